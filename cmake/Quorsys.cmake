@@ -1,0 +1,40 @@
+# quorsys_library(<target> [LIBS ...]): the static library of one subsystem
+# folder, made of every .cpp directly in the folder (a folder of headers only
+# is an interface library). The repository root is the include root, so
+# headers are included as "fiscal/base/VexoUtil.h".
+function(quorsys_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    set(scope PUBLIC)
+    add_library(${target} STATIC ${sources})
+  else()
+    set(scope INTERFACE)
+    add_library(${target} INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${target} ${scope} ${ARG_LIBS})
+endfunction()
+
+# quorsys_tests(<target> <label> [LIBS ...]): one GoogleTest program of the
+# folder's tests/*.cpp, each test registered with CTest under the label.
+function(quorsys_tests target label)
+  if(NOT QUORSYS_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    QUORSYS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUORSYS_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+    QUORSYS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${label} TIMEOUT 600)
+endfunction()

@@ -1,0 +1,96 @@
+// INI files: sections of "key=value" lines. Sections and keys are compared
+// without regard to case; values are kept as written. Typed values: integers
+// in decimal (also read as "$" or "0x" hexadecimal), booleans "1"/"0" (any
+// integer text reads: non-zero is true), floats written with "." and read
+// with "." or ",", dates and times as the process-wide settings write them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/DateUtils.h"
+
+class TCustomIniFile {
+public:
+  explicit TCustomIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+  virtual ~TCustomIniFile() = default;
+
+  const std::string& FileName() const { return FFileName; }
+
+  virtual std::string ReadString(std::string_view section, std::string_view ident, const std::string& def) const = 0;
+  virtual void WriteString(std::string_view section, std::string_view ident, const std::string& value) = 0;
+  virtual void ReadSection(std::string_view section, TStringList& idents) const = 0;       // the keys
+  virtual void ReadSections(TStringList& sections) const = 0;
+  virtual void ReadSectionValues(std::string_view section, TStringList& lines) const = 0;  // key=value lines
+  virtual void EraseSection(std::string_view section) = 0;
+  virtual void DeleteKey(std::string_view section, std::string_view ident) = 0;
+  virtual void UpdateFile() = 0;
+
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view ident) const;
+
+  int ReadInteger(std::string_view section, std::string_view ident, int def) const;
+  void WriteInteger(std::string_view section, std::string_view ident, int value);
+  int64_t ReadInt64(std::string_view section, std::string_view ident, int64_t def) const;
+  void WriteInt64(std::string_view section, std::string_view ident, int64_t value);
+  bool ReadBool(std::string_view section, std::string_view ident, bool def) const;
+  void WriteBool(std::string_view section, std::string_view ident, bool value);
+  double ReadFloat(std::string_view section, std::string_view ident, double def) const;
+  void WriteFloat(std::string_view section, std::string_view ident, double value);
+  TDateTime ReadDate(std::string_view section, std::string_view ident, TDateTime def) const;
+  void WriteDate(std::string_view section, std::string_view ident, TDateTime value);
+  TDateTime ReadDateTime(std::string_view section, std::string_view ident, TDateTime def) const;
+  void WriteDateTime(std::string_view section, std::string_view ident, TDateTime value);
+  TDateTime ReadTime(std::string_view section, std::string_view ident, TDateTime def) const;
+  void WriteTime(std::string_view section, std::string_view ident, TDateTime value);
+
+protected:
+  std::string FFileName;
+};
+
+// The INI held in memory over a list of lines; read from the file when
+// created (a missing file is an empty INI) and written back only by
+// UpdateFile. An empty file name makes a pure in-memory INI.
+class TMemIniFile : public TCustomIniFile {
+public:
+  explicit TMemIniFile(std::string fileName = "");
+  ~TMemIniFile() override;
+
+  std::string ReadString(std::string_view section, std::string_view ident, const std::string& def) const override;
+  void WriteString(std::string_view section, std::string_view ident, const std::string& value) override;
+  void ReadSection(std::string_view section, TStringList& idents) const override;
+  void ReadSections(TStringList& sections) const override;
+  void ReadSectionValues(std::string_view section, TStringList& lines) const override;
+  void EraseSection(std::string_view section) override;
+  void DeleteKey(std::string_view section, std::string_view ident) override;
+  // Writes the whole INI to FileName (nothing for an empty name); raises EFCreateError.
+  void UpdateFile() override;
+
+  void Clear();
+  // The whole INI as lines ("[section]", "key=value", blank line between
+  // sections) and back; SetStrings replaces the content.
+  void GetStrings(TStringList& lines) const;
+  void SetStrings(const TStringList& lines);
+  // Rename: takes another file name, re-reading it when `reload`.
+  void Rename(const std::string& fileName, bool reload);
+
+private:
+  struct Section;
+  Section* FindSection(std::string_view name) const;
+  Section& AddSection(std::string_view name);
+  void LoadValues();
+  std::vector<std::unique_ptr<Section>> FSections;
+};
+
+// The INI file written at every change (reads see the file's state at the
+// last read or write of this object).
+class TIniFile : public TMemIniFile {
+public:
+  explicit TIniFile(std::string fileName) : TMemIniFile(std::move(fileName)) {}
+  void WriteString(std::string_view section, std::string_view ident, const std::string& value) override;
+  void EraseSection(std::string_view section) override;
+  void DeleteKey(std::string_view section, std::string_view ident) override;
+};

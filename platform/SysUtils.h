@@ -1,0 +1,194 @@
+// Run-time library of the platform: exceptions, plain text helpers, the
+// process-wide format settings and number texts. Text is UTF-8 in
+// std::string; byte strings are std::string of raw bytes (AnsiString).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A byte string: raw bytes (protocol frames, file contents, encoded text),
+// never re-encoded implicitly. Same representation as text, named apart so
+// that signatures say which one a routine takes.
+using AnsiString = std::string;
+
+// Line break of the files and protocols the system writes (as on the tills
+// the formats come from).
+inline constexpr std::string_view sLineBreak = "\r\n";
+inline constexpr char PathDelim = '/';
+
+// ---------------------------------------------------------------- exceptions
+class Exception : public std::runtime_error {
+public:
+  explicit Exception(const std::string& msg) : std::runtime_error(msg) {}
+  std::string Message() const { return what(); }
+};
+class EConvertError : public Exception { using Exception::Exception; };
+class EFCreateError : public Exception { using Exception::Exception; };
+class EFOpenError : public Exception { using Exception::Exception; };
+class EListError : public Exception { using Exception::Exception; };
+class EOSError : public Exception {
+public:
+  EOSError(const std::string& msg, int code) : Exception(msg), ErrorCode(code) {}
+  int ErrorCode;
+};
+
+// ---------------------------------------------------------------- text
+// Trim removes leading and trailing characters at or below the blank
+// (blanks and control characters), as the platform's Trim does.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+// ASCII-only case mapping (letters outside A-Z/a-z untouched).
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Case mapping of every letter of the text, accented Latin letters included.
+std::string AnsiUpperCase(std::string_view s);
+std::string AnsiLowerCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);       // ASCII case-insensitive
+int CompareText(std::string_view a, std::string_view b);     // <0, 0, >0; ASCII case-insensitive
+bool StartsText(std::string_view prefix, std::string_view s); // ASCII case-insensitive
+bool StartsStr(std::string_view prefix, std::string_view s);
+bool EndsStr(std::string_view suffix, std::string_view s);
+bool ContainsStr(std::string_view s, std::string_view sub);
+// StringOfChar: count copies of one UTF-8 character.
+std::string StringOfChar(char32_t c, int count);
+
+// ---------------------------------------------------------------- integers
+std::string IntToStr(int64_t value);
+std::string IntToHex(uint64_t value, int digits); // upper-case, at least `digits` digits
+int StrToInt(std::string_view s);                 // raises EConvertError
+int64_t StrToInt64(std::string_view s);           // raises EConvertError
+int StrToIntDef(std::string_view s, int def);
+int64_t StrToInt64Def(std::string_view s, int64_t def);
+bool TryStrToInt(std::string_view s, int& value);
+bool TryStrToInt64(std::string_view s, int64_t& value);
+std::string BoolToStr(bool value, bool useBoolStrs = false); // "-1"/"0", or "True"/"False"
+
+// ---------------------------------------------------------------- format settings
+struct TFormatSettings {
+  std::string CurrencyString;
+  uint8_t CurrencyFormat = 0;
+  uint8_t NegCurrFormat = 0;
+  char ThousandSeparator = '.';
+  char DecimalSeparator = ',';
+  uint8_t CurrencyDecimals = 2;
+  char DateSeparator = '/';
+  char TimeSeparator = ':';
+  char ListSeparator = ';';
+  std::string ShortDateFormat;
+  std::string LongDateFormat;
+  std::string TimeAMString;
+  std::string TimePMString;
+  std::string ShortTimeFormat;
+  std::string LongTimeFormat;
+  std::string ShortMonthNames[12];
+  std::string LongMonthNames[12];
+  std::string ShortDayNames[7]; // Sunday first
+  std::string LongDayNames[7];
+  uint16_t TwoDigitYearCenturyWindow = 50;
+
+  // The settings of a Brazilian till ("dd/mm/yyyy", "hh:nn:ss", decimal comma),
+  // fixed in the program: number and date texts never depend on the
+  // process locale.
+  static TFormatSettings Brazilian();
+  // Decimal point, no thousands separator, ISO-like dates: for files.
+  static TFormatSettings Invariant();
+};
+
+// The process-wide settings the application itself uses (Brazilian at start).
+extern TFormatSettings FormatSettings;
+
+// ---------------------------------------------------------------- numbers
+// FormatFloat: format masks of the platform: sections separated by ";"
+// (positive;negative;zero), "0" digit, "#" optional digit, "." decimal
+// point, "," thousands separator (anywhere in the integer part), "E+00"
+// style exponents, quoted literals; the output uses the settings' separators.
+std::string FormatFloat(std::string_view mask, long double value);
+std::string FormatFloat(std::string_view mask, long double value, const TFormatSettings& fs);
+// FloatToStr: the shortest general text with up to 15 significant digits
+// (exponent form below 1E-5 and from 1E15 on).
+std::string FloatToStr(long double value);
+std::string FloatToStr(long double value, const TFormatSettings& fs);
+// StrToFloat: blanks trimmed; accepts the settings' decimal separator and an
+// exponent; raises EConvertError "'%s' is not a valid floating point value".
+double StrToFloat(std::string_view s);
+double StrToFloat(std::string_view s, const TFormatSettings& fs);
+double StrToFloatDef(std::string_view s, double def);
+double StrToFloatDef(std::string_view s, double def, const TFormatSettings& fs);
+bool TryStrToFloat(std::string_view s, double& value);
+bool TryStrToFloat(std::string_view s, double& value, const TFormatSettings& fs);
+
+// ---------------------------------------------------------------- Format
+// A Format argument: text, integer or floating value.
+class TVarRec {
+public:
+  TVarRec(const std::string& v) : kind(kText), text(v) {}
+  TVarRec(std::string_view v) : kind(kText), text(v) {}
+  TVarRec(const char* v) : kind(kText), text(v ? v : "") {}
+  TVarRec(char v) : kind(kText), text(1, v) {}
+  TVarRec(bool v) : kind(kInt), i(v) {}
+  TVarRec(int v) : kind(kInt), i(v) {}
+  TVarRec(long v) : kind(kInt), i(v) {}
+  TVarRec(long long v) : kind(kInt), i(v) {}
+  TVarRec(unsigned v) : kind(kInt), i(v) {}
+  TVarRec(unsigned long v) : kind(kInt), i(static_cast<int64_t>(v)) {}
+  TVarRec(unsigned long long v) : kind(kInt), i(static_cast<int64_t>(v)) {}
+  TVarRec(double v) : kind(kFloat), f(v) {}
+  TVarRec(long double v) : kind(kFloat), f(v) {}
+  enum Kind { kText, kInt, kFloat } kind;
+  std::string text;
+  int64_t i = 0;
+  long double f = 0;
+};
+
+// Format: the platform's format directives "%[index:][-][width][.prec]type"
+// with types s, d, u, x, f, n (thousands separators), e, g, m (money) and
+// "%%". Decimal and thousands separators come from the settings. A directive
+// whose argument has the wrong kind or is missing raises EConvertError.
+std::string FormatV(std::string_view fmt, const std::vector<TVarRec>& args, const TFormatSettings& fs);
+template <class... Args>
+std::string Format(std::string_view fmt, const Args&... args) {
+  return FormatV(fmt, std::vector<TVarRec>{TVarRec(args)...}, FormatSettings);
+}
+template <class... Args>
+std::string FormatFS(const TFormatSettings& fs, std::string_view fmt, const Args&... args) {
+  return FormatV(fmt, std::vector<TVarRec>{TVarRec(args)...}, fs);
+}
+
+// ---------------------------------------------------------------- base64
+std::string EncodeBase64(std::string_view bytes);        // standard alphabet, no line breaks
+AnsiString DecodeBase64(std::string_view text);          // ignores line breaks and blanks; raises EConvertError on other bad input
+
+// ---------------------------------------------------------------- files
+bool FileExists(const std::string& path);                // a regular file
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);          // creates every missing folder; true when it exists at the end
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+std::string ExtractFilePath(std::string_view fileName);  // folder with its trailing delimiter
+std::string ExtractFileDir(std::string_view fileName);   // folder without trailing delimiter
+std::string ExtractFileName(std::string_view fileName);
+std::string ExtractFileExt(std::string_view fileName);   // with its point
+std::string ChangeFileExt(std::string_view fileName, std::string_view ext);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+// Whole file as bytes; raises EFOpenError when it cannot be read.
+AnsiString ReadFileBytes(const std::string& path);
+// Replaces the file with the bytes; raises EFCreateError. `mode` applies to a
+// new file (0600 for files holding keys or passwords).
+void WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Last modification as days since 1899-12-30, local time; 0 when missing.
+double FileAgeDateTime(const std::string& path);
+int64_t FileSize(const std::string& path);  // -1 when missing
+
+// The running program's file and folder.
+std::string ParamStr0();
+// Milliseconds of a monotonic clock, for time-outs.
+uint64_t GetTickCount64();
+void Sleep(unsigned milliseconds);
+// errno of the calling thread (the platform's last error).
+int GetLastError();
+std::string SysErrorMessage(int code);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the till needs to build, run and test.
+# Non-interactive and idempotent: packages already present are left alone.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config
+  # libraries
+  libssl-dev zlib1g-dev libzip-dev libcurl4-openssl-dev libqrencode-dev
+  nlohmann-json3-dev libxml2-dev
+  libsoci-dev libboost-dev libsqlite3-dev
+  firebird3.0-server-core libfbclient2 firebird-dev
+  libmariadb-dev
+  libserialport-dev libusb-1.0-0-dev libcups2-dev
+  qt6-base-dev
+  # tests and their independent checks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils
+  mariadb-server softhsm2 libengine-pkcs11-openssl
+  locales
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
