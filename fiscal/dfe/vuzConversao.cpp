@@ -5,19 +5,6 @@
 
 namespace {
 
-template <class E>
-using Tabela = std::span<const TLinhaConversao<E>>;
-
-// Encoding and decoding over one table.
-template <class E, size_t N>
-std::string Codificar(E t, const TLinhaConversao<E> (&tabela)[N]) {
-  return EnumeradoToStr(t, Tabela<E>(tabela));
-}
-template <class E, size_t N>
-E Decodificar(bool& ok, std::string_view s, const TLinhaConversao<E> (&tabela)[N]) {
-  return StrToEnumerado(ok, s, Tabela<E>(tabela));
-}
-
 // ------------------------------------------------------------ identification
 constexpr TLinhaConversao<TvuzTipoAmbiente> CTpAmb[] = {{"1", taProducao}, {"2", taHomologacao}};
 constexpr TLinhaConversao<TvuzTipoEmissao> CTpEmis[] = {
@@ -347,45 +334,45 @@ std::string CUFtoUF(int CUF) {
 }
 
 // ============================================================ identification
-std::string TpAmbToStr(TvuzTipoAmbiente t) { return Codificar(t, CTpAmb); }
-TvuzTipoAmbiente StrToTpAmb(bool& ok, std::string_view s) { return Decodificar(ok, s, CTpAmb); }
-std::string TpEmisToStr(TvuzTipoEmissao t) { return Codificar(t, CTpEmis); }
-TvuzTipoEmissao StrToTpEmis(bool& ok, std::string_view s) { return Decodificar(ok, s, CTpEmis); }
-std::string TpImpToStr(TvuzTipoImpressao t) { return Codificar(t, CTpImp); }
-TvuzTipoImpressao StrToTpImp(bool& ok, std::string_view s) { return Decodificar(ok, s, CTpImp); }
-std::string procEmiToStr(TvuzProcessoEmissao t) { return Codificar(t, CProcEmi); }
-TvuzProcessoEmissao StrToprocEmi(bool& ok, std::string_view s) { return Decodificar(ok, s, CProcEmi); }
-std::string tpNFToStr(TvuzTipoNFe t) { return Codificar(t, CTpNF); }
-TvuzTipoNFe StrToTpNF(bool& ok, std::string_view s) { return Decodificar(ok, s, CTpNF); }
-std::string IndpagToStr(TvuzIndicadorPagamento t) { return Codificar(t, CIndPag); }
-TvuzIndicadorPagamento StrToIndpag(bool& ok, std::string_view s) { return Decodificar(ok, s, CIndPag); }
-std::string DestinoOperacaoToStr(TvuzDestinoOperacao t) { return Codificar(t, CIdDest); }
+std::string TpAmbToStr(TvuzTipoAmbiente t) { return EnumeradoToStr(t, CTpAmb); }
+TvuzTipoAmbiente StrToTpAmb(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CTpAmb); }
+std::string TpEmisToStr(TvuzTipoEmissao t) { return EnumeradoToStr(t, CTpEmis); }
+TvuzTipoEmissao StrToTpEmis(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CTpEmis); }
+std::string TpImpToStr(TvuzTipoImpressao t) { return EnumeradoToStr(t, CTpImp); }
+TvuzTipoImpressao StrToTpImp(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CTpImp); }
+std::string procEmiToStr(TvuzProcessoEmissao t) { return EnumeradoToStr(t, CProcEmi); }
+TvuzProcessoEmissao StrToprocEmi(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CProcEmi); }
+std::string tpNFToStr(TvuzTipoNFe t) { return EnumeradoToStr(t, CTpNF); }
+TvuzTipoNFe StrToTpNF(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CTpNF); }
+std::string IndpagToStr(TvuzIndicadorPagamento t) { return EnumeradoToStr(t, CIndPag); }
+TvuzIndicadorPagamento StrToIndpag(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CIndPag); }
+std::string DestinoOperacaoToStr(TvuzDestinoOperacao t) { return EnumeradoToStr(t, CIdDest); }
 TvuzDestinoOperacao StrToDestinoOperacao(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CIdDest);
+  return StrToEnumerado(ok, s, CIdDest);
 }
-std::string ConsumidorFinalToStr(TvuzConsumidorFinal t) { return Codificar(t, CIndFinal); }
+std::string ConsumidorFinalToStr(TvuzConsumidorFinal t) { return EnumeradoToStr(t, CIndFinal); }
 TvuzConsumidorFinal StrToConsumidorFinal(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CIndFinal);
+  return StrToEnumerado(ok, s, CIndFinal);
 }
-std::string PresencaCompradorToStr(TvuzPresencaComprador t) { return Codificar(t, CIndPres); }
+std::string PresencaCompradorToStr(TvuzPresencaComprador t) { return EnumeradoToStr(t, CIndPres); }
 TvuzPresencaComprador StrToPresencaComprador(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CIndPres);
+  return StrToEnumerado(ok, s, CIndPres);
 }
-std::string indIEDestToStr(TvuzindIEDest t) { return Codificar(t, CIndIEDest); }
-TvuzindIEDest StrToindIEDest(bool& ok, std::string_view s) { return Decodificar(ok, s, CIndIEDest); }
-std::string indTotToStr(TvuzIndicadorTotal t) { return Codificar(t, CIndTot); }
-TvuzIndicadorTotal StrToindTot(bool& ok, std::string_view s) { return Decodificar(ok, s, CIndTot); }
-std::string ECFModRefToStr(TvuzECFModRef t) { return Codificar(t, CECFModRef); }
-TvuzECFModRef StrToECFModRef(bool& ok, std::string_view s) { return Decodificar(ok, s, CECFModRef); }
+std::string indIEDestToStr(TvuzindIEDest t) { return EnumeradoToStr(t, CIndIEDest); }
+TvuzindIEDest StrToindIEDest(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CIndIEDest); }
+std::string indTotToStr(TvuzIndicadorTotal t) { return EnumeradoToStr(t, CIndTot); }
+TvuzIndicadorTotal StrToindTot(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CIndTot); }
+std::string ECFModRefToStr(TvuzECFModRef t) { return EnumeradoToStr(t, CECFModRef); }
+TvuzECFModRef StrToECFModRef(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CECFModRef); }
 
 // ============================================================ taxes
-std::string OrigToStr(TvuzOrigemMercadoria t) { return Codificar(t, COrig); }
-TvuzOrigemMercadoria StrToOrig(bool& ok, std::string_view s) { return Decodificar(ok, s, COrig); }
-std::string CSTICMSToStr(TvuzCSTIcms t) { return Codificar(t, CCSTIcmsEscrita); }
-TvuzCSTIcms StrToCSTICMS(bool& ok, std::string_view s) { return Decodificar(ok, s, CCSTIcmsLeitura); }
-std::string CSTICMSToStrTagPos(TvuzCSTIcms t) { return Codificar(t, CCSTIcmsTagPos); }
-std::string CSOSNIcmsToStr(TvuzCSOSNIcms t) { return Codificar(t, CCSOSN); }
-TvuzCSOSNIcms StrToCSOSNIcms(bool& ok, std::string_view s) { return Decodificar(ok, s, CCSOSN); }
+std::string OrigToStr(TvuzOrigemMercadoria t) { return EnumeradoToStr(t, COrig); }
+TvuzOrigemMercadoria StrToOrig(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, COrig); }
+std::string CSTICMSToStr(TvuzCSTIcms t) { return EnumeradoToStr(t, CCSTIcmsEscrita); }
+TvuzCSTIcms StrToCSTICMS(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCSTIcmsLeitura); }
+std::string CSTICMSToStrTagPos(TvuzCSTIcms t) { return EnumeradoToStr(t, CCSTIcmsTagPos); }
+std::string CSOSNIcmsToStr(TvuzCSOSNIcms t) { return EnumeradoToStr(t, CCSOSN); }
+TvuzCSOSNIcms StrToCSOSNIcms(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCSOSN); }
 
 std::string CSOSNToStrTagPos(TvuzCSOSNIcms t) {
   switch (t) {
@@ -413,69 +400,69 @@ std::string CSOSNToStrID(TvuzCSOSNIcms t) {
   return "";
 }
 
-std::string modBCToStr(TvuzDeterminacaoBaseIcms t) { return Codificar(t, CModBC); }
-TvuzDeterminacaoBaseIcms StrTomodBC(bool& ok, std::string_view s) { return Decodificar(ok, s, CModBC); }
-std::string modBCSTToStr(TvuzDeterminacaoBaseIcmsST t) { return Codificar(t, CModBCST); }
+std::string modBCToStr(TvuzDeterminacaoBaseIcms t) { return EnumeradoToStr(t, CModBC); }
+TvuzDeterminacaoBaseIcms StrTomodBC(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CModBC); }
+std::string modBCSTToStr(TvuzDeterminacaoBaseIcmsST t) { return EnumeradoToStr(t, CModBCST); }
 TvuzDeterminacaoBaseIcmsST StrTomodBCST(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CModBCST);
+  return StrToEnumerado(ok, s, CModBCST);
 }
-std::string motDesICMSToStr(TvuzMotivoDesoneracaoICMS t) { return Codificar(t, CMotDesICMS); }
+std::string motDesICMSToStr(TvuzMotivoDesoneracaoICMS t) { return EnumeradoToStr(t, CMotDesICMS); }
 TvuzMotivoDesoneracaoICMS StrTomotDesICMS(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CMotDesICMS);
+  return StrToEnumerado(ok, s, CMotDesICMS);
 }
-std::string CSTIPIToStr(TvuzCstIpi t) { return Codificar(t, CCSTIPI); }
-TvuzCstIpi StrToCSTIPI(bool& ok, std::string_view s) { return Decodificar(ok, s, CCSTIPI); }
-std::string CSTPISToStr(TvuzCstPis t) { return Codificar(t, CCSTPIS); }
-TvuzCstPis StrToCSTPIS(bool& ok, std::string_view s) { return Decodificar(ok, s, CCSTPIS); }
-std::string CSTCOFINSToStr(TvuzCstCofins t) { return Codificar(t, CCSTCOFINS); }
-TvuzCstCofins StrToCSTCOFINS(bool& ok, std::string_view s) { return Decodificar(ok, s, CCSTCOFINS); }
-std::string CRTToStr(TvuzCRT t) { return Codificar(t, CCRT); }
-TvuzCRT StrToCRT(bool& ok, std::string_view s) { return Decodificar(ok, s, CCRT); }
-std::string ISSQNcSitTribToStr(TvuzISSQNcSitTrib t) { return Codificar(t, CISSQNcSitTrib); }
+std::string CSTIPIToStr(TvuzCstIpi t) { return EnumeradoToStr(t, CCSTIPI); }
+TvuzCstIpi StrToCSTIPI(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCSTIPI); }
+std::string CSTPISToStr(TvuzCstPis t) { return EnumeradoToStr(t, CCSTPIS); }
+TvuzCstPis StrToCSTPIS(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCSTPIS); }
+std::string CSTCOFINSToStr(TvuzCstCofins t) { return EnumeradoToStr(t, CCSTCOFINS); }
+TvuzCstCofins StrToCSTCOFINS(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCSTCOFINS); }
+std::string CRTToStr(TvuzCRT t) { return EnumeradoToStr(t, CCRT); }
+TvuzCRT StrToCRT(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCRT); }
+std::string ISSQNcSitTribToStr(TvuzISSQNcSitTrib t) { return EnumeradoToStr(t, CISSQNcSitTrib); }
 TvuzISSQNcSitTrib StrToISSQNcSitTrib(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CISSQNcSitTrib);
+  return StrToEnumerado(ok, s, CISSQNcSitTrib);
 }
-std::string indISSToStr(TvuzindISS t) { return Codificar(t, CIndISS); }
-TvuzindISS StrToindISS(bool& ok, std::string_view s) { return Decodificar(ok, s, CIndISS); }
-std::string indIncentivoToStr(TvuzindIncentivo t) { return Codificar(t, CIndIncentivo); }
+std::string indISSToStr(TvuzindISS t) { return EnumeradoToStr(t, CIndISS); }
+TvuzindISS StrToindISS(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CIndISS); }
+std::string indIncentivoToStr(TvuzindIncentivo t) { return EnumeradoToStr(t, CIndIncentivo); }
 TvuzindIncentivo StrToindIncentivo(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CIndIncentivo);
+  return StrToEnumerado(ok, s, CIndIncentivo);
 }
-std::string RegTribISSQNToStr(TvuzRegTribISSQN t) { return Codificar(t, CRegTribISSQN); }
+std::string RegTribISSQNToStr(TvuzRegTribISSQN t) { return EnumeradoToStr(t, CRegTribISSQN); }
 TvuzRegTribISSQN StrToRegTribISSQN(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CRegTribISSQN);
+  return StrToEnumerado(ok, s, CRegTribISSQN);
 }
-std::string RegTribToStr(TvuzRegTrib t) { return Codificar(t, CRegTrib); }
-TvuzRegTrib StrToRegTrib(bool& ok, std::string_view s) { return Decodificar(ok, s, CRegTrib); }
-std::string indRatISSQNToStr(TvuzindRatISSQN t) { return Codificar(t, CIndRatISSQN); }
+std::string RegTribToStr(TvuzRegTrib t) { return EnumeradoToStr(t, CRegTrib); }
+TvuzRegTrib StrToRegTrib(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CRegTrib); }
+std::string indRatISSQNToStr(TvuzindRatISSQN t) { return EnumeradoToStr(t, CIndRatISSQN); }
 TvuzindRatISSQN StrToindRatISSQN(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CIndRatISSQN);
+  return StrToEnumerado(ok, s, CIndRatISSQN);
 }
-std::string indRegraToStr(TvuzindRegra t) { return Codificar(t, CIndRegra); }
-TvuzindRegra StrToindRegra(bool& ok, std::string_view s) { return Decodificar(ok, s, CIndRegra); }
-std::string indSomaPISSTToStr(TIndSomaPISST t) { return Codificar(t, CIndSomaPISST); }
+std::string indRegraToStr(TvuzindRegra t) { return EnumeradoToStr(t, CIndRegra); }
+TvuzindRegra StrToindRegra(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CIndRegra); }
+std::string indSomaPISSTToStr(TIndSomaPISST t) { return EnumeradoToStr(t, CIndSomaPISST); }
 TIndSomaPISST StrToindSomaPISST(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CIndSomaPISST);
+  return StrToEnumerado(ok, s, CIndSomaPISST);
 }
-std::string indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return Codificar(t, CIndSomaCOFINSST); }
+std::string indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return EnumeradoToStr(t, CIndSomaCOFINSST); }
 TIndSomaCOFINSST StrToindSomaCOFINSST(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CIndSomaCOFINSST);
+  return StrToEnumerado(ok, s, CIndSomaCOFINSST);
 }
 
 // ============================================================ payment
-std::string FormaPagamentoToStr(TvuzFormaPagamento t) { return Codificar(t, CFormaPagamento); }
+std::string FormaPagamentoToStr(TvuzFormaPagamento t) { return EnumeradoToStr(t, CFormaPagamento); }
 TvuzFormaPagamento StrToFormaPagamento(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CFormaPagamento);
+  return StrToEnumerado(ok, s, CFormaPagamento);
 }
 
 std::string FormaPagamentoToDescricao(TvuzFormaPagamento t, const std::string& xPag) {
   if (t == fpOutro && !xPag.empty()) return xPag;
-  return Codificar(t, CFormaPagamentoDescricao);
+  return EnumeradoToStr(t, CFormaPagamentoDescricao);
 }
 
-std::string BandeiraCartaoToStr(TvuzBandeiraCartao t) { return Codificar(t, CBandeiraCartao); }
+std::string BandeiraCartaoToStr(TvuzBandeiraCartao t) { return EnumeradoToStr(t, CBandeiraCartao); }
 TvuzBandeiraCartao StrToBandeiraCartao(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CBandeiraCartao);
+  return StrToEnumerado(ok, s, CBandeiraCartao);
 }
 
 std::string BandeiraCartaoToDescStr(TvuzBandeiraCartao t) {
@@ -483,11 +470,11 @@ std::string BandeiraCartaoToDescStr(TvuzBandeiraCartao t) {
   return std::string(CBandeiraCartaoDescricao[t]);
 }
 
-std::string CodigoMPToStr(TvuzCodigoMP t) { return Codificar(t, CCodigoMP); }
-TvuzCodigoMP StrToCodigoMP(bool& ok, std::string_view s) { return Decodificar(ok, s, CCodigoMP); }
-std::string CodigoMPToDescricao(TvuzCodigoMP t) { return Codificar(t, CCodigoMPDescricao); }
-std::string tpIntegraToStr(TtpIntegra t) { return Codificar(t, CTpIntegra); }
-TtpIntegra StrTotpIntegra(bool& ok, std::string_view s) { return Decodificar(ok, s, CTpIntegra); }
+std::string CodigoMPToStr(TvuzCodigoMP t) { return EnumeradoToStr(t, CCodigoMP); }
+TvuzCodigoMP StrToCodigoMP(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCodigoMP); }
+std::string CodigoMPToDescricao(TvuzCodigoMP t) { return EnumeradoToStr(t, CCodigoMPDescricao); }
+std::string tpIntegraToStr(TtpIntegra t) { return EnumeradoToStr(t, CTpIntegra); }
+TtpIntegra StrTotpIntegra(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CTpIntegra); }
 
 // ============================================================ events
 const std::string_view TvuzTpEventoString[69] = {
@@ -501,10 +488,10 @@ const std::string_view TvuzTpEventoString[69] = {
     "310112", "110130", "110131", "110150", "610130", "610131"};
 
 std::string TpEventoToStr(TvuzTpEvento t) {
-  return EnumeradoToStr2(t, std::span<const std::string_view>(TvuzTpEventoString));
+  return EnumeradoToStr2(t, TvuzTpEventoString);
 }
 
-std::string TpEventoToDescStr(TvuzTpEvento t) { return Codificar(t, CTpEventoDescricao); }
+std::string TpEventoToDescStr(TvuzTpEvento t) { return EnumeradoToStr(t, CTpEventoDescricao); }
 
 void RegisterStrToTpEventoDFe(TStrToTpEvento AConvertProcedure, std::string_view ADFe) {
   std::string nome = UpperCase(ADFe);
@@ -530,27 +517,27 @@ TSchemaDFe StrToSchemaDFe(std::string_view s) {
   throw Exception("\"" + nome + "\" não é um valor TSchemaDFe válido.");
 }
 
-TSituacaoDFe StrToSituacaoDFe(bool& ok, std::string_view s) { return Decodificar(ok, s, CSituacaoDFe); }
-TpcteModal StrToTpModal(bool& ok, std::string_view s) { return Decodificar(ok, s, CTpModal); }
+TSituacaoDFe StrToSituacaoDFe(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CSituacaoDFe); }
+TpcteModal StrToTpModal(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CTpModal); }
 
 // ============================================================ other codes
-std::string TipoAutorToStr(TvuzTipoAutor t) { return Codificar(t, CTipoAutor); }
-TvuzTipoAutor StrToTipoAutor(bool& ok, std::string_view s) { return Decodificar(ok, s, CTipoAutor); }
-std::string IndOperacaoToStr(TvuzIndOperacao t) { return Codificar(t, CIndOperacao); }
-TvuzIndOperacao StrToIndOperacao(bool& ok, std::string_view s) { return Decodificar(ok, s, CIndOperacao); }
-std::string indProcToStr(TvuzIndicadorProcesso t) { return Codificar(t, CIndProc); }
-TvuzIndicadorProcesso StrToindProc(bool& ok, std::string_view s) { return Decodificar(ok, s, CIndProc); }
+std::string TipoAutorToStr(TvuzTipoAutor t) { return EnumeradoToStr(t, CTipoAutor); }
+TvuzTipoAutor StrToTipoAutor(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CTipoAutor); }
+std::string IndOperacaoToStr(TvuzIndOperacao t) { return EnumeradoToStr(t, CIndOperacao); }
+TvuzIndOperacao StrToIndOperacao(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CIndOperacao); }
+std::string indProcToStr(TvuzIndicadorProcesso t) { return EnumeradoToStr(t, CIndProc); }
+TvuzIndicadorProcesso StrToindProc(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CIndProc); }
 
 std::string indProcToDescrStr(TvuzIndicadorProcesso t) {
   if (t > ipOutros) return "";
   return std::string(CIndProcDescricao[t]);
 }
 
-std::string TipoViaTranspToStr(TvuzTipoViaTransp t) { return Codificar(t, CTipoViaTransp); }
+std::string TipoViaTranspToStr(TvuzTipoViaTransp t) { return EnumeradoToStr(t, CTipoViaTransp); }
 TvuzTipoViaTransp StrToTipoViaTransp(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CTipoViaTransp);
+  return StrToEnumerado(ok, s, CTipoViaTransp);
 }
-std::string TipoIntermedioToStr(TvuzTipoIntermedio t) { return Codificar(t, CTipoIntermedio); }
+std::string TipoIntermedioToStr(TvuzTipoIntermedio t) { return EnumeradoToStr(t, CTipoIntermedio); }
 TvuzTipoIntermedio StrToTipoIntermedio(bool& ok, std::string_view s) {
-  return Decodificar(ok, s, CTipoIntermedio);
+  return StrToEnumerado(ok, s, CTipoIntermedio);
 }

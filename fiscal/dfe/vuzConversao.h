@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,17 +24,18 @@ struct TLinhaConversao {
   E Valor;
 };
 
-template <class E>
-E StrToEnumerado(bool& ok, std::string_view s, std::span<const TLinhaConversao<E>> Tabela) {
+// The generic operations over a table (a constant array of rows).
+template <class E, size_t N>
+E StrToEnumerado(bool& ok, std::string_view s, const TLinhaConversao<E> (&Tabela)[N]) {
   const TLinhaConversao<E>* achada = nullptr;
   for (const auto& linha : Tabela)
     if (SameText(s, linha.Codigo)) achada = &linha;
   ok = achada != nullptr;
-  return ok ? achada->Valor : Tabela.front().Valor;
+  return ok ? achada->Valor : Tabela[0].Valor;
 }
 
-template <class E>
-std::string EnumeradoToStr(E t, std::span<const TLinhaConversao<E>> Tabela) {
+template <class E, size_t N>
+std::string EnumeradoToStr(E t, const TLinhaConversao<E> (&Tabela)[N]) {
   std::string_view codigo;
   for (const auto& linha : Tabela)
     if (linha.Valor == t) codigo = linha.Codigo;
@@ -43,8 +43,8 @@ std::string EnumeradoToStr(E t, std::span<const TLinhaConversao<E>> Tabela) {
 }
 
 // The code at the ordinal of `t` in a list of one code per declared value.
-template <class E>
-std::string EnumeradoToStr2(E t, std::span<const std::string_view> AString) {
+template <class E, size_t N>
+std::string EnumeradoToStr2(E t, const std::string_view (&AString)[N]) {
   return std::string(AString[static_cast<size_t>(t)]);
 }
 
