@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 
