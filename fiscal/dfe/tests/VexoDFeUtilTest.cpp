@@ -7,26 +7,10 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
+#include "fiscal/dfe/tests/Modulo11Teste.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 
 namespace {
-
-// The published modulus-11 check digit: weights 2 to 9 from the rightmost
-// digit leftwards, starting over after 9; 0 when the remainder is 0 or 1,
-// else 11 minus it.
-int RestoModulo11(const std::string& digitos, int pesoFinal = 9, int pesoInicial = 2) {
-  int soma = 0, peso = pesoInicial;
-  for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-    soma += (*it - '0') * peso;
-    peso = peso == pesoFinal ? pesoInicial : peso + 1;
-  }
-  return soma % 11;
-}
-
-char DigitoModulo11(const std::string& digitos, int pesoFinal = 9, int pesoInicial = 2) {
-  int resto = RestoModulo11(digitos, pesoFinal, pesoInicial);
-  return static_cast<char>('0' + (resto <= 1 ? 0 : 11 - resto));
-}
 
 std::string Digitos2(int ano) { return vuzAuxiliar::IntToStrZero(ano % 100, 2); }
 
@@ -245,7 +229,7 @@ TEST(VexoDFeUtil, SignatureElement) {
             "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo>"
             "</Signature>");
   std::string sha256 = SignatureElement("", false, " Id=\"Assinatura1\"", dgstSHA256);
-  EXPECT_EQ(sha256.substr(0, 72), "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"Assinatura1\">");
+  EXPECT_EQ(sha256.rfind("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"Assinatura1\"><SignedInfo>", 0), 0u);
   EXPECT_NE(sha256.find("<Reference URI=\"\">"), std::string::npos);
   EXPECT_NE(sha256.find("\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\""), std::string::npos);
   EXPECT_NE(sha256.find("\"http://www.w3.org/2001/04/xmlenc#sha256\""), std::string::npos);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/dfe/tests/Modulo11Teste.h"
+
 namespace {
 
 const std::vector<std::pair<std::string, int>> CEstados = {
@@ -84,6 +86,42 @@ TEST(vuzAuxiliar, ValidacoesSimples) {
 
   EXPECT_TRUE(ValidarNumeros("0123456789"));
   for (const char* s : {"", " 1", "1.0", "-1", "１"}) EXPECT_FALSE(ValidarNumeros(s)) << s;
+}
+
+TEST(vuzAuxiliar, ValidarISUF) {
+  const std::string base = "20012345";
+  const std::string inscricao = base + DigitoModulo11(base);
+  EXPECT_TRUE(ValidarISUF(inscricao));
+  EXPECT_TRUE(ValidarISUF("20.0123.45-" + inscricao.substr(8)));
+  EXPECT_TRUE(ValidarISUF(inscricao + "7"));  // digits after the ninth are not examined
+  const std::string errada = base + static_cast<char>('0' + (inscricao[8] - '0' + 1) % 10);
+  // Bad input is invalid, never an error.
+  for (const std::string& texto : {errada, base, std::string(""), base + "X", std::string("2001.2345.X"),
+                                   std::string("ÿÿÿÿÿÿÿÿÿ"), std::string("         ")}) {
+    bool valido = true;
+    EXPECT_NO_THROW(valido = ValidarISUF(texto)) << texto;
+    EXPECT_FALSE(valido) << texto;
+  }
+}
+
+TEST(vuzAuxiliar, ValidacoesDoValidador) {
+  EXPECT_TRUE(vuzAuxiliar::ValidarCNPJ("11.222.333/0001-81"));
+  EXPECT_FALSE(vuzAuxiliar::ValidarCNPJ("11222333000182"));
+  EXPECT_TRUE(vuzAuxiliar::ValidarCPF("123.456.789-09"));
+  EXPECT_FALSE(vuzAuxiliar::ValidarCPF("12345678900"));
+  EXPECT_TRUE(vuzAuxiliar::ValidarCNPJouCPF("11222333000181"));
+  EXPECT_TRUE(vuzAuxiliar::ValidarCNPJouCPF("12345678909"));
+  EXPECT_FALSE(vuzAuxiliar::ValidarCNPJouCPF("12345678900"));
+  EXPECT_TRUE(vuzAuxiliar::ValidarGTIN("7891000053508"));
+  EXPECT_FALSE(vuzAuxiliar::ValidarGTIN("7891000053509"));
+  EXPECT_TRUE(vuzAuxiliar::ValidarPrefixoGTIN("7891000053508"));
+  EXPECT_FALSE(vuzAuxiliar::ValidarPrefixoGTIN("1401000053508"));
+  EXPECT_TRUE(vuzAuxiliar::ValidarIE("110.042.490.114", "SP"));
+  EXPECT_FALSE(vuzAuxiliar::ValidarIE("110.042.490.115", "SP"));
+  for (const char* lixo : {"", "abc", "\xff\xfe"}) {
+    EXPECT_FALSE(vuzAuxiliar::ValidarCNPJ(lixo));
+    EXPECT_FALSE(vuzAuxiliar::ValidarCPF(lixo));
+  }
 }
 
 TEST(vuzAuxiliar, FiltrarTextoXML) {
