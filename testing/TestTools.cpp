@@ -24,13 +24,16 @@ TempDir::~TempDir() {
 
 ToolResult RunTool(const std::string& commandLine) {
   ToolResult result;
-  FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
+  TempDir errors;
+  const std::string errorFile = errors.File("stderr");
+  FILE* pipe = popen(("{ " + commandLine + "; } 2>" + ShellQuote(errorFile)).c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, n);
   int status = pclose(pipe);
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Errors = ReadBinaryFile(errorFile);
   return result;
 }
 

@@ -23,7 +23,8 @@ private:
 
 struct ToolResult {
   int ExitCode = -1;
-  std::string Output;  // standard output and error together
+  std::string Output;  // standard output
+  std::string Errors;  // standard error
 };
 // Runs a command line through /bin/sh and waits for it.
 ToolResult RunTool(const std::string& commandLine);

@@ -93,9 +93,9 @@ TEST(VexoCompress, GzipToolReadsWhatWeCompress) {
   const std::string data = SampleXml() + RandomBytes(5000, 3);
   WriteBinaryFile(dir.File("lote.xml.gz"), GZipCompress(data));
   auto result = RunTool("gzip -t " + ShellQuote(dir.File("lote.xml.gz")));
-  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
   result = RunTool("gzip -dc " + ShellQuote(dir.File("lote.xml.gz")) + " > " + ShellQuote(dir.File("lote.xml")));
-  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
   EXPECT_EQ(ReadBinaryFile(dir.File("lote.xml")), data);
 }
 
@@ -107,7 +107,7 @@ TEST(VexoCompress, WeReadWhatGzipCompresses) {
   for (const std::string options : {"-c", "-9 -c", "-1 -c -n"}) {
     auto result = RunTool("gzip " + options + " " + ShellQuote(dir.File("doc.xml")) + " > " +
                           ShellQuote(dir.File("doc.xml.gz")));
-    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     std::string gz = ReadBinaryFile(dir.File("doc.xml.gz"));
     EXPECT_EQ(UnZip(gz), data) << options;
   }
@@ -132,7 +132,7 @@ TEST(VexoCompress, FirstEntryOfAZipArchive) {
     std::string archive = dir.File("docs" + std::to_string(options.size()) + ".zip");
     auto result = RunTool("cd " + ShellQuote(dir.Path()) + " && zip " + options + " " + ShellQuote(archive) +
                           " first.xml second.txt");
-    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     std::string bytes = ReadBinaryFile(archive);
     std::istringstream stream(bytes);
     EXPECT_EQ(DetectCompressType(stream), ctZipFile);
@@ -147,7 +147,7 @@ TEST(VexoCompress, DamagedOrEmptyZipArchivesRaise) {
   fake::TempDir dir;
   WriteBinaryFile(dir.File("only.txt"), std::string(4000, 'z') + "end");
   auto result = RunTool("cd " + ShellQuote(dir.Path()) + " && zip -q -0 one.zip only.txt");
-  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
   std::string archive = ReadBinaryFile(dir.File("one.zip"));
   std::string damaged = archive;
   damaged[archive.find("zzzz") + 100] = 'Y';  // inside the stored data: the entry's CRC no longer matches
