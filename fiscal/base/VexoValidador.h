@@ -121,6 +121,10 @@ public:
 private:
   std::string LimpaDocto(std::string_view AValue) const;
   void AjustarTamanhoDocto(int Tamanho);
+  // The cleaned text has exactly Tamanho characters, all digits.
+  bool TemDigitos(int Tamanho) const;
+  // The check digit of Texto by `Modulo` with its current settings.
+  int CalcularDigito(const std::string& Texto);
   void DefinirMsgDigito(const std::string& Mensagem, std::string_view Separador);
   std::string NomeTipoDocto() const;
   std::string ValidaUF(const std::string& AUF) const;
