@@ -259,7 +259,7 @@ constexpr std::u32string_view cCaracteresInvalidosEmail =
 
 int ValorDigito(char C) { return C - '0'; }
 
-// Eleven (or any number of) copies of one digit.
+// The text is one digit repeated.
 bool DigitosRepetidos(const std::string& Texto) {
   return Texto.find_first_not_of(Texto.front()) == std::string::npos;
 }
