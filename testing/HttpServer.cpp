@@ -35,6 +35,11 @@ void HttpServer::Set(const std::string& target, const HttpHandler& handler) {
   routes_[target] = handler;
 }
 
+void HttpServer::SetPrefix(const std::string& prefix, const HttpHandler& handler) {
+  std::lock_guard<std::mutex> guard(lock_);
+  prefixes_[prefix] = handler;
+}
+
 std::string HttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(Port()) + path;
 }
@@ -55,7 +60,16 @@ HttpResponse HttpServer::Answer(const HttpRequest& request) {
     std::lock_guard<std::mutex> guard(lock_);
     journal_.push_back(request);
     auto route = routes_.find(request.Target);
-    if (route != routes_.end()) handler = route->second;
+    if (route != routes_.end()) {
+      handler = route->second;
+    } else {
+      size_t longest = 0;
+      for (const auto& [prefix, prefixHandler] : prefixes_)
+        if (request.Target.starts_with(prefix) && prefix.size() >= longest) {
+          handler = prefixHandler;
+          longest = prefix.size();
+        }
+    }
   }
   if (!handler) return HttpResponse::Text(404, "text/plain", "not found");
   return handler(request);

@@ -47,6 +47,9 @@ public:
   // anything else is answered 404.
   void Set(const std::string& target, const HttpResponse& response);
   void Set(const std::string& target, const HttpHandler& handler);
+  // The handler of every target that starts with `prefix` and has no answer
+  // of its own (the longest prefix wins).
+  void SetPrefix(const std::string& prefix, const HttpHandler& handler);
   // "http://127.0.0.1:<port>" followed by the path.
   std::string Url(const std::string& path = "/") const;
   std::vector<HttpRequest> Journal() const;
@@ -59,6 +62,7 @@ private:
   HttpResponse Answer(const HttpRequest& request);
   mutable std::mutex lock_;
   std::map<std::string, HttpHandler> routes_;
+  std::map<std::string, HttpHandler> prefixes_;
   std::vector<HttpRequest> journal_;
 };
 
