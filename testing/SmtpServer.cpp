@@ -101,7 +101,6 @@ void SmtpServer::Serve(Connection& connection) {
     std::string argument = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
     if (Forced(verb, reply)) {
       connection.Write(reply + "\r\n");
-      if (verb == "QUIT") return;
       continue;
     }
     if (verb == "EHLO") {
@@ -137,7 +136,8 @@ void SmtpServer::Serve(Connection& connection) {
         continue;
       }
       connection.Write("354 End data with <CR><LF>.<CR><LF>\r\n");
-      while (connection.ReadLine(line) && line != ".") message.Data += (line.starts_with(".") ? line.substr(1) : line) + "\r\n";
+      while (connection.ReadLine(line) && line != ".")
+        message.Data += (line.starts_with(".") ? line.substr(1) : line) + "\r\n";
       if (Forced(".", reply)) {
         connection.Write(reply + "\r\n");
       } else {

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
-#include <mutex>
 
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
@@ -14,11 +13,6 @@ const char* const AbsoluteProtocols[] = {"HTTP", "HTTPS", "FTP"};
 constexpr int MaxRedirects = 11;
 
 CURL* Curl(void* handle) { return static_cast<CURL*>(handle); }
-
-void StartCurl() {
-  static std::once_flag started;
-  std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t CollectBody(char* data, size_t size, size_t count, void* target) {
   static_cast<AnsiString*>(target)->append(data, size * count);
@@ -57,10 +51,8 @@ bool IsRedirect(int code) { return code == 301 || code == 302 || code == 303 || 
 }  // namespace
 
 // ------------------------------------------------------------ THTTPSend
-THTTPSend::THTTPSend() {
-  StartCurl();
-  FCurl = curl_easy_init();
-}
+// libcurl starts itself, thread-safely, with the first handle.
+THTTPSend::THTTPSend() : FCurl(curl_easy_init()) {}
 
 THTTPSend::~THTTPSend() { curl_easy_cleanup(Curl(FCurl)); }
 
