@@ -181,12 +181,11 @@ class SmtpSession {
 public:
   SmtpSession(const std::string& AHost, const std::string& APort, bool ASSL, bool ATLS, const std::string& AUser,
               const std::string& APassword, int ATimeOut)
-      : FTimeOut(ATimeOut > 0 ? ATimeOut : DefaultTimeOutMs) {
-    FUrl = std::string(ASSL ? "smtps://" : "smtp://") + AHost + (APort.empty() ? "" : ":" + APort);
-    FTLS = ATLS;
-    FUser = AUser;
-    FPassword = APassword;
-  }
+      : FUrl(std::string(ASSL ? "smtps://" : "smtp://") + AHost + (APort.empty() ? "" : ":" + APort)),
+        FUser(AUser),
+        FPassword(APassword),
+        FTLS(ATLS),
+        FTimeOut(ATimeOut > 0 ? ATimeOut : DefaultTimeOutMs) {}
   ~SmtpSession() { Close(); }
 
   // Connection, greeting, EHLO, STARTTLS and AUTH.
@@ -212,7 +211,6 @@ public:
     }
     FError[0] = '\0';
     FResult = curl_easy_perform(FCurl);
-    curl_easy_setopt(FCurl, CURLOPT_TIMEOUT_MS, 0L);  // the rest waits per reply
     return FResult == CURLE_OK;
   }
 
@@ -542,7 +540,10 @@ void TVexoMail::Send(bool UseThreadNow) {
 void TVexoMail::SendMail() {
   BuildMimeMess();
   Status(pmsLoginSMTP);
-  if (Trim(Host).empty()) return SmtpError("SMTP Error: Server not informed");
+  if (Trim(Host).empty()) {
+    SmtpError("SMTP Error: Server not informed");
+    return;
+  }
 
   SmtpSession session(Trim(Host), Trim(Port), SetSSL, SetTLS, Username, Password, TimeOut);
   std::vector<std::string> errors;
@@ -568,8 +569,10 @@ void TVexoMail::SendMail() {
   };
 
   if (!step("SMTP Error: Unable to Login.\r\n", [&] { return session.Login(); }, true)) return;
-  if (DeliveryConfirmation && !session.HasCapability("DSN"))
-    return SmtpError("SMTP Error: The SMTP Server does not support Delivery Status Notification");
+  if (DeliveryConfirmation && !session.HasCapability("DSN")) {
+    SmtpError("SMTP Error: The SMTP Server does not support Delivery Status Notification");
+    return;
+  }
   Status(pmsStartSends);
   const std::string mailFrom = "MAIL FROM:<" + BareAddress(From) + ">" +
                                (session.HasCapability("SIZE") ? " SIZE=" + std::to_string(FMimeMess.size()) : "");

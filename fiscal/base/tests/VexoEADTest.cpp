@@ -85,6 +85,10 @@ TEST_F(VexoEADTest, VerifiesSignaturesMadeByOpenssl) {
   EXPECT_TRUE(ead.VerificarAssinatura(stream, signature, dgstSHA256));
   EXPECT_FALSE(ead.VerificarAssinatura(text + " ", signature, dgstSHA256));
   EXPECT_FALSE(ead.VerificarAssinatura(text, signature, dgstSHA1));
+  // A malformed signature is simply not valid.
+  EXPECT_FALSE(ead.VerificarAssinatura(text, "", dgstSHA256));
+  EXPECT_FALSE(ead.VerificarAssinatura(text, signature.substr(1), dgstSHA256));
+  EXPECT_FALSE(ead.VerificarAssinatura(text, std::string(512, '\xFF'), dgstSHA256));
   UseKeys("other");
   EXPECT_FALSE(ead.VerificarAssinatura(text, signature, dgstSHA256));
 }

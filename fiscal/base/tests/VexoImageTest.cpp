@@ -144,6 +144,12 @@ TEST(VexoImage, BmpThatIsNotMonochromeOrHasNoRowsRaises) {
     }
   }
 
+  for (const std::string& shortStream : {std::string(), std::string("BM"), std::string("PK\x03\x04")}) {
+    std::istringstream stream(shortStream);
+    EXPECT_FALSE(IsBMP(stream, true));  // a test of what the data is never raises
+    EXPECT_EQ(IsBMP(stream, false), shortStream == "BM");
+  }
+
   std::string truncated = MonoSample().SaveToBMP();
   truncated.resize(truncated.size() - 6);
   std::istringstream cut(truncated);
