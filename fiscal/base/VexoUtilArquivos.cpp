@@ -120,7 +120,9 @@ void WriteToTXT(const std::string& ArqTXT, std::string_view ABinaryString, bool 
     if (!folder.empty()) ForceDirectories(folder);
   }
 
-  bool append = exists && AppendIfExists;
+  // Appending to a file that did not exist is creating it; never truncating
+  // there keeps the lines of a writer that created it a moment ago.
+  bool append = AppendIfExists;
   TFileDescriptor file{open(ArqTXT.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0), 0666)};
   if (file.fd < 0) RaiseFileError(ArqTXT, errno);
   // Writers of the same file (log lines from several threads or programs)
