@@ -351,7 +351,10 @@ TDFeSSLHttpClassFactory FabricaTransporte(TSSLHttpLib AHttpLib) {
 
 void RegistrarSSLHttpClass(TSSLHttpLib AHttpLib, TDFeSSLHttpClassFactory AFactory) {
   std::lock_guard<std::mutex> trava(GTransportesMutex);
-  Transportes()[AHttpLib] = std::move(AFactory);
+  if (AFactory)
+    Transportes()[AHttpLib] = std::move(AFactory);
+  else
+    Transportes().erase(AHttpLib);
 }
 
 // ============================================================ TDFeSendThread

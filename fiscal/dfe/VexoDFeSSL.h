@@ -227,7 +227,9 @@ protected:
 using TDFeSSLHttpClassFactory = std::function<std::unique_ptr<TDFeSSLHttpClass>(TDFeSSL& ADFeSSL)>;
 // The transports of httpWinINet, httpWinHttp and httpOpenSSL live in their
 // own units, which register their class here (at start-up, before any
-// facade chooses them); a later registration of a kind replaces the first.
+// facade chooses them); a later registration of a kind replaces the first,
+// an empty factory withdraws the kind. A kind without a class is refused
+// when chosen.
 void RegistrarSSLHttpClass(TSSLHttpLib AHttpLib, TDFeSSLHttpClassFactory AFactory);
 
 // ============================================================ send thread
