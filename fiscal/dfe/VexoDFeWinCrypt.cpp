@@ -134,17 +134,11 @@ TDFeCertStore::TDFeCertStore(std::string APasta) : FPasta(PathWithoutDelim(APast
 }
 
 std::string TDFeCertStore::PastaPadrao(TSSLStoreLocation ALocation, const std::string& AStoreName) {
-  std::string base;
-  if (ALocation == slLocalMachine) {
-    base = ApplicationPath();
-  } else {
-    const char* dados = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dados != nullptr && *dados != '\0')
-      base = dados;
-    else
-      base = std::string(home != nullptr ? home : "") + "/.local/share";
-  }
+  if (ALocation == slLocalMachine) return ApplicationPath() + "Certificados/" + AStoreName;
+  const char* dados = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base = dados != nullptr && *dados != '\0' ? std::string(dados)
+                                                          : std::string(home != nullptr ? home : "") + "/.local/share";
   return PathWithDelim(base) + "quorsys/Certificados/" + AStoreName;
 }
 

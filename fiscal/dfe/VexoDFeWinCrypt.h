@@ -42,10 +42,10 @@ public:
   // EVexoDFeException when it cannot.
   explicit TDFeCertStore(std::string APasta);
 
-  // The folder of a store when none is configured: under the till folder for
-  // slLocalMachine, under the user's data folder ($XDG_DATA_HOME, else
-  // ~/.local/share) for the other locations; then "quorsys/Certificados/"
-  // and the store's name.
+  // The folder of a store when none is configured: the till folder's
+  // "Certificados/" for slLocalMachine, the user's data folder
+  // ($XDG_DATA_HOME, else ~/.local/share) + "/quorsys/Certificados/" for the
+  // other locations; then the store's name.
   static std::string PastaPadrao(TSSLStoreLocation ALocation, const std::string& AStoreName);
 
   const std::string& Pasta() const { return FPasta; }
