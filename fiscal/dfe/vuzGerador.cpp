@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "fiscal/base/StrUtilsEx.h"
 #include "fiscal/base/VexoUtil.h"
@@ -53,7 +52,7 @@ std::string_view Aparar(std::string_view s) {
 bool DispensaFiltro(std::string_view s, bool RetirarEspacos) {
   if (s.empty() || s.front() == ' ' || s.back() == ' ') return s.empty();
   for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c < ' ' || c > '~' || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
     if (RetirarEspacos && c == ' ' && s[i + 1] == ' ') return false;
   }
@@ -83,18 +82,6 @@ std::string PreencherZeros(std::string Texto, int Tamanho) {
   const int tamanho = LengthNativeString(Texto);
   if (tamanho < Tamanho) Texto.insert(0, static_cast<size_t>(Tamanho - tamanho), '0');
   return Texto;
-}
-
-std::string DoisDigitos(int n) {
-  char s[16];
-  snprintf(s, sizeof s, "%02d", n);
-  return s;
-}
-
-std::string QuatroDigitos(int n) {
-  char s[16];
-  snprintf(s, sizeof s, "%04d", n);
-  return s;
 }
 
 }  // namespace
@@ -361,29 +348,21 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
     case tcDat:
     case tcDatCFe:
     case tcDatVcto:
-    case tcDatHor: {
-      const TDateTime DataHora = valor.AsDateTime();
-      int ano, mes, dia, hora, minuto, segundo, ms;
-      DecodeDateTime(DataHora, ano, mes, dia, hora, minuto, segundo, ms);
-      if (Tipo == tcDat)
-        Conteudo = QuatroDigitos(ano) + "-" + DoisDigitos(mes) + "-" + DoisDigitos(dia);
-      else if (Tipo == tcDatCFe)
-        Conteudo = QuatroDigitos(ano) + DoisDigitos(mes) + DoisDigitos(dia);
-      else if (Tipo == tcDatVcto)
-        Conteudo = DoisDigitos(dia) + "/" + DoisDigitos(mes) + "/" + QuatroDigitos(ano);
-      else
-        Conteudo = QuatroDigitos(ano) + "-" + DoisDigitos(mes) + "-" + DoisDigitos(dia) + "T" + DoisDigitos(hora) +
-                   ":" + DoisDigitos(minuto) + ":" + DoisDigitos(segundo);
-      Vazio = std::trunc(DataHora) == 0;
-      break;
-    }
+    case tcDatHor:
     case tcHor:
     case tcHorCFe: {
-      int hora, minuto, segundo, ms;
-      DecodeTime(valor.AsDateTime(), hora, minuto, segundo, ms);
-      const char* separador = Tipo == tcHor ? ":" : "";
-      Conteudo = DoisDigitos(hora) + separador + DoisDigitos(minuto) + separador + DoisDigitos(segundo);
-      Vazio = hora == 0 && minuto == 0 && segundo == 0;
+      const TDateTime DataHora = valor.AsDateTime();
+      // "yyyy-mm-ddThh:nn:ss", cut and rearranged for each kind.
+      const std::string dh = DateTimeTodh(DataHora);
+      switch (Tipo) {
+        case tcDat: Conteudo = dh.substr(0, 10); break;
+        case tcDatCFe: Conteudo = dh.substr(0, 4) + dh.substr(5, 2) + dh.substr(8, 2); break;
+        case tcDatVcto: Conteudo = dh.substr(8, 2) + "/" + dh.substr(5, 2) + "/" + dh.substr(0, 4); break;
+        case tcDatHor: Conteudo = dh; break;
+        case tcHor: Conteudo = dh.substr(11, 8); break;
+        default: Conteudo = dh.substr(11, 2) + dh.substr(14, 2) + dh.substr(17, 2); break;
+      }
+      Vazio = (Tipo == tcHor || Tipo == tcHorCFe) ? dh.compare(11, 8, "00:00:00") == 0 : std::trunc(DataHora) == 0;
       break;
     }
     case tcBoolStr: {
