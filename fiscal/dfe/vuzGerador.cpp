@@ -215,8 +215,6 @@ bool TvuzValor::AsBoolean() const {
 
 // ============================================================ TGerador
 
-TGerador::TGerador() = default;
-
 void TGerador::addStringArquivoXML(std::string_view AText) {
   if (TemCaracterProibidoXML(AText))
     ArquivoFormatoXML += RemoverCaracteresInvalidosXML(AText);

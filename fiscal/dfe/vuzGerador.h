@@ -135,8 +135,6 @@ public:
   // The time-zone settings of this document; none: the process-wide ones.
   const TTimeZoneConf* TimeZoneConf = nullptr;
 
-  TGerador();
-
   // The path of the open groups shown in alerts ("<ide><emit>").
   const std::string& TagNivel() const { return FTagNivel; }
 
