@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "fiscal/base/VexoUtil.h"
-#include "platform/CodePages.h"
 
 namespace {
 
