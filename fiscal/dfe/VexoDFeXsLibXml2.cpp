@@ -7,8 +7,10 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
@@ -45,12 +47,26 @@ XmlDoc LerXML(std::string_view Texto, const char* Codificacao = nullptr) {
   return XmlDoc(xmlReadMemory(Texto.data(), static_cast<int>(Texto.size()), nullptr, Codificacao, COpcoesLeitura));
 }
 
+// The text without the XML declaration it starts with.
+std::string SemDeclaracao(std::string_view Texto) {
+  const size_t inicio = Texto.find_first_not_of(" \t\r\n");
+  const size_t fim = inicio != std::string_view::npos && Texto.compare(inicio, 5, "<?xml") == 0
+                         ? Texto.find("?>", inicio)
+                         : std::string_view::npos;
+  return std::string(fim == std::string_view::npos ? Texto : Texto.substr(fim + 2));
+}
+
 std::string_view NomeLocal(std::string_view Nome) {
   size_t p = Nome.find(':');
   return p == std::string_view::npos ? Nome : Nome.substr(p + 1);
 }
 
 std::string_view Texto(const xmlChar* s) { return s == nullptr ? std::string_view() : reinterpret_cast<const char*>(s); }
+
+std::string NomeQualificado(const xmlNode* node) {
+  std::string nome(Texto(node->name));
+  return node->ns != nullptr && node->ns->prefix != nullptr ? std::string(Texto(node->ns->prefix)) + ":" + nome : nome;
+}
 
 std::string Propriedade(xmlNode* node, const std::string& nome) {
   xmlChar* valor = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(nome.c_str()));
@@ -131,28 +147,33 @@ xmlNode* ElementoReferenciado(xmlNode* raiz, std::string_view URI, const std::st
 
 // ------------------------------------------------------------ line breaks
 // Blank text between elements (indentation) is dropped, line breaks inside
-// values are removed: what is digested is what is written out.
-void AcertarQuebrasDeLinha(xmlNode* node) {
+// values are removed: what is digested is what is written out. Whether
+// anything changed.
+bool AcertarQuebrasDeLinha(xmlNode* node) {
+  bool alterado = false;
   bool temElementos = false;
   for (xmlNode* filho = node->children; filho != nullptr; filho = filho->next)
     temElementos = temElementos || filho->type == XML_ELEMENT_NODE;
   for (xmlNode* filho = node->children; filho != nullptr;) {
     xmlNode* proximo = filho->next;
     if (filho->type == XML_ELEMENT_NODE) {
-      AcertarQuebrasDeLinha(filho);
+      alterado = AcertarQuebrasDeLinha(filho) || alterado;
     } else if (filho->type == XML_TEXT_NODE && temElementos && xmlIsBlankNode(filho)) {
       xmlUnlinkNode(filho);
       xmlFreeNode(filho);
+      alterado = true;
     } else if (filho->type == XML_TEXT_NODE || filho->type == XML_CDATA_SECTION_NODE) {
-      std::string texto(Texto(filho->content));
-      if (texto.find_first_of("\r\n") != std::string::npos) {
+      std::string_view texto = Texto(filho->content);
+      if (texto.find_first_of("\r\n") != std::string_view::npos) {
         std::string semQuebras = RemoveString("\n", RemoveString("\r", texto));
         xmlNodeSetContentLen(filho, reinterpret_cast<const xmlChar*>(semQuebras.data()),
                              static_cast<int>(semQuebras.size()));
+        alterado = true;
       }
     }
     filho = proximo;
   }
+  return alterado;
 }
 
 // ------------------------------------------------------------ canonical XML
@@ -191,13 +212,16 @@ std::string CanonC14n(xmlDoc* doc, const xmlNode* node, const xmlNode* excluido 
 }
 
 // ------------------------------------------------------------ writing
-// The document's nodes as text, no declaration, empty elements as a start
-// and an end tag, nothing added between them.
-std::string Serializar(xmlDoc* doc) {
+// The node (the whole document for none) as text: no declaration, empty
+// elements as a start and an end tag, nothing added between nodes.
+std::string Serializar(xmlDoc* doc, xmlNode* node = nullptr) {
   std::unique_ptr<xmlBuffer, TLibXmlFree> buffer(xmlBufferCreate());
   xmlSaveCtxt* ctxt = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
   if (ctxt == nullptr) throw EVexoDFeException("Erro ao gravar o XML assinado");
-  for (xmlNode* n = doc->children; n != nullptr; n = n->next) xmlSaveTree(ctxt, n);
+  if (node != nullptr)
+    xmlSaveTree(ctxt, node);
+  else
+    for (xmlNode* n = doc->children; n != nullptr; n = n->next) xmlSaveTree(ctxt, n);
   if (xmlSaveClose(ctxt) < 0) throw EVexoDFeException("Erro ao gravar o XML assinado");
   return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
 }
@@ -208,17 +232,44 @@ std::string DumpNode(xmlDoc* doc, xmlNode* node) {
   return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
 }
 
-// Appends the signature skeleton as the last child of docElement (the root
-// when empty); the Signature element added.
-xmlNode* AdicionarNode(xmlDoc* doc, const std::string& ConteudoXML, std::string_view docElement) {
-  XmlDoc esqueleto = LerXML(ConteudoXML);
-  xmlNode* raizEsqueleto = esqueleto ? xmlDocGetRootElement(esqueleto.get()) : nullptr;
-  xmlNode* alvo = LibXmlLookUpNode(xmlDocGetRootElement(doc), NomeLocal(docElement));
-  if (raizEsqueleto == nullptr || alvo == nullptr) throw EVexoDFeException("Nenhum elemento encontrado");
-  xmlNode* copia = xmlDocCopyNode(raizEsqueleto, doc, 1);
-  if (copia == nullptr || xmlAddChild(alvo, copia) == nullptr)
-    throw EVexoDFeException("Erro ao selecionar os elementos do XML.");
-  return copia;
+std::string TextoAtributo(std::string_view Valor) {
+  std::string texto;
+  for (char c : Valor) {
+    switch (c) {
+      case '&': texto += "&amp;"; break;
+      case '<': texto += "&lt;"; break;
+      case '"': texto += "&quot;"; break;
+      default: texto += c;
+    }
+  }
+  return texto;
+}
+
+// The signature skeleton in a small document of its own, inside an element
+// that carries what the element receiving it hands down (the namespaces in
+// scope and the inherited xml: attributes): the canonical SignedInfo made
+// there is the one it has once in place, without walking the whole document.
+XmlDoc EsqueletoNoContexto(xmlDoc* doc, xmlNode* Destino, const std::string& Esqueleto) {
+  std::string envoltorio = "<a";
+  if (xmlNs** lista = xmlGetNsList(doc, Destino)) {
+    for (xmlNs** ns = lista; *ns != nullptr; ++ns)
+      envoltorio += ((*ns)->prefix == nullptr ? std::string(" xmlns") : " xmlns:" + std::string(Texto((*ns)->prefix))) +
+                    "=\"" + TextoAtributo(Texto((*ns)->href)) + "\"";
+    xmlFree(lista);
+  }
+  std::vector<std::string> herdados;
+  for (xmlNode* n = Destino; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent)
+    for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+      const std::string nome(Texto(a->name));
+      if (a->ns == nullptr || Texto(a->ns->href) != Texto(XML_XML_NAMESPACE) ||
+          std::find(herdados.begin(), herdados.end(), nome) != herdados.end())
+        continue;
+      herdados.push_back(nome);
+      envoltorio += " xml:" + nome + "=\"" + TextoAtributo(Conteudo(reinterpret_cast<xmlNode*>(a))) + "\"";
+    }
+  XmlDoc esqueleto = LerXML(envoltorio + ">" + Esqueleto + "</a>");
+  if (!esqueleto) throw EVexoDFeException("Erro ao selecionar os elementos do XML.");
+  return esqueleto;
 }
 
 void Preencher(xmlNode* assinatura, const char* Elemento, const std::string& Valor) {
@@ -257,17 +308,19 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
   InitLibXML2();
   // The text is UTF-8 whatever another declaration says.
   const bool declaradoUTF8 = XmlEhUTF8(ConteudoXML);
-  XmlDoc doc = LerXML(declaradoUTF8 ? std::string(ConteudoXML) : RemoverDeclaracaoXML(ConteudoXML), "UTF-8");
+  const std::string corpo = SemDeclaracao(ConteudoXML);
+  XmlDoc doc = LerXML(corpo, "UTF-8");
   if (!doc) throw EVexoDFeException(CErroInterpretar);
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
   if (raiz == nullptr) throw EVexoDFeException(CErroRaiz);
-  AcertarQuebrasDeLinha(raiz);
+  bool alterado = AcertarQuebrasDeLinha(raiz);
 
   std::string noAssinatura = SignatureNode, namespaces = SelectionNamespaces;
   VerificarValoresPadrao(noAssinatura, namespaces);
   if (xmlNode* anterior = LibXmlFindSignatureNode(doc.get(), noAssinatura, namespaces, infElement)) {
     xmlUnlinkNode(anterior);
     xmlFreeNode(anterior);
+    alterado = true;
   }
 
   // The Reference URI names the element that is digested.
@@ -280,16 +333,29 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
   const std::string referencia = CanonC14n(doc.get(), uri.empty() ? nullptr : assinado);
   const AnsiString digestValue = FpDFeSSL.CalcHash(referencia, FpDFeSSL.SSLDgst, outBase64);
 
-  xmlNode* assinatura =
-      AdicionarNode(doc.get(), SignatureElement(uri, true, IdSignature, FpDFeSSL.SSLDgst), docElement);
+  xmlNode* destino = LibXmlLookUpNode(raiz, NomeLocal(docElement));
+  if (destino == nullptr) throw EVexoDFeException("Nenhum elemento encontrado");
+  XmlDoc esqueleto = EsqueletoNoContexto(doc.get(), destino, SignatureElement(uri, true, IdSignature, FpDFeSSL.SSLDgst));
+  xmlNode* assinatura = xmlFirstElementChild(xmlDocGetRootElement(esqueleto.get()));
   Preencher(assinatura, "DigestValue", digestValue);
   xmlNode* signedInfo = LibXmlLookUpNode(assinatura, "SignedInfo", CNamespaceDSig);
   if (signedInfo == nullptr) throw EVexoDFeException("Node SignedInfo não encontrado");
   Preencher(assinatura, "SignatureValue",
-            FpDFeSSL.CalcHash(CanonC14n(doc.get(), signedInfo), FpDFeSSL.SSLDgst, outBase64, true));
+            FpDFeSSL.CalcHash(CanonC14n(esqueleto.get(), signedInfo), FpDFeSSL.SSLDgst, outBase64, true));
   Preencher(assinatura, "X509Certificate", FpDFeSSL.DadosCertificado().DERBase64);
+  xmlNode* copia = xmlDocCopyNode(assinatura, doc.get(), 1);
+  if (copia == nullptr || xmlAddChild(destino, copia) == nullptr)
+    throw EVexoDFeException("Erro ao selecionar os elementos do XML.");
 
-  std::string assinadoTexto = Serializar(doc.get());
+  // When the tree is what the input says, the input's own text is kept and
+  // the signature goes in before the root's end tag; otherwise the tree is
+  // written out.
+  const std::string fimRaiz = "</" + NomeQualificado(raiz) + ">";
+  std::string assinadoTexto;
+  if (!alterado && destino == raiz && corpo.starts_with('<') && corpo.ends_with(fimRaiz))
+    assinadoTexto = corpo.substr(0, corpo.size() - fimRaiz.size()) + Serializar(doc.get(), copia) + fimRaiz;
+  else
+    assinadoTexto = Serializar(doc.get());
   return declaradoUTF8 ? std::string(CUTF8DeclaracaoXML) + assinadoTexto : assinadoTexto;
 }
 

@@ -40,4 +40,18 @@ inline std::string NFCeComItens(int Itens) {
   return xml.replace(inicio, fim - inicio, itens);
 }
 
+// The document as the writer makes it by default: no line breaks or
+// indentation between the elements.
+inline std::string SemIdentacao(const std::string& xml) {
+  std::string compacto;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] != '\n') {
+      compacto += xml[i];
+      continue;
+    }
+    while (i + 1 < xml.size() && xml[i + 1] == ' ') ++i;
+  }
+  return compacto;
+}
+
 }  // namespace teste

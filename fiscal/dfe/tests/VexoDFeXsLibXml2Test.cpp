@@ -96,6 +96,22 @@ TEST_F(AssinaturaFixture, NFCeAssinadaConfereNoXmlsecNoSchemaENaVerificacaoPropr
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
 }
 
+// A document without line breaks keeps its own text, byte for byte (character
+// references and all); only the signature is added before the root's end tag.
+TEST_F(AssinaturaFixture, TextoDoEmissorPreservado) {
+  std::string xml = SemIdentacao(NFCeExemplo());
+  xml.replace(xml.find("<xFant>PADARIA SÃO JOSÉ</xFant>"), 33, "<xFant>PADARIA D&#39;ÁGUA &amp; CIA</xFant>");
+  const std::string assinado = AssinarNFCe(xml);
+  const std::string semFim = xml.substr(0, xml.size() - 6);
+  ASSERT_EQ(assinado.substr(0, semFim.size()), semFim);
+  EXPECT_EQ(assinado.substr(semFim.size(), 11), "<Signature ");
+  EXPECT_EQ(assinado.substr(assinado.size() - 18), "</Signature></NFe>");
+  EXPECT_EQ(Xmlsec(assinado).ExitCode, 0);
+  std::string msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+  EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
+}
+
 // Every value inside infNFe is covered: changing any one of them breaks the
 // signature for xmlsec1 and for our own check.
 TEST_F(AssinaturaFixture, QualquerValorAlteradoEmInfNFeQuebraAAssinatura) {
