@@ -12,6 +12,7 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -25,9 +26,13 @@ inline EVP_PKEYPtr NovaChaveRSA() {
   return chave;
 }
 
-// The keys of the program: the CA's and two shop keys.
+// The keys of the program, each made on first use: the CA's (0) and two
+// shop keys.
 inline EVP_PKEY* ChaveTeste(int Qual) {
-  static EVP_PKEYPtr chaves[3] = {NovaChaveRSA(), NovaChaveRSA(), NovaChaveRSA()};
+  static EVP_PKEYPtr chaves[3];
+  static std::mutex trava;
+  std::lock_guard<std::mutex> t(trava);
+  if (!chaves[Qual]) chaves[Qual] = NovaChaveRSA();
   return chaves[Qual].get();
 }
 

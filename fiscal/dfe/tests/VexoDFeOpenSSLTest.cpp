@@ -181,3 +181,14 @@ TEST(OpenSSL, PFXComDoisCertificadosUsaODaChave) {
   EXPECT_EQ(LerPFX(pfx, "errada", cert, chave, cadeia), TLeituraPFX::SenhaErrada);
   EXPECT_EQ(LerPFX("lixo", "s", cert, chave, cadeia), TLeituraPFX::NaoEhPFX);
 }
+
+// A signature that cannot be made raises; it never comes back empty.
+TEST(OpenSSL, FalhaAoAssinarLevanta) {
+  TCertificadoTeste cert = Autoridade().Emitir({});
+  EVP_MDPtr sha1 = CarregarDigest(dgstSHA1);
+  EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), X509_get0_pubkey(cert.Cert.get())); })
+                .rfind("Erro ao assinar Digest: ", 0),
+            0u);
+  EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), nullptr); }).rfind("Erro ao assinar Digest: ", 0), 0u);
+  EXPECT_FALSE(VerificarAssinaturaDados("dados", sha1.get(), cert.Cert.get(), "lixo"));
+}
