@@ -184,11 +184,11 @@ TEST(OpenSSL, PFXComDoisCertificadosUsaODaChave) {
 
 // A signature that cannot be made raises; it never comes back empty.
 TEST(OpenSSL, FalhaAoAssinarLevanta) {
-  TCertificadoTeste cert = Autoridade().Emitir({});
+  X509Ptr publico = LerCertificadoX509(Autoridade().Emitir({}).PEM());  // no private key in it
   EVP_MDPtr sha1 = CarregarDigest(dgstSHA1);
-  EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), X509_get0_pubkey(cert.Cert.get())); })
+  EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), X509_get0_pubkey(publico.get())); })
                 .rfind("Erro ao assinar Digest: ", 0),
             0u);
   EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), nullptr); }).rfind("Erro ao assinar Digest: ", 0), 0u);
-  EXPECT_FALSE(VerificarAssinaturaDados("dados", sha1.get(), cert.Cert.get(), "lixo"));
+  EXPECT_FALSE(VerificarAssinaturaDados("dados", sha1.get(), publico.get(), "lixo"));
 }
