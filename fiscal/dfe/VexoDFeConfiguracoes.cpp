@@ -242,7 +242,9 @@ int TWebServicesConf::AmbienteCodigo() const { return StrToIntDef(TpAmbToStr(Amb
 
 void TWebServicesConf::SetTentativas(int AValue) { FTentativas = AValue > 0 ? AValue : 5; }
 
-void TWebServicesConf::SetIntervaloTentativas(uint32_t AValue) { FIntervaloTentativas = std::max<uint32_t>(AValue, 1000); }
+void TWebServicesConf::SetIntervaloTentativas(uint32_t AValue) {
+  FIntervaloTentativas = std::max<uint32_t>(AValue, 1000);
+}
 
 std::string TWebServicesConf::LerParamsIniServicos() {
   return ReadFileBytes(Trim(fpConfiguracoes.Arquivos().IniServicos()));

@@ -61,7 +61,9 @@ std::string_view NomeLocal(std::string_view Nome) {
   return p == std::string_view::npos ? Nome : Nome.substr(p + 1);
 }
 
-std::string_view Texto(const xmlChar* s) { return s == nullptr ? std::string_view() : reinterpret_cast<const char*>(s); }
+std::string_view Texto(const xmlChar* s) {
+  return s == nullptr ? std::string_view() : reinterpret_cast<const char*>(s);
+}
 
 std::string NomeQualificado(const xmlNode* node) {
   std::string nome(Texto(node->name));
@@ -289,9 +291,9 @@ AnsiString Base64Ou(const std::string& Texto, const AnsiString& Padrao) {
 void IgnorarErro(void*, xmlError*) {}
 
 void GuardarErro(void* dados, xmlError* erro) {
-  if (erro != nullptr)
-    *static_cast<std::string*>(dados) = std::to_string(erro->code) + " - " + std::string(Texto(
-                                                                                  reinterpret_cast<const xmlChar*>(erro->message)));
+  if (erro == nullptr) return;
+  *static_cast<std::string*>(dados) =
+      std::to_string(erro->code) + " - " + (erro->message == nullptr ? "" : erro->message);
 }
 
 }  // namespace
@@ -335,7 +337,8 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
 
   xmlNode* destino = LibXmlLookUpNode(raiz, NomeLocal(docElement));
   if (destino == nullptr) throw EVexoDFeException("Nenhum elemento encontrado");
-  XmlDoc esqueleto = EsqueletoNoContexto(doc.get(), destino, SignatureElement(uri, true, IdSignature, FpDFeSSL.SSLDgst));
+  XmlDoc esqueleto =
+      EsqueletoNoContexto(doc.get(), destino, SignatureElement(uri, true, IdSignature, FpDFeSSL.SSLDgst));
   xmlNode* assinatura = xmlFirstElementChild(xmlDocGetRootElement(esqueleto.get()));
   Preencher(assinatura, "DigestValue", digestValue);
   xmlNode* signedInfo = LibXmlLookUpNode(assinatura, "SignedInfo", CNamespaceDSig);
