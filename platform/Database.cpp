@@ -149,7 +149,8 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 // Gives every ":name" of the text a name of its own (":p0", ":p1", ...) in
 // order, and the original names in `names`: the back ends take each
 // placeholder once and SOCI's Firebird one refuses a name used twice.
-// Quoted texts, quoted names and comments are left alone.
+// Quoted texts and quoted names are left alone; comments are dropped (SOCI's
+// MySQL back end would take a name in them for a placeholder).
 std::string NumberPlaceholders(const std::string& sql, std::vector<std::string>& names) {
   std::string out;
   out.reserve(sql.size() + 16);
@@ -163,14 +164,11 @@ std::string NumberPlaceholders(const std::string& sql, std::vector<std::string>&
       i = end;
     } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
       size_t end = sql.find('\n', i);
-      end = end == std::string::npos ? sql.size() : end;
-      out.append(sql, i, end - i);
-      i = end;
+      i = end == std::string::npos ? sql.size() : end;
     } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
       size_t end = sql.find("*/", i + 2);
-      end = end == std::string::npos ? sql.size() : end + 2;
-      out.append(sql, i, end - i);
-      i = end;
+      i = end == std::string::npos ? sql.size() : end + 2;
+      out += ' ';
     } else if (c == ':' && i + 1 < sql.size() && (std::isalpha(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_') &&
                (i == 0 || (sql[i - 1] != ':' && !IsIdentChar(sql[i - 1])))) {
       size_t end = i + 1;
@@ -184,6 +182,15 @@ std::string NumberPlaceholders(const std::string& sql, std::vector<std::string>&
     }
   }
   return out;
+}
+
+// Firebird knows no count for structure statements.
+int64_t RowsAffected(soci::statement& st) {
+  try {
+    return st.get_affected_rows();
+  } catch (const soci::soci_error&) {
+    return 0;
+  }
 }
 
 // Storage for one value bound to a statement: it must outlive the execution.
@@ -333,7 +340,7 @@ struct TQueryRunner {
           h.text = v.AsString();
           if (p->IsBlob() && conn.Dialect() == TSqlDialect::sdFirebird) {
             h.blob = std::make_unique<soci::blob>(conn.Session());
-            if (!h.text.empty()) h.blob->write_from_start(h.text.data(), h.text.size());
+            if (!h.text.empty()) h.blob->append(h.text.data(), h.text.size());
             st.exchange(soci::use(*h.blob, name));
           } else {
             st.exchange(soci::use(h.text, name));
@@ -437,7 +444,7 @@ struct TQueryRunner {
           case TFieldType::ftDateTime: values[i] = Variant::FromDateTime(FromTm(h.time)); break;
           case TFieldType::ftBlob: {
             std::string bytes(h.blob->get_len(), '\0');
-            if (!bytes.empty()) h.blob->read_from_start(bytes.data(), bytes.size());
+            if (!bytes.empty()) h.blob->read(0, bytes.data(), bytes.size());
             values[i] = bytes;
             break;
           }
@@ -460,7 +467,7 @@ struct TQueryRunner {
       if (!withRows) {
         st.define_and_bind();
         st.execute(true);
-        q.FRowsAffected = st.get_affected_rows();
+        q.FRowsAffected = RowsAffected(st);
       } else if (conn.Dialect() == TSqlDialect::sdFirebird) {
         FetchFirebird(st);
       } else {

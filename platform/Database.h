@@ -38,7 +38,7 @@ struct TConnectionParams {
   std::string UserName;
   std::string Password;
   bool CreateDatabase = false;  // create a missing SQLite or embedded Firebird file
-  int ConnectTimeout = 10;      // seconds (MySQL)
+  int ConnectTimeout = 5;       // seconds (MySQL)
 };
 
 // A name a program may put into SQL text: a letter or "_", then letters,
