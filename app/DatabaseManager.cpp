@@ -1,5 +1,6 @@
 #include "app/DatabaseManager.h"
 
+#include <functional>
 #include <set>
 
 #include "app/Entities.h"
@@ -131,38 +132,47 @@ std::vector<std::string> TDatabaseManager::Update() {
   const TSqlDialect dialeto = FConnection.Dialect();
   if (dialeto == TSqlDialect::sdMySQL) throw EDatabaseError("Banco local deve ser SQLite ou Firebird");
   std::vector<std::string> feitos;
-  auto executa = [&](const std::string& sql) {
-    FConnection.ExecSQL(sql);
-    feitos.push_back(sql);
+  // Each step in one transaction: all or nothing. Firebird commits the
+  // tables and columns before it can reference them.
+  auto etapa = [&](const std::function<std::vector<std::string>()>& comandos) {
+    FConnection.StartTransaction();
+    try {
+      for (const std::string& sql : comandos()) {
+        FConnection.ExecSQL(sql);
+        feitos.push_back(sql);
+      }
+      FConnection.Commit();
+    } catch (...) {
+      FConnection.Rollback();
+      throw;
+    }
   };
-  // SQLite changes its structure inside a transaction: all or nothing.
-  // Firebird must commit each change before the next one uses it.
-  const bool transacao = dialeto == TSqlDialect::sdSQLite;
-  if (transacao) FConnection.StartTransaction();
-  try {
+  etapa([&] {
+    std::vector<std::string> comandos;
     const TNomes tabelas = Tabelas(FConnection);
     for (const TEntidade& e : Entidades()) {
       if (!tabelas.count(e.Tabela)) {
-        executa(CriarTabela(e, dialeto));
+        comandos.push_back(CriarTabela(e, dialeto));
         continue;
       }
       const TNomes colunas = Colunas(FConnection, e.Tabela);
       for (const TColunaEntidade& c : e.Colunas)
-        if (!colunas.count(UpperCase(c.Nome))) executa(AdicionarColuna(e, c, dialeto));
+        if (!colunas.count(UpperCase(c.Nome))) comandos.push_back(AdicionarColuna(e, c, dialeto));
     }
-    // SQLite cannot add a reference to an existing column; Firebird adds
-    // every one it lacks.
-    if (dialeto == TSqlDialect::sdFirebird)
+    return comandos;
+  });
+  // SQLite cannot add a reference to an existing column; Firebird adds
+  // every one it lacks.
+  if (dialeto == TSqlDialect::sdFirebird)
+    etapa([&] {
+      std::vector<std::string> comandos;
       for (const TEntidade& e : Entidades()) {
         const TNomes referenciadas = ColunasReferenciadas(FConnection, e.Tabela);
         for (const TColunaEntidade& c : e.Colunas)
           if (!c.Referencia.empty() && !referenciadas.count(UpperCase(c.Nome)))
-            executa("ALTER TABLE " + e.Tabela + " ADD " + RestricaoReferencia(e, c));
+            comandos.push_back("ALTER TABLE " + e.Tabela + " ADD " + RestricaoReferencia(e, c));
       }
-    if (transacao) FConnection.Commit();
-  } catch (...) {
-    if (transacao) FConnection.Rollback();
-    throw;
-  }
+      return comandos;
+    });
   return feitos;
 }
