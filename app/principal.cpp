@@ -56,6 +56,7 @@ TfrmPrincipal::TfrmPrincipal() {
   layout->addWidget(lblAlertaContingencia);
   layout->addStretch();
   setCentralWidget(centro);
+  resize(1024, 768);
 
   tmrWeb = new QTimer(this);
   tmrWeb->setObjectName("tmrWeb");
