@@ -42,6 +42,8 @@ TfrmDialog::TfrmDialog() {
   imgIco = new QLabel(this);
   imgIco->setObjectName("imgIco");
   imgIco->setFixedSize(64, 64);
+  il1 = {style()->standardIcon(QStyle::SP_MessageBoxQuestion), style()->standardIcon(QStyle::SP_MessageBoxCritical),
+         style()->standardIcon(QStyle::SP_MessageBoxInformation)};
   lblmen = new QLabel(this);
   lblmen->setObjectName("lblmen");
   lblmen->setWordWrap(true);
@@ -97,9 +99,7 @@ void TfrmDialog::showEvent(QShowEvent* event) {
   lblmen->setMinimumSize(FXLMin + cresceX, FYLMin + cresceY);
   resize(FXMin + cresceX, FYMin + cresceY);
 
-  static const QStyle::StandardPixmap icones[] = {QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxCritical,
-                                                   QStyle::SP_MessageBoxInformation};
-  imgIco->setPixmap(style()->standardIcon(icones[ICONE]).pixmap(64, 64));
+  imgIco->setPixmap(il1[ICONE].pixmap(64, 64));
   btnCancelar->setVisible(ICONE == tdtPergunta);
   btnConfirmar->setText(ICONE == tdtPergunta ? "Confirmar" : "(Enter)\nSair");
   if (tmrespera->interval() != 0) {

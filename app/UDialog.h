@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
+
+#include <array>
 
 #include <string>
 
@@ -23,6 +26,7 @@ public:
 
   QLabel* lblmen;
   QLabel* imgIco;
+  std::array<QIcon, 3> il1;  // the icons of the three kinds, by TfrmDialogTipo
   QLabel* pnlTitulo;
   QPushButton* btnConfirmar;
   QPushButton* btnCancelar;
