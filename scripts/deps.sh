@@ -18,9 +18,9 @@ PACKAGES=(
   sqlite3
   # tests and their independent checks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils
+  openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils openssh-client
   mariadb-server softhsm2 libengine-pkcs11-openssl
-  locales
+  locales tzdata
 )
 
 missing=()
