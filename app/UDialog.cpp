@@ -1,6 +1,5 @@
 #include "app/UDialog.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>

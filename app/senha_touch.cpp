@@ -1,6 +1,5 @@
 #include "app/senha_touch.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>

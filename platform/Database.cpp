@@ -458,7 +458,6 @@ struct TQueryRunner {
   void Run(bool withRows) {
     std::vector<std::string> names;
     const std::string sql = NumberPlaceholders(q.FSQL, names);
-    bool ok = false;
     try {
       soci::statement st(conn.Session());
       BindParams(st, names);
@@ -473,16 +472,17 @@ struct TQueryRunner {
       } else {
         FetchDynamic(st);
       }
-      ok = true;
-    } catch (const EDatabaseError&) {
-      conn.EndStatement(false);
-      throw;
     } catch (const std::exception& e) {
-      try { conn.EndStatement(false); } catch (const std::exception&) {}
+      // The statement's own error is the one to report.
+      try {
+        conn.EndStatement(false);
+      } catch (const std::exception&) {
+      }
+      if (dynamic_cast<const EDatabaseError*>(&e)) throw;
       throw EDatabaseError(e.what());
     }
     try {
-      conn.EndStatement(ok);
+      conn.EndStatement(true);
     } catch (const std::exception& e) {
       throw EDatabaseError(e.what());
     }
