@@ -314,6 +314,15 @@ TEST(Conexoes, AFirebirdFileBackOfficeConnects) {
   EXPECT_EQ(frmmodulo->Conexao_server.Dialect(), TSqlDialect::sdFirebird);
 }
 
+TEST(Conexoes, FirebirdIsChosenByTheSecondArgumentInAnyCase) {
+  TAmbiente ambiente(false, {"/nf", "-FireBird"});
+  ambiente.Inicia();
+  EXPECT_TRUE(usa_firebird);
+  EXPECT_EQ(frmmodulo->Conexao_pdv.Dialect(), TSqlDialect::sdFirebird);
+  EXPECT_TRUE(FileExists(ambiente.Pasta + "BD/DATPDV.FDB"));
+  EXPECT_EQ(iNumCaixa, 1);
+}
+
 TEST(Conexoes, WhichBackOfficeIsFirebird) {
   for (const char* firebird : {"C:\\Dorireduru\\BD\\RET.FDB", "c:\\bd\\ret.fdb", "/srv/bd/ret.fdb", "/srv/RET.FDB"})
     EXPECT_TRUE(RetaguardaFirebird(firebird)) << firebird;
