@@ -1,6 +1,5 @@
 // Where this library calls work that lives in the libraries built on top of
-// it or beside it (the sale, the cash drawer, the devices, the document
-// validator).
+// it or beside it (the sale, the cash drawer, the devices).
 // The program entry connects each one as those libraries come; a hook left
 // empty skips its step.
 #pragma once
@@ -30,10 +29,6 @@ struct TGanchos {
   std::function<std::string(int modelo)> ECF_Numero_Serie;
   std::function<void(int modelo)> ECF_Fecha;
   std::function<void(const std::string& linha1, const std::string& linha2)> DisplayTeclado;
-  // The data module's document validator (docValidador, ignoring "./-"):
-  // the message of an invalid CPF or CNPJ, empty when valid.
-  std::function<std::string(const std::string& documento)> ValidarCPF;
-  std::function<std::string(const std::string& documento)> ValidarCNPJ;
 };
 
 inline TGanchos Ganchos;

@@ -9,8 +9,8 @@
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
-#include "app/Ganchos.h"
 #include "app/funcoes.h"
+#include "app/modulo.h"
 #include "app/principal.h"
 #include "fiscal/base/VexoUtil.h"
 
@@ -126,11 +126,15 @@ void TfrmIdentifica::bt_okClick() {
     return;
   }
   sConsumidor_CPF = FormataDocumento(digitos, digitos.size() <= 11 ? "999.999.999-99" : "99.999.999/9999-99");
-  // Without a validator no document can be shown valid.
-  const auto valido = [](const std::function<std::string(const std::string&)>& validar) {
-    return validar && validar(sConsumidor_CPF).empty();
-  };
-  if (!valido(Ganchos.ValidarCPF) && !valido(Ganchos.ValidarCNPJ)) {
+  TVexoValidador& validador = frmmodulo->docValidador;
+  validador.SetDocumento(sConsumidor_CPF);
+  validador.TipoDocto = docCPF;
+  bool valido = validador.Validar();
+  if (!valido) {
+    validador.TipoDocto = docCNPJ;
+    valido = validador.Validar();
+  }
+  if (!valido) {
     MessageBox("Documento inválido!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     ed_cpf->setFocus();
     return;

@@ -1,5 +1,5 @@
 // TfrmIdentifica: the consumer's identification for the sale document: a
-// CPF or CNPJ (digits only, checked by the document validator), a name and
+// CPF or CNPJ (digits only, checked by the data module's validator), a name and
 // an address, left in sConsumidor_CPF, sConsumidor_Nome and
 // sConsumidor_Endereco.
 #pragma once

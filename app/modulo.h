@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/base/VexoValidador.h"
 #include "platform/Database.h"
 #include "platform/Variants.h"
 
@@ -115,6 +116,9 @@ public:
   TQuery qrgrade_produto{&Conexao_server};
   // On the fuel-station connection.
   TQuery qr_baixa_abast{&conexao_posto};
+
+  // The document validator of the screens (ignores "./-").
+  TVexoValidador docValidador;
 
   // In-memory tables: payment names of this till (by id) and tax rates.
   std::vector<TFormaPgto> tbForma_Pgto;

@@ -439,11 +439,11 @@ TEST_F(PrincipalTest, ClosingAsksForConfirmation) {
 
 TEST(Identificacao, TheDocumentIsFormattedAndValidated) {
   TAmbiente ambiente;
-  Ganchos.ValidarCPF = [](const std::string& d) { return d == "123.456.789-09" ? "" : "CPF inválido"; };
-  Ganchos.ValidarCNPJ = [](const std::string& d) { return d == "11.222.333/0001-81" ? "" : "CNPJ inválido"; };
+  ambiente.Inicia();
   struct Caso { QString digitado, cpf; bool aceito; };
   for (const Caso& caso : std::vector<Caso>{{"123a.456789-09", "123.456.789-09", true},
                                             {"11222333000181", "11.222.333/0001-81", true},
+                                            {"12345678900", "123.456.789-00", false},
                                             {"112223330001", "11.222.333/0001-__", false},
                                             {"", "", true}}) {
     ambiente.Mensagens.clear();
@@ -453,7 +453,7 @@ TEST(Identificacao, TheDocumentIsFormattedAndValidated) {
       Digita(f->ed_nome, "Fulano");
       Digita(f->ed_endereco, "Rua A, 1");
       f->bt_ok->click();
-      EXPECT_EQ(f->isVisible(), !caso.aceito);
+      EXPECT_EQ(f->isVisible(), !caso.aceito) << caso.digitado.toStdString();
     };
     TfrmIdentifica form;
     ShowModal(form);
@@ -461,22 +461,6 @@ TEST(Identificacao, TheDocumentIsFormattedAndValidated) {
     EXPECT_EQ(ambiente.Mostrou("Documento inválido!"), !caso.aceito);
     EXPECT_EQ(sConsumidor_Nome, caso.aceito && !caso.digitado.isEmpty() ? "Fulano" : "");
   }
-  Ganchos.ValidarCPF = nullptr;
-  Ganchos.ValidarCNPJ = nullptr;
-}
-
-TEST(Identificacao, WithoutAValidatorNoDocumentPasses) {
-  TAmbiente ambiente;
-  ambiente.Formulario = [](QDialog& form) {
-    auto* f = dynamic_cast<TfrmIdentifica*>(&form);
-    Digita(f->ed_cpf, "12345678909");
-    f->bt_ok->click();
-    f->bt_cancelar->click();
-  };
-  TfrmIdentifica form;
-  ShowModal(form);
-  EXPECT_TRUE(ambiente.Mostrou("Documento inválido!"));
-  EXPECT_EQ(sConsumidor_Nome, "");
 }
 
 TEST(Entrada, InputQueryWithAMaskKeepsOnlyTheTypedPositions) {
