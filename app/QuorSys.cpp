@@ -55,6 +55,35 @@ bool JanelaAberta(const std::string& titulo) {
   return aberta;
 }
 
+namespace {
+
+// The fiscal instance, or a receipt-only one; false when this process must
+// end because a fiscal instance runs and the till allows no second one.
+bool DecideModo(TJanela& janela) {
+  if (LowerCase(Application::ParamStr(1)) == "/nf") {
+    Nome = TITULO_COMPROVANTE;
+    nfce_ou_comprovante = 0;
+    return true;
+  }
+  Hand = !janela.Registrar(Nome);
+  if (!Hand) {
+    nfce_ou_comprovante = 1;
+    return true;
+  }
+  if (frmmodulo->RetornaIntegerTabela("LOCKUM_APP", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 1) {
+    Nome = TITULO_COMPROVANTE;
+    nfce_ou_comprovante = 0;
+    MessageBox("Já existe uma sessão aberta de NFC-e, por questões de segurança e integridade, será aberta uma "
+               "instância apenas para comprovante não fiscal.",
+               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return true;
+  }
+  MessageBox("Já existe uma sessão aberta do Aplicativo.", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  return false;
+}
+
+}  // namespace
+
 int QuorSys(const std::vector<std::string>& args) {
   Application::Initialize(args, Application::Folder());
   nfce_ou_comprovante = 0;
@@ -72,26 +101,13 @@ int QuorSys(const std::vector<std::string>& args) {
 
   TJanela janela;
   Nome = TITULO_NFCE;
-  if (!Application::Terminated()) try {
-    if (LowerCase(Application::ParamStr(1)) == "/nf") {
-      Nome = TITULO_COMPROVANTE;
-      nfce_ou_comprovante = 0;
-    } else if (Hand = !janela.Registrar(Nome); !Hand) {
-      nfce_ou_comprovante = 1;
-    } else if (frmmodulo->RetornaIntegerTabela("LOCKUM_APP", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 1) {
-      Nome = TITULO_COMPROVANTE;
-      nfce_ou_comprovante = 0;
-      MessageBox("Já existe uma sessão aberta de NFC-e, por questões de segurança e integridade, será aberta uma "
-                 "instância apenas para comprovante não fiscal.",
-                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
-    } else {
-      MessageBox("Já existe uma sessão aberta do Aplicativo.", "Atenção", TBotoesMensagem::bmOk,
-                 TIconeMensagem::imErro);
+  if (!Application::Terminated()) {
+    try {
+      if (!DecideModo(janela)) Application::Terminate();
+    } catch (const std::exception& e) {
+      Application::HandleException(e);
       Application::Terminate();
     }
-  } catch (const std::exception& e) {
-    Application::HandleException(e);
-    Application::Terminate();
   }
 
   int codigo = 0;
