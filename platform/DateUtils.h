@@ -95,7 +95,8 @@ std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs);
 // (day, month, year letters) with DateSeparator, an optional time after a
 // blank with TimeSeparator (hours, minutes, optional seconds and
 // milliseconds, optional AM/PM); a two-digit year follows
-// TwoDigitYearCenturyWindow. StrTo* raise EConvertError.
+// TwoDigitYearCenturyWindow; without a year, the current one. StrToDateTime
+// also reads a time alone. StrTo* raise EConvertError.
 bool TryStrToDate(std::string_view s, TDateTime& dt, const TFormatSettings& fs);
 bool TryStrToTime(std::string_view s, TDateTime& dt, const TFormatSettings& fs);
 bool TryStrToDateTime(std::string_view s, TDateTime& dt, const TFormatSettings& fs);

@@ -10,5 +10,6 @@ using TLibHandle = void*;
 TLibHandle LoadLibrary(const std::string& fileName);  // nullptr on failure
 void* GetProcAddress(TLibHandle lib, const std::string& name);  // nullptr when missing
 bool FreeLibrary(TLibHandle lib);
-// Text of the last loading failure of the calling thread (empty when none).
+// Text of the last loading failure of the calling thread (emptied by a
+// successful LoadLibrary or GetProcAddress).
 std::string LastLibraryError();

@@ -2,7 +2,9 @@
 // without regard to case; values are kept as written. Typed values: integers
 // in decimal (also read as "$" or "0x" hexadecimal), booleans "1"/"0" (any
 // integer text reads: non-zero is true), floats written with "." and read
-// with "." or ",", dates and times as the process-wide settings write them.
+// with "." or ",", dates and times as the process-wide settings write them
+// (read back also from a plain number of days); unreadable values give the
+// default.
 #pragma once
 
 #include <memory>
@@ -51,7 +53,11 @@ protected:
   std::string FFileName;
 };
 
-// The INI held in memory over a list of lines; read from the file when
+// The INI held in memory over a list of lines; comment lines (";"), blank
+// lines within a section and lines without "=" are kept in place; of
+// repeated keys the first counts, a repeated section continues the first.
+// Files are read as UTF-8 (Windows-1252 for bytes that are not UTF-8) and
+// written as UTF-8 with CR LF. Read from the file when
 // created (a missing file is an empty INI) and written back only by
 // UpdateFile. An empty file name makes a pure in-memory INI.
 class TMemIniFile : public TCustomIniFile {
@@ -82,6 +88,7 @@ private:
   Section* FindSection(std::string_view name) const;
   Section& AddSection(std::string_view name);
   void LoadValues();
+  std::vector<std::string> FPreamble;  // comment lines before the first section
   std::vector<std::unique_ptr<Section>> FSections;
 };
 

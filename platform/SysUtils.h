@@ -59,6 +59,8 @@ std::string StringOfChar(char32_t c, int count);
 // ---------------------------------------------------------------- integers
 std::string IntToStr(int64_t value);
 std::string IntToHex(uint64_t value, int digits); // upper-case, at least `digits` digits
+// StrToInt*: blanks around allowed, optional sign, decimal or "$"/"0x"
+// hexadecimal (the bit pattern); out of range is an error.
 int StrToInt(std::string_view s);                 // raises EConvertError
 int64_t StrToInt64(std::string_view s);           // raises EConvertError
 int StrToIntDef(std::string_view s, int def);
@@ -94,26 +96,51 @@ struct TFormatSettings {
   // fixed in the program: number and date texts never depend on the
   // process locale.
   static TFormatSettings Brazilian();
-  // Decimal point, no thousands separator, ISO-like dates: for files.
+  // Decimal point, no thousands separator (ThousandSeparator '\0': none),
+  // ISO-like dates ("yyyy-mm-dd"), English names: for files.
   static TFormatSettings Invariant();
 };
 
-// The process-wide settings the application itself uses (Brazilian at start).
+// The process-wide settings the application itself uses (Brazilian at start;
+// set up before the other units' globals, which may copy it).
 extern TFormatSettings FormatSettings;
 
 // ---------------------------------------------------------------- numbers
+// A floating value as decimal digits: value = 0.Digits x 10^Exponent, with
+// no leading or trailing zeros in Digits (empty for zero).
+struct TFloatRec {
+  std::string Digits;
+  int Exponent = 0;
+  bool Negative = false;
+};
+// The shortest digits that read back as the same double: the decimal basis
+// of every rounding of number texts, so that 1.005 rounds as 1.005 and not
+// as the binary 1.00499999999999989...
+TFloatRec FloatToDecimal(double value);
+// Rounds half away from zero to `decimals` digits after the point, or to
+// `digits` significant digits.
+void RoundFloatRecDecimals(TFloatRec& rec, int decimals);
+void RoundFloatRecDigits(TFloatRec& rec, int digits);
+
 // FormatFloat: format masks of the platform: sections separated by ";"
 // (positive;negative;zero), "0" digit, "#" optional digit, "." decimal
 // point, "," thousands separator (anywhere in the integer part), "E+00"
 // style exponents, quoted literals; the output uses the settings' separators.
+// Rounds half away from zero on the shortest decimal text of the value (1.005
+// with "0.00" gives "1,01"); a value that rounds to zero shows no minus sign.
+// An empty mask gives FloatToStr's text.
 std::string FormatFloat(std::string_view mask, long double value);
 std::string FormatFloat(std::string_view mask, long double value, const TFormatSettings& fs);
 // FloatToStr: the shortest general text with up to 15 significant digits
-// (exponent form below 1E-5 and from 1E15 on).
+// (exponent form from 1E15 on and below 1E-4: 0.0001 gives "0,0001", 0.00001
+// "1E-5", 1E15 "1E15"); "NAN", "INF", "-INF" for the values that are not
+// numbers.
 std::string FloatToStr(long double value);
 std::string FloatToStr(long double value, const TFormatSettings& fs);
 // StrToFloat: blanks trimmed; accepts the settings' decimal separator and an
-// exponent; raises EConvertError "'%s' is not a valid floating point value".
+// exponent, no thousands separators; below the smallest double reads as 0,
+// above the largest is an error; raises EConvertError "'%s' is not a valid
+// floating point value".
 double StrToFloat(std::string_view s);
 double StrToFloat(std::string_view s, const TFormatSettings& fs);
 double StrToFloatDef(std::string_view s, double def);
@@ -167,7 +194,7 @@ bool FileExists(const std::string& path);                // a regular file
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);          // creates every missing folder; true when it exists at the end
 bool DeleteFile(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);
+bool RenameFile(const std::string& from, const std::string& to);  // false when `to` exists
 std::string ExtractFilePath(std::string_view fileName);  // folder with its trailing delimiter
 std::string ExtractFileDir(std::string_view fileName);   // folder without trailing delimiter
 std::string ExtractFileName(std::string_view fileName);

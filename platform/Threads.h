@@ -6,11 +6,13 @@
 
 #include <functional>
 
-// Runs `work` on the main thread and waits until it has run. On the main
-// thread itself it runs at once.
+// Runs `work` on the main thread and waits until it has run; an exception
+// it raises is raised again in the calling thread. On the main thread itself
+// it runs at once.
 void Synchronize(const std::function<void()>& work);
 // Runs the work queued by other threads; returns whether any ran. Waits up
-// to `timeoutMs` for work to arrive when none is queued.
+// to `timeoutMs` for work to arrive when none is queued. Called on another
+// thread than the main one it does nothing and returns false.
 bool CheckSynchronize(int timeoutMs = 0);
 // The dispatcher that carries work to the main thread and blocks until it
 // has run; an empty function goes back to the CheckSynchronize queue.

@@ -18,7 +18,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils
   mariadb-server softhsm2 libengine-pkcs11-openssl
-  locales
+  locales tzdata
 )
 
 missing=()

@@ -4,12 +4,9 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,9 +75,8 @@ public:
     FIsSorted = false;
   }
   void Delete(int Index) {
-    CheckIndex(Index);
-    if (FOwnsObjects) delete FItems[Index];
-    FItems.erase(FItems.begin() + Index);
+    T* item = Extract(Index);
+    if (FOwnsObjects) delete item;
   }
   // Takes the object out without freeing it.
   T* Extract(int Index) {
@@ -93,10 +89,13 @@ public:
     auto it = std::find(FItems.begin(), FItems.end(), AObject);
     return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
   }
+  // The items leave the list before they are freed, so that a destructor
+  // never sees a list holding freed objects.
   void Clear() {
+    std::vector<T*> items;
+    items.swap(FItems);
     if (FOwnsObjects)
-      for (T* item : FItems) delete item;
-    FItems.clear();
+      for (T* item : items) delete item;
   }
   bool OwnsObjects() const { return FOwnsObjects; }
   bool IsSorted() const { return FIsSorted; }
@@ -150,24 +149,28 @@ private:
 class TVexoThreadTimer {
 public:
   TVexoThreadTimer();
-  ~TVexoThreadTimer();  // nothing runs OnTimer after it returns
+  // Nothing runs OnTimer after it returns. The thread is joined, unless it is
+  // waiting for this very (user-interface) thread to take its call: it is
+  // then let go, and ends once that call is taken, without running OnTimer.
+  ~TVexoThreadTimer();
   TVexoThreadTimer(const TVexoThreadTimer&) = delete;
   TVexoThreadTimer& operator=(const TVexoThreadTimer&) = delete;
 
+  // Set before enabling; called on the user-interface thread only.
   std::function<void(TVexoThreadTimer* Sender)> OnTimer;
-  bool Enabled() const { return FEnabled; }
+  bool Enabled() const;
+  // A timer without a positive interval stays disabled: it would fire
+  // without pause.
   void SetEnabled(bool AValue);
-  int Interval() const { return FInterval; }
-  void SetInterval(int AValue);  // 0 also disables
+  int Interval() const;
+  void SetInterval(int AValue);  // 0 (or less) also disables
 
 private:
-  void Execute();
-  std::mutex FLock;
-  std::condition_variable FEvent;
-  bool FSignalled = false;
-  bool FTerminated = false;
-  std::atomic<bool> FEnabled{false};
-  std::atomic<int> FInterval{100};
+  // Shared with the thread, which may outlive the timer.
+  struct TEstado;
+  static void Execute(const std::shared_ptr<TEstado>& Estado);
+  static void Disparar(TEstado& Estado);
+  std::shared_ptr<TEstado> FEstado;
   std::thread FThread;
 };
 

@@ -38,7 +38,7 @@ bool StrIsBinary(std::string_view S);
 bool StrIsBase64(std::string_view S);
 std::string OnlyNumber(std::string_view AValue);
 std::string OnlyAlphaNum(std::string_view AValue);
-// The characters of the text that are among the one-byte characters of `CharSet`.
+// The characters of the text that occur in `CharSet` (both UTF-8 text).
 std::string OnlyCharsInSet(std::string_view AValue, std::string_view CharSet);
 
 // ============================================================ filling and cutting
@@ -90,6 +90,7 @@ std::string UTF8ToNativeString(std::string_view AUTF8String);
 std::string AnsiToNativeString(std::string_view AAnsiString);
 std::string DecodeToString(std::string_view ABinaryString, bool StrIsUTF8);
 // Re-encodes from code page CP_Atual to CP_Destino (Windows numbers; 0 is ANSI).
+// An unknown code page gives an empty result.
 AnsiString TranslateString(std::string_view S, unsigned CP_Destino, unsigned CP_Atual = 0);
 char AnsiChr(uint8_t b);
 int LengthNativeString(std::string_view AString);
@@ -105,6 +106,8 @@ std::string Utf32ToUtf8(std::u32string_view AString);
 std::string ChangeLineBreak(std::string_view AText, std::string_view NewLineBreak);
 std::string TiraAcentos(std::string_view AString);
 uint8_t TiraAcento(uint8_t AChar);
+// Lines of at most `Colunas` characters of the (UTF-8) text, each ended by
+// LF; a width below 1 counts as 1.
 AnsiString AjustaLinhas(std::string_view Texto, int Colunas, int NumMaxLinhas = 0, bool PadLinhas = false);
 
 // ============================================================ search, replace, split
@@ -140,14 +143,21 @@ enum TFindFileSortDirection { fsdNone = 0, fsdAscending = 1, fsdDescending = 2 }
 std::string ApplicationPath();
 std::string PathWithDelim(std::string_view APath);
 std::string PathWithoutDelim(std::string_view APath);
+// Masks: "*" and "?" in the name part, matched without regard to case;
+// files and folders alike, never "." and "..".
 bool FilesExists(const std::string& FileMask);
 void FindFiles(const std::string& FileMask, TStringList& AStringList, bool IncludePath = true,
                TFindFileSortType SortType = fstNone, TFindFileSortDirection SortDirection = fsdNone);
+// Writes the bytes (and CR LF) at the end of the file, or into a new or
+// emptied one; an existing file is never emptied by empty data. Writers of
+// the same file take turns. Raises EFCreateError when it cannot be written.
 void WriteToTXT(const std::string& ArqTXT, std::string_view ABinaryString, bool AppendIfExists = true,
                 bool AddLineBreak = true, bool ForceDirectory = false);
 void WriteToFile(const std::string& Arq, std::string_view ABinaryString, bool ForceDirectory = false);
+// Appends one line; swallows every error and creates no folder.
 void WriteLog(const std::string& ArqTXT, std::string_view ABinaryString, bool Traduz = false);
 std::string TranslateUnprintable(std::string_view ABinaryString);
+// fsync of an existing file; true when it succeeded.
 bool FlushFileToDisk(const std::string& sFile);
 // Window show states, kept for the callers that pass them; a program has no
 // window state here.
@@ -155,13 +165,18 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
+// Runs Trim(Command) + " " + Trim(Params) through /bin/sh, waiting for its
+// end with `Wait`; nothing runs for a blank Command. Never raises.
 void RunCommand(const std::string& Command, const std::string& Params = "", bool Wait = false,
                 int WindowState = SW_SHOWNORMAL);
 // The version numbers of a shared library's file name ("libssl.so.3" gives
-// "3"), the nearest thing to a version resource here; empty when it has none.
+// "3"), the nearest thing to a version resource here; a symbolic link
+// ("libssl.so") gives the version of the file it names; empty when none.
 std::string GetFileVersion(const std::string& AFile);
 
 // ============================================================ libraries and system
+// Each FunctionDetect that loads the library adds one load of it (by name),
+// each UnLoadLibrary releases one.
 bool FunctionDetect(const std::string& LibName, const std::string& FuncName, void*& LibPointer);
 bool FunctionDetect(const std::string& LibName, const std::string& FuncName, void*& LibPointer,
                     TLibHandle& LibHandle);
@@ -191,10 +206,17 @@ std::string SeparaDadosArray(const std::vector<std::string>& AArray, std::string
 std::string LerTagXML(std::string_view AXML, std::string_view ATag, bool IgnoreCase = true);
 std::string RetornarConteudoEntre(std::string_view Frase, std::string_view Inicio, std::string_view Fim,
                                   bool IncluiInicioFim = false);
+// The bytes read as UTF-8 (IsUTF8) or Windows-1252, then, decoding: in one
+// pass over the text, the named entities (&amp; &lt; &gt; &quot; &apos; and
+// the accented letters) and numeric references become their characters
+// ("&amp;lt;" gives "&lt;"); encoding: the characters XML forbids dropped,
+// then & < > " ' escaped.
 std::string ParseText(std::string_view Texto, bool Decode = true, bool IsUTF8 = true);
 std::string StripHTML(std::string_view AHTMLString);
 void AcharProximaTag(std::string_view ABinaryString, int PosIni, std::string& ATag, int& PosTag);
 bool XmlEhUTF8(std::string_view AXML);
+// The text is UTF-8 already: a text not declared UTF-8 gets the UTF-8
+// declaration, which replaces a declaration of another encoding at its start.
 std::string ConverteXMLtoUTF8(std::string_view AXML);
 std::string ConverteXMLtoNativeString(std::string_view AXML);
 std::string ObtemDeclaracaoXML(std::string_view AXML);
@@ -205,6 +227,8 @@ std::string InserirDeclaracaoXMLSeNecessario(std::string_view AXML,
 std::string RemoverCaracteresInvalidosXML(std::string_view AText);
 
 // ============================================================ INI as text or file
+// INI content (with "\x" escapes) or the name of an INI file; raises
+// Exception "String INI informada não é válida." or "Arquivo: %s não encontrado.".
 void LerIniArquivoOuString(const std::string& IniArquivoOuString, TMemIniFile& AMemIni);
 bool StringIsINI(std::string_view AString);
 bool StringIsXML(std::string_view AString);

@@ -1,0 +1,156 @@
+#include "fiscal/base/Currency.h"
+
+#include <cmath>
+
+#include "platform/SysUtils.h"
+
+namespace {
+
+using int128 = __int128;
+
+EConvertError OutOfRange() { return EConvertError("Currency value out of range"); }
+
+int64_t Checked(int128 v) {
+  if (v > INT64_MAX || v < INT64_MIN) throw OutOfRange();
+  return static_cast<int64_t>(v);
+}
+
+int128 Pow10(int n) {
+  int128 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// n / d rounded to the nearest integer, ties to even: the one rounding of
+// products and quotients.
+int64_t DivRoundEven(int128 n, int128 d) {
+  if (d < 0) n = -n, d = -d;
+  int128 q = n / d;
+  const int128 r = n % d;
+  const int128 twice = r < 0 ? -2 * r : 2 * r;
+  if (twice > d || (twice == d && (q & 1) != 0)) q += n < 0 ? -1 : 1;
+  return Checked(q);
+}
+
+// The digits of a record as an integer with its power of ten:
+// value = mantissa x 10^power.
+int128 Mantissa(const TFloatRec& rec, int& power) {
+  int128 m = 0;
+  for (char c : rec.Digits) m = m * 10 + (c - '0');
+  power = rec.Exponent - static_cast<int>(rec.Digits.size());
+  return rec.Negative ? -m : m;
+}
+
+// The magnitude of the raw value, INT64_MIN included.
+uint64_t Magnitude(int64_t raw) { return raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw); }
+
+}  // namespace
+
+Currency::Currency(double value) {
+  if (!std::isfinite(value)) throw OutOfRange();
+  // Rounded on the shortest decimal text of the double, so that 1.00005
+  // is a tie and goes away from zero.
+  TFloatRec rec = FloatToDecimal(value);
+  RoundFloatRecDecimals(rec, 4);
+  int power;
+  const int128 m = Mantissa(rec, power);
+  power += 4;  // in ten-thousandths; never negative after the rounding
+  if (m != 0 && power > 19) throw OutOfRange();
+  FRaw = Checked(m * Pow10(power));
+}
+
+std::string Currency::ToString() const {
+  const uint64_t mag = Magnitude(FRaw);
+  std::string out = FRaw < 0 ? "-" : "";
+  out += std::to_string(mag / Scale);
+  if (const uint64_t frac = mag % Scale) {
+    std::string digits = std::to_string(frac + Scale).substr(1);  // four digits, zeros kept
+    while (digits.back() == '0') digits.pop_back();
+    out += "." + digits;
+  }
+  return out;
+}
+
+std::string Currency::ToString(int decimals) const {
+  if (decimals < 0) decimals = 0;
+  uint64_t mag = Magnitude(FRaw);
+  if (decimals < 4) {  // half away from zero, as the amounts are shown
+    const uint64_t unit = static_cast<uint64_t>(Pow10(4 - decimals));
+    mag = (mag / unit + (mag % unit >= unit / 2 ? 1 : 0)) * unit;
+  }
+  std::string out = FRaw < 0 && mag != 0 ? "-" : "";
+  out += std::to_string(mag / Scale);
+  if (decimals > 0) {
+    std::string digits = std::to_string(mag % Scale + Scale).substr(1);
+    digits.resize(static_cast<std::size_t>(decimals), '0');
+    out += "." + digits;
+  }
+  return out;
+}
+
+bool Currency::TryFromString(std::string_view text, Currency& value) {
+  const std::string s = Trim(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  int128 raw = 0;
+  int digits = 0;
+  auto isDigit = [&] { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  for (; isDigit(); ++i, ++digits) {
+    raw = raw * 10 + (s[i] - '0');
+    if (raw > int128(INT64_MAX) + 1) return false;
+  }
+  raw *= Scale;
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    ++i;
+    int128 unit = Scale / 10;
+    for (; isDigit(); ++i, ++digits) {
+      if (unit == 0) {
+        if (s[i] != '0') return false;  // finer than a ten-thousandth
+        continue;
+      }
+      raw += (s[i] - '0') * unit;
+      unit /= 10;
+    }
+  }
+  if (digits == 0 || i != s.size()) return false;
+  if (negative) raw = -raw;
+  if (raw > INT64_MAX || raw < INT64_MIN) return false;
+  value = FromRaw(static_cast<int64_t>(raw));
+  return true;
+}
+
+Currency Currency::FromString(std::string_view text) {
+  Currency c;
+  if (!TryFromString(text, c)) throw EConvertError("'" + std::string(text) + "' is not a valid currency value");
+  return c;
+}
+
+Currency operator*(Currency a, Currency b) {
+  return Currency::FromRaw(DivRoundEven(int128(a.FRaw) * b.FRaw, Currency::Scale));
+}
+
+Currency operator*(Currency a, double f) {
+  if (!std::isfinite(f)) throw OutOfRange();
+  // The factor as its shortest decimal text: mantissa x 10^power, exact.
+  int power;
+  const int128 product = int128(a.FRaw) * Mantissa(FloatToDecimal(f), power);
+  if (product == 0) return Currency();
+  if (power >= 0) {
+    if (power >= 19) throw OutOfRange();  // past any 64-bit amount
+    return Currency::FromRaw(Checked(product * Pow10(power)));
+  }
+  // |product| < 10^36: dividing by more than 10^38 gives zero.
+  if (-power > 38) return Currency();
+  return Currency::FromRaw(DivRoundEven(product, Pow10(-power)));
+}
+
+Currency operator/(Currency a, Currency b) {
+  if (b.FRaw == 0) throw EConvertError("Division by zero");
+  return Currency::FromRaw(DivRoundEven(int128(a.FRaw) * Currency::Scale, b.FRaw));
+}
+
+Currency operator/(Currency a, int64_t n) {
+  if (n == 0) throw EConvertError("Division by zero");
+  return Currency::FromRaw(DivRoundEven(a.FRaw, n));
+}
