@@ -80,6 +80,10 @@ private:
   void GerarDestEnderDest(std::string& UF);
   void GerarRetirada();
   void GerarEntrega();
+  // The rows retirada and entrega share; L is their ID letter ("F", "G").
+  template <class TLocal>
+  void GerarLocal(const std::string& TAG, const std::string& L, const TLocal& Local, const std::string& xUF,
+                  const std::string& xMun, int cMun);
   void GerarautXML();
   // The municipality an address writes: xUF, xMun and cMun are the results,
   // the rest the address as held.
