@@ -43,4 +43,11 @@ public:
   // when nfeProc was written: a missing input is an alert, and a note or a
   // protocol that is still empty gives false with nothing written.
   bool GerarXML();
+
+private:
+  // Fills XML_NFe and XML_prot from the files and the own fields.
+  void MontarTextos();
+  std::string ProtocoloDoRecibo();
+  std::string ProtocoloDaSituacao();
+  std::string ProtocoloDosCampos() const;
 };
