@@ -21,16 +21,18 @@ const std::string CDescUF = "Sigla da UF";
 const std::string CDescCodigoPais = "Código do País";
 const std::string CxNomeHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
-std::string MsgMaximo(int Maximo) {
-  return "Número de ocorrências maior que o máximo permitido - Máximo " + std::to_string(Maximo);
-}
-
 // Texts written without the writer's filter still go out escaped.
 std::string Escapar(std::string_view Texto) { return ParseText(Texto, false); }
 
 bool EstaEmBranco(std::string_view Texto) { return Trim(Texto).empty(); }
 
 }  // namespace
+
+std::string vuzNFeW::MsgMaximo(int Maximo) {
+  return "Número de ocorrências maior que o máximo permitido - Máximo " + std::to_string(Maximo);
+}
+
+using vuzNFeW::MsgMaximo;
 
 TNFeW::TNFeW(TNFe& AOwner) : NFe(AOwner) {
   Gerador.FIgnorarTagNivel = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";

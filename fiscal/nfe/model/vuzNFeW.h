@@ -31,6 +31,9 @@ public:
   std::string LayoutTXT;
 };
 
+// The text of an occurrence-limit alert ("... - Máximo 10").
+std::string MsgMaximo(int Maximo);
+
 }  // namespace vuzNFeW
 
 class TNFeW {

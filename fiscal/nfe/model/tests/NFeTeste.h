@@ -94,15 +94,17 @@ inline void PreencherNFe(TNFe& NFe) {
   dest.Email = "compras@destino.com.br";
 }
 
-// The folder of the NF-e 4.00 schemas: the shared folder beside the source
-// tree, or the one the environment variable QUORSYS_SHARED_DIR names.
+// The folder of the NF-e 4.00 schemas: under the folder the environment
+// variable QUORSYS_SHARED_DIR names, else the shared folder beside the source
+// tree or beside one of its parents (a worktree sits deeper than the main tree).
 inline std::string DiretorioSchemas() {
-  const std::filesystem::path padrao = std::filesystem::path(QUORSYS_SHARED_DIR) / "schemas" / "nfe-4.00";
-  if (std::filesystem::exists(padrao)) return padrao.string();
-  if (const char* env = std::getenv("QUORSYS_SHARED_DIR")) {
-    const std::filesystem::path outro = std::filesystem::path(env) / "schemas" / "nfe-4.00";
-    if (std::filesystem::exists(outro)) return outro.string();
-  }
+  const std::filesystem::path sufixo = std::filesystem::path("schemas") / "nfe-4.00";
+  if (const char* env = std::getenv("QUORSYS_SHARED_DIR"))
+    if (std::filesystem::exists(std::filesystem::path(env) / sufixo)) return (std::filesystem::path(env) / sufixo).string();
+  if (std::filesystem::exists(std::filesystem::path(QUORSYS_SHARED_DIR) / sufixo))
+    return (std::filesystem::path(QUORSYS_SHARED_DIR) / sufixo).string();
+  for (std::filesystem::path p = std::filesystem::path(QUORSYS_SOURCE_DIR); p.has_relative_path(); p = p.parent_path())
+    if (std::filesystem::exists(p.parent_path() / "shared" / sufixo)) return (p.parent_path() / "shared" / sufixo).string();
   return "";
 }
 
