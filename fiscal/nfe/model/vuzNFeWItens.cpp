@@ -60,13 +60,9 @@ const std::string CDescPCredSN = "Alíquota aplicável de cálculo do crédito (
 const std::string CDescVCredICMSSN =
     "Valor crédito do ICMS que pode ser aproveitado nos termos do art. 23 da LC 123 (Simples Nacional)";
 
-std::string MsgMaximo(int Maximo) {
-  return "Número de ocorrências maior que o máximo permitido - Máximo " + std::to_string(Maximo);
-}
-
 // After the last group of a list: one alert when the list holds more than the layout allows.
 void AlertarMaximo(TGerador& Gerador, int Quantidade, int Maximo, const std::string& ID, const std::string& TAG) {
-  if (Quantidade > Maximo) Gerador.wAlerta(ID, TAG, CDescNumeroItem, MsgMaximo(Maximo));
+  if (Quantidade > Maximo) Gerador.wAlerta(ID, TAG, CDescNumeroItem, vuzNFeW::MsgMaximo(Maximo));
 }
 
 // A health-agency code of six characters can only be the word of exemption.
@@ -81,6 +77,12 @@ void wPercentual(TGerador& Gerador, bool Usar_tcDe4, const std::string& ID, cons
 void wValor(TGerador& Gerador, const std::string& ID, const std::string& TAG, Currency Valor, int16_t Ocorrencias,
             const std::string& Descricao) {
   Gerador.wCampo(tcDe2, ID, TAG, 1, 15, Ocorrencias, Valor, Descricao);
+}
+
+// A rate pair and a quantity pair of one tax given together.
+std::string MsgConflito(const std::string& Aliquota, const std::string& Quantidade, const std::string& ValorUnidade) {
+  return "As TAG <vBC> e <" + Aliquota + "> não podem ser informadas em conjunto com as TAG <" + Quantidade + "> e <" +
+         ValorUnidade + ">";
 }
 
 bool AlgumPositivo(std::initializer_list<Currency> Valores) {
@@ -207,13 +209,11 @@ void TGeradorICMS::BlocoSTDESON() {
 }
 
 void TGeradorICMS::BlocoSTRET(const std::string& IDpST) {
-  if (!AlgumPositivo({ICMS.vBCSTRet, ICMS.pST, ICMS.vICMSSubstituto, ICMS.vICMSSTRet}) && OcorrSubstituto != 1)
-    return;
+  if (!AlgumPositivo({ICMS.vBCSTRet, ICMS.pST, ICMS.vICMSSubstituto, ICMS.vICMSSTRet}) && OcorrSubstituto != 1) return;
   Valor("N26", "vBCSTRet", ICMS.vBCSTRet, 1, "Valor da BC do ICMS ST Retido");
   if (Versao >= 4.00) {
     Perc(IDpST, "pST", ICMS.pST, 1, CDescPST);
-    Valor("N26b", "vICMSSubstituto", ICMS.vICMSSubstituto, static_cast<int16_t>(OcorrSubstituto),
-          CDescVICMSSubstituto);
+    Valor("N26b", "vICMSSubstituto", ICMS.vICMSSubstituto, static_cast<int16_t>(OcorrSubstituto), CDescVICMSSubstituto);
   }
   Valor("N27", "vICMSSTRet", ICMS.vICMSSTRet, 1, CDescVICMSSTRet);
 }
@@ -291,7 +291,8 @@ void TGeradorICMS::ICMS30() {
 void TGeradorICMS::ICMS40() {
   if (Versao < 3.10) {
     Valor("N17", "vICMS", ICMS.vICMS, 0, CDescVICMS);
-    if (ICMS.vICMS > 0) G.wCampo(tcStr, "N28", "motDesICMS", 1, 1, 0, motDesICMSToStr(ICMS.motDesICMS), CDescMotDesICMS);
+    if (ICMS.vICMS > 0)
+      G.wCampo(tcStr, "N28", "motDesICMS", 1, 1, 0, motDesICMSToStr(ICMS.motDesICMS), CDescMotDesICMS);
   } else if (ICMS.vICMSDeson > 0) {
     Valor("N13a", "vICMSDeson", ICMS.vICMSDeson, 1, CDescVICMSDeson);
     G.wCampo(tcStr, "N13b", "motDesICMS", 1, 2, 1, motDesICMSToStr(ICMS.motDesICMS), CDescMotDesICMS);
@@ -436,13 +437,15 @@ struct TContribuicao {
 void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C) {
   const TClasseContribuicao Classe = ClasseContribuicao(C.CST);
   const int Codigo = StrToIntDef(C.CST, 0);
-  const bool SemValores = C.vBC.Valor == 0 && C.pAliq.Valor == 0 && C.vValor.Valor == 0 && C.qBCProd.Valor == 0 &&
-                          C.vAliqProd.Valor == 0;
+  const bool SemValores =
+      C.vBC.Valor == 0 && C.pAliq.Valor == 0 && C.vValor.Valor == 0 && C.qBCProd.Valor == 0 && C.vAliqProd.Valor == 0;
   const bool CodigoSempreEscrito = Classe == TClasseContribuicao::NaoTributado || Codigo == 49 || Codigo == 99;
   if (Modelo != 55 && SemValores && !CodigoSempreEscrito) return;
 
   auto Valor = [&G](const TLinha& L) { G.wCampo(tcDe2, L.ID, L.TAG, 1, 15, 1, L.Valor, L.Descricao); };
-  auto Quantidade = [&G](const TLinha& L, int16_t max) { G.wCampo(tcDe4, L.ID, L.TAG, 1, max, 1, L.Valor, L.Descricao); };
+  auto Quantidade = [&G](const TLinha& L, int16_t max) {
+    G.wCampo(tcDe4, L.ID, L.TAG, 1, max, 1, L.Valor, L.Descricao);
+  };
   auto FormaAliquota = [&] {
     Valor(C.vBC);
     wPercentual(G, De4, C.pAliq.ID, C.pAliq.TAG, C.pAliq.Valor, 1, C.pAliq.Descricao);
@@ -457,18 +460,29 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
   std::string Variante;
   std::string IDVariante;
   switch (Classe) {
-    case TClasseContribuicao::Aliquota: Variante = "Aliq"; IDVariante = "02"; break;
-    case TClasseContribuicao::Quantidade: Variante = "Qtde"; IDVariante = "03"; break;
-    case TClasseContribuicao::NaoTributado: Variante = "NT"; IDVariante = "04"; break;
-    case TClasseContribuicao::Outras: Variante = "Outr"; IDVariante = "05"; break;
+    case TClasseContribuicao::Aliquota:
+      Variante = "Aliq";
+      IDVariante = "02";
+      break;
+    case TClasseContribuicao::Quantidade:
+      Variante = "Qtde";
+      IDVariante = "03";
+      break;
+    case TClasseContribuicao::NaoTributado:
+      Variante = "NT";
+      IDVariante = "04";
+      break;
+    case TClasseContribuicao::Outras:
+      Variante = "Outr";
+      IDVariante = "05";
+      break;
   }
   const bool ParAliquota = C.vBC.Valor + C.pAliq.Valor > 0;
   const bool ParQuantidade = C.qBCProd.Valor + C.vAliqProd.Valor > 0;
 
   G.wGrupo(C.Grupo, C.Letra + "01");
   if (Classe == TClasseContribuicao::Outras && ParAliquota && ParQuantidade)
-    G.wAlerta(C.Letra + "05", C.Grupo + "Outr", C.DescOutr,
-              "As TAG <vBC> e <" + C.pAliq.TAG + "> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>");
+    G.wAlerta(C.Letra + "05", C.Grupo + "Outr", C.DescOutr, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));
   G.wGrupo(C.Grupo + Variante, C.Letra + IDVariante);
   G.wCampo(tcStr, C.IDCST, "CST", 2, 2, 1, C.CST, CDescCST);
   switch (Classe) {
@@ -505,11 +519,11 @@ void GerarContribuicaoST(TGerador& G, bool De4, double Versao, const TContribuic
   const bool ParAliquota = C.vBC.Valor + C.pAliq.Valor > 0;
   const bool ParQuantidade = C.qBCProd.Valor + C.vAliqProd.Valor > 0;
   if (ParAliquota && ParQuantidade)
-    G.wAlerta(C.ID, C.Grupo, C.DescGrupo,
-              "As TAG <vBC> e <" + C.pAliq.TAG + "> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>");
+    G.wAlerta(C.ID, C.Grupo, C.DescGrupo, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));
   auto Fim = [&] {
     G.wCampo(tcDe2, C.vValor.ID, C.vValor.TAG, 1, 15, 1, C.vValor.Valor, C.vValor.Descricao);
-    if (Versao >= 4.00 && !C.IndSoma.empty()) G.wCampo(tcStr, C.IDIndSoma, C.TagIndSoma, 1, 1, 1, C.IndSoma, C.DescIndSoma);
+    if (Versao >= 4.00 && !C.IndSoma.empty())
+      G.wCampo(tcStr, C.IDIndSoma, C.TagIndSoma, 1, 1, 1, C.IndSoma, C.DescIndSoma);
     G.wGrupo("/" + C.Grupo);
   };
   if (ParAliquota) {
@@ -554,8 +568,7 @@ void TNFeW::GerarDetProd(int Index) {
   Gerador.wCampo(tcStr, "I02", "cProd", 1, 60, 1, Prod.cProd, "Código do produto ou serviço");
   GerarGTIN(Gerador, Versao, "I03", "cEAN", Prod.cEAN, "Código de Barra do Item");
   Gerador.wCampo(tcStr, "I03a", "cBarra", 3, 30, 0, Prod.cBarra, "Código de Barras próprio ou de terceiros");
-  const bool TextoHomologacao =
-      Prod.nItem == 1 && NFe.Ide.tpAmb == taHomologacao && NFe.Ide.modelo == 65;
+  const bool TextoHomologacao = Prod.nItem == 1 && NFe.Ide.tpAmb == taHomologacao && NFe.Ide.modelo == 65;
   Gerador.wCampo(tcStr, "I04", "xProd", 1, 120, 1, TextoHomologacao ? CxProdHomologacao : Prod.xProd,
                  "Descrição do Produto ou Serviço");
   Gerador.wCampo(tcStr, "I05", "NCM", 2, 8, Versao >= 2.00 ? 1 : 0, Prod.NCM, "Código NCM");
@@ -599,7 +612,8 @@ void TNFeW::GerarDetProd(int Index) {
   GerarDetProdDI(Index);
   GerarDetProddetExport(Index);
   Gerador.wCampo(tcStr, "I30", "xPed", 1, 15, 0, Prod.xPed, "Pedido");
-  Gerador.wCampo(tcStr, "I31", "nItemPed", 1, 6, 0, OnlyNumber(Prod.nItemPed), "Item do Pedido de Compra da DI – adição");
+  Gerador.wCampo(tcStr, "I31", "nItemPed", 1, 6, 0, OnlyNumber(Prod.nItemPed),
+                 "Item do Pedido de Compra da DI – adição");
   Gerador.wCampo(tcStr, "I70", "nFCI", 36, 36, 0, Prod.nFCI, "Número de Controle da FCI");
   if (Versao >= 4.00) GerarDetProdRastro(Index);
   GerarDetProdVeicProd(Index);
@@ -617,7 +631,8 @@ void TNFeW::GerarDetProd(int Index) {
 void TNFeW::GerarDetImposto(int Index) {
   const TImposto& Imposto = NFe.Det.Items(Index)->Imposto;
   const double Versao = VersaoDF();
-  const bool Servico = Imposto.ISSQN.cSitTrib != ISSQNcSitTribVazio || (Versao > 3.00 && !Imposto.ISSQN.cListServ.empty());
+  const bool Servico =
+      Imposto.ISSQN.cSitTrib != ISSQNcSitTribVazio || (Versao > 3.00 && !Imposto.ISSQN.cListServ.empty());
 
   Gerador.wGrupo("imposto", "M01");
   Gerador.wCampo(tcDe2, "M02", "vTotTrib", 1, 15, 0, Imposto.vTotTrib, "Valor Aproximado Total de Tributos");
@@ -661,12 +676,14 @@ void TNFeW::GerarDetProdDI(int Index) {
     const std::string DescUFDesemb = "Sigla da UF onde ocorreu o Desembaraço Aduaneiro";
     Gerador.wCampo(tcStr, "I22", "UFDesemb", 2, 2, 1, DI.UFDesemb, DescUFDesemb);
     if (!ValidarUF(DI.UFDesemb)) Gerador.wAlerta("I22", "UFDesemb", DescUFDesemb, CMsgInvalido);
-    Gerador.wCampo(tcDat, "I23", "dDesemb", 10, 10, 1, TvuzValor::DataHora(DI.dDesemb), "Data do Desembaraço Aduaneiro");
+    Gerador.wCampo(tcDat, "I23", "dDesemb", 10, 10, 1, TvuzValor::DataHora(DI.dDesemb),
+                   "Data do Desembaraço Aduaneiro");
     if (Versao >= 3.00) {
       Gerador.wCampo(tcStr, "I23a", "tpViaTransp", 1, 2, 1, TipoViaTranspToStr(DI.tpViaTransp),
                      "Via de Transporte Internacional");
       Gerador.wCampo(tcDe2, "I23b", "vAFRMM", 0, 15, DI.tpViaTransp == tvMaritima ? 1 : 0, DI.vAFRMM, "Valor da AFRMM");
-      Gerador.wCampo(tcStr, "I23c", "tpIntermedio", 1, 1, 1, TipoIntermedioToStr(DI.tpIntermedio), "Forma de Importação");
+      Gerador.wCampo(tcStr, "I23c", "tpIntermedio", 1, 1, 1, TipoIntermedioToStr(DI.tpIntermedio),
+                     "Forma de Importação");
       Gerador.wCampo(tcStr, "I23d", "CNPJ", 14, 14, 0, DI.CNPJ, "CNPJ(MF)");
       Gerador.wCampo(tcStr, "I23e", "UFTerceiro", 2, 2, 0, DI.UFTerceiro, "Sigla da UF");
       if (!DI.UFTerceiro.empty() && !ValidarUF(DI.UFTerceiro))
@@ -920,17 +937,23 @@ std::string TNFeW::BuscaTag(TvuzCSTIcms CST) const {
     case cst10: return "10";
     case cst20: return "20";
     case cst30: return "30";
-    case cst40: case cst41: case cst50: return "40";
+    case cst40:
+    case cst41:
+    case cst50: return "40";
     case cst51: return "51";
     case cst60: return "60";
     case cst70: return "70";
     case cst80: return "80";
     case cst81: return "81";
     case cst90: return "90";
-    case cstPart10: case cstPart90: return "Part";
+    case cstPart10:
+    case cstPart90: return "Part";
     case cstRep41: return "ST";
     case cstRep60: return VersaoDF() < 4.00 ? "60" : "ST";
-    case cst45: case cstVazio: case cstICMSOutraUF: case cstICMSSN: break;
+    case cst45:
+    case cstVazio:
+    case cstICMSOutraUF:
+    case cstICMSSN: break;
   }
   return "";
 }
@@ -959,10 +982,15 @@ void TNFeW::GerarDetImpostoICMS(int Index) {
     switch (ICMS.CSOSN) {
       case csosn101: Grupo.ICMSSN101(); break;
       case csosn201: Grupo.ICMSSN201(); break;
-      case csosn202: case csosn203: Grupo.ICMSSN202(); break;
+      case csosn202:
+      case csosn203: Grupo.ICMSSN202(); break;
       case csosn500: Grupo.ICMSSN500(); break;
       case csosn900: Grupo.ICMSSN900(); break;
-      case csosn102: case csosn103: case csosn300: case csosn400: case csosnVazio: break;
+      case csosn102:
+      case csosn103:
+      case csosn300:
+      case csosn400:
+      case csosnVazio: break;
     }
     Gerador.wGrupo("/ICMSSN" + Sufixo);
   } else if (NFe.Emit.CRT == crtSimplesExcessoReceita || NFe.Emit.CRT == crtRegimeNormal) {
@@ -976,14 +1004,22 @@ void TNFeW::GerarDetImpostoICMS(int Index) {
       case cstPart10: Grupo.ICMS10(true); break;
       case cst20: Grupo.ICMS20(); break;
       case cst30: Grupo.ICMS30(); break;
-      case cst40: case cst41: case cst50: Grupo.ICMS40(); break;
+      case cst40:
+      case cst41:
+      case cst50: Grupo.ICMS40(); break;
       case cst51: Grupo.ICMS51(); break;
       case cst60: Grupo.ICMS60(); break;
       case cst70: Grupo.ICMS70(); break;
       case cst90: Grupo.ICMS90(false); break;
       case cstPart90: Grupo.ICMS90(true); break;
-      case cstRep41: case cstRep60: Grupo.ICMSST(); break;
-      case cst45: case cst80: case cst81: case cstVazio: case cstICMSOutraUF: case cstICMSSN: break;
+      case cstRep41:
+      case cstRep60: Grupo.ICMSST(); break;
+      case cst45:
+      case cst80:
+      case cst81:
+      case cstVazio:
+      case cstICMSOutraUF:
+      case cstICMSSN: break;
     }
     Gerador.wGrupo("/ICMS" + Sufixo);
   }
@@ -1018,13 +1054,13 @@ void TNFeW::GerarDetImpostoIPI(int Index) {
   } else {
     const bool ParQuantidade = IPI.qUnid + IPI.vUnid > 0;
     if (IPI.vBC + IPI.pIPI > 0 && ParQuantidade)
-      Gerador.wAlerta("O07", "IPITrib", "IPI Tributável",
-                      "As TAG <vBC> e <pIPI> não podem ser informadas em conjunto com as TAG <qUnid> e <vUnid>");
+      Gerador.wAlerta("O07", "IPITrib", "IPI Tributável", MsgConflito("pIPI", "qUnid", "vUnid"));
     Gerador.wGrupo("IPITrib", "O07");
     Gerador.wCampo(tcStr, "O09", "CST", 2, 2, 1, CSTIPIToStr(IPI.CST), CDescCST);
     if (ParQuantidade) {
-      Gerador.wCampo(tcDe4, "O11", "qUnid", 1, 16, 1, IPI.qUnid,
-                     "Quantidade total na unidade padrão para tributação (somente para os produtos tributados por unidade)");
+      Gerador.wCampo(
+          tcDe4, "O11", "qUnid", 1, 16, 1, IPI.qUnid,
+          "Quantidade total na unidade padrão para tributação (somente para os produtos tributados por unidade)");
       Gerador.wCampo(tcDe4, "O12", "vUnid", 1, 15, 1, IPI.vUnid, "Valor por Unidade Tributável");
     } else {
       wValor(Gerador, "O10", "vBC", IPI.vBC, 1, "Valor da BC do IPI");
@@ -1054,7 +1090,10 @@ void TNFeW::GerarDetImpostoPIS(int Index) {
   const TPIS& PIS = NFe.Det.Items(Index)->Imposto.PIS;
   const std::string DescPIS = "Valor do PIS";
   GerarContribuicao(Gerador, Usar_tcDe4, NFe.Ide.modelo,
-                    {"PIS", "Q", CSTPISToStr(PIS.CST), "Q06",
+                    {"PIS",
+                     "Q",
+                     CSTPISToStr(PIS.CST),
+                     "Q06",
                      {"Q07", "vBC", "Valor da Base de Cálculo do PIS", PIS.vBC},
                      {"Q08", "pPIS", "Alíquota do PIS (em percentual)", PIS.pPIS},
                      {"Q09", "vPIS", DescPIS, PIS.vPIS},
@@ -1066,7 +1105,10 @@ void TNFeW::GerarDetImpostoPIS(int Index) {
 void TNFeW::GerarDetImpostoCOFINS(int Index) {
   const TCOFINS& COFINS = NFe.Det.Items(Index)->Imposto.COFINS;
   GerarContribuicao(Gerador, Usar_tcDe4, NFe.Ide.modelo,
-                    {"COFINS", "S", CSTCOFINSToStr(COFINS.CST), "S06",
+                    {"COFINS",
+                     "S",
+                     CSTCOFINSToStr(COFINS.CST),
+                     "S06",
                      {"S07", "vBC", "Valor da Base de Cálculo da COFINS", COFINS.vBC},
                      {"S08", "pCOFINS", "Alíquota da COFINS (em percentual)", COFINS.pCOFINS},
                      {"S11", "vCOFINS", "Valor do COFINS", COFINS.vCOFINS},
@@ -1078,13 +1120,16 @@ void TNFeW::GerarDetImpostoCOFINS(int Index) {
 void TNFeW::GerarDetImpostoPISST(int Index) {
   const TPISST& PISST = NFe.Det.Items(Index)->Imposto.PISST;
   GerarContribuicaoST(Gerador, Usar_tcDe4, VersaoDF(),
-                      {"PISST", "R01",
+                      {"PISST",
+                       "R01",
                        {"R02", "vBC", "Valor da Base de Cálculo do PIS ST", PISST.vBc},
                        {"R03", "pPIS", "Alíquota do PIS (em percentual)", PISST.pPis},
                        {"R04", "qBCProd", "Quantidade Vendida do PIS ST", PISST.qBCProd},
                        {"R05", "vAliqProd", CDescVAliqProd, PISST.vAliqProd},
                        {"R06", "vPIS", "Valor do PIS", PISST.vPIS},
-                       "R07", "indSomaPISST", "Indica se o valor do PIS ST compõe o valor total da NF-e",
+                       "R07",
+                       "indSomaPISST",
+                       "Indica se o valor do PIS ST compõe o valor total da NF-e",
                        indSomaPISSTToStr(PISST.indSomaPISST),
                        "Grupo de PIS Substituição Tributária"});
 }
@@ -1092,13 +1137,16 @@ void TNFeW::GerarDetImpostoPISST(int Index) {
 void TNFeW::GerarDetImpostoCOFINSST(int Index) {
   const TCOFINSST& COFINSST = NFe.Det.Items(Index)->Imposto.COFINSST;
   GerarContribuicaoST(Gerador, Usar_tcDe4, VersaoDF(),
-                      {"COFINSST", "T01",
+                      {"COFINSST",
+                       "T01",
                        {"T02", "vBC", "Valor da Base de Cálculo da COFINS ST", COFINSST.vBC},
                        {"T03", "pCOFINS", "Alíquota da COFINS (em percentual)", COFINSST.pCOFINS},
                        {"T04", "qBCProd", "Quantidade Vendida da COFINS ST", COFINSST.qBCProd},
                        {"T05", "vAliqProd", CDescVAliqProd, COFINSST.vAliqProd},
                        {"T06", "vCOFINS", "Valor do COFINS", COFINSST.vCOFINS},
-                       "T07", "indSomaCOFINSST", "Indica se o valor da COFINS ST compõe o valor total da NF-e",
+                       "T07",
+                       "indSomaCOFINSST",
+                       "Indica se o valor da COFINS ST compõe o valor total da NF-e",
                        indSomaCOFINSSTToStr(COFINSST.indSomaCOFINSST),
                        "Grupo de COFINS Substituição Tributária"});
 }
@@ -1130,7 +1178,8 @@ void TNFeW::GerarDetImpostoISSQN(int Index) {
     Gerador.wAlerta("U06", "cListServ", DescCListServ, CMsgInvalido);
 
   if (Versao >= 2.00 && Versao < 3.00)
-    Gerador.wCampo(tcStr, "U07", "cSitTrib", 1, 1, 1, ISSQNcSitTribToStr(ISSQN.cSitTrib), "Código de Tributação do ISSQN");
+    Gerador.wCampo(tcStr, "U07", "cSitTrib", 1, 1, 1, ISSQNcSitTribToStr(ISSQN.cSitTrib),
+                   "Código de Tributação do ISSQN");
   if (Versao >= 3.10) {
     wValor(Gerador, "U07", "vDeducao", ISSQN.vDeducao, 0, "Valor da Dedução");
     wValor(Gerador, "U08", "vOutro", ISSQN.vOutro, 0, "Valor Outras Deduções");
@@ -1156,7 +1205,8 @@ void TNFeW::GerarDetImpostoICMSUFDest(int Index) {
   if (VersaoDF() >= 4.00) wValor(Gerador, "NA04", "vBCFCPUFDest", UFDest.vBCFCPUFDest, 1, DescVBCUFDest);
   wPercentual(Gerador, Usar_tcDe4, "NA05", "pFCPUFDest", UFDest.pFCPUFDest, 1,
               "Alíquota do ICMS realtivo ao Fundo de Combate à Pobreza");
-  wPercentual(Gerador, Usar_tcDe4, "NA07", "pICMSUFDest", UFDest.pICMSUFDest, 1, "Alíquota interna da UF do destinatário");
+  wPercentual(Gerador, Usar_tcDe4, "NA07", "pICMSUFDest", UFDest.pICMSUFDest, 1,
+              "Alíquota interna da UF do destinatário");
   Gerador.wCampo(tcDe2, "NA09", "pICMSInter", 1, 5, 1, UFDest.pICMSInter, "Alíquota interestadual das UF envolvidas");
   wPercentual(Gerador, Usar_tcDe4, "NA11", "pICMSInterPart", UFDest.pICMSInterPart, 1,
               "Percentual provisório de partilha entre os Estados");
