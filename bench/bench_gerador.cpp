@@ -34,9 +34,12 @@ void EscreverItens(TGerador& g) {
   }
 }
 
+// A document writer keeps its TGerador and clears the text before each
+// document.
 void BM_GeradorCampos(benchmark::State& state) {
+  TGerador g;
   for (auto _ : state) {
-    TGerador g;
+    g.ArquivoFormatoXML.clear();
     EscreverItens(g);
     benchmark::DoNotOptimize(g.ArquivoFormatoXML.data());
   }
@@ -45,9 +48,10 @@ void BM_GeradorCampos(benchmark::State& state) {
 BENCHMARK(BM_GeradorCampos)->Unit(benchmark::kMillisecond);
 
 void BM_GeradorCamposIdentados(benchmark::State& state) {
+  TGerador g;
+  g.Opcoes.IdentarXML = true;
   for (auto _ : state) {
-    TGerador g;
-    g.Opcoes.IdentarXML = true;
+    g.ArquivoFormatoXML.clear();
     EscreverItens(g);
     benchmark::DoNotOptimize(g.ArquivoFormatoXML.data());
   }

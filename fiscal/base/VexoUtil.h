@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,6 +224,10 @@ std::string ObtemDeclaracaoXML(std::string_view AXML);
 std::string RemoverDeclaracaoXML(std::string_view AXML);
 std::string InserirDeclaracaoXMLSeNecessario(std::string_view AXML,
                                              std::string_view ADeclaracao = CUTF8DeclaracaoXML);
+// Decodes, in one pass, the XML entities (amp, lt, gt, quot, apos), the
+// decimal and hexadecimal character references and, when asked, the named
+// accented letters ("&ccedil;"); "&amp;lt;" gives "&lt;".
+std::string DecodificarEntidadesXML(std::string_view Texto, bool LetrasAcentuadas);
 // Removes the characters XML 1.0 forbids (controls other than TAB, LF and CR).
 std::string RemoverCaracteresInvalidosXML(std::string_view AText);
 
@@ -233,6 +238,12 @@ void LerIniArquivoOuString(const std::string& IniArquivoOuString, TMemIniFile& A
 bool StringIsINI(std::string_view AString);
 bool StringIsXML(std::string_view AString);
 bool StringIsAFile(std::string_view AString);
+
+// ============================================================ compressed data
+// The bytes of gzip or zlib data, or of the first entry of a ZIP archive
+// (VexoCompress's DeCompress).
+AnsiString UnZip(std::istream& AStream);
+AnsiString UnZip(std::string_view ABinaryString);
 
 // ============================================================ scrambling
 // Reversible XOR scrambling with a cyclic key, kept for the files and

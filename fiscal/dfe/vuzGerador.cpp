@@ -1,7 +1,8 @@
 #include "fiscal/dfe/vuzGerador.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "fiscal/base/StrUtilsEx.h"
 #include "fiscal/base/VexoUtil.h"
@@ -36,23 +37,51 @@ bool TemCaracterProibidoXML(std::string_view s) {
   return false;
 }
 
+// The text without the blanks and control characters around it (Trim),
+// as a view.
+std::string_view Aparar(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// True when FiltrarTextoXML would hand the text back unchanged: printable
+// ASCII with nothing to escape, no run of blanks to collapse and nothing to
+// trim. Numbers, codes and most names are such texts; they skip the filter's
+// code-page round trip.
+bool DispensaFiltro(std::string_view s, bool RetirarEspacos) {
+  if (s.empty() || s.front() == ' ' || s.back() == ' ') return s.empty();
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < ' ' || c > '~' || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
+    if (RetirarEspacos && c == ' ' && s[i + 1] == ' ') return false;
+  }
+  return true;
+}
+
+// The value as text: a view of a text value, else its conversion, kept in
+// `Copia`.
+std::string_view ComoTexto(const TvuzValor& Valor, std::string& Copia) {
+  if (Valor.Tipo() == TvuzValor::vtTexto) return Valor.Texto();
+  Copia = Valor.AsString();
+  return Copia;
+}
+
+// The mask of N decimals without thousands separator ("0.00").
+const std::string& MascaraDecimal(int Decimais) {
+  static const auto mascaras = [] {
+    std::array<std::string, 11> m;
+    for (int n = 0; n < static_cast<int>(m.size()); ++n) m[static_cast<size_t>(n)] = FloatMask(n, false);
+    return m;
+  }();
+  return mascaras.at(static_cast<size_t>(Decimais));
+}
+
 // Zeros in front up to `Tamanho` characters; a longer text stays whole.
 std::string PreencherZeros(std::string Texto, int Tamanho) {
   const int tamanho = LengthNativeString(Texto);
   if (tamanho < Tamanho) Texto.insert(0, static_cast<size_t>(Tamanho - tamanho), '0');
   return Texto;
-}
-
-std::string DoisDigitos(int n) {
-  char s[16];
-  snprintf(s, sizeof s, "%02d", n);
-  return s;
-}
-
-std::string QuatroDigitos(int n) {
-  char s[16];
-  snprintf(s, sizeof s, "%04d", n);
-  return s;
 }
 
 }  // namespace
@@ -186,8 +215,6 @@ bool TvuzValor::AsBoolean() const {
 
 // ============================================================ TGerador
 
-TGerador::TGerador() = default;
-
 void TGerador::addStringArquivoXML(std::string_view AText) {
   if (TemCaracterProibidoXML(AText))
     ArquivoFormatoXML += RemoverCaracteresInvalidosXML(AText);
@@ -197,14 +224,12 @@ void TGerador::addStringArquivoXML(std::string_view AText) {
 
 void TGerador::wTexto(std::string_view Texto) { addStringArquivoXML(Texto); }
 
-std::string TGerador::Identacao() const {
-  const int brancos = Opcoes.TamanhoIdentacao * Opcoes.FNivelIdentacao;
-  return brancos > 0 ? std::string(static_cast<size_t>(brancos), ' ') : std::string();
-}
+int TGerador::NivelEmBrancos() const { return std::max(0, Opcoes.TamanhoIdentacao * Opcoes.FNivelIdentacao); }
 
-void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identar) {
+void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   const bool fechamento = !TAG.empty() && TAG[0] == '/';
-  const std::string Texto = fechamento ? "/" + Prefixo + TAG.substr(1) : Prefixo + TAG;
+  const std::string Texto =
+      fechamento ? "/" + Prefixo + std::string(TAG.substr(1)) : Prefixo + std::string(TAG);
 
   gtNivel(ID);
 
@@ -218,7 +243,9 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
 
   if (!SubStrEmSubStr(Texto, FIgnorarTagNivel)) {
     if (!fechamento) {
-      FTagNivel += "<" + Texto + ">";
+      FTagNivel += '<';
+      FTagNivel += Texto;
+      FTagNivel += '>';
     } else if (Texto.compare(1, 3, "det") == 0) {
       const size_t det = FTagNivel.find("<det");
       if (det != std::string::npos) FTagNivel.erase(det);
@@ -232,17 +259,18 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
   if (Identar && fechamento) --Opcoes.FNivelIdentacao;
   if (SubStrEmSubStr(Texto, FIgnorarTagIdentacao)) --Opcoes.FNivelIdentacao;
 
-  if (Opcoes.IdentarXML)
-    addStringArquivoXML(Identacao() + "<" + Texto + ">" + std::string(sLineBreak));
-  else
-    addStringArquivoXML("<" + Texto + ">");
+  if (Opcoes.IdentarXML) ArquivoFormatoXML.append(static_cast<size_t>(NivelEmBrancos()), ' ');
+  ArquivoFormatoXML += '<';
+  addStringArquivoXML(Texto);
+  ArquivoFormatoXML += '>';
+  if (Opcoes.IdentarXML) ArquivoFormatoXML += sLineBreak;
 
   if (Identar && !fechamento) ++Opcoes.FNivelIdentacao;
 }
 
-std::string TGerador::FormatarDecimal(int Decimais, const std::string& ID, const std::string& TAG, int& min,
+std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min,
                                       int& max, int ocorrencias, const TvuzValor& valor,
-                                      const std::string& Descricao, bool& Vazio) {
+                                      std::string_view Descricao, bool& Vazio) {
   // The sizes count digits: room for the separator.
   if (!Opcoes.SuprimirDecimais) {
     ++min;
@@ -252,11 +280,11 @@ std::string TGerador::FormatarDecimal(int Decimais, const std::string& ID, const
   double numero;
   std::string Conteudo;
   if (valor.TryAsFloat(numero)) {
-    Conteudo = FloatToString(numero, Opcoes.DecimalChar, FloatMask(Decimais, false));
+    Conteudo = FloatToString(numero, Opcoes.DecimalChar, MascaraDecimal(Decimais));
   } else {
     numero = 0;
     Conteudo = "0.00";
-    wAlerta(ID, TAG, Descricao, std::string(CMsgConteudoInvalido) + " [" + valor.AsString() + "]");
+    AlertarValorInvalido(ID, TAG, Descricao, valor);
   }
 
   const size_t separador = Conteudo.find(Opcoes.DecimalChar);
@@ -272,28 +300,29 @@ std::string TGerador::FormatarDecimal(int Decimais, const std::string& ID, const
   return PreencherZeros(std::move(Conteudo), min);
 }
 
-std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, const std::string& ID, const std::string& TAG,
+std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG,
                                        int& min, int& max, int ocorrencias, const TvuzValor& valor,
-                                       const std::string& Descricao, bool& Vazio) {
+                                       std::string_view Descricao, bool& Vazio) {
   Vazio = false;
   std::string Conteudo;
+  std::string copia;
   switch (Tipo) {
     case tcStr:
-      Conteudo = Trim(valor.AsString());
+      Conteudo = Aparar(ComoTexto(valor, copia));
       Vazio = Conteudo.empty();
       break;
     case tcStrOrig:
-      Conteudo = valor.AsString();
+      Conteudo = ComoTexto(valor, copia);
       Vazio = Conteudo.empty();
       break;
     case tcNumStr:
-      Conteudo = Trim(valor.AsString());
+      Conteudo = Aparar(ComoTexto(valor, copia));
       Vazio = Conteudo.empty();
       if (!Vazio) Conteudo = PreencherZeros(std::move(Conteudo), min);
       break;
     case tcEsp:
-      Conteudo = Trim(valor.AsString());
-      if (!ValidarNumeros(Conteudo)) wAlerta(ID, TAG, Descricao, std::string(CMsgConteudoInvalido));
+      Conteudo = Aparar(ComoTexto(valor, copia));
+      if (!ValidarNumeros(Conteudo)) wAlerta(ID, TAG, Descricao, CMsgConteudoInvalido);
       Vazio = Conteudo.empty();
       break;
     case tcInt:
@@ -301,7 +330,7 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, const std::string& ID
       int64_t numero;
       if (!valor.TryAsInt64(numero) || (Tipo == tcInt && (numero < INT32_MIN || numero > INT32_MAX))) {
         numero = 0;
-        wAlerta(ID, TAG, Descricao, std::string(CMsgConteudoInvalido) + " [" + valor.AsString() + "]");
+        AlertarValorInvalido(ID, TAG, Descricao, valor);
       }
       Conteudo = IntToStr(numero);
       Vazio = numero == 0 && ocorrencias == 0;
@@ -317,35 +346,27 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, const std::string& ID
     case tcDat:
     case tcDatCFe:
     case tcDatVcto:
-    case tcDatHor: {
-      const TDateTime DataHora = valor.AsDateTime();
-      int ano, mes, dia, hora, minuto, segundo, ms;
-      DecodeDateTime(DataHora, ano, mes, dia, hora, minuto, segundo, ms);
-      if (Tipo == tcDat)
-        Conteudo = QuatroDigitos(ano) + "-" + DoisDigitos(mes) + "-" + DoisDigitos(dia);
-      else if (Tipo == tcDatCFe)
-        Conteudo = QuatroDigitos(ano) + DoisDigitos(mes) + DoisDigitos(dia);
-      else if (Tipo == tcDatVcto)
-        Conteudo = DoisDigitos(dia) + "/" + DoisDigitos(mes) + "/" + QuatroDigitos(ano);
-      else
-        Conteudo = QuatroDigitos(ano) + "-" + DoisDigitos(mes) + "-" + DoisDigitos(dia) + "T" + DoisDigitos(hora) +
-                   ":" + DoisDigitos(minuto) + ":" + DoisDigitos(segundo);
-      Vazio = std::trunc(DataHora) == 0;
-      break;
-    }
+    case tcDatHor:
     case tcHor:
     case tcHorCFe: {
-      int hora, minuto, segundo, ms;
-      DecodeTime(valor.AsDateTime(), hora, minuto, segundo, ms);
-      const char* separador = Tipo == tcHor ? ":" : "";
-      Conteudo = DoisDigitos(hora) + separador + DoisDigitos(minuto) + separador + DoisDigitos(segundo);
-      Vazio = hora == 0 && minuto == 0 && segundo == 0;
+      const TDateTime DataHora = valor.AsDateTime();
+      // "yyyy-mm-ddThh:nn:ss", cut and rearranged for each kind.
+      const std::string dh = DateTimeTodh(DataHora);
+      switch (Tipo) {
+        case tcDat: Conteudo = dh.substr(0, 10); break;
+        case tcDatCFe: Conteudo = dh.substr(0, 4) + dh.substr(5, 2) + dh.substr(8, 2); break;
+        case tcDatVcto: Conteudo = dh.substr(8, 2) + "/" + dh.substr(5, 2) + "/" + dh.substr(0, 4); break;
+        case tcDatHor: Conteudo = dh; break;
+        case tcHor: Conteudo = dh.substr(11, 8); break;
+        default: Conteudo = dh.substr(11, 2) + dh.substr(14, 2) + dh.substr(17, 2); break;
+      }
+      Vazio = (Tipo == tcHor || Tipo == tcHorCFe) ? dh.compare(11, 8, "00:00:00") == 0 : std::trunc(DataHora) == 0;
       break;
     }
     case tcBoolStr: {
       bool b;
       if (!valor.TryAsBoolean(b))
-        wAlerta(ID, TAG, Descricao, std::string(CMsgConteudoInvalido) + " [" + valor.AsString() + "]");
+        AlertarValorInvalido(ID, TAG, Descricao, valor);
       Conteudo = b ? "true" : "false";
       break;
     }
@@ -358,14 +379,19 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, const std::string& ID
   return Conteudo;
 }
 
-void TGerador::wCampo(TvuzTipoCampo Tipo, const std::string& ID_, const std::string& TAG_, int16_t min_,
-                      int16_t max_, int16_t ocorrencias, const TvuzValor& valor, const std::string& Descricao,
-                      bool ParseTextoXML, const std::string& Atributo_) {
+void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view TAG_, int16_t min_,
+                      int16_t max_, int16_t ocorrencias, const TvuzValor& valor, std::string_view Descricao,
+                      bool ParseTextoXML, std::string_view Atributo_) {
   if (ocorrencias < 0) return;
 
-  const std::string ID = Trim(ID_);
-  const std::string TAG = Prefixo + Trim(TAG_);
-  std::string Atributo = Trim(Atributo_);
+  const std::string_view ID = Aparar(ID_);
+  std::string_view TAG = Aparar(TAG_);
+  std::string tagComPrefixo;
+  if (!Prefixo.empty()) {
+    tagComPrefixo = Prefixo + std::string(TAG);
+    TAG = tagComPrefixo;
+  }
+  const std::string_view Atributo = Aparar(Atributo_);
   int min = min_, max = max_;
 
   bool Vazio;
@@ -378,39 +404,57 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, const std::string& ID_, const std::str
   else if (tamanho > 0 && tamanho < min)
     Alerta = CMsgTamanhoMenor;
   if (tamanho > max) Alerta = CMsgTamanhoMaior;
-  if (!Alerta.empty() && Alerta.find(CMsgNenhumValor) == std::string::npos && !Vazio)
-    Alerta += " [" + valor.AsString() + "]";
-  wAlerta(ID, TAG, Descricao, Alerta);
+  if (!Alerta.empty()) {
+    if (Alerta.find(CMsgNenhumValor) == std::string::npos && !Vazio) Alerta += " [" + valor.AsString() + "]";
+    wAlerta(ID, TAG, Descricao, Alerta);
+  }
 
   if (Opcoes.SomenteValidar) return;
 
-  gtCampo(TAG, Vazio ? std::string() : Conteudo);
+  gtCampo(TAG, Vazio ? std::string_view() : std::string_view(Conteudo));
 
-  if (!Atributo.empty()) Atributo.insert(0, " ");
-
+  // Caller texts go through addStringArquivoXML; the writer's own marks
+  // are appended directly.
+  std::string& xml = ArquivoFormatoXML;
   if (ocorrencias == 1 && Vazio) {
-    if (Opcoes.IdentarXML) {
-      const std::string vazio =
-          Opcoes.TagVaziaNoFormatoResumido ? "<" + TAG + "/>" : "<" + TAG + "></" + TAG + ">";
-      addStringArquivoXML(Identacao() + vazio + std::string(sLineBreak));
-    } else {
-      addStringArquivoXML(Opcoes.TagVaziaNoFormatoResumido ? "<" + TAG + Atributo + "/>"
-                                                           : "<" + TAG + Atributo + "></" + TAG + ">");
+    if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
+    xml += '<';
+    addStringArquivoXML(TAG);
+    // Indented, the empty element goes without its attribute.
+    if (!Opcoes.IdentarXML && !Atributo.empty()) {
+      xml += ' ';
+      addStringArquivoXML(Atributo);
     }
+    if (Opcoes.TagVaziaNoFormatoResumido) {
+      xml += "/>";
+    } else {
+      xml += "></";
+      addStringArquivoXML(TAG);
+      xml += '>';
+    }
+    if (Opcoes.IdentarXML) xml += sLineBreak;
   } else if (ocorrencias == 1 || !Vazio) {
-    const std::string Corpo =
-        ParseTextoXML
-            ? FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha)
-            : Conteudo;
-    std::string elemento;
-    if (Opcoes.IdentarXML) elemento = Identacao();
-    elemento += "<" + TAG + Atributo + ">" + Corpo + "</" + TAG + ">";
-    if (Opcoes.IdentarXML) elemento += sLineBreak;
-    addStringArquivoXML(elemento);
+    if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
+    xml += '<';
+    addStringArquivoXML(TAG);
+    if (!Atributo.empty()) {
+      xml += ' ';
+      addStringArquivoXML(Atributo);
+    }
+    xml += '>';
+    if (!ParseTextoXML || DispensaFiltro(Conteudo, Opcoes.RetirarEspacos))
+      addStringArquivoXML(Conteudo);
+    else
+      addStringArquivoXML(
+          FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha));
+    xml += "</";
+    addStringArquivoXML(TAG);
+    xml += '>';
+    if (Opcoes.IdentarXML) xml += sLineBreak;
   }
 }
 
-void TGerador::wCampoCNPJCPF(const std::string& ID1, const std::string& ID2, const std::string& CNPJCPF,
+void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF,
                              bool obrigatorio, bool PreencheZeros) {
   std::string Numero = OnlyNumber(Trim(CNPJCPF));
   int L = static_cast<int>(Numero.size());
@@ -422,43 +466,43 @@ void TGerador::wCampoCNPJCPF(const std::string& ID1, const std::string& ID2, con
       L = 11;
     }
     wCampo(tcStr, ID2, "CPF", 0, 11, ocorrencias, Numero);
-    if (!vuzAuxiliar::ValidarCPF(Numero)) wAlerta(ID2, "CPF", "CPF", std::string(CMsgConteudoInvalido));
+    if (!vuzAuxiliar::ValidarCPF(Numero)) wAlerta(ID2, "CPF", "CPF", CMsgConteudoInvalido);
   } else {
     if (PreencheZeros && L != 14 && (obrigatorio || L > 0)) {
       Numero = PreencherZeros(std::move(Numero), 14);
       L = 14;
     }
     wCampo(tcStr, ID1, "CNPJ", 0, 14, ocorrencias, Numero);
-    if (L > 0 && !vuzAuxiliar::ValidarCNPJ(Numero)) wAlerta(ID1, "CNPJ", "CNPJ", std::string(CMsgConteudoInvalido));
+    if (L > 0 && !vuzAuxiliar::ValidarCNPJ(Numero)) wAlerta(ID1, "CNPJ", "CNPJ", CMsgConteudoInvalido);
   }
 
   if (L != 0 && L != 11 && L != 14)
-    wAlerta(ID1 + "-" + ID2, "CNPJ-CPF", "CNPJ/CPF", std::string(CMsgConteudoInvalido));
+    wAlerta(std::string(ID1) + "-" + std::string(ID2), "CNPJ-CPF", "CNPJ/CPF", CMsgConteudoInvalido);
 }
 
-void TGerador::wCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio) {
+void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais, bool obrigatorio) {
   if (cPais != 1058) {
     wCampo(tcStr, ID, "CNPJ", 0, 0, 1, "");
     return;
   }
   const std::string Numero = OnlyNumber(Trim(CNPJ));
   wCampo(tcEsp, ID, "CNPJ", 14, 14, obrigatorio ? 1 : 0, Numero, "CNPJ(MF)");
-  if (!vuzAuxiliar::ValidarCNPJ(Numero)) wAlerta(ID, "CNPJ", "CNPJ(MF)", std::string(CMsgConteudoInvalido));
+  if (!vuzAuxiliar::ValidarCNPJ(Numero)) wAlerta(ID, "CNPJ", "CNPJ(MF)", CMsgConteudoInvalido);
 }
 
-void TGerador::wCampoCPF(const std::string& ID, const std::string& CPF, int cPais, bool obrigatorio) {
+void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais, bool obrigatorio) {
   if (cPais != 1058) {
     wCampo(tcStr, ID, "CPF", 0, 0, 1, "");
     return;
   }
   const std::string Numero = OnlyNumber(Trim(CPF));
   wCampo(tcEsp, ID, "CPF", 11, 11, obrigatorio ? 1 : 0, Numero, "CPF");
-  if (!vuzAuxiliar::ValidarCPF(Numero)) wAlerta(ID, "CPF", "CPF", std::string(CMsgConteudoInvalido));
+  if (!vuzAuxiliar::ValidarCPF(Numero)) wAlerta(ID, "CPF", "CPF", CMsgConteudoInvalido);
 }
 
-void TGerador::wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,
-                       const std::string& Alerta) {
-  if (Trim(Alerta).empty()) return;
+void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+                       std::string_view Alerta) {
+  if (Aparar(Alerta).empty()) return;
   std::string linha = Opcoes.FormatoAlerta;
   linha = FastStringReplace(linha, "%TAGNIVEL%", FTagNivel);
   linha = FastStringReplace(linha, "%TAG%", TAG);
@@ -468,14 +512,19 @@ void TGerador::wAlerta(const std::string& ID, const std::string& TAG, const std:
   ListaDeAlertas.Add(linha);
 }
 
-std::string TGerador::GetUTC(std::string_view UF, TDateTime DataHora, const std::string& UTCLido) const {
-  if (!UTCLido.empty()) return UTCLido;
+void TGerador::AlertarValorInvalido(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+                                    const TvuzValor& valor) {
+  wAlerta(ID, TAG, Descricao, std::string(CMsgConteudoInvalido) + " [" + valor.AsString() + "]");
+}
+
+std::string TGerador::GetUTC(std::string_view UF, TDateTime DataHora, std::string_view UTCLido) const {
+  if (!UTCLido.empty()) return std::string(UTCLido);
   return TimeZoneConf ? ::GetUTC(UF, DataHora, *TimeZoneConf) : ::GetUTC(UF, DataHora);
 }
 
 // ============================================================ TXT form
 
-void TGerador::gtNivel(const std::string& ID) {
+void TGerador::gtNivel(std::string_view ID) {
   IDNivel = UpperCase(ID);
   if (LayoutArquivoTXT.Count() == 0 || ID.empty()) return;
   const std::string chave = "<" + IDNivel + ">";
@@ -483,7 +532,7 @@ void TGerador::gtNivel(const std::string& ID) {
     if (UpperCase(registro).find(chave) != std::string::npos) ArquivoFormatoTXT += registro + "\r";
 }
 
-void TGerador::gtCampo(const std::string& Tag, const std::string& ConteudoProcessado) {
+void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado) {
   if (LayoutArquivoTXT.Count() == 0) return;
   const std::string chave = "<" + IDNivel + ">";
   const std::string campo = "|" + UpperCase(Tag) + std::string(CTremaTXT);
@@ -496,13 +545,13 @@ void TGerador::gtCampo(const std::string& Tag, const std::string& ConteudoProces
     if (linha.find(chave) == std::string::npos || UpperCase(linha).find(campo) == std::string::npos) continue;
     const size_t pos = linha.find(marcador);
     if (pos == std::string::npos) continue;
-    linha.replace(pos, marcador.size(), "|" + ConteudoProcessado);
+    linha.replace(pos, marcador.size(), "|" + std::string(ConteudoProcessado));
     linhas.SetStrings(i, linha);
   }
   ArquivoFormatoTXT = linhas.Text();
 }
 
-void TGerador::gtAjustarRegistros(const std::string& ID) {
+void TGerador::gtAjustarRegistros(std::string_view ID) {
   TStringList linhas;
   linhas.SetText(ArquivoFormatoTXT);
 

@@ -61,6 +61,8 @@ public:
 
   TTipo Tipo() const { return FTipo; }
   bool Vazio() const { return FTipo == vtVazio; }
+  // The text of a text value, without a copy ("" for the other kinds).
+  const std::string& Texto() const { return FTexto; }
 
   // The text of the value as the platform writes it (the process-wide
   // format settings): integers in decimal, real numbers and money in their
@@ -133,8 +135,6 @@ public:
   // The time-zone settings of this document; none: the process-wide ones.
   const TTimeZoneConf* TimeZoneConf = nullptr;
 
-  TGerador();
-
   // The path of the open groups shown in alerts ("<ide><emit>").
   const std::string& TagNivel() const { return FTagNivel; }
 
@@ -144,43 +144,49 @@ public:
   void wTexto(std::string_view Texto);
   // An opening group ("ide", or a name followed by attributes), a closing
   // group ("/ide") or a self-closing one ("... /").
-  void wGrupo(const std::string& TAG, const std::string& ID = "", bool Identar = true);
-  void wCampo(TvuzTipoCampo Tipo, const std::string& ID, const std::string& TAG, int16_t min, int16_t max,
-              int16_t ocorrencias, const TvuzValor& valor, const std::string& Descricao = "",
-              bool ParseTextoXML = true, const std::string& Atributo = "");
+  void wGrupo(std::string_view TAG, std::string_view ID = "", bool Identar = true);
+  void wCampo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min, int16_t max,
+              int16_t ocorrencias, const TvuzValor& valor, std::string_view Descricao = "",
+              bool ParseTextoXML = true, std::string_view Atributo = "");
   // A CNPJ (ID1) or a CPF (ID2) element chosen by the number of digits.
-  void wCampoCNPJCPF(const std::string& ID1, const std::string& ID2, const std::string& CNPJCPF,
+  void wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF,
                      bool obrigatorio = true, bool PreencheZeros = true);
   // A CNPJ or CPF of exactly 14 or 11 digits for Brazil (1058); an empty
   // element for any other country.
-  void wCampoCNPJ(const std::string& ID, const std::string& CNPJ, int cPais, bool obrigatorio);
-  void wCampoCPF(const std::string& ID, const std::string& CPF, int cPais, bool obrigatorio);
+  void wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais, bool obrigatorio);
+  void wCampoCPF(std::string_view ID, std::string_view CPF, int cPais, bool obrigatorio);
   // One alert line from FormatoAlerta, unless Alerta is blank.
-  void wAlerta(const std::string& ID, const std::string& TAG, const std::string& Descricao,
-               const std::string& Alerta);
+  void wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+               std::string_view Alerta);
 
   // The UTC offset to write after a fiscal date-time: the offset the value
   // was read with when there is one (so a document read and written again
   // keeps it), otherwise the one of state UF at that date-time under this
   // document's time-zone settings.
-  std::string GetUTC(std::string_view UF, TDateTime DataHora, const std::string& UTCLido = "") const;
+  std::string GetUTC(std::string_view UF, TDateTime DataHora, std::string_view UTCLido = "") const;
 
   // TXT form: the records of a group, one field into them, the final tidy-up.
-  void gtNivel(const std::string& ID);
-  void gtCampo(const std::string& Tag, const std::string& ConteudoProcessado);
-  void gtAjustarRegistros(const std::string& ID);
+  void gtNivel(std::string_view ID);
+  void gtCampo(std::string_view Tag, std::string_view ConteudoProcessado);
+  void gtAjustarRegistros(std::string_view ID);
 
   // Writes the XML or the TXT text, followed by CR LF, replacing the file.
   bool SalvarArquivo(const std::string& CaminhoArquivo, TFormatoGravacao FormatoGravacao = fgXML);
 
 private:
-  std::string Identacao() const;
+  // Blanks in front of an indented line.
+  int NivelEmBrancos() const;
   // Formats the value by kind; sets Vazio; adjusts the limits of decimals.
-  std::string FormatarConteudo(TvuzTipoCampo Tipo, const std::string& ID, const std::string& TAG, int& min,
-                               int& max, int ocorrencias, const TvuzValor& valor, const std::string& Descricao,
+  std::string FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG, int& min,
+                               int& max, int ocorrencias, const TvuzValor& valor, std::string_view Descricao,
                                bool& Vazio);
-  std::string FormatarDecimal(int Decimais, const std::string& ID, const std::string& TAG, int& min, int& max,
-                              int ocorrencias, const TvuzValor& valor, const std::string& Descricao, bool& Vazio);
+  std::string FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min, int& max,
+                              int ocorrencias, const TvuzValor& valor, std::string_view Descricao, bool& Vazio);
+
+  // A value that its numeric or boolean kind cannot take: an alert, never a
+  // silent zero.
+  void AlertarValorInvalido(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+                            const TvuzValor& valor);
 
   std::string FTagNivel;
 };

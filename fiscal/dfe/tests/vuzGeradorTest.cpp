@@ -238,6 +238,24 @@ TEST(GeradorCampo, FiltroDeTexto) {
   EXPECT_EQ(g.ArquivoFormatoXML, "<x><a>&amp;</a></x>");
 }
 
+// Plain texts skip the filter; whatever the text, the body is what the
+// filter gives.
+TEST(GeradorCampo, CorpoIgualAoDoFiltro) {
+  const std::vector<std::string> textos = {"ABC 123", "a  b", " a", "a ", "R$ 1,00", "a&b", "x<y", "\"q\"", "it's",
+                                           "ção", "a\tb", "l1\nl2", "~}|{", "1.234,56"};
+  for (bool retirarEspacos : {true, false})
+    for (bool retirarAcentos : {true, false})
+      for (const std::string& texto : textos) {
+        SCOPED_TRACE(texto);
+        TGerador g;
+        g.Opcoes.RetirarEspacos = retirarEspacos;
+        g.Opcoes.RetirarAcentos = retirarAcentos;
+        g.wCampo(tcStrOrig, "X01", "x", 0, 99, 1, texto);
+        EXPECT_EQ(g.ArquivoFormatoXML,
+                  "<x>" + FiltrarTextoXML(retirarEspacos, texto, retirarAcentos, true, "") + "</x>");
+      }
+}
+
 TEST(GeradorCampo, AcentosMantidos) {
   TGerador g;
   g.Opcoes.RetirarAcentos = false;
