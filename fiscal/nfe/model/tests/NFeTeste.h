@@ -90,7 +90,7 @@ inline void PreencherNFe(TNFe& NFe) {
   dest.EnderDest.UF = "RJ";
   dest.EnderDest.CEP = 22021001;
   dest.indIEDest = inContribuinte;
-  dest.IE = "12345678";
+  dest.IE = "12345674";
   dest.Email = "compras@destino.com.br";
 }
 

@@ -207,7 +207,6 @@ void MontarNFe(TNFe& NFe) {
   TributarICMS(exportado, cst00, 12);
   exportado->Prod.NCM = "09011110";
   TdetExportCollectionItem* exp = exportado->Prod.detExport.New();
-  exp->nDraw = "20240000001";
   exp->nRE = "000000000000";  // no register (a real one holds the current year)
   exp->chNFe = GerarChaveAcesso(35, EncodeDate(2024, 3, 1), "11222333000181", 1, 9, 1, 10000009, 55);
   exp->qExport = Currency(10);
