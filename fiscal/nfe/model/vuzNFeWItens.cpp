@@ -8,14 +8,11 @@
 #include <string_view>
 
 #include "fiscal/base/VexoUtil.h"
+#include "fiscal/base/VexoValidador.h"
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
 #include "platform/SysUtils.h"
-
-// The foundation's GTIN validator (fiscal/base/VexoValidador.h, not yet on
-// this branch): "" when valid, else its message.
-std::string ValidarGTIN(std::string_view AGTIN);
 
 namespace {
 
