@@ -279,7 +279,14 @@ std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::st
 
   double numero;
   std::string Conteudo;
-  if (valor.TryAsFloat(numero)) {
+  if (valor.Tipo() == TvuzValor::vtMoeda) {
+    // Money is exact: its own text with N decimals, rounded half away from
+    // zero, is the mask's result, at a fraction of the cost.
+    const Currency moeda = valor.AsCurrency();
+    numero = moeda.ToDouble();
+    Conteudo = moeda.ToString(Decimais);
+    if (Opcoes.DecimalChar != '.') std::replace(Conteudo.begin(), Conteudo.end(), '.', Opcoes.DecimalChar);
+  } else if (valor.TryAsFloat(numero)) {
     Conteudo = FloatToString(numero, Opcoes.DecimalChar, MascaraDecimal(Decimais));
   } else {
     numero = 0;
