@@ -16,49 +16,49 @@
 
 namespace {
 
-const std::string CMsgInvalido = "Conteúdo inválido";
-const std::string CDescNumeroItem = "Numero do item";
-const std::string CSemGTIN = "SEM GTIN";
-const std::string CxProdHomologacao = "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
-const std::string CDescCEST = "Código Identificador da Substitução Tributária";
-const std::string CDescUFCons = "Sigla da UF de consumo";
-const std::string CDescNDraw = "Número do Drawback";
-const std::string CDescNLote = "Número do Lote do medicamento";
-const std::string CDescQLote = "Quantidade de produto no Lote do medicamento";
-const std::string CDescDFab = "Data de fabricação";
-const std::string CDescDVal = "Data de validade";
-const std::string CDescCProdANVISA = "Código de Produto da ANVISA";
-const std::string CDescNSerie = "Número de série";
-const std::string CDescCST = "Código da situação tributária";
-const std::string CDescVAliqProd = "Valor da alíquota (em reais)";
+constexpr std::string_view CMsgInvalido = "Conteúdo inválido";
+constexpr std::string_view CDescNumeroItem = "Numero do item";
+constexpr std::string_view CSemGTIN = "SEM GTIN";
+constexpr std::string_view CxProdHomologacao = "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+constexpr std::string_view CDescCEST = "Código Identificador da Substitução Tributária";
+constexpr std::string_view CDescUFCons = "Sigla da UF de consumo";
+constexpr std::string_view CDescNDraw = "Número do Drawback";
+constexpr std::string_view CDescNLote = "Número do Lote do medicamento";
+constexpr std::string_view CDescQLote = "Quantidade de produto no Lote do medicamento";
+constexpr std::string_view CDescDFab = "Data de fabricação";
+constexpr std::string_view CDescDVal = "Data de validade";
+constexpr std::string_view CDescCProdANVISA = "Código de Produto da ANVISA";
+constexpr std::string_view CDescNSerie = "Número de série";
+constexpr std::string_view CDescCST = "Código da situação tributária";
+constexpr std::string_view CDescVAliqProd = "Valor da alíquota (em reais)";
 
 // ICMS descriptions shared by several subgroups.
-const std::string CDescOrig = "Origem da mercadoria";
-const std::string CDescModBC = "Modalidade de determinação da BC do ICMS";
-const std::string CDescPRedBC = "Percentual da Redução de BC";
-const std::string CDescVBC = "Valor da BC do ICMS";
-const std::string CDescPICMS = "Alíquota do imposto";
-const std::string CDescVICMS = "Valor do ICMS";
-const std::string CDescVBCFCP = "Valor da Base de Cálculo do FCP";
-const std::string CDescPFCP = "Percentual do ICMS relativo ao Fundo de Combate à Pobreza (FCP)";
-const std::string CDescVFCP = "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)";
-const std::string CDescVBCST = "Valor da BC do ICMS ST";
-const std::string CDescVICMSST = "Valor do ICMS Substituição Tributaria";
-const std::string CDescVBCFCPST = "Valor da Base de Cálculo do FCP por Substituição Tributária";
-const std::string CDescVFCPST = "Valor do FCP retido por Substituição Tributária";
-const std::string CDescPBCOp = "Percentual da BC operação própria";
-const std::string CDescUFST = "UF para qual é devido o ICMS ST";
-const std::string CDescVICMSDeson = "Valor do ICMS Desoneração";
-const std::string CDescMotDesICMS = "Motivo da desoneração do ICMS";
-const std::string CDescPST = "Alíquota suportada pelo Consumidor Final";
-const std::string CDescVICMSSubstituto = "Valor do ICMS Substituto";
-const std::string CDescVICMSSTRet = "Valor do ICMS Substituição Tributaria Retido";
-const std::string CDescPCredSN = "Alíquota aplicável de cálculo do crédito (Simples Nacional).";
-const std::string CDescVCredICMSSN =
+constexpr std::string_view CDescOrig = "Origem da mercadoria";
+constexpr std::string_view CDescModBC = "Modalidade de determinação da BC do ICMS";
+constexpr std::string_view CDescPRedBC = "Percentual da Redução de BC";
+constexpr std::string_view CDescVBC = "Valor da BC do ICMS";
+constexpr std::string_view CDescPICMS = "Alíquota do imposto";
+constexpr std::string_view CDescVICMS = "Valor do ICMS";
+constexpr std::string_view CDescVBCFCP = "Valor da Base de Cálculo do FCP";
+constexpr std::string_view CDescPFCP = "Percentual do ICMS relativo ao Fundo de Combate à Pobreza (FCP)";
+constexpr std::string_view CDescVFCP = "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)";
+constexpr std::string_view CDescVBCST = "Valor da BC do ICMS ST";
+constexpr std::string_view CDescVICMSST = "Valor do ICMS Substituição Tributaria";
+constexpr std::string_view CDescVBCFCPST = "Valor da Base de Cálculo do FCP por Substituição Tributária";
+constexpr std::string_view CDescVFCPST = "Valor do FCP retido por Substituição Tributária";
+constexpr std::string_view CDescPBCOp = "Percentual da BC operação própria";
+constexpr std::string_view CDescUFST = "UF para qual é devido o ICMS ST";
+constexpr std::string_view CDescVICMSDeson = "Valor do ICMS Desoneração";
+constexpr std::string_view CDescMotDesICMS = "Motivo da desoneração do ICMS";
+constexpr std::string_view CDescPST = "Alíquota suportada pelo Consumidor Final";
+constexpr std::string_view CDescVICMSSubstituto = "Valor do ICMS Substituto";
+constexpr std::string_view CDescVICMSSTRet = "Valor do ICMS Substituição Tributaria Retido";
+constexpr std::string_view CDescPCredSN = "Alíquota aplicável de cálculo do crédito (Simples Nacional).";
+constexpr std::string_view CDescVCredICMSSN =
     "Valor crédito do ICMS que pode ser aproveitado nos termos do art. 23 da LC 123 (Simples Nacional)";
 
 // After the last group of a list: one alert when the list holds more than the layout allows.
-void AlertarMaximo(TGerador& Gerador, int Quantidade, int Maximo, const std::string& ID, const std::string& TAG) {
+void AlertarMaximo(TGerador& Gerador, int Quantidade, int Maximo, std::string_view ID, std::string_view TAG) {
   if (Quantidade > Maximo) Gerador.wAlerta(ID, TAG, CDescNumeroItem, vuzNFeW::MsgMaximo(Maximo));
 }
 
@@ -66,20 +66,20 @@ void AlertarMaximo(TGerador& Gerador, int Quantidade, int Maximo, const std::str
 bool ValidacProdANVISA(std::string_view Codigo) { return LengthNativeString(Codigo) != 6 || Codigo == "ISENTO"; }
 
 // Percentages: four decimals from layout 3.10, two before.
-void wPercentual(TGerador& Gerador, bool Usar_tcDe4, const std::string& ID, const std::string& TAG, Currency Valor,
-                 int16_t Ocorrencias, const std::string& Descricao) {
+void wPercentual(TGerador& Gerador, bool Usar_tcDe4, std::string_view ID, std::string_view TAG, Currency Valor,
+                 int16_t Ocorrencias, std::string_view Descricao) {
   Gerador.wCampo(Usar_tcDe4 ? tcDe4 : tcDe2, ID, TAG, 1, Usar_tcDe4 ? 7 : 5, Ocorrencias, Valor, Descricao);
 }
 
-void wValor(TGerador& Gerador, const std::string& ID, const std::string& TAG, Currency Valor, int16_t Ocorrencias,
-            const std::string& Descricao) {
+void wValor(TGerador& Gerador, std::string_view ID, std::string_view TAG, Currency Valor, int16_t Ocorrencias,
+            std::string_view Descricao) {
   Gerador.wCampo(tcDe2, ID, TAG, 1, 15, Ocorrencias, Valor, Descricao);
 }
 
 // A rate pair and a quantity pair of one tax given together.
-std::string MsgConflito(const std::string& Aliquota, const std::string& Quantidade, const std::string& ValorUnidade) {
-  return "As TAG <vBC> e <" + Aliquota + "> não podem ser informadas em conjunto com as TAG <" + Quantidade + "> e <" +
-         ValorUnidade + ">";
+std::string MsgConflito(std::string_view Aliquota, std::string_view Quantidade, std::string_view ValorUnidade) {
+  return "As TAG <vBC> e <" + std::string(Aliquota) + "> não podem ser informadas em conjunto com as TAG <" +
+         std::string(Quantidade) + "> e <" + std::string(ValorUnidade) + ">";
 }
 
 bool AlgumPositivo(std::initializer_list<Currency> Valores) {
@@ -90,8 +90,8 @@ bool AlgumPositivo(std::initializer_list<Currency> Valores) {
 
 // A barcode of the commercial (cEAN) or the taxable unit (cEANTrib). From
 // 4.00 a blank one becomes "SEM GTIN" in the document too.
-void GerarGTIN(TGerador& Gerador, double Versao, const std::string& ID, const std::string& TAG, std::string& GTIN,
-               const std::string& Descricao) {
+void GerarGTIN(TGerador& Gerador, double Versao, std::string_view ID, std::string_view TAG, std::string& GTIN,
+               std::string_view Descricao) {
   if (Versao >= 4.00 && Trim(GTIN).empty()) GTIN = CSemGTIN;
   Gerador.wCampo(tcStr, ID, TAG, 0, 14, 1, GTIN, Descricao);
   if (!GTIN.empty() && GTIN != CSemGTIN) {
@@ -125,10 +125,10 @@ public:
   void ICMSSN900();
 
 private:
-  void Perc(const std::string& ID, const std::string& TAG, Currency Valor, int16_t Ocorr, const std::string& Desc) {
+  void Perc(std::string_view ID, std::string_view TAG, Currency Valor, int16_t Ocorr, std::string_view Desc) {
     wPercentual(G, De4, ID, TAG, Valor, Ocorr, Desc);
   }
-  void Valor(const std::string& ID, const std::string& TAG, Currency V, int16_t Ocorr, const std::string& Desc) {
+  void Valor(std::string_view ID, std::string_view TAG, Currency V, int16_t Ocorr, std::string_view Desc) {
     wValor(G, ID, TAG, V, Ocorr, Desc);
   }
   void ModBC() { G.wCampo(tcStr, "N13", "modBC", 1, 1, 1, modBCToStr(ICMS.modBC), CDescModBC); }
@@ -142,7 +142,7 @@ private:
   void BlocoFCPST(int16_t Ocorr = 1);
   void BlocoDESON();
   void BlocoSTDESON();
-  void BlocoSTRET(const std::string& IDpST);
+  void BlocoSTRET(std::string_view IDpST);
   void BlocoFCPSTRET();
   void BlocoEFET();
   void PartilhaUFST();  // pBCOp and UFST of ICMSPart
@@ -173,7 +173,7 @@ void TGeradorICMS::BlocoFCP(int16_t Ocorr) {
 
 void TGeradorICMS::BlocoST(bool pMVASTDuasCasas) {
   G.wCampo(tcStr, "N18", "modBCST", 1, 1, 1, modBCSTToStr(ICMS.modBCST), "Modalidade de determinação da BC do ICMS ST");
-  const std::string DescPMVAST = "Percentual da margem de valor Adicionado do ICMS ST";
+  constexpr std::string_view DescPMVAST = "Percentual da margem de valor Adicionado do ICMS ST";
   if (pMVASTDuasCasas)
     G.wCampo(tcDe2, "N19", "pMVAST", 1, 5, 0, ICMS.pMVAST, DescPMVAST);
   else
@@ -205,7 +205,7 @@ void TGeradorICMS::BlocoSTDESON() {
            "Motivo da desoneração do ICMS- ST");
 }
 
-void TGeradorICMS::BlocoSTRET(const std::string& IDpST) {
+void TGeradorICMS::BlocoSTRET(std::string_view IDpST) {
   if (!AlgumPositivo({ICMS.vBCSTRet, ICMS.pST, ICMS.vICMSSubstituto, ICMS.vICMSSTRet}) && OcorrSubstituto != 1) return;
   Valor("N26", "vBCSTRet", ICMS.vBCSTRet, 1, "Valor da BC do ICMS ST Retido");
   if (Versao >= 4.00) {
@@ -415,9 +415,9 @@ TClasseContribuicao ClasseContribuicao(const std::string& CST) {
 
 // One row of a contribution group: layout ID, tag, description and value.
 struct TLinha {
-  std::string ID;
-  std::string TAG;
-  std::string Descricao;
+  std::string_view ID;
+  std::string_view TAG;
+  std::string_view Descricao;
   Currency Valor;
 };
 
@@ -426,9 +426,9 @@ struct TContribuicao {
   std::string Grupo;
   std::string Letra;
   std::string CST;
-  std::string IDCST;
+  std::string_view IDCST;
   TLinha vBC, pAliq, vValor, qBCProd, vAliqProd;
-  std::string DescOutr;  // description of the conflict alert of the group of other operations
+  std::string_view DescOutr;  // description of the conflict alert of the group of other operations
 };
 
 void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C) {
@@ -500,13 +500,13 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
 // PISST or COFINSST of one item: the rows in the order of their IDs.
 struct TContribuicaoST {
   std::string Grupo;
-  std::string ID;
+  std::string_view ID;
   TLinha vBC, pAliq, qBCProd, vAliqProd, vValor;
-  std::string IDIndSoma;
-  std::string TagIndSoma;
-  std::string DescIndSoma;
+  std::string_view IDIndSoma;
+  std::string_view TagIndSoma;
+  std::string_view DescIndSoma;
   std::string IndSoma;  // the code; empty: not written
-  std::string DescGrupo;
+  std::string_view DescGrupo;
 };
 
 // A rate pair and a quantity pair may both be set: then each gets a group of
@@ -618,7 +618,7 @@ void TNFeW::GerarDetProd(int Index) {
   GerarDetProdArma(Index);
   GerarDetProdComb(Index);
 
-  const std::string DescRECOPI = "Número do RECOPI";
+  constexpr std::string_view DescRECOPI = "Número do RECOPI";
   Gerador.wCampo(tcStr, "L109", "nRECOPI", 20, 20, 0, Prod.nRECOPI, DescRECOPI);
   if (!Trim(Prod.nRECOPI).empty() && !ValidaRECOPI(Prod.nRECOPI))
     Gerador.wAlerta("L109", "nRECOPI", DescRECOPI, CMsgInvalido);
@@ -653,7 +653,7 @@ void TNFeW::GerarDetImposto(int Index) {
 
 void TNFeW::GerarDetProdNVE(int Index) {
   const TNVECollection& NVE = NFe.Det.Items(Index)->Prod.NVE;
-  const std::string Desc = "Nomenclatura de Valor Aduaneiro e Estatística";
+  constexpr std::string_view Desc = "Nomenclatura de Valor Aduaneiro e Estatística";
   for (const TNVECollectionItem* Item : NVE) {
     Gerador.wCampo(tcStr, "I05a", "NVE", 6, 6, 0, Item->NVE, Desc);
     if (!ValidaNVE(Item->NVE)) Gerador.wAlerta("I05a", "NVE", Desc, CMsgInvalido);
@@ -670,7 +670,7 @@ void TNFeW::GerarDetProdDI(int Index) {
     Gerador.wCampo(tcStr, "I19", "nDI", 1, 15, 1, DI.nDi, "Numero do Documento de Importação DI/DSI/DA");
     Gerador.wCampo(tcDat, "I20", "dDI", 10, 10, 1, TvuzValor::DataHora(DI.dDi), "Data de registro da DI/DSI/DA");
     Gerador.wCampo(tcStr, "I21", "xLocDesemb", 1, 60, 1, DI.xLocDesemb, "Local de Desembaraço");
-    const std::string DescUFDesemb = "Sigla da UF onde ocorreu o Desembaraço Aduaneiro";
+    constexpr std::string_view DescUFDesemb = "Sigla da UF onde ocorreu o Desembaraço Aduaneiro";
     Gerador.wCampo(tcStr, "I22", "UFDesemb", 2, 2, 1, DI.UFDesemb, DescUFDesemb);
     if (!ValidarUF(DI.UFDesemb)) Gerador.wAlerta("I22", "UFDesemb", DescUFDesemb, CMsgInvalido);
     Gerador.wCampo(tcDat, "I23", "dDesemb", 10, 10, 1, TvuzValor::DataHora(DI.dDesemb),
@@ -718,10 +718,10 @@ void TNFeW::GerarDetProddetExport(int Index) {
       Gerador.wAlerta("I51", "nDraw", CDescNDraw, CMsgInvalido);
     if (!Det->nRE.empty() || !Det->chNFe.empty()) {
       Gerador.wGrupo("exportInd", "I52");
-      const std::string DescNRE = "Número do Registro de Exportação";
+      constexpr std::string_view DescNRE = "Número do Registro de Exportação";
       Gerador.wCampo(tcStr, "I53", "nRE", 0, 12, 1, Det->nRE, DescNRE);
       if (!ValidaRE(Det->nRE)) Gerador.wAlerta("I53", "nRE", DescNRE, CMsgInvalido);
-      const std::string DescChNFe = "Chave de acesso das NF-e referenciadas";
+      constexpr std::string_view DescChNFe = "Chave de acesso das NF-e referenciadas";
       Gerador.wCampo(tcEsp, "I54", "chNFe", 44, 44, 1, OnlyNumber(Det->chNFe), DescChNFe);
       if (!ValidarChave(Det->chNFe)) Gerador.wAlerta("I54", "chNFe", DescChNFe, CMsgInvalido);
       Gerador.wCampo(tcDe4, "I55", "qExport", 0, 15, 1, Det->qExport, "Qtde Exportada");
@@ -833,8 +833,8 @@ void TNFeW::GerarDetProdComb(int Index) {
     Gerador.wCampo(tcStr, "LA03", "descANP", 2, 95, 1, Comb.descANP, "Descrição do produto conforme ANP");
     if (Comb.cProdANP == 210203001) {
       // A share of exactly 100 is written with two decimals, and only because it is not zero.
-      auto Participacao = [this](const std::string& ID, const std::string& TAG, Currency Valor,
-                                 const std::string& Descricao) {
+      auto Participacao = [this](std::string_view ID, std::string_view TAG, Currency Valor,
+                                 std::string_view Descricao) {
         if (Valor == 100)
           Gerador.wCampo(tcDe2, ID, TAG, 1, 7, 0, Valor, Descricao);
         else
@@ -1085,7 +1085,6 @@ void TNFeW::GerarDetImpostoII(int Index) {
 
 void TNFeW::GerarDetImpostoPIS(int Index) {
   const TPIS& PIS = NFe.Det.Items(Index)->Imposto.PIS;
-  const std::string DescPIS = "Valor do PIS";
   GerarContribuicao(Gerador, Usar_tcDe4, NFe.Ide.modelo,
                     {"PIS",
                      "Q",
@@ -1093,7 +1092,7 @@ void TNFeW::GerarDetImpostoPIS(int Index) {
                      "Q06",
                      {"Q07", "vBC", "Valor da Base de Cálculo do PIS", PIS.vBC},
                      {"Q08", "pPIS", "Alíquota do PIS (em percentual)", PIS.pPIS},
-                     {"Q09", "vPIS", DescPIS, PIS.vPIS},
+                     {"Q09", "vPIS", "Valor do PIS", PIS.vPIS},
                      {"Q10", "qBCProd", "Quantidade Vendida do PIS", PIS.qBCProd},
                      {"Q11", "vAliqProd", CDescVAliqProd, PIS.vAliqProd},
                      "Grupo PIS outras operações"});
@@ -1157,12 +1156,12 @@ void TNFeW::GerarDetImpostoISSQN(int Index) {
   wValor(Gerador, "U02", "vBC", ISSQN.vBC, 1, "Valor da Base de Cálculo do ISSQN");
   wPercentual(Gerador, Usar_tcDe4, "U03", "vAliq", ISSQN.vAliq, 1, "Alíquota");
   wValor(Gerador, "U04", "vISSQN", ISSQN.vISSQN, 1, "Valor do Imposto sobre Serviço de Qualquer Natureza");
-  const std::string DescCMunFG = "Código do Município FG";
+  constexpr std::string_view DescCMunFG = "Código do Município FG";
   Gerador.wCampo(tcInt, "U05", "cMunFG", 7, 7, 1, ISSQN.cMunFG, DescCMunFG);
   if (!ValidarMunicipio(ISSQN.cMunFG)) Gerador.wAlerta("U05", "cMunFG", DescCMunFG, CMsgInvalido);
 
   // From 3.10 the item is written with its point (14.01) and checked without it.
-  const std::string DescCListServ = "Lista Prestação de Serviços";
+  constexpr std::string_view DescCListServ = "Lista Prestação de Serviços";
   std::string Servico;
   if (Versao < 3.10) {
     Gerador.wCampo(tcStr, "U06", "cListServ", 3, 4, 1, ISSQN.cListServ, DescCListServ);
@@ -1196,7 +1195,7 @@ void TNFeW::GerarDetImpostoISSQN(int Index) {
 
 void TNFeW::GerarDetImpostoICMSUFDest(int Index) {
   const TICMSUFDest& UFDest = NFe.Det.Items(Index)->Imposto.ICMSUFDest;
-  const std::string DescVBCUFDest = "Valor da BC do ICMS na UF do destinatário";
+  constexpr std::string_view DescVBCUFDest = "Valor da BC do ICMS na UF do destinatário";
   Gerador.wGrupo("ICMSUFDest", "NA01");
   wValor(Gerador, "NA03", "vBCUFDest", UFDest.vBCUFDest, 1, DescVBCUFDest);
   if (VersaoDF() >= 4.00) wValor(Gerador, "NA04", "vBCFCPUFDest", UFDest.vBCFCPUFDest, 1, DescVBCUFDest);
