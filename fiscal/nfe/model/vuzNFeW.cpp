@@ -36,7 +36,7 @@ using vuzNFeW::MsgMaximo;
 
 TNFeW::TNFeW(TNFe& AOwner) : NFe(AOwner) {
   Gerador.FIgnorarTagNivel = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
-  Gerador.Opcoes.QuebraLinha = ";";
+  Gerador.Opcoes.QuebraLinha.assign(1, ';');  // a line break inside a text is written as ";"
 }
 
 std::string TNFeW::ObterNomeArquivo() const { return OnlyNumber(NFe.infNFe.ID) + "-nfe.xml"; }
