@@ -316,6 +316,11 @@ void TNFeW::AjustarMunicipioUF(std::string& xUF, std::string& xMun, int& cMun, i
     xMun = "EXTERIOR";
     cMun = 9999999;
   }
+  if (!Opcoes.NormatizarMunicipios) return;
+  if (cMun == 0 && xMun != "EXTERIOR")
+    cMun = ObterCodigoMunicipio(xMun, xUF, Opcoes.PathArquivoMunicipios);
+  else if (cMun != 0 && xMun.empty() && cMun != 9999999)
+    xMun = ObterNomeMunicipio(xUF, cMun, Opcoes.PathArquivoMunicipios);
 }
 
 void TNFeW::GerarEmit() {

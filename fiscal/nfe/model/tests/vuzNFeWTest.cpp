@@ -13,6 +13,7 @@
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/tests/NFeTeste.h"
+#include "platform/CodePages.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -352,6 +353,43 @@ TEST_F(NFeW, RetiradaEntregaEAutorizados) {
   EXPECT_EQ(CountStr(XML(), "<autXML>"), 11);
   EXPECT_EQ(Alertas(), std::vector<std::string>{
                            "TAG: ID:G50/autXML() - Número de ocorrências maior que o máximo permitido - Máximo 10."});
+}
+
+// With the option, an address without its municipality code or name gets it
+// from the municipality service's cache; the document keeps what it held.
+TEST_F(NFeW, MunicipiosNormatizados) {
+  NFeTeste::TPastaTemporaria pasta;
+  std::string cache;
+  for (const char* estado : {"11|RO", "12|AC", "13|AM", "14|RR", "15|PA", "16|AP", "17|TO", "21|MA", "22|PI",
+                             "23|CE", "24|RN", "25|PB", "26|PE", "27|AL", "28|SE", "29|BA", "31|MG", "32|ES",
+                             "33|RJ", "35|SP", "41|PR", "42|SC", "43|RS", "50|MS", "51|MT", "52|GO", "53|DF"})
+    cache += std::string(estado) + "|Estado|R|Região|0|0\r\n";
+  cache += "3509502|Campinas|35|SP|0|0\r\n3550308|São Paulo|35|SP|0|0\r\n";
+  WriteFileBytes(pasta.Arquivo("VexoIBGE.txt"), Utf8ToAnsi(cache));
+  W.Opcoes.NormatizarMunicipios = true;
+  W.Opcoes.PathArquivoMunicipios = pasta.Caminho.string();
+
+  NFe.Emit.EnderEmit.cMun = 0;
+  NFe.Emit.EnderEmit.xMun = "São Paulo";
+  NFe.Entrega.CNPJCPF = "11144477735";
+  NFe.Entrega.xLgr = "RUA B";
+  NFe.Entrega.nro = "1";
+  NFe.Entrega.xBairro = "CENTRO";
+  NFe.Entrega.cMun = 3509502;
+  NFe.Entrega.UF = "SP";
+  NFe.Retirada.CNPJCPF = "11144477735";
+  NFe.Retirada.xLgr = "RUA C";
+  NFe.Retirada.nro = "2";
+  NFe.Retirada.xBairro = "CENTRO";
+  NFe.Retirada.cMun = 3509502;
+  NFe.Retirada.UF = "SP";
+  Gerar();
+  EXPECT_THAT(Grupo("enderEmit"), HasSubstr("<cMun>3550308</cMun><xMun>Sao Paulo</xMun>"));
+  EXPECT_THAT(Grupo("retirada"), HasSubstr("<cMun>3509502</cMun><xMun>Campinas</xMun>"));
+  // The delivery place is written as held, without correction.
+  EXPECT_THAT(Grupo("entrega"), HasSubstr("<cMun>3509502</cMun><xMun/>"));
+  EXPECT_EQ(NFe.Emit.EnderEmit.cMun, 0);
+  EXPECT_EQ(NFe.Retirada.xMun, "");
 }
 
 // ============================================================ totals, transport, billing
