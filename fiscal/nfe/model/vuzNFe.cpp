@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/model/vuzNFeR.h"
+#include "platform/CodePages.h"
 #include "platform/SysUtils.h"
 
 // ============================================================ TInfNFe
@@ -81,4 +83,10 @@ void TNFe::Assign(const TNFe& Source) {
   signature.Assign(Source.signature);
   procNFe.Assign(Source.procNFe);
   infRespTec.Assign(Source.infRespTec);
+}
+
+void TNFe::SetXMLString(std::string_view AValue) {
+  TNFeR leitor(*this);
+  leitor.Leitor.Arquivo = AnsiToUtf8(AValue);
+  leitor.LerXml();
 }

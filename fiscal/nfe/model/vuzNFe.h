@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "fiscal/base/Currency.h"
 #include "fiscal/base/VexoBase.h"
@@ -1079,4 +1080,8 @@ public:
 
   // A deep copy of the whole document, signature and protocol included.
   void Assign(const TNFe& Source);
+  // Fills the document from XML text in the system's 8-bit code page through
+  // the reader (TNFeR); the reader's errors reach the caller, the document
+  // then partly filled.
+  void SetXMLString(std::string_view AValue);
 };

@@ -59,6 +59,9 @@ bool TNFeW::GerarXml() {
   if (Opcoes.GerarTXTSimultaneamente) Gerador.LayoutArquivoTXT.SetText(Opcoes.LayoutTXT);
   Gerador.ArquivoFormatoXML.clear();
   Gerador.ArquivoFormatoTXT.clear();
+  // Room for the whole text at once (an NFC-e item takes about half a
+  // kilobyte), so that a large document is not copied as it grows.
+  Gerador.ArquivoFormatoXML.reserve(4096 + 640 * static_cast<size_t>(NFe.Det.Count()));
 
   const std::string xmlns = "xmlns=\"" + std::string(CNameSpaceNFe) + "\"";
   const bool comProtocolo = !NFe.procNFe.nProt.empty();

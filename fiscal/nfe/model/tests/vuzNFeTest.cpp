@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "platform/CodePages.h"
+#include "platform/SysUtils.h"
+
 namespace {
 
 TEST(vuzNFe, DocumentoNovoTemOsPadroes) {
@@ -200,6 +203,24 @@ TEST(vuzNFe, AtribuirUmaListaCopiaOsItens) {
   EXPECT_NE(nfe.autXML[0], dada[0]);
   EXPECT_EQ(dada.Count(), 1);
   EXPECT_EQ(nfe.autXML[0]->CNPJCPF, "11222333000181");
+}
+
+// The document filled from XML text in the 8-bit code page, through the reader.
+TEST(vuzNFe, SetXMLStringLeODocumento) {
+  const std::string xml = ReadFileBytes(std::string(QUORSYS_TEST_DATA_DIR) + "/nfe.xml");
+  TNFe nfe;
+  nfe.SetXMLString(Utf8ToAnsi(xml));
+  EXPECT_EQ(nfe.infNFe.ID, "NFe35240311222333000181550010000045671102030409");
+  EXPECT_EQ(nfe.Ide.nNF, 4567);
+  EXPECT_EQ(nfe.Ide.dEmiUTC, "-03:00");
+  EXPECT_EQ(nfe.Emit.xNome, "MERCADO EXEMPLO LTDA");
+  EXPECT_EQ(nfe.Dest.EnderDest.xMun, "RIO DE JANEIRO");
+  ASSERT_EQ(nfe.Det.Count(), 6);
+  EXPECT_EQ(nfe.Det[4]->Prod.veicProd.chassi, "9BWZZZ377VT004251");
+  EXPECT_EQ(nfe.Cobr.Dup.Count(), 2);
+
+  TNFe quebrada;
+  EXPECT_THROW(quebrada.SetXMLString("<NFe><infNFe versao=\"x\" Id=\"NFe1\"></infNFe></NFe>"), Exception);
 }
 
 }  // namespace
