@@ -204,6 +204,16 @@ TEST_F(NFeW, AlertaDaFalsoMasEscreveTudo) {
   EXPECT_THAT(XML(), EndsWith("</infNFe></NFe>"));
 }
 
+// The TXT form is filled from the templates only when asked for.
+TEST_F(NFeW, FormatoTXTDosModelos) {
+  W.Opcoes.LayoutTXT = "<B01> B|CUF\xC2\xA8|NATOP\xC2\xA8|MOD\xC2\xA8\r\n<C01> C|XNOME\xC2\xA8|IE\xC2\xA8";
+  ASSERT_TRUE(Gerar());
+  EXPECT_EQ(W.Gerador.ArquivoFormatoTXT, "");
+  W.Opcoes.GerarTXTSimultaneamente = true;
+  ASSERT_TRUE(Gerar());
+  EXPECT_EQ(W.Gerador.ArquivoFormatoTXT, "B|35|VENDA AO CONSUMIDOR|65\r\nC|MERCADO EXEMPLO LTDA|110042490114\r\n");
+}
+
 // ============================================================ identification
 
 TEST_F(NFeW, IdentificacaoDaNFCe) {
