@@ -36,8 +36,10 @@ Tfrmmodulo::Tfrmmodulo() {
             "QuorSys", tdtErro, false, 0);
     Application::Terminate();
   }
-  ConectaRetaguarda();
-  PreparaPosto();
+  // Their failures are logged; a log that cannot be written gets the
+  // standard error message and start-up goes on.
+  Application::Protect([this] { ConectaRetaguarda(); });
+  Application::Protect([this] { PreparaPosto(); });
   try {
     LerFormas();
     LerFormasPagto();
