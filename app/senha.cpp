@@ -86,7 +86,11 @@ bool Tfrmsenha::ed_codigoKeyPress(QKeyEvent* key) {
     case Qt::Key_Escape:
       reject();
       return true;
+    // Keys that type no character keep their work: deleting, moving on.
     case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
       return false;
   }
   // Digits, letters, the blank and the bell pass; other characters do not.

@@ -463,6 +463,38 @@ TEST(Identificacao, TheDocumentIsFormattedAndValidated) {
   }
 }
 
+// The fields that take only some characters leave alone the keys that type
+// none: Tab moves to the next field and Delete deletes.
+TEST(CamposFiltrados, TabAndDeleteKeepTheirWork) {
+  TAmbiente ambiente;
+  struct Caso {
+    std::function<QDialog*()> cria;
+    const char* campo;
+    const char* seguinte;
+  };
+  for (const Caso& caso : std::vector<Caso>{{[] { return new Tfrmsenha; }, "ed_codigo", "ed_senha"},
+                                            {[] { return new TfrmIdentifica; }, "ed_cpf", "ed_nome"}}) {
+    std::unique_ptr<QDialog> form(caso.cria());
+    std::string texto, foco;
+    ambiente.Formulario = [&](QDialog& f) {
+      QApplication::setActiveWindow(&f);
+      auto* campo = f.findChild<QLineEdit*>(caso.campo);
+      campo->setFocus();
+      Digita(campo, "123");
+      Tecla(campo, Qt::Key_Home);
+      // As the X server gives it: with the DEL character as its text.
+      QKeyEvent apaga(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+      QApplication::sendEvent(campo, &apaga);
+      texto = campo->text().toStdString();
+      Tecla(campo, Qt::Key_Tab);
+      foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "";
+    };
+    ShowModal(*form);
+    EXPECT_EQ(texto, "23") << caso.campo;
+    EXPECT_EQ(foco, caso.seguinte) << caso.campo;
+  }
+}
+
 TEST(Entrada, InputQueryWithAMaskKeepsOnlyTheTypedPositions) {
   TAmbiente ambiente;
   ambiente.Formulario = [](QDialog& form) {
