@@ -1,5 +1,6 @@
 #include "app/senha.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,8 +63,11 @@ void Tfrmsenha::FormShow() {
   tmrFoco->start();
 }
 
+// A window shown over the login (its refusal, a warning) blocks it: the
+// login cannot take the focus then.
 void Tfrmsenha::tmrFocoTimer() {
-  if (isVisible() && isEnabled()) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (isVisible() && isEnabled() && (!modal || modal == this)) {
     raise();
     activateWindow();
   }

@@ -140,6 +140,33 @@ TEST_F(LoginTest, OnlyLettersDigitsAndBlanksEnterTheUserCode) {
   EXPECT_TRUE(ambiente.Mensagens.empty());
 }
 
+// Its refusal shows over the login: the login's focus timer must not take
+// the keyboard from it, or Enter could not dismiss it.
+TEST_F(LoginTest, TheFocusTimerLeavesAWindowInFrontOfTheLoginAlone) {
+  Inicia();
+  QWidget* ativaNoAviso = nullptr;
+  QWidget* ativaDepois = nullptr;
+  ambiente.Formulario = [&](QDialog& form) {
+    auto* login = dynamic_cast<Tfrmsenha*>(&form);
+    QDialog aviso;
+    QTimer::singleShot(0, &aviso, [&] {
+      QApplication::setActiveWindow(&aviso);
+      login->tmrFocoTimer();
+      QApplication::processEvents();
+      ativaNoAviso = QApplication::activeWindow();
+      aviso.reject();
+    });
+    aviso.exec();
+    login->tmrFocoTimer();
+    QApplication::processEvents();
+    ativaDepois = QApplication::activeWindow();
+    EXPECT_NE(ativaNoAviso, login);
+    EXPECT_EQ(ativaDepois, login);
+  };
+  frmPrincipal->CarregaSistemaVenda();
+  EXPECT_NE(ativaNoAviso, nullptr);
+}
+
 TEST_F(LoginTest, TillNumberZeroStopsBeforeTheSale) {
   Inicia({{"COD_CAIXA", 0}});
   Entradas({{"MARIA", "1234"}});
