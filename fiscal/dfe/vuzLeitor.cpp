@@ -1,7 +1,14 @@
 #include "fiscal/dfe/vuzLeitor.h"
 
+#include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
@@ -67,10 +74,115 @@ int CasasDecimais(TvuzTipoCampo Tipo) {
   }
 }
 
+char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IguaisSemCaixa(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (Maiuscula(A[i]) != Maiuscula(B[i])) return false;
+  return true;
+}
+
+// 0-based position of Agulha in Texto from Inicio on (ASCII case ignored
+// when SemCaixa), npos when none. Blocks of 16 characters are filtered by
+// the needle's first and last character together, which markup rarely
+// matches (its first "<" alone is everywhere), and the candidates compared
+// in full.
+template <bool SemCaixa>
+size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
+  const size_t n = Texto.size();
+  const size_t m = Agulha.size();
+  if (Inicio > n || n - Inicio < m) return std::string_view::npos;
+  if (m == 0) return Inicio;
+  const char* base = Texto.data();
+  const auto Encontrada = [&](size_t pos) {
+    return SemCaixa ? IguaisSemCaixa({base + pos, m}, Agulha) : memcmp(base + pos, Agulha.data(), m) == 0;
+  };
+  size_t i = Inicio;
+#if defined(__SSE2__)
+  if (m >= 2) {
+    // Without case, a letter is compared with its lower-case bit set on both sides.
+    const auto Filtro = [](char c) {
+      const bool letra = SemCaixa && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+      return std::pair{_mm_set1_epi8(static_cast<char>(letra ? c | 0x20 : c)), _mm_set1_epi8(letra ? 0x20 : 0)};
+    };
+    const auto [primeiro, dobraPrimeiro] = Filtro(Agulha.front());
+    const auto [ultimo, dobraUltimo] = Filtro(Agulha.back());
+    for (; i + m - 1 + 16 <= n; i += 16) {
+      const __m128i inicios =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), dobraPrimeiro);
+      const __m128i fins =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1)), dobraUltimo);
+      unsigned candidatos = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primeiro), _mm_cmpeq_epi8(fins, ultimo))));
+      while (candidatos != 0) {
+        const size_t pos = i + static_cast<size_t>(__builtin_ctz(candidatos));
+        if (Encontrada(pos)) return pos;
+        candidatos &= candidatos - 1;
+      }
+    }
+  }
+#endif
+  for (; i + m <= n; ++i)
+    if (Encontrada(i)) return i;
+  return std::string_view::npos;
+}
+
+size_t Procurar(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0) {
+  return ProcurarEm<false>(Texto, Agulha, Inicio);
+}
+
+// 0-based position of the first Prefixo followed by one of the characters
+// of Finais, the earlier character of Finais winning over any position of a
+// later one ("<Tag>" anywhere before "<Tag "); npos when none.
+size_t ProcurarSeguidoDe(std::string_view Texto, std::string_view Prefixo, std::string_view Finais) {
+  size_t melhor = std::string_view::npos;
+  size_t prioridade = Finais.size();
+  for (size_t pos = Procurar(Texto, Prefixo); pos != std::string_view::npos; pos = Procurar(Texto, Prefixo, pos + 1)) {
+    const size_t fim = pos + Prefixo.size();
+    if (fim >= Texto.size()) break;
+    const size_t p = Finais.find(Texto[fim]);
+    if (p == std::string_view::npos || p >= prioridade) continue;
+    melhor = pos;
+    prioridade = p;
+    if (p == 0) break;
+  }
+  return melhor;
+}
+
 // 0-based position of the closing tag "</Tag>" (or "</Tag:"), npos when none.
-size_t PosFechamento(const std::string& Texto, const std::string& Tag) {
-  const size_t pos = Texto.find("</" + Tag + ">");
-  return pos != std::string::npos ? pos : Texto.find("</" + Tag + ":");
+size_t PosFechamento(std::string_view Texto, const std::string& Tag) {
+  return ProcurarSeguidoDe(Texto, "</" + Tag, ">:");
+}
+
+// FNV-1a of a text upper-cased, a character at a time.
+constexpr uint64_t CHashInicial = 14695981039346656037ull;
+uint64_t Misturar(uint64_t Hash, char c) { return (Hash ^ static_cast<unsigned char>(Maiuscula(c))) * 1099511628211ull; }
+
+uint64_t HashSemCaixa(std::string_view Texto) {
+  uint64_t hash = CHashInicial;
+  for (char c : Texto) hash = Misturar(hash, c);
+  return hash;
+}
+
+// A free slot of the tag table.
+constexpr uint32_t CTagLivre = UINT32_MAX;
+
+bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view AparaEsquerda(std::string_view Texto) {
+  while (!Texto.empty() && EhBranco(Texto.front())) Texto.remove_prefix(1);
+  return Texto;
+}
+
+// Each this many characters of a group let one more field be read by
+// searching before the group is indexed.
+constexpr size_t CTamanhoPorLeitura = 4096;
+
+std::string_view Apara(std::string_view Texto) {
+  Texto = AparaEsquerda(Texto);
+  while (!Texto.empty() && EhBranco(Texto.back())) Texto.remove_suffix(1);
+  return Texto;
 }
 
 }  // namespace
@@ -97,10 +209,9 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
 std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio_, const std::string& TagFim_, int item) {
   const std::string TagInicio = Trim(TagInicio_);
   std::string TagFim = Trim(TagFim_);
-  FNivel[0] = Arquivo;
   if (TagFim.empty()) TagFim = TagInicio;
 
-  std::string Texto = Nivel(nivel - 1);
+  std::string_view Texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel(nivel - 1));
   Grupo.clear();
 
   // Tamanho of the text up to the end of the closing tag found at `pos`.
@@ -110,42 +221,125 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio_, const std
 
   const std::string fechamento = "</" + TagFim + ">";
   for (int i = 1; i < item; ++i) {
-    const size_t pos = Texto.find(fechamento);
-    Texto.erase(0, std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
+    const size_t pos = Procurar(Texto, fechamento);
+    Texto.remove_prefix(std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
   }
-  Texto.resize(std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
+  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
 
-  size_t ini = Texto.find("<" + TagInicio + ">");
-  if (ini == std::string::npos) ini = Texto.find("<" + TagInicio + " ");
-  if (ini == std::string::npos) ini = Texto.find("<" + TagInicio + ":");
+  const size_t ini = ProcurarSeguidoDe(Texto, "<" + TagInicio, "> :");
   if (ini == std::string::npos) return "";
 
-  Texto.erase(0, ini);
-  Texto.resize(std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
-  const std::string Resultado = TrimRight(Texto);
-  Nivel(nivel) = Resultado;
-  Grupo = Resultado;
-  return Resultado;
+  Texto.remove_prefix(ini);
+  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
+  while (!Texto.empty() && EhBranco(Texto.back())) Texto.remove_suffix(1);
+  std::string& texto = Nivel(nivel);
+  texto.assign(Texto);
+  Grupo = texto;
+  return texto;
 }
 
-std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TAGparada,
-                                   std::string& TAGMaiusculo) const {
-  TAGMaiusculo = UpperCase(Trim(TAG));
-  const std::string G = UpperCase(Grupo);  // ASCII only: positions hold in Grupo
-  // 1-based positions, 0 when absent.
-  const auto Pos = [&](const std::string& s) {
-    const size_t p = G.find(s);
-    return p == std::string::npos ? size_t{0} : p + 1;
+void TLeitor::IndexarGrupo() {
+  // Room for a tag every four characters; the table doubles when half full.
+  size_t capacidade = 16;
+  while (capacidade < Grupo.size() / 4) capacidade *= 2;
+  FTags.assign(capacidade, TTag{0, 0, CTagLivre});
+  size_t ocupadas = 0;
+
+  const auto Inserir = [this](const TTag& Nova) {
+    const size_t mascara = FTags.size() - 1;
+    for (size_t i = Nova.Hash & mascara;; i = (i + 1) & mascara) {
+      TTag& tag = FTags[i];
+      if (tag.Tamanho == CTagLivre) {
+        tag = Nova;
+        return true;
+      }
+      // The first position stays.
+      if (tag.Hash == Nova.Hash && tag.Tamanho == Nova.Tamanho &&
+          IguaisSemCaixa({Grupo.data() + tag.Posicao + 1, tag.Tamanho}, {Grupo.data() + Nova.Posicao + 1, Nova.Tamanho}))
+        return false;
+    }
   };
 
-  size_t ini = Pos("<" + TAGMaiusculo + ">");
-  const std::string parada = UpperCase(Trim(TAGparada));
+  const char* const inicio = Grupo.data();
+  const char* const fim = inicio + Grupo.size();
+  for (const char* abre = static_cast<const char*>(memchr(inicio, '<', Grupo.size())); abre != nullptr;
+       abre = static_cast<const char*>(memchr(abre + 1, '<', static_cast<size_t>(fim - abre - 1)))) {
+    // The token is hashed on the way to its ">".
+    uint64_t hash = CHashInicial;
+    const char* p = abre + 1;
+    for (; p < fim && *p != '>'; ++p) hash = Misturar(hash, *p);
+    if (p == fim) break;  // nor does any "<" after it have a ">"
+    if (!Inserir(TTag{hash, static_cast<uint32_t>(abre - inicio), static_cast<uint32_t>(p - abre - 1)})) continue;
+    if (2 * ++ocupadas < FTags.size()) continue;
+    std::vector<TTag> anteriores(2 * FTags.size(), TTag{0, 0, CTagLivre});
+    anteriores.swap(FTags);
+    for (const TTag& tag : anteriores)
+      if (tag.Tamanho != CTagLivre) Inserir(tag);
+  }
+  FGrupoIndexado = Grupo;
+  FIndexado = true;
+}
+
+void TLeitor::ProcurarTags(TBuscaTag* Buscas, size_t Quantas) {
+  if (FIndexado && Grupo != FGrupoIndexado) FIndexado = false;
+  // Reads are counted per text held; a new text in the same place and of the
+  // same size only gets indexed sooner.
+  if (!FIndexado && (Grupo.data() != FGrupoContado || Grupo.size() != FTamanhoContado)) {
+    FGrupoContado = Grupo.data();
+    FTamanhoContado = Grupo.size();
+    FLeituras = 0;
+  }
+  // A token holding ">" is no text between "<" and the next ">": never indexed.
+  bool indexaveis = Grupo.size() < CTagLivre;
+  for (size_t b = 0; b < Quantas; ++b) indexaveis = indexaveis && Buscas[b].Token.find('>') == std::string_view::npos;
+  // Indexing costs a few searches of the whole group: a large group read
+  // for a field or two is searched instead.
+  if (indexaveis && !FIndexado && ++FLeituras > 1 + static_cast<int>(Grupo.size() / CTamanhoPorLeitura)) IndexarGrupo();
+
+  const std::string_view grupo(Grupo);
+  if (indexaveis && FIndexado) {
+    const size_t mascara = FTags.size() - 1;
+    for (size_t b = 0; b < Quantas; ++b) {
+      const std::string_view token = Buscas[b].Token;
+      const uint64_t hash = HashSemCaixa(token);
+      for (size_t i = hash & mascara;; i = (i + 1) & mascara) {
+        const TTag& tag = FTags[i];
+        if (tag.Tamanho == CTagLivre) break;
+        if (tag.Hash == hash && tag.Tamanho == token.size() &&
+            IguaisSemCaixa(grupo.substr(tag.Posicao + 1, tag.Tamanho), token)) {
+          Buscas[b].Posicao = tag.Posicao;
+          break;
+        }
+      }
+    }
+    return;
+  }
+
+  for (size_t b = 0; b < Quantas; ++b)
+    Buscas[b].Posicao = ProcurarEm<true>(grupo, "<" + std::string(Buscas[b].Token) + ">", 0);
+}
+
+std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TAGparada, std::string& TAGMaiusculo) {
+  const auto Maiusculas = [](std::string_view Texto) {
+    std::string maiusculas(Apara(Texto));
+    for (char& c : maiusculas) c = Maiuscula(c);
+    return maiusculas;
+  };
+  TAGMaiusculo = Maiusculas(TAG);
+  const std::string fechamento = "/" + TAGMaiusculo;
+  const std::string parada = Maiusculas(TAGparada);
+  TBuscaTag buscas[] = {{TAGMaiusculo}, {fechamento}, {parada}};
+  ProcurarTags(buscas, parada.empty() ? 2 : 3);
+  // 1-based positions, 0 when absent.
+  const auto Pos1 = [](size_t p) { return p == std::string::npos ? size_t{0} : p + 1; };
+
+  const size_t ini = Pos1(buscas[0].Posicao);
   size_t fim;
   if (!parada.empty()) {
-    fim = Pos("<" + parada + ">");
+    fim = Pos1(buscas[2].Posicao);
     if (fim == 0) fim = ini;
   } else {
-    fim = Pos("</" + TAGMaiusculo + ">");
+    fim = Pos1(buscas[1].Posicao);
   }
   if (fim < ini) return "";
 
@@ -159,9 +353,9 @@ std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TA
   } else {
     inicio = ini - 1 + TAGMaiusculo.size() + 2;
   }
-  const size_t fechamento = G.find("</" + TAGMaiusculo + ">");
-  if (fechamento == std::string::npos || fechamento < inicio) return "";
-  return Trim(std::string_view(Grupo).substr(inicio, fechamento - inicio));
+  const size_t fim0 = buscas[1].Posicao;
+  if (fim0 == std::string::npos || fim0 < inicio) return "";
+  return std::string(Apara(std::string_view(Grupo).substr(inicio, fim0 - inicio)));
 }
 
 TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std::string& TAGparada) {
@@ -239,14 +433,14 @@ TvuzValor TLeitor::rAtributo(const std::string& Atributo_, const std::string& Ta
   }
   if (pos == std::string::npos) return std::string();
 
-  const std::string resto = Trim(std::string_view(Grupo).substr(pos + procurado.size()));
+  const std::string_view resto = Apara(std::string_view(Grupo).substr(pos + procurado.size()));
   const size_t aspas = resto.find('"');
   const size_t apostrofo = resto.find('\'');
   const char delimitador = (apostrofo != std::string::npos && apostrofo < aspas) ? '\'' : '"';
   const size_t abre = delimitador == '"' ? aspas : apostrofo;
   if (abre == std::string::npos) return std::string();
 
-  const std::string valor = TrimLeft(std::string_view(resto).substr(abre + 1));
+  const std::string_view valor = AparaEsquerda(resto.substr(abre + 1));
   const size_t fecha = valor.find(delimitador);
   if (fecha == std::string::npos || fecha == 0) return std::string();
   return ReverterFiltroTextoXML(valor.substr(0, fecha));

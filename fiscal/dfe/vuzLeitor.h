@@ -6,6 +6,7 @@
 // own name, the first occurrence wins unless an item number says otherwise.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -56,9 +57,34 @@ public:
 
 private:
   // The trimmed text of field TAG (upper-cased into TAGMaiusculo).
-  std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada, std::string& TAGMaiusculo) const;
+  std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada, std::string& TAGMaiusculo);
+  // The first position (0-based) in Grupo of "<" + Token + ">" for each
+  // token (upper case), ASCII case ignored; npos when none.
+  struct TBuscaTag {
+    std::string_view Token;
+    size_t Posicao = std::string::npos;
+  };
+  void ProcurarTags(TBuscaTag* Buscas, size_t Quantas);
   std::string& Nivel(int Indice);
 
-  std::vector<std::string> FNivel;
+  std::vector<std::string> FNivel;  // entry 0 unused: level 0 is Arquivo itself
   std::vector<std::string> FGroup;
+
+  // The tags of Grupo. The first fields read from a group are searched in
+  // one pass each; after a few the group is indexed: each text between a "<"
+  // and the next ">" (ASCII case ignored) with the position of its first
+  // "<", in an open-addressing table. Both serve while Grupo holds the text
+  // they were taken from.
+  struct TTag {
+    uint64_t Hash;
+    uint32_t Posicao;  // of the "<"
+    uint32_t Tamanho;  // UINT32_MAX: free slot
+  };
+  void IndexarGrupo();
+  std::string FGrupoIndexado;
+  std::vector<TTag> FTags;
+  bool FIndexado = false;
+  int FLeituras = 0;  // fields read from the text counted below
+  const char* FGrupoContado = nullptr;
+  size_t FTamanhoContado = 0;
 };
