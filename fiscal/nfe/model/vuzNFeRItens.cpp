@@ -14,23 +14,23 @@ constexpr std::string_view CInicioItem = "<det nItem=";
 constexpr std::string_view CFimItem = "</det>";
 
 // The run of item text: from the first item up to the totals, without its
-// CR LF pairs (a lone LF stays). Empty when the document has no totals after
-// its first item.
-std::string TrechoDosItens(const std::string& Documento) {
+// CR LF pairs (a lone LF stays); a view of the document when it has none.
+// Empty when the document has no totals after its first item.
+std::string_view TrechoDosItens(const std::string& Documento, std::string& SemCRLF) {
   const size_t inicio = Documento.find(CInicioItem);
   const size_t total = Documento.find("<total");
-  if (inicio == std::string::npos || total == std::string::npos || total < inicio) return "";
+  if (inicio == std::string::npos || total == std::string::npos || total < inicio) return {};
   const std::string_view trecho = std::string_view(Documento).substr(inicio, total - inicio);
-  std::string resultado;
-  resultado.reserve(trecho.size());
+  if (trecho.find("\r\n") == std::string_view::npos) return trecho;
+  SemCRLF.reserve(trecho.size());
   for (size_t i = 0; i < trecho.size(); ++i) {
     if (trecho[i] == '\r' && i + 1 < trecho.size() && trecho[i + 1] == '\n') {
       ++i;
       continue;
     }
-    resultado += trecho[i];
+    SemCRLF += trecho[i];
   }
-  return resultado;
+  return SemCRLF;
 }
 
 // The next item element of the run from Posicao on: from its "<det nItem="
@@ -60,7 +60,8 @@ std::string_view NumeroDoItem(std::string_view Elemento, char Aspas) {
 void TNFeR::LerDet() {
   std::string Documento;
   Documento.swap(Leitor.Arquivo);
-  const std::string Trecho = TrechoDosItens(Documento);
+  std::string SemCRLF;
+  const std::string_view Trecho = TrechoDosItens(Documento, SemCRLF);
   NFe.Det.Clear();
 
   size_t posicao = 0;
