@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
 
@@ -74,7 +75,13 @@ int CasasDecimais(TvuzTipoCampo Tipo) {
   }
 }
 
-char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// ASCII upper case by table: the searches below call it for every character.
+constexpr std::array<char, 256> CMaiusculas = [] {
+  std::array<char, 256> tabela{};
+  for (int c = 0; c < 256; ++c) tabela[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return tabela;
+}();
+char Maiuscula(char c) { return CMaiusculas[static_cast<unsigned char>(c)]; }
 
 bool IguaisSemCaixa(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
@@ -84,10 +91,9 @@ bool IguaisSemCaixa(std::string_view A, std::string_view B) {
 }
 
 // 0-based position of Agulha in Texto from Inicio on (ASCII case ignored
-// when SemCaixa), npos when none. Blocks of 16 characters are filtered by
-// the needle's first and last character together, which markup rarely
-// matches (its first "<" alone is everywhere), and the candidates compared
-// in full.
+// when SemCaixa), npos when none. Blocks of 16 characters are filtered by two
+// characters of the needle together, its last and its first after the "<"
+// and "/" that all markup shares, and the candidates compared in full.
 template <bool SemCaixa>
 size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
   const size_t n = Texto.size();
@@ -98,6 +104,9 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
   const auto Encontrada = [&](size_t pos) {
     return SemCaixa ? IguaisSemCaixa({base + pos, m}, Agulha) : memcmp(base + pos, Agulha.data(), m) == 0;
   };
+  // The needle's first character after the "<" and "/" that all markup shares.
+  size_t k = 0;
+  while (k + 2 < m && (Agulha[k] == '<' || Agulha[k] == '/')) ++k;
   size_t i = Inicio;
 #if defined(__SSE2__)
   if (m >= 2) {
@@ -106,15 +115,20 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
       const bool letra = SemCaixa && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
       return std::pair{_mm_set1_epi8(static_cast<char>(letra ? c | 0x20 : c)), _mm_set1_epi8(letra ? 0x20 : 0)};
     };
-    const auto [primeiro, dobraPrimeiro] = Filtro(Agulha.front());
+    const auto [primeiro, dobraPrimeiro] = Filtro(Agulha[k]);
     const auto [ultimo, dobraUltimo] = Filtro(Agulha.back());
-    for (; i + m - 1 + 16 <= n; i += 16) {
+    // The candidates of the 16 positions from i on, one bit each.
+    const auto Candidatos = [&](size_t i) {
       const __m128i inicios =
-          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)), dobraPrimeiro);
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + k)), dobraPrimeiro);
       const __m128i fins =
           _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1)), dobraUltimo);
-      unsigned candidatos = static_cast<unsigned>(
+      return static_cast<uint32_t>(
           _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primeiro), _mm_cmpeq_epi8(fins, ultimo))));
+    };
+    // 32 positions a turn.
+    for (; i + m - 1 + 32 <= n; i += 32) {
+      uint32_t candidatos = Candidatos(i) | (Candidatos(i + 16) << 16);
       while (candidatos != 0) {
         const size_t pos = i + static_cast<size_t>(__builtin_ctz(candidatos));
         if (Encontrada(pos)) return pos;
@@ -123,8 +137,9 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
     }
   }
 #endif
+  const auto Igual = [](char a, char b) { return SemCaixa ? Maiuscula(a) == Maiuscula(b) : a == b; };
   for (; i + m <= n; ++i)
-    if (Encontrada(i)) return i;
+    if (Igual(base[i + k], Agulha[k]) && Igual(base[i + m - 1], Agulha.back()) && Encontrada(i)) return i;
   return std::string_view::npos;
 }
 
@@ -150,22 +165,16 @@ size_t ProcurarSeguidoDe(std::string_view Texto, std::string_view Prefixo, std::
   return melhor;
 }
 
-// 0-based position of the closing tag "</Tag>" (or "</Tag:"), npos when none.
-size_t PosFechamento(std::string_view Texto, const std::string& Tag) {
-  return ProcurarSeguidoDe(Texto, "</" + Tag, ">:");
+// The hash of a token, ASCII case ignored: its size and its first eight
+// characters (tag names rarely share them; equal hashes are compared in full).
+uint64_t HashSemCaixa(const char* Texto, size_t Tamanho) {
+  uint64_t hash = Tamanho * 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < Tamanho && i < 8; ++i)
+    hash = (hash ^ static_cast<unsigned char>(Maiuscula(Texto[i]))) * 1099511628211ull;
+  return hash ^ (hash >> 29);
 }
 
-// FNV-1a of a text upper-cased, a character at a time.
-constexpr uint64_t CHashInicial = 14695981039346656037ull;
-uint64_t Misturar(uint64_t Hash, char c) { return (Hash ^ static_cast<unsigned char>(Maiuscula(c))) * 1099511628211ull; }
-
-uint64_t HashSemCaixa(std::string_view Texto) {
-  uint64_t hash = CHashInicial;
-  for (char c : Texto) hash = Misturar(hash, c);
-  return hash;
-}
-
-// A free slot of the tag table.
+// A free slot of a tag table.
 constexpr uint32_t CTagLivre = UINT32_MAX;
 
 bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -176,8 +185,11 @@ std::string_view AparaEsquerda(std::string_view Texto) {
 }
 
 // Each this many characters of a group let one more field be read by
-// searching before the group is indexed.
+// searching it before it is indexed: indexing costs a few searches of the
+// whole group.
 constexpr size_t CTamanhoPorLeitura = 4096;
+
+int BuscasAntesDoIndice(std::string_view Texto) { return 1 + static_cast<int>(Texto.size() / CTamanhoPorLeitura); }
 
 std::string_view Apara(std::string_view Texto) {
   Texto = AparaEsquerda(Texto);
@@ -206,128 +218,149 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
   return true;
 }
 
+// ============================================================ tag index
+
+uint64_t TLeitor::TIndiceTags::Hash(std::string_view Token) { return HashSemCaixa(Token.data(), Token.size()); }
+
+// The first position of a key stays.
+void TLeitor::TIndiceTags::Inserir(const TTag& Nova) {
+  const std::string_view texto(FTexto);
+  const size_t mascara = FTags.size() - 1;
+  for (size_t i = Nova.Hash & mascara;; i = (i + 1) & mascara) {
+    TTag& tag = FTags[i];
+    if (tag.Tamanho == CTagLivre) {
+      tag = Nova;
+      break;
+    }
+    if (tag.Hash == Nova.Hash && tag.Tamanho == Nova.Tamanho &&
+        IguaisSemCaixa(texto.substr(tag.Posicao + 1, tag.Tamanho), texto.substr(Nova.Posicao + 1, Nova.Tamanho)))
+      return;
+  }
+  if (2 * ++FOcupadas < FTags.size()) return;
+  // Half full: twice the room.
+  std::vector<TTag> anteriores(2 * FTags.size(), TTag{0, 0, CTagLivre});
+  anteriores.swap(FTags);
+  FOcupadas = 0;
+  for (const TTag& tag : anteriores)
+    if (tag.Tamanho != CTagLivre) Inserir(tag);
+}
+
+void TLeitor::TIndiceTags::Indexar(std::string_view Texto) {
+  FTexto.assign(Texto);
+  size_t capacidade = 16;  // room for a tag every four characters
+  while (capacidade < Texto.size() / 4) capacidade *= 2;
+  FTags.assign(capacidade, TTag{0, 0, CTagLivre});
+  FOcupadas = 0;
+
+  const char* const inicio = FTexto.data();
+  const char* const fim = inicio + FTexto.size();
+  for (const char* abre = static_cast<const char*>(memchr(inicio, '<', FTexto.size())); abre != nullptr;
+       abre = static_cast<const char*>(memchr(abre + 1, '<', static_cast<size_t>(fim - abre - 1)))) {
+    const char* p = static_cast<const char*>(memchr(abre + 1, '>', static_cast<size_t>(fim - abre - 1)));
+    if (p == nullptr) break;  // nor does any "<" after it have a ">"
+    const auto tamanho = static_cast<size_t>(p - abre - 1);
+    Inserir(TTag{HashSemCaixa(abre + 1, tamanho), static_cast<uint32_t>(abre - inicio), static_cast<uint32_t>(tamanho)});
+  }
+  FMontado = true;
+}
+
+size_t TLeitor::TIndiceTags::Primeira(std::string_view Chave) const {
+  const std::string_view texto(FTexto);
+  const uint64_t hash = Hash(Chave);
+  const size_t mascara = FTags.size() - 1;
+  for (size_t i = hash & mascara;; i = (i + 1) & mascara) {
+    const TTag& tag = FTags[i];
+    if (tag.Tamanho == CTagLivre) return std::string::npos;
+    if (tag.Hash == hash && tag.Tamanho == Chave.size() &&
+        IguaisSemCaixa(texto.substr(tag.Posicao + 1, tag.Tamanho), Chave))
+      return tag.Posicao;
+  }
+}
+
+int TLeitor::TContagem::Contar(std::string_view Texto) {
+  if (Texto.data() != Dados || Texto.size() != Tamanho) {
+    Dados = Texto.data();
+    Tamanho = Texto.size();
+    Leituras = 0;
+  }
+  return ++Leituras;
+}
+
+// ============================================================ groups
+
 std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio_, const std::string& TagFim_, int item) {
-  const std::string TagInicio = Trim(TagInicio_);
-  std::string TagFim = Trim(TagFim_);
+  const std::string TagInicio(Apara(TagInicio_));
+  std::string TagFim(Apara(TagFim_));
   if (TagFim.empty()) TagFim = TagInicio;
 
-  std::string_view Texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel(nivel - 1));
+  const std::string_view Texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel(nivel - 1));
   Grupo.clear();
 
-  // Tamanho of the text up to the end of the closing tag found at `pos`.
-  const auto AteFechamento = [&](size_t pos) {
-    return pos == std::string::npos ? TagFim.size() + 2 : pos + TagFim.size() + 3;
-  };
+  std::string_view resultado;
+  const bool achado = CortarGrupo(Texto, TagInicio, TagFim, item, resultado);
+  if (!achado) return "";
 
-  const std::string fechamento = "</" + TagFim + ">";
-  for (int i = 1; i < item; ++i) {
-    const size_t pos = Procurar(Texto, fechamento);
-    Texto.remove_prefix(std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
-  }
-  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
-
-  const size_t ini = ProcurarSeguidoDe(Texto, "<" + TagInicio, "> :");
-  if (ini == std::string::npos) return "";
-
-  Texto.remove_prefix(ini);
-  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
-  while (!Texto.empty() && EhBranco(Texto.back())) Texto.remove_suffix(1);
+  while (!resultado.empty() && EhBranco(resultado.back())) resultado.remove_suffix(1);
   std::string& texto = Nivel(nivel);
-  texto.assign(Texto);
+  texto.assign(resultado);
   Grupo = texto;
   return texto;
 }
 
-void TLeitor::IndexarGrupo() {
-  // Room for a tag every four characters; the table doubles when half full.
-  size_t capacidade = 16;
-  while (capacidade < Grupo.size() / 4) capacidade *= 2;
-  FTags.assign(capacidade, TTag{0, 0, CTagLivre});
-  size_t ocupadas = 0;
-
-  const auto Inserir = [this](const TTag& Nova) {
-    const size_t mascara = FTags.size() - 1;
-    for (size_t i = Nova.Hash & mascara;; i = (i + 1) & mascara) {
-      TTag& tag = FTags[i];
-      if (tag.Tamanho == CTagLivre) {
-        tag = Nova;
-        return true;
-      }
-      // The first position stays.
-      if (tag.Hash == Nova.Hash && tag.Tamanho == Nova.Tamanho &&
-          IguaisSemCaixa({Grupo.data() + tag.Posicao + 1, tag.Tamanho}, {Grupo.data() + Nova.Posicao + 1, Nova.Tamanho}))
-        return false;
-    }
+// The search rules of rExtrai, on the text of the level above.
+bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, const std::string& TagFim, int item,
+                          std::string_view& Resultado) {
+  // Tamanho of the text up to the end of the closing tag found at `pos`
+  // ("</" + TagFim + ">" or "</" + TagFim + ":", whichever comes first).
+  const auto AteFechamento = [&](size_t pos) {
+    return pos == std::string::npos ? TagFim.size() + 2 : pos + TagFim.size() + 3;
   };
 
-  const char* const inicio = Grupo.data();
-  const char* const fim = inicio + Grupo.size();
-  for (const char* abre = static_cast<const char*>(memchr(inicio, '<', Grupo.size())); abre != nullptr;
-       abre = static_cast<const char*>(memchr(abre + 1, '<', static_cast<size_t>(fim - abre - 1)))) {
-    // The token is hashed on the way to its ">".
-    uint64_t hash = CHashInicial;
-    const char* p = abre + 1;
-    for (; p < fim && *p != '>'; ++p) hash = Misturar(hash, *p);
-    if (p == fim) break;  // nor does any "<" after it have a ">"
-    if (!Inserir(TTag{hash, static_cast<uint32_t>(abre - inicio), static_cast<uint32_t>(p - abre - 1)})) continue;
-    if (2 * ++ocupadas < FTags.size()) continue;
-    std::vector<TTag> anteriores(2 * FTags.size(), TTag{0, 0, CTagLivre});
-    anteriores.swap(FTags);
-    for (const TTag& tag : anteriores)
-      if (tag.Tamanho != CTagLivre) Inserir(tag);
+  std::string fechamento = "</" + TagFim;  // and ">" when skipping items
+  for (int i = 1; i < item; ++i) {
+    if (i == 1) fechamento += '>';
+    const size_t pos = Procurar(Texto, fechamento);
+    Texto.remove_prefix(std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
   }
-  FGrupoIndexado = Grupo;
-  FIndexado = true;
+  if (item > 1) fechamento.pop_back();
+  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(ProcurarSeguidoDe(Texto, fechamento, ">:"))));
+
+  const size_t ini = ProcurarSeguidoDe(Texto, "<" + TagInicio, "> :");
+  if (ini == std::string::npos) return false;
+
+  Texto.remove_prefix(ini);
+  Resultado = Texto.substr(0, std::min(Texto.size(), AteFechamento(ProcurarSeguidoDe(Texto, fechamento, ">:"))));
+  return true;
 }
 
+// ============================================================ fields
+
 void TLeitor::ProcurarTags(TBuscaTag* Buscas, size_t Quantas) {
-  if (FIndexado && Grupo != FGrupoIndexado) FIndexado = false;
-  // Reads are counted per text held; a new text in the same place and of the
-  // same size only gets indexed sooner.
-  if (!FIndexado && (Grupo.data() != FGrupoContado || Grupo.size() != FTamanhoContado)) {
-    FGrupoContado = Grupo.data();
-    FTamanhoContado = Grupo.size();
-    FLeituras = 0;
-  }
   // A token holding ">" is no text between "<" and the next ">": never indexed.
   bool indexaveis = Grupo.size() < CTagLivre;
   for (size_t b = 0; b < Quantas; ++b) indexaveis = indexaveis && Buscas[b].Token.find('>') == std::string_view::npos;
-  // Indexing costs a few searches of the whole group: a large group read
-  // for a field or two is searched instead.
-  if (indexaveis && !FIndexado && ++FLeituras > 1 + static_cast<int>(Grupo.size() / CTamanhoPorLeitura)) IndexarGrupo();
-
-  const std::string_view grupo(Grupo);
-  if (indexaveis && FIndexado) {
-    const size_t mascara = FTags.size() - 1;
-    for (size_t b = 0; b < Quantas; ++b) {
-      const std::string_view token = Buscas[b].Token;
-      const uint64_t hash = HashSemCaixa(token);
-      for (size_t i = hash & mascara;; i = (i + 1) & mascara) {
-        const TTag& tag = FTags[i];
-        if (tag.Tamanho == CTagLivre) break;
-        if (tag.Hash == hash && tag.Tamanho == token.size() &&
-            IguaisSemCaixa(grupo.substr(tag.Posicao + 1, tag.Tamanho), token)) {
-          Buscas[b].Posicao = tag.Posicao;
-          break;
-        }
-      }
-    }
+  bool indexado = indexaveis && FTagsGrupo.Serve(Grupo);
+  if (indexaveis && !indexado && FLeiturasGrupo.Contar(Grupo) > BuscasAntesDoIndice(Grupo)) {
+    FTagsGrupo.Indexar(Grupo);
+    indexado = true;
+  }
+  if (indexado) {
+    for (size_t b = 0; b < Quantas; ++b) Buscas[b].Posicao = FTagsGrupo.Primeira(Buscas[b].Token);
     return;
   }
-
   for (size_t b = 0; b < Quantas; ++b)
-    Buscas[b].Posicao = ProcurarEm<true>(grupo, "<" + std::string(Buscas[b].Token) + ">", 0);
+    Buscas[b].Posicao = ProcurarEm<true>(Grupo, "<" + std::string(Buscas[b].Token) + ">", 0);
 }
 
-std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TAGparada, std::string& TAGMaiusculo) {
-  const auto Maiusculas = [](std::string_view Texto) {
-    std::string maiusculas(Apara(Texto));
-    for (char& c : maiusculas) c = Maiuscula(c);
-    return maiusculas;
-  };
-  TAGMaiusculo = Maiusculas(TAG);
-  const std::string fechamento = "/" + TAGMaiusculo;
-  const std::string parada = Maiusculas(TAGparada);
+std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TAGparada) {
+  // "/" + the tag upper-cased: the closing tag's token, and after its "/"
+  // the start tag's.
+  std::string fechamento = "/";
+  fechamento += Apara(TAG);
+  for (char& c : fechamento) c = Maiuscula(c);
+  const std::string_view TAGMaiusculo = std::string_view(fechamento).substr(1);
+  std::string parada(Apara(TAGparada));
+  for (char& c : parada) c = Maiuscula(c);
   TBuscaTag buscas[] = {{TAGMaiusculo}, {fechamento}, {parada}};
   ProcurarTags(buscas, parada.empty() ? 2 : 3);
   // 1-based positions, 0 when absent.
@@ -359,8 +392,7 @@ std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TA
 }
 
 TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std::string& TAGparada) {
-  std::string TAGMaiusculo;
-  const std::string c = ConteudoCampo(TAG, TAGparada, TAGMaiusculo);
+  std::string c = ConteudoCampo(TAG, TAGparada);
 
   switch (Tipo) {
     case tcStr: return ReverterFiltroTextoXML(c);
@@ -369,7 +401,7 @@ TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std:
     case tcInt64: return c.empty() ? int64_t{0} : StrToInt64Def(OnlyNumber(c), 0);
     case tcBoolStr:
     case tcStrOrig:
-    case tcNumStr: throw Exception("Tag <" + TAGMaiusculo + "> com conteúdo inválido. " + c);
+    case tcNumStr: throw Exception("Tag <" + UpperCase(Trim(TAG)) + "> com conteúdo inválido. " + c);
     default: break;
   }
 
@@ -393,8 +425,7 @@ TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std:
 }
 
 TDateTime TLeitor::rCampoDataHoraUTC(const std::string& TAG, std::string& UTC, const std::string& TAGparada) {
-  std::string TAGMaiusculo;
-  const std::string c = ConteudoCampo(TAG, TAGparada, TAGMaiusculo);
+  const std::string c = ConteudoCampo(TAG, TAGparada);
   UTC = OffsetUTC(c);
   return c.empty() ? 0 : LerDataHora(c);
 }

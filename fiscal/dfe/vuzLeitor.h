@@ -56,8 +56,42 @@ public:
   void GroupRestore(bool ARemoveLast = true);
 
 private:
-  // The trimmed text of field TAG (upper-cased into TAGMaiusculo).
-  std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada, std::string& TAGMaiusculo);
+  // The tags of a text: for each "<" that a ">" follows, the text between
+  // them (its token, ASCII case ignored) with the position of the first "<"
+  // of each token, in an open-addressing table. Built for a text searched
+  // many times, it keeps a copy to know when the text changed.
+  class TIndiceTags {
+  public:
+    void Indexar(std::string_view Texto);
+    bool Serve(std::string_view Texto) const { return FMontado && Texto == FTexto; }
+    // Position of the first "<" of a token (upper case), npos when none.
+    size_t Primeira(std::string_view Token) const;
+
+  private:
+    struct TTag {
+      uint64_t Hash;
+      uint32_t Posicao;  // of the "<"
+      uint32_t Tamanho;  // of the token; UINT32_MAX: free slot
+    };
+    static uint64_t Hash(std::string_view Token);
+    void Inserir(const TTag& Nova);
+
+    std::string FTexto;
+    std::vector<TTag> FTags;
+    size_t FOcupadas = 0;
+    bool FMontado = false;
+  };
+
+  // Reads of the text held in one place, counted to decide when to index
+  // it; a new text in the same place and of the same size only gets indexed
+  // sooner.
+  struct TContagem {
+    const char* Dados = nullptr;
+    size_t Tamanho = 0;
+    int Leituras = 0;
+    int Contar(std::string_view Texto);
+  };
+
   // The first position (0-based) in Grupo of "<" + Token + ">" for each
   // token (upper case), ASCII case ignored; npos when none.
   struct TBuscaTag {
@@ -65,26 +99,18 @@ private:
     size_t Posicao = std::string::npos;
   };
   void ProcurarTags(TBuscaTag* Buscas, size_t Quantas);
+  // The trimmed text of field TAG.
+  std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada);
+  // The group of rExtrai within the text of the level above, or nothing.
+  bool CortarGrupo(std::string_view Texto, const std::string& TagInicio, const std::string& TagFim, int item,
+                   std::string_view& Resultado);
   std::string& Nivel(int Indice);
 
   std::vector<std::string> FNivel;  // entry 0 unused: level 0 is Arquivo itself
   std::vector<std::string> FGroup;
 
-  // The tags of Grupo. The first fields read from a group are searched in
-  // one pass each; after a few the group is indexed: each text between a "<"
-  // and the next ">" (ASCII case ignored) with the position of its first
-  // "<", in an open-addressing table. Both serve while Grupo holds the text
-  // they were taken from.
-  struct TTag {
-    uint64_t Hash;
-    uint32_t Posicao;  // of the "<"
-    uint32_t Tamanho;  // UINT32_MAX: free slot
-  };
-  void IndexarGrupo();
-  std::string FGrupoIndexado;
-  std::vector<TTag> FTags;
-  bool FIndexado = false;
-  int FLeituras = 0;  // fields read from the text counted below
-  const char* FGrupoContado = nullptr;
-  size_t FTamanhoContado = 0;
+  // The fields of a group are searched in one pass each for the first reads,
+  // then through its index.
+  TIndiceTags FTagsGrupo;
+  TContagem FLeiturasGrupo;
 };
