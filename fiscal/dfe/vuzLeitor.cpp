@@ -126,14 +126,26 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
       return static_cast<uint32_t>(
           _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primeiro), _mm_cmpeq_epi8(fins, ultimo))));
     };
-    // 32 positions a turn.
-    for (; i + m - 1 + 32 <= n; i += 32) {
-      uint32_t candidatos = Candidatos(i) | (Candidatos(i + 16) << 16);
-      while (candidatos != 0) {
-        const size_t pos = i + static_cast<size_t>(__builtin_ctz(candidatos));
+    const auto Verificar = [&](size_t inicio, uint32_t candidatos) {
+      for (; candidatos != 0; candidatos &= candidatos - 1) {
+        const size_t pos = inicio + static_cast<size_t>(__builtin_ctz(candidatos));
         if (Encontrada(pos)) return pos;
-        candidatos &= candidatos - 1;
       }
+      return std::string_view::npos;
+    };
+    // 32 positions a turn, then 16, then the last 16 again without those done.
+    for (; i + m - 1 + 32 <= n; i += 32) {
+      const size_t pos = Verificar(i, Candidatos(i) | (Candidatos(i + 16) << 16));
+      if (pos != std::string_view::npos) return pos;
+    }
+    if (i + m - 1 + 16 <= n) {
+      const size_t pos = Verificar(i, Candidatos(i));
+      if (pos != std::string_view::npos) return pos;
+      i += 16;
+    }
+    if (i + m <= n && n >= Inicio + m - 1 + 16) {
+      const size_t ultimo16 = n - (m - 1) - 16;
+      return Verificar(ultimo16, Candidatos(ultimo16) >> (i - ultimo16) << (i - ultimo16));
     }
   }
 #endif
@@ -198,6 +210,10 @@ std::string_view Apara(std::string_view Texto) {
 }
 
 }  // namespace
+
+size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
+  return Procurar(Texto, Agulha, Inicio);
+}
 
 TLeitor::TLeitor() : FNivel(CNiveis) {}
 
@@ -335,12 +351,12 @@ bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, 
 
 // ============================================================ fields
 
-void TLeitor::ProcurarTags(TBuscaTag* Buscas, size_t Quantas) {
+void TLeitor::ProcurarTags(TBuscaTag* Buscas, size_t Quantas, bool NovaLeitura) {
   // A token holding ">" is no text between "<" and the next ">": never indexed.
   bool indexaveis = Grupo.size() < CTagLivre;
   for (size_t b = 0; b < Quantas; ++b) indexaveis = indexaveis && Buscas[b].Token.find('>') == std::string_view::npos;
   bool indexado = indexaveis && FTagsGrupo.Serve(Grupo);
-  if (indexaveis && !indexado && FLeiturasGrupo.Contar(Grupo) > BuscasAntesDoIndice(Grupo)) {
+  if (indexaveis && !indexado && NovaLeitura && FLeiturasGrupo.Contar(Grupo) > BuscasAntesDoIndice(Grupo)) {
     FTagsGrupo.Indexar(Grupo);
     indexado = true;
   }
@@ -359,20 +375,24 @@ std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TA
   fechamento += Apara(TAG);
   for (char& c : fechamento) c = Maiuscula(c);
   const std::string_view TAGMaiusculo = std::string_view(fechamento).substr(1);
+  // Without its closing tag a field is empty, whatever else the group holds.
+  TBuscaTag buscas[] = {{fechamento}, {TAGMaiusculo}, {}};
+  ProcurarTags(buscas, 1, true);
+  if (buscas[0].Posicao == std::string::npos) return "";
   std::string parada(Apara(TAGparada));
   for (char& c : parada) c = Maiuscula(c);
-  TBuscaTag buscas[] = {{TAGMaiusculo}, {fechamento}, {parada}};
-  ProcurarTags(buscas, parada.empty() ? 2 : 3);
+  buscas[2].Token = parada;
+  ProcurarTags(buscas + 1, parada.empty() ? 1 : 2, false);
   // 1-based positions, 0 when absent.
   const auto Pos1 = [](size_t p) { return p == std::string::npos ? size_t{0} : p + 1; };
 
-  const size_t ini = Pos1(buscas[0].Posicao);
+  const size_t ini = Pos1(buscas[1].Posicao);
   size_t fim;
   if (!parada.empty()) {
     fim = Pos1(buscas[2].Posicao);
     if (fim == 0) fim = ini;
   } else {
-    fim = Pos1(buscas[1].Posicao);
+    fim = Pos1(buscas[0].Posicao);
   }
   if (fim < ini) return "";
 
@@ -386,8 +406,8 @@ std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TA
   } else {
     inicio = ini - 1 + TAGMaiusculo.size() + 2;
   }
-  const size_t fim0 = buscas[1].Posicao;
-  if (fim0 == std::string::npos || fim0 < inicio) return "";
+  const size_t fim0 = buscas[0].Posicao;
+  if (fim0 < inicio) return "";
   return std::string(Apara(std::string_view(Grupo).substr(inicio, fim0 - inicio)));
 }
 

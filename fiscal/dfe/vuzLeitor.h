@@ -14,6 +14,10 @@
 
 #include "fiscal/dfe/vuzGerador.h"
 
+// 0-based position of Agulha in Texto from Inicio on, npos when none: the
+// reader's substring search, fast on markup (where "<" is everywhere).
+size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0);
+
 class TLeitor {
 public:
   std::string Arquivo;  // the whole XML text
@@ -93,12 +97,13 @@ private:
   };
 
   // The first position (0-based) in Grupo of "<" + Token + ">" for each
-  // token (upper case), ASCII case ignored; npos when none.
+  // token (upper case), ASCII case ignored; npos when none. NovaLeitura
+  // counts the search as one more field read from the group.
   struct TBuscaTag {
     std::string_view Token;
     size_t Posicao = std::string::npos;
   };
-  void ProcurarTags(TBuscaTag* Buscas, size_t Quantas);
+  void ProcurarTags(TBuscaTag* Buscas, size_t Quantas, bool NovaLeitura);
   // The trimmed text of field TAG.
   std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada);
   // The group of rExtrai within the text of the level above, or nothing.

@@ -17,8 +17,8 @@ constexpr std::string_view CFimItem = "</det>";
 // CR LF pairs (a lone LF stays); a view of the document when it has none.
 // Empty when the document has no totals after its first item.
 std::string_view TrechoDosItens(const std::string& Documento, std::string& SemCRLF) {
-  const size_t inicio = Documento.find(CInicioItem);
-  const size_t total = Documento.find("<total");
+  const size_t inicio = PosicaoNoTexto(Documento, CInicioItem);
+  const size_t total = PosicaoNoTexto(Documento, "<total");
   if (inicio == std::string::npos || total == std::string::npos || total < inicio) return {};
   const std::string_view trecho = std::string_view(Documento).substr(inicio, total - inicio);
   if (trecho.find("\r\n") == std::string_view::npos) return trecho;
@@ -37,9 +37,9 @@ std::string_view TrechoDosItens(const std::string& Documento, std::string& SemCR
 // through its first "</det>"; Posicao moves past it. Empty when there is no
 // further item or it has no closing tag.
 std::string_view ProximoItem(std::string_view Trecho, size_t& Posicao) {
-  const size_t inicio = Trecho.find(CInicioItem, Posicao);
+  const size_t inicio = PosicaoNoTexto(Trecho, CInicioItem, Posicao);
   if (inicio == std::string_view::npos) return {};
-  const size_t fim = Trecho.find(CFimItem, inicio);
+  const size_t fim = PosicaoNoTexto(Trecho, CFimItem, inicio);
   if (fim == std::string_view::npos) return {};
   Posicao = fim + CFimItem.size();
   return Trecho.substr(inicio, Posicao - inicio);
