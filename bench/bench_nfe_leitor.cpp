@@ -1,26 +1,21 @@
 // The NF-e reader on a signed NFC-e of 50 items with its QR code, as the
 // NF-e component reads a stored note back into the model (to print, cancel
-// or resend it). Goal on one core: under 0.5 ms for the 50 items.
+// or resend it). The note is signed once, before the runs, with a shop
+// certificate made at start-up. Goal on one core: under 0.5 ms for the 50
+// items.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "fiscal/dfe/VexoDFeSSL.h"
+#include "fiscal/dfe/tests/CertificadosTeste.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFeR.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
 #include "platform/DateUtils.h"
 
 namespace {
-
-// A base64-looking text of the given length (signature and certificate of
-// the sizes a 2048-bit A1 certificate gives).
-std::string Base64(size_t Tamanho) {
-  const std::string alfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string texto;
-  for (size_t i = 0; i < Tamanho; ++i) texto += alfabeto[(i * 7 + 3) % alfabeto.size()];
-  return texto;
-}
 
 void MontarNFCe(TNFe& NFe, int Itens) {
   NFe.infNFe.Versao = 4.00;
@@ -108,14 +103,12 @@ void MontarNFCe(TNFe& NFe, int Itens) {
   NFe.infRespTec.xContato = "SUPORTE";
   NFe.infRespTec.email = "suporte@quorsys.com.br";
   NFe.infRespTec.fone = "1133334444";
-  NFe.signature.DigestValue = Base64(28);
-  NFe.signature.SignatureValue = Base64(344);
-  NFe.signature.X509Certificate = Base64(2200);
   NFe.infNFeSupl.qrCode = "https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx?p="
                           "35240311222333000181650010000001231102030407|2|1|1|0123456789ABCDEF0123456789ABCDEF01234567";
   NFe.infNFeSupl.urlChave = "https://www.nfce.fazenda.sp.gov.br/consulta";
 }
 
+// Written by the NF-e writer, signed by the facade's libxml2 signer.
 std::string NFCeAssinada(int Itens) {
   TNFe nfe;
   MontarNFCe(nfe, Itens);
@@ -124,7 +117,13 @@ std::string NFCeAssinada(int Itens) {
   TNFeW w(nfe);
   w.Gerador.TimeZoneConf = &fusos;
   w.GerarXml();
-  return w.Gerador.ArquivoFormatoXML;
+
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(cryWinCrypt);
+  ssl.SetSSLXmlSignLib(xsLibXml2);
+  ssl.SetDadosPFX(teste::Autoridade().Emitir({}).PFX("1234"));
+  ssl.SetSenha("1234");
+  return ssl.Assinar(w.Gerador.ArquivoFormatoXML, "NFe", "infNFe");
 }
 
 // Each run reads into a fresh document, as each stored note is loaded.
