@@ -339,13 +339,17 @@ bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, 
     Texto.remove_prefix(std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
   }
   if (item > 1) fechamento.pop_back();
-  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(ProcurarSeguidoDe(Texto, fechamento, ">:"))));
+  const size_t fim = ProcurarSeguidoDe(Texto, fechamento, ">:");
+  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(fim)));
 
   const size_t ini = ProcurarSeguidoDe(Texto, "<" + TagInicio, "> :");
   if (ini == std::string::npos) return false;
 
+  // The first closing tag from the start on is the one found, when the
+  // start lies before it (none comes earlier, and the text ends with it).
   Texto.remove_prefix(ini);
-  Resultado = Texto.substr(0, std::min(Texto.size(), AteFechamento(ProcurarSeguidoDe(Texto, fechamento, ">:"))));
+  const size_t fimDoGrupo = fim != std::string::npos && ini < fim ? fim - ini : ProcurarSeguidoDe(Texto, fechamento, ">:");
+  Resultado = Texto.substr(0, std::min(Texto.size(), AteFechamento(fimDoGrupo)));
   return true;
 }
 
