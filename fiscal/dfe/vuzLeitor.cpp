@@ -117,18 +117,19 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
     };
     const auto [primeiro, dobraPrimeiro] = Filtro(Agulha[k]);
     const auto [ultimo, dobraUltimo] = Filtro(Agulha.back());
-    // The candidates of the 16 positions from i on, one bit each.
-    const auto Candidatos = [&](size_t i) {
+    // The candidates of the 16 positions from Bloco on, one bit each.
+    const auto Candidatos = [&](size_t Bloco) {
       const __m128i inicios =
-          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + k)), dobraPrimeiro);
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + k)), dobraPrimeiro);
       const __m128i fins =
-          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1)), dobraUltimo);
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + m - 1)), dobraUltimo);
       return static_cast<uint32_t>(
           _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primeiro), _mm_cmpeq_epi8(fins, ultimo))));
     };
-    const auto Verificar = [&](size_t inicio, uint32_t candidatos) {
+    // The first candidate found in full, of those marked from Bloco on.
+    const auto Verificar = [&](size_t Bloco, uint32_t candidatos) {
       for (; candidatos != 0; candidatos &= candidatos - 1) {
-        const size_t pos = inicio + static_cast<size_t>(__builtin_ctz(candidatos));
+        const size_t pos = Bloco + static_cast<size_t>(__builtin_ctz(candidatos));
         if (Encontrada(pos)) return pos;
       }
       return std::string_view::npos;
