@@ -59,7 +59,12 @@ std::string TNFeR::Especial(const std::string& TAG) { return Leitor.rCampo(tcEsp
 
 int TNFeR::Inteiro(const std::string& TAG) { return Leitor.rCampo(tcInt, TAG).AsInteger(); }
 
+// A plain decimal converts exactly; any other text (thousands separators,
+// more than four decimals, no number) as the decimal kind reads it.
 Currency TNFeR::Valor(TvuzTipoCampo Tipo, const std::string& TAG) {
+  const std::string texto = Especial(TAG);
+  Currency valor;
+  if (texto.empty() || Currency::TryFromString(texto, valor)) return valor;
   return Currency(Leitor.rCampo(Tipo, TAG).AsFloat());
 }
 

@@ -14,32 +14,32 @@ constexpr std::string_view CInicioItem = "<det nItem=";
 constexpr std::string_view CFimItem = "</det>";
 
 // The run of item text: from the first item up to the totals, without its
-// CR LF pairs (a lone LF stays). Empty when the document has no totals after
-// its first item.
-std::string TrechoDosItens(const std::string& Documento) {
-  const size_t inicio = Documento.find(CInicioItem);
-  const size_t total = Documento.find("<total");
-  if (inicio == std::string::npos || total == std::string::npos || total < inicio) return "";
+// CR LF pairs (a lone LF stays); a view of the document when it has none.
+// Empty when the document has no totals after its first item.
+std::string_view TrechoDosItens(const std::string& Documento, std::string& SemCRLF) {
+  const size_t inicio = PosicaoNoTexto(Documento, CInicioItem);
+  const size_t total = PosicaoNoTexto(Documento, "<total");
+  if (inicio == std::string::npos || total == std::string::npos || total < inicio) return {};
   const std::string_view trecho = std::string_view(Documento).substr(inicio, total - inicio);
-  std::string resultado;
-  resultado.reserve(trecho.size());
+  if (trecho.find("\r\n") == std::string_view::npos) return trecho;
+  SemCRLF.reserve(trecho.size());
   for (size_t i = 0; i < trecho.size(); ++i) {
     if (trecho[i] == '\r' && i + 1 < trecho.size() && trecho[i + 1] == '\n') {
       ++i;
       continue;
     }
-    resultado += trecho[i];
+    SemCRLF += trecho[i];
   }
-  return resultado;
+  return SemCRLF;
 }
 
 // The next item element of the run from Posicao on: from its "<det nItem="
 // through its first "</det>"; Posicao moves past it. Empty when there is no
 // further item or it has no closing tag.
 std::string_view ProximoItem(std::string_view Trecho, size_t& Posicao) {
-  const size_t inicio = Trecho.find(CInicioItem, Posicao);
+  const size_t inicio = PosicaoNoTexto(Trecho, CInicioItem, Posicao);
   if (inicio == std::string_view::npos) return {};
-  const size_t fim = Trecho.find(CFimItem, inicio);
+  const size_t fim = PosicaoNoTexto(Trecho, CFimItem, inicio);
   if (fim == std::string_view::npos) return {};
   Posicao = fim + CFimItem.size();
   return Trecho.substr(inicio, Posicao - inicio);
@@ -60,7 +60,8 @@ std::string_view NumeroDoItem(std::string_view Elemento, char Aspas) {
 void TNFeR::LerDet() {
   std::string Documento;
   Documento.swap(Leitor.Arquivo);
-  const std::string Trecho = TrechoDosItens(Documento);
+  std::string SemCRLF;
+  const std::string_view Trecho = TrechoDosItens(Documento, SemCRLF);
   NFe.Det.Clear();
 
   size_t posicao = 0;

@@ -139,6 +139,22 @@ TEST(LeitorNFeItens, Produto) {
   EXPECT_EQ(p.nRECOPI, "20240101123456789012");
 }
 
+// Money read from any decimal form the lenient number reading takes.
+TEST(LeitorNFeItens, FormasDosValores) {
+  struct Caso {
+    const char* texto;
+    const char* valor;
+  };
+  const Caso casos[] = {{"17.98", "17.98"},   {"10,5", "10.5"},        {"1.234,56", "1234.56"}, {"1,234.56", "1234.56"},
+                        {"2.80866", "2.8087"}, {"-1.50", "-1.5"},      {"abc", "0"},            {"", "0"},
+                        {" 3.25 ", "3.25"},   {"12.3456000", "12.3456"}};
+  for (const Caso& caso : casos) {
+    TNFe nfe;
+    Ler(nfe, ComItens(Item(1, Produto(std::string("<vProd>") + caso.texto + "</vProd>"))));
+    EXPECT_EQ(nfe.Det[0]->Prod.vProd, Currency::FromString(caso.valor)) << caso.texto;
+  }
+}
+
 TEST(LeitorNFeItens, IndicadorDeTotalAusenteNaoSoma) {
   TNFe nfe;
   Ler(nfe, ComItens(Item(1, Produto("<cProd>A</cProd>")) + Item(2, Produto("<indTot>0</indTot>"))));
