@@ -418,15 +418,15 @@ void TNFeW::GerarDest() {
     dest.indIEDest = inContribuinte;
 
   if (dest.indIEDest != inIsento && (!dest.IE.empty() || versao < 3.00)) {
+    const std::string descricaoIE = "Inscrição Estadual";
+    // An NFC-e leaves out an IE of blanks only; the check below still sees it.
     const bool IEEmBranco = !dest.IE.empty() && EstaEmBranco(dest.IE);
     if (!(NFe.Ide.modelo == 65 && IEEmBranco)) {
-      const std::string descricaoIE = "Inscrição Estadual";
       const std::string IE = dest.IE.empty() ? "" : (dest.IE == "ISENTO" ? dest.IE : OnlyNumber(dest.IE));
       Gerador.wCampo(tcStr, "E17", "IE", 0, 14, 1, IE, descricaoIE);
-      if (Opcoes.ValidarInscricoes && !dest.IE.empty() && dest.IE != "ISENTO" &&
-          !vuzAuxiliar::ValidarIE(dest.IE, xUF))
-        Gerador.wAlerta("E17", "IE", descricaoIE, CMsgInvalido);
     }
+    if (Opcoes.ValidarInscricoes && !dest.IE.empty() && dest.IE != "ISENTO" && !vuzAuxiliar::ValidarIE(dest.IE, xUF))
+      Gerador.wAlerta("E17", "IE", descricaoIE, CMsgInvalido);
   }
   Gerador.wCampo(tcStr, "E18", "ISUF", 8, 9, 0, dest.ISUF, "Inscrição na SUFRAMA");
   if (Opcoes.ValidarInscricoes && !dest.ISUF.empty() && !ValidarISUF(dest.ISUF))

@@ -133,6 +133,20 @@ TEST_F(NFeW, DestinatarioDaNFCeEDaNFe) {
   EXPECT_THAT(w.Gerador.ArquivoFormatoXML, HasSubstr("<dest><CNPJ>00000000000000</CNPJ>"));
 }
 
+// An NFC-e leaves out a customer IE of blanks only, and the registration
+// check still reports it.
+TEST_F(NFeW, IEEmBrancoDoConsumidorDaNFCe) {
+  NFe.Dest.CNPJCPF = "111.444.777-35";
+  NFe.Dest.IE = "   ";
+  ASSERT_TRUE(Gerar()) << W.Gerador.ListaDeAlertas.Text();
+  EXPECT_EQ(Grupo("dest"), "<dest><CPF>11144477735</CPF><indIEDest>1</indIEDest></dest>");
+
+  W.Opcoes.ValidarInscricoes = true;
+  EXPECT_FALSE(Gerar());
+  EXPECT_EQ(Alertas(), std::vector<std::string>{"TAG:<dest> ID:E17/IE(Inscrição Estadual) - Conteúdo inválido."});
+  EXPECT_EQ(Grupo("dest"), "<dest><CPF>11144477735</CPF><indIEDest>1</indIEDest></dest>");
+}
+
 TEST_F(NFeW, QRCodeEURLDeConsulta) {
   const std::string chave = "35240311222333000181650010000001231102030405";
   const std::string hash = std::string(40, 'A');
