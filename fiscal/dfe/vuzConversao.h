@@ -42,10 +42,12 @@ std::string EnumeradoToStr(E t, const TLinhaConversao<E> (&Tabela)[N]) {
   return std::string(codigo);
 }
 
-// The code at the ordinal of `t` in a list of one code per declared value.
+// The code at the ordinal of `t` in a list of one code per declared value;
+// "" for an ordinal past the list (a value cast from a stray number).
 template <class E, size_t N>
 std::string EnumeradoToStr2(E t, const std::string_view (&AString)[N]) {
-  return std::string(AString[static_cast<size_t>(t)]);
+  const auto ordinal = static_cast<size_t>(t);
+  return ordinal < N ? std::string(AString[ordinal]) : std::string();
 }
 
 // ============================================================ state codes
@@ -335,6 +337,12 @@ std::string TipoIntermedioToStr(TvuzTipoIntermedio t);
 TvuzTipoIntermedio StrToTipoIntermedio(bool& ok, std::string_view s);
 
 // ============================================================ types without codes
+// The kind of a field, shared by the typed XML writer and the tag reader.
+enum TvuzTipoCampo : uint8_t {
+  tcStr, tcInt, tcDat, tcDatHor, tcEsp, tcDe2, tcDe3, tcDe4, tcDe5, tcDe6, tcDe7,
+  tcDe8, tcDe10, tcHor, tcDatCFe, tcHorCFe, tcDatVcto, tcDatHorCFe, tcBoolStr, tcStrOrig,
+  tcNumStr, tcInt64
+};
 enum TvuzTagAssinatura : uint8_t { taSempre, taNunca, taSomenteSeAssinada, taSomenteParaNaoAssinada };
 enum TForcarGeracaoTag : uint8_t { fgtNunca, fgtSomenteProducao, fgtSomenteHomologacao, fgtSempre };
 enum TvuzPercentualTributos : uint8_t { ptValorProdutos, ptValorNF, ptPersonalizado };

@@ -11,17 +11,11 @@
 #include <string_view>
 
 #include "fiscal/base/Currency.h"
+#include "fiscal/dfe/vuzConversao.h"
 #include "platform/Classes.h"
 #include "platform/DateUtils.h"
 
 class TTimeZoneConf;
-
-// The kind of a field, shared by the writer and the tag reader (TLeitor).
-enum TvuzTipoCampo : uint8_t {
-  tcStr, tcInt, tcDat, tcDatHor, tcEsp, tcDe2, tcDe3, tcDe4, tcDe5, tcDe6, tcDe7,
-  tcDe8, tcDe10, tcHor, tcDatCFe, tcHorCFe, tcDatVcto, tcDatHorCFe, tcBoolStr, tcStrOrig,
-  tcNumStr, tcInt64
-};
 
 enum TFormatoGravacao : uint8_t { fgXML, fgTXT };
 

@@ -347,6 +347,9 @@ TEST(vuzConversao, CodigosDeEventos) {
   }
   EXPECT_EQ(TpEventoToStr(teCancSubst), TpEventoToStr(teEncerramento));
   EXPECT_EQ(TpEventoToStr(teCTeAutorizado), "000000");
+  // A stray ordinal reads no code from past the list.
+  EXPECT_EQ(TpEventoToStr(static_cast<TvuzTpEvento>(69)), "");
+  EXPECT_EQ(TpEventoToStr(static_cast<TvuzTpEvento>(255)), "");
 }
 
 namespace {
@@ -430,4 +433,13 @@ TEST(vuzConversao, OutrosCodigos) {
   bool ok = true;
   EXPECT_EQ(StrToTpModal(ok, "1"), mdRodoviario);
   EXPECT_FALSE(ok);
+}
+
+// The kinds of a field are declared here with the other codes; the writer and
+// the tag reader share their ordinals.
+TEST(vuzConversao, TiposDeCampo) {
+  const TvuzTipoCampo tipos[] = {tcStr,  tcInt,    tcDat,     tcDatHor,  tcEsp,       tcDe2,     tcDe3,    tcDe4,
+                                 tcDe5,  tcDe6,    tcDe7,     tcDe8,     tcDe10,      tcHor,     tcDatCFe, tcHorCFe,
+                                 tcDatVcto, tcDatHorCFe, tcBoolStr, tcStrOrig, tcNumStr, tcInt64};
+  for (int ordinal = 0; ordinal < 22; ++ordinal) EXPECT_EQ(static_cast<int>(tipos[ordinal]), ordinal);
 }
