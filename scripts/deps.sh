@@ -16,7 +16,7 @@ PACKAGES=(
   qt6-base-dev
   # tests and their independent checks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils
+  openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils openssh-client
   mariadb-server softhsm2 libengine-pkcs11-openssl
   locales tzdata
 )

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -233,6 +234,12 @@ void LerIniArquivoOuString(const std::string& IniArquivoOuString, TMemIniFile& A
 bool StringIsINI(std::string_view AString);
 bool StringIsXML(std::string_view AString);
 bool StringIsAFile(std::string_view AString);
+
+// ============================================================ compressed data
+// The bytes of gzip or zlib data, or of the first entry of a ZIP archive
+// (VexoCompress's DeCompress).
+AnsiString UnZip(std::istream& AStream);
+AnsiString UnZip(std::string_view ABinaryString);
 
 // ============================================================ scrambling
 // Reversible XOR scrambling with a cyclic key, kept for the files and

@@ -251,7 +251,7 @@ TEST_F(ArquivosTest, GetFileVersionReadsTheVersionOfALibraryFileName) {
 // ------------------------------------------------------------ libraries and system
 
 // zlib: present on every Debian machine and not loaded by this program.
-constexpr const char* CBiblioteca = "libz.so.1";
+constexpr const char* CBiblioteca = QUORSYS_BIBLIOTECA_TESTE;
 
 bool BibliotecaCarregada() {
   void* handle = dlopen(CBiblioteca, RTLD_LAZY | RTLD_NOLOAD);
@@ -260,13 +260,13 @@ bool BibliotecaCarregada() {
 }
 
 TEST(VexoUtilBibliotecas, FunctionDetectFindsTheFunctionAndCountsEveryLoad) {
-  if (BibliotecaCarregada()) GTEST_SKIP() << CBiblioteca << " already loaded by the process";
+  ASSERT_FALSE(BibliotecaCarregada()) << CBiblioteca << " must not be loaded before the test";
   void* funcao = nullptr;
   TLibHandle handle = nullptr;
-  ASSERT_TRUE(FunctionDetect(CBiblioteca, "zlibVersion", funcao, handle));
+  ASSERT_TRUE(FunctionDetect(CBiblioteca, "VersaoBibliotecaTeste", funcao, handle));
   ASSERT_NE(funcao, nullptr);
   EXPECT_NE(handle, nullptr);
-  EXPECT_TRUE(StartsStr("1.", reinterpret_cast<const char* (*)()>(funcao)()));
+  EXPECT_STREQ(reinterpret_cast<const char* (*)()>(funcao)(), "1.0");
   void* outra = &funcao;
   EXPECT_FALSE(FunctionDetect(CBiblioteca, "FuncaoQueNaoExiste", outra));
   EXPECT_EQ(outra, nullptr);

@@ -1,0 +1,105 @@
+#include "testing/HttpServer.h"
+
+#include <strings.h>
+
+namespace fake {
+
+std::string HttpRequest::Header(const std::string& name) const {
+  for (const auto& [key, value] : Headers)
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  return {};
+}
+
+HttpResponse HttpResponse::Text(int status, const std::string& contentType, const std::string& body) {
+  HttpResponse response;
+  response.Status = status;
+  response.Reason = status == 200 ? "OK" : "Status " + std::to_string(status);
+  if (!contentType.empty()) response.Headers.emplace_back("Content-Type", contentType);
+  response.Body = body;
+  return response;
+}
+
+HttpResponse HttpResponse::Redirect(int status, const std::string& location) {
+  HttpResponse response = Text(status, "text/plain", "moved");
+  response.Reason = "Moved";
+  response.Headers.emplace_back("Location", location);
+  return response;
+}
+
+void HttpServer::Set(const std::string& target, const HttpResponse& response) {
+  Set(target, [response](const HttpRequest&) { return response; });
+}
+
+void HttpServer::Set(const std::string& target, const HttpHandler& handler) {
+  std::lock_guard<std::mutex> guard(lock_);
+  routes_[target] = handler;
+}
+
+void HttpServer::SetPrefix(const std::string& prefix, const HttpHandler& handler) {
+  std::lock_guard<std::mutex> guard(lock_);
+  prefixes_[prefix] = handler;
+}
+
+std::string HttpServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(Port()) + path;
+}
+
+std::vector<HttpRequest> HttpServer::Journal() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return journal_;
+}
+
+void HttpServer::ClearJournal() {
+  std::lock_guard<std::mutex> guard(lock_);
+  journal_.clear();
+}
+
+HttpResponse HttpServer::Answer(const HttpRequest& request) {
+  HttpHandler handler;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    journal_.push_back(request);
+    auto route = routes_.find(request.Target);
+    if (route != routes_.end()) {
+      handler = route->second;
+    } else {
+      size_t longest = 0;
+      for (const auto& [prefix, prefixHandler] : prefixes_)
+        if (request.Target.starts_with(prefix) && prefix.size() >= longest) {
+          handler = prefixHandler;
+          longest = prefix.size();
+        }
+    }
+  }
+  if (!handler) return HttpResponse::Text(404, "text/plain", "not found");
+  return handler(request);
+}
+
+void HttpServer::Serve(Connection& connection) {
+  HttpRequest request;
+  std::string line;
+  if (!connection.ReadLine(line)) return;
+  size_t space1 = line.find(' '), space2 = line.rfind(' ');
+  if (space1 == std::string::npos || space2 <= space1) return;
+  request.Method = line.substr(0, space1);
+  request.Target = line.substr(space1 + 1, space2 - space1 - 1);
+  while (connection.ReadLine(line) && !line.empty()) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    size_t value = line.find_first_not_of(' ', colon + 1);
+    request.Headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
+  }
+  if (strcasecmp(request.Header("Expect").c_str(), "100-continue") == 0)
+    connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
+  std::string length = request.Header("Content-Length");
+  if (!length.empty() && !connection.ReadBytes(std::stoul(length), request.Body)) return;
+
+  HttpResponse response = Answer(request);
+  std::string head = "HTTP/1.1 " + std::to_string(response.Status) + " " + response.Reason + "\r\n";
+  for (const auto& [key, value] : response.Headers) head += key + ": " + value + "\r\n";
+  head += "Content-Length: " + std::to_string(response.Body.size()) + "\r\nConnection: close\r\n\r\n";
+  connection.Write(head);
+  if (request.Method != "HEAD") connection.Write(response.Body);
+}
+
+}  // namespace fake

@@ -1,0 +1,37 @@
+// Helpers of the tests: a private temporary folder and running the
+// independent command-line checks (gzip, zip, openssl, zbarimg...).
+#pragma once
+
+#include <string>
+
+namespace fake {
+
+// A new folder under $TMPDIR (or /tmp), removed with its contents at the end.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Path of a file inside the folder.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+struct ToolResult {
+  int ExitCode = -1;
+  std::string Output;  // standard output
+  std::string Errors;  // standard error
+};
+// Runs a command line through /bin/sh and waits for it.
+ToolResult RunTool(const std::string& commandLine);
+// Quotes a word for the shell.
+std::string ShellQuote(const std::string& word);
+
+std::string ReadBinaryFile(const std::string& path);
+void WriteBinaryFile(const std::string& path, const std::string& bytes);
+
+}  // namespace fake
