@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "platform/Utf8.h"
 
@@ -45,11 +48,16 @@ const char* CheckedName(unsigned codePage) {
   return name;
 }
 
+// One open conversion descriptor per direction and thread: opening one costs
+// far more than converting a product name, and the writers convert every
+// field.
 class Iconv {
 public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw EConvertError(std::string("Cannot convert from ") + from + " to " + to);
+  static Iconv& For(const char* to, const char* from) {
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Iconv>> open;
+    std::unique_ptr<Iconv>& cd = open[{to, from}];
+    if (!cd) cd.reset(new Iconv(to, from));
+    return *cd;
   }
   ~Iconv() { iconv_close(cd_); }
   Iconv(const Iconv&) = delete;
@@ -60,6 +68,7 @@ public:
   // bytes to skip.
   template <class OnError>
   std::string Run(std::string_view in, OnError onError) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
     std::string out;
     std::string buf(in.size() * 4 + 16, '\0');
     char* src = const_cast<char*>(in.data());
@@ -81,6 +90,10 @@ public:
   }
 
 private:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw EConvertError(std::string("Cannot convert from ") + from + " to " + to);
+  }
   iconv_t cd_;
 };
 
@@ -101,8 +114,7 @@ std::string DecodeToUtf32(std::string_view bytes, unsigned codePage) {
     }
     return out;
   }
-  Iconv cd("UTF-32LE", CheckedName(codePage));
-  return cd.Run(bytes, [](std::string& out) {
+  return Iconv::For("UTF-32LE", CheckedName(codePage)).Run(bytes, [](std::string& out) {
     AppendUtf32(out, U'?');
     return std::size_t(1);
   });
@@ -118,8 +130,7 @@ std::string EncodeFromUtf32(std::string_view utf32, unsigned codePage) {
     }
     return out;
   }
-  Iconv cd(CheckedName(codePage), "UTF-32LE");
-  return cd.Run(utf32, [](std::string& out) {
+  return Iconv::For(CheckedName(codePage), "UTF-32LE").Run(utf32, [](std::string& out) {
     out += '?';
     return std::size_t(4);
   });
@@ -135,6 +146,9 @@ AnsiString ConvertCodePage(std::string_view bytes, unsigned toCodePage, unsigned
   CheckedName(toCodePage);
   CheckedName(fromCodePage);
   if (toCodePage == fromCodePage && (toCodePage != CP_UTF8 || IsValidUtf8(bytes))) return std::string(bytes);
+  // Every code page here keeps the ASCII bytes as they are.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(bytes);
   return EncodeFromUtf32(DecodeToUtf32(bytes, fromCodePage), toCodePage);
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "fiscal/base/VexoIBGE.h"
 #include "fiscal/base/VexoUtil.h"
+#include "fiscal/base/VexoValidador.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "platform/CodePages.h"
@@ -35,7 +37,32 @@ std::string ElementoAlgoritmo(std::string_view Nome, std::string_view Algoritmo)
   return "<" + std::string(Nome) + " Algorithm=\"" + std::string(Algoritmo) + "\" />";
 }
 
+// The shared municipality service, created on the first lookup, with its
+// cache file moved into the given folder.
+TVexoIBGE& GetVexoIBGE(const std::string& PathArquivoMunicipios) {
+  static TVexoIBGE VexoIBGE1;
+  std::string pasta = PathWithDelim(PathArquivoMunicipios.empty() ? ApplicationPath() : PathArquivoMunicipios);
+  std::string arquivo = ExtractFileName(VexoIBGE1.GetCacheArquivo());
+  VexoIBGE1.SetCacheArquivo(pasta + (arquivo.empty() ? "VexoIBGE.txt" : arquivo));
+  return VexoIBGE1;
+}
+
 }  // namespace
+
+std::string GerarChaveAcesso(int AUF, TDateTime ADataEmissao, std::string_view ACNPJ, int ASerie,
+                             int ANumero, int ATpEmi, int ACodigo, int AModelo) {
+  int codigo = ACodigo == -1 ? 0 : ACodigo;
+  if (codigo == 0)
+    codigo = GerarCodigoDFe(ANumero);
+  else if (codigo <= -2)
+    codigo = 0;
+  int ano, mes, dia;
+  DecodeDate(ADataEmissao, ano, mes, dia);
+  std::string chave = Poem_Zeros(AUF, 2) + Poem_Zeros(ano % 100, 2) + Poem_Zeros(mes, 2) +
+                      Poem_Zeros(OnlyNumber(ACNPJ), 14) + Poem_Zeros(AModelo, 2) + Poem_Zeros(ASerie, 3) +
+                      Poem_Zeros(ANumero, 9) + Poem_Zeros(ATpEmi, 1) + Poem_Zeros(codigo, 8);
+  return chave + Modulo11(chave, 2, 9);
+}
 
 int GerarCodigoDFe(int AnDF) {
   int codigo;
@@ -67,6 +94,21 @@ bool ValidaRE(std::string_view AValue) {
   int ano = std::stoi(std::string(AValue.substr(0, 2)));
   int sequencia = std::stoi(std::string(AValue.substr(9, 3)));
   return ano >= anoAtual - 1 && ano <= anoAtual + 1 && sequencia >= 1 && sequencia <= 999;
+}
+
+bool ValidaDrawback(std::string_view AValue) {
+  std::string digitos = OnlyNumber(AValue);
+  if (digitos.size() == 11) digitos = digitos.substr(2);
+  if (digitos.size() != 9) return false;
+  int anoAtual = YearOf(Date()) % 100;
+  int ano = std::stoi(digitos.substr(0, 2));
+  return ano >= anoAtual - 2 && ano <= anoAtual + 2 && Modulo11(digitos.substr(0, 8), 2, 9) == digitos.substr(8, 1);
+}
+
+bool ValidaRECOPI(std::string_view AValue) {
+  std::string digitos = OnlyNumber(AValue);
+  return digitos.size() == 20 && Modulo11(digitos.substr(0, 18), 1, 18) == digitos.substr(18, 1) &&
+         Modulo11(digitos.substr(0, 19), 1, 19) == digitos.substr(19, 1);
 }
 
 bool ValidaNVE(std::string_view AValue) {
@@ -132,6 +174,16 @@ std::string EncontrarURI(std::string_view AXML, std::string_view docElement, std
   size_t aspasFinal = AXML.find('"', aspasInicial + 1);
   if (aspasFinal == std::string_view::npos) throw EVexoDFeException("Não encontrei inicio do URI: aspas final");
   return std::string(AXML.substr(aspasInicial + 1, aspasFinal - aspasInicial - 1));
+}
+
+std::string ObterNomeMunicipio(std::string_view /*xUF*/, int cMun, const std::string& PathArquivoMunicipios) {
+  TVexoIBGE& ibge = GetVexoIBGE(PathArquivoMunicipios);
+  return ibge.BuscarPorCodigo(cMun) > 0 ? ibge.Cidades()[0]->Municipio : "";
+}
+
+int ObterCodigoMunicipio(const std::string& xMun, const std::string& xUF, const std::string& PathArquivoMunicipios) {
+  TVexoIBGE& ibge = GetVexoIBGE(PathArquivoMunicipios);
+  return ibge.BuscarPorNome(xMun, xUF, false) > 0 ? ibge.Cidades()[0]->CodMunicipio : 0;
 }
 
 std::string CalcularHashCSRT(std::string_view ACSRT, std::string_view AChave) {

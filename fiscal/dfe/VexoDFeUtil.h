@@ -45,6 +45,16 @@ std::string SignatureElement(std::string_view URI, bool AddX509Data, std::string
 // Raises EVexoDFeException when the value's double quotes are missing.
 std::string EncontrarURI(std::string_view AXML, std::string_view docElement = "", std::string_view IdAttr = "");
 
+// Municipality lookups through the process-wide municipality service, whose
+// cache file is kept in `PathArquivoMunicipios` (the program's folder when
+// empty). Errors of the service (a code of 0, a state it does not know)
+// reach the caller. Not to be called from two threads at once.
+// The municipality's name; "" when not found. The state plays no part.
+std::string ObterNomeMunicipio(std::string_view xUF, int cMun, const std::string& PathArquivoMunicipios = "");
+// The code of the first municipality of the state whose name begins with
+// xMun; 0 when none.
+int ObterCodigoMunicipio(const std::string& xMun, const std::string& xUF, const std::string& PathArquivoMunicipios = "");
+
 // SHA-1 of CSRT + key (in the ANSI code page), in Base64 (28 characters).
 std::string CalcularHashCSRT(std::string_view ACSRT, std::string_view AChave);
 // The element `Grupo` of the XML with its namespace, preceded by the text's

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "fiscal/base/VexoUtil.h"
+#include "fiscal/base/VexoValidador.h"
 
 namespace {
 
@@ -154,6 +155,16 @@ bool GerarDigito(int& Digito, std::string_view chave) {
   return digitos.size() == CPesosChave.size();
 }
 
+bool ValidarChave(std::string_view chave) {
+  std::string digitos = OnlyNumber(chave);
+  if (digitos.size() != 44) return false;
+  int digito;
+  if (!GerarDigito(digito, digitos.substr(0, 43)) || digito != digitos[43] - '0') return false;
+  if (!ValidarCodigoUF(CampoNumerico(digitos, 1, 2)) || !ValidarAAMM(digitos.substr(2, 4))) return false;
+  std::string emitente = ExtrairCNPJCPFChaveAcesso(digitos);
+  return emitente.size() == 11 ? vuzAuxiliar::ValidarCPF(emitente) : vuzAuxiliar::ValidarCNPJ(emitente);
+}
+
 std::string ExtrairModeloChaveAcesso(std::string_view AChaveNFE) { return CopyNativeString(AChaveNFE, 21, 2); }
 
 int ExtrairUFChaveAcesso(std::string_view AChaveNFE) { return CampoNumerico(OnlyNumber(AChaveNFE), 1, 2); }
@@ -240,6 +251,10 @@ int16_t ValidarCodigoPais(int iPais) {
 
 bool ValidarCListServ(int cListServ) { return NaListaBarras(CListServ, std::to_string(cListServ)); }
 
+// The validator's SUFRAMA rule: punctuation ignored, nine digits or more, the
+// ninth the modulus-11 check digit of the first eight.
+bool ValidarISUF(std::string_view ISUF) { return ValidarDocumento(docSuframa, ISUF).empty(); }
+
 bool ValidarAAMM(std::string_view AAMM) {
   if (AAMM.size() != 4 || !StrIsNumber(AAMM)) return false;
   int mes = DigitosParaInt(AAMM.substr(2, 2));
@@ -252,6 +267,13 @@ bool ValidarMod(int modelo, double versao) {
 }
 
 bool ValidarNumeros(std::string_view s) { return StrIsNumber(s); }
+
+bool vuzAuxiliar::ValidarCNPJ(std::string_view ACNPJ) { return ::ValidarCNPJ(ACNPJ).empty(); }
+bool vuzAuxiliar::ValidarCPF(std::string_view ACPF) { return ::ValidarCPF(ACPF).empty(); }
+bool vuzAuxiliar::ValidarCNPJouCPF(std::string_view ACNPJCPF) { return ::ValidarCNPJouCPF(ACNPJCPF).empty(); }
+bool vuzAuxiliar::ValidarIE(std::string_view AIE, std::string_view AUF) { return ::ValidarIE(AIE, AUF).empty(); }
+bool vuzAuxiliar::ValidarGTIN(std::string_view AGTIN) { return ::ValidarGTIN(AGTIN).empty(); }
+bool vuzAuxiliar::ValidarPrefixoGTIN(std::string_view AGTIN) { return ::ValidarPrefixoGTIN(AGTIN).empty(); }
 
 // ============================================================ XML text
 std::string FiltrarTextoXML(bool RetirarEspacos, std::string_view aTexto, bool RetirarAcentos,
