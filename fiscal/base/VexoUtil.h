@@ -224,6 +224,10 @@ std::string ObtemDeclaracaoXML(std::string_view AXML);
 std::string RemoverDeclaracaoXML(std::string_view AXML);
 std::string InserirDeclaracaoXMLSeNecessario(std::string_view AXML,
                                              std::string_view ADeclaracao = CUTF8DeclaracaoXML);
+// Decodes, in one pass, the XML entities (amp, lt, gt, quot, apos), the
+// decimal and hexadecimal character references and, when asked, the named
+// accented letters ("&ccedil;"); "&amp;lt;" gives "&lt;".
+std::string DecodificarEntidadesXML(std::string_view Texto, bool LetrasAcentuadas);
 // Removes the characters XML 1.0 forbids (controls other than TAB, LF and CR).
 std::string RemoverCaracteresInvalidosXML(std::string_view AText);
 

@@ -423,9 +423,13 @@ bool TraduzirReferenciaNumerica(std::string_view nome, std::string& texto) {
   return true;
 }
 
-bool TraduzirEntidade(std::string_view nome, std::string& texto) {
-  for (const TEntidade& entidade : CEntidades)
-    if (entidade.Nome == nome) {
+// The first five entities are XML's own; the others are accented letters.
+constexpr std::size_t CEntidadesXML = 5;
+
+bool TraduzirEntidade(std::string_view nome, std::string& texto, bool letrasAcentuadas) {
+  const std::size_t quantas = letrasAcentuadas ? CEntidades.size() : CEntidadesXML;
+  for (std::size_t i = 0; i < quantas; ++i)
+    if (const TEntidade& entidade = CEntidades[i]; entidade.Nome == nome) {
       texto = entidade.Texto;
       return true;
     }
@@ -434,34 +438,6 @@ bool TraduzirEntidade(std::string_view nome, std::string& texto) {
 
 bool IsNomeEntidade(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
-}
-
-// One pass over the text: what an entity gives is never read again, so
-// "&amp;lt;" gives "&lt;". Unknown entities stay as they are.
-std::string DecodificarEntidades(std::string_view texto) {
-  std::string result;
-  result.reserve(texto.size());
-  size_t pos = 0;
-  while (pos < texto.size()) {
-    size_t amp = texto.find('&', pos);
-    if (amp == std::string_view::npos) {
-      result.append(texto.substr(pos));
-      break;
-    }
-    result.append(texto.substr(pos, amp - pos));
-    size_t fimNome = amp + 1;
-    while (fimNome < texto.size() && IsNomeEntidade(texto[fimNome])) ++fimNome;
-    std::string caractere;
-    if (fimNome < texto.size() && texto[fimNome] == ';' &&
-        TraduzirEntidade(texto.substr(amp + 1, fimNome - amp - 1), caractere)) {
-      result += caractere;
-      pos = fimNome + 1;
-    } else {
-      result += '&';
-      pos = amp + 1;
-    }
-  }
-  return result;
 }
 
 std::string CodificarEntidades(std::string_view texto) {
@@ -482,6 +458,34 @@ std::string CodificarEntidades(std::string_view texto) {
 
 }  // namespace
 
+// One pass over the text: what an entity gives is never read again, so
+// "&amp;lt;" gives "&lt;". Unknown entities stay as they are.
+std::string DecodificarEntidadesXML(std::string_view texto, bool LetrasAcentuadas) {
+  std::string result;
+  result.reserve(texto.size());
+  size_t pos = 0;
+  while (pos < texto.size()) {
+    size_t amp = texto.find('&', pos);
+    if (amp == std::string_view::npos) {
+      result.append(texto.substr(pos));
+      break;
+    }
+    result.append(texto.substr(pos, amp - pos));
+    size_t fimNome = amp + 1;
+    while (fimNome < texto.size() && IsNomeEntidade(texto[fimNome])) ++fimNome;
+    std::string caractere;
+    if (fimNome < texto.size() && texto[fimNome] == ';' &&
+        TraduzirEntidade(texto.substr(amp + 1, fimNome - amp - 1), caractere, LetrasAcentuadas)) {
+      result += caractere;
+      pos = fimNome + 1;
+    } else {
+      result += '&';
+      pos = amp + 1;
+    }
+  }
+  return result;
+}
+
 std::string RemoverCaracteresInvalidosXML(std::string_view AText) {
   std::string result;
   result.reserve(AText.size());
@@ -500,7 +504,7 @@ std::string RemoverCaracteresInvalidosXML(std::string_view AText) {
 
 std::string ParseText(std::string_view Texto, bool Decode, bool IsUTF8) {
   std::string texto = DecodeToString(Texto, IsUTF8);
-  if (Decode) return DecodificarEntidades(texto);
+  if (Decode) return DecodificarEntidadesXML(texto, true);
   return CodificarEntidades(RemoverCaracteresInvalidosXML(texto));
 }
 

@@ -90,38 +90,6 @@ bool ChaveModeloCFe(std::string_view Digitos) {
   return Digitos.size() >= 22 && Digitos.substr(20, 2) == "59";
 }
 
-// Decimal or hexadecimal character reference body ("#233", "#xE9") to a code
-// point that XML allows; 0 when it is not one.
-char32_t CodigoDaReferencia(std::string_view Corpo) {
-  if (Corpo.size() < 2 || Corpo[0] != '#') return 0;
-  bool hexa = Corpo[1] == 'x';
-  std::string_view digitos = Corpo.substr(hexa ? 2 : 1);
-  if (digitos.empty() || digitos.size() > 8) return 0;
-  for (char c : digitos)
-    if (!(hexa ? CharIsHexa(static_cast<unsigned char>(c)) : CharIsNum(static_cast<unsigned char>(c))))
-      return 0;
-  unsigned long codigo = std::strtoul(std::string(digitos).c_str(), nullptr, hexa ? 16 : 10);
-  bool permitido = codigo == 0x9 || codigo == 0xA || codigo == 0xD || (codigo >= 0x20 && codigo <= 0xD7FF) ||
-                   (codigo >= 0xE000 && codigo <= 0xFFFD) || (codigo >= 0x10000 && codigo <= 0x10FFFF);
-  return permitido ? static_cast<char32_t>(codigo) : 0;
-}
-
-// The text of an entity or character reference given its body (between "&"
-// and ";"); false when XML defines no such reference.
-bool DecodificarReferencia(std::string_view Corpo, std::string& Texto) {
-  static constexpr std::pair<std::string_view, std::string_view> CEntidades[] = {
-      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
-  for (const auto& [nome, texto] : CEntidades)
-    if (Corpo == nome) {
-      Texto = texto;
-      return true;
-    }
-  char32_t codigo = CodigoDaReferencia(Corpo);
-  if (codigo == 0) return false;
-  Texto = Utf32ToUtf8(std::u32string(1, codigo));
-  return true;
-}
-
 // Offset text ("-03:00") from minutes east of UTC.
 std::string FormatarUTC(int MinutosLeste) {
   std::string sinal = MinutosLeste < 0 ? "-" : "+";
@@ -300,27 +268,7 @@ std::string ReverterFiltroTextoXML(std::string_view aTexto) {
     if (fimCDATA != std::string::npos) texto.erase(fimCDATA, CFimCDATA.size());
     return Trim(texto);
   }
-  // One pass: the text of a decoded reference is never decoded again.
-  std::string resultado;
-  resultado.reserve(texto.size());
-  size_t p = 0;
-  while (p < texto.size()) {
-    size_t amp = texto.find('&', p);
-    if (amp == std::string::npos) break;
-    resultado.append(texto, p, amp - p);
-    size_t pontoVirgula = texto.find(';', amp + 1);
-    std::string decodificado;
-    if (pontoVirgula != std::string::npos &&
-        DecodificarReferencia(std::string_view(texto).substr(amp + 1, pontoVirgula - amp - 1), decodificado)) {
-      resultado += decodificado;
-      p = pontoVirgula + 1;
-    } else {
-      resultado += '&';
-      p = amp + 1;
-    }
-  }
-  if (p < texto.size()) resultado.append(texto, p);
-  return Trim(resultado);
+  return Trim(DecodificarEntidadesXML(texto, false));
 }
 
 std::string DateTimeTodh(TDateTime DataHora) {

@@ -1,0 +1,47 @@
+// Signing an NFC-e of 50 items (27 KB, without indentation as the writer
+// makes it by default) with the shop's A1
+// certificate through the facade and the libxml2 signer, beside one bare
+// RSA-2048 signature (PKCS#1 v1.5, SHA-1) of a SignedInfo-sized text made
+// with the same key in the same run.
+// Goal: the whole signing within 2.5 times the bare signature: parsing,
+// canonicalising and digesting 27 KB cost far less than the RSA operation.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "fiscal/dfe/VexoDFeOpenSSL.h"
+#include "fiscal/dfe/VexoDFeSSL.h"
+#include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/NFCeTeste.h"
+
+namespace {
+
+const teste::TCertificadoTeste& Certificado() {
+  static const teste::TCertificadoTeste cert = teste::Autoridade().Emitir({});
+  return cert;
+}
+
+void BM_AssinaturaRSA2048(benchmark::State& state) {
+  const std::string signedInfo(600, 'x');
+  EVP_MDPtr sha1 = CarregarDigest(dgstSHA1);
+  EVP_PKEY* chave = Certificado().Chave.get();
+  for (auto _ : state) benchmark::DoNotOptimize(AssinarDados(signedInfo, sha1.get(), chave));
+}
+BENCHMARK(BM_AssinaturaRSA2048)->Unit(benchmark::kMicrosecond);
+
+void BM_AssinarNFCe50Itens(benchmark::State& state) {
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(cryWinCrypt);
+  ssl.SetSSLXmlSignLib(xsLibXml2);
+  ssl.SetDadosPFX(Certificado().PFX("1234"));
+  ssl.SetSenha("1234");
+  ssl.CarregarCertificado();
+  const std::string nfce = teste::SemIdentacao(teste::NFCeComItens(50));
+  for (auto _ : state) benchmark::DoNotOptimize(ssl.Assinar(nfce, "NFe", "infNFe"));
+  state.counters["bytes"] = static_cast<double>(nfce.size());
+}
+BENCHMARK(BM_AssinarNFCe50Itens)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

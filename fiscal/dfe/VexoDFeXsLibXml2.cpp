@@ -1,0 +1,464 @@
+#include "fiscal/dfe/VexoDFeXsLibXml2.h"
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/dfe/VexoDFeException.h"
+#include "fiscal/dfe/VexoDFeUtil.h"
+
+namespace {
+
+constexpr const char* CNamespaceDSig = "http://www.w3.org/2000/09/xmldsig#";
+// No entity substitution (XML_PARSE_NOENT), no external DTD
+// (XML_PARSE_DTDLOAD), no network; errors are reported by the result, not
+// printed.
+constexpr int COpcoesLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+const std::string CErroInterpretar = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
+const std::string CErroRaiz = "Erro: Falha ao localizar o nó Raiz";
+const std::string CErroAssinatura = "Erro: Falha ao localizar o nó de Assinatura";
+
+struct TLibXmlFree {
+  void operator()(xmlDoc* p) const { xmlFreeDoc(p); }
+  void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
+  void operator()(xmlSchema* p) const { xmlSchemaFree(p); }
+  void operator()(xmlSchemaValidCtxt* p) const { xmlSchemaFreeValidCtxt(p); }
+  void operator()(xmlOutputBuffer* p) const { xmlOutputBufferClose(p); }
+  void operator()(xmlBuffer* p) const { xmlBufferFree(p); }
+};
+using XmlDoc = std::unique_ptr<xmlDoc, TLibXmlFree>;
+
+void InitLibXML2() {
+  static std::once_flag iniciada;
+  std::call_once(iniciada, [] { xmlInitParser(); });
+}
+
+XmlDoc LerXML(std::string_view Texto, const char* Codificacao = nullptr) {
+  return XmlDoc(xmlReadMemory(Texto.data(), static_cast<int>(Texto.size()), nullptr, Codificacao, COpcoesLeitura));
+}
+
+// The text without the XML declaration it starts with.
+std::string SemDeclaracao(std::string_view Texto) {
+  const size_t inicio = Texto.find_first_not_of(" \t\r\n");
+  const size_t fim = inicio != std::string_view::npos && Texto.compare(inicio, 5, "<?xml") == 0
+                         ? Texto.find("?>", inicio)
+                         : std::string_view::npos;
+  return std::string(fim == std::string_view::npos ? Texto : Texto.substr(fim + 2));
+}
+
+std::string_view NomeLocal(std::string_view Nome) {
+  size_t p = Nome.find(':');
+  return p == std::string_view::npos ? Nome : Nome.substr(p + 1);
+}
+
+std::string_view Texto(const xmlChar* s) {
+  return s == nullptr ? std::string_view() : reinterpret_cast<const char*>(s);
+}
+
+std::string NomeQualificado(const xmlNode* node) {
+  std::string nome(Texto(node->name));
+  return node->ns != nullptr && node->ns->prefix != nullptr ? std::string(Texto(node->ns->prefix)) + ":" + nome : nome;
+}
+
+std::string Propriedade(xmlNode* node, const std::string& nome) {
+  xmlChar* valor = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(nome.c_str()));
+  std::string resultado(Texto(valor));
+  xmlFree(valor);
+  return resultado;
+}
+
+std::string Conteudo(xmlNode* node) {
+  if (node == nullptr) return "";
+  xmlChar* valor = xmlNodeGetContent(node);
+  std::string resultado(Texto(valor));
+  xmlFree(valor);
+  return resultado;
+}
+
+// ------------------------------------------------------------ finding elements
+bool LibXmlNodeWasFound(const xmlNode* node, std::string_view NodeName, std::string_view NameSpace) {
+  return node != nullptr && node->type == XML_ELEMENT_NODE && Texto(node->name) == NodeName &&
+         (NameSpace.empty() || (node->ns != nullptr && Texto(node->ns->href) == NameSpace));
+}
+
+// The node itself when it matches (or no name is given), else the first
+// match of its descendants in document order.
+xmlNode* LibXmlLookUpNode(xmlNode* node, std::string_view NodeName, std::string_view NameSpace = "") {
+  if (node == nullptr) return nullptr;
+  if (Trim(NodeName).empty() || LibXmlNodeWasFound(node, NodeName, NameSpace)) return node;
+  for (xmlNode* filho = node->children; filho != nullptr; filho = filho->next) {
+    if (filho->type != XML_ELEMENT_NODE) continue;
+    if (xmlNode* achado = LibXmlLookUpNode(filho, NodeName, NameSpace)) return achado;
+  }
+  return nullptr;
+}
+
+// The signature of the signed element: among its parent's last children,
+// after it among its siblings, as the root's last child, or after the root.
+xmlNode* LibXmlFindSignatureNode(xmlDoc* doc, std::string_view SignatureNode, std::string_view NameSpace,
+                                 std::string_view infElement) {
+  xmlNode* raiz = xmlDocGetRootElement(doc);
+  if (raiz == nullptr) return nullptr;
+  auto assinatura = [&](const xmlNode* n) { return LibXmlNodeWasFound(n, NomeLocal(SignatureNode), NameSpace); };
+  if (xmlNode* assinado = LibXmlLookUpNode(raiz, NomeLocal(infElement))) {
+    xmlNode* pai = assinado->parent;
+    if (pai != nullptr && pai->type == XML_ELEMENT_NODE && !Texto(pai->name).empty())
+      for (xmlNode* n = pai->last; n != nullptr && n != assinado; n = n->prev)
+        if (assinatura(n)) return n;
+    for (xmlNode* n = assinado->next; n != nullptr; n = n->next)
+      if (assinatura(n)) return n;
+  }
+  if (assinatura(raiz->last)) return raiz->last;
+  for (xmlNode* n = raiz->next; n != nullptr; n = n->next)
+    if (assinatura(n)) return n;
+  return nullptr;
+}
+
+// The element whose identifier attribute is the URI's fragment; none when
+// the URI is not a same-document reference or more than one element holds
+// that identifier.
+xmlNode* ElementoReferenciado(xmlNode* raiz, std::string_view URI, const std::string& IdAttr) {
+  if (URI.size() < 2 || URI[0] != '#') return nullptr;
+  const std::string id(URI.substr(1));
+  xmlNode* achado = nullptr;
+  int quantos = 0;
+  auto procurar = [&](auto&& self, xmlNode* node) -> void {
+    for (; node != nullptr; node = node->next) {
+      if (node->type != XML_ELEMENT_NODE) continue;
+      if (xmlHasProp(node, reinterpret_cast<const xmlChar*>(IdAttr.c_str())) != nullptr &&
+          Propriedade(node, IdAttr) == id) {
+        achado = node;
+        ++quantos;
+      }
+      self(self, node->children);
+    }
+  };
+  procurar(procurar, raiz);
+  return quantos == 1 ? achado : nullptr;
+}
+
+// ------------------------------------------------------------ line breaks
+// Blank text between elements (indentation) is dropped, line breaks inside
+// values are removed: what is digested is what is written out. Whether
+// anything changed.
+bool AcertarQuebrasDeLinha(xmlNode* node) {
+  bool alterado = false;
+  bool temElementos = false;
+  for (xmlNode* filho = node->children; filho != nullptr; filho = filho->next)
+    temElementos = temElementos || filho->type == XML_ELEMENT_NODE;
+  for (xmlNode* filho = node->children; filho != nullptr;) {
+    xmlNode* proximo = filho->next;
+    if (filho->type == XML_ELEMENT_NODE) {
+      alterado = AcertarQuebrasDeLinha(filho) || alterado;
+    } else if (filho->type == XML_TEXT_NODE && temElementos && xmlIsBlankNode(filho)) {
+      xmlUnlinkNode(filho);
+      xmlFreeNode(filho);
+      alterado = true;
+    } else if (filho->type == XML_TEXT_NODE || filho->type == XML_CDATA_SECTION_NODE) {
+      std::string_view texto = Texto(filho->content);
+      if (texto.find_first_of("\r\n") != std::string_view::npos) {
+        std::string semQuebras = RemoveString("\n", RemoveString("\r", texto));
+        xmlNodeSetContentLen(filho, reinterpret_cast<const xmlChar*>(semQuebras.data()),
+                             static_cast<int>(semQuebras.size()));
+        alterado = true;
+      }
+    }
+    filho = proximo;
+  }
+  return alterado;
+}
+
+// ------------------------------------------------------------ canonical XML
+struct TSubconjunto {
+  const xmlNode* Apice;     // null: the whole document
+  const xmlNode* Excluido;  // a subtree left out (the signature); may be null
+};
+
+int NoVisivel(void* dados, xmlNode* node, xmlNode* pai) {
+  const auto* sub = static_cast<const TSubconjunto*>(dados);
+  // Attributes and namespace declarations belong to the element they sit on.
+  const xmlNode* n = node->type == XML_NAMESPACE_DECL || node->type == XML_ATTRIBUTE_NODE ? pai : node;
+  bool dentro = sub->Apice == nullptr;
+  for (; n != nullptr; n = n->parent) {
+    if (n == sub->Excluido) return 0;
+    if (n == sub->Apice) dentro = true;
+  }
+  return dentro ? 1 : 0;
+}
+
+// Canonical XML 1.0 without comments of the element (the whole document for
+// none or the root) as a document subset, so that it carries the namespaces
+// it inherits, less the excluded subtree.
+std::string CanonC14n(xmlDoc* doc, const xmlNode* node, const xmlNode* excluido = nullptr) {
+  TSubconjunto sub{node == xmlDocGetRootElement(doc) ? nullptr : node, excluido};
+  const bool subconjunto = sub.Apice != nullptr || sub.Excluido != nullptr;
+  std::unique_ptr<xmlOutputBuffer, TLibXmlFree> saida(xmlAllocOutputBuffer(nullptr));
+  if (!saida ||
+      xmlC14NExecute(doc, subconjunto ? NoVisivel : nullptr, subconjunto ? &sub : nullptr, XML_C14N_1_0, nullptr, 0,
+                     saida.get()) < 0)
+    throw EVexoDFeException("Erro ao aplicar transformação C14N");
+  std::string canonico(reinterpret_cast<const char*>(xmlOutputBufferGetContent(saida.get())),
+                       xmlOutputBufferGetSize(saida.get()));
+  if (canonico.empty()) throw EVexoDFeException("Erro ao aplicar transformação C14N");
+  return canonico;
+}
+
+// ------------------------------------------------------------ writing
+// The node (the whole document for none) as text: no declaration, empty
+// elements as a start and an end tag, nothing added between nodes.
+std::string Serializar(xmlDoc* doc, xmlNode* node = nullptr) {
+  std::unique_ptr<xmlBuffer, TLibXmlFree> buffer(xmlBufferCreate());
+  xmlSaveCtxt* ctxt = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
+  if (ctxt == nullptr) throw EVexoDFeException("Erro ao gravar o XML assinado");
+  if (node != nullptr)
+    xmlSaveTree(ctxt, node);
+  else
+    for (xmlNode* n = doc->children; n != nullptr; n = n->next) xmlSaveTree(ctxt, n);
+  if (xmlSaveClose(ctxt) < 0) throw EVexoDFeException("Erro ao gravar o XML assinado");
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+}
+
+std::string DumpNode(xmlDoc* doc, xmlNode* node) {
+  std::unique_ptr<xmlBuffer, TLibXmlFree> buffer(xmlBufferCreate());
+  xmlNodeDump(buffer.get(), doc, node, 0, 0);
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+}
+
+std::string TextoAtributo(std::string_view Valor) {
+  std::string texto;
+  for (char c : Valor) {
+    switch (c) {
+      case '&': texto += "&amp;"; break;
+      case '<': texto += "&lt;"; break;
+      case '"': texto += "&quot;"; break;
+      default: texto += c;
+    }
+  }
+  return texto;
+}
+
+// The signature skeleton in a small document of its own, inside an element
+// that carries what the element receiving it hands down (the namespaces in
+// scope and the inherited xml: attributes): the canonical SignedInfo made
+// there is the one it has once in place, without walking the whole document.
+XmlDoc EsqueletoNoContexto(xmlDoc* doc, xmlNode* Destino, const std::string& Esqueleto) {
+  std::string envoltorio = "<a";
+  if (xmlNs** lista = xmlGetNsList(doc, Destino)) {
+    for (xmlNs** ns = lista; *ns != nullptr; ++ns)
+      envoltorio += ((*ns)->prefix == nullptr ? std::string(" xmlns") : " xmlns:" + std::string(Texto((*ns)->prefix))) +
+                    "=\"" + TextoAtributo(Texto((*ns)->href)) + "\"";
+    xmlFree(lista);
+  }
+  std::vector<std::string> herdados;
+  for (xmlNode* n = Destino; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent)
+    for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+      const std::string nome(Texto(a->name));
+      if (a->ns == nullptr || Texto(a->ns->href) != Texto(XML_XML_NAMESPACE) ||
+          std::find(herdados.begin(), herdados.end(), nome) != herdados.end())
+        continue;
+      herdados.push_back(nome);
+      envoltorio += " xml:" + nome + "=\"" + TextoAtributo(Conteudo(reinterpret_cast<xmlNode*>(a))) + "\"";
+    }
+  XmlDoc esqueleto = LerXML(envoltorio + ">" + Esqueleto + "</a>");
+  if (!esqueleto) throw EVexoDFeException("Erro ao selecionar os elementos do XML.");
+  return esqueleto;
+}
+
+void Preencher(xmlNode* assinatura, const char* Elemento, const std::string& Valor) {
+  xmlNode* node = LibXmlLookUpNode(assinatura, Elemento, CNamespaceDSig);
+  if (node == nullptr) throw EVexoDFeException(std::string("Node ") + Elemento + " não encontrado");
+  xmlNodeSetContentLen(node, reinterpret_cast<const xmlChar*>(Valor.data()), static_cast<int>(Valor.size()));
+}
+
+AnsiString Base64Ou(const std::string& Texto, const AnsiString& Padrao) {
+  try {
+    return DecodeBase64(Texto);
+  } catch (const EConvertError&) {
+    return Padrao;
+  }
+}
+
+void IgnorarErro(void*, xmlError*) {}
+
+void GuardarErro(void* dados, xmlError* erro) {
+  if (erro == nullptr) return;
+  *static_cast<std::string*>(dados) =
+      std::to_string(erro->code) + " - " + (erro->message == nullptr ? "" : erro->message);
+}
+
+}  // namespace
+
+void TDFeSSLXmlSignLibXml2::VerificarValoresPadrao(std::string& SignatureNode, std::string& SelectionNamespaces) {
+  SignatureNode = "Signature";
+  SelectionNamespaces = CNamespaceDSig;
+}
+
+AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const std::string& docElement,
+                                          const std::string& infElement, const std::string& SignatureNode,
+                                          const std::string& SelectionNamespaces, const std::string& IdSignature,
+                                          const std::string& IdAttr) {
+  InitLibXML2();
+  // The text is UTF-8 whatever another declaration says.
+  const bool declaradoUTF8 = XmlEhUTF8(ConteudoXML);
+  const std::string corpo = SemDeclaracao(ConteudoXML);
+  XmlDoc doc = LerXML(corpo, "UTF-8");
+  if (!doc) throw EVexoDFeException(CErroInterpretar);
+  xmlNode* raiz = xmlDocGetRootElement(doc.get());
+  if (raiz == nullptr) throw EVexoDFeException(CErroRaiz);
+  bool alterado = AcertarQuebrasDeLinha(raiz);
+
+  std::string noAssinatura = SignatureNode, namespaces = SelectionNamespaces;
+  VerificarValoresPadrao(noAssinatura, namespaces);
+  if (xmlNode* anterior = LibXmlFindSignatureNode(doc.get(), noAssinatura, namespaces, infElement)) {
+    xmlUnlinkNode(anterior);
+    xmlFreeNode(anterior);
+    alterado = true;
+  }
+
+  // The Reference URI names the element that is digested.
+  xmlNode* assinado = nullptr;
+  if (!infElement.empty()) {
+    assinado = LibXmlLookUpNode(raiz, NomeLocal(infElement));
+    if (assinado == nullptr) throw EVexoDFeException(CErroAssinatura);
+  }
+  const std::string uri = assinado == nullptr ? "" : Propriedade(assinado, IdAttr.empty() ? "Id" : IdAttr);
+  const std::string referencia = CanonC14n(doc.get(), uri.empty() ? nullptr : assinado);
+  const AnsiString digestValue = FpDFeSSL.CalcHash(referencia, FpDFeSSL.SSLDgst, outBase64);
+
+  xmlNode* destino = LibXmlLookUpNode(raiz, NomeLocal(docElement));
+  if (destino == nullptr) throw EVexoDFeException("Nenhum elemento encontrado");
+  XmlDoc esqueleto =
+      EsqueletoNoContexto(doc.get(), destino, SignatureElement(uri, true, IdSignature, FpDFeSSL.SSLDgst));
+  xmlNode* assinatura = xmlFirstElementChild(xmlDocGetRootElement(esqueleto.get()));
+  Preencher(assinatura, "DigestValue", digestValue);
+  xmlNode* signedInfo = LibXmlLookUpNode(assinatura, "SignedInfo", CNamespaceDSig);
+  if (signedInfo == nullptr) throw EVexoDFeException("Node SignedInfo não encontrado");
+  Preencher(assinatura, "SignatureValue",
+            FpDFeSSL.CalcHash(CanonC14n(esqueleto.get(), signedInfo), FpDFeSSL.SSLDgst, outBase64, true));
+  Preencher(assinatura, "X509Certificate", FpDFeSSL.DadosCertificado().DERBase64);
+  xmlNode* copia = xmlDocCopyNode(assinatura, doc.get(), 1);
+  if (copia == nullptr || xmlAddChild(destino, copia) == nullptr)
+    throw EVexoDFeException("Erro ao selecionar os elementos do XML.");
+
+  // When the tree is what the input says, the input's own text is kept and
+  // the signature goes in before the root's end tag; otherwise the tree is
+  // written out.
+  const std::string fimRaiz = "</" + NomeQualificado(raiz) + ">";
+  std::string assinadoTexto;
+  if (!alterado && destino == raiz && corpo.starts_with('<') && corpo.ends_with(fimRaiz))
+    assinadoTexto = corpo.substr(0, corpo.size() - fimRaiz.size()) + Serializar(doc.get(), copia) + fimRaiz;
+  else
+    assinadoTexto = Serializar(doc.get());
+  return declaradoUTF8 ? std::string(CUTF8DeclaracaoXML) + assinadoTexto : assinadoTexto;
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro,
+                                                const std::string& infElement, const std::string& SignatureNode,
+                                                const std::string& SelectionNamespaces, const std::string&,
+                                                const std::string& IdAttr) {
+  MsgErro.clear();
+  InitLibXML2();
+  XmlDoc doc = LerXML(ConteudoXML);
+  if (!doc) {
+    MsgErro = VexoStr(CErroInterpretar);
+    return false;
+  }
+  xmlNode* raiz = xmlDocGetRootElement(doc.get());
+  if (raiz == nullptr) {
+    MsgErro = VexoStr(CErroRaiz);
+    return false;
+  }
+  std::string noAssinatura = SignatureNode, namespaces = SelectionNamespaces;
+  VerificarValoresPadrao(noAssinatura, namespaces);
+  xmlNode* assinatura = LibXmlFindSignatureNode(doc.get(), noAssinatura, namespaces, infElement);
+  if (assinatura == nullptr) {
+    MsgErro = VexoStr(CErroAssinatura);
+    return false;
+  }
+
+  // The facade's certificate is replaced by the signature's; the next
+  // signing loads the signer's again.
+  struct TDescarregar {
+    TDFeSSL& SSL;
+    ~TDescarregar() { SSL.DescarregarCertificado(); }
+  } descarregar{FpDFeSSL};
+
+  const TSSLDgst digest = GetSignDigestAlgorithm(DumpNode(doc.get(), assinatura));
+  xmlNode* reference = LibXmlLookUpNode(assinatura, "Reference", CNamespaceDSig);
+  xmlNode* signedInfo = LibXmlLookUpNode(assinatura, "SignedInfo", CNamespaceDSig);
+  const std::string uri = reference == nullptr ? "" : Propriedade(reference, "URI");
+  const AnsiString digestValue =
+      Base64Ou(Conteudo(LibXmlLookUpNode(assinatura, "DigestValue", CNamespaceDSig)), "");
+  const AnsiString signatureValue =
+      Base64Ou(Conteudo(LibXmlLookUpNode(assinatura, "SignatureValue", CNamespaceDSig)), "");
+  const std::string certificado = Conteudo(LibXmlLookUpNode(assinatura, "X509Certificate", CNamespaceDSig));
+  if (reference == nullptr || signedInfo == nullptr) {
+    MsgErro = VexoStr(CErroAssinatura);
+    return false;
+  }
+
+  std::string referencia;
+  if (uri.empty()) {
+    referencia = CanonC14n(doc.get(), nullptr, assinatura);
+  } else {
+    xmlNode* alvo = ElementoReferenciado(raiz, uri, IdAttr.empty() ? "Id" : IdAttr);
+    if (alvo == nullptr || (!infElement.empty() && Texto(alvo->name) != NomeLocal(infElement))) {
+      MsgErro = "Referência \"" + uri + "\" da assinatura não corresponde ao elemento \"" + infElement + "\"";
+      return false;
+    }
+    referencia = CanonC14n(doc.get(), alvo, assinatura);
+  }
+
+  if (digestValue.empty() || !FpDFeSSL.ValidarHash(referencia, digest, digestValue, false)) {
+    MsgErro = VexoStr(Format("DigestValue não confere. Conteúdo de \"%s\" foi alterado", infElement));
+    return false;
+  }
+  if (!FpDFeSSL.CarregarCertificadoPublico(certificado)) {
+    MsgErro = "Erro ao ler <X509Data> da Assinatura";
+    return false;
+  }
+  return !signatureValue.empty() &&
+         FpDFeSSL.ValidarHash(CanonC14n(doc.get(), signedInfo), digest, signatureValue, true);
+}
+
+bool TDFeSSLXmlSignLibXml2::Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema,
+                                    std::string& MsgErro) {
+  MsgErro.clear();
+  InitLibXML2();
+  XmlDoc doc = LerXML(ConteudoXML);
+  if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+    MsgErro = VexoStr(CErroInterpretar);
+    return false;
+  }
+  std::unique_ptr<xmlSchemaParserCtxt, TLibXmlFree> parser(xmlSchemaNewParserCtxt(ArqSchema.c_str()));
+  if (!parser) {
+    MsgErro = "Error: não foi possivel criar um contexto de validação para o Schema";
+    return false;
+  }
+  xmlSchemaSetParserStructuredErrors(parser.get(), IgnorarErro, nullptr);
+  std::unique_ptr<xmlSchema, TLibXmlFree> schema(xmlSchemaParse(parser.get()));
+  if (!schema) {
+    MsgErro = "Erro: Schema inválido";
+    return false;
+  }
+  std::unique_ptr<xmlSchemaValidCtxt, TLibXmlFree> validacao(xmlSchemaNewValidCtxt(schema.get()));
+  if (!validacao) {
+    MsgErro = "Erro: Não foi possivel criar um contexto para o Schema";
+    return false;
+  }
+  std::string ultimoErro;
+  xmlSchemaSetValidStructuredErrors(validacao.get(), GuardarErro, &ultimoErro);
+  if (xmlSchemaValidateDoc(validacao.get(), doc.get()) == 0) return true;
+  MsgErro = ultimoErro.empty() ? "Erro indefinido, ao validar o Documento com o Schema" : ultimoErro;
+  return false;
+}

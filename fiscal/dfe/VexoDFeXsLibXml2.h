@@ -1,0 +1,46 @@
+// VexoDFeXsLibXml2: the XML signer over libxml2 (the kind xsLibXml2). It
+// signs a fiscal document with an enveloped XML-DSig signature (Canonical
+// XML 1.0, RSA with the facade's digest), checks such a signature and
+// validates a document against an XSD file. Digests and RSA signatures are
+// the facade's certificate back-end's.
+//
+// Documents are parsed without entity substitution, external DTDs or
+// network access, option by option on each parse; no process-wide libxml2
+// setting is changed.
+#pragma once
+
+#include <string>
+
+#include "fiscal/dfe/VexoDFeSSL.h"
+
+class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
+public:
+  using TDFeSSLXmlSignClass::TDFeSSLXmlSignClass;
+
+  std::string ClassName() const override { return "TDFeSSLXmlSignLibXml2"; }
+
+  // Signs the element infElement (by the Id attribute, IdAttr when given,
+  // that the Reference URI names; the whole document when the element has
+  // none) and appends the Signature as the last child of docElement (the
+  // root when empty), replacing an earlier signature. Line breaks and
+  // indentation are settled first (blank text between elements dropped,
+  // line breaks inside values removed), so the returned text is exactly the
+  // text the signature covers. A UTF-8 declaration of the input is kept;
+  // otherwise the result has none. Element names may carry a prefix.
+  AnsiString Assinar(const AnsiString& ConteudoXML, const std::string& docElement, const std::string& infElement,
+                     const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
+                     const std::string& IdSignature = "", const std::string& IdAttr = "") override;
+  bool Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) override;
+  // True when the Reference URI names exactly one element (infElement when
+  // given; the document without the signature when the URI is empty), the
+  // digest of that element equals DigestValue and SignatureValue is the
+  // signature of SignedInfo by the certificate the signature carries. This
+  // is integrity: the certificate is not checked against any authority.
+  bool VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro, const std::string& infElement = "",
+                           const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
+                           const std::string& IdSignature = "", const std::string& IdAttr = "") override;
+
+  // This signer always looks for a Signature element of the XML-DSig
+  // namespace.
+  virtual void VerificarValoresPadrao(std::string& SignatureNode, std::string& SelectionNamespaces);
+};

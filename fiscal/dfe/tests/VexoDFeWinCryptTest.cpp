@@ -1,0 +1,253 @@
+#include "fiscal/dfe/VexoDFeWinCrypt.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/dfe/VexoDFeException.h"
+#include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "testing/TestTools.h"
+
+using namespace teste;
+
+namespace {
+
+std::string Mensagem(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVexoDFeException& e) {
+    return e.what();
+  }
+  return "(nada levantado)";
+}
+
+unsigned Modo(const std::string& arquivo) {
+  struct stat st {};
+  stat(arquivo.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+// A facade over the store in a temporary folder.
+class StoreFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Pasta = Temp.File("store");
+    Ssl.SetSSLCryptLib(cryWinCrypt);
+    Ssl.StorePath = Pasta;
+  }
+  TDFeCertStore& Store() {
+    if (!FStore) FStore = std::make_unique<TDFeCertStore>(Pasta);
+    return *FStore;
+  }
+  TDFeWinCrypt& BackEnd() { return static_cast<TDFeWinCrypt&>(Ssl.SSLCryptClass()); }
+
+  fake::TempDir Temp;
+  std::string Pasta;
+  TDFeSSL Ssl;
+
+private:
+  std::unique_ptr<TDFeCertStore> FStore;
+};
+
+}  // namespace
+
+TEST(Store, NumeroSerieNormalizado) {
+  EXPECT_EQ(NormalizarNumeroSerie("008ABC"), "8ABC");
+  EXPECT_EQ(NormalizarNumeroSerie("00 00 8A BC"), "8ABC");
+  EXPECT_EQ(NormalizarNumeroSerie("0A00"), "0A00");
+  EXPECT_EQ(NormalizarNumeroSerie("00"), "");
+}
+
+TEST(Store, PastaPadraoPorLocal) {
+  EXPECT_EQ(TDFeCertStore::PastaPadrao(slLocalMachine, "My"), ApplicationPath() + "Certificados/My");
+  const char* dados = std::getenv("XDG_DATA_HOME");
+  const std::string base = dados != nullptr && *dados != '\0' ? std::string(dados)
+                                                               : std::string(std::getenv("HOME")) + "/.local/share";
+  EXPECT_EQ(TDFeCertStore::PastaPadrao(slCurrentUser, "My"), base + "/quorsys/Certificados/My");
+}
+
+TEST(Store, MensagensDoPIN) {
+  EXPECT_NO_THROW(CheckPINError(0, true));
+  EXPECT_EQ(Mensagem([] { CheckPINError(CKR_PIN_INCORRECT_, false); }),
+            "O cartão não pode ser acessado porque o PIN errado foi apresentado.");
+  EXPECT_EQ(Mensagem([] { CheckPINError(CKR_PIN_LOCKED_, false); }),
+            "O cartão não pode ser acessado porque o número máximo de tentativas de entrada de PIN foi atingido");
+  EXPECT_NO_THROW(CheckPINError(0x30, false));
+  EXPECT_EQ(Mensagem([] { CheckPINError(0x30, true); }), "Falha ao Definir PIN do Certificado. Erro: 00000030");
+}
+
+TEST_F(StoreFixture, ImportaEAchaPeloNumeroDeSerie) {
+  TPedidoCertificado pedido;
+  pedido.SerialHex = "8ABCDEF012";  // DER holds it with a leading 00
+  TCertificadoTeste cert = Autoridade().Emitir(pedido);
+  EXPECT_EQ(Store().ImportarPFX(cert.PFX("1234"), "1234"), "8ABCDEF012");
+  EXPECT_EQ(Modo(Pasta), 0700u);
+  EXPECT_EQ(Modo(Pasta + "/8ABCDEF012.pfx"), 0600u);
+  EXPECT_EQ(Modo(Pasta + "/8ABCDEF012.crt"), 0644u);
+
+  for (const std::string serie : {"8ABCDEF012", "008ABCDEF012", "00 8a bc de f0 12"}) {
+    Ssl.SetNumeroSerie(serie);
+    Ssl.SetSenha("1234");
+    Ssl.CarregarCertificado();
+    EXPECT_EQ(Ssl.CertNumeroSerie(), "8ABCDEF012") << serie;
+    EXPECT_EQ(Ssl.CertTipo(), tpcA1);
+    EXPECT_EQ(Ssl.CertCNPJ(), "11222333000181");
+    AnsiString assinatura = Ssl.CalcHash("dados", dgstSHA1, outBinary, true);
+    EXPECT_TRUE(Ssl.ValidarHash("dados", dgstSHA1, assinatura, true));
+  }
+  Ssl.SetNumeroSerie("8ABCDEF013");
+  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }), "Certificado Série: \"8ABCDEF013\", não encontrado!");
+}
+
+TEST_F(StoreFixture, SenhaErradaDoArquivoDoStore) {
+  TCertificadoTeste cert = Autoridade().Emitir({});
+  Store().ImportarPFX(cert.PFX("1234"), "1234");
+  Ssl.SetNumeroSerie("5A3C");
+  Ssl.SetSenha("4321");
+  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }), "PFXDataToCertContextWinApi: Senha informada está errada");
+  EXPECT_EQ(Mensagem([&] { Store().ImportarPFX("lixo", "1234"); }),
+            "PFXDataToCertContextWinApi: DadosPFX informado não são válidos");
+}
+
+TEST_F(StoreFixture, PrimeiroNaOrdemDosArquivos) {
+  TPedidoCertificado a;
+  a.CN = "PRIMEIRA LTDA:11222333000181";
+  TPedidoCertificado b;
+  b.CN = "SEGUNDA LTDA:11222333000181";
+  ForceDirectories(Pasta);
+  WriteFileBytes(Pasta + "/a.crt", Autoridade().Emitir(a).PEM());
+  WriteFileBytes(Pasta + "/b.pem", Autoridade().Emitir(b).PEM());
+  Ssl.SetNumeroSerie("5A3C");
+  Ssl.CarregarCertificado();
+  EXPECT_EQ(Ssl.CertRazaoSocial(), "PRIMEIRA LTDA");
+  // Public only: no key file beside it.
+  EXPECT_EQ(Mensagem([&] { Ssl.CalcHash("x", dgstSHA1, outBinary, true); }),
+            "Certificado não possui Chave Privada para Assinatura");
+}
+
+TEST_F(StoreFixture, ListaDoStore) {
+  Ssl.LerCertificadosStore();
+  EXPECT_EQ(Ssl.ListaCertificados().Count(), 0);
+  EXPECT_EQ(BackEnd().Store(), nullptr);
+
+  TPedidoCertificado outro;
+  outro.SerialHex = "7B";
+  outro.CN = "OUTRA LOJA:45997418000153";
+  outro.CNPJOtherName = "45997418000153";
+  Store().ImportarPFX(Autoridade().Emitir({}).PFX("1"), "1");
+  Store().ImportarPFX(Autoridade().Emitir(outro).PFX("2"), "2");
+  Ssl.LerCertificadosStore();
+  ASSERT_EQ(Ssl.ListaCertificados().Count(), 2);
+  EXPECT_EQ(Ssl.ListaCertificados()[0]->NumeroSerie, "5A3C");
+  EXPECT_EQ(Ssl.ListaCertificados()[1]->CNPJ(), "45997418000153");
+  EXPECT_EQ(Ssl.ListaCertificados()[1]->Tipo, tpcDesconhecido);
+  EXPECT_EQ(BackEnd().Store(), nullptr);
+}
+
+TEST_F(StoreFixture, SelecionarPeloDialogoDaAplicacao) {
+  EXPECT_EQ(Mensagem([&] { Ssl.SelecionarCertificado(); }),
+            "\"SelecionarCertificado\" não suportado em: TDFeWinCrypt");
+  Store().ImportarPFX(Autoridade().Emitir({}).PFX("1"), "1");
+  int mostrados = 0;
+  Ssl.OnSelecionarCertificado = [&](const TListaCertificados& lista) {
+    mostrados = lista.Count();
+    return lista[0]->NumeroSerie;
+  };
+  Ssl.SetSenha("1");
+  EXPECT_EQ(Ssl.SelecionarCertificado(), "5A3C");
+  EXPECT_EQ(mostrados, 1);
+  EXPECT_EQ(Ssl.NumeroSerie(), "5A3C");
+  EXPECT_TRUE(Ssl.CertificadoLido());
+}
+
+TEST_F(StoreFixture, ExportaPFXComAChave) {
+  TCertificadoTeste cert = Autoridade().Emitir({});
+  Store().ImportarPFX(cert.PFX("1234"), "1234");
+  Ssl.SetNumeroSerie("5A3C");
+  Ssl.SetSenha("1234");
+  AnsiString pfx = Ssl.SSLCryptClass().CertPFXData();
+  X509Ptr x;
+  EVP_PKEYPtr chave;
+  X509StackPtr cadeia;
+  ASSERT_EQ(LerPFX(pfx, "1234", x, chave, cadeia), TLeituraPFX::Ok);
+  EXPECT_EQ(X509_cmp(x.get(), cert.Cert.get()), 0);
+  EXPECT_EQ(EVP_PKEY_eq(chave.get(), cert.Chave.get()), 1);
+}
+
+TEST_F(StoreFixture, DadosPFXSemStore) {
+  Ssl.StorePath.clear();
+  Ssl.StoreName = "NaoUsado";
+  Ssl.SetDadosPFX(Autoridade().Emitir({}).PFX("1"));
+  Ssl.SetSenha("errada");
+  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }), "PFXDataToCertContextWinApi: Senha informada está errada");
+  Ssl.SetSenha("1");
+  Ssl.CarregarCertificado();
+  EXPECT_EQ(BackEnd().Store(), nullptr);
+  EXPECT_EQ(Ssl.SSLCryptClass().CertPFXData(), Ssl.DadosPFX());
+}
+
+// ============================================================ A3: key on a PKCS#11 token (SoftHSM2)
+namespace {
+
+const char* const CModuloSoftHSM = "/usr/lib/softhsm/libsofthsm2.so";
+
+// A SoftHSM2 token in a temporary folder holding the shop key.
+class TokenFixture : public StoreFixture {
+protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    if (!FileExists(CModuloSoftHSM) || fake::RunTool("command -v softhsm2-util").ExitCode != 0)
+      GTEST_SKIP() << "SoftHSM2 não instalado";
+    ForceDirectories(Temp.File("tokens"));
+    WriteFileBytes(Temp.File("softhsm2.conf"), "directories.tokendir = " + Temp.File("tokens") +
+                                                   "\nobjectstore.backend = file\nlog.level = ERROR\n");
+    setenv("SOFTHSM2_CONF", Temp.File("softhsm2.conf").c_str(), 1);
+    const std::string conf = "SOFTHSM2_CONF=" + fake::ShellQuote(Temp.File("softhsm2.conf")) + " ";
+    fake::ToolResult r =
+        fake::RunTool(conf + "softhsm2-util --init-token --free --label loja --pin 1234 --so-pin 5678");
+    ASSERT_EQ(r.ExitCode, 0) << r.Output << r.Errors;
+    Cert = Autoridade().Emitir({});
+    WriteFileBytes(Temp.File("chave.pem"), Cert.ChavePEM(), 0600);
+    r = fake::RunTool(conf + "softhsm2-util --import " + fake::ShellQuote(Temp.File("chave.pem")) +
+                      " --token loja --label chave --id 01 --pin 1234");
+    ASSERT_EQ(r.ExitCode, 0) << r.Output << r.Errors;
+    Serie = Store().ImportarCertificadoToken(Cert.PEM(), CModuloSoftHSM, "pkcs11:token=loja;object=chave;type=private");
+    Ssl.SetNumeroSerie(Serie);
+  }
+  TCertificadoTeste Cert;
+  std::string Serie;
+};
+
+}  // namespace
+
+TEST_F(TokenFixture, PINErradoEDepoisOCerto) {
+  EXPECT_EQ(Modo(Pasta + "/" + Serie + ".p11"), 0600u);
+  Ssl.SetSenha("0000");
+  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }),
+            "O cartão não pode ser acessado porque o PIN errado foi apresentado.");
+  EXPECT_EQ(Ssl.Senha(), "");  // a refused PIN is not tried again
+  EXPECT_EQ(CertificadosA3ComPin().find(Serie), std::string::npos);
+
+  Ssl.SetSenha("1234");
+  Ssl.CarregarCertificado();
+  EXPECT_EQ(Ssl.CertTipo(), tpcA3);
+  EXPECT_NE(CertificadosA3ComPin().find(Serie + ","), std::string::npos);
+  AnsiString assinatura = Ssl.CalcHash("venda", dgstSHA256, outBinary, true);
+  EXPECT_TRUE(VerificarAssinaturaDados("venda", CarregarDigest(dgstSHA256).get(), Cert.Cert.get(), assinatura));
+  const TDFeCertContext* ctx = Ssl.CertContextWinApi();
+  ASSERT_NE(ctx->ChavePrivada, nullptr);
+  EXPECT_THROW(Ssl.SSLCryptClass().CertPFXData(), EVexoDFeExceptionNoPrivateKey);
+
+  Ssl.DescarregarCertificado();
+  EXPECT_EQ(CertificadosA3ComPin().find(Serie), std::string::npos);
+}
+
+TEST_F(TokenFixture, SemPINNadaEEntregue) {
+  Ssl.CarregarCertificado();
+  EXPECT_EQ(Ssl.CertTipo(), tpcA3);
+  EXPECT_EQ(CertificadosA3ComPin().find(Serie), std::string::npos);
+  EXPECT_EQ(Mensagem([&] { Ssl.CalcHash("x", dgstSHA1, outBinary, true); }),
+            "Certificado não possui Chave Privada para Assinatura");
+}

@@ -1,0 +1,287 @@
+#include "fiscal/dfe/VexoDFeXsLibXml2.h"
+
+#include <gtest/gtest.h>
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+
+#include <regex>
+
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/dfe/VexoDFeException.h"
+#include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/NFCeTeste.h"
+#include "testing/TestTools.h"
+
+using namespace teste;
+
+namespace {
+
+const std::string CSchemaNFe = std::string(QUORSYS_SHARED_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd";
+const std::string CChave = "NFe35240511222333000181650010000001231456789129";
+
+std::string Mensagem(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVexoDFeException& e) {
+    return e.what();
+  }
+  return "(nada levantado)";
+}
+
+int Ocorrencias(const std::string& texto, const std::string& parte) {
+  int n = 0;
+  for (size_t p = texto.find(parte); p != std::string::npos; p = texto.find(parte, p + 1)) ++n;
+  return n;
+}
+
+// A facade configured as the till's NFC-e component: certificate back-end,
+// libxml2 signer, the shop's e-CNPJ certificate from the test CA.
+class AssinaturaFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static const TCertificadoTeste cert = Autoridade().Emitir({});
+    Ssl.SetSSLCryptLib(cryWinCrypt);
+    Ssl.SetSSLXmlSignLib(xsLibXml2);
+    Ssl.SetDadosPFX(cert.PFX("1234"));
+    Ssl.SetSenha("1234");
+    fake::WriteBinaryFile(Temp.File("ca.pem"), Autoridade().PEM());
+  }
+
+  std::string AssinarNFCe(const std::string& xml) { return Ssl.Assinar(xml, "NFe", "infNFe"); }
+
+  bool Verificar(const std::string& xml, std::string& msg) { return Ssl.VerificarAssinatura(xml, msg, "infNFe"); }
+
+  // The independent check: xmlsec1 with the test CA as the only trust.
+  fake::ToolResult Xmlsec(const std::string& xml, bool PorId = true) {
+    const std::string arquivo = Temp.File("assinado-" + std::to_string(++FArquivos) + ".xml");
+    fake::WriteBinaryFile(arquivo, xml);
+    return fake::RunTool("xmlsec1 --verify " +
+                         std::string(PorId ? "--id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe " : "") +
+                         "--trusted-pem " + fake::ShellQuote(Temp.File("ca.pem")) + " " + fake::ShellQuote(arquivo));
+  }
+
+  fake::TempDir Temp;
+  TDFeSSL Ssl;
+
+private:
+  int FArquivos = 0;
+};
+
+}  // namespace
+
+TEST_F(AssinaturaFixture, NFCeAssinadaConfereNoXmlsecNoSchemaENaVerificacaoPropria) {
+  const std::string assinado = AssinarNFCe(NFCeExemplo());
+
+  EXPECT_EQ(assinado.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=", 0), 0u);
+  EXPECT_EQ(assinado.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(assinado.find("> "), std::string::npos);  // no indentation left
+  EXPECT_EQ(Ocorrencias(assinado, "<Signature "), 1);
+  EXPECT_NE(assinado.find("</infNFeSupl><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), std::string::npos);
+  EXPECT_NE(assinado.find("<Reference URI=\"#" + CChave + "\">"), std::string::npos);
+  EXPECT_NE(assinado.find("</Signature></NFe>"), std::string::npos);
+  EXPECT_NE(assinado.find("<xNome>PADARIA SÃO JOSÉ LTDA</xNome>"), std::string::npos);
+  EXPECT_NE(assinado.find("<qrCode><![CDATA[https://"), std::string::npos);
+
+  fake::ToolResult r = Xmlsec(assinado);
+  EXPECT_EQ(r.ExitCode, 0) << r.Output << r.Errors;
+  EXPECT_NE((r.Output + r.Errors).find("OK"), std::string::npos) << r.Output << r.Errors;
+
+  std::string msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+  EXPECT_EQ(msg, "");
+  EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
+  fake::WriteBinaryFile(Temp.File("nfce.xml"), assinado);
+  r = fake::RunTool("xmllint --noout --schema " + fake::ShellQuote(CSchemaNFe) + " " +
+                    fake::ShellQuote(Temp.File("nfce.xml")));
+  EXPECT_EQ(r.ExitCode, 0) << r.Errors;
+}
+
+// A document without line breaks keeps its own text, byte for byte (character
+// references and all); only the signature is added before the root's end tag.
+TEST_F(AssinaturaFixture, TextoDoEmissorPreservado) {
+  std::string xml = SemIdentacao(NFCeExemplo());
+  xml.replace(xml.find("<xFant>PADARIA SÃO JOSÉ</xFant>"), 33, "<xFant>PADARIA D&#39;ÁGUA &amp; CIA</xFant>");
+  const std::string assinado = AssinarNFCe(xml);
+  const std::string semFim = xml.substr(0, xml.size() - 6);
+  ASSERT_EQ(assinado.substr(0, semFim.size()), semFim);
+  EXPECT_EQ(assinado.substr(semFim.size(), 11), "<Signature ");
+  EXPECT_EQ(assinado.substr(assinado.size() - 18), "</Signature></NFe>");
+  EXPECT_EQ(Xmlsec(assinado).ExitCode, 0);
+  std::string msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+  EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
+}
+
+// Every value inside infNFe is covered: changing any one of them breaks the
+// signature for xmlsec1 and for our own check.
+TEST_F(AssinaturaFixture, QualquerValorAlteradoEmInfNFeQuebraAAssinatura) {
+  const std::string assinado = AssinarNFCe(NFCeExemplo());
+  const size_t inicio = assinado.find("<infNFe ");
+  const size_t fim = assinado.find("</infNFe>");
+  std::regex valor(">([^<]+)<");
+  int alterados = 0;
+  for (auto it = std::sregex_iterator(assinado.begin() + inicio, assinado.begin() + fim, valor);
+       it != std::sregex_iterator(); ++it) {
+    std::string alterado = assinado;
+    const size_t pos = inicio + it->position(1);
+    alterado[pos] = alterado[pos] == '1' ? '2' : '1';
+    std::string msg;
+    EXPECT_FALSE(Verificar(alterado, msg)) << it->str(1);
+    EXPECT_EQ(msg, "DigestValue não confere. Conteúdo de \"infNFe\" foi alterado") << it->str(1);
+    if (alterados++ % 12 == 0) {
+      fake::ToolResult r = Xmlsec(alterado);
+      EXPECT_NE(r.ExitCode, 0) << it->str(1);
+    }
+  }
+  EXPECT_GT(alterados, 60);
+
+  std::string atributo = assinado;
+  atributo.replace(atributo.find("nItem=\"1\""), 9, "nItem=\"2\"");
+  std::string msg;
+  EXPECT_FALSE(Verificar(atributo, msg));
+  EXPECT_NE(Xmlsec(atributo).ExitCode, 0);
+}
+
+TEST_F(AssinaturaFixture, SignatureValueAlteradoFalhaSemMensagem) {
+  std::string assinado = AssinarNFCe(NFCeExemplo());
+  const size_t p = assinado.find("<SignatureValue>") + 16;
+  assinado[p + 10] = assinado[p + 10] == 'A' ? 'B' : 'A';
+  std::string msg = "x";
+  EXPECT_FALSE(Verificar(assinado, msg));
+  EXPECT_EQ(msg, "");
+  EXPECT_NE(Xmlsec(assinado).ExitCode, 0);
+}
+
+// The Reference URI must name the element that is digested: a document whose
+// digested content is not the one the URI names is refused.
+TEST_F(AssinaturaFixture, ReferenciaDeveNomearOElementoAssinado) {
+  const std::string assinado = AssinarNFCe(NFCeExemplo());
+  std::string msg;
+
+  std::string outroId = assinado;
+  outroId.replace(outroId.find("Id=\"NFe"), 7, "Id=\"NFX");
+  EXPECT_FALSE(Verificar(outroId, msg));
+  EXPECT_EQ(msg, "Referência \"#" + CChave + "\" da assinatura não corresponde ao elemento \"infNFe\"");
+
+  std::string duplicado = assinado;
+  duplicado.replace(duplicado.find("<infNFeSupl>"), 12, "<infNFeSupl Id=\"" + CChave + "\">");
+  EXPECT_FALSE(Verificar(duplicado, msg));
+  EXPECT_NE(msg.find("não corresponde"), std::string::npos);
+}
+
+TEST_F(AssinaturaFixture, AssinarDuasVezesDeixaUmaAssinatura) {
+  const std::string uma = AssinarNFCe(NFCeExemplo());
+  const std::string duas = AssinarNFCe(uma);
+  EXPECT_EQ(Ocorrencias(duas, "<Signature "), 1);
+  std::string msg;
+  EXPECT_TRUE(Verificar(duas, msg)) << msg;
+  EXPECT_EQ(Xmlsec(duas).ExitCode, 0);
+}
+
+TEST_F(AssinaturaFixture, SemIdAssinaODocumentoInteiro) {
+  const std::string xml =
+      "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infEvento><tpAmb>2</tpAmb></infEvento></evento>";
+  const std::string assinado = Ssl.Assinar(xml, "evento", "infEvento");
+  EXPECT_NE(assinado.find("<Reference URI=\"\">"), std::string::npos);
+  EXPECT_EQ(assinado.rfind("<evento", 0), 0u);  // no declaration in, none out
+  std::string msg;
+  EXPECT_TRUE(Ssl.VerificarAssinatura(assinado, msg, "infEvento")) << msg;
+  EXPECT_EQ(Xmlsec(assinado, false).ExitCode, 0);
+  std::string alterado = assinado;
+  alterado.replace(alterado.find("<tpAmb>2"), 8, "<tpAmb>1");
+  EXPECT_FALSE(Ssl.VerificarAssinatura(alterado, msg, "infEvento"));
+}
+
+TEST_F(AssinaturaFixture, NomesComPrefixoEDeclaracaoDoChamador) {
+  std::string xml = NFCeExemplo();
+  xml.replace(0, xml.find("?>") + 2, "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>");
+  const std::string assinado = Ssl.Assinar(xml, "nfe:NFe", "nfe:infNFe");
+  EXPECT_EQ(assinado.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><NFe", 0), 0u);
+  std::string msg;
+  EXPECT_TRUE(Ssl.VerificarAssinatura(assinado, msg, "nfe:infNFe")) << msg;
+}
+
+TEST_F(AssinaturaFixture, SHA256ConfereNoXmlsec) {
+  Ssl.SSLDgst = dgstSHA256;
+  const std::string assinado = AssinarNFCe(NFCeExemplo());
+  EXPECT_NE(assinado.find("xmldsig-more#rsa-sha256"), std::string::npos);
+  std::string msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+  EXPECT_EQ(Xmlsec(assinado).ExitCode, 0);
+}
+
+TEST_F(AssinaturaFixture, GanchoAntesDeAssinar) {
+  Ssl.AntesDeAssinar = [](AnsiString& xml, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&) { xml = "<assinado-pelo-gancho/>"; };
+  EXPECT_EQ(AssinarNFCe(NFCeExemplo()), "<assinado-pelo-gancho/>");
+  Ssl.AntesDeAssinar = [](AnsiString&, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&) {};
+  EXPECT_NE(AssinarNFCe(NFCeExemplo()).find("<SignatureValue>"), std::string::npos);
+}
+
+TEST_F(AssinaturaFixture, FalhasDoDocumento) {
+  EXPECT_EQ(Mensagem([&] { Ssl.Assinar("<NFe><infNFe", "NFe", "infNFe"); }),
+            "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+  EXPECT_EQ(Mensagem([&] { Ssl.Assinar("<NFe><infNFe Id=\"NFe1\"/></NFe>", "Outro", "infNFe"); }),
+            "Nenhum elemento encontrado");
+  EXPECT_EQ(Mensagem([&] { Ssl.Assinar("<NFe><infNFe Id=\"NFe1\"/></NFe>", "NFe", "infEvento"); }),
+            "Erro: Falha ao localizar o nó de Assinatura");
+  std::string msg;
+  EXPECT_FALSE(Ssl.VerificarAssinatura("<NFe><infNFe", msg, "infNFe"));
+  EXPECT_EQ(msg, "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+  EXPECT_FALSE(Ssl.VerificarAssinatura(NFCeExemplo(), msg, "infNFe"));
+  EXPECT_EQ(msg, "Erro: Falha ao localizar o nó de Assinatura");
+}
+
+// Failures of the certificate back-end raise; nothing signs with an empty value.
+TEST_F(AssinaturaFixture, FalhaDoCertificadoLevanta) {
+  Ssl.SetSenha("errada");
+  EXPECT_EQ(Mensagem([&] { AssinarNFCe(NFCeExemplo()); }), "PFXDataToCertContextWinApi: Senha informada está errada");
+}
+
+TEST_F(AssinaturaFixture, ValidacaoPeloSchema) {
+  std::string msg;
+  EXPECT_EQ(Mensagem([&] { Ssl.Validar("<a/>", "", msg); }), "Arquivo de Schema não especificado");
+  EXPECT_EQ(Mensagem([&] { Ssl.Validar("<a/>", "/nao/existe.xsd", msg); }),
+            "Arquivo \r\n/nao/existe.xsd\r\nNão encontrado");
+
+  fake::WriteBinaryFile(Temp.File("ruim.xsd"), "<isto-nao-e-schema/>");
+  EXPECT_FALSE(Ssl.Validar("<a/>", Temp.File("ruim.xsd"), msg));
+  EXPECT_EQ(msg, "Erro: Schema inválido");
+
+  std::string assinado = AssinarNFCe(NFCeExemplo());
+  assinado.replace(assinado.find("<mod>65</mod>"), 13, "<mod>99</mod>");
+  EXPECT_FALSE(Ssl.Validar(assinado, CSchemaNFe, msg));
+  EXPECT_TRUE(std::regex_search(msg, std::regex("^[0-9]+ - Element '\\{http://www.portalfiscal.inf.br/nfe\\}mod'")))
+      << msg;
+  EXPECT_FALSE(Ssl.Validar(NFCeExemplo(), CSchemaNFe, msg));  // unsigned: the Signature is required
+}
+
+// Entities are never substituted and no external DTD is read, per parse;
+// libxml2's process-wide defaults stay as they are.
+TEST_F(AssinaturaFixture, SemEntidadesExternas) {
+  fake::WriteBinaryFile(Temp.File("segredo.txt"), "SEGREDO-DO-SERVIDOR");
+  const std::string xml = "<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file://" + Temp.File("segredo.txt") +
+                          "\">]><NFe><infNFe Id=\"NFe1\"><a>&x;</a></infNFe></NFe>";
+  std::string resultado;
+  try {
+    resultado = Ssl.Assinar(xml, "NFe", "infNFe");
+  } catch (const EVexoDFeException&) {
+  }
+  EXPECT_EQ(resultado.find("SEGREDO"), std::string::npos);
+  std::string msg;
+  Ssl.Validar(xml, CSchemaNFe, msg);
+  EXPECT_EQ(msg.find("SEGREDO"), std::string::npos);
+  EXPECT_EQ(xmlSubstituteEntitiesDefaultValue, 0);
+  EXPECT_EQ(xmlLoadExtDtdDefaultValue, 0);
+  EXPECT_EQ(xmlSaveNoEmptyTags, 0);
+}
+
+TEST_F(AssinaturaFixture, NFCeDeCinquentaItens) {
+  const std::string assinado = AssinarNFCe(NFCeComItens(50));
+  EXPECT_EQ(Ocorrencias(assinado, "<det nItem="), 50);
+  std::string msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+  EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
+  EXPECT_EQ(Xmlsec(assinado).ExitCode, 0);
+}
