@@ -13,7 +13,9 @@ PACKAGES=(
   firebird3.0-server-core libfbclient2 firebird-dev
   libmariadb-dev
   libserialport-dev libusb-1.0-0-dev libcups2-dev
-  qt6-base-dev
+  qt6-base-dev qt6-qpa-plugins
+  # the till program's run command (prepares a new till's database)
+  sqlite3
   # tests and their independent checks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils openssh-client

@@ -1,0 +1,19 @@
+// The application's plain-text logs in the till folder: one line per entry,
+// "[dd/mm/yyyy hh:nn:ss] : " and the text, lines ended by CR LF, in the ANSI
+// code page (Windows-1252). A file found with `limite` lines or more starts
+// over with the single line "...] : Limite de Linhas Atingido! Limpando log...".
+// Every entry reads and rewrites the whole file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr int LIMITE_LINHAS_LOG = 3000;
+inline constexpr int LIMITE_LINHAS_LOG_DISPLAY = 999999999;
+
+// Appends one entry; raises when the file cannot be written.
+void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int limite);
+
+// The general log, "logPDV.txt": errors of secondary connections and the
+// other events of the till.
+void LogPDV(std::string_view texto);

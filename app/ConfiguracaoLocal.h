@@ -1,0 +1,34 @@
+// The till's settings file, "cfg/cfg.ini" in the till folder: where the
+// databases are and the credentials to reach them (none is compiled into
+// the program), and the companion program's command. Relative paths are
+// taken from the till folder.
+//
+//   [BancoLocal]   Arquivo (SQLite file, default "BD/DATPDV.db"),
+//                  ArquivoFirebird (default "BD/DATPDV.FDB"), ServidorFirebird
+//                  (empty: the embedded engine), Usuario (default "SYSDBA"), Senha
+//   [Retaguarda]   Usuario, Senha, Porta, Socket (MySQL/MariaDB back office);
+//                  UsuarioFirebird (default "SYSDBA"), SenhaFirebird (Firebird back office)
+//   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB)
+//   [Programas]    QuorsysEC (the companion program, default "QuorsysEC")
+#pragma once
+
+#include <string>
+
+#include "platform/Database.h"
+
+namespace ConfiguracaoLocal {
+
+// The file's path.
+std::string Arquivo();
+// A key of the file; `def` when absent.
+std::string Ler(const std::string& secao, const std::string& chave, const std::string& def = "");
+// A path of the file made absolute from the till folder.
+std::string Caminho(const std::string& secao, const std::string& chave, const std::string& def);
+
+// The local database: SQLite, or Firebird for `firebird`; created when missing.
+TConnectionParams BancoLocal(bool firebird);
+// MySQL/MariaDB credentials of a section ([Retaguarda] or [Posto]) for a
+// server and database the caller names.
+TConnectionParams BancoMySQL(const std::string& secao, const std::string& servidor, const std::string& banco);
+
+}  // namespace ConfiguracaoLocal

@@ -1,0 +1,32 @@
+// The connection module of the schema update, created first at start: it
+// chooses the local database from the command line ("-firebird" as first or
+// second argument, any case: Firebird; otherwise SQLite) and hands the
+// connection to the main window, which updates the schema through it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Database.h"
+
+// "-firebird" among the first two arguments, compared without case.
+bool UsaFirebirdLocal();
+
+class TFireDacFirebirdConnection {
+public:
+  // DataModuleCreate: SQLite is connected at once (a failure shows the
+  // standard error message and start-up goes on); Firebird at first use.
+  TFireDacFirebirdConnection();
+
+  // The connection, connected; raises EDatabaseError when it cannot be.
+  std::shared_ptr<TConnection> CreateConnection();
+  // The schema update's dialect: "SQLite" or "Firebird".
+  const std::string& SQLDialect() const { return FSQLDialect; }
+
+private:
+  std::shared_ptr<TConnection> Connection;
+  TConnectionParams FParams;
+  std::string FSQLDialect;
+};
+
+extern TFireDacFirebirdConnection* FireDacFirebirdConnection;

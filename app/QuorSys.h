@@ -1,0 +1,29 @@
+// The program entry: creates the forms and the data modules in order,
+// decides whether this process is the fiscal (NFC-e) instance or a
+// receipt-only one, and runs the message loop.
+//
+// An instance is found by an exclusive lock on a file named after its
+// window title in the till folder, held for the life of the process: only
+// the fiscal instance takes "QuorSys - PDV NFC-e", so a receipt-only
+// instance never blocks a fiscal one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* TITULO_NFCE = "QuorSys - PDV NFC-e";
+inline constexpr const char* TITULO_COMPROVANTE = "QuorSys - PDV Comprovante";
+
+// The title this process uses; whether another process holds the fiscal title.
+inline std::string Nome;
+inline bool Hand = false;
+
+// The lock file of a window title in the till folder.
+std::string ArquivoJanela(const std::string& titulo);
+// True when another process holds the title.
+bool JanelaAberta(const std::string& titulo);
+
+// Runs the program on the command line `args` (without the program name)
+// in the till folder of Application::Initialize; returns the exit code.
+// The QApplication must exist.
+int QuorSys(const std::vector<std::string>& args);

@@ -1,0 +1,148 @@
+#include "app/UDialog.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Ganchos.h"
+#include "app/principal.h"
+#include "fiscal/base/VexoUtil.h"
+
+namespace {
+
+constexpr int LARGURA_MAXIMA_TEXTO = 900;
+
+QString TextoNaTela(const std::string& texto) {
+  QString t = QString::fromStdString(texto);
+  t.replace("\r\n", "\n");
+  t.replace('\r', '\n');
+  return t;
+}
+
+}  // namespace
+
+TfrmDialog::TfrmDialog() {
+  setObjectName("frmDialog");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setStyleSheet("TfrmDialog { border: 2px solid #404040; }");
+
+  pnlTitulo = new QLabel("DORIREDURU", this);
+  pnlTitulo->setObjectName("pnlTitulo");
+  pnlTitulo->setAlignment(Qt::AlignCenter);
+  pnlTitulo->setStyleSheet("background: #404040; color: white; font-weight: bold; padding: 6px;");
+
+  imgIco = new QLabel(this);
+  imgIco->setObjectName("imgIco");
+  imgIco->setFixedSize(64, 64);
+  il1 = {style()->standardIcon(QStyle::SP_MessageBoxQuestion), style()->standardIcon(QStyle::SP_MessageBoxCritical),
+         style()->standardIcon(QStyle::SP_MessageBoxInformation)};
+  lblmen = new QLabel(this);
+  lblmen->setObjectName("lblmen");
+  lblmen->setWordWrap(true);
+  lblmen->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QFont fonte = lblmen->font();
+  fonte.setPointSize(12);
+  lblmen->setFont(fonte);
+  lblmen->setMinimumSize(360, 80);
+
+  btnConfirmar = new QPushButton("( Enter )\nConfirmar", this);
+  btnConfirmar->setObjectName("btnConfirmar");
+  btnCancelar = new QPushButton("(Esc)\nCancelar", this);
+  btnCancelar->setObjectName("btnCancelar");
+  for (QPushButton* b : {btnConfirmar, btnCancelar}) {
+    b->setMinimumSize(140, 56);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+  }
+  connect(btnConfirmar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  connect(btnCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+
+  tmrespera = new QTimer(this);
+  tmrespera->setObjectName("tmrespera");
+  tmrespera->setInterval(0);
+  connect(tmrespera, &QTimer::timeout, this, &TfrmDialog::tmresperaTimer);
+
+  auto* corpo = new QHBoxLayout;
+  corpo->addWidget(imgIco, 0, Qt::AlignTop);
+  corpo->addWidget(lblmen, 1);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  botoes->addWidget(btnConfirmar);
+  botoes->addWidget(btnCancelar);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pnlTitulo);
+  layout->addLayout(corpo, 1);
+  layout->addLayout(botoes);
+
+  adjustSize();
+  FXMin = width();
+  FYMin = height();
+  FXLMin = lblmen->minimumWidth();
+  FYLMin = lblmen->minimumHeight();
+}
+
+void TfrmDialog::showEvent(QShowEvent* event) {
+  setFocus();
+  // The form grows as much as the message needs beyond the label's size.
+  const QRect texto = QFontMetrics(lblmen->font())
+                          .boundingRect(QRect(0, 0, LARGURA_MAXIMA_TEXTO, 0), Qt::TextWordWrap, lblmen->text());
+  const int cresceX = std::max(0, texto.width() - FXLMin);
+  const int cresceY = std::max(0, texto.height() - FYLMin);
+  lblmen->setMinimumSize(FXLMin + cresceX, FYLMin + cresceY);
+  resize(FXMin + cresceX, FYMin + cresceY);
+
+  imgIco->setPixmap(il1[ICONE].pixmap(64, 64));
+  btnCancelar->setVisible(ICONE == tdtPergunta);
+  btnConfirmar->setText(ICONE == tdtPergunta ? "Confirmar" : "(Enter)\nSair");
+  if (tmrespera->interval() != 0) {
+    btnConfirmar->setEnabled(false);
+    btnCancelar->setEnabled(false);
+    tmrespera->start();
+  }
+  QDialog::showEvent(event);
+}
+
+void TfrmDialog::tmresperaTimer() {
+  btnConfirmar->setEnabled(true);
+  btnCancelar->setEnabled(true);
+}
+
+void TfrmDialog::keyPressEvent(QKeyEvent* event) {
+  if (!btnConfirmar->isEnabled() || !btnCancelar->isEnabled()) return;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    done(QDialog::Accepted);
+  else if (event->key() == Qt::Key_Escape)
+    done(QDialog::Rejected);
+}
+
+// Closing by the window system counts as Escape: not while held back.
+void TfrmDialog::reject() {
+  if (btnConfirmar->isEnabled() && btnCancelar->isEnabled()) QDialog::reject();
+}
+
+bool KDialog(const std::string& Texto, const std::string& Titulo, TfrmDialogTipo Icone, bool Forca, int espera) {
+  if (xBlockInput) xBlockInput(false);
+  // The external order module drives the sale screen: nobody is there to
+  // answer. Messages go to the log; a question is answered No.
+  if (bModuloExterno && !Forca && Ganchos.VendaVisivel && Ganchos.VendaVisivel()) {
+    if (Icone == tdtPergunta) {
+      LogPDV("KDIALOG: Pergunta respondida Não (módulo externo): Título: " + Titulo + " Texto: " + Texto);
+      return false;
+    }
+    LogPDV("KDIALOG: Título: " + Titulo + " Texto: " + Texto);
+    return true;
+  }
+  TfrmDialog form;
+  form.lblmen->setText(TextoNaTela(Texto));
+  form.setWindowTitle(QString::fromStdString(Titulo));
+  form.ICONE = Icone;
+  if (espera != 0) form.tmrespera->setInterval(espera * 1000);
+  return ShowModal(form) == QDialog::Accepted;
+}

@@ -1,0 +1,383 @@
+#include "app/funcoes.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <map>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/Ganchos.h"
+#include "app/modulo.h"
+#include "app/principal.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/CodePages.h"
+#include "platform/DateUtils.h"
+
+// ============================================================ CONFIG key-value store
+
+std::string RetornarParametroString(const std::string& psTipo, const Variant& pvValor) {
+  const std::string tipo = UpperCase(psTipo);
+  const TVarType vt = pvValor.VarType();
+  const std::string texto = vt == TVarType::varString ? Trim(pvValor.AsString()) : "";
+  if (tipo == "C") return pvValor.AsString();
+  if (tipo == "N") {
+    double v = 0;
+    if (vt == TVarType::varInteger || vt == TVarType::varDouble) return FloatToStr(pvValor.AsFloat());
+    if (vt == TVarType::varString && TryStrToFloat(texto, v, FormatSettings)) return FloatToStr(v);
+    return "0.00";
+  }
+  if (tipo == "D") {
+    TDateTime d = 0;
+    if (vt == TVarType::varDate) return DateToStr(pvValor.AsDateTime());
+    if (vt == TVarType::varString && TryStrToDate(texto, d, FormatSettings)) return DateToStr(d);
+    return DateToStr(Date());
+  }
+  if (tipo == "I") {
+    int64_t i = 0;
+    if (vt == TVarType::varInteger) return IntToStr(pvValor.AsInteger());
+    if (vt == TVarType::varString && TryStrToInt64(texto, i)) return IntToStr(i);
+    return "0";
+  }
+  if (tipo == "B") {
+    if (vt == TVarType::varBoolean) return pvValor.AsBoolean() ? "1" : "0";
+    if (vt == TVarType::varString && (texto == "1" || texto == "0")) return texto;
+    return "0";
+  }
+  return "";
+}
+
+namespace {
+
+// The key's stored text; false when the key has no row.
+bool LerValorParametro(const std::string& psNome, std::string& valor) {
+  TQuery& q = frmmodulo->query;
+  q.SetSQL("Select PARNOM, PARVAL, PARTIP FROM CONFIG WHERE PARNOM = :nome");
+  q.ParamByName("nome").SetString(psNome);
+  q.Open();
+  const bool achou = !q.IsEmpty();
+  if (achou) valor = q.FieldByName("PARVAL").AsString();
+  q.Close();
+  return achou;
+}
+
+}  // namespace
+
+Variant LerParametro(const std::string& psNome, const std::string& psTipo, const Variant& pvDefault) {
+  std::string valor;
+  if (!LerValorParametro(psNome, valor)) {
+    GravarParametro(psNome, psTipo, RetornarParametroString(psTipo, pvDefault));
+    LerValorParametro(psNome, valor);
+  }
+  const std::string tipo = UpperCase(psTipo);
+  try {
+    if (tipo == "N") return StrToFloat(valor);
+    if (tipo == "D") return Variant::FromDateTime(StrToDate(valor));
+    if (tipo == "I") return StrToInt(valor);
+    if (tipo == "B") return valor == "1";
+    return valor;
+  } catch (const EConvertError&) {
+    MessageBox("Erro de leitura de parâmetro da função LerParametro()", "Erro", TBotoesMensagem::bmOk,
+               TIconeMensagem::imErro);
+    Abort();
+  }
+}
+
+void GravarParametro(const std::string& psNome, const std::string& psTipo, const Variant& pvValor) {
+  const std::string valor = RetornarParametroString(psTipo, pvValor);
+  std::string atual;
+  TQuery& q = frmmodulo->query;
+  if (LerValorParametro(psNome, atual)) {
+    q.SetSQL("UPDATE CONFIG SET  PARVAL = :valor,  PARTIP = :tipo WHERE PARNOM = :nome");
+  } else {
+    // A fresh code above every row, and never 1: that is the shop's row.
+    q.SetSQL("select max(CODIGO) as maior from CONFIG");
+    q.Open();
+    const int64_t codigo = std::max<int64_t>(q.FieldByName("maior").AsInteger() + 1, 2);
+    q.SetSQL("INSERT INTO CONFIG (CODIGO, PARNOM, PARVAL, PARTIP) VALUES (:codigo, :nome, :valor, :tipo)");
+    q.ParamByName("codigo").SetInteger(codigo);
+  }
+  q.ParamByName("valor").SetString(valor);
+  q.ParamByName("tipo").SetString(psTipo);
+  q.ParamByName("nome").SetString(psNome);
+  q.ExecSQL();
+}
+
+// ============================================================ sale record keys
+
+std::string codifica_cupom() { return Zerar(sECF_Serial, 20) + "001" + Zerar(sNumero_Cupom, 12); }
+std::string codifica_item(int item) { return codifica_cupom() + Zerar(IntToStr(item), 3); }
+std::string codifica_forma(int idForma) { return codifica_cupom() + Zerar(IntToStr(idForma), 3); }
+std::string codifica_crediario(int idPrestacao) { return codifica_cupom() + Zerar(IntToStr(idPrestacao), 3); }
+
+// ============================================================ text
+
+std::string Zerar(const std::string& texto, int qtde) {
+  const int falta = qtde - LengthNativeString(texto);
+  return falta > 0 ? std::string(falta, '0') + texto : texto;
+}
+
+std::string somenteNumero(const std::string& sNum) {
+  std::string r;
+  for (char c : sNum)
+    if (c >= '0' && c <= '9') r += c;
+  return r;
+}
+
+namespace {
+
+// Accented letters as the receipt printer's code page (437/850) has them,
+// or their plain letter where it has none.
+const std::map<char32_t, char>& AcentosImpressora() {
+  static const std::map<char32_t, char> tabela = {
+      {U'ª', '\xA6'}, {U'º', '\xA7'}, {U'À', 'A'},    {U'Á', 'A'},    {U'Â', '\x8F'}, {U'Ã', 'A'},    {U'Ä', 'A'},
+      {U'Ç', '\x80'}, {U'È', 'E'},    {U'É', '\x90'}, {U'Ê', 'E'},    {U'Ë', 'E'},    {U'Ì', 'I'},    {U'Í', 'I'},
+      {U'Î', 'I'},    {U'Ï', 'I'},    {U'Ñ', '\xA5'}, {U'Ò', 'O'},    {U'Ó', 'O'},    {U'Ô', 'O'},    {U'Õ', 'O'},
+      {U'Ö', 'O'},    {U'Ù', 'U'},    {U'Ú', 'U'},    {U'Û', 'U'},    {U'Ü', '\x9A'}, {U'à', '\x85'}, {U'á', '\xA0'},
+      {U'â', '\x83'}, {U'ã', '\x86'}, {U'ä', '\x84'}, {U'ç', '\x87'}, {U'è', 'e'},    {U'é', '\x82'}, {U'ê', '\x88'},
+      {U'ë', '\x89'}, {U'ì', 'i'},    {U'í', '\xA1'}, {U'î', 'i'},    {U'ï', '\x8B'}, {U'ñ', '\xA4'}, {U'ò', '\x95'},
+      {U'ó', '\xA2'}, {U'ô', '\x93'}, {U'õ', 'o'},    {U'ö', '\x94'}, {U'ù', 'u'},    {U'ú', '\xA3'}, {U'û', 'u'},
+      {U'ü', '\x81'}};
+  return tabela;
+}
+
+const std::map<char32_t, char>& AcentosDisplay() {
+  static const std::map<char32_t, char> tabela = {
+      {U'ª', 'a'}, {U'º', 'o'}, {U'À', 'A'}, {U'Á', 'A'}, {U'Â', 'A'}, {U'Ã', 'A'}, {U'Ä', 'A'}, {U'Ç', 'C'},
+      {U'È', 'E'}, {U'É', 'E'}, {U'Ê', 'E'}, {U'Ë', 'E'}, {U'Ì', 'I'}, {U'Í', 'I'}, {U'Î', 'I'}, {U'Ï', 'I'},
+      {U'Ñ', 'N'}, {U'Ò', 'O'}, {U'Ó', 'O'}, {U'Ô', 'O'}, {U'Õ', 'O'}, {U'Ö', 'O'}, {U'Ù', 'U'}, {U'Ú', 'U'},
+      {U'Û', 'U'}, {U'Ü', 'U'}, {U'à', 'a'}, {U'á', 'a'}, {U'â', 'a'}, {U'ã', 'a'}, {U'ä', 'a'}, {U'ç', 'c'},
+      {U'è', 'e'}, {U'é', 'e'}, {U'ê', 'e'}, {U'ë', 'e'}, {U'ì', 'i'}, {U'í', 'i'}, {U'î', 'i'}, {U'ï', 'i'},
+      {U'ñ', 'n'}, {U'ò', 'o'}, {U'ó', 'o'}, {U'ô', 'o'}, {U'õ', 'o'}, {U'ö', 'o'}, {U'ù', 'u'}, {U'ú', 'u'},
+      {U'û', 'u'}, {U'ü', 'u'}};
+  return tabela;
+}
+
+}  // namespace
+
+AnsiString tiraacento(const std::string& Str) {
+  AnsiString r;
+  for (char32_t c : Utf8ToUtf32(Str)) {
+    auto it = AcentosImpressora().find(c);
+    r += it != AcentosImpressora().end() ? std::string(1, it->second) : Utf8ToAnsi(Utf32ToUtf8(std::u32string(1, c)));
+  }
+  return r;
+}
+
+std::string Tiraacento_display(const std::string& Str) {
+  std::string r;
+  for (char32_t c : Utf8ToUtf32(Str)) {
+    auto it = AcentosDisplay().find(c);
+    r += it != AcentosDisplay().end() ? std::string(1, it->second) : Utf32ToUtf8(std::u32string(1, c));
+  }
+  return r;
+}
+
+AnsiString texto_justifica(const std::string& texto, int qtde_caracteres, const std::string& caracter,
+                           TAlinhamento Alinhamento) {
+  AnsiString s = tiraacento(texto);
+  const AnsiString enchimento = tiraacento(caracter);
+  int largura = qtde_caracteres;
+  if (Alinhamento == taCentralizado && largura % 2 != 0) largura -= 1;
+  largura = std::max(largura, 0);
+  if (!enchimento.empty())
+    while (static_cast<int>(s.size()) < largura) {
+      if (Alinhamento == taEsquerda)
+        s += enchimento;
+      else if (Alinhamento == taDireita)
+        s = enchimento + s;
+      else
+        s = enchimento + s + enchimento;
+    }
+  return s.substr(0, largura);
+}
+
+// ============================================================ fiscal printer
+
+std::string Retorna_aliquota(const std::string& cst, double aliquota, int COD_ECF) {
+  const bool letra = COD_ECF == 4;
+  if (cst == "060" || cst == "010" || cst == "070") return letra ? "F" : "FF";
+  if (cst == "040" || cst == "030") return letra ? "I" : "II";
+  if (cst == "041" || cst == "050" || cst == "051" || cst == "090") return letra ? "N" : "NN";
+  return somenteNumero(FormatFloat("00.00", aliquota, TFormatSettings::Brazilian()));
+}
+
+std::string retorna_codigo_aliquota(double aliquota) {
+  for (const TAliquota& a : frmmodulo->tbAliquota)
+    if (a.Aliquota == aliquota) return a.Codigo;
+  return "N1";
+}
+
+bool verifica_ecf() {
+  for (;;) {
+    // A printer model the bridge does not drive answers "ERRO", as the
+    // bridge does; without a bridge no model is driven.
+    sMsg = Trim(Ganchos.ECF_Numero_Serie ? Ganchos.ECF_Numero_Serie(0) : "ERRO");
+    if (sMsg == "ERRO") {
+      if (MessageBox("Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?", "Erro",
+                     TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmNao)
+        return false;
+      continue;
+    }
+    if (sMsg == sECF_Serial) return true;
+    MessageBox("O número de sério do ECF não confere com o registrado no PAF!\rA função não será executada!\r"
+               "Mensagem Retornada do ECF: " + sMsg,
+               "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return false;
+  }
+}
+
+void Imprime_display_teclado(const std::string& linha1, const std::string& linha2) {
+  if (iTeclado_Modelo == 1 && Ganchos.DisplayTeclado) Ganchos.DisplayTeclado(linha1, linha2);
+}
+
+bool atualiza_totalizador(const std::string&) { return true; }
+
+void AcertaPadraoData() {
+  static const char* const diasCurtos[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
+  static const char* const diasLongos[] = {"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};
+  static const char* const mesesCurtos[] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun",
+                                            "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
+  static const char* const mesesLongos[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
+                                            "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+  FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = '.';
+  for (int i = 0; i < 7; ++i) {
+    FormatSettings.ShortDayNames[i] = diasCurtos[i];
+    FormatSettings.LongDayNames[i] = diasLongos[i];
+  }
+  for (int i = 0; i < 12; ++i) {
+    FormatSettings.ShortMonthNames[i] = mesesCurtos[i];
+    FormatSettings.LongMonthNames[i] = mesesLongos[i];
+  }
+}
+
+// ============================================================ login
+
+bool Executa_Login(const std::string& codigo, const std::string& senha, const std::string& funcao) {
+  TQuery& q = frmmodulo->query;
+  if (codigo == CODIGO_SUPERVISOR) {
+    q.SetSQL("select CODIGO from ADM where INFO3 = :nivel and INFO2 = :senha and SITUACAO = 1");
+    q.ParamByName("nivel").SetString("4");
+    q.ParamByName("senha").SetString(senha);
+    q.Open();
+    const bool autorizado = !q.IsEmpty();
+    q.Close();
+    return autorizado;
+  }
+  q.SetSQL("select CODIGO, INFO1, INFO4 from ADM where INFO2 = :senha and SITUACAO = 1");
+  q.ParamByName("senha").SetString(senha);
+  q.Open();
+  // The code as the user's code, else as login name, else as name.
+  const auto coincide = [&](int busca) {
+    if (busca == 0) return q.FieldByName("CODIGO").AsString() == codigo;
+    return AnsiUpperCase(q.FieldByName(busca == 1 ? "INFO4" : "INFO1").AsString()) == codigo;
+  };
+  for (int busca = 0; busca < 3; ++busca)
+    for (q.First(); !q.Eof(); q.Next())
+      if (coincide(busca)) {
+        if (funcao == "001") {
+          int codigoUsuario = 0;
+          icodigo_Usuario = TryStrToInt(q.FieldByName("CODIGO").AsString(), codigoUsuario) ? codigoUsuario : 0;
+          sNome_Operador = q.FieldByName("INFO1").AsString();
+        }
+        q.Close();
+        return true;
+      }
+  q.Close();
+  return false;
+}
+
+// ============================================================ input dialog
+
+namespace {
+
+// The platform's edit mask ("mask;keep literals;blank") in Qt's notation;
+// `literal` tells which positions of the text are literals.
+QString MascaraQt(const std::string& mascara, std::vector<bool>& literal, bool& manterLiterais) {
+  const TSplitResult partes = Split(';', mascara);
+  manterLiterais = partes.size() < 2 || partes[1] != "0";
+  static const std::map<char, char> posicoes = {{'0', '9'}, {'9', '0'}, {'L', 'A'}, {'l', 'a'}, {'A', 'N'},
+                                                {'a', 'n'}, {'C', 'X'}, {'c', 'x'}, {'#', '#'}};
+  const std::string especiais = "ANnXx90DdHhBb#><!{}[]\\";
+  QString qt;
+  const std::string& m = partes.empty() ? std::string() : partes[0];
+  for (size_t i = 0; i < m.size(); ++i) {
+    const char c = m[i];
+    if (c == '>' || c == '<') {
+      qt += QChar(c);
+    } else if (c == '!') {
+      continue;
+    } else if (auto it = posicoes.find(c); it != posicoes.end()) {
+      qt += QChar(it->second);
+      literal.push_back(false);
+    } else {
+      const char lit = (c == '\\' && i + 1 < m.size()) ? m[++i] : c;
+      if (especiais.find(lit) != std::string::npos) qt += '\\';
+      qt += QChar(lit);
+      literal.push_back(true);
+    }
+  }
+  if (qt.isEmpty()) return qt;
+  return qt + ";" + QString::fromStdString(partes.size() > 2 && !partes[2].empty() ? partes[2] : "_");
+}
+
+}  // namespace
+
+QSize GetAveCharSize(const QFont& fonte) {
+  const QFontMetrics fm(fonte);
+  return QSize(fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52, fm.height());
+}
+
+bool InputQuery(const std::string& ACaption, const std::string& APrompt, const std::string& Mascara, bool senha,
+                std::string& Value) {
+  QDialog form;
+  form.setObjectName("InputQuery");
+  form.setWindowTitle(QString::fromStdString(ACaption));
+  const QSize media = GetAveCharSize(form.font());
+  const int cx = media.width(), cy = media.height();
+  form.setFixedSize(180 * cx / 4, 63 * cy / 8);
+
+  auto* prompt = new QLabel(QString::fromStdString(APrompt), &form);
+  prompt->move(8 * cx / 4, 8 * cy / 8);
+  auto* edit = new QLineEdit(&form);
+  edit->setObjectName("Edit");
+  edit->setGeometry(8 * cx / 4, 19 * cy / 8, 164 * cx / 4, edit->sizeHint().height());
+  edit->setMaxLength(255);
+  std::vector<bool> literal;
+  bool manterLiterais = true;
+  const QString mascaraQt = MascaraQt(Mascara, literal, manterLiterais);
+  if (!mascaraQt.isEmpty()) edit->setInputMask(mascaraQt);
+  if (senha) edit->setEchoMode(QLineEdit::Password);
+  edit->setText(QString::fromStdString(Value));
+  edit->selectAll();
+  prompt->setBuddy(edit);
+
+  auto* ok = new QPushButton("Ok", &form);
+  ok->setObjectName("Ok");
+  ok->setDefault(true);
+  ok->setGeometry(38 * cx / 4, 41 * cy / 8, 50 * cx / 4, 14 * cy / 8);
+  auto* cancelar = new QPushButton("Cancelar", &form);
+  cancelar->setObjectName("Cancelar");
+  cancelar->setGeometry(92 * cx / 4, 41 * cy / 8, 50 * cx / 4, 14 * cy / 8);
+  QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
+  QObject::connect(cancelar, &QPushButton::clicked, &form, &QDialog::reject);
+
+  if (ShowModal(form) != QDialog::Accepted) return false;
+  if (mascaraQt.isEmpty() || manterLiterais) {
+    Value = edit->text().toStdString();
+    return true;
+  }
+  // Without literals: only the typed positions, blanks left out.
+  const QString texto = edit->displayText();
+  const QChar branco = mascaraQt.back();
+  QString valor;
+  for (int i = 0; i < texto.size(); ++i)
+    if ((i >= static_cast<int>(literal.size()) || !literal[i]) && texto[i] != branco) valor += texto[i];
+  Value = valor.toStdString();
+  return true;
+}

@@ -1,0 +1,85 @@
+// Small routines many screens share: the typed key-value settings of table
+// CONFIG, the keys of the sale records, fixed-width text for the receipt
+// printer, digit filters and zero filling, the fiscal-printer tax codes, the
+// Brazilian formats, the login check and the one-value input dialog.
+#pragma once
+
+#include <QSize>
+
+#include <string>
+
+#include "platform/SysUtils.h"
+#include "platform/Variants.h"
+
+class QFont;
+
+enum TAlinhamento { taEsquerda = 0, taDireita = 1, taCentralizado = 2 };
+
+// ------------------------------------------------------------ CONFIG key-value store
+// Types: "C" text, "N" floating number, "D" date (short date format), "I"
+// integer, "B" boolean ("1"/"0"); any other letter reads as text.
+// The value of the key; a missing key is stored with the default first. A
+// stored value that does not convert shows "Erro de leitura de parâmetro da
+// função LerParametro()" and aborts the caller's operation (EAbort).
+Variant LerParametro(const std::string& psNome, const std::string& psTipo, const Variant& pvDefault);
+// Stores the value; a new key gets a row of its own with a fresh code (code
+// 1 is the shop's row).
+void GravarParametro(const std::string& psNome, const std::string& psTipo, const Variant& pvValor);
+// The value as stored: "N" in the application's number format ("0.00" when
+// it is not a number), "D" a short date (today when it is not a date), "I"
+// ("0" when not an integer), "B" "1" or "0"; a text already in the stored
+// form of its type counts as that value.
+std::string RetornarParametroString(const std::string& psTipo, const Variant& pvValor);
+
+// ------------------------------------------------------------ sale record keys
+// Zerar(sECF_Serial, 20) + "001" + Zerar(sNumero_Cupom, 12), then the number
+// of the item, payment or instalment in 3 digits.
+std::string codifica_cupom();
+std::string codifica_item(int item);
+std::string codifica_forma(int idForma);
+std::string codifica_crediario(int idPrestacao);
+
+// ------------------------------------------------------------ text
+// Left-padded with "0" to qtde characters; a longer text stays whole.
+std::string Zerar(const std::string& texto, int qtde);
+std::string somenteNumero(const std::string& sNum);
+// Receipt-printer text (bytes of the printer's code page for the accented
+// letters, Windows-1252 for the rest) filled with `caracter` and cut to the
+// width; centred text takes an even width (one less when odd).
+AnsiString texto_justifica(const std::string& texto, int qtde_caracteres, const std::string& caracter,
+                           TAlinhamento Alinhamento);
+AnsiString tiraacento(const std::string& Str);
+std::string Tiraacento_display(const std::string& Str);
+
+// ------------------------------------------------------------ fiscal printer
+// The tax code of an item: "FF", "II", "NN" (single letters for printer
+// model 4) or the rate's digits ("1800" for 18%).
+std::string Retorna_aliquota(const std::string& cst, double aliquota, int COD_ECF);
+// The code of a rate in tbAliquota; "N1" when absent.
+std::string retorna_codigo_aliquota(double aliquota);
+// The fiscal printer's serial number matches this till (asks to retry when
+// the printer bridge answers "ERRO").
+bool verifica_ecf();
+void Imprime_display_teclado(const std::string& linha1, const std::string& linha2);
+bool atualiza_totalizador(const std::string& svalor);
+
+// Short date "dd/mm/yyyy", decimal comma, thousands point, Portuguese day
+// and month names.
+void AcertaPadraoData();
+
+// ------------------------------------------------------------ login
+// The special user code that asks for a supervisor's password.
+inline constexpr const char* CODIGO_SUPERVISOR = "GRAVELO";
+// Checks a login against the active ADM users. The special code accepts the
+// password of any active supervisor (level 4); any other code is compared
+// for equality with the user's code, then login name, then name (upper
+// case), with the password; for purpose "001" the user becomes the operator.
+bool Executa_Login(const std::string& codigo, const std::string& senha, const std::string& funcao);
+
+// ------------------------------------------------------------ input dialog
+// One value in a modal dialog; `Mascara` is an edit mask of the platform
+// ("999.999.999-99;0;_"). True with the typed value on OK.
+bool InputQuery(const std::string& ACaption, const std::string& APrompt, const std::string& Mascara, bool senha,
+                std::string& Value);
+// Average width of the letters A-Z and a-z and the height of the font.
+QSize GetAveCharSize(const QFont& fonte);

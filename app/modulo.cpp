@@ -1,0 +1,342 @@
+#include "app/modulo.h"
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/ConfiguracaoLocal.h"
+#include "app/Dialogos.h"
+#include "app/Entities.h"
+#include "app/FireDacFirebirdConnection.h"
+#include "app/Ganchos.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/principal.h"
+
+namespace {
+
+TfrmPrincipal& Principal() {
+  if (!frmPrincipal) throw Exception("A janela principal ainda não foi criada");
+  return *frmPrincipal;
+}
+
+}  // namespace
+
+bool RetaguardaFirebird(const std::string& caminho) {
+  return UpperCase(caminho.substr(0, 2)) == "C:" || (StartsStr("/", caminho) && SameText(ExtractFileExt(caminho), ".fdb"));
+}
+
+Tfrmmodulo::Tfrmmodulo() {
+  frmmodulo = this;
+  try {
+    ConectaBancoLocal();
+    NormalizaParametros();
+    LerParametrosCaixa();
+  } catch (const std::exception& e) {
+    KDialog(std::string("Não foi possível conectar ao banco de dados local!\r\n") + e.what() +
+                "\r\n O sistema será finalizado!",
+            "QuorSys", tdtErro, false, 0);
+    Application::Terminate();
+  }
+  ConectaRetaguarda();
+  PreparaPosto();
+  try {
+    LerFormas();
+    LerFormasPagto();
+    LerConfig();
+    LerParametrosRestantes();
+  } catch (const std::exception& e) {
+    Application::HandleException(e);
+  }
+}
+
+Tfrmmodulo::~Tfrmmodulo() {
+  if (frmmodulo == this) frmmodulo = nullptr;
+}
+
+void Tfrmmodulo::ConectaBancoLocal() {
+  Conexao_pdv.Close();
+  usa_firebird = UsaFirebirdLocal();
+  Conexao_pdv.Open(ConfiguracaoLocal::BancoLocal(usa_firebird));
+}
+
+// The settings tables as start-up expects them: the shop's defaults for
+// tables, kitchen printer and stock display applied once per database, no
+// empty setting in the first till row (a new database gets a row of 1s),
+// and every user with a login name and a state.
+void Tfrmmodulo::NormalizaParametros() {
+  if (!LerParametro("PARAMETROS_PADROES", "B", false).AsBoolean()) {
+    Conexao_pdv.ExecSQL("update parametros set habilita_mesa = 1, habilita_imp_coz = 1, exibe_estq_venda = 1;");
+    GravarParametro("PARAMETROS_PADROES", "B", true);
+  }
+
+  TQuery q(&Conexao_pdv, "select * from parametros");
+  q.Open();
+  TQuery grava(&Conexao_pdv);
+  auto valorUm = [](TParam& p, TFieldType tipo) {
+    if (tipo == TFieldType::ftString || tipo == TFieldType::ftBlob)
+      p.SetString("1");
+    else
+      p.SetInteger(1);
+  };
+  if (q.IsEmpty()) {
+    std::string colunas, valores;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+      colunas += (i ? ", " : "") + CheckIdentifier(q.Fields(i).FieldName());
+      valores += (i ? ", :v" : ":v") + IntToStr(i);
+    }
+    grava.SetSQL("insert into parametros (" + colunas + ") values (" + valores + ")");
+    for (int i = 0; i < q.FieldCount(); ++i) valorUm(grava.ParamByName("v" + IntToStr(i)), q.Fields(i).DataType());
+    grava.ExecSQL();
+  } else {
+    const std::string chave = Entidade("PARAMETROS").Chave;
+    std::string sets;
+    for (int i = 0; i < q.FieldCount(); ++i)
+      if (q.Fields(i).IsNull()) sets += (sets.empty() ? "" : ", ") + CheckIdentifier(q.Fields(i).FieldName()) + " = :v" + IntToStr(i);
+    if (!sets.empty()) {
+      const TField& campoChave = q.FieldByName(chave);
+      grava.SetSQL("update parametros set " + sets + " where " + chave + (campoChave.IsNull() ? " is null" : " = :chave"));
+      for (int i = 0; i < q.FieldCount(); ++i)
+        if (q.Fields(i).IsNull()) valorUm(grava.ParamByName("v" + IntToStr(i)), q.Fields(i).DataType());
+      if (!campoChave.IsNull()) grava.ParamByName("chave") = campoChave.Value();
+      grava.ExecSQL();
+    }
+  }
+
+  Conexao_pdv.ExecSQL("update adm set info4 = info1 where info4 is null");
+  Conexao_pdv.ExecSQL("update adm set situacao = 1 where situacao is null");
+}
+
+int Tfrmmodulo::ParametroCaixa(const std::string& coluna) {
+  return RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+void Tfrmmodulo::LerParametrosCaixa() {
+  TfrmPrincipal& principal = Principal();
+  iNumCaixa = static_cast<int>(RetornaCampoTabela("COD_CAIXA", "PARAMETROS").AsInteger());
+  sECF_Serial = "CX" + Zerar(IntToStr(iNumCaixa), 3);
+  bTruncar_valor = false;
+  bIdentifica_consumidor = false;
+  bServidor_Conexao = false;
+
+  principal.iImpressora = ParametroCaixa("IMPRESSORA_TIPO");
+  if (principal.iImpressora == 0) principal.TipoImpressora = SemImpressora;
+  if (principal.iImpressora == 1) principal.TipoImpressora = NaoFiscal;
+  principal.iGaveta = ParametroCaixa("GAVETA_TIPO");
+  if (principal.iGaveta == 0) principal.GavetaImpressora = SemGaveta;
+  if (principal.iGaveta == 1) principal.GavetaImpressora = GavImpNaoFiscal;
+  iForcaLogin = ParametroCaixa("CAIXA_ALOGIN");
+  idanfeCopias = ParametroCaixa("DANFE_COPIAS");
+  bIdentificarVendedor = ParametroCaixa("IDENTIFICA_VENDEDOR");
+  bIdentificaCodCupom = ParametroCaixa("SOLICITA_ID_CUPOM");
+  bBlockEstoqueNegativo = ParametroCaixa("BLOCK_ESTQ_NEG") == 0;
+  bFechamento_agruparvendedor = ParametroCaixa("FECHAMENTO_AGRUPARVENDEDOR") == 0;
+  bExibir_Estoque_Venda = ParametroCaixa("EXIBE_ESTQ_VENDA") == 0;
+  bWeb = ParametroCaixa("WEB") == 0;
+  sDesc_Acres = RetornaStringTabela("DESC_ACRES", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  bHabilita_posto = ParametroCaixa("HAB_POSTO") == 0;
+  bimp_fechamento = ParametroCaixa("IMP_FECHAMENTO") == 0;
+  switch (ParametroCaixa("TIPODANFENFCE")) {
+    case 1: sTipoDanfe = " TM-T20"; break;
+    case 2: sTipoDanfe = " 48mm"; break;
+    case 3: sTipoDanfe = " EH"; break;
+    case 4: sTipoDanfe = "[Reduzida]"; break;
+    default: sTipoDanfe = ""; break;
+  }
+  principal.hab_touch = ParametroCaixa("HAB_TOUCH") == 0;
+
+  // The scale: a failure here leaves the till without it.
+  try {
+    const int modelo = ParametroCaixa("BALANCA_MODELO");
+    const int velocidade = ParametroCaixa("BALANCA_VELOCIDADE");
+    const std::string porta = RetornaStringTabela("BALANCA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+    if (Ganchos.ConfigurarBalanca) Ganchos.ConfigurarBalanca(modelo, velocidade, porta);
+    if (modelo != 0) iBal_time = ParametroCaixa("BALANCA_TIMEOUT");
+  } catch (const std::exception&) {
+    bServidor_Conexao = false;
+  }
+}
+
+void Tfrmmodulo::ConectaRetaguarda() {
+  try {
+    Conexao_server.Close();
+    qr_parametros.Open();
+    const std::string caminho = qr_parametros.FieldByName("BANCO_CAMINHO_BASE").AsString();
+    const std::string servidor = qr_parametros.FieldByName("BANCO_HOST").AsString();
+    qr_parametros.Close();
+    TConnectionParams p;
+    if (RetaguardaFirebird(caminho)) {
+      p.Dialect = TSqlDialect::sdFirebird;
+      p.Server = servidor;
+      p.Database = caminho;
+      p.UserName = ConfiguracaoLocal::Ler("Retaguarda", "UsuarioFirebird", "SYSDBA");
+      p.Password = ConfiguracaoLocal::Ler("Retaguarda", "SenhaFirebird");
+    } else {
+      p = ConfiguracaoLocal::BancoMySQL("Retaguarda", servidor, caminho);
+    }
+    Conexao_server.Open(p);
+  } catch (const std::exception& e) {
+    LogPDV(std::string("Não consegui conectar na base do servidor. ") + e.what());
+  }
+}
+
+void Tfrmmodulo::PreparaPosto() {
+  try {
+    conexao_posto.Close();
+    qr_parametros.Open();
+    ParametrosPosto = ConfiguracaoLocal::BancoMySQL("Posto", qr_parametros.FieldByName("HOST_POSTO").AsString(), "f_auto");
+    qr_parametros.Close();
+  } catch (const std::exception& e) {
+    LogPDV(std::string("Não consegui conectar na base do posto. ") + e.what());
+  }
+}
+
+void Tfrmmodulo::LerFormas() {
+  TStringList* listas[] = {&lForma_dinheiro,         &lForma_Cheque,           &lForma_Cartao_credito,
+                           &lForma_Cartao_debito,    &lForma_Crediario,        &lforma_vale_alimentacao,
+                           &lforma_vale_refeicao,    &lforma_vale_presente,    &lforma_vale_combustivel,
+                           &lForma_Convenio,         &lforma_outras};
+  for (TStringList* lista : listas) lista->Clear();
+  TQuery q(&Conexao_pdv, "select * from formas order by codigo asc");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const int64_t tipo = q.FieldByName("TIPO").AsInteger();
+    if (!q.FieldByName("TIPO").IsNull() && tipo >= 0 && tipo <= 10)
+      listas[tipo]->Add(q.FieldByName("FORMA_PGTO").AsString());
+  }
+}
+
+bool Tfrmmodulo::LerFormasPagto() {
+  try {
+    tbForma_Pgto.clear();
+    const std::string flags = RetornaStringTabela("FORMAS_PGTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+    // The lists in the order the flags follow, each with its forma_tipo.
+    const std::pair<const TStringList*, int> listas[] = {
+        {&lForma_dinheiro, 0},         {&lForma_Cheque, 1},           {&lForma_Cartao_credito, 2},
+        {&lForma_Cartao_debito, 3},    {&lForma_Convenio, 5},         {&lForma_Crediario, 4},
+        {&lforma_vale_alimentacao, 6}, {&lforma_vale_refeicao, 7},    {&lforma_vale_combustivel, 8},
+        {&lforma_vale_presente, 9},    {&lforma_outras, 10}};
+    size_t n = 0;
+    for (const auto& [lista, tipo] : listas)
+      for (const std::string& nome : *lista) {
+        const bool oculta = n < flags.size() && flags[n] == '0';
+        ++n;
+        if (!oculta) tbForma_Pgto.push_back({nome, 0, 0, static_cast<int>(tbForma_Pgto.size()) + 1, tipo});
+      }
+    return true;
+  } catch (const std::exception&) {
+    ShowMessage("Erro ao carregar formas de pagamento");
+    return false;
+  }
+}
+
+int Tfrmmodulo::tbeFormaparaIntTipo(const std::string& forma) const {
+  int tipo = -1;
+  for (const TFormaPgto& f : tbForma_Pgto)
+    if (f.Nome == forma) tipo = f.forma_tipo;
+  return tipo;
+}
+
+// The shop's row comes first: key-value rows never take its code.
+void Tfrmmodulo::LerConfig() {
+  TQuery q(&Conexao_pdv, "select * from config order by codigo");
+  q.Open();
+  if (q.IsEmpty()) return;
+  isenha_desconto = static_cast<int>(q.FieldByName("SENHA_DESCONTO").AsInteger());
+  rDesconto_maximo = q.FieldByName("DESCONTO_MAXIMO").AsFloat();
+  iComprovente_Crediario = static_cast<int>(q.FieldByName("COMPROVANTE_CREDIARIO").AsInteger());
+  iComprovante_Crediario_produto = static_cast<int>(q.FieldByName("COMPROVANTE_CREDIARIO_PRODUTO").AsInteger());
+  sTotalizador_Crediario = q.FieldByName("TOTALIZADOR_NF_CREDIARIO").AsString();
+  sNome_Totalizador_Crediario = q.FieldByName("NOME_TOTALIZADOR_NF_CREDIARIO").AsString();
+  sTotalizador_Recebimento = q.FieldByName("TOTALIZADOR_NF_RECEBIMENTO").AsString();
+  sNome_Totalizador_Recebimento = q.FieldByName("NOME_TOTALIZADOR_NF_RECEBIMENTO").AsString();
+  sIndice_Sangria = q.FieldByName("TOTALIZADOR_SANGRIA").AsString();
+  sIndice_Suprimento = q.FieldByName("TOTALIZADOR_SUPRIMENTO").AsString();
+  bMuda_qtde = q.FieldByName("MUDA_QTDE").AsInteger() == 1;
+  bMuda_unitario = q.FieldByName("MUDA_UNITARIO").AsInteger() == 1;
+  bMuda_total = q.FieldByName("MUDA_TOTAL").AsInteger() == 1;
+  bTEF_TecBan = q.FieldByName("USA_TEF_TECBAN").AsInteger() == 1;
+}
+
+void Tfrmmodulo::LerParametrosRestantes() {
+  bSenha_Cancel_Item = ParametroCaixa("AUTORIZA_CAN_ITEM") == 0;
+  bSenha_Cancel_Cupom = ParametroCaixa("AUTORIZA_CAN_CUPOM") == 0;
+  bSenha_Desc_acres = ParametroCaixa("AUTORIZA_DESC_ACRES") == 0;
+  bSenha_Fechamento = ParametroCaixa("AUTORIZA_FECHAMENTO") == 0;
+  bCadastra_Cheque = ParametroCaixa("CADASTRA_CHEQUE") == 0;
+  bCadastra_Crediario = ParametroCaixa("CADASTRA_CRED") == 0;
+  iTamanho_codigo_balanca = ParametroCaixa("BALANCA_NDIGITOS");
+  bHabLogoMarca = ParametroCaixa("HAB_LOGO") == 0;
+  sLogoMarca = RetornaStringTabela("CAMINHO_LOGO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  bModuloExterno = ParametroCaixa("MODULO_ATIVADO") == 0;
+  iCasasDecimais = ParametroCaixa("CONFERE_CASA_DECIMAL") == 0 ? 2 : 3;
+  if (ParametroCaixa("HAB_TEF") == 0) {
+    bTEF = true;
+  } else {
+    bTEF = false;
+    bTEF_TecBan = false;
+  }
+  if (StartsStr("1", RetornaStringTabela("EMAIL_OP", "PARAMETROS", iNumCaixa, "COD_CAIXA")))
+    femail_bfechamentodecaixa = true;
+  femail_strDest = RetornaStringTabela("EMAIL_ENDREC", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+Variant Tfrmmodulo::RetornaCampoTabela(const std::string& CampoRetorno, const std::string& TABELA) {
+  QConsulta.SetSQL("SELECT " + CheckIdentifier(CampoRetorno) + " FROM " + CheckIdentifier(TABELA));
+  QConsulta.Open();
+  Variant valor = QConsulta.IsEmpty() ? Variant() : QConsulta.Fields(0).Value();
+  QConsulta.Close();
+  return valor;
+}
+
+namespace {
+
+Variant ValorDaChave(TQuery& q, const std::string& campo, const std::string& tabela, int valor, const std::string& chave) {
+  q.SetSQL("SELECT " + CheckIdentifier(campo) + " FROM " + CheckIdentifier(tabela) + " WHERE " +
+           CheckIdentifier(chave) + " = :cod");
+  q.ParamByName("cod").SetInteger(valor);
+  q.Open();
+  Variant v = q.IsEmpty() ? Variant() : q.Fields(0).Value();
+  q.Close();
+  return v;
+}
+
+}  // namespace
+
+int Tfrmmodulo::RetornaIntegerTabela(const std::string& CampoRetorno, const std::string& TABELA, int ValorChave,
+                                     const std::string& Campochave) {
+  return static_cast<int>(ValorDaChave(QConsulta, CampoRetorno, TABELA, ValorChave, Campochave).AsInteger());
+}
+
+std::string Tfrmmodulo::RetornaStringTabela(const std::string& CampoRetorno, const std::string& TABELA,
+                                            int ValorChave, const std::string& Campochave) {
+  return ValorDaChave(QConsulta, CampoRetorno, TABELA, ValorChave, Campochave).AsString();
+}
+
+void Tfrmmodulo::ApagaTemp() {
+  qr_Cupom_Temp_delete.SetSQL("DELETE FROM CUPOM_TEMP");
+  qr_Cupom_Temp_delete.ExecSQL();
+  qr_Cupom_Temp_delete.SetSQL("DELETE FROM CUPOM_ITEM_TEMP");
+  qr_Cupom_Temp_delete.ExecSQL();
+}
+
+void Tfrmmodulo::TEMP_EDIT(const std::string& procedimento) {
+  static const char* const passos[][2] = {{"TOTALIZADO", "update cupom_temp set totalizado = 1"},
+                                          {"PAGO1", "update cupom_temp set PAGO1 = 1"},
+                                          {"PAGO2", "update cupom_temp set PAGO2 = 1"},
+                                          {"PAGO3", "update cupom_temp set PAGO3 = 1"},
+                                          {"FINALIZADO", "update cupom_temp set FINALIZADO = 1"}};
+  for (const auto& [nome, sql] : passos)
+    if (procedimento == nome) {
+      qr_Cupom_Temp_Edit.SetSQL(sql);
+      qr_Cupom_Temp_Edit.ExecSQL();
+    }
+}
+
+bool Tfrmmodulo::GerenteLiberou(const std::string& senha, const std::string& nivel) {
+  QConsulta.SetSQL("SELECT CODIGO,INFO2 FROM ADM WHERE INFO3 = :NIVEL AND INFO2 = :SENHA AND SITUACAO = 1");
+  QConsulta.ParamByName("NIVEL").SetString(nivel);
+  QConsulta.ParamByName("SENHA").SetString(senha);
+  QConsulta.Open();
+  const bool liberou = !QConsulta.IsEmpty();
+  if (liberou) iCodSuper = static_cast<int>(QConsulta.FieldByName("CODIGO").AsInteger());
+  QConsulta.Close();
+  return liberou;
+}

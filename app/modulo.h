@@ -1,0 +1,151 @@
+// Tfrmmodulo: the shared data module, created once at start. It holds the
+// three database connections (the local database, the back office, the fuel
+// station), the shared queries the screens use, the in-memory payment-form
+// and tax-rate tables, and the one-value lookups by which every screen reads
+// single settings. Creating it connects the local database, normalises the
+// settings tables, loads this till's settings into the application state,
+// connects the back office and prepares the fuel-station connection.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fiscal/base/VexoValidador.h"
+#include "platform/Database.h"
+#include "platform/Variants.h"
+
+struct TFormaPgto {
+  std::string Nome;
+  double Valor_Acumulado = 0;
+  double Valor_Ultimo_Cupom = 0;
+  int id = 0;
+  int forma_tipo = 0;
+};
+
+struct TAliquota {
+  std::string Codigo;
+  double Aliquota = 0;
+};
+
+class Tfrmmodulo {
+public:
+  // DataModuleCreate.
+  Tfrmmodulo();
+  ~Tfrmmodulo();
+  Tfrmmodulo(const Tfrmmodulo&) = delete;
+  Tfrmmodulo& operator=(const Tfrmmodulo&) = delete;
+
+  // One value of the first row of a table ("SELECT campo FROM tabela");
+  // null when the table is empty. Names come from the program only.
+  Variant RetornaCampoTabela(const std::string& CampoRetorno, const std::string& TABELA);
+  // The column of the row whose key column equals the value: as integer (0
+  // when no row or null) or as text (empty when no row or null).
+  int RetornaIntegerTabela(const std::string& CampoRetorno, const std::string& TABELA, int ValorChave,
+                           const std::string& Campochave);
+  std::string RetornaStringTabela(const std::string& CampoRetorno, const std::string& TABELA, int ValorChave,
+                                  const std::string& Campochave);
+
+  // The sale-recovery rows: cleared after a sale, and the steps of its
+  // closing ("TOTALIZADO", "PAGO1" to "PAGO3", "FINALIZADO"; exact names).
+  void ApagaTemp();
+  void TEMP_EDIT(const std::string& procedimento);
+
+  // A password of a user of that level (active users only): sets iCodSuper.
+  bool GerenteLiberou(const std::string& senha, const std::string& nivel);
+
+  // The payment names this till shows (tbForma_Pgto); false after showing
+  // "Erro ao carregar formas de pagamento".
+  bool LerFormasPagto();
+  // The forma_tipo of the name (exact; the last in id order); -1 when none.
+  int tbeFormaparaIntTipo(const std::string& forma) const;
+
+  // Connections.
+  TConnection Conexao_pdv;
+  TConnection Conexao_server;
+  TConnection conexao_posto;
+  // Parameters of the fuel-station connection, opened by the fuel screens.
+  TConnectionParams ParametrosPosto;
+
+  // Shared queries on the local connection.
+  TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};
+  TQuery qr_NAO_FISCAL{&Conexao_pdv, "select * from NAO_FISCAL;"};
+  TQuery qr_DAV{&Conexao_pdv, "Select * from dav;"};
+  TQuery qr_sequencia{&Conexao_pdv, "select * from sequencia;"};
+  TQuery qr_cupom{&Conexao_pdv, "select * from cupom;"};
+  TQuery qr_Cupom_Temp_delete{&Conexao_pdv};
+  TQuery qr_Cupom_Item{&Conexao_pdv, "Select * from CUPOM_ITEM;"};
+  TQuery qr_Cupom_Forma{&Conexao_pdv, "Select * from CUPOM_FORMA;"};
+  TQuery qr_Cupom_Item_Temp_Desconto{&Conexao_pdv, "update cupom_item_temp set valor_desconto = :desconto where item = :item_p"};
+  TQuery qr_Cupom_item_temp{&Conexao_pdv, "Select * from cupom_item_temp;"};
+  TQuery qr_Cupom_Temp{&Conexao_pdv, "Select * from cupom_temp;"};
+  TQuery qr_Cupom_Temp_Edit{&Conexao_pdv};
+  TQuery qr_cupom_crediario{&Conexao_pdv, "Select * from cupom_crediario;"};
+  TQuery qr_cupom_consumidor{&Conexao_pdv, "Select * from CUPOM_CONSUMIDOR;"};
+  TQuery Qremitente{&Conexao_pdv, "select * from emitente, parametros where emitente.codigo=ID_emitente OR emitente.codigo='000001'"};
+  TQuery qrtotalizador{&Conexao_pdv, "select * from CUPOM"};
+  TQuery QConsulta{&Conexao_pdv};
+  TQuery query{&Conexao_pdv};
+  TQuery qrMestre{&Conexao_pdv};
+  TQuery qrpromocao{&Conexao_pdv, "select * from promocao"};
+  TQuery qrtroca{&Conexao_pdv, "SELECT * FROM TROCA"};
+  TQuery qr_bico_movimento{&Conexao_pdv, "select * from CUPOM_ITEM"};
+  // Shared queries on the back office, each on one of its tables.
+  TQuery qrbanco{&Conexao_server, "select * from c000013"};
+  TQuery qrlancamento_conta{&Conexao_server, "select * from c000042"};
+  TQuery qrcontacorrente{&Conexao_server, "select * from c000041"};
+  TQuery qrproduto_mov{&Conexao_server, "select * from c000032"};
+  TQuery qrproduto{&Conexao_server, "select * from c000025"};
+  TQuery qrcontasreceber{&Conexao_server, "select * from c000049"};
+  TQuery qrconfig{&Conexao_server, "select * from c000001"};
+  TQuery qrcliente{&Conexao_server, "select * from c000007"};
+  TQuery qradic_mestre{&Conexao_server, "select * from C000000"};
+  TQuery qrfornecedor{&Conexao_server, "select * from c000009"};
+  TQuery qrfilial{&Conexao_server, "select * from c000004"};
+  TQuery qrgrupo{&Conexao_server, "select * from c000017"};
+  TQuery qrtransportador{&Conexao_server, "select * from c000010"};
+  TQuery qrcfop{&Conexao_server, "select * from c000030"};
+  TQuery qrfiscal_modelo{&Conexao_server, "select * from c000082"};
+  TQuery qrmarca{&Conexao_server, "select * from c000019"};
+  TQuery qrsubgrupo{&Conexao_server, "select * from c000018"};
+  TQuery qrcaixa_mov{&Conexao_server, "select * from c000044"};
+  TQuery qrcaixa_operador{&Conexao_server, "select * from c000045"};
+  TQuery qr_servidor{&Conexao_server};
+  TQuery qr_servidor2{&Conexao_server};
+  TQuery query_servidor{&Conexao_server};
+  TQuery query_servidor2{&Conexao_server};
+  TQuery qrgrade_produto{&Conexao_server};
+  // On the fuel-station connection.
+  TQuery qr_baixa_abast{&conexao_posto};
+
+  // The document validator of the screens (ignores "./-").
+  TVexoValidador docValidador;
+
+  // In-memory tables: payment names of this till (by id) and tax rates.
+  std::vector<TFormaPgto> tbForma_Pgto;
+  std::vector<TAliquota> tbAliquota;
+
+private:
+  void ConectaBancoLocal();
+  void NormalizaParametros();
+  void LerParametrosCaixa();
+  void ConectaRetaguarda();
+  void PreparaPosto();
+  void LerFormas();
+  void LerConfig();
+  void LerParametrosRestantes();
+  int ParametroCaixa(const std::string& coluna);
+};
+
+// True when BANCO_CAMINHO_BASE names a Firebird back office: a Windows
+// drive "C:" (any case) or a Linux path to a ".fdb" file.
+bool RetaguardaFirebird(const std::string& caminho);
+
+inline Tfrmmodulo* frmmodulo = nullptr;
+
+// Results and argument of the lookup screens; default e-mail recipient;
+// issuer data.
+inline std::string resultado_pesquisa1, resultado_pesquisa2, resultado_pesquisa3, resultado_pesquisa4,
+    resultado_pesquisa5, resultado_pesquisa6, parametro_pesquisa;
+inline std::string femail_strDest;
+inline std::string emitente_nome, emitente_fantasia, emitente_cep, emitente_telefone, emitente_cnpj, emitente_ie,
+    emitente_cnae, emitente_im;

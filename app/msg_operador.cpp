@@ -1,0 +1,32 @@
+#include "app/msg_operador.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+TfrmMsg_Operador::TfrmMsg_Operador() {
+  setObjectName("frmMsg_Operador");
+  setWindowTitle("Mensagem ao Operador");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setStyleSheet("TfrmMsg_Operador { background: #1f3b5a; }");
+  lb_msg = new QLabel("Aguarde", this);
+  lb_msg->setObjectName("lb_msg");
+  lb_msg->setAlignment(Qt::AlignCenter);
+  lb_msg->setWordWrap(true);
+  lb_msg->setStyleSheet("color: white; font-size: 16pt; font-weight: bold;");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lb_msg);
+  resize(480, 160);
+}
+
+void TfrmMsg_Operador::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::processEvents();
+}
+
+void TfrmMsg_Operador::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  QApplication::restoreOverrideCursor();
+  QApplication::processEvents();
+}

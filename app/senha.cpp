@@ -1,0 +1,124 @@
+#include "app/senha.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/funcoes.h"
+#include "app/principal.h"
+
+Tfrmsenha::Tfrmsenha(QWidget* owner) : QDialog(owner) {
+  setObjectName("frmsenha");
+  setWindowTitle("Quorsys - Frente de Caixa");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+
+  lbBanner = new QLabel("QUORSYS - Frente de Caixa", this);
+  lbBanner->setObjectName("lbBanner");
+  lbBanner->setAlignment(Qt::AlignCenter);
+  lbBanner->setStyleSheet("background: #1f3b5a; color: white; font-size: 18pt; font-weight: bold; padding: 10px;");
+  ed_codigo = new QLineEdit(this);
+  ed_codigo->setObjectName("ed_codigo");
+  ed_senha = new QLineEdit(this);
+  ed_senha->setObjectName("ed_senha");
+  ed_senha->setEchoMode(QLineEdit::Password);
+  // What is typed in the user field becomes upper case.
+  connect(ed_codigo, &QLineEdit::textEdited, this, [this](const QString& texto) {
+    const int cursor = ed_codigo->cursorPosition();
+    ed_codigo->setText(texto.toUpper());
+    ed_codigo->setCursorPosition(cursor);
+  });
+  ed_codigo->installEventFilter(this);
+  ed_senha->installEventFilter(this);
+
+  tmrFoco = new QTimer(this);
+  tmrFoco->setObjectName("tmrFoco");
+  tmrFoco->setInterval(1000);
+  connect(tmrFoco, &QTimer::timeout, this, &Tfrmsenha::tmrFocoTimer);
+
+  Campos = new QVBoxLayout;
+  Campos->addWidget(new QLabel("USUÁRIO:", this));
+  Campos->addWidget(ed_codigo);
+  Campos->addWidget(new QLabel("SENHA:", this));
+  Campos->addWidget(ed_senha);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lbBanner);
+  layout->addLayout(Campos);
+  setMinimumWidth(420);
+}
+
+void Tfrmsenha::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void Tfrmsenha::FormShow() {
+  ed_codigo->setFocus();
+  raise();
+  activateWindow();
+  tmrFoco->start();
+}
+
+void Tfrmsenha::tmrFocoTimer() {
+  if (isVisible() && isEnabled()) {
+    raise();
+    activateWindow();
+  }
+}
+
+bool Tfrmsenha::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  bool tomada = false;
+  Application::Protect([&] { tomada = watched == ed_codigo ? ed_codigoKeyPress(key) : ed_senhaKeyPress(key); });
+  return tomada;
+}
+
+bool Tfrmsenha::ed_codigoKeyPress(QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!ed_codigo->text().isEmpty()) ed_senha->setFocus();
+      return true;
+    case Qt::Key_Escape:
+      reject();
+      return true;
+    case Qt::Key_Backspace:
+      return false;
+  }
+  // Digits, letters, the blank and the bell pass; other characters do not.
+  const QString texto = key->text();
+  if (texto.isEmpty()) return false;
+  const QChar c = texto[0];
+  return !(c.isDigit() || c.isLetter() || c == ' ' || c == QChar(7));
+}
+
+bool Tfrmsenha::ed_senhaKeyPress(QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (ed_codigo->text().isEmpty() || ed_senha->text().isEmpty()) return true;
+      if (Executa_Login(ed_codigo->text().toStdString(), ed_senha->text().toStdString(), sFuncao_Senha)) {
+        busuario_autenticado = true;
+        tmrFoco->stop();
+        accept();
+      } else {
+        MessageBox("Acesso não autorizado!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+        busuario_autenticado = false;
+      }
+      return true;
+    case Qt::Key_Escape:
+      tmrFoco->stop();
+      reject();
+      return true;
+  }
+  return false;
+}
+
+void Tfrmsenha::done(int result) {
+  tmrFoco->stop();
+  QDialog::done(result);
+}

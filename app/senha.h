@@ -1,0 +1,40 @@
+// Tfrmsenha: the operator login. The user code (upper case) and the
+// password are checked by Executa_Login with the purpose in sFuncao_Senha;
+// a success sets busuario_autenticado and closes, a refusal shows
+// "Acesso não autorizado!" and keeps the form. The form stays in front of
+// every other window while it is open.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QKeyEvent;
+class QVBoxLayout;
+
+class Tfrmsenha : public QDialog {
+public:
+  explicit Tfrmsenha(QWidget* owner = nullptr);
+
+  void FormShow();
+  void tmrFocoTimer();
+  // Key handlers of the two fields; true when the key was taken.
+  bool ed_codigoKeyPress(QKeyEvent* key);
+  bool ed_senhaKeyPress(QKeyEvent* key);
+
+  QLabel* lbBanner;
+  QLineEdit* ed_codigo;
+  QLineEdit* ed_senha;
+  QTimer* tmrFoco;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+  // The fields' column, where the touch form adds its parts.
+  QVBoxLayout* Campos;
+};
+
+// The login form created at start.
+inline Tfrmsenha* frmsenha = nullptr;

@@ -1,0 +1,124 @@
+#include "Ambiente.h"
+
+#include <QDialog>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/Aplicacao.h"
+#include "app/ConfiguracaoLocal.h"
+#include "app/DatabaseManager.h"
+#include "app/Entities.h"
+#include "app/FireDacFirebirdConnection.h"
+#include "app/modulo.h"
+#include "app/principal.h"
+#include "platform/CodePages.h"
+#include "platform/IniFiles.h"
+
+std::string PastaTemporaria() {
+  std::string modelo = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/quorsys-pdv-XXXXXX";
+  if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
+  return modelo + "/";
+}
+
+void RemovePasta(const std::string& pasta) { std::system(("rm -rf '" + pasta + "'").c_str()); }
+
+std::string LeArquivoAnsi(const std::string& arquivo) { return AnsiToUtf8(ReadFileBytes(arquivo)); }
+
+const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
+
+TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args) : Pasta(PastaTemporaria()), Firebird(firebird) {
+  if (firebird) args.insert(args.begin(), "-firebird");
+  Application::Initialize(args, Pasta);
+  Configura("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
+  Dialogos::DefinirRespondedores(
+      [this](const TMensagem& m) {
+        Mensagens.push_back(m);
+        if (!Respostas.empty()) {
+          const TRespostaMensagem r = Respostas.front();
+          Respostas.pop_front();
+          return r;
+        }
+        return m.Botoes == TBotoesMensagem::bmOk ? TRespostaMensagem::rmOk : TRespostaMensagem::rmNao;
+      },
+      [this](QDialog& form) {
+        Formularios.push_back(form.objectName().toStdString());
+        if (Formulario) Formulario(form);
+      });
+}
+
+TAmbiente::~TAmbiente() {
+  Encerra();
+  Dialogos::DefinirRespondedores({}, {});
+  RemovePasta(Pasta);
+}
+
+void TAmbiente::Configura(const std::string& secao, const std::string& chave, const std::string& valor) {
+  ForceDirectories(Pasta + "cfg");
+  TIniFile ini(Pasta + "cfg/cfg.ini");
+  ini.WriteString(secao, chave, valor);
+}
+
+TConnection& TAmbiente::Banco() {
+  if (!FBanco) {
+    FBanco = std::make_unique<TConnection>();
+    FBanco->Open(ConfiguracaoLocal::BancoLocal(Firebird));
+    TDatabaseManager(*FBanco).Update();
+  }
+  return *FBanco;
+}
+
+void TAmbiente::Executa(const std::string& sql, const std::map<std::string, Variant>& parametros) {
+  TQuery q(&Banco(), sql);
+  for (const auto& [nome, valor] : parametros) q.ParamByName(nome) = valor;
+  q.ExecSQL();
+}
+
+Variant TAmbiente::Valor(const std::string& sql) {
+  TQuery q(&Banco(), sql);
+  q.Open();
+  return q.IsEmpty() ? Variant() : q.Fields(0).Value();
+}
+
+void TAmbiente::LinhaParametros(const std::map<std::string, Variant>& valores) {
+  std::string colunas, marcas;
+  std::map<std::string, Variant> parametros;
+  for (const TColunaEntidade& c : Entidade("PARAMETROS").Colunas) {
+    colunas += (colunas.empty() ? "" : ", ") + c.Nome;
+    marcas += (marcas.empty() ? ":" : ", :") + c.Nome;
+    auto dado = valores.find(c.Nome);
+    parametros[c.Nome] = dado != valores.end() ? dado->second
+                         : c.Tipo == TTipoColuna::tcTexto ? Variant("1")
+                                                          : Variant(1);
+  }
+  Executa("insert into parametros (" + colunas + ") values (" + marcas + ")", parametros);
+}
+
+void TAmbiente::Usuario(int codigo, const std::string& nome, const std::string& senha, const std::string& nivel,
+                        int situacao, const std::string& login) {
+  Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values (:c, :n, :s, :nv, :l, :st)",
+          {{"c", codigo}, {"n", nome}, {"s", senha}, {"nv", nivel}, {"l", login.empty() ? Variant() : Variant(login)},
+           {"st", situacao}});
+}
+
+void TAmbiente::Inicia() {
+  FBanco.reset();
+  FConexao = std::make_unique<TFireDacFirebirdConnection>();
+  FireDacFirebirdConnection = FConexao.get();
+  FPrincipal = std::make_unique<TfrmPrincipal>();
+  FModulo = std::make_unique<Tfrmmodulo>();
+}
+
+void TAmbiente::Encerra() {
+  FModulo.reset();
+  FPrincipal.reset();
+  FConexao.reset();
+  FireDacFirebirdConnection = nullptr;
+  FBanco.reset();
+}
+
+bool TAmbiente::Mostrou(const std::string& texto) const {
+  for (const TMensagem& m : Mensagens)
+    if (m.Texto == texto) return true;
+  return false;
+}

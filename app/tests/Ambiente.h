@@ -1,0 +1,71 @@
+// A till folder for one test: its settings file, its local database and the
+// answerers that take the operator's place. It starts the program's objects
+// in the program's order when asked and frees them at the end.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Dialogos.h"
+#include "platform/Database.h"
+#include "platform/Variants.h"
+
+class QDialog;
+class TFireDacFirebirdConnection;
+class TfrmPrincipal;
+class Tfrmmodulo;
+
+std::string PastaTemporaria();
+void RemovePasta(const std::string& pasta);
+// The text of a file in the ANSI code page, as UTF-8.
+std::string LeArquivoAnsi(const std::string& arquivo);
+// The socket of the test run's MariaDB server; null when there is none.
+const char* SocketMySQL();
+
+class TAmbiente {
+public:
+  explicit TAmbiente(bool firebird = false, std::vector<std::string> args = {});
+  ~TAmbiente();
+  TAmbiente(const TAmbiente&) = delete;
+  TAmbiente& operator=(const TAmbiente&) = delete;
+
+  const std::string Pasta;  // ends with "/"
+  const bool Firebird;
+
+  // A key of "cfg/cfg.ini". The back office starts pointing at a socket
+  // nobody listens on, so that it fails at once.
+  void Configura(const std::string& secao, const std::string& chave, const std::string& valor);
+
+  // The local database before start, brought up to the model.
+  TConnection& Banco();
+  void Executa(const std::string& sql, const std::map<std::string, Variant>& parametros = {});
+  Variant Valor(const std::string& sql);
+  // A PARAMETROS row: every column 1 ("1" for texts) but the ones given.
+  void LinhaParametros(const std::map<std::string, Variant>& valores = {});
+  // An ADM user.
+  void Usuario(int codigo, const std::string& nome, const std::string& senha, const std::string& nivel,
+               int situacao = 1, const std::string& login = "");
+
+  // The program's start up to the data module, and its end.
+  void Inicia();
+  void Encerra();
+
+  // Message boxes shown, and the answers to give (then: OK, or No).
+  std::vector<TMensagem> Mensagens;
+  std::deque<TRespostaMensagem> Respostas;
+  // Drives each modal form as it shows (default: leaves it, which closes it).
+  std::function<void(QDialog&)> Formulario;
+  std::vector<std::string> Formularios;  // the modal forms shown, by objectName
+
+  bool Mostrou(const std::string& texto) const;
+
+private:
+  std::unique_ptr<TConnection> FBanco;
+  std::unique_ptr<TFireDacFirebirdConnection> FConexao;
+  std::unique_ptr<TfrmPrincipal> FPrincipal;
+  std::unique_ptr<Tfrmmodulo> FModulo;
+};

@@ -1,0 +1,333 @@
+// The data module: start-up normalisation, the till's settings, the
+// payment forms, the one-value lookups and the three connections.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <unistd.h>
+
+#include "Ambiente.h"
+#include "app/Aplicacao.h"
+#include "app/Ganchos.h"
+#include "app/UDialog.h"
+#include "app/modulo.h"
+#include "app/principal.h"
+
+namespace {
+
+TEST(DataModule, AnEmptyDatabaseGetsOneTillRowOfOnes) {
+  TAmbiente ambiente;
+  ambiente.Usuario(5, "MARIA", "1", "1", 0);
+  ambiente.Executa("update adm set situacao = null, info4 = null");
+  ambiente.Inicia();
+  EXPECT_EQ(iNumCaixa, 1);
+  EXPECT_EQ(sECF_Serial, "CX001");
+  EXPECT_EQ(frmmodulo->RetornaStringTabela("NFCE_ID_TOKEN", "PARAMETROS", 1, "COD_CAIXA"), "1");
+  EXPECT_EQ(frmmodulo->RetornaIntegerTabela("HAB_TOUCH", "PARAMETROS", 1, "COD_CAIXA"), 1);
+  EXPECT_EQ(frmmodulo->RetornaStringTabela("BANCO_HOST", "PARAMETROS", 1, "COD_CAIXA"), "1");
+  EXPECT_EQ(ambiente.Valor("select count(*) from parametros").AsInteger(), 1);
+  // Users get a login name and a state.
+  EXPECT_EQ(frmmodulo->RetornaStringTabela("INFO4", "ADM", 5, "CODIGO"), "MARIA");
+  EXPECT_EQ(frmmodulo->RetornaIntegerTabela("SITUACAO", "ADM", 5, "CODIGO"), 1);
+  EXPECT_FALSE(Application::Terminated());
+}
+
+TEST(DataModule, TheShopDefaultsForTablesKitchenAndStockApplyOnce) {
+  TAmbiente ambiente;
+  ambiente.LinhaParametros({{"HABILITA_MESA", 0}, {"HABILITA_IMP_COZ", 0}, {"EXIBE_ESTQ_VENDA", 0}});
+  ambiente.Inicia();
+  ambiente.Encerra();
+  EXPECT_EQ(ambiente.Valor("select habilita_mesa + habilita_imp_coz + exibe_estq_venda from parametros").AsInteger(), 3);
+  // A later change by the shop survives the next starts.
+  ambiente.Executa("update parametros set exibe_estq_venda = 0");
+  ambiente.Inicia();
+  ambiente.Encerra();
+  EXPECT_EQ(ambiente.Valor("select exibe_estq_venda from parametros").AsInteger(), 0);
+  EXPECT_TRUE(bExibir_Estoque_Venda);
+}
+
+struct CasoAjuste {
+  std::map<std::string, Variant> parametros;
+  int usaTefTecban;
+  std::function<void()> confere;
+};
+
+TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
+  const std::vector<CasoAjuste> casos = {
+      {{{"COD_CAIXA", 7}, {"IMPRESSORA_TIPO", 0}, {"GAVETA_TIPO", 1}, {"CONFERE_CASA_DECIMAL", 5},
+        {"TIPODANFENFCE", 7}, {"HAB_TEF", 0}, {"HAB_TOUCH", 0}, {"BLOCK_ESTQ_NEG", 0}, {"EMAIL_OP", "1x"},
+        {"CAIXA_ALOGIN", 3}, {"DESC_ACRES", "DA"}, {"EMAIL_ENDREC", "a@b.c"}},
+       2,
+       [] {
+         EXPECT_EQ(sECF_Serial, "CX007");
+         EXPECT_EQ(frmPrincipal->TipoImpressora, SemImpressora);
+         EXPECT_EQ(frmPrincipal->GavetaImpressora, GavImpNaoFiscal);
+         EXPECT_EQ(iCasasDecimais, 3);
+         EXPECT_EQ(sTipoDanfe, "");
+         EXPECT_TRUE(bTEF);
+         EXPECT_FALSE(bTEF_TecBan);
+         EXPECT_TRUE(frmPrincipal->hab_touch);
+         EXPECT_TRUE(bBlockEstoqueNegativo);
+         EXPECT_TRUE(femail_bfechamentodecaixa);
+         EXPECT_EQ(iForcaLogin, 3);
+         EXPECT_EQ(sDesc_Acres, "DA");
+         EXPECT_EQ(femail_strDest, "a@b.c");
+       }},
+      {{{"COD_CAIXA", 1234}, {"IMPRESSORA_TIPO", 1}, {"GAVETA_TIPO", 2}, {"CONFERE_CASA_DECIMAL", 0},
+        {"TIPODANFENFCE", 2}, {"HAB_TEF", 1}, {"EMAIL_OP", "0"}},
+       1,
+       [] {
+         EXPECT_EQ(sECF_Serial, "CX1234");
+         EXPECT_EQ(frmPrincipal->TipoImpressora, NaoFiscal);
+         EXPECT_EQ(frmPrincipal->GavetaImpressora, SemGaveta);
+         EXPECT_EQ(iCasasDecimais, 2);
+         EXPECT_EQ(sTipoDanfe, " 48mm");
+         EXPECT_FALSE(bTEF);
+         EXPECT_FALSE(bTEF_TecBan);
+         EXPECT_FALSE(frmPrincipal->hab_touch);
+         EXPECT_FALSE(bBlockEstoqueNegativo);
+         EXPECT_FALSE(femail_bfechamentodecaixa);
+       }},
+      {{{"HAB_TEF", 0}, {"TIPODANFENFCE", 4}, {"AUTORIZA_CAN_ITEM", 0}, {"MODULO_ATIVADO", 0}},
+       1,
+       [] {
+         EXPECT_TRUE(bTEF);
+         EXPECT_TRUE(bTEF_TecBan);
+         EXPECT_EQ(sTipoDanfe, "[Reduzida]");
+         EXPECT_TRUE(bSenha_Cancel_Item);
+         EXPECT_FALSE(bSenha_Cancel_Cupom);
+         EXPECT_TRUE(bModuloExterno);
+       }},
+  };
+  for (const CasoAjuste& caso : casos) {
+    femail_bfechamentodecaixa = false;
+    TAmbiente ambiente;
+    ambiente.LinhaParametros(caso.parametros);
+    ambiente.Executa(
+        "insert into config (codigo, usa_tef_tecban, muda_qtde, desconto_maximo, totalizador_sangria, abertura)"
+        " values (1, :tecban, 1, 12.5, 'SA', :abertura)",
+        {{"tecban", caso.usaTefTecban}, {"abertura", Variant::FromDateTime(EncodeDate(2024, 3, 1))}});
+    ambiente.Inicia();
+    caso.confere();
+    EXPECT_TRUE(bMuda_qtde);
+    EXPECT_FALSE(bMuda_total);
+    EXPECT_DOUBLE_EQ(rDesconto_maximo, 12.5);
+    EXPECT_EQ(sIndice_Sangria, "SA");
+  }
+}
+
+TEST(DataModule, TheScaleIsSetUpFromTheTillsSettings) {
+  std::vector<std::string> chamadas;
+  Ganchos.ConfigurarBalanca = [&](int modelo, int velocidade, const std::string& porta) {
+    chamadas.push_back(IntToStr(modelo) + "/" + IntToStr(velocidade) + "/" + porta);
+  };
+  {
+    TAmbiente ambiente;
+    ambiente.LinhaParametros({{"BALANCA_MODELO", 3}, {"BALANCA_VELOCIDADE", 9600}, {"BALANCA_PORTA", "/dev/ttyS0"},
+                              {"BALANCA_TIMEOUT", 2500}});
+    ambiente.Inicia();
+    EXPECT_EQ(iBal_time, 2500);
+  }
+  // A failing scale leaves start-up going.
+  Ganchos.ConfigurarBalanca = [](int, int, const std::string&) { throw Exception("porta ocupada"); };
+  {
+    TAmbiente ambiente;
+    ambiente.LinhaParametros({{"CONFERE_CASA_DECIMAL", 0}});
+    ambiente.Inicia();
+    EXPECT_EQ(iCasasDecimais, 2);
+    EXPECT_FALSE(Application::Terminated());
+  }
+  Ganchos.ConfigurarBalanca = nullptr;
+  EXPECT_EQ(chamadas, std::vector<std::string>{"3/9600//dev/ttyS0"});
+}
+
+class FormasTest : public ::testing::Test {
+protected:
+  void Forma(const std::string& codigo, const std::string& nome, int tipo) {
+    ambiente.Executa("insert into formas (codigo, forma_pgto, tipo) values (:c, :n, :t)",
+                     {{"c", codigo}, {"n", nome}, {"t", tipo}});
+  }
+  TAmbiente ambiente;
+};
+
+TEST_F(FormasTest, FlagsHideNamesInTheOrderOfTheLists) {
+  ambiente.LinhaParametros({{"FORMAS_PGTO", "1101"}});
+  Forma("1", "DINHEIRO", 0);
+  Forma("2", "CHEQUE", 1);
+  Forma("3", "CHEQUE PRE", 1);
+  Forma("4", "CREDITO", 2);
+  ambiente.Inicia();
+  const auto& formas = frmmodulo->tbForma_Pgto;
+  ASSERT_EQ(formas.size(), 3u);
+  EXPECT_EQ(formas[0].Nome, "DINHEIRO");
+  EXPECT_EQ(formas[1].Nome, "CHEQUE");
+  EXPECT_EQ(formas[2].Nome, "CREDITO");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(formas[i].id, i + 1);
+    EXPECT_EQ(formas[i].forma_tipo, i);
+  }
+  EXPECT_EQ(lForma_Cheque.Count(), 2);
+}
+
+TEST_F(FormasTest, KindsAreRenumberedForTheSaleRecords) {
+  ambiente.LinhaParametros({{"FORMAS_PGTO", ""}});
+  Forma("1", "CONVENIO", 9);
+  Forma("2", "PRESENTE", 7);
+  Forma("3", "PIX", 11);
+  Forma("4", "CREDIARIO", 4);
+  Forma("5", "VALE", 5);
+  Forma("6", "VALE", 6);
+  ambiente.Inicia();
+  EXPECT_EQ(lForma_Convenio.Count(), 1);
+  EXPECT_EQ(lforma_vale_presente.Count(), 1);
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CONVENIO"), 5);
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("PRESENTE"), 9);
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CREDIARIO"), 4);
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("PIX"), -1);  // kind 11 is no kind
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("VALE"), 7);  // the later one wins
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("convenio"), -1);
+  // The agreement comes right after the cards, before the store credit.
+  EXPECT_EQ(frmmodulo->tbForma_Pgto.front().Nome, "CONVENIO");
+}
+
+TEST(Consultas, LookupsOfOneValue) {
+  TAmbiente ambiente;
+  ambiente.LinhaParametros({{"COD_CAIXA", 3}, {"CAMINHO_LOGO", "/img/logo.png"}});
+  ambiente.Inicia();
+  EXPECT_EQ(frmmodulo->RetornaIntegerTabela("COD_CAIXA", "PARAMETROS", 3, "COD_CAIXA"), 3);
+  EXPECT_EQ(frmmodulo->RetornaStringTabela("CAMINHO_LOGO", "PARAMETROS", 3, "COD_CAIXA"), "/img/logo.png");
+  EXPECT_EQ(frmmodulo->RetornaIntegerTabela("COD_CAIXA", "PARAMETROS", 99, "COD_CAIXA"), 0);
+  EXPECT_EQ(frmmodulo->RetornaStringTabela("CAMINHO_LOGO", "PARAMETROS", 99, "COD_CAIXA"), "");
+  EXPECT_EQ(frmmodulo->RetornaStringTabela("PERGUNTA_PLACA", "PARAMETROS", 3, "COD_CAIXA"), "1");
+  EXPECT_TRUE(frmmodulo->RetornaCampoTabela("CODIGO", "ADM").IsNull());
+  // Names that are not plain identifiers never reach the database.
+  EXPECT_THROW(frmmodulo->RetornaCampoTabela("COD_CAIXA FROM PARAMETROS; DELETE", "PARAMETROS"), EDatabaseError);
+  EXPECT_THROW(frmmodulo->RetornaIntegerTabela("COD_CAIXA", "PARAMETROS", 3, "1 = 1 OR COD_CAIXA"), EDatabaseError);
+  EXPECT_THROW(frmmodulo->RetornaStringTabela("COD_CAIXA", "PARAMETROS p,", 3, "COD_CAIXA"), EDatabaseError);
+  // A column that does not exist is the database's error.
+  EXPECT_THROW(frmmodulo->RetornaCampoTabela("NAO_EXISTE", "PARAMETROS"), EDatabaseError);
+}
+
+TEST(Consultas, SaleRecoveryRows) {
+  TAmbiente ambiente;
+  ambiente.Executa(
+      "insert into cupom_temp (numero, ccf, ecf, data, hora) values ('1', '1', 'CX001', :d, :d)",
+      {{"d", Variant::FromDateTime(Now())}});
+  ambiente.Inicia();
+  auto passo = [](const std::string& coluna) {
+    return frmmodulo->RetornaCampoTabela(coluna, "CUPOM_TEMP").AsInteger();
+  };
+  frmmodulo->TEMP_EDIT("pago1");
+  frmmodulo->TEMP_EDIT("OUTRO");
+  EXPECT_EQ(passo("PAGO1"), 0);
+  for (const char* p : {"TOTALIZADO", "PAGO1", "PAGO2", "PAGO3", "FINALIZADO"}) {
+    frmmodulo->TEMP_EDIT(p);
+    EXPECT_EQ(passo(p), 1) << p;
+  }
+  frmmodulo->ApagaTemp();
+  EXPECT_EQ(ambiente.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+}
+
+TEST(Consultas, OnlyAnActiveUserOfTheLevelReleases) {
+  TAmbiente ambiente;
+  ambiente.Usuario(1, "ANA", "111", "4");
+  ambiente.Usuario(2, "RUI", "222", "4", 0);
+  ambiente.Usuario(3, "LIA", "333", "1");
+  ambiente.Inicia();
+  iCodSuper = 0;
+  EXPECT_TRUE(frmmodulo->GerenteLiberou("111", "4"));
+  EXPECT_EQ(iCodSuper, 1);
+  EXPECT_FALSE(frmmodulo->GerenteLiberou("222", "4"));
+  EXPECT_FALSE(frmmodulo->GerenteLiberou("333", "4"));
+  EXPECT_FALSE(frmmodulo->GerenteLiberou("' or '1' = '1", "4"));
+}
+
+TEST(Conexoes, AnUnreachableLocalDatabaseEndsTheProgramWithItsMessage) {
+  TAmbiente ambiente;
+  ambiente.Configura("BancoLocal", "Arquivo", "/dev/null/DATPDV.db");
+  std::vector<std::string> textos;
+  ambiente.Formulario = [&](QDialog& form) {
+    if (auto* d = dynamic_cast<TfrmDialog*>(&form)) textos.push_back(d->lblmen->text().toStdString());
+  };
+  ambiente.Inicia();
+  EXPECT_TRUE(Application::Terminated());
+  ASSERT_EQ(textos.size(), 1u);
+  EXPECT_EQ(textos[0].rfind("Não foi possível conectar ao banco de dados local!\n", 0), 0u) << textos[0];
+  EXPECT_NE(textos[0].find("\n O sistema será finalizado!"), std::string::npos);
+}
+
+TEST(Conexoes, AnUnreachableBackOfficeIsLoggedAndStartUpGoesOn) {
+  TAmbiente ambiente;
+  ambiente.LinhaParametros({{"BANCO_HOST", "127.0.0.1"}, {"BANCO_CAMINHO_BASE", "retaguarda"}, {"CONFERE_CASA_DECIMAL", 5}});
+  ambiente.Inicia();
+  EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
+  const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("] : Não consegui conectar na base do servidor. "), std::string::npos) << log;
+  EXPECT_EQ(iCasasDecimais, 3);  // the settings after it were read
+  EXPECT_FALSE(Application::Terminated());
+}
+
+TEST(Conexoes, AReachableMariaDBBackOfficeConnects) {
+  if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  const std::string banco = "retaguarda_" + IntToStr(getpid());
+  TConnection raiz;
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  raiz.Open(p);
+  raiz.ExecSQL("create database " + banco);
+  {
+    TAmbiente ambiente;
+    ambiente.Configura("Retaguarda", "Socket", SocketMySQL());
+    ambiente.Configura("Retaguarda", "Usuario", "root");
+    ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco}, {"HOST_POSTO", "posto.local"}});
+    ambiente.Inicia();
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+    EXPECT_EQ(frmmodulo->Conexao_server.Dialect(), TSqlDialect::sdMySQL);
+    frmmodulo->query_servidor.SetSQL("select database() as banco");
+    frmmodulo->query_servidor.Open();
+    EXPECT_EQ(frmmodulo->query_servidor.FieldByName("banco").AsString(), banco);
+    // The fuel station is prepared, not connected.
+    EXPECT_FALSE(frmmodulo->conexao_posto.Connected());
+    EXPECT_EQ(frmmodulo->ParametrosPosto.Server, "posto.local");
+    EXPECT_EQ(frmmodulo->ParametrosPosto.Database, "f_auto");
+  }
+  raiz.ExecSQL("drop database " + banco);
+}
+
+TEST(Conexoes, AFirebirdFileBackOfficeConnects) {
+  TAmbiente ambiente;
+  const std::string arquivo = ambiente.Pasta + "retaguarda.FDB";
+  {
+    TConnection criar;
+    TConnectionParams p;
+    p.Dialect = TSqlDialect::sdFirebird;
+    p.Database = arquivo;
+    p.UserName = "SYSDBA";
+    p.CreateDatabase = true;
+    criar.Open(p);
+  }
+  ambiente.LinhaParametros({{"BANCO_HOST", ""}, {"BANCO_CAMINHO_BASE", arquivo}});
+  ambiente.Inicia();
+  ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+  EXPECT_EQ(frmmodulo->Conexao_server.Dialect(), TSqlDialect::sdFirebird);
+}
+
+TEST(Conexoes, FirebirdIsChosenByTheSecondArgumentInAnyCase) {
+  TAmbiente ambiente(false, {"/nf", "-FireBird"});
+  ambiente.Inicia();
+  EXPECT_TRUE(usa_firebird);
+  EXPECT_EQ(frmmodulo->Conexao_pdv.Dialect(), TSqlDialect::sdFirebird);
+  EXPECT_TRUE(FileExists(ambiente.Pasta + "BD/DATPDV.FDB"));
+  EXPECT_EQ(iNumCaixa, 1);
+}
+
+TEST(Conexoes, WhichBackOfficeIsFirebird) {
+  for (const char* firebird : {"C:\\Dorireduru\\BD\\RET.FDB", "c:\\bd\\ret.fdb", "/srv/bd/ret.fdb", "/srv/RET.FDB"})
+    EXPECT_TRUE(RetaguardaFirebird(firebird)) << firebird;
+  for (const char* mysql : {"D:\\bd\\ret.fdb", "quorsys", "/srv/ret.db", "ret.fdb", ""})
+    EXPECT_FALSE(RetaguardaFirebird(mysql)) << mysql;
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The local schema: the entity model, and the update that creates and
+// extends a database from it on SQLite and on Firebird.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Ambiente.h"
+#include "app/ConfiguracaoLocal.h"
+#include "app/DatabaseManager.h"
+#include "app/Entities.h"
+
+namespace {
+
+TEST(ModeloEntidades, ThirtySixTablesWithTheirKeysAndReferences) {
+  const auto& entidades = Entidades();
+  ASSERT_EQ(entidades.size(), 36u);
+  size_t colunas = 0;
+  for (const TEntidade& e : entidades) {
+    colunas += e.Colunas.size();
+    ASSERT_NE(e.Coluna(e.Chave), nullptr) << e.Tabela;
+  }
+  EXPECT_EQ(colunas, 650u);
+  EXPECT_EQ(Entidade("parametros").Chave, "NFCE_ID_TOKEN");
+  EXPECT_EQ(Entidade("PARAMETROS").Colunas.size(), 95u);
+  EXPECT_EQ(Entidade("PARAMETROS").Preenchimento, 1);
+  EXPECT_EQ(Entidade("CUPOM").Preenchimento, 0);
+  EXPECT_TRUE(Entidade("ENCERRANTES").ChaveGerada);
+  EXPECT_TRUE(Entidade("TABELA_PRECO").ChaveGerada);
+  EXPECT_FALSE(Entidade("ADM").ChaveGerada);
+
+  // A reference takes the type of the key it holds.
+  const TColunaEntidade* cupom = Entidade("CUPOM_ITEM").Coluna("COD_CUPOM");
+  ASSERT_NE(cupom, nullptr);
+  EXPECT_EQ(cupom->Referencia, "CUPOM");
+  EXPECT_EQ(cupom->Tipo, TTipoColuna::tcTexto);
+  EXPECT_EQ(cupom->Tamanho, 50);
+  EXPECT_TRUE(cupom->Obrigatoria);
+  const TColunaEntidade* cliente = Entidade("CUPOM").Coluna("COD_CLIENTE");
+  EXPECT_EQ(cliente->Tipo, TTipoColuna::tcInteiro);
+  EXPECT_FALSE(cliente->Obrigatoria);
+  EXPECT_EQ(Entidade("CUPOM_CONSUMIDOR").Chave, "CODIGO");
+  EXPECT_EQ(Entidade("CUPOM_CONSUMIDOR").Coluna("CODIGO")->Referencia, "CUPOM");
+
+  const TColunaEntidade* valor = Entidade("CUPOM").Coluna("VALOR_TOTAL");
+  EXPECT_EQ(valor->Tipo, TTipoColuna::tcDecimal);
+  EXPECT_EQ(valor->Tamanho, 15);
+  EXPECT_EQ(valor->Escala, 2);
+  EXPECT_EQ(Entidade("ESTOQUE").Coluna("FOTO")->Tipo, TTipoColuna::tcBlob);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("HORA")->Tipo, TTipoColuna::tcHora);
+  EXPECT_THROW(Entidade("c000025"), Exception);
+}
+
+// The structure of the database as text: tables, columns with type, size
+// and nullability, keys and references.
+std::string Esquema(TConnection& conn) {
+  std::string texto;
+  if (conn.Dialect() == TSqlDialect::sdSQLite) {
+    TQuery q(&conn, "select type, name, sql from sqlite_master order by name");
+    for (q.Open(); !q.Eof(); q.Next())
+      texto += q.Fields(0).AsString() + " " + q.Fields(1).AsString() + ": " + q.Fields(2).AsString() + "\n";
+    return texto;
+  }
+  TQuery q(&conn,
+           "select rf.rdb$relation_name, rf.rdb$field_name, rf.rdb$field_position, f.rdb$field_type,"
+           " f.rdb$field_length, f.rdb$field_scale, f.rdb$field_sub_type, rf.rdb$null_flag, rf.rdb$identity_type,"
+           " rf.rdb$default_source"
+           " from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+           " join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name"
+           " where coalesce(r.rdb$system_flag, 0) = 0 order by 1, 3");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    for (int i = 0; i < q.FieldCount(); ++i) texto += Trim(q.Fields(i).AsString()) + "|";
+    texto += "\n";
+  }
+  q.SetSQL(
+      "select c.rdb$relation_name, c.rdb$constraint_name, c.rdb$constraint_type, s.rdb$field_name"
+      " from rdb$relation_constraints c left join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
+      " where c.rdb$constraint_type in ('PRIMARY KEY', 'FOREIGN KEY') order by 1, 2");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    for (int i = 0; i < q.FieldCount(); ++i) texto += Trim(q.Fields(i).AsString()) + "|";
+    texto += "\n";
+  }
+  return texto;
+}
+
+std::set<std::string> Colunas(TConnection& conn, const std::string& tabela) {
+  TQuery q(&conn, "select * from " + tabela + " where 1 = 0");
+  q.Open();
+  std::set<std::string> nomes;
+  for (int i = 0; i < q.FieldCount(); ++i) nomes.insert(UpperCase(q.Fields(i).FieldName()));
+  return nomes;
+}
+
+class EsquemaTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EsquemaTest, AnEmptyDatabaseGetsTheModelAndASecondUpdateChangesNothing) {
+  TAmbiente ambiente(GetParam());
+  TConnection conn;
+  conn.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+  const std::vector<std::string> primeira = TDatabaseManager(conn).Update();
+  EXPECT_EQ(primeira.size(), GetParam() ? 36u + 8u : 36u);  // Firebird adds the 8 references apart
+  for (const TEntidade& e : Entidades()) {
+    std::set<std::string> esperadas;
+    for (const TColunaEntidade& c : e.Colunas) esperadas.insert(UpperCase(c.Nome));
+    EXPECT_EQ(Colunas(conn, e.Tabela), esperadas) << e.Tabela;
+  }
+  const std::string antes = Esquema(conn);
+  EXPECT_TRUE(TDatabaseManager(conn).Update().empty());
+  EXPECT_EQ(Esquema(conn), antes);
+}
+
+TEST_P(EsquemaTest, KeysReferencesAndGeneratedKeysHold) {
+  TAmbiente ambiente(GetParam());
+  ambiente.Executa("insert into encerrantes (bico) values (1)");
+  ambiente.Executa("insert into encerrantes (bico) values (2)");
+  EXPECT_EQ(ambiente.Valor("select max(id) from encerrantes").AsInteger(), 2);
+  ambiente.Executa("insert into tabela_preco (cod_produto) values (7)");
+  EXPECT_EQ(ambiente.Valor("select codigo from tabela_preco").AsInteger(), 1);
+
+  ambiente.Executa("insert into adm (codigo, info1) values (1, 'A')");
+  EXPECT_THROW(ambiente.Executa("insert into adm (codigo, info1) values (1, 'B')"), EDatabaseError);
+  // An item must belong to a sale that exists.
+  const std::string item =
+      "insert into cupom_item (codigo, item, unidade, qtde, valor_unitario, valor_subtotal, valor_desconto,"
+      " valor_acrescimo, valor_total, cst, aliquota, cod_totalizador, cancelado, cod_cupom)"
+      " values ('I1', 1, 'UN', 1, 1, 1, 0, 0, 1, '000', 0, 'T', 0, 'C1')";
+  EXPECT_THROW(ambiente.Executa(item), EDatabaseError);
+  ambiente.Executa("insert into cupom (codigo, cancelado, cod_caixa) values ('C1', 0, 1)");
+  EXPECT_NO_THROW(ambiente.Executa(item));
+}
+
+TEST_P(EsquemaTest, AnOlderParametrosGainsItsColumnsAndKeepsItsRows) {
+  TAmbiente ambiente(GetParam());
+  {
+    TConnection antiga;
+    antiga.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+    antiga.ExecSQL(
+        "create table PARAMETROS (NFCE_ID_TOKEN varchar(10) not null primary key, COD_CAIXA integer,"
+        " BANCO_HOST varchar(50), IMPRESSORA_TIPO integer not null)");
+    antiga.ExecSQL("insert into PARAMETROS (NFCE_ID_TOKEN, COD_CAIXA, BANCO_HOST, IMPRESSORA_TIPO) values ('T1', 7, 'srv', 0)");
+    antiga.ExecSQL("insert into PARAMETROS (NFCE_ID_TOKEN, COD_CAIXA, BANCO_HOST, IMPRESSORA_TIPO) values ('T2', 8, null, 1)");
+  }
+  TConnection& conn = ambiente.Banco();  // brought up to the model
+  EXPECT_EQ(Colunas(conn, "PARAMETROS").size(), 95u);
+  TQuery q(&conn, "select * from parametros order by cod_caixa");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("NFCE_ID_TOKEN").AsString(), "T1");
+  EXPECT_EQ(q.FieldByName("BANCO_HOST").AsString(), "srv");
+  EXPECT_EQ(q.FieldByName("IMPRESSORA_TIPO").AsInteger(), 0);
+  // Required columns are filled for the rows that were there; the others stay empty.
+  EXPECT_EQ(q.FieldByName("HAB_TOUCH").AsInteger(), 1);
+  EXPECT_EQ(q.FieldByName("FORMAS_PGTO").AsString(), "1");
+  EXPECT_TRUE(q.FieldByName("PERGUNTA_PLACA").IsNull());
+  EXPECT_TRUE(q.FieldByName("HOST_POSTO").IsNull());
+
+  // Start-up then fills the first row's empty settings with 1, and only that row's.
+  ambiente.Inicia();
+  TConnection& depois = ambiente.Banco();
+  TQuery r(&depois, "select cod_caixa, pergunta_placa, host_posto, banco_host from parametros order by cod_caixa");
+  r.Open();
+  EXPECT_EQ(r.FieldByName("cod_caixa").AsInteger(), 7);
+  EXPECT_EQ(r.FieldByName("pergunta_placa").AsInteger(), 1);
+  EXPECT_EQ(r.FieldByName("host_posto").AsString(), "1");
+  EXPECT_EQ(r.FieldByName("banco_host").AsString(), "srv");
+  r.Next();
+  EXPECT_EQ(r.FieldByName("cod_caixa").AsInteger(), 8);
+  EXPECT_TRUE(r.FieldByName("pergunta_placa").IsNull());
+  EXPECT_TRUE(r.FieldByName("banco_host").IsNull());
+}
+
+TEST_P(EsquemaTest, ColumnsTheModelDoesNotKnowStay) {
+  TAmbiente ambiente(GetParam());
+  {
+    TConnection antiga;
+    antiga.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+    antiga.ExecSQL("create table FORMAS (CODIGO varchar(10) not null primary key, FORMA_PGTO varchar(120) not null, EXTRA integer)");
+    antiga.ExecSQL("insert into FORMAS (CODIGO, FORMA_PGTO, EXTRA) values ('1', 'DINHEIRO', 5)");
+  }
+  TConnection& conn = ambiente.Banco();
+  EXPECT_EQ(Colunas(conn, "FORMAS"), (std::set<std::string>{"CODIGO", "FORMA_PGTO", "EXTRA", "TIPO"}));
+  EXPECT_EQ(ambiente.Valor("select extra from formas").AsInteger(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bancos, EsquemaTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Firebird" : "SQLite");
+                         });
+
+}  // namespace

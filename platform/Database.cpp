@@ -1,0 +1,559 @@
+#include "platform/Database.h"
+
+#include <soci/firebird/soci-firebird.h>
+#include <soci/mysql/soci-mysql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <ibase.h>
+
+#include <cctype>
+#include <ctime>
+
+// ============================================================ identifiers
+
+bool IsValidIdentifier(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+const std::string& CheckIdentifier(const std::string& name) {
+  if (!IsValidIdentifier(name)) throw EDatabaseError("Nome inválido para tabela ou coluna: '" + name + "'");
+  return name;
+}
+
+namespace {
+
+// ============================================================ connecting
+
+// A value of a SOCI connection string. SQLite and Firebird take it in double
+// quotes; MySQL in single quotes with backslash escapes.
+std::string ConnValue(TSqlDialect dialect, const std::string& v) {
+  if (dialect == TSqlDialect::sdMySQL) {
+    std::string out = "'";
+    for (char c : v) {
+      if (c == '\'' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "'";
+  }
+  if (v.find('"') != std::string::npos)
+    throw EDatabaseError("Parâmetro de conexão com aspas duplas não é aceito: " + v);
+  return "\"" + v + "\"";
+}
+
+std::string FirebirdService(const TConnectionParams& p) {
+  return p.Server.empty() ? p.Database : p.Server + ":" + p.Database;
+}
+
+std::string FirebirdStatusText(const ISC_STATUS* status) {
+  std::string text;
+  char buf[512];
+  const ISC_STATUS* p = status;
+  while (fb_interpret(buf, sizeof buf, &p)) {
+    if (!text.empty()) text += "\n";
+    text += buf;
+  }
+  return text;
+}
+
+std::string QuoteSqlText(const std::string& v) {
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// A new database file for the embedded engine, in UTF-8.
+void CreateFirebirdFile(const TConnectionParams& p) {
+  std::string sql = "CREATE DATABASE " + QuoteSqlText(p.Database);
+  if (!p.UserName.empty()) sql += " USER " + QuoteSqlText(p.UserName);
+  if (!p.Password.empty()) sql += " PASSWORD " + QuoteSqlText(p.Password);
+  sql += " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr))
+    throw EDatabaseError(FirebirdStatusText(status));
+  isc_detach_database(status, &db);
+}
+
+std::string ConnectString(const TConnectionParams& p) {
+  auto q = [&](const std::string& v) { return ConnValue(p.Dialect, v); };
+  std::string s;
+  switch (p.Dialect) {
+    case TSqlDialect::sdSQLite:
+      s = "db=" + q(p.Database) + " timeout=10";
+      break;
+    case TSqlDialect::sdFirebird:
+      s = "service=" + q(FirebirdService(p)) + " charset=UTF8";
+      if (!p.UserName.empty()) s += " user=" + q(p.UserName);
+      if (!p.Password.empty()) s += " password=" + q(p.Password);
+      break;
+    case TSqlDialect::sdMySQL:
+      s = "db=" + q(p.Database) + " charset=utf8mb4 connect_timeout=" + IntToStr(p.ConnectTimeout);
+      if (!p.Socket.empty()) {
+        s += " unix_socket=" + q(p.Socket);
+      } else {
+        s += " host=" + q(p.Server);
+        if (p.Port) s += " port=" + IntToStr(p.Port);
+      }
+      if (!p.UserName.empty()) s += " user=" + q(p.UserName);
+      if (!p.Password.empty()) s += " password=" + q(p.Password);
+      break;
+  }
+  return s;
+}
+
+const soci::backend_factory& Factory(TSqlDialect dialect) {
+  switch (dialect) {
+    case TSqlDialect::sdSQLite: return *soci::factory_sqlite3();
+    case TSqlDialect::sdFirebird: return *soci::factory_firebird();
+    case TSqlDialect::sdMySQL: return *soci::factory_mysql();
+  }
+  return *soci::factory_sqlite3();
+}
+
+// ============================================================ values
+
+std::tm ToTm(TDateTime dt) {
+  int y, mo, d, h, mi, s, ms;
+  DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  t.tm_isdst = -1;
+  return t;
+}
+
+// A time-of-day column comes without a valid date: its date part is 0.
+TDateTime FromTm(const std::tm& t) {
+  TDateTime date = 0, time = 0;
+  if (!TryEncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, date)) date = 0;
+  TryEncodeTime(t.tm_hour, t.tm_min, t.tm_sec, 0, time);
+  return date < 0 ? date - time : date + time;
+}
+
+// ============================================================ parameters
+
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Gives every ":name" of the text a name of its own (":p0", ":p1", ...) in
+// order, and the original names in `names`: the back ends take each
+// placeholder once and SOCI's Firebird one refuses a name used twice.
+// Quoted texts and quoted names are left alone; comments are dropped (SOCI's
+// MySQL back end would take a name in them for a placeholder).
+std::string NumberPlaceholders(const std::string& sql, std::vector<std::string>& names) {
+  std::string out;
+  out.reserve(sql.size() + 16);
+  size_t i = 0;
+  while (i < sql.size()) {
+    char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      size_t end = sql.find(c, i + 1);
+      end = end == std::string::npos ? sql.size() : end + 1;
+      out.append(sql, i, end - i);
+      i = end;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      size_t end = sql.find('\n', i);
+      i = end == std::string::npos ? sql.size() : end;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      size_t end = sql.find("*/", i + 2);
+      i = end == std::string::npos ? sql.size() : end + 2;
+      out += ' ';
+    } else if (c == ':' && i + 1 < sql.size() && (std::isalpha(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_') &&
+               (i == 0 || (sql[i - 1] != ':' && !IsIdentChar(sql[i - 1])))) {
+      size_t end = i + 1;
+      while (end < sql.size() && IsIdentChar(sql[end])) ++end;
+      out += ":p" + std::to_string(names.size());
+      names.push_back(sql.substr(i + 1, end - i - 1));
+      i = end;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Firebird knows no count for structure statements.
+int64_t RowsAffected(soci::statement& st) {
+  try {
+    return st.get_affected_rows();
+  } catch (const soci::soci_error&) {
+    return 0;
+  }
+}
+
+// Storage for one value bound to a statement: it must outlive the execution.
+struct Holder {
+  std::string text;
+  long long integer = 0;
+  double real = 0;
+  std::tm time{};
+  std::unique_ptr<soci::blob> blob;
+  soci::indicator ind = soci::i_ok;
+};
+
+}  // namespace
+
+// ============================================================ TConnection
+
+TConnection::TConnection() = default;
+TConnection::~TConnection() = default;
+
+void TConnection::Open(const TConnectionParams& params) {
+  Close();
+  FParams = params;
+  try {
+    if (params.Dialect == TSqlDialect::sdFirebird && params.CreateDatabase && params.Server.empty() &&
+        !FileExists(params.Database)) {
+      ForceDirectories(ExtractFileDir(params.Database));
+      CreateFirebirdFile(params);
+    }
+    if (params.Dialect == TSqlDialect::sdSQLite && params.CreateDatabase)
+      ForceDirectories(ExtractFileDir(params.Database));
+    if (params.Dialect == TSqlDialect::sdSQLite && !params.CreateDatabase && !FileExists(params.Database))
+      throw EDatabaseError("Arquivo de banco de dados não encontrado: " + params.Database);
+    auto session = std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
+    if (params.Dialect == TSqlDialect::sdSQLite) *session << "PRAGMA foreign_keys = ON";
+    FSession = std::move(session);
+  } catch (const EDatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EDatabaseError(e.what());
+  }
+}
+
+void TConnection::Close() {
+  if (FSession && FInTransaction) Rollback();
+  FSession.reset();
+  FInTransaction = false;
+}
+
+bool TConnection::Connected() const { return FSession != nullptr; }
+
+soci::session& TConnection::Session() {
+  if (!FSession) throw EDatabaseError("Conexão com o banco de dados não está aberta");
+  return *FSession;
+}
+
+void TConnection::StartTransaction() {
+  if (FInTransaction) throw EDatabaseError("Transação já iniciada");
+  try {
+    // Firebird always has a transaction open: close it so that the new one
+    // starts from now.
+    if (Dialect() == TSqlDialect::sdFirebird) Session().commit();
+    Session().begin();
+  } catch (const soci::soci_error& e) {
+    throw EDatabaseError(e.what());
+  }
+  FInTransaction = true;
+}
+
+void TConnection::Commit() {
+  if (!FInTransaction) throw EDatabaseError("Nenhuma transação iniciada");
+  FInTransaction = false;
+  try {
+    Session().commit();
+  } catch (const soci::soci_error& e) {
+    throw EDatabaseError(e.what());
+  }
+}
+
+void TConnection::Rollback() {
+  if (!FInTransaction) throw EDatabaseError("Nenhuma transação iniciada");
+  FInTransaction = false;
+  try {
+    Session().rollback();
+  } catch (const soci::soci_error& e) {
+    throw EDatabaseError(e.what());
+  }
+}
+
+void TConnection::EndStatement(bool ok) {
+  if (FInTransaction || Dialect() != TSqlDialect::sdFirebird) return;
+  if (ok)
+    Session().commit();
+  else
+    Session().rollback();
+}
+
+void TConnection::ExecSQL(const std::string& sql) {
+  TQuery q(this, sql);
+  q.ExecSQL();
+}
+
+// ============================================================ TField
+
+const Variant& TField::Value() const {
+  if (!FQuery->FActive || FQuery->Eof()) throw EDatabaseError("Sem registro atual para o campo '" + FFieldName + "'");
+  return FQuery->FRows[FQuery->FRecNo][FIndex];
+}
+
+// ============================================================ TQuery
+
+// The work of running one statement on SOCI.
+struct TQueryRunner {
+  TQuery& q;
+  TConnection& conn;
+  std::vector<Holder> params;
+
+  // Binds every placeholder of the numbered text to its parameter's value.
+  void BindParams(soci::statement& st, const std::vector<std::string>& names) {
+    params.resize(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const TParam* p = nullptr;
+      for (const TParam& cand : q.FParams)
+        if (SameText(cand.Name(), names[i])) p = &cand;
+      if (!p || !p->Bound()) throw EDatabaseError("Parâmetro '" + names[i] + "' sem valor");
+      Holder& h = params[i];
+      const std::string name = "p" + std::to_string(i);
+      const Variant& v = p->Value();
+      switch (v.VarType()) {
+        case TVarType::varNull:
+          h.ind = soci::i_null;
+          st.exchange(soci::use(h.text, h.ind, name));
+          break;
+        case TVarType::varBoolean:
+        case TVarType::varInteger:
+          h.integer = v.AsInteger();
+          st.exchange(soci::use(h.integer, name));
+          break;
+        case TVarType::varDouble:
+          h.real = v.AsFloat();
+          st.exchange(soci::use(h.real, name));
+          break;
+        case TVarType::varDate:
+          h.time = ToTm(v.AsDateTime());
+          st.exchange(soci::use(h.time, name));
+          break;
+        case TVarType::varString:
+          h.text = v.AsString();
+          if (p->IsBlob() && conn.Dialect() == TSqlDialect::sdFirebird) {
+            h.blob = std::make_unique<soci::blob>(conn.Session());
+            if (!h.text.empty()) h.blob->append(h.text.data(), h.text.size());
+            st.exchange(soci::use(*h.blob, name));
+          } else {
+            st.exchange(soci::use(h.text, name));
+          }
+          break;
+      }
+    }
+  }
+
+  void FetchDynamic(soci::statement& st) {
+    soci::row r;
+    st.exchange(soci::into(r));
+    st.define_and_bind();
+    bool got = st.execute(true);
+    for (size_t i = 0; i < r.size(); ++i) {
+      const soci::column_properties& cp = r.get_properties(i);
+      TFieldType type = TFieldType::ftString;
+      switch (cp.get_data_type()) {
+        case soci::dt_string: case soci::dt_xml: type = TFieldType::ftString; break;
+        case soci::dt_date: type = TFieldType::ftDateTime; break;
+        case soci::dt_double: type = TFieldType::ftFloat; break;
+        case soci::dt_integer: type = TFieldType::ftInteger; break;
+        case soci::dt_long_long: case soci::dt_unsigned_long_long: type = TFieldType::ftLargeint; break;
+        case soci::dt_blob: type = TFieldType::ftBlob; break;
+      }
+      q.FFields.emplace_back(q, static_cast<int>(i), cp.get_name(), type);
+    }
+    while (got) {
+      std::vector<Variant> values(r.size());
+      for (size_t i = 0; i < r.size(); ++i) {
+        if (r.get_indicator(i) == soci::i_null) continue;
+        switch (r.get_properties(i).get_data_type()) {
+          case soci::dt_date: values[i] = Variant::FromDateTime(FromTm(r.get<std::tm>(i))); break;
+          case soci::dt_double: values[i] = r.get<double>(i); break;
+          case soci::dt_integer: values[i] = r.get<int>(i); break;
+          case soci::dt_long_long: values[i] = r.get<long long>(i); break;
+          case soci::dt_unsigned_long_long: values[i] = static_cast<long long>(r.get<unsigned long long>(i)); break;
+          default: values[i] = r.get<std::string>(i); break;
+        }
+      }
+      q.FRows.push_back(std::move(values));
+      got = st.fetch();
+    }
+  }
+
+  // SOCI's Firebird back end cannot describe blob columns for rows of
+  // unknown shape, so the columns are read from the statement's own
+  // description and bound one by one.
+  void FetchFirebird(soci::statement& st) {
+    auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
+    const int n = be->prepare_for_describe();
+    std::vector<Holder> cols(n);
+    for (int i = 0; i < n; ++i) {
+      const XSQLVAR& var = be->sqldap_->sqlvar[i];
+      std::string name(var.aliasname, var.aliasname_length);
+      TFieldType type;
+      Holder& h = cols[i];
+      switch (var.sqltype & ~1) {
+        case SQL_TEXT: case SQL_VARYING:
+          type = TFieldType::ftString;
+          st.exchange(soci::into(h.text, h.ind));
+          break;
+        case SQL_SHORT: case SQL_LONG: case SQL_INT64:
+          if (var.sqlscale < 0) {
+            type = TFieldType::ftFloat;
+            st.exchange(soci::into(h.real, h.ind));
+          } else {
+            type = (var.sqltype & ~1) == SQL_INT64 ? TFieldType::ftLargeint : TFieldType::ftInteger;
+            st.exchange(soci::into(h.integer, h.ind));
+          }
+          break;
+        case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
+          type = TFieldType::ftFloat;
+          st.exchange(soci::into(h.real, h.ind));
+          break;
+        case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME:
+          type = TFieldType::ftDateTime;
+          st.exchange(soci::into(h.time, h.ind));
+          break;
+        case SQL_BLOB:
+          type = TFieldType::ftBlob;
+          h.blob = std::make_unique<soci::blob>(conn.Session());
+          st.exchange(soci::into(*h.blob, h.ind));
+          break;
+        default:
+          throw EDatabaseError("Tipo de coluna não suportado: " + name);
+      }
+      q.FFields.emplace_back(q, i, name, type);
+    }
+    st.define_and_bind();
+    bool got = st.execute(true);
+    while (got) {
+      std::vector<Variant> values(n);
+      for (int i = 0; i < n; ++i) {
+        const Holder& h = cols[i];
+        if (h.ind == soci::i_null) continue;
+        switch (q.FFields[i].DataType()) {
+          case TFieldType::ftString: values[i] = h.text; break;
+          case TFieldType::ftInteger: case TFieldType::ftLargeint: values[i] = h.integer; break;
+          case TFieldType::ftFloat: values[i] = h.real; break;
+          case TFieldType::ftDateTime: values[i] = Variant::FromDateTime(FromTm(h.time)); break;
+          case TFieldType::ftBlob: {
+            std::string bytes(h.blob->get_len(), '\0');
+            if (!bytes.empty()) h.blob->read(0, bytes.data(), bytes.size());
+            values[i] = bytes;
+            break;
+          }
+        }
+      }
+      q.FRows.push_back(std::move(values));
+      got = st.fetch();
+    }
+  }
+
+  void Run(bool withRows) {
+    std::vector<std::string> names;
+    const std::string sql = NumberPlaceholders(q.FSQL, names);
+    try {
+      soci::statement st(conn.Session());
+      BindParams(st, names);
+      st.alloc();
+      st.prepare(sql);
+      if (!withRows) {
+        st.define_and_bind();
+        st.execute(true);
+        q.FRowsAffected = RowsAffected(st);
+      } else if (conn.Dialect() == TSqlDialect::sdFirebird) {
+        FetchFirebird(st);
+      } else {
+        FetchDynamic(st);
+      }
+    } catch (const std::exception& e) {
+      // The statement's own error is the one to report.
+      try {
+        conn.EndStatement(false);
+      } catch (const std::exception&) {
+      }
+      if (dynamic_cast<const EDatabaseError*>(&e)) throw;
+      throw EDatabaseError(e.what());
+    }
+    try {
+      conn.EndStatement(true);
+    } catch (const std::exception& e) {
+      throw EDatabaseError(e.what());
+    }
+  }
+};
+
+TQuery::TQuery(TConnection* connection, std::string sql) : Connection(connection), FSQL(std::move(sql)) {}
+
+TConnection& TQuery::Conn() const {
+  if (!Connection) throw EDatabaseError("Consulta sem conexão");
+  return *Connection;
+}
+
+void TQuery::SetSQL(std::string sql) {
+  Close();
+  FSQL = std::move(sql);
+  FParams.clear();
+}
+
+void TQuery::AddSQL(std::string_view line) {
+  Close();
+  if (!FSQL.empty()) FSQL += "\n";
+  FSQL += line;
+}
+
+TParam& TQuery::ParamByName(const std::string& name) {
+  for (TParam& p : FParams)
+    if (SameText(p.Name(), name)) return p;
+  return FParams.emplace_back(name);
+}
+
+void TQuery::Open() {
+  Close();
+  TQueryRunner runner{*this, Conn(), {}};
+  try {
+    runner.Run(true);
+  } catch (...) {
+    FFields.clear();
+    FRows.clear();
+    throw;
+  }
+  FActive = true;
+}
+
+int64_t TQuery::ExecSQL() {
+  Close();
+  TQueryRunner runner{*this, Conn(), {}};
+  runner.Run(false);
+  return FRowsAffected;
+}
+
+void TQuery::Close() {
+  FActive = false;
+  FFields.clear();
+  FRows.clear();
+  FRecNo = 0;
+}
+
+const TField& TQuery::Fields(int index) const {
+  if (index < 0 || index >= FieldCount()) throw EDatabaseError("Índice de campo fora dos limites: " + IntToStr(index));
+  return FFields[index];
+}
+
+const TField* TQuery::FindField(std::string_view name) const {
+  for (const TField& f : FFields)
+    if (SameText(f.FieldName(), name)) return &f;
+  return nullptr;
+}
+
+const TField& TQuery::FieldByName(std::string_view name) const {
+  const TField* f = FindField(name);
+  if (!f) throw EDatabaseError("Campo '" + std::string(name) + "' não encontrado");
+  return *f;
+}

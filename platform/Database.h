@@ -1,0 +1,188 @@
+// Database access over SOCI 4: a connection to SQLite (a file, the till's
+// local default), Firebird (a file through the embedded engine, or a server)
+// or MySQL/MariaDB, and a query class in the manner the programs use: SQL
+// text with ":name" parameters, Open / ExecSQL, fields by name, First /
+// Next / Eof. Values always travel as parameters; names of tables and
+// columns that a program puts into SQL text pass CheckIdentifier first.
+//
+// Outside an explicit transaction every statement commits on its own (the
+// Firebird session is committed after each statement, so that a reader
+// always sees what other connections committed).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DateUtils.h"
+#include "platform/SysUtils.h"
+#include "platform/Variants.h"
+
+namespace soci { class session; }
+
+class EDatabaseError : public Exception { using Exception::Exception; };
+
+enum class TSqlDialect { sdSQLite, sdFirebird, sdMySQL };
+
+struct TConnectionParams {
+  TSqlDialect Dialect = TSqlDialect::sdSQLite;
+  // SQLite: the file. Firebird: the file (on the server when Server is set,
+  // else opened by the embedded engine). MySQL: the database name.
+  std::string Database;
+  std::string Server;    // Firebird or MySQL host; empty for an embedded Firebird file
+  int Port = 0;          // MySQL; 0 for the default
+  std::string Socket;    // MySQL local socket, used instead of host and port when set
+  std::string UserName;
+  std::string Password;
+  bool CreateDatabase = false;  // create a missing SQLite or embedded Firebird file
+  int ConnectTimeout = 5;       // seconds (MySQL)
+};
+
+// A name a program may put into SQL text: a letter or "_", then letters,
+// digits or "_".
+bool IsValidIdentifier(std::string_view name);
+// Returns the name, or raises EDatabaseError when it is not an identifier.
+const std::string& CheckIdentifier(const std::string& name);
+
+class TConnection {
+public:
+  TConnection();
+  ~TConnection();
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+
+  // Raises EDatabaseError with the driver's message.
+  void Open(const TConnectionParams& params);
+  void Close();
+  bool Connected() const;
+  const TConnectionParams& Params() const { return FParams; }
+  TSqlDialect Dialect() const { return FParams.Dialect; }
+
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return FInTransaction; }
+
+  // Runs a statement without parameters (DDL, fixed statements).
+  void ExecSQL(const std::string& sql);
+
+  soci::session& Session();
+  // After a statement outside a transaction: make it durable and visible.
+  void EndStatement(bool ok);
+
+private:
+  std::unique_ptr<soci::session> FSession;
+  TConnectionParams FParams;
+  bool FInTransaction = false;
+};
+
+enum class TFieldType { ftString, ftInteger, ftLargeint, ftFloat, ftDateTime, ftBlob };
+
+class TQuery;
+
+// A column of the query's result, read at the current row.
+class TField {
+public:
+  TField(const TQuery& query, int index, std::string name, TFieldType type)
+      : FQuery(&query), FIndex(index), FFieldName(std::move(name)), FDataType(type) {}
+
+  const std::string& FieldName() const { return FFieldName; }
+  TFieldType DataType() const { return FDataType; }
+  // The value at the current row; raises EDatabaseError when there is none.
+  const Variant& Value() const;
+  bool IsNull() const { return Value().IsNull(); }
+  std::string AsString() const { return Value().AsString(); }
+  int64_t AsInteger() const { return Value().AsInteger(); }
+  double AsFloat() const { return Value().AsFloat(); }
+  TDateTime AsDateTime() const { return Value().AsDateTime(); }
+  bool AsBoolean() const { return Value().AsBoolean(); }
+
+private:
+  const TQuery* FQuery;
+  int FIndex;
+  std::string FFieldName;
+  TFieldType FDataType;
+};
+
+class TParam {
+public:
+  explicit TParam(std::string name) : FName(std::move(name)) {}
+  const std::string& Name() const { return FName; }
+  const Variant& Value() const { return FValue; }
+  bool IsBlob() const { return FBlob; }
+  bool Bound() const { return FBound; }
+
+  void SetNull() { Set(Variant(), false); }
+  void SetString(const std::string& v) { Set(Variant(v), false); }
+  void SetInteger(int64_t v) { Set(Variant(static_cast<long long>(v)), false); }
+  void SetFloat(double v) { Set(Variant(v), false); }
+  void SetDateTime(TDateTime v) { Set(Variant::FromDateTime(v), false); }
+  void SetBoolean(bool v) { Set(Variant(v ? 1 : 0), false); }
+  // Bytes for a binary (blob) column.
+  void SetBlob(const std::string& bytes) { Set(Variant(bytes), true); }
+  TParam& operator=(const Variant& v) { Set(v, false); return *this; }
+
+private:
+  void Set(Variant v, bool blob) { FValue = std::move(v); FBlob = blob; FBound = true; }
+  std::string FName;
+  Variant FValue;
+  bool FBlob = false;
+  bool FBound = false;
+};
+
+class TQuery {
+public:
+  explicit TQuery(TConnection* connection = nullptr, std::string sql = "");
+  TQuery(const TQuery&) = delete;
+  TQuery& operator=(const TQuery&) = delete;
+
+  // The connection the query runs on; may be set or changed while closed.
+  TConnection* Connection;
+
+  const std::string& SQL() const { return FSQL; }
+  // Replaces the text and forgets the parameters' values; closes the query.
+  void SetSQL(std::string sql);
+  // Appends one line to the text.
+  void AddSQL(std::string_view line);
+  // Parameter by name, ignoring case; created when the text has not got it
+  // yet. Every parameter of the text needs a value before Open / ExecSQL.
+  TParam& ParamByName(const std::string& name);
+
+  // Runs a statement that gives rows and keeps them all; the first row is
+  // current. Raises EDatabaseError with the driver's message.
+  void Open();
+  // Runs a statement without rows; returns the number of rows it changed.
+  int64_t ExecSQL();
+  void Close();
+
+  bool Active() const { return FActive; }
+  bool Eof() const { return FRecNo >= RecordCount(); }
+  bool IsEmpty() const { return RecordCount() == 0; }
+  int RecordCount() const { return static_cast<int>(FRows.size()); }
+  int RecNo() const { return FRecNo; }
+  void First() { FRecNo = 0; }
+  void Next() { if (!Eof()) ++FRecNo; }
+
+  int FieldCount() const { return static_cast<int>(FFields.size()); }
+  const TField& Fields(int index) const;
+  // The field of that name, ignoring case; raises EDatabaseError when absent.
+  const TField& FieldByName(std::string_view name) const;
+  const TField* FindField(std::string_view name) const;
+
+  int64_t RowsAffected() const { return FRowsAffected; }
+
+private:
+  friend class TField;
+  friend struct TQueryRunner;
+  TConnection& Conn() const;
+  std::string FSQL;
+  std::deque<TParam> FParams;  // references stay valid as parameters are added
+  std::vector<TField> FFields;
+  std::vector<std::vector<Variant>> FRows;
+  int FRecNo = 0;
+  bool FActive = false;
+  int64_t FRowsAffected = 0;
+};

@@ -1,0 +1,236 @@
+// The query class over the three back ends: values always as parameters,
+// every column type back as it went in, transactions, and the errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/Database.h"
+
+namespace {
+
+std::string PastaTemporaria() {
+  std::string modelo = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/quorsys-db-XXXXXX";
+  if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
+  return modelo;
+}
+
+const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
+
+// A database of its own on each back end: SQLite and Firebird files in a
+// temporary folder, a MariaDB database on the test server.
+class BancoTest : public ::testing::TestWithParam<TSqlDialect> {
+protected:
+  void SetUp() override {
+    pasta = PastaTemporaria();
+    TConnectionParams p;
+    p.Dialect = GetParam();
+    p.CreateDatabase = true;
+    switch (p.Dialect) {
+      case TSqlDialect::sdSQLite:
+        p.Database = pasta + "/teste.db";
+        break;
+      case TSqlDialect::sdFirebird:
+        p.Database = pasta + "/teste.fdb";
+        p.UserName = "SYSDBA";
+        break;
+      case TSqlDialect::sdMySQL: {
+        if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+        p.Socket = SocketMySQL();
+        p.UserName = "root";
+        banco = "quorsys_db_" + std::to_string(getpid());
+        conn.Open(p);
+        conn.ExecSQL("drop database if exists " + banco);
+        conn.ExecSQL("create database " + banco + " character set utf8mb4");
+        p.Database = banco;
+        break;
+      }
+    }
+    conn.Open(p);
+    const bool fb = p.Dialect == TSqlDialect::sdFirebird;
+    const bool my = p.Dialect == TSqlDialect::sdMySQL;
+    conn.ExecSQL(std::string("create table itens (codigo integer not null primary key, nome varchar(40), ") +
+                 "valor decimal(15,2), fator double precision, data " + (fb ? "timestamp" : "datetime") +
+                 ", hora time, foto " + (fb ? "blob sub_type 0" : my ? "longblob" : "blob") + ")");
+  }
+  void TearDown() override {
+    if (!banco.empty() && conn.Connected()) conn.ExecSQL("drop database " + banco);
+    conn.Close();
+    std::system(("rm -rf '" + pasta + "'").c_str());
+  }
+  void Insere(int codigo, const Variant& nome) {
+    TQuery q(&conn, "insert into itens (codigo, nome) values (:codigo, :nome)");
+    q.ParamByName("codigo").SetInteger(codigo);
+    q.ParamByName("nome") = nome;
+    q.ExecSQL();
+  }
+  int Conta() {
+    TQuery q(&conn, "select count(*) as n from itens");
+    q.Open();
+    return static_cast<int>(q.FieldByName("n").AsInteger());
+  }
+
+  std::string pasta, banco;
+  TConnection conn;
+};
+
+TEST_P(BancoTest, ValuesGoInAsParametersAndComeBackWithTheirTypes) {
+  const std::string foto("\x00\x01\xff'\"\\", 6);
+  const TDateTime quando = EncodeDateTime(2024, 2, 29, 13, 45, 10, 0);
+  TQuery q(&conn,
+           "insert into itens (codigo, nome, valor, fator, data, hora, foto)"
+           " values (:codigo, :nome, :valor, :fator, :data, :hora, :foto)");
+  q.ParamByName("codigo").SetInteger(1);
+  q.ParamByName("nome").SetString("O'Brien; drop table itens -- ção");
+  q.ParamByName("valor").SetFloat(1234.56);
+  q.ParamByName("fator").SetFloat(0.125);
+  q.ParamByName("data").SetDateTime(quando);
+  q.ParamByName("hora").SetDateTime(EncodeTime(7, 8, 9, 0));
+  q.ParamByName("foto").SetBlob(foto);
+  EXPECT_EQ(q.ExecSQL(), 1);
+
+  q.SetSQL("select * from itens where codigo = :codigo");
+  q.ParamByName("CODIGO").SetInteger(1);
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("NOME").AsString(), "O'Brien; drop table itens -- ção");
+  EXPECT_DOUBLE_EQ(q.FieldByName("valor").AsFloat(), 1234.56);
+  EXPECT_DOUBLE_EQ(q.FieldByName("Fator").AsFloat(), 0.125);
+  EXPECT_EQ(q.FieldByName("data").AsDateTime(), quando);
+  EXPECT_EQ(FormatDateTime("hh:nn:ss", q.FieldByName("hora").AsDateTime()), "07:08:09");
+  EXPECT_EQ(q.FieldByName("foto").AsString(), foto);
+  EXPECT_EQ(q.FieldByName("codigo").AsInteger(), 1);
+}
+
+TEST_P(BancoTest, NullsAndAMissingRow) {
+  Insere(1, Variant());
+  TQuery q(&conn, "select nome, valor, data from itens");
+  q.Open();
+  EXPECT_TRUE(q.FieldByName("nome").IsNull());
+  EXPECT_TRUE(q.FieldByName("valor").IsNull());
+  EXPECT_EQ(q.FieldByName("valor").AsInteger(), 0);
+  EXPECT_EQ(q.FieldByName("nome").AsString(), "");
+
+  q.SetSQL("select nome from itens where codigo = :c");
+  q.ParamByName("c").SetInteger(99);
+  q.Open();
+  EXPECT_TRUE(q.IsEmpty());
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(q.FieldCount(), 1);  // the columns are known without rows
+  EXPECT_THROW(q.FieldByName("nome").AsString(), EDatabaseError);
+}
+
+TEST_P(BancoTest, ARepeatedParameterAndColonsInsideTexts) {
+  Insere(1, "a:b");
+  Insere(2, "x");
+  TQuery q(&conn,
+           "select codigo from itens where (codigo = :c or codigo = :c + 1) and nome <> ':c' "
+           "-- :naoparametro\n order by codigo");
+  q.ParamByName("c").SetInteger(1);
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("codigo").AsInteger(), 1);
+  q.Next();
+  EXPECT_EQ(q.FieldByName("codigo").AsInteger(), 2);
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+  q.First();
+  EXPECT_EQ(q.FieldByName("codigo").AsInteger(), 1);
+}
+
+TEST_P(BancoTest, AParameterWithoutValueIsAnError) {
+  TQuery q(&conn, "select * from itens where codigo = :codigo");
+  EXPECT_THROW(q.Open(), EDatabaseError);
+  q.ParamByName("codigo").SetInteger(1);
+  EXPECT_NO_THROW(q.Open());
+}
+
+TEST_P(BancoTest, TransactionsCommitOrRollBack) {
+  conn.StartTransaction();
+  Insere(1, "a");
+  conn.Rollback();
+  EXPECT_EQ(Conta(), 0);
+  conn.StartTransaction();
+  Insere(1, "a");
+  Insere(2, "b");
+  conn.Commit();
+  EXPECT_EQ(Conta(), 2);
+  // Outside a transaction each statement stands on its own.
+  EXPECT_THROW(Insere(1, "duplicado"), EDatabaseError);
+  Insere(3, "c");
+  EXPECT_EQ(Conta(), 3);
+}
+
+TEST_P(BancoTest, ASecondConnectionSeesWhatTheFirstCommitted) {
+  TConnection outra;
+  outra.Open(conn.Params());
+  TQuery q(&outra, "select count(*) as n from itens");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("n").AsInteger(), 0);
+  Insere(1, "a");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("n").AsInteger(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, BancoTest,
+                         ::testing::Values(TSqlDialect::sdSQLite, TSqlDialect::sdFirebird, TSqlDialect::sdMySQL),
+                         [](const ::testing::TestParamInfo<TSqlDialect>& info) {
+                           switch (info.param) {
+                             case TSqlDialect::sdSQLite: return std::string("SQLite");
+                             case TSqlDialect::sdFirebird: return std::string("Firebird");
+                             default: return std::string("MySQL");
+                           }
+                         });
+
+TEST(Identificador, OnlyPlainNamesPass) {
+  for (const char* nome : {"PARAMETROS", "cod_caixa", "_x1", "C000025"}) EXPECT_TRUE(IsValidIdentifier(nome)) << nome;
+  for (const char* nome : {"", "1abc", "COD CAIXA", "x;drop", "a.b", "nome'", "ção"})
+    EXPECT_FALSE(IsValidIdentifier(nome)) << nome;
+  EXPECT_THROW(CheckIdentifier("COD_CAIXA = 1 OR 1"), EDatabaseError);
+  EXPECT_EQ(CheckIdentifier("COD_CAIXA"), "COD_CAIXA");
+}
+
+TEST(Conexao, AMissingSQLiteFileIsNotCreatedUnlessAsked) {
+  const std::string pasta = PastaTemporaria();
+  TConnectionParams p;
+  p.Database = pasta + "/sub/novo.db";
+  TConnection c;
+  EXPECT_THROW(c.Open(p), EDatabaseError);
+  p.CreateDatabase = true;
+  EXPECT_NO_THROW(c.Open(p));
+  EXPECT_TRUE(FileExists(p.Database));
+  c.Close();
+  std::system(("rm -rf '" + pasta + "'").c_str());
+}
+
+TEST(Conexao, AnUnreachableServerFailsWithTheDriversMessage) {
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = "/nonexistent/mysqld.sock";
+  p.Database = "x";
+  TConnection c;
+  try {
+    c.Open(p);
+    FAIL() << "connected";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("mysqld.sock"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(c.Connected());
+}
+
+TEST(Variante, ConversionsBetweenKinds) {
+  EXPECT_EQ(Variant("12").AsInteger(), 12);
+  EXPECT_DOUBLE_EQ(Variant("24.69").AsFloat(), 24.69);
+  EXPECT_DOUBLE_EQ(Variant("1.234,5").AsFloat(), 1234.5);
+  EXPECT_EQ(Variant(2.5).AsInteger(), 2);  // ties to even
+  EXPECT_EQ(Variant(3.5).AsInteger(), 4);
+  EXPECT_EQ(Variant("2024-01-02 10:03:04").AsDateTime(), EncodeDateTime(2024, 1, 2, 10, 3, 4, 0));
+  EXPECT_TRUE(Variant("1").AsBoolean());
+  EXPECT_FALSE(Variant(0).AsBoolean());
+  EXPECT_THROW(Variant("abc").AsFloat(), EVariantError);
+  EXPECT_TRUE(Variant().IsNull());
+  EXPECT_EQ(Variant().AsString(), "");
+}
+
+}  // namespace
