@@ -23,12 +23,6 @@ bool TVexoWinINetReqResp::SetConnectionTimeOut() {
   return true;
 }
 
-bool TVexoWinINetReqResp::InternalOpenConnection() {
-  if (!TVexoWinReqResp::InternalOpenConnection()) return false;
-  FpConnection = true;
-  return true;
-}
-
 bool TVexoWinINetReqResp::InternalOpenRequest() {
   if (!TVexoWinReqResp::InternalOpenRequest()) return false;
   FpRequest = true;
@@ -98,7 +92,6 @@ long TVexoWinINetReqResp::ReadData(char* Buffer, size_t Size) {
 
 void TVexoWinINetReqResp::CloseConnection() {
   FpRequest = false;
-  FpConnection = false;
   FpSession = false;
   FCurl.Interromper();
 }

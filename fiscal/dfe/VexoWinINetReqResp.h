@@ -19,7 +19,6 @@ protected:
   int GetLastHttpResultCode() override;
   int GetLastInternalErrorCode() override { return FErro; }
   bool InternalOpenSession() override;
-  bool InternalOpenConnection() override;
   bool InternalOpenRequest() override;
   bool SetHeaderReq() override;
   // The whole exchange runs here; a failure after the request went out is

@@ -118,7 +118,7 @@ void TVexoWinReqResp::UpdateResultCodes() {
 }
 
 void TVexoWinReqResp::CheckNotAborted() {
-  if (FpSession) return;
+  if (IsConnectionActive()) return;
   FInternalErrorCode = CURLE_ABORTED_BY_CALLBACK;
   throw EVexoWinReqResp("Conexão foi abortada");
 }
@@ -172,13 +172,13 @@ long TVexoWinReqResp::ReadData(char*, size_t Size) {
 bool TVexoWinReqResp::SetConnectionTimeOut() {
   Trace("  SetConnectionTimeOut " + IntToStr(TimeOut));
   CheckNotAborted();
-  return FpSession;
+  return IsConnectionActive();
 }
 
 bool TVexoWinReqResp::SetConnectionSSL() {
   Trace("  SetConnectionSSL, UseSSL: " + BoolToStr(UseSSL(), true));
   CheckNotAborted();
-  return FpSession;
+  return IsConnectionActive();
 }
 
 bool TVexoWinReqResp::SetConnectionCertificate() {

@@ -104,9 +104,8 @@ protected:
   // The request's header block, one "Name: value" line each, CR LF between.
   std::string CalculateHeaderReq() const;
 
-  // Session, connection and request open. Abortar may close them from
-  // another thread.
-  std::atomic<bool> FpSession{false}, FpConnection{false}, FpRequest{false};
+  // Session and request open. Abortar may close them from another thread.
+  std::atomic<bool> FpSession{false}, FpRequest{false};
   std::string FHeaderBlock;  // computed for the current send
 
 private:

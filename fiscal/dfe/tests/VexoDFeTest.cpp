@@ -162,6 +162,39 @@ TEST(VexoDFeServicos, SemTabelaEmbutidaComEsseNome) {
             "Resource VexoServicos not found");
 }
 
+// ============================================================ settings pushed to the facade
+TEST(VexoDFeConfiguracao, VerificacaoDoServidorPorPadraoENoINI) {
+  TComponenteTeste dfe;
+  TWebServicesConf& ws = dfe.Configuracoes().WebServices();
+  EXPECT_TRUE(ws.VerificarCertificadoServidor());
+  EXPECT_TRUE(dfe.SSL().VerificarCertificadoServidor);
+  EXPECT_EQ(dfe.SSL().ArquivoCA, "");
+  EXPECT_EQ(dfe.SSL().NameSpaceURI, CNameSpaceNFe);
+
+  ws.SetArquivoCA("/pdv/cfg/icp-brasil.pem");
+  ws.SetVerificarCertificadoServidor(false);
+  EXPECT_EQ(dfe.SSL().ArquivoCA, "/pdv/cfg/icp-brasil.pem");
+  EXPECT_FALSE(dfe.SSL().VerificarCertificadoServidor);
+
+  TMemIniFile ini;
+  dfe.Configuracoes().GravarIni(ini);
+  EXPECT_EQ(ini.ReadString("NFe", "ArquivoCA", ""), "/pdv/cfg/icp-brasil.pem");
+  EXPECT_EQ(ini.ReadString("NFe", "VerificarCertificadoServidor", ""), "0");
+  TComponenteTeste outro;
+  outro.Configuracoes().LerIni(ini);
+  EXPECT_EQ(outro.SSL().ArquivoCA, "/pdv/cfg/icp-brasil.pem");
+  EXPECT_FALSE(outro.SSL().VerificarCertificadoServidor);
+
+  TComponenteTeste copia;
+  copia.Configuracoes().Assign(dfe.Configuracoes());
+  EXPECT_FALSE(copia.SSL().VerificarCertificadoServidor);
+  // A key missing from the file keeps the verification on.
+  TComponenteTeste novo;
+  TMemIniFile vazio;
+  novo.Configuracoes().LerIni(vazio);
+  EXPECT_TRUE(novo.SSL().VerificarCertificadoServidor);
+}
+
 // ============================================================ schemas
 class VexoDFeSchemas : public ::testing::Test {
 protected:

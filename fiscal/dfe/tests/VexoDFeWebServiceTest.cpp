@@ -157,6 +157,33 @@ TEST_F(WebServiceFixture, MensagemAssinadaNaoGanhaDeclaracao) {
   EXPECT_EQ(enviados[1].Mime, "application/json");
 }
 
+// A service that signs its message through the component's facade.
+TEST_F(WebServiceFixture, AssinarXMLPeloFacade) {
+  struct TEvento : TStatusServicoTeste {
+    using TStatusServicoTeste::TStatusServicoTeste;
+    void DefinirDadosMsg() override {
+      AssinarXML("<evento xmlns=\"" + CNameSpaceNFe + "\"><infEvento Id=\"ID110111\"><x>1</x></infEvento></evento>",
+                 "evento", "infEvento", "Falha ao assinar Evento");
+    }
+  } evento(&dfe);
+  EXPECT_EQ(Mensagem([&] { evento.Executar(); }),
+            "Falha ao assinar Evento\r\nTDFeSSLXmlSignClass.Assinar, não implementado");
+  EXPECT_TRUE(enviados.empty());
+
+  TConfiguracoes& cfg = dfe.Configuracoes();
+  cfg.Geral().SetSSLCryptLib(cryOpenSSL);
+  cfg.Geral().SetSSLXmlSignLib(xsLibXml2);
+  cfg.Certificados().SetDadosPFX(TestCertificates::Get().Shop.Pkcs12("1234"));
+  cfg.Certificados().SetSenha("1234");
+  EXPECT_TRUE(evento.Executar());
+  ASSERT_EQ(enviados.size(), 1u);
+  EXPECT_NE(evento.DadosMsg.find("<Signature"), std::string::npos);
+  // Signed: sent as it is, without a declaration in front.
+  EXPECT_EQ(enviados[0].Dados.rfind("<soap12:Envelope ", 0), 0u);
+  std::string erro;
+  EXPECT_TRUE(dfe.SSL().VerificarAssinatura(evento.DadosMsg, erro, "infEvento")) << erro;
+}
+
 TEST_F(WebServiceFixture, RetentarUmaVezEnviaDuasVezes) {
   falhasDeTransmissao = 1;
   std::vector<int> codigos;

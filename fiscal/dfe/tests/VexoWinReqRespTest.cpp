@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fiscal/base/VexoUtil.h"
+#include "fiscal/dfe/VexoDFeCurl.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/VexoDFeHttpOpenSSL.h"
 #include "fiscal/dfe/VexoDFeHttpWinApi.h"
@@ -100,6 +101,21 @@ TEST(WinReqResp, BlocoDeCabecalhos) {
   motor.MimeType = "text/xml";
   motor.SOAPAction = "";
   EXPECT_EQ(motor.CalculateHeaderReq(), "Host: sefaz.br:443\r\nContent-Type: text/xml");
+}
+
+// TLS 1.2 is the floor of every choice that is accepted.
+TEST(WinReqResp, FaixasDeTLS) {
+  long versao = 0;
+  ASSERT_TRUE(VersaoTLSCurl(LT_all, versao));
+  EXPECT_EQ(versao & 0xFFFF, CURL_SSLVERSION_TLSv1_2);
+  EXPECT_EQ(versao & ~0xFFFFL, CURL_SSLVERSION_MAX_DEFAULT);
+  ASSERT_TRUE(VersaoTLSCurl(LT_TLSv1_2, versao));
+  EXPECT_EQ(versao & 0xFFFF, CURL_SSLVERSION_TLSv1_2);
+  EXPECT_EQ(versao & ~0xFFFFL, CURL_SSLVERSION_MAX_TLSv1_2);
+  ASSERT_TRUE(VersaoTLSCurl(LT_TLSv1_3, versao));
+  EXPECT_EQ(versao & 0xFFFF, CURL_SSLVERSION_TLSv1_3);
+  for (TSSLType antigo : {LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_SSHv2})
+    EXPECT_FALSE(VersaoTLSCurl(antigo, versao)) << NomeSSLType(antigo);
 }
 
 TEST(WinReqResp, TextosDeErro) {
@@ -362,6 +378,28 @@ TEST_F(TransportesDFe, GetEPostDoFacade) {
               tipo == httpOpenSSL ? "application/json" : "application/json; charset=utf-8");
     EXPECT_EQ(pedido.Header("Authorization"), "Bearer xyz");
     EXPECT_EQ(pedido.Body, "{\"a\":1}");
+  }
+}
+
+// The proxy of the settings, with its user: the plain fake server stands
+// for the proxy and sees the absolute address.
+TEST_F(TransportesDFe, ProxyDaConfiguracao) {
+  for (TSSLHttpLib tipo : {httpWinINet, httpOpenSSL}) {
+    servidor.ClearJournal();
+    TDFeSSL ssl;
+    ssl.SetSSLHttpLib(tipo);
+    ssl.UseCertificateHTTP = false;
+    ssl.ProxyHost = "127.0.0.1";
+    ssl.ProxyPort = std::to_string(servidor.Port());
+    ssl.ProxyUser = "caixa";
+    ssl.ProxyPass = "s3nha";
+    servidor.SetPrefix("http://sefaz.exemplo/", [](const HttpRequest&) {
+      return HttpResponse::Text(200, "text/plain", "pelo proxy");
+    });
+    EXPECT_EQ(ssl.Enviar("<a/>", "http://sefaz.exemplo/ws"), "pelo proxy") << NomeSSLHttpLib(tipo);
+    ASSERT_EQ(servidor.Journal().size(), 1u);
+    EXPECT_EQ(servidor.Journal()[0].Target, "http://sefaz.exemplo/ws");
+    EXPECT_EQ(servidor.Journal()[0].Header("Proxy-Authorization"), "Basic " + EncodeBase64("caixa:s3nha"));
   }
 }
 
