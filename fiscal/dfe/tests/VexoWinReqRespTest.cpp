@@ -421,28 +421,29 @@ TEST_F(TransportesDFe, OpenSSLRecusaProtocolosAntigos) {
   EXPECT_TRUE(servidor.Journal().empty());
 }
 
-TEST_F(TransportesDFe, AbortarOEnvioPorThread) {
+// A send given up by the facade is told to abort: its transport cuts the
+// exchange off at once (the transport has no time-out of its own here).
+TEST_F(TransportesDFe, EnvioDaThreadAbortado) {
   std::promise<void> liberar;
   std::shared_future<void> liberado = liberar.get_future().share();
   servidor.Set("/lento", [liberado](const HttpRequest&) {
     liberado.wait_for(std::chrono::seconds(10));
     return HttpResponse::Text(200, "text/plain", "tarde");
   });
-  for (TSSLHttpLib tipo : {httpWinINet, httpOpenSSL}) {
+  for (TSSLHttpLib tipo : {httpWinINet, httpWinHttp, httpOpenSSL}) {
     TDFeSSL ssl;
     ssl.SetSSLHttpLib(tipo);
     ssl.UseCertificateHTTP = false;
-    ssl.TimeOutPorThread = true;
-    ssl.TimeOut = 200;
-    const auto inicio = steady_clock::now();
-    EXPECT_EQ(Mensagem([&] { ssl.Enviar("<a/>", servidor.Url("/lento")); }),
-              "Timeout - Não foi possível obter a resposta do servidor");
-    // The abandoned send was cut off: the next one does not wait for it.
-    ssl.TimeOutPorThread = false;
-    servidor.Set("/ws", HttpResponse::Text(200, "text/plain", "ok"));
-    EXPECT_EQ(ssl.Enviar("<a/>", servidor.Url("/ws")), "ok");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - inicio).count(), 2000)
-        << NomeSSLHttpLib(tipo);
+    ssl.TimeOut = 0;
+    auto transporte = [tipo](TDFeSSL& facade) -> std::unique_ptr<TDFeSSLHttpClass> {
+      if (tipo == httpOpenSSL) return std::make_unique<TDFeHttpOpenSSL>(facade);
+      return std::make_unique<TDFeHttpWinHttp>(facade);
+    };
+    TDFeSendThread envio(&ssl, transporte, "<a/>", servidor.Url("/lento"), "", "text/xml");
+    EXPECT_FALSE(envio.EsperarAte(steady_clock::now() + std::chrono::milliseconds(300)));
+    envio.Abort();
+    EXPECT_TRUE(envio.EsperarAte(steady_clock::now() + std::chrono::seconds(2))) << NomeSSLHttpLib(tipo);
+    EXPECT_EQ(envio.ExceptMessage().rfind("Erro Interno: 42\r\nErro HTTP: 0\r\n", 0), 0u) << envio.ExceptMessage();
   }
   liberar.set_value();
 }
