@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string_view>
+
 bool VersaoTLSCurl(TSSLType ATipo, long& AVersao) {
   auto faixa = [](long minimo, long maximo) { return minimo | maximo; };
   switch (ATipo) {
