@@ -87,7 +87,11 @@ bool TfrmIdentifica::eventFilter(QObject* watched, QEvent* event) {
 
 bool TfrmIdentifica::ed_cpfKeyPress(QKeyEvent* key) {
   switch (key->key()) {
+    // Keys that type no character keep their work: deleting, moving on.
     case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
       return false;
     case Qt::Key_Escape:
       reject();

@@ -36,8 +36,10 @@ Tfrmmodulo::Tfrmmodulo() {
             "QuorSys", tdtErro, false, 0);
     Application::Terminate();
   }
-  ConectaRetaguarda();
-  PreparaPosto();
+  // Their failures are logged; a log that cannot be written gets the
+  // standard error message and start-up goes on.
+  Application::Protect([this] { ConectaRetaguarda(); });
+  Application::Protect([this] { PreparaPosto(); });
   try {
     LerFormas();
     LerFormasPagto();
@@ -87,16 +89,22 @@ void Tfrmmodulo::NormalizaParametros() {
     for (int i = 0; i < q.FieldCount(); ++i) valorUm(grava.ParamByName("v" + IntToStr(i)), q.Fields(i).DataType());
     grava.ExecSQL();
   } else {
-    const std::string chave = Entidade("PARAMETROS").Chave;
     std::string sets;
     for (int i = 0; i < q.FieldCount(); ++i)
       if (q.Fields(i).IsNull()) sets += (sets.empty() ? "" : ", ") + CheckIdentifier(q.Fields(i).FieldName()) + " = :v" + IntToStr(i);
     if (!sets.empty()) {
-      const TField& campoChave = q.FieldByName(chave);
-      grava.SetSQL("update parametros set " + sets + " where " + chave + (campoChave.IsNull() ? " is null" : " = :chave"));
+      // The first row alone: its key and its till. Rows of an older table
+      // all got the same key when the column was added.
+      const std::string identifica[] = {Entidade("PARAMETROS").Chave, "COD_CAIXA"};
+      std::string onde;
+      for (const std::string& coluna : identifica)
+        onde += (onde.empty() ? " where " : " and ") + coluna +
+                (q.FieldByName(coluna).IsNull() ? " is null" : " = :" + coluna);
+      grava.SetSQL("update parametros set " + sets + onde);
       for (int i = 0; i < q.FieldCount(); ++i)
         if (q.Fields(i).IsNull()) valorUm(grava.ParamByName("v" + IntToStr(i)), q.Fields(i).DataType());
-      if (!campoChave.IsNull()) grava.ParamByName("chave") = campoChave.Value();
+      for (const std::string& coluna : identifica)
+        if (!q.FieldByName(coluna).IsNull()) grava.ParamByName(coluna) = q.FieldByName(coluna).Value();
       grava.ExecSQL();
     }
   }

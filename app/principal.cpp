@@ -86,17 +86,22 @@ TfrmPrincipal::~TfrmPrincipal() {
   if (frmPrincipal == this) frmPrincipal = nullptr;
 }
 
-// The companion program runs beside the till; its absence is only logged.
+// The companion program runs beside the till; its absence is only logged,
+// and nothing about it (not even a log that cannot be written) stops the
+// start-up.
 void TfrmPrincipal::IniciaProgramaCompanheiro() {
-  const std::string programa = ConfiguracaoLocal::Caminho("Programas", "QuorsysEC", "QuorsysEC");
-  if (EstaExecutando(ExtractFileName(programa))) return;
-  if (!FileExists(programa)) {
-    Log("Programa companheiro não encontrado: " + programa);
-    return;
+  try {
+    const std::string programa = ConfiguracaoLocal::Caminho("Programas", "QuorsysEC", "QuorsysEC");
+    if (EstaExecutando(ExtractFileName(programa))) return;
+    if (!FileExists(programa)) {
+      Log("Programa companheiro não encontrado: " + programa);
+      return;
+    }
+    std::vector<std::string> parametros;
+    if (UsaFirebirdLocal()) parametros.push_back("-firebird");
+    if (RunProgram(programa, parametros, false) != 0) Log("Não foi possível iniciar o programa companheiro: " + programa);
+  } catch (const std::exception&) {
   }
-  std::vector<std::string> parametros;
-  if (UsaFirebirdLocal()) parametros.push_back("-firebird");
-  if (RunProgram(programa, parametros, false) != 0) Log("Não foi possível iniciar o programa companheiro: " + programa);
 }
 
 void TfrmPrincipal::showEvent(QShowEvent* event) {

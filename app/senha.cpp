@@ -1,5 +1,6 @@
 #include "app/senha.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,8 +63,11 @@ void Tfrmsenha::FormShow() {
   tmrFoco->start();
 }
 
+// A window shown over the login (its refusal, a warning) blocks it: the
+// login cannot take the focus then.
 void Tfrmsenha::tmrFocoTimer() {
-  if (isVisible() && isEnabled()) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (isVisible() && isEnabled() && (!modal || modal == this)) {
     raise();
     activateWindow();
   }
@@ -86,7 +90,11 @@ bool Tfrmsenha::ed_codigoKeyPress(QKeyEvent* key) {
     case Qt::Key_Escape:
       reject();
       return true;
+    // Keys that type no character keep their work: deleting, moving on.
     case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
       return false;
   }
   // Digits, letters, the blank and the bell pass; other characters do not.

@@ -1,10 +1,11 @@
-// Signing an NFC-e of 50 items (27 KB, without indentation as the writer
-// makes it by default) with the shop's A1
-// certificate through the facade and the libxml2 signer, beside one bare
-// RSA-2048 signature (PKCS#1 v1.5, SHA-1) of a SignedInfo-sized text made
-// with the same key in the same run.
+// Signing an NFC-e of 50 items (29 KB, as the NF-e writer makes it) with
+// the shop's A1 certificate through the facade and the libxml2 signer,
+// beside one bare RSA-2048 signature (PKCS#1 v1.5, SHA-1) of a
+// SignedInfo-sized text made with the same key in the same run.
 // Goal: the whole signing within 2.5 times the bare signature: parsing,
-// canonicalising and digesting 27 KB cost far less than the RSA operation.
+// canonicalising and digesting 29 KB cost far less than the RSA operation.
+// Where RSA is fast (AVX-512), libxml2's parse and canonical form of the
+// document take about as long as the signature itself: they are the floor.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -36,7 +37,7 @@ void BM_AssinarNFCe50Itens(benchmark::State& state) {
   ssl.SetDadosPFX(Certificado().PFX("1234"));
   ssl.SetSenha("1234");
   ssl.CarregarCertificado();
-  const std::string nfce = teste::SemIdentacao(teste::NFCeComItens(50));
+  const std::string nfce = teste::NFCeDoEscritor(50);
   for (auto _ : state) benchmark::DoNotOptimize(ssl.Assinar(nfce, "NFe", "infNFe"));
   state.counters["bytes"] = static_cast<double>(nfce.size());
 }

@@ -136,6 +136,44 @@ std::string EncodeFromUtf32(std::string_view utf32, unsigned codePage) {
   });
 }
 
+// Windows-1252 is Latin-1 outside 0x80-0x9F: text within those code points
+// converts byte for byte, without a converter. False (and nothing decided)
+// when the text holds anything else, malformed UTF-8 included.
+bool Utf8ParaLatin1(std::string_view bytes, std::string& out) {
+  out.clear();
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t cp;
+    const std::size_t len = Utf8Decode(bytes, i, cp);
+    if (len == 0 || (cp >= 0x80 && cp < 0xA0) || cp > 0xFF) return false;
+    out += static_cast<char>(cp);
+    i += len;
+  }
+  return true;
+}
+
+// Windows-1252 to UTF-8: 0x80-0x9F go through the converter (some of them
+// are not mapped), every other byte is its own code point.
+std::string Latin1ParaUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80 && b < 0xA0) {
+      std::size_t fim = i;
+      while (fim < bytes.size() && static_cast<unsigned char>(bytes[fim]) >= 0x80 &&
+             static_cast<unsigned char>(bytes[fim]) < 0xA0)
+        ++fim;
+      out += EncodeFromUtf32(DecodeToUtf32(bytes.substr(i, fim - i), CP_WINDOWS1252), CP_UTF8);
+      i = fim;
+    } else {
+      Utf8Append(out, b);
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool CodePageSupported(unsigned codePage) { return IconvName(codePage) != nullptr; }
@@ -149,6 +187,9 @@ AnsiString ConvertCodePage(std::string_view bytes, unsigned toCodePage, unsigned
   // Every code page here keeps the ASCII bytes as they are.
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
     return std::string(bytes);
+  std::string latin1;
+  if (fromCodePage == CP_UTF8 && toCodePage == CP_WINDOWS1252 && Utf8ParaLatin1(bytes, latin1)) return latin1;
+  if (fromCodePage == CP_WINDOWS1252 && toCodePage == CP_UTF8) return Latin1ParaUtf8(bytes);
   return EncodeFromUtf32(DecodeToUtf32(bytes, fromCodePage), toCodePage);
 }
 

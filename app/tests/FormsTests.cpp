@@ -140,6 +140,33 @@ TEST_F(LoginTest, OnlyLettersDigitsAndBlanksEnterTheUserCode) {
   EXPECT_TRUE(ambiente.Mensagens.empty());
 }
 
+// Its refusal shows over the login: the login's focus timer must not take
+// the keyboard from it, or Enter could not dismiss it.
+TEST_F(LoginTest, TheFocusTimerLeavesAWindowInFrontOfTheLoginAlone) {
+  Inicia();
+  QWidget* ativaNoAviso = nullptr;
+  QWidget* ativaDepois = nullptr;
+  ambiente.Formulario = [&](QDialog& form) {
+    auto* login = dynamic_cast<Tfrmsenha*>(&form);
+    QDialog aviso;
+    QTimer::singleShot(0, &aviso, [&] {
+      QApplication::setActiveWindow(&aviso);
+      login->tmrFocoTimer();
+      QApplication::processEvents();
+      ativaNoAviso = QApplication::activeWindow();
+      aviso.reject();
+    });
+    aviso.exec();
+    login->tmrFocoTimer();
+    QApplication::processEvents();
+    ativaDepois = QApplication::activeWindow();
+    EXPECT_NE(ativaNoAviso, login);
+    EXPECT_EQ(ativaDepois, login);
+  };
+  frmPrincipal->CarregaSistemaVenda();
+  EXPECT_NE(ativaNoAviso, nullptr);
+}
+
 TEST_F(LoginTest, TillNumberZeroStopsBeforeTheSale) {
   Inicia({{"COD_CAIXA", 0}});
   Entradas({{"MARIA", "1234"}});
@@ -460,6 +487,38 @@ TEST(Identificacao, TheDocumentIsFormattedAndValidated) {
     EXPECT_EQ(sConsumidor_CPF, caso.cpf.toStdString());
     EXPECT_EQ(ambiente.Mostrou("Documento inválido!"), !caso.aceito);
     EXPECT_EQ(sConsumidor_Nome, caso.aceito && !caso.digitado.isEmpty() ? "Fulano" : "");
+  }
+}
+
+// The fields that take only some characters leave alone the keys that type
+// none: Tab moves to the next field and Delete deletes.
+TEST(CamposFiltrados, TabAndDeleteKeepTheirWork) {
+  TAmbiente ambiente;
+  struct Caso {
+    std::function<QDialog*()> cria;
+    const char* campo;
+    const char* seguinte;
+  };
+  for (const Caso& caso : std::vector<Caso>{{[] { return new Tfrmsenha; }, "ed_codigo", "ed_senha"},
+                                            {[] { return new TfrmIdentifica; }, "ed_cpf", "ed_nome"}}) {
+    std::unique_ptr<QDialog> form(caso.cria());
+    std::string texto, foco;
+    ambiente.Formulario = [&](QDialog& f) {
+      QApplication::setActiveWindow(&f);
+      auto* campo = f.findChild<QLineEdit*>(caso.campo);
+      campo->setFocus();
+      Digita(campo, "123");
+      Tecla(campo, Qt::Key_Home);
+      // As the X server gives it: with the DEL character as its text.
+      QKeyEvent apaga(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+      QApplication::sendEvent(campo, &apaga);
+      texto = campo->text().toStdString();
+      Tecla(campo, Qt::Key_Tab);
+      foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "";
+    };
+    ShowModal(*form);
+    EXPECT_EQ(texto, "23") << caso.campo;
+    EXPECT_EQ(foco, caso.seguinte) << caso.campo;
   }
 }
 

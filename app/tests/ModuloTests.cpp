@@ -267,6 +267,22 @@ TEST(Conexoes, AnUnreachableBackOfficeIsLoggedAndStartUpGoesOn) {
   EXPECT_FALSE(Application::Terminated());
 }
 
+// The log of an unreachable back office and of a missing companion program
+// cannot be written: start-up still goes to its end.
+TEST(Conexoes, ALogThatCannotBeWrittenDoesNotStopStartUp) {
+  TAmbiente ambiente;
+  ambiente.LinhaParametros({{"EMAIL_ENDREC", "caixa@loja.com.br"}});
+  ForceDirectories(ambiente.Pasta + "logPDV.txt");  // a folder where the file should be, whoever runs
+  FormatSettings.DecimalSeparator = '.';
+  ASSERT_NO_THROW(ambiente.Inicia());
+  EXPECT_EQ(FormatSettings.DecimalSeparator, ',');  // the main window's creation went on
+  EXPECT_EQ(femail_strDest, "caixa@loja.com.br");   // the data module's too
+  EXPECT_FALSE(Application::Terminated());
+  // The line that could not be written is shown by the standard error message.
+  ASSERT_EQ(ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(ambiente.Mensagens[0].Icone, TIconeMensagem::imErro);
+}
+
 TEST(Conexoes, AReachableMariaDBBackOfficeConnects) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   const std::string banco = "retaguarda_" + IntToStr(getpid());

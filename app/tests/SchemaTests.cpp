@@ -168,6 +168,30 @@ TEST_P(EsquemaTest, AnOlderParametrosGainsItsColumnsAndKeepsItsRows) {
   EXPECT_TRUE(r.FieldByName("banco_host").IsNull());
 }
 
+// A PARAMETROS from before the NFC-e columns: every till row gets the same
+// token, and start-up fills the empty settings of the first till alone.
+TEST_P(EsquemaTest, AnOlderParametrosWithoutTheTokenKeepsTheOtherTillsSettings) {
+  TAmbiente ambiente(GetParam());
+  {
+    TConnection antiga;
+    antiga.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+    antiga.ExecSQL("create table PARAMETROS (COD_CAIXA integer, HOST_POSTO varchar(80), IMPRESSORA_PORTA varchar(100))");
+    antiga.ExecSQL("insert into PARAMETROS (COD_CAIXA, HOST_POSTO, IMPRESSORA_PORTA) values (7, null, 'LPT1')");
+    antiga.ExecSQL("insert into PARAMETROS (COD_CAIXA, HOST_POSTO, IMPRESSORA_PORTA) values (8, 'posto8', null)");
+  }
+  ambiente.Inicia();
+  ambiente.Encerra();
+  TQuery r(&ambiente.Banco(), "select cod_caixa, host_posto, impressora_porta from parametros order by cod_caixa");
+  r.Open();
+  ASSERT_EQ(r.RecordCount(), 2);
+  EXPECT_EQ(r.FieldByName("host_posto").AsString(), "1");
+  EXPECT_EQ(r.FieldByName("impressora_porta").AsString(), "LPT1");
+  r.Next();
+  EXPECT_EQ(r.FieldByName("cod_caixa").AsInteger(), 8);
+  EXPECT_EQ(r.FieldByName("host_posto").AsString(), "posto8");
+  EXPECT_TRUE(r.FieldByName("impressora_porta").IsNull());
+}
+
 TEST_P(EsquemaTest, ColumnsTheModelDoesNotKnowStay) {
   TAmbiente ambiente(GetParam());
   {

@@ -2,6 +2,8 @@
 // The state registration rules live in VexoValidadorIE.cpp.
 #include "fiscal/base/VexoValidador.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "fiscal/base/VexoUtil.h"
@@ -290,6 +292,17 @@ std::string TVexoValidador::MsgErro() const { return VexoStr(FMsgErro); }
 
 std::string TVexoValidador::LimpaDocto(std::string_view AValue) const {
   if (TipoDocto == docEmail) return Trim(AValue);
+  // Documents and their separators are ASCII: filtered byte by byte, off the
+  // code-point conversions (the fiscal writers validate every item's GTIN).
+  const auto Ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (Ascii(AValue) && Ascii(IgnorarChar)) {
+    std::string Limpo;
+    for (char C : AValue)
+      if (IgnorarChar.find(C) == std::string::npos) Limpo += C;
+    return Trim(UpperCase(Limpo));
+  }
   const std::u32string Ignorar = Utf8ToUtf32(IgnorarChar);
   std::u32string Limpo;
   for (char32_t C : Utf8ToUtf32(AValue))

@@ -368,6 +368,12 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
                                                 const std::string& IdAttr) {
   MsgErro.clear();
   InitLibXML2();
+  // The facade's certificate is replaced by the signature's; in every case
+  // it is unloaded at the end, and the next signing loads the signer's.
+  struct TDescarregar {
+    TDFeSSL& SSL;
+    ~TDescarregar() { SSL.DescarregarCertificado(); }
+  } descarregar{FpDFeSSL};
   XmlDoc doc = LerXML(ConteudoXML);
   if (!doc) {
     MsgErro = VexoStr(CErroInterpretar);
@@ -385,13 +391,6 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     MsgErro = VexoStr(CErroAssinatura);
     return false;
   }
-
-  // The facade's certificate is replaced by the signature's; the next
-  // signing loads the signer's again.
-  struct TDescarregar {
-    TDFeSSL& SSL;
-    ~TDescarregar() { SSL.DescarregarCertificado(); }
-  } descarregar{FpDFeSSL};
 
   const TSSLDgst digest = GetSignDigestAlgorithm(DumpNode(doc.get(), assinatura));
   xmlNode* reference = LibXmlLookUpNode(assinatura, "Reference", CNamespaceDSig);

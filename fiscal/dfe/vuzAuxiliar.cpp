@@ -294,14 +294,24 @@ std::string ExecutarAjusteTagNro(bool Corrigir, std::string_view Nro) {
   return numero;
 }
 
+namespace {
+// True when "|" + Texto contains "|" + Entrada, without building either.
+bool ContemAposBarra(std::string_view Texto, std::string_view Entrada) {
+  if (Texto.substr(0, Entrada.size()) == Entrada) return true;
+  for (size_t barra = Texto.find('|'); barra != std::string_view::npos; barra = Texto.find('|', barra + 1))
+    if (Texto.substr(barra + 1, Entrada.size()) == Entrada) return true;
+  return false;
+}
+}  // namespace
+
+// Every writer group passes through here twice: no allocation.
 bool SubStrEmSubStr(std::string_view SubStr1, std::string_view SubStr2) {
   if (SubStr2.empty()) return false;
-  std::string texto = "|" + std::string(SubStr1);
   std::string_view resto = SubStr2.substr(1);
   while (true) {
     size_t barra = resto.find('|');
     std::string_view entrada = resto.substr(0, barra);
-    if (!entrada.empty() && texto.find("|" + std::string(entrada)) != std::string::npos) return true;
+    if (!entrada.empty() && ContemAposBarra(SubStr1, entrada)) return true;
     if (barra == std::string_view::npos) return false;
     resto = resto.substr(barra + 1);
   }

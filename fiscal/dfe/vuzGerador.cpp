@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "fiscal/base/StrUtilsEx.h"
@@ -75,6 +76,27 @@ const std::string& MascaraDecimal(int Decimais) {
     return m;
   }();
   return mascaras.at(static_cast<size_t>(Decimais));
+}
+
+// Money is exact: its text with N decimals, rounded half away from zero, is
+// what the float mask gives for the same number, at a fraction of the cost.
+std::string TextoDecimal(Currency Valor, int Decimais, char DecimalChar) {
+  std::string texto = Valor.ToString(Decimais);
+  if (DecimalChar != '.') std::replace(texto.begin(), texto.end(), '.', DecimalChar);
+  return texto;
+}
+
+// A real number whose shortest text has at most four decimals (unit prices,
+// quantities) is that money exactly; zero keeps the mask's own sign rules.
+bool ComoMoeda(double Numero, Currency& Valor) {
+  if (Numero == 0) return false;
+  char texto[64];
+  const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, Numero, std::chars_format::fixed);
+  if (erro != std::errc()) return false;
+  const std::string_view curto(texto, static_cast<size_t>(fim - texto));
+  const size_t ponto = curto.find('.');
+  if (ponto != std::string_view::npos && curto.size() - ponto - 1 > 4) return false;
+  return Currency::TryFromString(curto, Valor);
 }
 
 // Zeros in front up to `Tamanho` characters; a longer text stays whole.
@@ -279,8 +301,14 @@ std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::st
 
   double numero;
   std::string Conteudo;
-  if (valor.TryAsFloat(numero)) {
-    Conteudo = FloatToString(numero, Opcoes.DecimalChar, MascaraDecimal(Decimais));
+  Currency moeda;
+  if (valor.Tipo() == TvuzValor::vtMoeda) {
+    moeda = valor.AsCurrency();
+    numero = moeda.ToDouble();
+    Conteudo = TextoDecimal(moeda, Decimais, Opcoes.DecimalChar);
+  } else if (valor.TryAsFloat(numero)) {
+    Conteudo = ComoMoeda(numero, moeda) ? TextoDecimal(moeda, Decimais, Opcoes.DecimalChar)
+                                        : FloatToString(numero, Opcoes.DecimalChar, MascaraDecimal(Decimais));
   } else {
     numero = 0;
     Conteudo = "0.00";

@@ -1,7 +1,15 @@
 #include "fiscal/dfe/vuzLeitor.h"
 
+#include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <utility>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
@@ -67,13 +75,146 @@ int CasasDecimais(TvuzTipoCampo Tipo) {
   }
 }
 
-// 0-based position of the closing tag "</Tag>" (or "</Tag:"), npos when none.
-size_t PosFechamento(const std::string& Texto, const std::string& Tag) {
-  const size_t pos = Texto.find("</" + Tag + ">");
-  return pos != std::string::npos ? pos : Texto.find("</" + Tag + ":");
+// ASCII upper case by table: the searches below call it for every character.
+constexpr std::array<char, 256> CMaiusculas = [] {
+  std::array<char, 256> tabela{};
+  for (int c = 0; c < 256; ++c) tabela[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return tabela;
+}();
+char Maiuscula(char c) { return CMaiusculas[static_cast<unsigned char>(c)]; }
+
+bool IguaisSemCaixa(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (Maiuscula(A[i]) != Maiuscula(B[i])) return false;
+  return true;
+}
+
+// 0-based position of Agulha in Texto from Inicio on (ASCII case ignored
+// when SemCaixa), npos when none. Blocks of 16 characters are filtered by two
+// characters of the needle together, its last and its first after the "<"
+// and "/" that all markup shares, and the candidates compared in full.
+template <bool SemCaixa>
+size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
+  const size_t n = Texto.size();
+  const size_t m = Agulha.size();
+  if (Inicio > n || n - Inicio < m) return std::string_view::npos;
+  if (m == 0) return Inicio;
+  const char* base = Texto.data();
+  const auto Encontrada = [&](size_t pos) {
+    return SemCaixa ? IguaisSemCaixa({base + pos, m}, Agulha) : memcmp(base + pos, Agulha.data(), m) == 0;
+  };
+  // The needle's first character after the "<" and "/" that all markup shares.
+  size_t k = 0;
+  while (k + 2 < m && (Agulha[k] == '<' || Agulha[k] == '/')) ++k;
+  size_t i = Inicio;
+#if defined(__SSE2__)
+  if (m >= 2) {
+    // Without case, a letter is compared with its lower-case bit set on both sides.
+    const auto Filtro = [](char c) {
+      const bool letra = SemCaixa && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+      return std::pair{_mm_set1_epi8(static_cast<char>(letra ? c | 0x20 : c)), _mm_set1_epi8(letra ? 0x20 : 0)};
+    };
+    const auto [primeiro, dobraPrimeiro] = Filtro(Agulha[k]);
+    const auto [ultimo, dobraUltimo] = Filtro(Agulha.back());
+    // The candidates of the 16 positions from Bloco on, one bit each.
+    const auto Candidatos = [&](size_t Bloco) {
+      const __m128i inicios =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + k)), dobraPrimeiro);
+      const __m128i fins =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + m - 1)), dobraUltimo);
+      return static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primeiro), _mm_cmpeq_epi8(fins, ultimo))));
+    };
+    // The first candidate found in full, of those marked from Bloco on.
+    const auto Verificar = [&](size_t Bloco, uint32_t candidatos) {
+      for (; candidatos != 0; candidatos &= candidatos - 1) {
+        const size_t pos = Bloco + static_cast<size_t>(__builtin_ctz(candidatos));
+        if (Encontrada(pos)) return pos;
+      }
+      return std::string_view::npos;
+    };
+    // 32 positions a turn, then 16, then the last 16 again without those done.
+    for (; i + m - 1 + 32 <= n; i += 32) {
+      const size_t pos = Verificar(i, Candidatos(i) | (Candidatos(i + 16) << 16));
+      if (pos != std::string_view::npos) return pos;
+    }
+    if (i + m - 1 + 16 <= n) {
+      const size_t pos = Verificar(i, Candidatos(i));
+      if (pos != std::string_view::npos) return pos;
+      i += 16;
+    }
+    if (i + m <= n && n >= Inicio + m - 1 + 16) {
+      const size_t ultimo16 = n - (m - 1) - 16;
+      return Verificar(ultimo16, Candidatos(ultimo16) >> (i - ultimo16) << (i - ultimo16));
+    }
+  }
+#endif
+  const auto Igual = [](char a, char b) { return SemCaixa ? Maiuscula(a) == Maiuscula(b) : a == b; };
+  for (; i + m <= n; ++i)
+    if (Igual(base[i + k], Agulha[k]) && Igual(base[i + m - 1], Agulha.back()) && Encontrada(i)) return i;
+  return std::string_view::npos;
+}
+
+size_t Procurar(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0) {
+  return ProcurarEm<false>(Texto, Agulha, Inicio);
+}
+
+// 0-based position of the first Prefixo followed by one of the characters
+// of Finais, the earlier character of Finais winning over any position of a
+// later one ("<Tag>" anywhere before "<Tag "); npos when none.
+size_t ProcurarSeguidoDe(std::string_view Texto, std::string_view Prefixo, std::string_view Finais) {
+  size_t melhor = std::string_view::npos;
+  size_t prioridade = Finais.size();
+  for (size_t pos = Procurar(Texto, Prefixo); pos != std::string_view::npos; pos = Procurar(Texto, Prefixo, pos + 1)) {
+    const size_t fim = pos + Prefixo.size();
+    if (fim >= Texto.size()) break;
+    const size_t p = Finais.find(Texto[fim]);
+    if (p == std::string_view::npos || p >= prioridade) continue;
+    melhor = pos;
+    prioridade = p;
+    if (p == 0) break;
+  }
+  return melhor;
+}
+
+// The hash of a token, ASCII case ignored: its size and its first eight
+// characters (tag names rarely share them; equal hashes are compared in full).
+uint64_t HashSemCaixa(const char* Texto, size_t Tamanho) {
+  uint64_t hash = Tamanho * 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < Tamanho && i < 8; ++i)
+    hash = (hash ^ static_cast<unsigned char>(Maiuscula(Texto[i]))) * 1099511628211ull;
+  return hash ^ (hash >> 29);
+}
+
+// A free slot of a tag table.
+constexpr uint32_t CTagLivre = UINT32_MAX;
+
+bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view AparaEsquerda(std::string_view Texto) {
+  while (!Texto.empty() && EhBranco(Texto.front())) Texto.remove_prefix(1);
+  return Texto;
+}
+
+// Each this many characters of a group let one more field be read by
+// searching it before it is indexed: indexing costs a few searches of the
+// whole group.
+constexpr size_t CTamanhoPorLeitura = 4096;
+
+int BuscasAntesDoIndice(std::string_view Texto) { return 1 + static_cast<int>(Texto.size() / CTamanhoPorLeitura); }
+
+std::string_view Apara(std::string_view Texto) {
+  Texto = AparaEsquerda(Texto);
+  while (!Texto.empty() && EhBranco(Texto.back())) Texto.remove_suffix(1);
+  return Texto;
 }
 
 }  // namespace
+
+size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
+  return Procurar(Texto, Agulha, Inicio);
+}
 
 TLeitor::TLeitor() : FNivel(CNiveis) {}
 
@@ -94,58 +235,169 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
   return true;
 }
 
+// ============================================================ tag index
+
+uint64_t TLeitor::TIndiceTags::Hash(std::string_view Token) { return HashSemCaixa(Token.data(), Token.size()); }
+
+// The first position of a key stays.
+void TLeitor::TIndiceTags::Inserir(const TTag& Nova) {
+  const std::string_view texto(FTexto);
+  const size_t mascara = FTags.size() - 1;
+  for (size_t i = Nova.Hash & mascara;; i = (i + 1) & mascara) {
+    TTag& tag = FTags[i];
+    if (tag.Tamanho == CTagLivre) {
+      tag = Nova;
+      break;
+    }
+    if (tag.Hash == Nova.Hash && tag.Tamanho == Nova.Tamanho &&
+        IguaisSemCaixa(texto.substr(tag.Posicao + 1, tag.Tamanho), texto.substr(Nova.Posicao + 1, Nova.Tamanho)))
+      return;
+  }
+  if (2 * ++FOcupadas < FTags.size()) return;
+  // Half full: twice the room.
+  std::vector<TTag> anteriores(2 * FTags.size(), TTag{0, 0, CTagLivre});
+  anteriores.swap(FTags);
+  FOcupadas = 0;
+  for (const TTag& tag : anteriores)
+    if (tag.Tamanho != CTagLivre) Inserir(tag);
+}
+
+void TLeitor::TIndiceTags::Indexar(std::string_view Texto) {
+  FTexto.assign(Texto);
+  size_t capacidade = 16;  // room for a tag every four characters
+  while (capacidade < Texto.size() / 4) capacidade *= 2;
+  FTags.assign(capacidade, TTag{0, 0, CTagLivre});
+  FOcupadas = 0;
+
+  const char* const inicio = FTexto.data();
+  const char* const fim = inicio + FTexto.size();
+  for (const char* abre = static_cast<const char*>(memchr(inicio, '<', FTexto.size())); abre != nullptr;
+       abre = static_cast<const char*>(memchr(abre + 1, '<', static_cast<size_t>(fim - abre - 1)))) {
+    const char* p = static_cast<const char*>(memchr(abre + 1, '>', static_cast<size_t>(fim - abre - 1)));
+    if (p == nullptr) break;  // nor does any "<" after it have a ">"
+    const auto tamanho = static_cast<size_t>(p - abre - 1);
+    Inserir(TTag{HashSemCaixa(abre + 1, tamanho), static_cast<uint32_t>(abre - inicio), static_cast<uint32_t>(tamanho)});
+  }
+  FMontado = true;
+}
+
+size_t TLeitor::TIndiceTags::Primeira(std::string_view Chave) const {
+  const std::string_view texto(FTexto);
+  const uint64_t hash = Hash(Chave);
+  const size_t mascara = FTags.size() - 1;
+  for (size_t i = hash & mascara;; i = (i + 1) & mascara) {
+    const TTag& tag = FTags[i];
+    if (tag.Tamanho == CTagLivre) return std::string::npos;
+    if (tag.Hash == hash && tag.Tamanho == Chave.size() &&
+        IguaisSemCaixa(texto.substr(tag.Posicao + 1, tag.Tamanho), Chave))
+      return tag.Posicao;
+  }
+}
+
+int TLeitor::TContagem::Contar(std::string_view Texto) {
+  if (Texto.data() != Dados || Texto.size() != Tamanho) {
+    Dados = Texto.data();
+    Tamanho = Texto.size();
+    Leituras = 0;
+  }
+  return ++Leituras;
+}
+
+// ============================================================ groups
+
 std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio_, const std::string& TagFim_, int item) {
-  const std::string TagInicio = Trim(TagInicio_);
-  std::string TagFim = Trim(TagFim_);
-  FNivel[0] = Arquivo;
+  const std::string TagInicio(Apara(TagInicio_));
+  std::string TagFim(Apara(TagFim_));
   if (TagFim.empty()) TagFim = TagInicio;
 
-  std::string Texto = Nivel(nivel - 1);
+  const std::string_view Texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel(nivel - 1));
   Grupo.clear();
 
-  // Tamanho of the text up to the end of the closing tag found at `pos`.
+  std::string_view resultado;
+  const bool achado = CortarGrupo(Texto, TagInicio, TagFim, item, resultado);
+  if (!achado) return "";
+
+  while (!resultado.empty() && EhBranco(resultado.back())) resultado.remove_suffix(1);
+  std::string& texto = Nivel(nivel);
+  texto.assign(resultado);
+  Grupo = texto;
+  return texto;
+}
+
+// The search rules of rExtrai, on the text of the level above.
+bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, const std::string& TagFim, int item,
+                          std::string_view& Resultado) {
+  // Tamanho of the text up to the end of the closing tag found at `pos`
+  // ("</" + TagFim + ">" or "</" + TagFim + ":", whichever comes first).
   const auto AteFechamento = [&](size_t pos) {
     return pos == std::string::npos ? TagFim.size() + 2 : pos + TagFim.size() + 3;
   };
 
-  const std::string fechamento = "</" + TagFim + ">";
+  std::string fechamento = "</" + TagFim;  // and ">" when skipping items
   for (int i = 1; i < item; ++i) {
-    const size_t pos = Texto.find(fechamento);
-    Texto.erase(0, std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
+    if (i == 1) fechamento += '>';
+    const size_t pos = Procurar(Texto, fechamento);
+    Texto.remove_prefix(std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
   }
-  Texto.resize(std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
+  if (item > 1) fechamento.pop_back();
+  const size_t fim = ProcurarSeguidoDe(Texto, fechamento, ">:");
+  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(fim)));
 
-  size_t ini = Texto.find("<" + TagInicio + ">");
-  if (ini == std::string::npos) ini = Texto.find("<" + TagInicio + " ");
-  if (ini == std::string::npos) ini = Texto.find("<" + TagInicio + ":");
-  if (ini == std::string::npos) return "";
+  const size_t ini = ProcurarSeguidoDe(Texto, "<" + TagInicio, "> :");
+  if (ini == std::string::npos) return false;
 
-  Texto.erase(0, ini);
-  Texto.resize(std::min(Texto.size(), AteFechamento(PosFechamento(Texto, TagFim))));
-  const std::string Resultado = TrimRight(Texto);
-  Nivel(nivel) = Resultado;
-  Grupo = Resultado;
-  return Resultado;
+  // The first closing tag from the start on is the one found, when the
+  // start lies before it (none comes earlier, and the text ends with it).
+  Texto.remove_prefix(ini);
+  const size_t fimDoGrupo = fim != std::string::npos && ini < fim ? fim - ini : ProcurarSeguidoDe(Texto, fechamento, ">:");
+  Resultado = Texto.substr(0, std::min(Texto.size(), AteFechamento(fimDoGrupo)));
+  return true;
 }
 
-std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TAGparada,
-                                   std::string& TAGMaiusculo) const {
-  TAGMaiusculo = UpperCase(Trim(TAG));
-  const std::string G = UpperCase(Grupo);  // ASCII only: positions hold in Grupo
-  // 1-based positions, 0 when absent.
-  const auto Pos = [&](const std::string& s) {
-    const size_t p = G.find(s);
-    return p == std::string::npos ? size_t{0} : p + 1;
-  };
+// ============================================================ fields
 
-  size_t ini = Pos("<" + TAGMaiusculo + ">");
-  const std::string parada = UpperCase(Trim(TAGparada));
+void TLeitor::ProcurarTags(TBuscaTag* Buscas, size_t Quantas, bool NovaLeitura) {
+  // A token holding ">" is no text between "<" and the next ">": never indexed.
+  bool indexaveis = Grupo.size() < CTagLivre;
+  for (size_t b = 0; b < Quantas; ++b) indexaveis = indexaveis && Buscas[b].Token.find('>') == std::string_view::npos;
+  bool indexado = indexaveis && FTagsGrupo.Serve(Grupo);
+  if (indexaveis && !indexado && NovaLeitura && FLeiturasGrupo.Contar(Grupo) > BuscasAntesDoIndice(Grupo)) {
+    FTagsGrupo.Indexar(Grupo);
+    indexado = true;
+  }
+  if (indexado) {
+    for (size_t b = 0; b < Quantas; ++b) Buscas[b].Posicao = FTagsGrupo.Primeira(Buscas[b].Token);
+    return;
+  }
+  for (size_t b = 0; b < Quantas; ++b)
+    Buscas[b].Posicao = ProcurarEm<true>(Grupo, "<" + std::string(Buscas[b].Token) + ">", 0);
+}
+
+std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TAGparada) {
+  // "/" + the tag upper-cased: the closing tag's token, and after its "/"
+  // the start tag's.
+  std::string fechamento = "/";
+  fechamento += Apara(TAG);
+  for (char& c : fechamento) c = Maiuscula(c);
+  const std::string_view TAGMaiusculo = std::string_view(fechamento).substr(1);
+  // Without its closing tag a field is empty, whatever else the group holds.
+  TBuscaTag buscas[] = {{fechamento}, {TAGMaiusculo}, {}};
+  ProcurarTags(buscas, 1, true);
+  if (buscas[0].Posicao == std::string::npos) return "";
+  std::string parada(Apara(TAGparada));
+  for (char& c : parada) c = Maiuscula(c);
+  buscas[2].Token = parada;
+  ProcurarTags(buscas + 1, parada.empty() ? 1 : 2, false);
+  // 1-based positions, 0 when absent.
+  const auto Pos1 = [](size_t p) { return p == std::string::npos ? size_t{0} : p + 1; };
+
+  const size_t ini = Pos1(buscas[1].Posicao);
   size_t fim;
   if (!parada.empty()) {
-    fim = Pos("<" + parada + ">");
+    fim = Pos1(buscas[2].Posicao);
     if (fim == 0) fim = ini;
   } else {
-    fim = Pos("</" + TAGMaiusculo + ">");
+    fim = Pos1(buscas[0].Posicao);
   }
   if (fim < ini) return "";
 
@@ -159,14 +411,13 @@ std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TA
   } else {
     inicio = ini - 1 + TAGMaiusculo.size() + 2;
   }
-  const size_t fechamento = G.find("</" + TAGMaiusculo + ">");
-  if (fechamento == std::string::npos || fechamento < inicio) return "";
-  return Trim(std::string_view(Grupo).substr(inicio, fechamento - inicio));
+  const size_t fim0 = buscas[0].Posicao;
+  if (fim0 < inicio) return "";
+  return std::string(Apara(std::string_view(Grupo).substr(inicio, fim0 - inicio)));
 }
 
 TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std::string& TAGparada) {
-  std::string TAGMaiusculo;
-  const std::string c = ConteudoCampo(TAG, TAGparada, TAGMaiusculo);
+  std::string c = ConteudoCampo(TAG, TAGparada);
 
   switch (Tipo) {
     case tcStr: return ReverterFiltroTextoXML(c);
@@ -175,7 +426,7 @@ TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std:
     case tcInt64: return c.empty() ? int64_t{0} : StrToInt64Def(OnlyNumber(c), 0);
     case tcBoolStr:
     case tcStrOrig:
-    case tcNumStr: throw Exception("Tag <" + TAGMaiusculo + "> com conteúdo inválido. " + c);
+    case tcNumStr: throw Exception("Tag <" + UpperCase(Trim(TAG)) + "> com conteúdo inválido. " + c);
     default: break;
   }
 
@@ -199,8 +450,7 @@ TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std:
 }
 
 TDateTime TLeitor::rCampoDataHoraUTC(const std::string& TAG, std::string& UTC, const std::string& TAGparada) {
-  std::string TAGMaiusculo;
-  const std::string c = ConteudoCampo(TAG, TAGparada, TAGMaiusculo);
+  const std::string c = ConteudoCampo(TAG, TAGparada);
   UTC = OffsetUTC(c);
   return c.empty() ? 0 : LerDataHora(c);
 }
@@ -239,14 +489,14 @@ TvuzValor TLeitor::rAtributo(const std::string& Atributo_, const std::string& Ta
   }
   if (pos == std::string::npos) return std::string();
 
-  const std::string resto = Trim(std::string_view(Grupo).substr(pos + procurado.size()));
+  const std::string_view resto = Apara(std::string_view(Grupo).substr(pos + procurado.size()));
   const size_t aspas = resto.find('"');
   const size_t apostrofo = resto.find('\'');
   const char delimitador = (apostrofo != std::string::npos && apostrofo < aspas) ? '\'' : '"';
   const size_t abre = delimitador == '"' ? aspas : apostrofo;
   if (abre == std::string::npos) return std::string();
 
-  const std::string valor = TrimLeft(std::string_view(resto).substr(abre + 1));
+  const std::string_view valor = AparaEsquerda(resto.substr(abre + 1));
   const size_t fecha = valor.find(delimitador);
   if (fecha == std::string::npos || fecha == 0) return std::string();
   return ReverterFiltroTextoXML(valor.substr(0, fecha));

@@ -6,12 +6,17 @@
 // own name, the first occurrence wins unless an item number says otherwise.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fiscal/dfe/vuzGerador.h"
+
+// 0-based position of Agulha in Texto from Inicio on, npos when none: the
+// reader's substring search, fast on markup (where "<" is everywhere).
+size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0);
 
 class TLeitor {
 public:
@@ -55,10 +60,62 @@ public:
   void GroupRestore(bool ARemoveLast = true);
 
 private:
-  // The trimmed text of field TAG (upper-cased into TAGMaiusculo).
-  std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada, std::string& TAGMaiusculo) const;
+  // The tags of a text: for each "<" that a ">" follows, the text between
+  // them (its token, ASCII case ignored) with the position of the first "<"
+  // of each token, in an open-addressing table. Built for a text searched
+  // many times, it keeps a copy to know when the text changed.
+  class TIndiceTags {
+  public:
+    void Indexar(std::string_view Texto);
+    bool Serve(std::string_view Texto) const { return FMontado && Texto == FTexto; }
+    // Position of the first "<" of a token (upper case), npos when none.
+    size_t Primeira(std::string_view Token) const;
+
+  private:
+    struct TTag {
+      uint64_t Hash;
+      uint32_t Posicao;  // of the "<"
+      uint32_t Tamanho;  // of the token; UINT32_MAX: free slot
+    };
+    static uint64_t Hash(std::string_view Token);
+    void Inserir(const TTag& Nova);
+
+    std::string FTexto;
+    std::vector<TTag> FTags;
+    size_t FOcupadas = 0;
+    bool FMontado = false;
+  };
+
+  // Reads of the text held in one place, counted to decide when to index
+  // it; a new text in the same place and of the same size only gets indexed
+  // sooner.
+  struct TContagem {
+    const char* Dados = nullptr;
+    size_t Tamanho = 0;
+    int Leituras = 0;
+    int Contar(std::string_view Texto);
+  };
+
+  // The first position (0-based) in Grupo of "<" + Token + ">" for each
+  // token (upper case), ASCII case ignored; npos when none. NovaLeitura
+  // counts the search as one more field read from the group.
+  struct TBuscaTag {
+    std::string_view Token;
+    size_t Posicao = std::string::npos;
+  };
+  void ProcurarTags(TBuscaTag* Buscas, size_t Quantas, bool NovaLeitura);
+  // The trimmed text of field TAG.
+  std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada);
+  // The group of rExtrai within the text of the level above, or nothing.
+  bool CortarGrupo(std::string_view Texto, const std::string& TagInicio, const std::string& TagFim, int item,
+                   std::string_view& Resultado);
   std::string& Nivel(int Indice);
 
-  std::vector<std::string> FNivel;
+  std::vector<std::string> FNivel;  // entry 0 unused: level 0 is Arquivo itself
   std::vector<std::string> FGroup;
+
+  // The fields of a group are searched in one pass each for the first reads,
+  // then through its index.
+  TIndiceTags FTagsGrupo;
+  TContagem FLeiturasGrupo;
 };

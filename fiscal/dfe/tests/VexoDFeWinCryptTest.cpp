@@ -8,6 +8,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/NFCeTeste.h"
 #include "testing/TestTools.h"
 
 using namespace teste;
@@ -193,30 +194,52 @@ namespace {
 
 const char* const CModuloSoftHSM = "/usr/lib/softhsm/libsofthsm2.so";
 
-// A SoftHSM2 token in a temporary folder holding the shop key.
+// The SoftHSM2 token of the test program, in a temporary folder, holding
+// the shop key: one token for the whole program, as a till has one.
+struct TTokenTeste {
+  fake::TempDir Pasta;
+  TCertificadoTeste Cert;
+  std::string Erro;  // why there is no token
+
+  TTokenTeste() {
+    if (!FileExists(CModuloSoftHSM) || fake::RunTool("command -v softhsm2-util").ExitCode != 0) {
+      Erro = "SoftHSM2 não instalado";
+      return;
+    }
+    ForceDirectories(Pasta.File("tokens"));
+    WriteFileBytes(Pasta.File("softhsm2.conf"), "directories.tokendir = " + Pasta.File("tokens") +
+                                                    "\nobjectstore.backend = file\nlog.level = ERROR\n");
+    setenv("SOFTHSM2_CONF", Pasta.File("softhsm2.conf").c_str(), 1);
+    const std::string conf = "SOFTHSM2_CONF=" + fake::ShellQuote(Pasta.File("softhsm2.conf")) + " ";
+    fake::ToolResult r =
+        fake::RunTool(conf + "softhsm2-util --init-token --free --label loja --pin 1234 --so-pin 5678");
+    Cert = Autoridade().Emitir({});
+    WriteFileBytes(Pasta.File("chave.pem"), Cert.ChavePEM(), 0600);
+    if (r.ExitCode == 0)
+      r = fake::RunTool(conf + "softhsm2-util --import " + fake::ShellQuote(Pasta.File("chave.pem")) +
+                        " --token loja --label chave --id 01 --pin 1234");
+    if (r.ExitCode != 0) Erro = r.Output + r.Errors;
+  }
+};
+
+const TTokenTeste& Token() {
+  static TTokenTeste token;
+  return token;
+}
+
+// The store holds the token's certificate.
 class TokenFixture : public StoreFixture {
 protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    if (!FileExists(CModuloSoftHSM) || fake::RunTool("command -v softhsm2-util").ExitCode != 0)
-      GTEST_SKIP() << "SoftHSM2 não instalado";
-    ForceDirectories(Temp.File("tokens"));
-    WriteFileBytes(Temp.File("softhsm2.conf"), "directories.tokendir = " + Temp.File("tokens") +
-                                                   "\nobjectstore.backend = file\nlog.level = ERROR\n");
-    setenv("SOFTHSM2_CONF", Temp.File("softhsm2.conf").c_str(), 1);
-    const std::string conf = "SOFTHSM2_CONF=" + fake::ShellQuote(Temp.File("softhsm2.conf")) + " ";
-    fake::ToolResult r =
-        fake::RunTool(conf + "softhsm2-util --init-token --free --label loja --pin 1234 --so-pin 5678");
-    ASSERT_EQ(r.ExitCode, 0) << r.Output << r.Errors;
-    Cert = Autoridade().Emitir({});
-    WriteFileBytes(Temp.File("chave.pem"), Cert.ChavePEM(), 0600);
-    r = fake::RunTool(conf + "softhsm2-util --import " + fake::ShellQuote(Temp.File("chave.pem")) +
-                      " --token loja --label chave --id 01 --pin 1234");
-    ASSERT_EQ(r.ExitCode, 0) << r.Output << r.Errors;
-    Serie = Store().ImportarCertificadoToken(Cert.PEM(), CModuloSoftHSM, "pkcs11:token=loja;object=chave;type=private");
+    if (Token().Erro == "SoftHSM2 não instalado") GTEST_SKIP() << Token().Erro;
+    ASSERT_EQ(Token().Erro, "");
+    Cert = &Token().Cert;
+    Serie = Store().ImportarCertificadoToken(Cert->PEM(), CModuloSoftHSM,
+                                             "pkcs11:token=loja;object=chave;type=private");
     Ssl.SetNumeroSerie(Serie);
   }
-  TCertificadoTeste Cert;
+  const TCertificadoTeste* Cert = nullptr;
   std::string Serie;
 };
 
@@ -235,13 +258,36 @@ TEST_F(TokenFixture, PINErradoEDepoisOCerto) {
   EXPECT_EQ(Ssl.CertTipo(), tpcA3);
   EXPECT_NE(CertificadosA3ComPin().find(Serie + ","), std::string::npos);
   AnsiString assinatura = Ssl.CalcHash("venda", dgstSHA256, outBinary, true);
-  EXPECT_TRUE(VerificarAssinaturaDados("venda", CarregarDigest(dgstSHA256).get(), Cert.Cert.get(), assinatura));
+  EXPECT_TRUE(VerificarAssinaturaDados("venda", CarregarDigest(dgstSHA256).get(), Cert->Cert.get(), assinatura));
   const TDFeCertContext* ctx = Ssl.CertContextWinApi();
   ASSERT_NE(ctx->ChavePrivada, nullptr);
   EXPECT_THROW(Ssl.SSLCryptClass().CertPFXData(), EVexoDFeExceptionNoPrivateKey);
 
   Ssl.DescarregarCertificado();
   EXPECT_EQ(CertificadosA3ComPin().find(Serie), std::string::npos);
+}
+
+// The key is opened again after the certificate is unloaded.
+TEST_F(TokenFixture, RecarregarOCertificado) {
+  Ssl.SetSenha("1234");
+  for (int vez = 0; vez < 3; ++vez) {
+    AnsiString assinatura = Ssl.CalcHash("venda", dgstSHA1, outBinary, true);
+    EXPECT_TRUE(VerificarAssinaturaDados("venda", CarregarDigest(dgstSHA1).get(), Cert->Cert.get(), assinatura));
+    Ssl.DescarregarCertificado();
+  }
+}
+
+// An NFC-e signed with the key on the token, checked with xmlsec1.
+TEST_F(TokenFixture, NFCeAssinadaNoToken) {
+  Ssl.SetSenha("1234");
+  Ssl.SetSSLXmlSignLib(xsLibXml2);
+  const std::string assinado = Ssl.Assinar(NFCeDoEscritor(1), "NFe", "infNFe");
+  WriteFileBytes(Temp.File("ca.pem"), Autoridade().PEM());
+  WriteFileBytes(Temp.File("nfce.xml"), assinado);
+  fake::ToolResult r = fake::RunTool("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe "
+                                     "--trusted-pem " + fake::ShellQuote(Temp.File("ca.pem")) + " " +
+                                     fake::ShellQuote(Temp.File("nfce.xml")));
+  EXPECT_EQ(r.ExitCode, 0) << r.Errors;
 }
 
 TEST_F(TokenFixture, SemPINNadaEEntregue) {

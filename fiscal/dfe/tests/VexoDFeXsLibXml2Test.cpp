@@ -69,18 +69,16 @@ private:
 
 }  // namespace
 
-TEST_F(AssinaturaFixture, NFCeAssinadaConfereNoXmlsecNoSchemaENaVerificacaoPropria) {
-  const std::string assinado = AssinarNFCe(NFCeExemplo());
+// The NFC-e the writer makes, signed: xmlsec1 (trusting the test CA only),
+// the schema and our own check accept it.
+TEST_F(AssinaturaFixture, NFCeDoEscritorAssinadaConfereNoXmlsecNoSchemaENaVerificacaoPropria) {
+  const std::string nfce = NFCeDoEscritor(3);
+  const std::string assinado = AssinarNFCe(nfce);
 
-  EXPECT_EQ(assinado.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=", 0), 0u);
-  EXPECT_EQ(assinado.find_first_of("\r\n"), std::string::npos);
-  EXPECT_EQ(assinado.find("> "), std::string::npos);  // no indentation left
   EXPECT_EQ(Ocorrencias(assinado, "<Signature "), 1);
-  EXPECT_NE(assinado.find("</infNFeSupl><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), std::string::npos);
+  EXPECT_NE(assinado.find("</infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), std::string::npos);
   EXPECT_NE(assinado.find("<Reference URI=\"#" + CChave + "\">"), std::string::npos);
-  EXPECT_NE(assinado.find("</Signature></NFe>"), std::string::npos);
-  EXPECT_NE(assinado.find("<xNome>PADARIA SÃO JOSÉ LTDA</xNome>"), std::string::npos);
-  EXPECT_NE(assinado.find("<qrCode><![CDATA[https://"), std::string::npos);
+  EXPECT_EQ(assinado.substr(assinado.size() - 18), "</Signature></NFe>");
 
   fake::ToolResult r = Xmlsec(assinado);
   EXPECT_EQ(r.ExitCode, 0) << r.Output << r.Errors;
@@ -96,26 +94,49 @@ TEST_F(AssinaturaFixture, NFCeAssinadaConfereNoXmlsecNoSchemaENaVerificacaoPropr
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
 }
 
-// A document without line breaks keeps its own text, byte for byte (character
-// references and all); only the signature is added before the root's end tag.
-TEST_F(AssinaturaFixture, TextoDoEmissorPreservado) {
-  std::string xml = SemIdentacao(NFCeExemplo());
-  xml.replace(xml.find("<xFant>PADARIA SÃO JOSÉ</xFant>"), 33, "<xFant>PADARIA D&#39;ÁGUA &amp; CIA</xFant>");
-  const std::string assinado = AssinarNFCe(xml);
-  const std::string semFim = xml.substr(0, xml.size() - 6);
+// The writer's text is kept byte for byte; only the signature is added
+// before the root's end tag.
+TEST_F(AssinaturaFixture, TextoDoEscritorPreservado) {
+  const std::string nfce = NFCeDoEscritor(1);
+  const std::string assinado = AssinarNFCe(nfce);
+  const std::string semFim = nfce.substr(0, nfce.size() - 6);
   ASSERT_EQ(assinado.substr(0, semFim.size()), semFim);
   EXPECT_EQ(assinado.substr(semFim.size(), 11), "<Signature ");
-  EXPECT_EQ(assinado.substr(assinado.size() - 18), "</Signature></NFe>");
+}
+
+// An indented document with line breaks, as the hand-made fixture: they are
+// settled before anything is digested, so the text returned is the text
+// signed.
+TEST_F(AssinaturaFixture, QuebrasDeLinhaAcertadasAntesDeAssinar) {
+  const std::string assinado = AssinarNFCe(NFCeExemplo());
+  EXPECT_EQ(assinado.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=", 0), 0u);
+  EXPECT_EQ(assinado.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(assinado.find("> "), std::string::npos);
+  EXPECT_NE(assinado.find("</infNFeSupl><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), std::string::npos);
+  EXPECT_NE(assinado.find("<xNome>PADARIA SÃO JOSÉ LTDA</xNome>"), std::string::npos);
+  EXPECT_NE(assinado.find("<qrCode><![CDATA[https://"), std::string::npos);
   EXPECT_EQ(Xmlsec(assinado).ExitCode, 0);
   std::string msg;
   EXPECT_TRUE(Verificar(assinado, msg)) << msg;
   EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
 }
 
+// A hand-made text with character references keeps them.
+TEST_F(AssinaturaFixture, ReferenciasDeCaracterePreservadas) {
+  std::string xml = SemIdentacao(NFCeExemplo());
+  xml.replace(xml.find("<xFant>PADARIA SÃO JOSÉ</xFant>"), 33, "<xFant>PADARIA D&#39;ÁGUA &amp; CIA</xFant>");
+  const std::string assinado = AssinarNFCe(xml);
+  const std::string semFim = xml.substr(0, xml.size() - 6);
+  ASSERT_EQ(assinado.substr(0, semFim.size()), semFim);
+  EXPECT_EQ(Xmlsec(assinado).ExitCode, 0);
+  std::string msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+}
+
 // Every value inside infNFe is covered: changing any one of them breaks the
 // signature for xmlsec1 and for our own check.
 TEST_F(AssinaturaFixture, QualquerValorAlteradoEmInfNFeQuebraAAssinatura) {
-  const std::string assinado = AssinarNFCe(NFCeExemplo());
+  const std::string assinado = AssinarNFCe(NFCeDoEscritor(2));
   const size_t inicio = assinado.find("<infNFe ");
   const size_t fim = assinado.find("</infNFe>");
   std::regex valor(">([^<]+)<");
@@ -143,7 +164,7 @@ TEST_F(AssinaturaFixture, QualquerValorAlteradoEmInfNFeQuebraAAssinatura) {
 }
 
 TEST_F(AssinaturaFixture, SignatureValueAlteradoFalhaSemMensagem) {
-  std::string assinado = AssinarNFCe(NFCeExemplo());
+  std::string assinado = AssinarNFCe(NFCeDoEscritor(1));
   const size_t p = assinado.find("<SignatureValue>") + 16;
   assinado[p + 10] = assinado[p + 10] == 'A' ? 'B' : 'A';
   std::string msg = "x";
@@ -155,7 +176,7 @@ TEST_F(AssinaturaFixture, SignatureValueAlteradoFalhaSemMensagem) {
 // The Reference URI must name the element that is digested: a document whose
 // digested content is not the one the URI names is refused.
 TEST_F(AssinaturaFixture, ReferenciaDeveNomearOElementoAssinado) {
-  const std::string assinado = AssinarNFCe(NFCeExemplo());
+  const std::string assinado = AssinarNFCe(NFCeExemplo());  // its infNFeSupl takes the Id below
   std::string msg;
 
   std::string outroId = assinado;
@@ -278,7 +299,7 @@ TEST_F(AssinaturaFixture, SemEntidadesExternas) {
 }
 
 TEST_F(AssinaturaFixture, NFCeDeCinquentaItens) {
-  const std::string assinado = AssinarNFCe(NFCeComItens(50));
+  const std::string assinado = AssinarNFCe(NFCeDoEscritor(50));
   EXPECT_EQ(Ocorrencias(assinado, "<det nItem="), 50);
   std::string msg;
   EXPECT_TRUE(Verificar(assinado, msg)) << msg;

@@ -1,0 +1,167 @@
+// Helpers of the NF-e model tests: the official schemas (read where the
+// shared folder holds them), validation through libxml2, temporary folders.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fiscal/nfe/model/vuzNFe.h"
+#include "platform/DateUtils.h"
+
+namespace NFeTeste {
+
+// The head of a valid NFC-e (model 65, layout 4.00, São Paulo, normal regime)
+// without items, payments or customer.
+inline void PreencherNFCe(TNFe& NFe) {
+  NFe.infNFe.Versao = 4.00;
+  TIde& ide = NFe.Ide;
+  ide.cUF = 35;
+  ide.cNF = 10203040;
+  ide.natOp = "VENDA AO CONSUMIDOR";
+  ide.modelo = 65;
+  ide.serie = 1;
+  ide.nNF = 123;
+  ide.dEmi = EncodeDateTime(2024, 3, 15, 14, 25, 36, 0);
+  ide.tpNF = tnSaida;
+  ide.idDest = doInterna;
+  ide.cMunFG = 3550308;
+  ide.tpImp = tiNFCe;
+  ide.tpEmis = teNormal;
+  ide.tpAmb = taProducao;
+  ide.finNFe = fnNormal;
+  ide.indFinal = cfConsumidorFinal;
+  ide.indPres = pcPresencial;
+  ide.procEmi = peAplicativoContribuinte;
+  ide.verProc = "Quorsys 1.0";
+
+  TEmit& emit = NFe.Emit;
+  emit.CNPJCPF = "11.222.333/0001-81";
+  emit.xNome = "MERCADO EXEMPLO LTDA";
+  emit.xFant = "MERCADO EXEMPLO";
+  emit.EnderEmit.xLgr = "RUA DAS FLORES";
+  emit.EnderEmit.nro = "100";
+  emit.EnderEmit.xBairro = "CENTRO";
+  emit.EnderEmit.cMun = 3550308;
+  emit.EnderEmit.xMun = "SAO PAULO";
+  emit.EnderEmit.UF = "SP";
+  emit.EnderEmit.CEP = 1001000;
+  emit.EnderEmit.fone = "(11) 3333-4444";
+  emit.IE = "110.042.490.114";
+  emit.CRT = crtRegimeNormal;
+
+  NFe.Transp.modFrete = mfSemFrete;
+  NFe.infRespTec.CNPJ = "11222333000181";
+  NFe.infRespTec.xContato = "SUPORTE QUORSYS";
+  NFe.infRespTec.email = "suporte@quorsys.com.br";
+  NFe.infRespTec.fone = "1133334444";
+}
+
+// The head of a valid NF-e (model 55) to a company in Rio de Janeiro.
+inline void PreencherNFe(TNFe& NFe) {
+  PreencherNFCe(NFe);
+  TIde& ide = NFe.Ide;
+  ide.natOp = "VENDA DE MERCADORIA";
+  ide.modelo = 55;
+  ide.nNF = 4567;
+  ide.dSaiEnt = EncodeDateTime(2024, 3, 16, 8, 0, 0, 0);
+  ide.idDest = doInterestadual;
+  ide.tpImp = tiRetrato;
+  ide.indFinal = cfNao;
+  ide.indPres = pcNao;
+
+  TDest& dest = NFe.Dest;
+  dest.CNPJCPF = "11444777000161";
+  dest.xNome = "DISTRIBUIDORA DESTINO S.A.";
+  dest.EnderDest.xLgr = "AVENIDA ATLANTICA";
+  dest.EnderDest.nro = "2000";
+  dest.EnderDest.xCpl = "SALA 5";
+  dest.EnderDest.xBairro = "COPACABANA";
+  dest.EnderDest.cMun = 3304557;
+  dest.EnderDest.xMun = "RIO DE JANEIRO";
+  dest.EnderDest.UF = "RJ";
+  dest.EnderDest.CEP = 22021001;
+  dest.indIEDest = inContribuinte;
+  dest.IE = "12345674";
+  dest.Email = "compras@destino.com.br";
+}
+
+// The folder of the NF-e 4.00 schemas: under the folder the environment
+// variable QUORSYS_SHARED_DIR names, else the shared folder beside the source
+// tree or beside one of its parents (a worktree sits deeper than the main tree).
+inline std::string DiretorioSchemas() {
+  const std::filesystem::path sufixo = std::filesystem::path("schemas") / "nfe-4.00";
+  if (const char* env = std::getenv("QUORSYS_SHARED_DIR"))
+    if (std::filesystem::exists(std::filesystem::path(env) / sufixo)) return (std::filesystem::path(env) / sufixo).string();
+  if (std::filesystem::exists(std::filesystem::path(QUORSYS_SHARED_DIR) / sufixo))
+    return (std::filesystem::path(QUORSYS_SHARED_DIR) / sufixo).string();
+  for (std::filesystem::path p = std::filesystem::path(QUORSYS_SOURCE_DIR); p.has_relative_path(); p = p.parent_path())
+    if (std::filesystem::exists(p.parent_path() / "shared" / sufixo)) return (p.parent_path() / "shared" / sufixo).string();
+  return "";
+}
+
+// "" when the XML is valid under the schema file (a name in the schemas
+// folder); otherwise libxml2's messages, one a line.
+inline std::string ValidarNoSchema(const std::string& XML, const std::string& Schema) {
+  const std::string diretorio = DiretorioSchemas();
+  if (diretorio.empty()) return "schemas not found: set QUORSYS_SHARED_DIR to the shared folder";
+
+  struct Liberar {
+    void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
+  };
+  static std::map<std::string, std::unique_ptr<xmlSchema, Liberar>> cache;  // parsing takes a while
+  std::unique_ptr<xmlSchema, Liberar>& schema = cache[Schema];
+  if (!schema) {
+    const std::string caminho = diretorio + "/" + Schema;
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(caminho.c_str());
+    schema.reset(xmlSchemaParse(parser));
+    xmlSchemaFreeParserCtxt(parser);
+    if (!schema) return "schema " + caminho + " could not be parsed";
+  }
+
+  std::string erros;
+  xmlSchemaValidCtxtPtr validador = xmlSchemaNewValidCtxt(schema.get());
+  xmlSchemaSetValidStructuredErrors(
+      validador,
+      [](void* dados, xmlErrorPtr erro) {
+        *static_cast<std::string*>(dados) += "line " + std::to_string(erro->line) + ": " + erro->message;
+      },
+      &erros);
+  xmlDocPtr doc = xmlReadMemory(XML.data(), static_cast<int>(XML.size()), "documento.xml", "UTF-8", XML_PARSE_NONET);
+  if (!doc) {
+    erros = "not well-formed XML";
+  } else {
+    if (xmlSchemaValidateDoc(validador, doc) != 0 && erros.empty()) erros = "invalid";
+    xmlFreeDoc(doc);
+  }
+  xmlSchemaFreeValidCtxt(validador);
+  return erros;
+}
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class TPastaTemporaria {
+public:
+  TPastaTemporaria() {
+    static std::atomic<int> contador{0};
+    Caminho = std::filesystem::temp_directory_path() /
+              ("quorsys-nfe-" + std::to_string(::getpid()) + "-" + std::to_string(++contador));
+    std::filesystem::create_directories(Caminho);
+  }
+  ~TPastaTemporaria() {
+    std::error_code erro;
+    std::filesystem::remove_all(Caminho, erro);
+  }
+  std::string Arquivo(const std::string& Nome) const { return (Caminho / Nome).string(); }
+
+  std::filesystem::path Caminho;
+};
+
+}  // namespace NFeTeste
