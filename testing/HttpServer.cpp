@@ -75,12 +75,11 @@ HttpResponse HttpServer::Answer(const HttpRequest& request) {
   return handler(request);
 }
 
-void HttpServer::Serve(Connection& connection) {
-  HttpRequest request;
+bool ReadHttpRequest(Connection& connection, HttpRequest& request) {
   std::string line;
-  if (!connection.ReadLine(line)) return;
+  if (!connection.ReadLine(line)) return false;
   size_t space1 = line.find(' '), space2 = line.rfind(' ');
-  if (space1 == std::string::npos || space2 <= space1) return;
+  if (space1 == std::string::npos || space2 <= space1) return false;
   request.Method = line.substr(0, space1);
   request.Target = line.substr(space1 + 1, space2 - space1 - 1);
   while (connection.ReadLine(line) && !line.empty()) {
@@ -92,14 +91,21 @@ void HttpServer::Serve(Connection& connection) {
   if (strcasecmp(request.Header("Expect").c_str(), "100-continue") == 0)
     connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
   std::string length = request.Header("Content-Length");
-  if (!length.empty() && !connection.ReadBytes(std::stoul(length), request.Body)) return;
+  return length.empty() || connection.ReadBytes(std::stoul(length), request.Body);
+}
 
-  HttpResponse response = Answer(request);
+void WriteHttpResponse(Connection& connection, const HttpResponse& response, bool withBody) {
   std::string head = "HTTP/1.1 " + std::to_string(response.Status) + " " + response.Reason + "\r\n";
   for (const auto& [key, value] : response.Headers) head += key + ": " + value + "\r\n";
   head += "Content-Length: " + std::to_string(response.Body.size()) + "\r\nConnection: close\r\n\r\n";
   connection.Write(head);
-  if (request.Method != "HEAD") connection.Write(response.Body);
+  if (withBody) connection.Write(response.Body);
+}
+
+void HttpServer::Serve(Connection& connection) {
+  HttpRequest request;
+  if (!ReadHttpRequest(connection, request)) return;
+  WriteHttpResponse(connection, Answer(request), request.Method != "HEAD");
 }
 
 }  // namespace fake

@@ -38,6 +38,13 @@ struct HttpResponse {
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// One HTTP/1.1 request from the connection (answering "Expect: 100-continue");
+// false when the peer closed or sent no request line.
+bool ReadHttpRequest(Connection& connection, HttpRequest& request);
+// The answer, with Content-Length and "Connection: close"; the body is left
+// out when `withBody` is false (an answer to HEAD).
+void WriteHttpResponse(Connection& connection, const HttpResponse& response, bool withBody = true);
+
 class HttpServer final : public TcpServer {
 public:
   HttpServer() { Start(); }

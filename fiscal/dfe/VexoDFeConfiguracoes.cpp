@@ -3,11 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
+#include "fiscal/dfe/VexoDFeRecursos.h"
 
 namespace {
 
@@ -40,24 +39,12 @@ AnsiString DeBase64(const std::string& Valor) {
 
 AnsiString SenhaDoIni(const std::string& Valor, const AnsiString& Chave) { return StrCrypt(DeBase64(Valor), Chave); }
 
-std::mutex GRecursosMutex;
-std::map<std::string, std::string>& Recursos() {
-  static std::map<std::string, std::string> recursos;
-  return recursos;
-}
-
 }  // namespace
 
-void RegistrarRecursoRCDATA(const std::string& Nome, std::string Conteudo) {
-  std::lock_guard<std::mutex> trava(GRecursosMutex);
-  Recursos()[UpperCase(Nome)] = std::move(Conteudo);
-}
-
 std::string LerRecursoRCDATA(const std::string& Nome) {
-  std::lock_guard<std::mutex> trava(GRecursosMutex);
-  auto it = Recursos().find(UpperCase(Nome));
-  if (it == Recursos().end()) throw EResNotFound("Resource " + Nome + " not found");
-  return it->second;
+  std::string conteudo;
+  if (!LerRecurso(Nome, conteudo)) throw EResNotFound("Resource " + Nome + " not found");
+  return conteudo;
 }
 
 // ============================================================ TGeralConf
@@ -229,6 +216,18 @@ void TWebServicesConf::SetProxyPass(const std::string& AValue) {
   if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyPass = AValue;
 }
 
+void TWebServicesConf::SetArquivoCA(const std::string& AValue) {
+  if (AValue == FArquivoCA) return;
+  FArquivoCA = AValue;
+  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ArquivoCA = AValue;
+}
+
+void TWebServicesConf::SetVerificarCertificadoServidor(bool AValue) {
+  if (AValue == FVerificarCertificadoServidor) return;
+  FVerificarCertificadoServidor = AValue;
+  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->VerificarCertificadoServidor = AValue;
+}
+
 void TWebServicesConf::SetUF(const std::string& AValue) {
   for (size_t i = 0; i < std::size(DFeUF); ++i) {
     if (DFeUF[i] != AValue) continue;
@@ -275,6 +274,8 @@ void TWebServicesConf::Assign(const TWebServicesConf& Source) {
   SetSSLType(Source.SSLType());
   SetTimeOut(Source.TimeOut());
   SetTimeOutPorThread(Source.TimeOutPorThread());
+  SetArquivoCA(Source.ArquivoCA());
+  SetVerificarCertificadoServidor(Source.VerificarCertificadoServidor());
   FParams.Assign(Source.FParams);
   TimeZoneConf.Assign(Source.TimeZoneConf);
 }
@@ -303,6 +304,8 @@ void TWebServicesConf::GravarIni(TCustomIniFile& AIni) {
   AIni.WriteInteger(s, "Tentativas", FTentativas);
   AIni.WriteInteger(s, "SSLType", FSSLType);
   AIni.WriteString(s, "QuebradeLinha", QuebradeLinha);
+  AIni.WriteString(s, "ArquivoCA", FArquivoCA);
+  AIni.WriteBool(s, "VerificarCertificadoServidor", FVerificarCertificadoServidor);
 }
 
 void TWebServicesConf::LerIni(const TCustomIniFile& AIni) {
@@ -330,6 +333,8 @@ void TWebServicesConf::LerIni(const TCustomIniFile& AIni) {
   SetTentativas(AIni.ReadInteger(s, "Tentativas", FTentativas));
   SetSSLType(LerEnumeracao(AIni, s, "SSLType", FSSLType, LT_SSHv2));
   QuebradeLinha = AIni.ReadString(s, "QuebradeLinha", QuebradeLinha);
+  SetArquivoCA(AIni.ReadString(s, "ArquivoCA", FArquivoCA));
+  SetVerificarCertificadoServidor(AIni.ReadBool(s, "VerificarCertificadoServidor", FVerificarCertificadoServidor));
 }
 
 // ============================================================ TCertificadosConf

@@ -28,15 +28,13 @@ public:
   virtual std::string GetNomeModeloDFe() = 0;
 };
 
-// Texts built into the program in place of the original's RCDATA resources
-// (the services tables): the unit that holds a text registers it at
-// start-up. Names compare without regard to case.
+// The texts compiled into the program in place of the original's RCDATA
+// resources (the services tables, VexoDFeRecursos). Names compare without
+// regard to case; raises EResNotFound "Resource <name> not found".
 class EResNotFound : public Exception {
 public:
   using Exception::Exception;
 };
-void RegistrarRecursoRCDATA(const std::string& Nome, std::string Conteudo);
-// Raises EResNotFound "Resource <name> not found" when none was registered.
 std::string LerRecursoRCDATA(const std::string& Nome);
 
 class TConfiguracoes;
@@ -127,6 +125,14 @@ public:
   void SetProxyUser(const std::string& AValue);
   const std::string& ProxyPass() const { return FProxyPass; }
   void SetProxyPass(const std::string& AValue);
+  // The tax authority's server certificate is verified against this CA
+  // bundle (a PEM file with the ICP-Brasil chain; empty: the system's
+  // store). Turning the verification off is an explicit choice. Both are
+  // pushed to the facade when they change.
+  const std::string& ArquivoCA() const { return FArquivoCA; }
+  void SetArquivoCA(const std::string& AValue);
+  bool VerificarCertificadoServidor() const { return FVerificarCertificadoServidor; }
+  void SetVerificarCertificadoServidor(bool AValue);
 
   // Only the 27 state letters are taken (anything else is ignored); the
   // IBGE code follows.
@@ -151,6 +157,8 @@ private:
   std::string FUF = "SP";
   int FUFCodigo = 35;
   std::string FProxyHost, FProxyPort, FProxyUser, FProxyPass;
+  std::string FArquivoCA;
+  bool FVerificarCertificadoServidor = true;
   int FTentativas = 5;
   uint32_t FIntervaloTentativas = 1000;
   TStringList FParams;

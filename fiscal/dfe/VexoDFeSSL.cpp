@@ -12,6 +12,8 @@
 #include "fiscal/base/VexoValidador.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/VexoDFeHttpIndy.h"
+#include "fiscal/dfe/VexoDFeHttpOpenSSL.h"
+#include "fiscal/dfe/VexoDFeHttpWinApi.h"
 #include "fiscal/dfe/VexoDFeOpenSSL.h"
 #include "fiscal/dfe/VexoDFeWinCrypt.h"
 #include "fiscal/dfe/VexoDFeXsLibXml2.h"
@@ -341,9 +343,11 @@ TDFeSSLHttpClassFactory FabricaTransporte(TSSLHttpLib AHttpLib) {
     default: {
       std::lock_guard<std::mutex> trava(GTransportesMutex);
       auto it = Transportes().find(AHttpLib);
-      if (it == Transportes().end())
+      if (it != Transportes().end() && !it->second)
         throw EVexoDFeException("Suporte a \"" + NomeSSLHttpLib(AHttpLib) + "\" não disponível nesta compilação");
-      return it->second;
+      if (it != Transportes().end()) return it->second;
+      if (AHttpLib == httpOpenSSL) return [](TDFeSSL& ssl) { return std::make_unique<TDFeHttpOpenSSL>(ssl); };
+      return [](TDFeSSL& ssl) { return std::make_unique<TDFeHttpWinHttp>(ssl); };
     }
   }
 }
@@ -351,10 +355,7 @@ TDFeSSLHttpClassFactory FabricaTransporte(TSSLHttpLib AHttpLib) {
 
 void RegistrarSSLHttpClass(TSSLHttpLib AHttpLib, TDFeSSLHttpClassFactory AFactory) {
   std::lock_guard<std::mutex> trava(GTransportesMutex);
-  if (AFactory)
-    Transportes()[AHttpLib] = std::move(AFactory);
-  else
-    Transportes().erase(AHttpLib);
+  Transportes()[AHttpLib] = std::move(AFactory);
 }
 
 // ============================================================ TDFeSendThread
@@ -462,6 +463,8 @@ void TDFeSSL::Clear() {
   TimeOut = 5000;
   TimeOutPorThread = false;
   UseCertificateHTTP = true;
+  ArquivoCA.clear();
+  VerificarCertificadoServidor = true;
   SSLDgst = dgstSHA1;
   StoreLocation = slCurrentUser;
   StoreName = "My";
@@ -537,10 +540,16 @@ void TDFeSSL::SetSSLCryptLib(TSSLCryptLib AValue) {
 void TDFeSSL::SetSSLHttpLib(TSSLHttpLib AValue) {
   if (AValue == FSSLHttpLib) return;
   TDFeSSLHttpClassFactory fabrica = FabricaTransporte(AValue);
-  FSSLHttpClass.reset();
-  FSSLHttpClass = fabrica(*this);
-  FSSLHttpFactory = std::move(fabrica);
+  // The new transport reads the kind (WinINet or WinHTTP engine).
+  const TSSLHttpLib anterior = FSSLHttpLib;
   FSSLHttpLib = AValue;
+  try {
+    FSSLHttpClass = fabrica(*this);
+  } catch (...) {
+    FSSLHttpLib = anterior;
+    throw;
+  }
+  FSSLHttpFactory = std::move(fabrica);
 }
 
 void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib AValue) {

@@ -225,11 +225,11 @@ protected:
 // ============================================================ transports by kind
 // Makes a transport object for a facade.
 using TDFeSSLHttpClassFactory = std::function<std::unique_ptr<TDFeSSLHttpClass>(TDFeSSL& ADFeSSL)>;
-// The transports of httpWinINet, httpWinHttp and httpOpenSSL live in their
-// own units, which register their class here (at start-up, before any
-// facade chooses them); a later registration of a kind replaces the first,
-// an empty factory withdraws the kind. A kind without a class is refused
-// when chosen.
+// The transports of httpWinINet and httpWinHttp (VexoDFeHttpWinApi) and of
+// httpOpenSSL (VexoDFeHttpOpenSSL) serve their kinds unless another class
+// is registered here for the kind (a test's transport, for instance); a
+// later registration replaces the earlier one, an empty factory withdraws
+// the kind, which is then refused when chosen.
 void RegistrarSSLHttpClass(TSSLHttpLib AHttpLib, TDFeSSLHttpClassFactory AFactory);
 
 // ============================================================ send thread
@@ -297,6 +297,10 @@ public:
   int TimeOut = 5000;  // milliseconds
   bool TimeOutPorThread = false;
   bool UseCertificateHTTP = true;
+  // The HTTP transports verify the server's certificate against this CA
+  // bundle (PEM; empty: the system's store); off only when asked.
+  std::string ArquivoCA;
+  bool VerificarCertificadoServidor = true;
   TSSLDgst SSLDgst = dgstSHA1;
   TSSLStoreLocation StoreLocation = slCurrentUser;
   std::string StoreName = "My";
