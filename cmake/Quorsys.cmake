@@ -16,6 +16,24 @@ function(quorsys_library target)
   target_link_libraries(${target} ${scope} ${ARG_LIBS})
 endfunction()
 
+# The shared folder of the tests (official schemas, public data): the
+# QUORSYS_SHARED_DIR given to cmake or the environment, else "shared" beside
+# the source tree or beside one of its parents (a git worktree sits deeper).
+if(NOT QUORSYS_SHARED_DIR)
+  if(DEFINED ENV{QUORSYS_SHARED_DIR})
+    set(QUORSYS_SHARED_DIR $ENV{QUORSYS_SHARED_DIR})
+  else()
+    set(QUORSYS_SHARED_DIR ${PROJECT_SOURCE_DIR}/../shared)
+    get_filename_component(dir ${PROJECT_SOURCE_DIR} DIRECTORY)
+    while(NOT EXISTS ${dir}/shared/schemas AND NOT dir STREQUAL "/")
+      get_filename_component(dir ${dir} DIRECTORY)
+    endwhile()
+    if(EXISTS ${dir}/shared/schemas)
+      set(QUORSYS_SHARED_DIR ${dir}/shared)
+    endif()
+  endif()
+endif()
+
 # quorsys_tests(<target> <label> [LIBS ...]): one GoogleTest program of the
 # folder's tests/*.cpp, each test registered with CTest under the label.
 function(quorsys_tests target label)
@@ -31,7 +49,7 @@ function(quorsys_tests target label)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     QUORSYS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QUORSYS_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+    QUORSYS_SHARED_DIR="${QUORSYS_SHARED_DIR}"
     QUORSYS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

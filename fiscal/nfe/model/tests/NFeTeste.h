@@ -94,25 +94,17 @@ inline void PreencherNFe(TNFe& NFe) {
   dest.Email = "compras@destino.com.br";
 }
 
-// The folder of the NF-e 4.00 schemas: under the folder the environment
-// variable QUORSYS_SHARED_DIR names, else the shared folder beside the source
-// tree or beside one of its parents (a worktree sits deeper than the main tree).
+// The folder of the NF-e 4.00 schemas in the shared folder; "" when missing.
 inline std::string DiretorioSchemas() {
-  const std::filesystem::path sufixo = std::filesystem::path("schemas") / "nfe-4.00";
-  if (const char* env = std::getenv("QUORSYS_SHARED_DIR"))
-    if (std::filesystem::exists(std::filesystem::path(env) / sufixo)) return (std::filesystem::path(env) / sufixo).string();
-  if (std::filesystem::exists(std::filesystem::path(QUORSYS_SHARED_DIR) / sufixo))
-    return (std::filesystem::path(QUORSYS_SHARED_DIR) / sufixo).string();
-  for (std::filesystem::path p = std::filesystem::path(QUORSYS_SOURCE_DIR); p.has_relative_path(); p = p.parent_path())
-    if (std::filesystem::exists(p.parent_path() / "shared" / sufixo)) return (p.parent_path() / "shared" / sufixo).string();
-  return "";
+  const std::filesystem::path pasta = std::filesystem::path(QUORSYS_SHARED_DIR) / "schemas" / "nfe-4.00";
+  return std::filesystem::exists(pasta) ? pasta.string() : "";
 }
 
 // "" when the XML is valid under the schema file (a name in the schemas
 // folder); otherwise libxml2's messages, one a line.
 inline std::string ValidarNoSchema(const std::string& XML, const std::string& Schema) {
   const std::string diretorio = DiretorioSchemas();
-  if (diretorio.empty()) return "schemas not found: set QUORSYS_SHARED_DIR to the shared folder";
+  if (diretorio.empty()) return "schemas not found in " QUORSYS_SHARED_DIR;
 
   struct Liberar {
     void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
