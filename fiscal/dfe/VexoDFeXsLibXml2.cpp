@@ -1,8 +1,8 @@
 #include "fiscal/dfe/VexoDFeXsLibXml2.h"
 
-#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
@@ -24,6 +24,9 @@ constexpr const char* CNamespaceDSig = "http://www.w3.org/2000/09/xmldsig#";
 // printed.
 constexpr int COpcoesLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+// A Signature with its certificate takes about 2.5 KB for a 2048-bit key.
+constexpr size_t CEspacoAssinatura = 4096;
+
 const std::string CErroInterpretar = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
 const std::string CErroRaiz = "Erro: Falha ao localizar o nó Raiz";
 const std::string CErroAssinatura = "Erro: Falha ao localizar o nó de Assinatura";
@@ -33,7 +36,6 @@ struct TLibXmlFree {
   void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
   void operator()(xmlSchema* p) const { xmlSchemaFree(p); }
   void operator()(xmlSchemaValidCtxt* p) const { xmlSchemaFreeValidCtxt(p); }
-  void operator()(xmlOutputBuffer* p) const { xmlOutputBufferClose(p); }
   void operator()(xmlBuffer* p) const { xmlBufferFree(p); }
 };
 using XmlDoc = std::unique_ptr<xmlDoc, TLibXmlFree>;
@@ -48,12 +50,12 @@ XmlDoc LerXML(std::string_view Texto, const char* Codificacao = nullptr) {
 }
 
 // The text without the XML declaration it starts with.
-std::string SemDeclaracao(std::string_view Texto) {
+std::string_view SemDeclaracao(std::string_view Texto) {
   const size_t inicio = Texto.find_first_not_of(" \t\r\n");
   const size_t fim = inicio != std::string_view::npos && Texto.compare(inicio, 5, "<?xml") == 0
                          ? Texto.find("?>", inicio)
                          : std::string_view::npos;
-  return std::string(fim == std::string_view::npos ? Texto : Texto.substr(fim + 2));
+  return fim == std::string_view::npos ? Texto : Texto.substr(fim + 2);
 }
 
 std::string_view NomeLocal(std::string_view Nome) {
@@ -77,7 +79,7 @@ std::string Propriedade(xmlNode* node, const std::string& nome) {
   return resultado;
 }
 
-std::string Conteudo(xmlNode* node) {
+std::string Conteudo(const xmlNode* node) {
   if (node == nullptr) return "";
   xmlChar* valor = xmlNodeGetContent(node);
   std::string resultado(Texto(valor));
@@ -179,38 +181,207 @@ bool AcertarQuebrasDeLinha(xmlNode* node) {
 }
 
 // ------------------------------------------------------------ canonical XML
-struct TSubconjunto {
-  const xmlNode* Apice;     // null: the whole document
-  const xmlNode* Excluido;  // a subtree left out (the signature); may be null
-};
+// Canonical XML 1.0 without comments, written straight from the tree. It
+// gives the bytes of libxml2's canonicaliser (xmlC14NExecute, which xmlsec1
+// uses) for the same subset, failures included, at a fifth of its cost: that
+// one builds and sorts two lists for every element and writes token by
+// token, and took more time than the RSA signature.
+const std::string CErroC14N = "Erro ao aplicar transformação C14N";
 
-int NoVisivel(void* dados, xmlNode* node, xmlNode* pai) {
-  const auto* sub = static_cast<const TSubconjunto*>(dados);
-  // Attributes and namespace declarations belong to the element they sit on.
-  const xmlNode* n = node->type == XML_NAMESPACE_DECL || node->type == XML_ATTRIBUTE_NODE ? pai : node;
-  bool dentro = sub->Apice == nullptr;
-  for (; n != nullptr; n = n->parent) {
-    if (n == sub->Excluido) return 0;
-    if (n == sub->Apice) dentro = true;
+enum class TEscapeC14N { Texto, Atributo, Instrucao };
+
+// Text escapes &, <, > and CR; attribute values &, <, ", TAB, LF and CR;
+// processing instructions CR alone.
+void EscaparC14N(std::string& Saida, std::string_view Valor, TEscapeC14N Modo) {
+  size_t inicio = 0;
+  for (size_t i = 0; i < Valor.size(); ++i) {
+    const char* troca = nullptr;
+    switch (Valor[i]) {
+      case '&': troca = Modo == TEscapeC14N::Instrucao ? nullptr : "&amp;"; break;
+      case '<': troca = Modo == TEscapeC14N::Instrucao ? nullptr : "&lt;"; break;
+      case '>': troca = Modo == TEscapeC14N::Texto ? "&gt;" : nullptr; break;
+      case '"': troca = Modo == TEscapeC14N::Atributo ? "&quot;" : nullptr; break;
+      case '\t': troca = Modo == TEscapeC14N::Atributo ? "&#x9;" : nullptr; break;
+      case '\n': troca = Modo == TEscapeC14N::Atributo ? "&#xA;" : nullptr; break;
+      case '\r': troca = "&#xD;"; break;
+      default: break;
+    }
+    if (troca == nullptr) continue;
+    Saida.append(Valor.substr(inicio, i - inicio));
+    Saida += troca;
+    inicio = i + 1;
   }
-  return dentro ? 1 : 0;
+  Saida.append(Valor.substr(inicio));
 }
 
-// Canonical XML 1.0 without comments of the element (the whole document for
-// none or the root) as a document subset, so that it carries the namespaces
-// it inherits, less the excluded subtree.
+bool NamespaceXml(const xmlNs* ns) {
+  return ns != nullptr && Texto(ns->prefix) == "xml" && Texto(ns->href) == Texto(XML_XML_NAMESPACE);
+}
+
+// The subset is the element Apice with its descendants (the whole document
+// for none) less the subtree Excluido. As libxml2's, the walk goes over the
+// whole document and refuses entity references and relative namespace names
+// wherever they are.
+class TCanonico {
+public:
+  TCanonico(const xmlNode* Apice, const xmlNode* Excluido) : FApice(Apice), FExcluido(Excluido) {}
+
+  std::string Executar(const xmlDoc* doc) {
+    // Nothing is written of an element inside the excluded subtree.
+    for (const xmlNode* n = FApice; n != nullptr; n = n->parent)
+      if (n == FExcluido) throw EVexoDFeException(CErroC14N);
+    Filhos(reinterpret_cast<const xmlNode*>(doc), FApice == nullptr);
+    if (FSaida.empty()) throw EVexoDFeException(CErroC14N);
+    return std::move(FSaida);
+  }
+
+private:
+  const xmlNode* FApice;
+  const xmlNode* FExcluido;
+  // Where processing instructions fall: before, inside or after the
+  // outermost element written.
+  enum { Antes, Dentro, Depois } FPosicao = Antes;
+  std::string FSaida;
+
+  void Filhos(const xmlNode* pai, bool visivel) {
+    for (const xmlNode* n = pai->children; n != nullptr; n = n->next) {
+      switch (n->type) {
+        case XML_ELEMENT_NODE: Elemento(n, visivel); break;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+          if (visivel) EscaparC14N(FSaida, Texto(n->content), TEscapeC14N::Texto);
+          break;
+        case XML_PI_NODE:
+          if (visivel) Instrucao(n);
+          break;
+        case XML_COMMENT_NODE:
+        case XML_DTD_NODE:
+        case XML_DOCUMENT_TYPE_NODE:
+        case XML_ELEMENT_DECL:
+        case XML_ATTRIBUTE_DECL:
+        case XML_ENTITY_DECL:
+        case XML_XINCLUDE_START:
+        case XML_XINCLUDE_END: break;
+        default: throw EVexoDFeException(CErroC14N);  // entity references among them
+      }
+    }
+  }
+
+  void Elemento(const xmlNode* e, bool visivelPai) {
+    RecusarNamespacesRelativos(e);
+    const bool visivel = (visivelPai || e == FApice) && e != FExcluido;
+    const bool paiNaSaida = visivelPai && e->parent->type == XML_ELEMENT_NODE;
+    const bool externo = visivel && !paiNaSaida;
+    if (externo) FPosicao = Dentro;
+    if (visivel) {
+      FSaida += '<';
+      Nome(e->ns, e->name);
+      Namespaces(e, paiNaSaida);
+      Atributos(e, paiNaSaida);
+      FSaida += '>';
+    }
+    Filhos(e, visivel);
+    if (visivel) {
+      FSaida += "</";
+      Nome(e->ns, e->name);
+      FSaida += '>';
+    }
+    if (externo) FPosicao = Depois;
+  }
+
+  void Nome(const xmlNs* ns, const xmlChar* nome) {
+    if (ns != nullptr && !Texto(ns->prefix).empty()) {
+      FSaida += Texto(ns->prefix);
+      FSaida += ':';
+    }
+    FSaida += Texto(nome);
+  }
+
+  // The outermost element carries every namespace in scope; the others the
+  // declarations that change what their parent has.
+  void Namespaces(const xmlNode* e, bool paiNaSaida) {
+    std::vector<const xmlNs*> lista;
+    if (!paiNaSaida) {
+      if (xmlNs** emEscopo = xmlGetNsList(e->doc, e)) {
+        for (xmlNs** ns = emEscopo; *ns != nullptr; ++ns)
+          if (!NamespaceXml(*ns) && !Texto((*ns)->href).empty()) lista.push_back(*ns);
+        xmlFree(emEscopo);
+      }
+    } else {
+      for (const xmlNs* ns = e->nsDef; ns != nullptr; ns = ns->next) {
+        if (NamespaceXml(ns)) continue;
+        const xmlNs* herdado = xmlSearchNs(e->doc, e->parent, ns->prefix);
+        if (herdado != nullptr ? Texto(herdado->href) != Texto(ns->href) : !Texto(ns->href).empty())
+          lista.push_back(ns);
+      }
+    }
+    std::sort(lista.begin(), lista.end(),
+              [](const xmlNs* a, const xmlNs* b) { return Texto(a->prefix) < Texto(b->prefix); });
+    for (const xmlNs* ns : lista) {
+      FSaida += ns->prefix == nullptr ? " xmlns" : " xmlns:";
+      FSaida += Texto(ns->prefix);
+      FSaida += "=\"";
+      FSaida += Texto(ns->href);
+      FSaida += '"';
+    }
+  }
+
+  // Sorted by namespace name and local name; the outermost element also
+  // takes the xml: attributes it inherits.
+  void Atributos(const xmlNode* e, bool paiNaSaida) {
+    auto chave = [](const xmlAttr* a) {
+      return std::pair(a->ns == nullptr ? std::string_view() : Texto(a->ns->href), Texto(a->name));
+    };
+    std::vector<const xmlAttr*> lista;
+    for (const xmlAttr* a = e->properties; a != nullptr; a = a->next) lista.push_back(a);
+    if (!paiNaSaida)
+      for (const xmlNode* n = e->parent; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent)
+        for (const xmlAttr* a = n->properties; a != nullptr; a = a->next)
+          if (NamespaceXml(a->ns) &&
+              std::none_of(lista.begin(), lista.end(), [&](const xmlAttr* b) { return chave(b) == chave(a); }))
+            lista.push_back(a);
+    // One name under two prefixes (a namespace error libxml2 lets through)
+    // comes out last written first, as libxml2 writes it.
+    std::reverse(lista.begin(), lista.end());
+    std::stable_sort(lista.begin(), lista.end(),
+                     [&](const xmlAttr* a, const xmlAttr* b) { return chave(a) < chave(b); });
+    for (const xmlAttr* a : lista) {
+      FSaida += ' ';
+      Nome(a->ns, a->name);
+      FSaida += "=\"";
+      EscaparC14N(FSaida, Conteudo(reinterpret_cast<const xmlNode*>(a)), TEscapeC14N::Atributo);
+      FSaida += '"';
+    }
+  }
+
+  // Before the outermost element a line break follows it, after it one
+  // precedes it.
+  void Instrucao(const xmlNode* pi) {
+    FSaida += FPosicao == Depois ? "\n<?" : "<?";
+    FSaida += Texto(pi->name);
+    if (!Texto(pi->content).empty()) {
+      FSaida += ' ';
+      EscaparC14N(FSaida, Texto(pi->content), TEscapeC14N::Instrucao);
+    }
+    FSaida += FPosicao == Antes ? "?>\n" : "?>";
+  }
+
+  static void RecusarNamespacesRelativos(const xmlNode* e) {
+    for (const xmlNs* ns = e->nsDef; ns != nullptr; ns = ns->next) {
+      if (Texto(ns->href).empty()) continue;
+      xmlURI* uri = xmlParseURI(reinterpret_cast<const char*>(ns->href));
+      const bool absoluto = uri != nullptr && uri->scheme != nullptr && *uri->scheme != '\0';
+      xmlFreeURI(uri);
+      if (!absoluto) throw EVexoDFeException(CErroC14N);
+    }
+  }
+};
+
+// The element (the whole document for none or the root) as a document
+// subset, so that it carries the namespaces it inherits, less the excluded
+// subtree.
 std::string CanonC14n(xmlDoc* doc, const xmlNode* node, const xmlNode* excluido = nullptr) {
-  TSubconjunto sub{node == xmlDocGetRootElement(doc) ? nullptr : node, excluido};
-  const bool subconjunto = sub.Apice != nullptr || sub.Excluido != nullptr;
-  std::unique_ptr<xmlOutputBuffer, TLibXmlFree> saida(xmlAllocOutputBuffer(nullptr));
-  if (!saida ||
-      xmlC14NExecute(doc, subconjunto ? NoVisivel : nullptr, subconjunto ? &sub : nullptr, XML_C14N_1_0, nullptr, 0,
-                     saida.get()) < 0)
-    throw EVexoDFeException("Erro ao aplicar transformação C14N");
-  std::string canonico(reinterpret_cast<const char*>(xmlOutputBufferGetContent(saida.get())),
-                       xmlOutputBufferGetSize(saida.get()));
-  if (canonico.empty()) throw EVexoDFeException("Erro ao aplicar transformação C14N");
-  return canonico;
+  return TCanonico(node == xmlDocGetRootElement(doc) ? nullptr : node, excluido).Executar(doc);
 }
 
 // ------------------------------------------------------------ writing
@@ -310,7 +481,13 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
   InitLibXML2();
   // The text is UTF-8 whatever another declaration says.
   const bool declaradoUTF8 = XmlEhUTF8(ConteudoXML);
-  const std::string corpo = SemDeclaracao(ConteudoXML);
+  const std::string_view corpo = SemDeclaracao(ConteudoXML);
+  // The room for the result is taken before the tree is built: taken after,
+  // it lies above the tree's memory, and freeing it hands all of that back to
+  // the system (glibc trims the heap), to be faulted in again by the next
+  // signing.
+  std::string assinadoTexto;
+  assinadoTexto.reserve(ConteudoXML.size() + CEspacoAssinatura);
   XmlDoc doc = LerXML(corpo, "UTF-8");
   if (!doc) throw EVexoDFeException(CErroInterpretar);
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
@@ -354,12 +531,15 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
   // the signature goes in before the root's end tag; otherwise the tree is
   // written out.
   const std::string fimRaiz = "</" + NomeQualificado(raiz) + ">";
-  std::string assinadoTexto;
-  if (!alterado && destino == raiz && corpo.starts_with('<') && corpo.ends_with(fimRaiz))
-    assinadoTexto = corpo.substr(0, corpo.size() - fimRaiz.size()) + Serializar(doc.get(), copia) + fimRaiz;
-  else
-    assinadoTexto = Serializar(doc.get());
-  return declaradoUTF8 ? std::string(CUTF8DeclaracaoXML) + assinadoTexto : assinadoTexto;
+  if (declaradoUTF8) assinadoTexto = CUTF8DeclaracaoXML;
+  if (!alterado && destino == raiz && corpo.starts_with('<') && corpo.ends_with(fimRaiz)) {
+    assinadoTexto.append(corpo.substr(0, corpo.size() - fimRaiz.size()))
+        .append(Serializar(doc.get(), copia))
+        .append(fimRaiz);
+  } else {
+    assinadoTexto += Serializar(doc.get());
+  }
+  return assinadoTexto;
 }
 
 bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro,

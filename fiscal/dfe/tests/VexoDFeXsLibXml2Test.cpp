@@ -51,12 +51,15 @@ protected:
 
   bool Verificar(const std::string& xml, std::string& msg) { return Ssl.VerificarAssinatura(xml, msg, "infNFe"); }
 
-  // The independent check: xmlsec1 with the test CA as the only trust.
-  fake::ToolResult Xmlsec(const std::string& xml, bool PorId = true) {
+  // The independent check: xmlsec1 with the test CA as the only trust. The
+  // signed element is found by its Id attribute (ElementoId: "namespace:name",
+  // or the name alone), none for a signature of the whole document.
+  fake::ToolResult Xmlsec(const std::string& xml,
+                          const std::string& ElementoId = "http://www.portalfiscal.inf.br/nfe:infNFe") {
     const std::string arquivo = Temp.File("assinado-" + std::to_string(++FArquivos) + ".xml");
     fake::WriteBinaryFile(arquivo, xml);
     return fake::RunTool("xmlsec1 --verify " +
-                         std::string(PorId ? "--id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe " : "") +
+                         (ElementoId.empty() ? std::string() : "--id-attr:Id " + fake::ShellQuote(ElementoId) + " ") +
                          "--trusted-pem " + fake::ShellQuote(Temp.File("ca.pem")) + " " + fake::ShellQuote(arquivo));
   }
 
@@ -207,10 +210,57 @@ TEST_F(AssinaturaFixture, SemIdAssinaODocumentoInteiro) {
   EXPECT_EQ(assinado.rfind("<evento", 0), 0u);  // no declaration in, none out
   std::string msg;
   EXPECT_TRUE(Ssl.VerificarAssinatura(assinado, msg, "infEvento")) << msg;
-  EXPECT_EQ(Xmlsec(assinado, false).ExitCode, 0);
+  EXPECT_EQ(Xmlsec(assinado, "").ExitCode, 0);
   std::string alterado = assinado;
   alterado.replace(alterado.find("<tpAmb>2"), 8, "<tpAmb>1");
   EXPECT_FALSE(Ssl.VerificarAssinatura(alterado, msg, "infEvento"));
+}
+
+// The canonical form our signer digests is the one xmlsec1 computes: the
+// namespaces and xml: attributes the signed element inherits, declarations
+// that change inside it, attribute order, escapes, processing instructions
+// (and the line breaks around those outside the root), comments left out.
+TEST_F(AssinaturaFixture, FormaCanonicaConfereNoXmlsec) {
+  struct TCaso {
+    std::string Nome, Xml, DocElement, InfElement, ElementoId;
+  };
+  const std::vector<TCaso> casos = {
+      {"herdados e ordenados",
+       "<t:r xmlns:t=\"urn:quorsys:t\" xmlns:z=\"urn:quorsys:z\" xmlns:a=\"urn:quorsys:a\" xml:lang=\"pt-BR\">"
+       "<t:inf Id=\"i1\" z:b=\"2\" a:c=\"3\" b=\"1\" xml:space=\"preserve\"><t:x/><a:y a:c=\"4\" c=\"5\"/></t:inf>"
+       "</t:r>",
+       "t:r", "t:inf", "urn:quorsys:t:inf"},
+      {"redeclarados dentro",
+       "<r xmlns=\"urn:quorsys:r\"><inf Id=\"i1\"><x xmlns=\"urn:quorsys:x\"><y xmlns=\"\"><z xmlns=\"urn:quorsys:r\"/>"
+       "</y></x><w xmlns=\"urn:quorsys:r\" xmlns:p=\"urn:quorsys:p\"><p:v p:a=\"1\" xmlns:p=\"urn:quorsys:p\"/></w>"
+       "</inf></r>",
+       "r", "inf", "urn:quorsys:r:inf"},
+      {"escapes, CDATA, comentários e instruções",
+       "<r><inf Id=\"i1\" a=\"&lt;&amp;&quot;&#9;&#10;&#13;'&gt;\">&lt;&amp;&gt;\"'<![CDATA[<&>]]><!-- nota -->"
+       "<?pi dado &amp;?><?vazia?>fim</inf></r>",
+       "r", "inf", "inf"},
+      {"documento inteiro com instruções fora da raiz",
+       "<?estilo href=\"a.xsl\"?><!-- antes --><r><inf><a>1</a></inf></r><!-- depois --><?fim x?>", "r",
+       "inf", ""},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    const std::string assinado = Ssl.Assinar(caso.Xml, caso.DocElement, caso.InfElement);
+    fake::ToolResult r = Xmlsec(assinado, caso.ElementoId);
+    EXPECT_EQ(r.ExitCode, 0) << assinado << "\n" << r.Output << r.Errors;
+    std::string msg;
+    EXPECT_TRUE(Ssl.VerificarAssinatura(assinado, msg, caso.InfElement)) << msg;
+  }
+}
+
+// What has no canonical form (entity references, kept as such since they are
+// never substituted, and relative namespace names) is refused, as libxml2's
+// canonicaliser refuses it.
+TEST_F(AssinaturaFixture, FormaCanonicaRecusaEntidadesENamespacesRelativos) {
+  for (const char* xml : {"<!DOCTYPE r [<!ENTITY e \"x\">]><r><inf Id=\"i1\">&e;</inf></r>",
+                                "<r xmlns:p=\"relativo\"><inf Id=\"i1\"/></r>"}) {
+    EXPECT_EQ(Mensagem([&] { Ssl.Assinar(xml, "r", "inf"); }), "Erro ao aplicar transformação C14N") << xml;
+  }
 }
 
 TEST_F(AssinaturaFixture, NomesComPrefixoEDeclaracaoDoChamador) {
