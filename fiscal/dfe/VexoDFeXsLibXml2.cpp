@@ -52,9 +52,11 @@ XmlDoc LerXML(std::string_view Texto, const char* Codificacao = nullptr) {
 // The text without the XML declaration it starts with.
 std::string_view SemDeclaracao(std::string_view Texto) {
   const size_t inicio = Texto.find_first_not_of(" \t\r\n");
-  const size_t fim = inicio != std::string_view::npos && Texto.compare(inicio, 5, "<?xml") == 0
-                         ? Texto.find("?>", inicio)
-                         : std::string_view::npos;
+  // "<?xml" followed by a blank: another instruction ("<?xml-stylesheet")
+  // is content and stays.
+  const bool declaracao = inicio != std::string_view::npos && Texto.compare(inicio, 5, "<?xml") == 0 &&
+                          inicio + 5 < Texto.size() && std::string_view(" \t\r\n").find(Texto[inicio + 5]) != std::string_view::npos;
+  const size_t fim = declaracao ? Texto.find("?>", inicio) : std::string_view::npos;
   return fim == std::string_view::npos ? Texto : Texto.substr(fim + 2);
 }
 

@@ -272,6 +272,17 @@ TEST_F(AssinaturaFixture, NomesComPrefixoEDeclaracaoDoChamador) {
   EXPECT_TRUE(Ssl.VerificarAssinatura(assinado, msg, "nfe:infNFe")) << msg;
 }
 
+// Only the XML declaration is taken off the front: another processing
+// instruction is the caller's content and stays.
+TEST_F(AssinaturaFixture, InstrucaoDeProcessamentoInicialPreservada) {
+  std::string xml = NFCeExemplo();
+  xml.replace(0, xml.find("?>") + 2, "<?xml-stylesheet type=\"text/xsl\" href=\"danfe.xsl\"?>");
+  const std::string assinado = Ssl.Assinar(xml, "nfe:NFe", "nfe:infNFe");
+  EXPECT_EQ(assinado.find("<?xml-stylesheet type=\"text/xsl\" href=\"danfe.xsl\"?>"), 0u);
+  std::string msg;
+  EXPECT_TRUE(Ssl.VerificarAssinatura(assinado, msg, "nfe:infNFe")) << msg;
+}
+
 TEST_F(AssinaturaFixture, SHA256ConfereNoXmlsec) {
   Ssl.SSLDgst = dgstSHA256;
   const std::string assinado = AssinarNFCe(NFCeExemplo());
