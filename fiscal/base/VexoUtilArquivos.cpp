@@ -37,18 +37,27 @@ std::string PathWithoutDelim(std::string_view APath) {
 
 namespace {
 
+// The name part of a mask as an fnmatch pattern: only "*" and "?" are
+// wildcards; "[" stands for itself (a name such as "nota[1].xml"), and so
+// does a backslash (FNM_NOESCAPE).
+std::string PadraoDaMascara(std::string_view AMascara) {
+  std::string padrao;
+  for (char c : AMascara) padrao += c == '[' ? std::string("[[]") : std::string(1, c);
+  return padrao;
+}
+
 // The entries of the mask's folder whose names match its last part. Matching
 // ignores case, as the tills the masks come from did.
 std::vector<fs::directory_entry> EntriesMatching(const std::string& FileMask) {
   std::vector<fs::directory_entry> result;
   std::string folder = ExtractFilePath(FileMask);
-  std::string pattern = ExtractFileName(FileMask);
+  std::string pattern = PadraoDaMascara(ExtractFileName(FileMask));
   if (pattern.empty()) return result;
   std::error_code ec;
   fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) result.push_back(*it);
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0) result.push_back(*it);
   }
   return result;
 }

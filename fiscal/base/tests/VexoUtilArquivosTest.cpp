@@ -176,6 +176,32 @@ TEST_F(ArquivosTest, FilesExistsMatchesFilesAndFoldersButNeverDotEntries) {
   EXPECT_FALSE(FilesExists(Pasta + "outra/*.xml"));
 }
 
+// Only "*" and "?" are wildcards: the other characters of a mask, brackets
+// and backslashes included, stand for themselves.
+TEST_F(ArquivosTest, MasksHaveNoWildcardsBesidesStarAndQuestionMark) {
+  Criar("nota[1].xml");
+  Criar("nota1.xml");
+  Criar("a\\b.txt");
+  struct {
+    const char* mascara;
+    std::vector<std::string> esperado;
+  } casos[] = {
+      {"nota[1].xml", {"nota[1].xml"}},
+      {"NOTA[1].XML", {"nota[1].xml"}},
+      {"nota[12].xml", {}},
+      {"*[1]*", {"nota[1].xml"}},
+      {"nota?.xml", {"nota1.xml"}},
+      {"a\\b.txt", {"a\\b.txt"}},
+      {"a\\?.txt", {"a\\b.txt"}},
+  };
+  for (const auto& c : casos) {
+    TStringList lista;
+    FindFiles(Pasta + c.mascara, lista, false, fstFileName, fsdAscending);
+    EXPECT_EQ(Lista(lista), c.esperado) << c.mascara;
+    EXPECT_EQ(FilesExists(Pasta + c.mascara), !c.esperado.empty()) << c.mascara;
+  }
+}
+
 TEST_F(ArquivosTest, FindFilesListsTheMatchesWithOrWithoutTheFolder) {
   Criar("b.tef");
   Criar("a.tef");
