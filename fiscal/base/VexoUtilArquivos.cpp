@@ -196,11 +196,25 @@ bool FlushFileToDisk(const std::string& sFile) {
   return file.fd >= 0 && fsync(file.fd) == 0;
 }
 
+namespace {
+
+// A word the shell takes as it is: blanks and shell characters included.
+std::string PalavraDoShell(std::string_view APalavra) {
+  std::string result = "'";
+  for (char c : APalavra) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+}  // namespace
+
 void RunCommand(const std::string& Command, const std::string& Params, bool Wait, int WindowState) {
   std::string program = Trim(Command);
   if (program.empty()) return;  // never let the parameters run as a command
   try {
-    RunCommandLine(program + " " + Trim(Params), Wait);
+    // The command is one program, whatever blanks its path holds (a folder
+    // such as "Gerenciador Padrao"); the parameters are split as a command
+    // line.
+    RunCommandLine(PalavraDoShell(program) + " " + Trim(Params), Wait);
   } catch (...) {
     // Starting a program reports nothing to the caller.
   }

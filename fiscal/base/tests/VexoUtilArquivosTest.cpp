@@ -253,6 +253,22 @@ TEST_F(ArquivosTest, RunCommandWithoutWaitReturnsWhileTheProgramRuns) {
   EXPECT_TRUE(FileExists(Pasta + "feito"));
 }
 
+// The command names one program: a folder with blanks in its name, or a
+// character the shell would read, is part of its path.
+TEST_F(ArquivosTest, RunCommandStartsTheProgramWhateverItsPathHolds) {
+  for (const std::string pasta : {"Gerenciador Padrao/", "a;b/", "it's $HOME/"}) {
+    fs::create_directories(Pasta + pasta);
+    WriteFileBytes(Pasta + pasta + "gp", "#!/bin/sh\ntouch \"$1\"\n", 0755);
+    for (bool esperar : {true, false}) {
+      const std::string feito = Pasta + "feito" + (esperar ? "1" : "2");
+      RunCommand(" " + Pasta + pasta + "gp ", " " + feito + " ", esperar);
+      for (int i = 0; i < 1000 && !FileExists(feito); ++i) Sleep(10);
+      EXPECT_TRUE(FileExists(feito)) << pasta << (esperar ? " waiting" : "");
+      DeleteFile(feito);
+    }
+  }
+}
+
 TEST_F(ArquivosTest, RunCommandWithoutACommandRunsNothing) {
   RunCommand("  ", "touch " + Pasta + "feito", true);
   EXPECT_FALSE(FileExists(Pasta + "feito"));
