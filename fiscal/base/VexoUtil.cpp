@@ -361,11 +361,13 @@ double RoundABNT(double AValue, int Digits, double Delta) {
   const long double x = std::fabs(static_cast<long double>(AValue)) / 10;
   const auto intValue = static_cast<int64_t>(x);
   const long double fracValue = Frac(x);
+  const long double escalado = fracValue * 10 * pow;
+  // More decimals than the 64-bit steps below can count (with room for the
+  // rounding at the ninth decimal): the double has no digit left that far to
+  // round.
+  if (!(escalado < 0x1p62L)) return AValue;
   // Representation noise below the ninth decimal is dropped first.
-  const long double powValue = SimpleRoundToEX(fracValue * 10 * pow, -9);
-  // More decimals than the 64-bit step below can count: the double has no
-  // digit left that far to round.
-  if (!(powValue < 0x1p63L)) return AValue;
+  const long double powValue = SimpleRoundToEX(escalado, -9);
   auto intCalc = static_cast<int64_t>(powValue);
   const auto fracCalc = static_cast<int64_t>(Frac(powValue) * 100);
   if (fracCalc > 50) {
