@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -125,7 +126,7 @@ uint32_t SwapEndian(uint32_t value) {
 uint32_t crc32(std::istream& stream, int64_t end) {
   int64_t position = StreamPosition(stream);
   if (end <= 0) end = StreamSize(stream);
-  uint32_t result = Crc32Of(ReadStreamBytes(stream, end - position));
+  uint32_t result = Crc32Of(ReadStreamBytes(stream, std::max<int64_t>(end - position, 0)));
   StreamSeek(stream, position);
   return result;
 }

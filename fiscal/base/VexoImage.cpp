@@ -126,16 +126,24 @@ void BMPMonoToRasterStr(std::istream& ABMPStream, bool InvertImg, int& AWidth, i
   AHeight = height;
   if (height < 1) throw EVexoImage(Format("Altura do Bitmap [%d] inválida", height));
 
-  const int rowBytes = CeilDiv(std::max(width, 0), 8);
-  AWidth = rowBytes * 8;
-  const uint8_t mask = width % 8 ? static_cast<uint8_t>((1 << (AWidth - width)) - 1) : 0;
+  const int64_t dots = std::max(width, 0);  // a negative width holds no dots
+  const int64_t rowBytes = (dots + 7) / 8;
   if (dataSize == 0) dataSize = static_cast<int64_t>(bmp.size()) - dataOffset;
-  const int64_t stride = CeilDiv(dataSize * 8 / height, 8);
+  const int64_t stride = (dataSize * 8 / height + 7) / 8;
+  // Each row's bytes lie in the file after those of the row before: a header
+  // promising more rows than the data holds is a truncated picture, never a
+  // raster of the same few bytes repeated.
+  if (rowBytes > 0 &&
+      (stride < rowBytes || dataOffset + (height - 1) * stride + rowBytes > static_cast<int64_t>(bmp.size())))
+    throw Exception("Stream read error");
+  AWidth = static_cast<int>(rowBytes * 8);
+  const auto mask = static_cast<uint8_t>((1u << (AWidth - dots)) - 1);  // the dots beyond the picture
 
   ARasterStr.clear();
+  if (rowBytes == 0) return;
+  ARasterStr.reserve(static_cast<size_t>(rowBytes * height));
   for (int row = height - 1; row >= 0; --row) {  // the last row of the file is the top of the picture
     const int64_t start = dataOffset + row * stride;
-    if (start + rowBytes > static_cast<int64_t>(bmp.size())) throw Exception("Stream read error");
     AnsiString bytes = bmp.substr(static_cast<size_t>(start), static_cast<size_t>(rowBytes));
     if (!bytes.empty()) bytes.back() = static_cast<char>(bytes.back() | mask);
     if (InvertImg)

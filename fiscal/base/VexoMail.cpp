@@ -63,20 +63,32 @@ std::string HeaderText(const std::string& AText, unsigned ACodePage) {
   return result + (result.empty() ? "" : "\r\n ") + prefix + EncodeBase64(chunk) + "?=";
 }
 
+// An address entry without control characters: the entries come from
+// customer records, and a line break inside one would end the SMTP command
+// or the header it is written into and start another.
+std::string SemControles(std::string_view AEntry) {
+  std::string result;
+  for (char c : AEntry)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) result += c;
+  return result;
+}
+
 // The address inside angle brackets, or the whole entry.
 std::string BareAddress(const std::string& AEntry) {
-  const size_t open = AEntry.rfind('<'), close = AEntry.rfind('>');
-  if (open == std::string::npos || close == std::string::npos || close < open) return Trim(AEntry);
-  return Trim(AEntry.substr(open + 1, close - open - 1));
+  const std::string entry = SemControles(AEntry);
+  const size_t open = entry.rfind('<'), close = entry.rfind('>');
+  if (open == std::string::npos || close == std::string::npos || close < open) return Trim(entry);
+  return Trim(entry.substr(open + 1, close - open - 1));
 }
 
 // "name" <address>, with a name in other characters than ASCII encoded.
 std::string HeaderAddress(const std::string& AEntry, unsigned ACodePage) {
-  const size_t open = AEntry.rfind('<');
-  if (IsAscii(AEntry) || open == std::string::npos) return AEntry;
-  std::string name = Trim(AEntry.substr(0, open));
+  const std::string entry = SemControles(AEntry);
+  const size_t open = entry.rfind('<');
+  if (IsAscii(entry) || open == std::string::npos) return entry;
+  std::string name = Trim(entry.substr(0, open));
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-  return HeaderText(name, ACodePage) + " " + AEntry.substr(open);
+  return HeaderText(name, ACodePage) + " " + entry.substr(open);
 }
 
 std::string HeaderAddresses(const TStringList& AEntries, unsigned ACodePage) {

@@ -194,7 +194,7 @@ std::string TVexoHTTP::GetHeaderValue(const std::string& AValue) const {
 std::string TVexoHTTP::AjustaParam(const std::string& AParam) const {
   std::string encoded;
   for (unsigned char c : Utf8ToAnsi(Trim(AParam))) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+    if (CharIsAlphaNum(c) || c == '-' || c == '_' || c == '.' || c == '~')
       encoded += static_cast<char>(c);
     else
       encoded += "%" + IntToHex(c, 2);

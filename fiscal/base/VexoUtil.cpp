@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fiscal/base/StrUtilsEx.h"
 #include "fiscal/base/VexoConsts.h"
@@ -80,10 +81,12 @@ AnsiString PadBytes(std::string_view s, int nLen, char c, TLadoPad lado) {
 }
 
 // ---------------------------------------------------------------- numbers
-// Powers of ten up to 10^27 are exact in extended precision.
-long double PotenciaDez(int n) {
+// Powers of ten up to 10^27 are exact in extended precision; past the
+// extended range the power is infinite.
+long double PotenciaDez(int64_t n) {
+  if (n > std::numeric_limits<long double>::max_exponent10) return HUGE_VALL;
   long double r = 1;
-  for (int i = 0; i < n; ++i) r *= 10;
+  for (int64_t i = 0; i < n; ++i) r *= 10;
   return r;
 }
 
@@ -354,12 +357,17 @@ double RoundABNT(double AValue, int Digits, double Delta) {
   // part would not fit the 64-bit step below); NaN and infinities pass too.
   if (!(std::fabs(AValue) < 9007199254740992.0)) return AValue;
   const bool negativo = AValue < 0;
-  const long double pow = PotenciaDez(std::abs(Digits));
+  const long double pow = PotenciaDez(std::abs(static_cast<int64_t>(Digits)));
   const long double x = std::fabs(static_cast<long double>(AValue)) / 10;
   const auto intValue = static_cast<int64_t>(x);
   const long double fracValue = Frac(x);
+  const long double escalado = fracValue * 10 * pow;
+  // More decimals than the 64-bit steps below can count (with room for the
+  // rounding at the ninth decimal): the double has no digit left that far to
+  // round.
+  if (!(escalado < 0x1p62L)) return AValue;
   // Representation noise below the ninth decimal is dropped first.
-  const long double powValue = SimpleRoundToEX(fracValue * 10 * pow, -9);
+  const long double powValue = SimpleRoundToEX(escalado, -9);
   auto intCalc = static_cast<int64_t>(powValue);
   const auto fracCalc = static_cast<int64_t>(Frac(powValue) * 100);
   if (fracCalc > 50) {
@@ -377,7 +385,7 @@ long double SimpleRoundToEX(long double AValue, int ADigit) {
   // Scaling by the exact power of ten: 10^-9 has no exact binary form.
   const auto arredonda = [](long double v) { return std::trunc(v < 0 ? v - 0.5L : v + 0.5L); };
   if (ADigit < 0) {
-    const long double fator = PotenciaDez(-ADigit);
+    const long double fator = PotenciaDez(-static_cast<int64_t>(ADigit));
     return arredonda(AValue * fator) / fator;
   }
   const long double fator = PotenciaDez(ADigit);

@@ -166,8 +166,9 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
-// Runs Trim(Command) + " " + Trim(Params) through /bin/sh, waiting for its
-// end with `Wait`; nothing runs for a blank Command. Never raises.
+// Starts the program Trim(Command) (one path, blanks included) with the
+// command line Trim(Params) (split by /bin/sh), waiting for its end with
+// `Wait`; nothing runs for a blank Command. Never raises.
 void RunCommand(const std::string& Command, const std::string& Params = "", bool Wait = false,
                 int WindowState = SW_SHOWNORMAL);
 // The version numbers of a shared library's file name ("libssl.so.3" gives

@@ -37,18 +37,27 @@ std::string PathWithoutDelim(std::string_view APath) {
 
 namespace {
 
+// The name part of a mask as an fnmatch pattern: only "*" and "?" are
+// wildcards; "[" stands for itself (a name such as "nota[1].xml"), and so
+// does a backslash (FNM_NOESCAPE).
+std::string PadraoDaMascara(std::string_view AMascara) {
+  std::string padrao;
+  for (char c : AMascara) padrao += c == '[' ? std::string("[[]") : std::string(1, c);
+  return padrao;
+}
+
 // The entries of the mask's folder whose names match its last part. Matching
 // ignores case, as the tills the masks come from did.
 std::vector<fs::directory_entry> EntriesMatching(const std::string& FileMask) {
   std::vector<fs::directory_entry> result;
   std::string folder = ExtractFilePath(FileMask);
-  std::string pattern = ExtractFileName(FileMask);
+  std::string pattern = PadraoDaMascara(ExtractFileName(FileMask));
   if (pattern.empty()) return result;
   std::error_code ec;
   fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) result.push_back(*it);
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0) result.push_back(*it);
   }
   return result;
 }
@@ -187,11 +196,25 @@ bool FlushFileToDisk(const std::string& sFile) {
   return file.fd >= 0 && fsync(file.fd) == 0;
 }
 
+namespace {
+
+// A word the shell takes as it is: blanks and shell characters included.
+std::string PalavraDoShell(std::string_view APalavra) {
+  std::string result = "'";
+  for (char c : APalavra) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+}  // namespace
+
 void RunCommand(const std::string& Command, const std::string& Params, bool Wait, int WindowState) {
   std::string program = Trim(Command);
   if (program.empty()) return;  // never let the parameters run as a command
   try {
-    RunCommandLine(program + " " + Trim(Params), Wait);
+    // The command is one program, whatever blanks its path holds (a folder
+    // such as "Gerenciador Padrao"); the parameters are split as a command
+    // line.
+    RunCommandLine(PalavraDoShell(program) + " " + Trim(Params), Wait);
   } catch (...) {
     // Starting a program reports nothing to the caller.
   }

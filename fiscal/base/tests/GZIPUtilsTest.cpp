@@ -33,6 +33,10 @@ TEST(GZIPUtils, ChecksumsRunFromThePositionAndRestoreIt) {
   stream.seekg(2);
   EXPECT_EQ(crc32(stream, 11), 0xCBF43926u);
   EXPECT_EQ(stream.tellg(), 2);
+  stream.seekg(5);  // an end at or before the position covers no bytes
+  EXPECT_EQ(crc32(stream, 5), 0u);
+  EXPECT_EQ(crc32(stream, 3), 0u);
+  EXPECT_EQ(stream.tellg(), 5);
   std::istringstream wiki("--Wikipedia--");
   wiki.seekg(2);
   EXPECT_EQ(adler32(1, &wiki, 9), 0x11E60398u);

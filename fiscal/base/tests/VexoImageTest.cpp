@@ -156,6 +156,38 @@ TEST(VexoImage, BmpThatIsNotMonochromeOrHasNoRowsRaises) {
   EXPECT_THROW(BMPMonoToRasterStr(cut, true, width, height, raster), Exception);
 }
 
+// A header whose sizes the pixel data cannot hold is a truncated picture:
+// it raises instead of repeating the same few bytes into a huge raster.
+TEST(VexoImage, BmpHeaderPromisingMoreThanItsDataRaises) {
+  struct {
+    int offset;
+    int32_t value;
+  } casos[] = {
+      {22, 40000000},  // height
+      {18, 1000000},   // width
+      {34, 1},         // size of the pixel data: less than one row each
+  };
+  for (const auto& c : casos) {
+    std::string bytes = MonoSample().SaveToBMP();
+    bytes.replace(c.offset, 4, IntToLEStr(static_cast<uint32_t>(c.value), 4));
+    std::istringstream bmp(bytes);
+    int width, height;
+    AnsiString raster;
+    EXPECT_THROW(BMPMonoToRasterStr(bmp, true, width, height, raster), Exception) << c.offset << " " << c.value;
+    EXPECT_LT(raster.size(), 100u);
+  }
+
+  std::string bytes = MonoSample().SaveToBMP();
+  bytes.replace(18, 4, IntToLEStr(static_cast<uint32_t>(-1001), 4));  // a width below zero holds no dots
+  std::istringstream bmp(bytes);
+  int width = -1, height = -1;
+  AnsiString raster = "x";
+  BMPMonoToRasterStr(bmp, true, width, height, raster);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(raster, "");
+}
+
 TEST(VexoImage, BitmapToRasterByLuminosity) {
   int width, height;
   AnsiString raster;

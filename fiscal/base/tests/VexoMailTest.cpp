@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fiscal/base/StrUtilsEx.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/Threads.h"
 #include "testing/SmtpServer.h"
@@ -169,6 +170,30 @@ TEST_F(VexoMailTest, AddressLists) {
   mail.AddAddress("  so@x.test  ");
   const std::vector<std::string> expected = {"a@x.test", "b@x.test", "c@x.test", "\"Fulano\" <um@x.test>", "so@x.test"};
   EXPECT_EQ(mail.MessageHeader().ToList.List(), expected);
+}
+
+// Addresses come from customer records: a line break inside one must not
+// end the command or header it is written into and start another.
+TEST_F(VexoMailTest, LineBreaksInAnAddressStartNoOtherCommandOrHeader) {
+  mail.From = "loja@quorsys.test\r\nRCPT TO:<intruso@x.test>";
+  mail.AddAddress("cliente@a.test\r\nRCPT TO:intruso@x.test", "Cliente");
+  mail.AddCC("gerente@loja.test\nX-Injetado: sim");
+  mail.AddReplyTo("sac@loja.test\rX-Injetado: sim", "SAC");
+  mail.Subject = "NFC-e";
+  mail.AltBody.Add("texto");
+  mail.Send();
+  ASSERT_EQ(server.Messages().size(), 1u);
+  const fake::SmtpMessage sent = server.Messages()[0];
+  EXPECT_EQ(sent.Recipients.size(), 2u);
+  for (const std::string& command : server.Commands()) EXPECT_FALSE(command.starts_with("X-Injetado")) << command;
+  int rcpt = 0;
+  for (const std::string& command : server.Commands()) rcpt += command.starts_with("RCPT");
+  EXPECT_EQ(rcpt, 2);
+  const std::string headers = sent.Data.substr(0, sent.Data.find("\r\n\r\n"));
+  EXPECT_EQ(headers.find("\r\nX-Injetado"), std::string::npos) << headers;
+  EXPECT_EQ(headers.find("\r\nRCPT"), std::string::npos) << headers;
+  std::string semQuebras = FastStringReplace(headers, "\r\n", "");  // only whole CR LF line ends
+  EXPECT_EQ(semQuebras.find_first_of("\r\n"), std::string::npos) << headers;
 }
 
 TEST_F(VexoMailTest, HtmlWithAPlainAlternativeAndAnInlinePicture) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 
 #include "fiscal/base/VexoUtil.h"
 #include "testing/HttpServer.h"
+#include "testing/TestTools.h"
 
 namespace {
 
@@ -245,6 +247,24 @@ TEST(VexoSocket, AddressHelpers) {
   TVexoHTTP http;
   EXPECT_EQ(http.AjustaParam("  São Paulo & cia "), "S%E3o%20Paulo%20%26%20cia");
   EXPECT_EQ(http.AjustaParam(""), "");
+}
+
+// Which bytes a query element keeps is the routine's own rule: under a
+// Latin-1 locale, where the C library counts "ã" as a letter, the byte is
+// escaped all the same.
+TEST(VexoSocket, AjustaParamEscapesTheSameUnderALatin1Locale) {
+  fake::TempDir dir;
+  const auto made = fake::RunTool("localedef -i pt_BR -f ISO-8859-1 " + fake::ShellQuote(dir.File("pt_BR.ISO-8859-1")));
+  const char* previousPath = std::getenv("LOCPATH");
+  const std::string savedPath = previousPath ? previousPath : "";
+  setenv("LOCPATH", dir.Path().c_str(), 1);
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  const bool latin1 = made.ExitCode == 0 && std::setlocale(LC_ALL, "pt_BR.ISO-8859-1");
+  const std::string encoded = TVexoHTTP().AjustaParam("São Paulo ç");
+  std::setlocale(LC_ALL, saved.c_str());
+  if (previousPath) setenv("LOCPATH", savedPath.c_str(), 1); else unsetenv("LOCPATH");
+  if (!latin1) GTEST_SKIP() << "no Latin-1 locale could be made: " << made.Errors;
+  EXPECT_EQ(encoded, "S%E3o%20Paulo%20%E7");
 }
 
 }  // namespace

@@ -176,6 +176,32 @@ TEST_F(ArquivosTest, FilesExistsMatchesFilesAndFoldersButNeverDotEntries) {
   EXPECT_FALSE(FilesExists(Pasta + "outra/*.xml"));
 }
 
+// Only "*" and "?" are wildcards: the other characters of a mask, brackets
+// and backslashes included, stand for themselves.
+TEST_F(ArquivosTest, MasksHaveNoWildcardsBesidesStarAndQuestionMark) {
+  Criar("nota[1].xml");
+  Criar("nota1.xml");
+  Criar("a\\b.txt");
+  struct {
+    const char* mascara;
+    std::vector<std::string> esperado;
+  } casos[] = {
+      {"nota[1].xml", {"nota[1].xml"}},
+      {"NOTA[1].XML", {"nota[1].xml"}},
+      {"nota[12].xml", {}},
+      {"*[1]*", {"nota[1].xml"}},
+      {"nota?.xml", {"nota1.xml"}},
+      {"a\\b.txt", {"a\\b.txt"}},
+      {"a\\?.txt", {"a\\b.txt"}},
+  };
+  for (const auto& c : casos) {
+    TStringList lista;
+    FindFiles(Pasta + c.mascara, lista, false, fstFileName, fsdAscending);
+    EXPECT_EQ(Lista(lista), c.esperado) << c.mascara;
+    EXPECT_EQ(FilesExists(Pasta + c.mascara), !c.esperado.empty()) << c.mascara;
+  }
+}
+
 TEST_F(ArquivosTest, FindFilesListsTheMatchesWithOrWithoutTheFolder) {
   Criar("b.tef");
   Criar("a.tef");
@@ -225,6 +251,22 @@ TEST_F(ArquivosTest, RunCommandWithoutWaitReturnsWhileTheProgramRuns) {
   Criar("siga");
   for (int i = 0; i < 1000 && !FileExists(Pasta + "feito"); ++i) Sleep(10);
   EXPECT_TRUE(FileExists(Pasta + "feito"));
+}
+
+// The command names one program: a folder with blanks in its name, or a
+// character the shell would read, is part of its path.
+TEST_F(ArquivosTest, RunCommandStartsTheProgramWhateverItsPathHolds) {
+  for (const std::string pasta : {"Gerenciador Padrao/", "a;b/", "it's $HOME/"}) {
+    fs::create_directories(Pasta + pasta);
+    WriteFileBytes(Pasta + pasta + "gp", "#!/bin/sh\ntouch \"$1\"\n", 0755);
+    for (bool esperar : {true, false}) {
+      const std::string feito = Pasta + "feito" + (esperar ? "1" : "2");
+      RunCommand(" " + Pasta + pasta + "gp ", " " + feito + " ", esperar);
+      for (int i = 0; i < 1000 && !FileExists(feito); ++i) Sleep(10);
+      EXPECT_TRUE(FileExists(feito)) << pasta << (esperar ? " waiting" : "");
+      DeleteFile(feito);
+    }
+  }
 }
 
 TEST_F(ArquivosTest, RunCommandWithoutACommandRunsNothing) {

@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,16 @@ TEST(RoundABNT, ValoresSemFracaoOuNaoFinitosPassamIntactos) {
   EXPECT_TRUE(std::isinf(RoundABNT(HUGE_VAL, 2)));
   EXPECT_TRUE(std::isnan(RoundABNT(std::nan(""), 2)));
   EXPECT_EQ(RoundABNT(12345678.345, 2), 12345678.34);
+}
+
+// Past the decimals a double holds there is nothing to round: the value
+// comes back as it is, never a number of another size or sign.
+TEST(RoundABNT, CasasAlemDoQueODoubleGuardaDevolvemOValor) {
+  for (int digitos : {17, 18, 19, 20, 100, 127, -128, 5000, std::numeric_limits<int>::min()})
+    for (double valor : {1.23456789, -9.87654321, 0.5})
+      EXPECT_EQ(RoundABNT(valor, digitos), valor) << valor << " com " << digitos << " casas";
+  EXPECT_EQ(RoundABNT(1.23456789, 16), 1.23456789);
+  EXPECT_EQ(RoundABNT(0.000000000125, 11), 0.00000000012);
 }
 
 TEST(RoundABNT, MetadeSeguidaDeAlgoAcimaDaToleranciaSobe) {
