@@ -4,8 +4,8 @@
 // SignedInfo-sized text made with the same key in the same run.
 // Goal: the whole signing within 2.5 times the bare signature: parsing,
 // canonicalising and digesting 29 KB cost far less than the RSA operation.
-// Where RSA is fast (AVX-512), libxml2's parse and canonical form of the
-// document take about as long as the signature itself: they are the floor.
+// Where RSA is fast (AVX-512), libxml2's parse of the document is most of
+// what is left beside it.
 #include <benchmark/benchmark.h>
 
 #include <string>
