@@ -247,6 +247,15 @@ bool vuzAuxiliar::ValidarPrefixoGTIN(std::string_view AGTIN) { return ::ValidarP
 // ============================================================ XML text
 namespace {
 
+// The text without the blanks and control characters around it, as Trim
+// gives it.
+bool Branco(char c) { return static_cast<unsigned char>(c) <= ' '; }
+std::string_view SemBrancosEmVolta(std::string_view Texto) {
+  while (!Texto.empty() && Branco(Texto.front())) Texto.remove_prefix(1);
+  while (!Texto.empty() && Branco(Texto.back())) Texto.remove_suffix(1);
+  return Texto;
+}
+
 bool SomenteAscii(std::string_view Texto) {
   return std::all_of(Texto.begin(), Texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -307,10 +316,9 @@ std::string FiltrarTextoXML(bool RetirarEspacos, std::string_view aTexto, bool R
   }
   if (SubstituirQuebrasLinha && std::any_of(texto.begin(), texto.end(), [](char c) { return c == '\r' || c == '\n'; }))
     texto = ChangeLineBreak(texto, QuebraLinha);
-  // Trimmed in place, as Trim does.
-  const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  texto.erase(std::find_if_not(texto.rbegin(), texto.rend(), branco).base(), texto.end());
-  texto.erase(texto.begin(), std::find_if_not(texto.begin(), texto.end(), branco));
+  // Trimmed in place.
+  texto.erase(std::find_if_not(texto.rbegin(), texto.rend(), Branco).base(), texto.end());
+  texto.erase(texto.begin(), std::find_if_not(texto.begin(), texto.end(), Branco));
   return texto;
 }
 
@@ -326,7 +334,7 @@ std::string ReverterFiltroTextoXML(std::string_view aTexto) {
     return Trim(texto);
   }
   // Without "&" there is nothing to decode.
-  if (aTexto.find('&') == std::string::npos) return Trim(aTexto);
+  if (aTexto.find('&') == std::string::npos) return std::string(SemBrancosEmVolta(aTexto));
   return Trim(DecodificarEntidadesXML(aTexto, false));
 }
 
