@@ -1,6 +1,7 @@
 #include "fiscal/dfe/vuzAuxiliar.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "fiscal/base/VexoUtil.h"
@@ -244,45 +245,122 @@ bool vuzAuxiliar::ValidarGTIN(std::string_view AGTIN) { return ::ValidarGTIN(AGT
 bool vuzAuxiliar::ValidarPrefixoGTIN(std::string_view AGTIN) { return ::ValidarPrefixoGTIN(AGTIN).empty(); }
 
 // ============================================================ XML text
+namespace {
+
+// The text without the blanks and control characters around it, as Trim
+// gives it.
+bool Branco(char c) { return static_cast<unsigned char>(c) <= ' '; }
+std::string_view SemBrancosEmVolta(std::string_view Texto) {
+  while (!Texto.empty() && Branco(Texto.front())) Texto.remove_prefix(1);
+  while (!Texto.empty() && Branco(Texto.back())) Texto.remove_suffix(1);
+  return Texto;
+}
+
+bool SomenteAscii(std::string_view Texto) {
+  return std::all_of(Texto.begin(), Texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ASCII text ready for an element: what ParseText gives for it, without the
+// code-page round trip that leaves ASCII as it is. The control characters
+// XML forbids go, & < > " ' are escaped; runs of other characters are
+// copied whole.
+std::string CodificarTextoAscii(std::string_view Texto) {
+  std::string r;
+  r.reserve(Texto.size() + Texto.size() / 8);
+  size_t inicio = 0;  // of the run not yet copied
+  for (size_t i = 0; i < Texto.size(); ++i) {
+    const char c = Texto[i];
+    std::string_view troca;  // empty: the character goes
+    switch (c) {
+      case '&': troca = "&amp;"; break;
+      case '<': troca = "&lt;"; break;
+      case '>': troca = "&gt;"; break;
+      case '"': troca = "&quot;"; break;
+      case '\'': troca = "&#39;"; break;
+      default:
+        if (static_cast<unsigned char>(c) >= ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    }
+    r.append(Texto.substr(inicio, i - inicio));
+    r.append(troca);
+    inicio = i + 1;
+  }
+  r.append(Texto.substr(inicio));
+  return r;
+}
+
+// Writes exactly `Tamanho` characters from Destino on: the decimal text with
+// zeros in front, of which the rightmost are kept ("00-5" for -5 in four,
+// "3456" for 123456). Returns the end of what was written.
+char* EscreverComZeros(char* Destino, int64_t NumInteiro, size_t Tamanho) {
+  char digitos[24];
+  const char* fim = std::to_chars(digitos, digitos + sizeof digitos, NumInteiro).ptr;
+  const auto escritos = static_cast<size_t>(fim - digitos);
+  if (escritos < Tamanho) Destino = std::fill_n(Destino, Tamanho - escritos, '0');
+  return std::copy(fim - std::min(escritos, Tamanho), fim, Destino);
+}
+
+}  // namespace
+
 std::string FiltrarTextoXML(bool RetirarEspacos, std::string_view aTexto, bool RetirarAcentos,
                             bool SubstituirQuebrasLinha, std::string_view QuebraLinha) {
-  std::string texto(aTexto);
-  if (RetirarAcentos) texto = TiraAcentos(texto);
-  texto = RemoverCaracteresInvalidosXML(ParseText(VexoStrToAnsi(texto), false, true));
+  std::string texto = RetirarAcentos ? TiraAcentos(aTexto) : std::string(aTexto);
+  // ASCII text, as every text is once its accents are stripped, comes back
+  // from the code page as it is: it is only escaped.
+  if (SomenteAscii(texto))
+    texto = CodificarTextoAscii(texto);
+  else
+    texto = RemoverCaracteresInvalidosXML(ParseText(VexoStrToAnsi(texto), false, true));
   if (RetirarEspacos) {
     auto fim = std::unique(texto.begin(), texto.end(), [](char a, char b) { return a == ' ' && b == ' '; });
     texto.erase(fim, texto.end());
   }
-  if (SubstituirQuebrasLinha) texto = ChangeLineBreak(texto, QuebraLinha);
-  return Trim(texto);
+  if (SubstituirQuebrasLinha && std::any_of(texto.begin(), texto.end(), [](char c) { return c == '\r' || c == '\n'; }))
+    texto = ChangeLineBreak(texto, QuebraLinha);
+  // Trimmed in place.
+  texto.erase(std::find_if_not(texto.rbegin(), texto.rend(), Branco).base(), texto.end());
+  texto.erase(texto.begin(), std::find_if_not(texto.begin(), texto.end(), Branco));
+  return texto;
 }
 
 std::string ReverterFiltroTextoXML(std::string_view aTexto) {
   constexpr std::string_view CInicioCDATA = "<![CDATA[";
   constexpr std::string_view CFimCDATA = "]]>";
-  std::string texto(aTexto);
-  size_t inicioCDATA = texto.find(CInicioCDATA);
+  const size_t inicioCDATA = aTexto.find(CInicioCDATA);
   if (inicioCDATA != std::string::npos) {
+    std::string texto(aTexto);
     texto.erase(inicioCDATA, CInicioCDATA.size());
     size_t fimCDATA = texto.find(CFimCDATA);
     if (fimCDATA != std::string::npos) texto.erase(fimCDATA, CFimCDATA.size());
     return Trim(texto);
   }
-  return Trim(DecodificarEntidadesXML(texto, false));
+  // Without "&" there is nothing to decode.
+  if (aTexto.find('&') == std::string::npos) return std::string(SemBrancosEmVolta(aTexto));
+  return Trim(DecodificarEntidadesXML(aTexto, false));
 }
 
 std::string DateTimeTodh(TDateTime DataHora) {
   int ano, mes, dia, hora, minuto, segundo, milissegundo;
   DecodeDateTime(DataHora, ano, mes, dia, hora, minuto, segundo, milissegundo);
-  using vuzAuxiliar::IntToStrZero;
-  return IntToStrZero(ano, 4) + "-" + IntToStrZero(mes, 2) + "-" + IntToStrZero(dia, 2) + "T" +
-         IntToStrZero(hora, 2) + ":" + IntToStrZero(minuto, 2) + ":" + IntToStrZero(segundo, 2);
+  char texto[19];
+  char* p = EscreverComZeros(texto, ano, 4);
+  *p++ = '-';
+  p = EscreverComZeros(p, mes, 2);
+  *p++ = '-';
+  p = EscreverComZeros(p, dia, 2);
+  *p++ = 'T';
+  p = EscreverComZeros(p, hora, 2);
+  *p++ = ':';
+  p = EscreverComZeros(p, minuto, 2);
+  *p++ = ':';
+  EscreverComZeros(p, segundo, 2);
+  return std::string(texto, sizeof texto);
 }
 
 std::string vuzAuxiliar::IntToStrZero(int64_t NumInteiro, int Tamanho) {
   if (Tamanho <= 0) return "";
-  std::string texto = std::string(Tamanho, '0') + std::to_string(NumInteiro);
-  return texto.substr(texto.size() - Tamanho);
+  std::string texto(static_cast<size_t>(Tamanho), '0');
+  EscreverComZeros(texto.data(), NumInteiro, texto.size());
+  return texto;
 }
 
 std::string ExecutarAjusteTagNro(bool Corrigir, std::string_view Nro) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 
 #include "fiscal/base/StrUtilsEx.h"
@@ -36,6 +35,14 @@ bool TemCaracterProibidoXML(std::string_view s) {
     }
   }
   return false;
+}
+
+// The text without the characters XML forbids: the text itself when it has
+// none, else its cleaned copy kept in `Copia`.
+std::string_view SemProibidos(std::string_view s, std::string& Copia) {
+  if (!TemCaracterProibidoXML(s)) return s;
+  Copia = RemoverCaracteresInvalidosXML(s);
+  return Copia;
 }
 
 // The text without the blanks and control characters around it (Trim),
@@ -86,17 +93,17 @@ std::string TextoDecimal(Currency Valor, int Decimais, char DecimalChar) {
   return texto;
 }
 
-// A real number whose shortest text has at most four decimals (unit prices,
-// quantities) is that money exactly; zero keeps the mask's own sign rules.
+// A real number that is the nearest double of a value with at most four
+// decimals (unit prices, quantities) is that money exactly. Below 1e11 the
+// scaled number rounds to that value, whose own nearest double is then the
+// number; larger numbers, and negative zero with its sign, are left to the
+// float mask.
 bool ComoMoeda(double Numero, Currency& Valor) {
-  if (Numero == 0) return false;
-  char texto[64];
-  const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, Numero, std::chars_format::fixed);
-  if (erro != std::errc()) return false;
-  const std::string_view curto(texto, static_cast<size_t>(fim - texto));
-  const size_t ponto = curto.find('.');
-  if (ponto != std::string_view::npos && curto.size() - ponto - 1 > 4) return false;
-  return Currency::TryFromString(curto, Valor);
+  if (!(std::fabs(Numero) < 1e11) || (Numero == 0 && std::signbit(Numero))) return false;
+  const double escalado = std::round(Numero * 10000);
+  if (escalado / 10000 != Numero) return false;
+  Valor = Currency::FromRaw(static_cast<int64_t>(escalado));
+  return true;
 }
 
 // Zeros in front up to `Tamanho` characters; a longer text stays whole.
@@ -238,10 +245,8 @@ bool TvuzValor::AsBoolean() const {
 // ============================================================ TGerador
 
 void TGerador::addStringArquivoXML(std::string_view AText) {
-  if (TemCaracterProibidoXML(AText))
-    ArquivoFormatoXML += RemoverCaracteresInvalidosXML(AText);
-  else
-    ArquivoFormatoXML += AText;
+  std::string copia;
+  ArquivoFormatoXML += SemProibidos(AText, copia);
 }
 
 void TGerador::wTexto(std::string_view Texto) { addStringArquivoXML(Texto); }
@@ -250,8 +255,12 @@ int TGerador::NivelEmBrancos() const { return std::max(0, Opcoes.TamanhoIdentaca
 
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   const bool fechamento = !TAG.empty() && TAG[0] == '/';
-  const std::string Texto =
-      fechamento ? "/" + Prefixo + std::string(TAG.substr(1)) : Prefixo + std::string(TAG);
+  std::string_view Texto = TAG;
+  std::string comPrefixo;
+  if (!Prefixo.empty()) {
+    comPrefixo = fechamento ? "/" + Prefixo + std::string(TAG.substr(1)) : Prefixo + std::string(TAG);
+    Texto = comPrefixo;
+  }
 
   gtNivel(ID);
 
@@ -272,7 +281,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
       const size_t det = FTagNivel.find("<det");
       if (det != std::string::npos) FTagNivel.erase(det);
     } else {
-      const std::string aberto = "<" + Texto.substr(1) + ">";
+      const std::string aberto = "<" + std::string(Texto.substr(1)) + ">";
       const size_t pos = FTagNivel.find(aberto);
       if (pos != std::string::npos) FTagNivel.erase(pos, aberto.size());
     }
@@ -441,13 +450,15 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
 
   gtCampo(TAG, Vazio ? std::string_view() : std::string_view(Conteudo));
 
-  // Caller texts go through addStringArquivoXML; the writer's own marks
+  // Caller texts lose the characters XML forbids; the writer's own marks
   // are appended directly.
   std::string& xml = ArquivoFormatoXML;
+  std::string copiaTag;
+  const std::string_view tag = SemProibidos(TAG, copiaTag);
   if (ocorrencias == 1 && Vazio) {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
     xml += '<';
-    addStringArquivoXML(TAG);
+    xml += tag;
     // Indented, the empty element goes without its attribute.
     if (!Opcoes.IdentarXML && !Atributo.empty()) {
       xml += ' ';
@@ -457,14 +468,14 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
       xml += "/>";
     } else {
       xml += "></";
-      addStringArquivoXML(TAG);
+      xml += tag;
       xml += '>';
     }
     if (Opcoes.IdentarXML) xml += sLineBreak;
   } else if (ocorrencias == 1 || !Vazio) {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
     xml += '<';
-    addStringArquivoXML(TAG);
+    xml += tag;
     if (!Atributo.empty()) {
       xml += ' ';
       addStringArquivoXML(Atributo);
@@ -476,7 +487,7 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
       addStringArquivoXML(
           FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha));
     xml += "</";
-    addStringArquivoXML(TAG);
+    xml += tag;
     xml += '>';
     if (Opcoes.IdentarXML) xml += sLineBreak;
   }
@@ -553,7 +564,10 @@ std::string TGerador::GetUTC(std::string_view UF, TDateTime DataHora, std::strin
 // ============================================================ TXT form
 
 void TGerador::gtNivel(std::string_view ID) {
-  IDNivel = UpperCase(ID);
+  // Upper case in place: the text keeps its room from group to group.
+  IDNivel.assign(ID);
+  for (char& c : IDNivel)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (LayoutArquivoTXT.Count() == 0 || ID.empty()) return;
   const std::string chave = "<" + IDNivel + ">";
   for (const std::string& registro : LayoutArquivoTXT)

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <utility>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
@@ -20,25 +19,25 @@ constexpr int CNiveis = 11;
 
 // The integer of `Tamanho` characters from the 1-based `Inicio`; a part that
 // is not a number raises EConvertError.
-int Parte(const std::string& Texto, int Inicio, int Tamanho) {
+int Parte(std::string_view Texto, int Inicio, int Tamanho) {
   return StrToInt(CopyNativeString(Texto, Inicio, Tamanho));
 }
 
-TDateTime LerData(const std::string& c, int Ano, int Mes, int Dia) {
+TDateTime LerData(std::string_view c, int Ano, int Mes, int Dia) {
   return EncodeDate(Parte(c, Ano, 4), Parte(c, Mes, 2), Parte(c, Dia, 2));
 }
 
-TDateTime LerHora(const std::string& c, int Hora, int Minuto, int Segundo) {
+TDateTime LerHora(std::string_view c, int Hora, int Minuto, int Segundo) {
   return EncodeTime(Parte(c, Hora, 2), Parte(c, Minuto, 2), Parte(c, Segundo, 2), 0);
 }
 
 // "yyyy-mm-ddThh:nn:ss", "dd/mm/yyyyThh:nn:ss", "dd/mm/yyyy hh:nn:ss" or
 // "dd/mm/yyyyhh:nn:ss"; missing seconds count 0 and whatever follows them
 // (a UTC offset) is ignored.
-TDateTime LerDataHora(const std::string& c) {
+TDateTime LerDataHora(std::string_view c) {
   int hora = 12, minuto = 15, segundo = 18;
   TDateTime data;
-  if (c.find('/') == std::string::npos) {
+  if (c.find('/') == std::string_view::npos) {
     data = LerData(c, 1, 6, 9);
   } else {
     data = LerData(c, 7, 4, 1);
@@ -101,8 +100,12 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
   if (Inicio > n || n - Inicio < m) return std::string_view::npos;
   if (m == 0) return Inicio;
   const char* base = Texto.data();
+  const auto Igual = [](char a, char b) { return SemCaixa ? Maiuscula(a) == Maiuscula(b) : a == b; };
+  // Compared in place, without a call: the block loop keeps its registers.
   const auto Encontrada = [&](size_t pos) {
-    return SemCaixa ? IguaisSemCaixa({base + pos, m}, Agulha) : memcmp(base + pos, Agulha.data(), m) == 0;
+    for (size_t j = 0; j < m; ++j)
+      if (!Igual(base[pos + j], Agulha[j])) return false;
+    return true;
   };
   // The needle's first character after the "<" and "/" that all markup shares.
   size_t k = 0;
@@ -111,18 +114,20 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
 #if defined(__SSE2__)
   if (m >= 2) {
     // Without case, a letter is compared with its lower-case bit set on both sides.
-    const auto Filtro = [](char c) {
-      const bool letra = SemCaixa && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-      return std::pair{_mm_set1_epi8(static_cast<char>(letra ? c | 0x20 : c)), _mm_set1_epi8(letra ? 0x20 : 0)};
-    };
-    const auto [primeiro, dobraPrimeiro] = Filtro(Agulha[k]);
-    const auto [ultimo, dobraUltimo] = Filtro(Agulha.back());
+    const auto Letra = [](char c) { return SemCaixa && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')); };
+    const char c1 = Agulha[k], c2 = Agulha.back();
+    const __m128i primeiro = _mm_set1_epi8(static_cast<char>(Letra(c1) ? c1 | 0x20 : c1));
+    const __m128i ultimo = _mm_set1_epi8(static_cast<char>(Letra(c2) ? c2 | 0x20 : c2));
+    const __m128i dobraPrimeiro = _mm_set1_epi8(Letra(c1) ? 0x20 : 0);
+    const __m128i dobraUltimo = _mm_set1_epi8(Letra(c2) ? 0x20 : 0);
     // The candidates of the 16 positions from Bloco on, one bit each.
-    const auto Candidatos = [&](size_t Bloco) {
-      const __m128i inicios =
-          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + k)), dobraPrimeiro);
-      const __m128i fins =
-          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + m - 1)), dobraUltimo);
+    const auto Candidatos = [=](size_t Bloco) {
+      __m128i inicios = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + k));
+      __m128i fins = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + Bloco + m - 1));
+      if constexpr (SemCaixa) {
+        inicios = _mm_or_si128(inicios, dobraPrimeiro);
+        fins = _mm_or_si128(fins, dobraUltimo);
+      }
       return static_cast<uint32_t>(
           _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(inicios, primeiro), _mm_cmpeq_epi8(fins, ultimo))));
     };
@@ -136,7 +141,9 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
     };
     // 32 positions a turn, then 16, then the last 16 again without those done.
     for (; i + m - 1 + 32 <= n; i += 32) {
-      const size_t pos = Verificar(i, Candidatos(i) | (Candidatos(i + 16) << 16));
+      const uint32_t candidatos = Candidatos(i) | (Candidatos(i + 16) << 16);
+      if (candidatos == 0) continue;
+      const size_t pos = Verificar(i, candidatos);
       if (pos != std::string_view::npos) return pos;
     }
     if (i + m - 1 + 16 <= n) {
@@ -150,7 +157,6 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
     }
   }
 #endif
-  const auto Igual = [](char a, char b) { return SemCaixa ? Maiuscula(a) == Maiuscula(b) : a == b; };
   for (; i + m <= n; ++i)
     if (Igual(base[i + k], Agulha[k]) && Igual(base[i + m - 1], Agulha.back()) && Encontrada(i)) return i;
   return std::string_view::npos;
@@ -178,17 +184,15 @@ size_t ProcurarSeguidoDe(std::string_view Texto, std::string_view Prefixo, std::
   return melhor;
 }
 
-// The hash of a token, ASCII case ignored: its size and its first eight
-// characters (tag names rarely share them; equal hashes are compared in full).
-uint64_t HashSemCaixa(const char* Texto, size_t Tamanho) {
-  uint64_t hash = Tamanho * 0x9E3779B97F4A7C15ull;
-  for (size_t i = 0; i < Tamanho && i < 8; ++i)
-    hash = (hash ^ static_cast<unsigned char>(Maiuscula(Texto[i]))) * 1099511628211ull;
-  return hash ^ (hash >> 29);
+// What tells tokens apart at a glance, ASCII case ignored: the size and
+// the first and last characters (tokens of equal signature are compared in
+// full).
+uint32_t Assinatura(const char* Token, size_t Tamanho) {
+  if (Tamanho == 0) return 0;
+  return static_cast<uint32_t>(Tamanho & 0xFFFF) |
+         static_cast<uint32_t>(static_cast<unsigned char>(Maiuscula(Token[0]))) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(Maiuscula(Token[Tamanho - 1]))) << 24;
 }
-
-// A free slot of a tag table.
-constexpr uint32_t CTagLivre = UINT32_MAX;
 
 bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -237,60 +241,67 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
 
 // ============================================================ tag index
 
-uint64_t TLeitor::TIndiceTags::Hash(std::string_view Token) { return HashSemCaixa(Token.data(), Token.size()); }
+// The high bits of the signature times the golden ratio spread the
+// signatures over the slots.
+size_t TLeitor::TIndiceTags::Inicio(uint32_t Assinatura) const {
+  return static_cast<size_t>((Assinatura * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
+}
 
-// The first position of a key stays.
+std::string_view TLeitor::TIndiceTags::Token(const TTag& Tag) const {
+  return std::string_view(FTexto).substr(Tag.Posicao + 1, Tag.Fecha - Tag.Posicao - 1);
+}
+
+// The first position of a token stays: a later equal token is left out.
 void TLeitor::TIndiceTags::Inserir(const TTag& Nova) {
-  const std::string_view texto(FTexto);
   const size_t mascara = FTags.size() - 1;
-  for (size_t i = Nova.Hash & mascara;; i = (i + 1) & mascara) {
+  for (size_t i = Inicio(Nova.Assinatura);; i = (i + 1) & mascara) {
     TTag& tag = FTags[i];
-    if (tag.Tamanho == CTagLivre) {
+    if (tag.Fecha == 0) {
       tag = Nova;
-      break;
-    }
-    if (tag.Hash == Nova.Hash && tag.Tamanho == Nova.Tamanho &&
-        IguaisSemCaixa(texto.substr(tag.Posicao + 1, tag.Tamanho), texto.substr(Nova.Posicao + 1, Nova.Tamanho)))
+      ++FOcupadas;
       return;
+    }
+    if (tag.Assinatura == Nova.Assinatura && IguaisSemCaixa(Token(tag), Token(Nova))) return;
   }
-  if (2 * ++FOcupadas < FTags.size()) return;
-  // Half full: twice the room.
-  std::vector<TTag> anteriores(2 * FTags.size(), TTag{0, 0, CTagLivre});
+}
+
+// Twice the room, the tags entered again.
+void TLeitor::TIndiceTags::Crescer() {
+  std::vector<TTag> anteriores(2 * FTags.size());
   anteriores.swap(FTags);
+  ++FBits;
   FOcupadas = 0;
   for (const TTag& tag : anteriores)
-    if (tag.Tamanho != CTagLivre) Inserir(tag);
+    if (tag.Fecha != 0) Inserir(tag);
 }
 
 void TLeitor::TIndiceTags::Indexar(std::string_view Texto) {
   FTexto.assign(Texto);
-  size_t capacidade = 16;  // room for a tag every four characters
-  while (capacidade < Texto.size() / 4) capacidade *= 2;
-  FTags.assign(capacidade, TTag{0, 0, CTagLivre});
+  FBits = 4;  // room for a tag every four characters
+  while ((size_t{1} << FBits) < Texto.size() / 4) ++FBits;
+  FTags.assign(size_t{1} << FBits, TTag{});
   FOcupadas = 0;
 
   const char* const inicio = FTexto.data();
   const char* const fim = inicio + FTexto.size();
   for (const char* abre = static_cast<const char*>(memchr(inicio, '<', FTexto.size())); abre != nullptr;
        abre = static_cast<const char*>(memchr(abre + 1, '<', static_cast<size_t>(fim - abre - 1)))) {
-    const char* p = static_cast<const char*>(memchr(abre + 1, '>', static_cast<size_t>(fim - abre - 1)));
-    if (p == nullptr) break;  // nor does any "<" after it have a ">"
-    const auto tamanho = static_cast<size_t>(p - abre - 1);
-    Inserir(TTag{HashSemCaixa(abre + 1, tamanho), static_cast<uint32_t>(abre - inicio), static_cast<uint32_t>(tamanho)});
+    const char* fecha = static_cast<const char*>(memchr(abre + 1, '>', static_cast<size_t>(fim - abre - 1)));
+    if (fecha == nullptr) break;  // nor does any "<" after it have a ">"
+    if (2 * FOcupadas >= FTags.size()) Crescer();  // at most half full
+    Inserir(TTag{Assinatura(abre + 1, static_cast<size_t>(fecha - abre - 1)), static_cast<uint32_t>(abre - inicio),
+                 static_cast<uint32_t>(fecha - inicio)});
   }
   FMontado = true;
 }
 
 size_t TLeitor::TIndiceTags::Primeira(std::string_view Chave) const {
-  const std::string_view texto(FTexto);
-  const uint64_t hash = Hash(Chave);
+  const uint32_t assinatura = Assinatura(Chave.data(), Chave.size());
   const size_t mascara = FTags.size() - 1;
-  for (size_t i = hash & mascara;; i = (i + 1) & mascara) {
+  for (size_t i = Inicio(assinatura);; i = (i + 1) & mascara) {
     const TTag& tag = FTags[i];
-    if (tag.Tamanho == CTagLivre) return std::string::npos;
-    if (tag.Hash == hash && tag.Tamanho == Chave.size() &&
-        IguaisSemCaixa(texto.substr(tag.Posicao + 1, tag.Tamanho), Chave))
-      return tag.Posicao;
+    if (tag.Fecha == 0) return std::string::npos;
+    if (tag.Assinatura == assinatura && IguaisSemCaixa(Token(tag), Chave)) return tag.Posicao;
   }
 }
 
@@ -305,16 +316,16 @@ int TLeitor::TContagem::Contar(std::string_view Texto) {
 
 // ============================================================ groups
 
-std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio_, const std::string& TagFim_, int item) {
-  const std::string TagInicio(Apara(TagInicio_));
-  std::string TagFim(Apara(TagFim_));
+std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item) {
+  TagInicio = Apara(TagInicio);
+  TagFim = Apara(TagFim);
   if (TagFim.empty()) TagFim = TagInicio;
 
   const std::string_view Texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel(nivel - 1));
-  Grupo.clear();
-
   std::string_view resultado;
   const bool achado = CortarGrupo(Texto, TagInicio, TagFim, item, resultado);
+  // Emptied only now: the tags may be views of it.
+  Grupo.clear();
   if (!achado) return "";
 
   while (!resultado.empty() && EhBranco(resultado.back())) resultado.remove_suffix(1);
@@ -325,7 +336,7 @@ std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio_, const std
 }
 
 // The search rules of rExtrai, on the text of the level above.
-bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, const std::string& TagFim, int item,
+bool TLeitor::CortarGrupo(std::string_view Texto, std::string_view TagInicio, std::string_view TagFim, int item,
                           std::string_view& Resultado) {
   // Tamanho of the text up to the end of the closing tag found at `pos`
   // ("</" + TagFim + ">" or "</" + TagFim + ":", whichever comes first).
@@ -333,7 +344,9 @@ bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, 
     return pos == std::string::npos ? TagFim.size() + 2 : pos + TagFim.size() + 3;
   };
 
-  std::string fechamento = "</" + TagFim;  // and ">" when skipping items
+  std::string& fechamento = FFechamento;  // "</" + TagFim, and ">" when skipping items
+  fechamento.assign("</");
+  fechamento += TagFim;
   for (int i = 1; i < item; ++i) {
     if (i == 1) fechamento += '>';
     const size_t pos = Procurar(Texto, fechamento);
@@ -343,7 +356,10 @@ bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, 
   const size_t fim = ProcurarSeguidoDe(Texto, fechamento, ">:");
   Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(fim)));
 
-  const size_t ini = ProcurarSeguidoDe(Texto, "<" + TagInicio, "> :");
+  std::string& abertura = FBusca;
+  abertura.assign(1, '<');
+  abertura += TagInicio;
+  const size_t ini = ProcurarSeguidoDe(Texto, abertura, "> :");
   if (ini == std::string::npos) return false;
 
   // The first closing tag from the start on is the one found, when the
@@ -356,50 +372,49 @@ bool TLeitor::CortarGrupo(std::string_view Texto, const std::string& TagInicio, 
 
 // ============================================================ fields
 
-void TLeitor::ProcurarTags(TBuscaTag* Buscas, size_t Quantas, bool NovaLeitura) {
-  // A token holding ">" is no text between "<" and the next ">": never indexed.
-  bool indexaveis = Grupo.size() < CTagLivre;
-  for (size_t b = 0; b < Quantas; ++b) indexaveis = indexaveis && Buscas[b].Token.find('>') == std::string_view::npos;
-  bool indexado = indexaveis && FTagsGrupo.Serve(Grupo);
-  if (indexaveis && !indexado && NovaLeitura && FLeiturasGrupo.Contar(Grupo) > BuscasAntesDoIndice(Grupo)) {
-    FTagsGrupo.Indexar(Grupo);
-    indexado = true;
-  }
-  if (indexado) {
-    for (size_t b = 0; b < Quantas; ++b) Buscas[b].Posicao = FTagsGrupo.Primeira(Buscas[b].Token);
-    return;
-  }
-  for (size_t b = 0; b < Quantas; ++b)
-    Buscas[b].Posicao = ProcurarEm<true>(Grupo, "<" + std::string(Buscas[b].Token) + ">", 0);
+bool TLeitor::GrupoIndexado() {
+  if (Grupo.size() > UINT32_MAX) return false;  // positions held in 32 bits
+  if (FTagsGrupo.Serve(Grupo)) return true;
+  if (FLeiturasGrupo.Contar(Grupo) <= BuscasAntesDoIndice(Grupo)) return false;
+  FTagsGrupo.Indexar(Grupo);
+  return true;
 }
 
-std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TAGparada) {
+size_t TLeitor::ProcurarTag(std::string_view Token, bool Indexado) {
+  // A token holding ">" is no text between "<" and the next ">": never indexed.
+  if (Indexado && Token.find('>') == std::string_view::npos) return FTagsGrupo.Primeira(Token);
+  FBusca.assign(1, '<');
+  FBusca += Token;
+  FBusca += '>';
+  return ProcurarEm<true>(Grupo, FBusca, 0);
+}
+
+std::string_view TLeitor::ConteudoCampo(std::string_view TAG, std::string_view TAGparada) {
   // "/" + the tag upper-cased: the closing tag's token, and after its "/"
   // the start tag's.
-  std::string fechamento = "/";
+  std::string& fechamento = FFechamento;
+  fechamento.assign(1, '/');
   fechamento += Apara(TAG);
   for (char& c : fechamento) c = Maiuscula(c);
   const std::string_view TAGMaiusculo = std::string_view(fechamento).substr(1);
+  const bool indexado = GrupoIndexado();
   // Without its closing tag a field is empty, whatever else the group holds.
-  TBuscaTag buscas[] = {{fechamento}, {TAGMaiusculo}, {}};
-  ProcurarTags(buscas, 1, true);
-  if (buscas[0].Posicao == std::string::npos) return "";
-  std::string parada(Apara(TAGparada));
-  for (char& c : parada) c = Maiuscula(c);
-  buscas[2].Token = parada;
-  ProcurarTags(buscas + 1, parada.empty() ? 1 : 2, false);
+  const size_t fim0 = ProcurarTag(fechamento, indexado);
+  if (fim0 == std::string::npos) return {};
   // 1-based positions, 0 when absent.
   const auto Pos1 = [](size_t p) { return p == std::string::npos ? size_t{0} : p + 1; };
 
-  const size_t ini = Pos1(buscas[1].Posicao);
-  size_t fim;
-  if (!parada.empty()) {
-    fim = Pos1(buscas[2].Posicao);
+  const size_t ini = Pos1(ProcurarTag(TAGMaiusculo, indexado));
+  size_t fim = fim0 + 1;
+  TAGparada = Apara(TAGparada);
+  if (!TAGparada.empty()) {
+    std::string& parada = FParada;
+    parada.assign(TAGparada);
+    for (char& c : parada) c = Maiuscula(c);
+    fim = Pos1(ProcurarTag(parada, indexado));
     if (fim == 0) fim = ini;
-  } else {
-    fim = Pos1(buscas[0].Posicao);
   }
-  if (fim < ini) return "";
+  if (fim < ini) return {};
 
   // 0-based start of the content.
   size_t inicio;
@@ -411,13 +426,12 @@ std::string TLeitor::ConteudoCampo(const std::string& TAG, const std::string& TA
   } else {
     inicio = ini - 1 + TAGMaiusculo.size() + 2;
   }
-  const size_t fim0 = buscas[0].Posicao;
-  if (fim0 < inicio) return "";
-  return std::string(Apara(std::string_view(Grupo).substr(inicio, fim0 - inicio)));
+  if (fim0 < inicio) return {};
+  return Apara(std::string_view(Grupo).substr(inicio, fim0 - inicio));
 }
 
-TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std::string& TAGparada) {
-  std::string c = ConteudoCampo(TAG, TAGparada);
+TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
+  const std::string_view c = ConteudoCampo(TAG, TAGparada);
 
   switch (Tipo) {
     case tcStr: return ReverterFiltroTextoXML(c);
@@ -426,7 +440,7 @@ TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std:
     case tcInt64: return c.empty() ? int64_t{0} : StrToInt64Def(OnlyNumber(c), 0);
     case tcBoolStr:
     case tcStrOrig:
-    case tcNumStr: throw Exception("Tag <" + UpperCase(Trim(TAG)) + "> com conteúdo inválido. " + c);
+    case tcNumStr: throw Exception("Tag <" + UpperCase(Trim(TAG)) + "> com conteúdo inválido. " + std::string(c));
     default: break;
   }
 
@@ -449,13 +463,13 @@ TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std:
   }
 }
 
-TDateTime TLeitor::rCampoDataHoraUTC(const std::string& TAG, std::string& UTC, const std::string& TAGparada) {
-  const std::string c = ConteudoCampo(TAG, TAGparada);
+TDateTime TLeitor::rCampoDataHoraUTC(std::string_view TAG, std::string& UTC, std::string_view TAGparada) {
+  const std::string_view c = ConteudoCampo(TAG, TAGparada);
   UTC = OffsetUTC(c);
   return c.empty() ? 0 : LerDataHora(c);
 }
 
-std::string TLeitor::rCampoCNPJCPF(const std::string& TAGparada) {
+std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) {
   std::string documento = rCampo(tcStr, "CNPJ", TAGparada).AsString();
   if (Trim(documento).empty()) documento = rCampo(tcStr, "CPF", TAGparada).AsString();
   return documento;

@@ -36,18 +36,18 @@ public:
   // inside the group last cut at level nivel - 1 (level 0: Arquivo); it
   // becomes the group of level nivel (1 to 10) and Grupo. Empty when absent,
   // the level then keeping what it had.
-  std::string rExtrai(int nivel, const std::string& TagInicio, const std::string& TagFim = "", int item = 1);
+  std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
   // The typed value of the first element TAG of Grupo (tag case ignored); a
   // stop tag hides the elements after it. Dates and times that are present
   // but malformed raise EConvertError; tcBoolStr, tcStrOrig and tcNumStr
   // raise Exception.
-  TvuzValor rCampo(TvuzTipoCampo Tipo, const std::string& TAG, const std::string& TAGparada = "");
+  TvuzValor rCampo(TvuzTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
   // A date-time field as rCampo(tcDatHor) reads it, with the UTC offset it
   // was written with ("-03:00"; "Z"; empty when it has none), so that writing
   // the document again reproduces it (TGerador::GetUTC).
-  TDateTime rCampoDataHoraUTC(const std::string& TAG, std::string& UTC, const std::string& TAGparada = "");
+  TDateTime rCampoDataHoraUTC(std::string_view TAG, std::string& UTC, std::string_view TAGparada = {});
   // The CNPJ text, or the CPF text when the CNPJ is blank.
-  std::string rCampoCNPJCPF(const std::string& TAGparada = "");
+  std::string rCampoCNPJCPF(std::string_view TAGparada = {});
   // The text of an attribute of Grupo ("Id" or "Id="), searched after Tag
   // when Tag is given; empty when absent. Never raises.
   TvuzValor rAtributo(const std::string& Atributo, const std::string& Tag = "");
@@ -73,15 +73,19 @@ private:
 
   private:
     struct TTag {
-      uint64_t Hash;
-      uint32_t Posicao;  // of the "<"
-      uint32_t Tamanho;  // of the token; UINT32_MAX: free slot
+      uint32_t Assinatura;  // of the token: its size, first and last characters
+      uint32_t Posicao;     // of the "<"
+      uint32_t Fecha;       // position of the ">"; 0: a free slot
     };
-    static uint64_t Hash(std::string_view Token);
+    // The slot where the search for a signature starts.
+    size_t Inicio(uint32_t Assinatura) const;
+    std::string_view Token(const TTag& Tag) const;
     void Inserir(const TTag& Nova);
+    void Crescer();
 
     std::string FTexto;
-    std::vector<TTag> FTags;
+    std::vector<TTag> FTags;  // a power of two of slots, at most half of them taken
+    int FBits = 0;            // log2 of the slots
     size_t FOcupadas = 0;
     bool FMontado = false;
   };
@@ -96,18 +100,16 @@ private:
     int Contar(std::string_view Texto);
   };
 
-  // The first position (0-based) in Grupo of "<" + Token + ">" for each
-  // token (upper case), ASCII case ignored; npos when none. NovaLeitura
-  // counts the search as one more field read from the group.
-  struct TBuscaTag {
-    std::string_view Token;
-    size_t Posicao = std::string::npos;
-  };
-  void ProcurarTags(TBuscaTag* Buscas, size_t Quantas, bool NovaLeitura);
-  // The trimmed text of field TAG.
-  std::string ConteudoCampo(const std::string& TAG, const std::string& TAGparada);
+  // Whether the fields of Grupo are found through its index: once it has
+  // been read from a few times; counts this read.
+  bool GrupoIndexado();
+  // The first position (0-based) in Grupo of "<" + Token + ">", ASCII case
+  // ignored (Token in upper case); npos when none.
+  size_t ProcurarTag(std::string_view Token, bool Indexado);
+  // The trimmed text of field TAG, within Grupo.
+  std::string_view ConteudoCampo(std::string_view TAG, std::string_view TAGparada);
   // The group of rExtrai within the text of the level above, or nothing.
-  bool CortarGrupo(std::string_view Texto, const std::string& TagInicio, const std::string& TagFim, int item,
+  bool CortarGrupo(std::string_view Texto, std::string_view TagInicio, std::string_view TagFim, int item,
                    std::string_view& Resultado);
   std::string& Nivel(int Indice);
 
@@ -118,4 +120,6 @@ private:
   // then through its index.
   TIndiceTags FTagsGrupo;
   TContagem FLeiturasGrupo;
+  // Room for the tags searched, kept from search to search.
+  std::string FFechamento, FParada, FBusca;
 };

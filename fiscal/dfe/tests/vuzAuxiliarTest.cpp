@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/tests/Modulo11Teste.h"
 
 namespace {
@@ -147,6 +150,38 @@ TEST(vuzAuxiliar, FiltrarTextoXMLNuncaDeixaCaracteresProibidos) {
   }
 }
 
+// ASCII text skips the code-page round trip; whatever the text and the
+// options, the result is the one of the round trip through the ANSI code page.
+TEST(vuzAuxiliar, FiltrarTextoXMLAsciiComoPelaPaginaDeCodigo) {
+  const auto PelaPaginaDeCodigo = [](bool RetirarEspacos, std::string texto, bool RetirarAcentos,
+                                     bool SubstituirQuebrasLinha, std::string_view QuebraLinha) {
+    if (RetirarAcentos) texto = TiraAcentos(texto);
+    texto = RemoverCaracteresInvalidosXML(ParseText(VexoStrToAnsi(texto), false, true));
+    if (RetirarEspacos) {
+      auto fim = std::unique(texto.begin(), texto.end(), [](char a, char b) { return a == ' ' && b == ' '; });
+      texto.erase(fim, texto.end());
+    }
+    if (SubstituirQuebrasLinha) texto = ChangeLineBreak(texto, QuebraLinha);
+    return Trim(texto);
+  };
+  const std::vector<std::string> pedacos = {"a", "Z", "9", " ", "  ", "&", "<", ">", "\"", "'", "&amp;", "\r", "\n",
+                                            "\r\n", "\t", std::string(1, '\0'), "\x01", "\x08", "\x0B", "\x1F",
+                                            "\x7F", "~", "ção", "\xC2\xA0", "\xE2\x82\xAC", "\xFF"};
+  std::mt19937 sorteio(20240315);
+  std::uniform_int_distribution<size_t> pedaco(0, pedacos.size() - 1);
+  for (int i = 0; i < 3000; ++i) {
+    std::string texto;
+    for (int n = i % 9; n > 0; --n) texto += pedacos[pedaco(sorteio)];
+    for (bool retirarEspacos : {true, false})
+      for (bool retirarAcentos : {true, false})
+        for (bool substituir : {true, false})
+          for (std::string_view quebra : {"", ";", " | "})
+            ASSERT_EQ(FiltrarTextoXML(retirarEspacos, texto, retirarAcentos, substituir, quebra),
+                      PelaPaginaDeCodigo(retirarEspacos, texto, retirarAcentos, substituir, quebra))
+                << "[" << texto << "] " << retirarEspacos << retirarAcentos << substituir << " [" << quebra << "]";
+  }
+}
+
 TEST(vuzAuxiliar, ReverterFiltroTextoXML) {
   struct Caso {
     const char* xml;
@@ -180,7 +215,12 @@ TEST(vuzAuxiliar, DatasENumeros) {
   EXPECT_EQ(vuzAuxiliar::IntToStrZero(123456, 4), "3456");
   EXPECT_EQ(vuzAuxiliar::IntToStrZero(7, 3), "007");
   EXPECT_EQ(vuzAuxiliar::IntToStrZero(-5, 3), "0-5");
+  EXPECT_EQ(vuzAuxiliar::IntToStrZero(-5, 2), "-5");
+  EXPECT_EQ(vuzAuxiliar::IntToStrZero(-123, 2), "23");
+  EXPECT_EQ(vuzAuxiliar::IntToStrZero(INT64_MIN, 21), "0-9223372036854775808");
+  EXPECT_EQ(vuzAuxiliar::IntToStrZero(0, 1), "0");
   EXPECT_EQ(vuzAuxiliar::IntToStrZero(5, 0), "");
+  EXPECT_EQ(vuzAuxiliar::IntToStrZero(5, -1), "");
   EXPECT_EQ(IIf(true, std::string("a"), std::string("b")), "a");
   EXPECT_EQ(IIf(false, 1, 2), 2);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,11 +40,14 @@ TEST(GeradorMoeda, RealEscreveComoAMascara) {
   std::mt19937_64 sorteio(20240315);
   std::uniform_int_distribution<int64_t> inteiros(-9999999999, 9999999999);
   std::uniform_int_distribution<int> casas(0, 7);
-  std::vector<double> numeros = {0.0, -0.0, 1.005, 2.675, 0.125, 1e-7, 123456789.12345678, 8.9999999999, 1e15};
+  std::vector<double> numeros = {0.0, -0.0, 1.005, 2.675, 0.125, 1e-7, 123456789.12345678, 8.9999999999, 1e15,
+                                 99999999999.9999, 1e11, 1e11 - 0.0001, -1e11, 123456789012.3456, 0.00005, -0.00005};
   for (int i = 0; i < 20000; ++i) {
     int64_t escala = 1;
     for (int c = casas(sorteio); c > 0; --c) escala *= 10;
-    numeros.push_back(static_cast<double>(inteiros(sorteio)) / static_cast<double>(escala));
+    const double numero = static_cast<double>(inteiros(sorteio)) / static_cast<double>(escala);
+    // The neighbours of a number of few decimals are numbers of many.
+    numeros.insert(numeros.end(), {numero, std::nextafter(numero, 1e300), std::nextafter(numero, -1e300)});
   }
   for (double numero : numeros)
     for (int decimais : {2, 3, 4, 10}) {

@@ -53,28 +53,28 @@ void TNFeR::LerInfNFe() {
 
 // ============================================================ fields
 
-std::string TNFeR::Texto(const std::string& TAG) { return Leitor.rCampo(tcStr, TAG).AsString(); }
+std::string TNFeR::Texto(std::string_view TAG) { return Leitor.rCampo(tcStr, TAG).AsString(); }
 
-std::string TNFeR::Especial(const std::string& TAG) { return Leitor.rCampo(tcEsp, TAG).AsString(); }
+std::string TNFeR::Especial(std::string_view TAG) { return Leitor.rCampo(tcEsp, TAG).AsString(); }
 
-int TNFeR::Inteiro(const std::string& TAG) { return Leitor.rCampo(tcInt, TAG).AsInteger(); }
+int TNFeR::Inteiro(std::string_view TAG) { return Leitor.rCampo(tcInt, TAG).AsInteger(); }
 
 // A plain decimal converts exactly; any other text (thousands separators,
 // more than four decimals, no number) as the decimal kind reads it.
-Currency TNFeR::Valor(TvuzTipoCampo Tipo, const std::string& TAG) {
+Currency TNFeR::Valor(TvuzTipoCampo Tipo, std::string_view TAG) {
   const std::string texto = Especial(TAG);
   Currency valor;
   if (texto.empty() || Currency::TryFromString(texto, valor)) return valor;
   return Currency(Leitor.rCampo(Tipo, TAG).AsFloat());
 }
 
-double TNFeR::Real(TvuzTipoCampo Tipo, const std::string& TAG) { return Leitor.rCampo(Tipo, TAG).AsFloat(); }
+double TNFeR::Real(TvuzTipoCampo Tipo, std::string_view TAG) { return Leitor.rCampo(Tipo, TAG).AsFloat(); }
 
-TDateTime TNFeR::Data(TvuzTipoCampo Tipo, const std::string& TAG) {
+TDateTime TNFeR::Data(TvuzTipoCampo Tipo, std::string_view TAG) {
   return Leitor.rCampo(Tipo, TAG).AsDateTime();
 }
 
-TDateTime TNFeR::DataHora(const std::string& TAG, std::string& UTC) { return Leitor.rCampoDataHoraUTC(TAG, UTC); }
+TDateTime TNFeR::DataHora(std::string_view TAG, std::string& UTC) { return Leitor.rCampoDataHoraUTC(TAG, UTC); }
 
 // ============================================================ identification
 

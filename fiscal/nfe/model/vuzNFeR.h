@@ -83,25 +83,25 @@ private:
   void LerProtNFe();
 
   // ---------------------------------------------------- fields of the current group
-  std::string Texto(const std::string& TAG);     // tcStr: entities decoded, CDATA unwrapped
-  std::string Especial(const std::string& TAG);  // tcEsp: the text as written
-  int Inteiro(const std::string& TAG);           // tcInt: the digits; 0 when absent
-  Currency Valor(TvuzTipoCampo Tipo, const std::string& TAG);  // a decimal kind held to four decimals
-  double Real(TvuzTipoCampo Tipo, const std::string& TAG);     // a decimal kind as a double
-  TDateTime Data(TvuzTipoCampo Tipo, const std::string& TAG);  // tcDat, tcHor, tcDatHor; 0 when absent
+  std::string Texto(std::string_view TAG);     // tcStr: entities decoded, CDATA unwrapped
+  std::string Especial(std::string_view TAG);  // tcEsp: the text as written
+  int Inteiro(std::string_view TAG);           // tcInt: the digits; 0 when absent
+  Currency Valor(TvuzTipoCampo Tipo, std::string_view TAG);  // a decimal kind held to four decimals
+  double Real(TvuzTipoCampo Tipo, std::string_view TAG);     // a decimal kind as a double
+  TDateTime Data(TvuzTipoCampo Tipo, std::string_view TAG);  // tcDat, tcHor, tcDatHor; 0 when absent
   // A date-time with the UTC offset it was written with ("" when none).
-  TDateTime DataHora(const std::string& TAG, std::string& UTC);
+  TDateTime DataHora(std::string_view TAG, std::string& UTC);
 
   // A coded field read as text.
   template <class E>
-  E Codigo(E (*StrTo)(bool&, std::string_view), const std::string& TAG) {
+  E Codigo(E (*StrTo)(bool&, std::string_view), std::string_view TAG) {
     bool ok;
     return StrTo(ok, Texto(TAG));
   }
   // A coded field read as an integer, whose decimal text is the code
   // (leading zeros fall away).
   template <class E>
-  E CodigoInteiro(E (*StrTo)(bool&, std::string_view), const std::string& TAG) {
+  E CodigoInteiro(E (*StrTo)(bool&, std::string_view), std::string_view TAG) {
     bool ok;
     return StrTo(ok, std::to_string(Inteiro(TAG)));
   }
@@ -110,7 +110,7 @@ private:
   // level Nivel (1, 2, 3 ... until one is missing) and fills it with Ler,
   // the element being the current group.
   template <class TLista, class TLer>
-  void LerLista(int Nivel, const std::string& Tag, TLista& Lista, TLer Ler) {
+  void LerLista(int Nivel, std::string_view Tag, TLista& Lista, TLer Ler) {
     Lista.Clear();
     for (int i = 1; !Leitor.rExtrai(Nivel, Tag, "", i).empty(); ++i) Ler(*Lista.New());
   }
