@@ -44,7 +44,10 @@ void TDFeHttpOpenSSL::Execute() {
   TDFeSSLHttpClass::Execute();
   FHTTP.URL = URL;
   FHTTP.Method = Method;
+  // ConfigConnection forgot an earlier Abortar: it still holds.
+  if (FAbortado) FHTTP.Interromper();
   const bool ok = FHTTP.Executar();
+  FAbortado = false;
   HTTPResultCode = FHTTP.StatusHTTP;
   InternalErrorCode = FHTTP.Resultado;
   if (!ok)
@@ -54,4 +57,7 @@ void TDFeHttpOpenSSL::Execute() {
   HeaderResp.SetText(FHTTP.CabecalhosResposta);
 }
 
-void TDFeHttpOpenSSL::Abortar() { FHTTP.Interromper(); }
+void TDFeHttpOpenSSL::Abortar() {
+  FAbortado = true;
+  FHTTP.Interromper();
+}

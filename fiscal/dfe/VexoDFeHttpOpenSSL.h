@@ -5,6 +5,7 @@
 // Without a proxy host no proxy is used.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "fiscal/dfe/VexoDFeCurl.h"
@@ -20,7 +21,9 @@ public:
   // libcurl's account of the last failure, else the last error raised here.
   std::string GetLastErrorDesc() override;
   void Execute() override;
-  // From another thread: the running request is cut off.
+  // From another thread: the running request is cut off; one that has not
+  // begun yet (a send still waiting for the facade's lock) is refused when
+  // it begins, before any traffic.
   void Abortar() override;
 
   // Refuses ("<OpenSSL version>, não suporta <type>") a TLS choice this
@@ -32,4 +35,6 @@ private:
 
   TDFeCurl FHTTP;
   std::string FLastErrorMsg;
+  // Abortar was called; holds until the request it ends is over.
+  std::atomic<bool> FAbortado{false};
 };

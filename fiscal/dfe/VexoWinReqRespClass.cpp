@@ -118,7 +118,7 @@ void TVexoWinReqResp::UpdateResultCodes() {
 }
 
 void TVexoWinReqResp::CheckNotAborted() {
-  if (IsConnectionActive()) return;
+  if (IsConnectionActive() && !FAbortado) return;
   FInternalErrorCode = CURLE_ABORTED_BY_CALLBACK;
   throw EVexoWinReqResp("Conexão foi abortada");
 }
@@ -219,12 +219,17 @@ void TVexoWinReqResp::Execute(AnsiString& Resp) {
     } while (IsHttpRedirection());
   } catch (...) {
     CloseConnection();
+    FAbortado = false;
     throw;
   }
   CloseConnection();
+  FAbortado = false;
 }
 
-void TVexoWinReqResp::Abortar() { CloseConnection(); }
+void TVexoWinReqResp::Abortar() {
+  FAbortado = true;
+  CloseConnection();
+}
 
 void TVexoWinReqResp::OpenSession() {
   Trace("OpenSession, URL: " + FURL + ", Proxy: " + ProxyHostAndPort());

@@ -33,7 +33,9 @@ public:
   // Data := DataToPost, Method := "POST", then the exchange.
   void Execute(const AnsiString& DataToPost, AnsiString& Resp);
   // Closes the exchange; a step running on another thread then fails with
-  // "Conexão foi abortada".
+  // "Conexão foi abortada". An exchange that has not begun yet (a send
+  // still waiting for the facade's lock) fails likewise when it begins,
+  // before any traffic.
   void Abortar();
   // "Erro: <code> - <text>"; "" for 0.
   std::string GetWinInetError(int ErrorCode) const;
@@ -96,7 +98,8 @@ protected:
   virtual bool SetProxyUser();
   virtual void CloseConnection() {}
 
-  // Raises "Conexão foi abortada" once the session is closed.
+  // Raises "Conexão foi abortada" once the session is closed or Abortar
+  // was called.
   void CheckNotAborted();
   void UpdateResultCodes();
   // One line of the trace.
@@ -106,6 +109,9 @@ protected:
 
   // Session and request open. Abortar may close them from another thread.
   std::atomic<bool> FpSession{false}, FpRequest{false};
+  // Abortar was called: holds until the exchange it ends is over, so that
+  // one that had not begun yet does not begin.
+  std::atomic<bool> FAbortado{false};
   std::string FHeaderBlock;  // computed for the current send
 
 private:
