@@ -2,7 +2,8 @@
 // httpOpenSSL (TDFeHttpOpenSSL): one request through libcurl's HTTP client
 // and its OpenSSL TLS layer, in place of the socket library's client. The
 // answer comes back as the server gave it: redirections are not followed.
-// Without a proxy host no proxy is used.
+// Without a proxy host no proxy is used. The Host line names the host
+// alone, without the port.
 #pragma once
 
 #include <atomic>
