@@ -104,7 +104,9 @@ protected:
   void UpdateResultCodes();
   // One line of the trace.
   void Trace(const std::string& Texto) const;
-  // The request's header block, one "Name: value" line each, CR LF between.
+  // The request's header lines, "Name: value" each, Host first.
+  THttpHeader LinhasHeaderReq() const;
+  // Those lines as one block, CR LF between.
   std::string CalculateHeaderReq() const;
 
   // Session and request open. Abortar may close them from another thread.

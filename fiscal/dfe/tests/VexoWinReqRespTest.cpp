@@ -177,6 +177,20 @@ TEST_F(MotorHTTP, PedidoComoOMotorOEscreve) {
   EXPECT_EQ(servidor.Journal().at(1).Header("User-Agent"), "WinHTTP Vexo/1.0");
 }
 
+// Without a MIME type the body goes without a Content-Type line.
+TEST_F(MotorHTTP, SemMimeTypeSemContentType) {
+  servidor.Set("/ws", HttpResponse::Text(200, "text/plain", "ok"));
+  for (const char* mime : {"", "text/xml"}) {
+    servidor.ClearJournal();
+    TMotorTeste motor;
+    motor.MimeType = mime;
+    EXPECT_EQ(Executar(motor, "/ws", "<a/>"), "ok");
+    ASSERT_EQ(servidor.Journal().size(), 1u);
+    EXPECT_EQ(servidor.Journal()[0].Body, "<a/>");
+    EXPECT_EQ(servidor.Journal()[0].Header("Content-Type"), *mime ? "text/xml; charset=utf-8" : "") << mime;
+  }
+}
+
 // A POST answered 301 or 302 goes on as a GET without body; 307 keeps the
 // method (the body is dropped all the same); the last answer's body alone
 // is returned.
@@ -500,4 +514,27 @@ TEST_F(TransportesDFe, EnvioAbandonadoNaFilaNaoSai) {
     EXPECT_EQ(servidor.Journal()[0].Target, "/lento");
   }
   liberar.set_value();
+}
+
+// A SOAP action or a header value holding a line break would put lines of
+// its own into the request: the request is refused before any traffic.
+TEST_F(TransportesDFe, QuebraDeLinhaNoCabecalhoERecusada) {
+  servidor.Set("/ws", HttpResponse::Text(200, "text/plain", "ok"));
+  struct Caso {
+    const char *Acao, *Autorizacao;
+  } casos[] = {
+      {"urn:acao\r\nX-Injetado: sim", ""},
+      {"urn:acao\nX-Injetado: sim", ""},
+      {"urn:acao", "Bearer abc\r\nX-Injetado: sim"},
+  };
+  for (TSSLHttpLib tipo : {httpWinINet, httpWinHttp, httpOpenSSL})
+    for (const Caso& c : casos) {
+      TDFeSSL ssl;
+      ssl.SetSSLHttpLib(tipo);
+      ssl.UseCertificateHTTP = false;
+      const std::string erro =
+          Mensagem([&] { ssl.Enviar("<a/>", servidor.Url("/ws"), c.Acao, "text/xml", c.Autorizacao); });
+      EXPECT_EQ(erro.rfind("Erro Interno: 43\r\nErro HTTP: 0\r\n", 0), 0u) << NomeSSLHttpLib(tipo) << ": " << erro;
+    }
+  EXPECT_TRUE(servidor.Journal().empty());
 }
