@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "platform/SysUtils.h"
+
 bool VersaoTLSCurl(TSSLType ATipo, long& AVersao) {
   auto faixa = [](long minimo, long maximo) { return minimo | maximo; };
   switch (ATipo) {
@@ -72,6 +74,10 @@ void TDFeCurl::Interromper() {
   for (curl_socket_t socket : FSockets) shutdown(socket, SHUT_RDWR);
 }
 
+bool TDFeCurl::CabecalhoSeguro(std::string_view Linha) {
+  return Linha.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 int TDFeCurl::Progresso(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<TDFeCurl*>(clientp)->FInterrompido ? 1 : 0;
 }
@@ -133,6 +139,15 @@ bool TDFeCurl::Executar() {
 
   long versaoTLS = 0;
   if (!VersaoTLSCurl(SSLType, versaoTLS)) Resultado = CURLE_UNSUPPORTED_PROTOCOL;
+  bool temContentType = false;
+  for (const std::string& linha : Cabecalhos) {
+    if (!CabecalhoSeguro(linha)) {
+      Resultado = CURLE_BAD_FUNCTION_ARGUMENT;
+      DescricaoErro = "Quebra de linha no cabeçalho da requisição";
+      return false;
+    }
+    temContentType = temContentType || StartsText("Content-Type:", linha);
+  }
   if (FInterrompido) Resultado = CURLE_ABORTED_BY_CALLBACK;
   CURL* curl = Resultado == CURLE_OK ? curl_easy_init() : nullptr;
   if (curl == nullptr) {
@@ -145,6 +160,8 @@ bool TDFeCurl::Executar() {
   for (const std::string& linha : Cabecalhos) cabecalhos = curl_slist_append(cabecalhos, linha.c_str());
   // No "Expect: 100-continue" wait before the body.
   cabecalhos = curl_slist_append(cabecalhos, "Expect:");
+  // libcurl would label a posted body as a form.
+  if (!temContentType) cabecalhos = curl_slist_append(cabecalhos, "Content-Type:");
   char erro[CURL_ERROR_SIZE] = "";
 
   curl_easy_setopt(curl, CURLOPT_URL, URL.c_str());

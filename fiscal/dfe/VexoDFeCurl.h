@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fiscal/dfe/VexoDFeSSL.h"
@@ -32,7 +33,9 @@ public:
   std::string URL;
   std::string Method = "GET";
   AnsiString Body;
-  // Header lines "Name: value", sent as they are.
+  // Header lines "Name: value", sent as they are; a line holding a line
+  // break refuses the exchange. Without a Content-Type line a body goes
+  // without one.
   std::vector<std::string> Cabecalhos;
   std::string UserAgent;
   int TimeOut = 0;  // ms to connect and for the whole exchange; 0 or less: none
@@ -65,6 +68,10 @@ public:
   // From any thread: the running exchange, or the next one until Limpar,
   // ends with CURLE_ABORTED_BY_CALLBACK.
   void Interromper();
+
+  // A header line that cannot smuggle further lines into the request: no
+  // CR, LF or NUL in it.
+  static bool CabecalhoSeguro(std::string_view Linha);
 
 private:
   static int Progresso(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t);

@@ -4,6 +4,23 @@
 
 #include "fiscal/dfe/VexoDFeException.h"
 
+namespace {
+
+// The host part of an address ("" when it is not one).
+std::string HostDaURL(const std::string& AURL) {
+  std::string host;
+  CURLU* url = curl_url();
+  char* parte = nullptr;
+  if (url != nullptr && curl_url_set(url, CURLUPART_URL, AURL.c_str(), CURLU_DEFAULT_SCHEME) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_HOST, &parte, 0) == CURLUE_OK)
+    host = parte;
+  curl_free(parte);
+  curl_url_cleanup(url);
+  return host;
+}
+
+}  // namespace
+
 void TDFeHttpOpenSSL::ConfigConnection() {
   TDFeSSLHttpClass::ConfigConnection();
   FHTTP.Limpar();
@@ -13,6 +30,7 @@ void TDFeHttpOpenSSL::ConfigConnection() {
   FHTTP.ProxyUser = FpDFeSSL.ProxyUser;
   FHTTP.ProxyPass = FpDFeSSL.ProxyPass;
   FHTTP.UserAgent = "Synapse OpenSSL Vexo/1.0";
+  if (const std::string host = HostDaURL(URL); !host.empty()) FHTTP.Cabecalhos.push_back("Host: " + host);
   if (!MimeType.empty()) FHTTP.Cabecalhos.push_back("Content-Type: " + MimeType);
   if (!SoapAction.empty()) FHTTP.Cabecalhos.push_back("SOAPAction: \"" + SoapAction + "\"");
   for (const std::string& linha : HeaderReq.List()) FHTTP.Cabecalhos.push_back(linha);
@@ -44,7 +62,10 @@ void TDFeHttpOpenSSL::Execute() {
   TDFeSSLHttpClass::Execute();
   FHTTP.URL = URL;
   FHTTP.Method = Method;
+  // ConfigConnection forgot an earlier Abortar: it still holds.
+  if (FAbortado) FHTTP.Interromper();
   const bool ok = FHTTP.Executar();
+  FAbortado = false;
   HTTPResultCode = FHTTP.StatusHTTP;
   InternalErrorCode = FHTTP.Resultado;
   if (!ok)
@@ -54,4 +75,7 @@ void TDFeHttpOpenSSL::Execute() {
   HeaderResp.SetText(FHTTP.CabecalhosResposta);
 }
 
-void TDFeHttpOpenSSL::Abortar() { FHTTP.Interromper(); }
+void TDFeHttpOpenSSL::Abortar() {
+  FAbortado = true;
+  FHTTP.Interromper();
+}

@@ -55,10 +55,16 @@ bool TVexoWinINetReqResp::SetProxyUser() {
   return true;
 }
 
+// The lines go over one by one: a value holding a line break would add
+// lines of its own to the request, so it is refused.
 bool TVexoWinINetReqResp::SetHeaderReq() {
   if (!TVexoWinReqResp::SetHeaderReq()) return false;
-  TStringList linhas;
-  linhas.SetText(FHeaderBlock);
+  const THttpHeader linhas = LinhasHeaderReq();
+  for (const std::string& linha : linhas.List())
+    if (!TDFeCurl::CabecalhoSeguro(linha)) {
+      FErro = CURLE_BAD_FUNCTION_ARGUMENT;
+      return false;
+    }
   FCurl.Cabecalhos = linhas.List();
   return true;
 }

@@ -118,7 +118,7 @@ void TVexoWinReqResp::UpdateResultCodes() {
 }
 
 void TVexoWinReqResp::CheckNotAborted() {
-  if (IsConnectionActive()) return;
+  if (IsConnectionActive() && !FAbortado) return;
   FInternalErrorCode = CURLE_ABORTED_BY_CALLBACK;
   throw EVexoWinReqResp("Conexão foi abortada");
 }
@@ -219,12 +219,17 @@ void TVexoWinReqResp::Execute(AnsiString& Resp) {
     } while (IsHttpRedirection());
   } catch (...) {
     CloseConnection();
+    FAbortado = false;
     throw;
   }
   CloseConnection();
+  FAbortado = false;
 }
 
-void TVexoWinReqResp::Abortar() { CloseConnection(); }
+void TVexoWinReqResp::Abortar() {
+  FAbortado = true;
+  CloseConnection();
+}
 
 void TVexoWinReqResp::OpenSession() {
   Trace("OpenSession, URL: " + FURL + ", Proxy: " + ProxyHostAndPort());
@@ -246,7 +251,7 @@ void TVexoWinReqResp::OpenRequest() {
   if (!SetProxyUser()) Falha("Falha ajustando Usuário no Proxy. %s");
 }
 
-std::string TVexoWinReqResp::CalculateHeaderReq() const {
+THttpHeader TVexoWinReqResp::LinhasHeaderReq() const {
   const bool portaPadrao = (UseSSL() && FPort == "443") || (SameText(FProt, "http") && FPort == "80");
   THttpHeader cabecalho;
   cabecalho.Add("Host: " + FHost + (portaPadrao ? "" : ":" + FPort));
@@ -258,8 +263,13 @@ std::string TVexoWinReqResp::CalculateHeaderReq() const {
   }
   if (!Charsets.empty()) cabecalho.AddHeader("Accept-Charset", Charsets);
   if (!SOAPAction.empty()) cabecalho.AddHeader("SOAPAction", "\"" + FastStringReplace(SOAPAction, "\"", "\"\"") + "\"");
+  return cabecalho;
+}
+
+std::string TVexoWinReqResp::CalculateHeaderReq() const {
+  const THttpHeader linhas = LinhasHeaderReq();
   std::string bloco;
-  for (const std::string& linha : cabecalho.List()) bloco += (bloco.empty() ? "" : "\r\n") + linha;
+  for (const std::string& linha : linhas.List()) bloco += (bloco.empty() ? "" : "\r\n") + linha;
   return bloco;
 }
 

@@ -33,7 +33,9 @@ public:
   // Data := DataToPost, Method := "POST", then the exchange.
   void Execute(const AnsiString& DataToPost, AnsiString& Resp);
   // Closes the exchange; a step running on another thread then fails with
-  // "Conexão foi abortada".
+  // "Conexão foi abortada". An exchange that has not begun yet (a send
+  // still waiting for the facade's lock) fails likewise when it begins,
+  // before any traffic.
   void Abortar();
   // "Erro: <code> - <text>"; "" for 0.
   std::string GetWinInetError(int ErrorCode) const;
@@ -96,16 +98,22 @@ protected:
   virtual bool SetProxyUser();
   virtual void CloseConnection() {}
 
-  // Raises "Conexão foi abortada" once the session is closed.
+  // Raises "Conexão foi abortada" once the session is closed or Abortar
+  // was called.
   void CheckNotAborted();
   void UpdateResultCodes();
   // One line of the trace.
   void Trace(const std::string& Texto) const;
-  // The request's header block, one "Name: value" line each, CR LF between.
+  // The request's header lines, "Name: value" each, Host first.
+  THttpHeader LinhasHeaderReq() const;
+  // Those lines as one block, CR LF between.
   std::string CalculateHeaderReq() const;
 
   // Session and request open. Abortar may close them from another thread.
   std::atomic<bool> FpSession{false}, FpRequest{false};
+  // Abortar was called: holds until the exchange it ends is over, so that
+  // one that had not begun yet does not begin.
+  std::atomic<bool> FAbortado{false};
   std::string FHeaderBlock;  // computed for the current send
 
 private:

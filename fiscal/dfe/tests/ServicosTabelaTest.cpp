@@ -283,6 +283,16 @@ TEST(ServicosTabela, ServicoAusenteNaoResolve) {
   EXPECT_EQ(Resolver("NFCe_AC_P", "AdministrarCSCNFCe", 4.00), "");
 }
 
+// Minas Gerais lists the registry consultation of the NFC-e with no address:
+// the key is there, empty, and the lookup finds nothing through it.
+TEST(ServicosTabela, ConsultaCadastroDaNFCeDeMinasSemEndereco) {
+  for (const char* secao : {"NFCe_MG_P", "NFCe_MG_H"}) {
+    EXPECT_TRUE(Ini().ValueExists(secao, "NfeConsultaCadastro_4.00")) << secao;
+    EXPECT_EQ(Ini().ReadString(secao, "NfeConsultaCadastro_4.00", "(ausente)"), "") << secao;
+    EXPECT_EQ(Resolver(secao, "NfeConsultaCadastro", 4.00), "") << secao;
+  }
+}
+
 // The NFC-e receipt and QR-code addresses are per state, also where the
 // state's services are redirected, whatever QR-code version is asked for.
 TEST(ServicosTabela, EnderecosDeConsultaDaNFCe) {

@@ -177,6 +177,20 @@ TEST_F(MotorHTTP, PedidoComoOMotorOEscreve) {
   EXPECT_EQ(servidor.Journal().at(1).Header("User-Agent"), "WinHTTP Vexo/1.0");
 }
 
+// Without a MIME type the body goes without a Content-Type line.
+TEST_F(MotorHTTP, SemMimeTypeSemContentType) {
+  servidor.Set("/ws", HttpResponse::Text(200, "text/plain", "ok"));
+  for (const char* mime : {"", "text/xml"}) {
+    servidor.ClearJournal();
+    TMotorTeste motor;
+    motor.MimeType = mime;
+    EXPECT_EQ(Executar(motor, "/ws", "<a/>"), "ok");
+    ASSERT_EQ(servidor.Journal().size(), 1u);
+    EXPECT_EQ(servidor.Journal()[0].Body, "<a/>");
+    EXPECT_EQ(servidor.Journal()[0].Header("Content-Type"), *mime ? "text/xml; charset=utf-8" : "") << mime;
+  }
+}
+
 // A POST answered 301 or 302 goes on as a GET without body; 307 keeps the
 // method (the body is dropped all the same); the last answer's body alone
 // is returned.
@@ -446,4 +460,81 @@ TEST_F(TransportesDFe, EnvioDaThreadAbortado) {
     EXPECT_EQ(envio.ExceptMessage().rfind("Erro Interno: 42\r\nErro HTTP: 0\r\n", 0), 0u) << envio.ExceptMessage();
   }
   liberar.set_value();
+}
+
+// An abort that reaches a transport before its request has begun holds for
+// that request: it never goes out. The next request of the same transport
+// goes as usual.
+TEST_F(TransportesDFe, AbortarAntesDoPedidoValeParaEle) {
+  servidor.Set("/ws", HttpResponse::Text(200, "text/plain", "ok"));
+  for (TSSLHttpLib tipo : {httpWinINet, httpWinHttp, httpOpenSSL}) {
+    servidor.ClearJournal();
+    TDFeSSL ssl;
+    ssl.SetSSLHttpLib(tipo);
+    ssl.UseCertificateHTTP = false;
+    ssl.SSLHttpClass().Abortar();
+    const std::string erro = Mensagem([&] { ssl.Enviar("<a/>", servidor.Url("/ws")); });
+    EXPECT_EQ(erro.rfind("Erro Interno: 42\r\nErro HTTP: 0\r\n", 0), 0u) << NomeSSLHttpLib(tipo) << ": " << erro;
+    EXPECT_TRUE(servidor.Journal().empty()) << NomeSSLHttpLib(tipo);
+    EXPECT_EQ(ssl.Enviar("<a/>", servidor.Url("/ws")), "ok") << NomeSSLHttpLib(tipo);
+    EXPECT_EQ(servidor.Journal().size(), 1u) << NomeSSLHttpLib(tipo);
+  }
+}
+
+// A send abandoned at its deadline while it still waits for the facade's
+// lock behind a slow send is not made once the lock is free.
+TEST_F(TransportesDFe, EnvioAbandonadoNaFilaNaoSai) {
+  std::promise<void> liberar;
+  std::shared_future<void> liberado = liberar.get_future().share();
+  servidor.Set("/lento", [liberado](const HttpRequest&) {
+    liberado.wait_for(std::chrono::seconds(10));
+    return HttpResponse::Text(200, "text/plain", "tarde");
+  });
+  servidor.Set("/rapido", HttpResponse::Text(200, "text/plain", "ok"));
+  for (TSSLHttpLib tipo : {httpWinINet, httpWinHttp, httpOpenSSL}) {
+    servidor.ClearJournal();
+    TDFeSSL ssl;
+    ssl.SetSSLHttpLib(tipo);
+    ssl.UseCertificateHTTP = false;
+    ssl.TimeOut = 0;
+    auto transporte = [tipo](TDFeSSL& facade) -> std::unique_ptr<TDFeSSLHttpClass> {
+      if (tipo == httpOpenSSL) return std::make_unique<TDFeHttpOpenSSL>(facade);
+      return std::make_unique<TDFeHttpWinHttp>(facade);
+    };
+    TDFeSendThread lento(&ssl, transporte, "<a/>", servidor.Url("/lento"), "", "text/xml");
+    while (servidor.Journal().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TDFeSendThread naFila(&ssl, transporte, "<b/>", servidor.Url("/rapido"), "", "text/xml");
+    EXPECT_FALSE(naFila.EsperarAte(steady_clock::now() + std::chrono::milliseconds(200)));
+    naFila.Abort();
+    lento.Abort();
+    EXPECT_TRUE(lento.EsperarAte(steady_clock::now() + std::chrono::seconds(2))) << NomeSSLHttpLib(tipo);
+    EXPECT_TRUE(naFila.EsperarAte(steady_clock::now() + std::chrono::seconds(2))) << NomeSSLHttpLib(tipo);
+    EXPECT_EQ(naFila.ExceptMessage().rfind("Erro Interno: 42\r\n", 0), 0u) << naFila.ExceptMessage();
+    ASSERT_EQ(servidor.Journal().size(), 1u) << NomeSSLHttpLib(tipo);
+    EXPECT_EQ(servidor.Journal()[0].Target, "/lento");
+  }
+  liberar.set_value();
+}
+
+// A SOAP action or a header value holding a line break would put lines of
+// its own into the request: the request is refused before any traffic.
+TEST_F(TransportesDFe, QuebraDeLinhaNoCabecalhoERecusada) {
+  servidor.Set("/ws", HttpResponse::Text(200, "text/plain", "ok"));
+  struct Caso {
+    const char *Acao, *Autorizacao;
+  } casos[] = {
+      {"urn:acao\r\nX-Injetado: sim", ""},
+      {"urn:acao\nX-Injetado: sim", ""},
+      {"urn:acao", "Bearer abc\r\nX-Injetado: sim"},
+  };
+  for (TSSLHttpLib tipo : {httpWinINet, httpWinHttp, httpOpenSSL})
+    for (const Caso& c : casos) {
+      TDFeSSL ssl;
+      ssl.SetSSLHttpLib(tipo);
+      ssl.UseCertificateHTTP = false;
+      const std::string erro =
+          Mensagem([&] { ssl.Enviar("<a/>", servidor.Url("/ws"), c.Acao, "text/xml", c.Autorizacao); });
+      EXPECT_EQ(erro.rfind("Erro Interno: 43\r\nErro HTTP: 0\r\n", 0), 0u) << NomeSSLHttpLib(tipo) << ": " << erro;
+    }
+  EXPECT_TRUE(servidor.Journal().empty());
 }
