@@ -664,7 +664,8 @@ bool TDFeSSL::ValidarHash(const TStringList& AStream, TSSLDgst Digest, std::stri
 }
 
 AnsiString TDFeSSL::CalcHMAC(std::string_view BinaryString, std::string_view AKey, TSSLDgst Digest) {
-  std::string nomeDigest = NomeDigestOpenSSL(Digest);
+  EVP_MDPtr md = CarregarDigest(Digest);
+  std::string nomeDigest = md ? EVP_MD_get0_name(md.get()) : NomeDigestOpenSSL(Digest);
   EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
   EVP_MAC_CTX* ctx = mac == nullptr ? nullptr : EVP_MAC_CTX_new(mac);
   OSSL_PARAM parametros[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, nomeDigest.data(), 0),
