@@ -10,7 +10,6 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
-#include <mutex>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
@@ -71,13 +70,15 @@ std::string CopiaBytes(const std::string& s, size_t inicio, size_t quantidade) {
 // Older PFX files protect their certificates with RC2, and MD4 is among the
 // digests: OpenSSL 3 keeps both in its legacy provider, loaded once beside
 // the default one.
-void CarregarProvedorLegado() {
-  static std::once_flag carregado;
-  std::call_once(carregado, [] {
-    OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
-    ERR_clear_error();
-  });
-}
+struct TProvedorLegado {
+  OSSL_PROVIDER* Provedor = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+  TProvedorLegado() { ERR_clear_error(); }
+  ~TProvedorLegado() {
+    if (Provedor != nullptr) OSSL_PROVIDER_unload(Provedor);
+  }
+};
+
+void CarregarProvedorLegado() { static const TProvedorLegado legado; }
 
 EVP_MDPtr DigestPorNome(const std::string& Nome) {
   CarregarProvedorLegado();
