@@ -353,11 +353,12 @@ void TCertificadosConf::SetSenha(const AnsiString& AValue) {
   if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetSenha(AValue);
 }
 
+// The text given is compared before it is cleaned up: "5a3c" after "5A3C"
+// is pushed again (and makes the facade take the serial number back).
 void TCertificadosConf::SetNumeroSerie(const std::string& AValue) {
-  std::string numero = Trim(UpperCase(RemoveString(" ", AValue)));
-  if (numero == FNumeroSerie) return;
-  FNumeroSerie = numero;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetNumeroSerie(numero);
+  if (AValue == FNumeroSerie) return;
+  FNumeroSerie = Trim(UpperCase(RemoveString(" ", AValue)));
+  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetNumeroSerie(FNumeroSerie);
 }
 
 void TCertificadosConf::SetArquivoPFX(const std::string& AValue) {

@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/x509v3.h>
 
 #include <ctime>
@@ -64,6 +65,26 @@ std::string OtherName(const X509* cert, std::string_view Oid) {
 
 std::string CopiaBytes(const std::string& s, size_t inicio, size_t quantidade) {
   return inicio < s.size() ? s.substr(inicio, quantidade) : std::string();
+}
+
+// Older PFX files protect their certificates with RC2, and MD4 is among the
+// digests: OpenSSL 3 keeps both in its legacy provider, loaded once beside
+// the default one.
+struct TProvedorLegado {
+  OSSL_PROVIDER* Provedor = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+  TProvedorLegado() { ERR_clear_error(); }
+  ~TProvedorLegado() {
+    if (Provedor != nullptr) OSSL_PROVIDER_unload(Provedor);
+  }
+};
+
+void CarregarProvedorLegado() { static const TProvedorLegado legado; }
+
+EVP_MDPtr DigestPorNome(const std::string& Nome) {
+  CarregarProvedorLegado();
+  EVP_MDPtr md(EVP_MD_fetch(nullptr, Nome.c_str(), nullptr));
+  ERR_clear_error();
+  return md;
 }
 
 }  // namespace
@@ -157,11 +178,22 @@ X509Ptr LerCertificadoX509(std::string_view Dados) {
 }
 
 // ============================================================ PKCS#12
+namespace {
+// A PFX without a password carries a MAC over an absent password or over an
+// empty one, depending on the program that made it.
+bool MacConfere(PKCS12* p12, const std::string& senha) {
+  if (!senha.empty()) return PKCS12_verify_mac(p12, senha.c_str(), -1) == 1;
+  return PKCS12_verify_mac(p12, nullptr, 0) == 1 || PKCS12_verify_mac(p12, "", 0) == 1;
+}
+}  // namespace
+
 TLeituraPFX LerPFX(std::string_view DadosPFX, std::string_view Senha, X509Ptr& Cert, EVP_PKEYPtr& Chave,
-                   X509StackPtr& Cadeia) {
+                   X509StackPtr& Cadeia, unsigned long* CodigoErro) {
   Cert.reset();
   Chave.reset();
   Cadeia.reset();
+  if (CodigoErro != nullptr) *CodigoErro = 0;
+  CarregarProvedorLegado();
   const auto* p = reinterpret_cast<const unsigned char*>(DadosPFX.data());
   std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(DadosPFX.size())),
                                                         &PKCS12_free);
@@ -169,7 +201,7 @@ TLeituraPFX LerPFX(std::string_view DadosPFX, std::string_view Senha, X509Ptr& C
   std::string senha(Senha);
   if (!p12) {
     resultado = TLeituraPFX::NaoEhPFX;
-  } else if (PKCS12_mac_present(p12.get()) && !PKCS12_verify_mac(p12.get(), senha.c_str(), -1)) {
+  } else if (PKCS12_mac_present(p12.get()) && !MacConfere(p12.get(), senha)) {
     resultado = TLeituraPFX::SenhaErrada;
   } else {
     EVP_PKEY* chave = nullptr;
@@ -177,6 +209,7 @@ TLeituraPFX LerPFX(std::string_view DadosPFX, std::string_view Senha, X509Ptr& C
     STACK_OF(X509)* cadeia = nullptr;
     if (PKCS12_parse(p12.get(), senha.c_str(), &chave, &cert, &cadeia) != 1) {
       resultado = TLeituraPFX::FalhaLeitura;
+      if (CodigoErro != nullptr) *CodigoErro = ERR_peek_last_error();
     } else {
       Chave.reset(chave);
       Cert.reset(cert);
@@ -215,16 +248,15 @@ std::string NomeDigestOpenSSL(TSSLDgst Digest) {
     case dgstMD4: return "md4";
     case dgstMD5: return "md5";
     case dgstRMD160: return "rmd160";
+    case dgstSHA: return "sha";
     case dgstSHA256: return "sha256";
     case dgstSHA512: return "sha512";
-    default: return "sha1";  // dgstSHA and dgstSHA1
+    default: return "sha1";
   }
 }
 
 EVP_MDPtr CarregarDigest(TSSLDgst Digest) {
-  EVP_MDPtr md(EVP_MD_fetch(nullptr, NomeDigestOpenSSL(Digest).c_str(), nullptr));
-  ERR_clear_error();
-  return md;
+  return DigestPorNome(Digest == dgstSHA ? "sha1" : NomeDigestOpenSSL(Digest));
 }
 
 namespace {
@@ -285,7 +317,7 @@ TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& ADFeSSL) : TDFeSSLCryptClass(ADFeSSL) {}
 TDFeOpenSSL::~TDFeOpenSSL() { DescarregarCertificado(); }
 
 EVP_MDPtr TDFeOpenSSL::Digest(TSSLDgst ADigest) const {
-  EVP_MDPtr md = CarregarDigest(ADigest);
+  EVP_MDPtr md = DigestPorNome(NomeDigestOpenSSL(ADigest));
   if (!md) throw EVexoDFeException("Erro ao carregar Digest: " + NomeDigestOpenSSL(ADigest));
   return md;
 }

@@ -58,15 +58,18 @@ X509Ptr LerCertificadoX509(std::string_view Dados);
 enum class TLeituraPFX { Ok, NaoEhPFX, SenhaErrada, FalhaLeitura, SemChavePrivada };
 // Opens PFX data with its password: the certificate that goes with the
 // private key, the key and the other certificates of the file (the chain).
+// CodigoErro, when given, receives OpenSSL's error code of a FalhaLeitura.
 TLeituraPFX LerPFX(std::string_view DadosPFX, std::string_view Senha, X509Ptr& Cert, EVP_PKEYPtr& Chave,
-                   X509StackPtr& Cadeia);
+                   X509StackPtr& Cadeia, unsigned long* CodigoErro = nullptr);
 // PFX data of the certificate, its key and chain, under the password.
 AnsiString GerarPFX(X509* Cert, EVP_PKEY* Chave, STACK_OF(X509) * Cadeia, std::string_view Senha);
 
 // ============================================================ digests and signatures
-// OpenSSL's name of the digest ("sha1"...).
+// The name the OpenSSL back-end asks OpenSSL for ("sha1"...; "sha" for
+// dgstSHA, which OpenSSL 3 does not have).
 std::string NomeDigestOpenSSL(TSSLDgst Digest);
-// The digest's implementation; null when this OpenSSL offers none.
+// The digest's implementation, dgstSHA being SHA-1 (as the store back-end
+// and HMAC take it); null when this OpenSSL offers none.
 EVP_MDPtr CarregarDigest(TSSLDgst Digest);
 // Raw digest; raises EVexoDFeException on failure.
 AnsiString CalcularDigest(std::string_view Dados, const EVP_MD* md);

@@ -664,7 +664,8 @@ bool TDFeSSL::ValidarHash(const TStringList& AStream, TSSLDgst Digest, std::stri
 }
 
 AnsiString TDFeSSL::CalcHMAC(std::string_view BinaryString, std::string_view AKey, TSSLDgst Digest) {
-  std::string nomeDigest = NomeDigestOpenSSL(Digest);
+  EVP_MDPtr md = CarregarDigest(Digest);
+  std::string nomeDigest = md ? EVP_MD_get0_name(md.get()) : NomeDigestOpenSSL(Digest);
   EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
   EVP_MAC_CTX* ctx = mac == nullptr ? nullptr : EVP_MAC_CTX_new(mac);
   OSSL_PARAM parametros[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, nomeDigest.data(), 0),
@@ -685,6 +686,7 @@ AnsiString TDFeSSL::CalcHMAC(std::string_view BinaryString, std::string_view AKe
 
 // ---- HTTP
 void TDFeSSL::RecolherEnviosAbandonados(bool Esperar) {
+  std::lock_guard<std::mutex> trava(FEnviosAbandonadosLock);
   std::erase_if(FEnviosAbandonados, [Esperar](const std::unique_ptr<TDFeSendThread>& envio) {
     return Esperar || envio->Terminated();
   });
@@ -702,20 +704,24 @@ AnsiString TDFeSSL::Enviar(const AnsiString& ConteudoXML, const std::string& AUR
   }
 
   RecolherEnviosAbandonados(false);
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeOut, 0));
+  // The wait is counted in whole seconds: a TimeOut below 1000 waits for an
+  // answer already there.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(TimeOut / 1000);
   // A threaded send carries no Authorization header.
   auto envio = std::make_unique<TDFeSendThread>(this, FSSLHttpFactory, ConteudoXML, AURL, ASoapAction, mimeType);
-  const bool pronto = envio->EsperarAte(limite);
+  envio->EsperarAte(limite);
   AnsiString resposta = envio->Response();
   const std::string erro = envio->ExceptMessage();
-  if (pronto) {
+  if (envio->Done()) {
     envio.reset();
   } else {
     envio->Abort();
+    std::lock_guard<std::mutex> trava(FEnviosAbandonadosLock);
     FEnviosAbandonados.push_back(std::move(envio));
   }
   if (!erro.empty()) throw EVexoDFeException("Erro na thread de envio: " + erro);
-  if (!pronto) throw EVexoDFeException("Timeout - Não foi possível obter a resposta do servidor");
+  // An empty body counts as no answer in this mode.
+  if (resposta.empty()) throw EVexoDFeException("Timeout - Não foi possível obter a resposta do servidor");
   return resposta;
 }
 

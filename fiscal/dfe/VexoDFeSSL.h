@@ -412,7 +412,9 @@ private:
   TSSLXmlSignLib FSSLXmlSignLib = xsNone;
   std::mutex FHttpSendCriticalSection;
   // Sends given up at their deadline; each is waited for before the facade
-  // goes, since its transport reads the facade's settings.
+  // goes, since its transport reads the facade's settings. Sends from
+  // several threads share the list: it has a lock of its own.
+  std::mutex FEnviosAbandonadosLock;
   std::vector<std::unique_ptr<TDFeSendThread>> FEnviosAbandonados;
 
   friend class TDFeSendThread;

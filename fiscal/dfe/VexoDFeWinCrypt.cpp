@@ -56,14 +56,16 @@ std::string CertificadosA3ComPin() {
 // ============================================================ PFX and PIN
 void PFXDataToCertContextWinApi(std::string_view DadosPFX, std::string_view Senha, X509Ptr& Cert,
                                 EVP_PKEYPtr& Chave, X509StackPtr& Cadeia) {
-  switch (LerPFX(DadosPFX, Senha, Cert, Chave, Cadeia)) {
+  unsigned long codigo = 0;
+  switch (LerPFX(DadosPFX, Senha, Cert, Chave, Cadeia, &codigo)) {
     case TLeituraPFX::Ok: return;
     case TLeituraPFX::NaoEhPFX:
       throw EVexoDFeException("PFXDataToCertContextWinApi: DadosPFX informado não são válidos");
     case TLeituraPFX::SenhaErrada:
       throw EVexoDFeException("PFXDataToCertContextWinApi: Senha informada está errada");
     case TLeituraPFX::FalhaLeitura:
-      throw EVexoDFeException("PFXDataToCertContextWinApi: Falha em \"PFXImportCertStore\"");
+      throw EVexoDFeException("PFXDataToCertContextWinApi: Falha em \"PFXImportCertStore\" Erro: " +
+                              IntToHex(codigo & 0xFFFFFFFF, 8));
     case TLeituraPFX::SemChavePrivada:
       throw EVexoDFeException("PFXDataToCertContextWinApi: Falha ao localizar o Certificado com a Chave Privada.");
   }

@@ -204,6 +204,22 @@ TEST_F(ConfigFixture, ValoresChegamAFacade) {
   EXPECT_EQ(ssl.StorePath, "/srv/certificados");
 }
 
+// A serial number given again in another form is pushed again: the facade,
+// which had gone over to PFX bytes, takes it back.
+TEST_F(ConfigFixture, NumeroSerieDadoDeNovoVoltaAFacade) {
+  TCertificadosConf& c = Conf.Certificados();
+  TDFeSSL& ssl = Dono.SSL();
+  c.SetNumeroSerie("5A3C");
+  c.SetDadosPFX("bytes");
+  EXPECT_EQ(ssl.NumeroSerie(), "");
+  c.SetNumeroSerie("5A3C");  // the same text: nothing happens
+  EXPECT_EQ(ssl.NumeroSerie(), "");
+  c.SetNumeroSerie("5a 3c");
+  EXPECT_EQ(c.NumeroSerie(), "5A3C");
+  EXPECT_EQ(ssl.NumeroSerie(), "5A3C");
+  EXPECT_EQ(ssl.DadosPFX(), "");
+}
+
 namespace {
 // Every setting away from its default.
 void Preencher(TConfiguracoes& c) {

@@ -152,6 +152,10 @@ TEST(OpenSSL, DigestPeloNome) {
   else
     EXPECT_EQ(Mensagem([&] { ssl.CalcHash("abc", dgstRMD160); }), "Erro ao carregar Digest: rmd160");
   EXPECT_EQ(ssl.CalcHash("abc", dgstSHA512).substr(0, 16), "DDAF35A193617ABA");
+  // MD4 lives in OpenSSL's legacy provider: both back-ends have it.
+  EXPECT_EQ(ssl.CalcHash("abc", dgstMD4), "A448017AAF21D8525FC10AE87AA6729D");
+  ssl.SetSSLCryptLib(cryWinCrypt);
+  EXPECT_EQ(ssl.CalcHash("abc", dgstMD4), "A448017AAF21D8525FC10AE87AA6729D");
 }
 
 // The store back-end says "not supported" for RIPEMD-160 by name.
@@ -191,4 +195,47 @@ TEST(OpenSSL, FalhaAoAssinarLevanta) {
             0u);
   EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), nullptr); }).rfind("Erro ao assinar Digest: ", 0), 0u);
   EXPECT_FALSE(VerificarAssinaturaDados("dados", sha1.get(), publico.get(), "lixo"));
+}
+
+// PFX files as shops have them: made with the old algorithms (RC2 and
+// 3DES, as older exports are), or without a password (a MAC over an absent
+// password, or over an empty one). Both certificate back-ends open them.
+TEST(OpenSSL, PFXDeOutrasOrigens) {
+  TCertificadoTeste cert = Autoridade().Emitir({});
+  fake::TempDir pasta;
+  fake::WriteBinaryFile(pasta.File("c.pem"), cert.PEM());
+  fake::WriteBinaryFile(pasta.File("k.pem"), cert.ChavePEM());
+  fake::ToolResult r = fake::RunTool("openssl pkcs12 -export -legacy -passout pass:1234 -in " +
+                                     fake::ShellQuote(pasta.File("c.pem")) + " -inkey " +
+                                     fake::ShellQuote(pasta.File("k.pem")) + " -out " +
+                                     fake::ShellQuote(pasta.File("legado.pfx")));
+  ASSERT_EQ(r.ExitCode, 0) << r.Errors;
+  auto semSenha = [&](const char* senha) {
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        PKCS12_create(senha, nullptr, cert.Chave.get(), cert.Cert.get(), nullptr, 0, 0, 0, 0, 0), &PKCS12_free);
+    unsigned char* der = nullptr;
+    int tamanho = i2d_PKCS12(p12.get(), &der);
+    AnsiString pfx(reinterpret_cast<const char*>(der), tamanho);
+    OPENSSL_free(der);
+    return pfx;
+  };
+  struct Caso {
+    std::string Nome;
+    AnsiString PFX;
+    std::string Senha;
+  } casos[] = {
+      {"RC2 e 3DES", fake::ReadBinaryFile(pasta.File("legado.pfx")), "1234"},
+      {"sem senha", semSenha(nullptr), ""},
+      {"senha vazia", semSenha(""), ""},
+  };
+  for (const Caso& c : casos) {
+    for (TSSLCryptLib lib : {cryOpenSSL, cryWinCrypt}) {
+      TDFeSSL ssl;
+      ssl.SetSSLCryptLib(lib);
+      ssl.SetDadosPFX(c.PFX);
+      ssl.SetSenha(c.Senha);
+      EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "(nada levantado)") << c.Nome << " " << lib;
+      EXPECT_EQ(ssl.DadosCertificado().NumeroSerie, "5A3C") << c.Nome << " " << lib;
+    }
+  }
 }

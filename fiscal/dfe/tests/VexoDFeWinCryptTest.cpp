@@ -112,6 +112,26 @@ TEST_F(StoreFixture, SenhaErradaDoArquivoDoStore) {
             "PFXDataToCertContextWinApi: DadosPFX informado não são válidos");
 }
 
+// PFX data that is PKCS#12 but cannot be read (here: without the MAC that
+// OpenSSL requires) fails naming the import and OpenSSL's error code.
+TEST(Store, PFXIlegivelComOCodigoDoErro) {
+  TCertificadoTeste cert = Autoridade().Emitir({});
+  std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+      PKCS12_create("certa", nullptr, cert.Chave.get(), cert.Cert.get(), nullptr, 0, 0, 0, -1, 0), &PKCS12_free);
+  unsigned char* der = nullptr;
+  int tamanho = i2d_PKCS12(p12.get(), &der);
+  const AnsiString semMac(reinterpret_cast<const char*>(der), tamanho);
+  OPENSSL_free(der);
+  X509Ptr x;
+  EVP_PKEYPtr chave;
+  X509StackPtr cadeia;
+  const std::string erro = Mensagem([&] { PFXDataToCertContextWinApi(semMac, "certa", x, chave, cadeia); });
+  const std::string inicio = "PFXDataToCertContextWinApi: Falha em \"PFXImportCertStore\" Erro: ";
+  ASSERT_EQ(erro.rfind(inicio, 0), 0u) << erro;
+  EXPECT_EQ(erro.size(), inicio.size() + 8) << erro;
+  EXPECT_NE(erro.substr(inicio.size()), "00000000");
+}
+
 TEST_F(StoreFixture, PrimeiroNaOrdemDosArquivos) {
   TPedidoCertificado a;
   a.CN = "PRIMEIRA LTDA:11222333000181";
