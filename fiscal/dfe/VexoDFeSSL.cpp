@@ -704,15 +704,13 @@ AnsiString TDFeSSL::Enviar(const AnsiString& ConteudoXML, const std::string& AUR
   }
 
   RecolherEnviosAbandonados(false);
-  // The wait is counted in whole seconds: a TimeOut below 1000 waits for an
-  // answer already there.
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(TimeOut / 1000);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeOut, 0));
   // A threaded send carries no Authorization header.
   auto envio = std::make_unique<TDFeSendThread>(this, FSSLHttpFactory, ConteudoXML, AURL, ASoapAction, mimeType);
-  envio->EsperarAte(limite);
+  const bool pronto = envio->EsperarAte(limite);
   AnsiString resposta = envio->Response();
   const std::string erro = envio->ExceptMessage();
-  if (envio->Done()) {
+  if (pronto) {
     envio.reset();
   } else {
     envio->Abort();
@@ -720,8 +718,7 @@ AnsiString TDFeSSL::Enviar(const AnsiString& ConteudoXML, const std::string& AUR
     FEnviosAbandonados.push_back(std::move(envio));
   }
   if (!erro.empty()) throw EVexoDFeException("Erro na thread de envio: " + erro);
-  // An empty body counts as no answer in this mode.
-  if (resposta.empty()) throw EVexoDFeException("Timeout - Não foi possível obter a resposta do servidor");
+  if (!pronto) throw EVexoDFeException("Timeout - Não foi possível obter a resposta do servidor");
   return resposta;
 }
 

@@ -457,61 +457,37 @@ TEST_F(TransporteFixture, EnvioPorThreadErrosERespostaVazia) {
   TRoteiroTeste::Global().Responder({500, "<erro/>"});
   std::string erro = Mensagem([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); });
   EXPECT_EQ(erro.rfind("Erro na thread de envio: Erro Interno: 0\r\nErro HTTP: 500", 0), 0u) << erro;
-  // An empty body counts as no answer in this mode, and fails at once.
+  // An empty body is an answer, not a time-out: the caller sees it as such.
   TRoteiroTeste::Global().Responder({200, ""});
-  auto inicio = steady_clock::now();
-  EXPECT_EQ(Mensagem([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); }),
-            "Timeout - Não foi possível obter a resposta do servidor");
-  EXPECT_LT(Milissegundos(inicio), 2000);
+  EXPECT_EQ(ssl.Enviar("<x/>", "https://ws.exemplo/ws"), "");
   EXPECT_EQ(Mensagem([&] { TDFeSendThread t(&ssl, nullptr, "", "u", "", ""); }),
             "TDFeSendThread, parâmetros inválidos");
   EXPECT_EQ(Mensagem([&] { TDFeSendThread t(nullptr, nullptr, "x", "u", "", ""); }),
             "TDFeSendThread, parâmetros inválidos");
 }
 
-// The wait is counted in whole seconds (1999 ms wait one second); a send
-// given up at its deadline still holds the send lock until its transport
-// returns.
+// Time-outs below one second work; a send given up at its deadline still
+// holds the send lock until its transport returns.
 TEST_F(TransporteFixture, EnvioPorThreadExpiraEOProximoEspera) {
   TDFeSSL ssl;
   ssl.SetSSLHttpLib(httpWinINet);
   ssl.UseCertificateHTTP = false;
   ssl.TimeOutPorThread = true;
-  ssl.TimeOut = 1999;
+  ssl.TimeOut = 300;
   TRespostaTeste lenta;
-  lenta.AtrasoMs = 2500;
+  lenta.AtrasoMs = 1500;
   lenta.IgnorarAbortar = true;
   TRoteiroTeste::Global().Responder(lenta);
   auto inicio = steady_clock::now();
   EXPECT_EQ(Mensagem([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); }),
             "Timeout - Não foi possível obter a resposta do servidor");
   long esperou = Milissegundos(inicio);
-  EXPECT_GE(esperou, 950);
-  EXPECT_LT(esperou, 1800);
+  EXPECT_GE(esperou, 280);
+  EXPECT_LT(esperou, 1200);
 
   ssl.TimeOutPorThread = false;
   EXPECT_EQ(ssl.Enviar("<y/>", "https://ws.exemplo/ws"), "<ok/>");
-  EXPECT_GE(Milissegundos(inicio), 2400);  // waited for the first send's transport
-}
-
-// Below one second the deadline is the start: only an answer already there
-// would be taken.
-TEST_F(TransporteFixture, EnvioPorThreadAbaixoDeUmSegundoNaoEspera) {
-  for (int timeOut : {0, 999}) {
-    TDFeSSL ssl;
-    ssl.SetSSLHttpLib(httpWinINet);
-    ssl.UseCertificateHTTP = false;
-    ssl.TimeOutPorThread = true;
-    ssl.TimeOut = timeOut;
-    TRespostaTeste lenta;
-    lenta.AtrasoMs = 600;
-    TRoteiroTeste::Global().Responder(lenta);
-    auto inicio = steady_clock::now();
-    EXPECT_EQ(Mensagem([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); }),
-              "Timeout - Não foi possível obter a resposta do servidor")
-        << timeOut;
-    EXPECT_LT(Milissegundos(inicio), 400) << timeOut;
-  }
+  EXPECT_GE(Milissegundos(inicio), 1400);  // waited for the first send's transport
 }
 
 // Threaded sends of one facade from several threads at once: each is
@@ -548,7 +524,7 @@ TEST_F(TransporteFixture, EnvioAbandonadoEAbortado) {
   ssl.SetSSLHttpLib(httpWinINet);
   ssl.UseCertificateHTTP = false;
   ssl.TimeOutPorThread = true;
-  ssl.TimeOut = 1000;  // one second: the send is under way when given up
+  ssl.TimeOut = 100;
   TRespostaTeste lenta;
   lenta.AtrasoMs = 5000;
   TRoteiroTeste::Global().Responder(lenta);

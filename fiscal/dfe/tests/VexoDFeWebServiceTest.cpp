@@ -510,7 +510,6 @@ TEST_P(SefazHTTPS, TimeOutAbaixoDeUmSegundo) {
 }
 
 // An answer without body is not a time-out: the service finds no answer.
-// A send on its own thread counts an empty body as no answer.
 TEST_P(SefazHTTPS, RespostaVaziaEErroProprio) {
   for (bool porThread : {false, true}) {
     SefazServer sefaz;
@@ -518,9 +517,7 @@ TEST_P(SefazHTTPS, RespostaVaziaEErroProprio) {
     TComponenteTeste dfe;
     Configurar(dfe, sefaz);
     dfe.Configuracoes().WebServices().SetTimeOutPorThread(porThread);
-    EXPECT_EQ(Falha(dfe), CErroStatus + (porThread ? "\r\nTimeout - Não foi possível obter a resposta do servidor"
-                                                   : "\r\nErro ao obter resposta do webservice."))
-        << porThread;
+    EXPECT_EQ(Falha(dfe), CErroStatus + "\r\nErro ao obter resposta do webservice.") << porThread;
   }
 }
 
