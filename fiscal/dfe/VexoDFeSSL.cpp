@@ -449,6 +449,7 @@ TDFeSSL::~TDFeSSL() {
 }
 
 void TDFeSSL::Clear() {
+  RecolherEnviosAbandonados(true);
   FURLPFX.clear();
   FArquivoPFX.clear();
   FDadosPFX.clear();
@@ -528,6 +529,7 @@ void TDFeSSL::SetSenha(const AnsiString& AValue) {
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib AValue) {
   if (AValue == FSSLCryptLib) return;
   if (AValue == cryCapicom) throw EVexoDFeException("Suporte a libCapicom foi desativado nesta compilação");
+  RecolherEnviosAbandonados(true);
   FSSLCryptClass.reset();
   switch (AValue) {
     case cryOpenSSL: FSSLCryptClass = std::make_unique<TDFeOpenSSL>(*this); break;
@@ -570,7 +572,12 @@ const TDFeCertContext* TDFeSSL::CertContextWinApi() {
   return FSSLCryptClass->GetCertContextWinApi();
 }
 
-void TDFeSSL::DescarregarCertificado() { FSSLCryptClass->DescarregarCertificado(); }
+// A send given up at its deadline may still be reading the certificate:
+// certificate changes wait for such sends first.
+void TDFeSSL::DescarregarCertificado() {
+  RecolherEnviosAbandonados(true);
+  FSSLCryptClass->DescarregarCertificado();
+}
 
 std::string TDFeSSL::SelecionarCertificado() {
   std::string numeroSerie = FSSLCryptClass->SelecionarCertificado();

@@ -350,7 +350,10 @@ public:
   TDadosCertificado& DadosCertificado() { return FSSLCryptClass->DadosCertificado(); }
   TListaCertificados& ListaCertificados() { return FSSLCryptClass->ListaCertificados(); }
 
-  void CarregarCertificado() { FSSLCryptClass->CarregarCertificado(); }
+  void CarregarCertificado() {
+    RecolherEnviosAbandonados(true);
+    FSSLCryptClass->CarregarCertificado();
+  }
   void CarregarCertificadoSeNecessario() { FSSLCryptClass->CarregarCertificadoSeNecessario(); }
   void DescarregarCertificado();
   void LerCertificadosStore() { FSSLCryptClass->LerCertificadosStore(); }

@@ -535,6 +535,25 @@ TEST_F(TransporteFixture, EnvioAbandonadoEAbortado) {
   EXPECT_LT(Milissegundos(inicio), 3000);  // the abandoned send was interrupted
 }
 
+// A send given up at its deadline may still read the certificate: unloading
+// it waits until that send's transport has returned.
+TEST_F(TransporteFixture, DescarregarCertificadoEsperaOEnvioAbandonado) {
+  TDFeSSL ssl;
+  ssl.SetSSLHttpLib(httpWinINet);
+  ssl.UseCertificateHTTP = false;
+  ssl.TimeOutPorThread = true;
+  ssl.TimeOut = 200;
+  TRespostaTeste lenta;
+  lenta.AtrasoMs = 1500;
+  lenta.IgnorarAbortar = true;
+  TRoteiroTeste::Global().Responder(lenta);
+  auto inicio = steady_clock::now();
+  EXPECT_THROW(ssl.Enviar("<x/>", "https://ws.exemplo/ws"), EVexoDFeException);
+  EXPECT_LT(Milissegundos(inicio), 1200);
+  ssl.DescarregarCertificado();
+  EXPECT_GE(Milissegundos(inicio), 1400);
+}
+
 // ============================================================ signature helpers
 TEST(DFeSSL, AlgoritmoDaAssinatura) {
   auto xml = [](const std::string& algoritmo) {
