@@ -236,7 +236,7 @@ void TNFeR::LerDest() {
   ender.UF = Texto("UF");
   ender.CEP = Inteiro("CEP");
   ender.cPais = Inteiro("cPais");
-  ender.xPais = Texto("xPais");
+  ender.xPais = Texto("xPais");  // as written: a recipient abroad keeps its country
   ender.fone = Texto("fone");
   CompletarPais(ender);
 }

@@ -78,6 +78,7 @@ void TNFeR::LerDet() {
     const bool achado = !Leitor.rExtrai(1, "det nItem=" + aspas + std::string(numero) + aspas, "det").empty();
     TDetCollectionItem& Det = *NFe.Det.New();
     Det.Prod.nItem = nItem;
+    // One not found again stays unread: level 1 still holds the item before it.
     if (achado) LerDetItem(Det);
   }
   Leitor.Arquivo.swap(Documento);

@@ -85,6 +85,19 @@ TEST(LeitorNFeItens, NumeroComZeroAEsquerda) {
   EXPECT_EQ(nfe.Det[0]->Prod.cProd, "A");
 }
 
+// An item whose element is not found again by its opening tag (here a line
+// break ends the tag) keeps its number and takes nothing from the item
+// before it, whose group the level still holds.
+TEST(LeitorNFeItens, ItemNaoReencontradoNaoHerdaOAnterior) {
+  TNFe nfe;
+  Ler(nfe, ComItens(Item(1, Produto("<cProd>A</cProd><xPed>P1</xPed>")) + "<det nItem=\"2\"\n>" +
+                    Produto("<cProd>B</cProd>") + "</det>"));
+  ASSERT_EQ(nfe.Det.Count(), 2);
+  EXPECT_EQ(nfe.Det[1]->Prod.nItem, 2);
+  EXPECT_NE(nfe.Det[1]->Prod.cProd, "A");
+  EXPECT_EQ(nfe.Det[1]->Prod.xPed, "");
+}
+
 TEST(LeitorNFeItens, NumeroInvalidoInterrompeALeitura) {
   TNFe nfe;
   TNFeR leitor(nfe);

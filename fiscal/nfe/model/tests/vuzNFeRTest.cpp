@@ -231,6 +231,19 @@ TEST(LeitorNFe, PaisPadraoSoNosEnderecosDasPartes) {
   EXPECT_EQ(nfe.Retirada.xLgr, "");
 }
 
+// The country name is taken as written, in the issuer's and the
+// recipient's addresses alike: a recipient abroad keeps its own.
+TEST(LeitorNFe, NomeDoPaisComoEscrito) {
+  TNFe nfe;
+  Ler(nfe, Documento("<emit><CNPJ>11222333000181</CNPJ><enderEmit><xLgr>RUA A</xLgr><cPais>1058</cPais>"
+                     "<xPais>Brasil</xPais></enderEmit></emit><dest><idEstrangeiro>P123456</idEstrangeiro>"
+                     "<xNome>LI WEI</xNome><enderDest><xLgr>CHANG AN</xLgr><cMun>9999999</cMun><xMun>EXTERIOR</xMun>"
+                     "<UF>EX</UF><cPais>1600</cPais><xPais>CHINA</xPais></enderDest></dest>"));
+  EXPECT_EQ(nfe.Emit.EnderEmit.xPais, "Brasil");
+  EXPECT_EQ(nfe.Dest.EnderDest.cPais, 1600);
+  EXPECT_EQ(nfe.Dest.EnderDest.xPais, "CHINA");
+}
+
 TEST(LeitorNFe, AvulsaERetirada) {
   TNFe nfe;
   Ler(nfe, Documento("<avulsa><CNPJ>11222333000181</CNPJ><xOrgao>SEFAZ</xOrgao><matr>77</matr>"
