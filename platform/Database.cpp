@@ -120,20 +120,6 @@ const soci::backend_factory& Factory(TSqlDialect dialect) {
 
 // ============================================================ values
 
-std::tm ToTm(TDateTime dt) {
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
-  std::tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  t.tm_isdst = -1;
-  return t;
-}
-
 // A time-of-day column comes without a valid date: its date part is 0.
 TDateTime FromTm(const std::tm& t) {
   TDateTime date = 0, time = 0;
@@ -333,7 +319,7 @@ struct TQueryRunner {
           st.exchange(soci::use(h.real, name));
           break;
         case TVarType::varDate:
-          h.time = ToTm(v.AsDateTime());
+          h.time = DateTimeToTm(v.AsDateTime());
           st.exchange(soci::use(h.time, name));
           break;
         case TVarType::varString:

@@ -69,8 +69,15 @@ TDateTime FromLinear(int64_t ms) {
   return Join(day, ms - day * MSecsPerDay);
 }
 
-// The calendar fields of a date-time for the C library, and back.
-std::tm ToTm(TDateTime dt) {
+// A date-time from the C library's calendar fields.
+TDateTime FromTm(const std::tm& tm, int64_t ms) {
+  const int64_t day = DaysFromCivil(int64_t(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday) + kUnixDays;
+  return Join(day, (int64_t(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + ms);
+}
+
+}  // namespace
+
+std::tm DateTimeToTm(TDateTime dt) {
   int y, mo, d, h, mi, s, ms;
   DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
   std::tm tm{};
@@ -83,13 +90,6 @@ std::tm ToTm(TDateTime dt) {
   tm.tm_isdst = -1;
   return tm;
 }
-
-TDateTime FromTm(const std::tm& tm, int64_t ms) {
-  const int64_t day = DaysFromCivil(int64_t(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday) + kUnixDays;
-  return Join(day, (int64_t(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + ms);
-}
-
-}  // namespace
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -241,7 +241,7 @@ int64_t DateTimeToUnix(TDateTime utc) {
 }
 
 TDateTime LocalToUniversal(TDateTime local) {
-  std::tm tm = ToTm(local);
+  std::tm tm = DateTimeToTm(local);
   tzset();
   const time_t t = mktime(&tm);
   return IncMilliSecond(UnixToDateTime(t), Split(local).ms % 1000);
@@ -257,7 +257,7 @@ TDateTime UniversalToLocal(TDateTime utc) {
 }
 
 int LocalTimeBiasMinutes(TDateTime local) {
-  std::tm tm = ToTm(local);
+  std::tm tm = DateTimeToTm(local);
   std::tm asUtc = tm;
   tzset();
   const time_t t = mktime(&tm);

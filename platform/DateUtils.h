@@ -76,6 +76,8 @@ TDateTime LocalToUniversal(TDateTime local);
 TDateTime UniversalToLocal(TDateTime utc);
 // Minutes to add to local time to get UTC at that local moment (180 in Brasília).
 int LocalTimeBiasMinutes(TDateTime local);
+// The calendar fields for the C library (tm_isdst -1: not known).
+std::tm DateTimeToTm(TDateTime dt);
 
 // FormatDateTime: the platform's format letters: d dd ddd dddd ddddd (short
 // date) dddddd (long date), m mm mmm mmmm (after h/hh: minutes), yy yyyy,
