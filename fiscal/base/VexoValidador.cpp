@@ -691,7 +691,21 @@ std::string ValidarCNPJouCPF(std::string_view Documento) {
 
 std::string ValidarIE(std::string_view AIE, std::string_view AUF) { return ValidarDocumento(docInscEst, AIE, AUF); }
 
-std::string ValidarGTIN(std::string_view AGTIN) { return ValidarDocumento(docGTIN, AGTIN); }
+namespace {
+// Digits alone, of a GTIN's length, with the right check digit: what the
+// validator passes without a message, checked without building one (the
+// fiscal writers check the barcodes of every item).
+bool GTINCorreto(std::string_view GTIN) {
+  const size_t Tamanho = GTIN.size();
+  if ((Tamanho != 8 && Tamanho != 12 && Tamanho != 13 && Tamanho != 14) || !StrIsNumber(GTIN)) return false;
+  return CalcularDVGTIN(std::string(GTIN.substr(0, Tamanho - 1))) == ValorDigito(GTIN.back());
+}
+}  // namespace
+
+std::string ValidarGTIN(std::string_view AGTIN) {
+  if (GTINCorreto(AGTIN)) return "";
+  return ValidarDocumento(docGTIN, AGTIN);
+}
 
 std::string ValidarPrefixoGTIN(std::string_view AGTIN) { return ValidarDocumento(docPrefixoGTIN, AGTIN); }
 
