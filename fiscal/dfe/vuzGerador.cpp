@@ -449,13 +449,15 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   if (Opcoes.SomenteValidar) return;
 
   gtCampo(TAG, Vazio ? std::string_view() : std::string_view(Conteudo));
+  // An optional element without a value is left out.
+  if (Vazio && ocorrencias != 1) return;
 
   // Caller texts lose the characters XML forbids; the writer's own marks
   // are appended directly.
   std::string& xml = ArquivoFormatoXML;
   std::string copiaTag;
   const std::string_view tag = SemProibidos(TAG, copiaTag);
-  if (ocorrencias == 1 && Vazio) {
+  if (Vazio) {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
     xml += '<';
     xml += tag;
@@ -472,7 +474,7 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
       xml += '>';
     }
     if (Opcoes.IdentarXML) xml += sLineBreak;
-  } else if (ocorrencias == 1 || !Vazio) {
+  } else {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
     xml += '<';
     xml += tag;
@@ -481,8 +483,10 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
       addStringArquivoXML(Atributo);
     }
     xml += '>';
-    if (!ParseTextoXML || DispensaFiltro(Conteudo, Opcoes.RetirarEspacos))
+    if (!ParseTextoXML)
       addStringArquivoXML(Conteudo);
+    else if (DispensaFiltro(Conteudo, Opcoes.RetirarEspacos))
+      xml += Conteudo;  // printable ASCII: nothing XML forbids
     else
       addStringArquivoXML(
           FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha));
