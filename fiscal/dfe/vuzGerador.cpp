@@ -22,15 +22,22 @@ constexpr std::string_view CTremaTXT = "\xC2\xA8";
   throw EConvertError("Não é possível converter o valor '" + Valor.AsString() + "' em " + std::string(Tipo));
 }
 
+// A byte that may begin a character XML forbids: a control or 0xEF.
+constexpr auto Suspeito = [](char c) {
+  return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0xEF;
+};
+
 // True when the text holds a character that XML 1.0 forbids: a control
-// character other than TAB, LF and CR, or U+FFFE / U+FFFF.
+// character other than TAB, LF and CR, or U+FFFE / U+FFFF. Only the bytes
+// that can begin one are looked at closely.
 bool TemCaracterProibidoXML(std::string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
+  for (auto it = std::find_if(s.begin(), s.end(), Suspeito); it != s.end();
+       it = std::find_if(it + 1, s.end(), Suspeito)) {
+    const auto c = static_cast<unsigned char>(*it);
     if (c < 0x20) {
       if (c != '\t' && c != '\n' && c != '\r') return true;
-    } else if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-               (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE) {
+    } else if (s.end() - it > 2 && static_cast<unsigned char>(it[1]) == 0xBF &&
+               (static_cast<unsigned char>(it[2]) & 0xFE) == 0xBE) {
       return true;
     }
   }
@@ -106,11 +113,21 @@ bool ComoMoeda(double Numero, Currency& Valor) {
   return true;
 }
 
+// Takes the first "<" + Nome + ">" out of the path of open groups.
+void RetirarGrupoAberto(std::string& Caminho, std::string_view Nome) {
+  for (size_t pos = Caminho.find(Nome, 1); pos != std::string::npos; pos = Caminho.find(Nome, pos + 1)) {
+    const size_t fim = pos + Nome.size();
+    if (Caminho[pos - 1] == '<' && fim < Caminho.size() && Caminho[fim] == '>') {
+      Caminho.erase(pos - 1, Nome.size() + 2);
+      return;
+    }
+  }
+}
+
 // Zeros in front up to `Tamanho` characters; a longer text stays whole.
-std::string PreencherZeros(std::string Texto, int Tamanho) {
+void PreencherZeros(std::string& Texto, int Tamanho) {
   const int tamanho = LengthNativeString(Texto);
   if (tamanho < Tamanho) Texto.insert(0, static_cast<size_t>(Tamanho - tamanho), '0');
-  return Texto;
 }
 
 }  // namespace
@@ -281,9 +298,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
       const size_t det = FTagNivel.find("<det");
       if (det != std::string::npos) FTagNivel.erase(det);
     } else {
-      const std::string aberto = "<" + std::string(Texto.substr(1)) + ">";
-      const size_t pos = FTagNivel.find(aberto);
-      if (pos != std::string::npos) FTagNivel.erase(pos, aberto.size());
+      RetirarGrupoAberto(FTagNivel, Texto.substr(1));
     }
   }
 
@@ -334,7 +349,8 @@ std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::st
     Conteudo = IntToStr(std::llround(numero));
 
   Vazio = numero == 0 && ocorrencias == 0;
-  return PreencherZeros(std::move(Conteudo), min);
+  PreencherZeros(Conteudo, min);
+  return Conteudo;
 }
 
 std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG,
@@ -355,7 +371,7 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
     case tcNumStr:
       Conteudo = Aparar(ComoTexto(valor, copia));
       Vazio = Conteudo.empty();
-      if (!Vazio) Conteudo = PreencherZeros(std::move(Conteudo), min);
+      if (!Vazio) PreencherZeros(Conteudo, min);
       break;
     case tcEsp:
       Conteudo = Aparar(ComoTexto(valor, copia));
@@ -371,7 +387,7 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
       }
       Conteudo = IntToStr(numero);
       Vazio = numero == 0 && ocorrencias == 0;
-      Conteudo = PreencherZeros(std::move(Conteudo), min);
+      PreencherZeros(Conteudo, min);
       break;
     }
     case tcDe2: return FormatarDecimal(2, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
@@ -505,14 +521,14 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::st
 
   if (L >= 1 && L <= 11) {
     if (PreencheZeros && L != 11) {
-      Numero = PreencherZeros(std::move(Numero), 11);
+      PreencherZeros(Numero, 11);
       L = 11;
     }
     wCampo(tcStr, ID2, "CPF", 0, 11, ocorrencias, Numero);
     if (!vuzAuxiliar::ValidarCPF(Numero)) wAlerta(ID2, "CPF", "CPF", CMsgConteudoInvalido);
   } else {
     if (PreencheZeros && L != 14 && (obrigatorio || L > 0)) {
-      Numero = PreencherZeros(std::move(Numero), 14);
+      PreencherZeros(Numero, 14);
       L = 14;
     }
     wCampo(tcStr, ID1, "CNPJ", 0, 14, ocorrencias, Numero);

@@ -405,8 +405,7 @@ void TGeradorICMS::ICMSSN900() {
 enum class TClasseContribuicao { Aliquota, Quantidade, NaoTributado, Outras };
 
 // The class of a PIS or COFINS code (both tables share their codes).
-TClasseContribuicao ClasseContribuicao(const std::string& CST) {
-  const int Codigo = StrToIntDef(CST, 0);
+TClasseContribuicao ClasseContribuicao(int Codigo) {
   if (Codigo <= 2) return TClasseContribuicao::Aliquota;
   if (Codigo == 3) return TClasseContribuicao::Quantidade;
   if (Codigo <= 9) return TClasseContribuicao::NaoTributado;
@@ -423,8 +422,8 @@ struct TLinha {
 
 // PIS or COFINS of one item: the group's tag and ID letter ("Q", "S"), and its rows.
 struct TContribuicao {
-  std::string Grupo;
-  std::string Letra;
+  std::string_view Grupo;
+  std::string_view Letra;
   std::string CST;
   std::string_view IDCST;
   TLinha vBC, pAliq, vValor, qBCProd, vAliqProd;
@@ -432,8 +431,8 @@ struct TContribuicao {
 };
 
 void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C) {
-  const TClasseContribuicao Classe = ClasseContribuicao(C.CST);
   const int Codigo = StrToIntDef(C.CST, 0);
+  const TClasseContribuicao Classe = ClasseContribuicao(Codigo);
   const bool SemValores =
       C.vBC.Valor == 0 && C.pAliq.Valor == 0 && C.vValor.Valor == 0 && C.qBCProd.Valor == 0 && C.vAliqProd.Valor == 0;
   const bool CodigoSempreEscrito = Classe == TClasseContribuicao::NaoTributado || Codigo == 49 || Codigo == 99;
@@ -454,8 +453,8 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
     Valor(C.vValor);
   };
 
-  std::string Variante;
-  std::string IDVariante;
+  std::string_view Variante;
+  std::string_view IDVariante;
   switch (Classe) {
     case TClasseContribuicao::Aliquota:
       Variante = "Aliq";
@@ -477,10 +476,12 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
   const bool ParAliquota = C.vBC.Valor + C.pAliq.Valor > 0;
   const bool ParQuantidade = C.qBCProd.Valor + C.vAliqProd.Valor > 0;
 
-  G.wGrupo(C.Grupo, C.Letra + "01");
+  const std::string Letra(C.Letra);
+  const std::string GrupoVariante = std::string(C.Grupo) + std::string(Variante);
+  G.wGrupo(C.Grupo, Letra + "01");
   if (Classe == TClasseContribuicao::Outras && ParAliquota && ParQuantidade)
-    G.wAlerta(C.Letra + "05", C.Grupo + "Outr", C.DescOutr, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));
-  G.wGrupo(C.Grupo + Variante, C.Letra + IDVariante);
+    G.wAlerta(Letra + "05", GrupoVariante, C.DescOutr, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));
+  G.wGrupo(GrupoVariante, Letra + std::string(IDVariante));
   G.wCampo(tcStr, C.IDCST, "CST", 2, 2, 1, C.CST, CDescCST);
   switch (Classe) {
     case TClasseContribuicao::Aliquota: FormaAliquota(); break;
@@ -493,8 +494,8 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
         FormaAliquota();
       break;
   }
-  G.wGrupo("/" + C.Grupo + Variante);
-  G.wGrupo("/" + C.Grupo);
+  G.wGrupo("/" + GrupoVariante);
+  G.wGrupo("/" + std::string(C.Grupo));
 }
 
 // PISST or COFINSST of one item: the rows in the order of their IDs.
