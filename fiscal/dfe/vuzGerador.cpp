@@ -65,11 +65,17 @@ std::string_view Aparar(std::string_view s) {
 // trim. Numbers, codes and most names are such texts; they skip the filter's
 // code-page round trip.
 bool DispensaFiltro(std::string_view s, bool RetirarEspacos) {
+  // The bytes the filter keeps as they are, in a table: a field's text is
+  // read byte by byte.
+  static constexpr auto Simples = [] {
+    std::array<bool, 256> tabela{};
+    for (int c = ' '; c <= '~'; ++c) tabela[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    return tabela;
+  }();
   if (s.empty() || s.front() == ' ' || s.back() == ' ') return s.empty();
   for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < ' ' || c > '~' || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
-    if (RetirarEspacos && c == ' ' && s[i + 1] == ' ') return false;
+    if (!Simples[static_cast<unsigned char>(s[i])]) return false;
+    if (RetirarEspacos && s[i] == ' ' && s[i + 1] == ' ') return false;
   }
   return true;
 }
@@ -291,9 +297,9 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
 
   if (!SubStrEmSubStr(Texto, FIgnorarTagNivel)) {
     if (!fechamento) {
-      FTagNivel += '<';
+      FTagNivel += "<";
       FTagNivel += Texto;
-      FTagNivel += '>';
+      FTagNivel += ">";
     } else if (Texto.compare(1, 3, "det") == 0) {
       const size_t det = FTagNivel.find("<det");
       if (det != std::string::npos) FTagNivel.erase(det);
@@ -306,17 +312,17 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   if (SubStrEmSubStr(Texto, FIgnorarTagIdentacao)) --Opcoes.FNivelIdentacao;
 
   if (Opcoes.IdentarXML) ArquivoFormatoXML.append(static_cast<size_t>(NivelEmBrancos()), ' ');
-  ArquivoFormatoXML += '<';
+  ArquivoFormatoXML += "<";
   addStringArquivoXML(Texto);
-  ArquivoFormatoXML += '>';
+  ArquivoFormatoXML += ">";
   if (Opcoes.IdentarXML) ArquivoFormatoXML += sLineBreak;
 
   if (Identar && !fechamento) ++Opcoes.FNivelIdentacao;
 }
 
-std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min,
-                                      int& max, int ocorrencias, const TvuzValor& valor,
-                                      std::string_view Descricao, bool& Vazio) {
+std::string_view TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min,
+                                           int& max, int ocorrencias, const TvuzValor& valor,
+                                           std::string_view Descricao, std::string& Conteudo, bool& Vazio) {
   // The sizes count digits: room for the separator.
   if (!Opcoes.SuprimirDecimais) {
     ++min;
@@ -324,7 +330,6 @@ std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::st
   }
 
   double numero;
-  std::string Conteudo;
   Currency moeda;
   if (valor.Tipo() == TvuzValor::vtMoeda) {
     moeda = valor.AsCurrency();
@@ -353,31 +358,30 @@ std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::st
   return Conteudo;
 }
 
-std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                                       int& min, int& max, int ocorrencias, const TvuzValor& valor,
-                                       std::string_view Descricao, bool& Vazio) {
+std::string_view TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                                            int& min, int& max, int ocorrencias, const TvuzValor& valor,
+                                            std::string_view Descricao, std::string& Copia, bool& Vazio) {
   Vazio = false;
-  std::string Conteudo;
-  std::string copia;
+  std::string_view texto;
   switch (Tipo) {
     case tcStr:
-      Conteudo = Aparar(ComoTexto(valor, copia));
-      Vazio = Conteudo.empty();
-      break;
+      texto = Aparar(ComoTexto(valor, Copia));
+      Vazio = texto.empty();
+      return texto;
     case tcStrOrig:
-      Conteudo = ComoTexto(valor, copia);
-      Vazio = Conteudo.empty();
-      break;
+      texto = ComoTexto(valor, Copia);
+      Vazio = texto.empty();
+      return texto;
     case tcNumStr:
-      Conteudo = Aparar(ComoTexto(valor, copia));
-      Vazio = Conteudo.empty();
-      if (!Vazio) PreencherZeros(Conteudo, min);
-      break;
+      Copia = std::string(Aparar(ComoTexto(valor, Copia)));
+      Vazio = Copia.empty();
+      if (!Vazio) PreencherZeros(Copia, min);
+      return Copia;
     case tcEsp:
-      Conteudo = Aparar(ComoTexto(valor, copia));
-      if (!ValidarNumeros(Conteudo)) wAlerta(ID, TAG, Descricao, CMsgConteudoInvalido);
-      Vazio = Conteudo.empty();
-      break;
+      texto = Aparar(ComoTexto(valor, Copia));
+      if (!ValidarNumeros(texto)) wAlerta(ID, TAG, Descricao, CMsgConteudoInvalido);
+      Vazio = texto.empty();
+      return texto;
     case tcInt:
     case tcInt64: {
       int64_t numero;
@@ -385,17 +389,17 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
         numero = 0;
         AlertarValorInvalido(ID, TAG, Descricao, valor);
       }
-      Conteudo = IntToStr(numero);
+      Copia = IntToStr(numero);
       Vazio = numero == 0 && ocorrencias == 0;
-      PreencherZeros(Conteudo, min);
-      break;
+      PreencherZeros(Copia, min);
+      return Copia;
     }
-    case tcDe2: return FormatarDecimal(2, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe3: return FormatarDecimal(3, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe4: return FormatarDecimal(4, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe6: return FormatarDecimal(6, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe8: return FormatarDecimal(8, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe10: return FormatarDecimal(10, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
+    case tcDe2: return FormatarDecimal(2, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe3: return FormatarDecimal(3, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe4: return FormatarDecimal(4, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe6: return FormatarDecimal(6, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe8: return FormatarDecimal(8, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe10: return FormatarDecimal(10, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
     case tcDat:
     case tcDatCFe:
     case tcDatVcto:
@@ -406,22 +410,21 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
       // "yyyy-mm-ddThh:nn:ss", cut and rearranged for each kind.
       const std::string dh = DateTimeTodh(DataHora);
       switch (Tipo) {
-        case tcDat: Conteudo = dh.substr(0, 10); break;
-        case tcDatCFe: Conteudo = dh.substr(0, 4) + dh.substr(5, 2) + dh.substr(8, 2); break;
-        case tcDatVcto: Conteudo = dh.substr(8, 2) + "/" + dh.substr(5, 2) + "/" + dh.substr(0, 4); break;
-        case tcDatHor: Conteudo = dh; break;
-        case tcHor: Conteudo = dh.substr(11, 8); break;
-        default: Conteudo = dh.substr(11, 2) + dh.substr(14, 2) + dh.substr(17, 2); break;
+        case tcDat: Copia = dh.substr(0, 10); break;
+        case tcDatCFe: Copia = dh.substr(0, 4) + dh.substr(5, 2) + dh.substr(8, 2); break;
+        case tcDatVcto: Copia = dh.substr(8, 2) + "/" + dh.substr(5, 2) + "/" + dh.substr(0, 4); break;
+        case tcDatHor: Copia = dh; break;
+        case tcHor: Copia = dh.substr(11, 8); break;
+        default: Copia = dh.substr(11, 2) + dh.substr(14, 2) + dh.substr(17, 2); break;
       }
       Vazio = (Tipo == tcHor || Tipo == tcHorCFe) ? dh.compare(11, 8, "00:00:00") == 0 : std::trunc(DataHora) == 0;
-      break;
+      return Copia;
     }
     case tcBoolStr: {
       bool b;
       if (!valor.TryAsBoolean(b))
         AlertarValorInvalido(ID, TAG, Descricao, valor);
-      Conteudo = b ? "true" : "false";
-      break;
+      return b ? "true" : "false";
     }
     case tcDe5:
     case tcDe7:
@@ -429,7 +432,7 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
       // No format of their own: written with an empty body.
       break;
   }
-  return Conteudo;
+  return texto;
 }
 
 void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view TAG_, int16_t min_,
@@ -448,7 +451,9 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   int min = min_, max = max_;
 
   bool Vazio;
-  const std::string Conteudo = FormatarConteudo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
+  std::string copia;
+  const std::string_view Conteudo =
+      FormatarConteudo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, copia, Vazio);
 
   const int tamanho = LengthNativeString(Conteudo);
   std::string Alerta;
@@ -475,11 +480,11 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   const std::string_view tag = SemProibidos(TAG, copiaTag);
   if (Vazio) {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
-    xml += '<';
+    xml += "<";
     xml += tag;
     // Indented, the empty element goes without its attribute.
     if (!Opcoes.IdentarXML && !Atributo.empty()) {
-      xml += ' ';
+      xml += " ";
       addStringArquivoXML(Atributo);
     }
     if (Opcoes.TagVaziaNoFormatoResumido) {
@@ -487,18 +492,18 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
     } else {
       xml += "></";
       xml += tag;
-      xml += '>';
+      xml += ">";
     }
     if (Opcoes.IdentarXML) xml += sLineBreak;
   } else {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
-    xml += '<';
+    xml += "<";
     xml += tag;
     if (!Atributo.empty()) {
-      xml += ' ';
+      xml += " ";
       addStringArquivoXML(Atributo);
     }
-    xml += '>';
+    xml += ">";
     if (!ParseTextoXML)
       addStringArquivoXML(Conteudo);
     else if (DispensaFiltro(Conteudo, Opcoes.RetirarEspacos))
@@ -508,7 +513,7 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
           FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha));
     xml += "</";
     xml += tag;
-    xml += '>';
+    xml += ">";
     if (Opcoes.IdentarXML) xml += sLineBreak;
   }
 }
