@@ -52,9 +52,12 @@ uint64_t Magnitude(int64_t raw) { return raw < 0 ? 0 - static_cast<uint64_t>(raw
 char* EscreverPartes(char* texto, bool negativo, uint64_t mag) {
   if (negativo) *texto++ = '-';
   texto = std::to_chars(texto, texto + 20, mag / Currency::Scale).ptr;
-  uint64_t frac = mag % Currency::Scale;
+  const auto frac = static_cast<int>(mag % Currency::Scale);
   texto[0] = '.';
-  for (int i = 4; i >= 1; --i, frac /= 10) texto[i] = static_cast<char>('0' + frac % 10);
+  texto[1] = static_cast<char>('0' + frac / 1000);
+  texto[2] = static_cast<char>('0' + frac / 100 % 10);
+  texto[3] = static_cast<char>('0' + frac / 10 % 10);
+  texto[4] = static_cast<char>('0' + frac % 10);
   return texto;
 }
 
@@ -88,7 +91,8 @@ std::string Currency::ToString(int decimals) const {
   if (decimals < 0) decimals = 0;
   uint64_t mag = Magnitude(FRaw);
   if (decimals < 4) {  // half away from zero, as the amounts are shown
-    const uint64_t unit = static_cast<uint64_t>(Pow10(4 - decimals));
+    constexpr uint64_t unidades[] = {10000, 1000, 100, 10};  // the last decimal kept, in ten-thousandths
+    const uint64_t unit = unidades[decimals];
     mag = (mag / unit + (mag % unit >= unit / 2 ? 1 : 0)) * unit;
   }
   char texto[27];
