@@ -422,8 +422,8 @@ struct TLinha {
 
 // PIS or COFINS of one item: the group's tag and ID letter ("Q", "S"), and its rows.
 struct TContribuicao {
-  std::string_view Grupo;
-  std::string_view Letra;
+  std::string Grupo;
+  std::string Letra;
   std::string CST;
   std::string_view IDCST;
   TLinha vBC, pAliq, vValor, qBCProd, vAliqProd;
@@ -453,8 +453,8 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
     Valor(C.vValor);
   };
 
-  std::string_view Variante;
-  std::string_view IDVariante;
+  std::string Variante;
+  std::string IDVariante;
   switch (Classe) {
     case TClasseContribuicao::Aliquota:
       Variante = "Aliq";
@@ -476,12 +476,10 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
   const bool ParAliquota = C.vBC.Valor + C.pAliq.Valor > 0;
   const bool ParQuantidade = C.qBCProd.Valor + C.vAliqProd.Valor > 0;
 
-  const std::string Letra(C.Letra);
-  const std::string GrupoVariante = std::string(C.Grupo) + std::string(Variante);
-  G.wGrupo(C.Grupo, Letra + "01");
+  G.wGrupo(C.Grupo, C.Letra + "01");
   if (Classe == TClasseContribuicao::Outras && ParAliquota && ParQuantidade)
-    G.wAlerta(Letra + "05", GrupoVariante, C.DescOutr, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));
-  G.wGrupo(GrupoVariante, Letra + std::string(IDVariante));
+    G.wAlerta(C.Letra + "05", C.Grupo + "Outr", C.DescOutr, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));
+  G.wGrupo(C.Grupo + Variante, C.Letra + IDVariante);
   G.wCampo(tcStr, C.IDCST, "CST", 2, 2, 1, C.CST, CDescCST);
   switch (Classe) {
     case TClasseContribuicao::Aliquota: FormaAliquota(); break;
@@ -494,8 +492,8 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
         FormaAliquota();
       break;
   }
-  G.wGrupo("/" + GrupoVariante);
-  G.wGrupo("/" + std::string(C.Grupo));
+  G.wGrupo("/" + C.Grupo + Variante);
+  G.wGrupo("/" + C.Grupo);
 }
 
 // PISST or COFINSST of one item: the rows in the order of their IDs.
