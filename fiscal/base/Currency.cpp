@@ -1,5 +1,7 @@
 #include "fiscal/base/Currency.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/SysUtils.h"
@@ -44,6 +46,21 @@ int128 Mantissa(const TFloatRec& rec, int& power) {
 // The magnitude of the raw value, INT64_MIN included.
 uint64_t Magnitude(int64_t raw) { return raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw); }
 
+// The sign, the whole part and the four decimals of a magnitude, written
+// into `texto` (room for 27 characters); returns the end of the whole part.
+// The decimals follow it after the point.
+char* EscreverPartes(char* texto, bool negativo, uint64_t mag) {
+  if (negativo) *texto++ = '-';
+  texto = std::to_chars(texto, texto + 20, mag / Currency::Scale).ptr;
+  const auto frac = static_cast<int>(mag % Currency::Scale);
+  texto[0] = '.';
+  texto[1] = static_cast<char>('0' + frac / 1000);
+  texto[2] = static_cast<char>('0' + frac / 100 % 10);
+  texto[3] = static_cast<char>('0' + frac / 10 % 10);
+  texto[4] = static_cast<char>('0' + frac % 10);
+  return texto;
+}
+
 }  // namespace
 
 Currency::Currency(double value) {
@@ -61,30 +78,27 @@ Currency::Currency(double value) {
 
 std::string Currency::ToString() const {
   const uint64_t mag = Magnitude(FRaw);
-  std::string out = FRaw < 0 ? "-" : "";
-  out += std::to_string(mag / Scale);
-  if (const uint64_t frac = mag % Scale) {
-    std::string digits = std::to_string(frac + Scale).substr(1);  // four digits, zeros kept
-    while (digits.back() == '0') digits.pop_back();
-    out += "." + digits;
+  char texto[27];
+  char* fim = EscreverPartes(texto, FRaw < 0, mag);
+  if (mag % Scale != 0) {
+    fim += 5;
+    while (fim[-1] == '0') --fim;
   }
-  return out;
+  return std::string(texto, fim);
 }
 
 std::string Currency::ToString(int decimals) const {
   if (decimals < 0) decimals = 0;
   uint64_t mag = Magnitude(FRaw);
   if (decimals < 4) {  // half away from zero, as the amounts are shown
-    const uint64_t unit = static_cast<uint64_t>(Pow10(4 - decimals));
+    constexpr uint64_t unidades[] = {10000, 1000, 100, 10};  // the last decimal kept, in ten-thousandths
+    const uint64_t unit = unidades[decimals];
     mag = (mag / unit + (mag % unit >= unit / 2 ? 1 : 0)) * unit;
   }
-  std::string out = FRaw < 0 && mag != 0 ? "-" : "";
-  out += std::to_string(mag / Scale);
-  if (decimals > 0) {
-    std::string digits = std::to_string(mag % Scale + Scale).substr(1);
-    digits.resize(static_cast<std::size_t>(decimals), '0');
-    out += "." + digits;
-  }
+  char texto[27];
+  char* inteiro = EscreverPartes(texto, FRaw < 0 && mag != 0, mag);
+  std::string out(texto, inteiro + (decimals > 0 ? 1 + std::min(decimals, 4) : 0));
+  if (decimals > 4) out.append(static_cast<std::size_t>(decimals - 4), '0');
   return out;
 }
 

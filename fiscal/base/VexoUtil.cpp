@@ -232,38 +232,40 @@ bool CharIsBinary(char32_t C) { return C == U'0' || C == U'1'; }
 bool CharIsBase64(char32_t C) { return CharIsAlphaNum(C) || C == U'+' || C == U'/'; }
 
 // The tests accept ASCII characters only, so the bytes of the text can be
-// tested one by one: a byte of a longer character fails them all.
+// tested one by one: a byte of a longer character fails them all. The test
+// is a template argument so that it is inlined (codes of every item pass
+// through here).
 namespace {
-template <class Teste>
-bool TodosOsBytes(std::string_view S, Teste teste) {
-  return std::all_of(S.begin(), S.end(), [&](char c) { return teste(static_cast<unsigned char>(c)); });
+using TTesteCaracter = bool (*)(char32_t);
+
+template <TTesteCaracter Teste>
+bool TodosOsBytes(std::string_view S) {
+  return std::all_of(S.begin(), S.end(), [](char c) { return Teste(static_cast<unsigned char>(c)); });
 }
 
-template <class Teste>
-std::string SoBytes(std::string_view S, Teste teste) {
-  std::string r;
-  r.reserve(S.size());
-  for (char c : S)
-    if (teste(static_cast<unsigned char>(c))) r += c;
+template <TTesteCaracter Teste>
+std::string SoBytes(std::string_view S) {
+  std::string r(S);
+  r.erase(std::remove_if(r.begin(), r.end(), [](char c) { return !Teste(static_cast<unsigned char>(c)); }), r.end());
   return r;
 }
 }  // namespace
 
-bool StrIsNumber(std::string_view S) { return !S.empty() && TodosOsBytes(S, CharIsNum); }
-bool StrIsAlphaNum(std::string_view S) { return TodosOsBytes(S, CharIsAlphaNum); }
-bool StrIsHexa(std::string_view S) { return TodosOsBytes(S, CharIsHexa); }
-bool StrIsBinary(std::string_view S) { return TodosOsBytes(S, CharIsBinary); }
+bool StrIsNumber(std::string_view S) { return !S.empty() && TodosOsBytes<CharIsNum>(S); }
+bool StrIsAlphaNum(std::string_view S) { return TodosOsBytes<CharIsAlphaNum>(S); }
+bool StrIsHexa(std::string_view S) { return TodosOsBytes<CharIsHexa>(S); }
+bool StrIsBinary(std::string_view S) { return TodosOsBytes<CharIsBinary>(S); }
 
 bool StrIsBase64(std::string_view S) {
   if (S.size() < 4 || S.size() % 4 != 0) return false;
   size_t fim = S.size();
   while (fim > 0 && S[fim - 1] == '=') --fim;
   if (S.size() - fim > 2) return false;
-  return TodosOsBytes(S.substr(0, fim), CharIsBase64);
+  return TodosOsBytes<CharIsBase64>(S.substr(0, fim));
 }
 
-std::string OnlyNumber(std::string_view AValue) { return SoBytes(AValue, CharIsNum); }
-std::string OnlyAlphaNum(std::string_view AValue) { return SoBytes(AValue, CharIsAlphaNum); }
+std::string OnlyNumber(std::string_view AValue) { return SoBytes<CharIsNum>(AValue); }
+std::string OnlyAlphaNum(std::string_view AValue) { return SoBytes<CharIsAlphaNum>(AValue); }
 
 std::string OnlyCharsInSet(std::string_view AValue, std::string_view CharSet) {
   const std::u32string conjunto = Utf8ToUtf32(CharSet);

@@ -266,12 +266,14 @@ bool DigitosRepetidos(const std::string& Texto) {
   return Texto.find_first_not_of(Texto.front()) == std::string::npos;
 }
 
-// GS1 check digit of a GTIN without its last digit.
-int CalcularDVGTIN(const std::string& Corpo) {
-  const std::string Texto = PadLeft(Corpo, 13, U'0');
+// GS1 check digit of a GTIN body: the code without its last digit, at most
+// 13 digits.
+int CalcularDVGTIN(std::string_view Corpo) {
+  // Weights 3 and 1 alternate from the last digit; the zeros that pad a
+  // shorter body to 13 digits add nothing.
   int Soma = 0;
-  for (int Posicao = 13; Posicao >= 1; --Posicao)
-    Soma += ValorDigito(Texto[Posicao - 1]) * (Posicao % 2 == 1 ? 3 : 1);
+  int Peso = 3;
+  for (auto C = Corpo.rbegin(); C != Corpo.rend(); ++C, Peso = 4 - Peso) Soma += ValorDigito(*C) * Peso;
   return (10 - Soma % 10) % 10;
 }
 
@@ -691,7 +693,21 @@ std::string ValidarCNPJouCPF(std::string_view Documento) {
 
 std::string ValidarIE(std::string_view AIE, std::string_view AUF) { return ValidarDocumento(docInscEst, AIE, AUF); }
 
-std::string ValidarGTIN(std::string_view AGTIN) { return ValidarDocumento(docGTIN, AGTIN); }
+namespace {
+// Digits alone, of a GTIN's length, with the right check digit: what the
+// validator passes without a message, checked without building one (the
+// fiscal writers check the barcodes of every item).
+bool GTINCorreto(std::string_view GTIN) {
+  const size_t Tamanho = GTIN.size();
+  if ((Tamanho != 8 && Tamanho != 12 && Tamanho != 13 && Tamanho != 14) || !StrIsNumber(GTIN)) return false;
+  return CalcularDVGTIN(GTIN.substr(0, Tamanho - 1)) == ValorDigito(GTIN.back());
+}
+}  // namespace
+
+std::string ValidarGTIN(std::string_view AGTIN) {
+  if (GTINCorreto(AGTIN)) return "";
+  return ValidarDocumento(docGTIN, AGTIN);
+}
 
 std::string ValidarPrefixoGTIN(std::string_view AGTIN) { return ValidarDocumento(docPrefixoGTIN, AGTIN); }
 

@@ -373,25 +373,32 @@ std::string ExecutarAjusteTagNro(bool Corrigir, std::string_view Nro) {
 }
 
 namespace {
-// True when "|" + Texto contains "|" + Entrada, without building either.
-bool ContemAposBarra(std::string_view Texto, std::string_view Entrada) {
-  if (Texto.substr(0, Entrada.size()) == Entrada) return true;
-  for (size_t barra = Texto.find('|'); barra != std::string_view::npos; barra = Texto.find('|', barra + 1))
-    if (Texto.substr(barra + 1, Entrada.size()) == Entrada) return true;
+// True when the text begins with an entry of the list: the list after its
+// first character, split at "|" (empty entries match nothing). Only the
+// entries that begin with the text's first character are compared.
+bool ComecaComEntrada(std::string_view Texto, std::string_view Lista) {
+  if (Texto.empty() || Texto[0] == '|') return false;
+  for (size_t inicio = Lista.find(Texto[0], 1); inicio != std::string_view::npos;
+       inicio = Lista.find(Texto[0], inicio + 1)) {
+    if (inicio > 1 && Lista[inicio - 1] != '|') continue;  // not the start of an entry
+    const size_t fim = std::min(Lista.find('|', inicio), Lista.size());
+    if (Texto.starts_with(Lista.substr(inicio, fim - inicio))) return true;
+  }
   return false;
 }
 }  // namespace
 
-// Every writer group passes through here twice: no allocation.
+// Every writer group passes through here twice: no allocation, and the
+// text is scanned once for its "|".
 bool SubStrEmSubStr(std::string_view SubStr1, std::string_view SubStr2) {
-  if (SubStr2.empty()) return false;
-  std::string_view resto = SubStr2.substr(1);
+  if (SubStr2.size() < 2) return false;  // no entries
+  // An entry may begin the text or follow any "|" of it.
+  size_t inicio = 0;
   while (true) {
-    size_t barra = resto.find('|');
-    std::string_view entrada = resto.substr(0, barra);
-    if (!entrada.empty() && ContemAposBarra(SubStr1, entrada)) return true;
+    if (ComecaComEntrada(SubStr1.substr(inicio), SubStr2)) return true;
+    const size_t barra = SubStr1.find('|', inicio);
     if (barra == std::string_view::npos) return false;
-    resto = resto.substr(barra + 1);
+    inicio = barra + 1;
   }
 }
 

@@ -22,15 +22,22 @@ constexpr std::string_view CTremaTXT = "\xC2\xA8";
   throw EConvertError("Não é possível converter o valor '" + Valor.AsString() + "' em " + std::string(Tipo));
 }
 
+// A byte that may begin a character XML forbids: a control or 0xEF.
+constexpr auto Suspeito = [](char c) {
+  return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0xEF;
+};
+
 // True when the text holds a character that XML 1.0 forbids: a control
-// character other than TAB, LF and CR, or U+FFFE / U+FFFF.
+// character other than TAB, LF and CR, or U+FFFE / U+FFFF. Only the bytes
+// that can begin one are looked at closely.
 bool TemCaracterProibidoXML(std::string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
+  for (auto it = std::find_if(s.begin(), s.end(), Suspeito); it != s.end();
+       it = std::find_if(it + 1, s.end(), Suspeito)) {
+    const auto c = static_cast<unsigned char>(*it);
     if (c < 0x20) {
       if (c != '\t' && c != '\n' && c != '\r') return true;
-    } else if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-               (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE) {
+    } else if (s.end() - it > 2 && static_cast<unsigned char>(it[1]) == 0xBF &&
+               (static_cast<unsigned char>(it[2]) & 0xFE) == 0xBE) {
       return true;
     }
   }
@@ -58,11 +65,17 @@ std::string_view Aparar(std::string_view s) {
 // trim. Numbers, codes and most names are such texts; they skip the filter's
 // code-page round trip.
 bool DispensaFiltro(std::string_view s, bool RetirarEspacos) {
+  // The bytes the filter keeps as they are, in a table: a field's text is
+  // read byte by byte.
+  static constexpr auto Simples = [] {
+    std::array<bool, 256> tabela{};
+    for (int c = ' '; c <= '~'; ++c) tabela[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    return tabela;
+  }();
   if (s.empty() || s.front() == ' ' || s.back() == ' ') return s.empty();
   for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < ' ' || c > '~' || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
-    if (RetirarEspacos && c == ' ' && s[i + 1] == ' ') return false;
+    if (!Simples[static_cast<unsigned char>(s[i])]) return false;
+    if (RetirarEspacos && s[i] == ' ' && s[i + 1] == ' ') return false;
   }
   return true;
 }
@@ -106,11 +119,21 @@ bool ComoMoeda(double Numero, Currency& Valor) {
   return true;
 }
 
+// Takes the first "<" + Nome + ">" out of the path of open groups.
+void RetirarGrupoAberto(std::string& Caminho, std::string_view Nome) {
+  for (size_t pos = Caminho.find(Nome, 1); pos != std::string::npos; pos = Caminho.find(Nome, pos + 1)) {
+    const size_t fim = pos + Nome.size();
+    if (Caminho[pos - 1] == '<' && fim < Caminho.size() && Caminho[fim] == '>') {
+      Caminho.erase(pos - 1, Nome.size() + 2);
+      return;
+    }
+  }
+}
+
 // Zeros in front up to `Tamanho` characters; a longer text stays whole.
-std::string PreencherZeros(std::string Texto, int Tamanho) {
+void PreencherZeros(std::string& Texto, int Tamanho) {
   const int tamanho = LengthNativeString(Texto);
   if (tamanho < Tamanho) Texto.insert(0, static_cast<size_t>(Tamanho - tamanho), '0');
-  return Texto;
 }
 
 }  // namespace
@@ -274,16 +297,14 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
 
   if (!SubStrEmSubStr(Texto, FIgnorarTagNivel)) {
     if (!fechamento) {
-      FTagNivel += '<';
+      FTagNivel += "<";
       FTagNivel += Texto;
-      FTagNivel += '>';
+      FTagNivel += ">";
     } else if (Texto.compare(1, 3, "det") == 0) {
       const size_t det = FTagNivel.find("<det");
       if (det != std::string::npos) FTagNivel.erase(det);
     } else {
-      const std::string aberto = "<" + std::string(Texto.substr(1)) + ">";
-      const size_t pos = FTagNivel.find(aberto);
-      if (pos != std::string::npos) FTagNivel.erase(pos, aberto.size());
+      RetirarGrupoAberto(FTagNivel, Texto.substr(1));
     }
   }
 
@@ -291,17 +312,17 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   if (SubStrEmSubStr(Texto, FIgnorarTagIdentacao)) --Opcoes.FNivelIdentacao;
 
   if (Opcoes.IdentarXML) ArquivoFormatoXML.append(static_cast<size_t>(NivelEmBrancos()), ' ');
-  ArquivoFormatoXML += '<';
+  ArquivoFormatoXML += "<";
   addStringArquivoXML(Texto);
-  ArquivoFormatoXML += '>';
+  ArquivoFormatoXML += ">";
   if (Opcoes.IdentarXML) ArquivoFormatoXML += sLineBreak;
 
   if (Identar && !fechamento) ++Opcoes.FNivelIdentacao;
 }
 
-std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min,
-                                      int& max, int ocorrencias, const TvuzValor& valor,
-                                      std::string_view Descricao, bool& Vazio) {
+std::string_view TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min,
+                                           int& max, int ocorrencias, const TvuzValor& valor,
+                                           std::string_view Descricao, std::string& Conteudo, bool& Vazio) {
   // The sizes count digits: room for the separator.
   if (!Opcoes.SuprimirDecimais) {
     ++min;
@@ -309,7 +330,6 @@ std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::st
   }
 
   double numero;
-  std::string Conteudo;
   Currency moeda;
   if (valor.Tipo() == TvuzValor::vtMoeda) {
     moeda = valor.AsCurrency();
@@ -334,34 +354,34 @@ std::string TGerador::FormatarDecimal(int Decimais, std::string_view ID, std::st
     Conteudo = IntToStr(std::llround(numero));
 
   Vazio = numero == 0 && ocorrencias == 0;
-  return PreencherZeros(std::move(Conteudo), min);
+  PreencherZeros(Conteudo, min);
+  return Conteudo;
 }
 
-std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                                       int& min, int& max, int ocorrencias, const TvuzValor& valor,
-                                       std::string_view Descricao, bool& Vazio) {
+std::string_view TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                                            int& min, int& max, int ocorrencias, const TvuzValor& valor,
+                                            std::string_view Descricao, std::string& Copia, bool& Vazio) {
   Vazio = false;
-  std::string Conteudo;
-  std::string copia;
+  std::string_view texto;
   switch (Tipo) {
     case tcStr:
-      Conteudo = Aparar(ComoTexto(valor, copia));
-      Vazio = Conteudo.empty();
-      break;
+      texto = Aparar(ComoTexto(valor, Copia));
+      Vazio = texto.empty();
+      return texto;
     case tcStrOrig:
-      Conteudo = ComoTexto(valor, copia);
-      Vazio = Conteudo.empty();
-      break;
+      texto = ComoTexto(valor, Copia);
+      Vazio = texto.empty();
+      return texto;
     case tcNumStr:
-      Conteudo = Aparar(ComoTexto(valor, copia));
-      Vazio = Conteudo.empty();
-      if (!Vazio) Conteudo = PreencherZeros(std::move(Conteudo), min);
-      break;
+      Copia = std::string(Aparar(ComoTexto(valor, Copia)));
+      Vazio = Copia.empty();
+      if (!Vazio) PreencherZeros(Copia, min);
+      return Copia;
     case tcEsp:
-      Conteudo = Aparar(ComoTexto(valor, copia));
-      if (!ValidarNumeros(Conteudo)) wAlerta(ID, TAG, Descricao, CMsgConteudoInvalido);
-      Vazio = Conteudo.empty();
-      break;
+      texto = Aparar(ComoTexto(valor, Copia));
+      if (!ValidarNumeros(texto)) wAlerta(ID, TAG, Descricao, CMsgConteudoInvalido);
+      Vazio = texto.empty();
+      return texto;
     case tcInt:
     case tcInt64: {
       int64_t numero;
@@ -369,17 +389,17 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
         numero = 0;
         AlertarValorInvalido(ID, TAG, Descricao, valor);
       }
-      Conteudo = IntToStr(numero);
+      Copia = IntToStr(numero);
       Vazio = numero == 0 && ocorrencias == 0;
-      Conteudo = PreencherZeros(std::move(Conteudo), min);
-      break;
+      PreencherZeros(Copia, min);
+      return Copia;
     }
-    case tcDe2: return FormatarDecimal(2, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe3: return FormatarDecimal(3, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe4: return FormatarDecimal(4, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe6: return FormatarDecimal(6, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe8: return FormatarDecimal(8, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
-    case tcDe10: return FormatarDecimal(10, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
+    case tcDe2: return FormatarDecimal(2, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe3: return FormatarDecimal(3, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe4: return FormatarDecimal(4, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe6: return FormatarDecimal(6, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe8: return FormatarDecimal(8, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
+    case tcDe10: return FormatarDecimal(10, ID, TAG, min, max, ocorrencias, valor, Descricao, Copia, Vazio);
     case tcDat:
     case tcDatCFe:
     case tcDatVcto:
@@ -390,22 +410,21 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
       // "yyyy-mm-ddThh:nn:ss", cut and rearranged for each kind.
       const std::string dh = DateTimeTodh(DataHora);
       switch (Tipo) {
-        case tcDat: Conteudo = dh.substr(0, 10); break;
-        case tcDatCFe: Conteudo = dh.substr(0, 4) + dh.substr(5, 2) + dh.substr(8, 2); break;
-        case tcDatVcto: Conteudo = dh.substr(8, 2) + "/" + dh.substr(5, 2) + "/" + dh.substr(0, 4); break;
-        case tcDatHor: Conteudo = dh; break;
-        case tcHor: Conteudo = dh.substr(11, 8); break;
-        default: Conteudo = dh.substr(11, 2) + dh.substr(14, 2) + dh.substr(17, 2); break;
+        case tcDat: Copia = dh.substr(0, 10); break;
+        case tcDatCFe: Copia = dh.substr(0, 4) + dh.substr(5, 2) + dh.substr(8, 2); break;
+        case tcDatVcto: Copia = dh.substr(8, 2) + "/" + dh.substr(5, 2) + "/" + dh.substr(0, 4); break;
+        case tcDatHor: Copia = dh; break;
+        case tcHor: Copia = dh.substr(11, 8); break;
+        default: Copia = dh.substr(11, 2) + dh.substr(14, 2) + dh.substr(17, 2); break;
       }
       Vazio = (Tipo == tcHor || Tipo == tcHorCFe) ? dh.compare(11, 8, "00:00:00") == 0 : std::trunc(DataHora) == 0;
-      break;
+      return Copia;
     }
     case tcBoolStr: {
       bool b;
       if (!valor.TryAsBoolean(b))
         AlertarValorInvalido(ID, TAG, Descricao, valor);
-      Conteudo = b ? "true" : "false";
-      break;
+      return b ? "true" : "false";
     }
     case tcDe5:
     case tcDe7:
@@ -413,7 +432,7 @@ std::string TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, 
       // No format of their own: written with an empty body.
       break;
   }
-  return Conteudo;
+  return texto;
 }
 
 void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view TAG_, int16_t min_,
@@ -432,7 +451,9 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   int min = min_, max = max_;
 
   bool Vazio;
-  const std::string Conteudo = FormatarConteudo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, Vazio);
+  std::string copia;
+  const std::string_view Conteudo =
+      FormatarConteudo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, copia, Vazio);
 
   const int tamanho = LengthNativeString(Conteudo);
   std::string Alerta;
@@ -449,19 +470,21 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   if (Opcoes.SomenteValidar) return;
 
   gtCampo(TAG, Vazio ? std::string_view() : std::string_view(Conteudo));
+  // An optional element without a value is left out.
+  if (Vazio && ocorrencias != 1) return;
 
   // Caller texts lose the characters XML forbids; the writer's own marks
   // are appended directly.
   std::string& xml = ArquivoFormatoXML;
   std::string copiaTag;
   const std::string_view tag = SemProibidos(TAG, copiaTag);
-  if (ocorrencias == 1 && Vazio) {
+  if (Vazio) {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
-    xml += '<';
+    xml += "<";
     xml += tag;
     // Indented, the empty element goes without its attribute.
     if (!Opcoes.IdentarXML && !Atributo.empty()) {
-      xml += ' ';
+      xml += " ";
       addStringArquivoXML(Atributo);
     }
     if (Opcoes.TagVaziaNoFormatoResumido) {
@@ -469,26 +492,28 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
     } else {
       xml += "></";
       xml += tag;
-      xml += '>';
+      xml += ">";
     }
     if (Opcoes.IdentarXML) xml += sLineBreak;
-  } else if (ocorrencias == 1 || !Vazio) {
+  } else {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
-    xml += '<';
+    xml += "<";
     xml += tag;
     if (!Atributo.empty()) {
-      xml += ' ';
+      xml += " ";
       addStringArquivoXML(Atributo);
     }
-    xml += '>';
-    if (!ParseTextoXML || DispensaFiltro(Conteudo, Opcoes.RetirarEspacos))
+    xml += ">";
+    if (!ParseTextoXML)
       addStringArquivoXML(Conteudo);
+    else if (DispensaFiltro(Conteudo, Opcoes.RetirarEspacos))
+      xml += Conteudo;  // printable ASCII: nothing XML forbids
     else
       addStringArquivoXML(
           FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha));
     xml += "</";
     xml += tag;
-    xml += '>';
+    xml += ">";
     if (Opcoes.IdentarXML) xml += sLineBreak;
   }
 }
@@ -501,14 +526,14 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::st
 
   if (L >= 1 && L <= 11) {
     if (PreencheZeros && L != 11) {
-      Numero = PreencherZeros(std::move(Numero), 11);
+      PreencherZeros(Numero, 11);
       L = 11;
     }
     wCampo(tcStr, ID2, "CPF", 0, 11, ocorrencias, Numero);
     if (!vuzAuxiliar::ValidarCPF(Numero)) wAlerta(ID2, "CPF", "CPF", CMsgConteudoInvalido);
   } else {
     if (PreencheZeros && L != 14 && (obrigatorio || L > 0)) {
-      Numero = PreencherZeros(std::move(Numero), 14);
+      PreencherZeros(Numero, 14);
       L = 14;
     }
     wCampo(tcStr, ID1, "CNPJ", 0, 14, ocorrencias, Numero);

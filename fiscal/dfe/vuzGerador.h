@@ -171,11 +171,14 @@ private:
   // Blanks in front of an indented line.
   int NivelEmBrancos() const;
   // Formats the value by kind; sets Vazio; adjusts the limits of decimals.
-  std::string FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG, int& min,
-                               int& max, int ocorrencias, const TvuzValor& valor, std::string_view Descricao,
-                               bool& Vazio);
-  std::string FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min, int& max,
-                              int ocorrencias, const TvuzValor& valor, std::string_view Descricao, bool& Vazio);
+  // The result views the value's own text or `Copia`.
+  std::string_view FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG, int& min,
+                                    int& max, int ocorrencias, const TvuzValor& valor, std::string_view Descricao,
+                                    std::string& Copia, bool& Vazio);
+  // The decimal kinds, written into `Conteudo`.
+  std::string_view FormatarDecimal(int Decimais, std::string_view ID, std::string_view TAG, int& min, int& max,
+                                   int ocorrencias, const TvuzValor& valor, std::string_view Descricao,
+                                   std::string& Conteudo, bool& Vazio);
 
   // A value that its numeric or boolean kind cannot take: an alert, never a
   // silent zero.

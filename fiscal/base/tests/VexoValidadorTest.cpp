@@ -709,6 +709,27 @@ TEST(Validador, WrappersNeverRaise) {
   }
 }
 
+// ValidarGTIN passes a correct barcode of digits alone without building a
+// validator: every text gets what the validator itself says of it.
+TEST(ValidarGTIN, SameAsTheValidator) {
+  const auto Igual = [](const std::string& Texto) {
+    const std::string Msg = ValidarGTIN(Texto);
+    EXPECT_EQ(Msg, ValidarDocumento(docGTIN, Texto)) << "\"" << Texto << "\"";
+    return Msg.empty();
+  };
+  for (const char* Texto : {"", " 7891000315507", "7891000315507 ", "789.1000.31550-7", "789100031550A",
+                            "7891000315507\n", "\xEF\xBC\x97" "891000315507", "0000000000000", "00000000",
+                            "+7891000315507", "-7891000315507"})
+    Igual(Texto);
+  // Every length from 6 to 16 with every last digit: one right digit for
+  // each of the four lengths a GTIN has.
+  int Validos = 0;
+  for (size_t Tamanho = 6; Tamanho <= 16; ++Tamanho)
+    for (char Digito = '0'; Digito <= '9'; ++Digito)
+      Validos += Igual(std::string("789100031550712").substr(0, Tamanho - 1) + Digito);
+  EXPECT_EQ(Validos, 4);
+}
+
 TEST(PrefixoGTIN, Table) {
   EXPECT_EQ(std::size(ARRAY_PREFIX_GTIN), 127u);
   // every prefix: allotted exactly when a row holds it

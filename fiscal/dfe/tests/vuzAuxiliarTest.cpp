@@ -243,6 +243,28 @@ TEST(vuzAuxiliar, SubStrEmSubStr) {
   EXPECT_FALSE(SubStrEmSubStr("det", ""));
   EXPECT_FALSE(SubStrEmSubStr("det", "|"));
   EXPECT_FALSE(SubStrEmSubStr("det", "||"));
+  EXPECT_TRUE(SubStrEmSubStr("det", "|xdet|det|"));  // "det" inside another entry first
+  EXPECT_TRUE(SubStrEmSubStr("et", "det|"));         // the list's first character is no bar and is skipped
+  EXPECT_FALSE(SubStrEmSubStr("|", "|a||b|"));
+}
+
+// Against the rule in its plainest form: "|" + text holds "|" + an entry.
+TEST(vuzAuxiliar, SubStrEmSubStrComoARegra) {
+  const auto Regra = [](const std::string& Texto, const std::string& Lista) {
+    if (Lista.empty()) return false;
+    std::string resto = Lista.substr(1) + "|";
+    for (size_t barra = resto.find('|'); barra != std::string::npos; barra = resto.find('|')) {
+      const std::string entrada = resto.substr(0, barra);
+      resto.erase(0, barra + 1);
+      if (!entrada.empty() && ("|" + Texto).find("|" + entrada) != std::string::npos) return true;
+    }
+    return false;
+  };
+  const char* Textos[] = {"", "a", "ab", "b", "ba", "|", "a|", "|a", "b|ab", "ab|b", "aab", "bab|a|"};
+  const char* Listas[] = {"", "|", "a", "|a|", "|b|", "|ab|", "|a|b|", "a|b", "b|a", "|b|ab", "||a", "|ba|aa|", "|aab|"};
+  for (const char* Texto : Textos)
+    for (const char* Lista : Listas)
+      EXPECT_EQ(SubStrEmSubStr(Texto, Lista), Regra(Texto, Lista)) << "\"" << Texto << "\" \"" << Lista << "\"";
 }
 
 TEST(vuzAuxiliar, RetornarPosEx) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "platform/DateUtils.h"
 
@@ -288,6 +289,19 @@ TEST(GeradorCampo, CaracteresProibidosNuncaSaem) {
   TGerador g;
   g.wTexto("a\tb\r\nç€😀");
   EXPECT_EQ(g.ArquivoFormatoXML, "a\tb\r\nç€😀");
+}
+
+// The writer looks closely only at the bytes that may begin a forbidden
+// character; what it writes is what the full cleaning gives, at the edges of
+// the text too.
+TEST(GeradorCampo, CaracteresProibidosComoALimpeza) {
+  for (const std::string texto :
+       {"", "abc", "\xEF", "a\xEF", "\xEF\xBF", "a\xEF\xBF", "\xEF\xBF\xBE", "a\xEF\xBF\xBF", "\xEF\xBF\xBE" "a",
+        "\xEF\xBF\xBD", "\xEF\xBB\xBF", "\xEF\xEF\xBF\xBE", "\x1F", "a\x01", "\t\n\r", "\xEF\x01"}) {
+    TGerador g;
+    g.wTexto(texto);
+    EXPECT_EQ(g.ArquivoFormatoXML, RemoverCaracteresInvalidosXML(texto)) << testing::PrintToString(texto);
+  }
 }
 
 // ------------------------------------------------------------ alerts

@@ -59,9 +59,10 @@ bool TNFeW::GerarXml() {
   if (Opcoes.GerarTXTSimultaneamente) Gerador.LayoutArquivoTXT.SetText(Opcoes.LayoutTXT);
   Gerador.ArquivoFormatoXML.clear();
   Gerador.ArquivoFormatoTXT.clear();
-  // Room for the whole text at once (an NFC-e item takes about half a
-  // kilobyte), so that a large document is not copied as it grows.
-  Gerador.ArquivoFormatoXML.reserve(4096 + 640 * static_cast<size_t>(NFe.Det.Count()));
+  // Room for the whole text at once (an item takes up to about a kilobyte:
+  // 0.8 with the PIS and COFINS groups of a normal-regime NFC-e), so that a
+  // large document is not copied as it grows.
+  Gerador.ArquivoFormatoXML.reserve(4096 + 1024 * static_cast<size_t>(NFe.Det.Count()));
 
   const std::string xmlns = "xmlns=\"" + std::string(CNameSpaceNFe) + "\"";
   const bool comProtocolo = !NFe.procNFe.nProt.empty();

@@ -405,8 +405,7 @@ void TGeradorICMS::ICMSSN900() {
 enum class TClasseContribuicao { Aliquota, Quantidade, NaoTributado, Outras };
 
 // The class of a PIS or COFINS code (both tables share their codes).
-TClasseContribuicao ClasseContribuicao(const std::string& CST) {
-  const int Codigo = StrToIntDef(CST, 0);
+TClasseContribuicao ClasseContribuicao(int Codigo) {
   if (Codigo <= 2) return TClasseContribuicao::Aliquota;
   if (Codigo == 3) return TClasseContribuicao::Quantidade;
   if (Codigo <= 9) return TClasseContribuicao::NaoTributado;
@@ -432,8 +431,8 @@ struct TContribuicao {
 };
 
 void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C) {
-  const TClasseContribuicao Classe = ClasseContribuicao(C.CST);
   const int Codigo = StrToIntDef(C.CST, 0);
+  const TClasseContribuicao Classe = ClasseContribuicao(Codigo);
   const bool SemValores =
       C.vBC.Valor == 0 && C.pAliq.Valor == 0 && C.vValor.Valor == 0 && C.qBCProd.Valor == 0 && C.vAliqProd.Valor == 0;
   const bool CodigoSempreEscrito = Classe == TClasseContribuicao::NaoTributado || Codigo == 49 || Codigo == 99;
