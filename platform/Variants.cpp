@@ -1,5 +1,6 @@
 #include "platform/Variants.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -36,6 +37,15 @@ bool TryIsoToDateTime(std::string_view s, TDateTime& dt) {
   return TryEncodeDateTime(y, mo, d, h, mi, sec, ms, dt);
 }
 
+// The nearest integer (ties to even); a value out of the 64-bit range, or
+// not a number, cannot be one.
+int64_t RoundedInteger(double v, const char* from) {
+  const double r = std::nearbyint(v);
+  if (!(r >= -0x1p63 && r < 0x1p63))
+    throw EVariantError(std::string("Could not convert variant of type (") + from + ") into type (Int64)");
+  return static_cast<int64_t>(r);
+}
+
 }  // namespace
 
 bool TryTextToFloat(std::string_view text, double& value) {
@@ -49,11 +59,15 @@ bool TryTextToFloat(std::string_view text, double& value) {
       digits += t[i];
     }
   }
-  if (digits.empty()) return false;
   const char* begin = digits.data();
+  const char* end = begin + digits.size();
+  // One sign, then digits: from_chars would also take "nan", "inf" and "-"
+  // after "+".
+  const char* first = begin != end && (*begin == '+' || *begin == '-') ? begin + 1 : begin;
+  if (first == end || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return false;
   if (*begin == '+') ++begin;
-  auto r = std::from_chars(begin, digits.data() + digits.size(), value);
-  return r.ec == std::errc() && r.ptr == digits.data() + digits.size();
+  auto r = std::from_chars(begin, end, value);
+  return r.ec == std::errc() && r.ptr == end;
 }
 
 Variant Variant::FromDateTime(TDateTime dt) {
@@ -109,8 +123,9 @@ int64_t Variant::AsInteger() const {
       const std::string& s = std::get<std::string>(FValue);
       int64_t i = 0;
       if (TryStrToInt64(Trim(s), i)) return i;
-      return static_cast<int64_t>(std::nearbyint(AsFloat()));
+      return RoundedInteger(AsFloat(), "String");
     }
+    case TVarType::varDouble: return RoundedInteger(AsFloat(), "Double");
     default: return static_cast<int64_t>(std::nearbyint(AsFloat()));
   }
 }

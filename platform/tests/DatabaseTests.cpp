@@ -2,6 +2,7 @@
 // every column type back as it went in, transactions, and the errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -231,6 +232,21 @@ TEST(Variante, ConversionsBetweenKinds) {
   EXPECT_THROW(Variant("abc").AsFloat(), EVariantError);
   EXPECT_TRUE(Variant().IsNull());
   EXPECT_EQ(Variant().AsString(), "");
+}
+
+TEST(Variante, OnlyNumbersThatFitBecomeIntegers) {
+  for (const char* text : {"nan", "inf", "-infinity", "+-5", "+", "-", "."}) {
+    double v = 0;
+    EXPECT_FALSE(TryTextToFloat(text, v)) << text;
+    EXPECT_THROW(Variant(text).AsFloat(), EVariantError) << text;
+  }
+  EXPECT_EQ(Variant("+5").AsInteger(), 5);
+  EXPECT_EQ(Variant("-.5").AsFloat(), -0.5);
+  EXPECT_EQ(Variant("9007199254740992,0").AsInteger(), 9007199254740992);
+  for (const Variant& v : {Variant("1e30"), Variant(1e30), Variant(-1e19), Variant(9223372036854775808.0),
+                           Variant(std::nan("")), Variant(HUGE_VAL)})
+    EXPECT_THROW(v.AsInteger(), EVariantError) << v.AsString();
+  EXPECT_EQ(Variant(-9223372036854775808.0).AsInteger(), INT64_MIN);
 }
 
 }  // namespace
