@@ -260,9 +260,11 @@ void TMemIniFile::SetStrings(const TStringList& lines) {
       current->lines.push_back(Section::Line{false, "", line});
       continue;
     }
+    // Blanks around "=" are not part of the key or the value: hand-edited
+    // files ("Senha = x") read as the tills always read them.
     const std::string key = Trim(std::string_view(line).substr(0, eq));
     // Of repeated keys the first is read and written, as on the tills.
-    current->lines.push_back(Section::Line{true, key, line.substr(eq + 1)});
+    current->lines.push_back(Section::Line{true, key, Trim(std::string_view(line).substr(eq + 1))});
   }
   auto blankLine = [](const Section::Line& l) { return !l.entry && Trim(l.value).empty(); };
   DropTrailingBlanks(FPreamble, [](const std::string& l) { return Trim(l).empty(); });

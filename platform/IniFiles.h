@@ -1,5 +1,6 @@
 // INI files: sections of "key=value" lines. Sections and keys are compared
-// without regard to case; values are kept as written. Typed values: integers
+// without regard to case; values keep their case, and blanks around "=" are
+// dropped when lines are read. Typed values: integers
 // in decimal (also read as "$" or "0x" hexadecimal), booleans "1"/"0" (any
 // integer text reads: non-zero is true), floats written with "." and read
 // with "." or ",", dates and times as the process-wide settings write them

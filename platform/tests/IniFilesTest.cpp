@@ -35,14 +35,16 @@ TEST(IniFiles, SectionsAndKeysIgnoreCase) {
   EXPECT_EQ(ini.ReadString("Missing", "NumOperacao", "def"), "def");
 }
 
-TEST(IniFiles, KeysTrimmedValuesKeptAsWritten) {
+TEST(IniFiles, BlanksAroundTheEqualSignAreDropped) {
   TMemIniFile ini;
-  Load(ini, "  [ S ]  \n  Key  = a value \nb=x=y\nempty=\n");
-  EXPECT_EQ(ini.ReadString("s", "key", ""), " a value ");
-  EXPECT_EQ(ini.ReadString("s", "b", ""), "x=y");
-  EXPECT_EQ(ini.ReadString("s", "empty", "def"), "");
+  Load(ini, "  [ S ]  \n  Key  = a value \nb=x = y\nempty=\nblank=  \t\nSenha = segredo\r\n");
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {{"key", "a value"}, {"b", "x = y"}, {"empty", ""}, {"blank", ""}, {"senha", "segredo"}};
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadString("s", c.key, "def"), c.value) << c.key;
   EXPECT_TRUE(ini.ValueExists("s", "empty"));
-  ini.WriteString("s", " New ", "  kept  ");
+  ini.WriteString("s", " New ", "  kept  ");  // in memory until read again from the lines
   EXPECT_EQ(ini.ReadString("s", "new", ""), "  kept  ");
 }
 
