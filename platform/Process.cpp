@@ -43,8 +43,15 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args) {
   posix_spawnattr_setsigmask(&attr, &empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Only the standard files go to the child: a descriptor some library left
+  // without close-on-exec (a lock, a port, a socket) would otherwise stay
+  // held by a program that outlives the till.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addclosefrom_np(&files, 3);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, program.c_str(), &files, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   return rc == 0 ? pid : -1;
 }

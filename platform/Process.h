@@ -6,7 +6,8 @@
 #include <vector>
 
 // Starts `program` (a path, or a name searched in PATH) with `args`, with
-// the default signal handling and no signal blocked.
+// the default signal handling, no signal blocked and no open file but the
+// standard input, output and error.
 // With `wait`: blocks until it ends and returns its exit status (-1 when it
 // could not start or was killed). Without: returns 0 when it started, -1 when
 // not; the child is reaped in the background.

@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -49,6 +50,17 @@ TEST(Process, WaitingGivesTheExitStatus) {
   EXPECT_EQ(RunProgram("", {}, true), -1);
   // Arguments reach the program as they are, blanks and quotes included.
   EXPECT_EQ(RunProgram("sh", {"-c", "test \"$1\" = \"a 'b' c\"", "sh", "a 'b' c"}, true), 0);
+}
+
+TEST(Process, TheChildGetsNoOtherOpenFileThanTheStandardOnes) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("lock"), "");
+  const int fd = ::open(tmp.File("lock").c_str(), O_RDWR);  // without close-on-exec, as a library may leave it
+  ASSERT_GE(fd, 3);
+  const std::string fdPath = "/proc/$$/fd/" + IntToStr(fd);
+  EXPECT_EQ(RunCommandLine("test ! -e " + fdPath + " && test -e /proc/$$/fd/2", true), 0);
+  EXPECT_EQ(RunProgram("sh", {"-c", "test ! -e " + fdPath}, true), 0);
+  ::close(fd);
 }
 
 TEST(Process, StartingWithoutWaitingLeavesNoZombie) {
