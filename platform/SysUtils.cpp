@@ -986,6 +986,13 @@ AnsiString ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mode) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + ErrnoText());
+  // A mode closed to others is for secrets: an existing file closes too,
+  // before the bytes go in.
+  if ((mode & 077) == 0 && fchmod(fd, mode & 07777) != 0) {
+    const std::string msg = ErrnoText();
+    close(fd);
+    throw EFCreateError("Cannot protect file \"" + path + "\". " + msg);
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);

@@ -205,7 +205,8 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // Whole file as bytes; raises EFOpenError when it cannot be read.
 AnsiString ReadFileBytes(const std::string& path);
 // Replaces the file with the bytes; raises EFCreateError. `mode` applies to a
-// new file (0600 for files holding keys or passwords).
+// new file; a mode that gives others nothing (0600 for files holding keys or
+// passwords) is also set on an existing file.
 void WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // Last modification as days since 1899-12-30, local time; 0 when missing.
 double FileAgeDateTime(const std::string& path);

@@ -338,6 +338,36 @@ TEST(SysUtilsFiles, ReadWriteAndFolders) {
   EXPECT_FALSE(DeleteFile(dir + "/h.bin"));
 }
 
+TEST(SysUtilsFiles, ModesOfNewAndExistingFiles) {
+  TempDir tmp;
+  const std::string file = tmp.File("f");
+  auto mode = [&] {
+    struct stat st;
+    EXPECT_EQ(stat(file.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  const struct {
+    unsigned before;  // 0: no file yet
+    unsigned requested;
+    unsigned after;
+  } cases[] = {
+      {0, 0600, 0600},     {0644, 0600, 0600}, {0666, 0400, 0400},  // secrets close an existing file
+      {0755, 0644, 0755},  {0600, 0644, 0600},                      // others keep the file's own mode
+  };
+  for (const auto& c : cases) {
+    DeleteFile(file);
+    if (c.before) {
+      WriteFileBytes(file, "old");
+      ASSERT_EQ(chmod(file.c_str(), c.before), 0);
+    }
+    WriteFileBytes(file, "secret", c.requested);
+    EXPECT_EQ(mode(), c.after) << std::oct << c.before << " " << c.requested;
+    if (c.after & 0400) {
+      EXPECT_EQ(ReadFileBytes(file), "secret");
+    }
+  }
+}
+
 TEST(SysUtilsProcess, ProgramAndClock) {
   EXPECT_EQ(ExtractFileName(ParamStr0()), "test_platform");
   const uint64_t t0 = GetTickCount64();
