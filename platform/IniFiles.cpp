@@ -287,16 +287,19 @@ void TMemIniFile::LoadValues() {
 // ---------------------------------------------------------------- TIniFile
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident, const std::string& value) {
+  LoadValues();
   TMemIniFile::WriteString(section, ident, value);
   UpdateFile();
 }
 
 void TIniFile::EraseSection(std::string_view section) {
+  LoadValues();
   TMemIniFile::EraseSection(section);
   UpdateFile();
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
+  LoadValues();
   TMemIniFile::DeleteKey(section, ident);
   UpdateFile();
 }

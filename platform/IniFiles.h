@@ -84,17 +84,22 @@ public:
   // Rename: takes another file name, re-reading it when `reload`.
   void Rename(const std::string& fileName, bool reload);
 
+protected:
+  // Replaces the content with the file's (empty when there is none).
+  void LoadValues();
+
 private:
   struct Section;
   Section* FindSection(std::string_view name) const;
   Section& AddSection(std::string_view name);
-  void LoadValues();
   std::vector<std::string> FPreamble;  // comment lines before the first section
   std::vector<std::unique_ptr<Section>> FSections;
 };
 
-// The INI file written at every change (reads see the file's state at the
-// last read or write of this object).
+// The INI file written at every change. A change is made to the file as it
+// is at that moment, so that what other programs or objects wrote meanwhile
+// stays; reads see the file's state at the creation or last change of this
+// object.
 class TIniFile : public TMemIniFile {
 public:
   explicit TIniFile(std::string fileName) : TMemIniFile(std::move(fileName)) {}

@@ -230,6 +230,21 @@ TEST(IniFiles, IniFileWritesOnEveryChange) {
   EXPECT_EQ(ReadFileBytes(file), "");
 }
 
+TEST(IniFiles, IniFileChangesKeepWhatOthersWroteMeanwhile) {
+  TempDir tmp;
+  const std::string file = tmp.File("venda.ini");
+  TIniFile till(file);
+  TIniFile tef(file);
+  till.WriteString("Venda", "Status", "1");
+  tef.WriteString("Pagto000", "NSU", "123");  // created before the till's write
+  till.WriteString("Venda", "Total", "10,5");
+  WriteFileBytes(file, ReadFileBytes(file) + "\r\n[Outro]\r\nk=v\r\n");  // by hand
+  tef.DeleteKey("Venda", "Status");
+  till.EraseSection("Outro");
+  EXPECT_EQ(ReadFileBytes(file), "[Venda]\r\nTotal=10,5\r\n\r\n[Pagto000]\r\nNSU=123\r\n");
+  EXPECT_EQ(till.ReadString("Pagto000", "NSU", ""), "123");
+}
+
 TEST(IniFiles, FilesFromWindowsTillsAreRead) {
   TempDir tmp;
   const std::string file = tmp.File("venda.ini");
