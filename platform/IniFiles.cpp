@@ -222,7 +222,7 @@ void TMemIniFile::UpdateFile() {
   if (FFileName.empty()) return;
   TStringList lines;
   GetStrings(lines);
-  lines.SaveToFile(FFileName);
+  ReplaceFileBytes(FFileName, lines.Text());
 }
 
 void TMemIniFile::Clear() {

@@ -73,7 +73,8 @@ public:
   void ReadSectionValues(std::string_view section, TStringList& lines) const override;
   void EraseSection(std::string_view section) override;
   void DeleteKey(std::string_view section, std::string_view ident) override;
-  // Writes the whole INI to FileName (nothing for an empty name); raises EFCreateError.
+  // Writes the whole INI to FileName (nothing for an empty name) in one
+  // replacement, keeping the file's mode; raises EFCreateError.
   void UpdateFile() override;
 
   void Clear();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -983,6 +984,29 @@ AnsiString ReadFileBytes(const std::string& path) {
   return out;
 }
 
+namespace {
+
+// Writes every byte (and, with `sync`, to the disk) and closes the file;
+// false with errno set when any of it fails.
+bool WriteAndClose(int fd, std::string_view bytes, bool sync) {
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n >= 0)
+      done += static_cast<std::size_t>(n);
+    else
+      ok = errno == EINTR;
+  }
+  if (ok && sync) ok = fsync(fd) == 0;
+  const int error = errno;
+  if (close(fd) != 0) return false;
+  errno = error;
+  return ok;
+}
+
+}  // namespace
+
 void WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mode) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + ErrnoText());
@@ -993,18 +1017,33 @@ void WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mo
     close(fd);
     throw EFCreateError("Cannot protect file \"" + path + "\". " + msg);
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string msg = ErrnoText();
-      close(fd);
-      throw EFCreateError("Cannot write file \"" + path + "\". " + msg);
-    }
-    done += static_cast<std::size_t>(n);
+  if (!WriteAndClose(fd, bytes, false)) throw EFCreateError("Cannot write file \"" + path + "\". " + ErrnoText());
+}
+
+void ReplaceFileBytes(const std::string& path, std::string_view bytes, unsigned mode) {
+  // Through a link, the file it names is the one replaced.
+  std::string target = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    target = real;
+    free(real);
   }
-  if (close(fd) != 0) throw EFCreateError("Cannot write file \"" + path + "\". " + ErrnoText());
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  std::string temp = target + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + ErrnoText());
+  bool ok = fchmod(fd, mode) == 0;
+  if (!ok) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  ok = ok && WriteAndClose(fd, bytes, true) && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    const std::string msg = ErrnoText();
+    unlink(temp.c_str());
+    throw EFCreateError("Cannot write file \"" + path + "\". " + msg);
+  }
 }
 
 double FileAgeDateTime(const std::string& path) {

@@ -208,6 +208,11 @@ AnsiString ReadFileBytes(const std::string& path);
 // new file; a mode that gives others nothing (0600 for files holding keys or
 // passwords) is also set on an existing file.
 void WriteFileBytes(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Replaces the file as a whole: the bytes go to a new file beside it, on the
+// disk, which then takes the name, so that neither a reader nor a crash ever
+// meets half a file. An existing file keeps its mode (a link, the file it
+// names); `mode` applies to a new one. Raises EFCreateError.
+void ReplaceFileBytes(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // Last modification as days since 1899-12-30, local time; 0 when missing.
 double FileAgeDateTime(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing

@@ -2,7 +2,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/tests/TempDir.h"
 
@@ -228,6 +231,24 @@ TEST(IniFiles, IniFileWritesOnEveryChange) {
   EXPECT_EQ(ReadFileBytes(file), "[Rede]\r\nNome=Cartão\r\n");
   ini.EraseSection("Rede");
   EXPECT_EQ(ReadFileBytes(file), "");
+}
+
+TEST(IniFiles, UpdatingKeepsTheFilesModeAndReplacesItWhole) {
+  TempDir tmp;
+  const std::string file = tmp.File("cfg.ini");
+  WriteFileBytes(file, "[BancoLocal]\r\nSenha=x\r\n", 0600);
+  const int reader = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  TIniFile ini(file);
+  ini.WriteString("BancoLocal", "Usuario", "SYSDBA");
+  std::string old(64, '\0');
+  old.resize(static_cast<std::size_t>(std::max<ssize_t>(read(reader, old.data(), old.size()), 0)));
+  close(reader);
+  EXPECT_EQ(old, "[BancoLocal]\r\nSenha=x\r\n");
+  EXPECT_EQ(ReadFileBytes(file), "[BancoLocal]\r\nSenha=x\r\nUsuario=SYSDBA\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(IniFiles, IniFileChangesKeepWhatOthersWroteMeanwhile) {

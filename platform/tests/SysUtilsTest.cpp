@@ -2,8 +2,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/DateUtils.h"
 #include "platform/tests/TempDir.h"
@@ -366,6 +369,44 @@ TEST(SysUtilsFiles, ModesOfNewAndExistingFiles) {
       EXPECT_EQ(ReadFileBytes(file), "secret");
     }
   }
+}
+
+TEST(SysUtilsFiles, ReplacingAFileNeverLeavesHalfOfIt) {
+  TempDir tmp;
+  const std::string file = tmp.File("cfg.ini");
+  auto mode = [](const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  ReplaceFileBytes(file, "one");
+  EXPECT_EQ(ReadFileBytes(file), "one");
+  EXPECT_EQ(mode(file), 0644u);
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+
+  // A reader of the old file keeps reading it whole.
+  const int reader = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ReplaceFileBytes(file, "two, longer", 0644);
+  char buf[32];
+  EXPECT_EQ(read(reader, buf, sizeof buf), 3);
+  close(reader);
+  EXPECT_EQ(ReadFileBytes(file), "two, longer");
+  EXPECT_EQ(mode(file), 0600u);  // the file's own mode stays
+
+  // Through a link the file it names is replaced; the link stays.
+  const std::string link = tmp.File("link.ini");
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  ReplaceFileBytes(link, "three");
+  EXPECT_EQ(ReadFileBytes(file), "three");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  EXPECT_THROW(ReplaceFileBytes(tmp.File("no/dir/f"), "x"), EFCreateError);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) entries += e.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 2);  // no file left behind
 }
 
 TEST(SysUtilsProcess, ProgramAndClock) {
