@@ -125,8 +125,8 @@ int64_t Variant::AsInteger() const {
       if (TryStrToInt64(Trim(s), i)) return i;
       return RoundedInteger(AsFloat(), "String");
     }
-    case TVarType::varDouble: return RoundedInteger(AsFloat(), "Double");
-    default: return static_cast<int64_t>(std::nearbyint(AsFloat()));
+    case TVarType::varDate: return RoundedInteger(AsFloat(), "Date");
+    default: return RoundedInteger(AsFloat(), "Double");
   }
 }
 

@@ -244,7 +244,7 @@ TEST(Variante, OnlyNumbersThatFitBecomeIntegers) {
   EXPECT_EQ(Variant("-.5").AsFloat(), -0.5);
   EXPECT_EQ(Variant("9007199254740992,0").AsInteger(), 9007199254740992);
   for (const Variant& v : {Variant("1e30"), Variant(1e30), Variant(-1e19), Variant(9223372036854775808.0),
-                           Variant(std::nan("")), Variant(HUGE_VAL)})
+                           Variant(std::nan("")), Variant(HUGE_VAL), Variant::FromDateTime(1e300)})
     EXPECT_THROW(v.AsInteger(), EVariantError) << v.AsString();
   EXPECT_EQ(Variant(-9223372036854775808.0).AsInteger(), INT64_MIN);
 }
