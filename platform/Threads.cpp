@@ -43,7 +43,17 @@ void Synchronize(const std::function<void()>& work) {
   if (gDispatcher) {
     const auto dispatcher = gDispatcher;
     lock.unlock();
-    dispatcher(work);
+    // The work's exception is carried here whatever the dispatcher does with
+    // one (an exception leaving a Qt event ends the program).
+    std::exception_ptr error;
+    dispatcher([&] {
+      try {
+        work();
+      } catch (...) {
+        error = std::current_exception();
+      }
+    });
+    if (error) std::rethrow_exception(error);
     return;
   }
   Job job{&work, false, nullptr};

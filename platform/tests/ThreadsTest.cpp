@@ -80,4 +80,20 @@ TEST(Threads, AnInstalledDispatcherCarriesTheWork) {
   EXPECT_EQ(value, 7);
 }
 
+TEST(Threads, ExceptionsReachTheCallingThreadThroughADispatcher) {
+  SetSynchronizeDispatcher([](const std::function<void()>& work) {
+    std::thread(work).join();  // an exception leaving it would end the program, as one leaving a Qt event
+  });
+  std::string caught;
+  std::thread([&] {
+    try {
+      Synchronize([] { throw Exception("falhou"); });
+    } catch (const Exception& e) {
+      caught = e.Message();
+    }
+  }).join();
+  SetSynchronizeDispatcher(nullptr);
+  EXPECT_EQ(caught, "falhou");
+}
+
 }  // namespace
