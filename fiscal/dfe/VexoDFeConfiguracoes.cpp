@@ -1,7 +1,5 @@
 #include "fiscal/dfe/VexoDFeConfiguracoes.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "fiscal/base/VexoUtil.h"
@@ -673,8 +671,7 @@ void TConfiguracoes::GravarIni(const std::string& ArquivoINI) {
   GravarIni(ini);
   TStringList linhas;
   ini.GetStrings(linhas);
-  // The file holds passwords: owner-only before anything is written.
-  if (FileExists(ArquivoINI)) chmod(ArquivoINI.c_str(), 0600);
+  // The file holds passwords: owner-only, an existing file too.
   WriteFileBytes(ArquivoINI, linhas.Text(), 0600);
 }
 
