@@ -80,19 +80,19 @@ void AddExtension(X509* cert, X509V3_CTX* context, int nid, const std::string& v
   Check(X509_add_ext(cert, extension.get(), -1) == 1, "X509_add_ext");
 }
 
-std::string AltNames(const CertificateSpec& spec) {
+std::string AltNames(const CertificateRequest& request) {
   std::string names;
   auto add = [&names](const std::string& entry) { names += (names.empty() ? "" : ",") + entry; };
-  for (const std::string& dns : spec.DnsNames) add("DNS:" + dns);
-  for (const std::string& ip : spec.IpAddresses) add("IP:" + ip);
-  if (!spec.Cnpj.empty()) add("otherName:2.16.76.1.3.3;OCTETSTRING:" + spec.Cnpj);
+  for (const std::string& dns : request.DnsNames) add("DNS:" + dns);
+  for (const std::string& ip : request.IpAddresses) add("IP:" + ip);
+  if (!request.Cnpj.empty()) add("otherName:2.16.76.1.3.3;OCTETSTRING:" + request.Cnpj);
   return names;
 }
 
 }  // namespace
 
-TestCertificate MakeCertificate(const CertificateSpec& spec, const TestCertificate* issuer) {
-  Key key(spec.Key == CertificateSpec::KeyKind::Rsa2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
+TestCertificate MakeCertificate(const CertificateRequest& request, const TestCertificate* issuer) {
+  Key key(request.Key == CertificateRequest::KeyKind::Rsa2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
   Check(key != nullptr, "key generation");
   Cert cert(X509_new());
   Check(cert != nullptr && X509_set_version(cert.get(), X509_VERSION_3) == 1, "X509_new");
@@ -101,12 +101,12 @@ TestCertificate MakeCertificate(const CertificateSpec& spec, const TestCertifica
   Check(serial && BN_rand(serial.get(), 63, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY) == 1 &&
             BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get())) != nullptr,
         "serial number");
-  Check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -86400L * spec.DaysBefore) != nullptr &&
-            X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400L * spec.DaysAfter) != nullptr,
+  Check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -86400L * request.DaysBefore) != nullptr &&
+            X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400L * request.DaysAfter) != nullptr,
         "validity");
 
   X509_NAME* subject = X509_get_subject_name(cert.get());
-  for (const auto& [field, value] : spec.Subject)
+  for (const auto& [field, value] : request.Subject)
     Check(X509_NAME_add_entry_by_txt(subject, field.c_str(), MBSTRING_UTF8,
                                      reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0) == 1,
           "subject field");
@@ -121,7 +121,7 @@ TestCertificate MakeCertificate(const CertificateSpec& spec, const TestCertifica
   X509V3_set_ctx(&context, signer, cert.get(), nullptr, nullptr, 0);
   AddExtension(cert.get(), &context, NID_subject_key_identifier, "hash");
   if (issuer) AddExtension(cert.get(), &context, NID_authority_key_identifier, "keyid:always");
-  if (spec.IsCA) {
+  if (request.IsCA) {
     AddExtension(cert.get(), &context, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert.get(), &context, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
@@ -129,7 +129,7 @@ TestCertificate MakeCertificate(const CertificateSpec& spec, const TestCertifica
     AddExtension(cert.get(), &context, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
     AddExtension(cert.get(), &context, NID_ext_key_usage, "serverAuth,clientAuth,emailProtection");
   }
-  if (std::string names = AltNames(spec); !names.empty())
+  if (std::string names = AltNames(request); !names.empty())
     AddExtension(cert.get(), &context, NID_subject_alt_name, names);
   Check(X509_sign(cert.get(), issuer ? issuerKey.get() : key.get(), EVP_sha256()) > 0, "X509_sign");
 
@@ -166,34 +166,34 @@ namespace {
 
 using Subject = std::vector<std::pair<std::string, std::string>>;
 
-CertificateSpec Authority(Subject subject) {
-  CertificateSpec spec;
-  spec.Key = CertificateSpec::KeyKind::EcP256;
-  spec.Subject = std::move(subject);
-  spec.IsCA = true;
-  return spec;
+CertificateRequest Authority(Subject subject) {
+  CertificateRequest request;
+  request.Key = CertificateRequest::KeyKind::EcP256;
+  request.Subject = std::move(subject);
+  request.IsCA = true;
+  return request;
 }
 
-CertificateSpec Loopback(Subject subject, CertificateSpec::KeyKind key) {
-  CertificateSpec spec;
-  spec.Key = key;
-  spec.Subject = std::move(subject);
-  spec.DnsNames = {"localhost"};
-  spec.IpAddresses = {"127.0.0.1"};
-  return spec;
+CertificateRequest Loopback(Subject subject, CertificateRequest::KeyKind key) {
+  CertificateRequest request;
+  request.Key = key;
+  request.Subject = std::move(subject);
+  request.DnsNames = {"localhost"};
+  request.IpAddresses = {"127.0.0.1"};
+  return request;
 }
 
-CertificateSpec ECnpj() {
-  CertificateSpec spec;
-  spec.Subject = {{"C", "BR"},
+CertificateRequest ECnpj() {
+  CertificateRequest request;
+  request.Subject = {{"C", "BR"},
                   {"O", "ICP-Brasil"},
                   {"ST", "SP"},
                   {"L", "SAO PAULO"},
                   {"OU", "Secretaria da Receita Federal do Brasil - RFB"},
                   {"OU", "RFB e-CNPJ A1"},
                   {"CN", std::string(TestCertificates::kShopName) + ":" + TestCertificates::kShopCnpj}};
-  spec.Cnpj = TestCertificates::kShopCnpj;
-  return spec;
+  request.Cnpj = TestCertificates::kShopCnpj;
+  return request;
 }
 
 }  // namespace
@@ -203,11 +203,11 @@ const TestCertificates& TestCertificates::Get() {
     TestCertificates set;
     set.CA = MakeCertificate(Authority({{"C", "BR"}, {"O", "Quorsys"}, {"CN", "Quorsys Test CA"}}));
     set.Server = MakeCertificate(
-        Loopback({{"C", "BR"}, {"O", "Quorsys"}, {"CN", "localhost"}}, CertificateSpec::KeyKind::EcP256), &set.CA);
+        Loopback({{"C", "BR"}, {"O", "Quorsys"}, {"CN", "localhost"}}, CertificateRequest::KeyKind::EcP256), &set.CA);
     set.Shop = MakeCertificate(ECnpj(), &set.CA);
     set.OtherCA = MakeCertificate(Authority({{"C", "BR"}, {"O", "Unknown"}, {"CN", "Quorsys Unknown CA"}}));
     set.Unknown = MakeCertificate(
-        Loopback({{"C", "BR"}, {"O", "Unknown"}, {"CN", "localhost"}}, CertificateSpec::KeyKind::Rsa2048), &set.OtherCA);
+        Loopback({{"C", "BR"}, {"O", "Unknown"}, {"CN", "localhost"}}, CertificateRequest::KeyKind::Rsa2048), &set.OtherCA);
     return set;
   }();
   return made;

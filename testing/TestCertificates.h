@@ -24,7 +24,7 @@ struct TestCertificate {
   std::string Pkcs12(const std::string& password) const;
 };
 
-struct CertificateSpec {
+struct CertificateRequest {
   // RSA for what signs documents (the shop's certificate); elliptic-curve
   // keys are made in a fraction of the time and do for CAs and TLS servers.
   enum class KeyKind { Rsa2048, EcP256 };
@@ -44,7 +44,7 @@ struct CertificateSpec {
 
 // A new certificate signed with SHA-256 by `issuer`, or self-signed when
 // `issuer` is null. An RSA key takes up to a few hundred milliseconds.
-TestCertificate MakeCertificate(const CertificateSpec& spec, const TestCertificate* issuer = nullptr);
+TestCertificate MakeCertificate(const CertificateRequest& request, const TestCertificate* issuer = nullptr);
 
 // The shared set, made once per process on first use.
 struct TestCertificates {

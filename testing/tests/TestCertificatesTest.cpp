@@ -89,11 +89,11 @@ TEST(TestCertificates, Pkcs12ComSenha) {
 
 TEST(TestCertificates, CertificadoVencido) {
   const TestCertificates& c = TestCertificates::Get();
-  fake::CertificateSpec spec;
-  spec.Subject = {{"CN", "VENCIDA LTDA:11222333000181"}};
-  spec.DaysBefore = 30;
-  spec.DaysAfter = -1;
-  TestCertificate vencido = fake::MakeCertificate(spec, &c.CA);
+  fake::CertificateRequest request;
+  request.Subject = {{"CN", "VENCIDA LTDA:11222333000181"}};
+  request.DaysBefore = 30;
+  request.DaysAfter = -1;
+  TestCertificate vencido = fake::MakeCertificate(request, &c.CA);
   EXPECT_NE(Verificar(vencido, c.CA, "sslclient").find("expired"), std::string::npos);
   EXPECT_NE(vencido.SerialHex, c.Shop.SerialHex);
 }

@@ -300,7 +300,7 @@ TEST_F(WebServiceFixture, ArquivosSalvos) {
 }
 
 TEST_F(WebServiceFixture, CertificadoVencidoNaoEnvia) {
-  fake::CertificateSpec vencido;
+  fake::CertificateRequest vencido;
   vencido.Subject = {{"C", "BR"}, {"CN", "LOJA VENCIDA:12345678000195"}};
   vencido.DaysBefore = 400;
   vencido.DaysAfter = -2;
@@ -524,12 +524,12 @@ TEST_P(SefazHTTPS, RespostaVaziaEErroProprio) {
 // A client certificate issued by an intermediate authority goes with the
 // intermediate found in the CA bundle: the authority knows only the root.
 TEST_P(SefazHTTPS, CadeiaDoCertificadoDoClientePeloArquivoDeCAs) {
-  fake::CertificateSpec intermediaria;
-  intermediaria.Key = fake::CertificateSpec::KeyKind::EcP256;
+  fake::CertificateRequest intermediaria;
+  intermediaria.Key = fake::CertificateRequest::KeyKind::EcP256;
   intermediaria.Subject = {{"C", "BR"}, {"O", "Quorsys"}, {"CN", "Quorsys AC Intermediaria"}};
   intermediaria.IsCA = true;
   const fake::TestCertificate ac = fake::MakeCertificate(intermediaria, &TestCertificates::Get().CA);
-  fake::CertificateSpec loja;
+  fake::CertificateRequest loja;
   loja.Subject = {{"C", "BR"}, {"O", "ICP-Brasil"}, {"CN", "OUTRA LOJA LTDA:11222333000181"}};
   loja.Cnpj = "11222333000181";
   const fake::TestCertificate cert = fake::MakeCertificate(loja, &ac);
