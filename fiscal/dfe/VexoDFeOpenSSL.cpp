@@ -177,6 +177,14 @@ X509Ptr LerCertificadoX509(std::string_view Dados) {
   return cert;
 }
 
+X509Ptr LerCertificadoX509Base64(const std::string& DadosBase64) {
+  try {
+    return LerCertificadoX509(DecodeBase64(DadosBase64));
+  } catch (const EConvertError&) {
+    return nullptr;
+  }
+}
+
 // ============================================================ PKCS#12
 namespace {
 // A PFX without a password carries a MAC over an absent password or over an
@@ -366,13 +374,7 @@ void TDFeOpenSSL::DescarregarCertificado() {
 
 bool TDFeOpenSSL::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
   DescarregarCertificado();
-  AnsiString der;
-  try {
-    der = DecodeBase64(DadosX509Base64);
-  } catch (const EConvertError&) {
-    return false;
-  }
-  FCert = LerCertificadoX509(der);
+  FCert = LerCertificadoX509Base64(DadosX509Base64);
   if (!FCert) return false;
   GetCertInfo(FpDadosCertificado, FCert.get());
   FpDadosCertificado.Tipo = tpcA1;

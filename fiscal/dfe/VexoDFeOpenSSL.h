@@ -53,6 +53,8 @@ std::string GetTaxIDFromExtensions(const X509* cert);
 void GetCertInfo(TDadosCertificado& ADados, const X509* cert);
 // A certificate in PEM or DER; null when the bytes hold none.
 X509Ptr LerCertificadoX509(std::string_view Dados);
+// The same from Base64 text; null also when the text is not Base64.
+X509Ptr LerCertificadoX509Base64(const std::string& DadosBase64);
 
 // ============================================================ PKCS#12
 enum class TLeituraPFX { Ok, NaoEhPFX, SenhaErrada, FalhaLeitura, SemChavePrivada };

@@ -418,13 +418,7 @@ void TDFeWinCrypt::LerCertificadosStore() {
 
 bool TDFeWinCrypt::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
   DescarregarCertificado();
-  AnsiString der;
-  try {
-    der = DecodeBase64(DadosX509Base64);
-  } catch (const EConvertError&) {
-    return false;
-  }
-  FCert = LerCertificadoX509(der);
+  FCert = LerCertificadoX509Base64(DadosX509Base64);
   if (!FCert) return false;
   GetCertContextInfo(FpDadosCertificado, false);
   return !FpDadosCertificado.SubjectName().empty();

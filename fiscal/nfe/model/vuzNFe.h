@@ -155,7 +155,9 @@ public:
 };
 
 // ============================================================ parties
-class TenderEmit {
+// The address fields of the issuer, the recipient and the pick-up and
+// delivery places.
+class TEndereco {
 public:
   std::string xLgr;
   std::string nro;
@@ -165,10 +167,14 @@ public:
   std::string xMun;
   std::string UF;
   int CEP = 0;
-  int cPais = 0;      // TNFe sets 1058
-  std::string xPais;  // TNFe sets "BRASIL"
+  // TNFe sets the issuer's and the recipient's to 1058, "BRASIL".
+  int cPais = 0;
+  std::string xPais;
   std::string fone;
+};
 
+class TenderEmit : public TEndereco {
+public:
   void Assign(const TenderEmit& Source) { *this = Source; }
 };
 
@@ -204,20 +210,8 @@ public:
   void Assign(const TAvulsa& Source) { *this = Source; }
 };
 
-class TenderDest {
+class TenderDest : public TEndereco {
 public:
-  std::string xLgr;
-  std::string nro;
-  std::string xCpl;
-  std::string xBairro;
-  int cMun = 0;
-  std::string xMun;
-  std::string UF;
-  int CEP = 0;
-  int cPais = 0;      // TNFe sets 1058
-  std::string xPais;  // TNFe sets "BRASIL"
-  std::string fone;
-
   void Assign(const TenderDest& Source) { *this = Source; }
 };
 
@@ -236,46 +230,22 @@ public:
   void Assign(const TDest& Source) { *this = Source; }
 };
 
-// Pick-up (TRetirada) and delivery (TEntrega) places.
-class TRetirada {
+// A pick-up (TRetirada) or delivery (TEntrega) place.
+class TLocal : public TEndereco {
 public:
   std::string CNPJCPF;
   std::string xNome;
-  std::string xLgr;
-  std::string nro;
-  std::string xCpl;
-  std::string xBairro;
-  int cMun = 0;
-  std::string xMun;
-  std::string UF;
-  int CEP = 0;
-  int cPais = 0;
-  std::string xPais;
-  std::string fone;
   std::string Email;  // tag email
   std::string IE;
+};
 
+class TRetirada : public TLocal {
+public:
   void Assign(const TRetirada& Source) { *this = Source; }
 };
 
-class TEntrega {
+class TEntrega : public TLocal {
 public:
-  std::string CNPJCPF;
-  std::string xNome;
-  std::string xLgr;
-  std::string nro;
-  std::string xCpl;
-  std::string xBairro;
-  int cMun = 0;
-  std::string xMun;
-  std::string UF;
-  int CEP = 0;
-  int cPais = 0;
-  std::string xPais;
-  std::string fone;
-  std::string Email;  // tag email
-  std::string IE;
-
   void Assign(const TEntrega& Source) { *this = Source; }
 };
 

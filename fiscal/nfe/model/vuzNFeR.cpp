@@ -156,8 +156,7 @@ void TNFeR::LerNFref() {
 
 namespace {
 
-// The address fields emit and dest share; a missing country is Brazil.
-template <class TEndereco>
+// An issuer's or recipient's address without a country is in Brazil.
 void CompletarPais(TEndereco& Endereco) {
   if (Endereco.cPais == 0) Endereco.cPais = 1058;
   if (Endereco.xPais.empty()) Endereco.xPais = "BRASIL";
@@ -178,19 +177,8 @@ void TNFeR::LerEmit() {
   emit.CRT = Codigo(StrToCRT, "CRT");
 
   if (Leitor.rExtrai(2, "enderEmit").empty()) return;
-  TenderEmit& ender = emit.EnderEmit;
-  ender.xLgr = Texto("xLgr");
-  ender.nro = Texto("nro");
-  ender.xCpl = Texto("xCpl");
-  ender.xBairro = Texto("xBairro");
-  ender.cMun = Inteiro("cMun");
-  ender.xMun = Texto("xMun");
-  ender.UF = Texto("UF");
-  ender.CEP = Inteiro("CEP");
-  ender.cPais = Inteiro("cPais");
-  ender.xPais = Texto("xPais");
-  ender.fone = Texto("fone");
-  CompletarPais(ender);
+  LerEndereco(emit.EnderEmit);
+  CompletarPais(emit.EnderEmit);
 }
 
 void TNFeR::LerAvulsa() {
@@ -226,37 +214,29 @@ void TNFeR::LerDest() {
   dest.Email = Texto("email");
 
   if (Leitor.rExtrai(2, "enderDest").empty()) return;
-  TenderDest& ender = dest.EnderDest;
-  ender.xLgr = Texto("xLgr");
-  ender.nro = Texto("nro");
-  ender.xCpl = Texto("xCpl");
-  ender.xBairro = Texto("xBairro");
-  ender.cMun = Inteiro("cMun");
-  ender.xMun = Texto("xMun");
-  ender.UF = Texto("UF");
-  ender.CEP = Inteiro("CEP");
-  ender.cPais = Inteiro("cPais");
-  ender.xPais = Texto("xPais");  // as written: a recipient abroad keeps its country
-  ender.fone = Texto("fone");
-  CompletarPais(ender);
+  LerEndereco(dest.EnderDest);  // as written: a recipient abroad keeps its country
+  CompletarPais(dest.EnderDest);
 }
 
-// The fields retirada and entrega share; no country is assumed.
-template <class TLocal>
+void TNFeR::LerEndereco(TEndereco& Endereco) {
+  Endereco.xLgr = Texto("xLgr");
+  Endereco.nro = Texto("nro");
+  Endereco.xCpl = Texto("xCpl");
+  Endereco.xBairro = Texto("xBairro");
+  Endereco.cMun = Inteiro("cMun");
+  Endereco.xMun = Texto("xMun");
+  Endereco.UF = Texto("UF");
+  Endereco.CEP = Inteiro("CEP");
+  Endereco.cPais = Inteiro("cPais");
+  Endereco.xPais = Texto("xPais");
+  Endereco.fone = Texto("fone");
+}
+
+// Retirada and entrega: no country is assumed.
 void TNFeR::LerLocal(TLocal& Local) {
   Local.CNPJCPF = Leitor.rCampoCNPJCPF();
   Local.xNome = Texto("xNome");
-  Local.xLgr = Texto("xLgr");
-  Local.nro = Texto("nro");
-  Local.xCpl = Texto("xCpl");
-  Local.xBairro = Texto("xBairro");
-  Local.cMun = Inteiro("cMun");
-  Local.xMun = Texto("xMun");
-  Local.UF = Texto("UF");
-  Local.CEP = Inteiro("CEP");
-  Local.cPais = Inteiro("cPais");
-  Local.xPais = Texto("xPais");
-  Local.fone = Texto("fone");
+  LerEndereco(Local);
   Local.Email = Texto("email");
   Local.IE = Texto("IE");
 }

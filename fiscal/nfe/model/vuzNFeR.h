@@ -48,8 +48,8 @@ private:
   void LerDest();
   void LerRetirada();
   void LerEntrega();
-  template <class TLocal>
-  void LerLocal(TLocal& Local);  // the fields retirada and entrega share
+  void LerEndereco(TEndereco& Endereco);
+  void LerLocal(TLocal& Local);  // retirada and entrega
   void LerautXML();
 
   // ---------------------------------------------------- items (vuzNFeRItens.cpp)

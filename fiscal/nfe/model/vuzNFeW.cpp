@@ -462,7 +462,6 @@ void TNFeW::GerarDestEnderDest(std::string& UF) {
   Gerador.wGrupo("/enderDest");
 }
 
-template <class TLocal>
 void TNFeW::GerarLocal(const std::string& TAG, const std::string& L, const TLocal& Local, const std::string& xUF,
                        const std::string& xMun, int cMun) {
   Gerador.wGrupo(TAG, L + "01");

@@ -84,7 +84,6 @@ private:
   void GerarRetirada();
   void GerarEntrega();
   // The rows retirada and entrega share; L is their ID letter ("F", "G").
-  template <class TLocal>
   void GerarLocal(const std::string& TAG, const std::string& L, const TLocal& Local, const std::string& xUF,
                   const std::string& xMun, int cMun);
   void GerarautXML();
