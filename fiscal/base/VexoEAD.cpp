@@ -186,15 +186,17 @@ AnsiString Saida(const AnsiString& ABytes, TVexoEADDgstOutput AOutputType) {
   }
 }
 
-// The digest of the stream, or with a private key its signature.
-AnsiString DigestOrSign(const TVexoEAD& AEAD, std::istream& AStream, TVexoEADDgst Digest, bool Assinar) {
+// The digest of the first ASize bytes of the stream, or with a private key
+// their signature; AErro is raised when the library fails.
+AnsiString DigestOrSign(const TVexoEAD& AEAD, std::istream& AStream, int64_t ASize, TVexoEADDgst Digest, bool Assinar,
+                        const char* AErro) {
   Md md = FetchDigest(Digest);
   PKey key = Assinar ? PrivateKey(AEAD) : PKey();
   MdCtx context(EVP_MD_CTX_new());
   bool ok = context && (Assinar ? EVP_DigestSignInit_ex(context.get(), nullptr, EVP_MD_get0_name(md.get()), Library(),
                                                         nullptr, key.get(), nullptr) == 1
                                 : EVP_DigestInit_ex2(context.get(), md.get(), nullptr) == 1);
-  ReadBlocks(AEAD, AStream, StreamSize(AStream), [&](const AnsiString& block) {
+  ReadBlocks(AEAD, AStream, ASize, [&](const AnsiString& block) {
     ok = ok && (Assinar ? EVP_DigestSignUpdate(context.get(), block.data(), block.size())
                         : EVP_DigestUpdate(context.get(), block.data(), block.size())) == 1;
   });
@@ -211,7 +213,7 @@ AnsiString DigestOrSign(const TVexoEAD& AEAD, std::istream& AStream, TVexoEADDgs
     ok = ok && EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(result.data()), &size) == 1;
     result.resize(size);
   }
-  if (!ok) Raise(Assinar ? "Erro ao calcular a Assinatura" : "Erro ao calcular o Hash");
+  if (!ok) Raise(AErro);
   return result;
 }
 
@@ -317,7 +319,8 @@ AnsiString TVexoEAD::CalcularHash(const TStringList& AStringList, TVexoEADDgst D
 }
 
 AnsiString TVexoEAD::CalcularHash(std::istream& AStream, TVexoEADDgst Digest, TVexoEADDgstOutput OutputType) {
-  return Saida(DigestOrSign(*this, AStream, Digest, false), OutputType);
+  return Saida(DigestOrSign(*this, AStream, StreamSize(AStream), Digest, false, "Erro ao calcular o Hash"),
+               OutputType);
 }
 
 std::string TVexoEAD::MD5FromFile(const std::string& APathArquivo) {
@@ -345,7 +348,8 @@ AnsiString TVexoEAD::CalcularAssinatura(const TStringList& AStringList, TVexoEAD
 }
 
 AnsiString TVexoEAD::CalcularAssinatura(std::istream& AStream, TVexoEADDgst Digest, TVexoEADDgstOutput OutputType) {
-  return Saida(DigestOrSign(*this, AStream, Digest, true), OutputType);
+  return Saida(DigestOrSign(*this, AStream, StreamSize(AStream), Digest, true, "Erro ao calcular a Assinatura"),
+               OutputType);
 }
 
 bool TVexoEAD::VerificarAssinatura(std::string_view AString, const AnsiString& Assinatura, TVexoEADDgst Digest) {
@@ -448,18 +452,8 @@ bool TVexoEAD::VerificarEAD(std::istream& AStream, const std::string& AEAD) {
   AnsiString signature;
   if (!TryHexToAscii(ead, signature) || signature.size() != 128) Raise("EAD deve conter 256 caracteres");
   PKey key = PublicKey(*this);
-
-  Md md5 = FetchDigest(dgstMD5);
-  MdCtx context(EVP_MD_CTX_new());
-  bool ok = context && EVP_DigestInit_ex2(context.get(), md5.get(), nullptr) == 1;
-  ReadBlocks(*this, AStream, size, [&](const AnsiString& block) {
-    ok = ok && EVP_DigestUpdate(context.get(), block.data(), block.size()) == 1;
-  });
-  AnsiString digest(EVP_MAX_MD_SIZE, '\0');
-  unsigned int digestSize = 0;
-  ok = ok && EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()), &digestSize) == 1;
-  digest.resize(ok ? digestSize : 0);
-  if (digest.size() != 16) Raise("Erro ao calcular MD5 do arquivo sem EAD");
+  const AnsiString digest =
+      DigestOrSign(*this, AStream, size, dgstMD5, false, "Erro ao calcular MD5 do arquivo sem EAD");
 
   if (Md5SignatureMatches(key.get(), signature, digest)) return true;
   if (RawPublicDecrypt(key.get(), signature).find(digest) != AnsiString::npos) return true;
