@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "fiscal/base/StreamUtils.h"
+#include "fiscal/base/VexoUtil.h"
 
 namespace {
 
@@ -87,16 +88,16 @@ uint32_t Adler32Of(uint32_t checksum, std::string_view data) {
       ::adler32(checksum, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-AnsiString LittleEndian32(uint32_t value) {
-  AnsiString out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
 uint32_t ReadLittleEndian32(std::string_view bytes) {
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[i]);
   return value;
+}
+
+// Deflated data appended at the end of the output.
+void AppendDeflated(std::ostream& outStream, std::string_view data, TCompressionLevel level, int windowBits) {
+  outStream.seekp(0, std::ios::end);
+  WriteStreamBytes(outStream, Deflate(data, level, windowBits));
 }
 
 uint8_t Byte(const AnsiString& bytes, size_t i) { return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0; }
@@ -141,9 +142,7 @@ uint32_t adler32(uint32_t checksum, std::istream* stream, int64_t size) {
 
 void RawDeflateCompress(std::istream& inStream, std::ostream& outStream, TCompressionLevel level) {
   bool outputEmpty = StreamSize(outStream) == 0;
-  AnsiString data = StreamToBytes(inStream);
-  outStream.seekp(0, std::ios::end);
-  WriteStreamBytes(outStream, Deflate(data, level, outputEmpty ? ZLibWindowBits : RawWindowBits));
+  AppendDeflated(outStream, StreamToBytes(inStream), level, outputEmpty ? ZLibWindowBits : RawWindowBits);
 }
 
 void RawDeflateDeCompress(std::istream& inStream, std::ostream& outStream) {
@@ -156,20 +155,22 @@ void zipStream(std::istream& inStream, std::ostream& outStream, TCompressionLeve
   StreamSeek(outStream, 0);
   switch (streamType) {
     case zsGZip: {
+      const AnsiString data = StreamToBytes(inStream);
       char extraFlags = level == clFastest ? 4 : level == clMax ? 2 : 0;
       WriteStreamBytes(outStream, AnsiString("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8) + extraFlags + '\xFF');
-      RawDeflateCompress(inStream, outStream, level);
+      AppendDeflated(outStream, data, level, RawWindowBits);
+      WriteStreamBytes(outStream, IntToLEStr(Crc32Of(data), 4) + IntToLEStr(static_cast<uint32_t>(data.size()), 4));
       StreamSeek(inStream, 0);
-      WriteStreamBytes(outStream, LittleEndian32(crc32(inStream, 0)));
-      WriteStreamBytes(outStream, LittleEndian32(static_cast<uint32_t>(StreamSize(inStream))));
       break;
     }
-    case zsZLib:
+    case zsZLib: {
+      const AnsiString data = StreamToBytes(inStream);
       WriteStreamBytes(outStream, "\x78\x9C");
-      RawDeflateCompress(inStream, outStream, level);
+      AppendDeflated(outStream, data, level, RawWindowBits);
+      WriteStreamBytes(outStream, IntToBEStr(Adler32Of(1, data), 4));
       StreamSeek(inStream, 0);
-      WriteStreamBytes(outStream, LittleEndian32(SwapEndian(adler32(1, &inStream))));
       break;
+    }
     default:
       RawDeflateCompress(inStream, outStream, level);
   }
