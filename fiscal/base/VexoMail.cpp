@@ -125,17 +125,10 @@ std::string MimeType(const std::string& AFileName) {
 }
 
 std::string RfcDate(TDateTime ALocal) {
-  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  int year, month, day, hour, minute, second, msec;
-  DecodeDateTime(ALocal, year, month, day, hour, minute, second, msec);
+  static const TFormatSettings english = TFormatSettings::Invariant();
   const int offset = -LocalTimeBiasMinutes(ALocal);
-  char text[64];
-  snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d", days[DayOfWeek(ALocal) - 1], day,
-           months[month - 1], year, hour, minute, second, offset < 0 ? '-' : '+', std::abs(offset) / 60,
-           std::abs(offset) % 60);
-  return text;
+  return FormatDateTime("ddd, d mmm yyyy hh:nn:ss ", ALocal, english) + (offset < 0 ? "-" : "+") +
+         IntToStrZero(std::abs(offset) / 60, 2) + IntToStrZero(std::abs(offset) % 60, 2);
 }
 
 // A MIME entity: a leaf with its encoded body, or a multipart with children.
