@@ -173,11 +173,7 @@ TDateTime TVexoInformacao::GetAsTimeStamp() const {
                         Campo(digitos, 6, 2), Campo(digitos, 8, 2));
 }
 
-TDateTime TVexoInformacao::GetAsTimeStampSQL() const {
-  std::string digitos = OnlyNumber(Trim(Info));
-  return DataHoraOuZero(Campo(digitos, 0, 4), Campo(digitos, 4, 2), Campo(digitos, 6, 2), Campo(digitos, 8, 2),
-                        Campo(digitos, 10, 2), Campo(digitos, 12, 2));
-}
+TDateTime TVexoInformacao::GetAsTimeStampSQL() const { return StoD(OnlyNumber(Trim(Info))); }
 
 void TVexoInformacao::SetAsString(const std::string& AValue) {
   Info = AValue;
