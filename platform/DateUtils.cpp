@@ -568,11 +568,7 @@ bool TryStrToDateTime(std::string_view s, TDateTime& dt, const TFormatSettings& 
     sc.SkipBlanks();
     if (!ScanTime(sc, fs, t) || !sc.AtEnd()) return false;
   }
-  int h, m, sec, ms;
-  DecodeTime(t, h, m, sec, ms);
-  int y, mo, day;
-  DecodeDate(d, y, mo, day);
-  dt = EncodeDateTime(y, mo, day, h, m, sec, ms);
+  dt = Join(Split(d).day, Split(t).ms);
   return true;
 }
 
