@@ -20,6 +20,21 @@ T LerEnumeracao(const TCustomIniFile& AIni, std::string_view Sessao, std::string
   return valor >= 0 && valor <= static_cast<int>(Maximo) ? static_cast<T>(valor) : Atual;
 }
 
+// The back-ends each SSLLib stands for; any other combination is libCustom.
+struct TLinhaSSLLib {
+  TSSLLib Lib;
+  TSSLCryptLib Crypt;
+  TSSLHttpLib Http;
+  TSSLXmlSignLib XmlSign;
+};
+constexpr TLinhaSSLLib CLinhasSSLLib[] = {
+    {libNone, cryNone, httpNone, xsNone},
+    {libOpenSSL, cryOpenSSL, httpOpenSSL, xsLibXml2},
+    {libCapicom, cryCapicom, httpWinINet, xsMsXmlCapicom},
+    {libCapicomDelphiSoap, cryCapicom, httpIndy, xsMsXmlCapicom},
+    {libWinCrypt, cryWinCrypt, httpWinHttp, xsLibXml2},
+};
+
 // Passwords of the INI form: Base64 of the scrambling with the key (none
 // scrambles nothing), as existing files hold them.
 std::string SenhaParaIni(const AnsiString& Senha, const AnsiString& Chave) {
@@ -50,22 +65,9 @@ TGeralConf::TGeralConf(TConfiguracoes& AConfiguracoes)
     : TVexoComponent(&AConfiguracoes), fpConfiguracoes(AConfiguracoes) {}
 
 void TGeralConf::SetSSLLib(TSSLLib AValue) {
-  struct TLinha {
-    TSSLLib Lib;
-    TSSLCryptLib Crypt;
-    TSSLHttpLib Http;
-    TSSLXmlSignLib XmlSign;
-  };
-  static constexpr TLinha Tabela[] = {
-      {libNone, cryNone, httpNone, xsNone},
-      {libOpenSSL, cryOpenSSL, httpOpenSSL, xsLibXml2},
-      {libCapicom, cryCapicom, httpWinINet, xsMsXmlCapicom},
-      {libCapicomDelphiSoap, cryCapicom, httpIndy, xsMsXmlCapicom},
-      {libWinCrypt, cryWinCrypt, httpWinHttp, xsLibXml2},
-  };
   FCalcSSLLib = false;
   try {
-    for (const TLinha& linha : Tabela) {
+    for (const TLinhaSSLLib& linha : CLinhasSSLLib) {
       if (linha.Lib != AValue) continue;
       SetSSLCryptLib(linha.Crypt);
       SetSSLHttpLib(linha.Http);
@@ -81,18 +83,10 @@ void TGeralConf::SetSSLLib(TSSLLib AValue) {
 
 void TGeralConf::CalcularSSLLib() {
   if (!FCalcSSLLib) return;
-  if (FSSLCryptLib == cryNone && FSSLHttpLib == httpNone && FSSLXmlSignLib == xsNone)
-    FSSLLib = libNone;
-  else if (FSSLCryptLib == cryOpenSSL && FSSLHttpLib == httpOpenSSL && FSSLXmlSignLib == xsLibXml2)
-    FSSLLib = libOpenSSL;
-  else if (FSSLCryptLib == cryCapicom && FSSLHttpLib == httpWinINet && FSSLXmlSignLib == xsMsXmlCapicom)
-    FSSLLib = libCapicom;
-  else if (FSSLCryptLib == cryCapicom && FSSLHttpLib == httpIndy && FSSLXmlSignLib == xsMsXmlCapicom)
-    FSSLLib = libCapicomDelphiSoap;
-  else if (FSSLCryptLib == cryWinCrypt && FSSLHttpLib == httpWinHttp && FSSLXmlSignLib == xsLibXml2)
-    FSSLLib = libWinCrypt;
-  else
-    FSSLLib = libCustom;
+  FSSLLib = libCustom;
+  for (const TLinhaSSLLib& linha : CLinhasSSLLib)
+    if (linha.Crypt == FSSLCryptLib && linha.Http == FSSLHttpLib && linha.XmlSign == FSSLXmlSignLib)
+      FSSLLib = linha.Lib;
 }
 
 void TGeralConf::SetSSLCryptLib(TSSLCryptLib AValue) {
