@@ -1,6 +1,7 @@
 #include "fiscal/dfe/VexoDFeConfiguracoes.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
@@ -51,6 +52,20 @@ AnsiString DeBase64(const std::string& Valor) {
 }
 
 AnsiString SenhaDoIni(const std::string& Valor, const AnsiString& Chave) { return StrCrypt(DeBase64(Valor), Chave); }
+
+// A setting shared with the owner's facade: kept here and, when it changes,
+// pushed into the facade (one of its members, or its setter).
+template <class T, class DoFacade>
+void Propagar(const TConfiguracoes& AConfiguracoes, T& Campo, const T& Valor, DoFacade Destino) {
+  if (Valor == Campo) return;
+  Campo = Valor;
+  TDFeSSL* ssl = AConfiguracoes.SSL();
+  if (ssl == nullptr) return;
+  if constexpr (std::is_member_function_pointer_v<DoFacade>)
+    (ssl->*Destino)(Valor);
+  else
+    ssl->*Destino = Valor;
+}
 
 }  // namespace
 
@@ -166,58 +181,36 @@ void TGeralConf::LerIni(const TCustomIniFile& AIni) {
 TWebServicesConf::TWebServicesConf(TConfiguracoes& AConfiguracoes)
     : TVexoComponent(&AConfiguracoes), fpConfiguracoes(AConfiguracoes) {}
 
-void TWebServicesConf::SetSSLType(TSSLType AValue) {
-  if (AValue == FSSLType) return;
-  FSSLType = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SSLType = AValue;
-}
+void TWebServicesConf::SetSSLType(TSSLType AValue) { Propagar(fpConfiguracoes, FSSLType, AValue, &TDFeSSL::SSLType); }
 
-void TWebServicesConf::SetTimeOut(int AValue) {
-  if (AValue == FTimeOut) return;
-  FTimeOut = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->TimeOut = AValue;
-}
+void TWebServicesConf::SetTimeOut(int AValue) { Propagar(fpConfiguracoes, FTimeOut, AValue, &TDFeSSL::TimeOut); }
 
 void TWebServicesConf::SetTimeOutPorThread(bool AValue) {
-  if (AValue == FTimeOutPorThread) return;
-  FTimeOutPorThread = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->TimeOutPorThread = AValue;
+  Propagar(fpConfiguracoes, FTimeOutPorThread, AValue, &TDFeSSL::TimeOutPorThread);
 }
 
 void TWebServicesConf::SetProxyHost(const std::string& AValue) {
-  if (AValue == FProxyHost) return;
-  FProxyHost = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyHost = AValue;
+  Propagar(fpConfiguracoes, FProxyHost, AValue, &TDFeSSL::ProxyHost);
 }
 
 void TWebServicesConf::SetProxyPort(const std::string& AValue) {
-  if (AValue == FProxyPort) return;
-  FProxyPort = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyPort = AValue;
+  Propagar(fpConfiguracoes, FProxyPort, AValue, &TDFeSSL::ProxyPort);
 }
 
 void TWebServicesConf::SetProxyUser(const std::string& AValue) {
-  if (AValue == FProxyUser) return;
-  FProxyUser = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyUser = AValue;
+  Propagar(fpConfiguracoes, FProxyUser, AValue, &TDFeSSL::ProxyUser);
 }
 
 void TWebServicesConf::SetProxyPass(const std::string& AValue) {
-  if (AValue == FProxyPass) return;
-  FProxyPass = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyPass = AValue;
+  Propagar(fpConfiguracoes, FProxyPass, AValue, &TDFeSSL::ProxyPass);
 }
 
 void TWebServicesConf::SetArquivoCA(const std::string& AValue) {
-  if (AValue == FArquivoCA) return;
-  FArquivoCA = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ArquivoCA = AValue;
+  Propagar(fpConfiguracoes, FArquivoCA, AValue, &TDFeSSL::ArquivoCA);
 }
 
 void TWebServicesConf::SetVerificarCertificadoServidor(bool AValue) {
-  if (AValue == FVerificarCertificadoServidor) return;
-  FVerificarCertificadoServidor = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->VerificarCertificadoServidor = AValue;
+  Propagar(fpConfiguracoes, FVerificarCertificadoServidor, AValue, &TDFeSSL::VerificarCertificadoServidor);
 }
 
 void TWebServicesConf::SetUF(const std::string& AValue) {
@@ -334,15 +327,11 @@ TCertificadosConf::TCertificadosConf(TConfiguracoes& AConfiguracoes)
     : TVexoComponent(&AConfiguracoes), fpConfiguracoes(AConfiguracoes) {}
 
 void TCertificadosConf::SetDadosPFX(const AnsiString& AValue) {
-  if (AValue == FDadosPFX) return;
-  FDadosPFX = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetDadosPFX(AValue);
+  Propagar(fpConfiguracoes, FDadosPFX, AValue, &TDFeSSL::SetDadosPFX);
 }
 
 void TCertificadosConf::SetSenha(const AnsiString& AValue) {
-  if (AValue == FSenha) return;
-  FSenha = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetSenha(AValue);
+  Propagar(fpConfiguracoes, FSenha, AValue, &TDFeSSL::SetSenha);
 }
 
 // The text given is compared before it is cleaned up: "5a3c" after "5A3C"
@@ -354,21 +343,15 @@ void TCertificadosConf::SetNumeroSerie(const std::string& AValue) {
 }
 
 void TCertificadosConf::SetArquivoPFX(const std::string& AValue) {
-  if (AValue == FArquivoPFX) return;
-  FArquivoPFX = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetArquivoPFX(AValue);
+  Propagar(fpConfiguracoes, FArquivoPFX, AValue, &TDFeSSL::SetArquivoPFX);
 }
 
 void TCertificadosConf::SetURLPFX(const std::string& AValue) {
-  if (AValue == FURLPFX) return;
-  FURLPFX = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetURLPFX(AValue);
+  Propagar(fpConfiguracoes, FURLPFX, AValue, &TDFeSSL::SetURLPFX);
 }
 
 void TCertificadosConf::SetStorePath(const std::string& AValue) {
-  if (AValue == FStorePath) return;
-  FStorePath = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->StorePath = AValue;
+  Propagar(fpConfiguracoes, FStorePath, AValue, &TDFeSSL::StorePath);
 }
 
 void TCertificadosConf::Assign(const TCertificadosConf& Source) {
