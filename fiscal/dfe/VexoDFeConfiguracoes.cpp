@@ -540,20 +540,21 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
   return pasta;
 }
 
-std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::string& CNPJ, const std::string& IE,
-                                           TDateTime Data) {
+std::string TArquivosConf::BaseDownload(const std::string& xNome) {
   if (DownloadDFe.PathDownload.empty()) DownloadDFe.PathDownload = PathSalvar();
   std::string base = DownloadDFe.PathDownload;
   if (DownloadDFe.SepararPorNome && !xNome.empty()) base = PathWithDelim(base) + OnlyAlphaNum(xNome);
-  return GetPath(base, "Down", CNPJ, IE, Data);
+  return base;
+}
+
+std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::string& CNPJ, const std::string& IE,
+                                           TDateTime Data) {
+  return GetPath(BaseDownload(xNome), "Down", CNPJ, IE, Data);
 }
 
 std::string TArquivosConf::GetPathDownloadEvento(TvuzTpEvento tipoEvento, const std::string& xNome,
                                                  const std::string& CNPJ, const std::string& IE, TDateTime Data) {
-  if (DownloadDFe.PathDownload.empty()) DownloadDFe.PathDownload = PathSalvar();
-  std::string base = DownloadDFe.PathDownload;
-  if (DownloadDFe.SepararPorNome && !xNome.empty()) base = PathWithDelim(base) + OnlyAlphaNum(xNome);
-  std::string pasta = GetPath(base, "Evento", CNPJ, IE, Data);
+  std::string pasta = GetPath(BaseDownload(xNome), "Evento", CNPJ, IE, Data);
   if (AdicionarLiteral) pasta = PathWithDelim(pasta) + TpEventoToDescStr(tipoEvento);
   if (!DirectoryExists(pasta)) ForceDirectories(pasta);
   return pasta;
