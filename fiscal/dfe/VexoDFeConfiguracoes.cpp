@@ -6,6 +6,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/VexoDFeRecursos.h"
+#include "fiscal/dfe/VexoDFeUtil.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ constexpr TLinhaSSLLib CLinhasSSLLib[] = {
 // scrambles nothing), as existing files hold them.
 std::string SenhaParaIni(const AnsiString& Senha, const AnsiString& Chave) {
   return EncodeBase64(StrCrypt(Senha, Chave));
-}
-
-// Bytes kept as Base64; a damaged value reads as none.
-AnsiString DeBase64(const std::string& Valor) {
-  try {
-    return DecodeBase64(Valor);
-  } catch (const EConvertError&) {
-    return "";
-  }
 }
 
 AnsiString SenhaDoIni(const std::string& Valor, const AnsiString& Chave) { return StrCrypt(DeBase64(Valor), Chave); }
