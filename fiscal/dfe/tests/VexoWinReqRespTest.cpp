@@ -18,6 +18,7 @@
 #include "fiscal/dfe/VexoWinHTTPReqResp.h"
 #include "fiscal/dfe/VexoWinINetReqResp.h"
 #include "fiscal/dfe/tests/ComponenteTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "testing/HttpServer.h"
 #include "testing/SefazServer.h"
 #include "testing/TestTools.h"
@@ -29,15 +30,6 @@ using fake::HttpServer;
 using std::chrono::steady_clock;
 
 namespace {
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
 
 // The engine with its header block in view.
 class TMotorTeste : public TVexoWinINetReqResp {
