@@ -1,10 +1,12 @@
 #include "fiscal/dfe/VexoDFeConfiguracoes.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/VexoDFeRecursos.h"
+#include "fiscal/dfe/VexoDFeUtil.h"
 
 namespace {
 
@@ -20,22 +22,42 @@ T LerEnumeracao(const TCustomIniFile& AIni, std::string_view Sessao, std::string
   return valor >= 0 && valor <= static_cast<int>(Maximo) ? static_cast<T>(valor) : Atual;
 }
 
+// The back-ends each SSLLib stands for; any other combination is libCustom.
+struct TLinhaSSLLib {
+  TSSLLib Lib;
+  TSSLCryptLib Crypt;
+  TSSLHttpLib Http;
+  TSSLXmlSignLib XmlSign;
+};
+constexpr TLinhaSSLLib CLinhasSSLLib[] = {
+    {libNone, cryNone, httpNone, xsNone},
+    {libOpenSSL, cryOpenSSL, httpOpenSSL, xsLibXml2},
+    {libCapicom, cryCapicom, httpWinINet, xsMsXmlCapicom},
+    {libCapicomDelphiSoap, cryCapicom, httpIndy, xsMsXmlCapicom},
+    {libWinCrypt, cryWinCrypt, httpWinHttp, xsLibXml2},
+};
+
 // Passwords of the INI form: Base64 of the scrambling with the key (none
 // scrambles nothing), as existing files hold them.
 std::string SenhaParaIni(const AnsiString& Senha, const AnsiString& Chave) {
   return EncodeBase64(StrCrypt(Senha, Chave));
 }
 
-// Bytes kept as Base64; a damaged value reads as none.
-AnsiString DeBase64(const std::string& Valor) {
-  try {
-    return DecodeBase64(Valor);
-  } catch (const EConvertError&) {
-    return "";
-  }
-}
-
 AnsiString SenhaDoIni(const std::string& Valor, const AnsiString& Chave) { return StrCrypt(DeBase64(Valor), Chave); }
+
+// A setting shared with the owner's facade: kept here and, when it changes,
+// pushed into the facade (one of its members, or its setter).
+template <class T, class DoFacade>
+void Propagar(const TConfiguracoes& AConfiguracoes, T& Campo, const T& Valor, DoFacade Destino) {
+  if (Valor == Campo) return;
+  Campo = Valor;
+  TDFeSSL* ssl = AConfiguracoes.SSL();
+  if (ssl == nullptr) return;
+  if constexpr (std::is_member_function_pointer_v<DoFacade>)
+    (ssl->*Destino)(Valor);
+  else
+    ssl->*Destino = Valor;
+}
 
 }  // namespace
 
@@ -50,22 +72,9 @@ TGeralConf::TGeralConf(TConfiguracoes& AConfiguracoes)
     : TVexoComponent(&AConfiguracoes), fpConfiguracoes(AConfiguracoes) {}
 
 void TGeralConf::SetSSLLib(TSSLLib AValue) {
-  struct TLinha {
-    TSSLLib Lib;
-    TSSLCryptLib Crypt;
-    TSSLHttpLib Http;
-    TSSLXmlSignLib XmlSign;
-  };
-  static constexpr TLinha Tabela[] = {
-      {libNone, cryNone, httpNone, xsNone},
-      {libOpenSSL, cryOpenSSL, httpOpenSSL, xsLibXml2},
-      {libCapicom, cryCapicom, httpWinINet, xsMsXmlCapicom},
-      {libCapicomDelphiSoap, cryCapicom, httpIndy, xsMsXmlCapicom},
-      {libWinCrypt, cryWinCrypt, httpWinHttp, xsLibXml2},
-  };
   FCalcSSLLib = false;
   try {
-    for (const TLinha& linha : Tabela) {
+    for (const TLinhaSSLLib& linha : CLinhasSSLLib) {
       if (linha.Lib != AValue) continue;
       SetSSLCryptLib(linha.Crypt);
       SetSSLHttpLib(linha.Http);
@@ -81,18 +90,10 @@ void TGeralConf::SetSSLLib(TSSLLib AValue) {
 
 void TGeralConf::CalcularSSLLib() {
   if (!FCalcSSLLib) return;
-  if (FSSLCryptLib == cryNone && FSSLHttpLib == httpNone && FSSLXmlSignLib == xsNone)
-    FSSLLib = libNone;
-  else if (FSSLCryptLib == cryOpenSSL && FSSLHttpLib == httpOpenSSL && FSSLXmlSignLib == xsLibXml2)
-    FSSLLib = libOpenSSL;
-  else if (FSSLCryptLib == cryCapicom && FSSLHttpLib == httpWinINet && FSSLXmlSignLib == xsMsXmlCapicom)
-    FSSLLib = libCapicom;
-  else if (FSSLCryptLib == cryCapicom && FSSLHttpLib == httpIndy && FSSLXmlSignLib == xsMsXmlCapicom)
-    FSSLLib = libCapicomDelphiSoap;
-  else if (FSSLCryptLib == cryWinCrypt && FSSLHttpLib == httpWinHttp && FSSLXmlSignLib == xsLibXml2)
-    FSSLLib = libWinCrypt;
-  else
-    FSSLLib = libCustom;
+  FSSLLib = libCustom;
+  for (const TLinhaSSLLib& linha : CLinhasSSLLib)
+    if (linha.Crypt == FSSLCryptLib && linha.Http == FSSLHttpLib && linha.XmlSign == FSSLXmlSignLib)
+      FSSLLib = linha.Lib;
 }
 
 void TGeralConf::SetSSLCryptLib(TSSLCryptLib AValue) {
@@ -172,58 +173,36 @@ void TGeralConf::LerIni(const TCustomIniFile& AIni) {
 TWebServicesConf::TWebServicesConf(TConfiguracoes& AConfiguracoes)
     : TVexoComponent(&AConfiguracoes), fpConfiguracoes(AConfiguracoes) {}
 
-void TWebServicesConf::SetSSLType(TSSLType AValue) {
-  if (AValue == FSSLType) return;
-  FSSLType = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SSLType = AValue;
-}
+void TWebServicesConf::SetSSLType(TSSLType AValue) { Propagar(fpConfiguracoes, FSSLType, AValue, &TDFeSSL::SSLType); }
 
-void TWebServicesConf::SetTimeOut(int AValue) {
-  if (AValue == FTimeOut) return;
-  FTimeOut = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->TimeOut = AValue;
-}
+void TWebServicesConf::SetTimeOut(int AValue) { Propagar(fpConfiguracoes, FTimeOut, AValue, &TDFeSSL::TimeOut); }
 
 void TWebServicesConf::SetTimeOutPorThread(bool AValue) {
-  if (AValue == FTimeOutPorThread) return;
-  FTimeOutPorThread = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->TimeOutPorThread = AValue;
+  Propagar(fpConfiguracoes, FTimeOutPorThread, AValue, &TDFeSSL::TimeOutPorThread);
 }
 
 void TWebServicesConf::SetProxyHost(const std::string& AValue) {
-  if (AValue == FProxyHost) return;
-  FProxyHost = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyHost = AValue;
+  Propagar(fpConfiguracoes, FProxyHost, AValue, &TDFeSSL::ProxyHost);
 }
 
 void TWebServicesConf::SetProxyPort(const std::string& AValue) {
-  if (AValue == FProxyPort) return;
-  FProxyPort = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyPort = AValue;
+  Propagar(fpConfiguracoes, FProxyPort, AValue, &TDFeSSL::ProxyPort);
 }
 
 void TWebServicesConf::SetProxyUser(const std::string& AValue) {
-  if (AValue == FProxyUser) return;
-  FProxyUser = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyUser = AValue;
+  Propagar(fpConfiguracoes, FProxyUser, AValue, &TDFeSSL::ProxyUser);
 }
 
 void TWebServicesConf::SetProxyPass(const std::string& AValue) {
-  if (AValue == FProxyPass) return;
-  FProxyPass = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ProxyPass = AValue;
+  Propagar(fpConfiguracoes, FProxyPass, AValue, &TDFeSSL::ProxyPass);
 }
 
 void TWebServicesConf::SetArquivoCA(const std::string& AValue) {
-  if (AValue == FArquivoCA) return;
-  FArquivoCA = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->ArquivoCA = AValue;
+  Propagar(fpConfiguracoes, FArquivoCA, AValue, &TDFeSSL::ArquivoCA);
 }
 
 void TWebServicesConf::SetVerificarCertificadoServidor(bool AValue) {
-  if (AValue == FVerificarCertificadoServidor) return;
-  FVerificarCertificadoServidor = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->VerificarCertificadoServidor = AValue;
+  Propagar(fpConfiguracoes, FVerificarCertificadoServidor, AValue, &TDFeSSL::VerificarCertificadoServidor);
 }
 
 void TWebServicesConf::SetUF(const std::string& AValue) {
@@ -340,15 +319,11 @@ TCertificadosConf::TCertificadosConf(TConfiguracoes& AConfiguracoes)
     : TVexoComponent(&AConfiguracoes), fpConfiguracoes(AConfiguracoes) {}
 
 void TCertificadosConf::SetDadosPFX(const AnsiString& AValue) {
-  if (AValue == FDadosPFX) return;
-  FDadosPFX = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetDadosPFX(AValue);
+  Propagar(fpConfiguracoes, FDadosPFX, AValue, &TDFeSSL::SetDadosPFX);
 }
 
 void TCertificadosConf::SetSenha(const AnsiString& AValue) {
-  if (AValue == FSenha) return;
-  FSenha = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetSenha(AValue);
+  Propagar(fpConfiguracoes, FSenha, AValue, &TDFeSSL::SetSenha);
 }
 
 // The text given is compared before it is cleaned up: "5a3c" after "5A3C"
@@ -360,21 +335,15 @@ void TCertificadosConf::SetNumeroSerie(const std::string& AValue) {
 }
 
 void TCertificadosConf::SetArquivoPFX(const std::string& AValue) {
-  if (AValue == FArquivoPFX) return;
-  FArquivoPFX = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetArquivoPFX(AValue);
+  Propagar(fpConfiguracoes, FArquivoPFX, AValue, &TDFeSSL::SetArquivoPFX);
 }
 
 void TCertificadosConf::SetURLPFX(const std::string& AValue) {
-  if (AValue == FURLPFX) return;
-  FURLPFX = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->SetURLPFX(AValue);
+  Propagar(fpConfiguracoes, FURLPFX, AValue, &TDFeSSL::SetURLPFX);
 }
 
 void TCertificadosConf::SetStorePath(const std::string& AValue) {
-  if (AValue == FStorePath) return;
-  FStorePath = AValue;
-  if (TDFeSSL* ssl = fpConfiguracoes.SSL()) ssl->StorePath = AValue;
+  Propagar(fpConfiguracoes, FStorePath, AValue, &TDFeSSL::StorePath);
 }
 
 void TCertificadosConf::Assign(const TCertificadosConf& Source) {
@@ -563,20 +532,21 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
   return pasta;
 }
 
-std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::string& CNPJ, const std::string& IE,
-                                           TDateTime Data) {
+std::string TArquivosConf::BaseDownload(const std::string& xNome) {
   if (DownloadDFe.PathDownload.empty()) DownloadDFe.PathDownload = PathSalvar();
   std::string base = DownloadDFe.PathDownload;
   if (DownloadDFe.SepararPorNome && !xNome.empty()) base = PathWithDelim(base) + OnlyAlphaNum(xNome);
-  return GetPath(base, "Down", CNPJ, IE, Data);
+  return base;
+}
+
+std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::string& CNPJ, const std::string& IE,
+                                           TDateTime Data) {
+  return GetPath(BaseDownload(xNome), "Down", CNPJ, IE, Data);
 }
 
 std::string TArquivosConf::GetPathDownloadEvento(TvuzTpEvento tipoEvento, const std::string& xNome,
                                                  const std::string& CNPJ, const std::string& IE, TDateTime Data) {
-  if (DownloadDFe.PathDownload.empty()) DownloadDFe.PathDownload = PathSalvar();
-  std::string base = DownloadDFe.PathDownload;
-  if (DownloadDFe.SepararPorNome && !xNome.empty()) base = PathWithDelim(base) + OnlyAlphaNum(xNome);
-  std::string pasta = GetPath(base, "Evento", CNPJ, IE, Data);
+  std::string pasta = GetPath(BaseDownload(xNome), "Evento", CNPJ, IE, Data);
   if (AdicionarLiteral) pasta = PathWithDelim(pasta) + TpEventoToDescStr(tipoEvento);
   if (!DirectoryExists(pasta)) ForceDirectories(pasta);
   return pasta;

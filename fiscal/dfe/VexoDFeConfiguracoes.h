@@ -267,6 +267,8 @@ protected:
 
 private:
   std::string Pasta(std::string& AValor, const std::string& APadrao);
+  // The download folder, with the sender's name when separated by it.
+  std::string BaseDownload(const std::string& xNome);
 
   std::string FPathSalvar, FPathSchemas, FIniServicos;
   bool FSepararPorMes = false;

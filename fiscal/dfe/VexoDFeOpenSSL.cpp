@@ -13,6 +13,7 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
+#include "fiscal/dfe/VexoDFeUtil.h"
 
 namespace {
 
@@ -178,11 +179,7 @@ X509Ptr LerCertificadoX509(std::string_view Dados) {
 }
 
 X509Ptr LerCertificadoX509Base64(const std::string& DadosBase64) {
-  try {
-    return LerCertificadoX509(DecodeBase64(DadosBase64));
-  } catch (const EConvertError&) {
-    return nullptr;
-  }
+  return LerCertificadoX509(DeBase64(DadosBase64));
 }
 
 // ============================================================ PKCS#12

@@ -403,9 +403,11 @@ void TDFeSendThread::Execute() {
   FMudou.notify_all();
 }
 
+bool TDFeSendThread::Pronto() const { return FTerminated || !FResponse.empty() || !FExceptMessage.empty(); }
+
 bool TDFeSendThread::Done() const {
   std::lock_guard<std::mutex> estado(FEstado);
-  return FTerminated || !FResponse.empty() || !FExceptMessage.empty();
+  return Pronto();
 }
 
 bool TDFeSendThread::Terminated() const {
@@ -425,8 +427,7 @@ std::string TDFeSendThread::ExceptMessage() const {
 
 bool TDFeSendThread::EsperarAte(std::chrono::steady_clock::time_point Limite) const {
   std::unique_lock<std::mutex> estado(FEstado);
-  return FMudou.wait_until(estado, Limite,
-                           [this] { return FTerminated || !FResponse.empty() || !FExceptMessage.empty(); });
+  return FMudou.wait_until(estado, Limite, [this] { return Pronto(); });
 }
 
 void TDFeSendThread::Abort() {

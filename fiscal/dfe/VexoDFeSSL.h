@@ -259,6 +259,8 @@ public:
 
 private:
   void Execute();
+  // Done, with FEstado held.
+  bool Pronto() const;
 
   mutable std::mutex FEstado;
   mutable std::condition_variable FMudou;

@@ -122,6 +122,14 @@ bool ValidaNVE(std::string_view AValue) {
 
 bool XmlEstaAssinado(std::string_view AXML) { return LowerCase(AXML).find("<signature") != std::string::npos; }
 
+std::string DeBase64(std::string_view Texto) {
+  try {
+    return DecodeBase64(Texto);
+  } catch (const EConvertError&) {
+    return "";
+  }
+}
+
 std::string SignatureElement(std::string_view URI, bool AddX509Data, std::string_view IdSignature, TSSLDgst Digest) {
   std::string_view metodoAssinatura, metodoDigest;
   switch (Digest) {

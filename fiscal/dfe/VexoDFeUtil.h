@@ -36,6 +36,8 @@ bool ValidaRECOPI(std::string_view AValue);
 bool ValidaNVE(std::string_view AValue);
 
 bool XmlEstaAssinado(std::string_view AXML);
+// The bytes of a Base64 text; none when the text is damaged.
+std::string DeBase64(std::string_view Texto);
 // The empty signature element, ready for a signer. IdSignature is inserted
 // as given into the start tag (" Id=\"...\"" with its leading blank).
 std::string SignatureElement(std::string_view URI, bool AddX509Data, std::string_view IdSignature = "",

@@ -7,8 +7,6 @@
 #include <openssl/crypto.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -193,12 +191,9 @@ void TDFeCertStore::Gravar(const X509* ACertificado, std::string_view AExtensaoC
   const std::string base = PathWithDelim(FPasta) + GetSerialNumber(ACertificado);
   for (const char* extensao : {".crt", ".pem", ".cer", ".pfx", ".p12", ".p11"}) DeleteFile(base + extensao);
 
-  unsigned char* der = nullptr;
-  int tamanho = i2d_X509(ACertificado, &der);
-  if (tamanho <= 0) throw EVexoDFeException("Erro ao gravar Certificado: " + ErroOpenSSL());
+  const std::string base64 = CertToDERBase64(ACertificado);
+  if (base64.empty()) throw EVexoDFeException("Erro ao gravar Certificado: " + ErroOpenSSL());
   std::string pem = "-----BEGIN CERTIFICATE-----\n";
-  std::string base64 = EncodeBase64(std::string_view(reinterpret_cast<const char*>(der), tamanho));
-  OPENSSL_free(der);
   for (size_t i = 0; i < base64.size(); i += 64) pem += base64.substr(i, 64) + "\n";
   pem += "-----END CERTIFICATE-----\n";
 

@@ -453,14 +453,6 @@ void Preencher(xmlNode* assinatura, const char* Elemento, const std::string& Val
   xmlNodeSetContentLen(node, reinterpret_cast<const xmlChar*>(Valor.data()), static_cast<int>(Valor.size()));
 }
 
-AnsiString Base64Ou(const std::string& Texto, const AnsiString& Padrao) {
-  try {
-    return DecodeBase64(Texto);
-  } catch (const EConvertError&) {
-    return Padrao;
-  }
-}
-
 void IgnorarErro(void*, xmlError*) {}
 
 void GuardarErro(void* dados, xmlError* erro) {
@@ -578,10 +570,8 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
   xmlNode* reference = LibXmlLookUpNode(assinatura, "Reference", CNamespaceDSig);
   xmlNode* signedInfo = LibXmlLookUpNode(assinatura, "SignedInfo", CNamespaceDSig);
   const std::string uri = reference == nullptr ? "" : Propriedade(reference, "URI");
-  const AnsiString digestValue =
-      Base64Ou(Conteudo(LibXmlLookUpNode(assinatura, "DigestValue", CNamespaceDSig)), "");
-  const AnsiString signatureValue =
-      Base64Ou(Conteudo(LibXmlLookUpNode(assinatura, "SignatureValue", CNamespaceDSig)), "");
+  const AnsiString digestValue = DeBase64(Conteudo(LibXmlLookUpNode(assinatura, "DigestValue", CNamespaceDSig)));
+  const AnsiString signatureValue = DeBase64(Conteudo(LibXmlLookUpNode(assinatura, "SignatureValue", CNamespaceDSig)));
   const std::string certificado = Conteudo(LibXmlLookUpNode(assinatura, "X509Certificate", CNamespaceDSig));
   if (reference == nullptr || signedInfo == nullptr) {
     MsgErro = VexoStr(CErroAssinatura);

@@ -19,7 +19,6 @@ constexpr std::string_view UFS = ".AC.AL.AP.AM.BA.CE.DF.ES.GO.MA.MT.MS.MG.PA.PB.
 // Real municipalities whose codes do not satisfy the check digit.
 constexpr std::string_view CMunicipiosExcecao =
     "|2201919|2202251|2201988|2611533|3117836|3152131|4305871|5203939|5203962|";
-constexpr std::string_view CPesosMunicipio = "1212120";
 constexpr int TAMANHO = 7;
 
 constexpr std::string_view CPaises =
@@ -56,8 +55,8 @@ constexpr std::string_view CListServ =
     "2502|2503|2504|2601|2701|2801|2901|3001|3101|3201|3301|3401|3501|3601|3701|3801|"
     "3901|4001|";
 
-// Weights of the access-key check digit, left to right over the 43 digits.
-constexpr std::string_view CPesosChave = "4329876543298765432987654329876543298765432";
+// The access key before its check digit.
+constexpr size_t CTamanhoChaveSemDigito = 43;
 
 // Time zones by state; the daylight-saving states kept it until February 2019.
 constexpr std::string_view CUFsUTC4 = ".AM.RR.RO.MT.MS.";
@@ -116,12 +115,9 @@ bool ValidarCodigoDFe(int AcDF, int AnDF) {
 bool GerarDigito(int& Digito, std::string_view chave) {
   std::string digitos = OnlyNumber(chave);
   Digito = 0;
-  if (digitos.size() < CPesosChave.size()) return false;
-  int soma = 0;
-  for (size_t i = 0; i < CPesosChave.size(); ++i) soma += (digitos[i] - '0') * (CPesosChave[i] - '0');
-  int resto = soma % 11;
-  Digito = resto <= 1 ? 0 : 11 - resto;
-  return digitos.size() == CPesosChave.size();
+  if (digitos.size() < CTamanhoChaveSemDigito) return false;
+  Digito = Modulo11(std::string_view(digitos).substr(0, CTamanhoChaveSemDigito))[0] - '0';
+  return digitos.size() == CTamanhoChaveSemDigito;
 }
 
 bool ValidarChave(std::string_view chave) {
@@ -198,24 +194,21 @@ bool ValidarMunicipio(int Municipio) {
   if (codigo.size() != TAMANHO || !StrIsNumber(codigo) || !ValidarCodigoUF(std::stoi(codigo.substr(0, 2))) ||
       codigo.substr(2, 4) == "0000")
     return false;
-  int soma = 0;
-  for (int i = 0; i < TAMANHO; ++i) {
-    int produto = (codigo[i] - '0') * (CPesosMunicipio[i] - '0');
-    soma += produto / 10 + produto % 10;
-  }
-  int resto = soma % 10;
-  int esperado = resto == 0 ? 0 : 10 - resto;
-  return esperado == codigo[6] - '0';
+  // Modulus 10, weights 2 and 1 from the right, a product's digits summed.
+  TVexoCalcDigito calculo;
+  calculo.MultiplicadorInicial = 2;
+  calculo.MultiplicadorFinal = 1;
+  calculo.FormulaDigito = frModulo10;
+  calculo.Documento = codigo.substr(0, TAMANHO - 1);
+  calculo.Calcular();
+  return calculo.DigitoFinal() == codigo[TAMANHO - 1] - '0';
 }
 
 int16_t ValidarCodigoPais(int iPais) {
   if (iPais < 0 || iPais > 9999) return -1;
   std::string codigo = vuzAuxiliar::IntToStrZero(iPais, 4);
   if (NaListaBarras(CPaises, codigo)) return 1;
-  int resto = ((codigo[0] - '0') * 4 + (codigo[1] - '0') * 3 + (codigo[2] - '0') * 2) % 11;
-  int digito = codigo[3] - '0';
-  if (resto < 2) return digito == 0 ? 0 : -1;
-  return 11 - resto == digito ? 0 : -1;
+  return Modulo11(std::string_view(codigo).substr(0, 3)) == codigo.substr(3, 1) ? 0 : -1;
 }
 
 bool ValidarCListServ(int cListServ) { return NaListaBarras(CListServ, std::to_string(cListServ)); }

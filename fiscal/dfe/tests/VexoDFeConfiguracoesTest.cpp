@@ -6,6 +6,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/dfe/tests/TransporteTeste.h"
 #include "testing/TestTools.h"
 
@@ -22,15 +23,6 @@ public:
 private:
   TDFeSSL FSSL;
 };
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
 
 class ConfigFixture : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/VexoDFeWinCrypt.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "testing/TestTools.h"
 
 using namespace teste;
@@ -42,15 +43,6 @@ TDadosCertificado Dados(const TCertificadoTeste& c) {
   TDadosCertificado d;
   GetCertInfo(d, c.Cert.get());
   return d;
-}
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVexoDFeException& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
 }
 
 }  // namespace
@@ -117,7 +109,7 @@ TEST(OpenSSL, SenhaErradaNaoDeixaNadaCarregado) {
   ssl.SetSSLCryptLib(cryOpenSSL);
   ssl.SetDadosPFX(cert.PFX("certa"));
   ssl.SetSenha("errada");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); }),
             "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
   EXPECT_FALSE(ssl.CertificadoLido());
   EXPECT_EQ(ssl.DadosCertificado().NumeroSerie, "");
@@ -150,7 +142,7 @@ TEST(OpenSSL, DigestPeloNome) {
   if (CarregarDigest(dgstRMD160))
     EXPECT_EQ(ssl.CalcHash("abc", dgstRMD160), "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC");
   else
-    EXPECT_EQ(Mensagem([&] { ssl.CalcHash("abc", dgstRMD160); }), "Erro ao carregar Digest: rmd160");
+    EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CalcHash("abc", dgstRMD160); }), "Erro ao carregar Digest: rmd160");
   EXPECT_EQ(ssl.CalcHash("abc", dgstSHA512).substr(0, 16), "DDAF35A193617ABA");
   // MD4 lives in OpenSSL's legacy provider: both back-ends have it.
   EXPECT_EQ(ssl.CalcHash("abc", dgstMD4), "A448017AAF21D8525FC10AE87AA6729D");
@@ -162,10 +154,11 @@ TEST(OpenSSL, DigestPeloNome) {
 TEST(OpenSSL, DigestsDoBackEndDoStore) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(cryWinCrypt);
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash("abc", dgstRMD160); }), "Digest dgstRMD160 não suportado em TDFeWinCrypt");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CalcHash("abc", dgstRMD160); }),
+            "Digest dgstRMD160 não suportado em TDFeWinCrypt");
   EXPECT_EQ(ssl.CalcHash("abc", dgstSHA), ssl.CalcHash("abc", dgstSHA1));
   if (!CarregarDigest(dgstMD2)) {
-    EXPECT_EQ(Mensagem([&] { ssl.CalcHash("abc", dgstMD2); }),
+    EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CalcHash("abc", dgstMD2); }),
               "O Provedor de Criptografia não suporta o algoritmo: dgstMD2");
   }
 }
@@ -190,10 +183,14 @@ TEST(OpenSSL, PFXComDoisCertificadosUsaODaChave) {
 TEST(OpenSSL, FalhaAoAssinarLevanta) {
   X509Ptr publico = LerCertificadoX509(Autoridade().Emitir({}).PEM());  // no private key in it
   EVP_MDPtr sha1 = CarregarDigest(dgstSHA1);
-  EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), X509_get0_pubkey(publico.get())); })
-                .rfind("Erro ao assinar Digest: ", 0),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] {
+              AssinarDados("dados", sha1.get(), X509_get0_pubkey(publico.get()));
+            }).rfind("Erro ao assinar Digest: ", 0),
             0u);
-  EXPECT_EQ(Mensagem([&] { AssinarDados("dados", sha1.get(), nullptr); }).rfind("Erro ao assinar Digest: ", 0), 0u);
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] {
+              AssinarDados("dados", sha1.get(), nullptr);
+            }).rfind("Erro ao assinar Digest: ", 0),
+            0u);
   EXPECT_FALSE(VerificarAssinaturaDados("dados", sha1.get(), publico.get(), "lixo"));
 }
 
@@ -234,7 +231,8 @@ TEST(OpenSSL, PFXDeOutrasOrigens) {
       ssl.SetSSLCryptLib(lib);
       ssl.SetDadosPFX(c.PFX);
       ssl.SetSenha(c.Senha);
-      EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "(nada levantado)") << c.Nome << " " << lib;
+      EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); }), "(nada levantado)")
+          << c.Nome << " " << lib;
       EXPECT_EQ(ssl.DadosCertificado().NumeroSerie, "5A3C") << c.Nome << " " << lib;
     }
   }

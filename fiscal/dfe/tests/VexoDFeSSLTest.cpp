@@ -13,6 +13,7 @@
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/VexoDFeOpenSSL.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/dfe/tests/TransporteTeste.h"
 #include "testing/TestTools.h"
 
@@ -20,15 +21,6 @@ using namespace teste;
 using std::chrono::steady_clock;
 
 namespace {
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVexoDFeException& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
 
 long Milissegundos(steady_clock::time_point desde) {
   return static_cast<long>(
@@ -117,11 +109,11 @@ TEST(DFeSSL, EscolhasRecusadasMantemOsBackEnds) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(cryOpenSSL);
   ssl.SetSSLXmlSignLib(xsLibXml2);
-  EXPECT_EQ(Mensagem([&] { ssl.SetSSLCryptLib(cryCapicom); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.SetSSLCryptLib(cryCapicom); }),
             "Suporte a libCapicom foi desativado nesta compilação");
-  EXPECT_EQ(Mensagem([&] { ssl.SetSSLXmlSignLib(xsXmlSec); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.SetSSLXmlSignLib(xsXmlSec); }),
             "Suporte a \"xsXmlSec\" foi desativado nesta compilação");
-  EXPECT_EQ(Mensagem([&] { ssl.SetSSLXmlSignLib(xsMsXmlCapicom); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.SetSSLXmlSignLib(xsMsXmlCapicom); }),
             "Suporte a \"xsMsXmlCapicom\" disponível apenas em MSWINDOWS");
   EXPECT_EQ(ssl.SSLCryptLib(), cryOpenSSL);
   EXPECT_EQ(ssl.SSLCryptClass().ClassName(), "TDFeOpenSSL");
@@ -134,42 +126,44 @@ TEST(DFeSSL, ComponentesCOMDoWindowsSaoRecusadosNoUso) {
   ssl.SetSSLXmlSignLib(xsMsXml);
   ssl.SetSSLHttpLib(httpIndy);
   std::string msg;
-  EXPECT_EQ(Mensagem([&] { ssl.Assinar("<a/>", "a", "a"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.Assinar("<a/>", "a", "a"); }),
             "\"Assinar\" não suportado em: TDFeSSLXmlSignMsXml");
-  EXPECT_EQ(Mensagem([&] { ssl.VerificarAssinatura("<a/>", msg); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.VerificarAssinatura("<a/>", msg); }),
             "\"ValidarAssinatura\" não suportado em: TDFeSSLXmlSignMsXml");
   ssl.UseCertificateHTTP = false;
-  std::string erro = Mensagem([&] { ssl.Enviar("<a/>", "https://sefaz.exemplo/ws"); });
+  std::string erro = Mensagem<EVexoDFeException>([&] { ssl.Enviar("<a/>", "https://sefaz.exemplo/ws"); });
   EXPECT_NE(erro.find("\"Execute\" não suportado em: TDFeHttpIndy"), std::string::npos) << erro;
 }
 
 TEST(DFeSSL, BasesRecusamComONomeDaClasse) {
   TDFeSSL ssl;
   std::string msg;
-  EXPECT_EQ(Mensagem([&] { ssl.Assinar("<a/>", "a", "a"); }), "TDFeSSLXmlSignClass.Assinar, não implementado");
-  EXPECT_EQ(Mensagem([&] { ssl.SSLXmlSignClass().Validar("<a/>", "x.xsd", msg); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.Assinar("<a/>", "a", "a"); }),
+            "TDFeSSLXmlSignClass.Assinar, não implementado");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.SSLXmlSignClass().Validar("<a/>", "x.xsd", msg); }),
             "\"Validar\" não suportado em: TDFeSSLXmlSignClass");
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash("abc", dgstSHA1); }), "\"CalcHash\" não suportado em: TDFeSSLCryptClass");
-  EXPECT_EQ(Mensagem([&] { ssl.LerCertificadosStore(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CalcHash("abc", dgstSHA1); }),
+            "\"CalcHash\" não suportado em: TDFeSSLCryptClass");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.LerCertificadosStore(); }),
             "\"LerCertificadosStore\" não suportado em: TDFeSSLCryptClass");
   ssl.SetDadosPFX("bytes");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); }),
             "\"CarregarCertificadoDeDadosPFX\" não implementado em: TDFeSSLCryptClass");
   ssl.SetSSLCryptLib(cryOpenSSL);
   ssl.SetNumeroSerie("0A");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); }),
             "\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL");
-  EXPECT_EQ(Mensagem([&] { ssl.SelecionarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.SelecionarCertificado(); }),
             "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
 }
 
 TEST(DFeSSL, SemOrigemDeCertificado) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(cryOpenSSL);
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); }),
             "DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !");
   ssl.SetArquivoPFX("/nao/existe.pfx");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "Arquivo: /nao/existe.pfx não encontrado");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); }), "Arquivo: /nao/existe.pfx não encontrado");
 }
 
 // ============================================================ hashes
@@ -178,21 +172,22 @@ TEST(DFeSSL, CalcHashNasTresFormas) {
   ssl.SetSSLCryptLib(cryOpenSSL);
   EXPECT_EQ(ssl.CalcHash("abc", dgstSHA1, outHexa), "A9993E364706816ABA3E25717850C26C9CD0D89D");
   // The OpenSSL back-end asks for dgstSHA by the name "sha", which OpenSSL 3 lacks.
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash("abc", dgstSHA, outHexa); }), "Erro ao carregar Digest: sha");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CalcHash("abc", dgstSHA, outHexa); }),
+            "Erro ao carregar Digest: sha");
   EXPECT_EQ(ssl.CalcHash("abc", dgstSHA256, outBase64), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
   EXPECT_EQ(AsciiToHex(ssl.CalcHash("abc", dgstMD5, outBinary)), "900150983CD24FB0D6963F7D28E17F72");
   TStringList linhas;
   linhas.Add("abc");
   EXPECT_EQ(ssl.CalcHash(linhas, dgstSHA1), ssl.CalcHash("abc\r\n", dgstSHA1));
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash("", dgstSHA1); }), "Stream vazio");
-  EXPECT_EQ(Mensagem([&] { ssl.ValidarHash("abc", dgstSHA1, ""); }), "Hash vazio");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CalcHash("", dgstSHA1); }), "Stream vazio");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.ValidarHash("abc", dgstSHA1, ""); }), "Hash vazio");
 }
 
 TEST(DFeSSL, DigestAusenteNaBibliotecaELevantado) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(cryOpenSSL);
   if (CarregarDigest(dgstMD2)) GTEST_SKIP() << "esta OpenSSL tem MD2";
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash("abc", dgstMD2); }), "Erro ao carregar Digest: md2");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CalcHash("abc", dgstMD2); }), "Erro ao carregar Digest: md2");
 }
 
 // A digest is checked for equality, never found inside a longer value.
@@ -255,7 +250,7 @@ TEST(DFeSSL, NovaSenhaDescarregaOCertificado) {
   EXPECT_TRUE(f.ssl.CertificadoLido());
   f.ssl.SetSenha("outra");
   EXPECT_FALSE(f.ssl.CertificadoLido());
-  EXPECT_EQ(Mensagem([&] { f.ssl.CarregarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { f.ssl.CarregarCertificado(); }),
             "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
 }
 
@@ -278,8 +273,11 @@ TEST(DFeSSL, ValidarCNPJCertificado) {
   EXPECT_NO_THROW(f.ssl.ValidarCNPJCertificado("1122233300018"));         // 13 digits: not checked
   EXPECT_NO_THROW(f.ssl.ValidarCNPJCertificado("11.222.333/0001-81"));
   EXPECT_NO_THROW(f.ssl.ValidarCNPJCertificado("11.222.333/0002-62"));    // a branch of the same company
-  EXPECT_EQ(Mensagem([&] { f.ssl.ValidarCNPJCertificado("11222333000182"); }).rfind("Erro CNPJ Documento: ", 0), 0u);
-  EXPECT_EQ(Mensagem([&] { f.ssl.ValidarCNPJCertificado("45.997.418/0001-53"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] {
+              f.ssl.ValidarCNPJCertificado("11222333000182");
+            }).rfind("Erro CNPJ Documento: ", 0),
+            0u);
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { f.ssl.ValidarCNPJCertificado("45.997.418/0001-53"); }),
             "O CNPJ do Documento é diferente do CNPJ do Certificado Digital");
 
   TPedidoCertificado pessoa;
@@ -355,7 +353,7 @@ TEST_F(TransporteFixture, PFXDeEnderecoStatusECorpo) {
     ssl.SetSSLHttpLib(httpWinINet);
     ssl.SetURLPFX(url);
     ssl.SetSenha("1234");
-    return Mensagem([&] { ssl.CarregarCertificado(); });
+    return Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); });
   };
   for (int status : {200, 201, 202}) EXPECT_EQ(carregar({status, cert.PFX("1234")}), "(nada levantado)") << status;
   EXPECT_EQ(carregar({203, cert.PFX("1234")}), "Http erro 203, baixando Certificado de " + url);
@@ -381,7 +379,7 @@ TEST_F(TransporteFixture, PFXDeEnderecoComOutroCNPJERecusado) {
   ssl.SetURLPFX("https://c.exemplo/x.pfx");
   ssl.SetArquivoPFX(copia);
   ssl.SetSenha("1234");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.CarregarCertificado(); }),
             "CNPJ do Certificado obtido de https://c.exemplo/x.pfx é diferente do CNPJ atual");
 }
 
@@ -403,12 +401,12 @@ TEST_F(TransporteFixture, EnviarDaClasseBase) {
   EXPECT_EQ(pedidos[1].Cabecalhos, "Authorization: Bearer abc\r\n");
 
   TRoteiroTeste::Global().Responder({500, "<erro/>"});
-  EXPECT_EQ(Mensagem([&] { http.Enviar("<x/>", "https://ws.exemplo/ws"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { http.Enviar("<x/>", "https://ws.exemplo/ws"); }),
             "Erro Interno: 0\r\nErro HTTP: 500\r\nURL: https://ws.exemplo/ws\r\n\r\n<erro/>");
   TRespostaTeste falha;
   falha.Falha = true;
   TRoteiroTeste::Global().Responder(falha);
-  EXPECT_EQ(Mensagem([&] { http.Enviar("<x/>", "https://ws.exemplo/ws"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { http.Enviar("<x/>", "https://ws.exemplo/ws"); }),
             "Erro Interno: 12029\r\nErro HTTP: 0\r\nURL: https://ws.exemplo/ws\r\n"
             "Erro: Conexão com o Servidor falhou\r\n");
 }
@@ -417,7 +415,7 @@ TEST_F(TransporteFixture, TransporteNaoRegistradoERecusado) {
   TDFeSSL ssl;
   ssl.SetSSLHttpLib(httpWinINet);
   RegistrarSSLHttpClass(httpOpenSSL, nullptr);
-  EXPECT_EQ(Mensagem([&] { ssl.SetSSLHttpLib(httpOpenSSL); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.SetSSLHttpLib(httpOpenSSL); }),
             "Suporte a \"httpOpenSSL\" não disponível nesta compilação");
   EXPECT_EQ(ssl.SSLHttpLib(), httpWinINet);
   EXPECT_EQ(ssl.SSLHttpClass().ClassName(), "TTransporteTeste");
@@ -428,7 +426,7 @@ TEST_F(TransporteFixture, EnviarCarregaOCertificadoAntesDeQualquerTrafego) {
   ssl.SetSSLCryptLib(cryOpenSSL);
   ssl.SetSSLHttpLib(httpWinINet);
   ssl.SetDadosPFX("não é PFX");
-  EXPECT_EQ(Mensagem([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); }),
             "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
   EXPECT_TRUE(TRoteiroTeste::Global().PedidosFeitos().empty());
   ssl.UseCertificateHTTP = false;
@@ -455,14 +453,14 @@ TEST_F(TransporteFixture, EnvioPorThreadErrosERespostaVazia) {
   ssl.UseCertificateHTTP = false;
   ssl.TimeOutPorThread = true;
   TRoteiroTeste::Global().Responder({500, "<erro/>"});
-  std::string erro = Mensagem([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); });
+  std::string erro = Mensagem<EVexoDFeException>([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); });
   EXPECT_EQ(erro.rfind("Erro na thread de envio: Erro Interno: 0\r\nErro HTTP: 500", 0), 0u) << erro;
   // An empty body is an answer, not a time-out: the caller sees it as such.
   TRoteiroTeste::Global().Responder({200, ""});
   EXPECT_EQ(ssl.Enviar("<x/>", "https://ws.exemplo/ws"), "");
-  EXPECT_EQ(Mensagem([&] { TDFeSendThread t(&ssl, nullptr, "", "u", "", ""); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { TDFeSendThread t(&ssl, nullptr, "", "u", "", ""); }),
             "TDFeSendThread, parâmetros inválidos");
-  EXPECT_EQ(Mensagem([&] { TDFeSendThread t(nullptr, nullptr, "x", "u", "", ""); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { TDFeSendThread t(nullptr, nullptr, "x", "u", "", ""); }),
             "TDFeSendThread, parâmetros inválidos");
 }
 
@@ -479,7 +477,7 @@ TEST_F(TransporteFixture, EnvioPorThreadExpiraEOProximoEspera) {
   lenta.IgnorarAbortar = true;
   TRoteiroTeste::Global().Responder(lenta);
   auto inicio = steady_clock::now();
-  EXPECT_EQ(Mensagem([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.Enviar("<x/>", "https://ws.exemplo/ws"); }),
             "Timeout - Não foi possível obter a resposta do servidor");
   long esperou = Milissegundos(inicio);
   EXPECT_GE(esperou, 280);
@@ -566,10 +564,10 @@ TEST(DFeSSL, AlgoritmoDaAssinatura) {
             dgstSHA256);
   EXPECT_EQ(TDFeSSLXmlSignClass::GetSignDigestAlgorithm(xml("http://www.w3.org/2001/04/xmldsig-more#RSA-SHA512")),
             dgstSHA512);
-  EXPECT_EQ(Mensagem([&] {
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] {
               TDFeSSLXmlSignClass::GetSignDigestAlgorithm(xml("http://www.w3.org/2001/04/xmldsig-more#rsa-md5"));
             }),
             "Digest Algorithm, \"rsa-md5\" não suportado");
-  EXPECT_EQ(Mensagem([&] { TDFeSSLXmlSignClass::GetSignDigestAlgorithm("<a/>"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { TDFeSSLXmlSignClass::GetSignDigestAlgorithm("<a/>"); }),
             "Não foi possivel recuperar o \"Digest Algorithm\" do XML");
 }

@@ -11,21 +11,13 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/ComponenteTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "testing/SmtpServer.h"
 #include "testing/TestTools.h"
 
 using namespace teste;
 
 namespace {
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
 
 void DefinirTabela(TVexoDFe& dfe, const std::string& texto) {
   TStringList linhas;

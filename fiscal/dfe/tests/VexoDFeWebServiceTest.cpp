@@ -12,6 +12,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/ComponenteTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "testing/SefazServer.h"
 #include "testing/TestCertificates.h"
 #include "testing/TestTools.h"
@@ -23,15 +24,6 @@ using fake::TestCertificates;
 using std::chrono::steady_clock;
 
 namespace {
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
 
 long Milissegundos(steady_clock::time_point desde) {
   return static_cast<long>(

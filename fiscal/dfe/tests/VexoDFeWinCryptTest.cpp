@@ -8,21 +8,13 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/dfe/tests/NFCeTeste.h"
 #include "testing/TestTools.h"
 
 using namespace teste;
 
 namespace {
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVexoDFeException& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
 
 unsigned Modo(const std::string& arquivo) {
   struct stat st {};
@@ -71,12 +63,13 @@ TEST(Store, PastaPadraoPorLocal) {
 
 TEST(Store, MensagensDoPIN) {
   EXPECT_NO_THROW(CheckPINError(0, true));
-  EXPECT_EQ(Mensagem([] { CheckPINError(CKR_PIN_INCORRECT_, false); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([] { CheckPINError(CKR_PIN_INCORRECT_, false); }),
             "O cartão não pode ser acessado porque o PIN errado foi apresentado.");
-  EXPECT_EQ(Mensagem([] { CheckPINError(CKR_PIN_LOCKED_, false); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([] { CheckPINError(CKR_PIN_LOCKED_, false); }),
             "O cartão não pode ser acessado porque o número máximo de tentativas de entrada de PIN foi atingido");
   EXPECT_NO_THROW(CheckPINError(0x30, false));
-  EXPECT_EQ(Mensagem([] { CheckPINError(0x30, true); }), "Falha ao Definir PIN do Certificado. Erro: 00000030");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([] { CheckPINError(0x30, true); }),
+            "Falha ao Definir PIN do Certificado. Erro: 00000030");
 }
 
 TEST_F(StoreFixture, ImportaEAchaPeloNumeroDeSerie) {
@@ -99,7 +92,8 @@ TEST_F(StoreFixture, ImportaEAchaPeloNumeroDeSerie) {
     EXPECT_TRUE(Ssl.ValidarHash("dados", dgstSHA1, assinatura, true));
   }
   Ssl.SetNumeroSerie("8ABCDEF013");
-  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }), "Certificado Série: \"8ABCDEF013\", não encontrado!");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.CarregarCertificado(); }),
+            "Certificado Série: \"8ABCDEF013\", não encontrado!");
 }
 
 TEST_F(StoreFixture, SenhaErradaDoArquivoDoStore) {
@@ -107,8 +101,9 @@ TEST_F(StoreFixture, SenhaErradaDoArquivoDoStore) {
   Store().ImportarPFX(cert.PFX("1234"), "1234");
   Ssl.SetNumeroSerie("5A3C");
   Ssl.SetSenha("4321");
-  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }), "PFXDataToCertContextWinApi: Senha informada está errada");
-  EXPECT_EQ(Mensagem([&] { Store().ImportarPFX("lixo", "1234"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.CarregarCertificado(); }),
+            "PFXDataToCertContextWinApi: Senha informada está errada");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Store().ImportarPFX("lixo", "1234"); }),
             "PFXDataToCertContextWinApi: DadosPFX informado não são válidos");
 }
 
@@ -125,7 +120,8 @@ TEST(Store, PFXIlegivelComOCodigoDoErro) {
   X509Ptr x;
   EVP_PKEYPtr chave;
   X509StackPtr cadeia;
-  const std::string erro = Mensagem([&] { PFXDataToCertContextWinApi(semMac, "certa", x, chave, cadeia); });
+  const std::string erro =
+      Mensagem<EVexoDFeException>([&] { PFXDataToCertContextWinApi(semMac, "certa", x, chave, cadeia); });
   const std::string inicio = "PFXDataToCertContextWinApi: Falha em \"PFXImportCertStore\" Erro: ";
   ASSERT_EQ(erro.rfind(inicio, 0), 0u) << erro;
   EXPECT_EQ(erro.size(), inicio.size() + 8) << erro;
@@ -144,7 +140,7 @@ TEST_F(StoreFixture, PrimeiroNaOrdemDosArquivos) {
   Ssl.CarregarCertificado();
   EXPECT_EQ(Ssl.CertRazaoSocial(), "PRIMEIRA LTDA");
   // Public only: no key file beside it.
-  EXPECT_EQ(Mensagem([&] { Ssl.CalcHash("x", dgstSHA1, outBinary, true); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.CalcHash("x", dgstSHA1, outBinary, true); }),
             "Certificado não possui Chave Privada para Assinatura");
 }
 
@@ -168,7 +164,7 @@ TEST_F(StoreFixture, ListaDoStore) {
 }
 
 TEST_F(StoreFixture, SelecionarPeloDialogoDaAplicacao) {
-  EXPECT_EQ(Mensagem([&] { Ssl.SelecionarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.SelecionarCertificado(); }),
             "\"SelecionarCertificado\" não suportado em: TDFeWinCrypt");
   Store().ImportarPFX(Autoridade().Emitir({}).PFX("1"), "1");
   int mostrados = 0;
@@ -202,7 +198,8 @@ TEST_F(StoreFixture, DadosPFXSemStore) {
   Ssl.StoreName = "NaoUsado";
   Ssl.SetDadosPFX(Autoridade().Emitir({}).PFX("1"));
   Ssl.SetSenha("errada");
-  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }), "PFXDataToCertContextWinApi: Senha informada está errada");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.CarregarCertificado(); }),
+            "PFXDataToCertContextWinApi: Senha informada está errada");
   Ssl.SetSenha("1");
   Ssl.CarregarCertificado();
   EXPECT_EQ(BackEnd().Store(), nullptr);
@@ -268,7 +265,7 @@ protected:
 TEST_F(TokenFixture, PINErradoEDepoisOCerto) {
   EXPECT_EQ(Modo(Pasta + "/" + Serie + ".p11"), 0600u);
   Ssl.SetSenha("0000");
-  EXPECT_EQ(Mensagem([&] { Ssl.CarregarCertificado(); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.CarregarCertificado(); }),
             "O cartão não pode ser acessado porque o PIN errado foi apresentado.");
   EXPECT_EQ(Ssl.Senha(), "");  // a refused PIN is not tried again
   EXPECT_EQ(CertificadosA3ComPin().find(Serie), std::string::npos);
@@ -314,6 +311,6 @@ TEST_F(TokenFixture, SemPINNadaEEntregue) {
   Ssl.CarregarCertificado();
   EXPECT_EQ(Ssl.CertTipo(), tpcA3);
   EXPECT_EQ(CertificadosA3ComPin().find(Serie), std::string::npos);
-  EXPECT_EQ(Mensagem([&] { Ssl.CalcHash("x", dgstSHA1, outBinary, true); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.CalcHash("x", dgstSHA1, outBinary, true); }),
             "Certificado não possui Chave Privada para Assinatura");
 }

@@ -9,6 +9,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/dfe/tests/NFCeTeste.h"
 #include "testing/TestTools.h"
 
@@ -18,15 +19,6 @@ namespace {
 
 const std::string CSchemaNFe = std::string(QUORSYS_SHARED_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd";
 const std::string CChave = "NFe35240511222333000181650010000001231456789129";
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVexoDFeException& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
 
 int Ocorrencias(const std::string& texto, const std::string& parte) {
   int n = 0;
@@ -259,7 +251,8 @@ TEST_F(AssinaturaFixture, FormaCanonicaConfereNoXmlsec) {
 TEST_F(AssinaturaFixture, FormaCanonicaRecusaEntidadesENamespacesRelativos) {
   for (const char* xml : {"<!DOCTYPE r [<!ENTITY e \"x\">]><r><inf Id=\"i1\">&e;</inf></r>",
                                 "<r xmlns:p=\"relativo\"><inf Id=\"i1\"/></r>"}) {
-    EXPECT_EQ(Mensagem([&] { Ssl.Assinar(xml, "r", "inf"); }), "Erro ao aplicar transformação C14N") << xml;
+    EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.Assinar(xml, "r", "inf"); }), "Erro ao aplicar transformação C14N")
+        << xml;
   }
 }
 
@@ -302,11 +295,11 @@ TEST_F(AssinaturaFixture, GanchoAntesDeAssinar) {
 }
 
 TEST_F(AssinaturaFixture, FalhasDoDocumento) {
-  EXPECT_EQ(Mensagem([&] { Ssl.Assinar("<NFe><infNFe", "NFe", "infNFe"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.Assinar("<NFe><infNFe", "NFe", "infNFe"); }),
             "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
-  EXPECT_EQ(Mensagem([&] { Ssl.Assinar("<NFe><infNFe Id=\"NFe1\"/></NFe>", "Outro", "infNFe"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.Assinar("<NFe><infNFe Id=\"NFe1\"/></NFe>", "Outro", "infNFe"); }),
             "Nenhum elemento encontrado");
-  EXPECT_EQ(Mensagem([&] { Ssl.Assinar("<NFe><infNFe Id=\"NFe1\"/></NFe>", "NFe", "infEvento"); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.Assinar("<NFe><infNFe Id=\"NFe1\"/></NFe>", "NFe", "infEvento"); }),
             "Erro: Falha ao localizar o nó de Assinatura");
   std::string msg;
   EXPECT_FALSE(Ssl.VerificarAssinatura("<NFe><infNFe", msg, "infNFe"));
@@ -318,13 +311,14 @@ TEST_F(AssinaturaFixture, FalhasDoDocumento) {
 // Failures of the certificate back-end raise; nothing signs with an empty value.
 TEST_F(AssinaturaFixture, FalhaDoCertificadoLevanta) {
   Ssl.SetSenha("errada");
-  EXPECT_EQ(Mensagem([&] { AssinarNFCe(NFCeExemplo()); }), "PFXDataToCertContextWinApi: Senha informada está errada");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { AssinarNFCe(NFCeExemplo()); }),
+            "PFXDataToCertContextWinApi: Senha informada está errada");
 }
 
 TEST_F(AssinaturaFixture, ValidacaoPeloSchema) {
   std::string msg;
-  EXPECT_EQ(Mensagem([&] { Ssl.Validar("<a/>", "", msg); }), "Arquivo de Schema não especificado");
-  EXPECT_EQ(Mensagem([&] { Ssl.Validar("<a/>", "/nao/existe.xsd", msg); }),
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.Validar("<a/>", "", msg); }), "Arquivo de Schema não especificado");
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.Validar("<a/>", "/nao/existe.xsd", msg); }),
             "Arquivo \r\n/nao/existe.xsd\r\nNão encontrado");
 
   fake::WriteBinaryFile(Temp.File("ruim.xsd"), "<isto-nao-e-schema/>");

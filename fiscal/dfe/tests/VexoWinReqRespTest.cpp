@@ -18,6 +18,7 @@
 #include "fiscal/dfe/VexoWinHTTPReqResp.h"
 #include "fiscal/dfe/VexoWinINetReqResp.h"
 #include "fiscal/dfe/tests/ComponenteTeste.h"
+#include "fiscal/dfe/tests/MensagemTeste.h"
 #include "testing/HttpServer.h"
 #include "testing/SefazServer.h"
 #include "testing/TestTools.h"
@@ -30,20 +31,30 @@ using std::chrono::steady_clock;
 
 namespace {
 
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nada levantado)";
-}
-
 // The engine with its header block in view.
 class TMotorTeste : public TVexoWinINetReqResp {
 public:
   using TVexoWinReqResp::CalculateHeaderReq;
 };
+
+// "/lento" answers once the promise returned is kept (or after ten seconds).
+std::promise<void> RotaLenta(HttpServer& servidor) {
+  std::promise<void> liberar;
+  std::shared_future<void> liberado = liberar.get_future().share();
+  servidor.Set("/lento", [liberado](const HttpRequest&) {
+    liberado.wait_for(std::chrono::seconds(10));
+    return HttpResponse::Text(200, "text/plain", "tarde");
+  });
+  return liberar;
+}
+
+// The real transport of a kind.
+TDFeSSLHttpClassFactory Transporte(TSSLHttpLib tipo) {
+  return [tipo](TDFeSSL& facade) -> std::unique_ptr<TDFeSSLHttpClass> {
+    if (tipo == httpOpenSSL) return std::make_unique<TDFeHttpOpenSSL>(facade);
+    return std::make_unique<TDFeHttpWinHttp>(facade);
+  };
+}
 
 }  // namespace
 
@@ -256,12 +267,7 @@ TEST_F(MotorHTTP, ServidorForaDoArEConexaoRecusada) {
 }
 
 TEST_F(MotorHTTP, AbortarDeOutraThread) {
-  std::promise<void> liberar;
-  std::shared_future<void> liberado = liberar.get_future().share();
-  servidor.Set("/lento", [liberado](const HttpRequest&) {
-    liberado.wait_for(std::chrono::seconds(10));
-    return HttpResponse::Text(200, "text/plain", "tarde");
-  });
+  std::promise<void> liberar = RotaLenta(servidor);
   TMotorTeste motor;
   motor.SetURL(servidor.Url("/lento"));
   const auto inicio = steady_clock::now();
@@ -438,21 +444,13 @@ TEST_F(TransportesDFe, OpenSSLRecusaProtocolosAntigos) {
 // A send given up by the facade is told to abort: its transport cuts the
 // exchange off at once (the transport has no time-out of its own here).
 TEST_F(TransportesDFe, EnvioDaThreadAbortado) {
-  std::promise<void> liberar;
-  std::shared_future<void> liberado = liberar.get_future().share();
-  servidor.Set("/lento", [liberado](const HttpRequest&) {
-    liberado.wait_for(std::chrono::seconds(10));
-    return HttpResponse::Text(200, "text/plain", "tarde");
-  });
+  std::promise<void> liberar = RotaLenta(servidor);
   for (TSSLHttpLib tipo : {httpWinINet, httpWinHttp, httpOpenSSL}) {
     TDFeSSL ssl;
     ssl.SetSSLHttpLib(tipo);
     ssl.UseCertificateHTTP = false;
     ssl.TimeOut = 0;
-    auto transporte = [tipo](TDFeSSL& facade) -> std::unique_ptr<TDFeSSLHttpClass> {
-      if (tipo == httpOpenSSL) return std::make_unique<TDFeHttpOpenSSL>(facade);
-      return std::make_unique<TDFeHttpWinHttp>(facade);
-    };
+    const TDFeSSLHttpClassFactory transporte = Transporte(tipo);
     TDFeSendThread envio(&ssl, transporte, "<a/>", servidor.Url("/lento"), "", "text/xml");
     EXPECT_FALSE(envio.EsperarAte(steady_clock::now() + std::chrono::milliseconds(300)));
     envio.Abort();
@@ -484,12 +482,7 @@ TEST_F(TransportesDFe, AbortarAntesDoPedidoValeParaEle) {
 // A send abandoned at its deadline while it still waits for the facade's
 // lock behind a slow send is not made once the lock is free.
 TEST_F(TransportesDFe, EnvioAbandonadoNaFilaNaoSai) {
-  std::promise<void> liberar;
-  std::shared_future<void> liberado = liberar.get_future().share();
-  servidor.Set("/lento", [liberado](const HttpRequest&) {
-    liberado.wait_for(std::chrono::seconds(10));
-    return HttpResponse::Text(200, "text/plain", "tarde");
-  });
+  std::promise<void> liberar = RotaLenta(servidor);
   servidor.Set("/rapido", HttpResponse::Text(200, "text/plain", "ok"));
   for (TSSLHttpLib tipo : {httpWinINet, httpWinHttp, httpOpenSSL}) {
     servidor.ClearJournal();
@@ -497,10 +490,7 @@ TEST_F(TransportesDFe, EnvioAbandonadoNaFilaNaoSai) {
     ssl.SetSSLHttpLib(tipo);
     ssl.UseCertificateHTTP = false;
     ssl.TimeOut = 0;
-    auto transporte = [tipo](TDFeSSL& facade) -> std::unique_ptr<TDFeSSLHttpClass> {
-      if (tipo == httpOpenSSL) return std::make_unique<TDFeHttpOpenSSL>(facade);
-      return std::make_unique<TDFeHttpWinHttp>(facade);
-    };
+    const TDFeSSLHttpClassFactory transporte = Transporte(tipo);
     TDFeSendThread lento(&ssl, transporte, "<a/>", servidor.Url("/lento"), "", "text/xml");
     while (servidor.Journal().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     TDFeSendThread naFila(&ssl, transporte, "<b/>", servidor.Url("/rapido"), "", "text/xml");
