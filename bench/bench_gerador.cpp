@@ -35,9 +35,10 @@ void EscreverItens(TGerador& g) {
 }
 
 // A document writer keeps its TGerador and clears the text before each
-// document.
-void BM_GeradorCampos(benchmark::State& state) {
+// document; plain or indented output.
+void BM_GeradorCampos(benchmark::State& state, bool Identar) {
   TGerador g;
+  g.Opcoes.IdentarXML = Identar;
   for (auto _ : state) {
     g.ArquivoFormatoXML.clear();
     EscreverItens(g);
@@ -45,19 +46,8 @@ void BM_GeradorCampos(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * CItens * 10);
 }
-BENCHMARK(BM_GeradorCampos)->Unit(benchmark::kMillisecond);
-
-void BM_GeradorCamposIdentados(benchmark::State& state) {
-  TGerador g;
-  g.Opcoes.IdentarXML = true;
-  for (auto _ : state) {
-    g.ArquivoFormatoXML.clear();
-    EscreverItens(g);
-    benchmark::DoNotOptimize(g.ArquivoFormatoXML.data());
-  }
-  state.SetItemsProcessed(state.iterations() * CItens * 10);
-}
-BENCHMARK(BM_GeradorCamposIdentados)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeradorCampos, Simples, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeradorCampos, Identados, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -149,16 +149,8 @@ void TNFeW::GerarProtNFe() {
   std::string dhRecbto = DateTimeTodh(proc.dhRecbto);
   if (VersaoDF() >= 3.10) dhRecbto += Gerador.GetUTC(CodigoParaUF(NFe.Ide.cUF), proc.dhRecbto, proc.dhRecbtoUTC);
 
-  std::string texto = "<protNFe " + NFe.infNFe.VersaoStr() + ">";
-  texto += "<infProt>";
-  texto += "<tpAmb>" + TpAmbToStr(proc.tpAmb) + "</tpAmb>";
-  texto += "<verAplic>" + Escapar(proc.verAplic) + "</verAplic>";
-  texto += "<chNFe>" + Escapar(proc.chNFe) + "</chNFe>";
-  texto += "<dhRecbto>" + dhRecbto + "</dhRecbto>";
-  texto += "<nProt>" + Escapar(proc.nProt) + "</nProt>";
-  texto += "<digVal>" + Escapar(proc.digVal) + "</digVal>";
-  texto += "<cStat>" + std::to_string(proc.cStat) + "</cStat>";
-  texto += "<xMotivo>" + Escapar(proc.xMotivo) + "</xMotivo>";
+  std::string texto = "<protNFe " + NFe.infNFe.VersaoStr() + "><infProt>";
+  texto += proc.CamposInfProt(dhRecbto);
   if (proc.cMsg > 0 || !proc.xMsg.empty())
     texto += "<cMsg>" + std::to_string(proc.cMsg) + "</cMsg><xMsg>" + Escapar(proc.xMsg) + "</xMsg>";
   texto += "</infProt></protNFe>";

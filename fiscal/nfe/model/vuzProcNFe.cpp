@@ -1,7 +1,5 @@
 #include "fiscal/nfe/model/vuzProcNFe.h"
 
-#include <filesystem>
-
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/dfe/vuzLeitor.h"
@@ -13,11 +11,6 @@ namespace {
 constexpr std::string_view CNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
 const std::string CMsgArquivoNaoEncontrado = "Arquivo não encontrado";
 const std::string CMsgNenhumValor = "Nenhum valor informado";
-
-bool ArquivoExiste(const std::string& Caminho) {
-  std::error_code erro;
-  return !Caminho.empty() && std::filesystem::is_regular_file(Caminho, erro);
-}
 
 // The file's lines joined with CR LF.
 std::string LerLinhas(const std::string& Caminho) {
@@ -92,7 +85,7 @@ bool TProcNFe::GerarXML() {
 
 void TProcNFe::MontarTextos() {
   std::string textoNFe;
-  if (ArquivoExiste(PathNFe))
+  if (FileExists(PathNFe))
     textoNFe = LerLinhas(PathNFe);
   else
     Gerador.wAlerta("XR04", "NFE", "NFE", CMsgArquivoNaoEncontrado);
@@ -122,7 +115,7 @@ void TProcNFe::MontarTextos() {
 // when it carries the note's key: a protocol number set beforehand never
 // pairs the note with another note's protocol.
 std::string TProcNFe::ProtocoloDoRecibo() {
-  if (!ArquivoExiste(PathRetConsReciNFe)) {
+  if (!FileExists(PathRetConsReciNFe)) {
     Gerador.wAlerta("XR06", "PROTOCOLO", "PROTOCOLO", CMsgArquivoNaoEncontrado);
     return "";
   }
@@ -145,7 +138,7 @@ std::string TProcNFe::ProtocoloDoRecibo() {
 // A protNFe made of the parts of a situation answer: of its infCanc when the
 // note was cancelled, else of its infProt.
 std::string TProcNFe::ProtocoloDaSituacao() {
-  if (!ArquivoExiste(PathRetConsSitNFe)) {
+  if (!FileExists(PathRetConsSitNFe)) {
     Gerador.wAlerta("XR06", "SITUAÇÃO", "SITUAÇÃO", CMsgArquivoNaoEncontrado);
     return "";
   }
@@ -175,15 +168,20 @@ std::string TProcNFe::ProtocoloDosCampos() const {
   const std::string Id = nProt.find("ID") != std::string::npos ? nProt : "ID" + nProt;
   std::string protocolo = "<protNFe versao=\"" + Escapar(Versao) + "\">";
   protocolo += "<infProt Id=\"" + Escapar(Id) + "\">";
-  protocolo += "<tpAmb>" + TpAmbToStr(tpAmb) + "</tpAmb>";
-  protocolo += "<verAplic>" + Escapar(verAplic) + "</verAplic>";
-  protocolo += "<chNFe>" + Escapar(chNFe) + "</chNFe>";
-  protocolo += "<dhRecbto>" + dh + "</dhRecbto>";
-  protocolo += "<nProt>" + Escapar(nProt) + "</nProt>";
-  protocolo += "<digVal>" + Escapar(digVal) + "</digVal>";
-  protocolo += "<cStat>" + std::to_string(cStat) + "</cStat>";
-  protocolo += "<xMotivo>" + Escapar(xMotivo) + "</xMotivo>";
+  protocolo += CamposInfProt(dh);
   protocolo += MensagemSEFAZ(std::to_string(cMsg), Escapar(xMsg));
   protocolo += "</infProt></protNFe>";
   return protocolo;
+}
+
+std::string TProcNFe::CamposInfProt(const std::string& DhRecbto) const {
+  std::string campos = "<tpAmb>" + TpAmbToStr(tpAmb) + "</tpAmb>";
+  campos += "<verAplic>" + Escapar(verAplic) + "</verAplic>";
+  campos += "<chNFe>" + Escapar(chNFe) + "</chNFe>";
+  campos += "<dhRecbto>" + DhRecbto + "</dhRecbto>";
+  campos += "<nProt>" + Escapar(nProt) + "</nProt>";
+  campos += "<digVal>" + Escapar(digVal) + "</digVal>";
+  campos += "<cStat>" + std::to_string(cStat) + "</cStat>";
+  campos += "<xMotivo>" + Escapar(xMotivo) + "</xMotivo>";
+  return campos;
 }

@@ -44,6 +44,10 @@ public:
   // protocol that is still empty gives false with nothing written.
   bool GerarXML();
 
+  // The fields of infProt from tpAmb to xMotivo, its texts escaped, with
+  // DhRecbto as the written date-time of receipt.
+  std::string CamposInfProt(const std::string& DhRecbto) const;
+
 private:
   // Fills XML_NFe and XML_prot from the files and the own fields.
   void MontarTextos();

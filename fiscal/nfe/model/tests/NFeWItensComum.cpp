@@ -1,5 +1,7 @@
 #include "NFeWItensComum.h"
 
+#include <gtest/gtest.h>
+
 #include "NFeTeste.h"
 
 namespace NFeWItens {
@@ -62,6 +64,20 @@ TResultado Gerar(TNFeW& Writer) {
 TResultado Gerar(TNFe& NFe) {
   TNFeW Writer(NFe);
   return Gerar(Writer);
+}
+
+void PrintTo(const TCasoGrupoDoItem& c, std::ostream* os) { *os << c.Nome; }
+
+void VerificarGrupoDoItem(const TCasoGrupoDoItem& c) {
+  TNFe NFe;
+  PreencherDocumento(NFe);
+  c.Preparar(NovoItem(NFe));
+
+  const TResultado r = Gerar(NFe);
+  EXPECT_EQ(Trecho(r.XML, c.Inicio, c.Fim), c.Esperado);
+  EXPECT_TRUE(r.Ok) << ::testing::PrintToString(r.Alertas);
+  if (!SchemaDisponivel()) GTEST_SKIP() << "schemas não encontrados";
+  EXPECT_EQ(ValidarNoSchema(r.XML), "") << r.XML;
 }
 
 bool SchemaDisponivel() { return !NFeTeste::DiretorioSchemas().empty(); }

@@ -2,6 +2,8 @@
 // put items in, its generation, and cutting one group out of the XML.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,22 @@ struct TResultado {
 // the text is a complete document for the schema.
 TResultado Gerar(TNFe& NFe);
 TResultado Gerar(TNFeW& Writer);
+
+// A group of the one item of a document, checked byte for byte inside the
+// complete document, which must then meet the schema.
+struct TCasoGrupoDoItem {
+  std::string Nome;
+  std::function<void(TDetCollectionItem&)> Preparar;
+  std::string Inicio;  // the fragment checked: from Inicio to the end of Fim
+  std::string Fim;
+  std::string Esperado;
+};
+
+void PrintTo(const TCasoGrupoDoItem& c, std::ostream* os);
+
+// Writes the document of PreencherDocumento with one item of NovoItem as the
+// case prepares it, then checks the fragment, the result and the schema.
+void VerificarGrupoDoItem(const TCasoGrupoDoItem& c);
 
 // True when the shared folder with the official schemas was found.
 bool SchemaDisponivel();

@@ -18,32 +18,11 @@ const std::string COFINS_PADRAO =
     "<COFINS><COFINSAliq><CST>01</CST><vBC>10.00</vBC><pCOFINS>7.6000</pCOFINS><vCOFINS>0.76</vCOFINS></COFINSAliq>"
     "</COFINS>";
 
-struct TCasoImposto {
-  std::string Nome;
-  std::function<void(TDetCollectionItem&)> Preparar;
-  std::string Inicio;  // the fragment checked: from Inicio to the end of Fim
-  std::string Fim;
-  std::string Esperado;
-};
+class GruposDeImposto : public ::testing::TestWithParam<TCasoGrupoDoItem> {};
 
-void PrintTo(const TCasoImposto& c, std::ostream* os) { *os << c.Nome; }
+TEST_P(GruposDeImposto, EscritosEValidadosNoDocumento) { VerificarGrupoDoItem(GetParam()); }
 
-class GruposDeImposto : public ::testing::TestWithParam<TCasoImposto> {};
-
-TEST_P(GruposDeImposto, EscritosEValidadosNoDocumento) {
-  const TCasoImposto& c = GetParam();
-  TNFe NFe;
-  PreencherDocumento(NFe);
-  c.Preparar(NovoItem(NFe));
-
-  const TResultado r = Gerar(NFe);
-  EXPECT_EQ(Trecho(r.XML, c.Inicio, c.Fim), c.Esperado);
-  EXPECT_TRUE(r.Ok) << ::testing::PrintToString(r.Alertas);
-  if (!SchemaDisponivel()) GTEST_SKIP() << "schemas não encontrados";
-  EXPECT_EQ(ValidarNoSchema(r.XML), "") << r.XML;
-}
-
-const TCasoImposto CImpostos[] = {
+const TCasoGrupoDoItem CImpostos[] = {
     {"TotalAproximadoDeTributos", [](TDetCollectionItem& d) { d.Imposto.vTotTrib = Currency::FromString("3.5"); },
      "<imposto>", "<ICMS>", "<imposto><vTotTrib>3.50</vTotTrib><ICMS>"},
     {"IPIPorAliquota",

@@ -21,30 +21,9 @@ const std::string CNivelProd = "<det nItem=\"1\"><prod>";
 
 // ---------------------------------------------------------------- product specifics
 
-struct TCasoEspecifico {
-  std::string Nome;
-  std::function<void(TDetCollectionItem&)> Preparar;
-  std::string Inicio;  // the fragment checked: from Inicio to the end of Fim
-  std::string Fim;
-  std::string Esperado;
-};
+class GruposDoProduto : public ::testing::TestWithParam<TCasoGrupoDoItem> {};
 
-void PrintTo(const TCasoEspecifico& c, std::ostream* os) { *os << c.Nome; }
-
-class GruposDoProduto : public ::testing::TestWithParam<TCasoEspecifico> {};
-
-TEST_P(GruposDoProduto, EscritosEValidadosNoDocumento) {
-  const TCasoEspecifico& c = GetParam();
-  TNFe NFe;
-  PreencherDocumento(NFe);
-  c.Preparar(NovoItem(NFe));
-
-  const TResultado r = Gerar(NFe);
-  EXPECT_EQ(Trecho(r.XML, c.Inicio, c.Fim), c.Esperado);
-  EXPECT_TRUE(r.Ok) << ::testing::PrintToString(r.Alertas);
-  if (!SchemaDisponivel()) GTEST_SKIP() << "schemas não encontrados";
-  EXPECT_EQ(ValidarNoSchema(r.XML), "") << r.XML;
-}
+TEST_P(GruposDoProduto, EscritosEValidadosNoDocumento) { VerificarGrupoDoItem(GetParam()); }
 
 TDICollectionItem& NovaDI(TProd& Prod) {
   TDICollectionItem& DI = *Prod.DI.New();
@@ -69,7 +48,7 @@ std::string ChaveReferenciada() {
   return GerarChaveAcesso(35, EncodeDate(2024, 2, 1), "11222333000181", 1, 77, 1, 12345678, 55);
 }
 
-const TCasoEspecifico CEspecificos[] = {
+const TCasoGrupoDoItem CEspecificos[] = {
     {"CodigosNVE",
      [](TDetCollectionItem& d) {
        d.Prod.NVE.New()->NVE = "AB1234";
