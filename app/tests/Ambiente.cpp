@@ -15,19 +15,12 @@
 #include "platform/CodePages.h"
 #include "platform/IniFiles.h"
 
-std::string PastaTemporaria() {
-  std::string modelo = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/quorsys-pdv-XXXXXX";
-  if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
-  return modelo + "/";
-}
-
-void RemovePasta(const std::string& pasta) { std::system(("rm -rf '" + pasta + "'").c_str()); }
-
 std::string LeArquivoAnsi(const std::string& arquivo) { return AnsiToUtf8(ReadFileBytes(arquivo)); }
 
 const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
 
-TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args) : Pasta(PastaTemporaria()), Firebird(firebird) {
+TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args)
+    : Pasta(FPastaTemporaria.Path() + "/"), Firebird(firebird) {
   if (firebird) args.insert(args.begin(), "-firebird");
   Application::Initialize(args, Pasta);
   Configura("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
@@ -50,7 +43,6 @@ TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args) : Pasta(Pasta
 TAmbiente::~TAmbiente() {
   Encerra();
   Dialogos::DefinirRespondedores({}, {});
-  RemovePasta(Pasta);
 }
 
 void TAmbiente::Configura(const std::string& secao, const std::string& chave, const std::string& valor) {

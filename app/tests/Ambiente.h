@@ -13,20 +13,21 @@
 #include "app/Dialogos.h"
 #include "platform/Database.h"
 #include "platform/Variants.h"
+#include "testing/TestTools.h"
 
 class QDialog;
 class TFireDacFirebirdConnection;
 class TfrmPrincipal;
 class Tfrmmodulo;
 
-std::string PastaTemporaria();
-void RemovePasta(const std::string& pasta);
 // The text of a file in the ANSI code page, as UTF-8.
 std::string LeArquivoAnsi(const std::string& arquivo);
 // The socket of the test run's MariaDB server; null when there is none.
 const char* SocketMySQL();
 
 class TAmbiente {
+  fake::TempDir FPastaTemporaria;  // first: Pasta is made from it, and it goes last
+
 public:
   explicit TAmbiente(bool firebird = false, std::vector<std::string> args = {});
   ~TAmbiente();

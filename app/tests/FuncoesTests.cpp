@@ -279,7 +279,7 @@ TEST_F(LogTest, TheDisplayLogLosesWhatItCannotWriteTheGeneralLogRaises) {
   EXPECT_EQ(Linhas("logDisplay.txt")[0].substr(20), "] : PRODUTO NAO ENCONTRADO");
   // A folder where the file should be cannot be written, whoever runs.
   for (const char* nome : {"logDisplay.txt", "logPDV.txt"}) {
-    RemovePasta(ambiente.Pasta + nome);
+    DeleteFile(ambiente.Pasta + nome);
     ForceDirectories(ambiente.Pasta + nome);
   }
   EXPECT_NO_THROW(frmPrincipal->LogDisplay("x"));
