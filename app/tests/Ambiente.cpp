@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -113,4 +115,26 @@ bool TAmbiente::Mostrou(const std::string& texto) const {
   for (const TMensagem& m : Mensagens)
     if (m.Texto == texto) return true;
   return false;
+}
+
+TBancoMySQL::TBancoMySQL(const std::string& prefixo) : Nome(prefixo + IntToStr(getpid())) {
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  Raiz.Open(p);
+  Raiz.ExecSQL("create database " + Nome);
+}
+
+TBancoMySQL::~TBancoMySQL() {
+  try {
+    Raiz.ExecSQL("drop database " + Nome);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
+void TBancoMySQL::Configura(TAmbiente& ambiente) const {
+  ambiente.Configura("Retaguarda", "Socket", SocketMySQL());
+  ambiente.Configura("Retaguarda", "Usuario", "root");
 }

@@ -70,3 +70,16 @@ private:
   std::unique_ptr<TfrmPrincipal> FPrincipal;
   std::unique_ptr<Tfrmmodulo> FModulo;
 };
+
+// A database of its own on the test run's MariaDB server (SocketMySQL()),
+// dropped at the end.
+class TBancoMySQL {
+public:
+  explicit TBancoMySQL(const std::string& prefixo);
+  ~TBancoMySQL();
+  // The till's back office is on this server, reached as root.
+  void Configura(TAmbiente& ambiente) const;
+
+  const std::string Nome;
+  TConnection Raiz;  // the server, as root
+};
