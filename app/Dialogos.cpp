@@ -11,14 +11,6 @@ namespace {
 Dialogos::TRespondeMensagem respondeMensagem;
 Dialogos::TConduzFormulario conduzFormulario;
 
-// Message texts use CR or CR LF between lines; the screen wants LF.
-QString TextoNaTela(const std::string& texto) {
-  QString t = QString::fromStdString(texto);
-  t.replace("\r\n", "\n");
-  t.replace('\r', '\n');
-  return t;
-}
-
 QMessageBox::Icon IconeQt(TIconeMensagem icone) {
   switch (icone) {
     case TIconeMensagem::imErro: return QMessageBox::Critical;
@@ -31,6 +23,13 @@ QMessageBox::Icon IconeQt(TIconeMensagem icone) {
 }
 
 }  // namespace
+
+QString TextoNaTela(const std::string& texto) {
+  QString t = QString::fromStdString(texto);
+  t.replace("\r\n", "\n");
+  t.replace('\r', '\n');
+  return t;
+}
 
 TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo, TBotoesMensagem botoes,
                              TIconeMensagem icone) {

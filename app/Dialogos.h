@@ -6,6 +6,8 @@
 // must close it.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <string>
 
@@ -28,6 +30,8 @@ TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo
                              TIconeMensagem icone = TIconeMensagem::imNenhum);
 // The plain message: the application's title, OK only.
 void ShowMessage(const std::string& texto);
+// Message texts use CR or CR LF between lines; the screen wants LF.
+QString TextoNaTela(const std::string& texto);
 // Shows the form modally; its result code (QDialog::Accepted, Rejected or
 // the value given to done()).
 int ShowModal(QDialog& form);

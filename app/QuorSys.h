@@ -24,6 +24,6 @@ std::string ArquivoJanela(const std::string& titulo);
 bool JanelaAberta(const std::string& titulo);
 
 // Runs the program on the command line `args` (without the program name)
-// in the till folder of Application::Initialize; returns the exit code.
-// The QApplication must exist.
+// in the till folder (the one given to an earlier Application::Initialize,
+// else the executable's); returns the exit code. The QApplication must exist.
 int QuorSys(const std::vector<std::string>& args);

@@ -19,13 +19,6 @@ namespace {
 
 constexpr int LARGURA_MAXIMA_TEXTO = 900;
 
-QString TextoNaTela(const std::string& texto) {
-  QString t = QString::fromStdString(texto);
-  t.replace("\r\n", "\n");
-  t.replace('\r', '\n');
-  return t;
-}
-
 }  // namespace
 
 TfrmDialog::TfrmDialog() {

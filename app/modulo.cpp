@@ -18,6 +18,25 @@ TfrmPrincipal& Principal() {
   return *frmPrincipal;
 }
 
+// This till's PARAMETROS row, read once for the many settings start-up
+// copies from it; like the one-value lookups, a missing row or a null reads
+// as 0 or empty.
+class TLinhaCaixa {
+public:
+  explicit TLinhaCaixa(TConnection& conexao) : FQuery(&conexao, "SELECT * FROM PARAMETROS WHERE COD_CAIXA = :cod") {
+    FQuery.ParamByName("cod").SetInteger(iNumCaixa);
+    FQuery.Open();
+  }
+  int Inteiro(const std::string& coluna) const { return static_cast<int>(Valor(coluna).AsInteger()); }
+  std::string Texto(const std::string& coluna) const { return Valor(coluna).AsString(); }
+
+private:
+  Variant Valor(const std::string& coluna) const {
+    return FQuery.IsEmpty() ? Variant() : FQuery.FieldByName(coluna).Value();
+  }
+  TQuery FQuery;
+};
+
 }  // namespace
 
 bool RetaguardaFirebird(const std::string& caminho) {
@@ -113,10 +132,6 @@ void Tfrmmodulo::NormalizaParametros() {
   Conexao_pdv.ExecSQL("update adm set situacao = 1 where situacao is null");
 }
 
-int Tfrmmodulo::ParametroCaixa(const std::string& coluna) {
-  return RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
 void Tfrmmodulo::LerParametrosCaixa() {
   TfrmPrincipal& principal = Principal();
   iNumCaixa = static_cast<int>(RetornaCampoTabela("COD_CAIXA", "PARAMETROS").AsInteger());
@@ -124,40 +139,41 @@ void Tfrmmodulo::LerParametrosCaixa() {
   bTruncar_valor = false;
   bIdentifica_consumidor = false;
   bServidor_Conexao = false;
+  const TLinhaCaixa caixa(Conexao_pdv);
 
-  principal.iImpressora = ParametroCaixa("IMPRESSORA_TIPO");
+  principal.iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
   if (principal.iImpressora == 0) principal.TipoImpressora = SemImpressora;
   if (principal.iImpressora == 1) principal.TipoImpressora = NaoFiscal;
-  principal.iGaveta = ParametroCaixa("GAVETA_TIPO");
+  principal.iGaveta = caixa.Inteiro("GAVETA_TIPO");
   if (principal.iGaveta == 0) principal.GavetaImpressora = SemGaveta;
   if (principal.iGaveta == 1) principal.GavetaImpressora = GavImpNaoFiscal;
-  iForcaLogin = ParametroCaixa("CAIXA_ALOGIN");
-  idanfeCopias = ParametroCaixa("DANFE_COPIAS");
-  bIdentificarVendedor = ParametroCaixa("IDENTIFICA_VENDEDOR");
-  bIdentificaCodCupom = ParametroCaixa("SOLICITA_ID_CUPOM");
-  bBlockEstoqueNegativo = ParametroCaixa("BLOCK_ESTQ_NEG") == 0;
-  bFechamento_agruparvendedor = ParametroCaixa("FECHAMENTO_AGRUPARVENDEDOR") == 0;
-  bExibir_Estoque_Venda = ParametroCaixa("EXIBE_ESTQ_VENDA") == 0;
-  bWeb = ParametroCaixa("WEB") == 0;
-  sDesc_Acres = RetornaStringTabela("DESC_ACRES", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  bHabilita_posto = ParametroCaixa("HAB_POSTO") == 0;
-  bimp_fechamento = ParametroCaixa("IMP_FECHAMENTO") == 0;
-  switch (ParametroCaixa("TIPODANFENFCE")) {
+  iForcaLogin = caixa.Inteiro("CAIXA_ALOGIN");
+  idanfeCopias = caixa.Inteiro("DANFE_COPIAS");
+  bIdentificarVendedor = caixa.Inteiro("IDENTIFICA_VENDEDOR");
+  bIdentificaCodCupom = caixa.Inteiro("SOLICITA_ID_CUPOM");
+  bBlockEstoqueNegativo = caixa.Inteiro("BLOCK_ESTQ_NEG") == 0;
+  bFechamento_agruparvendedor = caixa.Inteiro("FECHAMENTO_AGRUPARVENDEDOR") == 0;
+  bExibir_Estoque_Venda = caixa.Inteiro("EXIBE_ESTQ_VENDA") == 0;
+  bWeb = caixa.Inteiro("WEB") == 0;
+  sDesc_Acres = caixa.Texto("DESC_ACRES");
+  bHabilita_posto = caixa.Inteiro("HAB_POSTO") == 0;
+  bimp_fechamento = caixa.Inteiro("IMP_FECHAMENTO") == 0;
+  switch (caixa.Inteiro("TIPODANFENFCE")) {
     case 1: sTipoDanfe = " TM-T20"; break;
     case 2: sTipoDanfe = " 48mm"; break;
     case 3: sTipoDanfe = " EH"; break;
     case 4: sTipoDanfe = "[Reduzida]"; break;
     default: sTipoDanfe = ""; break;
   }
-  principal.hab_touch = ParametroCaixa("HAB_TOUCH") == 0;
+  principal.hab_touch = caixa.Inteiro("HAB_TOUCH") == 0;
 
   // The scale: a failure here leaves the till without it.
   try {
-    const int modelo = ParametroCaixa("BALANCA_MODELO");
-    const int velocidade = ParametroCaixa("BALANCA_VELOCIDADE");
-    const std::string porta = RetornaStringTabela("BALANCA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+    const int modelo = caixa.Inteiro("BALANCA_MODELO");
+    const int velocidade = caixa.Inteiro("BALANCA_VELOCIDADE");
+    const std::string porta = caixa.Texto("BALANCA_PORTA");
     if (Ganchos.ConfigurarBalanca) Ganchos.ConfigurarBalanca(modelo, velocidade, porta);
-    if (modelo != 0) iBal_time = ParametroCaixa("BALANCA_TIMEOUT");
+    if (modelo != 0) iBal_time = caixa.Inteiro("BALANCA_TIMEOUT");
   } catch (const std::exception&) {
     bServidor_Conexao = false;
   }
@@ -264,26 +280,26 @@ void Tfrmmodulo::LerConfig() {
 }
 
 void Tfrmmodulo::LerParametrosRestantes() {
-  bSenha_Cancel_Item = ParametroCaixa("AUTORIZA_CAN_ITEM") == 0;
-  bSenha_Cancel_Cupom = ParametroCaixa("AUTORIZA_CAN_CUPOM") == 0;
-  bSenha_Desc_acres = ParametroCaixa("AUTORIZA_DESC_ACRES") == 0;
-  bSenha_Fechamento = ParametroCaixa("AUTORIZA_FECHAMENTO") == 0;
-  bCadastra_Cheque = ParametroCaixa("CADASTRA_CHEQUE") == 0;
-  bCadastra_Crediario = ParametroCaixa("CADASTRA_CRED") == 0;
-  iTamanho_codigo_balanca = ParametroCaixa("BALANCA_NDIGITOS");
-  bHabLogoMarca = ParametroCaixa("HAB_LOGO") == 0;
-  sLogoMarca = RetornaStringTabela("CAMINHO_LOGO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  bModuloExterno = ParametroCaixa("MODULO_ATIVADO") == 0;
-  iCasasDecimais = ParametroCaixa("CONFERE_CASA_DECIMAL") == 0 ? 2 : 3;
-  if (ParametroCaixa("HAB_TEF") == 0) {
+  const TLinhaCaixa caixa(Conexao_pdv);
+  bSenha_Cancel_Item = caixa.Inteiro("AUTORIZA_CAN_ITEM") == 0;
+  bSenha_Cancel_Cupom = caixa.Inteiro("AUTORIZA_CAN_CUPOM") == 0;
+  bSenha_Desc_acres = caixa.Inteiro("AUTORIZA_DESC_ACRES") == 0;
+  bSenha_Fechamento = caixa.Inteiro("AUTORIZA_FECHAMENTO") == 0;
+  bCadastra_Cheque = caixa.Inteiro("CADASTRA_CHEQUE") == 0;
+  bCadastra_Crediario = caixa.Inteiro("CADASTRA_CRED") == 0;
+  iTamanho_codigo_balanca = caixa.Inteiro("BALANCA_NDIGITOS");
+  bHabLogoMarca = caixa.Inteiro("HAB_LOGO") == 0;
+  sLogoMarca = caixa.Texto("CAMINHO_LOGO");
+  bModuloExterno = caixa.Inteiro("MODULO_ATIVADO") == 0;
+  iCasasDecimais = caixa.Inteiro("CONFERE_CASA_DECIMAL") == 0 ? 2 : 3;
+  if (caixa.Inteiro("HAB_TEF") == 0) {
     bTEF = true;
   } else {
     bTEF = false;
     bTEF_TecBan = false;
   }
-  if (StartsStr("1", RetornaStringTabela("EMAIL_OP", "PARAMETROS", iNumCaixa, "COD_CAIXA")))
-    femail_bfechamentodecaixa = true;
-  femail_strDest = RetornaStringTabela("EMAIL_ENDREC", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  if (StartsStr("1", caixa.Texto("EMAIL_OP"))) femail_bfechamentodecaixa = true;
+  femail_strDest = caixa.Texto("EMAIL_ENDREC");
 }
 
 Variant Tfrmmodulo::RetornaCampoTabela(const std::string& CampoRetorno, const std::string& TABELA) {

@@ -133,7 +133,6 @@ private:
   void LerFormas();
   void LerConfig();
   void LerParametrosRestantes();
-  int ParametroCaixa(const std::string& coluna);
 };
 
 // True when BANCO_CAMINHO_BASE names a Firebird back office: a Windows

@@ -3,6 +3,9 @@
 # Non-interactive and idempotent: packages already present are left alone.
 set -euo pipefail
 
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO="sudo"
+
 PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config
@@ -29,8 +32,6 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  SUDO=""
-  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -39,8 +40,6 @@ fi
 # The tests check that number and date texts do not follow the process
 # locale, so the Brazilian locale must exist beside C.
 if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
-  SUDO=""
-  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
   $SUDO sed -i 's/^# *\(pt_BR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^pt_BR.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_BR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen >/dev/null

@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "platform/SysUtils.h"
+
 namespace fake {
 
 namespace {
@@ -24,12 +26,6 @@ const char* ReasonPhrase(int status) {
     case 504: return "Gateway Timeout";
     default: return "Status";
   }
-}
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // The "action" parameter of a Content-Type, unquoted.

@@ -96,8 +96,7 @@ void SmtpServer::Serve(Connection& connection) {
   bool mailStarted = false;
   while (connection.ReadLine(line)) {
     Journal(line);
-    std::string verb = line.substr(0, line.find(' '));
-    for (char& c : verb) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    const std::string verb = UpperCase(line.substr(0, line.find(' ')));
     std::string argument = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
     if (Forced(verb, reply)) {
       connection.Write(reply + "\r\n");

@@ -91,6 +91,12 @@ std::string AltNames(const CertificateRequest& request) {
 
 }  // namespace
 
+std::string NameText(const X509_name_st* name) {
+  Bio text(BIO_new(BIO_s_mem()));
+  if (!text || X509_NAME_print_ex(text.get(), name, 0, XN_FLAG_SEP_CPLUS_SPC) < 0) return "";
+  return Drain(text.get());
+}
+
 TestCertificate MakeCertificate(const CertificateRequest& request, const TestCertificate* issuer) {
   Key key(request.Key == CertificateRequest::KeyKind::Rsa2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
   Check(key != nullptr, "key generation");
@@ -140,9 +146,7 @@ TestCertificate MakeCertificate(const CertificateRequest& request, const TestCer
   Check(PEM_write_bio_PrivateKey(keyPem.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
         "PEM_write_bio_PrivateKey");
   made.KeyPem = Drain(keyPem.get());
-  Bio name(BIO_new(BIO_s_mem()));
-  Check(X509_NAME_print_ex(name.get(), subject, 0, XN_FLAG_SEP_CPLUS_SPC) >= 0, "X509_NAME_print_ex");
-  made.Subject = Drain(name.get());
+  made.Subject = NameText(subject);
   char* hex = BN_bn2hex(serial.get());
   made.SerialHex = hex;
   OPENSSL_free(hex);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+struct X509_name_st;
+
 namespace fake {
 
 struct TestCertificate {
@@ -41,6 +43,10 @@ struct CertificateRequest {
   int DaysBefore = 1;
   int DaysAfter = 365;
 };
+
+// A certificate name as TestCertificate::Subject shows it; empty when it
+// cannot be printed.
+std::string NameText(const X509_name_st* name);
 
 // A new certificate signed with SHA-256 by `issuer`, or self-signed when
 // `issuer` is null. An RSA key takes up to a few hundred milliseconds.

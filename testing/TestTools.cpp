@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+
+#include "platform/SysUtils.h"
 
 namespace fake {
 
@@ -43,18 +43,8 @@ std::string ShellQuote(const std::string& word) {
   return quoted + "'";
 }
 
-std::string ReadBinaryFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
+std::string ReadBinaryFile(const std::string& path) { return ReadFileBytes(path); }
 
-void WriteBinaryFile(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
+void WriteBinaryFile(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
 
 }  // namespace fake

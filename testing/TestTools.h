@@ -31,6 +31,7 @@ ToolResult RunTool(const std::string& commandLine);
 // Quotes a word for the shell.
 std::string ShellQuote(const std::string& word);
 
+// The platform's ReadFileBytes and WriteFileBytes, for the tests' use.
 std::string ReadBinaryFile(const std::string& path);
 void WriteBinaryFile(const std::string& path, const std::string& bytes);
 

@@ -90,13 +90,7 @@ TlsConnection::TlsConnection(int fd, const TlsContext& context, int timeoutMs) :
   }
   established_ = true;
   if (X509* peer = SSL_get1_peer_certificate(ssl_)) {
-    BIO* name = BIO_new(BIO_s_mem());
-    if (name && X509_NAME_print_ex(name, X509_get_subject_name(peer), 0, XN_FLAG_SEP_CPLUS_SPC) >= 0) {
-      char* data = nullptr;
-      long size = BIO_get_mem_data(name, &data);
-      peerSubject_.assign(data, static_cast<size_t>(size));
-    }
-    BIO_free(name);
+    peerSubject_ = NameText(X509_get_subject_name(peer));
     X509_free(peer);
   }
 }

@@ -4,7 +4,6 @@
 // schema and end.
 #include <QApplication>
 
-#include "app/Aplicacao.h"
 #include "app/QuorSys.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
 
@@ -12,7 +11,5 @@ int main(int argc, char** argv) {
   QApplication aplicacao(argc, argv);
   // The NF-e event codes are known to the fiscal layer from the start.
   InicializarConversaoNFe();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  Application::Initialize(args);
-  return QuorSys(args);
+  return QuorSys(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -15,19 +17,12 @@
 #include "platform/CodePages.h"
 #include "platform/IniFiles.h"
 
-std::string PastaTemporaria() {
-  std::string modelo = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/quorsys-pdv-XXXXXX";
-  if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
-  return modelo + "/";
-}
-
-void RemovePasta(const std::string& pasta) { std::system(("rm -rf '" + pasta + "'").c_str()); }
-
 std::string LeArquivoAnsi(const std::string& arquivo) { return AnsiToUtf8(ReadFileBytes(arquivo)); }
 
 const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
 
-TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args) : Pasta(PastaTemporaria()), Firebird(firebird) {
+TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args)
+    : Pasta(FPastaTemporaria.Path() + "/"), Firebird(firebird) {
   if (firebird) args.insert(args.begin(), "-firebird");
   Application::Initialize(args, Pasta);
   Configura("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
@@ -50,7 +45,6 @@ TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args) : Pasta(Pasta
 TAmbiente::~TAmbiente() {
   Encerra();
   Dialogos::DefinirRespondedores({}, {});
-  RemovePasta(Pasta);
 }
 
 void TAmbiente::Configura(const std::string& secao, const std::string& chave, const std::string& valor) {
@@ -121,4 +115,26 @@ bool TAmbiente::Mostrou(const std::string& texto) const {
   for (const TMensagem& m : Mensagens)
     if (m.Texto == texto) return true;
   return false;
+}
+
+TBancoMySQL::TBancoMySQL(const std::string& prefixo) : Nome(prefixo + IntToStr(getpid())) {
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  Raiz.Open(p);
+  Raiz.ExecSQL("create database " + Nome);
+}
+
+TBancoMySQL::~TBancoMySQL() {
+  try {
+    Raiz.ExecSQL("drop database " + Nome);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
+void TBancoMySQL::Configura(TAmbiente& ambiente) const {
+  ambiente.Configura("Retaguarda", "Socket", SocketMySQL());
+  ambiente.Configura("Retaguarda", "Usuario", "root");
 }

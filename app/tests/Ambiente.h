@@ -13,20 +13,21 @@
 #include "app/Dialogos.h"
 #include "platform/Database.h"
 #include "platform/Variants.h"
+#include "testing/TestTools.h"
 
 class QDialog;
 class TFireDacFirebirdConnection;
 class TfrmPrincipal;
 class Tfrmmodulo;
 
-std::string PastaTemporaria();
-void RemovePasta(const std::string& pasta);
 // The text of a file in the ANSI code page, as UTF-8.
 std::string LeArquivoAnsi(const std::string& arquivo);
 // The socket of the test run's MariaDB server; null when there is none.
 const char* SocketMySQL();
 
 class TAmbiente {
+  fake::TempDir FPastaTemporaria;  // first: Pasta is made from it, and it goes last
+
 public:
   explicit TAmbiente(bool firebird = false, std::vector<std::string> args = {});
   ~TAmbiente();
@@ -68,4 +69,17 @@ private:
   std::unique_ptr<TFireDacFirebirdConnection> FConexao;
   std::unique_ptr<TfrmPrincipal> FPrincipal;
   std::unique_ptr<Tfrmmodulo> FModulo;
+};
+
+// A database of its own on the test run's MariaDB server (SocketMySQL()),
+// dropped at the end.
+class TBancoMySQL {
+public:
+  explicit TBancoMySQL(const std::string& prefixo);
+  ~TBancoMySQL();
+  // The till's back office is on this server, reached as root.
+  void Configura(TAmbiente& ambiente) const;
+
+  const std::string Nome;
+  TConnection Raiz;  // the server, as root
 };

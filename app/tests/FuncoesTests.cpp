@@ -186,31 +186,20 @@ TEST(Principal, IntegersAndFilesInUse) {
 
 TEST(Principal, SequenceCodesComeFromTheBackOffice) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-  const std::string banco = "sequencias_" + IntToStr(getpid());
-  TConnection raiz;
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdMySQL;
-  p.Socket = SocketMySQL();
-  p.UserName = "root";
-  raiz.Open(p);
-  raiz.ExecSQL("create database " + banco);
-  raiz.ExecSQL("create table " + banco + ".c000000 (codigo varchar(6) primary key, sequencia int)");
-  raiz.ExecSQL("insert into " + banco + ".c000000 values ('000048', 17), ('000032', 0)");
-  {
-    TAmbiente ambiente;
-    ambiente.Configura("Retaguarda", "Socket", SocketMySQL());
-    ambiente.Configura("Retaguarda", "Usuario", "root");
-    ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco}});
-    ambiente.Inicia();
-    EXPECT_EQ(frmPrincipal->codifica("000048", 6), "000017");
-    EXPECT_EQ(frmPrincipal->codifica("000048", 6), "000018");
-    EXPECT_EQ(frmPrincipal->codifica("000032", 6), "0000000001");
-    EXPECT_EQ(frmPrincipal->codifica("000032", 6), "000002");
-    EXPECT_EQ(frmPrincipal->codifica("' or 1=1 --", 6), "");
-    EXPECT_TRUE(ambiente.Mostrou(
-        "Não foi possível concluir com a operação!\rErro: Código de sequência não encontrado na tabela de códigos."));
-  }
-  raiz.ExecSQL("drop database " + banco);
+  TBancoMySQL banco("sequencias_");
+  banco.Raiz.ExecSQL("create table " + banco.Nome + ".c000000 (codigo varchar(6) primary key, sequencia int)");
+  banco.Raiz.ExecSQL("insert into " + banco.Nome + ".c000000 values ('000048', 17), ('000032', 0)");
+  TAmbiente ambiente;
+  banco.Configura(ambiente);
+  ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco.Nome}});
+  ambiente.Inicia();
+  EXPECT_EQ(frmPrincipal->codifica("000048", 6), "000017");
+  EXPECT_EQ(frmPrincipal->codifica("000048", 6), "000018");
+  EXPECT_EQ(frmPrincipal->codifica("000032", 6), "0000000001");
+  EXPECT_EQ(frmPrincipal->codifica("000032", 6), "000002");
+  EXPECT_EQ(frmPrincipal->codifica("' or 1=1 --", 6), "");
+  EXPECT_TRUE(ambiente.Mostrou(
+      "Não foi possível concluir com a operação!\rErro: Código de sequência não encontrado na tabela de códigos."));
 }
 
 // ------------------------------------------------------------ logs
@@ -279,7 +268,7 @@ TEST_F(LogTest, TheDisplayLogLosesWhatItCannotWriteTheGeneralLogRaises) {
   EXPECT_EQ(Linhas("logDisplay.txt")[0].substr(20), "] : PRODUTO NAO ENCONTRADO");
   // A folder where the file should be cannot be written, whoever runs.
   for (const char* nome : {"logDisplay.txt", "logPDV.txt"}) {
-    RemovePasta(ambiente.Pasta + nome);
+    DeleteFile(ambiente.Pasta + nome);
     ForceDirectories(ambiente.Pasta + nome);
   }
   EXPECT_NO_THROW(frmPrincipal->LogDisplay("x"));

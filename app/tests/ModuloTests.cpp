@@ -4,8 +4,6 @@
 
 #include <QLabel>
 
-#include <unistd.h>
-
 #include "Ambiente.h"
 #include "app/Aplicacao.h"
 #include "app/Ganchos.h"
@@ -285,31 +283,21 @@ TEST(Conexoes, ALogThatCannotBeWrittenDoesNotStopStartUp) {
 
 TEST(Conexoes, AReachableMariaDBBackOfficeConnects) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-  const std::string banco = "retaguarda_" + IntToStr(getpid());
-  TConnection raiz;
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdMySQL;
-  p.Socket = SocketMySQL();
-  p.UserName = "root";
-  raiz.Open(p);
-  raiz.ExecSQL("create database " + banco);
-  {
-    TAmbiente ambiente;
-    ambiente.Configura("Retaguarda", "Socket", SocketMySQL());
-    ambiente.Configura("Retaguarda", "Usuario", "root");
-    ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco}, {"HOST_POSTO", "posto.local"}});
-    ambiente.Inicia();
-    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
-    EXPECT_EQ(frmmodulo->Conexao_server.Dialect(), TSqlDialect::sdMySQL);
-    frmmodulo->query_servidor.SetSQL("select database() as banco");
-    frmmodulo->query_servidor.Open();
-    EXPECT_EQ(frmmodulo->query_servidor.FieldByName("banco").AsString(), banco);
-    // The fuel station is prepared, not connected.
-    EXPECT_FALSE(frmmodulo->conexao_posto.Connected());
-    EXPECT_EQ(frmmodulo->ParametrosPosto.Server, "posto.local");
-    EXPECT_EQ(frmmodulo->ParametrosPosto.Database, "f_auto");
-  }
-  raiz.ExecSQL("drop database " + banco);
+  TBancoMySQL banco("retaguarda_");
+  TAmbiente ambiente;
+  banco.Configura(ambiente);
+  ambiente.LinhaParametros(
+      {{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco.Nome}, {"HOST_POSTO", "posto.local"}});
+  ambiente.Inicia();
+  ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+  EXPECT_EQ(frmmodulo->Conexao_server.Dialect(), TSqlDialect::sdMySQL);
+  frmmodulo->query_servidor.SetSQL("select database() as banco");
+  frmmodulo->query_servidor.Open();
+  EXPECT_EQ(frmmodulo->query_servidor.FieldByName("banco").AsString(), banco.Nome);
+  // The fuel station is prepared, not connected.
+  EXPECT_FALSE(frmmodulo->conexao_posto.Connected());
+  EXPECT_EQ(frmmodulo->ParametrosPosto.Server, "posto.local");
+  EXPECT_EQ(frmmodulo->ParametrosPosto.Database, "f_auto");
 }
 
 TEST(Conexoes, AFirebirdFileBackOfficeConnects) {
