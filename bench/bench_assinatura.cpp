@@ -1,9 +1,9 @@
-// Signing an NFC-e of 50 items (29 KB, as the NF-e writer makes it) with
+// Signing an NFC-e of 50 items (41 KB, as the NF-e writer makes it) with
 // the shop's A1 certificate through the facade and the libxml2 signer,
 // beside one bare RSA-2048 signature (PKCS#1 v1.5, SHA-1) of a
 // SignedInfo-sized text made with the same key in the same run.
 // Goal: the whole signing within 2.5 times the bare signature: parsing,
-// canonicalising and digesting 29 KB cost far less than the RSA operation.
+// canonicalising and digesting 41 KB cost far less than the RSA operation.
 // Where RSA is fast (AVX-512), libxml2's parse of the document is most of
 // what is left beside it.
 #include <benchmark/benchmark.h>
