@@ -97,6 +97,13 @@ private:
     return Trim(t);
   }
 
+  // Ends an element that has attributes only.
+  void SemConteudo(const std::string& Elemento) {
+    Fechar();
+    ProximoElemento();
+    if (!FXml.isEndElement()) Erro("<" + Elemento + "> não tem conteúdo");
+  }
+
   void LerPagina(TRelModelo& Modelo);
   void LerBanda(TRelPaginaModelo& Pagina);
   std::unique_ptr<TRelObjeto> LerObjeto(const TRelPaginaModelo& Pagina);
@@ -135,9 +142,7 @@ std::unique_ptr<TRelModelo> TLeitor::Ler() {
       const std::string nome = Trim(Texto("nome"));
       if (nome.empty()) Erro("variável sem nome");
       modelo->Variaveis.emplace_back(nome, Texto("valor"));
-      Fechar();
-      ProximoElemento();
-      if (!FXml.isEndElement()) Erro("<variavel> não tem conteúdo");
+      SemConteudo("variavel");
     } else if (FXml.name() == QLatin1String("pagina")) {
       LerPagina(*modelo);
     } else {
@@ -295,9 +300,7 @@ std::unique_ptr<TRelObjeto> TLeitor::LerObjeto(const TRelPaginaModelo& Pagina) {
         arquivo = QString::fromStdString(FPastaBase) + "/" + arquivo;
       if (!i->Figura.load(arquivo)) Erro("imagem \"" + arquivo.toStdString() + "\" não pôde ser lida");
     }
-    Fechar();
-    ProximoElemento();
-    if (!FXml.isEndElement()) Erro("<imagem> não tem conteúdo");
+    SemConteudo(elemento);
     objeto = std::move(i);
   } else if (elemento == "barras") {
     auto b = std::make_unique<TRelBarras>();
@@ -311,25 +314,16 @@ std::unique_ptr<TRelObjeto> TLeitor::LerObjeto(const TRelPaginaModelo& Pagina) {
     LerComuns(*q);
     expressao(q->Conteudo);
     objeto = std::move(q);
-  } else if (elemento == "linha") {
-    auto l = std::make_unique<TRelLinha>();
-    LerComuns(*l);
-    l->Espessura = Numero("espessura", l->Espessura);
-    l->Cor = Cor("cor", l->Cor);
-    Fechar();
-    ProximoElemento();
-    if (!FXml.isEndElement()) Erro("<linha> não tem conteúdo");
-    objeto = std::move(l);
-  } else if (elemento == "retangulo") {
-    auto r = std::make_unique<TRelRetangulo>();
-    LerComuns(*r);
-    r->Espessura = Numero("espessura", r->Espessura);
-    r->Cor = Cor("cor", r->Cor);
-    r->Fundo = Cor("fundo", r->Fundo);
-    Fechar();
-    ProximoElemento();
-    if (!FXml.isEndElement()) Erro("<retangulo> não tem conteúdo");
-    objeto = std::move(r);
+  } else if (elemento == "linha" || elemento == "retangulo") {
+    std::unique_ptr<TRelTraco> t;
+    if (elemento == "linha") t = std::make_unique<TRelLinha>();
+    else t = std::make_unique<TRelRetangulo>();
+    LerComuns(*t);
+    t->Espessura = Numero("espessura", t->Espessura);
+    t->Cor = Cor("cor", t->Cor);
+    if (auto* r = dynamic_cast<TRelRetangulo*>(t.get())) r->Fundo = Cor("fundo", r->Fundo);
+    SemConteudo(elemento);
+    objeto = std::move(t);
   } else {
     Erro("elemento <" + elemento + "> desconhecido em <banda>");
   }

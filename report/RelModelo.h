@@ -97,18 +97,22 @@ public:
   TRelTextoExpr Conteudo;  // encoded as UTF-8 without byte-order mark
 };
 
-class TRelLinha : public TRelObjeto {
+// Lines and rectangles: what is drawn with a pen.
+class TRelTraco : public TRelObjeto {
 public:
-  TRelLinha() : TRelObjeto(Linha) {}
-  double Espessura = 0.2;
+  using TRelObjeto::TRelObjeto;
+  double Espessura = 0.2;  // rectangles: 0 draws no frame
   QColor Cor = Qt::black;
 };
 
-class TRelRetangulo : public TRelObjeto {
+class TRelLinha : public TRelTraco {
 public:
-  TRelRetangulo() : TRelObjeto(Retangulo) {}
-  double Espessura = 0.2;  // 0: no frame
-  QColor Cor = Qt::black;
+  TRelLinha() : TRelTraco(Linha) {}
+};
+
+class TRelRetangulo : public TRelTraco {
+public:
+  TRelRetangulo() : TRelTraco(Retangulo) {}
   QColor Fundo;
 };
 

@@ -462,19 +462,13 @@ TBandaMontada TRelMontador::MontarBanda(TRelBanda& Banda) {
             m.Item.Ajuste = TRelAjuste::Pixels;
             break;
           }
-          case TRelObjeto::Linha: {
-            const auto& linha = static_cast<TRelLinha&>(o);
-            m.Item.Tipo = TRelItem::Linha;
-            m.Item.Espessura = linha.Espessura;
-            m.Item.Cor = linha.Cor;
-            break;
-          }
+          case TRelObjeto::Linha:
           case TRelObjeto::Retangulo: {
-            const auto& ret = static_cast<TRelRetangulo&>(o);
-            m.Item.Tipo = TRelItem::Retangulo;
-            m.Item.Espessura = ret.Espessura;
-            m.Item.Cor = ret.Cor;
-            m.Item.Fundo = ret.Fundo;
+            const auto& traco = static_cast<TRelTraco&>(o);
+            m.Item.Tipo = o.Tipo() == TRelObjeto::Linha ? TRelItem::Linha : TRelItem::Retangulo;
+            m.Item.Espessura = traco.Espessura;
+            m.Item.Cor = traco.Cor;
+            if (const auto* ret = dynamic_cast<const TRelRetangulo*>(&o)) m.Item.Fundo = ret->Fundo;
             break;
           }
           case TRelObjeto::Banda:
