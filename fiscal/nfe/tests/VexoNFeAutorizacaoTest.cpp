@@ -83,6 +83,12 @@ TEST_F(NFeNaSefaz, CaminhoAssincronoComRecibo) {
   EXPECT_TRUE(nota.Confirmada());
   EXPECT_EQ(ErroDeSchema(ReadFileBytes(nota.NomeArq), "procNFe_v4.00.xsd"), "");
 
+  // The plain receipt query reads the answer and touches no document.
+  ws.Recibo.SetRecibo(ws.Enviar.Recibo());
+  EXPECT_TRUE(ws.Recibo.Executar());
+  EXPECT_EQ(ws.Recibo.cStat, 104);
+  EXPECT_EQ(ws.Recibo.NFeRetorno().ProtDFe.Count(), 1);
+
   // A new run forgets the protocols of the answer it held.
   ws.Retorno.Clear();
   EXPECT_EQ(nota.NFe.procNFe.nProt, "");
