@@ -358,7 +358,7 @@ TEST_F(AssinaturaFixture, SchemaCompiladoERecarregadoQuandoOArquivoMuda) {
 
 // Compiled schemas are shared by the validations of several threads.
 TEST_F(AssinaturaFixture, ValidacaoDeVariasThreads) {
-  const std::string assinado = AssinarNFCe(NFCeDoEscritor(5));
+  const std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(5));
   std::atomic<int> validas{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
@@ -377,7 +377,7 @@ TEST_F(AssinaturaFixture, ValidacaoDeVariasThreads) {
 // The document just signed is validated as well as it is parsed anew, and
 // the verification leaves the shop's certificate loaded for the next one.
 TEST_F(AssinaturaFixture, ValidarOAssinadoEVerificarSemDescarregar) {
-  const std::string assinado = AssinarNFCe(NFCeDoEscritor(2));
+  const std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(2));
   std::string msg;
   EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
   EXPECT_TRUE(Ssl.Validar(" " + assinado, CSchemaNFe, msg)) << msg;

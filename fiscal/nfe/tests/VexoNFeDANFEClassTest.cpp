@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 

@@ -6,7 +6,7 @@
 
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 
