@@ -1,0 +1,67 @@
+#include "sat/vuzCFeCanc.h"
+
+#include "fiscal/base/VexoUtil.h"
+#include "sat/vuzCFeCancR.h"
+#include "sat/vuzCFeCancW.h"
+
+using namespace vuzCFeCanc;
+
+void Tide::ClearSessao() {
+  cNF = 0;
+  nCFe = 0;
+  dhEmi = 0;
+  cDV = 0;
+  assinaturaQRCODE.clear();
+}
+
+void TCFeCanc::Clear() {
+  // The emission of the cancelled sale stays.
+  infCFe.versao = 0;
+  infCFe.ID.clear();
+  infCFe.chCanc.clear();
+  ide.Clear();
+  Emit.Clear();
+  ClearSessao();
+}
+
+void TCFeCanc::ClearSessao() {
+  XMLOriginal.clear();
+  NomeArquivo.clear();
+  ide.ClearSessao();
+  Dest = TDest();
+  Total = TTotal();
+  InfAdic.obsFisco.Clear();
+  signature.Clear();
+}
+
+AnsiString TCFeCanc::GerarXML(bool ApenasTagsAplicacao) {
+  TCFeCancW writer(*this);
+  writer.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
+  writer.Gerador.Opcoes.RetirarEspacos = RetirarEspacos;
+  writer.Gerador.Opcoes.IdentarXML = IdentarXML;
+  writer.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  writer.GerarXml(ApenasTagsAplicacao);
+  XMLOriginal = writer.Gerador.ArquivoFormatoXML;
+  return XMLOriginal;
+}
+
+void TCFeCanc::SetXMLString(const AnsiString& AValue) {
+  TCFeCancR reader(*this);
+  reader.Leitor.Arquivo = AValue;
+  reader.LerXml();
+  XMLOriginal = AValue;
+}
+
+bool TCFeCanc::LoadFromFile(const std::string& AFileName) {
+  SetXMLString(vuzCFe::LerArquivoXML(AFileName));
+  NomeArquivo = AFileName;
+  return true;
+}
+
+AnsiString TCFeCanc::GetAsXMLString() { return XMLOriginal.empty() ? GerarXML(false) : XMLOriginal; }
+
+bool TCFeCanc::SaveToFile(const std::string& AFileName) {
+  WriteToTXT(AFileName, GetAsXMLString(), false, false);
+  NomeArquivo = AFileName;
+  return true;
+}

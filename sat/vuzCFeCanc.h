@@ -1,0 +1,105 @@
+// vuzCFeCanc: the in-memory cancellation CF-e-SAT. The SAT component fills
+// it from the sale being cancelled, sends its application request and loads
+// the authorised cancellation back into it; the receipt prints from it.
+//
+// Its groups are smaller than the CF-e's and live in namespace vuzCFeCanc;
+// TCFeCanc itself is also global.
+#pragma once
+
+#include <string>
+
+#include "fiscal/base/Currency.h"
+#include "sat/vuzCFe.h"
+
+namespace vuzCFeCanc {
+
+class TInfCFe : public vuzCFe::TDataHoraCFe {
+public:
+  double versao = 0;
+  std::string ID;      // the cancellation's own key, without "CFe"
+  std::string chCanc;  // the cancelled CF-e's key, with its "CFe"
+};
+
+class Tide : public vuzCFe::TDataHoraCFe {
+public:
+  int cUF = 0;
+  int cNF = 0;
+  int modelo = 0;  // tag mod
+  int nserieSAT = 0;
+  int nCFe = 0;
+  int cDV = 0;
+  std::string CNPJ;  // the software house's
+  std::string signAC;
+  std::string assinaturaQRCODE;
+  int numeroCaixa = 0;
+
+  void Clear() { *this = Tide(); }
+  void ClearSessao();
+};
+
+class TEmit {
+public:
+  std::string CNPJ;
+  std::string xNome;
+  std::string xFant;
+  vuzCFe::TenderEmit EnderEmit;
+  std::string IE;
+  std::string IM;
+
+  void Clear() { *this = TEmit(); }
+};
+
+class TDest {
+public:
+  std::string CNPJCPF;
+};
+
+class TTotal {
+public:
+  Currency vCFe;
+};
+
+class TInfAdic {
+public:
+  vuzCFe::TobsFiscoCollection obsFisco;
+};
+
+}  // namespace vuzCFeCanc
+
+class TCFeCanc {
+public:
+  bool IdentarXML = false;
+  bool RetirarAcentos = true;
+  bool RetirarEspacos = true;
+  int TamanhoIdentacao = 3;
+
+  vuzCFeCanc::TInfCFe infCFe;
+  vuzCFeCanc::Tide ide;
+  vuzCFeCanc::TEmit Emit;
+  vuzCFeCanc::TDest Dest;
+  vuzCFeCanc::TTotal Total;
+  vuzCFeCanc::TInfAdic InfAdic;
+  TSignature signature;
+  std::string NomeArquivo;
+  AnsiString XMLOriginal;
+
+  TCFeCanc() { Clear(); }
+  TCFeCanc(const TCFeCanc&) = delete;
+  TCFeCanc& operator=(const TCFeCanc&) = delete;
+
+  // Everything but infCFe's date and time back to the defaults.
+  void Clear();
+  void ClearSessao();
+
+  // The application's request or the whole cancellation, with its XML
+  // declaration; kept in XMLOriginal. The writer's alerts are not looked at.
+  AnsiString GerarXML(bool ApenasTagsAplicacao);
+  // Reads the XML through TCFeCancR (which empties the document first) and
+  // keeps the bytes in XMLOriginal.
+  void SetXMLString(const AnsiString& AValue);
+  bool LoadFromFile(const std::string& AFileName);
+  AnsiString GetAsXMLString();
+  bool SaveToFile(const std::string& AFileName);
+};
+
+class TLoteCFeCancCollection : public vuzCFe::TCFeLista<TCFeCanc> {};
