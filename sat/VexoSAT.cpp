@@ -22,6 +22,21 @@ constexpr int CRetornoLogs = 15000;
 // What stands in the log for an activation or emergency code.
 constexpr std::string_view CCodigoOculto = "********";
 
+// The network document as the log shows it: the Wi-Fi key and the PPPoE and
+// proxy passwords hidden.
+std::string OcultarSenhasDaRede(std::string Dados) {
+  for (std::string_view tag : {"codigo", "senha", "proxy_senha"}) {
+    const std::string abre = "<" + std::string(tag) + ">", fecha = "</" + std::string(tag) + ">";
+    for (size_t inicio = Dados.find(abre); inicio != std::string::npos; inicio = Dados.find(abre, inicio + 1)) {
+      const size_t conteudo = inicio + abre.size();
+      const size_t fim = Dados.find(fecha, conteudo);
+      if (fim == std::string::npos) break;
+      Dados.replace(conteudo, fim - conteudo, CCodigoOculto);
+    }
+  }
+  return Dados;
+}
+
 std::string MsgParametro(std::string_view Nome) {
   return "Parâmetro: \"" + std::string(Nome) + "\" não informado";
 }
@@ -573,7 +588,7 @@ std::string TVexoSAT::ConfigurarInterfaceDeRede(const AnsiString& dadosConfigura
     dados = Rede.AsXMLString();
   else
     Rede.SetAsXMLString(dados);
-  return ExecutarComando("ConfigurarInterfaceDeRede( " + dados + " )",
+  return ExecutarComando("ConfigurarInterfaceDeRede( " + OcultarSenhasDaRede(dados) + " )",
                          [&] { return FSAT->ConfigurarInterfaceDeRede(dados); });
 }
 

@@ -150,9 +150,11 @@ void TCFeR::LerEntrega() {
 // ============================================================ items
 
 void TCFeR::LerDet() {
-  const std::string documento = Leitor.Arquivo;
-  const size_t inicio = documento.find("<det nItem=");
+  const size_t inicio = Leitor.Arquivo.find("<det nItem=");
   if (inicio == std::string::npos) return;
+  // The document steps aside while the reader works on one item at a time.
+  std::string documento;
+  documento.swap(Leitor.Arquivo);
   const size_t total = documento.find("<total", inicio);
   std::string_view itens = std::string_view(documento).substr(inicio, total == std::string::npos ? total : total - inicio);
 
@@ -171,8 +173,8 @@ void TCFeR::LerDet() {
     Leitor.Arquivo.assign(det);
     LerDetItem(StrToInt(texto));
   }
-  Leitor.Arquivo = documento;
-  Leitor.Grupo = documento;
+  Leitor.Arquivo.swap(documento);
+  Leitor.Grupo = Leitor.Arquivo;
 }
 
 void TCFeR::LerDetItem(int nItem) {

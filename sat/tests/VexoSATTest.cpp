@@ -319,9 +319,18 @@ TEST_F(SATTeste, EndToEndTestDeviceLogAndNetwork) {
 
   SAT.ConfigurarInterfaceDeRede();
   EXPECT_NE(Emulador.Diario().find("<tipoInter>ETHE</tipoInter>"), std::string::npos);
-  SAT.ConfigurarInterfaceDeRede("<config><tipoInter>WIFI</tipoInter><SSID>LOJA</SSID><tipoLan>DHCP</tipoLan></config>");
+  SAT.ConfigurarInterfaceDeRede(
+      "<config><tipoInter>WIFI</tipoInter><SSID>LOJA</SSID><codigo>chave-wifi</codigo><tipoLan>PPPoE</tipoLan>"
+      "<usuario>u</usuario><senha>senha-pppoe</senha><proxy>1</proxy><proxy_senha>senha-proxy</proxy_senha></config>");
   EXPECT_EQ(SAT.Rede.tipoInter, infWIFI);
+  EXPECT_EQ(SAT.Rede.senha, "senha-pppoe");
   EXPECT_EQ(SAT.Resposta.codigoDeRetorno, 12000);
+  // The library gets the keys; the log does not.
+  EXPECT_NE(Emulador.Diario().find("<senha>senha-pppoe</senha>"), std::string::npos);
+  const std::string registro = Log();
+  EXPECT_NE(registro.find("<codigo>********</codigo>"), std::string::npos);
+  for (const char* segredo : {"chave-wifi", "senha-pppoe", "senha-proxy"})
+    EXPECT_EQ(registro.find(segredo), std::string::npos) << segredo;
 }
 
 TEST_F(SATTeste, OtherOperationsReachTheLibrary) {
