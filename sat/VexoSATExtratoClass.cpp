@@ -3,7 +3,13 @@
 #include "fiscal/base/VexoUtil.h"
 #include "sat/VexoSAT.h"
 
-TVexoSATExtratoClass::TVexoSATExtratoClass(TVexoComponent* AOwner) : TVexoComponent(AOwner) {}
+TVexoSATExtratoClass::TVexoSATExtratoClass(TVexoComponent* AOwner) : TVexoDFeReport(AOwner) {
+  FormularioContinuo = true;
+}
+
+std::string TVexoSATExtratoClass::GetSeparadorPathPDF(const std::string& aInitialPath) {
+  return PathWithDelim(aInitialPath) + "SAT";
+}
 
 TVexoSATExtratoClass::~TVexoSATExtratoClass() { SetVexoSAT(nullptr); }
 

@@ -2,12 +2,12 @@
 // drawing: the layout chosen (full, summary, cancellation), the options of
 // what the receipt shows, the QR code's text, which documents are printed,
 // and the two-way link with the SAT component. The report that draws the
-// receipt derives from TVexoSATExtratoReportClass (sat/extrato).
+// receipt derives from TVexoSATExtratoReportClass.
 #pragma once
 
 #include <string>
 
-#include "fiscal/base/VexoBase.h"
+#include "fiscal/dfe/VexoDFeReport.h"
 #include "platform/DateUtils.h"
 #include "sat/vuzCFe.h"
 #include "sat/vuzCFeCanc.h"
@@ -17,10 +17,14 @@ class TVexoSAT;
 enum TVexoSATExtratoLayOut : uint8_t { lCompleto, lResumido, lCancelamento };
 enum TVexoSATExtratoFiltro : uint8_t { fiNenhum, fiPDF, fiHTML };
 
-class TVexoSATExtratoClass : public TVexoComponent {
+class TVexoSATExtratoClass : public TVexoDFeReport {
 public:
   explicit TVexoSATExtratoClass(TVexoComponent* AOwner = nullptr);
   ~TVexoSATExtratoClass() override;
+
+  std::string ClassName() const override { return "TVexoSATExtratoClass"; }
+  // The receipts' PDF files go to the "SAT" sub-folder.
+  std::string GetSeparadorPathPDF(const std::string& aInitialPath) override;
 
   bool ImprimeQRCode = true;
   bool ImprimeMsgOlhoNoImposto = true;
@@ -35,7 +39,7 @@ public:
   std::string MsgAppQRCode =
       "Consulte o QR Code pelo aplicativo  \"De olho na nota\", disponível na AppStore (Apple) e PlayStore "
       "(Android)";
-  AnsiString PictureLogo;  // the logo's image bytes, kept when set
+  AnsiString PictureLogo;  // the logo's image file bytes, kept when set
   bool ImprimeDescAcrescItem = true;
   bool ImprimeEmUmaLinha = true;
   bool ImprimeCodigoEan = false;
