@@ -185,7 +185,8 @@ void TVexoSATExtratoFortesFr::PreencherCabecalho(const TCFe& CFe) {
   endereco += "\r\n" + e.xBairro;
   if (!e.xMun.empty()) endereco += " - " + e.xMun;
   if (e.CEP != 0) endereco += " - " + FormatarCEP(e.CEP);
-  FExtrato.SetTexto("Endereco", endereco);
+  // Nothing of the address known: no blank lines in its place.
+  if (Trim(endereco) != "") FExtrato.SetTexto("Endereco", endereco);
 
   std::string impostos = "CNPJ:" + CFe.Emit.CNPJ;
   if (!CFe.Emit.IE.empty()) impostos += " IE:" + CFe.Emit.IE;

@@ -81,7 +81,8 @@ std::string Cabecalho(const TGeometriaExtrato& G) {
     y += Linha(kFonte9);
     t += Texto("Endereco" + Sufixo, X, y, w, kFonte11, "[Extrato.Endereco]", kCentro + " " + kRecolhe);
     y += Linha(kFonte11);
-    t += Texto("Impostos" + Sufixo, X, y, w, kFonte11, "[Extrato.Impostos]", "alinhamento=\"centro\" quebra=\"nao\"");
+    // Made smaller to fit; what still does not fit goes on to a second line.
+    t += Texto("Impostos" + Sufixo, X, y, w, kFonte11, "[Extrato.Impostos]", kCentro);
     return t;
   };
   const double xLogo = G.LogoCentro ? (W - LW) / 2 : 0;
@@ -99,14 +100,14 @@ std::string Cabecalho(const TGeometriaExtrato& G) {
 std::string Numero(const TGeometriaExtrato& G) {
   const double g = 7 * kPx;
   return Uma("Numero", "Extrato", "", 2 * g + Linha(kFonte9),
-             Texto("NumeroExtrato", 0, g, G.Largura, kFonte9, "[Extrato.Numero]",
-                   "alinhamento=\"centro\" quebra=\"nao\" " + kNegrito));
+             Texto("NumeroExtrato", 0, g, G.Largura, kFonte9, "[Extrato.Numero]", kCentro + " " + kNegrito));
 }
 
 std::string Teste(const TGeometriaExtrato& G, bool Espacos) {
   const double g = Espacos ? 7 * kPx : 0;
   const double y = Linha(kFonte11) + g;
-  return Uma("Teste", "Extrato", "Extrato.Teste = 'S'", y + 3 * Linha(kFonte11) + g,
+  // The signs' box grows to their three lines in the size that fits them.
+  return Uma("Teste", "Extrato", "Extrato.Teste = 'S'", y + Linha(kFonte11) + g,
              Texto("", 0, 0, G.Largura, kFonte11, "= T E S T E =", kCentro + " " + kNegrito) +
                  Texto("SinaisTeste", 0, y, G.Largura, kFonte11, "[Extrato.Sinais]",
                        "alinhamento=\"centro\" estica=\"sim\" quebra=\"nao\""));
@@ -277,7 +278,7 @@ std::string ModeloExtratoCancelamento(const TGeometriaExtrato& G) {
   b += Uma("DadosCancelado", "Extrato", "", 0,
            Traco(0, W) +
                Texto("TituloCancelado", 0, 0.5, W, kFonte11, "DADOS DO CUPOM FISCAL ELETRÔNICO CANCELADO",
-                     "alinhamento=\"centro\" quebra=\"nao\" " + kNegrito) +
+                     kCentro + " " + kNegrito) +
                Texto("", 0, 0.5 + Linha(kFonte11), W, kFonte11, "[Extrato.Consumidor]",
                      "estica=\"sim\" " + kRecolhe + " imprimir-se=\"Extrato.MostraConsumidor = 'S'\"") +
                Texto("", 0, 0.5 + 2 * Linha(kFonte11), W / 2, kFonte11, "TOTAL R$   ", kNegrito) +
