@@ -432,6 +432,16 @@ void TVexoSAT::DecodificarCancelamento() {
   }
 }
 
+void TVexoSAT::GravarEnvio(const AnsiString& Dados, const std::string& Sufixo, const std::string& Documento) {
+  if (!ConfigArquivos.SalvarEnvio) return;
+  const std::string nome = CalcCFeNomeArq(
+      ConfigArquivos.PastaEnvio(),
+      ConfigArquivos.PrefixoArqCFe + FormatDateTime("yyyymmddhhnnss", Now()) + "-" + IntToStrZero(FnumeroSessao, 6),
+      Sufixo);
+  WriteToTXT(nome, Dados, false, false);
+  DoLog("  Gravando XML " + Documento + " enviado: " + nome);
+}
+
 void TVexoSAT::ErroNaoAutorizado() const {
   std::string msg = Resposta.mensagemRetorno.empty() ? std::string("Sem resposta do SAT") : Resposta.mensagemRetorno;
   if (!Resposta.mensagemSEFAZ.empty()) msg += " - SEFAZ: " + Resposta.mensagemSEFAZ;
@@ -449,15 +459,7 @@ std::string TVexoSAT::EnviarDadosVenda(const AnsiString& dadosVenda) {
   dados = ConverteXMLtoUTF8(dados);
 
   const std::string resultado = ExecutarComando(ComandoLog, [&] {
-    if (ConfigArquivos.SalvarEnvio) {
-      const std::string nome =
-          CalcCFeNomeArq(ConfigArquivos.PastaEnvio(), ConfigArquivos.PrefixoArqCFe +
-                                                          FormatDateTime("yyyymmddhhnnss", Now()) + "-" +
-                                                          IntToStrZero(FnumeroSessao, 6),
-                         "-env");
-      WriteToTXT(nome, dados, false, false);
-      DoLog("  Gravando XML Venda enviado: " + nome);
-    }
+    GravarEnvio(dados, "-env", "Venda");
     DoLog("  Inicio do Envio");
     const uint64_t inicio = GetTickCount64();
     AnsiString resposta =
@@ -532,15 +534,7 @@ std::string TVexoSAT::ConsultarNumeroSessao(int cNumeroDeSessao) {
 
 std::string TVexoSAT::TesteFimAFim(const AnsiString& dadosVenda) {
   const std::string resultado = ExecutarComando("TesteFimAFim(" + dadosVenda + " )", [&] {
-    if (ConfigArquivos.SalvarEnvio) {
-      const std::string nome =
-          CalcCFeNomeArq(ConfigArquivos.PastaEnvio(), ConfigArquivos.PrefixoArqCFe +
-                                                          FormatDateTime("yyyymmddhhnnss", Now()) + "-" +
-                                                          IntToStrZero(FnumeroSessao, 6),
-                         "-teste-env");
-      WriteToTXT(nome, dadosVenda, false, false);
-      DoLog("  Gravando XML TesteFimAFim enviado: " + nome);
-    }
+    GravarEnvio(dadosVenda, "-teste-env", "TesteFimAFim");
     return FSAT->TesteFimAFim(dadosVenda);
   });
   if (Resposta.codigoDeRetorno == CRetornoTesteFimAFim) {

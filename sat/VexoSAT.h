@@ -341,6 +341,9 @@ private:
   // command and after a session query.
   void DecodificarVenda();
   void DecodificarCancelamento();
+  // With SalvarEnvio, the copy of a sale or test request, named by the
+  // moment and the session, and its log line.
+  void GravarEnvio(const AnsiString& Dados, const std::string& Sufixo, const std::string& Documento);
   // The failure of a sale or cancellation the SAT did not authorise.
   [[noreturn]] void ErroNaoAutorizado() const;
   void ExigirExtrato() const;

@@ -53,10 +53,7 @@ void TCFe::ClearSessao() {
 
 AnsiString TCFe::GerarXML(bool ApenasTagsAplicacao) {
   TCFeW writer(*this);
-  writer.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
-  writer.Gerador.Opcoes.RetirarEspacos = RetirarEspacos;
-  writer.Gerador.Opcoes.IdentarXML = IdentarXML;
-  writer.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  CopiarOpcoes(writer.Gerador.Opcoes);
   writer.Opcoes.AjustarTagNro = AjustarTagNro;
   writer.GerarXml(ApenasTagsAplicacao);
   // The writer adds no declaration; the text is UTF-8 already.
@@ -69,20 +66,6 @@ void TCFe::SetXMLString(const AnsiString& AValue) {
   reader.Leitor.Arquivo = ConverteXMLtoNativeString(AValue);
   reader.LerXml();
   XMLOriginal = AValue;
-}
-
-bool TCFe::LoadFromFile(const std::string& AFileName) {
-  SetXMLString(LerArquivoXML(AFileName));
-  NomeArquivo = AFileName;
-  return true;
-}
-
-AnsiString TCFe::GetAsXMLString() { return XMLOriginal.empty() ? GerarXML(false) : XMLOriginal; }
-
-bool TCFe::SaveToFile(const std::string& AFileName) {
-  WriteToTXT(AFileName, GetAsXMLString(), false, false);
-  NomeArquivo = AFileName;
-  return true;
 }
 
 // ============================================================ INI form of a sale

@@ -15,6 +15,7 @@
 
 #include "fiscal/base/Currency.h"
 #include "fiscal/base/VexoBase.h"
+#include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "fiscal/dfe/vuzSignature.h"
 #include "platform/DateUtils.h"
@@ -39,6 +40,48 @@ public:
 // UTF-8 signature dropped; bytes that are not UTF-8 read as Windows-1252).
 // Raises EFOpenError when the file cannot be read.
 std::string LerArquivoXML(const std::string& AFileName);
+
+// What the CF-e and its cancellation share: the writer's options, the XML
+// last written or read, and their file and text forms, over each
+// document's own GerarXML and SetXMLString.
+template <class TDocumento>
+class TDocumentoCFe {
+public:
+  bool IdentarXML = false;
+  bool RetirarAcentos = true;   // replace accented letters
+  bool RetirarEspacos = true;   // collapse runs of blanks
+  int TamanhoIdentacao = 3;     // blanks per indentation level
+  std::string NomeArquivo;      // file last loaded or saved
+  AnsiString XMLOriginal;       // last XML written or loaded
+
+  // Reads the file's text (lines joined by CR LF) into the document;
+  // raises EFOpenError when it cannot be read.
+  bool LoadFromFile(const std::string& AFileName) {
+    Documento().SetXMLString(LerArquivoXML(AFileName));
+    NomeArquivo = AFileName;
+    return true;
+  }
+  // XMLOriginal, or the whole document written now when there is none.
+  AnsiString GetAsXMLString() { return XMLOriginal.empty() ? Documento().GerarXML(false) : XMLOriginal; }
+  // Writes GetAsXMLString to the file (replaced; no folder created).
+  bool SaveToFile(const std::string& AFileName) {
+    WriteToTXT(AFileName, GetAsXMLString(), false, false);
+    NomeArquivo = AFileName;
+    return true;
+  }
+
+protected:
+  // The document's options into a writer's field writer.
+  void CopiarOpcoes(TGeradorOpcoes& Opcoes) const {
+    Opcoes.RetirarAcentos = RetirarAcentos;
+    Opcoes.RetirarEspacos = RetirarEspacos;
+    Opcoes.IdentarXML = IdentarXML;
+    Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  }
+
+private:
+  TDocumento& Documento() { return static_cast<TDocumento&>(*this); }
+};
 
 // A date-time held once and shown as its date and its time of day: setting
 // the date keeps the time and the reverse.
@@ -298,14 +341,9 @@ public:
 }  // namespace vuzCFe
 
 // ============================================================ the document
-class TCFe {
+class TCFe : public vuzCFe::TDocumentoCFe<TCFe> {
 public:
-  // Writer options.
-  bool IdentarXML = false;
-  bool RetirarAcentos = true;
-  bool RetirarEspacos = true;
-  int TamanhoIdentacao = 3;
-  bool AjustarTagNro = true;  // one- and two-digit street numbers zero-filled
+  bool AjustarTagNro = true;  // writer option: one- and two-digit street numbers zero-filled
 
   vuzCFe::TInfCFe infCFe;
   vuzCFe::Tide ide;
@@ -319,8 +357,6 @@ public:
   // The tax authority's observations of the document (layout 0.08 on).
   vuzCFe::TobsFiscoCollection obsFisco;
   TSignature signature;
-  std::string NomeArquivo;  // file last loaded or saved
-  AnsiString XMLOriginal;   // last XML written or loaded
 
   TCFe() { Clear(); }
   TCFe(const TCFe&) = delete;
@@ -341,13 +377,6 @@ public:
   // through TCFeR and keeps the bytes in XMLOriginal. The reader's errors
   // reach the caller, the document then partly filled.
   void SetXMLString(const AnsiString& AValue);
-  // Reads the file's text (lines joined by CR LF) into the document;
-  // raises EFOpenError when it cannot be read.
-  bool LoadFromFile(const std::string& AFileName);
-  // XMLOriginal, or the whole document written now when there is none.
-  AnsiString GetAsXMLString();
-  // Writes GetAsXMLString to the file (replaced; no folder created).
-  bool SaveToFile(const std::string& AFileName);
   // A sale in INI form (text or file name), read over the current values;
   // items, payments and observations are appended. INI errors reach the
   // caller; a value that cannot be read empties the document and gives

@@ -36,10 +36,7 @@ void TCFeCanc::ClearSessao() {
 
 AnsiString TCFeCanc::GerarXML(bool ApenasTagsAplicacao) {
   TCFeCancW writer(*this);
-  writer.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
-  writer.Gerador.Opcoes.RetirarEspacos = RetirarEspacos;
-  writer.Gerador.Opcoes.IdentarXML = IdentarXML;
-  writer.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  CopiarOpcoes(writer.Gerador.Opcoes);
   writer.GerarXml(ApenasTagsAplicacao);
   XMLOriginal = writer.Gerador.ArquivoFormatoXML;
   return XMLOriginal;
@@ -50,18 +47,4 @@ void TCFeCanc::SetXMLString(const AnsiString& AValue) {
   reader.Leitor.Arquivo = AValue;
   reader.LerXml();
   XMLOriginal = AValue;
-}
-
-bool TCFeCanc::LoadFromFile(const std::string& AFileName) {
-  SetXMLString(vuzCFe::LerArquivoXML(AFileName));
-  NomeArquivo = AFileName;
-  return true;
-}
-
-AnsiString TCFeCanc::GetAsXMLString() { return XMLOriginal.empty() ? GerarXML(false) : XMLOriginal; }
-
-bool TCFeCanc::SaveToFile(const std::string& AFileName) {
-  WriteToTXT(AFileName, GetAsXMLString(), false, false);
-  NomeArquivo = AFileName;
-  return true;
 }

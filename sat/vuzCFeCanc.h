@@ -66,13 +66,8 @@ public:
 
 }  // namespace vuzCFeCanc
 
-class TCFeCanc {
+class TCFeCanc : public vuzCFe::TDocumentoCFe<TCFeCanc> {
 public:
-  bool IdentarXML = false;
-  bool RetirarAcentos = true;
-  bool RetirarEspacos = true;
-  int TamanhoIdentacao = 3;
-
   vuzCFeCanc::TInfCFe infCFe;
   vuzCFeCanc::Tide ide;
   vuzCFeCanc::TEmit Emit;
@@ -80,8 +75,6 @@ public:
   vuzCFeCanc::TTotal Total;
   vuzCFeCanc::TInfAdic InfAdic;
   TSignature signature;
-  std::string NomeArquivo;
-  AnsiString XMLOriginal;
 
   TCFeCanc() { Clear(); }
   TCFeCanc(const TCFeCanc&) = delete;
@@ -97,9 +90,6 @@ public:
   // Reads the XML through TCFeCancR (which empties the document first) and
   // keeps the bytes in XMLOriginal.
   void SetXMLString(const AnsiString& AValue);
-  bool LoadFromFile(const std::string& AFileName);
-  AnsiString GetAsXMLString();
-  bool SaveToFile(const std::string& AFileName);
 };
 
 class TLoteCFeCancCollection : public vuzCFe::TCFeLista<TCFeCanc> {};

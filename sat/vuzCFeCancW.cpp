@@ -76,15 +76,7 @@ void TCFeCancW::GerarEmit() {
     Gerador.wCampoCNPJCPF("C02", "C02", emit.CNPJ);
     Gerador.wCampo(tcStr, "C03", "xNome", 1, 60, 1, emit.xNome, "Razão Social ou Nome");
     Gerador.wCampo(tcStr, "C04", "xFant", 1, 60, 0, emit.xFant, "Razão Social ou Nome");
-    const vuzCFe::TenderEmit& ender = emit.EnderEmit;
-    Gerador.wGrupo("enderEmit", "C05");
-    Gerador.wCampo(tcStr, "C06", "xLgr", 2, 60, 1, ender.xLgr, "Logradouro");
-    Gerador.wCampo(tcStr, "C07", "nro", 1, 60, 1, ExecutarAjusteTagNro(Opcoes.AjustarTagNro, ender.nro), "Número");
-    Gerador.wCampo(tcStr, "C08", "xCpl", 1, 60, 0, ender.xCpl, "Complemento (Endereço)");
-    Gerador.wCampo(tcStr, "C09", "xBairro", 2, 60, 1, ender.xBairro, "Bairro");
-    Gerador.wCampo(tcStr, "C10", "xMun", 2, 60, 1, ender.xMun, "Nome do Município");
-    Gerador.wCampo(tcInt, "C11", "CEP", 8, 8, 1, ender.CEP, "CEP");
-    Gerador.wGrupo("/enderEmit");
+    vuzCFeW::GerarEnderEmit(Gerador, emit.EnderEmit, Opcoes.AjustarTagNro, 1);
     Gerador.wCampo(tcStrOrig, "C12", "IE", 2, 14, 1, vuzCFeW::IEParaEscrita(emit.IE), "Inscrição Estadual");
     Gerador.wCampo(tcStr, "C13", "IM", 1, 15, 0, emit.IM, "Inscrição Municipal");
   }

@@ -156,6 +156,17 @@ std::string vuzCFeW::IEParaEscrita(std::string_view IE) {
   return digitos;
 }
 
+void vuzCFeW::GerarEnderEmit(TGerador& Gerador, const TenderEmit& Ender, bool AjustarTagNro, int16_t Ocorrencia) {
+  Gerador.wGrupo("enderEmit", "C05");
+  Gerador.wCampo(tcStr, "C06", "xLgr", 2, 60, Ocorrencia, Ender.xLgr, "Logradouro");
+  Gerador.wCampo(tcStr, "C07", "nro", 1, 60, Ocorrencia, ExecutarAjusteTagNro(AjustarTagNro, Ender.nro), "Número");
+  Gerador.wCampo(tcStr, "C08", "xCpl", 1, 60, 0, Ender.xCpl, "Complemento (Endereço)");
+  Gerador.wCampo(tcStr, "C09", "xBairro", 2, 60, Ocorrencia, Ender.xBairro, "Bairro");
+  Gerador.wCampo(tcStr, "C10", "xMun", 2, 60, Ocorrencia, Ender.xMun, "Nome do Município");
+  Gerador.wCampo(tcInt, "C11", "CEP", 8, 8, Ocorrencia, Ender.CEP, "CEP");
+  Gerador.wGrupo("/enderEmit");
+}
+
 void vuzCFeW::GerarObsFisco(TGerador& Gerador, const TobsFiscoCollection& Lista, std::string_view IDLista,
                             std::string_view IDCampo, std::string_view IDGrupo, std::string_view IDTexto) {
   if (Lista.Count() > 10) Gerador.wAlerta(IDLista, "obsFisco", "Observações de interesse do fisco", MsgMaximo(10));
@@ -265,17 +276,7 @@ void TCFeW::GerarEmit() {
   Gerador.wGrupo("/emit");
 }
 
-void TCFeW::GerarEmitEnderEmit() {
-  const TenderEmit& ender = CFe.Emit.EnderEmit;
-  Gerador.wGrupo("enderEmit", "C05");
-  Gerador.wCampo(tcStr, "C06", "xLgr", 2, 60, 0, ender.xLgr, "Logradouro");
-  Gerador.wCampo(tcStr, "C07", "nro", 1, 60, 0, ExecutarAjusteTagNro(Opcoes.AjustarTagNro, ender.nro), "Número");
-  Gerador.wCampo(tcStr, "C08", "xCpl", 1, 60, 0, ender.xCpl, "Complemento (Endereço)");
-  Gerador.wCampo(tcStr, "C09", "xBairro", 2, 60, 0, ender.xBairro, "Bairro");
-  Gerador.wCampo(tcStr, "C10", "xMun", 2, 60, 0, ender.xMun, "Nome do Município");
-  Gerador.wCampo(tcInt, "C11", "CEP", 8, 8, 0, ender.CEP, "CEP");
-  Gerador.wGrupo("/enderEmit");
-}
+void TCFeW::GerarEmitEnderEmit() { vuzCFeW::GerarEnderEmit(Gerador, CFe.Emit.EnderEmit, Opcoes.AjustarTagNro, 0); }
 
 void TCFeW::GerarDest() {
   Gerador.wGrupo("dest", "E01");

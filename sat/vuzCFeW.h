@@ -40,6 +40,9 @@ void GerarAssinatura(TGerador& Gerador, TSignature& Signature, TvuzTagAssinatura
 // The issuer's state registration: digits only, blank-filled to 12 for the
 // size checks (the text filter trims the blanks again).
 std::string IEParaEscrita(std::string_view IE);
+// The issuer's address (group enderEmit); Ocorrencia is that of all its
+// fields but xCpl: optional in the CF-e, required in the cancellation.
+void GerarEnderEmit(TGerador& Gerador, const vuzCFe::TenderEmit& Ender, bool AjustarTagNro, int16_t Ocorrencia);
 // A list of tax authority's observations, each an obsFisco element with its
 // xCampo attribute; the IDs of the count alert, of the xCampo alerts, of the
 // group and of xTexto.
