@@ -15,7 +15,7 @@ std::string vuzCFe::LerArquivoXML(const std::string& AFileName) {
   return linhas.Text();
 }
 
-void Tide::ClearSessao() {
+void TideBase::ClearSessao() {
   cNF = 0;
   nCFe = 0;
   dhEmi = 0;

@@ -106,7 +106,8 @@ public:
   void Clear() { *this = TInfCFe(); }
 };
 
-class Tide : public TDataHoraCFe {
+// The identification fields the CF-e and its cancellation share.
+class TideBase : public TDataHoraCFe {
 public:
   int cUF = 0;
   int cNF = 0;
@@ -114,15 +115,20 @@ public:
   int nserieSAT = 0;
   int nCFe = 0;
   int cDV = 0;
-  TvuzTipoAmbiente tpAmb = taHomologacao;
   std::string CNPJ;    // the software house's
   std::string signAC;  // the commercial application's signature
   std::string assinaturaQRCODE;
   int numeroCaixa = 0;
 
-  void Clear() { *this = Tide(); }
-  // What one sale fills: number, code, emission, check digit, QR signature.
+  // What one document fills: number, code, emission, check digit, QR signature.
   void ClearSessao();
+};
+
+class Tide : public TideBase {
+public:
+  TvuzTipoAmbiente tpAmb = taHomologacao;
+
+  void Clear() { *this = Tide(); }
 };
 
 // ============================================================ parties

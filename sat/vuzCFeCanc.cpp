@@ -6,14 +6,6 @@
 
 using namespace vuzCFeCanc;
 
-void Tide::ClearSessao() {
-  cNF = 0;
-  nCFe = 0;
-  dhEmi = 0;
-  cDV = 0;
-  assinaturaQRCODE.clear();
-}
-
 void TCFeCanc::Clear() {
   // The emission of the cancelled sale stays.
   infCFe.versao = 0;

@@ -20,21 +20,10 @@ public:
   std::string chCanc;  // the cancelled CF-e's key, with its "CFe"
 };
 
-class Tide : public vuzCFe::TDataHoraCFe {
+// No environment field in the cancellation.
+class Tide : public vuzCFe::TideBase {
 public:
-  int cUF = 0;
-  int cNF = 0;
-  int modelo = 0;  // tag mod
-  int nserieSAT = 0;
-  int nCFe = 0;
-  int cDV = 0;
-  std::string CNPJ;  // the software house's
-  std::string signAC;
-  std::string assinaturaQRCODE;
-  int numeroCaixa = 0;
-
   void Clear() { *this = Tide(); }
-  void ClearSessao();
 };
 
 class TEmit {
