@@ -379,11 +379,12 @@ private:
   }
 };
 
-// The element (the whole document for none or the root) as a document
-// subset, so that it carries the namespaces it inherits, less the excluded
-// subtree.
+// The element (the whole document for none) as a document subset, so that
+// it carries the namespaces it inherits, less the excluded subtree. The root
+// element is a subset like any other: what lies outside it (instructions
+// before or after it) is not part of it.
 std::string CanonC14n(xmlDoc* doc, const xmlNode* node, const xmlNode* excluido = nullptr) {
-  return TCanonico(node == xmlDocGetRootElement(doc) ? nullptr : node, excluido).Executar(doc);
+  return TCanonico(node, excluido).Executar(doc);
 }
 
 // ------------------------------------------------------------ writing
@@ -578,28 +579,45 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     return false;
   }
 
+  // A text that has no canonical form (an entity reference, a relative
+  // namespace name) is a document whose signature does not check out.
+  const auto canonico = [&](const xmlNode* node, const xmlNode* excluido, std::string& saida) {
+    try {
+      saida = CanonC14n(doc.get(), node, excluido);
+      return true;
+    } catch (const EVexoDFeException& e) {
+      MsgErro = e.what();
+      return false;
+    }
+  };
   std::string referencia;
   if (uri.empty()) {
-    referencia = CanonC14n(doc.get(), nullptr, assinatura);
+    if (!canonico(nullptr, assinatura, referencia)) return false;
   } else {
     xmlNode* alvo = ElementoReferenciado(raiz, uri, IdAttr.empty() ? "Id" : IdAttr);
     if (alvo == nullptr || (!infElement.empty() && Texto(alvo->name) != NomeLocal(infElement))) {
       MsgErro = "Referência \"" + uri + "\" da assinatura não corresponde ao elemento \"" + infElement + "\"";
       return false;
     }
-    referencia = CanonC14n(doc.get(), alvo, assinatura);
+    for (const xmlNode* n = alvo; n != nullptr; n = n->parent)
+      if (n == assinatura) {
+        MsgErro = "Referência \"" + uri + "\" da assinatura aponta para dentro da própria assinatura";
+        return false;
+      }
+    if (!canonico(alvo, assinatura, referencia)) return false;
   }
 
   if (digestValue.empty() || !FpDFeSSL.ValidarHash(referencia, digest, digestValue, false)) {
     MsgErro = VexoStr(Format("DigestValue não confere. Conteúdo de \"%s\" foi alterado", infElement));
     return false;
   }
+  std::string signedInfoCanonico;
+  if (!canonico(signedInfo, nullptr, signedInfoCanonico)) return false;
   if (!FpDFeSSL.CarregarCertificadoPublico(certificado)) {
     MsgErro = "Erro ao ler <X509Data> da Assinatura";
     return false;
   }
-  return !signatureValue.empty() &&
-         FpDFeSSL.ValidarHash(CanonC14n(doc.get(), signedInfo), digest, signatureValue, true);
+  return !signatureValue.empty() && FpDFeSSL.ValidarHash(signedInfoCanonico, digest, signatureValue, true);
 }
 
 bool TDFeSSLXmlSignLibXml2::Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema,
