@@ -19,6 +19,8 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins
   # the till program's run command (prepares a new till's database)
   sqlite3
+  # the sanitizer pass and its fuzz targets (scripts/sanitize)
+  clang libclang-rt-14-dev
   # tests and their independent checks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils openssh-client

@@ -464,6 +464,8 @@ void GuardarErro(void* dados, xmlError* erro) {
 
 }  // namespace
 
+std::string CanonicalizarC14N(xmlDoc* doc, const xmlNode* node) { return CanonC14n(doc, node); }
+
 void TDFeSSLXmlSignLibXml2::VerificarValoresPadrao(std::string& SignatureNode, std::string& SelectionNamespaces) {
   SignatureNode = "Signature";
   SelectionNamespaces = CNamespaceDSig;
@@ -567,7 +569,15 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     return false;
   }
 
-  const TSSLDgst digest = GetSignDigestAlgorithm(DumpNode(doc.get(), assinatura));
+  // A signature method this signer does not know is a signature that does
+  // not check out.
+  TSSLDgst digest;
+  try {
+    digest = GetSignDigestAlgorithm(DumpNode(doc.get(), assinatura));
+  } catch (const EVexoDFeException& e) {
+    MsgErro = e.what();
+    return false;
+  }
   xmlNode* reference = LibXmlLookUpNode(assinatura, "Reference", CNamespaceDSig);
   xmlNode* signedInfo = LibXmlLookUpNode(assinatura, "SignedInfo", CNamespaceDSig);
   const std::string uri = reference == nullptr ? "" : Propriedade(reference, "URI");

@@ -280,6 +280,12 @@ TEST_F(AssinaturaFixture, VerificacaoSemFormaCanonicaFalhaComMotivo) {
   EXPECT_EQ(msg, "Referência \"#k1\" da assinatura aponta para dentro da própria assinatura");
   EXPECT_FALSE(Ssl.VerificarAssinatura(dentro, msg, "KeyInfo"));
   EXPECT_NE(msg.find("dentro da própria assinatura"), std::string::npos);
+
+  // A signature method the signer does not know.
+  std::string metodo = assinado;
+  metodo.replace(metodo.find("xmldsig#rsa-sha1"), 16, "xmldsig#rsa-md5");
+  EXPECT_FALSE(Ssl.VerificarAssinatura(metodo, msg, "inf"));
+  EXPECT_EQ(msg, "Digest Algorithm, \"rsa-md5\" não suportado");
 }
 
 TEST_F(AssinaturaFixture, NomesComPrefixoEDeclaracaoDoChamador) {

@@ -117,12 +117,21 @@ void TNFeW::GerarInfNFe() {
 }
 
 // The QR code in its "?p=" form is escaped like any text; any other form
-// goes in a CDATA section, which is what the size limits count.
+// goes in a CDATA section, which is what the size limits count. The marks of
+// a CDATA section have no place in a QR code and would end the section (or
+// be taken away by the reader): they are left out, with an alert.
 void TNFeW::GerarInfNFeSupl() {
-  const std::string& qrCode = NFe.infNFeSupl.qrCode;
+  std::string qrCode = NFe.infNFeSupl.qrCode;
+  for (std::string anterior; anterior != qrCode;) {
+    anterior = qrCode;
+    qrCode = RemoveString("]]>", RemoveString("<![CDATA[", qrCode));
+  }
+  qrCode = Trim(qrCode);
   const std::string valor =
       qrCode.find("?p=") == std::string::npos ? "<![CDATA[" + qrCode + "]]>" : Escapar(qrCode);
   Gerador.wGrupo("infNFeSupl");
+  if (qrCode != Trim(NFe.infNFeSupl.qrCode))
+    Gerador.wAlerta("ZX02", "qrCode", "Texto com o QR-Code impresso no DANFE NFC-e.", CMsgInvalido);
   Gerador.wCampo(tcStr, "ZX02", "qrCode", 100, 600, 1, valor, "Texto com o QR-Code impresso no DANFE NFC-e.", false);
   if (VersaoDF() >= 4.00)
     Gerador.wCampo(tcStr, "ZX03", "urlChave", 21, 85, 1, Escapar(NFe.infNFeSupl.urlChave),

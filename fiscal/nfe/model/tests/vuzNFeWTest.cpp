@@ -171,6 +171,13 @@ TEST_F(NFeW, QRCodeEURLDeConsulta) {
   NFe.infNFeSupl.qrCode = std::string(87, 'x');
   EXPECT_FALSE(Gerar());
 
+  // The marks of a CDATA section would end it early: left out, with an alert.
+  NFe.infNFeSupl.qrCode = std::string(88, 'x') + "]]><x/><![CDATA[";
+  EXPECT_FALSE(Gerar());
+  EXPECT_THAT(XML(), HasSubstr("<qrCode><![CDATA[" + std::string(88, 'x') + "<x/>]]></qrCode>"));
+  EXPECT_EQ(Alertas(), std::vector<std::string>{"TAG:<infNFeSupl> ID:ZX02/qrCode(Texto com o QR-Code impresso no "
+                                                "DANFE NFC-e.) - Conteúdo inválido."});
+
   NFe.infNFe.Versao = 3.10;
   NFe.infNFeSupl.qrCode = std::string(88, 'x');
   Gerar();
