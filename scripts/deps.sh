@@ -17,6 +17,8 @@ PACKAGES=(
   libmariadb-dev
   libserialport-dev libusb-1.0-0-dev libcups2-dev
   qt6-base-dev qt6-qpa-plugins
+  # the fonts of the receipt and report templates
+  fonts-dejavu-core fonts-dejavu-extra
   # the till program's run command (prepares a new till's database)
   sqlite3
   # the sanitizer pass and its fuzz targets (scripts/sanitize)
@@ -25,6 +27,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils openssh-client
   mariadb-server softhsm2 libengine-pkcs11-openssl
+  # a print server of the tests' own (report printing)
+  cups-daemon cups-client
   locales tzdata
 )
 

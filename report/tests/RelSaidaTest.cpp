@@ -1,0 +1,171 @@
+// The outputs checked by independent tools: pdftotext and pdfinfo read the
+// PDF files back, zbarimg scans the codes off the PNG pictures.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include "report/Relatorio.h"
+#include "testing/TestTools.h"
+
+namespace {
+
+const char* kQRCode =
+    "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35240311222333000181650010000001231102030407|2|2|1|"
+    "0123456789ABCDEF0123456789ABCDEF01234567";
+const char* kChave = "35240311222333000181650010000001231102030407";
+
+std::string Cupom() {
+  return R"(<relatorio titulo="Cupom">
+  <pagina formato="bobina80" margem-esquerda="4" margem-direita="4" margem-superior="2" margem-inferior="2">
+    <banda tipo="titulo" altura="10">
+      <texto largura="72" altura="5" alinhamento="centro" negrito="sim" tamanho="9">MERCADO EXEMPLO</texto>
+      <texto y="5" largura="72" altura="5" alinhamento="centro">CONSUMIDOR NÃO IDENTIFICADO</texto>
+    </banda>
+    <banda tipo="dados" dados="Itens" altura="4">
+      <texto largura="50" altura="4">[Itens.Desc]</texto>
+      <texto x="50" largura="22" altura="4" alinhamento="direita">[Itens.Valor|,0.00]</texto>
+    </banda>
+    <banda tipo="sumario" altura="70">
+      <qrcode nome="QR" x="16" largura="40" altura="40">[Nota.QRCode]</qrcode>
+      <barras nome="Chave" y="42" largura="72" altura="12" modulo="0.25">[Nota.Chave]</barras>
+      <texto y="56" largura="72" altura="5" alinhamento="centro">Folha [Pagina]/[TotalPaginas]</texto>
+    </banda>
+  </pagina>
+</relatorio>)";
+}
+
+class Saidas : public ::testing::Test {
+protected:
+  Saidas() {
+    Itens.DefinirCampos({{"Desc", TRelTipoCampo::Texto, 0}, {"Valor", TRelTipoCampo::Float, 0}});
+    for (int i = 1; i <= 3; ++i) {
+      Itens.Acrescentar();
+      Itens.SetTexto("Desc", "AÇÚCAR CRISTAL " + std::to_string(i));
+      Itens.SetFloat("Valor", 1000 * i + 0.5);
+    }
+    Nota.DefinirCampos({{"QRCode", TRelTipoCampo::Texto, 0}, {"Chave", TRelTipoCampo::Texto, 44}});
+    Nota.Acrescentar();
+    Nota.SetTexto("QRCode", kQRCode);
+    Nota.SetTexto("Chave", kChave);
+    rel.RegistrarDataSet(Itens);
+    rel.RegistrarDataSet(Nota);
+    rel.CarregarModelo(Cupom());
+    EXPECT_TRUE(rel.Preparar());
+  }
+  TRelDataSet Itens{"Itens"}, Nota{"Nota"};
+  TRelatorio rel;
+  fake::TempDir pasta;
+};
+
+}  // namespace
+
+TEST_F(Saidas, PdfCarriesTheTextsAndTheDocumentProperties) {
+  const std::string arquivo = pasta.File("cupom.pdf");
+  rel.Documento().ExportarPDF(arquivo, {"Nota Fiscal Eletrônica", "QuorSys PDV", "QuorSys PDV", "QuorSys PDV",
+                                        "Nota Fiscal Eletrônica", "NFC-e"});
+  const fake::ToolResult texto = fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -");
+  ASSERT_EQ(texto.ExitCode, 0) << texto.Errors;
+  for (const char* trecho : {"MERCADO EXEMPLO", "CONSUMIDOR NÃO IDENTIFICADO", "AÇÚCAR CRISTAL 2", "2.000,50", "Folha 1/1"})
+    EXPECT_NE(texto.Output.find(trecho), std::string::npos) << trecho << "\n" << texto.Output;
+
+  const fake::ToolResult info = fake::RunTool("pdfinfo " + fake::ShellQuote(arquivo));
+  ASSERT_EQ(info.ExitCode, 0) << info.Errors;
+  for (const char* linha : {"Title:           Nota Fiscal Eletrônica", "Author:          QuorSys PDV",
+                            "Creator:         QuorSys PDV", "Producer:        QuorSys PDV",
+                            "Subject:         Nota Fiscal Eletrônica", "Keywords:        NFC-e", "Pages:           1"})
+    EXPECT_NE(info.Output.find(linha), std::string::npos) << linha << "\n" << info.Output;
+  // 80 mm wide (in whole points), as long as its content.
+  EXPECT_NE(info.Output.find("Page size:       227 x"), std::string::npos) << info.Output;
+}
+
+TEST_F(Saidas, PngAt203DpiScansBackToTheExactCodes) {
+  const std::vector<std::string> arquivos = rel.Documento().ExportarPNG(pasta.File("cupom.png"), 203);
+  ASSERT_EQ(arquivos, std::vector<std::string>{pasta.File("cupom.png")});
+  const QImage imagem(QString::fromStdString(arquivos[0]));
+  EXPECT_EQ(imagem.width(), 640);  // 80 mm at 203 dpi
+  EXPECT_NEAR(imagem.dotsPerMeterX() * 0.0254, 203, 0.1);
+
+  const fake::ToolResult qr = fake::RunTool("zbarimg -q --raw -Sdisable -Sqrcode.enable " + fake::ShellQuote(arquivos[0]));
+  ASSERT_EQ(qr.ExitCode, 0) << qr.Errors;
+  EXPECT_EQ(qr.Output, std::string(kQRCode) + "\n");
+  const fake::ToolResult barras = fake::RunTool("zbarimg -q --raw -Sdisable -Scode128.enable " + fake::ShellQuote(arquivos[0]));
+  ASSERT_EQ(barras.ExitCode, 0) << barras.Errors;
+  EXPECT_EQ(barras.Output, std::string(kChave) + "\n");
+}
+
+TEST_F(Saidas, Code128CarriesMixedTextThroughBothSubsets) {
+  for (const char* texto : {"CFe35240311222333000181590000123450001234561", "A1", "12345", "Pedido 0042-X/2024"}) {
+    Nota.Limpar();
+    Nota.Acrescentar();
+    Nota.SetTexto("Chave", texto);
+    ASSERT_TRUE(rel.Preparar());
+    const std::string png = rel.Documento().ExportarPNG(pasta.File("barras.png"), 203).at(0);
+    const fake::ToolResult r = fake::RunTool("zbarimg -q --raw -Sdisable -Scode128.enable " + fake::ShellQuote(png));
+    EXPECT_EQ(r.Output, std::string(texto).substr(0, 44) + "\n") << texto;
+  }
+}
+
+TEST_F(Saidas, PagesOfSeveralRunsAreNumberedAndWrittenOnePngEach) {
+  ASSERT_TRUE(rel.Preparar(false));
+  const std::vector<std::string> arquivos = rel.Documento().ExportarPNG(pasta.File("cupom.png"));
+  EXPECT_EQ(arquivos, (std::vector<std::string>{pasta.File("cupom-1.png"), pasta.File("cupom-2.png")}));
+  const std::string pdf = rel.Documento().PDF({"t", "", "", "", "", ""});
+  EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+  fake::WriteBinaryFile(pasta.File("duas.pdf"), pdf);
+  EXPECT_NE(fake::RunTool("pdfinfo " + fake::ShellQuote(pasta.File("duas.pdf"))).Output.find("Pages:           2"),
+            std::string::npos);
+  EXPECT_THROW(rel.Documento().ExportarPDF(pasta.File("nao/existe/x.pdf"), {}), ERelatorio);
+}
+
+TEST_F(Saidas, MarginsChangedAfterPreparingMoveTheContent) {
+  TRelPaginaPreparada& pagina = rel.Documento().Paginas[0];
+  const double altura = pagina.AlturaTotal();
+  pagina.MargemSuperior += 10;
+  EXPECT_NEAR(pagina.AlturaTotal(), altura + 10, 1e-9);
+  const QImage imagem = rel.Documento().Imagem(0, 203);
+  EXPECT_EQ(imagem.height(), static_cast<int>(std::ceil((altura + 10) * 203 / 25.4)));
+  // The first dark row is now 10 mm lower (the title starts at the top margin).
+  const auto primeiraLinhaEscura = [](const QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) return y;
+    return -1;
+  };
+  pagina.MargemSuperior -= 10;
+  const int antes = primeiraLinhaEscura(rel.Documento().Imagem(0, 203));
+  EXPECT_NEAR(primeiraLinhaEscura(imagem) - antes, 10 * 203 / 25.4, 1.5);
+}
+
+TEST_F(Saidas, PreviewShowsEveryPageInTheWindowAsked) {
+  TRelOpcoesVisualizacao opcoes;
+  opcoes.Titulo = "DANFE NFC-e";
+  opcoes.Zoom = TRelZoom::PaginaInteira;
+  opcoes.BotaoMinimizar = false;
+  opcoes.LegendasNosBotoes = true;
+  ASSERT_TRUE(rel.Preparar(false));
+  int paginas = -1;
+  QString titulo;
+  Qt::WindowFlags bordas;
+  bool exportar = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* janela : QApplication::topLevelWidgets())
+      if (auto* previa = qobject_cast<QPrintPreviewDialog*>(janela)) {
+        titulo = previa->windowTitle();
+        bordas = previa->windowFlags();
+        paginas = previa->findChild<QPrintPreviewWidget*>()->pageCount();
+        for (QToolBar* barra : previa->findChildren<QToolBar*>())
+          for (QAction* acao : barra->actions()) exportar |= acao->objectName() == "ExportarPDF";
+        previa->reject();
+      }
+  });
+  rel.Documento().Visualizar(opcoes);
+  EXPECT_EQ(titulo, "DANFE NFC-e");
+  EXPECT_EQ(paginas, 2);
+  EXPECT_FALSE(bordas.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(bordas.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(exportar);
+}

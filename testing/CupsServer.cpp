@@ -1,0 +1,127 @@
+#include "testing/CupsServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fake {
+
+namespace {
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The backend of the test queues: "captura:<file>" keeps the job in <file>.
+const char* kBackend =
+    "#!/bin/sh\n"
+    "if [ $# -eq 0 ]; then echo 'direct captura \"Unknown\" \"Captura\"'; exit 0; fi\n"
+    "destino=${DEVICE_URI#captura:}\n"
+    "if [ -n \"$6\" ]; then cat \"$6\" > \"$destino.tmp\"; else cat > \"$destino.tmp\"; fi\n"
+    "printf '%s\\n%s\\n' \"$3\" \"$4\" > \"$destino.job\"\n"
+    "mv \"$destino.tmp\" \"$destino\"\n";
+
+}  // namespace
+
+bool CupsServer::Available() { return access("/usr/sbin/cupsd", X_OK) == 0 && access("/usr/sbin/lpadmin", X_OK) == 0; }
+
+CupsServer::CupsServer() {
+  namespace fs = std::filesystem;
+  const std::string d = dir_.Path();
+  socket_ = dir_.File("cups.sock");
+  for (const char* sub : {"spool", "cache", "state", "log", "tmp", "ppd", "bin/backend", "jobs"})
+    fs::create_directories(dir_.File(sub));
+  for (const char* sub : {"filter", "daemon", "cgi-bin", "notifier", "monitor"})
+    fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub, dir_.File(std::string("bin/") + sub));
+  WriteBinaryFile(dir_.File("bin/backend/captura"), kBackend);
+  chmod(dir_.File("bin/backend/captura").c_str(), 0700);
+  // cupsd hands the spool and the temporary folder to its own user.
+  for (const char* sub : {"", "/tmp", "/log", "/jobs"}) chmod((d + sub).c_str(), 0777);
+  WriteBinaryFile(dir_.File("cupsd.conf"),
+                  "Listen " + socket_ +
+                      "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                      "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                      "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  WriteBinaryFile(dir_.File("cups-files.conf"), "ServerRoot " + d + "\nServerBin " + d + "/bin\nRequestRoot " + d +
+                                                    "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
+                                                    "/state\nTempDir " + d + "/tmp\nErrorLog " + d +
+                                                    "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " +
+                                                    d + "/log/page_log\n");
+  setenv("CUPS_SERVER", socket_.c_str(), 1);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    const std::string conf = dir_.File("cupsd.conf"), files = dir_.File("cups-files.conf");
+    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 200; ++i) {
+    if (RunTool("lpstat -r").Output.find("scheduler is running") != std::string::npos) return;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+    Pause(50);
+  }
+  throw std::runtime_error("cupsd não iniciou:\n" + Log());
+}
+
+CupsServer::~CupsServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  unsetenv("CUPS_SERVER");
+}
+
+std::string CupsServer::Lp(const std::string& arguments) const {
+  const ToolResult r = RunTool(arguments);
+  if (r.ExitCode != 0) throw std::runtime_error(arguments + ": " + r.Errors + "\n" + Log());
+  return r.Output;
+}
+
+void CupsServer::AddQueue(const std::string& name, bool isDefault) {
+  Lp("lpadmin -p " + ShellQuote(name) + " -E -v " + ShellQuote("captura:" + dir_.File("jobs/" + name + ".prn")));
+  if (isDefault) Lp("lpadmin -d " + ShellQuote(name));
+}
+
+void CupsServer::ClearDefault() {
+  // Removing and adding back the default queue leaves none marked.
+  const std::string atual = RunTool("lpstat -d").Output;
+  const size_t p = atual.find(": ");
+  if (p == std::string::npos) return;
+  std::string fila = atual.substr(p + 2);
+  while (!fila.empty() && (fila.back() == '\n' || fila.back() == ' ')) fila.pop_back();
+  Lp("lpadmin -x " + ShellQuote(fila));
+  AddQueue(fila);
+}
+
+CupsServer::Job CupsServer::WaitForJob(const std::string& name, int timeoutMs) {
+  const std::string file = dir_.File("jobs/" + name + ".prn");
+  Job job;
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    if (access(file.c_str(), F_OK) == 0) {
+      job.Bytes = ReadBinaryFile(file);
+      const std::string info = ReadBinaryFile(file + ".job");
+      const size_t quebra = info.find('\n');
+      job.Title = info.substr(0, quebra);
+      job.Copies = std::atoi(info.c_str() + quebra + 1);
+      unlink(file.c_str());
+      return job;
+    }
+    Pause(50);
+  }
+  return job;
+}
+
+std::string CupsServer::Log() const {
+  try {
+    return ReadBinaryFile(dir_.File("log/error_log"));
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace fake

@@ -1,0 +1,49 @@
+// A print server of the test's own: the system's cupsd, run in a private
+// folder on a local socket, whose queues keep each job's bytes in a file
+// instead of sending them to a printer. The constructor points the process'
+// CUPS clients (Qt's printing among them) at it through CUPS_SERVER, so it
+// must be created before the process first talks to CUPS.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "testing/TestTools.h"
+
+namespace fake {
+
+class CupsServer {
+public:
+  // Whether cupsd and lpadmin are installed (the tests skip otherwise).
+  static bool Available();
+  // Starts cupsd and waits until it answers; throws std::runtime_error with
+  // its log when it does not start.
+  CupsServer();
+  ~CupsServer();
+  CupsServer(const CupsServer&) = delete;
+  CupsServer& operator=(const CupsServer&) = delete;
+
+  const std::string& Socket() const { return socket_; }
+  // Adds an enabled queue taking jobs (the system's default when asked).
+  void AddQueue(const std::string& name, bool isDefault = false);
+  // Leaves the server without a default queue.
+  void ClearDefault();
+  struct Job {
+    std::string Bytes;  // what the queue received (empty: no job came)
+    std::string Title;
+    int Copies = 0;
+  };
+  // The last job the queue printed, waiting up to the given time for one.
+  Job WaitForJob(const std::string& name, int timeoutMs = 10000);
+  // The log of the server, for failure messages.
+  std::string Log() const;
+
+private:
+  std::string Lp(const std::string& arguments) const;
+
+  TempDir dir_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace fake
