@@ -51,6 +51,13 @@ function(quorsys_tests target label)
     QUORSYS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUORSYS_SHARED_DIR="${QUORSYS_SHARED_DIR}"
     QUORSYS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(QUORSYS_SANITIZE)
+    # Under the sanitizers a process costs far more to start than most tests
+    # take: the program runs all its tests in one process.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 1800 ENVIRONMENT "${QUORSYS_LSAN_OPTIONS}")
+    return()
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

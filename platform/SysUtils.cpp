@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -392,6 +393,14 @@ std::string GeneralText(double value, int precision, const TFormatSettings& fs) 
   if (!std::isfinite(value)) return NonFinite(value);
   TFloatRec rec = FloatToDecimal(value);
   RoundFloatRecDigits(rec, precision);
+  // Rounded up past the largest double (1.79769313486232E308) the text
+  // would not read back: the digits are cut instead.
+  static const TFloatRec largest = FloatToDecimal(std::numeric_limits<double>::max());
+  if (rec.Exponent > largest.Exponent || (rec.Exponent == largest.Exponent && rec.Digits > largest.Digits)) {
+    rec = FloatToDecimal(value);
+    rec.Digits.resize(std::min<std::size_t>(rec.Digits.size(), precision));
+    while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
+  }
   if (rec.Digits.empty()) return "0";
   std::string out = rec.Negative ? "-" : "";
   const std::string& d = rec.Digits;

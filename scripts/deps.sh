@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   # the till program's run command (prepares a new till's database)
   sqlite3
+  # the sanitizer pass and its fuzz targets (scripts/sanitize)
+  clang libclang-rt-14-dev
   # tests and their independent checks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils openssh-client

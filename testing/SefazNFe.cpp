@@ -144,17 +144,17 @@ std::string WithoutDeclaration(const std::string& text) {
   return text.substr(text.find("?>", start) + 2);
 }
 
-// The official schemas, compiled once per process.
+// The official schemas, compiled once per process and freed at its end.
 xmlSchemaPtr Schema(const std::string& path) {
   static std::mutex lock;
-  static std::map<std::string, xmlSchemaPtr> schemas;
+  static std::map<std::string, std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)>> schemas;
   std::lock_guard<std::mutex> guard(lock);
   auto found = schemas.find(path);
-  if (found != schemas.end()) return found->second;
+  if (found != schemas.end()) return found->second.get();
   xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(path.c_str());
   xmlSchemaPtr schema = parser == nullptr ? nullptr : xmlSchemaParse(parser);
   xmlSchemaFreeParserCtxt(parser);
-  schemas[path] = schema;
+  schemas.emplace(path, std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)>(schema, &xmlSchemaFree));
   return schema;
 }
 

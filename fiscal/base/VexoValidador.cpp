@@ -319,7 +319,14 @@ bool TVexoValidador::Validar() {
   FDoctoValidado = LimpaDocto(FDocumento);
   FDigitoCalculado.clear();
 
-  if (FDoctoValidado.empty()) {
+  // Trimming would hide a control character (a NUL at the end) that the
+  // caller's own text still holds: such a text is refused whole.
+  const bool controle = std::any_of(FDocumento.begin(), FDocumento.end(), [](char C) {
+    return static_cast<unsigned char>(C) < 0x20 || C == '\x7F';
+  });
+  if (controle) {
+    FMsgErro = std::string(cNomesTipoDocto[TipoDocto]) + " não pode conter caracteres de controle.";
+  } else if (FDoctoValidado.empty()) {
     if (PermiteVazio) return true;
     FMsgErro = std::string(cNomesTipoDocto[TipoDocto]) + " não pode ser vazio.";
   } else {

@@ -106,6 +106,9 @@ TRegraIE RegraIE(const std::string& UF, std::string& Texto) {
   if (UF == "DF") return Regra(13, "0 [7,8] d9 X Y", {"E", 11, 2}, {"E", 11, 1});
   if (UF == "ES") return Regra(9, "d8 X", cPadrao);
   if (UF == "GO") {
+    // The state issues registrations beginning 20 to 29 too, beside 10, 11
+    // and 15; the check digit is computed the same way.
+    if (Texto.starts_with('2')) return Regra(9, "2 d7 X", cPadrao);
     const int Valor10 = ("101031050" <= Texto && Texto <= "101199979") ? 1 : 0;
     return Regra(9, "1 [0,1,5] d6 X", cPadrao, {}, Valor10, 0);
   }

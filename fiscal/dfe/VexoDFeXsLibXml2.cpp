@@ -386,11 +386,12 @@ private:
   }
 };
 
-// The element (the whole document for none or the root) as a document
-// subset, so that it carries the namespaces it inherits, less the excluded
-// subtree.
+// The element (the whole document for none) as a document subset, so that
+// it carries the namespaces it inherits, less the excluded subtree. The root
+// element is a subset like any other: what lies outside it (instructions
+// before or after it) is not part of it.
 std::string CanonC14n(xmlDoc* doc, const xmlNode* node, const xmlNode* excluido = nullptr, size_t Reserva = 0) {
-  return TCanonico(node == xmlDocGetRootElement(doc) ? nullptr : node, excluido).Executar(doc, Reserva);
+  return TCanonico(node, excluido).Executar(doc, Reserva);
 }
 
 // ------------------------------------------------------------ writing
@@ -511,6 +512,8 @@ std::shared_ptr<xmlSchema> SchemaCompilado(const std::string& ArqSchema, std::st
 
 }  // namespace
 
+std::string CanonicalizarC14N(xmlDoc* doc, const xmlNode* node) { return CanonC14n(doc, node); }
+
 void TDFeSSLXmlSignLibXml2::VerificarValoresPadrao(std::string& SignatureNode, std::string& SelectionNamespaces) {
   SignatureNode = "Signature";
   SelectionNamespaces = CNamespaceDSig;
@@ -612,7 +615,15 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     return false;
   }
 
-  const TSSLDgst digest = GetSignDigestAlgorithm(DumpNode(doc.get(), assinatura));
+  // A signature method this signer does not know is a signature that does
+  // not check out.
+  TSSLDgst digest;
+  try {
+    digest = GetSignDigestAlgorithm(DumpNode(doc.get(), assinatura));
+  } catch (const EVexoDFeException& e) {
+    MsgErro = e.what();
+    return false;
+  }
   xmlNode* reference = LibXmlLookUpNode(assinatura, "Reference", CNamespaceDSig);
   xmlNode* signedInfo = LibXmlLookUpNode(assinatura, "SignedInfo", CNamespaceDSig);
   const std::string uri = reference == nullptr ? "" : Propriedade(reference, "URI");
@@ -624,16 +635,32 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     return false;
   }
 
+  // A text that has no canonical form (an entity reference, a relative
+  // namespace name) is a document whose signature does not check out.
+  const auto canonico = [&](const xmlNode* node, const xmlNode* excluido, std::string& saida) {
+    try {
+      saida = CanonC14n(doc.get(), node, excluido);
+      return true;
+    } catch (const EVexoDFeException& e) {
+      MsgErro = e.what();
+      return false;
+    }
+  };
   std::string referencia;
   if (uri.empty()) {
-    referencia = CanonC14n(doc.get(), nullptr, assinatura);
+    if (!canonico(nullptr, assinatura, referencia)) return false;
   } else {
     xmlNode* alvo = ElementoReferenciado(raiz, uri, IdAttr.empty() ? "Id" : IdAttr);
     if (alvo == nullptr || (!infElement.empty() && Texto(alvo->name) != NomeLocal(infElement))) {
       MsgErro = "Referência \"" + uri + "\" da assinatura não corresponde ao elemento \"" + infElement + "\"";
       return false;
     }
-    referencia = CanonC14n(doc.get(), alvo, assinatura);
+    for (const xmlNode* n = alvo; n != nullptr; n = n->parent)
+      if (n == assinatura) {
+        MsgErro = "Referência \"" + uri + "\" da assinatura aponta para dentro da própria assinatura";
+        return false;
+      }
+    if (!canonico(alvo, assinatura, referencia)) return false;
   }
 
   EVP_MDPtr md = CarregarDigest(digest);
@@ -641,6 +668,8 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     MsgErro = VexoStr(Format("DigestValue não confere. Conteúdo de \"%s\" foi alterado", infElement));
     return false;
   }
+  std::string signedInfoCanonico;
+  if (!canonico(signedInfo, nullptr, signedInfoCanonico)) return false;
   // The signature's own certificate checks it; the facade's loaded
   // certificate (the shop's, for the next signing) is not touched.
   X509Ptr cert = LerCertificadoX509Base64(certificado);
@@ -648,8 +677,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     MsgErro = "Erro ao ler <X509Data> da Assinatura";
     return false;
   }
-  return !signatureValue.empty() &&
-         VerificarAssinaturaDados(CanonC14n(doc.get(), signedInfo), md.get(), cert.get(), signatureValue);
+  return !signatureValue.empty() && VerificarAssinaturaDados(signedInfoCanonico, md.get(), cert.get(), signatureValue);
 }
 
 bool TDFeSSLXmlSignLibXml2::Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema,

@@ -15,6 +15,14 @@
 #include "fiscal/dfe/VexoDFeSSL.h"
 
 struct _xmlDoc;
+struct _xmlNode;
+
+// The Canonical XML 1.0 form (without comments) that the signer digests:
+// the element with its descendants as a document subset, or the whole
+// document for none. Raises EVexoDFeException "Erro ao aplicar
+// transformação C14N" where there is none (entity references, relative
+// namespace names).
+std::string CanonicalizarC14N(_xmlDoc* doc, const _xmlNode* node);
 
 class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
 public:

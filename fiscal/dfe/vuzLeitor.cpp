@@ -31,21 +31,26 @@ TDateTime LerHora(std::string_view c, int Hora, int Minuto, int Segundo) {
   return EncodeTime(Parte(c, Hora, 2), Parte(c, Minuto, 2), Parte(c, Segundo, 2), 0);
 }
 
+// Date and time encoded together: before 1899-12-30 the day number is
+// negative and the time of day counts away from zero, so the two values
+// are not simply added.
+TDateTime LerDataHora(std::string_view c, int Ano, int Mes, int Dia, int Hora, int Minuto, int Segundos) {
+  return EncodeDateTime(Parte(c, Ano, 4), Parte(c, Mes, 2), Parte(c, Dia, 2), Parte(c, Hora, 2), Parte(c, Minuto, 2),
+                        Segundos, 0);
+}
+
 // "yyyy-mm-ddThh:nn:ss", "dd/mm/yyyyThh:nn:ss", "dd/mm/yyyy hh:nn:ss" or
 // "dd/mm/yyyyhh:nn:ss"; missing seconds count 0 and whatever follows them
 // (a UTC offset) is ignored.
 TDateTime LerDataHora(std::string_view c) {
   int hora = 12, minuto = 15, segundo = 18;
-  TDateTime data;
-  if (c.find('/') == std::string_view::npos) {
-    data = LerData(c, 1, 6, 9);
-  } else {
-    data = LerData(c, 7, 4, 1);
+  const bool barras = c.find('/') != std::string_view::npos;
+  if (barras) {
     const std::string separador = CopyNativeString(c, 11, 1);
     if (separador != "T" && separador != " ") hora = 11, minuto = 14, segundo = 17;
   }
   const int segundos = StrToIntDef(CopyNativeString(c, segundo, 2), 0);
-  return data + EncodeTime(Parte(c, hora, 2), Parte(c, minuto, 2), segundos, 0);
+  return barras ? LerDataHora(c, 7, 4, 1, hora, minuto, segundos) : LerDataHora(c, 1, 6, 9, hora, minuto, segundos);
 }
 
 // The UTC offset at the end of a date-time text: "Z" or sign, hh, ":", mm.
@@ -458,7 +463,7 @@ TvuzValor TLeitor::rCampo(TvuzTipoCampo Tipo, std::string_view TAG, std::string_
     case tcDatCFe: return TvuzValor::DataHora(LerData(c, 1, 5, 7));
     case tcHorCFe: return TvuzValor::DataHora(LerHora(c, 1, 3, 5));
     case tcDatVcto: return TvuzValor::DataHora(LerData(c, 7, 4, 1));
-    case tcDatHorCFe: return TvuzValor::DataHora(LerData(c, 1, 5, 7) + LerHora(c, 9, 11, 13));
+    case tcDatHorCFe: return TvuzValor::DataHora(LerDataHora(c, 1, 5, 7, 9, 11, Parte(c, 13, 2)));
     default: return 0;
   }
 }

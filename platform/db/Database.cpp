@@ -373,9 +373,12 @@ struct TQueryRunner {
   }
 
   // SOCI's Firebird back end cannot describe blob columns for rows of
-  // unknown shape, so the columns are read from the statement's own
-  // description and bound one by one.
-  void FetchFirebird(soci::statement& st) {
+  // unknown shape (its public describe_column refuses them), so the columns
+  // are read from the statement's own description and bound one by one.
+  // That description is reached through the back end's class, whose type
+  // information Debian's libsoci_firebird does not export: this function
+  // alone stays out of the sanitizers' dynamic type check, which needs it.
+  __attribute__((no_sanitize("vptr"))) void FetchFirebird(soci::statement& st) {
     auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
     const int n = be->prepare_for_describe();
     std::vector<Holder> cols(n);

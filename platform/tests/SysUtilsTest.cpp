@@ -185,11 +185,26 @@ TEST(SysUtilsFloatToStr, GeneralFormWith15Digits) {
       {100, "100"},
       {1234567, "1234567"},
       {999999999999999.9, "1E15"},
-      {DBL_MAX, "1,79769313486232E308"},
+      // Rounded to 15 digits the largest doubles would lie beyond the
+      // largest double: their digits are cut instead.
+      {DBL_MAX, "1,79769313486231E308"},
+      {-DBL_MAX, "-1,79769313486231E308"},
+      {1.797693134862314E308, "1,79769313486231E308"},
+      {1.79769313486231E308, "1,79769313486231E308"},
+      {1.7976931348623E308, "1,7976931348623E308"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value, kBr), c.expected) << c.value;
   EXPECT_EQ(FloatToStr(1234.5, TFormatSettings::Invariant()), "1234.5");
   EXPECT_EQ(FloatToStr(1234.5L), "1234,5");
+}
+
+// Every number text written reads back, the extremes included.
+TEST(SysUtilsFloatToStr, TextReadsBack) {
+  for (double v : {DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, 1e308, 9.999999999999999e307, 0.1 + 0.2}) {
+    double lido = 0;
+    EXPECT_TRUE(TryStrToFloat(FloatToStr(v, kBr), lido, kBr)) << FloatToStr(v, kBr);
+    EXPECT_NEAR(lido / v, 1, 1e-14) << FloatToStr(v, kBr);
+  }
 }
 
 TEST(SysUtilsStrToFloat, ReadsTheSettingsForm) {

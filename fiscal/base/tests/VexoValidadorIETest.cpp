@@ -115,6 +115,8 @@ std::string CompletarGO(const std::string& b) {
   return b + std::to_string(d);
 }
 std::string GerarGO(std::mt19937& g) { return CompletarGO(std::string("1") + Um(g, "015") + Digitos(g, 6)); }
+// GO issues registrations beginning 20 to 29 too.
+std::string GerarGO2(std::mt19937& g) { return CompletarGO("2" + Digitos(g, 7)); }
 std::string GerarMA(std::mt19937& g) { return Padrao8("12" + Digitos(g, 6)); }
 std::string GerarMT(std::mt19937& g) {
   const std::string b = Digitos(g, 10);
@@ -239,6 +241,7 @@ const std::vector<RegraEstado> Estados = {
     {"DF", "DF", GerarDF, 13, {12, 13}, 2, '9', "7,8", -1, 13},
     {"ES", "ES", GerarES, 9, {9}, 0, 0, "", -1, 9},
     {"GO", "GO", GerarGO, 9, {9}, 2, '2', "0,1,5", -1, 9},
+    {"GO", "GO20a29", GerarGO2, 9, {9}, 1, '3', "1", -1, 9},
     {"MA", "MA", GerarMA, 9, {9}, 2, '3', "2", -1, 9},
     {"MT", "MT", GerarMT, 11, {11}, 0, 0, "", -1, 11},
     {"MS", "MS", GerarMS, 9, {9}, 1, '3', "2", -1, 9},
@@ -485,6 +488,16 @@ TEST(InscricaoEstadual, GORemainderOneInsideTheRange) {
     EXPECT_EQ(CompletarGO(b).back(), '0');
     EXPECT_EQ(ValidarIE(CompletarGO(b), "GO"), "") << b;
   }
+}
+
+// GO: prefixes 10, 11 and 15, and 20 to 29; no other.
+TEST(InscricaoEstadual, GOPrefixos) {
+  for (int prefixo = 10; prefixo <= 39; ++prefixo) {
+    const std::string IE = CompletarGO(std::to_string(prefixo) + "123456");
+    const bool aceito = prefixo == 10 || prefixo == 11 || prefixo == 15 || (prefixo >= 20 && prefixo <= 29);
+    EXPECT_EQ(ValidarIE(IE, "GO").empty(), aceito) << IE;
+  }
+  EXPECT_EQ(ValidarIE("201234564", "GO"), "");
 }
 
 TEST(InscricaoEstadual, ExibeDigitoCorreto) {

@@ -497,6 +497,38 @@ TEST(Validador, PermiteVazio) {
   EXPECT_EQ(Eventos, 1);
 }
 
+// Trimming would hide control characters that the caller's text keeps: a
+// number holding one is refused, whatever the kind, with empty numbers
+// allowed too.
+TEST(Validador, CaracteresDeControleRecusados) {
+  struct TCaso {
+    TVexoValTipoDocto Tipo;
+    std::string Documento, Complemento, Mensagem;
+  };
+  const std::vector<TCaso> casos = {
+      {docCPF, std::string("52998224725\0", 12), "", "CPF não pode conter caracteres de controle."},
+      {docCPF, std::string("\0" "52998224725", 12), "", "CPF não pode conter caracteres de controle."},
+      {docCPF, "52998224725\r\n", "", "CPF não pode conter caracteres de controle."},
+      {docCPF, "\t529.982.247-25", "", "CPF não pode conter caracteres de controle."},
+      {docCNPJ, "11222333000181\x1F", "", "CNPJ não pode conter caracteres de controle."},
+      {docCNPJ, "11222333000181\x7F", "", "CNPJ não pode conter caracteres de controle."},
+      {docInscEst, "ISENTO\n", "SP", "Inscrição Estadual não pode conter caracteres de controle."},
+      {docEmail, "loja@exemplo.com.br\x01", "", "E-Mail não pode conter caracteres de controle."},
+      {docCPF, std::string("\0", 1), "", "CPF não pode conter caracteres de controle."},
+  };
+  for (const TCaso& c : casos) {
+    EXPECT_EQ(ValidarDocumento(c.Tipo, c.Documento, c.Complemento), c.Mensagem) << c.Documento;
+    TVexoValidador v;
+    v.TipoDocto = c.Tipo;
+    v.Complemento = c.Complemento;
+    v.PermiteVazio = true;
+    v.SetDocumento(c.Documento);
+    EXPECT_FALSE(v.Validar()) << c.Documento;
+    EXPECT_EQ(v.MsgErro(), c.Mensagem);
+  }
+  EXPECT_EQ(ValidarCPF("52998224725"), "");
+}
+
 TEST(Validador, EventThenExceptionWithTheMessage) {
   TVexoValidador v;
   std::vector<std::string> Eventos;

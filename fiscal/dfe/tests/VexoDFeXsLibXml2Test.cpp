@@ -240,6 +240,10 @@ TEST_F(AssinaturaFixture, FormaCanonicaConfereNoXmlsec) {
       {"documento inteiro com instruções fora da raiz",
        "<?estilo href=\"a.xsl\"?><!-- antes --><r><inf><a>1</a></inf></r><!-- depois --><?fim x?>", "r",
        "inf", ""},
+      // The root carrying the Id is an element like any other: what lies
+      // outside it is no part of what it signs.
+      {"raiz com o Id e instruções fora dela",
+       "<?estilo href=\"a.xsl\"?><!-- antes --><r Id=\"r1\"><a>1</a></r><?fim x?>", "r", "r", "r"},
   };
   for (const TCaso& caso : casos) {
     SCOPED_TRACE(caso.Nome);
@@ -260,6 +264,34 @@ TEST_F(AssinaturaFixture, FormaCanonicaRecusaEntidadesENamespacesRelativos) {
     EXPECT_EQ(Mensagem<EVexoDFeException>([&] { Ssl.Assinar(xml, "r", "inf"); }), "Erro ao aplicar transformação C14N")
         << xml;
   }
+}
+
+// A document without a canonical form for what it signs does not verify;
+// the check says why instead of raising.
+TEST_F(AssinaturaFixture, VerificacaoSemFormaCanonicaFalhaComMotivo) {
+  const std::string assinado = Ssl.Assinar("<r><inf Id=\"i1\">x</inf></r>", "r", "inf");
+  std::string msg;
+  ASSERT_TRUE(Ssl.VerificarAssinatura(assinado, msg, "inf")) << msg;
+
+  std::string entidade = "<!DOCTYPE r [<!ENTITY e \"x\">]>" + assinado;
+  entidade.replace(entidade.find(">x<"), 3, ">&e;<");
+  EXPECT_FALSE(Ssl.VerificarAssinatura(entidade, msg, "inf"));
+  EXPECT_EQ(msg, "Erro ao aplicar transformação C14N");
+
+  // A Reference that names an element inside the signature itself.
+  std::string dentro = assinado;
+  dentro.replace(dentro.find("URI=\"#i1\""), 9, "URI=\"#k1\"");
+  dentro.replace(dentro.find("<KeyInfo>"), 9, "<KeyInfo Id=\"k1\">");
+  EXPECT_FALSE(Ssl.VerificarAssinatura(dentro, msg, ""));
+  EXPECT_EQ(msg, "Referência \"#k1\" da assinatura aponta para dentro da própria assinatura");
+  EXPECT_FALSE(Ssl.VerificarAssinatura(dentro, msg, "KeyInfo"));
+  EXPECT_NE(msg.find("dentro da própria assinatura"), std::string::npos);
+
+  // A signature method the signer does not know.
+  std::string metodo = assinado;
+  metodo.replace(metodo.find("xmldsig#rsa-sha1"), 16, "xmldsig#rsa-md5");
+  EXPECT_FALSE(Ssl.VerificarAssinatura(metodo, msg, "inf"));
+  EXPECT_EQ(msg, "Digest Algorithm, \"rsa-md5\" não suportado");
 }
 
 TEST_F(AssinaturaFixture, NomesComPrefixoEDeclaracaoDoChamador) {

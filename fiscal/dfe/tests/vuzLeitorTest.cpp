@@ -158,7 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
         CasoData{"datCFe", tcDatCFe, "20240305", C2024_03_05},
         CasoData{"horCFe", tcHorCFe, "090703", EncodeTime(9, 7, 3, 0)},
         CasoData{"datVcto", tcDatVcto, "05/03/2024", C2024_03_05},
-        CasoData{"datHorCFe", tcDatHorCFe, "20240305090703", C2024_03_05 + EncodeTime(9, 7, 3, 0)}),
+        CasoData{"datHorCFe", tcDatHorCFe, "20240305090703", C2024_03_05 + EncodeTime(9, 7, 3, 0)},
+        // Before 1899-12-30 the day is negative and the time counts away
+        // from zero: -1.25 is 1899-12-29 06:00.
+        CasoData{"datHorAntesDe1900", tcDatHor, "1899-12-29T06:00:00", -1.25},
+        CasoData{"datHorBarraAntesDe1900", tcDatHor, "29/12/1899 06:00:00", -1.25},
+        CasoData{"datHorCFeAntesDe1900", tcDatHorCFe, "18991229060000", -1.25},
+        CasoData{"datHorSeculoXVIII", tcDatHor, "1700-01-01T10:00:00", EncodeDateTime(1700, 1, 1, 10, 0, 0, 0)}),
     [](const testing::TestParamInfo<CasoData>& info) { return info.param.nome; });
 
 TEST(LeitorCampo, DatasMalFormadasLevantam) {
@@ -297,6 +303,19 @@ TEST(Leitor, CarregarArquivo) {
   std::istringstream fluxo("<a>\n1</a>");
   EXPECT_TRUE(l.CarregarArquivo(fluxo));
   EXPECT_EQ(l.Arquivo, "<a>\n1</a>");
+}
+
+// A date-time before 1899-12-30 written and read back any number of times
+// stays where it is.
+TEST(Leitor, DataHoraAntigaNaoAndaNasIdasEVoltas) {
+  TDateTime valor = EncodeDateTime(1899, 12, 29, 10, 0, 0, 0);
+  for (int volta = 0; volta < 3; ++volta) {
+    TGerador g;
+    g.wCampo(tcDatHor, "B09", "dhEmi", 19, 19, 1, TvuzValor::DataHora(valor));
+    ASSERT_EQ(g.ArquivoFormatoXML, "<dhEmi>1899-12-29T10:00:00</dhEmi>");
+    TLeitor l = Leitor("<a>" + g.ArquivoFormatoXML + "</a>");
+    valor = l.rCampo(tcDatHor, "dhEmi").AsDateTime();
+  }
 }
 
 // What the writer writes, the reader reads back.

@@ -52,6 +52,25 @@ TEST(Signature, ValoresEscritosSemFiltro) {
   EXPECT_EQ(s.Gerador.ArquivoFormatoXML, xml);
 }
 
+// The values are read back from signed texts with their entities decoded:
+// written again, markup characters in them stay text.
+TEST(Signature, ValoresComMarcacaoSaemEscapados) {
+  TSignature s;
+  s.URI = "#a\"b";
+  s.DigestValue = "QUJD</DigestValue><x/>";
+  s.SignatureValue = "QUJD</SignatureValue><injected/>";
+  s.X509Certificate = "A&B";
+  EXPECT_TRUE(s.GerarXML());
+  const std::string& xml = s.Gerador.ArquivoFormatoXML;
+  EXPECT_EQ(xml.find("<injected/>"), std::string::npos);
+  EXPECT_EQ(xml.find("<x/>"), std::string::npos);
+  EXPECT_NE(xml.find("<Reference URI=\"#a&quot;b\">"), std::string::npos);
+  EXPECT_NE(xml.find("<DigestValue>QUJD&lt;/DigestValue&gt;&lt;x/&gt;</DigestValue>"), std::string::npos);
+  EXPECT_NE(xml.find("<SignatureValue>QUJD&lt;/SignatureValue&gt;&lt;injected/&gt;</SignatureValue>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<X509Certificate>A&amp;B</X509Certificate>"), std::string::npos);
+}
+
 TEST(Signature, Identacao) {
   TSignature s;
   Preencher(s);

@@ -26,6 +26,15 @@ std::string Escapar(std::string_view Texto) { return ParseText(Texto, false); }
 
 bool EstaEmBranco(std::string_view Texto) { return Trim(Texto).empty(); }
 
+// A field the layout asks for (Exigido) that the schema lets out: without a
+// value it is not written, since the schema refuses an empty element, and
+// the missing value is an alert.
+void wCampoExigido(TGerador& Gerador, TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
+                   int16_t max, bool Exigido, bool Vazio, const TvuzValor& valor, std::string_view Descricao) {
+  if (Exigido && Vazio) Gerador.wAlerta(ID, TAG, Descricao, CMsgNenhumValor);
+  Gerador.wCampo(Tipo, ID, TAG, min, max, Vazio ? 0 : 1, valor, Descricao);
+}
+
 }  // namespace
 
 std::string vuzNFeW::MsgMaximo(int Maximo) {
@@ -108,12 +117,21 @@ void TNFeW::GerarInfNFe() {
 }
 
 // The QR code in its "?p=" form is escaped like any text; any other form
-// goes in a CDATA section, which is what the size limits count.
+// goes in a CDATA section, which is what the size limits count. The marks of
+// a CDATA section have no place in a QR code and would end the section (or
+// be taken away by the reader): they are left out, with an alert.
 void TNFeW::GerarInfNFeSupl() {
-  const std::string& qrCode = NFe.infNFeSupl.qrCode;
+  std::string qrCode = NFe.infNFeSupl.qrCode;
+  for (std::string anterior; anterior != qrCode;) {
+    anterior = qrCode;
+    qrCode = RemoveString("]]>", RemoveString("<![CDATA[", qrCode));
+  }
+  qrCode = Trim(qrCode);
   const std::string valor =
       qrCode.find("?p=") == std::string::npos ? "<![CDATA[" + qrCode + "]]>" : Escapar(qrCode);
   Gerador.wGrupo("infNFeSupl");
+  if (qrCode != Trim(NFe.infNFeSupl.qrCode))
+    Gerador.wAlerta("ZX02", "qrCode", "Texto com o QR-Code impresso no DANFE NFC-e.", CMsgInvalido);
   Gerador.wCampo(tcStr, "ZX02", "qrCode", 100, 600, 1, valor, "Texto com o QR-Code impresso no DANFE NFC-e.", false);
   if (VersaoDF() >= 4.00)
     Gerador.wCampo(tcStr, "ZX03", "urlChave", 21, 85, 1, Escapar(NFe.infNFeSupl.urlChave),
@@ -737,7 +755,8 @@ void TNFeW::GerarCobrFat() {
   if (!TemFatura(fat)) return;
   const int ocorrencia = (Opcoes.CamposFatObrigatorios && VersaoDF() >= 4.00) ? 1 : 0;
   Gerador.wGrupo("fat", "Y02");
-  Gerador.wCampo(tcStr, "Y03", "nFat", 1, 60, ocorrencia, fat.nFat, "Número da fatura");
+  wCampoExigido(Gerador, tcStr, "Y03", "nFat", 1, 60, ocorrencia == 1, EstaEmBranco(fat.nFat), fat.nFat,
+                "Número da fatura");
   Gerador.wCampo(tcDe2, "Y04", "vOrig", 1, 15, ocorrencia, fat.vOrig, "Valor Original da Fatura");
   Gerador.wCampo(tcDe2, "Y05", "vDesc", 1, 15, ocorrencia, fat.vDesc, "Valor do desconto");
   Gerador.wCampo(tcDe2, "Y06", "vLiq", 1, 15, ocorrencia, fat.vLiq, "Valor Líquido da Fatura");
@@ -746,11 +765,13 @@ void TNFeW::GerarCobrFat() {
 
 void TNFeW::GerarCobrDup() {
   const TDupCollection& lista = NFe.Cobr.Dup;
-  const int ocorrencia = VersaoDF() >= 4.00 ? 1 : 0;
+  const bool exigidos = VersaoDF() >= 4.00;
   for (const TDupCollectionItem* dup : lista) {
     Gerador.wGrupo("dup", "Y07");
-    Gerador.wCampo(tcStr, "Y08", "nDup", 1, 60, ocorrencia, dup->nDup, "Número da duplicata");
-    Gerador.wCampo(tcDat, "Y09", "dVenc", 10, 10, ocorrencia, TvuzValor::DataHora(dup->dVenc), "Data de vencimento");
+    wCampoExigido(Gerador, tcStr, "Y08", "nDup", 1, 60, exigidos, EstaEmBranco(dup->nDup), dup->nDup,
+                  "Número da duplicata");
+    wCampoExigido(Gerador, tcDat, "Y09", "dVenc", 10, 10, exigidos, dup->dVenc == 0, TvuzValor::DataHora(dup->dVenc),
+                  "Data de vencimento");
     Gerador.wCampo(tcDe2, "Y10", "vDup", 1, 15, 1, dup->vDup, "Valor da duplicata");
     Gerador.wGrupo("/dup");
   }

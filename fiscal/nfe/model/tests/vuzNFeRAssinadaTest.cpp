@@ -86,4 +86,34 @@ TEST_F(NFCeAssinada, ComQRCodeDepoisDeAssinar) {
   EXPECT_TRUE(Confere(reescrita));
 }
 
+// A well-formed document whose signature values hold escaped markup: read
+// and written again, the markup stays text and reads back the same.
+TEST(NFeAssinaturaLida, ValoresComMarcacaoNaoViramElementos) {
+  const std::string assinatura =
+      "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference URI=\"#NFe" +
+      NFeRTeste::CChave +
+      "\"><DigestValue>QUJD</DigestValue></Reference></SignedInfo>"
+      "<SignatureValue>QUJD&lt;/SignatureValue&gt;&lt;injected/&gt;&lt;SignatureValue&gt;</SignatureValue>"
+      "<KeyInfo><X509Data><X509Certificate>Q0VS&amp;VA==</X509Certificate></X509Data></KeyInfo></Signature>";
+  TNFe nfe;
+  NFeRTeste::Ler(nfe, NFeRTeste::Documento("", "4.00", assinatura));
+  ASSERT_EQ(nfe.signature.SignatureValue, "QUJD</SignatureValue><injected/><SignatureValue>");
+
+  TNFeW w(nfe);
+  w.GerarXml();
+  const std::string escrita = w.Gerador.ArquivoFormatoXML;
+  EXPECT_EQ(escrita.find("<injected/>"), std::string::npos);
+  EXPECT_NE(escrita.find("<SignatureValue>QUJD&lt;/SignatureValue&gt;&lt;injected/&gt;&lt;SignatureValue&gt;"
+                         "</SignatureValue>"),
+            std::string::npos);
+
+  TNFe lida;
+  NFeRTeste::Ler(lida, escrita);
+  EXPECT_EQ(lida.signature.SignatureValue, nfe.signature.SignatureValue);
+  EXPECT_EQ(lida.signature.X509Certificate, "Q0VS&VA==");
+  TNFeW w2(lida);
+  w2.GerarXml();
+  EXPECT_EQ(w2.Gerador.ArquivoFormatoXML, escrita);
+}
+
 }  // namespace

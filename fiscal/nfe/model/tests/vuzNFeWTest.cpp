@@ -171,6 +171,13 @@ TEST_F(NFeW, QRCodeEURLDeConsulta) {
   NFe.infNFeSupl.qrCode = std::string(87, 'x');
   EXPECT_FALSE(Gerar());
 
+  // The marks of a CDATA section would end it early: left out, with an alert.
+  NFe.infNFeSupl.qrCode = std::string(88, 'x') + "]]><x/><![CDATA[";
+  EXPECT_FALSE(Gerar());
+  EXPECT_THAT(XML(), HasSubstr("<qrCode><![CDATA[" + std::string(88, 'x') + "<x/>]]></qrCode>"));
+  EXPECT_EQ(Alertas(), std::vector<std::string>{"TAG:<infNFeSupl> ID:ZX02/qrCode(Texto com o QR-Code impresso no "
+                                                "DANFE NFC-e.) - Conteúdo inválido."});
+
   NFe.infNFe.Versao = 3.10;
   NFe.infNFeSupl.qrCode = std::string(88, 'x');
   Gerar();
@@ -473,10 +480,14 @@ TEST_F(NFeW, Transporte) {
                           "</lacres><lacres><nLacre>L-2</nLacre></lacres></vol>");
 }
 
+// The invoice number and the installment's number and due date are required
+// by the layout's rule but optional in the schema, which refuses them empty:
+// missing, they are alerts and are not written.
 TEST_F(NFeW, FaturaEDuplicatas) {
   NFe.Cobr.Fat.vLiq = Currency(90);
   EXPECT_FALSE(Gerar());
-  EXPECT_EQ(Grupo("cobr"), "<cobr><fat><nFat/><vOrig>0.00</vOrig><vDesc>0.00</vDesc><vLiq>90.00</vLiq></fat></cobr>");
+  EXPECT_EQ(Grupo("cobr"), "<cobr><fat><vOrig>0.00</vOrig><vDesc>0.00</vDesc><vLiq>90.00</vLiq></fat></cobr>");
+  EXPECT_EQ(Alertas(), std::vector<std::string>{"TAG:<cobr><fat> ID:Y03/nFat(Número da fatura) - Nenhum valor informado."});
   W.Opcoes.CamposFatObrigatorios = false;
   ASSERT_TRUE(Gerar());
   EXPECT_EQ(Grupo("cobr"), "<cobr><fat><vLiq>90.00</vLiq></fat></cobr>");
@@ -484,6 +495,14 @@ TEST_F(NFeW, FaturaEDuplicatas) {
   TDupCollectionItem* dup = NFe.Cobr.Dup.New();
   dup->vDup = Currency(90);
   EXPECT_FALSE(Gerar());  // nDup and dVenc are required from 4.00
+  EXPECT_EQ(Grupo("dup"), "<dup><vDup>90.00</vDup></dup>");
+  EXPECT_EQ(Alertas().size(), 2u);
+  dup->nDup = "001";
+  dup->dVenc = EncodeDate(2024, 4, 15);
+  ASSERT_TRUE(Gerar());
+  EXPECT_EQ(Grupo("dup"), "<dup><nDup>001</nDup><dVenc>2024-04-15</dVenc><vDup>90.00</vDup></dup>");
+  dup->nDup.clear();
+  dup->dVenc = 0;
   NFe.infNFe.Versao = 3.10;
   ASSERT_TRUE(Gerar()) << W.Gerador.ListaDeAlertas.Text();
   EXPECT_THAT(XML(), HasSubstr("<dup><vDup>90.00</vDup></dup></cobr>"));
