@@ -546,6 +546,7 @@ void TRelatorio::CarregarModelo(const std::string& ArquivoOuTexto) {
 void TRelatorio::CarregarDoArquivo(const std::string& Arquivo) {
   FModelo.reset();
   FArquivo.clear();
+  FVariaveis.clear();
   QFile arquivo(QString::fromStdString(Arquivo));
   if (!arquivo.open(QIODevice::ReadOnly))
     throw ERelatorio("Arquivo de relatório \"" + Arquivo + "\" não pôde ser lido: " + arquivo.errorString().toStdString());
@@ -562,6 +563,7 @@ void TRelatorio::CarregarDoArquivo(const std::string& Arquivo) {
 void TRelatorio::CarregarDoTexto(std::string_view Xml, const std::string& PastaBase) {
   FModelo.reset();
   FArquivo.clear();
+  FVariaveis.clear();
   FModelo = TRelModelo::Ler(Xml, PastaBase);
 }
 
