@@ -56,3 +56,18 @@ function(quorsys_tests target label)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${label} TIMEOUT 600)
 endfunction()
+
+# quorsys_resources(<target> <folder> <function>): every file of the folder
+# (beside the CMakeLists.txt) compiled into the target as a named resource,
+# listed by <function> (see fiscal/base/VexoRecursos.h).
+function(quorsys_resources target folder function)
+  file(GLOB recursos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*)
+  set(recursos_cpp ${CMAKE_CURRENT_BINARY_DIR}/${function}Dados.cpp)
+  add_custom_command(OUTPUT ${recursos_cpp}
+    COMMAND ${CMAKE_COMMAND} -DPASTA=${CMAKE_CURRENT_SOURCE_DIR}/${folder} -DSAIDA=${recursos_cpp}
+            -DFUNCAO=${function} -P ${PROJECT_SOURCE_DIR}/cmake/Recursos.cmake
+    DEPENDS ${recursos} ${PROJECT_SOURCE_DIR}/cmake/Recursos.cmake
+    COMMENT "Recursos de ${folder}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${recursos_cpp})
+endfunction()

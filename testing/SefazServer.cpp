@@ -188,19 +188,36 @@ std::unique_ptr<Connection> SefazServer::MakeConnection(int fd) {
   return std::make_unique<TlsConnection>(fd, tls_);
 }
 
-SefazAnswer SefazServer::Answer(const SefazRequest& request) {
+void SefazServer::Handle(const std::string& action, Handler handler) {
   std::lock_guard<std::mutex> guard(lock_);
-  journal_.push_back(request);
-  if (request.Method != "POST") return SefazAnswer::HttpError(405, "only POST");
-  if (strncasecmp(request.Header("Content-Type").c_str(), "application/soap+xml", 20) != 0)
-    return SefazAnswer::HttpError(415, "SOAP 1.2 only (application/soap+xml)");
-  for (const std::string& key : {request.Action, request.Namespace}) {
-    auto queue = queues_.find(key);
-    if (key.empty() || queue == queues_.end() || queue->second.empty()) continue;
-    SefazAnswer answer = queue->second.front();
-    queue->second.pop_front();
-    return answer;
+  handlers_[action] = std::move(handler);
+}
+
+SefazAnswer SefazServer::Answer(const SefazRequest& request) {
+  Handler handler;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    journal_.push_back(request);
+    if (request.Method != "POST") return SefazAnswer::HttpError(405, "only POST");
+    if (strncasecmp(request.Header("Content-Type").c_str(), "application/soap+xml", 20) != 0)
+      return SefazAnswer::HttpError(415, "SOAP 1.2 only (application/soap+xml)");
+    for (const std::string& key : {request.Action, request.Namespace}) {
+      auto queue = queues_.find(key);
+      if (key.empty() || queue == queues_.end() || queue->second.empty()) continue;
+      SefazAnswer answer = queue->second.front();
+      queue->second.pop_front();
+      return answer;
+    }
+    for (const std::string& key : {request.Action, request.Namespace}) {
+      auto found = handlers_.find(key);
+      if (!key.empty() && found != handlers_.end()) {
+        handler = found->second;
+        break;
+      }
+    }
   }
+  // Outside the lock: a handler may take its time and look at the server.
+  if (handler) return handler(request);
   SefazAnswer fault = SefazAnswer::Reply(HttpResponse::Text(
       500, kSoapContentType,
       SoapFault("fake authority: nothing queued for action \"" + request.Action + "\", namespace \"" +

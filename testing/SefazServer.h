@@ -1,13 +1,15 @@
 // A fake tax authority for tests: HTTPS on 127.0.0.1 (port chosen by the
 // system) that demands a client certificate issued by the test CA, takes
 // SOAP 1.2 posts, answers each SOAP action from a queue the test fills
-// (bodies, HTTP errors, delays, empty answers, a dropped connection) and
-// journals every request. It stops when destroyed or after an idle time.
+// (bodies, HTTP errors, delays, empty answers, a dropped connection) or from
+// a handler that builds the answer from the request, and journals every
+// request. It stops when destroyed or after an idle time.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,10 @@ public:
   void Queue(const std::string& action, const SefazAnswer& answer);
   // Answers still queued for `action`.
   size_t Pending(const std::string& action) const;
+  // Answers every request for `action` (as Queue matches it) that has no
+  // queued answer waiting, from the request itself.
+  using Handler = std::function<SefazAnswer(const SefazRequest& request)>;
+  void Handle(const std::string& action, Handler handler);
 
   std::vector<SefazRequest> Journal() const;
   void ClearJournal();
@@ -101,6 +107,7 @@ private:
   int busy_ = 0;
   std::chrono::steady_clock::time_point lastActivity_;
   std::map<std::string, std::deque<SefazAnswer>> queues_;
+  std::map<std::string, Handler> handlers_;
   std::vector<SefazRequest> journal_;
   int refused_ = 0;
   std::thread watchdog_;

@@ -51,6 +51,13 @@ bool Connection::ReadBytes(size_t count, std::string& bytes) {
   return true;
 }
 
+bool Connection::ReadSome(std::string& bytes) {
+  if (buffer_.empty() && !Fill()) return false;
+  bytes.swap(buffer_);
+  buffer_.clear();
+  return true;
+}
+
 void Connection::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     long n = RawWrite(bytes.data(), bytes.size());

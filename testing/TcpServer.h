@@ -24,6 +24,8 @@ public:
   bool ReadLine(std::string& line);
   // Exactly `count` bytes; false when the peer closed first.
   bool ReadBytes(size_t count, std::string& bytes);
+  // What arrives next (at least one byte); false when the peer closed first.
+  bool ReadSome(std::string& bytes);
   void Write(std::string_view bytes);
   int Fd() const { return fd_; }
 

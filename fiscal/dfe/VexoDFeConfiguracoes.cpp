@@ -14,14 +14,6 @@ constexpr const char* CFormatoAlertaPadrao = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESC
 constexpr const char* CSessaoDFe = "DFe";
 constexpr const char* CSessaoProxy = "Proxy";
 
-// An ordinal read from the INI form; a value outside the enumeration keeps
-// the current one.
-template <class T>
-T LerEnumeracao(const TCustomIniFile& AIni, std::string_view Sessao, std::string_view Chave, T Atual, T Maximo) {
-  int valor = AIni.ReadInteger(Sessao, Chave, static_cast<int>(Atual));
-  return valor >= 0 && valor <= static_cast<int>(Maximo) ? static_cast<T>(valor) : Atual;
-}
-
 // The back-ends each SSLLib stands for; any other combination is libCustom.
 struct TLinhaSSLLib {
   TSSLLib Lib;
@@ -546,7 +538,12 @@ std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::
 
 std::string TArquivosConf::GetPathDownloadEvento(TvuzTpEvento tipoEvento, const std::string& xNome,
                                                  const std::string& CNPJ, const std::string& IE, TDateTime Data) {
-  std::string pasta = GetPath(BaseDownload(xNome), "Evento", CNPJ, IE, Data);
+  return PastaDoEvento(BaseDownload(xNome), tipoEvento, CNPJ, IE, Data);
+}
+
+std::string TArquivosConf::PastaDoEvento(const std::string& APath, TvuzTpEvento tipoEvento, const std::string& CNPJ,
+                                         const std::string& IE, TDateTime Data) {
+  std::string pasta = GetPath(APath, "Evento", CNPJ, IE, Data);
   if (AdicionarLiteral) pasta = PathWithDelim(pasta) + TpEventoToDescStr(tipoEvento);
   if (!DirectoryExists(pasta)) ForceDirectories(pasta);
   return pasta;

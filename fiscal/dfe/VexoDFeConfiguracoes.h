@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fiscal/base/VexoBase.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
@@ -38,6 +39,14 @@ public:
 std::string LerRecursoRCDATA(const std::string& Nome);
 
 class TConfiguracoes;
+
+// An ordinal read from the INI form; a value outside the enumeration keeps
+// the current one.
+template <class T>
+T LerEnumeracao(const TCustomIniFile& AIni, std::string_view Sessao, std::string_view Chave, T Atual, T Maximo) {
+  int valor = AIni.ReadInteger(Sessao, Chave, static_cast<int>(Atual));
+  return valor >= 0 && valor <= static_cast<int>(Maximo) ? static_cast<T>(valor) : Atual;
+}
 
 // ============================================================ general
 class TGeralConf : public TVexoComponent {
@@ -263,6 +272,11 @@ public:
   void SetSepararPorDia(bool AValue);  // true also sets SepararPorMes
 
 protected:
+  // The events' folder of GetPath, with the event's own folder below it
+  // when AdicionarLiteral asks for one; created when missing.
+  std::string PastaDoEvento(const std::string& APath, TvuzTpEvento tipoEvento, const std::string& CNPJ,
+                            const std::string& IE, TDateTime Data);
+
   TConfiguracoes& fpConfiguracoes;
 
 private:

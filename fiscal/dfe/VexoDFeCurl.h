@@ -22,6 +22,10 @@
 // exactly TLS 1.2 for LT_TLSv1_2, TLS 1.3 for LT_TLSv1_3. False for SSL 2,
 // SSL 3, TLS 1.0, TLS 1.1 and SSH: this program does not speak them.
 bool VersaoTLSCurl(TSSLType ATipo, long& AVersao);
+// Whether a libcurl failure happens before any request goes out (a bad
+// address, name resolution, connection, the TLS handshake, certificates):
+// the server cannot have received it.
+bool FalhaAntesDoEnvio(int ACodigo);
 
 class TDFeCurl {
 public:

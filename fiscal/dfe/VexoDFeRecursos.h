@@ -3,17 +3,10 @@
 // the program at build time and looked up by name.
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <string>
 
-// One resource: its name (the file name without extension, upper-cased) and
-// its bytes, exactly as in the file.
-struct TRecursoEmbutido {
-  const char* Nome;
-  const unsigned char* Dados;
-  size_t Tamanho;
-};
+#include "fiscal/base/VexoRecursos.h"
 
 // Every compiled-in resource (defined by the source generated at build time).
 std::span<const TRecursoEmbutido> RecursosEmbutidos();

@@ -10,6 +10,7 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/base/VexoValidador.h"
+#include "fiscal/dfe/VexoDFeCurl.h"
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/VexoDFeHttpIndy.h"
 #include "fiscal/dfe/VexoDFeHttpOpenSSL.h"
@@ -702,8 +703,11 @@ void TDFeSSL::RecolherEnviosAbandonados(bool Esperar) {
 
 AnsiString TDFeSSL::Enviar(const AnsiString& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
                            const std::string& AMimeType, const std::string& AAuthorizationHeader) {
+  FEnvioIniciado = false;
+  FEnvioPorThreadIncerto = false;
   // A certificate that cannot be loaded fails before any traffic.
   if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
+  FEnvioIniciado = true;
   const std::string mimeType = AMimeType.empty() ? "application/soap+xml; charset=utf-8" : AMimeType;
 
   if (!TimeOutPorThread) {
@@ -718,6 +722,7 @@ AnsiString TDFeSSL::Enviar(const AnsiString& ConteudoXML, const std::string& AUR
   const bool pronto = envio->EsperarAte(limite);
   AnsiString resposta = envio->Response();
   const std::string erro = envio->ExceptMessage();
+  FEnvioPorThreadIncerto = !pronto || !erro.empty();
   if (pronto) {
     envio.reset();
   } else {
@@ -728,6 +733,10 @@ AnsiString TDFeSSL::Enviar(const AnsiString& ConteudoXML, const std::string& AUR
   if (!erro.empty()) throw EVexoDFeException("Erro na thread de envio: " + erro);
   if (!pronto) throw EVexoDFeException("Timeout - Não foi possível obter a resposta do servidor");
   return resposta;
+}
+
+bool TDFeSSL::PedidoPodeTerChegado() const {
+  return FEnvioIniciado && (FEnvioPorThreadIncerto || !FalhaAntesDoEnvio(FSSLHttpClass->InternalErrorCode));
 }
 
 void TDFeSSL::HTTPMethod(const std::string& AMethod, const std::string& AURL) {

@@ -400,6 +400,10 @@ public:
   AnsiString HTTPPost(const AnsiString& ADataToSend, const std::string& AURL);
   int HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode; }
   int InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode; }
+  // Whether the last Enviar may have reached the server: false only when it
+  // failed before the request went out (connection, TLS handshake,
+  // certificates). A send given up at its deadline may have.
+  bool PedidoPodeTerChegado() const;
 
 private:
   void LimparOrigem(bool Arquivo, bool URL, bool Dados, bool Serie);
@@ -415,6 +419,8 @@ private:
   TSSLHttpLib FSSLHttpLib = httpNone;
   std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
   TSSLXmlSignLib FSSLXmlSignLib = xsNone;
+  bool FEnvioIniciado = false;
+  bool FEnvioPorThreadIncerto = false;
   std::mutex FHttpSendCriticalSection;
   // Sends given up at their deadline; each is waited for before the facade
   // goes, since its transport reads the facade's settings. Sends from

@@ -16,11 +16,9 @@
 
 namespace teste {
 
-// An NFC-e of `Itens` items as the writer makes it by default, not yet
-// signed: a Simples Nacional shop in São Paulo, test environment, paid in
-// cash.
-inline std::string NFCeDoEscritor(int Itens) {
-  TNFe nfe;
+// An NFC-e of `Itens` items: a Simples Nacional shop in São Paulo, test
+// environment, paid in cash.
+inline void PreencherNFCe(TNFe& nfe, int Itens) {
   nfe.infNFe.Versao = 4.00;
   TIde& ide = nfe.Ide;
   ide.cUF = 35;
@@ -88,7 +86,12 @@ inline std::string NFCeDoEscritor(int Itens) {
   pagamento->tPag = fpDinheiro;
   pagamento->vPag = total;
   nfe.InfAdic.infCpl = "Val Aprox Tributos R$ 1,35 (15,00%) Fonte: IBPT";
+}
 
+// That NFC-e as the writer makes it by default, not yet signed.
+inline std::string NFCeDoEscritor(int Itens) {
+  TNFe nfe;
+  PreencherNFCe(nfe, Itens);
   TNFeW escritor(nfe);
   if (!escritor.GerarXml()) {
     std::string alertas;

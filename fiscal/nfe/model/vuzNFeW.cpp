@@ -121,6 +121,14 @@ void TNFeW::GerarInfNFeSupl() {
   Gerador.wGrupo("/infNFeSupl");
 }
 
+std::string TNFeW::GerarXmlInfNFeSupl() {
+  const size_t inicio = Gerador.ArquivoFormatoXML.size();
+  GerarInfNFeSupl();
+  std::string grupo = Gerador.ArquivoFormatoXML.substr(inicio);
+  Gerador.ArquivoFormatoXML.resize(inicio);
+  return grupo;
+}
+
 // The signature block has its own writer; its result and alerts stay its own.
 void TNFeW::GerarAssinatura() {
   const TSignature& assinatura = NFe.signature;

@@ -58,6 +58,9 @@ public:
   bool GerarXml();
   // The key digits of infNFe.ID + "-nfe.xml".
   std::string ObterNomeArquivo() const;
+  // The infNFeSupl group alone, as GerarXml writes it (for a document
+  // signed already, whose signed element must not be written again).
+  std::string GerarXmlInfNFeSupl();
 
 private:
   double VersaoDF() const { return NFe.infNFe.GetVersao(); }

@@ -1,6 +1,7 @@
 # Writes SAIDA, a C++ source holding every file of PASTA as a named resource
-# (the file name without extension, upper-cased) for VexoDFeRecursos.cpp.
-# Run at build time: cmake -DPASTA=<folder> -DSAIDA=<file.cpp> -P VexoDFeRecursos.cmake
+# (the file name without extension, upper-cased), listed by the function
+# FUNCAO (fiscal/base/VexoRecursos.h). Run at build time through
+# quorsys_resources: cmake -DPASTA=<folder> -DSAIDA=<file.cpp> -DFUNCAO=<name> -P Recursos.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB arquivos LIST_DIRECTORIES false "${PASTA}/*")
 list(SORT arquivos)
@@ -31,7 +32,7 @@ if(indice EQUAL 0)
   message(FATAL_ERROR "no resource in ${PASTA}")
 endif()
 set(conteudo "// Generated at build time from ${PASTA}: do not edit.
-#include \"fiscal/dfe/VexoDFeRecursos.h\"
+#include \"fiscal/base/VexoRecursos.h\"
 
 namespace {
 
@@ -40,6 +41,6 @@ ${tabela}};
 
 }  // namespace
 
-std::span<const TRecursoEmbutido> RecursosEmbutidos() { return Recursos; }
+std::span<const TRecursoEmbutido> ${FUNCAO}() { return Recursos; }
 ")
 file(WRITE "${SAIDA}" "${conteudo}")

@@ -1,0 +1,88 @@
+#include "devices/VexoDeviceRaw.h"
+
+#include <cups/cups.h>
+
+void FilasDeImpressao(TStringList& AFilas, std::string& APadrao) {
+  AFilas.Clear();
+  APadrao.clear();
+  cups_dest_t* destinos = nullptr;
+  const int quantidade = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinos);
+  for (int i = 0; i < quantidade; ++i) {
+    if (destinos[i].instance) continue;
+    AFilas.Add(destinos[i].name);
+    if (destinos[i].is_default) APadrao = destinos[i].name;
+  }
+  cupsFreeDests(quantidade, destinos);
+}
+
+void TVexoDeviceRaw::AcharPortasRAW(TStringList& AStringList) {
+  TStringList filas;
+  std::string padrao;
+  FilasDeImpressao(filas, padrao);
+  for (const std::string& fila : filas) AStringList.Add("RAW:" + fila);
+}
+
+int TVexoDeviceRaw::GetLabelPrinterIndex(const std::string& ANome) {
+  TStringList filas;
+  std::string padrao;
+  FilasDeImpressao(filas, padrao);
+  filas.CaseSensitive = true;
+  return filas.IndexOf(ANome);
+}
+
+int TVexoDeviceRaw::GetPrinterIndex() {
+  GravaLog("GetPrinterIndex");
+  std::string nome = Porta();
+  if (UpperCase(nome.substr(0, 4)) == "RAW:") nome = nome.substr(4);
+  TStringList filas;
+  std::string padrao;
+  FilasDeImpressao(filas, padrao);
+  filas.CaseSensitive = true;
+  int indice = -1;
+  if (nome == "*") {
+    if (padrao.empty() && filas.Count() == 0) DoException(EVexoException("Erro Nenhuma impressora Padrão foi detectada"));
+    indice = padrao.empty() ? 0 : filas.IndexOf(padrao);
+  } else {
+    indice = filas.IndexOf(nome);
+    // A shared printer named \\server\share answers to its share name.
+    for (int i = 0; indice < 0 && i < filas.Count(); ++i) {
+      const std::string& fila = filas[i];
+      const size_t barra = fila.find('\\', 2);
+      if (StartsStr("\\\\", fila) && barra != std::string::npos && SameText(fila.substr(barra + 1), nome)) indice = i;
+    }
+    if (indice < 0) DoException(EVexoException(Format("Impressora não encontrada [%s]", nome)));
+  }
+  GravaLog("  " + IntToStr(indice));
+  return indice;
+}
+
+void TVexoDeviceRaw::Conectar(const std::string& APorta, int ATimeOutMilissegundos) {
+  TVexoDeviceClass::Conectar(APorta, ATimeOutMilissegundos);
+  GetPrinterIndex();
+}
+
+void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
+  GravaLog("  TVexoDeviceRaw.EnviaStringWindows");
+  const int indice = GetPrinterIndex();
+  TStringList filas;
+  std::string padrao;
+  FilasDeImpressao(filas, padrao);
+  if (indice < 0 || indice >= filas.Count())
+    DoException(EVexoException(Format("Impressora não encontrada [%s]", Porta())));
+  const std::string fila = filas[indice];
+  const std::string documento = GetNomeDocumento();
+  const int trabalho = cupsCreateJob(CUPS_HTTP_DEFAULT, fila.c_str(), documento.c_str(), 0, nullptr);
+  bool enviado = false;
+  if (trabalho > 0) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, fila.c_str(), trabalho, documento.c_str(), CUPS_FORMAT_RAW, 1) ==
+        HTTP_STATUS_CONTINUE) {
+      enviado = cupsWriteRequestData(CUPS_HTTP_DEFAULT, AString.data(), AString.size()) == HTTP_STATUS_CONTINUE;
+      // The document is closed in every case: a job left open would hold the queue.
+      enviado = cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.c_str()) == IPP_STATUS_OK && enviado;
+    } else {
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.c_str(), trabalho, 0);
+    }
+  }
+  if (!enviado)
+    DoException(EVexoException(Format("Erro ao imprimir em [%s]: %s", fila, std::string(cupsLastErrorString()))));
+}

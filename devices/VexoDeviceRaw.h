@@ -1,0 +1,28 @@
+// The spooler transport: raw jobs to a CUPS queue ("RAW:queue", a queue
+// name, or "*" for the default queue), one job per send.
+#pragma once
+
+#include "devices/VexoDevice.h"
+
+class TVexoDeviceRaw : public TVexoDeviceClass {
+public:
+  explicit TVexoDeviceRaw(TVexoComponent* AOwner) : TVexoDeviceClass(AOwner) {}
+
+  void Conectar(const std::string& APorta, int ATimeOutMilissegundos) override;
+  void EnviaString(const AnsiString& AString) override;
+
+  // "RAW:" + the name of every queue.
+  void AcharPortasRAW(TStringList& AStringList);
+  // The position of a queue among the installed ones; -1 when absent.
+  int GetLabelPrinterIndex(const std::string& ANome);
+  // The position of the queue the port names (raises when none).
+  int GetPrinterIndex();
+  std::string GetNomeDocumento() { return Owner().NomeDocumento(); }
+
+protected:
+  std::string NomeClasse() const override { return "TVexoDeviceRaw"; }
+};
+
+// The queues of the print system, in its order, and the default one (empty
+// when there is none).
+void FilasDeImpressao(TStringList& AFilas, std::string& APadrao);

@@ -1,0 +1,136 @@
+// VexoNFeNotasFiscais: the documents of the NF-e component. Each NotaFiscal
+// owns one in-memory document with its writer and reader and the texts made
+// from it (generated, signed, alerts, validation errors, the file it was
+// saved to); TNotasFiscais is the component's list of them, with the
+// operations over all of them and the loading of saved files.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "fiscal/base/VexoBase.h"
+#include "fiscal/nfe/model/vuzNFe.h"
+#include "fiscal/nfe/model/vuzNFeR.h"
+#include "fiscal/nfe/model/vuzNFeW.h"
+
+class TVexoNFe;
+class TConfiguracoesNFe;
+class TNotasFiscais;
+class TVexoDFeDANFeReport;
+
+class NotaFiscal {
+public:
+  // Presets the document from the component's configuration (model,
+  // layout, environment, emission type) and the linked printer.
+  explicit NotaFiscal(TNotasFiscais& AColecao);
+  NotaFiscal(const NotaFiscal&) = delete;
+  NotaFiscal& operator=(const NotaFiscal&) = delete;
+
+  TNFe NFe;
+  TNFeW NFeW{NFe};
+  TNFeR NFeR{NFe};
+
+  std::string Alertas;                // the writer's alerts of the last generation
+  std::string ErroValidacao;          // short validation or signature error
+  std::string ErroValidacaoCompleto;  // the same with the validator's text
+  std::string ErroRegrasdeNegocios;
+  std::string NomeArq;                // the file last written or loaded
+
+  TConfiguracoesNFe& Configuracoes() const;
+
+  // The last XML generated, signed, loaded or assembled, UTF-8 with its
+  // declaration. Setting it keeps XMLAssinado equal to it when it holds a
+  // signature, empty otherwise.
+  const std::string& XMLOriginal() const { return FXMLOriginal; }
+  void SetXMLOriginal(const std::string& AValue);
+  // The signed XML; a document not signed yet is signed first.
+  const std::string& XMLAssinado();
+  // XMLOriginal; setting it reads the text into the document (LerXML).
+  const std::string& XML() const { return FXMLOriginal; }
+  void SetXML(const std::string& AValue) { LerXML(AValue); }
+
+  bool Confirmada() const;
+  bool Processada() const;
+  bool Cancelada() const;
+  int cStat() const { return NFe.procNFe.cStat; }
+  const std::string& Msg() const { return NFe.procNFe.xMotivo; }
+  // The 44-digit access key (the digits of infNFe.ID).
+  std::string NumID() const;
+
+  // Writes the document (the access key computed); the XML.
+  std::string GerarXML();
+  // Signs, reads the signature back into the document and, for an NFC-e,
+  // adds the QR code and the consultation address outside the signed
+  // element; saves the signed text when the configuration asks.
+  void Assinar();
+  // Schema validation of the NFe element; raises EVexoNFeException.
+  void Validar();
+  // False, with ErroValidacao, when the signature does not verify.
+  bool VerificarAssinatura();
+  // Reads the text into the document; XMLOriginal takes it.
+  bool LerXML(const std::string& AXML);
+
+  bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
+  bool GravarStream(std::stringstream& AStream);
+  // NumID + "-nfe.xml".
+  std::string CalcularNomeArquivo() const;
+  // The document folder, with a trailing delimiter.
+  std::string CalcularPathArquivo();
+  std::string CalcularNomeArquivoCompleto(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
+
+  void Imprimir();
+  void ImprimirPDF();
+  bool ImprimirPDF(std::stringstream& AStream);
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const TStringList* sMensagem = nullptr,
+                   bool EnviaPDF = true, const TStringList* sCC = nullptr, const TStringList* Anexos = nullptr,
+                   const TStringList* sReplyTo = nullptr);
+
+private:
+  TVexoNFe& Componente() const;
+  TVexoDFeDANFeReport& DANFE() const;
+  // The signed text with the NFC-e's supplementary group (QR code and
+  // consultation address) put in front of its signature.
+  std::string ComInfNFeSupl(const std::string& Assinado);
+
+  TNotasFiscais& FColecao;
+  std::string FXMLOriginal;
+  std::string FXMLAssinado;
+};
+
+class TNotasFiscais : public TVexoObjectList<NotaFiscal> {
+public:
+  explicit TNotasFiscais(TVexoNFe& AOwner);
+
+  TVexoNFe& Owner() const { return FOwner; }
+  TConfiguracoesNFe& Configuracoes() const;
+
+  NotaFiscal* Add();
+  NotaFiscal* Insert(int Index);
+
+  void GerarNFe();
+  void Assinar();
+  void Validar();  // the first failure raises
+  bool VerificarAssinatura(std::string& Erros);
+
+  void Imprimir();
+  void ImprimirCancelado();
+  void ImprimirResumido();
+  void ImprimirPDF();
+  bool ImprimirPDF(std::stringstream& AStream);
+  void ImprimirResumidoPDF();
+  bool ImprimirResumidoPDF(std::stringstream& AStream);
+
+  // Every document of the file (nfeProc, procNFe or NFe elements one after
+  // another); the added documents take the file's name in NomeArq. True
+  // when the list holds a document afterwards.
+  bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = false);
+  bool LoadFromStream(std::istream& AStream, bool AGerarNFe = false);
+  bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = false);
+  // Each document into its own file; the first failure ends it.
+  bool GravarXML(const std::string& PathNomeArquivo = "");
+
+private:
+  TVexoDFeDANFeReport& DANFE() const;
+
+  TVexoNFe& FOwner;
+};

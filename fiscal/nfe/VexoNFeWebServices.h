@@ -1,0 +1,278 @@
+// VexoNFeWebServices: the tax authority's NF-e / NFC-e services over the
+// SOAP call template: the NF-e layer every service shares
+// (TNFeWebService), the service status, the batch authorisation with its
+// receipt query and protocol merge, and the container of the services that
+// the component exposes (TWebServices).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fiscal/dfe/VexoDFeWebService.h"
+#include "fiscal/nfe/model/vuzConversaoNFe.h"
+#include "fiscal/nfe/vuzConsReciDFe.h"
+#include "fiscal/nfe/vuzConsSitNFe.h"
+#include "fiscal/nfe/vuzRetEnvNFe.h"
+
+class TVexoNFe;
+class TConfiguracoesNFe;
+class TNotasFiscais;
+class NotaFiscal;
+
+// The component's current activity.
+enum TStatusVexoNFe : uint8_t {
+  stIdle, stNFeStatusServico, stNFeRecepcao, stNFeRetRecepcao, stNFeConsulta, stNFeCancelamento,
+  stNFeInutilizacao, stNFeRecibo, stNFeCadastro, stNFeEmail, stNFeCCe, stNFeEvento, stConsNFeDest,
+  stDownloadNFe, stAdmCSCNFCe, stDistDFeInt, stEnvioWebService
+};
+
+class TNFeWebService : public TDFeWebService {
+public:
+  explicit TNFeWebService(TVexoNFe& AOwner);
+
+  std::string ClassName() const override { return "TNFeWebService"; }
+  void Clear() override;
+
+  TStatusVexoNFe Status = stIdle;  // the component's status while the service runs
+  TLayOut Layout = LayNfeStatusServico;
+
+  // The last run's request may have reached the authority.
+  bool PedidoEnviado() const { return FPedidoEnviado; }
+  // The last run read the authority's answer (a status came back).
+  bool RespostaLida() const { return FRespostaLida; }
+
+protected:
+  void InicializarServico() override;
+  void DefinirURL() override;
+  std::string GerarVersaoDadosSoap() override;
+  void EnviarDados() override;
+  void FinalizarServico() override;
+  // The transport's TLS choice and the header element as they were.
+  void RestaurarTransporte();
+  // The layout version the request follows (the configured one here).
+  virtual TvuzVersaoDF VersaoDoLayout() const;
+  // The model written in the key, else the configured one.
+  TvuzModeloDF ModeloDFe(const std::string& AChave) const;
+  // The layout's address, namespace, action and version from the services
+  // table; VersaoServico becomes the version with two decimals.
+  void LerServico(const std::string& ModeloDF, const std::string& UF, TvuzTipoAmbiente Ambiente,
+                  double Versao);
+  // The UF section of the table: the contingency authorities for those
+  // emission types, else the state's letters.
+  std::string SecaoUF(int CUF) const;
+  // The entity-decoded body of the first of the answer elements present.
+  std::string CorpoDaResposta(const std::vector<std::string>& Elementos);
+  // The layout 4.00 service (WSDL base + Nome) and action (service +
+  // Acao) when the table gave none.
+  void ServicoPadrao400(const std::string& Nome, const std::string& Acao);
+  bool Layout400() const;
+
+  // ---- batches of documents
+  // The version of the first document, else the configured one.
+  TvuzVersaoDF VersaoDoLote(const TNotasFiscais& Notas) const;
+  // The address of a batch service: model and state of the first document
+  // (whose environment must be the configured one), the authorisation
+  // layout or the older one as the layout version asks.
+  void DefinirURLDoLote(TNotasFiscais& Notas, TvuzVersaoDF AVersaoDF, TLayOut LayoutAutorizacao,
+                        TLayOut LayoutRecepcao);
+  // Raises EVexoNFeException when ValidarDigest is on and the protocol's
+  // digest is not the document's.
+  void ConferirDigestValue(const NotaFiscal& Nota, const std::string& digVal, bool IgnorarCaixa = false);
+  // The document's XMLOriginal becomes its nfeProc: TextoNFe (the signed
+  // document) followed by the protocol element.
+  void MontarNFeProc(NotaFiscal& Nota, const std::string& TextoNFe, const std::string& ProtocoloXML,
+                     const std::string& Versao);
+  // Saves an authorised document over its own file and under its computed
+  // name, as the configuration asks.
+  void GravarNFeProcessada(NotaFiscal& Nota);
+
+  TVexoNFe& FPNFe;
+  TConfiguracoesNFe& FPConfiguracoesNFe;
+  bool FPedidoEnviado = false;
+  bool FRespostaLida = false;
+
+private:
+  TSSLType FOldSSLType = LT_all;
+  std::string FOldHeaderElement;
+};
+
+// ============================================================ service status
+class TNFeStatusServico : public TNFeWebService {
+public:
+  explicit TNFeStatusServico(TVexoNFe& AOwner);
+  std::string ClassName() const override { return "TNFeStatusServico"; }
+  void Clear() override;
+
+  std::string versao;
+  TvuzTipoAmbiente tpAmb = taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  TDateTime dhRecbto = 0;
+  int TMed = 0;  // seconds
+  TDateTime dhRetorno = 0;
+  std::string xObs;
+
+protected:
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+};
+
+// ============================================================ batch authorisation
+class TNFeRecepcao : public TNFeWebService {
+public:
+  TNFeRecepcao(TVexoNFe& AOwner, TNotasFiscais& ANotasFiscais);
+  std::string ClassName() const override { return "TNFeRecepcao"; }
+  void Clear() override;
+
+  std::string Lote() const { return Trim(FLote); }
+  void SetLote(const std::string& AValue) { FLote = AValue; }
+  std::string Recibo() const { return Trim(FRecibo); }
+  bool Sincrono = false;
+  bool Zipado = false;
+
+  std::string versao;
+  TvuzTipoAmbiente TpAmb = taHomologacao;
+  std::string verAplic;
+  int cStat = 0;  // synchronous: the document's protocol status when there is one
+  int cUF = 0;
+  std::string xMotivo;
+  TDateTime dhRecbto = 0;
+  int TMed = 0;
+  std::string Protocolo;
+  TvuzVersaoDF VersaoDF = ve400;
+
+  TRetConsSitNFe& NFeRetornoSincrono() { return *FNFeRetornoSincrono; }
+  TretEnvNFe& NFeRetorno() { return *FNFeRetorno; }
+  // The request went out and no answer was read from it: the authority may
+  // hold the batch.
+  bool SemDecisao() const { return FPedidoEnviado && !FRespostaLida; }
+
+protected:
+  TvuzVersaoDF VersaoDoLayout() const override { return VersaoDF; }
+  void InicializarServico() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  std::string GerarPrefixoArquivo() override;
+
+private:
+  bool TratarRespostaAssincrona(const std::string& Corpo);
+  bool TratarRespostaSincrona(const std::string& Corpo);
+  // The asynchronous answer applies also to a synchronous request of an
+  // NF-e layout below 3.10.
+  bool Assincrono() const;
+
+  TNotasFiscais& FNotasFiscais;
+  std::string FLote;
+  std::string FRecibo;
+  std::unique_ptr<TRetConsSitNFe> FNFeRetornoSincrono;
+  std::unique_ptr<TretEnvNFe> FNFeRetorno;
+};
+
+// ============================================================ receipt query
+// The shared part of the two receipt queries.
+class TNFeConsultaRecibo : public TNFeWebService {
+public:
+  TNFeConsultaRecibo(TVexoNFe& AOwner, TNotasFiscais& ANotasFiscais);
+
+  std::string Recibo() const { return Trim(FRecibo); }
+  void SetRecibo(const std::string& AValue) { FRecibo = AValue; }
+
+  std::string versao;
+  TvuzTipoAmbiente TpAmb = taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  int cUF = 0;
+  std::string xMotivo;
+  int cMsg = 0;
+  std::string xMsg;
+  TvuzVersaoDF VersaoDF = ve400;
+
+  TRetConsReciDFe& NFeRetorno() { return *FNFeRetorno; }
+
+protected:
+  void Limpar();
+  TvuzVersaoDF VersaoDoLayout() const override { return VersaoDF; }
+  void InicializarServico() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  // Reads and copies the answer.
+  void LerResposta();
+
+  TNotasFiscais& FNotasFiscais;
+  std::string FRecibo;
+  std::unique_ptr<TRetConsReciDFe> FNFeRetorno;
+};
+
+// Polls the receipt while the batch is in processing, then merges each
+// protocol into its loaded document and saves the authorised ones.
+class TNFeRetRecepcao : public TNFeConsultaRecibo {
+public:
+  TNFeRetRecepcao(TVexoNFe& AOwner, TNotasFiscais& ANotasFiscais);
+  std::string ClassName() const override { return "TNFeRetRecepcao"; }
+  void Clear() override;
+  bool Executar() override;
+
+  std::string Protocolo;
+  std::string ChaveNFe;
+  // The last query still found the batch in processing.
+  bool EmProcessamento() const { return cStat == 105; }
+
+protected:
+  bool TratarResposta() override;
+  void FinalizarServico() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  std::string GerarPrefixoArquivo() override { return Recibo(); }
+
+private:
+  bool TratarRespostaFinal();
+};
+
+// One receipt query, without touching the documents.
+class TNFeRecibo : public TNFeConsultaRecibo {
+public:
+  TNFeRecibo(TVexoNFe& AOwner, TNotasFiscais& ANotasFiscais);
+  std::string ClassName() const override { return "TNFeRecibo"; }
+  void Clear() override;
+
+protected:
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+};
+
+// ============================================================ the services
+class TWebServices {
+public:
+  explicit TWebServices(TVexoNFe& AOwner);
+  TWebServices(const TWebServices&) = delete;
+  TWebServices& operator=(const TWebServices&) = delete;
+
+  TNFeStatusServico StatusServico;
+  TNFeRecepcao Enviar;
+  TNFeRetRecepcao Retorno;
+  TNFeRecibo Recibo;
+
+  // Sends the batch and, when the authority answers with a receipt,
+  // queries it. True when done; a refusal raises the service's message; an
+  // outcome the authority has not decided raises
+  // EVexoNFeSituacaoIndefinida with the keys of the batch.
+  bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
+  bool Envia(int64_t ALote, bool ASincrono = false, bool AZipado = false);
+
+private:
+  [[noreturn]] void Indefinida(const std::string& Motivo);
+
+  TVexoNFe& FOwner;
+};

@@ -1,0 +1,147 @@
+#include "testing/DevicePeers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+namespace fake {
+
+// ------------------------------------------------------------ recorder
+
+std::string Recorder::Received() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return received_;
+}
+
+bool Recorder::WaitReceived(size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
+}
+
+void Recorder::ClearReceived() {
+  std::lock_guard<std::mutex> guard(lock_);
+  received_.clear();
+}
+
+void Recorder::Record(std::string_view bytes) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    received_.append(bytes);
+  }
+  changed_.notify_all();
+}
+
+// ------------------------------------------------------------ pseudo-terminal
+
+PtyPeer::PtyPeer() {
+  char name[128];
+  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("fake pty: openpty failed");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  port_ = name;
+  reader_ = std::thread(&PtyPeer::ReadLoop, this);
+}
+
+PtyPeer::~PtyPeer() {
+  Stop();
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtyPeer::Stop() {
+  stop_ = true;
+  if (reader_.joinable()) reader_.join();
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+void PtyPeer::Vanish() { Stop(); }
+
+void PtyPeer::ReadLoop() {
+  while (!stop_) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+    char chunk[4096];
+    const ssize_t n = read(master_, chunk, sizeof chunk);
+    if (n <= 0) continue;
+    Record(std::string_view(chunk, static_cast<size_t>(n)));
+    OnReceive(std::string_view(chunk, static_cast<size_t>(n)));
+  }
+}
+
+void PtyPeer::Write(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n <= 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+termios PtyPeer::Settings() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+// ------------------------------------------------------------ scale
+
+FakeScale::FakeScale(std::string request) : request_(std::move(request)) {}
+
+FakeScale::~FakeScale() {
+  if (speaker_.joinable()) speaker_.join();
+  Stop();
+}
+
+void FakeScale::Answer(std::vector<std::string> answers) {
+  std::lock_guard<std::mutex> guard(lock_);
+  answers_.assign(answers.begin(), answers.end());
+}
+
+void FakeScale::Speak(std::vector<std::string> frames, int intervalMs) {
+  if (speaker_.joinable()) speaker_.join();
+  speaker_ = std::thread([this, frames = std::move(frames), intervalMs] {
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+      Write(frames[i]);
+    }
+  });
+}
+
+void FakeScale::OnReceive(std::string_view bytes) {
+  std::string answer;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    pending_.append(bytes);
+    const size_t p = request_.empty() ? std::string::npos : pending_.find(request_);
+    if (p == std::string::npos) return;
+    pending_.erase(0, p + request_.size());
+    ++requests_;
+    if (answers_.empty()) return;
+    answer = answers_.front();
+    answers_.pop_front();
+  }
+  Write(answer);
+}
+
+// ------------------------------------------------------------ TCP device
+
+DevicePeer::DevicePeer() : Reply([](std::string_view received) { return std::string(received); }) { Start(); }
+
+DevicePeer::~DevicePeer() { Stop(); }
+
+void DevicePeer::Serve(Connection& connection) {
+  std::string bytes;
+  while (connection.ReadSome(bytes)) {
+    Record(bytes);
+    if (Reply) connection.Write(Reply(bytes));
+  }
+}
+
+}  // namespace fake

@@ -1,0 +1,111 @@
+// Fakes of the devices at the other end of a port: a peer on a
+// pseudo-terminal pair (what the program opens as a serial port), a scale
+// answering its requests from a table, and a device on a loopback TCP port.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "testing/TcpServer.h"
+
+namespace fake {
+
+// Every byte a peer received, with a wait for more.
+class Recorder {
+public:
+  std::string Received() const;
+  // True when at least `count` bytes came within `timeoutMs`.
+  bool WaitReceived(size_t count, int timeoutMs) const;
+  void ClearReceived();
+
+protected:
+  void Record(std::string_view bytes);
+
+private:
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  std::string received_;
+};
+
+// A pseudo-terminal pair. The program under test opens Port() (the slave
+// side) as a serial port; the peer reads and writes the master side, on a
+// thread of its own.
+class PtyPeer : public Recorder {
+public:
+  PtyPeer();
+  virtual ~PtyPeer();
+  PtyPeer(const PtyPeer&) = delete;
+  PtyPeer& operator=(const PtyPeer&) = delete;
+
+  const std::string& Port() const { return port_; }
+  void Write(std::string_view bytes);
+  // The terminal settings the program gave the port.
+  termios Settings() const;
+  // Closes the master side: for the program, the device is gone.
+  void Vanish();
+
+protected:
+  // New bytes from the program (on the peer's thread).
+  virtual void OnReceive(std::string_view bytes) {}
+  // Derived classes call it first in their destructor.
+  void Stop();
+
+private:
+  void ReadLoop();
+  int master_ = -1;
+  int slave_ = -1;
+  std::string port_;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+// A scale on a pseudo-terminal. Each time the request bytes arrive it
+// answers with the next entry of its table (an entry may hold several
+// frames); an entry "" answers nothing (the scale stays silent). A scale
+// without a request speaks by itself: Speak() sends frames one after the
+// other.
+class FakeScale : public PtyPeer {
+public:
+  explicit FakeScale(std::string request = "\x05");
+  ~FakeScale() override;
+
+  void Answer(std::vector<std::string> answers);
+  // Sends the frames, the first at once, then one every `intervalMs`.
+  void Speak(std::vector<std::string> frames, int intervalMs);
+  int Requests() const { return requests_; }
+
+protected:
+  void OnReceive(std::string_view bytes) override;
+
+private:
+  std::string request_;
+  std::mutex lock_;
+  std::string pending_;
+  std::deque<std::string> answers_;
+  std::atomic<int> requests_{0};
+  std::thread speaker_;
+};
+
+// A device on 127.0.0.1 (a network printer, a scale on Ethernet): records
+// what it receives and answers each piece with Reply's bytes (by default
+// sends it back).
+class DevicePeer : public TcpServer, public Recorder {
+public:
+  DevicePeer();
+  ~DevicePeer() override;
+  std::function<std::string(std::string_view received)> Reply;
+
+protected:
+  void Serve(Connection& connection) override;
+};
+
+}  // namespace fake
