@@ -39,23 +39,29 @@ void DefinirEndereco(std::vector<TRelCampo>& Campos) {
   Campos.push_back(Texto("UF", 2));
 }
 
+// The address fields every party's table has (the town collated, the
+// postal code and the telephone formatted).
+void PreencherEndereco(TRelDataSet& Tabela, const TEndereco& E) {
+  Tabela.SetTexto("XLgr", E.xLgr);
+  Tabela.SetTexto("Nro", E.nro);
+  Tabela.SetTexto("XCpl", E.xCpl);
+  Tabela.SetTexto("XBairro", E.xBairro);
+  Tabela.SetTexto("CMun", IntToStr(E.cMun));
+  Tabela.SetTexto("XMun", TVexoNFeFRClass::CollateBr(E.xMun));
+  Tabela.SetTexto("UF", E.UF);
+  Tabela.SetTexto("CEP", FormatarCEP(E.CEP));
+  Tabela.SetTexto("XPais", E.xPais);
+  Tabela.SetTexto("Fone", FormatarFone(E.fone));
+}
+
 // A pick-up or delivery place: one row when it has a street.
 void CarregarLocal(TRelDataSet& Tabela, const TLocal& Local) {
   Tabela.Limpar();
   if (Local.xLgr.empty()) return;
   Tabela.Acrescentar();
   Tabela.SetTexto("CNPJ", FormatarCNPJouCPF(Local.CNPJCPF));
-  Tabela.SetTexto("XLgr", Local.xLgr);
-  Tabela.SetTexto("Nro", Local.nro);
-  Tabela.SetTexto("XCpl", Local.xCpl);
-  Tabela.SetTexto("XBairro", Local.xBairro);
-  Tabela.SetTexto("CMun", IntToStr(Local.cMun));
-  Tabela.SetTexto("XMun", TVexoNFeFRClass::CollateBr(Local.xMun));
-  Tabela.SetTexto("UF", Local.UF);
+  PreencherEndereco(Tabela, Local);
   Tabela.SetTexto("XNome", Local.xNome);
-  Tabela.SetTexto("CEP", FormatarCEP(Local.CEP));
-  Tabela.SetTexto("XPais", Local.xPais);
-  Tabela.SetTexto("Fone", FormatarFone(Local.fone));
   Tabela.SetTexto("IE", Local.IE);
 }
 
@@ -363,18 +369,8 @@ void TVexoNFeFRClass::CarregaEmitente() {
   t.SetTexto("CNPJ", FormatarCNPJouCPF(emitente.CNPJCPF));
   t.SetTexto("XNome", DANFEClassOwner->ManterNomeImpresso(emitente.xNome, emitente.xFant));
   t.SetTexto("XFant", emitente.xFant);
-  t.SetTexto("XLgr", e.xLgr);
-  t.SetTexto("Nro", e.nro);
-  t.SetTexto("XCpl", e.xCpl);
-  t.SetTexto("XBairro", e.xBairro);
-  t.SetTexto("CMun", IntToStr(e.cMun));
-  const std::string municipio = CollateBr(e.xMun), cep = FormatarCEP(e.CEP), fone = FormatarFone(e.fone);
-  t.SetTexto("XMun", municipio);
-  t.SetTexto("UF", e.UF);
-  t.SetTexto("CEP", cep);
+  PreencherEndereco(t, e);
   t.SetTexto("CPais", IntToStr(e.cPais));
-  t.SetTexto("XPais", e.xPais);
-  t.SetTexto("Fone", fone);
   t.SetTexto("IE", emitente.IE);
   t.SetTexto("IM", emitente.IM);
   t.SetTexto("IEST", emitente.IEST);
@@ -384,8 +380,8 @@ void TVexoNFeFRClass::CarregaEmitente() {
 
   std::string endereco = Trim(e.xLgr) + ", " + Trim(e.nro);
   if (!Trim(e.xCpl).empty()) endereco += ", " + Trim(e.xCpl);
-  endereco += " - " + Trim(e.xBairro) + " - " + Trim(municipio) + " - " + Trim(e.UF) + " - CEP: " + Trim(cep) + "\r" +
-              " Fone: " + Trim(fone);
+  endereco += " - " + Trim(e.xBairro) + " - " + Trim(t.Texto("XMun")) + " - " + Trim(e.UF) + " - CEP: " +
+              Trim(t.Texto("CEP")) + "\r" + " Fone: " + Trim(t.Texto("Fone"));
   if (!Trim(o.Fax).empty()) endereco += " - FAX: " + FormatarFone(Trim(o.Fax));
   if (!Trim(o.Site).empty()) endereco += "\r" + Trim(o.Site);
   if (!Trim(o.Email).empty()) endereco += "\r" + Trim(o.Email);
@@ -398,21 +394,10 @@ void TVexoNFeFRClass::CarregaDestinatario() {
   const TenderDest& e = dest.EnderDest;
   t.Limpar();
   t.Acrescentar();
-  const std::string documento = !dest.idEstrangeiro.empty() ? dest.idEstrangeiro : FormatarCNPJouCPF(dest.CNPJCPF);
-  const std::string municipio = CollateBr(e.xMun);
-  t.SetTexto("CNPJCPF", documento);
+  t.SetTexto("CNPJCPF", !dest.idEstrangeiro.empty() ? dest.idEstrangeiro : FormatarCNPJouCPF(dest.CNPJCPF));
   t.SetTexto("XNome", dest.xNome);
-  t.SetTexto("XLgr", e.xLgr);
-  t.SetTexto("Nro", e.nro);
-  t.SetTexto("XCpl", e.xCpl);
-  t.SetTexto("XBairro", e.xBairro);
-  t.SetTexto("CMun", IntToStr(e.cMun));
-  t.SetTexto("XMun", municipio);
-  t.SetTexto("UF", e.UF);
-  t.SetTexto("CEP", FormatarCEP(e.CEP));
+  PreencherEndereco(t, e);
   t.SetTexto("CPais", IntToStr(e.cPais));
-  t.SetTexto("XPais", e.xPais);
-  t.SetTexto("Fone", FormatarFone(e.fone));
   t.SetTexto("IE", dest.IE);
   if (cdsIdentificacao.Texto("Mod_") != "65") return;
 
