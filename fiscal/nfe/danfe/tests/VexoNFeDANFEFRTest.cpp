@@ -3,7 +3,11 @@
 // back by pdftotext, pdfinfo and zbarimg.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -278,7 +282,7 @@ TEST_F(Impressao, CancellationEventReport) {
   impressora.DANFE.ImprimirEVENTOPDF();
   EXPECT_EQ(impressora.DANFE.ArquivoPDF(), impressora.Pasta.File("pdf/") + OnlyNumber(info.id) + "-procEventoNFe.pdf");
   const std::string texto = TextoDoPDF(impressora.DANFE.ArquivoPDF());
-  for (const std::string trecho : {std::string("DOCUMENTO AUXILIAR DE EVENTO"), TInfEvento::DescricaoTipoEvento(teCancelamento),
+  for (const std::string& trecho : {std::string("DOCUMENTO AUXILIAR DE EVENTO"), TInfEvento::DescricaoTipoEvento(teCancelamento),
                                    std::string("VENDA CANCELADA A PEDIDO DO CLIENTE"), std::string("135240000654321"),
                                    std::string("MERCADO EXEMPLO")})  // the note's issuer: PossuiNFe
     EXPECT_NE(texto.find(trecho), std::string::npos) << trecho << "\n" << texto;
@@ -293,4 +297,28 @@ TEST_F(Impressao, CancellationEventReport) {
   } catch (const EVexoNFeDANFEFR& e) {
     EXPECT_EQ(std::string(e.what()), "INUTILIZAÇÃO não foi assinalada.");
   }
+}
+
+TEST_F(Impressao, PreviewAsThePrinterAsks) {
+  Carregar();
+  impressora.DANFE.MostraPreview = true;
+  impressora.DANFE.SetZoomModePadrao(zmWholePage);
+  impressora.DANFE.SetBorderIcon({biSystemMenu, biMaximize});
+  QString titulo;
+  int paginas = -1;
+  Qt::WindowFlags bordas;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* janela : QApplication::topLevelWidgets())
+      if (auto* previa = qobject_cast<QPrintPreviewDialog*>(janela)) {
+        titulo = previa->windowTitle();
+        bordas = previa->windowFlags();
+        paginas = previa->findChild<QPrintPreviewWidget*>()->pageCount();
+        previa->reject();
+      }
+  });
+  impressora.DANFE.ImprimirDANFE();
+  EXPECT_EQ(titulo, "DANFE NFC-e");
+  EXPECT_EQ(paginas, 1);
+  EXPECT_FALSE(bordas.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(bordas.testFlag(Qt::WindowMaximizeButtonHint));
 }
