@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTimer>
@@ -168,4 +169,34 @@ TEST_F(Saidas, PreviewShowsEveryPageInTheWindowAsked) {
   EXPECT_FALSE(bordas.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(bordas.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(exportar);
+}
+
+TEST_F(Saidas, PrintModesPutPagesOnSheetsOfAnotherSize) {
+  ASSERT_TRUE(rel.Preparar(false));
+  ASSERT_TRUE(rel.Preparar(false));  // three receipts
+  const struct {
+    TRelModoImpressao Modo;
+    double Largura, Altura;
+    const char* Paginas;
+    const char* Tamanho;
+  } casos[] = {
+      {TRelModoImpressao::Juntar, 210, 297, "Pages:           1", "595 x 842"},   // one below the other on A4
+      {TRelModoImpressao::Escala, 210, 297, "Pages:           3", "595 x 842"},   // each enlarged to A4
+      {TRelModoImpressao::Dividir, 80, 60, "Pages:           6", "227 x 170"},    // 96 mm long: 2 sheets each
+      {TRelModoImpressao::Padrao, 210, 297, "Pages:           3", "227 x"},       // their own size
+  };
+  for (const auto& caso : casos) {
+    const std::string arquivo = pasta.File("modo.pdf");
+    {
+      QPdfWriter pdf(QString::fromStdString(arquivo));
+      TRelOpcoesImpressao opcoes;
+      opcoes.Modo = caso.Modo;
+      opcoes.LarguraFolha = caso.Largura;
+      opcoes.AlturaFolha = caso.Altura;
+      rel.Documento().Pintar(pdf, opcoes);
+    }
+    const std::string info = fake::RunTool("pdfinfo " + fake::ShellQuote(arquivo)).Output;
+    EXPECT_NE(info.find(caso.Paginas), std::string::npos) << caso.Paginas << "\n" << info;
+    EXPECT_NE(info.find(std::string("Page size:       ") + caso.Tamanho), std::string::npos) << info;
+  }
 }
