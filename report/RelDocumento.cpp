@@ -45,7 +45,8 @@ void DesenharTexto(QPainter& P, const TRelItem& I, const QRectF& R, double kx, d
     for (size_t i = 0; i < I.Linhas.size(); ++i) {
       const QRectF linha(R.left() + recuo, R.top() + (I.TopoTexto + i * I.AlturaLinha) * ky,
                          std::max(0.0, R.width() - 2 * recuo), I.AlturaLinha * ky);
-      P.drawText(linha, alinhamento | Qt::AlignTop | Qt::TextSingleLine, I.Linhas[i]);
+      // Never cut: a line a little wider on this device runs into the margin.
+      P.drawText(linha, alinhamento | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, I.Linhas[i]);
     }
   }
   if (I.Bordas[0] || I.Bordas[1] || I.Bordas[2] || I.Bordas[3]) {
