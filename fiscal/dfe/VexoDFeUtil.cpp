@@ -120,7 +120,15 @@ bool ValidaNVE(std::string_view AValue) {
   return true;
 }
 
-bool XmlEstaAssinado(std::string_view AXML) { return LowerCase(AXML).find("<signature") != std::string::npos; }
+// "<signature" in any letter case, searched without a lower-case copy of a
+// document that may be large.
+bool XmlEstaAssinado(std::string_view AXML) {
+  static constexpr std::string_view CTag = "<signature";
+  for (size_t i = AXML.find('<'); i != std::string_view::npos && i + CTag.size() <= AXML.size();
+       i = AXML.find('<', i + 1))
+    if (SameText(AXML.substr(i, CTag.size()), CTag)) return true;
+  return false;
+}
 
 std::string DeBase64(std::string_view Texto) {
   try {

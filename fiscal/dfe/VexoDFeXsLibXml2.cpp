@@ -7,13 +7,17 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
+#include "fiscal/dfe/VexoDFeOpenSSL.h"
 #include "fiscal/dfe/VexoDFeUtil.h"
 
 namespace {
@@ -22,7 +26,7 @@ constexpr const char* CNamespaceDSig = "http://www.w3.org/2000/09/xmldsig#";
 // No entity substitution (XML_PARSE_NOENT), no external DTD
 // (XML_PARSE_DTDLOAD), no network; errors are reported by the result, not
 // printed.
-constexpr int COpcoesLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int COpcoesLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 // A Signature with its certificate takes about 2.5 KB for a 2048-bit key.
 constexpr size_t CEspacoAssinatura = 4096;
@@ -228,7 +232,10 @@ class TCanonico {
 public:
   TCanonico(const xmlNode* Apice, const xmlNode* Excluido) : FApice(Apice), FExcluido(Excluido) {}
 
-  std::string Executar(const xmlDoc* doc) {
+  // Reserva: about the size of the result, so that it is not copied as it
+  // grows.
+  std::string Executar(const xmlDoc* doc, size_t Reserva = 0) {
+    FSaida.reserve(Reserva);
     // Nothing is written of an element inside the excluded subtree.
     for (const xmlNode* n = FApice; n != nullptr; n = n->parent)
       if (n == FExcluido) throw EVexoDFeException(CErroC14N);
@@ -382,8 +389,8 @@ private:
 // The element (the whole document for none or the root) as a document
 // subset, so that it carries the namespaces it inherits, less the excluded
 // subtree.
-std::string CanonC14n(xmlDoc* doc, const xmlNode* node, const xmlNode* excluido = nullptr) {
-  return TCanonico(node == xmlDocGetRootElement(doc) ? nullptr : node, excluido).Executar(doc);
+std::string CanonC14n(xmlDoc* doc, const xmlNode* node, const xmlNode* excluido = nullptr, size_t Reserva = 0) {
+  return TCanonico(node == xmlDocGetRootElement(doc) ? nullptr : node, excluido).Executar(doc, Reserva);
 }
 
 // ------------------------------------------------------------ writing
@@ -461,6 +468,47 @@ void GuardarErro(void* dados, xmlError* erro) {
       std::to_string(erro->code) + " - " + (erro->message == nullptr ? "" : erro->message);
 }
 
+// ------------------------------------------------------------ compiled schemas
+// Compiling the NF-e schema costs far more than validating a document with
+// it: each file is compiled once for the process and compiled again when the
+// file changes (its time or size). A compiled schema is only read while
+// validating, each validation with a context of its own, so threads share
+// it; one that a reload replaced lives on until its last validation ends.
+struct TSchemaCompilado {
+  std::shared_ptr<xmlSchema> Schema;
+  struct timespec Alterado {};
+  off_t Tamanho = -1;
+};
+
+std::shared_ptr<xmlSchema> SchemaCompilado(const std::string& ArqSchema, std::string& MsgErro) {
+  static std::mutex trava;
+  static std::map<std::string, TSchemaCompilado> compilados;
+  struct stat dados {};
+  const bool existe = stat(ArqSchema.c_str(), &dados) == 0;
+  std::lock_guard<std::mutex> guarda(trava);
+  TSchemaCompilado& compilado = compilados[ArqSchema];
+  if (compilado.Schema && existe && dados.st_size == compilado.Tamanho &&
+      dados.st_mtim.tv_sec == compilado.Alterado.tv_sec && dados.st_mtim.tv_nsec == compilado.Alterado.tv_nsec)
+    return compilado.Schema;
+
+  compilado = TSchemaCompilado();
+  std::unique_ptr<xmlSchemaParserCtxt, TLibXmlFree> parser(xmlSchemaNewParserCtxt(ArqSchema.c_str()));
+  if (!parser) {
+    MsgErro = "Error: não foi possivel criar um contexto de validação para o Schema";
+    return nullptr;
+  }
+  xmlSchemaSetParserStructuredErrors(parser.get(), IgnorarErro, nullptr);
+  std::shared_ptr<xmlSchema> schema(xmlSchemaParse(parser.get()), xmlSchemaFree);
+  if (!schema) {
+    MsgErro = "Erro: Schema inválido";
+    return nullptr;
+  }
+  compilado.Schema = schema;
+  compilado.Alterado = dados.st_mtim;
+  compilado.Tamanho = existe ? dados.st_size : -1;
+  return schema;
+}
+
 }  // namespace
 
 void TDFeSSLXmlSignLibXml2::VerificarValoresPadrao(std::string& SignatureNode, std::string& SelectionNamespaces) {
@@ -503,7 +551,7 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
     if (assinado == nullptr) throw EVexoDFeException(CErroAssinatura);
   }
   const std::string uri = assinado == nullptr ? "" : Propriedade(assinado, IdAttr.empty() ? "Id" : IdAttr);
-  const std::string referencia = CanonC14n(doc.get(), uri.empty() ? nullptr : assinado);
+  const std::string referencia = CanonC14n(doc.get(), uri.empty() ? nullptr : assinado, nullptr, corpo.size());
   const AnsiString digestValue = FpDFeSSL.CalcHash(referencia, FpDFeSSL.SSLDgst, outBase64);
 
   xmlNode* destino = LibXmlLookUpNode(raiz, NomeLocal(docElement));
@@ -533,6 +581,10 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
   } else {
     assinadoTexto += Serializar(doc.get());
   }
+  // The tree is the signed text: a validation of that text that follows
+  // needs no parse of its own.
+  FUltimoTexto = SemDeclaracao(assinadoTexto);
+  FUltimoAssinado = std::shared_ptr<xmlDoc>(doc.release(), xmlFreeDoc);
   return assinadoTexto;
 }
 
@@ -542,12 +594,6 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
                                                 const std::string& IdAttr) {
   MsgErro.clear();
   InitLibXML2();
-  // The facade's certificate is replaced by the signature's; in every case
-  // it is unloaded at the end, and the next signing loads the signer's.
-  struct TDescarregar {
-    TDFeSSL& SSL;
-    ~TDescarregar() { SSL.DescarregarCertificado(); }
-  } descarregar{FpDFeSSL};
   XmlDoc doc = LerXML(ConteudoXML);
   if (!doc) {
     MsgErro = VexoStr(CErroInterpretar);
@@ -590,38 +636,34 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     referencia = CanonC14n(doc.get(), alvo, assinatura);
   }
 
-  if (digestValue.empty() || !FpDFeSSL.ValidarHash(referencia, digest, digestValue, false)) {
+  EVP_MDPtr md = CarregarDigest(digest);
+  if (digestValue.empty() || !md || !ConferirDigest(referencia, md.get(), digestValue)) {
     MsgErro = VexoStr(Format("DigestValue não confere. Conteúdo de \"%s\" foi alterado", infElement));
     return false;
   }
-  if (!FpDFeSSL.CarregarCertificadoPublico(certificado)) {
+  // The signature's own certificate checks it; the facade's loaded
+  // certificate (the shop's, for the next signing) is not touched.
+  X509Ptr cert = LerCertificadoX509Base64(certificado);
+  if (!cert) {
     MsgErro = "Erro ao ler <X509Data> da Assinatura";
     return false;
   }
   return !signatureValue.empty() &&
-         FpDFeSSL.ValidarHash(CanonC14n(doc.get(), signedInfo), digest, signatureValue, true);
+         VerificarAssinaturaDados(CanonC14n(doc.get(), signedInfo), md.get(), cert.get(), signatureValue);
 }
 
 bool TDFeSSLXmlSignLibXml2::Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema,
                                     std::string& MsgErro) {
   MsgErro.clear();
   InitLibXML2();
-  XmlDoc doc = LerXML(ConteudoXML);
+  std::shared_ptr<xmlDoc> doc = FUltimoAssinado;
+  if (!doc || SemDeclaracao(ConteudoXML) != FUltimoTexto) doc = std::shared_ptr<xmlDoc>(LerXML(ConteudoXML).release(), xmlFreeDoc);
   if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
     MsgErro = VexoStr(CErroInterpretar);
     return false;
   }
-  std::unique_ptr<xmlSchemaParserCtxt, TLibXmlFree> parser(xmlSchemaNewParserCtxt(ArqSchema.c_str()));
-  if (!parser) {
-    MsgErro = "Error: não foi possivel criar um contexto de validação para o Schema";
-    return false;
-  }
-  xmlSchemaSetParserStructuredErrors(parser.get(), IgnorarErro, nullptr);
-  std::unique_ptr<xmlSchema, TLibXmlFree> schema(xmlSchemaParse(parser.get()));
-  if (!schema) {
-    MsgErro = "Erro: Schema inválido";
-    return false;
-  }
+  std::shared_ptr<xmlSchema> schema = SchemaCompilado(ArqSchema, MsgErro);
+  if (!schema) return false;
   std::unique_ptr<xmlSchemaValidCtxt, TLibXmlFree> validacao(xmlSchemaNewValidCtxt(schema.get()));
   if (!validacao) {
     MsgErro = "Erro: Não foi possivel criar um contexto para o Schema";

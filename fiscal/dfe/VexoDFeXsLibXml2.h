@@ -9,9 +9,12 @@
 // setting is changed.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "fiscal/dfe/VexoDFeSSL.h"
+
+struct _xmlDoc;
 
 class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
 public:
@@ -30,12 +33,16 @@ public:
   AnsiString Assinar(const AnsiString& ConteudoXML, const std::string& docElement, const std::string& infElement,
                      const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
                      const std::string& IdSignature = "", const std::string& IdAttr = "") override;
+  // The schema file is compiled once for the process (again when the file
+  // changes); the document last signed is validated on the tree the
+  // signing built when it is the text that signing gave.
   bool Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) override;
   // True when the Reference URI names exactly one element (infElement when
   // given; the document without the signature when the URI is empty), the
   // digest of that element equals DigestValue and SignatureValue is the
   // signature of SignedInfo by the certificate the signature carries. This
   // is integrity: the certificate is not checked against any authority.
+  // The facade's loaded certificate stays as it is.
   bool VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro, const std::string& infElement = "",
                            const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
                            const std::string& IdSignature = "", const std::string& IdAttr = "") override;
@@ -43,4 +50,9 @@ public:
   // This signer always looks for a Signature element of the XML-DSig
   // namespace.
   virtual void VerificarValoresPadrao(std::string& SignatureNode, std::string& SelectionNamespaces);
+
+private:
+  // The tree of the document last signed and the text it was written as.
+  std::shared_ptr<_xmlDoc> FUltimoAssinado;
+  std::string FUltimoTexto;
 };

@@ -86,23 +86,27 @@ void NotaFiscal::Assinar() {
   // The QR code needs the shop's CSC: without it nothing is signed.
   if (nfce) nfe.VerificarCSC();
 
-  const std::string assinado = nfe.SSL().Assinar(ConverteXMLtoUTF8(GerarXML()), "NFe", "infNFe");
-  SetXMLOriginal(assinado);
+  // The writer writes no signature of an earlier signing.
+  NFe.signature.Clear();
+  std::string texto = GerarXML();
+  // A QR code that does not carry the digest goes in before signing: the
+  // document is then signed once, as it is sent.
+  const bool qrCodeAntes = nfce && !QRCodeLevaODigest();
+  if (qrCodeAntes) {
+    PreencherInfNFeSupl();
+    texto = ComInfNFeSupl(texto);
+  }
 
+  const std::string assinado = nfe.SSL().Assinar(texto, "NFe", "infNFe");
+  SetXMLOriginal(assinado);
   TSignature& assinatura = NFe.signature;
   assinatura.URI = RetornarConteudoEntre(assinado, "Reference URI=\"", "\"");
   assinatura.DigestValue = RetornarConteudoEntre(assinado, "<DigestValue>", "</DigestValue>");
   assinatura.SignatureValue = RetornarConteudoEntre(assinado, "<SignatureValue>", "</SignatureValue>");
   assinatura.X509Certificate = RetornarConteudoEntre(assinado, "<X509Certificate>", "</X509Certificate>");
 
-  if (nfce) {
-    const TIde& ide = NFe.Ide;
-    const std::string destinatario = Trim(NFe.Dest.idEstrangeiro.empty() ? NFe.Dest.CNPJCPF : NFe.Dest.idEstrangeiro);
-    const double versao = NFe.infNFe.GetVersao();
-    NFe.infNFeSupl.qrCode =
-        nfe.GetURLQRCode(ide.cUF, ide.tpAmb, NumID(), destinatario, ide.dEmi, NFe.Total.ICMSTot.vNF,
-                         NFe.Total.ICMSTot.vICMS, assinatura.DigestValue, versao);
-    if (versao >= 4.00) NFe.infNFeSupl.urlChave = nfe.GetURLConsultaNFCe(ide.cUF, ide.tpAmb, versao);
+  if (nfce && !qrCodeAntes) {
+    PreencherInfNFeSupl();
     SetXMLOriginal(ComInfNFeSupl(assinado));
   }
 
@@ -111,20 +115,39 @@ void NotaFiscal::Assinar() {
     nfe.Gravar(NomeArq.empty() ? CalcularNomeArquivoCompleto() : NomeArq, FXMLAssinado);
 }
 
-// The group goes between the signed element and the signature: neither of
-// them is written again, so the signature stays valid whatever the writer's
-// options.
-std::string NotaFiscal::ComInfNFeSupl(const std::string& Assinado) {
+// The QR code of version 1 and the offline form of version 2 carry the
+// signature's digest.
+bool NotaFiscal::QRCodeLevaODigest() const {
+  bool ok = false;
+  const TvuzVersaoQrCode versao = TVexoNFe::AjustarVersaoQRCode(Configuracoes().Geral().VersaoQRCode,
+                                                                DblToVersaoDF(ok, NFe.infNFe.GetVersao()));
+  return versao < veqr200 || NFe.Ide.tpEmis == teOffLine;
+}
+
+void NotaFiscal::PreencherInfNFeSupl() {
+  TVexoNFe& nfe = Componente();
+  const TIde& ide = NFe.Ide;
+  const std::string destinatario = Trim(NFe.Dest.idEstrangeiro.empty() ? NFe.Dest.CNPJCPF : NFe.Dest.idEstrangeiro);
+  const double versao = NFe.infNFe.GetVersao();
+  NFe.infNFeSupl.qrCode = nfe.GetURLQRCode(ide.cUF, ide.tpAmb, NumID(), destinatario, ide.dEmi, NFe.Total.ICMSTot.vNF,
+                                           NFe.Total.ICMSTot.vICMS, NFe.signature.DigestValue, versao);
+  NFe.infNFeSupl.urlChave = versao >= 4.00 ? nfe.GetURLConsultaNFCe(ide.cUF, ide.tpAmb, versao) : "";
+}
+
+// The group goes right after the signed element (before the signature,
+// when there is one), replacing an earlier one: the signed element is not
+// written again, so a signature stays valid whatever the writer's options.
+std::string NotaFiscal::ComInfNFeSupl(const std::string& Texto) {
   const std::string grupo = NFeW.GerarXmlInfNFeSupl();
-  const size_t fimInfNFe = Assinado.find("</infNFe>");
-  if (fimInfNFe == std::string::npos) return Assinado;
+  const size_t fimInfNFe = Texto.find("</infNFe>");
+  if (fimInfNFe == std::string::npos) return Texto;
   const size_t inicio = fimInfNFe + 9;
-  size_t fim = Assinado.find("<Signature", inicio);
-  if (fim == std::string::npos) fim = Assinado.find("</NFe>", inicio);
-  if (fim == std::string::npos) return Assinado;
-  std::string texto = Assinado;
-  texto.replace(inicio, fim - inicio, grupo);
-  return texto;
+  size_t fim = Texto.find("<Signature", inicio);
+  if (fim == std::string::npos) fim = Texto.find("</NFe>", inicio);
+  if (fim == std::string::npos) return Texto;
+  std::string resultado = Texto;
+  resultado.replace(inicio, fim - inicio, grupo);
+  return resultado;
 }
 
 void NotaFiscal::Validar() {

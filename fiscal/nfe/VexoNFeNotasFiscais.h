@@ -88,9 +88,12 @@ public:
 private:
   TVexoNFe& Componente() const;
   TVexoDFeDANFeReport& DANFE() const;
-  // The signed text with the NFC-e's supplementary group (QR code and
-  // consultation address) put in front of its signature.
-  std::string ComInfNFeSupl(const std::string& Assinado);
+  // The text with the NFC-e's supplementary group (QR code and
+  // consultation address) right after infNFe.
+  std::string ComInfNFeSupl(const std::string& Texto);
+  bool QRCodeLevaODigest() const;
+  // The QR code and the consultation address into infNFeSupl.
+  void PreencherInfNFeSupl();
 
   TNotasFiscais& FColecao;
   std::string FXMLOriginal;

@@ -67,7 +67,11 @@ void TEventoNFe::GerarEvento(TInfEventoCollectionItem& Item) {
 // issuer's CPF (series 910 to 969) except for a recipient's manifestation.
 void TEventoNFe::GerarAutor(const TInfEvento& Info) {
   std::string autor = OnlyNumber(Info.CNPJ);
-  if (autor.empty()) autor = ExtrairCNPJCPFChaveAcesso(Info.chNFe);
+  if (autor.empty()) {
+    // The issuer's 14 digits of the key (a key too short gives what it has).
+    const std::string chave = OnlyNumber(Info.chNFe);
+    autor = chave.substr(std::min<size_t>(6, chave.size()), 14);
+  }
   const int serie = ExtrairSerieChaveAcesso(Info.chNFe);
   if (autor.size() == 14 && serie >= 910 && serie <= 969 && !Manifestacao(Info.tpEvento)) autor = autor.substr(3);
   if (autor.size() == 11) {

@@ -18,6 +18,8 @@ class TitemPedidoCollectionItem {
 public:
   Currency qtdeItem;
   int numItem = 0;
+
+  void Assign(const TitemPedidoCollectionItem& Source) { *this = Source; }
 };
 using TitemPedidoCollection = TNFeCollection<TitemPedidoCollectionItem>;
 
@@ -98,6 +100,8 @@ private:
 class TRetchNFePendCollectionItem {
 public:
   std::string ChavePend;
+
+  void Assign(const TRetchNFePendCollectionItem& Source) { *this = Source; }
 };
 using TRetchNFePendCollection = TNFeCollection<TRetchNFePendCollectionItem>;
 

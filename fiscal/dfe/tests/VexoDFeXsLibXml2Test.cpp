@@ -4,7 +4,10 @@
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeException.h"
@@ -331,6 +334,53 @@ TEST_F(AssinaturaFixture, ValidacaoPeloSchema) {
   EXPECT_TRUE(std::regex_search(msg, std::regex("^[0-9]+ - Element '\\{http://www.portalfiscal.inf.br/nfe\\}mod'")))
       << msg;
   EXPECT_FALSE(Ssl.Validar(NFCeExemplo(), CSchemaNFe, msg));  // unsigned: the Signature is required
+}
+
+// A schema is compiled once for the process, and again when its file
+// changes.
+TEST_F(AssinaturaFixture, SchemaCompiladoERecarregadoQuandoOArquivoMuda) {
+  const std::string xsd = Temp.File("um-elemento.xsd");
+  auto schema = [](const std::string& elemento) {
+    return "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"" + elemento +
+           "\" type=\"xs:string\"/></xs:schema>";
+  };
+  fake::WriteBinaryFile(xsd, schema("a"));
+  std::string msg;
+  EXPECT_TRUE(Ssl.Validar("<a>x</a>", xsd, msg)) << msg;
+  EXPECT_FALSE(Ssl.Validar("<bb>x</bb>", xsd, msg));
+  fake::WriteBinaryFile(xsd, schema("bb"));
+  EXPECT_TRUE(Ssl.Validar("<bb>x</bb>", xsd, msg)) << msg;
+  EXPECT_FALSE(Ssl.Validar("<a>x</a>", xsd, msg));
+}
+
+// Compiled schemas are shared by the validations of several threads.
+TEST_F(AssinaturaFixture, ValidacaoDeVariasThreads) {
+  const std::string assinado = AssinarNFCe(NFCeDoEscritor(5));
+  std::atomic<int> validas{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      TDFeSSL ssl;
+      ssl.SetSSLXmlSignLib(xsLibXml2);
+      for (int i = 0; i < 10; ++i) {
+        std::string msg;
+        validas += ssl.Validar(assinado, CSchemaNFe, msg) ? 1 : 0;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(validas, 40);
+}
+
+// The document just signed is validated as well as it is parsed anew, and
+// the verification leaves the shop's certificate loaded for the next one.
+TEST_F(AssinaturaFixture, ValidarOAssinadoEVerificarSemDescarregar) {
+  const std::string assinado = AssinarNFCe(NFCeDoEscritor(2));
+  std::string msg;
+  EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
+  EXPECT_TRUE(Ssl.Validar(" " + assinado, CSchemaNFe, msg)) << msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+  EXPECT_TRUE(Ssl.CertificadoLido());
+  EXPECT_EQ(Ssl.CertNumeroSerie(), "5A3C");
 }
 
 // Entities are never substituted and no external DTD is read, per parse;
