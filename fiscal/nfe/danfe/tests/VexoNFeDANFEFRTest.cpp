@@ -64,7 +64,7 @@ protected:
 TEST_F(Impressao, AnAuthorisedReceiptWritesItsPdfAndItsCodesScan) {
   const TNFe& nfe = Carregar();
   const std::string chave = OnlyNumber(nfe.infNFe.ID);
-  impressora.DANFE.ImprimirDANFEPDF();
+  impressora.NFe.NotasFiscais().ImprimirPDF();  // as the sale asks for it
   const std::string arquivo = impressora.DANFE.ArquivoPDF();
   EXPECT_EQ(arquivo, impressora.Pasta.File("pdf/") + chave + "-nfe.pdf");
   ASSERT_TRUE(FileExists(arquivo));
