@@ -601,3 +601,11 @@ bool TRelatorio::Preparar(bool LimparAnteriores) {
   for (TRelPaginaPreparada& p : novas) FDocumento.Paginas.push_back(std::move(p));
   return houve;
 }
+
+double RelLarguraTexto(const TRelFonte& Fonte, std::string_view Texto) {
+  QImage referencia(1, 1, QImage::Format_ARGB32);
+  referencia.setDotsPerMeterX(static_cast<int>(std::lround(kDpiMedida / 0.0254)));
+  referencia.setDotsPerMeterY(static_cast<int>(std::lround(kDpiMedida / 0.0254)));
+  const QFontMetricsF metricas(FonteQt(Fonte), &referencia);
+  return metricas.horizontalAdvance(QString::fromUtf8(Texto.data(), static_cast<qsizetype>(Texto.size()))) / kPxPorMm;
+}

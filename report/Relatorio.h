@@ -79,3 +79,8 @@ private:
   std::map<std::string, std::string> FVariaveis;
   TRelDocumento FDocumento;
 };
+
+// The width, in millimetres, that a text takes in a font, measured as the
+// engine measures the texts it lays out: for programs that fit a text to
+// its box before laying it out.
+double RelLarguraTexto(const TRelFonte& Fonte, std::string_view Texto);
