@@ -19,10 +19,6 @@ constexpr double kEps = 0.001;
 // way on every device it is drawn on.
 constexpr double kDpiMedida = 1200;
 constexpr double kPxPorMm = kDpiMedida / 25.4;
-// Low resolutions (203 dpi thermal printers) round each glyph's advance to
-// whole dots: a line comes out up to about 2 % wider than measured, so lines
-// are broken with that much room to spare.
-constexpr double kFolgaLargura = 1.025;
 // Stands for the page count until the last page is known.
 const QChar kTotalPaginas(0xE000);
 
@@ -387,7 +383,7 @@ TRelItem TRelMontador::MontarTexto(const TRelTexto& T, bool& Impresso, double& A
   const QFontMetricsF& m = Metricas(item.Fonte);
   const double largura = std::max(0.0, T.Largura - 2 * T.Recuo);
   if (!texto.empty())
-    item.Linhas = QuebrarLinhas(QString::fromStdString(texto), largura * kPxPorMm / kFolgaLargura, m, T.Quebra);
+    item.Linhas = QuebrarLinhas(QString::fromStdString(texto), largura * kPxPorMm, m, T.Quebra);
   item.AlturaLinha = m.lineSpacing() / kPxPorMm;
   const double alturaTexto = item.Linhas.size() * item.AlturaLinha;
   if (T.Estica) {
