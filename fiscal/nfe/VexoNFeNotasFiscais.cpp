@@ -276,6 +276,13 @@ NotaFiscal* TNotasFiscais::Insert(int Index) {
   return nota;
 }
 
+NotaFiscal* TNotasFiscais::NotaDaChave(const std::string& Chave) const {
+  const std::string digitos = OnlyNumber(Chave);
+  for (NotaFiscal* nota : *this)
+    if (!digitos.empty() && nota->NumID() == digitos) return nota;
+  return nullptr;
+}
+
 void TNotasFiscais::GerarNFe() {
   for (NotaFiscal* nota : *this) nota->GerarXML();
 }

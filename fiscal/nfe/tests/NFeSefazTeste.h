@@ -40,6 +40,13 @@ protected:
     return quantos;
   }
 
+  // The next answer of a service ("NFeAutorizacao4"): the message given,
+  // inside the authority's SOAP envelope.
+  void Responder(const std::string& Servico, const std::string& Mensagem) {
+    Sefaz.Server().Queue(CWsdl + Servico,
+                         fake::SefazAnswer::Soap(fake::SefazServer::Envelope(CWsdl + Servico, Mensagem)));
+  }
+
   // xmllint's verdict on a text against an official schema: "" when valid.
   std::string ErroDeSchema(const std::string& Texto, const std::string& Schema) {
     const std::string arquivo = Ambiente.Pasta.File("schema-" + std::to_string(++FArquivos) + ".xml");

@@ -220,36 +220,27 @@ TEST_F(NFeNaSefaz, SemConexaoNaoEhIndefinido) {
   }
 }
 
+// A synchronous answer of the authority: processed, with the protocol of
+// the key.
+std::string RespostaSincrona(const std::string& Chave, const std::string& DigVal) {
+  return "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>X"
+         "</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>2024-05-10T10:15:31"
+         "-03:00</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
+         Chave + "</chNFe><dhRecbto>2024-05-10T10:15:31-03:00</dhRecbto><nProt>135240000000099</nProt>" +
+         (DigVal.empty() ? "" : "<digVal>" + DigVal + "</digVal>") +
+         "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></retEnviNFe>";
+}
+
 TEST_F(NFeNaSefaz, ProtocoloDeOutraChaveEhIndefinido) {
   NovaVenda();
-  const std::string outra = std::string(43, '1') + "1";
-  Sefaz.Server().Queue(
-      CWsdl + "NFeAutorizacao4",
-      SefazAnswer::Soap(fake::SefazServer::Envelope(
-          CWsdl + "NFeAutorizacao4",
-          "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
-          "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>2024-05-10T10:15:31-03:00"
-          "</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
-              outra +
-              "</chNFe><dhRecbto>2024-05-10T10:15:31-03:00</dhRecbto><nProt>135240000000099</nProt><cStat>100"
-              "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></retEnviNFe>")));
+  Responder("NFeAutorizacao4", RespostaSincrona(std::string(44, '1'), ""));
   EXPECT_THROW(NFe().Enviar("15", false, true, false), EVexoNFeSituacaoIndefinida);
 }
 
 TEST_F(NFeNaSefaz, DigestDiferenteNaoEhAnexado) {
   NotaFiscal& nota = NovaVenda();
   nota.Assinar();
-  Sefaz.Server().Queue(
-      CWsdl + "NFeAutorizacao4",
-      SefazAnswer::Soap(fake::SefazServer::Envelope(
-          CWsdl + "NFeAutorizacao4",
-          "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
-          "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>2024-05-10T10:15:31-03:00"
-          "</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
-              nota.NumID() +
-              "</chNFe><dhRecbto>2024-05-10T10:15:31-03:00</dhRecbto><nProt>135240000000099</nProt><digVal>"
-              "AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
-              "</infProt></protNFe></retEnviNFe>")));
+  Responder("NFeAutorizacao4", RespostaSincrona(nota.NumID(), "AAAAAAAAAAAAAAAAAAAAAAAAAAA="));
   const std::string erro = Mensagem<EVexoDFeException>([&] { NFe().Enviar("16", false, true, false); });
   EXPECT_NE(erro.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos) << erro;
   EXPECT_EQ(nota.cStat(), 0);
