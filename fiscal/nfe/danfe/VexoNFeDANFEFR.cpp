@@ -151,13 +151,16 @@ bool TVexoNFeFRClass::PrepareReportEvento(TNFe* ANFe) {
   return preparado;
 }
 
-// The component keeps no voiding request in this system yet: the voiding
-// report stops at the check the request must pass.
 bool TVexoNFeFRClass::PrepareReportInutilizacao() {
   CarregarModelo(mdInutilizacao);
   AplicarOpcoes(false);
-  ComponenteVinculado();
-  throw EVexoNFeDANFEFR("INUTILIZAÇÃO não foi assinalada.");
+  TinutNFe& pedido = ComponenteVinculado().InutNFe();
+  if (pedido.ID.empty() && pedido.RetInutNFe.Id.empty()) throw EVexoNFeDANFEFR("INUTILIZAÇÃO não foi assinalada.");
+  Inutilizacao = &pedido.RetInutNFe;
+  CarregaDadosInutilizacao();
+  const bool preparado = Preparar(true);
+  AjustaMargensReports();
+  return preparado;
 }
 
 TRelDocumento* TVexoNFeFRClass::GetPreparedReport() {
@@ -235,7 +238,9 @@ void TVexoNFeFRClass::ImprimirEVENTOPDF(TNFe* ANFe) {
 }
 
 void TVexoNFeFRClass::ImprimirINUTILIZACAOPDF(TNFe*) {
-  ExportarPDF(PrepareReportInutilizacao(), "Inutilização de Numeração", "");
+  const bool preparado = PrepareReportInutilizacao();
+  ExportarPDF(preparado, "Inutilização de Numeração",
+              preparado ? OnlyNumber(Inutilizacao->Id) + "-procInutNFe.pdf" : "");
 }
 
 // ============================================================ while laying out

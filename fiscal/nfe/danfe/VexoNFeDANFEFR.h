@@ -17,6 +17,7 @@
 #include "report/Relatorio.h"
 
 class TEventoNFe;
+class TRetInutNFe;
 
 // The driver's errors (a plain exception with a message).
 class EVexoNFeDANFEFR : public Exception {
@@ -42,6 +43,7 @@ public:
   // What the last request printed (references only).
   TNFe* NFe = nullptr;
   TEventoNFe* Evento = nullptr;
+  const TRetInutNFe* Inutilizacao = nullptr;
 
   // Templates of the DANFE, the event report and the voiding report: a
   // name ending in ".fr3" is a file, anything else the template itself.
@@ -120,6 +122,7 @@ public:
   void CarregaPagamento();
   void CarregaInformacoesAdicionais();
   void CarregaDadosEventos();
+  void CarregaDadosInutilizacao();
   // Upper case without accents; digits, letters, blanks, apostrophes and
   // hyphens kept, any other character below 128 dropped.
   static std::string CollateBr(std::string_view Texto);

@@ -691,6 +691,32 @@ void TVexoNFeFRClass::CarregaDadosEventos() {
   }
 }
 
+// The voiding report has no document: Parametros carries the printer's texts.
+void TVexoNFeFRClass::CarregaDadosInutilizacao() {
+  NFe = nullptr;
+  CarregaParametros();
+  TRelDataSet& t = cdsInutilizacao;
+  const TRetInutNFe& r = *Inutilizacao;
+  t.Limpar();
+  t.Acrescentar();
+  t.SetTexto("ID", OnlyNumber(r.Id));
+  t.SetTexto("CNPJ", FormatarCNPJ(r.CNPJ));
+  t.SetTexto("nProt", r.nProt);
+  t.SetInteiro("Modelo", r.Modelo);
+  t.SetInteiro("Serie", r.Serie);
+  t.SetInteiro("Ano", r.ano);
+  t.SetInteiro("nNFIni", r.nNFIni);
+  t.SetInteiro("nNFFin", r.nNFFin);
+  t.SetTexto("xJust", r.xJust);
+  t.SetTexto("versao", r.versao);
+  t.SetTexto("TpAmb", r.tpAmb == taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL");
+  t.SetTexto("verAplic", r.verAplic);
+  t.SetInteiro("cStat", r.cStat);
+  t.SetTexto("xMotivo", r.xMotivo);
+  t.SetTexto("cUF", CUFtoUF(r.cUF));
+  t.SetDataHora("dhRecbto", r.dhRecbto);
+}
+
 // ============================================================ texts
 std::string TVexoNFeFRClass::CollateBr(std::string_view Texto) {
   std::string r;

@@ -289,7 +289,9 @@ TEST_F(Impressao, CancellationEventReport) {
   const std::string info2 = fake::RunTool("pdfinfo " + fake::ShellQuote(impressora.DANFE.ArquivoPDF())).Output;
   EXPECT_NE(info2.find("Title:           Eventos Nota Fiscal Eletrônica"), std::string::npos) << info2;
 
-  // Voidings are not kept by the component: the report says so.
+}
+
+TEST_F(Impressao, NumberVoidingReport) {
   impressora.DANFE.SetFastFileInutilizacao(danfeteste::CModelos + "Report/DANFeInutilizacao.fr3");
   try {
     impressora.DANFE.ImprimirINUTILIZACAOPDF();
@@ -297,6 +299,30 @@ TEST_F(Impressao, CancellationEventReport) {
   } catch (const EVexoNFeDANFEFR& e) {
     EXPECT_EQ(std::string(e.what()), "INUTILIZAÇÃO não foi assinalada.");
   }
+  TRetInutNFe& r = impressora.NFe.InutNFe().RetInutNFe;
+  r.Id = "ID35241122233300018165001000000010000000015";
+  r.CNPJ = "11222333000181";
+  r.tpAmb = taHomologacao;
+  r.cUF = 35;
+  r.ano = 24;
+  r.Modelo = 65;
+  r.Serie = 1;
+  r.nNFIni = 10;
+  r.nNFFin = 15;
+  r.xJust = "FALHA NO SISTEMA AO EMITIR A SEQUENCIA";
+  r.cStat = 102;
+  r.xMotivo = "Inutilizacao de numero homologado";
+  r.nProt = "135240000777777";
+  r.dhRecbto = EncodeDateTime(2024, 3, 15, 16, 0, 0, 0);
+  impressora.DANFE.ImprimirINUTILIZACAOPDF();
+  EXPECT_EQ(impressora.DANFE.ArquivoPDF(), impressora.Pasta.File("pdf/") + OnlyNumber(r.Id) + "-procInutNFe.pdf");
+  const std::string texto = TextoDoPDF(impressora.DANFE.ArquivoPDF());
+  for (const char* trecho : {"INUTILIZAÇÃO DE NUMERAÇÃO DA NF-e", "11.222.333/0001-81", "SP", "135240000777777",
+                             "FALHA NO SISTEMA AO EMITIR A SEQUENCIA", "HOMOLOGAÇÃO - SEM VALOR FISCAL",
+                             "102 - Inutilizacao de numero homologado", "15/03/2024 16:00:00"})
+    EXPECT_NE(texto.find(trecho), std::string::npos) << trecho << "\n" << texto;
+  const std::string info = fake::RunTool("pdfinfo " + fake::ShellQuote(impressora.DANFE.ArquivoPDF())).Output;
+  EXPECT_NE(info.find("Title:           Inutilização de Numeração"), std::string::npos) << info;
 }
 
 TEST_F(Impressao, PreviewAsThePrinterAsks) {
