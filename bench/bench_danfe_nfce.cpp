@@ -5,10 +5,7 @@
 // up the next sale.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
-#include <cstdlib>
-
+#include "bench/BenchQt.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
@@ -50,11 +47,4 @@ BENCHMARK(BM_DANFENFCePDF)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ExecutarBenchmarksComQt(argc, argv); }

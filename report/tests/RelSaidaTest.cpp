@@ -2,14 +2,10 @@
 // PDF files back, zbarimg scans the codes off the PNG pictures.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QTimer>
-#include <QToolBar>
 
 #include "report/Relatorio.h"
+#include "report/tests/VisualizacaoTeste.h"
 #include "testing/TestTools.h"
 
 namespace {
@@ -148,27 +144,13 @@ TEST_F(Saidas, PreviewShowsEveryPageInTheWindowAsked) {
   opcoes.BotaoMinimizar = false;
   opcoes.LegendasNosBotoes = true;
   ASSERT_TRUE(rel.Preparar(false));
-  int paginas = -1;
-  QString titulo;
-  Qt::WindowFlags bordas;
-  bool exportar = false;
-  QTimer::singleShot(0, [&] {
-    for (QWidget* janela : QApplication::topLevelWidgets())
-      if (auto* previa = qobject_cast<QPrintPreviewDialog*>(janela)) {
-        titulo = previa->windowTitle();
-        bordas = previa->windowFlags();
-        paginas = previa->findChild<QPrintPreviewWidget*>()->pageCount();
-        for (QToolBar* barra : previa->findChildren<QToolBar*>())
-          for (QAction* acao : barra->actions()) exportar |= acao->objectName() == "ExportarPDF";
-        previa->reject();
-      }
-  });
+  const auto vista = relteste::CapturarVisualizacao();
   rel.Documento().Visualizar(opcoes);
-  EXPECT_EQ(titulo, "DANFE NFC-e");
-  EXPECT_EQ(paginas, 2);
-  EXPECT_FALSE(bordas.testFlag(Qt::WindowMinimizeButtonHint));
-  EXPECT_TRUE(bordas.testFlag(Qt::WindowMaximizeButtonHint));
-  EXPECT_TRUE(exportar);
+  EXPECT_EQ(vista->Titulo, "DANFE NFC-e");
+  EXPECT_EQ(vista->Paginas, 2);
+  EXPECT_FALSE(vista->Bordas.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(vista->Bordas.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(vista->ExportarPDF);
 }
 
 TEST_F(Saidas, PrintModesPutPagesOnSheetsOfAnotherSize) {

@@ -3,15 +3,12 @@
 // back by pdftotext, pdfinfo and zbarimg.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QTimer>
 
 #include <filesystem>
 
 #include "fiscal/nfe/danfe/tests/DanfeTeste.h"
+#include "report/tests/VisualizacaoTeste.h"
 #include "testing/CupsServer.h"
 
 using danfeteste::TImpressoraNFCe;
@@ -330,21 +327,10 @@ TEST_F(Impressao, PreviewAsThePrinterAsks) {
   impressora.DANFE.MostraPreview = true;
   impressora.DANFE.SetZoomModePadrao(zmWholePage);
   impressora.DANFE.SetBorderIcon({biSystemMenu, biMaximize});
-  QString titulo;
-  int paginas = -1;
-  Qt::WindowFlags bordas;
-  QTimer::singleShot(0, [&] {
-    for (QWidget* janela : QApplication::topLevelWidgets())
-      if (auto* previa = qobject_cast<QPrintPreviewDialog*>(janela)) {
-        titulo = previa->windowTitle();
-        bordas = previa->windowFlags();
-        paginas = previa->findChild<QPrintPreviewWidget*>()->pageCount();
-        previa->reject();
-      }
-  });
+  const auto vista = relteste::CapturarVisualizacao();
   impressora.DANFE.ImprimirDANFE();
-  EXPECT_EQ(titulo, "DANFE NFC-e");
-  EXPECT_EQ(paginas, 1);
-  EXPECT_FALSE(bordas.testFlag(Qt::WindowMinimizeButtonHint));
-  EXPECT_TRUE(bordas.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(vista->Titulo, "DANFE NFC-e");
+  EXPECT_EQ(vista->Paginas, 1);
+  EXPECT_FALSE(vista->Bordas.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(vista->Bordas.testFlag(Qt::WindowMaximizeButtonHint));
 }
