@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string VersaoTexto(double Versao) { return FloatToString(Versao, '.', "0.00"); }
-
 // Money with two decimals and a point.
 std::string ValorQRCode(Currency Valor) { return FloatToString(Valor.ToDouble(), '.', "0.00"); }
 
@@ -122,12 +120,13 @@ std::string TVexoNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) 
 std::string TVexoNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
   if (VersaoServico == 0) return "";
   return PathWithDelim(Configuracoes().Arquivos().PathSchemas()) + SchemaEventoToStr(ASchemaEventoNFe) +
-         (ASchemaEventoNFe == schEnvEPEC ? GetNomeModeloDFe() : "") + "_v" + VersaoTexto(VersaoServico) + ".xsd";
+         (ASchemaEventoNFe == schEnvEPEC ? GetNomeModeloDFe() : "") + "_v" + VersaoSchemaDoubleToString(VersaoServico) +
+         ".xsd";
 }
 
 std::string TVexoNFe::LerVersaoDeParams(TLayOut LayOutServico) {
   TWebServicesConf& ws = Configuracoes().WebServices();
-  return VersaoTexto(LerVersaoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente, LayOutToServico(LayOutServico),
+  return VersaoSchemaDoubleToString(LerVersaoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente, LayOutToServico(LayOutServico),
                                        VersaoDFToDbl(Configuracoes().Geral().VersaoDF())));
 }
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace nfeteste {

@@ -61,7 +61,8 @@ TEST_F(NFeNaSefaz, NFCeEmContingenciaOfflineLevaOQRCodeOffline) {
   const std::string arquivo = Pasta(NFe().Configuracoes().Arquivos().PathNFe) + nota.NumID() + "-nfe.xml";
   const std::string salvo = ReadFileBytes(arquivo);
   const std::string digest = RetornarConteudoEntre(salvo, "<DigestValue>", "</DigestValue>");
-  const std::string parametros = nota.NumID() + "|2|2|10|27.00|" + LowerCase(AsciiToHex(digest)) + "|1";
+  // The sale's day of issue and its total: 15/03/2024, 3 items of 9.98.
+  const std::string parametros = nota.NumID() + "|2|2|15|29.94|" + LowerCase(AsciiToHex(digest)) + "|1";
   EXPECT_EQ(nota.NFe.infNFeSupl.qrCode, CQRCodeSP + parametros + "|" + SHA1Hex(parametros + nfeteste::CCSC));
   EXPECT_EQ(ErroDeSchema(salvo, "procNFe_v4.00.xsd"), "");
   EXPECT_EQ(ErroDeAssinatura(arquivo, "infNFe"), "");
