@@ -4,10 +4,7 @@
 // items, so that the receipt is out before the customer reaches for it.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
-#include <cstdlib>
-
+#include "bench/BenchQt.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
 #include "testing/CFeVenda.h"
@@ -38,11 +35,4 @@ BENCHMARK(BM_ExtratoPDF)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ExecutarBenchmarksComQt(argc, argv); }

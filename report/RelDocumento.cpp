@@ -45,7 +45,10 @@ void DesenharTexto(QPainter& P, const TRelItem& I, const QRectF& R, double kx, d
     for (size_t i = 0; i < I.Linhas.size(); ++i) {
       const QRectF linha(R.left() + recuo, R.top() + (I.TopoTexto + i * I.AlturaLinha) * ky,
                          std::max(0.0, R.width() - 2 * recuo), I.AlturaLinha * ky);
-      P.drawText(linha, alinhamento | Qt::AlignTop | Qt::TextSingleLine, I.Linhas[i]);
+      // Never cut: low resolutions (203 dpi thermal printers) round each
+      // glyph's advance to whole dots, and a line that fills its box as
+      // measured comes out up to about 2 % wider; it runs into the margin.
+      P.drawText(linha, alinhamento | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, I.Linhas[i]);
     }
   }
   if (I.Bordas[0] || I.Bordas[1] || I.Bordas[2] || I.Bordas[3]) {

@@ -382,7 +382,8 @@ TRelItem TRelMontador::MontarTexto(const TRelTexto& T, bool& Impresso, double& A
   item.Fonte = FonteQt(T.Fonte);
   const QFontMetricsF& m = Metricas(item.Fonte);
   const double largura = std::max(0.0, T.Largura - 2 * T.Recuo);
-  if (!texto.empty()) item.Linhas = QuebrarLinhas(QString::fromStdString(texto), largura * kPxPorMm, m, T.Quebra);
+  if (!texto.empty())
+    item.Linhas = QuebrarLinhas(QString::fromStdString(texto), largura * kPxPorMm, m, T.Quebra);
   item.AlturaLinha = m.lineSpacing() / kPxPorMm;
   const double alturaTexto = item.Linhas.size() * item.AlturaLinha;
   if (T.Estica) {
@@ -546,6 +547,7 @@ void TRelatorio::CarregarModelo(const std::string& ArquivoOuTexto) {
 void TRelatorio::CarregarDoArquivo(const std::string& Arquivo) {
   FModelo.reset();
   FArquivo.clear();
+  FVariaveis.clear();
   QFile arquivo(QString::fromStdString(Arquivo));
   if (!arquivo.open(QIODevice::ReadOnly))
     throw ERelatorio("Arquivo de relatório \"" + Arquivo + "\" não pôde ser lido: " + arquivo.errorString().toStdString());
@@ -562,6 +564,7 @@ void TRelatorio::CarregarDoArquivo(const std::string& Arquivo) {
 void TRelatorio::CarregarDoTexto(std::string_view Xml, const std::string& PastaBase) {
   FModelo.reset();
   FArquivo.clear();
+  FVariaveis.clear();
   FModelo = TRelModelo::Ler(Xml, PastaBase);
 }
 

@@ -54,6 +54,7 @@ public:
   // Values of the template's variables; a variable the program does not set
   // keeps the value the template declares. A value between apostrophes is a
   // quoted text ("'Relatório de Vendas'" prints Relatório de Vendas).
+  // Loading a template forgets the values set before.
   void SetVariavel(const std::string& Nome, const std::string& Valor);
   void LimparVariaveis() { FVariaveis.clear(); }
 

@@ -1,5 +1,7 @@
 #include "testing/CupsServer.h"
 
+#include <cups/cups.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -52,7 +54,11 @@ CupsServer::CupsServer() {
                                                     "/state\nTempDir " + d + "/tmp\nErrorLog " + d +
                                                     "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " +
                                                     d + "/log/page_log\n");
+  // Programs started from here find it through the environment; this
+  // process' CUPS client, which keeps the first server it talked to, is
+  // pointed at it directly.
   setenv("CUPS_SERVER", socket_.c_str(), 1);
+  cupsSetServer(socket_.c_str());
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -74,6 +80,7 @@ CupsServer::~CupsServer() {
     waitpid(pid_, nullptr, 0);
   }
   unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
 }
 
 std::string CupsServer::Lp(const std::string& arguments) const {

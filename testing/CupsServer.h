@@ -1,8 +1,8 @@
 // A print server of the test's own: the system's cupsd, run in a private
 // folder on a local socket, whose queues keep each job's bytes in a file
 // instead of sending them to a printer. The constructor points the process'
-// CUPS clients (Qt's printing among them) at it through CUPS_SERVER, so it
-// must be created before the process first talks to CUPS.
+// CUPS client (Qt's printing among them) and the programs it starts at it;
+// the destructor points them back at the system's server.
 #pragma once
 
 #include <string>

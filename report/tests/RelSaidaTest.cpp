@@ -2,13 +2,10 @@
 // PDF files back, zbarimg scans the codes off the PNG pictures.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QTimer>
-#include <QToolBar>
+#include <QPdfWriter>
 
 #include "report/Relatorio.h"
+#include "report/tests/VisualizacaoTeste.h"
 #include "testing/TestTools.h"
 
 namespace {
@@ -147,25 +144,41 @@ TEST_F(Saidas, PreviewShowsEveryPageInTheWindowAsked) {
   opcoes.BotaoMinimizar = false;
   opcoes.LegendasNosBotoes = true;
   ASSERT_TRUE(rel.Preparar(false));
-  int paginas = -1;
-  QString titulo;
-  Qt::WindowFlags bordas;
-  bool exportar = false;
-  QTimer::singleShot(0, [&] {
-    for (QWidget* janela : QApplication::topLevelWidgets())
-      if (auto* previa = qobject_cast<QPrintPreviewDialog*>(janela)) {
-        titulo = previa->windowTitle();
-        bordas = previa->windowFlags();
-        paginas = previa->findChild<QPrintPreviewWidget*>()->pageCount();
-        for (QToolBar* barra : previa->findChildren<QToolBar*>())
-          for (QAction* acao : barra->actions()) exportar |= acao->objectName() == "ExportarPDF";
-        previa->reject();
-      }
-  });
+  const auto vista = relteste::CapturarVisualizacao();
   rel.Documento().Visualizar(opcoes);
-  EXPECT_EQ(titulo, "DANFE NFC-e");
-  EXPECT_EQ(paginas, 2);
-  EXPECT_FALSE(bordas.testFlag(Qt::WindowMinimizeButtonHint));
-  EXPECT_TRUE(bordas.testFlag(Qt::WindowMaximizeButtonHint));
-  EXPECT_TRUE(exportar);
+  EXPECT_EQ(vista->Titulo, "DANFE NFC-e");
+  EXPECT_EQ(vista->Paginas, 2);
+  EXPECT_FALSE(vista->Bordas.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(vista->Bordas.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(vista->ExportarPDF);
+}
+
+TEST_F(Saidas, PrintModesPutPagesOnSheetsOfAnotherSize) {
+  ASSERT_TRUE(rel.Preparar(false));
+  ASSERT_TRUE(rel.Preparar(false));  // three receipts
+  const struct {
+    TRelModoImpressao Modo;
+    double Largura, Altura;
+    const char* Paginas;
+    const char* Tamanho;
+  } casos[] = {
+      {TRelModoImpressao::Juntar, 210, 297, "Pages:           1", "595 x 842"},   // one below the other on A4
+      {TRelModoImpressao::Escala, 210, 297, "Pages:           3", "595 x 842"},   // each enlarged to A4
+      {TRelModoImpressao::Dividir, 80, 60, "Pages:           6", "227 x 170"},    // 96 mm long: 2 sheets each
+      {TRelModoImpressao::Padrao, 210, 297, "Pages:           3", "227 x"},       // their own size
+  };
+  for (const auto& caso : casos) {
+    const std::string arquivo = pasta.File("modo.pdf");
+    {
+      QPdfWriter pdf(QString::fromStdString(arquivo));
+      TRelOpcoesImpressao opcoes;
+      opcoes.Modo = caso.Modo;
+      opcoes.LarguraFolha = caso.Largura;
+      opcoes.AlturaFolha = caso.Altura;
+      rel.Documento().Pintar(pdf, opcoes);
+    }
+    const std::string info = fake::RunTool("pdfinfo " + fake::ShellQuote(arquivo)).Output;
+    EXPECT_NE(info.find(caso.Paginas), std::string::npos) << caso.Paginas << "\n" << info;
+    EXPECT_NE(info.find(std::string("Page size:       ") + caso.Tamanho), std::string::npos) << info;
+  }
 }
