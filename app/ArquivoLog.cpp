@@ -46,3 +46,10 @@ void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int li
 void LogPDV(std::string_view texto) {
   AdicionaLinhaLog(Application::Folder() + "logPDV.txt", texto, LIMITE_LINHAS_LOG);
 }
+
+void LogDisplay(std::string_view Texto) {
+  try {
+    AdicionaLinhaLog(Application::Folder() + "logDisplay.txt", Texto, LIMITE_LINHAS_LOG_DISPLAY);
+  } catch (const std::exception&) {
+  }
+}

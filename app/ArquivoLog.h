@@ -15,5 +15,8 @@ inline constexpr int LIMITE_LINHAS_LOG_DISPLAY = 999999999;
 void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int limite);
 
 // The general log, "logPDV.txt": errors of secondary connections and the
-// other events of the till.
+// other events of the till. Raises when the file cannot be written.
 void LogPDV(std::string_view texto);
+// The display log, "logDisplay.txt": every message of the sale screen's
+// message line. What cannot be written is lost.
+void LogDisplay(std::string_view Texto);

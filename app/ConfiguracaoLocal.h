@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 namespace ConfiguracaoLocal {
 

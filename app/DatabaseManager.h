@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 class TDatabaseManager {
 public:

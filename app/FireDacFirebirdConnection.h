@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 // "-firebird" among the first two arguments, compared without case.
 bool UsaFirebirdLocal();

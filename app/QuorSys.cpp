@@ -9,6 +9,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/FireDacFirebirdConnection.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"

@@ -11,8 +11,8 @@
 
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/Ganchos.h"
-#include "app/principal.h"
 #include "fiscal/base/VexoUtil.h"
 
 namespace {

@@ -8,11 +8,15 @@
 
 #include <map>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
-#include "app/principal.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
 #include "platform/DateUtils.h"
@@ -112,6 +116,44 @@ std::string codifica_cupom() { return Zerar(sECF_Serial, 20) + "001" + Zerar(sNu
 std::string codifica_item(int item) { return codifica_cupom() + Zerar(IntToStr(item), 3); }
 std::string codifica_forma(int idForma) { return codifica_cupom() + Zerar(IntToStr(idForma), 3); }
 std::string codifica_crediario(int idPrestacao) { return codifica_cupom() + Zerar(IntToStr(idPrestacao), 3); }
+
+// ============================================================ codes, numbers and files
+
+// The code table and the rows it numbers are the back office's.
+std::string codifica(const std::string& Tabela, int qtde_digitos) {
+  TQuery& q = frmmodulo->qradic_mestre;
+  q.SetSQL("select * from c000000 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(Tabela);
+  q.Open();
+  if (q.IsEmpty()) {
+    q.Close();
+    ShowMessage("Não foi possível concluir com a operação!\rErro: Código de sequência não encontrado na tabela de "
+                "códigos.");
+    return "";
+  }
+  const int64_t sequencia = q.FieldByName("sequencia").AsInteger();
+  q.Close();
+  const std::string codigo = sequencia > 0 ? Zerar(IntToStr(sequencia), qtde_digitos) : "0000000001";
+  q.SetSQL("update c000000 set sequencia = :sequencia where codigo = :codigo");
+  q.ParamByName("sequencia").SetInteger(sequencia > 0 ? sequencia + 1 : 2);
+  q.ParamByName("codigo").SetString(Tabela);
+  q.ExecSQL();
+  return codigo;
+}
+
+int IsInteger(const std::string& s) {
+  int valor = 0;
+  return TryStrToInt(s, valor) ? valor : 0;
+}
+
+bool IsFileInUse(const std::string& fName) {
+  if (!FileExists(fName)) return false;
+  const int fd = ::open(fName.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool emUso = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return emUso;
+}
 
 // ============================================================ text
 

@@ -1,7 +1,8 @@
 // Small routines many screens share: the typed key-value settings of table
-// CONFIG, the keys of the sale records, fixed-width text for the receipt
-// printer, digit filters and zero filling, the fiscal-printer tax codes, the
-// Brazilian formats, the login check and the one-value input dialog.
+// CONFIG, the keys of the sale records, the back office's code sequences,
+// fixed-width text for the receipt printer, digit filters and zero filling,
+// the fiscal-printer tax codes, the Brazilian formats, the login check and
+// the one-value input dialog.
 #pragma once
 
 #include <QSize>
@@ -38,6 +39,16 @@ std::string codifica_cupom();
 std::string codifica_item(int item);
 std::string codifica_forma(int idForma);
 std::string codifica_crediario(int idPrestacao);
+
+// ------------------------------------------------------------ codes, numbers and files
+// The next code of a back-office sequence (table c000000), zero-padded to
+// qtde_digitos; empty, after a message, when the sequence is unknown.
+std::string codifica(const std::string& Tabela, int qtde_digitos);
+// The integer value of s; 0 when s is not an integer.
+int IsInteger(const std::string& s);
+// True when the file exists and another process holds a lock on it, or it
+// cannot be opened for reading and writing.
+bool IsFileInUse(const std::string& fName);
 
 // ------------------------------------------------------------ text
 // Left-padded with "0" to qtde characters; a longer text stays whole.

@@ -9,9 +9,9 @@
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
-#include "app/principal.h"
 #include "fiscal/base/VexoUtil.h"
 
 std::string FormataDocumento(const std::string& digitos, const std::string& mascara) {

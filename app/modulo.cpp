@@ -5,18 +5,13 @@
 #include "app/ConfiguracaoLocal.h"
 #include "app/Dialogos.h"
 #include "app/Entities.h"
+#include "app/Estado.h"
 #include "app/FireDacFirebirdConnection.h"
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/principal.h"
 
 namespace {
-
-TfrmPrincipal& Principal() {
-  if (!frmPrincipal) throw Exception("A janela principal ainda não foi criada");
-  return *frmPrincipal;
-}
 
 // This till's PARAMETROS row, read once for the many settings start-up
 // copies from it; like the one-value lookups, a missing row or a null reads
@@ -133,7 +128,6 @@ void Tfrmmodulo::NormalizaParametros() {
 }
 
 void Tfrmmodulo::LerParametrosCaixa() {
-  TfrmPrincipal& principal = Principal();
   iNumCaixa = static_cast<int>(RetornaCampoTabela("COD_CAIXA", "PARAMETROS").AsInteger());
   sECF_Serial = "CX" + Zerar(IntToStr(iNumCaixa), 3);
   bTruncar_valor = false;
@@ -141,12 +135,12 @@ void Tfrmmodulo::LerParametrosCaixa() {
   bServidor_Conexao = false;
   const TLinhaCaixa caixa(Conexao_pdv);
 
-  principal.iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
-  if (principal.iImpressora == 0) principal.TipoImpressora = SemImpressora;
-  if (principal.iImpressora == 1) principal.TipoImpressora = NaoFiscal;
-  principal.iGaveta = caixa.Inteiro("GAVETA_TIPO");
-  if (principal.iGaveta == 0) principal.GavetaImpressora = SemGaveta;
-  if (principal.iGaveta == 1) principal.GavetaImpressora = GavImpNaoFiscal;
+  iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
+  if (iImpressora == 0) TipoImpressora = SemImpressora;
+  if (iImpressora == 1) TipoImpressora = NaoFiscal;
+  iGaveta = caixa.Inteiro("GAVETA_TIPO");
+  if (iGaveta == 0) GavetaImpressora = SemGaveta;
+  if (iGaveta == 1) GavetaImpressora = GavImpNaoFiscal;
   iForcaLogin = caixa.Inteiro("CAIXA_ALOGIN");
   idanfeCopias = caixa.Inteiro("DANFE_COPIAS");
   bIdentificarVendedor = caixa.Inteiro("IDENTIFICA_VENDEDOR");
@@ -165,7 +159,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
     case 4: sTipoDanfe = "[Reduzida]"; break;
     default: sTipoDanfe = ""; break;
   }
-  principal.hab_touch = caixa.Inteiro("HAB_TOUCH") == 0;
+  hab_touch = caixa.Inteiro("HAB_TOUCH") == 0;
 
   // The scale: a failure here leaves the till without it.
   try {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fiscal/base/VexoValidador.h"
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 #include "platform/Variants.h"
 
 struct TFormaPgto {

@@ -7,15 +7,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/DatabaseManager.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/FireDacFirebirdConnection.h"
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
@@ -94,12 +91,13 @@ void TfrmPrincipal::IniciaProgramaCompanheiro() {
     const std::string programa = ConfiguracaoLocal::Caminho("Programas", "QuorsysEC", "QuorsysEC");
     if (EstaExecutando(ExtractFileName(programa))) return;
     if (!FileExists(programa)) {
-      Log("Programa companheiro não encontrado: " + programa);
+      LogPDV("Programa companheiro não encontrado: " + programa);
       return;
     }
     std::vector<std::string> parametros;
     if (UsaFirebirdLocal()) parametros.push_back("-firebird");
-    if (RunProgram(programa, parametros, false) != 0) Log("Não foi possível iniciar o programa companheiro: " + programa);
+    if (RunProgram(programa, parametros, false) != 0)
+      LogPDV("Não foi possível iniciar o programa companheiro: " + programa);
   } catch (const std::exception&) {
   }
 }
@@ -208,49 +206,4 @@ void TfrmPrincipal::closeEvent(QCloseEvent* event) {
   }
   if (Ganchos.ECF_Fecha) Application::Protect([] { Ganchos.ECF_Fecha(0); });
   event->accept();
-}
-
-void TfrmPrincipal::Log(std::string_view Texto) { LogPDV(Texto); }
-
-void TfrmPrincipal::LogDisplay(std::string_view Texto) {
-  try {
-    AdicionaLinhaLog(Application::Folder() + "logDisplay.txt", Texto, LIMITE_LINHAS_LOG_DISPLAY);
-  } catch (const std::exception&) {
-  }
-}
-
-// The code table and the rows it numbers are the back office's.
-std::string TfrmPrincipal::codifica(const std::string& Tabela, int qtde_digitos) {
-  TQuery& q = frmmodulo->qradic_mestre;
-  q.SetSQL("select * from c000000 where codigo = :codigo");
-  q.ParamByName("codigo").SetString(Tabela);
-  q.Open();
-  if (q.IsEmpty()) {
-    q.Close();
-    ShowMessage("Não foi possível concluir com a operação!\rErro: Código de sequência não encontrado na tabela de "
-                "códigos.");
-    return "";
-  }
-  const int64_t sequencia = q.FieldByName("sequencia").AsInteger();
-  q.Close();
-  const std::string codigo = sequencia > 0 ? Zerar(IntToStr(sequencia), qtde_digitos) : "0000000001";
-  q.SetSQL("update c000000 set sequencia = :sequencia where codigo = :codigo");
-  q.ParamByName("sequencia").SetInteger(sequencia > 0 ? sequencia + 1 : 2);
-  q.ParamByName("codigo").SetString(Tabela);
-  q.ExecSQL();
-  return codigo;
-}
-
-int TfrmPrincipal::IsInteger(const std::string& s) {
-  int valor = 0;
-  return TryStrToInt(s, valor) ? valor : 0;
-}
-
-bool TfrmPrincipal::IsFileInUse(const std::string& fName) {
-  if (!FileExists(fName)) return false;
-  const int fd = ::open(fName.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool emUso = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return emUso;
 }

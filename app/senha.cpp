@@ -9,8 +9,8 @@
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/principal.h"
 
 Tfrmsenha::Tfrmsenha(QWidget* owner) : QDialog(owner) {
   setObjectName("frmsenha");

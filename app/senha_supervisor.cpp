@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "app/Aplicacao.h"
+#include "app/Estado.h"
 #include "app/TecladoNumerico.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/principal.h"
 
 TfrmSenha_Supervisor::TfrmSenha_Supervisor(QWidget* owner) : QDialog(owner) {
   setObjectName("frmSenha_Supervisor");
@@ -51,7 +51,7 @@ void TfrmSenha_Supervisor::showEvent(QShowEvent* event) {
 
 void TfrmSenha_Supervisor::FormShow() {
   bSupervisor_autenticado = false;
-  if (!(frmPrincipal && frmPrincipal->hab_touch) && teclado->isVisible()) {
+  if (!hab_touch && teclado->isVisible()) {
     const int largura = teclado->width();
     teclado->hide();
     resize(width() - largura, height());

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/senha.h"
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 class QListWidget;
 class QListWidgetItem;

@@ -4,7 +4,7 @@
 // Goals on one core: 50 items under 1.5 ms, 990 items under 15 ms.
 #include <benchmark/benchmark.h>
 
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 
 namespace {
 

@@ -9,18 +9,19 @@
 #include <string>
 
 #include "fiscal/dfe/VexoDFeSSL.h"
-#include "fiscal/dfe/tests/CertificadosTeste.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFeR.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
-#include "bench/NFCeVenda.h"
+#include "testing/NFCeVenda.h"
+#include "testing/TestCertificates.h"
 
 namespace {
 
 // Written by the NF-e writer, signed by the facade's libxml2 signer.
 std::string NFCeAssinada(int Itens) {
   TNFe nfe;
-  MontarNFCe(nfe, Itens);
+  fake::MontarNFCe(nfe, Itens);
+  fake::IncluirQRCode(nfe);
   TTimeZoneConf fusos;
   fusos.SetModoDeteccao(tzVUZ);
   TNFeW w(nfe);
@@ -30,7 +31,7 @@ std::string NFCeAssinada(int Itens) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(cryWinCrypt);
   ssl.SetSSLXmlSignLib(xsLibXml2);
-  ssl.SetDadosPFX(teste::Autoridade().Emitir({}).PFX("1234"));
+  ssl.SetDadosPFX(fake::TestCertificates::Get().Shop.Pkcs12("1234"));
   ssl.SetSenha("1234");
   return ssl.Assinar(w.Gerador.ArquivoFormatoXML, "NFe", "infNFe");
 }

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "fiscal/dfe/vuzAuxiliar.h"
+#include "fiscal/nfe/model/vuzNFe.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
-#include "bench/NFCeVenda.h"
+#include "testing/NFCeVenda.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ namespace {
 void BM_NFeWGerarXml(benchmark::State& state) {
   const int itens = static_cast<int>(state.range(0));
   TNFe nfe;
-  MontarNFCe(nfe, itens);
+  fake::MontarNFCe(nfe, itens);
+  fake::IncluirQRCode(nfe);
   TTimeZoneConf fusos;
   fusos.SetModoDeteccao(tzVUZ);
   size_t tamanho = 0;

@@ -13,8 +13,8 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "sat/VexoSAT.h"
-#include "sat/tests/VendaTeste.h"
 #include "sat/vuzCFeW.h"
+#include "testing/CFeVenda.h"
 #include "testing/TestTools.h"
 
 namespace {

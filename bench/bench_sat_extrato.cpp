@@ -10,7 +10,7 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
-#include "sat/tests/VendaTeste.h"
+#include "testing/CFeVenda.h"
 #include "testing/TestTools.h"
 
 namespace {

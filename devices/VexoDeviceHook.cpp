@@ -33,6 +33,8 @@ AnsiString TVexoDeviceHook::LeString(int ATimeOutMilissegundos, int NumBytes, co
       desejados = 0;
     }
     resultado += lido;
+    // A hook that has nothing yet is asked again a little later, not in a spin.
+    if (lido.empty() && resultado.size() < desejados) Sleep(10);
   } while (resultado.size() < desejados && RestanteAte(prazo) > 0);
   return resultado;
 }

@@ -27,7 +27,7 @@ public:
   THookSerialStatus OnStatus;
 
 protected:
-  std::string Descricao() const override { return "Porta " + Nome(); }
+  std::string Descricao() const override { return Nome().empty() ? "Porta" : "Porta " + Nome(); }
 
 private:
   void SetLinha(int Linha, bool AValue);

@@ -14,7 +14,7 @@ public:
   void Connect(const std::string& AHost, const std::string& APorta);
 
 protected:
-  std::string Descricao() const override { return "TCP " + Nome(); }
+  std::string Descricao() const override { return Nome().empty() ? "TCP" : "TCP " + Nome(); }
 };
 
 class TVexoDeviceTCP : public TVexoDeviceCanal {

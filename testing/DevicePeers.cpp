@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -128,6 +129,42 @@ void FakeScale::OnReceive(std::string_view bytes) {
     answers_.pop_front();
   }
   Write(answer);
+}
+
+// ------------------------------------------------------------ printer
+
+FakePrinter::~FakePrinter() { Stop(); }
+
+void FakePrinter::Answer(const std::string& query, const std::string& reply) {
+  std::lock_guard<std::mutex> guard(lock_);
+  answers_.emplace_back(query, reply);
+}
+
+void FakePrinter::OnReceive(std::string_view bytes) {
+  std::string replies;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    pending_.append(bytes);
+    size_t longest = 1;
+    for (const auto& [query, reply] : answers_) longest = std::max(longest, query.size());
+    for (;;) {
+      size_t first = std::string::npos;
+      const std::pair<std::string, std::string>* found = nullptr;
+      for (const auto& a : answers_) {
+        const size_t p = pending_.find(a.first);
+        if (p < first) {
+          first = p;
+          found = &a;
+        }
+      }
+      if (!found) break;
+      replies += found->second;
+      pending_.erase(0, first + found->first.size());
+    }
+    // Only the end can still be the start of a query.
+    if (pending_.size() >= longest) pending_.erase(0, pending_.size() - (longest - 1));
+  }
+  if (!replies.empty()) Write(replies);
 }
 
 // ------------------------------------------------------------ TCP device

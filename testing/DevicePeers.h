@@ -95,6 +95,24 @@ private:
   std::thread speaker_;
 };
 
+// A receipt printer on a pseudo-terminal: records what it is sent and
+// answers each query of its table (query bytes, answer bytes) whenever the
+// query comes; anything else gets no answer, so a printer without a table
+// stays silent.
+class FakePrinter : public PtyPeer {
+public:
+  ~FakePrinter() override;
+  void Answer(const std::string& query, const std::string& reply);
+
+protected:
+  void OnReceive(std::string_view bytes) override;
+
+private:
+  std::mutex lock_;
+  std::string pending_;
+  std::vector<std::pair<std::string, std::string>> answers_;
+};
+
 // A device on 127.0.0.1 (a network printer, a scale on Ethernet): records
 // what it receives and answers each piece with Reply's bytes (by default
 // sends it back).

@@ -203,7 +203,11 @@ std::string SefazNFe::ServicesTable(const std::string& model, const std::string&
   for (const std::string& section : {model + "_" + uf + "_H", model + "_" + uf + "_P", std::string("NFe_AN_H"),
                                      std::string("NFe_AN_P")}) {
     table += "[" + section + "]\r\n";
-    for (const Service& service : kServices) table += std::string(service.Name) + "=" + server_.Url(service.Path) + "\r\n";
+    // The national environment under a path of its own, so that a test
+    // sees where a request went.
+    const std::string prefix = section.starts_with("NFe_AN_") ? "/an" : "";
+    for (const Service& service : kServices)
+      table += std::string(service.Name) + "=" + server_.Url(prefix + service.Path) + "\r\n";
     if (section.starts_with(model + "_")) table += extraLines + "\r\n";
   }
   return table;

@@ -30,7 +30,8 @@ public:
 
   // The services table (the till's INI form) whose sections for `model`
   // ("NFCe", "NFe") and state `uf`, homologation and production, and for
-  // the national environment ("AN"), point at this authority; `extraLines`
+  // the national environment ("AN", under the path "/an"), point at this
+  // authority; `extraLines`
   // ("key=value" lines) go into the model's sections too.
   std::string ServicesTable(const std::string& model = "NFCe", const std::string& uf = "SP",
                             const std::string& extraLines = "") const;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/Dialogos.h"
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 #include "platform/Variants.h"
 #include "testing/TestTools.h"
 

@@ -15,6 +15,7 @@
 #include "Ambiente.h"
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/TecladoNumerico.h"
 #include "app/UDialog.h"

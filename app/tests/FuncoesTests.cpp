@@ -9,11 +9,11 @@
 #include "Ambiente.h"
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/UThreadUpdate.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
-#include "app/principal.h"
 
 namespace {
 
@@ -168,23 +168,22 @@ TEST(Principal, FiscalPrinterCheckRetriesUntilTheOperatorGivesUp) {
   EXPECT_EQ(retorna_codigo_aliquota(18), "N1");
 }
 
-TEST(Principal, IntegersAndFilesInUse) {
+TEST(Codigos, IntegersAndFilesInUse) {
   TAmbiente ambiente;
-  ambiente.Inicia();
-  EXPECT_EQ(frmPrincipal->IsInteger("123"), 123);
-  EXPECT_EQ(frmPrincipal->IsInteger("12a"), 0);
-  EXPECT_EQ(frmPrincipal->IsInteger(""), 0);
+  EXPECT_EQ(IsInteger("123"), 123);
+  EXPECT_EQ(IsInteger("12a"), 0);
+  EXPECT_EQ(IsInteger(""), 0);
   const std::string arquivo = ambiente.Pasta + "venda.ini";
-  EXPECT_FALSE(frmPrincipal->IsFileInUse(arquivo));
+  EXPECT_FALSE(IsFileInUse(arquivo));
   WriteFileBytes(arquivo, "x");
-  EXPECT_FALSE(frmPrincipal->IsFileInUse(arquivo));
+  EXPECT_FALSE(IsFileInUse(arquivo));
   const int fd = ::open(arquivo.c_str(), O_RDWR);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  EXPECT_TRUE(frmPrincipal->IsFileInUse(arquivo));
+  EXPECT_TRUE(IsFileInUse(arquivo));
   ::close(fd);
 }
 
-TEST(Principal, SequenceCodesComeFromTheBackOffice) {
+TEST(Codigos, SequenceCodesComeFromTheBackOffice) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   TBancoMySQL banco("sequencias_");
   banco.Raiz.ExecSQL("create table " + banco.Nome + ".c000000 (codigo varchar(6) primary key, sequencia int)");
@@ -193,11 +192,11 @@ TEST(Principal, SequenceCodesComeFromTheBackOffice) {
   banco.Configura(ambiente);
   ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco.Nome}});
   ambiente.Inicia();
-  EXPECT_EQ(frmPrincipal->codifica("000048", 6), "000017");
-  EXPECT_EQ(frmPrincipal->codifica("000048", 6), "000018");
-  EXPECT_EQ(frmPrincipal->codifica("000032", 6), "0000000001");
-  EXPECT_EQ(frmPrincipal->codifica("000032", 6), "000002");
-  EXPECT_EQ(frmPrincipal->codifica("' or 1=1 --", 6), "");
+  EXPECT_EQ(codifica("000048", 6), "000017");
+  EXPECT_EQ(codifica("000048", 6), "000018");
+  EXPECT_EQ(codifica("000032", 6), "0000000001");
+  EXPECT_EQ(codifica("000032", 6), "000002");
+  EXPECT_EQ(codifica("' or 1=1 --", 6), "");
   EXPECT_TRUE(ambiente.Mostrou(
       "Não foi possível concluir com a operação!\rErro: Código de sequência não encontrado na tabela de códigos."));
 }
@@ -263,16 +262,15 @@ TEST_F(LogTest, LineBreaksInATextCountTowardTheLimit) {
 }
 
 TEST_F(LogTest, TheDisplayLogLosesWhatItCannotWriteTheGeneralLogRaises) {
-  ambiente.Inicia();
-  frmPrincipal->LogDisplay("PRODUTO NAO ENCONTRADO");
+  LogDisplay("PRODUTO NAO ENCONTRADO");
   EXPECT_EQ(Linhas("logDisplay.txt")[0].substr(20), "] : PRODUTO NAO ENCONTRADO");
   // A folder where the file should be cannot be written, whoever runs.
   for (const char* nome : {"logDisplay.txt", "logPDV.txt"}) {
     DeleteFile(ambiente.Pasta + nome);
     ForceDirectories(ambiente.Pasta + nome);
   }
-  EXPECT_NO_THROW(frmPrincipal->LogDisplay("x"));
-  EXPECT_THROW(frmPrincipal->Log("x"), std::exception);
+  EXPECT_NO_THROW(LogDisplay("x"));
+  EXPECT_THROW(LogPDV("x"), std::exception);
 }
 
 TEST_F(LogTest, TheUpdaterLogHasTheSameRule) {

@@ -6,10 +6,10 @@
 
 #include "Ambiente.h"
 #include "app/Aplicacao.h"
+#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
-#include "app/principal.h"
 
 namespace {
 
@@ -58,13 +58,13 @@ TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
        2,
        [] {
          EXPECT_EQ(sECF_Serial, "CX007");
-         EXPECT_EQ(frmPrincipal->TipoImpressora, SemImpressora);
-         EXPECT_EQ(frmPrincipal->GavetaImpressora, GavImpNaoFiscal);
+         EXPECT_EQ(TipoImpressora, SemImpressora);
+         EXPECT_EQ(GavetaImpressora, GavImpNaoFiscal);
          EXPECT_EQ(iCasasDecimais, 3);
          EXPECT_EQ(sTipoDanfe, "");
          EXPECT_TRUE(bTEF);
          EXPECT_FALSE(bTEF_TecBan);
-         EXPECT_TRUE(frmPrincipal->hab_touch);
+         EXPECT_TRUE(hab_touch);
          EXPECT_TRUE(bBlockEstoqueNegativo);
          EXPECT_TRUE(femail_bfechamentodecaixa);
          EXPECT_EQ(iForcaLogin, 3);
@@ -76,13 +76,13 @@ TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
        1,
        [] {
          EXPECT_EQ(sECF_Serial, "CX1234");
-         EXPECT_EQ(frmPrincipal->TipoImpressora, NaoFiscal);
-         EXPECT_EQ(frmPrincipal->GavetaImpressora, SemGaveta);
+         EXPECT_EQ(TipoImpressora, NaoFiscal);
+         EXPECT_EQ(GavetaImpressora, SemGaveta);
          EXPECT_EQ(iCasasDecimais, 2);
          EXPECT_EQ(sTipoDanfe, " 48mm");
          EXPECT_FALSE(bTEF);
          EXPECT_FALSE(bTEF_TecBan);
-         EXPECT_FALSE(frmPrincipal->hab_touch);
+         EXPECT_FALSE(hab_touch);
          EXPECT_FALSE(bBlockEstoqueNegativo);
          EXPECT_FALSE(femail_bfechamentodecaixa);
        }},
@@ -98,7 +98,10 @@ TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
        }},
   };
   for (const CasoAjuste& caso : casos) {
+    // Left as they were by some values: each case starts as a new process.
     femail_bfechamentodecaixa = false;
+    TipoImpressora = SemImpressora;
+    GavetaImpressora = SemGaveta;
     TAmbiente ambiente;
     ambiente.LinhaParametros(caso.parametros);
     ambiente.Executa(

@@ -17,6 +17,7 @@
 #include "Ambiente.h"
 #include "app/Aplicacao.h"
 #include "app/ConfiguracaoLocal.h"
+#include "app/Estado.h"
 #include "app/QuorSys.h"
 #include "app/principal.h"
 #include "app/senha.h"

@@ -7,6 +7,7 @@
 
 #include "devices/VexoBALModelos.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/Threads.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "testing/DevicePeers.h"
 #include "testing/TestTools.h"
@@ -430,6 +431,25 @@ TEST(LeituraSerial, LibratekSemPesoPositivoFicaComOCodigoDaUltimaLeitura) {
   // Unstable, negative, then the scale falls silent: the last read timed out.
   EXPECT_DOUBLE_EQ(bal.LePeso(600), -9);
   EXPECT_EQ(bal.GetUltimaResposta(), "");
+}
+
+TEST(LeituraSerial, MonitoramentoLeOQueABalancaMandaSozinha) {
+  fake::FakeScale balanca("");
+  TVexoBAL bal;
+  bal.SetModelo(balLider);
+  bal.SetPorta(balanca.Port());
+  std::vector<double> pesos;
+  bal.OnLePeso = [&](const AnsiString&, double peso) { pesos.push_back(peso); };
+  bal.SetIntervalo(50);
+  bal.SetMonitorarBalanca(true);
+  bal.Ativar();
+  balanca.Speak({SOH + " 01.250E" + STX}, 0);
+  // The timer's handler runs on this (the user-interface) thread.
+  for (int i = 0; i < 100 && pesos.empty(); ++i) CheckSynchronize(20);
+  bal.Desativar();
+  ASSERT_FALSE(pesos.empty());
+  EXPECT_DOUBLE_EQ(pesos.front(), 1.25);
+  EXPECT_EQ(balanca.Requests(), 0);  // monitoring sends no request
 }
 
 TEST(LeituraSerial, DriverGuardaSuasPosicoesQuandoNenhumaFoiDada) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -33,3 +34,14 @@ extern TFormatSettings fmtst;
 // Portuguese month names, indexed by month: cMesDescricao[1] is "Janeiro"
 // (entry 0 is empty).
 extern const std::array<std::string, 13> cMesDescricao;
+
+// The tags of the receipt printer's tag language and their help texts, as
+// the receipt-printer component registers them: font attributes, font type
+// and alignment, lines, functions, aligned blocks and barcodes. Each help
+// list has the length of its tag list.
+extern const std::vector<std::string> cTAGS_CARACTER, cTAGS_CARACTER_HELP;
+extern const std::vector<std::string> CTAGS_TIPOFONTE, CTAGS_TIPOFONTE_HELP;
+extern const std::vector<std::string> cTAGS_LINHAS, cTAGS_LINHAS_HELP;
+extern const std::vector<std::string> cTAGS_FUNCOES, cTAGS_FUNCOES_HELP;
+extern const std::vector<std::string> cTAGS_ALINHAMENTO, cTAGS_ALINHAMENTO_HELP;
+extern const std::vector<std::string> cTAGS_BARRAS, cTAGS_BARRAS_HELP;

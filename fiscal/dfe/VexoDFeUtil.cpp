@@ -121,11 +121,10 @@ bool ValidaNVE(std::string_view AValue) {
 }
 
 // "<signature" in any letter case, searched without a lower-case copy of a
-// document that may be large.
+// document that may be large, from its end, where a signature stands.
 bool XmlEstaAssinado(std::string_view AXML) {
   static constexpr std::string_view CTag = "<signature";
-  for (size_t i = AXML.find('<'); i != std::string_view::npos && i + CTag.size() <= AXML.size();
-       i = AXML.find('<', i + 1))
+  for (size_t i = AXML.rfind('<'); i != std::string_view::npos; i = i == 0 ? std::string_view::npos : AXML.rfind('<', i - 1))
     if (SameText(AXML.substr(i, CTag.size()), CTag)) return true;
   return false;
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string VersaoTexto(double Versao) { return FloatToString(Versao, '.', "0.00"); }
-
 // Money with two decimals and a point.
 std::string ValorQRCode(Currency Valor) { return FloatToString(Valor.ToDouble(), '.', "0.00"); }
 
@@ -44,6 +42,7 @@ TVexoNFe::TVexoNFe(TVexoComponent* AOwner) : TVexoDFe(AOwner) {
   FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
   FCartaCorrecao = std::make_unique<TCartaCorrecao>();
   FEventoNFe = std::make_unique<TEventoNFe>();
+  FInutNFe = std::make_unique<TinutNFe>();
   FWebServices = std::make_unique<TWebServices>(*this);
 }
 
@@ -121,12 +120,13 @@ std::string TVexoNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) 
 std::string TVexoNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
   if (VersaoServico == 0) return "";
   return PathWithDelim(Configuracoes().Arquivos().PathSchemas()) + SchemaEventoToStr(ASchemaEventoNFe) +
-         (ASchemaEventoNFe == schEnvEPEC ? GetNomeModeloDFe() : "") + "_v" + VersaoTexto(VersaoServico) + ".xsd";
+         (ASchemaEventoNFe == schEnvEPEC ? GetNomeModeloDFe() : "") + "_v" + VersaoSchemaDoubleToString(VersaoServico) +
+         ".xsd";
 }
 
 std::string TVexoNFe::LerVersaoDeParams(TLayOut LayOutServico) {
   TWebServicesConf& ws = Configuracoes().WebServices();
-  return VersaoTexto(LerVersaoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente, LayOutToServico(LayOutServico),
+  return VersaoSchemaDoubleToString(LerVersaoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente, LayOutToServico(LayOutServico),
                                        VersaoDFToDbl(Configuracoes().Geral().VersaoDF())));
 }
 
@@ -265,6 +265,134 @@ bool TVexoNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bo
     for (NotaFiscal* nota : *FNotasFiscais)
       if (nota->Confirmada()) nota->Imprimir();
   return resultado;
+}
+
+bool TVexoNFe::EnviarEvento(int64_t ALote) {
+  TInfEventoCollection& eventos = FEventoNFe->Evento;
+  if (eventos.Count() <= 0) {
+    GerarException("ERRO: Nenhum Evento adicionado ao Lote");
+    return false;
+  }
+  if (eventos.Count() > 20) {
+    GerarException("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: " +
+                   IntToStr(eventos.Count()));
+    return false;
+  }
+  TWebServices& ws = *FWebServices;
+  ws.EnvEvento.idLote = ALote;
+  for (TInfEventoCollectionItem* item : eventos) {
+    TInfEvento& evento = item->InfEvento;
+    if (evento.nSeqEvento == 0) evento.nSeqEvento = 1;
+    evento.tpAmb = Configuracoes().WebServices().Ambiente;
+    if (FNotasFiscais->Count() > 0) {
+      const std::string chave = OnlyNumber(evento.chNFe);
+      NotaFiscal* nota = chave.empty() ? FNotasFiscais->Items(0) : FNotasFiscais->NotaDaChave(chave);
+      if (nota == nullptr) throw EVexoNFeException("Não existe NFe com a chave [" + chave + "] carregada");
+      if (Trim(evento.CNPJ).empty()) evento.CNPJ = nota->NFe.Emit.CNPJCPF;
+      if (chave.empty()) evento.chNFe = nota->NumID();
+      if (evento.tpEvento == teCancelamento && Trim(evento.detEvento.nProt).empty())
+        evento.detEvento.nProt = nota->NFe.procNFe.nProt;
+    }
+    if (evento.tpEvento == teCancelamento && Trim(evento.detEvento.nProt).empty()) {
+      ws.Consulta.SetNFeChave(evento.chNFe);
+      if (!ws.Consulta.Executar()) GerarException(ws.Consulta.Msg);
+      evento.detEvento.nProt = ws.Consulta.Protocolo;
+    }
+  }
+  const bool resultado = ws.EnvEvento.Executar();
+  if (!resultado) GerarException(ws.EnvEvento.Msg);
+  return resultado;
+}
+
+bool TVexoNFe::Cancelamento(const std::string& AJustificativa, int64_t ALote) {
+  if (FNotasFiscais->Count() == 0) {
+    GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
+    return false;
+  }
+  TWebServices& ws = *FWebServices;
+  for (NotaFiscal* nota : *FNotasFiscais) {
+    ws.Consulta.SetNFeChave(nota->NumID());
+    if (!ws.Consulta.Executar()) GerarException(ws.Consulta.Msg);
+
+    FEventoNFe->Evento.Clear();
+    TInfEvento& evento = FEventoNFe->Evento.New()->InfEvento;
+    evento.CNPJ = nota->NFe.Emit.CNPJCPF;
+    evento.SetcOrgao(StrToIntDef(ws.Consulta.NFeChave().substr(0, 2), 0));
+    evento.dhEvento = Now();
+    evento.tpEvento = teCancelamento;
+    evento.chNFe = ws.Consulta.NFeChave();
+    evento.detEvento.nProt = ws.Consulta.Protocolo;
+    evento.detEvento.xJust = AJustificativa;
+
+    // The batch may be processed and its event refused: only the event's
+    // own status says the cancellation was registered.
+    const TRetInfEvento& resposta = FEventoNFe->Evento.Items(0)->RetInfEvento;
+    try {
+      EnviarEvento(ALote);
+    } catch (const EVexoNFeException&) {
+      throw;
+    } catch (const std::exception& E) {
+      const std::string motivo = resposta.cStat != 0 ? resposta.xMotivo : ws.EnvEvento.EventoRetorno().xMotivo;
+      if (motivo.empty()) throw;
+      throw EVexoNFeException(motivo);
+    }
+    if (resposta.cStat != 135 && resposta.cStat != 136 && resposta.cStat != 155) {
+      const std::string motivo = resposta.cStat != 0 ? resposta.xMotivo : "Evento sem resposta da SEFAZ no lote " + IntToStr(ALote);
+      bool tratado = false;
+      FazerLog("ERRO: " + motivo, tratado);
+      throw EVexoNFeException(motivo);
+    }
+  }
+  return true;
+}
+
+bool TVexoNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
+  if (FNotasFiscais->Count() == 0 && AChave.empty()) {
+    GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+    return false;
+  }
+  TNFeConsulta& consulta = FWebServices->Consulta;
+  if (!AChave.empty()) {
+    FNotasFiscais->Clear();
+    consulta.SetNFeChave(AChave);
+    consulta.ExtrairEventos = AExtrairEventos;
+    consulta.Executar();
+    return true;
+  }
+  for (NotaFiscal* nota : *FNotasFiscais) {
+    consulta.SetNFeChave(nota->NumID());
+    consulta.Executar();
+  }
+  return true;
+}
+
+bool TVexoNFe::EnviarCartaCorrecao(int64_t ALote) {
+  FEventoNFe->Evento.Clear();
+  for (const TInfEventoCollectionItem* carta : FCartaCorrecao->CCe.Evento) {
+    const TInfEvento& de = carta->InfEvento;
+    TInfEvento& para = FEventoNFe->Evento.New()->InfEvento;
+    para.id = de.id;
+    para.SetcOrgao(de.cOrgao());
+    para.tpAmb = de.tpAmb;
+    para.CNPJ = de.CNPJ;
+    para.chNFe = de.chNFe;
+    para.dhEvento = de.dhEvento;
+    para.nSeqEvento = de.nSeqEvento;
+    para.versaoEvento = de.versaoEvento;
+    para.detEvento.versao = de.detEvento.versao;
+    para.detEvento.descEvento = de.detEvento.descEvento;
+    para.detEvento.SetxCondUso(de.detEvento.xCondUso());
+    para.detEvento.xCorrecao = de.detEvento.xCorrecao;
+    para.tpEvento = teCCe;
+  }
+  return EnviarEvento(ALote);
+}
+
+bool TVexoNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Serie,
+                          int NumeroInicial, int NumeroFinal) {
+  FWebServices->Inutiliza(ACNPJ, AJustificativa, Ano, Configuracoes().Geral().ModeloDFCodigo(), Serie, NumeroInicial,
+                          NumeroFinal);
+  return true;
 }
 
 // ============================================================ printing and mail

@@ -19,6 +19,7 @@
 #include "fiscal/nfe/VexoNFeNotasFiscais.h"
 #include "fiscal/nfe/VexoNFeWebServices.h"
 #include "fiscal/nfe/vuzEnvEventoNFe.h"
+#include "fiscal/nfe/vuzInutNFe.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
 #include "fiscal/nfe/model/vuzNFe.h"
 
@@ -42,6 +43,7 @@ public:
   TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
   TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
   TEventoNFe& EventoNFe() { return *FEventoNFe; }
+  TinutNFe& InutNFe() { return *FInutNFe; }
   TWebServices& WebServices() { return *FWebServices; }
 
   // ---- the DANFE printer, linked both ways, not owned
@@ -107,6 +109,21 @@ public:
   // not decided raises EVexoNFeSituacaoIndefinida.
   bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
   bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  // Sends the event batch (1 to 20 events), completing each event from the
+  // loaded documents (author, key, protocol). True when the authority
+  // processed the batch (128); each event's own answer is in its
+  // RetInfEvento.
+  bool EnviarEvento(int64_t ALote);
+  // Cancels each loaded document. True only when every cancellation was
+  // registered (135, 136 or 155); otherwise raises the event's reason.
+  bool Cancelamento(const std::string& AJustificativa, int64_t ALote = 0);
+  // The protocol query of the key (the loaded documents emptied first) or of
+  // each loaded document; the answers are not examined.
+  bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
+  bool EnviarCartaCorrecao(int64_t ALote);
+  // Voids a range of numbers of the configured model.
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Serie, int NumeroInicial,
+                  int NumeroFinal);
 
   // ---- printing and mail
   void ImprimirEvento();
@@ -134,6 +151,7 @@ private:
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
   std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
   std::unique_ptr<TEventoNFe> FEventoNFe;
+  std::unique_ptr<TinutNFe> FInutNFe;
   std::unique_ptr<TWebServices> FWebServices;
   TVexoDFeDANFeReport* FDANFE = nullptr;
   TStatusVexoNFe FStatus = stIdle;

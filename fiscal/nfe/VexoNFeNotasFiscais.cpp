@@ -99,11 +99,13 @@ void NotaFiscal::Assinar() {
 
   const std::string assinado = nfe.SSL().Assinar(texto, "NFe", "infNFe");
   SetXMLOriginal(assinado);
+  // The signature closes the document: its values are read from there.
+  const std::string_view bloco = std::string_view(assinado).substr(std::min(assinado.rfind("<Signature "), assinado.size()));
   TSignature& assinatura = NFe.signature;
-  assinatura.URI = RetornarConteudoEntre(assinado, "Reference URI=\"", "\"");
-  assinatura.DigestValue = RetornarConteudoEntre(assinado, "<DigestValue>", "</DigestValue>");
-  assinatura.SignatureValue = RetornarConteudoEntre(assinado, "<SignatureValue>", "</SignatureValue>");
-  assinatura.X509Certificate = RetornarConteudoEntre(assinado, "<X509Certificate>", "</X509Certificate>");
+  assinatura.URI = RetornarConteudoEntre(bloco, "Reference URI=\"", "\"");
+  assinatura.DigestValue = RetornarConteudoEntre(bloco, "<DigestValue>", "</DigestValue>");
+  assinatura.SignatureValue = RetornarConteudoEntre(bloco, "<SignatureValue>", "</SignatureValue>");
+  assinatura.X509Certificate = RetornarConteudoEntre(bloco, "<X509Certificate>", "</X509Certificate>");
 
   if (nfce && !qrCodeAntes) {
     PreencherInfNFeSupl();
@@ -274,6 +276,13 @@ NotaFiscal* TNotasFiscais::Insert(int Index) {
     throw;
   }
   return nota;
+}
+
+NotaFiscal* TNotasFiscais::NotaDaChave(const std::string& Chave) const {
+  const std::string digitos = OnlyNumber(Chave);
+  for (NotaFiscal* nota : *this)
+    if (!digitos.empty() && nota->NumID() == digitos) return nota;
+  return nullptr;
 }
 
 void TNotasFiscais::GerarNFe() {

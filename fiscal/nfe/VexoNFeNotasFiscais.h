@@ -109,6 +109,8 @@ public:
 
   NotaFiscal* Add();
   NotaFiscal* Insert(int Index);
+  // The loaded document of the key's digits, or null.
+  NotaFiscal* NotaDaChave(const std::string& Chave) const;
 
   void GerarNFe();
   void Assinar();

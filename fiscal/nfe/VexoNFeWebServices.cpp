@@ -11,12 +11,7 @@
 
 namespace {
 
-// "dd/mm/yyyy hh:nn:ss" of the logs; "" for no date.
-std::string DataHoraLog(TDateTime Valor) { return Valor == 0 ? "" : FormatDateTimeBr(Valor); }
-
 std::string VersaoTexto(double Versao) { return FloatToString(Versao, '.', "0.00"); }
-
-std::string AtributoNameSpace() { return "xmlns=\"" + std::string(CNameSpaceNFe) + "\""; }
 
 // The host of the virtual authority that answers for several states; its
 // receipt time can come one hour off the states' clocks.
@@ -29,14 +24,12 @@ std::vector<std::string> ChavesDoLote(const TNotasFiscais& Notas) {
   return chaves;
 }
 
-NotaFiscal* NotaDaChave(TNotasFiscais& Notas, const std::string& Chave) {
-  const std::string digitos = OnlyNumber(Chave);
-  for (NotaFiscal* nota : Notas)
-    if (!digitos.empty() && nota->NumID() == digitos) return nota;
-  return nullptr;
-}
-
 }  // namespace
+
+std::string TNFeWebService::DataHoraLog(TDateTime Valor) { return Valor == 0 ? "" : FormatDateTimeBr(Valor); }
+
+std::string TNFeWebService::AtributoNameSpace() { return "xmlns=\"" + std::string(CNameSpaceNFe) + "\""; }
+
 
 // ============================================================ TNFeWebService
 TNFeWebService::TNFeWebService(TVexoNFe& AOwner)
@@ -51,6 +44,12 @@ void TNFeWebService::Clear() {
 TvuzVersaoDF TNFeWebService::VersaoDoLayout() const { return FPConfiguracoesNFe.Geral().VersaoDF(); }
 
 bool TNFeWebService::Layout400() const { return VersaoDoLayout() >= ve400; }
+
+bool TNFeWebService::ServicosDaBahia310() const {
+  const TGeralConfNFe& geral = FPConfiguracoesNFe.Geral();
+  return FPConfiguracoesNFe.WebServices().UFCodigo() == 29 && geral.ModeloDF() == moNFe && geral.VersaoDF() == ve310 &&
+         geral.FormaEmissao == teNormal;
+}
 
 void TNFeWebService::InicializarServico() {
   FPedidoEnviado = false;
@@ -182,7 +181,10 @@ void TNFeWebService::MontarNFeProc(NotaFiscal& Nota, const std::string& TextoNFe
 
 void TNFeWebService::GravarNFeProcessada(NotaFiscal& Nota) {
   TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
-  if (!arquivos.Salvar || (arquivos.SalvarApenasNFeProcessadas && !Nota.Processada())) return;
+  if (arquivos.Salvar && (!arquivos.SalvarApenasNFeProcessadas || Nota.Processada())) GravarNota(Nota);
+}
+
+void TNFeWebService::GravarNota(NotaFiscal& Nota) {
   std::string gravado;
   if (!Nota.NomeArq.empty() && FileExists(Nota.NomeArq)) {
     FPNFe.Gravar(Nota.NomeArq, Nota.XMLOriginal());
@@ -217,8 +219,7 @@ void TNFeStatusServico::DefinirServicoEAction() {
     ServicoPadrao400("NFeStatusServico4", "/nfeStatusServicoNF");
     return;
   }
-  if (FPConfiguracoesNFe.WebServices().UFCodigo() == 29 && FPConfiguracoesNFe.Geral().ModeloDF() == moNFe &&
-      FPConfiguracoesNFe.Geral().VersaoDF() == ve310 && FPConfiguracoesNFe.Geral().FormaEmissao == teNormal) {
+  if (ServicosDaBahia310()) {
     Servico = GetUrlWsd() + "NfeStatusServico";
     SoapAction = Servico + "/NfeStatusServicoNF";
   } else {
@@ -404,7 +405,7 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Corpo) {
   if (retorno.cStat == 103 && !Recibo().empty()) return true;
   if (retorno.cStat != 104 || !TVexoNFe::CstatProcessado(protocolo.cStat)) return false;
 
-  NotaFiscal* nota = NotaDaChave(FNotasFiscais, protocolo.chNFe);
+  NotaFiscal* nota = FNotasFiscais.NotaDaChave(protocolo.chNFe);
   if (nota == nullptr) {
     // A protocol of a document not in the batch says nothing of the batch.
     FRespostaLida = false;
@@ -526,7 +527,7 @@ void TNFeRetRecepcao::Clear() {
   Layout = LayNfeRetRecepcao;
   // The documents named in the previous answer lose that answer's protocol.
   for (const TProtDFeCollectionItem* protocolo : FNFeRetorno->ProtDFe) {
-    NotaFiscal* nota = NotaDaChave(FNotasFiscais, protocolo->chDFe);
+    NotaFiscal* nota = FNotasFiscais.NotaDaChave(protocolo->chDFe);
     if (nota == nullptr) continue;
     TProcNFe& proc = nota->NFe.procNFe;
     proc.verAplic.clear();
@@ -573,7 +574,7 @@ bool TNFeRetRecepcao::TratarRespostaFinal() {
   if (protocolos.Count() > 0) Msg = xMotivo = protocolos.Items(0)->xMotivo;
 
   for (const TProtDFeCollectionItem* protocolo : protocolos) {
-    NotaFiscal* nota = NotaDaChave(FNotasFiscais, protocolo->chDFe);
+    NotaFiscal* nota = FNotasFiscais.NotaDaChave(protocolo->chDFe);
     if (nota == nullptr) continue;
     ConferirDigestValue(*nota, protocolo->digVal);
     protocolo->CopiarPara(nota->NFe.procNFe);
@@ -639,6 +640,9 @@ TWebServices::TWebServices(TVexoNFe& AOwner)
       Enviar(AOwner, AOwner.NotasFiscais()),
       Retorno(AOwner, AOwner.NotasFiscais()),
       Recibo(AOwner, AOwner.NotasFiscais()),
+      Consulta(AOwner, AOwner.NotasFiscais()),
+      Inutilizacao(AOwner),
+      EnvEvento(AOwner, AOwner.EventoNFe()),
       FOwner(AOwner) {}
 
 bool TWebServices::Envia(int64_t ALote, bool ASincrono, bool AZipado) {

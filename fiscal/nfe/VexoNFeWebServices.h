@@ -14,6 +14,8 @@
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
 #include "fiscal/nfe/vuzConsReciDFe.h"
 #include "fiscal/nfe/vuzConsSitNFe.h"
+#include "fiscal/nfe/vuzEnvEventoNFe.h"
+#include "fiscal/nfe/vuzInutNFe.h"
 #include "fiscal/nfe/vuzRetEnvNFe.h"
 
 class TVexoNFe;
@@ -68,6 +70,9 @@ protected:
   // Acao) when the table gave none.
   void ServicoPadrao400(const std::string& Nome, const std::string& Acao);
   bool Layout400() const;
+  // Bahia's own NF-e services of layout 3.10 in normal emission, whose
+  // names differ from the other states'.
+  bool ServicosDaBahia310() const;
 
   // ---- batches of documents
   // The version of the first document, else the configured one.
@@ -87,6 +92,14 @@ protected:
   // Saves an authorised document over its own file and under its computed
   // name, as the configuration asks.
   void GravarNFeProcessada(NotaFiscal& Nota);
+  // The document's text over its own file (when it has one that exists)
+  // and under its computed name when that is another.
+  void GravarNota(NotaFiscal& Nota);
+
+  // "dd/mm/yyyy hh:nn:ss" of the logs; "" for no date.
+  static std::string DataHoraLog(TDateTime Valor);
+  // xmlns="<the NF-e namespace>".
+  static std::string AtributoNameSpace();
 
   TVexoNFe& FPNFe;
   TConfiguracoesNFe& FPConfiguracoesNFe;
@@ -252,6 +265,144 @@ protected:
   std::string GerarMsgLog() override;
 };
 
+// ============================================================ protocol query
+// The authority's word on one document by its access key: its protocol, an
+// old-style cancellation and its events; merged into the document when it
+// is loaded.
+class TNFeConsulta : public TNFeWebService {
+public:
+  TNFeConsulta(TVexoNFe& AOwner, TNotasFiscais& ANotasFiscais);
+  std::string ClassName() const override { return "TNFeConsulta"; }
+  void Clear() override;
+
+  const std::string& NFeChave() const { return FNFeChave; }
+  // The digits of a valid access key; EVexoNFeException "Chave "..."
+  // inválida." otherwise.
+  void SetNFeChave(const std::string& AValue);
+  // Save each event of the answer as a file of its own.
+  bool ExtrairEventos = false;
+
+  std::string Protocolo;  // of the document's current state
+  TDateTime DhRecbto = 0;
+  std::string XMotivo;
+  std::string versao;
+  TvuzTipoAmbiente TpAmb = taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  int cUF = 0;
+  std::string RetNFeDFe;  // the document and its events in one text, or ""
+
+  TProcNFe& protNFe() { return *FprotNFe; }
+  TRetCancNFe& retCancNFe() { return *FretCancNFe; }
+  TRetEventoNFeCollection& procEventoNFe() { return *FprocEventoNFe; }
+
+protected:
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  std::string GerarUFSoap() override;
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  std::string GerarPrefixoArquivo() override { return Trim(FNFeChave); }
+
+private:
+  void AtualizarNota(NotaFiscal& Nota, const TRetConsSitNFe& Retorno, bool Cancelada, const std::string& Eventos);
+  // Each procEventoNFe of the text into a file of its own, in the event
+  // folder of its kind and author.
+  void SalvarEventos(const std::string& Eventos);
+
+  TNotasFiscais& FNotasFiscais;
+  std::string FNFeChave;
+  std::unique_ptr<TProcNFe> FprotNFe;
+  std::unique_ptr<TRetCancNFe> FretCancNFe;
+  std::unique_ptr<TRetEventoNFeCollection> FprocEventoNFe;
+};
+
+// ============================================================ event reception
+class TNFeEnvEvento : public TNFeWebService {
+public:
+  TNFeEnvEvento(TVexoNFe& AOwner, TEventoNFe& AEvento);
+  std::string ClassName() const override { return "TNFeEnvEvento"; }
+  void Clear() override;
+
+  int64_t idLote = 0;
+  int cStat = 0;
+  std::string xMotivo;
+  TvuzTipoAmbiente TpAmb = taHomologacao;
+
+  TRetEventoNFe& EventoRetorno() { return *FEventoRetorno; }
+  // The event folder of the first event's kind.
+  std::string GerarPathEvento(const std::string& CNPJ = "", const std::string& IE = "");
+
+protected:
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  std::string GerarPrefixoArquivo() override { return IntToStr(idLote); }
+
+private:
+  // The answer of an event: same key, kind and sequence; each answer used
+  // once. Null when none.
+  TRetInfEvento* RespostaDoEvento(const TInfEvento& Evento, std::vector<bool>& Usadas, int& Posicao);
+  // The processed event of the i-th event sent and the j-th answer (1-based).
+  std::string ProcEvento(int i, int j);
+
+  TEventoNFe& FEvento;
+  std::unique_ptr<TRetEventoNFe> FEventoRetorno;
+  std::string FCNPJ;
+  std::string FIE;
+  TSchemaNFe FSchemaEvento = schErro;
+};
+
+// ============================================================ number voiding
+class TNFeInutilizacao : public TNFeWebService {
+public:
+  explicit TNFeInutilizacao(TVexoNFe& AOwner);
+  std::string ClassName() const override { return "TNFeInutilizacao"; }
+  void Clear() override;
+
+  std::string ID;  // of the request sent
+  std::string Protocolo;
+  int Modelo = 0;
+  int Serie = 0;
+  std::string CNPJ;
+  int Ano = 0;
+  int NumeroInicial = 0;
+  int NumeroFinal = 0;
+  const std::string& Justificativa() const { return FJustificativa; }
+  // Trimmed; empty or shorter than 15 characters is refused.
+  void SetJustificativa(const std::string& AValue);
+
+  std::string versao;
+  TvuzTipoAmbiente TpAmb = taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  TDateTime dhRecbto = 0;
+  std::string NomeArquivo;  // the processed voiding's file
+  std::string XML_ProcInutNFe;
+
+  // The voiding folder (by the CNPJ when the files are separated by it).
+  std::string GerarPathPorCNPJ();
+
+protected:
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  std::string GerarPrefixoArquivo() override;
+
+private:
+  std::string FJustificativa;
+};
+
 // ============================================================ the services
 class TWebServices {
 public:
@@ -263,6 +414,9 @@ public:
   TNFeRecepcao Enviar;
   TNFeRetRecepcao Retorno;
   TNFeRecibo Recibo;
+  TNFeConsulta Consulta;
+  TNFeInutilizacao Inutilizacao;
+  TNFeEnvEvento EnvEvento;
 
   // Sends the batch and, when the authority answers with a receipt,
   // queries it. True when done; a refusal raises the service's message; an
@@ -270,6 +424,10 @@ public:
   // EVexoNFeSituacaoIndefinida with the keys of the batch.
   bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
   bool Envia(int64_t ALote, bool ASincrono = false, bool AZipado = false);
+  // Voids the range of numbers; a CNPJ (or CPF) that does not check is
+  // refused before any call, a refusal raises the authority's reason.
+  void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                 int NumeroInicial, int NumeroFinal);
 
 private:
   [[noreturn]] void Indefinida(const std::string& Motivo);

@@ -11,7 +11,7 @@
 
 #include "platform/SysUtils.h"
 #include "sat/VexoSAT.h"
-#include "sat/tests/VendaTeste.h"
+#include "testing/CFeVenda.h"
 #include "testing/TestTools.h"
 
 class EmuladorSAT {

@@ -9,7 +9,7 @@
 #include "fiscal/base/VexoMail.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sat/VexoSATExtratoClass.h"
-#include "sat/tests/VendaTeste.h"
+#include "testing/CFeVenda.h"
 #include "testing/SmtpServer.h"
 #include "testing/TestTools.h"
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "sat/tests/VendaTeste.h"
 #include "sat/vuzCFeCancR.h"
 #include "sat/vuzCFeCancW.h"
+#include "testing/CFeVenda.h"
 
 namespace {
 

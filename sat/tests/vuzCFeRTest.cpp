@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "sat/tests/VendaTeste.h"
 #include "sat/vuzCFeW.h"
+#include "testing/CFeVenda.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fiscal/base/VexoUtil.h"
-#include "testing/TestTools.h"
-#include "sat/tests/VendaTeste.h"
 #include "sat/vuzCFeW.h"
+#include "testing/CFeVenda.h"
+#include "testing/TestTools.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "sat/tests/VendaTeste.h"
+#include "testing/CFeVenda.h"
 
 namespace {
 

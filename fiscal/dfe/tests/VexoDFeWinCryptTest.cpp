@@ -9,7 +9,7 @@
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "fiscal/dfe/tests/NFCeTeste.h"
+#include "testing/NFCeVenda.h"
 #include "testing/TestTools.h"
 
 using namespace teste;
@@ -298,7 +298,7 @@ TEST_F(TokenFixture, RecarregarOCertificado) {
 TEST_F(TokenFixture, NFCeAssinadaNoToken) {
   Ssl.SetSenha("1234");
   Ssl.SetSSLXmlSignLib(xsLibXml2);
-  const std::string assinado = Ssl.Assinar(NFCeDoEscritor(1), "NFe", "infNFe");
+  const std::string assinado = Ssl.Assinar(fake::NFCeDoEscritor(1), "NFe", "infNFe");
   WriteFileBytes(Temp.File("ca.pem"), Autoridade().PEM());
   WriteFileBytes(Temp.File("nfce.xml"), assinado);
   fake::ToolResult r = fake::RunTool("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe "

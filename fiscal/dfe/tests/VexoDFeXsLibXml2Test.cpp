@@ -14,6 +14,7 @@
 #include "fiscal/dfe/tests/CertificadosTeste.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/dfe/tests/NFCeTeste.h"
+#include "testing/NFCeVenda.h"
 #include "testing/TestTools.h"
 
 using namespace teste;
@@ -21,7 +22,9 @@ using namespace teste;
 namespace {
 
 const std::string CSchemaNFe = std::string(QUORSYS_SHARED_DIR) + "/schemas/nfe-4.00/nfe_v4.00.xsd";
+// The access keys of the hand-made fixture and of the sample the writer makes.
 const std::string CChave = "NFe35240511222333000181650010000001231456789129";
+const std::string CChaveEscritor = "NFe35240311222333000181650010000001231102030407";
 
 int Ocorrencias(const std::string& texto, const std::string& parte) {
   int n = 0;
@@ -70,12 +73,12 @@ private:
 // The NFC-e the writer makes, signed: xmlsec1 (trusting the test CA only),
 // the schema and our own check accept it.
 TEST_F(AssinaturaFixture, NFCeDoEscritorAssinadaConfereNoXmlsecNoSchemaENaVerificacaoPropria) {
-  const std::string nfce = NFCeDoEscritor(3);
+  const std::string nfce = fake::NFCeDoEscritor(3);
   const std::string assinado = AssinarNFCe(nfce);
 
   EXPECT_EQ(Ocorrencias(assinado, "<Signature "), 1);
   EXPECT_NE(assinado.find("</infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), std::string::npos);
-  EXPECT_NE(assinado.find("<Reference URI=\"#" + CChave + "\">"), std::string::npos);
+  EXPECT_NE(assinado.find("<Reference URI=\"#" + CChaveEscritor + "\">"), std::string::npos);
   EXPECT_EQ(assinado.substr(assinado.size() - 18), "</Signature></NFe>");
 
   fake::ToolResult r = Xmlsec(assinado);
@@ -95,7 +98,7 @@ TEST_F(AssinaturaFixture, NFCeDoEscritorAssinadaConfereNoXmlsecNoSchemaENaVerifi
 // The writer's text is kept byte for byte; only the signature is added
 // before the root's end tag.
 TEST_F(AssinaturaFixture, TextoDoEscritorPreservado) {
-  const std::string nfce = NFCeDoEscritor(1);
+  const std::string nfce = fake::NFCeDoEscritor(1);
   const std::string assinado = AssinarNFCe(nfce);
   const std::string semFim = nfce.substr(0, nfce.size() - 6);
   ASSERT_EQ(assinado.substr(0, semFim.size()), semFim);
@@ -134,7 +137,7 @@ TEST_F(AssinaturaFixture, ReferenciasDeCaracterePreservadas) {
 // Every value inside infNFe is covered: changing any one of them breaks the
 // signature for xmlsec1 and for our own check.
 TEST_F(AssinaturaFixture, QualquerValorAlteradoEmInfNFeQuebraAAssinatura) {
-  const std::string assinado = AssinarNFCe(NFCeDoEscritor(2));
+  const std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(2));
   const size_t inicio = assinado.find("<infNFe ");
   const size_t fim = assinado.find("</infNFe>");
   std::regex valor(">([^<]+)<");
@@ -162,7 +165,7 @@ TEST_F(AssinaturaFixture, QualquerValorAlteradoEmInfNFeQuebraAAssinatura) {
 }
 
 TEST_F(AssinaturaFixture, SignatureValueAlteradoFalhaSemMensagem) {
-  std::string assinado = AssinarNFCe(NFCeDoEscritor(1));
+  std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(1));
   const size_t p = assinado.find("<SignatureValue>") + 16;
   assinado[p + 10] = assinado[p + 10] == 'A' ? 'B' : 'A';
   std::string msg = "x";
@@ -355,7 +358,7 @@ TEST_F(AssinaturaFixture, SchemaCompiladoERecarregadoQuandoOArquivoMuda) {
 
 // Compiled schemas are shared by the validations of several threads.
 TEST_F(AssinaturaFixture, ValidacaoDeVariasThreads) {
-  const std::string assinado = AssinarNFCe(NFCeDoEscritor(5));
+  const std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(5));
   std::atomic<int> validas{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
@@ -374,7 +377,7 @@ TEST_F(AssinaturaFixture, ValidacaoDeVariasThreads) {
 // The document just signed is validated as well as it is parsed anew, and
 // the verification leaves the shop's certificate loaded for the next one.
 TEST_F(AssinaturaFixture, ValidarOAssinadoEVerificarSemDescarregar) {
-  const std::string assinado = AssinarNFCe(NFCeDoEscritor(2));
+  const std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(2));
   std::string msg;
   EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
   EXPECT_TRUE(Ssl.Validar(" " + assinado, CSchemaNFe, msg)) << msg;
@@ -404,7 +407,7 @@ TEST_F(AssinaturaFixture, SemEntidadesExternas) {
 }
 
 TEST_F(AssinaturaFixture, NFCeDeCinquentaItens) {
-  const std::string assinado = AssinarNFCe(NFCeDoEscritor(50));
+  const std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(50));
   EXPECT_EQ(Ocorrencias(assinado, "<det nItem="), 50);
   std::string msg;
   EXPECT_TRUE(Verificar(assinado, msg)) << msg;

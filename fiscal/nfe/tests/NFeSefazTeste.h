@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace nfeteste {
@@ -38,6 +38,13 @@ protected:
     int quantos = 0;
     for (const fake::SefazRequest& pedido : Sefaz.Server().Journal()) quantos += pedido.Namespace == CWsdl + Servico;
     return quantos;
+  }
+
+  // The next answer of a service ("NFeAutorizacao4"): the message given,
+  // inside the authority's SOAP envelope.
+  void Responder(const std::string& Servico, const std::string& Mensagem) {
+    Sefaz.Server().Queue(CWsdl + Servico,
+                         fake::SefazAnswer::Soap(fake::SefazServer::Envelope(CWsdl + Servico, Mensagem)));
   }
 
   // xmllint's verdict on a text against an official schema: "" when valid.

@@ -61,7 +61,8 @@ TEST_F(NFeNaSefaz, NFCeEmContingenciaOfflineLevaOQRCodeOffline) {
   const std::string arquivo = Pasta(NFe().Configuracoes().Arquivos().PathNFe) + nota.NumID() + "-nfe.xml";
   const std::string salvo = ReadFileBytes(arquivo);
   const std::string digest = RetornarConteudoEntre(salvo, "<DigestValue>", "</DigestValue>");
-  const std::string parametros = nota.NumID() + "|2|2|10|27.00|" + LowerCase(AsciiToHex(digest)) + "|1";
+  // The sale's day of issue and its total: 15/03/2024, 3 items of 9.98.
+  const std::string parametros = nota.NumID() + "|2|2|15|29.94|" + LowerCase(AsciiToHex(digest)) + "|1";
   EXPECT_EQ(nota.NFe.infNFeSupl.qrCode, CQRCodeSP + parametros + "|" + SHA1Hex(parametros + nfeteste::CCSC));
   EXPECT_EQ(ErroDeSchema(salvo, "procNFe_v4.00.xsd"), "");
   EXPECT_EQ(ErroDeAssinatura(arquivo, "infNFe"), "");
@@ -220,36 +221,27 @@ TEST_F(NFeNaSefaz, SemConexaoNaoEhIndefinido) {
   }
 }
 
+// A synchronous answer of the authority: processed, with the protocol of
+// the key.
+std::string RespostaSincrona(const std::string& Chave, const std::string& DigVal) {
+  return "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>X"
+         "</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>2024-05-10T10:15:31"
+         "-03:00</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
+         Chave + "</chNFe><dhRecbto>2024-05-10T10:15:31-03:00</dhRecbto><nProt>135240000000099</nProt>" +
+         (DigVal.empty() ? "" : "<digVal>" + DigVal + "</digVal>") +
+         "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></retEnviNFe>";
+}
+
 TEST_F(NFeNaSefaz, ProtocoloDeOutraChaveEhIndefinido) {
   NovaVenda();
-  const std::string outra = std::string(43, '1') + "1";
-  Sefaz.Server().Queue(
-      CWsdl + "NFeAutorizacao4",
-      SefazAnswer::Soap(fake::SefazServer::Envelope(
-          CWsdl + "NFeAutorizacao4",
-          "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
-          "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>2024-05-10T10:15:31-03:00"
-          "</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
-              outra +
-              "</chNFe><dhRecbto>2024-05-10T10:15:31-03:00</dhRecbto><nProt>135240000000099</nProt><cStat>100"
-              "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></retEnviNFe>")));
+  Responder("NFeAutorizacao4", RespostaSincrona(std::string(44, '1'), ""));
   EXPECT_THROW(NFe().Enviar("15", false, true, false), EVexoNFeSituacaoIndefinida);
 }
 
 TEST_F(NFeNaSefaz, DigestDiferenteNaoEhAnexado) {
   NotaFiscal& nota = NovaVenda();
   nota.Assinar();
-  Sefaz.Server().Queue(
-      CWsdl + "NFeAutorizacao4",
-      SefazAnswer::Soap(fake::SefazServer::Envelope(
-          CWsdl + "NFeAutorizacao4",
-          "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
-          "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>2024-05-10T10:15:31-03:00"
-          "</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
-              nota.NumID() +
-              "</chNFe><dhRecbto>2024-05-10T10:15:31-03:00</dhRecbto><nProt>135240000000099</nProt><digVal>"
-              "AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
-              "</infProt></protNFe></retEnviNFe>")));
+  Responder("NFeAutorizacao4", RespostaSincrona(nota.NumID(), "AAAAAAAAAAAAAAAAAAAAAAAAAAA="));
   const std::string erro = Mensagem<EVexoDFeException>([&] { NFe().Enviar("16", false, true, false); });
   EXPECT_NE(erro.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos) << erro;
   EXPECT_EQ(nota.cStat(), 0);

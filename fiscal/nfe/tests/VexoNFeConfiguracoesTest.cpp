@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 
@@ -136,7 +136,7 @@ TEST(VexoNFeDANFE, PastaDoPDFSegueOsSeparadoresDosArquivos) {
   danfe.SetPathPDF(ambiente.Pasta.File("pdf"));
   danfe.UsaSeparadorPathPDF = true;
   EXPECT_EQ(danfe.GetPathPDF(),
-            ambiente.Pasta.File("pdf") + "/" + fake::TestCertificates::kShopCnpj + "/202405/NFCe/");
+            ambiente.Pasta.File("pdf") + "/" + fake::TestCertificates::kShopCnpj + "/202403/NFCe/");  // the sale's month
 }
 
 TEST(VexoNFeDANFE, TextosImpressos) {

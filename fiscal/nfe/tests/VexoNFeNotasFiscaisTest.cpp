@@ -6,7 +6,7 @@
 
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 
@@ -155,8 +155,8 @@ TEST_F(NotasFiscais, VerificarAssinaturaDaLista) {
   NotaFiscal& nota = ambiente.NovaVenda();
   nota.Assinar();
   std::string adulterado = nota.XMLOriginal();
-  // The first item's name is the homologation text: the second one changes.
-  adulterado.replace(adulterado.find("PAO FRANCES KG 2"), 16, "PAO FRANCES KG 9");
+  // The first item's name is the homologation text: the second item's code changes.
+  adulterado.replace(adulterado.find("<cProd>1002</cProd>"), 19, "<cProd>1009</cProd>");
   nota.SetXMLOriginal(adulterado);
   EXPECT_FALSE(Notas().VerificarAssinatura(erros));
   EXPECT_EQ(erros.rfind("Falha na validação da assinatura da nota: 123\r\n", 0), 0u);

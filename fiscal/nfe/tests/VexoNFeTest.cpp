@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fiscal/dfe/VexoDFeUtil.h"
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
+#include "testing/NFeComponenteTeste.h"
 
 using nfeteste::SHA1Hex;
 

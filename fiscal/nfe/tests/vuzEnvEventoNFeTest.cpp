@@ -11,8 +11,8 @@
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/dfe/VexoDFeUtil.h"
-#include "fiscal/nfe/tests/NFeComponenteTeste.h"
 #include "fiscal/nfe/vuzRetEnvEventoNFe.h"
+#include "testing/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 

@@ -11,7 +11,7 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "sat/VexoSAT.h"
-#include "sat/tests/VendaTeste.h"
+#include "testing/CFeVenda.h"
 #include "testing/CupsServer.h"
 #include "testing/TestTools.h"
 

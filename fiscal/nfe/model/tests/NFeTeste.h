@@ -1,5 +1,6 @@
-// Helpers of the NF-e model tests: the official schemas (read where the
-// shared folder holds them), validation through libxml2, temporary folders.
+// Helpers of the NF-e model tests: the head of an NF-e, the official schemas
+// (read where the shared folder holds them), validation through libxml2,
+// temporary folders. The NFC-e's head is testing/NFCeVenda.h's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,58 +17,14 @@
 
 #include "fiscal/nfe/model/vuzNFe.h"
 #include "platform/DateUtils.h"
+#include "testing/NFCeVenda.h"
 
 namespace NFeTeste {
 
-// The head of a valid NFC-e (model 65, layout 4.00, São Paulo, normal regime)
-// without items, payments or customer.
-inline void PreencherNFCe(TNFe& NFe) {
-  NFe.infNFe.Versao = 4.00;
-  TIde& ide = NFe.Ide;
-  ide.cUF = 35;
-  ide.cNF = 10203040;
-  ide.natOp = "VENDA AO CONSUMIDOR";
-  ide.modelo = 65;
-  ide.serie = 1;
-  ide.nNF = 123;
-  ide.dEmi = EncodeDateTime(2024, 3, 15, 14, 25, 36, 0);
-  ide.tpNF = tnSaida;
-  ide.idDest = doInterna;
-  ide.cMunFG = 3550308;
-  ide.tpImp = tiNFCe;
-  ide.tpEmis = teNormal;
-  ide.tpAmb = taProducao;
-  ide.finNFe = fnNormal;
-  ide.indFinal = cfConsumidorFinal;
-  ide.indPres = pcPresencial;
-  ide.procEmi = peAplicativoContribuinte;
-  ide.verProc = "Quorsys 1.0";
-
-  TEmit& emit = NFe.Emit;
-  emit.CNPJCPF = "11.222.333/0001-81";
-  emit.xNome = "MERCADO EXEMPLO LTDA";
-  emit.xFant = "MERCADO EXEMPLO";
-  emit.EnderEmit.xLgr = "RUA DAS FLORES";
-  emit.EnderEmit.nro = "100";
-  emit.EnderEmit.xBairro = "CENTRO";
-  emit.EnderEmit.cMun = 3550308;
-  emit.EnderEmit.xMun = "SAO PAULO";
-  emit.EnderEmit.UF = "SP";
-  emit.EnderEmit.CEP = 1001000;
-  emit.EnderEmit.fone = "(11) 3333-4444";
-  emit.IE = "110.042.490.114";
-  emit.CRT = crtRegimeNormal;
-
-  NFe.Transp.modFrete = mfSemFrete;
-  NFe.infRespTec.CNPJ = "11222333000181";
-  NFe.infRespTec.xContato = "SUPORTE QUORSYS";
-  NFe.infRespTec.email = "suporte@quorsys.com.br";
-  NFe.infRespTec.fone = "1133334444";
-}
-
-// The head of a valid NF-e (model 55) to a company in Rio de Janeiro.
+// The head of a valid NF-e (model 55) to a company in Rio de Janeiro: the
+// sample NFC-e's head made a wholesale note.
 inline void PreencherNFe(TNFe& NFe) {
-  PreencherNFCe(NFe);
+  fake::PreencherNFCe(NFe);
   TIde& ide = NFe.Ide;
   ide.natOp = "VENDA DE MERCADORIA";
   ide.modelo = 55;

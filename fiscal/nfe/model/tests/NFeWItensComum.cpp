@@ -8,7 +8,7 @@ namespace NFeWItens {
 
 void PreencherDocumento(TNFe& NFe, int Modelo) {
   if (Modelo == 65)
-    NFeTeste::PreencherNFCe(NFe);
+    fake::PreencherNFCe(NFe);
   else
     NFeTeste::PreencherNFe(NFe);
   TpagCollectionItem* Pagamento = NFe.pag.Add();

@@ -7,10 +7,10 @@
 
 #include "fiscal/dfe/VexoDFeSSL.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
-#include "fiscal/dfe/tests/NFCeTeste.h"
 #include "fiscal/nfe/model/tests/NFeRTeste.h"
 #include "fiscal/nfe/model/vuzNFeR.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
+#include "testing/NFCeVenda.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(NFCeAssinada, LidaEEscritaDeNovoAindaConfere) {
-  const std::string assinada = Ssl.Assinar(teste::NFCeDoEscritor(3), "NFe", "infNFe");
+  const std::string assinada = Ssl.Assinar(fake::NFCeDoEscritor(3), "NFe", "infNFe");
   ASSERT_TRUE(Confere(assinada));
 
   TNFe nfe;
@@ -72,7 +72,7 @@ TEST_F(NFCeAssinada, LidaEEscritaDeNovoAindaConfere) {
 // part: the document with it, read and written again, still verifies.
 TEST_F(NFCeAssinada, ComQRCodeDepoisDeAssinar) {
   TNFe nfe;
-  NFeRTeste::Ler(nfe, Ssl.Assinar(teste::NFCeDoEscritor(2), "NFe", "infNFe"));
+  NFeRTeste::Ler(nfe, Ssl.Assinar(fake::NFCeDoEscritor(2), "NFe", "infNFe"));
   nfe.infNFeSupl.qrCode = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + nfe.infNFe.ID.substr(3) +
                           "|2|2|1|0123456789ABCDEF0123456789ABCDEF01234567";
   nfe.infNFeSupl.urlChave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";

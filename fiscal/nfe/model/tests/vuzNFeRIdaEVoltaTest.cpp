@@ -135,7 +135,7 @@ std::string TodosOsCSOSN(const TTimeZoneConf& Fusos) {
 // name and the first product's).
 std::string NFCeComCPFEmHomologacao(const TTimeZoneConf& Fusos) {
   TNFe nfe;
-  NFeTeste::PreencherNFCe(nfe);
+  fake::PreencherNFCe(nfe);
   nfe.Ide.tpAmb = taHomologacao;
   nfe.Emit.CRT = crtSimplesNacional;
   nfe.Dest.CNPJCPF = "11144477735";

@@ -64,7 +64,7 @@ void TributarICMS(TDetCollectionItem* Item, TvuzCSTIcms CST, double pICMS) {
 // NFC-e of a customer not identified, normal regime: several CSTs, cash with
 // change and a credit card.
 void MontarNFCe(TNFe& NFe) {
-  NFeTeste::PreencherNFCe(NFe);
+  fake::PreencherNFCe(NFe);
   TributarICMS(NovoItem(NFe, "7891000100103", "REFRIGERANTE COLA 2L", 2, 8.99), cst00, 18);
   NFe.Det[0]->Prod.cEAN = "7891000100103";
   NFe.Det[0]->Prod.cEANTrib = "7891000100103";
@@ -100,7 +100,7 @@ void MontarNFCe(TNFe& NFe) {
 
 // The same sale by a Simples Nacional shop to a customer with a CPF.
 void MontarNFCeComCPF(TNFe& NFe) {
-  NFeTeste::PreencherNFCe(NFe);
+  fake::PreencherNFCe(NFe);
   NFe.Ide.nNF = 124;
   NFe.Emit.CRT = crtSimplesNacional;
   NFe.Dest.CNPJCPF = "111.444.777-35";

@@ -30,7 +30,7 @@ protected:
   void SetUp() override {
     Fusos.SetModoDeteccao(tzVUZ);
     W.Gerador.TimeZoneConf = &Fusos;
-    NFeTeste::PreencherNFCe(NFe);
+    fake::PreencherNFCe(NFe);
   }
 
   bool Gerar() { return W.GerarXml(); }
@@ -734,7 +734,7 @@ TEST(NFeWAlertas, DocumentosQuebrados) {
     TTimeZoneConf fusos;
     fusos.SetModoDeteccao(tzVUZ);
     TNFe nfe;
-    NFeTeste::PreencherNFCe(nfe);
+    fake::PreencherNFCe(nfe);
     TNFeW w(nfe);
     w.Gerador.TimeZoneConf = &fusos;
     caso.quebrar(nfe, w);

@@ -1,6 +1,7 @@
-// A sale as the sale screen fills it, shared by the SAT tests: the SAT's
-// presets, two goods items (one with a discount) of a Simples Nacional shop,
-// payment in cash and by card, a consumer's CPF and the additional text.
+// A sale as the sale screen fills it, shared by the SAT tests and
+// benchmarks: the SAT's presets, two goods items (one with a discount) of a
+// Simples Nacional shop, payment in cash and by card, a consumer's CPF and
+// the additional text.
 #pragma once
 
 #include <string>

@@ -11,8 +11,8 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
-#include "fiscal/dfe/tests/NFCeTeste.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "testing/NFCeVenda.h"
 #include "testing/TestCertificates.h"
 #include "testing/TestTools.h"
 
@@ -22,10 +22,11 @@ inline const std::string CPastaSchemas = QUORSYS_SHARED_DIR "/schemas/nfe-4.00";
 inline constexpr const char* CIdCSC = "000001";
 inline constexpr const char* CCSC = "0123456789ABCDEF0123456789ABCDEF";
 
-// A sale of `Itens` items at the test shop (the e-CNPJ of the test
-// certificates) in São Paulo, paid in cash.
+// The sample sale of `Itens` items made by the test shop (the e-CNPJ of the
+// test certificates) in homologation.
 inline void PreencherVenda(TNFe& NFe, int Itens, int Numero = 123) {
-  teste::PreencherNFCe(NFe, Itens);
+  fake::MontarNFCe(NFe, Itens);
+  NFe.Ide.tpAmb = taHomologacao;
   NFe.Ide.nNF = Numero;
   NFe.Emit.CNPJCPF = fake::TestCertificates::kShopCnpj;
   NFe.Emit.xNome = fake::TestCertificates::kShopName;

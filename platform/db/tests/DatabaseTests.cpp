@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 namespace {
 

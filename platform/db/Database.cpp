@@ -1,4 +1,4 @@
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <soci/firebird/soci-firebird.h>
 #include <soci/mysql/soci-mysql.h>

@@ -1,0 +1,167 @@
+// The application state every screen shares: the till and the run mode,
+// the operator and the supervisor, the devices' ports, the settings copied
+// from PARAMETROS and CONFIG at start, the payment names by kind, the item
+// being registered, the sale document, the customer and the hand-over flags
+// of the imports. The data module fills the settings at start and the login
+// fills the operator; the screens read and write the rest directly. Read and
+// written only on the user-interface thread.
+#pragma once
+
+#include <string>
+
+#include "platform/Classes.h"
+#include "platform/DateUtils.h"
+
+// ------------------------------------------------------------ till and run mode
+inline int iNumCaixa = 0;
+inline std::string sECF_Serial;
+inline int nfce_ou_comprovante = 0;  // 1: fiscal instance (NFC-e); 0: receipts only
+inline bool usa_firebird = false;
+inline int iForcaLogin = 0;          // 0: the login shows with the main window
+inline bool bCaixa_aberto = false;
+inline bool bativa_venda = false;
+inline TDateTime dData_Sistema = 0;
+inline TDateTime dData_Abertura = 0;
+inline TDateTime dData_Abertura_Caixa = 0;
+
+// ------------------------------------------------------------ operator and supervisor
+inline std::string sFuncao_Senha;    // "001": operator login
+inline bool busuario_autenticado = false;
+inline int icodigo_Usuario = 0;
+inline std::string sNome_Operador;
+inline bool bSupervisor_autenticado = false;
+inline std::string sSenhaSuper;
+inline int iCodSuper = 0;
+inline bool bSair_campo = false;
+
+// ------------------------------------------------------------ devices
+inline std::string sPortaNaoFiscal, sPortaImpressoraCozinha, sPortaGaveta;
+inline int iQtdLinhasFinal = 0;
+inline int iTamanho_codigo_balanca = 0;
+inline int iBal_time = 0;
+inline std::string sBal_Resposta;
+inline double rBal_peso = 0;
+inline int iTeclado_Modelo = 0;
+inline std::string men;
+
+// ------------------------------------------------------------ settings copied at start
+// PARAMETROS of this till (yes/no columns: 0 is yes).
+inline int idanfeCopias = 0;
+inline int bIdentificarVendedor = 0;
+inline int bIdentificaCodCupom = 0;
+inline bool bBlockEstoqueNegativo = false;
+inline bool bFechamento_agruparvendedor = false;
+inline bool bExibir_Estoque_Venda = false;
+inline bool bWeb = false;
+inline std::string sDesc_Acres;
+inline bool bHabilita_posto = false;
+inline bool bimp_fechamento = false;
+inline std::string sTipoDanfe;
+inline bool bSenha_Cancel_Item = false;
+inline bool bSenha_Cancel_Cupom = false;
+inline bool bSenha_Desc_acres = false;
+inline bool bSenha_Fechamento = false;
+inline bool bCadastra_Cheque = false;
+inline bool bCadastra_Crediario = false;
+inline bool bHabLogoMarca = false;
+inline std::string sLogoMarca;
+inline int iCasasDecimais = 2;
+inline bool bTEF = false;
+inline bool bTEF_TecBan = false;
+inline bool femail_bfechamentodecaixa = false;
+// CONFIG of the shop (yes/no columns: 1 is yes).
+inline int isenha_desconto = 0;
+inline double rDesconto_maximo = 0;
+inline int iComprovente_Crediario = 0;
+inline int iComprovante_Crediario_produto = 0;
+inline std::string sTotalizador_Crediario, sNome_Totalizador_Crediario;
+inline std::string sTotalizador_Recebimento, sNome_Totalizador_Recebimento;
+inline std::string sIndice_Sangria, sIndice_Suprimento;
+inline bool bMuda_qtde = false;
+inline bool bMuda_unitario = false;
+inline bool bMuda_total = false;
+// Derived at start.
+inline bool bTruncar_valor = false;
+inline bool bIdentifica_consumidor = false;
+inline bool bServidor_Conexao = false;
+
+// ------------------------------------------------------------ receipt printer, drawer and login form
+// Read by the receipt printing, the drawer pulse and the logins (PARAMETROS
+// IMPRESSORA_TIPO, GAVETA_TIPO and HAB_TOUCH of this till). The sale form
+// keeps an iImpressora of its own: the kind chosen on that screen.
+enum TImpressora { SemImpressora = 0, NaoFiscal = 1, Fiscal = 2 };
+enum TGaveta { SemGaveta = 0, GavImpNaoFiscal = 1, GavImpFiscal = 2 };
+inline int iImpressora = 0;
+inline TImpressora TipoImpressora = SemImpressora;
+inline int iGaveta = 0;
+inline TGaveta GavetaImpressora = SemGaveta;
+inline bool hab_touch = false;  // the touch-screen login form and keypads
+
+// ------------------------------------------------------------ payment names by kind (FORMAS.TIPO)
+inline TStringList lForma_dinheiro;          // 0 cash
+inline TStringList lForma_Cheque;            // 1 cheque
+inline TStringList lForma_Cartao_credito;    // 2 credit card
+inline TStringList lForma_Cartao_debito;     // 3 debit card
+inline TStringList lForma_Crediario;         // 4 store credit
+inline TStringList lforma_vale_alimentacao;  // 5 food voucher
+inline TStringList lforma_vale_refeicao;     // 6 meal voucher
+inline TStringList lforma_vale_presente;     // 7 gift voucher
+inline TStringList lforma_vale_combustivel;  // 8 fuel voucher
+inline TStringList lForma_Convenio;          // 9 agreement
+inline TStringList lforma_outras;            // 10 others
+
+// ------------------------------------------------------------ current item
+inline int iProd_codigo = 0;
+inline std::string sProd_nome, sProd_barra, sProd_unidade, sProd_CST, sProd_CSOSN, sProd_Grupo, sProd_subGrupo,
+    sProd_Tamanho, sProd_Cor;
+inline bool bProd_GRADE = false;
+inline bool bProd_promocao = false;
+inline double rProd_aliquota = 0, rProd_Estoque = 0, rProd_preco = 0, rProd_qtde = 0, rProd_total = 0,
+              rProd_custo = 0, rProd_desconto_maximo = 0, rProd_desconto = 0, rProd_acrescimo = 0;
+
+// ------------------------------------------------------------ current sale document
+inline TDateTime hHora_Cupom = 0;
+inline std::string sNumero_Cupom, sNumero_Venda, sNumero_contador_cupom, sGNF, sGRG, sCER;
+inline int iPesquisa_produto = 0;
+inline bool bPlaca = false, bCadastra_Placa = false, bDelivery = false;
+inline double dValorDelivery = 0;
+inline std::string sPosto_rodape;
+inline int iCodigo_abastecimento = 0;
+inline int ilinha_abastecimento = 0;
+inline std::string sMesa_Numero;
+inline int iMesa_codigo = 0;
+inline std::string sDav_numero, SDAV_ATUALIZADO, sCrediario_Nome;
+inline std::string Tef_Bandeira_escolhida;
+inline bool bContinua = false;
+inline bool bVenda_Cartao = false, bVenda_Crediario = false, bVenda_Cheque = false, bTEF_Cheque = false;
+
+// ------------------------------------------------------------ customer and consumer of the sale
+inline std::string sCli_codigo, sCli_Nome, sCli_Endereco, sCli_End_num, sCli_Complemento, sCli_Bairro, sCli_Cidade,
+    sCli_Cmun, sCli_uf, scli_cep, sCli_CPF, sCli_Placa, sCli_Km, sCli_motorista, scli_vendedor, scliemail;
+inline std::string sConsumidor_CPF, sConsumidor_Nome, sConsumidor_Endereco;
+
+// ------------------------------------------------------------ imports into the next sale
+inline bool bLanca_pre_venda = false;
+inline std::string sPre_Venda_Numero;
+inline int iPre_venda_codigo = 0, iPre_Venda_Vendedor = 0, iPre_venda_cliente = 0;
+inline std::string sPre_venda_NomeVendedor;
+inline bool bLanca_OS = false;
+inline int iOS_codigo = 0, iOS_Vendedor = 0, iOS_cliente = 0;
+inline bool bLanca_Abastecimento = false, bLanca_Mesa = false, bLanca_Comanda = false;
+
+// ------------------------------------------------------------ external order module
+inline bool bModuloExterno = false;  // PARAMETROS.MODULO_ATIVADO 0: the module drives the sale screen
+inline std::string sNomeModulo = "quorsys";
+inline std::string sErroModulo;
+inline int iModuloNumeroPedido = 1;
+
+// ------------------------------------------------------------ others
+inline int iColunaCOnsultaProdutos = 0;
+inline int iFechamentoVias = 1;
+inline std::string sMsg;  // last answer of the fiscal-printer bridge
+// Kept at their start value: no operation sets them.
+inline bool bPermite_DAV_ECF = false, bPermite_OS = false, bHabilita_msg = false, bcupom_aberto = false,
+            bConsulta_crediario = false, bCadastra_Convenio = false;
+inline int iCrediario_prestacao = 0, iDav_Os_tipo = 0;
+inline double rPre_venda_desconto = 0, rPre_venda_acrescimo = 0;
+inline std::string sCarga_data, scarga_hora, sRamo_Tipo;
