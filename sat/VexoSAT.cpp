@@ -9,6 +9,7 @@
 #include "platform/CodePages.h"
 #include "sat/VexoSATDinamico.h"
 #include "sat/VexoSATExtratoClass.h"
+#include "sat/VexoSATMFe_integrador.h"
 
 namespace {
 
@@ -18,24 +19,6 @@ constexpr int CRetornoTesteFimAFim = 9000;
 constexpr int CRetornoStatus = 10000;
 constexpr int CRetornoSessaoInexistente = 11003;
 constexpr int CRetornoLogs = 15000;
-
-// What stands in the log for an activation or emergency code.
-constexpr std::string_view CCodigoOculto = "********";
-
-// The network document as the log shows it: the Wi-Fi key and the PPPoE and
-// proxy passwords hidden.
-std::string OcultarSenhasDaRede(std::string Dados) {
-  for (std::string_view tag : {"codigo", "senha", "proxy_senha"}) {
-    const std::string abre = "<" + std::string(tag) + ">", fecha = "</" + std::string(tag) + ">";
-    for (size_t inicio = Dados.find(abre); inicio != std::string::npos; inicio = Dados.find(abre, inicio + 1)) {
-      const size_t conteudo = inicio + abre.size();
-      const size_t fim = Dados.find(fecha, conteudo);
-      if (fim == std::string::npos) break;
-      Dados.replace(conteudo, fim - conteudo, CCodigoOculto);
-    }
-  }
-  return Dados;
-}
 
 std::string MsgParametro(std::string_view Nome) {
   return "Parâmetro: \"" + std::string(Nome) + "\" não informado";
@@ -49,7 +32,18 @@ const std::string& Campo(const TVexoSATResposta& Resposta, int n) {
 
 }  // namespace
 
-std::function<std::unique_ptr<TVexoSATClass>(TVexoSAT&)> TVexoSAT::CriarBindingMFe;
+std::string OcultarSenhasDaRede(std::string Dados) {
+  for (std::string_view tag : {"codigo", "senha", "proxy_senha"}) {
+    const std::string abre = "<" + std::string(tag) + ">", fecha = "</" + std::string(tag) + ">";
+    for (size_t inicio = Dados.find(abre); inicio != std::string::npos; inicio = Dados.find(abre, inicio + 1)) {
+      const size_t conteudo = inicio + abre.size();
+      const size_t fim = Dados.find(fecha, conteudo);
+      if (fim == std::string::npos) break;
+      Dados.replace(conteudo, fim - conteudo, CCodigoOculto);
+    }
+  }
+  return Dados;
+}
 
 // ============================================================ answer line
 
@@ -222,13 +216,7 @@ void TVexoSAT::SetModelo(TVexoSATModelo AValue) {
   switch (AValue) {
     case satDinamico_cdecl: FSAT = std::make_unique<TVexoSATDinamico_cdecl>(*this); break;
     case satDinamico_stdcall: FSAT = std::make_unique<TVexoSATDinamico_stdcall>(*this); break;
-    case mfe_Integrador_XML:
-      if (CriarBindingMFe) {
-        FSAT = CriarBindingMFe(*this);
-        break;
-      }
-      DoLog("Binding do MF-e pelo Integrador não disponível");
-      [[fallthrough]];
+    case mfe_Integrador_XML: FSAT = std::make_unique<TVexoSATMFe_integrador_XML>(*this); break;
     default: FSAT = std::make_unique<TVexoSATClass>(*this); break;
   }
   FModelo = AValue;
@@ -288,12 +276,7 @@ int TVexoSAT::GerarnumeroSessao() {
   return FnumeroSessao;
 }
 
-void TVexoSAT::DoLog(const std::string& AString) {
-  bool tratado = false;
-  if (OnGravarLog) OnGravarLog(AString, tratado);
-  if (tratado || ArqLOG.empty()) return;
-  WriteLog(ArqLOG, FormatDateTime("dd/mm/yy hh:nn:ss:zzz", Now()) + " - " + AString);
-}
+void TVexoSAT::DoLog(const std::string& AString) { GravarLogComponente(OnGravarLog, ArqLOG, AString); }
 
 void TVexoSAT::IniciaComando() {
   if (!FInicializado) throw EVexoSATErro("VexoSAT não foi inicializado corretamente");
@@ -315,7 +298,14 @@ std::string TVexoSAT::DecodificarPaginaDeCodigo(const AnsiString& AResult) const
   return CodePageToUtf8(AResult, pagina);
 }
 
-std::string TVexoSAT::FinalizaComando(const AnsiString& AResult) {
+AnsiString TVexoSAT::CodificarPaginaDeCodigo(const std::string& Texto) const {
+  const unsigned pagina = Config.PaginaDeCodigo;
+  if (pagina == 0) return Utf8ToAnsi(Texto);
+  if (pagina == CP_UTF8 || !CodePageSupported(pagina)) return Texto;
+  return Utf8ToCodePage(Texto, pagina);
+}
+
+std::string TVexoSAT::FinalizaComando(const AnsiString& AResult, bool ConferirSessao) {
   const std::string resultado = DecodificarPaginaDeCodigo(AResult);
   if (!FAguardandoResposta) {
     // No command waits for this text: it must not replace the last answer
@@ -329,6 +319,10 @@ std::string TVexoSAT::FinalizaComando(const AnsiString& AResult) {
   DoLog("NumeroSessao: " + IntToStr(FnumeroSessao) +
         (FRespostaComando.empty() ? "" : " - Resposta:" + FRespostaComando));
   Resposta.SetRetornoStr(FRespostaComando);
+  if (!ConferirSessao) {
+    FErrosSessaoCount = 0;
+    return resultado;
+  }
 
   const int S = FnumeroSessao, V = FSessaoAVerificar, R = Resposta.numeroSessao;
   if (R == S) {
@@ -366,7 +360,9 @@ std::string TVexoSAT::ExecutarComando(const std::string& Log, const std::functio
   try {
     resposta = Chamada();
   } catch (...) {
-    FinalizaComando(resposta);
+    // No answer came: the call's own error goes to the caller, not a
+    // session query to a device that did not answer.
+    FinalizaComando(resposta, false);
     throw;
   }
   return FinalizaComando(resposta);

@@ -45,6 +45,12 @@ enum TVexoSATModelo : uint8_t { satNenhum, satDinamico_cdecl, satDinamico_stdcal
 // The library's name when NomeDLL names a folder or nothing.
 inline constexpr std::string_view CNomeDLLSATPadrao = "libsat.so";
 
+// What stands in the log for an activation or emergency code.
+inline constexpr std::string_view CCodigoOculto = "********";
+// The network document as the log shows it: the Wi-Fi key and the PPPoE and
+// proxy passwords hidden.
+std::string OcultarSenhasDaRede(std::string Dados);
+
 // ============================================================ answer line
 // "session|return code|[error code|]message|SEFAZ code|SEFAZ message|...".
 class TVexoSATResposta {
@@ -247,21 +253,20 @@ public:
   TVexoIntegrador* Integrador() const { return FIntegrador; }
   void SetIntegrador(TVexoIntegrador* AValue) { FIntegrador = AValue; }
 
-  // The binding of the MF-e through the Integrador, made by the unit that
-  // builds it; unset, that model gets the bare binding (every operation
-  // "não implementada").
-  static std::function<std::unique_ptr<TVexoSATClass>(TVexoSAT&)> CriarBindingMFe;
-
   // ---------------------------------------------------- life cycle and command cycle
   void Inicializar();
   void DesInicializar();
   void IniciaComando();
   // Ends the command in progress with the library's answer: decoded, logged,
   // parsed and checked against the session sent (a mismatch recovered
-  // through a session query when validation is on). Without a command in
-  // progress the text is only decoded and returned: nothing is parsed,
-  // checked or queried.
-  std::string FinalizaComando(const AnsiString& AResult);
+  // through a session query when validation is on). Without ConferirSessao
+  // (a failed call, or an answer that is no SAT answer line) the session is
+  // not checked. Without a command in progress the text is only decoded and
+  // returned: nothing is parsed, checked or queried.
+  std::string FinalizaComando(const AnsiString& AResult, bool ConferirSessao = true);
+  // Text as the bytes of an answer in Config.PaginaDeCodigo: what
+  // FinalizaComando decodes back to the same text.
+  AnsiString CodificarPaginaDeCodigo(const std::string& Texto) const;
   void DoLog(const std::string& AString);
   int GerarnumeroSessao();
   double VerificarVersaoSAT(double VersaoLayout = 0);

@@ -269,3 +269,11 @@ int THttpHeader::AddHeader(std::string_view AHeader, std::string_view AValue) {
   SetStrings(index, linha);
   return index;
 }
+
+// ------------------------------------------------------------ component log
+void GravarLogComponente(const TVexoGravarLog& OnGravarLog, const std::string& ArqLOG, const std::string& Linha) {
+  bool tratado = false;
+  if (OnGravarLog) OnGravarLog(Linha, tratado);
+  if (tratado || ArqLOG.empty()) return;
+  WriteLog(ArqLOG, FormatDateTime("dd/mm/yy hh:nn:ss:zzz", Now()) + " - " + Linha);
+}

@@ -45,6 +45,10 @@ public:
 // The log event of the pack: a handler that sets `Tratado` declares an error
 // handled.
 using TVexoGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
+// A component's log line: first to its event; unless the handler took it,
+// appended to ArqLOG (when named) after the time stamp "dd/mm/yy
+// hh:nn:ss:zzz - ". Write errors are ignored.
+void GravarLogComponente(const TVexoGravarLog& OnGravarLog, const std::string& ArqLOG, const std::string& Linha);
 
 // ------------------------------------------------------------ object list
 // Owning list of objects: `Add` takes ownership when the list owns its items.

@@ -33,6 +33,24 @@ using TVexoDFeOnTransmitError =
     std::function<void(int HttpError, int InternalError, const std::string& URL, const std::string& DadosEnviados,
                        const std::string& SoapAction, bool& Retentar, bool& Tratado)>;
 
+// The Integrador: the state's program reached through two exchange folders
+// (the SAT library's TVexoIntegrador). When one is linked to the component,
+// the SOAP envelope of every call travels through it in place of HTTPS.
+class IVexoIntegrador {
+public:
+  virtual ~IVexoIntegrador() = default;
+  // Session 0, method and component names and parameters emptied.
+  virtual void Clear() = 0;
+  // The command's name=value lines, in order.
+  virtual TStringList& Parametros() = 0;
+  virtual void SetNomeComponente(const std::string& AValue) = 0;
+  // The method name, with "H" in front in homologation.
+  virtual void SetNomeMetodo(const std::string& ANomeMetodo, bool Homologacao) = 0;
+  // Sends the command and waits for its answer, split on "|" into Respostas.
+  virtual std::string Enviar(bool AdicionarNumeroSessao) = 0;
+  virtual const TStringList& Respostas() const = 0;
+};
+
 class TVexoDFe : public TVexoComponent, public IVexoDFeOwner {
 public:
   // A derived component calls CriarConfiguracoes in its constructor, so
@@ -47,6 +65,9 @@ public:
   // (SetMAIL(nullptr)) before freeing it.
   TVexoMail* MAIL() const { return FMAIL; }
   void SetMAIL(TVexoMail* AValue) { FMAIL = AValue; }
+  // The linked Integrador, not owned: its owner unlinks it before freeing it.
+  IVexoIntegrador* Integrador() const { return FIntegrador; }
+  void SetIntegrador(IVexoIntegrador* AValue) { FIntegrador = AValue; }
 
   TVexoDFeOnTransmit OnTransmit;
   TVexoDFeOnTransmitError OnTransmitError;
@@ -135,6 +156,7 @@ private:
   void AtualizarSSL();
 
   TVexoMail* FMAIL = nullptr;
+  IVexoIntegrador* FIntegrador = nullptr;
   std::unique_ptr<TDFeSSL> FSSL;
   TStringList FListaDeSchemas;
   std::string FPathSchemas;

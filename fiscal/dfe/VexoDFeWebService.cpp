@@ -52,7 +52,10 @@ void TDFeWebService::Clear() {
   RetornoWS.clear();
   RetWS.clear();
   Msg.clear();
+  if (TemIntegrador()) FPDFeOwner->Integrador()->Clear();
 }
+
+bool TDFeWebService::TemIntegrador() const { return FPDFeOwner != nullptr && FPDFeOwner->Integrador() != nullptr; }
 
 // ============================================================ log and errors
 void TDFeWebService::FazerLog(const std::string& AMsg, bool Exibir) {
@@ -100,6 +103,14 @@ std::string TDFeWebService::GerarVersaoDadosSoap() {
 }
 
 // ============================================================ the template
+void TDFeWebService::DefinirDadosIntegrador() {
+  if (!TemIntegrador()) return;
+  IVexoIntegrador& integrador = *FPDFeOwner->Integrador();
+  integrador.Clear();
+  integrador.Parametros().SetValues("versaoDados", VersaoServico);
+  integrador.Parametros().SetValues("cUF", IntToStr(FPConfiguracoes->WebServices().UFCodigo()));
+}
+
 std::string TDFeWebService::GerarUFSoap() {
   return "<cUF>" + IntToStr(FPConfiguracoes->WebServices().UFCodigo()) + "</cUF>";
 }
@@ -212,6 +223,8 @@ void TDFeWebService::EnviarDados() {
         FPDFeOwner->OnTransmit(EnvelopeSoap, URL, SoapAction, MimeType, resposta, httpResultCode, internalErrorCode);
         RetornoWS = resposta;
         if (internalErrorCode != 0) throw EVexoDFeException("Erro ao Transmitir");
+      } else if (TemIntegrador()) {
+        RetornoWS = EnviarPeloIntegrador();
       } else {
         try {
           RetornoWS = ssl.Enviar(EnvelopeSoap, URL, SoapAction, MimeType, AuthorizationHeader);
@@ -232,12 +245,26 @@ void TDFeWebService::EnviarDados() {
   }
 }
 
+AnsiString TDFeWebService::EnviarPeloIntegrador() {
+  IVexoIntegrador& integrador = *FPDFeOwner->Integrador();
+  integrador.Parametros().SetValues("dados", EncodeBase64(EnvelopeSoap));
+  integrador.Enviar(true);
+  // The fields count from 0: the message of a refusal is field 2, the
+  // service's answer field 6.
+  const TStringList& campos = integrador.Respostas();
+  if (campos.Count() < 3) throw EVexoDFeException(VexoStr("Resposta do Integrador inválida"));
+  if (campos.Count() < 7) throw EVexoDFeException(campos[2]);
+  const std::string& resposta = campos[6];
+  return StrIsBase64(resposta) ? DeBase64(resposta) : resposta;
+}
+
 bool TDFeWebService::Executar() {
   FazerLog("Inicio " + ClassName(), false);
   InicializarServico();
   bool resultado = false;
   TAoFinal finalizar([this] { FinalizarServico(); });
   DefinirDadosMsg();
+  if (TemIntegrador()) DefinirDadosIntegrador();
   DefinirEnvelopeSoap();
   SalvarEnvio();
   try {

@@ -2,9 +2,9 @@
 // Every tax-authority service is a class derived from it that supplies the
 // address, the namespace and action, the data message and the treatment of
 // the answer; the template builds the envelope, saves request and answer
-// when asked, sends through the owner's transport (its OnTransmit, else the
-// facade) with the owner's retry decision, and reports failures through the
-// owner's log and exception.
+// when asked, sends through the owner's transport (its OnTransmit, else its
+// linked Integrador, else the facade) with the owner's retry decision, and
+// reports failures through the owner's log and exception.
 #pragma once
 
 #include <exception>
@@ -23,13 +23,16 @@ public:
 
   virtual std::string ClassName() const { return "TDFeWebService"; }
 
-  // Empties the data message, the answers and the message.
+  // Empties the data message, the answers and the message, and clears the
+  // linked Integrador.
   virtual void Clear();
   // The call; true when the service's treatment of the answer says so.
   virtual bool Executar();
   // The writer's options from the general and web-service settings, and the
   // settings' time zone made the process's.
   void AjustarOpcoes(TGeradorOpcoes& AOpcoes);
+  // The owner has an Integrador linked: the envelope goes through it.
+  bool TemIntegrador() const;
 
   std::string SoapVersion;            // prefix of the SOAP elements
   std::string SoapEnvelopeAtributtes;  // attributes of the Envelope element
@@ -63,6 +66,9 @@ protected:
   virtual void DefinirServicoEAction();
   virtual void DefinirURL();
   virtual void DefinirDadosMsg();
+  // With an Integrador: cleared, then its parameters "versaoDados" and
+  // "cUF"; a service adds its component and method names.
+  virtual void DefinirDadosIntegrador();
   virtual void DefinirEnvelopeSoap();
   virtual void SalvarEnvio();
   virtual void EnviarDados();
@@ -91,4 +97,6 @@ protected:
 
 private:
   void NaoImplementado(const std::string& Operacao);
+  // The envelope through the Integrador; the service's answer.
+  AnsiString EnviarPeloIntegrador();
 };

@@ -31,6 +31,11 @@ public:
   void Configurar(const std::string& Chave, const std::string& Valor) { FConfigurar(Chave.c_str(), Valor.c_str()); }
   // The calls so far, one a line: function|session|arguments...
   std::string Diario() const { return FDiario(); }
+  // A function of the library, as its type.
+  template <class F>
+  F Funcao(const char* Nome) const {
+    return reinterpret_cast<F>(dlsym(FHandle, Nome));
+  }
 
 private:
   std::string FCaminho;
