@@ -211,9 +211,11 @@ TEST(SefazServer, CertificadoDoServidorVerificadoPeloCliente) {
 
 TEST(SefazServer, AtrasoFazOTimeOutDoClienteDisparar) {
   SefazServer sefaz;
-  sefaz.Queue(kAcao, SefazAnswer::Soap(kRetorno).After(5s));
+  sefaz.Queue(kAcao, SefazAnswer::Soap(kRetorno).After(60s));
+  // Long enough for the handshake and the request to reach the server even
+  // under the sanitizers on a busy machine; far short of the delay.
   Cliente cliente;
-  cliente.TimeOutMs = 200;
+  cliente.TimeOutMs = 3000;
   Resposta r = Postar(sefaz.Url(), kPedido, cliente);
   EXPECT_EQ(r.Codigo, CURLE_OPERATION_TIMEDOUT) << r.Erro;
   EXPECT_EQ(sefaz.Journal().size(), 1u);

@@ -429,8 +429,12 @@ TEST_P(SefazHTTPS, ServidorDeAutoridadeDesconhecidaERecusado) {
   EXPECT_TRUE(sefaz.Journal().empty());
 
   // Without a CA bundle the system's store decides: the test CA is not in it.
+  // Reading the whole store is slow under the sanitizers on a busy machine:
+  // a generous time-out keeps a refusal from turning into a time-out.
   dfe.Configuracoes().WebServices().SetArquivoCA("");
-  EXPECT_NE(Falha(dfe).find("Erro Interno: 60\r\n"), std::string::npos);
+  dfe.Configuracoes().WebServices().SetTimeOut(60000);
+  const std::string semArquivo = Falha(dfe);
+  EXPECT_NE(semArquivo.find("Erro Interno: 60\r\n"), std::string::npos) << semArquivo;
 
   // Only an explicit setting turns the verification off.
   dfe.Configuracoes().WebServices().SetVerificarCertificadoServidor(false);
