@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
@@ -89,6 +91,95 @@ TEST_F(SATTeste, LastSaleIsCancelledFromItsFile) {
   EXPECT_NE(diario.find("CancelarUltimaVenda|" + IntToStr(SAT.numeroSessao()) + "|12345678|CFe" + chave + "|"),
             std::string::npos);
   EXPECT_NE(diario.find("<infCFe chCanc=\"CFe" + chave + "\">"), std::string::npos);
+}
+
+// The lines of a document laid out by xmllint, an independent reader.
+std::vector<std::string> Linhas(const std::string& Xml, const std::string& Pasta) {
+  const std::string arquivo = Pasta + "/documento.xml";
+  WriteFileBytes(arquivo, Xml);
+  const fake::ToolResult r = fake::RunTool("xmllint --format " + fake::ShellQuote(arquivo));
+  EXPECT_EQ(r.ExitCode, 0) << r.Errors;
+  TStringList linhas;
+  linhas.SetText(r.Output);
+  return {linhas.begin(), linhas.end()};
+}
+
+// What lies inside infCFe, one element a line, and the attributes of its
+// start tag with the key's "CFe" prefix left out.
+struct TCorpo {
+  std::string Atributos;
+  std::vector<std::string> Elementos;
+};
+
+TCorpo Corpo(const std::string& Xml, const std::string& Pasta) {
+  TCorpo corpo;
+  bool dentro = false;
+  for (const std::string& linha : Linhas(Xml, Pasta)) {
+    const std::string l = Trim(linha);
+    if (l.starts_with("<infCFe ")) {
+      dentro = true;
+      TStringList atributos;
+      for (const char* nome : {"Id", "versao", "versaoDadosEnt", "versaoSB", "chCanc"}) {
+        const size_t p = l.find(std::string(" ") + nome + "=\"");
+        if (p == std::string::npos) continue;
+        const size_t inicio = p + std::strlen(nome) + 3;
+        std::string valor = l.substr(inicio, l.find('"', inicio) - inicio);
+        if (std::string(nome) == "Id" && valor.starts_with("CFe")) valor.erase(0, 3);
+        atributos.Add(std::string(nome) + "=" + valor);
+      }
+      corpo.Atributos = atributos.Text();
+    } else if (l == "</infCFe>") {
+      dentro = false;
+    } else if (dentro) {
+      corpo.Elementos.push_back(l);
+    }
+  }
+  return corpo;
+}
+
+// The CF-e and the cancellation the SAT authorised, read and written whole
+// again, carry the same fields and signature; written, read and written once
+// more, the same bytes.
+TEST_F(SATTeste, AuthorisedDocumentsAreWrittenAsTheyWereRead) {
+  SAT.Inicializar();
+  Vender();
+  const std::string venda = ReadFileBytes(SAT.CFe.NomeArquivo);
+  TCFe cfe;
+  cfe.LoadFromFile(SAT.CFe.NomeArquivo);
+  cfe.XMLOriginal.clear();
+  const std::string escrita = cfe.GerarXML(false);
+  const TCorpo doSAT = Corpo(venda, Pasta.Path()), nosso = Corpo(escrita, Pasta.Path());
+  EXPECT_EQ(nosso.Atributos, doSAT.Atributos);
+  ASSERT_GT(doSAT.Elementos.size(), 100u);
+  EXPECT_EQ(nosso.Elementos, doSAT.Elementos);
+  for (const std::string& valor : {cfe.signature.DigestValue, cfe.signature.SignatureValue,
+                                   cfe.signature.X509Certificate}) {
+    ASSERT_FALSE(valor.empty());
+    EXPECT_NE(venda.find(valor), std::string::npos);
+    EXPECT_NE(escrita.find(valor), std::string::npos);
+  }
+  TCFe relido;
+  relido.SetXMLString(escrita);
+  relido.XMLOriginal.clear();
+  EXPECT_EQ(relido.GerarXML(false), escrita);
+
+  SAT.CFe.LoadFromFile(SAT.CFe.NomeArquivo);
+  SAT.CancelarUltimaVenda();
+  const std::string cancelamento = ReadFileBytes(SAT.CFeCanc.NomeArquivo);
+  TCFeCanc canc;
+  canc.LoadFromFile(SAT.CFeCanc.NomeArquivo);
+  canc.XMLOriginal.clear();
+  const std::string escritoCanc = canc.GerarXML(false);
+  const TCorpo cancDoSAT = Corpo(cancelamento, Pasta.Path()), nossoCanc = Corpo(escritoCanc, Pasta.Path());
+  EXPECT_EQ(nossoCanc.Atributos, cancDoSAT.Atributos);
+  ASSERT_GT(cancDoSAT.Elementos.size(), 20u);
+  EXPECT_EQ(nossoCanc.Elementos, cancDoSAT.Elementos);
+  EXPECT_NE(escritoCanc.find("<SignatureValue>" + canc.signature.SignatureValue + "</SignatureValue>"),
+            std::string::npos);
+  TCFeCanc cancRelido;
+  cancRelido.SetXMLString(escritoCanc);
+  cancRelido.XMLOriginal.clear();
+  EXPECT_EQ(cancRelido.GerarXML(false), escritoCanc);
 }
 
 TEST_F(SATTeste, WrongSessionOnceIsRecoveredByASessionQuery) {
