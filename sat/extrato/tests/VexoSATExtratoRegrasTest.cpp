@@ -1,6 +1,6 @@
 // The receipt's rules on documents built in memory: what the summary
 // leaves out, the test banner, quantities, the consumer, the roll's width,
-// the logo, the outputs (HTML, a CUPS queue) and the errors.
+// the logo, the outputs (HTML, a CUPS queue, the preview) and the errors.
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fiscal/base/VexoUtil.h"
+#include "report/tests/VisualizacaoTeste.h"
 #include "sat/VexoSAT.h"
 #include "testing/CFeVenda.h"
 #include "testing/CupsServer.h"
@@ -218,6 +219,19 @@ TEST(ExtratoImpressao, GoesToTheChosenQueueWithItsCopies) {
   ASSERT_FALSE(job.Bytes.empty()) << cups.Log();
   EXPECT_EQ(job.Title, "CFe-3524_0511_2223_3300_0181_5990_0004_0190_0004_2123_4567");
   EXPECT_EQ(job.Copies, 2);
+}
+
+// The preview (the default) shows the receipt in the engine's preview window,
+// titled with the key, before anything is printed.
+TEST(ExtratoImpressao, PreviewShowsTheReceipt) {
+  TCFe cfe;
+  VendaAutorizada(cfe);
+  TVexoSATExtratoFortes extrato;
+  ASSERT_TRUE(extrato.MostraPreview);
+  const auto vista = relteste::CapturarVisualizacao();
+  extrato.ImprimirExtrato(&cfe);
+  EXPECT_EQ(vista->Titulo.toStdString(), "CFe-3524_0511_2223_3300_0181_5990_0004_0190_0004_2123_4567");
+  EXPECT_EQ(vista->Paginas, 1);
 }
 
 }  // namespace
