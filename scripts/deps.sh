@@ -15,7 +15,7 @@ PACKAGES=(
   libsoci-dev libboost-dev libsqlite3-dev
   firebird3.0-server-core libfbclient2 firebird-dev
   libmariadb-dev
-  libserialport-dev libusb-1.0-0-dev libcups2-dev
+  libusb-1.0-0-dev libcups2-dev
   qt6-base-dev qt6-qpa-plugins
   # the fonts of the receipt and report templates
   fonts-dejavu-core fonts-dejavu-extra
