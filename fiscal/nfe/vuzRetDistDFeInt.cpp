@@ -192,9 +192,9 @@ void TRetDistDFeInt::LerEventoProcessado(TLeitor& Documento, TdocZipCollectionIt
       detalhe.CTe.dhRecbto = Documento.rCampo(tcDatHor, "dhRecbto").AsDateTime();
     }
     if (!Documento.rExtrai(3, "emit").empty()) {
-      detalhe.emit.CNPJ = Documento.rCampo(tcStr, "CNPJ").AsString();
-      detalhe.emit.IE = Documento.rCampo(tcStr, "IE").AsString();
-      detalhe.emit.xNome = Documento.rCampo(tcStr, "xNome").AsString();
+      detalhe.Emit.CNPJ = Documento.rCampo(tcStr, "CNPJ").AsString();
+      detalhe.Emit.IE = Documento.rCampo(tcStr, "IE").AsString();
+      detalhe.Emit.xNome = Documento.rCampo(tcStr, "xNome").AsString();
     }
     detalhe.itensAverbados().Clear();
     for (int i = 1; !Documento.rExtrai(3, "itensAverbados", "", i).empty(); ++i) {

@@ -87,7 +87,7 @@ public:
   int tpAutor = 0;
   std::string verAplic;
   TDetEventoCTe CTe;
-  TDetEventoEmit emit;
+  TDetEventoEmit Emit;  // tag emit ("emit" is a macro of Qt, whose printouts include this)
 
   TitensAverbadosCollection& itensAverbados() { return *FitensAverbados; }
   // The list given takes the place of the one held.

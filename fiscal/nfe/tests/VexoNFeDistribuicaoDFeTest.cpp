@@ -205,7 +205,9 @@ TEST_F(RetDistDFeInt, DocumentoIlegivelLevantaACausa) {
     retorno.Leitor.Arquivo = Resposta(138, caso.DocZip);
     const std::string erro = Mensagem<Exception>([&] { retorno.LerXml(); });
     EXPECT_NE(erro, "(nada levantado)") << caso.Nome;
-    if (!caso.Erro.empty()) EXPECT_EQ(erro, caso.Erro) << caso.Nome;
+    if (!caso.Erro.empty()) {
+      EXPECT_EQ(erro, caso.Erro) << caso.Nome;
+    }
   }
 }
 
