@@ -3,6 +3,8 @@
 // out of every saved file and log line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/nfe/tests/NFeSefazTeste.h"
 #include "fiscal/nfe/vuzAdmCSCNFCe.h"
@@ -148,9 +150,11 @@ TEST_F(AdministrarCSC, ArquivosSalvosSemOsCodigos) {
   ASSERT_EQ(codigo.size(), 16u);
   TStringList arquivos;
   FindFiles(PathWithDelim(NFe().Configuracoes().Arquivos().PathSalvar()) + "*.xml", arquivos, false);
-  arquivos.Sort();
+  // Named after the moment of each save: the request's and the answer's
+  // may fall in different seconds.
   std::vector<std::string> sufixos;
   for (const std::string& arquivo : arquivos.List()) sufixos.push_back(arquivo.substr(14));
+  std::sort(sufixos.begin(), sufixos.end());
   EXPECT_EQ(sufixos, (std::vector<std::string>{"-csc-soap.xml", "-csc.xml", "-ped-csc-soap.xml", "-ped-csc.xml"}));
   EXPECT_EQ(Salvos().find(codigo), std::string::npos);
   // The service's own copy keeps the code for the caller.
