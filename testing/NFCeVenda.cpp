@@ -54,6 +54,9 @@ void PreencherNFCe(TNFe& NFe) {
 
 void MontarNFCe(TNFe& NFe, int Itens) {
   PreencherNFCe(NFe);
+  // A consumer who is no ICMS taxpayer, as a reader of the document (which
+  // has no recipient group) sees it.
+  NFe.Dest.indIEDest = inNaoContribuinte;
   TICMSTot& total = NFe.Total.ICMSTot;
   for (int i = 1; i <= Itens; ++i) {
     TDetCollectionItem* item = NFe.Det.New();

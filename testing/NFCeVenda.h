@@ -17,8 +17,9 @@ void PreencherNFCe(TNFe& NFe);
 // The sample sale: the head with `Itens` items of 2 cans at 4.99, ICMS 00 at
 // 18% and 60 (tax withheld before) alternating, PIS and COFINS 01, with its
 // totals; paid in cash, with 10.00 of change, and by an integrated credit
-// card for the first item. No QR code: the component adds it after
-// signing (IncluirQRCode).
+// card for the first item; to a consumer who is no ICMS taxpayer and gives
+// no document. No QR code: the component adds it after signing
+// (IncluirQRCode).
 void MontarNFCe(TNFe& NFe, int Itens);
 
 // The sample's QR code and consultation address.

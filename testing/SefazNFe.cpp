@@ -4,11 +4,19 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <regex>
+#include <stdexcept>
+
+#include "testing/TestCertificates.h"
 
 namespace fake {
 
@@ -18,19 +26,24 @@ const std::string kNamespace = "http://www.portalfiscal.inf.br/nfe";
 const std::string kWsdl = kNamespace + "/wsdl/";
 const std::string kVerAplic = "SVRS_NFCE_PL009_V4";
 
-// The services of layout 4.00: table name, path, service namespace.
+// The services of layout 4.00: table name, path, service namespace and
+// operation (the SOAP action is the namespace, "/" and the operation).
 struct Service {
   const char* Name;
   const char* Path;
   const char* Wsdl;
+  const char* Operation;
 };
 constexpr Service kServices[] = {
-    {"NfeStatusServico_4.00", "/ws/NFeStatusServico4", "NFeStatusServico4"},
-    {"NfeAutorizacao_4.00", "/ws/NFeAutorizacao4", "NFeAutorizacao4"},
-    {"NfeRetAutorizacao_4.00", "/ws/NFeRetAutorizacao4", "NFeRetAutorizacao4"},
-    {"NfeConsultaProtocolo_4.00", "/ws/NFeConsultaProtocolo4", "NFeConsultaProtocolo4"},
-    {"RecepcaoEvento_4.00", "/ws/NFeRecepcaoEvento4", "NFeRecepcaoEvento4"},
-    {"NfeInutilizacao_4.00", "/ws/NFeInutilizacao4", "NFeInutilizacao4"},
+    {"NfeStatusServico_4.00", "/ws/NFeStatusServico4", "NFeStatusServico4", "nfeStatusServicoNF"},
+    {"NfeAutorizacao_4.00", "/ws/NFeAutorizacao4", "NFeAutorizacao4", "nfeAutorizacaoLote"},
+    {"NfeRetAutorizacao_4.00", "/ws/NFeRetAutorizacao4", "NFeRetAutorizacao4", "nfeRetAutorizacaoLote"},
+    {"NfeConsultaProtocolo_4.00", "/ws/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"RecepcaoEvento_4.00", "/ws/NFeRecepcaoEvento4", "NFeRecepcaoEvento4", "nfeRecepcaoEvento"},
+    {"NfeInutilizacao_4.00", "/ws/NFeInutilizacao4", "NFeInutilizacao4", "nfeInutilizacaoNF"},
+    {"NfeConsultaCadastro_4.00", "/ws/CadConsultaCadastro4", "CadConsultaCadastro4", "consultaCadastro"},
+    {"AdministrarCSCNFCe_1.00", "/ws/CscNFCe", "CscNFCe", "admCscNFCe"},
+    {"NFeDistribuicaoDFe_1.01", "/ws/NFeDistribuicaoDFe", "NFeDistribuicaoDFe", "nfeDistDFeInteresse"},
 };
 
 const char* Reason(int cStat) {
@@ -45,22 +58,34 @@ const char* Reason(int cStat) {
     case 108: return "Servico Paralisado Momentaneamente (curto prazo)";
     case 109: return "Servico Paralisado sem Previsao";
     case 110: return "Uso Denegado";
+    case 111: return "Consulta cadastro com uma ocorrencia";
+    case 112: return "Consulta cadastro com mais de uma ocorrencia";
     case 128: return "Lote de Evento Processado";
     case 135: return "Evento registrado e vinculado a NF-e";
     case 136: return "Evento registrado, mas nao vinculado a NF-e";
+    case 137: return "Nenhum documento localizado";
+    case 138: return "Documento localizado";
     case 150: return "Autorizado o uso da NF-e, autorizacao fora de prazo";
+    case 151: return "Novo CSC gerado com sucesso";
+    case 152: return "CSC revogado com sucesso";
+    case 153: return "Nenhum CSC ativo para o contribuinte";
     case 155: return "Cancelamento homologado fora de prazo";
     case 204: return "Rejeicao: Duplicidade de NF-e";
     case 215: return "Rejeicao: Falha no schema XML";
     case 217: return "Rejeicao: NF-e nao consta na base de dados da SEFAZ";
     case 225: return "Rejeicao: Falha no Schema XML do lote de NFe";
     case 241: return "Rejeicao: Um numero da faixa ja foi utilizado";
+    case 259: return "Rejeicao: CNPJ da consulta nao cadastrado como contribuinte na UF";
+    case 462: return "Rejeicao: Raiz do CNPJ difere do CNPJ do certificado digital";
+    case 463: return "Rejeicao: Contribuinte ja possui dois CSC ativos";
+    case 464: return "Rejeicao: CSC a revogar nao esta ativo";
     case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
     case 302: return "Uso Denegado: Irregularidade fiscal do destinatario";
     case 303: return "Uso Denegado: Destinatario nao habilitado a operar na UF";
     case 539: return "Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso";
     case 563: return "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao";
     case 573: return "Rejeicao: Duplicidade de evento";
+    case 656: return "Rejeicao: Consumo Indevido";
     default: return "Rejeicao";
   }
 }
@@ -138,6 +163,28 @@ std::string Gunzip(const std::string& data) {
   return result == Z_STREAM_END ? out : "";
 }
 
+std::string Gzip(const std::string& data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return "";
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string ToBase64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
 std::string WithoutDeclaration(const std::string& text) {
   const size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string::npos || text.compare(start, 5, "<?xml") != 0) return text;
@@ -181,6 +228,85 @@ std::string Validate(const std::string& text, const std::string& schemaPath) {
   return result == 0 ? "" : error;
 }
 
+// The element children of a node: name and text.
+std::vector<std::pair<std::string, std::string>> Children(xmlNode* node) {
+  std::vector<std::pair<std::string, std::string>> children;
+  for (xmlNode* child = node == nullptr ? nullptr : node->children; child != nullptr; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    xmlChar* text = xmlNodeGetContent(child);
+    children.emplace_back(reinterpret_cast<const char*>(child->name), text ? reinterpret_cast<const char*>(text) : "");
+    xmlFree(text);
+  }
+  return children;
+}
+
+xmlNode* Child(xmlNode* node, const std::string& name) {
+  for (xmlNode* child = node->children; child != nullptr; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(child->name)) return child;
+  return nullptr;
+}
+
+// The layout's rules on a message that has no schema in the package: the
+// root `root` of the NF-e namespace and version `version`, whose content
+// `check` accepts (it answers "" or what is wrong).
+std::string CheckStructure(const std::string& text, const std::string& root, const std::string& version,
+                           const std::function<std::string(xmlNode*)>& check) {
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      &xmlFreeDoc);
+  if (!doc) return "not well-formed XML";
+  xmlNode* element = xmlDocGetRootElement(doc.get());
+  if (element == nullptr || root != reinterpret_cast<const char*>(element->name)) return "root is not " + root;
+  if (element->ns == nullptr || kNamespace != reinterpret_cast<const char*>(element->ns->href))
+    return root + " outside the NF-e namespace";
+  xmlChar* versao = xmlGetProp(element, reinterpret_cast<const xmlChar*>("versao"));
+  const std::string found = versao ? reinterpret_cast<const char*>(versao) : "";
+  xmlFree(versao);
+  if (found != version) return "versao \"" + found + "\" instead of " + version;
+  return check(element);
+}
+
+bool Matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
+
+// ConsCad 2.00: infCons with xServ, UF and exactly one of IE, CNPJ, CPF.
+std::string CheckConsCad(xmlNode* root) {
+  const auto content = Children(root);
+  if (content.size() != 1 || content[0].first != "infCons") return "ConsCad holds one infCons";
+  const auto fields = Children(Child(root, "infCons"));
+  if (fields.size() != 3) return "infCons holds xServ, UF and one identifier";
+  if (fields[0] != std::make_pair(std::string("xServ"), std::string("CONS-CAD"))) return "xServ is not CONS-CAD";
+  if (fields[1].first != "UF" || !Matches(fields[1].second, "[A-Z]{2}")) return "UF missing or invalid";
+  const auto& [name, value] = fields[2];
+  if (name == "IE") return Matches(value, "[0-9]{2,14}|ISENTO") ? "" : "IE invalid";
+  if (name == "CNPJ") return Matches(value, "[0-9]{14}") ? "" : "CNPJ invalid";
+  if (name == "CPF") return Matches(value, "[0-9]{11}") ? "" : "CPF invalid";
+  return "identifier missing";
+}
+
+// admCscNFCe 1.00: tpAmb, indOp, raizCNPJ, and dadosCsc for a revocation only.
+std::string CheckAdmCsc(xmlNode* root) {
+  const auto fields = Children(root);
+  if (fields.size() < 3 || fields[0].first != "tpAmb" || !Matches(fields[0].second, "[12]") ||
+      fields[1].first != "indOp" || !Matches(fields[1].second, "[123]") || fields[2].first != "raizCNPJ" ||
+      !Matches(fields[2].second, "[0-9]{8}"))
+    return "tpAmb, indOp or raizCNPJ missing or invalid";
+  const bool revocation = fields[1].second == "3";
+  if (fields.size() != (revocation ? 4u : 3u)) return revocation ? "revocation without dadosCsc" : "dadosCsc not allowed";
+  if (!revocation) return "";
+  const auto code = Children(Child(root, "dadosCsc"));
+  if (code.size() != 2 || code[0].first != "idCsc" || !Matches(code[0].second, "[0-9]{6}") ||
+      code[1].first != "codigoCsc" || !Matches(code[1].second, "[A-Za-z0-9]{16}"))
+    return "dadosCsc needs idCsc of 6 digits and codigoCsc of 16 characters";
+  return "";
+}
+
+// The CNPJ of the client certificate's common name ("NAME:CNPJ").
+std::string CertificateCnpj(const std::string& subject) {
+  std::smatch found;
+  return std::regex_search(subject, found, std::regex(R"(CN=[^,]*:([0-9]{14}))")) ? found[1].str() : "";
+}
+
 std::string Root(const std::string& name, const std::string& version, const std::string& content) {
   return "<" + name + " versao=\"" + version + "\" xmlns=\"" + kNamespace + "\">" + content + "</" + name + ">";
 }
@@ -189,12 +315,24 @@ std::string Root(const std::string& name, const std::string& version, const std:
 
 SefazNFe::SefazNFe(std::string schemaFolder, const SefazServer::Options& options)
     : schemaFolder_(std::move(schemaFolder)), server_(options) {
-  server_.Handle(kWsdl + "NFeStatusServico4", [this](const SefazRequest& r) { return Status(r); });
-  server_.Handle(kWsdl + "NFeAutorizacao4", [this](const SefazRequest& r) { return Authorisation(r); });
-  server_.Handle(kWsdl + "NFeRetAutorizacao4", [this](const SefazRequest& r) { return Receipt(r); });
-  server_.Handle(kWsdl + "NFeConsultaProtocolo4", [this](const SefazRequest& r) { return Situation(r); });
-  server_.Handle(kWsdl + "NFeRecepcaoEvento4", [this](const SefazRequest& r) { return Events(r); });
-  server_.Handle(kWsdl + "NFeInutilizacao4", [this](const SefazRequest& r) { return Voiding(r); });
+  using Answerer = SefazAnswer (SefazNFe::*)(const SefazRequest&);
+  const std::map<std::string, Answerer> answerers = {
+      {"NFeStatusServico4", &SefazNFe::Status},         {"NFeAutorizacao4", &SefazNFe::Authorisation},
+      {"NFeRetAutorizacao4", &SefazNFe::Receipt},       {"NFeConsultaProtocolo4", &SefazNFe::Situation},
+      {"NFeRecepcaoEvento4", &SefazNFe::Events},        {"NFeInutilizacao4", &SefazNFe::Voiding},
+      {"CadConsultaCadastro4", &SefazNFe::Register},    {"CscNFCe", &SefazNFe::Csc},
+      {"NFeDistribuicaoDFe", &SefazNFe::Distribution}};
+  for (const Service& service : kServices) {
+    const Answerer answerer = answerers.at(service.Wsdl);
+    const SefazServer::Handler handler = [this, answerer](const SefazRequest& r) { return (this->*answerer)(r); };
+    server_.Handle(kWsdl + service.Wsdl, handler);
+    server_.Handle(kWsdl + service.Wsdl + "/" + service.Operation, handler);
+  }
+  Taxpayer shop;
+  shop.CNPJ = TestCertificates::kShopCnpj;
+  shop.IE = "110042490114";
+  shop.Name = TestCertificates::kShopName;
+  taxpayers_.push_back(shop);
 }
 
 std::string SefazNFe::ServicesTable(const std::string& model, const std::string& uf,
@@ -268,18 +406,28 @@ std::string SefazNFe::NextNumber() {
   return "13524" + std::string(10 - sequence.size(), '0') + sequence;
 }
 
-std::string SefazNFe::ValidMessage(const SefazRequest& request, const std::string& schema) {
+namespace {
+
+// The message of a request's body, unzipped when sent zipped.
+std::string MessageOf(const SefazRequest& request) {
   std::string message = Between(request.Body, "<nfeDadosMsg", "</nfeDadosMsg>");
-  if (!message.empty()) {
-    message = message.substr(message.find('>') + 1);
-  } else {
-    std::string zipped = Between(request.Body, "<nfeDadosMsgZip", "</nfeDadosMsgZip>");
-    if (!zipped.empty()) message = WithoutDeclaration(Gunzip(FromBase64(zipped.substr(zipped.find('>') + 1))));
-  }
-  const std::string error = Validate(message, schemaFolder_ + "/" + schema);
+  if (!message.empty()) return message.substr(message.find('>') + 1);
+  std::string zipped = Between(request.Body, "<nfeDadosMsgZip", "</nfeDadosMsgZip>");
+  if (!zipped.empty()) return WithoutDeclaration(Gunzip(FromBase64(zipped.substr(zipped.find('>') + 1))));
+  return "";
+}
+
+}  // namespace
+
+std::string SefazNFe::ValidMessage(const SefazRequest& request, const std::string& schema) {
+  const std::string message = MessageOf(request);
+  return Accepted(message, schema, Validate(message, schemaFolder_ + "/" + schema));
+}
+
+std::string SefazNFe::Accepted(const std::string& message, const std::string& what, const std::string& error) {
   if (error.empty()) return message;
   std::lock_guard<std::mutex> guard(lock_);
-  schemaFailures_.push_back(schema + ": " + error);
+  schemaFailures_.push_back(what + ": " + error);
   return "";
 }
 
@@ -332,6 +480,7 @@ SefazAnswer SefazNFe::Authorisation(const SefazRequest& request) {
     if (Authorised(cStat) || Denied(cStat)) {
       known.cStat = cStat;
       known.protNFe = protocol;
+      known.nfe = document;
     }
     protocols.push_back(protocol);
   }
@@ -438,6 +587,261 @@ SefazAnswer SefazNFe::Voiding(const SefazRequest& request) {
   if (cStat == 102) content += Tag("nProt", NextNumber());
   return SefazAnswer::Soap(SefazServer::Envelope(kWsdl + "NFeInutilizacao4",
                                                  Root("retInutNFe", "4.00", "<infInut>" + content + "</infInut>")));
+}
+
+
+// ============================================================ taxpayer register
+namespace {
+
+int StateCode(const std::string& uf) {
+  static const std::map<std::string, int> codes = {
+      {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17}, {"MA", 21}, {"PI", 22},
+      {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27}, {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32},
+      {"RJ", 33}, {"SP", 35}, {"PR", 41}, {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53}};
+  auto found = codes.find(uf);
+  return found == codes.end() ? 0 : found->second;
+}
+
+std::string RegisterRecord(const SefazNFe::Taxpayer& t) {
+  return "<infCad>" + Tag("IE", t.IE) + (t.CNPJ.empty() ? Tag("CPF", t.CPF) : Tag("CNPJ", t.CNPJ)) + Tag("UF", t.UF) +
+         Tag("cSit", std::to_string(t.Situation)) + Tag("indCredNFe", "1") + Tag("indCredCTe", "4") +
+         Tag("xNome", t.Name) + Tag("xRegApur", "NORMAL - REGIME PERIODICO DE APURACAO") + Tag("CNAE", "4711302") +
+         Tag("dIniAtiv", "2010-01-04") + Tag("dUltSit", "2010-01-04") + "<ender>" + Tag("xLgr", t.Street) +
+         Tag("nro", t.Number) + Tag("xBairro", t.District) + Tag("cMun", std::to_string(t.Municipality)) +
+         Tag("xMun", t.MunicipalityName) + Tag("CEP", std::to_string(t.Cep)) + "</ender></infCad>";
+}
+
+}  // namespace
+
+void SefazNFe::RegisterTaxpayer(const Taxpayer& taxpayer) {
+  std::lock_guard<std::mutex> guard(lock_);
+  taxpayers_.push_back(taxpayer);
+}
+
+SefazAnswer SefazNFe::Register(const SefazRequest& request) {
+  const std::string body = MessageOf(request);
+  const std::string message = Accepted(body, "ConsCad", CheckStructure(body, "ConsCad", "2.00", CheckConsCad));
+  std::lock_guard<std::mutex> guard(lock_);
+  const std::string uf = Between(message, "<UF>", "</UF>");
+  std::string field, value;
+  for (const char* name : {"IE", "CNPJ", "CPF"}) {
+    value = Between(message, std::string("<") + name + ">", std::string("</") + name + ">");
+    if (!value.empty()) {
+      field = name;
+      break;
+    }
+  }
+  std::string records;
+  int found = 0;
+  for (const Taxpayer& taxpayer : taxpayers_) {
+    const std::string& identifier = field == "IE" ? taxpayer.IE : field == "CNPJ" ? taxpayer.CNPJ : taxpayer.CPF;
+    if (taxpayer.UF != uf || identifier.empty() || identifier != value) continue;
+    ++found;
+    records += RegisterRecord(taxpayer);
+  }
+  const int cStat = message.empty() ? 215 : found == 0 ? 259 : found == 1 ? 111 : 112;
+  std::string content = Tag("verAplic", kVerAplic) + Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", Reason(cStat)) +
+                        Tag("UF", uf.empty() ? "SP" : uf);
+  if (!field.empty()) content += Tag(field, value);
+  content += Tag("dhCons", Now()) + Tag("cUF", std::to_string(StateCode(uf.empty() ? "SP" : uf)));
+  if (cStat == 111 || cStat == 112) content += records;
+  return SefazAnswer::Soap(SefazServer::Envelope(kWsdl + "CadConsultaCadastro4",
+                                                 Root("retConsCad", "2.00", "<infCons>" + content + "</infCons>")));
+}
+
+// ============================================================ CSC administration
+namespace {
+
+// A new code of 16 letters and digits.
+std::string NewCsc() {
+  static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  unsigned char random[16];
+  RAND_bytes(random, sizeof random);
+  std::string code;
+  for (unsigned char byte : random) code += alphabet[byte % 36];
+  return code;
+}
+
+std::string CscData(const std::pair<int, std::string>& csc) {
+  char id[8];
+  std::snprintf(id, sizeof id, "%06d", csc.first);
+  return "<dadosCsc>" + Tag("idCsc", id) + Tag("codigoCsc", csc.second) + "</dadosCsc>";
+}
+
+const char* CscReason(int cStat) { return cStat == 150 ? "Consulta de CSC realizada com sucesso" : Reason(cStat); }
+
+}  // namespace
+
+std::vector<std::pair<int, std::string>> SefazNFe::ActiveCscs(const std::string& cnpjRoot) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto found = cscs_.find(cnpjRoot);
+  return found == cscs_.end() ? std::vector<std::pair<int, std::string>>() : found->second;
+}
+
+SefazAnswer SefazNFe::Csc(const SefazRequest& request) {
+  const std::string body = MessageOf(request);
+  const std::string message =
+      Accepted(body, "admCscNFCe", CheckStructure(body, "admCscNFCe", "1.00", CheckAdmCsc));
+  std::lock_guard<std::mutex> guard(lock_);
+  const std::string operation = Between(message, "<indOp>", "</indOp>");
+  const std::string root = Between(message, "<raizCNPJ>", "</raizCNPJ>");
+  int cStat = 215;
+  std::string data;
+  if (message.empty()) {
+  } else if (CertificateCnpj(request.ClientSubject).substr(0, 8) != root) {
+    cStat = 462;
+  } else if (operation == "1") {
+    const auto& codes = cscs_[root];
+    cStat = codes.empty() ? 153 : 150;
+    for (const auto& csc : codes) data += CscData(csc);
+  } else if (operation == "2") {
+    auto& codes = cscs_[root];
+    if (codes.size() >= 2) {
+      cStat = 463;
+    } else {
+      codes.emplace_back(codes.empty() ? 1 : codes.back().first + 1, NewCsc());
+      cStat = 151;
+      data = CscData(codes.back());
+    }
+  } else {
+    auto& codes = cscs_[root];
+    const std::pair<int, std::string> asked(std::stoi(Between(message, "<idCsc>", "</idCsc>")),
+                                            Between(message, "<codigoCsc>", "</codigoCsc>"));
+    auto found = std::find(codes.begin(), codes.end(), asked);
+    cStat = found == codes.end() ? 464 : 152;
+    if (found != codes.end()) {
+      data = CscData(*found);
+      codes.erase(found);
+    }
+  }
+  return SefazAnswer::Soap(SefazServer::Envelope(
+      kWsdl + "CscNFCe", Root("retAdmCscNFCe", "1.00",
+                              Tag("tpAmb", "2") + Tag("indOp", operation.empty() ? "1" : operation) +
+                                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", CscReason(cStat)) + data)));
+}
+
+// ============================================================ DF-e distribution
+namespace {
+
+std::string Nsu15(long long nsu) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%015lld", nsu);
+  return text;
+}
+
+// The summary of a document from its text and protocol.
+std::string NoteSummary(const std::string& key, const std::string& nfe, const std::string& protocol, int cStat) {
+  const std::string emit = Element(nfe, "emit");
+  const std::string cnpj = Between(emit, "<CNPJ>", "</CNPJ>");
+  const std::string situation = cStat == 101 ? "3" : Authorised(cStat) ? "1" : "2";
+  return "<resNFe versao=\"1.01\" xmlns=\"" + kNamespace + "\">" + Tag("chNFe", key) +
+         (cnpj.empty() ? Tag("CPF", Between(emit, "<CPF>", "</CPF>")) : Tag("CNPJ", cnpj)) +
+         Tag("xNome", Between(emit, "<xNome>", "</xNome>")) + Tag("IE", Between(emit, "<IE>", "</IE>")) +
+         Tag("dhEmi", Between(nfe, "<dhEmi>", "</dhEmi>")) + Tag("tpNF", Between(nfe, "<tpNF>", "</tpNF>")) +
+         Tag("vNF", Between(Element(nfe, "ICMSTot"), "<vNF>", "</vNF>")) +
+         Tag("digVal", Between(protocol, "<digVal>", "</digVal>")) +
+         Tag("dhRecbto", Between(protocol, "<dhRecbto>", "</dhRecbto>")) +
+         Tag("nProt", Between(protocol, "<nProt>", "</nProt>")) + Tag("cSitNFe", situation) + "</resNFe>";
+}
+
+// The summary of a processed event.
+std::string EventSummary(const std::string& procEvento) {
+  const std::string answer = Element(procEvento, "retEvento");
+  const std::string cnpj = Between(procEvento, "<CNPJ>", "</CNPJ>");
+  return "<resEvento versao=\"1.01\" xmlns=\"" + kNamespace + "\">" +
+         Tag("cOrgao", Between(procEvento, "<cOrgao>", "</cOrgao>")) +
+         (cnpj.empty() ? Tag("CPF", Between(procEvento, "<CPF>", "</CPF>")) : Tag("CNPJ", cnpj)) +
+         Tag("chNFe", Between(procEvento, "<chNFe>", "</chNFe>")) +
+         Tag("dhEvento", Between(procEvento, "<dhEvento>", "</dhEvento>")) +
+         Tag("tpEvento", Between(procEvento, "<tpEvento>", "</tpEvento>")) +
+         Tag("nSeqEvento", Between(procEvento, "<nSeqEvento>", "</nSeqEvento>")) +
+         Tag("xEvento", Between(answer, "<xEvento>", "</xEvento>")) +
+         Tag("dhRecbto", Between(answer, "<dhRegEvento>", "</dhRegEvento>")) +
+         Tag("nProt", Between(answer, "<nProt>", "</nProt>")) + "</resEvento>";
+}
+
+}  // namespace
+
+void SefazNFe::AddInterest(const std::string& cnpj, const std::string& schema, const std::string& xml) {
+  Mailbox& box = interests_[cnpj];
+  box.documents.push_back({static_cast<long long>(box.documents.size()) + 1, schema, xml});
+  box.emptyAt = -1;
+}
+
+void SefazNFe::Distribute(const std::string& cnpj, const std::string& schema, const std::string& xml) {
+  std::lock_guard<std::mutex> guard(lock_);
+  AddInterest(cnpj, schema, xml);
+}
+
+void SefazNFe::Share(const std::string& cnpj, const std::string& key, bool summaries) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto found = documentsByKey_.find(key);
+  if (found == documentsByKey_.end() || found->second.nfe.empty())
+    throw std::invalid_argument("fake authority: no document authorised under " + key);
+  const Document& document = found->second;
+  if (summaries) {
+    AddInterest(cnpj, "resNFe_v1.01.xsd", NoteSummary(key, document.nfe, document.protNFe, document.cStat));
+    for (const std::string& event : document.events) AddInterest(cnpj, "resEvento_1.01.xsd", EventSummary(event));
+    return;
+  }
+  AddInterest(cnpj, "procNFe_v4.00.xsd",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" xmlns=\"" + kNamespace + "\">" +
+                  document.nfe + document.protNFe + "</nfeProc>");
+  for (const std::string& event : document.events) AddInterest(cnpj, "procEventoNFe_v1.00.xsd", event);
+}
+
+SefazAnswer SefazNFe::Distribution(const SefazRequest& request) {
+  const std::string message = ValidMessage(request, "distDFeInt_v1.01.xsd");
+  std::lock_guard<std::mutex> guard(lock_);
+  std::string interested = Between(message, "<CNPJ>", "</CNPJ>");
+  if (interested.empty()) interested = Between(message, "<CPF>", "</CPF>");
+  Mailbox& box = interests_[interested];
+  const long long maximum = static_cast<long long>(box.documents.size());
+  std::vector<const Interest*> sent;
+  long long last = maximum;
+  int cStat = 215;
+  if (message.empty()) {
+    last = 0;
+  } else if (message.find("<distNSU>") != std::string::npos) {
+    const long long asked = std::stoll(Between(message, "<ultNSU>", "</ultNSU>"));
+    for (const Interest& document : box.documents)
+      if (document.nsu > asked && sent.size() < 50) sent.push_back(&document);
+    if (sent.empty()) {
+      // Asking again for what was just found not to exist is abuse.
+      cStat = box.emptyAt == asked ? 656 : 137;
+      box.emptyAt = asked;
+    } else {
+      cStat = 138;
+      last = sent.back()->nsu;
+    }
+  } else if (message.find("<consNSU>") != std::string::npos) {
+    const long long asked = std::stoll(Between(message, "<NSU>", "</NSU>"));
+    for (const Interest& document : box.documents)
+      if (document.nsu == asked) sent.push_back(&document);
+    cStat = sent.empty() ? 137 : 138;
+  } else {
+    const std::string key = Between(message, "<chNFe>", "</chNFe>");
+    for (const Interest& document : box.documents)
+      if ((document.schema.starts_with("procNFe") || document.schema.starts_with("resNFe")) &&
+          document.xml.find(key) != std::string::npos)
+        sent.push_back(&document);
+    cStat = sent.empty() ? 137 : 138;
+  }
+  std::string documents;
+  for (const Interest* document : sent)
+    documents += "<docZip NSU=\"" + Nsu15(document->nsu) + "\" schema=\"" + document->schema + "\">" +
+                 ToBase64(Gzip(document->xml)) + "</docZip>";
+  const std::string content =
+      Root("retDistDFeInt", "1.01",
+           Tag("tpAmb", "2") + Tag("verAplic", "1.4.0") + Tag("cStat", std::to_string(cStat)) +
+               Tag("xMotivo", Reason(cStat)) + Tag("dhResp", Now()) + Tag("ultNSU", Nsu15(last)) +
+               Tag("maxNSU", Nsu15(maximum)) + (documents.empty() ? "" : Tag("loteDistDFeInt", documents)));
+  // The national environment's own answer element.
+  return SefazAnswer::Soap(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+      "<soap:Body><nfeDistDFeInteresseResponse xmlns=\"" +
+      kWsdl + "NFeDistribuicaoDFe\"><nfeDistDFeInteresseResult>" + content +
+      "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse></soap:Body></soap:Envelope>");
 }
 
 }  // namespace fake

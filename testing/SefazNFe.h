@@ -2,12 +2,17 @@
 // (HTTPS on loopback, the shop's client certificate demanded). It answers
 // the layout 4.00 services the way the authority does: service status,
 // batch authorisation (synchronous or with a receipt), receipt query,
-// protocol query, event reception and number voiding. Each request body is
-// first validated against the official schema (a failure is answered 215,
-// or 225 for a batch of documents); each answer is built from the request
-// (the key, the digest, the sequence, the range), so that protocols match
-// the documents. It keeps what it authorised, cancelled and voided, and a
-// test may decide, one request at a time, what the next answers say.
+// protocol query, event reception, number voiding, taxpayer register query,
+// CSC administration and, for the national environment, DF-e distribution.
+// Each request body is first validated against the official schema, or
+// checked field by field where the package has none (a failure is answered
+// 215, or 225 for a batch of documents); each answer is built from the
+// request (the key, the digest, the sequence, the range, the identifier,
+// the NSU), so that protocols match the documents. It keeps what it
+// authorised, cancelled and voided, its taxpayers, their CSCs and what it
+// distributes to each CNPJ, and a test may decide, one request at a time,
+// what the next answers say. Every service also answers under its full
+// SOAP action as the message's namespace (a caller's own send).
 #pragma once
 
 #include <deque>
@@ -15,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/SefazServer.h"
@@ -56,6 +62,36 @@ public:
   // The status of the next number voiding (102, or a refusal such as 241).
   void QueueVoiding(int cStat);
 
+  // ---- the taxpayer register (the test shop is registered in São Paulo)
+  struct Taxpayer {
+    std::string UF = "SP";
+    std::string IE;
+    std::string CNPJ;  // or CPF
+    std::string CPF;
+    std::string Name;
+    int Situation = 1;  // 1 enabled
+    std::string Street = "RUA DAS FLORES";
+    std::string Number = "100";
+    std::string District = "CENTRO";
+    int Municipality = 3550308;
+    std::string MunicipalityName = "SAO PAULO";
+    int Cep = 1001000;
+  };
+  // A query by CNPJ finds every establishment with it (112 for several).
+  void RegisterTaxpayer(const Taxpayer& taxpayer);
+
+  // ---- CSC of the NFC-e
+  // The active codes (id, code) of a CNPJ root; at most two.
+  std::vector<std::pair<int, std::string>> ActiveCscs(const std::string& cnpjRoot) const;
+
+  // ---- DF-e distribution (each CNPJ has its own NSU sequence)
+  // The document `key` that this authority authorised, with the events
+  // registered for it so far, made of interest to `cnpj`: as summaries
+  // (resNFe, resEvento) or whole (nfeProc, procEventoNFe).
+  void Share(const std::string& cnpj, const std::string& key, bool summaries);
+  // Any document (its text and schema name, "resNFe_v1.01.xsd") for `cnpj`.
+  void Distribute(const std::string& cnpj, const std::string& schema, const std::string& xml);
+
   // ---- what it holds
   // The document's current status at the authority (100, 101...); 0 when
   // it does not know the key.
@@ -66,6 +102,7 @@ public:
 private:
   struct Document {
     int cStat = 0;
+    std::string nfe;                    // the signed NFe element as received
     std::string protNFe;                // the protocol element
     std::vector<std::string> events;    // procEventoNFe elements
     std::set<std::string> eventIds;     // tpEvento + nSeqEvento registered
@@ -81,10 +118,28 @@ private:
   SefazAnswer Situation(const SefazRequest& request);
   SefazAnswer Events(const SefazRequest& request);
   SefazAnswer Voiding(const SefazRequest& request);
+  SefazAnswer Register(const SefazRequest& request);
+  SefazAnswer Csc(const SefazRequest& request);
+  SefazAnswer Distribution(const SefazRequest& request);
+
+  // One document of interest to a CNPJ.
+  struct Interest {
+    long long nsu = 0;
+    std::string schema;
+    std::string xml;
+  };
+  struct Mailbox {
+    std::vector<Interest> documents;
+    long long emptyAt = -1;  // the ultNSU last answered 137, while nothing came since
+  };
 
   // The message of the request's body (unzipped when sent zipped), or ""
   // after recording why it does not follow `schema`.
   std::string ValidMessage(const SefazRequest& request, const std::string& schema);
+  // The message, or "" after recording `what` failed with `error`.
+  std::string Accepted(const std::string& message, const std::string& what, const std::string& error);
+  // Adds a document for `cnpj` under its next NSU (the lock held).
+  void AddInterest(const std::string& cnpj, const std::string& schema, const std::string& xml);
   std::string Protocol(const std::string& key, const std::string& digest, int cStat);
   std::string NextNumber();
   int Take(std::deque<int>& queue, int fallback);
@@ -98,6 +153,9 @@ private:
   std::map<std::string, Document> documentsByKey_;
   std::map<std::string, Batch> batchesByReceipt_;
   std::set<std::string> voided_;
+  std::vector<Taxpayer> taxpayers_;
+  std::map<std::string, std::vector<std::pair<int, std::string>>> cscs_;  // by CNPJ root
+  std::map<std::string, Mailbox> interests_;                               // by CNPJ or CPF
   std::vector<std::string> schemaFailures_;
   long long counter_ = 0;
 };

@@ -395,6 +395,48 @@ bool TVexoNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustific
   return true;
 }
 
+bool TVexoNFe::AdministrarCSC(const std::string& ARaizCNPJ, TvuzIndOperacao AIndOperacao, int AIdCSC,
+                              const std::string& ACodigoCSC) {
+  TAdministrarCSCNFCe& servico = FWebServices->AdministrarCSCNFCe;
+  servico.RaizCNPJ = ARaizCNPJ;
+  servico.indOP = AIndOperacao;
+  servico.idCsc = AIdCSC;
+  servico.codigoCsc = ACodigoCSC;
+  const bool resultado = servico.Executar();
+  if (!resultado) GerarException(servico.Msg);
+  return resultado;
+}
+
+bool TVexoNFe::Distribuicao(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                            const std::string& ANSU, const std::string& AchNFe) {
+  TDistribuicaoDFe& servico = FWebServices->DistribuicaoDFe;
+  servico.cUFAutor = AcUFAutor;
+  servico.CNPJCPF = ACNPJCPF;
+  servico.ultNSU = AultNSU;
+  servico.NSU = ANSU;
+  servico.chNFe = AchNFe;
+  const bool resultado = servico.Executar();
+  if (!resultado) GerarException(servico.Msg);
+  return resultado;
+}
+
+bool TVexoNFe::DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                               const std::string& ANSU, const std::string& AchNFe) {
+  return Distribuicao(AcUFAutor, ACNPJCPF, AultNSU, ANSU, AchNFe);
+}
+
+bool TVexoNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU) {
+  return Distribuicao(AcUFAutor, ACNPJCPF, AultNSU, "", "");
+}
+
+bool TVexoNFe::DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU) {
+  return Distribuicao(AcUFAutor, ACNPJCPF, "", ANSU, "");
+}
+
+bool TVexoNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe) {
+  return Distribuicao(AcUFAutor, ACNPJCPF, "", "", AchNFe);
+}
+
 // ============================================================ printing and mail
 TVexoDFeDANFeReport* TVexoNFe::DANFEAssociado() {
   if (FDANFE == nullptr) GerarException("Componente DANFE não associado.");

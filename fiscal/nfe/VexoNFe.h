@@ -124,6 +124,20 @@ public:
   // Voids a range of numbers of the configured model.
   bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Serie, int NumeroInicial,
                   int NumeroFinal);
+  // Queries, asks for or revokes the taxpayer's NFC-e CSC; a refusal
+  // raises the authority's reason.
+  bool AdministrarCSC(const std::string& ARaizCNPJ, TvuzIndOperacao AIndOperacao, int AIdCSC,
+                      const std::string& ACodigoCSC);
+  // One call of the national DF-e distribution (after ultNSU, of NSU, or of
+  // the key chNFe); a refusal raises the authority's reason. Paging through
+  // the NSUs is the caller's.
+  bool Distribuicao(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU, const std::string& ANSU,
+                    const std::string& AchNFe);
+  bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                       const std::string& ANSU, const std::string& AchNFe);
+  bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU);
+  bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
+  bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe);
 
   // ---- printing and mail
   void ImprimirEvento();

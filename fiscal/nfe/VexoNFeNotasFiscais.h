@@ -70,6 +70,16 @@ public:
   // Reads the text into the document; XMLOriginal takes it.
   bool LerXML(const std::string& AXML);
 
+  // The tax authority's business rules checked on the document here, before
+  // it is sent: true when none is broken. ErroRegrasdeNegocios gets a line
+  // of the authority's code and text for each broken rule. `Agora` stands
+  // for the clock.
+  bool ValidarRegrasdeNegocios();
+  bool ValidarRegrasdeNegocios(TDateTime Agora);
+  // The access key (infNFe.ID) is made of the document's own fields (the
+  // check digit aside).
+  bool ValidarConcatChave() const;
+
   bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
   bool GravarStream(std::stringstream& AStream);
   // NumID + "-nfe.xml".
@@ -116,6 +126,10 @@ public:
   void Assinar();
   void Validar();  // the first failure raises
   bool VerificarAssinatura(std::string& Erros);
+  // Each document's business rules; Erros gathers the texts of the
+  // documents that break any. True when none does.
+  bool ValidarRegrasdeNegocios(std::string& Erros);
+  bool ValidarRegrasdeNegocios(std::string& Erros, TDateTime Agora);
 
   void Imprimir();
   void ImprimirCancelado();

@@ -642,7 +642,11 @@ TWebServices::TWebServices(TVexoNFe& AOwner)
       Recibo(AOwner, AOwner.NotasFiscais()),
       Consulta(AOwner, AOwner.NotasFiscais()),
       Inutilizacao(AOwner),
+      ConsultaCadastro(AOwner),
       EnvEvento(AOwner, AOwner.EventoNFe()),
+      AdministrarCSCNFCe(AOwner),
+      DistribuicaoDFe(AOwner),
+      EnvioWebService(AOwner),
       FOwner(AOwner) {}
 
 bool TWebServices::Envia(int64_t ALote, bool ASincrono, bool AZipado) {

@@ -1,8 +1,10 @@
 // VexoNFeWebServices: the tax authority's NF-e / NFC-e services over the
 // SOAP call template: the NF-e layer every service shares
 // (TNFeWebService), the service status, the batch authorisation with its
-// receipt query and protocol merge, and the container of the services that
-// the component exposes (TWebServices).
+// receipt query and protocol merge, the protocol query, events, voiding,
+// the taxpayer register query, the CSC administration, the DF-e
+// distribution, the send of a caller's own message, and the container of
+// the services that the component exposes (TWebServices).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,9 @@
 #include "fiscal/nfe/vuzConsSitNFe.h"
 #include "fiscal/nfe/vuzEnvEventoNFe.h"
 #include "fiscal/nfe/vuzInutNFe.h"
+#include "fiscal/nfe/vuzRetAdmCSCNFCe.h"
+#include "fiscal/nfe/vuzRetConsCad.h"
+#include "fiscal/nfe/vuzRetDistDFeInt.h"
 #include "fiscal/nfe/vuzRetEnvNFe.h"
 
 class TVexoNFe;
@@ -403,6 +408,158 @@ private:
   std::string FJustificativa;
 };
 
+// ============================================================ taxpayer register
+// A state's registration records of a taxpayer, by state registration, CNPJ
+// or CPF.
+class TNFeConsultaCadastro : public TNFeWebService {
+public:
+  explicit TNFeConsultaCadastro(TVexoNFe& AOwner);
+  std::string ClassName() const override { return "TNFeConsultaCadastro"; }
+  void Clear() override;
+
+  std::string versao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  std::string UF;  // the state asked; the configured one when empty
+  // One identifier is asked: setting one to a non-empty value clears the
+  // other two.
+  const std::string& IE() const { return FIE; }
+  void SetIE(const std::string& AValue);
+  const std::string& CNPJ() const { return FCNPJ; }
+  void SetCNPJ(const std::string& AValue);
+  const std::string& CPF() const { return FCPF; }
+  void SetCPF(const std::string& AValue);
+  int cUF = 0;
+  TDateTime DhCons = 0;
+
+  TRetConsCad& RetConsCad() { return *FRetConsCad; }
+
+protected:
+  void InicializarServico() override;
+  void DefinirServicoEAction() override;
+  void DefinirURL() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  void FinalizarServico() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  std::string GerarUFSoap() override;
+
+private:
+  // Mato Grosso's service of layout 4.00 names its body element and wraps
+  // the message its own way.
+  bool MatoGrosso400() const;
+
+  std::string FIE;
+  std::string FCNPJ;
+  std::string FCPF;
+  std::string FBodyElementOriginal;
+  std::unique_ptr<TRetConsCad> FRetConsCad;
+};
+
+// ============================================================ CSC administration
+// The taxpayer's NFC-e QR-code secrets (CSC): query the active ones, ask
+// for a new one, revoke one. The codes never reach a saved file or a log.
+class TAdministrarCSCNFCe : public TNFeWebService {
+public:
+  explicit TAdministrarCSCNFCe(TVexoNFe& AOwner);
+  std::string ClassName() const override { return "TAdministrarCSCNFCe"; }
+  void Clear() override;
+
+  std::string RaizCNPJ;  // the first 8 digits of the CNPJ
+  TvuzIndOperacao indOP = ioConsultaCSC;
+  int idCsc = 0;          // the code to revoke
+  std::string codigoCsc;
+
+  TRetAdmCSCNFCe& retAdmCSCNFCe() { return *FretAdmCSCNFCe; }
+
+protected:
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  void SalvarEnvio() override;
+  void SalvarResposta() override;
+  void GerarException(const std::string& AMsg, const std::exception* E = nullptr) override;
+
+private:
+  std::unique_ptr<TRetAdmCSCNFCe> FretAdmCSCNFCe;
+};
+
+// ============================================================ DF-e distribution
+// The documents and events of interest to a CNPJ or CPF from the national
+// environment, one call per request: each is named, saved as the
+// configuration asks and listed in ListaArqs.
+class TDistribuicaoDFe : public TNFeWebService {
+public:
+  explicit TDistribuicaoDFe(TVexoNFe& AOwner);
+  std::string ClassName() const override { return "TDistribuicaoDFe"; }
+  void Clear() override;
+
+  int cUFAutor = 0;
+  std::string CNPJCPF;
+  std::string ultNSU;
+  std::string NSU;
+  std::string chNFe;
+
+  std::string NomeArq;  // the last document's file
+  // The names of the files of the last answer's documents.
+  TStringList& ListaArqs() { return *FListaArqs; }
+  TRetDistDFeInt& retDistDFeInt() { return *FretDistDFeInt; }
+
+  // The folder of a distributed document (by its emission or event date
+  // when the configuration asks); "" for a schema that is not saved.
+  std::string GerarPathDistribuicao(const TdocZipCollectionItem& AItem);
+
+protected:
+  void DefinirServicoEAction() override;
+  void DefinirURL() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+
+private:
+  // The file name of a document; "" for a schema that is not saved. Names
+  // come from the answer: a key that is not 44 digits raises.
+  std::string NomeDoArquivo(const TdocZipCollectionItem& AItem) const;
+
+  std::unique_ptr<TStringList> FListaArqs;
+  std::unique_ptr<TRetDistDFeInt> FretDistDFeInt;
+};
+
+// ============================================================ a caller's own message
+// Sends the caller's XML to the caller's address and SOAP action (SoapAction;
+// "*" sends none) and hands back the answer's body in RetWS.
+class TNFeEnvioWebService : public TNFeWebService {
+public:
+  explicit TNFeEnvioWebService(TVexoNFe& AOwner);
+  std::string ClassName() const override { return "TNFeEnvioWebService"; }
+  void Clear() override;
+
+  std::string XMLEnvio;  // already signed when the operation asks for it
+  std::string URLEnvio;
+  std::string SoapActionEnvio;  // kept for the caller; the send uses SoapAction
+  // The first versao attribute of the message sent.
+  const std::string& Versao() const { return FVersao; }
+
+protected:
+  void InicializarServico() override;
+  void DefinirServicoEAction() override;
+  void DefinirURL() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  void FinalizarServico() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+  std::string GerarVersaoDadosSoap() override;
+
+private:
+  std::string FVersao;
+  std::string FSoapActionChamador;
+};
+
 // ============================================================ the services
 class TWebServices {
 public:
@@ -416,7 +573,11 @@ public:
   TNFeRecibo Recibo;
   TNFeConsulta Consulta;
   TNFeInutilizacao Inutilizacao;
+  TNFeConsultaCadastro ConsultaCadastro;
   TNFeEnvEvento EnvEvento;
+  TAdministrarCSCNFCe AdministrarCSCNFCe;
+  TDistribuicaoDFe DistribuicaoDFe;
+  TNFeEnvioWebService EnvioWebService;
 
   // Sends the batch and, when the authority answers with a receipt,
   // queries it. True when done; a refusal raises the service's message; an

@@ -1,0 +1,23 @@
+#include "fiscal/nfe/vuzRetAdmCSCNFCe.h"
+
+bool TRetAdmCSCNFCe::LerXml() {
+  try {
+    if (Leitor.rExtrai(1, "retAdmCscNFCe").empty()) return false;
+    bool ok;
+    versao = Leitor.rAtributo("versao").AsString();
+    tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
+    indOP = StrToIndOperacao(ok, Leitor.rCampo(tcStr, "indOp").AsString());
+    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
+    dadosCsc.Clear();
+    for (int i = 1; !Leitor.rExtrai(2, "dadosCsc", "", i).empty(); ++i) {
+      TRetdadosCscCollectionItem& dados = *dadosCsc.New();
+      dados.idCsc = Leitor.rCampo(tcInt, "idCsc").AsInteger();
+      dados.codigoCsc = Leitor.rCampo(tcStr, "codigoCsc").AsString();
+    }
+    if (dadosCsc.Count() == 0) dadosCsc.New();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
