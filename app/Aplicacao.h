@@ -35,6 +35,10 @@ void SetTitle(const std::string& title);
 // Ends the message loop, or keeps it from starting.
 void Terminate();
 bool Terminated();
+// The program's exit status: 0 unless a failure set it (a local database
+// that cannot be used, an error while running from the terminal).
+int ExitCode();
+void SetExitCode(int code);
 
 // The standard error message: the exception's text in a message box with
 // the error icon and the application's title; EAbort shows nothing.

@@ -132,9 +132,18 @@ bool KDialog(const std::string& Texto, const std::string& Titulo, TfrmDialogTipo
     LogPDV("KDIALOG: Título: " + Titulo + " Texto: " + Texto);
     return true;
   }
+  if (Dialogos::ModoTexto()) {
+    static const TIconeMensagem icones[] = {TIconeMensagem::imPergunta, TIconeMensagem::imErro,
+                                            TIconeMensagem::imInformacao};
+    const bool pergunta = Icone == tdtPergunta;
+    return Dialogos::Relatar({Texto, Titulo, pergunta ? TBotoesMensagem::bmSimNao : TBotoesMensagem::bmOk,
+                              icones[Icone]}) == TRespostaMensagem::rmOk;
+  }
   TfrmDialog form;
   form.lblmen->setText(TextoNaTela(Texto));
   form.setWindowTitle(QString::fromStdString(Titulo));
+  // The form has no frame: its title panel shows the caller's title.
+  if (!Titulo.empty()) form.pnlTitulo->setText(QString::fromStdString(Titulo));
   form.ICONE = Icone;
   if (espera != 0) form.tmrespera->setInterval(espera * 1000);
   return ShowModal(form) == QDialog::Accepted;
