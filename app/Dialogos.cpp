@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <iostream>
@@ -65,11 +66,18 @@ void ShowMessage(const std::string& texto) { MessageBox(texto, Application::Titl
 
 int ShowModal(QDialog& form) {
   // Over the window that raised it, which may itself be kept above the
-  // others (the login), and with the keyboard.
-  if (!form.parentWidget())
-    if (QWidget* pai = JanelaAtiva(); pai && pai != &form) form.setParent(pai, form.windowFlags());
+  // others (the login), and with the keyboard; which gets the keyboard back
+  // at the end (without a window manager nobody else would give it back).
+  const QPointer<QWidget> anterior = JanelaAtiva();
+  if (!form.parentWidget() && anterior && anterior != &form) form.setParent(anterior, form.windowFlags());
   form.setWindowFlag(Qt::WindowStaysOnTopHint);
   const TJanelaFrente frente(TTipoFrente::tfMensagem);
+  struct TDevolveTeclado {
+    const QPointer<QWidget>& janela;
+    ~TDevolveTeclado() {
+      if (janela && janela->isVisible()) janela->activateWindow();
+    }
+  } devolve{anterior};
   if (conduzFormulario) {
     Dialogos::TConduzFormulario conduz = conduzFormulario;
     QTimer::singleShot(0, &form, [&form, conduz] {

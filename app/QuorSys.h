@@ -34,5 +34,6 @@ bool ComandoDeTerminal(const std::vector<std::string>& args);
 
 // Runs the program on the command line `args` (without the program name)
 // in the till folder (the one given to an earlier Application::Initialize,
-// else the executable's); returns the exit code. The QApplication must exist.
+// else the executable's); returns the exit code. The QApplication must exist
+// (not for "-prepara" and "-operador").
 int QuorSys(const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 #include "app/UDialog.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +25,6 @@ constexpr int LARGURA_MAXIMA_TEXTO = 900;
 TfrmDialog::TfrmDialog() {
   setObjectName("frmDialog");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setStyleSheet("TfrmDialog { border: 2px solid #404040; }");
 
   pnlTitulo = new QLabel("DORIREDURU", this);
   pnlTitulo->setObjectName("pnlTitulo");
@@ -69,7 +69,15 @@ TfrmDialog::TfrmDialog() {
   botoes->addStretch();
   botoes->addWidget(btnConfirmar);
   botoes->addWidget(btnCancelar);
-  auto* layout = new QVBoxLayout(this);
+  // Without a frame of the window system, a border of its own sets it off
+  // from the window behind.
+  auto* moldura = new QFrame(this);
+  moldura->setObjectName("moldura");
+  moldura->setStyleSheet("#moldura { border: 2px solid #404040; }");
+  auto* externo = new QVBoxLayout(this);
+  externo->setContentsMargins(0, 0, 0, 0);
+  externo->addWidget(moldura);
+  auto* layout = new QVBoxLayout(moldura);
   layout->addWidget(pnlTitulo);
   layout->addLayout(corpo, 1);
   layout->addLayout(botoes);

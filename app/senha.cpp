@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,6 +60,8 @@ void Tfrmsenha::showEvent(QShowEvent* event) {
 
 void Tfrmsenha::FormShow() {
   if (!FFrente) FFrente = std::make_unique<TJanelaFrente>(TTipoFrente::tfLogin);
+  // Centred on the screen: the main window may still be growing to it.
+  if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
   ed_codigo->setFocus();
   raise();
   activateWindow();

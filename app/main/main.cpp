@@ -54,6 +54,8 @@ void TratadorDaTela(QtMsgType tipo, const QMessageLogContext& contexto, const QS
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The till's preparation and its operators need no Qt application.
+  if (!args.empty() && (args[0] == "-prepara" || args[0] == "-operador")) return QuorSys(args);
   if (ComandoDeTerminal(args)) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   } else if (Variavel("QT_QPA_PLATFORM").empty() && Variavel("DISPLAY").empty() &&
