@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 
 void Abort() { throw EAbort(); }
@@ -51,6 +52,12 @@ void Application::SetExitCode(int code) { codigoSaida = code; }
 
 void Application::HandleException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
+  // The log keeps what the operator saw (run from the terminal, the message
+  // itself goes there).
+  if (!Dialogos::ModoTexto()) try {
+      LogPDV(std::string("Erro: ") + e.what());
+    } catch (const std::exception&) {
+    }
   MessageBox(e.what(), Title(), TBotoesMensagem::bmOk, TIconeMensagem::imErro);
 }
 

@@ -41,7 +41,8 @@ int ExitCode();
 void SetExitCode(int code);
 
 // The standard error message: the exception's text in a message box with
-// the error icon and the application's title; EAbort shows nothing.
+// the error icon and the application's title, and in the log; EAbort shows
+// nothing.
 void HandleException(const std::exception& e);
 // Runs an event's work, handing any error to HandleException (errors must
 // not leave an event handler).

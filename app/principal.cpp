@@ -86,7 +86,8 @@ TfrmPrincipal::TfrmPrincipal() {
     orm = FireDacFirebirdConnection->CreateConnection();
     TDatabaseManager(*orm).Update();
   } catch (const std::exception& e) {
-    Application::HandleException(e);
+    Application::HandleException(Exception("Não foi possível atualizar a estrutura do banco de dados local " +
+                                           (orm ? orm->Params().Database : std::string()) + " (" + e.what() + ")."));
     if (compara) Application::Terminate();
     return;
   }

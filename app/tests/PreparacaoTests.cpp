@@ -279,16 +279,25 @@ TEST_F(CompararTest, AReadOnlyFolderEndsWithAFailure) {
   EXPECT_FALSE(Normalizado());
 }
 
+// The disk fills up: with a table to add (the structure's update fails), or
+// with only the start's first rows to write.
 TEST_F(CompararTest, AFullDiskEndsWithAFailure) {
-  EXPECT_EQ(Executa(programa, {{"-compara"}, {}, TRestricao::trDiscoCheio, ambiente.Pasta + "BD"}), 1)
-      << Saida(ambiente);
-  const std::string saida = Saida(ambiente);
-  EXPECT_NE(saida.find("as configurações do caixa não puderam ser lidas ou gravadas"), std::string::npos) << saida;
-  if (NamespacesDisponiveis()) {  // the log is beside the full disk, not on it
-    EXPECT_NE(Log(ambiente).find("as configurações do caixa não puderam ser lidas ou gravadas"), std::string::npos)
-        << Log(ambiente);
+  for (const bool semTabela : {false, true}) {
+    if (semTabela) {
+      auto conexao = AbreBanco(false);
+      conexao->ExecSQL("drop table troca");
+    }
+    fake::WriteBinaryFile(ambiente.Pasta + "logPDV.txt", "");
+    fake::WriteBinaryFile(ambiente.Pasta + "saida.txt", "");
+    EXPECT_EQ(Executa(programa, {{"-compara"}, {}, TRestricao::trDiscoCheio, ambiente.Pasta + "BD"}), 1)
+        << Saida(ambiente);
+    const std::string erro = semTabela ? "Não foi possível atualizar a estrutura do banco de dados local"
+                                       : "as configurações do caixa não puderam ser lidas ou gravadas";
+    EXPECT_NE(Saida(ambiente).find(erro), std::string::npos) << Saida(ambiente);
+    if (NamespacesDisponiveis())  // the log is beside the full disk, not on it
+      EXPECT_NE(Log(ambiente).find(erro), std::string::npos) << Log(ambiente);
+    EXPECT_FALSE(Normalizado());
   }
-  EXPECT_FALSE(Normalizado());
 }
 
 // ------------------------------------------------------------ no display

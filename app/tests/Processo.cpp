@@ -79,7 +79,35 @@ void Enche(const char* arquivo) {
   ::close(fd);
 }
 
-[[noreturn]] void ExecutaFilho(const TFilho& f) {
+// The full disk without namespaces: no file may grow past 0 bytes for the
+// program (a write then fails with EFBIG), but what it says must still reach
+// its output file: it goes through a pipe that this process, free of the
+// limit, copies there; the program's status is this process's.
+void LimitaArquivos(TFilho& f) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) _exit(125);
+  const pid_t programa = ::fork();
+  if (programa < 0) _exit(125);
+  if (programa == 0) {
+    ::close(tubo[0]);
+    const rlimit limite{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    ::signal(SIGXFSZ, SIG_IGN);
+    f.Saida = tubo[1];
+    return;
+  }
+  ::close(tubo[1]);
+  char bloco[4096];
+  ssize_t lidos;
+  while ((lidos = ::read(tubo[0], bloco, sizeof bloco)) > 0) {
+    if (::write(f.Saida, bloco, lidos) != lidos) break;
+  }
+  int status = 0;
+  ::waitpid(programa, &status, 0);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+[[noreturn]] void ExecutaFilho(TFilho& f) {
   if (f.Restricao != TRestricao::trNenhuma && f.Namespaces) {
     // Private first: nothing mounted here reaches the rest of the machine.
     if (!EntraNamespace(f) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(120);
@@ -95,9 +123,7 @@ void Enche(const char* arquivo) {
       Enche(f.Enchimento.c_str());
     }
   } else if (f.Restricao == TRestricao::trDiscoCheio) {
-    const rlimit limite{0, 0};
-    ::setrlimit(RLIMIT_FSIZE, &limite);
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    LimitaArquivos(f);
   }
   ::dup2(f.Entrada, 0);
   ::dup2(f.Saida, 1);
@@ -170,7 +196,9 @@ private:
     namespace fs = std::filesystem;
     const auto escritas = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     const auto opcao = escrita ? fs::perm_options::add : fs::perm_options::remove;
-    for (const auto& item : fs::directory_iterator(FPasta)) fs::permissions(item.path(), escritas, opcao);
+    // The test's record of the output stays writable.
+    for (const auto& item : fs::recursive_directory_iterator(FPasta))
+      if (item.path().filename() != "saida.txt") fs::permissions(item.path(), escritas, opcao);
     fs::permissions(FPasta, escritas, opcao);
   }
   std::string FPasta;
