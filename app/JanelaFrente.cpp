@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "app/Aplicacao.h"
@@ -40,14 +41,20 @@ std::string Le() {
   }
 }
 
+// Whole or not at all for a reader (a new file takes the name), but not
+// forced to the disk: the note is worth nothing after a restart.
 void Grava(const std::string& nota) {
-  try {
-    if (nota.empty())
-      DeleteFile(ArquivoFrente());
-    else
-      ReplaceFileBytes(ArquivoFrente(), nota);
-  } catch (const std::exception&) {
+  if (nota.empty()) {
+    DeleteFile(ArquivoFrente());
+    return;
   }
+  const std::string nova = ArquivoFrente() + "." + std::to_string(getpid());
+  try {
+    WriteFileBytes(nova, nota);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (std::rename(nova.c_str(), ArquivoFrente().c_str()) != 0) DeleteFile(nova);
 }
 
 }  // namespace

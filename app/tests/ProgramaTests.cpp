@@ -249,6 +249,34 @@ TEST_F(DuasInstanciasTest, TheLoginLeavesTheKeyboardToAnotherInstancesMessage) {
   EXPECT_TRUE(loginAtivo);
 }
 
+// The note of the window in front: the last one shown, given back when it
+// closes; a process that ended, or an id another process took since, is no
+// instance of the till.
+TEST(JanelaFrente, TheLastWindowShownIsInFrontAndAnEndedProcessCountsForNothing) {
+  TAmbiente ambiente;
+  const std::string nota = ambiente.Pasta + "QuorSys - Frente.pid";
+  {
+    const TJanelaFrente login(TTipoFrente::tfLogin);
+    const std::string doLogin = ReadFileBytes(nota);
+    EXPECT_EQ(doLogin.rfind(std::to_string(getpid()) + " L ", 0), 0u) << doLogin;
+    {
+      const TJanelaFrente mensagem(TTipoFrente::tfMensagem);
+      EXPECT_EQ(ReadFileBytes(nota).rfind(std::to_string(getpid()) + " M ", 0), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(nota), doLogin);
+    EXPECT_EQ(OutraInstanciaNaFrente(), TOutraFrente::ofNenhuma);  // this process's own
+  }
+  EXPECT_FALSE(FileExists(nota));
+
+  const pid_t terminado = fork();
+  if (terminado == 0) _exit(0);
+  waitpid(terminado, nullptr, 0);
+  for (const std::string& outra : {std::to_string(terminado) + " L 1", std::to_string(getppid()) + " L 1"}) {
+    fake::WriteBinaryFile(nota, outra);
+    EXPECT_EQ(OutraInstanciaNaFrente(), TOutraFrente::ofNenhuma) << outra;
+  }
+}
+
 // A local database the till cannot work with: one message naming the file
 // and the cause, the cause in the log, a failed end, and nothing created.
 TEST(Programa, ALocalDatabaseThatCannotBeUsedIsOneMessageAndAFailedEnd) {
