@@ -1,7 +1,9 @@
 #include "app/Aplicacao.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 
 void Abort() { throw EAbort(); }
@@ -11,12 +13,14 @@ std::vector<std::string> parametros;
 std::string pasta;
 std::string titulo = "QuorSys";
 bool terminada = false;
+int codigoSaida = 0;
 }  // namespace
 
 void Application::Initialize(std::vector<std::string> args, std::string folder) {
   parametros = std::move(args);
   pasta = IncludeTrailingPathDelimiter(folder.empty() ? ExtractFileDir(ParamStr0()) : folder);
   terminada = false;
+  codigoSaida = 0;
 }
 
 std::string Application::ParamStr(int index) {
@@ -34,15 +38,26 @@ const std::string& Application::Folder() {
 const std::string& Application::Title() { return titulo; }
 void Application::SetTitle(const std::string& title) { titulo = title; }
 
+// Qt's exit() outside any event loop would make every later loop (a
+// dialog's too) return at once: the flag alone keeps the loop from starting.
 void Application::Terminate() {
   terminada = true;
-  QCoreApplication::exit(0);
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 bool Application::Terminated() { return terminada; }
 
+int Application::ExitCode() { return codigoSaida; }
+void Application::SetExitCode(int code) { codigoSaida = code; }
+
 void Application::HandleException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
+  // The log keeps what the operator saw (run from the terminal, the message
+  // itself goes there).
+  if (!Dialogos::ModoTexto()) try {
+      LogPDV(std::string("Erro: ") + e.what());
+    } catch (const std::exception&) {
+    }
   MessageBox(e.what(), Title(), TBotoesMensagem::bmOk, TIconeMensagem::imErro);
 }
 

@@ -35,9 +35,14 @@ void SetTitle(const std::string& title);
 // Ends the message loop, or keeps it from starting.
 void Terminate();
 bool Terminated();
+// The program's exit status: 0 unless a failure set it (a local database
+// that cannot be used, an error while running from the terminal).
+int ExitCode();
+void SetExitCode(int code);
 
 // The standard error message: the exception's text in a message box with
-// the error icon and the application's title; EAbort shows nothing.
+// the error icon and the application's title, and in the log; EAbort shows
+// nothing.
 void HandleException(const std::exception& e);
 // Runs an event's work, handing any error to HandleException (errors must
 // not leave an event handler).

@@ -1,5 +1,10 @@
 #include "app/ConfiguracaoLocal.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "app/Aplicacao.h"
 #include "platform/IniFiles.h"
 
@@ -27,7 +32,6 @@ std::string ConfiguracaoLocal::Caminho(const std::string& secao, const std::stri
 TConnectionParams ConfiguracaoLocal::BancoLocal(bool firebird) {
   const TMemIniFile ini(Arquivo());
   TConnectionParams p;
-  p.CreateDatabase = true;
   if (firebird) {
     p.Dialect = TSqlDialect::sdFirebird;
     p.Database = DaPasta(ini.ReadString("BancoLocal", "ArquivoFirebird", "BD/DATPDV.FDB"));
@@ -53,4 +57,63 @@ TConnectionParams ConfiguracaoLocal::BancoMySQL(const std::string& secao, const 
   p.UserName = ini.ReadString(secao, "Usuario", "");
   p.Password = ini.ReadString(secao, "Senha", "");
   return p;
+}
+
+namespace {
+
+std::string CausaDoSistema(int erro) {
+  switch (erro) {
+    case EACCES:
+    case EPERM: return "sem permissão";
+    case EROFS: return "o sistema de arquivos está montado somente para leitura";
+    case ENOSPC: return "o disco está cheio";
+    case ENOTDIR: return "uma parte do caminho não é uma pasta";
+    case EIO: return "erro de leitura no disco";
+  }
+  return SysErrorMessage(erro);
+}
+
+// Why the file cannot hold the till's database; empty when it can. SQLite
+// also writes its journal in the file's folder.
+std::string ProblemaDoArquivo(const std::string& arquivo, bool sqlite) {
+  const std::string pasta = ExtractFileDir(arquivo);
+  struct stat st {};
+  if (::stat(arquivo.c_str(), &st) != 0) {
+    const int erro = errno;
+    if (erro != ENOENT) return CausaDoSistema(erro);
+    return (DirectoryExists(pasta) ? "o arquivo não existe" : "a pasta " + pasta + " não existe") +
+           std::string(". Confira [BancoLocal] em cfg/cfg.ini; um caixa novo é preparado com \"quorsys -prepara\"");
+  }
+  if (!S_ISREG(st.st_mode)) return "não é um arquivo";
+  if (st.st_size == 0) return "o arquivo está vazio (0 bytes)";
+  if (::access(arquivo.c_str(), R_OK) != 0) return "sem permissão de leitura (" + CausaDoSistema(errno) + ")";
+  if (::access(arquivo.c_str(), W_OK) != 0) return "não pode ser gravado (" + CausaDoSistema(errno) + ")";
+  if (sqlite && ::access(pasta.c_str(), W_OK) != 0)
+    return "a pasta " + pasta + " não pode ser gravada (" + CausaDoSistema(errno) + ")";
+  return "";
+}
+
+}  // namespace
+
+void ConfiguracaoLocal::AbreBancoLocal(TConnection& conexao, const TConnectionParams& params) {
+  const std::string nome = "Banco de dados local " + params.Database + ": ";
+  const bool sqlite = params.Dialect == TSqlDialect::sdSQLite;
+  if (sqlite || params.Server.empty())
+    if (const std::string problema = ProblemaDoArquivo(params.Database, sqlite); !problema.empty())
+      throw EDatabaseError(nome + problema + ".");
+  TConnectionParams p = params;
+  p.CreateDatabase = false;
+  try {
+    conexao.Open(p);
+  } catch (const std::exception& e) {
+    throw EDatabaseError(nome + "não foi possível abri-lo (" + e.what() + ").");
+  }
+  // A file of something else opens as well: the first read tells.
+  try {
+    TQuery q(&conexao, sqlite ? "select count(*) from sqlite_master" : "select count(*) from rdb$database");
+    q.Open();
+  } catch (const std::exception& e) {
+    conexao.Close();
+    throw EDatabaseError(nome + "não é um banco de dados válido (" + e.what() + ").");
+  }
 }

@@ -25,8 +25,14 @@ std::string Ler(const std::string& secao, const std::string& chave, const std::s
 // A path of the file made absolute from the till folder.
 std::string Caminho(const std::string& secao, const std::string& chave, const std::string& def);
 
-// The local database: SQLite, or Firebird for `firebird`; created when missing.
+// The local database: SQLite, or Firebird for `firebird`. Only a new till's
+// preparation creates it (PreparaCaixa.h).
 TConnectionParams BancoLocal(bool firebird);
+// Opens the local database, which must exist and be usable: a file that is
+// missing (or in a missing folder), empty, unreadable or unwritable, or that
+// is not a database, raises EDatabaseError with a Portuguese message naming
+// the file and the cause (the driver's own words, when it is the driver's).
+void AbreBancoLocal(TConnection& conexao, const TConnectionParams& params);
 // MySQL/MariaDB credentials of a section ([Retaguarda] or [Posto]) for a
 // server and database the caller names.
 TConnectionParams BancoMySQL(const std::string& secao, const std::string& servidor, const std::string& banco);

@@ -143,7 +143,8 @@ std::vector<std::string> TDatabaseManager::Update() {
       }
       FConnection.Commit();
     } catch (...) {
-      FConnection.Rollback();
+      // A failed commit has already ended the transaction.
+      if (FConnection.InTransaction()) FConnection.Rollback();
       throw;
     }
   };

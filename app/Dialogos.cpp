@@ -1,15 +1,29 @@
 #include "app/Dialogos.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
+#include <iostream>
+
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/JanelaFrente.h"
 
 namespace {
 
 Dialogos::TRespondeMensagem respondeMensagem;
 Dialogos::TConduzFormulario conduzFormulario;
+bool modoTexto = false;
+
+// The window that raised what is about to show: the modal one in front, else
+// the active one; none before the first window.
+QWidget* JanelaAtiva() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
 
 QMessageBox::Icon IconeQt(TIconeMensagem icone) {
   switch (icone) {
@@ -33,15 +47,17 @@ QString TextoNaTela(const std::string& texto) {
 
 TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo, TBotoesMensagem botoes,
                              TIconeMensagem icone) {
-  if (respondeMensagem) return respondeMensagem(TMensagem{texto, titulo, botoes, icone});
-  QMessageBox box(IconeQt(icone), TextoNaTela(titulo), TextoNaTela(texto));
+  const TMensagem mensagem{texto, titulo, botoes, icone};
+  if (respondeMensagem) return respondeMensagem(mensagem);
+  if (modoTexto) return Dialogos::Relatar(mensagem);
+  QMessageBox box(IconeQt(icone), TextoNaTela(titulo), TextoNaTela(texto), QMessageBox::NoButton, JanelaAtiva());
   if (botoes == TBotoesMensagem::bmSimNao) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
-  const int r = box.exec();
+  const int r = ShowModal(box);
   if (botoes == TBotoesMensagem::bmOk) return TRespostaMensagem::rmOk;
   return r == QMessageBox::Yes ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
 }
@@ -49,6 +65,19 @@ TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo
 void ShowMessage(const std::string& texto) { MessageBox(texto, Application::Title()); }
 
 int ShowModal(QDialog& form) {
+  // Over the window that raised it, which may itself be kept above the
+  // others (the login), and with the keyboard; which gets the keyboard back
+  // at the end (without a window manager nobody else would give it back).
+  const QPointer<QWidget> anterior = JanelaAtiva();
+  if (!form.parentWidget() && anterior && anterior != &form) form.setParent(anterior, form.windowFlags());
+  form.setWindowFlag(Qt::WindowStaysOnTopHint);
+  const TJanelaFrente frente(TTipoFrente::tfMensagem);
+  struct TDevolveTeclado {
+    const QPointer<QWidget>& janela;
+    ~TDevolveTeclado() {
+      if (janela && janela->isVisible()) janela->activateWindow();
+    }
+  } devolve{anterior};
   if (conduzFormulario) {
     Dialogos::TConduzFormulario conduz = conduzFormulario;
     QTimer::singleShot(0, &form, [&form, conduz] {
@@ -57,6 +86,22 @@ int ShowModal(QDialog& form) {
     });
   }
   return form.exec();
+}
+
+void Dialogos::DefinirModoTexto(bool ativo) { modoTexto = ativo; }
+bool Dialogos::ModoTexto() { return modoTexto; }
+
+// Nobody is at a screen: the message goes where the one who ran the
+// command reads it, and to the log (when it can be written).
+TRespostaMensagem Dialogos::Relatar(const TMensagem& mensagem) {
+  const std::string texto = TextoNaTela(mensagem.Texto).toStdString();
+  std::cerr << (mensagem.Titulo.empty() ? "" : mensagem.Titulo + ": ") << texto << std::endl;
+  try {
+    LogPDV(mensagem.Titulo + ": " + texto);
+  } catch (const std::exception&) {
+  }
+  if (mensagem.Icone == TIconeMensagem::imErro) Application::SetExitCode(1);
+  return mensagem.Botoes == TBotoesMensagem::bmOk ? TRespostaMensagem::rmOk : TRespostaMensagem::rmNao;
 }
 
 void Dialogos::DefinirRespondedores(TRespondeMensagem mensagens, TConduzFormulario formularios) {

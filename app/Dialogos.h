@@ -1,9 +1,14 @@
 // The one way the program shows anything modal: message boxes and modal
 // forms (KDialog's form, the login, the supervisor password, inputs). On
-// the screen by default; a test installs answerers that take the operator's
-// place without a screen: one answers message boxes, the other drives each
-// modal form once it shows (typing, pressing keys, running its timers) and
-// must close it.
+// the screen by default, each above the window that raised it (the active
+// one), kept above the till's other windows and with the keyboard, and
+// taking the front from another instance of the till (JanelaFrente.h).
+// Run from the terminal, the program has nobody at a screen: messages are
+// written to standard error and to the log instead, answered OK (a question:
+// No), and an error message makes the exit status 1.
+// A test installs answerers that take the operator's place without a
+// screen: one answers message boxes, the other drives each modal form once
+// it shows (typing, pressing keys, running its timers) and must close it.
 #pragma once
 
 #include <QString>
@@ -37,6 +42,12 @@ QString TextoNaTela(const std::string& texto);
 int ShowModal(QDialog& form);
 
 namespace Dialogos {
+// Messages to standard error and the log instead of the screen.
+void DefinirModoTexto(bool ativo);
+bool ModoTexto();
+// In that mode: the message written, its answer.
+TRespostaMensagem Relatar(const TMensagem& mensagem);
+
 using TRespondeMensagem = std::function<TRespostaMensagem(const TMensagem&)>;
 using TConduzFormulario = std::function<void(QDialog&)>;
 // Installs (or, with empty functions, removes) the answerers. A modal form

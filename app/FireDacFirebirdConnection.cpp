@@ -13,10 +13,22 @@ TFireDacFirebirdConnection::TFireDacFirebirdConnection() : Connection(std::make_
   const bool firebird = UsaFirebirdLocal();
   FParams = ConfiguracaoLocal::BancoLocal(firebird);
   FSQLDialect = firebird ? "Firebird" : "SQLite";
-  if (!firebird) Application::Protect([this] { Connection->Open(FParams); });
+  if (!firebird) Conecta();
+}
+
+bool TFireDacFirebirdConnection::Conecta() {
+  if (Connection->Connected()) return true;
+  try {
+    ConfiguracaoLocal::AbreBancoLocal(*Connection, FParams);
+    FErro.clear();
+    return true;
+  } catch (const std::exception& e) {
+    FErro = e.what();
+    return false;
+  }
 }
 
 std::shared_ptr<TConnection> TFireDacFirebirdConnection::CreateConnection() {
-  if (!Connection->Connected()) Connection->Open(FParams);
+  if (!Conecta()) throw EDatabaseError(FErro);
   return Connection;
 }

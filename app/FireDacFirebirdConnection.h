@@ -14,10 +14,15 @@ bool UsaFirebirdLocal();
 
 class TFireDacFirebirdConnection {
 public:
-  // DataModuleCreate: SQLite is connected at once (a failure shows the
-  // standard error message and start-up goes on); Firebird at first use.
+  // DataModuleCreate: SQLite is connected at once, Firebird at first use.
+  // A database that cannot be opened is not reported here: the data module
+  // opens the same one next, reports why and ends the program.
   TFireDacFirebirdConnection();
 
+  // Connects when not yet connected; false when the database cannot be
+  // opened (Erro() says why).
+  bool Conecta();
+  const std::string& Erro() const { return FErro; }
   // The connection, connected; raises EDatabaseError when it cannot be.
   std::shared_ptr<TConnection> CreateConnection();
   // The schema update's dialect: "SQLite" or "Firebird".
@@ -27,6 +32,7 @@ private:
   std::shared_ptr<TConnection> Connection;
   TConnectionParams FParams;
   std::string FSQLDialect;
+  std::string FErro;
 };
 
 extern TFireDacFirebirdConnection* FireDacFirebirdConnection;

@@ -12,6 +12,7 @@
 #include "app/Estado.h"
 #include "app/FireDacFirebirdConnection.h"
 #include "app/Ganchos.h"
+#include "app/PreparaCaixa.h"
 #include "app/modulo.h"
 #include "app/msg_operador.h"
 #include "app/principal.h"
@@ -85,8 +86,16 @@ bool DecideModo(TJanela& janela) {
 
 }  // namespace
 
-int QuorSys(const std::vector<std::string>& args) {
-  Application::Initialize(args, Application::Folder());
+bool ComandoDeTerminal(const std::vector<std::string>& args) {
+  auto argumento = [&args](size_t i) { return i < args.size() ? args[i] : std::string(); };
+  return argumento(0) == "-compara" || argumento(1) == "-compara" || argumento(0) == "-prepara" ||
+         argumento(0) == "-operador";
+}
+
+namespace {
+
+// The start-up, the message loop and the end.
+int Executa() {
   nfce_ou_comprovante = 0;
 
   auto conexao = std::make_unique<TFireDacFirebirdConnection>();
@@ -103,10 +112,16 @@ int QuorSys(const std::vector<std::string>& args) {
   TJanela janela;
   Nome = TITULO_NFCE;
   if (!Application::Terminated()) {
+    // A second instance refused, or a till folder where the instance cannot
+    // note itself, ends the program as a failure.
     try {
-      if (!DecideModo(janela)) Application::Terminate();
+      if (!DecideModo(janela)) {
+        Application::SetExitCode(1);
+        Application::Terminate();
+      }
     } catch (const std::exception& e) {
       Application::HandleException(e);
+      Application::SetExitCode(1);
       Application::Terminate();
     }
   }
@@ -123,5 +138,17 @@ int QuorSys(const std::vector<std::string>& args) {
   frmsenha = nullptr;
   frmMsg_Operador = nullptr;
   FireDacFirebirdConnection = nullptr;
+  return Application::ExitCode() != 0 ? Application::ExitCode() : codigo;
+}
+
+}  // namespace
+
+int QuorSys(const std::vector<std::string>& args) {
+  Application::Initialize(args, Application::Folder());
+  if (Application::ParamStr(1) == "-prepara") return PreparaCaixa();
+  if (Application::ParamStr(1) == "-operador") return CadastraOperador();
+  Dialogos::DefinirModoTexto(ComandoDeTerminal(args));
+  const int codigo = Executa();
+  Dialogos::DefinirModoTexto(false);
   return codigo;
 }

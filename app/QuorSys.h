@@ -6,6 +6,10 @@
 // window title in the till folder, held for the life of the process: only
 // the fiscal instance takes "QuorSys - PDV NFC-e", so a receipt-only
 // instance never blocks a fiscal one.
+//
+// The exit status is 0, or 1 when the program could not do its work: a
+// local database it cannot use, or an error while it ran from the terminal
+// (whose messages go to standard error and the log, Dialogos.h).
 #pragma once
 
 #include <string>
@@ -23,7 +27,13 @@ std::string ArquivoJanela(const std::string& titulo);
 // True when another process holds the title.
 bool JanelaAberta(const std::string& titulo);
 
+// The commands run from the terminal, which open no window: "-compara"
+// (first or second argument, exact case), "-prepara" and "-operador" (first;
+// PreparaCaixa.h).
+bool ComandoDeTerminal(const std::vector<std::string>& args);
+
 // Runs the program on the command line `args` (without the program name)
 // in the till folder (the one given to an earlier Application::Initialize,
-// else the executable's); returns the exit code. The QApplication must exist.
+// else the executable's); returns the exit code. The QApplication must exist
+// (not for "-prepara" and "-operador").
 int QuorSys(const std::vector<std::string>& args);

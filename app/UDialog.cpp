@@ -1,6 +1,7 @@
 #include "app/UDialog.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +25,6 @@ constexpr int LARGURA_MAXIMA_TEXTO = 900;
 TfrmDialog::TfrmDialog() {
   setObjectName("frmDialog");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setStyleSheet("TfrmDialog { border: 2px solid #404040; }");
 
   pnlTitulo = new QLabel("DORIREDURU", this);
   pnlTitulo->setObjectName("pnlTitulo");
@@ -69,7 +69,15 @@ TfrmDialog::TfrmDialog() {
   botoes->addStretch();
   botoes->addWidget(btnConfirmar);
   botoes->addWidget(btnCancelar);
-  auto* layout = new QVBoxLayout(this);
+  // Without a frame of the window system, a border of its own sets it off
+  // from the window behind.
+  auto* moldura = new QFrame(this);
+  moldura->setObjectName("moldura");
+  moldura->setStyleSheet("#moldura { border: 2px solid #404040; }");
+  auto* externo = new QVBoxLayout(this);
+  externo->setContentsMargins(0, 0, 0, 0);
+  externo->addWidget(moldura);
+  auto* layout = new QVBoxLayout(moldura);
   layout->addWidget(pnlTitulo);
   layout->addLayout(corpo, 1);
   layout->addLayout(botoes);
@@ -132,9 +140,18 @@ bool KDialog(const std::string& Texto, const std::string& Titulo, TfrmDialogTipo
     LogPDV("KDIALOG: Título: " + Titulo + " Texto: " + Texto);
     return true;
   }
+  if (Dialogos::ModoTexto()) {
+    static const TIconeMensagem icones[] = {TIconeMensagem::imPergunta, TIconeMensagem::imErro,
+                                            TIconeMensagem::imInformacao};
+    const bool pergunta = Icone == tdtPergunta;
+    return Dialogos::Relatar({Texto, Titulo, pergunta ? TBotoesMensagem::bmSimNao : TBotoesMensagem::bmOk,
+                              icones[Icone]}) == TRespostaMensagem::rmOk;
+  }
   TfrmDialog form;
   form.lblmen->setText(TextoNaTela(Texto));
   form.setWindowTitle(QString::fromStdString(Titulo));
+  // The form has no frame: its title panel shows the caller's title.
+  if (!Titulo.empty()) form.pnlTitulo->setText(QString::fromStdString(Titulo));
   form.ICONE = Icone;
   if (espera != 0) form.tmrespera->setInterval(espera * 1000);
   return ShowModal(form) == QDialog::Accepted;

@@ -40,15 +40,20 @@ bool RetaguardaFirebird(const std::string& caminho) {
 
 Tfrmmodulo::Tfrmmodulo() {
   frmmodulo = this;
+  // Nothing more can be read after these fail: the program ends.
   try {
     ConectaBancoLocal();
+  } catch (const std::exception& e) {
+    FalhaBancoLocal(e.what());
+    return;
+  }
+  try {
     NormalizaParametros();
     LerParametrosCaixa();
   } catch (const std::exception& e) {
-    KDialog(std::string("Não foi possível conectar ao banco de dados local!\r\n") + e.what() +
-                "\r\n O sistema será finalizado!",
-            "QuorSys", tdtErro, false, 0);
-    Application::Terminate();
+    FalhaBancoLocal("Banco de dados local " + Conexao_pdv.Params().Database +
+                    ": as configurações do caixa não puderam ser lidas ou gravadas (" + e.what() + ").");
+    return;
   }
   // Their failures are logged; a log that cannot be written gets the
   // standard error message and start-up goes on.
@@ -71,13 +76,62 @@ Tfrmmodulo::~Tfrmmodulo() {
 void Tfrmmodulo::ConectaBancoLocal() {
   Conexao_pdv.Close();
   usa_firebird = UsaFirebirdLocal();
-  Conexao_pdv.Open(ConfiguracaoLocal::BancoLocal(usa_firebird));
+  ConfiguracaoLocal::AbreBancoLocal(Conexao_pdv, ConfiguracaoLocal::BancoLocal(usa_firebird));
+}
+
+// The one message of a local database the till cannot work with, its real
+// cause in the log (run from the terminal, the message itself goes there),
+// and the end of the program with a failure status.
+void Tfrmmodulo::FalhaBancoLocal(const std::string& causa) {
+  if (!Dialogos::ModoTexto()) try {
+      LogPDV("Não foi possível conectar ao banco de dados local! " + causa);
+    } catch (const std::exception&) {
+    }
+  KDialog("Não foi possível conectar ao banco de dados local!\r\n" + causa + "\r\n O sistema será finalizado!",
+          "QuorSys", tdtErro, false, 0);
+  Application::SetExitCode(1);
+  Application::Terminate();
+}
+
+namespace {
+
+// The columns that name the back office's and the fuel station's servers:
+// a "1" there would send the till looking for a server called "1", so an
+// empty setting stays empty (no server: no connection is tried).
+bool ColunaDeServidor(const std::string& coluna) {
+  return SameText(coluna, "BANCO_HOST") || SameText(coluna, "BANCO_CAMINHO_BASE") || SameText(coluna, "HOST_POSTO");
+}
+
+// What an empty setting of a till row gets: 1 ("1" for a text), or nothing
+// for a server.
+void ValorPadrao(TParam& p, const TField& campo) {
+  if (ColunaDeServidor(campo.FieldName()))
+    p.SetString("");
+  else if (campo.DataType() == TFieldType::ftString || campo.DataType() == TFieldType::ftBlob)
+    p.SetString("1");
+  else
+    p.SetInteger(1);
+}
+
+}  // namespace
+
+void InsereLinhaCaixa(TConnection& conexao) {
+  TQuery q(&conexao, "select * from parametros");
+  q.Open();
+  std::string colunas, valores;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    colunas += (i ? ", " : "") + CheckIdentifier(q.Fields(i).FieldName());
+    valores += (i ? ", :v" : ":v") + IntToStr(i);
+  }
+  TQuery grava(&conexao, "insert into parametros (" + colunas + ") values (" + valores + ")");
+  for (int i = 0; i < q.FieldCount(); ++i) ValorPadrao(grava.ParamByName("v" + IntToStr(i)), q.Fields(i));
+  grava.ExecSQL();
 }
 
 // The settings tables as start-up expects them: the shop's defaults for
 // tables, kitchen printer and stock display applied once per database, no
-// empty setting in the first till row (a new database gets a row of 1s),
-// and every user with a login name and a state.
+// empty setting in the first till row (a new database gets a row of 1s
+// without servers), and every user with a login name and a state.
 void Tfrmmodulo::NormalizaParametros() {
   if (!LerParametro("PARAMETROS_PADROES", "B", false).AsBoolean()) {
     Conexao_pdv.ExecSQL("update parametros set habilita_mesa = 1, habilita_imp_coz = 1, exibe_estq_venda = 1;");
@@ -87,21 +141,8 @@ void Tfrmmodulo::NormalizaParametros() {
   TQuery q(&Conexao_pdv, "select * from parametros");
   q.Open();
   TQuery grava(&Conexao_pdv);
-  auto valorUm = [](TParam& p, TFieldType tipo) {
-    if (tipo == TFieldType::ftString || tipo == TFieldType::ftBlob)
-      p.SetString("1");
-    else
-      p.SetInteger(1);
-  };
   if (q.IsEmpty()) {
-    std::string colunas, valores;
-    for (int i = 0; i < q.FieldCount(); ++i) {
-      colunas += (i ? ", " : "") + CheckIdentifier(q.Fields(i).FieldName());
-      valores += (i ? ", :v" : ":v") + IntToStr(i);
-    }
-    grava.SetSQL("insert into parametros (" + colunas + ") values (" + valores + ")");
-    for (int i = 0; i < q.FieldCount(); ++i) valorUm(grava.ParamByName("v" + IntToStr(i)), q.Fields(i).DataType());
-    grava.ExecSQL();
+    InsereLinhaCaixa(Conexao_pdv);
   } else {
     std::string sets;
     for (int i = 0; i < q.FieldCount(); ++i)
@@ -116,7 +157,7 @@ void Tfrmmodulo::NormalizaParametros() {
                 (q.FieldByName(coluna).IsNull() ? " is null" : " = :" + coluna);
       grava.SetSQL("update parametros set " + sets + onde);
       for (int i = 0; i < q.FieldCount(); ++i)
-        if (q.Fields(i).IsNull()) valorUm(grava.ParamByName("v" + IntToStr(i)), q.Fields(i).DataType());
+        if (q.Fields(i).IsNull()) ValorPadrao(grava.ParamByName("v" + IntToStr(i)), q.Fields(i));
       for (const std::string& coluna : identifica)
         if (!q.FieldByName(coluna).IsNull()) grava.ParamByName(coluna) = q.FieldByName(coluna).Value();
       grava.ExecSQL();
@@ -180,6 +221,8 @@ void Tfrmmodulo::ConectaRetaguarda() {
     const std::string caminho = qr_parametros.FieldByName("BANCO_CAMINHO_BASE").AsString();
     const std::string servidor = qr_parametros.FieldByName("BANCO_HOST").AsString();
     qr_parametros.Close();
+    // A till without a back office tries no connection.
+    if (Trim(caminho).empty() && Trim(servidor).empty()) return;
     TConnectionParams p;
     if (RetaguardaFirebird(caminho)) {
       p.Dialect = TSqlDialect::sdFirebird;

@@ -126,6 +126,7 @@ public:
 
 private:
   void ConectaBancoLocal();
+  void FalhaBancoLocal(const std::string& causa);
   void NormalizaParametros();
   void LerParametrosCaixa();
   void ConectaRetaguarda();
@@ -134,6 +135,10 @@ private:
   void LerConfig();
   void LerParametrosRestantes();
 };
+
+// The row of a new till in an empty PARAMETROS: every setting 1 ("1" for a
+// text) but the back office's and fuel station's servers, which stay empty.
+void InsereLinhaCaixa(TConnection& conexao);
 
 // True when BANCO_CAMINHO_BASE names a Firebird back office: a Windows
 // drive "C:" (any case) or a Linux path to a ".fdb" file.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -34,7 +35,18 @@ TfrmPrincipal::TfrmPrincipal() {
   ToolBar1->setMovable(false);
   Vendas = ToolBar1->addAction("Vendas");
   Vendas->setObjectName("Vendas");
+  Vendas->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
   connect(Vendas, &QAction::triggered, this, [this] { Application::Protect([this] { CarregaSistemaVenda(); }); });
+  btnSair = ToolBar1->addAction("Sair");
+  btnSair->setObjectName("btnSair");
+  connect(btnSair, &QAction::triggered, this, &QWidget::close);
+  E1 = new QAction("Sair", this);
+  E1->setObjectName("E1");
+  E1->setShortcut(QKeySequence(Qt::Key_Escape));
+  addAction(E1);
+  connect(E1, &QAction::triggered, this, &QWidget::close);
+  statusBar()->setObjectName("StatusBar1");
+  statusBar()->showMessage("(Enter) Vendas    (Esc) Sair");
 
   auto* centro = new QWidget(this);
   auto* layout = new QVBoxLayout(centro);
@@ -63,14 +75,23 @@ TfrmPrincipal::TfrmPrincipal() {
   });
 
   if (Ganchos.CriarVenda) Ganchos.CriarVenda();
+  const bool compara = Application::ParamStr(1) == "-compara" || Application::ParamStr(2) == "-compara";
+  // A local database that cannot be opened is reported once, by the data
+  // module, which then ends the program.
+  if (!FireDacFirebirdConnection->Conecta()) {
+    if (compara) Application::Terminate();
+    return;
+  }
   try {
     orm = FireDacFirebirdConnection->CreateConnection();
     TDatabaseManager(*orm).Update();
   } catch (const std::exception& e) {
-    Application::HandleException(e);
+    Application::HandleException(Exception("Não foi possível atualizar a estrutura do banco de dados local " +
+                                           (orm ? orm->Params().Database : std::string()) + " (" + e.what() + ")."));
+    if (compara) Application::Terminate();
     return;
   }
-  if (Application::ParamStr(1) == "-compara" || Application::ParamStr(2) == "-compara") Application::Terminate();
+  if (compara) Application::Terminate();
   IniciaProgramaCompanheiro();
   move(0, 0);
   try {
@@ -148,7 +169,12 @@ void TfrmPrincipal::CarregaSistemaVenda() {
     Tfrmsenha login(this);
     ShowModal(login);
   }
-  if (!busuario_autenticado) return;
+  if (!busuario_autenticado) {
+    // The keyboard comes back here (without a window manager nobody else
+    // gives it back): Enter shows the login again, Escape closes the till.
+    activateWindow();
+    return;
+  }
 
   if (iNumCaixa == 0) {
     MessageBox("Número do caixa nao definido, favor verificar", "Mensagem");

@@ -1,6 +1,7 @@
 // The main window TfrmPrincipal: the till's home screen between sales. It
 // brings the local schema up to date when it is created, shows the
-// contingency warning, logs the operator in and opens the sale screen. The
+// contingency warning, logs the operator in and opens the sale screen.
+// Enter runs the login again, Escape asks to close the till. The
 // state the screens share is in Estado.h; no screen includes this header.
 #pragma once
 
@@ -36,7 +37,9 @@ public:
   TQuery query;
 
   QToolBar* ToolBar1;
-  QAction* Vendas;
+  QAction* Vendas;   // also Enter: the login again after leaving it
+  QAction* btnSair;
+  QAction* E1;       // "Sair", Escape: the till closes from the keyboard too
   QLabel* Panel1;
   QLabel* lblAlertaContingencia;
   QTimer* tmrWeb;

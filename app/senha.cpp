@@ -4,10 +4,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
@@ -57,6 +59,9 @@ void Tfrmsenha::showEvent(QShowEvent* event) {
 }
 
 void Tfrmsenha::FormShow() {
+  if (!FFrente) FFrente = std::make_unique<TJanelaFrente>(TTipoFrente::tfLogin);
+  // Centred on the screen: the main window may still be growing to it.
+  if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
   ed_codigo->setFocus();
   raise();
   activateWindow();
@@ -64,13 +69,24 @@ void Tfrmsenha::FormShow() {
 }
 
 // A window shown over the login (its refusal, a warning) blocks it: the
-// login cannot take the focus then.
+// login cannot take the focus then. Nor does it take it from a window of
+// another instance of the till; another instance's login replaces it.
 void Tfrmsenha::tmrFocoTimer() {
   const QWidget* modal = QApplication::activeModalWidget();
-  if (isVisible() && isEnabled() && (!modal || modal == this)) {
-    raise();
-    activateWindow();
+  if (!isVisible() || !isEnabled() || (modal && modal != this)) return;
+  switch (OutraInstanciaNaFrente()) {
+    case TOutraFrente::ofLogin:
+      try {
+        LogPDV("Login fechado: outra instância do caixa mostrou o seu login.");
+      } catch (const std::exception&) {
+      }
+      reject();
+      return;
+    case TOutraFrente::ofMensagem: return;
+    case TOutraFrente::ofNenhuma: break;
   }
+  raise();
+  activateWindow();
 }
 
 bool Tfrmsenha::eventFilter(QObject* watched, QEvent* event) {
@@ -116,6 +132,9 @@ bool Tfrmsenha::ed_senhaKeyPress(QKeyEvent* key) {
       } else {
         MessageBox("Acesso não autorizado!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
         busuario_autenticado = false;
+        // The refused password is not kept: the operator types it again.
+        ed_senha->clear();
+        ed_senha->setFocus();
       }
       return true;
     case Qt::Key_Escape:
@@ -128,5 +147,6 @@ bool Tfrmsenha::ed_senhaKeyPress(QKeyEvent* key) {
 
 void Tfrmsenha::done(int result) {
   tmrFoco->stop();
+  FFrente.reset();
   QDialog::done(result);
 }

@@ -1,11 +1,18 @@
 // Tfrmsenha: the operator login. The user code (upper case) and the
 // password are checked by Executa_Login with the purpose in sFuncao_Senha;
 // a success sets busuario_autenticado and closes, a refusal shows
-// "Acesso não autorizado!" and keeps the form. The form stays in front of
-// every other window while it is open.
+// "Acesso não autorizado!" and keeps the form, ready for the password
+// again. The form stays in front of every other window while it is open,
+// but never over a message: neither its own program's nor one of another
+// instance of the till; and when another instance shows its login, this
+// one closes, so that one login alone takes the keyboard.
 #pragma once
 
 #include <QDialog>
+
+#include <memory>
+
+#include "app/JanelaFrente.h"
 
 class QLabel;
 class QLineEdit;
@@ -34,6 +41,9 @@ protected:
   void done(int result) override;
   // The fields' column, where the touch form adds its parts.
   QVBoxLayout* Campos;
+
+private:
+  std::unique_ptr<TJanelaFrente> FFrente;  // while shown
 };
 
 // The login form created at start.

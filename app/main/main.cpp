@@ -1,15 +1,72 @@
 // quorsys: the till program. Switches: "/nf" (first argument, any case) a
 // receipt-only instance; "-firebird" (first or second, any case) the local
 // database is Firebird; "-compara" (first or second, exact) update the local
-// schema and end.
+// schema and end; "-prepara" and "-operador" (first) prepare a new till and
+// add an operator (app/PreparaCaixa.h). The terminal commands need no
+// display; the till itself does, and says so in Portuguese when there is
+// none.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "app/ArquivoLog.h"
 #include "app/QuorSys.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
 
+namespace {
+
+std::string Variavel(const char* nome) {
+  const char* valor = std::getenv(nome);
+  return valor ? valor : "";
+}
+
+// On standard error and, when it can be written, in the till's log.
+void SemTela(const std::string& causa) {
+  const std::string texto =
+      "Não foi possível abrir a tela do caixa: " + causa +
+      ". Rode o programa numa sessão gráfica (DISPLAY ou WAYLAND_DISPLAY), ou use QT_QPA_PLATFORM=offscreen para "
+      "testes.";
+  std::fprintf(stderr, "%s\n", texto.c_str());
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+QtMessageHandler tratadorAnterior = nullptr;
+
+// Qt ends the program when no display can be opened; it ends with a
+// Portuguese message and status 1 instead.
+void TratadorDaTela(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem) {
+  if (tipo != QtFatalMsg) {
+    if (tratadorAnterior) tratadorAnterior(tipo, contexto, mensagem);
+    return;
+  }
+  SemTela(mensagem.toStdString());
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // The till's preparation and its operators need no Qt application.
+  if (!args.empty() && (args[0] == "-prepara" || args[0] == "-operador")) return QuorSys(args);
+  if (ComandoDeTerminal(args)) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  } else if (Variavel("QT_QPA_PLATFORM").empty() && Variavel("DISPLAY").empty() &&
+             Variavel("WAYLAND_DISPLAY").empty()) {
+    SemTela("nenhuma tela definida (DISPLAY vazio)");
+    return 1;
+  }
+  tratadorAnterior = qInstallMessageHandler(TratadorDaTela);
   QApplication aplicacao(argc, argv);
+  qInstallMessageHandler(tratadorAnterior);
   // The NF-e event codes are known to the fiscal layer from the start.
   InicializarConversaoNFe();
-  return QuorSys(std::vector<std::string>(argv + 1, argv + argc));
+  return QuorSys(args);
 }

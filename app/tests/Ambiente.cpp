@@ -21,10 +21,26 @@ std::string LeArquivoAnsi(const std::string& arquivo) { return AnsiToUtf8(ReadFi
 
 const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
 
-TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args)
-    : Pasta(FPastaTemporaria.Path() + "/"), Firebird(firebird) {
+TConnectionParams BancoNovo(bool firebird) {
+  TConnectionParams p = ConfiguracaoLocal::BancoLocal(firebird);
+  p.CreateDatabase = true;
+  return p;
+}
+
+namespace {
+
+// The program's command line in the till folder; whether it chose Firebird
+// (the switch may also come in `args`).
+bool Inicializa(const std::string& pasta, bool firebird, std::vector<std::string> args) {
   if (firebird) args.insert(args.begin(), "-firebird");
-  Application::Initialize(args, Pasta);
+  Application::Initialize(args, pasta);
+  return UsaFirebirdLocal();
+}
+
+}  // namespace
+
+TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args)
+    : Pasta(FPastaTemporaria.Path() + "/"), Firebird(Inicializa(Pasta, firebird, std::move(args))) {
   Configura("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
   Dialogos::DefinirRespondedores(
       [this](const TMensagem& m) {
@@ -56,7 +72,7 @@ void TAmbiente::Configura(const std::string& secao, const std::string& chave, co
 TConnection& TAmbiente::Banco() {
   if (!FBanco) {
     FBanco = std::make_unique<TConnection>();
-    FBanco->Open(ConfiguracaoLocal::BancoLocal(Firebird));
+    FBanco->Open(BancoNovo(Firebird));
     TDatabaseManager(*FBanco).Update();
   }
   return *FBanco;
@@ -95,7 +111,8 @@ void TAmbiente::Usuario(int codigo, const std::string& nome, const std::string& 
            {"st", situacao}});
 }
 
-void TAmbiente::Inicia() {
+void TAmbiente::Inicia(bool criaBanco) {
+  if (criaBanco) Banco();
   FBanco.reset();
   FConexao = std::make_unique<TFireDacFirebirdConnection>();
   FireDacFirebirdConnection = FConexao.get();

@@ -24,6 +24,8 @@ class Tfrmmodulo;
 std::string LeArquivoAnsi(const std::string& arquivo);
 // The socket of the test run's MariaDB server; null when there is none.
 const char* SocketMySQL();
+// The till's local database, created when missing.
+TConnectionParams BancoNovo(bool firebird);
 
 class TAmbiente {
   fake::TempDir FPastaTemporaria;  // first: Pasta is made from it, and it goes last
@@ -41,7 +43,8 @@ public:
   // nobody listens on, so that it fails at once.
   void Configura(const std::string& secao, const std::string& chave, const std::string& valor);
 
-  // The local database before start, brought up to the model.
+  // The local database before start (created when missing), brought up to
+  // the model.
   TConnection& Banco();
   void Executa(const std::string& sql, const std::map<std::string, Variant>& parametros = {});
   Variant Valor(const std::string& sql);
@@ -51,8 +54,9 @@ public:
   void Usuario(int codigo, const std::string& nome, const std::string& senha, const std::string& nivel,
                int situacao = 1, const std::string& login = "");
 
-  // The program's start up to the data module, and its end.
-  void Inicia();
+  // The program's start up to the data module, and its end. The local
+  // database is made first unless `criaBanco` is false.
+  void Inicia(bool criaBanco = true);
   void Encerra();
 
   // Message boxes shown, and the answers to give (then: OK, or No).

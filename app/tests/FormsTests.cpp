@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +168,49 @@ TEST_F(LoginTest, TheFocusTimerLeavesAWindowInFrontOfTheLoginAlone) {
   };
   frmPrincipal->CarregaSistemaVenda();
   EXPECT_NE(ativaNoAviso, nullptr);
+}
+
+// On the screen: the refusal opens above the login (its window, kept above
+// the others like it) with the keyboard, the login's focus timer leaves it
+// there, Enter closes it, and the refused password is gone.
+TEST_F(LoginTest, TheRefusalShowsAboveTheLoginWithTheKeyboard) {
+  Inicia();
+  QString texto, senhaDepois;
+  QWidget* pai = nullptr;
+  bool naFrente = false, ativa = false, ativaDepois = false, focoNaSenha = false;
+  Tfrmsenha* login = nullptr;
+  Dialogos::DefinirRespondedores(nullptr, [&](QDialog& form) {
+    if (auto* caixa = dynamic_cast<QMessageBox*>(&form)) {
+      QApplication::processEvents();
+      texto = caixa->text();
+      pai = caixa->parentWidget();
+      naFrente = caixa->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      ativa = QApplication::activeWindow() == caixa;
+      QTest::qWait(2500);  // the login's focus timer ticks meanwhile
+      ativaDepois = QApplication::activeWindow() == caixa;
+      Tecla(caixa, Qt::Key_Return);
+      return;
+    }
+    login = dynamic_cast<Tfrmsenha*>(&form);
+    Digita(login->ed_codigo, "maria");
+    Tecla(login->ed_codigo, Qt::Key_Return);
+    Digita(login->ed_senha, "errada");
+    Tecla(login->ed_senha, Qt::Key_Return);
+    senhaDepois = login->ed_senha->text();
+    focoNaSenha = login->focusWidget() == login->ed_senha;
+    Digita(login->ed_senha, "1234");
+    Tecla(login->ed_senha, Qt::Key_Return);
+  });
+  frmPrincipal->CarregaSistemaVenda();
+  EXPECT_EQ(texto, "Acesso não autorizado!");
+  EXPECT_EQ(pai, login);
+  EXPECT_TRUE(naFrente);
+  EXPECT_TRUE(ativa);
+  EXPECT_TRUE(ativaDepois);
+  EXPECT_EQ(senhaDepois, "");
+  EXPECT_TRUE(focoNaSenha);
+  EXPECT_TRUE(busuario_autenticado);
+  EXPECT_EQ(vendas, 1);
 }
 
 TEST_F(LoginTest, TillNumberZeroStopsBeforeTheSale) {
@@ -360,6 +405,19 @@ TEST(Dialogo, ALongMessageGrowsTheDialog) {
   EXPECT_GT(longo.height(), curto.height());
 }
 
+// The form has no frame: its title panel shows the title the caller gave.
+TEST(Dialogo, TheTitlePanelShowsTheCallersTitle) {
+  TAmbiente ambiente;
+  std::vector<std::string> titulos;
+  ambiente.Formulario = [&](QDialog& form) {
+    titulos.push_back(dynamic_cast<TfrmDialog&>(form).pnlTitulo->text().toStdString());
+  };
+  KDialog("Sem papel", "Impressora", tdtErro, false, 0);
+  KDialog("Confirma?", "DoriReduru", tdtPergunta, false, 0);
+  KDialog("Sem título", "", tdtInfo, false, 0);
+  EXPECT_EQ(titulos, (std::vector<std::string>{"Impressora", "DoriReduru", "DORIREDURU"}));
+}
+
 TEST(Dialogo, WhileTheModuleDrivesTheSaleMessagesGoToTheLog) {
   TAmbiente ambiente;
   bModuloExterno = true;
@@ -461,6 +519,37 @@ TEST_F(PrincipalTest, ClosingAsksForConfirmation) {
   Ganchos.ECF_Fecha = nullptr;
   EXPECT_EQ(perguntas, std::vector<std::string>(2, "DoriReduru: Confirma o fechamento do Sistema?"));
   EXPECT_EQ(fechamentos, 1);
+}
+
+// From the keyboard alone: Enter brings the login back after it was left,
+// Escape asks to close the till.
+TEST_F(PrincipalTest, EnterBringsTheLoginBackAndEscapeClosesTheTill) {
+  ambiente.LinhaParametros({{"CAIXA_ALOGIN", 1}});
+  ambiente.Inicia();
+  std::vector<std::string> vistos;
+  ambiente.Formulario = [&](QDialog& form) {
+    vistos.push_back(form.objectName().toStdString());
+    if (auto* login = dynamic_cast<Tfrmsenha*>(&form)) Tecla(login->ed_codigo, Qt::Key_Escape);
+    if (auto* d = dynamic_cast<TfrmDialog*>(&form)) {
+      EXPECT_EQ(d->lblmen->text(), "Confirma o fechamento do Sistema?");
+      Tecla(d, Qt::Key_Return);
+    }
+  };
+  frmPrincipal->show();
+  QApplication::setActiveWindow(frmPrincipal);
+  QApplication::processEvents();
+  EXPECT_EQ(frmPrincipal->statusBar()->currentMessage(), "(Enter) Vendas    (Esc) Sair");
+  EXPECT_TRUE(vistos.empty());  // CAIXA_ALOGIN: no login at first
+  // After the login the main window has the keyboard again.
+  QTest::keyClick(frmPrincipal, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), frmPrincipal);
+  QTest::keyClick(frmPrincipal, Qt::Key_Enter);
+  QApplication::processEvents();
+  EXPECT_EQ(vistos, (std::vector<std::string>{"frmsenha", "frmsenha"}));
+  QTest::keyClick(frmPrincipal, Qt::Key_Escape);
+  EXPECT_EQ(vistos.back(), "frmDialog");
+  EXPECT_FALSE(frmPrincipal->isVisible());
 }
 
 // ------------------------------------------------------------ small forms

@@ -22,8 +22,12 @@ TEST(DataModule, AnEmptyDatabaseGetsOneTillRowOfOnes) {
   EXPECT_EQ(sECF_Serial, "CX001");
   EXPECT_EQ(frmmodulo->RetornaStringTabela("NFCE_ID_TOKEN", "PARAMETROS", 1, "COD_CAIXA"), "1");
   EXPECT_EQ(frmmodulo->RetornaIntegerTabela("HAB_TOUCH", "PARAMETROS", 1, "COD_CAIXA"), 1);
-  EXPECT_EQ(frmmodulo->RetornaStringTabela("BANCO_HOST", "PARAMETROS", 1, "COD_CAIXA"), "1");
   EXPECT_EQ(ambiente.Valor("select count(*) from parametros").AsInteger(), 1);
+  // No server: no back office or fuel station is looked for at host "1".
+  for (const char* servidor : {"BANCO_HOST", "BANCO_CAMINHO_BASE", "HOST_POSTO"})
+    EXPECT_EQ(frmmodulo->RetornaStringTabela(servidor, "PARAMETROS", 1, "COD_CAIXA"), "") << servidor;
+  EXPECT_FALSE(FileExists(ambiente.Pasta + "logPDV.txt") &&
+               LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("servidor") != std::string::npos);
   // Users get a login name and a state.
   EXPECT_EQ(frmmodulo->RetornaStringTabela("INFO4", "ADM", 5, "CODIGO"), "MARIA");
   EXPECT_EQ(frmmodulo->RetornaIntegerTabela("SITUACAO", "ADM", 5, "CODIGO"), 1);
@@ -250,11 +254,24 @@ TEST(Conexoes, AnUnreachableLocalDatabaseEndsTheProgramWithItsMessage) {
   ambiente.Formulario = [&](QDialog& form) {
     if (auto* d = dynamic_cast<TfrmDialog*>(&form)) textos.push_back(d->lblmen->text().toStdString());
   };
-  ambiente.Inicia();
+  ambiente.Inicia(false);
   EXPECT_TRUE(Application::Terminated());
+  EXPECT_EQ(Application::ExitCode(), 1);
   ASSERT_EQ(textos.size(), 1u);
-  EXPECT_EQ(textos[0].rfind("Não foi possível conectar ao banco de dados local!\n", 0), 0u) << textos[0];
-  EXPECT_NE(textos[0].find("\n O sistema será finalizado!"), std::string::npos);
+  EXPECT_EQ(textos[0],
+            "Não foi possível conectar ao banco de dados local!\nBanco de dados local /dev/null/DATPDV.db: uma parte "
+            "do caminho não é uma pasta.\n O sistema será finalizado!");
+}
+
+TEST(Conexoes, ATillWithoutABackOfficeTriesNoConnection) {
+  TAmbiente ambiente;
+  ambiente.LinhaParametros({{"BANCO_HOST", ""}, {"BANCO_CAMINHO_BASE", " "}, {"HOST_POSTO", ""}});
+  ambiente.Inicia();
+  EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
+  // Its socket names nobody: a try would have been logged.
+  EXPECT_FALSE(FileExists(ambiente.Pasta + "logPDV.txt") &&
+               LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("servidor") != std::string::npos);
+  EXPECT_FALSE(Application::Terminated());
 }
 
 TEST(Conexoes, AnUnreachableBackOfficeIsLoggedAndStartUpGoesOn) {

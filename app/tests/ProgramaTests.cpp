@@ -1,71 +1,31 @@
-// The program as a whole: the real executable in till folders of its own
-// ("-compara", a first instance), and the program entry run in this
-// process as a second instance beside it.
+// The program as a whole: the program entry run in this process, beside
+// the real executable running in the same till folder as another instance;
+// and a start on a local database it cannot use.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 
-#include <fcntl.h>
-#include <filesystem>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include "Ambiente.h"
+#include "Processo.h"
 #include "app/Aplicacao.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
+#include "app/JanelaFrente.h"
+#include "app/UDialog.h"
 #include "app/QuorSys.h"
 #include "app/principal.h"
 #include "app/senha.h"
 
-extern char** environ;
-
 namespace {
-
-// The executable copied into the till folder: its folder is the till's.
-std::string Programa(const std::string& pasta) {
-  const std::string destino = pasta + "quorsys";
-  std::filesystem::copy_file(QUORSYS_EXE, destino, std::filesystem::copy_options::overwrite_existing);
-  return destino;
-}
-
-pid_t Inicia(const std::string& programa, const std::vector<std::string>& args) {
-  std::vector<char*> argv{const_cast<char*>(programa.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  const std::string saida = ExtractFilePath(programa) + "saida.txt";
-  posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&acoes, 1, 2);
-  pid_t pid = 0;
-  const int erro = posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acoes);
-  if (erro != 0) throw std::runtime_error("posix_spawn");
-  return pid;
-}
-
-// The exit status, or -1 when the program had not ended in time (it is
-// then stopped).
-int Espera(pid_t pid, int segundos) {
-  for (int i = 0; i < segundos * 20; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    usleep(50000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-void Encerra(pid_t pid) {
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
 
 bool AguardaJanela(const std::string& titulo, pid_t pid) {
   for (int i = 0; i < 600; ++i) {
@@ -75,59 +35,6 @@ bool AguardaJanela(const std::string& titulo, pid_t pid) {
   }
   return false;
 }
-
-std::string Esquema(TConnection& conn) {
-  std::string texto;
-  TQuery q(&conn, conn.Dialect() == TSqlDialect::sdSQLite
-                      ? "select name, sql from sqlite_master order by name"
-                      : "select rf.rdb$relation_name, rf.rdb$field_name, rf.rdb$field_source, rf.rdb$null_flag"
-                        " from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name"
-                        " where coalesce(r.rdb$system_flag, 0) = 0 order by 1, 2");
-  for (q.Open(); !q.Eof(); q.Next()) {
-    for (int i = 0; i < q.FieldCount(); ++i) texto += Trim(q.Fields(i).AsString()) + "|";
-    texto += "\n";
-  }
-  return texto;
-}
-
-int Tabelas(TConnection& conn) {
-  TQuery q(&conn, conn.Dialect() == TSqlDialect::sdSQLite
-                      ? "select count(*) from sqlite_master where type = 'table' and name <> 'sqlite_sequence'"
-                      : "select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0");
-  q.Open();
-  return static_cast<int>(q.Fields(0).AsInteger());
-}
-
-class CompararTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(CompararTest, CompareOnAnEmptyTillFolderCreatesTheTablesAndEnds) {
-  const bool firebird = GetParam();
-  TAmbiente ambiente(firebird);
-  const std::string programa = Programa(ambiente.Pasta);
-  std::vector<std::string> args{"-compara"};
-  if (firebird) args.push_back("-firebird");
-  ASSERT_EQ(Espera(Inicia(programa, args), 120), 0);
-  std::string antes;
-  {
-    TConnection conn;
-    conn.Open(ConfiguracaoLocal::BancoLocal(firebird));
-    EXPECT_EQ(Tabelas(conn), 36);
-    antes = Esquema(conn);
-    TQuery q(&conn, "select cod_caixa from parametros");
-    q.Open();
-    EXPECT_EQ(q.RecordCount(), 1);
-  }
-  ASSERT_EQ(Espera(Inicia(programa, args), 120), 0);
-  TConnection conn;
-  conn.Open(ConfiguracaoLocal::BancoLocal(firebird));
-  EXPECT_EQ(Esquema(conn), antes);
-  EXPECT_FALSE(JanelaAberta(TITULO_NFCE));
-}
-
-INSTANTIATE_TEST_SUITE_P(Bancos, CompararTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Firebird" : "SQLite");
-                         });
 
 // A till folder with a first instance running in it (showing its login).
 class InstanciaTest : public ::testing::Test {
@@ -168,7 +75,7 @@ protected:
 TEST_F(InstanciaTest, ASecondFiscalInstanceIsRefused) {
   Prepara(0);
   PrimeiraInstancia();
-  EXPECT_EQ(SegundaInstancia({}), 0);
+  EXPECT_EQ(SegundaInstancia({}), 1);
   ASSERT_EQ(ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(ambiente.Mensagens[0].Texto, "Já existe uma sessão aberta do Aplicativo.");
   EXPECT_EQ(ambiente.Mensagens[0].Titulo, "Atenção");
@@ -255,6 +162,163 @@ TEST(Programa, TheTillShowsTheMainWindowAndTheLogin) {
   EXPECT_EQ(ambiente.Formularios, std::vector<std::string>{"frmsenha"});
   EXPECT_TRUE(ambiente.Mensagens.empty());
   EXPECT_TRUE(FileExists(ambiente.Pasta + "BD/DATPDV.db"));
+}
+
+// Runs the event loop until the condition holds (or a generous time passed:
+// another process has to start meanwhile); whether it holds.
+bool AguardaCondicao(const std::function<bool()>& condicao) {
+  QElapsedTimer relogio;
+  relogio.start();
+  while (!condicao()) {
+    if (relogio.elapsed() > 120000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    usleep(20000);
+  }
+  return true;
+}
+
+// This process shows its login first; another instance of the till then
+// starts in the same folder.
+class DuasInstanciasTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ambiente.LinhaParametros({{"CAIXA_ALOGIN", 0}, {"LOCKUM_APP", 0}});
+    ambiente.Usuario(1, "ANA", "1", "1");
+    programa = Programa(ambiente.Pasta);
+  }
+  void TearDown() override {
+    if (outra) Encerra(outra);
+  }
+  // The program entry here; `noLogin` runs at this process's login, which
+  // it must leave open or closed; then the program ends.
+  void Executa(const std::function<void(Tfrmsenha&)>& noLogin) {
+    ambiente.Formulario = [&](QDialog& form) {
+      auto* login = dynamic_cast<Tfrmsenha*>(&form);
+      if (!login) return;
+      noLogin(*login);
+      Application::Terminate();
+    };
+    QuorSys({});
+  }
+  TAmbiente ambiente;
+  std::string programa;
+  pid_t outra = 0;
+};
+
+// Two logins never share the screen: the later one takes the keyboard and
+// this one closes, back to its main window (Enter brings it again).
+TEST_F(DuasInstanciasTest, AnotherInstancesLoginReplacesThisOne) {
+  bool fechou = false;
+  Executa([&](Tfrmsenha& login) {
+    EXPECT_TRUE(login.tmrFoco->isActive());
+    outra = Inicia(programa, {"/nf"});
+    fechou = AguardaCondicao([&] { return !login.isVisible(); });
+  });
+  EXPECT_TRUE(fechou);
+  EXPECT_NE(LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("Login fechado: outra instância do caixa mostrou o seu login."),
+            std::string::npos);
+  EXPECT_EQ(waitpid(outra, nullptr, WNOHANG), 0);  // the other one goes on
+}
+
+// A message of another instance (here: a second fiscal instance refused) is
+// not covered by this login: it keeps the keyboard until it goes away.
+TEST_F(DuasInstanciasTest, TheLoginLeavesTheKeyboardToAnotherInstancesMessage) {
+  bool mensagemAtiva = false, loginAtivo = false, loginAberto = false;
+  Executa([&](Tfrmsenha& login) {
+    outra = Inicia(programa, std::vector<std::string>{});
+    ASSERT_TRUE(AguardaCondicao([] { return OutraInstanciaNaFrente() == TOutraFrente::ofMensagem; }));
+    // The other process's message, as this process sees the screen: another
+    // window has the keyboard.
+    QWidget mensagem;
+    mensagem.show();
+    QApplication::setActiveWindow(&mensagem);
+    for (int i = 0; i < 3; ++i) {
+      login.tmrFocoTimer();
+      QApplication::processEvents();
+    }
+    mensagemAtiva = QApplication::activeWindow() == &mensagem;
+    loginAberto = login.isVisible();
+    Encerra(outra);
+    outra = 0;
+    login.tmrFocoTimer();
+    QApplication::processEvents();
+    loginAtivo = QApplication::activeWindow() == &login;
+  });
+  EXPECT_TRUE(mensagemAtiva);
+  EXPECT_TRUE(loginAberto);
+  EXPECT_TRUE(loginAtivo);
+}
+
+// The note of the window in front: the last one shown, given back when it
+// closes; a process that ended, or an id another process took since, is no
+// instance of the till.
+TEST(JanelaFrente, TheLastWindowShownIsInFrontAndAnEndedProcessCountsForNothing) {
+  TAmbiente ambiente;
+  const std::string nota = ambiente.Pasta + "QuorSys - Frente.pid";
+  {
+    const TJanelaFrente login(TTipoFrente::tfLogin);
+    const std::string doLogin = ReadFileBytes(nota);
+    EXPECT_EQ(doLogin.rfind(std::to_string(getpid()) + " L ", 0), 0u) << doLogin;
+    {
+      const TJanelaFrente mensagem(TTipoFrente::tfMensagem);
+      EXPECT_EQ(ReadFileBytes(nota).rfind(std::to_string(getpid()) + " M ", 0), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(nota), doLogin);
+    EXPECT_EQ(OutraInstanciaNaFrente(), TOutraFrente::ofNenhuma);  // this process's own
+  }
+  EXPECT_FALSE(FileExists(nota));
+
+  const pid_t terminado = fork();
+  if (terminado == 0) _exit(0);
+  waitpid(terminado, nullptr, 0);
+  for (const std::string& outra : {std::to_string(terminado) + " L 1", std::to_string(getppid()) + " L 1"}) {
+    fake::WriteBinaryFile(nota, outra);
+    EXPECT_EQ(OutraInstanciaNaFrente(), TOutraFrente::ofNenhuma) << outra;
+  }
+}
+
+// A local database the till cannot work with: one message naming the file
+// and the cause, the cause in the log, a failed end, and nothing created.
+TEST(Programa, ALocalDatabaseThatCannotBeUsedIsOneMessageAndAFailedEnd) {
+  struct TCaso {
+    std::string arquivo, causa;
+    std::function<void(const std::string&)> prepara;
+  };
+  const std::vector<TCaso> casos = {
+      {"BD/DATPDV.dbx", "o arquivo não existe.", nullptr},
+      {"nada/DATPDV.db", "a pasta {pasta}nada não existe.", nullptr},
+      {"BD/vazio.db", "o arquivo está vazio (0 bytes).", [](const std::string& a) { fake::WriteBinaryFile(a, ""); }},
+      {"BD/texto.db", "não é um banco de dados válido (",
+       [](const std::string& a) { fake::WriteBinaryFile(a, std::string(4096, 'x')); }},
+  };
+  for (const TCaso& caso : casos) {
+    TAmbiente ambiente;
+    ambiente.LinhaParametros({{"CAIXA_ALOGIN", 0}, {"BANCO_HOST", "127.0.0.1"}});
+    ambiente.Usuario(1, "ANA", "1", "1");
+    ambiente.Encerra();
+    ambiente.Configura("BancoLocal", "Arquivo", caso.arquivo);
+    const std::string arquivo = ambiente.Pasta + caso.arquivo;
+    if (caso.prepara) caso.prepara(arquivo);
+    std::vector<std::string> textos;
+    ambiente.Formulario = [&](QDialog& form) {
+      auto* d = dynamic_cast<TfrmDialog*>(&form);
+      textos.push_back(d ? d->lblmen->text().toStdString() : form.objectName().toStdString());
+    };
+    EXPECT_EQ(QuorSys({}), 1) << caso.arquivo;
+    std::string causa = caso.causa;
+    if (const size_t i = causa.find("{pasta}"); i != std::string::npos) causa.replace(i, 7, ambiente.Pasta);
+    const std::string linha = "Banco de dados local " + arquivo + ": " + causa;
+    ASSERT_EQ(textos.size(), 1u) << caso.arquivo << LeArquivoAnsi(ambiente.Pasta + "logPDV.txt") << ambiente.Mensagens.size();  // no login either
+    EXPECT_EQ(textos[0].rfind("Não foi possível conectar ao banco de dados local!\n" + linha, 0), 0u) << textos[0];
+    EXPECT_TRUE(ambiente.Mensagens.empty());
+    const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+    EXPECT_NE(log.find("] : Não foi possível conectar ao banco de dados local! " + linha), std::string::npos) << log;
+    // Neither the back office nor the fuel station is blamed.
+    EXPECT_EQ(log.find("servidor"), std::string::npos) << log;
+    EXPECT_EQ(log.find("posto"), std::string::npos) << log;
+    if (!caso.prepara) EXPECT_FALSE(FileExists(arquivo));
+    EXPECT_FALSE(DirectoryExists(ambiente.Pasta + "nada"));
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "Ambiente.h"
-#include "app/ConfiguracaoLocal.h"
 #include "app/DatabaseManager.h"
 #include "app/Entities.h"
 
@@ -95,7 +94,7 @@ class EsquemaTest : public ::testing::TestWithParam<bool> {};
 TEST_P(EsquemaTest, AnEmptyDatabaseGetsTheModelAndASecondUpdateChangesNothing) {
   TAmbiente ambiente(GetParam());
   TConnection conn;
-  conn.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+  conn.Open(BancoNovo(GetParam()));
   const std::vector<std::string> primeira = TDatabaseManager(conn).Update();
   EXPECT_EQ(primeira.size(), GetParam() ? 36u + 8u : 36u);  // Firebird adds the 8 references apart
   for (const TEntidade& e : Entidades()) {
@@ -132,7 +131,7 @@ TEST_P(EsquemaTest, AnOlderParametrosGainsItsColumnsAndKeepsItsRows) {
   TAmbiente ambiente(GetParam());
   {
     TConnection antiga;
-    antiga.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+    antiga.Open(BancoNovo(GetParam()));
     antiga.ExecSQL(
         "create table PARAMETROS (NFCE_ID_TOKEN varchar(10) not null primary key, COD_CAIXA integer,"
         " BANCO_HOST varchar(50), IMPRESSORA_TIPO integer not null)");
@@ -153,14 +152,16 @@ TEST_P(EsquemaTest, AnOlderParametrosGainsItsColumnsAndKeepsItsRows) {
   EXPECT_TRUE(q.FieldByName("PERGUNTA_PLACA").IsNull());
   EXPECT_TRUE(q.FieldByName("HOST_POSTO").IsNull());
 
-  // Start-up then fills the first row's empty settings with 1, and only that row's.
+  // Start-up then fills the first row's empty settings with 1 (an empty
+  // server stays empty), and only that row's.
   ambiente.Inicia();
   TConnection& depois = ambiente.Banco();
   TQuery r(&depois, "select cod_caixa, pergunta_placa, host_posto, banco_host from parametros order by cod_caixa");
   r.Open();
   EXPECT_EQ(r.FieldByName("cod_caixa").AsInteger(), 7);
   EXPECT_EQ(r.FieldByName("pergunta_placa").AsInteger(), 1);
-  EXPECT_EQ(r.FieldByName("host_posto").AsString(), "1");
+  EXPECT_EQ(r.FieldByName("host_posto").AsString(), "");
+  EXPECT_FALSE(r.FieldByName("host_posto").IsNull());
   EXPECT_EQ(r.FieldByName("banco_host").AsString(), "srv");
   r.Next();
   EXPECT_EQ(r.FieldByName("cod_caixa").AsInteger(), 8);
@@ -174,7 +175,7 @@ TEST_P(EsquemaTest, AnOlderParametrosWithoutTheTokenKeepsTheOtherTillsSettings) 
   TAmbiente ambiente(GetParam());
   {
     TConnection antiga;
-    antiga.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+    antiga.Open(BancoNovo(GetParam()));
     antiga.ExecSQL("create table PARAMETROS (COD_CAIXA integer, HOST_POSTO varchar(80), IMPRESSORA_PORTA varchar(100))");
     antiga.ExecSQL("insert into PARAMETROS (COD_CAIXA, HOST_POSTO, IMPRESSORA_PORTA) values (7, null, 'LPT1')");
     antiga.ExecSQL("insert into PARAMETROS (COD_CAIXA, HOST_POSTO, IMPRESSORA_PORTA) values (8, 'posto8', null)");
@@ -184,7 +185,7 @@ TEST_P(EsquemaTest, AnOlderParametrosWithoutTheTokenKeepsTheOtherTillsSettings) 
   TQuery r(&ambiente.Banco(), "select cod_caixa, host_posto, impressora_porta from parametros order by cod_caixa");
   r.Open();
   ASSERT_EQ(r.RecordCount(), 2);
-  EXPECT_EQ(r.FieldByName("host_posto").AsString(), "1");
+  EXPECT_EQ(r.FieldByName("host_posto").AsString(), "");
   EXPECT_EQ(r.FieldByName("impressora_porta").AsString(), "LPT1");
   r.Next();
   EXPECT_EQ(r.FieldByName("cod_caixa").AsInteger(), 8);
@@ -196,7 +197,7 @@ TEST_P(EsquemaTest, ColumnsTheModelDoesNotKnowStay) {
   TAmbiente ambiente(GetParam());
   {
     TConnection antiga;
-    antiga.Open(ConfiguracaoLocal::BancoLocal(GetParam()));
+    antiga.Open(BancoNovo(GetParam()));
     antiga.ExecSQL("create table FORMAS (CODIGO varchar(10) not null primary key, FORMA_PGTO varchar(120) not null, EXTRA integer)");
     antiga.ExecSQL("insert into FORMAS (CODIGO, FORMA_PGTO, EXTRA) values ('1', 'DINHEIRO', 5)");
   }
