@@ -77,6 +77,8 @@ TEST_F(NFeEmitida, CancelamentoEConsultaDoProtocolo) {
   EXPECT_NE(autorizada.find("<nProt>" + autorizacao + "</nProt>"), std::string::npos);
   EXPECT_EQ(ErroDeSchema(autorizada, "procNFe_v4.00.xsd"), "");
   EXPECT_EQ(autorizada, salvoNaAutorizacao);
+  EXPECT_EQ(ErroDeAssinatura(nota.NomeArq, "infNFe"), "");
+  EXPECT_EQ(ErroDeSchema(ReadFileBytes(nota.NomeArq), "procNFe_v4.00.xsd"), "");
   EXPECT_TRUE(FileExists(pastaNFe + chave + "-NFeDFe.xml"));
   EXPECT_NE(consulta.RetNFeDFe.find("<procEventoNFe versao=\"4.00\"><procEventoNFe"), std::string::npos);
 
