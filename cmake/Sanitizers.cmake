@@ -1,13 +1,16 @@
 # The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (any
 # finding ends the program) over the libraries that read outside input
 # (fiscal documents, the tax authority's and the devices' answers, INI and
-# compressed files, typed numbers and dates) and their tests. The platform
-# layer comes without its database target; no Qt code and no application.
+# compressed files, typed numbers and dates) and their tests, and the
+# platform's database layer, whose Firebird back end must stay reachable
+# with the dynamic type check on (its tests take seconds); no Qt code and no
+# application.
 # The fiscal libraries that do not exist yet are taken as soon as their
 # folder has a CMakeLists.txt. With clang the code is also instrumented for
 # libFuzzer and the fuzz targets of fuzz/ are built.
 set(QUORSYS_SANITIZE_FOLDERS
   platform
+  platform/db
   fiscal/base
   fiscal/dfe
   fiscal/nfe/model

@@ -192,7 +192,10 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& Nota, const TRetConsSitNFe& Retorno
   const std::string pasta =
       PathWithDelim(arquivos.GetPathNFe(data, Nota.NFe.Emit.CNPJCPF, Nota.NFe.Emit.IE, Nota.NFe.Ide.modelo));
   if (!RetNFeDFe.empty()) FPNFe.Gravar(FNFeChave + "-NFeDFe.xml", RetNFeDFe, pasta);
-  if (!autorizada.empty()) FPNFe.Gravar(FNFeChave + "-procNFe-autorizacao.xml", autorizada, pasta);
+  // Kept once: a later query finds the document already rewritten and would
+  // put the writer's text of it in place of what the authority sent.
+  const std::string arquivoAutorizada = FNFeChave + "-procNFe-autorizacao.xml";
+  if (!autorizada.empty() && !FileExists(pasta + arquivoAutorizada)) FPNFe.Gravar(arquivoAutorizada, autorizada, pasta);
   GravarNota(Nota);
   if ((ExtrairEventos || reescrever) && !Eventos.empty()) SalvarEventos(Eventos);
 }

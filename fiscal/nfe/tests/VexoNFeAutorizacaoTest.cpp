@@ -5,6 +5,8 @@
 // certificate; the saved documents checked with xmllint and xmlsec1.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/nfe/tests/NFeSefazTeste.h"
 
@@ -66,6 +68,37 @@ TEST_F(NFeNaSefaz, NFCeEmContingenciaOfflineLevaOQRCodeOffline) {
   EXPECT_EQ(nota.NFe.infNFeSupl.qrCode, CQRCodeSP + parametros + "|" + SHA1Hex(parametros + nfeteste::CCSC));
   EXPECT_EQ(ErroDeSchema(salvo, "procNFe_v4.00.xsd"), "");
   EXPECT_EQ(ErroDeAssinatura(arquivo, "infNFe"), "");
+}
+
+// The shop's CSC makes the QR code's hash and nothing else: no log line and
+// no file the component saves (documents, requests, answers, SOAP texts)
+// holds it, online or offline, also when a send fails.
+TEST_F(NFeNaSefaz, CSCNuncaVaiParaLogNemArquivos) {
+  NFe().Configuracoes().WebServices().Salvar = true;
+  std::vector<std::string> log;
+  NFe().OnGerarLog = [&](const std::string& linha, bool&) { log.push_back(linha); };
+
+  ASSERT_TRUE(NFe().WebServices().StatusServico.Executar());
+  NovaVenda(3, 501);
+  ASSERT_TRUE(NFe().Enviar("1", false, true, false));
+  NFe().NotasFiscais().Clear();
+  NFe().Configuracoes().Geral().FormaEmissao = teOffLine;
+  NotaFiscal& offline = NovaVenda(3, 502);
+  offline.NFe.Ide.tpEmis = teOffLine;
+  offline.NFe.Ide.dhCont = EncodeDateTime(2024, 5, 10, 10, 0, 0, 0);
+  offline.NFe.Ide.xJust = "SEM COMUNICACAO COM A SEFAZ NO MOMENTO DA VENDA";
+  Sefaz.QueueDocument(539);
+  EXPECT_THROW(NFe().Enviar("2", false, true, false), EVexoDFeException);
+
+  int arquivos = 0;
+  for (const auto& entrada : std::filesystem::recursive_directory_iterator(Ambiente.Pasta.File(""))) {
+    if (!entrada.is_regular_file()) continue;
+    ++arquivos;
+    EXPECT_EQ(ReadFileBytes(entrada.path().string()).find(nfeteste::CCSC), std::string::npos) << entrada.path();
+  }
+  EXPECT_GE(arquivos, 8);  // documents, requests and answers with their SOAP texts
+  ASSERT_FALSE(log.empty());
+  for (const std::string& linha : log) EXPECT_EQ(linha.find(nfeteste::CCSC), std::string::npos) << linha;
 }
 
 TEST_F(NFeNaSefaz, CaminhoAssincronoComRecibo) {

@@ -61,6 +61,7 @@ TEST_F(NFeEmitida, CancelamentoEConsultaDoProtocolo) {
   // The query finds it cancelled, merges the event and keeps the
   // authorised document beside the one it rewrites.
   const std::string pastaNFe = ExtractFilePath(nota.NomeArq);
+  const std::string salvoNaAutorizacao = ReadFileBytes(nota.NomeArq);  // as the authorisation saved it
   ASSERT_TRUE(NFe().Consultar());
   TNFeConsulta& consulta = NFe().WebServices().Consulta;
   EXPECT_EQ(consulta.cStat, 101);
@@ -75,8 +76,16 @@ TEST_F(NFeEmitida, CancelamentoEConsultaDoProtocolo) {
   const std::string autorizada = ReadFileBytes(pastaNFe + chave + "-procNFe-autorizacao.xml");
   EXPECT_NE(autorizada.find("<nProt>" + autorizacao + "</nProt>"), std::string::npos);
   EXPECT_EQ(ErroDeSchema(autorizada, "procNFe_v4.00.xsd"), "");
+  EXPECT_EQ(autorizada, salvoNaAutorizacao);
+  EXPECT_EQ(ErroDeAssinatura(nota.NomeArq, "infNFe"), "");
+  EXPECT_EQ(ErroDeSchema(ReadFileBytes(nota.NomeArq), "procNFe_v4.00.xsd"), "");
   EXPECT_TRUE(FileExists(pastaNFe + chave + "-NFeDFe.xml"));
   EXPECT_NE(consulta.RetNFeDFe.find("<procEventoNFe versao=\"4.00\"><procEventoNFe"), std::string::npos);
+
+  // Queried again, the rewritten document is not taken for the authorised one.
+  ASSERT_TRUE(NFe().Consultar());
+  EXPECT_TRUE(nota.Cancelada());
+  EXPECT_EQ(ReadFileBytes(pastaNFe + chave + "-procNFe-autorizacao.xml"), salvoNaAutorizacao);
 }
 
 TEST_F(NFeEmitida, ConsultaSemAtualizarOXMLCancelado) {
