@@ -110,6 +110,8 @@ public:
   bool ConfirmarAntesDosComprovantes = false;
   double TrocoMaximo = 0;
   int EsperaMinimaMensagemFinal = 5;
+  // Whole seconds a non-payment receipt's messages stay after it printed.
+  int EsperaMensagemRelatorio = 4;
   bool ExibirMsgAutenticacao = true;
   bool ImprimirViaClienteReduzida = false;
   bool SuportaSaque = true;

@@ -687,7 +687,9 @@ void TVexoTEFDClass::ImprimirRelatorio() {
                 [&] {
                   if (!removerMsg) return;
                   if (impressaoOk)
-                    while (SecondsBetween(Now(), inicio) <= 4) dono.Aguardar();
+                    while (SecondsBetween(Now(), inicio) <= dono.EsperaMensagemRelatorio &&
+                           dono.EsperaMensagemRelatorio > 0)
+                      dono.Aguardar();
                   dono.DoExibeMsg(opmRemoverMsgOperador, "");
                   dono.DoExibeMsg(opmRemoverMsgCliente, "");
                 });

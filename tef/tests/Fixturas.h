@@ -95,6 +95,7 @@ protected:
     TEF.SetArqLOG(Pasta.File("TEF.log"));
     TEF.SetEsperaSleep(10);
     TEF.EsperaMinimaMensagemFinal = 0;
+    TEF.EsperaMensagemRelatorio = 0;
     TEF.Identificacao.SetNomeAplicacao("Quorsys");
     TEF.Identificacao.SetVersaoAplicacao("1.0");
     TEF.Identificacao.SetSoftwareHouse("Quorsys");
@@ -140,6 +141,11 @@ protected:
     TEF.Inicializar(gpPayGoWeb);
   }
 
+  bool MostrouTela(const std::string& Texto) const {
+    for (const std::string& t : Telas)
+      if (t.find(Texto) != std::string::npos) return true;
+    return false;
+  }
   std::string Log() const { return FileExists(Pasta.File("TEF.log")) ? ReadFileBytes(Pasta.File("TEF.log")) : ""; }
   TStringList Backups() const {
     TStringList arquivos;
