@@ -701,9 +701,9 @@ void TVexoTEFDClass::ImprimirRelatorio() {
           }
         }
         // The receipt is settled: confirmed after a good print, undone otherwise.
-        TVexoTEFDResp& resp = dono.Resp();
-        if (!resp.ArqBackup().empty() && FileExists(resp.ArqBackup())) {
-          if (resp.Confirmar) {
+        const std::string backup = dono.Resp().ArqBackup();
+        if (!backup.empty() && FileExists(backup)) {
+          if (dono.Resp().Confirmar) {
             try {
               if (impressaoOk)
                 CNF();
@@ -713,7 +713,7 @@ void TVexoTEFDClass::ImprimirRelatorio() {
               GravaLog(Name + " ImprimirRelatorio: " + e.what());
             }
           }
-          ApagaEVerifica(resp.ArqBackup());
+          ApagaEVerifica(backup);
         }
       },
       [&] { dono.BloquearMouseTeclado(false); });
@@ -1004,8 +1004,11 @@ bool TVexoTEFDClass::CDP(const std::string& EntidadeCliente, std::string& Respos
   return aprovada;
 }
 
+// The current response is cleared when the request starts: its values go as copies.
 void TVexoTEFDClass::NCN() {
-  NCN(Resp().Rede, Resp().NSU, Resp().Finalizacao, Resp().ValorTotal, Resp().DocumentoVinculado);
+  const TVexoTEFDResp& r = Resp();
+  NCN(std::string(r.Rede), std::string(r.NSU), std::string(r.Finalizacao), r.ValorTotal,
+      std::string(r.DocumentoVinculado));
 }
 
 void TVexoTEFDClass::NCN(const std::string& Rede, const std::string& NSU, const std::string& Finalizacao, double Valor,
@@ -1024,7 +1027,10 @@ void TVexoTEFDClass::NCN(const std::string& Rede, const std::string& NSU, const 
   Dono().DoExibeMsg(opmOK, "Última Transação TEF foi cancelada" + (detalhes.empty() ? "" : CRLF + CRLF + detalhes));
 }
 
-void TVexoTEFDClass::CNF() { CNF(Resp().Rede, Resp().NSU, Resp().Finalizacao, Resp().DocumentoVinculado); }
+void TVexoTEFDClass::CNF() {
+  const TVexoTEFDResp& r = Resp();
+  CNF(std::string(r.Rede), std::string(r.NSU), std::string(r.Finalizacao), std::string(r.DocumentoVinculado));
+}
 
 void TVexoTEFDClass::CNF(const std::string& Rede, const std::string& NSU, const std::string& Finalizacao,
                          const std::string& DocumentoVinculado) {

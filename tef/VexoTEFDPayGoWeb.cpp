@@ -207,8 +207,9 @@ void TVexoTEFDPayGoWeb::NCN(const std::string& Rede, const std::string& NSU, con
 }
 
 bool TVexoTEFDPayGoWeb::CNC() {
-  return CNC(Resp().Rede, Resp().NSU, Resp().DataHoraTransacaoLocal, Resp().ValorTotal,
-             Resp().CodigoAutorizacaoTransacao);
+  const TVexoTEFDResp& r = Resp();
+  return CNC(std::string(r.Rede), std::string(r.NSU), r.DataHoraTransacaoLocal, r.ValorTotal,
+             std::string(r.CodigoAutorizacaoTransacao));
 }
 
 bool TVexoTEFDPayGoWeb::CNC(const std::string& Rede, const std::string& NSU, TDateTime DataHoraTransacao, double Valor,
