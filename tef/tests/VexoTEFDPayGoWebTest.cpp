@@ -304,6 +304,25 @@ TEST_F(PendentesNaPartida, AConfirmedPaymentWhoseCancellationIsRefusedIsKeptAsUn
   EXPECT_NE(Log().find("Transação não resolvida"), std::string::npos);
 }
 
+TEST_F(PendentesNaPartida, AnUndoThatKeepsFailingGivesTheOperatorAWayOutAndKeepsTheFile) {
+  DeixarPendentes(1);
+  // The host no longer knows it: every undo is refused.
+  const std::string estado = Falsa.Pasta() + "/estado.txt";
+  std::string semPendentes;
+  for (const std::string& l : Split('\n', ReadFileBytes(estado)))
+    if (!l.empty() && l.rfind("pendente=", 0) != 0) semPendentes += l + "\n";
+  WriteFileBytes(estado, semPendentes);
+  Host.Respostas = {mrYes, mrNo};
+  TEF.TEFPayGoWeb().SetConfirmarTransacoesPendentes(false);
+  TEF.Inicializar(gpPayGoWeb);
+  EXPECT_EQ(Falsa.Chamadas("PW_iConfirmation|" + std::to_string(PWCNF_REV_PWR_AUT) + "|").size(), 2u);
+  EXPECT_EQ(std::count_if(Host.Mensagens.begin(), Host.Mensagens.end(),
+                          [](const std::string& m) { return m.find("Deseja tentar novamente ?") != std::string::npos; }),
+            2);
+  EXPECT_EQ(Backups().Count(), 1);  // settled at the next start
+  EXPECT_TRUE(TEF.Inicializado(gpPayGoWeb));
+}
+
 TEST_F(PendentesNaPartida, AFileGoneBeforeItsTurnIsSkipped) {
   DeixarPendentes(2);
   int vistos = 0;
