@@ -754,11 +754,12 @@ void TVexoTEFDClass::ConfirmarESolicitarImpressaoTransacoesPendentes() {
           achou = true;
           try {
             Resp().LeArquivo(arquivo);
-            CNF();
+            // Copied before the confirmation's request clears the response.
             std::unique_ptr<TVexoTEFDResp> copia = CriarResposta(Resp().TipoGP);
             copia->Assign(Resp());
+            CNF();
+            if (!Trim(copia->NSU).empty()) nsus += "NSU: " + copia->NSU + CRLF;
             pendentes.Add(copia.release());
-            if (!Trim(Resp().NSU).empty()) nsus += "NSU: " + Resp().NSU + CRLF;
             ApagaEVerifica(arquivo);
             arquivos.Delete(0);
             tentativas = 0;

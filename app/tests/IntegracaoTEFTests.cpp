@@ -338,6 +338,43 @@ TEST_F(IntegracaoTEFTeste, TheSaleAnswersTheComponentAsItsFiscalPrinter) {
   EXPECT_FALSE(FileExists(Caixa.Pasta + "tempComprovanteTEF.txt"));
 }
 
+TEST_F(IntegracaoTEFTeste, FileClientRequestsGetThePaymentKindAndTheCertificationFields) {
+  TIntegracaoTEF tef;
+  tef.VexoTEFD1.SetGPAtual(gpPayGo);
+  TVexoTEFDReq req;
+  req.SetHeader("CRT");
+  tef.FIndicePagto = "04";
+  tef.FTestePayGo = 27;
+  tef.VexoTEFD1AntesFinalizarRequisicao(req);
+  EXPECT_EQ(req.Conteudo.LeInformacao(730, 0).GetAsString(), "1");
+  EXPECT_EQ(req.Conteudo.LeInformacao(731, 0).GetAsString(), "2");
+  EXPECT_EQ(req.Conteudo.LeInformacao(10, 0).GetAsString(), "CERTIF");
+  EXPECT_EQ(req.Conteudo.LeInformacao(749, 0).GetAsString(), "8");
+  EXPECT_EQ(tef.FTestePayGo, 0);
+  EXPECT_TRUE(tef.FIndicePagto.empty());
+  // PayGo Web requests get none of them.
+  TVexoTEFDReq web;
+  web.SetHeader("CRT");
+  tef.VexoTEFD1.SetGPAtual(gpPayGoWeb);
+  tef.FIndicePagto = "03";
+  tef.VexoTEFD1AntesFinalizarRequisicao(web);
+  EXPECT_EQ(web.Conteudo.AchaLinha(730, 0), -1);
+}
+
+TEST_F(IntegracaoTEFTeste, TheQRCodeGoesToTheSaleScreensPicture) {
+  TIntegracaoTEF tef;
+  std::vector<std::string> figuras;
+  tef.ExibirQRCode = [&](const std::string& Arquivo) { figuras.push_back(Arquivo); };
+  tef.VexoTEFD1ExibeQRCode("PIX-TESTE");
+  tef.VexoTEFD1ExibeQRCode("");
+  ASSERT_EQ(figuras, (std::vector<std::string>{Caixa.Pasta + "qrcode.bmp", ""}));
+  const std::string bmp = ReadFileBytes(Caixa.Pasta + "qrcode.bmp");
+  ASSERT_GT(bmp.size(), 26u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  // One pixel a module: 21 modules and a quiet zone of two on each side.
+  EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 25);
+}
+
 TEST_F(IntegracaoTEFTeste, APendingTransactionIsConfirmedOnlyForAFinishedSaleAndAnExplicitYes) {
   TIntegracaoTEF tef;
   tef.SetVenda(&Venda);

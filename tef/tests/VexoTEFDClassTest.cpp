@@ -164,6 +164,17 @@ TEST_F(ClienteArquivo, UnconfirmedFilesAreUndoneFirst) {
   EXPECT_NE(desfeitas, nullptr);
 }
 
+TEST_F(ClienteArquivo, AfterAFinishedSaleTheFilesAreConfirmedAndTheOperatorTold) {
+  Backup(1, "CRT", false, "555");
+  Backup(2, "CRT", true, "666");
+  Host.Estado = 'L';  // the sale had ended
+  TEF.ConfirmarAntesDosComprovantes = true;
+  Inicializar();
+  EXPECT_EQ(Pedidos(), (std::vector<std::string>{"CNF", "CNF"}));
+  EXPECT_TRUE(Host.Mostrou("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\nNSU: 555\r\nNSU: 666\r\n"));
+  EXPECT_EQ(Backups().Count(), 0);
+}
+
 TEST_F(ClienteArquivo, AConfirmedTransactionWhoseCancellationIsRefusedIsNeverDeleted) {
   Backup(1, "CRT", true, "444");
   Gerenciador.Responder({{"009-000", "5"}, {"030-000", "CANCELAMENTO NEGADO"}});

@@ -211,6 +211,25 @@ TEST_F(ClientePayGoWeb, CancellingTheCurrentSaleSendsItsOwnReferencesToo) {
   EXPECT_EQ(Falsa.Chamadas("PW_iAddParam|96|500").size(), 1u);
 }
 
+TEST_F(ClientePayGoWeb, AnAdministrativeOperationWithoutReceiptShowsItsText) {
+  Inicializar();
+  EXPECT_TRUE(TEF.ADM());
+  EXPECT_EQ(Falsa.Chamadas("PW_iNewTransac|32").size(), 1u);
+  EXPECT_TRUE(MostrouTela("OPERACAO REALIZADA") || Host.Mostrou("opmOK:OPERACAO REALIZADA"));
+  EXPECT_EQ(Backups().Count(), 0);
+}
+
+TEST_F(ClientePayGoWeb, TheOperationsTheLibraryOffers) {
+  Inicializar();
+  TPW_OperationsEx operacoes[CMaxOperacoes];
+  int quantidade = 0;
+  TEF.TEFPayGoWeb().PGWebAPI().ObterOperacoes(PWOPER_SALE, operacoes, quantidade);
+  ASSERT_EQ(quantidade, 2);
+  EXPECT_STREQ(operacoes[1].szOperName, "DEBITO");
+  EXPECT_EQ(operacoes[1].fAuthPreferential, 1);
+  EXPECT_EQ(Falsa.Chamadas("PW_iGetOperationsEx").back(), "PW_iGetOperationsEx|33|11|65");
+}
+
 TEST_F(ClientePayGoWeb, CustomerDocumentsOnThePinPad) {
   Inicializar();
   std::string resposta;

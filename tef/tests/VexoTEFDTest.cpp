@@ -197,6 +197,26 @@ TEST_F(Componente, APrintFailureRetriesInOneNonFiscalReport) {
   EXPECT_EQ(std::count(Host.Comandos.begin(), Host.Comandos.end(), "ImprimeVia:trGerencial:1"), 1);
 }
 
+TEST_F(Componente, ClosingTheSaleRegistersThePaymentsByGroup) {
+  Pendente("03", 20);
+  Pendente("04", 10);
+  Host.Estado = 'P';
+  Host.SubTotal = 30;
+  Host.TotalPago = 30;
+  TEF.FinalizarCupom();
+  EXPECT_EQ(Host.Comandos, (std::vector<std::string>{"Pagamento:03:" + FormatFloat("0.00", 20),
+                                                     "Pagamento:04:" + FormatFloat("0.00", 10),
+                                                     "opeImprimePagamentos"}));
+  EXPECT_EQ(TEF.RespostasPendentes().Resposta(0)->OrdemPagamento(), 1);
+  EXPECT_EQ(TEF.RespostasPendentes().Resposta(1)->OrdemPagamento(), 2);
+  // Nothing left to pay: the sale is closed.
+  Host.Comandos.clear();
+  Host.SubTotal = 0;
+  TEF.FinalizarCupom();
+  EXPECT_EQ(Host.Comandos, std::vector<std::string>{"opeFechaCupom"});
+  EXPECT_EQ(Host.Estado, 'L');
+}
+
 TEST_F(Componente, UnhandledCommandsAreTheHostsFailure) {
   TEF.OnComandaECF = [](TVexoTEFDOperacaoECF, TVexoTEFDResp&, int&) {};
   try {
