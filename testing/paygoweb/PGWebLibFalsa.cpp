@@ -50,11 +50,11 @@
 
 #define PGWEB_EXPORTA extern "C" __attribute__((visibility("default")))
 
-namespace {
-
 // ============================================================ the library's records
+// Under the names its callers give them (the sanitizers compare the types
+// of the functions called through pointers by their names).
 
-struct PW_GetData {
+struct TPW_GetData {
   uint16_t wIdentificador;
   uint8_t bTipoDeDado;
   char szPrompt[84];
@@ -88,14 +88,14 @@ struct PW_GetData {
   uint8_t bAlinhaPelaDireita;
   uint8_t bIndice;
 };
-static_assert(offsetof(PW_GetData, vszValorMenu) == 1728);
-static_assert(offsetof(PW_GetData, ulValorMinimo) == 12012);
-static_assert(offsetof(PW_GetData, ulTipoEntradaCartao) == 12404);
-static_assert(offsetof(PW_GetData, bIndice) == 12499);
-static_assert(sizeof(PW_GetData) == 12500);
+static_assert(offsetof(TPW_GetData, vszValorMenu) == 1728);
+static_assert(offsetof(TPW_GetData, ulValorMinimo) == 12012);
+static_assert(offsetof(TPW_GetData, ulTipoEntradaCartao) == 12404);
+static_assert(offsetof(TPW_GetData, bIndice) == 12499);
+static_assert(sizeof(TPW_GetData) == 12500);
 
 #pragma pack(push, 1)
-struct PW_OperationsEx {
+struct TPW_OperationsEx {
   uint8_t bOperType;
   char szOperName[21];
   char szAuthSyst[21];
@@ -103,7 +103,9 @@ struct PW_OperationsEx {
   uint8_t fAuthPreferential;
 };
 #pragma pack(pop)
-static_assert(sizeof(PW_OperationsEx) == 65);
+static_assert(sizeof(TPW_OperationsEx) == 65);
+
+namespace {
 
 // ============================================================ codes
 
@@ -368,7 +370,7 @@ int16_t Aprovar() {
 }
 
 // One capture record for the step.
-void PreencherRegistro(const TPasso& p, PW_GetData& g) {
+void PreencherRegistro(const TPasso& p, TPW_GetData& g) {
   std::memset(&g, 0, sizeof g);
   g.wIdentificador = static_cast<uint16_t>(p.Numero("info"));
   Copiar(g.szPrompt, p.Campo("prompt"));
@@ -507,7 +509,7 @@ PGWEB_EXPORTA int16_t PW_iAddParam(uint16_t wParam, const char* pszValue) {
   return OK;
 }
 
-PGWEB_EXPORTA int16_t PW_iExecTransac(PW_GetData vstParam[], int16_t* piNumParam) {
+PGWEB_EXPORTA int16_t PW_iExecTransac(TPW_GetData vstParam[], int16_t* piNumParam) {
   TEstado& e = Estado();
   std::lock_guard<std::mutex> lock(e.Lock);
   Anotar({"PW_iExecTransac", std::to_string(piNumParam ? *piNumParam : -1)});
@@ -712,7 +714,7 @@ PGWEB_EXPORTA int16_t PW_iPPWaitEvent(uint32_t* pulEvent) {
   return OK;
 }
 
-PGWEB_EXPORTA int16_t PW_iTransactionInquiry(const char*, PW_GetData*, int16_t* piNumData) {
+PGWEB_EXPORTA int16_t PW_iTransactionInquiry(const char*, TPW_GetData*, int16_t* piNumData) {
   std::lock_guard<std::mutex> lock(Estado().Lock);
   Anotar({"PW_iTransactionInquiry"});
   if (piNumData) *piNumData = 0;
@@ -732,14 +734,14 @@ PGWEB_EXPORTA int16_t PW_iWaitConfirmation() {
   return OK;
 }
 
-PGWEB_EXPORTA int16_t PW_iGetOperationsEx(uint8_t bOperType, PW_OperationsEx vstOperations[],
+PGWEB_EXPORTA int16_t PW_iGetOperationsEx(uint8_t bOperType, TPW_OperationsEx vstOperations[],
                                           int16_t* piNumOperations, uint16_t iStructSize) {
   std::lock_guard<std::mutex> lock(Estado().Lock);
   Anotar({"PW_iGetOperationsEx", std::to_string(bOperType), std::to_string(piNumOperations ? *piNumOperations : -1),
           std::to_string(iStructSize)});
   if (!Estado().Inicializada) return DLLNOTINIT;
-  if (iStructSize != sizeof(PW_OperationsEx) || !piNumOperations || *piNumOperations < 2) return INVPARAM;
-  std::memset(vstOperations, 0, sizeof(PW_OperationsEx) * 2);
+  if (iStructSize != sizeof(TPW_OperationsEx) || !piNumOperations || *piNumOperations < 2) return INVPARAM;
+  std::memset(vstOperations, 0, sizeof(TPW_OperationsEx) * 2);
   vstOperations[0].bOperType = bOperType;
   Copiar(vstOperations[0].szOperName, "CREDITO");
   Copiar(vstOperations[0].szAuthSyst, "REDE");
