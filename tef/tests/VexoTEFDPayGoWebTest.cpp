@@ -184,6 +184,17 @@ TEST_F(ClientePayGoWeb, ConfirmationsCarryTheSettledTransactionsIdentifiersNotTh
   EXPECT_TRUE(Falsa.Pendentes().empty());
 }
 
+TEST_F(ClientePayGoWeb, AConfirmationIsRecordedInTheBackupUntilItGoes) {
+  Inicializar();
+  Venda(30);
+  ASSERT_TRUE(TEF.CRT(30, "03"));
+  const std::string backup = Backups()[0];
+  TEF.ConfirmarTransacoesPendentes(false);
+  // Killed now, the next start finds it confirmed and sends nothing again.
+  EXPECT_NE(ReadFileBytes(backup).find("899-001 = S"), std::string::npos);
+  EXPECT_EQ(TEF.RespostasPendentes().Count(), 1);
+}
+
 TEST_F(ClientePayGoWeb, ConfirmationOfAResponseThatNeedsNoneSendsNothing) {
   Inicializar();
   TEF.TEFPayGoWeb().Resp().Confirmar = false;
