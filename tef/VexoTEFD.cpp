@@ -574,7 +574,7 @@ void TVexoTEFD::FinalizarCupom(bool DesbloquearMouseTecladoNoTermino) {
   if (desistiu) CancelarTransacoesPendentes();
 }
 
-bool TVexoTEFD::ImprimirTentativa(const TVexoTEFDArrayGrupoRespostasPendentes& Grupos, bool& Gerencial,
+void TVexoTEFD::ImprimirTentativa(const TVexoTEFDArrayGrupoRespostasPendentes& Grupos, bool& Gerencial,
                                   std::string& MsgAutenticacao) {
   // A retry prints everything in one non-fiscal report.
   const bool umRelatorio = Gerencial;
@@ -684,7 +684,6 @@ bool TVexoTEFD::ImprimirTentativa(const TVexoTEFDArrayGrupoRespostasPendentes& G
           DoExibeMsg(opmRemoverMsgCliente, "");
         }
       });
-  return true;
 }
 
 void TVexoTEFD::ImprimirTransacoesPendentes() {
@@ -713,7 +712,8 @@ void TVexoTEFD::ImprimirTransacoesPendentes() {
       [&] {
         while (!impressaoOk) {
           try {
-            impressaoOk = ImprimirTentativa(grupos, gerencial, msgAutenticacao);
+            ImprimirTentativa(grupos, gerencial, msgAutenticacao);
+            impressaoOk = true;
           } catch (const EVexoTEFDECF&) {
             impressaoOk = false;
             if (++tentativas >= MaximoTentativas ||

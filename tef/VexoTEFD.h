@@ -255,7 +255,9 @@ private:
   void RaiseSePendentes(const std::string& Propriedade) const;
   int ComandoEvento(const std::string& Nome, const std::string& NaoTratado, const std::string& Erro,
                     const std::function<void(int&)>& Evento);
-  bool ImprimirTentativa(const TVexoTEFDArrayGrupoRespostasPendentes& Grupos, bool& Gerencial,
+  // One attempt at printing every pending receipt (a retry: all in one
+  // non-fiscal report).
+  void ImprimirTentativa(const TVexoTEFDArrayGrupoRespostasPendentes& Grupos, bool& Gerencial,
                          std::string& MsgAutenticacao);
 
   std::vector<std::unique_ptr<TVexoTEFDClass>> FClientes;
