@@ -10,6 +10,7 @@
 //                  UsuarioFirebird (default "SYSDBA"), SenhaFirebird (Firebird back office)
 //   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB)
 //   [Programas]    QuorsysEC (the companion program, default "QuorsysEC")
+//   [TEF]          Biblioteca, DiretorioTrabalho, Impressora (app/IntegracaoTEF.h)
 #pragma once
 
 #include <string>

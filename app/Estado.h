@@ -12,6 +12,13 @@
 #include "platform/Classes.h"
 #include "platform/DateUtils.h"
 
+// ------------------------------------------------------------ sale status
+// The status of the sale's card-payment operation, kept by the sale object
+// (saved in "venda.ini" as its ordinal) and read by the TEF routines.
+enum TStatusVenda {
+  stsLivre = 0, stsIniciada, stsEmPagamento, stsCancelada, stsAguardandoTEF, stsOperacaoTEF, stsFinalizada
+};
+
 // ------------------------------------------------------------ till and run mode
 inline int iNumCaixa = 0;
 inline std::string sECF_Serial;
