@@ -138,7 +138,7 @@ QFont Monoespacada(int pontos) {
 
 }  // namespace
 
-TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner) {
+TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao_pdv) {
   frmVenda = this;
   setObjectName("frmVenda");
   setWindowTitle("Frente de Caixa");

@@ -300,7 +300,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   const int r = LinhaSelecionada();
   const double total = grid->Numero(colTotal, r);
   const bool percentual = rotulo == "Valor %";
-  const double desconto = percentual ? valor * total / 100 : valor;
+  const double desconto = Arredonda(percentual ? valor * total / 100 : valor);
   // No line ever goes negative: the discount stays below the item's total.
   if (desconto < 0 || Arredonda(desconto) >= Arredonda(total)) {
     Imprime_display("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!", clRed);

@@ -385,8 +385,9 @@ void TfrmVenda::ed_barraKeyPress(QKeyEvent* key, bool& tratada) {
   const QString texto = key->text();
   if (texto.isEmpty()) return;  // movement and function keys
   const QChar c = texto[0];
-  const bool aceita = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
-                      c == ',' || c.unicode() == 7 || c.unicode() == 8 || c == ' ';
+  // Accented letters too: names are searched with them ("feijão").
+  const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c.isLetter() && c.unicode() >= 0xC0 && c.unicode() < 0x250);
+  const bool aceita = (c >= '0' && c <= '9') || letra || c == '*' || c == ',' || c.unicode() == 7 || c.unicode() == 8 || c == ' ';
   if (!aceita) {
     tratada = true;
     return;
