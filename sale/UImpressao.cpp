@@ -1,17 +1,50 @@
 #include "sale/UImpressao.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
 #include "platform/CodePages.h"
 
-TImpressao::TImpressao() : FDevice(std::make_unique<TVexoDevice>()) {}
-TImpressao::~TImpressao() = default;
+namespace {
+
+// The file or device of a port, or empty for a print queue.
+std::string Arquivo(const std::string& porta) {
+  const std::string u = UpperCase(porta);
+  if (StartsStr("FILE:", u)) return porta.substr(5);
+  if (StartsStr("RAW:", u) || porta == "*") return "";
+  if (StartsStr("LPT", u)) return DispositivoParalelo(u);
+  if (StartsStr("COM", u)) return DispositivoSerial(u);
+  return porta.find('/') != std::string::npos ? porta : "";
+}
+
+}  // namespace
+
+TImpressao::TImpressao() = default;
+TImpressao::~TImpressao() {
+  if (FArquivo >= 0) ::close(FArquivo);
+}
 
 bool TImpressao::AbreImpressao() {
+  FechaImpressao();
   try {
-    FDevice->Desativar();
-    FDevice->SetPorta(FPorta);
-    FDevice->Ativar();
+    const std::string arquivo = Arquivo(FPorta);
+    if (arquivo.empty()) {
+      if (!FFila) FFila = std::make_unique<TVexoDevice>();
+      FFila->SetPorta(StartsStr("RAW:", UpperCase(FPorta)) ? FPorta : "RAW:" + FPorta);
+      FFila->Ativar();
+    } else {
+      // A regular file grows; a device is written as it is.
+      struct stat st {};
+      const bool dispositivo = ::stat(arquivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+      FArquivo = ::open(arquivo.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (dispositivo ? 0 : O_APPEND | O_CREAT), 0644);
+      if (FArquivo < 0) return FImpressaoAberta = false;
+    }
     FImpressaoAberta = true;
   } catch (const std::exception&) {
     FImpressaoAberta = false;
@@ -21,12 +54,24 @@ bool TImpressao::AbreImpressao() {
 
 void TImpressao::FechaImpressao() {
   FImpressaoAberta = false;
-  FDevice->Desativar();
+  if (FArquivo >= 0) ::close(FArquivo);
+  FArquivo = -1;
+  if (FFila) FFila->Desativar();
 }
 
 void TImpressao::Escreve(const AnsiString& bytes) {
-  if (!FImpressaoAberta) throw EInOutError("Erro de E/S: a porta " + FPorta + " não está aberta");
-  FDevice->EnviaString(bytes);
+  if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
+  if (FFila && FArquivo < 0) {
+    FFila->EnviaString(bytes);
+    return;
+  }
+  size_t feito = 0;
+  while (feito < bytes.size()) {
+    const ssize_t n = ::write(FArquivo, bytes.data() + feito, bytes.size() - feito);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EInOutError("Erro de E/S na porta " + FPorta + ": " + std::strerror(errno));
+    feito += static_cast<size_t>(n);
+  }
 }
 
 bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {

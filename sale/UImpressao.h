@@ -1,8 +1,10 @@
 // TImpressao: the line printer of the non-fiscal receipt. Each line is
 // plain text between the printer's font bytes, sent to the port the till's
-// settings name (a file path, which grows; a serial device; "/dev/usb/lp0"
-// or "LPT1"; a CUPS raw queue; see VexoDevice.h for every form). There is
-// no status read-back.
+// settings name: a file path (the file grows line by line; "FILE:" before
+// it is taken off), a device ("/dev/usb/lp0", "/dev/ttyUSB0"; "LPT1" is
+// /dev/lp0 and "COM1" /dev/ttyS0), or a CUPS raw queue by its name or as
+// "RAW:queue" (each opening of the port is one job). There is no status
+// read-back.
 #pragma once
 
 #include <memory>
@@ -75,5 +77,6 @@ private:
   bool FImpressaoAberta = false;
   bool FConcomitante = false;
   int FLinhasFinal = 0;
-  std::unique_ptr<TVexoDevice> FDevice;
+  std::unique_ptr<TVexoDevice> FFila;  // a CUPS raw queue
+  int FArquivo = -1;                   // a file or a device
 };
