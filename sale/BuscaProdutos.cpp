@@ -13,25 +13,16 @@ std::string Limite2(const TQuery& q, const std::string& select) {
   return select + " limit 2";
 }
 
-// The phrase of the trigram index: the text in double quotes (doubled inside).
-std::string Frase(const std::string& coluna, const std::string& texto) {
-  std::string f = coluna + " : \"";
-  for (char c : texto) {
-    if (c == '"') f += '"';
-    f += c;
-  }
-  return f + "\"";
-}
-
 void BuscaContem(TQuery& q, const std::string& coluna, const std::string& ordem, const std::string& texto) {
-  const bool indice = Sqlite(q) && Utf8ToUtf32(texto).size() >= 3;
-  std::string sql = "select * from ESTOQUE where ";
-  if (indice)
-    sql += "CODIGO in (select m.CODIGO from ESTOQUE_BUSCA_ID m where m.ID in "
-           "(select rowid from ESTOQUE_BUSCA where ESTOQUE_BUSCA match :frase)) and ";
-  sql += "upper(" + coluna + ") like :padrao escape '\\' and situacao <> 1 order by " + ordem;
+  // The index holds the texts upper-cased: it is asked for the upper-cased
+  // text (three characters at least, none of LIKE's own).
+  const bool indice = Sqlite(q) && Utf8ToUtf32(texto).size() >= 3 && texto.find_first_of("%_\\") == std::string::npos;
+  std::string sql = indice ? "select e.* from ESTOQUE_BUSCA b join ESTOQUE_BUSCA_ID m on m.ID = b.rowid "
+                             "join ESTOQUE e on e.CODIGO = m.CODIGO where b." + coluna + " like :indice and "
+                           : "select e.* from ESTOQUE e where ";
+  sql += "upper(e." + coluna + ") like :padrao escape '\\' and e.situacao <> 1 order by e." + ordem;
   q.SetSQL(Limite2(q, sql));
-  if (indice) q.ParamByName("frase").SetString(Frase(coluna, texto));
+  if (indice) q.ParamByName("indice").SetString("%" + AnsiUpperCase(texto) + "%");
   q.ParamByName("padrao").SetString(PadraoContem(texto));
   q.Open();
 }
@@ -78,14 +69,14 @@ void PreparaBuscaProdutos(TConnection& c) {
   c.StartTransaction();
   try {
     c.ExecSQL("create table ESTOQUE_BUSCA_ID (ID integer primary key, CODIGO text not null unique)");
-    c.ExecSQL("create virtual table ESTOQUE_BUSCA using fts5(NOME, REFERENCIA, tokenize = 'trigram')");
+    c.ExecSQL("create virtual table ESTOQUE_BUSCA using fts5(NOME, REFERENCIA, tokenize = 'trigram', detail = 'column')");
     c.ExecSQL("insert into ESTOQUE_BUSCA_ID (CODIGO) select CODIGO from ESTOQUE");
-    c.ExecSQL("insert into ESTOQUE_BUSCA (rowid, NOME, REFERENCIA) select m.ID, e.NOME, e.REFERENCIA "
+    c.ExecSQL("insert into ESTOQUE_BUSCA (rowid, NOME, REFERENCIA) select m.ID, upper(e.NOME), upper(e.REFERENCIA) "
               "from ESTOQUE_BUSCA_ID m join ESTOQUE e on e.CODIGO = m.CODIGO");
     c.ExecSQL(
         "create trigger ESTOQUE_BUSCA_INS after insert on ESTOQUE begin "
         "insert into ESTOQUE_BUSCA_ID (CODIGO) values (new.CODIGO); "
-        "insert into ESTOQUE_BUSCA (rowid, NOME, REFERENCIA) values (last_insert_rowid(), new.NOME, new.REFERENCIA); "
+        "insert into ESTOQUE_BUSCA (rowid, NOME, REFERENCIA) values (last_insert_rowid(), upper(new.NOME), upper(new.REFERENCIA)); "
         "end");
     c.ExecSQL(
         "create trigger ESTOQUE_BUSCA_DEL after delete on ESTOQUE begin "
@@ -95,7 +86,7 @@ void PreparaBuscaProdutos(TConnection& c) {
     c.ExecSQL(
         "create trigger ESTOQUE_BUSCA_UPD after update of CODIGO, NOME, REFERENCIA on ESTOQUE begin "
         "update ESTOQUE_BUSCA_ID set CODIGO = new.CODIGO where CODIGO = old.CODIGO; "
-        "update ESTOQUE_BUSCA set NOME = new.NOME, REFERENCIA = new.REFERENCIA "
+        "update ESTOQUE_BUSCA set NOME = upper(new.NOME), REFERENCIA = upper(new.REFERENCIA) "
         "where rowid = (select ID from ESTOQUE_BUSCA_ID where CODIGO = new.CODIGO); "
         "end");
     c.Commit();
@@ -118,7 +109,7 @@ void BuscaPorCodigo(TQuery& q, const std::string& codigo) {
 }
 
 void BuscaPorReferencia(TQuery& q, const std::string& texto) {
-  BuscaContem(q, "REFERENCIA", "REFERENCIA, COR, TAMANHO", texto);
+  BuscaContem(q, "REFERENCIA", "REFERENCIA, e.COR, e.TAMANHO", texto);
 }
 
 void BuscaPorNome(TQuery& q, const std::string& texto) { BuscaContem(q, "NOME", "NOME", texto); }

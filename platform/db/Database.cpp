@@ -234,6 +234,14 @@ void TConnection::Open(const TConnectionParams& params) {
     auto session = std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
     if (params.Dialect == TSqlDialect::sdSQLite) {
       *session << "PRAGMA foreign_keys = ON";
+      // The till's file is read through memory mapping and a cache of its
+      // own, and written through a write-ahead log: one sync per commit
+      // instead of a journal made and removed, and readers in other
+      // processes never wait for the writer.
+      *session << "PRAGMA mmap_size = 1073741824";
+      *session << "PRAGMA cache_size = -65536";
+      std::string modo;
+      *session << "PRAGMA journal_mode = WAL", soci::into(modo);
       RegisterSqliteFunctions(*session);
     }
     FSession = std::move(session);
