@@ -103,6 +103,13 @@ void TEditNumerico::SetValue(double valor) {
   setText(QString::fromStdString(prefixo + FormatFloat(f.substr(prefixo.size()), valor) + (percentual ? "%" : "")));
 }
 
+void TEditNumerico::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    if (hasFocus()) selectAll();
+  });
+}
+
 void TEditNumerico::SetDisplayFormat(const std::string& formato) {
   const double v = Value();
   FFormato = formato;
@@ -174,7 +181,7 @@ void TfrmVenda::MontaTela() {
   lblHoraAtual->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   grid_topo = Nomeia(new QTableWidget(0, 1, pn_principal), "grid_topo");
-  grid_topo->setGeometry(10, 34, 600, 116);
+  grid_topo->setGeometry(10, 34, 600, 124);
   grid_topo->horizontalHeader()->hide();
   grid_topo->horizontalHeader()->setStretchLastSection(true);
   grid_topo->verticalHeader()->hide();
@@ -188,7 +195,7 @@ void TfrmVenda::MontaTela() {
   grid_topo->setStyleSheet("background: #fffbe6; color: black;");
 
   grid = Nomeia(new TGradeVenda(pn_principal), "grid");
-  grid->setGeometry(10, 150, 600, 468);
+  grid->setGeometry(10, 158, 600, 460);
   grid->setFont(Monoespacada(9));
   grid->setStyleSheet("QTableWidget { background: #fffbe6; color: black; selection-background-color: #c8d8f0; }");
   grid->installEventFilter(this);
@@ -799,6 +806,7 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
     grid_topo->insertRow(r);
     grid_topo->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(l)));
   }
+  grid_topo->setRowHeight(2, 30);
 }
 
 void TfrmVenda::RecuperaVenda() {

@@ -84,6 +84,10 @@ public:
   const std::string& DisplayFormat() const { return FFormato; }
   void SetDisplayFormat(const std::string& formato);
 
+protected:
+  // Entering the field selects its value: what is typed replaces it.
+  void focusInEvent(QFocusEvent* event) override;
+
 private:
   std::string FFormato;
 };

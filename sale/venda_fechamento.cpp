@@ -386,6 +386,7 @@ void TfrmVenda::ProximaForma(int forma) {
 
 void TfrmVenda::ed_formaExit(int forma) {
   if (!pn_fechamento->isVisible()) return;
+  EdForma(forma)->SetValue(EdForma(forma)->Value());
   const double pagar = ed_total_pagar->Value();
   const double a1 = ed_forma1->Value(), a2 = ed_forma2->Value(), a3 = ed_forma3->Value();
   if (forma == 1) {
@@ -532,6 +533,6 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
     return;
   }
   LogGancho("bt_confirmar_fechamentoClick");
-  Imprime_display("FECHAMENTO DA VENDA NÃO DISPONÍVEL NESTE CAIXA!", clRed);
   bt_confirmar_fechamento->setFocus();
+  Imprime_display("FECHAMENTO DA VENDA NÃO DISPONÍVEL NESTE CAIXA!", clRed);
 }
