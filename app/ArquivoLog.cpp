@@ -1,5 +1,10 @@
 #include "app/ArquivoLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "app/Aplicacao.h"
@@ -28,9 +33,30 @@ std::vector<std::string> Linhas(const std::string& bytes) {
   return linhas;
 }
 
+// Appends one line, ending the last one first when it has no line break.
+void AcrescentaLinha(const std::string& arquivo, const std::string& linha) {
+  const int fd = ::open(arquivo.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw EFCreateError("Não foi possível gravar " + arquivo + ": " + std::strerror(errno));
+  char ultimo = '\n';
+  const off_t fim = ::lseek(fd, 0, SEEK_END);
+  if (fim > 0 && ::pread(fd, &ultimo, 1, fim - 1) != 1) ultimo = '\n';
+  const std::string bytes = (ultimo == '\n' || ultimo == '\r' ? "" : "\r\n") + linha + "\r\n";
+  const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (!ok) throw EFCreateError("Não foi possível gravar " + arquivo);
+}
+
 }  // namespace
 
 void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int limite) {
+  // Every line takes at least one byte: a file smaller than the limit has
+  // fewer lines than it, and the entry is only appended (the display log,
+  // whose limit is never reached, stays cheap however long it grows).
+  const int64_t tamanho = FileSize(arquivo);
+  if (tamanho < limite) {
+    AcrescentaLinha(arquivo, Utf8ToAnsi(Carimbo() + "] : " + std::string(texto)));
+    return;
+  }
   std::vector<std::string> linhas;
   if (FileExists(arquivo)) linhas = Linhas(ReadFileBytes(arquivo));
   if (static_cast<int64_t>(linhas.size()) >= limite) {

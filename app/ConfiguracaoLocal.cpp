@@ -106,7 +106,14 @@ void ConfiguracaoLocal::AbreBancoLocal(TConnection& conexao, const TConnectionPa
   try {
     conexao.Open(p);
   } catch (const std::exception& e) {
-    throw EDatabaseError(nome + "não foi possível abri-lo (" + e.what() + ").");
+    // SQLite reads the file's header already while the connection is set up.
+    const std::string causa = e.what();
+    if (causa.find("file is not a database") != std::string::npos)
+      throw EDatabaseError(nome + "não é um banco de dados válido (" + causa + ").");
+    if (causa.find("disk I/O error") != std::string::npos || causa.find("disk is full") != std::string::npos)
+      throw EDatabaseError(nome + "não foi possível abri-lo: erro de leitura ou gravação no disco, que pode estar cheio (" +
+                           causa + ").");
+    throw EDatabaseError(nome + "não foi possível abri-lo (" + causa + ").");
   }
   // A file of something else opens as well: the first read tells.
   try {

@@ -29,6 +29,39 @@ struct TGanchos {
   std::function<std::string(int modelo)> ECF_Numero_Serie;
   std::function<void(int modelo)> ECF_Fecha;
   std::function<void(const std::string& linha1, const std::string& linha2)> DisplayTeclado;
+  // The main window's contingency warning (lblAlertaContingencia), set by
+  // the sale screen as it closes.
+  std::function<void(const std::string& texto)> AlertaContingencia;
+
+  // The fiscal components as the sale screen starts: the NF-e component set
+  // up from PARAMETROS (ConfigurarNFCe); the tax authority's status service
+  // (its answer code, 107 in operation); the SAT set up and its initialised
+  // state switched (ConfigurarSat; the resulting state); the expiry date of
+  // the digital certificate. The TEF component of the main window: its
+  // set-up (ConfigurarTEF) and the cancellation of a pending transaction of
+  // the sale (CancelarVendaTef).
+  std::function<void()> ConfigurarNFCe;
+  std::function<int()> StatusServicoNFCe;
+  std::function<bool()> ConfigurarSat;
+  std::function<double()> ValidadeCertificado;
+  std::function<void()> ConfigurarTEF;
+  std::function<void()> CancelarVendaTef;
+
+  // Cash-drawer and lookup screens the sale screen shows modally: the till
+  // opening TfrmCaixa_Abertura (sets bCaixa_aberto when opened); the till
+  // closing TfrmCaixa_Fechamento (bFecharCaixa: the till, else only the
+  // operator); the seller TfrmVendedor (true, with the seller's code and
+  // name, when one was confirmed); the product search TfrmProduto_consulta
+  // with the text typed (the code chosen, 0 for none); the price table
+  // Tfrmtabela_preco of a product (the price chosen with F1 to F10, 0 for
+  // Esc); the vehicle plate Tfrm_placa (stores sCli_Placa, sCli_Km and
+  // sCli_motorista; true when stored).
+  std::function<void()> MostrarCaixaAbertura;
+  std::function<void(bool bFecharCaixa)> MostrarCaixaFechamento;
+  std::function<bool(int& codigo, std::string& nome)> Vendedor;
+  std::function<int(const std::string& texto)> ProdutoConsulta;
+  std::function<double(const std::string& codigo, const std::string& nome)> TabelaPreco;
+  std::function<bool()> Placa;
 };
 
 inline TGanchos Ganchos;

@@ -129,6 +129,88 @@ std::string Descricao(const TOperadorNovo& operador) {
   return "Operador " + operador.Nome + " cadastrado" + (operador.Supervisor ? " (supervisor)." : ".");
 }
 
+// A till to try the program with: the sale prints a non-fiscal receipt into
+// "impressora.txt" in the till folder, and a demo shop with three payment
+// forms, the document counter and ten products is there to sell. Only on a
+// database with no product yet.
+void PreparaDemonstracao(TConnection& conexao) {
+  TQuery q(&conexao, "select count(*) from estoque");
+  q.Open();
+  if (q.Fields(0).AsInteger() > 0) return;
+  q.Close();
+  q.SetSQL(
+      "update parametros set impressora_tipo = 1, impressora_porta = :porta, ativa_n_fiscal = 0, limite_preco = -1, "
+      "formas_pgto = '11111111111', desc_acres = '1111', pdv_aberto = 'NAO', confere_casa_decimal = 0, "
+      "balanca_modelo = 0, balanca_puxa_peso = 1, mostra_balao_produto = 1, identifica_vendedor = 1, "
+      "solicita_id_cupom = 1, pergunta_placa = 1, modulo_ativado = 1, hab_tef = 1, nfce_sat = 0, habilita_mesa = 0, "
+      "autoriza_can_item = 1, autoriza_desc_acres = 1, block_estq_neg = 1");
+  q.ParamByName("porta").SetString(Application::Folder() + "impressora.txt");
+  q.ExecSQL();
+  conexao.ExecSQL(
+      "insert into emitente (codigo, filial, fantasia, endereco, cidade, uf, cep, telefone, cnpj, cod_emp) values "
+      "('000001', 'LOJA DE DEMONSTRACAO LTDA', 'LOJA DEMONSTRAÇÃO', 'RUA DO COMÉRCIO, 100', 'SÃO PAULO', 'SP', "
+      "'01000-000', '(11) 3000-0000', '11222333000181', 1)");
+  conexao.ExecSQL("insert into sequencia (numero) values ('0')");
+  q.SetSQL("insert into formas (codigo, forma_pgto, tipo) values (:codigo, :nome, :tipo)");
+  const struct { const char* Codigo; const char* Nome; int Tipo; } formas[] = {
+      {"1", "DINHEIRO", 0}, {"2", "CARTAO CREDITO", 2}, {"3", "CARTAO DEBITO", 3}};
+  for (const auto& f : formas) {
+    q.ParamByName("codigo").SetString(f.Codigo);
+    q.ParamByName("nome").SetString(f.Nome);
+    q.ParamByName("tipo").SetInteger(f.Tipo);
+    q.ExecSQL();
+  }
+  // code, name, barcode, unit, price, CST, ICMS rate, CSOSN, CFOP, cost, group
+  const struct {
+    const char *Codigo, *Nome, *Barra, *Unidade;
+    double Preco;
+    const char* Cst;
+    double Aliquota;
+    const char *Csosn, *Cfop;
+    double Custo;
+    const char* Grupo;
+  } produtos[] = {
+      {"1", "ARROZ TIPO 1 5KG", "7891234567895", "UN", 24.90, "000", 18, "102", "5102", 15, "1"},
+      {"2", "FEIJÃO PRETO 1KG", "7891234567901", "UN", 8.49, "000", 18, "102", "5102", 5, "1"},
+      {"3", "AÇÚCAR CRISTAL 1KG", "7891234567918", "UN", 4.79, "000", 18, "102", "5102", 3, "1"},
+      {"4", "CAFÉ TORRADO 500G", "7891234567925", "UN", 17.90, "000", 18, "102", "5102", 11, "1"},
+      {"5", "LEITE INTEGRAL 1L", "7891234567932", "UN", 5.29, "060", 0, "500", "5405", 3, "2"},
+      {"6", "PÃO FRANCÊS", "2000006", "KG", 15.90, "000", 18, "102", "5102", 8, "3"},
+      {"7", "BANANA PRATA", "2000007", "KG", 6.98, "040", 0, "102", "5102", 3, "4"},
+      {"8", "ÁGUA MINERAL 500ML", "7891234567949", "UN", 2.50, "060", 0, "500", "5405", 1, "2"},
+      {"9", "SABÃO EM PÓ 1KG", "7891234567956", "UN", 12.90, "000", 18, "102", "5102", 7, "5"},
+      {"10", "DETERGENTE LÍQUIDO 500ML", "7891234567963", "UN", 2.99, "000", 18, "102", "5102", 1, "5"}};
+  q.SetSQL(
+      "insert into estoque (codigo, nome, cod_barra, unidade, preco_venda, cst, aliquota, estoque, iat, ippt, "
+      "situacao, csosn, cfop, fcp_percent, sem_gtin, preco_custo, grupo) values (:codigo, :nome, :barra, :unidade, "
+      ":preco, :cst, :aliquota, 100, 'A', 'T', 0, :csosn, :cfop, 0, 0, :custo, :grupo)");
+  for (const auto& p : produtos) {
+    q.ParamByName("codigo").SetString(p.Codigo);
+    q.ParamByName("nome").SetString(p.Nome);
+    q.ParamByName("barra").SetString(p.Barra);
+    q.ParamByName("unidade").SetString(p.Unidade);
+    q.ParamByName("preco").SetFloat(p.Preco);
+    q.ParamByName("cst").SetString(p.Cst);
+    q.ParamByName("aliquota").SetFloat(p.Aliquota);
+    q.ParamByName("csosn").SetString(p.Csosn);
+    q.ParamByName("cfop").SetString(p.Cfop);
+    q.ParamByName("custo").SetFloat(p.Custo);
+    q.ParamByName("grupo").SetString(p.Grupo);
+    q.ExecSQL();
+  }
+}
+
+// The new database under its provisional name, with SQLite's side files.
+void ApagaProvisorio(const std::string& provisorio) {
+  for (const char* sufixo : {"", "-journal", "-wal", "-shm"}) DeleteFile(provisorio + sufixo);
+}
+
+bool PedeDemonstracao() {
+  for (int i = 2; i <= Application::ParamCount(); ++i)
+    if (Application::ParamStr(i) == "-demo") return true;
+  return false;
+}
+
 }  // namespace
 
 void InsereOperador(TConnection& conexao, const TOperadorNovo& operador) {
@@ -159,6 +241,7 @@ void PreparaBanco(TConnection& conexao, const TOperadorNovo& operador) {
     for (const char* coluna : {"banco_host", "banco_caminho_base", "host_posto"})
       conexao.ExecSQL("update parametros set " + std::string(coluna) + " = '' where " + coluna + " = '1'");
     InsereOperador(conexao, operador);
+    if (PedeDemonstracao()) PreparaDemonstracao(conexao);
     conexao.Commit();
   } catch (...) {
     // A failed commit has already ended the transaction.
@@ -177,8 +260,7 @@ int PreparaCaixa() {
     if (novo) {
       const TOperadorNovo operador = LeOperador(true);
       Diz("Preparando o caixa novo em " + Application::Folder());
-      DeleteFile(provisorio);
-      DeleteFile(provisorio + "-journal");
+      ApagaProvisorio(provisorio);
       {
         TConnectionParams p = params;
         p.Database = provisorio;
@@ -207,10 +289,7 @@ int PreparaCaixa() {
     Diz(Descricao(operador));
     return 0;
   } catch (const std::exception& e) {
-    if (novo) {
-      DeleteFile(provisorio);
-      DeleteFile(provisorio + "-journal");
-    }
+    if (novo) ApagaProvisorio(provisorio);
     return Falha("Não foi possível preparar o caixa: " + std::string(e.what()));
   }
 }

@@ -9,7 +9,10 @@
 //       real name only when complete, so an interrupted preparation leaves no
 //       database and the next run starts over. A database without any
 //       operator (an older preparation that stopped half-way, an empty file)
-//       is completed; a till that has operators is left as it is.
+//       is completed; a till that has operators is left as it is. With
+//       "-demo" a till without products also gets a demo shop, three payment
+//       forms and ten products, and prints its non-fiscal receipt into
+//       "impressora.txt" in the till folder (the run command asks for it).
 //   quorsys -operador [-firebird]  adds an operator to the till.
 //
 // The operator's name and password come from QUORSYS_OPERADOR and

@@ -401,3 +401,20 @@ bool Tfrmmodulo::GerenteLiberou(const std::string& senha, const std::string& niv
   QConsulta.Close();
   return liberou;
 }
+
+bool Tfrmmodulo::CarregaDadosEmitente() {
+  Qremitente.Open();
+  const bool achou = !Qremitente.IsEmpty();
+  if (achou) {
+    emitente_nome = Qremitente.FieldByName("filial").AsString();
+    emitente_fantasia = Qremitente.FieldByName("fantasia").AsString();
+    emitente_cep = Qremitente.FieldByName("cep").AsString();
+    emitente_telefone = Qremitente.FieldByName("telefone").AsString();
+    emitente_cnpj = Qremitente.FieldByName("cnpj").AsString();
+    emitente_ie = Qremitente.FieldByName("ie").AsString();
+    emitente_cnae = Qremitente.FieldByName("cnae").AsString();
+    emitente_im = Qremitente.FieldByName("im").AsString();
+  }
+  Qremitente.Close();
+  return achou;
+}

@@ -50,6 +50,10 @@ public:
   void ApagaTemp();
   void TEMP_EDIT(const std::string& procedimento);
 
+  // The issuer's data of the receipts (emitente_ globals) from the first
+  // EMITENTE row of the till; false when there is none.
+  bool CarregaDadosEmitente();
+
   // A password of a user of that level (active users only): sets iCodSuper.
   bool GerenteLiberou(const std::string& senha, const std::string& nivel);
 

@@ -6,17 +6,39 @@
 // display; the till itself does, and says so in Portuguese when there is
 // none.
 #include <QApplication>
+#include <QLabel>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+#include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/QuorSys.h"
+#include "app/Ganchos.h"
+#include "app/principal.h"
+#include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
+#include "sale/Balanca.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
 
 namespace {
+
+// The libraries above the shell take their places in it.
+void LigaGanchos() {
+  Ganchos.CriarVenda = [] { CriarVenda(Application::Folder() + "venda.ini"); };
+  Ganchos.StatusVendaLivre = [] { SetStatusVenda(stsLivre); };
+  Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal); };
+  Ganchos.VendaVisivel = [] { return frmVenda != nullptr && frmVenda->isVisible(); };
+  Ganchos.ConfigurarBalanca = ConfigurarBalanca;
+  Ganchos.AlertaContingencia = [](const std::string& texto) {
+    if (frmPrincipal) frmPrincipal->lblAlertaContingencia->setText(QString::fromStdString(texto));
+  };
+  xBlockInput = BlockInput;
+}
 
 std::string Variavel(const char* nome) {
   const char* valor = std::getenv(nome);
@@ -68,5 +90,6 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(tratadorAnterior);
   // The NF-e event codes are known to the fiscal layer from the start.
   InicializarConversaoNFe();
+  LigaGanchos();
   return QuorSys(args);
 }

@@ -291,11 +291,17 @@ TEST_F(CompararTest, AFullDiskEndsWithAFailure) {
     fake::WriteBinaryFile(ambiente.Pasta + "saida.txt", "");
     EXPECT_EQ(Executa(programa, {{"-compara"}, {}, TRestricao::trDiscoCheio, ambiente.Pasta + "BD"}), 1)
         << Saida(ambiente);
+    // Where the database keeps a write-ahead log, opening it already needs
+    // room on the disk.
     const std::string erro = semTabela ? "Não foi possível atualizar a estrutura do banco de dados local"
                                        : "as configurações do caixa não puderam ser lidas ou gravadas";
-    EXPECT_NE(Saida(ambiente).find(erro), std::string::npos) << Saida(ambiente);
+    const std::string naAbertura = "BD/DATPDV.db: não foi possível abri-lo: erro de leitura ou gravação no disco";
+    const auto relata = [&](const std::string& texto) {
+      return texto.find(erro) != std::string::npos || texto.find(naAbertura) != std::string::npos;
+    };
+    EXPECT_TRUE(relata(Saida(ambiente))) << Saida(ambiente);
     if (NamespacesDisponiveis())  // the log is beside the full disk, not on it
-      EXPECT_NE(Log(ambiente).find(erro), std::string::npos) << Log(ambiente);
+      EXPECT_TRUE(relata(Log(ambiente))) << Log(ambiente);
     EXPECT_FALSE(Normalizado());
   }
 }

@@ -118,6 +118,28 @@ const soci::backend_factory& Factory(TSqlDialect dialect) {
   return *soci::factory_sqlite3();
 }
 
+// (SOCI's SQLite header declares the SQLite interface in a namespace of its own.)
+using namespace sqlite_api;
+
+// SQLite's own upper() folds ASCII letters only: the connection's upper()
+// folds every letter ("ação" gives "AÇÃO"), as the other databases do.
+void UpperSqlite(sqlite3_context* ctx, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  const std::string upper = AnsiUpperCase(std::string_view(text, sqlite3_value_bytes(args[0])));
+  sqlite3_result_text(ctx, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+}
+
+void RegisterSqliteFunctions(soci::session& session) {
+  sqlite3* db = static_cast<soci::sqlite3_session_backend*>(session.get_backend())->conn_;
+  if (sqlite3_create_function_v2(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, UpperSqlite, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK)
+    throw EDatabaseError(sqlite3_errmsg(db));
+}
+
 // ============================================================ values
 
 // A time-of-day column comes without a valid date: its date part is 0.
@@ -210,7 +232,18 @@ void TConnection::Open(const TConnectionParams& params) {
     if (params.Dialect == TSqlDialect::sdSQLite && !params.CreateDatabase && !FileExists(params.Database))
       throw EDatabaseError("Arquivo de banco de dados não encontrado: " + params.Database);
     auto session = std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
-    if (params.Dialect == TSqlDialect::sdSQLite) *session << "PRAGMA foreign_keys = ON";
+    if (params.Dialect == TSqlDialect::sdSQLite) {
+      *session << "PRAGMA foreign_keys = ON";
+      // The till's file is read through memory mapping and a cache of its
+      // own, and written through a write-ahead log: one sync per commit
+      // instead of a journal made and removed, and readers in other
+      // processes never wait for the writer.
+      *session << "PRAGMA mmap_size = 1073741824";
+      *session << "PRAGMA cache_size = -65536";
+      std::string modo;
+      *session << "PRAGMA journal_mode = WAL", soci::into(modo);
+      RegisterSqliteFunctions(*session);
+    }
     FSession = std::move(session);
   } catch (const EDatabaseError&) {
     throw;

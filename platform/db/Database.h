@@ -5,6 +5,9 @@
 // Next / Eof. Values always travel as parameters; names of tables and
 // columns that a program puts into SQL text pass CheckIdentifier first.
 //
+// An SQLite file is opened in write-ahead-log mode, and its upper() folds
+// every letter, accented ones too, as the other databases' does.
+//
 // Outside an explicit transaction every statement commits on its own (the
 // Firebird session is committed after each statement, so that a reader
 // always sees what other connections committed).

@@ -234,8 +234,10 @@ TEST_F(Impressao, EveryShippedTemplatePrintsTheReceipt) {
   Carregar();
   for (const auto& entrada : std::filesystem::recursive_directory_iterator(danfeteste::CModelos)) {
     const std::string arquivo = entrada.path().string();
-    if (entrada.path().extension() != ".fr3" || arquivo.find("Evento") != std::string::npos ||
-        arquivo.find("Inutilizacao") != std::string::npos)
+    // The receipts' templates; the other printouts of the till have theirs too.
+    const std::string nome = entrada.path().filename().string();
+    if (entrada.path().extension() != ".fr3" || nome.rfind("DANFe", 0) != 0 || nome.find("Evento") != std::string::npos ||
+        nome.find("Inutilizacao") != std::string::npos)
       continue;
     impressora.DANFE.SetFastFile(arquivo);
     const std::string texto = PDF();

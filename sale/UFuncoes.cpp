@@ -1,0 +1,201 @@
+#include "sale/UFuncoes.h"
+
+#include "app/Aplicacao.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "devices/VexoDevice.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/DateUtils.h"
+#include "sale/venda.h"
+
+namespace {
+
+const std::string REGUA(48, '-');
+
+std::string Valor(double v) { return FormatFloat("###,##0.00", v); }
+std::string Quantidade(double v) { return FormatFloat("###,##0.000", v); }
+
+// Points the printer at the port; false when nothing is to be printed.
+bool Prepara(const std::string& sPorta) {
+  InicializaVariaveis();
+  Imp->SetPorta(sPorta);
+  Imp->SetConcomitante(true);
+  return TipoImpressora == NaoFiscal;
+}
+
+}  // namespace
+
+void InicializaVariaveis() {
+  if (!Imp) Imp = new TImpressao;
+}
+
+std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& CPF, const std::string& Nome,
+                           const std::string& Endereco, bool pbImprimirNoCabecalho) {
+  if (!Prepara(sPorta)) return "OK";
+  TQuery& q = frmmodulo->query;
+  q.SetSQL("select FANTASIA, ENDERECO, CIDADE, CEP, TELEFONE from EMITENTE where COD_EMP = 1");
+  q.Open();
+  auto campo = [&](const char* nome) { return q.IsEmpty() ? std::string() : q.FieldByName(nome).AsString(); };
+  const std::string fantasia = campo("FANTASIA"), endereco = campo("ENDERECO"), cidade = campo("CIDADE"),
+                    cep = campo("CEP"), telefone = campo("TELEFONE");
+  q.Close();
+  Imp->Imprime(fantasia, {fNegrito, Centraliza});
+  Imp->Imprime(endereco, {Centraliza});
+  Imp->Imprime(cidade + " - CEP " + cep, {Centraliza});
+  Imp->Imprime("Telefone: " + telefone, {Centraliza});
+  Imp->Imprime(REGUA, {Centraliza});
+  const std::string hora = FormatDateTime(FormatSettings.LongTimeFormat, Now()).substr(0, 5);
+  Imp->Imprime("No. " + Zerar(sNumero_Cupom, 6) + "  Emis: " + FormatDateTime(FormatSettings.ShortDateFormat, dData_Sistema) +
+                   " " + hora + " Caixa: " + "000001",
+               {Centraliza});
+  Imp->Imprime(REGUA, {Centraliza});
+  Imp->Imprime("P R O D U T O  QTDE   X   UNITARIO  =  VLR.TOTAL", {Centraliza});
+  Imp->Imprime(REGUA, {Centraliza});
+  return "OK";
+}
+
+std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo, const std::string& produto,
+                           const std::string& unidade, const std::string& aliquota, double quantidade,
+                           double valor_unitario, double valor_desconto, double valor_acrescimo,
+                           const std::string& tipo_desconto_acrescimo, double total) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->Imprime(Zerar(Codigo, 6) + " " + produto, {Esquerda});
+  Imp->Imprime(CompletaStr(Quantidade(quantidade) + " " + unidade + "  X ", " ", 16) + Valor(valor_unitario) +
+                   "    =    " + Valor(total),
+               {Direita});
+  return "OK";
+}
+
+std::string Imp_Cancela_Item(const std::string& sPorta, const std::string& Item) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->Imprime("Item " + Item + " cancelado.", {Esquerda});
+  return "OK";
+}
+
+std::string Imp_Cancela_Cupom(const std::string& sPorta) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->Imprime("", {Centraliza});
+  Imp->Imprime("***** VENDA CANCELADA *****", {Centraliza});
+  for (int i = 0; i < 6; ++i) Imp->Imprime("", {});
+  return "OK";
+}
+
+std::string Imp_Inicia_Fechamento(const std::string& sPorta, const std::string& Acrescimo_ou_Desconto,
+                                  const std::string& tipo, double valor) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->Imprime(REGUA, {Centraliza});
+  Imp->Imprime("** Meios de  Pagamento **", {Centraliza});
+  Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(rTotal_Venda), {Esquerda});
+  Imp->Imprime(CompletaStr(std::string(Acrescimo_ou_Desconto == "D" ? "DESCONTO" : "ACRESCIMO") + "(" + tipo + ")", ".",
+                           35) +
+                   ": " + Valor(valor),
+               {Esquerda});
+  Imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(ValorAPagarPainel()), {Esquerda});
+  return "OK";
+}
+
+std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, double valor) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->Imprime(CompletaStr(forma_pgto, ".", 35) + ": " + Valor(valor), {Esquerda});
+  return "OK";
+}
+
+std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, double ValorPago,
+                                   double Troco) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->SetLinhasFinal(iQtdLinhasFinal);
+  Imp->Imprime("                     VL. PAGO:    " + Valor(ValorPago), {Esquerda});
+  Imp->Imprime("                        TROCO:    " + Valor(Troco), {Esquerda});
+  Imp->Imprime(Mensagem, {});
+  if (rvalor_total_crediario > 0) {
+    Imp->Imprime("", {Centraliza});
+    Imp->Imprime("", {Centraliza});
+    Imp->Imprime("-----------------------", {Centraliza});
+    Imp->Imprime("assinatura", {Centraliza});
+  }
+  Imp->Imprime("QuorSys", {t17cpi, Direita});
+  for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime("", {});
+  return "OK";
+}
+
+std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->Imprime(Texto, {Centraliza});
+  return "OK";
+}
+
+std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Texto) {
+  if (!Prepara(sPorta)) return "OK";
+  Imp->Imprime(Texto, {});
+  return "OK";
+}
+
+std::string Imp_Fecha_Gerencial(const std::string& sPorta) {
+  if (!Prepara(sPorta)) return "OK";
+  for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime(" ", {});
+  return "OK";
+}
+
+std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string&, const std::string&, double) {
+  Prepara(sPorta);
+  return "OK";
+}
+
+void AcionaGavetaNaoFiscal(const std::string& sPorta) {
+  try {
+    const std::string modelo = frmmodulo->RetornaStringTabela("IMPRESSORA_MODELO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+    TVexoDevice porta;
+    porta.SetPorta(sPorta);
+    porta.Ativar();
+    if (modelo == "BEMATECH")
+      porta.EnviaString(std::string("\x1B\x76", 2));
+    else if (modelo == "DARUMA")
+      porta.EnviaString(std::string("\x1B\x70", 2));
+    else if (modelo == "EPSON")
+      porta.EnviaString(std::string("\x1B\x70\x00\x0A\x64", 5));
+    porta.Desativar();
+  } catch (const std::exception&) {
+  }
+}
+
+double Max(const std::string& sCondicao) {
+  try {
+    TQuery& q = frmmodulo->query;
+    q.SetSQL("Select Max(NUMERO) as Maior from SEQUENCIA");
+    if (!sCondicao.empty()) q.AddSQL(sCondicao);
+    q.Open();
+    const double maior = IsFloat(q.FieldByName("Maior").AsString());
+    q.SetSQL("Select NUMERO from SEQUENCIA");
+    q.Open();
+    if (q.IsEmpty()) return 0;
+    const std::string atual = q.FieldByName("NUMERO").AsString();
+    q.SetSQL("update SEQUENCIA set NUMERO = :novo where NUMERO = :atual");
+    q.ParamByName("novo").SetString(FloatToStr(maior + 1));
+    q.ParamByName("atual").SetString(atual);
+    if (q.ExecSQL() != 1) return 0;
+    return maior + 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::string SystemDrive() { return "/"; }
+
+double IsFloat(const std::string& s) {
+  double v = 0;
+  return TryStrToFloat(s, v) ? v : 0;
+}
+
+std::string Repl(const std::string& Conteudo, int Contar) {
+  std::string r;
+  for (int i = 0; i < Contar; ++i) {
+    r += Conteudo;
+    Application::ProcessMessages();
+  }
+  return r;
+}
+
+std::string CompletaStr(const std::string& texto, const std::string& Caractere, int largura) {
+  return PadRight(texto, largura, Utf8ToUtf32(Caractere.empty() ? " " : Caractere)[0]);
+}

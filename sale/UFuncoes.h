@@ -1,0 +1,55 @@
+// The non-fiscal receipt, printed line by line as the sale happens: the
+// header when the sale opens, a pair of lines per item, a line per
+// cancelled item, the totals, payments and closing lines; management
+// reports; the cash-drawer pulse; and the shared document counter.
+//
+// Each Imp_ routine prints through the one printer `Imp` on the port it is
+// given, closing the port after every line, and answers "OK"; when the
+// till's printer kind is not the non-fiscal printer it prints nothing and
+// still answers "OK". A port that cannot be opened or written raises
+// EInOutError.
+#pragma once
+
+#include <string>
+
+#include "sale/UImpressao.h"
+
+inline TImpressao* Imp = nullptr;
+void InicializaVariaveis();
+
+std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& CPF, const std::string& Nome,
+                           const std::string& Endereco, bool pbImprimirNoCabecalho);
+std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo, const std::string& produto,
+                           const std::string& unidade, const std::string& aliquota, double quantidade,
+                           double valor_unitario, double valor_desconto, double valor_acrescimo,
+                           const std::string& tipo_desconto_acrescimo, double total);
+std::string Imp_Cancela_Item(const std::string& sPorta, const std::string& Item);
+std::string Imp_Cancela_Cupom(const std::string& sPorta);
+// Acrescimo_ou_Desconto "D" or "A", tipo "%" or "$", valor as typed.
+std::string Imp_Inicia_Fechamento(const std::string& sPorta, const std::string& Acrescimo_ou_Desconto,
+                                  const std::string& tipo, double valor);
+std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, double valor);
+std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, double ValorPago,
+                                   double Troco);
+std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto);
+std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Texto);
+std::string Imp_Fecha_Gerencial(const std::string& sPorta);
+std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string& forma_pgto,
+                                     const std::string& Mensagem, double valor);
+
+// The drawer kick of the till's receipt-printer model (PARAMETROS
+// IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact); never reports
+// an error.
+void AcionaGavetaNaoFiscal(const std::string& sPorta);
+
+// The next number of the shared document counter (SEQUENCIA.NUMERO), stored
+// back; 0 when it cannot be read or stored. sCondicao, when given, is a
+// second line of the reading statement.
+double Max(const std::string& sCondicao);
+
+std::string SystemDrive();
+// The number of the text in the system's format; 0 when it is not one.
+double IsFloat(const std::string& s);
+std::string Repl(const std::string& Conteudo, int Contar);
+// The first `largura` characters of the text, filled with Caractere.
+std::string CompletaStr(const std::string& texto, const std::string& Caractere, int largura);

@@ -1,0 +1,123 @@
+#include "sale/UImpressao.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/funcoes.h"
+#include "devices/VexoDevice.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+// The file or device of a port, or empty for a print queue.
+std::string Arquivo(const std::string& porta) {
+  const std::string u = UpperCase(porta);
+  if (StartsStr("FILE:", u)) return porta.substr(5);
+  if (StartsStr("RAW:", u) || porta == "*") return "";
+  if (StartsStr("LPT", u)) return DispositivoParalelo(u);
+  if (StartsStr("COM", u)) return DispositivoSerial(u);
+  return porta.find('/') != std::string::npos ? porta : "";
+}
+
+}  // namespace
+
+TImpressao::TImpressao() = default;
+TImpressao::~TImpressao() {
+  if (FArquivo >= 0) ::close(FArquivo);
+}
+
+bool TImpressao::AbreImpressao() {
+  FechaImpressao();
+  try {
+    const std::string arquivo = Arquivo(FPorta);
+    if (arquivo.empty()) {
+      if (!FFila) FFila = std::make_unique<TVexoDevice>();
+      FFila->SetPorta(StartsStr("RAW:", UpperCase(FPorta)) ? FPorta : "RAW:" + FPorta);
+      FFila->Ativar();
+    } else {
+      // A regular file grows; a device is written as it is.
+      struct stat st {};
+      const bool dispositivo = ::stat(arquivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+      FArquivo = ::open(arquivo.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (dispositivo ? 0 : O_APPEND | O_CREAT), 0644);
+      if (FArquivo < 0) return FImpressaoAberta = false;
+    }
+    FImpressaoAberta = true;
+  } catch (const std::exception&) {
+    FImpressaoAberta = false;
+  }
+  return FImpressaoAberta;
+}
+
+void TImpressao::FechaImpressao() {
+  FImpressaoAberta = false;
+  if (FArquivo >= 0) ::close(FArquivo);
+  FArquivo = -1;
+  if (FFila) FFila->Desativar();
+}
+
+void TImpressao::Escreve(const AnsiString& bytes) {
+  if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
+  if (FFila && FArquivo < 0) {
+    FFila->EnviaString(bytes);
+    return;
+  }
+  size_t feito = 0;
+  while (feito < bytes.size()) {
+    const ssize_t n = ::write(FArquivo, bytes.data() + feito, bytes.size() - feito);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EInOutError("Erro de E/S na porta " + FPorta + ": " + std::strerror(errno));
+    feito += static_cast<size_t>(n);
+  }
+}
+
+bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
+  if (!FImpressaoAberta) AbreImpressao();
+  AnsiString sFonte;
+  if (Fonte.Tem(fNegrito)) sFonte += cINegrito;
+  if (Fonte.Tem(fItalico)) sFonte += cIItalico;
+  if (Fonte.Tem(tExp)) sFonte += cIExpandido;
+  if (Fonte.Tem(t10cpi)) sFonte += c10cpi;
+  if (Fonte.Tem(t12cpi)) sFonte += c12cpi;
+  if (Fonte.Tem(t17cpi)) sFonte += c17cpi;
+  if (Fonte.Tem(Justif)) sFonte += cJustif;
+  const AnsiString sFonteDeslig = cFNegrito + cFExpandido + cFItalico;
+  // An aligned line is already in the printer's bytes; any other text is
+  // converted to the ANSI code page as it is written.
+  AnsiString texto = Utf8ToAnsi(sTexto);
+  for (TFonteItem alinhamento : {Esquerda, Centraliza, Direita})
+    if (Fonte.Tem(alinhamento)) texto = JustificaTexto(sTexto, 48, TFonte{alinhamento}, " ");
+  try {
+    if (Fonte.Tem(Justif))
+      Escreve(sFonte + cJustif + texto + sFonteDeslig + "\r\n");
+    else
+      Escreve(sFonte + texto + sFonteDeslig + "\r\n");
+  } catch (const EInOutError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EInOutError(std::string("Erro de E/S na porta ") + FPorta + ": " + e.what());
+  }
+  Sleep(iPausaLinhaImpressao);
+  if (FConcomitante) FechaImpressao();
+  return true;
+}
+
+std::string TImpressao::JustificaTexto(const std::string& texto, int qtde_caracteres, const TFonte& tipo,
+                                       const std::string& caracter) {
+  if (tipo.Tem(Direita)) return texto_justifica(texto, qtde_caracteres, caracter, taDireita);
+  if (tipo.Tem(Esquerda)) return texto_justifica(texto, qtde_caracteres, caracter, taEsquerda);
+  if (tipo.Tem(Centraliza)) return texto_justifica(texto, qtde_caracteres, caracter, taCentralizado);
+  return tiraacento(texto);
+}
+
+std::string TImpressao::tiraacento(const std::string& texto) { return ::tiraacento(texto); }
+
+void TImpressao::Expulsa() {
+  if (FLinhasFinal < 0) return;
+  if (!FImpressaoAberta) AbreImpressao();
+  for (int i = 0; i <= FLinhasFinal; ++i) Escreve("\x0C");
+  if (FConcomitante) FechaImpressao();
+}

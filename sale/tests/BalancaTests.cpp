@@ -1,0 +1,68 @@
+// The sale screen's weighing through a fake scale on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "Caixa.h"
+#include "app/Estado.h"
+#include "sale/GradeVenda.h"
+#include "sale/venda.h"
+#include "testing/DevicePeers.h"
+
+namespace {
+
+const std::string STX = "\x02", ETX = "\x03";
+
+class BalancaTest : public ::testing::Test {
+protected:
+  void Inicia() {
+    caixa.Parametro("BALANCA_MODELO", 1);  // Filizola: ENQ, STX weight ETX
+    caixa.Parametro("BALANCA_PORTA", balanca.Port());
+    caixa.Parametro("BALANCA_VELOCIDADE", 9600);
+    caixa.Parametro("BALANCA_TIMEOUT", 800);
+    caixa.Parametro("BALANCA_PUXA_PESO", 0);
+    caixa.Inicia();
+  }
+  // By its code: a barcode beginning with 2 is never weighed.
+  void Banana(TfrmVenda& v) {
+    v.ed_barra->selectAll();
+    Digita(v.ed_barra, "3");
+    Enter(v.ed_barra);
+  }
+  fake::FakeScale balanca;
+  TCaixa caixa;
+};
+
+TEST_F(BalancaTest, PesoEstavelViraQuantidade) {
+  balanca.Answer({STX + "01.250" + ETX});
+  Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Banana(v);
+  ASSERT_EQ(v.grid->rowCount(), 1);
+  EXPECT_DOUBLE_EQ(v.grid->Numero(colQtde, 0), 1.25);
+  EXPECT_DOUBLE_EQ(v.grid->Numero(colTotal, 0), 7.48);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 1.25);
+  EXPECT_EQ(sBal_Resposta, "Peso Estável");
+}
+
+TEST_F(BalancaTest, PesoInstavelNaoRegistra) {
+  balanca.Answer(std::vector<std::string>(40, STX + "IIIII" + ETX));
+  Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Banana(v);
+  EXPECT_EQ(Mensagem(v), "Peso Instavel!");
+  EXPECT_EQ(v.grid->rowCount(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
+}
+
+TEST_F(BalancaTest, PrefixoDeQuantidadeNaoPesa) {
+  Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Digita(v.ed_barra, "0,5X2000003");
+  Enter(v.ed_barra);
+  ASSERT_EQ(v.grid->rowCount(), 1);
+  EXPECT_DOUBLE_EQ(v.grid->Numero(colQtde, 0), 0.5);
+  EXPECT_EQ(balanca.Requests(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "Caixa.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/Aplicacao.h"
+#include "app/ConfiguracaoLocal.h"
+#include "app/DatabaseManager.h"
+#include "app/Entities.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "platform/IniFiles.h"
+#include "sale/Balanca.h"
+#include "sale/UImpressao.h"
+#include "sale/venda.h"
+
+void Processa(int vezes) {
+  for (int i = 0; i < vezes; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(1);
+  }
+}
+
+TCaixa::TCaixa(const std::string& pasta, bool novo) {
+  if (pasta.empty()) {
+    FTemporaria = std::make_unique<fake::TempDir>();
+    Pasta = FTemporaria->Path() + "/";
+  } else {
+    Pasta = pasta;
+  }
+  Application::Initialize({}, Pasta);
+  ForceDirectories(Pasta + "cfg");
+  TIniFile(Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
+  Dialogos::DefinirRespondedores(
+      [this](const TMensagem& m) {
+        Mensagens.push_back(m);
+        if (!Respostas.empty()) {
+          const TRespostaMensagem r = Respostas.front();
+          Respostas.pop_front();
+          return r;
+        }
+        return m.Botoes == TBotoesMensagem::bmOk ? TRespostaMensagem::rmOk : TRespostaMensagem::rmNao;
+      },
+      [](QDialog&) {});
+  FatorPausa = 0;
+  iPausaLinhaImpressao = 0;
+  AcertaPadraoData();
+  if (!novo) return;
+
+  // One till row: every setting 1 but those a sale needs.
+  std::string colunas, marcas;
+  std::map<std::string, Variant> valores;
+  for (const TColunaEntidade& c : Entidade("PARAMETROS").Colunas) {
+    colunas += (colunas.empty() ? "" : ", ") + c.Nome;
+    marcas += (marcas.empty() ? ":" : ", :") + c.Nome;
+    valores[c.Nome] = c.Tipo == TTipoColuna::tcTexto ? Variant("1") : Variant(1);
+  }
+  valores["NFCE_ID_TOKEN"] = "1";
+  valores["COD_CAIXA"] = 1;
+  valores["IMPRESSORA_TIPO"] = 1;
+  valores["IMPRESSORA_PORTA"] = PortaImpressora();
+  valores["LIMITE_PRECO"] = -1;
+  valores["PDV_ABERTO"] = "NAO";
+  valores["CONFERE_CASA_DECIMAL"] = 0;
+  valores["DESC_ACRES"] = "1111";
+  valores["FORMAS_PGTO"] = "11111111111";
+  valores["BALANCA_MODELO"] = 0;
+  valores["BALANCA_TIMEOUT"] = 1500;
+  Executa("insert into parametros (" + colunas + ") values (" + marcas + ")", valores);
+  Executa("insert into emitente (codigo, filial, fantasia, endereco, cidade, cep, telefone, cnpj, cod_emp) values "
+          "('000001', 'MERCADO BOM PRECO LTDA', 'MERCADO BOM PREÇO', 'RUA DAS FLORES, 100', 'NITERÓI', '24000-000', "
+          "'(21) 2222-3333', '11222333000181', 1)");
+  Executa("insert into sequencia (numero) values ('122')");
+  Executa("insert into formas (codigo, forma_pgto, tipo) values ('1', 'DINHEIRO', 0), ('2', 'CARTAO CREDITO', 2), "
+          "('3', 'CARTAO DEBITO', 3)");
+  Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values (1, 'GERENTE', '4321', '4', 'GERENTE', 1)");
+  Produto("1", "ARROZ TIPO 1 5KG", "7891234567895", "UN", 21.99);
+  Produto("2", "FEIJÃO PRETO 1KG", "0789100000017", "UN", 8.49);
+  Produto("3", "BANANA PRATA", "2000003", "KG", 5.98);
+  Produto("4", "AÇÚCAR CRISTAL 1KG", "7890000000041", "UN", 4.79);
+  Produto("5", "ÁGUA MINERAL 500ML", "7890000000058", "UN", 2.5);
+}
+
+TCaixa::~TCaixa() {
+  Encerra();
+  Dialogos::DefinirRespondedores({}, {});
+  Ganchos = TGanchos{};
+  GanchosVenda = TGanchosVenda{};
+}
+
+TConnection& TCaixa::Banco() {
+  if (FModulo) return frmmodulo->Conexao_pdv;
+  if (!FBanco) {
+    FBanco = std::make_unique<TConnection>();
+    TConnectionParams p = ConfiguracaoLocal::BancoLocal(false);
+    p.CreateDatabase = true;  // the program itself never creates one
+    FBanco->Open(p);
+    TDatabaseManager(*FBanco).Update();
+  }
+  return *FBanco;
+}
+
+void TCaixa::Executa(const std::string& sql, const std::map<std::string, Variant>& parametros) {
+  TQuery q(&Banco(), sql);
+  for (const auto& [nome, valor] : parametros) q.ParamByName(nome) = valor;
+  q.ExecSQL();
+}
+
+Variant TCaixa::Valor(const std::string& sql) {
+  TQuery q(&Banco(), sql);
+  q.Open();
+  return q.IsEmpty() ? Variant() : q.Fields(0).Value();
+}
+
+void TCaixa::Parametro(const std::string& coluna, const Variant& valor) {
+  Executa("update parametros set " + CheckIdentifier(coluna) + " = :v", {{"v", valor}});
+}
+
+void TCaixa::Produto(const std::string& codigo, const std::string& nome, const std::string& barra,
+                     const std::string& unidade, double preco, const std::map<std::string, Variant>& outros) {
+  std::map<std::string, Variant> v = {{"CODIGO", codigo}, {"NOME", nome}, {"COD_BARRA", barra}, {"UNIDADE", unidade},
+                                      {"PRECO_VENDA", preco}, {"CST", "000"}, {"ALIQUOTA", 18.0}, {"ESTOQUE", 100.0},
+                                      {"IAT", "A"}, {"IPPT", "T"}, {"SITUACAO", 0}, {"CSOSN", "102"}, {"CFOP", "5102"},
+                                      {"FCP_PERCENT", 0.0}, {"SEM_GTIN", 0}, {"PRECO_CUSTO", preco / 2}};
+  for (const auto& [k, valor] : outros) v[k] = valor;
+  std::string colunas, marcas;
+  for (const auto& [k, valor] : v) {
+    colunas += (colunas.empty() ? "" : ", ") + k;
+    marcas += (marcas.empty() ? ":" : ", :") + k;
+  }
+  Executa("insert into estoque (" + colunas + ") values (" + marcas + ")", v);
+}
+
+void TCaixa::Inicia() {
+  FBanco.reset();
+  Ganchos.ConfigurarBalanca = ConfigurarBalanca;
+  FModulo = std::make_unique<Tfrmmodulo>();
+  sPortaNaoFiscal = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  sPortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  bCaixa_aberto = true;
+  dData_Sistema = Date();
+  dData_Abertura_Caixa = 0;
+  bVenda = false;
+  sCli_CPF.clear();
+}
+
+TfrmVenda& TCaixa::Venda() {
+  if (!FVenda) {
+    FVenda = std::make_unique<TfrmVenda>();
+    FVenda->show();
+    FVenda->activateWindow();
+    (void)QTest::qWaitForWindowActive(FVenda.get(), 2000);
+    Processa();
+  }
+  return *FVenda;
+}
+
+void TCaixa::Encerra() {
+  if (FVenda) {
+    bVenda = false;  // the form closes whatever the sale's state
+    FVenda.reset();
+  }
+  FModulo.reset();
+  FBanco.reset();
+}
+
+void Digita(QWidget* campo, const QString& texto) {
+  for (const QChar c : texto) {
+    if (c.unicode() < 128) {
+      QTest::keyClick(campo, c.toLatin1());
+      continue;
+    }
+    QKeyEvent pressiona(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(campo, &pressiona);
+    QApplication::sendEvent(campo, &solta);
+  }
+  Processa(1);
+}
+
+void Enter(QWidget* campo) {
+  QTest::keyClick(campo, Qt::Key_Return);
+  Processa();
+}
+
+void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod) {
+  QTest::keyClick(alvo, static_cast<Qt::Key>(tecla), mod);
+  Processa();
+}
+
+std::string Mensagem(const TfrmVenda& venda) { return venda.lb_produto->text().toStdString(); }

@@ -1,0 +1,64 @@
+// A till for the sale screen's tests: its folder, database (schema, one
+// till row, the shop, payment forms, a small catalogue, a supervisor), the
+// data module, and the answerers that take the operator's place.
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Dialogos.h"
+#include "platform/Variants.h"
+#include "platform/db/Database.h"
+#include "testing/TestTools.h"
+
+class Tfrmmodulo;
+class TfrmVenda;
+
+// Lets pending events and zero-time timers run.
+void Processa(int vezes = 5);
+
+class TCaixa {
+  std::unique_ptr<fake::TempDir> FTemporaria;
+
+public:
+  // A till in a new temporary folder; or in the folder given (ending with
+  // "/"), prepared there when `novo`.
+  explicit TCaixa(const std::string& pasta = "", bool novo = true);
+  ~TCaixa();
+
+  std::string Pasta;  // ends with "/"
+  std::string PortaImpressora() const { return Pasta + "impressora.txt"; }
+
+  // Before Inicia: the database and its settings.
+  TConnection& Banco();
+  void Executa(const std::string& sql, const std::map<std::string, Variant>& parametros = {});
+  Variant Valor(const std::string& sql);
+  void Parametro(const std::string& coluna, const Variant& valor);
+  void Produto(const std::string& codigo, const std::string& nome, const std::string& barra, const std::string& unidade,
+               double preco, const std::map<std::string, Variant>& outros = {});
+
+  // The data module (settings loaded) and the sale form, shown.
+  void Inicia();
+  TfrmVenda& Venda();
+  void Encerra();
+
+  std::vector<TMensagem> Mensagens;
+  std::deque<TRespostaMensagem> Respostas;
+
+private:
+  std::unique_ptr<TConnection> FBanco;
+  std::unique_ptr<Tfrmmodulo> FModulo;
+  std::unique_ptr<TfrmVenda> FVenda;
+};
+
+// The operator at the sale screen.
+void Digita(QWidget* campo, const QString& texto);
+void Enter(QWidget* campo);
+void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod = Qt::NoModifier);
+std::string Mensagem(const TfrmVenda& venda);

@@ -1,0 +1,107 @@
+// The product lookup: quantity prefixes, the order of the searches, scale
+// labels, names and references, inactive products, refusals.
+#include <gtest/gtest.h>
+
+#include "Caixa.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/modulo.h"
+#include "sale/venda.h"
+
+namespace {
+
+class ProdutosTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    caixa.Produto("12345", "PRODUTO DOZE MIL", "99", "UN", 1);
+    caixa.Produto("6", "OUTRO PELO CODIGO DE BARRAS", "12345", "UN", 2);
+    caixa.Produto("7", "SABÃO EM PÓ", "789700", "UN", 9.9, {{"REFERENCIA", "REF-SAB"}});
+    caixa.Produto("8", "SABONETE", "789800", "UN", 3.5);
+    caixa.Produto("9", "INATIVO", "789900", "UN", 1, {{"SITUACAO", 1}});
+    caixa.Produto("10", "SEM FISCAL", "789010", "UN", 1, {{"CFOP", ""}});
+    caixa.Produto("11", "CAMISA POLO", "789011", "UN", 50, {{"REFERENCIA", "CAMPOLO2026"}});
+    caixa.Produto("1234", "QUEIJO PRATO KG", "1234", "KG", 40);
+    caixa.Produto("12", "PROMOCIONAL", "789012", "UN", 10,
+                  {{"PRECO_PROMOCAO", 8.0}, {"INICIO_PROMOCAO", Variant::FromDateTime(Date() - 1)},
+                   {"FINAL_PROMOCAO", Variant::FromDateTime(Date() + 1)}});
+    caixa.Produto("13", "RELAMPAGO VENCIDO", "789013", "UN", 10,
+                  {{"DATA_PROMO_RELAMPAGO", Variant::FromDateTime(Now() - 1)}});
+    caixa.Produto("14", "CAFE TORRADO 500G", "789014", "UN", 15);
+    caixa.Produto("15", "CAFE SOLUVEL 100G", "789015", "UN", 12);
+    caixa.Executa("insert into estoque_grade (codigo, codproduto, numeracao, codbarra, cor, diferenca) values "
+                  "('1', '11', 'G', '55500011', 'AZUL', 55.0)");
+    caixa.Parametro("BALANCA_NDIGITOS", 6);
+    caixa.Inicia();
+    venda = &caixa.Venda();
+    iPesquisa_produto = 0;
+  }
+  TCaixa caixa;
+  TfrmVenda* venda = nullptr;
+};
+
+TEST_F(ProdutosTest, BuscasEmOrdem) {
+  struct Caso {
+    const char* texto;
+    bool achou;
+    int codigo;
+    double qtde;
+    double total;
+  };
+  const Caso casos[] = {
+      {"3X789700", true, 7, 3, 29.7},          {"3*789700", true, 7, 3, 29.7},
+      {"2,5X789800", true, 8, 2.5, 8.75},      {"AX789700", false, -1, 1, 0},
+      {"12345", true, 6, 1, 2},                 // barcode before code
+      {"0789100000017", true, 2, 1, 8.49},      // leading zeros kept
+      {"sabão", true, 7, 1, 9.9},               // name, case of accented letters ignored
+      {"SABONETE", true, 8, 1, 3.5},            // reference, then name
+      {"SAB", true, 7, 1, 9.9},                 // a reference match comes first
+      {"789900", false, -1, 1, 0},              // inactive
+      {"CAMPOLO2026", true, 11, 1, 50},         // a long text that is a reference
+      {"55500011", true, 11, 1, 55},            // grid barcode: the grid's price
+      {"2001234012345", true, 1234, 0.3085, 12.34},  // scale label
+      {"20012340123456", false, -1, 1, 0},      // 14 characters: not a label
+      {"789012", true, 12, 1, 8},               // promotion in force
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EXPECT_EQ(venda->Localizar_Produto(c.texto), c.achou);
+    if (!c.achou) continue;
+    EXPECT_EQ(iProd_codigo, c.codigo);
+    EXPECT_NEAR(rProd_qtde, c.qtde, 0.0001);
+    EXPECT_DOUBLE_EQ(rProd_total, c.total);
+  }
+}
+
+TEST_F(ProdutosTest, NomesRepetidosERecusas) {
+  // "cafe" matches two names: the first in name order when the search mode is not 1.
+  EXPECT_TRUE(venda->Localizar_Produto("cafe"));
+  EXPECT_EQ(iProd_codigo, 15);
+  // Mode 1 asks the product search, which here chooses product 8.
+  iPesquisa_produto = 1;
+  std::string pesquisado;
+  Ganchos.ProdutoConsulta = [&](const std::string& texto) {
+    pesquisado = texto;
+    return 14;
+  };
+  EXPECT_TRUE(venda->Localizar_Produto("cafe"));
+  EXPECT_EQ(pesquisado, "cafe");
+  EXPECT_EQ(iProd_codigo, 14);
+  // Without CFOP, or past its flash promotion, a product is refused.
+  EXPECT_FALSE(venda->Localizar_Produto("789010"));
+  EXPECT_FALSE(venda->Localizar_Produto("789013"));
+  EXPECT_EQ(Mensagem(*venda), "PRODUTO FORA DE DATA DE PROMOÇÃO");
+  // Texts that SQL would misread are only texts.
+  EXPECT_FALSE(venda->Localizar_Produto("' or 1=1 --"));
+  EXPECT_FALSE(venda->Localizar_Produto("100%"));
+}
+
+TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {
+  caixa.Executa("delete from sequencia");
+  Digita(venda->ed_barra, "789700");
+  Enter(venda->ed_barra);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Mensagem(*venda), "ERRO AO ABRIR O CUPOM! ");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+}
+
+}  // namespace

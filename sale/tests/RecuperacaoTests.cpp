@@ -1,0 +1,130 @@
+// An unfinished sale survives the till's process being killed: the restart
+// rebuilds the same grid and totals and the sale goes on.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdio>
+#include <algorithm>
+#include <iostream>
+#include <vector>
+#include <sstream>
+
+#include "Caixa.h"
+#include "app/Estado.h"
+#include "sale/GradeVenda.h"
+#include "sale/venda.h"
+
+extern char** environ;
+
+namespace {
+
+// The grid and totals as one text, to compare two runs. The restart lists
+// each cancellation or discount line under its item, the running sale where
+// it was given: the rows are compared in item order.
+std::string Retrato(const TfrmVenda& v) {
+  std::ostringstream s;
+  s << "total=" << rTotal_Venda << " itens=" << iTotal_Itens << " proximo=" << iItem << " desconto=" << rTotal_Desconto
+    << " rotulo=" << v.lb_total->text().toStdString() << "\n";
+  std::vector<std::string> linhas;
+  for (int r = 0; r < v.grid->rowCount(); ++r) {
+    std::ostringstream l;
+    l << v.grid->Texto(colItem, r) << "|" << v.grid->Texto(colTipo, r) << "|";
+    for (int c : {colCodigo, colQtde, colPreco, colDesconto, colTotal, colCancelado}) l << v.grid->Numero(c, r) << "|";
+    l << v.grid->Texto(colTexto, r);
+    linhas.push_back(l.str());
+  }
+  std::stable_sort(linhas.begin(), linhas.end(),
+                   [](const std::string& a, const std::string& b) { return a.substr(0, 3) < b.substr(0, 3); });
+  for (const std::string& l : linhas) s << l << "\n";
+  return s.str();
+}
+
+}  // namespace
+
+// The till killed in the middle of a sale (started by the test below).
+int VendaInterrompida(const char* pasta) {
+  TCaixa caixa(pasta, false);
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  for (const char* texto : {"3X7891234567895", "0789100000017", "2*7890000000041", "5"}) {
+    Digita(v.ed_barra, texto);
+    Enter(v.ed_barra);
+  }
+  // Item 2 cancelled, item 3 with R$ 1,00 off.
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "2");
+  Enter(v.ed_cancelar_item);
+  v.bt_cancelar_item_sim->click();
+  Processa();
+  Tecla(v.ed_barra, Qt::Key_F5, Qt::ControlModifier);
+  Digita(v.ed_desc_acres_item, "3");
+  Enter(v.ed_desc_acres_item);
+  Digita(v.ed_desc_acres_item, "1");
+  Enter(v.ed_desc_acres_item);
+  v.bt_desc_acres_item_sim->click();
+  Processa();
+  std::cout << Retrato(v) << "PRONTO" << std::endl;
+  for (;;) Processa(100);
+}
+
+TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
+  fake::TempDir raiz;
+  const std::string pasta = raiz.Path() + "/";
+  { TCaixa preparo(pasta); }
+
+  // The till rings up the sale in a process of its own.
+  int saida[2];
+  ASSERT_EQ(pipe(saida), 0);
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&acoes, saida[0]);
+  const std::string programa = "/proc/self/exe";
+  char* argv[] = {const_cast<char*>(programa.c_str()), const_cast<char*>("--venda-interrompida"),
+                  const_cast<char*>(pasta.c_str()), nullptr};
+  pid_t filho = 0;
+  ASSERT_EQ(posix_spawn(&filho, programa.c_str(), &acoes, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&acoes);
+  close(saida[1]);
+  std::string antes, linha;
+  FILE* leitura = fdopen(saida[0], "r");
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, leitura)) {
+    linha = buffer;
+    if (linha == "PRONTO\n") break;
+    antes += linha;
+  }
+  ASSERT_EQ(linha, "PRONTO\n") << antes;
+  kill(filho, SIGKILL);
+  int estado = 0;
+  waitpid(filho, &estado, 0);
+  fclose(leitura);
+  ASSERT_TRUE(WIFSIGNALED(estado));
+
+  // The restart: the same grid and totals, and "Sim" goes on with the sale.
+  TCaixa caixa(pasta, false);
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  ASSERT_EQ(caixa.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa.Mensagens[0].Texto.find("Existe um cupom que não foi finalizado!\rNúmero: 000123\rData: "), 0u);
+  EXPECT_NE(caixa.Mensagens[0].Texto.find("Deseja prosseguir com o seu fechamento?"), std::string::npos);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Retrato(v), antes);
+  EXPECT_EQ(v.grid_topo->rowCount(), 5);
+  EXPECT_TRUE(v.ed_barra->hasFocus());
+
+  Digita(v.ed_barra, "1");
+  Enter(v.ed_barra);
+  EXPECT_EQ(v.grid->Texto(colItem, v.grid->rowCount() - 1), "005");
+  EXPECT_EQ(sNumero_Cupom, "000123");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000123'").AsInteger(), 7);
+}

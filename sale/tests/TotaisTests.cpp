@@ -1,0 +1,203 @@
+// Promotions, the payment panel's amounts and the sale object.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Caixa.h"
+#include "platform/CodePages.h"
+#include <cmath>
+#include "app/Estado.h"
+#include "sale/GradeVenda.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
+
+namespace {
+
+class TotaisTest : public ::testing::Test {
+protected:
+  void Promocao(const std::string& codigo, int tipoEntrada, const std::string& entrada, double qt, int tipoDesc,
+                double desconto, double maiorQue = 0) {
+    caixa.Executa("insert into promocao (codigo, ativo, tipo_entrada, entrada, qt_entrada, tipo_desc, desconto, "
+                  "data_inicio, data_fim, c_maiorque, c_cli_ident) values (:c, 1, :te, :e, :q, :td, :d, :i, :f, :m, 0)",
+                  {{"c", codigo}, {"te", tipoEntrada}, {"e", entrada}, {"q", qt}, {"td", tipoDesc}, {"d", desconto},
+                   {"i", Variant::FromDateTime(Now() - 1)}, {"f", Variant::FromDateTime(Now() + 1)}, {"m", maiorQue}});
+  }
+  TfrmVenda& Inicia() {
+    caixa.Produto("10", "ITEM DEZ", "10010", "UN", 5);
+    caixa.Produto("20", "ITEM VINTE", "10020", "UN", 4);
+    caixa.Inicia();
+    return caixa.Venda();
+  }
+  void Item(TfrmVenda& v, const QString& texto) {
+    v.ed_barra->selectAll();
+    Digita(v.ed_barra, texto);
+    Enter(v.ed_barra);
+  }
+  TCaixa caixa;
+};
+
+TEST_F(TotaisTest, Promocoes) {
+  struct Caso {
+    int tipoEntrada;
+    const char* entrada;
+    double qt;
+    int tipoDesc;
+    double desconto;
+    double esperado;
+  };
+  const Caso casos[] = {
+      {0, "10", 3, 2, 1, 10},     // three for the price of two: 7 units give 2 occurrences
+      {0, "10", 3, 4, 12, 11},    // 2 × (35,00 / 2 − 12,00)
+      {3, "10;2;20;1;", 0, 0, 1, 3},  // 7 of 10 and 3 of 20: 3 kits
+      {3, "10;2;30;1;", 0, 0, 1, 0},  // a missing component: none
+      {0, "10", 0, 0, 1, 0},      // a zero count is refused, never NaN
+      {0, "dez", 3, 0, 1, 0},     // not a number: logged, skipped
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(n);
+    caixa.Encerra();
+    caixa.Executa("delete from promocao");
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    caixa.Executa("delete from estoque where codigo in ('10', '20')");
+    Promocao("P" + IntToStr(n++), c.tipoEntrada, c.entrada, c.qt, c.tipoDesc, c.desconto);
+    TfrmVenda& v = Inicia();
+    Item(v, "4X10010");
+    Item(v, "3X10010");
+    Item(v, "3X10020");
+    EXPECT_DOUBLE_EQ(rTotal_Desconto_Promo, c.esperado);
+    EXPECT_FALSE(std::isnan(rTotal_Desconto_Promo));
+  }
+  EXPECT_NE(AnsiToUtf8(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt")).find("Erro ao computar promoção P5, motivo: "), std::string::npos);
+}
+
+TEST_F(TotaisTest, PromocaoAcompanhaCancelamentoEPainel) {
+  Promocao("P1", 0, "10", 3, 2, 1);
+  TfrmVenda& v = Inicia();
+  Item(v, "3X10010");
+  Item(v, "1X10020");
+  EXPECT_DOUBLE_EQ(rTotal_Desconto_Promo, 5);
+  // Cancelling item 1 takes the promotion away at once.
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "1");
+  Enter(v.ed_cancelar_item);
+  v.bt_cancelar_item_sim->click();
+  Processa();
+  EXPECT_DOUBLE_EQ(rTotal_Desconto_Promo, 0);
+  Tecla(v.ed_barra, Qt::Key_F3);
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 4);
+}
+
+TEST_F(TotaisTest, PainelDePagamento) {
+  TfrmVenda& v = Inicia();
+  Item(v, "10X10010");  // 50,00
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
+  // 10% off: 45,00.
+  Digita(v.ED_DESC_ACRE, "10");
+  Enter(v.ED_DESC_ACRE);
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 45);
+  EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 45);
+  EXPECT_DOUBLE_EQ(rTotal_Desconto, 5);
+  // Form 1 short: form 2 with the next form and the rest, then form 3.
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->setText("30,00");
+  Enter(v.ed_forma1);
+  ASSERT_TRUE(v.cb_forma2->isVisible());
+  EXPECT_EQ(v.cb_forma2->currentText().toStdString(), "CARTAO CREDITO");
+  EXPECT_DOUBLE_EQ(v.ed_forma2->Value(), 15);
+  // The same form twice is refused.
+  v.cb_forma2->setCurrentIndex(0);
+  v.ed_forma2->setFocus();
+  Processa();
+  EXPECT_NE(AnsiToUtf8(fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt")).find("Meio de Pagamento já utilizado!"),
+            std::string::npos);
+  EXPECT_TRUE(v.cb_forma2->hasFocus());
+  v.cb_forma2->setCurrentIndex(2);
+  v.ed_forma2->setFocus();
+  Processa();
+  v.ed_forma2->setText("10,00");
+  Enter(v.ed_forma2);
+  ASSERT_TRUE(v.cb_forma3->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_forma3->Value(), 5);
+  EXPECT_DOUBLE_EQ(v.ed_troco->Value(), -5);
+  // Short: CONFIRMAR refuses.
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_EQ(v.ConfereValores(), "Troco não pode ser negativo!");
+  // A surcharge of R$ 2,50 (F6 three times from percent discount).
+  v.ED_DESC_ACRE->setEnabled(true);
+  v.ED_DESC_ACRE->setFocus();
+  Processa();
+  for (int i = 0; i < 3; ++i) Tecla(v.ED_DESC_ACRE, Qt::Key_F6);
+  EXPECT_EQ(v.cb_desc_acre->currentIndex(), 3);
+  v.ED_DESC_ACRE->setText("2,50");
+  Enter(v.ED_DESC_ACRE);
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 52.5);
+  EXPECT_DOUBLE_EQ(rTotal_Acrescimo, 2.5);
+  // A discount that would take the whole sale is refused.
+  v.cb_desc_acre->setCurrentIndex(1);
+  v.ED_DESC_ACRE->setFocus();
+  Processa();
+  v.ED_DESC_ACRE->setText("60,00");
+  Enter(v.ED_DESC_ACRE);
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 50);
+}
+
+TEST(VendaObjeto, GravaELe) {
+  fake::TempDir pasta;
+  TVenda venda(pasta.File("venda.ini"));
+  venda.Ler();
+  EXPECT_EQ(venda.NumOperacao, 0);
+  EXPECT_EQ(venda.Status, stsLivre);
+  EXPECT_EQ(venda.Pagamentos().Count(), 0);
+  venda.NumOperacao = 7;
+  venda.ValorInicial = Currency(100);
+  TPagamento& p = venda.Pagamentos().New();
+  p.TipoPagamento = "03";
+  p.ValorPago = Currency(60.5);
+  p.NSU = "123";
+  p.Rede = "REDE";
+  p.Confirmada = true;
+  TPagamento& q = venda.Pagamentos().New();
+  q.TipoPagamento = "03";
+  q.ValorPago = Currency(60.5);
+  q.NSU = "123";
+  q.Rede = "REDE";
+  q.Cancelada = true;
+  venda.Gravar();
+  TVenda lida(pasta.File("venda.ini"));
+  lida.Ler();
+  EXPECT_EQ(lida.NumOperacao, 7);
+  ASSERT_EQ(lida.Pagamentos().Count(), 2);
+  EXPECT_EQ(lida.Pagamentos().Objects(0).NSU, "123");
+  EXPECT_TRUE(lida.Pagamentos().Objects(0).Confirmada);
+  EXPECT_DOUBLE_EQ(lida.TotalPago().ToDouble(), 60.5);  // the cancelled one left out
+  EXPECT_DOUBLE_EQ(lida.Troco().ToDouble(), -39.5);
+  EXPECT_TRUE(lida.Pagamentos().CancelarPagamento("REDE", "123", 60.5));
+  EXPECT_TRUE(lida.Pagamentos().Objects(1).Cancelada);
+  EXPECT_FALSE(lida.Pagamentos().ConfirmarPagamento("REDE", "124", 60.5));
+  EXPECT_EQ(DescricaoTipoPagamento("03"), "Cartão de Crédito");
+  EXPECT_EQ(DescricaoTipoPagamento("3"), "");
+  EXPECT_NE(fake::ReadBinaryFile(pasta.File("venda.ini")).find("[Pagto001]"), std::string::npos);
+}
+
+TEST(VendaObjeto, StatusGravaSoQuandoMuda) {
+  fake::TempDir pasta;
+  CriarVenda(pasta.File("venda.ini"));
+  SetStatusVenda(stsLivre);
+  EXPECT_FALSE(FileExists(pasta.File("venda.ini")));
+  SetStatusVenda(stsIniciada);
+  EXPECT_TRUE(FileExists(pasta.File("venda.ini")));
+  DeleteFile(pasta.File("venda.ini"));
+  SetStatusVenda(stsIniciada);
+  SetStatusVenda(stsLivre);
+  EXPECT_FALSE(FileExists(pasta.File("venda.ini")));
+}
+
+}  // namespace

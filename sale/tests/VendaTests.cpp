@@ -1,0 +1,161 @@
+// The sale screen driven as a cashier would: item entry, refusals, item
+// cancellation and discount, the payment panel and its checks.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Caixa.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/modulo.h"
+#include "sale/GradeVenda.h"
+#include "sale/venda.h"
+
+namespace {
+
+class VendaTest : public ::testing::Test {
+protected:
+  TCaixa caixa;
+  TfrmVenda& Inicia() {
+    caixa.Inicia();
+    return caixa.Venda();
+  }
+  // What a refusal left in the code field is typed over.
+  void Item(TfrmVenda& v, const QString& texto) {
+    v.ed_barra->selectAll();
+    Digita(v.ed_barra, texto);
+    Enter(v.ed_barra);
+  }
+  int64_t Linhas(const std::string& condicao = "") {
+    return caixa.Valor("select count(*) from cupom_item_temp" + condicao).AsInteger();
+  }
+};
+
+TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
+  caixa.Parametro("AUTORIZA_DESC_ACRES", 0);  // item discounts need a supervisor
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(Mensagem(v), "             C A I X A    L I V R E");
+  EXPECT_TRUE(v.ed_barra->hasFocus());
+
+  // "3X<barcode>": one row with quantity 3 and the rounded total.
+  Item(v, "3X7891234567895");
+  ASSERT_TRUE(bVenda);
+  EXPECT_EQ(sNumero_Cupom, "000123");
+  EXPECT_EQ(caixa.Valor("select numero from cupom_temp").AsString(), "000123");
+  EXPECT_EQ(caixa.Valor("select PDV_ABERTO from parametros").AsString(), "SIM");
+  ASSERT_EQ(v.grid->rowCount(), 1);
+  EXPECT_EQ(v.grid->Inteiro(colTipo, 0), tlItem);
+  EXPECT_EQ(v.grid->Texto(colItem, 0), "001");
+  EXPECT_DOUBLE_EQ(v.grid->Numero(colQtde, 0), 3);
+  EXPECT_DOUBLE_EQ(v.grid->Numero(colTotal, 0), 65.97);
+  EXPECT_EQ(Linhas(), 1);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 3);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom_item_temp").AsFloat(), 65.97);
+  EXPECT_EQ(caixa.Valor("select codigo from cupom_item_temp").AsString(),
+            "000000000000000CX001001000000000123001");
+  EXPECT_EQ(Mensagem(v), "ARROZ TIPO 1 5KG");
+  EXPECT_EQ(v.lb_total->text().toStdString(), "R$ 65,97");
+
+  // A unit product is not sold in fractions.
+  Item(v, "2,5X0789100000017");
+  EXPECT_EQ(Mensagem(v), "PRODUTO UN NÃO PODE SER FRACIONADO.");
+  EXPECT_EQ(v.grid->rowCount(), 1);
+  EXPECT_EQ(Linhas(), 1);
+
+  // A barcode keeps its leading zeros; a name is found ignoring case of
+  // accented letters too.
+  Item(v, "0789100000017");
+  Item(v, "açúcar");
+  ASSERT_EQ(v.grid->rowCount(), 3);
+  EXPECT_EQ(v.grid->Texto(colProduto, 1), "FEIJÃO PRETO 1KG");
+  EXPECT_EQ(v.grid->Texto(colProduto, 2), "AÇÚCAR CRISTAL 1KG");
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 8.49 + 4.79);
+
+  // F5 cancels item 2: its row becomes a cancelled item and a "C" row is kept.
+  Tecla(v.ed_barra, Qt::Key_F5);
+  ASSERT_TRUE(v.pn_cancelar_item->isVisible());
+  Digita(v.ed_cancelar_item, "2");
+  Enter(v.ed_cancelar_item);
+  EXPECT_EQ(v.lb_cancelar_item->text().toStdString(), "Confirma?");
+  v.bt_cancelar_item_sim->click();
+  Processa();
+  EXPECT_FALSE(v.pn_cancelar_item->isVisible());
+  ASSERT_EQ(v.grid->rowCount(), 4);
+  EXPECT_EQ(v.grid->Inteiro(colTipo, 1), tlCancelado);
+  EXPECT_EQ(v.grid->Inteiro(colCancelado, 1), 1);
+  EXPECT_EQ(v.grid->Inteiro(colTipo, 3), tlCancelado);
+  EXPECT_NE(v.grid->Texto(colTexto, 3).find("Cancelamento do Item 0002"), std::string::npos);
+  EXPECT_EQ(Linhas(" where codigo like '%002C' and cancelado = 1"), 1);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 4.79);
+  EXPECT_EQ(iTotal_Itens, 2);
+  EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
+
+  // A second cancellation of the same item is refused.
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "2");
+  Enter(v.ed_cancelar_item);
+  EXPECT_EQ(Mensagem(v), "CANCELAR ITEM...");
+  EXPECT_TRUE(v.ed_cancelar_item->isVisible());
+  Tecla(v.ed_cancelar_item, Qt::Key_Escape);
+  EXPECT_FALSE(v.pn_cancelar_item->isVisible());
+
+  // Ctrl+F5: a supervisor's password, then 10% off item 1.
+  Tecla(v.ed_barra, Qt::Key_F5, Qt::ControlModifier);
+  ASSERT_TRUE(v.pn_senha_cancelar->isVisible());
+  EXPECT_EQ(v.lb_cancelar->text().toStdString(), "Desc/Acresc");
+  Digita(v.ed_senha, "9999");
+  Enter(v.ed_senha);
+  EXPECT_TRUE(v.pn_senha_cancelar->isVisible());
+  Digita(v.ed_senha, "4321");
+  Enter(v.ed_senha);
+  ASSERT_TRUE(v.pn_desc_acres_item->isVisible());
+  Digita(v.ed_desc_acres_item, "1");
+  Enter(v.ed_desc_acres_item);
+  EXPECT_EQ(v.lb_desc_acres_item->text().toStdString(), "Valor R$");
+  Enter(v.ed_desc_acres_item);  // 0 switches to percent
+  EXPECT_EQ(v.lb_desc_acres_item->text().toStdString(), "Valor %");
+  Digita(v.ed_desc_acres_item, "10");
+  Enter(v.ed_desc_acres_item);
+  EXPECT_EQ(v.lb_desc_acres_item->text().toStdString(), "Confirma? %");
+  v.bt_desc_acres_item_sim->click();
+  Processa();
+  EXPECT_DOUBLE_EQ(rTotal_Desconto, 6.6);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 4.79 - 6.6);
+  EXPECT_EQ(v.lb_total->text().toStdString(), "R$ 64,16");
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom_item_temp where item = 1 and cancelado = 0").AsFloat(), 6.6);
+
+  // F3: the amount to pay; cash above it shows the change.
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(v.MenuAtivo(), v.pop_fechamento);
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 64.16);
+  EXPECT_EQ(v.cb_forma1->currentText().toStdString(), "DINHEIRO");
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->setText("100,00");
+  Enter(v.ed_forma1);
+  Processa();
+  EXPECT_DOUBLE_EQ(v.ed_totalizador->Value(), 100);
+  EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 35.84);
+  EXPECT_TRUE(v.bt_confirmar_fechamento->hasFocus());
+
+  // A card with change is refused.
+  v.cb_forma1->setCurrentIndex(1);
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_EQ(Mensagem(v).empty(), false);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_TRUE(v.bt_confirmar_fechamento->isEnabled());
+
+  // Esc goes back to item entry with the items as they were.
+  Tecla(v.bt_confirmar_fechamento, Qt::Key_Escape);
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(v.MenuAtivo(), v.pop_principal);
+  EXPECT_EQ(v.grid->rowCount(), 5);
+}
+}  // namespace

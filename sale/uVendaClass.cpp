@@ -1,0 +1,162 @@
+#include "sale/uVendaClass.h"
+
+#include <cmath>
+
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+const std::pair<const char*, const char*> cPagamentos[] = {{"01", "Dinheiro"},          {"02", "Cheque"},
+                                                           {"03", "Cartão de Crédito"}, {"04", "Cartão de Débito"},
+                                                           {"05", "Carteira Digital"},  {"99", "Outros"}};
+
+std::unique_ptr<TVenda> venda;
+
+// A number of the file: the system's decimal separator, shortest text.
+std::string Numero(double valor) { return FloatToStr(valor); }
+double LerNumero(const TMemIniFile& ini, const char* secao, const char* chave) {
+  double valor = 0;
+  return TryStrToFloat(ini.ReadString(secao, chave, ""), valor) ? valor : 0;
+}
+TDateTime LerDataHora(const TMemIniFile& ini, const std::string& secao, const char* chave, TDateTime def) {
+  TDateTime valor = 0;
+  return TryStrToDateTime(ini.ReadString(secao, chave, ""), valor, FormatSettings) ? valor : def;
+}
+
+}  // namespace
+
+std::string DescricaoTipoPagamento(const std::string& ATipoPagamento) {
+  for (const auto& [codigo, texto] : cPagamentos)
+    if (ATipoPagamento == codigo) return texto;
+  return "";
+}
+
+void TPagamento::Clear() {
+  TipoPagamento = "01";
+  ValorPago = 0;
+  Hora = 0;
+  NSU.clear();
+  Rede.clear();
+  RedeCNPJ.clear();
+  Acrescimo = Desconto = Saque = 0;
+  Confirmada = Cancelada = false;
+}
+
+TPagamento& TListaPagamentos::New() {
+  auto p = std::make_unique<TPagamento>();
+  p->Hora = Now();
+  FItens.push_back(std::move(p));
+  return *FItens.back();
+}
+
+int TListaPagamentos::Add(std::unique_ptr<TPagamento> Obj) {
+  FItens.push_back(std::move(Obj));
+  return Count() - 1;
+}
+
+void TListaPagamentos::Insert(int Index, std::unique_ptr<TPagamento> Obj) {
+  FItens.insert(FItens.begin() + Index, std::move(Obj));
+}
+
+TPagamento* TListaPagamentos::AcharPagamento(const std::string& ARede, const std::string& ANSU, double AValor) {
+  for (auto& p : FItens)
+    if (p->Rede == ARede && p->NSU == ANSU && p->ValorPago == Currency(AValor)) return p.get();
+  return nullptr;
+}
+
+bool TListaPagamentos::ConfirmarPagamento(const std::string& ARede, const std::string& ANSU, double AValor) {
+  TPagamento* p = AcharPagamento(ARede, ANSU, AValor);
+  if (p) p->Confirmada = true;
+  return p != nullptr;
+}
+
+bool TListaPagamentos::CancelarPagamento(const std::string& ARede, const std::string& ANSU, double AValor) {
+  TPagamento* p = AcharPagamento(ARede, ANSU, AValor);
+  if (p) p->Cancelada = true;
+  return p != nullptr;
+}
+
+double TListaPagamentos::TotalPago() const {
+  double total = 0;
+  for (const auto& p : FItens)
+    if (!p->Cancelada) total += p->ValorPago.ToDouble();
+  // Cents, ties to even (the default rounding mode).
+  return std::nearbyint(total * 100) / 100;
+}
+
+TVenda::TVenda(std::string ArqVenda) : FArqVenda(std::move(ArqVenda)) { Clear(); }
+
+void TVenda::Clear() {
+  NumOperacao = 0;
+  Status = stsLivre;
+  DHInicio = 0;
+  ValorInicial = TotalAcrescimo = TotalDesconto = 0;
+  FPagamentos.Clear();
+}
+
+std::string TVenda::SecPag(int I) { return "Pagto" + FormatFloat("000", I); }
+
+void TVenda::Gravar() {
+  TMemIniFile ini(FArqVenda);
+  ini.Clear();
+  ini.WriteInteger("Venda", "NumOperacao", NumOperacao);
+  ini.WriteString("Venda", "DHInicio", DateTimeToStr(DHInicio));
+  ini.WriteInteger("Venda", "Status", Status);
+  ini.WriteString("Valores", "ValorInicial", Numero(ValorInicial.ToDouble()));
+  ini.WriteString("Valores", "TotalAcrescimo", Numero(TotalAcrescimo.ToDouble()));
+  ini.WriteString("Valores", "TotalDesconto", Numero(TotalDesconto.ToDouble()));
+  for (int i = 0; i < FPagamentos.Count(); ++i) {
+    const TPagamento& p = FPagamentos.Objects(i);
+    const std::string s = SecPag(i);
+    ini.WriteString(s, "TipoPagamento", p.TipoPagamento);
+    ini.WriteString(s, "Valor", Numero(p.ValorPago.ToDouble()));
+    ini.WriteString(s, "Hora", DateTimeToStr(p.Hora));
+    ini.WriteString(s, "NSU", p.NSU);
+    ini.WriteString(s, "Rede", p.Rede);
+    ini.WriteString(s, "RedeCNPJ", p.RedeCNPJ);
+    ini.WriteString(s, "Acrescimo", Numero(p.Acrescimo));
+    ini.WriteString(s, "Desconto", Numero(p.Desconto));
+    ini.WriteString(s, "Saque", Numero(p.Saque));
+    ini.WriteString(s, "Confirmada", p.Confirmada ? "1" : "0");
+    ini.WriteString(s, "Cancelada", p.Cancelada ? "1" : "0");
+  }
+  ini.UpdateFile();
+}
+
+void TVenda::Ler() {
+  Clear();
+  const TMemIniFile ini(FArqVenda);
+  NumOperacao = ini.ReadInteger("Venda", "NumOperacao", 0);
+  DHInicio = LerDataHora(ini, "Venda", "DHInicio", Now());
+  const int status = ini.ReadInteger("Venda", "Status", 0);
+  Status = status >= stsLivre && status <= stsFinalizada ? static_cast<TStatusVenda>(status) : stsLivre;
+  ValorInicial = Currency(LerNumero(ini, "Valores", "ValorInicial"));
+  TotalAcrescimo = Currency(LerNumero(ini, "Valores", "TotalAcrescimo"));
+  TotalDesconto = Currency(LerNumero(ini, "Valores", "TotalDesconto"));
+  for (int i = 0; ini.SectionExists(SecPag(i)); ++i) {
+    const std::string s = SecPag(i);
+    auto p = std::make_unique<TPagamento>();
+    p->TipoPagamento = ini.ReadString(s, "TipoPagamento", "99");
+    p->ValorPago = Currency(LerNumero(ini, s.c_str(), "Valor"));
+    p->Hora = LerDataHora(ini, s, "Hora", 0);
+    p->NSU = ini.ReadString(s, "NSU", "");
+    p->Rede = ini.ReadString(s, "Rede", "");
+    p->RedeCNPJ = ini.ReadString(s, "RedeCNPJ", "");
+    p->Acrescimo = LerNumero(ini, s.c_str(), "Acrescimo");
+    p->Desconto = LerNumero(ini, s.c_str(), "Desconto");
+    p->Saque = LerNumero(ini, s.c_str(), "Saque");
+    p->Confirmada = ini.ReadString(s, "Confirmada", "0") == "1";
+    p->Cancelada = ini.ReadString(s, "Cancelada", "0") == "1";
+    FPagamentos.Add(std::move(p));
+  }
+}
+
+void CriarVenda(const std::string& ArqVenda) { venda = std::make_unique<TVenda>(ArqVenda); }
+TVenda* FVenda() { return venda.get(); }
+
+void SetStatusVenda(TStatusVenda AValue) {
+  if (!venda || venda->Status == AValue) return;
+  venda->Status = AValue;
+  if (AValue != stsLivre) venda->Gravar();
+}

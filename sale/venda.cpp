@@ -1,0 +1,1006 @@
+// The sale form: its layout, command sets, message line, start, recovery
+// of an unfinished sale and close.
+#include "sale/venda.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/TecladoNumerico.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/msg_operador.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/Balanca.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/BuscaProdutos.h"
+#include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
+#include "devices/VexoBAL.h"
+
+// ============================================================ unit routines
+
+void Pausa(int milissegundos) {
+  const int ms = static_cast<int>(milissegundos * FatorPausa);
+  if (ms > 0) QThread::msleep(ms);
+}
+
+double Arredonda(double valor) { return RoundABNT(valor, iCasasDecimais, 0.00001); }
+
+std::string formatfloat(const std::string& formato, double valor) { return FormatFloat(formato, Arredonda(valor)); }
+
+double Truncar_Valor(double valor) {
+  const std::string texto = formatfloat("#############0.00000000000", valor);
+  const size_t virgula = texto.find(',');
+  if (virgula == std::string::npos) return valor;
+  return StrToFloat(texto.substr(0, virgula + 3));
+}
+
+bool VerificaCaixaAbertoAtrasado() { return dData_Abertura_Caixa != 0 && DaysBetween(Now(), dData_Abertura_Caixa) != 0; }
+
+double ValorAPagarPainel() { return frmVenda ? frmVenda->ed_total_pagar->Value() : rTotal_Venda; }
+
+void LogGancho(const std::string& nome) {
+  try {
+    LogPDV("Passo não disponível neste caixa (" + nome + ")");
+  } catch (const std::exception&) {
+  }
+}
+
+// ============================================================ numeric edit
+
+TEditNumerico::TEditNumerico(QWidget* parent, std::string formato) : QLineEdit(parent), FFormato(std::move(formato)) {
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetValue(0);
+}
+
+double TEditNumerico::Value() const {
+  std::string t;
+  for (QChar c : text())
+    if (c.isDigit() || c == ',' || c == '.' || c == '-') t += static_cast<char>(c.unicode());
+  // The last separator is the decimal one; the others group thousands.
+  const size_t ultimo = t.find_last_of(",.");
+  std::string n;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ',' || t[i] == '.') {
+      if (i == ultimo) n += '.';
+    } else {
+      n += t[i];
+    }
+  }
+  double v = 0;
+  if (!TryStrToFloat(n, v, TFormatSettings::Invariant())) return 0;
+  return v;
+}
+
+void TEditNumerico::SetValue(double valor) {
+  std::string f = FFormato;
+  const bool percentual = !f.empty() && f.back() == '%';
+  if (percentual) f.pop_back();
+  const std::string prefixo = StartsStr("R$ ", f) ? "R$ " : "";
+  setText(QString::fromStdString(prefixo + FormatFloat(f.substr(prefixo.size()), valor) + (percentual ? "%" : "")));
+}
+
+void TEditNumerico::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    if (hasFocus()) selectAll();
+  });
+}
+
+void TEditNumerico::SetDisplayFormat(const std::string& formato) {
+  const double v = Value();
+  FFormato = formato;
+  SetValue(v);
+}
+
+// ============================================================ layout
+
+namespace {
+
+QLabel* Rotulo(QWidget* pai, const QString& texto, int x, int y, int w, int h, int pontos = 10, bool negrito = false) {
+  auto* l = new QLabel(texto, pai);
+  l->setGeometry(x, y, w, h);
+  QFont f = l->font();
+  f.setPointSize(pontos);
+  f.setBold(negrito);
+  l->setFont(f);
+  return l;
+}
+
+template <class W>
+W* Nomeia(W* w, const char* nome) {
+  w->setObjectName(nome);
+  return w;
+}
+
+QFont Monoespacada(int pontos) {
+  QFont f("Monospace");
+  f.setStyleHint(QFont::TypeWriter);
+  f.setPointSize(pontos);
+  return f;
+}
+
+}  // namespace
+
+TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao_pdv) {
+  frmVenda = this;
+  setObjectName("frmVenda");
+  setWindowTitle("Frente de Caixa");
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setStyleSheet(
+      "QDialog#frmVenda { background: #10233a; }"
+      "QWidget#pn_principal { background: #10233a; }"
+      "QWidget#pn_principal QLabel { color: white; }"
+      "QFrame#pn_fechamento, QFrame#pn_cancelar_item, QFrame#pn_desc_acres_item, QFrame#pn_senha_cancelar "
+      "{ background: #e8edf3; border: 3px solid #f0a000; }");
+  FConteudo = new QWidget(this);
+  FConteudo->setGeometry(0, 0, 1024, 768);
+  MontaTela();
+  MontaPaineis();
+  MontaFechamento();
+  MontaComandos();
+  resize(1024, 768);
+  FormCreate();
+}
+
+TfrmVenda::~TfrmVenda() {
+  BlockInput(false);
+  if (frmVenda == this) frmVenda = nullptr;
+}
+
+void TfrmVenda::MontaTela() {
+  pn_principal = Nomeia(new QWidget(FConteudo), "pn_principal");
+  pn_principal->setGeometry(0, 0, 1024, 768);
+
+  lbModo = Nomeia(Rotulo(pn_principal, "STATUS DE CONEXÃO", 10, 6, 300, 22, 11, true), "lbModo");
+  lb_carga = Nomeia(Rotulo(pn_principal, "", 320, 6, 300, 22, 9), "lb_carga");
+  lblHoraAtual = Nomeia(Rotulo(pn_principal, "", 630, 6, 384, 22, 10, true), "lblHoraAtual");
+  lblHoraAtual->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  grid_topo = Nomeia(new QTableWidget(0, 1, pn_principal), "grid_topo");
+  grid_topo->setGeometry(10, 34, 600, 124);
+  grid_topo->horizontalHeader()->hide();
+  grid_topo->horizontalHeader()->setStretchLastSection(true);
+  grid_topo->verticalHeader()->hide();
+  grid_topo->verticalHeader()->setDefaultSectionSize(22);
+  grid_topo->setShowGrid(false);
+  grid_topo->setFocusPolicy(Qt::NoFocus);
+  grid_topo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_topo->setSelectionMode(QAbstractItemView::NoSelection);
+  grid_topo->setItemDelegateForColumn(0, CriaDelegadoHtml(grid_topo));
+  grid_topo->setFont(Monoespacada(9));
+  grid_topo->setStyleSheet("background: #fffbe6; color: black;");
+
+  grid = Nomeia(new TGradeVenda(pn_principal), "grid");
+  grid->setGeometry(10, 158, 600, 460);
+  grid->setFont(Monoespacada(9));
+  grid->setStyleSheet("QTableWidget { background: #fffbe6; color: black; selection-background-color: #c8d8f0; }");
+  grid->installEventFilter(this);
+
+  Rotulo(pn_principal, "Código Barras, Código ou Descrição", 630, 40, 384, 20, 10, true);
+  ed_barra = Nomeia(new QLineEdit(pn_principal), "ed_barra");
+  ed_barra->setGeometry(630, 62, 384, 40);
+  QFont fb = ed_barra->font();
+  fb.setPointSize(16);
+  ed_barra->setFont(fb);
+  ed_barra->installEventFilter(this);
+
+  auto edit = [&](const char* nome, const char* titulo, const std::string& formato, int y) {
+    Rotulo(pn_principal, titulo, 630, y, 384, 20, 10, true);
+    auto* e = Nomeia(new TEditNumerico(pn_principal, formato), nome);
+    e->setGeometry(630, y + 22, 384, 36);
+    QFont f = e->font();
+    f.setPointSize(15);
+    e->setFont(f);
+    e->setReadOnly(true);
+    e->installEventFilter(this);
+    return e;
+  };
+  ed_qtde = edit("ed_qtde", "Quantidade", "###,###,##0.000", 110);
+  ed_unitario = edit("ed_unitario", "Valor Unitário", "R$ " + fCasasDecimais, 172);
+  ed_total_item = edit("ed_total_item", "Total do Item", "R$ " + fCasasDecimais, 234);
+
+  Rotulo(pn_principal, "Total do Cupom", 630, 300, 240, 22, 11, true);
+  lb_total = Nomeia(Rotulo(pn_principal, "R$ 0,00", 630, 322, 384, 50, 26, true), "lb_total");
+  lb_total->setStyleSheet("color: #ffd84a;");
+  Rotulo(pn_principal, "Volumes", 880, 300, 134, 22, 11, true);
+  lb_item = Nomeia(Rotulo(pn_principal, "0", 880, 372, 134, 30, 16, true), "lb_item");
+  lb_item->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  img_foto_produto = Nomeia(new QLabel(pn_principal), "img_foto_produto");
+  img_foto_produto->setGeometry(630, 410, 180, 180);
+  img_foto_produto->setScaledContents(true);
+  img_foto_produto->hide();
+  img_logo = Nomeia(new QLabel(pn_principal), "img_logo");
+  img_logo->setGeometry(830, 410, 184, 180);
+  img_logo->setScaledContents(true);
+
+  lb_produto = Nomeia(new QLabel(pn_principal), "lb_produto");
+  lb_produto->setGeometry(10, 626, 1004, 56);
+  lb_produto->setStyleSheet("background: #071626; padding-left: 8px;");
+  QFont fm = lb_produto->font();
+  fm.setPointSize(23);
+  fm.setBold(true);
+  lb_produto->setFont(fm);
+
+  lb_operador = Nomeia(Rotulo(pn_principal, "", 10, 690, 160, 22, 10, true), "lb_operador");
+  Rotulo(pn_principal, "ECF:", 175, 690, 40, 22, 10);
+  lb_ecf_caixa = Nomeia(Rotulo(pn_principal, "01", 215, 690, 40, 22, 10, true), "lb_ecf_caixa");
+  lb_numero_serie = Nomeia(Rotulo(pn_principal, "", 260, 690, 160, 22, 10), "lb_numero_serie");
+  lbvendedor = Nomeia(Rotulo(pn_principal, "", 430, 690, 280, 22, 10), "lbvendedor");
+  lblconsumidor = Nomeia(Rotulo(pn_principal, "", 720, 690, 294, 22, 10), "lblconsumidor");
+  imgImpressora = Nomeia(new QLabel(pn_principal), "imgImpressora");
+  imgImpressora->setGeometry(984, 720, 30, 30);
+}
+
+void TfrmVenda::MontaPaineis() {
+  auto painel = [&](const char* nome, int h) {
+    auto* p = Nomeia(new QFrame(FConteudo), nome);
+    p->setGeometry(300, 300, 420, h);
+    p->hide();
+    return p;
+  };
+  auto botao = [](QWidget* pai, const char* nome, const char* texto, int x, int y) {
+    auto* b = Nomeia(new QPushButton(texto, pai), nome);
+    b->setGeometry(x, y, 120, 40);
+    return b;
+  };
+
+  pn_cancelar_item = painel("pn_cancelar_item", 130);
+  lb_cancelar_item = Nomeia(Rotulo(pn_cancelar_item, "Número do Item:", 16, 16, 240, 30, 14, true), "lb_cancelar_item");
+  ed_cancelar_item = Nomeia(new TEditNumerico(pn_cancelar_item, "000#"), "ed_cancelar_item");
+  ed_cancelar_item->setGeometry(260, 14, 140, 36);
+  ed_cancelar_item->installEventFilter(this);
+  bt_cancelar_item_sim = botao(pn_cancelar_item, "bt_cancelar_item_sim", "SIM", 80, 70);
+  bt_cancelar_item_nao = botao(pn_cancelar_item, "bt_cancelar_item_nao", "NÃO", 220, 70);
+  connect(bt_cancelar_item_sim, &QPushButton::clicked, this,
+          [this] { Application::Protect([this] { bt_cancelar_item_simClick(); }); });
+  connect(bt_cancelar_item_nao, &QPushButton::clicked, this,
+          [this] { Application::Protect([this] { bt_cancelar_item_naoClick(); }); });
+
+  pn_desc_acres_item = painel("pn_desc_acres_item", 130);
+  lb_desc_acres_item =
+      Nomeia(Rotulo(pn_desc_acres_item, "Número do Item:", 16, 16, 240, 30, 14, true), "lb_desc_acres_item");
+  ed_desc_acres_item = Nomeia(new TEditNumerico(pn_desc_acres_item, "000#"), "ed_desc_acres_item");
+  ed_desc_acres_item->setGeometry(260, 14, 140, 36);
+  ed_desc_acres_item->installEventFilter(this);
+  bt_desc_acres_item_sim = botao(pn_desc_acres_item, "bt_desc_acres_item_sim", "SIM", 80, 70);
+  bt_desc_acres_item_nao = botao(pn_desc_acres_item, "bt_desc_acres_item_nao", "NÃO", 220, 70);
+  connect(bt_desc_acres_item_sim, &QPushButton::clicked, this,
+          [this] { Application::Protect([this] { bt_desc_acres_item_simClick(); }); });
+  connect(bt_desc_acres_item_nao, &QPushButton::clicked, this,
+          [this] { Application::Protect([this] { bt_desc_acres_item_naoClick(); }); });
+
+  pn_senha_cancelar = painel("pn_senha_cancelar", 300);
+  lb_cancelar = Nomeia(Rotulo(pn_senha_cancelar, "", 16, 6, 390, 26, 13, true), "lb_cancelar");
+  ed_senha = Nomeia(new QLineEdit(pn_senha_cancelar), "ed_senha");
+  ed_senha->setGeometry(16, 34, 388, 30);
+  ed_senha->setEchoMode(QLineEdit::Password);
+  ed_senha->installEventFilter(this);
+  teclado = Nomeia(new TTecladoNumerico(pn_senha_cancelar), "teclado");
+  teclado->setGeometry(16, 70, 388, 220);
+}
+
+void TfrmVenda::MontaComandos() {
+  pop_principal = Nomeia(new QMenu("pop_principal", this), "pop_principal");
+  pop_fechamento = Nomeia(new QMenu("pop_fechamento", this), "pop_fechamento");
+  auto comando = [this](QMenu* menu, const char* legenda, const QKeySequence& tecla, void (TfrmVenda::*acao)()) {
+    QAction* a = menu->addAction(QString::fromUtf8(legenda));
+    a->setShortcut(tecla);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setEnabled(false);
+    addAction(a);
+    connect(a, &QAction::triggered, this, [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); });
+    return a;
+  };
+  comando(pop_principal, "Opções", Qt::Key_F1, &TfrmVenda::Opcoes1Click);
+  comando(pop_principal, "Pesquisa de Produtos", Qt::Key_F2, &TfrmVenda::PesquisaProdutos1Click);
+  comando(pop_principal, "Fechar Cupom", Qt::Key_F3, &TfrmVenda::FecharCupom1Click);
+  comando(pop_principal, "Cancelar Item", Qt::Key_F5, &TfrmVenda::CancelarItem1Click);
+  comando(pop_principal, "Desconto/Acres Item", QKeySequence(Qt::CTRL | Qt::Key_F5), &TfrmVenda::DescAcresItemClick);
+  comando(pop_principal, "Aciona Balança", Qt::Key_F10, &TfrmVenda::AcionaBalana1Click);
+  comando(pop_principal, "Retornar", Qt::Key_Escape, &TfrmVenda::Retornar1Click);
+  comando(pop_principal, "Sair", Qt::Key_F11, &TfrmVenda::Sair1Click);
+
+  comando(pop_fechamento, "Voltar", Qt::Key_F11, &TfrmVenda::Voltar1Click);
+  comando(pop_fechamento, "Finalizar Forma 1", Qt::Key_F1, &TfrmVenda::F1Click);
+  comando(pop_fechamento, "Finalizar Forma 2", Qt::Key_F2, &TfrmVenda::FinalizarForma14Click);
+  comando(pop_fechamento, "Finalizar Forma 3", Qt::Key_F3, &TfrmVenda::FinalizarForma13Click);
+  comando(pop_fechamento, "Finalizar Forma 4", Qt::Key_F4, &TfrmVenda::FinalizarForma12Click);
+  comando(pop_fechamento, "Finalizar Forma 5", Qt::Key_F5, &TfrmVenda::FinalizarForma11Click);
+  comando(pop_fechamento, "Desconto ou Acréscimo", Qt::Key_F6, &TfrmVenda::DescontoouAcrscimo1Click);
+  comando(pop_fechamento, "Cancelar", Qt::Key_Escape, &TfrmVenda::Cancelar1Click);
+
+  // The key labels of the item screen run the same commands as the keys.
+  const std::pair<const char*, const char*> teclas[] = {
+      {"F1", "Opções"}, {"F2", "Pesquisa de Produtos"}, {"F3", "Fechar Cupom"}, {"F5", "Cancelar Item"},
+      {"F10", "Aciona Balança"}, {"F11", "Sair"}};
+  const char* const nomes[] = {"Ajuda", "Produtos", "Fecha Cupom", "Cancela Item", "Balança", "Sair"};
+  int x = 10;
+  for (size_t i = 0; i < std::size(teclas); ++i) {
+    auto* b = new QPushButton(QString("%1  %2").arg(teclas[i].first, QString::fromUtf8(nomes[i])), pn_principal);
+    b->setObjectName(QString("lbl_tecla_") + teclas[i].first);
+    b->setGeometry(x, 718, 150, 40);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet("QPushButton { color: white; background: #24496e; border: 1px solid #5c7fa3; font-weight: bold; }");
+    const QString legenda = QString::fromUtf8(teclas[i].second);
+    connect(b, &QPushButton::clicked, this, [this, legenda] {
+      QAction* a = Comando(legenda);
+      if (a && a->isEnabled()) a->trigger();
+    });
+    x += 160;
+  }
+
+  timer_balanca = Nomeia(new QTimer(this), "timer_balanca");
+  timer_balanca->setInterval(100);
+  connect(timer_balanca, &QTimer::timeout, this, [this] { Application::Protect([this] { timer_balancaTimer(); }); });
+  TimerTroco = Nomeia(new QTimer(this), "TimerTroco");
+  TimerTroco->setInterval(20000);
+  connect(TimerTroco, &QTimer::timeout, this, [this] {
+    Imprime_display("             C A I X A    L I V R E", clWhite);
+    lbvendedor->clear();
+    lblconsumidor->clear();
+    TimerTroco->stop();
+  });
+  tmrHoraAtual = Nomeia(new QTimer(this), "tmrHoraAtual");
+  tmrHoraAtual->setInterval(1000);
+  connect(tmrHoraAtual, &QTimer::timeout, this, [this] {
+    lblHoraAtual->setText(QString::fromStdString("Data: " + FormatDateTime("dd/mm/yyyy ---- hh:nn:ss", Now()) + " hrs"));
+  });
+  tmrHoraAtual->start();
+  timer_carga = Nomeia(new QTimer(this), "timer_carga");
+  timer_carga->setInterval(60000);
+  connect(timer_carga, &QTimer::timeout, this, [this] { AtualizaCarga(); });
+  timer_carga->start();
+}
+
+QAction* TfrmVenda::Comando(const QString& legenda) const {
+  for (QMenu* m : {pop_principal, pop_fechamento})
+    if (m == FMenuAtivo || !FMenuAtivo)
+      for (QAction* a : m->actions())
+        if (a->text() == legenda && (m == FMenuAtivo || !FMenuAtivo)) return a;
+  return nullptr;
+}
+
+void TfrmVenda::SetMenuAtivo(QMenu* menu) {
+  FMenuAtivo = menu;
+  for (QMenu* m : {pop_principal, pop_fechamento})
+    for (QAction* a : m->actions()) a->setEnabled(m == menu);
+}
+
+void TfrmVenda::Opcoes1Click() { pop_principal->popup(mapToGlobal(QPoint(0, 0))); }
+
+void TfrmVenda::AtualizaCarga() {
+  try {
+    TQuery q(&frmmodulo->Conexao_pdv, "select carga_data, carga_hora from config");
+    q.Open();
+    if (!q.IsEmpty() && !q.FieldByName("carga_data").IsNull())
+      lb_carga->setText(QString::fromStdString("Carga: " + q.FieldByName("carga_data").AsString() + " às " +
+                                               q.FieldByName("carga_hora").AsString()));
+  } catch (const std::exception&) {
+  }
+}
+
+// ============================================================ focus and keys
+
+void TfrmVenda::FocoCodigo() {
+  ed_barra->setFocus();
+  if (ed_barra->hasFocus() || !isVisible()) SetMenuAtivo(pop_principal);
+}
+
+bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type tipo = event->type();
+  if (tipo == QEvent::FocusIn) {
+    if (watched == ed_barra || watched == grid) {
+      SetMenuAtivo(pop_principal);
+      ed_barra->selectAll();
+      sProd_barra.clear();
+      blimpa_edit_display = true;
+    } else if (watched == ed_qtde || watched == ed_unitario || watched == ed_total_item) {
+      SetMenuAtivo(pop_principal);
+      pn_cancelar_item->hide();
+    } else if (watched == ed_cancelar_item || watched == ed_desc_acres_item) {
+      SetMenuAtivo(nullptr);
+      bSair_campo = false;
+      Imprime_display_teclado("Informe o numero do item:", "");
+    } else if (watched == ed_senha) {
+      SetMenuAtivo(nullptr);
+      bSair_campo = false;
+      Imprime_display(lb_cancelar->text() == "Cancelar Item" || lb_cancelar->text() == "Cancelar Cupom"
+                          ? "SENHA/CARTÃO DE CANCELAMENTO..."
+                          : "SENHA/CARTÃO GERENTE...",
+                      clYellow);
+    } else if (watched == ED_DESC_ACRE) {
+      Application::Protect([this] { ED_DESC_ACREEnter(); });
+    } else if (watched == bt_confirmar_fechamento) {
+      Application::Protect([this] { bt_confirmar_fechamentoEnter(); });
+    } else {
+      for (int f = 1; f <= 3; ++f) {
+        if (watched == CbForma(f)) Application::Protect([this, f] { cb_formaEnter(f); });
+        if (watched == EdForma(f)) Application::Protect([this, f] { ed_formaEnter(f); });
+      }
+    }
+  } else if (tipo == QEvent::FocusOut) {
+    const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
+    const bool janela = motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason;
+    if (watched == ed_barra && !janela) SetMenuAtivo(nullptr);
+    // The panels' edits keep the focus until Enter or Esc ends them.
+    if ((watched == ed_cancelar_item || watched == ed_desc_acres_item || watched == ed_senha) && !bSair_campo && !janela &&
+        static_cast<QWidget*>(watched)->isVisible())
+      QTimer::singleShot(0, static_cast<QWidget*>(watched), [w = static_cast<QWidget*>(watched)] {
+        if (w->isVisible() && !bSair_campo) w->setFocus();
+      });
+    if (!janela && !VoltaFoco(watched)) {
+      if (watched == ed_qtde) Application::Protect([this] { ed_qtdeExit(); });
+      if (watched == ed_unitario) Application::Protect([this] { ed_unitarioExit(); });
+      if (watched == ED_DESC_ACRE) Application::Protect([this] { ED_DESC_ACREExit(); });
+      for (int f = 1; f <= 3; ++f) {
+        if (watched == EdForma(f)) Application::Protect([this, f] { ed_formaExit(f); });
+        if (watched == CbForma(f)) Application::Protect([this, f] { cb_formaExit(f); });
+      }
+    }
+  } else if (tipo == QEvent::KeyPress) {
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    const int k = tecla->key();
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    bool tratada = false;
+    Application::Protect([&] {
+      if (watched == ed_barra) {
+        ed_barraKeyPress(tecla, tratada);
+      } else if (watched == ed_cancelar_item && (enter || k == Qt::Key_Escape)) {
+        ed_cancelar_itemKeyPress(k);
+        tratada = true;
+      } else if (watched == ed_desc_acres_item && (enter || k == Qt::Key_Escape)) {
+        ed_desc_acres_itemKeyPress(k);
+        tratada = true;
+      } else if (watched == ed_senha && (enter || k == Qt::Key_Escape)) {
+        ed_senhaKeyPress(k);
+        tratada = true;
+      } else if (watched == ed_senha) {
+        if (iTeclado_Modelo == 1) Imprime_display_teclado(k == Qt::Key_Backspace ? "\b" : "*", "");
+      } else if (watched == ed_qtde && enter) {
+        ed_unitario->setFocus();
+        tratada = true;
+      } else if (watched == ed_unitario && enter) {
+        ed_total_item->setFocus();
+        tratada = true;
+      } else if (watched == ed_unitario && bProd_promocao && !tecla->text().isEmpty() && tecla->text()[0].isDigit()) {
+        Imprime_display("PRODUTO EM PROMOÇÃO!", clRed);
+        Pausa(1500);
+        Imprime_display_anterior();
+      } else if (watched == ed_total_item && enter) {
+        ed_total_itemKeyPress();
+        tratada = true;
+      } else if (watched == ED_DESC_ACRE && enter) {
+        ed_forma1->setFocus();
+        tratada = true;
+      } else {
+        for (int f = 1; f <= 3; ++f) {
+          if (watched == CbForma(f) && enter) {
+            cb_formaKeyPress(f);
+            tratada = true;
+          } else if (watched == CbParcela(f) && enter) {
+            cb_forma_parcelaKeyPress(f);
+            tratada = true;
+          } else if (watched == EdForma(f) && enter) {
+            if (f == 3)
+              bt_confirmar_fechamento->setFocus();
+            else
+              focusNextChild();
+            tratada = true;
+          }
+        }
+      }
+    });
+    if (tratada) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmVenda::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  FConteudo->move(std::max(0, (width() - FConteudo->width()) / 2), std::max(0, (height() - FConteudo->height()) / 2));
+}
+
+// The form's own keys do nothing; closing goes through FormClose.
+void TfrmVenda::reject() {}
+
+void TfrmVenda::closeEvent(QCloseEvent* event) {
+  bool fechar = true;
+  Application::Protect([&] { fechar = FormClose(); });
+  if (fechar)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TfrmVenda::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FMostrado || event->spontaneous()) return;
+  FMostrado = true;
+  QTimer::singleShot(0, this, [this] { Application::Protect([this] { FormShow(); }); });
+}
+
+// ============================================================ message line
+
+void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
+  sTexto_anterior = lb_produto->text().toStdString();
+  clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
+  lb_produto->setText(QString::fromStdString(texto));
+  QPalette p = lb_produto->palette();
+  p.setColor(QPalette::WindowText, cor);
+  lb_produto->setPalette(p);
+  lb_produto->setStyleSheet(QString("background: #071626; padding-left: 8px; color: %1;").arg(cor.name()));
+  LogDisplay(texto);
+  QFont f = lb_produto->font();
+  f.setPointSize(23);
+  lb_produto->setFont(f);
+  Application::ProcessMessages();
+  Imprime_display_teclado(Trim(Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, 40))), "");
+}
+
+void TfrmVenda::Imprime_display_anterior() { Imprime_display(sTexto_anterior, clCor_anterior); }
+
+void TfrmVenda::Limpa_controles() {
+  sCli_Nome = "CONSUMIDOR FINAL";
+  sCli_codigo = "000001";
+  for (std::string* s : {&sCli_Endereco, &sCli_Cidade, &sCli_uf, &sCli_Bairro, &scli_cep, &sCli_CPF, &sCli_Placa,
+                         &sCli_Km, &scli_vendedor, &sCli_End_num, &sCli_Complemento, &sCli_Cmun})
+    s->clear();
+  sConsumidor_CPF.clear();
+  sConsumidor_Nome = "CONSUMIDOR FINAL";
+  sConsumidor_Endereco.clear();
+  abast_reg = 0;
+  grid->Limpa();
+  grid_topo->setRowCount(0);
+  ed_barra->clear();
+  ed_qtde->SetValue(0);
+  ed_unitario->SetValue(0);
+  ed_total_item->SetValue(0);
+  lb_total->setText("R$ 0,00");
+  lb_item->setText("0");
+  Imprime_display("             C A I X A    L I V R E", clWhite);
+  lbvendedor->clear();
+  lblconsumidor->clear();
+  MostraLogo();
+  FocoCodigo();
+}
+
+void TfrmVenda::MostraLogo() {
+  if (bHabLogoMarca && FileExists(sLogoMarca)) {
+    img_logo->setPixmap(QPixmap(QString::fromStdString(sLogoMarca)));
+    img_logo->show();
+  }
+}
+
+void TfrmVenda::AtualizaFormatoCasasDecimais() {
+  ed_unitario->SetDisplayFormat("R$ " + fCasasDecimais);
+  ed_total_item->SetDisplayFormat("R$ " + fCasasDecimais);
+  for (TEditNumerico* e : {ed_total_pagar, ed_forma1, ed_forma2, ed_forma3, ed_totalizador})
+    e->SetDisplayFormat(fCasasDecimais);
+}
+
+void TfrmVenda::ConectaBaseServidor() {
+  frmmodulo->Conexao_server.Close();
+  bServidor_Conexao = true;
+}
+
+void TfrmVenda::DesconectaBaseServidor() { frmmodulo->Conexao_server.Close(); }
+
+void TfrmVenda::AtualizaTotais() {
+  lb_item->setText(QString::number(iTotal_Itens));
+  lb_total->setText(QString::fromStdString("R$ " + formatfloat(fCasasDecimais, rTotal_Venda)));
+}
+
+// ============================================================ creation
+
+void TfrmVenda::FormCreate() {
+  iImpressora = frmmodulo->RetornaIntegerTabela("IMPRESSORA_TIPO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  const char* cores[] = {"#8a8a8a", "#2fb34a", "#e8c21a"};
+  imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[iImpressora >= 0 && iImpressora <= 2 ? iImpressora : 0]));
+  imgImpressora->setToolTip(iImpressora == 1 ? "Impressora não fiscal" : iImpressora == 2 ? "Impressora fiscal" : "Sem impressora");
+
+  lb_carga->setText(sCarga_data.empty() ? "" : QString::fromStdString("Carga: " + sCarga_data + " às " + scarga_hora));
+
+  if (bModuloExterno) {
+    QDir comandos(QString::fromStdString(Application::Folder() + sNomeModulo + "_module/Comandos"));
+    for (const QString& arquivo : comandos.entryList(QDir::Files)) comandos.remove(arquivo);
+  }
+  bPermite_Prevenda = frmmodulo->RetornaIntegerTabela("ATIVA_PRE_VENDA", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1;
+
+  grid->Limpa();
+  for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);
+
+  MostraLogo();
+  pn_senha_cancelar->move(300, 300);
+  pn_cancelar_item->move(300, 300);
+  if (!hab_touch) {
+    teclado->hide();
+    pn_senha_cancelar->resize(pn_senha_cancelar->width(), 70);
+  }
+  Imprime_display_teclado("DORIREDURU", "Terminal iniciado com sucesso!");
+
+  sCli_Nome = "Consumidor Final";
+  sCli_uf = "RJ";
+  sCli_codigo = "000001";
+  for (std::string* s : {&sCli_Endereco, &sCli_CPF, &sCli_Cidade, &sCli_Bairro, &sCli_End_num, &sCli_Complemento, &sCli_Cmun})
+    s->clear();
+
+  PreparaBuscaProdutos(frmmodulo->Conexao_pdv);
+  ModoDocumento();
+}
+
+bool TfrmVenda::CarregaLista(QComboBox* cb) {
+  cb->clear();
+  for (const TFormaPgto& f : frmmodulo->tbForma_Pgto) {
+    const std::string nome = Trim(f.Nome);
+    const std::string maiuscula = AnsiUpperCase(nome);
+    if (nome.empty() || maiuscula == "VALOR RECEBIDO" || maiuscula == "TROCO") continue;
+    cb->addItem(QString::fromStdString(nome));
+  }
+  return cb->count() > 0;
+}
+
+void TfrmVenda::ModoDocumento() {
+  auto status = [this](const char* texto, const char* cor) {
+    lbModo->setText(texto);
+    lbModo->setStyleSheet(QString("color: %1;").arg(cor));
+  };
+  const int nao_fiscal = frmmodulo->RetornaIntegerTabela("ATIVA_N_FISCAL", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  if (nao_fiscal != nfce_ou_comprovante) {
+    NFCE_off = true;
+    if (Ganchos.ConfigurarNFCe)
+      Ganchos.ConfigurarNFCe();
+    else
+      LogGancho("ConfigurarNFCe");
+    lbModo->clear();
+    return;
+  }
+  try {
+    if (frmmodulo->RetornaIntegerTabela("NFCE_SAT", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 1) {
+      e_sat = true;
+      if (!Ganchos.ConfigurarSat) {
+        LogGancho("ConfigurarSat");
+        throw Exception("SAT não disponível");
+      }
+      if (Ganchos.ConfigurarSat())
+        status("S@T ONLINE", "#19c23a");
+      else
+        status("S@T OFFLINE", "red");
+    } else {
+      if (!Ganchos.ConfigurarNFCe || !Ganchos.StatusServicoNFCe) {
+        LogGancho("StatusServicoNFCe");
+        throw Exception("NFC-e não disponível");
+      }
+      Ganchos.ConfigurarNFCe();
+      if (Ganchos.StatusServicoNFCe() == 107)
+        status("SEFAZ ONLINE", "#19c23a");
+      else
+        status("SEFAZ OFFLINE", "red");
+    }
+  } catch (const std::exception&) {
+    NFCE_off = false;
+    nfce_autorizada = false;
+    status("SEFAZ OFFLINE", "red");
+  }
+}
+
+// ============================================================ showing
+
+void TfrmVenda::FormShow() {
+  if (!frmmodulo->CarregaDadosEmitente()) {
+    KDialog("Não foi possível carregar o emitente!\r\nCertifique de que esteja configurado no CONFIGPDV", "QuorSys",
+            tdtErro, false, 0);
+    Application::Terminate();
+    done(QDialog::Rejected);
+    return;
+  }
+  if (bTEF) {
+    if (Ganchos.ConfigurarTEF)
+      Ganchos.ConfigurarTEF();
+    else
+      LogGancho("ConfigurarTEF");
+  }
+  iColunaCOnsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
+  AtualizaCarga();
+  grid->Limpa();
+
+  if (frmMsg_Operador) {
+    frmMsg_Operador->lb_msg->setText("Aguarde! Verificando status do Cupom Fiscal...");
+    frmMsg_Operador->show();
+    Application::ProcessMessages();
+  }
+
+  if (!bCaixa_aberto) {
+    if (Ganchos.MostrarCaixaAbertura)
+      Ganchos.MostrarCaixaAbertura();
+    else
+      LogGancho("TfrmCaixa_Abertura");
+    if (!bCaixa_aberto)
+      MessageBox("As funções de venda serão bloqueadas!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  }
+
+  std::string aberto;
+  if (iImpressora != Fiscal) aberto = frmmodulo->RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  if (aberto == "SIM" || bcupom_aberto) RecuperaVenda();
+
+  // The number of the newest stored sale, unless a restored sale goes on
+  // under its own.
+  if (!bVenda) {
+    TQuery q(&frmmodulo->Conexao_pdv, usa_firebird ? "select first 1 NUMERO from cupom order by numero desc"
+                                                   : "select NUMERO from cupom order by numero desc limit 1");
+    q.Open();
+    if (!q.IsEmpty()) sNumero_Cupom = q.FieldByName("numero").AsString();
+  }
+  if (frmMsg_Operador) frmMsg_Operador->hide();
+
+  if (Ganchos.ConfigurarNFCe) Ganchos.ConfigurarNFCe();
+  try {
+    if (frmmodulo->RetornaIntegerTabela("NFCE_SAT", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1 &&
+        Ganchos.ValidadeCertificado) {
+      const double validade = Ganchos.ValidadeCertificado();
+      const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
+      if (validade < Now())
+        KDialog("ATENÇÃO! O Certificado Digital EXPIROU. Favor renovar.", "Aviso", tdtInfo, false, 8);
+      else if (frmmodulo->RetornaIntegerTabela("ATIVA_N_FISCAL", "PARAMETROS", iNumCaixa, "COD_CAIXA") ==
+                   nfce_ou_comprovante &&
+               dias <= 15)
+        KDialog("ATENÇÃO! O Certificado Digital irá expirar em " + IntToStr(dias) + " dias. Favor renovar.", "Aviso",
+                tdtInfo, false, 8);
+    }
+  } catch (const std::exception&) {
+  }
+
+  if (VerificaCaixaAbertoAtrasado()) {
+    KDialog("O caixa do dia anterior não foi fechado, favor realizar o fechamento.", "Quorsys", tdtInfo, true, 0);
+    if (Ganchos.MostrarCaixaFechamento)
+      Ganchos.MostrarCaixaFechamento(true);
+    else
+      LogGancho("TfrmCaixa_Fechamento");
+    QTimer::singleShot(0, this, [this] { close(); });
+    return;
+  }
+
+  frmmodulo->query.SetSQL("update estoque set sem_gtin = 1 where sem_gtin is null");
+  frmmodulo->query.ExecSQL();
+  if (!bVenda) Imprime_display("             C A I X A    L I V R E", clWhite);
+  FocoCodigo();
+}
+
+// ============================================================ recovery
+
+void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
+  grid_topo->setRowCount(0);
+  const std::string linhas[] = {
+      FormatDateTime("dd/mm/yyyy", dData_Sistema) + "  " + FormatDateTime("hh:nn:ss", hora) +
+          "                         COO: " + Zerar(numero, 6),
+      std::string(62, '-'), "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>",
+      bExibir_Estoque_Venda ? "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ESTQ"
+                            : "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ",
+      std::string(62, '-')};
+  for (const std::string& l : linhas) {
+    const int r = grid_topo->rowCount();
+    grid_topo->insertRow(r);
+    grid_topo->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(l)));
+  }
+  grid_topo->setRowHeight(2, 30);
+}
+
+void TfrmVenda::RecuperaVenda() {
+  if (frmMsg_Operador) {
+    frmMsg_Operador->lb_msg->setText("Aguarde! Recuperando dados do cupom em aberto...");
+    frmMsg_Operador->show();
+    Application::ProcessMessages();
+  }
+  TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
+  temp.Open();
+  if (temp.IsEmpty()) {
+    if (frmMsg_Operador) frmMsg_Operador->hide();
+    const double n = Max("");
+    sNumero_Cupom = Zerar(FloatToStr(n), 5);
+    sNumero_contador_cupom = sNumero_Cupom;
+    MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + sNumero_Cupom + "\r" +
+                   "O cupom será cancelado automaticamente!",
+               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    CancelaVendaAberta();
+    return;
+  }
+  sNumero_Cupom = temp.FieldByName("numero").AsString();
+  sNumero_Venda = sNumero_Cupom;
+  hHora_Cupom = temp.FieldByName("hora").AsDateTime();
+  hHora_Cupom -= std::trunc(hHora_Cupom);
+  sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
+  bVenda = true;
+  bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
+  bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
+  bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
+  bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
+  bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
+  rTotal_Venda = 0;
+  iTotal_Itens = 0;
+  lb_item->setText("000");
+  lb_total->setText("R$ 0,00");
+  iItem = 1;
+
+  Cabecalho(sNumero_Cupom, hHora_Cupom);
+  grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
+  grid->Limpa();
+
+  TQuery itens(&frmmodulo->Conexao_pdv,
+               "select item.*, prod.nome produto from cupom_item_temp item, estoque prod "
+               "where item.cod_produto = prod.codigo order by item.item, item.codigo");
+  itens.Open();
+  // Item numbers with an item discount: their valor_desconto is the
+  // discount of the whole line, drawn by the discount line itself.
+  std::vector<std::string> cancelados, comDesconto;
+  for (; !itens.Eof(); itens.Next())
+    if (itens.FieldByName("cancelado").AsInteger() == 2) comDesconto.push_back(Zerar(itens.FieldByName("item").AsString(), 3));
+  auto contem = [](const std::vector<std::string>& v, const std::string& x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+  for (itens.First(); !itens.Eof(); itens.Next()) {
+    auto campo = [&](const char* nome) { return itens.FieldByName(nome); };
+    const std::string item = Zerar(campo("item").AsString(), 3);
+    const double qtde = campo("qtde").AsFloat(), unitario = campo("valor_unitario").AsFloat(),
+                 total = campo("valor_total").AsFloat(), desconto = campo("valor_desconto").AsFloat(),
+                 acrescimo = campo("valor_acrescimo").AsFloat();
+    const int cancelado = static_cast<int>(campo("cancelado").AsInteger());
+    const int linha = grid->AdicionaLinha();
+    grid->Define(colItem, linha, item);
+    grid->Define(colCodigo, linha, campo("cod_produto").AsFloat());
+    grid->Define(colProduto, linha, campo("produto").AsString());
+    grid->Define(colQtde, linha, qtde);
+    grid->Define(colPreco, linha, unitario);
+    grid->Define(colPrecoCusto, linha, campo("valor_custo").AsFloat());
+    grid->Define(colDesconto, linha, desconto);
+    grid->Define(colAcrescimo, linha, acrescimo);
+    grid->Define(colTotal, linha, total);
+    grid->Define(colAliquota, linha, campo("aliquota").AsFloat());
+    grid->Define(colCST, linha, campo("cst").AsString());
+    grid->Define(colUnidade, linha, campo("unidade").AsString());
+    grid->Define(colTamanho, linha, campo("tamanho").AsString());
+    grid->Define(colCor, linha, campo("cor").AsString());
+    if (cancelado == 1) {
+      iTotal_Itens -= 1;
+      rTotal_Venda = Arredonda(rTotal_Venda - total);
+      grid->Define(colTexto, linha, LinhaCancelamento(campo("item").AsString(), qtde, unitario, total));
+      grid->Define(colTipo, linha, tlCancelado);
+      grid->Define(colCancelado, linha, 1);
+      cancelados.push_back(item);
+      continue;
+    }
+    if (cancelado == 2) {
+      // The discount line keeps the line's total after the discount.
+      rTotal_Venda = Arredonda(rTotal_Venda - desconto);
+      grid->Define(colTexto, linha, LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario));
+      grid->Define(colTipo, linha, tlDesconto);
+      grid->Define(colCancelado, linha, 1);
+      continue;
+    }
+    const bool descontoDaLinha = contem(comDesconto, item);
+    grid->Define(colTexto, linha, LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(),
+                                            campo("produto").AsString(), campo("unidade").AsString(), qtde, unitario,
+                                            descontoDaLinha ? total : total, nullptr));
+    grid->Define(colTipo, linha, tlItem);
+    grid->Define(colCancelado, linha, 0);
+    grid->Define(colGrade, linha, campo("GRADE").AsFloat());
+    grid->Define(colCodigoBarras, linha, campo("GRADE_CODBARRAS").AsString());
+    if (desconto > 0 && !descontoDaLinha) {
+      const int d = grid->AdicionaLinha();
+      grid->Define(colTexto, d, LinhaDescontoRegistro(desconto * qtde));
+      grid->Define(colTipo, d, tlDesconto);
+    }
+    if (acrescimo > 0) {
+      const int a = grid->AdicionaLinha();
+      grid->Define(colTexto, a, LinhaAcrescimoRegistro(acrescimo * qtde));
+      grid->Define(colTipo, a, tlAcrescimo);
+    }
+    rTotal_Venda = Arredonda(rTotal_Venda + total);
+    iTotal_Itens += 1;
+    iItem += 1;
+  }
+  // An item with a cancellation line is a cancelled item.
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->Inteiro(colTipo, r) == tlItem && contem(cancelados, grid->Texto(colItem, r))) {
+      grid->Define(colTipo, r, tlCancelado);
+      grid->Define(colCancelado, r, 1);
+    }
+  AtualizarTotaisDesc_Acres();
+  AtualizaTotais();
+  grid->SelecionaUltima();
+  if (frmMsg_Operador) frmMsg_Operador->hide();
+
+  temp.Open();
+  const TRespostaMensagem resposta =
+      MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + temp.FieldByName("numero").AsString() + "\r" +
+                     "Data: " + FormatDateTime("dd/mm/yyyy", temp.FieldByName("data").AsDateTime()) + "\r" +
+                     "Hora: " + FormatDateTime("hh:nn:ss", temp.FieldByName("hora").AsDateTime()) + "\r" +
+                     "Deseja prosseguir com o seu fechamento?",
+                 "Atenção", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso);
+  if (resposta == TRespostaMensagem::rmSim) {
+    Imprime_display("INFORME O PRODUTO...", clWhite);
+    FocoCodigo();
+  } else {
+    CancelaVendaAberta();
+  }
+  if (bTEF) {
+    if (Ganchos.CancelarVendaTef)
+      Ganchos.CancelarVendaTef();
+    else
+      LogGancho("CancelarVendaTef");
+  }
+}
+
+void TfrmVenda::CancelaVendaAberta() {
+  if (GanchosVenda.Cancela_cupom_aberto)
+    GanchosVenda.Cancela_cupom_aberto();
+  else
+    LogGancho("Cancela_cupom_aberto");
+}
+
+// ============================================================ closing
+
+bool TfrmVenda::FormClose() {
+  if (bVenda) {
+    Imprime_display("CUPOM ABERTO!", clYellow);
+    Pausa(1500);
+    Imprime_display("INFORME O PRODUTO...", clWhite);
+    FocoCodigo();
+    return false;
+  }
+  Imprime_display_teclado("QuorSys Sistemas", "Sistema QuorSys");
+  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) as contagem from cupom where offline = 1");
+  q.Open();
+  const int64_t contagem = q.FieldByName("contagem").AsInteger();
+  if (contagem > 0 && Ganchos.AlertaContingencia)
+    Ganchos.AlertaContingencia("Atenção! " + IntToStr(contagem) + " notas estão em contingencia e sem enviar!");
+  timer_balanca->stop();
+  return true;
+}
+
+void TfrmVenda::Sair1Click() { close(); }
+
+void TfrmVenda::Retornar1Click() {
+  if (FBalancaLigada) {
+    FBalancaLigada = false;
+    timer_balanca->stop();
+    try {
+      balanca().Desativar();
+    } catch (const std::exception&) {
+    }
+    Imprime_display("Informe o Produto...", clWhite);
+  }
+  FocoCodigo();
+}
+
+// ============================================================ the sale screen after a login
+
+void MostraTelaVenda(QWidget* dono) {
+  TfrmVenda form(dono);
+  form.lb_numero_serie->setText(QString::fromStdString(sECF_Serial));
+  form.lb_ecf_caixa->setText("01");
+  form.lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(sNome_Operador).substr(0, 10))));
+  form.setWindowState(form.windowState() | Qt::WindowMaximized);
+  ShowModal(form);
+}

@@ -1,0 +1,335 @@
+// TfrmVenda: the cashier's sale screen. It keeps the sale in progress in the
+// item grid `grid` (the working copy every step reads and writes) and in
+// the unit-level state below, mirrors it in the recovery tables cupom_temp
+// and cupom_item_temp so that an unfinished sale survives a crash, prints
+// the non-fiscal receipt as the sale happens, and leads to the payment
+// panel. Commands are the shortcuts of two command sets: the item screen's
+// (pop_principal) and the payment panel's (pop_fechamento).
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QLineEdit>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/DateUtils.h"
+#include "platform/db/Database.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class TGradeVenda;
+
+// ------------------------------------------------------------ unit-level state of the sale
+inline bool bVenda = false;
+inline bool bTotalizado = false, bPago1 = false, bPago2 = false, bPago3 = false, bFinalizado = false;
+inline double rTotal_Venda = 0;
+inline double rTotal_Desconto = 0, rTotal_Desconto_Promo = 0, rTotal_Acrescimo = 0;
+inline int iTotal_Itens = 0;
+inline int iItem = 1;
+inline int iVendedorCodigo = 0;
+inline std::string sVendedorNome;
+inline std::string fCasasDecimais = "###,###,##0.00";
+inline std::string fGridCasasDecimais = "########0.00";
+inline std::string sTexto_anterior;
+inline QColor clCor_anterior;
+inline bool blimpa_edit_display = false;
+inline bool ManterTelaProd = false;
+inline int abast_reg = 0;
+inline double preco_tabela = 0;
+inline bool e_sat = false, NFCE_off = false, nfce_autorizada = false;
+inline bool baltera_tipo_desconto = false;
+inline bool bVolta_foco = false;
+inline bool bPermite_Prevenda = false;
+inline std::string nItemAux;
+inline double rvalor_total_crediario = 0;  // store-credit total of the sale being confirmed
+
+// Colours of the message line.
+inline const QColor clWhite{0xFF, 0xFF, 0xFF};
+inline const QColor clRed{0xFF, 0x00, 0x00};
+inline const QColor clYellow{0xFF, 0xFF, 0x00};
+
+// Pauses of the screen after a refusal, as a share of the stated time (the
+// tests run them at 0).
+inline double FatorPausa = 1.0;
+void Pausa(int milissegundos);
+
+// Work of the sale that lives outside the screens built here: the sale's
+// confirmation (CONFIRMAR of the payment panel) and the cancellation of the
+// open sale (an unfinished sale not continued). An unset hook skips its
+// step and logs it.
+struct TGanchosVenda {
+  // CONFIRMAR, after the panel's values passed their checks (change only
+  // with cash, no negative value, the amount to pay covered).
+  std::function<void()> ConfirmarVenda;
+  std::function<void()> Cancela_cupom_aberto;
+};
+inline TGanchosVenda GanchosVenda;
+
+// A numeric edit: shows its value with a display format, reads what the
+// cashier typed with either separator (the last one is decimal).
+class TEditNumerico : public QLineEdit {
+public:
+  explicit TEditNumerico(QWidget* parent, std::string formato);
+  double Value() const;
+  void SetValue(double valor);
+  const std::string& DisplayFormat() const { return FFormato; }
+  void SetDisplayFormat(const std::string& formato);
+
+protected:
+  // Entering the field selects its value: what is typed replaces it.
+  void focusInEvent(QFocusEvent* event) override;
+
+private:
+  std::string FFormato;
+};
+
+// ------------------------------------------------------------ the form
+class TfrmVenda : public QDialog {
+public:
+  explicit TfrmVenda(QWidget* owner = nullptr);
+  ~TfrmVenda() override;
+
+  // Form events.
+  void FormCreate();
+  void FormShow();
+  // False when the form must stay (a sale is open).
+  bool FormClose();
+
+  // Message line and screen.
+  void Imprime_display(const std::string& texto, const QColor& cor);
+  void Imprime_display_anterior();
+  void Limpa_controles();
+  void AtualizaFormatoCasasDecimais();
+  void ConectaBaseServidor();
+  void DesconectaBaseServidor();
+
+  // Opening a sale and the product lookup.
+  bool Abre_Venda();
+  bool Localizar_Produto(std::string referencia);
+
+  // Item entry and registration.
+  void ed_barraKeyPress(QKeyEvent* key, bool& tratada);
+  void EntradaItem();
+  void Registra_Item();
+  void ed_qtdeExit();
+  void ed_unitarioExit();
+  void ed_total_itemKeyPress();
+  void AcionaBalana1Click();
+  void timer_balancaTimer();
+  void Retornar1Click();
+  void Sair1Click();
+  void PesquisaProdutos1Click();
+  void Opcoes1Click();
+
+  // Item cancellation, item discount and the password panel.
+  void CancelarItem1Click();
+  void ed_cancelar_itemKeyPress(int key);
+  void bt_cancelar_item_simClick();
+  void bt_cancelar_item_naoClick();
+  void Cancela_Item(const std::string& sItem);
+  void DescAcresItemClick();
+  void ed_desc_acres_itemKeyPress(int key);
+  void bt_desc_acres_item_simClick();
+  void bt_desc_acres_item_naoClick();
+  void Desconto_Item(const std::string& sItem, double desconto);
+  void AbreSenha(const std::string& titulo);
+  void ed_senhaKeyPress(int key);
+
+  // Payment panel.
+  void FecharCupom1Click();
+  void ED_DESC_ACREEnter();
+  void ED_DESC_ACREExit();
+  void DescontoouAcrscimo1Click();
+  void cb_desc_acreChange();
+  void cb_formaEnter(int forma);
+  void cb_formaKeyPress(int forma);
+  bool cb_formaExit(int forma);
+  void cb_forma_parcelaKeyPress(int forma);
+  void ed_formaEnter(int forma);
+  void ed_formaExit(int forma);
+  void FinalizarForma(int posicao);
+  void F1Click() { FinalizarForma(0); }
+  void FinalizarForma14Click() { FinalizarForma(1); }
+  void FinalizarForma13Click() { FinalizarForma(2); }
+  void FinalizarForma12Click() { FinalizarForma(3); }
+  void FinalizarForma11Click() { FinalizarForma(4); }
+  void Voltar1Click();
+  void Cancelar1Click();
+  void bt_cancelar_fechamentoClick();
+  void bt_confirmar_fechamentoClick();
+  void bt_confirmar_fechamentoEnter();
+  // The refusal of the panel's values (empty: none).
+  std::string ConfereValores();
+  void btncancelartefClick();
+
+  // The recovery of an unfinished sale (FormShow).
+  void RecuperaVenda();
+  // Stores in PARAMETROS whether a sale is open ("SIM" / "NAO").
+  void DefineSitPDV();
+
+  // ---- item screen
+  QWidget* pn_principal;
+  QLabel* lb_produto;
+  QLineEdit* ed_barra;
+  TEditNumerico* ed_qtde;
+  TEditNumerico* ed_unitario;
+  TEditNumerico* ed_total_item;
+  QLabel* lb_total;
+  QLabel* lb_item;
+  QTableWidget* grid_topo;
+  TGradeVenda* grid;
+  QLabel* lbModo;
+  QLabel* lblHoraAtual;
+  QLabel* lb_carga;
+  QLabel* lb_operador;
+  QLabel* lb_ecf_caixa;
+  QLabel* lb_numero_serie;
+  QLabel* lbvendedor;
+  QLabel* lblconsumidor;
+  QLabel* img_logo;
+  QLabel* img_foto_produto;
+  QLabel* imgImpressora;
+
+  // ---- cancel-item, item discount and password panels
+  QFrame* pn_cancelar_item;
+  QLabel* lb_cancelar_item;
+  TEditNumerico* ed_cancelar_item;
+  QPushButton* bt_cancelar_item_sim;
+  QPushButton* bt_cancelar_item_nao;
+  QFrame* pn_desc_acres_item;
+  QLabel* lb_desc_acres_item;
+  TEditNumerico* ed_desc_acres_item;
+  QPushButton* bt_desc_acres_item_sim;
+  QPushButton* bt_desc_acres_item_nao;
+  QFrame* pn_senha_cancelar;
+  QLabel* lb_cancelar;
+  QLineEdit* ed_senha;
+  QWidget* teclado;
+
+  // ---- payment panel
+  QFrame* pn_fechamento;
+  TEditNumerico* ED_DESC_ACRE;
+  QComboBox* cb_desc_acre;
+  QComboBox* cb_forma1;
+  QComboBox* cb_forma2;
+  QComboBox* cb_forma3;
+  TEditNumerico* ed_forma1;
+  TEditNumerico* ed_forma2;
+  TEditNumerico* ed_forma3;
+  QComboBox* cb_forma_parcela1;
+  QComboBox* cb_forma_parcela2;
+  QComboBox* cb_forma_parcela3;
+  TEditNumerico* ed_total_pagar;
+  TEditNumerico* ed_totalizador;
+  TEditNumerico* ed_troco;
+  QPushButton* bt_confirmar_fechamento;
+  QPushButton* bt_cancelar_fechamento;
+  QPushButton* btncancelartef;
+
+  // ---- command sets, timers
+  QMenu* pop_principal;
+  QMenu* pop_fechamento;
+  QTimer* timer_balanca;
+  QTimer* TimerTroco;
+  QTimer* tmrHoraAtual;
+  QTimer* timer_carga;
+
+  int iImpressora = 0;
+  // The form's general query: left on the product's row by the lookup.
+  TQuery query;
+
+  // The command set in force (null: none) and the action of a menu entry by caption.
+  QMenu* MenuAtivo() const { return FMenuAtivo; }
+  void SetMenuAtivo(QMenu* menu);
+  QAction* Comando(const QString& legenda) const;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+private:
+  void MontaTela();
+  void MontaPaineis();
+  void MontaFechamento();
+  void MontaComandos();
+  void FocoCodigo();
+  void MostraLogo();
+  void AtualizaCarga();
+  void ModoDocumento();
+  void CancelaVendaAberta();
+  void RecusaItem(const std::string& mensagem);
+  void PassoFinal();
+  void AbrePainelDesconto();
+  void FechaPainel(QFrame* painel);
+  void Retoma(QWidget* campo);
+  void AtualizaTotais();
+  void Cabecalho(const std::string& numero, TDateTime hora);
+  bool EncontraItem(const std::string& numero, bool& segundaLinha);
+  int LinhaSelecionada() const;
+  std::string CodTotalizador(const std::string& cst, double aliquota) const;
+  void GravaItemTemp(int linha, bool cancelamento);
+  double CalculoDescontoPainel();
+  void RecalculaPainel();
+  void ZeraForma(int forma);
+  TEditNumerico* EdForma(int forma) const;
+  QComboBox* CbForma(int forma) const;
+  QComboBox* CbParcela(int forma) const;
+  void ProximaForma(int forma);
+  void AtualizaTroco();
+  bool VoltaFoco(QObject* deixado);
+  bool CarregaLista(QComboBox* cb);
+
+  QWidget* FConteudo;  // the design area, centred in the form
+  QMenu* FMenuAtivo = nullptr;
+  bool FPesoDaBalanca = false;
+  bool FBalancaLigada = false;  // scale polling (F10) on
+  bool FMostrado = false;
+  std::string FDescontoTexto;  // the amount of the item discount in confirmation
+  double FDescontoValor = 0;
+};
+
+inline TfrmVenda* frmVenda = nullptr;
+
+// The sale screen after a login: created, given the operator's labels, shown
+// modally and freed.
+void MostraTelaVenda(QWidget* dono);
+
+// The amount to pay shown in the payment panel (the sale total when there
+// is no panel); the receipt's totals line prints it.
+double ValorAPagarPainel();
+
+// formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
+std::string formatfloat(const std::string& formato, double valor);
+double Truncar_Valor(double valor);
+// ABNT rounding to the sale's decimal places.
+double Arredonda(double valor);
+
+// The printed lines of the grid (column Texto): an item, the discount and
+// surcharge lines of an item registered at another price, a cancellation
+// and an item discount. `estoque` null: no stock column.
+std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
+                      const std::string& unidade, double qtde, double unitario, double total, const double* estoque);
+std::string LinhaDescontoRegistro(double desconto);
+std::string LinhaAcrescimoRegistro(double acrescimo);
+std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total);
+std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario);
+
+// Promotions and totals.
+void AtualizarDescontoTotal();
+void AtualizarTotaisDesc_Acres();
+double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);
+
+// True when the till was opened one whole day or more before now.
+bool VerificaCaixaAbertoAtrasado();

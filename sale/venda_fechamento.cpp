@@ -1,0 +1,538 @@
+// The payment panel (F3): sale discount or surcharge, up to three payment
+// forms with their amounts and instalments, total entered and change; the
+// checks of CONFIRMAR before the sale's confirmation takes over.
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+#include "app/Aplicacao.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/UDialog.h"
+#include "app/modulo.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/GradeVenda.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+const char* const MODOS[] = {"Desconto - %:", "Desconto - R$:", "Acréscimo - %:", "Acréscimo - R$:"};
+
+// Focus moves after the focus change under way has ended.
+void Foca(QWidget* w) {
+  QTimer::singleShot(0, w, [w] {
+    if (w->isVisible()) w->setFocus();
+  });
+}
+
+bool ModoPermitido(int modo) {
+  return modo >= 0 && static_cast<size_t>(modo) < sDesc_Acres.size() && sDesc_Acres[modo] == '1';
+}
+
+int64_t Fixo(double v) { return std::llround(v * 10000); }
+
+bool NaLista(const TStringList& lista, const std::string& nome) {
+  const std::string u = AnsiUpperCase(nome);
+  for (const std::string& n : lista)
+    if (AnsiUpperCase(n) == u) return true;
+  return false;
+}
+
+}  // namespace
+
+void TfrmVenda::MontaFechamento() {
+  pn_fechamento = new QFrame(FConteudo);
+  pn_fechamento->setObjectName("pn_fechamento");
+  pn_fechamento->setGeometry(10, 34, 600, 584);
+  pn_fechamento->hide();
+  auto rotulo = [this](const char* texto, int x, int y, int w, int pontos = 11) {
+    auto* l = new QLabel(QString::fromUtf8(texto), pn_fechamento);
+    l->setGeometry(x, y, w, 26);
+    QFont f = l->font();
+    f.setPointSize(pontos);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet("color: #10233a;");
+    return l;
+  };
+  auto edit = [this](const char* nome, int x, int y, int w, bool leitura) {
+    auto* e = new TEditNumerico(pn_fechamento, fCasasDecimais);
+    e->setObjectName(nome);
+    e->setGeometry(x, y, w, 34);
+    QFont f = e->font();
+    f.setPointSize(14);
+    e->setFont(f);
+    e->setReadOnly(leitura);
+    if (leitura) e->setFocusPolicy(Qt::NoFocus);
+    e->installEventFilter(this);
+    return e;
+  };
+  auto lista = [this](const char* nome, int x, int y, int w) {
+    auto* c = new QComboBox(pn_fechamento);
+    c->setObjectName(nome);
+    c->setGeometry(x, y, w, 34);
+    QFont f = c->font();
+    f.setPointSize(12);
+    c->setFont(f);
+    c->installEventFilter(this);
+    return c;
+  };
+  auto* titulo = rotulo("F I N A L I Z A R   V E N D A", 10, 8, 580, 16);
+  titulo->setAlignment(Qt::AlignCenter);
+
+  cb_desc_acre = lista("cb_desc_acre", 20, 60, 250);
+  for (const char* m : MODOS) cb_desc_acre->addItem(QString::fromUtf8(m));
+  cb_desc_acre->setFocusPolicy(Qt::NoFocus);
+  ED_DESC_ACRE = edit("ED_DESC_ACRE", 290, 60, 290, false);
+  ED_DESC_ACRE->SetDisplayFormat("##0.00%");
+
+  rotulo("Formas de Pagamento", 20, 110, 300);
+  cb_forma1 = lista("cb_forma1", 20, 140, 300);
+  ed_forma1 = edit("ed_forma1", 330, 140, 150, false);
+  cb_forma_parcela1 = lista("cb_forma_parcela1", 490, 140, 90);
+  cb_forma2 = lista("cb_forma2", 20, 184, 300);
+  ed_forma2 = edit("ed_forma2", 330, 184, 150, false);
+  cb_forma_parcela2 = lista("cb_forma_parcela2", 490, 184, 90);
+  cb_forma3 = lista("cb_forma3", 20, 228, 300);
+  ed_forma3 = edit("ed_forma3", 330, 228, 150, false);
+  cb_forma_parcela3 = lista("cb_forma_parcela3", 490, 228, 90);
+  for (QComboBox* c : {cb_forma_parcela1, cb_forma_parcela2, cb_forma_parcela3})
+    for (int i = 1; i <= 12; ++i) c->addItem(QString::number(i));
+
+  rotulo("TOTALIZADOR:", 20, 300, 200);
+  ed_totalizador = edit("ed_totalizador", 290, 296, 290, true);
+  rotulo("TOTAL A PAGAR:", 20, 344, 200);
+  ed_total_pagar = edit("ed_total_pagar", 290, 340, 290, true);
+  rotulo("TROCO:", 20, 388, 200);
+  ed_troco = edit("ed_troco", 290, 384, 290, true);
+  ed_troco->setStyleSheet("color: white; background: #10233a;");
+
+  bt_confirmar_fechamento = new QPushButton("CONFIRMAR", pn_fechamento);
+  bt_confirmar_fechamento->setObjectName("bt_confirmar_fechamento");
+  bt_confirmar_fechamento->setGeometry(20, 460, 270, 56);
+  bt_confirmar_fechamento->installEventFilter(this);
+  bt_cancelar_fechamento = new QPushButton("CANCELAR (ESC)", pn_fechamento);
+  bt_cancelar_fechamento->setObjectName("bt_cancelar_fechamento");
+  bt_cancelar_fechamento->setGeometry(310, 460, 270, 56);
+  btncancelartef = new QPushButton("CANCELAR TEF (ESC)", pn_fechamento);
+  btncancelartef->setObjectName("btncancelartef");
+  btncancelartef->setGeometry(310, 520, 270, 50);
+  btncancelartef->hide();
+  connect(bt_confirmar_fechamento, &QPushButton::clicked, this,
+          [this] { Application::Protect([this] { bt_confirmar_fechamentoClick(); }); });
+  connect(bt_cancelar_fechamento, &QPushButton::clicked, this,
+          [this] { Application::Protect([this] { bt_cancelar_fechamentoClick(); }); });
+  connect(btncancelartef, &QPushButton::clicked, this, [this] { Application::Protect([this] { btncancelartefClick(); }); });
+  connect(cb_desc_acre, &QComboBox::currentIndexChanged, this, [this] { Application::Protect([this] { cb_desc_acreChange(); }); });
+
+  QWidget::setTabOrder(ED_DESC_ACRE, cb_forma1);
+  QWidget::setTabOrder(cb_forma1, ed_forma1);
+  QWidget::setTabOrder(ed_forma1, cb_forma2);
+  QWidget::setTabOrder(cb_forma2, ed_forma2);
+  QWidget::setTabOrder(ed_forma2, cb_forma3);
+  QWidget::setTabOrder(cb_forma3, ed_forma3);
+  QWidget::setTabOrder(ed_forma3, bt_confirmar_fechamento);
+  QWidget::setTabOrder(bt_confirmar_fechamento, cb_forma_parcela1);
+  QWidget::setTabOrder(cb_forma_parcela1, cb_forma_parcela2);
+  QWidget::setTabOrder(cb_forma_parcela2, cb_forma_parcela3);
+  QWidget::setTabOrder(cb_forma_parcela3, bt_cancelar_fechamento);
+}
+
+TEditNumerico* TfrmVenda::EdForma(int forma) const {
+  return forma == 1 ? ed_forma1 : forma == 2 ? ed_forma2 : forma == 3 ? ed_forma3 : nullptr;
+}
+QComboBox* TfrmVenda::CbForma(int forma) const {
+  return forma == 1 ? cb_forma1 : forma == 2 ? cb_forma2 : forma == 3 ? cb_forma3 : nullptr;
+}
+QComboBox* TfrmVenda::CbParcela(int forma) const {
+  return forma == 1 ? cb_forma_parcela1 : forma == 2 ? cb_forma_parcela2 : forma == 3 ? cb_forma_parcela3 : nullptr;
+}
+
+void TfrmVenda::ZeraForma(int forma) {
+  CbForma(forma)->hide();
+  CbForma(forma)->setCurrentIndex(-1);
+  EdForma(forma)->hide();
+  EdForma(forma)->SetValue(0);
+  CbParcela(forma)->hide();
+}
+
+void TfrmVenda::AtualizaTroco() {
+  ed_troco->SetValue(ed_totalizador->Value() - ed_total_pagar->Value());
+  ed_troco->setStyleSheet(ed_troco->Value() <= 0 ? "color: white; background: #10233a;"
+                                                 : "color: rgb(255,0,0); background: #10233a;");
+}
+
+// ============================================================ opening
+
+void TfrmVenda::FecharCupom1Click() {
+  if (!bVenda) {
+    Imprime_display("Não há cupom aberto!", clYellow);
+    Pausa(1000);
+    Imprime_display_anterior();
+    return;
+  }
+  if (rTotal_Venda <= 0) {
+    Imprime_display("CUPOM ESTÁ ZERADO!", clRed);
+    Pausa(1000);
+    Imprime_display_anterior();
+    return;
+  }
+  // The promotions over the items as they now stand.
+  AtualizarDescontoTotal();
+  pn_fechamento->move(grid_topo->pos());
+  cb_desc_acre->blockSignals(true);
+  cb_desc_acre->setCurrentIndex(0);
+  cb_desc_acre->blockSignals(false);
+  ED_DESC_ACRE->SetDisplayFormat("##0.00%");
+  ED_DESC_ACRE->SetValue(0);
+  ed_total_pagar->SetValue(rTotal_Venda);
+  ed_totalizador->SetValue(rTotal_Venda);
+  ed_forma1->SetValue(rTotal_Venda);
+  ed_troco->SetValue(0);
+  cb_forma1->setCurrentIndex(cb_forma1->count() > 0 ? 0 : -1);
+  cb_forma1->show();
+  ed_forma1->show();
+  ZeraForma(2);
+  ZeraForma(3);
+  cb_forma_parcela1->hide();
+  pn_principal->setEnabled(false);
+  pn_fechamento->show();
+  pn_fechamento->raise();
+  SetMenuAtivo(pop_fechamento);
+  img_foto_produto->hide();
+
+  if (rTotal_Desconto_Promo > 0) {
+    rTotal_Desconto = rTotal_Desconto_Promo;
+    cb_desc_acre->blockSignals(true);
+    cb_desc_acre->setCurrentIndex(1);
+    cb_desc_acre->blockSignals(false);
+    ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
+    ED_DESC_ACRE->SetValue(Arredonda(rTotal_Desconto_Promo));
+    ED_DESC_ACRE->setEnabled(false);
+    CalculoDescontoPainel();
+    cb_forma1->setFocus();
+  } else if (rTotal_Desconto > 0) {
+    cb_desc_acre->blockSignals(true);
+    cb_desc_acre->setCurrentIndex(1);
+    cb_desc_acre->blockSignals(false);
+    ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
+    ED_DESC_ACRE->SetValue(rTotal_Desconto);
+    ED_DESC_ACRE->setEnabled(false);
+    cb_forma1->setFocus();
+  } else {
+    rTotal_Desconto = 0;
+    ED_DESC_ACRE->setEnabled(true);
+    ED_DESC_ACRE->setFocus();
+    ED_DESC_ACRE->selectAll();
+  }
+
+  if (frmmodulo->RetornaIntegerTabela("PERGUNTA_PLACA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0) {
+    if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {
+      if (Ganchos.Placa)
+        bPlaca = Ganchos.Placa();
+      else
+        LogGancho("Tfrm_placa");
+    } else {
+      bPlaca = false;
+    }
+  }
+}
+
+// ============================================================ discount or surcharge
+
+void TfrmVenda::ED_DESC_ACREEnter() {
+  Imprime_display("Informe o Desconto em %... (F6 Altera)", clWhite);
+  baltera_tipo_desconto = true;
+}
+
+void TfrmVenda::ED_DESC_ACREExit() {
+  baltera_tipo_desconto = false;
+  if (!pn_fechamento->isVisible()) return;
+  CalculoDescontoPainel();
+}
+
+double TfrmVenda::CalculoDescontoPainel() {
+  const double valor = ED_DESC_ACRE->Value();
+  if (valor < 0) {
+    Imprime_display("Valor não pode ser negativo!", clRed);
+    Pausa(2000);
+    Foca(ED_DESC_ACRE);
+    Imprime_display_anterior();
+    return ed_total_pagar->Value();
+  }
+  rTotal_Desconto = 0;
+  rTotal_Acrescimo = 0;
+  const int modo = cb_desc_acre->currentIndex();
+  double pagar = rTotal_Venda;
+  if (valor > 0 && ModoPermitido(modo)) {
+    if (bSenha_Desc_acres && rTotal_Desconto_Promo <= 0 && !bModuloExterno) AbreSenha("Desc/Acresc Cupom");
+    switch (modo) {
+      case 0: rTotal_Desconto = valor / 100 * rTotal_Venda; pagar = rTotal_Venda - rTotal_Desconto; break;
+      case 1: rTotal_Desconto = valor; pagar = rTotal_Venda - valor; break;
+      case 2: rTotal_Acrescimo = valor / 100 * rTotal_Venda; pagar = rTotal_Venda + rTotal_Acrescimo; break;
+      case 3: rTotal_Acrescimo = valor; pagar = rTotal_Venda + valor; break;
+    }
+    // A discount never takes the whole sale or more.
+    if (pagar <= 0) {
+      Imprime_display("DESCONTO MAIOR QUE O TOTAL DO CUPOM!", clRed);
+      Pausa(2000);
+      ED_DESC_ACRE->SetValue(0);
+      return CalculoDescontoPainel();
+    }
+  } else if (valor > 0) {
+    KDialog(std::string("Sistema não é permitido a dar ") + MODOS[modo < 0 ? 0 : modo], "DoriReduru", tdtErro, false, 0);
+    cb_desc_acre->blockSignals(true);
+    cb_desc_acre->setCurrentIndex(0);
+    cb_desc_acre->blockSignals(false);
+    ED_DESC_ACRE->SetDisplayFormat("##0.00%");
+    ED_DESC_ACRE->SetValue(0);
+    return CalculoDescontoPainel();
+  }
+  ed_total_pagar->SetValue(pagar);
+  ed_totalizador->SetValue(pagar);
+  ed_forma1->SetValue(pagar);
+  ed_troco->SetValue(0);
+  ZeraForma(2);
+  ZeraForma(3);
+  return pagar;
+}
+
+void TfrmVenda::RecalculaPainel() { CalculoDescontoPainel(); }
+
+void TfrmVenda::DescontoouAcrscimo1Click() {
+  if (!baltera_tipo_desconto) return;
+  cb_desc_acre->setCurrentIndex((cb_desc_acre->currentIndex() + 1) % 4);
+}
+
+void TfrmVenda::cb_desc_acreChange() {
+  const int modo = cb_desc_acre->currentIndex();
+  if (modo < 0) return;
+  if (ModoPermitido(modo)) {
+    ED_DESC_ACRE->SetDisplayFormat(modo == 0 || modo == 2 ? "##0.00%" : fCasasDecimais);
+    const char* const mensagens[] = {"Informe o valor do Desconto em %... (F6 Altera)",
+                                     "Informe o valor do Desconto em R$... (F6 Altera)",
+                                     "Informe o valor do Acréscimo em %... (F6 Altera)",
+                                     "Informe o valor do Acréscimo em R$... (F6 Altera)"};
+    Imprime_display(mensagens[modo], clWhite);
+  } else {
+    KDialog(std::string("Sistema não é permitido a dar ") + MODOS[modo], "DoriReduru", tdtErro, false, 0);
+    cb_desc_acre->blockSignals(true);
+    cb_desc_acre->setCurrentIndex(0);
+    cb_desc_acre->blockSignals(false);
+    ED_DESC_ACRE->SetDisplayFormat("##0.00%");
+    ED_DESC_ACRE->SetValue(0);
+    CalculoDescontoPainel();
+  }
+  ED_DESC_ACRE->setFocus();
+  ED_DESC_ACRE->selectAll();
+}
+
+// ============================================================ payment forms
+
+void TfrmVenda::cb_formaEnter(int forma) {
+  const char* const mensagens[] = {"Escolha a Forma de Pagamento...(F11 Retorna)", "Escolha a 2a. Forma de Pgto...(F11 Retorna)",
+                                   "Escolha a 3a. Forma de Pgto...(F11 Retorna)"};
+  Imprime_display(mensagens[forma - 1], clWhite);
+}
+
+void TfrmVenda::cb_formaKeyPress(int forma) {
+  const std::string nome = CbForma(forma)->currentText().toStdString();
+  if (lForma_Cartao_credito.IndexOf(nome) >= 0 && !bTEF) {
+    CbParcela(forma)->show();
+    CbParcela(forma)->setFocus();
+  } else {
+    EdForma(forma)->setFocus();
+  }
+}
+
+void TfrmVenda::cb_forma_parcelaKeyPress(int forma) { EdForma(forma)->setFocus(); }
+
+bool TfrmVenda::cb_formaExit(int forma) {
+  if (!pn_fechamento->isVisible() || forma < 2) return true;
+  const QString nome = CbForma(forma)->currentText();
+  if (nome.isEmpty() || nome == "TEF") return true;
+  for (int outra = 1; outra <= 3; ++outra)
+    if (outra != forma && CbForma(outra)->isVisible() && CbForma(outra)->currentText() == nome) {
+      Imprime_display("Meio de Pagamento já utilizado!", clRed);
+      Pausa(1000);
+      Imprime_display_anterior();
+      Foca(CbForma(forma));
+      return false;
+    }
+  return true;
+}
+
+void TfrmVenda::ed_formaEnter(int forma) {
+  Imprime_display("Informe o valor para " + CbForma(forma)->currentText().toStdString() + "...(F11 Retorna)", clWhite);
+}
+
+void TfrmVenda::ProximaForma(int forma) {
+  QComboBox* anterior = CbForma(forma - 1);
+  QComboBox* cb = CbForma(forma);
+  const int n = cb->count();
+  cb->setCurrentIndex(n == 0 ? -1 : (anterior->currentIndex() + 1) % n);
+  cb->show();
+  EdForma(forma)->show();
+}
+
+void TfrmVenda::ed_formaExit(int forma) {
+  if (!pn_fechamento->isVisible()) return;
+  EdForma(forma)->SetValue(EdForma(forma)->Value());
+  const double pagar = ed_total_pagar->Value();
+  const double a1 = ed_forma1->Value(), a2 = ed_forma2->Value(), a3 = ed_forma3->Value();
+  if (forma == 1) {
+    if (a1 >= pagar) {
+      ed_totalizador->SetValue(a1);
+      ZeraForma(2);
+      ZeraForma(3);
+      AtualizaTroco();
+      Foca(bt_confirmar_fechamento);
+    } else {
+      ed_totalizador->SetValue(a1 + a2 + a3);
+      if (!cb_forma2->isVisible()) {
+        ZeraForma(3);
+        ProximaForma(2);
+        ed_forma2->SetValue(pagar - ed_totalizador->Value());
+      }
+      AtualizaTroco();
+      Foca(cb_forma2);
+    }
+  } else if (forma == 2) {
+    if (bModuloExterno) return;
+    if (a1 + a2 >= pagar) {
+      ed_totalizador->SetValue(a1 + a2);
+      ZeraForma(3);
+      AtualizaTroco();
+      Foca(bt_confirmar_fechamento);
+    } else {
+      ed_totalizador->SetValue(a1 + a2 + a3);
+      if (!cb_forma3->isVisible()) {
+        ProximaForma(3);
+        ed_forma3->SetValue(pagar - ed_totalizador->Value());
+      }
+      AtualizaTroco();
+      Foca(cb_forma3);
+    }
+  } else {
+    ed_totalizador->SetValue(a1 + a2 + a3);
+    AtualizaTroco();
+  }
+}
+
+// Stepping back (F11): the field being left sends the focus back.
+bool TfrmVenda::VoltaFoco(QObject* deixado) {
+  if (!bVolta_foco) return false;
+  QWidget* destino = nullptr;
+  if (deixado == ed_forma1 || deixado == ed_forma2) destino = cb_forma1;
+  if (deixado == cb_forma2) destino = ed_forma1;
+  if (deixado == cb_forma3) destino = ed_forma2;
+  if (!destino) return false;
+  bVolta_foco = false;
+  Foca(destino);
+  return true;
+}
+
+void TfrmVenda::Voltar1Click() {
+  bVolta_foco = true;
+  focusNextChild();
+}
+
+void TfrmVenda::FinalizarForma(int posicao) {
+  cb_forma1->setCurrentIndex(posicao < cb_forma1->count() ? posicao : -1);
+  ed_forma1->SetValue(ed_total_pagar->Value());
+  ed_formaExit(1);
+  bt_confirmar_fechamentoClick();
+}
+
+// ============================================================ leaving the panel
+
+void TfrmVenda::Cancelar1Click() {
+  if (btncancelartef->isVisible()) {
+    btncancelartefClick();
+    return;
+  }
+  bt_cancelar_fechamentoClick();
+}
+
+void TfrmVenda::btncancelartefClick() { LogGancho("InterromperFluxo"); }
+
+void TfrmVenda::bt_cancelar_fechamentoClick() {
+  pn_fechamento->hide();
+  pn_principal->setEnabled(true);
+  SetMenuAtivo(pop_principal);
+  FocoCodigo();
+  if (!bTotalizado) Imprime_display("INFORME O PRODUTO...", clWhite);
+}
+
+// ============================================================ CONFIRMAR
+
+void TfrmVenda::bt_confirmar_fechamentoEnter() {
+  if (ed_troco->Value() <= 0)
+    Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
+  else
+    Imprime_display("Troco: R$ " + formatfloat(fCasasDecimais, ed_troco->Value()) + "  - [ENTER] Confirmar", clWhite);
+}
+
+std::string TfrmVenda::ConfereValores() {
+  const double troco = ed_troco->Value();
+  const std::string nomes[] = {cb_forma1->currentText().toStdString(), cb_forma2->currentText().toStdString(),
+                               cb_forma3->currentText().toStdString()};
+  const double valores[] = {ed_forma1->Value(), cb_forma2->isVisible() ? ed_forma2->Value() : 0,
+                            cb_forma3->isVisible() ? ed_forma3->Value() : 0};
+  if (troco > 0) {
+    int64_t dinheiro = 0;
+    bool algum = false;
+    for (int i = 0; i < 3; ++i)
+      if (valores[i] > 0 && (NaLista(lForma_dinheiro, nomes[i]) || (i == 0 && AnsiUpperCase(nomes[i]) == "TROCA"))) {
+        dinheiro += Fixo(valores[i]);
+        algum = true;
+      }
+    if (!algum) return "Troco somente com formas em dinheiro";
+    if (dinheiro <= Fixo(troco)) return "Valor em dinheiro menor que o troco";
+    if (Fixo(valores[0]) + Fixo(valores[1]) + Fixo(valores[2]) - dinheiro >= Fixo(ed_totalizador->Value()))
+      return "Formas sem dinheiro maiores que o valor da nota";
+  }
+  if (troco < 0) return "Troco não pode ser negativo!";
+  for (double v : valores)
+    if (v < 0) return "Pagamento não pode ser negativo!";
+  if (ED_DESC_ACRE->Value() < 0 || ed_total_pagar->Value() < 0 || ed_totalizador->Value() < 0)
+    return "Existe valor negativo!";
+  if (ed_total_pagar->Value() > ed_totalizador->Value()) return "Valor lançado é inferior ao total do cupom!";
+  return "";
+}
+
+void TfrmVenda::bt_confirmar_fechamentoClick() {
+  BlockInput(true);
+  bt_confirmar_fechamento->setEnabled(false);
+  bFinalizado = false;
+  const std::string recusa = ConfereValores();
+  if (!recusa.empty()) {
+    Imprime_display(recusa, clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    bt_confirmar_fechamento->setEnabled(true);
+    bt_confirmar_fechamento->setFocus();
+    BlockInput(false);
+    return;
+  }
+  // From here the sale's confirmation takes the cards, issues and prints the
+  // document and writes the records.
+  BlockInput(false);
+  bt_confirmar_fechamento->setEnabled(true);
+  if (GanchosVenda.ConfirmarVenda) {
+    GanchosVenda.ConfirmarVenda();
+    return;
+  }
+  LogGancho("bt_confirmar_fechamentoClick");
+  bt_confirmar_fechamento->setFocus();
+  Imprime_display("FECHAMENTO DA VENDA NÃO DISPONÍVEL NESTE CAIXA!", clRed);
+}

@@ -1,0 +1,735 @@
+// Opening a sale, the product lookup, item entry and registration, the scale.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cmath>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/identifica.h"
+#include "app/modulo.h"
+#include "app/senha_supervisor.h"
+#include "devices/VexoBAL.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/Balanca.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/BuscaProdutos.h"
+#include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+int Parametro(const char* coluna) {
+  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+// A text padded or cut to the width, accents stripped, safe inside the
+// grid's HTML.
+std::string Coluna(const std::string& texto, int largura) {
+  const std::string t = PadRight(Tiraacento_display(texto), largura);
+  return QString::fromStdString(t).toHtmlEscaped().toStdString();
+}
+
+bool ContemPrefixo(const std::string& texto) {
+  const std::string u = UpperCase(texto);
+  return u.find('X') != std::string::npos || u.find('*') != std::string::npos;
+}
+
+}  // namespace
+
+// ============================================================ opening a sale
+
+void TfrmVenda::DefineSitPDV() {
+  TQuery q(&frmmodulo->Conexao_pdv, "update parametros set PDV_ABERTO = :SIT");
+  q.ParamByName("SIT").SetString(bVenda ? "SIM" : "NAO");
+  q.ExecSQL();
+}
+
+bool TfrmVenda::Abre_Venda() {
+  TimerTroco->stop();
+  bIdentificarVendedor = Parametro("IDENTIFICA_VENDEDOR");
+  iVendedorCodigo = 0;
+  sVendedorNome.clear();
+  if (bIdentificarVendedor == 0) {
+    BlockInput(false);
+    if (Ganchos.Vendedor) {
+      int codigo = 0;
+      std::string nome;
+      if (Ganchos.Vendedor(codigo, nome)) {
+        iVendedorCodigo = codigo;
+        sVendedorNome = nome;
+        lbvendedor->setText(QString::fromStdString("Vendedor: " + nome));
+      }
+    } else {
+      LogGancho("TfrmVendedor");
+    }
+    BlockInput(true);
+  }
+
+  // The number of the document; no sale opens without one.
+  const double n = Max("");
+  if (n < 1) {
+    Imprime_display("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!", clRed);
+    Pausa(1500);
+    return false;
+  }
+  sNumero_Cupom = Zerar(FormatFloat("0", n), 5);
+  sNumero_contador_cupom = sNumero_Cupom;
+  if (LengthNativeString(sNumero_Cupom) == 5) sNumero_Cupom = "0" + sNumero_Cupom;
+  if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
+
+  if (bLanca_pre_venda || bLanca_OS || bLanca_Abastecimento) {
+    TQuery cliente(&frmmodulo->Conexao_pdv, "select * from cliente where codigo = :codigo");
+    cliente.ParamByName("codigo").SetInteger(bLanca_OS ? iOS_cliente : iPre_venda_cliente);
+    cliente.Open();
+    if (bLanca_pre_venda || bLanca_OS) {
+      if (!cliente.IsEmpty()) {
+        sConsumidor_CPF = cliente.FieldByName("cpf").AsString();
+        sConsumidor_Nome = cliente.FieldByName("nome").AsString();
+        sConsumidor_Endereco = cliente.FieldByName("endereco").AsString() + " " + cliente.FieldByName("bairro").AsString() +
+                               "  " + cliente.FieldByName("cidade").AsString() + "  " + cliente.FieldByName("uf").AsString();
+      }
+    } else {
+      sConsumidor_CPF.clear();
+      sConsumidor_Nome.clear();
+      sConsumidor_Endereco.clear();
+    }
+  } else if (bIdentifica_consumidor) {
+    TfrmIdentifica identifica(this);
+    ShowModal(identifica);
+  }
+
+  std::string resposta;
+  try {
+    resposta = Imp_Abre_Cupom(sPortaNaoFiscal, sConsumidor_CPF, sCli_Nome, sConsumidor_Endereco, bIdentifica_consumidor);
+  } catch (const std::exception& e) {
+    resposta = e.what();
+  }
+  lblconsumidor->setText(QString::fromStdString("Consumidor: " + sCli_Nome));
+  if (resposta != "OK") {
+    Imprime_display(resposta, clRed);
+    Pausa(1500);
+    DefineSitPDV();
+    return false;
+  }
+
+  for (const std::string* numero : {&sNumero_Cupom, &sNumero_contador_cupom})
+    if (LengthNativeString(*numero) != 6) {
+      Imprime_display(*numero, clRed);
+      return false;
+    }
+  sNumero_Venda = sNumero_Cupom;
+
+  // The time of the document, whole seconds.
+  hHora_Cupom = std::floor(Time() * SecsPerDay) / SecsPerDay;
+
+  TQuery temp(&frmmodulo->Conexao_pdv,
+              "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
+              "values (:numero, :ccf, :ecf, :data, :hora, 0, 0, 0, 0, 0)");
+  temp.ParamByName("numero").SetString(sNumero_Cupom);
+  temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
+  temp.ParamByName("ecf").SetString(sECF_Serial);
+  temp.ParamByName("data").SetDateTime(dData_Sistema);
+  temp.ParamByName("hora").SetDateTime(hHora_Cupom);
+  temp.ExecSQL();
+
+  Imprime_display("ABRINDO O CUPOM...", clWhite);
+  bVenda = true;
+  bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
+  rTotal_Venda = 0;
+  iTotal_Itens = 0;
+  rTotal_Desconto = 0;
+  rTotal_Desconto_Promo = 0;
+  lb_item->setText("000");
+  lb_total->setText("R$ 0,00");
+  iItem = 1;
+  Cabecalho(sNumero_Cupom, hHora_Cupom);
+  grid->Limpa();
+  if (bIdentificaCodCupom == 0) LogGancho("alterar_num_cupomClick");
+  DefineSitPDV();
+  return true;
+}
+
+// ============================================================ product lookup
+
+bool TfrmVenda::Localizar_Produto(std::string t) {
+  iProd_codigo = -1;
+  sProd_nome.clear();
+  sProd_barra.clear();
+  sProd_Grupo.clear();
+  sProd_subGrupo.clear();
+  sProd_unidade.clear();
+  sProd_CST.clear();
+  rProd_aliquota = -1;
+  rProd_Estoque = 0;
+  rProd_preco = 0;
+  rProd_custo = 0;
+  rProd_qtde = 1;
+  rProd_total = 0;
+  bProd_promocao = false;
+  sProd_Tamanho.clear();
+  sProd_Cor.clear();
+  bProd_GRADE = false;
+
+  // Quantity prefix: "3X789", "2,5*789".
+  const std::string maiuscula = UpperCase(t);
+  size_t marca = maiuscula.find('X');
+  if (marca == std::string::npos) marca = maiuscula.find('*');
+  if (marca != std::string::npos) {
+    double qtde = 0;
+    if (TryStrToFloat(t.substr(0, marca), qtde, TFormatSettings::Brazilian())) {
+      rProd_qtde = qtde;
+      t = t.substr(marca + 1);
+    }
+  }
+
+  TQuery& q = query;
+  bool achou = false;
+  bool etiqueta = false;
+  bool buscaGrade = true;
+  auto porCodigoEscolhido = [&](int codigo) {
+    BuscaPorCodigo(q, IntToStr(codigo));
+    return !q.IsEmpty();
+  };
+  // Several names: the product search decides (search mode 1) or the first.
+  auto porNome = [&](const std::string& texto) {
+    BuscaPorNome(q, texto);
+    if (q.RecordCount() < 2) return !q.IsEmpty();
+    iProd_codigo = 0;
+    if (iPesquisa_produto != 1) return true;
+    buscaGrade = false;
+    if (!Ganchos.ProdutoConsulta) {
+      LogGancho("TfrmProduto_consulta");
+      return false;
+    }
+    const int codigo = Ganchos.ProdutoConsulta(texto);
+    return codigo > 0 && porCodigoEscolhido(codigo);
+  };
+
+  const int tamanho = static_cast<int>(Utf8ToUtf32(t).size());
+  if (t.empty()) {
+    buscaGrade = false;
+    int codigo = 0;
+    if (Ganchos.ProdutoConsulta)
+      codigo = Ganchos.ProdutoConsulta("");
+    else
+      LogGancho("TfrmProduto_consulta");
+    achou = codigo > 0 && porCodigoEscolhido(codigo);
+  } else if (tamanho < 8) {
+    int64_t inteiro = 0;
+    if (TryStrToInt64(t, inteiro)) {
+      BuscaPorBarras(q, t);
+      if (!(achou = !q.IsEmpty())) {
+        try {
+          BuscaPorCodigo(q, IntToStr(inteiro));
+          achou = !q.IsEmpty();
+        } catch (const std::exception&) {
+          achou = false;
+        }
+      }
+    } else {
+      BuscaPorBarras(q, t);
+      achou = !q.IsEmpty();
+      if (!achou) {
+        BuscaPorReferencia(q, t);
+        achou = !q.IsEmpty();
+      }
+      if (!achou) achou = porNome(t);
+    }
+  } else if (t[0] == '2' && tamanho <= 13) {
+    etiqueta = true;
+    buscaGrade = false;
+    try {
+      const int64_t codigo = StrToInt64(t.substr(1, iTamanho_codigo_balanca));
+      BuscaPorBarras(q, IntToStr(codigo));
+      achou = !q.IsEmpty();
+      if (achou) rProd_total = StrToInt64(t.substr(7, 5)) / 100.0;
+    } catch (const std::exception&) {
+      achou = false;
+    }
+  } else {
+    // A long text that is a reference takes that product (the first in
+    // reference order).
+    BuscaPorReferencia(q, t);
+    achou = !q.IsEmpty();
+    if (!achou) {
+      BuscaPorBarras(q, t);
+      achou = !q.IsEmpty();
+    }
+    if (!achou) achou = porNome(t);
+  }
+
+  std::string gradeProduto, gradeNumeracao, gradeCor, gradeBarras;
+  double gradeDiferenca = 0;
+  if (!achou && buscaGrade && !etiqueta) {
+    try {
+      TQuery grade(q.Connection);
+      BuscaGrade(grade, t);
+      if (!grade.IsEmpty()) {
+        bProd_GRADE = true;
+        gradeProduto = grade.FieldByName("CODPRODUTO").AsString();
+        gradeNumeracao = grade.FieldByName("NUMERACAO").AsString();
+        gradeCor = grade.FieldByName("COR").AsString();
+        gradeBarras = grade.FieldByName("CODBARRA").AsString();
+        gradeDiferenca = grade.FieldByName("DIFERENCA").AsFloat();
+        BuscaProdutoGrade(q, gradeProduto);
+        achou = !q.IsEmpty();
+      }
+    } catch (const std::exception&) {
+      achou = false;
+    }
+  }
+  if (!achou) return false;
+
+  bool resultado = true;
+  const TField& relampago = q.FieldByName("DATA_PROMO_RELAMPAGO");
+  if (!relampago.IsNull() && relampago.AsDateTime() != 0 && relampago.AsDateTime() < Now()) {
+    Imprime_display("PRODUTO FORA DE DATA DE PROMOÇÃO", clRed);
+    resultado = false;
+  }
+
+  auto texto = [&](const char* nome) { return q.FieldByName(nome).AsString(); };
+  auto numero = [&](const char* nome) { return q.FieldByName(nome).AsFloat(); };
+  if (bProd_GRADE) {
+    sProd_nome = texto("nome") + " " + gradeNumeracao;
+    sProd_barra = gradeBarras;
+    rProd_preco = gradeDiferenca;
+    sProd_Cor = gradeCor;
+  } else {
+    sProd_nome = texto("nome");
+    sProd_barra = texto("cod_barra");
+    rProd_preco = numero("preco_venda");
+    sProd_Cor = texto("COR");
+  }
+  sProd_Tamanho = texto("TAMANHO");
+  sProd_Grupo = texto("grupo");
+  sProd_subGrupo = texto("subgrupo");
+  sProd_unidade = texto("unidade");
+  iProd_codigo = IsInteger(texto("codigo"));
+  sProd_CST = texto("cst");
+  rProd_aliquota = numero("aliquota");
+  rProd_Estoque = numero("estoque");
+  rProd_custo = numero("preco_custo");
+  rProd_desconto_maximo = numero("desconto_maximo");
+  bProd_promocao = false;
+  rProd_desconto = 0;
+  rProd_acrescimo = 0;
+
+  if (texto("USA_TB_PC") == "SIM") {
+    if (Ganchos.TabelaPreco)
+      rProd_preco = Ganchos.TabelaPreco(texto("codigo"), sProd_nome);
+    else
+      LogGancho("Tfrmtabela_preco");
+  }
+
+  sProd_CSOSN = texto("CSOSN");
+  if (Trim(texto("CSOSN")).empty() || Trim(texto("CFOP")).empty()) resultado = false;
+
+  if (numero("preco_promocao") > 0 && q.FieldByName("inicio_promocao").AsDateTime() <= dData_Sistema &&
+      q.FieldByName("final_promocao").AsDateTime() >= dData_Sistema) {
+    rProd_preco = numero("preco_promocao");
+    bProd_promocao = true;
+  }
+
+  // A price of 0 gives no quantity (item entry then refuses the item).
+  if (rProd_total > 0) rProd_qtde = rProd_preco > 0 ? rProd_total / rProd_preco : 0;
+  if (rProd_total == 0) rProd_total = Arredonda(rProd_qtde * rProd_preco);
+  if (q.FieldByName("INVERTE_PRECO_QTD").AsInteger() == 1) {
+    rProd_total = Arredonda(rProd_qtde);
+    rProd_qtde = rProd_preco > 0 ? RoundABNT(rProd_qtde / rProd_preco, 3) : 0;
+  }
+
+  bool tresCasas = false;
+  if (Parametro("CONFERE_CASA_DECIMAL") == 1) {
+    const std::string total = FloatToStr(rProd_total, TFormatSettings::Brazilian());
+    double casas = 0;
+    tresCasas = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
+  }
+  fCasasDecimais = tresCasas ? "###,###,##0.000" : "###,###,##0.00";
+  fGridCasasDecimais = tresCasas ? "########0.000" : "########0.00";
+
+  if (q.FieldByName("FOTO").IsNull()) {
+    img_foto_produto->hide();
+  } else {
+    QPixmap foto;
+    const std::string bytes = texto("FOTO");
+    foto.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    img_foto_produto->setPixmap(foto);
+    img_foto_produto->show();
+  }
+  AtualizaFormatoCasasDecimais();
+  return resultado;
+}
+
+// ============================================================ item entry
+
+void TfrmVenda::ed_barraKeyPress(QKeyEvent* key, bool& tratada) {
+  const int k = key->key();
+  if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    tratada = true;
+    EntradaItem();
+    return;
+  }
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
+  const QString texto = key->text();
+  if (texto.isEmpty()) return;  // movement and function keys
+  const QChar c = texto[0];
+  // Accented letters too: names are searched with them ("feijão").
+  const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c.isLetter() && c.unicode() >= 0xC0 && c.unicode() < 0x250);
+  const bool aceita = (c >= '0' && c <= '9') || letra || c == '*' || c == ',' || c.unicode() == 7 || c.unicode() == 8 || c == ' ';
+  if (!aceita) {
+    tratada = true;
+    return;
+  }
+  if (iTeclado_Modelo == 1 && c.unicode() != 7 && c.unicode() != 8 && c != ' ') {
+    if (blimpa_edit_display) Imprime_display_teclado("", "");
+    blimpa_edit_display = false;
+    Imprime_display_teclado(texto.toStdString(), "");
+  }
+}
+
+void TfrmVenda::RecusaItem(const std::string& mensagem) {
+  Imprime_display(mensagem, clRed);
+  Pausa(2000);
+}
+
+void TfrmVenda::EntradaItem() {
+  const std::string texto = Trim(ed_barra->text().toStdString());
+  if (texto.empty()) {
+    FocoCodigo();
+    return;
+  }
+  FPesoDaBalanca = false;
+  if (FBalancaLigada) {
+    FBalancaLigada = false;
+    timer_balanca->stop();
+    try {
+      balanca().Desativar();
+    } catch (const std::exception&) {
+    }
+    FPesoDaBalanca = true;
+  }
+
+  if (!bVenda) {
+    BlockInput(true);
+    bool aberta = false;
+    try {
+      aberta = Abre_Venda();
+    } catch (...) {
+      BlockInput(false);
+      throw;
+    }
+    BlockInput(false);
+    if (!aberta) {
+      bLanca_pre_venda = bLanca_OS = bLanca_Mesa = bLanca_Abastecimento = false;
+      Imprime_display("ERRO AO ABRIR O CUPOM! ", clRed);
+      return;
+    }
+  }
+
+  iPesquisa_produto = 1;
+  sProd_barra = texto;
+  if (!Localizar_Produto(texto)) {
+    Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
+    if (Parametro("MOSTRA_BALAO_PRODUTO") == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
+    ed_barra->setFocus();
+    ed_barra->selectAll();
+    PassoFinal();
+    return;
+  }
+
+  if (!ContemPrefixo(texto) && texto[0] != '2' && Utf8ToUtf32(texto).size() <= 13 &&
+      Parametro("BALANCA_PUXA_PESO") == 0 && AnsiUpperCase(sProd_unidade) == "KG") {
+    try {
+      balanca().SetAtivo(true);
+      balanca().LePeso(iBal_time);
+    } catch (const std::exception& e) {
+      rBal_peso = 0;
+      sBal_Resposta = e.what();
+    }
+    Imprime_display("Peso: " + FormatFloat("###,###,##0.000", rBal_peso), clYellow);
+    if (rBal_peso <= 0) {
+      Imprime_display(sBal_Resposta, clRed);
+      try {
+        balanca().Desativar();
+      } catch (const std::exception&) {
+      }
+      return;
+    }
+    FPesoDaBalanca = true;
+    try {
+      balanca().Desativar();
+    } catch (const std::exception&) {
+    }
+  }
+
+  const int limite = Parametro("LIMITE_PRECO");
+  if (limite >= 0 && rProd_total > limite) return RecusaItem("VALOR MÁXIMO DE ITEM ATINGIDO!");
+  if (rProd_qtde != std::trunc(rProd_qtde) && sProd_unidade == "UN")
+    return RecusaItem("PRODUTO UN NÃO PODE SER FRACIONADO.");
+  if (bBlockEstoqueNegativo && rProd_Estoque - rProd_qtde < 0)
+    return RecusaItem("PRODUTO NãO PODE VENDER COM ESTOQUE NEGATIVO.");
+  if (FPesoDaBalanca) {
+    rProd_qtde = Arredonda(rBal_peso);
+    rProd_total = Arredonda(rProd_qtde * rProd_preco);
+  }
+  ed_qtde->SetValue(rProd_qtde);
+  ed_unitario->SetValue(rProd_preco);
+  ed_total_item->SetValue(rProd_total);
+
+  if (bMuda_qtde || bMuda_unitario || bMuda_total) {
+    Imprime_display(sProd_nome, clWhite);
+    ed_qtde->setReadOnly(!bMuda_qtde);
+    ed_unitario->setReadOnly(!bMuda_unitario || bProd_promocao);
+    ed_total_item->setReadOnly(!bMuda_total || bProd_promocao);
+    ed_qtde->setFocus();
+    return;
+  }
+  if (rProd_total <= 0 || rProd_qtde <= 0 || rProd_preco <= 0) return RecusaItem("TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
+
+  ed_barra->clear();
+  Registra_Item();
+  AtualizarDescontoTotal();
+  PassoFinal();
+}
+
+void TfrmVenda::PassoFinal() {
+  grid->viewport()->update();
+  if (hab_touch && ManterTelaProd) {
+    const int codigo = Ganchos.ProdutoConsulta ? Ganchos.ProdutoConsulta("") : 0;
+    ManterTelaProd = codigo > 0;
+    if (ManterTelaProd) {
+      ed_barra->setText(QString::number(codigo));
+      FocoCodigo();
+      QTimer::singleShot(0, this, [this] { Application::Protect([this] { EntradaItem(); }); });
+    }
+  }
+}
+
+// ============================================================ editable fields
+
+void TfrmVenda::ed_qtdeExit() {
+  if (!ed_qtde->isReadOnly() || !ed_unitario->isReadOnly())
+    ed_total_item->SetValue(Arredonda(ed_unitario->Value() * ed_qtde->Value()));
+}
+
+void TfrmVenda::ed_unitarioExit() { ed_qtdeExit(); }
+
+void TfrmVenda::ed_total_itemKeyPress() {
+  if (sProd_barra.empty()) return RecusaItem("ERRO! CÓDIGO EM BRANCO!");
+  if (ed_unitario->Value() <= 0 || ed_qtde->Value() <= 0 || ed_total_item->Value() <= 0)
+    return RecusaItem("TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
+  ed_barra->clear();
+  const double unitario = ed_unitario->Value();
+  if (bMuda_total) {
+    // The quantity that gives the typed total at this price; the steps of
+    // 0.001 end at the first one that reaches or passes it.
+    const double digitado = ed_total_item->Value();
+    double qtde = RoundABNT(digitado / unitario, 3);
+    double total = Arredonda(unitario * qtde);
+    const auto texto = [](double v) { return formatfloat(fGridCasasDecimais, v); };
+    if (texto(total) != texto(digitado)) {
+      const bool sobe = digitado > total;
+      while (texto(total) != texto(digitado)) {
+        qtde = RoundABNT(qtde + (sobe ? 0.001 : -0.001), 3);
+        total = Arredonda(unitario * qtde);
+        if (sobe ? total >= digitado : total <= digitado) break;
+      }
+    }
+    rProd_qtde = qtde;
+    rProd_total = total;
+    ed_qtde->SetValue(qtde);
+  } else {
+    rProd_qtde = ed_qtde->Value();
+    rProd_total = ed_total_item->Value();
+  }
+  rProd_desconto = 0;
+  rProd_acrescimo = 0;
+  if (bMuda_unitario && FormatFloat("##########0.00", unitario) != FormatFloat("##########0.00", rProd_preco)) {
+    if (unitario > rProd_preco) {
+      rProd_acrescimo = unitario - rProd_preco;
+    } else {
+      rProd_desconto = rProd_preco - unitario;
+      if (isenha_desconto == 1 && rProd_desconto > 0) {
+        if (rDesconto_maximo <= 0 || rProd_desconto / rProd_preco * 100 > rDesconto_maximo) {
+          TfrmSenha_Supervisor senha(this);
+          ShowModal(senha);
+        }
+        if (!bSupervisor_autenticado) return;
+      }
+    }
+  }
+  Registra_Item();
+}
+
+// ============================================================ registration
+
+std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
+                      const std::string& unidade, double qtde, double unitario, double total, const double* estoque) {
+  return Zerar(item, 4) + " " + Zerar(codigo, 6) + " " + Coluna(nome, 15) + " " + Coluna(unidade, 2) +
+         PadLeft(formatfloat("########0.000", qtde), 9) + PadLeft(formatfloat(fGridCasasDecimais, unitario), 8) +
+         PadLeft(formatfloat(fGridCasasDecimais, total), 8) +
+         (estoque ? PadLeft(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
+}
+
+std::string LinhaDescontoRegistro(double desconto) {
+  return "<i><FONT color=\"#FF0000\">            Desconto em R$           " +
+         PadLeft(formatfloat(fCasasDecimais, -desconto), 9) + "</i></FONT>";
+}
+
+std::string LinhaAcrescimoRegistro(double acrescimo) {
+  return "<i><FONT color=\"#0000FF\">            Acréscimo em R$          " +
+         PadLeft(formatfloat(fCasasDecimais, acrescimo), 9) + "</i></FONT>";
+}
+
+std::string TfrmVenda::CodTotalizador(const std::string& cst, double aliquota) const {
+  if (cst == "060" || cst == "010" || cst == "070") return "F1";
+  if (cst == "040" || cst == "030") return "I1";
+  if (cst == "041" || cst == "050" || cst == "051" || cst == "090") return "N1";
+  if (cst == "ISS") return "01S" + Retorna_aliquota(cst, aliquota, 0);
+  return retorna_codigo_aliquota(aliquota);
+}
+
+void TfrmVenda::Registra_Item() {
+  MostraLogo();
+  std::string resposta;
+  try {
+    resposta = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(iProd_codigo), 6), sProd_nome,
+                              Utf32ToUtf8(Utf8ToUtf32(sProd_unidade).substr(0, 2)),
+                              Retorna_aliquota(sProd_CST, rProd_aliquota, 0), rProd_qtde, rProd_preco,
+                              rProd_qtde * rProd_desconto, rProd_acrescimo * rProd_qtde, "$", rProd_total);
+  } catch (const std::exception& e) {
+    resposta = e.what();
+  }
+  if (resposta != "OK") {
+    Imprime_display(resposta, clRed);
+    Pausa(1500);
+    return;
+  }
+
+  // The recovery row first: what is on the screen is always in the table.
+  TQuery temp(&frmmodulo->Conexao_pdv,
+              "insert into cupom_item_temp (codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
+              "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
+              "tamanho, cor, GRADE, GRADE_CODBARRAS, cod_totalizador) values (:codigo, :cod_cupom, :item, :cod_produto, "
+              ":unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, :valor_acrescimo, "
+              ":valor_total, :cst, :aliquota, 0, :tamanho, :cor, :grade, :grade_codbarras, :cod_totalizador)");
+  temp.ParamByName("codigo").SetString(codifica_item(iItem));
+  temp.ParamByName("cod_cupom").SetString(sNumero_Cupom);
+  temp.ParamByName("item").SetInteger(iItem);
+  temp.ParamByName("cod_produto").SetInteger(iProd_codigo);
+  temp.ParamByName("unidade").SetString(sProd_unidade);
+  temp.ParamByName("qtde").SetFloat(rProd_qtde);
+  temp.ParamByName("valor_unitario").SetFloat(rProd_preco);
+  temp.ParamByName("valor_custo").SetFloat(rProd_custo);
+  temp.ParamByName("valor_subtotal").SetFloat(Arredonda(rProd_preco * rProd_qtde));
+  temp.ParamByName("valor_desconto").SetFloat(rProd_desconto);
+  temp.ParamByName("valor_acrescimo").SetFloat(rProd_acrescimo);
+  temp.ParamByName("valor_total").SetFloat(rProd_total);
+  temp.ParamByName("cst").SetString(sProd_CST);
+  temp.ParamByName("aliquota").SetFloat(rProd_aliquota);
+  temp.ParamByName("tamanho").SetString(sProd_Tamanho);
+  temp.ParamByName("cor").SetString(sProd_Cor);
+  temp.ParamByName("grade").SetInteger(bProd_GRADE ? 1 : 0);
+  temp.ParamByName("grade_codbarras").SetString(sProd_barra);
+  temp.ParamByName("cod_totalizador").SetString(CodTotalizador(sProd_CST, rProd_aliquota));
+  temp.ExecSQL();
+
+  const std::string item = Zerar(IntToStr(iItem), 3);
+  const int linha = grid->AdicionaLinha();
+  grid->Define(colTexto, linha,
+               LinhaItem(IntToStr(iItem), IntToStr(iProd_codigo), sProd_nome, sProd_unidade, rProd_qtde, rProd_preco,
+                         rProd_total, bExibir_Estoque_Venda ? &rProd_Estoque : nullptr));
+  grid->Define(colTipo, linha, tlItem);
+  grid->Define(colItem, linha, item);
+  grid->Define(colCodigo, linha, iProd_codigo);
+  grid->Define(colProduto, linha, sProd_nome);
+  grid->Define(colQtde, linha, rProd_qtde);
+  grid->Define(colPreco, linha, rProd_preco);
+  grid->Define(colPrecoCusto, linha, rProd_custo);
+  grid->Define(colDesconto, linha, rProd_desconto);
+  grid->Define(colAcrescimo, linha, rProd_acrescimo);
+  grid->Define(colTotal, linha, rProd_total);
+  grid->Define(colAliquota, linha, rProd_aliquota);
+  grid->Define(colCST, linha, sProd_CST);
+  grid->Define(colUnidade, linha, sProd_unidade);
+  grid->Define(colCancelado, linha, 0);
+  grid->Define(colTamanho, linha, sProd_Tamanho);
+  grid->Define(colCor, linha, sProd_Cor);
+  grid->Define(colGrade, linha, bProd_GRADE ? 1 : 0);
+  grid->Define(colCodigoBarras, linha, sProd_barra);
+  grid->Define(colGrupo, linha, sProd_Grupo);
+  grid->Define(colSubGrupo, linha, sProd_subGrupo);
+  grid->Define(colAbastecimento, linha, IntToStr(abast_reg));
+  if (rProd_desconto > 0) {
+    const int d = grid->AdicionaLinha();
+    grid->Define(colTexto, d, LinhaDescontoRegistro(rProd_desconto * rProd_qtde));
+    grid->Define(colTipo, d, tlDesconto);
+  }
+  if (rProd_acrescimo > 0) {
+    const int a = grid->AdicionaLinha();
+    grid->Define(colTexto, a, LinhaAcrescimoRegistro(rProd_acrescimo * rProd_qtde));
+    grid->Define(colTipo, a, tlAcrescimo);
+  }
+  grid->SelecionaUltima();
+  FocoCodigo();
+
+  rTotal_Venda = Arredonda(rTotal_Venda + rProd_total);
+  iTotal_Itens += 1;
+  iItem += 1;
+  Imprime_display(sProd_nome, clWhite);
+  Imprime_display_teclado(lb_produto->text().toStdString(),
+                          FormatFloat("###,###,##0.000", rProd_qtde) + " x R$ " +
+                              FormatFloat("###,###,##0.000", rProd_preco) + " = R$ " +
+                              formatfloat(fCasasDecimais, rProd_total));
+  AtualizaTotais();
+  ed_barra->clear();
+  abast_reg = 0;
+}
+
+// ============================================================ scale and search
+
+void TfrmVenda::AcionaBalana1Click() {
+  if (balanca().Modelo() == balNenhum) return;
+  try {
+    balanca().SetAtivo(true);
+  } catch (const std::exception&) {
+  }
+  FBalancaLigada = true;
+  timer_balanca->start();
+}
+
+void TfrmVenda::timer_balancaTimer() {
+  // The reading pumps messages: no tick runs inside another.
+  timer_balanca->stop();
+  try {
+    balanca().LePeso(iBal_time);
+  } catch (const std::exception&) {
+    rBal_peso = 0;
+  }
+  Imprime_display("Peso: " + FormatFloat("###,###,##0.000", rBal_peso), clYellow);
+  if (FBalancaLigada) timer_balanca->start();
+}
+
+void TfrmVenda::PesquisaProdutos1Click() {
+  if (!Ganchos.ProdutoConsulta) {
+    LogGancho("TfrmProduto_consulta");
+    return;
+  }
+  const int codigo = Ganchos.ProdutoConsulta(ed_barra->text().toStdString());
+  if (codigo <= 0) return;
+  ed_barra->setText(QString::number(codigo));
+  FocoCodigo();
+  EntradaItem();
+}
