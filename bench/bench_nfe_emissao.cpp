@@ -4,6 +4,7 @@
 // Goals on one core: 50 items under 1.5 ms, 990 items under 15 ms.
 #include <benchmark/benchmark.h>
 
+#include "platform/Process.h"
 #include "testing/NFeComponenteTeste.h"
 
 namespace {
@@ -24,4 +25,10 @@ BENCHMARK(BM_EmitirNFCe)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the till program starts (app/main).
+int main(int argc, char** argv) {
+  ManterMemoriaLiberada();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -1,8 +1,9 @@
 #include "platform/Process.h"
 
+#include <dirent.h>
+#include <malloc.h>
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -126,4 +127,10 @@ bool KillProcesses(const std::string& exeName, unsigned graceMs) {
   if (waitGone(graceMs)) return true;
   signalAll(SIGKILL);
   return waitGone(1000);
+}
+
+void ManterMemoriaLiberada() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
 }

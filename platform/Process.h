@@ -22,3 +22,9 @@ bool ProcessRunning(const std::string& exeName);
 // Sends SIGTERM (then SIGKILL after `graceMs`) to every matching process;
 // true when none is left. The calling process is never signalled.
 bool KillProcesses(const std::string& exeName, unsigned graceMs = 2000);
+
+// Keeps the heap memory the program frees in the process instead of giving
+// it back to the system after every sale (and faulting it in again at the
+// next one); large blocks come from the heap too. The till's working set is
+// small and steady, so this costs at most a few tens of megabytes.
+void ManterMemoriaLiberada();

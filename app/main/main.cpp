@@ -16,6 +16,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/QuorSys.h"
+#include "platform/Process.h"
 #include "app/Ganchos.h"
 #include "app/principal.h"
 #include "fiscal/base/VexoUtil.h"
@@ -75,6 +76,7 @@ void TratadorDaTela(QtMsgType tipo, const QMessageLogContext& contexto, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+  ManterMemoriaLiberada();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The till's preparation and its operators need no Qt application.
   if (!args.empty() && (args[0] == "-prepara" || args[0] == "-operador")) return QuorSys(args);
