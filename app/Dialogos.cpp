@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -53,6 +54,8 @@ TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo
   QMessageBox box(IconeQt(icone), TextoNaTela(titulo), TextoNaTela(texto), QMessageBox::NoButton, JanelaAtiva());
   if (botoes == TBotoesMensagem::bmSimNao) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText("&Sim");
+    box.button(QMessageBox::No)->setText("&Não");
     box.setEscapeButton(QMessageBox::No);
   } else {
     box.setStandardButtons(QMessageBox::Ok);

@@ -418,6 +418,19 @@ TEST(Dialogo, TheTitlePanelShowsTheCallersTitle) {
   EXPECT_EQ(titulos, (std::vector<std::string>{"Impressora", "DoriReduru", "DORIREDURU"}));
 }
 
+// A question's buttons speak Portuguese; Escape answers no.
+TEST(Dialogo, AQuestionBoxAnswersSimOrNao) {
+  Dialogos::DefinirRespondedores(nullptr, [](QDialog& form) {
+    auto& caixa = dynamic_cast<QMessageBox&>(form);
+    EXPECT_EQ(caixa.button(QMessageBox::Yes)->text(), "&Sim");
+    EXPECT_EQ(caixa.button(QMessageBox::No)->text(), "&Não");
+    Tecla(&caixa, Qt::Key_Escape);
+  });
+  EXPECT_EQ(MessageBox("Confirma?", "Caixa", TBotoesMensagem::bmSimNao, TIconeMensagem::imPergunta),
+            TRespostaMensagem::rmNao);
+  Dialogos::DefinirRespondedores({}, {});
+}
+
 TEST(Dialogo, WhileTheModuleDrivesTheSaleMessagesGoToTheLog) {
   TAmbiente ambiente;
   bModuloExterno = true;
