@@ -77,7 +77,8 @@ std::string CriarTabela(const TEntidade& e, TSqlDialect dialeto) {
     for (const TColunaEntidade& c : e.Colunas)
       if (!c.Referencia.empty()) sql += "\n  " + RestricaoReferencia(e, c) + ",";
   sql.pop_back();
-  return sql + ")";
+  // MySQL compares and groups texts as SQLite and Firebird do: exactly.
+  return sql + (dialeto == TSqlDialect::sdMySQL ? ") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin" : ")");
 }
 
 // SQLite refuses a reference on an added column that is not null by

@@ -365,10 +365,13 @@ void TCalculoFechamento::Produtos() {
               ValorFechamento(q.FieldByName("valor_total").AsFloat()));
 }
 
+// By payment name, net of change; the change of a sale comes off its cash
+// lines only, as in the totals by kind.
 void TCalculoFechamento::FormasSimplificado() {
   std::string sql =
       "select Forma, sum(Valor) as total, sum(Troco) as Troco from (select f.FORMA as Forma, f.VALOR as Valor,"
-      " c.VALOR_TROCO as Troco from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO where " + Datas("c");
+      " case when f.FORMA_TIPO = 0 then c.VALOR_TROCO else 0 end as Troco"
+      " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO where " + Datas("c");
   if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :operador";
   TQuery q(&FConexao, sql + " and c.CANCELADO = 0) tmp group by Forma order by Forma");
   ParametrosPeriodo(q);
