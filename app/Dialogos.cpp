@@ -1,5 +1,6 @@
 #include "app/Dialogos.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -48,14 +49,26 @@ TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo
 
 void ShowMessage(const std::string& texto) { MessageBox(texto, Application::Title()); }
 
+namespace {
+
+// The driver takes the form once it is the one the operator would face: a
+// form that opens another modal form while it shows waits for that one to
+// close first.
+void ConduzQuandoAtivo(QDialog& form, const Dialogos::TConduzFormulario& conduz) {
+  QTimer::singleShot(0, &form, [&form, conduz] {
+    if (QApplication::activeModalWidget() != &form) {
+      ConduzQuandoAtivo(form, conduz);
+      return;
+    }
+    conduz(form);
+    if (form.isVisible()) form.done(QDialog::Rejected);
+  });
+}
+
+}  // namespace
+
 int ShowModal(QDialog& form) {
-  if (conduzFormulario) {
-    Dialogos::TConduzFormulario conduz = conduzFormulario;
-    QTimer::singleShot(0, &form, [&form, conduz] {
-      conduz(form);
-      if (form.isVisible()) form.done(QDialog::Rejected);
-    });
-  }
+  if (conduzFormulario) ConduzQuandoAtivo(form, conduzFormulario);
   return form.exec();
 }
 

@@ -2,12 +2,15 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "app/Aplicacao.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
 #include "app/senha_supervisor.h"
@@ -100,7 +103,16 @@ TCaixa::TCaixa(std::map<std::string, Variant> parametros, bool firebird) : Ambie
   Formularios["frmSenha_Supervisor"] = AutorizaSupervisor;
 }
 
-TCaixa::~TCaixa() { GanchosCaixa = {}; }
+// A program end asked for during the test leaves Qt refusing every event
+// loop after it; one loop of the application's own puts that right for the
+// next test of the process.
+TCaixa::~TCaixa() {
+  GanchosCaixa = {};
+  if (Application::Terminated()) {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+}
 
 void TCaixa::Inicia(TDateTime abertura) {
   Ambiente.Inicia();
