@@ -11,6 +11,7 @@
 #include "app/Dialogos.h"
 #include "app/Entities.h"
 #include "app/UDialog.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/menu_fiscal.h"
@@ -30,6 +31,8 @@ int64_t Max() {
   q.ExecSQL();
   return maior + 1;
 }
+
+std::string ChaveBusca(const std::string& texto) { return UpperCase(Tiraacento_display(texto)); }
 
 std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto) {
   const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);

@@ -22,6 +22,10 @@ struct TRelOpcoesImpressao;
 // that was not counted.
 int64_t Max();
 
+// The key by which the lookups compare names: upper case, without accents
+// ("Açaí" and "ACAI" meet).
+std::string ChaveBusca(const std::string& texto);
+
 // The text cut to the width of its column in the entity model.
 std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);
 
