@@ -1,5 +1,6 @@
 #include "backoffice/caixa_abertura.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -65,7 +66,14 @@ TfrmCaixa_Abertura::TfrmCaixa_Abertura(QWidget* dono) : QDialog(dono) {
   setMinimumWidth(420);
 }
 
-void TfrmCaixa_Abertura::Criar() { frmCaixa_Abertura = std::make_unique<TfrmCaixa_Abertura>(); }
+void TfrmCaixa_Abertura::Criar() {
+  if (frmCaixa_Abertura) return;
+  frmCaixa_Abertura = new TfrmCaixa_Abertura;
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, frmCaixa_Abertura, [] {
+    frmCaixa_Abertura->deleteLater();
+    frmCaixa_Abertura = nullptr;
+  });
+}
 
 bool TfrmCaixa_Abertura::Executar(QWidget* dono) {
   TfrmCaixa_Abertura form(dono);

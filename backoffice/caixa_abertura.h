@@ -6,7 +6,6 @@
 
 #include <QDialog>
 
-#include <memory>
 
 class QDateTimeEdit;
 class QLineEdit;
@@ -38,4 +37,5 @@ protected:
   void reject() override;
 };
 
-inline std::unique_ptr<TfrmCaixa_Abertura> frmCaixa_Abertura;
+// The form created at start; it goes with the application's end.
+inline TfrmCaixa_Abertura* frmCaixa_Abertura = nullptr;
