@@ -33,9 +33,8 @@ TFrm_Baixa::TFrm_Baixa(QWidget* dono) : QDialog(dono) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setStretchLastSection(true);
-  grid->setColumnWidth(1, 150);
-  grid->setColumnWidth(3, 260);
+  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
   grid->setFocusPolicy(Qt::NoFocus);
   auto* sair = new QPushButton("ESC - Sair", this);
   sair->setObjectName("btSair");

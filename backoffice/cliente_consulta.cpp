@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHeaderView>
@@ -73,6 +74,8 @@ TfrmCliente_consulta::TfrmCliente_consulta(QWidget* dono) : QDialog(dono) {
   lbUtilizado = linha("Utilizado.:", "lbUtilizado");
   lbDisponivel = linha("Disponível:", "lbDisponivel");
   lbAtualizado = linha("Atualizado em :", "lbAtualizado");
+  // The labels are written to line up in a fixed-width font.
+  pnInformacoes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   pnInformacoes->setMinimumWidth(520);
   pnInformacoes->hide();
 

@@ -67,6 +67,12 @@ TfrmMovimentoCaixa::TfrmMovimentoCaixa(const TTipoMovimento& tipo, QWidget* dono
   setMinimumWidth(440);
 }
 
+void TfrmMovimentoCaixa::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ed_valor->setFocus();
+  ed_valor->selectAll();
+}
+
 void TfrmMovimentoCaixa::bt_okClick() {
   const double valor = RoundABNT(ed_valor->value(), 2);
   TConnection& conexao = frmmodulo->Conexao_pdv;

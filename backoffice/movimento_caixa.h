@@ -48,6 +48,9 @@ protected:
   static void Comando(TfrmMovimentoCaixa& form, const std::string& texto);
 
   const TTipoMovimento FTipo;
+  // The value's field takes the focus with its text selected: what the
+  // operator types replaces it.
+  void showEvent(QShowEvent* event) override;
 
 private:
   void Imprime(double valor);
