@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
@@ -93,8 +94,9 @@ void TfrmMovimentoCaixa::bt_okClick() {
     q.ParamByName("contador").SetInteger(contador + 1);
     q.ExecSQL();
     conexao.Commit();
-  } catch (...) {
+  } catch (const std::exception& e) {
     conexao.Rollback();
+    LogPDV(std::string("Erro ao gravar ") + FTipo.Descricao + " " + codigo + ": " + e.what());
     throw;
   }
   Imprime(valor);

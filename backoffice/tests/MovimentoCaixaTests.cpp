@@ -11,6 +11,7 @@
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/sangria.h"
 #include "backoffice/suprimento.h"
+#include "devices/unECF.h"
 #include "testing/CupsServer.h"
 
 namespace {
@@ -151,6 +152,7 @@ TEST_F(MovimentoCaixa, ARowThatCannotBeWrittenLeavesTheCounterAlone) {
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
   ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Ambiente.Mensagens[0].Icone, TIconeMensagem::imErro);
+  EXPECT_NE(LeArquivoAnsi(caixa.Ambiente.Pasta + "logPDV.txt").find("Erro ao gravar SANGRIA CX001SAN0"), std::string::npos);
 }
 
 TEST_F(MovimentoCaixa, SupplyRowsItsCashLineAndOneReceipt) {
@@ -183,6 +185,16 @@ TEST_F(MovimentoCaixa, SupplyRowsItsCashLineAndOneReceipt) {
   EXPECT_EQ(q.FieldByName("FORMA_TIPO").AsInteger(), 0);
   EXPECT_EQ(q.FieldByName("PRESTACAO").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select SUPRIMENTO from SEQUENCIA").AsInteger(), 1);
+}
+
+TEST(HoraDoRelogio, TheComputersWhenThePrinterGivesNone) {
+  // A fiscal printer's clock through model 0 answers "ERRO".
+  ECFImpressoraFiscal = [] { return true; };
+  const TDateTime hora = HoraDoRelogio();
+  ECFImpressoraFiscal = nullptr;
+  EXPECT_LE(SecondsBetween(hora, Time()), 2);
+  EXPECT_LT(hora, 1);
+  EXPECT_LE(SecondsBetween(HoraDoRelogio(), Time()), 2);
 }
 
 TEST_F(MovimentoCaixa, ModuleCommandsTakeValueAndReason) {
