@@ -1,7 +1,9 @@
-// The schema update: brings a local database (SQLite or Firebird) up to the
-// entity model. It adds the tables, columns and references the database
-// lacks and never drops or changes what exists; columns the model does not
-// know stay as they are.
+// The schema update: brings a local database (SQLite, Firebird or
+// MariaDB/MySQL) up to the entity model. It adds the tables, columns,
+// references and indexes the database lacks, and widens a column the model
+// has grown (a longer text, or a number with decimals where the database
+// keeps an integer) keeping every row; it never drops or narrows anything,
+// and columns the model does not know stay as they are.
 #pragma once
 
 #include <string>

@@ -67,6 +67,24 @@ TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo
 
 void ShowMessage(const std::string& texto) { MessageBox(texto, Application::Title()); }
 
+namespace {
+
+// The driver takes the form once it is the one the operator would face: a
+// form that opens another modal form while it shows waits for that one to
+// close first.
+void ConduzQuandoAtivo(QDialog& form, const Dialogos::TConduzFormulario& conduz) {
+  QTimer::singleShot(0, &form, [&form, conduz] {
+    if (QApplication::activeModalWidget() != &form) {
+      ConduzQuandoAtivo(form, conduz);
+      return;
+    }
+    conduz(form);
+    if (form.isVisible()) form.done(QDialog::Rejected);
+  });
+}
+
+}  // namespace
+
 int ShowModal(QDialog& form) {
   // Over the window that raised it, which may itself be kept above the
   // others (the login), and with the keyboard; which gets the keyboard back
@@ -81,13 +99,7 @@ int ShowModal(QDialog& form) {
       if (janela && janela->isVisible()) janela->activateWindow();
     }
   } devolve{anterior};
-  if (conduzFormulario) {
-    Dialogos::TConduzFormulario conduz = conduzFormulario;
-    QTimer::singleShot(0, &form, [&form, conduz] {
-      conduz(form);
-      if (form.isVisible()) form.done(QDialog::Rejected);
-    });
-  }
+  if (conduzFormulario) ConduzQuandoAtivo(form, conduzFormulario);
   return form.exec();
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-// One block per table: "NAME(columns) key COLUMN [generated] [fill N]:"
+// One block per table: "NAME(columns) key COLUMN [generated] [fill N] [index COLUMN]...:"
 // and its columns separated by ";": "NAME integer | text(n) | decimal(p,s) |
 // float | date-time | time | blob lazy [required]", or "NAME reference to
 // TABLE [required]" (a column of the referenced table's key type).
@@ -54,7 +54,7 @@ CONFIG(49) key CODIGO:
   CORLETRAS integer; NAOVENDERSEMESTOQUE integer; FECHAMENTO date-time; PAPEL_PAREDE text(150);
   P_PAREDE_ESTILO text(150); ABERTURA date-time
 
-CUPOM(35) key CODIGO:
+CUPOM(35) key CODIGO index DATA:
   CODIGO text(50) required; NUMERO text(10); CCF text(10); ECF text(10); DATA date-time; HORA time;
   QTDE_ITEM integer; VALOR_PRODUTO decimal(15,2); VALOR_DESCONTO decimal(15,2);
   VALOR_ACRESCIMO decimal(15,2); VALOR_TOTAL decimal(15,2); VALOR_PAGO decimal(15,2);
@@ -88,12 +88,12 @@ CUPOM_FINANCEIRA(13) key CODIGO:
   VALOR decimal(15,2); SITUACAO integer; DATA_PGTO date-time; VALOR_PAGO decimal(15,2);
   BORDERO text(10); PROPOSTA text(20); OBS text(100); CODVENDA text(10); EX integer required
 
-CUPOM_FORMA(10) key CODIGO:
+CUPOM_FORMA(10) key CODIGO index COD_CUPOM:
   CODIGO text(50) required; COD_CUPOM text(50) required; FORMA text(30) required;
   VALOR decimal(15,2) required; PRESTACAO integer required; TIPO text(30) required; EX integer;
   TROCO float; PARCELAS integer; FORMA_TIPO integer required
 
-CUPOM_ITEM(22) key CODIGO:
+CUPOM_ITEM(22) key CODIGO index COD_CUPOM:
   CODIGO text(50) required; ITEM integer required; COD_PRODUTO integer; UNIDADE text(5) required;
   QTDE decimal(15,4) required; VALOR_UNITARIO decimal(15,3) required;
   VALOR_SUBTOTAL decimal(15,2) required; VALOR_DESCONTO decimal(15,2) required;
@@ -171,9 +171,9 @@ ESTOQUE_INDICE(3) key COD_INDICE:
   COD_PRODUTO integer required; COD_INDICE integer required; QTDE decimal(15,3) required
 
 FECHAMENTOS(21) key CODIGO:
-  CODIGO integer required; DATA date-time required; COD_CAIXA integer; OPERADOR text(20);
+  CODIGO integer required; DATA date-time required; COD_CAIXA integer; OPERADOR text(150);
   F_DINHEIRO float; F_CHEQUE float; F_CART_CRED float; F_CART_DEB float; F_CRED_LJ float;
-  F_VALE_ALI float; F_VALE_REF integer; F_VALE_PRE float; F_VALE_COM float; F_CONVENIO float;
+  F_VALE_ALI float; F_VALE_REF float; F_VALE_PRE float; F_VALE_COM float; F_CONVENIO float;
   F_OUTROS float; SANGRIA float; SUPRIMENTO float; JSON blob lazy; ERRO_ENVIO text(255);
   EX integer required; WEB_EX integer required
 
@@ -191,8 +191,8 @@ IBPT_ALIQUOTAS(7) key NCM:
 MUNICIPIOS(3) key CODIGO_MUNICIPIO:
   CODIGO_MUNICIPIO integer required; DESCRICAO text(80) required; UF text(2)
 
-NAO_FISCAL(18) key CODIGO:
-  CODIGO text(10) required; ECF text(10) required; DATA date-time required; INDICE text(2) required;
+NAO_FISCAL(18) key CODIGO index DATA:
+  CODIGO text(50) required; ECF text(10) required; DATA date-time required; INDICE text(2) required;
   DESCRICAO text(30) required; VALOR decimal(15,2) required; COO text(6); GNF text(6); GRG text(6);
   CDC text(6); DENOMINACAO text(2) required; HORA time required; CODVENDEDOR integer;
   COD_CAIXA integer; COD_OPERADOR integer; EX integer; MOTIVO text(60); COD_SUP integer
@@ -323,6 +323,8 @@ TEntidade LerEntidade(const std::string& bloco) {
       e.ChaveGerada = true;
     else if (palavra == "fill" && cabecalho >> e.Preenchimento)
       continue;
+    else if (palavra == "index" && cabecalho >> palavra)
+      e.Indices.push_back(palavra);
     else
       ErroModelo(e.Tabela);
   }
@@ -330,6 +332,8 @@ TEntidade LerEntidade(const std::string& bloco) {
   std::string definicao;
   while (std::getline(corpo, definicao, ';')) e.Colunas.push_back(LerColuna(Trim(definicao)));
   if (static_cast<int>(e.Colunas.size()) != colunas || !e.Coluna(e.Chave)) ErroModelo(e.Tabela);
+  for (const std::string& indice : e.Indices)
+    if (!e.Coluna(indice)) ErroModelo(e.Tabela + "." + indice);
   return e;
 }
 

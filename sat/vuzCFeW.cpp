@@ -242,7 +242,8 @@ void TCFeW::GerarIde() {
     Gerador.wCampo(tcInt, "B06", "nCFe", 6, 6, 0, IntToStrZero(ide.nCFe, 6), "Número do Cupom Fiscal Eletronico");
     Gerador.wCampo(tcDatCFe, "B07", "dEmi", 8, 8, 0, TvuzValor::DataHora(ide.dhEmi), "Data de emissão");
     Gerador.wCampo(tcHorCFe, "B08", "hEmi", 6, 6, 0, TvuzValor::DataHora(ide.dhEmi), "Hora de emissão");
-    Gerador.wCampo(tcInt, "B09", "cDV", 1, 1, 0, ide.cDV, "Digito Verificador");
+    // A check digit 0 is a digit like the others: one key in eleven has it.
+    Gerador.wCampo(tcInt, "B09", "cDV", 1, 1, 1, ide.cDV, "Digito Verificador");
     Gerador.wCampo(tcStr, "B10", "tpAmb", 1, 1, 0, TpAmbToStr(ide.tpAmb), "Identificação do Ambiente");
   }
   Gerador.wCampoCNPJCPF("B11", "B11", ide.CNPJ);

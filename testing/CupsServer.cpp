@@ -123,6 +123,14 @@ CupsServer::Job CupsServer::WaitForJob(const std::string& name, int timeoutMs) {
   return job;
 }
 
+int CupsServer::JobsTaken(const std::string& name) const {
+  const std::string lista = Lp("lpstat -W all -o " + ShellQuote(name));
+  int jobs = 0;
+  for (size_t p = lista.find(name + "-"); p != std::string::npos; p = lista.find(name + "-", p + 1))
+    if (p == 0 || lista[p - 1] == '\n') ++jobs;
+  return jobs;
+}
+
 std::string CupsServer::Log() const {
   try {
     return ReadBinaryFile(dir_.File("log/error_log"));

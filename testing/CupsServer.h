@@ -35,6 +35,9 @@ public:
   };
   // The last job the queue printed, waiting up to the given time for one.
   Job WaitForJob(const std::string& name, int timeoutMs = 10000);
+  // The jobs the queue has taken so far, printed or not (one per print
+  // request, whatever its copies).
+  int JobsTaken(const std::string& name) const;
   // The log of the server, for failure messages.
   std::string Log() const;
 

@@ -15,12 +15,24 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
-#include "app/QuorSys.h"
-#include "platform/Process.h"
+#include "app/ConfiguracaoLocal.h"
+#include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/QuorSys.h"
+#include "app/funcoes.h"
 #include "app/principal.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/caixa_abertura.h"
+#include "backoffice/caixa_fechamento.h"
+#include "backoffice/placa.h"
+#include "backoffice/produto_consulta.h"
+#include "backoffice/tabela_preco.h"
+#include "backoffice/vendedor.h"
+#include "devices/unECF.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
+#include "platform/CodePages.h"
+#include "platform/Process.h"
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/uVendaClass.h"
@@ -73,6 +85,73 @@ void TratadorDaTela(QtMsgType tipo, const QMessageLogContext& contexto, const QS
   _exit(1);
 }
 
+// The fiscal printer's and the keyboard display's libraries, as the till's
+// settings name them ([ECF] of cfg/cfg.ini).
+void ConfiguraECF() {
+  TBibliotecasECF& b = BibliotecasECF;
+  b.Bematech = ConfiguracaoLocal::Ler("ECF", "Bematech", b.Bematech);
+  b.Daruma = ConfiguracaoLocal::Ler("ECF", "Daruma", b.Daruma);
+  b.Convecf = ConfiguracaoLocal::Ler("ECF", "Convecf", b.Convecf);
+  b.Epson = ConfiguracaoLocal::Ler("ECF", "Epson", b.Epson);
+  b.Tec44 = ConfiguracaoLocal::Ler("ECF", "Tec44", b.Tec44);
+  b.PastaRetorno = ConfiguracaoLocal::Ler("ECF", "PastaRetorno", b.PastaRetorno);
+  ECFImpressoraFiscal = [] { return TipoImpressora == Fiscal; };
+}
+
+// The cash drawer and the devices in the shell's hooks.
+void LigaCaixa() {
+  Ganchos.CriarCaixaAbertura = [] { TfrmCaixa_Abertura::Criar(); };
+  Ganchos.ECF_Numero_Serie = [](int modelo) { return cECF_Numero_Serie(modelo); };
+  Ganchos.ECF_Fecha = [](int modelo) { cECF_Fecha(modelo); };
+  Ganchos.DisplayTeclado = [](const std::string& linha1, const std::string& linha2) {
+    FormFeed();
+    DispStr(Utf8ToAnsi(Tiraacento_display(linha1)));
+    LineFeed();
+    CarRet();
+    DispStr(Utf8ToAnsi(Tiraacento_display(linha2)));
+  };
+  GanchosCaixa.IniciarPrincipal = [] {
+    if (frmPrincipal) frmPrincipal->FormShow();
+  };
+}
+
+// The sale screen and the cash drawer's screens call each other.
+void LigaVendaECaixa() {
+  Ganchos.MostrarCaixaAbertura = [] { TfrmCaixa_Abertura::Executar(frmVenda); };
+  Ganchos.MostrarCaixaFechamento = [](bool fecharCaixa) { TfrmCaixa_Fechamento::Executar(fecharCaixa, frmVenda); };
+  Ganchos.Vendedor = [](int& codigo, std::string& nome) {
+    const std::optional<TVendedor> vendedor = TfrmVendedor::Executar(frmVenda);
+    if (!vendedor) return false;
+    codigo = vendedor->Codigo;
+    nome = vendedor->Nome;
+    return true;
+  };
+  Ganchos.ProdutoConsulta = [](const std::string& texto) { return TfrmProduto_consulta::Executar(texto, frmVenda); };
+  // Closed by its exit picture, the price table leaves the price as it was.
+  Ganchos.TabelaPreco = [](const std::string& codigo, const std::string& nome) {
+    return Tfrmtabela_preco::Executar(StrToIntDef(codigo, 0), nome, frmVenda).value_or(rProd_preco);
+  };
+  Ganchos.Placa = [] { return Tfrm_placa::Executar(frmVenda); };
+
+  GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
+    return frmVenda != nullptr && frmVenda->Localizar_Produto(texto);
+  };
+  GanchosCaixa.Imprime_display = [](const std::string& texto, const QColor& cor) {
+    if (frmVenda) frmVenda->Imprime_display(texto, cor);
+  };
+  GanchosCaixa.Imprime_display_anterior = [] {
+    if (frmVenda) frmVenda->Imprime_display_anterior();
+  };
+  GanchosCaixa.VendaAberta = [] { return bVenda; };
+  GanchosCaixa.QueryVenda = []() -> TQuery* { return frmVenda ? &frmVenda->query : nullptr; };
+  GanchosCaixa.MostraConsumidor = [](const std::string& texto) {
+    if (frmVenda) frmVenda->lblconsumidor->setText(QString::fromStdString(texto));
+  };
+  GanchosCaixa.FecharVenda = [] {
+    if (frmVenda) frmVenda->close();
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,5 +172,8 @@ int main(int argc, char** argv) {
   // The NF-e event codes are known to the fiscal layer from the start.
   InicializarConversaoNFe();
   LigaGanchos();
+  ConfiguraECF();
+  LigaCaixa();
+  LigaVendaECaixa();
   return QuorSys(args);
 }

@@ -76,7 +76,7 @@ TEST(CFeW, FullDocumentCarriesWhatTheSATFills) {
        {"<infCFe versao=\"0.08\" versaoDadosEnt=\"0.08\" versaoSB=\"010000\" "
         "Id=\"35240511222333000181599000040190000421234567\">",
         "<ide><cUF>35</cUF>", "<mod>59</mod><nserieSAT>900004019</nserieSAT><nCFe>000042</nCFe>",
-        "<dEmi>20240523</dEmi><hEmi>090507</hEmi>", "<tpAmb>2</tpAmb>", "<xNome>LOJA DE TESTE LTDA</xNome>",
+        "<dEmi>20240523</dEmi><hEmi>090507</hEmi><cDV>0</cDV><tpAmb>2</tpAmb>", "<xNome>LOJA DE TESTE LTDA</xNome>",
         "<CEP>01001000</CEP>", "<cRegTrib>1</cRegTrib>", "<vTroco>0.00</vTroco>", "<vCFe>15.00</vCFe>"})
     EXPECT_NE(xml.find(parte), std::string::npos) << parte << "\n" << xml;
 }

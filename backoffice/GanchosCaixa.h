@@ -1,0 +1,37 @@
+// What the cash drawer and back-office screens call in the screens above
+// them (the sale screen, the main window) and in services still to come:
+// the program entry and the sale screen fill these. A hook left empty
+// skips its step and writes that to the application log.
+#pragma once
+
+#include <QColor>
+
+#include <functional>
+#include <string>
+
+class TQuery;
+
+struct TGanchosCaixa {
+  // The sale screen (TfrmVenda): its product lookup, which fills the item
+  // buffer and leaves its general query on the product's row
+  // (Localizar_Produto); its message line and the text it showed before
+  // (Imprime_display, Imprime_display_anterior); whether a sale is open
+  // (bVenda); its general query (query); the consumer label
+  // (lblconsumidor); and closing it.
+  std::function<bool(const std::string& texto)> Localizar_Produto;
+  std::function<void(const std::string& texto, const QColor& cor)> Imprime_display;
+  std::function<void()> Imprime_display_anterior;
+  std::function<bool()> VendaAberta;
+  std::function<TQuery*()> QueryVenda;
+  std::function<void(const std::string& texto)> MostraConsumidor;
+  std::function<void()> FecharVenda;
+  // The main window's start checks (TfrmPrincipal.FormShow).
+  std::function<void()> IniciarPrincipal;
+  // The data module's e-mail (EnviarFEmail): subject, body, attachment (sent
+  // only when the file exists) and address (empty: the till's default).
+  std::function<void(const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                     const std::string& email)>
+      EnviarFEmail;
+};
+
+inline TGanchosCaixa GanchosCaixa;

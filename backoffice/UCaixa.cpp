@@ -1,0 +1,115 @@
+#include "backoffice/UCaixa.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Entities.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/menu_fiscal.h"
+#include "fiscal/base/StrUtilsEx.h"
+#include "fiscal/base/VexoUtil.h"
+#include "report/Relatorio.h"
+
+int64_t Max() {
+  TQuery q(&frmmodulo->Conexao_pdv, "select NUMERO from SEQUENCIA");
+  q.Open();
+  int64_t maior = 0;
+  for (; !q.Eof(); q.Next()) maior = std::max(maior, StrToInt64Def(Trim(q.FieldByName("NUMERO").AsString()), 0));
+  const bool vazia = q.IsEmpty();
+  const std::string numero = IntToStr(maior + 1);
+  q.SetSQL(vazia ? "insert into SEQUENCIA (NUMERO) values (:numero)" : "update SEQUENCIA set NUMERO = :numero");
+  q.ParamByName("numero").SetString(numero);
+  q.ExecSQL();
+  return maior + 1;
+}
+
+std::string ChaveBusca(const std::string& texto) { return UpperCase(Tiraacento_display(texto)); }
+
+std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto) {
+  const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);
+  if (!c || c->Tamanho <= 0) return texto;
+  return LeftStrNativeString(texto, c->Tamanho);
+}
+
+std::string TextoCitado(const std::string& texto) { return "'" + FastStringReplace(texto, "'", "''") + "'"; }
+
+std::string ModeloRelatorio(const std::string& nome) { return Application::Folder() + "Report/" + nome; }
+
+bool ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes) {
+  for (;;) {
+    try {
+      if (relatorio.Preparar()) relatorio.Documento().Imprimir(opcoes);
+      return true;
+    } catch (const std::exception& e) {
+      LogPDV(std::string("Erro na impressão: ") + e.what());
+      if (!KDialog(std::string(e.what()) + "\rDeseja tentar outra vez?", "Atenção", tdtPergunta, false, 0))
+        return false;
+    }
+  }
+}
+
+void AvisoTemporario(QLabel* label, const std::string& texto, const QColor& cor, int ms,
+                     const std::function<void()>& depois) {
+  label->setText(QString::fromStdString(texto));
+  label->setStyleSheet(QString("color: %1;").arg(cor.name()));
+  label->repaint();
+  QPointer<QLabel> vivo(label);
+  QTimer::singleShot(ms, label, [vivo, depois] {
+    if (vivo) Application::Protect(depois);
+  });
+}
+
+void MostraMenuFiscal(QWidget* dono) {
+  TfrmMenu_Fiscal menu(dono);
+  ShowModal(menu);
+}
+
+void EsvaziaPasta(const std::string& pasta) {
+  namespace fs = std::filesystem;
+  std::error_code erro;
+  if (!fs::is_directory(pasta, erro)) return;
+  for (const fs::directory_entry& entrada : fs::recursive_directory_iterator(pasta, erro))
+    if (!entrada.is_directory(erro)) fs::remove(entrada.path(), erro);
+}
+
+namespace {
+
+void SemGancho(const std::string& passo) { LogPDV("Passo não disponível nesta instalação: " + passo); }
+
+}  // namespace
+
+bool Localizar_Produto(const std::string& texto) {
+  if (!GanchosCaixa.Localizar_Produto) {
+    SemGancho("busca de produto da tela de venda");
+    return false;
+  }
+  return GanchosCaixa.Localizar_Produto(texto);
+}
+
+void Imprime_display(const std::string& texto, const QColor& cor) {
+  if (GanchosCaixa.Imprime_display) GanchosCaixa.Imprime_display(texto, cor);
+}
+
+void Imprime_display_anterior() {
+  if (GanchosCaixa.Imprime_display_anterior) GanchosCaixa.Imprime_display_anterior();
+}
+
+bool VendaAberta() { return GanchosCaixa.VendaAberta && GanchosCaixa.VendaAberta(); }
+
+void EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                  const std::string& email) {
+  if (!GanchosCaixa.EnviarFEmail) {
+    SemGancho("envio de e-mail \"" + titulo + "\"");
+    return;
+  }
+  GanchosCaixa.EnviarFEmail(titulo, corpo, anexo, email);
+}

@@ -1,0 +1,59 @@
+// Routines the cash drawer and back-office screens share: the next document
+// number, texts fitted to their columns, the templates and the printing of
+// the screens' printouts, the timed notices, and the calls into the sale
+// screen and the services of GanchosCaixa (each logged when it is not
+// there).
+#pragma once
+
+#include <QColor>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QWidget;
+class TRelatorio;
+struct TRelOpcoesImpressao;
+
+// Max: the next document number, the largest SEQUENCIA.NUMERO plus 1,
+// stored back (a table without its row gets it). Raises EDatabaseError when
+// the counter cannot be read or stored: a document never takes a number
+// that was not counted.
+int64_t Max();
+
+// The key by which the lookups compare names: upper case, without accents
+// ("Açaí" and "ACAI" meet).
+std::string ChaveBusca(const std::string& texto);
+
+// The text cut to the width of its column in the entity model.
+std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);
+
+// A report variable given as a quoted text (the template prints it as is).
+std::string TextoCitado(const std::string& texto);
+// A report template of the till folder ("Report/" + name).
+std::string ModeloRelatorio(const std::string& nome);
+// Prepares and prints the report; when the printer or the report fails, asks
+// "Deseja tentar outra vez?" and tries again while the answer is yes. False
+// when it was given up.
+bool ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes);
+
+// A short notice in a label (red, usually) kept for `ms` milliseconds; then
+// `depois` runs (it puts the label back).
+void AvisoTemporario(QLabel* label, const std::string& texto, const QColor& cor, int ms,
+                     const std::function<void()>& depois);
+
+// The fiscal menu window, modal.
+void MostraMenuFiscal(QWidget* dono);
+
+// Every file under the folder, sub-folders included, is deleted; the
+// folders stay.
+void EsvaziaPasta(const std::string& pasta);
+
+// The sale screen and the services, through GanchosCaixa.
+bool Localizar_Produto(const std::string& texto);
+void Imprime_display(const std::string& texto, const QColor& cor);
+void Imprime_display_anterior();
+bool VendaAberta();
+void EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                  const std::string& email);

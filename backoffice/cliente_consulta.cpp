@@ -1,0 +1,214 @@
+#include "backoffice/cliente_consulta.h"
+
+#include <array>
+
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/modulo.h"
+#include "backoffice/UCaixa.h"
+
+namespace {
+
+const char* const STATUS_PESQUISA = "Informe o Código, CPF ou Nome do Cliente...";
+const char* const STATUS_GRADE = "Escolha o cliente e pressione [ENTER] para selecionar...";
+const char* const STATUS_PAINEL = "[ENTER] Selecionar [ESC] Retornar a Pesquisa";
+
+}  // namespace
+
+TfrmCliente_consulta::TfrmCliente_consulta(QWidget* dono) : QDialog(dono) {
+  setObjectName("frmCliente_consulta");
+  setWindowTitle("Consulta de Cliente");
+  lbTitulo = new QLabel("Consulta de Cliente", this);
+  lbTitulo->setObjectName("lbTitulo");
+  auto* faixa = new QWidget(this);
+  faixa->setStyleSheet("background: #1f3b5a;");
+  lbTitulo->setStyleSheet("color: white; font-size: 16pt; font-weight: bold;");
+  auto* topo = new QVBoxLayout(faixa);
+  topo->addWidget(lbTitulo);
+  ed_pesquisa = new QLineEdit(this);
+  ed_pesquisa->setObjectName("ed_pesquisa");
+  ed_pesquisa->setStyleSheet("font-size: 14pt;");
+  grid = new QTableWidget(0, 4, this);
+  grid->setObjectName("grid");
+  grid->setHorizontalHeaderLabels({"Código", "Nome", "CPF/CNPJ", "Endereço"});
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->setColumnWidth(1, 320);
+  grid->setColumnWidth(2, 160);
+  lbStatus = new QLabel(STATUS_PESQUISA, this);
+  lbStatus->setObjectName("lbStatus");
+
+  pnInformacoes = new QFrame(this);
+  pnInformacoes->setObjectName("pnInformacoes");
+  pnInformacoes->setFrameShape(QFrame::Box);
+  pnInformacoes->setAutoFillBackground(true);
+  pnInformacoes->setFocusPolicy(Qt::StrongFocus);
+  auto* painel = new QFormLayout(pnInformacoes);
+  auto linha = [&](const char* rotulo, const char* nome) {
+    auto* l = new QLabel(pnInformacoes);
+    l->setObjectName(nome);
+    painel->addRow(rotulo, l);
+    return l;
+  };
+  lbNome = linha("Nome......:", "lbNome");
+  lbCpf = linha("CPF/CNPJ..:", "lbCpf");
+  lbEndereco = linha("Endereço..:", "lbEndereco");
+  lbBairro = linha("Bairro....:", "lbBairro");
+  lbComplemento = linha("Complement:", "lbComplemento");
+  lbCidade = linha("Cidade/UF.:", "lbCidade");
+  lbCadastro = linha("Cadastro..:", "lbCadastro");
+  lbLimite = linha("Limite....:", "lbLimite");
+  lbUtilizado = linha("Utilizado.:", "lbUtilizado");
+  lbDisponivel = linha("Disponível:", "lbDisponivel");
+  lbAtualizado = linha("Atualizado em :", "lbAtualizado");
+  // The labels are written to line up in a fixed-width font.
+  pnInformacoes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  pnInformacoes->setMinimumWidth(520);
+  pnInformacoes->hide();
+
+  for (QWidget* w : {static_cast<QWidget*>(ed_pesquisa), static_cast<QWidget*>(grid),
+                     static_cast<QWidget*>(pnInformacoes)})
+    w->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(faixa);
+  layout->addWidget(ed_pesquisa);
+  layout->addWidget(grid, 1);
+  layout->addWidget(lbStatus);
+  setWindowState(Qt::WindowFullScreen);
+  resize(1024, 700);
+}
+
+bool TfrmCliente_consulta::Executar(const std::string& texto, QWidget* dono) {
+  TfrmCliente_consulta form(dono);
+  form.ed_pesquisa->setText(QString::fromStdString(texto));
+  return ShowModal(form) == QDialog::Accepted;
+}
+
+void TfrmCliente_consulta::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  move(0, 0);
+  ed_pesquisa->setFocus();
+  if (!ed_pesquisa->text().isEmpty()) Application::Protect([this] { Pesquisa(ed_pesquisa->text().toStdString()); });
+}
+
+bool TfrmCliente_consulta::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() == QEvent::FocusIn) {
+    lbStatus->setText(objeto == ed_pesquisa ? STATUS_PESQUISA : objeto == grid ? STATUS_GRADE : STATUS_PAINEL);
+  } else if (evento->type() == QEvent::FocusOut && objeto == pnInformacoes) {
+    pnInformacoes->hide();
+  }
+  if (evento->type() != QEvent::KeyPress) return QDialog::eventFilter(objeto, evento);
+  const int k = static_cast<QKeyEvent*>(evento)->key();
+  const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+  if (k == Qt::Key_F8) return true;
+  if (objeto == ed_pesquisa) {
+    if (enter && !ed_pesquisa->text().isEmpty()) Application::Protect([this] { Pesquisa(ed_pesquisa->text().toStdString()); });
+    if (k == Qt::Key_Escape) reject();
+    return enter || k == Qt::Key_Escape;
+  }
+  if (objeto == grid) {
+    if (enter && grid->currentRow() >= 0) {
+      const int codigo = grid->item(grid->currentRow(), 0)->text().toInt();
+      if (codigo > 0) Application::Protect([this, codigo] { MostraCliente(codigo); });
+    }
+    if (k == Qt::Key_Escape) {
+      ed_pesquisa->setFocus();
+      ed_pesquisa->selectAll();
+    }
+    return enter || k == Qt::Key_Escape;
+  }
+  if (objeto == pnInformacoes) {
+    if (enter) accept();
+    if (k == Qt::Key_Escape) {
+      pnInformacoes->hide();
+      grid->setFocus();
+    }
+    return enter || k == Qt::Key_Escape;
+  }
+  return QDialog::eventFilter(objeto, evento);
+}
+
+void TfrmCliente_consulta::Pesquisa(const std::string& texto) {
+  grid->setRowCount(0);
+  TQuery q(&frmmodulo->Conexao_pdv, "select CODIGO, NOME, CPF, ENDERECO from CLIENTE order by NOME");
+  std::vector<std::array<std::string, 4>> achados;
+  auto junta = [&](bool (*aceita)(const TQuery&, const std::string&)) {
+    for (q.Open(); !q.Eof(); q.Next())
+      if (aceita(q, texto))
+        achados.push_back({q.FieldByName("CODIGO").AsString(), q.FieldByName("NOME").AsString(),
+                           q.FieldByName("CPF").AsString(), q.FieldByName("ENDERECO").AsString()});
+  };
+  // The name first, then the code, then the document as typed.
+  junta([](const TQuery& c, const std::string& t) { return StartsStr(ChaveBusca(t), ChaveBusca(c.FieldByName("NOME").AsString())); });
+  int codigo = 0;
+  if (achados.empty() && TryStrToInt(texto, codigo)) {
+    q.SetSQL("select CODIGO, NOME, CPF, ENDERECO from CLIENTE where CODIGO = :codigo order by NOME");
+    q.ParamByName("codigo").SetInteger(codigo);
+    junta([](const TQuery&, const std::string&) { return true; });
+  }
+  if (achados.empty()) {
+    q.SetSQL("select CODIGO, NOME, CPF, ENDERECO from CLIENTE where CPF = :cpf order by NOME");
+    q.ParamByName("cpf").SetString(texto);
+    junta([](const TQuery&, const std::string&) { return true; });
+  }
+  if (achados.empty()) {
+    AvisoTemporario(lbTitulo, "Nenhum cliente encontrado!", Qt::red, 1500, [this] {
+      lbTitulo->setText("Consulta de Cliente");
+      lbTitulo->setStyleSheet("color: white; font-size: 16pt; font-weight: bold;");
+      ed_pesquisa->clear();
+    });
+    return;
+  }
+  for (const auto& c : achados) {
+    const int r = grid->rowCount();
+    grid->insertRow(r);
+    for (int i = 0; i < 4; ++i) grid->setItem(r, i, new QTableWidgetItem(QString::fromStdString(c[i])));
+  }
+  grid->selectRow(0);
+  grid->setFocus();
+}
+
+void TfrmCliente_consulta::MostraCliente(int codigo) {
+  TQuery& q = frmmodulo->query;
+  q.SetSQL("select * from cliente where codigo = :codigo");
+  q.ParamByName("codigo").SetInteger(codigo);
+  q.Open();
+  if (q.IsEmpty()) return;
+  auto texto = [&](const char* campo) { return QString::fromStdString(q.FieldByName(campo).AsString()); };
+  auto valor = [&](const char* campo) {
+    return QString::fromStdString(FormatFloat("###,###,##0.00", q.FieldByName(campo).AsFloat()));
+  };
+  lbNome->setText(texto("NOME"));
+  lbCpf->setText(texto("CPF"));
+  lbEndereco->setText(texto("ENDERECO"));
+  lbBairro->setText(texto("BAIRRO"));
+  lbComplemento->setText(texto("COMPLEMENTO"));
+  lbCidade->setText(texto("CIDADE") + "/" + texto("UF"));
+  const int64_t situacao = q.FieldByName("SITUACAO").AsInteger();
+  lbCadastro->setText(texto("SITUACAO"));
+  lbCadastro->setStyleSheet(situacao == 1 ? "color: blue;" : situacao == 3 ? "color: red;" : "color: black;");
+  lbLimite->setText(valor("LIMITE"));
+  lbUtilizado->setText(valor("UTILIZADO"));
+  lbDisponivel->setText(valor("DISPONIVEL"));
+  lbDisponivel->setStyleSheet(q.FieldByName("DISPONIVEL").AsFloat() <= 0 ? "color: red;" : "color: green;");
+  lbAtualizado->setText(texto("ATUALIZADO"));
+  lbTitulo->setText(texto("NOME"));
+  pnInformacoes->adjustSize();
+  pnInformacoes->move(33, 155);
+  pnInformacoes->show();
+  pnInformacoes->raise();
+  pnInformacoes->setFocus();
+}

@@ -1,0 +1,537 @@
+#include "backoffice/fechamento_calculo.h"
+
+#include <charconv>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "app/funcoes.h"
+#include "backoffice/UCaixa.h"
+#include "devices/unECF.h"
+#include "fiscal/base/VexoUtil.h"
+
+namespace {
+
+// A text of the closing summary, escaped as JSON wants it.
+std::string TextoJSON(const std::string& texto) {
+  return nlohmann::json(texto).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+double Centavos(double valor) { return RoundABNT(valor, 2); }
+
+// The payment items of the summary: one per kind with a total above 0.
+std::string ItensPagamento(const double (&acumulado)[TIPOS_PAGAMENTO]) {
+  std::string itens;
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo)
+    if (Centavos(acumulado[tipo]) > 0)
+      itens += std::string(itens.empty() ? "" : ",") + "{\"tPag\": " + TextoJSON(CodigoTPag(tipo)) +
+               ",\"vPag\": " + NumeroJSON(Centavos(acumulado[tipo])) + "}";
+  return itens;
+}
+
+std::string Contagem(int64_t quantidade, double valor) {
+  return "(" + IntToStr(quantidade) + ") " + ValorFechamento(valor);
+}
+
+// The counts of the module 'Lavrenca', by the product names.
+struct TContagem {
+  const char* Coluna;
+  const char* Rotulo;     // on the grid
+  const char* Descricao;  // in the summary
+};
+
+bool Comeca(const std::string& nome, const char* prefixo) { return StartsStr(prefixo, nome); }
+bool Termina(const std::string& nome, const char* sufixo) { return EndsStr(sufixo, nome); }
+
+// The count columns a product name falls in (a name may count in several).
+std::vector<std::string> ColunasDoNome(const std::string& nome) {
+  std::vector<std::string> c;
+  const bool trioAcai = Termina(nome, "TRIO ACAI");
+  if (Comeca(nome, "MD") && !trioAcai) c.push_back("M");
+  if (Comeca(nome, "GD") && !trioAcai) c.push_back("G");
+  if (Termina(nome, "SIMPLES")) c.push_back("Simp");
+  if (Termina(nome, "PREMIUM")) c.push_back("Prem");
+  if (Termina(nome, "TRIO")) c.push_back("Trio");
+  if (nome == "MD TRIO ACAI") c.push_back("TrioAcaiM");
+  if (nome == "GD TRIO ACAI") c.push_back("TrioAcaiG");
+  if (Comeca(nome, "M1")) c.push_back("W1");
+  if (Comeca(nome, "M2")) c.push_back("W2");
+  if (Comeca(nome, "TR ")) c.push_back("W3");
+  return c;
+}
+
+}  // namespace
+
+int TipoDaForma(int formaTipo) {
+  static const int tipos[TIPOS_PAGAMENTO] = {tpDinheiro,        tpCheque,       tpCartaoCredito,   tpCartaoDebito,
+                                             tpCrediario,       tpConvenio,     tpValeAlimentacao, tpValeRefeicao,
+                                             tpValeCombustivel, tpValePresente, tpOutros};
+  return formaTipo >= 0 && formaTipo < TIPOS_PAGAMENTO ? tipos[formaTipo] : -1;
+}
+
+std::string CodigoTPag(int tipo) {
+  static const char* const codigos[TIPOS_PAGAMENTO] = {"01", "02", "03", "04", "05", "10",
+                                                        "11", "12", "13", "99", "99"};
+  return tipo >= 0 && tipo < TIPOS_PAGAMENTO ? codigos[tipo] : "99";
+}
+
+std::string ValorFechamento(double valor) { return FormatarValor(Currency(Centavos(valor)), 2, false); }
+
+std::string NumeroJSON(double valor) {
+  char texto[64];
+  const auto r = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general, 15);
+  std::string numero(texto, r.ptr);
+  // "1e+20" is a number in JSON, "100.000000000000" is kept short.
+  if (numero.find('.') != std::string::npos && numero.find('e') == std::string::npos) {
+    while (numero.back() == '0') numero.pop_back();
+    if (numero.back() == '.') numero.pop_back();
+  }
+  return numero;
+}
+
+double& TCalculoFechamento::Total(int tipo) {
+  double* totais[TIPOS_PAGAMENTO] = {&f_din,      &f_cheque,   &f_cred,     &f_deb,      &f_cred_lj, &f_vale_ali,
+                                     &f_vale_ref, &f_vale_pre, &f_vale_com, &f_convenio, &f_outros};
+  return *totais[tipo];
+}
+
+// ============================================================ the period
+
+std::string TCalculoFechamento::Momento(const std::string& data, const std::string& hora) const {
+  switch (FConexao.Dialect()) {
+    case TSqlDialect::sdFirebird: return "(CAST(" + data + " AS DATE) + CAST(" + hora + " AS TIME))";
+    case TSqlDialect::sdMySQL: return "TIMESTAMP(DATE(" + data + "), TIME(" + hora + "))";
+    case TSqlDialect::sdSQLite: break;
+  }
+  return "(date(" + data + ") || ' ' || time(" + hora + "))";
+}
+
+// The dates first (the index of the rows' date), then the moment itself: a
+// sale after midnight, earlier in the day than the opening, is in the period.
+std::string TCalculoFechamento::Periodo(const std::string& alias) const {
+  return Datas(alias) + " and " + Momento(alias + ".DATA", alias + ".HORA") + " between :inicio and :fim";
+}
+
+std::string TCalculoFechamento::Datas(const std::string& alias) const {
+  return alias + ".DATA between :datai and :dataf";
+}
+
+void TCalculoFechamento::ParametrosPeriodo(TQuery& q) const {
+  q.ParamByName("datai").SetDateTime(DateOf(dtinicio));
+  q.ParamByName("dataf").SetDateTime(DateOf(dtfim) + EncodeTime(23, 59, 59, 0));
+  q.ParamByName("inicio").SetDateTime(dtinicio);
+  q.ParamByName("fim").SetDateTime(dtfim);
+}
+
+// ============================================================ grid rows
+
+void TCalculoFechamento::Linha(const std::string& forma, const std::string& valor, bool negrito) {
+  GridFechamento.push_back({forma, valor, negrito});
+}
+
+void TCalculoFechamento::LinhaValor(const std::string& forma, double valor, bool negrito) {
+  Linha(forma, ValorFechamento(valor), negrito);
+}
+
+void TCalculoFechamento::Limpar() {
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = 0;
+  f_sangria = F_suprimento = 0;
+  conf_din = conf_cred = conf_deb = conf_cred_lj = conf_vale_ali = conf_vale_ref = conf_convenio = conf_outros =
+      conf_sangria = conf_suprimento = 0;
+  json_envio.clear();
+  GridFechamento.clear();
+}
+
+void TCalculoFechamento::Calcular() {
+  Limpar();
+  if (Ajustes.TIPO_Z == 0) {
+    Classico();
+    FormasClassico();
+  } else {
+    Simplificado();
+    FormasSimplificado();
+  }
+}
+
+// ============================================================ simplified layout
+
+void TCalculoFechamento::Vendas(int cancelado, double (&acumulado)[TIPOS_PAGAMENTO], double& vendas,
+                                double& suprimentos, double& sangrias, double& dinheiro) {
+  const bool agrupar = Ajustes.AgruparVendedor;
+  std::string sql = "select ";
+  if (agrupar) sql += "CodOperador, NomeOperador, ";
+  sql +=
+      "Forma, FormaTipo, sum(Valor) as total, sum(Troco) as totaltroco, count(Forma) as Quantidade"
+      " from (select c.COD_VENDEDOR as CodOperador, a.INFO1 as NomeOperador, f.FORMA as Forma,"
+      " f.FORMA_TIPO as FormaTipo, f.VALOR as Valor, c.VALOR_TROCO as Troco"
+      " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO left join ADM a on c.COD_VENDEDOR = a.CODIGO"
+      " where " + Periodo("c");
+  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :operador";
+  sql += " and c.CANCELADO = :cancelado) tmp";
+  sql += agrupar ? " group by Forma, CodOperador, NomeOperador, FormaTipo order by CodOperador, Forma"
+                 : " group by Forma, FormaTipo order by Forma";
+  TQuery q(&FConexao, sql);
+  ParametrosPeriodo(q);
+  if (!bFecharCaixa) q.ParamByName("operador").SetInteger(iuserCode);
+  q.ParamByName("cancelado").SetInteger(cancelado);
+  const std::string titulo = cancelado ? "Cancelamentos" : "Vendas";
+  if (!agrupar) Linha(titulo + " - Formas de Pagamento", "", true);
+  bool primeiro = true;
+  int64_t vendedor = 0;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    if (agrupar && (primeiro || q.FieldByName("CodOperador").AsInteger() != vendedor)) {
+      vendedor = q.FieldByName("CodOperador").AsInteger();
+      // A seller who is not a user of the till shows by code.
+      const std::string nome = q.FieldByName("NomeOperador").IsNull() ? IntToStr(vendedor)
+                                                                       : q.FieldByName("NomeOperador").AsString();
+      Linha(titulo + " - Operador " + nome, "", true);
+    }
+    primeiro = false;
+    const std::string forma = q.FieldByName("Forma").AsString();
+    const int tipo = q.FieldByName("FormaTipo").IsNull()
+                         ? -1
+                         : TipoDaForma(static_cast<int>(q.FieldByName("FormaTipo").AsInteger()));
+    const double total = q.FieldByName("total").AsFloat();
+    const double troco = q.FieldByName("totaltroco").AsFloat();
+    const int64_t quantidade = q.FieldByName("Quantidade").AsInteger();
+    if (tipo == tpDinheiro)
+      acumulado[tipo] += total - troco;
+    else if (tipo > 0)
+      acumulado[tipo] += total;
+    if (forma == "SANGRIA") {
+      Linha(forma + " (-)", Contagem(quantidade, -(total - troco)));
+      sangrias += total - troco;
+    } else if (forma == "SUPRIMENTO") {
+      Linha(forma + " (+)", Contagem(quantidade, total - troco));
+      suprimentos += total - troco;
+    } else if (forma == "DINHEIRO") {
+      Linha(forma + " (+)", Contagem(quantidade, total - troco));
+      vendas += total - troco;
+      dinheiro += total - troco;
+    } else {
+      Linha(forma, Contagem(quantidade, total));
+      vendas += total;
+    }
+  }
+}
+
+void TCalculoFechamento::Simplificado() {
+  const TDateTime agora = Now();
+  const TDateTime utc = LocalToUniversal(agora);
+  const std::string numero = OnlyNumber(Ajustes.NumeroCaixa);
+  std::string json = "{\"cnpj\": " + TextoJSON(OnlyNumber(Ajustes.Cnpj)) + ",\"data_fechamento\": " +
+                     TextoJSON(FormatDateTime("yyyy-mm-dd", utc) + "T" + FormatDateTime("hh:nn:ss.zzz", utc) + "Z") +
+                     ",\"numero_caixa\": " + IntToStr(StrToInt64Def(numero.substr(0, 18), 0)) +
+                     ",\"nome_operador\": " + TextoJSON(Ajustes.NomeOperador) + ",\"finalizadoras\": [";
+
+  double acumulado[TIPOS_PAGAMENTO] = {};
+  double vendas = 0, suprimentos = 0, sangrias = 0, dinheiro = 0;
+  Vendas(0, acumulado, vendas, suprimentos, sangrias, dinheiro);
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = Centavos(acumulado[tipo]);
+  LinhaValor("Total", vendas, true);
+  LinhaValor("Sub-Total", vendas + suprimentos - sangrias, true);
+  Linha("", "");
+  json += ItensPagamento(acumulado) + "]";
+
+  // Withdrawals, supplies and the other non-fiscal documents of the period,
+  // whoever recorded them.
+  TQuery q(&FConexao,
+           "select Forma, sum(Valor) as total from (select n.DESCRICAO as Forma, n.VALOR as Valor from NAO_FISCAL n"
+           " where " + Periodo("n") + " and n.INDICE <> 'RG') tmp group by Forma order by Forma");
+  ParametrosPeriodo(q);
+  Linha("Operações em Caixa", "", true);
+  double caixa = dinheiro;
+  std::string movimento;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string forma = q.FieldByName("Forma").AsString();
+    const double total = q.FieldByName("total").AsFloat();
+    movimento += std::string(movimento.empty() ? "" : ",") + "{\"tMov\": " + TextoJSON(forma) +
+                 ",\"vMov\": " + NumeroJSON(Centavos(total)) + "}";
+    if (forma == "SANGRIA") {
+      LinhaValor(forma + " (-)", -total);
+      f_sangria = Centavos(total);
+      caixa -= total;
+    } else if (forma == "SUPRIMENTO") {
+      LinhaValor(forma + " (+)", total);
+      F_suprimento = Centavos(total);
+      caixa += total;
+    } else {
+      LinhaValor(forma, total);
+      caixa += total;
+    }
+  }
+  LinhaValor("DINHEIRO (+)", dinheiro);
+  LinhaValor("TOTAL EM DINHEIRO", caixa, true);
+
+  Linha("", "");
+  double cancelados[TIPOS_PAGAMENTO] = {};
+  double ignorado[4] = {};
+  Vendas(1, cancelados, ignorado[0], ignorado[1], ignorado[2], ignorado[3]);
+  json += ",\"cancelamentos\": [" + ItensPagamento(cancelados) + "]";
+
+  Linha("Descontos e acrescimos", "", true);
+  std::string sql =
+      "select sum(c.VALOR_DESCONTO) as desconto, sum(c.VALOR_ACRESCIMO) as acrescimo, sum(c.VALOR_PRODUTO) as valor"
+      " from CUPOM c where " + Periodo("c");
+  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
+  q.SetSQL(sql + " and c.CANCELADO = 0");
+  ParametrosPeriodo(q);
+  if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
+  q.Open();
+  const bool semDesconto = q.FieldByName("desconto").IsNull(), semAcrescimo = q.FieldByName("acrescimo").IsNull();
+  const double desconto = q.FieldByName("desconto").AsFloat(), acrescimo = q.FieldByName("acrescimo").AsFloat();
+  json += ",\"total_descontos\": " + NumeroJSON(Centavos(desconto)) + ",\"total_acrescimo\": " +
+          NumeroJSON(Centavos(acrescimo)) + ",\"movimento_caixa\": [" + movimento + "]";
+  Linha("Descontos", "-" + (semDesconto ? std::string() : FloatToStr(Centavos(desconto))));
+  Linha("Acrescimo", semAcrescimo ? std::string() : FloatToStr(Centavos(acrescimo)));
+  LinhaValor("Total", acrescimo - desconto, true);
+
+  Modulo(json);
+  json_envio = json;
+
+  if (Ajustes.TIPO_Z == 3) {
+    if (Conferencia) Conferencia(*this);
+    if (Ajustes.IMP_PRODUTOS == 0) Divergencias();
+  }
+  if (Ajustes.IMP_PRODUTOS == 0) Produtos();
+}
+
+void TCalculoFechamento::Modulo(std::string& json) {
+  if (!Ajustes.ModuloAtivo || Ajustes.ModuloTipo != "Lavrenca") {
+    json += "}";
+    return;
+  }
+  std::string sql =
+      "select e.NOME as nome, count(*) as quantidade from ESTOQUE e, CUPOM_ITEM i, CUPOM c"
+      " where c.CODIGO = i.COD_CUPOM and i.COD_PRODUTO = e.CODIGO and " + Periodo("c");
+  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
+  TQuery q(&FConexao, sql + " and c.CANCELADO = 0 group by e.NOME");
+  ParametrosPeriodo(q);
+  if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
+  std::map<std::string, int64_t> contagens;
+  for (q.Open(); !q.Eof(); q.Next())
+    for (const std::string& coluna : ColunasDoNome(q.FieldByName("nome").AsString()))
+      contagens[coluna] += q.FieldByName("quantidade").AsInteger();
+
+  static const TContagem linhas[] = {{"M", "Copos M", "Copos M"},
+                                     {"G", "Copos G", "Copos G"},
+                                     {"Simp", "Salada de Frutas Simples", "Salada de Frutas Simples"},
+                                     {"Prem", "Salada de Frutas Premium", "Salada de Frutas Premium"},
+                                     {"Trio", "Trio", "Trio"},
+                                     {"TrioAcaiM", "Trio Açaí M", "Trio Acai M"},
+                                     {"TrioAcaiG", "Trio Açaí G", "Trio Acai G"}};
+  Linha("", "");
+  Linha("Lavrenca Vendas", "", true);
+  std::string itens;
+  int64_t soma = 0;
+  auto item = [&](const std::string& rotulo, const std::string& descricao, int64_t quantidade) {
+    Linha(rotulo, IntToStr(quantidade));
+    itens += std::string(itens.empty() ? "" : ",") + "{\"descricao\": " + TextoJSON(descricao) +
+             ",\"quantidade\": " + IntToStr(quantidade) + ",\"valor\": 0}";
+    soma += quantidade;
+  };
+  for (const TContagem& l : linhas) item(l.Rotulo, l.Descricao, contagens[l.Coluna]);
+  item("Waffle", "Waffle", contagens["W1"] + contagens["W2"] + contagens["W3"]);
+  Linha("Total", IntToStr(soma), true);
+  json += ",\"cos_vendas\": [" + itens + "]}";
+}
+
+void TCalculoFechamento::Divergencias() {
+  const std::pair<double, const char*> divergencias[] = {
+      {conf_din, "Dinheiro R$ "},          {conf_cred, "Cartão de Crédito R$ "}, {conf_deb, "Cartão de Débito R$ "},
+      {conf_cred_lj, "Crédito Loja R$  "}, {conf_vale_ali, "Vale Alimentação R$ "},
+      {conf_vale_ref, "Vale Refeição R$ "}, {conf_convenio, "Convenio R$ "},     {conf_outros, "Outros R$ "},
+      {conf_sangria, "Sangria R$ "},       {conf_suprimento, "Suprimento R$ "}};
+  Linha("", "");
+  Linha("Divergencias", "", true);
+  for (const auto& [valor, rotulo] : divergencias)
+    if (Centavos(valor) != 0) Linha(rotulo, FormatFloat("###,###,##0.00", valor));
+}
+
+// The products of the period sold with the closing operator as their seller.
+void TCalculoFechamento::Produtos() {
+  TQuery q(&FConexao,
+           "select e.NOME as nome, sum(i.QTDE) as qtde, sum(i.VALOR_TOTAL) as valor_total"
+           " from CUPOM_ITEM i, CUPOM c, ESTOQUE e"
+           " where i.COD_CUPOM = c.CODIGO and i.COD_PRODUTO = e.CODIGO and c.COD_VENDEDOR = :codvendedor and " +
+               Periodo("c") + " and c.CANCELADO = 0 group by e.NOME order by e.NOME");
+  ParametrosPeriodo(q);
+  q.ParamByName("codvendedor").SetInteger(iuserCode);
+  Linha("", "");
+  Linha("Produtos", "", true);
+  for (q.Open(); !q.Eof(); q.Next())
+    Linha(LeftStrNativeString(q.FieldByName("nome").AsString(), 22),
+          "(" + FloatToStr(q.FieldByName("qtde").AsFloat()) + ") " +
+              ValorFechamento(q.FieldByName("valor_total").AsFloat()));
+}
+
+// By payment name, net of change; the change of a sale comes off its cash
+// lines only, as in the totals by kind.
+void TCalculoFechamento::FormasSimplificado() {
+  std::string sql =
+      "select Forma, sum(Valor) as total, sum(Troco) as Troco from (select f.FORMA as Forma, f.VALOR as Valor,"
+      " case when f.FORMA_TIPO = 0 then c.VALOR_TROCO else 0 end as Troco"
+      " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO where " + Datas("c");
+  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :operador";
+  TQuery q(&FConexao, sql + " and c.CANCELADO = 0) tmp group by Forma order by Forma");
+  ParametrosPeriodo(q);
+  if (!bFecharCaixa) q.ParamByName("operador").SetInteger(iuserCode);
+  grid_forma.clear();
+  for (q.Open(); !q.Eof(); q.Next())
+    grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), q.FieldByName("Forma").AsString(),
+                          q.FieldByName("total").AsFloat() - q.FieldByName("Troco").AsFloat()});
+}
+
+void TCalculoFechamento::CalcularOutros() {
+  std::string sql = "select n.INDICE as indice, n.DESCRICAO as descricao, sum(n.VALOR) as total from NAO_FISCAL n where " +
+                    Datas("n");
+  if (!bFecharCaixa) sql += " and n.CODVENDEDOR = :codvendedor";
+  TQuery q(&FConexao, sql + " group by n.INDICE, n.DESCRICAO order by n.INDICE");
+  ParametrosPeriodo(q);
+  if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
+  grid_outros.clear();
+  for (q.Open(); !q.Eof(); q.Next())
+    grid_outros.push_back({Zerar(q.FieldByName("indice").AsString(), 2), q.FieldByName("descricao").AsString(),
+                           q.FieldByName("total").AsFloat()});
+}
+
+// ============================================================ classic layout
+
+void TCalculoFechamento::Classico() {
+  const std::string operador = bFecharCaixa ? "" : " and c.COD_OPERADOR = :codvendedor";
+  auto parametros = [&](TQuery& q) {
+    ParametrosPeriodo(q);
+    if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
+  };
+  TQuery q(&FConexao, "select sum(c.VALOR_TROCO) as Troco from CUPOM c where " + Periodo("c") + operador +
+                          " and c.CANCELADO = 0");
+  parametros(q);
+  q.Open();
+  const double troco = q.IsEmpty() ? 0 : q.FieldByName("Troco").AsFloat();
+
+  Linha("", "");
+  Linha("Formas de Pgto Vendas", "", true);
+  const std::string vendas =
+      "select CodOperador, Forma, sum(Valor) as total from (select c.COD_VENDEDOR as CodOperador, f.FORMA as Forma,"
+      " f.VALOR as Valor from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO where " + Periodo("c") +
+      operador + " and c.CANCELADO = :cancelado) tmp group by CodOperador, Forma order by CodOperador, Forma";
+  // One row per payment name and seller, by the rules of the names.
+  auto linhas = [&](int cancelado, double& outros, double& suprimentos, double& sangrias) {
+    q.SetSQL(vendas);
+    parametros(q);
+    q.ParamByName("cancelado").SetInteger(cancelado);
+    q.Open();
+    const bool vazia = q.IsEmpty();
+    if (cancelado && !vazia) {
+      Linha("", "");
+      Linha("Formas de Pgto Canceladas", "", true);
+    }
+    for (; !q.Eof(); q.Next()) {
+      const std::string forma = q.FieldByName("Forma").AsString();
+      const double total = q.FieldByName("total").AsFloat();
+      if (forma == "SANGRIA") {
+        LinhaValor(forma + " (-)", -total);
+        sangrias += total;
+      } else if (forma == "SUPRIMENTO") {
+        LinhaValor(forma + " (+)", total);
+        suprimentos += total;
+      } else {
+        LinhaValor(forma, total);
+        outros += total;
+      }
+    }
+    return !vazia;
+  };
+  double total = 0, suprimentos = 0, sangrias = 0;
+  linhas(0, total, suprimentos, sangrias);
+  LinhaValor("Total", total, true);
+  LinhaValor("Troco (-)", -troco);
+  LinhaValor("Sub-Total", total + suprimentos - sangrias - troco, true);
+  Linha("", "");
+
+  // The cash in the drawer: the cash payment lines of the period's sales and
+  // its non-fiscal documents other than management reports.
+  Linha("Resumo - Dinheiro em Caixa", "", true);
+  std::map<std::string, double> resumo;
+  q.SetSQL("select f.FORMA as Forma, sum(f.VALOR) as total from CUPOM_FORMA f inner join CUPOM c on"
+           " f.COD_CUPOM = c.CODIGO where " + Periodo("c") + operador + " and c.CANCELADO = 0 group by f.FORMA");
+  parametros(q);
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string forma = q.FieldByName("Forma").AsString();
+    const std::string nome = AnsiUpperCase(forma);
+    if (nome == "DINHEIRO" || nome == "DEVOLUÇÃO") resumo[forma] += q.FieldByName("total").AsFloat();
+  }
+  q.SetSQL("select n.DESCRICAO as Forma, sum(n.VALOR) as total from NAO_FISCAL n where " + Periodo("n") +
+           " and n.INDICE <> 'RG'" + (bFecharCaixa ? "" : " and n.CODVENDEDOR = :codvendedor") + " group by n.DESCRICAO");
+  parametros(q);
+  for (q.Open(); !q.Eof(); q.Next()) resumo[q.FieldByName("Forma").AsString()] += q.FieldByName("total").AsFloat();
+  double caixa = 0;
+  for (const auto& [forma, valor] : resumo) {
+    if (forma == "SANGRIA") {
+      LinhaValor(forma + " (-)", -valor);
+      caixa -= valor;
+    } else if (forma == "SUPRIMENTO") {
+      LinhaValor(forma + " (+)", valor);
+      caixa += valor;
+    } else {
+      LinhaValor(forma, valor - troco);
+      caixa += valor;
+    }
+  }
+  LinhaValor("TOTAL EM DINHEIRO", caixa - troco, true);
+
+  double cancelado = 0, ignorado[2] = {};
+  if (linhas(1, cancelado, ignorado[0], ignorado[1])) LinhaValor("Total Cancelamentos", cancelado, true);
+}
+
+void TCalculoFechamento::FormasClassico() {
+  std::string sql =
+      "select Forma, sum(Valor) as total from (select f.FORMA as Forma, f.VALOR as Valor from CUPOM_FORMA f"
+      " inner join CUPOM c on f.COD_CUPOM = c.CODIGO where " + Datas("c");
+  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
+  TQuery q(&FConexao, sql + ") tmp group by Forma order by Forma");
+  ParametrosPeriodo(q);
+  if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
+  grid_forma.clear();
+  for (q.Open(); !q.Eof(); q.Next())
+    grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), q.FieldByName("Forma").AsString(),
+                          q.FieldByName("total").AsFloat()});
+}
+
+// ============================================================ the closing record
+
+int64_t TCalculoFechamento::GravarFechamentoCaixa(TDateTime abertura, TDateTime momento) {
+  FConexao.StartTransaction();
+  try {
+    TQuery q(&FConexao,
+             "update CONFIG set caixa_situacao = 'FECHADO', caixa_data_movto = :data, fechamento = :datafechamento");
+    q.ParamByName("data").SetDateTime(abertura);
+    q.ParamByName("datafechamento").SetDateTime(momento);
+    q.ExecSQL();
+    q.SetSQL("select FECHAMENTO from SEQUENCIA");
+    q.Open();
+    const int64_t codigo = q.IsEmpty() ? 0 : q.FieldByName("FECHAMENTO").AsInteger();
+    q.SetSQL(
+        "insert into FECHAMENTOS (CODIGO, DATA, COD_CAIXA, OPERADOR, F_DINHEIRO, F_CHEQUE, F_CART_CRED, F_CART_DEB,"
+        " F_CRED_LJ, F_VALE_ALI, F_VALE_REF, F_VALE_PRE, F_VALE_COM, F_CONVENIO, F_OUTROS, SANGRIA, SUPRIMENTO,"
+        " JSON, ERRO_ENVIO, EX, WEB_EX) values (:codigo, :data, :caixa, :operador, :t0, :t1, :t2, :t3, :t4, :t5,"
+        " :t6, :t7, :t8, :t9, :t10, :sangria, :suprimento, :json, '', 0, 0)");
+    q.ParamByName("codigo").SetInteger(codigo);
+    q.ParamByName("data").SetDateTime(momento);
+    q.ParamByName("caixa").SetInteger(f_caixa);
+    q.ParamByName("operador").SetString(CabeNaColuna("FECHAMENTOS", "OPERADOR", n_caixa));
+    for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) q.ParamByName("t" + IntToStr(tipo)).SetFloat(Total(tipo));
+    q.ParamByName("sangria").SetFloat(f_sangria);
+    q.ParamByName("suprimento").SetFloat(F_suprimento);
+    q.ParamByName("json").SetBlob(json_envio);
+    q.ExecSQL();
+    q.SetSQL("update SEQUENCIA set FECHAMENTO = :proximo");
+    q.ParamByName("proximo").SetInteger(codigo + 1);
+    if (q.ExecSQL() == 0) throw EDatabaseError("Tabela SEQUENCIA sem registro: o fechamento não pode ser numerado");
+    FConexao.Commit();
+    return codigo;
+  } catch (...) {
+    FConexao.Rollback();
+    throw;
+  }
+}

@@ -1,0 +1,134 @@
+#include "backoffice/movimento_caixa.h"
+
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/UDialog.h"
+#include "app/modulo.h"
+#include "backoffice/UCaixa.h"
+#include "fiscal/base/VexoUtil.h"
+#include "report/Relatorio.h"
+
+std::string ValorRecibo(double valor) { return FormatFloat("R$ ###,###,##0.00", valor); }
+
+TfrmMovimentoCaixa::TfrmMovimentoCaixa(const TTipoMovimento& tipo, QWidget* dono) : QDialog(dono), FTipo(tipo) {
+  setObjectName(tipo.Nome);
+  setWindowTitle(tipo.Legenda);
+  auto* titulo = new QLabel(tipo.Titulo, this);
+  titulo->setObjectName("lbTitulo");
+  titulo->setAlignment(Qt::AlignCenter);
+  titulo->setStyleSheet("background: #1f3b5a; color: white; font-size: 16pt; font-weight: bold; padding: 8px;");
+
+  ed_valor = new QDoubleSpinBox(this);
+  ed_valor->setObjectName("ed_valor");
+  ed_valor->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  ed_valor->setPrefix("R$ ");
+  ed_valor->setDecimals(2);
+  ed_valor->setRange(0, 999999999.99);
+  ed_valor->setGroupSeparatorShown(true);
+  ed_valor->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  ed_valor->setAlignment(Qt::AlignRight);
+  QFont fonte = ed_valor->font();
+  fonte.setPointSize(16);
+  ed_valor->setFont(fonte);
+  edt_retirada = new QLineEdit(this);
+  edt_retirada->setObjectName("edt_retirada");
+  edt_retirada->setMaxLength(60);
+
+  bt_ok = new QPushButton("&Confirmar", this);
+  bt_ok->setObjectName("bt_ok");
+  bt_cancelar = new QPushButton("&Cancelar", this);
+  bt_cancelar->setObjectName("bt_cancelar");
+  for (QPushButton* b : {bt_ok, bt_cancelar}) b->setMinimumHeight(40);
+  bt_ok->setDefault(true);
+  connect(bt_ok, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_okClick(); }); });
+  connect(bt_cancelar, &QPushButton::clicked, this, [this] { bt_cancelarClick(); });
+
+  auto* campos = new QFormLayout;
+  campos->addRow("Valor:", ed_valor);
+  campos->addRow(tipo.RotuloMotivo, edt_retirada);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  botoes->addWidget(bt_ok);
+  botoes->addWidget(bt_cancelar);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(titulo);
+  layout->addLayout(campos);
+  layout->addLayout(botoes);
+  setMinimumWidth(440);
+}
+
+void TfrmMovimentoCaixa::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ed_valor->setFocus();
+  ed_valor->selectAll();
+}
+
+void TfrmMovimentoCaixa::bt_okClick() {
+  const double valor = RoundABNT(ed_valor->value(), 2);
+  TConnection& conexao = frmmodulo->Conexao_pdv;
+  TQuery q(&conexao, std::string("Select ") + FTipo.Contador + " from Sequencia");
+  q.Open();
+  const int64_t contador = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+  const std::string codigo = sECF_Serial + FTipo.Infixo + IntToStr(contador);
+  if (valor <= 0) {
+    MessageBox("Favor informar um valor MAIOR que ZERO!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    ed_valor->setFocus();
+    return;
+  }
+  // The document and its counter together, or neither.
+  conexao.StartTransaction();
+  try {
+    GravaDocumento(q, codigo, valor);
+    q.SetSQL(std::string("update SEQUENCIA set ") + FTipo.Contador + " = :contador");
+    q.ParamByName("contador").SetInteger(contador + 1);
+    q.ExecSQL();
+    conexao.Commit();
+  } catch (const std::exception& e) {
+    conexao.Rollback();
+    LogPDV(std::string("Erro ao gravar ") + FTipo.Descricao + " " + codigo + ": " + e.what());
+    throw;
+  }
+  Imprime(valor);
+  KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
+  accept();
+}
+
+void TfrmMovimentoCaixa::Imprime(double valor) {
+  const int vias = Vias();
+  for (int via = 0; via < vias; ++via) {
+    TRelatorio relatorio;
+    relatorio.CarregarModelo(ModeloRelatorio(FTipo.Modelo));
+    const TDateTime agora = Now();
+    relatorio.SetVariavel("Data", TextoCitado(FormatDateTime("dd/mm/yyyy", agora)));
+    relatorio.SetVariavel("Hora", TextoCitado(FormatDateTime("hh:nn:ss", agora)));
+    relatorio.SetVariavel("Caixa", TextoCitado(IntToStr(iNumCaixa)));
+    relatorio.SetVariavel("Operador", TextoCitado(sNome_Operador));
+    relatorio.SetVariavel("Retirada", TextoCitado(edt_retirada->text().toStdString()));
+    relatorio.SetVariavel("Valor", TextoCitado(ValorRecibo(valor)));
+    TRelOpcoesImpressao opcoes;
+    opcoes.MostrarProgresso = false;
+    opcoes.NomeDocumento = FTipo.Descricao;
+    if (!ImprimirComNovaTentativa(relatorio, opcoes)) return;
+  }
+}
+
+void TfrmMovimentoCaixa::Comando(TfrmMovimentoCaixa& form, const std::string& texto) {
+  const size_t separador = texto.find(';');
+  form.show();
+  form.ed_valor->setValue(StrToFloat(Trim(texto.substr(0, separador))));
+  form.edt_retirada->setText(
+      QString::fromStdString(separador == std::string::npos ? std::string() : texto.substr(separador + 1)));
+  form.bt_okClick();
+  form.close();
+}

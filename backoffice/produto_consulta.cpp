@@ -1,0 +1,341 @@
+#include "backoffice/produto_consulta.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/UCaixa.h"
+#include "fiscal/base/VexoUtil.h"
+
+namespace {
+
+// A product as the search lists it.
+struct TProdutoLista {
+  std::string Codigo, Barra, Referencia, Cor, Tamanho, Nome, Unidade, St, Aliquota, IAT, IPPT;
+  double Preco = 0, PrecoPromocao = 0, Estoque = 0;
+  TDateTime InicioPromocao = 0, FinalPromocao = 0;
+};
+
+const char* const COLUNAS_PRODUTO =
+    "CODIGO, COD_BARRA, REFERENCIA, COR, TAMANHO, NOME, UNIDADE, PRECO_VENDA, PRECO_PROMOCAO, INICIO_PROMOCAO,"
+    " FINAL_PROMOCAO, ESTOQUE, ST, ALIQUOTA, IAT, IPPT";
+
+std::vector<TProdutoLista> Produtos(TQuery& q) {
+  std::vector<TProdutoLista> lista;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TProdutoLista p;
+    p.Codigo = q.FieldByName("CODIGO").AsString();
+    p.Barra = q.FieldByName("COD_BARRA").AsString();
+    p.Referencia = q.FieldByName("REFERENCIA").AsString();
+    p.Cor = q.FieldByName("COR").AsString();
+    p.Tamanho = q.FieldByName("TAMANHO").AsString();
+    p.Nome = q.FieldByName("NOME").AsString();
+    p.Unidade = q.FieldByName("UNIDADE").AsString();
+    p.Preco = q.FieldByName("PRECO_VENDA").AsFloat();
+    p.PrecoPromocao = q.FieldByName("PRECO_PROMOCAO").AsFloat();
+    p.InicioPromocao = q.FieldByName("INICIO_PROMOCAO").IsNull() ? 0 : q.FieldByName("INICIO_PROMOCAO").AsDateTime();
+    p.FinalPromocao = q.FieldByName("FINAL_PROMOCAO").IsNull() ? 0 : q.FieldByName("FINAL_PROMOCAO").AsDateTime();
+    p.Estoque = q.FieldByName("ESTOQUE").AsFloat();
+    p.St = q.FieldByName("ST").AsString();
+    p.Aliquota = q.FieldByName("ALIQUOTA").AsString();
+    p.IAT = q.FieldByName("IAT").AsString();
+    p.IPPT = q.FieldByName("IPPT").AsString();
+    lista.push_back(p);
+  }
+  return lista;
+}
+
+// The price in force on the business date: the promotion's, when above 0
+// and its period (both days included) holds the date.
+double PrecoVigente(const TProdutoLista& p) {
+  if (p.PrecoPromocao > 0 && DateOf(p.InicioPromocao) <= dData_Sistema && dData_Sistema <= p.FinalPromocao)
+    return p.PrecoPromocao;
+  return p.Preco;
+}
+
+// The products whose field, as the search compares it, begins with the text.
+std::vector<TProdutoLista> ComecaCom(std::vector<TProdutoLista> todos, const std::string& texto,
+                                     std::string TProdutoLista::*campo) {
+  const std::string chave = ChaveBusca(texto);
+  std::vector<TProdutoLista> achados;
+  for (TProdutoLista& p : todos)
+    if (StartsStr(chave, ChaveBusca(p.*campo))) achados.push_back(std::move(p));
+  return achados;
+}
+
+const QStringList CABECALHOS = {"Código", "Cód.Barras", "Produto", "Un.", "Preço", "Estoque", "ST", "Alíq.", "IAT",
+                                "IPPT"};
+
+}  // namespace
+
+TfrmProduto_consulta::TfrmProduto_consulta(QWidget* dono) : QDialog(dono) {
+  setObjectName("frmProduto_consulta");
+  setWindowTitle("Pesquisa de Produtos");
+  btSair = new QToolButton(this);
+  btSair->setObjectName("btSair");
+  btSair->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  btSair->setIconSize(QSize(32, 32));
+  connect(btSair, &QToolButton::clicked, this, &QDialog::reject);
+  lbTitulo = new QLabel("Pesquisa de produtos", this);
+  lbTitulo->setObjectName("lbTitulo");
+  lbTitulo->setStyleSheet("color: white;");
+  auto* faixa = new QWidget(this);
+  faixa->setStyleSheet("background: #1f3b5a;");
+  QFont fonte = lbTitulo->font();
+  fonte.setPointSize(16);
+  fonte.setBold(true);
+  lbTitulo->setFont(fonte);
+  auto* topo = new QHBoxLayout(faixa);
+  topo->addWidget(btSair);
+  topo->addWidget(lbTitulo, 1);
+
+  ed_pesquisa = new QLineEdit(this);
+  ed_pesquisa->setObjectName("ed_pesquisa");
+  fonte.setPointSize(14);
+  fonte.setBold(false);
+  ed_pesquisa->setFont(fonte);
+  ed_pesquisa->installEventFilter(this);
+
+  grid = new QTableWidget(0, CABECALHOS.size(), this);
+  grid->setObjectName("grid");
+  grid->setHorizontalHeaderLabels(CABECALHOS);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->verticalHeader()->hide();
+  grid->setColumnHidden(5, true);
+  grid->setColumnWidth(0, 130);
+  grid->setColumnWidth(1, 130);
+  grid->setColumnWidth(2, 360);
+  grid->installEventFilter(this);
+
+  lbEstoque = new QLabel(this);
+  lbEstoque->setObjectName("lbEstoque");
+  FMostraEstoque = frmmodulo->RetornaIntegerTabela("EXIBE_ESTQ_VENDA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0;
+  lbEstoque->setVisible(FMostraEstoque);
+
+  lvGrupos = new QListWidget(this);
+  lvGrupos->setObjectName("lvGrupos");
+  lvGrupos->setViewMode(QListView::IconMode);
+  lvGrupos->setIconSize(QSize(48, 48));
+  lvProdutos = new QListWidget(this);
+  lvProdutos->setObjectName("lvProdutos");
+  connect(lvGrupos, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    Application::Protect([this, item] { lvGruposClick(item->data(Qt::UserRole).toInt()); });
+  });
+  connect(lvProdutos, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    iProd_codigo = item->data(Qt::UserRole).toInt();
+    accept();
+  });
+  if (hab_touch) {
+    TQuery q(&frmmodulo->Conexao_pdv, "select * from GRUPO order by GRUPO");
+    for (q.Open(); !q.Eof(); q.Next()) {
+      auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon),
+                                       QString::fromStdString(q.FieldByName("GRUPO").AsString()), lvGrupos);
+      item->setData(Qt::UserRole, StrToIntDef(q.FieldByName("CODIGO").AsString(), 0));
+    }
+  } else {
+    lvGrupos->hide();
+    lvProdutos->hide();
+  }
+
+  auto* toque = new QHBoxLayout;
+  toque->addWidget(lvGrupos);
+  toque->addWidget(lvProdutos);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(faixa);
+  layout->addWidget(ed_pesquisa);
+  layout->addLayout(toque);
+  layout->addWidget(grid, 1);
+  layout->addWidget(lbEstoque);
+  setWindowState(Qt::WindowFullScreen);
+  resize(1024, 700);
+  iProd_codigo = 0;
+}
+
+int TfrmProduto_consulta::Executar(const std::string& texto, QWidget* dono) {
+  TfrmProduto_consulta form(dono);
+  form.ed_pesquisa->setText(QString::fromStdString(texto));
+  ShowModal(form);
+  return iProd_codigo;
+}
+
+void TfrmProduto_consulta::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  move(0, 0);
+  if (!ed_pesquisa->text().isEmpty())
+    Application::Protect([this] { LocalizarProduto(ed_pesquisa->text().toStdString()); });
+  else
+    ed_pesquisa->setFocus();
+}
+
+void TfrmProduto_consulta::done(int resultado) {
+  iPesquisa_produto = 0;
+  // The sale screen finds its query on the chosen product.
+  if (iProd_codigo > 0 && GanchosCaixa.QueryVenda)
+    if (TQuery* q = GanchosCaixa.QueryVenda()) {
+      q->SetSQL("select * from ESTOQUE where CAST(CODIGO AS INTEGER) = :codigo");
+      q->ParamByName("codigo").SetInteger(iProd_codigo);
+      Application::Protect([q] { q->Open(); });
+    }
+  QDialog::done(resultado);
+}
+
+bool TfrmProduto_consulta::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() == QEvent::KeyRelease && objeto == grid) {
+    Application::Protect([this] { AtualizaEstoque(true); });
+    return false;
+  }
+  if (evento->type() != QEvent::KeyPress) return QDialog::eventFilter(objeto, evento);
+  auto* tecla = static_cast<QKeyEvent*>(evento);
+  const int k = tecla->key();
+  if (k == Qt::Key_F2) return true;
+  if (k == Qt::Key_F8) {
+    if (VendaAberta())
+      MessageBox("Existe uma venda aberta! Favor finalizar para acessar o menu fiscal!", "Atenção",
+                 TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    else
+      MostraMenuFiscal(this);
+    return true;
+  }
+  const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+  if (objeto == ed_pesquisa) {
+    if (enter && !ed_pesquisa->text().isEmpty()) {
+      iPesquisa_produto = VendaAberta() ? 1 : 0;
+      Application::Protect([this] { LocalizarProduto(AnsiUpperCase(ed_pesquisa->text().toStdString())); });
+      return true;
+    }
+    if (k == Qt::Key_Escape) {
+      reject();
+      return true;
+    }
+    return false;
+  }
+  if (objeto == grid) {
+    if (enter) {
+      const int linha = grid->currentRow();
+      const int codigo = linha >= 0 ? grid->item(linha, 0)->data(Qt::UserRole + 1).toInt() : 0;
+      if (grid->rowCount() > 0 && codigo > 0) {
+        iProd_codigo = codigo;
+        accept();
+      }
+      return true;
+    }
+    if (k == Qt::Key_Escape) {
+      ed_pesquisa->setFocus();
+      return true;
+    }
+    Application::Protect([this] { AtualizaEstoque(false); });
+  }
+  return false;
+}
+
+void TfrmProduto_consulta::LocalizarProduto(const std::string& texto) {
+  TConnection& conexao = frmmodulo->Conexao_pdv;
+  TQuery q(&conexao);
+  std::vector<TProdutoLista> lista;
+  int numero = 0;
+  const bool inteiro = TryStrToInt(texto, numero);
+  if (LengthNativeString(texto) < 8 && inteiro) {
+    // A short number: a barcode, else a code.
+    q.SetSQL(std::string("select ") + COLUNAS_PRODUTO + " from ESTOQUE where COD_BARRA = :barra and SITUACAO = 0");
+    q.ParamByName("barra").SetString(texto);
+    lista = Produtos(q);
+    if (lista.empty()) {
+      q.SetSQL(std::string("select ") + COLUNAS_PRODUTO +
+               " from ESTOQUE where CAST(CODIGO AS INTEGER) = :codigo and SITUACAO = 0");
+      q.ParamByName("codigo").SetInteger(numero);
+      lista = Produtos(q);
+    }
+  } else {
+    // A reference, else a name, from its beginning.
+    q.SetSQL(std::string("select ") + COLUNAS_PRODUTO + " from ESTOQUE where SITUACAO = 0");
+    const std::vector<TProdutoLista> ativos = Produtos(q);
+    lista = ComecaCom(ativos, texto, &TProdutoLista::Referencia);
+    std::stable_sort(lista.begin(), lista.end(), [](const TProdutoLista& a, const TProdutoLista& b) {
+      return std::tie(a.Referencia, a.Cor, a.Tamanho) < std::tie(b.Referencia, b.Cor, b.Tamanho);
+    });
+    if (lista.empty()) {
+      lista = ComecaCom(ativos, texto, &TProdutoLista::Nome);
+      std::stable_sort(lista.begin(), lista.end(),
+                       [](const TProdutoLista& a, const TProdutoLista& b) { return a.Nome < b.Nome; });
+    }
+  }
+
+  grid->setRowCount(0);
+  static const char* const segundas[] = {"Cód.Barras", "Refêrência", "Ref/Tam/Cor"};
+  const int layout = std::clamp(iColunaCOnsultaProdutos, 0, 2);
+  grid->setHorizontalHeaderItem(1, new QTableWidgetItem(segundas[layout]));
+  for (const TProdutoLista& p : lista) {
+    const int r = grid->rowCount();
+    grid->insertRow(r);
+    auto* codigo = new QTableWidgetItem(QString::fromStdString(Zerar(p.Codigo, 14)));
+    codigo->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    codigo->setData(Qt::UserRole, QString::fromStdString(p.Codigo));
+    codigo->setData(Qt::UserRole + 1, StrToIntDef(Trim(p.Codigo), 0));
+    grid->setItem(r, 0, codigo);
+    const std::string segunda = layout == 0 ? p.Barra : layout == 1 ? p.Referencia : p.Referencia + "/" + p.Tamanho + "/" + p.Cor;
+    const std::string colunas[] = {segunda,      p.Nome, p.Unidade, FormatFloat("###,###,##0.00", PrecoVigente(p)),
+                                   FloatToStr(p.Estoque), p.St, p.Aliquota, p.IAT, p.IPPT};
+    for (int c = 0; c < 9; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(colunas[c]));
+      if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->setItem(r, c + 1, item);
+    }
+  }
+  if (lista.empty()) {
+    NaoEncontrado();
+    return;
+  }
+  grid->selectRow(0);
+  grid->setCurrentCell(0, 2);
+  grid->setFocus();
+}
+
+void TfrmProduto_consulta::NaoEncontrado() {
+  AvisoTemporario(lbTitulo, "Nenhum produto encontrado!", Qt::red, 1500, [this] {
+    ed_pesquisa->setFocus();
+    lbTitulo->setText("Pesquisa de produtos");
+    lbTitulo->setStyleSheet("color: white;");
+    ed_pesquisa->clear();
+    ed_pesquisa->selectAll();
+  });
+}
+
+void TfrmProduto_consulta::AtualizaEstoque(bool tecla_solta) {
+  if (!FMostraEstoque || grid->currentRow() < 0) return;
+  TQuery q(&frmmodulo->Conexao_pdv, "Select estoque, data_estoque from estoque where codigo = :codigo");
+  q.ParamByName("codigo").SetString(grid->item(grid->currentRow(), 0)->data(Qt::UserRole).toString().toStdString());
+  q.Open();
+  if (q.IsEmpty()) return;
+  const std::string data = q.FieldByName("data_estoque").IsNull() ? "" : DateTimeToStr(q.FieldByName("data_estoque").AsDateTime());
+  lbEstoque->setText(QString::fromStdString("Estoque Atual: " + FloatToStr(q.FieldByName("estoque").AsFloat()) +
+                                            (tecla_solta ? " - " : "  - ") + "Última Atualização: " + data));
+}
+
+void TfrmProduto_consulta::lvGruposClick(int grupo) {
+  lvProdutos->clear();
+  TQuery q(&frmmodulo->Conexao_pdv, "select nome,codigo from estoque where grupo = :grupo order by nome");
+  q.ParamByName("grupo").SetString(Zerar(IntToStr(grupo), 6));
+  for (q.Open(); !q.Eof(); q.Next()) {
+    auto* item = new QListWidgetItem(QString::fromStdString(q.FieldByName("nome").AsString()), lvProdutos);
+    item->setData(Qt::UserRole, StrToIntDef(Trim(q.FieldByName("codigo").AsString()), 0));
+  }
+}

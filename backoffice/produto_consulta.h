@@ -1,0 +1,46 @@
+// TfrmProduto_consulta: the product search of the sale screen. A typed
+// code, barcode, reference or name lists the active products that match
+// (names and references from their beginning, without regard to case or
+// accents); Enter on one hands its code back in iProd_codigo. With the
+// till's touch screen, the products can also be chosen by group.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+class QToolButton;
+
+class TfrmProduto_consulta : public QDialog {
+public:
+  explicit TfrmProduto_consulta(QWidget* dono = nullptr);
+
+  // The sale screen's entry: the search, modal, with the text preset (empty:
+  // none); the code chosen, 0 when none (also left in iProd_codigo).
+  static int Executar(const std::string& texto = "", QWidget* dono = nullptr);
+
+  void LocalizarProduto(const std::string& texto);
+  void AtualizaEstoque(bool tecla_solta);
+  void lvGruposClick(int grupo);
+
+  QLabel* lbTitulo;
+  QLineEdit* ed_pesquisa;
+  QTableWidget* grid;
+  QLabel* lbEstoque;
+  QToolButton* btSair;
+  QListWidget* lvGrupos;
+  QListWidget* lvProdutos;
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void showEvent(QShowEvent* event) override;
+  void done(int resultado) override;
+
+private:
+  void NaoEncontrado();
+  bool FMostraEstoque = false;
+};

@@ -1,0 +1,49 @@
+#include "backoffice/sangria.h"
+
+#include <QLineEdit>
+
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "backoffice/UCaixa.h"
+#include "platform/db/Database.h"
+
+TfrmSangria::TfrmSangria(QWidget* dono)
+    : TfrmMovimentoCaixa({"frmSangria", "Retirada", "Sangria de Caixa", "Motivo da Retirada:", "SANGRIA", "SANGRIA",
+                          "SAN", "Sangria.fr3"},
+                         dono) {}
+
+void TfrmSangria::Executar(QWidget* dono) {
+  TfrmSangria form(dono);
+  ShowModal(form);
+}
+
+void TfrmSangria::ComandoModulo(const std::string& texto, QWidget* dono) {
+  TfrmSangria form(dono);
+  Comando(form, texto);
+}
+
+void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, double valor) {
+  q.SetSQL(
+      "insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, COO, GNF, DENOMINACAO, MOTIVO, EX,"
+      " COD_SUP, CODVENDEDOR, COD_CAIXA, COD_OPERADOR) values (:codigo, :ecf, :data, :indice, 'SANGRIA', :valor,"
+      " :hora, :coo, :gnf, 'CN', :motivo, 0, :sup, :vendedor, :caixa, :operador)");
+  q.ParamByName("codigo").SetString(codigo);
+  q.ParamByName("ecf").SetString(sECF_Serial);
+  q.ParamByName("data").SetDateTime(dData_Sistema);
+  q.ParamByName("indice").SetString(sIndice_Sangria);
+  q.ParamByName("valor").SetFloat(valor);
+  q.ParamByName("hora").SetDateTime(Time());
+  q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", sNumero_Cupom));
+  q.ParamByName("gnf").SetString(CabeNaColuna("NAO_FISCAL", "GNF", sGNF));
+  q.ParamByName("motivo").SetString(CabeNaColuna("NAO_FISCAL", "MOTIVO", edt_retirada->text().toStdString()));
+  q.ParamByName("sup").SetInteger(iCodSuper);
+  q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
+  q.ParamByName("caixa").SetInteger(iNumCaixa);
+  q.ParamByName("operador").SetInteger(icodigo_Usuario);
+  q.ExecSQL();
+}
+
+int TfrmSangria::Vias() {
+  return frmmodulo->RetornaIntegerTabela("HAB_2V_SANGRIA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0 ? 2 : 1;
+}

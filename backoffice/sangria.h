@@ -1,0 +1,20 @@
+// TfrmSangria: money taken out of the drawer (withdrawal): a NAO_FISCAL
+// row 'SANGRIA' with the supervisor who authorised it, the counter
+// SEQUENCIA.SANGRIA, one or two receipts (PARAMETROS.HAB_2V_SANGRIA = 0:
+// two).
+#pragma once
+
+#include "backoffice/movimento_caixa.h"
+
+class TfrmSangria : public TfrmMovimentoCaixa {
+public:
+  explicit TfrmSangria(QWidget* dono = nullptr);
+  // The sale screen's menu entry (after the supervisor's authorisation).
+  static void Executar(QWidget* dono = nullptr);
+  // The external order module's command 9: "value;reason".
+  static void ComandoModulo(const std::string& texto, QWidget* dono = nullptr);
+
+protected:
+  void GravaDocumento(TQuery& q, const std::string& codigo, double valor) override;
+  int Vias() override;
+};

@@ -1,0 +1,57 @@
+#include "backoffice/suprimento.h"
+
+#include <QLineEdit>
+
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "backoffice/UCaixa.h"
+#include "devices/unECF.h"
+#include "platform/db/Database.h"
+
+TfrmSuprimento::TfrmSuprimento(QWidget* dono)
+    : TfrmMovimentoCaixa({"frmSuprimento", "Suprimento", "Suprimento de Caixa", "Entrada:", "SUPRIMENTO",
+                          "SUPRIMENTO", "SUP", "Suprimento.fr3"},
+                         dono) {
+  edt_retirada->setText("Fundo de Caixa");
+}
+
+void TfrmSuprimento::Executar(QWidget* dono) {
+  TfrmSuprimento form(dono);
+  ShowModal(form);
+}
+
+void TfrmSuprimento::ComandoModulo(const std::string& texto, QWidget* dono) {
+  TfrmSuprimento form(dono);
+  Comando(form, texto);
+}
+
+TDateTime HoraDoRelogio() {
+  const std::string relogio = cECF_Data_Hora(0);
+  TDateTime hora = 0;
+  if (relogio.size() >= 19 && TryStrToTime(relogio.substr(11, 8), hora, FormatSettings)) return hora;
+  return Time();
+}
+
+void TfrmSuprimento::GravaDocumento(TQuery& q, const std::string& codigo, double valor) {
+  q.SetSQL(
+      "insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, COO, DENOMINACAO, MOTIVO, EX,"
+      " CODVENDEDOR, COD_OPERADOR) values (:codigo, :ecf, :data, :indice, 'SUPRIMENTO', :valor, :hora, '', 'CN',"
+      " :motivo, 0, :vendedor, :operador)");
+  q.ParamByName("codigo").SetString(codigo);
+  q.ParamByName("ecf").SetString(sECF_Serial);
+  q.ParamByName("data").SetDateTime(dData_Sistema);
+  q.ParamByName("indice").SetString(sIndice_Suprimento);
+  q.ParamByName("valor").SetFloat(valor);
+  q.ParamByName("hora").SetDateTime(HoraDoRelogio());
+  q.ParamByName("motivo").SetString(CabeNaColuna("NAO_FISCAL", "MOTIVO", edt_retirada->text().toStdString()));
+  q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
+  q.ParamByName("operador").SetInteger(icodigo_Usuario);
+  q.ExecSQL();
+  // "DINEHIRO": the name the payment-means report lists supplies under.
+  q.SetSQL(
+      "insert into CUPOM_FORMA (CODIGO, COD_CUPOM, FORMA, VALOR, PRESTACAO, TIPO, FORMA_TIPO, EX)"
+      " values (:codigo, :codigo, 'DINEHIRO', :valor, 1, 'SUPRIMENTO', 0, 0)");
+  q.ParamByName("codigo").SetString(codigo);
+  q.ParamByName("valor").SetFloat(valor);
+  q.ExecSQL();
+}

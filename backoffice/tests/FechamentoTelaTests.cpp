@@ -1,0 +1,309 @@
+// The closing screen's actions: who may close, what a closing changes for
+// a till and for an operator, the report's copies, the blind count, the
+// external module's files, another period, and the fuel totalizers.
+#include <gtest/gtest.h>
+
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <filesystem>
+
+#include "Caixa.h"
+#include "app/Aplicacao.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "app/senha_supervisor.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/caixa_fechamento.h"
+#include "backoffice/conferencia.h"
+#include "testing/CupsServer.h"
+#include "testing/TestTools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FechamentoTela : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+    cups = std::make_unique<fake::CupsServer>();
+    cups->AddQueue("Bobina", true);
+  }
+  // A till opened yesterday at 20:00 with one cash sale of today.
+  void Prepara(TCaixa& caixa) {
+    caixa.Inicia(Date() - 1 + EncodeTime(20, 0, 0, 0));
+    sPortaNaoFiscal = "Bobina";
+    caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
+    GravaVenda(caixa.Banco(), {"V1", Date(), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
+    GanchosCaixa.FecharVenda = [this] { ++vendaFechada; };
+    GanchosCaixa.IniciarPrincipal = [this] { ++principal; };
+  }
+  // Opens the closing screen and presses F2 on it.
+  static void Fecha(TCaixa& caixa, bool fecharCaixa = true) {
+    caixa.Formularios["frmCaixa_Fechamento"] = [](QDialog& f) {
+      QTest::keyClick(&f, Qt::Key_F2);
+    };
+    TfrmCaixa_Fechamento::Executar(fecharCaixa);
+  }
+  std::unique_ptr<fake::CupsServer> cups;
+  int vendaFechada = 0, principal = 0;
+};
+
+TEST_F(FechamentoTela, AnOperatorClosingTouchesOnlyTheOperator) {
+  TCaixa caixa;
+  Prepara(caixa);
+  bCaixa_aberto = true;
+  const TDateTime antes = Now();
+  Fecha(caixa, false);
+  EXPECT_FALSE(bCaixa_aberto);
+  EXPECT_GE(caixa.Valor("select DATA_USUARIO from ADM where CODIGO = 1").AsDateTime(), antes - 1.0 / 86400);
+  EXPECT_TRUE(caixa.Valor("select DATA_USUARIO from ADM where CODIGO = 9").IsNull());
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+  EXPECT_EQ(caixa.Valor("select count(*) from FECHAMENTOS").AsInteger(), 0);
+  EXPECT_EQ(caixa.KDialogs, std::vector<std::string>{"Procedimento concluído com sucesso!"});
+  EXPECT_EQ(vendaFechada, 1);
+  EXPECT_EQ(principal, 1);
+}
+
+TEST_F(FechamentoTela, ClosingWithoutTheSupervisorChangesNothing) {
+  TCaixa caixa;
+  Prepara(caixa);
+  caixa.Formularios["frmSenha_Supervisor"] = [](QDialog& f) {
+    auto& s = static_cast<TfrmSenha_Supervisor&>(f);
+    s.ed_senha->setText("errada");
+    QTest::keyClick(s.ed_senha, Qt::Key_Return);
+  };
+  bool aberta = false;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    QTest::keyClick(&f, Qt::Key_F2);
+    aberta = f.isVisible();
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_TRUE(aberta);
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+  EXPECT_EQ(caixa.Valor("select count(*) from FECHAMENTOS").AsInteger(), 0);
+  EXPECT_EQ(principal, 0);
+}
+
+TEST_F(FechamentoTela, ARecordThatCannotBeWrittenLeavesTheTillOpen) {
+  TCaixa caixa;
+  Prepara(caixa);
+  bCaixa_aberto = true;
+  caixa.Ambiente.Executa("insert into FECHAMENTOS (CODIGO, DATA, EX, WEB_EX) values (5, '2020-01-01 00:00:00', 0, 0)");
+  bool aberta = false;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    QTest::keyClick(&f, Qt::Key_F2);
+    aberta = f.isVisible();
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_TRUE(aberta);
+  EXPECT_TRUE(bCaixa_aberto);
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+  EXPECT_EQ(caixa.Valor("select FECHAMENTO from SEQUENCIA").AsInteger(), 5);
+  ASSERT_EQ(caixa.KDialogs.size(), 1u);
+  EXPECT_EQ(caixa.KDialogs[0].rfind("Erro ao gravar fechamento: ", 0), 0u) << caixa.KDialogs[0];
+  EXPECT_NE(LeArquivoAnsi(caixa.Ambiente.Pasta + "logPDV.txt").find("Erro ao gravar fechamento"), std::string::npos);
+  EXPECT_EQ(principal, 0);
+}
+
+TEST_F(FechamentoTela, AClosingReportThatDoesNotPrintLeavesTheTillOpen) {
+  TCaixa caixa({{"IMP_FECHAMENTO", 0}});
+  Prepara(caixa);
+  sPortaNaoFiscal = "NaoExiste";
+  bool aberta = false;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    QTest::keyClick(&f, Qt::Key_F2);
+    aberta = f.isVisible();
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_TRUE(aberta);
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+  EXPECT_EQ(caixa.Valor("select count(*) from FECHAMENTOS").AsInteger(), 0);
+  ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
+  EXPECT_NE(caixa.Ambiente.Mensagens[0].Texto.find("NaoExiste"), std::string::npos);
+}
+
+TEST_F(FechamentoTela, ReportCopiesAndTheXReading) {
+  TCaixa caixa({{"IMP_FECHAMENTO", 0}, {"QTD_VIAS_FECHAMENTO", 2}});
+  Prepara(caixa);
+  fake::CupsServer::Job leitura;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    static_cast<TfrmCaixa_Fechamento&>(f).btnImpirmir->click();
+    leitura = cups->WaitForJob("Bobina");
+    QTest::keyClick(&f, Qt::Key_F2);
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_EQ(leitura.Copies, 1) << leitura.Title;
+  EXPECT_EQ(leitura.Title, "Leitura X de Caixa");
+  const fake::CupsServer::Job fechamento = cups->WaitForJob("Bobina");
+  EXPECT_EQ(fechamento.Title, "Fechamento de Caixa");
+  EXPECT_EQ(fechamento.Copies, 2);
+  EXPECT_EQ(iFechamentoVias, 2);
+  // No e-mail asked for: no PDF.
+  EXPECT_FALSE(FileExists(caixa.Ambiente.Pasta + "Attach.pdf"));
+}
+
+TEST_F(FechamentoTela, WithoutTheClosingReportNothingIsPrinted) {
+  TCaixa caixa({{"IMP_FECHAMENTO", 1}, {"EMAIL_OP", "1"}, {"SOLICITA_DES", 1}});
+  Prepara(caixa);
+  Fecha(caixa);
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
+  EXPECT_FALSE(FileExists(caixa.Ambiente.Pasta + "Attach.pdf"));
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+  // SOLICITA_DES other than 0: the program ends without the shutdown question.
+  EXPECT_TRUE(Application::Terminated());
+  EXPECT_EQ(caixa.KDialogs, std::vector<std::string>{"Procedimento concluído com sucesso!"});
+  EXPECT_EQ(principal, 0);
+}
+
+TEST_F(FechamentoTela, TheBlindCountShowsItsDivergences) {
+  TCaixa caixa({{"TIPO_Z", 3}, {"IMP_PRODUTOS", 0}});
+  Prepara(caixa);
+  caixa.Formularios["frm_conf"] = [](QDialog& f) {
+    auto& c = static_cast<Tfrm_conf&>(f);
+    c.ed_dinheiro->setText("75,50");
+    c.ed_credito->setText("10");
+    c.bt_gravar->click();
+  };
+  std::vector<std::string> linhas;
+  bool gradeVisivel = true;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    auto& tela = static_cast<TfrmCaixa_Fechamento&>(f);
+    gradeVisivel = tela.GridFechamento->isVisible();
+    for (const TLinhaFechamento& l : tela.Calculo.GridFechamento) linhas.push_back(l.Forma + "|" + l.Valor);
+    EXPECT_DOUBLE_EQ(tela.Calculo.conf_din, -4.5);
+    EXPECT_DOUBLE_EQ(tela.Calculo.conf_cred, 10);
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_FALSE(gradeVisivel);
+  const auto divergencias = std::find(linhas.begin(), linhas.end(), "Divergencias|");
+  ASSERT_NE(divergencias, linhas.end());
+  EXPECT_EQ(*(divergencias + 1), "Dinheiro R$ |-4,50");
+  EXPECT_EQ(*(divergencias + 2), "Cartão de Crédito R$ |10,00");
+  EXPECT_EQ(*(divergencias + 3), "|");
+  EXPECT_EQ(*(divergencias + 4), "Produtos|");
+}
+
+TEST_F(FechamentoTela, TheModulesFilesAndCountersAreReset) {
+  TCaixa caixa({{"MODULO_ATIVADO", 0}, {"MODULO_NUMPED", 37}});
+  const std::string pasta = caixa.Ambiente.Pasta + "quorsys_module/";
+  fs::create_directories(pasta + "Comandos/velhos");
+  fake::WriteBinaryFile(pasta + "Peds.txt", "1;2;3");
+  fake::WriteBinaryFile(pasta + "Comandos/8.txt", "8");
+  fake::WriteBinaryFile(pasta + "Comandos/velhos/9.txt", "9");
+  Prepara(caixa);
+  Fecha(caixa);
+  EXPECT_FALSE(fs::exists(pasta + "Peds.txt"));
+  EXPECT_TRUE(fs::is_directory(pasta + "Comandos/velhos"));
+  EXPECT_TRUE(fs::is_empty(pasta + "Comandos/velhos"));
+  EXPECT_FALSE(fs::exists(pasta + "Comandos/8.txt"));
+  EXPECT_EQ(caixa.Valor("select MODULO_NUMPED from PARAMETROS").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select MODULO_LAVRENCA_NUMBAT from PARAMETROS").AsInteger(), 0);
+}
+
+TEST_F(FechamentoTela, AnotherPeriodCanBeSeenButNotClosed) {
+  TCaixa caixa;
+  Prepara(caixa);
+  GravaVenda(caixa.Banco(), {"V2", Date() - 10, EncodeTime(15, 0, 0, 0), 1, 1, 0, 0, 7, 0, 0, {{"PIX", 10, 7}}, {}});
+  caixa.Ambiente.Executa("insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, DENOMINACAO)"
+                         " values ('X1', 'CX001', :d, 'SA', 'SANGRIA', 3, :h, 'CN')",
+                         {{"d", Variant::FromDateTime(Date() - 10)}, {"h", Variant::FromDateTime(EncodeTime(9, 0, 0, 0))}});
+  std::vector<std::string> linhas, outros;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    auto& tela = static_cast<TfrmCaixa_Fechamento&>(f);
+    tela.btnOutroPeriodo->click();
+    EXPECT_FALSE(tela.btfechar->isVisible());
+    EXPECT_TRUE(tela.gbPeriodo->isVisible());
+    tela.dtpDe->setDate(QDate::currentDate().addDays(-10));
+    tela.dtpAte->setDate(QDate::currentDate().addDays(-10));
+    tela.btnFiltrar->click();
+    for (int r = 0; r < tela.GridFechamento->rowCount(); ++r)
+      linhas.push_back(tela.GridFechamento->item(r, 2)->text().toStdString() + "|" +
+                       tela.GridFechamento->item(r, 3)->text().toStdString());
+    for (int r = 0; r < tela.grid_outros->rowCount(); ++r)
+      outros.push_back(tela.grid_outros->item(r, 1)->text().toStdString() + "|" +
+                       tela.grid_outros->item(r, 2)->text().toStdString());
+    // F2 does nothing on a filtered view.
+    QTest::keyClick(&f, Qt::Key_F2);
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), "PIX|(1) 7,00"), linhas.end());
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), "SANGRIA (-)|-3,00"), linhas.end());
+  EXPECT_EQ(std::find(linhas.begin(), linhas.end(), "DINHEIRO (+)|(1) 80,00"), linhas.end());
+  EXPECT_EQ(outros, std::vector<std::string>{"SANGRIA|3,00"});
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+}
+
+// The fuel station's totalizers, from the pump automation's database.
+class Encerrantes : public FechamentoTela {
+protected:
+  void SetUp() override {
+    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    FechamentoTela::SetUp();
+    if (IsSkipped()) return;
+    posto = std::make_unique<TBancoMySQL>("posto_");
+    posto->Raiz.ExecSQL("create table " + posto->Nome + ".bicos (bico integer, hexa varchar(3), combustivel varchar(50))");
+    posto->Raiz.ExecSQL("create table " + posto->Nome +
+                        ".abastecimentos (id integer primary key, canal varchar(3), encerrante varchar(20),"
+                        " Total_R double, Total_lt double)");
+    posto->Raiz.ExecSQL("insert into " + posto->Nome + ".bicos values (1, '01', 'GASOLINA'), (2, '02', 'DIESEL')");
+    posto->Raiz.ExecSQL("insert into " + posto->Nome +
+                        ".abastecimentos values (1, '01', '9', 50, 8.5), (2, '02', '500', 100, 20),"
+                        " (3, '01', '17.5', 60, 9), (4, '02', '520', 10, 2)");
+  }
+  void Conecta() {
+    frmmodulo->ParametrosPosto.Dialect = TSqlDialect::sdMySQL;
+    frmmodulo->ParametrosPosto.Socket = SocketMySQL();
+    frmmodulo->ParametrosPosto.UserName = "root";
+    frmmodulo->ParametrosPosto.Database = posto->Nome;
+  }
+  std::unique_ptr<TBancoMySQL> posto;
+};
+
+TEST_F(Encerrantes, TheFirstClosingTakesTheInitialReadingsFromThePumps) {
+  TCaixa caixa({{"HAB_POSTO", 0}, {"IMP_ENC", 0}});
+  Prepara(caixa);
+  Conecta();
+  Fecha(caixa);
+  TQuery q(&caixa.Banco(), "select * from ENCERRANTES order by BICO");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("ENC_INICIAL").AsString(), "9");
+  EXPECT_EQ(q.FieldByName("ENC_FINAL").AsString(), "17.5");
+  EXPECT_DOUBLE_EQ(q.FieldByName("REAIS").AsFloat(), 110);
+  EXPECT_DOUBLE_EQ(q.FieldByName("LITROS").AsFloat(), 17.5);
+  EXPECT_EQ(q.FieldByName("COMBUSTIVEL").AsString(), "GASOLINA");
+  EXPECT_EQ(q.FieldByName("HEXA").AsString(), "01");
+  EXPECT_EQ(q.FieldByName("OPERADOR").AsString(), caixa.NomeOperador);
+  q.Next();
+  EXPECT_EQ(q.FieldByName("ENC_INICIAL").AsString(), "500");
+  EXPECT_EQ(q.FieldByName("ENC_FINAL").AsString(), "520");
+  // Their report.
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 1);
+}
+
+TEST_F(Encerrantes, LaterClosingsStartFromTheHighestFinalReading) {
+  TCaixa caixa({{"HAB_POSTO", 0}});
+  // Readings of earlier closings of nozzle 1: 10 is above 9 as a number.
+  caixa.Ambiente.Executa("insert into ENCERRANTES (BICO, ENC_FINAL) values (1, '9')");
+  caixa.Ambiente.Executa("insert into ENCERRANTES (BICO, ENC_FINAL) values (1, '10')");
+  Prepara(caixa);
+  Conecta();
+  Fecha(caixa);
+  TQuery q(&caixa.Banco(), "select BICO, ENC_INICIAL, ENC_FINAL from ENCERRANTES where ID > 2 order by BICO");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("ENC_INICIAL").AsString(), "10");
+  q.Next();
+  // A nozzle without readings of its own starts empty.
+  EXPECT_EQ(q.FieldByName("ENC_INICIAL").AsString(), "");
+  EXPECT_EQ(q.FieldByName("ENC_FINAL").AsString(), "520");
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
+}
+
+}  // namespace

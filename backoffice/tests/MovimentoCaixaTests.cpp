@@ -1,0 +1,233 @@
+// The till opening, withdrawals and supplies through their forms.
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Caixa.h"
+#include "app/Aplicacao.h"
+#include "app/Estado.h"
+#include "backoffice/caixa_abertura.h"
+#include "backoffice/sangria.h"
+#include "backoffice/suprimento.h"
+#include "devices/unECF.h"
+#include "testing/CupsServer.h"
+
+namespace {
+
+class MovimentoCaixa : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+    cups = std::make_unique<fake::CupsServer>();
+    cups->AddQueue("Bobina", true);
+  }
+  // Confirms the withdrawal or supply form with a value and a reason.
+  static std::function<void(QDialog&)> Confirma(double valor, const std::string& motivo) {
+    return [valor, motivo](QDialog& f) {
+      auto& m = static_cast<TfrmMovimentoCaixa&>(f);
+      m.ed_valor->setValue(valor);
+      m.edt_retirada->setText(QString::fromStdString(motivo));
+      m.bt_ok->click();
+    };
+  }
+  std::unique_ptr<fake::CupsServer> cups;
+};
+
+TEST_F(MovimentoCaixa, OpeningTakesTheNextDocumentNumber) {
+  struct Caso {
+    const char* numero;
+    const char* coo;
+    bool suprimento;
+  };
+  for (const Caso& caso : {Caso{"123", "00124", false}, Caso{"99999", "100000", true}}) {
+    TCaixa caixa;
+    caixa.Ambiente.Executa("update SEQUENCIA set NUMERO = :n", {{"n", caso.numero}});
+    caixa.Inicia(Now());
+    caixa.RespostasKDialog["Deseja lançar algum suprimento?"] = caso.suprimento;
+    caixa.Formularios["frmCaixa_Abertura"] = [](QDialog& f) { static_cast<TfrmCaixa_Abertura&>(f).bt_ok->click(); };
+    caixa.Formularios["frmSuprimento"] = Confirma(50, "Fundo de Caixa");
+    EXPECT_TRUE(TfrmCaixa_Abertura::Executar()) << caso.numero;
+    EXPECT_EQ(sNumero_Cupom, caso.coo);
+    EXPECT_EQ(caixa.Valor("select CAIXA_COO_INICIAL from CONFIG").AsString(), caso.coo);
+    EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+    EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), caso.suprimento ? 1 : 0);
+  }
+}
+
+TEST_F(MovimentoCaixa, ATillWhoseCounterCannotBeReadStaysClosed) {
+  TCaixa caixa;
+  caixa.Inicia(Now());
+  caixa.Ambiente.Executa("alter table SEQUENCIA rename to SEQUENCIA_VELHA");
+  caixa.Formularios["frmCaixa_Abertura"] = [](QDialog& f) { static_cast<TfrmCaixa_Abertura&>(f).bt_ok->click(); };
+  EXPECT_FALSE(TfrmCaixa_Abertura::Executar());
+  EXPECT_FALSE(bCaixa_aberto);
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+  ASSERT_FALSE(caixa.KDialogs.empty());
+  EXPECT_EQ(caixa.KDialogs[0].rfind("Não foi possível ler o contador de documentos.", 0), 0u) << caixa.KDialogs[0];
+}
+
+TEST_F(MovimentoCaixa, CancellingTheOpeningEndsTheProgram) {
+  TCaixa caixa;
+  caixa.Inicia(Now());
+  const std::string pergunta = "Isso irá cancelar a abertura, deseja continuar?";
+  // No: the screen stays; yes: the program ends, CONFIG untouched.
+  caixa.RespostasKDialog[pergunta] = false;
+  caixa.Formularios["frmCaixa_Abertura"] = [&](QDialog& f) {
+    auto& a = static_cast<TfrmCaixa_Abertura&>(f);
+    a.bt_cancelar->click();
+    EXPECT_TRUE(a.isVisible());
+    caixa.RespostasKDialog[pergunta] = true;
+    a.bt_cancelar->click();
+  };
+  EXPECT_FALSE(TfrmCaixa_Abertura::Executar());
+  EXPECT_TRUE(Application::Terminated());
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+  EXPECT_EQ(caixa.Valor("select NUMERO from SEQUENCIA").AsString(), "123");
+}
+
+TEST_F(MovimentoCaixa, WithdrawalRowCounterAndReceipts) {
+  TCaixa caixa({{"COD_CAIXA", 12}});
+  caixa.Inicia(Now());
+  sNumero_Cupom = "00124";
+  sGNF = "000007";
+  iCodSuper = 9;
+  caixa.Formularios["frmSangria"] = Confirma(30, "TROCO PARA O CAIXA 2");
+  TfrmSangria::Executar();
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 1);
+  TQuery q(&caixa.Banco(), "select * from NAO_FISCAL");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "CX012SAN0");
+  EXPECT_EQ(q.FieldByName("ECF").AsString(), "CX012");
+  EXPECT_EQ(q.FieldByName("INDICE").AsString(), "SA");
+  EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "SANGRIA");
+  EXPECT_DOUBLE_EQ(q.FieldByName("VALOR").AsFloat(), 30);
+  EXPECT_EQ(q.FieldByName("COO").AsString(), "00124");
+  EXPECT_EQ(q.FieldByName("GNF").AsString(), "000007");
+  EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "CN");
+  EXPECT_EQ(q.FieldByName("MOTIVO").AsString(), "TROCO PARA O CAIXA 2");
+  EXPECT_EQ(q.FieldByName("COD_SUP").AsInteger(), 9);
+  EXPECT_EQ(q.FieldByName("COD_CAIXA").AsInteger(), 12);
+  EXPECT_EQ(q.FieldByName("COD_OPERADOR").AsInteger(), TCaixa::OPERADOR);
+  EXPECT_EQ(q.FieldByName("CODVENDEDOR").AsInteger(), TCaixa::OPERADOR);
+  EXPECT_TRUE(SameDate(q.FieldByName("DATA").AsDateTime(), Date()));
+  EXPECT_EQ(caixa.Valor("select SANGRIA from SEQUENCIA").AsInteger(), 1);
+  EXPECT_EQ(caixa.KDialogs, std::vector<std::string>{"Procedimento concluído com sucesso!"});
+
+  // The next one takes the next code.
+  TfrmSangria::Executar();
+  EXPECT_EQ(caixa.Valor("select max(CODIGO) from NAO_FISCAL").AsString(), "CX012SAN1");
+}
+
+TEST_F(MovimentoCaixa, NothingIsRecordedWithoutAValue) {
+  TCaixa caixa;
+  caixa.Inicia(Now());
+  caixa.Formularios["frmSangria"] = [](QDialog& f) {
+    Confirma(0, "X")(f);
+    EXPECT_TRUE(f.isVisible());
+  };
+  TfrmSangria::Executar();
+  ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa.Ambiente.Mensagens[0].Texto, "Favor informar um valor MAIOR que ZERO!");
+  EXPECT_EQ(caixa.Ambiente.Mensagens[0].Titulo, "Erro");
+  EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select SANGRIA from SEQUENCIA").AsInteger(), 0);
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
+}
+
+TEST_F(MovimentoCaixa, ARowThatCannotBeWrittenLeavesTheCounterAlone) {
+  TCaixa caixa;
+  caixa.Inicia(Now());
+  // A document of that code is already there.
+  caixa.Ambiente.Executa("insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, DENOMINACAO)"
+                         " values ('CX001SAN0', 'CX001', '2020-01-01 00:00:00', 'SA', 'SANGRIA', 1, '1899-12-30 10:00:00', 'CN')");
+  caixa.Formularios["frmSangria"] = [](QDialog& f) {
+    Confirma(30, "X")(f);
+    EXPECT_TRUE(f.isVisible());
+  };
+  TfrmSangria::Executar();
+  EXPECT_EQ(caixa.Valor("select SANGRIA from SEQUENCIA").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
+  ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa.Ambiente.Mensagens[0].Icone, TIconeMensagem::imErro);
+  EXPECT_NE(LeArquivoAnsi(caixa.Ambiente.Pasta + "logPDV.txt").find("Erro ao gravar SANGRIA CX001SAN0"), std::string::npos);
+}
+
+TEST_F(MovimentoCaixa, SupplyRowsItsCashLineAndOneReceipt) {
+  TCaixa caixa({{"HAB_2V_SANGRIA", 0}});
+  caixa.Inicia(Now());
+  sNumero_Cupom = "00124";
+  TfrmSuprimento::ComandoModulo("150,75;TROCO INICIAL");
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 1);
+  TQuery q(&caixa.Banco(), "select * from NAO_FISCAL");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "CX001SUP0");
+  EXPECT_EQ(q.FieldByName("INDICE").AsString(), "SU");
+  EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "SUPRIMENTO");
+  EXPECT_DOUBLE_EQ(q.FieldByName("VALOR").AsFloat(), 150.75);
+  EXPECT_EQ(q.FieldByName("MOTIVO").AsString(), "TROCO INICIAL");
+  EXPECT_EQ(q.FieldByName("COO").AsString(), "");
+  EXPECT_TRUE(q.FieldByName("COD_CAIXA").IsNull());
+  EXPECT_TRUE(q.FieldByName("GNF").IsNull());
+  EXPECT_TRUE(q.FieldByName("COD_SUP").IsNull());
+  // Timed by the printer's clock: here the computer's.
+  EXPECT_LE(SecondsBetween(TimeOf(q.FieldByName("HORA").AsDateTime()), Time()), 5);
+  q.SetSQL("select * from CUPOM_FORMA");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "CX001SUP0");
+  EXPECT_EQ(q.FieldByName("COD_CUPOM").AsString(), "CX001SUP0");
+  EXPECT_EQ(q.FieldByName("FORMA").AsString(), "DINEHIRO");
+  EXPECT_EQ(q.FieldByName("TIPO").AsString(), "SUPRIMENTO");
+  EXPECT_EQ(q.FieldByName("FORMA_TIPO").AsInteger(), 0);
+  EXPECT_EQ(q.FieldByName("PRESTACAO").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select SUPRIMENTO from SEQUENCIA").AsInteger(), 1);
+}
+
+TEST(HoraDoRelogio, TheComputersWhenThePrinterGivesNone) {
+  // A fiscal printer's clock through model 0 answers "ERRO".
+  ECFImpressoraFiscal = [] { return true; };
+  const TDateTime hora = HoraDoRelogio();
+  ECFImpressoraFiscal = nullptr;
+  EXPECT_LE(SecondsBetween(hora, Time()), 2);
+  EXPECT_LT(hora, 1);
+  EXPECT_LE(SecondsBetween(HoraDoRelogio(), Time()), 2);
+}
+
+TEST_F(MovimentoCaixa, ModuleCommandsTakeValueAndReason) {
+  TCaixa caixa;
+  caixa.Inicia(Now());
+  TfrmSangria::ComandoModulo("50,00;TROCO");
+  EXPECT_DOUBLE_EQ(caixa.Valor("select VALOR from NAO_FISCAL").AsFloat(), 50);
+  EXPECT_EQ(caixa.Valor("select MOTIVO from NAO_FISCAL").AsString(), "TROCO");
+  // A value of 0 is refused, and the form is closed all the same.
+  TfrmSangria::ComandoModulo("0;NADA");
+  EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
+  EXPECT_TRUE(caixa.Ambiente.Mostrou("Favor informar um valor MAIOR que ZERO!"));
+}
+
+TEST_F(MovimentoCaixa, AReceiptThatDoesNotPrintIsAskedAgain) {
+  TCaixa caixa;
+  caixa.Inicia(Now());
+  cups->ClearDefault();
+  int perguntas = 0;
+  caixa.Formularios["frmSangria"] = Confirma(30, "X");
+  caixa.Ambiente.Formulario = [&, driver = caixa.Ambiente.Formulario](QDialog& f) {
+    if (f.objectName() == "frmDialog" && ++perguntas == 1) {
+      // The first failure: try again (once more it fails), then give up.
+      static_cast<QDialog&>(f).done(QDialog::Accepted);
+      return;
+    }
+    driver(f);
+  };
+  TfrmSangria::Executar();
+  // Recorded all the same; the receipt was given up.
+  EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
+  EXPECT_GE(perguntas, 2);
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Tfrmxloc_cliente (" CLIENTE | Localizar"): the customer locator of the
+// sale screen and of the receivables: a list that narrows as a part of a
+// name (without regard to accents), document or telephone is typed; the
+// chosen customer is handed back in resultado_pesquisa1..6 and the sale's
+// customer fields. F2 registers a customer, F3 identifies a consumer by
+// CPF or CNPJ alone.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class Tfrmxloc_cliente : public QDialog {
+public:
+  explicit Tfrmxloc_cliente(QWidget* dono = nullptr);
+
+  // The entry of the sale screen ("Identificar Cliente") and of the
+  // receivables (with parametro_pesquisa preset).
+  static void Executar(QWidget* dono = nullptr);
+
+  void Pesquisa(const std::string& texto);
+  void Escolhe();
+  void bt_cadastrarClick();
+  void bt_cpfClick();
+
+  QLineEdit* ed_localizar;
+  QTableWidget* lista;
+  QLabel* lbLimite;
+  QLabel* lbEsc;
+  QPushButton* bt_cadastrar;
+  QPushButton* bt_cpf;
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* evento) override;
+  void done(int resultado) override;
+};
