@@ -9,6 +9,7 @@
 // again gives the same XML. Numbers are written with the decimal comma and
 // dates as dd/mm/yyyy hh:nn:ss whatever the process settings, so that a text
 // written at one till reads alike at any other; either separator reads.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -121,12 +122,15 @@ public:
   void Real(const std::string& Secao, std::string_view Chave, double Valor) {
     FIni.WriteString(Secao, Chave, FloatToString(Valor, ','));
   }
-  // The time is left out at midnight.
+  // The time is left out at midnight; no date is an empty value.
   void DataHora(const std::string& Secao, std::string_view Chave, TDateTime Valor) {
-    FIni.WriteString(Secao, Chave, TimeOf(Valor) == 0 ? FormatDateBr(Valor) : FormatDateTimeBr(Valor, CFormatoDataHora));
+    if (TimeOf(Valor) == 0)
+      Data(Secao, Chave, Valor);
+    else
+      FIni.WriteString(Secao, Chave, FormatDateTimeBr(Valor, CFormatoDataHora));
   }
   void Data(const std::string& Secao, std::string_view Chave, TDateTime Valor) {
-    FIni.WriteString(Secao, Chave, FormatDateBr(Valor));
+    FIni.WriteString(Secao, Chave, Valor == 0 ? "" : FormatDateBr(Valor));
   }
 
 private:
@@ -157,8 +161,8 @@ public:
     LerLocal("Retirada", NFe.Retirada);
     LerLocal("Entrega", NFe.Entrega);
     LerautXML();
-    for (int n = 1; LerItem(n); ++n) {
-    }
+    int n = 1;
+    while (LerItem(n)) ++n;
     LerTotal();
     LerTransporte();
     LerCobranca();
@@ -1343,21 +1347,18 @@ private:
     W.Inteiro(s, "tpRest", v.tpRest);
   }
 
-  // A medicine carries the fields of the note's layout.
+  // Every field of a medicine, whatever the layout: the reader knows one by
+  // its ANVISA code or by its batch.
   void EscreverMedicamentosEArmas(int n, const TProd& prod) {
-    const bool desde400 = NFe.infNFe.GetVersao() >= 4;
     for (int m = 1; m <= prod.med.Count(); ++m) {
       const TmedCollectionItem& med = *prod.med[m - 1];
       const std::string s = Nome("Medicamento", n, m);
-      if (desde400) {
-        W.Texto(s, "cProdANVISA", med.cProdANVISA);
-        W.Texto(s, "xMotivoIsencao", med.xMotivoIsencao);
-      } else {
-        W.Texto(s, "nLote", med.nLote);
-        W.Dinheiro(s, "qLote", med.qLote);
-        W.Data(s, "dFab", med.dFab);
-        W.Data(s, "dVal", med.dVal);
-      }
+      W.Texto(s, "cProdANVISA", med.cProdANVISA);
+      W.Texto(s, "xMotivoIsencao", med.xMotivoIsencao);
+      W.Texto(s, "nLote", med.nLote);
+      W.Dinheiro(s, "qLote", med.qLote);
+      W.Data(s, "dFab", med.dFab);
+      W.Data(s, "dVal", med.dVal);
       W.Dinheiro(s, "vPMC", med.vPMC);
     }
     for (int m = 1; m <= prod.arma.Count(); ++m) {

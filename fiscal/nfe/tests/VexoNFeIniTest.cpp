@@ -150,8 +150,8 @@ TEST_F(NFeIni, MedicamentoDaVersao310VoltaPeloLote) {
   med.vPMC = Currency(9.9);
   const std::string xml = nota.GerarXML();
   const std::string texto = nota.GerarNFeIni();
-  EXPECT_THAT(texto, HasSubstr("[Medicamento001001]\r\nnLote=LT-1\r\nqLote=5\r\ndFab=01/01/2024\r\n"));
-  EXPECT_THAT(texto, Not(HasSubstr("cProdANVISA")));
+  EXPECT_THAT(texto, HasSubstr("[Medicamento001001]\r\ncProdANVISA=\r\nxMotivoIsencao=\r\nnLote=LT-1\r\nqLote=5\r\n"
+                               "dFab=01/01/2024\r\n"));
   NotaFiscal& lida = Ler(texto);
   ASSERT_EQ(lida.NFe.Det[0]->Prod.med.Count(), 1);
   EXPECT_EQ(lida.XMLOriginal(), xml);
@@ -370,11 +370,11 @@ TEST_F(NFeIni, SecoesComNomesAntigos) {
       {"lacres001001", "Lacre001001"}, {"Fatura", "fat"},              {"Duplicata001", "dup001"},
       {"DadosAdicionais", "infAdic"}, {"obsCont001", "InfAdic001"},   {"Transportador", "transp"},
   };
-  for (const auto& [atual, antigo] : secoes) {
+  for (const auto& secao : secoes) {
     const std::string renomeada =
-        FixtureMudada("nfe.ini", [&](TMemIniFile& ini) { RenomearSecao(ini, atual, antigo); });
+        FixtureMudada("nfe.ini", [&](TMemIniFile& ini) { RenomearSecao(ini, secao.first, secao.second); });
     const std::string xml = XMLDe(renomeada);
-    EXPECT_TRUE(xml == base) << antigo << Diferenca(base, xml);
+    EXPECT_TRUE(xml == base) << secao.second << Diferenca(base, xml);
   }
 }
 
@@ -609,17 +609,21 @@ TEST_F(NFeIni, ListaVaziaNaoTemTexto) {
 
 // Numbers and dates do not follow the process settings.
 TEST_F(NFeIni, NumerosEDatasSemAsConfiguracoesDoProcesso) {
-  const TFormatSettings salvas = FormatSettings;
-  FormatSettings.DecimalSeparator = '.';
-  FormatSettings.ThousandSeparator = ',';
-  FormatSettings.DateSeparator = '-';
-  FormatSettings.ShortDateFormat = "yyyy-mm-dd";
+  struct TConfiguracoesDoTeste {
+    TFormatSettings salvas = FormatSettings;
+    TConfiguracoesDoTeste() {
+      FormatSettings.DecimalSeparator = '.';
+      FormatSettings.ThousandSeparator = ',';
+      FormatSettings.DateSeparator = '-';
+      FormatSettings.ShortDateFormat = "yyyy-mm-dd";
+    }
+    ~TConfiguracoesDoTeste() { FormatSettings = salvas; }
+  } configuracoes;
   NotaFiscal& nota = ambiente.NovaVenda(1);
   nota.NFe.Det[0]->Prod.vUnCom = 1234.5;
   nota.GerarXML();
   const std::string texto = nota.GerarNFeIni();
   NotaFiscal& lida = Ler(texto);
-  FormatSettings = salvas;
   EXPECT_THAT(texto, HasSubstr("\r\nvUnCom=1234,5\r\n"));
   EXPECT_THAT(texto, HasSubstr("\r\ndEmi=15/03/2024 14:25:36\r\n"));
   EXPECT_DOUBLE_EQ(lida.NFe.Det[0]->Prod.vUnCom, 1234.5);
