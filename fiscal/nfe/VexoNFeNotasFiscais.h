@@ -92,10 +92,10 @@ public:
   // Generates the XML and, in the same pass, the TXT records of the
   // document's layout version (empty for a version without records).
   std::string GerarTXT();
-  // The TXT into the XML file's name (CalcularNomeArquivoCompleto) with the
-  // extension ".txt", in the ANSI code page; the folder is created. A
-  // failure goes through the component's GerarException: false when
-  // handled.
+  // Generates the TXT, then writes it under the XML file's name of the key
+  // just computed (CalcularNomeArquivoCompleto) with the extension ".txt",
+  // in the ANSI code page; the folder is created. A write failure goes
+  // through the component's GerarException: false when handled.
   bool GravarTXT(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
 
   void Imprimir();
