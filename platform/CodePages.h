@@ -28,7 +28,8 @@ AnsiString Utf8ToAnsi(std::string_view text);
 std::string AnsiToUtf8(std::string_view bytes);
 // True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
 bool IsValidUtf8(std::string_view bytes);
-// Text of a file's bytes: a UTF-8 signature dropped, well-formed UTF-8 kept,
-// and every byte that is not part of well-formed UTF-8 taken as
+// Text of a file's bytes: UTF-16 when the file starts with its signature
+// (either byte order); otherwise a UTF-8 signature dropped, well-formed
+// UTF-8 kept, and every byte that is not part of well-formed UTF-8 taken as
 // Windows-1252 (files written by the Windows tills).
 std::string TextFileToUtf8(std::string_view bytes);

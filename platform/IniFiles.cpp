@@ -154,16 +154,22 @@ TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileNa
 TMemIniFile::~TMemIniFile() = default;
 
 TMemIniFile::Section* TMemIniFile::FindSection(std::string_view name) const {
-  const std::string key = Trim(name);
-  for (const auto& s : FSections)
-    if (SameText(s->name, key)) return s.get();
-  return nullptr;
+  const auto found = FIndex.find(UpperCase(Trim(name)));
+  return found == FIndex.end() ? nullptr : found->second;
 }
 
 TMemIniFile::Section& TMemIniFile::AddSection(std::string_view name) {
   FSections.push_back(std::make_unique<Section>());
   FSections.back()->name = Trim(name);
+  FIndex[UpperCase(FSections.back()->name)] = FSections.back().get();
   return *FSections.back();
+}
+
+bool TMemIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
+
+bool TMemIniFile::ValueExists(std::string_view section, std::string_view ident) const {
+  Section* s = FindSection(section);
+  return s != nullptr && s->Find(Trim(ident)) != nullptr;
 }
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view ident, const std::string& def) const {
@@ -208,6 +214,7 @@ void TMemIniFile::ReadSectionValues(std::string_view section, TStringList& lines
 
 void TMemIniFile::EraseSection(std::string_view section) {
   const std::string key = Trim(section);
+  FIndex.erase(UpperCase(key));
   std::erase_if(FSections, [&](const std::unique_ptr<Section>& s) { return SameText(s->name, key); });
 }
 
@@ -228,6 +235,7 @@ void TMemIniFile::UpdateFile() {
 void TMemIniFile::Clear() {
   FPreamble.clear();
   FSections.clear();
+  FIndex.clear();
 }
 
 void TMemIniFile::GetStrings(TStringList& lines) const {

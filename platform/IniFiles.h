@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -32,8 +33,8 @@ public:
   virtual void DeleteKey(std::string_view section, std::string_view ident) = 0;
   virtual void UpdateFile() = 0;
 
-  bool SectionExists(std::string_view section) const;
-  bool ValueExists(std::string_view section, std::string_view ident) const;
+  virtual bool SectionExists(std::string_view section) const;
+  virtual bool ValueExists(std::string_view section, std::string_view ident) const;
 
   int ReadInteger(std::string_view section, std::string_view ident, int def) const;
   void WriteInteger(std::string_view section, std::string_view ident, int value);
@@ -73,6 +74,10 @@ public:
   void ReadSectionValues(std::string_view section, TStringList& lines) const override;
   void EraseSection(std::string_view section) override;
   void DeleteKey(std::string_view section, std::string_view ident) override;
+  // Without listing: a document of thousands of sections asks these for
+  // each of them.
+  bool SectionExists(std::string_view section) const override;
+  bool ValueExists(std::string_view section, std::string_view ident) const override;
   // Writes the whole INI to FileName (nothing for an empty name) in one
   // replacement, keeping the file's mode; raises EFCreateError.
   void UpdateFile() override;
@@ -95,6 +100,7 @@ private:
   Section& AddSection(std::string_view name);
   std::vector<std::string> FPreamble;  // comment lines before the first section
   std::vector<std::unique_ptr<Section>> FSections;
+  std::unordered_map<std::string, Section*> FIndex;  // by the name in upper case
 };
 
 // The INI file written at every change. A change is made to the file as it

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "fiscal/base/VexoUtil.h"
+#include "platform/CodePages.h"
 #include "platform/Process.h"
 #include "platform/Utf8.h"
 
@@ -605,7 +606,9 @@ std::string InserirDeclaracaoXMLSeNecessario(std::string_view AXML, std::string_
 void LerIniArquivoOuString(const std::string& IniArquivoOuString, TMemIniFile& AMemIni) {
   TStringList linhas;
   if (StringIsINI(IniArquivoOuString)) {
-    linhas.SetText(StringToBinaryString(IniArquivoOuString));
+    // An escaped byte that is no UTF-8 is a character of the Windows code
+    // page, as in a file.
+    linhas.SetText(TextFileToUtf8(StringToBinaryString(IniArquivoOuString)));
   } else {
     if (!StringIsAFile(IniArquivoOuString)) throw Exception("String INI informada não é válida.");
     if (!FileExists(IniArquivoOuString))

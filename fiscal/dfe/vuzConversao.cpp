@@ -370,6 +370,7 @@ std::string OrigToStr(TvuzOrigemMercadoria t) { return EnumeradoToStr(t, COrig);
 TvuzOrigemMercadoria StrToOrig(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, COrig); }
 std::string CSTICMSToStr(TvuzCSTIcms t) { return EnumeradoToStr(t, CCSTIcmsEscrita); }
 TvuzCSTIcms StrToCSTICMS(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCSTIcmsLeitura); }
+std::string CSTICMSToStrLeitura(TvuzCSTIcms t) { return EnumeradoToStr(t, CCSTIcmsLeitura); }
 std::string CSTICMSToStrTagPos(TvuzCSTIcms t) { return EnumeradoToStr(t, CCSTIcmsTagPos); }
 std::string CSOSNIcmsToStr(TvuzCSOSNIcms t) { return EnumeradoToStr(t, CCSOSN); }
 TvuzCSOSNIcms StrToCSOSNIcms(bool& ok, std::string_view s) { return StrToEnumerado(ok, s, CCSOSN); }

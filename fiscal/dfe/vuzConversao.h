@@ -176,6 +176,9 @@ TvuzOrigemMercadoria StrToOrig(bool& ok, std::string_view s);
 // as "10part", cstICMSOutraUF writes "90" and is read from "91", and so on.
 std::string CSTICMSToStr(TvuzCSTIcms t);
 TvuzCSTIcms StrToCSTICMS(bool& ok, std::string_view s);
+// The code StrToCSTICMS reads back as the value ("10part" for cstPart10):
+// for texts that must keep the groups apart.
+std::string CSTICMSToStrLeitura(TvuzCSTIcms t);
 // Suffix of the field id of the value's ICMS group ("02" for cst00).
 std::string CSTICMSToStrTagPos(TvuzCSTIcms t);
 std::string CSOSNIcmsToStr(TvuzCSOSNIcms t);

@@ -588,6 +588,12 @@ std::string TGerador::GetUTC(std::string_view UF, TDateTime DataHora, std::strin
 
 // ============================================================ TXT form
 
+void TGerador::LimparTXT() {
+  ArquivoFormatoTXT.clear();
+  FRegistrosTXT.clear();
+  FBlocosTXT.clear();
+}
+
 void TGerador::gtNivel(std::string_view ID) {
   // Upper case in place: the text keeps its room from group to group.
   IDNivel.assign(ID);
@@ -595,43 +601,38 @@ void TGerador::gtNivel(std::string_view ID) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (LayoutArquivoTXT.Count() == 0 || ID.empty()) return;
   const std::string chave = "<" + IDNivel + ">";
+  const size_t inicio = FRegistrosTXT.size();
   for (const std::string& registro : LayoutArquivoTXT)
-    if (UpperCase(registro).find(chave) != std::string::npos) ArquivoFormatoTXT += registro + "\r";
+    if (UpperCase(registro).find(chave) != std::string::npos) FRegistrosTXT.push_back(registro);
+  FBlocosTXT[IDNivel] = {inicio, FRegistrosTXT.size()};
 }
 
+// Only the records of the group's last opening take its fields: a record an
+// earlier group of the same ID left unfilled (the weapon record after a
+// fuel group, the quantity form after a rate form) is not another item's.
 void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado) {
   if (LayoutArquivoTXT.Count() == 0) return;
-  const std::string chave = "<" + IDNivel + ">";
-  const std::string campo = "|" + UpperCase(Tag) + std::string(CTremaTXT);
+  const auto bloco = FBlocosTXT.find(IDNivel);
+  if (bloco == FBlocosTXT.end()) return;
   const std::string marcador = "|" + UpperCase(Trim(Tag)) + std::string(CTremaTXT);
-
-  TStringList linhas;
-  linhas.SetText(ArquivoFormatoTXT);
-  for (int i = 0; i < linhas.Count(); ++i) {
-    std::string linha = linhas[i];
-    if (linha.find(chave) == std::string::npos || UpperCase(linha).find(campo) == std::string::npos) continue;
+  // A line break would end the record: it goes as in the XML.
+  std::string valor = ChangeLineBreak(ConteudoProcessado, Opcoes.QuebraLinha);
+  if (valor.find_first_of("\r\n") != std::string::npos) valor = Trim(valor);  // nothing but blanks
+  for (size_t i = bloco->second.first; i < bloco->second.second; ++i) {
+    std::string& linha = FRegistrosTXT[i];
     const size_t pos = linha.find(marcador);
-    if (pos == std::string::npos) continue;
-    linha.replace(pos, marcador.size(), "|" + std::string(ConteudoProcessado));
-    linhas.SetStrings(i, linha);
+    if (pos != std::string::npos) linha.replace(pos, marcador.size(), "|" + valor);
   }
-  ArquivoFormatoTXT = linhas.Text();
 }
 
 void TGerador::gtAjustarRegistros(std::string_view ID) {
-  TStringList linhas;
-  linhas.SetText(ArquivoFormatoTXT);
-
   // Records of which no field was filled go.
-  for (int i = linhas.Count() - 1; i >= 0; --i) {
-    const std::string& linha = linhas[i];
-    if (linha.find(CTremaTXT) == std::string::npos) continue;
+  std::erase_if(FRegistrosTXT, [this](const std::string& linha) {
+    if (linha.find(CTremaTXT) == std::string::npos) return false;
     for (const std::string& registro : LayoutArquivoTXT)
-      if (registro == linha) {
-        linhas.Delete(i);
-        break;
-      }
-  }
+      if (registro == linha) return true;
+    return false;
+  });
 
   // Every placeholder of the templates: "|" + name + "¨".
   std::vector<std::string> marcadores;
@@ -642,9 +643,8 @@ void TGerador::gtAjustarRegistros(std::string_view ID) {
         marcadores.push_back(registro.substr(pos, fim + CTremaTXT.size() - pos));
     }
 
-  for (int i = 0; i < linhas.Count(); ++i) {
-    std::string linha = linhas[i];
-
+  std::string texto;
+  for (std::string linha : FRegistrosTXT) {
     const size_t id = linha.find("^ID^");
     if (id != std::string::npos && id > 0) linha.replace(id, 4, ID);
 
@@ -660,9 +660,11 @@ void TGerador::gtAjustarRegistros(std::string_view ID) {
         linha = FastStringReplace(linha, nome, novo, rfIgnoreCase);
       }
     }
-    linhas.SetStrings(i, linha);
+    texto += linha + "\r\n";
   }
-  ArquivoFormatoTXT = linhas.Text();
+  ArquivoFormatoTXT = std::move(texto);
+  FRegistrosTXT.clear();
+  FBlocosTXT.clear();
 }
 
 bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo, TFormatoGravacao FormatoGravacao) {

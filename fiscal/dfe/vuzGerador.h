@@ -7,8 +7,11 @@
 
 #include <concepts>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fiscal/base/Currency.h"
 #include "fiscal/dfe/vuzConversao.h"
@@ -159,10 +162,13 @@ public:
   // document's time-zone settings.
   std::string GetUTC(std::string_view UF, TDateTime DataHora, std::string_view UTCLido = "") const;
 
-  // TXT form: the records of a group, one field into them, the final tidy-up.
+  // TXT form: the records of a group, one field into them, the final tidy-up
+  // (which makes ArquivoFormatoTXT of the records). LimparTXT empties the
+  // text and the records of a document left unfinished.
   void gtNivel(std::string_view ID);
   void gtCampo(std::string_view Tag, std::string_view ConteudoProcessado);
   void gtAjustarRegistros(std::string_view ID);
+  void LimparTXT();
 
   // Writes the XML or the TXT text, followed by CR LF, replacing the file.
   bool SalvarArquivo(const std::string& CaminhoArquivo, TFormatoGravacao FormatoGravacao = fgXML);
@@ -186,4 +192,8 @@ private:
                             const TvuzValor& valor);
 
   std::string FTagNivel;
+  // The TXT records so far, and for each group ID the ones its last opening
+  // appended (first, end).
+  std::vector<std::string> FRegistrosTXT;
+  std::map<std::string, std::pair<size_t, size_t>, std::less<>> FBlocosTXT;
 };

@@ -5,6 +5,7 @@
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/VexoNFeDANFEClass.h"
+#include "fiscal/nfe/model/vuzLayoutTXT.h"
 
 // ============================================================ NotaFiscal
 NotaFiscal::NotaFiscal(TNotasFiscais& AColecao) : FColecao(AColecao) {
@@ -55,6 +56,11 @@ bool NotaFiscal::Cancelada() const { return TVexoNFe::CstatCancelada(NFe.procNFe
 std::string NotaFiscal::NumID() const { return OnlyNumber(NFe.infNFe.ID); }
 
 std::string NotaFiscal::GerarXML() {
+  Gerar(false);
+  return FXMLOriginal;
+}
+
+void NotaFiscal::Gerar(bool ComTXT) {
   const std::string idAnterior = NFe.infNFe.ID;
   TConfiguracoesNFe& conf = Configuracoes();
   TGeradorOpcoes& opcoes = NFeW.Gerador.Opcoes;
@@ -66,7 +72,8 @@ std::string NotaFiscal::GerarXML() {
   NFeW.Opcoes.PathArquivoMunicipios = conf.Arquivos().PathArquivoMunicipios;
   NFeW.Opcoes.CamposFatObrigatorios = conf.Geral().CamposFatObrigatorios;
   NFeW.Opcoes.ForcarGerarTagRejeicao938 = conf.Geral().ForcarGerarTagRejeicao938;
-  NFeW.Opcoes.GerarTXTSimultaneamente = false;
+  NFeW.Opcoes.GerarTXTSimultaneamente = ComTXT;
+  NFeW.Opcoes.LayoutTXT = ComTXT ? CarregarLayoutTXT(CopyNativeString(NFe.infNFe.VersaoStr(), 9, 4)) : "";
   NFeW.Gerador.TimeZoneConf = &conf.WebServices().TimeZoneConf;
   NFeW.IdCSRT = conf.RespTec().IdCSRT;
   NFeW.CSRT = conf.RespTec().CSRT;
@@ -76,7 +83,6 @@ std::string NotaFiscal::GerarXML() {
   if (!NomeArq.empty() && idAnterior != NFe.infNFe.ID)
     NomeArq = CalcularNomeArquivoCompleto("", ExtractFilePath(NomeArq));
   Alertas = NFeW.Gerador.ListaDeAlertas.Text();
-  return FXMLOriginal;
 }
 
 void NotaFiscal::Assinar() {

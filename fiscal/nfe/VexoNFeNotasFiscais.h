@@ -88,6 +88,26 @@ public:
   std::string CalcularPathArquivo();
   std::string CalcularNomeArquivoCompleto(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
 
+  // ---- the INI exchange form (VexoNFeNotasFiscaisIni.cpp)
+  // Reads INI content, or the INI file it names, into the document (which
+  // is not cleared first) and generates the XML; true. Every failure raises:
+  // a text that is neither, a missing file, a date or a required integer
+  // that does not read. What was read before the failure stays.
+  bool LerArqIni(const std::string& AIniString);
+  // The document as INI text; a document without a valid access key (never
+  // generated) raises EVexoNFeException.
+  std::string GerarNFeIni();
+
+  // ---- the TXT form (VexoNFeNotasFiscaisTXT.cpp)
+  // Generates the XML and, in the same pass, the TXT records of the
+  // document's layout version (empty for a version without records).
+  std::string GerarTXT();
+  // Generates the TXT, then writes it under the XML file's name of the key
+  // just computed (CalcularNomeArquivoCompleto) with the extension ".txt",
+  // in the ANSI code page; the folder is created. A write failure goes
+  // through the component's GerarException: false when handled.
+  bool GravarTXT(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
+
   void Imprimir();
   void ImprimirPDF();
   bool ImprimirPDF(std::stringstream& AStream);
@@ -98,6 +118,9 @@ public:
 private:
   TVexoNFe& Componente() const;
   TVexoDFeDANFeReport& DANFE() const;
+  // Runs the writer with the configuration's options, the TXT form too when
+  // asked; the XML becomes XMLOriginal.
+  void Gerar(bool ComTXT);
   // The text with the NFC-e's supplementary group (QR code and
   // consultation address) right after infNFe.
   std::string ComInfNFeSupl(const std::string& Texto);
@@ -147,6 +170,17 @@ public:
   bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = false);
   // Each document into its own file; the first failure ends it.
   bool GravarXML(const std::string& PathNomeArquivo = "");
+
+  // A new document read from INI content or an INI file (LerArqIni); the
+  // document stays in the list when the reading fails.
+  bool LoadFromIni(const std::string& AIniString);
+  // The first document as INI text; "" for an empty list.
+  std::string GerarIni();
+  // Every document's TXT into one file, after a line "NOTA FISCAL|" and the
+  // number of documents, each followed by an empty line; without a name,
+  // "NFe.TXT" in the configured folder (which must exist). False for an
+  // empty list.
+  bool GravarTXT(const std::string& APathNomeArquivo = "");
 
 private:
   TVexoDFeDANFeReport& DANFE() const;

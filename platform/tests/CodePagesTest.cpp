@@ -90,6 +90,10 @@ TEST(CodePages, TextFiles) {
   EXPECT_EQ(TextFileToUtf8("Jo\xE3o e João"), "João e João");
   EXPECT_EQ(TextFileToUtf8("\xE3\xE7"), "ãç");
   EXPECT_EQ(TextFileToUtf8(""), "");
+  // UTF-16 by its signature, in either byte order, beyond the first plane.
+  EXPECT_EQ(TextFileToUtf8(std::string("\xFF\xFE" "a\0\xE7\0\x3D\xD8\x00\xDE", 10)), "aç\U0001F600");
+  EXPECT_EQ(TextFileToUtf8(std::string("\xFE\xFF\0a\0\xE7", 6)), "aç");
+  EXPECT_EQ(TextFileToUtf8(std::string("\xFF\xFE\x00\xD8z", 5)), "\uFFFD");  // unpaired, odd byte
 }
 
 }  // namespace

@@ -119,10 +119,16 @@ TEST(IniFiles, SectionsListsAndDeletion) {
   ini.EraseSection("b");
   ini.ReadSections(list);
   EXPECT_EQ(list.List(), (std::vector<std::string>{"A"}));
+  EXPECT_FALSE(ini.SectionExists("B"));
+  EXPECT_FALSE(ini.ValueExists("B", "c"));
+  ini.WriteString(" b ", "c", "4");  // found again under any case, once written
+  EXPECT_TRUE(ini.SectionExists("B"));
+  EXPECT_EQ(ini.ReadString("B", "C", ""), "4");
   ini.ReadSection("missing", list);
   EXPECT_EQ(list.Count(), 0);
   ini.Clear();
   EXPECT_EQ(Dump(ini), "");
+  EXPECT_FALSE(ini.SectionExists("A"));
 }
 
 TEST(IniFiles, Integers64AndBooleans) {

@@ -376,9 +376,10 @@ TEST(VexoUtilSistema, TranslateUnprintableNamesTheControlBytes) {
 TEST_F(ArquivosTest, LerIniArquivoOuStringLoadsIniTextReplacingTheContent) {
   TMemIniFile ini;
   ini.WriteString("Antiga", "Chave", "some");
-  LerIniArquivoOuString("[Certificado]\r\nSenha=ação\r\nBytes=\\x41\\x42C\r\n", ini);
+  LerIniArquivoOuString("[Certificado]\r\nSenha=ação\r\nBytes=\\x41\\x42C\r\nAnsi=Jos\\xE9\r\n", ini);
   EXPECT_EQ(ini.ReadString("Certificado", "Senha", ""), "ação");
   EXPECT_EQ(ini.ReadString("certificado", "bytes", ""), "ABC");
+  EXPECT_EQ(ini.ReadString("Certificado", "Ansi", ""), "José");  // a byte of the Windows code page
   EXPECT_FALSE(ini.SectionExists("Antiga"));
 }
 

@@ -223,8 +223,11 @@ TEST(vuzConversao, CSTIcmsEscritaELeitura) {
   bool ok = true;
   EXPECT_EQ(StrToCSTICMS(ok, "99"), cstVazio);
   EXPECT_FALSE(ok);
-  // A partition group written as "10" reads back as the plain situation.
+  // A partition group written as "10" reads back as the plain situation;
+  // its reading code reads back as itself, for every situation.
   EXPECT_EQ(StrToCSTICMS(ok, CSTICMSToStr(cstPart10)), cst10);
+  EXPECT_EQ(CSTICMSToStrLeitura(cstPart10), "10part");
+  for (const auto& [codigo, valor] : leitura) EXPECT_EQ(StrToCSTICMS(ok, CSTICMSToStrLeitura(valor)), valor) << codigo;
 }
 
 TEST(vuzConversao, PosicoesDosGruposDeICMS) {

@@ -618,6 +618,45 @@ TEST(GeradorTXT, NomeDeRegistroMantido) {
   EXPECT_EQ(g.ArquivoFormatoTXT, "NOTA FISCAL|1\r\nB14|b\r\nAB|c\r\n");
 }
 
+// A record the first opening of a group left unfilled stays that group's:
+// the fields of the next opening fill only their own records.
+TEST(GeradorTXT, CamposSoNosRegistrosDaUltimaAbertura) {
+  TGerador g;
+  g.LayoutArquivoTXT.Add(Registro("L01", "L", {"TPARMA", "NSERIE"}));
+  g.LayoutArquivoTXT.Add(Registro("Q05", "Q07", {"VBC"}));
+  g.LayoutArquivoTXT.Add(Registro("Q05", "Q10", {"QBCPROD"}));
+  g.wGrupo("comb", "L01");  // the fuel group shares the weapon's ID
+  g.wCampo(tcInt, "", "cProdANP", 1, 9, 1, 820101034);
+  g.wGrupo("/comb");
+  g.wGrupo("PISOutr", "Q05");
+  g.wCampo(tcDe2, "", "vBC", 1, 15, 1, Currency(10));
+  g.wGrupo("/PISOutr");
+  g.wGrupo("arma", "L01");
+  g.wCampo(tcStr, "", "tpArma", 1, 1, 1, "0");
+  g.wCampo(tcStr, "", "nSerie", 1, 9, 1, "SN1");
+  g.wGrupo("/arma");
+  g.wGrupo("PISOutr", "Q05");
+  g.wCampo(tcDe4, "", "qBCProd", 1, 16, 1, Currency(3));
+  g.wGrupo("/PISOutr");
+  g.gtAjustarRegistros("");
+  EXPECT_EQ(g.ArquivoFormatoTXT, "Q07|10.00\r\nL|0|SN1\r\nQ10|3.0000\r\n");
+}
+
+// A line break inside a value goes as the XML writes it, never splitting a
+// record.
+TEST(GeradorTXT, QuebraDeLinhaNoValor) {
+  TGerador g;
+  g.Opcoes.QuebraLinha = ";";
+  g.LayoutArquivoTXT.Add(Registro("Z01", "Z", {"INFADFISCO", "INFCPL"}));
+  g.wGrupo("infAdic", "Z01");
+  g.wCampo(tcStr, "", "infAdFisco", 1, 60, 0, "\r\n ");
+  g.wCampo(tcStr, "", "infCpl", 1, 60, 1, "Obrigado!\r\nVolte sempre\nAté logo");
+  g.gtAjustarRegistros("");
+  EXPECT_EQ(g.ArquivoFormatoTXT, "Z||Obrigado!;Volte sempre;Até logo\r\n");
+  EXPECT_NE(g.ArquivoFormatoXML.find("<infCpl>Obrigado!;Volte sempre;Ate logo</infCpl>"), std::string::npos)
+      << g.ArquivoFormatoXML;
+}
+
 // ------------------------------------------------------------ files
 
 TEST(GeradorArquivo, SalvarArquivo) {

@@ -67,7 +67,7 @@ bool TNFeW::GerarXml() {
   Gerador.LayoutArquivoTXT.Clear();
   if (Opcoes.GerarTXTSimultaneamente) Gerador.LayoutArquivoTXT.SetText(Opcoes.LayoutTXT);
   Gerador.ArquivoFormatoXML.clear();
-  Gerador.ArquivoFormatoTXT.clear();
+  Gerador.LimparTXT();
   // Room for the whole text at once (an item takes up to about a kilobyte:
   // 0.8 with the PIS and COFINS groups of a normal-regime NFC-e), so that a
   // large document is not copied as it grows.

@@ -607,6 +607,7 @@ void TNFeW::GerarDetProd(int Index) {
 
   GerarDetProdDI(Index);
   GerarDetProddetExport(Index);
+  Gerador.IDNivel = "I01";  // the order's fields belong to the TXT record I
   Gerador.wCampo(tcStr, "I30", "xPed", 1, 15, 0, Prod.xPed, "Pedido");
   Gerador.wCampo(tcStr, "I31", "nItemPed", 1, 6, 0, OnlyNumber(Prod.nItemPed),
                  "Item do Pedido de Compra da DI – adição");

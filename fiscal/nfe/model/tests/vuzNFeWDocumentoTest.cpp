@@ -1,9 +1,11 @@
 // Whole documents built in memory, written and validated against the official
 // NF-e 4.00 schemas: NFC-e without and with a customer, NF-e with transport,
 // billing and product specifics, every ICMS group of both regimes, nfeProc;
-// one NFC-e and one NF-e are kept as golden files.
+// one NFC-e and one NF-e are kept as golden files, in XML and in the TXT form
+// the writer fills in the same pass.
 #include "fiscal/nfe/model/vuzNFeW.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/tests/NFeTeste.h"
+#include "fiscal/nfe/model/vuzLayoutTXT.h"
 #include "fiscal/nfe/model/vuzProcNFe.h"
 #include "platform/SysUtils.h"
 
@@ -425,6 +428,57 @@ TEST_F(Documento, GoldenNFe) {
   const std::string xml = Escrever(nfe);
   ValidarNFe(xml);
   CompararComGolden(xml, "nfe.xml");
+}
+
+// The TXT form of a layout filled beside the XML, which stays as it is
+// without it.
+std::string EscreverTXT(TNFe& NFe, const std::string& XMLSemTXT, const TTimeZoneConf& Fusos) {
+  TNFeW w(NFe);
+  w.Gerador.TimeZoneConf = &Fusos;
+  w.Opcoes.GerarTagAssinatura = taSomenteParaNaoAssinada;
+  w.Opcoes.GerarTXTSimultaneamente = true;
+  w.Opcoes.LayoutTXT = CarregarLayoutTXT(CopyNativeString(NFe.infNFe.VersaoStr(), 9, 4));
+  EXPECT_TRUE(w.GerarXml()) << w.Gerador.ListaDeAlertas.Text();
+  EXPECT_EQ(w.Gerador.ArquivoFormatoXML, XMLSemTXT);
+  return w.Gerador.ArquivoFormatoTXT;
+}
+
+TEST_F(Documento, GoldenTXTNFCe) {
+  TNFe nfe;
+  MontarNFCe(nfe);
+  const std::string xml = Escrever(nfe);
+  CompararComGolden(EscreverTXT(nfe, xml, Fusos), "nfce.txt");
+}
+
+TEST_F(Documento, GoldenTXTNFe) {
+  TNFe nfe;
+  MontarNFe(nfe);
+  const std::string xml = Escrever(nfe);
+  CompararComGolden(EscreverTXT(nfe, xml, Fusos), "nfe.txt");
+}
+
+// An earlier layout has its own records: in 3.10 the payment indicator is
+// part of record B, the NFC-e's payments are records YA, and the medicine
+// record K carries its batch.
+TEST_F(Documento, TXTDaVersao310) {
+  TNFe nfe;
+  MontarNFe(nfe);
+  nfe.infNFe.Versao = 3.10;
+  nfe.Ide.indPag = ipPrazo;
+  TmedCollectionItem& med = *nfe.Det[1]->Prod.med[0];
+  med.nLote = "LT-77";
+  med.qLote = Currency(10);
+  med.dFab = EncodeDate(2024, 1, 2);
+  med.dVal = EncodeDate(2026, 1, 2);
+  TNFeW w(nfe);
+  w.Gerador.TimeZoneConf = &Fusos;
+  w.Opcoes.GerarTXTSimultaneamente = true;
+  w.Opcoes.LayoutTXT = CarregarLayoutTXT("3.10");
+  w.GerarXml();
+  CompararComGolden(w.Gerador.ArquivoFormatoTXT, "nfe-310.txt");
+  const std::string txt = w.Gerador.ArquivoFormatoTXT;
+  EXPECT_THAT(txt, ::testing::StartsWith("A|3.10|" + nfe.infNFe.ID + "\r\nB|35|10203040|VENDA DE MERCADORIA|1|55|"));
+  EXPECT_THAT(txt, ::testing::HasSubstr("\r\nK|LT-77|10.000|2024-01-02|2026-01-02|6.90\r\n"));
 }
 
 // nfeProc from a signed document and an authorisation answer: as the writer
