@@ -44,7 +44,9 @@ struct TCaixaGrande {
     AcertaPadraoData();
     {
       TConnection banco;
-      banco.Open(ConfiguracaoLocal::BancoLocal(false));
+      TConnectionParams p = ConfiguracaoLocal::BancoLocal(false);
+      p.CreateDatabase = true;
+      banco.Open(p);
       TDatabaseManager(banco).Update();
       std::string colunas, valores;
       for (const TColunaEntidade& c : Entidade("PARAMETROS").Colunas) {
