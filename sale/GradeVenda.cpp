@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
@@ -25,8 +26,11 @@ public:
     QTextDocument doc;
     doc.setDefaultFont(opcao.font);
     doc.setDocumentMargin(1);
-    // Blanks line the columns up, as on the printed receipt.
-    doc.setHtml("<pre style=\"margin:0\">" + html + "</pre>");
+    // Blanks line the columns up, as on the printed receipt. A FONT size is
+    // in points, as the sale's texts give it (HTML's sizes go from 1 to 7).
+    static const QRegularExpression tamanho(R"x(<FONT size="(\d+)")x", QRegularExpression::CaseInsensitiveOption);
+    doc.setHtml("<pre style=\"margin:0\">" + QString(html).replace(tamanho, R"x(<FONT style="font-size:\1pt")x") +
+                "</pre>");
     painter->save();
     painter->translate(opcao.rect.topLeft());
     doc.drawContents(painter, QRectF(0, 0, opcao.rect.width(), opcao.rect.height()));
