@@ -34,6 +34,15 @@ if(NOT QUORSYS_SHARED_DIR)
   endif()
 endif()
 
+# quorsys_test_code(<target>): code that only tests run (the tests and the
+# fakes of testing/) is optimised lightly: it compiles in half the time, and
+# the code under test keeps the full optimisation of its library.
+function(quorsys_test_code target)
+  if(NOT QUORSYS_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # quorsys_tests(<target> <label> [LIBS ...]): one GoogleTest program of the
 # folder's tests/*.cpp, each test registered with CTest under the label.
 function(quorsys_tests target label)
@@ -47,6 +56,7 @@ function(quorsys_tests target label)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  quorsys_test_code(${target})
   target_compile_definitions(${target} PRIVATE
     QUORSYS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUORSYS_SHARED_DIR="${QUORSYS_SHARED_DIR}"
