@@ -133,8 +133,18 @@ void UpperSqlite(sqlite3_context* ctx, int, sqlite3_value** args) {
   sqlite3_result_text(ctx, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
 }
 
-void RegisterSqliteFunctions(soci::session& session) {
+// The till's SQLite connection: references enforced; the file read through
+// memory mapping and a cache of its own and written through a write-ahead
+// log (one sync per commit instead of a journal made and removed, and
+// readers in other processes never wait for the writer); an upper() that
+// folds every letter. SOCI's SQLite session class has no type information
+// in Debian's library, so this function stays out of the sanitizers'
+// dynamic type check, which would need it for the cast.
+__attribute__((no_sanitize("vptr"))) void ConfigureSqlite(soci::session& session) {
   sqlite3* db = static_cast<soci::sqlite3_session_backend*>(session.get_backend())->conn_;
+  for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA mmap_size = 1073741824", "PRAGMA cache_size = -65536",
+                             "PRAGMA journal_mode = WAL"})
+    if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db));
   if (sqlite3_create_function_v2(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, UpperSqlite, nullptr,
                                  nullptr, nullptr) != SQLITE_OK)
     throw EDatabaseError(sqlite3_errmsg(db));
@@ -232,18 +242,7 @@ void TConnection::Open(const TConnectionParams& params) {
     if (params.Dialect == TSqlDialect::sdSQLite && !params.CreateDatabase && !FileExists(params.Database))
       throw EDatabaseError("Arquivo de banco de dados não encontrado: " + params.Database);
     auto session = std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
-    if (params.Dialect == TSqlDialect::sdSQLite) {
-      *session << "PRAGMA foreign_keys = ON";
-      // The till's file is read through memory mapping and a cache of its
-      // own, and written through a write-ahead log: one sync per commit
-      // instead of a journal made and removed, and readers in other
-      // processes never wait for the writer.
-      *session << "PRAGMA mmap_size = 1073741824";
-      *session << "PRAGMA cache_size = -65536";
-      std::string modo;
-      *session << "PRAGMA journal_mode = WAL", soci::into(modo);
-      RegisterSqliteFunctions(*session);
-    }
+    if (params.Dialect == TSqlDialect::sdSQLite) ConfigureSqlite(*session);
     FSession = std::move(session);
   } catch (const EDatabaseError&) {
     throw;
