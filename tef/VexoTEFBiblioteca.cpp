@@ -9,17 +9,12 @@ std::string TVexoTEFBiblioteca::NomeCompleto(const std::string& Pasta, const std
 bool TVexoTEFBiblioteca::Procurar(const std::string& Arquivo, const char* Funcao, void*& Ponteiro) {
   TLibHandle handle = nullptr;
   const bool achou = FunctionDetect(Arquivo, Funcao, Ponteiro, handle);
-  if (handle) {
-    // A library of another name was loaded before: let it go first.
-    if (FCargas > 0 && FArquivo != Arquivo) Liberar();
-    FArquivo = Arquivo;
-    ++FCargas;
-  } else {
-    FUltimoErro = LastLibraryError();
-  }
+  if (handle) ++FCargas[Arquivo];
   return achou;
 }
 
 void TVexoTEFBiblioteca::Liberar() {
-  for (; FCargas > 0; --FCargas) UnLoadLibrary(FArquivo);
+  for (auto& [arquivo, cargas] : FCargas)
+    for (; cargas > 0; --cargas) UnLoadLibrary(arquivo);
+  FCargas.clear();
 }

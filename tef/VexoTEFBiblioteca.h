@@ -4,6 +4,7 @@
 // so that the library really leaves the process.
 #pragma once
 
+#include <map>
 #include <string>
 
 class TVexoTEFBiblioteca {
@@ -25,13 +26,11 @@ public:
   }
   // Releases every load made; the caller clears its entry points.
   void Liberar();
-  bool Carregada() const { return FCargas > 0; }
-  // Why the file could not be loaded, for the logs.
-  const std::string& UltimoErro() const { return FUltimoErro; }
+  bool Carregada() const { return !FCargas.empty(); }
 
 private:
   bool Procurar(const std::string& Arquivo, const char* Funcao, void*& Ponteiro);
-  std::string FArquivo;
-  std::string FUltimoErro;
-  int FCargas = 0;
+  // Loads by file: the entry points of one file stay valid while its loads
+  // are held, even when another file is tried next.
+  std::map<std::string, int> FCargas;
 };

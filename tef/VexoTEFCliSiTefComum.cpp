@@ -29,8 +29,10 @@ void TVexoTEFCliSiTefAPI::LoadDLLFunctions() {
   if (FInicializada) return;
   const std::string arquivo = LibFullName();
   const auto vincula = [&](const char* Nome, auto& Destino) {
-    if (!FBiblioteca.Vincular(arquivo, Nome, Destino))
-      throw EVexoTEFErro(std::string("Erro ao carregar a função:") + Nome + " de: " + arquivo);
+    if (FBiblioteca.Vincular(arquivo, Nome, Destino)) return;
+    // The next try starts afresh, perhaps with another library.
+    UnLoadDLLFunctions();
+    throw EVexoTEFErro(std::string("Erro ao carregar a função:") + Nome + " de: " + arquivo);
   };
   vincula("ConfiguraIntSiTefInterativoEx", xConfiguraIntSiTefInterativoEx);
   vincula("IniciaFuncaoSiTefInterativo", xIniciaFuncaoSiTefInterativo);
@@ -47,7 +49,6 @@ void TVexoTEFCliSiTefAPI::LoadDLLFunctions() {
 }
 
 void TVexoTEFCliSiTefAPI::UnLoadDLLFunctions() {
-  if (!FInicializada) return;
   FBiblioteca.Liberar();
   xConfiguraIntSiTefInterativoEx = nullptr;
   xIniciaFuncaoSiTefInterativo = nullptr;
