@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/CodePages.h"
+
 namespace fake {
 
 namespace {
@@ -76,7 +78,8 @@ std::map<std::string, std::string> VeSPagueServer::Ler(const std::string& texto)
 std::string VeSPagueServer::Escrever(const Quadro& quadro) {
   std::string texto;
   for (const auto& [nome, valor] : quadro) texto += (texto.empty() ? "" : "\r\n") + nome + "=" + valor;
-  return texto + Terminador;
+  // The service writes in the ANSI code page.
+  return Utf8ToAnsi(texto) + Terminador;
 }
 
 void VeSPagueServer::Serve(Connection& connection) {
@@ -137,7 +140,7 @@ void VeSPagueServer::Serve(Connection& connection) {
     if (recebido.size() < 2 || recebido.compare(recebido.size() - 2, 2, "\r\n") != 0) continue;
     std::string texto;
     texto.swap(recebido);
-    std::map<std::string, std::string> pedido = Ler(texto);
+    std::map<std::string, std::string> pedido = Ler(AnsiToUtf8(texto));
     bool invalido, fechar;
     {
       std::lock_guard<std::mutex> l(lock_);

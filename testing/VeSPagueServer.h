@@ -3,7 +3,8 @@
 // terminator; "iniciar", "finalizar", "consultar" and "executar" with the
 // transactions the test scripts (data-collection steps, then a final answer
 // with its transacao_ keys), and the confirmations (retorno 0) and undos
-// (retorno 9) of the approved ones. Every request is journaled.
+// (retorno 9) of the approved ones. Every request is journaled. It speaks
+// the ANSI code page on the wire, its texts here being UTF-8.
 #pragma once
 
 #include <deque>
