@@ -236,10 +236,12 @@ DTEF_EXPORTA int32_t TransacaoCancelamentoPagamentoCompleta(char* pValor, char* 
   return 0;
 }
 
-DTEF_EXPORTA int32_t TransacaoReimpressaoCupom() { return Administrativa("TransacaoReimpressaoCupom", "", "ULTIMO.PRN"); }
+// The reprint and the instalment query leave ULTIMO.PRN only when there is
+// something to print: the tests write it themselves.
+DTEF_EXPORTA int32_t TransacaoReimpressaoCupom() { return Administrativa("TransacaoReimpressaoCupom", "", ""); }
 
 DTEF_EXPORTA int32_t TransacaoConsultaParcelas(const char* p1) {
-  return Administrativa("TransacaoConsultaParcelas", S(p1), "ULTIMO.PRN");
+  return Administrativa("TransacaoConsultaParcelas", S(p1), "");
 }
 
 DTEF_EXPORTA int32_t TransacaoResumoVendas(const char* p1) {
