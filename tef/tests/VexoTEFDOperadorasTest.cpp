@@ -113,7 +113,9 @@ TEST_P(ClienteOperadora, ItsFilesProgramAndName) {
   EXPECT_EQ(c.ArqResp(), Pasta.File(p.Resp));
   EXPECT_EQ(c.ArqSTS(), Pasta.File(p.STS));
   EXPECT_EQ(c.ArqTemp(), Pasta.File(p.Temp));
-  if (p.Tipo != gpTefAuttar) EXPECT_EQ(c.GPExeName(), Pasta.File(p.Exe));
+  if (p.Tipo != gpTefAuttar) {
+    EXPECT_EQ(c.GPExeName(), Pasta.File(p.Exe));
+  }
   EXPECT_NE(dynamic_cast<const TVexoTEFDClassTXT*>(&c), nullptr);
 }
 
@@ -176,10 +178,11 @@ TEST_P(ClienteOperadora, APaymentLeftByAKilledTillIsUndoneWithItsIdentifiers) {
   EXPECT_EQ(Campo(ncn, "012-000"), "2020");
   EXPECT_EQ(Campo(ncn, "027-000"), "FIM2020");
   EXPECT_EQ(Backups().Count(), 0);
-  if (GetParam().Tipo == gpTefAuttar)
+  if (GetParam().Tipo == gpTefAuttar) {
     EXPECT_TRUE(Host.Mostrou("opmOK:Transação TEF não Efetuada Reter o Cupom Fiscal!"));
-  else
+  } else {
     EXPECT_TRUE(Host.Mostrou("Última Transação TEF foi cancelada"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operadoras, ClienteOperadora, ::testing::ValuesIn(CPadroes),
@@ -217,10 +220,11 @@ TEST_F(ClienteAuttar, ASecondCardOfTheSaleCarriesTheFieldOfItsKind) {
   TEF.ADM();
   std::vector<std::string> pedidos;
   for (const std::string& t : Gerenciador.Textos()) {
-    if (Campo(t, "000-000") == "ATV")
+    if (Campo(t, "000-000") == "ATV") {
       EXPECT_EQ(Campo(t, "099-000"), "<ausente>");
-    else
+    } else {
       pedidos.push_back(Campo(t, "000-000") + ":" + Campo(t, "099-000"));
+    }
   }
   // The first card alone; the confirmation of the first and the second card
   // with another pending; never the administrative request.
