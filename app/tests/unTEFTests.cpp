@@ -43,6 +43,7 @@ protected:
     iTEFTempoMensagem = 0;
     iTEFTempoEspera = 7;
     iTEFTecban = 0;
+    TEFLimpaVariaveis();
     bHabilita_msg = false;
     LoadBlockInput();
     xBlockInput = [this](bool Bloqueia) {
@@ -191,6 +192,30 @@ TEST_F(CamadaTEF, TheCardNetworkFormChoosesTheManagersFolder) {
   EXPECT_EQ(Tef_Bandeira_escolhida, "4");
   EXPECT_EQ(sTEFPath, Raiz + "/HiperTEF/HiperLINK/");
   EXPECT_EQ(Bloqueios, (std::vector<bool>{false}));  // the form releases the input
+}
+
+TEST_F(CamadaTEF, AnAnswerWithoutNetworkNSUOrValueIsDroppedWithoutAnUndo) {
+  WriteFileBytes(Resposta(), "000-000 = CRT\r\n001-000 = 9\r\n009-000 = 0\r\n");
+  TEFNaoConfirmaOperacao();
+  EXPECT_EQ(sTEFRetorno, "0");
+  EXPECT_FALSE(FileExists(Resposta()));
+  EXPECT_TRUE(Pedidos().empty());
+  EXPECT_TRUE(ambiente.Mensagens.empty());
+}
+
+TEST_F(CamadaTEF, TheDebugSwitchShowsTheLetterOfEachFailurePoint) {
+  bHabilita_msg = true;
+  TEFVerificaTEFTmp("N");  // no answer
+  EXPECT_EQ(sTEFRetorno, "1");
+  ASSERT_EQ(ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(ambiente.Mensagens[0].Texto, "c");
+  WriteFileBytes(Resposta(), "");
+  TEFVerificaTEFTmp("S");  // an empty one, and the operator told
+  ASSERT_EQ(ambiente.Mensagens.size(), 3u);
+  EXPECT_EQ(ambiente.Mensagens[1].Texto, "b");
+  EXPECT_EQ(ambiente.Mensagens[2].Texto, "Não existe nenhuma operação pendente!");
+  EXPECT_EQ(ambiente.Mensagens[2].Titulo, "Atenção!");
+  bHabilita_msg = false;
 }
 
 TEST(CamadaTEFArquivos, NamesAreFoundWithoutRegardToCase) {
