@@ -321,6 +321,12 @@ TEST(RespostaVeSPague, InstalmentsSkipTheFirstEntryAndAReceiptWithStatusOneNeeds
   EXPECT_DOUBLE_EQ(r.Parcelas.Objects(1)->Vencimento, EncodeDate(2024, 3, 10));
   EXPECT_EQ(r.TipoParcelamento, 0);
   EXPECT_TRUE(r.TransacaoAprovada());
+  // A card number the service might send is kept masked.
+  r.GravaInformacao("transacao_cartao_numero", "4111111111111111");
+  r.GravaInformacao("transacao_nsu", "4111111111111111");
+  const std::string texto = r.Conteudo.Conteudo().Text();
+  EXPECT_NE(texto.find("transacao_cartao_numero = 411111******1111"), std::string::npos);
+  EXPECT_NE(texto.find("transacao_nsu = 4111111111111111"), std::string::npos);  // not a card's key
 
   TVexoTEFD tef;
   EXPECT_THROW(tef.TEFVeSPague().SetTimeOut(99), EVexoTEFDErro);
