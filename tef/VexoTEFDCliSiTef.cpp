@@ -30,10 +30,6 @@ std::string Digitos(const std::string& Valor, int Tamanho) {
   return PadLeft(OnlyNumber(Trim(Valor)), Tamanho, U'0');
 }
 
-bool EhCaptura(int Comando) {
-  return Comando == 30 || Comando == 31 || Comando == 34 || Comando == 35 || Comando == 41;
-}
-
 }  // namespace
 
 TVexoTEFDCliSiTef::TVexoTEFDCliSiTef(TVexoTEFD* AOwner) : TVexoTEFDClass(AOwner) {
@@ -375,7 +371,6 @@ int TVexoTEFDCliSiTef::ContinuarRequisicao(bool ImprimirComprovantes) {
               case 52: verificaCarteira(); break;
               default: break;
             }
-            if (!EhCaptura(proximoComando)) respostaDigitada = false;
           } else {
             GravaLog("*** ContinuaFuncaoSiTefInterativo, Finalizando: STS = " + std::to_string(status));
           }
