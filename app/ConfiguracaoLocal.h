@@ -10,7 +10,9 @@
 //                  UsuarioFirebird (default "SYSDBA"), SenhaFirebird (Firebird back office)
 //   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB)
 //   [Programas]    QuorsysEC (the companion program, default "QuorsysEC")
-//   [TEF]          Biblioteca, DiretorioTrabalho, Impressora (app/IntegracaoTEF.h)
+//   [TEF]          Biblioteca, DiretorioTrabalho, Impressora, BibliotecaCliSiTef,
+//                  BibliotecaDTEF, BibliotecaCappta (app/IntegracaoTEF.h); RaizTEF
+//                  (app/unTEF.h)
 #pragma once
 
 #include <string>

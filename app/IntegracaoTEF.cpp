@@ -15,6 +15,9 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
 #include "report/Relatorio.h"
+#include "tef/VexoTEFDCappta.h"
+#include "tef/VexoTEFDCliDTEF.h"
+#include "tef/VexoTEFDCliSiTef.h"
 #include "tef/telas/frExibeMensagem.h"
 #include "tef/telas/frMenuTEF.h"
 #include "tef/telas/frObtemCampo.h"
@@ -70,6 +73,20 @@ std::string Citado(const std::string& Texto) {
 }
 
 std::string Reais(double Valor) { return FormatFloatBr(Valor); }
+
+// A vendor library named by the settings: a path, or a file name looked for
+// in the till folder first and then by the system's search.
+void LerBiblioteca(const std::string& Chave, const std::string& Padrao, std::string& Pasta, std::string& Nome) {
+  const std::string biblioteca = ConfiguracaoLocal::Ler("TEF", Chave, Padrao);
+  if (biblioteca.find('/') != std::string::npos) {
+    const std::string caminho = ConfiguracaoLocal::Caminho("TEF", Chave, Padrao);
+    Pasta = ExtractFileDir(caminho);
+    Nome = ExtractFileName(caminho);
+  } else {
+    Pasta = FileExists(Application::Folder() + biblioteca) ? PathWithoutDelim(Application::Folder()) : "";
+    Nome = biblioteca;
+  }
+}
 
 }  // namespace
 
@@ -149,6 +166,14 @@ TIntegracaoTEF::TIntegracaoTEF() {
     VexoTEFD1DepoisCancelarTransacoes(Lista);
   };
   VexoTEFD1.OnProcessaMensagens = [] { Application::ProcessMessages(); };
+
+  // The other library clients' files, for a host that selects them.
+  TVexoTEFCliSiTefAPI& clisitef = VexoTEFD1.TEFCliSiTef().CliSiTefAPI();
+  LerBiblioteca("BibliotecaCliSiTef", CNomeLibCliSiTefPadrao, clisitef.PathDLL, clisitef.NomeDLL);
+  TVexoTEFDCliDTEF& dtef = VexoTEFD1.TEFCliDTEF();
+  LerBiblioteca("BibliotecaDTEF", CNomeLibDTEFPadrao, dtef.PathDLL, dtef.NomeDLL);
+  TVexoTEFDCappta& cappta = VexoTEFD1.TEFCappta();
+  LerBiblioteca("BibliotecaCappta", CNomeLibCapptaPadrao, cappta.PathDLL, cappta.NomeDLL);
 }
 
 TIntegracaoTEF::~TIntegracaoTEF() {

@@ -11,7 +11,8 @@
 // Settings of the till folder's cfg/cfg.ini, section [TEF]: Biblioteca (the
 // PayGo Web library file, "PGWebLib.so" by default, looked for in the till
 // folder first), DiretorioTrabalho (default "TEF/PGWeb"), Impressora (the
-// CUPS queue of the TEF receipts; empty: the default queue).
+// CUPS queue of the TEF receipts; empty: the default queue), and the other
+// library clients' files BibliotecaCliSiTef, BibliotecaDTEF, BibliotecaCappta.
 #pragma once
 
 #include <functional>

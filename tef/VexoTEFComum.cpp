@@ -5,10 +5,29 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
 
+void Finalmente(const std::function<void()>& Trabalho, const std::function<void()>& Sempre) {
+  try {
+    Trabalho();
+  } catch (...) {
+    try {
+      Sempre();
+    } catch (...) {
+    }
+    throw;
+  }
+  Sempre();
+}
+
 std::string NomeCampo(int Identificacao, int Sequencia) {
   std::string id = std::to_string(Identificacao);
   if (id.size() < 3) id.insert(0, 3 - id.size(), '0');
   return id + "-" + IntToStrZero(Sequencia, 3);
+}
+
+std::string AjustaLinhaImagemComprovante(std::string ALinha) {
+  if (!ALinha.empty() && ALinha.front() == '"') ALinha.erase(0, 1);
+  if (!ALinha.empty() && ALinha.back() == '"') ALinha.pop_back();
+  return ALinha;
 }
 
 // ============================================================ line

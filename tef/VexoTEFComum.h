@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,17 @@ public:
   using EVexoTEFErro::EVexoTEFErro;
 };
 
+// Runs `Trabalho`, then `Sempre` also when it raised (an error of `Sempre`
+// while another one is on its way is dropped).
+void Finalmente(const std::function<void()>& Trabalho, const std::function<void()>& Sempre);
+
 // The key of a field: the identification zero-filled to at least 3 digits
 // (more digits stay), "-", the sequence zero-filled to exactly 3 digits.
 std::string NomeCampo(int Identificacao, int Sequencia);
+
+// A receipt line as the managers write it, without one leading and one
+// trailing double quote.
+std::string AjustaLinhaImagemComprovante(std::string ALinha);
 
 // One parsed field line.
 class TVexoTEFLinha {

@@ -4,26 +4,30 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "platform/Threads.h"
+#include "tef/VexoTEFDAuttar.h"
+#include "tef/VexoTEFDBanese.h"
+#include "tef/VexoTEFDCappta.h"
+#include "tef/VexoTEFDCliDTEF.h"
+#include "tef/VexoTEFDCliSiTef.h"
+#include "tef/VexoTEFDConvCard.h"
+#include "tef/VexoTEFDCrediShop.h"
+#include "tef/VexoTEFDDial.h"
+#include "tef/VexoTEFDDisc.h"
+#include "tef/VexoTEFDFoxWin.h"
+#include "tef/VexoTEFDGoodCard.h"
+#include "tef/VexoTEFDGpu.h"
+#include "tef/VexoTEFDHiper.h"
+#include "tef/VexoTEFDPayGo.h"
 #include "tef/VexoTEFDPayGoWeb.h"
+#include "tef/VexoTEFDPetroCard.h"
+#include "tef/VexoTEFDTicketCar.h"
+#include "tef/VexoTEFDVeSPague.h"
 
 namespace {
 
 const std::string CRLF = "\r\n";
 
 std::string Valor2(double Valor) { return FormatFloat("0.00", Valor); }
-
-void Finalmente(const std::function<void()>& Trabalho, const std::function<void()>& Sempre) {
-  try {
-    Trabalho();
-  } catch (...) {
-    try {
-      Sempre();
-    } catch (...) {
-    }
-    throw;
-  }
-  Sempre();
-}
 
 }  // namespace
 
@@ -54,14 +58,30 @@ std::string NomeTipoRelatorio(TVexoTEFDTipoRelatorio AValue) {
 
 TVexoTEFD::TVexoTEFD(TVexoComponent* AOwner) : TVexoComponent(AOwner) {
   Name = "VexoTEFD";
-  // The clients this program has; the current one at creation is the PayGo
-  // file client, as the component's stored settings expect.
-  auto paygo = std::make_unique<TVexoTEFDClassTXT>(this, gpPayGo, "PagGo");
+  // One client of every kind, in the order of the component's stored
+  // settings; the current one at creation is the PayGo file client.
+  auto paygo = std::make_unique<TVexoTEFDPayGo>(this);
   FTEFPayGo = paygo.get();
   FClientes.push_back(std::move(paygo));
   auto paygoWeb = std::make_unique<TVexoTEFDPayGoWeb>(this);
   FTEFPayGoWeb = paygoWeb.get();
   FClientes.push_back(std::move(paygoWeb));
+  FClientes.push_back(std::make_unique<TVexoTEFDDial>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDAuttar>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDDisc>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDHiper>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDCliSiTef>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDVeSPague>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDGpu>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDBanese>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDGoodCard>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDFoxWin>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDCliDTEF>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDPetroCard>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDCrediShop>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDTicketCar>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDConvCard>(this));
+  FClientes.push_back(std::make_unique<TVexoTEFDCappta>(this));
   FTEF = FTEFPayGo;
 }
 
@@ -76,13 +96,25 @@ TVexoTEFDClass* TVexoTEFD::Cliente(TVexoTEFDTipo ATipo) const {
   return nullptr;
 }
 
+TVexoTEFDDial& TVexoTEFD::TEFDial() const { return static_cast<TVexoTEFDDial&>(*Cliente(gpTefDial)); }
+TVexoTEFDAuttar& TVexoTEFD::TEFAuttar() const { return static_cast<TVexoTEFDAuttar&>(*Cliente(gpTefAuttar)); }
+TVexoTEFDDisc& TVexoTEFD::TEFDisc() const { return static_cast<TVexoTEFDDisc&>(*Cliente(gpTefDisc)); }
+TVexoTEFDHiper& TVexoTEFD::TEFHiper() const { return static_cast<TVexoTEFDHiper&>(*Cliente(gpHiperTef)); }
+TVexoTEFDCliSiTef& TVexoTEFD::TEFCliSiTef() const { return static_cast<TVexoTEFDCliSiTef&>(*Cliente(gpCliSiTef)); }
+TVexoTEFDVeSPague& TVexoTEFD::TEFVeSPague() const { return static_cast<TVexoTEFDVeSPague&>(*Cliente(gpVeSPague)); }
+TVexoTEFDGpu& TVexoTEFD::TEFGPU() const { return static_cast<TVexoTEFDGpu&>(*Cliente(gpTefGpu)); }
+TVexoTEFDBanese& TVexoTEFD::TEFBanese() const { return static_cast<TVexoTEFDBanese&>(*Cliente(gpBanese)); }
+TVexoTEFDGoodCard& TVexoTEFD::TEFGood() const { return static_cast<TVexoTEFDGoodCard&>(*Cliente(gpGoodCard)); }
+TVexoTEFDFoxWin& TVexoTEFD::TEFFoxWin() const { return static_cast<TVexoTEFDFoxWin&>(*Cliente(gpFoxWin)); }
+TVexoTEFDCliDTEF& TVexoTEFD::TEFCliDTEF() const { return static_cast<TVexoTEFDCliDTEF&>(*Cliente(gpCliDTEF)); }
+TVexoTEFDPetroCard& TVexoTEFD::TEFPetrocard() const { return static_cast<TVexoTEFDPetroCard&>(*Cliente(gpPetrocard)); }
+TVexoTEFDCrediShop& TVexoTEFD::TEFCrediShop() const { return static_cast<TVexoTEFDCrediShop&>(*Cliente(gpCrediShop)); }
+TVexoTEFDTicketCar& TVexoTEFD::TEFTicketCar() const { return static_cast<TVexoTEFDTicketCar&>(*Cliente(gpTicketCar)); }
+TVexoTEFDConvCard& TVexoTEFD::TEFConvCard() const { return static_cast<TVexoTEFDConvCard&>(*Cliente(gpConvCard)); }
+TVexoTEFDCappta& TVexoTEFD::TEFCappta() const { return static_cast<TVexoTEFDCappta&>(*Cliente(gpCappta)); }
+
 void TVexoTEFD::SetGPAtual(TVexoTEFDTipo AValue) {
-  if (AValue != gpNenhum) {
-    TVexoTEFDClass* cliente = Cliente(AValue);
-    if (!cliente)
-      throw EVexoTEFDErro("Gerenciador Padrão não disponível neste programa: " + std::to_string(AValue));
-    FTEF = cliente;
-  }
+  if (AValue != gpNenhum) FTEF = Cliente(AValue);
   FGPAtual = AValue;
 }
 

@@ -18,8 +18,25 @@
 
 #include "fiscal/base/VexoBase.h"
 #include "tef/VexoTEFDClass.h"
+#include "tef/VexoTEFDPayGo.h"
 
+class TVexoTEFDAuttar;
+class TVexoTEFDBanese;
+class TVexoTEFDCappta;
+class TVexoTEFDCliDTEF;
+class TVexoTEFDCliSiTef;
+class TVexoTEFDConvCard;
+class TVexoTEFDCrediShop;
+class TVexoTEFDDial;
+class TVexoTEFDDisc;
+class TVexoTEFDFoxWin;
+class TVexoTEFDGoodCard;
+class TVexoTEFDGpu;
+class TVexoTEFDHiper;
 class TVexoTEFDPayGoWeb;
+class TVexoTEFDPetroCard;
+class TVexoTEFDTicketCar;
+class TVexoTEFDVeSPague;
 
 // Results of the message event (the modal results of a dialog).
 enum TVexoTEFDModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
@@ -150,12 +167,27 @@ public:
   TVexoTEFDRespEstado EstadoResp() const { return FEstadoResp; }
   void SetEstadoResp(TVexoTEFDRespEstado AValue);
 
-  // The current client and the clients by kind (nullptr for a kind this
-  // program has no client for).
+  // The current client and the clients by kind (nullptr for gpNenhum).
   TVexoTEFDClass& TEF() const { return *FTEF; }
   TVexoTEFDClass* Cliente(TVexoTEFDTipo ATipo) const;
-  TVexoTEFDClassTXT& TEFPayGo() const { return *FTEFPayGo; }
+  TVexoTEFDPayGo& TEFPayGo() const { return *FTEFPayGo; }
   TVexoTEFDPayGoWeb& TEFPayGoWeb() const { return *FTEFPayGoWeb; }
+  TVexoTEFDDial& TEFDial() const;
+  TVexoTEFDAuttar& TEFAuttar() const;
+  TVexoTEFDDisc& TEFDisc() const;
+  TVexoTEFDHiper& TEFHiper() const;
+  TVexoTEFDCliSiTef& TEFCliSiTef() const;
+  TVexoTEFDVeSPague& TEFVeSPague() const;
+  TVexoTEFDGpu& TEFGPU() const;
+  TVexoTEFDBanese& TEFBanese() const;
+  TVexoTEFDGoodCard& TEFGood() const;
+  TVexoTEFDFoxWin& TEFFoxWin() const;
+  TVexoTEFDCliDTEF& TEFCliDTEF() const;
+  TVexoTEFDPetroCard& TEFPetrocard() const;
+  TVexoTEFDCrediShop& TEFCrediShop() const;
+  TVexoTEFDTicketCar& TEFTicketCar() const;
+  TVexoTEFDConvCard& TEFConvCard() const;
+  TVexoTEFDCappta& TEFCappta() const;
   TVexoTEFDRespostasPendentes& RespostasPendentes() { return FRespostasPendentes; }
   TVexoTEFDReq& Req() const { return FTEF->Req(); }
   TVexoTEFDResp& Resp() const { return FTEF->Resp(); }
@@ -262,7 +294,7 @@ private:
 
   std::vector<std::unique_ptr<TVexoTEFDClass>> FClientes;
   TVexoTEFDClass* FTEF = nullptr;
-  TVexoTEFDClassTXT* FTEFPayGo = nullptr;
+  TVexoTEFDPayGo* FTEFPayGo = nullptr;
   TVexoTEFDPayGoWeb* FTEFPayGoWeb = nullptr;
   TVexoTEFDRespostasPendentes FRespostasPendentes;
   TVexoTEFDTipo FGPAtual = gpPayGo;

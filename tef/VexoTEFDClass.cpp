@@ -5,6 +5,12 @@
 
 #include "fiscal/base/VexoUtil.h"
 #include "tef/VexoTEFD.h"
+#include "tef/VexoTEFDBanese.h"
+#include "tef/VexoTEFDCliDTEF.h"
+#include "tef/VexoTEFDCliSiTef.h"
+#include "tef/VexoTEFDPayGo.h"
+#include "tef/VexoTEFDTicketCar.h"
+#include "tef/VexoTEFDVeSPague.h"
 #include "tef/VexoTEFPayGoComum.h"
 
 namespace {
@@ -12,21 +18,6 @@ namespace {
 const std::string CRLF = "\r\n";
 
 std::string Valor2(double Valor) { return FormatFloat("0.00", Valor); }
-
-// Runs `Trabalho`, then `Sempre` also when it raised (an error of `Sempre`
-// while another one is on its way is dropped).
-void Finalmente(const std::function<void()>& Trabalho, const std::function<void()>& Sempre) {
-  try {
-    Trabalho();
-  } catch (...) {
-    try {
-      Sempre();
-    } catch (...) {
-    }
-    throw;
-  }
-  Sempre();
-}
 
 // Backup files listed in name order (the order they were written in).
 TStringList ListarArquivos(const std::string& Mascara) {
@@ -41,6 +32,14 @@ bool MesmaTransacao(const TVexoTEFResp& A, const TVexoTEFResp& B) {
 }
 
 }  // namespace
+
+std::string CaminhoTEF(const std::string& CaminhoWindows) {
+  std::string caminho = CaminhoWindows;
+  if (caminho.size() >= 3 && caminho[1] == ':' && caminho[2] == '\\') caminho.erase(0, 3);
+  for (char& c : caminho)
+    if (c == '\\') c = '/';
+  return PathWithDelim(sRaizTEF) + caminho;
+}
 
 void ApagaEVerifica(const std::string& Arquivo) {
   if (Arquivo.empty()) return;
@@ -57,6 +56,7 @@ void TVexoTEFDReq::Clear() {
   FDocumentoVinculado.clear();
   FMoeda = 0;
   FValorTotal = 0;
+  FDataHoraTransacaoComprovante = 0;
 }
 
 void TVexoTEFDReq::SetHeader(const std::string& AValue) {
@@ -100,6 +100,7 @@ void TVexoTEFDReq::SetNSU(const std::string& AValue) { Grava(12, Trim(AValue)); 
 void TVexoTEFDReq::SetCodigoAutorizacaoTransacao(const std::string& AValue) { Grava(13, Trim(AValue)); }
 
 void TVexoTEFDReq::SetDataHoraTransacaoComprovante(TDateTime AValue) {
+  FDataHoraTransacaoComprovante = AValue;
   FInformacao.SetAsDate(AValue);
   Grava(22, FInformacao.GetAsString());
   FInformacao.SetAsTime(AValue);
@@ -230,11 +231,7 @@ void TVexoTEFDRespTXT::ConteudoToProperty() {
 
   // The receipt: the first via has the stated number of lines, the second
   // the non-empty lines that follow (a copy of the first when none).
-  const auto ajusta = [](std::string l) {
-    if (!l.empty() && l.front() == '"') l.erase(0, 1);
-    if (!l.empty() && l.back() == '"') l.pop_back();
-    return l;
-  };
+  const auto ajusta = AjustaLinhaImagemComprovante;
   if (QtdLinhasComprovante > 0) {
     for (int k = 1; k <= QtdLinhasComprovante; ++k)
       ImagemComprovante1aVia.Add(ajusta(Conteudo.LeInformacao(29, k).GetAsString()));
@@ -323,10 +320,23 @@ void TVexoTEFDClass::VerificarIniciouRequisicao() {
 }
 
 std::unique_ptr<TVexoTEFDResp> TVexoTEFDClass::CriarResposta(TVexoTEFDTipo ATipo) {
-  // The CliSiTef, V&SPague and PayGo file clients have no response class of
-  // their own in this program yet: their answers read as file answers.
-  if (ATipo == gpPayGoWeb) return std::make_unique<TVexoTEFDRespPayGoWeb>();
-  return std::make_unique<TVexoTEFDRespTXT>();
+  // Every client that writes its responses in its own way reads them back
+  // in that way: a backup read as a file answer would lose its NSU.
+  switch (ATipo) {
+    case gpCliSiTef: return std::make_unique<TVexoTEFDRespCliSiTef>();
+    case gpVeSPague: return std::make_unique<TVexoTEFDRespVeSPague>();
+    case gpPayGo: return std::make_unique<TVexoTEFDRespPayGo>();
+    case gpPayGoWeb: return std::make_unique<TVexoTEFDRespPayGoWeb>();
+    case gpCliDTEF: return std::make_unique<TVexoTEFDRespCliDTEF>();
+    case gpBanese: return std::make_unique<TVexoTEFDRespBanese>();
+    case gpTicketCar: return std::make_unique<TVexoTEFDRespTicketCar>();
+    case gpCappta: {
+      auto resposta = std::make_unique<TVexoTEFDResp>();
+      resposta->TipoGP = gpCappta;
+      return resposta;
+    }
+    default: return std::make_unique<TVexoTEFDRespTXT>();
+  }
 }
 
 std::string TVexoTEFDClass::MascaraBackup() const {
@@ -369,6 +379,8 @@ void TVexoTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
   if (FAguardandoResposta) throw EVexoTEFDErro("Requisição anterior não concluida");
   GravaLog(Name + " IniciarRequisicao: " + AHeader);
   VerificaInicializado();
+  // A client that exchanges no files has no such operation.
+  if (ArqReq().empty()) throw EVexoTEFDErro("Operação " + AHeader + " não disponível para: " + Name);
   if (TransacaoEPagamento(AHeader) && Dono().MultiplosCartoes()) ConfirmarTransacoesAnteriores();
   if (AHeader != "ATV") VerificaAtivo();
   Dono().SetEstadoReq(reqIniciando);
@@ -779,6 +791,145 @@ void TVexoTEFDClass::ConfirmarESolicitarImpressaoTransacoesPendentes() {
                                  "(Para Cielo utilizar os 6 últimos dígitos.)");
 }
 
+void TVexoTEFDClass::ConfirmarEReimprimirBackups(
+    const std::function<void(TVexoTEFDResp& Resposta, int Restantes)>& Confirmar) {
+  TStringList arquivos = ListarArquivos(MascaraBackup());
+  const bool achou = arquivos.Count() > 0;
+  std::string nsus;
+  int tentativas = 0;
+  while (arquivos.Count() > 0) {
+    const std::string arquivo = arquivos[0];
+    if (!FileExists(arquivo)) {
+      arquivos.Delete(0);
+      continue;
+    }
+    try {
+      Resp().LeArquivo(arquivo);
+      const std::string nsu = Resp().NSU;
+      Confirmar(Resp(), arquivos.Count());
+      if (!nsu.empty()) nsus += CRLF + "NSU: " + nsu;
+      ApagaEVerifica(arquivo);
+      arquivos.Delete(0);
+      tentativas = 0;
+    } catch (const std::exception& e) {
+      // Given up, the file stays for the next start.
+      if (!TentarNovamente(e.what(), tentativas)) {
+        arquivos.Delete(0);
+        tentativas = 0;
+      }
+    }
+  }
+  if (achou)
+    Dono().DoExibeMsg(opmOK, "Transação TEF efetuada." + CRLF + "Favor Re-Imprimir Ultimo Cupom " + nsus);
+}
+
+bool TVexoTEFDClass::RegistrarRespostaPagamento(const std::string& IndiceFPG_ECF, double Valor,
+                                                const std::string& PerguntaImpressora) {
+  TVexoTEFD& dono = Dono();
+  Resp().SetIndiceFPG_ECF(IndiceFPG_ECF);
+  CopiarResposta();  // the backup exists before anything is registered
+  dono.Resp().ViaClienteReduzida = dono.ImprimirViaClienteReduzida;
+  TVexoTEFDRespostasPendentes& pendentes = dono.RespostasPendentes();
+  std::unique_ptr<TVexoTEFDResp> copia = CriarResposta(Tipo());
+  copia->Assign(Resp());
+  TVexoTEFDResp* pendente = copia.get();
+  pendentes.Add(copia.release());
+
+  if (dono.AutoEfetuarPagamento()) {
+    bool registrado = false;
+    int tentativas = 0;
+    while (!registrado) {
+      try {
+        dono.ECFPagamento(IndiceFPG_ECF, Valor);
+        pendentes.SaldoAPagar = static_cast<double>(SimpleRoundToEX(pendentes.SaldoAPagar - Valor, -2));
+        pendente->SetOrdemPagamento(pendentes.Count() + 1);
+        registrado = true;
+      } catch (const EVexoTEFDECF&) {
+        if (++tentativas >= dono.MaximoTentativas || dono.DoExibeMsg(opmYesNo, PerguntaImpressora) != mrYes) {
+          try {
+            dono.ComandarECF(opeCancelaCupom);
+          } catch (const std::exception&) {
+          }
+          break;
+        }
+      }
+    }
+    if (!registrado) dono.CancelarTransacoesPendentes();
+  }
+  if (pendentes.SaldoRestante() <= 0 && dono.AutoFinalizarCupom()) {
+    dono.FinalizarCupom(false);
+    dono.ImprimirTransacoesPendentes();
+  }
+  return true;
+}
+
+bool TVexoTEFDClass::ImprimirComprovanteGerencial(const TStringList& Linhas, bool MensagemImprimindo) {
+  TVexoTEFD& dono = Dono();
+  CopiarResposta();
+  bool impressaoOk = false;
+  bool gerencialAberto = false;
+  bool fecharAberto = false;
+  int tentativas = 0;
+  if (MensagemImprimindo) dono.BloquearMouseTeclado(true);
+  Finalmente(
+      [&] {
+        for (;;) {
+          TDateTime inicio = Now();
+          try {
+            Finalmente(
+                [&] {
+                  if (fecharAberto) {
+                    // A retry: the host is brought back to free first.
+                    const char estado = dono.EstadoECF();
+                    if (estado == 'C')
+                      dono.ComandarECF(opeFechaVinculado);
+                    else if (estado == 'G' || estado == 'R')
+                      dono.ComandarECF(opeFechaGerencial);
+                    else if (estado == 'P' || estado == 'V')
+                      dono.ComandarECF(opeCancelaCupom);
+                    gerencialAberto = fecharAberto = false;
+                    if (dono.EstadoECF() != 'L') throw EVexoTEFDECF("ECF não está LIVRE");
+                  }
+                  inicio = Now();
+                  if (MensagemImprimindo) dono.DoExibeMsg(opmExibirMsgOperador, "IMPRIMINDO...");
+                  if (!Trim(Linhas.Text()).empty()) {
+                    if (!gerencialAberto) {
+                      dono.ComandarECF(opeAbreGerencial);
+                      gerencialAberto = true;
+                    }
+                    dono.ECFImprimeVia(trGerencial, 1, Linhas);
+                    impressaoOk = true;
+                  }
+                  if (gerencialAberto) {
+                    dono.ComandarECF(opeFechaGerencial);
+                    gerencialAberto = false;
+                  }
+                },
+                [&] {
+                  if (!MensagemImprimindo) return;
+                  if (impressaoOk)
+                    while (dono.EsperaMensagemRelatorio > 0 &&
+                           SecondsBetween(Now(), inicio) <= dono.EsperaMensagemRelatorio)
+                      dono.Aguardar();
+                  dono.DoExibeMsg(opmRemoverMsgOperador, "");
+                });
+          } catch (const EVexoTEFDECF&) {
+            impressaoOk = false;
+          }
+          if (impressaoOk) break;
+          // An empty receipt prints nothing: the operator decides too.
+          if (++tentativas >= dono.MaximoTentativas ||
+              dono.DoExibeMsg(opmYesNo, "Impressora não responde" + CRLF + "Deseja imprimir novamente ?") != mrYes)
+            break;
+          fecharAberto = true;
+        }
+      },
+      [&] {
+        if (MensagemImprimindo) dono.BloquearMouseTeclado(false);
+      });
+  return impressaoOk;
+}
+
 void TVexoTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
   if (!aVerificarCupom) {
     CancelarTransacoesPendentesClass();
@@ -873,6 +1024,12 @@ void TVexoTEFDClass::CancelarTransacoesPendentesClass() {
       ApagaEVerifica(arquivo);
       arquivos.Delete(0);
       desfeitas.Add(copia.release());
+      tentativas = 0;
+    } catch (const EVexoTEFDSemDesfazimento& e) {
+      // Charged and beyond this client's reach: kept for the operator.
+      GravaLog(Name + " " + e.what());
+      MoverParaNaoResolvidas(arquivo, Resp());
+      arquivos.Delete(0);
       tentativas = 0;
     } catch (const std::exception& e) {
       // Given up, the file stays for the next start.

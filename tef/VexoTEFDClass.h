@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,22 @@ class EVexoTEFDECF : public EVexoTEFDErro {
 public:
   using EVexoTEFDErro::EVexoTEFDErro;
 };
+// The client cannot undo or cancel the transaction (its operator's program
+// has no such operation): the transaction stays charged, so its record is
+// kept among the unresolved ones.
+class EVexoTEFDSemDesfazimento : public EVexoTEFDErro {
+public:
+  using EVexoTEFDErro::EVexoTEFDErro;
+};
+
+// The folder the operators' programs hang from by default: their Windows
+// system drive ("C:\"). "/" unless the program says otherwise before it
+// creates the TEF component.
+inline std::string sRaizTEF = "/";
+// A default path of an operator's program as written for its Windows
+// machine ("C:\TEF_DIAL\req\intpos.001"): the same folders and names,
+// letter case kept, under sRaizTEF.
+std::string CaminhoTEF(const std::string& CaminhoWindows);
 
 // ------------------------------------------------------------ request
 // A request being built: each setter stores the field and writes its line.
@@ -73,6 +90,7 @@ public:
   void SetRede(const std::string& AValue);             // 010-000
   void SetNSU(const std::string& AValue);              // 012-000, trimmed
   void SetCodigoAutorizacaoTransacao(const std::string& AValue);  // 013-000, trimmed
+  TDateTime DataHoraTransacaoComprovante() const { return FDataHoraTransacaoComprovante; }
   void SetDataHoraTransacaoComprovante(TDateTime AValue);         // 022-000 date, 023-000 time
   void SetFinalizacao(const std::string& AValue);                 // 027-000
   void SetBanco(const std::string& AValue);                       // 033-000
@@ -96,6 +114,7 @@ private:
   int FID = 0;
   int FMoeda = 0;
   double FValorTotal = 0;
+  TDateTime FDataHoraTransacaoComprovante = 0;
 };
 
 // ------------------------------------------------------------ responses
@@ -249,6 +268,25 @@ public:
 protected:
   // The class name, as messages name it.
   virtual std::string NomeClasse() const { return "TVexoTEFDClass"; }
+
+  // The payment rule of the clients that build their response themselves
+  // (libraries, their own files): the backup first, the response pending,
+  // then, as the component asks, the payment registered on the host (a
+  // failure asks `PerguntaImpressora`, bounded) and the sale closed.
+  // Always true.
+  bool RegistrarRespostaPagamento(const std::string& IndiceFPG_ECF, double Valor,
+                                  const std::string& PerguntaImpressora);
+  // An administrative receipt printed at once in a non-fiscal report, after
+  // a backup of the current response; with `MensagemImprimindo` the
+  // operator sees "IMPRIMINDO..." (kept a while after a good print) and the
+  // input is blocked meanwhile. Failures ask whether to print again
+  // (bounded); the input is always released. True when it printed.
+  bool ImprimirComprovanteGerencial(const TStringList& Linhas, bool MensagemImprimindo);
+  // The backups of this client after a restart, each confirmed by
+  // `Confirmar` (given the response and how many files are left, itself
+  // included) and deleted; the operator is then asked to reprint the last
+  // receipt. A file that keeps failing is left for the next start.
+  void ConfirmarEReimprimirBackups(const std::function<void(TVexoTEFDResp& Resposta, int Restantes)>& Confirmar);
 
   std::unique_ptr<TVexoTEFDReq> FReq;
   std::unique_ptr<TVexoTEFDResp> FResp;

@@ -9,19 +9,6 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-void Finalmente(const std::function<void()>& Trabalho, const std::function<void()>& Sempre) {
-  try {
-    Trabalho();
-  } catch (...) {
-    try {
-      Sempre();
-    } catch (...) {
-    }
-    throw;
-  }
-  Sempre();
-}
-
 // The amount in cents: times 100, rounded to two decimals, truncated.
 std::string Centavos(double Valor) {
   return std::to_string(static_cast<int64_t>(std::trunc(SimpleRoundToEX(static_cast<long double>(Valor) * 100, -2))));

@@ -292,6 +292,20 @@ std::string MascararCartao(const std::string& Cartao) {
   return digitos.substr(0, 6) + std::string(digitos.size() - 10, '*') + digitos.substr(digitos.size() - 4);
 }
 
+std::string MascararSeCartao(const std::string& Texto) {
+  const std::string digitos = Trim(Texto);
+  if (digitos.size() < 13 || digitos.size() > 19 || !StrIsNumber(digitos)) return Texto;
+  // The card numbers' check digit (Luhn): other long numbers pass.
+  int soma = 0;
+  bool dobra = false;
+  for (auto it = digitos.rbegin(); it != digitos.rend(); ++it, dobra = !dobra) {
+    int d = *it - '0';
+    if (dobra && (d *= 2) > 9) d -= 9;
+    soma += d;
+  }
+  return soma % 10 == 0 ? MascararCartao(digitos) : Texto;
+}
+
 // ============================================================ response mapping
 
 namespace {

@@ -186,6 +186,9 @@ bool ParseKeyValue(const std::string& AKeyValueStr, std::string& AKey, std::stri
 // The card number as the TEF records keep it: the first six digits (the
 // BIN) and the last four, the rest masked.
 std::string MascararCartao(const std::string& Cartao);
+// A typed or received text that is a whole card number (13 to 19 digits
+// with a valid check digit) masked; any other text as it is.
+std::string MascararSeCartao(const std::string& Texto);
 
 // The response's properties from its PayGo Web values (one line per
 // information code, sequence 0; field 0 the engine's final return code).

@@ -27,19 +27,6 @@ void Copiar(char (&Campo)[N], const std::string& Valor) {
 
 std::string SimNao(bool Valor) { return Valor ? "True" : "False"; }
 
-void Finalmente(const std::function<void()>& Trabalho, const std::function<void()>& Sempre) {
-  try {
-    Trabalho();
-  } catch (...) {
-    try {
-      Sempre();
-    } catch (...) {
-    }
-    throw;
-  }
-  Sempre();
-}
-
 }  // namespace
 
 std::string NomeOperacaoPinPad(TVexoTEFPGWebAPIOperacaoPinPad AValue) {

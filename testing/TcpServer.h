@@ -48,8 +48,9 @@ public:
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;
 
-  // Binds 127.0.0.1 on a free port and starts accepting.
-  void Start();
+  // Binds 127.0.0.1 on a free port (or on `port`, say one a client was
+  // given before the server came up) and starts accepting.
+  void Start(int port = 0);
   // Stops accepting, closes open connections and joins every thread.
   // Derived classes call it in their destructor.
   void Stop();
