@@ -303,11 +303,13 @@ void AcertaPadraoData() {
 bool Executa_Login(const std::string& codigo, const std::string& senha, const std::string& funcao) {
   TQuery& q = frmmodulo->query;
   if (codigo == CODIGO_SUPERVISOR) {
-    q.SetSQL("select CODIGO from ADM where INFO3 = :nivel and INFO2 = :senha and SITUACAO = 1");
+    q.SetSQL("select CODIGO from ADM where INFO3 = :nivel and INFO2 = :senha and SITUACAO = 1 order by CODIGO");
     q.ParamByName("nivel").SetString("4");
     q.ParamByName("senha").SetString(senha);
     q.Open();
     const bool autorizado = !q.IsEmpty();
+    // Who authorised: recorded with withdrawals, supplies and cancellations.
+    if (autorizado) iCodSuper = static_cast<int>(q.FieldByName("CODIGO").AsInteger());
     q.Close();
     return autorizado;
   }

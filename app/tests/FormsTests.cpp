@@ -326,8 +326,10 @@ protected:
 };
 
 TEST_F(SupervisorTest, AnActiveSupervisorAuthorises) {
+  iCodSuper = 9;
   EXPECT_TRUE(Autoriza("111"));
   EXPECT_EQ(sSenhaSuper, "111");
+  EXPECT_EQ(iCodSuper, 1);  // who authorised, not whoever did before
   EXPECT_TRUE(recusas.empty());
 }
 
