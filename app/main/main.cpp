@@ -30,7 +30,10 @@ namespace {
 
 // The libraries above the shell take their places in it.
 void LigaGanchos() {
-  Ganchos.CriarVenda = [] { CriarVenda(Application::Folder() + "venda.ini"); };
+  Ganchos.CriarVenda = [] {
+    CriarVenda(Application::Folder() + "venda.ini");
+    RegistraVendaTEF();
+  };
   Ganchos.StatusVendaLivre = [] { SetStatusVenda(stsLivre); };
   Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal); };
   Ganchos.VendaVisivel = [] { return frmVenda != nullptr && frmVenda->isVisible(); };

@@ -88,7 +88,6 @@ TCaixa::~TCaixa() {
   Encerra();
   Dialogos::DefinirRespondedores({}, {});
   Ganchos = TGanchos{};
-  GanchosVenda = TGanchosVenda{};
 }
 
 TConnection& TCaixa::Banco() {
