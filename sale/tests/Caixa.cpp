@@ -15,6 +15,7 @@
 #include "platform/IniFiles.h"
 #include "sale/Balanca.h"
 #include "sale/UImpressao.h"
+#include "sale/uVendaClass.h"
 #include "sale/venda.h"
 
 void Processa(int vezes) {
@@ -136,6 +137,8 @@ void TCaixa::Produto(const std::string& codigo, const std::string& nome, const s
 void TCaixa::Inicia() {
   FBanco.reset();
   Ganchos.ConfigurarBalanca = ConfigurarBalanca;
+  CriarVenda(Pasta + "venda.ini");
+  RegistraVendaTEF();
   FModulo = std::make_unique<Tfrmmodulo>();
   sPortaNaoFiscal = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
   sPortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
