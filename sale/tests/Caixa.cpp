@@ -10,6 +10,7 @@
 #include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "platform/IniFiles.h"
@@ -45,7 +46,21 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
         }
         return m.Botoes == TBotoesMensagem::bmOk ? TRespostaMensagem::rmOk : TRespostaMensagem::rmNao;
       },
-      [](QDialog&) {});
+      [this](QDialog& form) {
+        if (auto* dialogo = dynamic_cast<TfrmDialog*>(&form)) {
+          Dialogos.push_back(dialogo->lblmen->text().toStdString());
+          const bool sim = !RespostasDialogo.empty() && RespostasDialogo.front();
+          if (!RespostasDialogo.empty()) RespostasDialogo.pop_front();
+          if (sim) form.accept();
+        } else if (form.objectName() == "InputQuery") {
+          if (Entradas.empty()) return;
+          form.findChild<QLineEdit*>("Edit")->setText(QString::fromStdString(Entradas.front()));
+          Entradas.pop_front();
+          form.accept();
+        } else if (Formulario) {
+          Formulario(form);
+        }
+      });
   FatorPausa = 0;
   iPausaLinhaImpressao = 0;
   AcertaPadraoData();
@@ -191,6 +206,16 @@ void Enter(QWidget* campo) {
 void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod) {
   QTest::keyClick(alvo, static_cast<Qt::Key>(tecla), mod);
   Processa();
+}
+
+bool TCaixa::Mostrou(const std::string& texto) const {
+  for (const TMensagem& m : Mensagens)
+    if (m.Texto.find(texto) != std::string::npos) return true;
+  for (const std::string& d : Dialogos)
+    if (QString::fromStdString(d).replace('\n', '\r').toStdString().find(texto) != std::string::npos ||
+        d.find(texto) != std::string::npos)
+      return true;
+  return false;
 }
 
 std::string Mensagem(const TfrmVenda& venda) { return venda.lb_produto->text().toStdString(); }

@@ -14,6 +14,7 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Estado.h"
+#include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
@@ -26,6 +27,8 @@
 #include "testing/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/SefazNFe.h"
+#include "sat/VexoSAT.h"
+#include "tef/VexoTEFPayGoComum.h"
 
 namespace {
 
@@ -44,7 +47,15 @@ std::string QRCodeDoPDF(const std::string& pdf) {
 
 class Confirmacao : public ::testing::Test {
 protected:
-  void SetUp() override { PreparaLoja(caixa); }
+  void SetUp() override {
+    PreparaLoja(caixa);
+    // The contingency window lives as long as the program: each test starts online.
+    bforca_contingencia = false;
+    dt_tempo_contingencia = 0;
+    i_tempo_contingencia = 5;
+    ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
+  }
+  void TearDown() override { ObservadorPassos = nullptr; }
   TfrmVenda& Inicia() {
     caixa.Inicia();
     return caixa.Venda();
@@ -59,6 +70,7 @@ protected:
     EXPECT_EQ(Campo("select pdv_aberto from parametros"), "NAO");
   }
   TCaixa caixa;
+  std::vector<std::string> passos;
 };
 
 TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
@@ -141,6 +153,118 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
   const std::string qr = QRCodeDoPDF(pdfs[0]);
   EXPECT_NE(qr.find(chave), std::string::npos) << qr;
   EXPECT_NE(qr.find("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"), std::string::npos) << qr;
+}
+
+TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepois) {
+  sefaz.SetStatus(108);
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ OFFLINE");
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  EXPECT_NE(v.lbModo->styleSheet().toStdString().find("red"), std::string::npos);
+  EXPECT_GT(dt_tempo_contingencia, Now());
+  EXPECT_EQ(i_tempo_contingencia, 10);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select offline from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  EXPECT_TRUE(Campo("select nfce_protocolo from cupom").empty());
+  const std::string chave = Campo("select chave_nfce from cupom");
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(chave.substr(34, 1), "9");  // the emission type of the key
+  const std::string arquivo = Campo("select chave_nfce_off from cupom");
+  EXPECT_EQ(arquivo.rfind(PastaNFCe(caixa) + "Contingencias/", 0), 0u) << arquivo;
+  EXPECT_TRUE(EndsStr(chave + "-nfe.xml", arquivo)) << arquivo;
+  EXPECT_NE(Texto(arquivo).find("<tpEmis>9</tpEmis>"), std::string::npos);
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 0);
+  SemResiduos();
+  // Leaving the sale screen warns of the document not sent.
+  std::string alerta;
+  Ganchos.AlertaContingencia = [&](const std::string& texto) { alerta = texto; };
+  v.close();
+  EXPECT_EQ(alerta, "Atenção! 1 notas estão em contingencia e sem enviar!");
+
+  // The authority is back: the manager sends it.
+  sefaz.SetStatus(107);
+  TfrmNotasconsumidor notas;
+  notas.FormShow();
+  notas.Combo->setCurrentIndex(2);
+  notas.btnOKClick();
+  ASSERT_EQ(notas.Linhas().size(), 1u);
+  EXPECT_EQ(TfrmNotasconsumidor::CorDaLinha(notas.Linhas()[0]), QColor(226, 151, 82));
+  notas.DBGrid1->selectRow(0);
+  notas.btnEnviaOFFClick();
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(Conta("select offline from cupom"), 3);
+  EXPECT_FALSE(Campo("select nfce_protocolo from cupom").empty());
+  EXPECT_TRUE(caixa.Mostrou("1 NFC-e enviadas.")) << (caixa.Dialogos.empty() ? "" : caixa.Dialogos.back());
+  EXPECT_NE(AnsiToUtf8(Texto(caixa.Pasta + "logNotasOffline.txt")).find("Nota Fiscal: OK"), std::string::npos);
+  // Listed as sent later, drawn as authorised.
+  notas.Combo->setCurrentIndex(3);
+  notas.btnOKClick();
+  ASSERT_EQ(notas.Linhas().size(), 1u);
+  EXPECT_EQ(TfrmNotasconsumidor::CorDaLinha(notas.Linhas()[0]), QColor(187, 255, 187));
+}
+
+TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  Paga(v, 2, 15);  // CARTAO DEBITO
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(passos, (std::vector<std::string>{PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_EMITIDO,
+                                              PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS,
+                                              PASSO_CARTOES_CONFIRMADOS}));
+  const std::string chave = Campo("select chave_nfce from cupom");
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_NE(Texto(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml")
+                .find("<tPag>04</tPag>"),
+            std::string::npos);
+  EXPECT_EQ(Campo("select forma from cupom_forma"), "CARTAO DEBITO");
+  EXPECT_EQ(Conta("select forma_tipo from cupom_forma"), 3);
+  // One transaction, of debit, approved and confirmed.
+  EXPECT_EQ(falsa.Chamadas("PW_iAddParam|41|02").size(), 1u);
+  ASSERT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 1u);
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 1u);
+  EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[0])[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  SemResiduos();
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
+class ConfirmacaoSAT : public Confirmacao {
+protected:
+  void SetUp() override {
+    Confirmacao::SetUp();
+    PreparaSAT(caixa);
+  }
+  void TearDown() override {
+    frmmodulo->VexoSAT->SetInicializado(false);
+    Confirmacao::TearDown();
+  }
+};
+
+TEST_F(ConfirmacaoSAT, DinheiroComCFeDoSAT) {
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "S@T ONLINE");
+  Registra(v, {"6"});
+  Paga(v, 0, 20);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select offline from cupom"), 0);
+  EXPECT_GT(Conta("select nfce_num from cupom"), 0);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "N");
+  const std::string arquivo = Campo("select chave_nfce from cupom");
+  EXPECT_TRUE(FileExists(arquivo)) << arquivo;
+  EXPECT_NE(Texto(arquivo).find("<CFe>"), std::string::npos);
+  SemResiduos();
 }
 
 }  // namespace
