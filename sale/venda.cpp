@@ -40,6 +40,7 @@
 #include "sale/GradeVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/UFuncoes.h"
+#include "sale/uVendaClass.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sat/VexoSAT.h"
 #include "devices/VexoBAL.h"
@@ -743,6 +744,13 @@ void TfrmVenda::FormShow() {
     return;
   }
   if (bTEF) {
+    // The card host settles what a stopped run left pending by the sale's
+    // state as it was saved: confirmed for a sale finished with its
+    // document, undone otherwise.
+    if (FVenda()) {
+      FVenda()->Ler();
+      if (DocumentoVenda::Ler().Etapa >= 2 && PagamentosCartaoPendentes()) SetStatusVenda(stsFinalizada);
+    }
     IntegracaoTEF().ConfigurarTEF();
     FTEFConfigurado = true;
   }

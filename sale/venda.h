@@ -367,6 +367,7 @@ private:
   bool EmiteNFCe();
   bool EmiteCFe();
   bool EmiteComprovante();
+  void DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero);
   void Conclui();
   void ReiniciaTela();
   void OfereceEmail();

@@ -426,9 +426,8 @@ bool TfrmVenda::EmiteDocumento(bool documentoRecuperado) {
     if (!emitido) return false;
   }
 
-  // The document exists: the sale is finished with it from here, cards
-  // included (a restarted till confirms them), and a printer that fails
-  // leaves it for a reprint.
+  // The document exists (also one the authority had taken before a
+  // failure): a printer that fails leaves it for a reprint.
   if (FTEFVenda) SetStatusVenda(stsFinalizada);
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   try {
@@ -496,8 +495,7 @@ bool TfrmVenda::EmiteNFCe() {
       doc.Chave = nota.NFe.procNFe.chNFe;
       doc.Offline = 0;
     }
-    DocumentoVenda::Emitido(doc, vAux);
-    Passo(PASSO_DOCUMENTO_EMITIDO);
+    DocumentoEmitido(doc, vAux);
   }
   return true;
 }
@@ -519,8 +517,7 @@ bool TfrmVenda::EmiteCFe() {
   doc.NFCeNum = cfe.ide.nCFe;
   doc.Chave = cfe.NomeArquivo;
   doc.Offline = 0;
-  DocumentoVenda::Emitido(doc, 0);
-  Passo(PASSO_DOCUMENTO_EMITIDO);
+  DocumentoEmitido(doc, 0);
   return true;
 }
 
@@ -542,9 +539,16 @@ bool TfrmVenda::EmiteComprovante() {
   doc.NFCeNum = 0;
   doc.Chave = PathWithDelim(ParametroTexto("PASTA_XML_COMPROVANTES")) + "CP" + sNumero_Cupom + ".xml";
   doc.Offline = 2;
-  DocumentoVenda::Emitido(doc, 0);
-  Passo(PASSO_DOCUMENTO_EMITIDO);
+  DocumentoEmitido(doc, 0);
   return true;
+}
+
+// The document noted with the sale; from here the sale is finished with
+// it, its cards included (a restarted till confirms them).
+void TfrmVenda::DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero) {
+  DocumentoVenda::Emitido(doc, proximoNumero);
+  if (FTEFVenda) SetStatusVenda(stsFinalizada);
+  Passo(PASSO_DOCUMENTO_EMITIDO);
 }
 
 // The receipt printer's copies, its preview, the print question and the
