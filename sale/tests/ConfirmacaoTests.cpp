@@ -267,4 +267,156 @@ TEST_F(ConfirmacaoSAT, DinheiroComCFeDoSAT) {
   SemResiduos();
 }
 
+// ------------------------------------------------------------ failures and their sound outcomes
+
+TEST_F(Confirmacao, OFlagTEFEDaVendaNaoDoResto) {
+  PreparaTEF(caixa);
+  caixa.Parametro("HAB_TEF", 1);
+  caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'TEF', 3)");
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  ASSERT_FALSE(bTEF);
+  Registra(v, {"6"});
+  Paga(v, 3, 15);  // "TEF"
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 1u);
+  EXPECT_EQ(falsa.Chamadas("PW_iConfirmation|").size(), 1u);
+  // The next sale's debit card is not taken through TEF.
+  Registra(v, {"6"});
+  Paga(v, 2, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(bTEF);
+  EXPECT_EQ(falsa.Chamadas("PW_iNewTransac|33").size(), 1u);  // 33: a sale
+  EXPECT_EQ(Conta("select count(*) from cupom"), 2);
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
+TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
+  caixa.Parametro("PASTA_XML_COMPROVANTES", "/proc/sem-permissao/comprovantes");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0);
+  EXPECT_TRUE(v.bt_confirmar_fechamento->isEnabled());
+  EXPECT_TRUE(caixa.Mostrou("comprovante")) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
+  // Confirmed again once the folder can be written.
+  caixa.Executa("update parametros set pasta_xml_comprovantes = :p", {{"p", caixa.Pasta + "Comprovantes"}});
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+}
+
+TEST_F(Confirmacao, ImpressoraQueFalhaNaoDesfazAVendaEmitida) {
+  caixa.Parametro("DANFE_COPIAS", 1);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso"));
+}
+
+TEST_F(Confirmacao, NumeroJaUsadoPorOutraVendaGravaComONumeroSeguinte) {
+  caixa.Executa("insert into cupom (codigo, numero, cancelado, cod_caixa) values (:codigo, '000123', 0, 1)",
+                {{"codigo", std::string("000000000000000CX001001000000000123")}});
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  ASSERT_EQ(sNumero_Cupom, "000123");
+  Paga(v, 0, 15);
+  EXPECT_FALSE(bVenda);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 2);
+  EXPECT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
+  EXPECT_EQ(Campo("select numero from cupom where offline = 2"), "900124");
+  EXPECT_EQ(Conta("select count(*) from cupom_item"), 1);
+  SemResiduos();
+}
+
+TEST_F(Confirmacao, EmailRecusadoEsqueceOEnderecoDoCliente) {
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  TfrmVenda& v = Inicia();
+  scliemail = "cliente@exemplo.com.br";
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_FALSE(bVenda);
+  EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
+  EXPECT_TRUE(scliemail.empty());
+}
+
+TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDeNovo) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  // The receipt printer's port breaks after the items were printed.
+  const std::string porta = sPortaNaoFiscal;
+  sPortaNaoFiscal = caixa.Pasta;
+  Paga(v, 0, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Mensagem(v), "VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.");
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 3);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  sPortaNaoFiscal = porta;
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  int autorizacoes = 0;
+  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+    autorizacoes += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+  EXPECT_EQ(autorizacoes, 1);
+  SemResiduos();
+}
+
+TEST_F(ConfirmacaoNFCe, JanelaDeContingenciaDispensaAConsultaDoStatus) {
+  auto consultas = [this] {
+    int n = 0;
+    for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+      n += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";
+    return n;
+  };
+  sefaz.SetStatus(108);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  const int antes = consultas();
+  sefaz.SetStatus(107);
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  EXPECT_EQ(consultas(), antes);
+  EXPECT_EQ(Conta("select count(*) from cupom where offline = 1"), 2);
+  EXPECT_EQ(Conta("select max(nfce_num) from cupom"), 42);
+  // Once the window is over the status is asked again.
+  dt_tempo_contingencia = Now() - 1.0 / 1440;
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_EQ(consultas(), antes + 1);
+  EXPECT_EQ(Conta("select offline from cupom where nfce_num = 43"), 0);
+  EXPECT_EQ(i_tempo_contingencia, 5);
+}
+
+TEST_F(ConfirmacaoNFCe, NumeroJaAutorizadoComEstaChaveCorrigeANumeracao) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select nfce_num from cupom"), 41);
+  // The number goes back, as an older run that died may have left it.
+  caixa.Executa("update parametros set nfce_numero = 41");
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 41"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 42"), 1);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 43);
+}
+
 }  // namespace
