@@ -63,6 +63,11 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
       });
   FatorPausa = 0;
   iPausaLinhaImpressao = 0;
+  // The document state the program keeps for its whole run starts anew.
+  e_sat = NFCE_off = nfce_autorizada = false;
+  bforca_contingencia = false;
+  dt_tempo_contingencia = 0;
+  i_tempo_contingencia = 5;
   AcertaPadraoData();
   if (!novo) return;
 
