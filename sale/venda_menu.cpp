@@ -265,6 +265,7 @@ void TfrmVenda::ed_numero_cupomKeyPress(int key) {
     FocoCodigo();
     return;
   }
+  ed_numero_cupom->SetValue(ed_numero_cupom->Value());
   const std::string digitado = ed_numero_cupom->text().toStdString();
   const std::string numero = digitado == "0000" ? "" : digitado;
   const std::string modo = lb_produto->text().toStdString();
