@@ -11,6 +11,8 @@
 //   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB)
 //   [Programas]    QuorsysEC (the companion program, default "QuorsysEC")
 //   [TEF]          Biblioteca, DiretorioTrabalho, Impressora (app/IntegracaoTEF.h)
+//   [NFCe], [SAT], [Email]  the fiscal components and the mail (app/moduloFiscal.cpp)
+//   [ResponsavelTecnico]    the software house named in the NFC-e (sale/geraNFCe.cpp)
 #pragma once
 
 #include <string>
