@@ -15,8 +15,9 @@
 //   [SAT]   Biblioteca (the SAT library, default "libsat.so" in the till
 //           folder), CNPJSoftwareHouse, AssinaturaAC (the application's
 //           signature registered for the shop)
-//   [Email] Servidor, Porta (default 465, implicit TLS), Usuario, Senha,
-//           Remetente (default the user)
+//   [Email] Servidor, Porta (default 465), Seguranca ("SSL" implicit TLS, the
+//           default; "STARTTLS"; "Nenhuma" for a relay of the shop's own
+//           network), Usuario, Senha, Remetente (default the user)
 #include <QApplication>
 
 #include "app/Aplicacao.h"
@@ -246,7 +247,9 @@ void Tfrmmodulo::EnviarFEmail(const std::string& Titulo, const std::string& Corp
   mail.Port = ConfiguracaoLocal::Ler("Email", "Porta", "465");
   mail.Username = ConfiguracaoLocal::Ler("Email", "Usuario");
   mail.Password = ConfiguracaoLocal::Ler("Email", "Senha");
-  mail.SetSSL = true;
+  const std::string seguranca = UpperCase(ConfiguracaoLocal::Ler("Email", "Seguranca", "SSL"));
+  mail.SetSSL = seguranca == "SSL";
+  mail.SetTLS = seguranca == "STARTTLS";
   mail.From = ConfiguracaoLocal::Ler("Email", "Remetente", mail.Username);
   mail.FromName = "Quorsys Automail";
   try {

@@ -169,10 +169,23 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
   MontaNumeroCupom();
   MontaComandos();
   resize(1024, 768);
+  // The card client's messages on the message line, its QR code in the
+  // product's picture.
+  IntegracaoTEF().ImprimeDisplay = [this](const std::string& texto) { Imprime_display(texto, clWhite); };
+  IntegracaoTEF().ExibirQRCode = [this](const std::string& arquivo) {
+    if (arquivo.empty()) {
+      img_foto_produto->hide();
+      return;
+    }
+    img_foto_produto->setPixmap(QPixmap(QString::fromStdString(arquivo)));
+    img_foto_produto->show();
+  };
   FormCreate();
 }
 
 TfrmVenda::~TfrmVenda() {
+  IntegracaoTEF().ImprimeDisplay = nullptr;
+  IntegracaoTEF().ExibirQRCode = nullptr;
   BlockInput(false);
   if (frmVenda == this) frmVenda = nullptr;
 }

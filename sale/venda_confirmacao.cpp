@@ -255,6 +255,7 @@ bool TfrmVenda::PagaCartoes() {
   // first: a card is never charged twice for one sale.
   if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
   BlockInput(false);
+  btncancelartef->show();
   try {
     TratarPagamentoComCartao(tipos, valores);
   } catch (...) {
