@@ -19,11 +19,18 @@
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "testing/NFeComponenteTeste.h"
+#include "testing/CupsServer.h"
 #include "testing/SefazNFe.h"
 
 namespace {
 
 const char* const CJustificativa = "Cliente desistiu da compra no caixa";
+
+std::string TextoDoPDF(const std::string& bytes) {
+  fake::TempDir pasta;
+  fake::WriteBinaryFile(pasta.File("job.pdf"), bytes);
+  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(pasta.File("job.pdf")) + " -").Output;
+}
 
 class Cancelamento : public ::testing::Test {
 protected:
@@ -70,6 +77,21 @@ TEST_F(Cancelamento, ReciboDeOutroDiaEAtualizadoPelaChaveDaVenda) {
   EXPECT_EQ(Conta("select cancelado from cupom"), 1);
   EXPECT_EQ(Conta("select canc_ex from cupom"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
+}
+
+TEST_F(Cancelamento, RelatorioDeCancelamentoNaImpressoraPadrao) {
+  if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+  fake::CupsServer cups;
+  cups.AddQueue("Bobina", true);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  const std::string texto = TextoDoPDF(cups.WaitForJob("Bobina").Bytes);
+  EXPECT_NE(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Número: 000123"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Sem Chave"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("R$15,00"), std::string::npos) << texto;
 }
 
 TEST_F(Cancelamento, NumeroDesconhecidoNaoAchaVenda) {

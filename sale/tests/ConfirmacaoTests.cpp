@@ -26,6 +26,7 @@
 #include "sale/venda.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
+#include "testing/CupsServer.h"
 #include "testing/SefazNFe.h"
 #include "sat/VexoSAT.h"
 #include "tef/VexoTEFPayGoComum.h"
@@ -336,6 +337,29 @@ TEST_F(Confirmacao, NumeroJaUsadoPorOutraVendaGravaComONumeroSeguinte) {
   EXPECT_EQ(Campo("select numero from cupom where offline = 2"), "900124");
   EXPECT_EQ(Conta("select count(*) from cupom_item"), 1);
   SemResiduos();
+}
+
+TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
+  if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+  fake::CupsServer cups;
+  cups.AddQueue("Entrega");
+  caixa.Parametro("IMPRESSORA_TIPO", 0);
+  caixa.Parametro("IMPRESSORA_PORTA", "Entrega");
+  caixa.Parametro("PERGUNTA_DELIVERY", 0);
+  caixa.Executa("update cliente set endereco = 'RUA DAS ACACIAS', end_num = '12', bairro = 'JARDIM', "
+                "cidade = 'SAO PAULO', uf = 'SP' where codigo = 1");
+  caixa.RespostasDialogo = {true};
+  TfrmVenda& v = Inicia();
+  sCli_codigo = "000001";
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  EXPECT_TRUE(caixa.Mostrou("É Delivery?"));
+  fake::TempDir pasta;
+  fake::WriteBinaryFile(pasta.File("entrega.pdf"), cups.WaitForJob("Entrega").Bytes);
+  const std::string texto = fake::RunTool("pdftotext " + fake::ShellQuote(pasta.File("entrega.pdf")) + " -").Output;
+  EXPECT_NE(texto.find("ENTREGA"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("RUA DAS ACACIAS, 12"), std::string::npos) << texto;
 }
 
 TEST_F(Confirmacao, EmailRecusadoEsqueceOEnderecoDoCliente) {
