@@ -887,8 +887,9 @@ bool TfrmVenda::PrepararNFCE() {
         n.WebServices().Consulta.protNFe().GerarXML();
         TQuery q(&frmmodulo->Conexao_pdv,
                  "update cupom set cancelado = 0, nfce_num = :num, nfce_protocolo = :prot, chave_nfce = :chave "
-                 "where nfce_num = :anterior and (chave_nfce is null or chave_nfce = '') and "
+                 "where nfce_num = :anterior and cod_caixa = :caixa and (chave_nfce is null or chave_nfce = '') and "
                  "(nfce_protocolo is null or nfce_protocolo = '')");
+        q.ParamByName("caixa").SetInteger(iNumCaixa);
         q.ParamByName("num").SetInteger(vAux);
         q.ParamByName("prot").SetString(n.WebServices().Consulta.Protocolo);
         q.ParamByName("chave").SetString(n.WebServices().Consulta.NFeChave());
