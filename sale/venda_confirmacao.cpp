@@ -202,6 +202,7 @@ bool TfrmVenda::ConfereConvenio() {
   const double limite = cliente.FieldByName("limite").AsFloat();
   if (limite <= 0) return true;
   ConectaBaseServidor();
+  frmmodulo->ConectaRetaguarda();
   TQuery& q = frmmodulo->qr_servidor;
   q.SetSQL("select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
   q.ParamByName("codcli").SetString(Zerar(sCli_codigo, 6));
