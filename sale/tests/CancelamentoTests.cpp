@@ -187,4 +187,16 @@ TEST_F(CancelamentoSAT, CFeCanceladoNoSATFicaCanceladoNaVenda) {
   EXPECT_EQ(Arquivos(caixa.Pasta + "SAT/Cancelamentos", ".xml").size(), 1u);
 }
 
+TEST_F(CancelamentoSAT, CancelamentoRecusadoPeloSATNaoCancelaAVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  ConfiguraEmuladorSAT("modo", "rejeitar");
+  EXPECT_FALSE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(Conta("select cancelado from cupom"), 0);
+  EXPECT_TRUE(caixa.Mostrou("Cancelamento do CF-e não realizado"));
+  ConfiguraEmuladorSAT("modo", "normal");
+}
+
 }  // namespace

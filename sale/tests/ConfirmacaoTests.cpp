@@ -27,6 +27,8 @@
 #include "testing/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/CupsServer.h"
+#include "testing/SmtpServer.h"
+#include "platform/IniFiles.h"
 #include "testing/SefazNFe.h"
 #include "sat/VexoSAT.h"
 #include "tef/VexoTEFPayGoComum.h"
@@ -252,6 +254,32 @@ protected:
   }
 };
 
+TEST_F(ConfirmacaoSAT, SATQueRecusaOuNaoDevolveOCFeNaoRegistraAVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  const struct {
+    const char* Modo;
+    const char* Mensagem;
+  } casos[] = {{"rejeitar", "Rejeição: CNPJ da Software House difere do vinculado."},
+               {"resposta-corrompida", ""}};
+  for (const auto& c : casos) {
+    ConfiguraEmuladorSAT("modo", c.Modo);
+    caixa.Mensagens.clear();
+    v.bt_confirmar_fechamento->isVisible() ? v.bt_confirmar_fechamento->click() : Paga(v, 0, 15);
+    Processa();
+    EXPECT_TRUE(bVenda) << c.Modo;
+    EXPECT_EQ(Conta("select count(*) from cupom"), 0) << c.Modo;
+    EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0) << c.Modo;
+    EXPECT_FALSE(caixa.Mensagens.empty()) << c.Modo;
+    if (*c.Mensagem) EXPECT_TRUE(caixa.Mostrou(c.Mensagem)) << c.Modo;
+  }
+  ConfiguraEmuladorSAT("modo", "normal");
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+}
+
 TEST_F(ConfirmacaoSAT, DinheiroComCFeDoSAT) {
   TfrmVenda& v = Inicia();
   EXPECT_EQ(v.lbModo->text().toStdString(), "S@T ONLINE");
@@ -312,6 +340,54 @@ TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
   Processa();
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+}
+
+TEST_F(Confirmacao, DocumentoQueFalhaDesfazOCartaoEONovoConfirmarCobraUmaVezSo) {
+  PreparaTEF(caixa);
+  caixa.Parametro("PASTA_XML_COMPROVANTES", "/proc/sem-permissao/comprovantes");
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  Paga(v, 2, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_FALSE(PagamentosCartaoPendentes());
+  ASSERT_EQ(falsa.Chamadas("PW_iConfirmation|").size(), 1u);
+  EXPECT_NE(fake::PGWebFalsa::Campos(falsa.Chamadas("PW_iConfirmation|")[0])[1], std::to_string(PWCNF_CNF_AUTO));
+  caixa.Executa("update parametros set pasta_xml_comprovantes = :p", {{"p", caixa.Pasta + "Comprovantes"}});
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 2u);
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 2u);
+  EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[1])[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
+TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
+  fake::SmtpServer smtp;
+  for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"Servidor", "127.0.0.1"}, {"Porta", std::to_string(smtp.Port())}, {"Seguranca", "Nenhuma"},
+           {"Usuario", "caixa@loja.com.br"}})
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Email", chave, valor);
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  caixa.RespostasDialogo = {true};
+  TfrmVenda& v = Inicia();
+  scliemail = "cliente@exemplo.com.br";
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  const auto mensagens = smtp.Messages();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_NE(mensagens[0].Data.find(chave + "-nfe.xml"), std::string::npos) << mensagens[0].Data;
+  EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
 }
 
 TEST_F(Confirmacao, ImpressoraQueFalhaNaoDesfazAVendaEmitida) {

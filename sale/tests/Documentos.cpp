@@ -85,12 +85,19 @@ void PreparaNFCe(TCaixa& caixa, fake::SefazNFe& sefaz) {
   caixa.Parametro("NFCE_NUMERO_SERIE_CERTIFICADO", serie);
 }
 
+void ConfiguraEmuladorSAT(const std::string& chave, const std::string& valor) {
+  void* sat = dlopen(QUORSYS_SAT_EMULADOR, RTLD_NOW);
+  reinterpret_cast<const char* (*)(const char*, const char*)>(dlsym(sat, "EmuladorSAT_Configurar"))(chave.c_str(),
+                                                                                                 valor.c_str());
+  dlclose(sat);
+}
+
 void PreparaSAT(TCaixa& caixa) {
   // The library's own settings: the SAT answers as a production one.
   void* sat = dlopen(QUORSYS_SAT_EMULADOR, RTLD_NOW);
-  auto configurar = reinterpret_cast<const char* (*)(const char*, const char*)>(dlsym(sat, "EmuladorSAT_Configurar"));
   reinterpret_cast<void (*)()>(dlsym(sat, "EmuladorSAT_Reiniciar"))();
-  configurar("tpAmb", "1");
+  dlclose(sat);
+  ConfiguraEmuladorSAT("tpAmb", "1");
   Configura(caixa, "SAT", "Biblioteca", QUORSYS_SAT_EMULADOR);
   Configura(caixa, "SAT", "CNPJSoftwareHouse", vendateste::CNPJSoftwareHouse);
   Configura(caixa, "SAT", "AssinaturaAC", vendateste::SignAC);

@@ -25,8 +25,10 @@ void PreparaLoja(TCaixa& caixa);
 // official schemas, the authority's CA and its services table, homologation
 // in São Paulo, the next number 41.
 void PreparaNFCe(TCaixa& caixa, fake::SefazNFe& sefaz);
-// The CF-e through the emulated SAT library.
+// The CF-e through the emulated SAT library; a setting of that library
+// ("modo": "rejeitar", "resposta-corrompida"...).
 void PreparaSAT(TCaixa& caixa);
+void ConfiguraEmuladorSAT(const std::string& chave, const std::string& valor);
 // Card payments through the fake PayGo Web library in the till's "TEF/PGWeb".
 void PreparaTEF(TCaixa& caixa);
 // After Inicia: the till's TEF set to that folder, its receipts taken by
