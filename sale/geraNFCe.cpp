@@ -674,9 +674,9 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     cfe.InfAdic.infCpl += RodapeDocumento();
 
     passo = 17;
-    const AnsiString pedido = cfe.GerarXML(true);
-    const std::string resposta = sat.EnviarDadosVenda(pedido);
-    (void)resposta;
+    // Raises unless the SAT authorised the sale and its CF-e was read and
+    // filed.
+    sat.EnviarDadosVenda(cfe.GerarXML(true));
     return true;
   } catch (const EVexoSATErro& e) {
     // The SAT refused the sale (or its answer could not be read): its

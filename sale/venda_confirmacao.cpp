@@ -397,20 +397,15 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
 }
 
 bool TfrmVenda::EmiteDocumento(bool documentoRecuperado) {
-  // 8. The document of the sale: one per sale.
-  bool nfce = Parametro("ATIVA_N_FISCAL") == nfce_ou_comprovante;
-  bool comprovante = !nfce;
-  if (Parametro("NFCE_SAT") == 1) {
-    e_sat = true;
-    nfce = false;
-  }
+  // 8. One document per sale: the receipt when the till's mode or the
+  // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
+  bool comprovante = Parametro("ATIVA_N_FISCAL") != nfce_ou_comprovante;
+  if (Parametro("NFCE_SAT") == 1) e_sat = true;
   if (Parametro("PERGUNTAR_NFCE") == 0) {
     BlockInput(false);
     comprovante = KDialog("Cancelar impressão de Nota Fiscal?", "DoriReduru", tdtPergunta, true, 0);
-    nfce = !comprovante;
   }
   BlockInput(true);
-  (void)nfce;
 
   if (!documentoRecuperado) {
     bool emitido = false;
@@ -764,7 +759,6 @@ void TfrmVenda::OfereceEmail() {
 void TfrmVenda::ConcluiVendaRecuperada() {
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   RestauraPainel();
-  bVenda = true;
   MessageBox("Existe uma venda com o documento já emitido!\rNúmero: " + sNumero_Venda + "\r" +
                  "A venda será concluída com o seu documento.",
              "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
