@@ -129,9 +129,13 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
                                                   {"Não enviada", QColor(226, 151, 82)},
                                                   {"Comprovante", QColor(192, 192, 192)}};
   for (const auto& [texto, cor] : cores) {
-    auto* l = new QLabel(QString::fromUtf8(texto), legenda);
-    l->setStyleSheet(QString("border-left: 14px solid %1; padding-left: 4px;").arg(cor.name()));
-    ll->addWidget(l);
+    auto* linha = new QHBoxLayout;
+    auto* quadrado = new QLabel(legenda);
+    quadrado->setFixedSize(14, 14);
+    quadrado->setStyleSheet(QString("background: %1; border: 1px solid #666;").arg(cor.name()));
+    linha->addWidget(quadrado);
+    linha->addWidget(new QLabel(QString::fromUtf8(texto), legenda), 1);
+    ll->addLayout(linha);
   }
   botoes->addStretch();
   botoes->addWidget(legenda);
@@ -154,6 +158,8 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   connect(btnEnviaOFF, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnEnviaOFFClick));
   connect(imgClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmNotasconsumidor::ds_nfceDataChange));
+  // Enter runs no button by itself: a command here is always chosen.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(sair, &QShortcut::activated, this, &QDialog::reject);
   setWindowState(windowState() | Qt::WindowMaximized);
