@@ -3,7 +3,6 @@
 // and the sale object as the TEF routines see it.
 #include <cmath>
 
-#include "app/ArquivoLog.h"
 #include "app/IntegracaoTEF.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
