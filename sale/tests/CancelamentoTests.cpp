@@ -66,6 +66,17 @@ TEST_F(Cancelamento, VendaAbertaFicaGravadaCanceladaComItensEFormas) {
   EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("VENDA CANCELADA"), std::string::npos);
 }
 
+TEST_F(Cancelamento, AbastecimentoImportadoCanceladoAbertoFicaCancelado) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  bLanca_Abastecimento = true;
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bLanca_Abastecimento);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+}
+
 TEST_F(Cancelamento, ReciboDeOutroDiaEAtualizadoPelaChaveDaVenda) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
