@@ -13,6 +13,8 @@
 //   [TEF]          Biblioteca, DiretorioTrabalho, Impressora, BibliotecaCliSiTef,
 //                  BibliotecaDTEF, BibliotecaCappta (app/IntegracaoTEF.h); RaizTEF
 //                  (app/unTEF.h)
+//   [NFCe], [SAT], [Email]  the fiscal components and the mail (app/moduloFiscal.cpp)
+//   [ResponsavelTecnico]    the software house named in the NFC-e (sale/geraNFCe.cpp)
 #pragma once
 
 #include <string>

@@ -33,20 +33,6 @@ struct TGanchos {
   // the sale screen as it closes.
   std::function<void(const std::string& texto)> AlertaContingencia;
 
-  // The fiscal components as the sale screen starts: the NF-e component set
-  // up from PARAMETROS (ConfigurarNFCe); the tax authority's status service
-  // (its answer code, 107 in operation); the SAT set up and its initialised
-  // state switched (ConfigurarSat; the resulting state); the expiry date of
-  // the digital certificate. The TEF component of the main window: its
-  // set-up (ConfigurarTEF) and the cancellation of a pending transaction of
-  // the sale (CancelarVendaTef).
-  std::function<void()> ConfigurarNFCe;
-  std::function<int()> StatusServicoNFCe;
-  std::function<bool()> ConfigurarSat;
-  std::function<double()> ValidadeCertificado;
-  std::function<void()> ConfigurarTEF;
-  std::function<void()> CancelarVendaTef;
-
   // Cash-drawer and lookup screens the sale screen shows modally: the till
   // opening TfrmCaixa_Abertura (sets bCaixa_aberto when opened); the till
   // closing TfrmCaixa_Fechamento (bFecharCaixa: the till, else only the
@@ -62,6 +48,20 @@ struct TGanchos {
   std::function<int(const std::string& texto)> ProdutoConsulta;
   std::function<double(const std::string& codigo, const std::string& nome)> TabelaPreco;
   std::function<bool()> Placa;
+  // Screens of the sale form's commands: the price lookup
+  // TfrmPreco_consulta, the customer search TfrmCliente_consulta, the
+  // customer locator Tfrmxloc_cliente (leaves the code in
+  // resultado_pesquisa1), the receivables Tfrmcontasreceber, the cash supply
+  // TfrmSuprimento and withdrawal TfrmSangria, the empty fiscal menu
+  // TfrmMenu_Fiscal and the receipts manager TfrmNotasComprovantes.
+  std::function<void()> PrecoConsulta;
+  std::function<void()> ClienteConsulta;
+  std::function<void()> LocalizaCliente;
+  std::function<void()> ContasReceber;
+  std::function<void()> Suprimento;
+  std::function<void()> Sangria;
+  std::function<void()> MenuFiscal;
+  std::function<void()> NotasComprovantes;
 };
 
 inline TGanchos Ganchos;

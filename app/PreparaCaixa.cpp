@@ -138,18 +138,24 @@ void PreparaDemonstracao(TConnection& conexao) {
   q.Open();
   if (q.Fields(0).AsInteger() > 0) return;
   q.Close();
+  // Receipts at once: their lines in "impressora.txt", their PDF in "PDF";
+  // NFC-e in homologation of São Paulo once the till is switched to it.
   q.SetSQL(
       "update parametros set impressora_tipo = 1, impressora_porta = :porta, ativa_n_fiscal = 0, limite_preco = -1, "
       "formas_pgto = '11111111111', desc_acres = '1111', pdv_aberto = 'NAO', confere_casa_decimal = 0, "
       "balanca_modelo = 0, balanca_puxa_peso = 1, mostra_balao_produto = 1, identifica_vendedor = 1, "
       "solicita_id_cupom = 1, pergunta_placa = 1, modulo_ativado = 1, hab_tef = 1, nfce_sat = 0, habilita_mesa = 0, "
-      "autoriza_can_item = 1, autoriza_desc_acres = 1, block_estq_neg = 1");
+      "autoriza_can_item = 1, autoriza_desc_acres = 1, autoriza_can_cupom = 0, block_estq_neg = 1, danfe_copias = 0, "
+      "nfce_gerar_pdf = 0, "
+      "nfce_tipo_danfe = 1, tipodanfenfce = 0, nfce_serie = 1, nfce_numero = 1, nfce_uf = 'SP', nfce_ambiente = 1, "
+      "nfce_forma_emissao = 1");
   q.ParamByName("porta").SetString(Application::Folder() + "impressora.txt");
   q.ExecSQL();
   conexao.ExecSQL(
-      "insert into emitente (codigo, filial, fantasia, endereco, cidade, uf, cep, telefone, cnpj, cod_emp) values "
-      "('000001', 'LOJA DE DEMONSTRACAO LTDA', 'LOJA DEMONSTRAÇÃO', 'RUA DO COMÉRCIO, 100', 'SÃO PAULO', 'SP', "
-      "'01000-000', '(11) 3000-0000', '11222333000181', 1)");
+      "insert into emitente (codigo, filial, fantasia, endereco, endereco_numero, bairro, cidade, uf, "
+      "cod_municipio_ibge, cep, telefone, cnpj, ie, crt, cnae, cod_emp) values ('000001', 'LOJA DE DEMONSTRACAO LTDA', "
+      "'LOJA DEMONSTRAÇÃO', 'RUA DO COMÉRCIO', '100', 'CENTRO', 'SÃO PAULO', 'SP', '3550308', '01000-000', "
+      "'(11) 3000-0000', '11222333000181', '110042490114', '1', '4711302', 1)");
   conexao.ExecSQL("insert into sequencia (numero) values ('0')");
   q.SetSQL("insert into formas (codigo, forma_pgto, tipo) values (:codigo, :nome, :tipo)");
   const struct { const char* Codigo; const char* Nome; int Tipo; } formas[] = {
@@ -160,7 +166,7 @@ void PreparaDemonstracao(TConnection& conexao) {
     q.ParamByName("tipo").SetInteger(f.Tipo);
     q.ExecSQL();
   }
-  // code, name, barcode, unit, price, CST, ICMS rate, CSOSN, CFOP, cost, group
+  // code, name, barcode, unit, price, CST, ICMS rate, CSOSN, CFOP, cost, group, NCM
   const struct {
     const char *Codigo, *Nome, *Barra, *Unidade;
     double Preco;
@@ -168,22 +174,22 @@ void PreparaDemonstracao(TConnection& conexao) {
     double Aliquota;
     const char *Csosn, *Cfop;
     double Custo;
-    const char* Grupo;
+    const char *Grupo, *NCM;
   } produtos[] = {
-      {"1", "ARROZ TIPO 1 5KG", "7891234567895", "UN", 24.90, "000", 18, "102", "5102", 15, "1"},
-      {"2", "FEIJÃO PRETO 1KG", "7891234567901", "UN", 8.49, "000", 18, "102", "5102", 5, "1"},
-      {"3", "AÇÚCAR CRISTAL 1KG", "7891234567918", "UN", 4.79, "000", 18, "102", "5102", 3, "1"},
-      {"4", "CAFÉ TORRADO 500G", "7891234567925", "UN", 17.90, "000", 18, "102", "5102", 11, "1"},
-      {"5", "LEITE INTEGRAL 1L", "7891234567932", "UN", 5.29, "060", 0, "500", "5405", 3, "2"},
-      {"6", "PÃO FRANCÊS", "2000006", "KG", 15.90, "000", 18, "102", "5102", 8, "3"},
-      {"7", "BANANA PRATA", "2000007", "KG", 6.98, "040", 0, "102", "5102", 3, "4"},
-      {"8", "ÁGUA MINERAL 500ML", "7891234567949", "UN", 2.50, "060", 0, "500", "5405", 1, "2"},
-      {"9", "SABÃO EM PÓ 1KG", "7891234567956", "UN", 12.90, "000", 18, "102", "5102", 7, "5"},
-      {"10", "DETERGENTE LÍQUIDO 500ML", "7891234567963", "UN", 2.99, "000", 18, "102", "5102", 1, "5"}};
+      {"1", "ARROZ TIPO 1 5KG", "7891234567895", "UN", 24.90, "000", 18, "102", "5102", 15, "1", "10063021"},
+      {"2", "FEIJÃO PRETO 1KG", "7891234567901", "UN", 8.49, "000", 18, "102", "5102", 5, "1", "07133319"},
+      {"3", "AÇÚCAR CRISTAL 1KG", "7891234567918", "UN", 4.79, "000", 18, "102", "5102", 3, "1", "17019900"},
+      {"4", "CAFÉ TORRADO 500G", "7891234567925", "UN", 17.90, "000", 18, "102", "5102", 11, "1", "09012100"},
+      {"5", "LEITE INTEGRAL 1L", "7891234567932", "UN", 5.29, "060", 0, "500", "5405", 3, "2", "04012010"},
+      {"6", "PÃO FRANCÊS", "2000006", "KG", 15.90, "000", 18, "102", "5102", 8, "3", "19059090"},
+      {"7", "BANANA PRATA", "2000007", "KG", 6.98, "040", 0, "102", "5102", 3, "4", "08039000"},
+      {"8", "ÁGUA MINERAL 500ML", "7891234567949", "UN", 2.50, "060", 0, "500", "5405", 1, "2", "22011000"},
+      {"9", "SABÃO EM PÓ 1KG", "7891234567956", "UN", 12.90, "000", 18, "102", "5102", 7, "5", "34022000"},
+      {"10", "DETERGENTE LÍQUIDO 500ML", "7891234567963", "UN", 2.99, "000", 18, "102", "5102", 1, "5", "34022000"}};
   q.SetSQL(
-      "insert into estoque (codigo, nome, cod_barra, unidade, preco_venda, cst, aliquota, estoque, iat, ippt, "
-      "situacao, csosn, cfop, fcp_percent, sem_gtin, preco_custo, grupo) values (:codigo, :nome, :barra, :unidade, "
-      ":preco, :cst, :aliquota, 100, 'A', 'T', 0, :csosn, :cfop, 0, 0, :custo, :grupo)");
+      "insert into estoque (codigo, nome, cod_barra, unidade, preco_venda, cst, aliquota, aliqnacional, ncm, estoque, "
+      "iat, ippt, situacao, csosn, cfop, fcp_percent, sem_gtin, preco_custo, grupo) values (:codigo, :nome, :barra, "
+      ":unidade, :preco, :cst, :aliquota, :aliquota, :ncm, 100, 'A', 'T', 0, :csosn, :cfop, 0, 0, :custo, :grupo)");
   for (const auto& p : produtos) {
     q.ParamByName("codigo").SetString(p.Codigo);
     q.ParamByName("nome").SetString(p.Nome);
@@ -196,8 +202,30 @@ void PreparaDemonstracao(TConnection& conexao) {
     q.ParamByName("cfop").SetString(p.Cfop);
     q.ParamByName("custo").SetFloat(p.Custo);
     q.ParamByName("grupo").SetString(p.Grupo);
+    q.ParamByName("ncm").SetString(p.NCM);
     q.ExecSQL();
   }
+}
+
+// The document folders of a new till inside its folder (a new till row
+// names none), and the consumer that sales without a customer are made to.
+void PreparaPastasEConsumidor(TConnection& conexao) {
+  const std::string pasta = Application::Folder();
+  const std::pair<const char*, std::string> pastas[] = {
+      {"NFCE_PASTA_TRANSMITIDAS", pasta + "NFCe/Transmitidas"}, {"NFCE_PASTA_VALIDADAS", pasta + "NFCe/Validadas"},
+      {"NFCE_PASTA_CONTINGENCIAS", pasta + "NFCe/Contingencias"}, {"NFCE_PASTA_CANCELADAS", pasta + "NFCe/Canceladas"},
+      {"NFCE_PASTA_INUTILIZADAS", pasta + "NFCe/Inutilizadas"},   {"NFCE_PATHSALVAR", pasta + "NFCe"},
+      {"NFCE_PASTA_PDF", pasta + "PDF"},                          {"PASTA_XML_COMPROVANTES", pasta + "Comprovantes"}};
+  TQuery q(&conexao);
+  for (const auto& [coluna, valor] : pastas) {
+    q.SetSQL("update parametros set " + std::string(coluna) + " = :pasta where " + coluna + " = '1' or " + coluna +
+             " is null");
+    q.ParamByName("pasta").SetString(valor);
+    q.ExecSQL();
+  }
+  q.SetSQL("select count(*) from cliente where codigo = 1");
+  q.Open();
+  if (q.Fields(0).AsInteger() == 0) conexao.ExecSQL("insert into cliente (codigo, nome) values (1, 'CONSUMIDOR FINAL')");
 }
 
 // The new database under its provisional name, with SQLite's side files.
@@ -240,6 +268,7 @@ void PreparaBanco(TConnection& conexao, const TOperadorNovo& operador) {
     conexao.ExecSQL("update parametros set caixa_alogin = 0");
     for (const char* coluna : {"banco_host", "banco_caminho_base", "host_posto"})
       conexao.ExecSQL("update parametros set " + std::string(coluna) + " = '' where " + coluna + " = '1'");
+    PreparaPastasEConsumidor(conexao);
     InsereOperador(conexao, operador);
     if (PedeDemonstracao()) PreparaDemonstracao(conexao);
     conexao.Commit();

@@ -12,7 +12,9 @@
 //       is completed; a till that has operators is left as it is. With
 //       "-demo" a till without products also gets a demo shop, three payment
 //       forms and ten products, and prints its non-fiscal receipt into
-//       "impressora.txt" in the till folder (the run command asks for it).
+//       "impressora.txt" in the till folder and as a PDF into "PDF" (the run
+//       command asks for it). Every new till gets its document folders in
+//       the till folder and the default consumer (customer 1).
 //   quorsys -operador [-firebird]  adds an operator to the till.
 //
 // The operator's name and password come from QUORSYS_OPERADOR and

@@ -10,6 +10,10 @@
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
+#include "sat/VexoSAT.h"
+#include "sat/extrato/VexoSATExtratoFortesFr.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ bool RetaguardaFirebird(const std::string& caminho) {
 
 Tfrmmodulo::Tfrmmodulo() {
   frmmodulo = this;
+  CriaComponentesFiscais();
   // Nothing more can be read after these fail: the program ends.
   try {
     ConectaBancoLocal();

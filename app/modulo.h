@@ -10,9 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "fiscal/base/VexoValidador.h"
 #include "platform/db/Database.h"
 #include "platform/Variants.h"
+
+class TVexoNFe;
+class TVexoNFeDANFCEFR;
+class TVexoSAT;
+class TVexoSATExtratoFortes;
+class TVexoMail;
 
 struct TFormaPgto {
   std::string Nome;
@@ -121,8 +129,35 @@ public:
   // On the fuel-station connection.
   TQuery qr_baixa_abast{&conexao_posto};
 
+  // The back-office connection opened again from this till's settings;
+  // failures are logged.
+  void ConectaRetaguarda();
+
   // The document validator of the screens (ignores "./-").
   TVexoValidador docValidador;
+
+  // ---- the fiscal components (moduloFiscal.cpp): the NF-e component with
+  // its NFC-e receipt printer, the SAT component with its receipt, made with
+  // their fixed settings when the module is created.
+  std::unique_ptr<TVexoNFe> VEXONFCe;
+  std::unique_ptr<TVexoNFeDANFCEFR> VEXODANFENFCe;
+  std::unique_ptr<TVexoSAT> VexoSAT;
+  std::unique_ptr<TVexoSATExtratoFortes> VexoSATExtratoFortes;
+  // The NFC-e settings of the first PARAMETROS row and of cfg/cfg.ini [NFCe]
+  // applied to VEXONFCe (before every use of the component).
+  void ConfigurarNFCe();
+  // The SAT settings of this till and of cfg/cfg.ini [SAT] applied to VexoSAT.
+  void ConfigurarSat();
+  // The component's activity shown in the status window.
+  void VEXONFCeStatusChange();
+  void VexoSATGetcodigoDeAtivacao(AnsiString& Chave);
+  void VexoSATGetsignAC(AnsiString& Chave);
+  void VexoSATMensagemSEFAZ(int ACod, const std::string& AMensagem);
+  // An e-mail through the account of cfg/cfg.ini [Email]; to `email`, or to
+  // femail_strDest when empty; the attachment when the file exists. Failures
+  // are logged only.
+  void EnviarFEmail(const std::string& Titulo, const std::string& Corpo, const std::string& Anexo,
+                    const std::string& email);
 
   // In-memory tables: payment names of this till (by id) and tax rates.
   std::vector<TFormaPgto> tbForma_Pgto;
@@ -133,11 +168,11 @@ private:
   void FalhaBancoLocal(const std::string& causa);
   void NormalizaParametros();
   void LerParametrosCaixa();
-  void ConectaRetaguarda();
   void PreparaPosto();
   void LerFormas();
   void LerConfig();
   void LerParametrosRestantes();
+  void CriaComponentesFiscais();
 };
 
 // The row of a new till in an empty PARAMETROS: every setting 1 ("1" for a

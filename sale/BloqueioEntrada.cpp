@@ -2,11 +2,23 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
 
 namespace {
 
+// Holds back the keyboard and the mouse from the windows that were open
+// when the block began; a window opened since (a question, a message) takes
+// them, so that nobody waits on a message nobody can answer.
 class TFiltroBloqueio : public QObject {
 public:
+  TFiltroBloqueio() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) FJanelas.emplace_back(w);
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress:
@@ -17,11 +29,25 @@ public:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
-        return true;
+        return Bloqueada(watched);
       default:
         return QObject::eventFilter(watched, event);
     }
   }
+
+private:
+  bool Bloqueada(QObject* watched) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Events of no window (the application, a shortcut map) follow the
+    // window in front.
+    QWidget* janela = widget ? widget->window() : QApplication::activeWindow();
+    if (!janela) return true;
+    for (const QPointer<QWidget>& w : FJanelas)
+      if (w == janela) return true;
+    return false;
+  }
+
+  std::vector<QPointer<QWidget>> FJanelas;
 };
 
 TFiltroBloqueio* filtro = nullptr;

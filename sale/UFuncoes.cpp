@@ -180,6 +180,13 @@ double Max(const std::string& sCondicao) {
   }
 }
 
+bool NaListaFormas(const TStringList& lista, const std::string& nome) {
+  const std::string u = AnsiUpperCase(nome);
+  for (const std::string& n : lista)
+    if (AnsiUpperCase(n) == u) return true;
+  return false;
+}
+
 std::string SystemDrive() { return "/"; }
 
 double IsFloat(const std::string& s) {

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "platform/Classes.h"
 #include "sale/UImpressao.h"
 
 inline TImpressao* Imp = nullptr;
@@ -46,6 +47,9 @@ void AcionaGavetaNaoFiscal(const std::string& sPorta);
 // back; 0 when it cannot be read or stored. sCondicao, when given, is a
 // second line of the reading statement.
 double Max(const std::string& sCondicao);
+
+// Whether a payment name is in the list, both upper-cased.
+bool NaListaFormas(const TStringList& lista, const std::string& nome);
 
 std::string SystemDrive();
 // The number of the text in the system's format; 0 when it is not one.

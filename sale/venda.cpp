@@ -27,6 +27,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/IntegracaoTEF.h"
 #include "app/TecladoNumerico.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
@@ -37,7 +38,11 @@
 #include "sale/BloqueioEntrada.h"
 #include "sale/BuscaProdutos.h"
 #include "sale/GradeVenda.h"
+#include "sale/DocumentoVenda.h"
 #include "sale/UFuncoes.h"
+#include "sale/uVendaClass.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "sat/VexoSAT.h"
 #include "devices/VexoBAL.h"
 
 // ============================================================ unit routines
@@ -161,12 +166,26 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
   MontaTela();
   MontaPaineis();
   MontaFechamento();
+  MontaNumeroCupom();
   MontaComandos();
   resize(1024, 768);
+  // The card client's messages on the message line, its QR code in the
+  // product's picture.
+  IntegracaoTEF().ImprimeDisplay = [this](const std::string& texto) { Imprime_display(texto, clWhite); };
+  IntegracaoTEF().ExibirQRCode = [this](const std::string& arquivo) {
+    if (arquivo.empty()) {
+      img_foto_produto->hide();
+      return;
+    }
+    img_foto_produto->setPixmap(QPixmap(QString::fromStdString(arquivo)));
+    img_foto_produto->show();
+  };
   FormCreate();
 }
 
 TfrmVenda::~TfrmVenda() {
+  IntegracaoTEF().ImprimeDisplay = nullptr;
+  IntegracaoTEF().ExibirQRCode = nullptr;
   BlockInput(false);
   if (frmVenda == this) frmVenda = nullptr;
 }
@@ -316,14 +335,36 @@ void TfrmVenda::MontaComandos() {
     connect(a, &QAction::triggered, this, [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); });
     return a;
   };
+  const auto CTRL = Qt::CTRL, SHIFT = Qt::SHIFT;
+  comando(pop_principal, "Modo Contingencia", QKeySequence(), &TfrmVenda::btnmodocontingenciaClick);
   comando(pop_principal, "Opções", Qt::Key_F1, &TfrmVenda::Opcoes1Click);
   comando(pop_principal, "Pesquisa de Produtos", Qt::Key_F2, &TfrmVenda::PesquisaProdutos1Click);
   comando(pop_principal, "Fechar Cupom", Qt::Key_F3, &TfrmVenda::FecharCupom1Click);
+  comando(pop_principal, "Cancelar Cupom", Qt::Key_F4, &TfrmVenda::CancelarCupom1Click);
   comando(pop_principal, "Cancelar Item", Qt::Key_F5, &TfrmVenda::CancelarItem1Click);
-  comando(pop_principal, "Desconto/Acres Item", QKeySequence(Qt::CTRL | Qt::Key_F5), &TfrmVenda::DescAcresItemClick);
+  comando(pop_principal, "Desconto/Acres Item", QKeySequence(CTRL | Qt::Key_F5), &TfrmVenda::DescAcresItemClick);
+  comando(pop_principal, "Consulta de Preços", Qt::Key_F6, &TfrmVenda::ConsultadePreos1Click);
+  comando(pop_principal, "Consulta de Clientes", Qt::Key_F7, &TfrmVenda::ConsultadeClientes1Click);
+  comando(pop_principal, "Menu Fiscal", Qt::Key_F8, &TfrmVenda::MenuFiscal2Click);
   comando(pop_principal, "Aciona Balança", Qt::Key_F10, &TfrmVenda::AcionaBalana1Click);
+  comando(pop_principal, "Notas", QKeySequence(CTRL | Qt::Key_N), &TfrmVenda::N4Click);
+  comando(pop_principal, "Identificar Cliente", QKeySequence(CTRL | Qt::Key_I), &TfrmVenda::CaixaIndisponvel1Click);
+  comando(pop_principal, "Imprimir Dados Cliente", QKeySequence(SHIFT | CTRL | Qt::Key_I),
+          &TfrmVenda::ImprimirdadosclienteClick);
+  comando(pop_principal, "Abrir Gaveta", QKeySequence(CTRL | Qt::Key_G), &TfrmVenda::AcionaGaveta1Click);
+  comando(pop_principal, "Reimprimir Cupom", QKeySequence(SHIFT | CTRL | Qt::Key_P), &TfrmVenda::ReimprimirCupom1Click);
+  comando(pop_principal, "Alterar Num. Cupom", QKeySequence(CTRL | Qt::Key_Q), &TfrmVenda::alterar_num_cupomClick);
+  comando(pop_principal, "Recebimento", QKeySequence(CTRL | Qt::Key_B), &TfrmVenda::Recebimento1Click);
+  comando(pop_principal, "Fechamento", QKeySequence(CTRL | Qt::Key_F), &TfrmVenda::FecharCaixa1Click);
+  comando(pop_principal, "Trocar Operador", QKeySequence(SHIFT | CTRL | Qt::Key_F), &TfrmVenda::FecharUsuario1Click);
+  comando(pop_principal, "Suprimento", QKeySequence(CTRL | Qt::Key_S), &TfrmVenda::Suprimento1Click);
+  comando(pop_principal, "Sangria", QKeySequence(CTRL | Qt::Key_R), &TfrmVenda::Sangria1Click);
+  comando(pop_principal, "Alterar Usuário", QKeySequence(CTRL | Qt::Key_O), &TfrmVenda::rocarOperador1Click);
+  comando(pop_principal, "Modo Administrativo", QKeySequence(CTRL | Qt::Key_T), &TfrmVenda::EFModoAdministrativo1Click);
+  comando(pop_principal, "Cancelamento", QKeySequence(CTRL | Qt::Key_C), &TfrmVenda::EFCancelamento1Click);
   comando(pop_principal, "Retornar", Qt::Key_Escape, &TfrmVenda::Retornar1Click);
   comando(pop_principal, "Sair", Qt::Key_F11, &TfrmVenda::Sair1Click);
+  comando(pop_principal, "Troca Impressão", QKeySequence(CTRL | Qt::Key_F8), &TfrmVenda::trocaImpressaoClick);
 
   comando(pop_fechamento, "Voltar", Qt::Key_F11, &TfrmVenda::Voltar1Click);
   comando(pop_fechamento, "Finalizar Forma 1", Qt::Key_F1, &TfrmVenda::F1Click);
@@ -336,9 +377,9 @@ void TfrmVenda::MontaComandos() {
 
   // The key labels of the item screen run the same commands as the keys.
   const std::pair<const char*, const char*> teclas[] = {
-      {"F1", "Opções"}, {"F2", "Pesquisa de Produtos"}, {"F3", "Fechar Cupom"}, {"F5", "Cancelar Item"},
-      {"F10", "Aciona Balança"}, {"F11", "Sair"}};
-  const char* const nomes[] = {"Ajuda", "Produtos", "Fecha Cupom", "Cancela Item", "Balança", "Sair"};
+      {"F1", "Opções"}, {"F2", "Pesquisa de Produtos"}, {"F3", "Fechar Cupom"}, {"F4", "Cancelar Cupom"},
+      {"F6", "Consulta de Preços"}, {"F11", "Sair"}};
+  const char* const nomes[] = {"Ajuda", "Produtos", "Fecha Cupom", "Cancela Cupom", "Preço", "Sair"};
   int x = 10;
   for (size_t i = 0; i < std::size(teclas); ++i) {
     auto* b = new QPushButton(QString("%1  %2").arg(teclas[i].first, QString::fromUtf8(nomes[i])), pn_principal);
@@ -475,6 +516,9 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         tratada = true;
       } else if (watched == ed_desc_acres_item && (enter || k == Qt::Key_Escape)) {
         ed_desc_acres_itemKeyPress(k);
+        tratada = true;
+      } else if (watched == ed_numero_cupom && (enter || k == Qt::Key_Escape)) {
+        ed_numero_cupomKeyPress(k);
         tratada = true;
       } else if (watched == ed_senha && (enter || k == Qt::Key_Escape)) {
         ed_senhaKeyPress(k);
@@ -672,39 +716,33 @@ void TfrmVenda::ModoDocumento() {
   const int nao_fiscal = frmmodulo->RetornaIntegerTabela("ATIVA_N_FISCAL", "PARAMETROS", iNumCaixa, "COD_CAIXA");
   if (nao_fiscal != nfce_ou_comprovante) {
     NFCE_off = true;
-    if (Ganchos.ConfigurarNFCe)
-      Ganchos.ConfigurarNFCe();
-    else
-      LogGancho("ConfigurarNFCe");
+    frmmodulo->ConfigurarNFCe();
     lbModo->clear();
     return;
   }
   try {
     if (frmmodulo->RetornaIntegerTabela("NFCE_SAT", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 1) {
       e_sat = true;
-      if (!Ganchos.ConfigurarSat) {
-        LogGancho("ConfigurarSat");
-        throw Exception("SAT não disponível");
-      }
-      if (Ganchos.ConfigurarSat())
+      frmmodulo->ConfigurarSat();
+      // The SAT's session opened (a second opening of the screen keeps it).
+      if (!frmmodulo->VexoSAT->Inicializado()) frmmodulo->VexoSAT->SetInicializado(true);
+      if (frmmodulo->VexoSAT->Inicializado())
         status("S@T ONLINE", "#19c23a");
       else
         status("S@T OFFLINE", "red");
     } else {
-      if (!Ganchos.ConfigurarNFCe || !Ganchos.StatusServicoNFCe) {
-        LogGancho("StatusServicoNFCe");
-        throw Exception("NFC-e não disponível");
-      }
-      Ganchos.ConfigurarNFCe();
-      if (Ganchos.StatusServicoNFCe() == 107)
+      frmmodulo->ConfigurarNFCe();
+      frmmodulo->VEXONFCe->WebServices().StatusServico.Executar();
+      if (frmmodulo->VEXONFCe->WebServices().StatusServico.cStat == 107)
         status("SEFAZ ONLINE", "#19c23a");
       else
         status("SEFAZ OFFLINE", "red");
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     NFCE_off = false;
     nfce_autorizada = false;
     status("SEFAZ OFFLINE", "red");
+    LogDisplay(e.what());
   }
 }
 
@@ -719,10 +757,15 @@ void TfrmVenda::FormShow() {
     return;
   }
   if (bTEF) {
-    if (Ganchos.ConfigurarTEF)
-      Ganchos.ConfigurarTEF();
-    else
-      LogGancho("ConfigurarTEF");
+    // The card host settles what a stopped run left pending by the sale's
+    // state as it was saved: confirmed for a sale finished with its
+    // document, undone otherwise.
+    if (FVenda()) {
+      FVenda()->Ler();
+      if (DocumentoVenda::Ler().Etapa >= 2 && PagamentosCartaoPendentes()) SetStatusVenda(stsFinalizada);
+    }
+    IntegracaoTEF().ConfigurarTEF();
+    FTEFConfigurado = true;
   }
   iColunaCOnsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
   AtualizaCarga();
@@ -757,11 +800,10 @@ void TfrmVenda::FormShow() {
   }
   if (frmMsg_Operador) frmMsg_Operador->hide();
 
-  if (Ganchos.ConfigurarNFCe) Ganchos.ConfigurarNFCe();
+  frmmodulo->ConfigurarNFCe();
   try {
-    if (frmmodulo->RetornaIntegerTabela("NFCE_SAT", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1 &&
-        Ganchos.ValidadeCertificado) {
-      const double validade = Ganchos.ValidadeCertificado();
+    if (frmmodulo->RetornaIntegerTabela("NFCE_SAT", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1) {
+      const double validade = frmmodulo->VEXONFCe->SSL().CertDataVenc();
       const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
       if (validade < Now())
         KDialog("ATENÇÃO! O Certificado Digital EXPIROU. Favor renovar.", "Aviso", tdtInfo, false, 8);
@@ -931,6 +973,12 @@ void TfrmVenda::RecuperaVenda() {
   grid->SelecionaUltima();
   if (frmMsg_Operador) frmMsg_Operador->hide();
 
+  // A sale whose document was issued is finished with it; its cards were
+  // settled with the TEF host as the till started.
+  if (DocumentoVenda::Ler().Etapa >= 2) {
+    ConcluiVendaRecuperada();
+    return;
+  }
   temp.Open();
   const TRespostaMensagem resposta =
       MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + temp.FieldByName("numero").AsString() + "\r" +
@@ -944,20 +992,10 @@ void TfrmVenda::RecuperaVenda() {
   } else {
     CancelaVendaAberta();
   }
-  if (bTEF) {
-    if (Ganchos.CancelarVendaTef)
-      Ganchos.CancelarVendaTef();
-    else
-      LogGancho("CancelarVendaTef");
-  }
+  if (bTEF) IntegracaoTEF().CancelarVendaTef();
 }
 
-void TfrmVenda::CancelaVendaAberta() {
-  if (GanchosVenda.Cancela_cupom_aberto)
-    GanchosVenda.Cancela_cupom_aberto();
-  else
-    LogGancho("Cancela_cupom_aberto");
-}
+void TfrmVenda::CancelaVendaAberta() { Cancela_cupom_aberto(); }
 
 // ============================================================ closing
 

@@ -27,6 +27,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class TGradeVenda;
+struct TDocumentoVenda;
 
 // ------------------------------------------------------------ unit-level state of the sale
 inline bool bVenda = false;
@@ -51,6 +52,42 @@ inline bool bVolta_foco = false;
 inline bool bPermite_Prevenda = false;
 inline std::string nItemAux;
 inline double rvalor_total_crediario = 0;  // store-credit total of the sale being confirmed
+inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
+
+// ------------------------------------------------------------ the sale's document
+// The document being issued: its number (NFC-e: PARAMETROS.NFCE_NUMERO;
+// receipt: the sale's number), the last document issued (number, its infNFe
+// Id), the authorisation's status, whether building failed; the contingency
+// window, which lives as long as the program.
+inline int vAux = 0, NumeroNFCe = 0, cStatus = 0;
+inline std::string ChaveNFCE, vNumLote, vSincrono;
+inline bool Sincrono = false;
+inline bool berro_geracao = false, bforca_contingencia = false;
+inline TDateTime dt_tempo_contingencia = 0;
+inline int i_tempo_contingencia = 5;
+inline bool bImprimirCupom = true, bImprimirDelivery = true;
+// The approximate taxes of the last document built, and its change.
+inline double tribfed = 0, tribest = 0, tribmun = 0;
+inline double vltroco = 0;
+
+// The steps of a confirmation, in order: the cards approved, the document
+// issued (authorised, signed in contingency, or saved), printed, the sale's
+// records written, the cards confirmed. Each step that is reached is logged
+// and passed to this observer (tests stop the program there).
+inline const char* const PASSO_CARTOES_APROVADOS = "cartoes_aprovados";
+inline const char* const PASSO_DOCUMENTO_EMITIDO = "documento_emitido";
+inline const char* const PASSO_DOCUMENTO_IMPRESSO = "documento_impresso";
+inline const char* const PASSO_REGISTROS_GRAVADOS = "registros_gravados";
+inline const char* const PASSO_CARTOES_CONFIRMADOS = "cartoes_confirmados";
+inline std::function<void(const std::string& passo)> ObservadorPassos;
+
+// True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
+bool ValidaGTIN(const std::string& code);
+// The sale object (FVenda) registered with the TEF routines, at the
+// program's start; whether it holds a card payment neither confirmed nor
+// cancelled.
+void RegistraVendaTEF();
+bool PagamentosCartaoPendentes();
 
 // Colours of the message line.
 inline const QColor clWhite{0xFF, 0xFF, 0xFF};
@@ -61,18 +98,6 @@ inline const QColor clYellow{0xFF, 0xFF, 0x00};
 // tests run them at 0).
 inline double FatorPausa = 1.0;
 void Pausa(int milissegundos);
-
-// Work of the sale that lives outside the screens built here: the sale's
-// confirmation (CONFIRMAR of the payment panel) and the cancellation of the
-// open sale (an unfinished sale not continued). An unset hook skips its
-// step and logs it.
-struct TGanchosVenda {
-  // CONFIRMAR, after the panel's values passed their checks (change only
-  // with cash, no negative value, the amount to pay covered).
-  std::function<void()> ConfirmarVenda;
-  std::function<void()> Cancela_cupom_aberto;
-};
-inline TGanchosVenda GanchosVenda;
 
 // A numeric edit: shows its value with a display format, reads what the
 // cashier typed with either separator (the last one is decimal).
@@ -176,6 +201,64 @@ public:
   // Stores in PARAMETROS whether a sale is open ("SIM" / "NAO").
   void DefineSitPDV();
 
+  // ---- the confirmation (venda_confirmacao.cpp)
+  // Random letters and digits for the keys of the temporary payment rows.
+  static std::string RandomString(int count);
+  // True when no sale record has the current document number.
+  bool VerificaDuplicidadeCupom();
+  // The temporary payment rows ("temp") deleted.
+  void DeletaFormaTemp();
+  // The card payments of the sale (codes "02", "03", "04", "05"); raises when
+  // one is refused or fails.
+  void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);
+  // The rest of the non-fiscal receipt and the credit-sale voucher; false
+  // when the operator gave up after a printer failure.
+  bool ImprimeFechamento();
+  // The closed sale's records, in one transaction, with its document as the
+  // recovery row keeps it.
+  void GravaVenda();
+  // The file copy and its companion for the web upload ("snd").
+  static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
+
+  // ---- the document (geraNFCe.cpp)
+  bool GerarNFCe(const std::string& numero);
+  bool GerarCFE(const std::string& numero);
+  bool PrepararNFCE();
+  bool PrepararCFE();
+  bool PreparaComprovante();
+  bool ConfereDuplicidadeChave();
+  void MoverXMLparaValidadas();
+  void btnmodocontingenciaClick();
+
+  // ---- cancellation and reprint (venda_cancelamento_cupom.cpp)
+  void Cancela_cupom_aberto();
+  bool Cancela_cupom_fechado(const std::string& numcup);
+  bool reimprime_cupom_fechado(const std::string& numcup);
+  void ReimprimirCupom1Click();
+
+  // ---- menu commands (venda_menu.cpp)
+  void CancelarCupom1Click();
+  void ConsultadePreos1Click();
+  void ConsultadeClientes1Click();
+  void MenuFiscal2Click();
+  void N4Click();
+  void CaixaIndisponvel1Click();
+  void ImprimirdadosclienteClick();
+  void AcionaGaveta1Click();
+  void alterar_num_cupomClick();
+  void Recebimento1Click();
+  void FecharCaixa1Click();
+  void FecharUsuario1Click();
+  void Suprimento1Click();
+  void Sangria1Click();
+  void rocarOperador1Click();
+  void EFModoAdministrativo1Click();
+  void EFCancelamento1Click() {}
+  void trocaImpressaoClick();
+  int ImgTipoImpressora(int Tipo);
+  void MostraLogoMarca(bool Value);
+  void ed_numero_cupomKeyPress(int key);
+
   // ---- item screen
   QWidget* pn_principal;
   QLabel* lb_produto;
@@ -234,6 +317,11 @@ public:
   QPushButton* bt_confirmar_fechamento;
   QPushButton* bt_cancelar_fechamento;
   QPushButton* btncancelartef;
+  QWidget* ED_FOCUS;  // the hidden holder of the focus while a confirmation runs
+
+  // ---- sale-number panel
+  QFrame* pn_numero_cupom;
+  TEditNumerico* ed_numero_cupom;
 
   // ---- command sets, timers
   QMenu* pop_principal;
@@ -269,6 +357,35 @@ private:
   void AtualizaCarga();
   void ModoDocumento();
   void CancelaVendaAberta();
+  void MontaNumeroCupom();
+  // The confirmation's parts (venda_confirmacao.cpp).
+  void Confirma();
+  bool ConfereConvenio();
+  bool PagaCartoes();
+  void GravaPainelTemp();
+  bool EmiteDocumento(bool documentoRecuperado);
+  bool EmiteNFCe();
+  bool EmiteCFe();
+  bool EmiteComprovante();
+  void DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero);
+  void Conclui();
+  void ReiniciaTela();
+  void OfereceEmail();
+  void RestauraPainel();
+  void ConcluiVendaRecuperada();
+  void DesfazConfirmacao(const std::string& sErro);
+  void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
+  void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
+  void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
+  void ImprimeDelivery();
+  double ValorForma(int forma) const;
+  std::string NomeForma(int forma) const;
+  void Recusa(const std::string& mensagem, bool foca);
+  bool RecuperaDocumentoPendente();
+  // The cards of the sale go through TEF (the setting, or a form "TEF").
+  bool FTEFVenda = false;
+  bool FConfirmando = false;
+  bool FTEFConfigurado = false;
   void RecusaItem(const std::string& mensagem);
   void PassoFinal();
   void AbrePainelDesconto();

@@ -405,7 +405,10 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     if (titulo == "Cancelar Item") {
       Cancela_Item(IntToStr(static_cast<int64_t>(ed_cancelar_item->Value())));
     } else if (titulo == "Cancelar Cupom") {
-      CancelaVendaAberta();
+      if (bVenda)
+        Cancela_cupom_aberto();
+      else
+        Cancela_cupom_fechado("");
     } else if (titulo == "Abrir Gaveta") {
       if (frmmodulo->RetornaIntegerTabela("GAVETA_TIPO", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 1)
         AcionaGavetaNaoFiscal(sPortaGaveta);

@@ -15,10 +15,12 @@
 #include "app/Aplicacao.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
 #include "sale/venda.h"
 
 void LogGancho(const std::string& nome);
@@ -39,13 +41,6 @@ bool ModoPermitido(int modo) {
 }
 
 int64_t Fixo(double v) { return std::llround(v * 10000); }
-
-bool NaLista(const TStringList& lista, const std::string& nome) {
-  const std::string u = AnsiUpperCase(nome);
-  for (const std::string& n : lista)
-    if (AnsiUpperCase(n) == u) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -127,6 +122,12 @@ void TfrmVenda::MontaFechamento() {
   btncancelartef->setObjectName("btncancelartef");
   btncancelartef->setGeometry(310, 520, 270, 50);
   btncancelartef->hide();
+  // Holds the focus while a confirmation runs, so that no field of the panel
+  // reacts to keys meanwhile.
+  ED_FOCUS = new QWidget(pn_fechamento);
+  ED_FOCUS->setObjectName("ED_FOCUS");
+  ED_FOCUS->setGeometry(0, 0, 1, 1);
+  ED_FOCUS->setFocusPolicy(Qt::StrongFocus);
   connect(bt_confirmar_fechamento, &QPushButton::clicked, this,
           [this] { Application::Protect([this] { bt_confirmar_fechamentoClick(); }); });
   connect(bt_cancelar_fechamento, &QPushButton::clicked, this,
@@ -463,7 +464,8 @@ void TfrmVenda::Cancelar1Click() {
   bt_cancelar_fechamentoClick();
 }
 
-void TfrmVenda::btncancelartefClick() { LogGancho("InterromperFluxo"); }
+// The operator stops the TEF wait under way.
+void TfrmVenda::btncancelartefClick() { IntegracaoTEF().FCanceladoPeloOperador = true; }
 
 void TfrmVenda::bt_cancelar_fechamentoClick() {
   pn_fechamento->hide();
@@ -484,15 +486,13 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
 
 std::string TfrmVenda::ConfereValores() {
   const double troco = ed_troco->Value();
-  const std::string nomes[] = {cb_forma1->currentText().toStdString(), cb_forma2->currentText().toStdString(),
-                               cb_forma3->currentText().toStdString()};
-  const double valores[] = {ed_forma1->Value(), cb_forma2->isVisible() ? ed_forma2->Value() : 0,
-                            cb_forma3->isVisible() ? ed_forma3->Value() : 0};
+  const std::string nomes[] = {NomeForma(1), NomeForma(2), NomeForma(3)};
+  const double valores[] = {ValorForma(1), ValorForma(2), ValorForma(3)};
   if (troco > 0) {
     int64_t dinheiro = 0;
     bool algum = false;
     for (int i = 0; i < 3; ++i)
-      if (valores[i] > 0 && (NaLista(lForma_dinheiro, nomes[i]) || (i == 0 && AnsiUpperCase(nomes[i]) == "TROCA"))) {
+      if (valores[i] > 0 && (NaListaFormas(lForma_dinheiro, nomes[i]) || (i == 0 && AnsiUpperCase(nomes[i]) == "TROCA"))) {
         dinheiro += Fixo(valores[i]);
         algum = true;
       }
@@ -510,29 +510,3 @@ std::string TfrmVenda::ConfereValores() {
   return "";
 }
 
-void TfrmVenda::bt_confirmar_fechamentoClick() {
-  BlockInput(true);
-  bt_confirmar_fechamento->setEnabled(false);
-  bFinalizado = false;
-  const std::string recusa = ConfereValores();
-  if (!recusa.empty()) {
-    Imprime_display(recusa, clRed);
-    Pausa(1500);
-    Imprime_display_anterior();
-    bt_confirmar_fechamento->setEnabled(true);
-    bt_confirmar_fechamento->setFocus();
-    BlockInput(false);
-    return;
-  }
-  // From here the sale's confirmation takes the cards, issues and prints the
-  // document and writes the records.
-  BlockInput(false);
-  bt_confirmar_fechamento->setEnabled(true);
-  if (GanchosVenda.ConfirmarVenda) {
-    GanchosVenda.ConfirmarVenda();
-    return;
-  }
-  LogGancho("bt_confirmar_fechamentoClick");
-  bt_confirmar_fechamento->setFocus();
-  Imprime_display("FECHAMENTO DA VENDA NÃO DISPONÍVEL NESTE CAIXA!", clRed);
-}

@@ -22,12 +22,18 @@
 #include "app/funcoes.h"
 #include "app/principal.h"
 #include "backoffice/GanchosCaixa.h"
+#include "backoffice/UCaixa.h"
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/caixa_fechamento.h"
+#include "backoffice/cliente_consulta.h"
 #include "backoffice/placa.h"
+#include "backoffice/preco_consulta.h"
 #include "backoffice/produto_consulta.h"
+#include "backoffice/sangria.h"
+#include "backoffice/suprimento.h"
 #include "backoffice/tabela_preco.h"
 #include "backoffice/vendedor.h"
+#include "backoffice/xloc_cliente.h"
 #include "devices/unECF.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
@@ -42,7 +48,10 @@ namespace {
 
 // The libraries above the shell take their places in it.
 void LigaGanchos() {
-  Ganchos.CriarVenda = [] { CriarVenda(Application::Folder() + "venda.ini"); };
+  Ganchos.CriarVenda = [] {
+    CriarVenda(Application::Folder() + "venda.ini");
+    RegistraVendaTEF();
+  };
   Ganchos.StatusVendaLivre = [] { SetStatusVenda(stsLivre); };
   Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal); };
   Ganchos.VendaVisivel = [] { return frmVenda != nullptr && frmVenda->isVisible(); };
@@ -132,6 +141,12 @@ void LigaVendaECaixa() {
     return Tfrmtabela_preco::Executar(StrToIntDef(codigo, 0), nome, frmVenda).value_or(rProd_preco);
   };
   Ganchos.Placa = [] { return Tfrm_placa::Executar(frmVenda); };
+  Ganchos.PrecoConsulta = [] { TfrmPreco_consulta::Executar(frmVenda); };
+  Ganchos.ClienteConsulta = [] { TfrmCliente_consulta::Executar("", frmVenda); };
+  Ganchos.LocalizaCliente = [] { Tfrmxloc_cliente::Executar(frmVenda); };
+  Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
+  Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda); };
+  Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
 
   GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
     return frmVenda != nullptr && frmVenda->Localizar_Produto(texto);

@@ -19,7 +19,10 @@ TEST(ModeloEntidades, ThirtySixTablesWithTheirKeysAndReferences) {
     colunas += e.Colunas.size();
     ASSERT_NE(e.Coluna(e.Chave), nullptr) << e.Tabela;
   }
-  EXPECT_EQ(colunas, 650u);
+  // The recovery row of the open sale also keeps its confirmation's
+  // document and payment panel (18 columns).
+  EXPECT_EQ(colunas, 668u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 28u);
   EXPECT_EQ(Entidade("parametros").Chave, "NFCE_ID_TOKEN");
   EXPECT_EQ(Entidade("PARAMETROS").Colunas.size(), 95u);
   EXPECT_EQ(Entidade("PARAMETROS").Preenchimento, 1);

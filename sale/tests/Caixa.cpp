@@ -10,11 +10,13 @@
 #include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "platform/IniFiles.h"
 #include "sale/Balanca.h"
 #include "sale/UImpressao.h"
+#include "sale/uVendaClass.h"
 #include "sale/venda.h"
 
 void Processa(int vezes) {
@@ -44,9 +46,28 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
         }
         return m.Botoes == TBotoesMensagem::bmOk ? TRespostaMensagem::rmOk : TRespostaMensagem::rmNao;
       },
-      [](QDialog&) {});
+      [this](QDialog& form) {
+        if (auto* dialogo = dynamic_cast<TfrmDialog*>(&form)) {
+          Dialogos.push_back(dialogo->lblmen->text().toStdString());
+          const bool sim = !RespostasDialogo.empty() && RespostasDialogo.front();
+          if (!RespostasDialogo.empty()) RespostasDialogo.pop_front();
+          if (sim) form.accept();
+        } else if (form.objectName() == "InputQuery") {
+          if (Entradas.empty()) return;
+          form.findChild<QLineEdit*>("Edit")->setText(QString::fromStdString(Entradas.front()));
+          Entradas.pop_front();
+          form.accept();
+        } else if (Formulario) {
+          Formulario(form);
+        }
+      });
   FatorPausa = 0;
   iPausaLinhaImpressao = 0;
+  // The document state the program keeps for its whole run starts anew.
+  e_sat = NFCE_off = nfce_autorizada = false;
+  bforca_contingencia = false;
+  dt_tempo_contingencia = 0;
+  i_tempo_contingencia = 5;
   AcertaPadraoData();
   if (!novo) return;
 
@@ -88,7 +109,6 @@ TCaixa::~TCaixa() {
   Encerra();
   Dialogos::DefinirRespondedores({}, {});
   Ganchos = TGanchos{};
-  GanchosVenda = TGanchosVenda{};
 }
 
 TConnection& TCaixa::Banco() {
@@ -137,6 +157,8 @@ void TCaixa::Produto(const std::string& codigo, const std::string& nome, const s
 void TCaixa::Inicia() {
   FBanco.reset();
   Ganchos.ConfigurarBalanca = ConfigurarBalanca;
+  CriarVenda(Pasta + "venda.ini");
+  RegistraVendaTEF();
   FModulo = std::make_unique<Tfrmmodulo>();
   sPortaNaoFiscal = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
   sPortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
@@ -189,6 +211,16 @@ void Enter(QWidget* campo) {
 void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod) {
   QTest::keyClick(alvo, static_cast<Qt::Key>(tecla), mod);
   Processa();
+}
+
+bool TCaixa::Mostrou(const std::string& texto) const {
+  for (const TMensagem& m : Mensagens)
+    if (m.Texto.find(texto) != std::string::npos) return true;
+  for (const std::string& d : Dialogos)
+    if (QString::fromStdString(d).replace('\n', '\r').toStdString().find(texto) != std::string::npos ||
+        d.find(texto) != std::string::npos)
+      return true;
+  return false;
 }
 
 std::string Mensagem(const TfrmVenda& venda) { return venda.lb_produto->text().toStdString(); }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,13 @@ public:
 
   std::vector<TMensagem> Mensagens;
   std::deque<TRespostaMensagem> Respostas;
+  // KDialog's texts, and its answers (then: No); InputQuery's typed values
+  // (then: given up); and any other form's driver.
+  std::vector<std::string> Dialogos;
+  std::deque<bool> RespostasDialogo;
+  std::deque<std::string> Entradas;
+  std::function<void(QDialog&)> Formulario;
+  bool Mostrou(const std::string& texto) const;
 
 private:
   std::unique_ptr<TConnection> FBanco;

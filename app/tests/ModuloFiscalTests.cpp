@@ -1,0 +1,50 @@
+// The fiscal components on the data module and its e-mail sender.
+#include <gtest/gtest.h>
+
+#include "Ambiente.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "testing/SmtpServer.h"
+
+namespace {
+
+class Email : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ambiente.LinhaParametros({{"EMAIL_ENDREC", "gerente@loja.com.br"}});
+    ambiente.Configura("Email", "Servidor", "127.0.0.1");
+    ambiente.Configura("Email", "Porta", std::to_string(smtp.Port()));
+    ambiente.Configura("Email", "Seguranca", "Nenhuma");
+    ambiente.Configura("Email", "Usuario", "caixa@loja.com.br");
+    ambiente.Configura("Email", "Senha", "segredo");
+    ambiente.Inicia();
+  }
+  fake::SmtpServer smtp;
+  TAmbiente ambiente;
+};
+
+TEST_F(Email, SemDestinatarioVaiParaOEnderecoDoCaixaESemAnexoSoOTexto) {
+  scliemail = "cliente@exemplo.com.br";
+  frmmodulo->EnviarFEmail("Fechamento", "Segue o fechamento", ambiente.Pasta + "nao-existe.pdf", "");
+  const auto mensagens = smtp.Messages();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0].AuthUser, "caixa@loja.com.br");
+  ASSERT_EQ(mensagens[0].Recipients.size(), 1u);
+  EXPECT_NE(mensagens[0].Recipients[0].find("gerente@loja.com.br"), std::string::npos);
+  EXPECT_NE(mensagens[0].Data.find("Subject: Fechamento"), std::string::npos);
+  EXPECT_NE(mensagens[0].Data.find("U2VndWUgbyBmZWNoYW1lbnRv"), std::string::npos) << mensagens[0].Data;  // the text, Base64
+  EXPECT_EQ(mensagens[0].Data.find("nao-existe.pdf"), std::string::npos);
+  EXPECT_TRUE(scliemail.empty());
+  EXPECT_NE(LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("FEMAIL - Mensagem enviada com sucesso!"),
+            std::string::npos);
+}
+
+TEST_F(Email, FalhaSoVaiParaOLog) {
+  smtp.Refuse("MAIL", std::vector<std::string>(10, "550 recusado"));
+  frmmodulo->EnviarFEmail("NFCE", "texto", "", "cliente@exemplo.com.br");
+  EXPECT_TRUE(smtp.Messages().empty());
+  EXPECT_NE(LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("FEMAIL - Erro ao enviar a mensagem: "),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,1010 @@
+// The sale's document: the NFC-e (or the non-fiscal receipt's XML) and the
+// SAT CF-e built from the sale grid, and their issue: the NFC-e authorised by
+// the tax authority or signed in contingency, the CF-e sent to the SAT, the
+// receipt saved as an unsigned XML file.
+#include <QLabel>
+#include <QTableWidget>
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "app/ArquivoLog.h"
+#include "app/ConfiguracaoLocal.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/dfe/vuzConversao.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
+#include "fiscal/nfe/model/vuzConversaoNFe.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/DocumentoVenda.h"
+#include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/venda.h"
+#include "sat/VexoSAT.h"
+
+namespace {
+
+int Parametro(const char* coluna) {
+  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+std::string ParametroTexto(const char* coluna) {
+  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+// The shop's row (COD_EMP 1) and, for its tax rates, the first row.
+std::string Emitente(const char* coluna) { return frmmodulo->RetornaStringTabela(coluna, "EMITENTE", 1, "COD_EMP"); }
+Variant EmitentePrimeiro(const char* coluna) { return frmmodulo->RetornaCampoTabela(coluna, "EMITENTE"); }
+
+double Arred(double v) { return RoundABNT(v, iCasasDecimais); }
+
+// A failure of a document's build, in the application's log.
+void LogGeracao(const std::string& documento, const std::string& mensagem, int passo) {
+  try {
+    LogPDV("Erro na geração da " + documento + "\rErro: " + mensagem);
+    LogPDV(IntToStr(passo));
+  } catch (const std::exception&) {
+  }
+}
+
+// The key's code of a number: one step of the program's generator seeded
+// with the number, so that a number always gives the same code.
+int CodigoNumerico(int64_t numero) {
+  uint32_t estado = static_cast<uint32_t>(numero);
+  estado = estado * 134775813u + 1u;
+  return static_cast<int>((static_cast<uint64_t>(estado) * 99999999ull) >> 32);
+}
+
+// The generator as it goes on (the CF-e's code is not tied to its number).
+int CodigoAleatorio() {
+  static uint32_t estado = static_cast<uint32_t>(std::time(nullptr));
+  estado = estado * 134775813u + 1u;
+  return static_cast<int>((static_cast<uint64_t>(estado) * 99999999ull) >> 32);
+}
+
+// The maker's own data (technical responsible, web site), from the
+// settings file's [ResponsavelTecnico].
+std::string Fabricante(const char* chave) { return ConfiguracaoLocal::Ler("ResponsavelTecnico", chave); }
+
+// ---------------------------------------------------------------- the sale's lines
+
+struct TLinhaDocumento {
+  std::string Codigo, Produto, CST;
+  double Qtde = 0, Preco = 0, Desconto = 0, Acrescimo = 0;
+};
+
+// The active product lines of the grid (Tipo 1, not cancelled), in order.
+std::vector<TLinhaDocumento> LinhasAtivas(const TGradeVenda& grid) {
+  std::vector<TLinhaDocumento> linhas;
+  for (int r = 0; r < grid.rowCount(); ++r) {
+    if (grid.Inteiro(colTipo, r) != tlItem || grid.Inteiro(colCancelado, r) != 0) continue;
+    TLinhaDocumento l;
+    l.Codigo = IntToStr(static_cast<int64_t>(grid.Numero(colCodigo, r)));
+    l.Produto = grid.Texto(colProduto, r);
+    l.CST = grid.Texto(colCST, r);
+    l.Qtde = grid.Numero(colQtde, r);
+    l.Preco = grid.Numero(colPreco, r);
+    l.Desconto = grid.Numero(colDesconto, r);
+    l.Acrescimo = grid.Numero(colAcrescimo, r);
+    linhas.push_back(l);
+  }
+  return linhas;
+}
+
+// The product's row of ESTOQUE.
+struct TProduto {
+  std::string Codigo, Barra, NCM, CSOSN, CEST, CFOP, Unidade, CBenef;
+  double AliqNacional = 0, FCP = 0, PRedBC = 0;
+  bool AliqNula = true;
+  int SemGTIN = 0;
+};
+
+TProduto LerProduto(const std::string& codigo) {
+  TQuery q(&frmmodulo->Conexao_pdv,
+           "select CODIGO, NOME,COD_BARRA,NCM,CST,ALIQNACIONAL,CSOSN,CEST,CFOP,UNIDADE,FCP_PERCENT,C_BENEF, SEM_GTIN, "
+           "PRED_BC from ESTOQUE where CODIGO = :pcodigo");
+  q.ParamByName("pcodigo").SetString(codigo);
+  q.Open();
+  if (q.IsEmpty()) throw Exception("Produto " + codigo + " não encontrado no estoque");
+  TProduto p;
+  p.Codigo = IntToStr(StrToInt64Def(q.FieldByName("CODIGO").AsString(), 0));
+  p.Barra = q.FieldByName("COD_BARRA").AsString();
+  p.NCM = OnlyNumber(q.FieldByName("NCM").AsString());
+  p.CSOSN = q.FieldByName("CSOSN").AsString();
+  p.CEST = q.FieldByName("CEST").AsString();
+  p.CFOP = q.FieldByName("CFOP").AsString();
+  p.Unidade = q.FieldByName("UNIDADE").AsString();
+  p.CBenef = q.FieldByName("C_BENEF").IsNull() ? "" : q.FieldByName("C_BENEF").AsString();
+  p.AliqNula = q.FieldByName("ALIQNACIONAL").IsNull();
+  p.AliqNacional = q.FieldByName("ALIQNACIONAL").AsFloat();
+  p.FCP = q.FieldByName("FCP_PERCENT").AsFloat();
+  p.PRedBC = q.FieldByName("PRED_BC").AsFloat();
+  p.SemGTIN = static_cast<int>(q.FieldByName("SEM_GTIN").AsInteger());
+  return p;
+}
+
+// The approximate-tax rates of an NCM (none: 0).
+struct TAliquotasIBPT {
+  double Nacional = 0, Estadual = 0, Municipal = 0;
+};
+TAliquotasIBPT LerIBPT(const std::string& ncm) {
+  TQuery q(&frmmodulo->Conexao_pdv, "select * from IBPT_ALIQUOTAS where ncm=:ncm");
+  q.ParamByName("ncm").SetString(ncm);
+  q.Open();
+  TAliquotasIBPT a;
+  if (q.IsEmpty()) return a;
+  a.Nacional = q.FieldByName("ALIQNAC").AsFloat();
+  a.Estadual = q.FieldByName("ALIQESTADUAL").AsFloat();
+  a.Municipal = q.FieldByName("ALIQMUNICIPAL").AsFloat();
+  return a;
+}
+
+// The shares of the sale's discount and surcharge over the active items:
+// each item takes the rounded share (or its own discount once an item of
+// the sale had one, its own surcharge when it has one), the first item the
+// remainder, and a negative value is carried on to the next item. False
+// (with the step) when a negative value is left on the last item.
+bool Rateia(const std::vector<TLinhaDocumento>& linhas, const std::vector<double>& vProd, std::vector<double>& vDesc,
+            std::vector<double>& vOutro, int& passo) {
+  const size_t q = linhas.size();
+  vDesc.assign(q, 0);
+  vOutro.assign(q, 0);
+  const double cotaDesc = q ? Arred(rTotal_Desconto / static_cast<double>(q)) : 0;
+  const double cotaOutro = q ? Arred(rTotal_Acrescimo / static_cast<double>(q)) : 0;
+  bool descontoNoItem = false;
+  double somaDesc = 0, somaOutro = 0;
+  for (size_t i = 0; i < q; ++i) {
+    if (linhas[i].Desconto > 0) descontoNoItem = true;
+    vDesc[i] = descontoNoItem ? linhas[i].Desconto : vProd[i] >= cotaDesc ? cotaDesc : vProd[i] - 0.01;
+    vOutro[i] = linhas[i].Acrescimo > 0 ? linhas[i].Acrescimo : cotaOutro;
+    somaDesc += Arred(vDesc[i]);
+    somaOutro += Arred(vOutro[i]);
+  }
+  passo = 75;
+  if (q == 0) return false;
+  vDesc[0] += rTotal_Desconto - somaDesc;
+  for (size_t k = 1; k < q && vDesc[k - 1] < 0; ++k)
+    if (vDesc[k - 1] + vDesc[k] <= vProd[k]) {
+      vDesc[k] += vDesc[k - 1];
+      vDesc[k - 1] = 0;
+    }
+  if (vDesc[q - 1] < -0.00001) return false;
+  passo = 76;
+  vOutro[0] += rTotal_Acrescimo - somaOutro;
+  for (size_t k = 1; k < q && vOutro[k - 1] < 0; ++k) {
+    vOutro[k] += vOutro[k - 1];
+    vOutro[k - 1] = 0;
+  }
+  return vOutro[q - 1] >= -0.00001;
+}
+
+// The payment's kind from the till's lists of names (exact names, the last
+// list holding it wins); `outra` for a name of the "others" list.
+template <class T>
+T TipoPagamento(const std::string& forma, T padrao, const T (&tipos)[11], bool& outra) {
+  const TStringList* listas[] = {&lForma_dinheiro,       &lForma_Cheque,           &lForma_Crediario,
+                                 &lForma_Cartao_debito,  &lForma_Cartao_credito,   &lForma_Convenio,
+                                 &lforma_vale_alimentacao, &lforma_vale_refeicao,  &lforma_vale_combustivel,
+                                 &lforma_vale_presente,  &lforma_outras};
+  T tipo = padrao;
+  outra = false;
+  for (size_t i = 0; i < std::size(listas); ++i)
+    for (const std::string& nome : *listas[i])
+      if (nome == forma) {
+        tipo = tipos[i];
+        outra = i == std::size(listas) - 1;
+      }
+  return tipo;
+}
+
+// The additional text both documents end with.
+std::string TextoAdicional(bool comTributos) {
+  std::string texto;
+  if (comTributos)
+    texto = "Tributos Aproximados\r\nFederal R$: " + FormatFloat("#,##0.00", Arred(tribfed)) +
+            " - Estadual R$: " + FormatFloat("#,##0.00", Arred(tribest)) +
+            " - Municipal R$: " + FormatFloat("#,##0.00", Arred(tribmun)) + "\r\n\r\n";
+  return texto;
+}
+std::string RodapeDocumento() {
+  std::string texto;
+  if (bPlaca)
+    texto += "Placa do Veiculo: " + sCli_Placa + "\r\nKm Atual: " + sCli_Km + "\r\nMotorista Atual: " + sCli_motorista +
+             "\r\n\r\n";
+  texto += ParametroTexto("TEXTO_RODAPE") + "\r\n";
+  if (bModuloExterno) texto += "Número do Pedido: " + IntToStr(Parametro("MODULO_NUMPED"));
+  texto += "\r\n" + Fabricante("Site");
+  return texto;
+}
+
+const char* const CSTs[] = {"000", "010", "020", "030", "040", "050", "060", "070", "080", "090"};
+const TvuzCSTIcms CSTIcms[] = {cst00, cst10, cst20, cst30, cst40, cst50, cst60, cst70, cst80, cst90};
+const char* const CSOSNs[] = {"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+const TvuzCSOSNIcms CSOSNIcms[] = {csosn101, csosn102, csosn103, csosn201, csosn202,
+                                   csosn203, csosn300, csosn400, csosn500, csosn900};
+
+TvuzCSOSNIcms CSOSN(const std::string& texto) {
+  for (size_t i = 0; i < std::size(CSOSNs); ++i)
+    if (texto == CSOSNs[i]) return CSOSNIcms[i];
+  return csosn102;
+}
+
+bool SemICMSNoTotal(TvuzCSOSNIcms c) {
+  return c == csosn102 || c == csosn201 || c == csosn202 || c == csosn203 || c == csosn300 || c == csosn400 ||
+         c == csosn500;
+}
+
+TVexoNFe& NFCe() { return *frmmodulo->VEXONFCe; }
+
+// The window of a contingency forced after a failed status query.
+void AbreJanelaContingencia() {
+  dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
+  i_tempo_contingencia += 5;
+}
+
+}  // namespace
+
+bool ValidaGTIN(const std::string& code) {
+  for (char c : code)
+    if (c < '0' || c > '9') return false;
+  const size_t n = code.size();
+  if (n != 8 && n != 12 && n != 13 && n != 14) return false;
+  int soma = 0;
+  for (size_t i = 1; i < n; ++i) {
+    const int digito = code[i - 1] - '0';
+    const bool impar = i % 2 == 1;
+    soma += digito * (n == 13 ? (impar ? 1 : 3) : (impar ? 3 : 1));
+  }
+  return (10 - soma % 10) % 10 == code[n - 1] - '0';
+}
+
+// ============================================================ NFC-e built from the sale
+
+bool TfrmVenda::GerarNFCe(const std::string& numero) {
+  int passo = 0;
+  try {
+    tribfed = tribest = tribmun = 0;
+    NotaFiscal& nota = *NFCe().NotasFiscais().Add();
+    TNFe& nfe = nota.NFe;
+    const std::string uf = Emitente("UF");
+    const int64_t nNF = StrToInt64(numero);
+
+    TIde& ide = nfe.Ide;
+    ide.cNF = CodigoNumerico(nNF);
+    ide.natOp = "VENDA AO CONSUMIDOR FINAL";
+    ide.indPag = ipVista;
+    ide.modelo = 65;
+    ide.serie = static_cast<int>(StrToInt64(ParametroTexto("NFCE_SERIE")));
+    ide.nNF = static_cast<int>(nNF);
+    ide.dEmi = Now();
+    ide.dSaiEnt = ide.dEmi;
+    ide.hSaiEnt = ide.dEmi;
+    ide.tpNF = tnSaida;
+    ide.tpEmis = teNormal;
+    ide.tpAmb = NFCe().Configuracoes().WebServices().Ambiente;
+    ide.cUF = UFtoCUF(uf);
+    ide.cMunFG = static_cast<int>(StrToInt64(Emitente("COD_MUNICIPIO_IBGE")));
+    ide.finNFe = fnNormal;
+    ide.tpImp = tiNFCe;
+    ide.indFinal = cfConsumidorFinal;
+    ide.indPres = bDelivery ? pcEntregaDomicilio : pcPresencial;
+    nfe.Transp.modFrete = bDelivery ? mfContaDestinatario : mfSemFrete;
+    NFCe().Configuracoes().Geral().SetVersaoDF(ve400);
+    passo = 1;
+
+    TEmit& emt = nfe.Emit;
+    emt.CNPJCPF = emitente_cnpj;
+    emt.IE = emitente_ie;
+    emt.xNome = emitente_nome;
+    emt.xFant = emitente_fantasia;
+    emt.IM = somenteNumero(emitente_im);
+    emt.CNAE = somenteNumero(emitente_cnae);
+    emt.IEST.clear();
+    passo = 2;
+    emt.EnderEmit.fone = somenteNumero(emitente_telefone);
+    emt.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente_cep)));
+    emt.EnderEmit.xLgr = Emitente("ENDERECO");
+    emt.EnderEmit.nro = Emitente("ENDERECO_NUMERO");
+    emt.EnderEmit.xCpl = Emitente("COMPLEMENTO");
+    emt.EnderEmit.xBairro = Emitente("BAIRRO");
+    emt.EnderEmit.cMun = static_cast<int>(StrToInt64(Emitente("COD_MUNICIPIO_IBGE")));
+    emt.EnderEmit.xMun = Emitente("CIDADE");
+    emt.EnderEmit.UF = uf;
+    emt.EnderEmit.cPais = 1058;
+    emt.EnderEmit.xPais = "BRASIL";
+
+    nfe.infRespTec.CNPJ = OnlyNumber(Fabricante("CNPJ"));
+    nfe.infRespTec.xContato = Fabricante("Contato");
+    nfe.infRespTec.email = Fabricante("Email");
+    nfe.infRespTec.fone = OnlyNumber(Fabricante("Fone"));
+    passo = 3;
+
+    const int crt = IsInteger(Emitente("CRT"));
+    emt.CRT = crt == 1 ? crtSimplesNacional : crt == 2 ? crtSimplesExcessoReceita : crtRegimeNormal;
+    passo = 4;
+
+    TDest& dest = nfe.Dest;
+    dest.CNPJCPF = OnlyNumber(sCli_CPF);
+    dest.ISUF.clear();
+    dest.xNome = sCli_Nome;
+    dest.indIEDest = inNaoContribuinte;
+    dest.EnderDest.fone.clear();
+    dest.EnderDest.CEP = scli_cep.empty() ? 0 : static_cast<int>(StrToInt64(OnlyNumber(scli_cep)));
+    dest.EnderDest.xLgr = sCli_Endereco;
+    dest.EnderDest.nro = sCli_End_num;
+    dest.EnderDest.xCpl = sCli_Complemento;
+    dest.EnderDest.xBairro = sCli_Bairro;
+    dest.EnderDest.cMun = IsInteger(sCli_Cmun);
+    dest.EnderDest.xMun = sCli_Cidade;
+    dest.EnderDest.UF = uf;
+    dest.EnderDest.cPais = 1058;
+    dest.EnderDest.xPais = "BRASIL";
+    passo = 5;
+
+    TCasasDecimais& casas = frmmodulo->VEXODANFENFCe->CasasDecimais();
+    if (Parametro("CONFERE_CASA_DECIMAL") == 0) {
+      casas.Formato = tdetInteger;
+      casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.00";
+      casas.SetqCom(2);
+      casas.SetvUnCom(2);
+    } else {
+      casas.Formato = tdetMascara;
+      casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.000";
+      casas.SetqCom(3);
+      casas.SetvUnCom(3);
+    }
+
+    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(*grid);
+    const size_t q = linhas.size();
+    std::vector<double> vProd(q), vDesc, vOutro;
+    std::vector<TProduto> produtos;
+    for (size_t i = 0; i < q; ++i) {
+      produtos.push_back(LerProduto(linhas[i].Codigo));
+      vProd[i] = Arred(Arred(linhas[i].Preco) * RoundABNT(linhas[i].Qtde, 3));
+    }
+    if (!Rateia(linhas, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
+    // The delivery fee over the active items, the rest of its rounding on
+    // the first, so that the items' shares make the whole fee.
+    std::vector<double> vFrete(q, 0);
+    if (bDelivery && q > 0) {
+      double soma = 0;
+      for (size_t i = 0; i < q; ++i) soma += vFrete[i] = Arred(dValorDelivery / static_cast<double>(q));
+      vFrete[0] += dValorDelivery - soma;
+    }
+
+    TICMSTot& tot = nfe.Total.ICMSTot;
+    double somaProd = 0, somaBC = 0, somaICMS = 0, somaDeson = 0, somaFCP = 0, somaPIS = 0, somaCOFINS = 0,
+           totalTributos = 0;
+    const bool regimeNormal = crt >= 3;
+    for (size_t i = 0; i < q; ++i) {
+      passo = 6;
+      const TLinhaDocumento& l = linhas[i];
+      const TProduto& p = produtos[i];
+      TDetCollectionItem& det = *nfe.Det.New();
+      TProd& prod = det.Prod;
+      prod.nItem = static_cast<int>(i + 1);
+      prod.cProd = p.Codigo;
+      prod.uCom = p.Unidade;
+      prod.uTrib = "1";
+      prod.xProd = l.Produto;
+      prod.NCM = p.NCM;
+      prod.EXTIPI.clear();
+      prod.setCFOP(p.CFOP);
+      prod.CEST = p.CEST;
+      prod.cEAN = prod.cEANTrib = p.SemGTIN != 1 && ValidaGTIN(p.Barra) ? p.Barra : "SEM GTIN";
+      prod.qCom = prod.qTrib = Currency(RoundABNT(l.Qtde, 3));
+      prod.vUnCom = prod.vUnTrib = Arred(l.Preco);
+      prod.vProd = Currency(vProd[i]);
+      prod.vDesc = Currency(vDesc[i]);
+      prod.vOutro = Currency(vOutro[i]);
+      prod.vSeg = Currency();
+      prod.vFrete = Currency(vFrete[i]);
+      prod.cBenef = p.CBenef;
+
+      const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
+      tribfed += ibpt.Nacional * vProd[i] / 100;
+      tribest += ibpt.Estadual * vProd[i] / 100;
+      tribmun += ibpt.Municipal * vProd[i] / 100;
+      somaProd += vProd[i];
+
+      if (p.AliqNula) throw Exception("Produto " + p.Codigo + " sem alíquota nacional (ALIQNACIONAL)");
+      det.Imposto.vTotTrib = Currency(Arred(vProd[i] * p.AliqNacional / 100));
+      totalTributos = Arred(totalTributos + det.Imposto.vTotTrib.ToDouble());
+
+      TICMS& icms = det.Imposto.ICMS;
+      double vBC = vProd[i] - vDesc[i] + vOutro[i] + vFrete[i];
+      icms.orig = oeNacional;
+      icms.pRedBC = Currency(p.PRedBC);
+      icms.modBC = dbiValorOperacao;
+      icms.modBCST = dbisMargemValorAgregado;
+      icms.pMVAST = icms.pRedBCST = icms.vBCST = icms.pICMSST = icms.vICMSST = Currency();
+      if (regimeNormal) {
+        for (size_t c = 0; c < std::size(CSTs); ++c)
+          if (l.CST == CSTs[c]) icms.CST = CSTIcms[c];
+        if (p.PRedBC > 0) vBC = RoundABNT(vBC * (1 - p.PRedBC / 100), 2);
+        icms.vBC = Currency(vBC);
+        icms.pICMS = Currency(p.AliqNacional);
+        icms.vICMS = Currency(RoundABNT(vBC * p.AliqNacional / 100, 2));
+        if (icms.CST != cst40 && icms.CST != cst41 && icms.CST != cst60) {
+          somaBC += icms.vBC.ToDouble();
+          somaICMS += icms.vICMS.ToDouble();
+        }
+        const TvuzCSTIcms c = icms.CST;
+        if (c == cst20 || c == cst30 || c == cst40 || c == cst41 || c == cst50 || c == cst70 || c == cst90) {
+          icms.vICMSDeson = icms.vICMS;
+          icms.motDesICMS = mdiOutros;
+          somaDeson += icms.vICMSDeson.ToDouble();
+        }
+        const int cstPis = static_cast<int>(EmitentePrimeiro("CSTPIS").AsInteger());
+        const int cstCofins = static_cast<int>(EmitentePrimeiro("CSTCOFINS").AsInteger());
+        const double aliqPis = EmitentePrimeiro("PIS").AsFloat(), aliqCofins = EmitentePrimeiro("COFINS").AsFloat();
+        TPIS& pis = det.Imposto.PIS;
+        if (cstPis >= 1 && cstPis <= 9) pis.CST = static_cast<TvuzCstPis>(pis01 + cstPis - 1);
+        pis.vBC = prod.vProd;
+        pis.pPIS = Currency(aliqPis);
+        pis.vPIS = Currency(RoundABNT(aliqPis * vProd[i] / 100, 2));
+        pis.qBCProd = pis.vAliqProd = Currency();
+        somaPIS += RoundABNT(pis.vPIS.ToDouble(), 2);
+        TCOFINS& cofins = det.Imposto.COFINS;
+        if (cstCofins >= 1 && cstCofins <= 9) cofins.CST = static_cast<TvuzCstCofins>(cof01 + cstCofins - 1);
+        cofins.vBC = prod.vProd;
+        cofins.pCOFINS = Currency(aliqCofins);
+        cofins.vCOFINS = Currency(RoundABNT(aliqCofins * vProd[i] / 100, 2));
+        cofins.qBCProd = cofins.vAliqProd = Currency();
+        somaCOFINS += RoundABNT(cofins.vCOFINS.ToDouble(), 2);
+        if (p.FCP > 0) {
+          icms.pFCP = Currency(p.FCP);
+          icms.vBCFCP = prod.vProd;
+          icms.vFCP = Currency(RoundABNT(p.FCP * vProd[i] / 100, 2));
+          somaFCP += icms.vFCP.ToDouble();
+        }
+      } else {
+        icms.CSOSN = CSOSN(p.CSOSN);
+        icms.pCredSN = icms.vCredICMSSN = Currency();
+        if (p.PRedBC > 0) vBC = vBC * (1 - p.PRedBC / 100);
+        icms.vBC = Currency(vBC);
+        icms.pICMS = Currency(p.AliqNacional);
+        icms.vICMS = Currency(vBC * p.AliqNacional / 100);
+        if (!SemICMSNoTotal(icms.CSOSN)) {
+          somaBC += icms.vBC.ToDouble();
+          somaICMS += icms.vICMS.ToDouble();
+        }
+      }
+      passo = 7;
+    }
+
+    passo = 8;
+    tot.vBC = Currency(somaBC);
+    tot.vICMS = Currency(somaICMS);
+    tot.vICMSDeson = Currency(somaDeson);
+    tot.vFCP = Currency(somaFCP);
+    tot.vBCST = tot.vST = tot.vSeg = tot.vII = tot.vIPI = Currency();
+    tot.vProd = Currency(somaProd);
+    tot.vFrete = Currency(bDelivery ? dValorDelivery : 0);
+    tot.vDesc = Currency(rTotal_Desconto);
+    tot.vOutro = Currency(rTotal_Acrescimo);
+    tot.vPIS = Currency(somaPIS);
+    tot.vCOFINS = Currency(somaCOFINS);
+    tot.vNF = Currency(Arred(tot.vProd.ToDouble() - tot.vDesc.ToDouble() + tot.vOutro.ToDouble() +
+                             tot.vFrete.ToDouble()));
+    tot.vTotTrib = Currency(Arred(totalTributos));
+    TISSQNtot& iss = nfe.Total.ISSQNtot;
+    iss.vServ = iss.vBC = iss.vISS = iss.vPIS = iss.vCOFINS = Currency();
+
+    passo = 9;
+    if (ide.indPres == pcEntregaDomicilio || nfe.Transp.modFrete != mfSemFrete) {
+      nfe.Entrega.CNPJCPF = dest.CNPJCPF;
+      nfe.Entrega.xLgr = dest.EnderDest.xLgr;
+      nfe.Entrega.nro = dest.EnderDest.nro;
+      nfe.Entrega.xCpl = dest.EnderDest.xCpl;
+      nfe.Entrega.xBairro = dest.EnderDest.xBairro;
+      nfe.Entrega.cMun = dest.EnderDest.cMun;
+      nfe.Entrega.xMun = dest.EnderDest.xMun;
+      nfe.Entrega.UF = dest.EnderDest.UF;
+      nfe.Transp.Transporta.CNPJCPF = emt.CNPJCPF;
+      nfe.Transp.Transporta.xNome = emt.xNome;
+      nfe.Transp.Transporta.IE = emt.IE;
+      nfe.Transp.Transporta.xEnder = emt.EnderEmit.xLgr;
+      nfe.Transp.Transporta.xMun = emt.EnderEmit.xMun;
+      nfe.Transp.Transporta.UF = emt.EnderEmit.UF;
+    }
+
+    passo = 10;
+    vltroco = ed_troco->Value();
+    TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod_cupom order by prestacao");
+    formas.ParamByName("cod_cupom").SetString("temp");
+    formas.Open();
+    passo = 11;
+    static const TvuzFormaPagamento tipos[] = {fpDinheiro,     fpCheque,          fpCreditoLoja,    fpCartaoDebito,
+                                               fpCartaoCredito, fpCreditoLoja,    fpValeAlimentacao, fpValeRefeicao,
+                                               fpValeCombustivel, fpValePresente, fpOutro};
+    for (; !formas.Eof(); formas.Next()) {
+      passo = 12;
+      TpagCollectionItem& pag = *nfe.pag.Add();
+      pag.tpIntegra = tiPagNaoIntegrado;
+      const std::string forma = formas.FieldByName("forma").AsString();
+      bool outra = false;
+      pag.tPag = TipoPagamento(forma, fpDinheiro, tipos, outra);
+      passo = 13;
+      if (outra) pag.xPag = forma;
+      pag.vPag = Currency(formas.FieldByName("valor").AsFloat());
+      passo = 14;
+      nfe.pag.vTroco = Currency(vltroco);
+      passo = 15;
+    }
+
+    passo = 16;
+    // The approximate-tax line stays only for a shop of Rio de Janeiro in
+    // the normal regime, followed by its consumer-protection text.
+    nfe.InfAdic.infCpl = TextoAdicional(true);
+    if (uf == "RJ" && emt.CRT == crtRegimeNormal)
+      nfe.InfAdic.infCpl +=
+          "PROCON RJ: TEL 151 (Av. Rio Branco 25, 5o Andar, Centro). ALERJ: TEL 0800-0220008 (Rua 1o de Marco s/n, "
+          "Praca XV).";
+    else
+      nfe.InfAdic.infCpl.clear();
+    nfe.InfAdic.infAdFisco.clear();
+    nfe.InfAdic.infCpl += RodapeDocumento();
+    passo = 17;
+    return true;
+  } catch (const std::exception& e) {
+    BlockInput(true);
+    LogGeracao("NFCE", e.what(), passo);
+    return false;
+  }
+}
+
+// ============================================================ CF-e built from the sale
+
+bool TfrmVenda::GerarCFE(const std::string& numero) {
+  int passo = 0;
+  TVexoSAT& sat = *frmmodulo->VexoSAT;
+  try {
+    tribfed = tribest = tribmun = 0;
+    sat.InicializaCFe();
+    TCFe& cfe = sat.CFe;
+    const std::string uf = Emitente("UF");
+    cfe.ide.cNF = CodigoAleatorio();
+    cfe.ide.nCFe = static_cast<int>(StrToInt64(numero));
+    cfe.ide.SetdEmi(Now());
+    cfe.ide.SethEmi(Now());
+    cfe.ide.cUF = UFtoCUF(uf);
+    cfe.Emit.CNPJ = emitente_cnpj;
+    cfe.Emit.IE = emitente_ie;
+    cfe.Emit.xNome = emitente_nome;
+    cfe.Emit.xFant = emitente_fantasia;
+    passo = 1;
+    cfe.Emit.IM = somenteNumero(emitente_im);
+    passo = 2;
+    cfe.Emit.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente_cep)));
+    cfe.Emit.EnderEmit.xLgr = Emitente("ENDERECO");
+    cfe.Emit.EnderEmit.nro = Emitente("ENDERECO_NUMERO");
+    cfe.Emit.EnderEmit.xCpl = Emitente("COMPLEMENTO");
+    cfe.Emit.EnderEmit.xBairro = Emitente("BAIRRO");
+    cfe.Emit.EnderEmit.xMun = Emitente("CIDADE");
+    passo = 3;
+    cfe.Emit.cRegTrib = IsInteger(Emitente("CRT")) == 1 ? RTSimplesNacional : RTRegimeNormal;
+    passo = 4;
+    cfe.Dest.CNPJCPF = OnlyNumber(sCli_CPF);
+    cfe.Dest.xNome = sCli_Nome;
+    passo = 5;
+
+    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(*grid);
+    const size_t q = linhas.size();
+    std::vector<double> vProd(q), vDesc, vOutro;
+    std::vector<TProduto> produtos;
+    for (size_t i = 0; i < q; ++i) {
+      produtos.push_back(LerProduto(linhas[i].Codigo));
+      vProd[i] = Arred(Arred(linhas[i].Preco) * RoundABNT(linhas[i].Qtde, 3));
+    }
+    if (!Rateia(linhas, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
+    double somaProd = 0;
+    for (size_t i = 0; i < q; ++i) {
+      passo = 6;
+      const TLinhaDocumento& l = linhas[i];
+      const TProduto& p = produtos[i];
+      vuzCFe::TDetCollectionItem& det = *cfe.Det.New();
+      det.nItem = static_cast<int>(i + 1);
+      vuzCFe::TProd& prod = det.Prod;
+      prod.cProd = p.Codigo;
+      prod.uCom = p.Unidade;
+      prod.cEAN = p.SemGTIN != 1 && ValidaGTIN(p.Barra) ? p.Barra : "SEM GTIN";
+      prod.xProd = l.Produto;
+      prod.NCM = p.NCM;
+      prod.CFOP = p.CFOP;
+      prod.CEST = p.CEST;
+      prod.qCom = Currency(RoundABNT(l.Qtde, 3));
+      prod.vUnCom = Arred(l.Preco);
+      prod.vProd = Currency(vProd[i]);
+      prod.vDesc = Currency(vDesc[i]);
+      prod.vOutro = Currency(vOutro[i]);
+      const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
+      tribfed += ibpt.Nacional * vProd[i] / 100;
+      tribest += ibpt.Estadual * vProd[i] / 100;
+      tribmun += ibpt.Municipal * vProd[i] / 100;
+      somaProd += vProd[i];
+      det.Imposto.vItem12741 = Currency(vProd[i] * 0.12);
+      det.Imposto.ICMS.orig = oeNacional;
+      det.Imposto.ICMS.CSOSN = CSOSN(p.CSOSN);
+      det.Imposto.ICMS.pICMS = Currency(p.AliqNacional);
+      det.Imposto.PIS.CST = pis49;
+      det.Imposto.PIS.vBC = prod.vProd;
+      det.Imposto.PIS.pPIS = Currency(0.0065);
+      det.Imposto.COFINS.CST = cof49;
+      det.Imposto.COFINS.vBC = prod.vProd;
+      det.Imposto.COFINS.pCOFINS = Currency(0.0065);
+      passo = 7;
+    }
+    passo = 8;
+    cfe.Total.ICMSTot.vICMS = Currency();
+    cfe.Total.ICMSTot.vProd = Currency(somaProd);
+    cfe.Total.ICMSTot.vDesc = Currency(rTotal_Desconto);
+    cfe.Total.ICMSTot.vPIS = cfe.Total.ICMSTot.vCOFINS = Currency();
+    cfe.Total.ICMSTot.vOutro = Currency(rTotal_Acrescimo);
+    cfe.Total.ISSQNtot.vBC = cfe.Total.ISSQNtot.vISS = cfe.Total.ISSQNtot.vPIS = cfe.Total.ISSQNtot.vCOFINS =
+        Currency();
+
+    passo = 10;
+    TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod_cupom order by prestacao");
+    formas.ParamByName("cod_cupom").SetString("temp");
+    formas.Open();
+    static const TvuzCodigoMP tipos[] = {mpDinheiro,        mpCheque,          mpCreditoLoja,     mpCartaodeDebito,
+                                         mpCartaodeCredito, mpCreditoLoja,     mpValeAlimentacao, mpValeRefeicao,
+                                         mpValeCombustivel, mpValePresente,    mpOutros};
+    for (; !formas.Eof(); formas.Next()) {
+      passo = 11;
+      vuzCFe::TMPCollectionItem& mp = *cfe.Pagto.New();
+      bool outra = false;
+      mp.cMP = TipoPagamento(formas.FieldByName("forma").AsString(), mpDinheiro, tipos, outra);
+      mp.vMP = Currency(formas.FieldByName("valor").AsFloat());
+      passo = 15;
+    }
+
+    passo = 16;
+    cfe.InfAdic.infCpl = TextoAdicional(true);
+    if (uf == "RJ")
+      cfe.InfAdic.infCpl += "...";
+    else
+      cfe.InfAdic.infCpl.clear();
+    cfe.InfAdic.infCpl += RodapeDocumento();
+
+    passo = 17;
+    // Raises unless the SAT authorised the sale and its CF-e was read and
+    // filed.
+    sat.EnviarDadosVenda(cfe.GerarXML(true));
+    return true;
+  } catch (const EVexoSATErro& e) {
+    // The SAT refused the sale (or its answer could not be read): its
+    // message for the operator, nothing issued.
+    BlockInput(false);
+    MessageBox(sat.Resposta.mensagemRetorno.empty() ? e.what() : sat.Resposta.mensagemRetorno, "",
+               TBotoesMensagem::bmOk, TIconeMensagem::imNenhum);
+    return false;
+  } catch (const std::exception& e) {
+    LogGeracao("CFE", e.what(), passo);
+    return false;
+  }
+}
+
+// ============================================================ issuing the NFC-e
+
+void TfrmVenda::MoverXMLparaValidadas() {
+  NFCe().Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_VALIDADAS");
+  NFCe().NotasFiscais()[0]->GravarXML();
+}
+
+bool TfrmVenda::ConfereDuplicidadeChave() {
+  const std::string id = NFCe().NotasFiscais()[0]->NFe.infNFe.ID;
+  const std::string chave = id.size() > 3 ? id.substr(3, 44) : "";
+  const std::string arquivo = PathWithDelim(ParametroTexto("NFCE_PASTA_TRANSMITIDAS")) + FormatDateTime("yyyymm", Now()) +
+                              "/" + chave + "-nfe.xml";
+  if (!FileExists(arquivo)) return false;
+  try {
+    NFCe().NotasFiscais().Clear();
+    NFCe().NotasFiscais().LoadFromFile(arquivo);
+    NFCe().WebServices().Consulta.SetNFeChave(chave);
+    NFCe().WebServices().Consulta.Executar();
+    if (NFCe().WebServices().Consulta.cStat == 100)
+      MoverXMLparaValidadas();
+    else
+      DeleteFile(arquivo);
+  } catch (const std::exception&) {
+    RenameFile(arquivo, arquivo + "-BACKUP.qrbk");
+  }
+  return true;
+}
+
+namespace {
+
+// An error of the authorisation that numbering corrects: a document of this
+// number and key was already authorised.
+class EDuplicidadeNFCe : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The contingency document of the note built: signed and saved in the
+// contingency folder.
+void DocumentoContingencia(NotaFiscal& nota) {
+  nota.NFe.Ide.tpEmis = teOffLine;
+  nota.NFe.Ide.dhCont = Now();
+  nota.NFe.Ide.xJust = "Falha na Conexao com a Internet";
+  NFCe().Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CONTINGENCIAS");
+  nota.GerarXML();
+  nota.Assinar();
+  nota.Validar();
+  nota.GravarXML();
+}
+
+}  // namespace
+
+bool TfrmVenda::RecuperaDocumentoPendente() {
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  if (doc.Etapa != 1) return true;
+  if (doc.Tipo != "N") {
+    // A receipt is written again under the same number; the SAT numbers its
+    // own documents.
+    DocumentoVenda::Desfeito();
+    return true;
+  }
+  Imprime_display("          AGUARDE...  CONSULTANDO NFC-E " + IntToStr(doc.NFCeNum), clWhite);
+  try {
+    frmmodulo->ConfigurarNFCe();
+    TVexoNFe& nfe = NFCe();
+    nfe.NotasFiscais().Clear();
+    const std::string validada =
+        PathWithDelim(ParametroTexto("NFCE_PASTA_VALIDADAS")) + doc.Chave + "-nfe.xml";
+    if (FileExists(validada)) nfe.NotasFiscais().LoadFromFile(validada);
+    nfe.WebServices().Consulta.SetNFeChave(doc.Chave);
+    nfe.WebServices().Consulta.Executar();
+    const int cStat = nfe.WebServices().Consulta.cStat;
+    if (cStat == 100 && nfe.NotasFiscais().Count() > 0 && nfe.NotasFiscais()[0]->Confirmada()) {
+      // The document the authority took before the program could record it.
+      NotaFiscal& nota = *nfe.NotasFiscais()[0];
+      nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+      nota.GravarXML();
+      MoverXMLparaValidadas();
+      TDocumentoVenda emitido = doc;
+      emitido.Etapa = 2;
+      emitido.Chave = nota.NFe.procNFe.chNFe;
+      emitido.Protocolo = nota.NFe.procNFe.nProt;
+      emitido.Offline = 0;
+      DocumentoVenda::Emitido(emitido, doc.NFCeNum + 1);
+      LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " autorizada antes da falha: recuperada da SEFAZ");
+      return true;
+    }
+    if (cStat == 100) throw Exception("a NFC-e " + doc.Chave + " está autorizada, mas o seu XML não foi encontrado");
+    DocumentoVenda::Desfeito();
+    return true;
+  } catch (const std::exception& e) {
+    try {
+      LogPDV("Consulta da NFC-e " + doc.Chave + ": " + e.what());
+    } catch (const std::exception&) {
+    }
+    return false;
+  }
+}
+
+bool TfrmVenda::PrepararNFCE() {
+  bool resultado = false;
+  bool repete = true;
+  TVexoNFe& nfe = NFCe();
+  // A send that ends without an authorisation is tried again with the same
+  // number, a few times only.
+  for (int passe = 0; repete && passe < 3; ++passe) {
+    try {
+      berro_geracao = false;
+      nfce_autorizada = false;
+      vAux = Parametro("NFCE_NUMERO");
+      vSincrono = vNumLote = "1";
+      Sincrono = true;
+      NFCE_off = false;
+      nfe.NotasFiscais().Clear();
+      Imprime_display("          AGUARDE...  GERANDO NFC-E", clWhite);
+      grid->viewport()->update();
+      if (!GerarNFCe(IntToStr(vAux))) {
+        berro_geracao = true;
+        return false;
+      }
+      Imprime_display("          AGUARDE...  ENVIANDO NFC-E", clWhite);
+      grid->viewport()->update();
+      if (Now() >= dt_tempo_contingencia) bforca_contingencia = false;
+
+      bool offline = bforca_contingencia;
+      if (!offline) {
+        try {
+          nfe.WebServices().StatusServico.Executar();
+          offline = nfe.WebServices().StatusServico.cStat != 107;
+        } catch (const std::exception& e) {
+          offline = true;
+          LogDisplay(e.what());
+        }
+      }
+      NotaFiscal& nota = *nfe.NotasFiscais()[0];
+      if (offline) {
+        NFCE_off = true;
+        nfce_autorizada = false;
+        const bool janela = !bModuloExterno && !bforca_contingencia;
+        if (janela) BlockInput(false);
+        try {
+          DocumentoContingencia(nota);
+        } catch (const std::exception& e) {
+          BlockInput(false);
+          berro_geracao = true;
+          KDialog("Não foi possível gerar o XML em contingencia: \r\n" + std::string(e.what()), "DoriReduru", tdtInfo,
+                  false, 0);
+          return false;
+        }
+        ChaveNFCE = nota.NFe.infNFe.ID;
+        NumeroNFCe = vAux;
+        NFCE_off = true;
+        nfce_autorizada = false;
+        repete = false;
+        lbModo->setText("MODO CONTINGENCIA");
+        lbModo->setStyleSheet("color: red;");
+        bforca_contingencia = true;
+        if (janela) AbreJanelaContingencia();
+      } else {
+        nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_VALIDADAS");
+        nota.GerarXML();
+        nota.Assinar();
+        nota.Validar();
+        if (ConfereDuplicidadeChave()) {
+          if (nfe.WebServices().Consulta.cStat == 100)
+            throw EDuplicidadeNFCe("Duplicidade de NFC-e com Correção: '" + nfe.WebServices().Consulta.NFeChave() + "'");
+        } else {
+          // From here the document may reach the authority: its key is kept
+          // with the sale before it leaves.
+          nota.GravarXML();
+          DocumentoVenda::EmEmissao("N", vAux, nota.NumID());
+          nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+          if (nfe.Enviar(vNumLote, false, Sincrono, false) && nota.Confirmada() &&
+              nfe.WebServices().Enviar.cStat == 100) {
+            cStatus = 100;
+            ChaveNFCE = nota.NFe.infNFe.ID;
+            NumeroNFCe = vAux;
+            nfce_autorizada = true;
+            nota.GravarXML();
+            MoverXMLparaValidadas();
+            repete = false;
+            i_tempo_contingencia = 5;
+          }
+        }
+        grid->viewport()->update();
+      }
+      resultado = !repete;
+    } catch (const EDuplicidadeNFCe&) {
+      // The number was already authorised with this key: the sale record of
+      // the previous number without key and protocol takes it over, and the
+      // next pass issues the next number.
+      TVexoNFe& n = NFCe();
+      try {
+        n.WebServices().Consulta.protNFe().GerarXML();
+        TQuery q(&frmmodulo->Conexao_pdv,
+                 "update cupom set cancelado = 0, nfce_num = :num, nfce_protocolo = :prot, chave_nfce = :chave "
+                 "where nfce_num = :anterior and cod_caixa = :caixa and (chave_nfce is null or chave_nfce = '') and "
+                 "(nfce_protocolo is null or nfce_protocolo = '')");
+        q.ParamByName("caixa").SetInteger(iNumCaixa);
+        q.ParamByName("num").SetInteger(vAux);
+        q.ParamByName("prot").SetString(n.WebServices().Consulta.Protocolo);
+        q.ParamByName("chave").SetString(n.WebServices().Consulta.NFeChave());
+        q.ParamByName("anterior").SetInteger(vAux - 1);
+        const int64_t tomadas = q.ExecSQL();
+        LogPDV("NFC-e " + IntToStr(vAux) + " já autorizada (" + n.WebServices().Consulta.NFeChave() + "): " +
+               IntToStr(tomadas) + " venda(s) do número anterior a assumiram; numeração corrigida");
+      } catch (const std::exception&) {
+      }
+      try {
+        TQuery q(&frmmodulo->Conexao_pdv, "update parametros set nfce_numero = :numero");
+        q.ParamByName("numero").SetInteger(vAux + 1);
+        q.ExecSQL();
+      } catch (const std::exception&) {
+      }
+      repete = true;
+    } catch (const std::exception& e) {
+      BlockInput(false);
+      if (!bModuloExterno)
+        MessageBox("Essa Ação gerou erros!\r\n" + std::string(e.what()), "Aviso", TBotoesMensagem::bmOk,
+                   TIconeMensagem::imErro);
+      else
+        try {
+          LogPDV(e.what());
+        } catch (const std::exception&) {
+        }
+      LogDisplay("Operação abortada");
+      return false;
+    }
+  }
+  if (repete) {
+    BlockInput(false);
+    if (!bModuloExterno)
+      MessageBox("Essa Ação gerou erros!\r\nA SEFAZ não autorizou a NFC-e " + IntToStr(vAux) + ": " +
+                     nfe.WebServices().Enviar.xMotivo,
+                 "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return false;
+  }
+  return resultado;
+}
+
+// ============================================================ issuing the CF-e
+
+bool TfrmVenda::PrepararCFE() {
+  try {
+    berro_geracao = false;
+    nfce_autorizada = false;
+    vAux = Parametro("NFCE_NUMERO");
+    vSincrono = vNumLote = "1";
+    Sincrono = true;
+    NFCE_off = false;
+    frmmodulo->VexoSAT->CFe.Clear();
+    Imprime_display("          AGUARDE...  GERANDO CF-E", clWhite);
+    grid->viewport()->update();
+    DocumentoVenda::EmEmissao("S", vAux, "");
+    if (!GerarCFE(IntToStr(vAux))) {
+      berro_geracao = true;
+      return false;
+    }
+    Imprime_display("          AGUARDE...  ENVIANDO CF-E", clWhite);
+    grid->viewport()->update();
+    return true;
+  } catch (const std::exception& e) {
+    LogDisplay(e.what());
+    return false;
+  }
+}
+
+// ============================================================ the non-fiscal receipt
+
+bool TfrmVenda::PreparaComprovante() {
+  try {
+    nfce_autorizada = false;
+    vAux = IsInteger(sNumero_Cupom);
+    vSincrono = vNumLote = "1";
+    Sincrono = true;
+    NFCE_off = true;
+    NFCe().NotasFiscais().Clear();
+    Imprime_display("          AGUARDE...  GERANDO COMPROVANTE", clWhite);
+    grid->viewport()->update();
+    if (!GerarNFCe(IntToStr(vAux))) return false;
+    const std::string pasta = ParametroTexto("PASTA_XML_COMPROVANTES");
+    ForceDirectories(pasta);
+    Imprime_display("          AGUARDE... SALVANDO COMPROVANTE...", clWhite);
+    grid->viewport()->update();
+    NotaFiscal& nota = *NFCe().NotasFiscais()[0];
+    NFCE_off = true;
+    nfce_autorizada = false;
+    nota.NFe.Ide.tpEmis = teNormal;
+    nota.NFe.Ide.dhCont = Now();
+    nota.NFe.Ide.xJust = "Impressão de Comprovante de Venda";
+    NFCe().Configuracoes().Arquivos().PathNFe = pasta;
+    DocumentoVenda::EmEmissao("C", vAux, "");
+    nota.GerarXML();
+    if (!nota.GravarXML("CP" + sNumero_Cupom + ".xml", pasta))
+      throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml");
+    if (bWeb) SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, sCli_codigo);
+    ChaveNFCE = nota.NFe.infNFe.ID;
+    NumeroNFCe = vAux;
+    NFCE_off = true;
+    nfce_autorizada = false;
+    return true;
+  } catch (const std::exception& e) {
+    try {
+      LogPDV(e.what());
+    } catch (const std::exception&) {
+    }
+    if (!bModuloExterno) ShowMessage(e.what());
+    return false;
+  }
+}
+
+void TfrmVenda::btnmodocontingenciaClick() {
+  bforca_contingencia = true;
+  lbModo->setText("EM CONTINGENCIA");
+  lbModo->setStyleSheet("color: red;");
+  dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;
+}

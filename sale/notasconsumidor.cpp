@@ -1,0 +1,515 @@
+#include "sale/notasconsumidor.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/senha_supervisor.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
+#include "sale/CancelamentoNFCe.h"
+#include "sale/venda.h"
+
+namespace {
+
+int Parametro(const char* coluna) {
+  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+std::string ParametroTexto(const char* coluna) {
+  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
+
+const char* const CombosSituacao[] = {"Todas", "Canceladas", "Em Contingencia(Não Enviada)",
+                                      "Emitidas em Contingencia"};
+
+}  // namespace
+
+void LogNotasOffline(const std::string& texto) {
+  try {
+    AdicionaLinhaLog(Application::Folder() + "logNotasOffline.txt", texto, LIMITE_LINHAS_LOG);
+  } catch (const std::exception&) {
+  }
+}
+
+TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmNotasconsumidor");
+  setWindowTitle("NFC-e");
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* titulo = new QHBoxLayout;
+  auto* rotulo = new QLabel("Notas Fiscais de Vendas", this);
+  QFont f = rotulo->font();
+  f.setPointSize(16);
+  f.setBold(true);
+  rotulo->setFont(f);
+  imgClose = new QPushButton("X", this);
+  imgClose->setObjectName("imgClose");
+  imgClose->setFixedWidth(40);
+  titulo->addWidget(rotulo, 1);
+  titulo->addWidget(imgClose);
+  layout->addLayout(titulo);
+
+  auto* filtro = new QHBoxLayout;
+  filtro->addWidget(new QLabel("Período de ", this));
+  dataini = new QDateEdit(this);
+  dataini->setObjectName("dataini");
+  dataini->setCalendarPopup(true);
+  dataini->setDisplayFormat("dd/MM/yyyy");
+  filtro->addWidget(dataini);
+  filtro->addWidget(new QLabel("à", this));
+  datafin = new QDateEdit(this);
+  datafin->setObjectName("datafin");
+  datafin->setCalendarPopup(true);
+  datafin->setDisplayFormat("dd/MM/yyyy");
+  filtro->addWidget(datafin);
+  auto* situacao = new QGroupBox("Situação", this);
+  auto* sl = new QHBoxLayout(situacao);
+  Combo = new QComboBox(situacao);
+  Combo->setObjectName("Combo");
+  for (const char* item : CombosSituacao) Combo->addItem(QString::fromUtf8(item));
+  sl->addWidget(Combo);
+  filtro->addWidget(situacao);
+  btnOK = new QPushButton("Filtrar", this);
+  btnOK->setObjectName("btnOK");
+  filtro->addWidget(btnOK);
+  filtro->addStretch();
+  layout->addLayout(filtro);
+
+  auto* meio = new QHBoxLayout;
+  DBGrid1 = new QTableWidget(0, 6, this);
+  DBGrid1->setObjectName("DBGrid1");
+  DBGrid1->setHorizontalHeaderLabels({"Data", "Cod Venda", "Série", "Número", "Nome do Cliente", "Total Venda"});
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+  DBGrid1->verticalHeader()->hide();
+  meio->addWidget(DBGrid1, 1);
+  auto* botoes = new QVBoxLayout;
+  auto botao = [&](const char* nome, const char* texto) {
+    auto* b = new QPushButton(QString::fromUtf8(texto), this);
+    b->setObjectName(nome);
+    b->setMinimumHeight(40);
+    botoes->addWidget(b);
+    return b;
+  };
+  btnCancelar = botao("btnCancelar", "Cancelar");
+  btnImprimir = botao("btnImprimir", "Imprimir Danfe");
+  btnConsultarTodas = botao("btnConsultarTodas", "Consultar Todas");
+  btnConsultarTodas->hide();
+  btnConsultarTodas->setEnabled(false);
+  btnConsultar = botao("btnConsultar", "Consultar Entrega");
+  btnVerMensagem = botao("btnVerMensagem", "Ver erro envio.");
+  // Offered: a contingency NFC-e is sent from here.
+  btnEnviaOFF = botao("btnEnviaOFF", "Enviar");
+  auto* legenda = new QGroupBox("Legenda", this);
+  auto* ll = new QVBoxLayout(legenda);
+  const std::pair<const char*, QColor> cores[] = {{"Autorizada", QColor(187, 255, 187)},
+                                                  {"Cancelada", QColor(255, 145, 145)},
+                                                  {"Contingencia", QColor(84, 154, 224)},
+                                                  {"Não enviada", QColor(226, 151, 82)},
+                                                  {"Comprovante", QColor(192, 192, 192)}};
+  for (const auto& [texto, cor] : cores) {
+    auto* linha = new QHBoxLayout;
+    auto* quadrado = new QLabel(legenda);
+    quadrado->setFixedSize(14, 14);
+    quadrado->setStyleSheet(QString("background: %1; border: 1px solid #666;").arg(cor.name()));
+    linha->addWidget(quadrado);
+    linha->addWidget(new QLabel(QString::fromUtf8(texto), legenda), 1);
+    ll->addLayout(linha);
+  }
+  botoes->addStretch();
+  botoes->addWidget(legenda);
+  meio->addLayout(botoes);
+  layout->addLayout(meio, 1);
+
+  pnMen = new QLabel(this);
+  pnMen->setObjectName("pnMen");
+  pnMen->setMinimumHeight(30);
+  layout->addWidget(pnMen);
+
+  auto protegido = [this](void (TfrmNotasconsumidor::*acao)()) {
+    return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
+  };
+  connect(btnOK, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnOKClick));
+  connect(btnCancelar, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnCancelarClick));
+  connect(btnImprimir, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnImprimirClick));
+  connect(btnConsultar, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnConsultarClick));
+  connect(btnVerMensagem, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnVerMensagemClick));
+  connect(btnEnviaOFF, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnEnviaOFFClick));
+  connect(imgClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmNotasconsumidor::ds_nfceDataChange));
+  // Enter runs no button by itself: a command here is always chosen.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+  auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(sair, &QShortcut::activated, this, &QDialog::reject);
+  setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmNotasconsumidor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TfrmNotasconsumidor::FormShow() {
+  Combo->setCurrentIndex(0);
+  dataini->setDate(QDate::currentDate());
+  datafin->setDate(QDate::currentDate());
+  MenCaption("");
+}
+
+void TfrmNotasconsumidor::MenCaption(const std::string& texto) {
+  pnMen->setText(QString::fromStdString(texto));
+  pnMen->repaint();
+}
+
+QColor TfrmNotasconsumidor::CorDaLinha(const TLinha& l) {
+  if (l.NFCE_CANCELADA == "S") return QColor(255, 145, 145);
+  if (l.OFFLINE != 1 && !Trim(l.NFCE_PROTOCOLO).empty()) return QColor(187, 255, 187);
+  if (l.OFFLINE == 1) return QColor(226, 151, 82);
+  if (l.OFFLINE == 2) return QColor(192, 192, 192);
+  if (l.OFFLINE == 3) return QColor(84, 154, 224);
+  return QColor();
+}
+
+void TfrmNotasconsumidor::btnOKClick() {
+  // Every sale of the period with its document, also one whose customer is
+  // no longer in the customers table.
+  TQuery QNFCe(&frmmodulo->Conexao_pdv,
+               "select v.codigo,v.data , v.numero, v.nfce_serie,\n"
+               "v.nfce_num, c.nome, v.valor_total,V.COD_SUP_AUT,\n"
+               "v.nfce_cancelada, v.chave_nfce, v.offline,\n"
+               "v.nfce_protocolo, v.cod_cliente, v.erro_contingencia, v.CHAVE_NFCE_OFF from cupom v\n"
+               "left join cliente c\n"
+               "on ( c.codigo = v.cod_cliente )\n"
+               "where v.data between :dataini and :datafim\n"
+               "and v.nfce_cancelada like :cancelada" +
+                   std::string(Combo->currentIndex() >= 2 ? "\nand v.offline like :offline" : "") +
+                   "\n order by 3 desc");
+  QNFCe.ParamByName("dataini").SetDateTime(DataDe(dataini->date()));
+  QNFCe.ParamByName("datafim").SetDateTime(DataDe(datafin->date()));
+  QNFCe.ParamByName("cancelada").SetString(Combo->currentIndex() == 1 ? "S" : "%");
+  if (Combo->currentIndex() >= 2) QNFCe.ParamByName("offline").SetString(Combo->currentIndex() == 2 ? "1" : "3");
+  QNFCe.Open();
+  FLinhas.clear();
+  for (; !QNFCe.Eof(); QNFCe.Next()) {
+    auto campo = [&](const char* nome) { return QNFCe.FieldByName(nome); };
+    TLinha l;
+    l.CODIGO = campo("codigo").AsString();
+    l.DATA = campo("data").AsDateTime();
+    l.NUMERO = campo("numero").AsString();
+    l.NFCE_SERIE = static_cast<int>(campo("nfce_serie").AsInteger());
+    l.NFCeNumNulo = campo("nfce_num").IsNull();
+    l.NFCE_NUM = static_cast<int>(campo("nfce_num").AsInteger());
+    l.NOME = campo("nome").AsString();
+    l.VALOR_TOTAL = campo("valor_total").AsFloat();
+    l.COD_SUP_AUT = static_cast<int>(campo("COD_SUP_AUT").AsInteger());
+    l.NFCE_CANCELADA = Trim(campo("nfce_cancelada").AsString());
+    l.CHAVE_NFCE = campo("chave_nfce").AsString();
+    l.OFFLINE = static_cast<int>(campo("offline").AsInteger());
+    l.NFCE_PROTOCOLO = campo("nfce_protocolo").AsString();
+    l.COD_CLIENTE = static_cast<int>(campo("cod_cliente").AsInteger());
+    l.ERRO_CONTINGENCIA = campo("erro_contingencia").AsString();
+    l.CHAVE_NFCE_OFF = campo("CHAVE_NFCE_OFF").AsString();
+    FLinhas.push_back(l);
+  }
+  DBGrid1->blockSignals(true);
+  DBGrid1->setRowCount(static_cast<int>(FLinhas.size()));
+  for (int r = 0; r < static_cast<int>(FLinhas.size()); ++r) {
+    const TLinha& l = FLinhas[r];
+    const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, IntToStr(l.NFCE_SERIE),
+                                  l.NFCeNumNulo ? "" : IntToStr(l.NFCE_NUM), l.NOME,
+                                  FormatFloat("#,##0.00", l.VALOR_TOTAL)};
+    const QColor cor = CorDaLinha(l);
+    for (int c = 0; c < 6; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
+      if (cor.isValid()) {
+        item->setBackground(cor);
+        item->setForeground(Qt::black);
+      }
+      DBGrid1->setItem(r, c, item);
+    }
+  }
+  DBGrid1->blockSignals(false);
+  if (!FLinhas.empty()) DBGrid1->selectRow(0);
+  ds_nfceDataChange();
+}
+
+const TfrmNotasconsumidor::TLinha* TfrmNotasconsumidor::LinhaAtual() const {
+  const int r = DBGrid1->currentRow();
+  return r >= 0 && r < static_cast<int>(FLinhas.size()) ? &FLinhas[r] : nullptr;
+}
+
+void TfrmNotasconsumidor::VoltaParaLinha(int linha) {
+  btnOKClick();
+  if (linha >= 0 && linha < DBGrid1->rowCount()) DBGrid1->selectRow(linha);
+}
+
+void TfrmNotasconsumidor::ds_nfceDataChange() {
+  const TLinha* l = LinhaAtual();
+  if (l && l->NFCE_CANCELADA == "S")
+    MenCaption("Cancelamento autorizado por: " +
+               frmmodulo->RetornaStringTabela("INFO1", "ADM", l->COD_SUP_AUT, "CODIGO"));
+  else
+    MenCaption("");
+}
+
+void TfrmNotasconsumidor::btnCancelarClick() {
+  const TLinha* atual = LinhaAtual();
+  if (!atual) return;
+  const TLinha l = *atual;
+  TfrmSenha_Supervisor supervisor;
+  ShowModal(supervisor);
+  if (!bSupervisor_autenticado) return;
+  TQuery& QConsulta = frmmodulo->QConsulta;
+  QConsulta.SetSQL("SELECT CODIGO FROM ADM WHERE INFO2 = :SENHA");
+  QConsulta.ParamByName("SENHA").SetString(sSenhaSuper);
+  QConsulta.Open();
+  const int autorizou = QConsulta.IsEmpty() ? 0 : static_cast<int>(QConsulta.FieldByName("CODIGO").AsInteger());
+  QConsulta.Close();
+  const int linha = DBGrid1->currentRow();
+  TConnection& c = frmmodulo->Conexao_pdv;
+
+  auto cancelaRegistros = [&] {
+    c.StartTransaction();
+    try {
+      TQuery q(&c,
+               "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
+               "Where CODIGO=:CODIGO");
+      q.ParamByName("COD").SetInteger(autorizou);
+      q.ParamByName("CODIGO").SetString(l.CODIGO);
+      q.ExecSQL();
+      TQuery itens(&c, "UPDATE CUPOM_ITEM SET CANCELADO=1 WHERE COD_CUPOM=:COD_CUPOM");
+      itens.ParamByName("COD_CUPOM").SetString(l.CODIGO);
+      itens.ExecSQL();
+      c.Commit();
+    } catch (...) {
+      if (c.InTransaction()) c.Rollback();
+      throw;
+    }
+  };
+
+  if (l.OFFLINE == 2) {
+    cancelaRegistros();
+    if (bWeb) try {
+        TfrmVenda::SubirCupomWeb(l.CHAVE_NFCE, true, IntToStr(l.COD_CLIENTE));
+      } catch (const std::exception& e) {
+        LogPDV("Cópia para a web: " + std::string(e.what()));
+      }
+    ShowMessage("Cupom Cancelado");
+    return;
+  }
+
+  frmmodulo->ConfigurarNFCe();
+  if (Trim(l.NFCE_PROTOCOLO).empty()) {
+    KDialog("NFCe sem protocolo", "Gerenciamento de NFCe", tdtInfo, false, 0);
+    return;
+  }
+  if (l.NFCE_CANCELADA == "S") {
+    KDialog("NFCe já Cancelada", "Gerenciamento de NFCe", tdtInfo, false, 0);
+    return;
+  }
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  const std::string arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
+  std::string justificativa;
+  if (!InputQuery("WebServices Cancelamento", "Justificativa", "", false, justificativa)) return;
+  MenCaption("Aguarde tentando cancelamento da NFCe");
+  TCancelamentoNFCe r;
+  try {
+    r = CancelaNFCe(arquivo, justificativa);
+  } catch (const std::exception& e) {
+    KDialog("Erro ao enviar Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
+                "\r" + r.xMotivo,
+            "NFCe - Código Erro: 000005\r" + std::string(e.what()), tdtErro, false, 0);
+    MenCaption("");
+    return;
+  }
+  if (r.cStatLote != 128) {
+    KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatLote) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
+                "\rMensagem: " + r.xMotivo,
+            "NFCe", tdtInfo, false, 0);
+    return;
+  }
+  if (r.Cancelada()) {
+    cancelaRegistros();
+    KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
+                "\rMensagem: Cancelamento de NF-e homologado",
+            "NFCe", tdtInfo, false, 0);
+    if (bWeb) try {
+        TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
+        arquivos.PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
+        TfrmVenda::SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
+      } catch (const std::exception& e) {
+        LogPDV("Cópia para a web: " + std::string(e.what()));
+      }
+    try {
+      ImprimeCancelamento(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+    } catch (const std::exception& e) {
+      LogPDV("Relatório de cancelamento: " + std::string(e.what()));
+    }
+    // The fuel dispensings go back to the pumps once the cancellation is done.
+    if (bHabilita_posto) {
+      TQuery itens(&frmmodulo->Conexao_pdv, "Select * from cupom_item where cod_cupom = :cupom");
+      itens.ParamByName("cupom").SetString(l.CODIGO);
+      itens.Open();
+      for (; !itens.Eof(); itens.Next()) try {
+          TQuery& baixa = frmmodulo->qr_baixa_abast;
+          baixa.SetSQL("update abastecimentos set ex=0 where registro=:reg");
+          baixa.ParamByName("reg").SetInteger(itens.FieldByName("NUMABAST").AsInteger());
+          baixa.ExecSQL();
+        } catch (const std::exception& e) {
+          LogPDV("Posto: " + std::string(e.what()));
+        }
+    }
+  }
+  VoltaParaLinha(linha);
+  MenCaption("");
+}
+
+void TfrmNotasconsumidor::btnImprimirClick() {
+  const TLinha* atual = LinhaAtual();
+  if (!atual || atual->NFCE_CANCELADA == "S") return;
+  const TLinha l = *atual;
+  const int linha = DBGrid1->currentRow();
+  frmmodulo->ConfigurarNFCe();
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  std::string arquivo = l.CHAVE_NFCE_OFF;
+  if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
+  if (!FileExists(arquivo)) {
+    KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
+    return;
+  }
+  nfe.NotasFiscais().Clear();
+  nfe.NotasFiscais().LoadFromFile(arquivo);
+  // A document still in contingency is printed as one.
+  if (l.OFFLINE == 1) nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
+  frmmodulo->VEXODANFENFCe->ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
+  VoltaParaLinha(linha);
+}
+
+void TfrmNotasconsumidor::btnConsultarClick() {
+  MenCaption("Aguarde consultando NFCe");
+  const TLinha* atual = LinhaAtual();
+  if (!atual) return;
+  const TLinha l = *atual;
+  const int linha = DBGrid1->currentRow();
+  if (l.NFCeNumNulo) {
+    KDialog("Venda ainda não enviada para a sefaz!!!", "NFC-e", tdtInfo, false, 0);
+    return;
+  }
+  frmmodulo->ConfigurarNFCe();
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  nfe.NotasFiscais().Clear();
+  nfe.WebServices().Consulta.SetNFeChave(Trim(l.CHAVE_NFCE));
+  nfe.WebServices().Consulta.Executar();
+  const int cStat = nfe.WebServices().Consulta.cStat;
+  TQuery& q = frmmodulo->QConsulta;
+  if (cStat == 101) {
+    q.SetSQL("update CUPOM SET CANCELADO=1, NFCE_CANCELADA='S' Where CODIGO=:CODIGO");
+    q.ParamByName("CODIGO").SetString(l.CODIGO);
+    q.ExecSQL();
+  } else if (cStat == 100) {
+    q.SetSQL("update CUPOM SET OFFLINE=:OFFLINE, NFCE_PROTOCOLO=:PROT Where CODIGO=:CODIGO");
+    q.ParamByName("OFFLINE").SetInteger(l.OFFLINE == 1 || l.OFFLINE == 3 ? 3 : 0);
+    q.ParamByName("PROT").SetString(nfe.WebServices().Consulta.protNFe().nProt);
+    q.ParamByName("CODIGO").SetString(l.CODIGO);
+    q.ExecSQL();
+  }
+  MenCaption("");
+  KDialog(IntToStr(cStat) + ": " + nfe.WebServices().Consulta.XMotivo, "Gerenciador NFCe", tdtInfo, false, 0);
+  VoltaParaLinha(linha);
+}
+
+void TfrmNotasconsumidor::btnVerMensagemClick() {
+  const TLinha* l = LinhaAtual();
+  if (!l) return;
+  KDialog(l->ERRO_CONTINGENCIA.empty() ? "NFC-e sem erros!" : l->ERRO_CONTINGENCIA,
+          "Mensagem de erro da nota " + IntToStr(l->NFCE_NUM), tdtInfo, false, 0);
+}
+
+void TfrmNotasconsumidor::btnEnviaOFFClick() {
+  MenCaption("Aguarde tentando enviar nota OFFLINE");
+  Application::ProcessMessages();
+  int enviadas = 0, falhas = 0;
+  std::string erros;
+  const TLinha* atual = LinhaAtual();
+  TQuery QVendasOFFLINE(&frmmodulo->Conexao_pdv, "SELECT * FROM CUPOM WHERE CODIGO = :CODIGO");
+  QVendasOFFLINE.ParamByName("CODIGO").SetString(atual ? atual->CODIGO : "");
+  QVendasOFFLINE.Open();
+  if (QVendasOFFLINE.IsEmpty()) {
+    KDialog("Não Existe notas em offline!", "NFC-e", tdtInfo, false, 0);
+  } else {
+    const std::string codigo = QVendasOFFLINE.FieldByName("CODIGO").AsString();
+    const std::string numero = QVendasOFFLINE.FieldByName("NFCE_NUM").AsString();
+    try {
+      TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+      try {
+        frmmodulo->ConfigurarNFCe();
+        nfe.NotasFiscais().Clear();
+        nfe.NotasFiscais().LoadFromFile(QVendasOFFLINE.FieldByName("CHAVE_NFCE_OFF").AsString());
+        nfe.NotasFiscais().Assinar();
+        nfe.Configuracoes().Geral().FormaEmissao = teNormal;
+        MenCaption("Aguarde tentando enviar nota: " + numero);
+        LogNotasOffline("Aguarde tentando enviar nota: " + numero);
+        try {
+          nfe.WebServices().Envia("1", false, false);
+        } catch (const std::exception& e) {
+          LogNotasOffline("Erro ao Enviar nota em contingencia: " + std::string(e.what()));
+          ++falhas;
+        }
+        NotaFiscal& nota = *nfe.NotasFiscais()[0];
+        nfe.WebServices().Consulta.SetNFeChave(nota.NFe.infNFe.ID.substr(3, 44));
+        nfe.WebServices().Consulta.Executar();
+        if (nfe.WebServices().Consulta.cStat == 100) {
+          nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_VALIDADAS");
+          nota.GravarXML();
+          // Also where the cancellation and the reprint look for it.
+          nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+          nota.GravarXML(nota.CalcularNomeArquivo(), PastaNFCeDaVenda(QVendasOFFLINE.FieldByName("DATA").AsDateTime()));
+          TQuery q(&frmmodulo->Conexao_pdv,
+                   "update cupom set OFFLINE = 3, NFCE_PROTOCOLO = :prot where CODIGO = :CODIGO");
+          q.ParamByName("prot").SetString(nota.NFe.procNFe.nProt);
+          q.ParamByName("CODIGO").SetString(codigo);
+          q.ExecSQL();
+          if (Parametro("NFCE_GERAR_PDF") == 0) {
+            frmmodulo->VEXODANFENFCe->SetPathPDF(ParametroTexto("NFCE_PASTA_PDF"));
+            nfe.NotasFiscais().ImprimirPDF();
+          }
+          LogNotasOffline("Nota Fiscal: OK");
+          ++enviadas;
+        }
+      } catch (const std::exception& e) {
+        LogNotasOffline("Erro ao Processar: " + std::string(e.what()));
+        ++falhas;
+      }
+    } catch (const std::exception& e) {
+      erros += "NFCe: " + numero + "\r\n" + e.what();
+    }
+  }
+  MenCaption("");
+  if (!erros.empty()) KDialog("Notas não Enviadas: \r" + erros, "NFC-e", tdtInfo, false, 0);
+  KDialog("Processo concluído!\r\n" + IntToStr(enviadas) + " NFC-e enviadas." + "\r\n" + IntToStr(falhas) +
+              " NFC-e não enviadas.",
+          "QuorSys", tdtInfo, false, 0);
+  btnOKClick();
+}

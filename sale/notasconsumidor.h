@@ -1,0 +1,82 @@
+// TfrmNotasconsumidor: the NFC-e manager. It lists the till's sales of a
+// period with the state of their document (authorised, cancelled, in
+// contingency, sent later, receipt) and, for the sale chosen, cancels its
+// document, prints it again, queries it at the tax authority, shows the
+// error kept with a contingency document, and sends a contingency NFC-e.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "platform/DateUtils.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+class TfrmNotasconsumidor : public QDialog {
+public:
+  explicit TfrmNotasconsumidor(QWidget* parent = nullptr);
+
+  void FormShow();
+  void btnOKClick();
+  void ds_nfceDataChange();
+  void btnCancelarClick();
+  void btnImprimirClick();
+  void btnConsultarClick();
+  void btnVerMensagemClick();
+  void btnEnviaOFFClick();
+  void MenCaption(const std::string& texto);
+
+  // One row of the list (QNFCe).
+  struct TLinha {
+    std::string CODIGO;
+    TDateTime DATA = 0;
+    std::string NUMERO;
+    int NFCE_SERIE = 0;
+    int NFCE_NUM = 0;
+    bool NFCeNumNulo = true;
+    std::string NOME;
+    double VALOR_TOTAL = 0;
+    int COD_SUP_AUT = 0;
+    std::string NFCE_CANCELADA;
+    std::string CHAVE_NFCE;
+    int OFFLINE = 0;
+    std::string NFCE_PROTOCOLO;
+    int COD_CLIENTE = 0;
+    std::string ERRO_CONTINGENCIA;
+    std::string CHAVE_NFCE_OFF;
+  };
+  const std::vector<TLinha>& Linhas() const { return FLinhas; }
+  // The row's background by its state; an invalid colour for none.
+  static QColor CorDaLinha(const TLinha& linha);
+
+  QDateEdit* dataini;
+  QDateEdit* datafin;
+  QComboBox* Combo;
+  QPushButton* btnOK;
+  QTableWidget* DBGrid1;
+  QPushButton* btnCancelar;
+  QPushButton* btnImprimir;
+  QPushButton* btnConsultarTodas;
+  QPushButton* btnConsultar;
+  QPushButton* btnVerMensagem;
+  QPushButton* btnEnviaOFF;
+  QPushButton* imgClose;
+  QLabel* pnMen;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  const TLinha* LinhaAtual() const;
+  void VoltaParaLinha(int linha);
+  std::vector<TLinha> FLinhas;
+};
+
+// logNotasOffline.txt in the till folder.
+void LogNotasOffline(const std::string& texto);

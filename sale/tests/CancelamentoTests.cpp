@@ -1,0 +1,213 @@
+// Cancelling each kind of sale: the open one, a receipt (also of an earlier
+// business day), an authorised NFC-e through the authority's event (from the
+// sale screen and from the NFC-e manager), a SAT CF-e; and the reprint.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "app/senha_supervisor.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/GradeVenda.h"
+#include "sale/notasconsumidor.h"
+#include "sale/venda.h"
+#include "sat/VexoSAT.h"
+#include "testing/NFeComponenteTeste.h"
+#include "testing/CupsServer.h"
+#include "testing/SefazNFe.h"
+
+namespace {
+
+const char* const CJustificativa = "Cliente desistiu da compra no caixa";
+
+std::string TextoDoPDF(const std::string& bytes) {
+  fake::TempDir pasta;
+  fake::WriteBinaryFile(pasta.File("job.pdf"), bytes);
+  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(pasta.File("job.pdf")) + " -").Output;
+}
+
+class Cancelamento : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreparaLoja(caixa);
+    bforca_contingencia = false;
+    dt_tempo_contingencia = 0;
+    i_tempo_contingencia = 5;
+  }
+  TfrmVenda& Inicia() {
+    caixa.Inicia();
+    return caixa.Venda();
+  }
+  int64_t Conta(const std::string& sql) { return caixa.Valor(sql).AsInteger(); }
+  std::string Campo(const std::string& sql) { return caixa.Valor(sql).AsString(); }
+  TCaixa caixa;
+};
+
+TEST_F(Cancelamento, VendaAbertaFicaGravadaCanceladaComItensEFormas) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6", "1"});
+  iCodSuper = 7;
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bVenda);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Campo("select numero from cupom"), "000123");
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Conta("select canc_ex from cupom"), 1);
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 7);
+  EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 2);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+  EXPECT_EQ(Campo("select pdv_aberto from parametros"), "NAO");
+  EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("VENDA CANCELADA"), std::string::npos);
+}
+
+TEST_F(Cancelamento, AbastecimentoImportadoCanceladoAbertoFicaCancelado) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  bLanca_Abastecimento = true;
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bLanca_Abastecimento);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+}
+
+TEST_F(Cancelamento, ReciboDeOutroDiaEAtualizadoPelaChaveDaVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  // The next business day, the receipt of the day before is cancelled.
+  dData_Sistema += 1;
+  ASSERT_TRUE(v.Cancela_cupom_fechado("123"));
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Conta("select canc_ex from cupom"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
+}
+
+TEST_F(Cancelamento, RelatorioDeCancelamentoNaImpressoraPadrao) {
+  if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+  fake::CupsServer cups;
+  cups.AddQueue("Bobina", true);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  const std::string texto = TextoDoPDF(cups.WaitForJob("Bobina").Bytes);
+  EXPECT_NE(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Número: 000123"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Sem Chave"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("R$15,00"), std::string::npos) << texto;
+}
+
+TEST_F(Cancelamento, NumeroDesconhecidoNaoAchaVenda) {
+  TfrmVenda& v = Inicia();
+  EXPECT_FALSE(v.Cancela_cupom_fechado("0' or '1'='1"));
+  EXPECT_EQ(Mensagem(v), "Cupom não encontrado!");
+}
+
+class CancelamentoNFCe : public Cancelamento {
+protected:
+  CancelamentoNFCe() : sefaz(nfeteste::CPastaSchemas) {}
+  void SetUp() override {
+    Cancelamento::SetUp();
+    PreparaNFCe(caixa, sefaz);
+  }
+  fake::SefazNFe sefaz;
+};
+
+TEST_F(CancelamentoNFCe, PelaTelaDeVendaComEvento135) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  ASSERT_EQ(sefaz.DocumentStatus(chave), 100);
+  const std::string transmitida =
+      PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml";
+  ASSERT_TRUE(FileExists(transmitida));
+
+  // Giving up the justification changes nothing.
+  EXPECT_FALSE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 0);
+
+  caixa.Entradas = {CJustificativa};
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 101);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
+  EXPECT_FALSE(FileExists(transmitida));
+  EXPECT_EQ(Arquivos(PastaNFCe(caixa) + "Canceladas", chave + "-nfe.xml").size(), 1u);
+  EXPECT_TRUE(caixa.Mostrou("Mensagem: Cancelamento de NF-e homologado"));
+  // A second cancellation is refused.
+  EXPECT_FALSE(v.Cancela_cupom_fechado(""));
+  EXPECT_TRUE(caixa.Mostrou("NFCe já Cancelada"));
+}
+
+TEST_F(CancelamentoNFCe, PeloGerenciadorComSupervisor) {
+  caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values (2, 'ANA', '9876', '4', 'ANA', 1)");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  caixa.Formulario = [](QDialog& form) {
+    if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
+      s->findChild<QLineEdit*>("ed_senha")->setText("9876");
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      s->ed_senhaKeyPress(&enter);
+    }
+  };
+  TfrmNotasconsumidor notas;
+  notas.FormShow();
+  notas.btnOKClick();
+  ASSERT_EQ(notas.Linhas().size(), 1u);
+  notas.DBGrid1->selectRow(0);
+  caixa.Entradas = {CJustificativa};
+  notas.btnCancelarClick();
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 101);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 2);
+  notas.DBGrid1->selectRow(0);
+  notas.ds_nfceDataChange();
+  EXPECT_EQ(notas.pnMen->text().toStdString(), "Cancelamento autorizado por: ANA");
+  EXPECT_EQ(TfrmNotasconsumidor::CorDaLinha(notas.Linhas()[0]), QColor(255, 145, 145));
+}
+
+class CancelamentoSAT : public Cancelamento {
+protected:
+  void SetUp() override {
+    Cancelamento::SetUp();
+    PreparaSAT(caixa);
+  }
+  void TearDown() override { frmmodulo->VexoSAT->SetInicializado(false); }
+};
+
+TEST_F(CancelamentoSAT, CFeCanceladoNoSATFicaCanceladoNaVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Arquivos(caixa.Pasta + "SAT/Cancelamentos", ".xml").size(), 1u);
+}
+
+TEST_F(CancelamentoSAT, CancelamentoRecusadoPeloSATNaoCancelaAVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  ConfiguraEmuladorSAT("modo", "rejeitar");
+  EXPECT_FALSE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(Conta("select cancelado from cupom"), 0);
+  EXPECT_TRUE(caixa.Mostrou("Cancelamento do CF-e não realizado"));
+  ConfiguraEmuladorSAT("modo", "normal");
+}
+
+}  // namespace

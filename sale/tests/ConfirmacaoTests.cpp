@@ -1,0 +1,522 @@
+// Sales confirmed end to end as a cashier confirms them, against the fakes
+// of the outside world: the tax authority (NFC-e authorised and in
+// contingency, sent later by the NFC-e manager), the SAT library, the PayGo
+// Web library; the records, the document files and the printed PDF checked.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/IntegracaoTEF.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/model/vuzNFe.h"
+#include "sale/GradeVenda.h"
+#include "sale/notasconsumidor.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
+#include "testing/NFeComponenteTeste.h"
+#include "testing/PGWebFalsa.h"
+#include "testing/CupsServer.h"
+#include "testing/SmtpServer.h"
+#include "platform/IniFiles.h"
+#include "testing/SefazNFe.h"
+#include "sat/VexoSAT.h"
+#include "tef/VexoTEFPayGoComum.h"
+
+namespace {
+
+std::string Texto(const std::string& arquivo) { return fake::ReadBinaryFile(arquivo); }
+
+// What zbarimg reads of the QR code on the first page of the PDF.
+std::string QRCodeDoPDF(const std::string& pdf) {
+  fake::TempDir pasta;
+  const fake::ToolResult ppm =
+      fake::RunTool("pdftoppm -r 300 -png -f 1 -l 1 " + fake::ShellQuote(pdf) + " " + fake::ShellQuote(pasta.File("p")));
+  if (ppm.ExitCode != 0) return "pdftoppm: " + ppm.Errors;
+  const std::vector<std::string> pngs = Arquivos(pasta.Path(), ".png");
+  if (pngs.empty()) return "sem página";
+  return fake::RunTool("zbarimg -q --raw -Sdisable -Sqrcode.enable " + fake::ShellQuote(pngs[0])).Output;
+}
+
+class Confirmacao : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreparaLoja(caixa);
+    // The contingency window lives as long as the program: each test starts online.
+    bforca_contingencia = false;
+    dt_tempo_contingencia = 0;
+    i_tempo_contingencia = 5;
+    ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
+  }
+  void TearDown() override { ObservadorPassos = nullptr; }
+  TfrmVenda& Inicia() {
+    caixa.Inicia();
+    return caixa.Venda();
+  }
+  int64_t Conta(const std::string& sql) { return caixa.Valor(sql).AsInteger(); }
+  std::string Campo(const std::string& sql) { return caixa.Valor(sql).AsString(); }
+  // The recovery rows and the temporary payment rows are gone.
+  void SemResiduos() {
+    EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+    EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
+    EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
+    EXPECT_EQ(Campo("select pdv_aberto from parametros"), "NAO");
+  }
+  TCaixa caixa;
+  std::vector<std::string> passos;
+};
+
+TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 20);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Mensagem(v), "Pago: R$ 20,00            Troco: R$ 5,00");
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Campo("select numero from cupom"), "000123");
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 15);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_pago from cupom").AsFloat(), 20);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 5);
+  EXPECT_EQ(Conta("select offline from cupom"), 2);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 0);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "N");
+  const std::string arquivo = caixa.Pasta + "Comprovantes/CP000123.xml";
+  EXPECT_EQ(Campo("select chave_nfce from cupom"), arquivo);
+  EXPECT_EQ(Conta("select cod_cliente from cupom"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_item"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_forma"), 1);
+  EXPECT_EQ(Campo("select forma from cupom_forma"), "DINHEIRO");
+  EXPECT_EQ(Conta("select forma_tipo from cupom_forma"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_consumidor"), 1);
+  SemResiduos();
+  // The receipt's XML: the sale's number, normal emission, no signature.
+  const std::string xml = Texto(arquivo);
+  EXPECT_NE(xml.find("<nNF>123</nNF>"), std::string::npos);
+  EXPECT_NE(xml.find("<tpEmis>1</tpEmis>"), std::string::npos);
+  EXPECT_NE(xml.find("<xJust>Impressao de Comprovante de Venda</xJust>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("Signature"), std::string::npos);
+  EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos) << xml;
+  // Its PDF, and the rest of the non-fiscal receipt on its printer.
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 1u);
+  const std::string impresso = Texto(caixa.PortaImpressora());
+  EXPECT_NE(impresso.find("DINHEIRO"), std::string::npos);
+  // The next sale takes the next number.
+  Registra(v, {"6"});
+  EXPECT_EQ(sNumero_Cupom, "000124");
+}
+
+class ConfirmacaoNFCe : public Confirmacao {
+protected:
+  ConfirmacaoNFCe() : sefaz(nfeteste::CPastaSchemas) {}
+  void SetUp() override {
+    Confirmacao::SetUp();
+    PreparaNFCe(caixa, sefaz);
+  }
+  // The file of an authorised NFC-e in the transmitted folder of this month.
+  std::string Transmitida(const std::string& chave) {
+    return PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml";
+  }
+  fake::SefazNFe sefaz;
+};
+
+TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
+  Registra(v, {"6"});
+  Paga(v, 0, 20);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  EXPECT_EQ(Conta("select offline from cupom"), 0);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 5);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_FALSE(Campo("select nfce_protocolo from cupom").empty());
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(Conta("select count(*) from cupom_item"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_forma"), 1);
+  SemResiduos();
+  const std::string xml = Texto(Transmitida(chave));
+  EXPECT_NE(xml.find("<nProt>"), std::string::npos);
+  EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos);
+  // The printed receipt's QR code is the document's.
+  const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
+  ASSERT_EQ(pdfs.size(), 1u);
+  const std::string qr = QRCodeDoPDF(pdfs[0]);
+  EXPECT_NE(qr.find(chave), std::string::npos) << qr;
+  EXPECT_NE(qr.find("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"), std::string::npos) << qr;
+}
+
+TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepois) {
+  sefaz.SetStatus(108);
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ OFFLINE");
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  EXPECT_NE(v.lbModo->styleSheet().toStdString().find("red"), std::string::npos);
+  EXPECT_GT(dt_tempo_contingencia, Now());
+  EXPECT_EQ(i_tempo_contingencia, 10);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select offline from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  EXPECT_TRUE(Campo("select nfce_protocolo from cupom").empty());
+  const std::string chave = Campo("select chave_nfce from cupom");
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(chave.substr(34, 1), "9");  // the emission type of the key
+  const std::string arquivo = Campo("select chave_nfce_off from cupom");
+  EXPECT_EQ(arquivo.rfind(PastaNFCe(caixa) + "Contingencias/", 0), 0u) << arquivo;
+  EXPECT_TRUE(EndsStr(chave + "-nfe.xml", arquivo)) << arquivo;
+  EXPECT_NE(Texto(arquivo).find("<tpEmis>9</tpEmis>"), std::string::npos);
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 0);
+  SemResiduos();
+  // Leaving the sale screen warns of the document not sent.
+  std::string alerta;
+  Ganchos.AlertaContingencia = [&](const std::string& texto) { alerta = texto; };
+  v.close();
+  EXPECT_EQ(alerta, "Atenção! 1 notas estão em contingencia e sem enviar!");
+
+  // The authority is back: the manager sends it.
+  sefaz.SetStatus(107);
+  TfrmNotasconsumidor notas;
+  notas.FormShow();
+  notas.Combo->setCurrentIndex(2);
+  notas.btnOKClick();
+  ASSERT_EQ(notas.Linhas().size(), 1u);
+  EXPECT_EQ(TfrmNotasconsumidor::CorDaLinha(notas.Linhas()[0]), QColor(226, 151, 82));
+  notas.DBGrid1->selectRow(0);
+  notas.btnEnviaOFFClick();
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(Conta("select offline from cupom"), 3);
+  EXPECT_FALSE(Campo("select nfce_protocolo from cupom").empty());
+  EXPECT_TRUE(caixa.Mostrou("1 NFC-e enviadas.")) << (caixa.Dialogos.empty() ? "" : caixa.Dialogos.back());
+  EXPECT_NE(AnsiToUtf8(Texto(caixa.Pasta + "logNotasOffline.txt")).find("Nota Fiscal: OK"), std::string::npos);
+  // Listed as sent later, drawn as authorised.
+  notas.Combo->setCurrentIndex(3);
+  notas.btnOKClick();
+  ASSERT_EQ(notas.Linhas().size(), 1u);
+  EXPECT_EQ(TfrmNotasconsumidor::CorDaLinha(notas.Linhas()[0]), QColor(187, 255, 187));
+}
+
+TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  Paga(v, 2, 15);  // CARTAO DEBITO
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(passos, (std::vector<std::string>{PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_EMITIDO,
+                                              PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS,
+                                              PASSO_CARTOES_CONFIRMADOS}));
+  const std::string chave = Campo("select chave_nfce from cupom");
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_NE(Texto(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml")
+                .find("<tPag>04</tPag>"),
+            std::string::npos);
+  EXPECT_EQ(Campo("select forma from cupom_forma"), "CARTAO DEBITO");
+  EXPECT_EQ(Conta("select forma_tipo from cupom_forma"), 3);
+  // One transaction, of debit, approved and confirmed.
+  EXPECT_EQ(falsa.Chamadas("PW_iAddParam|41|02").size(), 1u);
+  ASSERT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 1u);
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 1u);
+  EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[0])[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  SemResiduos();
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
+class ConfirmacaoSAT : public Confirmacao {
+protected:
+  void SetUp() override {
+    Confirmacao::SetUp();
+    PreparaSAT(caixa);
+  }
+  void TearDown() override {
+    frmmodulo->VexoSAT->SetInicializado(false);
+    Confirmacao::TearDown();
+  }
+};
+
+TEST_F(ConfirmacaoSAT, SATQueRecusaOuNaoDevolveOCFeNaoRegistraAVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  const struct {
+    const char* Modo;
+    const char* Mensagem;
+  } casos[] = {{"rejeitar", "Rejeição: CNPJ da Software House difere do vinculado."},
+               {"resposta-corrompida", ""}};
+  for (const auto& c : casos) {
+    ConfiguraEmuladorSAT("modo", c.Modo);
+    caixa.Mensagens.clear();
+    v.bt_confirmar_fechamento->isVisible() ? v.bt_confirmar_fechamento->click() : Paga(v, 0, 15);
+    Processa();
+    EXPECT_TRUE(bVenda) << c.Modo;
+    EXPECT_EQ(Conta("select count(*) from cupom"), 0) << c.Modo;
+    EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0) << c.Modo;
+    EXPECT_FALSE(caixa.Mensagens.empty()) << c.Modo;
+    if (*c.Mensagem) EXPECT_TRUE(caixa.Mostrou(c.Mensagem)) << c.Modo;
+  }
+  ConfiguraEmuladorSAT("modo", "normal");
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+}
+
+TEST_F(ConfirmacaoSAT, DinheiroComCFeDoSAT) {
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "S@T ONLINE");
+  Registra(v, {"6"});
+  Paga(v, 0, 20);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select offline from cupom"), 0);
+  EXPECT_GT(Conta("select nfce_num from cupom"), 0);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "N");
+  const std::string arquivo = Campo("select chave_nfce from cupom");
+  EXPECT_TRUE(FileExists(arquivo)) << arquivo;
+  EXPECT_NE(Texto(arquivo).find("<CFe>"), std::string::npos);
+  SemResiduos();
+}
+
+// ------------------------------------------------------------ failures and their sound outcomes
+
+TEST_F(Confirmacao, OFlagTEFEDaVendaNaoDoResto) {
+  PreparaTEF(caixa);
+  caixa.Parametro("HAB_TEF", 1);
+  caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'TEF', 3)");
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  ASSERT_FALSE(bTEF);
+  Registra(v, {"6"});
+  Paga(v, 3, 15);  // "TEF"
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 1u);
+  EXPECT_EQ(falsa.Chamadas("PW_iConfirmation|").size(), 1u);
+  // The next sale's debit card is not taken through TEF.
+  Registra(v, {"6"});
+  Paga(v, 2, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(bTEF);
+  EXPECT_EQ(falsa.Chamadas("PW_iNewTransac|33").size(), 1u);  // 33: a sale
+  EXPECT_EQ(Conta("select count(*) from cupom"), 2);
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
+TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
+  caixa.Parametro("PASTA_XML_COMPROVANTES", "/proc/sem-permissao/comprovantes");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0);
+  EXPECT_TRUE(v.bt_confirmar_fechamento->isEnabled());
+  EXPECT_TRUE(caixa.Mostrou("comprovante")) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
+  // Confirmed again once the folder can be written.
+  caixa.Executa("update parametros set pasta_xml_comprovantes = :p", {{"p", caixa.Pasta + "Comprovantes"}});
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+}
+
+TEST_F(Confirmacao, DocumentoQueFalhaDesfazOCartaoEONovoConfirmarCobraUmaVezSo) {
+  PreparaTEF(caixa);
+  caixa.Parametro("PASTA_XML_COMPROVANTES", "/proc/sem-permissao/comprovantes");
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  Paga(v, 2, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_FALSE(PagamentosCartaoPendentes());
+  ASSERT_EQ(falsa.Chamadas("PW_iConfirmation|").size(), 1u);
+  EXPECT_NE(fake::PGWebFalsa::Campos(falsa.Chamadas("PW_iConfirmation|")[0])[1], std::to_string(PWCNF_CNF_AUTO));
+  caixa.Executa("update parametros set pasta_xml_comprovantes = :p", {{"p", caixa.Pasta + "Comprovantes"}});
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 2u);
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 2u);
+  EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[1])[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
+TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
+  fake::SmtpServer smtp;
+  for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"Servidor", "127.0.0.1"}, {"Porta", std::to_string(smtp.Port())}, {"Seguranca", "Nenhuma"},
+           {"Usuario", "caixa@loja.com.br"}})
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Email", chave, valor);
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  caixa.RespostasDialogo = {true};
+  TfrmVenda& v = Inicia();
+  scliemail = "cliente@exemplo.com.br";
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  const auto mensagens = smtp.Messages();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_NE(mensagens[0].Data.find(chave + "-nfe.xml"), std::string::npos) << mensagens[0].Data;
+  EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
+}
+
+TEST_F(Confirmacao, ImpressoraQueFalhaNaoDesfazAVendaEmitida) {
+  caixa.Parametro("DANFE_COPIAS", 1);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso"));
+}
+
+TEST_F(Confirmacao, NumeroJaUsadoPorOutraVendaGravaComONumeroSeguinte) {
+  caixa.Executa("insert into cupom (codigo, numero, cancelado, cod_caixa) values (:codigo, '000123', 0, 1)",
+                {{"codigo", std::string("000000000000000CX001001000000000123")}});
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  ASSERT_EQ(sNumero_Cupom, "000123");
+  Paga(v, 0, 15);
+  EXPECT_FALSE(bVenda);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 2);
+  EXPECT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
+  EXPECT_EQ(Campo("select numero from cupom where offline = 2"), "900124");
+  EXPECT_EQ(Conta("select count(*) from cupom_item"), 1);
+  SemResiduos();
+}
+
+TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
+  if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+  fake::CupsServer cups;
+  cups.AddQueue("Entrega");
+  caixa.Parametro("IMPRESSORA_TIPO", 0);
+  caixa.Parametro("IMPRESSORA_PORTA", "Entrega");
+  caixa.Parametro("PERGUNTA_DELIVERY", 0);
+  caixa.Executa("update cliente set endereco = 'RUA DAS ACACIAS', end_num = '12', bairro = 'JARDIM', "
+                "cidade = 'SAO PAULO', uf = 'SP' where codigo = 1");
+  caixa.RespostasDialogo = {true};
+  TfrmVenda& v = Inicia();
+  sCli_codigo = "000001";
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  EXPECT_TRUE(caixa.Mostrou("É Delivery?"));
+  fake::TempDir pasta;
+  fake::WriteBinaryFile(pasta.File("entrega.pdf"), cups.WaitForJob("Entrega").Bytes);
+  const std::string texto = fake::RunTool("pdftotext " + fake::ShellQuote(pasta.File("entrega.pdf")) + " -").Output;
+  EXPECT_NE(texto.find("ENTREGA"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("RUA DAS ACACIAS, 12"), std::string::npos) << texto;
+}
+
+TEST_F(Confirmacao, EmailRecusadoEsqueceOEnderecoDoCliente) {
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  TfrmVenda& v = Inicia();
+  scliemail = "cliente@exemplo.com.br";
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_FALSE(bVenda);
+  EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
+  EXPECT_TRUE(scliemail.empty());
+}
+
+TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDeNovo) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  // The receipt printer's port breaks after the items were printed.
+  const std::string porta = sPortaNaoFiscal;
+  sPortaNaoFiscal = caixa.Pasta;
+  Paga(v, 0, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Mensagem(v), "VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.");
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 3);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  sPortaNaoFiscal = porta;
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  int autorizacoes = 0;
+  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+    autorizacoes += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+  EXPECT_EQ(autorizacoes, 1);
+  SemResiduos();
+}
+
+TEST_F(ConfirmacaoNFCe, JanelaDeContingenciaDispensaAConsultaDoStatus) {
+  auto consultas = [this] {
+    int n = 0;
+    for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+      n += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";
+    return n;
+  };
+  sefaz.SetStatus(108);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  const int antes = consultas();
+  sefaz.SetStatus(107);
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  EXPECT_EQ(consultas(), antes);
+  EXPECT_EQ(Conta("select count(*) from cupom where offline = 1"), 2);
+  EXPECT_EQ(Conta("select max(nfce_num) from cupom"), 42);
+  // Once the window is over the status is asked again.
+  dt_tempo_contingencia = Now() - 1.0 / 1440;
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_EQ(consultas(), antes + 1);
+  EXPECT_EQ(Conta("select offline from cupom where nfce_num = 43"), 0);
+  EXPECT_EQ(i_tempo_contingencia, 5);
+}
+
+TEST_F(ConfirmacaoNFCe, NumeroJaAutorizadoComEstaChaveCorrigeANumeracao) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select nfce_num from cupom"), 41);
+  // The number goes back, as an older run that died may have left it.
+  caixa.Executa("update parametros set nfce_numero = 41");
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 41"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 42"), 1);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 43);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// A till that issues documents, for the confirmation's tests: a complete
+// shop (the test certificates' company, in São Paulo), products with their
+// tax data, the document folders and templates in the till folder, and, as
+// each test asks, the fake tax authority (NFC-e), the emulated SAT library
+// or the fake PayGo Web library. And the cashier's steps of a sale.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Caixa.h"
+
+namespace fake {
+class SefazNFe;
+class PGWebFalsa;
+}  // namespace fake
+
+class TfrmVenda;
+
+// Before Inicia: the shop, its products, the folders and templates; the
+// till issues non-fiscal receipts (the NFC-e instance with ATIVA_N_FISCAL 0,
+// as a new till does).
+void PreparaLoja(TCaixa& caixa);
+// The NFC-e at the fake authority: the certificate in the till's store, the
+// official schemas, the authority's CA and its services table, homologation
+// in São Paulo, the next number 41.
+void PreparaNFCe(TCaixa& caixa, fake::SefazNFe& sefaz);
+// The CF-e through the emulated SAT library; a setting of that library
+// ("modo": "rejeitar", "resposta-corrompida"...).
+void PreparaSAT(TCaixa& caixa);
+void ConfiguraEmuladorSAT(const std::string& chave, const std::string& valor);
+// Card payments through the fake PayGo Web library in the till's "TEF/PGWeb".
+void PreparaTEF(TCaixa& caixa);
+// After Inicia: the till's TEF set to that folder, its receipts taken by
+// the test instead of a printer, no pauses.
+void LigaTEF(TCaixa& caixa);
+
+// The folder of the NFC-e files ("<till>/NFCe/").
+std::string PastaNFCe(const TCaixa& caixa);
+
+// The cashier: rings up the codes, opens the payment panel, puts the amount
+// on payment form 1 (its position in the list) and confirms.
+void Registra(TfrmVenda& v, const std::vector<QString>& codigos);
+void Paga(TfrmVenda& v, int forma, double valor);
+
+// Files under a folder (recursively) whose names end with the suffix.
+std::vector<std::string> Arquivos(const std::string& pasta, const std::string& sufixo);

@@ -1,0 +1,184 @@
+// Nothing is lost when the till dies in the middle of a confirmation: an
+// NFC-e sale paid by debit card is killed (SIGKILL) at each step of its
+// confirmation, the till is started again, and afterwards the database, the
+// fake PayGo Web library's journal, the fake tax authority and the document
+// folders show one sale record, one document number used once, one card
+// confirmed and every other card transaction undone.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLabel>
+
+#include <iostream>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/IntegracaoTEF.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/venda.h"
+#include "tef/VexoTEFPayGoComum.h"
+#include "testing/NFeComponenteTeste.h"
+#include "testing/PGWebFalsa.h"
+#include "testing/SefazNFe.h"
+
+extern char** environ;
+
+namespace {
+
+// Every question answered "Sim": the pending card of a finished sale is
+// confirmed, the unfinished sale is gone on with.
+void RespondeSim(TCaixa& caixa) {
+  Dialogos::DefinirRespondedores(
+      [&caixa](const TMensagem& m) {
+        caixa.Mensagens.push_back(m);
+        return m.Botoes == TBotoesMensagem::bmSimNao ? TRespostaMensagem::rmSim : TRespostaMensagem::rmOk;
+      },
+      [](QDialog&) {});
+}
+
+TfrmVenda& AbreCaixa(TCaixa& caixa) {
+  nfce_ou_comprovante = 1;
+  caixa.Inicia();
+  LigaTEF(caixa);
+  return caixa.Venda();
+}
+
+// Runs this program in one of the modes below; its exit status (-2: killed
+// by a signal) and what it wrote.
+int Filho(const std::vector<std::string>& argumentos, std::string& saida) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return -1;
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&acoes, tubo[0]);
+  std::vector<std::string> args = {"/proc/self/exe"};
+  args.insert(args.end(), argumentos.begin(), argumentos.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int erro = posix_spawn(&pid, "/proc/self/exe", &acoes, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  close(tubo[1]);
+  if (erro != 0) {
+    close(tubo[0]);
+    return -1;
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = read(tubo[0], buffer, sizeof buffer)) > 0;) saida.append(buffer, static_cast<size_t>(n));
+  close(tubo[0]);
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  return WIFSIGNALED(estado) ? -2 : WEXITSTATUS(estado);
+}
+
+}  // namespace
+
+// The till that dies: the sale of 15,00 paid by debit card, killed when the
+// confirmation reaches the step.
+int VendaComFalha(const char* pasta, const char* passo) {
+  TCaixa caixa(pasta, false);
+  TfrmVenda& v = AbreCaixa(caixa);
+  const std::string alvo = passo;
+  ObservadorPassos = [&alvo](const std::string& p) {
+    if (p != alvo) return;
+    std::cout << "MORTO EM " << p << std::endl;
+    raise(SIGKILL);
+  };
+  Registra(v, {"6"});
+  Paga(v, 2, 15);
+  std::cout << "NAO MORREU" << std::endl;
+  return 3;
+}
+
+// The till started again in the same folder: whatever sale is still open
+// is paid again, as a cashier would.
+int VendaReiniciada(const char* pasta) {
+  TCaixa caixa(pasta, false);
+  RespondeSim(caixa);
+  TfrmVenda& v = AbreCaixa(caixa);
+  if (bVenda) {
+    std::cout << "VENDA CONTINUADA" << std::endl;
+    Paga(v, 2, 15);
+  }
+  std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+  return 0;
+}
+
+namespace {
+
+class Falhas : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Falhas, MortoNoPassoReiniciaSemPerderNemCobrarDuasVezes) {
+  fake::TempDir raiz;
+  const std::string pasta = raiz.Path() + "/";
+  fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  {
+    TCaixa preparo(pasta);
+    PreparaLoja(preparo);
+    PreparaNFCe(preparo, sefaz);
+    PreparaTEF(preparo);
+  }
+  fake::PGWebFalsa tef(pasta + "TEF/PGWeb");
+  tef.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+
+  std::string saida;
+  EXPECT_EQ(Filho({"--venda-falha", pasta, GetParam()}, saida), -2) << saida;
+  EXPECT_NE(saida.find(std::string("MORTO EM ") + GetParam()), std::string::npos) << saida;
+  std::string reinicio;
+  ASSERT_EQ(Filho({"--venda-reiniciada", pasta}, reinicio), 0) << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+
+  TCaixa caixa(pasta, false);
+  auto conta = [&](const std::string& sql) { return caixa.Valor(sql).AsInteger(); };
+  // One sale record, with its document; nothing left to recover.
+  ASSERT_EQ(conta("select count(*) from cupom"), 1) << reinicio;
+  EXPECT_EQ(conta("select cancelado from cupom"), 0);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 15);
+  EXPECT_EQ(conta("select count(*) from cupom_item"), 1);
+  EXPECT_EQ(conta("select count(*) from cupom_forma"), 1);
+  EXPECT_EQ(conta("select count(*) from cupom_temp"), 0);
+  EXPECT_EQ(conta("select count(*) from cupom_item_temp"), 0);
+  EXPECT_EQ(conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
+  // Number 41 authorised once, 42 next.
+  EXPECT_EQ(conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(conta("select offline from cupom"), 0);
+  EXPECT_EQ(conta("select nfce_numero from parametros"), 42);
+  const std::string chave = caixa.Valor("select chave_nfce from cupom").AsString();
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  int autorizacoes = 0;
+  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+    autorizacoes += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+  EXPECT_EQ(autorizacoes, 1);
+  EXPECT_EQ(Arquivos(pasta + "NFCe/Transmitidas", "-nfe.xml").size(), 1u);
+  EXPECT_TRUE(Arquivos(pasta + "NFCe/Contingencias", "-nfe.xml").empty());
+  // One card confirmed; every other approval undone; nothing pending.
+  const auto aprovadas = tef.Chamadas("Resultado|aprovada|");
+  int confirmadas = 0, desfeitas = 0;
+  for (const std::string& c : tef.Chamadas("PW_iConfirmation|")) {
+    const std::string status = fake::PGWebFalsa::Campos(c).at(1);
+    if (status == std::to_string(PWCNF_CNF_AUTO) || status == std::to_string(PWCNF_CNF_MANU_AUT))
+      ++confirmadas;
+    else
+      ++desfeitas;
+  }
+  EXPECT_EQ(confirmadas, 1) << reinicio;
+  EXPECT_EQ(static_cast<int>(aprovadas.size()), confirmadas + desfeitas) << reinicio;
+  EXPECT_TRUE(tef.Pendentes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, Falhas,
+                         ::testing::Values(PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
+                                           PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+}  // namespace

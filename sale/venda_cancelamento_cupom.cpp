@@ -1,0 +1,508 @@
+// Cancelling the open sale or a finished one, and printing a finished sale's
+// document again.
+#include <QLabel>
+#include <QTableWidget>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/IntegracaoTEF.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/CancelamentoNFCe.h"
+#include "sale/DocumentoVenda.h"
+#include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
+#include "sat/VexoSAT.h"
+#include "sat/extrato/VexoSATExtratoFortesFr.h"
+
+namespace {
+
+std::string ParametroTexto(const char* coluna) {
+  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+std::string Primeiros(const std::string& texto, size_t n) { return Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, n)); }
+
+// The cancellation report; a printer that fails does not undo what was
+// cancelled.
+void Relatorio(const std::string& numero, const std::string& chave, const std::string& protocolo, double valor) {
+  try {
+    ImprimeCancelamento(numero, chave, protocolo, valor);
+  } catch (const std::exception& e) {
+    Registra("Relatório de cancelamento da venda " + numero + ": " + e.what());
+  }
+}
+
+// The number of the most recent sale (the one given, when given), six digits.
+std::string NumeroDaVenda(const std::string& numcup) {
+  if (!numcup.empty()) return Zerar(numcup, 6);
+  TQuery q(&frmmodulo->Conexao_pdv, usa_firebird ? "select first 1 numero from cupom order by data desc, hora desc"
+                                                 : "select numero from cupom order by data desc, hora desc limit 1");
+  q.Open();
+  return q.IsEmpty() ? "" : Zerar(q.FieldByName("numero").AsString(), 6);
+}
+
+}  // namespace
+
+// ============================================================ the open sale
+
+void TfrmVenda::Cancela_cupom_aberto() {
+  // A sale whose document may exist is finished, then cancelled as a
+  // finished sale: its document is never left behind.
+  TDocumentoVenda doc = DocumentoVenda::Ler();
+  if (doc.Etapa == 1) {
+    if (!RecuperaDocumentoPendente()) {
+      Imprime_display("NFC-E " + IntToStr(doc.NFCeNum) + " EM VERIFICAÇÃO! TENTE NOVAMENTE.", clRed);
+      Pausa(1500);
+      FocoCodigo();
+      return;
+    }
+    doc = DocumentoVenda::Ler();
+  }
+  if (doc.Etapa >= 2) {
+    Imprime_display("DOCUMENTO JÁ EMITIDO! CONFIRME A VENDA E CANCELE-A DEPOIS.", clRed);
+    Pausa(1500);
+    FocoCodigo();
+    return;
+  }
+
+  Imprime_display("Aguarde! Cancelando cupom " + sNumero_Cupom + "!", clYellow);
+  // Cards an attempt of this sale left approved are undone with it.
+  try {
+    if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+  } catch (const std::exception& e) {
+    Registra("CancelarVendaTef: " + std::string(e.what()));
+  }
+  TConnection& c = frmmodulo->Conexao_pdv;
+  auto insereCupom = [&](int cancelado, bool consumidor) {
+    TQuery q(&c,
+             "insert into cupom (codigo, numero, ccf, ECF, data, hora, qtde_item, valor_produto, Valor_Desconto, "
+             "Valor_Acrescimo, valor_total, valor_pago, valor_troco, cod_cliente, cancelado, cpf_consumidor, "
+             "nome_consumidor, cod_caixa, ecf_caixa, EX, WEB_EX, CANC_EX, cod_vendedor, cod_operador, NUMPED) values "
+             "(:codigo, :numero, :ccf, :ECF, :data, :hora, :qtde_item, :valor_produto, :Valor_Desconto, "
+             ":Valor_Acrescimo, :valor_total, :valor_pago, 0, :cod_cliente, :cancelado, :cpf, :nome, :cod_caixa, "
+             "'01', 0, 0, 1, :vendedor, :operador, :NUMPED)");
+    q.ParamByName("codigo").SetString(codifica_cupom());
+    q.ParamByName("numero").SetString(sNumero_Cupom);
+    q.ParamByName("ccf").SetString(sNumero_contador_cupom);
+    q.ParamByName("ECF").SetString(sECF_Serial);
+    q.ParamByName("data").SetDateTime(dData_Sistema);
+    q.ParamByName("hora").SetDateTime(hHora_Cupom);
+    q.ParamByName("qtde_item").SetInteger(iTotal_Itens);
+    q.ParamByName("valor_produto").SetFloat(rTotal_Venda);
+    q.ParamByName("Valor_Desconto").SetFloat(rTotal_Desconto);
+    q.ParamByName("Valor_Acrescimo").SetFloat(rTotal_Acrescimo);
+    q.ParamByName("valor_total").SetFloat(rTotal_Venda);
+    q.ParamByName("valor_pago").SetFloat(rTotal_Venda);
+    TQuery cliente(&c, "select count(*) from cliente where codigo = :codigo");
+    cliente.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
+    cliente.Open();
+    if (Trim(sCli_codigo).empty() || cliente.Fields(0).AsInteger() == 0)
+      q.ParamByName("cod_cliente").SetNull();
+    else
+      q.ParamByName("cod_cliente").SetInteger(IsInteger(sCli_codigo));
+    q.ParamByName("cancelado").SetInteger(cancelado);
+    if (consumidor) {
+      q.ParamByName("cpf").SetString(sConsumidor_CPF);
+      q.ParamByName("nome").SetString(Primeiros(sConsumidor_Nome, 40));
+    } else {
+      q.ParamByName("cpf").SetNull();
+      q.ParamByName("nome").SetNull();
+    }
+    q.ParamByName("cod_caixa").SetInteger(iNumCaixa);
+    q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
+    q.ParamByName("operador").SetInteger(icodigo_Usuario);
+    q.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
+    q.ExecSQL();
+  };
+  auto cancelaExistente = [&](bool comSupervisor) {
+    TQuery existe(&c, "select codigo from cupom where numero = :numero");
+    existe.ParamByName("numero").SetString(sNumero_Cupom);
+    existe.Open();
+    if (existe.IsEmpty()) return false;
+    TQuery q(&c, comSupervisor ? "Update cupom set cancelado = 1,COD_SUP_AUT=:COD where numero = :numero"
+                               : "Update cupom set cancelado = 1 where numero = :numero");
+    if (comSupervisor) q.ParamByName("COD").SetInteger(iCodSuper);
+    q.ParamByName("numero").SetString(sNumero_Cupom);
+    q.ExecSQL();
+    TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod_cupom");
+    itens.ParamByName("cod_cupom").SetString(existe.FieldByName("codigo").AsString());
+    itens.ExecSQL();
+    return true;
+  };
+
+  if (bLanca_pre_venda || bLanca_OS || bLanca_Abastecimento) {
+    const bool importacao = bLanca_pre_venda || bLanca_OS;
+    c.StartTransaction();
+    try {
+      // A fuel-dispensing sale is stored cancelled, as any open sale is.
+      if (!cancelaExistente(true)) insereCupom(importacao ? 0 : 1, true);
+      frmmodulo->ApagaTemp();
+      c.Commit();
+    } catch (...) {
+      if (c.InTransaction()) c.Rollback();
+      throw;
+    }
+    if (importacao) {
+      Cancela_cupom_fechado("");
+      const std::string sql = bLanca_pre_venda ? "update c000074 set situacao = 3  where codigo = '" +
+                                                     Zerar(IntToStr(iPre_venda_codigo), 6) + "'"
+                                               : "update c000051 set situacao = 'CANCELADA'  where codigo = '" +
+                                                     Zerar(IntToStr(iOS_codigo), 6) + "'";
+      try {
+        frmmodulo->Conexao_server.ExecSQL(sql);
+      } catch (const std::exception& e) {
+        Registra("Retaguarda: " + std::string(e.what()));
+      }
+      bLanca_pre_venda = bLanca_OS = false;
+    }
+    bLanca_Abastecimento = false;
+    bVenda = false;
+    Limpa_controles();
+  } else {
+    std::string resposta;
+    try {
+      resposta = Imp_Cancela_Cupom(sPortaNaoFiscal);
+    } catch (const std::exception& e) {
+      resposta = e.what();
+    }
+    if (resposta != "OK") {
+      Imprime_display(resposta, clRed);
+      Pausa(1500);
+      FocoCodigo();
+      return;
+    }
+    c.StartTransaction();
+    try {
+      frmmodulo->ApagaTemp();
+      if (!cancelaExistente(false)) {
+        insereCupom(1, false);
+        const std::string K = codifica_cupom();
+        TQuery item(&c,
+                    "insert into cupom_item (ex, codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
+                    "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, "
+                    "tamanho, cor, grade, grade_codbarras, cod_totalizador, cancelado) values (0, :codigo, :cod_cupom, "
+                    ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, "
+                    ":valor_desconto, :valor_acrescimo, :valor_total, :cst, :aliquota, :tamanho, :cor, :grade, "
+                    ":grade_codbarras, :cod_totalizador, 1)");
+        std::vector<int> gravados;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+          const int tipo = grid->Inteiro(colTipo, r);
+          if (tipo != tlItem && tipo != tlCancelado) continue;
+          const int numero = IsInteger(grid->Texto(colItem, r));
+          if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
+          gravados.push_back(numero);
+          item.ParamByName("codigo").SetString(codifica_item(numero));
+          item.ParamByName("cod_cupom").SetString(K);
+          item.ParamByName("item").SetInteger(numero);
+          item.ParamByName("cod_produto").SetInteger(grid->Inteiro(colCodigo, r));
+          item.ParamByName("unidade").SetString(grid->Texto(colUnidade, r));
+          item.ParamByName("qtde").SetFloat(grid->Numero(colQtde, r));
+          item.ParamByName("valor_unitario").SetFloat(grid->Numero(colPreco, r));
+          item.ParamByName("valor_custo").SetFloat(grid->Numero(colPrecoCusto, r));
+          item.ParamByName("valor_subtotal").SetFloat(Arredonda(grid->Numero(colPreco, r) * grid->Numero(colQtde, r)));
+          item.ParamByName("valor_desconto").SetFloat(grid->Numero(colDesconto, r));
+          item.ParamByName("valor_acrescimo").SetFloat(grid->Numero(colAcrescimo, r));
+          item.ParamByName("valor_total").SetFloat(grid->Numero(colTotal, r));
+          item.ParamByName("cst").SetString(grid->Texto(colCST, r));
+          item.ParamByName("aliquota").SetFloat(grid->Numero(colAliquota, r));
+          item.ParamByName("tamanho").SetString(grid->Texto(colTamanho, r));
+          item.ParamByName("cor").SetString(grid->Texto(colCor, r));
+          item.ParamByName("grade").SetInteger(grid->Inteiro(colGrade, r));
+          item.ParamByName("grade_codbarras").SetString(grid->Texto(colCodigoBarras, r));
+          item.ParamByName("cod_totalizador").SetString(CodTotalizador(grid->Texto(colCST, r), grid->Numero(colAliquota, r)));
+          item.ExecSQL();
+        }
+        TQuery forma(&c,
+                     "insert into cupom_forma (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) "
+                     "values (0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
+        for (int f = 1; f <= 3; ++f) {
+          if (ValorForma(f) <= 0) continue;
+          const std::string nome = Primeiros(NomeForma(f), 30);
+          forma.ParamByName("codigo").SetString(codifica_forma(f));
+          forma.ParamByName("cod_cupom").SetString(K);
+          forma.ParamByName("forma").SetString(nome);
+          forma.ParamByName("valor").SetFloat(ValorForma(f));
+          forma.ParamByName("prestacao").SetInteger(f);
+          forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
+          forma.ExecSQL();
+        }
+      }
+      DeletaFormaTemp();
+      c.Commit();
+    } catch (...) {
+      if (c.InTransaction()) c.Rollback();
+      throw;
+    }
+    bVenda = false;
+    Limpa_controles();
+    if (bHabilita_posto) {
+      ilinha_abastecimento = 0;
+      iCodigo_abastecimento = 0;
+    }
+  }
+  TQuery sup(&c, "UPDATE CUPOM SET COD_SUP_AUT=:COD WHERE NUMERO=:NUMERO");
+  sup.ParamByName("COD").SetInteger(iCodSuper);
+  sup.ParamByName("NUMERO").SetString(sNumero_Cupom);
+  sup.ExecSQL();
+  pn_fechamento->hide();
+  pn_principal->setEnabled(true);
+  SetMenuAtivo(pop_principal);
+  DefineSitPDV();
+  if (FVenda()) FVenda()->Clear();
+}
+
+// ============================================================ a finished sale
+
+bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
+  TConnection& c = frmmodulo->Conexao_pdv;
+  const std::string numero = NumeroDaVenda(numcup);
+  sNumero_Cupom = numero;
+  TQuery venda(&c, numcup.empty() ? "select * from cupom where numero = :numcup"
+                                  : "select * from cupom where numero = :numcup or NFCE_NUM = :numnfce");
+  venda.ParamByName("numcup").SetString(numero);
+  if (!numcup.empty()) venda.ParamByName("numnfce").SetInteger(IsInteger(numcup));
+  venda.Open();
+  if (venda.IsEmpty()) {
+    Imprime_display("Cupom não encontrado!", clRed);
+    Pausa(1500);
+    FocoCodigo();
+    return false;
+  }
+  const std::string codigo = venda.FieldByName("codigo").AsString();
+  const std::string numeroVenda = venda.FieldByName("numero").AsString();
+  const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
+  const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
+  const std::string protocolo = Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString());
+  const double valor = venda.FieldByName("VALOR_TOTAL").AsFloat();
+  const TDateTime data = venda.FieldByName("data").AsDateTime();
+  const std::string codCliente = venda.FieldByName("cod_cliente").AsString();
+
+  Imprime_display("Aguarde! Cancelando cupom " + numeroVenda + "!", clYellow);
+  Pausa(1000);
+  std::string resposta;
+  try {
+    resposta = Imp_Cancela_Cupom(sPortaNaoFiscal);
+  } catch (const std::exception& e) {
+    resposta = e.what();
+  }
+  if (resposta != "OK") {
+    Imprime_display(resposta, clRed);
+    Pausa(1500);
+    FocoCodigo();
+    DefineSitPDV();
+    return false;
+  }
+
+  bool cancelado = false;
+  int codSupervisor = iCodSuper;
+  if (offline == 2) {
+    // A non-fiscal receipt: the sale is cancelled here.
+    if (bWeb) try {
+        SubirCupomWeb(chave, true, codCliente);
+      } catch (const std::exception& e) {
+        Registra("Cópia para a web: " + std::string(e.what()));
+      }
+    Relatorio(numeroVenda, "Sem Chave", "Sem Protocolo", valor);
+    cancelado = true;
+  } else if (e_sat) {
+    TVexoSAT& sat = *frmmodulo->VexoSAT;
+    try {
+      sat.CFe.LoadFromFile(chave);
+      sat.CFe2CFeCanc();
+      sat.CancelarUltimaVenda(sat.CFeCanc.infCFe.chCanc, sat.CFeCanc.GerarXML(true));
+      cancelado = true;
+      try {
+        frmmodulo->VexoSATExtratoFortes->Impressora = "";
+        sat.ImprimirExtratoCancelamento();
+      } catch (const std::exception& e) {
+        Registra("Extrato de cancelamento do CF-e: " + std::string(e.what()));
+      }
+    } catch (const std::exception& e) {
+      // The SAT refused it: nothing is recorded as cancelled.
+      BlockInput(false);
+      KDialog("Cancelamento do CF-e não realizado:\r" +
+                  (sat.Resposta.mensagemRetorno.empty() ? std::string(e.what()) : sat.Resposta.mensagemRetorno),
+              "SAT", tdtErro, false, 0);
+    }
+  } else if (protocolo.empty()) {
+    // An NFC-e the authority never authorised.
+    Relatorio(numeroVenda, "Sem Chave", "Sem Protocolo", valor);
+    cancelado = true;
+  } else if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S") {
+    BlockInput(false);
+    KDialog("NFCe já Cancelada", "Gerenciamento de NFCe", tdtInfo, false, 0);
+  } else {
+    frmmodulo->ConfigurarNFCe();
+    frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+    const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
+    std::string justificativa;
+    if (bModuloExterno)
+      justificativa = "Cancelamento realizado pelo frentista de loja.";
+    else {
+      BlockInput(false);
+      if (!InputQuery("WebServices Cancelamento", "Justificativa", "", false, justificativa)) {
+        DefineSitPDV();
+        return false;
+      }
+    }
+    Imprime_display("Aguarde tentando cancelamento da NFCe", clYellow);
+    try {
+      const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
+      if (r.cStatLote != 128) {
+        KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatLote) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
+                    "\rMensagem: " + r.xMotivo,
+                "NFCe", tdtInfo, false, 0);
+      } else if (r.cStatEvento == 135 && r.ConsultaFalhou) {
+        KDialog("TIMEOUT ao enviar Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " +
+                    IntToStr(r.nNF) + "\r" + r.xMotivo,
+                "NFCe - Código Erro: 000005\r", tdtErro, false, 0);
+        Imprime_display("TIMEOUT no cancelamento da NFCe", clRed);
+      } else if (r.Cancelada()) {
+        TQuery nfce(&c,
+                    "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
+                    "Where CODIGO=:CODIGO");
+        nfce.ParamByName("COD").SetInteger(0);
+        nfce.ParamByName("CODIGO").SetString(codigo);
+        nfce.ExecSQL();
+        codSupervisor = 0;
+        KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
+                    "\rMensagem: Cancelamento de NF-e homologado",
+                "NFCe", tdtInfo, false, 0);
+        if (bWeb) try {
+            SubirCupomWeb(ArquivoNFCeDaVenda(chave, data), false, codCliente);
+          } catch (const std::exception& e) {
+            Registra("Cópia para a web: " + std::string(e.what()));
+          }
+        Relatorio(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+        cancelado = true;
+      }
+    } catch (const std::exception& e) {
+      KDialog("Erro ao enviar Evento\r" + std::string(e.what()), "NFCe", tdtErro, false, 0);
+      Imprime_display("Erro no cancelamento da NFCe", clRed);
+    }
+  }
+
+  if (!cancelado) {
+    DefineSitPDV();
+    return false;
+  }
+  // The sale's own row (by its key, whatever its date), in one transaction.
+  c.StartTransaction();
+  try {
+    TQuery q(&c, "update cupom set cancelado = 1, CANC_EX = 0, COD_SUP_AUT = :cod where codigo = :codigo");
+    q.ParamByName("cod").SetInteger(codSupervisor);
+    q.ParamByName("codigo").SetString(codigo);
+    q.ExecSQL();
+    TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :codigo");
+    itens.ParamByName("codigo").SetString(codigo);
+    itens.ExecSQL();
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+  // Fuel dispensings go back to the pumps once the cancellation is done.
+  if (bHabilita_posto) {
+    TQuery itens(&c, "Select * from cupom_item where cod_cupom = :cupom");
+    itens.ParamByName("cupom").SetString(codigo);
+    itens.Open();
+    for (; !itens.Eof(); itens.Next()) try {
+        TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=0 where registro=:reg");
+        q.ParamByName("reg").SetInteger(itens.FieldByName("NUMABAST").AsInteger());
+        q.ExecSQL();
+      } catch (const std::exception& e) {
+        Registra("Posto: " + std::string(e.what()));
+      }
+  }
+  bVenda = false;
+  Limpa_controles();
+  DefineSitPDV();
+  return true;
+}
+
+// ============================================================ reprint
+
+bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
+  const std::string numero = NumeroDaVenda(numcup);
+  TQuery venda(&frmmodulo->Conexao_pdv, "select * from cupom where numero = :numero");
+  venda.ParamByName("numero").SetString(numero);
+  venda.Open();
+  if (venda.IsEmpty()) return false;
+  const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
+  const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
+  const TDateTime data = venda.FieldByName("data").AsDateTime();
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  if (offline == 0) {
+    if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S" ||
+        Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString()).empty())
+      return false;
+    frmmodulo->ConfigurarNFCe();
+    nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+    const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
+    if (!FileExists(arquivo)) {
+      Registra("Arquivo XML não encontrado\r" + arquivo);
+      return false;
+    }
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromFile(arquivo);
+    danfe.Impressora = sPortaNaoFiscal;
+    danfe.MostraPreview = false;
+    danfe.ImprimeItens = false;
+    danfe.ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
+    danfe.ImprimeItens = true;
+    return true;
+  }
+  if (offline == 2) {
+    frmmodulo->ConfigurarNFCe();
+    nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("PASTA_XML_COMPROVANTES");
+    std::string arquivo = chave;
+    if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(chave, data);
+    if (!FileExists(arquivo)) {
+      BlockInput(false);
+      KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
+      return false;
+    }
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromFile(arquivo);
+    nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
+    danfe.Impressora = "";
+    danfe.MostraPreview = false;
+    danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");
+    danfe.ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
+    return true;
+  }
+  // Contingency documents are printed from the NFC-e manager.
+  return false;
+}
+
+void TfrmVenda::ReimprimirCupom1Click() {
+  if (bVenda) {
+    Imprime_display("CUPOM ABERTO!", clRed);
+    return;
+  }
+  grid->viewport()->update();
+  Imprime_display("REIMPRIMIR CUPOM...", clWhite);
+  pn_numero_cupom->show();
+  pn_numero_cupom->raise();
+  ed_numero_cupom->SetValue(0);
+  ed_numero_cupom->setFocus();
+  ed_numero_cupom->selectAll();
+}

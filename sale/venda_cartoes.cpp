@@ -1,0 +1,141 @@
+// The card payments of the sale: one TEF transaction per card-paid form,
+// each recorded as a payment of the sale object with the network's data;
+// and the sale object as the TEF routines see it.
+#include <cmath>
+
+#include "app/IntegracaoTEF.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
+
+namespace {
+
+// The sale object (FVenda) as the TEF routines read and change it; every
+// change of a payment is saved at once, so that a restarted till knows what
+// the card host holds.
+class TVendaTEFPrincipal : public TVendaTEF {
+public:
+  TStatusVenda GetStatusVenda() const override { return FVenda() ? FVenda()->Status : stsLivre; }
+  void SetStatusVenda(TStatusVenda AValue) override { ::SetStatusVenda(AValue); }
+  int NumOperacao() const override { return FVenda() ? FVenda()->NumOperacao : 0; }
+  TDateTime DHInicio() const override { return FVenda() ? FVenda()->DHInicio : 0; }
+  double ValorInicial() const override { return FVenda() ? FVenda()->ValorInicial.ToDouble() : 0; }
+  double TotalDesconto() const override { return FVenda() ? FVenda()->TotalDesconto.ToDouble() : 0; }
+  double TotalAcrescimo() const override { return FVenda() ? FVenda()->TotalAcrescimo.ToDouble() : 0; }
+  double TotalVenda() const override { return FVenda() ? FVenda()->TotalVenda().ToDouble() : 0; }
+  double TotalPago() const override { return FVenda() ? FVenda()->TotalPago().ToDouble() : 0; }
+  double Troco() const override { return FVenda() ? FVenda()->Troco().ToDouble() : 0; }
+  std::vector<TPagamentoTEF> Pagamentos() const override {
+    std::vector<TPagamentoTEF> pagamentos;
+    if (!FVenda()) return pagamentos;
+    const TListaPagamentos& lista = FVenda()->Pagamentos();
+    for (int i = 0; i < lista.Count(); ++i) {
+      const TPagamento& p = lista.Objects(i);
+      pagamentos.push_back({p.TipoPagamento, p.ValorPago.ToDouble(), p.Rede, p.Cancelada});
+    }
+    return pagamentos;
+  }
+  bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
+    return Marca(Rede, NSU, Valor, true);
+  }
+  bool CancelarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
+    return Marca(Rede, NSU, Valor, false);
+  }
+  std::string DescricaoTipoPagamento(const std::string& Codigo) const override { return ::DescricaoTipoPagamento(Codigo); }
+
+private:
+  static bool Marca(const std::string& Rede, const std::string& NSU, double Valor, bool confirmado) {
+    if (!FVenda()) return false;
+    TListaPagamentos& lista = FVenda()->Pagamentos();
+    const bool achou = confirmado ? lista.ConfirmarPagamento(Rede, NSU, Valor) : lista.CancelarPagamento(Rede, NSU, Valor);
+    if (achou) FVenda()->Gravar();
+    return achou;
+  }
+};
+
+TVendaTEFPrincipal vendaTEF;
+
+}  // namespace
+
+void RegistraVendaTEF() { IntegracaoTEF().SetVenda(&vendaTEF); }
+
+bool PagamentosCartaoPendentes() {
+  if (!FVenda()) return false;
+  const TListaPagamentos& lista = FVenda()->Pagamentos();
+  for (int i = 0; i < lista.Count(); ++i)
+    if (!lista.Objects(i).Confirmada && !lista.Objects(i).Cancelada) return true;
+  return false;
+}
+
+void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo,
+                                         const std::vector<double>& CartoesValor) {
+  TVenda& venda = *FVenda();
+  TVexoTEFD& tef = IntegracaoTEF().VexoTEFD1;
+  // A new operation, numbered after the one the file keeps.
+  venda.Clear();
+  venda.Ler();
+  const int operacao = venda.NumOperacao + 1;
+  venda.Clear();
+  venda.NumOperacao = operacao;
+  venda.DHInicio = Now();
+  SetStatusVenda(stsIniciada);
+
+  double inicial = 0;
+  for (double v : CartoesValor) inicial += v;
+  venda.ValorInicial = Currency(inicial);
+  venda.Gravar();
+
+  for (size_t i = 0; i < CartoesTipo.size(); ++i) {
+    const std::string codigo = CartoesTipo[i];
+    const double valor = CartoesValor[i];
+    TVexoTEFDPayGoWeb& payGoWeb = tef.TEFPayGoWeb();
+    if (tef.GPAtual() == gpPayGoWeb) payGoWeb.ParametrosAdicionais().Clear();
+    bool transacao = true, aprovada = true;
+    IntegracaoTEF().FIndicePagto = codigo;
+    try {
+      if (codigo == "02") {
+        aprovada = tef.CHQ(valor, "0", "", "", 'F');
+      } else if (codigo == "03" || codigo == "04" || codigo == "05") {
+        if (codigo == "05")
+          payGoWeb.ParametrosAdicionais().SetValueInfo(PWINFO_PAYMNTTYPE, "8");
+        else if (tef.GPAtual() == gpPayGoWeb)
+          payGoWeb.ParametrosAdicionais().SetValueInfo(PWINFO_CARDTYPE, codigo == "03" ? "01" : "02");
+        aprovada = tef.CRT(valor, "0", "", 0);
+      } else {
+        transacao = false;
+      }
+    } catch (...) {
+      SetStatusVenda(stsEmPagamento);
+      throw;
+    }
+    SetStatusVenda(stsEmPagamento);
+    if (!aprovada) throw Exception("Erro na transação TEF");
+
+    TPagamento& p = venda.Pagamentos().New();
+    p.TipoPagamento = codigo;
+    p.ValorPago = Currency(valor);
+    if (!transacao) {
+      p.Confirmada = true;
+    } else {
+      TVexoTEFDRespostasPendentes& pendentes = tef.RespostasPendentes();
+      const TVexoTEFResp& resp = *pendentes.Objects(pendentes.Count() - 1);
+      p.NSU = resp.NSU;
+      p.Rede = resp.Rede;
+      p.RedeCNPJ = resp.NFCeSAT.CNPJCredenciadora;
+      // Cents, halves to even.
+      const double diferenca = std::nearbyint((resp.ValorTotal - p.ValorPago.ToDouble()) * 100) / 100;
+      p.Saque = resp.Saque;
+      if (p.Saque > 0)
+        p.ValorPago += Currency(p.Saque);
+      else if (diferenca > 0)
+        venda.TotalAcrescimo += Currency(diferenca);
+      p.Desconto = resp.Desconto;
+      if (p.Desconto > 0) {
+        p.ValorPago -= Currency(p.Desconto);
+        venda.TotalDesconto += Currency(p.Desconto);
+      } else if (diferenca < 0) {
+        p.ValorPago += Currency(diferenca);
+      }
+    }
+    venda.Gravar();
+  }
+}

@@ -1,0 +1,785 @@
+// CONFIRMAR of the payment panel: the checks of the amounts and of the
+// agreement's credit limit, the card payments, the sale's document (NFC-e,
+// SAT CF-e or non-fiscal receipt) issued and printed, the closing printout,
+// the sale's records, the cards confirmed, the screen ready for the next
+// sale and the e-mail offer.
+//
+// Nothing is lost on the way: the payment forms and the panel's values are
+// kept with the sale's recovery row before the document is asked for, the
+// document is noted there as soon as it exists (DocumentoVenda.h), the
+// records are written in one transaction that also removes the recovery
+// rows, and the cards are confirmed only after that. A failure before the
+// document undoes the cards; once the document exists the sale is always
+// finished with it, by a second CONFIRMAR or at the next start.
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include <random>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/IntegracaoTEF.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
+#include "report/Relatorio.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/CancelamentoNFCe.h"
+#include "sale/DocumentoVenda.h"
+#include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
+#include "sat/VexoSAT.h"
+#include "sat/extrato/VexoSATExtratoFortesFr.h"
+
+namespace {
+
+int Parametro(const char* coluna) {
+  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+std::string ParametroTexto(const char* coluna) {
+  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+// A step of the confirmation reached: logged, and told to its observer.
+void Passo(const char* passo) {
+  Registra("Venda " + sNumero_Venda + ": " + passo);
+  if (ObservadorPassos) ObservadorPassos(passo);
+}
+
+// The XML file of a document as the recovery row keeps it.
+std::string ArquivoDocumento(const TDocumentoVenda& doc) {
+  if (doc.Tipo == "C" || doc.Tipo == "S") return doc.Chave;
+  if (doc.Offline == 1) return doc.ChaveOff;
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  return ArquivoNFCeDaVenda(doc.Chave, dData_Sistema);
+}
+
+}  // namespace
+
+// ============================================================ small routines
+
+std::string TfrmVenda::RandomString(int count) {
+  static std::mt19937 gerador{std::random_device{}()};
+  std::string texto;
+  for (int i = 0; i < count; ++i) {
+    switch (std::uniform_int_distribution<int>(0, 2)(gerador)) {
+      case 0: texto += static_cast<char>('a' + std::uniform_int_distribution<int>(0, 25)(gerador)); break;
+      case 1: texto += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 25)(gerador)); break;
+      default: texto += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(gerador)); break;
+    }
+  }
+  return texto;
+}
+
+bool TfrmVenda::VerificaDuplicidadeCupom() {
+  query.SetSQL("select numero from cupom where numero = :numero");
+  query.ParamByName("numero").SetString(sNumero_Cupom);
+  query.Open();
+  const bool livre = query.IsEmpty();
+  query.Close();
+  return livre;
+}
+
+void TfrmVenda::DeletaFormaTemp() {
+  TQuery q(&frmmodulo->Conexao_pdv, "delete from CUPOM_FORMA where COD_CUPOM = :COD_CUPOM");
+  q.ParamByName("COD_CUPOM").SetString("temp");
+  q.ExecSQL();
+}
+
+double TfrmVenda::ValorForma(int forma) const {
+  return forma == 1 || !CbForma(forma)->isHidden() ? EdForma(forma)->Value() : 0;
+}
+
+std::string TfrmVenda::NomeForma(int forma) const { return CbForma(forma)->currentText().toStdString(); }
+
+void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
+  Imprime_display(mensagem, clRed);
+  Pausa(1500);
+  Imprime_display_anterior();
+  bt_confirmar_fechamento->setEnabled(true);
+  if (foca) bt_confirmar_fechamento->setFocus();
+  BlockInput(false);
+}
+
+// ============================================================ CONFIRMAR
+
+void TfrmVenda::bt_confirmar_fechamentoClick() {
+  // A second press while a confirmation runs (its questions let events in)
+  // starts nothing.
+  if (FConfirmando) return;
+  FConfirmando = true;
+  BlockInput(true);
+  ED_FOCUS->setFocus();
+  bt_confirmar_fechamento->setEnabled(false);
+  bFinalizado = false;
+  try {
+    Confirma();
+  } catch (...) {
+    BlockInput(false);
+    bt_confirmar_fechamento->setEnabled(true);
+    FConfirmando = false;
+    throw;
+  }
+  BlockInput(false);
+  bt_confirmar_fechamento->setEnabled(true);
+  FConfirmando = false;
+}
+
+void TfrmVenda::Confirma() {
+  TDocumentoVenda doc = DocumentoVenda::Ler();
+  bool documentoRecuperado = false;
+  if (doc.Etapa == 1) {
+    // The last attempt handed a document over and its fate is not known:
+    // the authority is asked before anything else is issued.
+    if (!RecuperaDocumentoPendente()) {
+      Recusa("NÃO FOI POSSÍVEL CONSULTAR A NFC-E " + IntToStr(doc.NFCeNum) + " NA SEFAZ! TENTE NOVAMENTE.", true);
+      return;
+    }
+    documentoRecuperado = DocumentoVenda::Ler().Etapa >= 2;
+  } else if (doc.Etapa >= 2) {
+    // The document of this sale exists: only its closing is left, with the
+    // payment forms it was issued with.
+    RestauraPainel();
+    Conclui();
+    return;
+  }
+
+  try {
+    const std::string recusa = ConfereValores();
+    if (!recusa.empty()) {
+      Recusa(recusa, true);
+      return;
+    }
+    if (!ConfereConvenio()) return;
+    if (!PagaCartoes()) return;
+  } catch (const std::exception& e) {
+    // The card routine's approved transactions are undone with the sale's.
+    try {
+      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+    } catch (const std::exception& erro) {
+      Registra("CancelarVendaTef: " + std::string(erro.what()));
+    }
+    bt_confirmar_fechamento->setEnabled(true);
+    bt_confirmar_fechamento->setFocus();
+    BlockInput(false);
+    KDialog("Todas as operações foram canceladas, favor tentar novamente. Errp: \\n" + std::string(e.what()), "TEF",
+            tdtErro, false, 0);
+    return;
+  }
+  GravaPainelTemp();
+  if (!EmiteDocumento(documentoRecuperado)) return;
+  Conclui();
+}
+
+bool TfrmVenda::ConfereConvenio() {
+  double convenio = 0;
+  for (int f = 1; f <= 3; ++f)
+    if (ValorForma(f) > 0 && NaListaFormas(lForma_Convenio, NomeForma(f))) convenio += ValorForma(f);
+  if (convenio <= 0 || sCli_codigo.empty()) return true;
+  TQuery cliente(&frmmodulo->Conexao_pdv, "select limite from cliente where codigo = :codigo");
+  cliente.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
+  cliente.Open();
+  if (cliente.IsEmpty()) return true;
+  const double limite = cliente.FieldByName("limite").AsFloat();
+  if (limite <= 0) return true;
+  ConectaBaseServidor();
+  frmmodulo->ConectaRetaguarda();
+  TQuery& q = frmmodulo->qr_servidor;
+  q.SetSQL("select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
+  q.ParamByName("codcli").SetString(Zerar(sCli_codigo, 6));
+  q.Open();
+  const double aberto = q.FieldByName("Total").AsFloat();
+  q.Close();
+  if (aberto + rTotal_Venda <= limite) return true;
+  BlockInput(false);
+  KDialog("O cliente " + sCli_Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
+  Imprime_display_anterior();
+  bt_confirmar_fechamento->setEnabled(true);
+  bt_confirmar_fechamento->setFocus();
+  return false;
+}
+
+bool TfrmVenda::PagaCartoes() {
+  rValor_Total_Cartao = 0;
+  std::vector<std::string> tipos;
+  std::vector<double> valores;
+  auto cartoes = [&](const TStringList& lista, const char* codigo) {
+    for (const std::string& nome : lista)
+      for (int f = 1; f <= 3; ++f)
+        if (ValorForma(f) > 0 && AnsiUpperCase(nome) == AnsiUpperCase(NomeForma(f))) {
+          rValor_Total_Cartao += ValorForma(f);
+          tipos.push_back(codigo);
+          valores.push_back(ValorForma(f));
+        }
+  };
+  cartoes(lForma_Cartao_debito, "04");
+  cartoes(lForma_Cartao_credito, "03");
+  for (int f = 1; f <= 3; ++f)
+    if (ValorForma(f) > 0 && AnsiUpperCase(NomeForma(f)) == "CARTEIRA DIGITAL") {
+      tipos.push_back("05");
+      valores.push_back(ValorForma(f));
+    }
+  if (ed_total_pagar->Value() + 0.0001 < rValor_Total_Cartao) {
+    Recusa("Valor em Cartão maior que o cupom!", false);
+    return false;
+  }
+  // TEF for this sale: the till's setting, or a form named "TEF".
+  FTEFVenda = bTEF;
+  for (int f = 1; f <= 3; ++f)
+    if (CbForma(f)->currentIndex() >= 0 && CbForma(f)->itemText(CbForma(f)->currentIndex()) == "TEF") FTEFVenda = true;
+  if (!FTEFVenda || tipos.empty()) {
+    FTEFVenda = false;
+    return true;
+  }
+  if (!bTEF && !FTEFConfigurado) IntegracaoTEF().ConfigurarTEF();
+  FTEFConfigurado = true;
+  // Transactions an earlier attempt of this sale left pending are undone
+  // first: a card is never charged twice for one sale.
+  if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+  BlockInput(false);
+  btncancelartef->show();
+  try {
+    TratarPagamentoComCartao(tipos, valores);
+  } catch (...) {
+    btncancelartef->hide();
+    throw;
+  }
+  btncancelartef->hide();
+  Passo(PASSO_CARTOES_APROVADOS);
+  return true;
+}
+
+// The payment forms as temporary rows and the panel's values with the
+// recovery row, in one transaction.
+void TfrmVenda::GravaPainelTemp() {
+  TConnection& c = frmmodulo->Conexao_pdv;
+  c.StartTransaction();
+  try {
+    DeletaFormaTemp();
+    TQuery forma(&c,
+                 "insert into cupom_forma (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, parcelas, forma_tipo) "
+                 "values (0, :codigo, 'temp', :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :parcelas, :forma_tipo)");
+    for (int f = 1; f <= 3; ++f) {
+      if (ValorForma(f) <= 0) continue;
+      const std::string nome = Utf32ToUtf8(Utf8ToUtf32(NomeForma(f)).substr(0, 30));
+      forma.ParamByName("codigo").SetString(IntToStr(f) + RandomString(10));
+      forma.ParamByName("forma").SetString(nome);
+      forma.ParamByName("valor").SetFloat(ValorForma(f));
+      forma.ParamByName("prestacao").SetInteger(f);
+      forma.ParamByName("parcelas").SetInteger(CbParcela(f)->isHidden() ? 1 : CbParcela(f)->currentIndex() + 1);
+      forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
+      forma.ExecSQL();
+    }
+    TQuery painel(&c,
+                  "update cupom_temp set DOC_ETAPA = 0, TEF = :tef, DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, "
+                  "VALOR_DESCONTO = :desconto, VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, "
+                  "VALOR_TROCO = :troco, COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+    painel.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
+    painel.ParamByName("desc_acre").SetFloat(ED_DESC_ACRE->Value());
+    painel.ParamByName("tipo").SetInteger(cb_desc_acre->currentIndex());
+    painel.ParamByName("desconto").SetFloat(rTotal_Desconto);
+    painel.ParamByName("acrescimo").SetFloat(rTotal_Acrescimo);
+    painel.ParamByName("total").SetFloat(ed_total_pagar->Value());
+    painel.ParamByName("pago").SetFloat(ed_totalizador->Value());
+    painel.ParamByName("troco").SetFloat(ed_troco->Value());
+    painel.ParamByName("cliente").SetString(sCli_codigo);
+    painel.ParamByName("cpf").SetString(sConsumidor_CPF);
+    painel.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(sConsumidor_Nome).substr(0, 40)));
+    painel.ExecSQL();
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+}
+
+// The panel as the recovery row keeps it (a sale whose document exists is
+// closed with the forms it was issued with).
+void TfrmVenda::RestauraPainel() {
+  TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
+  temp.Open();
+  if (temp.IsEmpty()) return;
+  FTEFVenda = temp.FieldByName("TEF").AsInteger() == 1;
+  cb_desc_acre->blockSignals(true);
+  cb_desc_acre->setCurrentIndex(std::max<int>(0, static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger())));
+  cb_desc_acre->blockSignals(false);
+  ED_DESC_ACRE->SetValue(temp.FieldByName("DESC_ACRE").AsFloat());
+  rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
+  rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
+  ed_total_pagar->SetValue(temp.FieldByName("VALOR_TOTAL").AsFloat());
+  ed_totalizador->SetValue(temp.FieldByName("VALOR_PAGO").AsFloat());
+  ed_troco->SetValue(temp.FieldByName("VALOR_TROCO").AsFloat());
+  if (!temp.FieldByName("COD_CLIENTE").IsNull()) sCli_codigo = temp.FieldByName("COD_CLIENTE").AsString();
+  sConsumidor_CPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
+  if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull()) sConsumidor_Nome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
+  for (int f = 1; f <= 3; ++f) ZeraForma(f);
+  TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod order by prestacao");
+  formas.ParamByName("cod").SetString("temp");
+  formas.Open();
+  for (; !formas.Eof(); formas.Next()) {
+    const int f = static_cast<int>(formas.FieldByName("prestacao").AsInteger());
+    if (f < 1 || f > 3) continue;
+    const QString nome = QString::fromStdString(formas.FieldByName("forma").AsString());
+    int i = CbForma(f)->findText(nome);
+    if (i < 0) {
+      CbForma(f)->addItem(nome);
+      i = CbForma(f)->count() - 1;
+    }
+    CbForma(f)->setCurrentIndex(i);
+    CbForma(f)->show();
+    EdForma(f)->SetValue(formas.FieldByName("valor").AsFloat());
+    EdForma(f)->show();
+    const int parcelas = static_cast<int>(formas.FieldByName("parcelas").AsInteger());
+    if (parcelas > 1) {
+      CbParcela(f)->setCurrentIndex(parcelas - 1);
+      CbParcela(f)->show();
+    }
+  }
+}
+
+// ============================================================ the document
+
+void TfrmVenda::DesfazConfirmacao(const std::string& sErro) {
+  sErroModulo = sErro;
+  DeletaFormaTemp();
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  // An NFC-e that may have reached the authority stays noted: the next
+  // attempt asks the authority first.
+  if (!(doc.Etapa == 1 && doc.Tipo == "N")) DocumentoVenda::Desfeito();
+  try {
+    if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+  } catch (const std::exception& e) {
+    Registra("CancelarVendaTef: " + std::string(e.what()));
+  }
+  bt_confirmar_fechamento->setEnabled(true);
+  bt_confirmar_fechamento->setFocus();
+  BlockInput(false);
+}
+
+void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes) {
+  BlockInput(false);
+  DeletaFormaTemp();
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  if (!(doc.Etapa == 1 && doc.Tipo == "N")) DocumentoVenda::Desfeito();
+  if (bModuloExterno)
+    Registra(mensagem);
+  else
+    ShowMessage("Essa ação gerou o erro:\r\n" + mensagem);
+  if (cancelaCartoes) try {
+      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+    } catch (const std::exception& e) {
+      Registra("CancelarVendaTef: " + std::string(e.what()));
+    }
+  pn_fechamento->hide();
+  SetMenuAtivo(pop_principal);
+  pn_principal->setEnabled(true);
+  ed_barra->setFocus();
+  bt_confirmar_fechamento->setEnabled(true);
+}
+
+bool TfrmVenda::EmiteDocumento(bool documentoRecuperado) {
+  // 8. One document per sale: the receipt when the till's mode or the
+  // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
+  bool comprovante = Parametro("ATIVA_N_FISCAL") != nfce_ou_comprovante;
+  if (Parametro("NFCE_SAT") == 1) e_sat = true;
+  if (Parametro("PERGUNTAR_NFCE") == 0) {
+    BlockInput(false);
+    comprovante = KDialog("Cancelar impressão de Nota Fiscal?", "DoriReduru", tdtPergunta, true, 0);
+  }
+  BlockInput(true);
+
+  if (!documentoRecuperado) {
+    bool emitido = false;
+    try {
+      if (comprovante)
+        emitido = EmiteComprovante();
+      else if (e_sat)
+        emitido = EmiteCFe();
+      else
+        emitido = EmiteNFCe();
+    } catch (const std::exception& e) {
+      ExcecaoDocumento(e.what(), true);
+      return false;
+    }
+    if (!emitido) return false;
+  }
+
+  // The document exists (also one the authority had taken before a
+  // failure): a printer that fails leaves it for a reprint.
+  if (FTEFVenda) SetStatusVenda(stsFinalizada);
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  try {
+    ImprimeDocumento(doc, documentoRecuperado);
+  } catch (const std::exception& e) {
+    Registra("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+    BlockInput(false);
+    MessageBox("O documento da venda foi emitido, mas não foi impresso:\r\n" + std::string(e.what()) +
+                   "\r\nReimprima-o depois pelo gerenciador de notas.",
+               "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  }
+  DocumentoVenda::Impresso();
+  Passo(PASSO_DOCUMENTO_IMPRESSO);
+  BlockInput(true);
+  return true;
+}
+
+bool TfrmVenda::EmiteNFCe() {
+  Imprime_display("          AGUARDE...  CONFIGURANDO NFC-E", clWhite);
+  frmmodulo->ConfigurarNFCe();
+  Imprime_display("          AGUARDE...  PREPARANDO NFC-E", clWhite);
+  grid->viewport()->update();
+  bool ok = PrepararNFCE();
+  if (!ok && DocumentoVenda::Ler().Etapa == 1 && RecuperaDocumentoPendente() && DocumentoVenda::Ler().Etapa >= 2) {
+    // The authority had authorised it after all.
+    Passo(PASSO_DOCUMENTO_EMITIDO);
+    frmmodulo->VEXONFCe->NotasFiscais().Clear();
+    return true;
+  }
+  if (!ok) {
+    nfce_autorizada = NFCE_off = false;
+    if (bModuloExterno && berro_geracao) {
+      DesfazConfirmacao("Erro na Geração de nota, Favor tentar novamente");
+      return false;
+    }
+    if (bModuloExterno) {
+      bforca_contingencia = true;
+      dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
+      i_tempo_contingencia += 5;
+      ok = PrepararNFCE();
+      if (!ok) {
+        nfce_autorizada = NFCE_off = false;
+        DesfazConfirmacao("Erro GRAVE na SEFAZ, Favor tentar novamente");
+        return false;
+      }
+    } else {
+      DesfazConfirmacao("Erro na Sefaz, Favor tentar novamente");
+      return false;
+    }
+  }
+  Imprime_display("          AGUARDE...  GRAVANDO NFC-E NO BANCO", clWhite);
+  grid->viewport()->update();
+  if (nfce_autorizada || NFCE_off) {
+    vAux += 1;
+    NotaFiscal& nota = *frmmodulo->VEXONFCe->NotasFiscais()[0];
+    TDocumentoVenda doc;
+    doc.Tipo = "N";
+    doc.NFCeNum = vAux - 1;
+    doc.Protocolo = nota.NFe.procNFe.nProt;
+    if (NFCE_off) {
+      doc.Chave = nota.NumID();
+      doc.ChaveOff = nota.NomeArq;
+      doc.Offline = 1;
+    } else {
+      doc.Chave = nota.NFe.procNFe.chNFe;
+      doc.Offline = 0;
+    }
+    DocumentoEmitido(doc, vAux);
+  }
+  return true;
+}
+
+bool TfrmVenda::EmiteCFe() {
+  Imprime_display("          AGUARDE...  GRAVANDO CF-E NO BANCO", clWhite);
+  grid->viewport()->update();
+  if (!PrepararCFE()) {
+    nfce_autorizada = NFCE_off = false;
+    DesfazConfirmacao(sErroModulo);
+    return false;
+  }
+  // Issued only when the SAT authorised it and its CF-e was read and filed.
+  TCFe& cfe = frmmodulo->VexoSAT->CFe;
+  if (cfe.NomeArquivo.empty() || !FileExists(cfe.NomeArquivo))
+    throw Exception("O CF-e autorizado pelo SAT não foi gravado");
+  TDocumentoVenda doc;
+  doc.Tipo = "S";
+  doc.NFCeNum = cfe.ide.nCFe;
+  doc.Chave = cfe.NomeArquivo;
+  doc.Offline = 0;
+  DocumentoEmitido(doc, 0);
+  return true;
+}
+
+bool TfrmVenda::EmiteComprovante() {
+  Imprime_display("          AGUARDE...  PREPARANDO COMPROVANTE", clWhite);
+  grid->viewport()->update();
+  if (!PreparaComprovante()) {
+    // A receipt that could not be made is no document of the sale.
+    nfce_autorizada = false;
+    NFCE_off = true;
+    DesfazConfirmacao(bModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : sErroModulo);
+    return false;
+  }
+  Imprime_display("          AGUARDE...  GRAVANDO COMPROVANTE NO BANCO", clWhite);
+  grid->viewport()->update();
+  vAux += 1;
+  TDocumentoVenda doc;
+  doc.Tipo = "C";
+  doc.NFCeNum = 0;
+  doc.Chave = PathWithDelim(ParametroTexto("PASTA_XML_COMPROVANTES")) + "CP" + sNumero_Cupom + ".xml";
+  doc.Offline = 2;
+  DocumentoEmitido(doc, 0);
+  return true;
+}
+
+// The document noted with the sale; from here the sale is finished with
+// it, its cards included (a restarted till confirms them).
+void TfrmVenda::DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero) {
+  DocumentoVenda::Emitido(doc, proximoNumero);
+  if (FTEFVenda) SetStatusVenda(stsFinalizada);
+  Passo(PASSO_DOCUMENTO_EMITIDO);
+}
+
+// The receipt printer's copies, its preview, the print question and the
+// delivery note.
+void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& completo,
+                              const std::function<void()>& resumido) {
+  const bool layoutCompleto = Parametro("NFCE_TIPO_DANFE") == 1;
+  auto imprime = [&] {
+    for (int i = 0; i < idanfeCopias; ++i) (layoutCompleto ? completo : resumido)();
+  };
+  if (Parametro("NFCE_MOSTRAPREVIEW_DANFE") == 0) {
+    BlockInput(false);
+    preview = true;
+    imprime();
+    return;
+  }
+  preview = false;
+  if (bImprimirCupom) {
+    if (Parametro("PERGUNTA_IMPRESSAO") != 0) {
+      imprime();
+    } else {
+      BlockInput(false);
+      if (KDialog("Deseja imprimir o cupom?", "DoriReduru", tdtPergunta, false, 0))
+        imprime();
+      else if (GavetaImpressora == GavImpNaoFiscal)
+        AcionaGavetaNaoFiscal(sPortaGaveta);
+    }
+  }
+  if (bImprimirDelivery && Parametro("PERGUNTA_DELIVERY") == 0) {
+    BlockInput(false);
+    if (KDialog("É Delivery?", "DoriReduru", tdtPergunta, true, 0)) ImprimeDelivery();
+  }
+}
+
+void TfrmVenda::ImprimeDelivery() {
+  TQuery qr_destinatario(&frmmodulo->Conexao_pdv, "Select * from cliente where codigo = :codigo");
+  qr_destinatario.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
+  qr_destinatario.Open();
+  TRelDataSet destinatario("Destinatario");
+  std::vector<TRelCampo> campos;
+  for (int i = 0; i < qr_destinatario.FieldCount(); ++i) campos.push_back({qr_destinatario.Fields(i).FieldName()});
+  destinatario.DefinirCampos(campos);
+  if (!qr_destinatario.IsEmpty()) {
+    destinatario.Acrescentar();
+    for (int i = 0; i < qr_destinatario.FieldCount(); ++i)
+      destinatario.SetTexto(qr_destinatario.Fields(i).FieldName(), qr_destinatario.Fields(i).AsString());
+  }
+  TRelatorio Impressao;
+  Impressao.CarregarModelo(Application::Folder() + "Report/delivery.fr3");
+  Impressao.RegistrarDataSet(destinatario);
+  if (!Impressao.Preparar()) return;
+  TRelOpcoesImpressao opcoes;
+  opcoes.Impressora = sPortaNaoFiscal;
+  opcoes.MostrarDialogo = false;
+  opcoes.NomeDocumento = "Delivery " + sNumero_Venda;
+  Impressao.Documento().Imprimir(opcoes);
+}
+
+void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
+  const std::string logo = ParametroTexto("CAMINHO_LOGO");
+  if (doc.Tipo == "S") {
+    TVexoSAT& sat = *frmmodulo->VexoSAT;
+    TVexoSATExtratoFortes& extrato = *frmmodulo->VexoSATExtratoFortes;
+    if (carregar) sat.CFe.LoadFromFile(doc.Chave);
+    extrato.Impressora = QPrinterInfo::defaultPrinterName().toStdString();
+    if (FileExists(logo)) extrato.Logo = logo;
+    ImprimeCopias(extrato.MostraPreview, [&] { sat.ImprimirExtrato(); }, [&] { sat.ImprimirExtratoResumido(); });
+    BlockInput(true);
+    return;
+  }
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  if (carregar) {
+    frmmodulo->ConfigurarNFCe();
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromFile(ArquivoDocumento(doc));
+  }
+  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  const std::string modelo = Parametro("CONFERE_CASA_DECIMAL") != 0 ? "Report/DANFeNFCePosto.fr3"
+                             : doc.Tipo == "C"                        ? "Report/DANFeComprovante" + sTipoDanfe + ".fr3"
+                                                                      : "Report/DANFeNFCe" + sTipoDanfe + ".fr3";
+  danfe.Impressora = sPortaNaoFiscal;
+  danfe.vTribFed = 0;
+  danfe.SetFastFile(Application::Folder() + modelo);
+  if (FileExists(logo)) danfe.Logo = logo;
+  danfe.ImprimeItens = true;
+  danfe.vTroco = ed_troco->Value();
+  danfe.Impressora = sPortaNaoFiscal;
+  ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
+                [&] { nfe.NotasFiscais().ImprimirResumido(); });
+  BlockInput(true);
+  if (Parametro("NFCE_GERAR_PDF") == 0) {
+    danfe.SetPathPDF(ParametroTexto("NFCE_PASTA_PDF"));
+    nfe.NotasFiscais().ImprimirPDF();
+  }
+}
+
+// ============================================================ closing the sale
+
+void TfrmVenda::Conclui() {
+  // 13. Totals by kind of payment.
+  rvalor_total_cheque = 0;
+  rvalor_total_crediario = 0;
+  for (int f = 1; f <= 3; ++f) {
+    if (NaListaFormas(lForma_Cheque, NomeForma(f))) rvalor_total_cheque += ValorForma(f);
+    if (NaListaFormas(lForma_Crediario, NomeForma(f))) {
+      rvalor_total_crediario += ValorForma(f);
+      sCrediario_Nome = NomeForma(f);
+    }
+  }
+
+  // 14. The closing printout and the records, tried a few times.
+  bool gravado = false;
+  for (int tentativa = 1; tentativa <= 3 && !gravado; ++tentativa) {
+    try {
+      if (!ImprimeFechamento()) return;
+      if (bFinalizado) {
+        Imprime_display("Aguarde!Finalizando Venda!", clWhite);
+        GravaVenda();
+        gravado = true;
+        Passo(PASSO_REGISTROS_GRAVADOS);
+      }
+    } catch (const std::exception& e) {
+      if (gravado) throw;
+      Registra("Erro na venda: " + std::string(e.what()));
+      if (!bModuloExterno) {
+        BlockInput(false);
+        ShowMessage("Erro encontrado: " + std::string(e.what()) + "\r\n" +
+                    "Favor entrar em contato com o suporte se persistir.");
+      }
+    }
+  }
+  if (!gravado) {
+    // The sale stays open with its document: CONFIRMAR or the next start
+    // finishes it.
+    Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
+    bt_confirmar_fechamento->setEnabled(true);
+    bt_confirmar_fechamento->setFocus();
+    BlockInput(false);
+    return;
+  }
+
+  // 12. The cards confirmed once the sale is recorded.
+  if (FTEFVenda || PagamentosCartaoPendentes()) {
+    IntegracaoTEF().FinalizarVendaTef();
+    Passo(PASSO_CARTOES_CONFIRMADOS);
+  }
+  img_foto_produto->hide();
+  if (FVenda()) FVenda()->Clear();
+
+  ReiniciaTela();
+  OfereceEmail();
+  BlockInput(false);
+  bt_confirmar_fechamento->setEnabled(true);
+}
+
+void TfrmVenda::ReiniciaTela() {
+  pn_fechamento->hide();
+  SetMenuAtivo(pop_principal);
+  pn_principal->setEnabled(true);
+  bVenda = false;
+  const double pago = ed_totalizador->Value(), troco = ed_troco->Value();
+  Limpa_controles();
+  if (troco <= 0)
+    Imprime_display("             C A I X A    L I V R E", clWhite);
+  else
+    Imprime_display("Pago: R$ " + formatfloat(fCasasDecimais, pago) + std::string(12, ' ') + "Troco: R$ " +
+                        formatfloat(fCasasDecimais, troco),
+                    clWhite);
+  lbvendedor->clear();
+  lblconsumidor->clear();
+  TimerTroco->start();
+  MostraLogoMarca(true);
+  if (bHabilita_posto && iCodigo_abastecimento > 0) {
+    TQuery q(&frmmodulo->Conexao_pdv, "update posto_abastecimento set situacao = 1 where codigo = :codigo");
+    q.ParamByName("codigo").SetInteger(iCodigo_abastecimento);
+    q.ExecSQL();
+    iCodigo_abastecimento = 0;
+    ilinha_abastecimento = 0;
+  }
+  BlockInput(false);
+  if (!bLanca_Mesa && !bLanca_Comanda) FocoCodigo();
+}
+
+void TfrmVenda::OfereceEmail() {
+  if (Parametro("PERGUNTA_EMAIL") != 0) return;
+  BlockInput(false);
+  if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) {
+    scliemail.clear();
+    return;
+  }
+  if (scliemail.empty()) {
+    std::string email;
+    if (!InputQuery("E-mail", "E-mail do cliente", "", false, email) || Trim(email).empty()) return;
+    scliemail = Trim(email);
+  }
+  TQuery q(&frmmodulo->Conexao_pdv, "Select chave_NFCE, data, offline from cupom where numero=:numero");
+  q.ParamByName("numero").SetString(sNumero_Cupom);
+  q.Open();
+  if (q.IsEmpty()) return;
+  // The XML in the transmitted documents' folder of the sale's own date.
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
+  const std::string anexo =
+      q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(chave, q.FieldByName("data").AsDateTime());
+  frmmodulo->EnviarFEmail(emitente_nome + " - NFCE: " + sNumero_Cupom, "Segue sua solicitação de NFCE por E-Mail", anexo,
+                          scliemail);
+}
+
+// ============================================================ a sale finished at the start
+
+void TfrmVenda::ConcluiVendaRecuperada() {
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  RestauraPainel();
+  MessageBox("Existe uma venda com o documento já emitido!\rNúmero: " + sNumero_Venda + "\r" +
+                 "A venda será concluída com o seu documento.",
+             "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  FConfirmando = true;
+  try {
+    if (doc.Etapa == 2) {
+      try {
+        ImprimeDocumento(doc, true);
+      } catch (const std::exception& e) {
+        Registra("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+      }
+      DocumentoVenda::Impresso();
+      Passo(PASSO_DOCUMENTO_IMPRESSO);
+    }
+    bFinalizado = false;
+    Conclui();
+  } catch (...) {
+    FConfirmando = false;
+    BlockInput(false);
+    throw;
+  }
+  FConfirmando = false;
+  BlockInput(false);
+}

@@ -1,0 +1,285 @@
+// The item screen's commands that no other part of the sale covers: the
+// lookups, the customer and its report, the drawer, the document managers,
+// the till's cash screens, the TEF administrative menu, the sale-number
+// panel, the printer-kind switch and the logo.
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/IntegracaoTEF.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/senha.h"
+#include "app/senha_supervisor.h"
+#include "fiscal/base/VexoUtil.h"
+#include "report/Relatorio.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/notasconsumidor.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+void Tela(const std::function<void()>& gancho, const char* nome) {
+  if (gancho)
+    gancho();
+  else
+    LogGancho(nome);
+}
+
+std::string Citado(const std::string& texto) {
+  std::string r = "'";
+  for (char c : texto) r += c == '\'' ? std::string("''") : std::string(1, c);
+  return r + "'";
+}
+
+}  // namespace
+
+void TfrmVenda::MontaNumeroCupom() {
+  pn_numero_cupom = new QFrame(FConteudo);
+  pn_numero_cupom->setObjectName("pn_numero_cupom");
+  pn_numero_cupom->setGeometry(300, 300, 420, 70);
+  pn_numero_cupom->setStyleSheet("QFrame#pn_numero_cupom { background: #e8edf3; border: 3px solid #f0a000; }");
+  auto* rotulo = new QLabel("Num. Cupom:", pn_numero_cupom);
+  rotulo->setGeometry(16, 16, 200, 36);
+  QFont f = rotulo->font();
+  f.setPointSize(14);
+  f.setBold(true);
+  rotulo->setFont(f);
+  ed_numero_cupom = new TEditNumerico(pn_numero_cupom, "000#");
+  ed_numero_cupom->setObjectName("ed_numero_cupom");
+  ed_numero_cupom->setGeometry(220, 16, 180, 36);
+  ed_numero_cupom->installEventFilter(this);
+  pn_numero_cupom->hide();
+}
+
+// ============================================================ commands
+
+void TfrmVenda::CancelarCupom1Click() {
+  img_foto_produto->hide();
+  if (bSenha_Cancel_Cupom) {
+    AbreSenha("Cancelar Cupom");
+    return;
+  }
+  if (bVenda)
+    Cancela_cupom_aberto();
+  else
+    Cancela_cupom_fechado("");
+}
+
+void TfrmVenda::ConsultadePreos1Click() {
+  Imprime_display("Consulta de Preço", clWhite);
+  Tela(Ganchos.PrecoConsulta, "TfrmPreco_consulta");
+  Imprime_display_anterior();
+}
+
+void TfrmVenda::ConsultadeClientes1Click() {
+  Imprime_display("Consulta Cliente", clWhite);
+  Tela(Ganchos.ClienteConsulta, "TfrmCliente_consulta");
+  Imprime_display_anterior();
+}
+
+void TfrmVenda::MenuFiscal2Click() {
+  if (bVenda) {
+    Imprime_display("DOCUMENTO SENDO EMITIDO!", clYellow);
+    Pausa(1000);
+    Imprime_display("INFORME O PRODUTO...", clWhite);
+    return;
+  }
+  Tela(Ganchos.MenuFiscal, "TfrmMenu_Fiscal");
+}
+
+void TfrmVenda::N4Click() {
+  if (frmmodulo->RetornaIntegerTabela("ATIVA_N_FISCAL", "PARAMETROS", iNumCaixa, "COD_CAIXA") == nfce_ou_comprovante) {
+    TfrmNotasconsumidor notas(this);
+    ShowModal(notas);
+  } else {
+    Tela(Ganchos.NotasComprovantes, "TfrmNotasComprovantes");
+  }
+}
+
+void TfrmVenda::CaixaIndisponvel1Click() { Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente"); }
+
+void TfrmVenda::ImprimirdadosclienteClick() {
+  if (sCli_CPF.empty()) CaixaIndisponvel1Click();
+  if (resultado_pesquisa1.empty()) return;
+  TQuery q(&frmmodulo->Conexao_pdv, "select * from cliente where codigo = :codigo");
+  q.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
+  q.Open();
+  TRelatorio Impressao;
+  Impressao.CarregarModelo(Application::Folder() + "Report/InformacoesCliente.fr3");
+  auto variavel = [&](const char* nome, const char* coluna) {
+    Impressao.SetVariavel(nome, Citado(q.IsEmpty() ? "" : q.FieldByName(coluna).AsString()));
+  };
+  variavel("nome", "nome");
+  variavel("cpf", "cpf");
+  variavel("endereco", "endereco");
+  variavel("numero", "end_num");
+  variavel("complemento", "complemento");
+  variavel("bairro", "bairro");
+  variavel("cidade", "cidade");
+  variavel("cep", "cep");
+  variavel("telefone1", "telefone1");
+  variavel("telefone2", "telefone2");
+  variavel("telefone3", "telefone3");
+  if (!Impressao.Preparar()) return;
+  TRelOpcoesImpressao opcoes;
+  opcoes.MostrarDialogo = false;
+  opcoes.NomeDocumento = "Informações do cliente";
+  Impressao.Documento().Imprimir(opcoes);
+}
+
+void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }
+
+void TfrmVenda::alterar_num_cupomClick() {
+  if (!bVenda) {
+    Imprime_display("CUPOM NÃO ABERTO!", clRed);
+    return;
+  }
+  Imprime_display("ALTERAR NUMERO DO CUPOM...", clWhite);
+  pn_numero_cupom->show();
+  pn_numero_cupom->raise();
+  ed_numero_cupom->SetValue(0);
+  ed_numero_cupom->setFocus();
+  ed_numero_cupom->selectAll();
+}
+
+void TfrmVenda::Recebimento1Click() {
+  while (!bServidor_Conexao) {
+    try {
+      frmmodulo->ConectaRetaguarda();
+      bServidor_Conexao = frmmodulo->Conexao_server.Connected();
+    } catch (const std::exception&) {
+      bServidor_Conexao = false;
+    }
+    if (bServidor_Conexao) break;
+    if (MessageBox("Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?", "Erro",
+                   TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) != TRespostaMensagem::rmSim)
+      return;
+  }
+  Tela(Ganchos.ContasReceber, "Tfrmcontasreceber");
+  DesconectaBaseServidor();
+}
+
+void TfrmVenda::FecharCaixa1Click() {
+  if (bVenda) return;
+  hide();
+  bool segue = true;
+  if (bSenha_Fechamento) {
+    TfrmSenha_Supervisor supervisor(this);
+    ShowModal(supervisor);
+    segue = bSupervisor_autenticado;
+  }
+  if (segue) {
+    if (Ganchos.MostrarCaixaFechamento)
+      Ganchos.MostrarCaixaFechamento(true);
+    else
+      LogGancho("TfrmCaixa_Fechamento");
+  }
+  show();
+}
+
+void TfrmVenda::FecharUsuario1Click() {
+  hide();
+  if (Ganchos.MostrarCaixaFechamento)
+    Ganchos.MostrarCaixaFechamento(false);
+  else
+    LogGancho("TfrmCaixa_Fechamento");
+  show();
+}
+
+void TfrmVenda::Suprimento1Click() {
+  if (bVenda) return;
+  TfrmSenha_Supervisor supervisor(this);
+  ShowModal(supervisor);
+  if (bSupervisor_autenticado) Tela(Ganchos.Suprimento, "TfrmSuprimento");
+}
+
+void TfrmVenda::Sangria1Click() {
+  if (bVenda) return;
+  TfrmSenha_Supervisor supervisor(this);
+  ShowModal(supervisor);
+  if (bSupervisor_autenticado) Tela(Ganchos.Sangria, "TfrmSangria");
+}
+
+void TfrmVenda::rocarOperador1Click() {
+  sFuncao_Senha = "001";
+  Tfrmsenha senha(this);
+  ShowModal(senha);
+  if (!busuario_autenticado) return;
+  lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(sNome_Operador).substr(0, 10))));
+  MessageBox("Troca efetuada com sucesso!", "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imInformacao);
+}
+
+void TfrmVenda::EFModoAdministrativo1Click() {
+  if (!FTEFConfigurado) {
+    IntegracaoTEF().ConfigurarTEF();
+    FTEFConfigurado = true;
+  }
+  IntegracaoTEF().VexoTEFD1.ADM(gpNenhum);
+}
+
+int TfrmVenda::ImgTipoImpressora(int Tipo) {
+  static const char* const cores[] = {"#8a8a8a", "#2fb34a", "#e8c21a"};
+  static const char* const dicas[] = {"Sem impressora", "Impressora não fiscal", "Impressora fiscal"};
+  if (Tipo >= 0 && Tipo <= 2) {
+    imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[Tipo]));
+    imgImpressora->setToolTip(QString::fromUtf8(dicas[Tipo]));
+    TipoImpressora = static_cast<TImpressora>(Tipo);
+  }
+  return TipoImpressora;
+}
+
+void TfrmVenda::trocaImpressaoClick() {
+  iImpressora += 1;
+  ImgTipoImpressora(iImpressora);
+  TQuery q(&frmmodulo->Conexao_pdv, "update parametros set IMPRESSORA_TIPO = :TIPO");
+  q.ParamByName("TIPO").SetInteger(iImpressora);
+  q.ExecSQL();
+  if (iImpressora > 1) iImpressora = -1;
+}
+
+void TfrmVenda::MostraLogoMarca(bool Value) {
+  if (bHabLogoMarca) img_logo->setVisible(Value);
+  if (FileExists(sLogoMarca)) img_logo->setPixmap(QPixmap(QString::fromStdString(sLogoMarca)));
+}
+
+// ============================================================ the sale-number panel
+
+void TfrmVenda::ed_numero_cupomKeyPress(int key) {
+  if (key == Qt::Key_Escape) {
+    bSair_campo = true;
+    Imprime_display("INFORME O PRODUTO...", clWhite);
+    pn_numero_cupom->hide();
+    BlockInput(false);
+    FocoCodigo();
+    return;
+  }
+  ed_numero_cupom->SetValue(ed_numero_cupom->Value());
+  const std::string digitado = ed_numero_cupom->text().toStdString();
+  const std::string numero = digitado == "0000" ? "" : digitado;
+  const std::string modo = lb_produto->text().toStdString();
+  if (modo == "ALTERAR NUMERO DO CUPOM...") {
+    sNumero_Venda = numero;
+    Imprime_display("NUMERO DO CUPOM: " + sNumero_Cupom, clWhite);
+    Imprime_display("INFORME O PRODUTO...", clWhite);
+  } else if (modo == "REIMPRIMIR CUPOM...") {
+    Imprime_display("REIMPRIMINDO CUPOM: " + numero, clWhite);
+    reimprime_cupom_fechado(numero);
+    Imprime_display("INFORME O PRODUTO...", clWhite);
+  } else {
+    return;
+  }
+  pn_numero_cupom->hide();
+  FocoCodigo();
+}

@@ -1,0 +1,518 @@
+// The closed sale written to the database: the rest of the non-fiscal
+// receipt and the credit-sale voucher printed first, then the sale header
+// with its document, its items, payment forms, voucher row and customer, the
+// imported records closed, and the copies for the web upload.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include <filesystem>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/DocumentoVenda.h"
+#include "sale/GradeVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/venda.h"
+
+namespace {
+
+int Parametro(const char* coluna) {
+  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+std::string Primeiros(const std::string& texto, size_t n) { return Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, n)); }
+
+// A money value right-aligned to `n` characters.
+std::string J(double valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
+
+// The printer's answer: "OK", or what went wrong.
+bool Pergunta(const std::string& texto) {
+  BlockInput(false);
+  return MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
+}
+
+// The voucher of a credit sale as it was printed (its management report).
+struct TComprovanteCrediario {
+  bool Fechado = false;
+  std::string COO, GNF, GRG;
+};
+TComprovanteCrediario comprovante;
+
+}  // namespace
+
+// ============================================================ the closing printout
+
+bool TfrmVenda::ImprimeFechamento() {
+  const std::string porta = sPortaNaoFiscal;
+  auto desiste = [this](const std::string& resposta) {
+    Imprime_display(resposta, clRed);
+    bt_confirmar_fechamento->setEnabled(true);
+    bt_confirmar_fechamento->setFocus();
+    BlockInput(false);
+    return false;
+  };
+  auto linha = [this](const std::string& texto) {
+    const int r = grid->AdicionaLinha();
+    grid->Define(colTexto, r, texto);
+    grid->Define(colTipo, r, 0.0);
+  };
+  auto rolaGrade = [this] {
+    grid->SelecionaUltima();
+    grid->setFocus();
+  };
+  const std::string regua(62, '-');
+  const double descAcre = ED_DESC_ACRE->Value();
+  const int tipoDescAcre = cb_desc_acre->currentIndex();
+
+  // 1. Totals.
+  if (!bTotalizado) {
+    bTotalizado = true;
+    frmmodulo->TEMP_EDIT("TOTALIZADO");
+    const std::string resposta =
+        Imp_Inicia_Fechamento(porta, tipoDescAcre >= 2 ? "A" : "D", tipoDescAcre == 0 || tipoDescAcre == 2 ? "%" : "$",
+                              descAcre);
+    if (resposta != "OK") return desiste(resposta);
+    pn_principal->setEnabled(true);
+    Imprime_display("Iniciando o fechamento do Cupom...", clWhite);
+    try {
+      linha(regua);
+      if (descAcre > 0) {
+        linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(rTotal_Venda, 10) + "</b>");
+        switch (tipoDescAcre) {
+          case 0:
+          case 1: {
+            const double desconto = tipoDescAcre == 0 ? descAcre / 100 * rTotal_Venda : descAcre;
+            linha(PadRight("</b></i><FONT color=\"#FF0000\">DESCONTO R$", 75) + J(-desconto, 10) + "</FONT></b></i>");
+            break;
+          }
+          default: {
+            const double acrescimo = tipoDescAcre == 2 ? descAcre / 100 * rTotal_Venda : descAcre;
+            linha(PadRight("</b></i>ACRÉSCIMO R$", 53) + J(acrescimo, 10) + "</b></i>");
+            break;
+          }
+        }
+        linha(std::string(40, ' ') + std::string(16, '-'));
+      }
+      linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(ed_total_pagar->Value(), 10) + "</b>");
+      rolaGrade();
+      Application::ProcessMessages();
+      bTotalizado = true;
+      frmmodulo->TEMP_EDIT("TOTALIZADO");
+    } catch (const std::exception&) {
+      bTotalizado = false;
+    }
+  }
+
+  // 2. One line per payment form.
+  bool* pagos[] = {&bPago1, &bPago2, &bPago3};
+  for (int f = 1; f <= 3; ++f) {
+    if (*pagos[f - 1] || ValorForma(f) <= 0) continue;
+    for (;;) {
+      const std::string resposta = Imp_Forma_Pgto(porta, NomeForma(f), ValorForma(f));
+      if (resposta == "OK") {
+        linha("</b></i>" + PadRight(AnsiUpperCase(NomeForma(f)), 45) + J(ValorForma(f), 10) + "</b></i>");
+        *pagos[f - 1] = true;
+        frmmodulo->TEMP_EDIT("PAGO" + IntToStr(f));
+        Application::ProcessMessages();
+        break;
+      }
+      if (!Pergunta("Erro ao lançar o " + NomeForma(f) + "!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
+        return desiste(resposta);
+    }
+  }
+
+  // 3. The change.
+  if (ed_troco->Value() > 0) {
+    linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(ed_troco->Value(), 10) + "</b></i></FONT>");
+    Application::ProcessMessages();
+  }
+
+  // 4. The footer.
+  const std::string LF = "\n";
+  const std::string P = sPre_Venda_Numero + sDav_numero + sPosto_rodape + sMesa_Numero;
+  const std::string D = std::string(48, '-') + LF;
+  const std::string S = bIdentificarVendedor == 0
+                            ? "Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37) + LF
+                            : "";
+  const std::string C = "Cliente: " + PadRight(sCli_Nome, 37) + LF + "Enderec: " + PadRight(sCli_Endereco, 37) + LF +
+                        "Cida/UF: " + PadRight(sCli_Cidade + " " + sCli_uf, 37);
+  const std::string CPF = LF + "CPF....: " + PadRight(sCli_CPF, 37);
+  const std::string V = "Placa..: " + PadRight(sCli_Placa, 10) + "KM: " + PadRight(sCli_Km, 10) + "VD: " +
+                        PadRight(scli_vendedor, 17);
+  std::string mensagem;
+  if (sCli_Nome.empty())
+    mensagem = bCadastra_Placa ? P + LF + D + S + V : P + D + S;
+  else if (sConsumidor_CPF.empty())
+    mensagem = P + LF + D + S + C + CPF + (bCadastra_Placa ? LF + V : "");
+  else if (sConsumidor_Nome.empty())
+    mensagem = bCadastra_Placa ? P + LF + D + S + C + LF + V : P + LF + D + S + C + CPF;
+  else
+    mensagem = P + LF + D + S + (bCadastra_Placa ? V : "");
+  for (;;) {
+    const std::string resposta = Imp_Termina_Fechamento(porta, mensagem, ed_totalizador->Value(), ed_troco->Value());
+    if (resposta == "OK") {
+      bFinalizado = true;
+      frmmodulo->TEMP_EDIT("FINALIZADO");
+      break;
+    }
+    if (!Pergunta("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);
+  }
+
+  // 5. The customer's lines on the screen's copy.
+  linha(regua);
+  if (!sCli_Nome.empty()) {
+    sPre_Venda_Numero.clear();
+    sDav_numero.clear();
+    sPosto_rodape.clear();
+    sMesa_Numero.clear();
+    if (bIdentificarVendedor == 0)
+      linha("Vended. " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 47));
+    linha("Cliente " + PadRight(sCli_Nome, 47));
+    linha("Endere: " + PadRight(sCli_Endereco, 47));
+    linha("Cid/UF: " + PadRight(sCli_Cidade + "/" + sCli_uf + " " + scli_cep, 47));
+    linha("CPF...: " + PadRight(sCli_CPF, 47));
+    if (bCadastra_Placa) linha("Placa.: " + PadRight(sCli_Placa + "  Km: " + sCli_Km + "  Vendedor: " + scli_vendedor, 47));
+    linha(regua);
+  }
+  linha("              Obrigado!!! Volte Sempre!!!               ");
+
+  // 6.
+  try {
+    rolaGrade();
+  } catch (const std::exception&) {
+  }
+  Application::ProcessMessages();
+  bFinalizado = true;
+
+  // 7. The credit-sale voucher.
+  comprovante = TComprovanteCrediario();
+  if (bCadastra_Crediario && rvalor_total_crediario > 0 && iComprovente_Crediario == 1) {
+    Imprime_display("Aguarde! Imprimindo Comprovante...", clWhite);
+    std::string resposta;
+    for (;;) {
+      resposta = Imp_Abre_Gerencial(porta, PadRight("CREDIÁRIO", 48));
+      comprovante.COO = sNumero_Cupom;
+      comprovante.GNF = sGNF;
+      comprovante.GRG = sGRG;
+      if (resposta != "ERRO") break;
+      if (!Pergunta("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
+                    "\rDeseja tentar outra vez?"))
+        break;
+    }
+    if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
+      auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(porta, texto); };
+      usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
+      usa(PadCenter("No: " + sNumero_Cupom + " Data:" + FormatDateTime("dd/mm/yyyy", dData_Sistema) +
+                        " Hora:" + FormatDateTime("hh:nn:ss", Now()),
+                    48));
+      usa(std::string(48, '-'));
+      usa("Item Codigo        Descricao");
+      usa("                    Qtde Un.  Vl.Unit    Vl.Item");
+      usa(std::string(48, '-'));
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        if (grid->Inteiro(colTipo, r) != tlItem || grid->Inteiro(colCancelado, r) != 0) continue;
+        usa(PadLeft(grid->Texto(colItem, r), 3, U'0') + " " +
+            PadLeft(IntToStr(static_cast<int64_t>(grid->Numero(colCodigo, r))), 13, U'0') + " " +
+            PadRight(grid->Texto(colProduto, r), 30));
+        usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", grid->Numero(colQtde, r)), 10) +
+            PadRight(grid->Texto(colUnidade, r), 2) + " " +
+            PadLeft(FormatFloat("###,###,##0.000", grid->Numero(colPreco, r)), 10) + J(grid->Numero(colTotal, r), 11));
+        if (grid->Numero(colDesconto, r) > 0) usa("              Desconto:  -" + J(grid->Numero(colDesconto, r), 8));
+        if (grid->Numero(colAcrescimo, r) > 0) usa("              Acréscimo: +" + J(grid->Numero(colAcrescimo, r), 8));
+      }
+      usa(std::string(48, '-'));
+      usa("                   Subtotal do Cupom:" + J(rTotal_Venda, 11));
+      usa("                            Desconto:" + J(rTotal_Desconto, 11));
+      usa("                           Acrescimo:" + J(rTotal_Acrescimo, 11));
+      usa("                      Total do Cupom:" + J(ed_total_pagar->Value(), 11));
+      usa(std::string(48, '-'));
+      for (int f = 1; f <= 3; ++f)
+        if (!NomeForma(f).empty()) usa(PadRight(NomeForma(f) + ":", 20) + " " + J(EdForma(f)->Value(), 11));
+      usa(" ");
+      usa(" ");
+    }
+    if (resposta != "OK") {
+      Imprime_display("Erro na impressaão do crediário!", clRed);
+    } else {
+      for (;;) {
+        resposta = Imp_Fecha_Gerencial(porta);
+        if (resposta != "ERRO") comprovante.Fechado = true;
+        if (resposta == "OK") break;
+        if (!Pergunta("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +
+                      "\rDeseja tentar outra vez?"))
+          break;
+      }
+    }
+  }
+  return true;
+}
+
+// ============================================================ the records
+
+void TfrmVenda::SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli) {
+  const std::string pasta = Application::Folder() + "snd/";
+  ForceDirectories(pasta);
+  const std::string copia = pasta + ExtractFileName(arquivo) + (cancelado ? ".cancxml" : "");
+  std::error_code erro;
+  std::filesystem::copy_file(arquivo, copia, std::filesystem::copy_options::overwrite_existing, erro);
+  if (erro) throw Exception("Não foi possível copiar " + arquivo + " para " + copia + ": " + erro.message());
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CUPOMADC>\n  <codcli>" +
+                          QString::fromStdString(codcli).toHtmlEscaped().toStdString() + "</codcli>\n</CUPOMADC>\n";
+  WriteFileBytes(copia + ".xml_adc", xml);
+}
+
+namespace {
+
+// The customer code of a record: null for none, or for a code the local
+// customers table does not have (its record is never lost for it).
+void ClienteOuNulo(TParam& p, const std::string& codigo) {
+  if (Trim(codigo).empty()) {
+    p.SetNull();
+    return;
+  }
+  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) from cliente where codigo = :codigo");
+  q.ParamByName("codigo").SetInteger(IsInteger(codigo));
+  q.Open();
+  if (q.Fields(0).AsInteger() > 0)
+    p.SetInteger(IsInteger(codigo));
+  else
+    p.SetNull();
+}
+
+// Whether a sale header with this key already exists (another sale with the
+// same number: the recovery row would be gone with this sale's own).
+bool CupomExiste(const std::string& codigo) {
+  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) from cupom where codigo = :codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+}  // namespace
+
+void TfrmVenda::GravaVenda() {
+  TConnection& c = frmmodulo->Conexao_pdv;
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  sNumero_Cupom = sNumero_Venda;
+  c.StartTransaction();
+  try {
+    // A number another sale already took: the sequence's next number.
+    for (int tentativa = 0; CupomExiste(codifica_cupom()); ++tentativa) {
+      const double n = Max("");
+      if (n < 1 || tentativa >= 10) throw Exception("Não foi possível obter um número livre para a venda");
+      std::string numero = Zerar(FormatFloat("0", n), 5), contador = numero;
+      if (LengthNativeString(numero) == 5) numero = "9" + numero;
+      if (LengthNativeString(contador) == 5) contador = "9" + contador;
+      Registra("Venda " + sNumero_Venda + ": número já usado por outra venda, gravada como " + numero);
+      sNumero_Cupom = sNumero_Venda = numero;
+      sNumero_contador_cupom = contador;
+    }
+    const std::string K = codifica_cupom();
+
+    TQuery cupom(&c,
+                 "insert into cupom (codigo, numero, ccf, ECF, data, hora, qtde_item, valor_produto, Valor_Desconto, "
+                 "Valor_Acrescimo, valor_total, valor_pago, valor_troco, cod_cliente, cancelado, cpf_consumidor, "
+                 "nome_consumidor, cod_caixa, ecf_caixa, EX, WEB_EX, CANC_EX, cod_vendedor, cod_operador, NFCE_NUM, "
+                 "CHAVE_NFCE, NFCE_CANCELADA, NFCE_PROTOCOLO, OFFLINE, CHAVE_NFCE_OFF, NFCE_SERIE, NUMPED) values "
+                 "(:codigo, :numero, :ccf, :ECF, :data, :hora, :qtde_item, :valor_produto, :Valor_Desconto, "
+                 ":Valor_Acrescimo, :valor_total, :valor_pago, :valor_troco, :cod_cliente, 0, :cpf_consumidor, "
+                 ":nome_consumidor, :cod_caixa, '01', 0, 0, 1, :cod_vendedor, :cod_operador, :NFCE_NUM, :CHAVE_NFCE, "
+                 ":NFCE_CANCELADA, :NFCE_PROTOCOLO, :OFFLINE, :CHAVE_NFCE_OFF, :NFCE_SERIE, :NUMPED)");
+    cupom.ParamByName("codigo").SetString(K);
+    cupom.ParamByName("numero").SetString(sNumero_Cupom);
+    cupom.ParamByName("ccf").SetString(sNumero_contador_cupom);
+    cupom.ParamByName("ECF").SetString(sECF_Serial);
+    cupom.ParamByName("data").SetDateTime(dData_Sistema);
+    cupom.ParamByName("hora").SetDateTime(hHora_Cupom);
+    cupom.ParamByName("qtde_item").SetInteger(iTotal_Itens);
+    cupom.ParamByName("valor_produto").SetFloat(rTotal_Venda);
+    cupom.ParamByName("Valor_Desconto").SetFloat(rTotal_Desconto);
+    cupom.ParamByName("Valor_Acrescimo").SetFloat(rTotal_Acrescimo);
+    cupom.ParamByName("valor_total").SetFloat(ed_total_pagar->Value());
+    cupom.ParamByName("valor_pago").SetFloat(ed_totalizador->Value());
+    cupom.ParamByName("valor_troco").SetFloat(ed_troco->Value());
+    ClienteOuNulo(cupom.ParamByName("cod_cliente"), sCli_codigo);
+    cupom.ParamByName("cpf_consumidor").SetString(sConsumidor_CPF);
+    cupom.ParamByName("nome_consumidor").SetString(Primeiros(sConsumidor_Nome, 40));
+    cupom.ParamByName("cod_caixa").SetInteger(iNumCaixa);
+    int vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;
+    if (iVendedorCodigo == 0) vendedor = icodigo_Usuario;
+    cupom.ParamByName("cod_vendedor").SetInteger(vendedor);
+    cupom.ParamByName("cod_operador").SetInteger(icodigo_Usuario);
+    // The document of the sale, as it was noted when it was issued.
+    cupom.ParamByName("NFCE_NUM").SetInteger(doc.NFCeNum);
+    if (doc.Tipo.empty()) {
+      for (const char* campo : {"CHAVE_NFCE", "NFCE_CANCELADA", "NFCE_PROTOCOLO", "OFFLINE", "CHAVE_NFCE_OFF"})
+        cupom.ParamByName(campo).SetNull();
+    } else {
+      cupom.ParamByName("CHAVE_NFCE").SetString(doc.Chave);
+      cupom.ParamByName("NFCE_CANCELADA").SetString("N");
+      cupom.ParamByName("NFCE_PROTOCOLO").SetString(doc.Protocolo);
+      cupom.ParamByName("OFFLINE").SetInteger(doc.Offline);
+      cupom.ParamByName("CHAVE_NFCE_OFF").SetString(doc.ChaveOff);
+    }
+    cupom.ParamByName("NFCE_SERIE").SetInteger(Parametro("NFCE_SERIE"));
+    cupom.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
+    cupom.ExecSQL();
+
+    frmmodulo->ApagaTemp();
+
+    // The items: each item number once, a cancelled item with its flag.
+    TQuery item(&c,
+                "insert into cupom_item (ex, codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
+                "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
+                "tamanho, cor, grade, grade_codbarras, NUMABAST, cod_totalizador) values (0, :codigo, :cod_cupom, "
+                ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, "
+                ":valor_desconto, :valor_acrescimo, :valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, "
+                ":grade, :grade_codbarras, :NUMABAST, :cod_totalizador)");
+    std::vector<int> gravados;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      const int tipo = grid->Inteiro(colTipo, r);
+      if (tipo != tlItem && tipo != tlCancelado) continue;
+      const int numero = IsInteger(grid->Texto(colItem, r));
+      if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
+      gravados.push_back(numero);
+      const std::string cst = grid->Texto(colCST, r);
+      const double aliquota = grid->Numero(colAliquota, r);
+      const int cancelado = grid->Inteiro(colCancelado, r);
+      item.ParamByName("codigo").SetString(codifica_item(numero));
+      item.ParamByName("cod_cupom").SetString(K);
+      item.ParamByName("item").SetInteger(numero);
+      item.ParamByName("cod_produto").SetInteger(grid->Inteiro(colCodigo, r));
+      item.ParamByName("unidade").SetString(grid->Texto(colUnidade, r));
+      item.ParamByName("qtde").SetFloat(grid->Numero(colQtde, r));
+      item.ParamByName("valor_unitario").SetFloat(grid->Numero(colPreco, r));
+      item.ParamByName("valor_custo").SetFloat(grid->Numero(colPrecoCusto, r));
+      item.ParamByName("valor_subtotal").SetFloat(Arredonda(grid->Numero(colQtde, r) * grid->Numero(colPreco, r)));
+      item.ParamByName("valor_desconto").SetFloat(grid->Numero(colDesconto, r));
+      item.ParamByName("valor_acrescimo").SetFloat(grid->Numero(colAcrescimo, r));
+      item.ParamByName("valor_total").SetFloat(grid->Numero(colTotal, r));
+      item.ParamByName("cst").SetString(cst);
+      item.ParamByName("aliquota").SetFloat(aliquota);
+      item.ParamByName("cancelado").SetInteger(cancelado);
+      item.ParamByName("tamanho").SetString(grid->Texto(colTamanho, r));
+      item.ParamByName("cor").SetString(grid->Texto(colCor, r));
+      item.ParamByName("grade").SetInteger(grid->Inteiro(colGrade, r));
+      item.ParamByName("grade_codbarras").SetString(grid->Texto(colCodigoBarras, r));
+      item.ParamByName("NUMABAST").SetInteger(grid->Inteiro(colAbastecimento, r));
+      item.ParamByName("cod_totalizador").SetString(CodTotalizador(cst, aliquota));
+      item.ExecSQL();
+    }
+
+    DeletaFormaTemp();
+    TQuery forma(&c,
+                 "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
+                 "(0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
+    for (int f = 1; f <= 3; ++f) {
+      if (ValorForma(f) <= 0) continue;
+      const std::string nome = Primeiros(NomeForma(f), 30);
+      forma.ParamByName("codigo").SetString(codifica_forma(f));
+      forma.ParamByName("cod_cupom").SetString(K);
+      forma.ParamByName("forma").SetString(nome);
+      forma.ParamByName("valor").SetFloat(ValorForma(f));
+      forma.ParamByName("prestacao").SetInteger(f);
+      forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
+      forma.ExecSQL();
+    }
+
+    // The credit-sale voucher's management report.
+    if (comprovante.Fechado) {
+      sNumero_Cupom = Zerar(somenteNumero(comprovante.COO), 6);
+      if (sNumero_Cupom != "000000") {
+        TQuery nf(&c,
+                  "insert into NAO_FISCAL (codigo, ecf, data, hora, indice, descricao, valor, COO, GNF, GRG, CDC, "
+                  "DENOMINACAO) values (:codigo, :ecf, :data, :hora, 'RG', 'RELATÓRIO GERENCIAL', 0, :COO, :GNF, :GRG, "
+                  "null, 'RG')");
+        nf.ParamByName("codigo").SetString(codifica_cupom());
+        nf.ParamByName("ecf").SetString(sECF_Serial);
+        nf.ParamByName("data").SetDateTime(dData_Sistema);
+        nf.ParamByName("hora").SetDateTime(Time());
+        nf.ParamByName("COO").SetString(comprovante.COO);
+        nf.ParamByName("GNF").SetString(comprovante.GNF);
+        nf.ParamByName("GRG").SetString(comprovante.GRG);
+        nf.ExecSQL();
+      }
+    }
+
+    TQuery consumidor(&c,
+                      "insert into CUPOM_CONSUMIDOR (codigo, ex, cod_cliente, nome, endereco, cidade, uf, cep, cpf, "
+                      "placa, km, vendedor) values (:codigo, 0, :cod_cliente, :nome, :endereco, :cidade, :uf, :cep, "
+                      ":cpf, :placa, :km, :vendedor)");
+    consumidor.ParamByName("codigo").SetString(K);
+    ClienteOuNulo(consumidor.ParamByName("cod_cliente"), sCli_codigo);
+    consumidor.ParamByName("nome").SetString(Primeiros(sCli_Nome, 80));
+    consumidor.ParamByName("endereco").SetString(Primeiros(sCli_Endereco, 80));
+    consumidor.ParamByName("cidade").SetString(Primeiros(sCli_Cidade, 50));
+    consumidor.ParamByName("uf").SetString(Primeiros(sCli_uf, 2));
+    consumidor.ParamByName("cep").SetString(Primeiros(scli_cep, 9));
+    consumidor.ParamByName("cpf").SetString(Primeiros(sCli_CPF, 18));
+    consumidor.ParamByName("placa").SetString(Primeiros(sCli_Placa, 10));
+    consumidor.ParamByName("km").SetString(Primeiros(sCli_Km, 10));
+    consumidor.ParamByName("vendedor").SetString(Primeiros(scli_vendedor, 50));
+    consumidor.ExecSQL();
+
+    // No sale is open on the till any more.
+    TQuery situacao(&c, "update parametros set PDV_ABERTO = :SIT");
+    situacao.ParamByName("SIT").SetString("NAO");
+    situacao.ExecSQL();
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+
+  // Outside the local transaction: what other databases and folders keep.
+  frmmodulo->VEXONFCe->NotasFiscais().Clear();
+  if (bWeb && (doc.Offline == 1 || doc.Offline == 2)) try {
+      SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, sCli_codigo);
+    } catch (const std::exception& e) {
+      Registra("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
+    }
+  auto servidor = [](const std::string& sql, bool ignora) {
+    try {
+      frmmodulo->Conexao_server.ExecSQL(sql);
+    } catch (const std::exception& e) {
+      if (!ignora) Registra("Retaguarda: " + std::string(e.what()));
+    }
+  };
+  if (bLanca_pre_venda) {
+    servidor("update c000074 set situacao = 2 where codigo = '" + Zerar(IntToStr(iPre_venda_codigo), 6) + "'", false);
+    bLanca_pre_venda = false;
+  }
+  if (bLanca_OS) {
+    servidor("update c000051 set situacao = 'FECHADA' where codigo = '" + Zerar(IntToStr(iOS_codigo), 6) + "'", false);
+    bLanca_OS = false;
+  }
+  if (bLanca_Mesa || bLanca_Comanda) {
+    servidor("delete from r000002 where cod_mesa =" + IntToStr(iMesa_codigo), false);
+    servidor("delete from r000001 where codigo =" + IntToStr(iMesa_codigo), false);
+    servidor("insert into r000003 (mesa) values (" + IntToStr(iMesa_codigo) + ")", true);
+  }
+  if (bHabilita_posto)
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      if (grid->Inteiro(colTipo, r) != tlItem || grid->Inteiro(colCancelado, r) != 0) continue;
+      try {
+        TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=1 where registro=:reg");
+        q.ParamByName("reg").SetInteger(grid->Inteiro(colAbastecimento, r));
+        q.ExecSQL();
+      } catch (const std::exception& e) {
+        Registra("Posto: " + std::string(e.what()));
+      }
+    }
+}
