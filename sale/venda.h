@@ -208,6 +208,7 @@ public:
   bool VerificaDuplicidadeCupom();
   // The temporary payment rows ("temp") deleted.
   void DeletaFormaTemp();
+  void GravaFormas(TConnection& c, const std::string& K);
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);

@@ -229,20 +229,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
           item.ParamByName("cod_totalizador").SetString(CodTotalizador(grid->Texto(colCST, r), grid->Numero(colAliquota, r)));
           item.ExecSQL();
         }
-        TQuery forma(&c,
-                     "insert into cupom_forma (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) "
-                     "values (0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
-        for (int f = 1; f <= 3; ++f) {
-          if (ValorForma(f) <= 0) continue;
-          const std::string nome = Primeiros(NomeForma(f), 30);
-          forma.ParamByName("codigo").SetString(codifica_forma(f));
-          forma.ParamByName("cod_cupom").SetString(K);
-          forma.ParamByName("forma").SetString(nome);
-          forma.ParamByName("valor").SetFloat(ValorForma(f));
-          forma.ParamByName("prestacao").SetInteger(f);
-          forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
-          forma.ExecSQL();
-        }
+        GravaFormas(c, K);
       }
       DeletaFormaTemp();
       c.Commit();

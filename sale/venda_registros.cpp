@@ -306,6 +306,25 @@ bool CupomExiste(const std::string& codigo) {
 
 }  // namespace
 
+// The sale's payment forms (up to three, those with an amount) under the
+// sale's key, in the caller's transaction.
+void TfrmVenda::GravaFormas(TConnection& c, const std::string& K) {
+  TQuery forma(&c,
+               "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
+               "(0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
+  for (int f = 1; f <= 3; ++f) {
+    if (ValorForma(f) <= 0) continue;
+    const std::string nome = Primeiros(NomeForma(f), 30);
+    forma.ParamByName("codigo").SetString(codifica_forma(f));
+    forma.ParamByName("cod_cupom").SetString(K);
+    forma.ParamByName("forma").SetString(nome);
+    forma.ParamByName("valor").SetFloat(ValorForma(f));
+    forma.ParamByName("prestacao").SetInteger(f);
+    forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
+    forma.ExecSQL();
+  }
+}
+
 void TfrmVenda::GravaVenda() {
   TConnection& c = frmmodulo->Conexao_pdv;
   const TDocumentoVenda doc = DocumentoVenda::Ler();
@@ -416,20 +435,7 @@ void TfrmVenda::GravaVenda() {
     }
 
     DeletaFormaTemp();
-    TQuery forma(&c,
-                 "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
-                 "(0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
-    for (int f = 1; f <= 3; ++f) {
-      if (ValorForma(f) <= 0) continue;
-      const std::string nome = Primeiros(NomeForma(f), 30);
-      forma.ParamByName("codigo").SetString(codifica_forma(f));
-      forma.ParamByName("cod_cupom").SetString(K);
-      forma.ParamByName("forma").SetString(nome);
-      forma.ParamByName("valor").SetFloat(ValorForma(f));
-      forma.ParamByName("prestacao").SetInteger(f);
-      forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
-      forma.ExecSQL();
-    }
+    GravaFormas(c, K);
 
     // The credit-sale voucher's management report.
     if (comprovante.Fechado) {
