@@ -86,6 +86,8 @@ const char* Reason(int cStat) {
     case 563: return "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao";
     case 573: return "Rejeicao: Duplicidade de evento";
     case 656: return "Rejeicao: Consumo Indevido";
+    case 690: return "Rejeicao: NFC-e substituta inexistente, nao autorizada ou nao emitida em contingencia off-line";
+    case 691: return "Rejeicao: Valor da NFC-e substituta difere do valor da NFC-e cancelada";
     default: return "Rejeicao";
   }
 }
@@ -324,7 +326,12 @@ SefazNFe::SefazNFe(std::string schemaFolder, const SefazServer::Options& options
       {"NFeDistribuicaoDFe", &SefazNFe::Distribution}};
   for (const Service& service : kServices) {
     const Answerer answerer = answerers.at(service.Wsdl);
-    const SefazServer::Handler handler = [this, answerer](const SefazRequest& r) { return (this->*answerer)(r); };
+    const std::string wsdl = service.Wsdl;
+    const SefazServer::Handler handler = [this, answerer, wsdl](const SefazRequest& r) {
+      if (OutOfReach(wsdl)) return SefazAnswer::Dropped();
+      SefazAnswer answer = (this->*answerer)(r);
+      return AnswerLost(wsdl) ? SefazAnswer::Dropped() : answer;
+    };
     server_.Handle(kWsdl + service.Wsdl, handler);
     server_.Handle(kWsdl + service.Wsdl + "/" + service.Operation, handler);
   }
@@ -380,6 +387,45 @@ void SefazNFe::QueueEvent(int cStat) {
 void SefazNFe::QueueVoiding(int cStat) {
   std::lock_guard<std::mutex> guard(lock_);
   voidings_.push_back(cStat);
+}
+
+void SefazNFe::SetOutOfReach(const std::string& service, bool outOfReach) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (outOfReach)
+    outOfReach_.insert(service);
+  else
+    outOfReach_.erase(service);
+}
+
+void SefazNFe::LoseAnswers(const std::string& service, int count) {
+  std::lock_guard<std::mutex> guard(lock_);
+  lost_[service] += count;
+}
+
+bool SefazNFe::OutOfReach(const std::string& service) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return outOfReach_.count(service) > 0;
+}
+
+bool SefazNFe::AnswerLost(const std::string& service) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto found = lost_.find(service);
+  if (found == lost_.end() || found->second == 0) return false;
+  --found->second;
+  return true;
+}
+
+bool SefazNFe::Voided(const std::string& key) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (key.size() != 44) return false;
+  const int number = std::stoi(key.substr(25, 9));
+  for (const std::string& range : voided_) {
+    // "ID" + cUF(2) + year(2) + CNPJ(14) + model(2) + series(3) + first(9) + last(9)
+    if (range.size() != 43 || range.substr(6, 14) != key.substr(6, 14) || range.substr(20, 5) != key.substr(20, 5))
+      continue;
+    if (number >= std::stoi(range.substr(25, 9)) && number <= std::stoi(range.substr(34, 9))) return true;
+  }
+  return false;
 }
 
 int SefazNFe::DocumentStatus(const std::string& key) const {
@@ -529,9 +575,12 @@ SefazAnswer SefazNFe::Situation(const SefazRequest& request) {
 
 SefazAnswer SefazNFe::Events(const SefazRequest& request) {
   std::string message = ValidMessage(request, "envEvento_v1.00.xsd");
-  // A cancellation's detail follows a schema of its own.
+  // A cancellation's detail, and a cancellation by substitution's, follow
+  // schemas of their own.
   if (message.find("<tpEvento>110111</tpEvento>") != std::string::npos)
     message = ValidMessage(request, "envEventoCancNFe_v1.00.xsd");
+  if (message.find("<tpEvento>110112</tpEvento>") != std::string::npos)
+    message = ValidMessage(request, "envEventoCancSubst_v1.00.xsd");
   std::lock_guard<std::mutex> guard(lock_);
   const std::string head =
       Tag("idLote", message.empty() ? "0" : Between(message, "<idLote>", "</idLote>")) + Tag("tpAmb", "2") +
@@ -553,7 +602,10 @@ SefazAnswer SefazNFe::Events(const SefazRequest& request) {
     auto found = documentsByKey_.find(key);
     const bool known = found != documentsByKey_.end() && Authorised(found->second.cStat);
     const bool repeated = found != documentsByKey_.end() && found->second.eventIds.count(type + "/" + sequence);
-    const int cStat = repeated ? 573 : !known && type == "110111" ? 217 : Take(events_, 135);
+    const bool cancellation = type == "110111" || type == "110112";
+    int cStat = repeated ? 573 : !known && cancellation ? 217 : 0;
+    if (cStat == 0 && type == "110112") cStat = SubstituteRefusal(key, Between(event, "<chNFeRef>", "</chNFeRef>"));
+    if (cStat == 0) cStat = Take(events_, 135);
     std::string content = Tag("tpAmb", "2") + Tag("verAplic", kVerAplic) + Tag("cOrgao", key.substr(0, 2)) +
                           Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", Reason(cStat)) + Tag("chNFe", key) +
                           Tag("tpEvento", type) + Tag("xEvento", type == "110111" ? "Cancelamento" : "Evento") +
@@ -566,16 +618,42 @@ SefazAnswer SefazNFe::Events(const SefazRequest& request) {
     document.eventIds.insert(type + "/" + sequence);
     document.events.push_back("<procEventoNFe versao=\"1.00\" xmlns=\"" + kNamespace + "\">" + event + retEvento +
                               "</procEventoNFe>");
-    if (type == "110111" && cStat != 136) document.cStat = 101;
+    if (cancellation && cStat != 136) document.cStat = 101;
   }
   return answer(128, answers);
+}
+
+int SefazNFe::SubstituteRefusal(const std::string& key, const std::string& substitute) const {
+  // The substitute: another NFC-e of the issuer, authorised, issued in
+  // offline contingency, of the same total.
+  auto found = documentsByKey_.find(substitute);
+  if (substitute == key || found == documentsByKey_.end() || !Authorised(found->second.cStat) ||
+      substitute.substr(20, 2) != "65" || substitute[34] != '9' || substitute.substr(6, 14) != key.substr(6, 14))
+    return 690;
+  const std::string total = Between(documentsByKey_.at(key).nfe, "<vNF>", "</vNF>");
+  return Between(found->second.nfe, "<vNF>", "</vNF>") == total ? 0 : 691;
 }
 
 SefazAnswer SefazNFe::Voiding(const SefazRequest& request) {
   const std::string message = ValidMessage(request, "inutNFe_v4.00.xsd");
   std::lock_guard<std::mutex> guard(lock_);
   const std::string range = Between(message, "Id=\"", "\"");
-  const int cStat = message.empty() ? 215 : voided_.count(range) ? 563 : Take(voidings_, 102);
+  int cStat = message.empty() ? 215 : voided_.count(range) ? 563 : 0;
+  if (cStat == 0) {
+    // A number of the range that a document of this issuer, model and
+    // series already took (authorised or denied) cannot be voided.
+    const int first = std::stoi(Between(message, "<nNFIni>", "</nNFIni>"));
+    const int last = std::stoi(Between(message, "<nNFFin>", "</nNFFin>"));
+    const std::string issuer = Between(message, "<CNPJ>", "</CNPJ>") + Between(message, "<mod>", "</mod>") +
+                               std::string(3 - std::min<size_t>(3, Between(message, "<serie>", "</serie>").size()), '0') +
+                               Between(message, "<serie>", "</serie>");
+    for (const auto& [key, document] : documentsByKey_) {
+      if (document.cStat == 0 || key.size() != 44 || key.substr(6, 19) != issuer) continue;
+      const int number = std::stoi(key.substr(25, 9));
+      if (number >= first && number <= last) cStat = 241;
+    }
+  }
+  if (cStat == 0) cStat = Take(voidings_, 102);
   std::string content = Tag("tpAmb", "2") + Tag("verAplic", kVerAplic) + Tag("cStat", std::to_string(cStat)) +
                         Tag("xMotivo", Reason(cStat)) + Tag("cUF", message.empty() ? "35" : Between(message, "<cUF>", "</cUF>"));
   if (cStat == 102) {

@@ -62,6 +62,17 @@ public:
   // The status of the next number voiding (102, or a refusal such as 241).
   void QueueVoiding(int cStat);
 
+  // ---- a connection that fails (`service`: "NFeAutorizacao4",
+  // "NFeConsultaProtocolo4"...)
+  // Requests to the service are dropped unanswered, before the authority
+  // sees them, until set back.
+  void SetOutOfReach(const std::string& service, bool outOfReach);
+  // The next `count` requests to the service are handled as usual, but
+  // their answers never reach the caller (the connection is closed).
+  void LoseAnswers(const std::string& service, int count);
+  // The number of the key was voided (a voiding range holds it).
+  bool Voided(const std::string& key) const;
+
   // ---- the taxpayer register (the test shop is registered in São Paulo)
   struct Taxpayer {
     std::string UF = "SP";
@@ -142,6 +153,11 @@ private:
   void AddInterest(const std::string& cnpj, const std::string& schema, const std::string& xml);
   std::string Protocol(const std::string& key, const std::string& digest, int cStat);
   std::string NextNumber();
+  bool OutOfReach(const std::string& service) const;
+  bool AnswerLost(const std::string& service);
+  // Why a cancellation by substitution of `key` by `substitute` is refused
+  // (0: accepted); the lock held.
+  int SubstituteRefusal(const std::string& key, const std::string& substitute) const;
   int Take(std::deque<int>& queue, int fallback);
 
   const std::string schemaFolder_;
@@ -153,6 +169,8 @@ private:
   std::map<std::string, Document> documentsByKey_;
   std::map<std::string, Batch> batchesByReceipt_;
   std::set<std::string> voided_;
+  std::set<std::string> outOfReach_;
+  std::map<std::string, int> lost_;
   std::vector<Taxpayer> taxpayers_;
   std::map<std::string, std::vector<std::pair<int, std::string>>> cscs_;  // by CNPJ root
   std::map<std::string, Mailbox> interests_;                               // by CNPJ or CPF

@@ -265,6 +265,54 @@ TEST_F(NFeNaSefaz, ConsultaDeChaveDesconhecidaEChaveInvalida) {
             "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
 }
 
+// ============================================================ cancellation by substitution
+// An NFC-e replaced by the offline-contingency NFC-e of the same sale: the
+// event 110112 names the substitute, which must be an authorised
+// contingency NFC-e of the same total.
+TEST_F(NFeEmitida, CancelamentoPorSubstituicao) {
+  const std::string chave = Emitir(123).NumID();
+  const std::string protocolo = NFe().NotasFiscais()[0]->NFe.procNFe.nProt;
+  NFe().NotasFiscais().Clear();
+  const std::string normal = Emitir(125).NumID();
+  NFe().NotasFiscais().Clear();
+  NFe().Configuracoes().Geral().FormaEmissao = teOffLine;
+  NotaFiscal& contingencia = NovaVenda(2, 124);
+  contingencia.NFe.Ide.tpEmis = teOffLine;
+  contingencia.NFe.Ide.dhCont = Now();
+  contingencia.NFe.Ide.xJust = "SEM COMUNICACAO COM A SEFAZ NO MOMENTO DA VENDA";
+  ASSERT_TRUE(NFe().Enviar("124", false, true, false));
+  const std::string substituta = contingencia.NumID();
+  ASSERT_EQ(Sefaz.DocumentStatus(substituta), 100);
+  NFe().NotasFiscais().Clear();
+
+  auto substitui = [&](const std::string& referencia) {
+    TInfEventoCollection& eventos = NFe().EventoNFe().Evento;
+    eventos.Clear();
+    TInfEvento& evento = eventos.New()->InfEvento;
+    evento.CNPJ = fake::TestCertificates::kShopCnpj;
+    evento.chNFe = chave;
+    evento.dhEvento = Now();
+    evento.tpEvento = teCancSubst;
+    evento.detEvento.cOrgaoAutor = 35;
+    evento.detEvento.verAplic = "Quorsys";
+    evento.detEvento.nProt = protocolo;
+    evento.detEvento.xJust = "VENDA CONCLUIDA COM A NFC-E EM CONTINGENCIA";
+    evento.detEvento.chNFeRef = referencia;
+    NFe().EnviarEvento(1);
+    return NFe().WebServices().EnvEvento.EventoRetorno().retEvento[0]->RetInfEvento.cStat;
+  };
+  // A substitute issued online is refused.
+  EXPECT_EQ(substitui(normal), 690);
+  EXPECT_EQ(Sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(substitui(substituta), 135);
+  EXPECT_EQ(Sefaz.DocumentStatus(chave), 101);
+  EXPECT_EQ(Sefaz.DocumentStatus(substituta), 100);
+  EXPECT_TRUE(Sefaz.SchemaFailures().empty());
+  const std::string arquivo = NFe().EventoNFe().Evento.Items(0)->RetInfEvento.NomeArquivo;
+  ASSERT_TRUE(FileExists(arquivo));
+  EXPECT_EQ(ErroDeSchema(ReadFileBytes(arquivo), "procEventoCancSubst_v1.00.xsd"), "");
+}
+
 // ============================================================ number voiding
 TEST_F(NFeNaSefaz, InutilizacaoDeFaixa) {
   const std::string justificativa = "NUMERACAO PULADA POR FALHA DO SISTEMA";
@@ -314,6 +362,17 @@ TEST_F(NFeNaSefaz, InutilizacaoRecusada) {
                 [&] { NFe().Inutilizar(fake::TestCertificates::kShopCnpj, "  curta  ", 2024, 1, 1, 2); }),
             "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 caracteres");
   EXPECT_EQ(static_cast<int>(Sefaz.Server().Journal().size()), antes);
+}
+
+TEST_F(NFeEmitida, NumeroDeNotaAutorizadaNaoEInutilizado) {
+  Emitir(30);
+  EXPECT_EQ(Mensagem<EVexoDFeException>([&] {
+              NFe().Inutilizar(fake::TestCertificates::kShopCnpj, "NUMERACAO PULADA POR FALHA DO SISTEMA",
+                               2024, 1, 29, 31);
+            }),
+            "Rejeicao: Um numero da faixa ja foi utilizado");
+  ASSERT_TRUE(NFe().Inutilizar(fake::TestCertificates::kShopCnpj, "NUMERACAO PULADA POR FALHA DO SISTEMA",
+                               2024, 1, 31, 31));
 }
 
 TEST(InutNFe, IdentificadorEAlertas) {
