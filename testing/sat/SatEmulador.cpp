@@ -18,6 +18,12 @@
 //     "xNome", "xFant", "xLgr", "nro", "xBairro", "xMun", "CEP", "cRegTrib";
 //   EmuladorSAT_Diario(): the calls so far, one a line, fields split by "|";
 //   EmuladorSAT_Reiniciar(): a new SAT with the default settings.
+//
+// A SAT outlives the till: with the environment variable
+// QUORSYS_SAT_EMULADOR_ESTADO naming a file, the SAT's whole state is read
+// from that file when the library is first used and written back after
+// every call, so that a till killed in the middle of a sale and started
+// again finds the same SAT (its sessions, numbering and journal).
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -26,6 +32,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -63,15 +71,90 @@ struct TEstado {
   std::string TextoDiario;
 };
 
+// ---- the state kept in a file (QUORSYS_SAT_EMULADOR_ESTADO)
+std::string ArquivoEstado() {
+  const char* arquivo = std::getenv("QUORSYS_SAT_EMULADOR_ESTADO");
+  return arquivo ? arquivo : "";
+}
+
+// One field of a line: tabs, line breaks and backslashes escaped.
+std::string Escapar(const std::string& Texto) {
+  std::string r;
+  for (char c : Texto) {
+    if (c == '\\') r += "\\\\";
+    else if (c == '\t') r += "\\t";
+    else if (c == '\n') r += "\\n";
+    else if (c == '\r') r += "\\r";
+    else r += c;
+  }
+  return r;
+}
+
+std::vector<std::string> Campos(const std::string& Linha) {
+  std::vector<std::string> campos(1);
+  for (size_t i = 0; i < Linha.size(); ++i) {
+    const char c = Linha[i];
+    if (c == '\t') {
+      campos.emplace_back();
+    } else if (c == '\\' && i + 1 < Linha.size()) {
+      const char e = Linha[++i];
+      campos.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    } else {
+      campos.back() += c;
+    }
+  }
+  return campos;
+}
+
+void Gravar(const TEstado& e) {
+  const std::string arquivo = ArquivoEstado();
+  if (arquivo.empty()) return;
+  std::ostringstream s;
+  for (const auto& [chave, valor] : e.Config) s << "config\t" << Escapar(chave) << "\t" << Escapar(valor) << "\n";
+  for (const auto& [sessao, linha] : e.Sessoes) s << "sessao\t" << sessao << "\t" << Escapar(linha) << "\n";
+  for (const std::string& linha : e.Diario) s << "diario\t" << Escapar(linha) << "\n";
+  for (const std::string& linha : e.Log) s << "log\t" << Escapar(linha) << "\n";
+  const TUltimaVenda& u = e.Ultima;
+  for (const std::string* campo : {&u.Chave, &u.dEmi, &u.hEmi, &u.vCFe, &u.CPFCNPJ, &u.CNPJEmitente, &u.IE, &u.IM})
+    s << "ultima\t" << Escapar(*campo) << "\n";
+  // Written whole, then put in place: a till killed meanwhile finds the
+  // previous state, never half of one.
+  const std::string temporario = arquivo + ".novo";
+  std::ofstream(temporario, std::ios::binary | std::ios::trunc) << s.str();
+  std::rename(temporario.c_str(), arquivo.c_str());
+}
+
+void Carregar(TEstado& e) {
+  std::ifstream arquivo(ArquivoEstado(), std::ios::binary);
+  if (!arquivo) return;
+  TUltimaVenda& u = e.Ultima;
+  std::string* ultima[] = {&u.Chave, &u.dEmi, &u.hEmi, &u.vCFe, &u.CPFCNPJ, &u.CNPJEmitente, &u.IE, &u.IM};
+  size_t proximaUltima = 0;
+  for (std::string linha; std::getline(arquivo, linha);) {
+    const std::vector<std::string> c = Campos(linha);
+    if (c[0] == "config" && c.size() == 3) e.Config[c[1]] = c[2];
+    else if (c[0] == "sessao" && c.size() == 3) e.Sessoes[std::atoi(c[1].c_str())] = c[2];
+    else if (c[0] == "diario" && c.size() == 2) e.Diario.push_back(c[1]);
+    else if (c[0] == "log" && c.size() == 2) e.Log.push_back(c[1]);
+    else if (c[0] == "ultima" && c.size() == 2 && proximaUltima < std::size(ultima)) *ultima[proximaUltima++] = c[1];
+  }
+}
+
 TEstado& Estado() {
-  static TEstado estado;
+  static TEstado estado = [] {
+    TEstado e;
+    Carregar(e);
+    return e;
+  }();
   return estado;
 }
 
 std::string Cfg(const std::string& Chave) { return Estado().Config[Chave]; }
 
+// Every call ends here: the answer, and the state as the call left it.
 const char* Responder(std::string Texto) {
   Estado().Resposta = std::move(Texto);
+  Gravar(Estado());
   return Estado().Resposta.c_str();
 }
 
@@ -498,6 +581,21 @@ std::string AutorizarCancelamento(const std::string& Chave, const std::string& D
 }
 
 // ============================================================ sessions and modes
+// The document field (the sixth after the session) of a sale's or a
+// cancellation's answer replaced by text that is not Base64.
+std::string Corromper(const std::string& Linha) {
+  size_t inicio = 0;
+  for (int campo = 0; campo < 6 && inicio != std::string::npos; ++campo) {
+    inicio = Linha.find('|', inicio);
+    if (inicio != std::string::npos) ++inicio;
+  }
+  if (inicio == std::string::npos) return Linha;
+  const std::string codigo = Linha.substr(Linha.find('|') + 1, 5);
+  if (codigo != "06000" && codigo != "07000") return Linha;
+  const size_t fim = Linha.find('|', inicio);
+  return Linha.substr(0, inicio) + "@@nao-e-base64@@" + (fim == std::string::npos ? "" : Linha.substr(fim));
+}
+
 // The answer of a command: kept for session queries; the modes spoil the
 // session number the caller sees.
 const char* Sessao(int NumeroSessao, const std::string& Corpo) {
@@ -505,6 +603,9 @@ const char* Sessao(int NumeroSessao, const std::string& Corpo) {
   const std::string modo = Cfg("modo");
   std::string linha = std::to_string(NumeroSessao) + "|" + Corpo;
   if (modo != "sessao-desconhecida") e.Sessoes[NumeroSessao] = linha;
+  // A corrupted answer is spoilt on its way to the caller: the SAT keeps
+  // the answer it gave, and a session query returns it whole.
+  if (modo == "resposta-corrompida") linha = Corromper(linha);
   if (modo == "sessao-errada-uma-vez" || modo == "sessao-errada-sempre" || modo == "sessao-desconhecida") {
     if (modo == "sessao-errada-uma-vez") e.Config["modo"] = "normal";
     linha = std::to_string((NumeroSessao + 1) % 1000000) + "|" + Corpo;
@@ -526,8 +627,7 @@ const char* Venda(int NumeroSessao, const char* Codigo, const char* Dados, bool 
     return Sessao(NumeroSessao, "09000|Emitido com sucesso|0000||" + Base64(venda.XML) + "|" + Agora() + "|" +
                                     venda.nCFe + "|CFe" + venda.Chave);
   if (modo == "resposta-curta") return Sessao(NumeroSessao, "06000|0000|Emitido com sucesso + conteúdo notas.");
-  const std::string arquivo = modo == "resposta-corrompida" ? "@@nao-e-base64@@" : Base64(venda.XML);
-  return Sessao(NumeroSessao, "06000|0000|Emitido com sucesso + conteúdo notas.|0000||" + arquivo + "|" + Agora() +
+  return Sessao(NumeroSessao, "06000|0000|Emitido com sucesso + conteúdo notas.|0000||" + Base64(venda.XML) + "|" + Agora() +
                                   "|" + venda.nCFe + "|CFe" + venda.Chave + "|" + venda.vCFe + "|" + venda.CPFCNPJ +
                                   "|" + venda.Assinatura);
 }
@@ -577,8 +677,7 @@ SAT_EXPORTA const char* CancelarUltimaVenda(int numeroSessao, const char* codigo
   const std::string xml = AutorizarCancelamento(S(chave), S(dadosCancelamento), erro);
   if (!erro.empty()) return Sessao(numeroSessao, erro);
   if (modo == "resposta-curta") return Sessao(numeroSessao, "07000|0000|Cupom cancelado com sucesso");
-  return Sessao(numeroSessao, "07000|0000|Cupom cancelado com sucesso + conteúdo CF-eSAT cancelado.|0000||" +
-                                  (modo == "resposta-corrompida" ? std::string("@@nao-e-base64@@") : Base64(xml)) +
+  return Sessao(numeroSessao, "07000|0000|Cupom cancelado com sucesso + conteúdo CF-eSAT cancelado.|0000||" + Base64(xml) +
                                   "|" + Agora());
 }
 
@@ -662,16 +761,30 @@ SAT_EXPORTA const char* TrocarCodigoDeAtivacao(int numeroSessao, const char* cod
 }
 
 // ============================================================ control of the tests
+// The state as the file holds it now (another process may have used the SAT).
+void Recarregar() {
+  if (ArquivoEstado().empty()) return;
+  TEstado e;
+  Carregar(e);
+  Estado() = e;
+}
+
 SAT_EXPORTA const char* EmuladorSAT_Configurar(const char* Chave, const char* Valor) {
+  Recarregar();
   Estado().Config[S(Chave)] = S(Valor);
+  Gravar(Estado());
   return "OK";
 }
 
 SAT_EXPORTA const char* EmuladorSAT_Diario() {
+  Recarregar();
   TEstado& e = Estado();
   e.TextoDiario.clear();
   for (const std::string& linha : e.Diario) e.TextoDiario += linha + "\n";
   return e.TextoDiario.c_str();
 }
 
-SAT_EXPORTA void EmuladorSAT_Reiniciar() { Estado() = TEstado(); }
+SAT_EXPORTA void EmuladorSAT_Reiniciar() {
+  Estado() = TEstado();
+  Gravar(Estado());
+}
