@@ -114,14 +114,15 @@ CUPOM_ITEM_TEMP(20) key CODIGO:
   ALIQUOTA decimal(15,2) required; COD_TOTALIZADOR text(7) required; CANCELADO integer required;
   TAMANHO text(5); COR text(5); GRADE integer required; GRADE_CODBARRAS text(13); VALOR_CUSTO float
 
-CUPOM_TEMP(28) key NUMERO:
+CUPOM_TEMP(29) key NUMERO:
   NUMERO text(12) required; CCF text(12) required; ECF text(30) required; DATA date-time required;
   HORA time required; TOTALIZADO integer; PAGO1 integer; PAGO2 integer; PAGO3 integer;
   FINALIZADO integer; DOC_ETAPA integer; DOC_TIPO text(1); NFCE_NUM integer; CHAVE_NFCE text(100);
   CHAVE_NFCE_OFF text(240); NFCE_PROTOCOLO text(100); OFFLINE integer; TEF integer;
   DESC_ACRE decimal(15,2); TIPO_DESC_ACRE integer; VALOR_DESCONTO decimal(15,2);
   VALOR_ACRESCIMO decimal(15,2); VALOR_TOTAL decimal(15,2); VALOR_PAGO decimal(15,2);
-  VALOR_TROCO decimal(15,2); COD_CLIENTE text(10); CPF_CONSUMIDOR text(20); NOME_CONSUMIDOR text(40)
+  VALOR_TROCO decimal(15,2); COD_CLIENTE text(10); CPF_CONSUMIDOR text(20); NOME_CONSUMIDOR text(40);
+  SESSAO_SAT integer
 
 DAV(9) key CODIGO:
   CODIGO text(50) required; ECF text(30); COO text(6) required; NUMERO text(10) required;
@@ -200,6 +201,11 @@ NAO_FISCAL(18) key CODIGO index DATA:
   DESCRICAO text(30) required; VALOR decimal(15,2) required; COO text(6); GNF text(6); GRG text(6);
   CDC text(6); DENOMINACAO text(2) required; HORA time required; CODVENDEDOR integer;
   COD_CAIXA integer; COD_OPERADOR integer; EX integer; MOTIVO text(60); COD_SUP integer
+
+NFCE_PENDENTE(10) key CHAVE:
+  CHAVE text(44) required; NFCE_NUM integer required; NFCE_SERIE integer; DATA date-time;
+  ARQUIVO text(240); NUMERO text(12); CHAVE_SUBSTITUTA text(44); SITUACAO integer required;
+  PROTOCOLO text(100); MENSAGEM text(200)
 
 PAF(31) key CODIGO:
   CODIGO integer required; INFO1 text(400); INFO2 text(400); INFO3 text(400); INFO4 text(400);

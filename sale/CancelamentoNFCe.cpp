@@ -30,6 +30,22 @@ std::string ArquivoNFCeDaVenda(const std::string& chave, double data) {
   return PastaNFCeDaVenda(data) + Trim(chave) + "-nfe.xml";
 }
 
+std::string ArquivoNFCe(const std::string& pasta, const std::string& chave) {
+  TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
+  const std::string anterior = arquivos.PathNFe;
+  // The key's year and month (digits 3 to 6, "AAMM").
+  const std::string digitos = OnlyNumber(chave);
+  const TDateTime mes = digitos.size() == 44 ? EncodeDate(2000 + StrToIntDef(digitos.substr(2, 2), 0),
+                                                          StrToIntDef(digitos.substr(4, 2), 1), 1)
+                                             : Now();
+  arquivos.PathNFe = pasta;
+  const std::string arquivo =
+      PathWithDelim(arquivos.GetPathNFe(mes, OnlyNumber(emitente_cnpj), OnlyNumber(emitente_ie), 55)) + digitos +
+      "-nfe.xml";
+  arquivos.PathNFe = anterior;
+  return arquivo;
+}
+
 TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& justificativa) {
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   TConfiguracoesNFe& cfg = nfe.Configuracoes();

@@ -27,6 +27,10 @@ TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& jus
 // folder (PathNFe), under the sale's date.
 std::string PastaNFCeDaVenda(double data);
 std::string ArquivoNFCeDaVenda(const std::string& chave, double data);
+// The file of the NFC-e of that key in one of the till's document folders,
+// under the month its key was issued in: where the signed document is
+// saved before it is sent, and where it is looked for afterwards.
+std::string ArquivoNFCe(const std::string& pasta, const std::string& chave);
 
 // The cancellation report on the default printer ("Report/ImpCancelamento.fr3").
 void ImprimeCancelamento(const std::string& numero, const std::string& chave, const std::string& protocolo,

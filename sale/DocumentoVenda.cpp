@@ -1,6 +1,7 @@
 #include "sale/DocumentoVenda.h"
 
 #include "app/modulo.h"
+#include "sale/NFCePendente.h"
 
 namespace DocumentoVenda {
 
@@ -13,8 +14,8 @@ TConnection& Banco() { return frmmodulo->Conexao_pdv; }
 TDocumentoVenda Ler() {
   TDocumentoVenda d;
   TQuery q(&Banco(),
-           "select DOC_ETAPA, DOC_TIPO, NFCE_NUM, CHAVE_NFCE, CHAVE_NFCE_OFF, NFCE_PROTOCOLO, OFFLINE from cupom_temp "
-           "");
+           "select DOC_ETAPA, DOC_TIPO, NFCE_NUM, CHAVE_NFCE, CHAVE_NFCE_OFF, NFCE_PROTOCOLO, OFFLINE, SESSAO_SAT "
+           "from cupom_temp");
   q.Open();
   if (q.IsEmpty()) return d;
   d.Etapa = static_cast<int>(q.FieldByName("DOC_ETAPA").AsInteger());
@@ -24,20 +25,23 @@ TDocumentoVenda Ler() {
   d.ChaveOff = q.FieldByName("CHAVE_NFCE_OFF").AsString();
   d.Protocolo = q.FieldByName("NFCE_PROTOCOLO").AsString();
   d.Offline = static_cast<int>(q.FieldByName("OFFLINE").AsInteger());
+  d.Sessao = static_cast<int>(q.FieldByName("SESSAO_SAT").AsInteger());
   return d;
 }
 
-void EmEmissao(const std::string& tipo, int numero, const std::string& chave) {
+void EmEmissao(const std::string& tipo, int numero, const std::string& chave, const std::string& arquivo, int sessao) {
   TQuery q(&Banco(),
            "update cupom_temp set DOC_ETAPA = 1, DOC_TIPO = :tipo, NFCE_NUM = :num, CHAVE_NFCE = :chave, "
-           "CHAVE_NFCE_OFF = null, NFCE_PROTOCOLO = null, OFFLINE = null ");
+           "CHAVE_NFCE_OFF = :arquivo, NFCE_PROTOCOLO = null, OFFLINE = null, SESSAO_SAT = :sessao");
   q.ParamByName("tipo").SetString(tipo);
   q.ParamByName("num").SetInteger(numero);
   q.ParamByName("chave").SetString(chave);
+  q.ParamByName("arquivo").SetString(arquivo);
+  q.ParamByName("sessao").SetInteger(sessao);
   q.ExecSQL();
 }
 
-void Emitido(const TDocumentoVenda& documento, int proximoNumero) {
+void Emitido(const TDocumentoVenda& documento, int proximoNumero, const std::string& chavePendente) {
   TConnection& c = Banco();
   c.StartTransaction();
   try {
@@ -50,7 +54,8 @@ void Emitido(const TDocumentoVenda& documento, int proximoNumero) {
     q.ParamByName("chaveoff").SetString(documento.ChaveOff);
     q.ParamByName("prot").SetString(documento.Protocolo);
     q.ParamByName("offline").SetInteger(documento.Offline);
-      q.ExecSQL();
+    q.ExecSQL();
+    if (!chavePendente.empty()) NFCePendente::DefineSubstituta(c, chavePendente, documento.Chave);
     if (proximoNumero > 0) {
       // Every row, as the confirmation's own numbering does.
       TQuery numero(&c, "UPDATE PARAMETROS SET NFCE_NUMERO=:NFCE_NUMERO");
@@ -72,7 +77,7 @@ void Impresso() {
 void Desfeito() {
   TQuery q(&Banco(),
            "update cupom_temp set DOC_ETAPA = 0, DOC_TIPO = null, NFCE_NUM = null, CHAVE_NFCE = null, "
-           "CHAVE_NFCE_OFF = null, NFCE_PROTOCOLO = null, OFFLINE = null ");
+           "CHAVE_NFCE_OFF = null, NFCE_PROTOCOLO = null, OFFLINE = null, SESSAO_SAT = null");
   q.ExecSQL();
 }
 

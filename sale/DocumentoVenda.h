@@ -8,6 +8,9 @@
 // Stages: 0 no document; 1 a document was handed to the authority (or the
 // SAT) and its outcome is not known yet; 2 the document exists (authorised,
 // signed in contingency, or saved as a receipt); 3 it was printed.
+//
+// At stage 1 an NFC-e keeps its key and the file of its signed XML; a CF-e
+// the SAT session it was sent in, whose answer the SAT gives again.
 #pragma once
 
 #include <string>
@@ -20,17 +23,21 @@ struct TDocumentoVenda {
   std::string ChaveOff;    // CHAVE_NFCE_OFF: the contingency document's file
   std::string Protocolo;   // NFCE_PROTOCOLO
   int Offline = 0;         // OFFLINE: 0 authorised or CF-e, 1 contingency, 2 receipt
+  int Sessao = 0;          // SESSAO_SAT
 };
 
 namespace DocumentoVenda {
 
 // The document of the open sale (stage 0 when there is no recovery row).
 TDocumentoVenda Ler();
-// Before the document leaves: its kind, number and key.
-void EmEmissao(const std::string& tipo, int numero, const std::string& chave);
+// Before the document leaves: its kind, number, key, file and SAT session.
+void EmEmissao(const std::string& tipo, int numero, const std::string& chave, const std::string& arquivo = "",
+               int sessao = 0);
 // The document exists; for an NFC-e `proximoNumero` is stored as the next
-// number (PARAMETROS.NFCE_NUMERO) in the same transaction.
-void Emitido(const TDocumentoVenda& documento, int proximoNumero);
+// number (PARAMETROS.NFCE_NUMERO) in the same transaction, and a
+// contingency NFC-e issued in place of the undecided `chavePendente` is
+// named as its substitute.
+void Emitido(const TDocumentoVenda& documento, int proximoNumero, const std::string& chavePendente = "");
 void Impresso();
 // Back to stage 0 (the document was not issued).
 void Desfeito();

@@ -20,10 +20,13 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/VexoNFeException.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/CancelamentoNFCe.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/NFCePendente.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
@@ -674,16 +677,46 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     cfe.InfAdic.infCpl += RodapeDocumento();
 
     passo = 17;
+    const AnsiString dados = cfe.GerarXML(true);
+    // The session the sale goes in is noted with the sale before the SAT
+    // gets it (its answer can be asked again); the SAT's answer arriving is
+    // a step of the confirmation.
+    struct TEventosDaVenda {
+      TVexoSAT& sat;
+      ~TEventosDaVenda() {
+        sat.OnGetNumeroSessao = nullptr;
+        sat.OnAguardandoRespostaChange = nullptr;
+      }
+    } eventos{sat};
+    // Only the sale's own command counts: a session query the component
+    // makes on its own inside it draws a session of its own.
+    const int numero = vAux;
+    bool anotada = false, respondida = false;
+    sat.OnGetNumeroSessao = [numero, &anotada](int& sessao) {
+      if (anotada) return;
+      DocumentoVenda::EmEmissao("S", numero, "", "", sessao);
+      anotada = true;
+    };
+    sat.OnAguardandoRespostaChange = [&respondida](TVexoSAT* s) {
+      if (s->AguardandoResposta() || respondida) return;
+      respondida = true;
+      PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
+    };
     // Raises unless the SAT authorised the sale and its CF-e was read and
     // filed.
-    sat.EnviarDadosVenda(cfe.GerarXML(true));
+    sat.EnviarDadosVenda(dados);
     return true;
   } catch (const EVexoSATErro& e) {
-    // The SAT refused the sale (or its answer could not be read): its
-    // message for the operator, nothing issued.
-    BlockInput(false);
-    MessageBox(sat.Resposta.mensagemRetorno.empty() ? e.what() : sat.Resposta.mensagemRetorno, "",
-               TBotoesMensagem::bmOk, TIconeMensagem::imNenhum);
+    // A refusal the SAT's answer states is told to the operator; any other
+    // failure (no answer, an answer that cannot be read) is settled by the
+    // answer of the sale's session.
+    LogGeracao("CFE", e.what(), passo);
+    const int codigo = sat.Resposta.codigoDeRetorno;
+    if (codigo != 0 && codigo != 6000) {
+      BlockInput(false);
+      MessageBox(sat.Resposta.mensagemRetorno.empty() ? e.what() : sat.Resposta.mensagemRetorno, "",
+                 TBotoesMensagem::bmOk, TIconeMensagem::imNenhum);
+    }
     return false;
   } catch (const std::exception& e) {
     LogGeracao("CFE", e.what(), passo);
@@ -694,8 +727,9 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
 // ============================================================ issuing the NFC-e
 
 void TfrmVenda::MoverXMLparaValidadas() {
-  NFCe().Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_VALIDADAS");
-  NFCe().NotasFiscais()[0]->GravarXML();
+  NotaFiscal& nota = *NFCe().NotasFiscais()[0];
+  const std::string arquivo = ArquivoNFCe(ParametroTexto("NFCE_PASTA_VALIDADAS"), nota.NumID());
+  nota.GravarXML(ExtractFileName(arquivo), ExtractFilePath(arquivo));
 }
 
 bool TfrmVenda::ConfereDuplicidadeChave() {
@@ -743,27 +777,39 @@ void DocumentoContingencia(NotaFiscal& nota) {
 
 }  // namespace
 
-bool TfrmVenda::RecuperaDocumentoPendente() {
+TDesfechoDocumento TfrmVenda::RecuperaDocumentoPendente() {
   const TDocumentoVenda doc = DocumentoVenda::Ler();
-  if (doc.Etapa != 1) return true;
-  if (doc.Tipo != "N") {
-    // A receipt is written again under the same number; the SAT numbers its
-    // own documents.
-    DocumentoVenda::Desfeito();
-    return true;
-  }
+  if (doc.Etapa != 1) return doc.Etapa >= 2 ? ddEmitido : ddNaoEmitido;
+  if (doc.Tipo == "N") return RecuperaNFCePendente(doc);
+  if (doc.Tipo == "S") return RecuperaCFePendente(doc);
+  // A receipt is written again under the same number.
+  DocumentoVenda::Desfeito();
+  return ddNaoEmitido;
+}
+
+TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
+  // Already left to the NFC-e manager: the sale goes on in contingency.
+  if (NFCePendente::Existe(doc.Chave)) return ddIndefinido;
   Imprime_display("          AGUARDE...  CONSULTANDO NFC-E " + IntToStr(doc.NFCeNum), clWhite);
+  const std::string arquivo =
+      doc.ChaveOff.empty() ? ArquivoNFCe(ParametroTexto("NFCE_PASTA_VALIDADAS"), doc.Chave) : doc.ChaveOff;
+  std::string motivo;
   try {
     frmmodulo->ConfigurarNFCe();
     TVexoNFe& nfe = NFCe();
     nfe.NotasFiscais().Clear();
-    const std::string validada =
-        PathWithDelim(ParametroTexto("NFCE_PASTA_VALIDADAS")) + doc.Chave + "-nfe.xml";
-    if (FileExists(validada)) nfe.NotasFiscais().LoadFromFile(validada);
+    // Loaded first: the query merges the protocol into it.
+    if (FileExists(arquivo)) nfe.NotasFiscais().LoadFromFile(arquivo);
     nfe.WebServices().Consulta.SetNFeChave(doc.Chave);
     nfe.WebServices().Consulta.Executar();
     const int cStat = nfe.WebServices().Consulta.cStat;
-    if (cStat == 100 && nfe.NotasFiscais().Count() > 0 && nfe.NotasFiscais()[0]->Confirmada()) {
+    if (cStat == 217) {
+      // The authority never took it: its number is free again.
+      DocumentoVenda::Desfeito();
+      LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " não consta na SEFAZ: o número será emitido de novo");
+      return ddNaoEmitido;
+    }
+    if ((cStat == 100 || cStat == 150) && nfe.NotasFiscais().Count() > 0 && nfe.NotasFiscais()[0]->Confirmada()) {
       // The document the authority took before the program could record it.
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
       nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
@@ -772,35 +818,99 @@ bool TfrmVenda::RecuperaDocumentoPendente() {
       TDocumentoVenda emitido = doc;
       emitido.Etapa = 2;
       emitido.Chave = nota.NFe.procNFe.chNFe;
+      emitido.ChaveOff.clear();
       emitido.Protocolo = nota.NFe.procNFe.nProt;
       emitido.Offline = 0;
       DocumentoVenda::Emitido(emitido, doc.NFCeNum + 1);
+      nfce_autorizada = true;
+      NFCE_off = false;
+      cStatus = 100;
+      ChaveNFCE = nota.NFe.infNFe.ID;
+      NumeroNFCe = doc.NFCeNum;
       LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " autorizada antes da falha: recuperada da SEFAZ");
-      return true;
+      return ddEmitido;
     }
-    if (cStat == 100) throw Exception("a NFC-e " + doc.Chave + " está autorizada, mas o seu XML não foi encontrado");
-    DocumentoVenda::Desfeito();
-    return true;
+    motivo = cStat == 100 || cStat == 150
+                 ? "autorizada, mas o seu XML assinado não foi encontrado em " + arquivo
+                 : IntToStr(cStat) + " - " + nfe.WebServices().Consulta.XMotivo;
+  } catch (const std::exception& e) {
+    motivo = std::string("sem resposta da SEFAZ: ") + e.what();
+  }
+  // Undecided: the sale is finished with an offline-contingency NFC-e of
+  // the next number, and this one waits in the NFC-e manager.
+  TNFCePendente pendente;
+  pendente.Chave = doc.Chave;
+  pendente.Numero = doc.NFCeNum;
+  pendente.Serie = Parametro("NFCE_SERIE");
+  pendente.Data = Now();
+  pendente.Arquivo = arquivo;
+  TQuery venda(&frmmodulo->Conexao_pdv, "select numero from cupom_temp");
+  venda.Open();
+  pendente.NumeroVenda = venda.IsEmpty() ? sNumero_Venda : venda.FieldByName("numero").AsString();
+  pendente.Mensagem = motivo;
+  NFCePendente::Registra(frmmodulo->Conexao_pdv, pendente);
+  try {
+    LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " (" + doc.Chave + ") " + motivo +
+           ": pendente no gerenciador de NFC-e; a venda segue em contingência");
+  } catch (const std::exception&) {
+  }
+  return ddIndefinido;
+}
+
+TDesfechoDocumento TfrmVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
+  Imprime_display("          AGUARDE...  CONSULTANDO CF-E NO SAT", clWhite);
+  TVexoSAT& sat = *frmmodulo->VexoSAT;
+  try {
+    sat.CFe.Clear();
+    // The SAT's answer to the sale's session, decoded and filed again.
+    sat.ConsultarNumeroSessao(doc.Sessao);
+    const int codigo = sat.Resposta.codigoDeRetorno;
+    if (codigo == 6000 && !sat.CFe.NomeArquivo.empty() && FileExists(sat.CFe.NomeArquivo)) {
+      TDocumentoVenda emitido;
+      emitido.Tipo = "S";
+      emitido.NFCeNum = sat.CFe.ide.nCFe;
+      emitido.Chave = sat.CFe.NomeArquivo;
+      emitido.Offline = 0;
+      DocumentoVenda::Emitido(emitido, 0);
+      nfce_autorizada = NFCE_off = false;
+      LogPDV("CF-e " + IntToStr(emitido.NFCeNum) + " da sessão " + IntToStr(doc.Sessao) + " recuperado do SAT");
+      return ddEmitido;
+    }
+    if (codigo == 11003 || (codigo > 6000 && codigo < 7000)) {
+      // The SAT never got the sale, or refused it: nothing was issued.
+      DocumentoVenda::Desfeito();
+      return ddNaoEmitido;
+    }
+    LogPDV("Sessão " + IntToStr(doc.Sessao) + " do SAT: " + sat.RespostaComando());
   } catch (const std::exception& e) {
     try {
-      LogPDV("Consulta da NFC-e " + doc.Chave + ": " + e.what());
+      LogPDV("Consulta da sessão " + IntToStr(doc.Sessao) + " do SAT: " + e.what());
     } catch (const std::exception&) {
     }
-    return false;
   }
+  return ddIndefinido;
 }
 
 bool TfrmVenda::PrepararNFCE() {
   bool resultado = false;
   bool repete = true;
   TVexoNFe& nfe = NFCe();
+  FChavePendente.clear();
   // A send that ends without an authorisation is tried again with the same
   // number, a few times only.
-  for (int passe = 0; repete && passe < 3; ++passe) {
+  for (int passe = 0; repete && passe < 4; ++passe) {
     try {
       berro_geracao = false;
       nfce_autorizada = false;
       vAux = Parametro("NFCE_NUMERO");
+      // An NFC-e whose outcome the authority never told keeps its number
+      // and waits in the NFC-e manager; the sale takes the next number, in
+      // contingency.
+      const TDocumentoVenda anterior = DocumentoVenda::Ler();
+      FChavePendente = anterior.Etapa == 1 && anterior.Tipo == "N" && NFCePendente::Existe(anterior.Chave)
+                           ? anterior.Chave
+                           : "";
+      if (!FChavePendente.empty()) vAux = anterior.NFCeNum + 1;
       vSincrono = vNumLote = "1";
       Sincrono = true;
       NFCE_off = false;
@@ -815,7 +925,7 @@ bool TfrmVenda::PrepararNFCE() {
       grid->viewport()->update();
       if (Now() >= dt_tempo_contingencia) bforca_contingencia = false;
 
-      bool offline = bforca_contingencia;
+      bool offline = bforca_contingencia || !FChavePendente.empty();
       if (!offline) {
         try {
           nfe.WebServices().StatusServico.Executar();
@@ -850,6 +960,7 @@ bool TfrmVenda::PrepararNFCE() {
         bforca_contingencia = true;
         if (janela) AbreJanelaContingencia();
       } else {
+        const std::string validada = ArquivoNFCe(ParametroTexto("NFCE_PASTA_VALIDADAS"), nota.NumID());
         nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_VALIDADAS");
         nota.GerarXML();
         nota.Assinar();
@@ -858,13 +969,25 @@ bool TfrmVenda::PrepararNFCE() {
           if (nfe.WebServices().Consulta.cStat == 100)
             throw EDuplicidadeNFCe("Duplicidade de NFC-e com Correção: '" + nfe.WebServices().Consulta.NFeChave() + "'");
         } else {
-          // From here the document may reach the authority: its key is kept
-          // with the sale before it leaves.
-          nota.GravarXML();
-          DocumentoVenda::EmEmissao("N", vAux, nota.NumID());
+          // From here the document may reach the authority: its key and
+          // signed file are kept with the sale before it leaves.
+          nota.GravarXML(ExtractFileName(validada), ExtractFilePath(validada));
+          DocumentoVenda::EmEmissao("N", vAux, nota.NumID(), validada);
           nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
-          if (nfe.Enviar(vNumLote, false, Sincrono, false) && nota.Confirmada() &&
-              nfe.WebServices().Enviar.cStat == 100) {
+          bool enviado = false;
+          try {
+            enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
+          } catch (const EVexoNFeSituacaoIndefinida&) {
+            PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
+            throw;
+          } catch (const std::exception&) {
+            // The authority answered (a refusal) or never got it: no
+            // document of this number exists.
+            DocumentoVenda::Desfeito();
+            throw;
+          }
+          PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
+          if (enviado && nota.Confirmada() && nfe.WebServices().Enviar.cStat == 100) {
             cStatus = 100;
             ChaveNFCE = nota.NFe.infNFe.ID;
             NumeroNFCe = vAux;
@@ -873,11 +996,35 @@ bool TfrmVenda::PrepararNFCE() {
             MoverXMLparaValidadas();
             repete = false;
             i_tempo_contingencia = 5;
+          } else {
+            DocumentoVenda::Desfeito();
           }
         }
         grid->viewport()->update();
       }
       resultado = !repete;
+    } catch (const EVexoNFeSituacaoIndefinida& e) {
+      // Sent, and no answer says what became of it: the authority is asked.
+      try {
+        LogPDV(e.what());
+      } catch (const std::exception&) {
+      }
+      switch (RecuperaDocumentoPendente()) {
+        case ddEmitido:
+          repete = false;
+          resultado = true;
+          i_tempo_contingencia = 5;
+          break;
+        case ddNaoEmitido:
+          // Never taken: the same number once more.
+          break;
+        case ddIndefinido:
+          // The next pass issues the sale in contingency; the service is
+          // left alone for a while, as after a failed status query.
+          if (!bModuloExterno && !bforca_contingencia) AbreJanelaContingencia();
+          bforca_contingencia = true;
+          break;
+      }
     } catch (const EDuplicidadeNFCe&) {
       // The number was already authorised with this key: the sale record of
       // the previous number without key and protocol takes it over, and the
@@ -944,7 +1091,6 @@ bool TfrmVenda::PrepararCFE() {
     frmmodulo->VexoSAT->CFe.Clear();
     Imprime_display("          AGUARDE...  GERANDO CF-E", clWhite);
     grid->viewport()->update();
-    DocumentoVenda::EmEmissao("S", vAux, "");
     if (!GerarCFE(IntToStr(vAux))) {
       berro_geracao = true;
       return false;

@@ -24,6 +24,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "sale/CancelamentoNFCe.h"
+#include "sale/NFCePendente.h"
 #include "sale/venda.h"
 
 namespace {
@@ -121,6 +122,7 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   btnVerMensagem = botao("btnVerMensagem", "Ver erro envio.");
   // Offered: a contingency NFC-e is sent from here.
   btnEnviaOFF = botao("btnEnviaOFF", "Enviar");
+  btnPendentes = botao("btnPendentes", "NFC-e pendentes");
   auto* legenda = new QGroupBox("Legenda", this);
   auto* ll = new QVBoxLayout(legenda);
   const std::pair<const char*, QColor> cores[] = {{"Autorizada", QColor(187, 255, 187)},
@@ -156,6 +158,7 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   connect(btnConsultar, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnConsultarClick));
   connect(btnVerMensagem, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnVerMensagemClick));
   connect(btnEnviaOFF, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnEnviaOFFClick));
+  connect(btnPendentes, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnPendentesClick));
   connect(imgClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmNotasconsumidor::ds_nfceDataChange));
   // Enter runs no button by itself: a command here is always chosen.
@@ -511,5 +514,21 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
   KDialog("Processo concluído!\r\n" + IntToStr(enviadas) + " NFC-e enviadas." + "\r\n" + IntToStr(falhas) +
               " NFC-e não enviadas.",
           "QuorSys", tdtInfo, false, 0);
+  btnOKClick();
+}
+
+void TfrmNotasconsumidor::btnPendentesClick() {
+  std::vector<TNFCePendente> pendentes = NFCePendente::Pendentes();
+  if (pendentes.empty()) {
+    KDialog("Nenhuma NFC-e pendente.", "NFC-e", tdtInfo, false, 0);
+    return;
+  }
+  std::string resultado;
+  for (TNFCePendente& p : pendentes) {
+    MenCaption("Aguarde consultando a NFC-e pendente " + IntToStr(p.Numero));
+    resultado += NFCePendente::Resolve(p) + "\r";
+  }
+  MenCaption("");
+  KDialog(resultado, "NFC-e pendentes", tdtInfo, false, 0);
   btnOKClick();
 }

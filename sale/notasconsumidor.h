@@ -30,6 +30,9 @@ public:
   void btnConsultarClick();
   void btnVerMensagemClick();
   void btnEnviaOFFClick();
+  // The NFC-e whose outcome the authority never told, settled at the
+  // authority: cancelled by substitution, cancelled or voided.
+  void btnPendentesClick();
   void MenCaption(const std::string& texto);
 
   // One row of the list (QNFCe).
@@ -66,6 +69,7 @@ public:
   QPushButton* btnConsultar;
   QPushButton* btnVerMensagem;
   QPushButton* btnEnviaOFF;
+  QPushButton* btnPendentes;
   QPushButton* imgClose;
   QLabel* pnMen;
 

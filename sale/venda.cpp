@@ -756,6 +756,14 @@ void TfrmVenda::FormShow() {
     done(QDialog::Rejected);
     return;
   }
+  // A document a stopped run handed to the authority or the SAT is settled
+  // first, by their answer: the card host is then told whether the sale has
+  // its document.
+  if (DocumentoVenda::Ler().Etapa == 1) try {
+      RecuperaDocumentoPendente();
+    } catch (const std::exception& e) {
+      LogDisplay(e.what());
+    }
   if (bTEF) {
     // The card host settles what a stopped run left pending by the sale's
     // state as it was saved: confirmed for a sale finished with its

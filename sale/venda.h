@@ -75,11 +75,22 @@ inline double vltroco = 0;
 // records written, the cards confirmed. Each step that is reached is logged
 // and passed to this observer (tests stop the program there).
 inline const char* const PASSO_CARTOES_APROVADOS = "cartoes_aprovados";
+inline const char* const PASSO_DOCUMENTO_ENVIADO = "documento_enviado";  // the authority's or the SAT's answer came
 inline const char* const PASSO_DOCUMENTO_EMITIDO = "documento_emitido";
 inline const char* const PASSO_DOCUMENTO_IMPRESSO = "documento_impresso";
 inline const char* const PASSO_REGISTROS_GRAVADOS = "registros_gravados";
 inline const char* const PASSO_CARTOES_CONFIRMADOS = "cartoes_confirmados";
 inline std::function<void(const std::string& passo)> ObservadorPassos;
+// A step reached: logged, and told to the observer.
+void PassoDaVenda(const char* passo);
+
+// What became of a document handed to the authority or the SAT.
+enum TDesfechoDocumento {
+  ddEmitido,     // it exists: the sale is finished with it
+  ddNaoEmitido,  // it was never issued: the sale may be issued anew
+  ddIndefinido   // not known: an NFC-e is left to the NFC-e manager and the sale goes on in contingency; a CF-e
+                 // blocks any other sale to the SAT until the SAT answers
+};
 
 // True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
 bool ValidaGTIN(const std::string& code);
@@ -364,17 +375,20 @@ private:
   bool ConfereConvenio();
   bool PagaCartoes();
   void GravaPainelTemp();
-  bool EmiteDocumento(bool documentoRecuperado);
+  bool EmiteDocumento();
   bool EmiteNFCe();
   bool EmiteCFe();
   bool EmiteComprovante();
-  void DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero);
+  void DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero, const std::string& chavePendente = "");
+  // The document of this confirmation was found by asking the authority
+  // or the SAT (it is loaded again to be printed).
+  bool FDocumentoRecuperado = false;
   void Conclui();
   void ReiniciaTela();
   void OfereceEmail();
   void RestauraPainel();
   void ConcluiVendaRecuperada();
-  void DesfazConfirmacao(const std::string& sErro);
+  void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
   void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
@@ -382,7 +396,15 @@ private:
   double ValorForma(int forma) const;
   std::string NomeForma(int forma) const;
   void Recusa(const std::string& mensagem, bool foca);
-  bool RecuperaDocumentoPendente();
+  // The document the last attempt handed over and whose outcome is not
+  // known, settled by the authority's or the SAT's answer.
+  TDesfechoDocumento RecuperaDocumentoPendente();
+  TDesfechoDocumento RecuperaNFCePendente(const TDocumentoVenda& doc);
+  TDesfechoDocumento RecuperaCFePendente(const TDocumentoVenda& doc);
+  bool ImprimeDocumentoEmitido(bool carregar);
+  // The key of the undecided NFC-e the contingency document being issued
+  // takes the place of.
+  std::string FChavePendente;
   // The cards of the sale go through TEF (the setting, or a form "TEF").
   bool FTEFVenda = false;
   bool FConfirmando = false;

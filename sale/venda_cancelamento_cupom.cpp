@@ -67,8 +67,10 @@ void TfrmVenda::Cancela_cupom_aberto() {
   // finished sale: its document is never left behind.
   TDocumentoVenda doc = DocumentoVenda::Ler();
   if (doc.Etapa == 1) {
-    if (!RecuperaDocumentoPendente()) {
-      Imprime_display("NFC-E " + IntToStr(doc.NFCeNum) + " EM VERIFICAÇÃO! TENTE NOVAMENTE.", clRed);
+    // An NFC-e whose outcome stays unknown is left to the NFC-e manager,
+    // which cancels or voids it; a CF-e may not be left behind.
+    if (RecuperaDocumentoPendente() == ddIndefinido && doc.Tipo == "S") {
+      Imprime_display("CF-E DA VENDA EM VERIFICAÇÃO NO SAT! TENTE NOVAMENTE.", clRed);
       Pausa(1500);
       FocoCodigo();
       return;

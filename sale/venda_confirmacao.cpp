@@ -59,11 +59,7 @@ void Registra(const std::string& texto) {
   }
 }
 
-// A step of the confirmation reached: logged, and told to its observer.
-void Passo(const char* passo) {
-  Registra("Venda " + sNumero_Venda + ": " + passo);
-  if (ObservadorPassos) ObservadorPassos(passo);
-}
+void Passo(const char* passo) { PassoDaVenda(passo); }
 
 // The XML file of a document as the recovery row keeps it.
 std::string ArquivoDocumento(const TDocumentoVenda& doc) {
@@ -76,6 +72,11 @@ std::string ArquivoDocumento(const TDocumentoVenda& doc) {
 }  // namespace
 
 // ============================================================ small routines
+
+void PassoDaVenda(const char* passo) {
+  Registra("Venda " + sNumero_Venda + ": " + passo);
+  if (ObservadorPassos) ObservadorPassos(passo);
+}
 
 std::string TfrmVenda::RandomString(int count) {
   static std::mt19937 gerador{std::random_device{}()};
@@ -146,15 +147,23 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
 
 void TfrmVenda::Confirma() {
   TDocumentoVenda doc = DocumentoVenda::Ler();
-  bool documentoRecuperado = false;
   if (doc.Etapa == 1) {
     // The last attempt handed a document over and its fate is not known:
-    // the authority is asked before anything else is issued.
-    if (!RecuperaDocumentoPendente()) {
-      Recusa("NÃO FOI POSSÍVEL CONSULTAR A NFC-E " + IntToStr(doc.NFCeNum) + " NA SEFAZ! TENTE NOVAMENTE.", true);
+    // the authority (or the SAT) is asked before anything else is issued.
+    const TDesfechoDocumento desfecho = RecuperaDocumentoPendente();
+    if (desfecho == ddEmitido) {
+      // It exists: the sale is finished with it, and with the payment forms
+      // it was issued with.
+      RestauraPainel();
+      if (ImprimeDocumentoEmitido(true)) Conclui();
       return;
     }
-    documentoRecuperado = DocumentoVenda::Ler().Etapa >= 2;
+    if (desfecho == ddIndefinido && doc.Tipo == "S") {
+      Recusa("CF-E DA VENDA EM VERIFICAÇÃO NO SAT! TENTE NOVAMENTE.", true);
+      return;
+    }
+    // Never issued, or an NFC-e left to the manager: the sale is issued
+    // anew (in contingency for the latter).
   } else if (doc.Etapa >= 2) {
     // The document of this sale exists: only its closing is left, with the
     // payment forms it was issued with.
@@ -186,7 +195,7 @@ void TfrmVenda::Confirma() {
     return;
   }
   GravaPainelTemp();
-  if (!EmiteDocumento(documentoRecuperado)) return;
+  if (!EmiteDocumento()) return;
   Conclui();
 }
 
@@ -358,18 +367,18 @@ void TfrmVenda::RestauraPainel() {
 
 // ============================================================ the document
 
-void TfrmVenda::DesfazConfirmacao(const std::string& sErro) {
+void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) {
   sErroModulo = sErro;
   DeletaFormaTemp();
   const TDocumentoVenda doc = DocumentoVenda::Ler();
-  // An NFC-e that may have reached the authority stays noted: the next
-  // attempt asks the authority first.
-  if (!(doc.Etapa == 1 && doc.Tipo == "N")) DocumentoVenda::Desfeito();
-  try {
-    if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
-  } catch (const std::exception& e) {
-    Registra("CancelarVendaTef: " + std::string(e.what()));
-  }
+  // A document that may exist stays noted: the next attempt asks the
+  // authority or the SAT first.
+  if (!(doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"))) DocumentoVenda::Desfeito();
+  if (desfazCartoes) try {
+      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+    } catch (const std::exception& e) {
+      Registra("CancelarVendaTef: " + std::string(e.what()));
+    }
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
   BlockInput(false);
@@ -379,7 +388,10 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
   BlockInput(false);
   DeletaFormaTemp();
   const TDocumentoVenda doc = DocumentoVenda::Ler();
-  if (!(doc.Etapa == 1 && doc.Tipo == "N")) DocumentoVenda::Desfeito();
+  const bool pendente = doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S");
+  if (!pendente) DocumentoVenda::Desfeito();
+  // Cards are undone only when no document of the sale may exist.
+  if (pendente) cancelaCartoes = false;
   if (bModuloExterno)
     Registra(mensagem);
   else
@@ -396,7 +408,7 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
   bt_confirmar_fechamento->setEnabled(true);
 }
 
-bool TfrmVenda::EmiteDocumento(bool documentoRecuperado) {
+bool TfrmVenda::EmiteDocumento() {
   // 8. One document per sale: the receipt when the till's mode or the
   // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
   bool comprovante = Parametro("ATIVA_N_FISCAL") != nfce_ou_comprovante;
@@ -407,28 +419,30 @@ bool TfrmVenda::EmiteDocumento(bool documentoRecuperado) {
   }
   BlockInput(true);
 
-  if (!documentoRecuperado) {
-    bool emitido = false;
-    try {
-      if (comprovante)
-        emitido = EmiteComprovante();
-      else if (e_sat)
-        emitido = EmiteCFe();
-      else
-        emitido = EmiteNFCe();
-    } catch (const std::exception& e) {
-      ExcecaoDocumento(e.what(), true);
-      return false;
-    }
-    if (!emitido) return false;
+  bool emitido = false;
+  try {
+    if (comprovante)
+      emitido = EmiteComprovante();
+    else if (e_sat)
+      emitido = EmiteCFe();
+    else
+      emitido = EmiteNFCe();
+  } catch (const std::exception& e) {
+    ExcecaoDocumento(e.what(), true);
+    return false;
   }
+  if (!emitido) return false;
+  return ImprimeDocumentoEmitido(FDocumentoRecuperado);
+}
 
-  // The document exists (also one the authority had taken before a
-  // failure): a printer that fails leaves it for a reprint.
+// The document exists (also one the authority or the SAT had taken before a
+// failure, loaded again when `carregar`): a printer that fails leaves it for
+// a reprint.
+bool TfrmVenda::ImprimeDocumentoEmitido(bool carregar) {
   if (FTEFVenda) SetStatusVenda(stsFinalizada);
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   try {
-    ImprimeDocumento(doc, documentoRecuperado);
+    ImprimeDocumento(doc, carregar);
   } catch (const std::exception& e) {
     Registra("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
     BlockInput(false);
@@ -443,15 +457,17 @@ bool TfrmVenda::EmiteDocumento(bool documentoRecuperado) {
 }
 
 bool TfrmVenda::EmiteNFCe() {
+  FDocumentoRecuperado = false;
   Imprime_display("          AGUARDE...  CONFIGURANDO NFC-E", clWhite);
   frmmodulo->ConfigurarNFCe();
   Imprime_display("          AGUARDE...  PREPARANDO NFC-E", clWhite);
   grid->viewport()->update();
   bool ok = PrepararNFCE();
-  if (!ok && DocumentoVenda::Ler().Etapa == 1 && RecuperaDocumentoPendente() && DocumentoVenda::Ler().Etapa >= 2) {
-    // The authority had authorised it after all.
+  if (ok && DocumentoVenda::Ler().Etapa >= 2) {
+    // The authority had authorised it although its answer never came: the
+    // query recorded it.
+    FDocumentoRecuperado = true;
     Passo(PASSO_DOCUMENTO_EMITIDO);
-    frmmodulo->VEXONFCe->NotasFiscais().Clear();
     return true;
   }
   if (!ok) {
@@ -492,23 +508,40 @@ bool TfrmVenda::EmiteNFCe() {
       doc.Chave = nota.NFe.procNFe.chNFe;
       doc.Offline = 0;
     }
-    DocumentoEmitido(doc, vAux);
+    DocumentoEmitido(doc, vAux, NFCE_off ? FChavePendente : "");
   }
   return true;
 }
 
 bool TfrmVenda::EmiteCFe() {
+  FDocumentoRecuperado = false;
   Imprime_display("          AGUARDE...  GRAVANDO CF-E NO BANCO", clWhite);
   grid->viewport()->update();
-  if (!PrepararCFE()) {
+  const bool ok = PrepararCFE();
+  TCFe& cfe = frmmodulo->VexoSAT->CFe;
+  if (!ok || cfe.NomeArquivo.empty() || !FileExists(cfe.NomeArquivo)) {
+    // Whatever failed once the SAT had the sale, the answer of its session
+    // says whether a CF-e exists: a second sale is never sent meanwhile.
+    const TDocumentoVenda enviado = DocumentoVenda::Ler();
+    const TDesfechoDocumento desfecho =
+        enviado.Etapa == 1 && enviado.Tipo == "S" ? RecuperaDocumentoPendente() : ddNaoEmitido;
+    if (desfecho == ddEmitido) {
+      FDocumentoRecuperado = true;
+      Passo(PASSO_DOCUMENTO_EMITIDO);
+      return true;
+    }
     nfce_autorizada = NFCE_off = false;
-    DesfazConfirmacao(sErroModulo);
+    if (desfecho == ddIndefinido) {
+      BlockInput(false);
+      MessageBox("O SAT não confirmou se emitiu o CF-e desta venda.\r\nNenhuma outra venda será enviada ao SAT "
+                 "antes da sua resposta: confirme de novo quando o SAT estiver disponível.",
+                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+      DesfazConfirmacao(sErroModulo, false);
+    } else {
+      DesfazConfirmacao(sErroModulo);
+    }
     return false;
   }
-  // Issued only when the SAT authorised it and its CF-e was read and filed.
-  TCFe& cfe = frmmodulo->VexoSAT->CFe;
-  if (cfe.NomeArquivo.empty() || !FileExists(cfe.NomeArquivo))
-    throw Exception("O CF-e autorizado pelo SAT não foi gravado");
   TDocumentoVenda doc;
   doc.Tipo = "S";
   doc.NFCeNum = cfe.ide.nCFe;
@@ -542,8 +575,8 @@ bool TfrmVenda::EmiteComprovante() {
 
 // The document noted with the sale; from here the sale is finished with
 // it, its cards included (a restarted till confirms them).
-void TfrmVenda::DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero) {
-  DocumentoVenda::Emitido(doc, proximoNumero);
+void TfrmVenda::DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero, const std::string& chavePendente) {
+  DocumentoVenda::Emitido(doc, proximoNumero, chavePendente);
   if (FTEFVenda) SetStatusVenda(stsFinalizada);
   Passo(PASSO_DOCUMENTO_EMITIDO);
 }

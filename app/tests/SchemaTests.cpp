@@ -11,18 +11,21 @@
 
 namespace {
 
-TEST(ModeloEntidades, ThirtySixTablesWithTheirKeysAndReferences) {
+TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   const auto& entidades = Entidades();
-  ASSERT_EQ(entidades.size(), 36u);
+  ASSERT_EQ(entidades.size(), 37u);
   size_t colunas = 0;
   for (const TEntidade& e : entidades) {
     colunas += e.Colunas.size();
     ASSERT_NE(e.Coluna(e.Chave), nullptr) << e.Tabela;
   }
   // The recovery row of the open sale also keeps its confirmation's
-  // document and payment panel (18 columns).
-  EXPECT_EQ(colunas, 668u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 28u);
+  // document, the SAT session it was sent in and its payment panel (19
+  // columns); the NFC-e whose outcome the authority never told waits in
+  // NFCE_PENDENTE (10).
+  EXPECT_EQ(colunas, 679u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 29u);
+  EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
   EXPECT_EQ(Entidade("parametros").Chave, "NFCE_ID_TOKEN");
   EXPECT_EQ(Entidade("PARAMETROS").Colunas.size(), 95u);
   EXPECT_EQ(Entidade("PARAMETROS").Preenchimento, 1);
@@ -101,7 +104,7 @@ TEST_P(EsquemaTest, AnEmptyDatabaseGetsTheModelAndASecondUpdateChangesNothing) {
   conn.Open(BancoNovo(GetParam()));
   const std::vector<std::string> primeira = TDatabaseManager(conn).Update();
   // Firebird adds the 8 references apart; both add the 4 indexes.
-  EXPECT_EQ(primeira.size(), GetParam() ? 36u + 8u + 4u : 36u + 4u);
+  EXPECT_EQ(primeira.size(), GetParam() ? 37u + 8u + 4u : 37u + 4u);
   for (const TEntidade& e : Entidades()) {
     std::set<std::string> esperadas;
     for (const TColunaEntidade& c : e.Colunas) esperadas.insert(UpperCase(c.Nome));
