@@ -221,9 +221,9 @@ TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
   Registra(v, {"6"});
   Paga(v, 2, 15);  // CARTAO DEBITO
   ASSERT_FALSE(bVenda) << Mensagem(v);
-  EXPECT_EQ(passos, (std::vector<std::string>{PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_EMITIDO,
-                                              PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS,
-                                              PASSO_CARTOES_CONFIRMADOS}));
+  EXPECT_EQ(passos, (std::vector<std::string>{PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO,
+                                              PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
+                                              PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS}));
   const std::string chave = Campo("select chave_nfce from cupom");
   EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
   EXPECT_NE(Texto(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml")
@@ -254,30 +254,97 @@ protected:
   }
 };
 
-TEST_F(ConfirmacaoSAT, SATQueRecusaOuNaoDevolveOCFeNaoRegistraAVenda) {
+TEST_F(ConfirmacaoSAT, SATQueRecusaNaoRegistraAVenda) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
-  const struct {
-    const char* Modo;
-    const char* Mensagem;
-  } casos[] = {{"rejeitar", "Rejeição: CNPJ da Software House difere do vinculado."},
-               {"resposta-corrompida", ""}};
-  for (const auto& c : casos) {
-    ConfiguraEmuladorSAT("modo", c.Modo);
-    caixa.Mensagens.clear();
-    v.bt_confirmar_fechamento->isVisible() ? v.bt_confirmar_fechamento->click() : Paga(v, 0, 15);
-    Processa();
-    EXPECT_TRUE(bVenda) << c.Modo;
-    EXPECT_EQ(Conta("select count(*) from cupom"), 0) << c.Modo;
-    EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0) << c.Modo;
-    EXPECT_FALSE(caixa.Mensagens.empty()) << c.Modo;
-    if (*c.Mensagem) EXPECT_TRUE(caixa.Mostrou(c.Mensagem)) << c.Modo;
-  }
+  ConfiguraEmuladorSAT("modo", "rejeitar");
+  Paga(v, 0, 15);
+  Processa();
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0);
+  EXPECT_TRUE(caixa.Mostrou("Rejeição: CNPJ da Software House difere do vinculado."));
   ConfiguraEmuladorSAT("modo", "normal");
   v.bt_confirmar_fechamento->click();
   Processa();
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 2);
+}
+
+// One sale, one CF-e: an answer of 06000 that cannot be read, or a failure
+// once the SAT answered, is settled by the answer of the sale's session; the
+// card is confirmed with that CF-e and nothing is sent to the SAT again.
+TEST_F(ConfirmacaoSAT, CFeEmitidoComRespostaIlegivelOuFalhaDepoisEConcluidoComASessao) {
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  const struct {
+    const char* Caso;
+    const char* Modo;
+    bool FalhaDepoisDaResposta;
+  } casos[] = {{"resposta 06000 corrompida", "resposta-corrompida", false},
+               {"exceção depois do 06000", "normal", true}};
+  int vendas = 0;
+  for (const auto& c : casos) {
+    ConfiguraEmuladorSAT("modo", c.Modo);
+    bool falhou = false;
+    ObservadorPassos = [&](const std::string& passo) {
+      if (passo == PASSO_DOCUMENTO_ENVIADO && c.FalhaDepoisDaResposta && !falhou) {
+        falhou = true;
+        throw std::runtime_error("falha depois da resposta do SAT");
+      }
+    };
+    Registra(v, {"6"});
+    Paga(v, 2, 15);  // CARTAO DEBITO
+    ObservadorPassos = nullptr;
+    ++vendas;
+    ASSERT_FALSE(bVenda) << c.Caso << ": " << Mensagem(v);
+    const std::string diario = DiarioEmuladorSAT();
+    EXPECT_EQ(Chamadas(diario, "EnviarDadosVenda"), vendas) << c.Caso << "\n" << diario;
+    EXPECT_EQ(Chamadas(diario, "ConsultarNumeroSessao"), vendas) << c.Caso << "\n" << diario;
+    ASSERT_EQ(Conta("select count(*) from cupom"), vendas) << c.Caso;
+    const std::string arquivo = Campo("select chave_nfce from cupom where nfce_num = (select max(nfce_num) from cupom)");
+    EXPECT_TRUE(FileExists(arquivo)) << c.Caso << ": " << arquivo;
+    EXPECT_EQ(Conta("select count(*) from cupom where offline = 0 and cancelado = 0"), vendas) << c.Caso;
+    SemResiduos();
+  }
+  // Each card confirmed once, none undone.
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 2u);
+  for (const std::string& confirmacao : confirmacoes)
+    EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacao)[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
+// While the SAT does not say what became of a sale, no other sale is sent to
+// it, the sale cannot be cancelled and its card stays; once it answers, the
+// sale is finished with the CF-e of its session.
+TEST_F(ConfirmacaoSAT, SemRespostaDoSATNenhumaOutraVendaEEnviada) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  ConfiguraEmuladorSAT("modo", "sessao-errada-sempre");
+  Paga(v, 0, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 1);
+  EXPECT_TRUE(caixa.Mostrou("O SAT não confirmou se emitiu o CF-e desta venda."));
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 1);
+  ConfiguraEmuladorSAT("modo", "normal");
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 1);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_TRUE(FileExists(Campo("select chave_nfce from cupom")));
+  SemResiduos();
 }
 
 TEST_F(ConfirmacaoSAT, DinheiroComCFeDoSAT) {
@@ -518,5 +585,144 @@ TEST_F(ConfirmacaoNFCe, NumeroJaAutorizadoComEstaChaveCorrigeANumeracao) {
   EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 42"), 1);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 43);
 }
+
+// A late or lost answer to the authorisation: the query finds the document
+// authorised and the sale is finished with it, from the signed file where it
+// was saved; nothing tells the cashier of a failure that did not happen.
+TEST_F(ConfirmacaoNFCe, AutorizacaoSemRespostaEncontradaPelaConsultaConcluiAVenda) {
+  sefaz.LoseAnswers("NFeAutorizacao4", 1);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(Conta("select offline from cupom"), 0);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_FALSE(Campo("select nfce_protocolo from cupom").empty());
+  EXPECT_TRUE(FileExists(PastaNFCe(caixa) + "Validadas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml"));
+  EXPECT_NE(Texto(Transmitida(chave)).find("<nProt>"), std::string::npos);
+  EXPECT_EQ(Conta("select count(*) from nfce_pendente"), 0);
+  for (const TMensagem& m : caixa.Mensagens) EXPECT_EQ(m.Texto.find("NÃO FOI POSSÍVEL"), std::string::npos) << m.Texto;
+  EXPECT_FALSE(caixa.Mostrou("Essa Ação gerou erros!"));
+  int autorizacoes = 0;
+  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+    autorizacoes += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+  EXPECT_EQ(autorizacoes, 1);
+  SemResiduos();
+}
+
+// The NFC-e sent whose outcome the authority never tells (the answer to the
+// authorisation and to every query lost): the sale is finished at once in
+// offline contingency with the next number, its card confirmed once, and the
+// undecided document waits in the NFC-e manager, which settles it when the
+// authority answers again: cancelled by substitution when the authority had
+// authorised it, its number voided when the authority never got it.
+class ConfirmacaoNFCeSemResposta : public ConfirmacaoNFCe, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenciador) {
+  const bool autorizada = GetParam();
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  if (autorizada)
+    sefaz.LoseAnswers("NFeAutorizacao4", 1);
+  else
+    sefaz.SetOutOfReach("NFeAutorizacao4", true);
+  sefaz.SetOutOfReach("NFeConsultaProtocolo4", true);
+  Registra(v, {"6"});
+  Paga(v, 2, 15);  // CARTAO DEBITO
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 42);
+  EXPECT_EQ(Conta("select offline from cupom"), 1);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 43);
+  const std::string contingencia = Campo("select chave_nfce from cupom");
+  ASSERT_EQ(contingencia.size(), 44u);
+  EXPECT_EQ(contingencia.substr(34, 1), "9");
+  EXPECT_NE(Texto(Campo("select chave_nfce_off from cupom")).find("<tpEmis>9</tpEmis>"), std::string::npos);
+  ASSERT_EQ(Conta("select count(*) from nfce_pendente"), 1);
+  const std::string pendente = Campo("select chave from nfce_pendente");
+  EXPECT_EQ(Conta("select nfce_num from nfce_pendente"), 41);
+  EXPECT_EQ(Campo("select chave_substituta from nfce_pendente"), contingencia);
+  EXPECT_EQ(Campo("select numero from nfce_pendente"), Campo("select numero from cupom"));
+  EXPECT_EQ(sefaz.DocumentStatus(pendente), autorizada ? 100 : 0);
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 1u);
+  EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[0])[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  SemResiduos();
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+
+  // The authority answers again.
+  sefaz.SetOutOfReach("NFeAutorizacao4", false);
+  sefaz.SetOutOfReach("NFeConsultaProtocolo4", false);
+  TfrmNotasconsumidor notas;
+  notas.FormShow();
+  if (autorizada) {
+    // A substitution names an authorised NFC-e: the contingency one is sent first.
+    notas.btnPendentesClick();
+    EXPECT_EQ(Conta("select situacao from nfce_pendente"), 0);
+    EXPECT_TRUE(caixa.Mostrou("envie antes a NFC-e de contingência")) << caixa.Dialogos.back();
+    notas.Combo->setCurrentIndex(2);
+    notas.btnOKClick();
+    ASSERT_EQ(notas.Linhas().size(), 1u);
+    notas.DBGrid1->selectRow(0);
+    notas.btnEnviaOFFClick();
+    EXPECT_EQ(sefaz.DocumentStatus(contingencia), 100);
+  }
+  notas.btnPendentesClick();
+  EXPECT_EQ(Conta("select situacao from nfce_pendente"), autorizada ? 1 : 2) << caixa.Dialogos.back();
+  EXPECT_FALSE(Campo("select protocolo from nfce_pendente").empty());
+  if (autorizada)
+    EXPECT_EQ(sefaz.DocumentStatus(pendente), 101);
+  else
+    EXPECT_TRUE(sefaz.Voided(pendente));
+  EXPECT_TRUE(sefaz.SchemaFailures().empty());
+  notas.btnPendentesClick();
+  EXPECT_EQ(caixa.Dialogos.back(), "Nenhuma NFC-e pendente.");
+}
+
+// The undecided NFC-e never locks the till: when even its contingency
+// document cannot be made the sale stays open, can be cancelled, and the
+// manager cancels the document the authority had authorised.
+TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCancelaANota) {
+  sefaz.LoseAnswers("NFeAutorizacao4", 1);
+  sefaz.SetOutOfReach("NFeConsultaProtocolo4", true);
+  caixa.Parametro("NFCE_PASTA_CONTINGENCIAS", "/proc/sem-permissao/contingencias");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 1);
+  ASSERT_EQ(Conta("select count(*) from nfce_pendente"), 1);
+  EXPECT_EQ(Campo("select chave_substituta from nfce_pendente"), "");
+  const std::string pendente = Campo("select chave from nfce_pendente");
+  EXPECT_EQ(sefaz.DocumentStatus(pendente), 100);
+  // Still unanswered: the open sale is cancelled all the same.
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+  // The authority answers again: the document of the cancelled sale is cancelled.
+  sefaz.SetOutOfReach("NFeConsultaProtocolo4", false);
+  TfrmNotasconsumidor notas;
+  notas.FormShow();
+  notas.btnPendentesClick();
+  EXPECT_EQ(Conta("select situacao from nfce_pendente"), 3) << caixa.Dialogos.back();
+  EXPECT_EQ(sefaz.DocumentStatus(pendente), 101);
+}
+
+INSTANTIATE_TEST_SUITE_P(Autoridade, ConfirmacaoNFCeSemResposta, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "AutorizadaSemResposta" : "NuncaRecebida");
+                         });
 
 }  // namespace

@@ -92,6 +92,24 @@ void ConfiguraEmuladorSAT(const std::string& chave, const std::string& valor) {
   dlclose(sat);
 }
 
+std::string DiarioEmuladorSAT() {
+  void* sat = dlopen(QUORSYS_SAT_EMULADOR, RTLD_NOW);
+  const std::string diario = reinterpret_cast<const char* (*)()>(dlsym(sat, "EmuladorSAT_Diario"))();
+  dlclose(sat);
+  return diario;
+}
+
+int Chamadas(const std::string& diario, const std::string& chamada) {
+  int n = 0;
+  for (size_t inicio = 0; inicio < diario.size();) {
+    const size_t fim = diario.find('\n', inicio);
+    if (diario.compare(inicio, chamada.size() + 1, chamada + "|") == 0) ++n;
+    if (fim == std::string::npos) break;
+    inicio = fim + 1;
+  }
+  return n;
+}
+
 void PreparaSAT(TCaixa& caixa) {
   // The library's own settings: the SAT answers as a production one.
   void* sat = dlopen(QUORSYS_SAT_EMULADOR, RTLD_NOW);

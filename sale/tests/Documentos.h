@@ -29,6 +29,10 @@ void PreparaNFCe(TCaixa& caixa, fake::SefazNFe& sefaz);
 // ("modo": "rejeitar", "resposta-corrompida"...).
 void PreparaSAT(TCaixa& caixa);
 void ConfiguraEmuladorSAT(const std::string& chave, const std::string& valor);
+// The emulated SAT's journal of calls, one a line ("EnviarDadosVenda|...").
+std::string DiarioEmuladorSAT();
+// How many lines of a journal start with `chamada` + "|".
+int Chamadas(const std::string& diario, const std::string& chamada);
 // Card payments through the fake PayGo Web library in the till's "TEF/PGWeb".
 void PreparaTEF(TCaixa& caixa);
 // After Inicia: the till's TEF set to that folder, its receipts taken by

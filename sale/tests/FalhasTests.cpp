@@ -1,9 +1,10 @@
-// Nothing is lost when the till dies in the middle of a confirmation: an
-// NFC-e sale paid by debit card is killed (SIGKILL) at each step of its
-// confirmation, the till is started again, and afterwards the database, the
-// fake PayGo Web library's journal, the fake tax authority and the document
-// folders show one sale record, one document number used once, one card
-// confirmed and every other card transaction undone.
+// Nothing is lost when the till dies in the middle of a confirmation: a sale
+// paid by debit card, with an NFC-e or with a SAT CF-e, is killed (SIGKILL)
+// at each step of its confirmation, the till is started again, and
+// afterwards the database, the fake PayGo Web library's journal, the fake
+// tax authority or the emulated SAT's journal, and the document folders show
+// one sale record, one document issued once, one card confirmed and every
+// other card transaction undone.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include <QLabel>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "Caixa.h"
@@ -116,6 +118,49 @@ int VendaReiniciada(const char* pasta) {
 
 namespace {
 
+const char* const CPassos[] = {PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO, PASSO_DOCUMENTO_EMITIDO,
+                               PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS};
+
+// The till killed at the step and started again; what the restart wrote.
+std::string MorreEReinicia(const std::string& pasta, const char* passo) {
+  std::string saida;
+  EXPECT_EQ(Filho({"--venda-falha", pasta, passo}, saida), -2) << saida;
+  EXPECT_NE(saida.find(std::string("MORTO EM ") + passo), std::string::npos) << saida;
+  std::string reinicio;
+  EXPECT_EQ(Filho({"--venda-reiniciada", pasta}, reinicio), 0) << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+  return reinicio;
+}
+
+// One sale record of 15,00 with its item and payment; nothing left to recover.
+void UmaVendaSemResiduos(TCaixa& caixa, const std::string& reinicio) {
+  auto conta = [&](const std::string& sql) { return caixa.Valor(sql).AsInteger(); };
+  ASSERT_EQ(conta("select count(*) from cupom"), 1) << reinicio;
+  EXPECT_EQ(conta("select cancelado from cupom"), 0);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 15);
+  EXPECT_EQ(conta("select count(*) from cupom_item"), 1);
+  EXPECT_EQ(conta("select count(*) from cupom_forma"), 1);
+  EXPECT_EQ(conta("select count(*) from cupom_temp"), 0);
+  EXPECT_EQ(conta("select count(*) from cupom_item_temp"), 0);
+  EXPECT_EQ(conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
+}
+
+// One card confirmed; every other approval undone; nothing pending.
+void UmCartaoConfirmado(fake::PGWebFalsa& tef, const std::string& reinicio) {
+  const auto aprovadas = tef.Chamadas("Resultado|aprovada|");
+  int confirmadas = 0, desfeitas = 0;
+  for (const std::string& c : tef.Chamadas("PW_iConfirmation|")) {
+    const std::string status = fake::PGWebFalsa::Campos(c).at(1);
+    if (status == std::to_string(PWCNF_CNF_AUTO) || status == std::to_string(PWCNF_CNF_MANU_AUT))
+      ++confirmadas;
+    else
+      ++desfeitas;
+  }
+  EXPECT_EQ(confirmadas, 1) << reinicio;
+  EXPECT_EQ(static_cast<int>(aprovadas.size()), confirmadas + desfeitas) << reinicio;
+  EXPECT_TRUE(tef.Pendentes().empty());
+}
+
 class Falhas : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Falhas, MortoNoPassoReiniciaSemPerderNemCobrarDuasVezes) {
@@ -131,24 +176,11 @@ TEST_P(Falhas, MortoNoPassoReiniciaSemPerderNemCobrarDuasVezes) {
   fake::PGWebFalsa tef(pasta + "TEF/PGWeb");
   tef.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
 
-  std::string saida;
-  EXPECT_EQ(Filho({"--venda-falha", pasta, GetParam()}, saida), -2) << saida;
-  EXPECT_NE(saida.find(std::string("MORTO EM ") + GetParam()), std::string::npos) << saida;
-  std::string reinicio;
-  ASSERT_EQ(Filho({"--venda-reiniciada", pasta}, reinicio), 0) << reinicio;
-  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+  const std::string reinicio = MorreEReinicia(pasta, GetParam());
 
   TCaixa caixa(pasta, false);
   auto conta = [&](const std::string& sql) { return caixa.Valor(sql).AsInteger(); };
-  // One sale record, with its document; nothing left to recover.
-  ASSERT_EQ(conta("select count(*) from cupom"), 1) << reinicio;
-  EXPECT_EQ(conta("select cancelado from cupom"), 0);
-  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 15);
-  EXPECT_EQ(conta("select count(*) from cupom_item"), 1);
-  EXPECT_EQ(conta("select count(*) from cupom_forma"), 1);
-  EXPECT_EQ(conta("select count(*) from cupom_temp"), 0);
-  EXPECT_EQ(conta("select count(*) from cupom_item_temp"), 0);
-  EXPECT_EQ(conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
+  UmaVendaSemResiduos(caixa, reinicio);
   // Number 41 authorised once, 42 next.
   EXPECT_EQ(conta("select nfce_num from cupom"), 41);
   EXPECT_EQ(conta("select offline from cupom"), 0);
@@ -161,24 +193,49 @@ TEST_P(Falhas, MortoNoPassoReiniciaSemPerderNemCobrarDuasVezes) {
   EXPECT_EQ(autorizacoes, 1);
   EXPECT_EQ(Arquivos(pasta + "NFCe/Transmitidas", "-nfe.xml").size(), 1u);
   EXPECT_TRUE(Arquivos(pasta + "NFCe/Contingencias", "-nfe.xml").empty());
-  // One card confirmed; every other approval undone; nothing pending.
-  const auto aprovadas = tef.Chamadas("Resultado|aprovada|");
-  int confirmadas = 0, desfeitas = 0;
-  for (const std::string& c : tef.Chamadas("PW_iConfirmation|")) {
-    const std::string status = fake::PGWebFalsa::Campos(c).at(1);
-    if (status == std::to_string(PWCNF_CNF_AUTO) || status == std::to_string(PWCNF_CNF_MANU_AUT))
-      ++confirmadas;
-    else
-      ++desfeitas;
-  }
-  EXPECT_EQ(confirmadas, 1) << reinicio;
-  EXPECT_EQ(static_cast<int>(aprovadas.size()), confirmadas + desfeitas) << reinicio;
-  EXPECT_TRUE(tef.Pendentes().empty());
+  EXPECT_EQ(conta("select count(*) from nfce_pendente"), 0);
+  UmCartaoConfirmado(tef, reinicio);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passos, Falhas,
-                         ::testing::Values(PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
-                                           PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS),
+INSTANTIATE_TEST_SUITE_P(Passos, Falhas, ::testing::ValuesIn(CPassos),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// The same with the SAT: the emulated SAT keeps its state in the till's
+// folder, as a device outlives the till, and its journal shows one sale sent.
+class FalhasSAT : public ::testing::TestWithParam<const char*> {
+protected:
+  void TearDown() override { unsetenv("QUORSYS_SAT_EMULADOR_ESTADO"); }
+};
+
+TEST_P(FalhasSAT, MortoNoPassoReiniciaComUmCFeSo) {
+  fake::TempDir raiz;
+  const std::string pasta = raiz.Path() + "/";
+  setenv("QUORSYS_SAT_EMULADOR_ESTADO", (pasta + "sat.estado").c_str(), 1);
+  {
+    TCaixa preparo(pasta);
+    PreparaLoja(preparo);
+    PreparaSAT(preparo);
+    PreparaTEF(preparo);
+  }
+  fake::PGWebFalsa tef(pasta + "TEF/PGWeb");
+  tef.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+
+  const std::string reinicio = MorreEReinicia(pasta, GetParam());
+
+  TCaixa caixa(pasta, false);
+  UmaVendaSemResiduos(caixa, reinicio);
+  EXPECT_EQ(caixa.Valor("select offline from cupom").AsInteger(), 0);
+  EXPECT_GT(caixa.Valor("select nfce_num from cupom").AsInteger(), 0);
+  EXPECT_TRUE(FileExists(caixa.Valor("select chave_nfce from cupom").AsString()));
+  const std::string diario = DiarioEmuladorSAT();
+  EXPECT_EQ(Chamadas(diario, "EnviarDadosVenda"), 1) << reinicio << "\n" << diario;
+  // Killed once the SAT had answered: the restart asked the SAT for that
+  // session's answer.
+  if (std::string(GetParam()) == PASSO_DOCUMENTO_ENVIADO) EXPECT_EQ(Chamadas(diario, "ConsultarNumeroSessao"), 1) << diario;
+  UmCartaoConfirmado(tef, reinicio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, FalhasSAT, ::testing::ValuesIn(CPassos),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
