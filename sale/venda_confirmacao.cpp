@@ -166,8 +166,10 @@ void TfrmVenda::Confirma() {
     // anew (in contingency for the latter).
   } else if (doc.Etapa >= 2) {
     // The document of this sale exists: only its closing is left, with the
-    // payment forms it was issued with.
+    // payment forms it was issued with (and its printing, when the failure
+    // came before it).
     RestauraPainel();
+    if (doc.Etapa == 2) ImprimeDocumentoEmitido(true);
     Conclui();
     return;
   }
@@ -387,11 +389,14 @@ void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) 
 void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes) {
   BlockInput(false);
   DeletaFormaTemp();
+  // A document that exists, or may exist, stays noted with the sale and
+  // its cards, and so does the payment panel: the next CONFIRMAR finishes
+  // the sale with it (asking the authority or the SAT first when its
+  // outcome is not known). Cards are undone only when no document may exist.
   const TDocumentoVenda doc = DocumentoVenda::Ler();
-  const bool pendente = doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S");
-  if (!pendente) DocumentoVenda::Desfeito();
-  // Cards are undone only when no document of the sale may exist.
-  if (pendente) cancelaCartoes = false;
+  const bool guardado = doc.Etapa >= 2 || (doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"));
+  if (!guardado) DocumentoVenda::Desfeito();
+  if (guardado) cancelaCartoes = false;
   if (bModuloExterno)
     Registra(mensagem);
   else
@@ -401,6 +406,11 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
     } catch (const std::exception& e) {
       Registra("CancelarVendaTef: " + std::string(e.what()));
     }
+  if (guardado) {
+    bt_confirmar_fechamento->setEnabled(true);
+    bt_confirmar_fechamento->setFocus();
+    return;
+  }
   pn_fechamento->hide();
   SetMenuAtivo(pop_principal);
   pn_principal->setEnabled(true);

@@ -321,6 +321,41 @@ TEST_F(ConfirmacaoSAT, CFeEmitidoComRespostaIlegivelOuFalhaDepoisEConcluidoComAS
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
 }
 
+// A failure once the CF-e is noted with the sale neither resets the sale
+// nor undoes its card: the next CONFIRMAR finishes it with that CF-e.
+TEST_F(ConfirmacaoSAT, FalhaDepoisDoCFeEmitidoNaoDesfazAVenda) {
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  bool falhou = false;
+  ObservadorPassos = [&](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_EMITIDO && !falhou) {
+      falhou = true;
+      throw std::runtime_error("falha depois do CF-e");
+    }
+  };
+  Registra(v, {"6"});
+  Paga(v, 2, 15);  // CARTAO DEBITO
+  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(caixa.Mostrou("falha depois do CF-e"));
+  EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 2);
+  EXPECT_TRUE(falsa.Chamadas("PW_iConfirmation|").empty());
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 1);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 1u);
+  EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[0])[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 1u);
+  SemResiduos();
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
 // While the SAT does not say what became of a sale, no other sale is sent to
 // it, the sale cannot be cancelled and its card stays; once it answers, the
 // sale is finished with the CF-e of its session.
