@@ -178,6 +178,7 @@ void TfrmNotasconsumidor::FormShow() {
   dataini->setDate(QDate::currentDate());
   datafin->setDate(QDate::currentDate());
   MenCaption("");
+  MostraPendentes();
 }
 
 void TfrmNotasconsumidor::MenCaption(const std::string& texto) {
@@ -255,6 +256,12 @@ void TfrmNotasconsumidor::btnOKClick() {
   DBGrid1->blockSignals(false);
   if (!FLinhas.empty()) DBGrid1->selectRow(0);
   ds_nfceDataChange();
+  MostraPendentes();
+}
+
+void TfrmNotasconsumidor::MostraPendentes() {
+  const size_t n = NFCePendente::Pendentes().size();
+  btnPendentes->setText(QString::fromUtf8("NFC-e pendentes") + (n ? QString(" (%1)").arg(n) : QString()));
 }
 
 const TfrmNotasconsumidor::TLinha* TfrmNotasconsumidor::LinhaAtual() const {

@@ -78,6 +78,8 @@ protected:
 
 private:
   const TLinha* LinhaAtual() const;
+  // The number of NFC-e waiting to be settled, on their button.
+  void MostraPendentes();
   void VoltaParaLinha(int linha);
   std::vector<TLinha> FLinhas;
 };

@@ -681,7 +681,10 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
   const std::string contingencia = Campo("select chave_nfce from cupom");
   ASSERT_EQ(contingencia.size(), 44u);
   EXPECT_EQ(contingencia.substr(34, 1), "9");
-  EXPECT_NE(Texto(Campo("select chave_nfce_off from cupom")).find("<tpEmis>9</tpEmis>"), std::string::npos);
+  const std::string xml = Texto(Campo("select chave_nfce_off from cupom"));
+  EXPECT_NE(xml.find("<tpEmis>9</tpEmis>"), std::string::npos);
+  // The offline QR code: the day, the total and the digest in the clear.
+  EXPECT_NE(xml.find(contingencia + "|2|2|" + FormatDateTime("dd", Now()) + "|15.00|"), std::string::npos) << xml;
   ASSERT_EQ(Conta("select count(*) from nfce_pendente"), 1);
   const std::string pendente = Campo("select chave from nfce_pendente");
   EXPECT_EQ(Conta("select nfce_num from nfce_pendente"), 41);
@@ -700,6 +703,7 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", false);
   TfrmNotasconsumidor notas;
   notas.FormShow();
+  EXPECT_EQ(notas.btnPendentes->text().toStdString(), "NFC-e pendentes (1)");
   if (autorizada) {
     // A substitution names an authorised NFC-e: the contingency one is sent first.
     notas.btnPendentesClick();
@@ -720,6 +724,7 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
   else
     EXPECT_TRUE(sefaz.Voided(pendente));
   EXPECT_TRUE(sefaz.SchemaFailures().empty());
+  EXPECT_EQ(notas.btnPendentes->text().toStdString(), "NFC-e pendentes");
   notas.btnPendentesClick();
   EXPECT_EQ(caixa.Dialogos.back(), "Nenhuma NFC-e pendente.");
 }
