@@ -567,6 +567,7 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
 bool TfrmVenda::GerarCFE(const std::string& numero) {
   int passo = 0;
   TVexoSAT& sat = *frmmodulo->VexoSAT;
+  bool anotada = false;  // the sale's session is noted: the SAT may have it
   try {
     tribfed = tribest = tribmun = 0;
     sat.InicializaCFe();
@@ -691,7 +692,7 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     // Only the sale's own command counts: a session query the component
     // makes on its own inside it draws a session of its own.
     const int numero = vAux;
-    bool anotada = false, respondida = false;
+    bool respondida = false;
     sat.OnGetNumeroSessao = [numero, &anotada](int& sessao) {
       if (anotada) return;
       DocumentoVenda::EmEmissao("S", numero, "", "", sessao);
@@ -707,12 +708,13 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     sat.EnviarDadosVenda(dados);
     return true;
   } catch (const EVexoSATErro& e) {
-    // A refusal the SAT's answer states is told to the operator; any other
-    // failure (no answer, an answer that cannot be read) is settled by the
-    // answer of the sale's session.
+    // A refusal the SAT's answer states, or a failure before the SAT got
+    // the sale, is told to the operator; any other failure (no answer, an
+    // answer that cannot be read) is settled by the answer of the sale's
+    // session.
     LogGeracao("CFE", e.what(), passo);
     const int codigo = sat.Resposta.codigoDeRetorno;
-    if (codigo != 0 && codigo != 6000) {
+    if (!anotada || (codigo != 0 && codigo != 6000)) {
       BlockInput(false);
       MessageBox(sat.Resposta.mensagemRetorno.empty() ? e.what() : sat.Resposta.mensagemRetorno, "",
                  TBotoesMensagem::bmOk, TIconeMensagem::imNenhum);

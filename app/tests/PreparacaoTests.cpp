@@ -62,7 +62,7 @@ std::string Log(const TAmbiente& ambiente) {
 
 // A prepared till: the till row as the run command leaves it, one operator.
 void ConfereCaixaPreparado(TConnection& conexao, const std::string& operador) {
-  EXPECT_EQ(Tabelas(conexao), 36);
+  EXPECT_EQ(Tabelas(conexao), 37);
   TQuery q(&conexao, "select cod_caixa, caixa_alogin, banco_host, banco_caminho_base, host_posto from parametros");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 1);
@@ -216,7 +216,7 @@ TEST(Preparacao, KilledAtAnyMomentItLeavesNothingOrAWholeTill) {
     Encerra(pid);
     if (auto conexao = AbreBanco(false)) {
       EXPECT_EQ(Conta(*conexao, "select count(*) from adm"), 1) << milissegundos;
-      EXPECT_EQ(Tabelas(*conexao), 36) << milissegundos;
+      EXPECT_EQ(Tabelas(*conexao), 37) << milissegundos;
     }
     ASSERT_EQ(Executa(programa, {{"-prepara"}, OPERADOR_ANA}), 0) << milissegundos << "\n" << Saida(ambiente);
     auto conexao = AbreBanco(false);
