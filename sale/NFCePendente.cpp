@@ -166,7 +166,7 @@ std::string Resolve(TNFCePendente& p) {
       p.Mensagem = IntToStr(cStat) + " - " + nfe.WebServices().Consulta.XMotivo;
     }
   } catch (const std::exception& e) {
-    p.Mensagem = std::string("Sem resposta da SEFAZ: ") + e.what();
+    p.Mensagem = std::string("Não resolvida: ") + e.what();
   }
   try {
     frmmodulo->ConfigurarNFCe();
