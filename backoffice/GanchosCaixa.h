@@ -32,6 +32,9 @@ struct TGanchosCaixa {
   std::function<void(const std::string& titulo, const std::string& corpo, const std::string& anexo,
                      const std::string& email)>
       EnviarFEmail;
+  // One line of a management report on the non-fiscal receipt printer at
+  // the port (Imp_Usa_Gerencial of the sale's printing); its result text.
+  std::function<std::string(const std::string& porta, const std::string& linha)> Imp_Usa_Gerencial;
 };
 
 inline TGanchosCaixa GanchosCaixa;

@@ -113,3 +113,11 @@ void EnviarFEmail(const std::string& titulo, const std::string& corpo, const std
   }
   GanchosCaixa.EnviarFEmail(titulo, corpo, anexo, email);
 }
+
+std::string LinhaGerencial(const std::string& porta, const std::string& linha) {
+  if (!GanchosCaixa.Imp_Usa_Gerencial) {
+    SemGancho("linha de relatório gerencial na impressora");
+    return "";
+  }
+  return GanchosCaixa.Imp_Usa_Gerencial(porta, linha);
+}

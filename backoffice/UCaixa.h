@@ -55,5 +55,7 @@ bool Localizar_Produto(const std::string& texto);
 void Imprime_display(const std::string& texto, const QColor& cor);
 void Imprime_display_anterior();
 bool VendaAberta();
+// A line of a management report on the receipt printer at the port.
+std::string LinhaGerencial(const std::string& porta, const std::string& linha);
 void EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
                   const std::string& email);

@@ -26,6 +26,7 @@
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/caixa_fechamento.h"
 #include "backoffice/cliente_consulta.h"
+#include "backoffice/contasreceber.h"
 #include "backoffice/placa.h"
 #include "backoffice/preco_consulta.h"
 #include "backoffice/produto_consulta.h"
@@ -40,6 +41,7 @@
 #include "platform/CodePages.h"
 #include "platform/Process.h"
 #include "sale/Balanca.h"
+#include "sale/UFuncoes.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -147,6 +149,9 @@ void LigaVendaECaixa() {
   Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
   Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda); };
   Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
+  // The receivables print their receipt through the sale's receipt printer.
+  Ganchos.ContasReceber = [] { Tfrmcontasreceber::Executar(frmVenda); };
+  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
 
   GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
     return frmVenda != nullptr && frmVenda->Localizar_Produto(texto);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 #include "app/Aplicacao.h"
@@ -20,6 +21,28 @@
 std::string LeArquivoAnsi(const std::string& arquivo) { return AnsiToUtf8(ReadFileBytes(arquivo)); }
 
 const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
+
+// The file's statements, one per ";", comments ("--" to the end of the
+// line) taken off.
+void CriaRetaguarda(TConnection& conexao) {
+  const std::string arquivo = std::string(QUORSYS_SOURCE_DIR) + "/testing/retaguarda.sql";
+  std::ifstream entrada(arquivo);
+  ASSERT_TRUE(entrada) << arquivo;
+  std::string comando, linha;
+  auto executa = [&] {
+    if (comando.find_first_not_of(" \t") != std::string::npos) conexao.ExecSQL(comando);
+    comando.clear();
+  };
+  while (std::getline(entrada, linha)) {
+    linha = linha.substr(0, linha.find("--"));
+    for (size_t fim; (fim = linha.find(';')) != std::string::npos; linha.erase(0, fim + 1)) {
+      comando += linha.substr(0, fim);
+      executa();
+    }
+    comando += linha + " ";
+  }
+  executa();
+}
 
 TConnectionParams BancoNovo(bool firebird) {
   TConnectionParams p = ConfiguracaoLocal::BancoLocal(firebird);

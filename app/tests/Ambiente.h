@@ -24,6 +24,9 @@ class Tfrmmodulo;
 std::string LeArquivoAnsi(const std::string& arquivo);
 // The socket of the test run's MariaDB server; null when there is none.
 const char* SocketMySQL();
+// The back office's tables (testing/retaguarda.sql) created on the
+// connection, a MariaDB or a Firebird database.
+void CriaRetaguarda(TConnection& conexao);
 // The till's local database, created when missing.
 TConnectionParams BancoNovo(bool firebird);
 

@@ -1,0 +1,810 @@
+#include "backoffice/contasreceber.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/senha_supervisor.h"
+#include "backoffice/contasreceber_pgto.h"
+#include "backoffice/xloc_cliente.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+std::string Dinheiro(double valor) { return FormatFloat("###,###,##0.00", valor); }
+std::string Data(TDateTime data) { return data > 0 ? DateToStr(data) : std::string(); }
+
+QLabel* Caixa(QWidget* dono, const char* nome) {
+  auto* l = new QLabel("0,00", dono);
+  l->setObjectName(nome);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setMinimumWidth(110);
+  return l;
+}
+
+QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos) {
+  auto* g = new QTableWidget(0, titulos.size(), dono);
+  g->setObjectName(nome);
+  g->setHorizontalHeaderLabels(titulos);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->verticalHeader()->hide();
+  g->setAlternatingRowColors(true);
+  return g;
+}
+
+void Celula(QTableWidget* g, int linha, int coluna, const std::string& texto, bool direita = false) {
+  auto* item = new QTableWidgetItem(QString::fromStdString(texto));
+  if (direita) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  g->setItem(linha, coluna, item);
+}
+
+// The state column: the icon's colour and word.
+void Estado(QTableWidget* g, int linha, int situacao2) {
+  static const char* const textos[] = {"", "A vencer", "Paga", "Vencida", "Vence hoje", "Sem saldo"};
+  static const QColor cores[] = {Qt::white, QColor("#2e7d32"), QColor("#1565c0"), QColor("#c62828"),
+                                 QColor("#ef6c00"), QColor("#6a1b9a")};
+  auto* item = new QTableWidgetItem(textos[situacao2]);
+  if (situacao2 > 0) {
+    item->setForeground(cores[situacao2]);
+    QFont f = item->font();
+    f.setBold(true);
+    item->setFont(f);
+  }
+  g->setItem(linha, 1, item);
+}
+
+const char* const SITUACOES[] = {"Abertas", "Vencidas", "Recebidas", "Todas"};
+
+}  // namespace
+
+Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
+  setObjectName("frmcontasreceber");
+  setWindowTitle("CONTAS A RECEBER | Módulo de Consulta e Baixa");
+  resize(1100, 680);
+  auto* titulo = new QLabel("CONTAS A RECEBER", this);
+  titulo->setStyleSheet("background: #1f3b5a; color: white; font-size: 16pt; font-weight: bold; padding: 8px;");
+
+  edit1 = new QLineEdit(this);
+  edit1->setObjectName("edit1");
+  bt_cliente = new QPushButton("...", this);
+  bt_cliente->setObjectName("bt_cliente");
+  bt_cliente->setToolTip("Ctrl+L | Localizar cliente");
+  bt_cliente->setFocusPolicy(Qt::NoFocus);
+  Edit3 = new QLineEdit(this);
+  Edit3->setObjectName("Edit3");
+  Edit3->setReadOnly(true);
+  Edit3->setMaximumWidth(90);
+  edit2 = new QLineEdit(this);
+  edit2->setObjectName("edit2");
+  combo_situacao = new QComboBox(this);
+  combo_situacao->setObjectName("combo_situacao");
+  for (const char* s : SITUACOES) combo_situacao->addItem(s);
+  for (QWidget* w : {static_cast<QWidget*>(edit1), static_cast<QWidget*>(edit2)}) {
+    w->installEventFilter(this);
+    w->setStyleSheet("QLineEdit:focus { background: #ffffa0; }");
+  }
+  connect(edit1, &QLineEdit::textEdited, this, [this](const QString& t) {
+    const int cursor = edit1->cursorPosition();
+    edit1->setText(t.toUpper());
+    edit1->setCursorPosition(cursor);
+  });
+  connect(bt_cliente, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_clienteClick(); }); });
+  connect(combo_situacao, &QComboBox::currentIndexChanged, this, [this] { Application::Protect([this] { Carrega(); }); });
+
+  auto* topo = new QGridLayout;
+  topo->addWidget(new QLabel("Cliente:", this), 0, 0);
+  topo->addWidget(edit1, 0, 1);
+  topo->addWidget(bt_cliente, 0, 2);
+  topo->addWidget(Edit3, 0, 3);
+  topo->addWidget(new QLabel("Boleto:", this), 0, 4);
+  topo->addWidget(edit2, 0, 5);
+  topo->addWidget(new QLabel("F10 | Situação:", this), 0, 6);
+  topo->addWidget(combo_situacao, 0, 7);
+  lbEndereco = new QLabel(this);
+  lbCpf = new QLabel(this);
+  lbLimite = new QLabel(this);
+  lbEndereco->setObjectName("lbEndereco");
+  lbCpf->setObjectName("lbCpf");
+  lbLimite->setObjectName("lbLimite");
+  topo->addWidget(new QLabel("Endereço:", this), 1, 0);
+  topo->addWidget(lbEndereco, 1, 1, 1, 3);
+  topo->addWidget(new QLabel("CPF/CNPJ:", this), 1, 4);
+  topo->addWidget(lbCpf, 1, 5);
+  topo->addWidget(new QLabel("Limite:", this), 1, 6);
+  topo->addWidget(lbLimite, 1, 7);
+
+  paginas = new QStackedWidget(this);
+  // The list.
+  auto* lista = new QWidget(paginas);
+  grid = Grade(lista, "grid",
+               {"", "", "Data Compra", "Venda/Nº", "Vencimento", "Documento", "Vlr.Orignal", "Vlr.Pago", "Vlr.Atual",
+                "Juros/Multa", "Dias", "Líquido"});
+  grid->setColumnWidth(0, 28);
+  grid->installEventFilter(this);
+  grid->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+  connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int linha) {
+    Application::Protect([this, linha] { Seleciona(linha); });
+  });
+  connect(grid, &QTableWidget::currentCellChanged, this, [this](int linha) { MostraLinha(linha); });
+  connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int coluna) {
+    if (coluna == 1) Legenda();
+  });
+  lbUltimoPagamento = new QLabel(lista);
+  lbTipo = new QLabel(lista);
+  lbNossoNumero = new QLabel(lista);
+  lbNossoNumero->setObjectName("lbNossoNumero");
+  lbNossoNumero->setCursor(Qt::PointingHandCursor);
+  lbNossoNumero->installEventFilter(this);
+  auto* rodape = new QHBoxLayout;
+  rodape->addWidget(new QLabel("Último Pagamento:", lista));
+  rodape->addWidget(lbUltimoPagamento);
+  rodape->addWidget(new QLabel("Tipo:", lista));
+  rodape->addWidget(lbTipo);
+  rodape->addStretch();
+  rodape->addWidget(new QLabel("Nosso Número:", lista));
+  rodape->addWidget(lbNossoNumero);
+  auto* l1 = new QVBoxLayout(lista);
+  l1->addWidget(grid);
+  l1->addLayout(rodape);
+  paginas->addWidget(lista);
+  // The receipts.
+  auto* recebimentos = new QWidget(paginas);
+  // The means and the destination of each receipt ride in hidden columns.
+  grid_recebimentos = Grade(recebimentos, "grid_recebimentos",
+                            {"DATA", "VALOR - R$", "dinheiro", "chequeav", "chequeap", "cartao", "boleto", "destino"});
+  for (int c = 2; c < 8; ++c) grid_recebimentos->setColumnHidden(c, true);
+  lbCapaRecebimentos = new QLabel(recebimentos);
+  lbCapaRecebimentos->setObjectName("lbCapaRecebimentos");
+  lbCapaRecebimentos->setStyleSheet("color: #c62828; font-size: 14pt;");
+  lbDinheiro = Caixa(recebimentos, "lbDinheiro");
+  lbChequeAV = Caixa(recebimentos, "lbChequeAV");
+  lbChequeAP = Caixa(recebimentos, "lbChequeAP");
+  lbCartao = Caixa(recebimentos, "lbCartao");
+  lbBoleto = Caixa(recebimentos, "lbBoleto");
+  ckCaixa = new QCheckBox("Caixa", recebimentos);
+  ckBanco = new QCheckBox("Banco", recebimentos);
+  for (QCheckBox* c : {ckCaixa, ckBanco}) c->setEnabled(false);
+  connect(grid_recebimentos, &QTableWidget::currentCellChanged, this, [this](int linha) {
+    if (linha < 0) return;
+    for (auto [rotulo, coluna] : {std::pair{lbDinheiro, 2}, {lbChequeAV, 3}, {lbChequeAP, 4}, {lbCartao, 5},
+                                  {lbBoleto, 6}}) {
+      const QTableWidgetItem* item = grid_recebimentos->item(linha, coluna);
+      rotulo->setText(item ? item->text() : "0,00");
+    }
+    const QTableWidgetItem* destino = grid_recebimentos->item(linha, 7);
+    ckCaixa->setChecked(destino && destino->text() == "1");
+    ckBanco->setChecked(destino && destino->text() == "2");
+  });
+  auto* valores = new QGridLayout;
+  int n = 0;
+  for (auto [rotulo, caixa] : {std::pair{"Dinheiro:", lbDinheiro}, {"Cheque AV:", lbChequeAV},
+                               {"Cheque AP:", lbChequeAP}, {"Cartão:", lbCartao}, {"Boleto/Dep:", lbBoleto}}) {
+    valores->addWidget(new QLabel(rotulo, recebimentos), n, 0);
+    valores->addWidget(caixa, n++, 1);
+  }
+  valores->addWidget(new QLabel("Lançado no:", recebimentos), n, 0);
+  valores->addWidget(ckCaixa, n, 1);
+  valores->addWidget(ckBanco, n + 1, 1);
+  valores->setRowStretch(n + 2, 1);
+  auto* l2 = new QGridLayout(recebimentos);
+  l2->addWidget(lbCapaRecebimentos, 0, 0, 1, 2);
+  l2->addWidget(grid_recebimentos, 1, 0);
+  l2->addLayout(valores, 1, 1);
+  paginas->addWidget(recebimentos);
+  // The products and services.
+  auto* produtos = new QWidget(paginas);
+  grid_produtos = Grade(produtos, "grid_produtos", {"Código", "Produto / Serviço", "Qtde", "Total"});
+  grid_produtos->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  lbCapaProdutos = new QLabel(produtos);
+  lbCapaProdutos->setObjectName("lbCapaProdutos");
+  lbCapaProdutos->setStyleSheet("color: #c62828; font-size: 14pt;");
+  auto* l3 = new QVBoxLayout(produtos);
+  l3->addWidget(lbCapaProdutos);
+  l3->addWidget(grid_produtos);
+  paginas->addWidget(produtos);
+
+  // Sums of the list and of the selection.
+  rjuro = Caixa(this, "rjuro");
+  rcredito = Caixa(this, "rcredito");
+  rtotal = Caixa(this, "rtotal");
+  roriginal = Caixa(this, "roriginal");
+  rpago = Caixa(this, "rpago");
+  rvalor = Caixa(this, "rvalor");
+  auto* somas = new QHBoxLayout;
+  for (auto [rotulo, caixa] : {std::pair{"Valor Original:", roriginal}, {"Valor Pago:", rpago}, {"Subtotal:", rvalor},
+                               {"Juros:", rjuro}, {"Crédito:", rcredito}, {"Valor Total:", rtotal}}) {
+    somas->addWidget(new QLabel(rotulo, this));
+    somas->addWidget(caixa);
+  }
+  pselecao = new QWidget(this);
+  pselecao->setObjectName("pselecao");
+  pselecao->setStyleSheet("#pselecao { background: #c62828; } QLabel { color: white; font-weight: bold; }");
+  pselecao->setAttribute(Qt::WA_StyledBackground);
+  rselecao = new QLabel(pselecao);
+  rselecao->setObjectName("rselecao");
+  rconta = new QLabel(pselecao);
+  rconta->setObjectName("rconta");
+  auto* ls = new QHBoxLayout(pselecao);
+  ls->addWidget(new QLabel("Total das Prestações Selecionadas:", pselecao));
+  ls->addWidget(rselecao);
+  ls->addWidget(new QLabel("Quantidade:", pselecao));
+  ls->addWidget(rconta);
+  ls->addStretch();
+
+  plegenda = new QWidget(this);
+  plegenda->setObjectName("plegenda");
+  lbTaxa = new QLabel(plegenda);
+  lbMulta = new QLabel(plegenda);
+  lbCarencia = new QLabel(plegenda);
+  lbTaxa->setObjectName("lbTaxa");
+  lbMulta->setObjectName("lbMulta");
+  lbCarencia->setObjectName("lbCarencia");
+  auto* fechaLegenda = new QPushButton("Fechar", plegenda);
+  connect(fechaLegenda, &QPushButton::clicked, plegenda, &QWidget::hide);
+  auto* ll = new QHBoxLayout(plegenda);
+  ll->addWidget(new QLabel("Taxa de Juros Diária:", plegenda));
+  ll->addWidget(lbTaxa);
+  ll->addWidget(new QLabel("Multa por Atraso:", plegenda));
+  ll->addWidget(lbMulta);
+  ll->addWidget(new QLabel("Carência:", plegenda));
+  ll->addWidget(lbCarencia);
+  ll->addWidget(fechaLegenda);
+  plegenda->hide();
+
+  auto* botoes = new QHBoxLayout;
+  auto botao = [&](const char* texto, auto acao) {
+    auto* b = new QPushButton(texto, this);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumHeight(36);
+    connect(b, &QPushButton::clicked, this, [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); });
+    botoes->addWidget(b);
+    return b;
+  };
+  auto* contas = new QPushButton("F1 | Contas", this);
+  contas->setFocusPolicy(Qt::NoFocus);
+  contas->setMinimumHeight(36);
+  connect(contas, &QPushButton::clicked, this, [this] { paginas->setCurrentIndex(0); });
+  botoes->addWidget(contas);
+  botao("F2 | Receber", static_cast<void (Tfrmcontasreceber::*)()>(&Tfrmcontasreceber::Receber));
+  botao("F3 | Liquidar", &Tfrmcontasreceber::Liquidar);
+  botao("F7 | Recebimentos", &Tfrmcontasreceber::Recebimentos);
+  botao("F9 | Produtos", &Tfrmcontasreceber::Produtos);
+  botao("F10 | Localizar", &Tfrmcontasreceber::ProximaSituacao);
+  bt_fechar = new QPushButton("ESC | Fechar", this);
+  bt_fechar->setObjectName("bt_fechar");
+  bt_fechar->setFocusPolicy(Qt::NoFocus);
+  bt_fechar->setMinimumHeight(36);
+  connect(bt_fechar, &QPushButton::clicked, this, [this] {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    keyPressEvent(&esc);
+  });
+  botoes->addWidget(bt_fechar);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(titulo);
+  layout->addLayout(topo);
+  layout->addWidget(paginas, 1);
+  layout->addWidget(plegenda);
+  layout->addWidget(pselecao);
+  layout->addLayout(somas);
+  layout->addLayout(botoes);
+}
+
+void Tfrmcontasreceber::Executar(QWidget* dono) {
+  Tfrmcontasreceber form(dono);
+  ShowModal(form);
+  // The data module's queries go back to their base texts.
+  frmmodulo->qrcontasreceber.Close();
+  frmmodulo->qrcliente.Close();
+  frmmodulo->qrcliente.SetSQL("select * from c000007 ORDER BY NOME");
+}
+
+void Tfrmcontasreceber::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  Application::Protect([this] { FormShow(); });
+}
+
+void Tfrmcontasreceber::FormShow() {
+  TQuery& config = frmmodulo->qrconfig;
+  config.SetSQL("select * from c000001");
+  config.Open();
+  FConfig = LerConfigJuros(config);
+  nossonumero_ok = false;
+  ZeraSelecao();
+  FParcelas.clear();
+  MostraLista(false);
+  paginas->setCurrentIndex(0);
+  edit1->setFocus();
+}
+
+std::string Tfrmcontasreceber::Condicao() const {
+  switch (combo_situacao->currentIndex()) {
+    case 0: return " AND SITUACAO = 1 ";
+    case 1: return " AND SITUACAO = 1 AND DATA_VENCIMENTO <= :DATAX ";
+    case 2: return " AND SITUACAO = 2 ";
+    default: return "";
+  }
+}
+
+// The instalments of the filter, the status condition and the order; the
+// value bound to the filter's parameter.
+void Tfrmcontasreceber::AbreParcelas(const std::string& filtro, const std::string& parametro, const std::string& valor) {
+  TQuery& q = frmmodulo->qrcontasreceber;
+  q.SetSQL("select * from c000049 where " + filtro + Condicao() + " order by data_vencimento,CODIGO");
+  q.ParamByName(parametro).SetString(valor);
+  if (combo_situacao->currentIndex() == 1) q.ParamByName("DATAX").SetDateTime(Date());
+  q.Open();
+  FParcelas = LerParcelas(q, FConfig, Date());
+}
+
+bool Tfrmcontasreceber::AbreCliente(const std::string& codigo) {
+  TQuery& q = frmmodulo->qrcliente;
+  q.SetSQL("select * from c000007 where codigo = :codigo order by nome");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+void Tfrmcontasreceber::edit1Enter() {
+  const std::string texto = Trim(edit1->text().toStdString());
+  const std::string codigo = Zerar(texto, 6);
+  if (codigo != "000000" && AbreCliente(codigo)) {
+    edit1->setText(QString::fromStdString(frmmodulo->qrcliente.FieldByName("nome").AsString()));
+    resultado_pesquisa1 = codigo;
+    Edit3->setText(QString::fromStdString(codigo));
+    Carrega();
+    return;
+  }
+  TQuery& q = frmmodulo->qrcliente;
+  q.SetSQL("select * from c000007 where upper(nome) like :nome order by nome");
+  q.ParamByName("nome").SetString(UpperCase(texto) + "%");
+  q.Open();
+  if (q.IsEmpty()) {
+    MessageBox("Cliente não encontrado!", "Atenção!", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    edit1->setFocus();
+    return;
+  }
+  if (q.RecordCount() == 1) {
+    edit1->setText(QString::fromStdString(q.FieldByName("nome").AsString()));
+    Edit3->setText(QString::fromStdString(q.FieldByName("codigo").AsString()));
+    Carrega();
+    return;
+  }
+  parametro_pesquisa = UpperCase(texto);
+  bt_clienteClick();
+}
+
+void Tfrmcontasreceber::bt_clienteClick() {
+  resultado_pesquisa1.clear();
+  Tfrmxloc_cliente::Executar(this);
+  const std::string codigo = resultado_pesquisa1;
+  if (codigo.empty() || !AbreCliente(codigo)) {
+    edit1->setFocus();
+    return;
+  }
+  edit1->setText(QString::fromStdString(resultado_pesquisa2));
+  Edit3->setText(QString::fromStdString(codigo));
+  Carrega();
+}
+
+void Tfrmcontasreceber::Carrega() {
+  if (!edit1->text().trimmed().isEmpty())
+    CarregaCliente();
+  else if (!edit2->text().trimmed().isEmpty())
+    CarregaBoleto();
+}
+
+void Tfrmcontasreceber::CarregaCliente() {
+  TQuery& cliente = frmmodulo->qrcliente;
+  if (!cliente.Active() || cliente.IsEmpty()) {
+    if (!AbreCliente(Edit3->text().toStdString())) return;
+  }
+  lbEndereco->setText(QString::fromStdString(cliente.FieldByName("endereco").AsString() + " " +
+                                             cliente.FieldByName("bairro").AsString() + " - " +
+                                             cliente.FieldByName("cidade").AsString() + "/" +
+                                             cliente.FieldByName("uf").AsString()));
+  lbCpf->setText(QString::fromStdString(cliente.FieldByName("cpf").AsString()));
+  lbLimite->setText(QString::fromStdString(Dinheiro(cliente.FieldByName("limite").AsFloat())));
+  const std::string codigo = cliente.FieldByName("codigo").AsString();
+  AbreParcelas("codcliente = :cliente", "cliente", codigo);
+  // A customer with nothing left to pay is no longer held as in arrears.
+  if (FParcelas.empty() && AbreCliente(Edit3->text().toStdString()) && cliente.RecordCount() == 1 &&
+      cliente.FieldByName("SITUACAO").AsInteger() == 3) {
+    TQuery q(&frmmodulo->Conexao_server, "update c000007 set situacao = 1 where codigo = :codigo");
+    q.ParamByName("codigo").SetString(cliente.FieldByName("codigo").AsString());
+    q.ExecSQL();
+  }
+  MostraLista(false);
+}
+
+void Tfrmcontasreceber::CarregaBoleto() {
+  FParcelas.clear();
+  std::string texto = Trim(edit2->text().toStdString());
+  const size_t ponto = texto.find(';');
+  if (ponto != std::string::npos) {
+    texto[ponto] = '/';
+    edit2->setText(QString::fromStdString(texto));
+  }
+  if (texto.find('/') != std::string::npos)
+    AbreParcelas("codigo = :codigo", "codigo", texto);
+  else
+    AbreParcelas("nossonumero like :boleto", "boleto", "%" + texto + "%");
+  if (FParcelas.empty()) {
+    MostraLista(true);
+    MessageBox("Boleto não encontrado!", "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    edit2->setFocus();
+    return;
+  }
+  if (FParcelas.size() > 1) {
+    resultado_pesquisa1.clear();
+    Tfrmcontasreceber_boleto_achado escolha(FParcelas, this);
+    ShowModal(escolha);
+    if (resultado_pesquisa1.empty()) {
+      FParcelas.clear();
+      MostraLista(true);
+      return;
+    }
+    edit2->setText(QString::fromStdString(resultado_pesquisa1));
+    AbreParcelas("nossonumero like :boleto", "boleto", "%" + resultado_pesquisa1 + "%");
+    if (FParcelas.empty()) return MostraLista(true);
+  }
+  if (AbreCliente(FParcelas.front().CodCliente)) {
+    edit1->setText(QString::fromStdString(frmmodulo->qrcliente.FieldByName("nome").AsString()));
+    Edit3->setText(QString::fromStdString(frmmodulo->qrcliente.FieldByName("codigo").AsString()));
+  }
+  MostraLista(true);
+}
+
+void Tfrmcontasreceber::MostraLista(bool porBoleto) {
+  double juro = 0, credito = 0, total = 0, original = 0, pago = 0;
+  grid->setRowCount(static_cast<int>(FParcelas.size()));
+  for (int i = 0; i < static_cast<int>(FParcelas.size()); ++i) {
+    const TParcela& p = FParcelas[i];
+    auto* marca = new QTableWidgetItem;
+    marca->setCheckState(p.Selecionada ? Qt::Checked : Qt::Unchecked);
+    grid->setItem(i, 0, marca);
+    Estado(grid, i, p.Situacao2);
+    Celula(grid, i, 2, Data(p.DataEmissao));
+    Celula(grid, i, 3, p.Codigo);
+    Celula(grid, i, 4, Data(p.DataVencimento));
+    Celula(grid, i, 5, p.Documento);
+    Celula(grid, i, 6, Dinheiro(p.ValorOriginal), true);
+    Celula(grid, i, 7, Dinheiro(p.ValorPago), true);
+    Celula(grid, i, 8, Dinheiro(p.ValorAtual), true);
+    Celula(grid, i, 9, Dinheiro(p.Juros), true);
+    Celula(grid, i, 10, IntToStr(p.Dias), true);
+    Celula(grid, i, 11, Dinheiro(p.Restante), true);
+    juro += p.Juros;
+    if (p.ValorAtual < 0) credito += p.ValorAtual;
+    total += p.Restante;
+    original += p.ValorOriginal;
+    pago += p.ValorPago;
+  }
+  // Found by boleto, the original is what is to pay less interest and credit.
+  if (porBoleto) original = total - juro - credito;
+  rjuro->setText(QString::fromStdString(Dinheiro(juro)));
+  rcredito->setText(QString::fromStdString(Dinheiro(credito)));
+  rtotal->setText(QString::fromStdString(Dinheiro(total)));
+  roriginal->setText(QString::fromStdString(Dinheiro(original)));
+  rpago->setText(QString::fromStdString(Dinheiro(pago)));
+  rvalor->setText(QString::fromStdString(Dinheiro(original - pago)));
+  ZeraSelecao();
+  paginas->setCurrentIndex(0);
+  if (!FParcelas.empty()) {
+    grid->setCurrentCell(0, 3);
+    grid->setFocus();
+  }
+  MostraLinha(grid->currentRow());
+}
+
+void Tfrmcontasreceber::MostraLinha(int linha) {
+  const bool ok = linha >= 0 && linha < static_cast<int>(FParcelas.size());
+  lbUltimoPagamento->setText(ok ? QString::fromStdString(Data(FParcelas[linha].DataPagamento)) : QString());
+  lbTipo->setText(ok ? QString::fromStdString(FParcelas[linha].Tipo) : QString());
+  const std::string numero = ok ? FParcelas[linha].NossoNumero : "";
+  lbNossoNumero->setText(numero.empty() ? QString("(nenhum)") : QString::fromStdString(numero));
+  lbNossoNumero->setStyleSheet(numero.empty() ? "" : "background: #fff59d; font-weight: bold;");
+}
+
+void Tfrmcontasreceber::ZeraSelecao() {
+  FSelecao = {};
+  for (TParcela& p : FParcelas) p.Selecionada = false;
+  for (int i = 0; i < grid->rowCount(); ++i)
+    if (grid->item(i, 0)) grid->item(i, 0)->setCheckState(Qt::Unchecked);
+  MostraSelecao();
+}
+
+void Tfrmcontasreceber::MostraSelecao() {
+  rselecao->setText(QString::fromStdString(FormatFloat("R$ ###,###,##0.00", FSelecao.Restante)));
+  rconta->setText(QString::number(FSelecao.Quantidade));
+  pselecao->setVisible(std::fabs(FSelecao.Restante) > 0.00005);
+}
+
+int Tfrmcontasreceber::LinhaAtual() const {
+  const int linha = grid->currentRow();
+  return linha >= 0 && linha < static_cast<int>(FParcelas.size()) ? linha : -1;
+}
+
+void Tfrmcontasreceber::Seleciona() {
+  if (LinhaAtual() >= 0) Seleciona(LinhaAtual());
+}
+
+void Tfrmcontasreceber::Seleciona(int linha) {
+  TParcela& p = FParcelas[linha];
+  p.Selecionada = !p.Selecionada;
+  grid->item(linha, 0)->setCheckState(p.Selecionada ? Qt::Checked : Qt::Unchecked);
+  if (p.Situacao != 1) return;
+  const double sinal = p.Selecionada ? 1 : -1;
+  FSelecao.Restante += sinal * p.Restante;
+  FSelecao.Quantidade += p.Selecionada ? 1 : -1;
+  FSelecao.Original += sinal * p.ValorAtual;
+  FSelecao.Juros += sinal * p.Juros;
+  if (p.ValorAtual < 0) FSelecao.Credito += sinal * -p.ValorAtual;
+  MostraSelecao();
+}
+
+void Tfrmcontasreceber::Liquidar() {
+  FSelecao = {};
+  for (int i = 0; i < static_cast<int>(FParcelas.size()); ++i) {
+    TParcela& p = FParcelas[i];
+    p.Selecionada = true;
+    grid->item(i, 0)->setCheckState(Qt::Checked);
+    FSelecao.Restante += p.Restante;
+    ++FSelecao.Quantidade;
+    FSelecao.Original += p.ValorAtual;
+    FSelecao.Juros += p.Juros;
+    if (p.ValorAtual < 0) FSelecao.Credito += -p.ValorAtual;
+  }
+  MostraSelecao();
+  Receber();
+}
+
+void Tfrmcontasreceber::Receber() {
+  if (FSelecao.Quantidade == 0 && std::fabs(FSelecao.Restante) < 0.00005) Seleciona();
+  std::vector<TParcela> selecionadas;
+  for (const TParcela& p : FParcelas)
+    if (p.Selecionada && p.Situacao == 1) selecionadas.push_back(p);
+  if (selecionadas.empty()) {
+    MessageBox("Nenhuma parcela em aberto selecionada!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return;
+  }
+  TQuery& caixa = frmmodulo->qrcaixa_operador;
+  caixa.SetSQL("select * from c000045 where upper(codigo) = :codigo");
+  caixa.ParamByName("codigo").SetString(Zerar(IntToStr(iNumCaixa), 6));
+  caixa.Open();
+  if (caixa.IsEmpty() || caixa.FieldByName("situacao").AsInteger() != 1) {
+    MessageBox("Este caixa está fechado! Favor verificar...", "Atenção", TBotoesMensagem::bmOk,
+               TIconeMensagem::imAviso);
+    return;
+  }
+  rcredito->setText(QString::fromStdString(Dinheiro(FSelecao.Credito)));
+  {
+    Tfrmcontasreceber_pgto pagamento(selecionadas, FSelecao, FConfig, caixa.FieldByName("data").AsDateTime(),
+                                      edit1->text().toStdString(), this);
+    ShowModal(pagamento);
+  }
+  Carrega();
+}
+
+void Tfrmcontasreceber::Recebimentos() {
+  grid_recebimentos->setRowCount(0);
+  paginas->setCurrentIndex(1);
+  const int linha = LinhaAtual();
+  if (linha < 0) {
+    lbCapaRecebimentos->setText("Não tem nenhuma conta selecionada!");
+    lbCapaRecebimentos->show();
+    return;
+  }
+  const TParcela& p = FParcelas[linha];
+  TQuery q(&frmmodulo->Conexao_server,
+           "select * from c000050 where CODCONTA = :conta and codcliente = :cliente order by data");
+  q.ParamByName("conta").SetString(p.Codigo.substr(0, 9));
+  q.ParamByName("cliente").SetString(p.CodCliente);
+  q.Open();
+  lbCapaRecebimentos->setText("Esta conta não possue nenhum recebimento!");
+  lbCapaRecebimentos->setVisible(q.IsEmpty());
+  for (int i = 0; !q.Eof(); q.Next(), ++i) {
+    grid_recebimentos->insertRow(i);
+    Celula(grid_recebimentos, i, 0, Data(q.FieldByName("data").AsDateTime()));
+    Celula(grid_recebimentos, i, 1, Dinheiro(q.FieldByName("valor_pago").AsFloat()), true);
+    int c = 2;
+    for (const char* meio : {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"})
+      Celula(grid_recebimentos, i, c++, Dinheiro(q.FieldByName(meio).AsFloat()), true);
+    Celula(grid_recebimentos, i, 7, q.FieldByName("caixa_banco").AsString());
+  }
+  if (grid_recebimentos->rowCount() > 0) grid_recebimentos->setCurrentCell(0, 0);
+}
+
+void Tfrmcontasreceber::Produtos() {
+  grid_produtos->setRowCount(0);
+  paginas->setCurrentIndex(2);
+  const int linha = LinhaAtual();
+  if (linha < 0) {
+    lbCapaProdutos->setText("Não tem nenhuma conta selecionada!");
+    lbCapaProdutos->show();
+    return;
+  }
+  const TParcela& p = FParcelas[linha];
+  const std::string chave = p.CodVenda.find('s') != std::string::npos ? p.CodVenda.substr(0, 6) : p.CodVenda;
+  try {
+    TQuery q(&frmmodulo->Conexao_server,
+             "select mov.*, pro.produto from c000032 mov, c000025 pro where mov.codproduto = pro.codigo and"
+             " codnota = :nota and movimento in (0,2,7,9) and codcliente = :cliente order by codigo");
+    q.ParamByName("nota").SetString(chave);
+    q.ParamByName("cliente").SetString(p.CodCliente);
+    q.Open();
+    int i = 0;
+    for (; !q.Eof(); q.Next(), ++i) {
+      grid_produtos->insertRow(i);
+      Celula(grid_produtos, i, 0, q.FieldByName("codproduto").AsString());
+      Celula(grid_produtos, i, 1, q.FieldByName("produto").AsString());
+      Celula(grid_produtos, i, 2, FormatFloat("###,##0.000", q.FieldByName("qtde").AsFloat()), true);
+      Celula(grid_produtos, i, 3, Dinheiro(q.FieldByName("total").AsFloat()), true);
+    }
+    q.SetSQL("select * from c000053 where codos = :os and codcliente = :cliente");
+    q.ParamByName("os").SetString(chave);
+    q.ParamByName("cliente").SetString(p.CodCliente);
+    q.Open();
+    for (; !q.Eof(); q.Next(), ++i) {
+      grid_produtos->insertRow(i);
+      Celula(grid_produtos, i, 0, q.FieldByName("codigo").AsString());
+      Celula(grid_produtos, i, 1, q.FieldByName("servico").AsString());
+      Celula(grid_produtos, i, 2, "", true);
+      Celula(grid_produtos, i, 3, Dinheiro(q.FieldByName("valor").AsFloat()), true);
+    }
+    lbCapaProdutos->hide();
+  } catch (const std::exception& e) {
+    LogPDV(std::string("Produtos da conta ") + p.Codigo + ": " + e.what());
+    lbCapaProdutos->setText("Houve erro no filtro! Verifique os Dados!");
+    lbCapaProdutos->show();
+  }
+}
+
+void Tfrmcontasreceber::ProximaSituacao() {
+  combo_situacao->setCurrentIndex((combo_situacao->currentIndex() + 1) % combo_situacao->count());
+}
+
+void Tfrmcontasreceber::AlteraNossoNumero() {
+  const int linha = LinhaAtual();
+  if (linha < 0) return;
+  if (!nossonumero_ok) {
+    TfrmSenha_Supervisor supervisor(this);
+    ShowModal(supervisor);
+    nossonumero_ok = bSupervisor_autenticado;
+    if (!nossonumero_ok) return;
+  }
+  TParcela& p = FParcelas[linha];
+  std::string numero = p.NossoNumero;
+  if (!InputQuery("Alterar Boleto", "Informe o \"Nosso Número\":", "", false, numero)) return;
+  // The instalment on the screen, by its key.
+  TQuery q(&frmmodulo->Conexao_server, "update c000049 set nossonumero = :numero where codigo = :codigo");
+  q.ParamByName("numero").SetString(numero);
+  q.ParamByName("codigo").SetString(p.Codigo);
+  q.ExecSQL();
+  p.NossoNumero = numero;
+  MostraLinha(linha);
+}
+
+void Tfrmcontasreceber::Legenda() {
+  const bool dinheiro = FConfig.Dinheiro;
+  lbTaxa->setText(QString::fromStdString(dinheiro ? "R$ " + Dinheiro(FConfig.Taxa) : Dinheiro(FConfig.Taxa) + "%"));
+  lbMulta->setText(QString::fromStdString(Dinheiro(FConfig.Multa) + "%"));
+  lbCarencia->setText(QString::fromStdString(IntToStr(FConfig.Carencia) + " dia(s)"));
+  plegenda->show();
+}
+
+bool Tfrmcontasreceber::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == edit2 && evento->type() == QEvent::FocusIn) edit1->clear();
+  if (objeto == lbNossoNumero && evento->type() == QEvent::MouseButtonRelease) {
+    Application::Protect([this] { AlteraNossoNumero(); });
+    return true;
+  }
+  if (objeto == grid && evento->type() == QEvent::FocusIn) bt_fechar->setText("ESC | Retornar");
+  if (objeto == grid && evento->type() == QEvent::FocusOut) bt_fechar->setText("ESC | Fechar");
+  if (evento->type() != QEvent::KeyPress) return QDialog::eventFilter(objeto, evento);
+  const int tecla = static_cast<QKeyEvent*>(evento)->key();
+  if ((objeto == edit1 || objeto == edit2) && (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)) {
+    Application::Protect([this, objeto] {
+      if (objeto == edit1)
+        edit1Enter();
+      else
+        Carrega();
+    });
+    return true;
+  }
+  if (objeto == grid && tecla == Qt::Key_Space) {
+    Application::Protect([this] { Seleciona(); });
+    return true;
+  }
+  if (objeto == grid && (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)) {
+    Application::Protect([this] { Receber(); });
+    return true;
+  }
+  return QDialog::eventFilter(objeto, evento);
+}
+
+void Tfrmcontasreceber::keyPressEvent(QKeyEvent* evento) {
+  const bool ctrl = evento->modifiers() & Qt::ControlModifier;
+  auto roda = [this](void (Tfrmcontasreceber::*acao)()) { Application::Protect([this, acao] { (this->*acao)(); }); };
+  switch (evento->key()) {
+    case Qt::Key_F1: paginas->setCurrentIndex(0); return;
+    case Qt::Key_F2: return roda(static_cast<void (Tfrmcontasreceber::*)()>(&Tfrmcontasreceber::Receber));
+    case Qt::Key_F3: return roda(&Tfrmcontasreceber::Liquidar);
+    case Qt::Key_F7: return roda(&Tfrmcontasreceber::Recebimentos);
+    case Qt::Key_F9: return roda(&Tfrmcontasreceber::Produtos);
+    case Qt::Key_F10: return roda(&Tfrmcontasreceber::ProximaSituacao);
+    case Qt::Key_L:
+      if (ctrl) return roda(&Tfrmcontasreceber::bt_clienteClick);
+      break;
+    case Qt::Key_Escape:
+      // From the grid Esc returns to the customer; elsewhere it closes.
+      if (grid->hasFocus()) {
+        bt_fechar->setText("ESC | Fechar");
+        edit1->setFocus();
+      } else {
+        reject();
+      }
+      return;
+  }
+  QDialog::keyPressEvent(evento);
+}
+
+Tfrmcontasreceber_boleto_achado::Tfrmcontasreceber_boleto_achado(const std::vector<TParcela>& parcelas, QWidget* dono)
+    : QDialog(dono), FParcelas(parcelas) {
+  setObjectName("frmcontasreceber_boleto_achado");
+  setWindowTitle("Boletos Encontrados");
+  resize(640, 300);
+  grid = Grade(this, "grid", {"Nosso Número", "Venda/Nº", "Vencimento", "Vlr.Atual"});
+  grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  grid->setRowCount(static_cast<int>(parcelas.size()));
+  for (int i = 0; i < static_cast<int>(parcelas.size()); ++i) {
+    Celula(grid, i, 0, parcelas[i].NossoNumero);
+    Celula(grid, i, 1, parcelas[i].Codigo);
+    Celula(grid, i, 2, Data(parcelas[i].DataVencimento));
+    Celula(grid, i, 3, Dinheiro(parcelas[i].ValorAtual), true);
+  }
+  if (!parcelas.empty()) grid->setCurrentCell(0, 0);
+  grid->installEventFilter(this);
+  connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { Escolhe(); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(grid);
+}
+
+void Tfrmcontasreceber_boleto_achado::Escolhe() {
+  const int linha = grid->currentRow();
+  if (linha >= 0) resultado_pesquisa1 = FParcelas[linha].NossoNumero;
+  accept();
+}
+
+bool Tfrmcontasreceber_boleto_achado::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == grid && evento->type() == QEvent::KeyPress) {
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+      Escolhe();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
+}

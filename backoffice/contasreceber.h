@@ -1,0 +1,125 @@
+// Tfrmcontasreceber ("CONTAS A RECEBER | Módulo de Consulta e Baixa"): the
+// receivables browser. It finds a customer's instalments (c000049) on the
+// back office, by customer or by boleto number, shows the days late and the
+// interest and fine worked out today, lets the cashier tick instalments and
+// hands them to the payment form; two further pages show the receipts of an
+// instalment (c000050) and the products and services of its sale.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "backoffice/contasreceber_parcelas.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QWidget;
+
+// The browser's selection, handed to the payment form.
+struct TSelecaoContas {
+  double Restante = 0;  // rselecao
+  int Quantidade = 0;   // rconta
+  double Original = 0;  // total_original
+  double Juros = 0;     // total_juros
+  double Credito = 0;   // total_credito
+};
+
+class Tfrmcontasreceber : public QDialog {
+public:
+  explicit Tfrmcontasreceber(QWidget* dono = nullptr);
+
+  // The sale screen's "Recebimento" (its back-office connection made).
+  static void Executar(QWidget* dono = nullptr);
+
+  // Showing: settings, empty list, focus on the customer.
+  void FormShow();
+  // Enter in the customer field; the locator (Ctrl+L).
+  void edit1Enter();
+  void bt_clienteClick();
+  // Loads the list for the customer or by the boleto number.
+  void Carrega();
+  // Space or double click: ticks or unticks the current row.
+  void Seleciona();
+  void Seleciona(int linha);
+  // F2 (Enter in the grid), F3.
+  void Receber();
+  void Liquidar();
+  // F7, F9, F10.
+  void Recebimentos();
+  void Produtos();
+  void ProximaSituacao();
+  // Click on the boleto number of the current row.
+  void AlteraNossoNumero();
+
+  const std::vector<TParcela>& QRCr() const { return FParcelas; }
+  const TSelecaoContas& Selecao() const { return FSelecao; }
+  const TConfigJuros& Config() const { return FConfig; }
+
+  QLineEdit* edit1;  // customer
+  QLineEdit* Edit3;  // customer code
+  QLineEdit* edit2;  // boleto
+  QComboBox* combo_situacao;
+  QPushButton* bt_cliente;
+  QLabel *lbEndereco, *lbCpf, *lbLimite;
+  QStackedWidget* paginas;
+  QTableWidget* grid;
+  QTableWidget* grid_recebimentos;
+  QTableWidget* grid_produtos;
+  QLabel* lbCapaRecebimentos;
+  QLabel* lbCapaProdutos;
+  QLabel *lbDinheiro, *lbChequeAV, *lbChequeAP, *lbCartao, *lbBoleto;
+  QCheckBox *ckCaixa, *ckBanco;
+  QLabel *lbUltimoPagamento, *lbTipo, *lbNossoNumero;
+  QLabel *rjuro, *rcredito, *rtotal, *roriginal, *rpago, *rvalor;
+  QWidget* pselecao;
+  QLabel *rselecao, *rconta;
+  QWidget* plegenda;
+  QLabel *lbTaxa, *lbMulta, *lbCarencia;
+  QPushButton* bt_fechar;
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void keyPressEvent(QKeyEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
+
+private:
+  std::string Condicao() const;
+  void AbreParcelas(const std::string& filtro, const std::string& parametro, const std::string& valor);
+  void CarregaCliente();
+  void CarregaBoleto();
+  bool AbreCliente(const std::string& codigo);
+  void MostraLista(bool porBoleto);
+  void MostraLinha(int linha);
+  void ZeraSelecao();
+  void MostraSelecao();
+  void Legenda();
+  int LinhaAtual() const;
+
+  TConfigJuros FConfig;
+  std::vector<TParcela> FParcelas;
+  TSelecaoContas FSelecao;
+  bool nossonumero_ok = false;
+};
+
+// Tfrmcontasreceber_boleto_achado ("Boletos Encontrados"): the instalments
+// a boleto number matched; Enter or a double click chooses one (its
+// nossonumero in resultado_pesquisa1), Esc closes.
+class Tfrmcontasreceber_boleto_achado : public QDialog {
+public:
+  Tfrmcontasreceber_boleto_achado(const std::vector<TParcela>& parcelas, QWidget* dono);
+  QTableWidget* grid;
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+  void Escolhe();
+  const std::vector<TParcela>& FParcelas;
+};

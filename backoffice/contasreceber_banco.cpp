@@ -1,0 +1,234 @@
+#include "backoffice/contasreceber_banco.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/modulo.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+QDate DataQt(TDateTime data) {
+  int a, m, d;
+  DecodeDate(data, a, m, d);
+  return QDate(a, m, d);
+}
+
+// The account query's current row.
+void Posiciona(TQuery& q, int linha) {
+  q.First();
+  for (int i = 0; i < linha && !q.Eof(); ++i) q.Next();
+}
+
+}  // namespace
+
+Tfrmcontasreceber_banco::Tfrmcontasreceber_banco(TDateTime data, const std::string& historico, QWidget* dono)
+    : QDialog(dono) {
+  setObjectName("frmcontasreceber_banco");
+  setWindowTitle("CONTAS A RECEBER | Banco");
+  DateEdit1 = new QDateEdit(DataQt(data), this);
+  DateEdit1->setObjectName("DateEdit1");
+  DateEdit1->setDisplayFormat("dd/MM/yyyy");
+  DateEdit1->setCalendarPopup(true);
+  econta = new QLineEdit(this);
+  econta->setObjectName("econta");
+  bt_localizar = new QPushButton("...", this);
+  bt_localizar->setObjectName("bt_localizar");
+  enomeconta = new QLineEdit(this);
+  enomeconta->setObjectName("enomeconta");
+  enomeconta->setReadOnly(true);
+  enomeconta->setFocusPolicy(Qt::NoFocus);
+  Edit2 = new QLineEdit(this);
+  Edit2->setObjectName("Edit2");
+  Edit2->setMaxLength(20);
+  Edit1 = new QLineEdit(QString::fromStdString(historico), this);
+  Edit1->setObjectName("Edit1");
+  bt_gravar = new QPushButton("Gravar", this);
+  bt_gravar->setObjectName("bt_gravar");
+  bt_cancelar = new QPushButton("ESC | Cancelar", this);
+  bt_cancelar->setObjectName("bt_cancelar");
+  for (QWidget* w : {static_cast<QWidget*>(DateEdit1), static_cast<QWidget*>(econta), static_cast<QWidget*>(Edit2),
+                     static_cast<QWidget*>(Edit1)}) {
+    w->installEventFilter(this);
+    w->setStyleSheet("QLineEdit:focus, QDateEdit:focus { background: #ffff80; }");
+  }
+  connect(bt_localizar, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_localizarClick(); }); });
+  connect(bt_gravar, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_gravarClick(); }); });
+  connect(bt_cancelar, &QPushButton::clicked, this, [this] {
+    continua_banco = false;
+    reject();
+  });
+
+  auto* conta = new QHBoxLayout;
+  conta->addWidget(econta);
+  conta->addWidget(bt_localizar);
+  conta->addWidget(enomeconta, 1);
+  auto* campos = new QFormLayout;
+  campos->addRow("Data do Lançamento:", DateEdit1);
+  campos->addRow("Conta:", conta);
+  campos->addRow("Documento:", Edit2);
+  campos->addRow("Histórico:", Edit1);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  botoes->addWidget(bt_gravar);
+  botoes->addWidget(bt_cancelar);
+  auto* layout = new QVBoxLayout(this);
+  auto* titulo = new QLabel("Recebimento em Conta Corrente", this);
+  titulo->setStyleSheet("background: #1f3b5a; color: white; font-size: 14pt; font-weight: bold; padding: 6px;");
+  layout->addWidget(titulo);
+  layout->addLayout(campos);
+  layout->addLayout(botoes);
+  setMinimumWidth(560);
+}
+
+std::optional<TLancamentoBanco> Tfrmcontasreceber_banco::Executar(TDateTime data, const std::string& historico,
+                                                                  QWidget* dono) {
+  Tfrmcontasreceber_banco form(data, historico, dono);
+  ShowModal(form);
+  if (!form.continua_banco) return std::nullopt;
+  return form.Lancamento;
+}
+
+void Tfrmcontasreceber_banco::TodasAsContas() {
+  TQuery& q = frmmodulo->qrcontacorrente;
+  q.SetSQL("SELECT * FROM c000041 ORDER BY CONTA");
+  q.Open();
+}
+
+void Tfrmcontasreceber_banco::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  Application::Protect([this] { TodasAsContas(); });
+  DateEdit1->setFocus();
+}
+
+void Tfrmcontasreceber_banco::MostraConta() {
+  TQuery& q = frmmodulo->qrcontacorrente;
+  if (q.Eof()) return;
+  enomeconta->setText(QString::fromStdString(q.FieldByName("banco").AsString()));
+  econta->setText(QString::fromStdString(q.FieldByName("conta").AsString()));
+  Edit2->setFocus();
+}
+
+void Tfrmcontasreceber_banco::econtaExit() {
+  const std::string conta = Trim(econta->text().toStdString());
+  if (conta.empty()) {
+    bt_localizar->setFocus();
+    return;
+  }
+  TQuery& q = frmmodulo->qrcontacorrente;
+  q.SetSQL("SELECT * FROM c000041 where conta = :conta\nORDER BY CONTA");
+  q.ParamByName("conta").SetString(conta);
+  q.Open();
+  if (!q.IsEmpty()) return MostraConta();
+  TodasAsContas();
+  bt_localizarClick();
+}
+
+void Tfrmcontasreceber_banco::bt_localizarClick() {
+  Tfrmloc_contacorrente localizar(this);
+  ShowModal(localizar);
+  MostraConta();
+}
+
+void Tfrmcontasreceber_banco::bt_gravarClick() {
+  TQuery& q = frmmodulo->qrcontacorrente;
+  const QDate data = DateEdit1->date();
+  Lancamento.Data = EncodeDate(data.year(), data.month(), data.day());
+  Lancamento.CodContaCorrente = q.Active() && !q.Eof() ? q.FieldByName("codigo").AsString() : "";
+  Lancamento.Documento = Edit2->text().toStdString();
+  Lancamento.Historico = Edit1->text().toStdString();
+  continua_banco = true;
+  accept();
+}
+
+bool Tfrmcontasreceber_banco::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == econta && evento->type() == QEvent::FocusOut) Application::Protect([this] { econtaExit(); });
+  if (evento->type() == QEvent::KeyPress) {
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+      if (objeto == DateEdit1) econta->setFocus();
+      if (objeto == econta) Application::Protect([this] { econtaExit(); });
+      if (objeto == Edit2) Edit1->setFocus();
+      if (objeto == Edit1) bt_gravar->setFocus();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
+}
+
+Tfrmloc_contacorrente::Tfrmloc_contacorrente(QWidget* dono) : QDialog(dono) {
+  setObjectName("frmloc_contacorrente");
+  setWindowTitle("CONTA CORRENTE | Localizar");
+  resize(640, 320);
+  ed_localizar = new QLineEdit(this);
+  ed_localizar->setObjectName("ed_localizar");
+  grid = new QTableWidget(0, 4, this);
+  grid->setObjectName("grid");
+  grid->setHorizontalHeaderLabels({"Conta", "Banco", "Agência", "Titular"});
+  grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  TQuery& q = frmmodulo->qrcontacorrente;
+  if (q.Active()) {
+    const int atual = q.RecNo();
+    int i = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++i) {
+      grid->insertRow(i);
+      int c = 0;
+      for (const char* coluna : {"CONTA", "banco", "AGENCIA", "TITULAR"})
+        grid->setItem(i, c++, new QTableWidgetItem(QString::fromStdString(q.FieldByName(coluna).AsString())));
+    }
+    Posiciona(q, atual);
+    if (i > 0) grid->setCurrentCell(std::min(atual, i - 1), 0);
+  }
+  connect(ed_localizar, &QLineEdit::textEdited, this, [this](const QString& t) {
+    const int cursor = ed_localizar->cursorPosition();
+    ed_localizar->setText(t.toUpper());
+    ed_localizar->setCursorPosition(cursor);
+    Localiza(t.toUpper());
+  });
+  connect(grid, &QTableWidget::currentCellChanged, this, [](int linha) {
+    if (linha >= 0) Posiciona(frmmodulo->qrcontacorrente, linha);
+  });
+  connect(grid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+  ed_localizar->installEventFilter(this);
+  grid->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  auto* busca = new QHBoxLayout;
+  busca->addWidget(new QLabel("Localizar:", this));
+  busca->addWidget(ed_localizar);
+  layout->addLayout(busca);
+  layout->addWidget(grid);
+}
+
+// The first account whose number starts with the text.
+void Tfrmloc_contacorrente::Localiza(const QString& texto) {
+  for (int i = 0; i < grid->rowCount(); ++i)
+    if (grid->item(i, 0)->text().toUpper().startsWith(texto)) {
+      grid->setCurrentCell(i, 0);
+      return;
+    }
+}
+
+bool Tfrmloc_contacorrente::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() == QEvent::KeyPress) {
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Escape) {
+      accept();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
+}

@@ -1,0 +1,66 @@
+// Tfrmcontasreceber_banco ("CONTAS A RECEBER | Banco"): where an instalment
+// payment credited to a bank account names the account (c000041), the
+// document, the date and the history of the movement; and the account
+// locator Tfrmloc_contacorrente ("CONTA CORRENTE | Localizar"). The
+// movement itself is written with the rest of the payment, in its
+// transaction.
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+#include "backoffice/contasreceber_gravacao.h"
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class Tfrmcontasreceber_banco : public QDialog {
+public:
+  Tfrmcontasreceber_banco(TDateTime data, const std::string& historico, QWidget* dono = nullptr);
+
+  // The movement as confirmed with "Gravar"; none when cancelled.
+  static std::optional<TLancamentoBanco> Executar(TDateTime data, const std::string& historico,
+                                                  QWidget* dono = nullptr);
+
+  void econtaExit();
+  void bt_localizarClick();
+  void bt_gravarClick();
+
+  QDateEdit* DateEdit1;
+  QLineEdit* econta;
+  QLineEdit* enomeconta;
+  QLineEdit* Edit2;  // document
+  QLineEdit* Edit1;  // history
+  QPushButton* bt_localizar;
+  QPushButton* bt_gravar;
+  QPushButton* bt_cancelar;
+
+  // "Gravar" gave the movement (continua_banco).
+  bool continua_banco = false;
+  TLancamentoBanco Lancamento;
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
+
+private:
+  void TodasAsContas();
+  void MostraConta();
+};
+
+class Tfrmloc_contacorrente : public QDialog {
+public:
+  explicit Tfrmloc_contacorrente(QWidget* dono = nullptr);
+  // The account's row of qrcontacorrente current when it closes.
+  QLineEdit* ed_localizar;
+  QTableWidget* grid;
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+  void Localiza(const QString& texto);
+};

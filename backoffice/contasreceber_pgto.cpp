@@ -1,0 +1,422 @@
+#include "backoffice/contasreceber_pgto.h"
+
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "app/senha_supervisor.h"
+#include "backoffice/UCaixa.h"
+#include "backoffice/contasreceber_banco.h"
+#include "backoffice/contasreceber_gravacao.h"
+#include "backoffice/contasreceber_recibo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+#include "report/Relatorio.h"
+
+namespace {
+
+QDoubleSpinBox* Valor(QWidget* dono, const char* nome, int decimais = 2, bool somenteLeitura = false) {
+  auto* v = new QDoubleSpinBox(dono);
+  v->setObjectName(nome);
+  v->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  v->setDecimals(decimais);
+  v->setRange(-999999999.99, 999999999.99);
+  v->setGroupSeparatorShown(true);
+  v->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  v->setAlignment(Qt::AlignRight);
+  v->setReadOnly(somenteLeitura);
+  if (somenteLeitura) v->setFocusPolicy(Qt::NoFocus);
+  v->setMinimumWidth(150);
+  return v;
+}
+
+TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
+
+QDate DataQt(TDateTime data) {
+  int a, m, d;
+  DecodeDate(data, a, m, d);
+  return QDate(a, m, d);
+}
+
+constexpr int ALTURA_CAIXA = 451, ALTURA_BANCO = 249;
+
+}  // namespace
+
+Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao,
+                                               const TConfigJuros& config, TDateTime dataCaixa,
+                                               const std::string& cliente, QWidget* dono)
+    : QDialog(dono), FParcelas(std::move(parcelas)), FSelecao(selecao), FConfig(config), FDataCaixa(dataCaixa),
+      FCliente(cliente) {
+  setObjectName("frmcontasreceber_pgto");
+  setWindowTitle("CONTAS A RECEBER | Recebimento");
+  edata = new QDateEdit(DataQt(dataCaixa), this);
+  edata->setObjectName("edata");
+  edata->setDisplayFormat("dd/MM/yyyy");
+  edata->setCalendarPopup(true);
+  rliquido = Valor(this, "rliquido", 2, true);
+  rdesconto1 = Valor(this, "rdesconto1", 3);
+  rdesconto2 = Valor(this, "rdesconto2");
+  rdias = Valor(this, "rdias", 0);
+  rjuros = Valor(this, "rjuros");
+  rjuros->setEnabled(false);
+  rtotal = Valor(this, "rtotal", 2, true);
+  rcaixa = new QRadioButton("Caixa", this);
+  rcaixa->setObjectName("rcaixa");
+  rcaixa->setChecked(true);
+  rbanco = new QRadioButton("Banco", this);
+  rbanco->setObjectName("rbanco");
+  connect(rcaixa, &QRadioButton::clicked, this, [this] { rcaixaClick(); });
+  connect(rbanco, &QRadioButton::clicked, this, [this] { rbancoClick(); });
+
+  rmeio = new QWidget(this);
+  rmeio->setObjectName("rmeio");
+  rdinheiro = Valor(rmeio, "rdinheiro");
+  rchequeav = Valor(rmeio, "rchequeav");
+  rchequeap = Valor(rmeio, "rchequeap");
+  rcartao = Valor(rmeio, "rcartao");
+  rboleto = Valor(rmeio, "rboleto");
+  rsoma = Valor(rmeio, "rsoma", 2, true);
+  rdiferenca = Valor(rmeio, "rdiferenca", 2, true);
+  auto* meios = new QFormLayout(rmeio);
+  meios->addRow("Dinheiro/Outros:", rdinheiro);
+  meios->addRow("Cheque à Vista:", rchequeav);
+  meios->addRow("Cheque à Prazo:", rchequeap);
+  meios->addRow("Cartão:", rcartao);
+  meios->addRow("Boleto/Depósito:", rboleto);
+  meios->addRow("SOMATÓRIO:", rsoma);
+  meios->addRow("RESTANTE:", rdiferenca);
+
+  bt_gravar = new QPushButton("Gravar", this);
+  bt_gravar->setObjectName("bt_gravar");
+  bt_cancelar = new QPushButton("ESC | Cancelar", this);
+  bt_cancelar->setObjectName("bt_cancelar");
+  bt_alterar = new QPushButton("F7 | Alterar", this);
+  bt_alterar->setObjectName("bt_alterar");
+  for (QPushButton* b : {bt_gravar, bt_cancelar, bt_alterar}) b->setMinimumHeight(36);
+  connect(bt_gravar, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_gravarClick(); }); });
+  connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+  connect(bt_alterar, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_alterarClick(); }); });
+
+  for (QWidget* w : std::initializer_list<QWidget*>{edata, rdesconto1, rdesconto2, rdias, rjuros, rcaixa, rbanco,
+                                                    rdinheiro, rchequeav, rchequeap, rcartao, rboleto}) {
+    w->installEventFilter(this);
+    w->setStyleSheet("QDoubleSpinBox:focus, QDateEdit:focus { background: #a0fca0; }");
+  }
+  connect(rdesconto1, &QDoubleSpinBox::editingFinished, this, [this] { rdesconto1Exit(); });
+  connect(rdesconto2, &QDoubleSpinBox::editingFinished, this, [this] { rdesconto2Exit(); });
+  connect(rdias, &QDoubleSpinBox::editingFinished, this, [this] { rdiasExit(); });
+  connect(rjuros, &QDoubleSpinBox::editingFinished, this, [this] { rjurosExit(); });
+  for (QDoubleSpinBox* m : {rdinheiro, rchequeav, rchequeap, rcartao, rboleto})
+    connect(m, &QDoubleSpinBox::editingFinished, this, [this] { MeiosExit(); });
+
+  auto* campos = new QGridLayout;
+  campos->addWidget(new QLabel("Pagamento:", this), 0, 0);
+  campos->addWidget(edata, 0, 1);
+  campos->addWidget(new QLabel("Líquido:", this), 1, 0);
+  campos->addWidget(rliquido, 1, 1);
+  campos->addWidget(new QLabel("Desconto:", this), 2, 0);
+  auto* desconto = new QHBoxLayout;
+  desconto->addWidget(rdesconto1);
+  desconto->addWidget(new QLabel("%", this));
+  desconto->addWidget(rdesconto2);
+  campos->addLayout(desconto, 2, 1);
+  campos->addWidget(new QLabel("Dias a mais:", this), 3, 0);
+  campos->addWidget(rdias, 3, 1);
+  campos->addWidget(new QLabel("Juros:", this), 4, 0);
+  auto* juros = new QHBoxLayout;
+  juros->addWidget(rjuros);
+  juros->addWidget(bt_alterar);
+  campos->addLayout(juros, 4, 1);
+  campos->addWidget(new QLabel("Total:", this), 5, 0);
+  campos->addWidget(rtotal, 5, 1);
+  campos->addWidget(new QLabel("Para crédito no:", this), 6, 0);
+  auto* destino = new QHBoxLayout;
+  destino->addWidget(rcaixa);
+  destino->addWidget(rbanco);
+  campos->addLayout(destino, 6, 1);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  botoes->addWidget(bt_gravar);
+  botoes->addWidget(bt_cancelar);
+  auto* titulo = new QLabel("Recebimento de Prestações", this);
+  titulo->setStyleSheet("background: #1f3b5a; color: white; font-size: 14pt; font-weight: bold; padding: 6px;");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(titulo);
+  layout->addLayout(campos);
+  layout->addWidget(rmeio);
+  layout->addStretch();
+  layout->addLayout(botoes);
+  resize(520, ALTURA_CAIXA);
+
+  rliquido->setValue(FSelecao.Original);
+  rjuros->setValue(FSelecao.Juros);
+  rtotal->setValue(FSelecao.Restante);
+  MeiosExit();
+}
+
+void Tfrmcontasreceber_pgto::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  juros_valor = rjuros->value();
+  juros_desconto = 0;
+  JUROS_A_MAIS = 0;
+  rdesconto1->setFocus();
+  rdesconto1->selectAll();
+}
+
+void Tfrmcontasreceber_pgto::TotalComDesconto() {
+  rtotal->setValue(rliquido->value() - rdesconto2->value() + rjuros->value());
+  MeiosExit();
+}
+
+void Tfrmcontasreceber_pgto::rdesconto1Exit() {
+  if (rdesconto1->value() != 0) rdesconto2->setValue(rliquido->value() * rdesconto1->value() / 100);
+  TotalComDesconto();
+}
+
+void Tfrmcontasreceber_pgto::rdesconto2Exit() {
+  if (rliquido->value() != 0) rdesconto1->setValue(rdesconto2->value() * 100 / rliquido->value());
+  TotalComDesconto();
+}
+
+// Extra days always count as a percentage of the net amount a day.
+void Tfrmcontasreceber_pgto::rdiasExit() {
+  rjuros->setValue(FSelecao.Juros);
+  if (rdias->value() != 0 && FConfig.Taxa != 0) {
+    JUROS_A_MAIS = rdias->value() * FConfig.Taxa / 100;
+    rjuros->setValue(rliquido->value() * rdias->value() * FConfig.Taxa / 100 + FSelecao.Juros);
+  }
+  TotalComDesconto();
+}
+
+void Tfrmcontasreceber_pgto::rjurosEnter() { valor_anterior = rjuros->value(); }
+
+void Tfrmcontasreceber_pgto::rjurosExit() {
+  if (rjuros->value() != valor_anterior) {
+    if (rjuros->value() != 0 && rliquido->value() != 0)
+      JUROS_A_MAIS = ((rjuros->value() - FSelecao.Juros) * 100 / rliquido->value()) / 100;
+    juros_desconto = juros_valor - rjuros->value();
+  }
+  TotalComDesconto();
+}
+
+void Tfrmcontasreceber_pgto::MeiosExit() {
+  rsoma->setValue(rdinheiro->value() + rchequeav->value() + rchequeap->value() + rcartao->value() + rboleto->value());
+  rdiferenca->setValue(rtotal->value() - rsoma->value());
+}
+
+void Tfrmcontasreceber_pgto::bt_alterarClick() {
+  TfrmSenha_Supervisor supervisor(this);
+  ShowModal(supervisor);
+  if (bSupervisor_autenticado) {
+    rjuros->setEnabled(true);
+    rjuros->setFocus();
+    rjurosEnter();
+  } else {
+    MessageBox("Não autorizado!", "Atenção!", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    rdinheiro->setFocus();
+  }
+}
+
+void Tfrmcontasreceber_pgto::rbancoClick() {
+  rmeio->hide();
+  resize(width(), ALTURA_BANCO);
+}
+
+void Tfrmcontasreceber_pgto::rcaixaClick() {
+  rmeio->show();
+  resize(width(), ALTURA_CAIXA);
+}
+
+bool Tfrmcontasreceber_pgto::DescontoPermitido() {
+  const TQuery& config = frmmodulo->qrconfig;
+  const int64_t permitir = config.IsEmpty() ? 0 : config.FieldByName("CONTASRECEBER_DESCONTO_PERMITIR").AsInteger();
+  const double limite = config.IsEmpty() ? 0 : config.FieldByName("CONTASRECEBER_DESCONTO_PERCENT").AsFloat();
+  if (permitir == 0 && rdesconto2->value() > 0) {
+    MessageBox("Não é permitido dar desconto no recebimento! Favor se informar com a gerência!", "Atenção",
+               TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    rdesconto2->setFocus();
+    return false;
+  }
+  if (permitir == 1 && rdesconto1->value() > limite + 0.0000001) {
+    if (MessageBox("Desconto máximo permito:\r ---> R$ " + FormatFloat("###,###,##0.00", limite) + "%  <--- " + "\r" +
+                       "É necessário autorização para prosseguir! " + "\r" + "Deseja continuar?",
+                   "Atenção", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso) != TRespostaMensagem::rmSim) {
+      rdesconto1->setFocus();
+      return false;
+    }
+    TfrmSenha_Supervisor supervisor(this);
+    ShowModal(supervisor);
+    if (!bSupervisor_autenticado) {
+      MessageBox("Desculpe! Seu acesso não foi autorizado!", "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+      rdesconto1->setFocus();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Tfrmcontasreceber_pgto::Pergunta(TRecebimento& r) {
+  const bool uma = r.Parcelas.size() == 1;
+  if (rbanco->isChecked()) {
+    const std::string historico =
+        "Recebto. " + LeftStrNativeString(r.NomeCliente, 20) + (uma ? " - Docto: " + r.Parcelas[0].Documento : "");
+    r.Banco = Tfrmcontasreceber_banco::Executar(r.DataPagamento, historico, this);
+    return r.Banco.has_value();
+  }
+  if (r.Soma() == 0) {
+    MessageBox("Favor informar o meio do recebimento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return false;
+  }
+  double diferenca = r.Diferenca();
+  if (diferenca < 0) {
+    r.DiferencaComoCredito = MessageBox("A diferença será lançada como crédito?", "Atenção", TBotoesMensagem::bmSimNao,
+                                        TIconeMensagem::imPergunta) == TRespostaMensagem::rmSim;
+    if (!r.DiferencaComoCredito) {
+      MessageBox("T R O C O \r" + FormatFloat("###,###,##0.00", -diferenca), "Atenção", TBotoesMensagem::bmOk,
+                 TIconeMensagem::imInformacao);
+      diferenca = 0;
+    }
+  }
+  if (uma || diferenca == 0) return true;
+  r.GerarRestante = MessageBox("Deseja Gerar uma parcela do restante do Débito?", "Aviso", TBotoesMensagem::bmSimNao,
+                               TIconeMensagem::imAviso) == TRespostaMensagem::rmSim;
+  if (r.GerarRestante && MessageBox("Será feito um lançamento do restante do débito!", "Atenção",
+                                    TBotoesMensagem::bmSimNao, TIconeMensagem::imInformacao) != TRespostaMensagem::rmSim) {
+    MessageBox("Cancelado pelo usuário.", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imInformacao);
+    return false;
+  }
+  return true;
+}
+
+void Tfrmcontasreceber_pgto::bt_gravarClick() {
+  MeiosExit();
+  TQuery& config = frmmodulo->qrconfig;
+  config.SetSQL("select * from c000001");
+  config.Open();
+  if (!DescontoPermitido()) return;
+  if (FParcelas.empty()) {
+    MessageBox("Nenhuma parcela selecionada!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return;
+  }
+  const TQuery& cliente = frmmodulo->qrcliente;
+  TRecebimento r;
+  r.Parcelas = FParcelas;
+  r.CodCliente = cliente.FieldByName("codigo").AsString();
+  r.NomeCliente = cliente.FieldByName("nome").AsString();
+  r.DataPagamento = DataDe(edata->date());
+  r.DataCaixa = FDataCaixa;
+  r.Caixa = iNumCaixa;
+  r.Operador = icodigo_Usuario;
+  r.Plano = config.IsEmpty() ? "" : config.FieldByName("PLANO_RECEBTO_CREDIARIO").AsString();
+  r.Liquido = rliquido->value();
+  r.Desconto1 = rdesconto1->value();
+  r.Desconto2 = rdesconto2->value();
+  r.Juros = rjuros->value();
+  r.Total = rtotal->value();
+  int i = 0;
+  for (QDoubleSpinBox* m : {rdinheiro, rchequeav, rchequeap, rcartao, rboleto}) r.Meios[i++] = m->value();
+  r.TotalJuros = FSelecao.Juros;
+  r.TotalCredito = FSelecao.Credito;
+  r.JurosAMais = JUROS_A_MAIS;
+  r.JurosDesconto = juros_desconto;
+  if (!Pergunta(r)) return;
+
+  TResultadoRecebimento resultado;
+  try {
+    resultado = GravaRecebimento(r);
+  } catch (const EParcelaAlterada& e) {
+    MessageBox(e.what(), "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    reject();
+    return;
+  } catch (const std::exception& e) {
+    MessageBox(std::string("Houve erro no processamento!\r\n") + e.what(), "Erro", TBotoesMensagem::bmOk,
+               TIconeMensagem::imErro);
+    reject();
+    return;
+  }
+  Imprime(resultado.Soma);
+  TDadosRecibo recibo;
+  recibo.Total = r.Total;
+  recibo.Liquido = r.Liquido;
+  recibo.Desconto = r.Desconto2;
+  recibo.Juros = r.Juros;
+  recibo.Soma = resultado.Soma;
+  recibo.Diferenca = resultado.Diferenca;
+  recibo.NomeCliente = r.NomeCliente;
+  recibo.CpfCliente = cliente.FieldByName("cpf").AsString();
+  recibo.Parcelas = FParcelas;
+  try {
+    Recibo(recibo);
+  } catch (const std::exception& e) {
+    // The payment is written; only its receipt failed.
+    LogPDV(std::string("Recibo do recebimento não emitido: ") + e.what());
+    MessageBox(std::string("O recebimento foi gravado, mas o recibo não foi emitido!\r\n") + e.what(), "Atenção",
+               TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  }
+  accept();
+}
+
+void Tfrmcontasreceber_pgto::Imprime(double soma) {
+  const std::string datahora = FormatDateTime("dd/mm/yyyy hh:nn:ss", Now());
+  for (int via = 0; via < 3; ++via) {
+    TRelatorio relatorio;
+    relatorio.CarregarModelo(ModeloRelatorio("ComprovanteDeRecebimento.fr3"));
+    relatorio.SetVariavel("cliente", TextoCitado(FCliente));
+    relatorio.SetVariavel("datahora", TextoCitado(datahora));
+    relatorio.SetVariavel("operador", TextoCitado(sNome_Operador));
+    relatorio.SetVariavel("pdv", TextoCitado(IntToStr(iNumCaixa)));
+    relatorio.SetVariavel("valor", TextoCitado("R$ " + FormatFloat("###,##0.00", soma)));
+    TRelOpcoesImpressao opcoes;
+    opcoes.Impressora = sPortaNaoFiscal;
+    opcoes.MostrarDialogo = false;
+    opcoes.MostrarProgresso = false;
+    opcoes.NomeDocumento = "Comprovante de Recebimento";
+    if (!ImprimirComNovaTentativa(relatorio, opcoes)) return;
+  }
+}
+
+bool Tfrmcontasreceber_pgto::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == rjuros && evento->type() == QEvent::FocusIn) rjurosEnter();
+  if (evento->type() == QEvent::KeyPress) {
+    const auto* tecla = static_cast<QKeyEvent*>(evento);
+    if (tecla->key() == Qt::Key_F7) {
+      Application::Protect([this] { bt_alterarClick(); });
+      return true;
+    }
+    if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
+      QWidget* proximo = nullptr;
+      if (objeto == edata) proximo = rdesconto1;
+      if (objeto == rdesconto1) proximo = rdesconto2;
+      if (objeto == rdesconto2) proximo = rdias;
+      if (objeto == rdias || objeto == rjuros) proximo = rcaixa;
+      if (objeto == rcaixa) proximo = rdinheiro;
+      if (objeto == rdinheiro) proximo = rchequeav;
+      if (objeto == rchequeav) proximo = rchequeap;
+      if (objeto == rchequeap) proximo = rcartao;
+      if (objeto == rcartao) proximo = rboleto;
+      if (objeto == rbanco || objeto == rboleto) proximo = bt_gravar;
+      if (proximo) {
+        if (auto* campo = qobject_cast<QAbstractSpinBox*>(objeto)) campo->interpretText();
+        proximo->setFocus();
+        if (auto* campo = qobject_cast<QAbstractSpinBox*>(proximo)) campo->selectAll();
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
+}

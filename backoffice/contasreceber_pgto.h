@@ -1,0 +1,71 @@
+// Tfrmcontasreceber_pgto ("CONTAS A RECEBER | Recebimento"): the payment of
+// the instalments ticked in the receivables browser: discount within the
+// back office's limit, extra days of interest or (with a supervisor) other
+// interest, the payment date, the till or a bank account, and up to five
+// means. "Gravar" asks what the payment needs (change or credit, a new
+// instalment for what is left, the bank account), writes it on the back
+// office in one transaction, prints the receipt report three times and the
+// payment receipt with the amount in words, and closes.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "backoffice/contasreceber.h"
+#include "backoffice/contasreceber_gravacao.h"
+
+class QDateEdit;
+class QDoubleSpinBox;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+class Tfrmcontasreceber_pgto : public QDialog {
+public:
+  Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao, const TConfigJuros& config,
+                         TDateTime dataCaixa, const std::string& cliente, QWidget* dono = nullptr);
+
+  // Field rules, run as each field is left.
+  void rdesconto1Exit();
+  void rdesconto2Exit();
+  void rdiasExit();
+  void rjurosEnter();
+  void rjurosExit();
+  void MeiosExit();
+  // "F7 | Alterar": a supervisor unlocks the interest.
+  void bt_alterarClick();
+  void bt_gravarClick();
+  void rbancoClick();
+  void rcaixaClick();
+
+  QDateEdit* edata;
+  QDoubleSpinBox *rliquido, *rdesconto1, *rdesconto2, *rdias, *rjuros, *rtotal;
+  QRadioButton *rcaixa, *rbanco;
+  QWidget* rmeio;
+  QDoubleSpinBox *rdinheiro, *rchequeav, *rchequeap, *rcartao, *rboleto, *rsoma, *rdiferenca;
+  QPushButton *bt_gravar, *bt_cancelar, *bt_alterar;
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
+
+private:
+  bool DescontoPermitido();
+  // The operator's answers; false when the payment stops before anything
+  // is written.
+  bool Pergunta(TRecebimento& r);
+  void Imprime(double soma);
+  void TotalComDesconto();
+
+  std::vector<TParcela> FParcelas;
+  TSelecaoContas FSelecao;
+  TConfigJuros FConfig;
+  TDateTime FDataCaixa;
+  std::string FCliente;
+  double JUROS_A_MAIS = 0;
+  double valor_anterior = 0;
+  double juros_valor = 0;
+  double juros_desconto = 0;
+};

@@ -1,0 +1,148 @@
+#include "backoffice/contasreceber_recibo.h"
+
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "backoffice/UCaixa.h"
+#include "backoffice/suprimento.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+const char* const Unidades[] = {"Um", "Dois", "Tres", "Quatro", "Cinco", "Seis", "Sete", "Oito", "Nove"};
+const char* const Dez[] = {"Onze", "Doze", "Treze", "Quatorze", "Quinze", "Dezesseis", "Dezessete", "Dezoito",
+                           "Dezenove"};
+const char* const Dezenas[] = {"Dez",      "Vinte",    "Trinta",  "Quarenta", "Cinquenta",
+                               "Sessenta", "Setenta", "Oitenta", "Noventa"};
+const char* const Centenas[] = {"Cento",      "Duzentos",   "Trezentos",  "Quatrocentos", "Quinhentos",
+                                "Seiscentos", "Setecentos", "Oitocentos", "Novecentos"};
+
+const std::string TRACOS(48, '-');
+
+std::string Dinheiro(double valor) { return FormatFloat("###,###,##0.00", valor); }
+
+// The two rows of one receipt in NAO_FISCAL: the receipt and its
+// management report. The table's key is the code, so the report's row
+// carries the receipt's code followed by "RG".
+void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const std::string& descricao, double valor,
+                    TDateTime hora, bool relatorio) {
+  TQuery& q = frmmodulo->qr_NAO_FISCAL;
+  q.SetSQL(
+      "insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, COO, GNF, GRG, CDC, DENOMINACAO,"
+      " CODVENDEDOR) values (:CODIGO, 'NAO FISCAL', :DATA, :INDICE, :DESCRICAO, :VALOR, :HORA, :COO, :GNF, :GRG,"
+      " null, :DENOMINACAO, :CODVENDEDOR)");
+  q.ParamByName("CODIGO").SetString(codigo);
+  q.ParamByName("DATA").SetDateTime(dData_Sistema);
+  q.ParamByName("INDICE").SetString(CabeNaColuna("NAO_FISCAL", "INDICE", indice));
+  q.ParamByName("DESCRICAO").SetString(CabeNaColuna("NAO_FISCAL", "DESCRICAO", descricao));
+  q.ParamByName("VALOR").SetFloat(valor);
+  q.ParamByName("HORA").SetDateTime(hora);
+  q.ParamByName("COO").SetString(relatorio ? CabeNaColuna("NAO_FISCAL", "COO", sNumero_Cupom) : "");
+  q.ParamByName("GNF").SetString(relatorio ? CabeNaColuna("NAO_FISCAL", "GNF", sGNF) : "");
+  if (relatorio)
+    q.ParamByName("GRG").SetString(CabeNaColuna("NAO_FISCAL", "GRG", sGRG));
+  else
+    q.ParamByName("GRG").SetNull();
+  q.ParamByName("DENOMINACAO").SetString(relatorio ? "RG" : "CN");
+  q.ParamByName("CODVENDEDOR").SetInteger(icodigo_Usuario);
+  q.ExecSQL();
+}
+
+std::string DataPorExtenso(TDateTime data) {
+  int ano, mes, dia;
+  DecodeDate(data, ano, mes, dia);
+  return FormatSettings.LongDayNames[DayOfWeek(data) - 1] + ", " + IntToStr(dia) + " de " +
+         FormatSettings.LongMonthNames[mes - 1] + " de " + IntToStr(ano) + ".";
+}
+
+}  // namespace
+
+std::string ifs(bool condicao, const std::string& a, const std::string& b) { return condicao ? a : b; }
+
+std::string MiniExtenso(const std::string& Trio) {
+  const char h = Trio[0], t = Trio[1], u = Trio[2];
+  std::string unidades, dezenas, centenas;
+  if (t == '1' && u != '0') {
+    unidades = Dez[u - '1'];
+  } else {
+    if (t != '0') dezenas = Dezenas[t - '1'];
+    if (u != '0') unidades = Unidades[u - '1'];
+  }
+  if (h == '1' && unidades.empty() && dezenas.empty())
+    centenas = "Cem";
+  else if (h != '0')
+    centenas = Centenas[h - '1'];
+  return centenas + ifs(!centenas.empty() && (!dezenas.empty() || !unidades.empty()), " e ", "") + dezenas +
+         ifs(!dezenas.empty() && !unidades.empty(), " e ", "") + unidades;
+}
+
+std::string extenso(double Valor) {
+  if (Valor > 999999.99 || Valor < 0) {
+    ShowMessage(std::string("O valor está fora do intervalo permitido.") +
+                "O número deve ser maior ou igual a zero e menor que 999.999,99." +
+                " Se não for corrigido o número não será escrito por extenso.");
+    return "";
+  }
+  if (Valor == 0) return "";
+  TFormatSettings ponto = FormatSettings;
+  ponto.DecimalSeparator = '.';
+  const std::string s = FormatFloat("000000.00", Valor, ponto);
+  const std::string m = MiniExtenso(s.substr(0, 3)), c = MiniExtenso(s.substr(3, 3)), k = MiniExtenso("0" + s.substr(7, 2));
+  std::string r = m;
+  if (!m.empty()) r += s.substr(3, 3) == "000" ? " Mil Reais" : " Mil, ";
+  if (!m.empty() && !c.empty() && ((s.substr(3, 2) == "00" && s[5] != '0') || k.empty())) r += " e ";
+  if (!(m + c).empty()) r += c;
+  if (m.empty() && s.substr(3, 3) == "001")
+    r += " Real";
+  else if (s.substr(3, 3) != "000")
+    r += " Reais";
+  if (k.empty()) return r + ".";
+  r = (m + c).empty() ? k : r + ", e " + k;
+  return r + (s.substr(7, 2) == "01" ? " Centavo." : " Centavos.");
+}
+
+std::vector<std::string> LinhasRecibo(const TDadosRecibo& d, TDateTime hoje) {
+  std::vector<std::string> l = {
+      "<e>   RECIBO DE PAGAMENTO</e>",
+      TRACOS,
+      "Cliente: <b>" + LeftStrNativeString(d.NomeCliente, 38) + "</b>",
+      "CPF: <b>" + d.CpfCliente + "</b>",
+      TRACOS,
+      "Recebemos do cliente acima informado, a importânciade <b>(" + extenso(d.Total) + ")</b>" +
+          "referente ao recebimento da(s) prestção(ões) abaixo relacionada(s):",
+      TRACOS,
+      "Vencimento  Cupom      Documento      Valor - R$",
+      TRACOS};
+  for (const TParcela& p : d.Parcelas)
+    l.push_back(DateToStr(p.DataVencimento) + "  " + texto_justifica(p.CodVenda, 6, "0", taDireita) + "    " +
+                texto_justifica(p.Documento, 10, " ", taEsquerda) + "    " +
+                texto_justifica(Dinheiro(p.ValorAtual), 12, " ", taDireita));
+  auto total = [](const char* rotulo, double valor) {
+    return std::string(rotulo) + texto_justifica(Dinheiro(valor), 10, " ", taDireita);
+  };
+  l.push_back(TRACOS);
+  l.push_back(total("                                TOTAL:", d.Liquido));
+  l.push_back(total("                             DESCONTO:", d.Desconto));
+  l.push_back(total("                            ACRESCIMO:", d.Juros));
+  l.push_back(total("                            PAGAMENTO:", d.Soma));
+  l.push_back(total("                             RESTANTE:", d.Diferenca));
+  l.push_back(TRACOS);
+  l.push_back("Para maior clareza firmamos o presente.         ");
+  l.push_back("");
+  l.push_back(DataPorExtenso(hoje));
+  for (int i = 0; i < 3; ++i) l.push_back("");
+  l.push_back(TRACOS);
+  l.push_back("          Assinatura do Funcionário");
+  return l;
+}
+
+void Recibo(const TDadosRecibo& dados) {
+  sNumero_Cupom = Zerar(IntToStr(Max()), 5);
+  const std::string codigo = codifica_cupom();
+  const TDateTime hora = HoraDoRelogio();
+  GravaNaoFiscal(codigo, sTotalizador_Recebimento, sNome_Totalizador_Recebimento, dados.Total, hora, false);
+  for (const std::string& linha : LinhasRecibo(dados, Date())) sMsg = LinhaGerencial(sPortaNaoFiscal, linha);
+  GravaNaoFiscal(codigo + "RG", "RG", "RELATÓRIO GERENCIAL", 0, hora, true);
+}

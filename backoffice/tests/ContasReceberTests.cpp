@@ -1,0 +1,827 @@
+// The receivables: the interest and fine of each instalment, the payment
+// written on a MariaDB back office through the real browser and payment
+// forms, one transaction, two tills at once, and the receipt with the
+// amount in words on the receipt printer.
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <cmath>
+#include <deque>
+#include <optional>
+
+#include "Caixa.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/contasreceber.h"
+#include "backoffice/contasreceber_banco.h"
+#include "backoffice/contasreceber_gravacao.h"
+#include "backoffice/contasreceber_pgto.h"
+#include "backoffice/contasreceber_recibo.h"
+#include "platform/CodePages.h"
+#include "sale/UFuncoes.h"
+#include "sale/UImpressao.h"
+
+namespace {
+
+const TDateTime HOJE = Date();
+
+// ------------------------------------------------------------ interest and fine
+
+struct TCasoCalculo {
+  const char* Nome;
+  TConfigJuros Config;
+  int Atraso;  // days past the due date (negative: not due yet)
+  double Atual, Pago;
+  int PagoHaDias;  // the last payment that many days ago; -1: never paid
+  int Situacao;
+  // Expected, worked out here.
+  int Situacao2, Dias;
+  double Juros;
+};
+
+TEST(ContasReceberCalculo, DaysInterestAndFineOfEachInstalment) {
+  const TConfigJuros percentual{0, false, 0.33, 2}, carencia{10, false, 0.33, 2}, dinheiro{0, true, 0.50, 0},
+      dinheiroMulta{0, true, 0.50, 2}, semTaxa{3, false, 0, 2}, parcial{10, false, 1, 2};
+  const std::vector<TCasoCalculo> casos = {
+      {"due today", percentual, 0, 100, 0, -1, 1, spVenceHoje, 0, 0},
+      {"not due yet", percentual, -5, 100, 0, -1, 1, spAVencer, -5, 0},
+      {"grace: 10 days late, nothing charged", carencia, 10, 100, 0, -1, 1, spVencida, 10, 0},
+      {"grace passed: 11 days of interest and the fine", carencia, 11, 100, 0, -1, 1, spVencida, 11,
+       100 * 11 * 0.33 / 100 + 100 * 2.0 / 100},
+      {"money per day whatever the amount", dinheiro, 12, 1234.56, 0, -1, 1, spVencida, 12, 12 * 0.50},
+      {"money per day and the fine", dinheiroMulta, 12, 300, 0, -1, 1, spVencida, 12, 12 * 0.50 + 300 * 2.0 / 100},
+      {"percentage per day", {0, false, 0.33, 0}, 12, 100, 0, -1, 1, spVencida, 12, 3.96},
+      {"paid in part: from the payment, no fine, no grace", parcial, 20, 70, 30, 5, 1, spVencida, 5, 70 * 5 * 1.0 / 100},
+      {"no rate: only the fine", semTaxa, 8, 250, 0, -1, 1, spVencida, 8, 250 * 2.0 / 100},
+      {"a credit of the customer", percentual, 30, -20, 0, -1, 1, spSemSaldo, 0, 0},
+      {"paid", percentual, 30, 0, 100, 2, 2, spPaga, 0, 0},
+  };
+  for (const TCasoCalculo& c : casos) {
+    TParcela p;
+    p.DataVencimento = HOJE - c.Atraso;
+    p.DataPagamento = c.PagoHaDias >= 0 ? HOJE - c.PagoHaDias : 0;
+    p.ValorAtual = c.Atual;
+    p.ValorPago = c.Pago;
+    p.Situacao = c.Situacao;
+    CalculaParcela(p, c.Config, HOJE + EncodeTime(15, 30, 0, 0));
+    EXPECT_EQ(p.Situacao2, c.Situacao2) << c.Nome;
+    EXPECT_EQ(p.Dias, c.Dias) << c.Nome;
+    EXPECT_NEAR(p.Juros, c.Juros, 1e-9) << c.Nome;
+    EXPECT_NEAR(p.Restante, c.Atual + c.Juros, 1e-9) << c.Nome;
+  }
+}
+
+// ------------------------------------------------------------ amount in words
+
+TEST(Extenso, TheReceiptsOwnWords) {
+  TAmbiente ambiente;
+  const std::vector<std::pair<double, std::string>> casos = {
+      {1, "Um Real."},
+      {21, "Vinte e Um Reais."},
+      {110, "Cento e Dez Reais."},
+      {100, "Cem Reais."},
+      {0.01, "Um Centavo."},
+      {0.5, "Cinquenta Centavos."},
+      {1.01, "Um Real, e Um Centavo."},
+      {1000, "Um Mil Reais."},
+      {1005, "Um Mil,  e Cinco Reais."},
+      {1234.5, "Um Mil, Duzentos e Trinta e Quatro Reais, e Cinquenta Centavos."},
+      {17.13, "Dezessete Reais, e Treze Centavos."},
+      {999999.99, "Novecentos e Noventa e Nove Mil, Novecentos e Noventa e Nove Reais, e Noventa e Nove Centavos."},
+      {0, ""},
+  };
+  for (const auto& [valor, texto] : casos) EXPECT_EQ(extenso(valor), texto) << valor;
+  EXPECT_TRUE(ambiente.Mensagens.empty());
+  for (double fora : {999999.991, -0.01}) {
+    EXPECT_EQ(extenso(fora), "") << fora;
+    ASSERT_FALSE(ambiente.Mensagens.empty());
+    EXPECT_EQ(ambiente.Mensagens.back().Texto,
+              "O valor está fora do intervalo permitido.O número deve ser maior ou igual a zero e menor que "
+              "999.999,99. Se não for corrigido o número não será escrito por extenso.");
+  }
+}
+
+// ------------------------------------------------------------ the back office
+
+// A till logged in, its back office a MariaDB database of its own with the
+// receivables' tables, till 1 open on the back office, one customer.
+class ContasReceber : public ::testing::Test {
+public:
+  void SetUp() override {
+    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    banco = std::make_unique<TBancoMySQL>("receber_");
+    caixa = std::make_unique<TCaixa>(
+        std::map<std::string, Variant>{{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}});
+    banco->Configura(caixa->Ambiente);
+    caixa->Inicia(HOJE + EncodeTime(7, 0, 0, 0));
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+    CriaRetaguarda(frmmodulo->Conexao_server);
+    Executa("insert into c000000 (codigo, sequencia) values ('000042', 7)");
+    Executa("insert into c000000 (codigo, sequencia) values ('000044', 31)");
+    Executa("insert into c000000 (codigo, sequencia) values ('000049', 900)");
+    Executa("insert into c000045 (codigo, situacao, data) values ('000001', 1, :d)", {{"d", Variant::FromDateTime(HOJE)}});
+    Executa(
+        "insert into c000007 (codigo, nome, endereco, bairro, cidade, uf, cpf, limite, situacao) values ('000001',"
+        " 'JOANA D''ARC DA SILVA SAURO', 'RUA DAS FLORES, 10', 'CENTRO', 'LONDRINA', 'PR', '123.456.789-09', 1500,"
+        " 3)");
+    Executa("insert into c000041 (codigo, conta, banco, agencia, titular) values ('000001', '12345-6', 'BANCO DO"
+            " BRASIL', '0001', 'LOJA')");
+    Executa("insert into c000041 (codigo, conta, banco, agencia, titular) values ('000002', '99887-1', 'CAIXA',"
+            " '0002', 'LOJA')");
+    sTotalizador_Recebimento = "RC";
+    sNome_Totalizador_Recebimento = "RECEBIMENTO";
+    iPausaLinhaImpressao = 0;
+  }
+
+  void Executa(const std::string& sql, const std::map<std::string, Variant>& parametros = {}) {
+    TQuery q(&frmmodulo->Conexao_server, sql);
+    for (const auto& [nome, valor] : parametros) q.ParamByName(nome) = valor;
+    q.ExecSQL();
+  }
+
+  void Config(const TConfigJuros& c, int permitirDesconto = 2) {
+    Executa("delete from c000001");
+    TQuery q(&frmmodulo->Conexao_server,
+             "insert into c000001 (codigo, contasreceber_carencia, contasreceber_juros_dinheiro,"
+             " contasreceber_valorjuros, contasreceber_taxajuros, contasreceber_multa, contasreceber_desconto_permitir,"
+             " contasreceber_desconto_percent, plano_recebto_crediario) values ('000001', :c, :d, :v, :t, :m, :p, 5,"
+             " '1.01.003')");
+    q.ParamByName("c").SetInteger(c.Carencia);
+    q.ParamByName("d").SetInteger(c.Dinheiro ? 1 : 0);
+    q.ParamByName("v").SetFloat(c.Dinheiro ? c.Taxa : 0);
+    q.ParamByName("t").SetFloat(c.Dinheiro ? 0 : c.Taxa);
+    q.ParamByName("m").SetFloat(c.Multa);
+    q.ParamByName("p").SetInteger(permitirDesconto);
+    q.ExecSQL();
+  }
+
+  struct TParcelaInicial {
+    std::string Codigo;
+    int Atraso;
+    double Atual;
+    double Pago = 0;
+    int PagoHaDias = -1;
+    std::string Documento = "CREDIARIO";
+  };
+
+  void Parcela(const TParcelaInicial& p) {
+    TQuery q(&frmmodulo->Conexao_server,
+             "insert into c000049 (codigo, codcliente, codvenda, data_emissao, data_vencimento, data_pagamento,"
+             " valor_original, valor_atual, valor_pago, documento, tipo, situacao, filtro) values (:codigo, '000001',"
+             " :venda, :emissao, :vencimento, :pagamento, :original, :atual, :pago, :documento, 'CARTEIRA', 1, 0)");
+    q.ParamByName("codigo").SetString(p.Codigo);
+    q.ParamByName("venda").SetString(p.Codigo.substr(0, 7));
+    q.ParamByName("emissao").SetDateTime(HOJE - 60);
+    q.ParamByName("vencimento").SetDateTime(HOJE - p.Atraso);
+    if (p.PagoHaDias >= 0)
+      q.ParamByName("pagamento").SetDateTime(HOJE - p.PagoHaDias);
+    else
+      q.ParamByName("pagamento").SetNull();
+    q.ParamByName("original").SetFloat(p.Atual + p.Pago);
+    q.ParamByName("atual").SetFloat(p.Atual);
+    q.ParamByName("pago").SetFloat(p.Pago);
+    q.ParamByName("documento").SetString(p.Documento);
+    q.ExecSQL();
+  }
+
+  // The browser with the customer's open instalments.
+  std::unique_ptr<Tfrmcontasreceber> Navegador() {
+    auto tela = std::make_unique<Tfrmcontasreceber>();
+    tela->FormShow();
+    tela->edit1->setText("1");
+    tela->edit1Enter();
+    return tela;
+  }
+
+  // Every row of a back-office table, as text, for before-and-after.
+  std::string Tabela(const std::string& tabela, const std::string& ordem) {
+    TQuery q(&frmmodulo->Conexao_server, "select * from " + tabela + " order by " + ordem);
+    q.Open();
+    std::string texto;
+    for (; !q.Eof(); q.Next()) {
+      for (int i = 0; i < q.FieldCount(); ++i) texto += q.Fields(i).AsString() + "|";
+      texto += "\n";
+    }
+    return texto;
+  }
+  std::string Retaguarda() {
+    return Tabela("c000000", "codigo") + Tabela("c000042", "codigo") + Tabela("c000044", "codigo") +
+           Tabela("c000049", "codigo") + Tabela("c000050", "codconta") + Tabela("c000007", "codigo");
+  }
+
+  std::unique_ptr<TBancoMySQL> banco;
+  std::unique_ptr<TCaixa> caixa;
+};
+
+// Drives the payment form: the means, the destination, then "Gravar".
+struct TPagamento {
+  double Meios[5] = {0, 0, 0, 0, 0};
+  double Desconto = 0;
+  bool Banco = false;
+};
+
+void Paga(TCaixa& caixa, const TPagamento& pagamento) {
+  caixa.Formularios["frmcontasreceber_pgto"] = [pagamento](QDialog& f) {
+    auto& pgto = static_cast<Tfrmcontasreceber_pgto&>(f);
+    pgto.rdesconto2->setValue(pagamento.Desconto);
+    pgto.rdesconto2Exit();
+    if (pagamento.Banco) {
+      pgto.rbanco->click();
+    } else {
+      int i = 0;
+      for (QDoubleSpinBox* m : {pgto.rdinheiro, pgto.rchequeav, pgto.rchequeap, pgto.rcartao, pgto.rboleto})
+        m->setValue(pagamento.Meios[i++]);
+      pgto.MeiosExit();
+    }
+    pgto.bt_gravar->click();
+  };
+}
+
+struct TParcelaFinal {
+  std::string Codigo;
+  double Atual, Pago;
+  int Situacao;
+};
+struct TReciboEsperado {
+  std::string CodConta;
+  double Parcela, Juros;
+  std::optional<double> Pago;
+  std::optional<double> Troco, Credito;
+  int CaixaBanco;
+};
+struct TMovimentoEsperado {
+  int Movimento;
+  double Valor;
+  std::optional<double> Entrada, Saida;
+};
+
+struct TCasoPagamento {
+  const char* Nome;
+  TConfigJuros Config;
+  std::vector<ContasReceber::TParcelaInicial> Parcelas;
+  std::vector<int> Selecao;  // rows of the list, ordered by due date
+  TPagamento Pagamento;
+  std::deque<TRespostaMensagem> Respostas;
+  std::vector<TParcelaFinal> Final;
+  std::vector<TReciboEsperado> Recibos;
+  std::vector<TMovimentoEsperado> Movimentos;
+  std::optional<double> Restante;  // the remainder instalment made
+};
+
+void ConfereOpcional(const TField& campo, std::optional<double> esperado, const std::string& onde) {
+  if (esperado)
+    EXPECT_NEAR(campo.AsFloat(), *esperado, 0.00001) << onde;
+  else
+    EXPECT_TRUE(campo.IsNull()) << onde << ": " << campo.AsString();
+}
+
+TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
+  const TConfigJuros percentual{0, false, 0.33, 2}, carencia{10, false, 0.33, 2}, dinheiro{0, true, 0.50, 0},
+      parcial{10, false, 1, 2};
+  // 100,00 four days late at 0,50 a day: 2,00 of interest.
+  const double devido = 100 + 4 * 0.50;
+  const double juros12 = 100 * 12 * 0.33 / 100 + 100 * 2.0 / 100;
+  const double juros11 = 100 * 11 * 0.33 / 100 + 100 * 2.0 / 100;
+  const double jurosParcial = 70 * 5 * 1.0 / 100;
+  const auto dinheiroDe = [](double v) { return TPagamento{{v, 0, 0, 0, 0}, 0, false}; };
+  const auto cartaoDe = [](double v) { return TPagamento{{0, 0, 0, v, 0}, 0, false}; };
+  using R = TRespostaMensagem;
+  const std::vector<TCasoPagamento> casos = {
+      {"percentage interest and the fine, paid in cash",
+       percentual,
+       {{"0000101/01", 12, 100}},
+       {0},
+       dinheiroDe(100 + juros12),
+       {},
+       {{"0000101/01", 0, 100 + juros12, 2}},
+       {{"0000101/0", 100, juros12, 100 + juros12, 0.0, 0.0, 1}},
+       {{9, 100 + juros12, 100 + juros12, {}}, {13, juros12, 0.0, {}}},
+       {}},
+      {"money interest, paid by card",
+       dinheiro,
+       {{"0000102/01", 12, 250}},
+       {0},
+       cartaoDe(250 + 12 * 0.50),
+       {},
+       {{"0000102/01", 0, 256, 2}},
+       {{"0000102/0", 250, 6, 256, 0.0, 0.0, 1}},
+       {{12, 256, 0.0, {}}, {13, 6, 0.0, {}}},
+       {}},
+      {"ten days inside the grace: nothing charged",
+       carencia,
+       {{"0000103/01", 10, 100}},
+       {0},
+       dinheiroDe(100),
+       {},
+       {{"0000103/01", 0, 100, 2}},
+       {{"0000103/0", 100, 0, 100, 0.0, 0.0, 1}},
+       {{9, 100, 100.0, {}}},
+       {}},
+      {"eleven days: past the grace, every day charged",
+       carencia,
+       {{"0000104/01", 11, 100}},
+       {0},
+       dinheiroDe(100 + juros11),
+       {},
+       {{"0000104/01", 0, 100 + juros11, 2}},
+       {{"0000104/0", 100, juros11, 100 + juros11, 0.0, 0.0, 1}},
+       {{9, 100 + juros11, 100 + juros11, {}}, {13, juros11, 0.0, {}}},
+       {}},
+      {"fine once: paid in part before, interest from that payment",
+       parcial,
+       {{"0000105/01", 20, 70, 30, 5}},
+       {0},
+       dinheiroDe(70 + jurosParcial),
+       {},
+       {{"0000105/01", 0, 30 + 70 + jurosParcial, 2}},
+       {{"0000105/0", 70, jurosParcial, 70 + jurosParcial, 0.0, 0.0, 1}},
+       {{9, 70 + jurosParcial, 70 + jurosParcial, {}}, {13, jurosParcial, 0.0, {}}},
+       {}},
+      {"partial payment keeps the unpaid interest open",
+       dinheiro,
+       {{"0000106/01", 4, 100}},
+       {0},
+       dinheiroDe(50),
+       {},
+       {{"0000106/01", devido - 50, 50, 1}},
+       {{"0000106/0", 100, 2, 50, 0.0, 0.0, 1}},
+       {{9, 50, 50.0, {}}, {13, 2, 0.0, {}}},
+       {}},
+      {"overpaid in cash: change",
+       dinheiro,
+       {{"0000107/01", 4, 100}},
+       {0},
+       dinheiroDe(110),
+       {R::rmNao, R::rmOk},
+       {{"0000107/01", 0, devido, 2}},
+       {{"0000107/0", 100, 2, 110, 110 - devido, 0.0, 1}},
+       {{9, devido, devido, {}}, {13, 2, 0.0, {}}},
+       {}},
+      {"overpaid by card: a change row",
+       dinheiro,
+       {{"0000108/01", 4, 100}},
+       {0},
+       cartaoDe(110),
+       {R::rmNao, R::rmOk},
+       {{"0000108/01", 0, devido, 2}},
+       {{"0000108/0", 100, 2, 110, 110 - devido, 0.0, 1}},
+       {{12, 110, 0.0, {}}, {9, -(110 - devido), 0.0, 110 - devido}, {13, 2, 0.0, {}}},
+       {}},
+      {"overpaid kept as credit",
+       dinheiro,
+       {{"0000109/01", 4, 100}},
+       {0},
+       dinheiroDe(110),
+       {R::rmSim},
+       {{"0000109/01", devido - 110, 110, 1}},
+       {{"0000109/0", 100, 2, 110, 0.0, 110 - devido, 1}},
+       {{9, 110, 110.0, {}}, {13, 2, 0.0, {}}},
+       {}},
+      {"a credit row pays part of an instalment",
+       percentual,
+       {{"0000110/01", 30, -20}, {"0000111/01", -10, 100}},
+       {0, 1},
+       dinheiroDe(80),
+       {},
+       {{"0000110/01", 0, -20, 2}, {"0000111/01", 0, 100, 2}},
+       {{"0000110/01", -20, 0, -20, {}, {}, 1}, {"0000111/01", 100, 0, 100, {}, {}, 1}},
+       {{9, 80, 80.0, {}}},
+       {}},
+      {"two instalments paid 70, no remainder",
+       percentual,
+       {{"0000112/01", -5, 50}, {"0000112/02", -35, 50}},
+       {0, 1},
+       dinheiroDe(70),
+       {R::rmNao},
+       {{"0000112/01", 0, 50, 2}, {"0000112/02", 30, 20, 1}},
+       {{"0000112/01", 50, 0, 50, 15.0, {}, 1}, {"0000112/02", 50, 0, 20, 15.0, {}, 1}},
+       {{9, 70, 70.0, {}}},
+       {}},
+      {"two instalments paid 70 and a remainder",
+       percentual,
+       {{"0000113/01", -5, 50}, {"0000113/02", -35, 50}},
+       {0, 1},
+       dinheiroDe(70),
+       {R::rmSim, R::rmSim},
+       {{"0000113/01", 0, 50, 2}, {"0000113/02", 0, 50, 2}},
+       {{"0000113/01", 50, 0, 50, 15.0, {}, 1}, {"0000113/02", 50, 0, 50, 15.0, {}, 1}},
+       {{9, 70, 70.0, {}}},
+       30},
+      {"two instalments overpaid: the credit in a remainder",
+       percentual,
+       {{"0000114/01", -5, 50}, {"0000114/02", -35, 50}},
+       {0, 1},
+       dinheiroDe(120),
+       {R::rmSim, R::rmSim, R::rmSim},
+       {{"0000114/01", 0, 50, 2}, {"0000114/02", 0, 50, 2}},
+       {{"0000114/01", 50, 0, 50, -10.0, 10.0, 1}, {"0000114/02", 50, 0, 50, -10.0, 10.0, 1}},
+       {{9, 120, 120.0, {}}},
+       -20},
+  };
+  for (const TCasoPagamento& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    Executa("delete from c000049");
+    Executa("delete from c000050");
+    Executa("delete from c000044");
+    Config(c.Config);
+    for (const auto& p : c.Parcelas) Parcela(p);
+    auto tela = Navegador();
+    ASSERT_EQ(tela->QRCr().size(), c.Parcelas.size());
+    for (int linha : c.Selecao) tela->Seleciona(linha);
+    Paga(*caixa, c.Pagamento);
+    caixa->Ambiente.Respostas = c.Respostas;
+    caixa->Ambiente.Mensagens.clear();
+    tela->Receber();
+    EXPECT_TRUE(caixa->Ambiente.Respostas.empty()) << "perguntas não feitas";
+    for (const TMensagem& m : caixa->Ambiente.Mensagens)
+      EXPECT_EQ(m.Texto.find("Houve erro"), std::string::npos) << m.Texto;
+
+    for (const TParcelaFinal& f : c.Final) {
+      TQuery q(&frmmodulo->Conexao_server, "select * from c000049 where codigo = :c");
+      q.ParamByName("c").SetString(f.Codigo);
+      q.Open();
+      ASSERT_FALSE(q.IsEmpty()) << f.Codigo;
+      EXPECT_NEAR(q.FieldByName("valor_atual").AsFloat(), f.Atual, 0.00001) << f.Codigo;
+      EXPECT_NEAR(q.FieldByName("valor_pago").AsFloat(), f.Pago, 0.00001) << f.Codigo;
+      EXPECT_EQ(q.FieldByName("situacao").AsInteger(), f.Situacao) << f.Codigo;
+      EXPECT_EQ(q.FieldByName("filtro").AsInteger(), 0) << f.Codigo;
+      EXPECT_DOUBLE_EQ(q.FieldByName("data_pagamento").AsDateTime(), HOJE) << f.Codigo;
+    }
+    TQuery r(&frmmodulo->Conexao_server, "select * from c000050 order by codconta");
+    r.Open();
+    ASSERT_EQ(r.RecordCount(), static_cast<int>(c.Recibos.size()));
+    for (const TReciboEsperado& e : c.Recibos) {
+      EXPECT_EQ(r.FieldByName("codconta").AsString(), e.CodConta);
+      EXPECT_NEAR(r.FieldByName("valor_parcela").AsFloat(), e.Parcela, 0.00001) << e.CodConta;
+      EXPECT_NEAR(r.FieldByName("valor_juros").AsFloat(), e.Juros, 0.00001) << e.CodConta;
+      ConfereOpcional(r.FieldByName("valor_pago"), e.Pago, e.CodConta + " valor_pago");
+      ConfereOpcional(r.FieldByName("troco"), e.Troco, e.CodConta + " troco");
+      ConfereOpcional(r.FieldByName("credito"), e.Credito, e.CodConta + " credito");
+      EXPECT_EQ(r.FieldByName("codcliente").AsString(), "000001");
+      EXPECT_EQ(r.FieldByName("caixa_banco").AsInteger(), e.CaixaBanco);
+      r.Next();
+    }
+    TQuery m(&frmmodulo->Conexao_server, "select * from c000044 order by codigo");
+    m.Open();
+    ASSERT_EQ(m.RecordCount(), static_cast<int>(c.Movimentos.size()));
+    for (const TMovimentoEsperado& e : c.Movimentos) {
+      const std::string onde = "movimento " + IntToStr(e.Movimento);
+      EXPECT_EQ(m.FieldByName("movimento").AsInteger(), e.Movimento);
+      EXPECT_NEAR(m.FieldByName("valor").AsFloat(), e.Valor, 0.00001) << onde;
+      ConfereOpcional(m.FieldByName("entrada"), e.Entrada, onde + " entrada");
+      ConfereOpcional(m.FieldByName("saida"), e.Saida, onde + " saida");
+      EXPECT_EQ(m.FieldByName("codcaixa").AsString(), "000001") << onde;
+      EXPECT_EQ(m.FieldByName("codoperador").AsString(), "000001") << onde;
+      EXPECT_EQ(m.FieldByName("codconta").AsString(), "1.01.003") << onde;
+      EXPECT_EQ(m.FieldByName("situacao").AsInteger(), 1) << onde;
+      EXPECT_EQ(m.FieldByName("codigo").AsString().size(), 8u) << onde;
+      const std::string historico = m.FieldByName("historico").AsString();
+      EXPECT_NE(historico.find("JOANA D'ARC DA SILVA"), std::string::npos) << historico;
+      if (c.Parcelas.size() == 1) {
+        EXPECT_NE(historico.find(" - Docto: CREDIARIO"), std::string::npos) << historico;
+      }
+      m.Next();
+    }
+    TQuery resto(&frmmodulo->Conexao_server, "select * from c000049 where codvenda = 'RESTAN'");
+    resto.Open();
+    ASSERT_EQ(resto.RecordCount(), c.Restante ? 1 : 0);
+    if (c.Restante) {
+      EXPECT_EQ(resto.FieldByName("codigo").AsString().substr(6), "/RE");
+      EXPECT_NEAR(resto.FieldByName("valor_atual").AsFloat(), *c.Restante, 0.00001);
+      EXPECT_NEAR(resto.FieldByName("valor_original").AsFloat(), *c.Restante, 0.00001);
+      EXPECT_EQ(resto.FieldByName("documento").AsString(), "RESTANTE DEBITO");
+      EXPECT_EQ(resto.FieldByName("tipo").AsString(), "CARTEIRA");
+      EXPECT_EQ(resto.FieldByName("codcaixa").AsString(), "1");
+      EXPECT_EQ(resto.FieldByName("codvendedor").AsString(), "000001");
+      EXPECT_EQ(resto.FieldByName("situacao").AsInteger(), 1);
+      Executa("delete from c000049 where codvenda = 'RESTAN'");
+    }
+  }
+}
+
+TEST_F(ContasReceber, ChangeAndDiscountRowsOfOneInstalment) {
+  Config({0, true, 0.50, 0});
+  Parcela({"0000120/01", 4, 100});
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  // 102,00 due, 10,00 off, paid 95,00 in cash: 3,00 of change.
+  Paga(*caixa, {{95, 0, 0, 0, 0}, 10, false});
+  caixa->Ambiente.Respostas = {TRespostaMensagem::rmNao, TRespostaMensagem::rmOk};
+  tela->Receber();
+  EXPECT_TRUE(caixa->Ambiente.Mostrou("T R O C O \r3,00"));
+  TQuery m(&frmmodulo->Conexao_server, "select * from c000044 order by codigo");
+  m.Open();
+  ASSERT_EQ(m.RecordCount(), 3);
+  EXPECT_EQ(m.FieldByName("movimento").AsInteger(), 9);
+  EXPECT_NEAR(m.FieldByName("valor").AsFloat(), 92, 1e-6);
+  m.Next();
+  EXPECT_EQ(m.FieldByName("movimento").AsInteger(), 14);
+  EXPECT_NEAR(m.FieldByName("valor").AsFloat(), 10, 1e-6);
+  // The discount row names the till without its zeros.
+  EXPECT_EQ(m.FieldByName("codcaixa").AsString(), "1");
+  EXPECT_EQ(m.FieldByName("historico").AsString(), "Desc.Recebto. JOANA D'ARC DA SILVA - Docto: CREDIARIO");
+  m.Next();
+  EXPECT_EQ(m.FieldByName("movimento").AsInteger(), 13);
+  EXPECT_EQ(m.FieldByName("historico").AsString(), "Juros Recebido JOANA D'ARC DA SILVA - Docto: CREDIARIO");
+  // Paid 95,00 less 3,00 of change: 92,00, the whole of what was due.
+  TQuery p(&frmmodulo->Conexao_server, "select * from c000049");
+  p.Open();
+  EXPECT_NEAR(p.FieldByName("valor_pago").AsFloat(), 92, 1e-6);
+  EXPECT_NEAR(p.FieldByName("valor_atual").AsFloat(), 0, 1e-6);
+  EXPECT_EQ(p.FieldByName("situacao").AsInteger(), 2);
+}
+
+TEST_F(ContasReceber, APaymentIntoABankAccount) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000130/01", -10, 100, 0, -1, "DUPL 130"});
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  Paga(*caixa, {{}, 0, true});
+  std::string historico;
+  caixa->Formularios["frmcontasreceber_banco"] = [&](QDialog& f) {
+    auto& b = static_cast<Tfrmcontasreceber_banco&>(f);
+    historico = b.Edit1->text().toStdString();
+    // An account that exists is completed without the locator.
+    b.econta->setText("99887-1");
+    b.econtaExit();
+    EXPECT_EQ(b.enomeconta->text().toStdString(), "CAIXA");
+    b.Edit2->setText("DEP-77");
+    b.bt_gravar->click();
+  };
+  tela->Receber();
+  EXPECT_EQ(historico, "Recebto. JOANA D'ARC DA SILVA - Docto: DUPL 130");
+  TQuery q(&frmmodulo->Conexao_server, "select * from c000042");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("codigo").AsString(), "000007");
+  EXPECT_EQ(q.FieldByName("codcontacorrente").AsString(), "000002");
+  EXPECT_NEAR(q.FieldByName("valor").AsFloat(), 100, 1e-6);
+  EXPECT_EQ(q.FieldByName("documento").AsString(), "DEP-77");
+  EXPECT_EQ(q.FieldByName("tipo").AsString(), "C");
+  EXPECT_EQ(q.FieldByName("codconta").AsString(), "1.01.003");
+  EXPECT_DOUBLE_EQ(q.FieldByName("data").AsDateTime(), HOJE);
+  q.SetSQL("select * from c000044");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("movimento").AsInteger(), 15);
+  EXPECT_NEAR(q.FieldByName("valor").AsFloat(), 100, 1e-6);
+  EXPECT_NEAR(q.FieldByName("entrada").AsFloat(), 0, 1e-6);
+  EXPECT_FALSE(q.FieldByName("saida").IsNull());
+  q.SetSQL("select * from c000050");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("caixa_banco").AsInteger(), 2);
+  EXPECT_NEAR(q.FieldByName("valor_pago").AsFloat(), 100, 1e-6);
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
+}
+
+TEST_F(ContasReceber, TheBankFormCancelledWritesNothing) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000131/01", -10, 100});
+  const std::string antes = Retaguarda();
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  Paga(*caixa, {{}, 0, true});
+  caixa->Formularios["frmcontasreceber_banco"] = [](QDialog& f) {
+    static_cast<Tfrmcontasreceber_banco&>(f).bt_cancelar->click();
+  };
+  tela->Receber();
+  EXPECT_EQ(Retaguarda(), antes);
+}
+
+TEST_F(ContasReceber, APaymentThatFailsMidwayLeavesEveryTableAsBefore) {
+  Config({0, true, 0.50, 0});
+  Parcela({"0000140/01", 4, 100});
+  Parcela({"0000140/02", -26, 100});
+  // The back office refuses the interest row, the last one written.
+  Executa("alter table c000044 add constraint sem_juros check (movimento <> 13)");
+  const std::string antes = Retaguarda();
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  tela->Seleciona(1);
+  Paga(*caixa, {{202, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  EXPECT_EQ(Retaguarda(), antes);
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto.rfind("Houve erro no processamento!\r\n", 0), 0u)
+      << caixa->Ambiente.Mensagens.back().Texto;
+  // Nothing was booked at the till either.
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
+}
+
+TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000150/01", -3, 100});
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  // The other till takes 40,00 of it after this one saw it.
+  Executa("update c000049 set valor_atual = 60, valor_pago = 40 where codigo = '0000150/01'");
+  const std::string antes = Retaguarda();
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  EXPECT_EQ(Retaguarda(), antes);
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_NE(caixa->Ambiente.Mensagens.back().Texto.find("foi alterada em outro caixa"), std::string::npos);
+
+  // The same payment written twice: the second finds it paid.
+  Executa("update c000049 set valor_atual = 100, valor_pago = 0 where codigo = '0000150/01'");
+  tela = Navegador();
+  TRecebimento r;
+  r.Parcelas = tela->QRCr();
+  r.CodCliente = "000001";
+  r.NomeCliente = "JOANA";
+  r.DataPagamento = r.DataCaixa = HOJE;
+  r.Caixa = r.Operador = 1;
+  r.Liquido = r.Total = 100;
+  r.Meios[0] = 100;
+  GravaRecebimento(r);
+  const std::string pago = Retaguarda();
+  EXPECT_THROW(GravaRecebimento(r), EParcelaAlterada);
+  EXPECT_EQ(Retaguarda(), pago);
+}
+
+TEST_F(ContasReceber, NothingSelectedAndNothingToPay) {
+  Config({0, false, 0.33, 2});
+  auto tela = Navegador();
+  EXPECT_TRUE(caixa->Ambiente.Mostrou("Cliente não encontrado!") || tela->QRCr().empty());
+  tela->Receber();
+  EXPECT_TRUE(caixa->Ambiente.Mostrou("Nenhuma parcela em aberto selecionada!"));
+  EXPECT_THROW(GravaRecebimento(TRecebimento{}), EParcelaAlterada);
+
+  // A credit that pays an instalment whole: a total of zero, into a bank.
+  Parcela({"0000160/01", 30, -50});
+  Parcela({"0000161/01", -5, 50});
+  tela = Navegador();
+  TRecebimento r;
+  r.Parcelas = tela->QRCr();
+  r.CodCliente = "000001";
+  r.NomeCliente = "JOANA";
+  r.DataPagamento = r.DataCaixa = HOJE;
+  r.Caixa = r.Operador = 1;
+  r.TotalCredito = 50;
+  r.Banco = TLancamentoBanco{HOJE, "000001", "", ""};
+  EXPECT_NO_THROW(GravaRecebimento(r));
+  TQuery q(&frmmodulo->Conexao_server, "select count(*) from c000049 where situacao = 2");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+  q.SetSQL("select * from c000050 where codconta = '0000161/01'");
+  q.Open();
+  EXPECT_NEAR(q.FieldByName("valor_pago").AsFloat(), 50, 1e-6);
+}
+
+TEST_F(ContasReceber, TypedTextIsBoundAndTheBoletoGoesToTheRowShown) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000170/01", -3, 100});
+  Parcela({"0000170/02", -33, 100});
+  Executa("update c000049 set nossonumero = '000123' where codigo = '0000170/01'");
+  // Operator text with quotes finds nothing and breaks nothing.
+  Tfrmcontasreceber tela;
+  tela.FormShow();
+  tela.edit1->setText("X' OR '1'='1");
+  tela.edit1Enter();
+  EXPECT_TRUE(caixa->Ambiente.Mostrou("Cliente não encontrado!"));
+  tela.edit1->setText("JOANA D'ARC");
+  tela.edit1Enter();
+  ASSERT_EQ(tela.QRCr().size(), 2u);
+  EXPECT_EQ(tela.Edit3->text().toStdString(), "000001");
+  EXPECT_EQ(tela.lbCpf->text().toStdString(), "123.456.789-09");
+
+  // By boleto: a part of the number, and an instalment code with ";".
+  tela.edit1->clear();
+  tela.edit2->setText("0123' --");
+  tela.Carrega();
+  EXPECT_TRUE(caixa->Ambiente.Mostrou("Boleto não encontrado!"));
+  tela.edit2->setText("0123");
+  tela.Carrega();
+  ASSERT_EQ(tela.QRCr().size(), 1u);
+  EXPECT_EQ(tela.QRCr()[0].Codigo, "0000170/01");
+  EXPECT_EQ(tela.edit1->text().toStdString(), "JOANA D'ARC DA SILVA SAURO");
+  tela.edit1->clear();
+  tela.edit2->setText("0000170;02");
+  tela.Carrega();
+  EXPECT_EQ(tela.edit2->text().toStdString(), "0000170/02");
+  ASSERT_EQ(tela.QRCr().size(), 1u);
+  EXPECT_EQ(tela.QRCr()[0].Codigo, "0000170/02");
+
+  // The supervisor changes the boleto number of the row on the screen.
+  tela.grid->setCurrentCell(0, 3);
+  caixa->Formularios["InputQuery"] = [](QDialog& f) {
+    f.findChild<QLineEdit*>("Edit")->setText("7' ; drop table c000049 --");
+    f.findChild<QPushButton*>("Ok")->click();
+  };
+  tela.AlteraNossoNumero();
+  TQuery q(&frmmodulo->Conexao_server, "select codigo, nossonumero from c000049 order by codigo");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("nossonumero").AsString(), "000123");
+  q.Next();
+  EXPECT_EQ(q.FieldByName("nossonumero").AsString(), "7' ; drop table c000049 --");
+}
+
+TEST_F(ContasReceber, ACustomerWithNothingOpenIsNoLongerInArrears) {
+  Config({0, false, 0.33, 2});
+  auto tela = Navegador();
+  EXPECT_TRUE(tela->QRCr().empty());
+  TQuery q(&frmmodulo->Conexao_server, "select situacao from c000007 where codigo = '000001'");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+}
+
+TEST_F(ContasReceber, AClosedTillTakesNoPayment) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000180/01", -3, 100});
+  Executa("update c000045 set situacao = 2");
+  auto tela = Navegador();
+  tela->Receber();  // nothing ticked: the current row is
+  EXPECT_TRUE(caixa->Ambiente.Mostrou("Este caixa está fechado! Favor verificar..."));
+  EXPECT_EQ(Tabela("c000050", "codconta"), "");
+}
+
+// ------------------------------------------------------------ the receipt
+
+TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
+  Config({0, true, 0.50, 0});
+  Parcela({"0000190/01", 4, 100, 0, -1, "DUPL 190/1"});
+  const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
+  sPortaNaoFiscal = impressora;
+  TipoImpressora = NaoFiscal;
+  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  sGNF = "1234567890";
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  Paga(*caixa, {{110, 0, 0, 0, 0}, 0, false});
+  caixa->Ambiente.Respostas = {TRespostaMensagem::rmNao, TRespostaMensagem::rmOk};
+  const TDateTime antes = Now();
+  tela->Receber();
+
+  const std::string saida = LeArquivoAnsi(impressora);
+  EXPECT_NE(saida.find("<e>   RECIBO DE PAGAMENTO</e>"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("Cliente: <b>JOANA D'ARC DA SILVA SAURO</b>"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("CPF: <b>123.456.789-09</b>"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("a importânciade <b>(Cento e Dois Reais.)</b>referente ao recebimento da(s) prestção(ões)"),
+            std::string::npos)
+      << saida;
+  EXPECT_NE(saida.find(DateToStr(HOJE - 4) + "  000019    DUPL 190/1          100,00"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("                                TOTAL:    100,00"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("                            ACRESCIMO:      2,00"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("                            PAGAMENTO:    110,00"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("                             RESTANTE:     -8,00"), std::string::npos) << saida;
+  int ano, mes, dia;
+  DecodeDate(HOJE, ano, mes, dia);
+  EXPECT_NE(saida.find(", " + IntToStr(dia) + " de " + FormatSettings.LongMonthNames[mes - 1] + " de " +
+                       IntToStr(ano) + "."),
+            std::string::npos)
+      << saida;
+  EXPECT_NE(saida.find("          Assinatura do Funcionário"), std::string::npos) << saida;
+
+  // The receipt under the receipts' totaliser, its report under "RG": the
+  // same document, two keys.
+  TQuery q(&caixa->Banco(), "select * from NAO_FISCAL order by DENOMINACAO");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  const std::string codigo = q.FieldByName("CODIGO").AsString();
+  EXPECT_EQ(codigo, codifica_cupom());
+  EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "CN");
+  EXPECT_EQ(q.FieldByName("ECF").AsString(), "NAO FISCAL");
+  EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RC");
+  EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "RECEBIMENTO");
+  // Booked at the amount due, as the back office has always had it.
+  EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), 102, 1e-6);
+  EXPECT_EQ(q.FieldByName("COO").AsString(), "");
+  EXPECT_TRUE(q.FieldByName("GRG").IsNull());
+  EXPECT_EQ(q.FieldByName("CODVENDEDOR").AsInteger(), 1);
+  // No fiscal printer: the computer's clock.
+  EXPECT_LE(SecondsBetween(q.FieldByName("HORA").AsDateTime(), antes - std::trunc(antes)), 5);
+  q.Next();
+  EXPECT_EQ(q.FieldByName("CODIGO").AsString(), codigo + "RG");
+  EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RG");
+  EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "RELATÓRIO GERENCIAL");
+  EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), 0, 1e-6);
+  EXPECT_EQ(q.FieldByName("COO").AsString(), sNumero_Cupom);
+  EXPECT_EQ(q.FieldByName("GNF").AsString(), "123456");
+  EXPECT_EQ(sNumero_Cupom, "00124");
+}
+
+TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
+  const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
+  sPortaNaoFiscal = impressora;
+  TipoImpressora = NaoFiscal;
+  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  TDadosRecibo d;
+  d.NomeCliente = "CONSUMIDOR";
+  Recibo(d);
+  EXPECT_NE(LeArquivoAnsi(impressora).find("importânciade <b>()</b>referente"), std::string::npos);
+  const std::vector<std::string> linhas = LinhasRecibo(d, EncodeDate(2026, 12, 12));
+  ASSERT_EQ(linhas.size(), 24u);
+  EXPECT_EQ(linhas[18], "Sábado, 12 de Dezembro de 2026.");
+}
+
+}  // namespace

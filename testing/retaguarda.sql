@@ -1,0 +1,157 @@
+-- The back office's tables as the till reads and writes them, for the tests.
+-- One statement per ";", in types that MariaDB and Firebird both take, so
+-- that a test can put the back office on either; extend a table here when
+-- the till starts using more of its columns.
+
+-- Counters of the back office's codes: next value of each table's code.
+create table c000000 (
+  codigo varchar(6) not null primary key,
+  sequencia integer
+);
+
+-- The back office's configuration (one row).
+create table c000001 (
+  codigo varchar(6) not null primary key,
+  contasreceber_carencia integer default 0,
+  contasreceber_juros_dinheiro integer default 0,
+  contasreceber_valorjuros double precision default 0,
+  contasreceber_taxajuros double precision default 0,
+  contasreceber_multa double precision default 0,
+  contasreceber_desconto_permitir integer default 0,
+  contasreceber_desconto_percent double precision default 0,
+  plano_recebto_crediario varchar(20)
+);
+
+-- Customers.
+create table c000007 (
+  codigo varchar(6) not null primary key,
+  nome varchar(60),
+  endereco varchar(80),
+  bairro varchar(40),
+  cidade varchar(40),
+  uf varchar(2),
+  cpf varchar(20),
+  limite double precision default 0,
+  situacao integer default 1
+);
+
+-- Products.
+create table c000025 (
+  codigo varchar(6) not null primary key,
+  produto varchar(80)
+);
+
+-- Product movements (the products of a sale).
+create table c000032 (
+  codigo varchar(10) not null primary key,
+  codnota varchar(10),
+  codproduto varchar(6),
+  codcliente varchar(6),
+  movimento integer,
+  qtde double precision,
+  unitario double precision,
+  total double precision
+);
+
+-- Bank accounts.
+create table c000041 (
+  codigo varchar(6) not null primary key,
+  conta varchar(20),
+  banco varchar(30),
+  agencia varchar(10),
+  titular varchar(60)
+);
+
+-- Bank-account movements.
+create table c000042 (
+  codigo varchar(6) not null primary key,
+  data date,
+  codcontacorrente varchar(6),
+  valor double precision,
+  documento varchar(20),
+  historico varchar(80),
+  tipo varchar(1),
+  codconta varchar(20)
+);
+
+-- Cash movements of the tills.
+create table c000044 (
+  codigo varchar(10) not null primary key,
+  codcaixa varchar(6),
+  codoperador varchar(6),
+  data date,
+  valor double precision,
+  entrada double precision,
+  saida double precision,
+  codconta varchar(20),
+  movimento integer,
+  situacao integer,
+  historico varchar(80)
+);
+
+-- The tills: code (till number padded to 6), 1 open, business date.
+create table c000045 (
+  codigo varchar(6) not null primary key,
+  situacao integer,
+  data date
+);
+
+-- Instalments (receivables).
+create table c000049 (
+  codigo varchar(12) not null primary key,
+  codcliente varchar(6),
+  codvenda varchar(7),
+  codvendedor varchar(6),
+  codcaixa varchar(6),
+  data_emissao date,
+  data_vencimento date,
+  data_pagamento date,
+  valor_original double precision default 0,
+  valor_atual double precision default 0,
+  valor_pago double precision default 0,
+  valor_juros double precision default 0,
+  valor_desconto double precision default 0,
+  documento varchar(20),
+  tipo varchar(20),
+  situacao integer default 1,
+  filtro integer default 0,
+  nossonumero varchar(303),
+  codcedente varchar(6),
+  codregiao varchar(6)
+);
+
+-- Receipts booked against instalments.
+create table c000050 (
+  codigo integer,
+  codconta varchar(12),
+  data date,
+  valor_parcela double precision,
+  valor_juros double precision,
+  valor_desconto double precision,
+  valor_pago double precision,
+  dinheiro double precision,
+  chequeav double precision,
+  chequeap double precision,
+  cartao double precision,
+  boleto double precision,
+  troco double precision,
+  credito double precision,
+  codcliente varchar(6),
+  caixa_banco integer
+);
+
+-- Service orders.
+create table c000051 (
+  codigo varchar(6) not null primary key,
+  codcliente varchar(6),
+  situacao varchar(20)
+);
+
+-- Services of a service order.
+create table c000053 (
+  codigo varchar(10) not null primary key,
+  codos varchar(6),
+  codcliente varchar(6),
+  servico varchar(60),
+  valor double precision
+);
