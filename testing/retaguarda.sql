@@ -142,7 +142,7 @@ create table c000050 (
 
 -- Service orders.
 create table c000051 (
-  codigo varchar(6) not null primary key,
+  codigo varchar(7) not null primary key,
   codcliente varchar(6),
   situacao varchar(20)
 );
@@ -150,7 +150,7 @@ create table c000051 (
 -- Services of a service order.
 create table c000053 (
   codigo varchar(10) not null primary key,
-  codos varchar(6),
+  codos varchar(7),
   codcliente varchar(6),
   servico varchar(60),
   valor double precision

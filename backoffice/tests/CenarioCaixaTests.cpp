@@ -1,10 +1,12 @@
 // A cashier's day on SQLite, through the real forms: the till opened with a
 // change fund, a withdrawal with its two receipts, the day's sales (written
-// as the sale screen writes them), and the till's closing with its record,
+// as the sale screen writes them), an instalment received in cash from the
+// back office (a Firebird file), and the till's closing with its record,
 // summary and report. The totals are worked out by hand below.
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -12,15 +14,52 @@
 
 #include "Caixa.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/caixa_fechamento.h"
+#include "backoffice/contasreceber.h"
+#include "backoffice/contasreceber_pgto.h"
 #include "backoffice/sangria.h"
 #include "backoffice/suprimento.h"
 #include "testing/CupsServer.h"
 #include "testing/TestTools.h"
 
 namespace {
+
+// The back office: a Firebird file with its tables, till 1 open today, a
+// customer with one instalment of 100,00 five days late at 0,50 a day.
+void Retaguarda(TCaixa& caixa, TDateTime hoje) {
+  const std::string arquivo = caixa.Ambiente.Pasta + "retaguarda.fdb";
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  p.Database = arquivo;
+  p.UserName = "SYSDBA";
+  p.CreateDatabase = true;
+  TConnection conexao;
+  conexao.Open(p);
+  CriaRetaguarda(conexao);
+  conexao.ExecSQL("insert into c000000 (codigo, sequencia) values ('000044', 1)");
+  conexao.ExecSQL(
+      "insert into c000001 (codigo, contasreceber_carencia, contasreceber_juros_dinheiro, contasreceber_valorjuros,"
+      " contasreceber_multa, contasreceber_desconto_permitir, plano_recebto_crediario) values ('000001', 0, 1, 0.5, 0,"
+      " 0, '1.01.003')");
+  conexao.ExecSQL("insert into c000007 (codigo, nome, cpf, situacao) values ('000001', 'ANTONIO PRESTES', '1', 1)");
+  TQuery q(&conexao, "insert into c000045 (codigo, situacao, data) values ('000001', 1, :hoje)");
+  q.ParamByName("hoje").SetDateTime(hoje);
+  q.ExecSQL();
+  q.SetSQL(
+      "insert into c000049 (codigo, codcliente, codvenda, data_emissao, data_vencimento, valor_original, valor_atual,"
+      " valor_pago, documento, situacao, filtro) values ('0000077/01', '000001', '0000077', :emissao, :vencimento, 100,"
+      " 100, 0, 'CREDIARIO', 1, 0)");
+  q.ParamByName("emissao").SetDateTime(hoje - 35);
+  q.ParamByName("vencimento").SetDateTime(hoje - 5);
+  q.ExecSQL();
+  caixa.Ambiente.Executa("update PARAMETROS set BANCO_HOST = '', BANCO_CAMINHO_BASE = :arquivo",
+                         {{"arquivo", Variant(arquivo)}});
+  caixa.Ambiente.Executa(
+      "update CONFIG set TOTALIZADOR_NF_RECEBIMENTO = 'RC', NOME_TOTALIZADOR_NF_RECEBIMENTO = 'RECEBIMENTO'");
+}
 
 std::string TextoPDF(const std::string& arquivo) {
   const fake::ToolResult r = fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -");
@@ -49,6 +88,7 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   // The till was opened yesterday at 20:00; the business date is today's.
   const TDateTime hoje = Date(), ontem = hoje - 1;
   const TDateTime abertura = ontem + EncodeTime(20, 0, 0, 0);
+  Retaguarda(caixa, hoje);
   caixa.Inicia(abertura);
   sPortaNaoFiscal = "Bobina";
   int principal = 0;
@@ -112,6 +152,31 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   };
   for (const TVendaTeste& v : vendas) GravaVenda(caixa.Banco(), v);
 
+  // An instalment received in cash: 100,00 and 2,50 of interest. Its
+  // receipt report printed three times, the receipt booked at the till.
+  caixa.Formularios["frmcontasreceber_pgto"] = [](QDialog& f) {
+    auto& pgto = static_cast<Tfrmcontasreceber_pgto&>(f);
+    EXPECT_DOUBLE_EQ(pgto.rtotal->value(), 102.5);
+    pgto.rdinheiro->setValue(102.5);
+    pgto.MeiosExit();
+    pgto.bt_gravar->click();
+  };
+  {
+    Tfrmcontasreceber recebimento;
+    recebimento.FormShow();
+    recebimento.edit1->setText("1");
+    recebimento.edit1Enter();
+    ASSERT_EQ(recebimento.QRCr().size(), 1u);
+    recebimento.Receber();
+  }
+  EXPECT_EQ(cups.JobsTaken("Bobina"), 6);
+  EXPECT_EQ(caixa.Valor("select VALOR from NAO_FISCAL where DESCRICAO = 'RECEBIMENTO'").AsFloat(), 102.5);
+  {
+    TQuery parcela(&frmmodulo->Conexao_server, "select situacao from c000049");
+    parcela.Open();
+    EXPECT_EQ(parcela.Fields(0).AsInteger(), 2);
+  }
+
   // The closing: supervisor, closing report, record.
   caixa.Formularios["frmCaixa_Fechamento"] = [](QDialog& f) {
     auto& tela = static_cast<TfrmCaixa_Fechamento&>(f);
@@ -156,7 +221,8 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   EXPECT_EQ(resumo["cancelamentos"].dump(), R"([{"tPag":"01","vPag":15}])");
   EXPECT_DOUBLE_EQ(resumo["total_descontos"].get<double>(), 2.5);
   EXPECT_DOUBLE_EQ(resumo["total_acrescimo"].get<double>(), 1);
-  EXPECT_EQ(resumo["movimento_caixa"].dump(), R"([{"tMov":"SANGRIA","vMov":30},{"tMov":"SUPRIMENTO","vMov":100}])");
+  EXPECT_EQ(resumo["movimento_caixa"].dump(),
+            R"([{"tMov":"RECEBIMENTO","vMov":102.5},{"tMov":"SANGRIA","vMov":30},{"tMov":"SUPRIMENTO","vMov":100}])");
   const std::string data = resumo["data_fechamento"];
   EXPECT_EQ(data.size(), 24u) << data;
   EXPECT_EQ(data.back(), 'Z');
@@ -166,7 +232,7 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
 
   // The closing report: printed once on the receipt printer, and as the PDF
   // of the e-mail.
-  EXPECT_EQ(cups.JobsTaken("Bobina"), 4);
+  EXPECT_EQ(cups.JobsTaken("Bobina"), 7);
   ASSERT_EQ(emails.size(), 1u);
   EXPECT_EQ(emails[0], "Fechamento de Caixa|" + caixa.Ambiente.Pasta + "Attach.pdf");
   const std::string pdf = TextoPDF(caixa.Ambiente.Pasta + "Attach.pdf");
@@ -175,7 +241,8 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   EXPECT_TRUE(LinhaCom(pdf, "DINHEIRO (+)", "(2) 140,00")) << pdf;
   EXPECT_TRUE(LinhaCom(pdf, "SANGRIA (-)", "-30,00")) << pdf;
   EXPECT_TRUE(LinhaCom(pdf, "SUPRIMENTO (+)", "100,00")) << pdf;
-  EXPECT_TRUE(LinhaCom(pdf, "TOTAL EM DINHEIRO", "210,00")) << pdf;
+  EXPECT_TRUE(LinhaCom(pdf, "RECEBIMENTO", "102,50")) << pdf;
+  EXPECT_TRUE(LinhaCom(pdf, "TOTAL EM DINHEIRO", "312,50")) << pdf;
   EXPECT_TRUE(LinhaCom(pdf, "Total", "306,84")) << pdf;
   EXPECT_NE(pdf.find("Cancelamentos - Formas de"), std::string::npos) << pdf;
   EXPECT_TRUE(LinhaCom(pdf, "Descontos", "-2,5")) << pdf;

@@ -7,6 +7,8 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -743,6 +745,42 @@ TEST_F(ContasReceber, AClosedTillTakesNoPayment) {
   tela->Receber();  // nothing ticked: the current row is
   EXPECT_TRUE(caixa->Ambiente.Mostrou("Este caixa está fechado! Favor verificar..."));
   EXPECT_EQ(Tabela("c000050", "codconta"), "");
+}
+
+TEST_F(ContasReceber, TheReceiptsAndTheProductsOfAnInstalment) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000200/01", -3, 100});
+  Executa("insert into c000025 (codigo, produto) values ('000010', 'CAMISA POLO')");
+  Executa("insert into c000032 (codigo, codnota, codproduto, codcliente, movimento, qtde, total) values ('1',"
+          " '0000200', '000010', '000001', 2, 2, 100)");
+  Executa("insert into c000032 (codigo, codnota, codproduto, codcliente, movimento, qtde, total) values ('2',"
+          " '0000200', '000010', '000001', 5, 9, 900)");
+  Executa("insert into c000053 (codigo, codos, codcliente, servico, valor) values ('1', '0000200', '000001',"
+          " 'AJUSTE DE BARRA', 15)");
+  auto tela = Navegador();
+  tela->Recebimentos();
+  EXPECT_EQ(tela->lbCapaRecebimentos->text().toStdString(), "Esta conta não possue nenhum recebimento!");
+  tela->Produtos();
+  ASSERT_EQ(tela->grid_produtos->rowCount(), 2);
+  EXPECT_EQ(tela->grid_produtos->item(0, 1)->text().toStdString(), "CAMISA POLO");
+  EXPECT_EQ(tela->grid_produtos->item(1, 1)->text().toStdString(), "AJUSTE DE BARRA");
+
+  tela->Seleciona(0);
+  Paga(*caixa, {{0, 0, 0, 40, 0}, 0, false});
+  tela->Receber();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Recebimentos();
+  EXPECT_TRUE(tela->lbCapaRecebimentos->isHidden());
+  ASSERT_EQ(tela->grid_recebimentos->rowCount(), 1);
+  EXPECT_EQ(tela->grid_recebimentos->item(0, 1)->text().toStdString(), "40,00");
+  EXPECT_EQ(tela->lbCartao->text().toStdString(), "40,00");
+  EXPECT_TRUE(tela->ckCaixa->isChecked());
+
+  // F10 steps the filter; after "Todas" comes "Abertas" again.
+  for (const char* esperado : {"Vencidas", "Recebidas", "Todas", "Abertas"}) {
+    tela->ProximaSituacao();
+    EXPECT_EQ(tela->combo_situacao->currentText().toStdString(), esperado);
+  }
 }
 
 // ------------------------------------------------------------ the receipt
