@@ -141,9 +141,10 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
   grid = Grade(lista, "grid",
                {"", "", "Data Compra", "Venda/Nº", "Vencimento", "Documento", "Vlr.Orignal", "Vlr.Pago", "Vlr.Atual",
                 "Juros/Multa", "Dias", "Líquido"});
-  grid->setColumnWidth(0, 28);
-  grid->installEventFilter(this);
+  const int larguras[] = {28, 95, 90, 100, 90, 0, 95, 95, 95, 95, 50, 95};
+  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnWidth(c, larguras[c]);
   grid->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+  grid->installEventFilter(this);
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int linha) {
     Application::Protect([this, linha] { Seleciona(linha); });
   });

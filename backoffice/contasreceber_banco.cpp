@@ -117,11 +117,13 @@ void Tfrmcontasreceber_banco::MostraConta() {
   if (q.Eof()) return;
   enomeconta->setText(QString::fromStdString(q.FieldByName("banco").AsString()));
   econta->setText(QString::fromStdString(q.FieldByName("conta").AsString()));
+  FContaVerificada = econta->text().toStdString();
   Edit2->setFocus();
 }
 
 void Tfrmcontasreceber_banco::econtaExit() {
   const std::string conta = Trim(econta->text().toStdString());
+  FContaVerificada = econta->text().toStdString();
   if (conta.empty()) {
     bt_localizar->setFocus();
     return;
@@ -153,7 +155,13 @@ void Tfrmcontasreceber_banco::bt_gravarClick() {
 }
 
 bool Tfrmcontasreceber_banco::eventFilter(QObject* objeto, QEvent* evento) {
-  if (objeto == econta && evento->type() == QEvent::FocusOut) Application::Protect([this] { econtaExit(); });
+  // Leaving the account for another field of the form completes it, once
+  // for each text (not again for the account the locator just gave).
+  if (objeto == econta && evento->type() == QEvent::FocusOut && econta->text().toStdString() != FContaVerificada) {
+    const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
+    if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason)
+      Application::Protect([this] { econtaExit(); });
+  }
   if (evento->type() == QEvent::KeyPress) {
     const int tecla = static_cast<QKeyEvent*>(evento)->key();
     if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {

@@ -49,6 +49,7 @@ protected:
 private:
   void TodasAsContas();
   void MostraConta();
+  std::string FContaVerificada;  // the account text last completed
 };
 
 class Tfrmloc_contacorrente : public QDialog {

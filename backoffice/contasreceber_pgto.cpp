@@ -80,8 +80,13 @@ Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, c
   rcaixa->setChecked(true);
   rbanco = new QRadioButton("Banco", this);
   rbanco->setObjectName("rbanco");
-  connect(rcaixa, &QRadioButton::clicked, this, [this] { rcaixaClick(); });
-  connect(rbanco, &QRadioButton::clicked, this, [this] { rbancoClick(); });
+  // By the mouse or by the arrow keys.
+  connect(rbanco, &QRadioButton::toggled, this, [this](bool banco) {
+    if (banco)
+      rbancoClick();
+    else
+      rcaixaClick();
+  });
 
   rmeio = new QWidget(this);
   rmeio->setObjectName("rmeio");
@@ -234,12 +239,15 @@ void Tfrmcontasreceber_pgto::bt_alterarClick() {
 
 void Tfrmcontasreceber_pgto::rbancoClick() {
   rmeio->hide();
-  resize(width(), ALTURA_BANCO);
+  layout()->activate();
+  setMinimumHeight(0);
+  resize(width(), std::max(ALTURA_BANCO, minimumSizeHint().height()));
 }
 
 void Tfrmcontasreceber_pgto::rcaixaClick() {
   rmeio->show();
-  resize(width(), ALTURA_CAIXA);
+  layout()->activate();
+  resize(width(), std::max(ALTURA_CAIXA, minimumSizeHint().height()));
 }
 
 bool Tfrmcontasreceber_pgto::DescontoPermitido() {

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
 #include <QTableWidget>
 
 #include <cmath>
@@ -592,10 +593,29 @@ TEST_F(ContasReceber, TheBankFormCancelledWritesNothing) {
   auto tela = Navegador();
   tela->Seleciona(0);
   Paga(*caixa, {{}, 0, true});
-  caixa->Formularios["frmcontasreceber_banco"] = [](QDialog& f) {
-    static_cast<Tfrmcontasreceber_banco&>(f).bt_cancelar->click();
+  // An account that does not exist opens the locator, once, on the whole
+  // list; Esc there keeps the account that is current.
+  int localizador = 0;
+  std::string banco;
+  caixa->Formularios["frmloc_contacorrente"] = [&](QDialog& f) {
+    ++localizador;
+    auto& l = static_cast<Tfrmloc_contacorrente&>(f);
+    EXPECT_EQ(l.grid->rowCount(), 2);
+    QTest::keyClicks(l.ed_localizar, "998");
+    QTest::keyClick(l.ed_localizar, Qt::Key_Escape);
+  };
+  caixa->Formularios["frmcontasreceber_banco"] = [&](QDialog& f) {
+    auto& b = static_cast<Tfrmcontasreceber_banco&>(f);
+    b.activateWindow();
+    b.econta->setFocus();
+    b.econta->setText("000");
+    QTest::keyClick(b.econta, Qt::Key_Return);
+    banco = b.enomeconta->text().toStdString();
+    b.bt_cancelar->click();
   };
   tela->Receber();
+  EXPECT_EQ(localizador, 1);
+  EXPECT_EQ(banco, "CAIXA");
   EXPECT_EQ(Retaguarda(), antes);
 }
 
