@@ -144,6 +144,15 @@ public:
     iPausaLinhaImpressao = 0;
   }
 
+  // The printer's globals go back to how the other tests expect them.
+  void TearDown() override {
+    TipoImpressora = SemImpressora;
+    iPausaLinhaImpressao = 50;
+    sGNF.clear();
+    sTotalizador_Recebimento.clear();
+    sNome_Totalizador_Recebimento.clear();
+  }
+
   void Executa(const std::string& sql, const std::map<std::string, Variant>& parametros = {}) {
     TQuery q(&frmmodulo->Conexao_server, sql);
     for (const auto& [nome, valor] : parametros) q.ParamByName(nome) = valor;
