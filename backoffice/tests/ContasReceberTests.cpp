@@ -551,6 +551,55 @@ TEST_F(ContasReceber, ChangeAndDiscountRowsOfOneInstalment) {
   EXPECT_EQ(p.FieldByName("situacao").AsInteger(), 2);
 }
 
+TEST_F(ContasReceber, TheDiscountLimit) {
+  Parcela({"0000125/01", -3, 100});
+  struct TCaso {
+    int Permitir;
+    double Percentual;
+    bool Pergunta;  // the limit's question shown (answered no)
+    const char* Mensagem;
+  };
+  const std::vector<TCaso> casos = {
+      {1, 5.000, false, nullptr},
+      {1, 5.001, true, nullptr},
+      {0, 1, false, "Não é permitido dar desconto no recebimento! Favor se informar com a gerência!"},
+      {2, 50, false, nullptr},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Percentual);
+    Config({0, false, 0.33, 2}, c.Permitir);
+    auto tela = Navegador();
+    tela->Seleciona(0);
+    caixa->Formularios["frmcontasreceber_pgto"] = [&](QDialog& f) {
+      auto& pgto = static_cast<Tfrmcontasreceber_pgto&>(f);
+      pgto.rdesconto1->setValue(c.Percentual);
+      pgto.rdesconto1Exit();
+      pgto.rdinheiro->setValue(pgto.rtotal->value());
+      pgto.MeiosExit();
+      pgto.bt_gravar->click();
+    };
+    caixa->Ambiente.Mensagens.clear();
+    tela->Receber();
+    bool perguntou = false;
+    for (const TMensagem& m : caixa->Ambiente.Mensagens)
+      perguntou |= m.Texto.rfind("Desconto máximo permito:\r ---> R$ 5,00%  <--- \r", 0) == 0;
+    EXPECT_EQ(perguntou, c.Pergunta);
+    if (c.Mensagem) {
+      EXPECT_TRUE(caixa->Ambiente.Mostrou(c.Mensagem));
+    }
+    const bool pago = !Tabela("c000050", "codconta").empty();
+    EXPECT_EQ(pago, !c.Pergunta && !c.Mensagem);
+    if (pago) {
+      TQuery q(&frmmodulo->Conexao_server, "select valor_desconto from c000050");
+      q.Open();
+      EXPECT_NEAR(q.Fields(0).AsFloat(), 100 * c.Percentual / 100, 1e-6);
+    }
+    Executa("delete from c000050");
+    Executa("delete from c000044");
+    Executa("update c000049 set valor_atual = 100, valor_pago = 0, situacao = 1");
+  }
+}
+
 TEST_F(ContasReceber, APaymentIntoABankAccount) {
   Config({0, false, 0.33, 2});
   Parcela({"0000130/01", -10, 100, 0, -1, "DUPL 130"});
