@@ -926,6 +926,55 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_EQ(sNumero_Cupom, "00124");
 }
 
+TEST_F(ContasReceber, AReceiptThatCannotBeBookedIsShownAndThePaymentStays) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000195/01", -3, 100});
+  caixa->Ambiente.Executa("drop table NAO_FISCAL");
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto.rfind("O recebimento foi gravado, mas o recibo não foi emitido!", 0),
+            0u);
+  EXPECT_NE(LeArquivoAnsi(caixa->Ambiente.Pasta + "logPDV.txt").find("Recibo do recebimento não emitido"),
+            std::string::npos);
+  TQuery q(&frmmodulo->Conexao_server, "select situacao from c000049");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+}
+
+TEST_F(ContasReceber, ExtraInterestStartsAgainWithEveryPayment) {
+  Config({0, false, 1, 0});
+  Parcela({"0000196/01", 3, 100});
+  Parcela({"0000197/01", 2, 100});
+  Parcela({"0000197/02", 1, 100});
+  // Two extra days on the first: 2 % of its net amount more.
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  caixa->Formularios["frmcontasreceber_pgto"] = [](QDialog& f) {
+    auto& pgto = static_cast<Tfrmcontasreceber_pgto&>(f);
+    pgto.rdias->setValue(2);
+    pgto.rdiasExit();
+    EXPECT_NEAR(pgto.rjuros->value(), 3 + 2, 1e-6);
+    pgto.rdinheiro->setValue(pgto.rtotal->value());
+    pgto.MeiosExit();
+    pgto.bt_gravar->click();
+  };
+  tela->Receber();
+  // The next payment, of two instalments with interest, carries none of it.
+  tela->Seleciona(0);
+  tela->Seleciona(1);
+  Paga(*caixa, {{200 + 2 + 1, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  TQuery q(&frmmodulo->Conexao_server, "select codconta, valor_juros from c000050 order by codconta");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 3);
+  EXPECT_EQ(q.FieldByName("codconta").AsString(), "0000196/0");
+  EXPECT_NEAR(q.FieldByName("valor_juros").AsFloat(), 5, 1e-6);
+  for (q.Next(); !q.Eof(); q.Next()) EXPECT_NEAR(q.FieldByName("valor_juros").AsFloat(), 0, 1e-6);
+}
+
 TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
   sPortaNaoFiscal = impressora;
