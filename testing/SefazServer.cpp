@@ -60,15 +60,39 @@ std::string BodyNamespace(const std::string& envelope) {
   return "";
 }
 
-std::string SoapFault(const std::string& reason) {
+std::string SoapFault(const std::string& reason, const std::string& code = "soap:Receiver") {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
          "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault>"
-         "<soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+         "<soap:Code><soap:Value>" +
+         code +
+         "</soap:Value></soap:Code>"
          "<soap:Reason><soap:Text xml:lang=\"en\">" +
          reason + "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
 }
 
 const char* const kSoapContentType = "application/soap+xml; charset=utf-8";
+
+std::string Unquoted(std::string value) {
+  value = Trim(value);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+// Why a strict SOAP 1.2 service refuses the request; empty when it does not.
+std::string StrictRefusal(const SefazRequest& request) {
+  if (request.Action.empty())
+    return "The SOAP 1.2 action is missing: the Content-Type has no action parameter.";
+  // The action is the service's namespace and the operation; a caller's own
+  // send may name the message by the whole action.
+  if (!request.Namespace.empty() && request.Action != request.Namespace &&
+      request.Action.rfind(request.Namespace + "/", 0) != 0)
+    return "The SOAP action \"" + request.Action + "\" does not match the message of namespace \"" +
+           request.Namespace + "\".";
+  const std::string header = request.Header("SOAPAction");
+  if (!header.empty() && Unquoted(header) != request.Action)
+    return "The SOAPAction header " + header + " differs from the action \"" + request.Action + "\".";
+  return "";
+}
 
 }  // namespace
 
@@ -104,6 +128,7 @@ SefazAnswer SefazAnswer::After(std::chrono::milliseconds delay) const {
 
 SefazServer::SefazServer(const Options& options)
     : tls_(options.Server, options.RequireClientCertificate ? &options.ClientCA : nullptr),
+      strict_(options.Strict),
       idleTimeout_(options.IdleTimeout),
       lastActivity_(std::chrono::steady_clock::now()) {
   Start();
@@ -149,6 +174,11 @@ size_t SefazServer::Pending(const std::string& action) const {
   std::lock_guard<std::mutex> guard(lock_);
   auto queue = queues_.find(action);
   return queue == queues_.end() ? 0 : queue->second.size();
+}
+
+void SefazServer::SetStrict(bool strict) {
+  std::lock_guard<std::mutex> guard(lock_);
+  strict_ = strict;
 }
 
 std::vector<SefazRequest> SefazServer::Journal() const {
@@ -201,6 +231,11 @@ SefazAnswer SefazServer::Answer(const SefazRequest& request) {
     if (request.Method != "POST") return SefazAnswer::HttpError(405, "only POST");
     if (strncasecmp(request.Header("Content-Type").c_str(), "application/soap+xml", 20) != 0)
       return SefazAnswer::HttpError(415, "SOAP 1.2 only (application/soap+xml)");
+    if (const std::string refusal = strict_ ? StrictRefusal(request) : ""; !refusal.empty()) {
+      SefazAnswer fault = SefazAnswer::Reply(HttpResponse::Text(400, kSoapContentType, SoapFault(refusal, "soap:Sender")));
+      fault.Response.Reason = ReasonPhrase(400);
+      return fault;
+    }
     for (const std::string& key : {request.Action, request.Namespace}) {
       auto queue = queues_.find(key);
       if (key.empty() || queue == queues_.end() || queue->second.empty()) continue;

@@ -1,6 +1,9 @@
 // A fake tax authority for tests: HTTPS on 127.0.0.1 (port chosen by the
 // system) that demands a client certificate issued by the test CA, takes
-// SOAP 1.2 posts, answers each SOAP action from a queue the test fills
+// SOAP 1.2 posts (strict by default, as the authorities' services are: the
+// action in the Content-Type, agreeing with the message and with a
+// SOAPAction header when one is sent; a request that breaks this is answered
+// 400 with a SOAP Sender fault and nothing queued is used), answers each SOAP action from a queue the test fills
 // (bodies, HTTP errors, delays, empty answers, a dropped connection) or from
 // a handler that builds the answer from the request, and journals every
 // request. It stops when destroyed or after an idle time.
@@ -56,6 +59,8 @@ public:
     TestCertificate Server = TestCertificates::Get().Server;
     TestCertificate ClientCA = TestCertificates::Get().CA;
     bool RequireClientCertificate = true;
+    // Refuse a SOAP 1.2 request whose action is missing or disagrees (above).
+    bool Strict = true;
     std::chrono::milliseconds IdleTimeout{60000};  // no connection for that long: stop
   };
 
@@ -79,6 +84,9 @@ public:
   using Handler = std::function<SefazAnswer(const SefazRequest& request)>;
   void Handle(const std::string& action, Handler handler);
 
+  // Strict or not from now on (Options::Strict).
+  void SetStrict(bool strict);
+
   std::vector<SefazRequest> Journal() const;
   void ClearJournal();
   // Connections refused during the TLS handshake (no or unknown client certificate).
@@ -99,6 +107,7 @@ private:
   void Watch();
 
   TlsContext tls_;
+  bool strict_;
   const std::chrono::milliseconds idleTimeout_;
   mutable std::mutex lock_;
   std::condition_variable wake_;

@@ -38,6 +38,36 @@ std::string NomeSSLHttpLib(TSSLHttpLib AValue) {
   return AValue < std::size(Nomes) ? Nomes[AValue] : std::to_string(AValue);
 }
 
+std::string TipoMimeSOAP(const std::string& AMimeType, const std::string& ASoapAction) {
+  const std::string tipo = AMimeType.empty() ? "application/soap+xml; charset=utf-8" : AMimeType;
+  if (ASoapAction.empty()) return tipo;
+  const std::vector<std::string> partes = Split(';', tipo);
+  if (LowerCase(Trim(partes[0])) != "application/soap+xml") return tipo;
+  for (size_t i = 1; i < partes.size(); ++i) {
+    const std::string parametro = Trim(partes[i]);
+    if (LowerCase(Trim(parametro.substr(0, parametro.find('=')))) == "action") return tipo;
+  }
+  return tipo + "; action=\"" + ASoapAction + "\"";
+}
+
+std::string DescricaoFalhaHTTP(const std::string& Mensagem) {
+  const size_t inicio = Mensagem.find("Erro HTTP: ");
+  if (inicio == std::string::npos) return "";
+  const int status = StrToIntDef(Mensagem.substr(inicio + 11, Mensagem.find("\r\n", inicio) - inicio - 11), 0);
+  if (status == 0 || (status >= 200 && status <= 202)) return "";
+  // After the address's line and the transport's own description: the answer.
+  std::string corpo;
+  const size_t url = Mensagem.find("\r\nURL: ", inicio);
+  const size_t descricao = url == std::string::npos ? url : Mensagem.find("\r\n", url + 2);
+  const size_t resposta = descricao == std::string::npos ? descricao : Mensagem.find("\r\n", descricao + 2);
+  if (resposta != std::string::npos) corpo = Mensagem.substr(resposta + 2);
+  std::string texto = SeparaDados(SeparaDados(corpo, "Reason"), "Text");
+  if (texto.empty()) texto = SeparaDados(corpo, "faultstring");
+  if (texto.empty()) texto = LeftStrNativeString(StripHTML(corpo), 200);
+  texto = Trim(ParseText(StripHTML(texto)));
+  return "HTTP " + IntToStr(status) + (texto.empty() ? "" : ": " + texto);
+}
+
 // ============================================================ TDadosCertificado
 void TDadosCertificado::Clear() {
   ThumbPrint.clear();
@@ -708,7 +738,7 @@ AnsiString TDFeSSL::Enviar(const AnsiString& ConteudoXML, const std::string& AUR
   // A certificate that cannot be loaded fails before any traffic.
   if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
   FEnvioIniciado = true;
-  const std::string mimeType = AMimeType.empty() ? "application/soap+xml; charset=utf-8" : AMimeType;
+  const std::string mimeType = TipoMimeSOAP(AMimeType, ASoapAction);
 
   if (!TimeOutPorThread) {
     std::lock_guard<std::mutex> envio(FHttpSendCriticalSection);

@@ -42,6 +42,20 @@ std::string NomeSSLDgst(TSSLDgst AValue);
 std::string NomeSSLType(TSSLType AValue);
 std::string NomeSSLHttpLib(TSSLHttpLib AValue);
 
+// The content type a send goes with: an empty one becomes the SOAP 1.2 type
+// "application/soap+xml; charset=utf-8"; a SOAP 1.2 type gets the SOAP
+// action as its "action" parameter (SOAP 1.2 carries the action there, and a
+// strict service refuses a request without it) unless it names one already.
+// Other types, and a send without action, go as given.
+std::string TipoMimeSOAP(const std::string& AMimeType, const std::string& ASoapAction);
+
+// From the message of a failed send (TDFeSSLHttpClass::Enviar's, also as a
+// service or a send thread passes it on), the server's refusal as an
+// operator reads it: "HTTP 400: " and the SOAP fault's text (or the answer's
+// text when it is no fault). Empty when the send failed without an HTTP
+// error status (no connection, a time-out).
+std::string DescricaoFalhaHTTP(const std::string& Mensagem);
+
 class TDFeSSL;
 
 // The loaded certificate as transports and signers take it: the X.509

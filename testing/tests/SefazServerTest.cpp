@@ -37,6 +37,7 @@ struct Cliente {
   bool VerificarServidor = true;
   long TimeOutMs = 10000;
   std::string ContentType = "application/soap+xml; charset=utf-8; action=\"" + kAcao + "\"";
+  std::string SoapAction;  // not empty: sent as the SOAPAction header
 };
 
 struct Resposta {
@@ -61,6 +62,7 @@ Resposta Postar(const std::string& url, const std::string& corpo, const Cliente&
   Resposta resposta;
   char erro[CURL_ERROR_SIZE] = "";
   curl_slist* cabecalhos = curl_slist_append(nullptr, ("Content-Type: " + cliente.ContentType).c_str());
+  if (!cliente.SoapAction.empty()) cabecalhos = curl_slist_append(cabecalhos, ("SOAPAction: " + cliente.SoapAction).c_str());
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo.size()));
@@ -127,10 +129,12 @@ TEST(SefazServer, PostComCertificadoRecebeARespostaDaFilaEFicaNoDiario) {
       << diario[0].ClientSubject;
 }
 
-// Without the action parameter the message's namespace picks the queue; the
-// certificate goes as PKCS#12 with its password.
+// Not strict, without the action parameter the message's namespace picks
+// the queue; the certificate goes as PKCS#12 with its password.
 TEST(SefazServer, AcaoPeloNamespaceDoCorpoECertificadoPfx) {
-  SefazServer sefaz;
+  SefazServer::Options leniente;
+  leniente.Strict = false;
+  SefazServer sefaz(leniente);
   sefaz.Queue(kNamespace, SefazAnswer::Soap(kRetorno));
   Cliente cliente;
   cliente.SenhaPfx = "senha da loja";
@@ -260,6 +264,56 @@ TEST(SefazServer, SoAceitaPostSoap12) {
   EXPECT_EQ(sefaz.Pending(kAcao), 1u);
   ASSERT_EQ(sefaz.Journal().size(), 1u);
   EXPECT_EQ(sefaz.Journal()[0].Header("Content-Type"), "text/xml; charset=utf-8");
+}
+
+// As a strict SOAP 1.2 service: the action must come in the Content-Type,
+// belong to the message's service and agree with a SOAPAction header; a
+// refusal is a 400 Sender fault that names the fault and uses nothing queued.
+TEST(SefazServer, EstritoRecusaAcaoAusenteOuDiscordante) {
+  const std::string outraAcao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLote";
+  struct Caso {
+    const char* Nome;
+    std::string ContentType;
+    std::string SoapAction;
+    long Status;
+    const char* Falha;  // part of the fault's text
+  };
+  const Caso casos[] = {
+      {"sem action, só SOAPAction", "application/soap+xml; charset=utf-8", "\"" + kAcao + "\"", 400,
+       "action is missing"},
+      {"sem action nem SOAPAction", "application/soap+xml; charset=utf-8", "", 400, "action is missing"},
+      {"action de outro serviço", "application/soap+xml; charset=utf-8; action=\"" + outraAcao + "\"", "", 400,
+       "does not match the message"},
+      {"SOAPAction discordante", "application/soap+xml; charset=utf-8; action=\"" + kAcao + "\"",
+       "\"" + outraAcao + "\"", 400, "differs from the action"},
+      {"action e SOAPAction iguais", "application/soap+xml; charset=utf-8; action=\"" + kAcao + "\"",
+       "\"" + kAcao + "\"", 200, ""},
+      {"só action", "application/soap+xml; charset=utf-8; action=\"" + kAcao + "\"", "", 200, ""},
+  };
+  SefazServer sefaz;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    sefaz.Queue(kAcao, SefazAnswer::Soap(kRetorno));
+    Cliente cliente;
+    cliente.ContentType = c.ContentType;
+    cliente.SoapAction = c.SoapAction;
+    const Resposta r = Postar(sefaz.Url("/ws/NFeStatusServico4.asmx"), kPedido, cliente);
+    ASSERT_EQ(r.Codigo, CURLE_OK) << r.Erro;
+    EXPECT_EQ(r.Status, c.Status);
+    if (c.Status == 200) {
+      EXPECT_EQ(r.Corpo, kRetorno);
+      EXPECT_EQ(sefaz.Pending(kAcao), 0u);
+    } else {
+      EXPECT_NE(r.Corpo.find("<soap:Value>soap:Sender</soap:Value>"), std::string::npos) << r.Corpo;
+      EXPECT_NE(r.Corpo.find(c.Falha), std::string::npos) << r.Corpo;
+      EXPECT_EQ(sefaz.Pending(kAcao), 1u);
+      sefaz.ClearJournal();
+      sefaz.Queue(kAcao, SefazAnswer::Soap(kRetorno));
+      EXPECT_EQ(Postar(sefaz.Url(), kPedido).Status, 200);  // the queued answer, then this one
+      EXPECT_EQ(sefaz.Pending(kAcao), 1u);
+      EXPECT_EQ(Postar(sefaz.Url(), kPedido).Status, 200);
+    }
+  }
 }
 
 TEST(SefazServer, ParaSozinhoDepoisDoTempoOcioso) {

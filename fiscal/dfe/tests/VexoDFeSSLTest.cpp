@@ -434,6 +434,71 @@ TEST_F(TransporteFixture, EnviarCarregaOCertificadoAntesDeQualquerTrafego) {
   EXPECT_EQ(TRoteiroTeste::Global().PedidosFeitos().at(0).MimeType, "application/soap+xml; charset=utf-8");
 }
 
+// SOAP 1.2 carries the action in the media type; the SOAPAction header goes
+// too (the transports add it), for the services still on SOAP 1.1.
+TEST(TipoMimeSOAP, AcaoComoParametroDoTipoSoap12) {
+  const std::string acao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLote";
+  const struct {
+    const char* MimeType;
+    std::string SoapAction;
+    std::string Esperado;
+  } casos[] = {
+      {"", acao, "application/soap+xml; charset=utf-8; action=\"" + acao + "\""},
+      {"", "", "application/soap+xml; charset=utf-8"},
+      {"application/soap+xml", acao, "application/soap+xml; action=\"" + acao + "\""},
+      {"Application/SOAP+XML ; charset=UTF-8", acao, "Application/SOAP+XML ; charset=UTF-8; action=\"" + acao + "\""},
+      {"application/soap+xml; action=\"outra\"", acao, "application/soap+xml; action=\"outra\""},
+      {"application/soap+xml; Action=outra", acao, "application/soap+xml; Action=outra"},
+      {"text/xml; charset=utf-8", acao, "text/xml; charset=utf-8"},
+      {"application/json", acao, "application/json"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(TipoMimeSOAP(c.MimeType, c.SoapAction), c.Esperado) << c.MimeType << " / " << c.SoapAction;
+}
+
+TEST(DescricaoFalhaHTTP, StatusETextoDaFalha) {
+  const std::string falha12 =
+      "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
+      "<env:Fault><env:Code><env:Value>env:Sender</env:Value></env:Code><env:Reason><env:Text xml:lang=\"en\">"
+      "Action missing</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>";
+  const std::string falha11 =
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>s:Client"
+      "</faultcode><faultstring>Server did not recognize the value of HTTP Header SOAPAction</faultstring></s:Fault>"
+      "</s:Body></s:Envelope>";
+  const std::string cabeca = "Erro Interno: 0\r\nErro HTTP: %s\r\nURL: https://sefaz/ws\r\n%s\r\n";
+  const struct {
+    std::string Mensagem;
+    std::string Esperado;
+  } casos[] = {
+      {Format(cabeca, "400", "") + falha12, "HTTP 400: Action missing"},
+      {"WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n" +
+           Format(cabeca, "500", "") + falha11,
+       "HTTP 500: Server did not recognize the value of HTTP Header SOAPAction"},
+      {"Erro na thread de envio: " + Format(cabeca, "400", "") + falha12, "HTTP 400: Action missing"},
+      {Format(cabeca, "503", "") + "<html><body><h1>Service Unavailable</h1></body></html>",
+       "HTTP 503: Service Unavailable"},
+      {Format(cabeca, "404", "Erro: 0 - ") + "", "HTTP 404"},
+      {Format(cabeca, "0", "Erro: 12029 - Conexão com o Servidor falhou"), ""},
+      {"Timeout - Não foi possível obter a resposta do servidor", ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(DescricaoFalhaHTTP(c.Mensagem), c.Esperado) << c.Mensagem;
+}
+
+TEST_F(TransporteFixture, EnvioLevaAAcaoNoTipoComOuSemThread) {
+  TDFeSSL ssl;
+  ssl.SetSSLHttpLib(httpWinINet);
+  ssl.UseCertificateHTTP = false;
+  ssl.Enviar("<x/>", "https://ws.exemplo/ws", "urn:acao");
+  ssl.TimeOutPorThread = true;
+  ssl.Enviar("<x/>", "https://ws.exemplo/ws", "urn:acao");
+  auto pedidos = TRoteiroTeste::Global().PedidosFeitos();
+  ASSERT_EQ(pedidos.size(), 2u);
+  for (const auto& pedido : pedidos) {
+    EXPECT_EQ(pedido.MimeType, "application/soap+xml; charset=utf-8; action=\"urn:acao\"");
+    EXPECT_EQ(pedido.SoapAction, "urn:acao");
+  }
+}
+
 TEST_F(TransporteFixture, EnvioPorThreadLevaAutorizacaoSomenteSemThread) {
   TDFeSSL ssl;
   ssl.SetSSLHttpLib(httpWinINet);

@@ -396,7 +396,9 @@ TEST_P(SefazHTTPS, ConsultaStatusComOCertificadoDaLoja) {
   EXPECT_EQ(pedido.Method, "POST");
   EXPECT_EQ(pedido.Target, "/ws/NFeStatusServico4.asmx");
   EXPECT_EQ(pedido.Body, CDeclaracao + CEnvelope);
-  EXPECT_EQ(pedido.Header("Content-Type"), "application/soap+xml; charset=utf-8");
+  // SOAP 1.2: the action in the media type; the SOAPAction header as well.
+  EXPECT_EQ(pedido.Header("Content-Type"), "application/soap+xml; charset=utf-8; action=\"" + CAcaoStatus + "\"");
+  EXPECT_EQ(pedido.Action, CAcaoStatus);
   EXPECT_EQ(pedido.Header("SOAPAction"), "\"" + CAcaoStatus + "\"");
   EXPECT_EQ(pedido.Namespace, CWsdlStatus);
   EXPECT_EQ(pedido.ClientSubject, TestCertificates::Get().Shop.Subject);
@@ -461,6 +463,22 @@ TEST_P(SefazHTTPS, Http500ComOTextoDoErro) {
   Configurar(dfe, sefaz);
   EXPECT_EQ(Falha(dfe), CErroStatus + "\r\nErro Interno: 0\r\nErro HTTP: 500\r\nURL: " +
                             sefaz.Url("/ws/NFeStatusServico4.asmx") + "\r\n\r\n<erro>falha interna</erro>");
+}
+
+// A service's SOAP fault reaches the operator as its status and its text,
+// through every transport.
+TEST_P(SefazHTTPS, FalhaSoapDescritaComStatusETexto) {
+  SefazServer sefaz;
+  fake::HttpResponse falha = fake::HttpResponse::Text(
+      500, "application/soap+xml; charset=utf-8",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+      "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
+      "<soap:Text xml:lang=\"pt\">Servi&#231;o indispon&#237;vel &amp; em manuten&#231;&#227;o</soap:Text></soap:Reason>"
+      "</soap:Fault></soap:Body></soap:Envelope>");
+  sefaz.Queue(CWsdlStatus, SefazAnswer::Reply(falha));
+  TComponenteTeste dfe;
+  Configurar(dfe, sefaz);
+  EXPECT_EQ(DescricaoFalhaHTTP(Falha(dfe)), "HTTP 500: Serviço indisponível & em manutenção");
 }
 
 // The Windows engines follow a redirection (a POST becomes a GET without

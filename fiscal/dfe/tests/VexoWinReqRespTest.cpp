@@ -312,7 +312,8 @@ protected:
     motor.SetURL(sefaz.Url("/ws"));
     motor.CertContext = ssl.CertContextWinApi();
     motor.ArquivoCA = arquivoCA;
-    motor.MimeType = "application/soap+xml";
+    // A SOAP 1.2 request as the authority takes it: the action in the type.
+    motor.MimeType = "application/soap+xml; action=\"urn:s/m\"";
     AnsiString resposta;
     motor.Execute(
         "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><m xmlns=\"urn:s\"/>"

@@ -44,7 +44,10 @@ TEST_F(EnvioWebService, MensagemDoChamadorComAcaoCompleta) {
                FilesExists(PathWithDelim(NFe().Configuracoes().Arquivos().PathSalvar()) + "*.xml"));
 }
 
+// For a service that takes requests without an action (a strict SOAP 1.2
+// one refuses them).
 TEST_F(EnvioWebService, SemAcaoESemVersao) {
+  Sefaz.Server().SetStrict(false);
   TNFeEnvioWebService& envio = Servico();
   envio.XMLEnvio = "<qualquer><coisa>1</coisa></qualquer>";
   envio.URLEnvio = Sefaz.Server().Url("/ws/Outro");
