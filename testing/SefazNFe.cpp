@@ -384,6 +384,11 @@ void SefazNFe::QueueEvent(int cStat) {
   events_.push_back(cStat);
 }
 
+void SefazNFe::QueueSituation(int cStat) {
+  std::lock_guard<std::mutex> guard(lock_);
+  situations_.push_back(cStat);
+}
+
 void SefazNFe::QueueVoiding(int cStat) {
   std::lock_guard<std::mutex> guard(lock_);
   voidings_.push_back(cStat);
@@ -559,11 +564,13 @@ SefazAnswer SefazNFe::Situation(const SefazRequest& request) {
   const std::string key = Between(message, "<chNFe>", "</chNFe>");
   auto found = documentsByKey_.find(key);
   const bool known = found != documentsByKey_.end() && found->second.cStat != 0;
-  const int cStat = message.empty() ? 215 : known ? found->second.cStat : 217;
+  const int lagging = known && !message.empty() ? Take(situations_, 0) : 0;
+  const int cStat = message.empty() ? 215 : lagging != 0 ? lagging : known ? found->second.cStat : 217;
   std::string rest;
   if (known) {
     rest = found->second.protNFe;
-    for (const std::string& event : found->second.events) rest += event;
+    if (lagging == 0)
+      for (const std::string& event : found->second.events) rest += event;
   }
   return SefazAnswer::Soap(SefazServer::Envelope(
       kWsdl + "NFeConsultaProtocolo4",

@@ -61,6 +61,10 @@ public:
   void QueueEvent(int cStat);
   // The status of the next number voiding (102, or a refusal such as 241).
   void QueueVoiding(int cStat);
+  // What the next protocol queries of a known document answer, one per
+  // query: 100 answers as it stood at its authorisation (its protocol, no
+  // events), as an authority that lags behind its events does.
+  void QueueSituation(int cStat);
 
   // ---- a connection that fails (`service`: "NFeAutorizacao4",
   // "NFeConsultaProtocolo4"...)
@@ -165,7 +169,7 @@ private:
   mutable std::mutex lock_;
   int status_ = 107;
   int averageSeconds_ = 1;
-  std::deque<int> batches_, documents_, receipts_, events_, voidings_;
+  std::deque<int> batches_, documents_, receipts_, events_, voidings_, situations_;
   std::map<std::string, Document> documentsByKey_;
   std::map<std::string, Batch> batchesByReceipt_;
   std::set<std::string> voided_;

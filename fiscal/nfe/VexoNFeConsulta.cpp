@@ -23,6 +23,7 @@ void TNFeConsulta::Clear() {
   XMotivo.clear();
   Protocolo.clear();
   DhRecbto = 0;
+  DhRecbtoUTC.clear();
   versao.clear();
   RetNFeDFe.clear();
   TpAmb = FPConfiguracoesNFe.WebServices().Ambiente;
@@ -84,6 +85,7 @@ bool TNFeConsulta::TratarResposta() {
     cancelada = true;
     Protocolo = retorno.retCancNFe.nProt;
     DhRecbto = retorno.retCancNFe.dhRecbto;
+    DhRecbtoUTC = retorno.retCancNFe.dhRecbtoUTC;
     Msg = retorno.xMotivo;
   }
   FprotNFe->Assign(retorno.protNFe);
@@ -99,11 +101,13 @@ bool TNFeConsulta::TratarResposta() {
       cancelada = true;
       Protocolo = ret.nProt;
       DhRecbto = ret.dhRegEvento;
+      DhRecbtoUTC = ret.dhRegEventoUTC;
       Msg = ret.xMotivo;
     }
   if (!cancelada && !FprotNFe->nProt.empty()) {
     Protocolo = FprotNFe->nProt;
     DhRecbto = FprotNFe->dhRecbto;
+    DhRecbtoUTC = FprotNFe->dhRecbtoUTC;
     Msg = FprotNFe->xMotivo;
   }
 
@@ -158,8 +162,9 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& Nota, const TRetConsSitNFe& Retorno
     proc.tpAmb = Retorno.tpAmb;
     proc.verAplic = Retorno.verAplic;
     proc.chNFe = Retorno.chNFe;
+    // Written back as the authority sent it, in its own time zone.
     proc.dhRecbto = DhRecbto;
-    proc.dhRecbtoUTC.clear();
+    proc.dhRecbtoUTC = DhRecbtoUTC;
     proc.nProt = Protocolo;
     proc.digVal = protocolo.digVal;
     proc.cStat = cStat;

@@ -289,6 +289,7 @@ public:
 
   std::string Protocolo;  // of the document's current state
   TDateTime DhRecbto = 0;
+  std::string DhRecbtoUTC;  // the UTC offset the authority gave DhRecbto
   std::string XMotivo;
   std::string versao;
   TvuzTipoAmbiente TpAmb = taHomologacao;

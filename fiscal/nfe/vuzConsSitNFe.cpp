@@ -89,6 +89,6 @@ void TRetConsSitNFe::LerCancelamento() {
   retCancNFe.xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
   retCancNFe.cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
   retCancNFe.chNFE = Leitor.rCampo(tcStr, "chNFe").AsString();
-  retCancNFe.dhRecbto = Leitor.rCampo(tcDatHor, "dhRecbto").AsDateTime();
+  retCancNFe.dhRecbto = Leitor.rCampoDataHoraUTC("dhRecbto", retCancNFe.dhRecbtoUTC);
   retCancNFe.nProt = Leitor.rCampo(tcStr, "nProt").AsString();
 }

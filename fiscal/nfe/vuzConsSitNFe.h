@@ -32,6 +32,7 @@ public:
   std::string versao;
   TvuzTipoAmbiente tpAmb = taHomologacao;
   TDateTime dhRecbto = 0;
+  std::string dhRecbtoUTC;  // the offset dhRecbto came with
   int cStat = 0;
   int cUF = 0;
   std::string chNFE;

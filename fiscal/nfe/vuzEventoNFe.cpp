@@ -104,6 +104,7 @@ void TRetInfEvento::Assign(const TRetInfEvento& Source) {
   emailDest = Source.emailDest;
   cOrgaoAutor = Source.cOrgaoAutor;
   dhRegEvento = Source.dhRegEvento;
+  dhRegEventoUTC = Source.dhRegEventoUTC;
   nProt = Source.nProt;
   XML = Source.XML;
 }

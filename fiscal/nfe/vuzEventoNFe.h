@@ -122,7 +122,8 @@ public:
   std::string CNPJDest;
   std::string emailDest;
   int cOrgaoAutor = 0;
-  TDateTime dhRegEvento = 0;
+  TDateTime dhRegEvento = 0;     // as the authority wrote it
+  std::string dhRegEventoUTC;    // and its UTC offset ("-03:00")
   std::string nProt;
   TRetchNFePendCollection chNFePend;
   AnsiString XML;  // the answer fragment, or the processed event once registered

@@ -117,7 +117,7 @@ bool TRetEventoNFe::LerRetorno() {
     if (ret.CNPJDest.empty()) ret.CNPJDest = Leitor.rCampo(tcStr, "CPFDest").AsString();
     ret.emailDest = Leitor.rCampo(tcStr, "emailDest").AsString();
     ret.cOrgaoAutor = Leitor.rCampo(tcInt, "cOrgaoAutor").AsInteger();
-    ret.dhRegEvento = Leitor.rCampo(tcDatHor, "dhRegEvento").AsDateTime();
+    ret.dhRegEvento = Leitor.rCampoDataHoraUTC("dhRegEvento", ret.dhRegEventoUTC);
     ret.nProt = Leitor.rCampo(tcStr, "nProt").AsString();
     for (int j = 1; !Leitor.rExtrai(3, "chNFePend", "", j).empty(); ++j)
       ret.chNFePend.New()->ChavePend = Leitor.rCampo(tcStr, "chNFePend").AsString();

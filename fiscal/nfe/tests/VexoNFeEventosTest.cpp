@@ -88,6 +88,29 @@ TEST_F(NFeEmitida, CancelamentoEConsultaDoProtocolo) {
   EXPECT_EQ(ReadFileBytes(pastaNFe + chave + "-procNFe-autorizacao.xml"), salvoNaAutorizacao);
 }
 
+// The cancelled document is written again with the cancellation's time as
+// the authority sent it (its "-03:00"), whatever zone the till is set to.
+TEST_F(NFeEmitida, DocumentoCanceladoGuardaOFusoDaSefaz) {
+  NFe().Configuracoes().Geral().AtualizarXMLCancelado = true;
+  NFe().Configuracoes().WebServices().TimeZoneConf.SetModoDeteccao(tzManual);
+  NFe().Configuracoes().WebServices().TimeZoneConf.SetTimeZoneStr("+02:00");
+  NotaFiscal& nota = Emitir();
+  ASSERT_TRUE(NFe().Cancelamento(CJustificativa));
+  const TRetInfEvento& registrado = NFe().EventoNFe().Evento.Items(0)->RetInfEvento;
+  const std::string enviado = RetornarConteudoEntre(registrado.XML, "<dhRegEvento>", "</dhRegEvento>");
+  ASSERT_TRUE(enviado.ends_with("-03:00")) << enviado;
+  EXPECT_EQ(registrado.dhRegEventoUTC, "-03:00");
+
+  ASSERT_TRUE(NFe().Consultar());
+  ASSERT_EQ(NFe().WebServices().Consulta.cStat, 101);
+  EXPECT_EQ(NFe().WebServices().Consulta.DhRecbtoUTC, "-03:00");
+  const std::string reescrito = ReadFileBytes(nota.NomeArq);
+  EXPECT_NE(reescrito.find("<dhRecbto>" + enviado + "</dhRecbto><nProt>" + registrado.nProt + "</nProt>"),
+            std::string::npos)
+      << reescrito;
+  EXPECT_EQ(ErroDeSchema(reescrito, "procNFe_v4.00.xsd"), "");
+}
+
 TEST_F(NFeEmitida, ConsultaSemAtualizarOXMLCancelado) {
   NotaFiscal& nota = Emitir();
   const std::string autorizacao = nota.NFe.procNFe.nProt;
