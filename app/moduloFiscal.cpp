@@ -88,7 +88,8 @@ void Tfrmmodulo::CriaComponentesFiscais() {
   VEXODANFENFCe->ImprimeNomeFantasia = true;
   VEXODANFENFCe->SetThreadSafe(false);
 
-  // The SAT: its library, answers paired with their requests, the log, a
+  // The SAT: its library, answers paired with their requests, the log, the
+  // sale data of layout 0.08 (the one that carries each product's CEST), a
   // Simples Nacional shop in production, UTF-8, the documents filed by year
   // and month.
   TVexoSAT& sat = *VexoSAT;
@@ -96,6 +97,7 @@ void Tfrmmodulo::CriaComponentesFiscais() {
   sat.SetNomeDLL(pasta + std::string(CNomeDLLSATPadrao));
   sat.ValidarNumeroSessaoResposta = true;
   sat.ArqLOG = pasta + "LogSAT.txt";
+  sat.Config.infCFe_versaoDadosEnt = 0.08;
   sat.Config.ide_numeroCaixa = 1;
   sat.Config.ide_tpAmb = taProducao;
   sat.Config.emit_cRegTrib = RTSimplesNacional;
