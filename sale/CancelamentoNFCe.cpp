@@ -1,10 +1,12 @@
 #include "sale/CancelamentoNFCe.h"
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "platform/SysUtils.h"
 #include "report/Relatorio.h"
 
 namespace {
@@ -46,6 +48,31 @@ std::string ArquivoNFCe(const std::string& pasta, const std::string& chave) {
   return arquivo;
 }
 
+std::string ConfereJustificativaCancelamento(const std::string& justificativa) {
+  const int tamanho = LengthNativeString(Trim(justificativa));
+  if (tamanho >= 15 && tamanho <= 255) return "";
+  return "A justificativa do cancelamento deve ter de 15 a 255 caracteres (informados: " + IntToStr(tamanho) + ").";
+}
+
+namespace {
+
+// The document carries the cancellation as the authority registered it:
+// its protocol, status and time (kept in the authority's zone).
+void ComOCancelamento(NotaFiscal& nota, const TRetInfEvento& evento) {
+  TProcNFe& proc = nota.NFe.procNFe;
+  proc.tpAmb = evento.tpAmb;
+  proc.verAplic = evento.verAplic;
+  proc.chNFe = evento.chNFe;
+  proc.dhRecbto = evento.dhRegEvento;
+  proc.dhRecbtoUTC = evento.dhRegEventoUTC;
+  proc.nProt = evento.nProt;
+  proc.cStat = evento.cStat;
+  proc.xMotivo = evento.xMotivo;
+  nota.GerarXML();
+}
+
+}  // namespace
+
 TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& justificativa) {
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   TConfiguracoesNFe& cfg = nfe.Configuracoes();
@@ -60,50 +87,99 @@ TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& jus
     }
   } reconfigura;
 
-  nfe.NotasFiscais().Clear();
-  nfe.NotasFiscais().LoadFromFile(arquivo);
-  NotaFiscal& nota = *nfe.NotasFiscais()[0];
-  r.nNF = nota.NFe.Ide.nNF;
-  TInfEventoCollection& eventos = nfe.EventoNFe().Evento;
-  eventos.Clear();
-  TInfEvento& evento = eventos.New()->InfEvento;
-  evento.chNFe = nota.NumID();
-  evento.dhEvento = Now();
-  evento.tpEvento = teCancelamento;
-  evento.detEvento.xJust = justificativa;
-  cfg.Arquivos().PathNFe = ParametroTexto("NFCE_PATHSALVAR");
-  nfe.EnviarEvento(1);
-  r.cStatLote = nfe.WebServices().EnvEvento.cStat;
-  if (nfe.WebServices().EnvEvento.EventoRetorno().retEvento.Count() > 0) {
-    const TRetInfEvento& resposta = nfe.WebServices().EnvEvento.EventoRetorno().retEvento[0]->RetInfEvento;
-    r.cStatEvento = resposta.cStat;
-    r.xMotivo = resposta.xMotivo;
-  }
-  if (r.cStatLote != 128 || r.cStatEvento != 135) return r;
-
-  // Registered: the authority's own word on the document.
-  const std::string chave = nota.NFe.procNFe.chNFe.empty() ? nota.NumID() : nota.NFe.procNFe.chNFe;
-  eventos.Clear();
-  nfe.NotasFiscais().Clear();
-  nfe.NotasFiscais().LoadFromFile(arquivo);
-  NotaFiscal& recarregada = *nfe.NotasFiscais()[0];
-  cfg.Geral().Salvar = false;
+  TRetInfEvento registrado;
   try {
-    nfe.WebServices().Consulta.SetNFeChave(chave);
-    nfe.WebServices().Consulta.Executar();
-  } catch (const std::exception&) {
-    r.ConsultaFalhou = true;
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromFile(arquivo);
+    NotaFiscal& nota = *nfe.NotasFiscais()[0];
+    r.nNF = nota.NFe.Ide.nNF;
+    r.Chave = nota.NFe.procNFe.chNFe.empty() ? nota.NumID() : nota.NFe.procNFe.chNFe;
+    r.vNF = nota.NFe.Total.ICMSTot.vNF.ToDouble();
+    TInfEventoCollection& eventos = nfe.EventoNFe().Evento;
+    eventos.Clear();
+    TInfEvento& evento = eventos.New()->InfEvento;
+    evento.chNFe = nota.NumID();
+    evento.dhEvento = Now();
+    evento.tpEvento = teCancelamento;
+    evento.detEvento.xJust = justificativa;
+    cfg.Arquivos().PathNFe = ParametroTexto("NFCE_PATHSALVAR");
+    std::string falha;
+    try {
+      nfe.EnviarEvento(1);
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+    TNFeEnvEvento& envio = nfe.WebServices().EnvEvento;
+    r.cStatLote = envio.cStat;
+    if (envio.EventoRetorno().retEvento.Count() > 0) {
+      registrado.Assign(envio.EventoRetorno().retEvento[0]->RetInfEvento);
+      r.cStatEvento = registrado.cStat;
+      r.xMotivo = registrado.xMotivo;
+    }
+    if (r.cStatLote != 128) r.xMotivo = envio.xMotivo;
+    // A batch the authority answered (refused or processed) is its answer;
+    // anything else failed on the way.
+    if (!falha.empty()) {
+      if (r.Cancelada())
+        LogPDV("NFC-e " + IntToStr(r.nNF) + ": cancelamento registrado, depois: " + falha);
+      else if (r.cStatLote == 0 || r.cStatLote == 128)
+        throw Exception(falha);
+    }
+  } catch (const std::exception& e) {
+    r.Erro = e.what();
     return r;
   }
-  r.cStatConsulta = nfe.WebServices().Consulta.cStat;
-  r.Chave = chave;
-  r.Protocolo = nfe.WebServices().Consulta.Protocolo;
-  r.vNF = recarregada.NFe.Total.ICMSTot.vNF.ToDouble();
   if (!r.Cancelada()) return r;
-  DeleteFile(arquivo);
-  cfg.Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
-  recarregada.GravarXML();
+  r.Protocolo = registrado.nProt;
+
+  // Registered: the authority's own word on the document.
+  const std::string quem = "NFC-e " + IntToStr(r.nNF) + " (" + r.Chave + ")";
+  try {
+    nfe.EventoNFe().Evento.Clear();
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromFile(arquivo);
+    cfg.Geral().Salvar = false;
+    TNFeConsulta& consulta = nfe.WebServices().Consulta;
+    try {
+      consulta.SetNFeChave(r.Chave);
+      consulta.Executar();
+      r.cStatConsulta = consulta.cStat;
+    } catch (const std::exception& e) {
+      r.ConsultaFalhou = true;
+      LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo +
+             "), a consulta que o confirmaria falhou: " + e.what());
+    }
+    NotaFiscal& nota = *nfe.NotasFiscais()[0];
+    if (TVexoNFe::CstatCancelada(r.cStatConsulta) && nota.Cancelada()) {
+      if (!consulta.Protocolo.empty()) r.Protocolo = consulta.Protocolo;
+    } else {
+      if (!r.ConsultaFalhou)
+        LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo + "), a consulta ainda responde " +
+               IntToStr(r.cStatConsulta) + " - " + consulta.XMotivo);
+      ComOCancelamento(nota, registrado);
+    }
+    cfg.Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
+    if (!nota.GravarXML()) throw Exception("não foi possível gravar o XML cancelado");
+    DeleteFile(arquivo);
+  } catch (const std::exception& e) {
+    // The cancellation stands: only its copy of the document is missing.
+    LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo + "), XML cancelado não gravado: " +
+           e.what());
+  }
   return r;
+}
+
+std::string TextoDoEvento(const TCancelamentoNFCe& r) {
+  const int cStat = r.cStatLote != 128 ? r.cStatLote : r.cStatEvento;
+  const std::string mensagem = r.cStatLote == 128 && r.cStatEvento == 135 ? "Cancelamento de NF-e homologado" : r.xMotivo;
+  return "Informação do Evento\rcStat: " + IntToStr(cStat) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
+         "\rMensagem: " + mensagem;
+}
+
+std::string TextoDaFalha(const TCancelamentoNFCe& r) {
+  const int cStat = r.cStatEvento != 0 ? r.cStatEvento : r.cStatLote;
+  return "Erro ao enviar Evento\rNúmero da NFCe: " + (r.nNF > 0 ? IntToStr(r.nNF) : std::string("não lido")) +
+         (cStat != 0 ? "\rcStat: " + IntToStr(cStat) + " - " + r.xMotivo : "") + "\r" + r.Erro;
 }
 
 void ImprimeCancelamento(const std::string& numero, const std::string& chave, const std::string& protocolo,

@@ -18,6 +18,7 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
+#include "fiscal/dfe/VexoDFeSSL.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/VexoNFeException.h"
@@ -251,6 +252,14 @@ void AbreJanelaContingencia() {
 }
 
 }  // namespace
+
+void AvisaRecusaDaSefaz(const std::string& erro) {
+  const std::string falha = DescricaoFalhaHTTP(erro);
+  if (falha.empty() || bModuloExterno) return;
+  BlockInput(false);
+  KDialog("A SEFAZ recusou a consulta do status do serviço (" + falha + ").\rAs vendas seguem em contingência.",
+          "SEFAZ OFFLINE", tdtErro, false, 0);
+}
 
 bool ValidaGTIN(const std::string& code) {
   for (char c : code)
@@ -935,6 +944,7 @@ bool TfrmVenda::PrepararNFCE() {
         } catch (const std::exception& e) {
           offline = true;
           LogDisplay(e.what());
+          AvisaRecusaDaSefaz(e.what());
         }
       }
       NotaFiscal& nota = *nfe.NotasFiscais()[0];

@@ -342,28 +342,24 @@ void TfrmNotasconsumidor::btnCancelarClick() {
   const std::string arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
   std::string justificativa;
   if (!InputQuery("WebServices Cancelamento", "Justificativa", "", false, justificativa)) return;
+  if (const std::string erro = ConfereJustificativaCancelamento(justificativa); !erro.empty()) {
+    KDialog(erro, "Gerenciamento de NFCe", tdtInfo, false, 0);
+    return;
+  }
   MenCaption("Aguarde tentando cancelamento da NFCe");
-  TCancelamentoNFCe r;
-  try {
-    r = CancelaNFCe(arquivo, justificativa);
-  } catch (const std::exception& e) {
-    KDialog("Erro ao enviar Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
-                "\r" + r.xMotivo,
-            "NFCe - Código Erro: 000005\r" + std::string(e.what()), tdtErro, false, 0);
+  const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
+  if (!r.Erro.empty()) {
+    KDialog(TextoDaFalha(r), "NFCe - Código Erro: 000005", tdtErro, false, 0);
     MenCaption("");
     return;
   }
-  if (r.cStatLote != 128) {
-    KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatLote) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
-                "\rMensagem: " + r.xMotivo,
-            "NFCe", tdtInfo, false, 0);
-    return;
+  if (!r.Cancelada()) {
+    KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
+    if (r.cStatLote != 128) return;
   }
   if (r.Cancelada()) {
     cancelaRegistros();
-    KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
-                "\rMensagem: Cancelamento de NF-e homologado",
-            "NFCe", tdtInfo, false, 0);
+    KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (bWeb) try {
         TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
         arquivos.PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
@@ -458,6 +454,18 @@ void TfrmNotasconsumidor::btnVerMensagemClick() {
 }
 
 void TfrmNotasconsumidor::btnEnviaOFFClick() {
+  // An authorised sale has nothing to send: sending it again would only be
+  // refused as a duplicate.
+  if (const TLinha* l = LinhaAtual(); l && l->OFFLINE != 1 && !Trim(l->NFCE_PROTOCOLO).empty()) {
+    KDialog("A NFC-e " + IntToStr(l->NFCE_NUM) + " já está autorizada (protocolo " + Trim(l->NFCE_PROTOCOLO) +
+                "): não há o que enviar.",
+            "NFC-e", tdtInfo, false, 0);
+    return;
+  }
+  if (const TLinha* l = LinhaAtual(); l && l->OFFLINE == 2) {
+    KDialog("A venda " + l->NUMERO + " teve comprovante não fiscal: não há NFC-e a enviar.", "NFC-e", tdtInfo, false, 0);
+    return;
+  }
   MenCaption("Aguarde tentando enviar nota OFFLINE");
   Application::ProcessMessages();
   int enviadas = 0, falhas = 0;

@@ -743,6 +743,7 @@ void TfrmVenda::ModoDocumento() {
     nfce_autorizada = false;
     status("SEFAZ OFFLINE", "red");
     LogDisplay(e.what());
+    AvisaRecusaDaSefaz(e.what());
   }
 }
 

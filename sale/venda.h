@@ -94,6 +94,10 @@ enum TDesfechoDocumento {
 
 // True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
 bool ValidaGTIN(const std::string& code);
+// The status query failed: when the authority answered with an HTTP error,
+// the operator is told its status and the fault's text (the sales go on in
+// contingency); other failures are only logged by the caller.
+void AvisaRecusaDaSefaz(const std::string& erro);
 // The sale object (FVenda) registered with the TEF routines, at the
 // program's start; whether it holds a card payment neither confirmed nor
 // cancelled.

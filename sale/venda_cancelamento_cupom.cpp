@@ -351,40 +351,41 @@ bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
         return false;
       }
     }
+    if (const std::string erro = ConfereJustificativaCancelamento(justificativa); !erro.empty()) {
+      KDialog(erro, "NFCe", tdtInfo, false, 0);
+      DefineSitPDV();
+      return false;
+    }
     Imprime_display("Aguarde tentando cancelamento da NFCe", clYellow);
-    try {
-      const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
-      if (r.cStatLote != 128) {
-        KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatLote) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
-                    "\rMensagem: " + r.xMotivo,
-                "NFCe", tdtInfo, false, 0);
-      } else if (r.cStatEvento == 135 && r.ConsultaFalhou) {
-        KDialog("TIMEOUT ao enviar Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " +
-                    IntToStr(r.nNF) + "\r" + r.xMotivo,
-                "NFCe - Código Erro: 000005\r", tdtErro, false, 0);
-        Imprime_display("TIMEOUT no cancelamento da NFCe", clRed);
-      } else if (r.Cancelada()) {
-        TQuery nfce(&c,
-                    "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
-                    "Where CODIGO=:CODIGO");
-        nfce.ParamByName("COD").SetInteger(0);
-        nfce.ParamByName("CODIGO").SetString(codigo);
-        nfce.ExecSQL();
-        codSupervisor = 0;
-        KDialog("Informação do Evento\rcStat: " + IntToStr(r.cStatEvento) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
-                    "\rMensagem: Cancelamento de NF-e homologado",
-                "NFCe", tdtInfo, false, 0);
-        if (bWeb) try {
-            SubirCupomWeb(ArquivoNFCeDaVenda(chave, data), false, codCliente);
-          } catch (const std::exception& e) {
-            Registra("Cópia para a web: " + std::string(e.what()));
-          }
-        Relatorio(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
-        cancelado = true;
-      }
-    } catch (const std::exception& e) {
-      KDialog("Erro ao enviar Evento\r" + std::string(e.what()), "NFCe", tdtErro, false, 0);
+    const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
+    if (!r.Erro.empty()) {
+      KDialog(TextoDaFalha(r), "NFCe", tdtErro, false, 0);
       Imprime_display("Erro no cancelamento da NFCe", clRed);
+    } else if (!r.Cancelada()) {
+      KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
+    } else {
+      // Registered by the authority: the sale is cancelled, whatever a
+      // lagging query said (CancelaNFCe logged it).
+      TQuery nfce(&c,
+                  "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
+                  "Where CODIGO=:CODIGO");
+      nfce.ParamByName("COD").SetInteger(0);
+      nfce.ParamByName("CODIGO").SetString(codigo);
+      nfce.ExecSQL();
+      codSupervisor = 0;
+      KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
+      if (bWeb) try {
+          frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
+          SubirCupomWeb(ArquivoNFCeDaVenda(chave, data), false, codCliente);
+        } catch (const std::exception& e) {
+          Registra("Cópia para a web: " + std::string(e.what()));
+        }
+      try {
+        Relatorio(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+      } catch (const std::exception& e) {
+        Registra("Relatório de cancelamento: " + std::string(e.what()));
+      }
+      cancelado = true;
     }
   }
 

@@ -179,6 +179,155 @@ TEST_F(CancelamentoNFCe, PeloGerenciadorComSupervisor) {
   EXPECT_EQ(TfrmNotasconsumidor::CorDaLinha(notas.Linhas()[0]), QColor(255, 145, 145));
 }
 
+// The authority registers the cancellation, but its protocol query still
+// answers the document authorised: the sale is cancelled all the same, with
+// the event's protocol, and the lag is logged.
+TEST_F(CancelamentoNFCe, EventoRegistradoComConsultaAtrasadaCancelaAVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  const std::string autorizacao = Campo("select nfce_protocolo from cupom");
+  const std::string transmitida =
+      PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml";
+  ASSERT_TRUE(FileExists(transmitida));
+  sefaz.QueueSituation(100);
+  caixa.Entradas = {CJustificativa};
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 101);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
+  EXPECT_TRUE(caixa.Mostrou("Mensagem: Cancelamento de NF-e homologado"));
+  EXPECT_FALSE(FileExists(transmitida));
+  // The cancelled document carries the event's protocol and time as sent.
+  const std::vector<std::string> canceladas = Arquivos(PastaNFCe(caixa) + "Canceladas", chave + "-nfe.xml");
+  ASSERT_EQ(canceladas.size(), 1u);
+  const std::string xml = fake::ReadBinaryFile(canceladas[0]);
+  const std::vector<std::string> eventos = Arquivos(PastaNFCe(caixa) + "Canceladas", "-procEventoNFe.xml");
+  ASSERT_EQ(eventos.size(), 1u);
+  const std::string evento = fake::ReadBinaryFile(eventos[0]);
+  const std::string protocolo = RetornarConteudoEntre(SeparaDados(evento, "retEvento"), "<nProt>", "</nProt>");
+  const std::string registro = RetornarConteudoEntre(evento, "<dhRegEvento>", "</dhRegEvento>");
+  ASSERT_FALSE(protocolo.empty());
+  EXPECT_NE(protocolo, autorizacao);
+  EXPECT_NE(xml.find("<dhRecbto>" + registro + "</dhRecbto><nProt>" + protocolo + "</nProt>"), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<cStat>135</cStat>"), std::string::npos) << xml;
+  const fake::ToolResult schema = fake::RunTool("xmllint --noout --schema " +
+                                                fake::ShellQuote(nfeteste::CPastaSchemas + "/procNFe_v4.00.xsd") + " " +
+                                                fake::ShellQuote(canceladas[0]));
+  EXPECT_EQ(schema.ExitCode, 0) << schema.Errors;
+  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("a consulta ainda responde 100"), std::string::npos);
+  // Nothing is tried again at the authority.
+  EXPECT_FALSE(v.Cancela_cupom_fechado(""));
+  EXPECT_TRUE(caixa.Mostrou("NFCe já Cancelada"));
+}
+
+class GerenciadorNFCe : public CancelamentoNFCe {
+protected:
+  void SetUp() override {
+    CancelamentoNFCe::SetUp();
+    caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values (2, 'ANA', '9876', '4', 'ANA', 1)");
+    caixa.Formulario = [](QDialog& form) {
+      if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
+        s->findChild<QLineEdit*>("ed_senha")->setText("9876");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        s->ed_senhaKeyPress(&enter);
+      }
+    };
+  }
+  // One authorised sale; the manager opened on it.
+  std::string VendeEAbre(TfrmNotasconsumidor& notas) {
+    TfrmVenda& v = Inicia();
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+    notas.FormShow();
+    notas.btnOKClick();
+    EXPECT_EQ(notas.Linhas().size(), 1u);
+    notas.DBGrid1->selectRow(0);
+    return Campo("select chave_nfce from cupom");
+  }
+  size_t PedidosDeEvento() {
+    size_t n = 0;
+    for (const auto& pedido : sefaz.Server().Journal()) n += pedido.Body.find("<envEvento") != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(GerenciadorNFCe, JustificativaCurtaRecusadaAntesDoEnvio) {
+  TfrmNotasconsumidor notas;
+  const std::string chave = VendeEAbre(notas);
+  caixa.Entradas = {"desistiu"};
+  notas.btnCancelarClick();
+  EXPECT_TRUE(caixa.Mostrou("A justificativa do cancelamento deve ter de 15 a 255 caracteres (informados: 8)."));
+  EXPECT_EQ(PedidosDeEvento(), 0u);
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "N");
+}
+
+// A failure shows the document's own number, and the cause in the message.
+TEST_F(GerenciadorNFCe, FalhaDoEventoMostraONumeroEACausa) {
+  TfrmNotasconsumidor notas;
+  const std::string chave = VendeEAbre(notas);
+  sefaz.Server().Queue("http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4",
+                       fake::SefazAnswer::HttpError(503, "<html><body>Em manutencao</body></html>"));
+  caixa.Entradas = {CJustificativa};
+  caixa.Dialogos.clear();
+  notas.btnCancelarClick();
+  ASSERT_FALSE(caixa.Dialogos.empty());
+  const std::string dialogo = caixa.Dialogos.back();
+  EXPECT_NE(dialogo.find("Erro ao enviar Evento"), std::string::npos) << dialogo;
+  EXPECT_NE(dialogo.find("Número da NFCe: 41"), std::string::npos) << dialogo;
+  EXPECT_NE(dialogo.find("Erro HTTP: 503"), std::string::npos) << dialogo;
+  EXPECT_NE(dialogo.find("Em manutencao"), std::string::npos) << dialogo;
+  EXPECT_EQ(dialogo.find("cStat: 0"), std::string::npos) << dialogo;
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "N");
+}
+
+// "Registered but not linked" (136) and "registered out of time" (155)
+// cancel the sale as 135 does, with the event's protocol.
+TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
+  TfrmNotasconsumidor notas;
+  const std::string chave = VendeEAbre(notas);
+  sefaz.QueueEvent(136);
+  caixa.Entradas = {CJustificativa};
+  notas.btnCancelarClick();
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_TRUE(caixa.Mostrou("cStat: 136"));
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);  // not linked: the authority's query still says 100
+  EXPECT_EQ(Arquivos(PastaNFCe(caixa) + "Canceladas", chave + "-nfe.xml").size(), 1u);
+  EXPECT_FALSE(FileExists(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave +
+                          "-nfe.xml"));
+}
+
+TEST_F(CancelamentoNFCe, PelaTelaDeVendaComEvento155) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  sefaz.QueueEvent(155);
+  caixa.Entradas = {CJustificativa};
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_TRUE(caixa.Mostrou("cStat: 155"));
+}
+
+// A refused event changes nothing and says why.
+TEST_F(CancelamentoNFCe, EventoRecusadoMostraOMotivo) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  sefaz.QueueEvent(573);
+  caixa.Entradas = {CJustificativa};
+  EXPECT_FALSE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "N");
+  EXPECT_EQ(Conta("select cancelado from cupom"), 0);
+  EXPECT_TRUE(caixa.Mostrou("cStat: 573"));
+  EXPECT_TRUE(caixa.Mostrou("Rejeicao: Duplicidade de evento"));
+}
+
 class CancelamentoSAT : public Cancelamento {
 protected:
   void SetUp() override {

@@ -209,6 +209,39 @@ TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepo
   notas.btnOKClick();
   ASSERT_EQ(notas.Linhas().size(), 1u);
   EXPECT_EQ(TfrmNotasconsumidor::CorDaLinha(notas.Linhas()[0]), QColor(187, 255, 187));
+  // "Enviar" on it again sends nothing and says why.
+  const size_t pedidos = sefaz.Server().Journal().size();
+  caixa.Dialogos.clear();
+  notas.DBGrid1->selectRow(0);
+  notas.btnEnviaOFFClick();
+  EXPECT_EQ(sefaz.Server().Journal().size(), pedidos);
+  ASSERT_EQ(caixa.Dialogos.size(), 1u);
+  EXPECT_EQ(caixa.Dialogos[0], "A NFC-e 41 já está autorizada (protocolo " + Campo("select nfce_protocolo from cupom") +
+                                   "): não há o que enviar.");
+  EXPECT_EQ(Conta("select offline from cupom"), 3);
+}
+
+// The authority refuses the status query with an HTTP error: the operator
+// reads its status and the fault's text, and the sale goes to contingency.
+TEST_F(ConfirmacaoNFCe, RecusaHTTPDaSefazMostradaNaTela) {
+  const fake::HttpResponse falha = fake::HttpResponse::Text(
+      500, "application/soap+xml; charset=utf-8",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+      "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason><soap:Text "
+      "xml:lang=\"pt\">Servico em manutencao</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>");
+  for (int i = 0; i < 2; ++i)
+    sefaz.Server().Queue("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4", fake::SefazAnswer::Reply(falha));
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ OFFLINE");
+  const std::string aviso = "A SEFAZ recusou a consulta do status do serviço (HTTP 500: Servico em manutencao).";
+  EXPECT_TRUE(caixa.Mostrou(aviso));
+  caixa.Dialogos.clear();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_TRUE(caixa.Mostrou(aviso));
+  EXPECT_EQ(Conta("select offline from cupom"), 1);
+  EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
 }
 
 TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
@@ -396,6 +429,26 @@ TEST_F(ConfirmacaoSAT, DinheiroComCFeDoSAT) {
   EXPECT_TRUE(FileExists(arquivo)) << arquivo;
   EXPECT_NE(Texto(arquivo).find("<CFe>"), std::string::npos);
   SemResiduos();
+}
+
+// The data module sets the SAT up for the sale data of layout 0.08: the
+// request the device receives says so and carries the product's CEST.
+TEST_F(ConfirmacaoSAT, OSATRecebeOLeiaute008ComOCEST) {
+  caixa.Executa("update estoque set cest = '0300700' where codigo = '6'");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  // The request goes indented: from its call to the end of its CF-e.
+  const std::string diario = DiarioEmuladorSAT();
+  const size_t inicio = diario.rfind("EnviarDadosVenda|");
+  ASSERT_NE(inicio, std::string::npos) << diario;
+  const std::string pedido = diario.substr(inicio, diario.find("</CFe>", inicio) - inicio);
+  EXPECT_NE(pedido.find("versaoDadosEnt=\"0.08\""), std::string::npos) << pedido;
+  EXPECT_NE(pedido.find("<CEST>0300700</CEST>"), std::string::npos) << pedido;
+  // The authorised CF-e the SAT gave back keeps both.
+  const std::string cfe = Texto(Campo("select chave_nfce from cupom"));
+  EXPECT_NE(cfe.find("versaoDadosEnt=\"0.08\""), std::string::npos) << cfe;
 }
 
 // ------------------------------------------------------------ failures and their sound outcomes
