@@ -71,11 +71,85 @@ void ComOCancelamento(NotaFiscal& nota, const TRetInfEvento& evento) {
   nota.GerarXML();
 }
 
+// The cancellation event of the loaded document, sent; `r` takes the
+// authority's answer and `registrado` the event's. A batch the authority
+// answered (refused or processed) is its answer; a failure on the way raises
+// unless the event was registered all the same.
+void EnviaEvento(TVexoNFe& nfe, NotaFiscal& nota, const std::string& justificativa, TCancelamentoNFCe& r,
+                 TRetInfEvento& registrado) {
+  TInfEventoCollection& eventos = nfe.EventoNFe().Evento;
+  eventos.Clear();
+  TInfEvento& evento = eventos.New()->InfEvento;
+  evento.chNFe = nota.NumID();
+  evento.dhEvento = Now();
+  evento.tpEvento = teCancelamento;
+  evento.detEvento.xJust = justificativa;
+  nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PATHSALVAR");
+  std::string falha;
+  try {
+    nfe.EnviarEvento(1);
+  } catch (const std::exception& e) {
+    falha = e.what();
+  }
+  TNFeEnvEvento& envio = nfe.WebServices().EnvEvento;
+  r.cStatLote = envio.cStat;
+  if (envio.EventoRetorno().retEvento.Count() > 0) {
+    registrado.Assign(envio.EventoRetorno().retEvento[0]->RetInfEvento);
+    r.cStatEvento = registrado.cStat;
+    r.xMotivo = registrado.xMotivo;
+  }
+  if (r.cStatLote != 128) r.xMotivo = envio.xMotivo;
+  if (falha.empty()) return;
+  if (r.Cancelada())
+    LogPDV("NFC-e " + IntToStr(r.nNF) + ": cancelamento registrado, depois: " + falha);
+  else if (r.cStatLote == 0 || r.cStatLote == 128)
+    throw Exception(falha);
+}
+
+// The registered cancellation's document goes from the transmitted folder
+// to the cancelled one: as the authority's query rewrote it, or, when the
+// query fails or still says authorised, carrying the event's protocol.
+void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEvento& registrado,
+                     TCancelamentoNFCe& r) {
+  const std::string quem = "NFC-e " + IntToStr(r.nNF) + " (" + r.Chave + ")";
+  try {
+    nfe.EventoNFe().Evento.Clear();
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromFile(arquivo);
+    nfe.Configuracoes().Geral().Salvar = false;
+    TNFeConsulta& consulta = nfe.WebServices().Consulta;
+    try {
+      consulta.SetNFeChave(r.Chave);
+      consulta.Executar();
+      r.cStatConsulta = consulta.cStat;
+    } catch (const std::exception& e) {
+      r.ConsultaFalhou = true;
+      LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo +
+             "), a consulta que o confirmaria falhou: " + e.what());
+    }
+    NotaFiscal& nota = *nfe.NotasFiscais()[0];
+    if (TVexoNFe::CstatCancelada(r.cStatConsulta) && nota.Cancelada()) {
+      if (!consulta.Protocolo.empty()) r.Protocolo = consulta.Protocolo;
+    } else {
+      if (!r.ConsultaFalhou && !TVexoNFe::CstatCancelada(r.cStatConsulta))
+        LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo + "), a consulta ainda responde " +
+               IntToStr(r.cStatConsulta) + " - " + consulta.XMotivo);
+      ComOCancelamento(nota, registrado);
+    }
+    nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
+    if (!nota.GravarXML()) throw Exception("não foi possível gravar o XML cancelado");
+    DeleteFile(arquivo);
+  } catch (const std::exception& e) {
+    // The cancellation stands: only its copy of the document is missing.
+    LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo + "), XML cancelado não gravado: " +
+           e.what());
+  }
+}
+
 }  // namespace
 
 TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& justificativa) {
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  TConfiguracoesNFe& cfg = nfe.Configuracoes();
   TCancelamentoNFCe r;
   // Configured again whatever the outcome.
   struct TReconfigura {
@@ -95,83 +169,21 @@ TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& jus
     r.nNF = nota.NFe.Ide.nNF;
     r.Chave = nota.NFe.procNFe.chNFe.empty() ? nota.NumID() : nota.NFe.procNFe.chNFe;
     r.vNF = nota.NFe.Total.ICMSTot.vNF.ToDouble();
-    TInfEventoCollection& eventos = nfe.EventoNFe().Evento;
-    eventos.Clear();
-    TInfEvento& evento = eventos.New()->InfEvento;
-    evento.chNFe = nota.NumID();
-    evento.dhEvento = Now();
-    evento.tpEvento = teCancelamento;
-    evento.detEvento.xJust = justificativa;
-    cfg.Arquivos().PathNFe = ParametroTexto("NFCE_PATHSALVAR");
-    std::string falha;
-    try {
-      nfe.EnviarEvento(1);
-    } catch (const std::exception& e) {
-      falha = e.what();
-    }
-    TNFeEnvEvento& envio = nfe.WebServices().EnvEvento;
-    r.cStatLote = envio.cStat;
-    if (envio.EventoRetorno().retEvento.Count() > 0) {
-      registrado.Assign(envio.EventoRetorno().retEvento[0]->RetInfEvento);
-      r.cStatEvento = registrado.cStat;
-      r.xMotivo = registrado.xMotivo;
-    }
-    if (r.cStatLote != 128) r.xMotivo = envio.xMotivo;
-    // A batch the authority answered (refused or processed) is its answer;
-    // anything else failed on the way.
-    if (!falha.empty()) {
-      if (r.Cancelada())
-        LogPDV("NFC-e " + IntToStr(r.nNF) + ": cancelamento registrado, depois: " + falha);
-      else if (r.cStatLote == 0 || r.cStatLote == 128)
-        throw Exception(falha);
-    }
+    EnviaEvento(nfe, nota, justificativa, r, registrado);
   } catch (const std::exception& e) {
     r.Erro = e.what();
     return r;
   }
   if (!r.Cancelada()) return r;
   r.Protocolo = registrado.nProt;
-
-  // Registered: the authority's own word on the document.
-  const std::string quem = "NFC-e " + IntToStr(r.nNF) + " (" + r.Chave + ")";
-  try {
-    nfe.EventoNFe().Evento.Clear();
-    nfe.NotasFiscais().Clear();
-    nfe.NotasFiscais().LoadFromFile(arquivo);
-    cfg.Geral().Salvar = false;
-    TNFeConsulta& consulta = nfe.WebServices().Consulta;
-    try {
-      consulta.SetNFeChave(r.Chave);
-      consulta.Executar();
-      r.cStatConsulta = consulta.cStat;
-    } catch (const std::exception& e) {
-      r.ConsultaFalhou = true;
-      LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo +
-             "), a consulta que o confirmaria falhou: " + e.what());
-    }
-    NotaFiscal& nota = *nfe.NotasFiscais()[0];
-    if (TVexoNFe::CstatCancelada(r.cStatConsulta) && nota.Cancelada()) {
-      if (!consulta.Protocolo.empty()) r.Protocolo = consulta.Protocolo;
-    } else {
-      if (!r.ConsultaFalhou)
-        LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo + "), a consulta ainda responde " +
-               IntToStr(r.cStatConsulta) + " - " + consulta.XMotivo);
-      ComOCancelamento(nota, registrado);
-    }
-    cfg.Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
-    if (!nota.GravarXML()) throw Exception("não foi possível gravar o XML cancelado");
-    DeleteFile(arquivo);
-  } catch (const std::exception& e) {
-    // The cancellation stands: only its copy of the document is missing.
-    LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo + "), XML cancelado não gravado: " +
-           e.what());
-  }
+  GuardaCancelada(nfe, arquivo, registrado, r);
   return r;
 }
 
 std::string TextoDoEvento(const TCancelamentoNFCe& r) {
   const int cStat = r.cStatLote != 128 ? r.cStatLote : r.cStatEvento;
-  const std::string mensagem = r.cStatLote == 128 && r.cStatEvento == 135 ? "Cancelamento de NF-e homologado" : r.xMotivo;
+  const std::string mensagem =
+      r.cStatLote == 128 && r.cStatEvento == 135 ? "Cancelamento de NF-e homologado" : r.xMotivo;
   return "Informação do Evento\rcStat: " + IntToStr(cStat) + "\rNúmero da NFCe: " + IntToStr(r.nNF) +
          "\rMensagem: " + mensagem;
 }

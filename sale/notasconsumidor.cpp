@@ -463,7 +463,8 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
     return;
   }
   if (const TLinha* l = LinhaAtual(); l && l->OFFLINE == 2) {
-    KDialog("A venda " + l->NUMERO + " teve comprovante não fiscal: não há NFC-e a enviar.", "NFC-e", tdtInfo, false, 0);
+    KDialog("A venda " + l->NUMERO + " teve comprovante não fiscal: não há NFC-e a enviar.", "NFC-e", tdtInfo, false,
+            0);
     return;
   }
   MenCaption("Aguarde tentando enviar nota OFFLINE");

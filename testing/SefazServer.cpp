@@ -232,7 +232,8 @@ SefazAnswer SefazServer::Answer(const SefazRequest& request) {
     if (strncasecmp(request.Header("Content-Type").c_str(), "application/soap+xml", 20) != 0)
       return SefazAnswer::HttpError(415, "SOAP 1.2 only (application/soap+xml)");
     if (const std::string refusal = strict_ ? StrictRefusal(request) : ""; !refusal.empty()) {
-      SefazAnswer fault = SefazAnswer::Reply(HttpResponse::Text(400, kSoapContentType, SoapFault(refusal, "soap:Sender")));
+      SefazAnswer fault =
+          SefazAnswer::Reply(HttpResponse::Text(400, kSoapContentType, SoapFault(refusal, "soap:Sender")));
       fault.Response.Reason = ReasonPhrase(400);
       return fault;
     }

@@ -14,6 +14,7 @@
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
+#include "sale/CancelamentoNFCe.h"
 #include "sale/GradeVenda.h"
 #include "sale/notasconsumidor.h"
 #include "sale/venda.h"
@@ -222,6 +223,26 @@ TEST_F(CancelamentoNFCe, EventoRegistradoComConsultaAtrasadaCancelaAVenda) {
   // Nothing is tried again at the authority.
   EXPECT_FALSE(v.Cancela_cupom_fechado(""));
   EXPECT_TRUE(caixa.Mostrou("NFCe já Cancelada"));
+}
+
+// The authority takes 15 to 255 characters, counted as characters (not
+// bytes) and without the blanks around them.
+TEST(JustificativaCancelamento, De15A255Caracteres) {
+  const struct {
+    std::string Texto;
+    bool Aceita;
+  } casos[] = {{std::string(14, 'x'), false},
+               {std::string(15, 'x'), true},
+               {"  " + std::string(14, 'x') + "  ", false},
+               {"Devolução à vista", true},  // 17 characters, 20 bytes
+               {"çãéíõ çãéíõ çã", false},    // 14 characters, 26 bytes
+               {std::string(255, 'x'), true},
+               {std::string(256, 'x'), false},
+               {"", false}};
+  for (const auto& c : casos)
+    EXPECT_EQ(ConfereJustificativaCancelamento(c.Texto).empty(), c.Aceita) << "[" << c.Texto << "]";
+  EXPECT_EQ(ConfereJustificativaCancelamento("curta"),
+            "A justificativa do cancelamento deve ter de 15 a 255 caracteres (informados: 5).");
 }
 
 class GerenciadorNFCe : public CancelamentoNFCe {

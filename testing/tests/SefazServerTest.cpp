@@ -62,7 +62,8 @@ Resposta Postar(const std::string& url, const std::string& corpo, const Cliente&
   Resposta resposta;
   char erro[CURL_ERROR_SIZE] = "";
   curl_slist* cabecalhos = curl_slist_append(nullptr, ("Content-Type: " + cliente.ContentType).c_str());
-  if (!cliente.SoapAction.empty()) cabecalhos = curl_slist_append(cabecalhos, ("SOAPAction: " + cliente.SoapAction).c_str());
+  if (!cliente.SoapAction.empty())
+    cabecalhos = curl_slist_append(cabecalhos, ("SOAPAction: " + cliente.SoapAction).c_str());
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo.size()));
