@@ -356,8 +356,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
   if (!r.Cancelada()) {
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (r.cStatLote != 128) return;
-  }
-  if (r.Cancelada()) {
+  } else {
     cancelaRegistros();
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (bWeb) try {
