@@ -1,5 +1,9 @@
 #include "testing/VeSPagueServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdlib>
 
 #include "platform/CodePages.h"
@@ -209,8 +213,17 @@ void VeSPagueServer::Serve(Connection& connection) {
     } else {
       resposta = {{"sequencial", Q(sequencial)}, {"retorno", Q("5")}};
     }
+    if (fechar) {
+      // The answer and the end of the connection reach the client in one
+      // segment, as from a service that closes as it answers: the client's
+      // next request always finds the connection closed.
+      const int sim = 1;
+      ::setsockopt(connection.Fd(), IPPROTO_TCP, TCP_CORK, &sim, sizeof sim);
+      connection.Write(Escrever(resposta));
+      ::shutdown(connection.Fd(), SHUT_WR);
+      return;
+    }
     connection.Write(Escrever(resposta));
-    if (fechar) return;
   }
 }
 
