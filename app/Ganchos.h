@@ -19,8 +19,12 @@ struct TGanchos {
   std::function<bool()> VendaVisivel;
   // Cash drawer: the till-opening form TfrmCaixa_Abertura, created at start.
   std::function<void()> CriarCaixaAbertura;
-  // Web import of back-office files: one tick of the main window's tmrWeb.
-  std::function<void()> ImportacaoWeb;
+  // The main window's screens of other libraries: the NFC-e manager
+  // TfrmNotasconsumidor, the sales list TfrmCupom_Menu and the stock
+  // write-off TFrm_Baixa, each shown modally.
+  std::function<void()> NotasConsumidor;
+  std::function<void()> CupomMenu;
+  std::function<void()> BaixaEstoque;
   // Devices: the scale set up from the till's settings (deactivated, then
   // given model, speed and port when the model is not 0); the fiscal
   // printer's serial number and port closing (cECF_Numero_Serie,

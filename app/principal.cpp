@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/ConfiguracaoLocal.h"
@@ -16,14 +18,45 @@
 #include "app/Estado.h"
 #include "app/FireDacFirebirdConnection.h"
 #include "app/Ganchos.h"
+#include "app/ImportacaoWeb.h"
+#include "app/UUpdater.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/senha.h"
+#include "app/senha_supervisor.h"
 #include "app/senha_touch.h"
 #include "platform/Process.h"
 
 bool EstaExecutando(const std::string& name) { return ProcessRunning(name); }
+
+int KillTask(const std::string& name) {
+  if (!ProcessRunning(name)) return 0;
+  return KillProcesses(name, 1000) ? 1 : 0;
+}
+
+namespace {
+
+// The timers' log lines: a log that cannot be written stops nothing.
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+// A screen another library shows; while it is not there, the operator is
+// told so and the missing screen is logged.
+void TelaAusente(const std::function<void()>& gancho, const std::string& nome, const std::string& aviso) {
+  if (gancho) {
+    gancho();
+    return;
+  }
+  Registra("Tela não disponível nesta versão: " + nome);
+  MessageBox(aviso, "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imInformacao);
+}
+
+}  // namespace
 
 TfrmPrincipal::TfrmPrincipal() {
   frmPrincipal = this;
@@ -37,9 +70,19 @@ TfrmPrincipal::TfrmPrincipal() {
   Vendas->setObjectName("Vendas");
   Vendas->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
   connect(Vendas, &QAction::triggered, this, [this] { Application::Protect([this] { CarregaSistemaVenda(); }); });
-  btnSair = ToolBar1->addAction("Sair");
-  btnSair->setObjectName("btnSair");
+  auto botao = [this](QAction*& acao, const char* nome, const char* texto, void (TfrmPrincipal::*clique)()) {
+    acao = ToolBar1->addAction(texto);
+    acao->setObjectName(nome);
+    if (clique) connect(acao, &QAction::triggered, this, [this, clique] { Application::Protect([&] { (this->*clique)(); }); });
+  };
+  botao(Config, "Config", "NFC-e Vendas", &TfrmPrincipal::ConfigClick);
+  botao(btnRel, "btnRel", "Relatórios", &TfrmPrincipal::btnRelClick);
+  botao(btnAtualizador, "btnAtualizador", "Atualização", &TfrmPrincipal::btnAtualizadorClick);
+  botao(btnSair, "btnSair", "Sair", nullptr);
   connect(btnSair, &QAction::triggered, this, &QWidget::close);
+  botao(btnbackup, "btnbackup", "Backup", nullptr);
+  btnbackup->setEnabled(false);
+  botao(btn_baixa, "btn_baixa", "Baixa de Estoque", &TfrmPrincipal::btn_baixaClick);
   E1 = new QAction("Sair", this);
   E1->setObjectName("E1");
   E1->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -61,18 +104,27 @@ TfrmPrincipal::TfrmPrincipal() {
   lblAlertaContingencia->setObjectName("lblAlertaContingencia");
   lblAlertaContingencia->setAlignment(Qt::AlignCenter);
   lblAlertaContingencia->setStyleSheet("color: red; font-weight: bold;");
+  lbl_versao = new QLabel("Versão Atual: 2,8", centro);
+  lbl_versao->setObjectName("lbl_versao");
   layout->addWidget(Panel1);
   layout->addWidget(lblAlertaContingencia);
   layout->addStretch();
+  layout->addWidget(lbl_versao);
   setCentralWidget(centro);
   resize(1024, 768);
 
   tmrWeb = new QTimer(this);
   tmrWeb->setObjectName("tmrWeb");
   tmrWeb->setInterval(500);
-  connect(tmrWeb, &QTimer::timeout, this, [] {
-    if (Ganchos.ImportacaoWeb) Application::Protect(Ganchos.ImportacaoWeb);
-  });
+  connect(tmrWeb, &QTimer::timeout, this, [this] { tmrWebTimer(); });
+  tmrModulo = new QTimer(this);
+  tmrModulo->setObjectName("tmrModulo");
+  tmrModulo->setInterval(500);
+  connect(tmrModulo, &QTimer::timeout, this, [this] { Application::Protect([this] { tmrModuloTimer(); }); });
+  tmrquorsys_sync = new QTimer(this);
+  tmrquorsys_sync->setObjectName("tmrquorsys_sync");
+  tmrquorsys_sync->setInterval(1000);
+  connect(tmrquorsys_sync, &QTimer::timeout, this, [this] { tmrquorsys_syncTimer(); });
 
   if (Ganchos.CriarVenda) Ganchos.CriarVenda();
   const bool compara = Application::ParamStr(1) == "-compara" || Application::ParamStr(2) == "-compara";
@@ -92,7 +144,10 @@ TfrmPrincipal::TfrmPrincipal() {
     return;
   }
   if (compara) Application::Terminate();
-  IniciaProgramaCompanheiro();
+  IniciaCompanheiro("QuorsysEC", "QuorsysEC", UsaFirebirdLocal() ? std::vector<std::string>{"-firebird"}
+                                                                  : std::vector<std::string>{});
+  tmrModulo->start();
+  tmrquorsys_sync->start();
   move(0, 0);
   try {
     AcertaPadraoData();
@@ -104,21 +159,23 @@ TfrmPrincipal::~TfrmPrincipal() {
   if (frmPrincipal == this) frmPrincipal = nullptr;
 }
 
-// The companion program runs beside the till; its absence is only logged,
-// and nothing about it (not even a log that cannot be written) stops the
-// start-up.
-void TfrmPrincipal::IniciaProgramaCompanheiro() {
+// A companion runs beside the till; its absence is only logged, and nothing
+// about it (not even a log that cannot be written) stops the caller. A
+// missing program is logged once, not every second.
+void TfrmPrincipal::IniciaCompanheiro(const std::string& chave, const std::string& padrao,
+                                      const std::vector<std::string>& parametros) {
   try {
-    const std::string programa = ConfiguracaoLocal::Caminho("Programas", "QuorsysEC", "QuorsysEC");
-    if (EstaExecutando(ExtractFileName(programa))) return;
-    if (!FileExists(programa)) {
-      LogPDV("Programa companheiro não encontrado: " + programa);
-      return;
-    }
-    std::vector<std::string> parametros;
-    if (UsaFirebirdLocal()) parametros.push_back("-firebird");
-    if (RunProgram(programa, parametros, false) != 0)
-      LogPDV("Não foi possível iniciar o programa companheiro: " + programa);
+    const std::string programa = ConfiguracaoLocal::Caminho("Programas", chave, padrao);
+    std::string falha;
+    if (EstaExecutando(ExtractFileName(programa)))
+      falha.clear();
+    else if (!FileExists(programa))
+      falha = "Programa companheiro não encontrado: " + programa;
+    else if (RunProgram(programa, parametros, false) != 0)
+      falha = "Não foi possível iniciar o programa companheiro: " + programa;
+    std::string& anterior = FFalhaCompanheiro[chave];
+    if (!falha.empty() && falha != anterior) Registra(falha);
+    anterior = falha;
   } catch (const std::exception&) {
   }
 }
@@ -219,7 +276,91 @@ void TfrmPrincipal::CarregaSistemaVenda() {
   }
   query.Close();
 
-  if (bativa_venda && Ganchos.MostrarVenda) Ganchos.MostrarVenda();
+  if (!bativa_venda) return;
+  FTelaVendaCriada = true;
+  if (Ganchos.MostrarVenda) Ganchos.MostrarVenda();
+}
+
+void TfrmPrincipal::ConfigClick() { TelaAusente(Ganchos.NotasConsumidor, "TfrmNotasconsumidor", "O gerenciador de NFC-e não está disponível nesta versão."); }
+
+void TfrmPrincipal::btnRelClick() {
+  TfrmSenha_Supervisor senha(this);
+  ShowModal(senha);
+  if (!bSupervisor_autenticado) return;
+  TelaAusente(Ganchos.CupomMenu, "TfrmCupom_Menu", "O relatório de vendas ainda não está disponível nesta versão.");
+}
+
+void TfrmPrincipal::btnAtualizadorClick() {
+  TfrmSenha_Supervisor senha(this);
+  ShowModal(senha);
+  if (!bSupervisor_autenticado) return;
+  TFrmUpdater atualizador(this);
+  ShowModal(atualizador);
+}
+
+void TfrmPrincipal::btn_baixaClick() { TelaAusente(Ganchos.BaixaEstoque, "TFrm_Baixa", "A baixa de estoque não está disponível nesta versão."); }
+
+void TfrmPrincipal::tmrquorsys_syncTimer() { IniciaCompanheiro("QuorsysSync", "quorsys_sync"); }
+
+// The sale screen starts the order module's program while it is shown.
+void TfrmPrincipal::tmrModuloTimer() {
+  if (!bModuloExterno || !FTelaVendaCriada) return;
+  if (Ganchos.VendaVisivel && Ganchos.VendaVisivel()) return;
+  KillTask(LowerCase(sNomeModulo + "_module"));
+}
+
+bool TfrmPrincipal::EsperaArquivoLivre(const std::string& arquivo) {
+  const uint64_t limite = GetTickCount64() + 5000;
+  while (IsFileInUse(arquivo)) {
+    if (GetTickCount64() >= limite) {
+      if (FArquivoEmUso != arquivo) Registra("Arquivo do WEB em uso por outro programa; será importado depois: " + arquivo);
+      FArquivoEmUso = arquivo;
+      return false;
+    }
+    Application::ProcessMessages();
+    Sleep(50);
+  }
+  FArquivoEmUso.clear();
+  return true;
+}
+
+// One back-office file per tick. A file that fails goes to "rcv_errors" and
+// the timer stays off until the window is shown again.
+void TfrmPrincipal::tmrWebTimer() {
+  tmrWeb->stop();
+  std::string arquivo;
+  try {
+    IniciaCompanheiro("Dovizur", "dovizur");
+    arquivo = ProximoArquivoWeb(Application::Folder() + "rcv/");
+  } catch (const std::exception& e) {
+    Registra(std::string("Erro ao pesquisar arquivos do WEB: ") + e.what());
+    return;
+  }
+  TConnection& conexao = frmmodulo->Conexao_pdv;
+  // A file still being written, or a transaction of the sale under way,
+  // waits for a later tick.
+  if (arquivo.empty() || !EsperaArquivoLivre(arquivo) || conexao.InTransaction()) {
+    tmrWeb->start();
+    return;
+  }
+  try {
+    ImportaArquivoWeb(conexao, arquivo);
+  } catch (const EImportacaoWeb& e) {
+    for (const std::string& linha : LinhasDoErroWeb(e)) Registra(linha);
+    try {
+      const std::string pasta = Application::Folder() + "rcv_errors/";
+      ForceDirectories(pasta);
+      std::filesystem::rename(arquivo, pasta + ExtractFileName(arquivo));
+    } catch (const std::exception& e2) {
+      Registra("Erro ao mover o arquivo do WEB para rcv_errors: " + arquivo + " (" + e2.what() + ")");
+    }
+    return;
+  }
+  if (!DeleteFile(arquivo)) {
+    Registra("Arquivo do WEB importado mas não apagado (a importação fica parada): " + arquivo);
+    return;
+  }
+  tmrWeb->start();
 }
 
 void TfrmPrincipal::closeEvent(QCloseEvent* event) {

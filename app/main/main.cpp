@@ -16,6 +16,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/ConfiguracaoLocal.h"
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/QuorSys.h"
@@ -23,6 +24,7 @@
 #include "app/principal.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/UCaixa.h"
+#include "backoffice/baixa.h"
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/caixa_fechamento.h"
 #include "backoffice/cliente_consulta.h"
@@ -42,6 +44,7 @@
 #include "platform/Process.h"
 #include "sale/Balanca.h"
 #include "sale/UFuncoes.h"
+#include "sale/notasconsumidor.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -62,6 +65,12 @@ void LigaGanchos() {
     if (frmPrincipal) frmPrincipal->lblAlertaContingencia->setText(QString::fromStdString(texto));
   };
   xBlockInput = BlockInput;
+  // The main window's toolbar screens.
+  Ganchos.NotasConsumidor = [] {
+    TfrmNotasconsumidor notas(frmPrincipal);
+    ShowModal(notas);
+  };
+  Ganchos.BaixaEstoque = [] { TFrm_Baixa::Executar(frmPrincipal); };
 }
 
 std::string Variavel(const char* nome) {
