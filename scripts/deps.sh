@@ -27,6 +27,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip zip unzip xmlsec1 libxml2-utils zbar-tools poppler-utils openssh-client
   mariadb-server softhsm2 libengine-pkcs11-openssl
+  # an FTP server of the tests' own, on loopback (the self-updater), with FTPS
+  python3-pyftpdlib python3-openssl
   # a print server of the tests' own (report printing)
   cups-daemon cups-client
   locales tzdata

@@ -1,0 +1,602 @@
+#include "app/UUpdater.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/UDialog.h"
+#include "app/UThreadUpdate.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/DateUtils.h"
+
+namespace fs = std::filesystem;
+
+// ============================================================ archive and restart
+
+namespace {
+
+// The entry's path inside the folder, or empty when it would leave it.
+std::string CaminhoSeguro(const std::string& nome) {
+  const fs::path p = fs::path(nome).lexically_normal();
+  if (nome.empty() || p.is_absolute() || p.empty() || *p.begin() == "..") return "";
+  return p.string();
+}
+
+void Grava(zip_t* zip, zip_uint64_t indice, const std::string& destino) {
+  zip_file_t* entrada = zip_fopen_index(zip, indice, 0);
+  if (!entrada) throw Exception(std::string("Erro ao abrir a entrada do arquivo ZIP: ") + zip_strerror(zip));
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> saida(std::fopen(destino.c_str(), "wb"), std::fclose);
+  if (!saida) {
+    zip_fclose(entrada);
+    throw Exception("Não foi possível criar " + destino + ": " + SysErrorMessage(errno));
+  }
+  char buffer[65536];
+  zip_int64_t n;
+  bool gravou = true;
+  while ((n = zip_fread(entrada, buffer, sizeof buffer)) > 0)
+    gravou = gravou && std::fwrite(buffer, 1, static_cast<size_t>(n), saida.get()) == static_cast<size_t>(n);
+  const std::string erro = n < 0 ? zip_file_strerror(entrada) : "";
+  zip_fclose(entrada);
+  if (n < 0) throw Exception("Erro ao descompactar " + destino + ": " + erro);
+  if (!gravou || std::fflush(saida.get()) != 0) throw Exception("Não foi possível gravar " + destino);
+}
+
+}  // namespace
+
+void DescompactaZip(const std::string& arquivo, const std::string& pasta, const std::function<void()>& antesDeMover) {
+  int codigo = 0;
+  zip_t* zip = zip_open(arquivo.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
+  if (!zip) {
+    zip_error_t erro;
+    zip_error_init_with_code(&erro, codigo);
+    const std::string texto = zip_error_strerror(&erro);
+    zip_error_fini(&erro);
+    throw Exception("Arquivo ZIP inválido " + ExtractFileName(arquivo) + ": " + texto);
+  }
+  std::unique_ptr<zip_t, decltype(&zip_discard)> fecha(zip, zip_discard);
+  fs::create_directories(pasta);
+  const fs::path preparo = fs::path(pasta) / ".atualizacao";
+  fs::remove_all(preparo);
+  struct TLimpa {
+    fs::path p;
+    ~TLimpa() {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  } limpa{preparo};
+  std::vector<std::string> arquivos;
+  const zip_int64_t total = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < total; ++i) {
+    const char* nomeZip = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+    const std::string nome = CaminhoSeguro(nomeZip ? nomeZip : "");
+    if (nome.empty()) throw Exception("Arquivo ZIP com caminho inválido: " + std::string(nomeZip ? nomeZip : ""));
+    const fs::path destino = preparo / nome;
+    if (nome.back() == '/' || std::string(nomeZip).back() == '/') {
+      fs::create_directories(destino);
+      continue;
+    }
+    fs::create_directories(destino.parent_path());
+    Grava(zip, static_cast<zip_uint64_t>(i), destino.string());
+    // The permissions of an archive made on Unix (programs stay programs).
+    zip_uint8_t sistema = 0;
+    zip_uint32_t atributos = 0;
+    if (zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(i), 0, &sistema, &atributos) == 0 &&
+        sistema == ZIP_OPSYS_UNIX && ((atributos >> 16) & 0777) != 0)
+      ::chmod(destino.c_str(), (atributos >> 16) & 0777);
+    arquivos.push_back(nome);
+  }
+  if (antesDeMover) antesDeMover();
+  for (const std::string& nome : arquivos) {
+    const fs::path destino = fs::path(pasta) / nome;
+    fs::create_directories(destino.parent_path());
+    fs::rename(preparo / nome, destino);
+  }
+}
+
+std::string ReiniciaPrograma(const std::string& programa, const std::vector<std::string>& args) {
+  std::vector<std::string> texto = {programa};
+  texto.insert(texto.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : texto) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(programa.c_str(), argv.data());
+  return SysErrorMessage(errno);
+}
+
+std::vector<std::string> VersoesDaListagem(const std::vector<TEntradaFTP>& entradas) {
+  std::vector<std::string> versoes;
+  for (size_t i = 1; i + 1 < entradas.size(); ++i) {
+    double numero = 0;
+    if (!TryStrToFloat(entradas[i].Nome, numero, TFormatSettings::Brazilian()))
+      throw Exception("'" + entradas[i].Nome + "' is not a valid floating point value");
+    if (numero > 0) versoes.push_back(entradas[i].Nome);
+  }
+  return versoes;
+}
+
+// ============================================================ worker
+
+namespace {
+
+std::string NomeDoExecutavel() {
+  char caminho[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", caminho, sizeof caminho - 1);
+  return TThreadConnection::ExtractName(n > 0 ? std::string(caminho, static_cast<size_t>(n)) : "quorsys");
+}
+
+}  // namespace
+
+TThreadConnection::TThreadConnection(TConfigFTP config, int versao, std::string down, TEventosAtualizacao eventos)
+    : NomeExe(NomeDoExecutavel()),
+      Pasta(Application::Folder()),
+      down_versao(std::move(down)),
+      FFtp(std::move(config)),
+      FVersao(versao),
+      FEventos(std::move(eventos)) {}
+
+TThreadConnection::~TThreadConnection() { Terminate(); }
+
+std::string TThreadConnection::ExtractName(const std::string& path) {
+  const std::string nome = ExtractFileName(path);
+  return ChangeFileExt(nome, "");
+}
+
+std::string TThreadConnection::Raiz() const { return NomeExe == "QuorManager" ? "/SERVER/" : "/PDV/"; }
+
+void TThreadConnection::Log(const std::string& texto) {
+  try {
+    UThreadUpdate::Log(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+void TThreadConnection::Status(const std::string& texto) {
+  if (FEventos.Status) FEventos.Status(texto);
+}
+
+void TThreadConnection::Start(std::function<void(const TResultadoAtualizacao&)> fim) {
+  vKill = false;
+  FThread = std::thread([this, fim] {
+    setpriority(PRIO_PROCESS, 0, 19);
+    const TResultadoAtualizacao resultado = Execute();
+    if (fim) fim(resultado);
+  });
+}
+
+void TThreadConnection::Terminate() {
+  vKill = true;
+  if (FThread.joinable()) FThread.join();
+}
+
+bool TThreadConnection::ConectarAoServidorFTP(std::string& erro) {
+  try {
+    FFtp.Conecta();
+    return true;
+  } catch (const std::exception& e) {
+    erro = e.what();
+    return false;
+  }
+}
+
+TResultadoAtualizacao TThreadConnection::Execute() {
+  TResultadoAtualizacao r;
+  r.Titulo = "DoriReduru";
+  PrecisaReiniciar = false;
+  Status("Verificando atualizações....");
+  Log("Verificando atualizações....");
+  std::string erro;
+  if (!ConectarAoServidorFTP(erro)) {
+    Log("Erro ao acessar o servidor de atualização: " + erro);
+    r.Mensagem = "Erro ao acessar o servidor de atualização: \r\nMensagem de Erro: " + erro;
+    return r;
+  }
+  try {
+    if (FVersao == 0) {
+      Log("Procurando versão mais nova.");
+      Getversoes();
+      Log("Versão mais nova encontrada e selecionada.");
+    }
+    Log("Atualizando arquivos na Raiz.");
+    GetRaiz();
+    Log("Atualizado arquivos na Raiz.");
+    Log("Atualizando arquivos de suporte.");
+    GetFerramentas();
+    Log("Atualizado arquivos de suporte.");
+    Status("");
+  } catch (const std::exception& e) {
+    Log(std::string("Erro na Atualização: ") + e.what());
+    r.Mensagem = std::string("Erro na Atualização: ") + e.what();
+    r.Titulo = "Dorireduru";
+    FFtp.Desconecta();
+    return r;
+  }
+  FFtp.Desconecta();
+  r.Sucesso = !vKill;
+  if (vKill) {
+    r.Mensagem = "Atualização interrompida.";
+    return r;
+  }
+  r.PrecisaReiniciar = PrecisaReiniciar;
+  r.Mensagem = PrecisaReiniciar ? "Sistema atualizado com sucesso, e irá reiniciar." : "Sistema atualizado com sucesso!";
+  return r;
+}
+
+void TThreadConnection::Getversoes() {
+  const std::vector<std::string> versoes = VersoesDaListagem(FFtp.Lista("/release/Estavel"));
+  if (versoes.empty()) throw Exception("Nenhuma versão encontrada em /release/Estavel");
+  TFormatSettings br = TFormatSettings::Brazilian();
+  down_versao = *std::max_element(versoes.begin(), versoes.end(), [&br](const std::string& a, const std::string& b) {
+    return StrToFloat(a, br) < StrToFloat(b, br);
+  });
+}
+
+void TThreadConnection::GetRaiz() {
+  const std::string raiz = Raiz();
+  const std::string pasta = FVersao == 1 ? "/release/Beta" + raiz : "/release/Estavel/" + down_versao + raiz;
+  GetFileFTP(pasta, Pasta, true);
+}
+
+void TThreadConnection::GetFerramentas() {
+  const std::string pasta = Pasta + "Ferramentas/";
+  ForceDirectories(pasta);
+  GetFileFTP("/release/Ferramentas", pasta, false);
+}
+
+namespace {
+
+std::time_t DataLocal(const std::string& arquivo) {
+  struct stat st {};
+  return ::stat(arquivo.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+void AcertaData(const std::string& arquivo, std::time_t data) {
+  if (data <= 0) return;
+  const struct timespec tempos[2] = {{data, 0}, {data, 0}};
+  ::utimensat(AT_FDCWD, arquivo.c_str(), tempos, 0);
+}
+
+}  // namespace
+
+std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const std::string& local,
+                                               const TEntradaFTP& entrada) {
+  const std::string temporario = local + ".baixando";
+  if (FEventos.InicioTransferencia) FEventos.InicioTransferencia(entrada.Nome, entrada.Tamanho);
+  try {
+    FFtp.Baixa(remoto, temporario, [this, &entrada](int64_t feitos) {
+      if (FEventos.Progresso) FEventos.Progresso(feitos, entrada.Tamanho);
+      return !vKill.load();
+    });
+    struct stat st {};
+    if (::stat(temporario.c_str(), &st) != 0 || st.st_size != entrada.Tamanho)
+      throw EClienteFTP("transferência incompleta (" + IntToStr(static_cast<int64_t>(st.st_size)) + " de " +
+                        IntToStr(entrada.Tamanho) + " bytes)");
+  } catch (...) {
+    DeleteFile(temporario);
+    if (FEventos.FimTransferencia) FEventos.FimTransferencia();
+    throw;
+  }
+  if (FEventos.FimTransferencia) FEventos.FimTransferencia();
+  return temporario;
+}
+
+// The archive is unpacked before anything is replaced; the program's own
+// archive moves the running executable aside first.
+void TThreadConnection::InstalaZip(const std::string& temporario, const std::string& local, const std::string& nome,
+                                   bool raiz) {
+  const bool proprio = raiz && nome == NomeExe + ".zip";
+  const std::string exe = local + NomeExe, backup = local + NomeExe + "_Backup";
+  bool guardou = false;
+  try {
+    DescompactaZip(temporario, local, [&] {
+      if (!proprio || !FileExists(exe)) return;
+      if (FileExists(backup)) DeleteFile(backup);
+      fs::rename(exe, backup);
+      guardou = true;
+    });
+  } catch (...) {
+    if (guardou && !FileExists(exe)) fs::rename(backup, exe);
+    throw;
+  }
+  // An archive made without Unix permissions still gives a program.
+  if (proprio && FileExists(exe) && ::access(exe.c_str(), X_OK) != 0) ::chmod(exe.c_str(), 0755);
+  if (UpperCase(nome) == UpperCase(NomeExe + ".zip")) PrecisaReiniciar = true;
+}
+
+void TThreadConnection::GetFileFTP(const std::string& remote, const std::string& local, bool raiz) {
+  std::vector<TEntradaFTP> entradas = FFtp.Lista(remote);
+  if (FEventos.FimTransferencia) FEventos.FimTransferencia();
+  const std::string pastaRemota = remote.back() == '/' ? remote : remote + "/";
+  std::vector<TEntradaFTP> baixar;
+  for (TEntradaFTP& e : entradas) {
+    if (vKill) return;
+    if (e.Pasta) continue;
+    const std::string caminho = local + e.Nome;
+    Status("Verificando: " + caminho);
+    Log("Verificando: " + caminho);
+    if (!e.Conhecida) {
+      try {
+        e = FFtp.Informacao(pastaRemota + e.Nome);
+      } catch (const std::exception&) {
+        continue;  // a folder, or nothing the server gives
+      }
+    }
+    if (e.Data > DataLocal(caminho)) baixar.push_back(e);
+  }
+  for (const TEntradaFTP& e : baixar) {
+    if (vKill) return;
+    const std::string caminho = local + e.Nome;
+    try {
+      const std::string temporario = BaixaTemporario(pastaRemota + e.Nome, caminho, e);
+      if (SameText(ExtractFileExt(e.Nome), ".zip")) {
+        try {
+          InstalaZip(temporario, local, e.Nome, raiz);
+        } catch (...) {
+          DeleteFile(temporario);
+          throw;
+        }
+      }
+      fs::rename(temporario, caminho);
+      AcertaData(caminho, e.Data);
+    } catch (const std::exception& erro) {
+      Log("Não foi possível baixar " + e.Nome + " | Motivo: " + erro.what());
+    }
+  }
+  Status("Arquivos Atualizados.");
+  Log("Arquivos Atualizados.");
+}
+
+// ============================================================ form
+
+TFrmUpdater::TFrmUpdater(QWidget* parent) : QDialog(parent) {
+  setObjectName("FrmUpdater");
+  setWindowTitle("Atualização DoriReduru");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* cabecalho = new QHBoxLayout;
+  auto* titulo = new QLabel("Atualização DoriReduru", this);
+  QFont fonte = titulo->font();
+  fonte.setPointSize(14);
+  fonte.setBold(true);
+  titulo->setFont(fonte);
+  Image2 = new QPushButton("X", this);
+  Image2->setObjectName("Image2");
+  Image2->setFlat(true);
+  Image2->setFixedWidth(32);
+  cabecalho->addWidget(titulo, 1);
+  cabecalho->addWidget(Image2);
+  layout->addLayout(cabecalho);
+  layout->addWidget(new QLabel("\nProcedimento de atualização do sistema", this));
+  auto* atencao = new QLabel(
+      " Atenção: Não interrompa esta operação para não causar danos em  sua base de dados e garantir a perfeita "
+      "atualização do aplicativo.",
+      this);
+  atencao->setWordWrap(true);
+  layout->addWidget(atencao);
+
+  rg_versao = new QGroupBox("Versão", this);
+  rg_versao->setObjectName("rg_versao");
+  rg_versaoBotoes = new QButtonGroup(this);
+  auto* versoes = new QVBoxLayout(rg_versao);
+  int indice = 0;
+  for (const char* texto : {"Estável", "Beta", "Escolher Versão"}) {
+    auto* botao = new QRadioButton(texto, rg_versao);
+    rg_versaoBotoes->addButton(botao, indice++);
+    versoes->addWidget(botao);
+  }
+  rg_versaoBotoes->button(0)->setChecked(true);
+  layout->addWidget(rg_versao);
+
+  rg_select = new QGroupBox("Selecionar Versão", this);
+  rg_select->setObjectName("rg_select");
+  rg_selectBotoes = new QButtonGroup(this);
+  FLayoutVersoes = new QVBoxLayout(rg_select);
+  btn_buscar = new QPushButton("Buscar Versões", this);
+  btn_buscar->setObjectName("btn_buscar");
+  layout->addWidget(rg_select);
+  layout->addWidget(btn_buscar);
+  rg_select->hide();
+  btn_buscar->hide();
+
+  btnVerifica = new QPushButton("Baixar Atualizações", this);
+  btnVerifica->setObjectName("btnVerifica");
+  layout->addWidget(btnVerifica);
+
+  auto linha = [&](const char* rotulo, QLabel*& valor, const char* nome) {
+    auto* l = new QHBoxLayout;
+    l->addWidget(new QLabel(rotulo, this));
+    valor = new QLabel(this);
+    valor->setObjectName(nome);
+    l->addWidget(valor, 1);
+    layout->addLayout(l);
+  };
+  linha("Bytes Transferidos: ", lbKbTrans, "lbKbTrans");
+  linha("Porcentagem: ", Label1, "Label1");
+  linha("Velocidade: ", MediaLabel, "MediaLabel");
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setValue(0);
+  layout->addWidget(ProgressBar1);
+  SB = new QStatusBar(this);
+  SB->setObjectName("SB");
+  SB->setSizeGripEnabled(false);
+  layout->addWidget(SB);
+  resize(520, 420);
+
+  auto protegido = [this](void (TFrmUpdater::*acao)()) {
+    return [this, acao] { Application::Protect([&] { (this->*acao)(); }); };
+  };
+  connect(Image2, &QPushButton::clicked, this, protegido(&TFrmUpdater::Image2Click));
+  connect(btnVerifica, &QPushButton::clicked, this, protegido(&TFrmUpdater::btnVerificaClick));
+  connect(btn_buscar, &QPushButton::clicked, this, protegido(&TFrmUpdater::btn_buscarClick));
+  connect(rg_versaoBotoes, &QButtonGroup::idClicked, this, protegido(&TFrmUpdater::rg_versaoClick));
+  connect(rg_selectBotoes, &QButtonGroup::idClicked, this, protegido(&TFrmUpdater::rg_selectClick));
+
+  NomeExe = NomeDoExecutavel();
+  Pasta = Application::Folder();
+  Reiniciar = [](const std::string& programa) {
+    std::vector<std::string> args;
+    for (int i = 1; i <= Application::ParamCount(); ++i) args.push_back(Application::ParamStr(i));
+    return ReiniciaPrograma(programa, args);
+  };
+}
+
+TFrmUpdater::~TFrmUpdater() {
+  if (FThread) FThread->Terminate();
+}
+
+void TFrmUpdater::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TFrmUpdater::FormShow() { versao = 0; }
+
+// The pass under way cannot be left (nor by Escape).
+void TFrmUpdater::reject() {
+  if (!Atualizando()) QDialog::reject();
+}
+
+void TFrmUpdater::rg_versaoClick() {
+  versao = rg_versaoBotoes->checkedId();
+  const bool escolher = versao == 2;
+  if (escolher) {
+    for (QAbstractButton* b : rg_selectBotoes->buttons()) delete b;
+  }
+  rg_select->setVisible(escolher);
+  btn_buscar->setVisible(escolher);
+  btnVerifica->setEnabled(!escolher);
+}
+
+void TFrmUpdater::btn_buscarClick() {
+  try {
+    TClienteFTP ftp(Configuracao());
+    ftp.Conecta();
+    const std::vector<std::string> versoes = VersoesDaListagem(ftp.Lista("/release/Estavel"));
+    ftp.Desconecta();
+    for (QAbstractButton* b : rg_selectBotoes->buttons()) delete b;
+    for (const std::string& v : versoes) {
+      auto* botao = new QRadioButton(QString::fromStdString(v), rg_select);
+      rg_selectBotoes->addButton(botao);
+      FLayoutVersoes->addWidget(botao);
+    }
+  } catch (const std::exception& e) {
+    KDialog(std::string("Erro ao acessar o servidor de atualização: \r\nMensagem de Erro: ") + e.what(), "DoriReduru",
+            tdtErro, false, 0);
+  }
+}
+
+void TFrmUpdater::rg_selectClick() {
+  btnVerifica->setEnabled(true);
+  if (QAbstractButton* b = rg_selectBotoes->checkedButton()) down_versao = b->text().toStdString();
+}
+
+void TFrmUpdater::btnVerificaClick() {
+  if (Atualizando()) return;
+  TConfigFTP config;
+  try {
+    config = Configuracao();
+  } catch (const std::exception& e) {
+    KDialog(std::string("Erro ao acessar o servidor de atualização: \r\nMensagem de Erro: ") + e.what(), "DoriReduru",
+            tdtErro, false, 0);
+    return;
+  }
+  if (xBlockInput) xBlockInput(true);
+  Image2->hide();
+  btnVerifica->setEnabled(false);
+  SB->showMessage("Verificando atualizações....");
+  repaint();
+
+  // Everything the worker says reaches the form on the interface thread.
+  auto naTela = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
+  TEventosAtualizacao eventos;
+  eventos.Status = [naTela, this](const std::string& texto) {
+    naTela([this, texto] { SB->showMessage(QString::fromStdString(texto)); });
+  };
+  eventos.InicioTransferencia = [naTela, this](const std::string& arquivo, int64_t total) {
+    naTela([this, arquivo, total] {
+      ArqAtualFTP = arquivo;
+      nTamanhoTotal = total;
+      STime = Now();
+      SB->showMessage(QString::fromStdString("Transferindo.." + ArqAtualFTP));
+      ProgressBar1->setMaximum(static_cast<int>(std::max<int64_t>(total / 1024, 1)));
+      ProgressBar1->setValue(0);
+    });
+  };
+  eventos.Progresso = [naTela, this](int64_t feitos, int64_t total) {
+    naTela([this, feitos, total] { Progresso(feitos, total); });
+  };
+  eventos.FimTransferencia = [naTela, this] { naTela([this] { ProgressBar1->setValue(0); }); };
+
+  FThread = std::make_unique<TThreadConnection>(config, versao, down_versao, eventos);
+  FThread->NomeExe = NomeExe;
+  FThread->Pasta = Pasta;
+  FThread->Start([naTela, this](const TResultadoAtualizacao& r) { naTela([this, r] { Fim(r); }); });
+}
+
+void TFrmUpdater::Progresso(int64_t feitos, int64_t total) {
+  if (total <= 0) return;
+  const int64_t kbTotal = total / 1024, kbFeitos = feitos / 1024;
+  const double porcentagem = kbTotal > 0 ? kbFeitos * 100.0 / kbTotal : feitos * 100.0 / total;
+  Label1->setText(QString::fromStdString(FormatFloat("##0", porcentagem) + "%"));
+  lbKbTrans->setText(QString::fromStdString(FormatFloat("##,###,##0", kbFeitos) + " KB de " +
+                                            FormatFloat("##,###,##0", kbTotal) + " KB"));
+  const double segundos = (Now() - STime) * 86400.0;
+  if (segundos > 0) MediaLabel->setText(QString::fromStdString(FormatFloat("##,###,##0", kbFeitos / segundos) + " KB/s"));
+  ProgressBar1->setValue(static_cast<int>(kbFeitos));
+}
+
+void TFrmUpdater::Fim(const TResultadoAtualizacao& r) {
+  if (FThread) FThread->Terminate();
+  FThread.reset();
+  if (xBlockInput) xBlockInput(false);
+  SB->clearMessage();
+  lbKbTrans->clear();
+  Label1->clear();
+  MediaLabel->clear();
+  btnVerifica->setEnabled(true);
+  repaint();
+  KDialog(r.Mensagem, r.Titulo, r.Sucesso ? tdtInfo : tdtErro, false, 0);
+  Image2->show();
+  if (!r.Sucesso || !r.PrecisaReiniciar) return;
+  const std::string programa = Pasta + NomeExe, backup = Pasta + NomeExe + "_Backup";
+  UThreadUpdate::Log("Reiniciando " + programa);
+  const std::string causa = Reiniciar(programa);
+  if (causa.empty()) {
+    Application::Terminate();
+    return;
+  }
+  // The new program cannot start: the old one goes back in its place.
+  try {
+    if (FileExists(backup)) fs::rename(backup, programa);
+  } catch (const std::exception& e) {
+    UThreadUpdate::Log(std::string("Não foi possível restaurar ") + backup + ": " + e.what());
+  }
+  UThreadUpdate::Log("Não foi possível iniciar a nova versão: " + causa);
+  KDialog("Não foi possível iniciar a nova versão do sistema (" + causa +
+              "). A versão anterior foi restaurada e será usada no próximo início.",
+          "DoriReduru", tdtErro, false, 0);
+}
+
+void TFrmUpdater::Image2Click() {
+  if (!Atualizando()) close();
+}
