@@ -9,7 +9,10 @@
 //   [Retaguarda]   Usuario, Senha, Porta, Socket (MySQL/MariaDB back office);
 //                  UsuarioFirebird (default "SYSDBA"), SenhaFirebird (Firebird back office)
 //   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB)
-//   [Programas]    QuorsysEC (the companion program, default "QuorsysEC")
+//   [Programas]    QuorsysEC, QuorsysSync, Dovizur (the companion programs,
+//                  defaults "QuorsysEC", "quorsys_sync", "dovizur")
+//   [Atualizacao]  Servidor, Porta, Usuario, Senha, CertificadoCA (the
+//                  self-updater's FTP server, app/ClienteFTP.h)
 //   [TEF]          Biblioteca, DiretorioTrabalho, Impressora, BibliotecaCliSiTef,
 //                  BibliotecaDTEF, BibliotecaCappta (app/IntegracaoTEF.h); RaizTEF
 //                  (app/unTEF.h)
