@@ -498,6 +498,7 @@ void TFrmUpdater::btn_buscarClick() {
       auto* botao = new QRadioButton(QString::fromStdString(v), rg_select);
       rg_selectBotoes->addButton(botao);
       FLayoutVersoes->addWidget(botao);
+      botao->show();
     }
   } catch (const std::exception& e) {
     KDialog(std::string("Erro ao acessar o servidor de atualização: \r\nMensagem de Erro: ") + e.what(), "DoriReduru",

@@ -355,6 +355,11 @@ void TfrmPrincipal::tmrWebTimer() {
       Registra("Erro ao mover o arquivo do WEB para rcv_errors: " + arquivo + " (" + e2.what() + ")");
     }
     return;
+  } catch (const std::exception& e) {
+    // Not the file's fault (the database refused the transaction): it stays
+    // for the next time the window shows.
+    Registra(std::string("Erro ao pesquisar arquivos do WEB: ") + e.what());
+    return;
   }
   if (!DeleteFile(arquivo)) {
     Registra("Arquivo do WEB importado mas não apagado (a importação fica parada): " + arquivo);

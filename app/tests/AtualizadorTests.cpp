@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <sys/stat.h>
@@ -338,6 +339,7 @@ TEST_F(FormAtualizadorTest, ChoosingAVersionListsThemInTheServersOrder) {
   form.rg_selectBotoes->buttons()[2]->click();
   EXPECT_TRUE(form.btnVerifica->isEnabled());
   EXPECT_EQ(form.down_versao, "10");
+  if (const char* pasta = std::getenv("QUORSYS_CAPTURAS")) form.grab().save(QString(pasta) + "/atualizador.png");
   Baixa(form);
   EXPECT_EQ(avisos, std::vector<std::string>{"Sistema atualizado com sucesso!"});
   EXPECT_EQ(Le(ambiente.Pasta + "versao.txt"), "10");
