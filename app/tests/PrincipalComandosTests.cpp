@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Ambiente.h"
@@ -213,8 +214,10 @@ TEST(KillTask, EndsOnlyTheProcessesOfThatExactName) {
   ASSERT_TRUE(Aguarda([] { return FindProcesses("qs_alvo_kill").size() == 2; }, 5000));
   EXPECT_EQ(KillTask("QS_ALVO_KILL"), 1);
   EXPECT_TRUE(FindProcesses("qs_alvo_kill").empty());
-  EXPECT_EQ(FindProcesses("qs_alvo_kill_2").size(), 1u);
-  EXPECT_EQ(FindProcesses("qs_vigia_kill").size(), 1u);
+  // (A script's child carries its name for a moment before it becomes
+  // "sleep": one or more each.)
+  EXPECT_FALSE(FindProcesses("qs_alvo_kill_2").empty());
+  EXPECT_FALSE(FindProcesses("qs_vigia_kill").empty());
   EXPECT_EQ(KillTask("qs_alvo_kill"), 0);  // none left
   EncerraDaPasta(p);
 }
@@ -232,12 +235,15 @@ protected:
 TEST_F(CompanheiroTest, AKilledCompanionComesBackWithinAboutASecond) {
   ProgramaFalso(ambiente.Pasta, "quorsys_sync");
   ASSERT_TRUE(Aguarda([] { return ProcessRunning("quorsys_sync"); }, 3000));
+  // The script and, for a moment, its child that is becoming "sleep".
   const std::vector<pid_t> antes = FindProcesses("quorsys_sync");
-  ASSERT_EQ(antes.size(), 1u);
-  ::kill(antes[0], SIGKILL);
-  ASSERT_TRUE(Aguarda([&] { return FindProcesses("quorsys_sync") != antes && !FindProcesses("quorsys_sync").empty(); },
-                      2500));
-  EXPECT_EQ(FindProcesses("quorsys_sync").size(), 1u);
+  for (pid_t pid : antes) ::kill(pid, SIGKILL);
+  auto novo = [&] {
+    for (pid_t pid : FindProcesses("quorsys_sync"))
+      if (std::find(antes.begin(), antes.end(), pid) == antes.end()) return true;
+    return false;
+  };
+  EXPECT_TRUE(Aguarda(novo, 2500));
 }
 
 // The companion named by the settings ([Programas] QuorsysSync).
