@@ -295,6 +295,7 @@ void TfrmVenda::MontaPaineis() {
   ed_cancelar_item->installEventFilter(this);
   bt_cancelar_item_sim = botao(pn_cancelar_item, "bt_cancelar_item_sim", "SIM", 80, 70);
   bt_cancelar_item_nao = botao(pn_cancelar_item, "bt_cancelar_item_nao", "NÃO", 220, 70);
+  for (QPushButton* b : {bt_cancelar_item_sim, bt_cancelar_item_nao}) b->installEventFilter(this);
   connect(bt_cancelar_item_sim, &QPushButton::clicked, this,
           [this] { Application::Protect([this] { bt_cancelar_item_simClick(); }); });
   connect(bt_cancelar_item_nao, &QPushButton::clicked, this,
@@ -308,6 +309,7 @@ void TfrmVenda::MontaPaineis() {
   ed_desc_acres_item->installEventFilter(this);
   bt_desc_acres_item_sim = botao(pn_desc_acres_item, "bt_desc_acres_item_sim", "SIM", 80, 70);
   bt_desc_acres_item_nao = botao(pn_desc_acres_item, "bt_desc_acres_item_nao", "NÃO", 220, 70);
+  for (QPushButton* b : {bt_desc_acres_item_sim, bt_desc_acres_item_nao}) b->installEventFilter(this);
   connect(bt_desc_acres_item_sim, &QPushButton::clicked, this,
           [this] { Application::Protect([this] { bt_desc_acres_item_simClick(); }); });
   connect(bt_desc_acres_item_nao, &QPushButton::clicked, this,
@@ -515,6 +517,13 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         ed_cancelar_itemKeyPress(k);
         tratada = true;
       } else if (watched == ed_desc_acres_item && (enter || k == Qt::Key_Escape)) {
+        ed_desc_acres_itemKeyPress(k);
+        tratada = true;
+      } else if ((watched == bt_cancelar_item_sim || watched == bt_cancelar_item_nao) && k == Qt::Key_Escape) {
+        // Escape at "Confirma?" gives up, as it does while the number is typed.
+        ed_cancelar_itemKeyPress(k);
+        tratada = true;
+      } else if ((watched == bt_desc_acres_item_sim || watched == bt_desc_acres_item_nao) && k == Qt::Key_Escape) {
         ed_desc_acres_itemKeyPress(k);
         tratada = true;
       } else if (watched == ed_numero_cupom && (enter || k == Qt::Key_Escape)) {
@@ -1029,6 +1038,9 @@ bool TfrmVenda::FormClose() {
 void TfrmVenda::Sair1Click() { close(); }
 
 void TfrmVenda::Retornar1Click() {
+  // Escape while a panel asks "Confirma?" gives that panel up.
+  if (pn_cancelar_item->isVisible()) return ed_cancelar_itemKeyPress(Qt::Key_Escape);
+  if (pn_desc_acres_item->isVisible()) return ed_desc_acres_itemKeyPress(Qt::Key_Escape);
   if (FBalancaLigada) {
     FBalancaLigada = false;
     timer_balanca->stop();

@@ -249,6 +249,8 @@ public:
   // ---- cancellation and reprint (venda_cancelamento_cupom.cpp)
   void Cancela_cupom_aberto();
   bool Cancela_cupom_fechado(const std::string& numcup);
+  // The finished sale whose record has this key.
+  bool CancelaVendaGravada(const std::string& codigo);
   bool reimprime_cupom_fechado(const std::string& numcup);
   void ReimprimirCupom1Click();
 
@@ -409,6 +411,8 @@ private:
   // The key of the undecided NFC-e the contingency document being issued
   // takes the place of.
   std::string FChavePendente;
+  // Cancels the sale the query stands on (none: "Cupom não encontrado!").
+  bool CancelaVenda(TQuery& venda);
   // The cards of the sale go through TEF (the setting, or a form "TEF").
   bool FTEFVenda = false;
   bool FConfirmando = false;
@@ -441,6 +445,11 @@ private:
   bool FBalancaLigada = false;  // scale polling (F10) on
   bool FMostrado = false;
   std::string FDescontoTexto;  // the amount of the item discount in confirmation
+  std::string FItemCancelar;   // the item number the cancel panel asks to confirm
+  // Selects the row of the item a panel showed; false (panel closed, the
+  // refusal shown) when it is gone or no longer live.
+  bool SelecionaItemMostrado(const std::string& numero, QFrame* painel, const std::string& recusa);
+  void CancelaItemMostrado();
   double FDescontoValor = 0;
 };
 

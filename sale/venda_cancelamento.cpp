@@ -110,6 +110,7 @@ void TfrmVenda::CancelarItem1Click() {
     return;
   }
   Imprime_display("CANCELAR ITEM...", clWhite);
+  FItemCancelar.clear();
   lb_cancelar_item->setText("Número do Item:");
   ed_cancelar_item->SetValue(0);
   ed_cancelar_item->show();
@@ -148,6 +149,7 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
                         formatfloat(fCasasDecimais, grid->Numero(colPreco, r)) + " = " + "R$ " +
                         formatfloat(fCasasDecimais, grid->Numero(colTotal, r)),
                     clWhite);
+    FItemCancelar = numero;
     bSair_campo = true;
     ed_cancelar_item->hide();
     lb_cancelar_item->setText("Confirma?");
@@ -172,7 +174,24 @@ void TfrmVenda::bt_cancelar_item_simClick() {
   if (bSenha_Cancel_Item)
     AbreSenha("Cancelar Item");
   else
-    Cancela_Item(IntToStr(static_cast<int64_t>(ed_cancelar_item->Value())));
+    CancelaItemMostrado();
+}
+
+bool TfrmVenda::SelecionaItemMostrado(const std::string& numero, QFrame* painel, const std::string& recusa) {
+  bool segunda = false;
+  if (!numero.empty() && EncontraItem(numero, segunda) && !segunda) return true;
+  FechaPainel(painel);
+  grid->SelecionaUltima();
+  Imprime_display(recusa, clRed);
+  Pausa(1000);
+  Imprime_display("INFORME O PRODUTO...", clWhite);
+  FocoCodigo();
+  return false;
+}
+
+void TfrmVenda::CancelaItemMostrado() {
+  // The item the panel showed, wherever the grid's selection went meanwhile.
+  if (SelecionaItemMostrado(FItemCancelar, pn_cancelar_item, "ITEM JÁ CANCELADO!")) Cancela_Item(FItemCancelar);
 }
 
 void TfrmVenda::Cancela_Item(const std::string& sItem) {
@@ -242,6 +261,7 @@ void TfrmVenda::DescAcresItemClick() {
 
 void TfrmVenda::AbrePainelDesconto() {
   Imprime_display("DESCONTO EM ITEM...", clWhite);
+  nItemAux.clear();
   lb_desc_acres_item->setText("Número do Item:");
   ed_desc_acres_item->SetDisplayFormat("000#");
   ed_desc_acres_item->SetValue(0);
@@ -330,8 +350,8 @@ void TfrmVenda::bt_desc_acres_item_naoClick() {
 }
 
 void TfrmVenda::bt_desc_acres_item_simClick() {
-  Desconto_Item(nItemAux, FDescontoValor);
   ed_desc_acres_item->SetDisplayFormat("000#");
+  if (SelecionaItemMostrado(nItemAux, pn_desc_acres_item, "ITEM JÁ COM DESCONTO!")) Desconto_Item(nItemAux, FDescontoValor);
 }
 
 void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
@@ -403,7 +423,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
   if (frmmodulo->GerenteLiberou(ed_senha->text().toStdString(), "4")) {
     FechaPainel(pn_senha_cancelar);
     if (titulo == "Cancelar Item") {
-      Cancela_Item(IntToStr(static_cast<int64_t>(ed_cancelar_item->Value())));
+      CancelaItemMostrado();
     } else if (titulo == "Cancelar Cupom") {
       if (bVenda)
         Cancela_cupom_aberto();

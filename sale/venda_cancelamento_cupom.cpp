@@ -133,28 +133,35 @@ void TfrmVenda::Cancela_cupom_aberto() {
     q.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
     q.ExecSQL();
   };
-  auto cancelaExistente = [&](bool comSupervisor) {
+  // The key of the open sale's record when one exists (then cancelled), else empty.
+  auto cancelaExistente = [&](bool comSupervisor) -> std::string {
     TQuery existe(&c, "select codigo from cupom where numero = :numero");
     existe.ParamByName("numero").SetString(sNumero_Cupom);
     existe.Open();
-    if (existe.IsEmpty()) return false;
+    if (existe.IsEmpty()) return "";
     TQuery q(&c, comSupervisor ? "Update cupom set cancelado = 1,COD_SUP_AUT=:COD where numero = :numero"
                                : "Update cupom set cancelado = 1 where numero = :numero");
     if (comSupervisor) q.ParamByName("COD").SetInteger(iCodSuper);
     q.ParamByName("numero").SetString(sNumero_Cupom);
     q.ExecSQL();
     TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod_cupom");
-    itens.ParamByName("cod_cupom").SetString(existe.FieldByName("codigo").AsString());
+    const std::string codigo = existe.FieldByName("codigo").AsString();
+    itens.ParamByName("cod_cupom").SetString(codigo);
     itens.ExecSQL();
-    return true;
+    return codigo;
   };
 
   if (bLanca_pre_venda || bLanca_OS || bLanca_Abastecimento) {
     const bool importacao = bLanca_pre_venda || bLanca_OS;
+    std::string codigo;
     c.StartTransaction();
     try {
       // A fuel-dispensing sale is stored cancelled, as any open sale is.
-      if (!cancelaExistente(true)) insereCupom(importacao ? 0 : 1, true);
+      codigo = cancelaExistente(true);
+      if (codigo.empty()) {
+        insereCupom(importacao ? 0 : 1, true);
+        codigo = codifica_cupom();
+      }
       frmmodulo->ApagaTemp();
       c.Commit();
     } catch (...) {
@@ -162,7 +169,8 @@ void TfrmVenda::Cancela_cupom_aberto() {
       throw;
     }
     if (importacao) {
-      Cancela_cupom_fechado("");
+      // The record just written, never another sale.
+      CancelaVendaGravada(codigo);
       const std::string sql = bLanca_pre_venda ? "update c000074 set situacao = 3  where codigo = '" +
                                                      Zerar(IntToStr(iPre_venda_codigo), 6) + "'"
                                                : "update c000051 set situacao = 'CANCELADA'  where codigo = '" +
@@ -193,7 +201,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
     c.StartTransaction();
     try {
       frmmodulo->ApagaTemp();
-      if (!cancelaExistente(false)) {
+      if (cancelaExistente(false).empty()) {
         insereCupom(1, false);
         const std::string K = codifica_cupom();
         TQuery item(&c,
@@ -260,14 +268,26 @@ void TfrmVenda::Cancela_cupom_aberto() {
 // ============================================================ a finished sale
 
 bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
-  TConnection& c = frmmodulo->Conexao_pdv;
   const std::string numero = NumeroDaVenda(numcup);
   sNumero_Cupom = numero;
-  TQuery venda(&c, numcup.empty() ? "select * from cupom where numero = :numcup"
-                                  : "select * from cupom where numero = :numcup or NFCE_NUM = :numnfce");
+  TQuery venda(&frmmodulo->Conexao_pdv, numcup.empty()
+                                            ? "select * from cupom where numero = :numcup"
+                                            : "select * from cupom where numero = :numcup or NFCE_NUM = :numnfce");
   venda.ParamByName("numcup").SetString(numero);
   if (!numcup.empty()) venda.ParamByName("numnfce").SetInteger(IsInteger(numcup));
   venda.Open();
+  return CancelaVenda(venda);
+}
+
+bool TfrmVenda::CancelaVendaGravada(const std::string& codigo) {
+  TQuery venda(&frmmodulo->Conexao_pdv, "select * from cupom where codigo = :codigo");
+  venda.ParamByName("codigo").SetString(codigo);
+  venda.Open();
+  return CancelaVenda(venda);
+}
+
+bool TfrmVenda::CancelaVenda(TQuery& venda) {
+  TConnection& c = frmmodulo->Conexao_pdv;
   if (venda.IsEmpty()) {
     Imprime_display("Cupom não encontrado!", clRed);
     Pausa(1500);

@@ -78,6 +78,35 @@ TEST_F(Cancelamento, AbastecimentoImportadoCanceladoAbertoFicaCancelado) {
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
 }
 
+// A pre-sale opened on the till and given up: only its own record ends
+// cancelled, never the finished sale recorded later in the day, whether or
+// not an earlier attempt had already written the open sale's record.
+class CancelamentoPreVenda : public Cancelamento, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
+  caixa.Executa("update cupom set data = :d", {{"d", Variant::FromDateTime(dData_Sistema + 1)}});
+  Registra(v, {"6"});
+  ASSERT_EQ(sNumero_Cupom, "000124");
+  if (GetParam())
+    caixa.Executa("insert into cupom (codigo, numero, cancelado, cod_caixa, data, hora) values "
+                  "('ANTERIOR', '000124', 0, 1, :d, :d)",
+                  {{"d", Variant::FromDateTime(dData_Sistema)}});
+  bLanca_pre_venda = true;
+  iPre_venda_codigo = 55;
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(bLanca_pre_venda);
+  EXPECT_EQ(Conta("select cancelado from cupom where numero = '000123'"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom where numero = '000124' and cancelado = 0"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom where numero = '000124' and cancelado = 1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RegistroDaVendaAberta, CancelamentoPreVenda, ::testing::Bool());
+
 TEST_F(Cancelamento, ReciboDeOutroDiaEAtualizadoPelaChaveDaVenda) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});

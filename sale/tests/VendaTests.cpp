@@ -159,3 +159,76 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(v.grid->rowCount(), 5);
 }
 }  // namespace
+
+namespace {
+
+// Escape at "Confirma?" hides the panel; the answer given later to a panel
+// applies to the item it showed, even after more items were rung up.
+class PainelItemTest : public VendaTest {
+protected:
+  void SetUp() override {
+    v = &Inicia();
+    Item(*v, "7891234567895");
+    Item(*v, "0789100000017");
+  }
+  void PerguntaCancelamento(const QString& numero) {
+    Tecla(v->ed_barra, Qt::Key_F5);
+    ASSERT_TRUE(v->pn_cancelar_item->isVisible());
+    Digita(v->ed_cancelar_item, numero);
+    Enter(v->ed_cancelar_item);
+    ASSERT_EQ(v->lb_cancelar_item->text().toStdString(), "Confirma?");
+  }
+  void PerguntaDesconto(const QString& numero, const QString& valor) {
+    Tecla(v->ed_barra, Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_TRUE(v->pn_desc_acres_item->isVisible());
+    Digita(v->ed_desc_acres_item, numero);
+    Enter(v->ed_desc_acres_item);
+    Digita(v->ed_desc_acres_item, valor);
+    Enter(v->ed_desc_acres_item);
+    ASSERT_EQ(v->lb_desc_acres_item->text().toStdString(), "Confirma? R$");
+  }
+  TfrmVenda* v = nullptr;
+};
+
+TEST_F(PainelItemTest, EscNoConfirmaEscondeOsPaineis) {
+  PerguntaCancelamento("1");
+  ASSERT_TRUE(v->bt_cancelar_item_sim->hasFocus());
+  Tecla(v->bt_cancelar_item_sim, Qt::Key_Escape);
+  EXPECT_FALSE(v->pn_cancelar_item->isVisible());
+  EXPECT_EQ(Mensagem(*v), "INFORME O PRODUTO...");
+
+  PerguntaDesconto("2", "1");
+  ASSERT_TRUE(v->bt_desc_acres_item_sim->hasFocus());
+  Tecla(v->bt_desc_acres_item_sim, Qt::Key_Escape);
+  EXPECT_FALSE(v->pn_desc_acres_item->isVisible());
+  EXPECT_EQ(Mensagem(*v), "INFORME O PRODUTO...");
+  EXPECT_EQ(iTotal_Itens, 2);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 21.99 + 8.49);
+}
+
+TEST_F(PainelItemTest, SimCancelaOItemMostrado) {
+  PerguntaCancelamento("1");
+  Item(*v, "7890000000041");
+  v->bt_cancelar_item_sim->click();
+  Processa();
+  EXPECT_FALSE(v->pn_cancelar_item->isVisible());
+  EXPECT_EQ(v->grid->Inteiro(colCancelado, 0), 1);
+  EXPECT_EQ(v->grid->Inteiro(colCancelado, 2), 0);
+  EXPECT_EQ(Linhas(" where codigo like '%001C' and cancelado = 1"), 1);
+  EXPECT_EQ(Linhas(" where cancelado = 1"), 1);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 8.49 + 4.79);
+}
+
+TEST_F(PainelItemTest, SimDaDescontoNoItemMostrado) {
+  PerguntaDesconto("1", "2");
+  Item(*v, "7890000000041");
+  v->bt_desc_acres_item_sim->click();
+  Processa();
+  EXPECT_FALSE(v->pn_desc_acres_item->isVisible());
+  EXPECT_DOUBLE_EQ(v->grid->Numero(colDesconto, 0), 2);
+  EXPECT_DOUBLE_EQ(v->grid->Numero(colDesconto, 2), 0);
+  EXPECT_EQ(caixa.Valor("select item from cupom_item_temp where cancelado = 2").AsInteger(), 1);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 21.99 + 8.49 + 4.79 - 2);
+}
+
+}  // namespace
