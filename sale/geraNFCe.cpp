@@ -78,7 +78,7 @@ std::string Fabricante(const char* chave) { return ConfiguracaoLocal::Ler("Respo
 // ---------------------------------------------------------------- the sale's lines
 
 struct TLinhaDocumento {
-  std::string Codigo, Produto, CST;
+  std::string Codigo, Produto, CST, Unidade;
   double Qtde = 0, Preco = 0, Desconto = 0, Acrescimo = 0;
 };
 
@@ -91,6 +91,7 @@ std::vector<TLinhaDocumento> LinhasAtivas(const TGradeVenda& grid) {
     l.Codigo = IntToStr(static_cast<int64_t>(grid.Numero(colCodigo, r)));
     l.Produto = grid.Texto(colProduto, r);
     l.CST = grid.Texto(colCST, r);
+    l.Unidade = grid.Texto(colUnidade, r);
     l.Qtde = grid.Numero(colQtde, r);
     l.Preco = grid.Numero(colPreco, r);
     l.Desconto = grid.Numero(colDesconto, r);
@@ -98,6 +99,14 @@ std::vector<TLinhaDocumento> LinhasAtivas(const TGradeVenda& grid) {
     linhas.push_back(l);
   }
   return linhas;
+}
+
+// Whether the receipt prints quantities with three decimals, as the document
+// keeps them: a weighed line or a fraction of a unit.
+bool QuantidadesComTresCasas(const std::vector<TLinhaDocumento>& linhas) {
+  for (const TLinhaDocumento& l : linhas)
+    if (AnsiUpperCase(l.Unidade) == "KG" || RoundABNT(l.Qtde, 3) != std::trunc(RoundABNT(l.Qtde, 3))) return true;
+  return false;
 }
 
 // The product's row of ESTOQUE.
@@ -358,11 +367,12 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     dest.EnderDest.xPais = "BRASIL";
     passo = 5;
 
+    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(*grid);
     TCasasDecimais& casas = frmmodulo->VEXODANFENFCe->CasasDecimais();
     if (Parametro("CONFERE_CASA_DECIMAL") == 0) {
       casas.Formato = tdetInteger;
       casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.00";
-      casas.SetqCom(2);
+      casas.SetqCom(QuantidadesComTresCasas(linhas) ? 3 : 2);
       casas.SetvUnCom(2);
     } else {
       casas.Formato = tdetMascara;
@@ -371,7 +381,6 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
       casas.SetvUnCom(3);
     }
 
-    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(*grid);
     const size_t q = linhas.size();
     std::vector<double> vProd(q), vDesc, vOutro;
     std::vector<TProduto> produtos;

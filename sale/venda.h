@@ -463,6 +463,10 @@ void MostraTelaVenda(QWidget* dono);
 // is no panel); the receipt's totals line prints it.
 double ValorAPagarPainel();
 
+// The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
+// the document carries, else the one identified when the sale opened.
+std::string CPFConsumidorVenda();
+
 // formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
 std::string formatfloat(const std::string& formato, double valor);
 double Truncar_Valor(double valor);

@@ -121,7 +121,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
       q.ParamByName("cod_cliente").SetInteger(IsInteger(sCli_codigo));
     q.ParamByName("cancelado").SetInteger(cancelado);
     if (consumidor) {
-      q.ParamByName("cpf").SetString(sConsumidor_CPF);
+      q.ParamByName("cpf").SetString(CPFConsumidorVenda());
       q.ParamByName("nome").SetString(Primeiros(sConsumidor_Nome, 40));
     } else {
       q.ParamByName("cpf").SetNull();

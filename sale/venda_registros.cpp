@@ -265,6 +265,8 @@ bool TfrmVenda::ImprimeFechamento() {
 
 // ============================================================ the records
 
+std::string CPFConsumidorVenda() { return Trim(sCli_CPF).empty() ? sConsumidor_CPF : Trim(sCli_CPF); }
+
 void TfrmVenda::SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli) {
   const std::string pasta = Application::Folder() + "snd/";
   ForceDirectories(pasta);
@@ -367,7 +369,7 @@ void TfrmVenda::GravaVenda() {
     cupom.ParamByName("valor_pago").SetFloat(ed_totalizador->Value());
     cupom.ParamByName("valor_troco").SetFloat(ed_troco->Value());
     ClienteOuNulo(cupom.ParamByName("cod_cliente"), sCli_codigo);
-    cupom.ParamByName("cpf_consumidor").SetString(sConsumidor_CPF);
+    cupom.ParamByName("cpf_consumidor").SetString(CPFConsumidorVenda());
     cupom.ParamByName("nome_consumidor").SetString(Primeiros(sConsumidor_Nome, 40));
     cupom.ParamByName("cod_caixa").SetInteger(iNumCaixa);
     int vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;

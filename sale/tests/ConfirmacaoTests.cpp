@@ -115,6 +115,32 @@ TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   EXPECT_EQ(sNumero_Cupom, "000124");
 }
 
+// The customer's CPF, which the document carries, is the sale record's
+// consumer document too.
+TEST_F(Confirmacao, CPFDoClienteNoDocumentoENoRegistroDaVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  sCli_CPF = "529.982.247-25";
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_NE(Texto(caixa.Pasta + "Comprovantes/CP000123.xml").find("<CPF>52998224725</CPF>"), std::string::npos);
+  EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "529.982.247-25");
+}
+
+// A weighed quantity is printed on the receipt as the document keeps it,
+// with three decimals.
+TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"0,755X2000003"});
+  ASSERT_DOUBLE_EQ(rTotal_Venda, 4.51);
+  Paga(v, 0, 5);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
+  ASSERT_EQ(pdfs.size(), 1u);
+  const std::string texto = fake::RunTool("pdftotext -layout " + fake::ShellQuote(pdfs[0]) + " -").Output;
+  EXPECT_NE(texto.find("0,755 KG x 5,98"), std::string::npos) << texto;
+}
+
 class ConfirmacaoNFCe : public Confirmacao {
 protected:
   ConfirmacaoNFCe() : sefaz(nfeteste::CPastaSchemas) {}
