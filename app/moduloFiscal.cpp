@@ -86,6 +86,9 @@ void Tfrmmodulo::CriaComponentesFiscais() {
   VEXODANFENFCe->CasasDecimais().MaskvUnCom = ",0.00";
   VEXODANFENFCe->ImprimeTributos = trbSeparadamente;
   VEXODANFENFCe->ImprimeNomeFantasia = true;
+  // Each item at its price, its discount once under it and in the totals:
+  // what the receipt prints adds up to what is paid.
+  VEXODANFENFCe->ImprimeTotalLiquido = false;
   VEXODANFENFCe->SetThreadSafe(false);
 
   // The SAT: its library, answers paired with their requests, the log, the

@@ -81,17 +81,15 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta) {
   return "OK";
 }
 
-std::string Imp_Inicia_Fechamento(const std::string& sPorta, const std::string& Acrescimo_ou_Desconto,
-                                  const std::string& tipo, double valor) {
+std::string Imp_Inicia_Fechamento(const std::string& sPorta, double subtotal, double desconto, double acrescimo,
+                                  double total) {
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime(REGUA, {Centraliza});
   Imp->Imprime("** Meios de  Pagamento **", {Centraliza});
-  Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(rTotal_Venda), {Esquerda});
-  Imp->Imprime(CompletaStr(std::string(Acrescimo_ou_Desconto == "D" ? "DESCONTO" : "ACRESCIMO") + "(" + tipo + ")", ".",
-                           35) +
-                   ": " + Valor(valor),
-               {Esquerda});
-  Imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(ValorAPagarPainel()), {Esquerda});
+  Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(subtotal), {Esquerda});
+  if (desconto > 0 || acrescimo <= 0) Imp->Imprime(CompletaStr("DESCONTO($)", ".", 35) + ": " + Valor(desconto), {Esquerda});
+  if (acrescimo > 0) Imp->Imprime(CompletaStr("ACRESCIMO($)", ".", 35) + ": " + Valor(acrescimo), {Esquerda});
+  Imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(total), {Esquerda});
   return "OK";
 }
 

@@ -26,9 +26,11 @@ std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo,
                            const std::string& tipo_desconto_acrescimo, double total);
 std::string Imp_Cancela_Item(const std::string& sPorta, const std::string& Item);
 std::string Imp_Cancela_Cupom(const std::string& sPorta);
-// Acrescimo_ou_Desconto "D" or "A", tipo "%" or "$", valor as typed.
-std::string Imp_Inicia_Fechamento(const std::string& sPorta, const std::string& Acrescimo_ou_Desconto,
-                                  const std::string& tipo, double valor);
+// The totals block: the items at their prices, every discount and surcharge
+// of the sale in money (items' and the sale's), and what is to pay, so that
+// subtotal - desconto + acrescimo = total.
+std::string Imp_Inicia_Fechamento(const std::string& sPorta, double subtotal, double desconto, double acrescimo,
+                                  double total);
 std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, double valor);
 std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, double ValorPago,
                                    double Troco);

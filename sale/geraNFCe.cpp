@@ -386,7 +386,7 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     std::vector<TProduto> produtos;
     for (size_t i = 0; i < q; ++i) {
       produtos.push_back(LerProduto(linhas[i].Codigo));
-      vProd[i] = Arred(Arred(linhas[i].Preco) * RoundABNT(linhas[i].Qtde, 3));
+      vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
     }
     if (!Rateia(linhas, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
@@ -622,7 +622,7 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     std::vector<TProduto> produtos;
     for (size_t i = 0; i < q; ++i) {
       produtos.push_back(LerProduto(linhas[i].Codigo));
-      vProd[i] = Arred(Arred(linhas[i].Preco) * RoundABNT(linhas[i].Qtde, 3));
+      vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
     }
     if (!Rateia(linhas, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
     double somaProd = 0;

@@ -65,7 +65,6 @@ double Truncar_Valor(double valor) {
 
 bool VerificaCaixaAbertoAtrasado() { return dData_Abertura_Caixa != 0 && DaysBetween(Now(), dData_Abertura_Caixa) != 0; }
 
-double ValorAPagarPainel() { return frmVenda ? frmVenda->ed_total_pagar->Value() : rTotal_Venda; }
 
 void LogGancho(const std::string& nome) {
   try {
@@ -961,19 +960,19 @@ void TfrmVenda::RecuperaVenda() {
     const bool descontoDaLinha = contem(comDesconto, item);
     grid->Define(colTexto, linha, LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(),
                                             campo("produto").AsString(), campo("unidade").AsString(), qtde, unitario,
-                                            descontoDaLinha ? total : total, nullptr));
+                                            ValorBrutoItem(unitario, qtde), nullptr));
     grid->Define(colTipo, linha, tlItem);
     grid->Define(colCancelado, linha, 0);
     grid->Define(colGrade, linha, campo("GRADE").AsFloat());
     grid->Define(colCodigoBarras, linha, campo("GRADE_CODBARRAS").AsString());
     if (desconto > 0 && !descontoDaLinha) {
       const int d = grid->AdicionaLinha();
-      grid->Define(colTexto, d, LinhaDescontoRegistro(desconto * qtde));
+      grid->Define(colTexto, d, LinhaDescontoRegistro(desconto));
       grid->Define(colTipo, d, tlDesconto);
     }
     if (acrescimo > 0) {
       const int a = grid->AdicionaLinha();
-      grid->Define(colTexto, a, LinhaAcrescimoRegistro(acrescimo * qtde));
+      grid->Define(colTexto, a, LinhaAcrescimoRegistro(acrescimo));
       grid->Define(colTipo, a, tlAcrescimo);
     }
     rTotal_Venda = Arredonda(rTotal_Venda + total);

@@ -459,10 +459,6 @@ inline TfrmVenda* frmVenda = nullptr;
 // modally and freed.
 void MostraTelaVenda(QWidget* dono);
 
-// The amount to pay shown in the payment panel (the sale total when there
-// is no panel); the receipt's totals line prints it.
-double ValorAPagarPainel();
-
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
 // the document carries, else the one identified when the sale opened.
 std::string CPFConsumidorVenda();
@@ -485,7 +481,18 @@ std::string LinhaDescontoItem(const std::string& item, double qtde, double desco
 
 // Promotions and totals.
 void AtualizarDescontoTotal();
+// The live items' figures: the sum of their lines at the product's price
+// (what the documents list), and of the discounts and surcharges of whole
+// lines (an item typed at another price, an item discount). The sale's
+// total is Subtotal - Desconto + Acrescimo.
+struct TAjustesItens {
+  double Subtotal = 0, Desconto = 0, Acrescimo = 0;
+};
+TAjustesItens AjustesItens();
+// rTotal_Desconto and rTotal_Acrescimo: those of the live items.
 void AtualizarTotaisDesc_Acres();
+// A line at the product's price: price x quantity, rounded.
+double ValorBrutoItem(double preco, double qtde);
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);
 
 // True when the till was opened one whole day or more before now.

@@ -235,6 +235,7 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   rProd_total = total;
   iTotal_Itens -= 1;
   rTotal_Venda = Arredonda(rTotal_Venda - total);
+  AtualizarTotaisDesc_Acres();
   grid->SelecionaUltima();
   AtualizaTotais();
   // The promotions follow the items that are left.
@@ -359,6 +360,8 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
   const int r = LinhaSelecionada();
   const double total = grid->Numero(colTotal, r);
   const double unitario = grid->Numero(colPreco, r);
+  // A line typed below the product's price keeps that discount too.
+  const double descontoDaLinha = Arredonda(grid->Numero(colDesconto, r) + desconto);
 
   const int d = grid->AdicionaLinha();
   CopiaItem(*grid, r, d);
@@ -371,7 +374,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
   try {
     frmmodulo->Conexao_pdv.StartTransaction();
     TQuery& q = frmmodulo->qr_Cupom_Item_Temp_Desconto;
-    q.ParamByName("desconto").SetFloat(desconto);
+    q.ParamByName("desconto").SetFloat(descontoDaLinha);
     q.ParamByName("item_p").SetInteger(IsInteger(sItem));
     q.ExecSQL();
     // The discount line of its own, so that a recovered sale shows and
@@ -383,7 +386,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
     grid->removeRow(d);
     throw;
   }
-  grid->Define(colDesconto, r, desconto);
+  grid->Define(colDesconto, r, descontoDaLinha);
   rProd_total = total - desconto;
   rTotal_Venda = Arredonda(rTotal_Venda - desconto);
   grid->SelecionaUltima();

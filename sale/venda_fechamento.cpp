@@ -167,7 +167,7 @@ void TfrmVenda::ZeraForma(int forma) {
 }
 
 void TfrmVenda::AtualizaTroco() {
-  ed_troco->SetValue(ed_totalizador->Value() - ed_total_pagar->Value());
+  ed_troco->SetValue(Arredonda(ed_totalizador->Value() - ed_total_pagar->Value()));
   ed_troco->setStyleSheet(ed_troco->Value() <= 0 ? "color: white; background: #10233a;"
                                                  : "color: rgb(255,0,0); background: #10233a;");
 }
@@ -187,8 +187,10 @@ void TfrmVenda::FecharCupom1Click() {
     Imprime_display_anterior();
     return;
   }
-  // The promotions over the items as they now stand.
+  // The promotions over the items as they now stand, and the items' own
+  // discounts and surcharges before any of the sale.
   AtualizarDescontoTotal();
+  AtualizarTotaisDesc_Acres();
   pn_fechamento->move(grid_topo->pos());
   cb_desc_acre->blockSignals(true);
   cb_desc_acre->setCurrentIndex(0);
@@ -212,7 +214,6 @@ void TfrmVenda::FecharCupom1Click() {
   img_foto_produto->hide();
 
   if (rTotal_Desconto_Promo > 0) {
-    rTotal_Desconto = rTotal_Desconto_Promo;
     cb_desc_acre->blockSignals(true);
     cb_desc_acre->setCurrentIndex(1);
     cb_desc_acre->blockSignals(false);
@@ -230,7 +231,6 @@ void TfrmVenda::FecharCupom1Click() {
     ED_DESC_ACRE->setEnabled(false);
     cb_forma1->setFocus();
   } else {
-    rTotal_Desconto = 0;
     ED_DESC_ACRE->setEnabled(true);
     ED_DESC_ACRE->setFocus();
     ED_DESC_ACRE->selectAll();
@@ -270,17 +270,21 @@ double TfrmVenda::CalculoDescontoPainel() {
     Imprime_display_anterior();
     return ed_total_pagar->Value();
   }
-  rTotal_Desconto = 0;
-  rTotal_Acrescimo = 0;
+  // The sale's discount or surcharge is rounded to cents once, here; the
+  // screen, the records, the documents and the paper all take it from the
+  // totals below, over those of the items.
+  AtualizarTotaisDesc_Acres();
   const int modo = cb_desc_acre->currentIndex();
   double pagar = rTotal_Venda;
   if (valor > 0 && ModoPermitido(modo)) {
     if (bSenha_Desc_acres && rTotal_Desconto_Promo <= 0 && !bModuloExterno) AbreSenha("Desc/Acresc Cupom");
-    switch (modo) {
-      case 0: rTotal_Desconto = valor / 100 * rTotal_Venda; pagar = rTotal_Venda - rTotal_Desconto; break;
-      case 1: rTotal_Desconto = valor; pagar = rTotal_Venda - valor; break;
-      case 2: rTotal_Acrescimo = valor / 100 * rTotal_Venda; pagar = rTotal_Venda + rTotal_Acrescimo; break;
-      case 3: rTotal_Acrescimo = valor; pagar = rTotal_Venda + valor; break;
+    const double ajuste = Arredonda(modo == 0 || modo == 2 ? valor / 100 * rTotal_Venda : valor);
+    if (modo == 0 || modo == 1) {
+      rTotal_Desconto = Arredonda(rTotal_Desconto + ajuste);
+      pagar = Arredonda(rTotal_Venda - ajuste);
+    } else {
+      rTotal_Acrescimo = Arredonda(rTotal_Acrescimo + ajuste);
+      pagar = Arredonda(rTotal_Venda + ajuste);
     }
     // A discount never takes the whole sale or more.
     if (pagar <= 0) {

@@ -603,12 +603,18 @@ std::string TfrmVenda::CodTotalizador(const std::string& cst, double aliquota) c
 
 void TfrmVenda::Registra_Item() {
   MostraLogo();
+  // The line at the product's price, and what the customer pays for it
+  // below or above that as the discount or surcharge of the whole line: the
+  // documents list the one and take off or add the other.
+  const double bruto = ValorBrutoItem(rProd_preco, rProd_qtde);
+  const double diferenca = Arredonda(rProd_total - bruto);
+  const double desconto = diferenca < 0 ? -diferenca : 0, acrescimo = diferenca > 0 ? diferenca : 0;
   std::string resposta;
   try {
     resposta = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(iProd_codigo), 6), sProd_nome,
                               Utf32ToUtf8(Utf8ToUtf32(sProd_unidade).substr(0, 2)),
-                              Retorna_aliquota(sProd_CST, rProd_aliquota, 0), rProd_qtde, rProd_preco,
-                              rProd_qtde * rProd_desconto, rProd_acrescimo * rProd_qtde, "$", rProd_total);
+                              Retorna_aliquota(sProd_CST, rProd_aliquota, 0), rProd_qtde, rProd_preco, desconto,
+                              acrescimo, "$", bruto);
   } catch (const std::exception& e) {
     resposta = e.what();
   }
@@ -634,8 +640,8 @@ void TfrmVenda::Registra_Item() {
   temp.ParamByName("valor_unitario").SetFloat(rProd_preco);
   temp.ParamByName("valor_custo").SetFloat(rProd_custo);
   temp.ParamByName("valor_subtotal").SetFloat(Arredonda(rProd_preco * rProd_qtde));
-  temp.ParamByName("valor_desconto").SetFloat(rProd_desconto);
-  temp.ParamByName("valor_acrescimo").SetFloat(rProd_acrescimo);
+  temp.ParamByName("valor_desconto").SetFloat(desconto);
+  temp.ParamByName("valor_acrescimo").SetFloat(acrescimo);
   temp.ParamByName("valor_total").SetFloat(rProd_total);
   temp.ParamByName("cst").SetString(sProd_CST);
   temp.ParamByName("aliquota").SetFloat(rProd_aliquota);
@@ -650,7 +656,7 @@ void TfrmVenda::Registra_Item() {
   const int linha = grid->AdicionaLinha();
   grid->Define(colTexto, linha,
                LinhaItem(IntToStr(iItem), IntToStr(iProd_codigo), sProd_nome, sProd_unidade, rProd_qtde, rProd_preco,
-                         rProd_total, bExibir_Estoque_Venda ? &rProd_Estoque : nullptr));
+                         bruto, bExibir_Estoque_Venda ? &rProd_Estoque : nullptr));
   grid->Define(colTipo, linha, tlItem);
   grid->Define(colItem, linha, item);
   grid->Define(colCodigo, linha, iProd_codigo);
@@ -658,8 +664,8 @@ void TfrmVenda::Registra_Item() {
   grid->Define(colQtde, linha, rProd_qtde);
   grid->Define(colPreco, linha, rProd_preco);
   grid->Define(colPrecoCusto, linha, rProd_custo);
-  grid->Define(colDesconto, linha, rProd_desconto);
-  grid->Define(colAcrescimo, linha, rProd_acrescimo);
+  grid->Define(colDesconto, linha, desconto);
+  grid->Define(colAcrescimo, linha, acrescimo);
   grid->Define(colTotal, linha, rProd_total);
   grid->Define(colAliquota, linha, rProd_aliquota);
   grid->Define(colCST, linha, sProd_CST);
@@ -672,20 +678,21 @@ void TfrmVenda::Registra_Item() {
   grid->Define(colGrupo, linha, sProd_Grupo);
   grid->Define(colSubGrupo, linha, sProd_subGrupo);
   grid->Define(colAbastecimento, linha, IntToStr(abast_reg));
-  if (rProd_desconto > 0) {
+  if (desconto > 0) {
     const int d = grid->AdicionaLinha();
-    grid->Define(colTexto, d, LinhaDescontoRegistro(rProd_desconto * rProd_qtde));
+    grid->Define(colTexto, d, LinhaDescontoRegistro(desconto));
     grid->Define(colTipo, d, tlDesconto);
   }
-  if (rProd_acrescimo > 0) {
+  if (acrescimo > 0) {
     const int a = grid->AdicionaLinha();
-    grid->Define(colTexto, a, LinhaAcrescimoRegistro(rProd_acrescimo * rProd_qtde));
+    grid->Define(colTexto, a, LinhaAcrescimoRegistro(acrescimo));
     grid->Define(colTipo, a, tlAcrescimo);
   }
   grid->SelecionaUltima();
   FocoCodigo();
 
   rTotal_Venda = Arredonda(rTotal_Venda + rProd_total);
+  AtualizarTotaisDesc_Acres();
   iTotal_Itens += 1;
   iItem += 1;
   Imprime_display(sProd_nome, clWhite);

@@ -77,39 +77,33 @@ bool TfrmVenda::ImprimeFechamento() {
     grid->setFocus();
   };
   const std::string regua(62, '-');
-  const double descAcre = ED_DESC_ACRE->Value();
-  const int tipoDescAcre = cb_desc_acre->currentIndex();
+  // Every figure from the sale's rounded totals: the items at their prices,
+  // all discounts and surcharges, what is to pay.
+  const TAjustesItens itens = AjustesItens();
+  const double pagar = ed_total_pagar->Value();
 
   // 1. Totals.
   if (!bTotalizado) {
     bTotalizado = true;
     frmmodulo->TEMP_EDIT("TOTALIZADO");
-    const std::string resposta =
-        Imp_Inicia_Fechamento(porta, tipoDescAcre >= 2 ? "A" : "D", tipoDescAcre == 0 || tipoDescAcre == 2 ? "%" : "$",
-                              descAcre);
+    const std::string resposta = Imp_Inicia_Fechamento(porta, itens.Subtotal, rTotal_Desconto, rTotal_Acrescimo, pagar);
     if (resposta != "OK") return desiste(resposta);
     pn_principal->setEnabled(true);
     Imprime_display("Iniciando o fechamento do Cupom...", clWhite);
     try {
       linha(regua);
-      if (descAcre > 0) {
+      // The screen lists the items after their own discounts: the sale's
+      // discount or surcharge follows.
+      const double desconto = Arredonda(rTotal_Desconto - itens.Desconto);
+      const double acrescimo = Arredonda(rTotal_Acrescimo - itens.Acrescimo);
+      if (desconto > 0 || acrescimo > 0) {
         linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(rTotal_Venda, 10) + "</b>");
-        switch (tipoDescAcre) {
-          case 0:
-          case 1: {
-            const double desconto = tipoDescAcre == 0 ? descAcre / 100 * rTotal_Venda : descAcre;
-            linha(PadRight("</b></i><FONT color=\"#FF0000\">DESCONTO R$", 75) + J(-desconto, 10) + "</FONT></b></i>");
-            break;
-          }
-          default: {
-            const double acrescimo = tipoDescAcre == 2 ? descAcre / 100 * rTotal_Venda : descAcre;
-            linha(PadRight("</b></i>ACRÉSCIMO R$", 53) + J(acrescimo, 10) + "</b></i>");
-            break;
-          }
-        }
+        if (desconto > 0)
+          linha(PadRight("</b></i><FONT color=\"#FF0000\">DESCONTO R$", 75) + J(-desconto, 10) + "</FONT></b></i>");
+        if (acrescimo > 0) linha(PadRight("</b></i>ACRÉSCIMO R$", 53) + J(acrescimo, 10) + "</b></i>");
         linha(std::string(40, ' ') + std::string(16, '-'));
       }
-      linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(ed_total_pagar->Value(), 10) + "</b>");
+      linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(pagar, 10) + "</b>");
       rolaGrade();
       Application::ProcessMessages();
       bTotalizado = true;

@@ -21,14 +21,26 @@ double CalcDescRetorno(int tipo, double preco, double desconto, double quantidad
   }
 }
 
-void AtualizarTotaisDesc_Acres() {
-  rTotal_Desconto = 0;
-  if (!frmVenda) return;
+TAjustesItens AjustesItens() {
+  TAjustesItens a;
+  if (!frmVenda) return a;
   const TGradeVenda& grid = *frmVenda->grid;
   for (int r = 0; r < grid.rowCount(); ++r)
-    if (grid.Inteiro(colTipo, r) == tlItem && grid.Inteiro(colCancelado, r) == 0)
-      rTotal_Desconto = Arredonda(rTotal_Desconto + grid.Numero(colDesconto, r));
+    if (grid.Inteiro(colTipo, r) == tlItem && grid.Inteiro(colCancelado, r) == 0) {
+      a.Subtotal = Arredonda(a.Subtotal + ValorBrutoItem(grid.Numero(colPreco, r), grid.Numero(colQtde, r)));
+      a.Desconto = Arredonda(a.Desconto + grid.Numero(colDesconto, r));
+      a.Acrescimo = Arredonda(a.Acrescimo + grid.Numero(colAcrescimo, r));
+    }
+  return a;
 }
+
+void AtualizarTotaisDesc_Acres() {
+  const TAjustesItens a = AjustesItens();
+  rTotal_Desconto = a.Desconto;
+  rTotal_Acrescimo = a.Acrescimo;
+}
+
+double ValorBrutoItem(double preco, double qtde) { return Arredonda(preco * qtde); }
 
 namespace {
 

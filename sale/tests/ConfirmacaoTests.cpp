@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -843,5 +844,176 @@ INSTANTIATE_TEST_SUITE_P(Autoridade, ConfirmacaoNFCeSemResposta, ::testing::Valu
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "AutorizadaSemResposta" : "NuncaRecebida");
                          });
+
+// ------------------------------------------------------------ what is printed and issued equals what is paid
+
+// The text of a PDF the receipt printed.
+std::string TextoDoPDF(const std::string& pdf) {
+  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(pdf) + " -").Output;
+}
+
+// A line of the paper receipt's totals block: the label dotted to 35, ": "
+// and the amount.
+std::string LinhaPapel(const std::string& rotulo, const std::string& valor) {
+  return rotulo + std::string(35 - rotulo.size(), '.') + ": " + valor;
+}
+
+// The cashier may type the unit price (and no supervisor is asked), once
+// the till's settings are read.
+struct PrecoDigitavel {
+  PrecoDigitavel() {
+    bMuda_unitario = true;
+    isenha_desconto = 0;
+  }
+  ~PrecoDigitavel() { bMuda_unitario = false; }
+};
+
+// Rings up `texto` at the unit price typed.
+void RegistraAPreco(TfrmVenda& v, const QString& texto, const QString& preco) {
+  v.ed_barra->selectAll();
+  Digita(v.ed_barra, texto);
+  Enter(v.ed_barra);
+  ASSERT_FALSE(v.ed_unitario->isReadOnly());
+  v.ed_unitario->setText(preco);
+  v.ed_unitarioExit();
+  v.ed_total_itemKeyPress();
+  Processa();
+}
+
+struct CasoPreco {
+  const char* Texto;
+  const char* Preco;
+  double Pago, Desconto, Acrescimo;
+  const char* vProd;
+  const char* vDesc;
+  const char* vOutro;
+  const char* vNF;
+};
+const CasoPreco CasosPreco[] = {
+    {"3X7891000100103", "12,00", 36, 9, 0, "45.00", "9.00", "0.00", "36.00"},
+    {"7891000100103", "18,00", 18, 0, 3, "15.00", "0.00", "3.00", "18.00"},
+};
+
+// A unit price typed below (or above) the product's: the line at the
+// product's price and the difference as its discount (or surcharge), in the
+// grid, the records and the NFC-e, whose total is what was paid.
+class PrecoDigitadoNFCe : public ConfirmacaoNFCe, public ::testing::WithParamInterface<CasoPreco> {};
+
+TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
+  const CasoPreco& c = GetParam();
+  TfrmVenda& v = Inicia();
+  PrecoDigitavel digitavel;
+  RegistraAPreco(v, c.Texto, c.Preco);
+  ASSERT_TRUE(bVenda);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, c.Pago);
+  EXPECT_DOUBLE_EQ(v.grid->Numero(colDesconto, 0), c.Desconto);
+  EXPECT_DOUBLE_EQ(v.grid->Numero(colAcrescimo, 0), c.Acrescimo);
+  Paga(v, 0, c.Pago);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), c.Pago);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), c.Desconto);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_acrescimo from cupom").AsFloat(), c.Acrescimo);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom_item").AsFloat(), c.Pago);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom_item").AsFloat(), c.Desconto);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_acrescimo from cupom_item").AsFloat(), c.Acrescimo);
+  const std::string xml = Texto(Transmitida(Campo("select chave_nfce from cupom")));
+  const size_t total = xml.find("<ICMSTot>");
+  ASSERT_NE(total, std::string::npos) << xml;
+  const std::string totais = xml.substr(total);
+  EXPECT_NE(totais.find(std::string("<vProd>") + c.vProd + "</vProd>"), std::string::npos) << totais;
+  EXPECT_NE(totais.find(std::string("<vDesc>") + c.vDesc + "</vDesc>"), std::string::npos) << totais;
+  EXPECT_NE(totais.find(std::string("<vOutro>") + c.vOutro + "</vOutro>"), std::string::npos) << totais;
+  EXPECT_NE(totais.find(std::string("<vNF>") + c.vNF + "</vNF>"), std::string::npos) << totais;
+  EXPECT_NE(totais.find(std::string("<vPag>") + c.vNF + "</vPag>"), std::string::npos) << totais;
+}
+
+INSTANTIATE_TEST_SUITE_P(AbaixoEAcima, PrecoDigitadoNFCe, ::testing::ValuesIn(CasosPreco));
+
+// The same sale on a SAT: the CF-e's total is what was paid.
+TEST_F(ConfirmacaoSAT, PrecoDigitadoAbaixoDoProdutoNoCFe) {
+  TfrmVenda& v = Inicia();
+  PrecoDigitavel digitavel;
+  RegistraAPreco(v, "3X7891000100103", "12,00");
+  Paga(v, 0, 36);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  const std::string xml = Texto(Campo("select chave_nfce from cupom"));
+  EXPECT_NE(xml.find("<vDesc>9.00</vDesc>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vCFe>36.00</vCFe>"), std::string::npos) << xml;
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36);
+}
+
+// The paper receipt and the receipt's PDF add up: the items at their
+// prices, each discount once, what is paid.
+TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
+  TfrmVenda& v = Inicia();
+  PrecoDigitavel digitavel;
+  RegistraAPreco(v, "3X7891000100103", "12,00");
+  RegistraAPreco(v, "6", "15,00");
+  Tecla(v.ed_barra, Qt::Key_F5, Qt::ControlModifier);
+  ASSERT_TRUE(v.pn_desc_acres_item->isVisible());
+  Digita(v.ed_desc_acres_item, "2");
+  Enter(v.ed_desc_acres_item);
+  Digita(v.ed_desc_acres_item, "2,50");
+  Enter(v.ed_desc_acres_item);
+  v.bt_desc_acres_item_sim->click();
+  Processa();
+  ASSERT_DOUBLE_EQ(rTotal_Venda, 48.5);
+  Paga(v, 0, 50);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 48.5);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_produto from cupom").AsFloat(), 48.5);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 11.5);
+
+  const std::string papel = Texto(caixa.PortaImpressora());
+  EXPECT_NE(papel.find("=    45,00"), std::string::npos) << papel;
+  EXPECT_NE(papel.find(LinhaPapel("SUBTOTAL", "60,00")), std::string::npos) << papel;
+  EXPECT_NE(papel.find(LinhaPapel("DESCONTO($)", "11,50")), std::string::npos) << papel;
+  EXPECT_NE(papel.find(LinhaPapel("TOTAL", "48,50")), std::string::npos) << papel;
+
+  const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
+  ASSERT_EQ(pdfs.size(), 1u);
+  const std::string pdf = TextoDoPDF(pdfs[0]);
+  EXPECT_NE(pdf.find("45,00"), std::string::npos) << pdf;
+  EXPECT_EQ(pdf.find("36,00"), std::string::npos) << pdf;
+  EXPECT_EQ(pdf.find("12,50"), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("-11,50"), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("48,50"), std::string::npos) << pdf;
+}
+
+// A percentage discount that lands on half a cent is rounded once, when it
+// is given: the screen, the record, the NFC-e and the paper agree, and the
+// NFC-e's total is the payments less the change.
+TEST_F(ConfirmacaoNFCe, DescontoPercentualArredondadoUmaVezSo) {
+  caixa.Produto("7", "CESTA DE CAFE", "7890000000072", "UN", 42.20, {{"NCM", "22021000"}, {"ALIQNACIONAL", 18.0}});
+  TfrmVenda& v = Inicia();
+  Registra(v, {"7"});
+  ASSERT_DOUBLE_EQ(rTotal_Venda, 42.20);
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
+  v.ED_DESC_ACRE->setText("12,5");
+  Enter(v.ED_DESC_ACRE);
+  EXPECT_EQ(v.ed_total_pagar->text().toStdString(), "36,92");
+  v.cb_forma1->setCurrentIndex(0);
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->setText("40,00");
+  Enter(v.ed_forma1);
+  EXPECT_EQ(v.ed_troco->text().toStdString(), "3,08");
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36.92);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 5.28);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 3.08);
+  const std::string xml = Texto(Transmitida(Campo("select chave_nfce from cupom")));
+  EXPECT_NE(xml.find("<vDesc>5.28</vDesc>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vNF>36.92</vNF>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vPag>40.00</vPag>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vTroco>3.08</vTroco>"), std::string::npos) << xml;
+  const std::string papel = Texto(caixa.PortaImpressora());
+  EXPECT_NE(papel.find(LinhaPapel("DESCONTO($)", "5,28")), std::string::npos) << papel;
+  EXPECT_NE(papel.find(LinhaPapel("TOTAL", "36,92")), std::string::npos) << papel;
+  EXPECT_NE(papel.find("TROCO:    3,08"), std::string::npos) << papel;
+}
 
 }  // namespace

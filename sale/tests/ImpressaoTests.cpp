@@ -35,7 +35,7 @@ TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
   ASSERT_EQ(Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, 8.49, 0, 0, "$", 16.98), "OK");
   ASSERT_EQ(Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, 5.98, 0, 0, "$", 7.48), "OK");
   ASSERT_EQ(Imp_Cancela_Item(porta, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(porta, "D", "$", 0), "OK");
+  ASSERT_EQ(Imp_Inicia_Fechamento(porta, 38.97, 0, 0, 38.97), "OK");
   ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
   ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, 11.03), "OK");
   // The time of the header is the printing's own: the reference has 10:30.
