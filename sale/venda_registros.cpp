@@ -84,33 +84,29 @@ bool TfrmVenda::ImprimeFechamento() {
 
   // 1. Totals.
   if (!bTotalizado) {
-    bTotalizado = true;
-    frmmodulo->TEMP_EDIT("TOTALIZADO");
     const std::string resposta = Imp_Inicia_Fechamento(porta, itens.Subtotal, rTotal_Desconto, rTotal_Acrescimo, pagar);
     if (resposta != "OK") return desiste(resposta);
+    // Marked once the block is on paper: a sale cut off before that prints
+    // it when it is finished.
+    bTotalizado = true;
+    frmmodulo->TEMP_EDIT("TOTALIZADO");
     pn_principal->setEnabled(true);
     Imprime_display("Iniciando o fechamento do Cupom...", clWhite);
-    try {
-      linha(regua);
-      // The screen lists the items after their own discounts: the sale's
-      // discount or surcharge follows.
-      const double desconto = Arredonda(rTotal_Desconto - itens.Desconto);
-      const double acrescimo = Arredonda(rTotal_Acrescimo - itens.Acrescimo);
-      if (desconto > 0 || acrescimo > 0) {
-        linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(rTotal_Venda, 10) + "</b>");
-        if (desconto > 0)
-          linha(PadRight("</b></i><FONT color=\"#FF0000\">DESCONTO R$", 75) + J(-desconto, 10) + "</FONT></b></i>");
-        if (acrescimo > 0) linha(PadRight("</b></i>ACRÉSCIMO R$", 53) + J(acrescimo, 10) + "</b></i>");
-        linha(std::string(40, ' ') + std::string(16, '-'));
-      }
-      linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(pagar, 10) + "</b>");
-      rolaGrade();
-      Application::ProcessMessages();
-      bTotalizado = true;
-      frmmodulo->TEMP_EDIT("TOTALIZADO");
-    } catch (const std::exception&) {
-      bTotalizado = false;
+    linha(regua);
+    // The screen lists the items after their own discounts: the sale's
+    // discount or surcharge follows.
+    const double desconto = Arredonda(rTotal_Desconto - itens.Desconto);
+    const double acrescimo = Arredonda(rTotal_Acrescimo - itens.Acrescimo);
+    if (desconto > 0 || acrescimo > 0) {
+      linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(rTotal_Venda, 10) + "</b>");
+      if (desconto > 0)
+        linha(PadRight("</b></i><FONT color=\"#FF0000\">DESCONTO R$", 75) + J(-desconto, 10) + "</FONT></b></i>");
+      if (acrescimo > 0) linha(PadRight("</b></i>ACRÉSCIMO R$", 53) + J(acrescimo, 10) + "</b></i>");
+      linha(std::string(40, ' ') + std::string(16, '-'));
     }
+    linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(pagar, 10) + "</b>");
+    rolaGrade();
+    Application::ProcessMessages();
   }
 
   // 2. One line per payment form.

@@ -1016,4 +1016,30 @@ TEST_F(ConfirmacaoNFCe, DescontoPercentualArredondadoUmaVezSo) {
   EXPECT_NE(papel.find("TROCO:    3,08"), std::string::npos) << papel;
 }
 
+// The printer fails as the totals block is printed: once it is back, the
+// sale is confirmed again and its paper receipt has every block, once.
+TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  const std::string pasta = caixa.Pasta + "bobina/";
+  sPortaNaoFiscal = pasta + "impressora.txt";
+  Paga(v, 0, 20);
+  ASSERT_TRUE(bVenda);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 0);
+  ForceDirectories(pasta);
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  const std::string papel = Texto(sPortaNaoFiscal);
+  auto vezes = [&papel](const std::string& texto) {
+    size_t n = 0;
+    for (size_t p = papel.find(texto); p != std::string::npos; p = papel.find(texto, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(vezes(LinhaPapel("SUBTOTAL", "15,00")), 1u) << papel;
+  EXPECT_EQ(vezes(LinhaPapel("TOTAL", "15,00")), 1u) << papel;
+  EXPECT_EQ(vezes(LinhaPapel("DINHEIRO", "20,00")), 1u) << papel;
+  EXPECT_EQ(vezes("TROCO:    5,00"), 1u) << papel;
+}
+
 }  // namespace
