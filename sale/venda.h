@@ -459,6 +459,24 @@ inline TfrmVenda* frmVenda = nullptr;
 // modally and freed.
 void MostraTelaVenda(QWidget* dono);
 
+// What the cashier reads when a confirmation could not record the sale: what
+// happened and what to do, from the failure's own text (logged as it is).
+std::string MensagemVendaNaoGravada(const std::string& causa);
+
+// While it lives, the till's database waits about a second for another
+// program's lock instead of the usual ten (the sale's records are tried
+// again meanwhile).
+class TEsperaCurtaBanco {
+public:
+  explicit TEsperaCurtaBanco(TConnection& c);
+  ~TEsperaCurtaBanco();
+  TEsperaCurtaBanco(const TEsperaCurtaBanco&) = delete;
+  TEsperaCurtaBanco& operator=(const TEsperaCurtaBanco&) = delete;
+
+private:
+  TConnection& FConexao;
+};
+
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
 // the document carries, else the one identified when the sale opened.
 std::string CPFConsumidorVenda();

@@ -687,6 +687,39 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
 
 // ============================================================ closing the sale
 
+std::string MensagemVendaNaoGravada(const std::string& causa) {
+  const std::string c = LowerCase(causa);
+  const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
+  std::string oque, fazer;
+  if (tem("locked") || tem("busy")) {
+    oque = "O banco de dados do caixa está em uso por outro programa.";
+    fazer = "Aguarde ou feche o outro programa e confirme a venda novamente.";
+  } else if (tem("full")) {
+    oque = "O disco do caixa está cheio.";
+    fazer = "Libere espaço no disco e confirme a venda novamente.";
+  } else if (tem("readonly") || tem("read-only") || tem("read only")) {
+    oque = "O banco de dados do caixa não pode ser gravado (somente leitura).";
+    fazer = "Verifique a permissão de gravação do banco de dados e confirme a venda novamente.";
+  } else {
+    oque = "Houve um erro ao concluir a venda.";
+    fazer = "Confirme a venda novamente; se persistir, chame o suporte.";
+  }
+  return "A VENDA NÃO FOI GRAVADA.\r" + oque + "\r" + fazer +
+         "\rO documento e os pagamentos da venda estão guardados e não serão repetidos.";
+}
+
+TEsperaCurtaBanco::TEsperaCurtaBanco(TConnection& c) : FConexao(c) {
+  if (FConexao.Dialect() == TSqlDialect::sdSQLite) FConexao.ExecSQL("PRAGMA busy_timeout = 1000");
+}
+
+TEsperaCurtaBanco::~TEsperaCurtaBanco() {
+  try {
+    if (FConexao.Dialect() == TSqlDialect::sdSQLite) FConexao.ExecSQL("PRAGMA busy_timeout = 10000");
+  } catch (const std::exception& e) {
+    Registra("Espera do banco de dados: " + std::string(e.what()));
+  }
+}
+
 void TfrmVenda::Conclui() {
   // 13. Totals by kind of payment.
   rvalor_total_cheque = 0;
@@ -699,24 +732,26 @@ void TfrmVenda::Conclui() {
     }
   }
 
-  // 14. The closing printout and the records, tried a few times.
+  // 14. The closing printout and the records, tried a few times within a
+  // few seconds: a database another program holds is waited for briefly.
   bool gravado = false;
-  for (int tentativa = 1; tentativa <= 3 && !gravado; ++tentativa) {
-    try {
-      if (!ImprimeFechamento()) return;
-      if (bFinalizado) {
-        Imprime_display("Aguarde!Finalizando Venda!", clWhite);
-        GravaVenda();
-        gravado = true;
-        Passo(PASSO_REGISTROS_GRAVADOS);
-      }
-    } catch (const std::exception& e) {
-      if (gravado) throw;
-      Registra("Erro na venda: " + std::string(e.what()));
-      if (!bModuloExterno) {
-        BlockInput(false);
-        ShowMessage("Erro encontrado: " + std::string(e.what()) + "\r\n" +
-                    "Favor entrar em contato com o suporte se persistir.");
+  std::string causa;
+  {
+    TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+    for (int tentativa = 1; tentativa <= 3 && !gravado; ++tentativa) {
+      try {
+        if (!ImprimeFechamento()) return;
+        if (bFinalizado) {
+          Imprime_display("Aguarde!Finalizando Venda!", clWhite);
+          GravaVenda();
+          gravado = true;
+          Passo(PASSO_REGISTROS_GRAVADOS);
+        }
+      } catch (const std::exception& e) {
+        if (gravado) throw;
+        causa = e.what();
+        Registra("Erro na venda " + sNumero_Venda + " (tentativa " + IntToStr(tentativa) + "): " + causa);
+        if (tentativa < 3) Pausa(300);
       }
     }
   }
@@ -727,6 +762,8 @@ void TfrmVenda::Conclui() {
     bt_confirmar_fechamento->setEnabled(true);
     bt_confirmar_fechamento->setFocus();
     BlockInput(false);
+    if (!causa.empty() && !bModuloExterno) MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada",
+                                                      TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
 

@@ -14,6 +14,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
@@ -1040,6 +1041,90 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
   EXPECT_EQ(vezes(LinhaPapel("TOTAL", "15,00")), 1u) << papel;
   EXPECT_EQ(vezes(LinhaPapel("DINHEIRO", "20,00")), 1u) << papel;
   EXPECT_EQ(vezes("TROCO:    5,00"), 1u) << papel;
+}
+
+// ------------------------------------------------------------ a database that cannot be written
+
+TEST(VendaNaoGravada, MensagemDizOQueHouveEOQueFazer) {
+  const struct {
+    const char* Causa;
+    const char* Trecho;
+  } casos[] = {
+      {"sqlite3_statement_backend::loadOne: database is locked while executing \"update cupom_temp\"",
+       "em uso por outro programa"},
+      {"Cannot commit transaction. database or disk is full", "disco do caixa está cheio"},
+      {"attempt to write a readonly database", "somente leitura"},
+      {"Porta da impressora inacessível", "chame o suporte"},
+  };
+  for (const auto& c : casos) {
+    const std::string m = MensagemVendaNaoGravada(c.Causa);
+    EXPECT_NE(m.find("A VENDA NÃO FOI GRAVADA."), std::string::npos) << c.Causa;
+    EXPECT_NE(m.find(c.Trecho), std::string::npos) << m;
+    EXPECT_EQ(m.find("sqlite"), std::string::npos) << m;
+    EXPECT_EQ(m.find(c.Causa), std::string::npos) << m;
+  }
+}
+
+// The database fails as the sale's records are written, after its document
+// was issued: one message saying what happened, the real cause in the log,
+// nothing recorded; once the database is back the sale is recorded once.
+class BancoIndisponivel : public Confirmacao {
+protected:
+  // The messages that told the cashier the sale was not recorded.
+  size_t AvisosDeVendaNaoGravada() const {
+    size_t n = 0;
+    for (const TMensagem& m : caixa.Mensagens) n += m.Texto.find("A VENDA NÃO FOI GRAVADA.") != std::string::npos;
+    return n;
+  }
+  void ConfereFalha(const std::string& trecho, const std::string& causa) {
+    ASSERT_TRUE(bVenda);
+    EXPECT_EQ(AvisosDeVendaNaoGravada(), 1u);
+    EXPECT_TRUE(caixa.Mostrou(trecho));
+    for (const TMensagem& m : caixa.Mensagens) EXPECT_EQ(LowerCase(m.Texto).find("sqlite"), std::string::npos) << m.Texto;
+    EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find(causa), std::string::npos);
+    EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  }
+  void ConfereConclusao(TfrmVenda& v) {
+    caixa.Mensagens.clear();
+    v.bt_confirmar_fechamento->click();
+    Processa();
+    ASSERT_FALSE(bVenda) << Mensagem(v);
+    EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+    EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom <> 'temp'"), 1);
+    EXPECT_EQ(AvisosDeVendaNaoGravada(), 0u);
+    const std::string papel = Texto(caixa.PortaImpressora());
+    EXPECT_EQ(papel.find(LinhaPapel("SUBTOTAL", "15,00")), papel.rfind(LinhaPapel("SUBTOTAL", "15,00"))) << papel;
+  }
+};
+
+TEST_F(BancoIndisponivel, OutroProgramaComOBancoTravado) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  TConnection outro;
+  outro.Open(ConfiguracaoLocal::BancoLocal(false));
+  ObservadorPassos = [&outro](const std::string& passo) {
+    if (passo != PASSO_DOCUMENTO_IMPRESSO || outro.InTransaction()) return;
+    outro.StartTransaction();
+    outro.ExecSQL("update emitente set fantasia = fantasia");
+  };
+  Paga(v, 0, 20);
+  ConfereFalha("em uso por outro programa", "database is locked");
+  ObservadorPassos = nullptr;
+  outro.Rollback();
+  ConfereConclusao(v);
+}
+
+TEST_F(BancoIndisponivel, SomenteLeitura) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  ObservadorPassos = [](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_IMPRESSO) frmmodulo->Conexao_pdv.ExecSQL("pragma query_only = 1");
+  };
+  Paga(v, 0, 20);
+  ConfereFalha("somente leitura", "readonly");
+  ObservadorPassos = nullptr;
+  frmmodulo->Conexao_pdv.ExecSQL("pragma query_only = 0");
+  ConfereConclusao(v);
 }
 
 }  // namespace
