@@ -639,7 +639,7 @@ void TfrmVenda::Registra_Item() {
   temp.ParamByName("qtde").SetFloat(rProd_qtde);
   temp.ParamByName("valor_unitario").SetFloat(rProd_preco);
   temp.ParamByName("valor_custo").SetFloat(rProd_custo);
-  temp.ParamByName("valor_subtotal").SetFloat(Arredonda(rProd_preco * rProd_qtde));
+  temp.ParamByName("valor_subtotal").SetFloat(bruto);
   temp.ParamByName("valor_desconto").SetFloat(desconto);
   temp.ParamByName("valor_acrescimo").SetFloat(acrescimo);
   temp.ParamByName("valor_total").SetFloat(rProd_total);

@@ -920,7 +920,7 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
   const std::string xml = Texto(Transmitida(Campo("select chave_nfce from cupom")));
   const size_t total = xml.find("<ICMSTot>");
   ASSERT_NE(total, std::string::npos) << xml;
-  const std::string totais = xml.substr(total);
+  const std::string totais = xml.substr(total, xml.find("</pag>") - total);
   EXPECT_NE(totais.find(std::string("<vProd>") + c.vProd + "</vProd>"), std::string::npos) << totais;
   EXPECT_NE(totais.find(std::string("<vDesc>") + c.vDesc + "</vDesc>"), std::string::npos) << totais;
   EXPECT_NE(totais.find(std::string("<vOutro>") + c.vOutro + "</vOutro>"), std::string::npos) << totais;
@@ -929,6 +929,33 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AbaixoEAcima, PrecoDigitadoNFCe, ::testing::ValuesIn(CasosPreco));
+
+// The till restarted with a line typed below its price: the same grid and
+// totals, and the sale is recorded with its discount.
+TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
+  TfrmVenda& v = Inicia();
+  {
+    PrecoDigitavel digitavel;
+    RegistraAPreco(v, "3X7891000100103", "12,00");
+  }
+  ASSERT_EQ(v.grid->rowCount(), 2);
+  const std::string item = v.grid->Texto(colTexto, 0), desconto = v.grid->Texto(colTexto, 1);
+  EXPECT_NE(desconto.find("-9,00"), std::string::npos) << desconto;
+  caixa.Encerra();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  TfrmVenda& w = Inicia();
+  ASSERT_TRUE(bVenda);
+  ASSERT_EQ(w.grid->rowCount(), 2);
+  EXPECT_EQ(w.grid->Texto(colTexto, 0), item);
+  EXPECT_EQ(w.grid->Texto(colTexto, 1), desconto);
+  EXPECT_DOUBLE_EQ(w.grid->Numero(colDesconto, 0), 9);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 36);
+  EXPECT_DOUBLE_EQ(rTotal_Desconto, 9);
+  Paga(w, 0, 36);
+  ASSERT_FALSE(bVenda) << Mensagem(w);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 9);
+}
 
 // The same sale on a SAT: the CF-e's total is what was paid.
 TEST_F(ConfirmacaoSAT, PrecoDigitadoAbaixoDoProdutoNoCFe) {
