@@ -222,15 +222,16 @@ bool TfrmVenda::ImprimeFechamento() {
             PadRight(grid->Texto(colProduto, r), 30));
         usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", grid->Numero(colQtde, r)), 10) +
             PadRight(grid->Texto(colUnidade, r), 2) + " " +
-            PadLeft(FormatFloat("###,###,##0.000", grid->Numero(colPreco, r)), 10) + J(grid->Numero(colTotal, r), 11));
+            PadLeft(FormatFloat("###,###,##0.000", grid->Numero(colPreco, r)), 10) +
+            J(ValorBrutoItem(grid->Numero(colPreco, r), grid->Numero(colQtde, r)), 11));
         if (grid->Numero(colDesconto, r) > 0) usa("              Desconto:  -" + J(grid->Numero(colDesconto, r), 8));
         if (grid->Numero(colAcrescimo, r) > 0) usa("              Acréscimo: +" + J(grid->Numero(colAcrescimo, r), 8));
       }
       usa(std::string(48, '-'));
-      usa("                   Subtotal do Cupom:" + J(rTotal_Venda, 11));
+      usa("                   Subtotal do Cupom:" + J(itens.Subtotal, 11));
       usa("                            Desconto:" + J(rTotal_Desconto, 11));
       usa("                           Acrescimo:" + J(rTotal_Acrescimo, 11));
-      usa("                      Total do Cupom:" + J(ed_total_pagar->Value(), 11));
+      usa("                      Total do Cupom:" + J(pagar, 11));
       usa(std::string(48, '-'));
       for (int f = 1; f <= 3; ++f)
         if (!NomeForma(f).empty()) usa(PadRight(NomeForma(f) + ":", 20) + " " + J(EdForma(f)->Value(), 11));

@@ -1008,6 +1008,27 @@ TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
   EXPECT_NE(pdf.find("48,50"), std::string::npos) << pdf;
 }
 
+// The credit-sale voucher's copy of the sale adds up too.
+TEST_F(Confirmacao, ComprovanteDeCrediarioSoma) {
+  TfrmVenda& v = Inicia();
+  PrecoDigitavel digitavel;
+  const TStringList crediario = lForma_Crediario;
+  lForma_Crediario.Add("DINHEIRO");
+  bCadastra_Crediario = true;
+  iComprovente_Crediario = iComprovante_Crediario_produto = 1;
+  RegistraAPreco(v, "3X7891000100103", "12,00");
+  Paga(v, 0, 36);
+  lForma_Crediario = crediario;
+  bCadastra_Crediario = false;
+  iComprovente_Crediario = iComprovante_Crediario_produto = 0;
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  const std::string papel = Texto(caixa.PortaImpressora());
+  EXPECT_NE(papel.find("Subtotal do Cupom:      45,00"), std::string::npos) << papel;
+  EXPECT_NE(papel.find("Desconto:       9,00"), std::string::npos) << papel;
+  EXPECT_NE(papel.find("Total do Cupom:      36,00"), std::string::npos) << papel;
+  EXPECT_EQ(papel.find("     36,00\r\n              Desconto"), std::string::npos) << papel;
+}
+
 // A percentage discount that lands on half a cent is rounded once, when it
 // is given: the screen, the record, the NFC-e and the paper agree, and the
 // NFC-e's total is the payments less the change.
