@@ -224,6 +224,9 @@ public:
   // The temporary payment rows ("temp") deleted.
   void DeletaFormaTemp();
   void GravaFormas(TConnection& c, const std::string& K);
+  // The item rows of the sale; every one flagged cancelled when the whole
+  // sale is (the open sale given up).
+  void GravaItens(TConnection& c, const std::string& K, bool vendaCancelada);
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);

@@ -204,41 +204,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
       if (cancelaExistente(false).empty()) {
         insereCupom(1, false);
         const std::string K = codifica_cupom();
-        TQuery item(&c,
-                    "insert into cupom_item (ex, codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
-                    "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, "
-                    "tamanho, cor, grade, grade_codbarras, cod_totalizador, cancelado) values (0, :codigo, :cod_cupom, "
-                    ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, "
-                    ":valor_desconto, :valor_acrescimo, :valor_total, :cst, :aliquota, :tamanho, :cor, :grade, "
-                    ":grade_codbarras, :cod_totalizador, 1)");
-        std::vector<int> gravados;
-        for (int r = 0; r < grid->rowCount(); ++r) {
-          const int tipo = grid->Inteiro(colTipo, r);
-          if (tipo != tlItem && tipo != tlCancelado) continue;
-          const int numero = IsInteger(grid->Texto(colItem, r));
-          if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
-          gravados.push_back(numero);
-          item.ParamByName("codigo").SetString(codifica_item(numero));
-          item.ParamByName("cod_cupom").SetString(K);
-          item.ParamByName("item").SetInteger(numero);
-          item.ParamByName("cod_produto").SetInteger(grid->Inteiro(colCodigo, r));
-          item.ParamByName("unidade").SetString(grid->Texto(colUnidade, r));
-          item.ParamByName("qtde").SetFloat(grid->Numero(colQtde, r));
-          item.ParamByName("valor_unitario").SetFloat(grid->Numero(colPreco, r));
-          item.ParamByName("valor_custo").SetFloat(grid->Numero(colPrecoCusto, r));
-          item.ParamByName("valor_subtotal").SetFloat(Arredonda(grid->Numero(colPreco, r) * grid->Numero(colQtde, r)));
-          item.ParamByName("valor_desconto").SetFloat(grid->Numero(colDesconto, r));
-          item.ParamByName("valor_acrescimo").SetFloat(grid->Numero(colAcrescimo, r));
-          item.ParamByName("valor_total").SetFloat(grid->Numero(colTotal, r));
-          item.ParamByName("cst").SetString(grid->Texto(colCST, r));
-          item.ParamByName("aliquota").SetFloat(grid->Numero(colAliquota, r));
-          item.ParamByName("tamanho").SetString(grid->Texto(colTamanho, r));
-          item.ParamByName("cor").SetString(grid->Texto(colCor, r));
-          item.ParamByName("grade").SetInteger(grid->Inteiro(colGrade, r));
-          item.ParamByName("grade_codbarras").SetString(grid->Texto(colCodigoBarras, r));
-          item.ParamByName("cod_totalizador").SetString(CodTotalizador(grid->Texto(colCST, r), grid->Numero(colAliquota, r)));
-          item.ExecSQL();
-        }
+        GravaItens(c, K, true);
         GravaFormas(c, K);
       }
       DeletaFormaTemp();

@@ -318,6 +318,51 @@ void TfrmVenda::GravaFormas(TConnection& c, const std::string& K) {
   }
 }
 
+// The sale's items under the sale's key, in the caller's transaction: each
+// item number once, in grid order, a cancelled line with its flag, or every
+// line flagged when the whole sale is cancelled.
+void TfrmVenda::GravaItens(TConnection& c, const std::string& K, bool vendaCancelada) {
+  TQuery item(&c,
+              "insert into cupom_item (ex, codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
+              "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
+              "tamanho, cor, grade, grade_codbarras, NUMABAST, cod_totalizador) values (0, :codigo, :cod_cupom, "
+              ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, "
+              ":valor_desconto, :valor_acrescimo, :valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, "
+              ":grade, :grade_codbarras, :NUMABAST, :cod_totalizador)");
+  std::vector<int> gravados;
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const int tipo = grid->Inteiro(colTipo, r);
+    if (tipo != tlItem && tipo != tlCancelado) continue;
+    const int numero = IsInteger(grid->Texto(colItem, r));
+    if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
+    gravados.push_back(numero);
+    const std::string cst = grid->Texto(colCST, r);
+    const double aliquota = grid->Numero(colAliquota, r);
+    item.ParamByName("codigo").SetString(codifica_item(numero));
+    item.ParamByName("cod_cupom").SetString(K);
+    item.ParamByName("item").SetInteger(numero);
+    item.ParamByName("cod_produto").SetInteger(grid->Inteiro(colCodigo, r));
+    item.ParamByName("unidade").SetString(grid->Texto(colUnidade, r));
+    item.ParamByName("qtde").SetFloat(grid->Numero(colQtde, r));
+    item.ParamByName("valor_unitario").SetFloat(grid->Numero(colPreco, r));
+    item.ParamByName("valor_custo").SetFloat(grid->Numero(colPrecoCusto, r));
+    item.ParamByName("valor_subtotal").SetFloat(Arredonda(grid->Numero(colQtde, r) * grid->Numero(colPreco, r)));
+    item.ParamByName("valor_desconto").SetFloat(grid->Numero(colDesconto, r));
+    item.ParamByName("valor_acrescimo").SetFloat(grid->Numero(colAcrescimo, r));
+    item.ParamByName("valor_total").SetFloat(grid->Numero(colTotal, r));
+    item.ParamByName("cst").SetString(cst);
+    item.ParamByName("aliquota").SetFloat(aliquota);
+    item.ParamByName("cancelado").SetInteger(vendaCancelada ? 1 : grid->Inteiro(colCancelado, r));
+    item.ParamByName("tamanho").SetString(grid->Texto(colTamanho, r));
+    item.ParamByName("cor").SetString(grid->Texto(colCor, r));
+    item.ParamByName("grade").SetInteger(grid->Inteiro(colGrade, r));
+    item.ParamByName("grade_codbarras").SetString(grid->Texto(colCodigoBarras, r));
+    item.ParamByName("NUMABAST").SetInteger(grid->Inteiro(colAbastecimento, r));
+    item.ParamByName("cod_totalizador").SetString(CodTotalizador(cst, aliquota));
+    item.ExecSQL();
+  }
+}
+
 void TfrmVenda::GravaVenda() {
   TConnection& c = frmmodulo->Conexao_pdv;
   const TDocumentoVenda doc = DocumentoVenda::Ler();
@@ -385,47 +430,7 @@ void TfrmVenda::GravaVenda() {
 
     frmmodulo->ApagaTemp();
 
-    // The items: each item number once, a cancelled item with its flag.
-    TQuery item(&c,
-                "insert into cupom_item (ex, codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
-                "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
-                "tamanho, cor, grade, grade_codbarras, NUMABAST, cod_totalizador) values (0, :codigo, :cod_cupom, "
-                ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, "
-                ":valor_desconto, :valor_acrescimo, :valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, "
-                ":grade, :grade_codbarras, :NUMABAST, :cod_totalizador)");
-    std::vector<int> gravados;
-    for (int r = 0; r < grid->rowCount(); ++r) {
-      const int tipo = grid->Inteiro(colTipo, r);
-      if (tipo != tlItem && tipo != tlCancelado) continue;
-      const int numero = IsInteger(grid->Texto(colItem, r));
-      if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
-      gravados.push_back(numero);
-      const std::string cst = grid->Texto(colCST, r);
-      const double aliquota = grid->Numero(colAliquota, r);
-      const int cancelado = grid->Inteiro(colCancelado, r);
-      item.ParamByName("codigo").SetString(codifica_item(numero));
-      item.ParamByName("cod_cupom").SetString(K);
-      item.ParamByName("item").SetInteger(numero);
-      item.ParamByName("cod_produto").SetInteger(grid->Inteiro(colCodigo, r));
-      item.ParamByName("unidade").SetString(grid->Texto(colUnidade, r));
-      item.ParamByName("qtde").SetFloat(grid->Numero(colQtde, r));
-      item.ParamByName("valor_unitario").SetFloat(grid->Numero(colPreco, r));
-      item.ParamByName("valor_custo").SetFloat(grid->Numero(colPrecoCusto, r));
-      item.ParamByName("valor_subtotal").SetFloat(Arredonda(grid->Numero(colQtde, r) * grid->Numero(colPreco, r)));
-      item.ParamByName("valor_desconto").SetFloat(grid->Numero(colDesconto, r));
-      item.ParamByName("valor_acrescimo").SetFloat(grid->Numero(colAcrescimo, r));
-      item.ParamByName("valor_total").SetFloat(grid->Numero(colTotal, r));
-      item.ParamByName("cst").SetString(cst);
-      item.ParamByName("aliquota").SetFloat(aliquota);
-      item.ParamByName("cancelado").SetInteger(cancelado);
-      item.ParamByName("tamanho").SetString(grid->Texto(colTamanho, r));
-      item.ParamByName("cor").SetString(grid->Texto(colCor, r));
-      item.ParamByName("grade").SetInteger(grid->Inteiro(colGrade, r));
-      item.ParamByName("grade_codbarras").SetString(grid->Texto(colCodigoBarras, r));
-      item.ParamByName("NUMABAST").SetInteger(grid->Inteiro(colAbastecimento, r));
-      item.ParamByName("cod_totalizador").SetString(CodTotalizador(cst, aliquota));
-      item.ExecSQL();
-    }
+    GravaItens(c, K, false);
 
     DeletaFormaTemp();
     GravaFormas(c, K);

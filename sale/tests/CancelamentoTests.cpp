@@ -78,6 +78,27 @@ TEST_F(Cancelamento, AbastecimentoImportadoCanceladoAbertoFicaCancelado) {
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
 }
 
+// The fuel dispensing a line sold stays on its item row whether the sale is
+// confirmed or given up while open: releasing a cancelled sale's dispensings
+// reads it from there.
+class AbastecimentoDoItem : public Cancelamento, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AbastecimentoDoItem, FicaNaLinhaDaVenda) {
+  const bool cancelada = GetParam();
+  TfrmVenda& v = Inicia();
+  abast_reg = 4711;
+  Registra(v, {"6"});
+  if (cancelada)
+    v.Cancela_cupom_aberto();
+  else
+    Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom_item"), 1);
+  EXPECT_EQ(Conta("select cancelado from cupom_item"), cancelada ? 1 : 0);
+  EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 4711);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfirmadaOuCancelada, AbastecimentoDoItem, ::testing::Bool());
+
 // A pre-sale opened on the till and given up: only its own record ends
 // cancelled, never the finished sale recorded later in the day, whether or
 // not an earlier attempt had already written the open sale's record.
