@@ -49,7 +49,6 @@ inline int iBal_time = 0;
 inline std::string sBal_Resposta;
 inline double rBal_peso = 0;
 inline int iTeclado_Modelo = 0;
-inline std::string men;
 
 // ------------------------------------------------------------ settings copied at start
 // PARAMETROS of this till (yes/no columns: 0 is yes).
@@ -140,7 +139,6 @@ inline int iMesa_codigo = 0;
 inline std::string sDav_numero, SDAV_ATUALIZADO, sCrediario_Nome;
 inline std::string Tef_Bandeira_escolhida;
 inline bool bContinua = false;
-inline bool bVenda_Cartao = false, bVenda_Crediario = false, bVenda_Cheque = false, bTEF_Cheque = false;
 
 // ------------------------------------------------------------ customer and consumer of the sale
 inline std::string sCli_codigo, sCli_Nome, sCli_Endereco, sCli_End_num, sCli_Complemento, sCli_Bairro, sCli_Cidade,
@@ -167,8 +165,5 @@ inline int iColunaCOnsultaProdutos = 0;
 inline int iFechamentoVias = 1;
 inline std::string sMsg;  // last answer of the fiscal-printer bridge
 // Kept at their start value: no operation sets them.
-inline bool bPermite_DAV_ECF = false, bPermite_OS = false, bHabilita_msg = false, bcupom_aberto = false,
-            bConsulta_crediario = false, bCadastra_Convenio = false;
-inline int iCrediario_prestacao = 0, iDav_Os_tipo = 0;
-inline double rPre_venda_desconto = 0, rPre_venda_acrescimo = 0;
+inline bool bPermite_DAV_ECF = false, bPermite_OS = false, bHabilita_msg = false, bcupom_aberto = false;
 inline std::string sCarga_data, scarga_hora, sRamo_Tipo;

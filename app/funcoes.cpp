@@ -276,8 +276,6 @@ void Imprime_display_teclado(const std::string& linha1, const std::string& linha
   if (iTeclado_Modelo == 1 && Ganchos.DisplayTeclado) Ganchos.DisplayTeclado(linha1, linha2);
 }
 
-bool atualiza_totalizador(const std::string&) { return true; }
-
 void AcertaPadraoData() {
   static const char* const diasCurtos[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
   static const char* const diasLongos[] = {"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};

@@ -72,7 +72,6 @@ std::string retorna_codigo_aliquota(double aliquota);
 // the printer bridge answers "ERRO").
 bool verifica_ecf();
 void Imprime_display_teclado(const std::string& linha1, const std::string& linha2);
-bool atualiza_totalizador(const std::string& svalor);
 
 // Short date "dd/mm/yyyy", decimal comma, thousands point, Portuguese day
 // and month names.

@@ -81,51 +81,21 @@ public:
   // Shared queries on the local connection.
   TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};
   TQuery qr_NAO_FISCAL{&Conexao_pdv, "select * from NAO_FISCAL;"};
-  TQuery qr_DAV{&Conexao_pdv, "Select * from dav;"};
-  TQuery qr_sequencia{&Conexao_pdv, "select * from sequencia;"};
-  TQuery qr_cupom{&Conexao_pdv, "select * from cupom;"};
   TQuery qr_Cupom_Temp_delete{&Conexao_pdv};
-  TQuery qr_Cupom_Item{&Conexao_pdv, "Select * from CUPOM_ITEM;"};
-  TQuery qr_Cupom_Forma{&Conexao_pdv, "Select * from CUPOM_FORMA;"};
   TQuery qr_Cupom_Item_Temp_Desconto{&Conexao_pdv, "update cupom_item_temp set valor_desconto = :desconto where item = :item_p"};
-  TQuery qr_Cupom_item_temp{&Conexao_pdv, "Select * from cupom_item_temp;"};
-  TQuery qr_Cupom_Temp{&Conexao_pdv, "Select * from cupom_temp;"};
   TQuery qr_Cupom_Temp_Edit{&Conexao_pdv};
-  TQuery qr_cupom_crediario{&Conexao_pdv, "Select * from cupom_crediario;"};
-  TQuery qr_cupom_consumidor{&Conexao_pdv, "Select * from CUPOM_CONSUMIDOR;"};
   TQuery Qremitente{&Conexao_pdv, "select * from emitente, parametros where emitente.codigo=ID_emitente OR emitente.codigo='000001'"};
-  TQuery qrtotalizador{&Conexao_pdv, "select * from CUPOM"};
   TQuery QConsulta{&Conexao_pdv};
   TQuery query{&Conexao_pdv};
-  TQuery qrMestre{&Conexao_pdv};
-  TQuery qrpromocao{&Conexao_pdv, "select * from promocao"};
-  TQuery qrtroca{&Conexao_pdv, "SELECT * FROM TROCA"};
-  TQuery qr_bico_movimento{&Conexao_pdv, "select * from CUPOM_ITEM"};
   // Shared queries on the back office, each on one of its tables.
-  TQuery qrbanco{&Conexao_server, "select * from c000013"};
-  TQuery qrlancamento_conta{&Conexao_server, "select * from c000042"};
   TQuery qrcontacorrente{&Conexao_server, "select * from c000041"};
-  TQuery qrproduto_mov{&Conexao_server, "select * from c000032"};
-  TQuery qrproduto{&Conexao_server, "select * from c000025"};
   TQuery qrcontasreceber{&Conexao_server, "select * from c000049"};
   TQuery qrconfig{&Conexao_server, "select * from c000001"};
   TQuery qrcliente{&Conexao_server, "select * from c000007"};
   TQuery qradic_mestre{&Conexao_server, "select * from C000000"};
-  TQuery qrfornecedor{&Conexao_server, "select * from c000009"};
-  TQuery qrfilial{&Conexao_server, "select * from c000004"};
-  TQuery qrgrupo{&Conexao_server, "select * from c000017"};
-  TQuery qrtransportador{&Conexao_server, "select * from c000010"};
-  TQuery qrcfop{&Conexao_server, "select * from c000030"};
-  TQuery qrfiscal_modelo{&Conexao_server, "select * from c000082"};
-  TQuery qrmarca{&Conexao_server, "select * from c000019"};
-  TQuery qrsubgrupo{&Conexao_server, "select * from c000018"};
-  TQuery qrcaixa_mov{&Conexao_server, "select * from c000044"};
   TQuery qrcaixa_operador{&Conexao_server, "select * from c000045"};
   TQuery qr_servidor{&Conexao_server};
-  TQuery qr_servidor2{&Conexao_server};
   TQuery query_servidor{&Conexao_server};
-  TQuery query_servidor2{&Conexao_server};
-  TQuery qrgrade_produto{&Conexao_server};
   // On the fuel-station connection.
   TQuery qr_baixa_abast{&conexao_posto};
 
