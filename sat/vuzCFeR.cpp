@@ -52,7 +52,6 @@ TDateTime TCFeR::Data(TvuzTipoCampo Tipo, std::string_view TAG) { return Leitor.
 
 bool TCFeR::LerXml() {
   Leitor.Grupo = Leitor.Arquivo;
-  FAspas = Leitor.Arquivo.find("versao='") != std::string::npos ? '\'' : '"';
   // An authorised CF-e replaces the document; a request is read over it.
   if (Leitor.Arquivo.find("<nserieSAT>") != std::string::npos) CFe.Clear();
 
@@ -150,28 +149,22 @@ void TCFeR::LerEntrega() {
 // ============================================================ items
 
 void TCFeR::LerDet() {
-  const size_t inicio = Leitor.Arquivo.find("<det nItem=");
+  const size_t inicio = ProcurarTagComAtributo(Leitor.Arquivo, "det", "nItem").Inicio;
   if (inicio == std::string::npos) return;
   // The document steps aside while the reader works on one item at a time.
   std::string documento;
   documento.swap(Leitor.Arquivo);
   const size_t total = documento.find("<total", inicio);
-  std::string_view itens = std::string_view(documento).substr(inicio, total == std::string::npos ? total : total - inicio);
+  const std::string_view itens =
+      std::string_view(documento).substr(inicio, total == std::string::npos ? total : total - inicio);
 
-  const std::string marca = std::string("nItem=") + FAspas;
-  for (size_t ini; (ini = itens.find("<det nItem=")) != std::string_view::npos;) {
-    const size_t fim = itens.find("</det>", ini);
-    const std::string_view det = itens.substr(ini, fim == std::string_view::npos ? fim : fim + 6 - ini);
-    itens.remove_prefix(ini + det.size());
-
-    // The item number between the quotes of its attribute.
-    const size_t abre = det.find(marca);
-    const size_t numero = abre == std::string_view::npos ? det.size() : abre + marca.size();
-    const size_t fecha = det.find(FAspas, numero);
-    const std::string_view texto = det.substr(std::min(numero, det.size()), fecha == std::string_view::npos ? 0 : fecha - numero);
-
+  size_t posicao = 0;
+  for (TTagComAtributo tag; (tag = ProcurarTagComAtributo(itens, "det", "nItem", posicao)).Inicio != std::string_view::npos;) {
+    const size_t fim = itens.find("</det>", tag.FimAtributo);
+    const std::string_view det = itens.substr(tag.Inicio, fim == std::string_view::npos ? fim : fim + 6 - tag.Inicio);
+    posicao = tag.Inicio + det.size();
     Leitor.Arquivo.assign(det);
-    LerDetItem(StrToInt(texto));
+    LerDetItem(StrToInt(tag.Valor));
   }
   Leitor.Arquivo.swap(documento);
   Leitor.Grupo = Leitor.Arquivo;

@@ -56,6 +56,4 @@ private:
   void LerPgto();
   void LerInfAdic();
   void LerObsFisco(int Nivel, vuzCFe::TobsFiscoCollection& Lista, vuzCFe::TobsFiscoCollection* Copia);
-
-  char FAspas = '"';  // quote of the attributes
 };

@@ -189,6 +189,46 @@ size_t ProcurarSeguidoDe(std::string_view Texto, std::string_view Prefixo, std::
   return melhor;
 }
 
+// The whitespace XML allows between a tag's name and its attributes or its
+// end: a start tag written by another program may break its line there.
+bool EhEspacoXML(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+size_t PularEspacos(std::string_view Texto, size_t Pos) {
+  while (Pos < Texto.size() && EhEspacoXML(Texto[Pos])) ++Pos;
+  return Pos;
+}
+
+// 0-based position of the first start tag of TagInicio: "<" + its name,
+// then, when TagInicio carries attributes after a blank, whitespace and
+// those attributes as written, and then ">" (such a tag anywhere comes
+// first), else whitespace, else ":" (the name used as a namespace prefix).
+// npos when none.
+size_t ProcurarAbertura(std::string_view Texto, std::string_view TagInicio) {
+  const size_t branco = TagInicio.find_first_of(" \t\r\n");
+  const std::string prefixo = "<" + std::string(TagInicio.substr(0, branco));
+  const std::string_view atributos =
+      branco == std::string_view::npos ? std::string_view() : TagInicio.substr(PularEspacos(TagInicio, branco));
+  constexpr int CNenhuma = 3;
+  size_t melhor = std::string_view::npos;
+  int prioridade = CNenhuma;
+  for (size_t pos = Procurar(Texto, prefixo); pos != std::string_view::npos; pos = Procurar(Texto, prefixo, pos + 1)) {
+    size_t fim = pos + prefixo.size();
+    if (!atributos.empty()) {
+      const size_t depois = PularEspacos(Texto, fim);
+      if (depois == fim || Texto.substr(depois, atributos.size()) != atributos) continue;
+      fim = depois + atributos.size();
+    }
+    if (fim >= Texto.size()) break;
+    const char c = Texto[fim];
+    const int p = c == '>' ? 0 : EhEspacoXML(c) ? 1 : c == ':' ? 2 : CNenhuma;
+    if (p >= prioridade) continue;
+    melhor = pos;
+    prioridade = p;
+    if (p == 0) break;
+  }
+  return melhor;
+}
+
 // What tells tokens apart at a glance, ASCII case ignored: the size and
 // the first and last characters (tokens of equal signature are compared in
 // full).
@@ -223,6 +263,25 @@ std::string_view Apara(std::string_view Texto) {
 
 size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
   return Procurar(Texto, Agulha, Inicio);
+}
+
+TTagComAtributo ProcurarTagComAtributo(std::string_view Texto, std::string_view Nome, std::string_view Atributo,
+                                       size_t Inicio) {
+  const std::string prefixo = "<" + std::string(Nome);
+  for (size_t pos = Procurar(Texto, prefixo, Inicio); pos != std::string_view::npos;
+       pos = Procurar(Texto, prefixo, pos + 1)) {
+    size_t i = pos + prefixo.size();
+    const size_t nome = PularEspacos(Texto, i);
+    if (nome == i || Texto.substr(nome, Atributo.size()) != Atributo) continue;
+    i = PularEspacos(Texto, nome + Atributo.size());
+    if (i >= Texto.size() || Texto[i] != '=') continue;
+    i = PularEspacos(Texto, i + 1);
+    if (i >= Texto.size() || (Texto[i] != '"' && Texto[i] != '\'')) continue;
+    const size_t fecha = Texto.find(Texto[i], i + 1);
+    if (fecha == std::string_view::npos) continue;
+    return TTagComAtributo{pos, fecha + 1, Texto.substr(i + 1, fecha - i - 1)};
+  }
+  return {};
 }
 
 TLeitor::TLeitor() : FNivel(CNiveis) {}
@@ -361,10 +420,7 @@ bool TLeitor::CortarGrupo(std::string_view Texto, std::string_view TagInicio, st
   const size_t fim = ProcurarSeguidoDe(Texto, fechamento, ">:");
   Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(fim)));
 
-  std::string& abertura = FBusca;
-  abertura.assign(1, '<');
-  abertura += TagInicio;
-  const size_t ini = ProcurarSeguidoDe(Texto, abertura, "> :");
+  const size_t ini = ProcurarAbertura(Texto, TagInicio);
   if (ini == std::string::npos) return false;
 
   // The first closing tag from the start on is the one found, when the
@@ -392,6 +448,15 @@ size_t TLeitor::ProcurarTag(std::string_view Token, bool Indexado) {
   FBusca += Token;
   FBusca += '>';
   return ProcurarEm<true>(Grupo, FBusca, 0);
+}
+
+size_t TLeitor::AberturaComEspaco(std::string_view TAG, size_t Ate) {
+  FBusca.assign(1, '<');
+  FBusca += TAG;
+  for (size_t pos = ProcurarEm<true>(Grupo, FBusca, 0); pos != std::string::npos && pos < Ate;
+       pos = ProcurarEm<true>(Grupo, FBusca, pos + 1))
+    if (pos + FBusca.size() < Grupo.size() && EhEspacoXML(Grupo[pos + FBusca.size()])) return pos;
+  return std::string::npos;
 }
 
 std::string_view TLeitor::ConteudoCampo(std::string_view TAG, std::string_view TAGparada) {
@@ -424,9 +489,13 @@ std::string_view TLeitor::ConteudoCampo(std::string_view TAG, std::string_view T
   // 0-based start of the content.
   size_t inicio;
   if (ini == 0) {
-    // A start tag with attributes: the content starts after the last ">"
+    // A start tag with whitespace after its name (and attributes, maybe):
+    // the content starts after its ">"; without one, after the last ">"
     // before the end.
-    const size_t maior = fim > 0 ? Grupo.rfind('>', fim - 1) : std::string::npos;
+    const size_t abertura = AberturaComEspaco(TAGMaiusculo, fim);
+    const size_t maior = abertura != std::string::npos ? Grupo.find('>', abertura)
+                         : fim > 0                     ? Grupo.rfind('>', fim - 1)
+                                                       : std::string::npos;
     inicio = maior == std::string::npos ? 0 : maior + 1;
   } else {
     inicio = ini - 1 + TAGMaiusculo.size() + 2;

@@ -18,6 +18,18 @@
 // reader's substring search, fast on markup (where "<" is everywhere).
 size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0);
 
+// A start tag "<" + Nome whose first attribute is Atributo, as any program
+// may write it: XML whitespace after the name and around the "=", either
+// quote. Inicio is npos when there is none; FimAtributo is the position
+// just after the value's closing quote.
+struct TTagComAtributo {
+  size_t Inicio = std::string_view::npos;
+  size_t FimAtributo = 0;
+  std::string_view Valor;
+};
+TTagComAtributo ProcurarTagComAtributo(std::string_view Texto, std::string_view Nome, std::string_view Atributo,
+                                       size_t Inicio = 0);
+
 class TLeitor {
 public:
   std::string Arquivo;  // the whole XML text
@@ -106,6 +118,9 @@ private:
   // The first position (0-based) in Grupo of "<" + Token + ">", ASCII case
   // ignored (Token in upper case); npos when none.
   size_t ProcurarTag(std::string_view Token, bool Indexado);
+  // The first position (0-based) in Grupo, before Ate, of "<" + TAG
+  // followed by XML whitespace, ASCII case ignored; npos when none.
+  size_t AberturaComEspaco(std::string_view TAG, size_t Ate);
   // The trimmed text of field TAG, within Grupo.
   std::string_view ConteudoCampo(std::string_view TAG, std::string_view TAGparada);
   // The group of rExtrai within the text of the level above, or nothing.

@@ -9,6 +9,7 @@
 #include "sat/vuzCFeCancR.h"
 #include "sat/vuzCFeCancW.h"
 #include "testing/CFeVenda.h"
+#include "testing/EspacosNasTags.h"
 
 namespace {
 
@@ -104,6 +105,32 @@ TEST(CFeCanc, ReaderTakesTheDatesBeforeIdeAsTheCancelledSales) {
   EXPECT_EQ(FormatDateTime("yyyymmddhhnnss", canc.infCFe.dhEmi), "20240523143015");
   EXPECT_TRUE(canc.infCFe.chCanc.empty());
   EXPECT_EQ(canc.ide.nCFe, 0);
+}
+
+// What a SAT may answer: the start tags broken over lines, the attributes
+// of infCFe on lines of their own.
+TEST(CFeCanc, ReadWholeWithLineBreaksAndTabsInsideItsStartTags) {
+  TCFeCanc original;
+  PedidoDeCancelamento(original);
+  original.infCFe.ID = "35240511222333000181599000040190000431111112";
+  original.ide.cUF = 35;
+  original.ide.nCFe = 43;
+  original.ide.dhEmi = EncodeDateTime(2024, 5, 24, 8, 0, 0, 0);
+  original.Emit.CNPJ = CNPJEmitente;
+  original.Total.vCFe = Currency(25);
+  const AnsiString xml = original.GerarXML(false);
+  std::string espacado = fake::ComEspacosNasTags(xml);
+  for (size_t p; (p = espacado.find("\"  ")) != std::string::npos;) espacado.replace(p, 3, "\"\r\n\t");
+  ASSERT_EQ(espacado.find("<infCFe "), std::string::npos);
+
+  TCFeCanc lido;
+  lido.SetXMLString(espacado);
+  EXPECT_EQ(lido.infCFe.ID, original.infCFe.ID);
+  EXPECT_EQ(lido.infCFe.chCanc, original.infCFe.chCanc);
+  EXPECT_EQ(lido.infCFe.dhEmi, original.infCFe.dhEmi);
+  EXPECT_EQ(lido.ide.dhEmi, original.ide.dhEmi);
+  lido.XMLOriginal.clear();
+  EXPECT_EQ(lido.GerarXML(false), xml);
 }
 
 TEST(CFeCanc, WrittenAndReadBack) {

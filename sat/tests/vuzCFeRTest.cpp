@@ -8,6 +8,7 @@
 
 #include "sat/vuzCFeW.h"
 #include "testing/CFeVenda.h"
+#include "testing/EspacosNasTags.h"
 
 namespace {
 
@@ -231,6 +232,29 @@ TEST(CFeR, WrittenAndReadBack) {
   lido.XMLOriginal.clear();
   EXPECT_EQ(lido.GerarXML(false), xml);
   EXPECT_TRUE(lido.Det[1]->Prod.EhCombustivel);
+}
+
+// Written by another program with line breaks and tabs inside its start
+// tags: every item and group is read.
+TEST(CFeR, LineBreaksAndTabsInsideStartTagsHideNothing) {
+  TCFe original;
+  PresetSAT(original);
+  PreencherVenda(original);
+  original.infCFe.versao = Currency::FromRaw(800);
+  original.infCFe.ID = Chave;
+  original.ide.cUF = 35;
+  original.ide.nserieSAT = 900004019;
+  original.Emit.xNome = "LOJA";
+  original.Total.vCFe = Currency::FromRaw(269000);
+  const AnsiString xml = original.GerarXML(false);
+  const std::string espacado = fake::ComEspacosNasTags(xml);
+  ASSERT_EQ(espacado.find("<det nItem"), std::string::npos);
+
+  TCFe lido;
+  lido.SetXMLString(espacado);
+  ASSERT_EQ(lido.Det.Count(), original.Det.Count());
+  lido.XMLOriginal.clear();
+  EXPECT_EQ(lido.GerarXML(false), xml);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ size_t Pos(const std::string& Agulha, const std::string& Texto) {
   return p == std::string::npos ? 0 : p + 1;
 }
 
+std::string Escapar(const std::string& Texto) {
+  return std::regex_replace(Texto, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
 // The content of a field: rCampo's steps 1 to 5.
 std::string CampoLiteral(const std::string& Grupo, const std::string& TAG, const std::string& Parada) {
   const std::string G = Maiusculas(Grupo);
@@ -43,7 +48,13 @@ std::string CampoLiteral(const std::string& Grupo, const std::string& TAG, const
   if (fim < ini) return "";
   size_t inicio;  // 1-based
   if (ini == 0) {
-    const size_t maior = Grupo.substr(0, fim).rfind('>');
+    // A start tag with whitespace after the name, before the end: after its
+    // ">"; else after the last ">" before the end.
+    std::smatch achado;
+    const bool comEspaco = std::regex_search(G, achado, std::regex("<" + Escapar(T) + "[ \t\r\n]")) &&
+                           static_cast<size_t>(achado.position(0)) < fim;
+    const size_t maior = comEspaco ? Grupo.find('>', static_cast<size_t>(achado.position(0)))
+                                   : Grupo.substr(0, fim).rfind('>');
     inicio = maior == std::string::npos ? 1 : maior + 2;
   } else {
     inicio = ini + T.size() + 2;
@@ -66,9 +77,19 @@ std::string ExtraiLiteral(std::string Texto, const std::string& TagInicio, std::
                    : Texto.substr(std::min(Texto.size(), TagFim.size() + 2));
   }
   Texto = Texto.substr(0, PosFim(Texto) + TagFim.size() + 2);
-  size_t ini = Pos("<" + TagInicio + ">", Texto);
-  if (ini == 0) ini = Pos("<" + TagInicio + " ", Texto);
-  if (ini == 0) ini = Pos("<" + TagInicio + ":", Texto);
+  // "<" + the name, whitespace and the attributes as written (when the tag
+  // has some), then ">", else XML whitespace, else ":".
+  const size_t branco = TagInicio.find(' ');
+  const std::string abertura = "<" + Escapar(TagInicio.substr(0, branco)) +
+                               (branco == std::string::npos ? "" : "[ \t\r\n]+" + Escapar(TagInicio.substr(branco + 1)));
+  size_t ini = 0;
+  for (const char* final : {">", "[ \t\r\n]", ":"}) {
+    std::smatch achado;
+    if (std::regex_search(Texto, achado, std::regex(abertura + final))) {
+      ini = static_cast<size_t>(achado.position(0)) + 1;
+      break;
+    }
+  }
   if (ini == 0) return "";
   Texto = Texto.substr(ini - 1);
   return TrimRight(Texto.substr(0, PosFim(Texto) + TagFim.size() + 2));
@@ -78,7 +99,8 @@ std::string ExtraiLiteral(std::string Texto, const std::string& TagInicio, std::
 
 const std::vector<std::string> CPedacos = {
     "<a>", "</a>", "<A>", "</A>", "<ab>", "</ab>", "<a x=\"1\">", "<a:b>", "</a:b>", "<b>", "</b>", "<B >",
-    "</b>", "<x>", "</x>", "<", ">", "</", "texto", " ", "\r\n", "1", "<a<b>", "<!-- <a> -->", "</a:"};
+    "</b>", "<x>", "</x>", "<", ">", "</", "texto", " ", "\r\n", "1", "<a<b>", "<!-- <a> -->", "</a:",
+    "<a\n>", "<a\tx=\"1\">", "<a\r\n x=\"1\"\n>", "\t"};
 const std::vector<std::string> CTags = {"a", "A", "ab", "b", "x", "a:b", "a x=\"1\"", ""};
 
 std::string Marcacao(std::mt19937& Sorteio, size_t Pedacos) {

@@ -76,6 +76,39 @@ TEST(LeitorExtrai, AtributosNomesParecidosEPrefixos) {
   EXPECT_EQ(aninhado.rExtrai(1, "x"), "<x>1<x>2</x>");
 }
 
+// XML allows any whitespace between a start tag's name and its attributes
+// or its ">": each is a start tag found.
+TEST(LeitorExtrai, EspacosXMLDepoisDoNome) {
+  for (const std::string espaco : {" ", "\t", "\r", "\n", "\r\n\t "}) {
+    TLeitor l = Leitor("<NFe><ide" + espaco + "><cUF>35</cUF></ide><det" + espaco + "nItem=\"1\"" + espaco +
+                       "><cProd>A</cProd></det></NFe>");
+    EXPECT_EQ(l.rExtrai(1, "ide"), "<ide" + espaco + "><cUF>35</cUF></ide>");
+    EXPECT_EQ(l.rCampo(tcInt, "cUF").AsInteger(), 35);
+    EXPECT_EQ(l.rExtrai(1, "det nItem=\"1\"", "det"), "<det" + espaco + "nItem=\"1\"" + espaco + "><cProd>A</cProd></det>");
+    EXPECT_EQ(l.rExtrai(1, "det"), "<det" + espaco + "nItem=\"1\"" + espaco + "><cProd>A</cProd></det>");
+  }
+  // A name that only begins with the tag still does not match.
+  TLeitor l = Leitor("<g><detPag\n><vPag>1</vPag></detPag></g>");
+  EXPECT_EQ(l.rExtrai(1, "det", "detPag"), "");
+}
+
+TEST(ProcurarTagComAtributo, ComoOutrosProgramasEscrevem) {
+  struct TCaso {
+    std::string Texto;
+    std::string Valor;
+  };
+  for (const TCaso& c : {TCaso{"<det nItem=\"1\">", "1"}, TCaso{"<det\n\tnItem=\"12\">", "12"},
+                         TCaso{"<det nItem = '3'>", "3"}, TCaso{"<det\r\nnItem=\r\n\"004\"\n>", "004"}}) {
+    const std::string texto = "xx" + c.Texto + "</det>";
+    const TTagComAtributo tag = ProcurarTagComAtributo(texto, "det", "nItem");
+    EXPECT_EQ(tag.Inicio, 2u) << c.Texto;
+    EXPECT_EQ(tag.Valor, c.Valor) << c.Texto;
+    EXPECT_EQ(texto[tag.FimAtributo - 1], c.Texto.find('\'') == std::string::npos ? '"' : '\'');
+  }
+  for (const char* nenhum : {"<detPag nItem=\"1\">", "<detnItem=\"1\">", "<det nItem=1>", "<det nItem=\"1>", "<det x=\"1\">"})
+    EXPECT_EQ(ProcurarTagComAtributo(nenhum, "det", "nItem").Inicio, std::string_view::npos) << nenhum;
+}
+
 TEST(LeitorExtrai, NivelForaDosLimites) {
   TLeitor l = Leitor(CNota);
   EXPECT_THROW(l.rExtrai(0, "NFe"), EListError);

@@ -10,47 +10,44 @@
 
 namespace {
 
-constexpr std::string_view CInicioItem = "<det nItem=";
 constexpr std::string_view CFimItem = "</det>";
 
 // The run of item text: from the first item up to the totals, without its
-// CR LF pairs (a lone LF stays); a view of the document when it has none.
-// Empty when the document has no totals after its first item.
+// CR LF pairs (a lone LF stays; inside a tag a pair becomes a blank, for it
+// may be all that parts a name from an attribute); a view of the document
+// when it has none. Empty when the document has no totals after its first
+// item.
 std::string_view TrechoDosItens(const std::string& Documento, std::string& SemCRLF) {
-  const size_t inicio = PosicaoNoTexto(Documento, CInicioItem);
+  const size_t inicio = ProcurarTagComAtributo(Documento, "det", "nItem").Inicio;
   const size_t total = PosicaoNoTexto(Documento, "<total");
   if (inicio == std::string::npos || total == std::string::npos || total < inicio) return {};
   const std::string_view trecho = std::string_view(Documento).substr(inicio, total - inicio);
   if (trecho.find("\r\n") == std::string_view::npos) return trecho;
   SemCRLF.reserve(trecho.size());
+  bool naTag = false;
   for (size_t i = 0; i < trecho.size(); ++i) {
     if (trecho[i] == '\r' && i + 1 < trecho.size() && trecho[i + 1] == '\n') {
       ++i;
+      if (naTag) SemCRLF += ' ';
       continue;
     }
+    if (trecho[i] == '<') naTag = true;
+    if (trecho[i] == '>') naTag = false;
     SemCRLF += trecho[i];
   }
   return SemCRLF;
 }
 
-// The next item element of the run from Posicao on: from its "<det nItem="
+// The next item element of the run from Posicao on: from its start tag
 // through its first "</det>"; Posicao moves past it. Empty when there is no
 // further item or it has no closing tag.
-std::string_view ProximoItem(std::string_view Trecho, size_t& Posicao) {
-  const size_t inicio = PosicaoNoTexto(Trecho, CInicioItem, Posicao);
-  if (inicio == std::string_view::npos) return {};
-  const size_t fim = PosicaoNoTexto(Trecho, CFimItem, inicio);
+std::string_view ProximoItem(std::string_view Trecho, size_t& Posicao, TTagComAtributo& Tag) {
+  Tag = ProcurarTagComAtributo(Trecho, "det", "nItem", Posicao);
+  if (Tag.Inicio == std::string_view::npos) return {};
+  const size_t fim = PosicaoNoTexto(Trecho, CFimItem, Tag.FimAtributo);
   if (fim == std::string_view::npos) return {};
   Posicao = fim + CFimItem.size();
-  return Trecho.substr(inicio, Posicao - inicio);
-}
-
-// The item number as written: the text after "nItem=" and its quote, up to
-// the next quote.
-std::string_view NumeroDoItem(std::string_view Elemento, char Aspas) {
-  const size_t inicio = Elemento.find("nItem=") + 7;
-  const size_t fim = Elemento.find(Aspas, inicio);
-  return Elemento.substr(inicio, fim == std::string_view::npos ? std::string_view::npos : fim - inicio);
+  return Trecho.substr(Tag.Inicio, Posicao - Tag.Inicio);
 }
 
 }  // namespace
@@ -65,17 +62,19 @@ void TNFeR::LerDet() {
   NFe.Det.Clear();
 
   size_t posicao = 0;
-  for (std::string_view elemento = ProximoItem(Trecho, posicao); !elemento.empty();
-       elemento = ProximoItem(Trecho, posicao)) {
-    // Level 0 holds this item alone.
-    Leitor.Arquivo = "Item ";
-    Leitor.Arquivo += elemento;
-    const std::string_view numero = NumeroDoItem(elemento, FAspas);
+  TTagComAtributo tag;
+  for (std::string_view elemento = ProximoItem(Trecho, posicao, tag); !elemento.empty();
+       elemento = ProximoItem(Trecho, posicao, tag)) {
+    // Level 0 holds this item alone, its start tag as this reader searches
+    // it (whatever whitespace and quote it was written with), so that one
+    // written with leading zeros is still found by its number as written.
+    const std::string_view numero = tag.Valor;
+    const std::string inicio = "det nItem=" + std::string(1, FAspas) + std::string(numero) + FAspas;
+    Leitor.Arquivo = "Item <";
+    Leitor.Arquivo += inicio;
+    Leitor.Arquivo += elemento.substr(tag.FimAtributo - tag.Inicio);
     const int nItem = StrToInt(numero);  // raises EConvertError
-    // The element is found again by its number as written, so that one
-    // written with leading zeros is still read.
-    const std::string aspas(1, FAspas);
-    const bool achado = !Leitor.rExtrai(1, "det nItem=" + aspas + std::string(numero) + aspas, "det").empty();
+    const bool achado = !Leitor.rExtrai(1, inicio, "det").empty();
     TDetCollectionItem& Det = *NFe.Det.New();
     Det.Prod.nItem = nItem;
     // One not found again stays unread: level 1 still holds the item before it.

@@ -19,6 +19,7 @@
 #include "fiscal/nfe/model/vuzNFeW.h"
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
+#include "testing/EspacosNasTags.h"
 
 namespace {
 
@@ -598,6 +599,18 @@ TEST_P(IdaEVolta, ReescreveOMesmoTexto) {
   const std::string primeiro = c.Escrito(Fuso(c.Fuso));
   ASSERT_NE(primeiro.find("<infNFe "), std::string::npos);
   EXPECT_EQ(ReescreverLido(primeiro), primeiro);
+}
+
+// Written by another program with line breaks and tabs inside its start
+// tags (det, ide, infNFe, every group and field), the document reads whole:
+// every item, the identification, the key.
+TEST_P(IdaEVolta, EspacosDentroDasTagsNaoEscondemNada) {
+  const TCaso& c = GetParam();
+  const std::string primeiro = c.Escrito(Fuso(c.Fuso));
+  const std::string espacado = fake::ComEspacosNasTags(primeiro);
+  ASSERT_EQ(espacado.find("<det nItem="), std::string::npos);
+  ASSERT_EQ(espacado.find("<ide>"), std::string::npos);
+  EXPECT_EQ(ReescreverLido(espacado), ReescreverLido(primeiro));
 }
 
 INSTANTIATE_TEST_SUITE_P(
