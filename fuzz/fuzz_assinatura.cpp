@@ -1,5 +1,5 @@
-// Signature verification over any text: it answers true or false with its
-// reason and never raises; and our canonical form of the document and of
+// Signature verification over any text: it answers true, or false with its
+// reason, on any component, and never raises; and our canonical form of the document and of
 // each element is the one libxml2's canonicaliser gives for the same subset
 // (or both have none), since other verifiers compute it with that one.
 #include <libxml/c14n.h>
@@ -79,5 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Dados, size_t Tamanho) {
   std::string msg;
   const bool confere = ssl.VerificarAssinatura(xml, msg, "infNFe");
   fuzz::Exigir(!confere || msg.empty(), "uma assinatura que confere não tem mensagem", "", msg);
+  fuzz::Exigir(confere || !msg.empty(), "uma assinatura que não confere diz por quê", "um motivo", msg);
+  // A component left as it was created checks as the libxml2 signer does.
+  TDFeSSL padrao;
+  std::string msgPadrao;
+  fuzz::Exigir(padrao.VerificarAssinatura(xml, msgPadrao, "infNFe") == confere && msgPadrao == msg,
+               "o componente padrão verifica como o de libxml2", msg, msgPadrao);
   return 0;
 }

@@ -330,11 +330,15 @@ bool TDFeSSLXmlSignClass::Validar(const AnsiString&, const std::string&, std::st
   throw EVexoDFeException("\"Validar\" não suportado em: " + ClassName());
 }
 
-bool TDFeSSLXmlSignClass::VerificarAssinatura(const AnsiString&, std::string& MsgErro, const std::string&,
-                                              const std::string&, const std::string&, const std::string&,
-                                              const std::string&) {
-  MsgErro.clear();
-  throw EVexoDFeException("\"ValidarAssinatura\" não suportado em: " + ClassName());
+// Checking a signature needs neither the shop's certificate nor a platform
+// component: the signature carries its own certificate, and libxml2 is
+// always at hand. Every signer checks as the libxml2 one does.
+bool TDFeSSLXmlSignClass::VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro,
+                                              const std::string& infElement, const std::string& SignatureNode,
+                                              const std::string& SelectionNamespaces, const std::string& IdSignature,
+                                              const std::string& IdAttr) {
+  return TDFeSSLXmlSignLibXml2(FpDFeSSL).VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode,
+                                                             SelectionNamespaces, IdSignature, IdAttr);
 }
 
 TSSLDgst TDFeSSLXmlSignClass::GetSignDigestAlgorithm(std::string_view ConteudoXML) {

@@ -677,7 +677,15 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
     MsgErro = "Erro ao ler <X509Data> da Assinatura";
     return false;
   }
-  return !signatureValue.empty() && VerificarAssinaturaDados(signedInfoCanonico, md.get(), cert.get(), signatureValue);
+  if (signatureValue.empty()) {
+    MsgErro = "SignatureValue ausente ou inválido na Assinatura";
+    return false;
+  }
+  if (!VerificarAssinaturaDados(signedInfoCanonico, md.get(), cert.get(), signatureValue)) {
+    MsgErro = "SignatureValue não confere com o certificado da Assinatura";
+    return false;
+  }
+  return true;
 }
 
 bool TDFeSSLXmlSignLibXml2::Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema,

@@ -13,7 +13,8 @@ public:
 
   std::string ClassName() const override { return "TDFeSSLXmlSignMsXml"; }
   // Raises EVexoDFeException "\"Assinar\" não suportado em: TDFeSSLXmlSignMsXml";
-  // Validar and VerificarAssinatura refuse as the base class does.
+  // Validar refuses as the base class does; VerificarAssinatura checks as
+  // the base class does, with libxml2.
   AnsiString Assinar(const AnsiString& ConteudoXML, const std::string& docElement, const std::string& infElement,
                      const std::string& SignatureNode, const std::string& SelectionNamespaces,
                      const std::string& IdSignature, const std::string& IdAttr) override;

@@ -128,8 +128,9 @@ TEST(DFeSSL, ComponentesCOMDoWindowsSaoRecusadosNoUso) {
   std::string msg;
   EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.Assinar("<a/>", "a", "a"); }),
             "\"Assinar\" não suportado em: TDFeSSLXmlSignMsXml");
-  EXPECT_EQ(Mensagem<EVexoDFeException>([&] { ssl.VerificarAssinatura("<a/>", msg); }),
-            "\"ValidarAssinatura\" não suportado em: TDFeSSLXmlSignMsXml");
+  // Checking a signature needs no COM component: it answers, with its reason.
+  EXPECT_FALSE(ssl.VerificarAssinatura("<a/>", msg));
+  EXPECT_EQ(msg, "Erro: Falha ao localizar o nó de Assinatura");
   ssl.UseCertificateHTTP = false;
   std::string erro = Mensagem<EVexoDFeException>([&] { ssl.Enviar("<a/>", "https://sefaz.exemplo/ws"); });
   EXPECT_NE(erro.find("\"Execute\" não suportado em: TDFeHttpIndy"), std::string::npos) << erro;

@@ -164,13 +164,13 @@ TEST_F(AssinaturaFixture, QualquerValorAlteradoEmInfNFeQuebraAAssinatura) {
   EXPECT_NE(Xmlsec(atributo).ExitCode, 0);
 }
 
-TEST_F(AssinaturaFixture, SignatureValueAlteradoFalhaSemMensagem) {
+TEST_F(AssinaturaFixture, SignatureValueAlteradoFalhaComMotivo) {
   std::string assinado = AssinarNFCe(fake::NFCeDoEscritor(1));
   const size_t p = assinado.find("<SignatureValue>") + 16;
   assinado[p + 10] = assinado[p + 10] == 'A' ? 'B' : 'A';
   std::string msg = "x";
   EXPECT_FALSE(Verificar(assinado, msg));
-  EXPECT_EQ(msg, "");
+  EXPECT_EQ(msg, "SignatureValue não confere com o certificado da Assinatura");
   EXPECT_NE(Xmlsec(assinado).ExitCode, 0);
 }
 
@@ -268,6 +268,37 @@ TEST_F(AssinaturaFixture, FormaCanonicaRecusaEntidadesENamespacesRelativos) {
 
 // A document without a canonical form for what it signs does not verify;
 // the check says why instead of raising.
+// Every signature that does not check out says why, the value alone
+// altered too; and any component checks, whatever signer it is set up with.
+TEST_F(AssinaturaFixture, CadaFalhaDaVerificacaoTemMotivo) {
+  const std::string assinado = Ssl.Assinar("<r><inf Id=\"i1\">x</inf></r>", "r", "inf");
+  const size_t valor = assinado.find("<SignatureValue>") + 16;
+  std::string trocado = assinado;
+  trocado[valor] = trocado[valor] == 'A' ? 'B' : 'A';
+  std::string vazio = assinado;
+  vazio.erase(valor, assinado.find("</SignatureValue>") - valor);
+  std::string digest = assinado;
+  digest.replace(digest.find(">x<"), 3, ">y<");
+
+  TDFeSSL padrao;
+  TDFeSSL msxml;
+  msxml.SetSSLXmlSignLib(xsMsXml);
+  for (TDFeSSL* ssl : {&Ssl, &padrao, &msxml}) {
+    SCOPED_TRACE(ssl->SSLXmlSignClass().ClassName());
+    std::string msg = "antes";
+    EXPECT_TRUE(ssl->VerificarAssinatura(assinado, msg, "inf")) << msg;
+    EXPECT_EQ(msg, "");
+    EXPECT_FALSE(ssl->VerificarAssinatura(trocado, msg, "inf"));
+    EXPECT_EQ(msg, "SignatureValue não confere com o certificado da Assinatura");
+    EXPECT_FALSE(ssl->VerificarAssinatura(vazio, msg, "inf"));
+    EXPECT_EQ(msg, "SignatureValue ausente ou inválido na Assinatura");
+    EXPECT_FALSE(ssl->VerificarAssinatura(digest, msg, "inf"));
+    EXPECT_EQ(msg, "DigestValue não confere. Conteúdo de \"inf\" foi alterado");
+    EXPECT_FALSE(ssl->VerificarAssinatura("<a/>", msg));
+    EXPECT_EQ(msg, "Erro: Falha ao localizar o nó de Assinatura");
+  }
+}
+
 TEST_F(AssinaturaFixture, VerificacaoSemFormaCanonicaFalhaComMotivo) {
   const std::string assinado = Ssl.Assinar("<r><inf Id=\"i1\">x</inf></r>", "r", "inf");
   std::string msg;
