@@ -63,7 +63,7 @@ AnsiString TCFe::GerarXML(bool ApenasTagsAplicacao) {
 
 void TCFe::SetXMLString(const AnsiString& AValue) {
   TCFeR reader(*this);
-  reader.Leitor.Arquivo = ConverteXMLtoNativeString(AValue);
+  reader.Leitor.Arquivo = RemoverDeclaracaoXML(DecodificarXML(AValue));
   reader.LerXml();
   XMLOriginal = AValue;
 }

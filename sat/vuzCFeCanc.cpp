@@ -36,7 +36,7 @@ AnsiString TCFeCanc::GerarXML(bool ApenasTagsAplicacao) {
 
 void TCFeCanc::SetXMLString(const AnsiString& AValue) {
   TCFeCancR reader(*this);
-  reader.Leitor.Arquivo = AValue;
+  reader.Leitor.Arquivo = RemoverDeclaracaoXML(DecodificarXML(AValue));
   reader.LerXml();
   XMLOriginal = AValue;
 }

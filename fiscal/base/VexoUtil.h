@@ -221,6 +221,12 @@ bool XmlEhUTF8(std::string_view AXML);
 // declaration, which replaces a declaration of another encoding at its start.
 std::string ConverteXMLtoUTF8(std::string_view AXML);
 std::string ConverteXMLtoNativeString(std::string_view AXML);
+// The text of XML bytes as read from a file or a peer, in UTF-8: without a
+// declaration, or declared UTF-8, the bytes are UTF-8 (bytes that are not
+// are taken as Windows-1252); declared in another encoding this program
+// knows (ISO-8859-1, Windows-1252 and the others of CodePageSupported),
+// they are converted from it. The declaration is left as it was.
+std::string DecodificarXML(std::string_view AXML);
 std::string ObtemDeclaracaoXML(std::string_view AXML);
 std::string RemoverDeclaracaoXML(std::string_view AXML);
 std::string InserirDeclaracaoXMLSeNecessario(std::string_view AXML,

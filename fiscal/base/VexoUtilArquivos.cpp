@@ -580,6 +580,47 @@ std::string ConverteXMLtoNativeString(std::string_view AXML) {
   return RemoverDeclaracaoXML(UTF8ToNativeString(AXML));
 }
 
+namespace {
+
+// The encoding named by the declaration at the start of the text, in lower
+// case; empty when there is none.
+std::string EncodingDeclarado(std::string_view AXML) {
+  const std::string inicio = TrimLeft(std::string(AXML.substr(0, 200)));
+  if (inicio.compare(0, 5, "<?xml") != 0) return "";
+  const std::string declaracao = LowerCase(inicio.substr(0, inicio.find("?>")));
+  size_t pos = declaracao.find("encoding");
+  if (pos == std::string::npos) return "";
+  pos = declaracao.find_first_of("\"'", pos);
+  if (pos == std::string::npos) return "";
+  const size_t fim = declaracao.find(declaracao[pos], pos + 1);
+  return fim == std::string::npos ? "" : Trim(declaracao.substr(pos + 1, fim - pos - 1));
+}
+
+// The code page of an encoding name; 0 when it is none this program knows.
+unsigned CodePageDoEncoding(const std::string& Nome) {
+  static const std::map<std::string, unsigned> CNomes = {
+      {"utf-8", CP_UTF8},           {"utf8", CP_UTF8},           {"iso-8859-1", 28591}, {"iso8859-1", 28591},
+      {"latin1", 28591},            {"latin-1", 28591},          {"iso-8859-2", 28592}, {"iso-8859-15", 28605},
+      {"us-ascii", 20127},          {"ascii", 20127},            {"ibm850", 850},       {"cp850", 850},
+      {"ibm437", 437},              {"cp437", 437},              {"ibm860", 860},       {"cp860", 860}};
+  const auto achado = CNomes.find(Nome);
+  if (achado != CNomes.end()) return achado->second;
+  for (const char* prefixo : {"windows-", "cp"}) {
+    if (Nome.rfind(prefixo, 0) != 0) continue;
+    const unsigned numero = static_cast<unsigned>(StrToIntDef(Nome.substr(std::string_view(prefixo).size()), 0));
+    if (numero >= 1250 && numero <= 1258) return numero;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string DecodificarXML(std::string_view AXML) {
+  const unsigned pagina = CodePageDoEncoding(EncodingDeclarado(AXML));
+  if (pagina == 0 || pagina == CP_UTF8) return UTF8ToNativeString(AXML);
+  return CodePageToUtf8(AXML, pagina);
+}
+
 std::string ObtemDeclaracaoXML(std::string_view AXML) {
   size_t inicio = AXML.find("<?");
   if (inicio == std::string_view::npos) return "";

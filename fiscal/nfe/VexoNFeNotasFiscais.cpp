@@ -194,10 +194,10 @@ bool NotaFiscal::VerificarAssinatura() {
 }
 
 bool NotaFiscal::LerXML(const std::string& AXML) {
-  SetXMLOriginal(AXML);
   // The reader decodes each value itself: the text goes to it as UTF-8,
   // entities and all, so that a value holding "&lt;" or "&amp;" reads right.
-  std::string texto = DecodeToString(AXML, XmlEhUTF8(AXML));
+  const std::string texto = DecodificarXML(AXML);
+  SetXMLOriginal(texto);
   NFeR.Leitor.Arquivo = FastStringReplace(texto, " xmlns=\"" + std::string(CNameSpaceNFe) + "\"", "");
   return NFeR.LerXml();
 }
@@ -361,7 +361,8 @@ bool TNotasFiscais::LoadFromStream(std::istream& AStream, bool AGerarNFe) {
 }
 
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe) {
-  std::string resto = ConverteXMLtoNativeString(AXMLString);
+  // Decoded once, by the declaration at its start, for every document it holds.
+  std::string resto = RemoverDeclaracaoXML(DecodificarXML(AXMLString));
   while (resto.find("</NFe>") != std::string::npos) {
     size_t fim = resto.find("</nfeProc>");
     if (fim != std::string::npos) {

@@ -232,6 +232,25 @@ TEST(VexoUtilXml, ConverteXMLtoNativeStringRemovesTheUTF8Declaration) {
   EXPECT_EQ(ConverteXMLtoNativeString("<a/>"), "<a/>");
 }
 
+TEST(VexoUtilXml, DecodificarXMLByItsDeclaration) {
+  struct TCaso {
+    std::string Bytes;
+    std::string Texto;
+  };
+  const std::string utf8 = "<a>São João</a>";
+  for (const TCaso& c : {
+           TCaso{utf8, utf8},
+           TCaso{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + utf8, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + utf8},
+           TCaso{"<?xml version='1.0' encoding='iso-8859-1'?><a>S\xE3o Jo\xE3o</a>",
+                 "<?xml version='1.0' encoding='iso-8859-1'?>" + utf8},
+           TCaso{"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x93S\xE3o\x94</a>",
+                 "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>“São”</a>"},
+           // Bytes that are not UTF-8 in a text without a declaration: Windows-1252.
+           TCaso{"<a>S\xE3o Jo\xE3o</a>", utf8},
+       })
+    EXPECT_EQ(DecodificarXML(c.Bytes), c.Texto) << c.Bytes;
+}
+
 TEST(VexoUtilXml, DeclarationsAreFoundRemovedAndInserted) {
   const std::string decl = "<?xml version=\"1.0\"?>";
   EXPECT_EQ(ObtemDeclaracaoXML(decl + "<a/>"), decl);

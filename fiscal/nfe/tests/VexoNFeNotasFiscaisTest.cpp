@@ -225,4 +225,37 @@ TEST_F(CarregarArquivos, LidaDeVoltaEAssinadaDeNovoContinuaValida) {
   EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao;
 }
 
+// Written by the till, saved and loaded again (as cancellation, reprint,
+// the NFC-e manager and recovery do): the accents come back as written,
+// with the declaration the till writes, without one, or converted from the
+// encoding another program declared.
+TEST_F(CarregarArquivos, AcentosVoltamComoForamEscritos) {
+  NFe().Configuracoes().Geral().RetirarAcentos = false;
+  NotaFiscal& nota = ambiente.NovaVenda(2, 126);
+  nota.NFe.Det.Items(1)->Prod.xProd = "AÇÚCAR CRISTAL 1KG - BONIFICAÇÃO";
+  nota.NFe.Emit.EnderEmit.xMun = "SÃO JOÃO DA BOA VISTA";
+  nota.Assinar();
+  const std::string gravado = nota.XMLOriginal();
+  ASSERT_NE(gravado.find("BONIFICAÇÃO"), std::string::npos);
+  Notas().Clear();
+
+  const std::string semDeclaracao = RemoverDeclaracaoXML(gravado);
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Utf8ToAnsi(semDeclaracao);
+  for (const std::string& texto : {gravado, semDeclaracao, latin1}) {
+    const std::string arquivo = ambiente.Pasta.File("acentos.xml");
+    fake::WriteBinaryFile(arquivo, texto);
+    Notas().Clear();
+    ASSERT_TRUE(Notas().LoadFromFile(arquivo));
+    NotaFiscal& lida = *Notas().Items(0);
+    EXPECT_EQ(lida.NFe.Det.Items(1)->Prod.xProd, "AÇÚCAR CRISTAL 1KG - BONIFICAÇÃO");
+    EXPECT_EQ(lida.NFe.Emit.EnderEmit.xMun, "SÃO JOÃO DA BOA VISTA");
+    EXPECT_TRUE(lida.VerificarAssinatura()) << lida.ErroValidacao;
+    EXPECT_NE(lida.XMLOriginal().find("SÃO JOÃO DA BOA VISTA"), std::string::npos);
+    // Written again (to reprint or send), with its accents.
+    const std::string reescrito = lida.GerarXML();
+    EXPECT_NE(reescrito.find("<xProd>AÇÚCAR CRISTAL 1KG - BONIFICAÇÃO</xProd>"), std::string::npos);
+    EXPECT_NE(reescrito.find("<xMun>SÃO JOÃO DA BOA VISTA</xMun>"), std::string::npos);
+  }
+}
+
 }  // namespace
