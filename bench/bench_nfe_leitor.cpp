@@ -58,6 +58,44 @@ void BM_NFeRLerXml(benchmark::State& state) {
 }
 BENCHMARK(BM_NFeRLerXml)->Arg(50)->Unit(benchmark::kMicrosecond);
 
+// A note with many duplicates (a long instalment plan): the repeated groups
+// are read in one pass, so that the time grows with the text, as with the
+// items; the damaged form has the early closing tag </cNF> broken into
+// </c;NF>, as a fuzzer's mutation does. Goal on one core: 2000 duplicates
+// under 4 times 500.
+std::string ComDuplicatas(int Quantas, bool Danificada) {
+  TNFe nfe;
+  fake::MontarNFCe(nfe, 1);
+  nfe.Ide.modelo = 55;
+  for (int i = 1; i <= Quantas; ++i) {
+    TDupCollectionItem* dup = nfe.Cobr.Dup.New();
+    dup->nDup = std::to_string(i);
+    dup->dVenc = 45400 + i;
+    dup->vDup = Currency(1);
+  }
+  TTimeZoneConf fusos;
+  fusos.SetModoDeteccao(tzVUZ);
+  TNFeW w(nfe);
+  w.Gerador.TimeZoneConf = &fusos;
+  w.GerarXml();
+  std::string xml = w.Gerador.ArquivoFormatoXML;
+  if (Danificada) xml.replace(xml.find("</cNF>"), 6, "</c;NF>");
+  return xml;
+}
+
+void BM_NFeRDuplicatas(benchmark::State& state) {
+  const std::string xml = ComDuplicatas(static_cast<int>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) {
+    TNFe nfe;
+    TNFeR leitor(nfe);
+    leitor.Leitor.Arquivo = xml;
+    bool ok = leitor.LerXml();
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_NFeRDuplicatas)->ArgsProduct({{500, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

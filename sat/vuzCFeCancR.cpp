@@ -62,11 +62,11 @@ bool TCFeCancR::LerXml() {
   if (!Leitor.rExtrai(1, "total").empty()) CFeCanc.Total.vCFe = vuzCFeR::Valor(Leitor, "vCFe");
 
   if (!Leitor.rExtrai(1, "infAdic").empty()) {
-    for (int i = 1; !Leitor.rExtrai(2, "obsFisco", "", i).empty(); ++i) {
+    Leitor.rExtraiCada(2, "obsFisco", "", [&](int) {
       vuzCFe::TobsFiscoCollectionItem* obs = CFeCanc.InfAdic.obsFisco.New();
       obs->xCampo = Leitor.rAtributo("xCampo=", "obsFisco").AsString();
       obs->xTexto = texto("xTexto");
-    }
+    });
   }
 
   vuzCFeR::LerAssinatura(Leitor, CFeCanc.signature);

@@ -196,11 +196,11 @@ void TCFeR::LerDetItem(int nItem) {
     prod.vRatAcr = Valor("vRatAcr");
     prod.EhCombustivel = prod.indRegra == irTruncamento;
 
-    for (int i = 1; !Leitor.rExtrai(3, "obsFiscoDet", "", i).empty(); ++i) {
+    Leitor.rExtraiCada(3, "obsFiscoDet", "", [&](int) {
       TobsFiscoDetCollectionItem* obs = prod.obsFiscoDet.New();
       obs->xCampoDet = Leitor.rAtributo("xCampoDet=", "obsFiscoDet").AsString();
       obs->xTextoDet = Texto("xTextoDet");
-    }
+    });
   }
 
   if (!Leitor.rExtrai(2, "imposto").empty()) LerDetImpostos(item->Imposto);
@@ -302,12 +302,12 @@ void TCFeR::LerTotal() {
 void TCFeR::LerPgto() {
   if (Leitor.rExtrai(1, "pgto").empty()) return;
   CFe.Pagto.vTroco = Valor("vTroco");
-  for (int i = 1; !Leitor.rExtrai(2, "MP", "", i).empty(); ++i) {
+  Leitor.rExtraiCada(2, "MP", "", [&](int) {
     TMPCollectionItem* mp = CFe.Pagto.New();
     mp->cMP = Decodificar(StrToCodigoMP, Texto("cMP"));
     mp->vMP = Valor("vMP");
     mp->cAdmC = Inteiro("cAdmC");
-  }
+  });
 }
 
 void TCFeR::LerInfAdic() {
@@ -319,7 +319,7 @@ void TCFeR::LerInfAdic() {
 }
 
 void TCFeR::LerObsFisco(int Nivel, TobsFiscoCollection& Lista, TobsFiscoCollection* Copia) {
-  for (int i = 1; !Leitor.rExtrai(Nivel, "obsFisco", "", i).empty(); ++i) {
+  Leitor.rExtraiCada(Nivel, "obsFisco", "", [&](int) {
     const std::string xCampo = Leitor.rAtributo("xCampo=", "obsFisco").AsString();
     const std::string xTexto = Texto("xTexto");
     for (TobsFiscoCollection* lista : {&Lista, Copia}) {
@@ -328,5 +328,5 @@ void TCFeR::LerObsFisco(int Nivel, TobsFiscoCollection& Lista, TobsFiscoCollecti
       obs->xCampo = xCampo;
       obs->xTexto = xTexto;
     }
-  }
+  });
 }

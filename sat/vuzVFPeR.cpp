@@ -7,9 +7,14 @@ namespace {
 // The Valor of the command parameter named Nome (in a Parametro or a
 // Construtor), as the command writers put it; empty when there is none.
 std::string ValorDoParametro(TLeitor& Leitor, std::string_view Nome) {
-  for (int i = 1; !Leitor.rExtrai(1, "Parametro", "", i).empty(); ++i)
-    if (SameText(Leitor.rCampo(tcStr, "Nome").AsString(), Nome)) return Leitor.rCampo(tcStr, "Valor").AsString();
-  return "";
+  std::string valor;
+  bool achado = false;
+  Leitor.rExtraiCada(1, "Parametro", "", [&](int) {
+    if (achado || !SameText(Leitor.rCampo(tcStr, "Nome").AsString(), Nome)) return;
+    valor = Leitor.rCampo(tcStr, "Valor").AsString();
+    achado = true;
+  });
+  return valor;
 }
 
 // Answers that may come as a bare text: without "retorno" nor "Integrador"

@@ -392,11 +392,41 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   Grupo.clear();
   if (!achado) return "";
 
-  while (!resultado.empty() && EhBranco(resultado.back())) resultado.remove_suffix(1);
+  return Guardar(nivel, resultado);
+}
+
+std::string& TLeitor::Guardar(int nivel, std::string_view Resultado) {
+  while (!Resultado.empty() && EhBranco(Resultado.back())) Resultado.remove_suffix(1);
   std::string& texto = Nivel(nivel);
-  texto.assign(resultado);
+  texto.assign(Resultado);
   Grupo = texto;
   return texto;
+}
+
+int TLeitor::rExtraiCada(int nivel, std::string_view TagInicio, std::string_view TagFim,
+                         const std::function<void(int item)>& Ler) {
+  const std::string inicio(Apara(TagInicio));
+  std::string fim(Apara(TagFim));
+  if (fim.empty()) fim = inicio;
+  // The text of the level above, kept aside: Ler cuts groups of its own.
+  const std::string texto = nivel == 1 ? Arquivo : Nivel(nivel - 1);
+  const std::string fechamento = "</" + fim + ">";
+  int item = 0;
+  for (size_t de = 0; de <= texto.size();) {
+    // The text after the closing tags of the elements already read, as
+    // rExtrai skips them.
+    const std::string_view resto = std::string_view(texto).substr(de);
+    std::string_view resultado;
+    if (!CortarGrupo(resto, inicio, fim, 1, resultado)) break;
+    Guardar(nivel, resultado);
+    Ler(++item);
+    const size_t proximo = Procurar(resto, fechamento);
+    if (proximo == std::string_view::npos) break;
+    de += proximo + fechamento.size();
+  }
+  // As after rExtrai of the item past the last one.
+  Grupo.clear();
+  return item;
 }
 
 // The search rules of rExtrai, on the text of the level above.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -49,6 +50,14 @@ public:
   // becomes the group of level nivel (1 to 10) and Grupo. Empty when absent,
   // the level then keeping what it had.
   std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
+  // Each element rExtrai finds with item 1, 2, 3 ... in turn, until one is
+  // missing: Ler runs for each, with it as the group of level nivel and
+  // Grupo, and gets its item number; the count is returned. Each search
+  // starts where the one before ended (reading them all is one pass over
+  // the text), and an element with no "</" + TagFim + ">" after it is the
+  // last one.
+  int rExtraiCada(int nivel, std::string_view TagInicio, std::string_view TagFim,
+                  const std::function<void(int item)>& Ler);
   // The typed value of the first element TAG of Grupo (tag case ignored); a
   // stop tag hides the elements after it. Dates and times that are present
   // but malformed raise EConvertError; tcBoolStr, tcStrOrig and tcNumStr
@@ -127,6 +136,8 @@ private:
   bool CortarGrupo(std::string_view Texto, std::string_view TagInicio, std::string_view TagFim, int item,
                    std::string_view& Resultado);
   std::string& Nivel(int Indice);
+  // A group found: trailing blanks off, it becomes level nivel and Grupo.
+  std::string& Guardar(int nivel, std::string_view Grupo);
 
   std::vector<std::string> FNivel;  // entry 0 unused: level 0 is Arquivo itself
   std::vector<std::string> FGroup;

@@ -153,15 +153,14 @@ void TNFeEnvEvento::DefinirDadosMsg() {
   const std::string arquivoDetalhe = FPNFe.GerarNomeArqSchemaEvento(FSchemaEvento, StringToFloatDef(VersaoServico, 0));
   TLeitor leitor;
   leitor.Arquivo = escrito;
-  for (int i = 1;; ++i) {
-    const std::string detalhe = leitor.rExtrai(1, "detEvento", "", i);
-    if (detalhe.empty()) break;
+  leitor.rExtraiCada(1, "detEvento", "", [&](int) {
+    const std::string& detalhe = leitor.Grupo;
     const std::string conteudo = detalhe.substr(detalhe.find('>') + 1, detalhe.rfind("</detEvento>") - detalhe.find('>') - 1);
     const std::string isolado = "<detEvento versao=\"" + VersaoServico + "\" " + AtributoNameSpace() + ">" + conteudo +
                                 "</detEvento>";
     if (!FPNFe.SSL().Validar(isolado, arquivoDetalhe, erro))
       throw EVexoNFeException("Falha na validação dos dados do Evento: " + erro);
-  }
+  });
 
   for (int i = 0; i < lote.Evento.Count() && i < FEvento.Evento.Count(); ++i)
     FEvento.Evento.Items(i)->InfEvento.id = lote.Evento.Items(i)->InfEvento.id;

@@ -44,11 +44,9 @@ bool TRetConsReciDFe::LerXML() {
     if (cStat != 104) return true;
 
     const std::string prot = "prot" + FSufixoGrupo;
-    for (int i = 1;; ++i) {
-      const std::string grupo = Leitor.rExtrai(2, prot, "", i);
-      if (grupo.empty()) break;
+    Leitor.rExtraiCada(2, prot, "", [&](int) {
       TProtDFeCollectionItem& item = *ProtDFe.New();
-      item.XMLprotDFe = grupo;
+      item.XMLprotDFe = Leitor.Grupo;
       Leitor.rExtrai(3, "infProt");
       item.Id = Leitor.rAtributo("Id=", "infProt").AsString();
       item.tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
@@ -61,7 +59,7 @@ bool TRetConsReciDFe::LerXML() {
       item.xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
       item.cMsg = Leitor.rCampo(tcInt, "cMsg").AsInteger();
       item.xMsg = Leitor.rCampo(tcStr, "xMsg").AsString();
-    }
+    });
     return true;
   } catch (const std::exception&) {
     return false;

@@ -48,14 +48,12 @@ bool TRetConsSitNFe::LerXml() {
     if (cStat == 101 || cStat == 151 || cStat == 155) LerCancelamento();
 
     procEventoNFe.Clear();
-    for (int i = 1;; ++i) {
-      const std::string evento = Leitor.rExtrai(2, "procEventoNFe", "", i);
-      if (evento.empty()) break;
+    Leitor.rExtraiCada(2, "procEventoNFe", "", [&](int) {
       TRetEventoNFeCollectionItem& item = *procEventoNFe.New();
-      item.XML = evento;
-      item.RetEventoNFe.Leitor.Arquivo = evento;
+      item.XML = Leitor.Grupo;
+      item.RetEventoNFe.Leitor.Arquivo = Leitor.Grupo;
       item.RetEventoNFe.LerXml();
-    }
+    });
     return true;
   } catch (const std::exception&) {
     return false;

@@ -10,11 +10,11 @@ bool TRetAdmCSCNFCe::LerXml() {
     cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
     xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     dadosCsc.Clear();
-    for (int i = 1; !Leitor.rExtrai(2, "dadosCsc", "", i).empty(); ++i) {
+    Leitor.rExtraiCada(2, "dadosCsc", "", [&](int) {
       TRetdadosCscCollectionItem& dados = *dadosCsc.New();
       dados.idCsc = Leitor.rCampo(tcInt, "idCsc").AsInteger();
       dados.codigoCsc = Leitor.rCampo(tcStr, "codigoCsc").AsString();
-    }
+    });
     if (dadosCsc.Count() == 0) dadosCsc.New();
     return true;
   } catch (const std::exception&) {

@@ -30,7 +30,7 @@ bool TRetConsCad::LerXML() {
     cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
 
     InfCad.Clear();
-    for (int i = 1; !Leitor.rExtrai(2, "infCad", "", i).empty(); ++i) {
+    Leitor.rExtraiCada(2, "infCad", "", [&](int) {
       TInfCadCollectionItem& cadastro = *InfCad.New();
       cadastro.CNPJ = CNPJ = Documento(Leitor, "CNPJ", 14);
       cadastro.CPF = CPF = Documento(Leitor, "CPF", 11);
@@ -55,7 +55,7 @@ bool TRetConsCad::LerXML() {
       cadastro.cMun = Leitor.rCampo(tcInt, "cMun").AsInteger();
       cadastro.xMun = Leitor.rCampo(tcStr, "xMun").AsString();
       cadastro.CEP = Leitor.rCampo(tcInt, "CEP").AsInteger();
-    }
+    });
     if (InfCad.Count() == 0) InfCad.New();
     return true;
   } catch (const std::exception&) {

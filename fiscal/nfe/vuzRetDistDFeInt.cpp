@@ -56,15 +56,13 @@ bool TRetDistDFeInt::LerXml() {
     maxNSU = Leitor.rCampo(tcStr, "maxNSU").AsString();
 
     FdocZip->Clear();
-    for (int i = 1;; ++i) {
-      const std::string elemento = Leitor.rExtrai(2, "docZip", "", i);
-      if (elemento.empty()) break;
+    Leitor.rExtraiCada(2, "docZip", "", [&](int) {
       TdocZipCollectionItem& item = *FdocZip->New();
       item.NSU = Leitor.rAtributo("NSU").AsString();
       item.schema = StrToSchemaDFe(Leitor.rAtributo("schema").AsString());
-      item.InfZip = RetornarConteudoEntre(elemento, ">", "</docZip");
+      item.InfZip = RetornarConteudoEntre(Leitor.Grupo, ">", "</docZip");
       LerDocumento(item);
-    }
+    });
     return true;
   } catch (const std::exception& E) {
     throw Exception(E.what());
@@ -197,7 +195,7 @@ void TRetDistDFeInt::LerEventoProcessado(TLeitor& Documento, TdocZipCollectionIt
       detalhe.Emit.xNome = Documento.rCampo(tcStr, "xNome").AsString();
     }
     detalhe.itensAverbados().Clear();
-    for (int i = 1; !Documento.rExtrai(3, "itensAverbados", "", i).empty(); ++i) {
+    Documento.rExtraiCada(3, "itensAverbados", "", [&](int) {
       TitensAverbadosCollectionItem& averbado = *detalhe.itensAverbados().New();
       averbado.dhEmbarque = Documento.rCampo(tcDatHor, "dhEmbarque").AsDateTime();
       averbado.dhAverbacao = Documento.rCampo(tcDatHor, "dhAverbacao").AsDateTime();
@@ -206,7 +204,7 @@ void TRetDistDFeInt::LerEventoProcessado(TLeitor& Documento, TdocZipCollectionIt
       averbado.nItemDue = Documento.rCampo(tcInt, "nItemDue").AsInteger();
       averbado.qItem = Documento.rCampo(tcInt, "qItem").AsInteger();
       averbado.motAlteracao = Documento.rCampo(tcInt, "motAlteracao").AsInteger();
-    }
+    });
   }
 
   if (Documento.rExtrai(2, "retEvento").empty() && Documento.rExtrai(2, "retEvento" + FtpDFe).empty()) return;

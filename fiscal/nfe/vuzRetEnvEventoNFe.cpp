@@ -74,8 +74,7 @@ bool TRetEventoNFe::LerEvento() {
         det.dest.IE = Leitor.rCampo(tcStr, "IE").AsString();
       }
       det.autXML.Clear();
-      for (int i = 1; !Leitor.rExtrai(4, "autXML", "", i).empty(); ++i)
-        det.autXML.New()->CNPJCPF = Leitor.rCampoCNPJCPF();
+      Leitor.rExtraiCada(4, "autXML", "", [&](int) { det.autXML.New()->CNPJCPF = Leitor.rCampoCNPJCPF(); });
     }
   }
   if (!Leitor.rExtrai(2, "Signature", "", 1).empty()) {
@@ -98,11 +97,9 @@ bool TRetEventoNFe::LerRetorno() {
   cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
   xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
 
-  for (int i = 1;; ++i) {
-    const std::string infEvento = Leitor.rExtrai(2, "infEvento", "", i);
-    if (infEvento.empty()) break;
+  Leitor.rExtraiCada(2, "infEvento", "", [&](int) {
     TRetInfEvento& ret = retEvento.New()->RetInfEvento;
-    ret.XML = ConverteXMLtoUTF8(infEvento);
+    ret.XML = ConverteXMLtoUTF8(Leitor.Grupo);
     ret.Id = Leitor.rAtributo("Id=", "infEvento").AsString();
     ret.tpAmb = LerAmbiente(Leitor);
     ret.verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
@@ -119,8 +116,9 @@ bool TRetEventoNFe::LerRetorno() {
     ret.cOrgaoAutor = Leitor.rCampo(tcInt, "cOrgaoAutor").AsInteger();
     ret.dhRegEvento = Leitor.rCampoDataHoraUTC("dhRegEvento", ret.dhRegEventoUTC);
     ret.nProt = Leitor.rCampo(tcStr, "nProt").AsString();
-    for (int j = 1; !Leitor.rExtrai(3, "chNFePend", "", j).empty(); ++j)
+    Leitor.rExtraiCada(3, "chNFePend", "", [&](int) {
       ret.chNFePend.New()->ChavePend = Leitor.rCampo(tcStr, "chNFePend").AsString();
-  }
+    });
+  });
   return true;
 }

@@ -166,4 +166,39 @@ TEST(LeitorBusca, GruposComoAsRegras) {
   }
 }
 
+// Every element in turn, each search starting where the one before ended:
+// the elements rExtrai finds with item 1, 2, 3 ..., up to the first that
+// has no closing tag left after it.
+TEST(LeitorBusca, CadaElementoComoOsItens) {
+  std::mt19937 sorteio(20240316);
+  std::uniform_int_distribution<size_t> tag(0, CTags.size() - 2);  // a name, never empty
+  for (size_t pedacos = 0; pedacos < 120; ++pedacos) {
+    for (int repeticao = 0; repeticao < 6; ++repeticao) {
+      const std::string texto = Marcacao(sorteio, pedacos);
+      const std::string inicio = CTags[tag(sorteio)], fim = repeticao % 2 ? CTags[tag(sorteio)] : inicio;
+      const std::string fechamento = "</" + Trim(fim) + ">";
+      std::vector<std::string> esperados;
+      size_t de = 0;
+      for (int item = 1;; ++item) {
+        const std::string elemento = ExtraiLiteral(texto, Trim(inicio), Trim(fim), item);
+        if (elemento.empty()) break;
+        esperados.push_back(elemento);
+        de = texto.find(fechamento, de);
+        if (de == std::string::npos) break;
+        de += fechamento.size();
+      }
+      TLeitor leitor;
+      leitor.Arquivo = texto;
+      std::vector<std::string> lidos;
+      const int total = leitor.rExtraiCada(1, inicio, fim, [&](int item) {
+        EXPECT_EQ(item, static_cast<int>(lidos.size()) + 1);
+        lidos.push_back(leitor.Grupo);
+      });
+      ASSERT_EQ(lidos, esperados) << "texto [" << texto << "] tags [" << inicio << "] [" << fim << "]";
+      EXPECT_EQ(total, static_cast<int>(lidos.size()));
+      EXPECT_EQ(leitor.Grupo, "");
+    }
+  }
+}
+
 }  // namespace

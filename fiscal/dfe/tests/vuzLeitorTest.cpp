@@ -109,6 +109,33 @@ TEST(ProcurarTagComAtributo, ComoOutrosProgramasEscrevem) {
     EXPECT_EQ(ProcurarTagComAtributo(nenhum, "det", "nItem").Inicio, std::string_view::npos) << nenhum;
 }
 
+// Repeated groups read in turn, nested ones too; each level keeps the last
+// group found, as after rExtrai of the item past the last.
+TEST(LeitorExtrai, CadaElementoEmOrdem) {
+  TLeitor l = Leitor("<transp><vol><n>1</n><lacres><x>a</x></lacres><lacres><x>b</x></lacres></vol>"
+                     "<vol><n>2</n></vol><vol><n>3</n><lacres><x>c</x></lacres></vol></transp>");
+  ASSERT_FALSE(l.rExtrai(1, "transp").empty());
+  std::string lidos;
+  EXPECT_EQ(l.rExtraiCada(2, "vol", "", [&](int item) {
+    lidos += std::to_string(item) + ":" + l.rCampo(tcStr, "n").AsString() + "[";
+    l.rExtraiCada(3, "lacres", "", [&](int) { lidos += l.rCampo(tcStr, "x").AsString(); });
+    lidos += "]";
+  }), 3);
+  EXPECT_EQ(lidos, "1:1[ab]2:2[]3:3[c]");
+  EXPECT_EQ(l.Grupo, "");
+  EXPECT_EQ(l.rExtraiCada(2, "nenhum", "", [&](int) { ADD_FAILURE(); }), 0);
+
+  // A damaged closing tag joins an element to the next, as the items of
+  // rExtrai do; an element with no closing tag after it is the last one,
+  // read once instead of once for every few characters after it.
+  TLeitor danificado = Leitor("<cobr><dup><n>1</n></dup><dup><n>2</n></d;up><dup><n>3</n></dup></cobr>");
+  std::string numeros;
+  danificado.rExtraiCada(1, "dup", "", [&](int) { numeros += danificado.rCampo(tcStr, "n").AsString() + ";"; });
+  EXPECT_EQ(numeros, "1;2;");
+  TLeitor semFim = Leitor("<dup><dup><dup><dup><dup><dup>");
+  EXPECT_EQ(semFim.rExtraiCada(1, "dup", "", [](int) {}), 1);
+}
+
 TEST(LeitorExtrai, NivelForaDosLimites) {
   TLeitor l = Leitor(CNota);
   EXPECT_THROW(l.rExtrai(0, "NFe"), EListError);

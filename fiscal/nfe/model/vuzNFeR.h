@@ -112,7 +112,7 @@ private:
   template <class TLista, class TLer>
   void LerLista(int Nivel, std::string_view Tag, TLista& Lista, TLer Ler) {
     Lista.Clear();
-    for (int i = 1; !Leitor.rExtrai(Nivel, Tag, "", i).empty(); ++i) Ler(*Lista.New());
+    Leitor.rExtraiCada(Nivel, Tag, "", [&](int) { Ler(*Lista.New()); });
   }
 
   char FAspas = '"';  // the quote of the attributes, for the item numbers

@@ -121,18 +121,19 @@ std::string TProcNFe::ProtocoloDoRecibo() {
   }
   TLeitor leitor;
   leitor.CarregarArquivo(PathRetConsReciNFe);
-  for (int item = 1;; ++item) {
-    const std::string elemento = leitor.rExtrai(1, "protNFe", "", item);
-    if (elemento.empty()) break;
+  std::string achado;
+  leitor.rExtraiCada(1, "protNFe", "", [&](int) {
+    if (!achado.empty()) return;
     const bool daNota = leitor.rCampo(tcStr, "chNFe").AsString() == chNFe;
     if (daNota) nProt = leitor.rCampo(tcStr, "nProt").AsString();
     if (daNota && !EstaVazio(nProt)) {
       Gerador.ListaDeAlertas.Clear();
-      return TrimRight(elemento);
+      achado = TrimRight(leitor.Grupo);
+      return;
     }
     Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", CMsgNenhumValor);
-  }
-  return "";
+  });
+  return achado;
 }
 
 // A protNFe made of the parts of a situation answer: of its infCanc when the
