@@ -1,6 +1,7 @@
 // The tag reader over any text: groups and typed fields are cut out without
 // reading outside the text, and a value read, written by the typed writer
-// and read again is written the same (dates before 1900 included).
+// and read again is written the same (dates before 1900 included); the
+// elements read in turn are those found by their numbers.
 #include <exception>
 
 #include "fiscal/dfe/vuzGerador.h"
@@ -46,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Dados, size_t Tamanho) {
     leitor.rCampoCNPJCPF("");
   } catch (const std::exception&) {
   }
+
+  // Every element in turn is the one rExtrai finds by its number (the first
+  // ones: finding each by number costs a pass of its own).
+  TLeitor cada, porItem;
+  cada.Arquivo = porItem.Arquivo = leitor.Arquivo;
+  cada.rExtraiCada(1, "a", "", [&](int i) {
+    if (i <= 32)
+      fuzz::Exigir(cada.Grupo == porItem.rExtrai(1, "a", "", i), "cada elemento é o do seu número",
+                   porItem.Grupo, cada.Grupo);
+  });
 
   for (TvuzTipoCampo t : CIdaEVolta) {
     leitor.Grupo = leitor.Arquivo;
