@@ -59,19 +59,28 @@ std::string Resumo(TRetDistDFeInt& r) {
          Itens(r.docZip(), [](TdocZipCollectionItem& d) { return d.NSU + d.XML + d.resDFe.chDFe; });
 }
 
+// Each reader's reading, whatever its name.
+template <class T>
+void Ler(T& Leitor) {
+  if constexpr (requires { Leitor.LerXML(); })
+    Leitor.LerXML();
+  else
+    Leitor.LerXml();
+}
+
 // The reader made by Novo, fresh and after reading the answer once.
 template <class TLeitorResposta>
 void Confere(const std::string& Texto, const std::function<std::unique_ptr<TLeitorResposta>()>& Novo) {
   std::unique_ptr<TLeitorResposta> leitor = Novo();
   leitor->Leitor.Arquivo = Texto;
   try {
-    leitor->LerXml();
+    Ler(*leitor);
   } catch (const std::exception&) {
     return;  // a damaged document in a distribution ends its reading, as it should
   }
   const std::string primeira = Resumo(*leitor);
   leitor->Leitor.Arquivo = Texto;
-  leitor->LerXml();
+  Ler(*leitor);
   fuzz::Exigir(Resumo(*leitor) == primeira, "ler de novo a mesma resposta dá o mesmo", primeira, Resumo(*leitor));
 }
 
@@ -96,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Dados, size_t Tamanho) {
 
   TRetConsReciDFe recibo;
   recibo.Leitor.Arquivo = texto;
-  recibo.LerXml();
+  Ler(recibo);
   fuzz::Exigir(recibo.cStat == 104 || recibo.ProtDFe.Count() == 0,
                "um recibo que não foi processado não traz protocolo", "", std::to_string(recibo.cStat));
   return 0;

@@ -83,6 +83,16 @@ private:
   TDocumento& Documento() { return static_cast<TDocumento&>(*this); }
 };
 
+// The date of Dia at the time of day of Hora. Encoded again from their
+// parts: before 1899-12-30 the day number is negative and the time of day
+// counts away from zero, so the two are not simply added.
+inline TDateTime DataEHora(TDateTime Dia, TDateTime Hora) {
+  int ano, mes, dia, hora, minuto, segundo, ms;
+  DecodeDate(Dia, ano, mes, dia);
+  DecodeTime(Hora, hora, minuto, segundo, ms);
+  return EncodeDateTime(ano, mes, dia, hora, minuto, segundo, ms);
+}
+
 // A date-time held once and shown as its date and its time of day: setting
 // the date keeps the time and the reverse.
 class TDataHoraCFe {
@@ -91,8 +101,8 @@ public:
 
   TDateTime dEmi() const { return DateOf(dhEmi); }
   TDateTime hEmi() const { return TimeOf(dhEmi); }
-  void SetdEmi(TDateTime AValue) { dhEmi = DateOf(AValue) + TimeOf(dhEmi); }
-  void SethEmi(TDateTime AValue) { dhEmi = DateOf(dhEmi) + TimeOf(AValue); }
+  void SetdEmi(TDateTime AValue) { dhEmi = DataEHora(AValue, dhEmi); }
+  void SethEmi(TDateTime AValue) { dhEmi = DataEHora(dhEmi, AValue); }
 };
 
 // ============================================================ root and identification

@@ -303,12 +303,14 @@ std::string FiltrarTextoXML(bool RetirarEspacos, std::string_view aTexto, bool R
     texto = CodificarTextoAscii(texto);
   else
     texto = RemoverCaracteresInvalidosXML(ParseText(VexoStrToAnsi(texto), false, true));
+  if (SubstituirQuebrasLinha && std::any_of(texto.begin(), texto.end(), [](char c) { return c == '\r' || c == '\n'; }))
+    texto = ChangeLineBreak(texto, QuebraLinha);
+  // After the line breaks: a break between blanks would leave two of them,
+  // and the text filtered again would change once more.
   if (RetirarEspacos) {
     auto fim = std::unique(texto.begin(), texto.end(), [](char a, char b) { return a == ' ' && b == ' '; });
     texto.erase(fim, texto.end());
   }
-  if (SubstituirQuebrasLinha && std::any_of(texto.begin(), texto.end(), [](char c) { return c == '\r' || c == '\n'; }))
-    texto = ChangeLineBreak(texto, QuebraLinha);
   // Trimmed in place.
   texto.erase(std::find_if_not(texto.rbegin(), texto.rend(), Branco).base(), texto.end());
   texto.erase(texto.begin(), std::find_if_not(texto.begin(), texto.end(), Branco));

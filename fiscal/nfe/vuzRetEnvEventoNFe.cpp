@@ -97,6 +97,8 @@ bool TRetEventoNFe::LerRetorno() {
   cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
   xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
 
+  // The answer's own entries: an object read before keeps none of its.
+  retEvento.Clear();
   Leitor.rExtraiCada(2, "infEvento", "", [&](int) {
     TRetInfEvento& ret = retEvento.New()->RetInfEvento;
     ret.XML = ConverteXMLtoUTF8(Leitor.Grupo);

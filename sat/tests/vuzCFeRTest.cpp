@@ -257,4 +257,19 @@ TEST(CFeR, LineBreaksAndTabsInsideStartTagsHideNothing) {
   EXPECT_EQ(lido.GerarXML(false), xml);
 }
 
+// A date before 1899-12-30 with its time of day comes back as it was read.
+TEST(CFeR, DatesBefore1900KeepTheirDayAndTime) {
+  for (const char* dia : {"18991228", "18991229", "00010101", "20240523"}) {
+    const std::string xml = Autorizado();
+    std::string antigo = xml;
+    antigo.replace(antigo.find("<dEmi>20240523</dEmi>"), 21, std::string("<dEmi>") + dia + "</dEmi>");
+    TCFe lido;
+    lido.SetXMLString(antigo);
+    EXPECT_EQ(FormatDateTime("yyyymmdd hhnnss", lido.ide.dhEmi), std::string(dia) + " 143015") << dia;
+    lido.XMLOriginal.clear();
+    const std::string escrito = lido.GerarXML(false);
+    EXPECT_NE(escrito.find(std::string("<dEmi>") + dia + "</dEmi><hEmi>143015</hEmi>"), std::string::npos) << dia;
+  }
+}
+
 }  // namespace

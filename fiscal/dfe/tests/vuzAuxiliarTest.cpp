@@ -135,6 +135,11 @@ TEST(vuzAuxiliar, FiltrarTextoXML) {
             "&lt;a href=&quot;x&quot;&gt;&#39;&amp;amp;");
   // Without options the text keeps its accents, blanks and line breaks.
   EXPECT_EQ(FiltrarTextoXML(false, "Pão  de\nqueijo", false, false, ""), "Pão  de\nqueijo");
+  // A line break between blanks leaves no two blanks: filtered again, the
+  // text stays as it is.
+  const std::string filtrado = FiltrarTextoXML(true, "loja \r\n matriz", false, true, " ");
+  EXPECT_EQ(filtrado, "loja matriz");
+  EXPECT_EQ(FiltrarTextoXML(true, filtrado, false, true, " "), filtrado);
   EXPECT_EQ(FiltrarTextoXML(false, "a\nb", false, true, ""), "ab");
 }
 
@@ -157,11 +162,11 @@ TEST(vuzAuxiliar, FiltrarTextoXMLAsciiComoPelaPaginaDeCodigo) {
                                      bool SubstituirQuebrasLinha, std::string_view QuebraLinha) {
     if (RetirarAcentos) texto = TiraAcentos(texto);
     texto = RemoverCaracteresInvalidosXML(ParseText(VexoStrToAnsi(texto), false, true));
+    if (SubstituirQuebrasLinha) texto = ChangeLineBreak(texto, QuebraLinha);
     if (RetirarEspacos) {
       auto fim = std::unique(texto.begin(), texto.end(), [](char a, char b) { return a == ' ' && b == ' '; });
       texto.erase(fim, texto.end());
     }
-    if (SubstituirQuebrasLinha) texto = ChangeLineBreak(texto, QuebraLinha);
     return Trim(texto);
   };
   const std::vector<std::string> pedacos = {"a", "Z", "9", " ", "  ", "&", "<", ">", "\"", "'", "&amp;", "\r", "\n",

@@ -267,6 +267,10 @@ TEST(RetEnvEvento, RespostasNaOrdem) {
   EXPECT_TRUE(StartsStr(std::string(CUTF8DeclaracaoXML) + "<infEvento", primeiro.XML));
   EXPECT_EQ(retorno.retEvento.Items(1)->RetInfEvento.cStat, 573);
 
+  // Read again (a later answer into the same object): its entries only.
+  ASSERT_TRUE(retorno.LerXml());
+  EXPECT_EQ(retorno.retEvento.Count(), 2);
+
   TRetEventoNFe nada;
   nada.Leitor.Arquivo = "<outro/>";
   EXPECT_FALSE(nada.LerXml());
