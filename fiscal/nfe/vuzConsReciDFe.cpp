@@ -31,6 +31,8 @@ void TProtDFeCollectionItem::CopiarPara(TProcNFe& Destino) const {
 bool TRetConsReciDFe::LerXML() {
   try {
     if (Leitor.rExtrai(1, "retConsReci" + FSufixoGrupo).empty()) return false;
+    // This answer's protocols only: none kept from an answer read before.
+    ProtDFe.Clear();
     bool ok;
     versao = Leitor.rAtributo("versao").AsString();
     tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
