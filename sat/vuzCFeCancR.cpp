@@ -19,9 +19,9 @@ bool TCFeCancR::LerXml() {
     inf.ID = vuzCFeR::ChaveDoId(Leitor.rAtributo("Id=", "infCFe").AsString());
     inf.versao = StringToFloatDef(Leitor.rAtributo("versao=", "infCFe").AsString(), 0);
     inf.chCanc = Leitor.rAtributo("chCanc=", "infCFe").AsString();
-    // The first dEmi and hEmi of the group: the ones before ide, when there.
-    inf.SetdEmi(data("dEmi"));
-    inf.SethEmi(hora("hEmi"));
+    // The dEmi and hEmi before ide, when there: never the ones of ide.
+    inf.SetdEmi(Leitor.rCampo(tcDatCFe, "dEmi", "ide").AsDateTime());
+    inf.SethEmi(Leitor.rCampo(tcHorCFe, "hEmi", "ide").AsDateTime());
   }
 
   if (!Leitor.rExtrai(1, "ide").empty()) {
@@ -35,7 +35,8 @@ bool TCFeCancR::LerXml() {
     ide.numeroCaixa = inteiro("numeroCaixa");
     ide.SetdEmi(data("dEmi"));
     ide.SethEmi(hora("hEmi"));
-    ide.CNPJ = texto("CNPJ");
+    // Written as CPF when it has 11 digits: read back as it was written.
+    ide.CNPJ = Leitor.rCampoCNPJCPF();
     ide.signAC = texto("signAC");
     ide.assinaturaQRCODE = texto("assinaturaQRCODE");
   }

@@ -95,7 +95,8 @@ void TCFeR::LerIde() {
   ide.SethEmi(Data(tcHorCFe, "hEmi"));
   ide.cDV = Inteiro("cDV");
   ide.tpAmb = Decodificar(StrToTpAmb, Texto("tpAmb"));
-  ide.CNPJ = Texto("CNPJ");
+  // Written as CPF when it has 11 digits: read back as it was written.
+  ide.CNPJ = Leitor.rCampoCNPJCPF();
   ide.signAC = Texto("signAC");
   ide.assinaturaQRCODE = Texto("assinaturaQRCODE");
   ide.numeroCaixa = Inteiro("numeroCaixa");

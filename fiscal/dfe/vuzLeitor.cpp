@@ -512,6 +512,7 @@ std::string_view TLeitor::ConteudoCampo(std::string_view TAG, std::string_view T
     parada.assign(TAGparada);
     for (char& c : parada) c = Maiuscula(c);
     fim = Pos1(ProcurarTag(parada, indexado));
+    if (fim == 0) fim = Pos1(AberturaComEspaco(parada, std::string::npos));
     if (fim == 0) fim = ini;
   }
   if (fim < ini) return {};

@@ -156,4 +156,23 @@ TEST(CFeCanc, WrittenAndReadBack) {
   EXPECT_EQ(lido.GerarXML(false), xml);
 }
 
+// Written, read and written again, the same text: the cancelled sale's date
+// is never taken from ide when it has none of its own, and the software
+// house's document comes back as it was written.
+TEST(CFeCanc, RewrittenAsRead) {
+  TCFeCanc original;
+  PedidoDeCancelamento(original);
+  original.infCFe.dhEmi = 0;
+  original.ide.dhEmi = EncodeDateTime(2024, 5, 24, 8, 0, 0, 0);
+  original.ide.CNPJ = "00167161142";
+  const AnsiString xml = original.GerarXML(false);
+  ASSERT_EQ(xml.find("<dEmi>"), xml.find("<ide>") + 5 + xml.substr(xml.find("<ide>") + 5).find("<dEmi>"));
+  TCFeCanc lido;
+  lido.SetXMLString(xml);
+  EXPECT_EQ(lido.infCFe.dhEmi, 0);
+  EXPECT_EQ(lido.ide.CNPJ, "00167161142");
+  lido.XMLOriginal.clear();
+  EXPECT_EQ(lido.GerarXML(false), xml);
+}
+
 }  // namespace

@@ -41,6 +41,9 @@ std::string CampoLiteral(const std::string& Grupo, const std::string& TAG, const
   size_t fim;
   if (!Trim(Parada).empty()) {
     fim = Pos("<" + Maiusculas(Trim(Parada)) + ">", G);
+    std::smatch parada;
+    if (fim == 0 && std::regex_search(G, parada, std::regex("<" + Escapar(Maiusculas(Trim(Parada))) + "[ \t\r\n]")))
+      fim = static_cast<size_t>(parada.position(0)) + 1;
     if (fim == 0) fim = ini;
   } else {
     fim = Pos("</" + T + ">", G);
