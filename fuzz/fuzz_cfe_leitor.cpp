@@ -1,6 +1,7 @@
 // The CF-e reader over any text: whatever it reads, the writer writes, and
 // that text read and written again gives the same text (nothing drifts, is
-// lost or turns into markup between round trips).
+// lost or turns into markup between round trips) when the document's two
+// layout versions agree.
 #include <exception>
 
 #include "fuzz/Propriedade.h"
@@ -28,6 +29,10 @@ std::string Escrever(TCFe& CFe) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Dados, size_t Tamanho) {
   TCFe cfe;
   if (!Ler(cfe, fuzz::Texto(Dados, Tamanho))) return 0;
+  // The reader follows the authorised layout (versao), the writer the
+  // application's (versaoDadosEnt), as the layout has it: a document whose
+  // two versions differ is written in another layout than it was read in.
+  if (cfe.infCFe.versao != cfe.infCFe.versaoDadosEnt) return 0;
   const std::string primeira = Escrever(cfe);
   TCFe lido;
   fuzz::Exigir(Ler(lido, primeira), "o que escrevemos lê sem erro", primeira);

@@ -156,10 +156,20 @@ std::string vuzCFeW::IEParaEscrita(std::string_view IE) {
   return digitos;
 }
 
+// The street number as it will be written: zero-filled by what is left of
+// it after the writer's text filter (accents and invalid characters off),
+// so that the text read back is filled the same.
+std::string vuzCFeW::NroAjustado(const TGerador& Gerador, bool AjustarTagNro, std::string_view Nro) {
+  const ::TGeradorOpcoes& o = Gerador.Opcoes;
+  const std::string filtrado =
+      ReverterFiltroTextoXML(FiltrarTextoXML(o.RetirarEspacos, Nro, o.RetirarAcentos, true, o.QuebraLinha));
+  return ExecutarAjusteTagNro(AjustarTagNro, filtrado);
+}
+
 void vuzCFeW::GerarEnderEmit(TGerador& Gerador, const TenderEmit& Ender, bool AjustarTagNro, int16_t Ocorrencia) {
   Gerador.wGrupo("enderEmit", "C05");
   Gerador.wCampo(tcStr, "C06", "xLgr", 2, 60, Ocorrencia, Ender.xLgr, "Logradouro");
-  Gerador.wCampo(tcStr, "C07", "nro", 1, 60, Ocorrencia, ExecutarAjusteTagNro(AjustarTagNro, Ender.nro), "Número");
+  Gerador.wCampo(tcStr, "C07", "nro", 1, 60, Ocorrencia, NroAjustado(Gerador, AjustarTagNro, Ender.nro), "Número");
   Gerador.wCampo(tcStr, "C08", "xCpl", 1, 60, 0, Ender.xCpl, "Complemento (Endereço)");
   Gerador.wCampo(tcStr, "C09", "xBairro", 2, 60, Ocorrencia, Ender.xBairro, "Bairro");
   Gerador.wCampo(tcStr, "C10", "xMun", 2, 60, Ocorrencia, Ender.xMun, "Nome do Município");
@@ -291,7 +301,7 @@ void TCFeW::GerarEntrega() {
   if (!entrega.TemDados()) return;
   Gerador.wGrupo("entrega", "G01");
   Gerador.wCampo(tcStr, "G02", "xLgr", 2, 60, 1, entrega.xLgr, "Logradouro");
-  Gerador.wCampo(tcStr, "G03", "nro", 1, 60, 1, ExecutarAjusteTagNro(Opcoes.AjustarTagNro, entrega.nro), "Número");
+  Gerador.wCampo(tcStr, "G03", "nro", 1, 60, 1, vuzCFeW::NroAjustado(Gerador, Opcoes.AjustarTagNro, entrega.nro), "Número");
   Gerador.wCampo(tcStr, "G04", "xCpl", 1, 60, 0, entrega.xCpl, "Complemento (Endereço)");
   Gerador.wCampo(tcStr, "G05", "xBairro", 1, 60, 1, entrega.xBairro, "Bairro");
   Gerador.wCampo(tcStr, "G06", "xMun", 2, 60, 1, entrega.xMun, "Nome do Município");

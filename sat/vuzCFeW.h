@@ -43,6 +43,9 @@ std::string IEParaEscrita(std::string_view IE);
 // The issuer's address (group enderEmit); Ocorrencia is that of all its
 // fields but xCpl: optional in the CF-e, required in the cancellation.
 void GerarEnderEmit(TGerador& Gerador, const vuzCFe::TenderEmit& Ender, bool AjustarTagNro, int16_t Ocorrencia);
+// The street number as it will be written, zero-filled (AjustarTagNro) by
+// what the writer's text filter leaves of it.
+std::string NroAjustado(const TGerador& Gerador, bool AjustarTagNro, std::string_view Nro);
 // A list of tax authority's observations, each an obsFisco element with its
 // xCampo attribute; the IDs of the count alert, of the xCampo alerts, of the
 // group and of xTexto.
