@@ -10,6 +10,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Entities.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -44,15 +45,16 @@ std::string TextoCitado(const std::string& texto) { return "'" + FastStringRepla
 
 std::string ModeloRelatorio(const std::string& nome) { return Application::Folder() + "Report/" + nome; }
 
-bool ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes) {
+std::optional<std::string> ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes,
+                                                    const std::string& tipo, const std::string& numero) {
   for (;;) {
     try {
-      if (relatorio.Preparar()) relatorio.Documento().Imprimir(opcoes);
-      return true;
+      if (!relatorio.Preparar()) return std::string();
+      return ImprimeRelatorio(relatorio.Documento(), opcoes, tipo, numero);
     } catch (const std::exception& e) {
       LogPDV(std::string("Erro na impressão: ") + e.what());
       if (!KDialog(std::string(e.what()) + "\rDeseja tentar outra vez?", "Atenção", tdtPergunta, false, 0))
-        return false;
+        return std::nullopt;
     }
   }
 }

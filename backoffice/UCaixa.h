@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -33,10 +34,13 @@ std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, c
 std::string TextoCitado(const std::string& texto);
 // A report template of the till folder ("Report/" + name).
 std::string ModeloRelatorio(const std::string& nome);
-// Prepares and prints the report; when the printer or the report fails, asks
-// "Deseja tentar outra vez?" and tries again while the answer is yes. False
-// when it was given up.
-bool ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes);
+// Prepares the report and sends it as the till's printer setting says
+// (ImprimeRelatorio: `tipo` and `numero` name its PDF); when the printer or
+// the report fails, asks "Deseja tentar outra vez?" and tries again while
+// the answer is yes. Nothing when it was given up; else the PDF file
+// written, empty when it was printed.
+std::optional<std::string> ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes,
+                                                    const std::string& tipo, const std::string& numero);
 
 // A short notice in a label (red, usually) kept for `ms` milliseconds; then
 // `depois` runs (it puts the label back).

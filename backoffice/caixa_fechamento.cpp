@@ -18,6 +18,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
@@ -367,19 +368,36 @@ void TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
   relatorio.SetVariavel("operador", TextoCitado("Operador: " + sNome_Operador));
   relatorio.SetVariavel("numcaixa", TextoCitado(ed_ecf->text().toStdString()));
   relatorio.Preparar();
+  // A till's closing is named by the number its record takes; a reading or
+  // an operator's closing by its moment.
+  const std::string tipo = fechamento ? "Fechamento" : "LeituraX";
+  const std::string numero =
+      fechamento && bFecharCaixa ? IntToStr(NumeroDoFechamento()) : FormatDateTime("yyyymmdd-hhnnss", Now());
   if (vias > 0) {
     TRelOpcoesImpressao opcoes;
-    opcoes.Impressora = sPortaNaoFiscal;
     opcoes.Copias = vias;
     opcoes.MostrarProgresso = false;
     opcoes.NomeDocumento = titulo;
-    relatorio.Documento().Imprimir(opcoes);
+    ImprimeRelatorio(relatorio.Documento(), opcoes, tipo, numero);
+  } else if (fechamento) {
+    // No paper asked for: the closing's report is kept all the same.
+    const std::string arquivo = ArquivoPDFDoRelatorio(tipo, numero);
+    ForceDirectories(ExtractFilePath(arquivo));
+    relatorio.Documento().ExportarPDF(arquivo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
+    LogPDV(titulo + " gravado em " + arquivo);
   }
   if (fechamento && femail_bfechamentodecaixa) {
     const std::string anexo = Application::Folder() + "Attach.pdf";
     relatorio.Documento().ExportarPDF(anexo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, ""});
     EnviarFEmail("Fechamento de Caixa", "", anexo, "");
   }
+}
+
+// The code the till's closing record takes (SEQUENCIA.FECHAMENTO).
+int64_t TfrmCaixa_Fechamento::NumeroDoFechamento() {
+  TQuery q(&frmmodulo->Conexao_pdv, "select FECHAMENTO from SEQUENCIA");
+  q.Open();
+  return q.IsEmpty() ? 0 : q.FieldByName("FECHAMENTO").AsInteger();
 }
 
 // ============================================================ the close action
@@ -427,6 +445,8 @@ bool TfrmCaixa_Fechamento::FechaCaixa() {
   KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
   hide();
   if (frmmodulo->RetornaIntegerTabela("SOLICITA_DES", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 0) {
+    LogPDV("Caixa fechado: o sistema será encerrado");
+    KDialog("Caixa fechado. O sistema será encerrado.", "QuorSys", tdtInfo, false, 0);
     Application::Terminate();
   } else if (KDialog("Deseja desligar o computador?", "DoriReduru", tdtPergunta, true, 0)) {
     Desliga();
@@ -573,5 +593,5 @@ void TfrmCaixa_Fechamento::ImprimeEncerrantes() {
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarProgresso = false;
   opcoes.NomeDocumento = "Encerrantes";
-  ImprimirComNovaTentativa(relatorio, opcoes);
+  ImprimirComNovaTentativa(relatorio, opcoes, "Encerrantes", FormatDateTime("yyyymmdd-hhnnss", Now()));
 }

@@ -78,6 +78,7 @@ private:
   void Encerrantes();
   void ImprimeEncerrantes();
   void Desliga();
+  static int64_t NumeroDoFechamento();
   // The end of every closing: the module's commands removed, this screen and
   // the sale screen closed, the main window's start checks.
   void Encerra();

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cctype>
+
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
@@ -99,13 +101,20 @@ void TfrmMovimentoCaixa::bt_okClick() {
     LogPDV(std::string("Erro ao gravar ") + FTipo.Descricao + " " + codigo + ": " + e.what());
     throw;
   }
-  Imprime(valor);
-  KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
+  // The document is recorded either way; a receipt given up (the operator
+  // was told why) is no success.
+  if (Imprime(codigo, valor))
+    KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
+  else
+    LogPDV(std::string(FTipo.Descricao) + " " + codigo + " gravada sem comprovante impresso");
   accept();
 }
 
-void TfrmMovimentoCaixa::Imprime(double valor) {
+bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, double valor) {
   const int vias = Vias();
+  // "Sangria-CX001SAN7.pdf" when the till has no print queue.
+  std::string tipo = FTipo.Descricao;
+  for (size_t i = 1; i < tipo.size(); ++i) tipo[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(tipo[i])));
   for (int via = 0; via < vias; ++via) {
     TRelatorio relatorio;
     relatorio.CarregarModelo(ModeloRelatorio(FTipo.Modelo));
@@ -119,8 +128,12 @@ void TfrmMovimentoCaixa::Imprime(double valor) {
     TRelOpcoesImpressao opcoes;
     opcoes.MostrarProgresso = false;
     opcoes.NomeDocumento = FTipo.Descricao;
-    if (!ImprimirComNovaTentativa(relatorio, opcoes)) return;
+    const std::optional<std::string> pdf = ImprimirComNovaTentativa(relatorio, opcoes, tipo, codigo);
+    if (!pdf) return false;
+    // One file holds the receipt: copies are for paper.
+    if (!pdf->empty()) break;
   }
+  return true;
 }
 
 void TfrmMovimentoCaixa::Comando(TfrmMovimentoCaixa& form, const std::string& texto) {

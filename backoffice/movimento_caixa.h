@@ -53,7 +53,8 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void Imprime(double valor);
+  // The receipt's copies; false when the operator gave a failed print up.
+  bool Imprime(const std::string& codigo, double valor);
 };
 
 // The reason and the value as the receipts show them.

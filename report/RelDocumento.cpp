@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QToolBar>
 
 #include <algorithm>
@@ -409,6 +411,34 @@ bool TRelDocumento::Imprimir(const TRelOpcoesImpressao& Opcoes) const {
   if (impressora.printerState() == QPrinter::Error)
     throw ERelatorio("A impressora \"" + fila.toStdString() + "\" não aceitou o documento");
   return true;
+}
+
+std::string TRelDocumento::FilaDaPorta(const std::string& Porta) {
+  const QString porta = QString::fromStdString(Porta).trimmed();
+  const QString maiusculas = porta.toUpper();
+  static const QRegularExpression dispositivo(QStringLiteral("^(LPT|COM)\\d+:?$"));
+  if (maiusculas.startsWith(QStringLiteral("FILE:")) || porta.contains(QLatin1Char('/')) ||
+      dispositivo.match(maiusculas).hasMatch())
+    return {};
+  if (maiusculas.startsWith(QStringLiteral("RAW:"))) return porta.mid(4).toStdString();
+  if (porta.isEmpty() || porta == QStringLiteral("*")) return QPrinterInfo::defaultPrinterName().toStdString();
+  return porta.toStdString();
+}
+
+std::string TRelDocumento::ImprimirOuGravarPDF(const TRelOpcoesImpressao& Opcoes, const std::string& ArquivoPDF,
+                                               const TRelPropriedadesPDF& Propriedades) const {
+  const std::string fila = FilaDaPorta(Opcoes.Impressora);
+  if (!fila.empty()) {
+    TRelOpcoesImpressao naFila = Opcoes;
+    naFila.Impressora = fila;
+    Imprimir(naFila);
+    return {};
+  }
+  const QString pasta = QFileInfo(QString::fromStdString(ArquivoPDF)).absolutePath();
+  if (!QDir().mkpath(pasta))
+    throw ERelatorio("Não foi possível criar a pasta \"" + pasta.toStdString() + "\"");
+  ExportarPDF(ArquivoPDF, Propriedades);
+  return ArquivoPDF;
 }
 
 void TRelDocumento::Visualizar(const TRelOpcoesVisualizacao& Opcoes) const {

@@ -118,6 +118,18 @@ public:
   // print dialog. Raises ERelatorio for an unknown queue, no default queue,
   // or a job the queue did not take.
   bool Imprimir(const TRelOpcoesImpressao& Opcoes) const;
+  // The CUPS queue a printer port names, for programs whose printer setting
+  // is a port: "RAW:name" and a plain name are that queue, an empty port or
+  // "*" the default queue. Empty when the port is a file or a device
+  // ("FILE:...", a path, "LPT1", "COM1") or asks for the default queue and
+  // there is none: such a port has no queue for a report.
+  static std::string FilaDaPorta(const std::string& Porta);
+  // Prints on the queue Opcoes.Impressora names as a port (FilaDaPorta) or,
+  // when it names none, writes the PDF file `ArquivoPDF`, its folder made
+  // first. Returns the file written; empty when the pages were printed.
+  // Raises ERelatorio as Imprimir and ExportarPDF do.
+  std::string ImprimirOuGravarPDF(const TRelOpcoesImpressao& Opcoes, const std::string& ArquivoPDF,
+                                  const TRelPropriedadesPDF& Propriedades) const;
   // The modal preview window (needs a QApplication).
   void Visualizar(const TRelOpcoesVisualizacao& Opcoes) const;
 

@@ -3,6 +3,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -207,5 +208,5 @@ void ImprimeCancelamento(const std::string& numero, const std::string& chave, co
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;
   opcoes.NomeDocumento = "Cancelamento " + numero;
-  relatorio.Documento().Imprimir(opcoes);
+  ImprimeRelatorio(relatorio.Documento(), opcoes, "Cancelamento", numero);
 }

@@ -7,6 +7,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
@@ -47,6 +48,17 @@ void Relatorio(const std::string& numero, const std::string& chave, const std::s
   } catch (const std::exception& e) {
     Registra("Relatório de cancelamento da venda " + numero + ": " + e.what());
   }
+}
+
+// A reprint goes where the till's other reports go (its printer, or a PDF
+// in the till folder).
+void Reimprime(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
+  TRelDocumento* documento = danfe.PreparedReport();
+  if (!documento) throw ERelatorio("O cupom " + numero + " não tem o que imprimir");
+  TRelOpcoesImpressao opcoes;
+  opcoes.MostrarProgresso = false;
+  opcoes.NomeDocumento = "Reimpressão " + numero;
+  ImprimeRelatorio(*documento, opcoes, "Reimpressao", numero);
 }
 
 // The number of the most recent sale (the one given, when given), six digits.
@@ -439,10 +451,14 @@ bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
     }
     nfe.NotasFiscais().Clear();
     nfe.NotasFiscais().LoadFromFile(arquivo);
-    danfe.Impressora = sPortaNaoFiscal;
     danfe.MostraPreview = false;
     danfe.ImprimeItens = false;
-    danfe.ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
+    try {
+      Reimprime(danfe, numero);
+    } catch (...) {
+      danfe.ImprimeItens = true;
+      throw;
+    }
     danfe.ImprimeItens = true;
     return true;
   }
@@ -459,10 +475,9 @@ bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
     nfe.NotasFiscais().Clear();
     nfe.NotasFiscais().LoadFromFile(arquivo);
     nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
-    danfe.Impressora = "";
     danfe.MostraPreview = false;
     danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");
-    danfe.ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
+    Reimprime(danfe, numero);
     return true;
   }
   // Contingency documents are printed from the NFC-e manager.

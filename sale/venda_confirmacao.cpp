@@ -25,6 +25,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
@@ -641,10 +642,9 @@ void TfrmVenda::ImprimeDelivery() {
   Impressao.RegistrarDataSet(destinatario);
   if (!Impressao.Preparar()) return;
   TRelOpcoesImpressao opcoes;
-  opcoes.Impressora = sPortaNaoFiscal;
   opcoes.MostrarDialogo = false;
   opcoes.NomeDocumento = "Delivery " + sNumero_Venda;
-  Impressao.Documento().Imprimir(opcoes);
+  ImprimeRelatorio(Impressao.Documento(), opcoes, "Delivery", sNumero_Venda);
 }
 
 void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {

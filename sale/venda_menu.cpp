@@ -12,6 +12,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
@@ -136,7 +137,7 @@ void TfrmVenda::ImprimirdadosclienteClick() {
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;
   opcoes.NomeDocumento = "Informações do cliente";
-  Impressao.Documento().Imprimir(opcoes);
+  ImprimeRelatorio(Impressao.Documento(), opcoes, "Cliente", sCli_codigo);
 }
 
 void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }
@@ -275,7 +276,15 @@ void TfrmVenda::ed_numero_cupomKeyPress(int key) {
     Imprime_display("INFORME O PRODUTO...", clWhite);
   } else if (modo == "REIMPRIMIR CUPOM...") {
     Imprime_display("REIMPRIMINDO CUPOM: " + numero, clWhite);
-    reimprime_cupom_fechado(numero);
+    // A printer that fails is told once, and the keyboard stays with the sale.
+    pn_numero_cupom->hide();
+    FocoCodigo();
+    try {
+      reimprime_cupom_fechado(numero);
+    } catch (const std::exception& e) {
+      LogPDV("Reimpressão do cupom " + numero + ": " + e.what());
+      KDialog("Não foi possível reimprimir o cupom " + numero + ":\r" + e.what(), "Atenção", tdtErro, false, 0);
+    }
     Imprime_display("INFORME O PRODUTO...", clWhite);
   } else {
     return;

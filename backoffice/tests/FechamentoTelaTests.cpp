@@ -155,9 +155,11 @@ TEST_F(FechamentoTela, WithoutTheClosingReportNothingIsPrinted) {
   EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
   EXPECT_FALSE(FileExists(caixa.Ambiente.Pasta + "Attach.pdf"));
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
-  // SOLICITA_DES other than 0: the program ends without the shutdown question.
+  // SOLICITA_DES other than 0: the program ends without the shutdown question,
+  // and says so.
   EXPECT_TRUE(Application::Terminated());
-  EXPECT_EQ(caixa.KDialogs, std::vector<std::string>{"Procedimento concluído com sucesso!"});
+  EXPECT_EQ(caixa.KDialogs, (std::vector<std::string>{"Procedimento concluído com sucesso!",
+                                                      "Caixa fechado. O sistema será encerrado."}));
   EXPECT_EQ(principal, 0);
 }
 

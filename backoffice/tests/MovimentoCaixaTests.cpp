@@ -212,7 +212,7 @@ TEST_F(MovimentoCaixa, ModuleCommandsTakeValueAndReason) {
 TEST_F(MovimentoCaixa, AReceiptThatDoesNotPrintIsAskedAgain) {
   TCaixa caixa;
   caixa.Inicia(Now());
-  cups->ClearDefault();
+  sPortaNaoFiscal = "NaoExiste";
   int perguntas = 0;
   caixa.Formularios["frmSangria"] = Confirma(30, "X");
   caixa.Ambiente.Formulario = [&, driver = caixa.Ambiente.Formulario](QDialog& f) {

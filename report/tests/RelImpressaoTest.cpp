@@ -1,6 +1,7 @@
 // Printing through Qt to CUPS queues of a print server of the test's own.
 #include <gtest/gtest.h>
 
+#include "platform/SysUtils.h"
 #include "report/Relatorio.h"
 #include "testing/CupsServer.h"
 #include "testing/TestTools.h"
@@ -78,4 +79,39 @@ TEST_F(Impressao, AnUnknownQueueOrNoDefaultIsAnErrorAndNothingIsSent) {
   opcoes.Impressora.clear();
   EXPECT_THROW(rel.Documento().Imprimir(opcoes), ERelatorio);
   EXPECT_TRUE(cups->WaitForJob("Bobina", 300).Bytes.empty());
+}
+
+// A printer setting that is a port: a queue by name or "RAW:name", the
+// default queue when empty; a file or a device names no queue.
+TEST_F(Impressao, APortNamesItsQueueOrNone) {
+  cups->AddQueue("Bobina", true);
+  const std::pair<const char*, const char*> casos[] = {
+      {"Bobina", "Bobina"},   {"RAW:Cozinha", "Cozinha"}, {"", "Bobina"},   {"*", "Bobina"},
+      {"/tmp/impressora.txt", ""}, {"FILE:impressora.txt", ""}, {"LPT1", ""}, {"COM2", ""},
+      {"/dev/usb/lp0", ""}};
+  for (const auto& [porta, fila] : casos) EXPECT_EQ(TRelDocumento::FilaDaPorta(porta), fila) << porta;
+  cups->ClearDefault();
+  EXPECT_EQ(TRelDocumento::FilaDaPorta(""), "");
+}
+
+TEST_F(Impressao, AFilePortOrNoDefaultQueueWritesThePDF) {
+  cups->AddQueue("Bobina", true);
+  const std::string arquivo = pasta.File("PDF/Sangria-CX001SAN0.pdf");
+  opcoes.Impressora = pasta.File("impressora.txt");
+  EXPECT_EQ(rel.Documento().ImprimirOuGravarPDF(opcoes, arquivo, {"Sangria", "", "", "", "", ""}), arquivo);
+  EXPECT_NE(fake::RunTool("pdftotext " + fake::ShellQuote(arquivo) + " -").Output.find("COMPROVANTE DE TESTE"),
+            std::string::npos);
+  EXPECT_TRUE(cups->WaitForJob("Bobina", 300).Bytes.empty());
+
+  cups->ClearDefault();
+  opcoes.Impressora.clear();
+  const std::string segundo = pasta.File("PDF/LeituraX-1.pdf");
+  EXPECT_EQ(rel.Documento().ImprimirOuGravarPDF(opcoes, segundo, {}), segundo);
+  EXPECT_TRUE(FileExists(segundo));
+
+  // A queue prints, and no file is written.
+  opcoes.Impressora = "RAW:Bobina";
+  EXPECT_EQ(rel.Documento().ImprimirOuGravarPDF(opcoes, pasta.File("PDF/x.pdf"), {}), "");
+  EXPECT_FALSE(cups->WaitForJob("Bobina").Bytes.empty()) << cups->Log();
+  EXPECT_FALSE(FileExists(pasta.File("PDF/x.pdf")));
 }

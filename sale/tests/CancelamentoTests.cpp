@@ -148,6 +148,7 @@ TEST_F(Cancelamento, RelatorioDeCancelamentoNaImpressoraPadrao) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
+  sPortaNaoFiscal.clear();  // the default queue
   ASSERT_TRUE(v.Cancela_cupom_fechado(""));
   const std::string texto = TextoDoPDF(cups.WaitForJob("Bobina").Bytes);
   EXPECT_NE(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;

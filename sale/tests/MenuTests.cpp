@@ -106,6 +106,7 @@ TEST_F(Menu, ReimpressaoDoComprovantePeloNumero) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(bVenda);
+  sPortaNaoFiscal.clear();  // the default queue
   Tecla(v.ed_barra, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
   ASSERT_TRUE(v.pn_numero_cupom->isVisible());
   EXPECT_EQ(Mensagem(v), "REIMPRIMIR CUPOM...");

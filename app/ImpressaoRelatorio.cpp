@@ -1,0 +1,32 @@
+#include "app/ImpressaoRelatorio.h"
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Estado.h"
+#include "app/UDialog.h"
+#include "report/RelDocumento.h"
+
+std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& numero) {
+  std::string nome = tipo + "-" + numero;
+  // The number comes from the database or the operator: no folder in it.
+  for (char& c : nome)
+    if (c == '/' || c == '\\' || c == ':' || c == ' ') c = '_';
+  return Application::Folder() + "PDF/" + nome + ".pdf";
+}
+
+std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
+                             const std::string& tipo, const std::string& numero) {
+  TRelOpcoesImpressao saida = opcoes;
+  saida.Impressora = sPortaNaoFiscal;
+  const std::string titulo = opcoes.NomeDocumento.empty() ? tipo : opcoes.NomeDocumento;
+  const std::string arquivo =
+      documento.ImprimirOuGravarPDF(saida, ArquivoPDFDoRelatorio(tipo, numero),
+                                    {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
+  if (arquivo.empty()) {
+    LogPDV(titulo + " enviado à impressora " + TRelDocumento::FilaDaPorta(sPortaNaoFiscal));
+    return {};
+  }
+  LogPDV(titulo + " gravado em " + arquivo);
+  KDialog(titulo + " gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
+  return arquivo;
+}

@@ -1,0 +1,23 @@
+// The till's reports (X reading, closing, withdrawal and supply receipts,
+// cancellation, customer and delivery notes) all leave through here: the
+// till's printer setting (sPortaNaoFiscal, PARAMETROS.IMPRESSORA_PORTA)
+// decides. A CUPS queue prints them; a file port (the demo till's
+// "impressora.txt"), a device, or a till whose setting asks for the default
+// queue when it has none gets a PDF in the till's "PDF" folder, named by the
+// report's kind and number, and the operator is told where.
+#pragma once
+
+#include <string>
+
+class TRelDocumento;
+struct TRelOpcoesImpressao;
+
+// The PDF file a report of that kind and number becomes on this till.
+std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& numero);
+
+// Sends the prepared report; the queue in `opcoes` is replaced by the
+// till's setting. Returns the PDF file written, empty when it was printed;
+// both are logged. Raises ERelatorio when the queue is unknown, refuses the
+// job or the file cannot be written: nothing then looks printed.
+std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
+                             const std::string& tipo, const std::string& numero);
