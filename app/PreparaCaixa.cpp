@@ -146,7 +146,7 @@ void PreparaDemonstracao(TConnection& conexao) {
       "balanca_modelo = 0, balanca_puxa_peso = 1, mostra_balao_produto = 1, identifica_vendedor = 1, "
       "solicita_id_cupom = 1, pergunta_placa = 1, modulo_ativado = 1, hab_tef = 1, nfce_sat = 0, habilita_mesa = 0, "
       "autoriza_can_item = 1, autoriza_desc_acres = 1, autoriza_can_cupom = 0, block_estq_neg = 1, danfe_copias = 0, "
-      "nfce_gerar_pdf = 0, "
+      "nfce_gerar_pdf = 0, imp_fechamento = 0, qtd_vias_fechamento = 1, "
       "nfce_tipo_danfe = 1, tipodanfenfce = 0, nfce_serie = 1, nfce_numero = 1, nfce_uf = 'SP', nfce_ambiente = 1, "
       "nfce_forma_emissao = 1");
   q.ParamByName("porta").SetString(Application::Folder() + "impressora.txt");
@@ -156,7 +156,6 @@ void PreparaDemonstracao(TConnection& conexao) {
       "cod_municipio_ibge, cep, telefone, cnpj, ie, crt, cnae, cod_emp) values ('000001', 'LOJA DE DEMONSTRACAO LTDA', "
       "'LOJA DEMONSTRAÇÃO', 'RUA DO COMÉRCIO', '100', 'CENTRO', 'SÃO PAULO', 'SP', '3550308', '01000-000', "
       "'(11) 3000-0000', '11222333000181', '110042490114', '1', '4711302', 1)");
-  conexao.ExecSQL("insert into sequencia (numero) values ('0')");
   q.SetSQL("insert into formas (codigo, forma_pgto, tipo) values (:codigo, :nome, :tipo)");
   const struct { const char* Codigo; const char* Nome; int Tipo; } formas[] = {
       {"1", "DINHEIRO", 0}, {"2", "CARTAO CREDITO", 2}, {"3", "CARTAO DEBITO", 3}};
@@ -205,6 +204,20 @@ void PreparaDemonstracao(TConnection& conexao) {
     q.ParamByName("ncm").SetString(p.NCM);
     q.ExecSQL();
   }
+}
+
+// A new till starts closed, its counters at zero: the first login offers
+// its opening (the shop's settings row, code 1, says closed) and the first
+// sale takes number 1.
+void PreparaSituacaoEContadores(TConnection& conexao) {
+  TQuery q(&conexao, "select count(*) from config where codigo = 1");
+  q.Open();
+  if (q.Fields(0).AsInteger() == 0) conexao.ExecSQL("insert into config (codigo, caixa_situacao) values (1, 'FECHADO')");
+  conexao.ExecSQL("update config set caixa_situacao = 'FECHADO' where codigo = 1 and caixa_situacao is null");
+  q.SetSQL("select count(*) from sequencia");
+  q.Open();
+  if (q.Fields(0).AsInteger() == 0)
+    conexao.ExecSQL("insert into sequencia (numero, sangria, suprimento, fechamento) values ('0', 0, 0, 1)");
 }
 
 // The document folders of a new till inside its folder (a new till row
@@ -269,6 +282,7 @@ void PreparaBanco(TConnection& conexao, const TOperadorNovo& operador) {
     for (const char* coluna : {"banco_host", "banco_caminho_base", "host_posto"})
       conexao.ExecSQL("update parametros set " + std::string(coluna) + " = '' where " + coluna + " = '1'");
     PreparaPastasEConsumidor(conexao);
+    PreparaSituacaoEContadores(conexao);
     InsereOperador(conexao, operador);
     if (PedeDemonstracao()) PreparaDemonstracao(conexao);
     conexao.Commit();

@@ -20,16 +20,11 @@
 #include "fiscal/base/VexoUtil.h"
 #include "report/Relatorio.h"
 
-int64_t Max() {
+int64_t ProximoDocumento() {
   TQuery q(&frmmodulo->Conexao_pdv, "select NUMERO from SEQUENCIA");
   q.Open();
   int64_t maior = 0;
   for (; !q.Eof(); q.Next()) maior = std::max(maior, StrToInt64Def(Trim(q.FieldByName("NUMERO").AsString()), 0));
-  const bool vazia = q.IsEmpty();
-  const std::string numero = IntToStr(maior + 1);
-  q.SetSQL(vazia ? "insert into SEQUENCIA (NUMERO) values (:numero)" : "update SEQUENCIA set NUMERO = :numero");
-  q.ParamByName("numero").SetString(numero);
-  q.ExecSQL();
   return maior + 1;
 }
 

@@ -109,10 +109,11 @@ void TfrmCaixa_Abertura::reject() { QDialog::reject(); }
 
 void TfrmCaixa_Abertura::bt_okClick() {
   // A till never opens without its first document number: when the counter
-  // cannot be read or stored the operator is told and the till stays closed.
+  // cannot be read the operator is told and the till stays closed. The
+  // number is the one the period's first sale takes: none is lost.
   int64_t numero = 0;
   try {
-    numero = Max();
+    numero = ProximoDocumento();
   } catch (const std::exception& e) {
     LogPDV(std::string("Abertura do caixa: contador de documentos ilegível. ") + e.what());
     KDialog(std::string("Não foi possível ler o contador de documentos. O caixa continua fechado.\r") + e.what(),

@@ -77,6 +77,15 @@ void ConfereCaixaPreparado(TConnection& conexao, const std::string& operador) {
   EXPECT_EQ(q.FieldByName("info4").AsString(), operador);
   EXPECT_EQ(q.FieldByName("info3").AsString(), "4");
   EXPECT_EQ(q.FieldByName("situacao").AsInteger(), 1);
+  // Closed, its counters at zero: the first login opens it.
+  q.SetSQL("select caixa_situacao from config where codigo = 1");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("caixa_situacao").AsString(), "FECHADO");
+  q.SetSQL("select numero from sequencia");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("numero").AsString(), "0");
 }
 
 class PreparacaoTest : public ::testing::TestWithParam<bool> {
@@ -109,9 +118,10 @@ TEST_P(PreparacaoTest, ANewTillIsPreparedWholeAndItsOperatorLogsIn) {
     ConfereCaixaPreparado(*conexao, "ANA");
   }
 
-  // The till starts with its login, and the operator gets in; no back office
-  // is looked for.
+  // The till starts with its login, and the operator gets in and is offered
+  // the till's first opening; no back office is looked for.
   busuario_autenticado = false;
+  ambiente.Respostas = {TRespostaMensagem::rmSim};
   int vendas = 0;
   Ganchos.MostrarVenda = [&] {
     ++vendas;
@@ -130,7 +140,13 @@ TEST_P(PreparacaoTest, ANewTillIsPreparedWholeAndItsOperatorLogsIn) {
   EXPECT_TRUE(busuario_autenticado);
   EXPECT_EQ(vendas, 1);
   EXPECT_EQ(sNome_Operador, "ANA");
-  EXPECT_TRUE(ambiente.Mensagens.empty());
+  ASSERT_EQ(ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(ambiente.Mensagens[0].Texto, "C A I X A   F E C H A D O!\rDeseja realizar a sua abertura?");
+  EXPECT_FALSE(bCaixa_aberto);  // the sale screen starts with the till opening
+  {
+    auto conexao = AbreBanco(firebird);
+    EXPECT_GT(Conta(*conexao, "select count(*) from config where codigo = 1 and abertura is not null"), 0);
+  }
   EXPECT_EQ(Log(ambiente).find("Não consegui conectar"), std::string::npos) << Log(ambiente);
 }
 

@@ -113,7 +113,8 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   EXPECT_EQ(sNumero_Cupom, "00124");
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
   EXPECT_EQ(caixa.Valor("select CAIXA_COO_INICIAL from CONFIG").AsString(), "00124");
-  EXPECT_EQ(caixa.Valor("select NUMERO from SEQUENCIA").AsString(), "124");
+  // The period's first number is the first sale's: the opening takes none.
+  EXPECT_EQ(caixa.Valor("select NUMERO from SEQUENCIA").AsString(), "123");
   EXPECT_EQ(cups.JobsTaken("Bobina"), 1);
 
   // A withdrawal of 30,00: two receipts, as the till asks.

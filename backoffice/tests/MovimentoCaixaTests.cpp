@@ -53,6 +53,8 @@ TEST_F(MovimentoCaixa, OpeningTakesTheNextDocumentNumber) {
     EXPECT_EQ(caixa.Valor("select CAIXA_COO_INICIAL from CONFIG").AsString(), caso.coo);
     EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
     EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), caso.suprimento ? 1 : 0);
+    // The counter is left for the period's first sale: no number is lost.
+    EXPECT_EQ(caixa.Valor("select NUMERO from SEQUENCIA").AsString(), caso.numero);
   }
 }
 

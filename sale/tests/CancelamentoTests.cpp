@@ -27,10 +27,8 @@ namespace {
 
 const char* const CJustificativa = "Cliente desistiu da compra no caixa";
 
-std::string TextoDoPDF(const std::string& bytes) {
-  fake::TempDir pasta;
-  fake::WriteBinaryFile(pasta.File("job.pdf"), bytes);
-  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(pasta.File("job.pdf")) + " -").Output;
+std::string TextoDoPDF(const std::string& arquivo) {
+  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
 }
 
 class Cancelamento : public ::testing::Test {
@@ -141,20 +139,25 @@ TEST_F(Cancelamento, ReciboDeOutroDiaEAtualizadoPelaChaveDaVenda) {
   EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
 }
 
-TEST_F(Cancelamento, RelatorioDeCancelamentoNaImpressoraPadrao) {
+// The cancellation report follows the till's printer: this till's printer is
+// a file, so the report is a PDF in the till folder, even with a print
+// server at hand.
+TEST_F(Cancelamento, RelatorioDeCancelamentoSegueAImpressoraDoCaixa) {
   if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
   fake::CupsServer cups;
   cups.AddQueue("Bobina", true);
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  sPortaNaoFiscal.clear();  // the default queue
   ASSERT_TRUE(v.Cancela_cupom_fechado(""));
-  const std::string texto = TextoDoPDF(cups.WaitForJob("Bobina").Bytes);
+  const std::string pdf = caixa.Pasta + "PDF/Cancelamento-000123.pdf";
+  ASSERT_TRUE(FileExists(pdf));
+  const std::string texto = TextoDoPDF(pdf);
   EXPECT_NE(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Número: 000123"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Sem Chave"), std::string::npos) << texto;
   EXPECT_NE(texto.find("R$15,00"), std::string::npos) << texto;
+  EXPECT_TRUE(cups.WaitForJob("Bobina", 300).Bytes.empty());
 }
 
 TEST_F(Cancelamento, NumeroDesconhecidoNaoAchaVenda) {
