@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/Aplicacao.h"
-#include "platform/CodePages.h"
 #include "platform/DateUtils.h"
 
 namespace {
@@ -54,16 +53,16 @@ void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int li
   // whose limit is never reached, stays cheap however long it grows).
   const int64_t tamanho = FileSize(arquivo);
   if (tamanho < limite) {
-    AcrescentaLinha(arquivo, Utf8ToAnsi(Carimbo() + "] : " + std::string(texto)));
+    AcrescentaLinha(arquivo, Carimbo() + "] : " + std::string(texto));
     return;
   }
   std::vector<std::string> linhas;
   if (FileExists(arquivo)) linhas = Linhas(ReadFileBytes(arquivo));
   if (static_cast<int64_t>(linhas.size()) >= limite) {
     linhas.clear();
-    linhas.push_back(Utf8ToAnsi(Carimbo() + "] : Limite de Linhas Atingido! Limpando log..."));
+    linhas.push_back(Carimbo() + "] : Limite de Linhas Atingido! Limpando log...");
   }
-  linhas.push_back(Utf8ToAnsi(Carimbo() + "] : " + std::string(texto)));
+  linhas.push_back(Carimbo() + "] : " + std::string(texto));
   std::string conteudo;
   for (const std::string& linha : linhas) conteudo += linha + "\r\n";
   WriteFileBytes(arquivo, conteudo);

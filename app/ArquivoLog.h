@@ -1,6 +1,6 @@
 // The application's plain-text logs in the till folder: one line per entry,
-// "[dd/mm/yyyy hh:nn:ss] : " and the text, lines ended by CR LF, in the ANSI
-// code page (Windows-1252). A file found with `limite` lines or more starts
+// "[dd/mm/yyyy hh:nn:ss] : " and the text, lines ended by CR LF, in UTF-8 (as
+// every tool of the system reads it). A file found with `limite` lines or more starts
 // over with the single line "...] : Limite de Linhas Atingido! Limpando log...".
 // Every entry reads and rewrites the whole file.
 #pragma once

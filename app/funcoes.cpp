@@ -171,21 +171,6 @@ std::string somenteNumero(const std::string& sNum) {
 
 namespace {
 
-// Accented letters as the receipt printer's code page (437/850) has them,
-// or their plain letter where it has none.
-const std::map<char32_t, char>& AcentosImpressora() {
-  static const std::map<char32_t, char> tabela = {
-      {U'ª', '\xA6'}, {U'º', '\xA7'}, {U'À', 'A'},    {U'Á', 'A'},    {U'Â', '\x8F'}, {U'Ã', 'A'},    {U'Ä', 'A'},
-      {U'Ç', '\x80'}, {U'È', 'E'},    {U'É', '\x90'}, {U'Ê', 'E'},    {U'Ë', 'E'},    {U'Ì', 'I'},    {U'Í', 'I'},
-      {U'Î', 'I'},    {U'Ï', 'I'},    {U'Ñ', '\xA5'}, {U'Ò', 'O'},    {U'Ó', 'O'},    {U'Ô', 'O'},    {U'Õ', 'O'},
-      {U'Ö', 'O'},    {U'Ù', 'U'},    {U'Ú', 'U'},    {U'Û', 'U'},    {U'Ü', '\x9A'}, {U'à', '\x85'}, {U'á', '\xA0'},
-      {U'â', '\x83'}, {U'ã', '\x86'}, {U'ä', '\x84'}, {U'ç', '\x87'}, {U'è', 'e'},    {U'é', '\x82'}, {U'ê', '\x88'},
-      {U'ë', '\x89'}, {U'ì', 'i'},    {U'í', '\xA1'}, {U'î', 'i'},    {U'ï', '\x8B'}, {U'ñ', '\xA4'}, {U'ò', '\x95'},
-      {U'ó', '\xA2'}, {U'ô', '\x93'}, {U'õ', 'o'},    {U'ö', '\x94'}, {U'ù', 'u'},    {U'ú', '\xA3'}, {U'û', 'u'},
-      {U'ü', '\x81'}};
-  return tabela;
-}
-
 const std::map<char32_t, char>& AcentosDisplay() {
   static const std::map<char32_t, char> tabela = {
       {U'ª', 'a'}, {U'º', 'o'}, {U'À', 'A'}, {U'Á', 'A'}, {U'Â', 'A'}, {U'Ã', 'A'}, {U'Ä', 'A'}, {U'Ç', 'C'},
@@ -203,8 +188,19 @@ const std::map<char32_t, char>& AcentosDisplay() {
 AnsiString tiraacento(const std::string& Str) {
   AnsiString r;
   for (char32_t c : Utf8ToUtf32(Str)) {
-    auto it = AcentosImpressora().find(c);
-    r += it != AcentosImpressora().end() ? std::string(1, it->second) : Utf8ToAnsi(Utf32ToUtf8(std::u32string(1, c)));
+    if (c < 0x80) {
+      r += static_cast<char>(c);
+      continue;
+    }
+    // The printer's own byte for the letter; the plain letter where its code
+    // page has none: a letter is never dropped.
+    const AnsiString byte = Utf8ToCodePage(Utf32ToUtf8(std::u32string(1, c)), CP_IMPRESSORA);
+    if (byte.size() == 1 && byte != "?") {
+      r += byte;
+      continue;
+    }
+    const auto simples = AcentosDisplay().find(c);
+    r += simples != AcentosDisplay().end() ? simples->second : '?';
   }
   return r;
 }

@@ -54,11 +54,16 @@ bool IsFileInUse(const std::string& fName);
 // Left-padded with "0" to qtde characters; a longer text stays whole.
 std::string Zerar(const std::string& texto, int qtde);
 std::string somenteNumero(const std::string& sNum);
-// Receipt-printer text (bytes of the printer's code page for the accented
-// letters, Windows-1252 for the rest) filled with `caracter` and cut to the
-// width; centred text takes an even width (one less when odd).
+// The receipt printer's code page (the ESC/POS printers' own).
+inline constexpr unsigned CP_IMPRESSORA = 437;
+// Receipt-printer text (bytes of the printer's code page, see tiraacento)
+// filled with `caracter` and cut to the width; centred text takes an even
+// width (one less when odd).
 AnsiString texto_justifica(const std::string& texto, int qtde_caracteres, const std::string& caracter,
                            TAlinhamento Alinhamento);
+// Text in the printer's code page: each letter as the printer has it (Ç, é,
+// ã where it has them), else its plain letter (Ã becomes A, Ê becomes E);
+// any other character it lacks becomes "?".
 AnsiString tiraacento(const std::string& Str);
 std::string Tiraacento_display(const std::string& Str);
 

@@ -9,7 +9,6 @@
 
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
-#include "platform/CodePages.h"
 
 namespace {
 
@@ -85,9 +84,9 @@ bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
   if (Fonte.Tem(t17cpi)) sFonte += c17cpi;
   if (Fonte.Tem(Justif)) sFonte += cJustif;
   const AnsiString sFonteDeslig = cFNegrito + cFExpandido + cFItalico;
-  // An aligned line is already in the printer's bytes; any other text is
-  // converted to the ANSI code page as it is written.
-  AnsiString texto = Utf8ToAnsi(sTexto);
+  // Every line in the printer's code page (aligned lines are converted as
+  // they are filled).
+  AnsiString texto = tiraacento(sTexto);
   for (TFonteItem alinhamento : {Esquerda, Centraliza, Direita})
     if (Fonte.Tem(alinhamento)) texto = JustificaTexto(sTexto, 48, TFonte{alinhamento}, " ");
   try {

@@ -18,7 +18,7 @@
 #include "platform/CodePages.h"
 #include "platform/IniFiles.h"
 
-std::string LeArquivoAnsi(const std::string& arquivo) { return AnsiToUtf8(ReadFileBytes(arquivo)); }
+std::string LeArquivoTexto(const std::string& arquivo) { return FileExists(arquivo) ? ReadFileBytes(arquivo) : ""; }
 
 const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
 

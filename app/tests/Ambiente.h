@@ -20,8 +20,9 @@ class TFireDacFirebirdConnection;
 class TfrmPrincipal;
 class Tfrmmodulo;
 
-// The text of a file in the ANSI code page, as UTF-8.
-std::string LeArquivoAnsi(const std::string& arquivo);
+// The text of a file the program writes (its logs, its terminal output);
+// empty when there is none.
+std::string LeArquivoTexto(const std::string& arquivo);
 // The socket of the test run's MariaDB server; null when there is none.
 const char* SocketMySQL();
 // The back office's tables (testing/retaguarda.sql) created on the

@@ -445,7 +445,7 @@ TEST(Dialogo, WhileTheModuleDrivesTheSaleMessagesGoToTheLog) {
   EXPECT_EQ(ambiente.Formularios, std::vector<std::string>{"frmDialog"});
   Ganchos.VendaVisivel = nullptr;
   bModuloExterno = false;
-  const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+  const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("] : KDIALOG: Título: Erro Texto: Falha X\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("KDIALOG: Pergunta respondida Não (módulo externo): Título: Pergunta Texto: Imprime?"),
             std::string::npos);

@@ -118,8 +118,19 @@ TEST(Textos, ReceiptTextIsFilledAndCutInPrinterCharacters) {
   EXPECT_EQ(texto_justifica("ABC", 0, "*", taCentralizado), "");
   // Accented letters become one printer byte each before the width counts.
   EXPECT_EQ(texto_justifica("AÇÃO", 6, ".", taEsquerda), std::string("A\x80" "AO..", 6));
-  EXPECT_EQ(tiraacento("çéãõÜ ª"), std::string("\x87\x82\x86o\x9A \xA6"));
-  EXPECT_EQ(tiraacento("Ação€"), std::string("A\x87\x86o\x80"));  // the rest in Windows-1252
+}
+
+// The printer's code page (437) keeps the letters it has and gives the plain
+// letter for those it lacks: none is dropped, none becomes another letter.
+TEST(Textos, TheReceiptKeepsEveryLetterInThePrintersCodePage) {
+  const std::pair<const char*, std::string> casos[] = {
+      {"LOJA DEMONSTRAÇÃO", "LOJA DEMONSTRA\x80" "AO"},
+      {"çéãõÜ ª", "\x87\x82" "ao\x9A \xA6"},
+      {"Âncora à beira", "Ancora \x85 beira"},
+      {"PREFERÊNCIA è ì ù û Ä Ö", "PREFERENCIA \x8A \x8D \x97 \x96 \x8E \x99"},
+      {"Ação€", "A\x87" "ao?"},
+  };
+  for (const auto& [texto, bytes] : casos) EXPECT_EQ(tiraacento(texto), bytes) << texto;
   EXPECT_EQ(Tiraacento_display("Ação Über ºª ñ"), "Acao Uber oa n");
 }
 
@@ -224,15 +235,15 @@ protected:
   TAmbiente ambiente;
 };
 
-TEST_F(LogTest, EachEntryIsOneStampedLineInTheAnsiCodePage) {
+TEST_F(LogTest, EachEntryIsOneStampedLineInUtf8) {
   LogPDV("Conexão recusada");
   const auto linhas = Linhas("logPDV.txt");
   ASSERT_EQ(linhas.size(), 1u);
   const std::string& l = linhas[0];
-  ASSERT_EQ(l.size(), 24u + 16u);
+  ASSERT_EQ(l.size(), 24u + 17u);
   EXPECT_EQ(l[0], '[');
   EXPECT_EQ(l.substr(3, 1) + l.substr(6, 1) + l.substr(11, 1) + l.substr(14, 1) + l.substr(17, 1), "// ::");
-  EXPECT_EQ(l.substr(20), "] : Conex\xE3o recusada");
+  EXPECT_EQ(l.substr(20), "] : Conexão recusada");
   EXPECT_EQ(l.substr(7, 4), IntToStr(YearOf(Now())));
 }
 

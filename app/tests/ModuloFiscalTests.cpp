@@ -35,7 +35,7 @@ TEST_F(Email, SemDestinatarioVaiParaOEnderecoDoCaixaESemAnexoSoOTexto) {
   EXPECT_NE(mensagens[0].Data.find("U2VndWUgbyBmZWNoYW1lbnRv"), std::string::npos) << mensagens[0].Data;  // the text, Base64
   EXPECT_EQ(mensagens[0].Data.find("nao-existe.pdf"), std::string::npos);
   EXPECT_TRUE(scliemail.empty());
-  EXPECT_NE(LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("FEMAIL - Mensagem enviada com sucesso!"),
+  EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("FEMAIL - Mensagem enviada com sucesso!"),
             std::string::npos);
 }
 
@@ -43,7 +43,7 @@ TEST_F(Email, FalhaSoVaiParaOLog) {
   smtp.Refuse("MAIL", std::vector<std::string>(10, "550 recusado"));
   frmmodulo->EnviarFEmail("NFCE", "texto", "", "cliente@exemplo.com.br");
   EXPECT_TRUE(smtp.Messages().empty());
-  EXPECT_NE(LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("FEMAIL - Erro ao enviar a mensagem: "),
+  EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("FEMAIL - Erro ao enviar a mensagem: "),
             std::string::npos);
 }
 

@@ -27,7 +27,7 @@ TEST(DataModule, AnEmptyDatabaseGetsOneTillRowOfOnes) {
   for (const char* servidor : {"BANCO_HOST", "BANCO_CAMINHO_BASE", "HOST_POSTO"})
     EXPECT_EQ(frmmodulo->RetornaStringTabela(servidor, "PARAMETROS", 1, "COD_CAIXA"), "") << servidor;
   EXPECT_FALSE(FileExists(ambiente.Pasta + "logPDV.txt") &&
-               LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("servidor") != std::string::npos);
+               LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("servidor") != std::string::npos);
   // Users get a login name and a state.
   EXPECT_EQ(frmmodulo->RetornaStringTabela("INFO4", "ADM", 5, "CODIGO"), "MARIA");
   EXPECT_EQ(frmmodulo->RetornaIntegerTabela("SITUACAO", "ADM", 5, "CODIGO"), 1);
@@ -270,7 +270,7 @@ TEST(Conexoes, ATillWithoutABackOfficeTriesNoConnection) {
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
   // Its socket names nobody: a try would have been logged.
   EXPECT_FALSE(FileExists(ambiente.Pasta + "logPDV.txt") &&
-               LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("servidor") != std::string::npos);
+               LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("servidor") != std::string::npos);
   EXPECT_FALSE(Application::Terminated());
 }
 
@@ -279,7 +279,7 @@ TEST(Conexoes, AnUnreachableBackOfficeIsLoggedAndStartUpGoesOn) {
   ambiente.LinhaParametros({{"BANCO_HOST", "127.0.0.1"}, {"BANCO_CAMINHO_BASE", "retaguarda"}, {"CONFERE_CASA_DECIMAL", 5}});
   ambiente.Inicia();
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
-  const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+  const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("] : Não consegui conectar na base do servidor. "), std::string::npos) << log;
   EXPECT_EQ(iCasasDecimais, 3);  // the settings after it were read
   EXPECT_FALSE(Application::Terminated());

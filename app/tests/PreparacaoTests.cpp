@@ -57,7 +57,7 @@ std::string Saida(const TAmbiente& ambiente) {
 }
 
 std::string Log(const TAmbiente& ambiente) {
-  return FileExists(ambiente.Pasta + "logPDV.txt") ? LeArquivoAnsi(ambiente.Pasta + "logPDV.txt") : "";
+  return FileExists(ambiente.Pasta + "logPDV.txt") ? LeArquivoTexto(ambiente.Pasta + "logPDV.txt") : "";
 }
 
 // A prepared till: the till row as the run command leaves it, one operator.

@@ -46,7 +46,7 @@ protected:
   }
   void PrimeiraInstancia(const std::vector<std::string>& args = {}) {
     primeira = Inicia(programa, args);
-    ASSERT_TRUE(AguardaJanela(TITULO_NFCE, primeira)) << LeArquivoAnsi(ambiente.Pasta + "saida.txt");
+    ASSERT_TRUE(AguardaJanela(TITULO_NFCE, primeira)) << LeArquivoTexto(ambiente.Pasta + "saida.txt");
   }
   void TearDown() override {
     if (primeira) Encerra(primeira);
@@ -215,7 +215,7 @@ TEST_F(DuasInstanciasTest, AnotherInstancesLoginReplacesThisOne) {
     fechou = AguardaCondicao([&] { return !login.isVisible(); });
   });
   EXPECT_TRUE(fechou);
-  EXPECT_NE(LeArquivoAnsi(ambiente.Pasta + "logPDV.txt").find("Login fechado: outra instância do caixa mostrou o seu login."),
+  EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("Login fechado: outra instância do caixa mostrou o seu login."),
             std::string::npos);
   EXPECT_EQ(waitpid(outra, nullptr, WNOHANG), 0);  // the other one goes on
 }
@@ -308,10 +308,10 @@ TEST(Programa, ALocalDatabaseThatCannotBeUsedIsOneMessageAndAFailedEnd) {
     std::string causa = caso.causa;
     if (const size_t i = causa.find("{pasta}"); i != std::string::npos) causa.replace(i, 7, ambiente.Pasta);
     const std::string linha = "Banco de dados local " + arquivo + ": " + causa;
-    ASSERT_EQ(textos.size(), 1u) << caso.arquivo << LeArquivoAnsi(ambiente.Pasta + "logPDV.txt") << ambiente.Mensagens.size();  // no login either
+    ASSERT_EQ(textos.size(), 1u) << caso.arquivo << LeArquivoTexto(ambiente.Pasta + "logPDV.txt") << ambiente.Mensagens.size();  // no login either
     EXPECT_EQ(textos[0].rfind("Não foi possível conectar ao banco de dados local!\n" + linha, 0), 0u) << textos[0];
     EXPECT_TRUE(ambiente.Mensagens.empty());
-    const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+    const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
     EXPECT_NE(log.find("] : Não foi possível conectar ao banco de dados local! " + linha), std::string::npos) << log;
     // Neither the back office nor the fuel station is blamed.
     EXPECT_EQ(log.find("servidor"), std::string::npos) << log;

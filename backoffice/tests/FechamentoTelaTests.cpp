@@ -107,7 +107,7 @@ TEST_F(FechamentoTela, ARecordThatCannotBeWrittenLeavesTheTillOpen) {
   EXPECT_EQ(caixa.Valor("select FECHAMENTO from SEQUENCIA").AsInteger(), 5);
   ASSERT_EQ(caixa.KDialogs.size(), 1u);
   EXPECT_EQ(caixa.KDialogs[0].rfind("Erro ao gravar fechamento: ", 0), 0u) << caixa.KDialogs[0];
-  EXPECT_NE(LeArquivoAnsi(caixa.Ambiente.Pasta + "logPDV.txt").find("Erro ao gravar fechamento"), std::string::npos);
+  EXPECT_NE(LeArquivoTexto(caixa.Ambiente.Pasta + "logPDV.txt").find("Erro ao gravar fechamento"), std::string::npos);
   EXPECT_EQ(principal, 0);
 }
 

@@ -154,7 +154,7 @@ TEST_F(MovimentoCaixa, ARowThatCannotBeWrittenLeavesTheCounterAlone) {
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
   ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Ambiente.Mensagens[0].Icone, TIconeMensagem::imErro);
-  EXPECT_NE(LeArquivoAnsi(caixa.Ambiente.Pasta + "logPDV.txt").find("Erro ao gravar SANGRIA CX001SAN0"), std::string::npos);
+  EXPECT_NE(LeArquivoTexto(caixa.Ambiente.Pasta + "logPDV.txt").find("Erro ao gravar SANGRIA CX001SAN0"), std::string::npos);
 }
 
 TEST_F(MovimentoCaixa, SupplyRowsItsCashLineAndOneReceipt) {

@@ -105,7 +105,7 @@ TEST(PrimeiroDia, WithAFilePortEveryPrintoutIsAPDFInTheTillFolder) {
   EXPECT_NE(TextoPDF(fechamentos[0]).find("Fechamento de Caixa"), std::string::npos);
 
   // Each file named to the operator, and in the log.
-  const std::string log = LeArquivoAnsi(pasta + "logPDV.txt");
+  const std::string log = LeArquivoTexto(pasta + "logPDV.txt");
   for (const std::string& arquivo : {suprimento[0], pasta + "PDF/Sangria-CX001SAN0.pdf", leituras[0], fechamentos[0]}) {
     EXPECT_NE(log.find(arquivo), std::string::npos) << arquivo;
     EXPECT_NE(std::find_if(caixa.KDialogs.begin(), caixa.KDialogs.end(),
@@ -129,7 +129,7 @@ TEST(PrimeiroDia, AClosingWithNoCopiesKeepsItsReportAsAPDF) {
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
   const std::string arquivo = caixa.Ambiente.Pasta + "PDF/Fechamento-5.pdf";
   EXPECT_NE(TextoPDF(arquivo).find("Fechamento de Caixa"), std::string::npos);
-  EXPECT_NE(LeArquivoAnsi(caixa.Ambiente.Pasta + "logPDV.txt").find(arquivo), std::string::npos);
+  EXPECT_NE(LeArquivoTexto(caixa.Ambiente.Pasta + "logPDV.txt").find(arquivo), std::string::npos);
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepo
   EXPECT_EQ(Conta("select offline from cupom"), 3);
   EXPECT_FALSE(Campo("select nfce_protocolo from cupom").empty());
   EXPECT_TRUE(caixa.Mostrou("1 NFC-e enviadas.")) << (caixa.Dialogos.empty() ? "" : caixa.Dialogos.back());
-  EXPECT_NE(AnsiToUtf8(Texto(caixa.Pasta + "logNotasOffline.txt")).find("Nota Fiscal: OK"), std::string::npos);
+  EXPECT_NE(Texto(caixa.Pasta + "logNotasOffline.txt").find("Nota Fiscal: OK"), std::string::npos);
   // Listed as sent later, drawn as authorised.
   notas.Combo->setCurrentIndex(3);
   notas.btnOKClick();

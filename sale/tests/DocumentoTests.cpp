@@ -157,7 +157,7 @@ TEST_F(Documento, SemAliquotaNacionalAGeracaoFalhaComOPassoNoLog) {
   Registra(v, {"14"});
   frmmodulo->VEXONFCe->NotasFiscais().Clear();
   EXPECT_FALSE(v.GerarNFCe("123"));
-  const std::string log = AnsiToUtf8(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"));
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("Erro na geração da NFCE\rErro: Produto 14 sem alíquota nacional"), std::string::npos) << log;
   EXPECT_NE(log.find("] : 6\r\n"), std::string::npos) << log;
 }

@@ -24,7 +24,7 @@ protected:
     caixa.Inicia();
     return caixa.Venda();
   }
-  std::string Display() { return AnsiToUtf8(fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt")); }
+  std::string Display() { return fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt"); }
   TCaixa caixa;
 };
 

@@ -72,7 +72,7 @@ TEST_F(TotaisTest, Promocoes) {
     EXPECT_DOUBLE_EQ(rTotal_Desconto_Promo, c.esperado);
     EXPECT_FALSE(std::isnan(rTotal_Desconto_Promo));
   }
-  EXPECT_NE(AnsiToUtf8(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt")).find("Erro ao computar promoção P5, motivo: "), std::string::npos);
+  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao computar promoção P5, motivo: "), std::string::npos);
 }
 
 TEST_F(TotaisTest, PromocaoAcompanhaCancelamentoEPainel) {
@@ -115,7 +115,7 @@ TEST_F(TotaisTest, PainelDePagamento) {
   v.cb_forma2->setCurrentIndex(0);
   v.ed_forma2->setFocus();
   Processa();
-  EXPECT_NE(AnsiToUtf8(fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt")).find("Meio de Pagamento já utilizado!"),
+  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt").find("Meio de Pagamento já utilizado!"),
             std::string::npos);
   EXPECT_TRUE(v.cb_forma2->hasFocus());
   v.cb_forma2->setCurrentIndex(2);
