@@ -45,8 +45,9 @@ Tfrm_cliente::Tfrm_cliente(QWidget* dono) : QDialog(dono) {
     campos->addRow(rotulo, e);
     Campos[coluna] = e;
   }
-  Campos["CIDADE"]->setText("RIO DE JANEIRO");
-  Campos["UF"]->setText("RJ");
+  // A new customer is most likely from the shop's own city.
+  Campos["CIDADE"]->setText(QString::fromStdString(frmmodulo->RetornaStringTabela("CIDADE", "EMITENTE", 1, "COD_EMP")));
+  Campos["UF"]->setText(QString::fromStdString(frmmodulo->RetornaStringTabela("UF", "EMITENTE", 1, "COD_EMP")));
   bt_gravar = new QPushButton("F2 | Gravar", this);
   bt_gravar->setObjectName("bt_gravar");
   bt_cancelar = new QPushButton("ESC | Cancelar", this);

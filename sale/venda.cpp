@@ -695,10 +695,11 @@ void TfrmVenda::FormCreate() {
   }
   Imprime_display_teclado("DORIREDURU", "Terminal iniciado com sucesso!");
 
+  // The consumer with no address, as after every sale (Limpa_controles).
   sCli_Nome = "Consumidor Final";
-  sCli_uf = "RJ";
   sCli_codigo = "000001";
-  for (std::string* s : {&sCli_Endereco, &sCli_CPF, &sCli_Cidade, &sCli_Bairro, &sCli_End_num, &sCli_Complemento, &sCli_Cmun})
+  for (std::string* s : {&sCli_Endereco, &sCli_CPF, &sCli_Cidade, &sCli_uf, &sCli_Bairro, &sCli_End_num,
+                         &sCli_Complemento, &sCli_Cmun})
     s->clear();
 
   PreparaBuscaProdutos(frmmodulo->Conexao_pdv);

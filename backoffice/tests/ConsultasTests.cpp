@@ -309,9 +309,11 @@ TEST_F(Consultas, AConsumerByDocumentAlone) {
 }
 
 TEST_F(Consultas, QuickRegistrationTakesTheNextCode) {
+  // A new customer starts in the shop's city.
+  caixa.Ambiente.Executa("insert into EMITENTE (CODIGO, COD_EMP, CIDADE, UF) values ('000001', 1, 'SÃO PAULO', 'SP')");
   caixa.Formularios["frm_cliente"] = [](QDialog& d) {
     auto& f = static_cast<Tfrm_cliente&>(d);
-    EXPECT_EQ(f.Campos["CIDADE"]->text().toStdString(), "RIO DE JANEIRO");
+    EXPECT_EQ(f.Campos["CIDADE"]->text().toStdString(), "SÃO PAULO");
     QTest::keyClicks(f.Campos["NOME"], "pedro alvares");
     QTest::keyClicks(f.Campos["CPF"], "52998224725");
     QTest::keyClick(&d, Qt::Key_F2);
@@ -321,7 +323,7 @@ TEST_F(Consultas, QuickRegistrationTakesTheNextCode) {
   q.Open();
   ASSERT_FALSE(q.IsEmpty());
   EXPECT_EQ(q.FieldByName("NOME").AsString(), "PEDRO ALVARES");
-  EXPECT_EQ(q.FieldByName("UF").AsString(), "RJ");
+  EXPECT_EQ(q.FieldByName("UF").AsString(), "SP");
   EXPECT_EQ(q.FieldByName("SITUACAO").AsInteger(), 1);
   EXPECT_EQ(q.FieldByName("EX").AsInteger(), 0);
 
