@@ -150,6 +150,35 @@ TEST_P(PreparacaoTest, ANewTillIsPreparedWholeAndItsOperatorLogsIn) {
   EXPECT_EQ(Log(ambiente).find("Não consegui conectar"), std::string::npos) << Log(ambiente);
 }
 
+// The demo till: a São Paulo shop in São Paulo, a footer that reads as one,
+// its printouts in the till folder (the receipt's lines in impressora.txt,
+// the reports as PDF), one copy of the closing report, closed until the
+// first login opens it.
+TEST_P(PreparacaoTest, TheDemoTillIsConsistentAndStartsClosed) {
+  const bool firebird = GetParam();
+  TAmbiente ambiente(firebird);
+  const std::string programa = Programa(ambiente.Pasta);
+  std::vector<std::string> args = Args({"-prepara"});
+  args.push_back("-demo");  // after the database's switch, as the run command gives it
+  ASSERT_EQ(Executa(programa, {args, OPERADOR_ANA}), 0) << Saida(ambiente);
+  auto conexao = AbreBanco(firebird);
+  ASSERT_TRUE(conexao);
+  TQuery q(conexao.get(), "select cidade, uf from emitente");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("cidade").AsString(), "SÃO PAULO");
+  EXPECT_EQ(q.FieldByName("uf").AsString(), "SP");
+  q.SetSQL("select texto_rodape, impressora_porta, imp_fechamento, qtd_vias_fechamento, nfce_uf from parametros");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("texto_rodape").AsString(), "OBRIGADO PELA PREFERÊNCIA! VOLTE SEMPRE.");
+  EXPECT_EQ(q.FieldByName("impressora_porta").AsString(), ambiente.Pasta + "impressora.txt");
+  EXPECT_EQ(q.FieldByName("imp_fechamento").AsInteger(), 0);
+  EXPECT_EQ(q.FieldByName("qtd_vias_fechamento").AsInteger(), 1);
+  EXPECT_EQ(q.FieldByName("nfce_uf").AsString(), "SP");
+  EXPECT_EQ(Conta(*conexao, "select count(*) from config where codigo = 1 and caixa_situacao = 'FECHADO'"), 1);
+  EXPECT_EQ(Conta(*conexao, "select count(*) from sequencia"), 1);
+}
+
 TEST_P(PreparacaoTest, AnOperatorIsAddedOnEitherDatabase) {
   const bool firebird = GetParam();
   TAmbiente ambiente(firebird);
