@@ -26,7 +26,7 @@ std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImp
     LogPDV(titulo + " enviado à impressora " + TRelDocumento::FilaDaPorta(sPortaNaoFiscal));
     return {};
   }
-  LogPDV(titulo + " gravado em " + arquivo);
-  KDialog(titulo + " gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
+  LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);
+  KDialog("Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
   return arquivo;
 }

@@ -340,7 +340,7 @@ void Tfrmmodulo::LerParametrosRestantes() {
     bTEF = false;
     bTEF_TecBan = false;
   }
-  if (StartsStr("1", caixa.Texto("EMAIL_OP"))) femail_bfechamentodecaixa = true;
+  femail_bfechamentodecaixa = StartsStr("1", caixa.Texto("EMAIL_OP"));
   femail_strDest = caixa.Texto("EMAIL_ENDREC");
 }
 

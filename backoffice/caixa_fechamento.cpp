@@ -384,7 +384,7 @@ void TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
     const std::string arquivo = ArquivoPDFDoRelatorio(tipo, numero);
     ForceDirectories(ExtractFilePath(arquivo));
     relatorio.Documento().ExportarPDF(arquivo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
-    LogPDV(titulo + " gravado em " + arquivo);
+    LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);
   }
   if (fechamento && femail_bfechamentodecaixa) {
     const std::string anexo = Application::Folder() + "Attach.pdf";

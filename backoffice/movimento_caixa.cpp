@@ -127,7 +127,7 @@ bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, double valor) {
     relatorio.SetVariavel("Valor", TextoCitado(ValorRecibo(valor)));
     TRelOpcoesImpressao opcoes;
     opcoes.MostrarProgresso = false;
-    opcoes.NomeDocumento = FTipo.Descricao;
+    opcoes.NomeDocumento = tipo;
     const std::optional<std::string> pdf = ImprimirComNovaTentativa(relatorio, opcoes, tipo, codigo);
     if (!pdf) return false;
     // One file holds the receipt: copies are for paper.
