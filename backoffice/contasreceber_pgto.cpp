@@ -380,7 +380,8 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
 }
 
 void Tfrmcontasreceber_pgto::Imprime(double soma) {
-  const std::string datahora = FormatDateTime("dd/mm/yyyy hh:nn:ss", Now());
+  const TDateTime agora = Now();
+  const std::string datahora = FormatDateTime("dd/mm/yyyy hh:nn:ss", agora);
   for (int via = 0; via < 3; ++via) {
     TRelatorio relatorio;
     relatorio.CarregarModelo(ModeloRelatorio("ComprovanteDeRecebimento.fr3"));
@@ -394,7 +395,10 @@ void Tfrmcontasreceber_pgto::Imprime(double soma) {
     opcoes.MostrarDialogo = false;
     opcoes.MostrarProgresso = false;
     opcoes.NomeDocumento = "Comprovante de Recebimento";
-    if (!ImprimirComNovaTentativa(relatorio, opcoes)) return;
+    const std::optional<std::string> pdf =
+        ImprimirComNovaTentativa(relatorio, opcoes, "Recebimento", FormatDateTime("yyyymmdd-hhnnss", agora));
+    // Given up, or one file that holds the receipt: copies are for paper.
+    if (!pdf || !pdf->empty()) return;
   }
 }
 

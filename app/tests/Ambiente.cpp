@@ -13,12 +13,17 @@
 #include "app/DatabaseManager.h"
 #include "app/Entities.h"
 #include "app/FireDacFirebirdConnection.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/principal.h"
 #include "platform/CodePages.h"
 #include "platform/IniFiles.h"
 
 std::string LeArquivoTexto(const std::string& arquivo) { return FileExists(arquivo) ? ReadFileBytes(arquivo) : ""; }
+
+std::string LeArquivoImpressora(const std::string& arquivo) {
+  return CodePageToUtf8(LeArquivoTexto(arquivo), CP_IMPRESSORA);
+}
 
 const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
 

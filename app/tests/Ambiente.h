@@ -23,6 +23,9 @@ class Tfrmmodulo;
 // The text of a file the program writes (its logs, its terminal output);
 // empty when there is none.
 std::string LeArquivoTexto(const std::string& arquivo);
+// The text of what the receipt printer was sent (a file port), read in the
+// printer's code page.
+std::string LeArquivoImpressora(const std::string& arquivo);
 // The socket of the test run's MariaDB server; null when there is none.
 const char* SocketMySQL();
 // The back office's tables (testing/retaguarda.sql) created on the

@@ -878,7 +878,7 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   const TDateTime antes = Now();
   tela->Receber();
 
-  const std::string saida = LeArquivoAnsi(impressora);
+  const std::string saida = LeArquivoImpressora(impressora);
   EXPECT_NE(saida.find("<e>   RECIBO DE PAGAMENTO</e>"), std::string::npos) << saida;
   EXPECT_NE(saida.find("Cliente: <b>JOANA D'ARC DA SILVA SAURO</b>"), std::string::npos) << saida;
   EXPECT_NE(saida.find("CPF: <b>123.456.789-09</b>"), std::string::npos) << saida;
@@ -937,7 +937,7 @@ TEST_F(ContasReceber, AReceiptThatCannotBeBookedIsShownAndThePaymentStays) {
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto.rfind("O recebimento foi gravado, mas o recibo não foi emitido!", 0),
             0u);
-  EXPECT_NE(LeArquivoAnsi(caixa->Ambiente.Pasta + "logPDV.txt").find("Recibo do recebimento não emitido"),
+  EXPECT_NE(LeArquivoTexto(caixa->Ambiente.Pasta + "logPDV.txt").find("Recibo do recebimento não emitido"),
             std::string::npos);
   TQuery q(&frmmodulo->Conexao_server, "select situacao from c000049");
   q.Open();
@@ -983,7 +983,7 @@ TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   TDadosRecibo d;
   d.NomeCliente = "CONSUMIDOR";
   Recibo(d);
-  EXPECT_NE(LeArquivoAnsi(impressora).find("importânciade <b>()</b>referente"), std::string::npos);
+  EXPECT_NE(LeArquivoImpressora(impressora).find("importânciade <b>()</b>referente"), std::string::npos);
   const std::vector<std::string> linhas = LinhasRecibo(d, EncodeDate(2026, 12, 12));
   ASSERT_EQ(linhas.size(), 24u);
   EXPECT_EQ(linhas[18], "Sábado, 12 de Dezembro de 2026.");
