@@ -94,7 +94,7 @@ protected:
     escolhida = t.down_versao;
     return r;
   }
-  std::string LogAtualizacao() { return LeArquivoAnsi(ambiente.Pasta + "logUpdate.txt"); }
+  std::string LogAtualizacao() { return LeArquivoTexto(ambiente.Pasta + "logUpdate.txt"); }
 
   TAmbiente ambiente;
   fake::TempDir servidor;

@@ -82,7 +82,7 @@ public:
     return ambiente.Valor("select count(*) from " + tabela).AsInteger();
   }
   std::string Log() {
-    return FileExists(ambiente.Pasta + "logPDV.txt") ? LeArquivoAnsi(ambiente.Pasta + "logPDV.txt") : "";
+    return FileExists(ambiente.Pasta + "logPDV.txt") ? LeArquivoTexto(ambiente.Pasta + "logPDV.txt") : "";
   }
   TAmbiente ambiente;
 };

@@ -250,7 +250,7 @@ TEST_F(CompanheiroTest, AKilledCompanionComesBackWithinAboutASecond) {
 TEST_F(CompanheiroTest, AMissingCompanionIsLoggedOnceNotEverySecond) {
   ambiente.Configura("Programas", "QuorsysSync", "bin/qs_sync_falta");
   Aguarda([] { return false; }, 2300);  // two ticks and more
-  const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+  const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
   const std::string aviso = "Programa companheiro não encontrado: " + ambiente.Pasta + "bin/qs_sync_falta";
   ASSERT_NE(log.find(aviso), std::string::npos) << log;
   EXPECT_EQ(log.find(aviso, log.find(aviso) + 1), std::string::npos) << log;
