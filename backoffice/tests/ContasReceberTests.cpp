@@ -882,8 +882,8 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_NE(saida.find("<e>   RECIBO DE PAGAMENTO</e>"), std::string::npos) << saida;
   EXPECT_NE(saida.find("Cliente: <b>JOANA D'ARC DA SILVA SAURO</b>"), std::string::npos) << saida;
   EXPECT_NE(saida.find("CPF: <b>123.456.789-09</b>"), std::string::npos) << saida;
-  // The printer's code page has â but no õ: its plain letter is printed.
-  EXPECT_NE(saida.find("a importânciade <b>(Cento e Dois Reais.)</b>referente ao recebimento da(s) prestção(oes)"),
+  // The printer's code page has â and ç but no ã nor õ: their plain letters are printed.
+  EXPECT_NE(saida.find("a importânciade <b>(Cento e Dois Reais.)</b>referente ao recebimento da(s) prestçao(oes)"),
             std::string::npos)
       << saida;
   EXPECT_NE(saida.find(DateToStr(HOJE - 4) + "  000019    DUPL 190/1          100,00"), std::string::npos) << saida;
