@@ -119,3 +119,38 @@ TEST_F(Menu, ReimpressaoDoComprovantePeloNumero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reprint follows the till's printer: this till's printer is a file, so
+// the receipt is a PDF in the till folder, said once. A queue that is not
+// there is said once too, in Portuguese, and the keyboard stays with the
+// sale.
+TEST_F(Menu, ReimpressaoSegueAImpressoraDoCaixa) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  caixa.Dialogos.clear();
+  Tecla(v.ed_barra, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
+  Digita(v.ed_numero_cupom, "123");
+  Enter(v.ed_numero_cupom);
+  const std::string pdf = caixa.Pasta + "PDF/Reimpressao-000123.pdf";
+  EXPECT_TRUE(FileExists(pdf));
+  ASSERT_EQ(caixa.Dialogos.size(), 1u);
+  EXPECT_NE(caixa.Dialogos[0].find(pdf), std::string::npos) << caixa.Dialogos[0];
+
+  sPortaNaoFiscal = "NaoExiste";
+  caixa.Dialogos.clear();
+  Tecla(v.ed_barra, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
+  Digita(v.ed_numero_cupom, "123");
+  Enter(v.ed_numero_cupom);
+  ASSERT_EQ(caixa.Dialogos.size(), 1u);
+  EXPECT_EQ(caixa.Dialogos[0].rfind("Não foi possível reimprimir o cupom 0123:", 0), 0u) << caixa.Dialogos[0];
+  EXPECT_NE(caixa.Dialogos[0].find("NaoExiste"), std::string::npos);
+  EXPECT_FALSE(v.pn_numero_cupom->isVisible());
+  EXPECT_TRUE(v.ed_barra->hasFocus());
+  EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
+}
+
+}  // namespace
