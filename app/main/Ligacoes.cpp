@@ -1,0 +1,136 @@
+#include "app/main/Ligacoes.h"
+
+#include <QLabel>
+
+#include <optional>
+#include <string>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/principal.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/UCaixa.h"
+#include "backoffice/baixa.h"
+#include "backoffice/caixa_abertura.h"
+#include "backoffice/caixa_fechamento.h"
+#include "backoffice/cliente_consulta.h"
+#include "backoffice/contasreceber.h"
+#include "backoffice/placa.h"
+#include "backoffice/preco_consulta.h"
+#include "backoffice/produto_consulta.h"
+#include "backoffice/sangria.h"
+#include "backoffice/suprimento.h"
+#include "backoffice/tabela_preco.h"
+#include "backoffice/vendedor.h"
+#include "backoffice/xloc_cliente.h"
+#include "devices/unECF.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/CodePages.h"
+#include "sale/Balanca.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/UFuncoes.h"
+#include "sale/notasconsumidor.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
+
+namespace {
+
+// The sale and the devices in the shell's hooks.
+void LigaVenda() {
+  Ganchos.CriarVenda = [] {
+    CriarVenda(Application::Folder() + "venda.ini");
+    RegistraVendaTEF();
+  };
+  Ganchos.StatusVendaLivre = [] { SetStatusVenda(stsLivre); };
+  Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal); };
+  Ganchos.VendaVisivel = [] { return frmVenda != nullptr && frmVenda->isVisible(); };
+  Ganchos.ConfigurarBalanca = ConfigurarBalanca;
+  Ganchos.AlertaContingencia = [](const std::string& texto) {
+    if (frmPrincipal) frmPrincipal->lblAlertaContingencia->setText(QString::fromStdString(texto));
+  };
+  xBlockInput = BlockInput;
+  ECFImpressoraFiscal = [] { return TipoImpressora == Fiscal; };
+  // The main window's toolbar screens.
+  Ganchos.NotasConsumidor = [] {
+    TfrmNotasconsumidor notas(frmPrincipal);
+    ShowModal(notas);
+  };
+  Ganchos.BaixaEstoque = [] { TFrm_Baixa::Executar(frmPrincipal); };
+}
+
+// The cash drawer and the devices in the shell's hooks.
+void LigaCaixa() {
+  Ganchos.CriarCaixaAbertura = [] { TfrmCaixa_Abertura::Criar(); };
+  Ganchos.ECF_Numero_Serie = [](int modelo) { return cECF_Numero_Serie(modelo); };
+  Ganchos.ECF_Fecha = [](int modelo) { cECF_Fecha(modelo); };
+  Ganchos.DisplayTeclado = [](const std::string& linha1, const std::string& linha2) {
+    FormFeed();
+    DispStr(Utf8ToAnsi(Tiraacento_display(linha1)));
+    LineFeed();
+    CarRet();
+    DispStr(Utf8ToAnsi(Tiraacento_display(linha2)));
+  };
+  GanchosCaixa.IniciarPrincipal = [] {
+    if (frmPrincipal) frmPrincipal->FormShow();
+  };
+}
+
+// The sale screen and the cash drawer's screens call each other.
+void LigaVendaECaixa() {
+  Ganchos.MostrarCaixaAbertura = [] { TfrmCaixa_Abertura::Executar(frmVenda); };
+  Ganchos.MostrarCaixaFechamento = [](bool fecharCaixa) { TfrmCaixa_Fechamento::Executar(fecharCaixa, frmVenda); };
+  Ganchos.Vendedor = [](int& codigo, std::string& nome) {
+    const std::optional<TVendedor> vendedor = TfrmVendedor::Executar(frmVenda);
+    if (!vendedor) return false;
+    codigo = vendedor->Codigo;
+    nome = vendedor->Nome;
+    return true;
+  };
+  Ganchos.ProdutoConsulta = [](const std::string& texto) { return TfrmProduto_consulta::Executar(texto, frmVenda); };
+  // Closed by its exit picture, the price table leaves the price as it was.
+  Ganchos.TabelaPreco = [](const std::string& codigo, const std::string& nome) {
+    return Tfrmtabela_preco::Executar(StrToIntDef(codigo, 0), nome, frmVenda).value_or(rProd_preco);
+  };
+  Ganchos.Placa = [] { return Tfrm_placa::Executar(frmVenda); };
+  Ganchos.PrecoConsulta = [] { TfrmPreco_consulta::Executar(frmVenda); };
+  Ganchos.ClienteConsulta = [] { TfrmCliente_consulta::Executar("", frmVenda); };
+  Ganchos.LocalizaCliente = [] { Tfrmxloc_cliente::Executar(frmVenda); };
+  Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
+  Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda); };
+  Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
+  // The receivables print their receipt through the sale's receipt printer.
+  Ganchos.ContasReceber = [] { Tfrmcontasreceber::Executar(frmVenda); };
+  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+
+  GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
+    return frmVenda != nullptr && frmVenda->Localizar_Produto(texto);
+  };
+  GanchosCaixa.Imprime_display = [](const std::string& texto, const QColor& cor) {
+    if (frmVenda) frmVenda->Imprime_display(texto, cor);
+  };
+  GanchosCaixa.Imprime_display_anterior = [] {
+    if (frmVenda) frmVenda->Imprime_display_anterior();
+  };
+  GanchosCaixa.VendaAberta = [] { return bVenda; };
+  GanchosCaixa.QueryVenda = []() -> TQuery* { return frmVenda ? &frmVenda->query : nullptr; };
+  GanchosCaixa.MostraConsumidor = [](const std::string& texto) {
+    if (frmVenda) frmVenda->lblconsumidor->setText(QString::fromStdString(texto));
+  };
+  GanchosCaixa.FecharVenda = [] {
+    if (frmVenda) frmVenda->close();
+  };
+  GanchosCaixa.EnviarFEmail = [](const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                                 const std::string& email) { frmmodulo->EnviarFEmail(titulo, corpo, anexo, email); };
+}
+
+}  // namespace
+
+void LigaGanchos() {
+  LigaVenda();
+  LigaCaixa();
+  LigaVendaECaixa();
+}

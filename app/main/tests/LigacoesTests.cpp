@@ -1,0 +1,191 @@
+// The program's wiring: every hook a lower library calls is filled, and the
+// cash drawer's e-mails go out through the data module's sender.
+#include <QByteArray>
+#include <QDialog>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/main/Ligacoes.h"
+#include "app/tests/Ambiente.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/caixa_fechamento.h"
+#include "backoffice/tests/Caixa.h"
+#include "devices/unECF.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+#include "testing/SmtpServer.h"
+
+namespace {
+
+// The hooks left empty on purpose: their screens come with later work.
+const std::map<std::string, std::string> DEPOIS = {
+    {"NotasComprovantes", "exchanges, receipts manager, sales list"},
+    {"CupomMenu", "exchanges, receipts manager, sales list"},
+};
+
+// The wiring of one test, undone after it: the hooks call screens that the
+// other tests of the process do not have.
+struct Ligado {
+  Ligado() { LigaGanchos(); }
+  ~Ligado() {
+    Ganchos = {};
+    GanchosCaixa = {};
+    xBlockInput = nullptr;
+    ECFImpressoraFiscal = nullptr;
+  }
+};
+
+TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
+  Ganchos = {};
+  GanchosCaixa = {};
+  Ligado ligado;
+  const TGanchos& g = Ganchos;
+  const TGanchosCaixa& c = GanchosCaixa;
+  const std::vector<std::pair<std::string, bool>> ganchos = {
+      {"CriarVenda", bool(g.CriarVenda)},
+      {"StatusVendaLivre", bool(g.StatusVendaLivre)},
+      {"MostrarVenda", bool(g.MostrarVenda)},
+      {"VendaVisivel", bool(g.VendaVisivel)},
+      {"CriarCaixaAbertura", bool(g.CriarCaixaAbertura)},
+      {"NotasConsumidor", bool(g.NotasConsumidor)},
+      {"CupomMenu", bool(g.CupomMenu)},
+      {"BaixaEstoque", bool(g.BaixaEstoque)},
+      {"ConfigurarBalanca", bool(g.ConfigurarBalanca)},
+      {"ECF_Numero_Serie", bool(g.ECF_Numero_Serie)},
+      {"ECF_Fecha", bool(g.ECF_Fecha)},
+      {"DisplayTeclado", bool(g.DisplayTeclado)},
+      {"AlertaContingencia", bool(g.AlertaContingencia)},
+      {"MostrarCaixaAbertura", bool(g.MostrarCaixaAbertura)},
+      {"MostrarCaixaFechamento", bool(g.MostrarCaixaFechamento)},
+      {"Vendedor", bool(g.Vendedor)},
+      {"ProdutoConsulta", bool(g.ProdutoConsulta)},
+      {"TabelaPreco", bool(g.TabelaPreco)},
+      {"Placa", bool(g.Placa)},
+      {"PrecoConsulta", bool(g.PrecoConsulta)},
+      {"ClienteConsulta", bool(g.ClienteConsulta)},
+      {"LocalizaCliente", bool(g.LocalizaCliente)},
+      {"ContasReceber", bool(g.ContasReceber)},
+      {"Suprimento", bool(g.Suprimento)},
+      {"Sangria", bool(g.Sangria)},
+      {"MenuFiscal", bool(g.MenuFiscal)},
+      {"NotasComprovantes", bool(g.NotasComprovantes)},
+      {"GanchosCaixa.Localizar_Produto", bool(c.Localizar_Produto)},
+      {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
+      {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
+      {"GanchosCaixa.VendaAberta", bool(c.VendaAberta)},
+      {"GanchosCaixa.QueryVenda", bool(c.QueryVenda)},
+      {"GanchosCaixa.MostraConsumidor", bool(c.MostraConsumidor)},
+      {"GanchosCaixa.FecharVenda", bool(c.FecharVenda)},
+      {"GanchosCaixa.IniciarPrincipal", bool(c.IniciarPrincipal)},
+      {"GanchosCaixa.EnviarFEmail", bool(c.EnviarFEmail)},
+      {"GanchosCaixa.Imp_Usa_Gerencial", bool(c.Imp_Usa_Gerencial)},
+      {"xBlockInput", bool(xBlockInput)},
+      {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
+  };
+  // Every member of the hook structures is in the table.
+  EXPECT_EQ(ganchos.size() - 12, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(10u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
+  for (const auto& [nome, ligado] : ganchos) {
+    const auto depois = DEPOIS.find(nome);
+    if (depois == DEPOIS.end())
+      EXPECT_TRUE(ligado) << nome;
+    else
+      EXPECT_FALSE(ligado) << nome << ": já ligado, sai da lista das telas de \"" << depois->second << "\"";
+  }
+}
+
+// The back office: till 1's products, two of use and consumption (one
+// below its minimum stock) and one for sale below its minimum.
+void Retaguarda(TCaixa& caixa) {
+  const std::string arquivo = caixa.Ambiente.Pasta + "retaguarda.fdb";
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  p.Database = arquivo;
+  p.UserName = "SYSDBA";
+  p.CreateDatabase = true;
+  TConnection conexao;
+  conexao.Open(p);
+  CriaRetaguarda(conexao);
+  conexao.ExecSQL("alter table c000025 add tipo varchar(40)");
+  conexao.ExecSQL("create table c000100 (codproduto varchar(6), estoque_atual integer, estoqueminimo integer)");
+  conexao.ExecSQL("insert into c000025 (codigo, produto, tipo) values ('000001', 'SACOLA PLASTICA', "
+                  "'07 - Material de Uso e Consumo')");
+  conexao.ExecSQL("insert into c000025 (codigo, produto, tipo) values ('000002', 'BOBINA', "
+                  "'07 - Material de Uso e Consumo')");
+  conexao.ExecSQL("insert into c000025 (codigo, produto, tipo) values ('000003', 'ARROZ', '00 - Mercadoria')");
+  conexao.ExecSQL("insert into c000100 (codproduto, estoque_atual, estoqueminimo) values ('000001', 2, 10)");
+  conexao.ExecSQL("insert into c000100 (codproduto, estoque_atual, estoqueminimo) values ('000002', 10, 5)");
+  conexao.ExecSQL("insert into c000100 (codproduto, estoque_atual, estoqueminimo) values ('000003', 1, 50)");
+  caixa.Ambiente.Executa("update PARAMETROS set BANCO_HOST = '', BANCO_CAMINHO_BASE = :arquivo",
+                         {{"arquivo", Variant(arquivo)}});
+}
+
+std::string Base64(const std::string& texto) {
+  return QByteArray::fromStdString(texto).toBase64().toStdString();
+}
+
+// The text part of a message that begins with `inicio` (whose length is a
+// multiple of three, so that its Base64 starts the part's), decoded; the
+// text goes out as lines, each ending in CR LF.
+std::string TextoDoCorpo(const std::string& mensagem, const std::string& inicio) {
+  const size_t p = mensagem.find(Base64(inicio));
+  if (p == std::string::npos) return "";
+  std::string base64;
+  for (size_t i = p; i < mensagem.size() && mensagem.compare(i, 4, "\r\n\r\n") != 0 && mensagem[i] != '-'; ++i)
+    if (mensagem[i] != '\r' && mensagem[i] != '\n') base64 += mensagem[i];
+  return QByteArray::fromBase64(QByteArray::fromStdString(base64)).toStdString();
+}
+
+TEST(Ligacoes, TheClosingReportAndTheMinimumStockGoOutByEmail) {
+  fake::SmtpServer smtp;
+  TCaixa caixa({{"IMP_FECHAMENTO", 0},
+                {"QTD_VIAS_FECHAMENTO", 0},
+                {"EMAIL_OP", "1"},
+                {"ENVIA_EST", 0},
+                {"EMAIL_ENDREC", "gerente@loja.com.br"}});
+  caixa.Ambiente.Configura("Email", "Servidor", "127.0.0.1");
+  caixa.Ambiente.Configura("Email", "Porta", std::to_string(smtp.Port()));
+  caixa.Ambiente.Configura("Email", "Seguranca", "Nenhuma");
+  caixa.Ambiente.Configura("Email", "Usuario", "caixa@loja.com.br");
+  caixa.Ambiente.Configura("Email", "Senha", "segredo");
+  Retaguarda(caixa);
+  caixa.Inicia(Date() - 1 + EncodeTime(20, 0, 0, 0));
+  caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
+  GravaVenda(caixa.Banco(), {"V1", Date(), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
+  Ligado ligado;
+
+  caixa.Formularios["frmCaixa_Fechamento"] = [](QDialog& f) { QTest::keyClick(&f, Qt::Key_F2); };
+  caixa.RespostasKDialog["Deseja desligar o computador?"] = false;
+  TfrmCaixa_Fechamento::Executar(true);
+
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+  const std::vector<fake::SmtpMessage> mensagens = smtp.Messages();
+  ASSERT_EQ(mensagens.size(), 2u);
+  for (const fake::SmtpMessage& m : mensagens) {
+    EXPECT_EQ(m.AuthUser, "caixa@loja.com.br");
+    ASSERT_EQ(m.Recipients.size(), 1u);
+    EXPECT_NE(m.Recipients[0].find("gerente@loja.com.br"), std::string::npos);
+  }
+  // The closing report first, as a PDF.
+  EXPECT_NE(mensagens[0].Data.find("Subject: Fechamento de Caixa"), std::string::npos);
+  EXPECT_NE(mensagens[0].Data.find("Attach.pdf"), std::string::npos);
+  EXPECT_NE(mensagens[0].Data.find(Base64("%PDF-1")), std::string::npos);
+  EXPECT_TRUE(FileExists(caixa.Ambiente.Pasta + "Attach.pdf"));
+  // Then only the product of use and consumption below its minimum.
+  EXPECT_NE(mensagens[1].Data.find("Subject: Estoque Minimo Atingido"), std::string::npos);
+  EXPECT_EQ(mensagens[1].Data.find("Attach.pdf"), std::string::npos);
+  EXPECT_EQ(TextoDoCorpo(mensagens[1].Data, "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, E"),
+            "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, Estoque Atual: 2\r\n")
+      << mensagens[1].Data;
+}
+
+}  // namespace
