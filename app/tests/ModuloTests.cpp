@@ -121,6 +121,18 @@ TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
   }
 }
 
+// The closing report's e-mail follows each start's setting: turned off, it
+// stays off after a start that had it on.
+TEST(DataModule, TheClosingEmailSettingIsReadOffAsWellAsOn) {
+  const std::vector<std::pair<std::string, bool>> casos = {{"1", true}, {"0", false}, {"10", true}, {"", false}};
+  for (const auto& [emailOp, esperado] : casos) {
+    TAmbiente ambiente;
+    ambiente.LinhaParametros({{"EMAIL_OP", emailOp}});
+    ambiente.Inicia();
+    EXPECT_EQ(femail_bfechamentodecaixa, esperado) << "EMAIL_OP \"" << emailOp << "\"";
+  }
+}
+
 TEST(DataModule, TheScaleIsSetUpFromTheTillsSettings) {
   std::vector<std::string> chamadas;
   Ganchos.ConfigurarBalanca = [&](int modelo, int velocidade, const std::string& porta) {
