@@ -16,6 +16,7 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/principal.h"
+#include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
 #include "platform/IniFiles.h"
 
@@ -70,6 +71,10 @@ bool Inicializa(const std::string& pasta, bool firebird, std::vector<std::string
 TAmbiente::TAmbiente(bool firebird, std::vector<std::string> args)
     : Pasta(FPastaTemporaria.Path() + "/"), Firebird(Inicializa(Pasta, firebird, std::move(args))) {
   Configura("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
+  // A till starts with its input free; a form closed by an earlier test
+  // (the consumer identification blocks it again as it closes) may have
+  // left the program's block on.
+  if (xBlockInput) xBlockInput(false);
   Dialogos::DefinirRespondedores(
       [this](const TMensagem& m) {
         Mensagens.push_back(m);

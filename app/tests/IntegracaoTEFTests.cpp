@@ -104,6 +104,9 @@ class TillTEF {
 public:
   TillTEF() : Pasta(Dir.Path() + "/"), Falsa(Pasta + "TEF/PGWeb") {
     Application::Initialize({}, Pasta);
+    // The operator's keys reach the TEF screens whatever an earlier test
+    // left blocked.
+    if (xBlockInput) xBlockInput(false);
     ForceDirectories(Pasta + "cfg");
     ForceDirectories(Pasta + "Report");
     TMemIniFile ini(Pasta + "cfg/cfg.ini");
