@@ -282,10 +282,9 @@ void TEFGravaOperacao(const std::string& sOperacao) {
     requisicao.Add("999-999 = 0");
     const std::string temporario = Manager("REQ/IntPos.tmp");
     GravarLinhas(temporario, requisicao, true);
-    // The manager only ever sees a complete request.
-    const std::string pedido = Manager("REQ/IntPos.001");
-    if (!FileExists(pedido)) WriteFileBytes(pedido, ReadFileBytes(temporario));
-    DeleteFile(temporario);
+    // The manager only ever sees a complete request: it appears by a rename,
+    // never written in place, and one already waiting is not overwritten.
+    if (!RenameFile(temporario, Manager("REQ/IntPos.001"))) DeleteFile(temporario);
     TEFVerificaIntPosSts(sOperacao, iTEFProximoNSU);
     if (sTEFRetorno == "0" && (sOperacao == "ADM" || sOperacao == "CHQ" || sOperacao == "CRT" || sOperacao == "CNC"))
       TEFVerificaIntPos001(sOperacao, iTEFProximoNSU);
