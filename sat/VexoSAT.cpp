@@ -61,9 +61,14 @@ void TVexoSATResposta::Clear() {
 void TVexoSATResposta::SetRetornoStr(const std::string& AValue) {
   Clear();
   FRetornoStr = AValue;
-  // Every separator counts, blanks and empty fields included.
-  if (!AValue.empty())
-    for (const std::string& campo : Split('|', AValue)) RetornoLst.Add(campo);
+  // Every separator counts, blanks and empty fields included; a double
+  // quote is text like any other (the device's messages are free text).
+  for (size_t inicio = 0; !AValue.empty() && inicio <= AValue.size();) {
+    size_t fim = AValue.find('|', inicio);
+    if (fim == std::string::npos) fim = AValue.size();
+    RetornoLst.Add(AValue.substr(inicio, fim - inicio));
+    inicio = fim + 1;
+  }
   const int campos = RetornoLst.Count();
   if (campos > 1) {
     numeroSessao = StrToIntDef(RetornoLst[0], 0);

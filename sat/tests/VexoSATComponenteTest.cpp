@@ -36,6 +36,9 @@ const TCasoResposta CasosResposta[] = {
     {"FIm", 0, 0, 0, "FIm", 0, ""},
     {"", 0, 0, 0, "", 0, ""},
     {"abc|xyz|1|2|3", 0, 0, 0, "1", 2, "3"},
+    // A double quote is text like any other: every "|" separates a field.
+    {"9|06000|0000|\"Emitido\" com sucesso|0|a \"b|QkFTRTY0", 9, 6000, 0, "\"Emitido\" com sucesso", 0, "a \"b"},
+    {"9|06000|0000|\"Emitido com sucesso|0||QkFTRTY0", 9, 6000, 0, "\"Emitido com sucesso", 0, ""},
 };
 
 class SATResposta : public ::testing::TestWithParam<TCasoResposta> {};
@@ -62,6 +65,20 @@ TEST(SATResposta, EveryFieldIsKept) {
   EXPECT_EQ(r.RetornoLst[2], "");
   EXPECT_EQ(r.RetornoLst[4], " ");
   EXPECT_EQ(r.RetornoLst[5], "");
+}
+
+TEST(SATResposta, QuotesDoNotJoinFields) {
+  const char* linhas[] = {
+      "9|06000|0000|\"Emitido\" com sucesso|0||QkFTRTY0|CFe35|20240101|x|1,00|y|z",
+      "9|06000|0000|\"Emitido com sucesso|0||QkFTRTY0|CFe35|20240101|x|1,00|y|z",
+      "9|06000|0000|Emitido com sucesso|0|\"|QkFTRTY0|\"|20240101|x|1,00|y|z",
+  };
+  for (const char* linha : linhas) {
+    TVexoSATResposta r;
+    r.SetRetornoStr(linha);
+    EXPECT_EQ(r.RetornoLst.Count(), 13) << linha;
+    EXPECT_EQ(r.RetornoLst[6], "QkFTRTY0") << linha;
+  }
 }
 
 TEST(SATComponente, LibraryNameSetting) {

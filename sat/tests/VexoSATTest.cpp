@@ -250,6 +250,20 @@ INSTANTIATE_TEST_SUITE_P(Modos, SATFalhas,
                            return nome;
                          });
 
+// The device's message is free text: quotes in it, matched or not, do not
+// move the fields after it.
+TEST_F(SATTeste, QuotesInTheMessageKeepTheSaleAuthorised) {
+  SAT.Inicializar();
+  for (const char* mensagem : {"\"Emitido\" com sucesso", "Emitido \"com sucesso"}) {
+    Emulador.Configurar("mensagemVenda", mensagem);
+    Vender();
+    EXPECT_EQ(SAT.Resposta.codigoDeRetorno, 6000);
+    EXPECT_EQ(SAT.Resposta.mensagemRetorno, mensagem);
+    EXPECT_TRUE(ValidarChave(SAT.CFe.infCFe.ID)) << mensagem;
+    EXPECT_TRUE(FileExists(SAT.CFe.NomeArquivo)) << mensagem;
+  }
+}
+
 TEST_F(SATTeste, RejectionWithAZeroErrorFieldIsStillARejection) {
   SAT.Inicializar();
   Emulador.Configurar("modo", "rejeitar");

@@ -15,7 +15,8 @@
 //     sessao-errada-sempre, sessao-desconhecida, resposta-curta,
 //     resposta-corrompida, rejeitar), "codigoAtivacao", "tpAmb", "dataHora"
 //     (yyyymmddhhnnss; empty: the clock), "nserieSAT", "proximoCFe",
-//     "xNome", "xFant", "xLgr", "nro", "xBairro", "xMun", "CEP", "cRegTrib";
+//     "xNome", "xFant", "xLgr", "nro", "xBairro", "xMun", "CEP", "cRegTrib",
+//     "mensagemVenda" (the return message of an authorised sale);
 //   EmuladorSAT_Diario(): the calls so far, one a line, fields split by "|";
 //   EmuladorSAT_Reiniciar(): a new SAT with the default settings.
 //
@@ -62,7 +63,8 @@ struct TEstado {
       {"xNome", "LOJA DE TESTE LTDA"}, {"xFant", "LOJA TESTE"},
       {"xLgr", "RUA DAS FLORES"}, {"nro", "123"},
       {"xBairro", "CENTRO"}, {"xMun", "SAO PAULO"},
-      {"CEP", "01001000"},   {"cRegTrib", "1"}};
+      {"CEP", "01001000"},   {"cRegTrib", "1"},
+      {"mensagemVenda", "Emitido com sucesso + conteúdo notas."}};
   std::map<int, std::string> Sessoes;  // answers already given
   std::vector<std::string> Diario;
   std::vector<std::string> Log;
@@ -626,8 +628,9 @@ const char* Venda(int NumeroSessao, const char* Codigo, const char* Dados, bool 
   if (Teste)
     return Sessao(NumeroSessao, "09000|Emitido com sucesso|0000||" + Base64(venda.XML) + "|" + Agora() + "|" +
                                     venda.nCFe + "|CFe" + venda.Chave);
-  if (modo == "resposta-curta") return Sessao(NumeroSessao, "06000|0000|Emitido com sucesso + conteúdo notas.");
-  return Sessao(NumeroSessao, "06000|0000|Emitido com sucesso + conteúdo notas.|0000||" + Base64(venda.XML) + "|" + Agora() +
+  const std::string mensagem = Cfg("mensagemVenda");
+  if (modo == "resposta-curta") return Sessao(NumeroSessao, "06000|0000|" + mensagem);
+  return Sessao(NumeroSessao, "06000|0000|" + mensagem + "|0000||" + Base64(venda.XML) + "|" + Agora() +
                                   "|" + venda.nCFe + "|CFe" + venda.Chave + "|" + venda.vCFe + "|" + venda.CPFCNPJ +
                                   "|" + venda.Assinatura);
 }
