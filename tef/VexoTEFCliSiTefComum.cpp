@@ -1,5 +1,6 @@
 #include "tef/VexoTEFCliSiTefComum.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fiscal/base/VexoUtil.h"
@@ -310,7 +311,7 @@ void ConteudoToPropertyCliSiTef(TVexoTEFResp& R) {
       case 502: R.DocumentoPessoa = texto; break;
       case 504: R.TaxaServico = info.GetAsFloat(); break;
       case 505:
-      case 511: R.QtdParcelas = info.GetAsInteger(); break;
+      case 511: R.QtdParcelas = std::clamp(info.GetAsInteger(), 0, CMaxParcelas); break;
       case 506: R.DataPreDatado = info.GetAsDate(); break;
       case 515: R.DataHoraTransacaoCancelada = info.GetAsDate(); break;
       case 516: R.NSUTransacaoCancelada = texto; break;

@@ -109,10 +109,34 @@ void TVexoTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlush
 
 void TVexoTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
   FConteudo.Clear();
-  if (!FileExists(NomeArquivo)) throw EVexoTEFArquivo(Format("Arquivo: %s não encontrado", NomeArquivo));
   TStringList linhas;
-  linhas.LoadFromFile(NomeArquivo);
+  linhas.SetText(LerTextoArquivoTEF(NomeArquivo));
   for (const std::string& linha : linhas) FConteudo.Add(linha);
+}
+
+std::string LerTextoArquivoTEF(const std::string& NomeArquivo) {
+  if (!FileExists(NomeArquivo)) throw EVexoTEFArquivo(Format("Arquivo: %s não encontrado", NomeArquivo));
+  std::string bytes = ReadFileBytes(NomeArquivo);
+  if (StartsStr("\xEF\xBB\xBF", bytes)) return bytes.substr(3);
+  if (IsValidUtf8(bytes) && AnsiToUtf8(Utf8ToAnsi(bytes)) == bytes) return bytes;
+  return AnsiToUtf8(bytes);
+}
+
+// ============================================================ repeated lines
+
+void TVexoTEFSequencias::Guardar(TVexoTEFLinha& ALinha) {
+  const int s = ALinha.Sequencia();
+  if (s < 1 || s > CMaxSequencia) return;
+  if (static_cast<int>(FValores.size()) <= s) FValores.resize(static_cast<size_t>(s) + 1);
+  FValores[static_cast<size_t>(s)] = ALinha.Informacao().GetAsString();
+}
+
+TVexoInformacao TVexoTEFSequencias::Valor(int Sequencia) const {
+  TVexoInformacao info;
+  const bool presente = Sequencia > 0 && Sequencia < static_cast<int>(FValores.size()) &&
+                        FValores[static_cast<size_t>(Sequencia)].has_value();
+  info.SetAsString(presente ? *FValores[static_cast<size_t>(Sequencia)] : std::string(" "));
+  return info;
 }
 
 // ============================================================ lists of sub-records

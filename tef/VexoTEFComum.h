@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fiscal/base/VexoBase.h"
 #include "platform/Classes.h"
@@ -34,6 +36,19 @@ void Finalmente(const std::function<void()>& Trabalho, const std::function<void(
 // The key of a field: the identification zero-filled to at least 3 digits
 // (more digits stay), "-", the sequence zero-filled to exactly 3 digits.
 std::string NomeCampo(int Identificacao, int Sequencia);
+
+// The greatest sequence of a field line: no list of repeated lines (receipt
+// lines, instalments) runs past it, whatever count an answer states.
+inline constexpr int CMaxSequencia = 999;
+// Instalment counts have two digits in every client's layout.
+inline constexpr int CMaxParcelas = 99;
+
+// The text of a file a TEF manager or this program wrote. The managers
+// write Windows-1252 and some UTF-8, so the encoding is decided once for the
+// whole file: UTF-8 when the file is well-formed UTF-8 whose every character
+// Windows-1252 can hold (the record is written back in it), Windows-1252
+// otherwise. Raises EVexoTEFArquivo "Arquivo: %s não encontrado".
+std::string LerTextoArquivoTEF(const std::string& NomeArquivo);
 
 // A receipt line as the managers write it, without one leading and one
 // trailing double quote.
@@ -94,6 +109,25 @@ public:
 private:
   TStringList FConteudo;
   TVexoTEFLinha FLinha;
+};
+
+// The values of one field's repeated lines by sequence, kept while a
+// response reads its lines once, so that a count the answer states is
+// bounded by the lines it holds and costs no search per line.
+class TVexoTEFSequencias {
+public:
+  // Keeps the line's raw value at its sequence (1..CMaxSequencia).
+  void Guardar(TVexoTEFLinha& ALinha);
+  // The value at the sequence; an absent one reads as one blank, as
+  // TVexoTEFArquivo::LeInformacao.
+  TVexoInformacao Valor(int Sequencia) const;
+  // The highest sequence kept; 0 when none.
+  int Maior() const { return FValores.empty() ? 0 : static_cast<int>(FValores.size()) - 1; }
+  // A stated count within 0 and the highest sequence kept.
+  int Limitar(int Contagem) const { return Contagem < 0 ? 0 : Contagem > Maior() ? Maior() : Contagem; }
+
+private:
+  std::vector<std::optional<std::string>> FValores;  // by sequence
 };
 
 // Extra parameters of the library clients: lines "id=value".

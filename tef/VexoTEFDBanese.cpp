@@ -1,5 +1,6 @@
 #include "tef/VexoTEFDBanese.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fiscal/base/VexoUtil.h"
@@ -35,6 +36,7 @@ void ConteudoToPropertyBanese(TVexoTEFDResp& R, bool ComParcelas) {
   R.ValorTotal = 0;
   R.ImagemComprovante1aVia.Clear();
   R.ImagemComprovante2aVia.Clear();
+  TVexoTEFSequencias vencimentos, valores;
   for (int i = 0; i < R.Conteudo.Count(); ++i) {
     TVexoTEFLinha& linha = R.Conteudo.Linha(i);
     const std::string bruto = linha.Informacao().GetAsString();
@@ -68,6 +70,8 @@ void ConteudoToPropertyBanese(TVexoTEFDResp& R, bool ComParcelas) {
         if (ComParcelas) R.DataPreDatado = info.GetAsDate();
         break;
       case 527: R.DataVencimento = info.GetAsDate(); break;
+      case 141: vencimentos.Guardar(linha); break;
+      case 142: valores.Guardar(linha); break;
       case 613:
         R.CMC7 = texto;
         R.Cheque = CopyNativeString(texto, 21, 6);
@@ -82,10 +86,12 @@ void ConteudoToPropertyBanese(TVexoTEFDResp& R, bool ComParcelas) {
   }
   R.ImagemComprovante2aVia.AddStrings(R.ImagemComprovante1aVia);
   R.Parcelas.Clear();
-  for (int i = 1; i <= R.QtdParcelas; ++i) {
+  // The stated count goes no further than the instalment lines the file holds.
+  const int ultima = std::min(R.QtdParcelas, std::max(vencimentos.Maior(), valores.Maior()));
+  for (int i = 1; i <= ultima; ++i) {
     auto* parcela = new TVexoTEFRespParcela;
-    parcela->Vencimento = R.LeInformacao(141, i).GetAsDate();
-    parcela->Valor = R.LeInformacao(142, i).GetAsFloat();
+    parcela->Vencimento = vencimentos.Valor(i).GetAsDate();
+    parcela->Valor = valores.Valor(i).GetAsFloat();
     R.Parcelas.Add(parcela);
   }
 }

@@ -1,5 +1,6 @@
 #include "tef/VexoTEFDClass.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -158,6 +159,7 @@ void TVexoTEFDRespTXT::ConteudoToProperty() {
   ImagemComprovante1aVia.Clear();
   ImagemComprovante2aVia.Clear();
   bool temParcelas = false;
+  TVexoTEFSequencias vencimentos, valores, nsus, comprovante;
   for (int i = 0; i < Conteudo.Count(); ++i) {
     TVexoTEFLinha& linha = Conteudo.Linha(i);
     const TVexoInformacao& info = linha.Informacao();
@@ -192,14 +194,20 @@ void TVexoTEFDRespTXT::ConteudoToProperty() {
         ParceladoPor = TipoParcelamento == 0 ? parcLoja : TipoParcelamento == 1 ? parcADM : parcNenhum;
         break;
       case 18: QtdParcelas = info.GetAsInteger(); break;
-      case 19: temParcelas = true; break;
+      case 19:
+        temParcelas = true;
+        vencimentos.Guardar(linha);
+        break;
+      case 20: valores.Guardar(linha); break;
+      case 21: nsus.Guardar(linha); break;
       case 22: DataHoraTransacaoComprovante += info.GetAsDate(); break;
       case 23: DataHoraTransacaoComprovante += info.GetAsTime(); break;
       case 24: DataPreDatado = info.GetAsDate(); break;
       case 25: NSUTransacaoCancelada = texto; break;
       case 26: DataHoraTransacaoCancelada = info.GetAsTimeStamp(); break;
       case 27: Finalizacao = texto; break;
-      case 28: QtdLinhasComprovante = info.GetAsInteger(); break;
+      case 28: QtdLinhasComprovante = std::clamp(info.GetAsInteger(), 0, CMaxSequencia); break;
+      case 29: comprovante.Guardar(linha); break;
       case 30: TextoEspecialOperador = texto; break;
       case 31: TextoEspecialCliente = texto; break;
       case 32: Autenticacao = texto; break;
@@ -232,11 +240,12 @@ void TVexoTEFDRespTXT::ConteudoToProperty() {
   // The receipt: the first via has the stated number of lines, the second
   // the non-empty lines that follow (a copy of the first when none).
   const auto ajusta = AjustaLinhaImagemComprovante;
+  // The stated counts go no further than the lines the file holds.
   if (QtdLinhasComprovante > 0) {
-    for (int k = 1; k <= QtdLinhasComprovante; ++k)
-      ImagemComprovante1aVia.Add(ajusta(Conteudo.LeInformacao(29, k).GetAsString()));
-    for (int k = QtdLinhasComprovante + 1; k <= 999; ++k) {
-      const std::string l = Conteudo.LeInformacao(29, k).GetAsString();
+    const int primeira = comprovante.Limitar(QtdLinhasComprovante);
+    for (int k = 1; k <= primeira; ++k) ImagemComprovante1aVia.Add(ajusta(comprovante.Valor(k).GetAsString()));
+    for (int k = QtdLinhasComprovante + 1; k <= comprovante.Maior(); ++k) {
+      const std::string l = comprovante.Valor(k).GetAsString();
       if (Trim(l).empty()) break;
       ImagemComprovante2aVia.Add(ajusta(l));
     }
@@ -246,14 +255,16 @@ void TVexoTEFDRespTXT::ConteudoToProperty() {
   Sucesso = StatusTransacao == "0";
 
   Parcelas.Clear();
-  if (temParcelas)
-    for (int k = 1; k <= QtdParcelas; ++k) {
+  if (temParcelas) {
+    const int ultima = std::min(QtdParcelas, std::max({vencimentos.Maior(), valores.Maior(), nsus.Maior()}));
+    for (int k = 1; k <= ultima; ++k) {
       auto* parcela = new TVexoTEFRespParcela;
-      parcela->Vencimento = Conteudo.LeInformacao(19, k).GetAsDate();
-      parcela->Valor = Conteudo.LeInformacao(20, k).GetAsFloat();
-      parcela->NSUParcela = Conteudo.LeInformacao(21, k).GetAsString();
+      parcela->Vencimento = vencimentos.Valor(k).GetAsDate();
+      parcela->Valor = valores.Valor(k).GetAsFloat();
+      parcela->NSUParcela = nsus.Valor(k).GetAsString();
       Parcelas.Add(parcela);
     }
+  }
 
   const int t = TipoTransacao;
   Debito = (t >= 20 && t <= 25) || t == 40;

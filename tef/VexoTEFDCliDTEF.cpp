@@ -1,5 +1,6 @@
 #include "tef/VexoTEFDCliDTEF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,7 @@ void TVexoTEFDRespCliDTEF::ConteudoToProperty() {
   ValorTotal = 0;
   ImagemComprovante1aVia.Clear();
   ImagemComprovante2aVia.Clear();
+  TVexoTEFSequencias vencimentos, valores;
   for (int i = 0; i < Conteudo.Count(); ++i) {
     TVexoTEFLinha& linha = Conteudo.Linha(i);
     const std::string bruto = linha.Informacao().GetAsString();
@@ -84,6 +86,8 @@ void TVexoTEFDRespCliDTEF::ConteudoToProperty() {
       case 501: TipoPessoa = info.GetAsInteger() == 0 ? 'J' : 'F'; break;
       case 502: DocumentoPessoa = texto; break;
       case 505: QtdParcelas = info.GetAsInteger(); break;
+      case 141: vencimentos.Guardar(linha); break;
+      case 142: valores.Guardar(linha); break;
       case 506: DataPreDatado = info.GetAsDate(); break;
       case 527: DataVencimento = info.GetAsDate(); break;
       case 613:
@@ -100,10 +104,12 @@ void TVexoTEFDRespCliDTEF::ConteudoToProperty() {
   }
   QtdLinhasComprovante = std::max(ImagemComprovante1aVia.Count(), ImagemComprovante2aVia.Count());
   Parcelas.Clear();
-  for (int i = 1; i <= QtdParcelas; ++i) {
+  // The stated count goes no further than the instalment lines the file holds.
+  const int ultima = std::min(QtdParcelas, std::max(vencimentos.Maior(), valores.Maior()));
+  for (int i = 1; i <= ultima; ++i) {
     auto* parcela = new TVexoTEFRespParcela;
-    parcela->Vencimento = LeInformacao(141, i).GetAsDate();
-    parcela->Valor = LeInformacao(142, i).GetAsFloat();
+    parcela->Vencimento = vencimentos.Valor(i).GetAsDate();
+    parcela->Valor = valores.Valor(i).GetAsFloat();
     Parcelas.Add(parcela);
   }
 }

@@ -87,6 +87,66 @@ TEST(TEFRegistro, FileRoundTripAndMissingFile) {
   }
 }
 
+// The encoding is the whole file's: a Windows-1252 file whose bytes happen
+// to form UTF-8 in one place is still read as Windows-1252 there, and every
+// file is written back with the bytes it was read with.
+TEST(TEFRegistro, AFileIsReadInOneEncoding) {
+  struct Caso {
+    const char* Bytes;
+    const char* Valor40;
+  };
+  const Caso casos[] = {
+      {"040-000 = \xCF\xBE\r\n041-000 = S\xE3o\r\n", "Ï¾"},  // Windows-1252, "Ï¾" alike UTF-8
+      {"040-000 = \xCF\xBE\r\n", "Ï¾"},                      // UTF-8 of a letter Windows-1252 has not
+      {"040-000 = S\xC3\xA3o Jo\xC3\xA3o\r\n", "São João"},   // UTF-8
+      {"040-000 = S\xE3o Jo\xE3o\r\n", "São João"},           // Windows-1252
+  };
+  fake::TempDir pasta;
+  for (const Caso& c : casos) {
+    WriteFileBytes(pasta.File("resp.001"), c.Bytes);
+    TVexoTEFArquivo lido;
+    lido.LeArquivo(pasta.File("resp.001"));
+    EXPECT_EQ(lido.LeInformacao(40, 0).GetAsString(), c.Valor40) << c.Bytes;
+    lido.GravarArquivo(pasta.File("copia.001"));
+    TVexoTEFArquivo relido;
+    relido.LeArquivo(pasta.File("copia.001"));
+    EXPECT_EQ(relido.Conteudo().Text(), lido.Conteudo().Text()) << c.Bytes;
+  }
+  TVexoTEFArquivo misto;
+  WriteFileBytes(pasta.File("resp.001"), "040-000 = \xCF\xBE\r\n041-000 = S\xE3o\r\n");
+  misto.LeArquivo(pasta.File("resp.001"));
+  misto.GravarArquivo(pasta.File("copia.001"));
+  EXPECT_EQ(ReadFileBytes(pasta.File("copia.001")), "040-000 = \xCF\xBE\r\n041-000 = S\xE3o\r\n");
+}
+
+// A count the answer states is bounded by the lines it holds: a damaged or
+// hostile count neither loops nor fills memory, at every read of the file.
+TEST(TEFRespostaArquivo, StatedCountsGoNoFurtherThanTheLinesTheFileHolds) {
+  fake::TempDir pasta;
+  for (const char* contagem : {"2000000", "999999999", "100000"}) {
+    std::string texto = "000-000 = CRT\r\n009-000 = 0\r\n011-000 = 11\r\n018-000 = ";
+    texto += contagem;
+    texto += "\r\n019-001 = 10042024\r\n020-001 = 5000\r\n021-001 = 111\r\n028-000 = ";
+    texto += contagem;
+    texto += "\r\n029-001 = \"LINHA 1\"\r\n029-002 = LINHA 2\r\n029-003 = LINHA 3\r\n";
+    WriteFileBytes(pasta.File("resp.001"), texto);
+    TVexoTEFDRespTXT r;
+    r.LeArquivo(pasta.File("resp.001"));
+    ASSERT_EQ(r.ImagemComprovante1aVia.Count(), 3) << contagem;
+    EXPECT_EQ(r.ImagemComprovante1aVia[2], "LINHA 3");
+    EXPECT_EQ(r.ImagemComprovante2aVia.Text(), r.ImagemComprovante1aVia.Text());
+    EXPECT_TRUE(r.Confirmar);
+    ASSERT_EQ(r.Parcelas.Count(), 1) << contagem;
+    EXPECT_DOUBLE_EQ(r.Parcelas[0]->Valor, 50);
+  }
+  TVexoTEFDRespTXT negativo;
+  negativo.Conteudo.GravaInformacao(28, 0, "-3");
+  negativo.Conteudo.GravaInformacao(29, 1, "LINHA 1");
+  negativo.ConteudoToProperty();
+  EXPECT_EQ(negativo.ImagemComprovante1aVia.Count(), 0);
+  EXPECT_FALSE(negativo.Confirmar);
+}
+
 TEST(TEFRespostaArquivo, StatusZeroOrP1IsApproved) {
   struct Caso {
     const char* Status;

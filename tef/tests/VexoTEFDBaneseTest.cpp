@@ -143,6 +143,19 @@ TEST_F(ClienteBanese, TheAdministrativeFunctions) {
   EXPECT_FALSE(FileExists(Pasta.File("bcard/resposta.txt")));
 }
 
+TEST(RespostaBanese, TheInstalmentCountGoesNoFurtherThanItsLines) {
+  TVexoTEFDRespBanese r;
+  r.Conteudo.GravaInformacao(505, 0, "2000000");
+  r.Conteudo.GravaInformacao(141, 1, "10042024");
+  r.Conteudo.GravaInformacao(142, 1, "5000");
+  r.Conteudo.GravaInformacao(141, 2, "10052024");
+  r.Conteudo.GravaInformacao(142, 2, "5001");
+  r.ConteudoToProperty();
+  ASSERT_EQ(r.Parcelas.Count(), 2);
+  EXPECT_EQ(r.Parcelas.Objects(1)->Vencimento, EncodeDate(2024, 5, 10));
+  EXPECT_DOUBLE_EQ(r.Parcelas.Objects(1)->Valor, 50.01);
+}
+
 TEST(RespostaBanese, TheAnswersRows) {
   sRaizTEF = "/";
   TVexoTEFD tef;

@@ -233,4 +233,14 @@ TEST_F(ClienteDTEF, DebitWithdrawalAndDiscountComeFromTheRecords) {
   EXPECT_EQ(TEF.RespostasPendentes().Count(), 0);
 }
 
+TEST(RespostaDTEF, TheInstalmentCountGoesNoFurtherThanItsLines) {
+  TVexoTEFDRespCliDTEF r;
+  r.Conteudo.GravaInformacao(505, 0, "2000000");
+  r.Conteudo.GravaInformacao(141, 1, "10042024");
+  r.Conteudo.GravaInformacao(142, 1, "5000");
+  r.ConteudoToProperty();
+  ASSERT_EQ(r.Parcelas.Count(), 1);
+  EXPECT_DOUBLE_EQ(r.Parcelas.Objects(0)->Valor, 50);
+}
+
 }  // namespace

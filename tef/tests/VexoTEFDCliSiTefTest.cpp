@@ -300,6 +300,19 @@ TEST(CliSiTefAPI, StatusTexts) {
   EXPECT_EQ(TVexoTEFCliSiTefAPI::TraduzirErroTransacao(5), "Negada pelo autorizador (5)");
 }
 
+// The instalments are computed from the count alone, so the count is held
+// to the two digits of the layout.
+TEST(RespostaCliSiTef, TheInstalmentCountIsHeldToTheLayout) {
+  for (const char* contagem : {"2000000", "999999999"}) {
+    TVexoTEFDRespCliSiTef r;
+    r.Conteudo.GravaInformacao(899, 103, "10000");
+    r.GravaInformacao(505, contagem);
+    r.ConteudoToProperty();
+    EXPECT_EQ(r.QtdParcelas, CMaxParcelas) << contagem;
+    EXPECT_EQ(r.Parcelas.Count(), CMaxParcelas) << contagem;
+  }
+}
+
 TEST(RespostaCliSiTef, RepeatedFieldsValuesAndInstalments) {
   TVexoTEFDRespCliSiTef r;
   r.GravaInformacao(600, "01012024");
