@@ -21,6 +21,56 @@ std::string DecodificaValor(const std::string& Bruto) {
   return AnsiToNativeString(StringToBinaryString(v));
 }
 
+// A value as a frame line keeps it: its backslashes, control and 8-bit
+// bytes escaped, so that escaping undone gives the bytes back.
+std::string Escapar(std::string_view Bytes) {
+  std::string r;
+  r.reserve(Bytes.size());
+  for (const char c : Bytes) {
+    if (c == '\\')
+      r += "\\x5C";
+    else
+      r += BinaryStringToString(std::string_view(&c, 1));
+  }
+  return r;
+}
+
+// Where a quoted value ends: at a quote followed by a line end or by the end
+// of the frame; npos when no quote ends it.
+size_t FimDoValor(const std::string& Texto, size_t Inicio) {
+  for (size_t q = Texto.find('"', Inicio); q != std::string::npos; q = Texto.find('"', q + 1)) {
+    const size_t d = q + 1;
+    if (d == Texto.size() || Texto[d] == '\n' || (Texto[d] == '\r' && (d + 1 == Texto.size() || Texto[d + 1] == '\n')))
+      return q;
+  }
+  return std::string::npos;
+}
+
+// Line breaks inside a value as LF, however many CR come before the LF.
+std::string QuebrasEmLF(const std::string& Texto) {
+  std::string r;
+  r.reserve(Texto.size());
+  for (size_t i = 0; i < Texto.size(); ++i) {
+    if (Texto[i] == '\r') {
+      size_t fim = i;
+      while (fim < Texto.size() && Texto[fim] == '\r') ++fim;
+      if (fim < Texto.size() && Texto[fim] == '\n') {
+        i = fim - 1;
+        continue;
+      }
+    }
+    r += Texto[i];
+  }
+  return r;
+}
+
+// The text without the line end it finishes with.
+std::string SemFimDeLinha(std::string Texto) {
+  if (!Texto.empty() && Texto.back() == '\n') Texto.pop_back();
+  if (!Texto.empty() && Texto.back() == '\r') Texto.pop_back();
+  return Texto;
+}
+
 // A card number the service might send is never written in clear.
 std::string ValorGuardado(const std::string& Chave, const std::string& Valor) {
   return LowerCase(Chave).find("cartao") != std::string::npos ? MascararSeCartao(Valor) : Valor;
@@ -86,18 +136,53 @@ std::string TVexoTEFDVeSPagueCmd::FrameEnvio() const {
 void TVexoTEFDVeSPagueCmd::SetFrameEnvio(const std::string& AValue) {
   FParams.Clear();
   FSequencial = 0;
-  std::string texto = FastStringReplace(AValue, CRLF, "\n");
-  // A value that starts with a line break, and the ends of the lines.
-  texto = FastStringReplace(texto, "=\"\n", "=\"\\x0A");
-  texto = FastStringReplace(texto, "\"\n", "\"[LineBreak]");
-  // Line breaks inside values and 8-bit bytes become escapes.
-  texto = FastStringReplace(BinaryStringToString(texto), "[LineBreak]", CRLF);
-  FParams.SetText(texto);
+  size_t i = 0;
+  while (i < AValue.size()) {
+    if (AValue[i] == '\r' || AValue[i] == '\n') {
+      ++i;
+      continue;
+    }
+    size_t fimLinha = AValue.find('\n', i);
+    if (fimLinha == std::string::npos) fimLinha = AValue.size();
+    const size_t igual = AValue.find('=', i);
+    if (igual == std::string::npos || igual > fimLinha) {
+      FParams.Add(Escapar(SemFimDeLinha(AValue.substr(i, fimLinha - i))));
+      i = fimLinha;
+      continue;
+    }
+    const std::string nome = AValue.substr(i, igual - i);
+    std::string valor;
+    if (igual + 1 < AValue.size() && AValue[igual + 1] == '"') {
+      // Quoted: line breaks inside belong to the value; a quote left open
+      // runs to the end of the frame.
+      const size_t fim = FimDoValor(AValue, igual + 2);
+      if (fim == std::string::npos) {
+        valor = SemFimDeLinha(AValue.substr(igual + 1));
+        i = AValue.size();
+      } else {
+        valor = AValue.substr(igual + 1, fim - igual);
+        i = fim + 1;
+      }
+      valor = QuebrasEmLF(valor);
+    } else {
+      valor = SemFimDeLinha(AValue.substr(igual + 1, fimLinha - igual - 1));
+      i = fimLinha;
+    }
+    FParams.Add(Escapar(nome) + "=" + Escapar(valor));
+  }
   IsColeta = GetParamInteger("automacao_coleta_sequencial") > 0;
 }
 
+std::string TVexoTEFDVeSPagueCmd::Registro() const {
+  std::string registro;
+  // Masked in the line's bytes, so that no escape splits a number.
+  for (const std::string& linha : FParams)
+    registro += Escapar(MascararCartoesNoTexto(StringToBinaryString(linha))) + CRLF;
+  return registro;
+}
+
 void TVexoTEFDVeSPagueCmd::AddParamString(const std::string& Name, const std::string& Text) {
-  SetLinha(Name, "\"" + BinaryStringToString(Utf8ToAnsi(Text)) + "\"");
+  SetLinha(Name, "\"" + Escapar(Utf8ToAnsi(Text)) + "\"");
 }
 
 void TVexoTEFDVeSPagueCmd::AddParamInteger(const std::string& Name, int Value) {
@@ -178,7 +263,7 @@ TDateTime VSDateTimeToDateTime(const std::string& AString) {
 // ============================================================ response
 
 void TVexoTEFDRespVeSPague::GravaInformacao(const std::string& Chave, const std::string& Informacao) {
-  Conteudo.GravaInformacao(Chave, BinaryStringToString(ValorGuardado(Chave, Informacao)));
+  Conteudo.GravaInformacao(Chave, Escapar(ValorGuardado(Chave, Informacao)));
 }
 
 void TVexoTEFDRespVeSPague::ConteudoToProperty() {
@@ -300,7 +385,7 @@ int TVexoTEFDVeSPague::DesConectar() {
 
 bool TVexoTEFDVeSPague::Enviar(bool Reconectar) {
   const std::string quadro = FReqVS.FrameEnvio();
-  GravaLog("TRANSMITINDO ->" + CRLF + quadro);
+  GravaLog("TRANSMITINDO ->" + CRLF + FReqVS.Registro());
   const int erro = FSocket->SendString(StringToBinaryString(quadro));
   GravaLog("  TRANSMITIDO, (" + std::to_string(erro) + ") " + TVexoTEFSocket::GetErrorDesc(erro) + CRLF);
   if (erro == 0) return true;
@@ -325,12 +410,7 @@ void TVexoTEFDVeSPague::TransmiteCmd() {
     const int erro = FSocket->LastError();
     if (erro == 0) {
       FRespVS.SetFrameEnvio(quadro);
-      std::string registro;
-      for (int i = 0; i < FRespVS.Params().Count(); ++i) {
-        const std::string nome = FRespVS.Params().Names(i);
-        registro += nome + "=" + ValorGuardado(nome, FRespVS.Params().ValueFromIndex(i)) + CRLF;
-      }
-      GravaLog("<- RECEBIDO" + CRLF + registro);
+      GravaLog("<- RECEBIDO" + CRLF + FRespVS.Registro());
       if (FRespVS.Retorno() == 2) {
         // The service asks for its own sequence number.
         FReqVS.SetSequencial(FRespVS.Sequencial());

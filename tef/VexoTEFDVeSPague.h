@@ -37,9 +37,14 @@ public:
   std::string Servico() const { return GetParamString("servico"); }
   // A new request: the lines emptied, the next sequence, status 1.
   void SetServico(const std::string& AValue);
-  // The wire text (each line and CR LF), and the parsing of a received one.
+  // The frame's text: each line and CR LF, the values' backslashes, line
+  // breaks and 8-bit bytes escaped (made bytes again on the wire).
   std::string FrameEnvio() const;
+  // Parses the wire text of a received frame by its quoting: a quoted value
+  // runs to the quote that ends a line, line breaks included.
   void SetFrameEnvio(const std::string& AValue);
+  // The frame's lines for a log, every card number in them masked.
+  std::string Registro() const;
 
   void AddParamString(const std::string& Name, const std::string& Text);
   void AddParamInteger(const std::string& Name, int Value);

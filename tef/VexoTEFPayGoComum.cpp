@@ -1,5 +1,6 @@
 #include "tef/VexoTEFPayGoComum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -292,18 +293,47 @@ std::string MascararCartao(const std::string& Cartao) {
   return digitos.substr(0, 6) + std::string(digitos.size() - 10, '*') + digitos.substr(digitos.size() - 4);
 }
 
-std::string MascararSeCartao(const std::string& Texto) {
-  const std::string digitos = Trim(Texto);
-  if (digitos.size() < 13 || digitos.size() > 19 || !StrIsNumber(digitos)) return Texto;
-  // The card numbers' check digit (Luhn): other long numbers pass.
+namespace {
+
+// 13 to 19 digits with the card numbers' check digit (Luhn): other long
+// numbers pass.
+bool EhNumeroDeCartao(std::string_view Digitos) {
+  if (Digitos.size() < 13 || Digitos.size() > 19) return false;
   int soma = 0;
   bool dobra = false;
-  for (auto it = digitos.rbegin(); it != digitos.rend(); ++it, dobra = !dobra) {
+  for (auto it = Digitos.rbegin(); it != Digitos.rend(); ++it, dobra = !dobra) {
+    if (*it < '0' || *it > '9') return false;
     int d = *it - '0';
     if (dobra && (d *= 2) > 9) d -= 9;
     soma += d;
   }
-  return soma % 10 == 0 ? MascararCartao(digitos) : Texto;
+  return soma % 10 == 0;
+}
+
+bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string MascararSeCartao(const std::string& Texto) {
+  const std::string digitos = Trim(Texto);
+  return EhNumeroDeCartao(digitos) ? MascararCartao(digitos) : Texto;
+}
+
+std::string MascararCartoesNoTexto(const std::string& Texto) {
+  std::string r;
+  r.reserve(Texto.size());
+  for (size_t i = 0; i < Texto.size();) {
+    if (!Digito(Texto[i])) {
+      r += Texto[i++];
+      continue;
+    }
+    size_t fim = i;
+    while (fim < Texto.size() && Digito(Texto[fim])) ++fim;
+    const std::string digitos = Texto.substr(i, fim - i);
+    r += EhNumeroDeCartao(digitos) ? MascararCartao(digitos) : digitos;
+    i = fim;
+  }
+  return r;
 }
 
 // ============================================================ response mapping
@@ -353,7 +383,7 @@ void ConteudoToComprovantes(TVexoTEFResp& AResp) {
 
 void ConteudoToParcelas(TVexoTEFResp& AResp) {
   AResp.Parcelas.Clear();
-  AResp.QtdParcelas = AResp.LeInformacao(PWINFO_INSTALLMENTS, 0).GetAsInteger();
+  AResp.QtdParcelas = std::clamp(AResp.LeInformacao(PWINFO_INSTALLMENTS, 0).GetAsInteger(), 0, CMaxParcelas);
   if (AResp.QtdParcelas <= 0) return;
   TDateTime vencimento = AResp.LeInformacao(PWINFO_INSTALLMDATE, 0).GetAsDate();
   if (vencimento == 0) vencimento = IncDay(DateOf(AResp.DataHoraTransacaoLocal), 30);

@@ -189,6 +189,9 @@ std::string MascararCartao(const std::string& Cartao);
 // A typed or received text that is a whole card number (13 to 19 digits
 // with a valid check digit) masked; any other text as it is.
 std::string MascararSeCartao(const std::string& Texto);
+// Every card number inside a text (a run of 13 to 19 digits with a valid
+// check digit) masked, for the logs.
+std::string MascararCartoesNoTexto(const std::string& Texto);
 
 // The response's properties from its PayGo Web values (one line per
 // information code, sequence 0; field 0 the engine's final return code).

@@ -11,6 +11,7 @@
 #include <deque>
 #include <thread>
 
+#include "fiscal/base/VexoUtil.h"
 #include "tef/VexoTEFDVeSPague.h"
 #include "tef/tests/Fixturas.h"
 #include "testing/VeSPagueServer.h"
@@ -133,6 +134,32 @@ TEST_F(ClienteVeSPague, ACollectedPaymentIsApprovedPrintedAndConfirmedWithItsTra
   EXPECT_EQ(Servico.Chamadas("Confirmar|"), (std::vector<std::string>{"Confirmar|Cartao Vender|" + seq}));
   EXPECT_EQ(Servico.Diario().back().rfind("finalizar|", 0), 0u);
   EXPECT_EQ(Backups().Count(), 0);
+}
+
+// Typed at a collection step or sent back by the service, a card number is
+// masked in the TEF log.
+TEST_F(ClienteVeSPague, CardNumbersAreMaskedInTheLogBothWays) {
+  Servidor::Transacao venda;
+  venda.Coletas = {{"Digite o numero do cartao", "X", "", {}}};
+  venda.Campos = {{"transacao_cartao_numero", "5555555555554444"},
+                  {"transacao_comprovante_1via", "VIA CLIENTE\r\n====="}};
+  Servico.Programar("Cartao Vender", venda);
+  Inicializar();
+  Digitados = {"4111111111111111"};
+  ASSERT_TRUE(TEF.CRT(25.5, "03", "321"));
+  EXPECT_EQ(Campo(Servico.Chamadas("coleta|").at(0), 3), "4111111111111111");
+
+  const std::string log = ReadFileBytes(Pasta.File("TEF.log"));
+  EXPECT_EQ(log.find("4111111111111111"), std::string::npos);
+  EXPECT_EQ(log.find("5555555555554444"), std::string::npos);
+  EXPECT_NE(log.find("automacao_coleta_informacao=\"411111******1111\""), std::string::npos);
+  EXPECT_NE(log.find("transacao_cartao_numero=\"555555******4444\""), std::string::npos);
+
+  // The receipt's closing rule line does not swallow the keys after it.
+  const TVexoTEFDResp& r = *TEF.RespostasPendentes().Resposta(0);
+  EXPECT_EQ(r.ImagemComprovante1aVia.Text(), "VIA CLIENTE\r\n=====\r\n");
+  EXPECT_EQ(r.ImagemComprovante2aVia[0], "VIA LOJA");
+  EXPECT_FALSE(r.NSU.empty());
 }
 
 TEST_F(ClienteVeSPague, ARefusalShowsTheServicesMessageAndLeavesNothingToSettle) {
@@ -308,6 +335,63 @@ TEST(ComandoVeSPague, FramesLinesAndValues) {
   EXPECT_DOUBLE_EQ(VSDateTimeToDateTime("2024-05-10 14:30:15.250"), EncodeDateTime(2024, 5, 10, 14, 30, 15, 250));
   EXPECT_DOUBLE_EQ(VSDateTimeToDateTime("10/05/2024"), EncodeDate(2024, 5, 10));
   EXPECT_DOUBLE_EQ(VSDateTimeToDateTime("2024-13-40"), 0);
+}
+
+// A quoted value runs to the quote that ends its line: a value ending in
+// "=" (Base64 padding, a receipt's rule line) does not take the next line
+// in, and a backslash is text.
+TEST(ComandoVeSPague, FramesAreReadByTheirQuoting) {
+  struct Caso {
+    const char* Quadro;
+    const char* Nome;
+    const char* Valor;
+  };
+  const Caso casos[] = {
+      {"transacao_qrcode=\"AAAA==\"\r\ntransacao_nsu=\"123\"\r\n", "transacao_nsu", "123"},
+      {"transacao_qrcode=\"AAAA==\"\r\ntransacao_nsu=\"123\"\r\n", "transacao_qrcode", "AAAA=="},
+      {"via=\"LOJA\r\n=====\"\r\ntransacao_nsu=\"9\"", "via", "LOJA\n====="},
+      {"via=\"LOJA\r\n=====\"\r\ntransacao_nsu=\"9\"", "transacao_nsu", "9"},
+      {"vazio=\"\r\nDEPOIS\"\r\nx=\"1\"", "vazio", "\nDEPOIS"},
+      {"vazio=\"\"\r\nx=\"1\"", "x", "1"},
+      {"caminho=\"C:\\x41\\x00B\"\r\n", "caminho", "C:\\x41\\x00B"},
+      {"sem_aspas=12=\r\nb=\"2\"", "sem_aspas", "12="},
+      {"sem_aspas=12=\r\nb=\"2\"", "b", "2"},
+      {"aberto=\"ate o fim\r\nsem=\"fechar\r\n", "aberto", "ate o fim\nsem=\"fechar"},
+  };
+  for (const Caso& c : casos) {
+    TVexoTEFDVeSPagueCmd cmd;
+    cmd.SetFrameEnvio(c.Quadro);
+    EXPECT_EQ(cmd.GetParamString(c.Nome), c.Valor) << c.Quadro;
+    // Written back and read again, the frame holds the same lines.
+    TVexoTEFDVeSPagueCmd relido;
+    relido.SetFrameEnvio(StringToBinaryString(cmd.FrameEnvio()));
+    EXPECT_EQ(relido.Params().Text(), cmd.Params().Text()) << c.Quadro;
+  }
+}
+
+TEST(ComandoVeSPague, ABackslashIsSentAsItIs) {
+  TVexoTEFDVeSPagueCmd cmd;
+  cmd.AddParamString("caminho", "C:\\x41\\x00B");
+  const std::string fio = StringToBinaryString(cmd.FrameEnvio());
+  EXPECT_EQ(fio, "caminho=\"C:\\x41\\x00B\"\r\n");
+  TVexoTEFDVeSPagueCmd lido;
+  lido.SetFrameEnvio(fio);
+  EXPECT_EQ(lido.GetParamString("caminho"), "C:\\x41\\x00B");
+}
+
+TEST(ComandoVeSPague, TheLogMasksEveryCardNumberQuotedOrNot) {
+  TVexoTEFDVeSPagueCmd cmd;
+  cmd.SetFrameEnvio("automacao_coleta_informacao=\"4111111111111111\"\r\nsolto=5555555555554444\r\n"
+                    "mensagem=\"CARTAO 4111111111111111\r\nOK\"\r\ntransacao_nsu=\"123456\"\r\n"
+                    "valor=\"1234567890123\"");
+  const std::string registro = cmd.Registro();
+  EXPECT_EQ(registro.find("4111111111111111"), std::string::npos) << registro;
+  EXPECT_EQ(registro.find("5555555555554444"), std::string::npos) << registro;
+  EXPECT_NE(registro.find("automacao_coleta_informacao=\"411111******1111\""), std::string::npos) << registro;
+  EXPECT_NE(registro.find("solto=555555******4444"), std::string::npos) << registro;
+  EXPECT_NE(registro.find("CARTAO 411111******1111\\x0AOK"), std::string::npos) << registro;
+  EXPECT_NE(registro.find("transacao_nsu=\"123456\""), std::string::npos) << registro;
+  EXPECT_NE(registro.find("valor=\"1234567890123\""), std::string::npos) << registro;  // no check digit
 }
 
 TEST(RespostaVeSPague, InstalmentsSkipTheFirstEntryAndAReceiptWithStatusOneNeedsNoConfirmation) {
