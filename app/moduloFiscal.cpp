@@ -252,13 +252,17 @@ void Tfrmmodulo::EnviarFEmail(const std::string& Titulo, const std::string& Corp
   mail.Port = ConfiguracaoLocal::Ler("Email", "Porta", "465");
   mail.Username = ConfiguracaoLocal::Ler("Email", "Usuario");
   mail.Password = ConfiguracaoLocal::Ler("Email", "Senha");
-  const std::string seguranca = UpperCase(ConfiguracaoLocal::Ler("Email", "Seguranca", "SSL"));
+  const std::string textoSeguranca = ConfiguracaoLocal::Ler("Email", "Seguranca", "SSL");
+  const std::string seguranca = UpperCase(textoSeguranca);
   mail.SetSSL = seguranca == "SSL";
   mail.SetTLS = seguranca == "STARTTLS";
   mail.From = ConfiguracaoLocal::Ler("Email", "Remetente", mail.Username);
   mail.FromName = "Quorsys Automail";
   try {
     if (mail.Host.empty()) throw Exception("servidor de e-mail não configurado (cfg/cfg.ini, [Email] Servidor)");
+    // Only "Nenhuma" sends without encryption: a mistyped security is not it.
+    if (!mail.SetSSL && !mail.SetTLS && seguranca != "NENHUMA")
+      throw Exception("segurança de e-mail desconhecida: " + textoSeguranca + " (use SSL, STARTTLS ou Nenhuma)");
     mail.AddReplyTo(mail.From);
     mail.AddAddress(email.empty() ? femail_strDest : email);
     mail.Subject = Titulo;

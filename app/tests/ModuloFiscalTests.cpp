@@ -47,4 +47,19 @@ TEST_F(Email, FalhaSoVaiParaOLog) {
             std::string::npos);
 }
 
+// STARTTLS is TLS or no send; a security the program does not know is not
+// taken as none.
+TEST_F(Email, SegurancaSemTLSDisponivelNaoEnviaNada) {
+  for (const char* seguranca : {"STARTTLS", "STARTLS"}) {
+    ambiente.Configura("Email", "Seguranca", seguranca);
+    frmmodulo->EnviarFEmail("NFCE", "texto", "", "cliente@exemplo.com.br");
+    EXPECT_TRUE(smtp.Messages().empty()) << seguranca;
+    for (const std::string& comando : smtp.Commands()) EXPECT_FALSE(comando.starts_with("AUTH")) << comando;
+  }
+  const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("STARTTLS: a mensagem não foi enviada sem criptografia."), std::string::npos) << log;
+  EXPECT_NE(log.find("segurança de e-mail desconhecida: STARTLS (use SSL, STARTTLS ou Nenhuma)"), std::string::npos)
+      << log;
+}
+
 }  // namespace

@@ -209,7 +209,8 @@ public:
     curl_easy_setopt(FCurl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(FCurl, CURLOPT_DEBUGFUNCTION, Dialogue);
     curl_easy_setopt(FCurl, CURLOPT_DEBUGDATA, this);
-    if (FTLS) curl_easy_setopt(FCurl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // STARTTLS chosen means TLS or nothing: never the login in clear.
+    if (FTLS) curl_easy_setopt(FCurl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     if (!FUser.empty()) {
       curl_easy_setopt(FCurl, CURLOPT_USERNAME, FUser.c_str());
       curl_easy_setopt(FCurl, CURLOPT_PASSWORD, FPassword.c_str());
@@ -223,6 +224,9 @@ public:
     if (FResult == CURLE_OK) return "";
     return std::to_string(FResult) + " - " + (*FError ? FError : curl_easy_strerror(FResult));
   }
+
+  // The server did not offer STARTTLS, or refused it.
+  bool TLSRecusado() const { return FResult == CURLE_USE_SSL_FAILED; }
 
   bool HasCapability(const std::string& AName) const {
     for (const std::string& line : FCapabilities)
@@ -553,12 +557,17 @@ void TVexoMail::SendMail() {
   SmtpSession session(Trim(Host), Trim(Port), SetSSL, SetTLS, Username, Password, TimeOut);
   std::vector<std::string> errors;
   // A step tried up to Attempts times in a row; false (the send given up)
-  // when the last try fails too.
+  // when the last try fails too. A server without STARTTLS is not asked
+  // again: it would not offer it the next time either.
   auto step = [&](const std::string& AMessage, const std::function<bool()>& ATry, bool ALogin = false) {
     for (int attempt = 0; attempt < FAttempts; ++attempt) {
       if (ATry()) return true;
       AddErrors(errors, session.Answer());
       if (ALogin) AddErrors(errors, session.SocketError());
+      if (ALogin && session.TLSRecusado()) {
+        AddErrors(errors, "O servidor não ofereceu ou recusou STARTTLS: a mensagem não foi enviada sem criptografia.");
+        break;
+      }
     }
     std::string message = AMessage;
     for (size_t i = 0; i < errors.size(); ++i) message += (i ? "\r\n" : "") + errors[i];

@@ -54,7 +54,7 @@ public:
 
   std::string Host, Port, Username, Password;
   bool SetSSL = false;  // implicit TLS (smtps)
-  bool SetTLS = false;  // STARTTLS when the server offers it
+  bool SetTLS = false;  // STARTTLS required: a server without it gets nothing
   TMessPriority Priority = MP_normal;
   bool ReadingConfirmation = false;
   bool DeliveryConfirmation = false;

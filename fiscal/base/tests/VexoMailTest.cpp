@@ -125,6 +125,28 @@ TEST_F(VexoMailTest, ARefusedLoginIsTriedThreeTimes) {
   EXPECT_EQ(mail.Attempts(), 5);
 }
 
+// STARTTLS chosen against a server that does not offer it: the login and
+// the message never go out in clear, and the failure says why.
+TEST_F(VexoMailTest, StartTlsChosenAndNotOfferedSendsNothing) {
+  mail.SetTLS = true;
+  Compose();
+  const std::string error = SendFailure();
+  EXPECT_TRUE(error.starts_with("SMTP Error: Unable to Login.\r\n")) << error;
+  EXPECT_NE(error.find("O servidor não ofereceu ou recusou STARTTLS: a mensagem não foi enviada sem criptografia."),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(server.Connections(), 1);  // asking again would not help
+  for (const std::string& command : server.Commands()) EXPECT_FALSE(command.starts_with("AUTH")) << command;
+  EXPECT_TRUE(server.Messages().empty());
+  EXPECT_EQ(statuses.back(), pmsError);
+
+  // Without STARTTLS chosen the same server takes the mail.
+  mail.SetTLS = false;
+  Compose();
+  mail.Send();
+  EXPECT_EQ(server.Messages().size(), 1u);
+}
+
 TEST_F(VexoMailTest, EachStepIsRetriedOnItsOwn) {
   server.Refuse("RCPT", {"451 4.3.0 ocupado"});
   Compose();
