@@ -156,18 +156,48 @@ namespace {
 // be taken for one of the status codes (-1 reads as "unstable").
 double SemNegativo(double Peso) { return Peso < 0 ? cPesoNegativo : Peso; }
 
+// A weight is written in decimal digits (a sign, one separator at most):
+// the general conversions would also take "$B" as hexadecimal or "1E5" with
+// an exponent, a weight out of a frame that holds none.
+bool NumeroDecimal(const std::string& Numero, char Separador) {
+  const std::string texto = Trim(Numero);
+  size_t i = !texto.empty() && (texto[0] == '-' || texto[0] == '+') ? 1 : 0;
+  bool digito = false, separador = false;
+  for (; i < texto.size(); ++i) {
+    if (texto[i] >= '0' && texto[i] <= '9')
+      digito = true;
+    else if (texto[i] == Separador && !separador)
+      separador = true;
+    else
+      return false;
+  }
+  return digito;
+}
+
+void ExigirNumeroDecimal(const std::string& Texto, char Separador) {
+  if (!NumeroDecimal(Texto, Separador)) throw EConvertError("\"" + Texto + "\" não é um peso");
+}
+
+int64_t LerInteiro(const std::string& Texto) {
+  ExigirNumeroDecimal(Texto, '\0');
+  return StrToInt64(Texto);
+}
+
 }  // namespace
 
-double TVexoBALClass::LerDecimal(const std::string& Texto) { return SemNegativo(StrToFloat(Texto, FormatSettings)); }
+double TVexoBALClass::LerDecimal(const std::string& Texto) {
+  ExigirNumeroDecimal(Texto, FormatSettings.DecimalSeparator);
+  return SemNegativo(StrToFloat(Texto, FormatSettings));
+}
 
 double TVexoBALClass::Converter(const std::string& Texto, double Divisor) {
   if (Texto.find(FormatSettings.DecimalSeparator) != std::string::npos) return LerDecimal(Texto);
-  return SemNegativo(static_cast<double>(StrToInt64(Texto)) / Divisor);
+  return SemNegativo(static_cast<double>(LerInteiro(Texto)) / Divisor);
 }
 
 double TVexoBALClass::LerDecimalComPonto(const std::string& Texto) {
   if (Texto.find(FormatSettings.DecimalSeparator) != std::string::npos) return LerDecimal(Texto);
-  return StrToInt64(Texto) == 0 ? 0 : cPesoErroLeitura;
+  return LerInteiro(Texto) == 0 ? 0 : cPesoErroLeitura;
 }
 
 double TVexoBALClass::Letras(const std::string& Texto, double Senao, bool ComSobrecarga) {

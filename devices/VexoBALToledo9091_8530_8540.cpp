@@ -21,7 +21,7 @@ double TVexoBALToledo9091_8530_8540::InterpretarRepostaPeso(const AnsiString& aR
   if (TestBit(statusB, 2)) return cPesoSobrecarga;
   if (TestBit(statusB, 3)) return cPesoInstavel;
   int64_t valor = 0;
-  if (!TryStrToInt64(digitos, valor)) valor = 0;
+  if (!StrIsNumber(digitos) || !TryStrToInt64(digitos, valor)) valor = 0;
   if (TestBit(statusB, 1) && valor != 0) return cPesoNegativo;
   static const double divisores[] = {0.01, 0.1, 1, 10, 100, 1000, 10000, 100000};
   return static_cast<double>(valor) / divisores[statusA & 7];

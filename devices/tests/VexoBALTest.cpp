@@ -220,6 +220,32 @@ TEST(Respostas, DriverGenericoComPosicoes) {
   EXPECT_DOUBLE_EQ(bal.InterpretarRepostaPeso(""), 0);
 }
 
+// A weight is read from decimal digits only: a hexadecimal or exponent form
+// that a general conversion would take is no weight.
+TEST(Respostas, SemDigitosDecimaisNaoHaPeso) {
+  struct Caso {
+    TVexoBALModelo Modelo;
+    std::string Resposta;
+    double Peso;
+  };
+  const Caso casos[] = {
+      {balFilizola, STX + "$B" + ETX, 0},          {balFilizola, STX + "1E5" + ETX, 0},
+      {balToledo, STX + "$00FF" + ETX, 0},         {balDigitron, STX + "$1F" + ETX, -9},
+      {balAlfa, "xxxx$0010", 0},                   {balFilizola, STX + "001250" + ETX, 1.25},
+      {balToledo9091_8530_8540, STX + "  $1F  " + ETX, 0},
+  };
+  for (const Caso& c : casos) {
+    TVexoBAL bal;
+    bal.SetModelo(c.Modelo);
+    EXPECT_DOUBLE_EQ(bal.InterpretarRepostaPeso(c.Resposta), c.Peso) << c.Modelo << " " << TranslateUnprintable(c.Resposta);
+  }
+  TVexoBAL generica;
+  generica.SetModelo(balGenerica);
+  generica.SetPosIni(2);
+  generica.SetPosFim(6);
+  EXPECT_DOUBLE_EQ(generica.InterpretarRepostaPeso(STX + "$00FF " + ETX), 0);
+}
+
 TEST(Respostas, SeparadoresValemQualquerQueSejaODasConfiguracoes) {
   const char separador = FormatSettings.DecimalSeparator;
   FormatSettings.DecimalSeparator = '.';
