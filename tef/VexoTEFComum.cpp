@@ -117,8 +117,9 @@ void TVexoTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
 std::string LerTextoArquivoTEF(const std::string& NomeArquivo) {
   if (!FileExists(NomeArquivo)) throw EVexoTEFArquivo(Format("Arquivo: %s não encontrado", NomeArquivo));
   std::string bytes = ReadFileBytes(NomeArquivo);
-  if (StartsStr("\xEF\xBB\xBF", bytes)) return bytes.substr(3);
-  if (IsValidUtf8(bytes) && AnsiToUtf8(Utf8ToAnsi(bytes)) == bytes) return bytes;
+  const bool assinatura = StartsStr("\xEF\xBB\xBF", bytes);
+  if (assinatura) bytes.erase(0, 3);
+  if (IsValidUtf8(bytes) && (assinatura || AnsiToUtf8(Utf8ToAnsi(bytes)) == bytes)) return bytes;
   return AnsiToUtf8(bytes);
 }
 

@@ -45,9 +45,10 @@ inline constexpr int CMaxParcelas = 99;
 
 // The text of a file a TEF manager or this program wrote. The managers
 // write Windows-1252 and some UTF-8, so the encoding is decided once for the
-// whole file: UTF-8 when the file is well-formed UTF-8 whose every character
-// Windows-1252 can hold (the record is written back in it), Windows-1252
-// otherwise. Raises EVexoTEFArquivo "Arquivo: %s não encontrado".
+// whole file: UTF-8 when the file is well-formed UTF-8 that starts with the
+// UTF-8 signature or whose every character Windows-1252 can hold (the record
+// is written back in it), Windows-1252 otherwise. Raises EVexoTEFArquivo
+// "Arquivo: %s não encontrado".
 std::string LerTextoArquivoTEF(const std::string& NomeArquivo);
 
 // A receipt line as the managers write it, without one leading and one

@@ -35,13 +35,13 @@ std::string Escapar(std::string_view Bytes) {
   return r;
 }
 
-// Where a quoted value ends: at a quote followed by a line end or by the end
-// of the frame; npos when no quote ends it.
+// Where a quoted value ends: at a quote followed by a line end (any CR
+// before its LF) or by the end of the frame; npos when no quote ends it.
 size_t FimDoValor(const std::string& Texto, size_t Inicio) {
   for (size_t q = Texto.find('"', Inicio); q != std::string::npos; q = Texto.find('"', q + 1)) {
-    const size_t d = q + 1;
-    if (d == Texto.size() || Texto[d] == '\n' || (Texto[d] == '\r' && (d + 1 == Texto.size() || Texto[d + 1] == '\n')))
-      return q;
+    size_t d = q + 1;
+    while (d < Texto.size() && Texto[d] == '\r') ++d;
+    if (d == Texto.size() || Texto[d] == '\n') return q;
   }
   return std::string::npos;
 }

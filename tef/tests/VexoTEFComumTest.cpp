@@ -100,6 +100,8 @@ TEST(TEFRegistro, AFileIsReadInOneEncoding) {
       {"040-000 = \xCF\xBE\r\n", "Ï¾"},                      // UTF-8 of a letter Windows-1252 has not
       {"040-000 = S\xC3\xA3o Jo\xC3\xA3o\r\n", "São João"},   // UTF-8
       {"040-000 = S\xE3o Jo\xE3o\r\n", "São João"},           // Windows-1252
+      {"\xEF\xBB\xBF" "040-000 = S\xC3\xA3o\r\n", "São"},          // UTF-8 with its signature
+      {"\xEF\xBB\xBF" "040-000 = S\xE3o \x95\r\n", "São •"},        // a signature on Windows-1252
   };
   fake::TempDir pasta;
   for (const Caso& c : casos) {
