@@ -82,9 +82,10 @@ void TVexoEscBematech::LerStatus(TVexoPosPrinterStatus& AStatus) {
 
 std::string TVexoEscBematech::LerInfo() {
   TVexoPosPrinter& p = PosPrinter();
-  std::string info = "Modelo=" + p.TxRx(Bytes({0x1D, 0xF9, 0x27, 0x00}), 10, 500) + "\r\n";
-  info += "Serial=" + p.TxRx(Bytes({0x1D, 0xF9, 0x27, 0x01}), 0, 500) + "\r\n";
-  info += "Firmware=" + p.TxRx(Bytes({0x1D, 0xF9, 0x27, 0x03}), 3, 500) + "\r\n";
+  std::string info;
+  AdicionarInfoImpressora(info, "Modelo", p.TxRx(Bytes({0x1D, 0xF9, 0x27, 0x00}), 10, 500));
+  AdicionarInfoImpressora(info, "Serial", p.TxRx(Bytes({0x1D, 0xF9, 0x27, 0x01}), 0, 500));
+  AdicionarInfoImpressora(info, "Firmware", p.TxRx(Bytes({0x1D, 0xF9, 0x27, 0x03}), 3, 500));
   const AnsiString r = p.TxRx(Bytes({0x1D, 0xF8, 0x31}), 5, 500);
   if (r.size() > 2) info += std::string("Guilhotina=") + (TestBit(static_cast<uint8_t>(r[2]), 2) ? "0" : "1") + "\r\n";
   return info;

@@ -115,13 +115,13 @@ std::string TVexoEscDaruma::LerInfo() {
     return r.empty() ? r : r.substr(1);
   };
   std::string info = "Fabricante=Daruma\r\n";
-  info += "Firmware=" + ler(0xC7) + "\r\n";
-  info += "Modelo=" + ler(0xC3) + "\r\n";
+  AdicionarInfoImpressora(info, "Firmware", ler(0xC7));
+  AdicionarInfoImpressora(info, "Modelo", ler(0xC3));
   const std::string r = ler(0xE5);
   const auto caracter = [&r](size_t Posicao) { return r.size() >= Posicao ? r.substr(Posicao - 1, 1) : std::string(); };
-  info += "Guilhotina=" + caracter(9) + "\r\n";
+  AdicionarInfoImpressora(info, "Guilhotina", caracter(9));
   const std::string colunas = caracter(12);
   info += "Colunas=" + std::string(colunas == "2" ? "34" : colunas == "1" ? "52" : "48") + "\r\n";
-  info += "CodPage=" + caracter(40) + "\r\n";
+  AdicionarInfoImpressora(info, "CodPage", caracter(40));
   return info;
 }

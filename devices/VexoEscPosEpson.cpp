@@ -292,10 +292,11 @@ void TVexoEscPosEpson::LerStatus(TVexoPosPrinterStatus& AStatus) {
 namespace {
 
 // "key=value" lines, each value trimmed and without a leading "_".
+// The Epson family marks its texts with a leading "_".
 void AdicionarInfo(std::string& Info, const std::string& Chave, const std::string& Valor) {
   std::string v = Trim(Valor);
   if (StartsStr("_", v)) v.erase(0, 1);
-  Info += Chave + "=" + v + "\r\n";
+  AdicionarInfoImpressora(Info, Chave, v);
 }
 
 }  // namespace

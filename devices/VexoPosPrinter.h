@@ -138,6 +138,11 @@ struct TVexoPosRazaoColunaFonte {
 
 class TVexoPosPrinter;
 
+// Adds one "key=value" line of a printer's information: the printer's text
+// stays on its line (a line break in it would add a key of the printer's
+// own, "Cheque=1" say), control bytes made blanks, trimmed.
+void AdicionarInfoImpressora(std::string& Info, const std::string& Chave, const std::string& Valor);
+
 // The model base ("Texto"): tags give nothing but line and page feeds and
 // text.
 class TVexoPosPrinterClass {

@@ -110,6 +110,13 @@ TRaster RasterDoStream(std::istream& Stream) {
 
 }  // namespace
 
+void AdicionarInfoImpressora(std::string& Info, const std::string& Chave, const std::string& Valor) {
+  std::string v = Valor;
+  for (char& c : v)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  Info += Chave + "=" + Trim(v) + "\r\n";
+}
+
 AnsiString TVexoPosPrinterClass::ComandoImprimirImagemArquivo(const std::string& ArquivoImagem) {
   const TRaster r = RasterDoArquivo(ArquivoImagem);
   return ComandoImprimirImagemRasterStr(r.Dados, r.Largura, r.Altura);

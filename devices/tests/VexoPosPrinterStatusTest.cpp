@@ -53,6 +53,22 @@ TEST_F(ImpressoraNaSerial, StatusEpson) {
   EXPECT_EQ(Nomes(pos.LerStatusImpressora()), "");
 }
 
+// The printer's texts stay on their lines: a name holding a line break adds
+// no capability of its own.
+TEST_F(ImpressoraNaSerial, TextoDaImpressoraNaoAcrescentaCapacidades) {
+  Preparar(ppEscPosEpson);
+  impressora.Answer(Bytes({0x1D, 0x49, 0x42}), std::string("_EPSON\r\nCheque=1\nAutenticacao=1") + '\0');
+  impressora.Answer(Bytes({0x1D, 0x49, 0x41}), std::string("_1.00") + '\0');
+  impressora.Answer(Bytes({0x1D, 0x49, 0x43}), std::string("_TM-T20") + '\0');
+  impressora.Answer(Bytes({0x1D, 0x49, 0x44}), std::string("_X5XT0001") + '\0');
+  impressora.Answer(Bytes({0x1D, 0x49, 0x32}), Bytes({0x02}));
+  const std::string info = pos.LerInfoImpressora();
+  EXPECT_THAT(info, HasSubstr("Fabricante=EPSON  Cheque=1 Autenticacao=1\r\n"));
+  EXPECT_EQ(pos.TemCheque(), 0);
+  EXPECT_EQ(pos.TemAutenticacao(), 0);
+  EXPECT_EQ(pos.TemGuilhotina(), 1);
+}
+
 TEST_F(ImpressoraNaSerial, StatusEpsonSemPapelEVerificacaoAntesDeImprimir) {
   Preparar(ppEscPosEpson);
   RespostasEpson(impressora, 0x02);
