@@ -140,6 +140,12 @@ void FakePrinter::Answer(const std::string& query, const std::string& reply) {
   answers_.emplace_back(query, reply);
 }
 
+void FakePrinter::ClearAnswers() {
+  std::lock_guard<std::mutex> guard(lock_);
+  answers_.clear();
+  pending_.clear();
+}
+
 void FakePrinter::OnReceive(std::string_view bytes) {
   std::string replies;
   {

@@ -103,6 +103,8 @@ class FakePrinter : public PtyPeer {
 public:
   ~FakePrinter() override;
   void Answer(const std::string& query, const std::string& reply);
+  // Forgets the table and any bytes of a query not complete yet.
+  void ClearAnswers();
 
 protected:
   void OnReceive(std::string_view bytes) override;
