@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/Estado.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
+#include "tef/VexoTEFComum.h"
 #include "tef/telas/Tef_bandeira.h"
 #include "tef/telas/mensagem.h"
 
@@ -358,6 +360,16 @@ void TEFVerificaIntPos001(const std::string& sOperacao, int iNSU) {
     if (Trim(linhas[0]) != "000-000 = " + sOperacao) return Falha("p");
     if (linhas.Count() > 1 && StartsStr("001-000", linhas[1]) && RightFromPos(linhas[1], 11) != std::to_string(iNSU))
       return Falha("q");
+    // The instalment lines found in one pass: the stated count goes no
+    // further than the layout's sequences and costs no search per line.
+    std::map<std::string, std::string> linhasParcelas;
+    for (const std::string& l : linhas)
+      if (StartsStr("019-", l) || StartsStr("020-", l) || StartsStr("021-", l))
+        linhasParcelas.emplace(l.substr(0, 7), RightFromPos(l, 11));
+    const auto parcela = [&linhasParcelas](const std::string& Campo) {
+      const auto it = linhasParcelas.find(Campo);
+      return it == linhasParcelas.end() ? std::string() : it->second;
+    };
     for (int i = 2; i < linhas.Count(); ++i) {
       const std::string& l = linhas[i];
       const std::string campo = l.substr(0, 7);
@@ -366,12 +378,12 @@ void TEFVerificaIntPos001(const std::string& sOperacao, int iNSU) {
       if (campo == "028-000") quantidadeLinhas = RightFromPos(l, 11);
       if (campo == "018-000") {
         TStringList parcelas;
-        const int n = StrToIntDef(RightFromPos(l, 11), 0);
+        const int n = std::min(StrToIntDef(RightFromPos(l, 11), 0), CMaxSequencia);
         for (int k = 1; k <= n; ++k) {
           const std::string sequencia = IntToStrZero(k, 3);
-          const std::string vencimento = ValorDe(linhas, "019-" + sequencia);
-          const std::string valor = ValorDe(linhas, "020-" + sequencia);
-          const std::string nsu = ValorDe(linhas, "021-" + sequencia);
+          const std::string vencimento = parcela("019-" + sequencia);
+          const std::string valor = parcela("020-" + sequencia);
+          const std::string nsu = parcela("021-" + sequencia);
           const std::string numero = k < 10 ? "0" + std::to_string(k) : std::to_string(k);
           if (!vencimento.empty() && !valor.empty() && !nsu.empty())
             parcelas.Add(numero + vencimento + PadRight(valor, std::max(12, LengthNativeString(valor))) +

@@ -167,6 +167,24 @@ TEST_F(CamadaTEF, AnAnswerToAnotherRequestIsDiscardedAndInstalmentsAreListed) {
                 PadRight("222", 12) + "\r\n");
 }
 
+// A stated instalment count far above the lines the answer holds lists the
+// instalments there are, at once.
+TEST_F(CamadaTEF, AnInstalmentCountAboveTheLinesListsTheLinesThereAre) {
+  Gerenciador.Responder({{"009-000", "0"},
+                         {"018-000", "999999999"},
+                         {"019-001", "10062024"},
+                         {"020-001", "5000"},
+                         {"021-001", "111"},
+                         {"028-000", "1"},
+                         {"029-001", "\"PARCELADO\""},
+                         {"030-000", "APROVADA"}});
+  Venda("5", "10000");
+  TEFVendaCartao();
+  ASSERT_EQ(sTEFRetorno, "0");
+  EXPECT_EQ(ReadFileBytes(TEFArquivo(sTEFTemp_Path, "TEFParc.txt")),
+            "0110062024" + PadRight("5000", 12) + PadRight("111", 12) + "\r\n");
+}
+
 TEST_F(CamadaTEF, AManagerThatNeverAnswersLeavesTheOperatorAWayOut) {
   Gerenciador.SemStatus(true);
   iTEFTempoEspera = 0;
