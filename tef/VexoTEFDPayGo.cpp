@@ -30,9 +30,18 @@ void TVexoTEFDRespPayGo::ConteudoToProperty() {
   if (vias.empty()) vias = "3";
   const bool viaCliente = vias == "1" || vias == "3";
   const bool viaEstabelecimento = vias == "2" || vias == "3";
-  const auto linhas = [this](int Campo, int Quantidade, TStringList& Via) {
+  // The receipts' lines in one pass; a stated count goes no further than
+  // the lines there are.
+  TVexoTEFSequencias reduzidas, completas, estabelecimento;
+  for (int i = 0; i < Conteudo.Count(); ++i) {
+    TVexoTEFLinha& linha = Conteudo.Linha(i);
+    if (linha.Identificacao() == 711) reduzidas.Guardar(linha);
+    if (linha.Identificacao() == 713) completas.Guardar(linha);
+    if (linha.Identificacao() == 715) estabelecimento.Guardar(linha);
+  }
+  const auto linhas = [](const TVexoTEFSequencias& Linhas, int Quantidade, TStringList& Via) {
     Via.Clear();
-    for (int k = 1; k <= Quantidade; ++k) Via.Add(Conteudo.LeInformacao(Campo, k).GetAsString());
+    for (int k = 1; k <= Linhas.Limitar(Quantidade); ++k) Via.Add(Linhas.Valor(k).GetAsString());
   };
 
   if (!viaEstabelecimento) {
@@ -42,7 +51,7 @@ void TVexoTEFDRespPayGo::ConteudoToProperty() {
     if (n < 1)
       ImagemComprovante2aVia.Assign(ImagemComprovante1aVia);
     else
-      linhas(715, n, ImagemComprovante2aVia);
+      linhas(estabelecimento, n, ImagemComprovante2aVia);
   }
 
   if (!viaCliente) {
@@ -53,7 +62,7 @@ void TVexoTEFDRespPayGo::ConteudoToProperty() {
     bool usaReduzida = ViaClienteReduzida;
     if ((usaReduzida ? reduzida : completa) == 0) usaReduzida = !usaReduzida;
     const int n = usaReduzida ? reduzida : completa;
-    if (n > 0) linhas(usaReduzida ? 711 : 713, n, ImagemComprovante1aVia);
+    if (n > 0) linhas(usaReduzida ? reduzidas : completas, n, ImagemComprovante1aVia);
   }
 
   for (TStringList* via : {&ImagemComprovante1aVia, &ImagemComprovante2aVia})

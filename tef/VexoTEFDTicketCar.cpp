@@ -137,10 +137,17 @@ bool TVexoTEFDTicketCar::FazerRequisicao(const std::string& AHeader, double Valo
 
   Resp().Clear();
   TStringList comprovante;
-  const int linhas = ConteudoResp.LeInformacao(514, 0).GetAsInteger();
+  // The receipt's lines in one pass; the stated count goes no further than
+  // the lines there are.
+  TVexoTEFSequencias linhasComprovante;
+  for (int i = 0; i < ConteudoResp.Count(); ++i) {
+    TVexoTEFLinha& linha = ConteudoResp.Linha(i);
+    if (linha.Identificacao() == 515) linhasComprovante.Guardar(linha);
+  }
+  const int linhas = linhasComprovante.Limitar(ConteudoResp.LeInformacao(514, 0).GetAsInteger());
   for (int i = 1; i <= linhas; ++i) {
     // Each line comes with a delimiter at either end.
-    const std::string linha = ConteudoResp.LeInformacao(515, i).GetAsString();
+    const std::string linha = linhasComprovante.Valor(i).GetAsString();
     comprovante.Add(CopyNativeString(linha, 2, LengthNativeString(linha) - 2));
   }
   if (AHeader == "ADM") {

@@ -239,6 +239,19 @@ TEST_F(ClientePayGo, OnlyAnswersThatNeedAConfirmationAreBackedUpBeforePrinting) 
   EXPECT_EQ(Backups().Count(), 0);
 }
 
+TEST(RespostaPayGo, ReceiptCountsGoNoFurtherThanTheirLines) {
+  TVexoTEFDRespPayGo r;
+  r.Conteudo.GravaInformacao(712, 0, "2000000");
+  r.Conteudo.GravaInformacao(713, 1, "\"VIA CLIENTE\"");
+  r.Conteudo.GravaInformacao(713, 2, "\"NSU 1\"");
+  r.Conteudo.GravaInformacao(714, 0, "999999999");
+  r.Conteudo.GravaInformacao(715, 1, "\"VIA LOJA\"");
+  r.ConteudoToProperty();
+  EXPECT_EQ(r.ImagemComprovante1aVia.Text(), "VIA CLIENTE\r\nNSU 1\r\n");
+  EXPECT_EQ(r.ImagemComprovante2aVia.Text(), "VIA LOJA\r\n");
+  EXPECT_EQ(r.QtdLinhasComprovante, 2);
+}
+
 TEST(RespostaPayGo, ViasFinancingAndAcquirerOfTheAnswer) {
   TVexoTEFDRespPayGo r;
   r.Conteudo.GravaInformacao(9, 0, "0");

@@ -103,6 +103,14 @@ TEST_F(ClienteTicketCar, AFleetCardSaleCarriesTheItemAndPrintsTheProgramsReceipt
   EXPECT_EQ(Backups().Count(), 0);
 }
 
+TEST_F(ClienteTicketCar, AReceiptCountAboveItsLinesTakesTheLinesThereAre) {
+  Programa.Cenario("transacao\ncontagem|999999999|TICKETCAR|AUTORIZADO\n");
+  TEF.Inicializar(gpTicketCar);
+  ASSERT_TRUE(TEF.CRT(10, "99", "1"));
+  ASSERT_EQ(TEF.RespostasPendentes().Count(), 1);
+  EXPECT_EQ(TEF.RespostasPendentes().Resposta(0)->ImagemComprovante1aVia.Text(), "TICKETCAR\r\nAUTORIZADO\r\n");
+}
+
 TEST_F(ClienteTicketCar, ARefusalShowsTheProgramsMessage) {
   Programa.Cenario("transacao\nerro|17|CARTAO BLOQUEADO\n");
   TEF.Inicializar(gpTicketCar);

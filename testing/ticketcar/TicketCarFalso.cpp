@@ -6,7 +6,8 @@
 // RX/INTTCS.RET (517-000 the error code, 517-001 its message), and ends.
 //
 //   cenario.txt  one block per exchange (testing/CenarioFalso.h), used in
-//                turn: "erro|<code>|<message>" or "linhas|<line>|<line>...";
+//                turn: "erro|<code>|<message>", "linhas|<line>|<line>..." or
+//                "contagem|<count stated in 514-000>|<line>|<line>...";
 //                beyond the last block: an approval with a three-line receipt.
 //   diario.txt   Requisicao|<parameters>|<request lines...>
 #include <chrono>
@@ -84,9 +85,11 @@ int main(int argc, char** argv) {
            "517-000 = " + bloco.at(1) + "\r\n517-001 = " + bloco.at(2) + "\r\n999-999 = 0\r\n");
     return 0;
   }
-  std::string resposta = "514-000 = " + std::to_string(bloco.size() - 1) + "\r\n";
-  for (size_t i = 1; i < bloco.size(); ++i) {
-    const std::string sequencia = std::to_string(i);
+  const size_t primeira = bloco[0] == "contagem" ? 2 : 1;
+  const std::string contagem = primeira == 2 ? bloco.at(1) : std::to_string(bloco.size() - 1);
+  std::string resposta = "514-000 = " + contagem + "\r\n";
+  for (size_t i = primeira; i < bloco.size(); ++i) {
+    const std::string sequencia = std::to_string(i - primeira + 1);
     resposta += "515-" + std::string(3 - sequencia.size(), '0') + sequencia + " = \"" + bloco[i] + "\"\r\n";
   }
   resposta += "999-999 = 0\r\n";
