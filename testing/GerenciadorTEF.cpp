@@ -115,6 +115,9 @@ void GerenciadorTEF::Atender(const std::string& Texto) {
       std::ifstream ainda(FArqResp);
       if (!ainda) break;
     }
+    // As a manager takes its time: the client checks that its deletion took
+    // before the next answer may come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   Gravar(FArqResp, resposta);
 }
