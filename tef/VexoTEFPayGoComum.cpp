@@ -387,8 +387,11 @@ void ConteudoToParcelas(TVexoTEFResp& AResp) {
   if (AResp.QtdParcelas <= 0) return;
   TDateTime vencimento = AResp.LeInformacao(PWINFO_INSTALLMDATE, 0).GetAsDate();
   if (vencimento == 0) vencimento = IncDay(DateOf(AResp.DataHoraTransacaoLocal), 30);
-  // Amounts in ten-thousandths, so that the instalments add up exactly.
-  const auto dezMil = [](double v) { return static_cast<int64_t>(std::llround(v * 10000)); };
+  // Amounts in ten-thousandths, so that the instalments add up exactly; an
+  // amount no payment reaches (ten billion) is not read, so none overflows.
+  const auto dezMil = [](double v) {
+    return std::fabs(v) < 1e10 ? static_cast<int64_t>(std::llround(v * 10000)) : int64_t{0};
+  };
   int64_t regular = dezMil(AResp.LeInformacao(PWINFO_INSTALLMAMNT, 0).GetAsFloat());
   if (regular == 0) regular = dezMil(RoundABNT(AResp.ValorTotal / AResp.QtdParcelas, -2, 0.00001));
   int64_t primeira = dezMil(AResp.LeInformacao(PWINFO_INSTALLM1AMT, 0).GetAsFloat());

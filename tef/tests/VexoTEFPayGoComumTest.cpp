@@ -151,6 +151,16 @@ TEST_F(Mapeamento, InstalmentsAddUpToTheTotal) {
   EXPECT_EQ(R.Parcelas[1]->NSUParcela, "55");
 }
 
+TEST_F(Mapeamento, AnAmountNoPaymentReachesGivesNoInstalmentValue) {
+  Valor(PWINFO_TOTAMNT, "888888888888888888888");
+  Valor(PWINFO_INSTALLM1AMT, "-888888888888888888888");
+  Valor(PWINFO_INSTALLMENTS, "2");
+  Mapear();
+  ASSERT_EQ(R.Parcelas.Count(), 2);
+  EXPECT_DOUBLE_EQ(R.Parcelas[0]->Valor, 0);
+  EXPECT_DOUBLE_EQ(R.Parcelas[1]->Valor, 0);
+}
+
 TEST(PayGoRedes, TheBuiltInTableWithoutAFile) {
   TVexoTEFPayGoTabelaRedes tabela("/nada/RedesPayGo.txt");
   const TVexoTEFPayGoRede* visa = tabela.Find(44);
