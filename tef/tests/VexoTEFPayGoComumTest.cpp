@@ -152,13 +152,11 @@ TEST_F(Mapeamento, InstalmentsAddUpToTheTotal) {
 }
 
 TEST_F(Mapeamento, AnAmountNoPaymentReachesGivesNoInstalmentValue) {
-  Valor(PWINFO_TOTAMNT, "888888888888888888888");
-  Valor(PWINFO_INSTALLM1AMT, "-888888888888888888888");
-  Valor(PWINFO_INSTALLMENTS, "2");
+  Valor(PWINFO_INSTALLMAMNT, "88888888888888888");
+  Valor(PWINFO_INSTALLMENTS, "99");
   Mapear();
-  ASSERT_EQ(R.Parcelas.Count(), 2);
-  EXPECT_DOUBLE_EQ(R.Parcelas[0]->Valor, 0);
-  EXPECT_DOUBLE_EQ(R.Parcelas[1]->Valor, 0);
+  ASSERT_EQ(R.Parcelas.Count(), 99);
+  for (const TVexoTEFRespParcela* parcela : R.Parcelas) EXPECT_DOUBLE_EQ(parcela->Valor, 0);
 }
 
 TEST(PayGoRedes, TheBuiltInTableWithoutAFile) {
