@@ -1,7 +1,8 @@
 // The TEF record files and every client's answer parsing over any file:
 // - read, written and read again, a record is written with the same bytes
 //   (unless the written bytes are themselves well-formed UTF-8 of more than
-//   ASCII: a Windows-1252 text that no reader can tell from UTF-8);
+//   ASCII or start like its signature: a Windows-1252 text that no reader
+//   can tell from UTF-8);
 // - a line with a key in its own form, rebuilt from its numbers and value,
 //   reads the same;
 // - each client's response takes from the record no more instalments than
@@ -37,6 +38,7 @@ const std::string& Pasta() {
 }
 
 bool PareceUTF8(const std::string& Bytes) {
+  if (StartsStr("\xEF\xBB\xBF", Bytes)) return true;  // "ï»¿" in Windows-1252 is the UTF-8 signature
   if (!IsValidUtf8(Bytes)) return false;
   for (const char c : Bytes)
     if (static_cast<unsigned char>(c) > 127) return true;
