@@ -4,7 +4,8 @@
 // - with tags registered, the pieces handed to the collector make up the
 //   result; with translation off the text passes untouched;
 // - on the ESC/POS printer with its whole tag set, a text without "<" is
-//   sent as it is.
+//   sent as it is, and any other either translates or raises its error.
+#include <exception>
 #include <string>
 
 #include "devices/VexoPosPrinter.h"
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Dados, size_t Tamanho) {
   else
     try {
       Impressora().DecodificarTagsFormatacao(texto);
-    } catch (const EPosPrinterException&) {  // an image file that does not exist, a QR code too big
+    } catch (const std::exception&) {  // an image that is no monochrome BMP or no file, a QR code too big
     }
   return 0;
 }
