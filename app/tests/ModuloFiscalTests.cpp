@@ -56,7 +56,7 @@ TEST_F(Email, SegurancaSemTLSDisponivelNaoEnviaNada) {
     EXPECT_TRUE(smtp.Messages().empty()) << seguranca;
     for (const std::string& comando : smtp.Commands()) EXPECT_FALSE(comando.starts_with("AUTH")) << comando;
   }
-  const std::string log = LeArquivoAnsi(ambiente.Pasta + "logPDV.txt");
+  const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("STARTTLS: a mensagem não foi enviada sem criptografia."), std::string::npos) << log;
   EXPECT_NE(log.find("segurança de e-mail desconhecida: STARTLS (use SSL, STARTTLS ou Nenhuma)"), std::string::npos)
       << log;
