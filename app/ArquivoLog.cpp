@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "app/Aplicacao.h"
 #include "platform/DateUtils.h"
@@ -17,18 +16,14 @@ std::string Carimbo() {
   return "[" + FormatDateTime("dd/mm/yyyy hh:nn:ss", Now(), br);
 }
 
-std::vector<std::string> Linhas(const std::string& bytes) {
-  std::vector<std::string> linhas;
-  size_t inicio = 0;
-  while (inicio < bytes.size()) {
-    size_t fim = bytes.find_first_of("\r\n", inicio);
-    if (fim == std::string::npos) {
-      linhas.push_back(bytes.substr(inicio));
-      break;
-    }
-    linhas.push_back(bytes.substr(inicio, fim - inicio));
-    inicio = fim + (bytes.compare(fim, 2, "\r\n") == 0 ? 2 : 1);
+// Lines as a text reader sees them: CR LF, CR or LF ends one, and a last
+// line without an ending counts too.
+int64_t ContaLinhas(std::string_view bytes) {
+  int64_t linhas = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++linhas;
   }
+  if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') ++linhas;
   return linhas;
 }
 
@@ -49,23 +44,13 @@ void AcrescentaLinha(const std::string& arquivo, const std::string& linha) {
 
 void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int limite) {
   // Every line takes at least one byte: a file smaller than the limit has
-  // fewer lines than it, and the entry is only appended (the display log,
-  // whose limit is never reached, stays cheap however long it grows).
-  const int64_t tamanho = FileSize(arquivo);
-  if (tamanho < limite) {
-    AcrescentaLinha(arquivo, Carimbo() + "] : " + std::string(texto));
-    return;
+  // fewer lines than it and needs no counting (the display log, whose limit
+  // is never reached, stays cheap however long it grows). Below the limit the
+  // entry is only appended; the file is rewritten only when it starts over.
+  if (FileSize(arquivo) >= limite && ContaLinhas(ReadFileBytes(arquivo)) >= limite) {
+    WriteFileBytes(arquivo, Carimbo() + "] : Limite de Linhas Atingido! Limpando log...\r\n");
   }
-  std::vector<std::string> linhas;
-  if (FileExists(arquivo)) linhas = Linhas(ReadFileBytes(arquivo));
-  if (static_cast<int64_t>(linhas.size()) >= limite) {
-    linhas.clear();
-    linhas.push_back(Carimbo() + "] : Limite de Linhas Atingido! Limpando log...");
-  }
-  linhas.push_back(Carimbo() + "] : " + std::string(texto));
-  std::string conteudo;
-  for (const std::string& linha : linhas) conteudo += linha + "\r\n";
-  WriteFileBytes(arquivo, conteudo);
+  AcrescentaLinha(arquivo, Carimbo() + "] : " + std::string(texto));
 }
 
 void LogPDV(std::string_view texto) {

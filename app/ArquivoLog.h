@@ -2,7 +2,7 @@
 // "[dd/mm/yyyy hh:nn:ss] : " and the text, lines ended by CR LF, in UTF-8 (as
 // every tool of the system reads it). A file found with `limite` lines or more starts
 // over with the single line "...] : Limite de Linhas Atingido! Limpando log...".
-// Every entry reads and rewrites the whole file.
+// An entry is appended; the file is rewritten only when it starts over.
 #pragma once
 
 #include <string>

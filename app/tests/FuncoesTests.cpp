@@ -272,6 +272,27 @@ TEST_F(LogTest, LineBreaksInATextCountTowardTheLimit) {
   EXPECT_EQ(Linhas("logPDV.txt").size(), 2u);
 }
 
+TEST_F(LogTest, BelowTheLineLimitAnEntryIsAppendedAndTheFileKeptAsItWas) {
+  // 2,999 long lines, ended as another program may end them (LF alone, and a
+  // last line without an ending): far more bytes than the limit, fewer lines.
+  std::string antes;
+  for (int i = 0; i < 2998; ++i) antes += std::string(70, 'x') + "\n";
+  antes += "sem fim";
+  WriteFileBytes(ambiente.Pasta + "logPDV.txt", antes);
+  LogPDV("nova");
+  const std::string depois = ReadFileBytes(ambiente.Pasta + "logPDV.txt");
+  ASSERT_GT(depois.size(), antes.size());
+  EXPECT_TRUE(depois.compare(0, antes.size(), antes) == 0) << "the lines already there are kept as they were";
+  EXPECT_EQ(depois.substr(antes.size(), 2), "\r\n");
+  EXPECT_EQ(depois.substr(antes.size() + 2 + 20), "] : nova\r\n");
+  // Those 3,000 lines are the limit: the next entry starts the file over.
+  LogPDV("outra");
+  auto linhas = Linhas("logPDV.txt");
+  ASSERT_EQ(linhas.size(), 2u);
+  EXPECT_EQ(linhas[0].substr(20), "] : Limite de Linhas Atingido! Limpando log...");
+  EXPECT_EQ(linhas[1].substr(20), "] : outra");
+}
+
 TEST_F(LogTest, TheDisplayLogLosesWhatItCannotWriteTheGeneralLogRaises) {
   LogDisplay("PRODUTO NAO ENCONTRADO");
   EXPECT_EQ(Linhas("logDisplay.txt")[0].substr(20), "] : PRODUTO NAO ENCONTRADO");
