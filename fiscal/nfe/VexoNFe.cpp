@@ -1,5 +1,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 
+#include <vector>
+
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeOpenSSL.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
@@ -258,8 +260,14 @@ bool TVexoNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bo
                    IntToStr(quantidade));
     return false;
   }
-  FNotasFiscais->Assinar();
-  FNotasFiscais->Validar();
+  // A document the caller has signed and validated goes as it is: signing
+  // it again would only repeat the work (and the text that was validated is
+  // the one sent).
+  std::vector<NotaFiscal*> pendentes;
+  for (NotaFiscal* nota : *FNotasFiscais)
+    if (!nota->AssinadaEValidada()) pendentes.push_back(nota);
+  for (NotaFiscal* nota : pendentes) nota->Assinar();
+  for (NotaFiscal* nota : pendentes) nota->Validar();
   const bool resultado = FWebServices->Envia(ALote, Sincrono, Zipado);
   if (Imprimir && FDANFE != nullptr)
     for (NotaFiscal* nota : *FNotasFiscais)

@@ -103,7 +103,8 @@ public:
   std::string GerarChaveContingencia(const TNFe& FNFe);
 
   // ---- the authority
-  // Signs, validates and sends the loaded documents (1 to 50) as one batch,
+  // Signs, validates and sends the loaded documents (1 to 50) as one batch
+  // (a document already signed and validated goes as it is),
   // then, when the answer is a receipt, queries it. True when authorised;
   // a refusal raises through GerarException; an outcome the authority has
   // not decided raises EVexoNFeSituacaoIndefinida.

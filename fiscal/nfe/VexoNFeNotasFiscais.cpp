@@ -38,6 +38,7 @@ TVexoDFeDANFeReport& NotaFiscal::DANFE() const {
 }
 
 void NotaFiscal::SetXMLOriginal(const std::string& AValue) {
+  FValidada = false;
   FXMLOriginal = ConverteXMLtoUTF8(AValue);
   if (XmlEstaAssinado(FXMLOriginal))
     FXMLAssinado = FXMLOriginal;
@@ -173,7 +174,10 @@ void NotaFiscal::Validar() {
     erro = "NFe não encontrada no XML";
   else
     valido = nfe.SSL().Validar(elemento, nfe.GerarNomeArqSchema(layout, NFe.infNFe.GetVersao()), erro);
-  if (valido) return;
+  if (valido) {
+    FValidada = !FXMLAssinado.empty();
+    return;
+  }
 
   ErroValidacao = "Falha na validação dos dados da nota: " + IntToStr(NFe.Ide.nNF) + "\r\n" + Alertas;
   ErroValidacaoCompleto = ErroValidacao + "\r\n" + erro;

@@ -65,6 +65,9 @@ public:
   void Assinar();
   // Schema validation of the NFe element; raises EVexoNFeException.
   void Validar();
+  // The signed text passed the schema as it stands: the send takes it so,
+  // neither signed nor validated again.
+  bool AssinadaEValidada() const { return FValidada; }
   // False, with ErroValidacao, when the signature does not verify.
   bool VerificarAssinatura();
   // Reads the text into the document; XMLOriginal takes it.
@@ -131,6 +134,7 @@ private:
   TNotasFiscais& FColecao;
   std::string FXMLOriginal;
   std::string FXMLAssinado;
+  bool FValidada = false;
 };
 
 class TNotasFiscais : public TVexoObjectList<NotaFiscal> {

@@ -52,6 +52,35 @@ TEST_F(NFeNaSefaz, EmissaoCompletaDaNFCe) {
   EXPECT_NE(salvo.find("<qrCode>" + nota.NFe.infNFeSupl.qrCode + "</qrCode>"), std::string::npos);
 }
 
+// A document the till has signed and validated goes as it is: the
+// authority receives the very text that was validated, signed once; one that
+// was not is signed and validated by the send.
+TEST_F(NFeNaSefaz, DocumentoJaAssinadoEValidadoVaiComoFoiValidado) {
+  int assinaturas = 0;
+  NFe().SetOnAntesDeAssinar([&](AnsiString&, const std::string&, const std::string&, const std::string&,
+                                const std::string&, const std::string&) { ++assinaturas; });
+  NotaFiscal& nota = NovaVenda();
+  nota.Assinar();
+  nota.Validar();
+  EXPECT_TRUE(nota.AssinadaEValidada());
+  const std::string validado = nota.XMLAssinado();
+  ASSERT_TRUE(NFe().Enviar("1", false, true, false));
+  EXPECT_EQ(assinaturas, 1);
+  std::string corpo;
+  for (const fake::SefazRequest& pedido : Sefaz.Server().Journal())
+    if (pedido.Namespace == CWsdl + "NFeAutorizacao4") corpo = pedido.Body;
+  const size_t inicio = validado.find("<NFe");
+  ASSERT_NE(inicio, std::string::npos);
+  EXPECT_NE(corpo.find(validado.substr(inicio)), std::string::npos);
+
+  NFe().NotasFiscais().Clear();
+  assinaturas = 0;
+  NotaFiscal& outra = NovaVenda(1, 124);
+  EXPECT_FALSE(outra.AssinadaEValidada());
+  ASSERT_TRUE(NFe().Enviar("2", false, true, false));
+  EXPECT_EQ(assinaturas, 1);
+}
+
 TEST_F(NFeNaSefaz, NFCeEmContingenciaOfflineLevaOQRCodeOffline) {
   NFe().Configuracoes().Geral().FormaEmissao = teOffLine;
   NotaFiscal& nota = NovaVenda();
