@@ -18,6 +18,7 @@
 #include "app/Ganchos.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/ChaveBusca.h"
 #include "platform/CodePages.h"
 #include "platform/DateUtils.h"
 
@@ -169,22 +170,6 @@ std::string somenteNumero(const std::string& sNum) {
   return r;
 }
 
-namespace {
-
-const std::map<char32_t, char>& AcentosDisplay() {
-  static const std::map<char32_t, char> tabela = {
-      {U'ª', 'a'}, {U'º', 'o'}, {U'À', 'A'}, {U'Á', 'A'}, {U'Â', 'A'}, {U'Ã', 'A'}, {U'Ä', 'A'}, {U'Ç', 'C'},
-      {U'È', 'E'}, {U'É', 'E'}, {U'Ê', 'E'}, {U'Ë', 'E'}, {U'Ì', 'I'}, {U'Í', 'I'}, {U'Î', 'I'}, {U'Ï', 'I'},
-      {U'Ñ', 'N'}, {U'Ò', 'O'}, {U'Ó', 'O'}, {U'Ô', 'O'}, {U'Õ', 'O'}, {U'Ö', 'O'}, {U'Ù', 'U'}, {U'Ú', 'U'},
-      {U'Û', 'U'}, {U'Ü', 'U'}, {U'à', 'a'}, {U'á', 'a'}, {U'â', 'a'}, {U'ã', 'a'}, {U'ä', 'a'}, {U'ç', 'c'},
-      {U'è', 'e'}, {U'é', 'e'}, {U'ê', 'e'}, {U'ë', 'e'}, {U'ì', 'i'}, {U'í', 'i'}, {U'î', 'i'}, {U'ï', 'i'},
-      {U'ñ', 'n'}, {U'ò', 'o'}, {U'ó', 'o'}, {U'ô', 'o'}, {U'õ', 'o'}, {U'ö', 'o'}, {U'ù', 'u'}, {U'ú', 'u'},
-      {U'û', 'u'}, {U'ü', 'u'}};
-  return tabela;
-}
-
-}  // namespace
-
 AnsiString tiraacento(const std::string& Str) {
   AnsiString r;
   for (char32_t c : Utf8ToUtf32(Str)) {
@@ -199,20 +184,13 @@ AnsiString tiraacento(const std::string& Str) {
       r += byte;
       continue;
     }
-    const auto simples = AcentosDisplay().find(c);
-    r += simples != AcentosDisplay().end() ? simples->second : '?';
+    const std::string simples = SemAcentos(Utf32ToUtf8(std::u32string(1, c)));
+    r += simples.size() == 1 ? simples[0] : '?';
   }
   return r;
 }
 
-std::string Tiraacento_display(const std::string& Str) {
-  std::string r;
-  for (char32_t c : Utf8ToUtf32(Str)) {
-    auto it = AcentosDisplay().find(c);
-    r += it != AcentosDisplay().end() ? std::string(1, it->second) : Utf32ToUtf8(std::u32string(1, c));
-  }
-  return r;
-}
+std::string Tiraacento_display(const std::string& Str) { return SemAcentos(Str); }
 
 AnsiString texto_justifica(const std::string& texto, int qtde_caracteres, const std::string& caracter,
                            TAlinhamento Alinhamento) {

@@ -39,8 +39,6 @@ int64_t ProximoDocumento() {
   return maior + 1;
 }
 
-std::string ChaveBusca(const std::string& texto) { return UpperCase(Tiraacento_display(texto)); }
-
 std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto) {
   const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);
   if (!c || c->Tamanho <= 0) return texto;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ChaveBusca.h"
+
 class QLabel;
 class QWidget;
 class TRelatorio;
@@ -27,10 +29,6 @@ int64_t Max();
 // period's first number and takes none from the sales). Raises
 // EDatabaseError when the counter cannot be read.
 int64_t ProximoDocumento();
-
-// The key by which the lookups compare names: upper case, without accents
-// ("Açaí" and "ACAI" meet).
-std::string ChaveBusca(const std::string& texto);
 
 // The text cut to the width of its column in the entity model.
 std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/ChaveBusca.h"
 #include "platform/DateUtils.h"
 #include "platform/Utf8.h"
 
@@ -72,6 +73,23 @@ std::string MapCodePoints(std::string_view s, Map map) {
   return out;
 }
 
+char32_t LetraSemAcento(char32_t c) {
+  if (c < 0xAA || c > 0xFC) return c;
+  if (c == 0xAA) return 'a';
+  if (c == 0xBA) return 'o';
+  const char32_t base = c >= 0xE0 ? c - 0x20 : c;
+  const char32_t minuscula = c >= 0xE0 ? 0x20 : 0;
+  char32_t letra = 0;
+  if (base >= 0xC0 && base <= 0xC4) letra = 'A';
+  else if (base == 0xC7) letra = 'C';
+  else if (base >= 0xC8 && base <= 0xCB) letra = 'E';
+  else if (base >= 0xCC && base <= 0xCF) letra = 'I';
+  else if (base == 0xD1) letra = 'N';
+  else if (base >= 0xD2 && base <= 0xD6) letra = 'O';
+  else if (base >= 0xD9 && base <= 0xDC) letra = 'U';
+  return letra ? letra + minuscula : c;
+}
+
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 }  // namespace
@@ -106,6 +124,13 @@ std::string LowerCase(std::string_view s) {
 
 std::string AnsiUpperCase(std::string_view s) { return MapCodePoints(s, UpperCodePoint); }
 std::string AnsiLowerCase(std::string_view s) { return MapCodePoints(s, LowerCodePoint); }
+std::string SemAcentos(std::string_view s) { return MapCodePoints(s, LetraSemAcento); }
+std::string ChaveBusca(std::string_view s) {
+  return MapCodePoints(s, [](char32_t c) {
+    c = LetraSemAcento(c);
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+  });
+}
 
 int CompareText(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/ChaveBusca.h"
+
 // ============================================================ identifiers
 
 bool IsValidIdentifier(std::string_view name) {
@@ -133,11 +135,23 @@ void UpperSqlite(sqlite3_context* ctx, int, sqlite3_value** args) {
   sqlite3_result_text(ctx, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
 }
 
+// CHAVE_BUSCA(texto): the lookups' key of a text (ChaveBusca), on which the
+// name indexes are built.
+void ChaveBuscaSqlite(sqlite3_context* ctx, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  const std::string chave = ChaveBusca(std::string_view(text, sqlite3_value_bytes(args[0])));
+  sqlite3_result_text(ctx, chave.data(), static_cast<int>(chave.size()), SQLITE_TRANSIENT);
+}
+
 // The till's SQLite connection: references enforced; the file read through
 // memory mapping and a cache of its own and written through a write-ahead
 // log (one sync per commit instead of a journal made and removed, and
 // readers in other processes never wait for the writer); an upper() that
-// folds every letter. SOCI's SQLite session class has no type information
+// folds every letter, and CHAVE_BUSCA. SOCI's SQLite session class has no type information
 // in Debian's library, so this function stays out of the sanitizers'
 // dynamic type check, which would need it for the cast.
 __attribute__((no_sanitize("vptr"))) void ConfigureSqlite(soci::session& session) {
@@ -146,7 +160,9 @@ __attribute__((no_sanitize("vptr"))) void ConfigureSqlite(soci::session& session
                              "PRAGMA journal_mode = WAL"})
     if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db));
   if (sqlite3_create_function_v2(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, UpperSqlite, nullptr,
-                                 nullptr, nullptr) != SQLITE_OK)
+                                 nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "CHAVE_BUSCA", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                 ChaveBuscaSqlite, nullptr, nullptr, nullptr) != SQLITE_OK)
     throw EDatabaseError(sqlite3_errmsg(db));
 }
 
