@@ -235,8 +235,14 @@ TNomes IndicesExistentes(TConnection& conn) {
   return Nomes(q, "nome");
 }
 
-std::string NomeIndice(const TEntidade& e, const std::string& coluna) {
-  return NomeRestricao("IX_" + e.Tabela + "_" + coluna);
+std::string NomeIndice(const TEntidade& e, const std::string& indice) {
+  return NomeRestricao("IX_" + e.Tabela + "_" + NomeDoIndice(indice));
+}
+
+std::string CriarIndice(const TEntidade& e, const std::string& indice) {
+  std::string colunas;
+  for (const std::string& c : ColunasDoIndice(indice)) colunas += (colunas.empty() ? "" : ", ") + c;
+  return "CREATE INDEX " + NomeIndice(e, indice) + " ON " + e.Tabela + " (" + colunas + ")";
 }
 
 // SQLite cannot change a column's type: the table is made again with the
@@ -333,6 +339,50 @@ void AlargarFirebird(const TEntidade& e, const std::map<std::string, std::string
     });
 }
 
+// The lookups' indexes that only SQLite has, each made when missing: the
+// product search's keys of names and references (CHAVE_BUSCA, a function of
+// the till's connections) of the active products, with the columns of the
+// search's order; and, for the customer locator, which looks for the typed
+// text anywhere in a customer's name, document and telephones, those as one
+// key text per customer beside the name, in the order of the names, kept by
+// triggers: the locator reads them in that order and stops at a page.
+std::vector<std::string> IndicesDeBuscaSQLite(TConnection& conn) {
+  TQuery q(&conn, "select name as nome from sqlite_master");
+  const TNomes existentes = Nomes(q, "nome");
+  // The key text of a customer row ("c", "new").
+  auto texto = [](const std::string& linha) {
+    std::string partes;
+    for (const char* coluna : {"NOME", "CPF", "TELEFONE1", "TELEFONE2", "TELEFONE3"})
+      partes += std::string(partes.empty() ? "" : " || char(10) || ") + "coalesce(" + linha + "." + coluna + ", '')";
+    return "CHAVE_BUSCA(" + partes + ")";
+  };
+  auto linha = [&](const std::string& de) { return "(" + de + ".CODIGO, " + de + ".NOME, " + texto(de) + ")"; };
+  const std::pair<const char*, std::vector<std::string>> objetos[] = {
+      {"IX_ESTOQUE_BUSCA_NOME",
+       {"CREATE INDEX IX_ESTOQUE_BUSCA_NOME ON ESTOQUE (CHAVE_BUSCA(NOME), NOME, CODIGO) WHERE SITUACAO = 0"}},
+      {"IX_ESTOQUE_BUSCA_REF",
+       {"CREATE INDEX IX_ESTOQUE_BUSCA_REF ON ESTOQUE (CHAVE_BUSCA(REFERENCIA), REFERENCIA, COR, TAMANHO, CODIGO)"
+        " WHERE SITUACAO = 0"}},
+      {"CLIENTE_BUSCA",
+       {"CREATE TABLE CLIENTE_BUSCA (CODIGO INTEGER PRIMARY KEY, NOME VARCHAR(100), TEXTO TEXT)",
+        "CREATE INDEX IX_CLIENTE_BUSCA ON CLIENTE_BUSCA (NOME, CODIGO, TEXTO)",
+        "INSERT INTO CLIENTE_BUSCA (CODIGO, NOME, TEXTO) SELECT c.CODIGO, c.NOME, " + texto("c") + " FROM CLIENTE c"}},
+      {"CLIENTE_BUSCA_INS",
+       {"CREATE TRIGGER CLIENTE_BUSCA_INS AFTER INSERT ON CLIENTE BEGIN"
+        " INSERT INTO CLIENTE_BUSCA (CODIGO, NOME, TEXTO) VALUES " + linha("new") + "; END"}},
+      {"CLIENTE_BUSCA_DEL",
+       {"CREATE TRIGGER CLIENTE_BUSCA_DEL AFTER DELETE ON CLIENTE BEGIN"
+        " DELETE FROM CLIENTE_BUSCA WHERE CODIGO = old.CODIGO; END"}},
+      {"CLIENTE_BUSCA_UPD",
+       {"CREATE TRIGGER CLIENTE_BUSCA_UPD AFTER UPDATE OF CODIGO, NOME, CPF, TELEFONE1, TELEFONE2, TELEFONE3 ON CLIENTE"
+        " BEGIN DELETE FROM CLIENTE_BUSCA WHERE CODIGO = old.CODIGO;"
+        " INSERT INTO CLIENTE_BUSCA (CODIGO, NOME, TEXTO) VALUES " + linha("new") + "; END"}}};
+  std::vector<std::string> comandos;
+  for (const auto& [nome, sql] : objetos)
+    if (!existentes.count(nome)) comandos.insert(comandos.end(), sql.begin(), sql.end());
+  return comandos;
+}
+
 }  // namespace
 
 std::vector<std::string> TDatabaseManager::Update() {
@@ -423,10 +473,10 @@ std::vector<std::string> TDatabaseManager::Update() {
     std::vector<std::string> comandos;
     const TNomes existentes = IndicesExistentes(FConnection);
     for (const TEntidade& e : Entidades())
-      for (const std::string& coluna : e.Indices)
-        if (!existentes.count(NomeIndice(e, coluna)))
-          comandos.push_back("CREATE INDEX " + NomeIndice(e, coluna) + " ON " + e.Tabela + " (" + coluna + ")");
+      for (const std::string& indice : e.Indices)
+        if (!existentes.count(NomeIndice(e, indice))) comandos.push_back(CriarIndice(e, indice));
     return comandos;
   });
+  if (dialeto == TSqlDialect::sdSQLite) etapa([&] { return IndicesDeBuscaSQLite(FConnection); });
   return feitos;
 }

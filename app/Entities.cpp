@@ -6,7 +6,8 @@
 
 namespace {
 
-// One block per table: "NAME(columns) key COLUMN [generated] [fill N] [index COLUMN]...:"
+// One block per table: "NAME(columns) key COLUMN [generated] [fill N] [index COLUMN]...
+// [index NAME=COLUMN,COLUMN...]...:" (an index of one column is named after it)
 // and its columns separated by ";": "NAME integer | text(n) | decimal(p,s) |
 // float | date-time | time | blob lazy [required]", or "NAME reference to
 // TABLE [required]" (a column of the referenced table's key type).
@@ -54,7 +55,8 @@ CONFIG(49) key CODIGO:
   CORLETRAS integer; NAOVENDERSEMESTOQUE integer; FECHAMENTO date-time; PAPEL_PAREDE text(150);
   P_PAREDE_ESTILO text(150); ABERTURA date-time
 
-CUPOM(35) key CODIGO index DATA:
+CUPOM(35) key CODIGO index DATA
+  index FECHAMENTO=CODIGO,DATA,HORA,CANCELADO,VALOR_TROCO,COD_OPERADOR,COD_VENDEDOR:
   CODIGO text(50) required; NUMERO text(10); CCF text(10); ECF text(10); DATA date-time; HORA time;
   QTDE_ITEM integer; VALOR_PRODUTO decimal(15,2); VALOR_DESCONTO decimal(15,2);
   VALOR_ACRESCIMO decimal(15,2); VALOR_TOTAL decimal(15,2); VALOR_PAGO decimal(15,2);
@@ -88,7 +90,7 @@ CUPOM_FINANCEIRA(13) key CODIGO:
   VALOR decimal(15,2); SITUACAO integer; DATA_PGTO date-time; VALOR_PAGO decimal(15,2);
   BORDERO text(10); PROPOSTA text(20); OBS text(100); CODVENDA text(10); EX integer required
 
-CUPOM_FORMA(10) key CODIGO index COD_CUPOM:
+CUPOM_FORMA(10) key CODIGO index COD_CUPOM index FECHAMENTO=FORMA,FORMA_TIPO,COD_CUPOM,VALOR:
   CODIGO text(50) required; COD_CUPOM text(50) required; FORMA text(30) required;
   VALOR decimal(15,2) required; PRESTACAO integer required; TIPO text(30) required; EX integer;
   TROCO float; PARCELAS integer; FORMA_TIPO integer required
@@ -193,7 +195,7 @@ IBPT_ALIQUOTAS(7) key NCM:
   NCM text(10) required; TIPO integer; DESCRICAO text(50); ALIQNAC decimal(6,2);
   ALIQIMP decimal(6,2); ALIQESTADUAL decimal(6,2); ALIQMUNICIPAL decimal(6,2)
 
-MUNICIPIOS(3) key CODIGO_MUNICIPIO:
+MUNICIPIOS(3) key CODIGO_MUNICIPIO index DESCRICAO:
   CODIGO_MUNICIPIO integer required; DESCRICAO text(80) required; UF text(2)
 
 NAO_FISCAL(18) key CODIGO index DATA:
@@ -319,6 +321,22 @@ TColunaEntidade LerColuna(const std::string& definicao) {
   return c;
 }
 
+}  // namespace
+
+std::string NomeDoIndice(const std::string& indice) { return indice.substr(0, indice.find('=')); }
+
+std::vector<std::string> ColunasDoIndice(const std::string& indice) {
+  const size_t igual = indice.find('=');
+  if (igual == std::string::npos) return {indice};
+  std::vector<std::string> colunas;
+  std::istringstream lista(indice.substr(igual + 1));
+  std::string coluna;
+  while (std::getline(lista, coluna, ',')) colunas.push_back(coluna);
+  return colunas;
+}
+
+namespace {
+
 TEntidade LerEntidade(const std::string& bloco) {
   const size_t doisPontos = bloco.find(':');
   std::istringstream cabecalho(bloco.substr(0, doisPontos));
@@ -343,7 +361,8 @@ TEntidade LerEntidade(const std::string& bloco) {
   while (std::getline(corpo, definicao, ';')) e.Colunas.push_back(LerColuna(Trim(definicao)));
   if (static_cast<int>(e.Colunas.size()) != colunas || !e.Coluna(e.Chave)) ErroModelo(e.Tabela);
   for (const std::string& indice : e.Indices)
-    if (!e.Coluna(indice)) ErroModelo(e.Tabela + "." + indice);
+    for (const std::string& coluna : ColunasDoIndice(indice))
+      if (!e.Coluna(coluna)) ErroModelo(e.Tabela + "." + coluna);
   return e;
 }
 

@@ -29,12 +29,19 @@ struct TEntidade {
   // settings with 1 too.
   int Preenchimento = 0;
   std::vector<TColunaEntidade> Colunas;
-  // Columns with an index of their own: the periods and the sale lines the
-  // closing reads among years of stored sales.
+  // The indexes: a column with an index of its own ("DATA"), or a named
+  // index of several columns ("FECHAMENTO=FORMA,FORMA_TIPO"): the periods and
+  // the sale lines the closing and the lookups read among years of stored
+  // sales.
   std::vector<std::string> Indices;
 
   const TColunaEntidade* Coluna(std::string_view nome) const;
 };
+
+// The name of an index of the model (the column's, or the name given) and
+// its columns.
+std::string NomeDoIndice(const std::string& indice);
+std::vector<std::string> ColunasDoIndice(const std::string& indice);
 
 // The model, tables in alphabetical order.
 const std::vector<TEntidade>& Entidades();

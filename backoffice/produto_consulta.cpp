@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
@@ -34,8 +37,8 @@ struct TProdutoLista {
 };
 
 const char* const COLUNAS_PRODUTO =
-    "CODIGO, COD_BARRA, REFERENCIA, COR, TAMANHO, NOME, UNIDADE, PRECO_VENDA, PRECO_PROMOCAO, INICIO_PROMOCAO,"
-    " FINAL_PROMOCAO, ESTOQUE, ST, ALIQUOTA, IAT, IPPT";
+    "e.CODIGO, e.COD_BARRA, e.REFERENCIA, e.COR, e.TAMANHO, e.NOME, e.UNIDADE, e.PRECO_VENDA, e.PRECO_PROMOCAO,"
+    " e.INICIO_PROMOCAO, e.FINAL_PROMOCAO, e.ESTOQUE, e.ST, e.ALIQUOTA, e.IAT, e.IPPT";
 
 std::vector<TProdutoLista> Produtos(TQuery& q) {
   std::vector<TProdutoLista> lista;
@@ -70,14 +73,94 @@ double PrecoVigente(const TProdutoLista& p) {
   return p.Preco;
 }
 
-// The products whose field, as the search compares it, begins with the text.
-std::vector<TProdutoLista> ComecaCom(std::vector<TProdutoLista> todos, const std::string& texto,
-                                     std::string TProdutoLista::*campo) {
+// The grid is filled a page at a time: the first with the search, the next
+// ones as the cashier scrolls to the end.
+constexpr int PAGINA = 100;
+
+// The products of a search, a page at a time: the rows from `inicio`, at
+// most `quantos`.
+using TPaginaProdutos = std::function<std::vector<TProdutoLista>(int inicio, int quantos)>;
+
+// The active products whose column, as the search compares it (ChaveBusca),
+// begins with the text, in the order of the columns given (the product's
+// code last). On SQLite the till's index of that key, which holds the
+// columns of the order, finds and orders them, and only the page's rows are
+// read from the table. Elsewhere the active products are read once and
+// compared here.
+TPaginaProdutos BuscaPorInicio(TConnection& conexao, const std::string& texto, const std::string& coluna,
+                               const std::vector<std::string>& ordem, std::string TProdutoLista::*campo,
+                               std::function<bool(const TProdutoLista&, const TProdutoLista&)> antes) {
   const std::string chave = ChaveBusca(texto);
-  std::vector<TProdutoLista> achados;
-  for (TProdutoLista& p : todos)
-    if (StartsStr(chave, ChaveBusca(p.*campo))) achados.push_back(std::move(p));
-  return achados;
+  if (conexao.Dialect() != TSqlDialect::sdSQLite) {
+    auto achados = std::make_shared<std::vector<TProdutoLista>>();
+    auto lidos = std::make_shared<bool>(false);
+    return [&conexao, chave, campo, antes, achados, lidos](int inicio, int quantos) {
+      if (!*lidos) {
+        TQuery q(&conexao, std::string("select ") + COLUNAS_PRODUTO + " from ESTOQUE e where SITUACAO = 0");
+        for (TProdutoLista& p : Produtos(q))
+          if (StartsStr(chave, ChaveBusca(p.*campo))) achados->push_back(std::move(p));
+        std::stable_sort(achados->begin(), achados->end(), antes);
+        *lidos = true;
+      }
+      const size_t de = std::min<size_t>(inicio, achados->size());
+      const size_t ate = std::min<size_t>(de + quantos, achados->size());
+      return std::vector<TProdutoLista>(achados->begin() + de, achados->begin() + ate);
+    };
+  }
+  std::string interna, externa;
+  for (const std::string& c : ordem) {
+    interna += (interna.empty() ? "" : ", ") + c;
+    externa += (externa.empty() ? "e." : ", e.") + c;
+  }
+  const std::string sql = std::string("select ") + COLUNAS_PRODUTO + " from (select CODIGO from ESTOQUE where CHAVE_BUSCA(" +
+                          coluna + ") >= :de and CHAVE_BUSCA(" + coluna + ") < :ate and SITUACAO = 0 order by " +
+                          interna + " limit :quantos offset :inicio) p join ESTOQUE e on e.CODIGO = p.CODIGO order by " +
+                          externa;
+  return [&conexao, chave, sql](int inicio, int quantos) {
+    TQuery q(&conexao, sql);
+    q.ParamByName("de").SetString(chave);
+    // Every key that begins with the text sorts below the text followed by
+    // a byte that UTF-8 never uses.
+    q.ParamByName("ate").SetString(chave + "\xFF");
+    q.ParamByName("quantos").SetInteger(quantos);
+    q.ParamByName("inicio").SetInteger(inicio);
+    return Produtos(q);
+  };
+}
+
+// A short number: the product of that barcode, else of that code.
+std::vector<TProdutoLista> BuscaPorNumero(TConnection& conexao, const std::string& texto, int numero) {
+  TQuery q(&conexao, std::string("select ") + COLUNAS_PRODUTO + " from ESTOQUE e where COD_BARRA = :barra and SITUACAO = 0");
+  q.ParamByName("barra").SetString(texto);
+  std::vector<TProdutoLista> lista = Produtos(q);
+  if (!lista.empty()) return lista;
+  q.SetSQL(std::string("select ") + COLUNAS_PRODUTO +
+           " from ESTOQUE e where CAST(CODIGO AS INTEGER) = :codigo and SITUACAO = 0");
+  q.ParamByName("codigo").SetInteger(numero);
+  return Produtos(q);
+}
+
+// The products as grid rows, after the rows already there.
+void AcrescentaLinhas(QTableWidget* grid, const std::vector<TProdutoLista>& lista) {
+  const int layout = std::clamp(iColunaCOnsultaProdutos, 0, 2);
+  int r = grid->rowCount();
+  grid->setRowCount(r + static_cast<int>(lista.size()));
+  for (const TProdutoLista& p : lista) {
+    auto* codigo = new QTableWidgetItem(QString::fromStdString(Zerar(p.Codigo, 14)));
+    codigo->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    codigo->setData(Qt::UserRole, QString::fromStdString(p.Codigo));
+    codigo->setData(Qt::UserRole + 1, StrToIntDef(Trim(p.Codigo), 0));
+    grid->setItem(r, 0, codigo);
+    const std::string segunda = layout == 0 ? p.Barra : layout == 1 ? p.Referencia : p.Referencia + "/" + p.Tamanho + "/" + p.Cor;
+    const std::string colunas[] = {segunda,      p.Nome, p.Unidade, FormatFloat("###,###,##0.00", PrecoVigente(p)),
+                                   FloatToStr(p.Estoque), p.St, p.Aliquota, p.IAT, p.IPPT};
+    for (int c = 0; c < 9; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(colunas[c]));
+      if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->setItem(r, c + 1, item);
+    }
+    ++r;
+  }
 }
 
 const QStringList CABECALHOS = {"Código", "Cód.Barras", "Produto", "Un.", "Preço", "Estoque", "ST", "Alíq.", "IAT",
@@ -125,6 +208,12 @@ TfrmProduto_consulta::TfrmProduto_consulta(QWidget* dono) : QDialog(dono) {
   grid->setColumnWidth(1, 130);
   grid->setColumnWidth(2, 360);
   grid->installEventFilter(this);
+  connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
+    if (valor == grid->verticalScrollBar()->maximum()) Application::Protect([this] { ProximaPagina(); });
+  });
+  connect(grid, &QTableWidget::currentCellChanged, this, [this](int linha) {
+    if (linha >= 0 && linha == grid->rowCount() - 1) Application::Protect([this] { ProximaPagina(); });
+  });
 
   lbEstoque = new QLabel(this);
   lbEstoque->setObjectName("lbEstoque");
@@ -249,64 +338,50 @@ bool TfrmProduto_consulta::eventFilter(QObject* objeto, QEvent* evento) {
 
 void TfrmProduto_consulta::LocalizarProduto(const std::string& texto) {
   TConnection& conexao = frmmodulo->Conexao_pdv;
-  TQuery q(&conexao);
-  std::vector<TProdutoLista> lista;
+  TPaginaProdutos pagina;
+  std::vector<TProdutoLista> primeira;
   int numero = 0;
-  const bool inteiro = TryStrToInt(texto, numero);
-  if (LengthNativeString(texto) < 8 && inteiro) {
+  if (LengthNativeString(texto) < 8 && TryStrToInt(texto, numero)) {
     // A short number: a barcode, else a code.
-    q.SetSQL(std::string("select ") + COLUNAS_PRODUTO + " from ESTOQUE where COD_BARRA = :barra and SITUACAO = 0");
-    q.ParamByName("barra").SetString(texto);
-    lista = Produtos(q);
-    if (lista.empty()) {
-      q.SetSQL(std::string("select ") + COLUNAS_PRODUTO +
-               " from ESTOQUE where CAST(CODIGO AS INTEGER) = :codigo and SITUACAO = 0");
-      q.ParamByName("codigo").SetInteger(numero);
-      lista = Produtos(q);
-    }
+    primeira = BuscaPorNumero(conexao, texto, numero);
   } else {
     // A reference, else a name, from its beginning.
-    q.SetSQL(std::string("select ") + COLUNAS_PRODUTO + " from ESTOQUE where SITUACAO = 0");
-    const std::vector<TProdutoLista> ativos = Produtos(q);
-    lista = ComecaCom(ativos, texto, &TProdutoLista::Referencia);
-    std::stable_sort(lista.begin(), lista.end(), [](const TProdutoLista& a, const TProdutoLista& b) {
-      return std::tie(a.Referencia, a.Cor, a.Tamanho) < std::tie(b.Referencia, b.Cor, b.Tamanho);
-    });
-    if (lista.empty()) {
-      lista = ComecaCom(ativos, texto, &TProdutoLista::Nome);
-      std::stable_sort(lista.begin(), lista.end(),
-                       [](const TProdutoLista& a, const TProdutoLista& b) { return a.Nome < b.Nome; });
+    pagina = BuscaPorInicio(conexao, texto, "REFERENCIA", {"REFERENCIA", "COR", "TAMANHO", "CODIGO"},
+                            &TProdutoLista::Referencia, [](const TProdutoLista& a, const TProdutoLista& b) {
+                              return std::tie(a.Referencia, a.Cor, a.Tamanho) < std::tie(b.Referencia, b.Cor, b.Tamanho);
+                            });
+    primeira = pagina(0, PAGINA);
+    if (primeira.empty()) {
+      pagina = BuscaPorInicio(conexao, texto, "NOME", {"NOME", "CODIGO"}, &TProdutoLista::Nome,
+                              [](const TProdutoLista& a, const TProdutoLista& b) { return a.Nome < b.Nome; });
+      primeira = pagina(0, PAGINA);
     }
   }
 
   grid->setRowCount(0);
   static const char* const segundas[] = {"Cód.Barras", "Refêrência", "Ref/Tam/Cor"};
-  const int layout = std::clamp(iColunaCOnsultaProdutos, 0, 2);
-  grid->setHorizontalHeaderItem(1, new QTableWidgetItem(segundas[layout]));
-  for (const TProdutoLista& p : lista) {
-    const int r = grid->rowCount();
-    grid->insertRow(r);
-    auto* codigo = new QTableWidgetItem(QString::fromStdString(Zerar(p.Codigo, 14)));
-    codigo->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    codigo->setData(Qt::UserRole, QString::fromStdString(p.Codigo));
-    codigo->setData(Qt::UserRole + 1, StrToIntDef(Trim(p.Codigo), 0));
-    grid->setItem(r, 0, codigo);
-    const std::string segunda = layout == 0 ? p.Barra : layout == 1 ? p.Referencia : p.Referencia + "/" + p.Tamanho + "/" + p.Cor;
-    const std::string colunas[] = {segunda,      p.Nome, p.Unidade, FormatFloat("###,###,##0.00", PrecoVigente(p)),
-                                   FloatToStr(p.Estoque), p.St, p.Aliquota, p.IAT, p.IPPT};
-    for (int c = 0; c < 9; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(colunas[c]));
-      if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid->setItem(r, c + 1, item);
-    }
-  }
-  if (lista.empty()) {
+  grid->setHorizontalHeaderItem(1, new QTableWidgetItem(segundas[std::clamp(iColunaCOnsultaProdutos, 0, 2)]));
+  FProximaPagina = nullptr;
+  if (primeira.empty()) {
     NaoEncontrado();
     return;
   }
+  AcrescentaLinhas(grid, primeira);
+  // A full page may have more behind it: they come as the cashier reaches
+  // the end of the grid.
+  if (pagina && static_cast<int>(primeira.size()) == PAGINA)
+    FProximaPagina = [this, pagina] {
+      const std::vector<TProdutoLista> mais = pagina(grid->rowCount(), PAGINA);
+      AcrescentaLinhas(grid, mais);
+      return static_cast<int>(mais.size()) == PAGINA;
+    };
   grid->selectRow(0);
   grid->setCurrentCell(0, 2);
   grid->setFocus();
+}
+
+void TfrmProduto_consulta::ProximaPagina() {
+  if (FProximaPagina && !FProximaPagina()) FProximaPagina = nullptr;
 }
 
 void TfrmProduto_consulta::NaoEncontrado() {

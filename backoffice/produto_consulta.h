@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -23,7 +24,10 @@ public:
   // none); the code chosen, 0 when none (also left in iProd_codigo).
   static int Executar(const std::string& texto = "", QWidget* dono = nullptr);
 
+  // Lists the products of the text: the first page of them, the next ones
+  // as the grid reaches its end (ProximaPagina).
   void LocalizarProduto(const std::string& texto);
+  void ProximaPagina();
   void AtualizaEstoque(bool tecla_solta);
   void lvGruposClick(int grupo);
 
@@ -43,4 +47,6 @@ protected:
 private:
   void NaoEncontrado();
   bool FMostraEstoque = false;
+  // Adds the search's next page to the grid; false when it was the last.
+  std::function<bool()> FProximaPagina;
 };

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +31,8 @@ const std::pair<const char*, int> COLUNAS[] = {
     {"OBS", 10},        {"LIMITE", 10},    {"UTILIZADO", 10},  {"DISPONIVEL", 10}, {"ATUALIZADO", 30},
     {"PRECOAPRAZO", 10}, {"PRECOAVISTA", 10}, {"END_NUM", 10}, {"CODIGO_MUNICIPIO", 10}};
 constexpr int NCOLUNAS = sizeof COLUNAS / sizeof COLUNAS[0];
+// The list is filled a page of customers at a time.
+constexpr int PAGINA_CLIENTES = 100;
 
 int Coluna(const char* nome) {
   for (int i = 0; i < NCOLUNAS; ++i)
@@ -65,6 +68,12 @@ Tfrmxloc_cliente::Tfrmxloc_cliente(QWidget* dono) : QDialog(dono) {
   lista->setSelectionMode(QAbstractItemView::SingleSelection);
   lista->setAlternatingRowColors(true);
   lista->verticalHeader()->hide();
+  connect(lista->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
+    if (valor == lista->verticalScrollBar()->maximum()) Application::Protect([this] { ProximaPagina(); });
+  });
+  connect(lista, &QTableWidget::currentCellChanged, this, [this](int linha) {
+    if (linha >= 0 && linha == lista->rowCount() - 1) Application::Protect([this] { ProximaPagina(); });
+  });
   connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Application::Protect([this] { Escolhe(); }); });
   connect(lista, &QTableWidget::currentCellChanged, this, [this](int linha) {
     const QTableWidgetItem* limite = linha >= 0 ? lista->item(linha, Coluna("LIMITE")) : nullptr;
@@ -134,22 +143,52 @@ void Tfrmxloc_cliente::showEvent(QShowEvent* event) {
   }
 }
 
-// Every customer in which the text occurs in the name (without regard to
-// accents), the document or a telephone; customers of a city the city table
-// does not know are listed too.
+// Every customer in which the text occurs in the name, the document or a
+// telephone (without regard to accents), by name; customers of a city the
+// city table does not know are listed too. The list is filled a page at a
+// time, the next ones as it reaches its end.
 void Tfrmxloc_cliente::Pesquisa(const std::string& texto) {
-  TQuery q(&frmmodulo->Conexao_pdv,
-           "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO)"
-           " ORDER BY C.NOME");
-  const std::string chave = ChaveBusca(texto);
   lista->setRowCount(0);
+  FProximaPagina = nullptr;
+  FTexto = texto;
+  if (AcrescentaPagina() == PAGINA_CLIENTES)
+    FProximaPagina = [this] { return AcrescentaPagina() == PAGINA_CLIENTES; };
+}
+
+void Tfrmxloc_cliente::ProximaPagina() {
+  if (FProximaPagina && !FProximaPagina()) FProximaPagina = nullptr;
+}
+
+int Tfrmxloc_cliente::AcrescentaPagina() {
+  TConnection& conexao = frmmodulo->Conexao_pdv;
+  const std::string chave = ChaveBusca(FTexto);
+  const int inicio = lista->rowCount();
+  const bool sqlite = conexao.Dialect() == TSqlDialect::sdSQLite;
+  TQuery q(&conexao);
+  if (sqlite) {
+    // The customers' key texts (name, document and telephones, as keys), in
+    // the order of the names: read until the page is full.
+    q.SetSQL("select C.*, M.CODIGO_MUNICIPIO from (select CODIGO from CLIENTE_BUSCA where instr(TEXTO, :chave) > 0"
+             " order by NOME, CODIGO limit :quantos offset :inicio) p join CLIENTE C on C.CODIGO = p.CODIGO"
+             " left join MUNICIPIOS M on (C.CIDADE = M.DESCRICAO) order by C.NOME, C.CODIGO");
+    q.ParamByName("chave").SetString(chave);
+    q.ParamByName("quantos").SetInteger(PAGINA_CLIENTES);
+    q.ParamByName("inicio").SetInteger(inicio);
+  } else {
+    // Elsewhere the key is compared here, on every customer.
+    q.SetSQL("SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO)"
+             " ORDER BY C.NOME, C.CODIGO");
+  }
+  int achados = 0, lidos = 0;
   for (q.Open(); !q.Eof(); q.Next()) {
-    const bool achou = ContainsStr(ChaveBusca(q.FieldByName("NOME").AsString()), chave) ||
-                       ContainsStr(q.FieldByName("CPF").AsString(), texto) ||
-                       ContainsStr(q.FieldByName("TELEFONE1").AsString(), texto) ||
-                       ContainsStr(q.FieldByName("TELEFONE2").AsString(), texto) ||
-                       ContainsStr(q.FieldByName("TELEFONE3").AsString(), texto);
-    if (!achou) continue;
+    if (!sqlite) {
+      bool achou = false;
+      for (const char* coluna : {"NOME", "CPF", "TELEFONE1", "TELEFONE2", "TELEFONE3"})
+        achou = achou || ContainsStr(ChaveBusca(q.FieldByName(coluna).AsString()), chave);
+      if (!achou || lidos++ < inicio) continue;
+      if (achados == PAGINA_CLIENTES) break;
+    }
+    ++achados;
     const int r = lista->rowCount();
     lista->insertRow(r);
     for (int c = 0; c < NCOLUNAS; ++c) {
@@ -160,6 +199,7 @@ void Tfrmxloc_cliente::Pesquisa(const std::string& texto) {
     // The fields the list does not show, for the sale's customer.
     lista->item(r, 0)->setData(Qt::UserRole + 1, QString::fromStdString(q.FieldByName("EMAIL").AsString()));
   }
+  return achados;
 }
 
 void Tfrmxloc_cliente::Escolhe() {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -23,7 +24,10 @@ public:
   // receivables (with parametro_pesquisa preset).
   static void Executar(QWidget* dono = nullptr);
 
+  // Lists the customers of the text: the first page, the next ones as
+  // the list reaches its end (ProximaPagina).
   void Pesquisa(const std::string& texto);
+  void ProximaPagina();
   void Escolhe();
   void bt_cadastrarClick();
   void bt_cpfClick();
@@ -40,4 +44,10 @@ protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* evento) override;
   void done(int resultado) override;
+
+private:
+  // The next page of the search's customers added to the list; how many.
+  int AcrescentaPagina();
+  std::string FTexto;
+  std::function<bool()> FProximaPagina;
 };

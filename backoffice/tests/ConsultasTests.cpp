@@ -2,10 +2,12 @@
 // write-off, through their forms.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -13,6 +15,7 @@
 #include "Caixa.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/baixa.h"
@@ -118,6 +121,59 @@ TEST_F(Consultas, NothingFoundIsShownForAMoment) {
   };
   EXPECT_EQ(TfrmProduto_consulta::Executar("biscoito"), 0);
   iColunaCOnsultaProdutos = 0;
+}
+
+// A search that finds many products lists the first of them by name and
+// the next ones as the grid is scrolled to its end; references likewise, by
+// reference, colour and size.
+TEST_F(Consultas, AManyProductSearchListsThemAPageAtATime) {
+  TAmbiente& a = caixa.Ambiente;
+  // 250 active products named PÃO 000 .. PÃO 249 (inserted backwards, with
+  // the reference of the same number) and inactive ones between them.
+  for (int i = 249; i >= 0; --i) {
+    const std::string n = Zerar(IntToStr(i), 3);
+    Produto(a, IntToStr(1000 + i), (i % 2 ? "PÃO " : "pão ") + n, "", "PAO" + n, 1);
+    if (i % 50 == 0) Produto(a, IntToStr(2000 + i), "PÃO " + n + " VELHO", "", "PAO" + n, 1, 1);
+  }
+  auto nomes = [](TfrmProduto_consulta& f) {
+    std::vector<std::string> v;
+    for (int r = 0; r < f.grid->rowCount(); ++r) v.push_back(f.grid->item(r, 2)->text().toStdString());
+    return v;
+  };
+  auto fimDaGrade = [](TfrmProduto_consulta& f) {
+    QApplication::processEvents();  // the grid lays its rows out
+    f.grid->verticalScrollBar()->setValue(f.grid->verticalScrollBar()->maximum());
+  };
+  caixa.Formularios["frmProduto_consulta"] = [&](QDialog& d) {
+    auto& f = static_cast<TfrmProduto_consulta&>(d);
+    // By reference: no accents in them; the name is not looked at.
+    EXPECT_EQ(Lista(f, "pao").size(), 100u);
+    EXPECT_EQ(f.grid->item(0, 0)->text().toStdString(), "00000000001000");
+    EXPECT_EQ(f.grid->item(99, 0)->text().toStdString(), "00000000001099");
+    fimDaGrade(f);
+    fimDaGrade(f);
+    ASSERT_EQ(f.grid->rowCount(), 250);
+    EXPECT_EQ(f.grid->item(249, 0)->text().toStdString(), "00000000001249");
+    fimDaGrade(f);
+    EXPECT_EQ(f.grid->rowCount(), 250);
+
+    // By name, accents and case aside: in the order of the names as stored
+    // (capitals before small letters), the active ones only.
+    ASSERT_EQ(Lista(f, "pão 1").size(), 100u);
+    std::vector<std::string> esperados;
+    for (int i = 101; i < 200; i += 2) esperados.push_back("PÃO " + IntToStr(i));
+    for (int i = 100; i < 200; i += 2) esperados.push_back("pão " + IntToStr(i));
+    EXPECT_EQ(nomes(f), esperados);
+    fimDaGrade(f);
+    EXPECT_EQ(f.grid->rowCount(), 100);  // nothing more
+    // Moving down to the last row brings the next page.
+    ASSERT_EQ(Lista(f, "PAO ").size(), 100u);
+    f.grid->setCurrentCell(99, 2);
+    EXPECT_EQ(f.grid->rowCount(), 200);
+    QTest::keyClick(f.grid, Qt::Key_Escape);
+    QTest::keyClick(f.ed_pesquisa, Qt::Key_Escape);
+  };
+  EXPECT_EQ(TfrmProduto_consulta::Executar(), 0);
 }
 
 TEST_F(Consultas, TouchViewListsAGroupsProductsInactiveToo) {
@@ -274,6 +330,50 @@ TEST_F(Consultas, TheLocatorHandsTheCustomerBack) {
   caixa.Formularios["frmxloc_cliente"] = [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); };
   Tfrmxloc_cliente::Executar();
   EXPECT_TRUE(resultado_pesquisa1.empty());
+}
+
+// The locator lists a page of customers by name and the next ones as the
+// list is scrolled to its end; the keys it searches follow the customers
+// registered, changed and removed.
+TEST_F(Consultas, TheLocatorListsManyCustomersAPageAtATime) {
+  for (int i = 0; i < 150; ++i)
+    Cliente(100 + i, "CONSUMIDOR " + Zerar(IntToStr(149 - i), 3), "", "RIO DE JANEIRO",
+            "21 98888-" + Zerar(IntToStr(i), 4));
+  caixa.Formularios["frmxloc_cliente"] = [&](QDialog& d) {
+    auto& f = static_cast<Tfrmxloc_cliente&>(d);
+    auto fimDaLista = [&] {
+      QApplication::processEvents();  // the list lays its rows out
+      f.lista->verticalScrollBar()->setValue(f.lista->verticalScrollBar()->maximum());
+    };
+    for (const char* texto : {"CONS", "CO"}) {
+      f.ed_localizar->clear();
+      QTest::keyClicks(f.ed_localizar, texto);
+      ASSERT_EQ(f.lista->rowCount(), 100) << texto;
+      EXPECT_EQ(f.lista->item(0, 2)->text().toStdString(), "CONSUMIDOR 000");
+      EXPECT_EQ(f.lista->item(99, 2)->text().toStdString(), "CONSUMIDOR 099");
+      fimDaLista();
+      ASSERT_EQ(f.lista->rowCount(), 150) << texto;
+      EXPECT_EQ(f.lista->item(149, 2)->text().toStdString(), "CONSUMIDOR 149");
+      fimDaLista();
+      EXPECT_EQ(f.lista->rowCount(), 150);
+    }
+    // A part of a telephone; a name changed and a customer removed.
+    f.ed_localizar->clear();
+    QTest::keyClicks(f.ed_localizar, "98888-0149");
+    ASSERT_EQ(f.lista->rowCount(), 1);
+    EXPECT_EQ(f.lista->item(0, 2)->text().toStdString(), "CONSUMIDOR 000");
+    caixa.Ambiente.Executa("update CLIENTE set NOME = 'CONCEIÇÃO ÁVILA' where CODIGO = 249");
+    caixa.Ambiente.Executa("delete from CLIENTE where CODIGO = 248");
+    f.ed_localizar->clear();
+    QTest::keyClicks(f.ed_localizar, "CONCEICAO AV");
+    ASSERT_EQ(f.lista->rowCount(), 1);
+    EXPECT_EQ(f.lista->item(0, 0)->text().toStdString(), "249");
+    f.ed_localizar->clear();
+    QTest::keyClicks(f.ed_localizar, "CONSUMIDOR 00");
+    EXPECT_EQ(f.lista->rowCount(), 8);  // 002 .. 009: 000 is now another name, 001 is gone
+    QTest::keyClick(&d, Qt::Key_Escape);
+  };
+  Tfrmxloc_cliente::Executar();
 }
 
 TEST_F(Consultas, AConsumerByDocumentAlone) {
