@@ -1,5 +1,6 @@
 #include "backoffice/fechamento_calculo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -107,9 +108,24 @@ std::string TCalculoFechamento::Momento(const std::string& data, const std::stri
 }
 
 // The dates first (the index of the rows' date), then the moment itself: a
-// sale after midnight, earlier in the day than the opening, is in the period.
+// sale after midnight, earlier in the day than the opening, is in the
+// period. A row of a day strictly inside the period is in it whatever its
+// time: only the rows of the first and last days have their moment made
+// (on SQLite the dates compared as stored, "+", not converted row by row to
+// the column's numeric affinity).
 std::string TCalculoFechamento::Periodo(const std::string& alias) const {
-  return Datas(alias) + " and " + Momento(alias + ".DATA", alias + ".HORA") + " between :inicio and :fim";
+  return Datas(alias) + " and " + NoPeriodo(alias);
+}
+
+std::string TCalculoFechamento::NoPeriodo(const std::string& alias) const {
+  const std::string data = (FConexao.Dialect() == TSqlDialect::sdSQLite ? "+" : "") + alias + ".DATA";
+  return "(" + data + " >= :dentroi and " + data + " < :dentrof or " + Momento(alias + ".DATA", alias + ".HORA") +
+         " between :inicio and :fim)";
+}
+
+std::string TCalculoFechamento::ForaDoPeriodo(const std::string& alias) const {
+  return "(" + alias + ".DATA between :datai and :fimprimeiro or " + alias + ".DATA between :dentrof and :dataf) and not " +
+         NoPeriodo(alias);
 }
 
 std::string TCalculoFechamento::Datas(const std::string& alias) const {
@@ -119,6 +135,9 @@ std::string TCalculoFechamento::Datas(const std::string& alias) const {
 void TCalculoFechamento::ParametrosPeriodo(TQuery& q) const {
   q.ParamByName("datai").SetDateTime(DateOf(dtinicio));
   q.ParamByName("dataf").SetDateTime(DateOf(dtfim) + EncodeTime(23, 59, 59, 0));
+  q.ParamByName("dentroi").SetDateTime(DateOf(dtinicio) + 1);
+  q.ParamByName("dentrof").SetDateTime(DateOf(dtfim));
+  q.ParamByName("fimprimeiro").SetDateTime(DateOf(dtinicio) + EncodeTime(23, 59, 59, 0));
   q.ParamByName("inicio").SetDateTime(dtinicio);
   q.ParamByName("fim").SetDateTime(dtfim);
 }
@@ -148,74 +167,145 @@ void TCalculoFechamento::Calcular() {
     Classico();
     FormasClassico();
   } else {
-    Simplificado();
-    FormasSimplificado();
+    const std::vector<TGrupoPagamento> grupos = PagamentosDoPeriodo();
+    Simplificado(grupos);
+    FormasSimplificado(grupos);
   }
 }
 
 // ============================================================ simplified layout
 
-void TCalculoFechamento::Vendas(int cancelado, double (&acumulado)[TIPOS_PAGAMENTO], double& vendas,
-                                double& suprimentos, double& sangrias, double& dinheiro) {
+// The period's payment lines by seller (when grouped), payment name and
+// kind: the valid and the cancelled sales whose moment lies in the period,
+// and the valid sales of its dates (the payment-form grid). One pass over
+// the lines of the period's dates; those of its first and last days whose
+// moment is outside it, a few, are then taken off.
+std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosDoPeriodo() {
+  // Over most of the sales, the payment lines are read in the order of their
+  // names (an index of the closing), each finding its sale: the groups come
+  // out already in order. Over a few days, the sales of those days find
+  // their lines.
+  std::vector<TGrupoPagamento> grupos =
+      Pagamentos(Datas("c"), FConexao.Dialect() == TSqlDialect::sdSQLite && QuaseTodasAsVendas());
+  const std::vector<TGrupoPagamento> fora = Pagamentos(ForaDoPeriodo("c"), false);
+  for (TGrupoPagamento& g : grupos) {
+    g.TotalDatas = g.Soma[0].Total;
+    g.TrocoDatas = g.Soma[0].Troco;
+    g.LinhasDatas = g.Soma[0].Linhas;
+    for (const TGrupoPagamento& f : fora)
+      if (f.Vendedor == g.Vendedor && f.Forma == g.Forma && f.FormaTipo == g.FormaTipo && f.SemForma == g.SemForma)
+        for (int k = 0; k < 2; ++k) {
+          g.Soma[k].Total -= f.Soma[k].Total;
+          g.Soma[k].Troco -= f.Soma[k].Troco;
+          g.Soma[k].Linhas -= f.Soma[k].Linhas;
+          g.Soma[k].Quantidade -= f.Soma[k].Quantidade;
+        }
+  }
+  return grupos;
+}
+
+// The payment lines of the sales that meet the condition, by seller (when
+// grouped), payment name and kind, summed apart for the valid and the
+// cancelled sales. A sale's change is repeated on each of its lines.
+std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(const std::string& condicao,
+                                                                              bool porFormas) {
   const bool agrupar = Ajustes.AgruparVendedor;
   std::string sql = "select ";
-  if (agrupar) sql += "CodOperador, NomeOperador, ";
-  sql +=
-      "Forma, FormaTipo, sum(Valor) as total, sum(Troco) as totaltroco, count(Forma) as Quantidade"
-      " from (select c.COD_VENDEDOR as CodOperador, a.INFO1 as NomeOperador, f.FORMA as Forma,"
-      " f.FORMA_TIPO as FormaTipo, f.VALOR as Valor, c.VALOR_TROCO as Troco"
-      " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO left join ADM a on c.COD_VENDEDOR = a.CODIGO"
-      " where " + Periodo("c");
+  if (agrupar) sql += "c.COD_VENDEDOR as CodOperador, a.INFO1 as NomeOperador, ";
+  sql += "f.FORMA as Forma, f.FORMA_TIPO as FormaTipo";
+  for (int cancelado = 0; cancelado < 2; ++cancelado) {
+    const std::string quando = " sum(case when c.CANCELADO = " + IntToStr(cancelado) + " then ";
+    const std::string sufixo = cancelado ? "Cancelado" : "";
+    sql += "," + quando + "f.VALOR else 0 end) as Total" + sufixo + "," + quando + "c.VALOR_TROCO else 0 end) as Troco" +
+           sufixo + "," + quando + "1 else 0 end) as Linhas" + sufixo;
+  }
+  sql += porFormas ? " from CUPOM_FORMA f cross join CUPOM c on f.COD_CUPOM = c.CODIGO"
+                   : " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO";
+  if (agrupar) sql += " left join ADM a on c.COD_VENDEDOR = a.CODIGO";
+  sql += " where " + condicao;
   if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :operador";
-  sql += " and c.CANCELADO = :cancelado) tmp";
-  sql += agrupar ? " group by Forma, CodOperador, NomeOperador, FormaTipo order by CodOperador, Forma"
-                 : " group by Forma, FormaTipo order by Forma";
+  sql += agrupar ? " group by c.COD_VENDEDOR, a.INFO1, f.FORMA, f.FORMA_TIPO order by 1, 3, 4"
+                 : " group by f.FORMA, f.FORMA_TIPO order by 1, 2";
   TQuery q(&FConexao, sql);
   ParametrosPeriodo(q);
   if (!bFecharCaixa) q.ParamByName("operador").SetInteger(iuserCode);
-  q.ParamByName("cancelado").SetInteger(cancelado);
+  std::vector<TGrupoPagamento> grupos;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TGrupoPagamento g;
+    if (agrupar) {
+      g.Vendedor = q.FieldByName("CodOperador").AsInteger();
+      // A seller who is not a user of the till shows by code.
+      g.NomeVendedor = q.FieldByName("NomeOperador").IsNull() ? IntToStr(g.Vendedor)
+                                                               : q.FieldByName("NomeOperador").AsString();
+    }
+    g.Forma = q.FieldByName("Forma").AsString();
+    g.SemForma = q.FieldByName("Forma").IsNull();
+    g.FormaTipo = q.FieldByName("FormaTipo").IsNull() ? -1 : static_cast<int>(q.FieldByName("FormaTipo").AsInteger());
+    for (int cancelado = 0; cancelado < 2; ++cancelado) {
+      const std::string sufixo = cancelado ? "Cancelado" : "";
+      TSomaPagamento& soma = g.Soma[cancelado];
+      soma.Total = q.FieldByName("Total" + sufixo).AsFloat();
+      soma.Troco = q.FieldByName("Troco" + sufixo).AsFloat();
+      soma.Linhas = q.FieldByName("Linhas" + sufixo).AsInteger();
+      soma.Quantidade = g.SemForma ? 0 : soma.Linhas;
+    }
+    grupos.push_back(g);
+  }
+  return grupos;
+}
+
+// Whether the period holds most of the till's sales, as far as the dates of
+// the first and the last sale tell (two steps of the date index).
+bool TCalculoFechamento::QuaseTodasAsVendas() {
+  TQuery q(&FConexao, "select (select min(DATA) from CUPOM) as primeira, (select max(DATA) from CUPOM) as ultima");
+  q.Open();
+  if (q.FieldByName("primeira").IsNull()) return false;
+  const double primeira = DateOf(q.FieldByName("primeira").AsDateTime());
+  const double ultima = DateOf(q.FieldByName("ultima").AsDateTime());
+  const double dias = std::min(ultima, DateOf(dtfim)) - std::max(primeira, DateOf(dtinicio)) + 1;
+  return dias > (ultima - primeira + 1) / 2;
+}
+
+void TCalculoFechamento::Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado,
+                                double (&acumulado)[TIPOS_PAGAMENTO], double& vendas, double& suprimentos,
+                                double& sangrias, double& dinheiro) {
+  const bool agrupar = Ajustes.AgruparVendedor;
   const std::string titulo = cancelado ? "Cancelamentos" : "Vendas";
   if (!agrupar) Linha(titulo + " - Formas de Pagamento", "", true);
   bool primeiro = true;
   int64_t vendedor = 0;
-  for (q.Open(); !q.Eof(); q.Next()) {
-    if (agrupar && (primeiro || q.FieldByName("CodOperador").AsInteger() != vendedor)) {
-      vendedor = q.FieldByName("CodOperador").AsInteger();
-      // A seller who is not a user of the till shows by code.
-      const std::string nome = q.FieldByName("NomeOperador").IsNull() ? IntToStr(vendedor)
-                                                                       : q.FieldByName("NomeOperador").AsString();
-      Linha(titulo + " - Operador " + nome, "", true);
+  for (const TGrupoPagamento& grupo : grupos) {
+    const TSomaPagamento& g = grupo.Soma[cancelado ? 1 : 0];
+    if (g.Linhas == 0) continue;
+    if (agrupar && (primeiro || grupo.Vendedor != vendedor)) {
+      vendedor = grupo.Vendedor;
+      Linha(titulo + " - Operador " + grupo.NomeVendedor, "", true);
     }
     primeiro = false;
-    const std::string forma = q.FieldByName("Forma").AsString();
-    const int tipo = q.FieldByName("FormaTipo").IsNull()
-                         ? -1
-                         : TipoDaForma(static_cast<int>(q.FieldByName("FormaTipo").AsInteger()));
-    const double total = q.FieldByName("total").AsFloat();
-    const double troco = q.FieldByName("totaltroco").AsFloat();
-    const int64_t quantidade = q.FieldByName("Quantidade").AsInteger();
+    const std::string& forma = grupo.Forma;
+    const int tipo = grupo.FormaTipo < 0 ? -1 : TipoDaForma(grupo.FormaTipo);
     if (tipo == tpDinheiro)
-      acumulado[tipo] += total - troco;
+      acumulado[tipo] += g.Total - g.Troco;
     else if (tipo > 0)
-      acumulado[tipo] += total;
+      acumulado[tipo] += g.Total;
     if (forma == "SANGRIA") {
-      Linha(forma + " (-)", Contagem(quantidade, -(total - troco)));
-      sangrias += total - troco;
+      Linha(forma + " (-)", Contagem(g.Quantidade, -(g.Total - g.Troco)));
+      sangrias += g.Total - g.Troco;
     } else if (forma == "SUPRIMENTO") {
-      Linha(forma + " (+)", Contagem(quantidade, total - troco));
-      suprimentos += total - troco;
+      Linha(forma + " (+)", Contagem(g.Quantidade, g.Total - g.Troco));
+      suprimentos += g.Total - g.Troco;
     } else if (forma == "DINHEIRO") {
-      Linha(forma + " (+)", Contagem(quantidade, total - troco));
-      vendas += total - troco;
-      dinheiro += total - troco;
+      Linha(forma + " (+)", Contagem(g.Quantidade, g.Total - g.Troco));
+      vendas += g.Total - g.Troco;
+      dinheiro += g.Total - g.Troco;
     } else {
-      Linha(forma, Contagem(quantidade, total));
-      vendas += total;
+      Linha(forma, Contagem(g.Quantidade, g.Total));
+      vendas += g.Total;
     }
   }
 }
 
-void TCalculoFechamento::Simplificado() {
+void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos) {
   const TDateTime agora = Now();
   const TDateTime utc = LocalToUniversal(agora);
   const std::string numero = OnlyNumber(Ajustes.NumeroCaixa);
@@ -226,7 +316,7 @@ void TCalculoFechamento::Simplificado() {
 
   double acumulado[TIPOS_PAGAMENTO] = {};
   double vendas = 0, suprimentos = 0, sangrias = 0, dinheiro = 0;
-  Vendas(0, acumulado, vendas, suprimentos, sangrias, dinheiro);
+  Vendas(grupos, false, acumulado, vendas, suprimentos, sangrias, dinheiro);
   for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = Centavos(acumulado[tipo]);
   LinhaValor("Total", vendas, true);
   LinhaValor("Sub-Total", vendas + suprimentos - sangrias, true);
@@ -266,20 +356,29 @@ void TCalculoFechamento::Simplificado() {
   Linha("", "");
   double cancelados[TIPOS_PAGAMENTO] = {};
   double ignorado[4] = {};
-  Vendas(1, cancelados, ignorado[0], ignorado[1], ignorado[2], ignorado[3]);
+  Vendas(grupos, true, cancelados, ignorado[0], ignorado[1], ignorado[2], ignorado[3]);
   json += ",\"cancelamentos\": [" + ItensPagamento(cancelados) + "]";
 
   Linha("Descontos e acrescimos", "", true);
-  std::string sql =
-      "select sum(c.VALOR_DESCONTO) as desconto, sum(c.VALOR_ACRESCIMO) as acrescimo, sum(c.VALOR_PRODUTO) as valor"
-      " from CUPOM c where " + Periodo("c");
-  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
-  q.SetSQL(sql + " and c.CANCELADO = 0");
-  ParametrosPeriodo(q);
-  if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
-  q.Open();
-  const bool semDesconto = q.FieldByName("desconto").IsNull(), semAcrescimo = q.FieldByName("acrescimo").IsNull();
-  const double desconto = q.FieldByName("desconto").AsFloat(), acrescimo = q.FieldByName("acrescimo").AsFloat();
+  // Over the period's dates, less the sales of its first and last days whose
+  // moment is outside it.
+  double desconto = 0, acrescimo = 0;
+  int64_t descontos = 0, acrescimos = 0;  // sales that have them
+  for (const auto& [condicao, sinal] : {std::pair{Datas("c"), 1}, std::pair{ForaDoPeriodo("c"), -1}}) {
+    std::string sql =
+        "select count(c.VALOR_DESCONTO) as descontos, sum(c.VALOR_DESCONTO) as desconto, count(c.VALOR_ACRESCIMO) as"
+        " acrescimos, sum(c.VALOR_ACRESCIMO) as acrescimo from CUPOM c where " + condicao;
+    if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
+    q.SetSQL(sql + " and c.CANCELADO = 0");
+    ParametrosPeriodo(q);
+    if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
+    q.Open();
+    descontos += sinal * q.FieldByName("descontos").AsInteger();
+    desconto += sinal * q.FieldByName("desconto").AsFloat();
+    acrescimos += sinal * q.FieldByName("acrescimos").AsInteger();
+    acrescimo += sinal * q.FieldByName("acrescimo").AsFloat();
+  }
+  const bool semDesconto = descontos == 0, semAcrescimo = acrescimos == 0;
   json += ",\"total_descontos\": " + NumeroJSON(Centavos(desconto)) + ",\"total_acrescimo\": " +
           NumeroJSON(Centavos(acrescimo)) + ",\"movimento_caixa\": [" + movimento + "]";
   Linha("Descontos", "-" + (semDesconto ? std::string() : FloatToStr(Centavos(desconto))));
@@ -365,21 +464,16 @@ void TCalculoFechamento::Produtos() {
               ValorFechamento(q.FieldByName("valor_total").AsFloat()));
 }
 
-// By payment name, net of change; the change of a sale comes off its cash
-// lines only, as in the totals by kind.
-void TCalculoFechamento::FormasSimplificado() {
-  std::string sql =
-      "select Forma, sum(Valor) as total, sum(Troco) as Troco from (select f.FORMA as Forma, f.VALOR as Valor,"
-      " case when f.FORMA_TIPO = 0 then c.VALOR_TROCO else 0 end as Troco"
-      " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO where " + Datas("c");
-  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :operador";
-  TQuery q(&FConexao, sql + " and c.CANCELADO = 0) tmp group by Forma order by Forma");
-  ParametrosPeriodo(q);
-  if (!bFecharCaixa) q.ParamByName("operador").SetInteger(iuserCode);
+// By payment name, net of change, over every sale of the period's dates;
+// the change of a sale comes off its cash lines only, as in the totals by
+// kind.
+void TCalculoFechamento::FormasSimplificado(const std::vector<TGrupoPagamento>& grupos) {
+  std::map<std::string, double> formas;
+  for (const TGrupoPagamento& g : grupos)
+    if (g.LinhasDatas > 0) formas[g.Forma] += g.TotalDatas - (g.FormaTipo == 0 ? g.TrocoDatas : 0);
   grid_forma.clear();
-  for (q.Open(); !q.Eof(); q.Next())
-    grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), q.FieldByName("Forma").AsString(),
-                          q.FieldByName("total").AsFloat() - q.FieldByName("Troco").AsFloat()});
+  for (const auto& [forma, valor] : formas)
+    grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), forma, valor});
 }
 
 void TCalculoFechamento::CalcularOutros() {

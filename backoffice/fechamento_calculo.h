@@ -99,24 +99,48 @@ public:
   int64_t GravarFechamentoCaixa(TDateTime abertura, TDateTime momento);
 
 private:
+  // The sums of a group's lines of valid or of cancelled sales.
+  struct TSomaPagamento {
+    double Total = 0, Troco = 0;
+    int64_t Linhas = 0, Quantidade = 0;  // lines, and lines with a payment name
+  };
+  // A group of the period's payment lines (PagamentosDoPeriodo).
+  struct TGrupoPagamento {
+    int64_t Vendedor = 0;
+    std::string NomeVendedor, Forma;
+    bool SemForma = false;        // no payment name
+    int FormaTipo = -1;           // as stored; -1 when none
+    TSomaPagamento Soma[2];       // valid, cancelled sales of the period
+    double TotalDatas = 0, TrocoDatas = 0;  // valid sales of the period's dates
+    int64_t LinhasDatas = 0;
+  };
+  std::vector<TGrupoPagamento> PagamentosDoPeriodo();
+  std::vector<TGrupoPagamento> Pagamentos(const std::string& condicao, bool porFormas);
+  bool QuaseTodasAsVendas();
+
   void Limpar();
-  void Simplificado();
-  void FormasSimplificado();
+  void Simplificado(const std::vector<TGrupoPagamento>& grupos);
+  void FormasSimplificado(const std::vector<TGrupoPagamento>& grupos);
   void Classico();
   void FormasClassico();
 
   // The period's filter of a table with DATA and HORA (by the moment of
   // each row), and its parameters.
   std::string Periodo(const std::string& alias) const;
+  // The moment of the row lies in the period (its dates aside).
+  std::string NoPeriodo(const std::string& alias) const;
+  // The rows of the period's first and last days whose moment is outside it.
+  std::string ForaDoPeriodo(const std::string& alias) const;
   std::string Datas(const std::string& alias) const;
   void ParametrosPeriodo(TQuery& q) const;
   std::string Momento(const std::string& data, const std::string& hora) const;
 
   void Linha(const std::string& forma, const std::string& valor, bool negrito = false);
   void LinhaValor(const std::string& forma, double valor, bool negrito = false);
-  // The sales or cancellations query of the simplified layout.
-  void Vendas(int cancelado, double (&acumulado)[TIPOS_PAGAMENTO], double& vendas, double& suprimentos,
-              double& sangrias, double& dinheiro);
+  // The sales or the cancellations of the simplified layout, from the
+  // period's payment lines.
+  void Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado, double (&acumulado)[TIPOS_PAGAMENTO],
+              double& vendas, double& suprimentos, double& sangrias, double& dinheiro);
   void Modulo(std::string& json);
   void Divergencias();
   void Produtos();

@@ -4,8 +4,10 @@
 // payment-form and non-fiscal grids) and its record, written in one
 // transaction.
 //
-// Goal: closing the day's till in under 1 s. BM_FechamentoTodasAsVendas
-// closes a period that holds every one of the million sales, for reference.
+// The rows go in with the indexes already made, as in a till whose sales
+// come day after day. Goal: a period that holds every one of the million sales
+// (BM_FechamentoTodasAsVendas) closed in under 1 s; the day's till
+// (BM_FechamentoDoDia) in a few milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
