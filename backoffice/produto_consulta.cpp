@@ -82,11 +82,12 @@ constexpr int PAGINA = 100;
 using TPaginaProdutos = std::function<std::vector<TProdutoLista>(int inicio, int quantos)>;
 
 // The active products whose column, as the search compares it (ChaveBusca),
-// begins with the text, in the order of the columns given (the product's
-// code last). On SQLite the till's index of that key, which holds the
-// columns of the order, finds and orders them, and only the page's rows are
-// read from the table. Elsewhere the active products are read once and
-// compared here.
+// begins with the text, in the order of that key (capitals and accents
+// aside, as a database's case-insensitive order has them), then of the
+// columns given (the product's code last). On SQLite the till's index of
+// that key, which holds the columns of the order, finds them in that order,
+// and only the page's rows are read from the table. Elsewhere the active
+// products are read once and compared here.
 TPaginaProdutos BuscaPorInicio(TConnection& conexao, const std::string& texto, const std::string& coluna,
                                const std::vector<std::string>& ordem, std::string TProdutoLista::*campo,
                                std::function<bool(const TProdutoLista&, const TProdutoLista&)> antes) {
@@ -99,7 +100,10 @@ TPaginaProdutos BuscaPorInicio(TConnection& conexao, const std::string& texto, c
         TQuery q(&conexao, std::string("select ") + COLUNAS_PRODUTO + " from ESTOQUE e where SITUACAO = 0");
         for (TProdutoLista& p : Produtos(q))
           if (StartsStr(chave, ChaveBusca(p.*campo))) achados->push_back(std::move(p));
-        std::stable_sort(achados->begin(), achados->end(), antes);
+        std::stable_sort(achados->begin(), achados->end(), [&](const TProdutoLista& a, const TProdutoLista& b) {
+          const std::string ca = ChaveBusca(a.*campo), cb = ChaveBusca(b.*campo);
+          return ca != cb ? ca < cb : antes(a, b);
+        });
         *lidos = true;
       }
       const size_t de = std::min<size_t>(inicio, achados->size());
@@ -107,10 +111,10 @@ TPaginaProdutos BuscaPorInicio(TConnection& conexao, const std::string& texto, c
       return std::vector<TProdutoLista>(achados->begin() + de, achados->begin() + ate);
     };
   }
-  std::string interna, externa;
+  std::string interna = "CHAVE_BUSCA(" + coluna + ")", externa = "CHAVE_BUSCA(e." + coluna + ")";
   for (const std::string& c : ordem) {
-    interna += (interna.empty() ? "" : ", ") + c;
-    externa += (externa.empty() ? "e." : ", e.") + c;
+    interna += ", " + c;
+    externa += ", e." + c;
   }
   const std::string sql = std::string("select ") + COLUNAS_PRODUTO + " from (select CODIGO from ESTOQUE where CHAVE_BUSCA(" +
                           coluna + ") >= :de and CHAVE_BUSCA(" + coluna + ") < :ate and SITUACAO = 0 order by " +

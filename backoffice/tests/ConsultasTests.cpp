@@ -157,12 +157,10 @@ TEST_F(Consultas, AManyProductSearchListsThemAPageAtATime) {
     fimDaGrade(f);
     EXPECT_EQ(f.grid->rowCount(), 250);
 
-    // By name, accents and case aside: in the order of the names as stored
-    // (capitals before small letters), the active ones only.
+    // By name, accents and case aside, in that order too: the active ones.
     ASSERT_EQ(Lista(f, "pão 1").size(), 100u);
     std::vector<std::string> esperados;
-    for (int i = 101; i < 200; i += 2) esperados.push_back("PÃO " + IntToStr(i));
-    for (int i = 100; i < 200; i += 2) esperados.push_back("pão " + IntToStr(i));
+    for (int i = 100; i < 200; ++i) esperados.push_back((i % 2 ? "PÃO " : "pão ") + IntToStr(i));
     EXPECT_EQ(nomes(f), esperados);
     fimDaGrade(f);
     EXPECT_EQ(f.grid->rowCount(), 100);  // nothing more
