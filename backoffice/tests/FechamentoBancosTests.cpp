@@ -175,6 +175,20 @@ TEST(FechamentoBancos, TheTotalsOfTheSimplifiedClosingByHand) {
   EXPECT_EQ(r.Outros, (std::vector<std::string>{"RG|RELATÓRIO GERENCIAL|0", "SA|SANGRIA|30", "SU|SUPRIMENTO|100"}));
 }
 
+// A period of a few days among many more of stored sales is read another
+// way (the period's sales finding their payment lines): the same figures.
+TEST(FechamentoBancos, AFewDaysAmongManyGiveTheSameFigures) {
+  TBancoFechamento banco(TBanco::SQLite);
+  const TResultado poucosDias = Calcula(banco, Casos()[0]);
+  GravaVenda(banco.Conexao, {"V0", EncodeDate(2025, 1, 2), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 77, 0, 0,
+                             {{"DINHEIRO", 0, 77}}, {}});
+  const TResultado entreMuitos = Calcula(banco, Casos()[0]);
+  EXPECT_EQ(entreMuitos.Totais, poucosDias.Totais);
+  EXPECT_EQ(entreMuitos.Grade, poucosDias.Grade);
+  EXPECT_EQ(entreMuitos.Formas, poucosDias.Formas);
+  EXPECT_EQ(entreMuitos.Formas.size(), 8u);
+}
+
 TEST(FechamentoBancos, TheClassicLayoutByHand) {
   TBancoFechamento banco(TBanco::SQLite);
   const TResultado r = Calcula(banco, Casos()[2]);
