@@ -186,6 +186,19 @@ bool AcertarQuebrasDeLinha(xmlNode* node) {
   return alterado;
 }
 
+// Whether the text may hold what AcertarQuebrasDeLinha changes: a line break
+// (written, or as a character reference), or blanks right after a tag
+// (indentation, or a value that begins with them). A document written on one
+// line holds none, and its tree need not be walked.
+bool PodeTerQuebrasDeLinha(std::string_view texto) {
+  if (texto.find('\n') != std::string_view::npos || texto.find('\r') != std::string_view::npos ||
+      texto.find("&#") != std::string_view::npos)
+    return true;
+  for (size_t i = texto.find('>'); i != std::string_view::npos && i + 1 < texto.size(); i = texto.find('>', i + 1))
+    if (texto[i + 1] == ' ' || texto[i + 1] == '\t') return true;
+  return false;
+}
+
 // ------------------------------------------------------------ canonical XML
 // Canonical XML 1.0 without comments, written straight from the tree. It
 // gives the bytes of libxml2's canonicaliser (xmlC14NExecute, which xmlsec1
@@ -514,6 +527,8 @@ std::shared_ptr<xmlSchema> SchemaCompilado(const std::string& ArqSchema, std::st
 
 std::string CanonicalizarC14N(xmlDoc* doc, const xmlNode* node) { return CanonC14n(doc, node); }
 
+void TDFeSSLXmlSignLibXml2::LiberarContextoValidacao(xmlSchemaValidCtxt* contexto) { xmlSchemaFreeValidCtxt(contexto); }
+
 void TDFeSSLXmlSignLibXml2::VerificarValoresPadrao(std::string& SignatureNode, std::string& SelectionNamespaces) {
   SignatureNode = "Signature";
   SelectionNamespaces = CNamespaceDSig;
@@ -537,7 +552,7 @@ AnsiString TDFeSSLXmlSignLibXml2::Assinar(const AnsiString& ConteudoXML, const s
   if (!doc) throw EVexoDFeException(CErroInterpretar);
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
   if (raiz == nullptr) throw EVexoDFeException(CErroRaiz);
-  bool alterado = AcertarQuebrasDeLinha(raiz);
+  bool alterado = PodeTerQuebrasDeLinha(corpo) && AcertarQuebrasDeLinha(raiz);
 
   std::string noAssinatura = SignatureNode, namespaces = SelectionNamespaces;
   VerificarValoresPadrao(noAssinatura, namespaces);
@@ -700,14 +715,20 @@ bool TDFeSSLXmlSignLibXml2::Validar(const AnsiString& ConteudoXML, const std::st
   }
   std::shared_ptr<xmlSchema> schema = SchemaCompilado(ArqSchema, MsgErro);
   if (!schema) return false;
-  std::unique_ptr<xmlSchemaValidCtxt, TLibXmlFree> validacao(xmlSchemaNewValidCtxt(schema.get()));
-  if (!validacao) {
+  // The context of the schema last used is kept for the next validation.
+  if (schema != FSchemaValidacao || !FContextoValidacao) {
+    FContextoValidacao.reset(xmlSchemaNewValidCtxt(schema.get()));
+    FSchemaValidacao = FContextoValidacao ? schema : nullptr;
+  }
+  if (!FContextoValidacao) {
     MsgErro = "Erro: Não foi possivel criar um contexto para o Schema";
     return false;
   }
   std::string ultimoErro;
-  xmlSchemaSetValidStructuredErrors(validacao.get(), GuardarErro, &ultimoErro);
-  if (xmlSchemaValidateDoc(validacao.get(), doc.get()) == 0) return true;
+  xmlSchemaSetValidStructuredErrors(FContextoValidacao.get(), GuardarErro, &ultimoErro);
+  const int resultado = xmlSchemaValidateDoc(FContextoValidacao.get(), doc.get());
+  xmlSchemaSetValidStructuredErrors(FContextoValidacao.get(), nullptr, nullptr);
+  if (resultado == 0) return true;
   MsgErro = ultimoErro.empty() ? "Erro indefinido, ao validar o Documento com o Schema" : ultimoErro;
   return false;
 }

@@ -16,6 +16,8 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlSchema;
+struct _xmlSchemaValidCtxt;
 
 // The Canonical XML 1.0 form (without comments) that the signer digests:
 // the element with its descendants as a document subset, or the whole
@@ -42,8 +44,9 @@ public:
                      const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
                      const std::string& IdSignature = "", const std::string& IdAttr = "") override;
   // The schema file is compiled once for the process (again when the file
-  // changes); the document last signed is validated on the tree the
-  // signing built when it is the text that signing gave.
+  // changes), and the validation context of the schema last used is kept;
+  // the document last signed is validated on the tree the signing built
+  // when it is the text that signing gave.
   bool Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) override;
   // True when the Reference URI names exactly one element (infElement when
   // given; the document without the signature when the URI is empty), the
@@ -63,4 +66,9 @@ private:
   // The tree of the document last signed and the text it was written as.
   std::shared_ptr<_xmlDoc> FUltimoAssinado;
   std::string FUltimoTexto;
+  // The schema last validated against and its validation context.
+  std::shared_ptr<_xmlSchema> FSchemaValidacao;
+  std::unique_ptr<_xmlSchemaValidCtxt, void (*)(_xmlSchemaValidCtxt*)> FContextoValidacao{nullptr,
+                                                                                        LiberarContextoValidacao};
+  static void LiberarContextoValidacao(_xmlSchemaValidCtxt* contexto);
 };

@@ -122,6 +122,19 @@ TEST_F(AssinaturaFixture, QuebrasDeLinhaAcertadasAntesDeAssinar) {
   EXPECT_TRUE(Ssl.Validar(assinado, CSchemaNFe, msg)) << msg;
 }
 
+// On a document of one line, a line break written as a character reference
+// and blanks between two tags are settled as well.
+TEST_F(AssinaturaFixture, QuebraPorReferenciaEBrancosNumaLinhaSoAcertados) {
+  std::string xml = SemIdentacao(NFCeExemplo());
+  ASSERT_EQ(xml.find_first_of("\r\n"), std::string::npos);
+  xml.replace(xml.find("<xFant>PADARIA SÃO JOSÉ</xFant>"), 33, "<xFant>PADARIA&#10;SÃO JOSÉ</xFant>  ");
+  const std::string assinado = AssinarNFCe(xml);
+  EXPECT_NE(assinado.find("<xFant>PADARIASÃO JOSÉ</xFant><"), std::string::npos);
+  EXPECT_EQ(Xmlsec(assinado).ExitCode, 0);
+  std::string msg;
+  EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+}
+
 // A hand-made text with character references keeps them.
 TEST_F(AssinaturaFixture, ReferenciasDeCaracterePreservadas) {
   std::string xml = SemIdentacao(NFCeExemplo());
