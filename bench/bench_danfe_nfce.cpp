@@ -1,7 +1,7 @@
 // The NFC-e receipt of a 50-item sale, from the loaded document to its PDF
 // file on disk, as the till prints it: the shipped 80 mm template read and
 // laid out, the eighteen tables filled, the QR code painted, the PDF
-// written. Goal on one core: under 20 ms, so that the receipt never holds
+// written. Goal on one core: under 10 ms, so that the receipt never holds
 // up the next sale.
 #include <benchmark/benchmark.h>
 
