@@ -1,8 +1,9 @@
 // TfrmProduto_consulta: the product search of the sale screen. A typed
 // code, barcode, reference or name lists the active products that match
 // (names and references from their beginning, without regard to case or
-// accents); Enter on one hands its code back in iProd_codigo. With the
-// till's touch screen, the products can also be chosen by group.
+// accents, and in that order), a page at a time; Enter on one hands its
+// code back in iProd_codigo. With the till's touch screen, the products can
+// also be chosen by group.
 #pragma once
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 // Tfrmxloc_cliente (" CLIENTE | Localizar"): the customer locator of the
 // sale screen and of the receivables: a list that narrows as a part of a
-// name (without regard to accents), document or telephone is typed; the
+// name, document or telephone is typed (without regard to accents); the
 // chosen customer is handed back in resultado_pesquisa1..6 and the sale's
 // customer fields. F2 registers a customer, F3 identifies a consumer by
 // CPF or CNPJ alone.
