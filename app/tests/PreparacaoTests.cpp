@@ -51,6 +51,9 @@ int Tabelas(TConnection& conn) {
                                           : "select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
 }
 
+// The model's 37 tables; on SQLite also the customer locator's keys.
+int TabelasDeUmCaixa(TConnection& conn) { return conn.Dialect() == TSqlDialect::sdSQLite ? 38 : 37; }
+
 // What the program said on the terminal (UTF-8).
 std::string Saida(const TAmbiente& ambiente) {
   return FileExists(ambiente.Pasta + "saida.txt") ? ReadFileBytes(ambiente.Pasta + "saida.txt") : "";
@@ -62,7 +65,7 @@ std::string Log(const TAmbiente& ambiente) {
 
 // A prepared till: the till row as the run command leaves it, one operator.
 void ConfereCaixaPreparado(TConnection& conexao, const std::string& operador) {
-  EXPECT_EQ(Tabelas(conexao), 37);
+  EXPECT_EQ(Tabelas(conexao), TabelasDeUmCaixa(conexao));
   TQuery q(&conexao, "select cod_caixa, caixa_alogin, banco_host, banco_caminho_base, host_posto from parametros");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 1);
@@ -261,7 +264,7 @@ TEST(Preparacao, KilledAtAnyMomentItLeavesNothingOrAWholeTill) {
     Encerra(pid);
     if (auto conexao = AbreBanco(false)) {
       EXPECT_EQ(Conta(*conexao, "select count(*) from adm"), 1) << milissegundos;
-      EXPECT_EQ(Tabelas(*conexao), 37) << milissegundos;
+      EXPECT_EQ(Tabelas(*conexao), TabelasDeUmCaixa(*conexao)) << milissegundos;
     }
     ASSERT_EQ(Executa(programa, {{"-prepara"}, OPERADOR_ANA}), 0) << milissegundos << "\n" << Saida(ambiente);
     auto conexao = AbreBanco(false);
