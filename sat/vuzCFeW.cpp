@@ -425,8 +425,10 @@ void TCFeW::GerarDetImpostoICMS(const TICMS& ICMS) {
   Gerador.wGrupo("/ICMS");
 }
 
+// Written for every service item, its values at 0 too: the SAT takes an
+// item only with its ICMS or its ISSQN group, and without one the item would
+// read back as goods with an ICMS group it never had.
 void TCFeW::GerarDetImpostoISSQN(const TISSQN& ISSQN) {
-  if (!Positivo({ISSQN.vDeducISSQN, ISSQN.vBC, ISSQN.vAliq, ISSQN.vISSQN})) return;
   Gerador.wGrupo("ISSQN", "U01");
   Gerador.wCampo(tcDe2, "U02", "vDeducISSQN", 3, 15, 1, ISSQN.vDeducISSQN, "Valor das deduções para ISSQN");
   if (Completo()) Gerador.wCampo(tcDe2, "U03", "vBC", 3, 15, 1, ISSQN.vBC, "Valor da Base de Cálculo do ISSQN");

@@ -234,6 +234,26 @@ TEST(CFeR, WrittenAndReadBack) {
   EXPECT_TRUE(lido.Det[1]->Prod.EhCombustivel);
 }
 
+// A service item whose ISSQN values are all 0 reads back as the same
+// service item: no ICMS group appears between two round trips.
+TEST(CFeR, ServiceItemWithoutValuesReadsBackAsAService) {
+  TCFe original;
+  PresetSAT(original);
+  PreencherVenda(original);
+  original.infCFe.versao = original.infCFe.versaoDadosEnt;
+  original.Det[0]->Imposto.ISSQN = {};
+  original.Det[0]->Imposto.ISSQN.cNatOp = 1;
+  const AnsiString xml = original.GerarXML(false);
+
+  TCFe lido;
+  lido.SetXMLString(xml);
+  EXPECT_EQ(lido.Det[0]->Imposto.ISSQN.cNatOp, 1);
+  lido.XMLOriginal.clear();
+  const AnsiString segunda = lido.GerarXML(false);
+  EXPECT_EQ(segunda, xml);
+  EXPECT_EQ(segunda.find("<ICMS00>"), std::string::npos);
+}
+
 // Written by another program with line breaks and tabs inside its start
 // tags: every item and group is read.
 TEST(CFeR, LineBreaksAndTabsInsideStartTagsHideNothing) {

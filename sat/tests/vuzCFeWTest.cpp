@@ -151,8 +151,11 @@ const TCasoCampo CasosCampo[] = {
      "<vItem12741>4.10</vItem12741><ISSQN><vDeducISSQN>0.00</vDeducISSQN><vAliq>002.00</vAliq>"
      "<cMunFG>3550308</cMunFG><cNatOp>01</cNatOp><indIncFisc>2</indIncFisc></ISSQN><PIS>",
      "<ICMS>"},
-    {"a service item without values has neither ICMS nor ISSQN",
-     [](TCFe& c) { c.Det[0]->Imposto.ISSQN.cNatOp = 1; }, true, "<vItem12741>4.10</vItem12741><PIS>", "<ISSQN>"},
+    {"a service item without values still has its ISSQN group",
+     [](TCFe& c) { c.Det[0]->Imposto.ISSQN.cNatOp = 1; }, true,
+     "<vItem12741>4.10</vItem12741><ISSQN><vDeducISSQN>0.00</vDeducISSQN><vAliq>000.00</vAliq>"
+     "<cNatOp>01</cNatOp><indIncFisc>2</indIncFisc></ISSQN><PIS>",
+     "<ICMS>"},
     {"PIS 03 by quantity",
      [](TCFe& c) {
        c.Det[0]->Imposto.PIS.CST = pis03;
