@@ -18,10 +18,13 @@ E Decodificar(E (*Conversao)(bool&, std::string_view), std::string_view Codigo) 
 
 // ============================================================ shared helpers
 
+// Taken from the text as the writer writes it back (without the characters
+// XML forbids, trimmed as the reader trims it): a "CFE" that only appears
+// once those are gone is removed now, not at the next reading.
 std::string vuzCFeR::ChaveDoId(std::string_view Id) {
-  std::string chave = UpperCase(Id);
+  std::string chave = UpperCase(RemoverCaracteresInvalidosXML(Id));
   for (size_t pos; (pos = chave.find("CFE")) != std::string::npos;) chave.erase(pos, 3);
-  return chave;
+  return Trim(chave);
 }
 
 Currency vuzCFeR::Valor(TLeitor& Leitor, std::string_view TAG) {

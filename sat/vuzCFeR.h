@@ -15,7 +15,8 @@
 
 // The reading helpers the CF-e and cancellation readers share.
 namespace vuzCFeR {
-// The key of an Id attribute: upper-cased, every "CFE" removed.
+// The key of an Id attribute: upper-cased, every "CFE" removed; the same key
+// read from what the writer writes of it.
 std::string ChaveDoId(std::string_view Id);
 // A decimal field rounded to four decimals; 0 when absent.
 Currency Valor(TLeitor& Leitor, std::string_view TAG);

@@ -175,4 +175,34 @@ TEST(CFeCanc, RewrittenAsRead) {
   EXPECT_EQ(lido.GerarXML(false), xml);
 }
 
+// The key of an Id attribute is what the writer writes back of it: a "CFE"
+// that only shows once the characters XML forbids are gone, or blanks the
+// reader trims, do not make the key drift between readings; a real key is
+// its 44 digits.
+TEST(CFeCanc, KeyOfTheIdIsTheSameReadAgain) {
+  const struct {
+    std::string Id, Chave;
+  } casos[] = {
+      {"CFe" + Chave, Chave},
+      {"cfe" + Chave, Chave},
+      {std::string("C\x01\x02" "FE") + Chave, Chave},
+      {"CCFEFE1", "1"},
+      {"CFE 12 &amp; 3", "12 & 3"},
+      {"&lt;CFe&gt;9", "<>9"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.Id);
+    TCFeCanc canc;
+    canc.SetXMLString("<CFeCanc><infCFe versao=\"0.08\" Id=\"" + caso.Id + "\" chCanc=\"CFe" + Chave +
+                      "\"><ide/><emit/><dest/><total/></infCFe></CFeCanc>");
+    EXPECT_EQ(canc.infCFe.ID, caso.Chave);
+    const AnsiString xml = canc.GerarXML(false);
+    TCFeCanc lido;
+    lido.SetXMLString(xml);
+    EXPECT_EQ(lido.infCFe.ID, caso.Chave);
+    lido.XMLOriginal.clear();
+    EXPECT_EQ(lido.GerarXML(false), xml);
+  }
+}
+
 }  // namespace
