@@ -454,6 +454,13 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   std::string copia;
   const std::string_view Conteudo =
       FormatarConteudo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, copia, Vazio);
+  // The body the element will hold: sizes and alerts count the value as
+  // given, but whether an optional element is written at all depends on what
+  // the text filter leaves of it.
+  std::string filtrado;
+  const bool filtrar = ParseTextoXML && !Vazio && !DispensaFiltro(Conteudo, Opcoes.RetirarEspacos);
+  if (filtrar)
+    filtrado = FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha);
 
   const int tamanho = LengthNativeString(Conteudo);
   std::string Alerta;
@@ -470,8 +477,10 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   if (Opcoes.SomenteValidar) return;
 
   gtCampo(TAG, Vazio ? std::string_view() : std::string_view(Conteudo));
-  // An optional element without a value is left out.
-  if (Vazio && ocorrencias != 1) return;
+  // An optional element without a value is left out, and so is one the text
+  // filter leaves nothing of: written empty, it would be left out the next
+  // time the document is written.
+  if ((Vazio || (filtrar && filtrado.empty())) && ocorrencias != 1) return;
 
   // Caller texts lose the characters XML forbids; the writer's own marks
   // are appended directly.
@@ -504,13 +513,12 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
       addStringArquivoXML(Atributo);
     }
     xml += ">";
-    if (!ParseTextoXML)
+    if (filtrar)
+      addStringArquivoXML(filtrado);
+    else if (!ParseTextoXML)
       addStringArquivoXML(Conteudo);
-    else if (DispensaFiltro(Conteudo, Opcoes.RetirarEspacos))
-      xml += Conteudo;  // printable ASCII: nothing XML forbids
     else
-      addStringArquivoXML(
-          FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha));
+      xml += Conteudo;  // printable ASCII: nothing XML forbids
     xml += "</";
     xml += tag;
     xml += ">";

@@ -291,6 +291,19 @@ TEST(GeradorCampo, CaracteresProibidosNuncaSaem) {
   EXPECT_EQ(g.ArquivoFormatoXML, "a\tb\r\nç€😀");
 }
 
+// An optional element whose value the text filter leaves nothing of is left
+// out, as one without a value: written empty, it would be left out the next
+// time. A required one keeps its element, with the body the filter gives.
+TEST(GeradorCampo, OpcionalVazioDepoisDoFiltro) {
+  for (const std::string texto : {"\x7F", "\x7F\x08\x7F", "\x7F\x01  \x7F"}) {
+    SCOPED_TRACE(testing::PrintToString(texto));
+    TGerador g;
+    g.wCampo(tcStr, "X01", "x", 1, 99, 0, texto);
+    g.wCampo(tcStr, "X02", "y", 1, 99, 1, texto);
+    EXPECT_EQ(g.ArquivoFormatoXML, "<y></y>");
+  }
+}
+
 // The writer looks closely only at the bytes that may begin a forbidden
 // character; what it writes is what the full cleaning gives, at the edges of
 // the text too.
