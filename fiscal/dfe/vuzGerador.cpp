@@ -454,13 +454,15 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   std::string copia;
   const std::string_view Conteudo =
       FormatarConteudo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, copia, Vazio);
-  // The body the element will hold: sizes and alerts count the value as
-  // given, but whether an optional element is written at all depends on what
-  // the text filter leaves of it.
+  // The body the element will hold. Sizes and alerts count the value as
+  // given; how the element is written follows what the text filter leaves of
+  // it: a value it leaves nothing of is written as an empty one is, or the
+  // document read back and written again would differ.
   std::string filtrado;
   const bool filtrar = ParseTextoXML && !Vazio && !DispensaFiltro(Conteudo, Opcoes.RetirarEspacos);
   if (filtrar)
     filtrado = FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha);
+  const bool semCorpo = Vazio || (filtrar && filtrado.empty());
 
   const int tamanho = LengthNativeString(Conteudo);
   std::string Alerta;
@@ -477,17 +479,15 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   if (Opcoes.SomenteValidar) return;
 
   gtCampo(TAG, Vazio ? std::string_view() : std::string_view(Conteudo));
-  // An optional element without a value is left out, and so is one the text
-  // filter leaves nothing of: written empty, it would be left out the next
-  // time the document is written.
-  if ((Vazio || (filtrar && filtrado.empty())) && ocorrencias != 1) return;
+  // An optional element without a value is left out.
+  if (semCorpo && ocorrencias != 1) return;
 
   // Caller texts lose the characters XML forbids; the writer's own marks
   // are appended directly.
   std::string& xml = ArquivoFormatoXML;
   std::string copiaTag;
   const std::string_view tag = SemProibidos(TAG, copiaTag);
-  if (Vazio) {
+  if (semCorpo) {
     if (Opcoes.IdentarXML) xml.append(static_cast<size_t>(NivelEmBrancos()), ' ');
     xml += "<";
     xml += tag;

@@ -196,7 +196,7 @@ const TCasoCampo CasosCampo[] = {
      false, "<nro>7</nro>", nullptr},
     {"a street number with letters unchanged", [](TCFe& c) { c.Emit.EnderEmit.nro = "7A"; }, false, "<nro>7A</nro>",
      nullptr},
-    {"an IE without digits is an empty element", [](TCFe& c) { c.Emit.IE = "ISENTO"; }, true, "<IE></IE>", nullptr},
+    {"an IE without digits is an empty element", [](TCFe& c) { c.Emit.IE = "ISENTO"; }, true, "<IE/>", nullptr},
     {"an IM brings its ISSQN regime",
      [](TCFe& c) {
        c.Emit.IM = "12345";

@@ -291,16 +291,17 @@ TEST(GeradorCampo, CaracteresProibidosNuncaSaem) {
   EXPECT_EQ(g.ArquivoFormatoXML, "a\tb\r\nç€😀");
 }
 
-// An optional element whose value the text filter leaves nothing of is left
-// out, as one without a value: written empty, it would be left out the next
-// time. A required one keeps its element, with the body the filter gives.
-TEST(GeradorCampo, OpcionalVazioDepoisDoFiltro) {
+// A value the text filter leaves nothing of is written as an empty value is:
+// an optional element is left out, a required one is the empty element. Its
+// sizes and alerts still count the value as given.
+TEST(GeradorCampo, VazioDepoisDoFiltro) {
   for (const std::string texto : {"\x7F", "\x7F\x08\x7F", "\x7F\x01  \x7F"}) {
     SCOPED_TRACE(testing::PrintToString(texto));
     TGerador g;
     g.wCampo(tcStr, "X01", "x", 1, 99, 0, texto);
     g.wCampo(tcStr, "X02", "y", 1, 99, 1, texto);
-    EXPECT_EQ(g.ArquivoFormatoXML, "<y></y>");
+    EXPECT_EQ(g.ArquivoFormatoXML, "<y/>");
+    EXPECT_TRUE(Alertas(g).empty());
   }
 }
 
