@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "fiscal/base/StrUtilsEx.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/base/VexoValidador.h"
 
@@ -331,6 +332,26 @@ std::string ReverterFiltroTextoXML(std::string_view aTexto) {
   // Without "&" there is nothing to decode.
   if (aTexto.find('&') == std::string::npos) return std::string(SemBrancosEmVolta(aTexto));
   return Trim(DecodificarEntidadesXML(aTexto, false));
+}
+
+std::string TextoDoConteudoXML(std::string_view Conteudo) {
+  constexpr std::string_view CInicioCDATA = "<![CDATA[";
+  constexpr std::string_view CFimCDATA = "]]>";
+  std::string texto;
+  for (;;) {
+    const size_t abre = Conteudo.find(CInicioCDATA);
+    texto += DecodificarEntidadesXML(Conteudo.substr(0, abre), false);
+    if (abre == std::string_view::npos) return texto;
+    Conteudo.remove_prefix(abre + CInicioCDATA.size());
+    const size_t fecha = Conteudo.find(CFimCDATA);
+    texto.append(Conteudo.substr(0, fecha));
+    if (fecha == std::string_view::npos) return texto;
+    Conteudo.remove_prefix(fecha + CFimCDATA.size());
+  }
+}
+
+std::string EmCDATA(std::string_view Texto) {
+  return "<![CDATA[" + FastStringReplace(Texto, "]]>", "]]]]><![CDATA[>") + "]]>";
 }
 
 std::string DateTimeTodh(TDateTime DataHora) {

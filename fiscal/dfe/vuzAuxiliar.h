@@ -83,6 +83,13 @@ std::string FiltrarTextoXML(bool RetirarEspacos, std::string_view aTexto, bool R
 // delimiters; otherwise entity and character references are decoded in one
 // pass (so "&amp;lt;" gives "&lt;"). The result is trimmed.
 std::string ReverterFiltroTextoXML(std::string_view aTexto);
+// The text of an XML element's content as XML reads it: every CDATA section
+// gives its characters unchanged, the text between sections has its entity
+// and character references decoded. Not trimmed.
+std::string TextoDoConteudoXML(std::string_view Conteudo);
+// A text inside CDATA sections: "<![CDATA[" + text + "]]>", each "]]>" of
+// the text split between two sections, as XML allows.
+std::string EmCDATA(std::string_view Texto);
 
 // "YYYY-MM-DDThh:nn:ss", no offset, no fraction.
 std::string DateTimeTodh(TDateTime DataHora);

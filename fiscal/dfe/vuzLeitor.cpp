@@ -167,8 +167,33 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
   return std::string_view::npos;
 }
 
+constexpr std::string_view CInicioCDATA = "<![CDATA[";
+constexpr std::string_view CFimCDATA = "]]>";
+
+// Whether Pos lies inside a CDATA section of Texto, where markup is text.
+// The sections are followed from the start, as XML reads them.
+bool DentroDeCDATA(std::string_view Texto, size_t Pos) {
+  const std::string_view antes = Texto.substr(0, Pos);
+  for (size_t abre = ProcurarEm<false>(antes, CInicioCDATA, 0); abre != std::string_view::npos;) {
+    const size_t fecha = ProcurarEm<false>(Texto, CFimCDATA, abre + CInicioCDATA.size());
+    if (fecha == std::string_view::npos || Pos < fecha + CFimCDATA.size()) return true;
+    abre = ProcurarEm<false>(antes, CInicioCDATA, fecha + CFimCDATA.size());
+  }
+  return false;
+}
+
+// ProcurarEm, skipping what lies inside CDATA sections: a value may hold
+// text that looks like tags.
+template <bool SemCaixa>
+size_t ProcurarForaDeCDATA(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
+  size_t pos = ProcurarEm<SemCaixa>(Texto, Agulha, Inicio);
+  while (pos != std::string_view::npos && DentroDeCDATA(Texto, pos))
+    pos = ProcurarEm<SemCaixa>(Texto, Agulha, pos + 1);
+  return pos;
+}
+
 size_t Procurar(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0) {
-  return ProcurarEm<false>(Texto, Agulha, Inicio);
+  return ProcurarForaDeCDATA<false>(Texto, Agulha, Inicio);
 }
 
 // 0-based position of the first Prefixo followed by one of the characters
@@ -350,6 +375,13 @@ void TLeitor::TIndiceTags::Indexar(std::string_view Texto) {
   const char* const fim = inicio + FTexto.size();
   for (const char* abre = static_cast<const char*>(memchr(inicio, '<', FTexto.size())); abre != nullptr;
        abre = static_cast<const char*>(memchr(abre + 1, '<', static_cast<size_t>(fim - abre - 1)))) {
+    // A CDATA section holds text, never tags: indexing goes on after it.
+    if (std::string_view(abre, static_cast<size_t>(fim - abre)).substr(0, CInicioCDATA.size()) == CInicioCDATA) {
+      const size_t fimCDATA = std::string_view(FTexto).find(CFimCDATA, static_cast<size_t>(abre - inicio));
+      if (fimCDATA == std::string::npos) break;
+      abre = inicio + fimCDATA + CFimCDATA.size() - 1;
+      continue;
+    }
     const char* fecha = static_cast<const char*>(memchr(abre + 1, '>', static_cast<size_t>(fim - abre - 1)));
     if (fecha == nullptr) break;  // nor does any "<" after it have a ">"
     if (2 * FOcupadas >= FTags.size()) Crescer();  // at most half full
@@ -477,14 +509,14 @@ size_t TLeitor::ProcurarTag(std::string_view Token, bool Indexado) {
   FBusca.assign(1, '<');
   FBusca += Token;
   FBusca += '>';
-  return ProcurarEm<true>(Grupo, FBusca, 0);
+  return ProcurarForaDeCDATA<true>(Grupo, FBusca, 0);
 }
 
 size_t TLeitor::AberturaComEspaco(std::string_view TAG, size_t Ate) {
   FBusca.assign(1, '<');
   FBusca += TAG;
-  for (size_t pos = ProcurarEm<true>(Grupo, FBusca, 0); pos != std::string::npos && pos < Ate;
-       pos = ProcurarEm<true>(Grupo, FBusca, pos + 1))
+  for (size_t pos = ProcurarForaDeCDATA<true>(Grupo, FBusca, 0); pos != std::string::npos && pos < Ate;
+       pos = ProcurarForaDeCDATA<true>(Grupo, FBusca, pos + 1))
     if (pos + FBusca.size() < Grupo.size() && EhEspacoXML(Grupo[pos + FBusca.size()])) return pos;
   return std::string::npos;
 }

@@ -136,6 +136,26 @@ TEST(LeitorExtrai, CadaElementoEmOrdem) {
   EXPECT_EQ(semFim.rExtraiCada(1, "dup", "", [](int) {}), 1);
 }
 
+// A CDATA section holds text: tags written inside one are neither groups
+// nor fields, whether the group is searched or indexed.
+TEST(LeitorExtrai, NadaDentroDeCDATA) {
+  const std::string cdata = "<![CDATA[" + std::string(5000, 'q') +
+                            "</qrCode><pag><detPag><vPag>99.00</vPag></detPag></pag><x>falso</x>]]>";
+  TLeitor l = Leitor("<NFe><infNFe><pag><detPag><vPag>10.00</vPag></detPag></pag></infNFe><infNFeSupl><qrCode>" +
+                     cdata + "</qrCode><x>certo</x></infNFeSupl></NFe>");
+  ASSERT_FALSE(l.rExtrai(1, "pag").empty());
+  EXPECT_EQ(l.rExtraiCada(2, "detPag", "", [&](int) { EXPECT_EQ(l.rCampo(tcStr, "vPag").AsString(), "10.00"); }),
+            1);
+  ASSERT_FALSE(l.rExtrai(1, "infNFeSupl").empty());
+  // Read more often than a group of this size is searched before it is indexed.
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.rCampo(tcEsp, "qrCode").AsString(), cdata);
+    EXPECT_EQ(l.rCampo(tcStr, "x").AsString(), "certo");
+  }
+  EXPECT_EQ(PosicaoNoTexto(l.Arquivo, "<x>"), l.Arquivo.rfind("<x>"));
+}
+
 TEST(LeitorExtrai, NivelForaDosLimites) {
   TLeitor l = Leitor(CNota);
   EXPECT_THROW(l.rExtrai(0, "NFe"), EListError);

@@ -5,6 +5,7 @@
 // the whole text unless a level is given.
 #include <string>
 
+#include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFeR.h"
 #include "platform/SysUtils.h"
 
@@ -261,13 +262,16 @@ void TNFeR::LerSignature() {
   assinatura.X509Certificate = Texto("X509Certificate");
 }
 
-// The text kind already unwraps the first CDATA section; one more wrapper
-// inside is taken away too.
+// The content read as XML reads it: the text of every CDATA section (a
+// "]]>" of the code spans two), references decoded outside them. One more
+// wrapper inside is taken away too.
 void TNFeR::LerInfNFeSupl() {
   if (Leitor.rExtrai(1, "infNFeSupl").empty()) return;
-  std::string qrCode = Texto("qrCode");
-  RemoverPrimeira(qrCode, "<![CDATA[");
-  RemoverPrimeira(qrCode, "]]>");
+  std::string qrCode = Trim(TextoDoConteudoXML(Leitor.rCampo(tcEsp, "qrCode").AsString()));
+  if (qrCode.find("<![CDATA[") != std::string::npos) {
+    RemoverPrimeira(qrCode, "<![CDATA[");
+    RemoverPrimeira(qrCode, "]]>");
+  }
   NFe.infNFeSupl.qrCode = qrCode;
   NFe.infNFeSupl.urlChave = Texto("urlChave");
 }

@@ -117,18 +117,17 @@ void TNFeW::GerarInfNFe() {
 }
 
 // The QR code in its "?p=" form is escaped like any text; any other form
-// goes in a CDATA section, which is what the size limits count. The marks of
-// a CDATA section have no place in a QR code and would end the section (or
-// be taken away by the reader): they are left out, with an alert.
+// goes in a CDATA section, which is what the size limits count, a "]]>" of
+// the code split between two sections. A CDATA start inside the code is a
+// wrapper the reader takes away: it is left out, with an alert.
 void TNFeW::GerarInfNFeSupl() {
   std::string qrCode = NFe.infNFeSupl.qrCode;
   for (std::string anterior; anterior != qrCode;) {
     anterior = qrCode;
-    qrCode = RemoveString("]]>", RemoveString("<![CDATA[", qrCode));
+    qrCode = RemoveString("<![CDATA[", qrCode);
   }
   qrCode = Trim(qrCode);
-  const std::string valor =
-      qrCode.find("?p=") == std::string::npos ? "<![CDATA[" + qrCode + "]]>" : Escapar(qrCode);
+  const std::string valor = qrCode.find("?p=") == std::string::npos ? EmCDATA(qrCode) : Escapar(qrCode);
   Gerador.wGrupo("infNFeSupl");
   if (qrCode != Trim(NFe.infNFeSupl.qrCode))
     Gerador.wAlerta("ZX02", "qrCode", "Texto com o QR-Code impresso no DANFE NFC-e.", CMsgInvalido);

@@ -216,6 +216,9 @@ TEST(LeitorNFeTotais, QRCode) {
       {"https://exemplo/qr?p=1|2&amp;3", "https://exemplo/qr?p=1|2&3"},
       // A wrapper inside the wrapper goes too (the first of each marker).
       {"<![CDATA[<![CDATA[https://exemplo/qr]]>]]>", "https://exemplo/qr"},
+      // Markup inside the section is text; a "]]>" of the code spans two sections.
+      {"<![CDATA[https://exemplo/qr?<detPag></qrCode>&amp;]]>", "https://exemplo/qr?<detPag></qrCode>&amp;"},
+      {"<![CDATA[https://exemplo/qr?a]]]]><![CDATA[>b]]>", "https://exemplo/qr?a]]>b"},
   };
   for (const Caso& caso : casos) {
     TNFe nfe;
@@ -225,6 +228,19 @@ TEST(LeitorNFeTotais, QRCode) {
     EXPECT_EQ(nfe.infNFeSupl.qrCode, caso.esperado) << caso.qrCode;
     EXPECT_EQ(nfe.infNFeSupl.urlChave, "https://exemplo/consulta");
   }
+}
+
+// Tags inside the QR code's CDATA section are its text: the payments are the
+// document's own.
+TEST(LeitorNFeTotais, MarcacaoNoQRCodeNaoEhLida) {
+  TNFe nfe;
+  Ler(nfe, Documento("<pag><detPag><tPag>01</tPag><vPag>10.00</vPag></detPag></pag>",
+                     "4.00",
+                     "<infNFeSupl><qrCode><![CDATA[https://exemplo/qr?<detPag><tPag>03</tPag><vPag>9.00</vPag>"
+                     "</detPag>]]></qrCode></infNFeSupl>"));
+  ASSERT_EQ(nfe.pag.Count(), 1);
+  EXPECT_EQ(nfe.pag[0]->vPag, Currency(10));
+  EXPECT_EQ(nfe.infNFeSupl.qrCode, "https://exemplo/qr?<detPag><tPag>03</tPag><vPag>9.00</vPag></detPag>");
 }
 
 TEST(LeitorNFeTotais, Assinatura) {

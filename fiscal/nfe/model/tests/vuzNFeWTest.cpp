@@ -171,10 +171,12 @@ TEST_F(NFeW, QRCodeEURLDeConsulta) {
   NFe.infNFeSupl.qrCode = std::string(87, 'x');
   EXPECT_FALSE(Gerar());
 
-  // The marks of a CDATA section would end it early: left out, with an alert.
+  // A "]]>" would end the section early: it is split between two sections.
+  // A CDATA start, a wrapper the reader would take away, is left out, with an
+  // alert.
   NFe.infNFeSupl.qrCode = std::string(88, 'x') + "]]><x/><![CDATA[";
   EXPECT_FALSE(Gerar());
-  EXPECT_THAT(XML(), HasSubstr("<qrCode><![CDATA[" + std::string(88, 'x') + "<x/>]]></qrCode>"));
+  EXPECT_THAT(XML(), HasSubstr("<qrCode><![CDATA[" + std::string(88, 'x') + "]]]]><![CDATA[><x/>]]></qrCode>"));
   EXPECT_EQ(Alertas(), std::vector<std::string>{"TAG:<infNFeSupl> ID:ZX02/qrCode(Texto com o QR-Code impresso no "
                                                 "DANFE NFC-e.) - Conteúdo inválido."});
 
