@@ -17,17 +17,13 @@
 #include <random>
 #include <vector>
 
-#include "app/Aplicacao.h"
-#include "app/ConfiguracaoLocal.h"
-#include "app/DatabaseManager.h"
-#include "app/Entities.h"
+#include "bench/CaixaBench.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "backoffice/produto_consulta.h"
 #include "backoffice/xloc_cliente.h"
 #include "platform/ChaveBusca.h"
-#include "platform/IniFiles.h"
 #include "testing/TestTools.h"
 
 namespace {
@@ -65,21 +61,8 @@ struct TCaixaGrande {
 
   TCaixaGrande() {
     const std::string p = pasta.Path() + "/";
-    Application::Initialize({}, p);
-    ForceDirectories(p + "cfg");
-    TIniFile(p + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", p + "sem-servidor.sock");
-    AcertaPadraoData();
     TConnection banco;
-    TConnectionParams parametros = ConfiguracaoLocal::BancoLocal(false);
-    parametros.CreateDatabase = true;
-    banco.Open(parametros);
-    TDatabaseManager(banco).Update();
-    std::string colunas, valores;
-    for (const TColunaEntidade& c : Entidade("PARAMETROS").Colunas) {
-      colunas += (colunas.empty() ? "" : ", ") + c.Nome;
-      valores += std::string(valores.empty() ? "" : ", ") + (c.Tipo == TTipoColuna::tcTexto ? "'1'" : "1");
-    }
-    banco.ExecSQL("insert into parametros (" + colunas + ") values (" + valores + ")");
+    AbreBancoDoCaixa(p, banco);
     banco.StartTransaction();
     // Names of two words from lists and a number; a reference for each
     // product ("R" and 7 digits, scattered), sizes and colours; one product

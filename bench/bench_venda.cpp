@@ -14,14 +14,10 @@
 #include <random>
 #include <vector>
 
-#include "app/Aplicacao.h"
-#include "app/DatabaseManager.h"
-#include "app/Entities.h"
+#include "bench/CaixaBench.h"
 #include "app/Estado.h"
-#include "app/ConfiguracaoLocal.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
-#include "platform/IniFiles.h"
 #include "sale/GradeVenda.h"
 #include "sale/venda.h"
 #include "testing/TestTools.h"
@@ -38,22 +34,9 @@ struct TCaixaGrande {
 
   TCaixaGrande() {
     const std::string p = pasta.Path() + "/";
-    Application::Initialize({}, p);
-    ForceDirectories(p + "cfg");
-    TIniFile(p + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", p + "sem-servidor.sock");
-    AcertaPadraoData();
     {
       TConnection banco;
-      TConnectionParams p = ConfiguracaoLocal::BancoLocal(false);
-      p.CreateDatabase = true;
-      banco.Open(p);
-      TDatabaseManager(banco).Update();
-      std::string colunas, valores;
-      for (const TColunaEntidade& c : Entidade("PARAMETROS").Colunas) {
-        colunas += (colunas.empty() ? "" : ", ") + c.Nome;
-        valores += std::string(valores.empty() ? "" : ", ") + (c.Tipo == TTipoColuna::tcTexto ? "'1'" : "1");
-      }
-      banco.ExecSQL("insert into parametros (" + colunas + ") values (" + valores + ")");
+      AbreBancoDoCaixa(p, banco);
       banco.ExecSQL("update parametros set limite_preco = -1, impressora_tipo = 0, confere_casa_decimal = 0");
       banco.ExecSQL("insert into sequencia (numero) values ('1')");
       banco.ExecSQL("insert into emitente (codigo, fantasia, cod_emp) values ('000001', 'LOJA', 1)");
