@@ -50,6 +50,18 @@ void CriaRetaguarda(TConnection& conexao) {
   executa();
 }
 
+void CriaRetaguardaFirebird(TAmbiente& ambiente, TConnection& conexao) {
+  const std::string arquivo = ambiente.Pasta + "retaguarda.fdb";
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  p.Database = arquivo;
+  p.UserName = "SYSDBA";
+  p.CreateDatabase = true;
+  conexao.Open(p);
+  CriaRetaguarda(conexao);
+  ambiente.Executa("update PARAMETROS set BANCO_HOST = '', BANCO_CAMINHO_BASE = :arquivo", {{"arquivo", Variant(arquivo)}});
+}
+
 TConnectionParams BancoNovo(bool firebird) {
   TConnectionParams p = ConfiguracaoLocal::BancoLocal(firebird);
   p.CreateDatabase = true;

@@ -82,6 +82,11 @@ private:
   std::unique_ptr<Tfrmmodulo> FModulo;
 };
 
+// A Firebird back office of the till: the file retaguarda.fdb in its folder
+// with the back office's tables, opened on `conexao` for the test to fill,
+// and named in PARAMETROS.
+void CriaRetaguardaFirebird(TAmbiente& ambiente, TConnection& conexao);
+
 // A database of its own on the test run's MariaDB server (SocketMySQL()),
 // dropped at the end.
 class TBancoMySQL {

@@ -30,15 +30,8 @@ namespace {
 // The back office: a Firebird file with its tables, till 1 open today, a
 // customer with one instalment of 100,00 five days late at 0,50 a day.
 void Retaguarda(TCaixa& caixa, TDateTime hoje) {
-  const std::string arquivo = caixa.Ambiente.Pasta + "retaguarda.fdb";
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdFirebird;
-  p.Database = arquivo;
-  p.UserName = "SYSDBA";
-  p.CreateDatabase = true;
   TConnection conexao;
-  conexao.Open(p);
-  CriaRetaguarda(conexao);
+  CriaRetaguardaFirebird(caixa.Ambiente, conexao);
   conexao.ExecSQL("insert into c000000 (codigo, sequencia) values ('000044', 1)");
   conexao.ExecSQL(
       "insert into c000001 (codigo, contasreceber_carencia, contasreceber_juros_dinheiro, contasreceber_valorjuros,"
@@ -55,8 +48,6 @@ void Retaguarda(TCaixa& caixa, TDateTime hoje) {
   q.ParamByName("emissao").SetDateTime(hoje - 35);
   q.ParamByName("vencimento").SetDateTime(hoje - 5);
   q.ExecSQL();
-  caixa.Ambiente.Executa("update PARAMETROS set BANCO_HOST = '', BANCO_CAMINHO_BASE = :arquivo",
-                         {{"arquivo", Variant(arquivo)}});
   caixa.Ambiente.Executa(
       "update CONFIG set TOTALIZADOR_NF_RECEBIMENTO = 'RC', NOME_TOTALIZADOR_NF_RECEBIMENTO = 'RECEBIMENTO'");
 }

@@ -106,15 +106,8 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
 // The back office: till 1's products, two of use and consumption (one
 // below its minimum stock) and one for sale below its minimum.
 void Retaguarda(TCaixa& caixa) {
-  const std::string arquivo = caixa.Ambiente.Pasta + "retaguarda.fdb";
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdFirebird;
-  p.Database = arquivo;
-  p.UserName = "SYSDBA";
-  p.CreateDatabase = true;
   TConnection conexao;
-  conexao.Open(p);
-  CriaRetaguarda(conexao);
+  CriaRetaguardaFirebird(caixa.Ambiente, conexao);
   conexao.ExecSQL("alter table c000025 add tipo varchar(40)");
   conexao.ExecSQL("create table c000100 (codproduto varchar(6), estoque_atual integer, estoqueminimo integer)");
   conexao.ExecSQL("insert into c000025 (codigo, produto, tipo) values ('000001', 'SACOLA PLASTICA', "
@@ -125,8 +118,6 @@ void Retaguarda(TCaixa& caixa) {
   conexao.ExecSQL("insert into c000100 (codproduto, estoque_atual, estoqueminimo) values ('000001', 2, 10)");
   conexao.ExecSQL("insert into c000100 (codproduto, estoque_atual, estoqueminimo) values ('000002', 10, 5)");
   conexao.ExecSQL("insert into c000100 (codproduto, estoque_atual, estoqueminimo) values ('000003', 1, 50)");
-  caixa.Ambiente.Executa("update PARAMETROS set BANCO_HOST = '', BANCO_CAMINHO_BASE = :arquivo",
-                         {{"arquivo", Variant(arquivo)}});
 }
 
 std::string Base64(const std::string& texto) {
