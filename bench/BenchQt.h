@@ -1,5 +1,6 @@
-// The main of the benchmarks that draw (receipts, reports): Qt's offscreen
-// platform and the application object every drawing needs.
+// The main of the benchmarks that draw (receipts, reports) or drive screens:
+// Qt's offscreen platform and the application object they need
+// (QApplication for screens).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,9 +9,10 @@
 
 #include <cstdlib>
 
-inline int ExecutarBenchmarksComQt(int argc, char** argv) {
+template <class Aplicacao = QGuiApplication>
+int ExecutarBenchmarksComQt(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication aplicacao(argc, argv);
+  Aplicacao aplicacao(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

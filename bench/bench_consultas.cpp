@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchQt.h"
 #include "bench/CaixaBench.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
@@ -201,11 +202,4 @@ BENCHMARK(BM_LocalizadorDeClientes)->Unit(benchmark::kMillisecond)->Iterations(1
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ExecutarBenchmarksComQt<QApplication>(argc, argv); }

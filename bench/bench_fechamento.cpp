@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchQt.h"
 #include "app/DatabaseManager.h"
 #include "backoffice/fechamento_calculo.h"
 #include "platform/DateUtils.h"
@@ -122,11 +123,4 @@ BENCHMARK(BM_FechamentoTodasAsVendas)->Unit(benchmark::kMillisecond)->Iterations
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ExecutarBenchmarksComQt(argc, argv); }

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchQt.h"
 #include "bench/CaixaBench.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
@@ -108,11 +109,4 @@ BENCHMARK(BM_ItemPorNome)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ExecutarBenchmarksComQt<QApplication>(argc, argv); }
