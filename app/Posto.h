@@ -1,0 +1,54 @@
+// The fuel station's automation database (f_auto): what the dispensings
+// list and the sale screen do with its dispensings. A dispensing is charged
+// (or calibrated) once: its row is claimed in that database before anything
+// is recorded at the till, and only while it is still pending.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/SysUtils.h"
+
+class TConnection;
+
+// The fuel database did not answer (or refused a statement); the message is
+// the cashier's, the cause is in the log.
+class EPostoSemResposta : public Exception {
+  using Exception::Exception;
+};
+
+// One dispensing charged from the list: the item the sale registers for it
+// (the item buffer, with the dispensing's register number in Registro).
+struct TItemAbastecimento {
+  int64_t Registro = 0;
+  std::string Codigo;  // ESTOQUE.CODIGO of the fuel
+  std::string Nome;
+  std::string Unidade;
+  std::string CST;
+  std::string CodBarra;
+  double Aliquota = 0;
+  double Qtde = 0;   // litres: the amount over the price per litre
+  double Preco = 0;  // price per litre
+  double Total = 0;
+};
+
+// Runs `trabalho` on the fuel database, connecting it first. A database
+// that does not answer, or an error of the work on it, is logged with its
+// cause and raised as EPostoSemResposta; the connection is closed then, so
+// that the next use connects again.
+void NaBasePosto(const std::function<void(TConnection&)>& trabalho);
+
+// Marks the dispensing charged when it is still pending; false when another
+// till (or a calibration) took it first: nothing is to be recorded for it.
+bool CobraAbastecimento(int64_t registro);
+// Makes a charged dispensing pending again (its sale was cancelled, or its
+// recording at the till failed).
+void DevolveAbastecimento(int64_t registro);
+
+// The meter line printed on the receipt of a dispensing sold from the fuel
+// panel: "Bomba" + pump + "Bico" + nozzle + "EI" + start meter + "EF" + end
+// meter, each meter's text left-padded with "0" to six characters, then
+// reduced to its digits.
+std::string RodapePosto(const std::string& bomba, const std::string& bico, const std::string& ei,
+                        const std::string& ef);
