@@ -28,10 +28,12 @@ std::string LeArquivoImpressora(const std::string& arquivo) {
 
 const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
 
-// The file's statements, one per ";", comments ("--" to the end of the
-// line) taken off.
-void CriaRetaguarda(TConnection& conexao) {
-  const std::string arquivo = std::string(QUORSYS_SOURCE_DIR) + "/testing/retaguarda.sql";
+namespace {
+
+// The statements of a file of testing/, one per ";", comments ("--" to the
+// end of the line) taken off.
+void ExecutaArquivo(TConnection& conexao, const std::string& nome) {
+  const std::string arquivo = std::string(QUORSYS_SOURCE_DIR) + "/testing/" + nome;
   std::ifstream entrada(arquivo);
   ASSERT_TRUE(entrada) << arquivo;
   std::string comando, linha;
@@ -49,6 +51,12 @@ void CriaRetaguarda(TConnection& conexao) {
   }
   executa();
 }
+
+}  // namespace
+
+void CriaRetaguarda(TConnection& conexao) { ExecutaArquivo(conexao, "retaguarda.sql"); }
+
+void CriaPosto(TConnection& conexao) { ExecutaArquivo(conexao, "posto.sql"); }
 
 void CriaRetaguardaFirebird(TAmbiente& ambiente, TConnection& conexao) {
   const std::string arquivo = ambiente.Pasta + "retaguarda.fdb";

@@ -31,6 +31,9 @@ const char* SocketMySQL();
 // The back office's tables (testing/retaguarda.sql) created on the
 // connection, a MariaDB or a Firebird database.
 void CriaRetaguarda(TConnection& conexao);
+// The fuel station's automation tables (testing/posto.sql) created on the
+// connection, a MariaDB database.
+void CriaPosto(TConnection& conexao);
 // The till's local database, created when missing.
 TConnectionParams BancoNovo(bool firebird);
 
