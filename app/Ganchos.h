@@ -5,7 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "app/Posto.h"
 
 struct TGanchos {
   // Sale: the sale object FVenda bound to "venda.ini" (main window creation),
@@ -66,6 +70,12 @@ struct TGanchos {
   std::function<void()> Sangria;
   std::function<void()> MenuFiscal;
   std::function<void()> NotasComprovantes;
+  // The fuel dispensings list Tfrm_abastecimento, modal: it opens the sale
+  // with the sale screen's Abre_Venda as it charges, and gives the items of
+  // the dispensings charged for the sale screen to register (nothing when
+  // it was left).
+  std::function<std::optional<std::vector<TItemAbastecimento>>(const std::function<bool()>& Abre_Venda)>
+      Abastecimentos;
 };
 
 inline TGanchos Ganchos;

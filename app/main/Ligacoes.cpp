@@ -14,6 +14,7 @@
 #include "app/principal.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/UCaixa.h"
+#include "backoffice/abastecimento.h"
 #include "backoffice/baixa.h"
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/caixa_fechamento.h"
@@ -102,6 +103,9 @@ void LigaVendaECaixa() {
   Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
   Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda); };
   Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
+  Ganchos.Abastecimentos = [](const std::function<bool()>& abreVenda) {
+    return Tfrm_abastecimento::Executar(abreVenda, frmVenda);
+  };
   // The receivables print their receipt through the sale's receipt printer.
   Ganchos.ContasReceber = [] { Tfrmcontasreceber::Executar(frmVenda); };
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;

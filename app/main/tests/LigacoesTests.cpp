@@ -78,6 +78,7 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"Sangria", bool(g.Sangria)},
       {"MenuFiscal", bool(g.MenuFiscal)},
       {"NotasComprovantes", bool(g.NotasComprovantes)},
+      {"Abastecimentos", bool(g.Abastecimentos)},
       {"GanchosCaixa.Localizar_Produto", bool(c.Localizar_Produto)},
       {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
