@@ -38,7 +38,11 @@ create table c000007 (
 -- Products.
 create table c000025 (
   codigo varchar(6) not null primary key,
-  produto varchar(80)
+  produto varchar(80),
+  unidade varchar(6),
+  cst varchar(3),
+  aliquota double precision default 0,
+  codbarra varchar(14)
 );
 
 -- Product movements (the products of a sale).
@@ -154,4 +158,35 @@ create table c000053 (
   codcliente varchar(6),
   servico varchar(60),
   valor double precision
+);
+
+-- Open restaurant tables and tabs; ecf, cer and coo are the last check's.
+create table r000001 (
+  codigo integer not null primary key,
+  data date,
+  hora time,
+  ecf varchar(3),
+  cer varchar(4),
+  coo varchar(6)
+);
+
+-- Consumption lines of the tables: cancelado non-zero is cancelled by the
+-- waiter, impresso 1 once its kitchen ticket printed, nao_aguarda 1 to
+-- close the table at once, forma_pagamento the payment form's position.
+create table r000002 (
+  codigo integer not null primary key,
+  cod_mesa integer,
+  cod_produto varchar(6),
+  qtde double precision,
+  unitario double precision,
+  total double precision,
+  cancelado integer default 0,
+  forma_pagamento integer default 0,
+  impresso integer default 0,
+  nao_aguarda integer default 0
+);
+
+-- Tables freed by the till.
+create table r000003 (
+  mesa integer
 );

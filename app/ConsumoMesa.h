@@ -1,0 +1,33 @@
+// A restaurant table's or tab's consumption as the till takes it from the
+// back office (r000001, r000002) to charge it: plain records that the
+// table list and the tab dialog hand to the sale, which registers each line
+// as an item and, once the sale is over, concludes the table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One consumption line of r000002 with its product (c000025).
+struct TLinhaMesa {
+  int Codigo = 0;          // r000002.codigo: the line's order on the table
+  std::string CodProduto;  // as stored; the item's code is its number
+  std::string Produto, Unidade, Cst, CodBarra;
+  double Aliquota = 0;
+  double Qtde = 0, Unitario = 0, Total = 0;
+  bool Cancelado = false;  // cancelled by the waiter: registered, then cancelled in the sale
+  int FormaPagamento = 0;  // position of the payment form in the payment panel's list
+};
+
+struct TConsumoMesa {
+  bool Comanda = false;    // a tab (bLanca_Comanda), else a table (bLanca_Mesa)
+  int Numero = 0;          // iMesa_codigo
+  std::string Descricao;   // sMesa_Numero, printed with the sale
+  std::vector<TLinhaMesa> Linhas;  // in their order; cancelled lines included
+};
+
+// What a conclusion found of the consumption handed over.
+enum class TEstadoConsumo {
+  Intacto,     // every line still there as it was read
+  Alterado,    // some lines changed or went away meanwhile
+  JaConcluido  // another till concluded it: none of its lines is left
+};

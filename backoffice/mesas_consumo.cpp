@@ -1,0 +1,207 @@
+#include "backoffice/mesas_consumo.h"
+
+#include <cmath>
+
+#include "app/ArquivoLog.h"
+#include "app/funcoes.h"
+#include "fiscal/base/Currency.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+const std::string REGUA(48, '-');
+
+// The check's columns: accents stripped, filled and cut to the width.
+std::string Esquerda(const std::string& texto, int largura, char32_t enchimento = U' ') {
+  return PadRight(TiraAcentos(texto), largura, enchimento);
+}
+std::string Direita(const std::string& texto, int largura, char32_t enchimento = U' ') {
+  return PadLeft(TiraAcentos(texto), largura, enchimento);
+}
+
+std::string Data(TDateTime data) { return data != 0 ? DateToStr(data) : std::string(); }
+std::string Hora(TDateTime hora) { return FormatDateTime("hh:nn:ss", hora); }
+
+// The line read again matches the one handed over: same product, the same
+// quantity and total, still cancelled or not.
+bool MesmaLinha(const TLinhaMesa& a, const TLinhaMesa& b) {
+  return a.CodProduto == b.CodProduto && a.Cancelado == b.Cancelado && std::fabs(a.Qtde - b.Qtde) < 0.00005 &&
+         std::fabs(a.Total - b.Total) < 0.00005;
+}
+
+const char* Palavra(const TConsumoMesa& consumo) { return consumo.Comanda ? "comanda" : "mesa"; }
+
+void ExecutaIgnorandoFalha(TConnection& conexao, const std::string& sql, int numero) {
+  try {
+    TQuery q(&conexao, sql);
+    q.ParamByName("mesa").SetInteger(numero);
+    q.ExecSQL();
+  } catch (const std::exception& e) {
+    LogPDV("Mesa " + IntToStr(numero) + " liberada, sem registro em r000003: " + e.what());
+  }
+}
+
+}  // namespace
+
+std::vector<TMesaAberta> MesasAbertas(TConnection& conexao) {
+  TQuery q(&conexao,
+           "select sum(r000002.total) soma, r000001.codigo, r000001.data, r000001.hora"
+           " from r000001, r000002"
+           " where r000001.codigo = r000002.cod_mesa"
+           " group by r000001.codigo, r000001.data, r000001.hora"
+           " order by r000001.codigo");
+  std::vector<TMesaAberta> mesas;
+  for (q.Open(); !q.Eof(); q.Next())
+    mesas.push_back({static_cast<int>(q.FieldByName("codigo").AsInteger()), q.FieldByName("data").AsDateTime(),
+                     q.FieldByName("hora").AsDateTime(), q.FieldByName("soma").AsFloat()});
+  return mesas;
+}
+
+std::optional<TRegistroMesa> LeRegistroMesa(TConnection& conexao, int numero) {
+  TQuery q(&conexao, "select * from r000001 where codigo = :codigo");
+  q.ParamByName("codigo").SetInteger(numero);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return TRegistroMesa{q.FieldByName("data").AsDateTime(), q.FieldByName("hora").AsDateTime(),
+                       Trim(q.FieldByName("ecf").AsString()), Trim(q.FieldByName("cer").AsString()),
+                       Trim(q.FieldByName("coo").AsString())};
+}
+
+std::vector<TLinhaMesa> LinhasMesa(TConnection& conexao, int numero) {
+  TQuery q(&conexao,
+           "select r000002.*, c000025.produto, c000025.unidade, c000025.cst, c000025.aliquota, c000025.codbarra"
+           " from r000002, c000025"
+           " where r000002.cod_produto = c000025.codigo"
+           " and r000002.cod_mesa = :mesa"
+           " order by r000002.codigo");
+  q.ParamByName("mesa").SetInteger(numero);
+  std::vector<TLinhaMesa> linhas;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TLinhaMesa l;
+    l.Codigo = static_cast<int>(q.FieldByName("codigo").AsInteger());
+    l.CodProduto = Trim(q.FieldByName("cod_produto").AsString());
+    l.Produto = q.FieldByName("produto").AsString();
+    l.Unidade = q.FieldByName("unidade").AsString();
+    l.Cst = Trim(q.FieldByName("cst").AsString());
+    l.CodBarra = Trim(q.FieldByName("codbarra").AsString());
+    l.Aliquota = q.FieldByName("aliquota").AsFloat();
+    l.Qtde = q.FieldByName("qtde").AsFloat();
+    l.Unitario = q.FieldByName("unitario").AsFloat();
+    l.Total = q.FieldByName("total").AsFloat();
+    l.Cancelado = q.FieldByName("cancelado").AsInteger() != 0;
+    l.FormaPagamento = static_cast<int>(q.FieldByName("forma_pagamento").AsInteger());
+    linhas.push_back(std::move(l));
+  }
+  return linhas;
+}
+
+std::string DescricaoMesa(const std::optional<TRegistroMesa>& registro, int numero) {
+  const TRegistroMesa r = registro.value_or(TRegistroMesa{});
+  return "ECF: " + Zerar(r.Ecf, 3) + " - Conferência de Mesa - " + "CER No. " + Zerar(r.Cer, 4) + " - " +
+         "COO No. " + Zerar(r.Coo, 6) + " - Mesa: " + Zerar(IntToStr(numero), 6);
+}
+
+std::optional<TConsumoMesa> LeConsumo(TConnection& conexao, int numero, bool comanda) {
+  std::vector<TLinhaMesa> linhas = LinhasMesa(conexao, numero);
+  const std::optional<TRegistroMesa> registro = LeRegistroMesa(conexao, numero);
+  if (linhas.empty() && !registro) return std::nullopt;
+  return TConsumoMesa{comanda, numero, DescricaoMesa(registro, numero), std::move(linhas)};
+}
+
+TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo) {
+  if (consumo.Linhas.empty())
+    return LeRegistroMesa(conexao, consumo.Numero) ? TEstadoConsumo::Intacto : TEstadoConsumo::JaConcluido;
+  const std::vector<TLinhaMesa> agora = LinhasMesa(conexao, consumo.Numero);
+  size_t ausentes = 0, diferentes = 0;
+  for (const TLinhaMesa& l : consumo.Linhas) {
+    auto a = std::find_if(agora.begin(), agora.end(), [&](const TLinhaMesa& x) { return x.Codigo == l.Codigo; });
+    if (a == agora.end())
+      ++ausentes;
+    else if (!MesmaLinha(*a, l))
+      ++diferentes;
+  }
+  if (ausentes == consumo.Linhas.size()) return TEstadoConsumo::JaConcluido;
+  return ausentes + diferentes == 0 ? TEstadoConsumo::Intacto : TEstadoConsumo::Alterado;
+}
+
+TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+  bool livre = false;
+  conexao.StartTransaction();
+  try {
+    int64_t apagadas = 0;
+    for (const TLinhaMesa& l : consumo.Linhas) {
+      TQuery q(&conexao,
+               std::string("delete from r000002 where cod_mesa = :mesa and codigo = :codigo"
+                           " and cod_produto = :produto"
+                           " and abs(qtde - :qtde) < 0.00005 and abs(total - :total) < 0.00005 and ") +
+                   (l.Cancelado ? "cancelado <> 0" : "(cancelado is null or cancelado = 0)"));
+      q.ParamByName("mesa").SetInteger(consumo.Numero);
+      q.ParamByName("codigo").SetInteger(l.Codigo);
+      q.ParamByName("produto").SetString(l.CodProduto);
+      q.ParamByName("qtde").SetFloat(l.Qtde);
+      q.ParamByName("total").SetFloat(l.Total);
+      apagadas += q.ExecSQL();
+    }
+    if (apagadas != static_cast<int64_t>(consumo.Linhas.size())) {
+      conexao.Rollback();
+      const TEstadoConsumo estado = ConfereConsumo(conexao, consumo);
+      return estado == TEstadoConsumo::Intacto ? TEstadoConsumo::Alterado : estado;
+    }
+    TQuery mesa(&conexao,
+                "delete from r000001 where codigo = :codigo"
+                " and not exists (select 1 from r000002 where cod_mesa = :mesa)");
+    mesa.ParamByName("codigo").SetInteger(consumo.Numero);
+    mesa.ParamByName("mesa").SetInteger(consumo.Numero);
+    livre = mesa.ExecSQL() > 0;
+    if (consumo.Linhas.empty() && !livre && !LeRegistroMesa(conexao, consumo.Numero)) {
+      conexao.Rollback();
+      return TEstadoConsumo::JaConcluido;
+    }
+    conexao.Commit();
+  } catch (...) {
+    if (conexao.InTransaction()) conexao.Rollback();
+    throw;
+  }
+  if (livre) ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
+  return TEstadoConsumo::Intacto;
+}
+
+std::string AvisoConsumo(const TConsumoMesa& consumo, TEstadoConsumo estado) {
+  const std::string nome = std::string(Palavra(consumo)) + " " + IntToStr(consumo.Numero);
+  switch (estado) {
+    case TEstadoConsumo::JaConcluido:
+      return "A " + nome + " já foi concluída em outro caixa.";
+    case TEstadoConsumo::Alterado:
+      return "O consumo da " + nome + " foi alterado em outro terminal. Conclua a " + Palavra(consumo) +
+             " outra vez.";
+    case TEstadoConsumo::Intacto:
+      break;
+  }
+  return "";
+}
+
+std::vector<std::string> CabecalhoConferencia(int numero, const std::optional<TRegistroMesa>& registro) {
+  const TRegistroMesa r = registro.value_or(TRegistroMesa{});
+  return {"********    AGUARDE A EMISSAO DO CUPOM *********", REGUA, "Numero da Mesa: " + IntToStr(numero),
+          "Abertura......: " + Data(r.Data) + " " + (registro ? Hora(r.Hora) : std::string())};
+}
+
+std::vector<std::string> TituloItensConferencia() {
+  return {REGUA, "Item Codigo        Descricao", "                    Qtde Un.  Vl.Unit    Vl.Item", REGUA};
+}
+
+std::vector<std::string> ItemConferencia(int ordem, const TLinhaMesa& linha) {
+  const std::string nome = (linha.Cancelado ? "** CANCELADO ** " : "") + linha.Produto;
+  return {Direita(IntToStr(ordem), 3, U'0') + " " + Direita(linha.CodProduto, 13, U'0') + " " + Esquerda(nome, 30),
+          std::string(14, ' ') + Direita(FormatFloat("###,###,##0.000", linha.Qtde), 10) +
+              Esquerda(linha.Unidade, 2) + " " + Direita(FormatFloat("###,###,##0.000", linha.Unitario), 10) +
+              Direita(FormatFloat("###,###,##0.00", linha.Total), 11)};
+}
+
+std::vector<std::string> TotalConferencia(const std::vector<TLinhaMesa>& linhas) {
+  Currency soma;
+  for (const TLinhaMesa& l : linhas)
+    if (!l.Cancelado) soma += Currency(l.Total);
+  return {REGUA, "                               Total:" + Direita(FormatFloat("###,###,##0.00", soma.ToDouble()), 11)};
+}

@@ -1,0 +1,66 @@
+// The restaurant's open tables and tabs on the back office: the list with
+// each table's running total, a table's or tab's consumption read for the
+// sale, the check printed for the customer, and the conclusion that clears
+// the lines sold, once, however many tills and waiters act on the table.
+// Every value is bound; the connection is the back office's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <optional>
+
+#include "app/ConsumoMesa.h"
+#include "platform/DateUtils.h"
+
+class TConnection;
+
+// A row of the table list: tables without lines are not listed; cancelled
+// lines count in the consumption.
+struct TMesaAberta {
+  int Codigo = 0;
+  TDateTime Data = 0, Hora = 0;
+  double Consumo = 0;
+};
+std::vector<TMesaAberta> MesasAbertas(TConnection& conexao);
+
+// The table's own row of r000001: when it was opened and what its last
+// check left (ecf, Cer, coo as stored).
+struct TRegistroMesa {
+  TDateTime Data = 0, Hora = 0;
+  std::string Ecf, Cer, Coo;
+};
+std::optional<TRegistroMesa> LeRegistroMesa(TConnection& conexao, int numero);
+// The table's lines whose product the back office knows, in their order.
+std::vector<TLinhaMesa> LinhasMesa(TConnection& conexao, int numero);
+
+// "ECF: 001 - Conferência de Mesa - CER No. 00-1 - COO No. 000123 - Mesa:
+// 000005" of the table's row (its fields empty when it has none).
+std::string DescricaoMesa(const std::optional<TRegistroMesa>& registro, int numero);
+
+// The table or tab read again, to be handed to the sale; nothing when it has
+// neither its row nor lines (concluded elsewhere, or never opened).
+std::optional<TConsumoMesa> LeConsumo(TConnection& conexao, int numero, bool comanda);
+
+// Whether the consumption handed over is still on the back office as it was
+// read: the sale asks before its fiscal document, so that the second till
+// on a table is told before it charges the table again.
+TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo);
+// After the sale (confirmed, or cancelled for coming to nothing): in one
+// transaction, the lines sold are deleted only when every one of them is
+// still there as it was read; the table's row goes when no line is left
+// (a line ordered meanwhile keeps the table open) and its number is then
+// recorded in r000003. Anything but Intacto leaves the back office as it
+// was.
+TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo);
+// The cashier's message for a consumption that is not intact.
+std::string AvisoConsumo(const TConsumoMesa& consumo, TEstadoConsumo estado);
+
+// The table check on the receipt printer, in its groups: a group that fails
+// is printed again as a whole when the cashier asks so.
+std::vector<std::string> CabecalhoConferencia(int numero, const std::optional<TRegistroMesa>& registro);
+std::vector<std::string> TituloItensConferencia();
+// Item `ordem` (from 1, cancelled items numbered too).
+std::vector<std::string> ItemConferencia(int ordem, const TLinhaMesa& linha);
+// The rule and the total of the lines not cancelled.
+std::vector<std::string> TotalConferencia(const std::vector<TLinhaMesa>& linhas);
