@@ -35,6 +35,10 @@ struct TGanchosCaixa {
   // One line of a management report on the non-fiscal receipt printer at
   // the port (Imp_Usa_Gerencial of the sale's printing); its result text.
   std::function<std::string(const std::string& porta, const std::string& linha)> Imp_Usa_Gerencial;
+  // The report opened with its title, and closed (Imp_Abre_Gerencial,
+  // Imp_Fecha_Gerencial); their result texts.
+  std::function<std::string(const std::string& porta, const std::string& titulo)> Imp_Abre_Gerencial;
+  std::function<std::string(const std::string& porta)> Imp_Fecha_Gerencial;
 };
 
 inline TGanchosCaixa GanchosCaixa;

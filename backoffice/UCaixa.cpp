@@ -127,3 +127,19 @@ std::string LinhaGerencial(const std::string& porta, const std::string& linha) {
   }
   return GanchosCaixa.Imp_Usa_Gerencial(porta, linha);
 }
+
+std::string AbreGerencial(const std::string& porta, const std::string& titulo) {
+  if (!GanchosCaixa.Imp_Abre_Gerencial) {
+    SemGancho("abertura de relatório gerencial na impressora");
+    return "";
+  }
+  return GanchosCaixa.Imp_Abre_Gerencial(porta, titulo);
+}
+
+std::string FechaGerencial(const std::string& porta) {
+  if (!GanchosCaixa.Imp_Fecha_Gerencial) {
+    SemGancho("fechamento de relatório gerencial na impressora");
+    return "";
+  }
+  return GanchosCaixa.Imp_Fecha_Gerencial(porta);
+}

@@ -64,5 +64,8 @@ void Imprime_display_anterior();
 bool VendaAberta();
 // A line of a management report on the receipt printer at the port.
 std::string LinhaGerencial(const std::string& porta, const std::string& linha);
+// The management report opened with its title, and closed.
+std::string AbreGerencial(const std::string& porta, const std::string& titulo);
+std::string FechaGerencial(const std::string& porta);
 void EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
                   const std::string& email);
