@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConsumoMesa.h"
 #include "app/Posto.h"
 
 struct TGanchos {
@@ -76,6 +77,17 @@ struct TGanchos {
   // it was left).
   std::function<std::optional<std::vector<TItemAbastecimento>>(const std::function<bool()>& Abre_Venda)>
       Abastecimentos;
+
+  // Restaurant tables and tabs on the back office: the table list TfrmMesas
+  // (given a table in mesa_consumida, it concludes that one without
+  // questions) and the tab dialog TFComanda, each the consumption concluded
+  // (nothing when none was); that consumption checked again before the
+  // sale's fiscal document (ConfereConsumo), and concluded once the sale is
+  // over (ConcluiMesa: the lines sold deleted only when still as read).
+  std::function<std::optional<TConsumoMesa>(const std::string& mesa_consumida)> Mesas;
+  std::function<std::optional<TConsumoMesa>()> Comandas;
+  std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConfereConsumo;
+  std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConcluiMesa;
 };
 
 inline TGanchos Ganchos;

@@ -19,7 +19,10 @@
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/caixa_fechamento.h"
 #include "backoffice/cliente_consulta.h"
+#include "backoffice/comanda.h"
 #include "backoffice/contasreceber.h"
+#include "backoffice/mesas.h"
+#include "backoffice/mesas_consumo.h"
 #include "backoffice/placa.h"
 #include "backoffice/preco_consulta.h"
 #include "backoffice/produto_consulta.h"
@@ -109,6 +112,15 @@ void LigaVendaECaixa() {
   // The receivables print their receipt through the sale's receipt printer.
   Ganchos.ContasReceber = [] { Tfrmcontasreceber::Executar(frmVenda); };
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
+  GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+  // Restaurant tables and tabs, on the data module's back-office connection.
+  Ganchos.Mesas = [](const std::string& mesa_consumida) { return TfrmMesas::Executar(mesa_consumida, frmVenda); };
+  Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
+  Ganchos.ConfereConsumo = [](const TConsumoMesa& consumo) {
+    return ConfereConsumo(frmmodulo->Conexao_server, consumo);
+  };
+  Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { return ConcluiMesa(frmmodulo->Conexao_server, consumo); };
 
   GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
     return frmVenda != nullptr && frmVenda->Localizar_Produto(texto);

@@ -79,6 +79,10 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"MenuFiscal", bool(g.MenuFiscal)},
       {"NotasComprovantes", bool(g.NotasComprovantes)},
       {"Abastecimentos", bool(g.Abastecimentos)},
+      {"Mesas", bool(g.Mesas)},
+      {"Comandas", bool(g.Comandas)},
+      {"ConfereConsumo", bool(g.ConfereConsumo)},
+      {"ConcluiMesa", bool(g.ConcluiMesa)},
       {"GanchosCaixa.Localizar_Produto", bool(c.Localizar_Produto)},
       {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
@@ -89,12 +93,14 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"GanchosCaixa.IniciarPrincipal", bool(c.IniciarPrincipal)},
       {"GanchosCaixa.EnviarFEmail", bool(c.EnviarFEmail)},
       {"GanchosCaixa.Imp_Usa_Gerencial", bool(c.Imp_Usa_Gerencial)},
+      {"GanchosCaixa.Imp_Abre_Gerencial", bool(c.Imp_Abre_Gerencial)},
+      {"GanchosCaixa.Imp_Fecha_Gerencial", bool(c.Imp_Fecha_Gerencial)},
       {"xBlockInput", bool(xBlockInput)},
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 12, sizeof(TGanchos) / sizeof(std::function<void()>));
-  EXPECT_EQ(10u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 14, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(12u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) {
     const auto depois = DEPOIS.find(nome);
     if (depois == DEPOIS.end())
