@@ -330,6 +330,17 @@ TEST_F(Mesas, ATablePaidOnOrderingIsConcludedWithoutAQuestion) {
     EXPECT_FALSE(TfrmMesas::Executar(mesa)) << mesa;
     EXPECT_TRUE(fechou) << mesa;
   }
+  // Listed, then its lines taken away (concluded at another till, its row
+  // going next or left behind) before they are read: nothing to charge,
+  // and nobody asked.
+  for (const char* mesa : {"5", "7"}) {
+    auto tela = Lista();
+    Executa("delete from r000002 where cod_mesa = :m", {{"m", mesa}});
+    if (std::string(mesa) == "5") Executa("delete from r000001 where codigo = 5");
+    tela->mesa_consumida = mesa;
+    tela->Concluir();
+    EXPECT_FALSE(tela->Resultado()) << mesa;
+  }
   EXPECT_TRUE(caixa->Ambiente.Mensagens.empty());
 }
 
