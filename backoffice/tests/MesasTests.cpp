@@ -83,6 +83,36 @@ TEST(MesasTextos, TheCheckLinesInTheirColumns) {
                                       "Numero da Mesa: 5", "Abertura......: 12/12/2026 19:45:10"}));
 }
 
+// ------------------------------------------------------------ a Firebird back office
+
+TEST(MesasFirebird, TheListAndTheConclusionOnAFirebirdBackOffice) {
+  TAmbiente ambiente;
+  TConnection retaguarda;
+  CriaRetaguardaFirebird(ambiente, retaguarda);
+  retaguarda.ExecSQL("insert into c000025 (codigo, produto, unidade) values ('000017', 'FEIJOADA', 'PR')");
+  retaguarda.ExecSQL("insert into r000001 (codigo, data, hora) values (5, '2026-12-12', '19:45:10')");
+  retaguarda.ExecSQL("insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado)"
+                     " values (1, 5, '000017', 1.5, 10, 15, 0)");
+  retaguarda.ExecSQL("insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado)"
+                     " values (2, 5, '000017', 1, 10, 10, 1)");
+  const std::vector<TMesaAberta> mesas = MesasAbertas(retaguarda);
+  ASSERT_EQ(mesas.size(), 1u);
+  EXPECT_EQ(mesas[0].Codigo, 5);
+  EXPECT_DOUBLE_EQ(mesas[0].Consumo, 25);
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", mesas[0].Data + mesas[0].Hora), "12/12/2026 19:45:10");
+  const std::optional<TConsumoMesa> consumo = LeConsumo(retaguarda, 5, false);
+  ASSERT_TRUE(consumo);
+  ASSERT_EQ(consumo->Linhas.size(), 2u);
+  EXPECT_EQ(ConfereConsumo(retaguarda, *consumo), TEstadoConsumo::Intacto);
+  EXPECT_EQ(ConcluiMesa(retaguarda, *consumo), TEstadoConsumo::Intacto);
+  EXPECT_EQ(ConcluiMesa(retaguarda, *consumo), TEstadoConsumo::JaConcluido);
+  TQuery q(&retaguarda, "select (select count(*) from r000001) + (select count(*) from r000002),"
+                        " (select max(mesa) from r000003) from rdb$database");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+  EXPECT_EQ(q.Fields(1).AsInteger(), 5);
+}
+
 // ------------------------------------------------------------ the back office
 
 // A till logged in whose back office is a MariaDB database of its own with
