@@ -33,6 +33,17 @@ TFComanda::TFComanda(QWidget* dono) : QDialog(dono) {
   layout->addWidget(ed_comanda);
 }
 
+void TFComanda::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  ProximoNumero();
+}
+
+// The number shown all selected: what the cashier types replaces it.
+void TFComanda::ProximoNumero() {
+  ed_comanda->setFocus();
+  ed_comanda->selectAll();
+}
+
 std::optional<TConsumoMesa> TFComanda::Executar(QWidget* dono) {
   TFComanda form(dono);
   ShowModal(form);
@@ -46,17 +57,21 @@ void TFComanda::Concluir() {
   if (numero == 0) return;
   if (numero < 0) {
     MessageBox("Favor digitar o numero da comanda", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    ProximoNumero();
     return;
   }
   std::optional<TConsumoMesa> consumo = LeConsumo(frmmodulo->Conexao_server, numero, true);
   if (!consumo) {
     QApplication::beep();
     MessageBox("Não tem itens lançados para esta comanda!", "Atenção!");
+    ProximoNumero();
     return;
   }
   if (MessageBox("Confirma a impressão do cupom para esta comanda?", "Atenção", TBotoesMensagem::bmSimNao,
-                 TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
+                 TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim) {
+    ProximoNumero();
     return;
+  }
   FResultado = std::move(consumo);
   accept();
 }

@@ -30,7 +30,10 @@ public:
 
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
 
 private:
+  void ProximoNumero();
+
   std::optional<TConsumoMesa> FResultado;
 };

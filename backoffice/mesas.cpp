@@ -124,7 +124,11 @@ TfrmMesas::TfrmMesas(QWidget* dono) : QDialog(dono) {
   lbConferencia = Rotulo(this, "lbConferencia", "F5 - Conferência de Mesa");
   lbMenuFiscal = Rotulo(this, "lbMenuFiscal", "F8 - Menu Fiscal");
   auto* teclas = new QHBoxLayout;
-  for (QLabel* l : {lbConcluir, lbConferencia, lbMenuFiscal}) teclas->addWidget(l);
+  for (QLabel* l : {lbConcluir, lbConferencia, lbMenuFiscal}) {
+    teclas->addWidget(l);
+    teclas->addSpacing(40);
+  }
+  teclas->addStretch();
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(titulo);

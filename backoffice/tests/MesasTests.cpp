@@ -519,6 +519,7 @@ TEST_F(Mesas, APrinterThatCannotOpenTheReportIsAskedAboutUntilGivenUp) {
 
 TEST_F(Mesas, TheTabDialogHandsTheTabTypedToTheSale) {
   TFComanda tela;
+  tela.show();
   EXPECT_EQ(tela.windowTitle().toStdString(), "Comanda/Mesa");
   // 0: Enter does nothing.
   tela.ed_comanda->setValue(0);
@@ -539,8 +540,8 @@ TEST_F(Mesas, TheTabDialogHandsTheTabTypedToTheSale) {
   EXPECT_EQ(caixa->Ambiente.Mensagens[1].Titulo, "Atenção!");
   EXPECT_EQ(caixa->Ambiente.Mensagens[1].Botoes, TBotoesMensagem::bmOk);
   EXPECT_FALSE(tela.Resultado());
-  // Typed with its thousands separator, tab 1234 is tab 1234.
-  tela.ed_comanda->selectAll();
+  // What is typed next replaces the number refused; shown with its
+  // thousands separator, tab 1234 is tab 1234.
   QTest::keyClicks(tela.ed_comanda, "1234");
   caixa->Ambiente.Respostas = {R::rmSim};
   QTest::keyClick(tela.ed_comanda, Qt::Key_Return);
