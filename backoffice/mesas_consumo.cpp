@@ -1,5 +1,6 @@
 #include "backoffice/mesas_consumo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ArquivoLog.h"
