@@ -589,6 +589,12 @@ TRelDataSet* TRelatorio::DataSet(std::string_view Nome) const {
 
 void TRelatorio::SetVariavel(const std::string& Nome, const std::string& Valor) { FVariaveis[UpperCase(Nome)] = Valor; }
 
+void TRelatorio::SetVariavelTexto(const std::string& Nome, const std::string& Texto) {
+  std::string citado = "'";
+  for (char c : Texto) citado += c == '\'' ? std::string("''") : std::string(1, c);
+  SetVariavel(Nome, citado + "'");
+}
+
 bool TRelatorio::Preparar(bool LimparAnteriores) {
   if (!FModelo) throw ERelatorio("Nenhum modelo de relatório carregado");
   std::vector<TRelPaginaPreparada> novas = TRelMontador(*this).Montar();

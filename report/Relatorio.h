@@ -56,6 +56,8 @@ public:
   // quoted text ("'Relatório de Vendas'" prints Relatório de Vendas).
   // Loading a template forgets the values set before.
   void SetVariavel(const std::string& Nome, const std::string& Valor);
+  // The variable as a text, quoted here: it prints exactly as given.
+  void SetVariavelTexto(const std::string& Nome, const std::string& Texto);
   void LimparVariaveis() { FVariaveis.clear(); }
 
   // Called before each band and each object is laid out, so that the

@@ -77,6 +77,10 @@ TEST_F(Relatorio, DataBandsRunOverTheirRowsBetweenHeaderAndFooter) {
   rel.SetVariavel("rotulo", "'do ''programa'''");
   ASSERT_TRUE(rel.Preparar());
   EXPECT_EQ(Textos(rel.Documento().Paginas[0]), (std::vector<std::string>{"TITULO", "FIM do 'programa'"}));
+  // A text given as such is quoted by the report: apostrophes and all.
+  rel.SetVariavelTexto("rotulo", "d'Ávila '' R$ 1,00");
+  ASSERT_TRUE(rel.Preparar());
+  EXPECT_EQ(Textos(rel.Documento().Paginas[0]), (std::vector<std::string>{"TITULO", "FIM d'Ávila '' R$ 1,00"}));
   // Loading the template again brings its own values back.
   rel.CarregarModelo(Modelo(kBandasItens));
   ASSERT_TRUE(rel.Preparar());
