@@ -25,6 +25,7 @@
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/NFCePendente.h"
+#include "sale/VendaGravada.h"
 #include "sale/venda.h"
 
 namespace {
@@ -290,42 +291,14 @@ void TfrmNotasconsumidor::btnCancelarClick() {
   TfrmSenha_Supervisor supervisor;
   ShowModal(supervisor);
   if (!bSupervisor_autenticado) return;
-  TQuery& QConsulta = frmmodulo->QConsulta;
-  QConsulta.SetSQL("SELECT CODIGO FROM ADM WHERE INFO2 = :SENHA");
-  QConsulta.ParamByName("SENHA").SetString(sSenhaSuper);
-  QConsulta.Open();
-  const int autorizou = QConsulta.IsEmpty() ? 0 : static_cast<int>(QConsulta.FieldByName("CODIGO").AsInteger());
-  QConsulta.Close();
+  // The supervisor the password authenticated, never another user who
+  // happens to have the same password.
+  const int autorizou = iCodSuper;
   const int linha = DBGrid1->currentRow();
-  TConnection& c = frmmodulo->Conexao_pdv;
-
-  auto cancelaRegistros = [&] {
-    c.StartTransaction();
-    try {
-      TQuery q(&c,
-               "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
-               "Where CODIGO=:CODIGO");
-      q.ParamByName("COD").SetInteger(autorizou);
-      q.ParamByName("CODIGO").SetString(l.CODIGO);
-      q.ExecSQL();
-      TQuery itens(&c, "UPDATE CUPOM_ITEM SET CANCELADO=1 WHERE COD_CUPOM=:COD_CUPOM");
-      itens.ParamByName("COD_CUPOM").SetString(l.CODIGO);
-      itens.ExecSQL();
-      c.Commit();
-    } catch (...) {
-      if (c.InTransaction()) c.Rollback();
-      throw;
-    }
-  };
 
   if (l.OFFLINE == 2) {
-    cancelaRegistros();
-    if (bWeb) try {
-        TfrmVenda::SubirCupomWeb(l.CHAVE_NFCE, true, IntToStr(l.COD_CLIENTE));
-      } catch (const std::exception& e) {
-        LogPDV("Cópia para a web: " + std::string(e.what()));
-      }
-    ShowMessage("Cupom Cancelado");
+    CancelaComprovante({l.CODIGO, l.NUMERO, l.CHAVE_NFCE, IntToStr(l.COD_CLIENTE), l.NFCE_CANCELADA == "S"},
+                       autorizou);
     return;
   }
 
@@ -357,7 +330,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (r.cStatLote != 128) return;
   } else {
-    cancelaRegistros();
+    CancelaRegistrosDaVenda(l.CODIGO, autorizou);
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (bWeb) try {
         TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
@@ -372,19 +345,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
       LogPDV("Relatório de cancelamento: " + std::string(e.what()));
     }
     // The fuel dispensings go back to the pumps once the cancellation is done.
-    if (bHabilita_posto) {
-      TQuery itens(&frmmodulo->Conexao_pdv, "Select * from cupom_item where cod_cupom = :cupom");
-      itens.ParamByName("cupom").SetString(l.CODIGO);
-      itens.Open();
-      for (; !itens.Eof(); itens.Next()) try {
-          TQuery& baixa = frmmodulo->qr_baixa_abast;
-          baixa.SetSQL("update abastecimentos set ex=0 where registro=:reg");
-          baixa.ParamByName("reg").SetInteger(itens.FieldByName("NUMABAST").AsInteger());
-          baixa.ExecSQL();
-        } catch (const std::exception& e) {
-          LogPDV("Posto: " + std::string(e.what()));
-        }
-    }
+    LiberaAbastecimentos(l.CODIGO);
   }
   VoltaParaLinha(linha);
   MenCaption("");
@@ -395,6 +356,11 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   if (!atual || atual->NFCE_CANCELADA == "S") return;
   const TLinha l = *atual;
   const int linha = DBGrid1->currentRow();
+  if (l.OFFLINE == 2) {
+    ReimprimeComprovante(l.CHAVE_NFCE, l.DATA, l.NUMERO);
+    VoltaParaLinha(linha);
+    return;
+  }
   frmmodulo->ConfigurarNFCe();
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");

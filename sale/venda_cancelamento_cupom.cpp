@@ -7,7 +7,6 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
-#include "app/ImpressaoRelatorio.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
@@ -20,6 +19,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
+#include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
@@ -48,17 +48,6 @@ void Relatorio(const std::string& numero, const std::string& chave, const std::s
   } catch (const std::exception& e) {
     Registra("Relatório de cancelamento da venda " + numero + ": " + e.what());
   }
-}
-
-// A reprint goes where the till's other reports go (its printer, or a PDF
-// in the till folder).
-void Reimprime(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
-  TRelDocumento* documento = danfe.PreparedReport();
-  if (!documento) throw ERelatorio("O cupom " + numero + " não tem o que imprimir");
-  TRelOpcoesImpressao opcoes;
-  opcoes.MostrarProgresso = false;
-  opcoes.NomeDocumento = "Reimpressão " + numero;
-  ImprimeRelatorio(*documento, opcoes, "Reimpressao", numero);
 }
 
 // The number of the most recent sale (the one given, when given), six digits.
@@ -407,18 +396,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     throw;
   }
   // Fuel dispensings go back to the pumps once the cancellation is done.
-  if (bHabilita_posto) {
-    TQuery itens(&c, "Select * from cupom_item where cod_cupom = :cupom");
-    itens.ParamByName("cupom").SetString(codigo);
-    itens.Open();
-    for (; !itens.Eof(); itens.Next()) try {
-        TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=0 where registro=:reg");
-        q.ParamByName("reg").SetInteger(itens.FieldByName("NUMABAST").AsInteger());
-        q.ExecSQL();
-      } catch (const std::exception& e) {
-        Registra("Posto: " + std::string(e.what()));
-      }
-  }
+  LiberaAbastecimentos(codigo);
   bVenda = false;
   Limpa_controles();
   DefineSitPDV();
@@ -454,7 +432,7 @@ bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
     danfe.MostraPreview = false;
     danfe.ImprimeItens = false;
     try {
-      Reimprime(danfe, numero);
+      ReimprimeDANFE(danfe, numero);
     } catch (...) {
       danfe.ImprimeItens = true;
       throw;
@@ -462,24 +440,7 @@ bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
     danfe.ImprimeItens = true;
     return true;
   }
-  if (offline == 2) {
-    frmmodulo->ConfigurarNFCe();
-    nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("PASTA_XML_COMPROVANTES");
-    std::string arquivo = chave;
-    if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(chave, data);
-    if (!FileExists(arquivo)) {
-      BlockInput(false);
-      KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
-      return false;
-    }
-    nfe.NotasFiscais().Clear();
-    nfe.NotasFiscais().LoadFromFile(arquivo);
-    nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
-    danfe.MostraPreview = false;
-    danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");
-    Reimprime(danfe, numero);
-    return true;
-  }
+  if (offline == 2) return ReimprimeComprovante(chave, data, numero);
   // Contingency documents are printed from the NFC-e manager.
   return false;
 }

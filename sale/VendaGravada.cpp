@@ -1,0 +1,98 @@
+#include "sale/VendaGravada.h"
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
+#include "app/UDialog.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
+#include "report/Relatorio.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/CancelamentoNFCe.h"
+#include "sale/venda.h"
+
+void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor) {
+  TConnection& c = frmmodulo->Conexao_pdv;
+  c.StartTransaction();
+  try {
+    TQuery q(&c,
+             "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
+             "Where CODIGO=:CODIGO");
+    q.ParamByName("COD").SetInteger(supervisor);
+    q.ParamByName("CODIGO").SetString(codigo);
+    q.ExecSQL();
+    TQuery itens(&c, "UPDATE CUPOM_ITEM SET CANCELADO=1 WHERE COD_CUPOM=:COD_CUPOM");
+    itens.ParamByName("COD_CUPOM").SetString(codigo);
+    itens.ExecSQL();
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+}
+
+void LiberaAbastecimentos(const std::string& codigo) {
+  if (!bHabilita_posto) return;
+  TQuery itens(&frmmodulo->Conexao_pdv, "Select * from cupom_item where cod_cupom = :cupom");
+  itens.ParamByName("cupom").SetString(codigo);
+  itens.Open();
+  for (; !itens.Eof(); itens.Next()) try {
+      TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=0 where registro=:reg");
+      q.ParamByName("reg").SetInteger(itens.FieldByName("NUMABAST").AsInteger());
+      q.ExecSQL();
+    } catch (const std::exception& e) {
+      LogPDV("Posto: " + std::string(e.what()));
+    }
+}
+
+bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {
+  // Cancelling again would only overwrite who authorised it.
+  if (venda.Cancelado) {
+    KDialog("A venda " + venda.Numero + " já está cancelada.", "Comprovantes", tdtInfo, false, 0);
+    return false;
+  }
+  CancelaRegistrosDaVenda(venda.Codigo, supervisor);
+  if (bWeb) try {
+      TfrmVenda::SubirCupomWeb(venda.Chave, true, venda.CodCliente);
+    } catch (const std::exception& e) {
+      LogPDV("Cópia para a web: " + std::string(e.what()));
+    }
+  LiberaAbastecimentos(venda.Codigo);
+  ShowMessage("Cupom Cancelado");
+  return true;
+}
+
+void ReimprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
+  TRelDocumento* documento = danfe.PreparedReport();
+  if (!documento) throw ERelatorio("O cupom " + numero + " não tem o que imprimir");
+  TRelOpcoesImpressao opcoes;
+  opcoes.MostrarProgresso = false;
+  opcoes.NomeDocumento = "Reimpressão " + numero;
+  ImprimeRelatorio(*documento, opcoes, "Reimpressao", numero);
+}
+
+bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero) {
+  frmmodulo->ConfigurarNFCe();
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  nfe.Configuracoes().Arquivos().PathNFe =
+      frmmodulo->RetornaStringTabela("PASTA_XML_COMPROVANTES", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  std::string arquivo = Trim(chave);
+  if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(Trim(chave), data);
+  if (!FileExists(arquivo)) {
+    BlockInput(false);
+    KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
+    return false;
+  }
+  nfe.NotasFiscais().Clear();
+  nfe.NotasFiscais().LoadFromFile(arquivo);
+  nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
+  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  danfe.MostraPreview = false;
+  danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");
+  ReimprimeDANFE(danfe, numero);
+  return true;
+}

@@ -1,0 +1,42 @@
+// What the document managers and the sale screen share on a finished sale:
+// its records cancelled under a supervisor, its fuel dispensings given back
+// to the pumps, a receipt sale cancelled as a whole, and its documents
+// printed again.
+#pragma once
+
+#include <string>
+
+class TVexoNFeDANFCEFR;
+
+// The sale's header (cancelled, NFC-e flag "S", the authorising
+// supervisor, to be sent again) and its items, in one transaction, by the
+// sale's key: no other sale with the same number is touched.
+void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor);
+
+// On a fuel-station till, the dispensings of the sale's items can be sold
+// again; a dispensing that cannot be released is logged.
+void LiberaAbastecimentos(const std::string& codigo);
+
+// A receipt sale (OFFLINE 2) of the managers.
+struct TComprovanteGravado {
+  std::string Codigo;     // cupom.CODIGO
+  std::string Numero;     // cupom.NUMERO
+  std::string Chave;      // cupom.CHAVE_NFCE: the receipt's XML file
+  std::string CodCliente;
+  bool Cancelado = false;
+};
+
+// Cancels a receipt sale: its records (CancelaRegistrosDaVenda), a copy of
+// its XML for the web when the till is synchronised, its dispensings, and
+// "Cupom Cancelado" for the operator. One already cancelled is refused with
+// a message, keeping who authorised it. True when it was cancelled now.
+bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor);
+
+// Prints the prepared DANFE again where the till's reports go.
+void ReimprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& numero);
+
+// Prints a receipt sale again from its XML (the file in CHAVE_NFCE, else
+// the receipts folder's file of that key under the sale's date) with the
+// receipt template. A missing file is told to the operator with the path
+// tried ("Arquivo XML não encontrado"); false then.
+bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero);
