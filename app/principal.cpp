@@ -287,7 +287,7 @@ void TfrmPrincipal::btnRelClick() {
   TfrmSenha_Supervisor senha(this);
   ShowModal(senha);
   if (!bSupervisor_autenticado) return;
-  TelaAusente(Ganchos.CupomMenu, "TfrmCupom_Menu", "O relatório de vendas ainda não está disponível nesta versão.");
+  TelaAusente(Ganchos.CupomMenu, "TfrmCupom_Menu", "O relatório de vendas não está disponível nesta versão.");
 }
 
 void TfrmPrincipal::btnAtualizadorClick() {

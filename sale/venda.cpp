@@ -354,6 +354,8 @@ void TfrmVenda::MontaComandos() {
           &TfrmVenda::ImprimirdadosclienteClick);
   comando(pop_principal, "Abrir Gaveta", QKeySequence(CTRL | Qt::Key_G), &TfrmVenda::AcionaGaveta1Click);
   comando(pop_principal, "Reimprimir Cupom", QKeySequence(SHIFT | CTRL | Qt::Key_P), &TfrmVenda::ReimprimirCupom1Click);
+  comando(pop_principal, "Cupons", QKeySequence(CTRL | Qt::Key_P), &TfrmVenda::Cupons1Click);
+  comando(pop_principal, "Meios de Pagamento", QKeySequence(), &TfrmVenda::MeiosdePagamento1Click);
   comando(pop_principal, "Alterar Num. Cupom", QKeySequence(CTRL | Qt::Key_Q), &TfrmVenda::alterar_num_cupomClick);
   comando(pop_principal, "Recebimento", QKeySequence(CTRL | Qt::Key_B), &TfrmVenda::Recebimento1Click);
   comando(pop_principal, "Fechamento", QKeySequence(CTRL | Qt::Key_F), &TfrmVenda::FecharCaixa1Click);

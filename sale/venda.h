@@ -263,6 +263,10 @@ public:
   void ConsultadeClientes1Click();
   void MenuFiscal2Click();
   void N4Click();
+  // The sales list TfrmCupom_Menu and the payment-means report
+  // TfrmMeios_Pagamento.
+  void Cupons1Click();
+  void MeiosdePagamento1Click();
   void CaixaIndisponvel1Click();
   void ImprimirdadosclienteClick();
   void AcionaGaveta1Click();

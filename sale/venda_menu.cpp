@@ -24,6 +24,8 @@
 #include "sale/BloqueioEntrada.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
+#include "sale/cupom_menu.h"
+#include "sale/meios_pagamento.h"
 #include "sale/notasconsumidor.h"
 #include "sale/venda.h"
 
@@ -108,6 +110,10 @@ void TfrmVenda::N4Click() {
     Tela(Ganchos.NotasComprovantes, "TfrmNotasComprovantes");
   }
 }
+
+void TfrmVenda::Cupons1Click() { TfrmCupom_Menu::Executar(this); }
+
+void TfrmVenda::MeiosdePagamento1Click() { TfrmMeios_Pagamento::Executar(this); }
 
 void TfrmVenda::CaixaIndisponvel1Click() { Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente"); }
 

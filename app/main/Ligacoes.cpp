@@ -37,6 +37,8 @@
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/UFuncoes.h"
+#include "sale/cupom_menu.h"
+#include "sale/notascomprovantes.h"
 #include "sale/notasconsumidor.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -63,6 +65,7 @@ void LigaVenda() {
     TfrmNotasconsumidor notas(frmPrincipal);
     ShowModal(notas);
   };
+  Ganchos.CupomMenu = [] { TfrmCupom_Menu::Executar(frmPrincipal); };
   Ganchos.BaixaEstoque = [] { TFrm_Baixa::Executar(frmPrincipal); };
 }
 
@@ -108,6 +111,10 @@ void LigaVendaECaixa() {
   Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
   Ganchos.Abastecimentos = [](const std::function<bool()>& abreVenda) {
     return Tfrm_abastecimento::Executar(abreVenda, frmVenda);
+  };
+  Ganchos.NotasComprovantes = [] {
+    TfrmNotasComprovantes comprovantes(frmVenda);
+    ShowModal(comprovantes);
   };
   // The receivables print their receipt through the sale's receipt printer.
   Ganchos.ContasReceber = [] { Tfrmcontasreceber::Executar(frmVenda); };

@@ -153,12 +153,12 @@ TEST_F(ComandosTest, ReportsNeedASupervisor) {
   EXPECT_EQ(listas, 1);
 }
 
-// Until the sales list is built the button says so, after the password.
+// A program without the sales list says so, after the password.
 TEST_F(ComandosTest, ReportsSayWhenTheSalesListIsNotThere) {
   Supervisor("111");
   frmPrincipal->btnRel->trigger();
   ASSERT_EQ(ambiente.Mensagens.size(), 1u);
-  EXPECT_EQ(ambiente.Mensagens[0].Texto, "O relatório de vendas ainda não está disponível nesta versão.");
+  EXPECT_EQ(ambiente.Mensagens[0].Texto, "O relatório de vendas não está disponível nesta versão.");
   EXPECT_EQ(ambiente.Formularios, std::vector<std::string>{"frmSenha_Supervisor"});
 }
 

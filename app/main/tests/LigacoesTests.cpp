@@ -27,10 +27,7 @@
 namespace {
 
 // The hooks left empty on purpose: their screens come with later work.
-const std::map<std::string, std::string> DEPOIS = {
-    {"NotasComprovantes", "exchanges, receipts manager, sales list"},
-    {"CupomMenu", "exchanges, receipts manager, sales list"},
-};
+const std::map<std::string, std::string> DEPOIS = {};
 
 // The wiring of one test, undone after it: the hooks call screens that the
 // other tests of the process do not have.
@@ -184,6 +181,27 @@ TEST(Ligacoes, TheClosingReportAndTheMinimumStockGoOutByEmail) {
   EXPECT_EQ(TextoDoCorpo(mensagens[1].Data, "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, E"),
             "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, Estoque Atual: 2\r\n")
       << mensagens[1].Data;
+}
+
+}  // namespace
+
+namespace {
+
+// The main window's "Relatórios" and the sale screen's Ctrl+N on a
+// receipt-only till open the sales list and the receipts manager.
+TEST(Ligacoes, TheSalesListAndTheReceiptsManagerOpenTheirScreens) {
+  TCaixa caixa;
+  caixa.Inicia(Date() + EncodeTime(8, 0, 0, 0));
+  Ligado ligado;
+  std::vector<std::string> telas;
+  for (const char* nome : {"frmCupom_Menu", "frmNotasComprovantes"})
+    caixa.Formularios[nome] = [&](QDialog& f) {
+      telas.push_back(f.objectName().toStdString());
+      f.reject();
+    };
+  Ganchos.CupomMenu();
+  Ganchos.NotasComprovantes();
+  EXPECT_EQ(telas, (std::vector<std::string>{"frmCupom_Menu", "frmNotasComprovantes"}));
 }
 
 }  // namespace

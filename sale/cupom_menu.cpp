@@ -1,0 +1,342 @@
+#include "sale/cupom_menu.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/ImpressaoRelatorio.h"
+#include "app/UDialog.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "report/Relatorio.h"
+
+namespace {
+
+TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
+
+std::string Valor(Currency v) { return FormatFloat("#,##0.00", v.ToDouble()); }
+std::string Moeda(Currency v) { return "R$ " + Valor(v); }
+
+bool Cancelada(const TfrmCupom_Menu::TLinha& l) { return l.CANCELADO == 1; }
+
+}  // namespace
+
+TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmCupom_Menu");
+  setWindowTitle("Cupons Fiscais");
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* titulo = new QHBoxLayout;
+  auto* rotulo = new QLabel("Relatórios Gerenciais", this);
+  QFont f = rotulo->font();
+  f.setPointSize(16);
+  f.setBold(true);
+  rotulo->setFont(f);
+  imgClose = new QPushButton("X", this);
+  imgClose->setObjectName("imgClose");
+  imgClose->setFixedWidth(40);
+  titulo->addWidget(rotulo, 1);
+  titulo->addWidget(imgClose);
+  layout->addLayout(titulo);
+
+  auto* filtros = new QGroupBox("Filtros", this);
+  auto* fl = new QHBoxLayout(filtros);
+  auto* periodo = new QGroupBox("Período", filtros);
+  auto* pl = new QHBoxLayout(periodo);
+  auto data = [&](const char* nome, const char* legenda) {
+    pl->addWidget(new QLabel(legenda, periodo));
+    auto* d = new QDateEdit(periodo);
+    d->setObjectName(nome);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("dd/MM/yyyy");
+    pl->addWidget(d);
+    return d;
+  };
+  dataini = data("dataini", "Início");
+  datafin = data("datafin", "Fim");
+  fl->addWidget(periodo);
+  auto lista = [&](const char* nome, const char* legenda) {
+    auto* grupo = new QGroupBox(QString::fromUtf8(legenda), filtros);
+    auto* gl = new QHBoxLayout(grupo);
+    auto* c = new QComboBox(grupo);
+    c->setObjectName(nome);
+    c->setMinimumWidth(160);
+    gl->addWidget(c);
+    fl->addWidget(grupo);
+    return c;
+  };
+  CbSituacao = lista("CbSituacao", "Situação");
+  CbSituacao->addItems({"Todas", "Ativas", "Canceladas"});
+  CBOperador = lista("CBOperador", "Operador");
+  btnOK = new QPushButton("Filtrar", filtros);
+  btnOK->setObjectName("btnOK");
+  btnOK->setMinimumHeight(40);
+  fl->addWidget(btnOK);
+  btnImprimir = new QPushButton("Imprimir", filtros);
+  btnImprimir->setObjectName("btnImprimir");
+  btnImprimir->setMinimumHeight(40);
+  fl->addWidget(btnImprimir);
+  fl->addStretch();
+  auto* legenda = new QVBoxLayout;
+  for (const auto& [texto, cor] : {std::pair{"Autorizada", QColor(187, 255, 187)}, {"Cancelada", QColor(255, 145, 145)}}) {
+    auto* linha = new QHBoxLayout;
+    auto* quadrado = new QLabel(filtros);
+    quadrado->setFixedSize(14, 14);
+    quadrado->setStyleSheet(QString("background: %1; border: 1px solid #666;").arg(cor.name()));
+    linha->addWidget(quadrado);
+    linha->addWidget(new QLabel(texto, filtros));
+    legenda->addLayout(linha);
+  }
+  fl->addLayout(legenda);
+  layout->addWidget(filtros);
+
+  DBGrid1 = new QTableWidget(0, 8, this);
+  DBGrid1->setObjectName("DBGrid1");
+  DBGrid1->setHorizontalHeaderLabels(
+      {"Data", "Cod Venda", "Num NFCe", "Nome Cliente", "Desconto", "Acréscimo", "Total", "Operador"});
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+  DBGrid1->verticalHeader()->hide();
+  layout->addWidget(DBGrid1, 1);
+
+  pnMen = new QLabel(this);
+  pnMen->setObjectName("pnMen");
+  pnMen->setMinimumHeight(30);
+  layout->addWidget(pnMen);
+
+  auto protegido = [this](void (TfrmCupom_Menu::*acao)()) {
+    return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
+  };
+  connect(btnOK, &QPushButton::clicked, this, protegido(&TfrmCupom_Menu::btnOKClick));
+  connect(btnImprimir, &QPushButton::clicked, this, protegido(&TfrmCupom_Menu::btnImprimirClick));
+  connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmCupom_Menu::ds_VendasDataChange));
+  connect(imgClose, &QPushButton::clicked, this, &QDialog::reject);
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+  auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(sair, &QShortcut::activated, this, &QDialog::reject);
+  setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmCupom_Menu::Executar(QWidget* owner) {
+  TfrmCupom_Menu lista(owner);
+  ShowModal(lista);
+}
+
+void TfrmCupom_Menu::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Application::Protect([this] { FormShow(); });
+}
+
+void TfrmCupom_Menu::FormShow() {
+  dataini->setDate(QDate::currentDate());
+  datafin->setDate(QDate::currentDate());
+  // The operators by name; each keeps its code, which the filter uses.
+  CBOperador->clear();
+  CBOperador->addItem("Todos", 0);
+  TQuery q(&frmmodulo->Conexao_pdv, "select CODIGO, INFO1 from ADM order by CODIGO");
+  q.Open();
+  for (; !q.Eof(); q.Next())
+    CBOperador->addItem(QString::fromStdString(q.FieldByName("INFO1").AsString()),
+                        static_cast<int>(q.FieldByName("CODIGO").AsInteger()));
+  CBOperador->setCurrentIndex(0);
+}
+
+QColor TfrmCupom_Menu::CorDaLinha(const TLinha& l) {
+  if (l.CANCELADO == 1) return QColor(255, 145, 145);
+  if (l.CANCELADO == 0) return QColor(187, 255, 187);
+  return QColor();
+}
+
+void TfrmCupom_Menu::btnOKClick() {
+  // Every fiscal sale of the period: also one without a customer (most of
+  // them), or whose customer or operator is no longer registered.
+  const bool situacao = CbSituacao->currentIndex() > 0;
+  const bool operador = CBOperador->currentIndex() > 0;
+  TQuery QVendas(&frmmodulo->Conexao_pdv,
+                 "SELECT V.DATA, V.CODIGO, V.CANCELADO,V.NUMERO,v.nfce_num, v.nfce_serie, V.COD_CLIENTE, C.NOME,\n"
+                 "COALESCE (V.VALOR_TOTAL,0) VALOR_TOTAL,V.COD_SUP_AUT,\n"
+                 "COALESCE (V.VALOR_PRODUTO,0) VALOR_PRODUTO,\n"
+                 "COALESCE (V.VALOR_PAGO,0)VALOR_PAGO, COALESCE (V.VALOR_TROCO,0)VALOR_TROCO,\n"
+                 "V.COD_OPERADOR, COALESCE (V.VALOR_DESCONTO,0)VALOR_DESCONTO, COALESCE (V.VALOR_ACRESCIMO,0)"
+                 "VALOR_ACRESCIMO, OP.INFO1\n"
+                 "FROM CUPOM V\n"
+                 "LEFT JOIN CLIENTE C ON ( C.CODIGO = V.COD_CLIENTE )\n"
+                 "LEFT JOIN ADM OP ON ( V.COD_OPERADOR = OP.CODIGO )\n"
+                 "WHERE V.DATA BETWEEN :DATAINI AND :DATAFIM \n" +
+                     std::string(situacao ? "AND V.CANCELADO = :CANCELADA \n" : "") +
+                     (operador ? "AND V.COD_OPERADOR = :OPERADOR\n" : "") +
+                     " AND COALESCE(V.OFFLINE, 0) <> 2\n"
+                     " ORDER BY 2 DESC");
+  QVendas.ParamByName("DATAINI").SetDateTime(DataDe(dataini->date()));
+  QVendas.ParamByName("DATAFIM").SetDateTime(DataDe(datafin->date()));
+  if (situacao) QVendas.ParamByName("CANCELADA").SetInteger(CbSituacao->currentIndex() == 2 ? 1 : 0);
+  if (operador) QVendas.ParamByName("OPERADOR").SetInteger(CBOperador->currentData().toInt());
+  QVendas.Open();
+  FLinhas.clear();
+  for (; !QVendas.Eof(); QVendas.Next()) {
+    auto campo = [&](const char* nome) { return QVendas.FieldByName(nome); };
+    auto moeda = [&](const char* nome) { return Currency(campo(nome).AsFloat()); };
+    TLinha l;
+    l.DATA = campo("DATA").AsDateTime();
+    l.CODIGO = campo("CODIGO").AsString();
+    l.CANCELADO = campo("CANCELADO").IsNull() ? -1 : static_cast<int>(campo("CANCELADO").AsInteger());
+    l.NUMERO = campo("NUMERO").AsString();
+    l.nfce_num = campo("nfce_num").AsString();
+    l.nfce_serie = campo("nfce_serie").AsString();
+    l.COD_CLIENTE = campo("COD_CLIENTE").AsString();
+    l.NOME = campo("NOME").AsString();
+    l.VALOR_TOTAL = moeda("VALOR_TOTAL");
+    l.COD_SUP_AUT = static_cast<int>(campo("COD_SUP_AUT").AsInteger());
+    l.VALOR_PRODUTO = moeda("VALOR_PRODUTO");
+    l.VALOR_PAGO = moeda("VALOR_PAGO");
+    l.VALOR_TROCO = moeda("VALOR_TROCO");
+    l.COD_OPERADOR = static_cast<int>(campo("COD_OPERADOR").AsInteger());
+    l.VALOR_DESCONTO = moeda("VALOR_DESCONTO");
+    l.VALOR_ACRESCIMO = moeda("VALOR_ACRESCIMO");
+    l.INFO1 = campo("INFO1").AsString();
+    FLinhas.push_back(l);
+  }
+  DBGrid1->blockSignals(true);
+  DBGrid1->setRowCount(static_cast<int>(FLinhas.size()));
+  for (int r = 0; r < static_cast<int>(FLinhas.size()); ++r) {
+    const TLinha& l = FLinhas[r];
+    const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, l.nfce_num, l.NOME,
+                                  Valor(l.VALOR_DESCONTO), Valor(l.VALOR_ACRESCIMO), Valor(l.VALOR_TOTAL), l.INFO1};
+    const QColor cor = CorDaLinha(l);
+    for (int c = 0; c < 8; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
+      if (c >= 4 && c <= 6) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (cor.isValid()) {
+        item->setBackground(cor);
+        item->setForeground(Qt::black);
+      }
+      DBGrid1->setItem(r, c, item);
+    }
+  }
+  DBGrid1->blockSignals(false);
+  if (!FLinhas.empty()) DBGrid1->selectRow(0);
+  ds_VendasDataChange();
+}
+
+const TfrmCupom_Menu::TLinha* TfrmCupom_Menu::LinhaAtual() const {
+  const int r = DBGrid1->currentRow();
+  return r >= 0 && r < static_cast<int>(FLinhas.size()) ? &FLinhas[r] : nullptr;
+}
+
+void TfrmCupom_Menu::ds_VendasDataChange() {
+  const TLinha* l = LinhaAtual();
+  if (l && Cancelada(*l))
+    pnMen->setText(QString::fromStdString("Cancelamento autorizado por: " +
+                                          frmmodulo->RetornaStringTabela("INFO1", "ADM", l->COD_SUP_AUT, "CODIGO")));
+  else
+    pnMen->clear();
+}
+
+TfrmCupom_Menu::TTotais TfrmCupom_Menu::Totais(const std::vector<TLinha>& linhas) {
+  TTotais t;
+  for (const TLinha& l : linhas) {
+    if (Cancelada(l)) {
+      t.Canceladas += l.VALOR_TOTAL;
+      continue;
+    }
+    t.SubTotal += l.VALOR_PRODUTO;
+    t.Descontos += l.VALOR_DESCONTO;
+    t.Acrescimos += l.VALOR_ACRESCIMO;
+    t.Total += l.VALOR_TOTAL;
+    ++t.Tickets;
+  }
+  return t;
+}
+
+void TfrmCupom_Menu::btnImprimirClick() {
+  if (FLinhas.empty()) {
+    KDialog("Nenhuma venda na lista: escolha o período e filtre antes de imprimir.", "Relatório de Vendas", tdtInfo,
+            false, 0);
+    return;
+  }
+  // By day, each day's sales in the list's order, and each day's totals
+  // on its last sale.
+  std::vector<TLinha> linhas = FLinhas;
+  std::stable_sort(linhas.begin(), linhas.end(),
+                   [](const TLinha& a, const TLinha& b) { return DateOf(a.DATA) > DateOf(b.DATA); });
+  TRelDataSet Vendas("Vendas");
+  Vendas.DefinirCampos({{"DATA", TRelTipoCampo::DataHora},       {"CODIGO", TRelTipoCampo::Texto, 50},
+                        {"CANCELADO", TRelTipoCampo::Inteiro},   {"NUMERO", TRelTipoCampo::Texto, 10},
+                        {"nfce_num", TRelTipoCampo::Texto, 10},  {"nfce_serie", TRelTipoCampo::Texto, 10},
+                        {"COD_CLIENTE", TRelTipoCampo::Texto, 10}, {"NOME", TRelTipoCampo::Texto, 100},
+                        {"VALOR_TOTAL", TRelTipoCampo::Float},   {"COD_SUP_AUT", TRelTipoCampo::Inteiro},
+                        {"VALOR_PRODUTO", TRelTipoCampo::Float}, {"VALOR_PAGO", TRelTipoCampo::Float},
+                        {"VALOR_TROCO", TRelTipoCampo::Float},   {"COD_OPERADOR", TRelTipoCampo::Inteiro},
+                        {"VALOR_DESCONTO", TRelTipoCampo::Float}, {"VALOR_ACRESCIMO", TRelTipoCampo::Float},
+                        {"INFO1", TRelTipoCampo::Texto, 150},    {"InicioDoDia", TRelTipoCampo::Booleano},
+                        {"FimDoDia", TRelTipoCampo::Booleano},   {"TotalDoDia", TRelTipoCampo::Float},
+                        {"TicketsDoDia", TRelTipoCampo::Inteiro}, {"CanceladasDoDia", TRelTipoCampo::Float}});
+  for (size_t i = 0; i < linhas.size();) {
+    size_t fim = i;
+    while (fim < linhas.size() && DateOf(linhas[fim].DATA) == DateOf(linhas[i].DATA)) ++fim;
+    const TTotais dia = Totais({linhas.begin() + i, linhas.begin() + fim});
+    for (size_t r = i; r < fim; ++r) {
+      const TLinha& l = linhas[r];
+      Vendas.Acrescentar();
+      Vendas.SetDataHora("DATA", l.DATA);
+      Vendas.SetTexto("CODIGO", l.CODIGO);
+      Vendas.SetInteiro("CANCELADO", l.CANCELADO);
+      Vendas.SetTexto("NUMERO", l.NUMERO);
+      Vendas.SetTexto("nfce_num", l.nfce_num);
+      Vendas.SetTexto("nfce_serie", l.nfce_serie);
+      Vendas.SetTexto("COD_CLIENTE", l.COD_CLIENTE);
+      Vendas.SetTexto("NOME", l.NOME);
+      Vendas.SetFloat("VALOR_TOTAL", l.VALOR_TOTAL.ToDouble());
+      Vendas.SetInteiro("COD_SUP_AUT", l.COD_SUP_AUT);
+      Vendas.SetFloat("VALOR_PRODUTO", l.VALOR_PRODUTO.ToDouble());
+      Vendas.SetFloat("VALOR_PAGO", l.VALOR_PAGO.ToDouble());
+      Vendas.SetFloat("VALOR_TROCO", l.VALOR_TROCO.ToDouble());
+      Vendas.SetInteiro("COD_OPERADOR", l.COD_OPERADOR);
+      Vendas.SetFloat("VALOR_DESCONTO", l.VALOR_DESCONTO.ToDouble());
+      Vendas.SetFloat("VALOR_ACRESCIMO", l.VALOR_ACRESCIMO.ToDouble());
+      Vendas.SetTexto("INFO1", l.INFO1);
+      Vendas.SetBooleano("InicioDoDia", r == i);
+      Vendas.SetBooleano("FimDoDia", r + 1 == fim);
+      Vendas.SetFloat("TotalDoDia", dia.Total.ToDouble());
+      Vendas.SetInteiro("TicketsDoDia", dia.Tickets);
+      Vendas.SetFloat("CanceladasDoDia", dia.Canceladas.ToDouble());
+    }
+    i = fim;
+  }
+  const TTotais totais = Totais(FLinhas);
+  TRelatorio relatorio;
+  relatorio.CarregarModelo(Application::Folder() + "Report/Vendas.fr3");
+  relatorio.RegistrarDataSet(Vendas);
+  const TDateTime inicio = DataDe(dataini->date()), fim = DataDe(datafin->date());
+  relatorio.SetVariavelTexto("titulo", "Relatório de Vendas");
+  relatorio.SetVariavelTexto("operador", "Operador: " + CBOperador->currentText().toStdString());
+  relatorio.SetVariavelTexto("situacao", "Situação: " + CbSituacao->currentText().toStdString());
+  relatorio.SetVariavelTexto("periodo", "Período: " + FormatDateTime("dd/mm/yy", inicio) + " à " +
+                                            FormatDateTime("dd/mm/yy", fim));
+  relatorio.SetVariavelTexto("totalcancelado", Moeda(totais.Canceladas));
+  relatorio.SetVariavelTexto("subtotal", Moeda(totais.SubTotal));
+  relatorio.SetVariavelTexto("descontos", Moeda(totais.Descontos));
+  relatorio.SetVariavelTexto("acrescimos", Moeda(totais.Acrescimos));
+  relatorio.SetVariavelTexto("total", Moeda(totais.Total));
+  if (!relatorio.Preparar()) return;
+  TRelOpcoesImpressao opcoes;
+  opcoes.MostrarDialogo = false;
+  opcoes.NomeDocumento = "Relatório de Vendas";
+  ImprimeRelatorio(relatorio.Documento(), opcoes, "Vendas",
+                   FormatDateTime("yyyymmdd", inicio) + "-" + FormatDateTime("yyyymmdd", fim));
+}

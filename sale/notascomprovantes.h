@@ -1,0 +1,65 @@
+// TfrmNotasComprovantes: the receipts manager of a receipt-only till. It
+// lists the receipt sales (non-fiscal, OFFLINE 2) of a period, cancelled
+// ones in red and the others in green; a supervisor cancels the sale
+// chosen, and its receipt is printed again from its XML.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "platform/DateUtils.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+class TfrmNotasComprovantes : public QDialog {
+public:
+  explicit TfrmNotasComprovantes(QWidget* parent = nullptr);
+
+  void FormShow();
+  void btnOKClick();
+  void btnCancelarClick();
+  void btnImprimirClick();
+
+  // One row of the list (QComprovante).
+  struct TLinha {
+    std::string CODIGO;
+    TDateTime DATA = 0;
+    std::string NUMERO;
+    std::string NOME;
+    double VALOR_TOTAL = 0;
+    int COD_SUP_AUT = 0;
+    bool CanceladoNulo = true;
+    int CANCELADO = 0;
+    std::string CHAVE_NFCE;
+    std::string COD_CLIENTE;
+  };
+  const std::vector<TLinha>& Linhas() const { return FLinhas; }
+  // Light red for a cancelled sale, light green for an active one; an
+  // invalid colour (the grid's own) for anything else.
+  static QColor CorDaLinha(const TLinha& linha);
+
+  QDateEdit* dataini;
+  QDateEdit* datafin;
+  QComboBox* Combo;
+  QPushButton* btnOK;
+  QTableWidget* DBGrid1;
+  QPushButton* btnCancelar;
+  QPushButton* btnImprimir;
+  QPushButton* imgClose;
+  QLabel* pnMen;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  const TLinha* LinhaAtual() const;
+  void VoltaParaLinha(int linha);
+  std::vector<TLinha> FLinhas;
+};

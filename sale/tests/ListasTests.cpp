@@ -1,0 +1,456 @@
+// The lists of finished sales: the receipts manager (list, colours,
+// cancellation under a supervisor, reprint from the XML), the sales list
+// (filters, who authorised a cancellation, the printed report and its
+// totals) and the payment-means report, and the sale screen's commands that
+// open them.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/senha_supervisor.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/cupom_menu.h"
+#include "sale/meios_pagamento.h"
+#include "sale/notascomprovantes.h"
+#include "sale/notasconsumidor.h"
+#include "sale/venda.h"
+
+namespace {
+
+std::string TextoDoPDF(const std::string& arquivo) {
+  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
+}
+
+// Blanks of a line of pdftotext's layout squeezed to one.
+std::string Compacto(const std::string& texto) {
+  std::string r;
+  for (char c : texto)
+    if (c != ' ' || (!r.empty() && r.back() != ' ')) r += c;
+  return r;
+}
+
+class Listas : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreparaLoja(caixa);
+    caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values "
+                  "(5, 'BIA', '555', '1', 'BIA', 1), (6, 'CAIO', '666', '1', 'CAIO', 1)");
+  }
+  void TearDown() override { bWeb = false; }
+  TfrmVenda& Inicia() {
+    caixa.Inicia();
+    return caixa.Venda();
+  }
+  // A sale record as the confirmation writes it.
+  struct TVenda {
+    std::string Numero;
+    int Dias = 0;  // before today
+    int Cancelado = 0;
+    int Offline = 0;
+    int Operador = 5;
+    int Cliente = 0;  // 0: none
+    double Produto = 0, Desconto = 0, Acrescimo = 0, Total = 0;
+    int Supervisor = 0;
+  };
+  void Grava(const TVenda& v) {
+    std::map<std::string, Variant> p = {{"codigo", std::string("CX") + v.Numero},
+                                        {"numero", v.Numero},
+                                        {"data", Variant::FromDateTime(Date() - v.Dias)},
+                                        {"cancelado", v.Cancelado},
+                                        {"offline", v.Offline},
+                                        {"operador", v.Operador},
+                                        {"produto", v.Produto},
+                                        {"desconto", v.Desconto},
+                                        {"acrescimo", v.Acrescimo},
+                                        {"total", v.Total},
+                                        {"pago", v.Total},
+                                        {"sup", v.Supervisor}};
+    p["cliente"] = v.Cliente ? Variant(v.Cliente) : Variant();
+    caixa.Executa("insert into cupom (codigo, numero, data, hora, cancelado, offline, cod_operador, cod_cliente, "
+                  "valor_produto, valor_desconto, valor_acrescimo, valor_total, valor_pago, valor_troco, cod_sup_aut, "
+                  "cod_caixa, nfce_num, nfce_serie) values (:codigo, :numero, :data, :data, :cancelado, :offline, "
+                  ":operador, :cliente, :produto, :desconto, :acrescimo, :total, :pago, 0, :sup, 1, 0, 1)",
+                  p);
+  }
+  // The supervisor's password typed in its dialog (Escape when empty).
+  void Supervisor(const std::string& senha) {
+    caixa.Formulario = [senha](QDialog& form) {
+      auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form);
+      if (!s) return;
+      s->ed_senha->setText(QString::fromStdString(senha));
+      QKeyEvent tecla(QEvent::KeyPress, senha.empty() ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+      s->ed_senhaKeyPress(&tecla);
+    };
+  }
+  int64_t Conta(const std::string& sql) { return caixa.Valor(sql).AsInteger(); }
+  std::string Campo(const std::string& sql) { return caixa.Valor(sql).AsString(); }
+  TCaixa caixa;
+};
+
+template <class Form>
+std::vector<std::string> Numeros(const Form& f) {
+  std::vector<std::string> r;
+  for (const auto& l : f.Linhas()) r.push_back(l.NUMERO);
+  return r;
+}
+
+// ============================================================ receipts manager
+
+TEST_F(Listas, ComprovantesDoDiaComSuasCores) {
+  Inicia();
+  caixa.Executa("insert into cliente (codigo, nome) values (7, 'JOANA')");
+  Grava({"000010", 0, 0, 2, 5, 7, 10, 0, 0, 10});  // a customer's
+  Grava({"000011", 0, 1, 2, 5, 0, 20, 0, 0, 20});  // no customer, cancelled
+  Grava({"000012", 0, 0, 2, 5, 0, 30, 0, 0, 30});
+  Grava({"000013", 0, 0, 0, 5, 0, 40, 0, 0, 40});  // an NFC-e
+  Grava({"000009", 1, 0, 2, 5, 0, 50, 0, 0, 50});  // yesterday's
+  TfrmNotasComprovantes notas;
+  notas.FormShow();  // today, all situations, highest number first
+  EXPECT_EQ(notas.Combo->currentText(), "Todas");
+  EXPECT_EQ(notas.pnMen->text(), "");
+  EXPECT_EQ(Numeros(notas), (std::vector<std::string>{"000012", "000011", "000010"}));
+  ASSERT_EQ(notas.DBGrid1->rowCount(), 3);
+  EXPECT_EQ(notas.DBGrid1->item(2, 2)->text(), "JOANA");
+  EXPECT_EQ(notas.DBGrid1->item(1, 3)->text(), "20,00");
+  EXPECT_EQ(notas.DBGrid1->item(0, 0)->background().color(), QColor(187, 255, 187));
+  EXPECT_EQ(notas.DBGrid1->item(1, 0)->background().color(), QColor(255, 145, 145));
+  EXPECT_EQ(notas.DBGrid1->item(1, 0)->foreground().color(), QColor(Qt::black));
+
+  notas.Combo->setCurrentIndex(1);  // "Canceladas"
+  notas.btnOKClick();
+  EXPECT_EQ(Numeros(notas), std::vector<std::string>{"000011"});
+  notas.Combo->setCurrentIndex(0);
+  notas.dataini->setDate(QDate::currentDate().addDays(-1));
+  notas.btnOKClick();
+  EXPECT_EQ(Numeros(notas), (std::vector<std::string>{"000012", "000011", "000010", "000009"}));
+}
+
+TEST(CoresDosComprovantes, PelaSituacaoDaVenda) {
+  const struct {
+    bool Nulo;
+    int Cancelado;
+    QColor Cor;
+  } casos[] = {{false, 1, QColor(255, 145, 145)}, {false, 0, QColor(187, 255, 187)}, {false, 2, QColor()},
+               {true, 0, QColor()}};
+  for (const auto& c : casos) {
+    TfrmNotasComprovantes::TLinha l;
+    l.CanceladoNulo = c.Nulo;
+    l.CANCELADO = c.Cancelado;
+    EXPECT_EQ(TfrmNotasComprovantes::CorDaLinha(l), c.Cor) << c.Cancelado;
+  }
+}
+
+// Only the sale chosen is cancelled, by its key: the NFC-e of another day
+// with the same number stays as it was.
+TEST_F(Listas, CancelamentoDoComprovanteComSupervisor) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6", "6"});
+  Paga(v, 0, 30);
+  ASSERT_EQ(Conta("select offline from cupom where numero = '000123'"), 2);
+  Grava({"000123", 3, 0, 0, 5, 0, 15, 0, 0, 15});  // the same number, days ago
+  bWeb = true;
+  TfrmNotasComprovantes notas;
+  notas.FormShow();
+  ASSERT_EQ(Numeros(notas), std::vector<std::string>{"000123"});
+  notas.DBGrid1->selectRow(0);
+
+  // Without the supervisor nothing changes: given up, or a wrong password.
+  for (const char* senha : {"", "555"}) {
+    Supervisor(senha);
+    notas.btnCancelarClick();
+    EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 0) << senha;
+    EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 0) << senha;
+  }
+  EXPECT_FALSE(caixa.Mostrou("Cupom Cancelado"));
+
+  Supervisor("4321");
+  notas.btnCancelarClick();
+  EXPECT_TRUE(caixa.Mostrou("Cupom Cancelado"));
+  EXPECT_EQ(Conta("select cancelado from cupom where offline = 2"), 1);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom where offline = 2"), "S");
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom where offline = 2"), 1);
+  EXPECT_EQ(Conta("select canc_ex from cupom where offline = 2"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 2);
+  EXPECT_EQ(Conta("select cancelado from cupom where offline = 0"), 0);
+  EXPECT_EQ(Campo("select coalesce(nfce_cancelada, '') from cupom where offline = 0"), "");
+  // The receipt's XML goes to the web folder as cancelled.
+  EXPECT_TRUE(FileExists(caixa.Pasta + "snd/CP000123.xml.cancxml"));
+  // The list shows it cancelled.
+  ASSERT_EQ(notas.Linhas().size(), 1u);
+  EXPECT_EQ(notas.DBGrid1->item(0, 0)->background().color(), QColor(255, 145, 145));
+
+  // Cancelled once: a second cancellation keeps who authorised it.
+  caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values (8, 'ZECA', '888', '4', 'ZECA', 1)");
+  Supervisor("888");
+  notas.btnCancelarClick();
+  EXPECT_TRUE(caixa.Mostrou("A venda 000123 já está cancelada."));
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom where offline = 2"), 1);
+}
+
+TEST_F(Listas, ReimpressaoDoComprovantePeloXML) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  TfrmNotasComprovantes notas;
+  notas.FormShow();
+  ASSERT_EQ(Numeros(notas), std::vector<std::string>{"000123"});
+  notas.DBGrid1->selectRow(0);
+  const std::string pdf = caixa.Pasta + "PDF/Reimpressao-000123.pdf";
+  ASSERT_FALSE(FileExists(pdf));
+  notas.btnImprimirClick();
+  ASSERT_TRUE(FileExists(pdf));
+  const std::string texto = TextoDoPDF(pdf);
+  EXPECT_NE(texto.find("COMPROVANTE DE VENDA"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Venda nº 000.000.123"), std::string::npos) << texto;
+  EXPECT_EQ(notas.DBGrid1->currentRow(), 0);
+
+  // Its XML removed: the path tried is told, nothing printed.
+  const std::string xml = Campo("select chave_nfce from cupom");
+  std::filesystem::remove(xml);
+  std::filesystem::remove(pdf);
+  caixa.Dialogos.clear();
+  notas.btnImprimirClick();
+  ASSERT_EQ(caixa.Dialogos.size(), 1u);
+  EXPECT_EQ(caixa.Dialogos[0].rfind("Arquivo XML não encontrado", 0), 0u) << caixa.Dialogos[0];
+  EXPECT_NE(caixa.Dialogos[0].find("-nfe.xml"), std::string::npos) << caixa.Dialogos[0];
+  EXPECT_FALSE(FileExists(pdf));
+}
+
+TEST_F(Listas, ComprovanteCanceladoNaoEReimpresso) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  caixa.Executa("update cupom set cancelado = 1");
+  TfrmNotasComprovantes notas;
+  notas.FormShow();
+  notas.DBGrid1->selectRow(0);
+  notas.btnImprimirClick();
+  EXPECT_TRUE(caixa.Mostrou("A venda 000123 está cancelada: o comprovante não é reimpresso."));
+  EXPECT_FALSE(FileExists(caixa.Pasta + "PDF/Reimpressao-000123.pdf"));
+}
+
+// The NFC-e manager lists the receipts too: it reprints one with the
+// receipt's template, and records the supervisor who authenticated, never
+// another user who has the same password.
+TEST_F(Listas, GerenciadorNFCeReimprimeECancelaOComprovante) {
+  caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values "
+                "(3, 'LIA', '9876', '1', 'LIA', 1), (4, 'ANA', '9876', '4', 'ANA', 1)");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  TfrmNotasconsumidor notas;
+  notas.FormShow();
+  notas.btnOKClick();
+  ASSERT_EQ(notas.Linhas().size(), 1u);
+  notas.DBGrid1->selectRow(0);
+  notas.btnImprimirClick();
+  EXPECT_FALSE(caixa.Mostrou("Arquivo XML não encontrado"));
+  const std::string pdf = caixa.Pasta + "PDF/Reimpressao-000123.pdf";
+  ASSERT_TRUE(FileExists(pdf));
+  EXPECT_NE(TextoDoPDF(pdf).find("COMPROVANTE DE VENDA"), std::string::npos);
+
+  Supervisor("9876");
+  notas.btnCancelarClick();
+  EXPECT_TRUE(caixa.Mostrou("Cupom Cancelado"));
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 4);
+}
+
+// ============================================================ sales list
+
+class ListaDeVendas : public Listas {
+protected:
+  void SetUp() override {
+    Listas::SetUp();
+    caixa.Executa("insert into cliente (codigo, nome) values (7, 'JOANA')");
+    Grava({"000020", 0, 0, 0, 5, 7, 100, 10, 0, 90});
+    Grava({"000021", 0, 1, 0, 6, 0, 50, 0, 0, 50, 1});   // cancelled by the manager
+    Grava({"000022", 0, 0, 3, 6, 0, 30, 0, 5, 35});      // contingency, sent later
+    Grava({"000023", 0, 0, 2, 5, 0, 70, 0, 0, 70});      // a receipt: never here
+    Grava({"000024", 0, 0, 0, 42, 0, 20, 0, 0, 20});     // an operator no longer registered
+    Grava({"000019", 1, 0, 0, 5, 0, 12.5, 0, 0, 12.5});  // yesterday's
+    Grava({"000018", 1, 1, 0, 5, 0, 8, 0, 0, 8, 1});     // yesterday's, cancelled
+    Inicia();
+  }
+};
+
+TEST_F(ListaDeVendas, FiltraPorPeriodoSituacaoEOperador) {
+  TfrmCupom_Menu lista;
+  lista.FormShow();
+  EXPECT_TRUE(lista.Linhas().empty());  // until "Filtrar"
+  std::vector<std::string> operadores;
+  for (int i = 0; i < lista.CBOperador->count(); ++i) operadores.push_back(lista.CBOperador->itemText(i).toStdString());
+  EXPECT_EQ(operadores, (std::vector<std::string>{"Todos", "GERENTE", "BIA", "CAIO"}));
+  const struct {
+    int Dias;
+    int Situacao;
+    int Operador;
+    std::vector<std::string> Numeros;
+  } casos[] = {
+      {0, 0, 0, {"000024", "000022", "000021", "000020"}},
+      {0, 1, 0, {"000024", "000022", "000020"}},
+      {0, 2, 0, {"000021"}},
+      {0, 0, 2, {"000020"}},
+      {0, 0, 3, {"000022", "000021"}},
+      {0, 2, 3, {"000021"}},
+      {0, 1, 1, {}},
+      {1, 0, 0, {"000024", "000022", "000021", "000020", "000019", "000018"}},
+      {1, 2, 2, {"000018"}},
+  };
+  for (const auto& c : casos) {
+    lista.dataini->setDate(QDate::currentDate().addDays(-c.Dias));
+    lista.CbSituacao->setCurrentIndex(c.Situacao);
+    lista.CBOperador->setCurrentIndex(c.Operador);
+    lista.btnOKClick();
+    EXPECT_EQ(Numeros(lista), c.Numeros) << c.Dias << " " << c.Situacao << " " << c.Operador;
+    EXPECT_EQ(lista.DBGrid1->rowCount(), static_cast<int>(c.Numeros.size()));
+  }
+}
+
+TEST_F(ListaDeVendas, LinhasComCoresEQuemAutorizouOCancelamento) {
+  TfrmCupom_Menu lista;
+  lista.FormShow();
+  lista.btnOKClick();
+  ASSERT_EQ(Numeros(lista), (std::vector<std::string>{"000024", "000022", "000021", "000020"}));
+  const QTableWidget& g = *lista.DBGrid1;
+  EXPECT_EQ(g.item(3, 3)->text(), "JOANA");
+  EXPECT_EQ(g.item(3, 4)->text(), "10,00");
+  EXPECT_EQ(g.item(2, 6)->text(), "50,00");
+  EXPECT_EQ(g.item(1, 5)->text(), "5,00");
+  EXPECT_EQ(g.item(1, 7)->text(), "CAIO");
+  EXPECT_EQ(g.item(0, 7)->text(), "");
+  EXPECT_EQ(g.item(2, 0)->background().color(), QColor(255, 145, 145));
+  EXPECT_EQ(g.item(3, 0)->background().color(), QColor(187, 255, 187));
+  lista.DBGrid1->setCurrentCell(2, 0);
+  EXPECT_EQ(lista.pnMen->text(), "Cancelamento autorizado por: GERENTE");
+  lista.DBGrid1->setCurrentCell(3, 0);
+  EXPECT_EQ(lista.pnMen->text(), "");
+}
+
+// The report's totals: the cancelled sales apart, the others summed, each
+// day with its own total and count.
+TEST_F(ListaDeVendas, RelatorioComOsTotaisDaLista) {
+  TfrmCupom_Menu lista;
+  lista.FormShow();
+  lista.dataini->setDate(QDate::currentDate().addDays(-1));
+  lista.btnOKClick();
+  ASSERT_EQ(lista.Linhas().size(), 6u);
+  lista.btnImprimirClick();
+  const TDateTime ontem = Date() - 1, hoje = Date();
+  const std::string pdf = caixa.Pasta + "PDF/Vendas-" + FormatDateTime("yyyymmdd", ontem) + "-" +
+                          FormatDateTime("yyyymmdd", hoje) + ".pdf";
+  ASSERT_TRUE(FileExists(pdf));
+  EXPECT_TRUE(caixa.Mostrou(pdf));
+  const std::string texto = Compacto(TextoDoPDF(pdf));
+  for (const std::string& esperado :
+       {std::string("Relatório de Vendas"), std::string("Operador: Todos"), std::string("Situação: Todas"),
+        "Período: " + FormatDateTime("dd/mm/yy", ontem) + " à " + FormatDateTime("dd/mm/yy", hoje),
+        // today: 90 + 35 + 20 active, 50 cancelled; yesterday: 12,50 active, 8 cancelled
+        std::string("Total do Período: R$ 145,00 3 TICKETS."), std::string("Canceladas no dia: R$ 50,00"),
+        std::string("Total do Período: R$ 12,50 1 TICKETS."), std::string("Canceladas no dia: R$ 8,00"),
+        std::string("Canceladas R$ 58,00"), std::string("SubTotal R$ 162,50"), std::string("Descontos R$ 10,00"),
+        std::string("Acréscimos R$ 5,00"), std::string("Total R$ 157,50"), std::string("JOANA"),
+        std::string("CANCELADA")})
+    EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+  // Today's day first, as the list.
+  EXPECT_LT(texto.find("Data: " + FormatDateTime("dd/mm/yyyy", hoje)),
+            texto.find("Data: " + FormatDateTime("dd/mm/yyyy", ontem)));
+
+  // Only the cancelled: their sum is the "Canceladas" total, nothing else.
+  lista.CbSituacao->setCurrentIndex(2);
+  lista.dataini->setDate(QDate::currentDate());
+  lista.btnOKClick();
+  lista.btnImprimirClick();
+  const std::string so = Compacto(TextoDoPDF(caixa.Pasta + "PDF/Vendas-" + FormatDateTime("yyyymmdd", hoje) + "-" +
+                                             FormatDateTime("yyyymmdd", hoje) + ".pdf"));
+  EXPECT_NE(so.find("Situação: Canceladas"), std::string::npos) << so;
+  EXPECT_NE(so.find("Canceladas R$ 50,00"), std::string::npos) << so;
+  EXPECT_NE(so.find("Total R$ 0,00"), std::string::npos) << so;
+}
+
+TEST_F(ListaDeVendas, ListaVaziaNaoImprime) {
+  TfrmCupom_Menu lista;
+  lista.FormShow();
+  lista.btnImprimirClick();
+  EXPECT_TRUE(caixa.Mostrou("Nenhuma venda na lista"));
+  EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
+}
+
+// ============================================================ payment means
+
+// Two payments alike on one day are two payments; cancelled sales and
+// other tills are left out.
+TEST_F(Listas, MeiosDePagamentoSomamCadaPagamento) {
+  TfrmVenda& v = Inicia();
+  for (int i = 0; i < 3; ++i) {
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+  }
+  ASSERT_EQ(Conta("select count(*) from cupom"), 3);
+  caixa.Executa("update cupom set cancelado = 1 where numero = '000125'");
+  Registra(v, {"6", "6"});
+  Paga(v, 1, 30);
+  caixa.Executa("update cupom set ecf = 'OUTRO' where numero = '000126'");
+  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(Date(), Date());
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].Forma, "DINHEIRO");
+  EXPECT_EQ(linhas[0].Tipo, "CUPOM NAO FISCAL");
+  EXPECT_EQ(linhas[0].Total, Currency(30));
+  EXPECT_TRUE(TfrmMeios_Pagamento::Totais(Date() - 2, Date() - 1).empty());
+
+  const std::string pdf = TfrmMeios_Pagamento::Imprime(linhas, Date(), Date());
+  ASSERT_FALSE(pdf.empty());
+  const std::string texto = Compacto(TextoDoPDF(pdf));
+  EXPECT_NE(texto.find("MEIOS DE PAGAMENTO"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Periodo: " + FormatDateTime("dd/mm/yyyy", Date()) + " a " +
+                       FormatDateTime("dd/mm/yyyy", Date())),
+            std::string::npos)
+      << texto;
+  EXPECT_NE(texto.find("DINHEIRO CUPOM NAO FISCAL " + FormatDateTime("dd/mm/yyyy", Date()) + " 30,00"),
+            std::string::npos)
+      << texto;
+  EXPECT_NE(texto.find("Total do Periodo................: R$ 30,00"), std::string::npos) << texto;
+}
+
+TEST_F(Listas, MeiosDePagamentoPorFormaComTotalDeCadaUma) {
+  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = {
+      {"CARTAO CREDITO", "CUPOM NAO FISCAL", Date() - 1, Currency(10)},
+      {"CARTAO CREDITO", "CUPOM NAO FISCAL", Date(), Currency(25.5)},
+      {"DINHEIRO", "CUPOM NAO FISCAL", Date(), Currency(1234.5)}};
+  Inicia();
+  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, Date() - 1, Date())));
+  const size_t credito = texto.find("Total do Periodo................: R$ 35,50");
+  const size_t dinheiro = texto.find("Total do Periodo................: R$ 1.234,50");
+  ASSERT_NE(credito, std::string::npos) << texto;
+  ASSERT_NE(dinheiro, std::string::npos) << texto;
+  EXPECT_LT(texto.find("25,50"), credito);
+  EXPECT_GT(texto.find("DINHEIRO"), credito);
+}
+
+// ============================================================ the sale screen's commands
+
+TEST_F(Listas, TelaDeVendaAbreAListaEOsMeiosDePagamento) {
+  std::vector<std::string> telas;
+  caixa.Formulario = [&](QDialog& form) {
+    telas.push_back(form.objectName().toStdString());
+    form.reject();
+  };
+  TfrmVenda& v = Inicia();
+  Tecla(v.ed_barra, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(telas, std::vector<std::string>{"frmCupom_Menu"});
+  for (QAction* a : v.actions())
+    if (a->text() == "Meios de Pagamento") a->trigger();
+  EXPECT_EQ(telas, (std::vector<std::string>{"frmCupom_Menu", "frmMeios_Pagamento"}));
+}
+
+}  // namespace
