@@ -51,7 +51,9 @@ TfrmMeios_Pagamento::TfrmMeios_Pagamento(QWidget* parent) : QDialog(parent) {
   botoes->addWidget(bt_ok);
   botoes->addWidget(bt_cancelar);
   layout->addLayout(botoes, 1, 0, 1, 4);
-  for (QPushButton* b : {bt_ok, bt_cancelar}) b->setAutoDefault(false);
+  // Enter walks the dates and then runs "Ok".
+  bt_cancelar->setAutoDefault(false);
+  bt_ok->setDefault(true);
   connect(bt_ok, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_okClick(); }); });
   connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -435,6 +436,29 @@ TEST_F(Listas, MeiosDePagamentoPorFormaComTotalDeCadaUma) {
   ASSERT_NE(dinheiro, std::string::npos) << texto;
   EXPECT_LT(texto.find("25,50"), credito);
   EXPECT_GT(texto.find("DINHEIRO"), credito);
+}
+
+// Enter walks the two dates and then runs "Ok"; a period without payments
+// is told, nothing printed.
+TEST_F(Listas, MeiosDePagamentoPeloTeclado) {
+  Inicia();
+  bool naData = false, noOk = false;
+  caixa.Formulario = [&](QDialog& form) {
+    auto* m = dynamic_cast<TfrmMeios_Pagamento*>(&form);
+    if (!m) return;
+    EXPECT_EQ(m->ed_data_ini->date(), QDate::currentDate());
+    QTest::keyClick(m->ed_data_ini, Qt::Key_Return);
+    naData = m->focusWidget() == m->ed_data_fim;
+    QTest::keyClick(m->ed_data_fim, Qt::Key_Return);
+    noOk = m->focusWidget() == m->bt_ok;
+    QTest::keyClick(m->bt_ok, Qt::Key_Return);
+    form.reject();
+  };
+  TfrmMeios_Pagamento::Executar(nullptr);
+  EXPECT_TRUE(naData);
+  EXPECT_TRUE(noOk);
+  EXPECT_TRUE(caixa.Mostrou("Nenhum pagamento deste caixa no período."));
+  EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
 }
 
 // ============================================================ the sale screen's commands
