@@ -4,6 +4,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/Posto.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
@@ -37,16 +38,24 @@ void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor) {
 
 void LiberaAbastecimentos(const std::string& codigo) {
   if (!bHabilita_posto) return;
-  TQuery itens(&frmmodulo->Conexao_pdv, "Select * from cupom_item where cod_cupom = :cupom");
+  TQuery itens(&frmmodulo->Conexao_pdv, "Select NUMABAST from cupom_item where cod_cupom = :cupom");
   itens.ParamByName("cupom").SetString(codigo);
   itens.Open();
-  for (; !itens.Eof(); itens.Next()) try {
-      TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=0 where registro=:reg");
-      q.ParamByName("reg").SetInteger(itens.FieldByName("NUMABAST").AsInteger());
-      q.ExecSQL();
-    } catch (const std::exception& e) {
-      LogPDV("Posto: " + std::string(e.what()));
+  std::string presos;
+  for (; !itens.Eof(); itens.Next()) {
+    const int64_t registro = itens.FieldByName("NUMABAST").AsInteger();
+    if (registro <= 0) continue;
+    try {
+      DevolveAbastecimento(registro);
+    } catch (const EPostoSemResposta&) {  // logged with its cause
+      presos += (presos.empty() ? "" : ", ") + IntToStr(registro);
     }
+  }
+  // The sale stays cancelled; the cashier knows which dispensings to free.
+  if (!presos.empty())
+    KDialog("A venda foi cancelada, mas a base do posto não respondeu: os abastecimentos " + presos +
+                " continuam cobrados.",
+            "Posto", tdtErro, false, 0);
 }
 
 bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {

@@ -14,7 +14,7 @@ class TVexoNFeDANFCEFR;
 void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor);
 
 // On a fuel-station till, the dispensings of the sale's items can be sold
-// again; a dispensing that cannot be released is logged.
+// again; those the fuel database did not release are told to the cashier.
 void LiberaAbastecimentos(const std::string& codigo);
 
 // A receipt sale (OFFLINE 2) of the managers.

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -18,6 +19,7 @@
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/abastecimento.h"
 #include "devices/unECF.h"
+#include "sale/VendaGravada.h"
 #include "fiscal/base/VexoUtil.h"
 #include "testing/CupsServer.h"
 #include "testing/TestTools.h"
@@ -494,6 +496,36 @@ TEST_F(Abastecimentos, TwoTillsChargingOneDispensing) {
   DevolveAbastecimento(102);
   EXPECT_TRUE(CobraAbastecimento(102));
   EXPECT_FALSE(CobraAbastecimento(102));
+}
+
+// A receipt sale cancelled gives its charged dispensings back to the pumps;
+// a fuel database that does not answer leaves the sale cancelled and tells
+// the cashier which dispensings stay charged.
+TEST_F(Abastecimentos, ACancelledSaleGivesItsDispensingsBack) {
+  Insere(TRES);
+  ASSERT_TRUE(CobraAbastecimento(101));
+  ASSERT_TRUE(CobraAbastecimento(102));
+  for (const char* venda : {"V1", "V2"})
+    GravaVenda(caixa->Banco(), {venda, Date(), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 70, 0, 0, {{"DINHEIRO", 0, 70}},
+                                {{10, 8.635, 50}, {11, 1, 20}}});
+  caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 101 where CODIGO = 'V1I1'");
+  caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 102 where CODIGO = 'V2I1'");
+  bHabilita_posto = true;
+  EXPECT_TRUE(CancelaComprovante({"V1", "000001", "", "", false}, 9));
+  EXPECT_EQ(Ex(101), 0);
+  EXPECT_EQ(Ex(102), 1);
+
+  frmmodulo->ParametrosPosto.Socket = caixa->Ambiente.Pasta + "ninguem.sock";
+  frmmodulo->conexao_posto.Close();
+  EXPECT_TRUE(CancelaComprovante({"V2", "000002", "", "", false}, 9));
+  bHabilita_posto = false;
+  EXPECT_EQ(caixa->Valor("select CANCELADO from CUPOM where CODIGO = 'V2'").AsInteger(), 1);
+  EXPECT_EQ(Ex(102), 1);
+  EXPECT_NE(std::find(caixa->KDialogs.begin(), caixa->KDialogs.end(),
+                      "A venda foi cancelada, mas a base do posto não respondeu: os abastecimentos 102 continuam "
+                      "cobrados."),
+            caixa->KDialogs.end())
+      << testing::PrintToString(caixa->KDialogs);
 }
 
 // The fuel database lost between the list and F2: nothing is charged, the
