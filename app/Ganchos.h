@@ -88,6 +88,10 @@ struct TGanchos {
   std::function<std::optional<TConsumoMesa>()> Comandas;
   std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConfereConsumo;
   std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConcluiMesa;
+  // The service-order list TfrmOS: it leaves bLanca_OS set, with the
+  // order's iOS_codigo, iOS_cliente, iOS_Vendedor, sDav_numero and
+  // SDAV_ATUALIZADO, when an order is to be charged in a new sale.
+  std::function<void()> OrdemServico;
 };
 
 inline TGanchos Ganchos;

@@ -25,6 +25,13 @@ struct TGanchosCaixa {
   std::function<TQuery*()> QueryVenda;
   std::function<void(const std::string& texto)> MostraConsumidor;
   std::function<void()> FecharVenda;
+  // The sale screen's operations a service order is cancelled with: open a
+  // sale (true when open), register the item buffer in it, and cancel the
+  // open sale, which records the order of iOS_codigo as cancelled while
+  // bLanca_OS is set (Abre_Venda, Registra_Item, Cancela_cupom_aberto).
+  std::function<bool()> Abre_Venda;
+  std::function<void()> Registra_Item;
+  std::function<void()> Cancela_cupom_aberto;
   // The main window's start checks (TfrmPrincipal.FormShow).
   std::function<void()> IniciarPrincipal;
   // The data module's e-mail (EnviarFEmail): subject, body, attachment (sent

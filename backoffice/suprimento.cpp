@@ -25,8 +25,8 @@ void TfrmSuprimento::ComandoModulo(const std::string& texto, QWidget* dono) {
   Comando(form, texto);
 }
 
-TDateTime HoraDoRelogio() {
-  const std::string relogio = cECF_Data_Hora(0);
+TDateTime HoraDoRelogio(int modelo) {
+  const std::string relogio = cECF_Data_Hora(modelo);
   TDateTime hora = 0;
   if (relogio.size() >= 19 && TryStrToTime(relogio.substr(11, 8), hora, FormatSettings)) return hora;
   return Time();

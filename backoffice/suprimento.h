@@ -21,5 +21,6 @@ protected:
 };
 
 // The time of day of the fiscal printer's clock ("dd/mm/yyyy hh:nn:ss",
-// characters 12 to 19); the computer's when the printer gives none.
-TDateTime HoraDoRelogio();
+// characters 12 to 19) of the bridge's model; the computer's when the
+// printer gives none.
+TDateTime HoraDoRelogio(int modelo = 0);

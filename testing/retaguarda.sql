@@ -35,6 +35,12 @@ create table c000007 (
   situacao integer default 1
 );
 
+-- Attendants (of the service orders).
+create table c000008 (
+  codigo varchar(6) not null primary key,
+  nome varchar(60)
+);
+
 -- Products.
 create table c000025 (
   codigo varchar(6) not null primary key,
@@ -42,7 +48,8 @@ create table c000025 (
   unidade varchar(6),
   cst varchar(3),
   aliquota double precision default 0,
-  codbarra varchar(14)
+  codbarra varchar(14),
+  comissao double precision
 );
 
 -- Product movements (the products of a sale).
@@ -54,7 +61,13 @@ create table c000032 (
   movimento integer,
   qtde double precision,
   unitario double precision,
-  total double precision
+  total double precision,
+  desconto double precision default 0,
+  acrescimo double precision default 0,
+  unidade varchar(3),
+  cst varchar(3),
+  aliquota double precision,
+  codbarra varchar(20)
 );
 
 -- Bank accounts.
@@ -144,11 +157,30 @@ create table c000050 (
   caixa_banco integer
 );
 
--- Service orders.
+-- Service orders: open while situacao begins with ABERTA; the current DAV
+-- number, the earlier ones ("a, b"), 1 when the DAV was printed; the
+-- equipment; the totals of the services, of the products and of the order.
 create table c000051 (
   codigo varchar(7) not null primary key,
   codcliente varchar(6),
-  situacao varchar(20)
+  codatendente varchar(6),
+  situacao varchar(20),
+  data date,
+  subtotal double precision default 0,
+  desconto double precision default 0,
+  total double precision default 0,
+  dav_atual varchar(20),
+  dav varchar(200),
+  dav_impresso integer default 0,
+  marca varchar(30),
+  modelo varchar(30),
+  serial varchar(30),
+  servico_subtotal double precision default 0,
+  servico_desconto double precision default 0,
+  servico_total double precision default 0,
+  produto_subtotal double precision default 0,
+  produto_desconto double precision default 0,
+  produto_total double precision default 0
 );
 
 -- Services of a service order.
@@ -156,6 +188,7 @@ create table c000053 (
   codigo varchar(10) not null primary key,
   codos varchar(7),
   codcliente varchar(6),
+  codservico varchar(6),
   servico varchar(60),
   valor double precision
 );

@@ -23,6 +23,7 @@
 #include "backoffice/contasreceber.h"
 #include "backoffice/mesas.h"
 #include "backoffice/mesas_consumo.h"
+#include "backoffice/os.h"
 #include "backoffice/placa.h"
 #include "backoffice/preco_consulta.h"
 #include "backoffice/produto_consulta.h"
@@ -128,6 +129,14 @@ void LigaVendaECaixa() {
     return ConfereConsumo(frmmodulo->Conexao_server, consumo);
   };
   Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { return ConcluiMesa(frmmodulo->Conexao_server, consumo); };
+  Ganchos.OrdemServico = [] { TfrmOS::Executar(frmVenda); };
+  GanchosCaixa.Abre_Venda = [] { return frmVenda != nullptr && frmVenda->Abre_Venda(); };
+  GanchosCaixa.Registra_Item = [] {
+    if (frmVenda) frmVenda->Registra_Item();
+  };
+  GanchosCaixa.Cancela_cupom_aberto = [] {
+    if (frmVenda) frmVenda->Cancela_cupom_aberto();
+  };
 
   GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
     return frmVenda != nullptr && frmVenda->Localizar_Produto(texto);

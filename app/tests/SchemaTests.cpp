@@ -22,10 +22,11 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // The recovery row of the open sale also keeps its confirmation's
   // document, the SAT session it was sent in and its payment panel (19
   // columns); the NFC-e whose outcome the authority never told waits in
-  // NFCE_PENDENTE (10).
-  EXPECT_EQ(colunas, 679u);
+  // NFCE_PENDENTE (10); the service orders' DAV counter is SEQUENCIA.OS.
+  EXPECT_EQ(colunas, 680u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 29u);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
+  EXPECT_EQ(Entidade("SEQUENCIA").Coluna("OS")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("parametros").Chave, "NFCE_ID_TOKEN");
   EXPECT_EQ(Entidade("PARAMETROS").Colunas.size(), 95u);
   EXPECT_EQ(Entidade("PARAMETROS").Preenchimento, 1);
@@ -304,6 +305,27 @@ TEST_P(AtualizacaoTest, GrownColumnsAreWidenedKeepingEveryRow) {
   EXPECT_EQ(Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
   // The key is still a key.
   EXPECT_THROW(conn.ExecSQL("insert into NAO_FISCAL (CODIGO, VALOR) values ('CX001SAN7', 1)"), EDatabaseError);
+  EXPECT_TRUE(TDatabaseManager(conn).Update().empty());
+}
+
+// A till from before the service orders' DAV numbers: its counter row
+// gains the column, every other counter kept, and the counter starts empty.
+TEST_P(AtualizacaoTest, AnOlderSequenciaGainsTheServiceOrderCounter) {
+  conn.ExecSQL("create table SEQUENCIA (NUMERO varchar(12) not null primary key, SANGRIA integer, SUPRIMENTO integer,"
+               " BAIXA integer, FECHAMENTO integer, AFERICAO integer, PRODUTO integer)");
+  conn.ExecSQL("insert into SEQUENCIA (NUMERO, SANGRIA, SUPRIMENTO, BAIXA, FECHAMENTO, AFERICAO, PRODUTO)"
+               " values ('457', 3, 4, 41, 6, 2, 90)");
+  EXPECT_FALSE(TDatabaseManager(conn).Update().empty());
+  EXPECT_TRUE(Colunas(conn, "SEQUENCIA").count("OS"));
+  TQuery q(&conn, "select * from SEQUENCIA");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("NUMERO").AsString(), "457");
+  EXPECT_EQ(q.FieldByName("FECHAMENTO").AsInteger(), 6);
+  EXPECT_EQ(q.FieldByName("PRODUTO").AsInteger(), 90);
+  EXPECT_TRUE(q.FieldByName("OS").IsNull());
+  conn.ExecSQL("update SEQUENCIA set OS = 15");
+  EXPECT_EQ(Valor("select OS from SEQUENCIA").AsInteger(), 15);
   EXPECT_TRUE(TDatabaseManager(conn).Update().empty());
 }
 

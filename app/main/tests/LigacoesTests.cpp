@@ -80,6 +80,7 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"Comandas", bool(g.Comandas)},
       {"ConfereConsumo", bool(g.ConfereConsumo)},
       {"ConcluiMesa", bool(g.ConcluiMesa)},
+      {"OrdemServico", bool(g.OrdemServico)},
       {"GanchosCaixa.Localizar_Produto", bool(c.Localizar_Produto)},
       {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
@@ -87,6 +88,9 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"GanchosCaixa.QueryVenda", bool(c.QueryVenda)},
       {"GanchosCaixa.MostraConsumidor", bool(c.MostraConsumidor)},
       {"GanchosCaixa.FecharVenda", bool(c.FecharVenda)},
+      {"GanchosCaixa.Abre_Venda", bool(c.Abre_Venda)},
+      {"GanchosCaixa.Registra_Item", bool(c.Registra_Item)},
+      {"GanchosCaixa.Cancela_cupom_aberto", bool(c.Cancela_cupom_aberto)},
       {"GanchosCaixa.IniciarPrincipal", bool(c.IniciarPrincipal)},
       {"GanchosCaixa.EnviarFEmail", bool(c.EnviarFEmail)},
       {"GanchosCaixa.Imp_Usa_Gerencial", bool(c.Imp_Usa_Gerencial)},
@@ -96,8 +100,8 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 14, sizeof(TGanchos) / sizeof(std::function<void()>));
-  EXPECT_EQ(12u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 17, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(15u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) {
     const auto depois = DEPOIS.find(nome);
     if (depois == DEPOIS.end())

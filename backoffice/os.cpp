@@ -1,0 +1,638 @@
+#include "backoffice/os.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/OrdemServico.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/msg_operador.h"
+#include "app/senha_supervisor.h"
+#include "backoffice/GanchosCaixa.h"
+#include "backoffice/UCaixa.h"
+#include "backoffice/suprimento.h"
+#include "devices/unECF.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/CodePages.h"
+#include "platform/SysUtils.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+// Columns of the list; the last six hidden.
+enum { colNumero, colDav, colData, colCliente, colValor, colAtendente, colCodCliente, colCodVendedor, colDesconto,
+       colAcrescimo, colDavAnterior, colDavImpresso, colunas };
+
+const int LARGURA = 48;  // of the management report's lines
+const std::string TRACO(LARGURA, '-');
+const char* const ERRO_ECF = "Erro no ECF!";
+const char* const ERRO_GRUPO = "Erro na impressão do relatório gerencial!";
+
+Currency Dinheiro(const TQuery& q, const char* campo) {
+  const TField& f = q.FieldByName(campo);
+  return f.IsNull() ? Currency() : Currency(f.AsFloat());
+}
+
+std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
+
+// A report text: accents removed, filled with `caracter` and cut to the
+// width, as the receipt printer's texts are.
+std::string tj(const std::string& texto, int largura, const std::string& caracter, TAlinhamento alinhamento) {
+  return CodePageToUtf8(texto_justifica(texto, largura, caracter, alinhamento), CP_IMPRESSORA);
+}
+
+std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
+std::string Valor3(double v) { return FormatFloat("###,###,##0.000", v); }
+
+// "   Subtotal:" style lines of a block of totals.
+std::vector<std::string> Totais(Currency subtotal, Currency desconto, Currency total) {
+  return {"                            Subtotal:" + tj(Valor2(subtotal), 11, " ", taDireita),
+          "                            Desconto:" + tj(Valor2(desconto), 11, " ", taDireita),
+          "                               Total:" + tj(Valor2(total), 11, " ", taDireita)};
+}
+
+// The order's DAV number as the back office holds it now; nullopt when the
+// order is not there.
+std::optional<std::string> DavNaRetaguarda(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor, "select dav_atual from c000051 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return q.Fields(0).AsString();
+}
+
+bool NumeroUsado(TConnection& servidor, const std::string& numero) {
+  TQuery q(&servidor, "select count(*) from c000051 where dav_atual = :numero");
+  q.ParamByName("numero").SetString(numero);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+// The next value of SEQUENCIA.OS: one statement advances it, so that two
+// tills on one database never read the same value.
+int64_t ProximoContadorOS(TConnection& pdv) {
+  pdv.StartTransaction();
+  try {
+    TQuery q(&pdv, "update SEQUENCIA set OS = case when OS is null or OS < 1 then 2 else OS + 1 end");
+    if (q.ExecSQL() == 0) throw EDatabaseError("A tabela SEQUENCIA não tem registro para numerar os DAV");
+    q.SetSQL("select OS from SEQUENCIA");
+    q.Open();
+    const int64_t valor = q.Fields(0).AsInteger() - 1;
+    pdv.Commit();
+    return valor;
+  } catch (...) {
+    if (pdv.InTransaction()) pdv.Rollback();
+    throw;
+  }
+}
+
+void GravaDAV(TConnection& pdv, const std::string& codigo, const std::string& coo, const std::string& numero,
+              Currency valor) {
+  TQuery q(&pdv,
+           "insert into DAV (CODIGO, ECF, COO, NUMERO, DATA, TITULO, VALOR) values (:codigo, :ecf, :coo, :numero,"
+           " :data, 'OS', :valor)");
+  q.ParamByName("codigo").SetString(codigo);
+  q.ParamByName("ecf").SetString(sECF_Serial);
+  q.ParamByName("coo").SetString(CabeNaColuna("DAV", "COO", coo));
+  q.ParamByName("numero").SetString(numero);
+  q.ParamByName("data").SetDateTime(dData_Sistema);
+  q.ParamByName("valor").SetFloat(valor.ToDouble());
+  q.ExecSQL();
+}
+
+void HookAusente(const char* nome) { LogPDV(std::string("Gancho ") + nome + " não ligado: passo ignorado"); }
+
+// Shows the operator message while alive.
+class TAvisoOperador {
+public:
+  explicit TAvisoOperador(const std::string& texto) : FTexto(texto) { Mostra(); }
+  ~TAvisoOperador() {
+    if (frmMsg_Operador) frmMsg_Operador->hide();
+  }
+  void Mostra() {
+    if (!frmMsg_Operador) return;
+    frmMsg_Operador->lb_msg->setText(QString::fromStdString(FTexto));
+    frmMsg_Operador->show();
+    frmMsg_Operador->repaint();
+  }
+
+private:
+  std::string FTexto;
+};
+
+}  // namespace
+
+// ============================================================ the back office
+
+std::vector<TOrdemServico> OrdensAbertas(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor,
+           "select c000051.*, c000007.nome cliente, c000007.cpf cnpj, c000008.nome vendedor"
+           " from c000051, c000007, c000008"
+           " where c000051.codcliente = c000007.codigo and c000051.codatendente = c000008.codigo and"
+           " c000051.situacao like 'ABERTA%'");
+  if (!codigo.empty()) {
+    q.AddSQL(" and c000051.codigo = :codigo");
+    q.ParamByName("codigo").SetString(codigo);
+  }
+  q.AddSQL(" order by c000051.codigo");
+  std::vector<TOrdemServico> ordens;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TOrdemServico o;
+    o.Codigo = Texto(q, "codigo");
+    o.Dav = Trim(Texto(q, "dav_atual"));
+    o.Data = q.FieldByName("data").IsNull() ? 0 : q.FieldByName("data").AsDateTime();
+    o.Cliente = Texto(q, "cliente");
+    o.Atendente = Texto(q, "vendedor");
+    o.Valor = Dinheiro(q, "total");
+    o.CodCliente = Texto(q, "codcliente");
+    o.CodVendedor = Texto(q, "codatendente");
+    o.DavAnterior = Trim(Texto(q, "dav"));
+    o.DavImpresso = !q.FieldByName("dav_impresso").IsNull() && q.FieldByName("dav_impresso").AsInteger() == 1;
+    o.Cnpj = Texto(q, "cnpj");
+    o.Marca = Texto(q, "marca");
+    o.Modelo = Texto(q, "modelo");
+    o.Serial = Texto(q, "serial");
+    o.Subtotal = Dinheiro(q, "subtotal");
+    o.Desconto = Dinheiro(q, "desconto");
+    o.ServicoSubtotal = Dinheiro(q, "servico_subtotal");
+    o.ServicoDesconto = Dinheiro(q, "servico_desconto");
+    o.ServicoTotal = Dinheiro(q, "servico_total");
+    o.ProdutoSubtotal = Dinheiro(q, "produto_subtotal");
+    o.ProdutoDesconto = Dinheiro(q, "produto_desconto");
+    o.ProdutoTotal = Dinheiro(q, "produto_total");
+    ordens.push_back(o);
+  }
+  return ordens;
+}
+
+std::string NumeroDAV(int64_t contador) { return "9000" + Zerar(IntToStr(contador), 6); }
+
+std::string ReservaNumeroDAV(TConnection& pdv, TConnection& servidor) {
+  // Another till's counter may have given a run of numbers; a bound keeps a
+  // broken back office from holding the till here.
+  for (int tentativa = 0; tentativa < 1000; ++tentativa) {
+    const std::string numero = NumeroDAV(ProximoContadorOS(pdv));
+    if (!NumeroUsado(servidor, numero)) return numero;
+    LogPDV("DAV " + numero + " já pertence a outra O.S. na retaguarda: número pulado");
+  }
+  throw Exception("Não foi possível obter um número de DAV livre: os números do contador já estão em uso na retaguarda");
+}
+
+std::string NumeraDAV(TConnection& pdv, TConnection& servidor, const TOrdemServico& ordem) {
+  for (int tentativa = 0; tentativa < 10; ++tentativa) {
+    const std::string numero = ReservaNumeroDAV(pdv, servidor);
+    // Only while the order has no number, and no other order took this one
+    // in the meantime.
+    TQuery q(&servidor,
+             "update c000051 set dav_atual = :numero where codigo = :codigo and (dav_atual is null or dav_atual = '')"
+             " and not exists (select 1 from c000051 outra where outra.dav_atual = :usado)");
+    q.ParamByName("numero").SetString(numero);
+    q.ParamByName("codigo").SetString(ordem.Codigo);
+    q.ParamByName("usado").SetString(numero);
+    if (q.ExecSQL() == 1) {
+      try {
+        GravaDAV(pdv, numero, "", numero, ordem.Valor);
+      } catch (...) {
+        // The order without the number the till could not record.
+        TQuery desfaz(&servidor, "update c000051 set dav_atual = null where codigo = :codigo and dav_atual = :numero");
+        desfaz.ParamByName("codigo").SetString(ordem.Codigo);
+        desfaz.ParamByName("numero").SetString(numero);
+        desfaz.ExecSQL();
+        throw;
+      }
+      return numero;
+    }
+    const std::optional<std::string> atual = DavNaRetaguarda(servidor, ordem.Codigo);
+    if (!atual) return "";
+    if (!Trim(*atual).empty()) {
+      LogPDV("O.S. " + ordem.Codigo + " numerada por outro caixa com o DAV " + Trim(*atual) + "; o número " + numero +
+             " não foi usado");
+      return Trim(*atual);
+    }
+  }
+  throw Exception("Não foi possível numerar o DAV da O.S. " + ordem.Codigo + ": outro caixa toma os mesmos números");
+}
+
+// ============================================================ the window
+
+TfrmOS::TfrmOS(QWidget* dono) : QDialog(dono) {
+  setObjectName("frmOS");
+  setWindowTitle("Ordens de Serviço");
+  resize(1000, 620);
+
+  auto* menu = new QMenuBar(this);
+  menu->setObjectName("MainMenu1");
+  auto acao = [this, menu](const char* nome, const char* texto, Qt::Key tecla, std::function<void()> trabalho) {
+    QAction* a = menu->addAction(texto);
+    a->setObjectName(nome);
+    a->setShortcut(QKeySequence(tecla));
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, [trabalho] { Application::Protect(trabalho); });
+    return a;
+  };
+  acConcluir = acao("Concluir1", "Concluir", Qt::Key_F2, [this] { Concluir(); });
+  acCancelar = acao("Cancelar1", "Cancelar", Qt::Key_F4, [this] { Cancelar(); });
+  acImprimir = acao("Imprimir1", "Imprimir", Qt::Key_F5, [this] { Imprimir(); });
+  acMenuFiscal = acao("MenuFiscal1", "Menu Fiscal", Qt::Key_F8, [this] { MenuFiscal(); });
+  acRetornar = acao("Retornar1", "Retornar", Qt::Key_Escape, [this] { reject(); });
+
+  FConteudo = new QWidget(this);
+  FConteudo->setObjectName("pnConteudo");
+  FConteudo->setFixedSize(940, 540);
+  FConteudo->setStyleSheet("#pnConteudo { background: rgba(255, 255, 255, 235); border: 1px solid #1f3b5a; }");
+  auto* titulo = new QLabel("Relação de Ordens de Serviço", FConteudo);
+  titulo->setObjectName("lbTitulo");
+  titulo->setStyleSheet("background: #1f3b5a; color: white; font-size: 16pt; font-weight: bold; padding: 8px;");
+
+  grid = new QTableWidget(0, colunas, FConteudo);
+  grid->setObjectName("grid");
+  grid->setHorizontalHeaderLabels({"Número", "DAV", "Data", "Cliente", "Valor", "Atendente", "cod_cliente",
+                                   "cod_vendedor", "desconto", "acrescimo", "dav_anterior", "dav_impresso"});
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->verticalHeader()->hide();
+  grid->setAlternatingRowColors(true);
+  const int larguras[] = {80, 110, 90, 300, 110, 200};
+  for (int c = 0; c < colCodCliente; ++c) grid->setColumnWidth(c, larguras[c]);
+  grid->horizontalHeader()->setSectionResizeMode(colCliente, QHeaderView::Stretch);
+  for (int c = colCodCliente; c < colunas; ++c) grid->setColumnHidden(c, true);
+
+  auto rotulo = [this](const char* nome, const char* texto) {
+    auto* l = new QLabel(texto, FConteudo);
+    l->setObjectName(nome);
+    l->setStyleSheet("font-size: 12pt; font-weight: bold; color: #1f3b5a;");
+    return l;
+  };
+  lbConcluir = rotulo("lbConcluir", "F2 - Concluir");
+  lbCancelar = rotulo("lbCancelar", "F4 - Cancelar");
+  lbImprimir = rotulo("lbImprimir", "F5 - Imprimir DAV");
+  lbMenuFiscal = rotulo("lbMenuFiscal", "F8 - Menu Fiscal");
+  auto* teclas = new QHBoxLayout;
+  for (QLabel* l : {lbConcluir, lbCancelar, lbImprimir, lbMenuFiscal}) teclas->addWidget(l);
+  teclas->addStretch();
+
+  auto* conteudo = new QVBoxLayout(FConteudo);
+  conteudo->addWidget(titulo);
+  conteudo->addWidget(grid, 1);
+  conteudo->addLayout(teclas);
+
+  // The content stays in the middle however the window is sized.
+  auto* fora = new QGridLayout(this);
+  fora->setMenuBar(menu);
+  fora->addWidget(FConteudo, 1, 1);
+  fora->setRowStretch(0, 1);
+  fora->setRowStretch(2, 1);
+  fora->setColumnStretch(0, 1);
+  fora->setColumnStretch(2, 1);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(5000);
+  connect(Timer1, &QTimer::timeout, this, [this] { Application::Protect([this] { Atualiza(); }); });
+}
+
+void TfrmOS::Executar(QWidget* dono) {
+  TfrmOS form(dono);
+  ShowModal(form);
+}
+
+void TfrmOS::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  Application::Protect([this] { Atualiza(); });
+}
+
+void TfrmOS::resizeEvent(QResizeEvent* evento) {
+  QDialog::resizeEvent(evento);
+  const QString fundo = QString::fromStdString(Application::Folder() + "img/fundo_pdv.jpg");
+  if (!QFile::exists(fundo)) return;
+  QPalette p = palette();
+  p.setBrush(QPalette::Window, QBrush(QPixmap(fundo).scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  setPalette(p);
+  setAutoFillBackground(true);
+}
+
+int TfrmOS::LinhaAtual() const {
+  const int linha = grid->currentRow();
+  return linha >= 0 && linha < static_cast<int>(FOrdens.size()) ? linha : -1;
+}
+
+void TfrmOS::Atualiza() {
+  const int lembrada = grid->currentRow();
+  Timer1->stop();
+  TConnection& servidor = frmmodulo->Conexao_server;
+  FOrdens = OrdensAbertas(servidor);
+  for (TOrdemServico& o : FOrdens)
+    if (o.Dav.empty()) o.Dav = NumeraDAV(frmmodulo->Conexao_pdv, servidor, o);
+  grid->setRowCount(0);
+  grid->setRowCount(static_cast<int>(FOrdens.size()));
+  for (int linha = 0; linha < grid->rowCount(); ++linha) {
+    const TOrdemServico& o = FOrdens[linha];
+    const std::string textos[colunas] = {o.Codigo,       o.Dav,           o.Data > 0 ? DateToStr(o.Data) : "",
+                                         o.Cliente,      Valor2(o.Valor), o.Atendente,
+                                         o.CodCliente,   o.CodVendedor,   "",
+                                         "",             o.DavAnterior,   o.DavImpresso ? "1" : "0"};
+    for (int c = 0; c < colunas; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
+      if (c == colValor) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->setItem(linha, c, item);
+    }
+  }
+  if (lembrada >= 0 && lembrada < grid->rowCount()) grid->selectRow(lembrada);
+  grid->setFocus();
+  Timer1->start();
+}
+
+const TOrdemServico* TfrmOS::Selecionada(const std::string& semSelecao) {
+  const int linha = LinhaAtual();
+  if (linha >= 0) return &FOrdens[linha];
+  MessageBox(semSelecao, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  return nullptr;
+}
+
+// Another till may have charged or cancelled the order since it was listed.
+bool TfrmOS::AindaAberta(const TOrdemServico& ordem) {
+  if (!OrdensAbertas(frmmodulo->Conexao_server, ordem.Codigo).empty()) return true;
+  MessageBox("A O.S. " + ordem.Codigo + " não está mais em aberto!", "Atenção", TBotoesMensagem::bmOk,
+             TIconeMensagem::imAviso);
+  Atualiza();
+  return false;
+}
+
+void TfrmOS::MarcaLancamento(const TOrdemServico& ordem) {
+  bLanca_OS = true;
+  SDAV_ATUALIZADO = ordem.Dav;
+  iOS_cliente = StrToIntDef(ordem.CodCliente, 0);
+  iOS_Vendedor = StrToIntDef(ordem.CodVendedor, 0);
+  iOS_codigo = StrToIntDef(ordem.Codigo, 0);
+  sDav_numero = "DAV-OS" + Zerar(ordem.Dav, 10);
+}
+
+void TfrmOS::Concluir() {
+  if (FOrdens.empty()) return;
+  const TOrdemServico* selecionada = Selecionada("Favor selecionar uma ordem de serviço!");
+  if (!selecionada) return;
+  const TOrdemServico ordem = *selecionada;
+  if (ordem.Dav.empty()) {
+    MessageBox("O DAV desta OS não foi impresso!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return;
+  }
+  if (!AindaAberta(ordem)) return;
+  if (ItensOrdemServico(frmmodulo->Conexao_server, ordem.Codigo).empty()) {
+    if (MessageBox("Não itens ou serviços lançados para esta O.S.! Deseja fazer o cancelamento?", "Atenção!",
+                   TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso) != TRespostaMensagem::rmNao)
+      Cancelar();
+    return;
+  }
+  if (MessageBox("Confirma a impressão do cupom para esta O.s.?", "Atenção", TBotoesMensagem::bmSimNao,
+                 TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
+    return;
+  MarcaLancamento(ordem);
+  accept();
+}
+
+void TfrmOS::Cancelar() {
+  if (FOrdens.empty()) return;
+  const TOrdemServico* selecionada = Selecionada("Favor selecionar uma o.s.!");
+  if (!selecionada) return;
+  const TOrdemServico ordem = *selecionada;
+  TfrmSenha_Supervisor supervisor(this);
+  ShowModal(supervisor);
+  if (GanchosCaixa.Imprime_display_anterior)
+    GanchosCaixa.Imprime_display_anterior();
+  else
+    HookAusente("Imprime_display_anterior");
+  if (!bSupervisor_autenticado) return;
+  if (MessageBox("Confirma o cancelamento desta o.s.?", "Atenção", TBotoesMensagem::bmSimNao,
+                 TIconeMensagem::imAviso) != TRespostaMensagem::rmSim)
+    return;
+  if (!AindaAberta(ordem)) return;
+  CancelaOrdem(ordem);
+}
+
+// The order goes through a sale opened and cancelled at once: the sale
+// screen records the cancelled sale and the order as cancelled.
+void TfrmOS::CancelaOrdem(const TOrdemServico& ordem) {
+  // Read before the sale opens: a back office that fails leaves no sale.
+  const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, ordem.Codigo);
+  MarcaLancamento(ordem);
+  TAvisoOperador aviso("Aguarde cancelando o.s. nº " + ordem.Codigo + "...");
+  const TGanchosCaixa& venda = GanchosCaixa;
+  const bool ligada = venda.Abre_Venda && venda.Registra_Item && venda.Cancela_cupom_aberto;
+  if (!ligada) HookAusente("Abre_Venda/Registra_Item/Cancela_cupom_aberto");
+  if (!ligada || !venda.Abre_Venda()) {
+    bLanca_OS = false;
+    MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return;
+  }
+  for (const TItemOrdemServico& item : itens) {
+    PreencheItemVenda(item);
+    venda.Registra_Item();
+    aviso.Mostra();
+    repaint();
+  }
+  venda.Cancela_cupom_aberto();
+  bLanca_OS = false;
+  FOrdens.clear();
+  grid->setRowCount(0);
+  LogPDV("O.S. " + ordem.Codigo + " cancelada");
+}
+
+void TfrmOS::MenuFiscal() { MostraMenuFiscal(this); }
+
+void TfrmOS::Imprimir() {
+  const int linha = LinhaAtual();
+  if (FOrdens.empty()) return;
+  if (linha < 0) {
+    MessageBox("Favor selecionar uma O.S.!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return;
+  }
+  const std::string codigo = FOrdens[linha].Codigo;
+  // No refresh while the printer is being asked.
+  Timer1->stop();
+  const std::vector<TOrdemServico> ordem = OrdensAbertas(frmmodulo->Conexao_server, codigo);
+  if (ordem.empty())
+    MessageBox("A O.S. " + codigo + " não está mais em aberto!", "Atenção", TBotoesMensagem::bmOk,
+               TIconeMensagem::imAviso);
+  else
+    ImprimeDAV(ordem.front());
+  Atualiza();
+}
+
+// The DAV as a management report; each call's answer in sMsg, retried while
+// the cashier asks to. False when it was not printed whole (nothing is then
+// recorded).
+bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
+  const int m = ModeloECF;
+  std::string sMsg;
+  auto pergunta = [&sMsg](const std::string& erro) {
+    return MessageBox(erro + "\rMensagem: " + sMsg + "\rDeseja tentar outra vez?", "Erro", TBotoesMensagem::bmSimNao,
+                      TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
+  };
+  // The lines, all printed again while the last answer is not "OK" and the
+  // cashier asks for it.
+  auto grupo = [&](const std::vector<std::string>& linhas, const std::string& erro) {
+    do {
+      for (const std::string& l : linhas) sMsg = cECF_Usa_Gerencial(m, l);
+    } while (sMsg != "OK" && pergunta(erro));
+  };
+  auto linha = [&](const std::string& l) { sMsg = cECF_Usa_Gerencial(m, l); };
+
+  do {
+    sMsg = cECF_Abre_Gerencial(m, "DOCUMENTO AUXILIAR DE VENDA - ORDEM DE SERVIÇO");
+    sNumero_Cupom = cECF_Numero_Cupom(m);
+  } while (sMsg != "OK" && pergunta(ERRO_ECF));
+  if (sMsg != "OK") return false;
+  sGNF = cECF_Numero_Contador_Operacao_NF(m);
+  sGRG = cECF_Numero_Contador_Relatorio_Gerencial(m);
+
+  const bool reimpressao = o.DavImpresso;
+  const std::string numero =
+      reimpressao ? ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server)
+      : o.Dav.empty() ? NumeraDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, o)
+                      : o.Dav;
+
+  std::vector<std::string> cabecalho = {
+      "  N Ã O   É   D O C U M E N T O   F I S C A L   ",
+      "N Ã O   É   V Á L I D O   C O M O   R E C I B O ",
+      "         E   C O M O   G A R A N T I A          ",
+      "           D E   M E R C A D O R I A            ",
+      "   N Ã O   C O M P R O V A   P A G A M E N T O  ",
+      std::string(LARGURA, ' '),
+      PadRight("Identificação do Destinatario", LARGURA),
+      TRACO,
+      "Nome: " + tj(o.Cliente, 42, " ", taEsquerda),
+      "CPF/CNPJ: " + tj(o.Cnpj, 38, " ", taEsquerda),
+      PadRight("Identificação do Equipamento", LARGURA),
+      TRACO,
+      "Marca.: " + o.Marca,
+      "Modelo: " + o.Modelo,
+      "No.Fabricação: " + o.Serial,
+      TRACO,
+      tj("DAV: " + numero, 42, " ", taEsquerda)};
+  const std::string anteriores = "Nº do(s) Documento(s) Anterior(es): ";
+  if (!o.DavAnterior.empty())
+    cabecalho.push_back(anteriores + (reimpressao && o.Dav != o.DavAnterior ? o.Dav + ", " + o.DavAnterior
+                                                                             : o.DavAnterior));
+  else if (reimpressao)
+    cabecalho.push_back(anteriores + o.Dav);
+  cabecalho.push_back("Nº do Documento Fiscal: xxxxxx");
+  grupo(cabecalho, ERRO_GRUPO);
+
+  TConnection& servidor = frmmodulo->Conexao_server;
+  if (sMsg == "OK") {
+    TQuery q(&servidor, "select codservico, servico, valor from c000053 where codos = :codigo order by codigo");
+    q.ParamByName("codigo").SetString(o.Codigo);
+    q.Open();
+    if (!q.IsEmpty()) {
+      for (const std::string& l : {TRACO, std::string("     S E R V I Ç O S    E X E C U T A D O S     "), TRACO,
+                                   std::string("Item Codigo Descricao"),
+                                   std::string("                    Qtde Un.  Vl.Unit    V.Total"), TRACO})
+        linha(l);
+      int n = 0;
+      for (; !q.Eof(); q.Next()) {
+        const Currency valor = Dinheiro(q, "valor");
+        linha(tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(Texto(q, "codservico"), 6, "0", taDireita) + " " +
+              tj(Texto(q, "servico"), 37, " ", taEsquerda));
+        const std::string valores = std::string(14, ' ') + tj("1", 10, " ", taDireita) + tj("UN", 2, " ", taEsquerda) +
+                                    " " + tj(Valor3(valor.ToDouble()), 10, " ", taDireita) +
+                                    tj(Valor2(valor), 11, " ", taDireita);
+        grupo({valores}, ERRO_ECF);
+      }
+      std::vector<std::string> totais = {TRACO};
+      for (const std::string& l : Totais(o.ServicoSubtotal, o.ServicoDesconto, o.ServicoTotal)) totais.push_back(l);
+      totais.push_back(TRACO);
+      grupo(totais, ERRO_GRUPO);
+    }
+  }
+  if (sMsg == "OK") {
+    const std::vector<TItemOrdemServico> produtos = ProdutosOrdemServico(servidor, o.Codigo);
+    if (!produtos.empty()) {
+      for (const std::string& l : {std::string("  M E R C A D O R I A S    U T I L I Z A D A S  "), TRACO,
+                                   std::string("Item Codigo        Descricao"),
+                                   std::string("                    Qtde Un.  Vl.Unit    Vl.Item"), TRACO})
+        linha(l);
+      int n = 0;
+      for (const TItemOrdemServico& p : produtos) {
+        std::vector<std::string> linhas = {
+            tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(IntToStr(p.Codigo), 13, "0", taDireita) + " " +
+                tj(p.Nome, 30, " ", taEsquerda),
+            std::string(14, ' ') + tj(Valor3(p.Qtde), 10, " ", taDireita) + tj(p.Unidade, 2, " ", taEsquerda) + " " +
+                tj(Valor3(p.Preco.ToDouble()), 10, " ", taDireita) + tj(Valor2(p.Total), 11, " ", taDireita)};
+        if (p.Desconto > Currency())
+          linhas.push_back("              Desconto:  -" + tj(Valor2(p.Desconto), 8, " ", taDireita));
+        grupo(linhas, ERRO_ECF);
+      }
+      std::vector<std::string> totais = {TRACO};
+      for (const std::string& l : Totais(o.ProdutoSubtotal, o.ProdutoDesconto, o.ProdutoTotal)) totais.push_back(l);
+      grupo(totais, ERRO_GRUPO);
+    }
+  }
+  if (sMsg == "OK") {
+    std::vector<std::string> totais = {TRACO, "    T O T A L I Z A Ç Ã O    D A    O . S .     ", TRACO};
+    for (const std::string& l : Totais(o.Subtotal, o.Desconto, o.Valor)) totais.push_back(l);
+    totais.push_back(TRACO);
+    grupo(totais, ERRO_GRUPO);
+  }
+  if (sMsg != "OK") return false;
+  do {
+    sMsg = cECF_Fecha_Gerencial(m);
+  } while (sMsg != "OK" && pergunta(ERRO_ECF));
+  if (sMsg != "OK") return false;
+  GravaImpressao(o, numero, reimpressao);
+  ShowMessage("Número do DAV: " + numero);
+  return true;
+}
+
+// The report's records at the till (NAO_FISCAL, DAV) together, then the
+// order's DAV in the back office.
+void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& numero, bool reimpressao) {
+  TConnection& pdv = frmmodulo->Conexao_pdv;
+  const std::string codigo = codifica_cupom();
+  pdv.StartTransaction();
+  try {
+    TQuery q(&pdv,
+             "insert into NAO_FISCAL (CODIGO, ECF, DATA, HORA, INDICE, DESCRICAO, VALOR, COO, GNF, GRG, CDC,"
+             " DENOMINACAO) values (:codigo, :ecf, :data, :hora, 'RG', 'RELATÓRIO GERENCIAL', 0, :coo, :gnf, :grg,"
+             " null, 'RG')");
+    q.ParamByName("codigo").SetString(codigo);
+    q.ParamByName("ecf").SetString(CabeNaColuna("NAO_FISCAL", "ECF", sECF_Serial));
+    q.ParamByName("data").SetDateTime(dData_Sistema);
+    q.ParamByName("hora").SetDateTime(HoraDoRelogio(ModeloECF));
+    q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", sNumero_Cupom));
+    q.ParamByName("gnf").SetString(CabeNaColuna("NAO_FISCAL", "GNF", sGNF));
+    q.ParamByName("grg").SetString(CabeNaColuna("NAO_FISCAL", "GRG", sGRG));
+    q.ExecSQL();
+    q.SetSQL("update DAV set COO = :coo where NUMERO = :numero");
+    q.ParamByName("coo").SetString(CabeNaColuna("DAV", "COO", sNumero_Cupom));
+    q.ParamByName("numero").SetString(numero);
+    if (q.ExecSQL() == 0) GravaDAV(pdv, codigo, sNumero_Cupom, numero, o.Valor);
+    pdv.Commit();
+  } catch (...) {
+    if (pdv.InTransaction()) pdv.Rollback();
+    throw;
+  }
+  TQuery q(&frmmodulo->Conexao_server,
+           reimpressao ? "update c000051 set dav_impresso = 1, dav_atual = :numero, dav = :anteriores where codigo = :codigo"
+                       : "update c000051 set dav_impresso = 1, dav_atual = :numero where codigo = :codigo");
+  q.ParamByName("numero").SetString(numero);
+  q.ParamByName("codigo").SetString(o.Codigo);
+  if (reimpressao) q.ParamByName("anteriores").SetString(o.DavAnterior.empty() ? o.Dav : o.Dav + "," + o.DavAnterior);
+  q.ExecSQL();
+}
