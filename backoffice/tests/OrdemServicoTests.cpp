@@ -1,4 +1,4 @@
-// The service orders on a MariaDB back office: the list and its DAV numbers
+// The service orders on a MariaDB and on a Firebird back office: the list and its DAV numbers
 // (given once, also by two tills at once), the lines a sale takes from an
 // order, the hand-over to the sale screen, the cancellation through a sale,
 // and the DAV printed on an emulated fiscal printer (testing/ecf).
@@ -84,20 +84,28 @@ struct TOrdemInicial {
   int DavImpresso = 0;
 };
 
-// A till logged in, its back office a MariaDB database of its own with the
-// service orders' tables, one customer, one attendant, two products.
-class OrdemServico : public ::testing::Test {
+// A till logged in, its back office a MariaDB database of its own (or a
+// Firebird file) with the service orders' tables, one customer, one
+// attendant, two products.
+class OrdemServico : public ::testing::TestWithParam<bool> {
 public:
+  bool Firebird() const { return GetParam(); }
   void SetUp() override {
-    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-    banco = std::make_unique<TBancoMySQL>("os_");
-    caixa = std::make_unique<TCaixa>(
-        std::map<std::string, Variant>{{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}});
-    banco->Configura(caixa->Ambiente);
+    if (Firebird()) {
+      caixa = std::make_unique<TCaixa>();
+      TConnection conexao;
+      CriaRetaguardaFirebird(caixa->Ambiente, conexao);
+    } else {
+      if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+      banco = std::make_unique<TBancoMySQL>("os_");
+      caixa = std::make_unique<TCaixa>(
+          std::map<std::string, Variant>{{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}});
+      banco->Configura(caixa->Ambiente);
+    }
     caixa->Ambiente.Executa("update SEQUENCIA set OS = 15");
     caixa->Inicia(HOJE + EncodeTime(7, 0, 0, 0));
     ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
-    CriaRetaguarda(frmmodulo->Conexao_server);
+    if (!Firebird()) CriaRetaguarda(frmmodulo->Conexao_server);
     Executa("insert into c000007 (codigo, nome, cpf) values ('000001', 'JOANA D''ARC DA SILVA', '123.456.789-09')");
     Executa("insert into c000008 (codigo, nome) values ('000003', 'CARLOS TÉCNICO')");
     Executa("insert into c000025 (codigo, produto, codbarra, cst, aliquota) values ('000010', 'CORREIA DENTADA',"
@@ -149,11 +157,15 @@ public:
   }
   void Produto(const std::string& codigo, const std::string& os, const std::string& produto, double qtde,
                double unitario, double desconto) {
+    TQuery q(&frmmodulo->Conexao_server, "select cst, aliquota, codbarra from c000025 where codigo = :p");
+    q.ParamByName("p").SetString(produto);
+    q.Open();
     Executa("insert into c000032 (codigo, codnota, codproduto, codcliente, movimento, qtde, unitario, total, desconto,"
-            " acrescimo, unidade, cst, aliquota, codbarra) select :c, :os, codigo, '000001', 0, :q, :u, :t, :d, 0,"
-            " 'UN', cst, aliquota, codbarra from c000025 where codigo = :p",
+            " acrescimo, unidade, cst, aliquota, codbarra) values (:c, :os, :p, '000001', 0, :q, :u, :t, :d, 0, 'UN',"
+            " :cst, :aliquota, :barra)",
             {{"c", codigo}, {"os", os}, {"p", produto}, {"q", qtde}, {"u", unitario}, {"t", qtde * unitario - desconto},
-             {"d", desconto}});
+             {"d", desconto}, {"cst", q.FieldByName("cst").Value()}, {"aliquota", q.FieldByName("aliquota").Value()},
+             {"barra", q.FieldByName("codbarra").Value()}});
   }
 
   std::unique_ptr<TBancoMySQL> banco;
@@ -162,7 +174,7 @@ public:
 
 // ------------------------------------------------------------ the list and the DAV numbers
 
-TEST_F(OrdemServico, EachOpenOrderIsListedAndNumberedOnce) {
+TEST_P(OrdemServico, EachOpenOrderIsListedAndNumberedOnce) {
   Ordem({"000007", "ABERTA", 230.5});
   Ordem({"000005", "ABERTA AGUARD. PEÇA", 80});
   Ordem({"000006", "FECHADA", 99});
@@ -214,7 +226,7 @@ TEST_F(OrdemServico, EachOpenOrderIsListedAndNumberedOnce) {
   EXPECT_EQ(tela.grid->item(3, 1)->text().toStdString(), "9000000017");
 }
 
-TEST_F(OrdemServico, AnEmptyCounterStartsAtOneAndATillWithoutItsRowIsTold) {
+TEST_P(OrdemServico, AnEmptyCounterStartsAtOneAndATillWithoutItsRowIsTold) {
   frmmodulo->Conexao_pdv.ExecSQL("update SEQUENCIA set OS = null");
   EXPECT_EQ(ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), "9000000001");
   EXPECT_EQ(ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), "9000000002");
@@ -226,7 +238,7 @@ TEST_F(OrdemServico, AnEmptyCounterStartsAtOneAndATillWithoutItsRowIsTold) {
 // Another till, on a local database of its own, numbered the order between
 // this till's reading and writing; or gave from its own counter the number
 // this till's counter holds to another order.
-TEST_F(OrdemServico, TwoTillsNumberingAtOnceGiveDistinctNumbersOnce) {
+TEST_P(OrdemServico, TwoTillsNumberingAtOnceGiveDistinctNumbersOnce) {
   Ordem({"000021", "ABERTA", 50});
   Ordem({"000022", "ABERTA", 60});
   TfrmOS tela;
@@ -250,9 +262,11 @@ TEST_F(OrdemServico, TwoTillsNumberingAtOnceGiveDistinctNumbersOnce) {
   EXPECT_EQ(Local("select count(*) from DAV").AsInteger(), 1);
 }
 
-// Two tills sharing one local database (on a server): each number of the
-// counter goes to one till only.
-TEST_F(OrdemServico, TwoTillsOnOneCounterNeverTakeTheSameNumber) {
+// Two tills sharing one local database (on a MariaDB server, beside the
+// back office): each number of the counter goes to one till only.
+class ContadorCompartilhado : public OrdemServico {};
+
+TEST_P(ContadorCompartilhado, TwoTillsOnOneCounterNeverTakeTheSameNumber) {
   TBancoMySQL compartilhado("os_pdv_");
   TConnectionParams p;
   p.Dialect = TSqlDialect::sdMySQL;
@@ -301,7 +315,7 @@ struct TCasoItens {
   std::vector<std::tuple<int, double, double, double, double>> Linhas;  // code, qtde, price, total, discount
 };
 
-TEST_F(OrdemServico, TheLinesOfAnOrder) {
+TEST_P(OrdemServico, TheLinesOfAnOrder) {
   const std::vector<TCasoItens> casos = {
       {"services of 150,00 as quantity 150 at 1,00", {100, 50}, false, {{999999, 150, 1, 150, 0}}},
       {"no services: only the products", {}, true, {{10, 2, 35.9, 66.8, 5}, {11, 1.5, 42, 63, 0}}},
@@ -354,8 +368,9 @@ TEST_F(OrdemServico, TheLinesOfAnOrder) {
   EXPECT_DOUBLE_EQ(rProd_total, 66.8);
   EXPECT_DOUBLE_EQ(rProd_desconto, 5);
   EXPECT_DOUBLE_EQ(rProd_acrescimo, 0);
-  // Text typed into a code is a value, never SQL.
-  EXPECT_TRUE(ItensOrdemServico(frmmodulo->Conexao_server, "000004' or '1'='1").empty());
+  // A code with quotes is a value, never SQL (within the column's width,
+  // which Firebird holds a compared value to).
+  EXPECT_TRUE(ItensOrdemServico(frmmodulo->Conexao_server, "0'or'1'").empty());
 }
 
 // ------------------------------------------------------------ conclude (F2)
@@ -369,7 +384,7 @@ struct TCasoConcluir {
   bool Lanca;
 };
 
-TEST_F(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
+TEST_P(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
   const std::string semItens = "Não itens ou serviços lançados para esta O.S.! Deseja fazer o cancelamento?";
   const std::string confirma = "Confirma a impressão do cupom para esta O.s.?";
   const std::vector<TCasoConcluir> casos = {
@@ -465,7 +480,7 @@ struct TVendaGravada {
   std::vector<TItem> Itens;
 };
 
-TEST_F(OrdemServico, ServicesOf150CancelledAsQuantity150At1) {
+TEST_P(OrdemServico, ServicesOf150CancelledAsQuantity150At1) {
   Ordem({"000041", "ABERTA", 150});
   Servico("41a", "000041", "REVISÃO", 100);
   Servico("41b", "000041", "LIMPEZA", 50);
@@ -495,7 +510,7 @@ TEST_F(OrdemServico, ServicesOf150CancelledAsQuantity150At1) {
   EXPECT_EQ(tela.grid->rowCount(), 0);
 }
 
-TEST_F(OrdemServico, AnOrderWithoutItemsConcludedOffersItsCancellation) {
+TEST_P(OrdemServico, AnOrderWithoutItemsConcludedOffersItsCancellation) {
   Ordem({"000042", "ABERTA", 0});
   TVendaGravada venda;
   TfrmOS tela;
@@ -521,7 +536,7 @@ struct TCasoCancelar {
   const char* Mensagem;  // the last one shown
 };
 
-TEST_F(OrdemServico, ACancellationThatStopsLeavesTheOrderOpen) {
+TEST_P(OrdemServico, ACancellationThatStopsLeavesTheOrderOpen) {
   const std::vector<TCasoCancelar> casos = {
       {"no supervisor", false, {}, true, true, nullptr},
       {"not confirmed", true, {TRespostaMensagem::rmNao}, true, true, "Confirma o cancelamento desta o.s.?"},
@@ -587,7 +602,7 @@ public:
   TECF ecf;
 };
 
-TEST_F(ImpressaoDAV, TheDavIsPrintedAndRecorded) {
+TEST_P(ImpressaoDAV, TheDavIsPrintedAndRecorded) {
   auto tela = Tela(1);
   tela->Imprimir();
   const std::vector<std::string> linhas = ecf.Linhas();
@@ -677,7 +692,7 @@ struct TCasoReimpressao {
   std::string Gravado;  // dav afterwards
 };
 
-TEST_F(ImpressaoDAV, AReprintTakesANewNumberAndKeepsTheEarlierOnes) {
+TEST_P(ImpressaoDAV, AReprintTakesANewNumberAndKeepsTheEarlierOnes) {
   const std::string prefixo = "Nº do(s) Documento(s) Anterior(es): ";
   const std::vector<TCasoReimpressao> casos = {
       {"with an earlier number", "9000000002", prefixo + "9000000009, 9000000002", "9000000009,9000000002"},
@@ -713,7 +728,7 @@ TEST_F(ImpressaoDAV, AReprintTakesANewNumberAndKeepsTheEarlierOnes) {
 // Without a fiscal printer (model 0) every call answers "ERRO": the cashier
 // is asked whether to try again, and a No ends the print with nothing
 // recorded.
-TEST_F(ImpressaoDAV, WithoutAFiscalPrinterTheCashierIsAskedAndNothingIsRecorded) {
+TEST_P(ImpressaoDAV, WithoutAFiscalPrinterTheCashierIsAskedAndNothingIsRecorded) {
   auto tela = Tela(0);
   caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
   tela->Imprimir();
@@ -750,7 +765,7 @@ TEST_F(ImpressaoDAV, WithoutAFiscalPrinterTheCashierIsAskedAndNothingIsRecorded)
 
 // ------------------------------------------------------------ the window
 
-TEST_F(OrdemServico, TheSelectionSurvivesTheRefreshWhileTheRowsRemain) {
+TEST_P(OrdemServico, TheSelectionSurvivesTheRefreshWhileTheRowsRemain) {
   for (const char* c : {"000061", "000062", "000063"}) Ordem({c, "ABERTA", 10});
   TfrmOS tela;
   tela.Atualiza();
@@ -775,5 +790,11 @@ TEST_F(OrdemServico, TheSelectionSurvivesTheRefreshWhileTheRowsRemain) {
   tela.acMenuFiscal->trigger();
   EXPECT_EQ(caixa->Ambiente.Formularios.back(), "frmMenu_Fiscal");
 }
+
+std::string NomeDoBanco(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Firebird" : "MariaDB"; }
+
+INSTANTIATE_TEST_SUITE_P(Retaguarda, OrdemServico, ::testing::Bool(), NomeDoBanco);
+INSTANTIATE_TEST_SUITE_P(Retaguarda, ImpressaoDAV, ::testing::Bool(), NomeDoBanco);
+INSTANTIATE_TEST_SUITE_P(Retaguarda, ContadorCompartilhado, ::testing::Values(false), NomeDoBanco);
 
 }  // namespace
