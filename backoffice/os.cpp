@@ -285,6 +285,7 @@ TfrmOS::TfrmOS(QWidget* dono) : QDialog(dono) {
   lbImprimir = rotulo("lbImprimir", "F5 - Imprimir DAV");
   lbMenuFiscal = rotulo("lbMenuFiscal", "F8 - Menu Fiscal");
   auto* teclas = new QHBoxLayout;
+  teclas->setSpacing(36);
   for (QLabel* l : {lbConcluir, lbCancelar, lbImprimir, lbMenuFiscal}) teclas->addWidget(l);
   teclas->addStretch();
 

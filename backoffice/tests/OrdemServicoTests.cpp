@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -789,6 +791,50 @@ TEST_P(OrdemServico, TheSelectionSurvivesTheRefreshWhileTheRowsRemain) {
   for (const auto& [acao, tecla] : teclas) EXPECT_EQ(acao->shortcut().toString().toStdString(), tecla);
   tela.acMenuFiscal->trigger();
   EXPECT_EQ(caixa->Ambiente.Formularios.back(), "frmMenu_Fiscal");
+}
+
+// The window as the sale screen opens it: listed when shown, an order
+// chosen with the arrows and charged with F2; Esc leaves another time
+// without handing anything over. QUORSYS_CAPTURAS: a folder for its picture.
+TEST_P(OrdemServico, TheCashierChargesAnOrderFromTheWindow) {
+  Ordem({"000071", "ABERTA", 150});
+  Ordem({"000072", "ABERTA", 65.4});
+  Ordem({"000073", "ABERTA", 1234.56});
+  Servico("72", "000072", "REVISÃO", 30);
+  Produto("72", "000072", "000011", 1, 35.4, 0);
+  int linhas = -1;
+  caixa->Formularios["frmOS"] = [&](QDialog& form) {
+    auto& os = static_cast<TfrmOS&>(form);
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    linhas = os.grid->rowCount();
+    os.grid->selectRow(0);
+    QTest::keyClick(os.grid, Qt::Key_Down);
+    if (const char* pasta = std::getenv("QUORSYS_CAPTURAS"))
+      form.grab().save(QString(pasta) + "/ordens_servico" + (Firebird() ? "_fb" : "") + ".png");
+    QTest::keyClick(os.grid, Qt::Key_F2);
+  };
+  caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim};
+  TfrmOS::Executar();
+  EXPECT_EQ(linhas, 3);
+  EXPECT_TRUE(caixa->Ambiente.Mostrou("Confirma a impressão do cupom para esta O.s.?"));
+  EXPECT_TRUE(bLanca_OS);
+  EXPECT_EQ(iOS_codigo, 72);
+  EXPECT_EQ(SDAV_ATUALIZADO, "9000000016");
+  // The sale screen charges it with these lines.
+  const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, "000072");
+  ASSERT_EQ(itens.size(), 2u);
+  EXPECT_EQ(itens[0].Nome, "PRESTAC.DE SERVICO MUNICIPAL");
+  EXPECT_EQ(itens[1].Nome, "ÓLEO 1L");
+
+  bLanca_OS = false;
+  caixa->Formularios["frmOS"] = [](QDialog& form) {
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(static_cast<TfrmOS&>(form).grid, Qt::Key_Escape);
+  };
+  TfrmOS::Executar();
+  EXPECT_FALSE(bLanca_OS);
 }
 
 std::string NomeDoBanco(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Firebird" : "MariaDB"; }
