@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/Aplicacao.h"
@@ -116,6 +117,12 @@ void GravaDAV(TConnection& pdv, const std::string& codigo, const std::string& co
   q.ExecSQL();
 }
 
+// The list's refresh stopped until the result goes (whatever happens).
+std::unique_ptr<QTimer, void (*)(QTimer*)> PausaLista(QTimer* timer) {
+  timer->stop();
+  return {timer, [](QTimer* t) { t->start(); }};
+}
+
 void HookAusente(const char* nome) { LogPDV(std::string("Gancho ") + nome + " não ligado: passo ignorado"); }
 
 // Shows the operator message while alive.
@@ -135,6 +142,131 @@ public:
 private:
   std::string FTexto;
 };
+
+// A management report on the fiscal printer of the bridge's model: each
+// call's answer kept (sMsg) and compared with "OK"; a failing call or group
+// of lines is asked about ("Deseja tentar outra vez?") and repeated while
+// the cashier says yes.
+class TRelatorioGerencial {
+public:
+  explicit TRelatorioGerencial(int modelo) : FModelo(modelo) {}
+  bool Ok() const { return sMsg == "OK"; }
+  // Opening: the report's number in sNumero_Cupom.
+  bool Abre(const std::string& titulo) {
+    do {
+      sMsg = cECF_Abre_Gerencial(FModelo, titulo);
+      sNumero_Cupom = cECF_Numero_Cupom(FModelo);
+    } while (!Ok() && Pergunta(ERRO_ECF));
+    return Ok();
+  }
+  bool Fecha() {
+    do sMsg = cECF_Fecha_Gerencial(FModelo);
+    while (!Ok() && Pergunta(ERRO_ECF));
+    return Ok();
+  }
+  void Linha(const std::string& linha) { sMsg = cECF_Usa_Gerencial(FModelo, linha); }
+  // The lines, all printed again while the last answer is not "OK".
+  void Grupo(const std::vector<std::string>& linhas, const std::string& erro) {
+    do
+      for (const std::string& l : linhas) Linha(l);
+    while (!Ok() && Pergunta(erro));
+  }
+
+private:
+  bool Pergunta(const std::string& erro) const {
+    return MessageBox(erro + "\rMensagem: " + sMsg + "\rDeseja tentar outra vez?", "Erro", TBotoesMensagem::bmSimNao,
+                      TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
+  }
+  int FModelo;
+  std::string sMsg;
+};
+
+// The DAV's lines after the opening: after a No the groups that follow are
+// left out while the last answer is not "OK" (a No for one service or
+// product goes on with the next one).
+void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const std::string& numero, bool reimpressao) {
+  std::vector<std::string> cabecalho = {
+      "  N Ã O   É   D O C U M E N T O   F I S C A L   ",
+      "N Ã O   É   V Á L I D O   C O M O   R E C I B O ",
+      "         E   C O M O   G A R A N T I A          ",
+      "           D E   M E R C A D O R I A            ",
+      "   N Ã O   C O M P R O V A   P A G A M E N T O  ",
+      std::string(LARGURA, ' '),
+      PadRight("Identificação do Destinatario", LARGURA),
+      TRACO,
+      "Nome: " + tj(o.Cliente, 42, " ", taEsquerda),
+      "CPF/CNPJ: " + tj(o.Cnpj, 38, " ", taEsquerda),
+      PadRight("Identificação do Equipamento", LARGURA),
+      TRACO,
+      "Marca.: " + o.Marca,
+      "Modelo: " + o.Modelo,
+      "No.Fabricação: " + o.Serial,
+      TRACO,
+      tj("DAV: " + numero, 42, " ", taEsquerda)};
+  const std::string anteriores = "Nº do(s) Documento(s) Anterior(es): ";
+  if (!o.DavAnterior.empty())
+    cabecalho.push_back(anteriores + (reimpressao && o.Dav != o.DavAnterior ? o.Dav + ", " + o.DavAnterior
+                                                                             : o.DavAnterior));
+  else if (reimpressao)
+    cabecalho.push_back(anteriores + o.Dav);
+  cabecalho.push_back("Nº do Documento Fiscal: xxxxxx");
+  r.Grupo(cabecalho, ERRO_GRUPO);
+
+  TConnection& servidor = frmmodulo->Conexao_server;
+  if (r.Ok()) {
+    TQuery q(&servidor, "select codservico, servico, valor from c000053 where codos = :codigo order by codigo");
+    q.ParamByName("codigo").SetString(o.Codigo);
+    q.Open();
+    if (!q.IsEmpty()) {
+      for (const std::string& l : {TRACO, std::string("     S E R V I Ç O S    E X E C U T A D O S     "), TRACO,
+                                   std::string("Item Codigo Descricao"),
+                                   std::string("                    Qtde Un.  Vl.Unit    V.Total"), TRACO})
+        r.Linha(l);
+      int n = 0;
+      for (; !q.Eof(); q.Next()) {
+        const Currency valor = Dinheiro(q, "valor");
+        r.Linha(tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(Texto(q, "codservico"), 6, "0", taDireita) + " " +
+                tj(Texto(q, "servico"), 37, " ", taEsquerda));
+        r.Grupo({std::string(14, ' ') + tj("1", 10, " ", taDireita) + tj("UN", 2, " ", taEsquerda) + " " +
+                 tj(Valor3(valor.ToDouble()), 10, " ", taDireita) + tj(Valor2(valor), 11, " ", taDireita)},
+                ERRO_ECF);
+      }
+      std::vector<std::string> totais = {TRACO};
+      for (const std::string& l : Totais(o.ServicoSubtotal, o.ServicoDesconto, o.ServicoTotal)) totais.push_back(l);
+      totais.push_back(TRACO);
+      r.Grupo(totais, ERRO_GRUPO);
+    }
+  }
+  if (r.Ok()) {
+    const std::vector<TItemOrdemServico> produtos = ProdutosOrdemServico(servidor, o.Codigo);
+    if (!produtos.empty()) {
+      for (const std::string& l : {std::string("  M E R C A D O R I A S    U T I L I Z A D A S  "), TRACO,
+                                   std::string("Item Codigo        Descricao"),
+                                   std::string("                    Qtde Un.  Vl.Unit    Vl.Item"), TRACO})
+        r.Linha(l);
+      int n = 0;
+      for (const TItemOrdemServico& p : produtos) {
+        std::vector<std::string> linhas = {
+            tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(IntToStr(p.Codigo), 13, "0", taDireita) + " " +
+                tj(p.Nome, 30, " ", taEsquerda),
+            std::string(14, ' ') + tj(Valor3(p.Qtde), 10, " ", taDireita) + tj(p.Unidade, 2, " ", taEsquerda) + " " +
+                tj(Valor3(p.Preco.ToDouble()), 10, " ", taDireita) + tj(Valor2(p.Total), 11, " ", taDireita)};
+        if (p.Desconto > Currency())
+          linhas.push_back("              Desconto:  -" + tj(Valor2(p.Desconto), 8, " ", taDireita));
+        r.Grupo(linhas, ERRO_ECF);
+      }
+      std::vector<std::string> totais = {TRACO};
+      for (const std::string& l : Totais(o.ProdutoSubtotal, o.ProdutoDesconto, o.ProdutoTotal)) totais.push_back(l);
+      r.Grupo(totais, ERRO_GRUPO);
+    }
+  }
+  if (r.Ok()) {
+    std::vector<std::string> totais = {TRACO, "    T O T A L I Z A Ç Ã O    D A    O . S .     ", TRACO};
+    for (const std::string& l : Totais(o.Subtotal, o.Desconto, o.Valor)) totais.push_back(l);
+    totais.push_back(TRACO);
+    r.Grupo(totais, ERRO_GRUPO);
+  }
+}
 
 }  // namespace
 
@@ -433,6 +565,8 @@ void TfrmOS::CancelaOrdem(const TOrdemServico& ordem) {
   // Read before the sale opens: a back office that fails leaves no sale.
   const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, ordem.Codigo);
   MarcaLancamento(ordem);
+  // No refresh while the sale screen works; the list comes back after.
+  const auto pausa = PausaLista(Timer1);
   TAvisoOperador aviso("Aguarde cancelando o.s. nº " + ordem.Codigo + "...");
   const TGanchosCaixa& venda = GanchosCaixa;
   const bool ligada = venda.Abre_Venda && venda.Registra_Item && venda.Cancela_cupom_aberto;
@@ -466,7 +600,7 @@ void TfrmOS::Imprimir() {
   }
   const std::string codigo = FOrdens[linha].Codigo;
   // No refresh while the printer is being asked.
-  Timer1->stop();
+  const auto pausa = PausaLista(Timer1);
   const std::vector<TOrdemServico> ordem = OrdensAbertas(frmmodulo->Conexao_server, codigo);
   if (ordem.empty())
     MessageBox("A O.S. " + codigo + " não está mais em aberto!", "Atenção", TBotoesMensagem::bmOk,
@@ -476,126 +610,26 @@ void TfrmOS::Imprimir() {
   Atualiza();
 }
 
-// The DAV as a management report; each call's answer in sMsg, retried while
-// the cashier asks to. False when it was not printed whole (nothing is then
-// recorded).
+// The DAV as a management report: the window's answers, the report's
+// records once it closed whole.
 bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
-  const int m = ModeloECF;
-  std::string sMsg;
-  auto pergunta = [&sMsg](const std::string& erro) {
-    return MessageBox(erro + "\rMensagem: " + sMsg + "\rDeseja tentar outra vez?", "Erro", TBotoesMensagem::bmSimNao,
-                      TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
-  };
-  // The lines, all printed again while the last answer is not "OK" and the
-  // cashier asks for it.
-  auto grupo = [&](const std::vector<std::string>& linhas, const std::string& erro) {
-    do {
-      for (const std::string& l : linhas) sMsg = cECF_Usa_Gerencial(m, l);
-    } while (sMsg != "OK" && pergunta(erro));
-  };
-  auto linha = [&](const std::string& l) { sMsg = cECF_Usa_Gerencial(m, l); };
-
-  do {
-    sMsg = cECF_Abre_Gerencial(m, "DOCUMENTO AUXILIAR DE VENDA - ORDEM DE SERVIÇO");
-    sNumero_Cupom = cECF_Numero_Cupom(m);
-  } while (sMsg != "OK" && pergunta(ERRO_ECF));
-  if (sMsg != "OK") return false;
-  sGNF = cECF_Numero_Contador_Operacao_NF(m);
-  sGRG = cECF_Numero_Contador_Relatorio_Gerencial(m);
-
+  TRelatorioGerencial relatorio(ModeloECF);
+  if (!relatorio.Abre("DOCUMENTO AUXILIAR DE VENDA - ORDEM DE SERVIÇO")) return false;
+  sGNF = cECF_Numero_Contador_Operacao_NF(ModeloECF);
+  sGRG = cECF_Numero_Contador_Relatorio_Gerencial(ModeloECF);
   const bool reimpressao = o.DavImpresso;
-  const std::string numero =
-      reimpressao ? ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server)
-      : o.Dav.empty() ? NumeraDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, o)
-                      : o.Dav;
-
-  std::vector<std::string> cabecalho = {
-      "  N Ã O   É   D O C U M E N T O   F I S C A L   ",
-      "N Ã O   É   V Á L I D O   C O M O   R E C I B O ",
-      "         E   C O M O   G A R A N T I A          ",
-      "           D E   M E R C A D O R I A            ",
-      "   N Ã O   C O M P R O V A   P A G A M E N T O  ",
-      std::string(LARGURA, ' '),
-      PadRight("Identificação do Destinatario", LARGURA),
-      TRACO,
-      "Nome: " + tj(o.Cliente, 42, " ", taEsquerda),
-      "CPF/CNPJ: " + tj(o.Cnpj, 38, " ", taEsquerda),
-      PadRight("Identificação do Equipamento", LARGURA),
-      TRACO,
-      "Marca.: " + o.Marca,
-      "Modelo: " + o.Modelo,
-      "No.Fabricação: " + o.Serial,
-      TRACO,
-      tj("DAV: " + numero, 42, " ", taEsquerda)};
-  const std::string anteriores = "Nº do(s) Documento(s) Anterior(es): ";
-  if (!o.DavAnterior.empty())
-    cabecalho.push_back(anteriores + (reimpressao && o.Dav != o.DavAnterior ? o.Dav + ", " + o.DavAnterior
-                                                                             : o.DavAnterior));
-  else if (reimpressao)
-    cabecalho.push_back(anteriores + o.Dav);
-  cabecalho.push_back("Nº do Documento Fiscal: xxxxxx");
-  grupo(cabecalho, ERRO_GRUPO);
-
-  TConnection& servidor = frmmodulo->Conexao_server;
-  if (sMsg == "OK") {
-    TQuery q(&servidor, "select codservico, servico, valor from c000053 where codos = :codigo order by codigo");
-    q.ParamByName("codigo").SetString(o.Codigo);
-    q.Open();
-    if (!q.IsEmpty()) {
-      for (const std::string& l : {TRACO, std::string("     S E R V I Ç O S    E X E C U T A D O S     "), TRACO,
-                                   std::string("Item Codigo Descricao"),
-                                   std::string("                    Qtde Un.  Vl.Unit    V.Total"), TRACO})
-        linha(l);
-      int n = 0;
-      for (; !q.Eof(); q.Next()) {
-        const Currency valor = Dinheiro(q, "valor");
-        linha(tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(Texto(q, "codservico"), 6, "0", taDireita) + " " +
-              tj(Texto(q, "servico"), 37, " ", taEsquerda));
-        const std::string valores = std::string(14, ' ') + tj("1", 10, " ", taDireita) + tj("UN", 2, " ", taEsquerda) +
-                                    " " + tj(Valor3(valor.ToDouble()), 10, " ", taDireita) +
-                                    tj(Valor2(valor), 11, " ", taDireita);
-        grupo({valores}, ERRO_ECF);
-      }
-      std::vector<std::string> totais = {TRACO};
-      for (const std::string& l : Totais(o.ServicoSubtotal, o.ServicoDesconto, o.ServicoTotal)) totais.push_back(l);
-      totais.push_back(TRACO);
-      grupo(totais, ERRO_GRUPO);
-    }
+  std::string numero;
+  try {
+    numero = reimpressao ? ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server)
+             : o.Dav.empty() ? NumeraDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, o)
+                             : o.Dav;
+    ImprimeCorpoDAV(relatorio, o, numero, reimpressao);
+  } catch (...) {
+    // The report is not left open on the printer.
+    cECF_Fecha_Gerencial(ModeloECF);
+    throw;
   }
-  if (sMsg == "OK") {
-    const std::vector<TItemOrdemServico> produtos = ProdutosOrdemServico(servidor, o.Codigo);
-    if (!produtos.empty()) {
-      for (const std::string& l : {std::string("  M E R C A D O R I A S    U T I L I Z A D A S  "), TRACO,
-                                   std::string("Item Codigo        Descricao"),
-                                   std::string("                    Qtde Un.  Vl.Unit    Vl.Item"), TRACO})
-        linha(l);
-      int n = 0;
-      for (const TItemOrdemServico& p : produtos) {
-        std::vector<std::string> linhas = {
-            tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(IntToStr(p.Codigo), 13, "0", taDireita) + " " +
-                tj(p.Nome, 30, " ", taEsquerda),
-            std::string(14, ' ') + tj(Valor3(p.Qtde), 10, " ", taDireita) + tj(p.Unidade, 2, " ", taEsquerda) + " " +
-                tj(Valor3(p.Preco.ToDouble()), 10, " ", taDireita) + tj(Valor2(p.Total), 11, " ", taDireita)};
-        if (p.Desconto > Currency())
-          linhas.push_back("              Desconto:  -" + tj(Valor2(p.Desconto), 8, " ", taDireita));
-        grupo(linhas, ERRO_ECF);
-      }
-      std::vector<std::string> totais = {TRACO};
-      for (const std::string& l : Totais(o.ProdutoSubtotal, o.ProdutoDesconto, o.ProdutoTotal)) totais.push_back(l);
-      grupo(totais, ERRO_GRUPO);
-    }
-  }
-  if (sMsg == "OK") {
-    std::vector<std::string> totais = {TRACO, "    T O T A L I Z A Ç Ã O    D A    O . S .     ", TRACO};
-    for (const std::string& l : Totais(o.Subtotal, o.Desconto, o.Valor)) totais.push_back(l);
-    totais.push_back(TRACO);
-    grupo(totais, ERRO_GRUPO);
-  }
-  if (sMsg != "OK") return false;
-  do {
-    sMsg = cECF_Fecha_Gerencial(m);
-  } while (sMsg != "OK" && pergunta(ERRO_ECF));
-  if (sMsg != "OK") return false;
+  if (!relatorio.Ok() || !relatorio.Fecha()) return false;
   GravaImpressao(o, numero, reimpressao);
   ShowMessage("Número do DAV: " + numero);
   return true;

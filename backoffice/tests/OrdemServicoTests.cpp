@@ -757,6 +757,17 @@ TEST_P(ImpressaoDAV, WithoutAFiscalPrinterTheCashierIsAskedAndNothingIsRecorded)
   EXPECT_EQ(Local("select count(*) from NAO_FISCAL").AsInteger(), 0);
   EXPECT_EQ(Retaguarda("select dav_impresso from c000051").AsInteger(), 0);
 
+  // A till that cannot number a reprint: the report is closed, not left
+  // open on the printer, and the list goes on refreshing.
+  Executa("update c000051 set dav_impresso = 1");
+  TECF limpo;
+  auto reimpressao = Tela(1);
+  caixa->Ambiente.Executa("delete from SEQUENCIA");
+  EXPECT_THROW(reimpressao->Imprimir(), EDatabaseError);
+  EXPECT_NE(limpo.Chamadas().find("Bematech_FI_FechaRelatorioGerencial()"), std::string::npos);
+  EXPECT_TRUE(reimpressao->Timer1->isActive());
+  EXPECT_EQ(Local("select count(*) from NAO_FISCAL").AsInteger(), 0);
+
   // Nothing selected.
   caixa->Ambiente.Mensagens.clear();
   outra->grid->setCurrentCell(-1, -1);
