@@ -2,6 +2,7 @@
 // cash drawer's e-mails go out through the data module's sender.
 #include <QByteArray>
 #include <QDialog>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "app/tests/Ambiente.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/caixa_fechamento.h"
+#include "backoffice/os.h"
 #include "backoffice/tests/Caixa.h"
 #include "devices/unECF.h"
 #include "fiscal/base/VexoUtil.h"
@@ -185,6 +187,38 @@ TEST(Ligacoes, TheClosingReportAndTheMinimumStockGoOutByEmail) {
   EXPECT_EQ(TextoDoCorpo(mensagens[1].Data, "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, E"),
             "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, Estoque Atual: 2\r\n")
       << mensagens[1].Data;
+}
+
+// The sale screen's service-order entry opens the list over the back
+// office; without a sale screen, an order cannot be cancelled through a
+// sale, and the cashier is told so.
+TEST(Ligacoes, TheServiceOrdersOpenFromTheSaleScreensHook) {
+  TCaixa caixa;
+  {
+    TConnection conexao;
+    CriaRetaguardaFirebird(caixa.Ambiente, conexao);
+    conexao.ExecSQL("insert into c000007 (codigo, nome) values ('000001', 'JOANA')");
+    conexao.ExecSQL("insert into c000008 (codigo, nome) values ('000002', 'CARLOS')");
+    conexao.ExecSQL("insert into c000051 (codigo, codcliente, codatendente, situacao, total) values ('000009',"
+                    " '000001', '000002', 'ABERTA', 150)");
+    conexao.ExecSQL("insert into c000053 (codigo, codos, servico, valor) values ('1', '000009', 'REVISAO', 150)");
+  }
+  caixa.Inicia(Date() + EncodeTime(7, 0, 0, 0));
+  Ligado ligado;
+  int linhas = -1;
+  caixa.Formularios["frmOS"] = [&](QDialog& form) {
+    auto& os = static_cast<TfrmOS&>(form);
+    linhas = os.grid->rowCount();
+    os.grid->selectRow(0);
+    os.Cancelar();
+    os.reject();
+  };
+  caixa.Ambiente.Respostas = {TRespostaMensagem::rmSim};
+  bLanca_OS = false;
+  Ganchos.OrdemServico();
+  EXPECT_EQ(linhas, 1);
+  EXPECT_TRUE(caixa.Ambiente.Mostrou("Erro ao abrir o cupom fiscal"));
+  EXPECT_FALSE(bLanca_OS);
 }
 
 }  // namespace
