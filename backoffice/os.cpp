@@ -613,6 +613,12 @@ void TfrmOS::Imprimir() {
 // The DAV as a management report: the window's answers, the report's
 // records once it closed whole.
 bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
+  // The report's number stands in sNumero_Cupom while it prints; the last
+  // sale's number (its reprint and cancellation read it) comes back after.
+  struct TNumeroDaVenda {
+    const std::string Numero = sNumero_Cupom;
+    ~TNumeroDaVenda() { sNumero_Cupom = Numero; }
+  } numeroDaVenda;
   TRelatorioGerencial relatorio(ModeloECF);
   if (!relatorio.Abre("DOCUMENTO AUXILIAR DE VENDA - ORDEM DE SERVIÇO")) return false;
   sGNF = cECF_Numero_Contador_Operacao_NF(ModeloECF);
