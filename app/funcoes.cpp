@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
 #include <map>
 
 #include <fcntl.h>
@@ -155,6 +156,16 @@ bool IsFileInUse(const std::string& fName) {
   ::close(fd);
   return emUso;
 }
+
+void DelFilesFromDir(const std::string& pasta) {
+  namespace fs = std::filesystem;
+  std::error_code erro;
+  if (!fs::is_directory(pasta, erro)) return;
+  for (const fs::directory_entry& entrada : fs::recursive_directory_iterator(pasta, erro))
+    if (!entrada.is_directory(erro)) fs::remove(entrada.path(), erro);
+}
+
+std::string PastaModulo() { return Application::Folder() + sNomeModulo + "_module/"; }
 
 // ============================================================ text
 

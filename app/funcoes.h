@@ -49,6 +49,11 @@ int IsInteger(const std::string& s);
 // True when the file exists and another process holds a lock on it, or it
 // cannot be opened for reading and writing.
 bool IsFileInUse(const std::string& fName);
+// Every file of the folder and of its subfolders deleted; the folders stay.
+void DelFilesFromDir(const std::string& pasta);
+// The external order module's folder ("<module name>_module/" in the till
+// folder).
+std::string PastaModulo();
 
 // ------------------------------------------------------------ text
 // Left-padded with "0" to qtde characters; a longer text stays whole.

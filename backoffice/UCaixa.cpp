@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <filesystem>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -77,14 +76,6 @@ void AvisoTemporario(QLabel* label, const std::string& texto, const QColor& cor,
 void MostraMenuFiscal(QWidget* dono) {
   TfrmMenu_Fiscal menu(dono);
   ShowModal(menu);
-}
-
-void EsvaziaPasta(const std::string& pasta) {
-  namespace fs = std::filesystem;
-  std::error_code erro;
-  if (!fs::is_directory(pasta, erro)) return;
-  for (const fs::directory_entry& entrada : fs::recursive_directory_iterator(pasta, erro))
-    if (!entrada.is_directory(erro)) fs::remove(entrada.path(), erro);
 }
 
 namespace {

@@ -53,10 +53,6 @@ void AvisoTemporario(QLabel* label, const std::string& texto, const QColor& cor,
 // The fiscal menu window, modal.
 void MostraMenuFiscal(QWidget* dono);
 
-// Every file under the folder, sub-folders included, is deleted; the
-// folders stay.
-void EsvaziaPasta(const std::string& pasta);
-
 // The sale screen and the services, through GanchosCaixa.
 bool Localizar_Produto(const std::string& texto);
 void Imprime_display(const std::string& texto, const QColor& cor);

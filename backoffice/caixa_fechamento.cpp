@@ -20,6 +20,7 @@
 #include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "backoffice/GanchosCaixa.h"
@@ -66,8 +67,6 @@ QTableWidgetItem* Celula(const std::string& texto, bool negrito = false, bool di
 }
 
 }  // namespace
-
-std::string PastaModulo() { return Application::Folder() + sNomeModulo + "_module/"; }
 
 TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calculo(frmmodulo->Conexao_pdv) {
   setObjectName("frmCaixa_Fechamento");
@@ -438,7 +437,7 @@ bool TfrmCaixa_Fechamento::FechaCaixa() {
     q.SetSQL("update parametros set MODULO_NUMPED = 1, MODULO_LAVRENCA_NUMBAT = 0");
     q.ExecSQL();
     DeleteFile(PastaModulo() + "Peds.txt");
-    EsvaziaPasta(PastaModulo() + "Comandos");
+    DelFilesFromDir(PastaModulo() + "Comandos");
   }
   bCaixa_aberto = false;
   if (bHabilita_posto) Encerrantes();
@@ -465,7 +464,7 @@ void TfrmCaixa_Fechamento::FechaOperador() {
 }
 
 void TfrmCaixa_Fechamento::Encerra() {
-  EsvaziaPasta(PastaModulo() + "Comandos");
+  DelFilesFromDir(PastaModulo() + "Comandos");
   hide();
   done(QDialog::Accepted);
   if (GanchosCaixa.FecharVenda) GanchosCaixa.FecharVenda();

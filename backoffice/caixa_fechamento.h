@@ -84,7 +84,3 @@ private:
   void Encerra();
   int FTipoZ = 1;
 };
-
-// The external order module's folder ("<module name>_module/" in the till
-// folder).
-std::string PastaModulo();
