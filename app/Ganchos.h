@@ -71,6 +71,10 @@ struct TGanchos {
   std::function<void()> Sangria;
   std::function<void()> MenuFiscal;
   std::function<void()> NotasComprovantes;
+  // The external order module's withdrawal and supply ("value;reason"):
+  // true when the movement was recorded.
+  std::function<bool(const std::string& texto)> SangriaModulo;
+  std::function<bool(const std::string& texto)> SuprimentoModulo;
   // The fuel dispensings list Tfrm_abastecimento, modal: it opens the sale
   // with the sale screen's Abre_Venda as it charges, and gives the items of
   // the dispensings charged for the sale screen to register (nothing when

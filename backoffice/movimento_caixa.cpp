@@ -136,12 +136,16 @@ bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, double valor) {
   return true;
 }
 
-void TfrmMovimentoCaixa::Comando(TfrmMovimentoCaixa& form, const std::string& texto) {
+bool TfrmMovimentoCaixa::Comando(TfrmMovimentoCaixa& form, const std::string& texto) {
   const size_t separador = texto.find(';');
+  const std::string motivo =
+      separador == std::string::npos ? std::string() : texto.substr(separador + 1, texto.find(';', separador + 1) - separador - 1);
   form.show();
   form.ed_valor->setValue(StrToFloat(Trim(texto.substr(0, separador))));
-  form.edt_retirada->setText(
-      QString::fromStdString(separador == std::string::npos ? std::string() : texto.substr(separador + 1)));
+  form.edt_retirada->setText(QString::fromStdString(motivo));
+  form.setResult(QDialog::Rejected);
   form.bt_okClick();
+  const bool gravado = form.result() == QDialog::Accepted;
   form.close();
+  return gravado;
 }

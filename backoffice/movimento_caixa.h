@@ -43,9 +43,9 @@ protected:
   // Copies of the receipt.
   virtual int Vias() = 0;
 
-  // A module command: "value;reason" into a form shown without waiting,
-  // confirmed and closed.
-  static void Comando(TfrmMovimentoCaixa& form, const std::string& texto);
+  // A module command: "value;reason" (further pieces ignored) into a form
+  // shown without waiting, confirmed and closed; true when it was recorded.
+  static bool Comando(TfrmMovimentoCaixa& form, const std::string& texto);
 
   const TTipoMovimento FTipo;
   // The value's field takes the focus with its text selected: what the

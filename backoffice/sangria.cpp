@@ -18,9 +18,9 @@ void TfrmSangria::Executar(QWidget* dono) {
   ShowModal(form);
 }
 
-void TfrmSangria::ComandoModulo(const std::string& texto, QWidget* dono) {
+bool TfrmSangria::ComandoModulo(const std::string& texto, QWidget* dono) {
   TfrmSangria form(dono);
-  Comando(form, texto);
+  return Comando(form, texto);
 }
 
 void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, double valor) {

@@ -12,7 +12,8 @@ public:
   // The sale screen's menu entry (after the supervisor's authorisation).
   static void Executar(QWidget* dono = nullptr);
   // The external order module's command 9: "value;reason".
-  static void ComandoModulo(const std::string& texto, QWidget* dono = nullptr);
+  // True when the movement was recorded.
+  static bool ComandoModulo(const std::string& texto, QWidget* dono = nullptr);
 
 protected:
   void GravaDocumento(TQuery& q, const std::string& codigo, double valor) override;

@@ -20,9 +20,9 @@ void TfrmSuprimento::Executar(QWidget* dono) {
   ShowModal(form);
 }
 
-void TfrmSuprimento::ComandoModulo(const std::string& texto, QWidget* dono) {
+bool TfrmSuprimento::ComandoModulo(const std::string& texto, QWidget* dono) {
   TfrmSuprimento form(dono);
-  Comando(form, texto);
+  return Comando(form, texto);
 }
 
 TDateTime HoraDoRelogio(int modelo) {

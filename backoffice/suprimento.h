@@ -13,7 +13,8 @@ public:
   explicit TfrmSuprimento(QWidget* dono = nullptr);
   static void Executar(QWidget* dono = nullptr);
   // The external order module's command 10: "value;reason".
-  static void ComandoModulo(const std::string& texto, QWidget* dono = nullptr);
+  // True when the movement was recorded.
+  static bool ComandoModulo(const std::string& texto, QWidget* dono = nullptr);
 
 protected:
   void GravaDocumento(TQuery& q, const std::string& codigo, double valor) override;

@@ -109,6 +109,8 @@ void LigaVendaECaixa() {
   Ganchos.LocalizaCliente = [] { Tfrmxloc_cliente::Executar(frmVenda); };
   Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
   Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda); };
+  Ganchos.SuprimentoModulo = [](const std::string& texto) { return TfrmSuprimento::ComandoModulo(texto, frmVenda); };
+  Ganchos.SangriaModulo = [](const std::string& texto) { return TfrmSangria::ComandoModulo(texto, frmVenda); };
   Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
   Ganchos.Abastecimentos = [](const std::function<bool()>& abreVenda) {
     return Tfrm_abastecimento::Executar(abreVenda, frmVenda);

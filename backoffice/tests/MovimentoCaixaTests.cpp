@@ -211,6 +211,19 @@ TEST_F(MovimentoCaixa, ModuleCommandsTakeValueAndReason) {
   EXPECT_TRUE(caixa.Ambiente.Mostrou("Favor informar um valor MAIOR que ZERO!"));
 }
 
+// The module learns whether the movement was recorded; pieces after the
+// reason are not part of it.
+TEST_F(MovimentoCaixa, ModuleCommandsTellWhetherTheyRecorded) {
+  TCaixa caixa;
+  caixa.Inicia(Now());
+  EXPECT_TRUE(TfrmSuprimento::ComandoModulo("20,00;TROCO;PEDIDO 12"));
+  EXPECT_EQ(caixa.Valor("select MOTIVO from NAO_FISCAL").AsString(), "TROCO");
+  EXPECT_FALSE(TfrmSangria::ComandoModulo("0;NADA"));
+  EXPECT_TRUE(TfrmSangria::ComandoModulo("5"));
+  EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
+  EXPECT_EQ(caixa.Valor("select MOTIVO from NAO_FISCAL where DESCRICAO = 'SANGRIA'").AsString(), "");
+}
+
 TEST_F(MovimentoCaixa, AReceiptThatDoesNotPrintIsAskedAgain) {
   TCaixa caixa;
   caixa.Inicia(Now());

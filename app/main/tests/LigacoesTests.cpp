@@ -75,6 +75,8 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"ContasReceber", bool(g.ContasReceber)},
       {"Suprimento", bool(g.Suprimento)},
       {"Sangria", bool(g.Sangria)},
+      {"SangriaModulo", bool(g.SangriaModulo)},
+      {"SuprimentoModulo", bool(g.SuprimentoModulo)},
       {"MenuFiscal", bool(g.MenuFiscal)},
       {"NotasComprovantes", bool(g.NotasComprovantes)},
       {"Abastecimentos", bool(g.Abastecimentos)},
