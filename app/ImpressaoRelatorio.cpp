@@ -16,14 +16,19 @@ std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& nu
 
 std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
                              const std::string& tipo, const std::string& numero) {
+  return ImprimeRelatorioNaPorta(documento, opcoes, sPortaNaoFiscal, tipo, numero);
+}
+
+std::string ImprimeRelatorioNaPorta(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
+                                    const std::string& porta, const std::string& tipo, const std::string& numero) {
   TRelOpcoesImpressao saida = opcoes;
-  saida.Impressora = sPortaNaoFiscal;
+  saida.Impressora = porta;
   const std::string titulo = opcoes.NomeDocumento.empty() ? tipo : opcoes.NomeDocumento;
   const std::string arquivo =
       documento.ImprimirOuGravarPDF(saida, ArquivoPDFDoRelatorio(tipo, numero),
                                     {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
   if (arquivo.empty()) {
-    LogPDV(titulo + " enviado à impressora " + TRelDocumento::FilaDaPorta(sPortaNaoFiscal));
+    LogPDV(titulo + " enviado à impressora " + TRelDocumento::FilaDaPorta(porta));
     return {};
   }
   LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);

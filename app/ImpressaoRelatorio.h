@@ -21,3 +21,6 @@ std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& nu
 // job or the file cannot be written: nothing then looks printed.
 std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
                              const std::string& tipo, const std::string& numero);
+// The same on another port of the till (the kitchen's printer).
+std::string ImprimeRelatorioNaPorta(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
+                                    const std::string& porta, const std::string& tipo, const std::string& numero);
