@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -38,6 +37,7 @@
 #include "sale/BloqueioEntrada.h"
 #include "sale/BuscaProdutos.h"
 #include "sale/GradeVenda.h"
+#include "sale/ModuloExterno.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/uVendaClass.h"
@@ -679,10 +679,7 @@ void TfrmVenda::FormCreate() {
 
   lb_carga->setText(sCarga_data.empty() ? "" : QString::fromStdString("Carga: " + sCarga_data + " às " + scarga_hora));
 
-  if (bModuloExterno) {
-    QDir comandos(QString::fromStdString(Application::Folder() + sNomeModulo + "_module/Comandos"));
-    for (const QString& arquivo : comandos.entryList(QDir::Files)) comandos.remove(arquivo);
-  }
+  if (bModuloExterno) new TModuloExterno(*this);
   bPermite_Prevenda = frmmodulo->RetornaIntegerTabela("ATIVA_PRE_VENDA", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1;
 
   grid->Limpa();
@@ -850,6 +847,7 @@ void TfrmVenda::FormShow() {
   frmmodulo->query.ExecSQL();
   if (!bVenda) Imprime_display("             C A I X A    L I V R E", clWhite);
   FocoCodigo();
+  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
 }
 
 // ============================================================ recovery
@@ -1034,6 +1032,7 @@ bool TfrmVenda::FormClose() {
   if (contagem > 0 && Ganchos.AlertaContingencia)
     Ganchos.AlertaContingencia("Atenção! " + IntToStr(contagem) + " notas estão em contingencia e sem enviar!");
   timer_balanca->stop();
+  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Encerra();
   return true;
 }
 

@@ -12,7 +12,6 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
-#include "app/ImpressaoRelatorio.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
@@ -20,9 +19,9 @@
 #include "app/senha.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
-#include "report/Relatorio.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/GradeVenda.h"
+#include "sale/ModuloExterno.h"
 #include "sale/UFuncoes.h"
 #include "sale/cupom_menu.h"
 #include "sale/meios_pagamento.h"
@@ -38,12 +37,6 @@ void Tela(const std::function<void()>& gancho, const char* nome) {
     gancho();
   else
     LogGancho(nome);
-}
-
-std::string Citado(const std::string& texto) {
-  std::string r = "'";
-  for (char c : texto) r += c == '\'' ? std::string("''") : std::string(1, c);
-  return r + "'";
 }
 
 }  // namespace
@@ -120,30 +113,7 @@ void TfrmVenda::CaixaIndisponvel1Click() { Tela(Ganchos.LocalizaCliente, "Tfrmxl
 void TfrmVenda::ImprimirdadosclienteClick() {
   if (sCli_CPF.empty()) CaixaIndisponvel1Click();
   if (resultado_pesquisa1.empty()) return;
-  TQuery q(&frmmodulo->Conexao_pdv, "select * from cliente where codigo = :codigo");
-  q.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
-  q.Open();
-  TRelatorio Impressao;
-  Impressao.CarregarModelo(Application::Folder() + "Report/InformacoesCliente.fr3");
-  auto variavel = [&](const char* nome, const char* coluna) {
-    Impressao.SetVariavel(nome, Citado(q.IsEmpty() ? "" : q.FieldByName(coluna).AsString()));
-  };
-  variavel("nome", "nome");
-  variavel("cpf", "cpf");
-  variavel("endereco", "endereco");
-  variavel("numero", "end_num");
-  variavel("complemento", "complemento");
-  variavel("bairro", "bairro");
-  variavel("cidade", "cidade");
-  variavel("cep", "cep");
-  variavel("telefone1", "telefone1");
-  variavel("telefone2", "telefone2");
-  variavel("telefone3", "telefone3");
-  if (!Impressao.Preparar()) return;
-  TRelOpcoesImpressao opcoes;
-  opcoes.MostrarDialogo = false;
-  opcoes.NomeDocumento = "Informações do cliente";
-  ImprimeRelatorio(Impressao.Documento(), opcoes, "Cliente", sCli_codigo);
+  ImprimeDadosCliente(IsInteger(sCli_codigo));
 }
 
 void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }

@@ -1,0 +1,709 @@
+#include "sale/ModuloExterno.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Entities.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/ImpressaoRelatorio.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/StrUtilsEx.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "platform/CodePages.h"
+#include "platform/DateUtils.h"
+#include "platform/Process.h"
+#include "platform/db/Database.h"
+#include "report/RelDocumento.h"
+#include "report/Relatorio.h"
+#include "sale/UFuncoes.h"
+#include "sale/venda.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+int ParametroInteiro(const char* coluna) {
+  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+std::string Citado(const std::string& texto) { return "'" + FastStringReplace(texto, "'", "''") + "'"; }
+
+std::string NomeRaiz() { return UpperCase(sNomeModulo); }
+
+// The module's numbers; a text that is not one raises in Portuguese.
+int Inteiro(const std::string& texto) {
+  int valor = 0;
+  if (!TryStrToInt(Trim(texto), valor)) throw Exception("'" + texto + "' não é um número inteiro");
+  return valor;
+}
+
+double Decimal(const std::string& texto) {
+  try {
+    return StringToFloat(Trim(texto));
+  } catch (const std::exception&) {
+    throw Exception("'" + texto + "' não é um número");
+  }
+}
+
+// ------------------------------------------------------------ the module's XML files
+
+struct TLiberaXml {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using TDocumentoXml = std::unique_ptr<xmlDoc, TLiberaXml>;
+
+std::string ErroXml() {
+  const xmlError* erro = xmlGetLastError();
+  return erro && erro->message ? Trim(erro->message) : "documento XML inválido";
+}
+
+// The file parsed; raises with the parser's text.
+TDocumentoXml LeXml(const std::string& arquivo) {
+  xmlResetLastError();
+  TDocumentoXml doc(xmlReadFile(arquivo.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc) throw Exception(ErroXml());
+  return doc;
+}
+
+bool Elemento(const xmlNode* n) { return n->type == XML_ELEMENT_NODE; }
+
+bool NomeDe(const xmlNode* n, const std::string& nome) {
+  return Elemento(n) && nome == reinterpret_cast<const char*>(n->name);
+}
+
+// The top-level element of that name (the module's name upper-cased).
+const xmlNode* Raiz(xmlDoc* doc) {
+  const std::string nome = NomeRaiz();
+  for (const xmlNode* n = doc->children; n; n = n->next)
+    if (NomeDe(n, nome)) return n;
+  throw Exception("Node não encontrada. Elemento " + nome + " ausente");
+}
+
+const xmlNode* Filho(const xmlNode* pai, const std::string& nome) {
+  for (const xmlNode* n = pai->children; n; n = n->next)
+    if (NomeDe(n, nome)) return n;
+  return nullptr;
+}
+
+const xmlNode* FilhoObrigatorio(const xmlNode* pai, const std::string& nome) {
+  if (const xmlNode* n = Filho(pai, nome)) return n;
+  throw Exception("Elemento " + nome + " não encontrado em " + reinterpret_cast<const char*>(pai->name));
+}
+
+std::vector<const xmlNode*> Elementos(const xmlNode* pai) {
+  std::vector<const xmlNode*> r;
+  for (const xmlNode* n = pai->children; n; n = n->next)
+    if (Elemento(n)) r.push_back(n);
+  return r;
+}
+
+std::string Texto(const xmlNode* n) {
+  std::unique_ptr<xmlChar, decltype(xmlFree)> texto(xmlNodeGetContent(n), xmlFree);
+  return texto ? reinterpret_cast<const char*>(texto.get()) : "";
+}
+
+std::string TextoDe(const xmlNode* pai, const std::string& nome) { return Texto(FilhoObrigatorio(pai, nome)); }
+
+// Each child's `campo` followed by ", " (also after the last).
+std::string Lista(const xmlNode* pai, const std::string& campo) {
+  std::string r;
+  for (const xmlNode* n : Elementos(pai)) r += TextoDe(n, campo) + ", ";
+  return r;
+}
+
+// ------------------------------------------------------------ files
+
+// Written whole: a reader never sees half of it.
+void GravaArquivo(const std::string& arquivo, const std::string& bytes) {
+  const std::string temporario = arquivo + ".tmp";
+  {
+    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) throw Exception("Não foi possível gravar o arquivo " + arquivo);
+  }
+  std::error_code erro;
+  fs::rename(temporario, arquivo, erro);
+  if (erro) {
+    fs::remove(temporario, erro);
+    throw Exception("Não foi possível gravar o arquivo " + arquivo);
+  }
+}
+
+bool Modificado(const std::string& arquivo, fs::file_time_type& quando) {
+  std::error_code erro;
+  quando = fs::last_write_time(arquivo, erro);
+  return !erro;
+}
+
+// ------------------------------------------------------------ reports
+
+// A report prepared and sent to the port given (a queue, or a PDF in the
+// till folder when the port is a file or a device), with no dialog.
+void Imprime(TRelatorio& relatorio, const std::string& porta, const std::string& tipo, const std::string& numero,
+             const std::string& titulo) {
+  if (!relatorio.Preparar()) throw Exception("Relatório " + titulo + " sem páginas");
+  TRelOpcoesImpressao opcoes;
+  opcoes.MostrarDialogo = false;
+  opcoes.MostrarProgresso = false;
+  opcoes.NomeDocumento = titulo;
+  ImprimeRelatorioNaPorta(relatorio.Documento(), opcoes, porta, tipo, numero);
+}
+
+// ------------------------------------------------------------ exports
+
+// One line of the module's files: every field followed by ";", CR LF.
+std::string Linha(const std::vector<std::string>& campos) {
+  std::string r;
+  for (const std::string& c : campos) r += c + ";";
+  return r + "\r\n";
+}
+
+void Exporta(const std::string& nome, const std::string& texto) { GravaArquivo(PastaModulo() + nome, Utf8ToAnsi(texto)); }
+
+std::string Campo(TQuery& q, const char* nome) { return q.FieldByName(nome).IsNull() ? "" : q.FieldByName(nome).AsString(); }
+
+std::string Preco(TQuery& q) { return FloatToStr(q.FieldByName("preco_venda").AsFloat()); }
+
+// The code point at a position counted from 1; 0 past the end.
+char32_t Caractere(const std::u32string& texto, size_t posicao) {
+  return posicao <= texto.size() ? texto[posicao - 1] : 0;
+}
+
+bool Comeca(const std::string& texto, const char* prefixo) { return texto.rfind(prefixo, 0) == 0; }
+
+// The price of the product with that barcode; empty when there is none.
+std::string PrecoDoCodigo(TConnection& c, const std::string& barra) {
+  TQuery q(&c, "select * from estoque where cod_barra = :cod");
+  q.ParamByName("cod").SetString(barra);
+  q.Open();
+  return q.IsEmpty() ? "" : Preco(q);
+}
+
+void ExportaGrupos(TConnection& c) {
+  std::string grupos, classes;
+  TQuery q(&c, "select * from grupo");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string codigo = codgrupotolavrencagrupo(Campo(q, "codigo"));
+    grupos += Linha({codigo, Campo(q, "grupo"), ""});
+    classes += Linha({codigo, Campo(q, "grupo")});
+  }
+  q.SetSQL("select * from subgrupo");
+  for (q.Open(); !q.Eof(); q.Next())
+    grupos += Linha({"99" + codgrupotolavrencagrupo(Campo(q, "codigo")), Campo(q, "subgrupo"),
+                     codgrupotolavrencagrupo(Campo(q, "codgrupo"))});
+  Exporta("Grupos.txt", grupos);
+  Exporta("Classes.txt", classes);
+}
+
+void ExportaProdutos(TConnection& c) {
+  std::string batidos, extras, waffles;
+  TQuery q(&c, "select * from estoque where situacao <> 1");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string barra = Campo(q, "cod_barra");
+    const std::u32string b = Utf8ToUtf32(barra);
+    const std::string base = Utf32ToUtf8(b.substr(0, 6));
+    if ((Comeca(barra, "CSB") || Comeca(barra, "CSC")) &&
+        (Caractere(b, 7) == U'M' || Caractere(b, 7) == U'P' || Campo(q, "nome") == "TRIO")) {
+      std::string segundo = Preco(q);
+      if (Caractere(b, 7) != U'P') {
+        segundo = PrecoDoCodigo(c, base + "G");
+        if (segundo.empty()) segundo = "0";
+      }
+      batidos += Linha({base, codgrupotolavrencagrupo(Campo(q, "GRUPO")), Preco(q), segundo});
+    } else if (Comeca(barra, "CSE")) {
+      extras += Linha({base, "0", "Extra " + Campo(q, "nome"), Preco(q)});
+    } else if (Comeca(barra, "CSW") && Caractere(b, 7) == U'T' && Caractere(b, 8) == U'R') {
+      waffles += Linha({base, codgrupotolavrencagrupo(Campo(q, "GRUPO")), Preco(q), PrecoDoCodigo(c, base + "M1"),
+                        PrecoDoCodigo(c, base + "M2")});
+    }
+  }
+  Exporta("Batidos.txt", batidos);
+  Exporta("Extras.txt", extras);
+  Exporta("Waffles.txt", waffles);
+}
+
+void ExportaFormas(TConnection& c) {
+  std::string formas;
+  TQuery q(&c, "select * from formas order by tipo, codigo asc");
+  for (q.Open(); !q.Eof(); q.Next()) formas += Linha({Campo(q, "forma_pgto"), Campo(q, "tipo")});
+  if (!formas.empty()) Exporta("Formas.txt", formas);
+}
+
+// ------------------------------------------------------------ stock
+
+std::string CabeNaColuna(const char* tabela, const char* coluna, const std::string& texto) {
+  const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);
+  return c && c->Tamanho > 0 ? LeftStrNativeString(texto, c->Tamanho) : texto;
+}
+
+// The write-off line and its counter, inside the caller's transaction.
+void GravaBaixa(TConnection& c, int codigo, double qtde) {
+  TQuery q(&c,
+           "Select estoque.codigo, estoque.cod_barra, estoque.Nome, estoque.unidade, estoque.preco_venda, "
+           "sequencia.baixa from estoque, sequencia where estoque.codigo = :cod");
+  q.ParamByName("cod").SetString(IntToStr(codigo));
+  q.Open();
+  if (q.IsEmpty()) {
+    Registra("Movimento de estoque do módulo: produto " + IntToStr(codigo) + " não encontrado");
+    return;
+  }
+  const double preco = q.FieldByName("preco_venda").AsFloat();
+  TQuery grava(&c,
+               "insert into BAIXA_ITENS (CODBAIXA, DATA, CODPRODUTO, PRODUTO, UNIDADE, QTDE, UNITARIO, TOTAL, EX)"
+               " values (:codigo, :data, :produto, :nome, :unidade, :qtde, :preco, :total, 0)");
+  grava.ParamByName("codigo").SetString(IntToStr(q.FieldByName("baixa").AsInteger()) + "/PBE");
+  grava.ParamByName("data").SetDateTime(Now());
+  grava.ParamByName("produto").SetString(Zerar(Trim(q.FieldByName("codigo").AsString()), 6));
+  grava.ParamByName("nome").SetString(CabeNaColuna("BAIXA_ITENS", "PRODUTO", q.FieldByName("Nome").AsString()));
+  grava.ParamByName("unidade").SetString(CabeNaColuna("BAIXA_ITENS", "UNIDADE", q.FieldByName("unidade").AsString()));
+  grava.ParamByName("qtde").SetFloat(qtde);
+  grava.ParamByName("preco").SetFloat(preco);
+  grava.ParamByName("total").SetFloat(qtde * preco);
+  grava.ExecSQL();
+  grava.SetSQL("update sequencia set baixa = coalesce(baixa, 0) + 1");
+  grava.ExecSQL();
+}
+
+template <typename F>
+void EmTransacao(TConnection& c, F&& trabalho) {
+  c.StartTransaction();
+  try {
+    trabalho();
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+}
+
+// ------------------------------------------------------------ counters
+
+void AtualizaContador(const char* sql, int num) {
+  try {
+    TQuery q(&frmmodulo->Conexao_pdv, sql);
+    q.ParamByName("num").SetInteger(num);
+    q.ExecSQL();
+  } catch (const std::exception& e) {
+    Registra(std::string("Erro ao somar num batidos: ") + e.what());
+  }
+}
+
+}  // namespace
+
+// ============================================================ paths and counters
+
+std::string PastaComandosModulo() { return PastaModulo() + "Comandos/"; }
+
+void IncNumPedido_modulo(int num) {
+  AtualizaContador("update parametros set MODULO_NUMPED = MODULO_NUMPED + :num + 1", num);
+  iModuloNumeroPedido += num + 1;
+}
+
+void IncNumBatido_modulo(int num) {
+  AtualizaContador("update parametros set MODULO_LAVRENCA_NUMBAT = MODULO_LAVRENCA_NUMBAT + :num", num);
+}
+
+std::string codgrupotolavrencagrupo(const std::string& s) { return IntToStr(Inteiro(s)); }
+
+// ============================================================ exports and stock
+
+void ExportaClientesModulo() {
+  std::string clientes;
+  TQuery q(&frmmodulo->Conexao_pdv, "select * from cliente");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    std::vector<std::string> campos;
+    for (const char* nome : {"codigo", "nome", "cpf", "endereco", "end_num", "complemento", "bairro", "cidade", "cep",
+                             "telefone1", "telefone2", "telefone3"})
+      campos.push_back(Campo(q, nome));
+    clientes += Linha(campos);
+  }
+  Exporta("Clientes.txt", clientes);
+}
+
+void ExportaCatalogoModulo() {
+  TConnection& c = frmmodulo->Conexao_pdv;
+  ExportaClientesModulo();
+  ExportaGrupos(c);
+  ExportaProdutos(c);
+  ExportaFormas(c);
+}
+
+void InserirBaixa(int codigo, double qtde) {
+  TConnection& c = frmmodulo->Conexao_pdv;
+  EmTransacao(c, [&] { GravaBaixa(c, codigo, qtde); });
+}
+
+void ImprimeDadosCliente(int codigo) {
+  TQuery q(&frmmodulo->Conexao_pdv, "select * from cliente where codigo = :codigo");
+  q.ParamByName("codigo").SetInteger(codigo);
+  q.Open();
+  TRelatorio Impressao;
+  Impressao.CarregarModelo(Application::Folder() + "Report/InformacoesCliente.fr3");
+  for (const auto& [nome, coluna] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"nome", "nome"}, {"cpf", "cpf"}, {"endereco", "endereco"}, {"numero", "end_num"},
+           {"complemento", "complemento"}, {"bairro", "bairro"}, {"cidade", "cidade"}, {"cep", "cep"},
+           {"telefone1", "telefone1"}, {"telefone2", "telefone2"}, {"telefone3", "telefone3"}})
+    Impressao.SetVariavel(nome, Citado(q.IsEmpty() ? "" : Campo(q, coluna)));
+  Imprime(Impressao, sPortaNaoFiscal, "Cliente", Zerar(IntToStr(codigo), 6), "Informações do cliente");
+}
+
+// ============================================================ the bridge
+
+struct TModuloExterno::TComando {
+  std::string Arquivo, Id, Texto;
+  int Tipo = -1;
+  std::string Erro;  // not empty: the file is not a command
+};
+
+TModuloExterno::TModuloExterno(TfrmVenda& venda) : QObject(&venda), FVenda(venda) {
+  setObjectName("ModuloExterno");
+  tmrModulo = new QTimer(this);
+  tmrModulo->setObjectName("tmrModulo");
+  tmrModulo->setInterval(500);
+  connect(tmrModulo, &QTimer::timeout, this, [this] { Application::Protect([this] { tmrModuloTimer(); }); });
+  DelFilesFromDir(PastaComandosModulo());
+}
+
+TModuloExterno* ModuloExterno(TfrmVenda& venda) {
+  return dynamic_cast<TModuloExterno*>(venda.findChild<QObject*>("ModuloExterno", Qt::FindDirectChildrenOnly));
+}
+
+void TModuloExterno::Inicia() {
+  if (!bCaixa_aberto) return;
+  tmrModulo->start();
+  const std::string programa = sNomeModulo + "_module";
+  if (ProcessRunning(programa)) return;
+  const std::vector<std::string> parametros =
+      nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
+  if (RunProgram(Application::Folder() + programa, parametros, false) != 0)
+    Registra("Programa do módulo não iniciado: " + Application::Folder() + programa);
+}
+
+void TModuloExterno::Encerra() {
+  tmrModulo->stop();
+  KillProcesses(sNomeModulo + "_module", 1000);
+}
+
+void TModuloExterno::EnviarRespostaModulo(int tipo, const std::string& resposta, const std::string& mensagem,
+                                          const std::string& id) {
+  TDocumentoXml doc(xmlNewDoc(BAD_CAST "1.0"));
+  xmlNode* raiz = xmlNewNode(nullptr, BAD_CAST NomeRaiz().c_str());
+  xmlDocSetRootElement(doc.get(), raiz);
+  xmlNewTextChild(raiz, nullptr, BAD_CAST "tipo", BAD_CAST IntToStr(tipo).c_str());
+  xmlNewTextChild(raiz, nullptr, BAD_CAST "resposta", BAD_CAST resposta.c_str());
+  xmlNewTextChild(raiz, nullptr, BAD_CAST "mensagem", BAD_CAST mensagem.c_str());
+  xmlChar* texto = nullptr;
+  int tamanho = 0;
+  xmlDocDumpFormatMemoryEnc(doc.get(), &texto, &tamanho, "utf-8", 1);
+  const std::string bytes(reinterpret_cast<const char*>(texto), static_cast<size_t>(tamanho));
+  xmlFree(texto);
+  GravaArquivo(PastaComandosModulo() + "RESPOSTA" + id + ".xml", bytes);
+}
+
+bool TModuloExterno::ProximoComando(TComando& comando) {
+  const std::string pasta = PastaComandosModulo();
+  std::vector<std::string> nomes;
+  std::error_code erro;
+  for (fs::directory_iterator i(pasta, erro), fim; !erro && i != fim; i.increment(erro)) {
+    const std::string nome = i->path().filename().string();
+    if (!i->is_directory(erro) && Comeca(nome, "COMANDO") && SameText(ExtractFileExt(nome), ".xml"))
+      nomes.push_back(nome);
+  }
+  std::sort(nomes.rbegin(), nomes.rend());
+  for (const std::string& nome : nomes) {
+    const std::string arquivo = pasta + nome;
+    fs::file_time_type escrito, respondido;
+    // Its writer still holds it.
+    if (IsFileInUse(arquivo) || !Modificado(arquivo, escrito)) continue;
+    const std::string id = nome.substr(7, nome.size() - 11);
+    // Answered after it was written: carried out already (the bridge
+    // stopped before removing it).
+    if (Modificado(pasta + "RESPOSTA" + id + ".xml", respondido) && respondido > escrito) {
+      Registra("Comando do módulo já respondido, descartado: " + nome);
+      fs::remove(arquivo, erro);
+      continue;
+    }
+    comando = TComando{arquivo, id};
+    TDocumentoXml doc;
+    try {
+      doc = LeXml(arquivo);
+    } catch (const std::exception& e) {
+      // Not whole yet, unless it has not changed for a while.
+      if (fs::file_time_type::clock::now() - escrito < std::chrono::milliseconds(EsperaArquivoIncompletoMs)) continue;
+      comando.Erro = std::string("Node não encontrada. ") + e.what();
+      return true;
+    }
+    const xmlNode* raiz = nullptr;
+    try {
+      raiz = Raiz(doc.get());
+    } catch (const std::exception& e) {
+      comando.Erro = e.what();
+      return true;
+    }
+    try {
+      const std::string tipo = Trim(TextoDe(raiz, "tipo"));
+      const xmlNode* texto = Filho(raiz, "texto");
+      comando.Texto = texto ? Texto(texto) : "";
+      if (!TryStrToInt(tipo, comando.Tipo)) throw Exception("tipo '" + tipo + "' não é um número");
+    } catch (const std::exception& e) {
+      comando.Tipo = -1;
+      comando.Erro = std::string("Problema na leitura de comando. ") + e.what();
+    }
+    return true;
+  }
+  return false;
+}
+
+void TModuloExterno::Responde(const TComando& comando, int tipo, const std::string& resposta,
+                              const std::string& mensagem) {
+  // The answer first: a command whose file is gone was answered.
+  try {
+    EnviarRespostaModulo(tipo, resposta, mensagem, comando.Id);
+  } catch (...) {
+    DeleteFile(comando.Arquivo);
+    throw;
+  }
+  DeleteFile(comando.Arquivo);
+}
+
+void TModuloExterno::tmrModuloTimer() {
+  if (FOcupado) return;
+  TComando comando;
+  try {
+    if (!ProximoComando(comando)) return;
+  } catch (const std::exception& e) {
+    Registra(std::string("Erro Modulo modulo: ") + e.what());
+    return;
+  }
+  FOcupado = true;
+  const bool ligado = tmrModulo->isActive();
+  tmrModulo->stop();
+  int tipo = comando.Tipo;
+  try {
+    if (!comando.Erro.empty()) throw Exception(comando.Erro);
+    const std::string mensagem = Executa(tipo, comando.Texto, comando.Id);
+    if (tipo == 99)
+      DeleteFile(comando.Arquivo);
+    else
+      Responde(comando, tipo, "OK", mensagem);
+  } catch (const std::exception& e) {
+    Registra("Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what());
+    sErroModulo.clear();
+    try {
+      Responde(comando, tipo, "ERRO", e.what());
+    } catch (const std::exception& falha) {
+      Registra(std::string("Erro ao gerar Erro(kkk): ") + falha.what());
+    }
+  }
+  FOcupado = false;
+  if (ligado) tmrModulo->start();
+}
+
+// ============================================================ the commands
+
+std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const std::string& id) {
+  switch (tipo) {
+    case 0:
+      if (ParametroInteiro("GAVETA_TIPO") == 1) AcionaGavetaNaoFiscal(sPortaGaveta);
+      return "";
+    case 1: {
+      frmmodulo->ConfigurarNFCe();
+      auto& status = frmmodulo->VEXONFCe->WebServices().StatusServico;
+      status.Executar();
+      if (status.cStat != 107) throw Exception(Format("Erro de status : '%s'", "SEFAZ OFFLINE"));
+      return "";
+    }
+    case 2:
+      iModuloNumeroPedido = ParametroInteiro("MODULO_NUMPED");
+      return IntToStr(iModuloNumeroPedido);
+    case 3:
+      return IntToStr(ParametroInteiro("MODULO_LAVRENCA_NUMBAT"));
+    case 4:
+      if (bVenda) throw Exception("Há uma venda aberta no caixa");
+      if (!FVenda.Cancela_cupom_fechado(""))
+        throw Exception(Format("Erro de cancelamento de cupom : '%s'", "SEFAZ OFFLINE"));
+      return "";
+    case 5:
+      ImprimePedido(id, tipo);
+      return "";
+    case 6:
+      CadastraCliente(id, tipo);
+      return "";
+    case 7:
+      ImprimeDadosCliente(Inteiro(texto));
+      return "";
+    case 8:
+      Fechamento(true);
+      return "";
+    case 9:
+    case 10: {
+      const auto& gancho = tipo == 9 ? Ganchos.SangriaModulo : Ganchos.SuprimentoModulo;
+      const char* nome = tipo == 9 ? "Sangria" : "Suprimento";
+      if (!gancho) throw Exception(std::string(nome) + " não disponível nesta versão");
+      if (!gancho(texto)) throw Exception(std::string(nome) + " não registrada: valor '" + texto + "' recusado");
+      return "";
+    }
+    case 11:
+    case 12: {
+      if (bVenda) throw Exception("Há uma venda aberta no caixa");
+      const std::string codigo = PedidoDoModulo(texto, tipo == 11 ? 0 : 1);
+      if (tipo == 11 && !FVenda.CancelaVendaGravada(codigo))
+        throw Exception(Format("Erro de cancelamento de cupom : '%s'", "SEFAZ OFFLINE"));
+      if (tipo == 12) {
+        TQuery q(&frmmodulo->Conexao_pdv, "select numero from cupom where codigo = :codigo");
+        q.ParamByName("codigo").SetString(codigo);
+        q.Open();
+        if (!FVenda.reimprime_cupom_fechado(q.FieldByName("numero").AsString()))
+          throw Exception(Format("Erro de reimpressao de cupom : '%s'", "?"));
+      }
+      return "";
+    }
+    case 13:
+      Fechamento(false);
+      return "";
+    case 14:
+      FVenda.showMinimized();
+      if (QWidget* principal = FVenda.parentWidget()) principal->window()->showMinimized();
+      return "";
+    case 15:
+      MovimentaEstoque(tipo);
+      return "";
+    case 99:
+      throw Exception("Venda pelo módulo ainda não disponível nesta versão");
+    case 100:
+      ExportaCatalogoModulo();
+      return "";
+    case 101:
+      ExportaClientesModulo();
+      return "";
+    default:
+      return "";
+  }
+}
+
+// The key of the sale of module order n + incremento made since the till's
+// opening (the combined date and time: a till open across midnight finds it).
+std::string TModuloExterno::PedidoDoModulo(const std::string& texto, int incremento) {
+  const int pedido = Inteiro(texto) + incremento;
+  const TDateTime agora = Now();
+  TQuery q(&frmmodulo->Conexao_pdv,
+           "select codigo, numero, data, hora from cupom where data between :datai and :dataf and numped = :num");
+  q.ParamByName("datai").SetDateTime(DateOf(dData_Abertura_Caixa));
+  q.ParamByName("dataf").SetDateTime(DateOf(agora));
+  q.ParamByName("num").SetInteger(pedido);
+  std::string codigo, numero;
+  TDateTime achada = 0;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const TDateTime quando = DateOf(q.FieldByName("data").AsDateTime()) + TimeOf(q.FieldByName("hora").AsDateTime());
+    if (quando < dData_Abertura_Caixa || quando > agora || quando < achada) continue;
+    achada = quando;
+    codigo = q.FieldByName("codigo").AsString();
+    numero = q.FieldByName("numero").AsString();
+  }
+  if (codigo.empty()) throw Exception("Pedido " + IntToStr(pedido) + " não encontrado nas vendas desde a abertura do caixa");
+  Registra("Lavrenca - Pedido " + IntToStr(pedido) + " - " + numero + (incremento == 0 ? " Cancelado." : " reimpresso."));
+  return codigo;
+}
+
+void TModuloExterno::Fechamento(bool bFecharCaixa) {
+  if (!Ganchos.MostrarCaixaFechamento) throw Exception("Fechamento do caixa não disponível nesta versão");
+  FVenda.hide();
+  Ganchos.MostrarCaixaFechamento(bFecharCaixa);
+  FVenda.show();
+}
+
+void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {
+  const std::string arquivo = PastaComandosModulo() + "PED" + id + ".xml";
+  if (!FileExists(arquivo)) return;
+  tipo = 5;
+  const TDocumentoXml doc = LeXml(arquivo);
+  const std::vector<const xmlNode*> itens = Elementos(Raiz(doc.get()));
+  if (itens.empty()) throw Exception("Pedido sem item: " + arquivo);
+  const xmlNode* item = itens.front();
+  const std::string tamanho = TextoDe(item, "tamanho");
+  const std::string classe = TextoDe(FilhoObrigatorio(item, "batido"), "tipo");
+  const std::string frutas = Lista(FilhoObrigatorio(item, "Frutas"), "nome");
+  const std::string extras = Lista(FilhoObrigatorio(item, "extras"), "descricao");
+  if (tamanho == "X") return;
+  TRelatorio Impressao;
+  Impressao.CarregarModelo(Application::Folder() + "Report/implavrencaBatido.fr3");
+  const std::string pedido = IntToStr(ParametroInteiro("MODULO_NUMPED"));
+  Impressao.SetVariavel("classebatido", Citado(classe));
+  Impressao.SetVariavel("tamanhobatido", Citado(tamanho));
+  Impressao.SetVariavel("listafrutas", Citado(frutas));
+  Impressao.SetVariavel("listaextras", Citado(extras));
+  Impressao.SetVariavel("numbatido", Citado(pedido));
+  Imprime(Impressao, sPortaImpressoraCozinha.empty() ? sPortaNaoFiscal : sPortaImpressoraCozinha, "Pedido",
+          pedido + "-" + id, "Pedido " + pedido);
+  DeleteFile(arquivo);
+  EnviarRespostaModulo(5, "REALIZAR", "", id);
+}
+
+void TModuloExterno::CadastraCliente(const std::string& id, int& tipo) {
+  const std::string arquivo = PastaModulo() + "CLI.xml";
+  if (!FileExists(arquivo)) return;
+  tipo = 6;
+  const TDocumentoXml doc = LeXml(arquivo);
+  const xmlNode* raiz = Raiz(doc.get());
+  static const std::pair<const char*, const char*> campos[] = {
+      {"nome", "NOME"},         {"cpf", "CPF"},       {"cep", "CEP"},       {"endereco", "ENDERECO"},
+      {"numero", "END_NUM"},    {"complemento", "COMPLEMENTO"},             {"bairro", "BAIRRO"},
+      {"cidade", "CIDADE"},     {"uf", "UF"},         {"telefone1", "TELEFONE1"}, {"telefone2", "TELEFONE2"}};
+  std::string colunas = "CODIGO, EMAIL, SITUACAO, EX", valores = ":CODIGO, '', 1, 0";
+  for (const auto& [elemento, coluna] : campos) {
+    colunas += std::string(", ") + coluna;
+    valores += std::string(", :") + coluna;
+  }
+  TConnection& c = frmmodulo->Conexao_pdv;
+  TQuery insere(&c, "insert into cliente (" + colunas + ") values (" + valores + ")");
+  for (const auto& [elemento, coluna] : campos) insere.ParamByName(coluna).SetString(TextoDe(raiz, elemento));
+  EmTransacao(c, [&] {
+    TQuery maior(&c, "select max(CODIGO) as codigo from cliente");
+    maior.Open();
+    insere.ParamByName("CODIGO").SetInteger(maior.FieldByName("codigo").AsInteger() + 1);
+    insere.ExecSQL();
+  });
+  DeleteFile(arquivo);
+  EnviarRespostaModulo(6, "REALIZAR", "", id);
+}
+
+// Every movement of the file or none: a file that fails stays whole and a
+// repeated command writes no line twice.
+void TModuloExterno::MovimentaEstoque(int& tipo) {
+  const std::string arquivo = PastaModulo() + "MOVESTQ.xml";
+  if (!FileExists(arquivo)) return;
+  tipo = 15;
+  const TDocumentoXml doc = LeXml(arquivo);
+  std::vector<std::pair<int, double>> movimentos;
+  for (const xmlNode* movimento : Elementos(Raiz(doc.get()))) {
+    const std::vector<const xmlNode*> campos = Elementos(movimento);
+    if (campos.size() < 2) throw Exception("Movimento de estoque sem produto e quantidade");
+    movimentos.emplace_back(Inteiro(Texto(campos[0])), Decimal(Texto(campos[1])));
+  }
+  TConnection& c = frmmodulo->Conexao_pdv;
+  EmTransacao(c, [&] {
+    for (const auto& [codigo, qtde] : movimentos) GravaBaixa(c, codigo, qtde);
+  });
+  DeleteFile(arquivo);
+}

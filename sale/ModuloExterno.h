@@ -1,0 +1,85 @@
+// The bridge to the external order module: a program beside the till that
+// drives the sale screen through files in "<module name>_module/" of the till
+// folder. It drops "Comandos/COMANDO<id>.xml"; the sale screen takes one
+// command per 500 ms tick, carries it out and answers in
+// "Comandos/RESPOSTA<id>.xml". The bridge lives with the sale form and
+// starts and stops the module's program with it.
+#pragma once
+
+#include <QObject>
+
+#include <string>
+
+class QTimer;
+class TfrmVenda;
+
+// The module's exchange folder ("<exe><m>_module/Comandos/"; the module's
+// folder is PastaModulo).
+std::string PastaComandosModulo();
+
+// The order counters of every till row: an order done (the module's order
+// number moves on by num + 1, and so does iModuloNumeroPedido), items made
+// through the module. A failure is logged and the caller goes on.
+void IncNumPedido_modulo(int num);
+void IncNumBatido_modulo(int num);
+
+// A group code as the module knows it: the text read as an integer and
+// written back ("007" gives "7"); raises when it is not an integer.
+std::string codgrupotolavrencagrupo(const std::string& s);
+
+// The catalogue files of the module (Windows-1252, ";" after every field,
+// CR LF): all of them (command 100), or the customers alone (command 101).
+void ExportaCatalogoModulo();
+void ExportaClientesModulo();
+
+// A stock write-off line of the product with that code (none: nothing),
+// and its counter, together.
+void InserirBaixa(int codigo, double qtde);
+
+// The customer information report of that customer (empty fields when there
+// is none), on the till's printer.
+void ImprimeDadosCliente(int codigo);
+
+class TModuloExterno : public QObject {
+public:
+  // Made with the sale form, whose child it is: the commands left from an
+  // earlier run are dropped.
+  explicit TModuloExterno(TfrmVenda& venda);
+
+  // The sale screen shown with the till open: the poll starts, and so does
+  // the module's program unless it runs already.
+  void Inicia();
+  // The sale screen closed: the poll and the module's program stop.
+  void Encerra();
+
+  // One tick of the poll: one command carried out and answered.
+  void tmrModuloTimer();
+  // RESPOSTA<id>.xml written whole, replacing the earlier answer.
+  void EnviarRespostaModulo(int tipo, const std::string& resposta, const std::string& mensagem,
+                            const std::string& id);
+
+  QTimer* tmrModulo;
+  // How long a command file that is not well-formed XML may stay unchanged
+  // before it is taken as a bad command: until then it is being written.
+  int EsperaArquivoIncompletoMs = 3000;
+
+private:
+  struct TComando;
+  // The next command whose file is complete, newest name first; false when
+  // none is ready.
+  bool ProximoComando(TComando& comando);
+  // Carries the command out; returns the answer's message. May change tipo.
+  std::string Executa(int& tipo, const std::string& texto, const std::string& id);
+  void Responde(const TComando& comando, int tipo, const std::string& resposta, const std::string& mensagem);
+  std::string PedidoDoModulo(const std::string& texto, int incremento);
+  void Fechamento(bool bFecharCaixa);
+  void ImprimePedido(const std::string& id, int& tipo);
+  void CadastraCliente(const std::string& id, int& tipo);
+  void MovimentaEstoque(int& tipo);
+
+  TfrmVenda& FVenda;
+  bool FOcupado = false;
+};
+
+// The bridge of the sale form; null when the module is off.
+TModuloExterno* ModuloExterno(TfrmVenda& venda);

@@ -1,0 +1,661 @@
+// The external order module's bridge driven as the module drives it:
+// command files dropped into a temporary till's "quorsys_module/Comandos",
+// one tick of the poll at a time, and the answer files read back.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/ArquivoLog.h"
+#include "app/Entities.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/CodePages.h"
+#include "platform/DateUtils.h"
+#include "platform/Process.h"
+#include "sale/ModuloExterno.h"
+#include "sale/venda.h"
+#include "testing/NFeComponenteTeste.h"
+#include "testing/SefazNFe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Resposta(int tipo, const std::string& resposta, const std::string& mensagem = "") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS>\n  <tipo>" + IntToStr(tipo) + "</tipo>\n  <resposta>" +
+         resposta + "</resposta>\n  " + "<mensagem>" + mensagem + "</mensagem>" +
+         "\n</QUORSYS>\n";
+}
+
+std::string TextoDoPDF(const std::string& arquivo) {
+  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
+}
+
+class ModuloExterno_ : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreparaLoja(caixa);
+    caixa.Parametro("MODULO_ATIVADO", 0);
+    caixa.Parametro("MODULO_NUMPED", 7);
+    caixa.Parametro("MODULO_LAVRENCA_NUMBAT", 3);
+  }
+  void TearDown() override {
+    bModuloExterno = false;
+    sNomeModulo = "quorsys";
+    iModuloNumeroPedido = 1;
+    Ganchos = TGanchos{};
+  }
+
+  // The sale screen shown, its poll stopped: the test ticks it.
+  TModuloExterno& Inicia() {
+    caixa.Inicia();
+    TfrmVenda& v = caixa.Venda();
+    TModuloExterno* modulo = ModuloExterno(v);
+    EXPECT_NE(modulo, nullptr);
+    modulo->tmrModulo->stop();
+    return *modulo;
+  }
+  std::string Comandos() const { return caixa.Pasta + "quorsys_module/Comandos/"; }
+  std::string Modulo() const { return caixa.Pasta + "quorsys_module/"; }
+  void Arquivo(const std::string& caminho, const std::string& texto) {
+    fs::create_directories(fs::path(caminho).parent_path());
+    fake::WriteBinaryFile(caminho, texto);
+  }
+  void Comando(const std::string& id, const std::string& tipo, const std::string& texto = "") {
+    Arquivo(Comandos() + "COMANDO" + id + ".xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS><tipo>" + tipo +
+                                                      "</tipo><texto>" + texto + "</texto></QUORSYS>\n");
+  }
+  std::string Lido(const std::string& id) {
+    const std::string arquivo = Comandos() + "RESPOSTA" + id + ".xml";
+    return FileExists(arquivo) ? fake::ReadBinaryFile(arquivo) : "";
+  }
+  bool Existe(const std::string& caminho) const { return FileExists(caminho); }
+  int64_t Conta(const std::string& sql) { return caixa.Valor(sql).AsInteger(); }
+  std::string Campo(const std::string& sql) { return caixa.Valor(sql).AsString(); }
+  std::string Log() { return FileExists(caixa.Pasta + "logPDV.txt") ? fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt") : ""; }
+
+  TCaixa caixa;
+};
+
+// ------------------------------------------------------------ the poll
+
+TEST_F(ModuloExterno_, Comando1RespondidoOKEApagado) {
+  TModuloExterno& m = Inicia();
+  Comando("1", "50");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(50, "OK"));
+  EXPECT_FALSE(Existe(Comandos() + "COMANDO1.xml"));
+  // Nothing left to do: the next tick answers nothing more.
+  fs::remove(Comandos() + "RESPOSTA1.xml");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), "");
+}
+
+TEST_F(ModuloExterno_, OTimerDoFormularioAtendeOsComandos) {
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  TModuloExterno* m = ModuloExterno(v);
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->tmrModulo->isActive());
+  EXPECT_EQ(m->tmrModulo->interval(), 500);
+  Comando("77", "2");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Lido("77").empty(); }, 10000));
+  EXPECT_EQ(Lido("77"), Resposta(2, "OK", "7"));
+}
+
+TEST_F(ModuloExterno_, ArquivoPelaMetadeNaoETomado) {
+  TModuloExterno& m = Inicia();
+  const std::string arquivo = Comandos() + "COMANDO4.xml";
+  Arquivo(arquivo, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS><tipo>2</ti");
+  m.tmrModuloTimer();
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("4"), "");
+  EXPECT_TRUE(Existe(arquivo));
+  // Written whole: taken on the next tick.
+  Arquivo(arquivo, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS><tipo>2</tipo><texto/></QUORSYS>");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("4"), Resposta(2, "OK", "7"));
+  EXPECT_FALSE(Existe(arquivo));
+}
+
+TEST_F(ModuloExterno_, ArquivoPresoPeloAutorNaoETomado) {
+  TModuloExterno& m = Inicia();
+  Comando("5", "3");
+  const int fd = ::open((Comandos() + "COMANDO5.xml").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("5"), "");
+  ::close(fd);
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("5"), Resposta(3, "OK", "3"));
+}
+
+// A bad file listed last would otherwise be taken on every tick, and no
+// other command would ever run.
+TEST_F(ModuloExterno_, LixoRespondeERROEOProximoComandoSegue) {
+  TModuloExterno& m = Inicia();
+  const std::string lixo = Comandos() + "COMANDO9.xml";
+  Arquivo(lixo, "isto não é um comando");
+  // Left alone while it may still be being written...
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("9"), "");
+  // ...and answered once it has not changed for a while.
+  fs::last_write_time(lixo, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  m.tmrModuloTimer();
+  const std::string resposta = Lido("9");
+  EXPECT_NE(resposta.find("<tipo>-1</tipo>"), std::string::npos) << resposta;
+  EXPECT_NE(resposta.find("<resposta>ERRO</resposta>"), std::string::npos) << resposta;
+  EXPECT_NE(resposta.find("<mensagem>Node não encontrada. "), std::string::npos) << resposta;
+  EXPECT_FALSE(Existe(lixo));
+  EXPECT_NE(Log().find("Erro Modulo modulo: Comando(-1) Node não encontrada. "), std::string::npos);
+  Comando("1", "2");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(2, "OK", "7"));
+}
+
+TEST_F(ModuloExterno_, ComandosMalFormadosRespondemERRO) {
+  struct TCaso {
+    std::string Conteudo, Mensagem;
+  };
+  const TCaso casos[] = {
+      {"<OUTRO><tipo>2</tipo></OUTRO>", "Node não encontrada. Elemento QUORSYS ausente"},
+      {"<QUORSYS><texto>x</texto></QUORSYS>", "Problema na leitura de comando. Elemento tipo não encontrado em QUORSYS"},
+      {"<QUORSYS><tipo>dois</tipo></QUORSYS>", "Problema na leitura de comando. tipo 'dois' não é um número"},
+  };
+  TModuloExterno& m = Inicia();
+  int id = 20;
+  for (const TCaso& caso : casos) {
+    const std::string nome = IntToStr(++id);
+    Arquivo(Comandos() + "COMANDO" + nome + ".xml", caso.Conteudo);
+    m.tmrModuloTimer();
+    EXPECT_EQ(Lido(nome), Resposta(-1, "ERRO", caso.Mensagem)) << caso.Conteudo;
+    EXPECT_FALSE(Existe(Comandos() + "COMANDO" + nome + ".xml"));
+  }
+}
+
+TEST_F(ModuloExterno_, ComandoJaRespondidoNaoECumpridoDeNovo) {
+  TModuloExterno& m = Inicia();
+  Arquivo(Modulo() + "CLI.xml",
+          "<QUORSYS><nome>ANA</nome><cpf/><cep/><endereco/><numero/><complemento/><bairro/><cidade/><uf/>"
+          "<telefone1/><telefone2/></QUORSYS>");
+  Comando("3", "6");
+  // The bridge stopped after answering, before removing the command.
+  fs::last_write_time(Comandos() + "COMANDO3.xml", fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  m.EnviarRespostaModulo(6, "OK", "", "3");
+  m.tmrModuloTimer();
+  EXPECT_FALSE(Existe(Comandos() + "COMANDO3.xml"));
+  EXPECT_EQ(Conta("select count(*) from cliente where nome = 'ANA'"), 0);
+  EXPECT_EQ(Lido("3"), Resposta(6, "OK"));
+  // The module sends a new command under the same name: it is carried out.
+  Comando("3", "6");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Conta("select count(*) from cliente where nome = 'ANA'"), 1);
+}
+
+TEST_F(ModuloExterno_, UmComandoPorTickOUltimoDaListaPrimeiro) {
+  TModuloExterno& m = Inicia();
+  Comando("1", "3");
+  Comando("2", "2");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(2, "OK", "7"));
+  EXPECT_EQ(Lido("1"), "");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(3, "OK", "3"));
+}
+
+TEST_F(ModuloExterno_, SoNomesComandoEmMaiusculas) {
+  TModuloExterno& m = Inicia();
+  Arquivo(Comandos() + "comando7.xml", "<QUORSYS><tipo>2</tipo></QUORSYS>");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("7"), "");
+  EXPECT_TRUE(Existe(Comandos() + "comando7.xml"));
+  Arquivo(Comandos() + "COMANDO7.XML", "<QUORSYS><tipo>2</tipo></QUORSYS>");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("7"), Resposta(2, "OK", "7"));
+}
+
+// ------------------------------------------------------------ the commands of the table
+
+TEST_F(ModuloExterno_, CadaComandoSimplesComSuaResposta) {
+  std::vector<bool> fechamentos;
+  bool visivelNoFechamento = true;
+  std::vector<std::string> sangrias, suprimentos;
+  struct TCaso {
+    std::string Tipo, Texto, Resposta;
+    std::function<void()> Confere;
+  };
+  TModuloExterno& m = Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Ganchos.MostrarCaixaFechamento = [&](bool fecharCaixa) {
+    fechamentos.push_back(fecharCaixa);
+    visivelNoFechamento = v.isVisible();
+  };
+  Ganchos.SangriaModulo = [&](const std::string& texto) {
+    sangrias.push_back(texto);
+    return texto != "0;NADA";
+  };
+  Ganchos.SuprimentoModulo = [&](const std::string& texto) {
+    suprimentos.push_back(texto);
+    return true;
+  };
+  const TCaso casos[] = {
+      {"2", "", Resposta(2, "OK", "7"), [] { EXPECT_EQ(iModuloNumeroPedido, 7); }},
+      {"3", "", Resposta(3, "OK", "3"), [] {}},
+      {"8", "", Resposta(8, "OK"),
+       [&] {
+         EXPECT_EQ(fechamentos, std::vector<bool>{true});
+         EXPECT_FALSE(visivelNoFechamento);
+         EXPECT_TRUE(v.isVisible());
+       }},
+      {"13", "", Resposta(13, "OK"), [&] { EXPECT_EQ(fechamentos, (std::vector<bool>{true, false})); }},
+      {"9", "50,00;TROCO", Resposta(9, "OK"), [&] { EXPECT_EQ(sangrias, std::vector<std::string>{"50,00;TROCO"}); }},
+      {"9", "0;NADA", Resposta(9, "ERRO", "Sangria não registrada: valor '0;NADA' recusado"), [] {}},
+      {"10", "150,75;FUNDO", Resposta(10, "OK"), [&] { EXPECT_EQ(suprimentos, std::vector<std::string>{"150,75;FUNDO"}); }},
+      {"14", "", Resposta(14, "OK"), [&] { EXPECT_TRUE(v.windowState() & Qt::WindowMinimized); }},
+      {"99", "REALIZAR", Resposta(99, "ERRO", "Venda pelo módulo ainda não disponível nesta versão"), [] {}},
+      {"42", "", Resposta(42, "OK"), [] {}},
+      {"7", "abc", Resposta(7, "ERRO", "'abc' não é um número inteiro"), [] {}},
+  };
+  int id = 100;
+  for (const TCaso& caso : casos) {
+    const std::string nome = IntToStr(++id);
+    Comando(nome, caso.Tipo, caso.Texto);
+    m.tmrModuloTimer();
+    EXPECT_EQ(Lido(nome), caso.Resposta) << "tipo " << caso.Tipo;
+    EXPECT_FALSE(Existe(Comandos() + "COMANDO" + nome + ".xml")) << "tipo " << caso.Tipo;
+    caso.Confere();
+  }
+  EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 7);
+  EXPECT_EQ(sErroModulo, "");
+}
+
+TEST_F(ModuloExterno_, TelasDoCaixaAusentesRespondemERRO) {
+  TModuloExterno& m = Inicia();
+  Comando("1", "8");
+  Comando("2", "9", "10;X");
+  m.tmrModuloTimer();
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(8, "ERRO", "Fechamento do caixa não disponível nesta versão"));
+  EXPECT_EQ(Lido("2"), Resposta(9, "ERRO", "Sangria não disponível nesta versão"));
+}
+
+TEST_F(ModuloExterno_, GavetaSoComGavetaNaImpressora) {
+  const std::string gaveta = caixa.Pasta + "gaveta.txt";
+  caixa.Parametro("GAVETA_PORTA", gaveta);
+  caixa.Parametro("IMPRESSORA_MODELO", "EPSON");
+  caixa.Parametro("GAVETA_TIPO", 0);
+  TModuloExterno& m = Inicia();
+  Comando("1", "0");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(0, "OK"));
+  EXPECT_FALSE(Existe(gaveta));
+  caixa.Parametro("GAVETA_TIPO", 1);
+  Comando("2", "0");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(0, "OK"));
+  EXPECT_EQ(fake::ReadBinaryFile(gaveta), std::string("\x1B\x70\x00\x0A\x64", 5));
+}
+
+TEST_F(ModuloExterno_, StatusDaSefaz) {
+  fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  PreparaNFCe(caixa, sefaz);
+  TModuloExterno& m = Inicia();
+  Comando("1", "1");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(1, "OK"));
+  sefaz.SetStatus(108);
+  Comando("2", "1");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(1, "ERRO", "Erro de status : 'SEFAZ OFFLINE'"));
+}
+
+TEST_F(ModuloExterno_, CancelaAUltimaVenda) {
+  TModuloExterno& m = Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Comando("1", "4");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(4, "ERRO", "Erro de cancelamento de cupom : 'SEFAZ OFFLINE'"));
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  Comando("2", "4");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(4, "OK"));
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+}
+
+TEST_F(ModuloExterno_, VendaAbertaNaoECancelada) {
+  TModuloExterno& m = Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  Registra(v, {"6"});
+  ASSERT_TRUE(bVenda);
+  Comando("1", "4");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(4, "ERRO", "Há uma venda aberta no caixa"));
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 0);
+}
+
+// Orders 11 and 12 find the sale of the order since the till's opening by
+// date and time together: a till opened before midnight finds the sale made
+// after it, and never the earlier sale of the same order number.
+TEST_F(ModuloExterno_, PedidoCanceladoEReimpressoDesdeAAbertura) {
+  TModuloExterno& m = Inicia();
+  TfrmVenda& v = caixa.Venda();
+  for (int i = 0; i < 2; ++i) {
+    iModuloNumeroPedido = 5;
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+  }
+  ASSERT_EQ(Conta("select count(*) from cupom where numped = 5"), 2);
+  const TDateTime hoje = DateOf(Now());
+  dData_Abertura_Caixa = hoje - 1 + EncodeTime(23, 0, 0, 0);
+  caixa.Executa("update cupom set data = :d, hora = :h where numero = '000123'",
+                {{"d", Variant::FromDateTime(hoje - 1)}, {"h", Variant::FromDateTime(EncodeTime(22, 0, 0, 0))}});
+  caixa.Executa("update cupom set data = :d, hora = :h where numero = '000124'",
+                {{"d", Variant::FromDateTime(hoje)}, {"h", Variant::FromDateTime(EncodeTime(0, 0, 1, 0))}});
+
+  Comando("1", "11", "9");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(11, "ERRO", "Pedido 9 não encontrado nas vendas desde a abertura do caixa"));
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 0);
+
+  Comando("2", "12", "4");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(12, "OK"));
+  EXPECT_TRUE(Existe(caixa.Pasta + "PDF/Reimpressao-000124.pdf"));
+  EXPECT_NE(Log().find("Lavrenca - Pedido 5 - 000124 reimpresso."), std::string::npos);
+
+  Comando("3", "11", "5");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("3"), Resposta(11, "OK"));
+  EXPECT_EQ(Conta("select cancelado from cupom where numero = '000124'"), 1);
+  EXPECT_EQ(Conta("select cancelado from cupom where numero = '000123'"), 0);
+  EXPECT_NE(Log().find("Lavrenca - Pedido 5 - 000124 Cancelado."), std::string::npos);
+}
+
+// ------------------------------------------------------------ order ticket and customers
+
+TEST_F(ModuloExterno_, TicketDoPedido) {
+  TModuloExterno& m = Inicia();
+  const std::string ped = Comandos() + "PED12.xml";
+  Arquivo(ped,
+          "<QUORSYS><item><tamanho>G</tamanho><batido><tipo>AÇAÍ</tipo><codigo>CSB001</codigo></batido>"
+          "<Frutas><f><nome>BANANA</nome></f><f><nome>MORANGO</nome></f></Frutas>"
+          "<extras><e><descricao>GRANOLA</descricao></e></extras></item><outro/></QUORSYS>");
+  Comando("12", "5");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("12"), Resposta(5, "OK"));
+  EXPECT_FALSE(Existe(ped));
+  const std::string pdf = caixa.Pasta + "PDF/Pedido-7-12.pdf";
+  ASSERT_TRUE(Existe(pdf));
+  const std::string texto = TextoDoPDF(pdf);
+  for (const char* esperado : {"PEDIDO 7", "AÇAÍ - G", "Frutas: BANANA, MORANGO,", "Extras: GRANOLA,"})
+    EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+  EXPECT_EQ(Log().find("Erro Modulo"), std::string::npos);
+}
+
+TEST_F(ModuloExterno_, TicketDeTamanhoXNaoImprimeEDeixaOArquivo) {
+  TModuloExterno& m = Inicia();
+  const std::string ped = Comandos() + "PED13.xml";
+  Arquivo(ped, "<QUORSYS><item><tamanho>X</tamanho><batido><tipo>AÇAÍ</tipo></batido><Frutas/><extras/></item></QUORSYS>");
+  Comando("13", "5");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("13"), Resposta(5, "OK"));
+  EXPECT_TRUE(Existe(ped));
+  EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
+}
+
+TEST_F(ModuloExterno_, PedidoSemElementoRespondeERROEFica) {
+  TModuloExterno& m = Inicia();
+  const std::string ped = Comandos() + "PED14.xml";
+  Arquivo(ped, "<QUORSYS><item><tamanho>G</tamanho><Frutas/><extras/></item></QUORSYS>");
+  Comando("14", "5");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("14"), Resposta(5, "ERRO", "Elemento batido não encontrado em item"));
+  EXPECT_TRUE(Existe(ped));
+  EXPECT_FALSE(Existe(Comandos() + "COMANDO14.xml"));
+}
+
+TEST_F(ModuloExterno_, ClientesNovosComCodigosSeguidos) {
+  TModuloExterno& m = Inicia();
+  caixa.Executa("delete from cliente");
+  auto cliente = [&](const std::string& nome) {
+    Arquivo(Modulo() + "CLI.xml",
+            "<QUORSYS><nome>" + nome +
+                "</nome><cpf>12345678909</cpf><cep>24000-000</cep><endereco>RUA SÃO JOÃO</endereco>"
+                "<numero>12</numero><complemento>AP 3</complemento><bairro>CENTRO</bairro><cidade>NITERÓI</cidade>"
+                "<uf>RJ</uf><telefone1>(21) 99999-0000</telefone1><telefone2/></QUORSYS>");
+  };
+  cliente("JOSÉ");
+  Comando("1", "6");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(6, "OK"));
+  EXPECT_FALSE(Existe(Modulo() + "CLI.xml"));
+  cliente("MARIA O'HARA");
+  Comando("2", "6");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(6, "OK"));
+  EXPECT_EQ(Campo("select nome from cliente where codigo = 1"), "JOSÉ");
+  EXPECT_EQ(Campo("select nome from cliente where codigo = 2"), "MARIA O'HARA");
+  EXPECT_EQ(Campo("select cidade from cliente where codigo = 2"), "NITERÓI");
+  EXPECT_EQ(Campo("select end_num from cliente where codigo = 2"), "12");
+  EXPECT_EQ(Campo("select telefone2 from cliente where codigo = 2"), "");
+  EXPECT_EQ(Campo("select email from cliente where codigo = 2"), "");
+  EXPECT_EQ(Conta("select situacao from cliente where codigo = 2"), 1);
+  EXPECT_EQ(Conta("select ex from cliente where codigo = 2"), 0);
+  // An element missing: nothing registered, the file stays.
+  Arquivo(Modulo() + "CLI.xml", "<QUORSYS><nome>SEM TELEFONE</nome></QUORSYS>");
+  Comando("3", "6");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("3"), Resposta(6, "ERRO", "Elemento cpf não encontrado em QUORSYS"));
+  EXPECT_TRUE(Existe(Modulo() + "CLI.xml"));
+  EXPECT_EQ(Conta("select count(*) from cliente"), 2);
+}
+
+TEST_F(ModuloExterno_, RelatorioDoCliente) {
+  caixa.Executa("update cliente set cpf = '12345678909', cidade = 'NITERÓI' where codigo = 1");
+  TModuloExterno& m = Inicia();
+  Comando("1", "7", "1");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(7, "OK"));
+  const std::string pdf = caixa.Pasta + "PDF/Cliente-000001.pdf";
+  ASSERT_TRUE(Existe(pdf));
+  const std::string texto = TextoDoPDF(pdf);
+  EXPECT_NE(texto.find("CONSUMIDOR FINAL"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("CPF/CNPJ: 12345678909"), std::string::npos) << texto;
+}
+
+// ------------------------------------------------------------ stock movements
+
+TEST_F(ModuloExterno_, MovimentosDeEstoqueViramBaixas) {
+  caixa.Executa("update sequencia set baixa = 40");
+  TModuloExterno& m = Inicia();
+  Arquivo(Modulo() + "MOVESTQ.xml",
+          "<QUORSYS><m><c>6</c><q>2,5</q></m><m><c>999</c><q>1</q></m><m><c>6</c><q>1</q></m></QUORSYS>");
+  Comando("1", "15");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(15, "OK"));
+  EXPECT_FALSE(Existe(Modulo() + "MOVESTQ.xml"));
+  TQuery q(&caixa.Banco(), "select * from baixa_itens order by codbaixa");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("codbaixa").AsString(), "40/PBE");
+  EXPECT_EQ(q.FieldByName("codproduto").AsString(), "000006");
+  EXPECT_EQ(q.FieldByName("produto").AsString(), "PRODUTO DE QUINZE");
+  EXPECT_EQ(q.FieldByName("unidade").AsString(), "UN");
+  EXPECT_DOUBLE_EQ(q.FieldByName("qtde").AsFloat(), 2.5);
+  EXPECT_DOUBLE_EQ(q.FieldByName("unitario").AsFloat(), 15);
+  EXPECT_DOUBLE_EQ(q.FieldByName("total").AsFloat(), 37.5);
+  EXPECT_EQ(q.FieldByName("ex").AsInteger(), 0);
+  EXPECT_LE(SecondsBetween(q.FieldByName("data").AsDateTime(), Now()), 5);
+  q.Next();
+  EXPECT_EQ(q.FieldByName("codbaixa").AsString(), "41/PBE");
+  EXPECT_DOUBLE_EQ(q.FieldByName("qtde").AsFloat(), 1);
+  EXPECT_EQ(Conta("select baixa from sequencia"), 42);
+}
+
+TEST_F(ModuloExterno_, ArquivoDeEstoqueComErroNaoGravaNadaEFica) {
+  TModuloExterno& m = Inicia();
+  Arquivo(Modulo() + "MOVESTQ.xml", "<QUORSYS><m><c>6</c><q>1</q></m><m><c>seis</c><q>1</q></m></QUORSYS>");
+  Comando("1", "15");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(15, "ERRO", "'seis' não é um número inteiro"));
+  EXPECT_TRUE(Existe(Modulo() + "MOVESTQ.xml"));
+  EXPECT_EQ(Conta("select count(*) from baixa_itens"), 0);
+}
+
+// ------------------------------------------------------------ exports
+
+// The fixture catalogue: groups, a subgroup, the module's products (sizes
+// M, G and P of a shake, a "TRIO", an extra, a waffle and its add-on, one
+// inactive) beside the till's usual ones, and customers with accents.
+void Catalogo(TCaixa& caixa) {
+  caixa.Executa("insert into grupo (codigo, grupo) values ('001', 'BATIDOS'), ('007', 'WAFFLES')");
+  caixa.Executa("insert into subgrupo (codigo, codgrupo, subgrupo) values ('002', '001', 'COPOS')");
+  caixa.Produto("10", "AÇAÍ MÉDIO", "CSB001M", "UN", 12.5, {{"GRUPO", "001"}});
+  caixa.Produto("11", "AÇAÍ GRANDE", "CSB001G", "UN", 15.9, {{"GRUPO", "001"}});
+  caixa.Produto("12", "BATIDO PEQUENO", "CSB002P", "UN", 9, {{"GRUPO", "001"}});
+  caixa.Produto("13", "TRIO", "CSC003X", "UN", 20, {{"GRUPO", "001"}});
+  caixa.Produto("14", "PAÇOCA", "CSE010", "UN", 2.5);
+  caixa.Produto("15", "WAFFLE TRADICIONAL", "CSW020TR", "UN", 18, {{"GRUPO", "007"}});
+  caixa.Produto("16", "COBERTURA", "CSW020M1", "UN", 3.5, {{"GRUPO", "007"}});
+  caixa.Produto("17", "INATIVO", "CSB009M", "UN", 1, {{"GRUPO", "001"}, {"SITUACAO", 1}});
+  caixa.Executa(
+      "insert into cliente (codigo, nome, cpf, endereco, end_num, complemento, bairro, cidade, cep, telefone1, "
+      "telefone2) values (2, 'JOSÉ DA CONCEIÇÃO', '12345678909', 'RUA SÃO JOÃO', '12', 'AP 3', 'CENTRO', 'NITERÓI', "
+      "'24000-000', '(21) 99999-0000', '')");
+}
+
+std::string Golden(const std::string& nome) {
+  return fake::ReadBinaryFile(std::string(QUORSYS_TEST_DATA_DIR) + "/modulo/" + nome);
+}
+
+TEST_F(ModuloExterno_, ExportacoesIguaisAosArquivosDeReferencia) {
+  Catalogo(caixa);
+  TModuloExterno& m = Inicia();
+  Comando("1", "100");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(100, "OK"));
+  for (const char* nome : {"Clientes.txt", "Grupos.txt", "Classes.txt", "Batidos.txt", "Extras.txt", "Waffles.txt",
+                           "Formas.txt"}) {
+    ASSERT_TRUE(Existe(Modulo() + nome)) << nome;
+    EXPECT_EQ(fake::ReadBinaryFile(Modulo() + nome), Golden(nome)) << nome;
+  }
+}
+
+TEST_F(ModuloExterno_, ExportacaoDeClientesSozinha) {
+  Catalogo(caixa);
+  TModuloExterno& m = Inicia();
+  Comando("1", "101");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(101, "OK"));
+  EXPECT_EQ(fake::ReadBinaryFile(Modulo() + "Clientes.txt"), Golden("Clientes.txt"));
+  EXPECT_FALSE(Existe(Modulo() + "Grupos.txt"));
+}
+
+TEST_F(ModuloExterno_, ExportacaoSemFormasNaoGravaFormasEGrupoInvalidoRespondeERRO) {
+  caixa.Executa("delete from formas");
+  TModuloExterno& m = Inicia();
+  Comando("1", "100");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(100, "OK"));
+  EXPECT_FALSE(Existe(Modulo() + "Formas.txt"));
+  EXPECT_EQ(fake::ReadBinaryFile(Modulo() + "Batidos.txt"), "");
+  caixa.Executa("insert into grupo (codigo, grupo) values ('A1', 'ERRADO')");
+  Comando("2", "100");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(100, "ERRO", "'A1' não é um número inteiro"));
+}
+
+TEST(CodigoDoGrupo, SemZerosAEsquerda) {
+  EXPECT_EQ(codgrupotolavrencagrupo("007"), "7");
+  EXPECT_EQ(codgrupotolavrencagrupo("120"), "120");
+  EXPECT_THROW(codgrupotolavrencagrupo("A1"), Exception);
+}
+
+// ------------------------------------------------------------ counters and life cycle
+
+TEST_F(ModuloExterno_, ContadoresDeTodosOsCaixas) {
+  // A second till: a copy of the first with its own counters.
+  std::string colunas, valores;
+  for (const TColunaEntidade& c : Entidade("PARAMETROS").Colunas) {
+    colunas += (colunas.empty() ? "" : ", ") + c.Nome;
+    const std::string valor = c.Nome == "COD_CAIXA" || c.Nome == "NFCE_ID_TOKEN" ? "2"
+                              : c.Nome == "MODULO_NUMPED"          ? "20"
+                              : c.Nome == "MODULO_LAVRENCA_NUMBAT" ? "30"
+                                                                   : c.Nome;
+    valores += (valores.empty() ? "" : ", ") + valor;
+  }
+  caixa.Executa("insert into parametros (" + colunas + ") select " + valores + " from parametros where cod_caixa = 1");
+  Inicia();
+  iModuloNumeroPedido = 7;
+  IncNumPedido_modulo(0);
+  IncNumBatido_modulo(3);
+  IncNumBatido_modulo(-1);
+  EXPECT_EQ(iModuloNumeroPedido, 8);
+  EXPECT_EQ(Conta("select modulo_numped from parametros where cod_caixa = 1"), 8);
+  EXPECT_EQ(Conta("select modulo_numped from parametros where cod_caixa = 2"), 21);
+  EXPECT_EQ(Conta("select modulo_lavrenca_numbat from parametros where cod_caixa = 1"), 5);
+  EXPECT_EQ(Conta("select modulo_lavrenca_numbat from parametros where cod_caixa = 2"), 32);
+}
+
+TEST_F(ModuloExterno_, FormularioCriadoEsvaziaAPastaDeComandos) {
+  Arquivo(Comandos() + "COMANDO1.xml", "<QUORSYS><tipo>2</tipo></QUORSYS>");
+  Arquivo(Comandos() + "velhos/RESPOSTA0.xml", "x");
+  Arquivo(Modulo() + "Clientes.txt", "1;A;");
+  Inicia();
+  EXPECT_FALSE(Existe(Comandos() + "COMANDO1.xml"));
+  EXPECT_FALSE(Existe(Comandos() + "velhos/RESPOSTA0.xml"));
+  EXPECT_TRUE(fs::is_directory(Comandos() + "velhos"));
+  EXPECT_TRUE(Existe(Modulo() + "Clientes.txt"));
+}
+
+TEST_F(ModuloExterno_, SemModuloNaoHaPonte) {
+  caixa.Parametro("MODULO_ATIVADO", 1);
+  Arquivo(Comandos() + "COMANDO1.xml", "<QUORSYS><tipo>2</tipo></QUORSYS>");
+  caixa.Inicia();
+  EXPECT_EQ(ModuloExterno(caixa.Venda()), nullptr);
+  EXPECT_TRUE(Existe(Comandos() + "COMANDO1.xml"));
+}
+
+// The module's program starts with the sale screen (" -nf" in a receipt-only
+// instance), once, and stops when the screen closes.
+TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
+  sNomeModulo = "qm43b";
+  const std::string programa = caixa.Pasta + "qm43b_module";
+  const std::string argumentos = caixa.Pasta + "argumentos.txt";
+  fake::WriteBinaryFile(programa, "#!/bin/sh\necho \"[$*]\" >> " + fake::ShellQuote(argumentos) +
+                                      "\nwhile :; do sleep 0.1; done\n");
+  ::chmod(programa.c_str(), 0755);
+  nfce_ou_comprovante = 0;
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ProcessRunning("qm43b_module") && Existe(argumentos); }, 5000));
+  EXPECT_EQ(fake::ReadBinaryFile(argumentos), "[-nf]\n");
+  // Shown again: the running program is kept.
+  ModuloExterno(v)->Inicia();
+  QTest::qWait(300);
+  EXPECT_EQ(fake::ReadBinaryFile(argumentos), "[-nf]\n");
+  v.close();
+  EXPECT_FALSE(ModuloExterno(v)->tmrModulo->isActive());
+  EXPECT_TRUE(QTest::qWaitFor([] { return !ProcessRunning("qm43b_module"); }, 5000));
+}
+
+}  // namespace
