@@ -391,6 +391,7 @@ TModuloExterno* ModuloExterno(TfrmVenda& venda) {
 
 void TModuloExterno::Inicia() {
   if (!bCaixa_aberto) return;
+  FAtivo = true;
   tmrModulo->start();
   const std::string programa = sNomeModulo + "_module";
   if (ProcessRunning(programa)) return;
@@ -401,6 +402,7 @@ void TModuloExterno::Inicia() {
 }
 
 void TModuloExterno::Encerra() {
+  FAtivo = false;
   tmrModulo->stop();
   KillProcesses(sNomeModulo + "_module", 1000);
 }
@@ -477,7 +479,9 @@ bool TModuloExterno::ProximoComando(TComando& comando) {
 
 void TModuloExterno::Responde(const TComando& comando, int tipo, const std::string& resposta,
                               const std::string& mensagem) {
-  // The answer first: a command whose file is gone was answered.
+  // The answer before the removal: a command still there after its answer
+  // is known as carried out. One whose answer cannot be written is removed
+  // all the same, so that it is not carried out again.
   try {
     EnviarRespostaModulo(tipo, resposta, mensagem, comando.Id);
   } catch (...) {
@@ -499,6 +503,13 @@ void TModuloExterno::tmrModuloTimer() {
   FOcupado = true;
   const bool ligado = tmrModulo->isActive();
   tmrModulo->stop();
+  Cumpre(comando);
+  FOcupado = false;
+  // On again, unless the sale screen closed meanwhile.
+  if (ligado && FAtivo) tmrModulo->start();
+}
+
+void TModuloExterno::Cumpre(const TComando& comando) {
   int tipo = comando.Tipo;
   try {
     if (!comando.Erro.empty()) throw Exception(comando.Erro);
@@ -516,8 +527,6 @@ void TModuloExterno::tmrModuloTimer() {
       Registra(std::string("Erro ao gerar Erro(kkk): ") + falha.what());
     }
   }
-  FOcupado = false;
-  if (ligado) tmrModulo->start();
 }
 
 // ============================================================ the commands

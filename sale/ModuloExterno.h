@@ -68,6 +68,9 @@ private:
   // The next command whose file is complete, newest name first; false when
   // none is ready.
   bool ProximoComando(TComando& comando);
+  // Carried out and answered ("ERRO" and its text when it fails); the
+  // command file is gone afterwards.
+  void Cumpre(const TComando& comando);
   // Carries the command out; returns the answer's message. May change tipo.
   std::string Executa(int& tipo, const std::string& texto, const std::string& id);
   void Responde(const TComando& comando, int tipo, const std::string& resposta, const std::string& mensagem);
@@ -78,7 +81,8 @@ private:
   void MovimentaEstoque(int& tipo);
 
   TfrmVenda& FVenda;
-  bool FOcupado = false;
+  bool FOcupado = false;  // a command under way: no tick starts another
+  bool FAtivo = false;    // the sale screen shown with the till open
 };
 
 // The bridge of the sale form; null when the module is off.

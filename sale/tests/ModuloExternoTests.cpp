@@ -25,6 +25,8 @@
 #include "platform/CodePages.h"
 #include "platform/DateUtils.h"
 #include "platform/Process.h"
+#include "report/RelDocumento.h"
+#include "report/Relatorio.h"
 #include "sale/ModuloExterno.h"
 #include "sale/venda.h"
 #include "testing/NFeComponenteTeste.h"
@@ -114,6 +116,21 @@ TEST_F(ModuloExterno_, OTimerDoFormularioAtendeOsComandos) {
   Comando("77", "2");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Lido("77").empty(); }, 10000));
   EXPECT_EQ(Lido("77"), Resposta(2, "OK", "7"));
+}
+
+// A command that closes the sale screen leaves its poll off.
+TEST_F(ModuloExterno_, TelaFechadaDuranteOComandoDeixaOTimerDesligado) {
+  sNomeModulo = "qm43c";
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  TModuloExterno* m = ModuloExterno(v);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->tmrModulo->isActive());
+  Ganchos.MostrarCaixaFechamento = [&](bool) { v.close(); };
+  Arquivo(PastaComandosModulo() + "COMANDO1.xml", "<QM43C><tipo>8</tipo></QM43C>");
+  m->tmrModuloTimer();
+  EXPECT_TRUE(FileExists(PastaComandosModulo() + "RESPOSTA1.xml"));
+  EXPECT_FALSE(m->tmrModulo->isActive());
 }
 
 TEST_F(ModuloExterno_, ArquivoPelaMetadeNaoETomado) {
@@ -480,6 +497,22 @@ TEST_F(ModuloExterno_, RelatorioDoCliente) {
   const std::string texto = TextoDoPDF(pdf);
   EXPECT_NE(texto.find("CONSUMIDOR FINAL"), std::string::npos) << texto;
   EXPECT_NE(texto.find("CPF/CNPJ: 12345678909"), std::string::npos) << texto;
+}
+
+// The pickup ticket of a whole order ships beside the kitchen ticket.
+TEST_F(ModuloExterno_, SenhaDeRetiradaComSuasVariaveis) {
+  TRelatorio senha;
+  senha.CarregarModelo(caixa.Pasta + "Report/implavrencaSenha.fr3");
+  senha.SetVariavel("classebatido", "'AÇAÍ G'");
+  senha.SetVariavel("numbatido", "'Pedido: 7'");
+  senha.SetVariavel("nomecli", "'ANA'");
+  senha.SetVariavel("infcpl", "'VOLTE SEMPRE'");
+  ASSERT_TRUE(senha.Preparar());
+  const std::string pdf = caixa.Pasta + "senha.pdf";
+  senha.Documento().ExportarPDF(pdf, {});
+  const std::string texto = TextoDoPDF(pdf);
+  for (const char* esperado : {"Pedido: 7", "ANA", "AÇAÍ G", "VOLTE SEMPRE"})
+    EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
 }
 
 // ------------------------------------------------------------ stock movements
