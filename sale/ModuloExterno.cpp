@@ -257,8 +257,9 @@ std::string CabeNaColuna(const char* tabela, const char* coluna, const std::stri
   return c && c->Tamanho > 0 ? LeftStrNativeString(texto, c->Tamanho) : texto;
 }
 
-// The write-off line and its counter, inside the caller's transaction.
-void GravaBaixa(TConnection& c, int codigo, double qtde) {
+// The write-off line of the product with that code (none: nothing) and its
+// counter, inside the caller's transaction.
+void InserirBaixa(TConnection& c, int codigo, double qtde) {
   TQuery q(&c,
            "Select estoque.codigo, estoque.cod_barra, estoque.Nome, estoque.unidade, estoque.preco_venda, "
            "sequencia.baixa from estoque, sequencia where estoque.codigo = :cod");
@@ -347,11 +348,6 @@ void ExportaCatalogoModulo() {
   ExportaGrupos(c);
   ExportaProdutos(c);
   ExportaFormas(c);
-}
-
-void InserirBaixa(int codigo, double qtde) {
-  TConnection& c = frmmodulo->Conexao_pdv;
-  EmTransacao(c, [&] { GravaBaixa(c, codigo, qtde); });
 }
 
 void ImprimeDadosCliente(int codigo) {
@@ -712,7 +708,7 @@ void TModuloExterno::MovimentaEstoque(int& tipo) {
   }
   TConnection& c = frmmodulo->Conexao_pdv;
   EmTransacao(c, [&] {
-    for (const auto& [codigo, qtde] : movimentos) GravaBaixa(c, codigo, qtde);
+    for (const auto& [codigo, qtde] : movimentos) InserirBaixa(c, codigo, qtde);
   });
   DeleteFile(arquivo);
 }

@@ -13,8 +13,8 @@
 class QTimer;
 class TfrmVenda;
 
-// The module's exchange folder ("<exe><m>_module/Comandos/"; the module's
-// folder is PastaModulo).
+// The module's exchange folder: "Comandos/" in its folder (PastaModulo,
+// app/funcoes.h).
 std::string PastaComandosModulo();
 
 // The order counters of every till row: an order done (the module's order
@@ -31,10 +31,6 @@ std::string codgrupotolavrencagrupo(const std::string& s);
 // CR LF): all of them (command 100), or the customers alone (command 101).
 void ExportaCatalogoModulo();
 void ExportaClientesModulo();
-
-// A stock write-off line of the product with that code (none: nothing),
-// and its counter, together.
-void InserirBaixa(int codigo, double qtde);
 
 // The customer information report of that customer (empty fields when there
 // is none), on the till's printer.
