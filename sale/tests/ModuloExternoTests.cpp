@@ -58,6 +58,7 @@ protected:
     bModuloExterno = false;
     sNomeModulo = "quorsys";
     iModuloNumeroPedido = 1;
+    nfce_ou_comprovante = 1;  // as PreparaLoja left it
     Ganchos = TGanchos{};
   }
 
