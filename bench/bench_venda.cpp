@@ -1,5 +1,5 @@
 // The sale screen's answer to one item: the product looked up and the item
-// registered (recovery row written, grid row added, totals), painting left
+// registered (recovery row written, line added and shown, totals), painting left
 // out, with 1,000,000 products in the till's SQLite database, by code, by
 // barcode (EAN-13, which is first matched against the references) and by
 // name. Goal: p99 under 5 ms for each (counter p99_ms).
@@ -19,7 +19,6 @@
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
-#include "sale/GradeVenda.h"
 #include "sale/venda.h"
 #include "testing/TestTools.h"
 
@@ -81,9 +80,9 @@ void Medir(benchmark::State& state, const std::function<std::string(int)>& texto
     if (!c.venda->Localizar_Produto(t)) state.SkipWithError(("não achou " + t).c_str());
     c.venda->Registra_Item();
     tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
-    if (c.venda->grid->rowCount() >= 500) {
+    if (c.venda->Itens.Tamanho() >= 500) {
       state.PauseTiming();
-      c.venda->grid->Limpa();
+      c.venda->Itens.Limpa();
       state.ResumeTiming();
     }
   }

@@ -42,10 +42,73 @@ public:
 
 QStyledItemDelegate* CriaDelegadoHtml(QObject* parent) { return new TDelegadoHtml(parent); }
 
-TGradeVenda::TGradeVenda(QWidget* parent) : QTableWidget(0, NUM_COLUNAS_GRADE, parent) {
-  QStringList titulos;
-  for (const char* t : TITULOS) titulos << QString::fromUtf8(t);
-  setHorizontalHeaderLabels(titulos);
+TModeloGradeVenda::TModeloGradeVenda(TItensVenda& itens, QObject* parent)
+    : QAbstractTableModel(parent), FItens(itens) {
+  FItens.SetObservador(this);
+}
+
+
+int TModeloGradeVenda::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FItens.Tamanho(); }
+
+int TModeloGradeVenda::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : NUM_COLUNAS_GRADE; }
+
+QVariant TModeloGradeVenda::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FItens.Tamanho()) return {};
+  const TItemVenda& i = FItens[index.row()];
+  auto texto = [](const std::string& t) { return QVariant(QString::fromStdString(t)); };
+  switch (index.column()) {
+    case colTexto: return texto(i.Texto);
+    case colTipo: return i.Tipo;
+    case colItem: return texto(i.Item);
+    case colCodigo: return i.Codigo;
+    case colProduto: return texto(i.Produto);
+    case colQtde: return i.Qtde;
+    case colPreco: return i.Preco;
+    case colDesconto: return i.Desconto;
+    case colAcrescimo: return i.Acrescimo;
+    case colTotal: return i.Total;
+    case colAliquota: return i.Aliquota;
+    case colCST: return texto(i.CST);
+    case colUnidade: return texto(i.Unidade);
+    case colCancelado: return i.Cancelado;
+    case colTamanho: return texto(i.Tamanho);
+    case colCor: return texto(i.Cor);
+    case colGrade: return i.Grade;
+    case colCodigoBarras: return texto(i.CodigoBarras);
+    case colGrupo: return texto(i.Grupo);
+    case colSubGrupo: return texto(i.SubGrupo);
+    case colPrecoCusto: return i.PrecoCusto;
+    case colAbastecimento: return texto(i.Abastecimento);
+    default: return {};
+  }
+}
+
+QVariant TModeloGradeVenda::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= NUM_COLUNAS_GRADE)
+    return QAbstractTableModel::headerData(section, orientation, role);
+  return QString::fromUtf8(TITULOS[section]);
+}
+
+void TModeloGradeVenda::InicioMudanca(TMudancaItens mudanca, int linha) {
+  switch (mudanca) {
+    case miLimpa: beginResetModel(); break;
+    case miAdiciona: beginInsertRows(QModelIndex(), linha, linha); break;
+    case miRemove: beginRemoveRows(QModelIndex(), linha, linha); break;
+    case miAltera: break;
+  }
+}
+
+void TModeloGradeVenda::FimMudanca(TMudancaItens mudanca, int linha) {
+  switch (mudanca) {
+    case miLimpa: endResetModel(); break;
+    case miAdiciona: endInsertRows(); break;
+    case miRemove: endRemoveRows(); break;
+    case miAltera: emit dataChanged(index(linha, 0), index(linha, NUM_COLUNAS_GRADE - 1)); break;
+  }
+}
+
+TGradeVenda::TGradeVenda(TItensVenda& itens, QWidget* parent) : QTableView(parent) {
+  setModel(new TModeloGradeVenda(itens, this));
   for (int c = 1; c < NUM_COLUNAS_GRADE; ++c) setColumnHidden(c, true);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->hide();
@@ -58,33 +121,9 @@ TGradeVenda::TGradeVenda(QWidget* parent) : QTableWidget(0, NUM_COLUNAS_GRADE, p
   setItemDelegateForColumn(colTexto, CriaDelegadoHtml(this));
 }
 
-int TGradeVenda::AdicionaLinha() {
-  const int linha = rowCount();
-  insertRow(linha);
-  for (int c = 0; c < NUM_COLUNAS_GRADE; ++c) setItem(linha, c, new QTableWidgetItem);
-  return linha;
-}
-
-void TGradeVenda::Limpa() { setRowCount(0); }
-
 void TGradeVenda::SelecionaLinha(int linha) {
-  if (linha < 0 || linha >= rowCount()) return;
-  setCurrentCell(linha, colTexto);
-  scrollToItem(item(linha, colTexto));
+  if (linha < 0 || linha >= model()->rowCount()) return;
+  const QModelIndex i = model()->index(linha, colTexto);
+  setCurrentIndex(i);
+  scrollTo(i);
 }
-
-std::string TGradeVenda::Texto(int col, int linha) const {
-  const QTableWidgetItem* i = item(linha, col);
-  return i ? i->data(Qt::DisplayRole).toString().toStdString() : std::string();
-}
-
-double TGradeVenda::Numero(int col, int linha) const {
-  const QTableWidgetItem* i = item(linha, col);
-  return i ? i->data(Qt::DisplayRole).toDouble() : 0;
-}
-
-void TGradeVenda::Define(int col, int linha, const std::string& valor) {
-  item(linha, col)->setData(Qt::DisplayRole, QString::fromStdString(valor));
-}
-
-void TGradeVenda::Define(int col, int linha, double valor) { item(linha, col)->setData(Qt::DisplayRole, valor); }

@@ -1,13 +1,13 @@
-// The item grid of the sale screen: one row per line of the document, a
-// visible column of simple HTML (the printed line) and 21 hidden typed
-// columns carrying the line's data, in the order every step of the sale
-// reads them.
+// The item grid of the sale screen: a view of the sale's lines, one row per
+// line of the document, a visible column of simple HTML (the printed line)
+// and 21 hidden typed columns carrying the line's data.
 #pragma once
 
+#include <QAbstractTableModel>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 
-#include <string>
+#include "sale/ItensVenda.h"
 
 enum TColunaGrade {
   colTexto, colTipo, colItem, colCodigo, colProduto, colQtde, colPreco, colDesconto, colAcrescimo, colTotal,
@@ -15,27 +15,32 @@ enum TColunaGrade {
   colSubGrupo, colPrecoCusto, colAbastecimento, NUM_COLUNAS_GRADE
 };
 
-// Row kinds (column Tipo).
-inline constexpr int tlItem = 1, tlCancelado = 3, tlDesconto = 4, tlAcrescimo = 5;
-
-class TGradeVenda : public QTableWidget {
+// The sale's lines as a table of the 22 columns, read-only. The lines
+// outlive it or are told to forget it first (TfrmVenda's destructor).
+class TModeloGradeVenda : public QAbstractTableModel, private TObservadorItensVenda {
 public:
-  explicit TGradeVenda(QWidget* parent);
+  TModeloGradeVenda(TItensVenda& itens, QObject* parent);
 
-  // A new row at the end; its number.
-  int AdicionaLinha();
-  void Limpa();
-  int LinhaSelecionada() const { return currentRow(); }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+  void InicioMudanca(TMudancaItens mudanca, int linha) override;
+  void FimMudanca(TMudancaItens mudanca, int linha) override;
+
+  TItensVenda& FItens;
+};
+
+class TGradeVenda : public QTableView {
+public:
+  TGradeVenda(TItensVenda& itens, QWidget* parent);
+
+  int LinhaSelecionada() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
   void SelecionaLinha(int linha);
-  void SelecionaUltima() { SelecionaLinha(rowCount() - 1); }
-
-  std::string Texto(int col, int linha) const;
-  double Numero(int col, int linha) const;
-  int Inteiro(int col, int linha) const { return static_cast<int>(Numero(col, linha)); }
-  void Define(int col, int linha, const std::string& valor);
-  void Define(int col, int linha, double valor);
+  void SelecionaUltima() { SelecionaLinha(model()->rowCount() - 1); }
 };
 
 // The simple HTML column: bold, italic, font colour and size.
-class QStyledItemDelegate;
 QStyledItemDelegate* CriaDelegadoHtml(QObject* parent);

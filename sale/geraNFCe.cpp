@@ -1,5 +1,5 @@
 // The sale's document: the NFC-e (or the non-fiscal receipt's XML) and the
-// SAT CF-e built from the sale grid, and their issue: the NFC-e authorised by
+// SAT CF-e built from the sale's lines, and their issue: the NFC-e authorised by
 // the tax authority or signed in contingency, the CF-e sent to the SAT, the
 // receipt saved as an unsigned XML file.
 #include <QLabel>
@@ -82,20 +82,20 @@ struct TLinhaDocumento {
   double Qtde = 0, Preco = 0, Desconto = 0, Acrescimo = 0;
 };
 
-// The active product lines of the grid (Tipo 1, not cancelled), in order.
-std::vector<TLinhaDocumento> LinhasAtivas(const TGradeVenda& grid) {
+// The live items of the sale, in order.
+std::vector<TLinhaDocumento> LinhasAtivas(const TItensVenda& itens) {
   std::vector<TLinhaDocumento> linhas;
-  for (int r = 0; r < grid.rowCount(); ++r) {
-    if (grid.Inteiro(colTipo, r) != tlItem || grid.Inteiro(colCancelado, r) != 0) continue;
+  for (const TItemVenda& i : itens.Linhas()) {
+    if (!i.Ativo()) continue;
     TLinhaDocumento l;
-    l.Codigo = IntToStr(static_cast<int64_t>(grid.Numero(colCodigo, r)));
-    l.Produto = grid.Texto(colProduto, r);
-    l.CST = grid.Texto(colCST, r);
-    l.Unidade = grid.Texto(colUnidade, r);
-    l.Qtde = grid.Numero(colQtde, r);
-    l.Preco = grid.Numero(colPreco, r);
-    l.Desconto = grid.Numero(colDesconto, r);
-    l.Acrescimo = grid.Numero(colAcrescimo, r);
+    l.Codigo = IntToStr(i.Codigo);
+    l.Produto = i.Produto;
+    l.CST = i.CST;
+    l.Unidade = i.Unidade;
+    l.Qtde = i.Qtde;
+    l.Preco = i.Preco;
+    l.Desconto = i.Desconto;
+    l.Acrescimo = i.Acrescimo;
     linhas.push_back(l);
   }
   return linhas;
@@ -162,13 +162,13 @@ TAliquotasIBPT LerIBPT(const std::string& ncm) {
 // the sale had one, its own surcharge when it has one), the first item the
 // remainder, and a negative value is carried on to the next item. False
 // (with the step) when a negative value is left on the last item.
-bool Rateia(const std::vector<TLinhaDocumento>& linhas, const std::vector<double>& vProd, std::vector<double>& vDesc,
-            std::vector<double>& vOutro, int& passo) {
+bool Rateia(const std::vector<TLinhaDocumento>& linhas, double desconto, double acrescimo,
+            const std::vector<double>& vProd, std::vector<double>& vDesc, std::vector<double>& vOutro, int& passo) {
   const size_t q = linhas.size();
   vDesc.assign(q, 0);
   vOutro.assign(q, 0);
-  const double cotaDesc = q ? Arred(rTotal_Desconto / static_cast<double>(q)) : 0;
-  const double cotaOutro = q ? Arred(rTotal_Acrescimo / static_cast<double>(q)) : 0;
+  const double cotaDesc = q ? Arred(desconto / static_cast<double>(q)) : 0;
+  const double cotaOutro = q ? Arred(acrescimo / static_cast<double>(q)) : 0;
   bool descontoNoItem = false;
   double somaDesc = 0, somaOutro = 0;
   for (size_t i = 0; i < q; ++i) {
@@ -180,7 +180,7 @@ bool Rateia(const std::vector<TLinhaDocumento>& linhas, const std::vector<double
   }
   passo = 75;
   if (q == 0) return false;
-  vDesc[0] += rTotal_Desconto - somaDesc;
+  vDesc[0] += desconto - somaDesc;
   for (size_t k = 1; k < q && vDesc[k - 1] < 0; ++k)
     if (vDesc[k - 1] + vDesc[k] <= vProd[k]) {
       vDesc[k] += vDesc[k - 1];
@@ -188,7 +188,7 @@ bool Rateia(const std::vector<TLinhaDocumento>& linhas, const std::vector<double
     }
   if (vDesc[q - 1] < -0.00001) return false;
   passo = 76;
-  vOutro[0] += rTotal_Acrescimo - somaOutro;
+  vOutro[0] += acrescimo - somaOutro;
   for (size_t k = 1; k < q && vOutro[k - 1] < 0; ++k) {
     vOutro[k] += vOutro[k - 1];
     vOutro[k - 1] = 0;
@@ -286,11 +286,11 @@ bool ValidaGTIN(const std::string& code) {
 
 // ============================================================ NFC-e built from the sale
 
-bool TfrmVenda::GerarNFCe(const std::string& numero) {
+bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::string& numero) {
   int passo = 0;
   try {
     tribfed = tribest = tribmun = 0;
-    NotaFiscal& nota = *NFCe().NotasFiscais().Add();
+    NotaFiscal& nota = *componente.NotasFiscais().Add();
     TNFe& nfe = nota.NFe;
     const std::string uf = Emitente("UF");
     const int64_t nNF = StrToInt64(numero);
@@ -307,15 +307,15 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     ide.hSaiEnt = ide.dEmi;
     ide.tpNF = tnSaida;
     ide.tpEmis = teNormal;
-    ide.tpAmb = NFCe().Configuracoes().WebServices().Ambiente;
+    ide.tpAmb = componente.Configuracoes().WebServices().Ambiente;
     ide.cUF = UFtoCUF(uf);
     ide.cMunFG = static_cast<int>(StrToInt64(Emitente("COD_MUNICIPIO_IBGE")));
     ide.finNFe = fnNormal;
     ide.tpImp = tiNFCe;
     ide.indFinal = cfConsumidorFinal;
-    ide.indPres = bDelivery ? pcEntregaDomicilio : pcPresencial;
-    nfe.Transp.modFrete = bDelivery ? mfContaDestinatario : mfSemFrete;
-    NFCe().Configuracoes().Geral().SetVersaoDF(ve400);
+    ide.indPres = venda.Delivery ? pcEntregaDomicilio : pcPresencial;
+    nfe.Transp.modFrete = venda.Delivery ? mfContaDestinatario : mfSemFrete;
+    componente.Configuracoes().Geral().SetVersaoDF(ve400);
     passo = 1;
 
     TEmit& emt = nfe.Emit;
@@ -367,7 +367,7 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     dest.EnderDest.xPais = "BRASIL";
     passo = 5;
 
-    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(*grid);
+    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
     TCasasDecimais& casas = frmmodulo->VEXODANFENFCe->CasasDecimais();
     if (Parametro("CONFERE_CASA_DECIMAL") == 0) {
       casas.Formato = tdetInteger;
@@ -388,14 +388,14 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
       produtos.push_back(LerProduto(linhas[i].Codigo));
       vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
     }
-    if (!Rateia(linhas, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
+    if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
     // the first, so that the items' shares make the whole fee.
     std::vector<double> vFrete(q, 0);
-    if (bDelivery && q > 0) {
+    if (venda.Delivery && q > 0) {
       double soma = 0;
-      for (size_t i = 0; i < q; ++i) soma += vFrete[i] = Arred(dValorDelivery / static_cast<double>(q));
-      vFrete[0] += dValorDelivery - soma;
+      for (size_t i = 0; i < q; ++i) soma += vFrete[i] = Arred(venda.Frete / static_cast<double>(q));
+      vFrete[0] += venda.Frete - soma;
     }
 
     TICMSTot& tot = nfe.Total.ICMSTot;
@@ -506,9 +506,9 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     tot.vFCP = Currency(somaFCP);
     tot.vBCST = tot.vST = tot.vSeg = tot.vII = tot.vIPI = Currency();
     tot.vProd = Currency(somaProd);
-    tot.vFrete = Currency(bDelivery ? dValorDelivery : 0);
-    tot.vDesc = Currency(rTotal_Desconto);
-    tot.vOutro = Currency(rTotal_Acrescimo);
+    tot.vFrete = Currency(venda.Delivery ? venda.Frete : 0);
+    tot.vDesc = Currency(venda.Desconto);
+    tot.vOutro = Currency(venda.Acrescimo);
     tot.vPIS = Currency(somaPIS);
     tot.vCOFINS = Currency(somaCOFINS);
     tot.vNF = Currency(Arred(tot.vProd.ToDouble() - tot.vDesc.ToDouble() + tot.vOutro.ToDouble() +
@@ -536,26 +536,21 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     }
 
     passo = 10;
-    vltroco = ed_troco->Value();
-    TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod_cupom order by prestacao");
-    formas.ParamByName("cod_cupom").SetString("temp");
-    formas.Open();
     passo = 11;
     static const TvuzFormaPagamento tipos[] = {fpDinheiro,     fpCheque,          fpCreditoLoja,    fpCartaoDebito,
                                                fpCartaoCredito, fpCreditoLoja,    fpValeAlimentacao, fpValeRefeicao,
                                                fpValeCombustivel, fpValePresente, fpOutro};
-    for (; !formas.Eof(); formas.Next()) {
+    for (const TFormaDocumento& forma : venda.Formas) {
       passo = 12;
       TpagCollectionItem& pag = *nfe.pag.Add();
       pag.tpIntegra = tiPagNaoIntegrado;
-      const std::string forma = formas.FieldByName("forma").AsString();
       bool outra = false;
-      pag.tPag = TipoPagamento(forma, fpDinheiro, tipos, outra);
+      pag.tPag = TipoPagamento(forma.Forma, fpDinheiro, tipos, outra);
       passo = 13;
-      if (outra) pag.xPag = forma;
-      pag.vPag = Currency(formas.FieldByName("valor").AsFloat());
+      if (outra) pag.xPag = forma.Forma;
+      pag.vPag = Currency(forma.Valor);
       passo = 14;
-      nfe.pag.vTroco = Currency(vltroco);
+      nfe.pag.vTroco = Currency(venda.Troco);
       passo = 15;
     }
 
@@ -580,121 +575,164 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
   }
 }
 
+std::vector<TFormaDocumento> FormasTemp(TConnection& c) {
+  TQuery formas(&c, "select * from cupom_forma where cod_cupom = :cod_cupom order by prestacao");
+  formas.ParamByName("cod_cupom").SetString("temp");
+  formas.Open();
+  std::vector<TFormaDocumento> lista;
+  for (; !formas.Eof(); formas.Next())
+    lista.push_back({formas.FieldByName("forma").AsString(), formas.FieldByName("valor").AsFloat()});
+  return lista;
+}
+
+TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaDocumento> formas) const {
+  return {Itens, rTotal_Desconto, rTotal_Acrescimo, bDelivery, dValorDelivery, std::move(formas), ed_troco->Value()};
+}
+
+bool TfrmVenda::GerarNFCe(const std::string& numero) {
+  std::vector<TFormaDocumento> formas;
+  try {
+    formas = FormasTemp(frmmodulo->Conexao_pdv);
+  } catch (const std::exception& e) {
+    BlockInput(true);
+    LogGeracao("NFCE", e.what(), 10);
+    return false;
+  }
+  return ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas)), numero);
+}
+
 // ============================================================ CF-e built from the sale
+
+namespace {
+
+// The CF-e of the sale in the SAT component; raises at the step it reached.
+void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero, int& passo) {
+  tribfed = tribest = tribmun = 0;
+  sat.InicializaCFe();
+  TCFe& cfe = sat.CFe;
+  const std::string uf = Emitente("UF");
+  cfe.ide.cNF = CodigoAleatorio();
+  cfe.ide.nCFe = static_cast<int>(StrToInt64(numero));
+  cfe.ide.SetdEmi(Now());
+  cfe.ide.SethEmi(Now());
+  cfe.ide.cUF = UFtoCUF(uf);
+  cfe.Emit.CNPJ = emitente_cnpj;
+  cfe.Emit.IE = emitente_ie;
+  cfe.Emit.xNome = emitente_nome;
+  cfe.Emit.xFant = emitente_fantasia;
+  passo = 1;
+  cfe.Emit.IM = somenteNumero(emitente_im);
+  passo = 2;
+  cfe.Emit.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente_cep)));
+  cfe.Emit.EnderEmit.xLgr = Emitente("ENDERECO");
+  cfe.Emit.EnderEmit.nro = Emitente("ENDERECO_NUMERO");
+  cfe.Emit.EnderEmit.xCpl = Emitente("COMPLEMENTO");
+  cfe.Emit.EnderEmit.xBairro = Emitente("BAIRRO");
+  cfe.Emit.EnderEmit.xMun = Emitente("CIDADE");
+  passo = 3;
+  cfe.Emit.cRegTrib = IsInteger(Emitente("CRT")) == 1 ? RTSimplesNacional : RTRegimeNormal;
+  passo = 4;
+  cfe.Dest.CNPJCPF = OnlyNumber(sCli_CPF);
+  cfe.Dest.xNome = sCli_Nome;
+  passo = 5;
+
+  const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
+  const size_t q = linhas.size();
+  std::vector<double> vProd(q), vDesc, vOutro;
+  std::vector<TProduto> produtos;
+  for (size_t i = 0; i < q; ++i) {
+    produtos.push_back(LerProduto(linhas[i].Codigo));
+    vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
+  }
+  if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
+  double somaProd = 0;
+  for (size_t i = 0; i < q; ++i) {
+    passo = 6;
+    const TLinhaDocumento& l = linhas[i];
+    const TProduto& p = produtos[i];
+    vuzCFe::TDetCollectionItem& det = *cfe.Det.New();
+    det.nItem = static_cast<int>(i + 1);
+    vuzCFe::TProd& prod = det.Prod;
+    prod.cProd = p.Codigo;
+    prod.uCom = p.Unidade;
+    prod.cEAN = p.SemGTIN != 1 && ValidaGTIN(p.Barra) ? p.Barra : "SEM GTIN";
+    prod.xProd = l.Produto;
+    prod.NCM = p.NCM;
+    prod.CFOP = p.CFOP;
+    prod.CEST = p.CEST;
+    prod.qCom = Currency(RoundABNT(l.Qtde, 3));
+    prod.vUnCom = Arred(l.Preco);
+    prod.vProd = Currency(vProd[i]);
+    prod.vDesc = Currency(vDesc[i]);
+    prod.vOutro = Currency(vOutro[i]);
+    const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
+    tribfed += ibpt.Nacional * vProd[i] / 100;
+    tribest += ibpt.Estadual * vProd[i] / 100;
+    tribmun += ibpt.Municipal * vProd[i] / 100;
+    somaProd += vProd[i];
+    det.Imposto.vItem12741 = Currency(vProd[i] * 0.12);
+    det.Imposto.ICMS.orig = oeNacional;
+    det.Imposto.ICMS.CSOSN = CSOSN(p.CSOSN);
+    det.Imposto.ICMS.pICMS = Currency(p.AliqNacional);
+    det.Imposto.PIS.CST = pis49;
+    det.Imposto.PIS.vBC = prod.vProd;
+    det.Imposto.PIS.pPIS = Currency(0.0065);
+    det.Imposto.COFINS.CST = cof49;
+    det.Imposto.COFINS.vBC = prod.vProd;
+    det.Imposto.COFINS.pCOFINS = Currency(0.0065);
+    passo = 7;
+  }
+  passo = 8;
+  cfe.Total.ICMSTot.vICMS = Currency();
+  cfe.Total.ICMSTot.vProd = Currency(somaProd);
+  cfe.Total.ICMSTot.vDesc = Currency(venda.Desconto);
+  cfe.Total.ICMSTot.vPIS = cfe.Total.ICMSTot.vCOFINS = Currency();
+  cfe.Total.ICMSTot.vOutro = Currency(venda.Acrescimo);
+  cfe.Total.ISSQNtot.vBC = cfe.Total.ISSQNtot.vISS = cfe.Total.ISSQNtot.vPIS = cfe.Total.ISSQNtot.vCOFINS =
+      Currency();
+
+  passo = 10;
+  static const TvuzCodigoMP tipos[] = {mpDinheiro,        mpCheque,          mpCreditoLoja,     mpCartaodeDebito,
+                                       mpCartaodeCredito, mpCreditoLoja,     mpValeAlimentacao, mpValeRefeicao,
+                                       mpValeCombustivel, mpValePresente,    mpOutros};
+  for (const TFormaDocumento& forma : venda.Formas) {
+    passo = 11;
+    vuzCFe::TMPCollectionItem& mp = *cfe.Pagto.New();
+    bool outra = false;
+    mp.cMP = TipoPagamento(forma.Forma, mpDinheiro, tipos, outra);
+    mp.vMP = Currency(forma.Valor);
+    passo = 15;
+  }
+
+  passo = 16;
+  cfe.InfAdic.infCpl = TextoAdicional(true);
+  if (uf == "RJ")
+    cfe.InfAdic.infCpl += "...";
+  else
+    cfe.InfAdic.infCpl.clear();
+  cfe.InfAdic.infCpl += RodapeDocumento();
+}
+
+}  // namespace
+
+bool GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero) {
+  int passo = 0;
+  try {
+    PreencheCFe(sat, venda, numero, passo);
+    return true;
+  } catch (const std::exception& e) {
+    LogGeracao("CFE", e.what(), passo);
+    return false;
+  }
+}
 
 bool TfrmVenda::GerarCFE(const std::string& numero) {
   int passo = 0;
   TVexoSAT& sat = *frmmodulo->VexoSAT;
   bool anotada = false;  // the sale's session is noted: the SAT may have it
   try {
-    tribfed = tribest = tribmun = 0;
-    sat.InicializaCFe();
+    PreencheCFe(sat, VendaDocumento(FormasTemp(frmmodulo->Conexao_pdv)), numero, passo);
     TCFe& cfe = sat.CFe;
-    const std::string uf = Emitente("UF");
-    cfe.ide.cNF = CodigoAleatorio();
-    cfe.ide.nCFe = static_cast<int>(StrToInt64(numero));
-    cfe.ide.SetdEmi(Now());
-    cfe.ide.SethEmi(Now());
-    cfe.ide.cUF = UFtoCUF(uf);
-    cfe.Emit.CNPJ = emitente_cnpj;
-    cfe.Emit.IE = emitente_ie;
-    cfe.Emit.xNome = emitente_nome;
-    cfe.Emit.xFant = emitente_fantasia;
-    passo = 1;
-    cfe.Emit.IM = somenteNumero(emitente_im);
-    passo = 2;
-    cfe.Emit.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente_cep)));
-    cfe.Emit.EnderEmit.xLgr = Emitente("ENDERECO");
-    cfe.Emit.EnderEmit.nro = Emitente("ENDERECO_NUMERO");
-    cfe.Emit.EnderEmit.xCpl = Emitente("COMPLEMENTO");
-    cfe.Emit.EnderEmit.xBairro = Emitente("BAIRRO");
-    cfe.Emit.EnderEmit.xMun = Emitente("CIDADE");
-    passo = 3;
-    cfe.Emit.cRegTrib = IsInteger(Emitente("CRT")) == 1 ? RTSimplesNacional : RTRegimeNormal;
-    passo = 4;
-    cfe.Dest.CNPJCPF = OnlyNumber(sCli_CPF);
-    cfe.Dest.xNome = sCli_Nome;
-    passo = 5;
-
-    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(*grid);
-    const size_t q = linhas.size();
-    std::vector<double> vProd(q), vDesc, vOutro;
-    std::vector<TProduto> produtos;
-    for (size_t i = 0; i < q; ++i) {
-      produtos.push_back(LerProduto(linhas[i].Codigo));
-      vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
-    }
-    if (!Rateia(linhas, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
-    double somaProd = 0;
-    for (size_t i = 0; i < q; ++i) {
-      passo = 6;
-      const TLinhaDocumento& l = linhas[i];
-      const TProduto& p = produtos[i];
-      vuzCFe::TDetCollectionItem& det = *cfe.Det.New();
-      det.nItem = static_cast<int>(i + 1);
-      vuzCFe::TProd& prod = det.Prod;
-      prod.cProd = p.Codigo;
-      prod.uCom = p.Unidade;
-      prod.cEAN = p.SemGTIN != 1 && ValidaGTIN(p.Barra) ? p.Barra : "SEM GTIN";
-      prod.xProd = l.Produto;
-      prod.NCM = p.NCM;
-      prod.CFOP = p.CFOP;
-      prod.CEST = p.CEST;
-      prod.qCom = Currency(RoundABNT(l.Qtde, 3));
-      prod.vUnCom = Arred(l.Preco);
-      prod.vProd = Currency(vProd[i]);
-      prod.vDesc = Currency(vDesc[i]);
-      prod.vOutro = Currency(vOutro[i]);
-      const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
-      tribfed += ibpt.Nacional * vProd[i] / 100;
-      tribest += ibpt.Estadual * vProd[i] / 100;
-      tribmun += ibpt.Municipal * vProd[i] / 100;
-      somaProd += vProd[i];
-      det.Imposto.vItem12741 = Currency(vProd[i] * 0.12);
-      det.Imposto.ICMS.orig = oeNacional;
-      det.Imposto.ICMS.CSOSN = CSOSN(p.CSOSN);
-      det.Imposto.ICMS.pICMS = Currency(p.AliqNacional);
-      det.Imposto.PIS.CST = pis49;
-      det.Imposto.PIS.vBC = prod.vProd;
-      det.Imposto.PIS.pPIS = Currency(0.0065);
-      det.Imposto.COFINS.CST = cof49;
-      det.Imposto.COFINS.vBC = prod.vProd;
-      det.Imposto.COFINS.pCOFINS = Currency(0.0065);
-      passo = 7;
-    }
-    passo = 8;
-    cfe.Total.ICMSTot.vICMS = Currency();
-    cfe.Total.ICMSTot.vProd = Currency(somaProd);
-    cfe.Total.ICMSTot.vDesc = Currency(rTotal_Desconto);
-    cfe.Total.ICMSTot.vPIS = cfe.Total.ICMSTot.vCOFINS = Currency();
-    cfe.Total.ICMSTot.vOutro = Currency(rTotal_Acrescimo);
-    cfe.Total.ISSQNtot.vBC = cfe.Total.ISSQNtot.vISS = cfe.Total.ISSQNtot.vPIS = cfe.Total.ISSQNtot.vCOFINS =
-        Currency();
-
-    passo = 10;
-    TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod_cupom order by prestacao");
-    formas.ParamByName("cod_cupom").SetString("temp");
-    formas.Open();
-    static const TvuzCodigoMP tipos[] = {mpDinheiro,        mpCheque,          mpCreditoLoja,     mpCartaodeDebito,
-                                         mpCartaodeCredito, mpCreditoLoja,     mpValeAlimentacao, mpValeRefeicao,
-                                         mpValeCombustivel, mpValePresente,    mpOutros};
-    for (; !formas.Eof(); formas.Next()) {
-      passo = 11;
-      vuzCFe::TMPCollectionItem& mp = *cfe.Pagto.New();
-      bool outra = false;
-      mp.cMP = TipoPagamento(formas.FieldByName("forma").AsString(), mpDinheiro, tipos, outra);
-      mp.vMP = Currency(formas.FieldByName("valor").AsFloat());
-      passo = 15;
-    }
-
-    passo = 16;
-    cfe.InfAdic.infCpl = TextoAdicional(true);
-    if (uf == "RJ")
-      cfe.InfAdic.infCpl += "...";
-    else
-      cfe.InfAdic.infCpl.clear();
-    cfe.InfAdic.infCpl += RodapeDocumento();
-
     passo = 17;
     const AnsiString dados = cfe.GerarXML(true);
     // The session the sale goes in is noted with the sale before the SAT

@@ -183,6 +183,8 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
 }
 
 TfrmVenda::~TfrmVenda() {
+  // The grid's model goes with the form's children, after the lines.
+  Itens.SetObservador(nullptr);
   IntegracaoTEF().ImprimeDisplay = nullptr;
   IntegracaoTEF().ExibirQRCode = nullptr;
   BlockInput(false);
@@ -212,10 +214,10 @@ void TfrmVenda::MontaTela() {
   grid_topo->setFont(Monoespacada(9));
   grid_topo->setStyleSheet("background: #fffbe6; color: black;");
 
-  grid = Nomeia(new TGradeVenda(pn_principal), "grid");
+  grid = Nomeia(new TGradeVenda(Itens, pn_principal), "grid");
   grid->setGeometry(10, 158, 600, 460);
   grid->setFont(Monoespacada(9));
-  grid->setStyleSheet("QTableWidget { background: #fffbe6; color: black; selection-background-color: #c8d8f0; }");
+  grid->setStyleSheet("QTableView { background: #fffbe6; color: black; selection-background-color: #c8d8f0; }");
   grid->installEventFilter(this);
 
   Rotulo(pn_principal, "Código Barras, Código ou Descrição", 630, 40, 384, 20, 10, true);
@@ -628,7 +630,7 @@ void TfrmVenda::Limpa_controles() {
   sConsumidor_Nome = "CONSUMIDOR FINAL";
   sConsumidor_Endereco.clear();
   abast_reg = 0;
-  grid->Limpa();
+  Itens.Limpa();
   grid_topo->setRowCount(0);
   ed_barra->clear();
   ed_qtde->SetValue(0);
@@ -682,7 +684,7 @@ void TfrmVenda::FormCreate() {
   if (bModuloExterno) new TModuloExterno(*this);
   bPermite_Prevenda = frmmodulo->RetornaIntegerTabela("ATIVA_PRE_VENDA", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1;
 
-  grid->Limpa();
+  Itens.Limpa();
   for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);
 
   MostraLogo();
@@ -786,7 +788,7 @@ void TfrmVenda::FormShow() {
   }
   iColunaCOnsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
   AtualizaCarga();
-  grid->Limpa();
+  Itens.Limpa();
 
   if (frmMsg_Operador) {
     frmMsg_Operador->lb_msg->setText("Aguarde! Verificando status do Cupom Fiscal...");
@@ -907,7 +909,7 @@ void TfrmVenda::RecuperaVenda() {
 
   Cabecalho(sNumero_Cupom, hHora_Cupom);
   grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
-  grid->Limpa();
+  Itens.Limpa();
 
   TQuery itens(&frmmodulo->Conexao_pdv,
                "select item.*, prod.nome produto from cupom_item_temp item, estoque prod "
@@ -926,66 +928,61 @@ void TfrmVenda::RecuperaVenda() {
                  total = campo("valor_total").AsFloat(), desconto = campo("valor_desconto").AsFloat(),
                  acrescimo = campo("valor_acrescimo").AsFloat();
     const int cancelado = static_cast<int>(campo("cancelado").AsInteger());
-    const int linha = grid->AdicionaLinha();
-    grid->Define(colItem, linha, item);
-    grid->Define(colCodigo, linha, campo("cod_produto").AsFloat());
-    grid->Define(colProduto, linha, campo("produto").AsString());
-    grid->Define(colQtde, linha, qtde);
-    grid->Define(colPreco, linha, unitario);
-    grid->Define(colPrecoCusto, linha, campo("valor_custo").AsFloat());
-    grid->Define(colDesconto, linha, desconto);
-    grid->Define(colAcrescimo, linha, acrescimo);
-    grid->Define(colTotal, linha, total);
-    grid->Define(colAliquota, linha, campo("aliquota").AsFloat());
-    grid->Define(colCST, linha, campo("cst").AsString());
-    grid->Define(colUnidade, linha, campo("unidade").AsString());
-    grid->Define(colTamanho, linha, campo("tamanho").AsString());
-    grid->Define(colCor, linha, campo("cor").AsString());
+    TItemVenda l;
+    l.Item = item;
+    l.Codigo = static_cast<int>(campo("cod_produto").AsFloat());
+    l.Produto = campo("produto").AsString();
+    l.Qtde = qtde;
+    l.Preco = unitario;
+    l.PrecoCusto = campo("valor_custo").AsFloat();
+    l.Desconto = desconto;
+    l.Acrescimo = acrescimo;
+    l.Total = total;
+    l.Aliquota = campo("aliquota").AsFloat();
+    l.CST = campo("cst").AsString();
+    l.Unidade = campo("unidade").AsString();
+    l.Tamanho = campo("tamanho").AsString();
+    l.Cor = campo("cor").AsString();
     if (cancelado == 1) {
       iTotal_Itens -= 1;
       rTotal_Venda = Arredonda(rTotal_Venda - total);
-      grid->Define(colTexto, linha, LinhaCancelamento(campo("item").AsString(), qtde, unitario, total));
-      grid->Define(colTipo, linha, tlCancelado);
-      grid->Define(colCancelado, linha, 1);
+      l.Texto = LinhaCancelamento(campo("item").AsString(), qtde, unitario, total);
+      l.Tipo = tlCancelado;
+      l.Cancelado = 1;
+      Itens.Adiciona(l);
       cancelados.push_back(item);
       continue;
     }
     if (cancelado == 2) {
       // The discount line keeps the line's total after the discount.
       rTotal_Venda = Arredonda(rTotal_Venda - desconto);
-      grid->Define(colTexto, linha, LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario));
-      grid->Define(colTipo, linha, tlDesconto);
-      grid->Define(colCancelado, linha, 1);
+      l.Texto = LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario);
+      l.Tipo = tlDesconto;
+      l.Cancelado = 1;
+      Itens.Adiciona(l);
       continue;
     }
     const bool descontoDaLinha = contem(comDesconto, item);
-    grid->Define(colTexto, linha, LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(),
-                                            campo("produto").AsString(), campo("unidade").AsString(), qtde, unitario,
-                                            ValorBrutoItem(unitario, qtde), nullptr));
-    grid->Define(colTipo, linha, tlItem);
-    grid->Define(colCancelado, linha, 0);
-    grid->Define(colGrade, linha, campo("GRADE").AsFloat());
-    grid->Define(colCodigoBarras, linha, campo("GRADE_CODBARRAS").AsString());
-    if (desconto > 0 && !descontoDaLinha) {
-      const int d = grid->AdicionaLinha();
-      grid->Define(colTexto, d, LinhaDescontoRegistro(desconto));
-      grid->Define(colTipo, d, tlDesconto);
-    }
-    if (acrescimo > 0) {
-      const int a = grid->AdicionaLinha();
-      grid->Define(colTexto, a, LinhaAcrescimoRegistro(acrescimo));
-      grid->Define(colTipo, a, tlAcrescimo);
-    }
+    l.Texto = LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), campo("produto").AsString(),
+                        campo("unidade").AsString(), qtde, unitario, ValorBrutoItem(unitario, qtde), nullptr);
+    l.Tipo = tlItem;
+    l.Cancelado = 0;
+    l.Grade = static_cast<int>(campo("GRADE").AsFloat());
+    l.CodigoBarras = campo("GRADE_CODBARRAS").AsString();
+    Itens.Adiciona(l);
+    if (desconto > 0 && !descontoDaLinha) Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
+    if (acrescimo > 0) Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
     rTotal_Venda = Arredonda(rTotal_Venda + total);
     iTotal_Itens += 1;
     iItem += 1;
   }
   // An item with a cancellation line is a cancelled item.
-  for (int r = 0; r < grid->rowCount(); ++r)
-    if (grid->Inteiro(colTipo, r) == tlItem && contem(cancelados, grid->Texto(colItem, r))) {
-      grid->Define(colTipo, r, tlCancelado);
-      grid->Define(colCancelado, r, 1);
-    }
+  for (int r = 0; r < Itens.Tamanho(); ++r)
+    if (Itens[r].Tipo == tlItem && contem(cancelados, Itens[r].Item))
+      Itens.Altera(r, [](TItemVenda& l) {
+        l.Tipo = tlCancelado;
+        l.Cancelado = 1;
+      });
   AtualizarTotaisDesc_Acres();
   AtualizaTotais();
   grid->SelecionaUltima();

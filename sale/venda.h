@@ -1,6 +1,6 @@
-// TfrmVenda: the cashier's sale screen. It keeps the sale in progress in the
-// item grid `grid` (the working copy every step reads and writes) and in
-// the unit-level state below, mirrors it in the recovery tables cupom_temp
+// TfrmVenda: the cashier's sale screen. It keeps the sale in progress in its
+// lines `Itens` (which the item grid `grid` shows) and in the unit-level
+// state below, mirrors it in the recovery tables cupom_temp
 // and cupom_item_temp so that an unfinished sale survives a crash, prints
 // the non-fiscal receipt as the sale happens, and leads to the payment
 // panel. Commands are the shortcuts of two command sets: the item screen's
@@ -17,6 +17,7 @@
 
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
+#include "sale/ItensVenda.h"
 
 class QAction;
 class QComboBox;
@@ -54,6 +55,24 @@ inline std::string nItemAux;
 inline double rvalor_total_crediario = 0;  // store-credit total of the sale being confirmed
 inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
 
+// ------------------------------------------------------------ the sale as its documents take it
+// A payment as the document lists it: the payment form's name and amount.
+struct TFormaDocumento {
+  std::string Forma;
+  double Valor = 0;
+};
+// What the NFC-e and the CF-e are built from: the sale's lines, its whole
+// discount and surcharge (the items' and the sale's), the delivery fee, the
+// payments in order and the change. The customer is the till's (sCli_...).
+struct TVendaDocumento {
+  const TItensVenda& Itens;
+  double Desconto = 0, Acrescimo = 0;
+  bool Delivery = false;
+  double Frete = 0;
+  std::vector<TFormaDocumento> Formas;
+  double Troco = 0;
+};
+
 // ------------------------------------------------------------ the sale's document
 // The document being issued: its number (NFC-e: PARAMETROS.NFCE_NUMERO;
 // receipt: the sale's number), the last document issued (number, its infNFe
@@ -66,9 +85,8 @@ inline bool berro_geracao = false, bforca_contingencia = false;
 inline TDateTime dt_tempo_contingencia = 0;
 inline int i_tempo_contingencia = 5;
 inline bool bImprimirCupom = true, bImprimirDelivery = true;
-// The approximate taxes of the last document built, and its change.
+// The approximate taxes of the last document built.
 inline double tribfed = 0, tribest = 0, tribmun = 0;
-inline double vltroco = 0;
 
 // The steps of a confirmation, in order: the cards approved, the document
 // issued (authorised, signed in contingency, or saved), printed, the sale's
@@ -224,9 +242,6 @@ public:
   // The temporary payment rows ("temp") deleted.
   void DeletaFormaTemp();
   void GravaFormas(TConnection& c, const std::string& K);
-  // The item rows of the sale; every one flagged cancelled when the whole
-  // sale is (the open sale given up).
-  void GravaItens(TConnection& c, const std::string& K, bool vendaCancelada);
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);
@@ -240,6 +255,8 @@ public:
   static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
   // ---- the document (geraNFCe.cpp)
+  // The sale on the screen as the documents take it, with these payments.
+  TVendaDocumento VendaDocumento(std::vector<TFormaDocumento> formas) const;
   bool GerarNFCe(const std::string& numero);
   bool GerarCFE(const std::string& numero);
   bool PrepararNFCE();
@@ -294,6 +311,8 @@ public:
   QLabel* lb_total;
   QLabel* lb_item;
   QTableWidget* grid_topo;
+  // The lines of the sale in progress, and the grid that shows them.
+  TItensVenda Itens;
   TGradeVenda* grid;
   QLabel* lbModo;
   QLabel* lblHoraAtual;
@@ -433,8 +452,6 @@ private:
   void Cabecalho(const std::string& numero, TDateTime hora);
   bool EncontraItem(const std::string& numero, bool& segundaLinha);
   int LinhaSelecionada() const;
-  std::string CodTotalizador(const std::string& cst, double aliquota) const;
-  void GravaItemTemp(int linha, bool cancelamento);
   double CalculoDescontoPainel();
   void RecalculaPainel();
   void ZeraForma(int forma);
@@ -488,6 +505,30 @@ private:
 // the document carries, else the one identified when the sale opened.
 std::string CPFConsumidorVenda();
 
+// ------------------------------------------------------------ the sale's records
+// The fiscal totaliser code of a line by its CST and rate.
+std::string CodTotalizador(const std::string& cst, double aliquota);
+// The recovery row (cupom_item_temp) of a line of the sale `cupom`: an item
+// (cancelado 0), a cancellation line (1) or an item discount line (2); its
+// key is the item's followed by `sufixo`.
+void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo);
+// The item rows (cupom_item) of the sale whose key is `K`, in the caller's
+// transaction: each item number once, in the lines' order, a cancelled line
+// with its flag, or every line flagged when the whole sale is cancelled (the
+// open sale given up).
+void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
+
+// ------------------------------------------------------------ the documents built from the sale
+// The payments the confirmation left in the temporary payment rows ("temp").
+std::vector<TFormaDocumento> FormasTemp(TConnection& c);
+// The NFC-e of the sale, added to the component's list; the CF-e of the sale
+// in the SAT component. False when building failed (logged with the step
+// reached); the approximate taxes are left in tribfed, tribest, tribmun.
+class TVexoNFe;
+class TVexoSAT;
+bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::string& numero);
+bool GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero);
+
 // formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
 std::string formatfloat(const std::string& formato, double valor);
 double Truncar_Valor(double valor);
@@ -505,16 +546,12 @@ std::string LinhaCancelamento(const std::string& item, double qtde, double unita
 std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario);
 
 // Promotions and totals.
+// The promotion discount of these lines: the active promotions of the till
+// whose conditions the sale meets (its item total, a customer identified).
+double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado);
+// rTotal_Desconto_Promo: that of the sale screen's lines.
 void AtualizarDescontoTotal();
-// The live items' figures: the sum of their lines at the product's price
-// (what the documents list), and of the discounts and surcharges of whole
-// lines (an item typed at another price, an item discount). The sale's
-// total is Subtotal - Desconto + Acrescimo.
-struct TAjustesItens {
-  double Subtotal = 0, Desconto = 0, Acrescimo = 0;
-};
-TAjustesItens AjustesItens();
-// rTotal_Desconto and rTotal_Acrescimo: those of the live items.
+// rTotal_Desconto and rTotal_Acrescimo: those of the sale screen's live items.
 void AtualizarTotaisDesc_Acres();
 // A line at the product's price: price x quantity, rounded.
 double ValorBrutoItem(double preco, double qtde);

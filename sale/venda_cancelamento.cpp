@@ -21,42 +21,21 @@ namespace {
 
 std::string Primeiros(const std::string& texto, size_t n) { return Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, n)); }
 
-// A recovery row of a cancellation ("C") or of an item discount ("D"):
-// cancelado 1 and 2.
-void GravaLinhaTemp(const TGradeVenda& grid, int linha, const std::string& sufixo, int cancelado,
-                    const std::string& totalizador) {
-  const int item = IsInteger(grid.Texto(colItem, linha));
-  TQuery q(&frmmodulo->Conexao_pdv,
-           "insert into cupom_item_temp (codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
-           "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
-           "tamanho, cor, GRADE, GRADE_CODBARRAS, cod_totalizador) values (:codigo, :cod_cupom, :item, :cod_produto, "
-           ":unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, 0, :valor_total, :cst, "
-           ":aliquota, :cancelado, :tamanho, :cor, 0, '', :cod_totalizador)");
-  q.ParamByName("codigo").SetString(codifica_item(item) + sufixo);
-  q.ParamByName("cod_cupom").SetString(sNumero_Cupom);
-  q.ParamByName("item").SetInteger(item);
-  q.ParamByName("cod_produto").SetInteger(grid.Inteiro(colCodigo, linha));
-  q.ParamByName("unidade").SetString(grid.Texto(colUnidade, linha));
-  q.ParamByName("qtde").SetFloat(grid.Numero(colQtde, linha));
-  q.ParamByName("valor_unitario").SetFloat(grid.Numero(colPreco, linha));
-  q.ParamByName("valor_custo").SetFloat(grid.Numero(colPrecoCusto, linha));
-  q.ParamByName("valor_subtotal").SetFloat(Arredonda(grid.Numero(colPreco, linha) * grid.Numero(colQtde, linha)));
-  q.ParamByName("valor_desconto").SetFloat(cancelado == 2 ? grid.Numero(colDesconto, linha) : 0);
-  q.ParamByName("valor_total").SetFloat(grid.Numero(colTotal, linha));
-  q.ParamByName("cst").SetString(grid.Texto(colCST, linha));
-  q.ParamByName("aliquota").SetFloat(grid.Numero(colAliquota, linha));
-  q.ParamByName("cancelado").SetInteger(cancelado);
-  q.ParamByName("tamanho").SetString(grid.Texto(colTamanho, linha));
-  q.ParamByName("cor").SetString(grid.Texto(colCor, linha));
-  q.ParamByName("cod_totalizador").SetString(totalizador);
-  q.ExecSQL();
-}
-
-// Copies the data columns of one row into another.
-void CopiaItem(TGradeVenda& grid, int de, int para) {
-  for (int c : {colCodigo, colProduto, colQtde, colPreco, colPrecoCusto, colTotal, colAliquota, colCST, colUnidade,
-                colTamanho, colCor})
-    grid.item(para, c)->setData(Qt::DisplayRole, grid.item(de, c)->data(Qt::DisplayRole));
+// The data of an item carried by its cancellation or discount line.
+TItemVenda CopiaItem(const TItemVenda& de) {
+  TItemVenda l;
+  l.Codigo = de.Codigo;
+  l.Produto = de.Produto;
+  l.Qtde = de.Qtde;
+  l.Preco = de.Preco;
+  l.PrecoCusto = de.PrecoCusto;
+  l.Total = de.Total;
+  l.Aliquota = de.Aliquota;
+  l.CST = de.CST;
+  l.Unidade = de.Unidade;
+  l.Tamanho = de.Tamanho;
+  l.Cor = de.Cor;
+  return l;
 }
 
 }  // namespace
@@ -78,21 +57,9 @@ std::string LinhaDescontoItem(const std::string& item, double qtde, double desco
 int TfrmVenda::LinhaSelecionada() const { return grid->LinhaSelecionada(); }
 
 bool TfrmVenda::EncontraItem(const std::string& numero, bool& segundaLinha) {
-  const std::string procura = UpperCase(Zerar(numero, 3));
-  segundaLinha = false;
-  const int n = grid->rowCount();
-  int primeira = -1;
-  for (int r = 0; r < n && primeira < 0; ++r)
-    if (UpperCase(grid->Texto(colItem, r)) == procura) primeira = r;
-  if (primeira < 0) return false;
-  grid->SelecionaLinha(primeira);
-  for (int i = 1; i < n; ++i) {
-    const int r = (primeira + i) % n;
-    if (UpperCase(grid->Texto(colItem, r)) == procura) {
-      segundaLinha = true;
-      break;
-    }
-  }
+  const int linha = Itens.Encontra(Zerar(numero, 3), segundaLinha);
+  if (linha < 0) return false;
+  grid->SelecionaLinha(linha);
   return true;
 }
 
@@ -143,11 +110,10 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
     Imprime_display("CANCELAR ITEM...", clWhite);
     grid->SelecionaUltima();
   } else {
-    const int r = LinhaSelecionada();
-    Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + Primeiros(grid->Texto(colProduto, r), 15) + " " +
-                        formatfloat("###,###,##0.000", grid->Numero(colQtde, r)) + " x " + "R$ " +
-                        formatfloat(fCasasDecimais, grid->Numero(colPreco, r)) + " = " + "R$ " +
-                        formatfloat(fCasasDecimais, grid->Numero(colTotal, r)),
+    const TItemVenda& l = Itens[LinhaSelecionada()];
+    Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + Primeiros(l.Produto, 15) + " " +
+                        formatfloat("###,###,##0.000", l.Qtde) + " x " + "R$ " + formatfloat(fCasasDecimais, l.Preco) +
+                        " = " + "R$ " + formatfloat(fCasasDecimais, l.Total),
                     clWhite);
     FItemCancelar = numero;
     bSair_campo = true;
@@ -210,29 +176,27 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   }
   FechaPainel(pn_cancelar_item);
   const int r = LinhaSelecionada();
-  const double total = grid->Numero(colTotal, r);
+  const TItemVenda item = Itens[r];
 
   // The cancellation line, written to the recovery table before the screen
   // changes.
-  const int c = grid->AdicionaLinha();
-  CopiaItem(*grid, r, c);
-  grid->Define(colTexto, c, LinhaCancelamento(sItem, grid->Numero(colQtde, r), grid->Numero(colPreco, r), total));
-  grid->Define(colTipo, c, tlCancelado);
-  grid->Define(colItem, c, Zerar(sItem, 3));
-  grid->Define(colCancelado, c, 1);
-  try {
-    GravaLinhaTemp(*grid, c, "C", 1, CodTotalizador(grid->Texto(colCST, r), grid->Numero(colAliquota, r)));
-  } catch (...) {
-    grid->removeRow(c);
-    throw;
-  }
-  grid->Define(colCancelado, r, 1);
-  grid->Define(colTipo, r, tlCancelado);
-  iProd_codigo = grid->Inteiro(colCodigo, r);
-  sProd_nome = grid->Texto(colProduto, r);
-  rProd_qtde = grid->Numero(colQtde, r);
-  rProd_preco = grid->Numero(colPreco, r);
-  rProd_total = total;
+  TItemVenda cancelamento = CopiaItem(item);
+  cancelamento.Texto = LinhaCancelamento(sItem, item.Qtde, item.Preco, item.Total);
+  cancelamento.Tipo = tlCancelado;
+  cancelamento.Item = Zerar(sItem, 3);
+  cancelamento.Cancelado = 1;
+  GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, cancelamento, "C");
+  Itens.Adiciona(cancelamento);
+  Itens.Altera(r, [](TItemVenda& l) {
+    l.Cancelado = 1;
+    l.Tipo = tlCancelado;
+  });
+  iProd_codigo = item.Codigo;
+  sProd_nome = item.Produto;
+  rProd_qtde = item.Qtde;
+  rProd_preco = item.Preco;
+  rProd_total = item.Total;
+  const double total = item.Total;
   iTotal_Itens -= 1;
   rTotal_Venda = Arredonda(rTotal_Venda - total);
   AtualizarTotaisDesc_Acres();
@@ -298,8 +262,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
       Imprime_display("DESCONTO EM ITEM...", clWhite);
       grid->SelecionaUltima();
     } else {
-      Imprime_display("Desconto: " + Zerar(numero, 3) + " " + Primeiros(grid->Texto(colProduto, LinhaSelecionada()), 15) +
-                          " ",
+      Imprime_display("Desconto: " + Zerar(numero, 3) + " " + Primeiros(Itens[LinhaSelecionada()].Produto, 15) + " ",
                       clWhite);
       nItemAux = numero;
       ed_desc_acres_item->SetDisplayFormat("###,###,##0.000");
@@ -318,8 +281,8 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     ed_desc_acres_item->selectAll();
     return;
   }
-  const int r = LinhaSelecionada();
-  const double total = grid->Numero(colTotal, r);
+  const TItemVenda& item = Itens[LinhaSelecionada()];
+  const double total = item.Total;
   const bool percentual = rotulo == "Valor %";
   const double desconto = Arredonda(percentual ? valor * total / 100 : valor);
   // No line ever goes negative: the discount stays below the item's total.
@@ -332,7 +295,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     return;
   }
   FDescontoValor = desconto;
-  Imprime_display("Desconto: " + Zerar(nItemAux, 3) + " " + Primeiros(grid->Texto(colProduto, r), 15) + " DE " + "R$ " +
+  Imprime_display("Desconto: " + Zerar(nItemAux, 3) + " " + Primeiros(item.Produto, 15) + " DE " + "R$ " +
                       formatfloat(fCasasDecimais, desconto),
                   clWhite);
   bSair_campo = true;
@@ -358,19 +321,18 @@ void TfrmVenda::bt_desc_acres_item_simClick() {
 void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
   FechaPainel(pn_desc_acres_item);
   const int r = LinhaSelecionada();
-  const double total = grid->Numero(colTotal, r);
-  const double unitario = grid->Numero(colPreco, r);
+  const TItemVenda item = Itens[r];
+  const double total = item.Total;
   // A line typed below the product's price keeps that discount too.
-  const double descontoDaLinha = Arredonda(grid->Numero(colDesconto, r) + desconto);
+  const double descontoDaLinha = Arredonda(item.Desconto + desconto);
 
-  const int d = grid->AdicionaLinha();
-  CopiaItem(*grid, r, d);
-  grid->Define(colTexto, d, LinhaDescontoItem(sItem, grid->Numero(colQtde, r), desconto, unitario));
-  grid->Define(colTipo, d, tlDesconto);
-  grid->Define(colItem, d, Zerar(sItem, 3));
-  grid->Define(colDesconto, d, desconto);
-  grid->Define(colTotal, d, total - desconto);
-  grid->Define(colCancelado, d, 1);
+  TItemVenda linha = CopiaItem(item);
+  linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco);
+  linha.Tipo = tlDesconto;
+  linha.Item = Zerar(sItem, 3);
+  linha.Desconto = desconto;
+  linha.Total = total - desconto;
+  linha.Cancelado = 1;
   try {
     frmmodulo->Conexao_pdv.StartTransaction();
     TQuery& q = frmmodulo->qr_Cupom_Item_Temp_Desconto;
@@ -379,14 +341,14 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
     q.ExecSQL();
     // The discount line of its own, so that a recovered sale shows and
     // totals it as this one does.
-    GravaLinhaTemp(*grid, d, "D", 2, CodTotalizador(grid->Texto(colCST, r), grid->Numero(colAliquota, r)));
+    GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, linha, "D");
     frmmodulo->Conexao_pdv.Commit();
   } catch (...) {
     if (frmmodulo->Conexao_pdv.InTransaction()) frmmodulo->Conexao_pdv.Rollback();
-    grid->removeRow(d);
     throw;
   }
-  grid->Define(colDesconto, r, descontoDaLinha);
+  Itens.Adiciona(linha);
+  Itens.Altera(r, [descontoDaLinha](TItemVenda& l) { l.Desconto = descontoDaLinha; });
   rProd_total = total - desconto;
   rTotal_Venda = Arredonda(rTotal_Venda - desconto);
   grid->SelecionaUltima();

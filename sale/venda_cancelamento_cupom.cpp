@@ -205,7 +205,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
       if (cancelaExistente(false).empty()) {
         insereCupom(1, false);
         const std::string K = codifica_cupom();
-        GravaItens(c, K, true);
+        GravaItens(c, Itens, K, true);
         GravaFormas(c, K);
       }
       DeletaFormaTemp();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cmath>
@@ -19,7 +20,6 @@
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "sale/BloqueioEntrada.h"
-#include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 

@@ -155,7 +155,7 @@ bool TfrmVenda::Abre_Venda() {
   lb_total->setText("R$ 0,00");
   iItem = 1;
   Cabecalho(sNumero_Cupom, hHora_Cupom);
-  grid->Limpa();
+  Itens.Limpa();
   if (bIdentificaCodCupom == 0) LogGancho("alterar_num_cupomClick");
   DefineSitPDV();
   return true;
@@ -593,7 +593,7 @@ std::string LinhaAcrescimoRegistro(double acrescimo) {
          PadLeft(formatfloat(fCasasDecimais, acrescimo), 9) + "</i></FONT>";
 }
 
-std::string TfrmVenda::CodTotalizador(const std::string& cst, double aliquota) const {
+std::string CodTotalizador(const std::string& cst, double aliquota) {
   if (cst == "060" || cst == "010" || cst == "070") return "F1";
   if (cst == "040" || cst == "030") return "I1";
   if (cst == "041" || cst == "050" || cst == "051" || cst == "090") return "N1";
@@ -624,70 +624,34 @@ void TfrmVenda::Registra_Item() {
     return;
   }
 
+  TItemVenda linha;
+  linha.Texto = LinhaItem(IntToStr(iItem), IntToStr(iProd_codigo), sProd_nome, sProd_unidade, rProd_qtde, rProd_preco,
+                          bruto, bExibir_Estoque_Venda ? &rProd_Estoque : nullptr);
+  linha.Tipo = tlItem;
+  linha.Item = Zerar(IntToStr(iItem), 3);
+  linha.Codigo = iProd_codigo;
+  linha.Produto = sProd_nome;
+  linha.Qtde = rProd_qtde;
+  linha.Preco = rProd_preco;
+  linha.PrecoCusto = rProd_custo;
+  linha.Desconto = desconto;
+  linha.Acrescimo = acrescimo;
+  linha.Total = rProd_total;
+  linha.Aliquota = rProd_aliquota;
+  linha.CST = sProd_CST;
+  linha.Unidade = sProd_unidade;
+  linha.Tamanho = sProd_Tamanho;
+  linha.Cor = sProd_Cor;
+  linha.Grade = bProd_GRADE ? 1 : 0;
+  linha.CodigoBarras = sProd_barra;
+  linha.Grupo = sProd_Grupo;
+  linha.SubGrupo = sProd_subGrupo;
+  linha.Abastecimento = IntToStr(abast_reg);
   // The recovery row first: what is on the screen is always in the table.
-  TQuery temp(&frmmodulo->Conexao_pdv,
-              "insert into cupom_item_temp (codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
-              "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
-              "tamanho, cor, GRADE, GRADE_CODBARRAS, cod_totalizador) values (:codigo, :cod_cupom, :item, :cod_produto, "
-              ":unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, :valor_acrescimo, "
-              ":valor_total, :cst, :aliquota, 0, :tamanho, :cor, :grade, :grade_codbarras, :cod_totalizador)");
-  temp.ParamByName("codigo").SetString(codifica_item(iItem));
-  temp.ParamByName("cod_cupom").SetString(sNumero_Cupom);
-  temp.ParamByName("item").SetInteger(iItem);
-  temp.ParamByName("cod_produto").SetInteger(iProd_codigo);
-  temp.ParamByName("unidade").SetString(sProd_unidade);
-  temp.ParamByName("qtde").SetFloat(rProd_qtde);
-  temp.ParamByName("valor_unitario").SetFloat(rProd_preco);
-  temp.ParamByName("valor_custo").SetFloat(rProd_custo);
-  temp.ParamByName("valor_subtotal").SetFloat(bruto);
-  temp.ParamByName("valor_desconto").SetFloat(desconto);
-  temp.ParamByName("valor_acrescimo").SetFloat(acrescimo);
-  temp.ParamByName("valor_total").SetFloat(rProd_total);
-  temp.ParamByName("cst").SetString(sProd_CST);
-  temp.ParamByName("aliquota").SetFloat(rProd_aliquota);
-  temp.ParamByName("tamanho").SetString(sProd_Tamanho);
-  temp.ParamByName("cor").SetString(sProd_Cor);
-  temp.ParamByName("grade").SetInteger(bProd_GRADE ? 1 : 0);
-  temp.ParamByName("grade_codbarras").SetString(sProd_barra);
-  temp.ParamByName("cod_totalizador").SetString(CodTotalizador(sProd_CST, rProd_aliquota));
-  temp.ExecSQL();
-
-  const std::string item = Zerar(IntToStr(iItem), 3);
-  const int linha = grid->AdicionaLinha();
-  grid->Define(colTexto, linha,
-               LinhaItem(IntToStr(iItem), IntToStr(iProd_codigo), sProd_nome, sProd_unidade, rProd_qtde, rProd_preco,
-                         bruto, bExibir_Estoque_Venda ? &rProd_Estoque : nullptr));
-  grid->Define(colTipo, linha, tlItem);
-  grid->Define(colItem, linha, item);
-  grid->Define(colCodigo, linha, iProd_codigo);
-  grid->Define(colProduto, linha, sProd_nome);
-  grid->Define(colQtde, linha, rProd_qtde);
-  grid->Define(colPreco, linha, rProd_preco);
-  grid->Define(colPrecoCusto, linha, rProd_custo);
-  grid->Define(colDesconto, linha, desconto);
-  grid->Define(colAcrescimo, linha, acrescimo);
-  grid->Define(colTotal, linha, rProd_total);
-  grid->Define(colAliquota, linha, rProd_aliquota);
-  grid->Define(colCST, linha, sProd_CST);
-  grid->Define(colUnidade, linha, sProd_unidade);
-  grid->Define(colCancelado, linha, 0);
-  grid->Define(colTamanho, linha, sProd_Tamanho);
-  grid->Define(colCor, linha, sProd_Cor);
-  grid->Define(colGrade, linha, bProd_GRADE ? 1 : 0);
-  grid->Define(colCodigoBarras, linha, sProd_barra);
-  grid->Define(colGrupo, linha, sProd_Grupo);
-  grid->Define(colSubGrupo, linha, sProd_subGrupo);
-  grid->Define(colAbastecimento, linha, IntToStr(abast_reg));
-  if (desconto > 0) {
-    const int d = grid->AdicionaLinha();
-    grid->Define(colTexto, d, LinhaDescontoRegistro(desconto));
-    grid->Define(colTipo, d, tlDesconto);
-  }
-  if (acrescimo > 0) {
-    const int a = grid->AdicionaLinha();
-    grid->Define(colTexto, a, LinhaAcrescimoRegistro(acrescimo));
-    grid->Define(colTipo, a, tlAcrescimo);
-  }
+  GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, linha, "");
+  Itens.Adiciona(linha);
+  if (desconto > 0) Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
+  if (acrescimo > 0) Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
   grid->SelecionaUltima();
   FocoCodigo();
 

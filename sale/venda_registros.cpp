@@ -68,9 +68,7 @@ bool TfrmVenda::ImprimeFechamento() {
     return false;
   };
   auto linha = [this](const std::string& texto) {
-    const int r = grid->AdicionaLinha();
-    grid->Define(colTexto, r, texto);
-    grid->Define(colTipo, r, 0.0);
+    Itens.Adiciona(LinhaDeTexto(texto, 0));
   };
   auto rolaGrade = [this] {
     grid->SelecionaUltima();
@@ -79,7 +77,7 @@ bool TfrmVenda::ImprimeFechamento() {
   const std::string regua(62, '-');
   // Every figure from the sale's rounded totals: the items at their prices,
   // all discounts and surcharges, what is to pay.
-  const TAjustesItens itens = AjustesItens();
+  const TAjustesItens itens = AjustesItens(Itens);
   const double pagar = ed_total_pagar->Value();
 
   // 1. Totals.
@@ -215,17 +213,13 @@ bool TfrmVenda::ImprimeFechamento() {
       usa("Item Codigo        Descricao");
       usa("                    Qtde Un.  Vl.Unit    Vl.Item");
       usa(std::string(48, '-'));
-      for (int r = 0; r < grid->rowCount(); ++r) {
-        if (grid->Inteiro(colTipo, r) != tlItem || grid->Inteiro(colCancelado, r) != 0) continue;
-        usa(PadLeft(grid->Texto(colItem, r), 3, U'0') + " " +
-            PadLeft(IntToStr(static_cast<int64_t>(grid->Numero(colCodigo, r))), 13, U'0') + " " +
-            PadRight(grid->Texto(colProduto, r), 30));
-        usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", grid->Numero(colQtde, r)), 10) +
-            PadRight(grid->Texto(colUnidade, r), 2) + " " +
-            PadLeft(FormatFloat("###,###,##0.000", grid->Numero(colPreco, r)), 10) +
-            J(ValorBrutoItem(grid->Numero(colPreco, r), grid->Numero(colQtde, r)), 11));
-        if (grid->Numero(colDesconto, r) > 0) usa("              Desconto:  -" + J(grid->Numero(colDesconto, r), 8));
-        if (grid->Numero(colAcrescimo, r) > 0) usa("              Acréscimo: +" + J(grid->Numero(colAcrescimo, r), 8));
+      for (const TItemVenda& l : Itens.Linhas()) {
+        if (!l.Ativo()) continue;
+        usa(PadLeft(l.Item, 3, U'0') + " " + PadLeft(IntToStr(l.Codigo), 13, U'0') + " " + PadRight(l.Produto, 30));
+        usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", l.Qtde), 10) + PadRight(l.Unidade, 2) + " " +
+            PadLeft(FormatFloat("###,###,##0.000", l.Preco), 10) + J(ValorBrutoItem(l.Preco, l.Qtde), 11));
+        if (l.Desconto > 0) usa("              Desconto:  -" + J(l.Desconto, 8));
+        if (l.Acrescimo > 0) usa("              Acréscimo: +" + J(l.Acrescimo, 8));
       }
       usa(std::string(48, '-'));
       usa("                   Subtotal do Cupom:" + J(itens.Subtotal, 11));
@@ -318,10 +312,39 @@ void TfrmVenda::GravaFormas(TConnection& c, const std::string& K) {
   }
 }
 
-// The sale's items under the sale's key, in the caller's transaction: each
-// item number once, in grid order, a cancelled line with its flag, or every
-// line flagged when the whole sale is cancelled.
-void TfrmVenda::GravaItens(TConnection& c, const std::string& K, bool vendaCancelada) {
+void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo) {
+  const int item = IsInteger(linha.Item);
+  const int cancelado = linha.Cancelado == 0 ? 0 : linha.Tipo == tlDesconto ? 2 : 1;
+  TQuery q(&c,
+           "insert into cupom_item_temp (codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
+           "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
+           "tamanho, cor, GRADE, GRADE_CODBARRAS, cod_totalizador) values (:codigo, :cod_cupom, :item, :cod_produto, "
+           ":unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, :valor_acrescimo, "
+           ":valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, :grade, :grade_codbarras, :cod_totalizador)");
+  q.ParamByName("codigo").SetString(codifica_item(item) + sufixo);
+  q.ParamByName("cod_cupom").SetString(cupom);
+  q.ParamByName("item").SetInteger(item);
+  q.ParamByName("cod_produto").SetInteger(linha.Codigo);
+  q.ParamByName("unidade").SetString(linha.Unidade);
+  q.ParamByName("qtde").SetFloat(linha.Qtde);
+  q.ParamByName("valor_unitario").SetFloat(linha.Preco);
+  q.ParamByName("valor_custo").SetFloat(linha.PrecoCusto);
+  q.ParamByName("valor_subtotal").SetFloat(ValorBrutoItem(linha.Preco, linha.Qtde));
+  q.ParamByName("valor_desconto").SetFloat(linha.Desconto);
+  q.ParamByName("valor_acrescimo").SetFloat(linha.Acrescimo);
+  q.ParamByName("valor_total").SetFloat(linha.Total);
+  q.ParamByName("cst").SetString(linha.CST);
+  q.ParamByName("aliquota").SetFloat(linha.Aliquota);
+  q.ParamByName("cancelado").SetInteger(cancelado);
+  q.ParamByName("tamanho").SetString(linha.Tamanho);
+  q.ParamByName("cor").SetString(linha.Cor);
+  q.ParamByName("grade").SetInteger(linha.Grade);
+  q.ParamByName("grade_codbarras").SetString(linha.CodigoBarras);
+  q.ParamByName("cod_totalizador").SetString(CodTotalizador(linha.CST, linha.Aliquota));
+  q.ExecSQL();
+}
+
+void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada) {
   TQuery item(&c,
               "insert into cupom_item (ex, codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
               "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
@@ -330,35 +353,32 @@ void TfrmVenda::GravaItens(TConnection& c, const std::string& K, bool vendaCance
               ":valor_desconto, :valor_acrescimo, :valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, "
               ":grade, :grade_codbarras, :NUMABAST, :cod_totalizador)");
   std::vector<int> gravados;
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    const int tipo = grid->Inteiro(colTipo, r);
-    if (tipo != tlItem && tipo != tlCancelado) continue;
-    const int numero = IsInteger(grid->Texto(colItem, r));
+  for (const TItemVenda& l : itens.Linhas()) {
+    if (l.Tipo != tlItem && l.Tipo != tlCancelado) continue;
+    const int numero = IsInteger(l.Item);
     if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
     gravados.push_back(numero);
-    const std::string cst = grid->Texto(colCST, r);
-    const double aliquota = grid->Numero(colAliquota, r);
     item.ParamByName("codigo").SetString(codifica_item(numero));
     item.ParamByName("cod_cupom").SetString(K);
     item.ParamByName("item").SetInteger(numero);
-    item.ParamByName("cod_produto").SetInteger(grid->Inteiro(colCodigo, r));
-    item.ParamByName("unidade").SetString(grid->Texto(colUnidade, r));
-    item.ParamByName("qtde").SetFloat(grid->Numero(colQtde, r));
-    item.ParamByName("valor_unitario").SetFloat(grid->Numero(colPreco, r));
-    item.ParamByName("valor_custo").SetFloat(grid->Numero(colPrecoCusto, r));
-    item.ParamByName("valor_subtotal").SetFloat(Arredonda(grid->Numero(colQtde, r) * grid->Numero(colPreco, r)));
-    item.ParamByName("valor_desconto").SetFloat(grid->Numero(colDesconto, r));
-    item.ParamByName("valor_acrescimo").SetFloat(grid->Numero(colAcrescimo, r));
-    item.ParamByName("valor_total").SetFloat(grid->Numero(colTotal, r));
-    item.ParamByName("cst").SetString(cst);
-    item.ParamByName("aliquota").SetFloat(aliquota);
-    item.ParamByName("cancelado").SetInteger(vendaCancelada ? 1 : grid->Inteiro(colCancelado, r));
-    item.ParamByName("tamanho").SetString(grid->Texto(colTamanho, r));
-    item.ParamByName("cor").SetString(grid->Texto(colCor, r));
-    item.ParamByName("grade").SetInteger(grid->Inteiro(colGrade, r));
-    item.ParamByName("grade_codbarras").SetString(grid->Texto(colCodigoBarras, r));
-    item.ParamByName("NUMABAST").SetInteger(grid->Inteiro(colAbastecimento, r));
-    item.ParamByName("cod_totalizador").SetString(CodTotalizador(cst, aliquota));
+    item.ParamByName("cod_produto").SetInteger(l.Codigo);
+    item.ParamByName("unidade").SetString(l.Unidade);
+    item.ParamByName("qtde").SetFloat(l.Qtde);
+    item.ParamByName("valor_unitario").SetFloat(l.Preco);
+    item.ParamByName("valor_custo").SetFloat(l.PrecoCusto);
+    item.ParamByName("valor_subtotal").SetFloat(Arredonda(l.Qtde * l.Preco));
+    item.ParamByName("valor_desconto").SetFloat(l.Desconto);
+    item.ParamByName("valor_acrescimo").SetFloat(l.Acrescimo);
+    item.ParamByName("valor_total").SetFloat(l.Total);
+    item.ParamByName("cst").SetString(l.CST);
+    item.ParamByName("aliquota").SetFloat(l.Aliquota);
+    item.ParamByName("cancelado").SetInteger(vendaCancelada ? 1 : l.Cancelado);
+    item.ParamByName("tamanho").SetString(l.Tamanho);
+    item.ParamByName("cor").SetString(l.Cor);
+    item.ParamByName("grade").SetInteger(l.Grade);
+    item.ParamByName("grade_codbarras").SetString(l.CodigoBarras);
+    item.ParamByName("NUMABAST").SetInteger(IsInteger(l.Abastecimento));
+    item.ParamByName("cod_totalizador").SetString(CodTotalizador(l.CST, l.Aliquota));
     item.ExecSQL();
   }
 }
@@ -430,7 +450,7 @@ void TfrmVenda::GravaVenda() {
 
     frmmodulo->ApagaTemp();
 
-    GravaItens(c, K, false);
+    GravaItens(c, Itens, K, false);
 
     DeletaFormaTemp();
     GravaFormas(c, K);
@@ -509,11 +529,11 @@ void TfrmVenda::GravaVenda() {
     servidor("insert into r000003 (mesa) values (" + IntToStr(iMesa_codigo) + ")", true);
   }
   if (bHabilita_posto)
-    for (int r = 0; r < grid->rowCount(); ++r) {
-      if (grid->Inteiro(colTipo, r) != tlItem || grid->Inteiro(colCancelado, r) != 0) continue;
+    for (const TItemVenda& l : Itens.Linhas()) {
+      if (!l.Ativo()) continue;
       try {
         TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=1 where registro=:reg");
-        q.ParamByName("reg").SetInteger(grid->Inteiro(colAbastecimento, r));
+        q.ParamByName("reg").SetInteger(IsInteger(l.Abastecimento));
         q.ExecSQL();
       } catch (const std::exception& e) {
         Registra("Posto: " + std::string(e.what()));

@@ -7,7 +7,6 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
-#include "sale/GradeVenda.h"
 #include "sale/venda.h"
 
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor) {
@@ -21,21 +20,19 @@ double CalcDescRetorno(int tipo, double preco, double desconto, double quantidad
   }
 }
 
-TAjustesItens AjustesItens() {
+TAjustesItens AjustesItens(const TItensVenda& itens) {
   TAjustesItens a;
-  if (!frmVenda) return a;
-  const TGradeVenda& grid = *frmVenda->grid;
-  for (int r = 0; r < grid.rowCount(); ++r)
-    if (grid.Inteiro(colTipo, r) == tlItem && grid.Inteiro(colCancelado, r) == 0) {
-      a.Subtotal = Arredonda(a.Subtotal + ValorBrutoItem(grid.Numero(colPreco, r), grid.Numero(colQtde, r)));
-      a.Desconto = Arredonda(a.Desconto + grid.Numero(colDesconto, r));
-      a.Acrescimo = Arredonda(a.Acrescimo + grid.Numero(colAcrescimo, r));
+  for (const TItemVenda& i : itens.Linhas())
+    if (i.Ativo()) {
+      a.Subtotal = Arredonda(a.Subtotal + ValorBrutoItem(i.Preco, i.Qtde));
+      a.Desconto = Arredonda(a.Desconto + i.Desconto);
+      a.Acrescimo = Arredonda(a.Acrescimo + i.Acrescimo);
     }
   return a;
 }
 
 void AtualizarTotaisDesc_Acres() {
-  const TAjustesItens a = AjustesItens();
+  const TAjustesItens a = frmVenda ? AjustesItens(frmVenda->Itens) : TAjustesItens();
   rTotal_Desconto = a.Desconto;
   rTotal_Acrescimo = a.Acrescimo;
 }
@@ -126,26 +123,22 @@ double DescontoPromocao(const TQuery& p, const std::vector<TLinhaPromo>& itens) 
 
 }  // namespace
 
-void AtualizarDescontoTotal() {
-  rTotal_Desconto_Promo = 0;
-  if (!frmVenda) return;
-  const TGradeVenda& grid = *frmVenda->grid;
-  std::vector<TLinhaPromo> itens;
-  for (int r = 0; r < grid.rowCount(); ++r)
-    if (grid.Inteiro(colTipo, r) == tlItem)
-      itens.push_back({grid.Inteiro(colCodigo, r), grid.Texto(colGrupo, r), grid.Texto(colSubGrupo, r),
-                       grid.Numero(colQtde, r), grid.Numero(colPreco, r), grid.Numero(colTotal, r)});
+double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado) {
+  std::vector<TLinhaPromo> linhas;
+  for (const TItemVenda& i : itens.Linhas())
+    if (i.Tipo == tlItem) linhas.push_back({i.Codigo, i.Grupo, i.SubGrupo, i.Qtde, i.Preco, i.Total});
 
+  double total = 0;
   TQuery p(&frmmodulo->Conexao_pdv, "select * from promocao where ativo = 1 and data_inicio <= :dt and data_fim >= :dt");
   p.ParamByName("dt").SetDateTime(Now());
   p.Open();
   for (; !p.Eof(); p.Next()) {
-    if (p.FieldByName("C_CLI_IDENT").AsInteger() == 1 && sCli_CPF.empty()) continue;
-    if (p.FieldByName("C_MAIORQUE").AsFloat() > rTotal_Venda) continue;
+    if (p.FieldByName("C_CLI_IDENT").AsInteger() == 1 && !clienteIdentificado) continue;
+    if (p.FieldByName("C_MAIORQUE").AsFloat() > totalVenda) continue;
     try {
-      const double d = DescontoPromocao(p, itens);
+      const double d = DescontoPromocao(p, linhas);
       if (!std::isfinite(d)) throw EPromocao("desconto inválido");
-      rTotal_Desconto_Promo = Arredonda(rTotal_Desconto_Promo + d);
+      total = Arredonda(total + d);
     } catch (const std::exception& e) {
       try {
         LogPDV("Erro ao computar promoção " + p.FieldByName("CODIGO").AsString() + ", motivo: " + e.what());
@@ -153,4 +146,10 @@ void AtualizarDescontoTotal() {
       }
     }
   }
+  return total;
+}
+
+void AtualizarDescontoTotal() {
+  rTotal_Desconto_Promo = 0;
+  if (frmVenda) rTotal_Desconto_Promo = DescontoPromocoes(frmVenda->Itens, rTotal_Venda, !sCli_CPF.empty());
 }

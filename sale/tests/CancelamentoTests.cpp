@@ -15,7 +15,6 @@
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/CancelamentoNFCe.h"
-#include "sale/GradeVenda.h"
 #include "sale/notasconsumidor.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"

@@ -22,7 +22,6 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/model/vuzNFe.h"
-#include "sale/GradeVenda.h"
 #include "sale/notasconsumidor.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -907,8 +906,8 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
   RegistraAPreco(v, c.Texto, c.Preco);
   ASSERT_TRUE(bVenda);
   EXPECT_DOUBLE_EQ(rTotal_Venda, c.Pago);
-  EXPECT_DOUBLE_EQ(v.grid->Numero(colDesconto, 0), c.Desconto);
-  EXPECT_DOUBLE_EQ(v.grid->Numero(colAcrescimo, 0), c.Acrescimo);
+  EXPECT_DOUBLE_EQ(v.Itens[0].Desconto, c.Desconto);
+  EXPECT_DOUBLE_EQ(v.Itens[0].Acrescimo, c.Acrescimo);
   Paga(v, 0, c.Pago);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), c.Pago);
@@ -938,17 +937,17 @@ TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
     PrecoDigitavel digitavel;
     RegistraAPreco(v, "3X7891000100103", "12,00");
   }
-  ASSERT_EQ(v.grid->rowCount(), 2);
-  const std::string item = v.grid->Texto(colTexto, 0), desconto = v.grid->Texto(colTexto, 1);
+  ASSERT_EQ(v.Itens.Tamanho(), 2);
+  const std::string item = v.Itens[0].Texto, desconto = v.Itens[1].Texto;
   EXPECT_NE(desconto.find("-9,00"), std::string::npos) << desconto;
   caixa.Encerra();
   caixa.Respostas = {TRespostaMensagem::rmSim};
   TfrmVenda& w = Inicia();
   ASSERT_TRUE(bVenda);
-  ASSERT_EQ(w.grid->rowCount(), 2);
-  EXPECT_EQ(w.grid->Texto(colTexto, 0), item);
-  EXPECT_EQ(w.grid->Texto(colTexto, 1), desconto);
-  EXPECT_DOUBLE_EQ(w.grid->Numero(colDesconto, 0), 9);
+  ASSERT_EQ(w.Itens.Tamanho(), 2);
+  EXPECT_EQ(w.Itens[0].Texto, item);
+  EXPECT_EQ(w.Itens[1].Texto, desconto);
+  EXPECT_DOUBLE_EQ(w.Itens[0].Desconto, 9);
   EXPECT_DOUBLE_EQ(rTotal_Venda, 36);
   EXPECT_DOUBLE_EQ(rTotal_Desconto, 9);
   Paga(w, 0, 36);

@@ -1,4 +1,4 @@
-// The NFC-e and the CF-e built from the sale grid: the key's code, the
+// The NFC-e and the CF-e built from the sale's lines: the key's code, the
 // shares of the sale's discount and of the delivery fee, the payment kinds,
 // the additional text; the GTIN check; and the NF-e component set up from
 // the till's settings.
@@ -13,7 +13,6 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
-#include "sale/GradeVenda.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 
@@ -90,8 +89,10 @@ TEST_F(Documento, TaxaDeEntregaSoNosItensAtivosSomaOTotal) {
   TfrmVenda& v = Inicia();
   Registra(v, {"11", "11", "11", "11"});
   // Item 4 cancelled: the fee goes over the three active items.
-  v.grid->Define(colCancelado, 3, 1.0);
-  v.grid->Define(colTipo, 3, static_cast<double>(tlCancelado));
+  v.Itens.Altera(3, [](TItemVenda& l) {
+    l.Cancelado = 1;
+    l.Tipo = tlCancelado;
+  });
   bDelivery = true;
   dValorDelivery = 10;
   TNFe& nfe = Gera(v);
@@ -111,7 +112,7 @@ TEST_F(Documento, GTINImpostosEPagamentos) {
   caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'VISA', 2), ('5', 'VISA', 10)");
   TfrmVenda& v = Inicia();
   Registra(v, {"11", "12", "15"});
-  ASSERT_EQ(v.grid->rowCount(), 3) << Mensagem(v);
+  ASSERT_EQ(v.Itens.Tamanho(), 3) << Mensagem(v);
   caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
                 "('1x', 'temp', 'VISA', 30, 1, 'CUPOM NAO FISCAL', 10)");
   TNFe& nfe = Gera(v);

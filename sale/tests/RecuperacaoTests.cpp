@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <cstdio>
 #include <algorithm>
@@ -19,14 +20,13 @@
 
 #include "Caixa.h"
 #include "app/Estado.h"
-#include "sale/GradeVenda.h"
 #include "sale/venda.h"
 
 extern char** environ;
 
 namespace {
 
-// The grid and totals as one text, to compare two runs. The restart lists
+// The sale's lines and totals as one text, to compare two runs. The restart lists
 // each cancellation or discount line under its item, the running sale where
 // it was given: the rows are compared in item order.
 std::string Retrato(const TfrmVenda& v) {
@@ -34,11 +34,13 @@ std::string Retrato(const TfrmVenda& v) {
   s << "total=" << rTotal_Venda << " itens=" << iTotal_Itens << " proximo=" << iItem << " desconto=" << rTotal_Desconto
     << " rotulo=" << v.lb_total->text().toStdString() << "\n";
   std::vector<std::string> linhas;
-  for (int r = 0; r < v.grid->rowCount(); ++r) {
+  for (int r = 0; r < v.Itens.Tamanho(); ++r) {
     std::ostringstream l;
-    l << v.grid->Texto(colItem, r) << "|" << v.grid->Texto(colTipo, r) << "|";
-    for (int c : {colCodigo, colQtde, colPreco, colDesconto, colTotal, colCancelado}) l << v.grid->Numero(c, r) << "|";
-    l << v.grid->Texto(colTexto, r);
+    const TItemVenda& i = v.Itens[r];
+    l << i.Item << "|" << i.Tipo << "|";
+    for (double n : {static_cast<double>(i.Codigo), i.Qtde, i.Preco, i.Desconto, i.Total, static_cast<double>(i.Cancelado)})
+      l << n << "|";
+    l << i.Texto;
     linhas.push_back(l.str());
   }
   std::stable_sort(linhas.begin(), linhas.end(),
@@ -124,7 +126,7 @@ TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
 
   Digita(v.ed_barra, "1");
   Enter(v.ed_barra);
-  EXPECT_EQ(v.grid->Texto(colItem, v.grid->rowCount() - 1), "005");
+  EXPECT_EQ(v.Itens[v.Itens.Tamanho() - 1].Item, "005");
   EXPECT_EQ(sNumero_Cupom, "000123");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000123'").AsInteger(), 7);
 }

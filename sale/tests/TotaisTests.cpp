@@ -10,7 +10,6 @@
 #include "platform/CodePages.h"
 #include <cmath>
 #include "app/Estado.h"
-#include "sale/GradeVenda.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
 

@@ -13,7 +13,6 @@
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
-#include "sale/GradeVenda.h"
 #include "sale/venda.h"
 
 namespace {
@@ -48,11 +47,11 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(sNumero_Cupom, "000123");
   EXPECT_EQ(caixa.Valor("select numero from cupom_temp").AsString(), "000123");
   EXPECT_EQ(caixa.Valor("select PDV_ABERTO from parametros").AsString(), "SIM");
-  ASSERT_EQ(v.grid->rowCount(), 1);
-  EXPECT_EQ(v.grid->Inteiro(colTipo, 0), tlItem);
-  EXPECT_EQ(v.grid->Texto(colItem, 0), "001");
-  EXPECT_DOUBLE_EQ(v.grid->Numero(colQtde, 0), 3);
-  EXPECT_DOUBLE_EQ(v.grid->Numero(colTotal, 0), 65.97);
+  ASSERT_EQ(v.Itens.Tamanho(), 1);
+  EXPECT_EQ(v.Itens[0].Tipo, tlItem);
+  EXPECT_EQ(v.Itens[0].Item, "001");
+  EXPECT_DOUBLE_EQ(v.Itens[0].Qtde, 3);
+  EXPECT_DOUBLE_EQ(v.Itens[0].Total, 65.97);
   EXPECT_EQ(Linhas(), 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 3);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom_item_temp").AsFloat(), 65.97);
@@ -64,16 +63,16 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   // A unit product is not sold in fractions.
   Item(v, "2,5X0789100000017");
   EXPECT_EQ(Mensagem(v), "PRODUTO UN NÃO PODE SER FRACIONADO.");
-  EXPECT_EQ(v.grid->rowCount(), 1);
+  EXPECT_EQ(v.Itens.Tamanho(), 1);
   EXPECT_EQ(Linhas(), 1);
 
   // A barcode keeps its leading zeros; a name is found ignoring case of
   // accented letters too.
   Item(v, "0789100000017");
   Item(v, "açúcar");
-  ASSERT_EQ(v.grid->rowCount(), 3);
-  EXPECT_EQ(v.grid->Texto(colProduto, 1), "FEIJÃO PRETO 1KG");
-  EXPECT_EQ(v.grid->Texto(colProduto, 2), "AÇÚCAR CRISTAL 1KG");
+  ASSERT_EQ(v.Itens.Tamanho(), 3);
+  EXPECT_EQ(v.Itens[1].Produto, "FEIJÃO PRETO 1KG");
+  EXPECT_EQ(v.Itens[2].Produto, "AÇÚCAR CRISTAL 1KG");
   EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 8.49 + 4.79);
 
   // F5 cancels item 2: its row becomes a cancelled item and a "C" row is kept.
@@ -85,11 +84,11 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   v.bt_cancelar_item_sim->click();
   Processa();
   EXPECT_FALSE(v.pn_cancelar_item->isVisible());
-  ASSERT_EQ(v.grid->rowCount(), 4);
-  EXPECT_EQ(v.grid->Inteiro(colTipo, 1), tlCancelado);
-  EXPECT_EQ(v.grid->Inteiro(colCancelado, 1), 1);
-  EXPECT_EQ(v.grid->Inteiro(colTipo, 3), tlCancelado);
-  EXPECT_NE(v.grid->Texto(colTexto, 3).find("Cancelamento do Item 0002"), std::string::npos);
+  ASSERT_EQ(v.Itens.Tamanho(), 4);
+  EXPECT_EQ(v.Itens[1].Tipo, tlCancelado);
+  EXPECT_EQ(v.Itens[1].Cancelado, 1);
+  EXPECT_EQ(v.Itens[3].Tipo, tlCancelado);
+  EXPECT_NE(v.Itens[3].Texto.find("Cancelamento do Item 0002"), std::string::npos);
   EXPECT_EQ(Linhas(" where codigo like '%002C' and cancelado = 1"), 1);
   EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 4.79);
   EXPECT_EQ(iTotal_Itens, 2);
@@ -156,7 +155,7 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   Tecla(v.bt_confirmar_fechamento, Qt::Key_Escape);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   EXPECT_EQ(v.MenuAtivo(), v.pop_principal);
-  EXPECT_EQ(v.grid->rowCount(), 5);
+  EXPECT_EQ(v.Itens.Tamanho(), 5);
 }
 }  // namespace
 
@@ -212,8 +211,8 @@ TEST_F(PainelItemTest, SimCancelaOItemMostrado) {
   v->bt_cancelar_item_sim->click();
   Processa();
   EXPECT_FALSE(v->pn_cancelar_item->isVisible());
-  EXPECT_EQ(v->grid->Inteiro(colCancelado, 0), 1);
-  EXPECT_EQ(v->grid->Inteiro(colCancelado, 2), 0);
+  EXPECT_EQ(v->Itens[0].Cancelado, 1);
+  EXPECT_EQ(v->Itens[2].Cancelado, 0);
   EXPECT_EQ(Linhas(" where codigo like '%001C' and cancelado = 1"), 1);
   EXPECT_EQ(Linhas(" where cancelado = 1"), 1);
   EXPECT_DOUBLE_EQ(rTotal_Venda, 8.49 + 4.79);
@@ -225,8 +224,8 @@ TEST_F(PainelItemTest, SimDaDescontoNoItemMostrado) {
   v->bt_desc_acres_item_sim->click();
   Processa();
   EXPECT_FALSE(v->pn_desc_acres_item->isVisible());
-  EXPECT_DOUBLE_EQ(v->grid->Numero(colDesconto, 0), 2);
-  EXPECT_DOUBLE_EQ(v->grid->Numero(colDesconto, 2), 0);
+  EXPECT_DOUBLE_EQ(v->Itens[0].Desconto, 2);
+  EXPECT_DOUBLE_EQ(v->Itens[2].Desconto, 0);
   EXPECT_EQ(caixa.Valor("select item from cupom_item_temp where cancelado = 2").AsInteger(), 1);
   EXPECT_DOUBLE_EQ(rTotal_Venda, 21.99 + 8.49 + 4.79 - 2);
 }
