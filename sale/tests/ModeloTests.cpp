@@ -1,0 +1,285 @@
+// The sale as a model apart from its screen: its lines, the grid's table
+// model over them, and the NFC-e and CF-e built from the lines alone, with
+// no sale window created.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <cmath>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "sale/GradeVenda.h"
+#include "sale/venda.h"
+#include "sat/VexoSAT.h"
+
+namespace {
+
+TItemVenda Item(const std::string& numero, int codigo, double qtde, double preco) {
+  TItemVenda l;
+  l.Tipo = tlItem;
+  l.Item = numero;
+  l.Codigo = codigo;
+  l.Produto = "PRODUTO " + numero;
+  l.Qtde = qtde;
+  l.Preco = preco;
+  l.Total = std::round(qtde * preco * 100) / 100;
+  l.CST = "000";
+  l.Unidade = "UN";
+  return l;
+}
+
+TEST(ItensVenda, EncontraOItemEUmaSegundaLinhaDoMesmoNumero) {
+  TItensVenda itens;
+  itens.Adiciona(Item("001", 1, 1, 10));
+  itens.Adiciona(Item("002", 2, 1, 10));
+  itens.Adiciona(LinhaDeTexto("<FONT>Desconto em R$</FONT>", tlDesconto));
+  TItemVenda cancelamento = Item("001", 1, 1, 10);
+  cancelamento.Tipo = tlCancelado;
+  cancelamento.Cancelado = 1;
+  itens.Adiciona(cancelamento);
+  const struct {
+    const char* Numero;
+    int Linha;
+    bool Segunda;
+  } casos[] = {{"001", 0, true}, {"002", 1, false}, {"003", -1, false}};
+  for (const auto& c : casos) {
+    bool segunda = !c.Segunda;
+    EXPECT_EQ(itens.Encontra(c.Numero, segunda), c.Linha) << c.Numero;
+    EXPECT_EQ(segunda, c.Segunda) << c.Numero;
+  }
+  // Only a live item counts in the figures.
+  const TAjustesItens a = AjustesItens(itens);
+  EXPECT_DOUBLE_EQ(a.Subtotal, 20);
+}
+
+TEST(ItensVenda, AGradeMostraAs22ColunasEAcompanhaCadaMudanca) {
+  TItensVenda itens;
+  TModeloGradeVenda modelo(itens, nullptr);
+  QSignalSpy inseridas(&modelo, &QAbstractItemModel::rowsInserted);
+  QSignalSpy mudadas(&modelo, &QAbstractItemModel::dataChanged);
+  QSignalSpy removidas(&modelo, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy refeito(&modelo, &QAbstractItemModel::modelReset);
+  EXPECT_EQ(modelo.columnCount(), NUM_COLUNAS_GRADE);
+  EXPECT_EQ(NUM_COLUNAS_GRADE, 22);
+
+  TItemVenda l = Item("001", 77, 1.5, 4);
+  l.Texto = "<b>0001 000077 PRODUTO</b>";
+  l.Abastecimento = "12";
+  l.Grupo = "3";
+  itens.Adiciona(l);
+  itens.Adiciona(LinhaDeTexto("linha", tlAcrescimo));
+  ASSERT_EQ(inseridas.count(), 2);
+  EXPECT_EQ(inseridas[1][1].toInt(), 1);
+  EXPECT_EQ(modelo.rowCount(), 2);
+  auto celula = [&](int linha, int coluna) { return modelo.data(modelo.index(linha, coluna)); };
+  EXPECT_EQ(celula(0, colTexto).toString(), "<b>0001 000077 PRODUTO</b>");
+  EXPECT_EQ(celula(0, colTipo).toInt(), tlItem);
+  EXPECT_EQ(celula(0, colItem).toString(), "001");
+  EXPECT_EQ(celula(0, colCodigo).toInt(), 77);
+  EXPECT_DOUBLE_EQ(celula(0, colQtde).toDouble(), 1.5);
+  EXPECT_DOUBLE_EQ(celula(0, colTotal).toDouble(), 6);
+  EXPECT_EQ(celula(0, colGrupo).toString(), "3");
+  EXPECT_EQ(celula(0, colAbastecimento).toString(), "12");
+  EXPECT_EQ(modelo.headerData(colPrecoCusto, Qt::Horizontal).toString(), QString::fromUtf8("Preço Custo"));
+
+  itens.Altera(0, [](TItemVenda& i) { i.Cancelado = 1; });
+  ASSERT_EQ(mudadas.count(), 1);
+  EXPECT_EQ(mudadas[0][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(celula(0, colCancelado).toInt(), 1);
+  itens.Remove(1);
+  EXPECT_EQ(removidas.count(), 1);
+  itens.Limpa();
+  EXPECT_EQ(refeito.count(), 1);
+  EXPECT_EQ(modelo.rowCount(), 0);
+  itens.SetObservador(nullptr);
+}
+
+// ------------------------------------------------------------ the documents from the lines alone
+
+struct TItemCaso {
+  int Codigo;
+  double Qtde, Preco, DescontoItem;
+  bool Cancelado;
+};
+struct TVendaCaso {
+  const char* Nome;
+  std::vector<TItemCaso> Itens;
+  double DescontoVenda, Acrescimo, Frete, Dinheiro, Cartao;
+};
+
+// Cents of a value that is no tie (the cases are chosen so).
+double Centavos(double v) { return std::round(v * 100) / 100; }
+
+// The lines as the sale screen leaves them: each item, a discount line
+// under an item given a discount, a cancelled item with its cancellation.
+TItensVenda Linhas(const TVendaCaso& c) {
+  TItensVenda itens;
+  int n = 0;
+  for (const TItemCaso& i : c.Itens) {
+    const std::string numero = Zerar(IntToStr(++n), 3);
+    TItemVenda l = Item(numero, i.Codigo, i.Qtde, i.Preco);
+    l.Desconto = i.DescontoItem;
+    if (i.Cancelado) {
+      l.Tipo = tlCancelado;
+      l.Cancelado = 1;
+    }
+    itens.Adiciona(l);
+    if (i.DescontoItem > 0) {
+      TItemVenda d = l;
+      d.Tipo = tlDesconto;
+      d.Cancelado = 1;
+      d.Total = l.Total - i.DescontoItem;
+      itens.Adiciona(d);
+    }
+    if (i.Cancelado) {
+      TItemVenda d = l;
+      d.Desconto = 0;
+      itens.Adiciona(d);
+    }
+  }
+  return itens;
+}
+
+const TVendaCaso CASOS[] = {
+    {"pesados e unidades, desconto da venda, entrega",
+     {{21, 1.235, 7.99, 0, false}, {22, 0.875, 12.49, 0, false}, {23, 3, 4.75, 0, false}},
+     1.5, 0, 7.0, 30, 20},
+    {"desconto num item e na venda, um item cancelado",
+     {{21, 2.345, 7.99, 0, false}, {23, 2, 4.75, 1.25, false}, {22, 1, 12.49, 0, true}, {24, 0.333, 29.9, 0, false}},
+     2.0, 0, 0, 20, 30},
+    {"dois itens com desconto, acréscimo na venda, entrega",
+     {{24, 1.111, 29.9, 3.0, false}, {21, 0.505, 7.99, 0.5, false}, {23, 4, 4.75, 0, false}},
+     0, 1.1, 5.5, 50, 20},
+};
+
+class DocumentoDoModelo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreparaLoja(caixa);
+    const std::map<std::string, Variant> fiscais = {{"NCM", "22021000"}, {"ALIQNACIONAL", 18.0}};
+    caixa.Produto("21", "QUEIJO PRATO KG", "7891000100103", "KG", 7.99, fiscais);
+    caixa.Produto("22", "PRESUNTO KG", "7891000100103", "KG", 12.49, fiscais);
+    caixa.Produto("23", "REFRIGERANTE 2L", "7891000100103", "UN", 4.75, fiscais);
+    caixa.Produto("24", "CAFE 500G", "7891000100103", "KG", 29.9, fiscais);
+    caixa.Inicia();
+    ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
+    iCasasDecimais = 2;
+  }
+  // What the test expects of a case: the sums of the live items.
+  struct TEsperado {
+    double vProd = 0, vDesc = 0, Pago = 0;
+  };
+  static TEsperado Espera(const TVendaCaso& c) {
+    TEsperado e;
+    for (const TItemCaso& i : c.Itens) {
+      if (i.Cancelado) continue;
+      e.vProd += Centavos(i.Qtde * i.Preco);
+      e.vDesc += i.DescontoItem;
+    }
+    e.vDesc += c.DescontoVenda;
+    e.Pago = c.Dinheiro + c.Cartao;
+    return e;
+  }
+  static TVendaDocumento Venda(const TItensVenda& itens, const TVendaCaso& c, double troco) {
+    return {itens, Centavos(Espera(c).vDesc), c.Acrescimo, c.Frete > 0, c.Frete,
+            {{"DINHEIRO", c.Dinheiro}, {"CARTAO CREDITO", c.Cartao}}, troco};
+  }
+  // A build's failure is told in the till's log.
+  std::string Log() const { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
+  TCaixa caixa;
+};
+
+TEST_F(DocumentoDoModelo, NFCeDaTabelaDeVendas) {
+  ASSERT_EQ(frmVenda, nullptr);
+  for (const TVendaCaso& c : CASOS) {
+    SCOPED_TRACE(c.Nome);
+    const TEsperado e = Espera(c);
+    const double vNF = Centavos(e.vProd - e.vDesc + c.Acrescimo + c.Frete);
+    const double troco = Centavos(e.Pago - vNF);
+    const TItensVenda itens = Linhas(c);
+    TVexoNFe& componente = *frmmodulo->VEXONFCe;
+    componente.NotasFiscais().Clear();
+    ASSERT_TRUE(GerarNFCe(componente, Venda(itens, c, troco), "321")) << Log();
+    const TNFe& nfe = componente.NotasFiscais()[0]->NFe;
+    const TICMSTot& tot = nfe.Total.ICMSTot;
+    EXPECT_NEAR(tot.vProd.ToDouble(), e.vProd, 0.00001);
+    EXPECT_NEAR(tot.vDesc.ToDouble(), e.vDesc, 0.00001);
+    EXPECT_NEAR(tot.vOutro.ToDouble(), c.Acrescimo, 0.00001);
+    EXPECT_NEAR(tot.vFrete.ToDouble(), c.Frete, 0.00001);
+    EXPECT_NEAR(tot.vNF.ToDouble(), vNF, 0.00001);
+    // The items' shares make the totals, none below zero nor above its line.
+    size_t vivos = 0;
+    for (const TItemCaso& i : c.Itens) vivos += i.Cancelado ? 0 : 1;
+    ASSERT_EQ(static_cast<size_t>(nfe.Det.Count()), vivos);
+    double prod = 0, desc = 0, frete = 0, outro = 0;
+    for (int i = 0; i < nfe.Det.Count(); ++i) {
+      const TProd& p = nfe.Det[i]->Prod;
+      prod += p.vProd.ToDouble();
+      desc += p.vDesc.ToDouble();
+      frete += p.vFrete.ToDouble();
+      outro += p.vOutro.ToDouble();
+      EXPECT_GE(p.vDesc.ToDouble(), 0);
+      EXPECT_LE(p.vDesc.ToDouble(), p.vProd.ToDouble());
+      EXPECT_EQ(p.qCom.ToDouble(), p.qTrib.ToDouble());
+    }
+    EXPECT_NEAR(prod, e.vProd, 0.00001);
+    EXPECT_NEAR(desc, e.vDesc, 0.00001);
+    EXPECT_NEAR(frete, c.Frete, 0.00001);
+    EXPECT_NEAR(outro, c.Acrescimo, 0.00001);
+    // Quantities keep their three decimals.
+    EXPECT_DOUBLE_EQ(nfe.Det[0]->Prod.qCom.ToDouble(), c.Itens[0].Qtde);
+    // Two payments and the change.
+    ASSERT_EQ(nfe.pag.Count(), 2);
+    EXPECT_EQ(nfe.pag[0]->tPag, fpDinheiro);
+    EXPECT_NEAR(nfe.pag[0]->vPag.ToDouble(), c.Dinheiro, 0.00001);
+    EXPECT_EQ(nfe.pag[1]->tPag, fpCartaoCredito);
+    EXPECT_NEAR(nfe.pag[1]->vPag.ToDouble(), c.Cartao, 0.00001);
+    EXPECT_NEAR(nfe.pag.vTroco.ToDouble(), troco, 0.00001);
+    EXPECT_GT(troco, 0);
+    EXPECT_NEAR(nfe.pag[0]->vPag.ToDouble() + nfe.pag[1]->vPag.ToDouble() - nfe.pag.vTroco.ToDouble(),
+                tot.vNF.ToDouble(), 0.00001);
+    EXPECT_EQ(nfe.Ide.indPres, c.Frete > 0 ? pcEntregaDomicilio : pcPresencial);
+  }
+}
+
+// The CF-e has no freight: its total is the items' less the discount plus
+// the surcharge, and the SAT gives the change of the payments over it.
+TEST_F(DocumentoDoModelo, CFeDaTabelaDeVendas) {
+  ASSERT_EQ(frmVenda, nullptr);
+  for (const TVendaCaso& c : CASOS) {
+    SCOPED_TRACE(c.Nome);
+    const TEsperado e = Espera(c);
+    const double vCFe = Centavos(e.vProd - e.vDesc + c.Acrescimo);
+    const TItensVenda itens = Linhas(c);
+    TVexoSAT& sat = *frmmodulo->VexoSAT;
+    ASSERT_TRUE(GerarCFe(sat, Venda(itens, c, 0), "7")) << Log();
+    const TCFe& cfe = sat.CFe;
+    EXPECT_NEAR(cfe.Total.ICMSTot.vProd.ToDouble(), e.vProd, 0.00001);
+    EXPECT_NEAR(cfe.Total.ICMSTot.vDesc.ToDouble(), e.vDesc, 0.00001);
+    EXPECT_NEAR(cfe.Total.ICMSTot.vOutro.ToDouble(), c.Acrescimo, 0.00001);
+    double prod = 0, desc = 0, outro = 0;
+    for (int i = 0; i < cfe.Det.Count(); ++i) {
+      prod += cfe.Det[i]->Prod.vProd.ToDouble();
+      desc += cfe.Det[i]->Prod.vDesc.ToDouble();
+      outro += cfe.Det[i]->Prod.vOutro.ToDouble();
+    }
+    EXPECT_NEAR(prod, e.vProd, 0.00001);
+    EXPECT_NEAR(desc, e.vDesc, 0.00001);
+    EXPECT_NEAR(outro, c.Acrescimo, 0.00001);
+    EXPECT_NEAR(prod - desc + outro, vCFe, 0.00001);
+    EXPECT_DOUBLE_EQ(cfe.Det[0]->Prod.qCom.ToDouble(), c.Itens[0].Qtde);
+    ASSERT_EQ(cfe.Pagto.Count(), 2);
+    EXPECT_EQ(cfe.Pagto[0]->cMP, mpDinheiro);
+    EXPECT_NEAR(cfe.Pagto[0]->vMP.ToDouble(), c.Dinheiro, 0.00001);
+    EXPECT_EQ(cfe.Pagto[1]->cMP, mpCartaodeCredito);
+    EXPECT_NEAR(cfe.Pagto[1]->vMP.ToDouble(), c.Cartao, 0.00001);
+    EXPECT_NEAR(cfe.Pagto[0]->vMP.ToDouble() + cfe.Pagto[1]->vMP.ToDouble() - vCFe, Centavos(e.Pago - vCFe), 0.00001);
+  }
+}
+
+}  // namespace
