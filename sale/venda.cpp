@@ -871,47 +871,10 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
   grid_topo->setRowHeight(2, 30);
 }
 
-void TfrmVenda::RecuperaVenda() {
-  if (frmMsg_Operador) {
-    frmMsg_Operador->lb_msg->setText("Aguarde! Recuperando dados do cupom em aberto...");
-    frmMsg_Operador->show();
-    Application::ProcessMessages();
-  }
-  TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
-  temp.Open();
-  if (temp.IsEmpty()) {
-    if (frmMsg_Operador) frmMsg_Operador->hide();
-    const double n = Max("");
-    sNumero_Cupom = Zerar(FloatToStr(n), 5);
-    sNumero_contador_cupom = sNumero_Cupom;
-    MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + sNumero_Cupom + "\r" +
-                   "O cupom será cancelado automaticamente!",
-               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
-    CancelaVendaAberta();
-    return;
-  }
-  sNumero_Cupom = temp.FieldByName("numero").AsString();
-  sNumero_Venda = sNumero_Cupom;
-  hHora_Cupom = temp.FieldByName("hora").AsDateTime();
-  hHora_Cupom -= std::trunc(hHora_Cupom);
-  sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
-  bVenda = true;
-  bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
-  bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
-  bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
-  bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
-  bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
-  rTotal_Venda = 0;
-  iTotal_Itens = 0;
-  lb_item->setText("000");
-  lb_total->setText("R$ 0,00");
-  iItem = 1;
-
-  Cabecalho(sNumero_Cupom, hHora_Cupom);
-  grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
-  Itens.Limpa();
-
-  TQuery itens(&frmmodulo->Conexao_pdv,
+TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
+  TItensRecuperados r;
+  linhas.Limpa();
+  TQuery itens(&c,
                "select item.*, prod.nome produto from cupom_item_temp item, estoque prod "
                "where item.cod_produto = prod.codigo order by item.item, item.codigo");
   itens.Open();
@@ -944,22 +907,22 @@ void TfrmVenda::RecuperaVenda() {
     l.Tamanho = campo("tamanho").AsString();
     l.Cor = campo("cor").AsString();
     if (cancelado == 1) {
-      iTotal_Itens -= 1;
-      rTotal_Venda = Arredonda(rTotal_Venda - total);
+      r.TotalItens -= 1;
+      r.Total = Arredonda(r.Total - total);
       l.Texto = LinhaCancelamento(campo("item").AsString(), qtde, unitario, total);
       l.Tipo = tlCancelado;
       l.Cancelado = 1;
-      Itens.Adiciona(l);
+      linhas.Adiciona(l);
       cancelados.push_back(item);
       continue;
     }
     if (cancelado == 2) {
       // The discount line keeps the line's total after the discount.
-      rTotal_Venda = Arredonda(rTotal_Venda - desconto);
+      r.Total = Arredonda(r.Total - desconto);
       l.Texto = LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario);
       l.Tipo = tlDesconto;
       l.Cancelado = 1;
-      Itens.Adiciona(l);
+      linhas.Adiciona(l);
       continue;
     }
     const bool descontoDaLinha = contem(comDesconto, item);
@@ -969,20 +932,62 @@ void TfrmVenda::RecuperaVenda() {
     l.Cancelado = 0;
     l.Grade = static_cast<int>(campo("GRADE").AsFloat());
     l.CodigoBarras = campo("GRADE_CODBARRAS").AsString();
-    Itens.Adiciona(l);
-    if (desconto > 0 && !descontoDaLinha) Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
-    if (acrescimo > 0) Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
-    rTotal_Venda = Arredonda(rTotal_Venda + total);
-    iTotal_Itens += 1;
-    iItem += 1;
+    linhas.Adiciona(l);
+    if (desconto > 0 && !descontoDaLinha) linhas.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
+    if (acrescimo > 0) linhas.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
+    r.Total = Arredonda(r.Total + total);
+    r.TotalItens += 1;
+    r.ProximoItem += 1;
   }
   // An item with a cancellation line is a cancelled item.
-  for (int r = 0; r < Itens.Tamanho(); ++r)
-    if (Itens[r].Tipo == tlItem && contem(cancelados, Itens[r].Item))
-      Itens.Altera(r, [](TItemVenda& l) {
+  for (int r = 0; r < linhas.Tamanho(); ++r)
+    if (linhas[r].Tipo == tlItem && contem(cancelados, linhas[r].Item))
+      linhas.Altera(r, [](TItemVenda& l) {
         l.Tipo = tlCancelado;
         l.Cancelado = 1;
       });
+  return r;
+}
+
+void TfrmVenda::RecuperaVenda() {
+  if (frmMsg_Operador) {
+    frmMsg_Operador->lb_msg->setText("Aguarde! Recuperando dados do cupom em aberto...");
+    frmMsg_Operador->show();
+    Application::ProcessMessages();
+  }
+  TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
+  temp.Open();
+  if (temp.IsEmpty()) {
+    if (frmMsg_Operador) frmMsg_Operador->hide();
+    const double n = Max("");
+    sNumero_Cupom = Zerar(FloatToStr(n), 5);
+    sNumero_contador_cupom = sNumero_Cupom;
+    MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + sNumero_Cupom + "\r" +
+                   "O cupom será cancelado automaticamente!",
+               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    CancelaVendaAberta();
+    return;
+  }
+  sNumero_Cupom = temp.FieldByName("numero").AsString();
+  sNumero_Venda = sNumero_Cupom;
+  hHora_Cupom = temp.FieldByName("hora").AsDateTime();
+  hHora_Cupom -= std::trunc(hHora_Cupom);
+  sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
+  bVenda = true;
+  bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
+  bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
+  bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
+  bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
+  bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
+  lb_item->setText("000");
+  lb_total->setText("R$ 0,00");
+
+  Cabecalho(sNumero_Cupom, hHora_Cupom);
+  grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
+  const TItensRecuperados recuperados = RecuperaItens(frmmodulo->Conexao_pdv, Itens);
+  rTotal_Venda = recuperados.Total;
+  iTotal_Itens = recuperados.TotalItens;
+  iItem = recuperados.ProximoItem;
   AtualizarTotaisDesc_Acres();
   AtualizaTotais();
   grid->SelecionaUltima();

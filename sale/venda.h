@@ -518,6 +518,16 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
 // open sale given up).
 void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
 
+// The lines of an unfinished sale rebuilt from its recovery rows
+// (cupom_item_temp), and its figures: the item total, the live items and the
+// number the next item takes.
+struct TItensRecuperados {
+  double Total = 0;
+  int TotalItens = 0;
+  int ProximoItem = 1;
+};
+TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
+
 // ------------------------------------------------------------ the documents built from the sale
 // The payments the confirmation left in the temporary payment rows ("temp").
 std::vector<TFormaDocumento> FormasTemp(TConnection& c);

@@ -157,7 +157,7 @@ const TVendaCaso CASOS[] = {
      0, 1.1, 5.5, 50, 20},
 };
 
-class DocumentoDoModelo : public ::testing::Test {
+class VendaSemTela : public ::testing::Test {
 protected:
   void SetUp() override {
     PreparaLoja(caixa);
@@ -194,7 +194,7 @@ protected:
   TCaixa caixa;
 };
 
-TEST_F(DocumentoDoModelo, NFCeDaTabelaDeVendas) {
+TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
   ASSERT_EQ(frmVenda, nullptr);
   for (const TVendaCaso& c : CASOS) {
     SCOPED_TRACE(c.Nome);
@@ -247,9 +247,64 @@ TEST_F(DocumentoDoModelo, NFCeDaTabelaDeVendas) {
   }
 }
 
+// The recovery rows written by the one routine that writes them give back
+// the same lines and figures.
+TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
+  ASSERT_EQ(frmVenda, nullptr);
+  sNumero_Cupom = "000321";
+  TConnection& c = frmmodulo->Conexao_pdv;
+  TItemVenda pesado = Item("001", 21, 1.235, 7.99);  // 9,87, then an item discount of 1,00
+  pesado.Desconto = 1;
+  TItemVenda descontoDoItem = pesado;
+  descontoDoItem.Tipo = tlDesconto;
+  descontoDoItem.Cancelado = 1;
+  descontoDoItem.Total = 8.87;
+  TItemVenda abaixo = Item("002", 23, 2, 4.75);  // typed at 4,50
+  abaixo.Desconto = 0.5;
+  abaixo.Total = 9;
+  TItemVenda cancelado = Item("003", 22, 1, 12.49);
+  TItemVenda cancelamento = cancelado;
+  cancelamento.Tipo = tlCancelado;
+  cancelamento.Cancelado = 1;
+  GravaItemTemp(c, sNumero_Cupom, pesado, "");
+  GravaItemTemp(c, sNumero_Cupom, descontoDoItem, "D");
+  GravaItemTemp(c, sNumero_Cupom, abaixo, "");
+  GravaItemTemp(c, sNumero_Cupom, cancelado, "");
+  GravaItemTemp(c, sNumero_Cupom, cancelamento, "C");
+  EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%D'").AsInteger(), 2);
+  EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%C'").AsInteger(), 1);
+
+  TItensVenda linhas;
+  linhas.Adiciona(Item("099", 1, 1, 1));  // what was there is replaced
+  const TItensRecuperados r = RecuperaItens(c, linhas);
+  EXPECT_DOUBLE_EQ(r.Total, 17.87);
+  EXPECT_EQ(r.TotalItens, 2);
+  EXPECT_EQ(r.ProximoItem, 4);
+  const struct {
+    const char* Item;
+    int Tipo, Cancelado;
+    double Desconto;
+  } esperadas[] = {{"001", tlItem, 0, 1},      {"001", tlDesconto, 1, 1}, {"002", tlItem, 0, 0.5},
+                   {"", tlDesconto, 0, 0},     {"003", tlCancelado, 1, 0}, {"003", tlCancelado, 1, 0}};
+  ASSERT_EQ(linhas.Tamanho(), static_cast<int>(std::size(esperadas)));
+  for (int i = 0; i < linhas.Tamanho(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(linhas[i].Item, esperadas[i].Item);
+    EXPECT_EQ(linhas[i].Tipo, esperadas[i].Tipo);
+    EXPECT_EQ(linhas[i].Cancelado, esperadas[i].Cancelado);
+    EXPECT_DOUBLE_EQ(linhas[i].Desconto, esperadas[i].Desconto);
+  }
+  EXPECT_DOUBLE_EQ(linhas[0].Qtde, 1.235);
+  EXPECT_EQ(linhas[0].Produto, "QUEIJO PRATO KG");
+  EXPECT_NE(linhas[3].Texto.find("Desconto em R$"), std::string::npos);
+  const TAjustesItens a = AjustesItens(linhas);
+  EXPECT_DOUBLE_EQ(a.Subtotal, 9.87 + 9.5);
+  EXPECT_DOUBLE_EQ(a.Desconto, 1.5);
+}
+
 // The CF-e has no freight: its total is the items' less the discount plus
 // the surcharge, and the SAT gives the change of the payments over it.
-TEST_F(DocumentoDoModelo, CFeDaTabelaDeVendas) {
+TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
   ASSERT_EQ(frmVenda, nullptr);
   for (const TVendaCaso& c : CASOS) {
     SCOPED_TRACE(c.Nome);
