@@ -540,7 +540,7 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
     static const TvuzFormaPagamento tipos[] = {fpDinheiro,     fpCheque,          fpCreditoLoja,    fpCartaoDebito,
                                                fpCartaoCredito, fpCreditoLoja,    fpValeAlimentacao, fpValeRefeicao,
                                                fpValeCombustivel, fpValePresente, fpOutro};
-    for (const TFormaDocumento& forma : venda.Formas) {
+    for (const TFormaVenda& forma : venda.Formas) {
       passo = 12;
       TpagCollectionItem& pag = *nfe.pag.Add();
       pag.tpIntegra = tiPagNaoIntegrado;
@@ -575,22 +575,23 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
   }
 }
 
-std::vector<TFormaDocumento> FormasTemp(TConnection& c) {
+std::vector<TFormaVenda> FormasTemp(TConnection& c) {
   TQuery formas(&c, "select * from cupom_forma where cod_cupom = :cod_cupom order by prestacao");
   formas.ParamByName("cod_cupom").SetString("temp");
   formas.Open();
-  std::vector<TFormaDocumento> lista;
+  std::vector<TFormaVenda> lista;
   for (; !formas.Eof(); formas.Next())
-    lista.push_back({formas.FieldByName("forma").AsString(), formas.FieldByName("valor").AsFloat()});
+    lista.push_back({formas.FieldByName("forma").AsString(), formas.FieldByName("valor").AsFloat(),
+                     static_cast<int>(formas.FieldByName("prestacao").AsInteger())});
   return lista;
 }
 
-TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaDocumento> formas) const {
+TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas) const {
   return {Itens, rTotal_Desconto, rTotal_Acrescimo, bDelivery, dValorDelivery, std::move(formas), ed_troco->Value()};
 }
 
 bool TfrmVenda::GerarNFCe(const std::string& numero) {
-  std::vector<TFormaDocumento> formas;
+  std::vector<TFormaVenda> formas;
   try {
     formas = FormasTemp(frmmodulo->Conexao_pdv);
   } catch (const std::exception& e) {
@@ -695,7 +696,7 @@ void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string&
   static const TvuzCodigoMP tipos[] = {mpDinheiro,        mpCheque,          mpCreditoLoja,     mpCartaodeDebito,
                                        mpCartaodeCredito, mpCreditoLoja,     mpValeAlimentacao, mpValeRefeicao,
                                        mpValeCombustivel, mpValePresente,    mpOutros};
-  for (const TFormaDocumento& forma : venda.Formas) {
+  for (const TFormaVenda& forma : venda.Formas) {
     passo = 11;
     vuzCFe::TMPCollectionItem& mp = *cfe.Pagto.New();
     bool outra = false;

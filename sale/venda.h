@@ -56,10 +56,12 @@ inline double rvalor_total_crediario = 0;  // store-credit total of the sale bei
 inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
 
 // ------------------------------------------------------------ the sale as its documents take it
-// A payment as the document lists it: the payment form's name and amount.
-struct TFormaDocumento {
+// A payment form of the sale: its name, amount and position in the payment
+// panel (1 to 3).
+struct TFormaVenda {
   std::string Forma;
   double Valor = 0;
+  int Prestacao = 0;
 };
 // What the NFC-e and the CF-e are built from: the sale's lines, its whole
 // discount and surcharge (the items' and the sale's), the delivery fee, the
@@ -69,7 +71,7 @@ struct TVendaDocumento {
   double Desconto = 0, Acrescimo = 0;
   bool Delivery = false;
   double Frete = 0;
-  std::vector<TFormaDocumento> Formas;
+  std::vector<TFormaVenda> Formas;
   double Troco = 0;
 };
 
@@ -241,7 +243,8 @@ public:
   bool VerificaDuplicidadeCupom();
   // The temporary payment rows ("temp") deleted.
   void DeletaFormaTemp();
-  void GravaFormas(TConnection& c, const std::string& K);
+  // The payment panel's forms that have an amount, in order.
+  std::vector<TFormaVenda> FormasDoPainel() const;
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);
@@ -256,7 +259,7 @@ public:
 
   // ---- the document (geraNFCe.cpp)
   // The sale on the screen as the documents take it, with these payments.
-  TVendaDocumento VendaDocumento(std::vector<TFormaDocumento> formas) const;
+  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas) const;
   bool GerarNFCe(const std::string& numero);
   bool GerarCFE(const std::string& numero);
   bool PrepararNFCE();
@@ -517,6 +520,9 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
 // with its flag, or every line flagged when the whole sale is cancelled (the
 // open sale given up).
 void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
+// The payment rows (CUPOM_FORMA) of the sale whose key is `K`, in the
+// caller's transaction.
+void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K);
 
 // The lines of an unfinished sale rebuilt from its recovery rows
 // (cupom_item_temp), and its figures: the item total, the live items and the
@@ -530,7 +536,7 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
 
 // ------------------------------------------------------------ the documents built from the sale
 // The payments the confirmation left in the temporary payment rows ("temp").
-std::vector<TFormaDocumento> FormasTemp(TConnection& c);
+std::vector<TFormaVenda> FormasTemp(TConnection& c);
 // The NFC-e of the sale, added to the component's list; the CF-e of the sale
 // in the SAT component. False when building failed (logged with the step
 // reached); the approximate taxes are left in tribfed, tribest, tribmun.

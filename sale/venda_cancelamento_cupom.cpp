@@ -206,7 +206,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
         insereCupom(1, false);
         const std::string K = codifica_cupom();
         GravaItens(c, Itens, K, true);
-        GravaFormas(c, K);
+        GravaFormas(c, FormasDoPainel(), K);
       }
       DeletaFormaTemp();
       c.Commit();

@@ -293,20 +293,24 @@ bool CupomExiste(const std::string& codigo) {
 
 }  // namespace
 
-// The sale's payment forms (up to three, those with an amount) under the
-// sale's key, in the caller's transaction.
-void TfrmVenda::GravaFormas(TConnection& c, const std::string& K) {
+std::vector<TFormaVenda> TfrmVenda::FormasDoPainel() const {
+  std::vector<TFormaVenda> formas;
+  for (int f = 1; f <= 3; ++f)
+    if (ValorForma(f) > 0) formas.push_back({NomeForma(f), ValorForma(f), f});
+  return formas;
+}
+
+void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K) {
   TQuery forma(&c,
                "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
                "(0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
-  for (int f = 1; f <= 3; ++f) {
-    if (ValorForma(f) <= 0) continue;
-    const std::string nome = Primeiros(NomeForma(f), 30);
-    forma.ParamByName("codigo").SetString(codifica_forma(f));
+  for (const TFormaVenda& f : formas) {
+    const std::string nome = Primeiros(f.Forma, 30);
+    forma.ParamByName("codigo").SetString(codifica_forma(f.Prestacao));
     forma.ParamByName("cod_cupom").SetString(K);
     forma.ParamByName("forma").SetString(nome);
-    forma.ParamByName("valor").SetFloat(ValorForma(f));
-    forma.ParamByName("prestacao").SetInteger(f);
+    forma.ParamByName("valor").SetFloat(f.Valor);
+    forma.ParamByName("prestacao").SetInteger(f.Prestacao);
     forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
     forma.ExecSQL();
   }
@@ -453,7 +457,7 @@ void TfrmVenda::GravaVenda() {
     GravaItens(c, Itens, K, false);
 
     DeletaFormaTemp();
-    GravaFormas(c, K);
+    GravaFormas(c, FormasDoPainel(), K);
 
     // The credit-sale voucher's management report.
     if (comprovante.Fechado) {
