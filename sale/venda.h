@@ -12,11 +12,13 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
+#include "sale/DocumentoVenda.h"
 #include "sale/ItensVenda.h"
 
 class QAction;
@@ -28,7 +30,6 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class TGradeVenda;
-struct TDocumentoVenda;
 
 // ------------------------------------------------------------ unit-level state of the sale
 inline bool bVenda = false;
@@ -73,6 +74,22 @@ struct TVendaDocumento {
   double Frete = 0;
   std::vector<TFormaVenda> Formas;
   double Troco = 0;
+};
+
+// The header row (cupom) of a sale: the confirmed sale, or an open sale
+// stored as given up. Till, customer and operator are the till's.
+struct TCupomVenda {
+  std::string Codigo, Numero, CCF;
+  TDateTime Hora = 0;
+  int QtdeItem = 0;
+  double ValorProduto = 0, Desconto = 0, Acrescimo = 0, Total = 0, Pago = 0, Troco = 0;
+  int Cancelado = 0;
+  bool ComConsumidor = true;  // the consumer's CPF and name (null without)
+  int Vendedor = 0;
+  // The document issued with the sale: its number and series, and its key,
+  // protocol and state when it has a kind (all null when not given).
+  std::optional<int> NFCeNum, NFCeSerie;
+  TDocumentoVenda Documento;
 };
 
 // ------------------------------------------------------------ the sale's document
@@ -243,6 +260,9 @@ public:
   bool VerificaDuplicidadeCupom();
   // The temporary payment rows ("temp") deleted.
   void DeletaFormaTemp();
+  // The header of the open sale with its items' figures (the amounts
+  // paid and the document are the caller's).
+  TCupomVenda CupomDaVenda() const;
   // The payment panel's forms that have an amount, in order.
   std::vector<TFormaVenda> FormasDoPainel() const;
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
@@ -520,6 +540,7 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
 // with its flag, or every line flagged when the whole sale is cancelled (the
 // open sale given up).
 void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
+void GravaCupom(TConnection& c, const TCupomVenda& cupom);
 // The payment rows (CUPOM_FORMA) of the sale whose key is `K`, in the
 // caller's transaction.
 void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K);

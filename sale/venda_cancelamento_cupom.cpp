@@ -93,46 +93,14 @@ void TfrmVenda::Cancela_cupom_aberto() {
     Registra("CancelarVendaTef: " + std::string(e.what()));
   }
   TConnection& c = frmmodulo->Conexao_pdv;
+  // The open sale stored as given up, with its figures as they stand.
   auto insereCupom = [&](int cancelado, bool consumidor) {
-    TQuery q(&c,
-             "insert into cupom (codigo, numero, ccf, ECF, data, hora, qtde_item, valor_produto, Valor_Desconto, "
-             "Valor_Acrescimo, valor_total, valor_pago, valor_troco, cod_cliente, cancelado, cpf_consumidor, "
-             "nome_consumidor, cod_caixa, ecf_caixa, EX, WEB_EX, CANC_EX, cod_vendedor, cod_operador, NUMPED) values "
-             "(:codigo, :numero, :ccf, :ECF, :data, :hora, :qtde_item, :valor_produto, :Valor_Desconto, "
-             ":Valor_Acrescimo, :valor_total, :valor_pago, 0, :cod_cliente, :cancelado, :cpf, :nome, :cod_caixa, "
-             "'01', 0, 0, 1, :vendedor, :operador, :NUMPED)");
-    q.ParamByName("codigo").SetString(codifica_cupom());
-    q.ParamByName("numero").SetString(sNumero_Cupom);
-    q.ParamByName("ccf").SetString(sNumero_contador_cupom);
-    q.ParamByName("ECF").SetString(sECF_Serial);
-    q.ParamByName("data").SetDateTime(dData_Sistema);
-    q.ParamByName("hora").SetDateTime(hHora_Cupom);
-    q.ParamByName("qtde_item").SetInteger(iTotal_Itens);
-    q.ParamByName("valor_produto").SetFloat(rTotal_Venda);
-    q.ParamByName("Valor_Desconto").SetFloat(rTotal_Desconto);
-    q.ParamByName("Valor_Acrescimo").SetFloat(rTotal_Acrescimo);
-    q.ParamByName("valor_total").SetFloat(rTotal_Venda);
-    q.ParamByName("valor_pago").SetFloat(rTotal_Venda);
-    TQuery cliente(&c, "select count(*) from cliente where codigo = :codigo");
-    cliente.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
-    cliente.Open();
-    if (Trim(sCli_codigo).empty() || cliente.Fields(0).AsInteger() == 0)
-      q.ParamByName("cod_cliente").SetNull();
-    else
-      q.ParamByName("cod_cliente").SetInteger(IsInteger(sCli_codigo));
-    q.ParamByName("cancelado").SetInteger(cancelado);
-    if (consumidor) {
-      q.ParamByName("cpf").SetString(CPFConsumidorVenda());
-      q.ParamByName("nome").SetString(Primeiros(sConsumidor_Nome, 40));
-    } else {
-      q.ParamByName("cpf").SetNull();
-      q.ParamByName("nome").SetNull();
-    }
-    q.ParamByName("cod_caixa").SetInteger(iNumCaixa);
-    q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
-    q.ParamByName("operador").SetInteger(icodigo_Usuario);
-    q.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
-    q.ExecSQL();
+    TCupomVenda cupom = CupomDaVenda();
+    cupom.Total = cupom.Pago = rTotal_Venda;
+    cupom.Cancelado = cancelado;
+    cupom.ComConsumidor = consumidor;
+    cupom.Vendedor = icodigo_Usuario;
+    GravaCupom(c, cupom);
   };
   // The key of the open sale's record when one exists (then cancelled), else empty.
   auto cancelaExistente = [&](bool comSupervisor) -> std::string {

@@ -293,6 +293,77 @@ bool CupomExiste(const std::string& codigo) {
 
 }  // namespace
 
+TCupomVenda TfrmVenda::CupomDaVenda() const {
+  TCupomVenda cupom;
+  cupom.Codigo = codifica_cupom();
+  cupom.Numero = sNumero_Cupom;
+  cupom.CCF = sNumero_contador_cupom;
+  cupom.Hora = hHora_Cupom;
+  cupom.QtdeItem = iTotal_Itens;
+  cupom.ValorProduto = rTotal_Venda;
+  cupom.Desconto = rTotal_Desconto;
+  cupom.Acrescimo = rTotal_Acrescimo;
+  return cupom;
+}
+
+void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
+  TQuery q(&c,
+           "insert into cupom (codigo, numero, ccf, ECF, data, hora, qtde_item, valor_produto, Valor_Desconto, "
+           "Valor_Acrescimo, valor_total, valor_pago, valor_troco, cod_cliente, cancelado, cpf_consumidor, "
+           "nome_consumidor, cod_caixa, ecf_caixa, EX, WEB_EX, CANC_EX, cod_vendedor, cod_operador, NFCE_NUM, "
+           "CHAVE_NFCE, NFCE_CANCELADA, NFCE_PROTOCOLO, OFFLINE, CHAVE_NFCE_OFF, NFCE_SERIE, NUMPED) values "
+           "(:codigo, :numero, :ccf, :ECF, :data, :hora, :qtde_item, :valor_produto, :Valor_Desconto, "
+           ":Valor_Acrescimo, :valor_total, :valor_pago, :valor_troco, :cod_cliente, :cancelado, :cpf_consumidor, "
+           ":nome_consumidor, :cod_caixa, '01', 0, 0, 1, :cod_vendedor, :cod_operador, :NFCE_NUM, :CHAVE_NFCE, "
+           ":NFCE_CANCELADA, :NFCE_PROTOCOLO, :OFFLINE, :CHAVE_NFCE_OFF, :NFCE_SERIE, :NUMPED)");
+  q.ParamByName("codigo").SetString(cupom.Codigo);
+  q.ParamByName("numero").SetString(cupom.Numero);
+  q.ParamByName("ccf").SetString(cupom.CCF);
+  q.ParamByName("ECF").SetString(sECF_Serial);
+  q.ParamByName("data").SetDateTime(dData_Sistema);
+  q.ParamByName("hora").SetDateTime(cupom.Hora);
+  q.ParamByName("qtde_item").SetInteger(cupom.QtdeItem);
+  q.ParamByName("valor_produto").SetFloat(cupom.ValorProduto);
+  q.ParamByName("Valor_Desconto").SetFloat(cupom.Desconto);
+  q.ParamByName("Valor_Acrescimo").SetFloat(cupom.Acrescimo);
+  q.ParamByName("valor_total").SetFloat(cupom.Total);
+  q.ParamByName("valor_pago").SetFloat(cupom.Pago);
+  q.ParamByName("valor_troco").SetFloat(cupom.Troco);
+  ClienteOuNulo(q.ParamByName("cod_cliente"), sCli_codigo);
+  q.ParamByName("cancelado").SetInteger(cupom.Cancelado);
+  if (cupom.ComConsumidor) {
+    q.ParamByName("cpf_consumidor").SetString(CPFConsumidorVenda());
+    q.ParamByName("nome_consumidor").SetString(Primeiros(sConsumidor_Nome, 40));
+  } else {
+    q.ParamByName("cpf_consumidor").SetNull();
+    q.ParamByName("nome_consumidor").SetNull();
+  }
+  q.ParamByName("cod_caixa").SetInteger(iNumCaixa);
+  q.ParamByName("cod_vendedor").SetInteger(cupom.Vendedor);
+  q.ParamByName("cod_operador").SetInteger(icodigo_Usuario);
+  auto inteiroOuNulo = [&q](const char* campo, const std::optional<int>& valor) {
+    if (valor)
+      q.ParamByName(campo).SetInteger(*valor);
+    else
+      q.ParamByName(campo).SetNull();
+  };
+  inteiroOuNulo("NFCE_NUM", cupom.NFCeNum);
+  inteiroOuNulo("NFCE_SERIE", cupom.NFCeSerie);
+  const TDocumentoVenda& doc = cupom.Documento;
+  if (doc.Tipo.empty()) {
+    for (const char* campo : {"CHAVE_NFCE", "NFCE_CANCELADA", "NFCE_PROTOCOLO", "OFFLINE", "CHAVE_NFCE_OFF"})
+      q.ParamByName(campo).SetNull();
+  } else {
+    q.ParamByName("CHAVE_NFCE").SetString(doc.Chave);
+    q.ParamByName("NFCE_CANCELADA").SetString("N");
+    q.ParamByName("NFCE_PROTOCOLO").SetString(doc.Protocolo);
+    q.ParamByName("OFFLINE").SetInteger(doc.Offline);
+    q.ParamByName("CHAVE_NFCE_OFF").SetString(doc.ChaveOff);
+  }
+  q.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
+  q.ExecSQL();
+}
+
 std::vector<TFormaVenda> TfrmVenda::FormasDoPainel() const {
   std::vector<TFormaVenda> formas;
   for (int f = 1; f <= 3; ++f)
@@ -406,51 +477,17 @@ void TfrmVenda::GravaVenda() {
     }
     const std::string K = codifica_cupom();
 
-    TQuery cupom(&c,
-                 "insert into cupom (codigo, numero, ccf, ECF, data, hora, qtde_item, valor_produto, Valor_Desconto, "
-                 "Valor_Acrescimo, valor_total, valor_pago, valor_troco, cod_cliente, cancelado, cpf_consumidor, "
-                 "nome_consumidor, cod_caixa, ecf_caixa, EX, WEB_EX, CANC_EX, cod_vendedor, cod_operador, NFCE_NUM, "
-                 "CHAVE_NFCE, NFCE_CANCELADA, NFCE_PROTOCOLO, OFFLINE, CHAVE_NFCE_OFF, NFCE_SERIE, NUMPED) values "
-                 "(:codigo, :numero, :ccf, :ECF, :data, :hora, :qtde_item, :valor_produto, :Valor_Desconto, "
-                 ":Valor_Acrescimo, :valor_total, :valor_pago, :valor_troco, :cod_cliente, 0, :cpf_consumidor, "
-                 ":nome_consumidor, :cod_caixa, '01', 0, 0, 1, :cod_vendedor, :cod_operador, :NFCE_NUM, :CHAVE_NFCE, "
-                 ":NFCE_CANCELADA, :NFCE_PROTOCOLO, :OFFLINE, :CHAVE_NFCE_OFF, :NFCE_SERIE, :NUMPED)");
-    cupom.ParamByName("codigo").SetString(K);
-    cupom.ParamByName("numero").SetString(sNumero_Cupom);
-    cupom.ParamByName("ccf").SetString(sNumero_contador_cupom);
-    cupom.ParamByName("ECF").SetString(sECF_Serial);
-    cupom.ParamByName("data").SetDateTime(dData_Sistema);
-    cupom.ParamByName("hora").SetDateTime(hHora_Cupom);
-    cupom.ParamByName("qtde_item").SetInteger(iTotal_Itens);
-    cupom.ParamByName("valor_produto").SetFloat(rTotal_Venda);
-    cupom.ParamByName("Valor_Desconto").SetFloat(rTotal_Desconto);
-    cupom.ParamByName("Valor_Acrescimo").SetFloat(rTotal_Acrescimo);
-    cupom.ParamByName("valor_total").SetFloat(ed_total_pagar->Value());
-    cupom.ParamByName("valor_pago").SetFloat(ed_totalizador->Value());
-    cupom.ParamByName("valor_troco").SetFloat(ed_troco->Value());
-    ClienteOuNulo(cupom.ParamByName("cod_cliente"), sCli_codigo);
-    cupom.ParamByName("cpf_consumidor").SetString(CPFConsumidorVenda());
-    cupom.ParamByName("nome_consumidor").SetString(Primeiros(sConsumidor_Nome, 40));
-    cupom.ParamByName("cod_caixa").SetInteger(iNumCaixa);
-    int vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;
-    if (iVendedorCodigo == 0) vendedor = icodigo_Usuario;
-    cupom.ParamByName("cod_vendedor").SetInteger(vendedor);
-    cupom.ParamByName("cod_operador").SetInteger(icodigo_Usuario);
+    TCupomVenda cupom = CupomDaVenda();
+    cupom.Total = ed_total_pagar->Value();
+    cupom.Pago = ed_totalizador->Value();
+    cupom.Troco = ed_troco->Value();
+    cupom.Vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;
+    if (iVendedorCodigo == 0) cupom.Vendedor = icodigo_Usuario;
     // The document of the sale, as it was noted when it was issued.
-    cupom.ParamByName("NFCE_NUM").SetInteger(doc.NFCeNum);
-    if (doc.Tipo.empty()) {
-      for (const char* campo : {"CHAVE_NFCE", "NFCE_CANCELADA", "NFCE_PROTOCOLO", "OFFLINE", "CHAVE_NFCE_OFF"})
-        cupom.ParamByName(campo).SetNull();
-    } else {
-      cupom.ParamByName("CHAVE_NFCE").SetString(doc.Chave);
-      cupom.ParamByName("NFCE_CANCELADA").SetString("N");
-      cupom.ParamByName("NFCE_PROTOCOLO").SetString(doc.Protocolo);
-      cupom.ParamByName("OFFLINE").SetInteger(doc.Offline);
-      cupom.ParamByName("CHAVE_NFCE_OFF").SetString(doc.ChaveOff);
-    }
-    cupom.ParamByName("NFCE_SERIE").SetInteger(Parametro("NFCE_SERIE"));
-    cupom.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
-    cupom.ExecSQL();
+    cupom.NFCeNum = doc.NFCeNum;
+    cupom.NFCeSerie = Parametro("NFCE_SERIE");
+    cupom.Documento = doc;
+    GravaCupom(c, cupom);
 
     frmmodulo->ApagaTemp();
 

@@ -64,6 +64,30 @@ TEST_F(Cancelamento, VendaAbertaFicaGravadaCanceladaComItensEFormas) {
   EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("VENDA CANCELADA"), std::string::npos);
 }
 
+// The given-up sale's header comes from the routine the confirmation uses:
+// its figures as they stood, nothing paid back, no consumer and no document.
+TEST_F(Cancelamento, VendaAbertaGravaOCabecalhoSemConsumidorNemDocumento) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6", "1"});
+  struct TVoltaOperador {
+    int Antes = icodigo_Usuario;
+    ~TVoltaOperador() { icodigo_Usuario = Antes; }
+  } volta;
+  icodigo_Usuario = 3;
+  v.Cancela_cupom_aberto();
+  ASSERT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_produto from cupom").AsFloat(), 36.99);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36.99);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_pago from cupom").AsFloat(), 36.99);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 0);
+  EXPECT_EQ(Conta("select qtde_item from cupom"), 2);
+  EXPECT_EQ(Conta("select cod_vendedor from cupom"), 3);
+  EXPECT_EQ(Conta("select cod_operador from cupom"), 3);
+  EXPECT_EQ(Conta("select count(*) from cupom where cpf_consumidor is null and nome_consumidor is null and "
+                  "nfce_num is null and nfce_serie is null and chave_nfce is null and offline is null"),
+            1);
+}
+
 TEST_F(Cancelamento, AbastecimentoImportadoCanceladoAbertoFicaCancelado) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
