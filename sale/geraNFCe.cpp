@@ -388,7 +388,8 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
       produtos.push_back(LerProduto(linhas[i].Codigo));
       vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
     }
-    if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
+    if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
+      throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
     // the first, so that the items' shares make the whole fee.
     std::vector<double> vFrete(q, 0);
@@ -535,7 +536,6 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
       nfe.Transp.Transporta.UF = emt.EnderEmit.UF;
     }
 
-    passo = 10;
     passo = 11;
     static const TvuzFormaPagamento tipos[] = {fpDinheiro,     fpCheque,          fpCreditoLoja,    fpCartaoDebito,
                                                fpCartaoCredito, fpCreditoLoja,    fpValeAlimentacao, fpValeRefeicao,
@@ -645,7 +645,8 @@ void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string&
     produtos.push_back(LerProduto(linhas[i].Codigo));
     vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
   }
-  if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo)) throw Exception("Desconto ou acréscimo maior que os itens da venda");
+  if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
+    throw Exception("Desconto ou acréscimo maior que os itens da venda");
   double somaProd = 0;
   for (size_t i = 0; i < q; ++i) {
     passo = 6;
@@ -732,7 +733,11 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
   TVexoSAT& sat = *frmmodulo->VexoSAT;
   bool anotada = false;  // the sale's session is noted: the SAT may have it
   try {
-    PreencheCFe(sat, VendaDocumento(FormasTemp(frmmodulo->Conexao_pdv)), numero, passo);
+    // The payments first (a failure to read them is the payments' step).
+    passo = 10;
+    std::vector<TFormaVenda> formas = FormasTemp(frmmodulo->Conexao_pdv);
+    passo = 0;
+    PreencheCFe(sat, VendaDocumento(std::move(formas)), numero, passo);
     TCFe& cfe = sat.CFe;
     passo = 17;
     const AnsiString dados = cfe.GerarXML(true);

@@ -540,6 +540,7 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
 // with its flag, or every line flagged when the whole sale is cancelled (the
 // open sale given up).
 void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
+// The sale's header row, in the caller's transaction.
 void GravaCupom(TConnection& c, const TCupomVenda& cupom);
 // The payment rows (CUPOM_FORMA) of the sale whose key is `K`, in the
 // caller's transaction.

@@ -441,7 +441,7 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
     item.ParamByName("qtde").SetFloat(l.Qtde);
     item.ParamByName("valor_unitario").SetFloat(l.Preco);
     item.ParamByName("valor_custo").SetFloat(l.PrecoCusto);
-    item.ParamByName("valor_subtotal").SetFloat(Arredonda(l.Qtde * l.Preco));
+    item.ParamByName("valor_subtotal").SetFloat(ValorBrutoItem(l.Preco, l.Qtde));
     item.ParamByName("valor_desconto").SetFloat(l.Desconto);
     item.ParamByName("valor_acrescimo").SetFloat(l.Acrescimo);
     item.ParamByName("valor_total").SetFloat(l.Total);
