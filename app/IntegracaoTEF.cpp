@@ -66,11 +66,6 @@ void InstalarBloqueioEntrada() {
   };
 }
 
-std::string Citado(const std::string& Texto) {
-  std::string r = "'";
-  for (char c : Texto) r += c == '\'' ? std::string("''") : std::string(1, c);
-  return r + "'";
-}
 
 std::string Reais(double Valor) { return FormatFloatBr(Valor); }
 
@@ -346,7 +341,7 @@ void TIntegracaoTEF::VexoTEFD1ComandaECFImprimeVia(TVexoTEFDTipoRelatorio, int V
   try {
     TRelatorio fxReportTef;
     fxReportTef.CarregarModelo(Application::Folder() + "Report/ComprovanteTEF.fr3");
-    fxReportTef.SetVariavel("texto", Citado(Imagem.Text()));
+    fxReportTef.SetVariavel("texto", TextoCitado(Imagem.Text()));
     if (fxReportTef.Preparar()) {
       TRelOpcoesImpressao opcoes;
       opcoes.Impressora = ConfiguracaoLocal::Ler("TEF", "Impressora");

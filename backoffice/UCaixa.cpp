@@ -44,8 +44,6 @@ std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, c
   return LeftStrNativeString(texto, c->Tamanho);
 }
 
-std::string TextoCitado(const std::string& texto) { return "'" + FastStringReplace(texto, "'", "''") + "'"; }
-
 std::string ModeloRelatorio(const std::string& nome) { return Application::Folder() + "Report/" + nome; }
 
 std::optional<std::string> ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes,

@@ -33,8 +33,6 @@ int64_t ProximoDocumento();
 // The text cut to the width of its column in the entity model.
 std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);
 
-// A report variable given as a quoted text (the template prints it as is).
-std::string TextoCitado(const std::string& texto);
 // A report template of the till folder ("Report/" + name).
 std::string ModeloRelatorio(const std::string& nome);
 // Prepares the report and sends it as the till's printer setting says

@@ -589,11 +589,13 @@ TRelDataSet* TRelatorio::DataSet(std::string_view Nome) const {
 
 void TRelatorio::SetVariavel(const std::string& Nome, const std::string& Valor) { FVariaveis[UpperCase(Nome)] = Valor; }
 
-void TRelatorio::SetVariavelTexto(const std::string& Nome, const std::string& Texto) {
+std::string TextoCitado(const std::string& texto) {
   std::string citado = "'";
-  for (char c : Texto) citado += c == '\'' ? std::string("''") : std::string(1, c);
-  SetVariavel(Nome, citado + "'");
+  for (char c : texto) citado += c == '\'' ? std::string("''") : std::string(1, c);
+  return citado + "'";
 }
+
+void TRelatorio::SetVariavelTexto(const std::string& Nome, const std::string& Texto) { SetVariavel(Nome, TextoCitado(Texto)); }
 
 bool TRelatorio::Preparar(bool LimparAnteriores) {
   if (!FModelo) throw ERelatorio("Nenhum modelo de relatório carregado");

@@ -22,6 +22,9 @@
 #include "report/RelDocumento.h"
 #include "report/RelModelo.h"
 
+// A report variable given as a quoted text (the template prints it as is).
+std::string TextoCitado(const std::string& texto);
+
 class TRelatorio {
 public:
   TRelatorio();

@@ -16,11 +16,6 @@ std::string ParametroTexto(const char* coluna) {
   return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
 }
 
-std::string Citado(const std::string& texto) {
-  std::string r = "'";
-  for (char c : texto) r += c == '\'' ? std::string("''") : std::string(1, c);
-  return r + "'";
-}
 
 }  // namespace
 
@@ -199,11 +194,11 @@ void ImprimeCancelamento(const std::string& numero, const std::string& chave, co
                          double valor) {
   TRelatorio relatorio;
   relatorio.CarregarModelo(Application::Folder() + "Report/ImpCancelamento.fr3");
-  relatorio.SetVariavel("numero", Citado(numero));
-  relatorio.SetVariavel("chave", Citado(chave));
-  relatorio.SetVariavel("protocolo", Citado(protocolo));
-  relatorio.SetVariavel("valor", Citado(FormatFloat("#,##0.00", valor)));
-  relatorio.SetVariavel("hora", Citado(FormatDateTime("dd/mm/yy hh:nn:ss", Now())));
+  relatorio.SetVariavel("numero", TextoCitado(numero));
+  relatorio.SetVariavel("chave", TextoCitado(chave));
+  relatorio.SetVariavel("protocolo", TextoCitado(protocolo));
+  relatorio.SetVariavel("valor", TextoCitado(FormatFloat("#,##0.00", valor)));
+  relatorio.SetVariavel("hora", TextoCitado(FormatDateTime("dd/mm/yy hh:nn:ss", Now())));
   if (!relatorio.Preparar()) return;
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;

@@ -46,7 +46,6 @@ int ParametroInteiro(const char* coluna) {
   return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
 }
 
-std::string Citado(const std::string& texto) { return "'" + FastStringReplace(texto, "'", "''") + "'"; }
 
 std::string NomeRaiz() { return UpperCase(sNomeModulo); }
 
@@ -360,7 +359,7 @@ void ImprimeDadosCliente(int codigo) {
            {"nome", "nome"}, {"cpf", "cpf"}, {"endereco", "endereco"}, {"numero", "end_num"},
            {"complemento", "complemento"}, {"bairro", "bairro"}, {"cidade", "cidade"}, {"cep", "cep"},
            {"telefone1", "telefone1"}, {"telefone2", "telefone2"}, {"telefone3", "telefone3"}})
-    Impressao.SetVariavel(nome, Citado(q.IsEmpty() ? "" : Campo(q, coluna)));
+    Impressao.SetVariavel(nome, TextoCitado(q.IsEmpty() ? "" : Campo(q, coluna)));
   Imprime(Impressao, sPortaNaoFiscal, "Cliente", Zerar(IntToStr(codigo), 6), "Informações do cliente");
 }
 
@@ -654,11 +653,11 @@ void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {
   TRelatorio Impressao;
   Impressao.CarregarModelo(Application::Folder() + "Report/implavrencaBatido.fr3");
   const std::string pedido = IntToStr(ParametroInteiro("MODULO_NUMPED"));
-  Impressao.SetVariavel("classebatido", Citado(classe));
-  Impressao.SetVariavel("tamanhobatido", Citado(tamanho));
-  Impressao.SetVariavel("listafrutas", Citado(frutas));
-  Impressao.SetVariavel("listaextras", Citado(extras));
-  Impressao.SetVariavel("numbatido", Citado(pedido));
+  Impressao.SetVariavel("classebatido", TextoCitado(classe));
+  Impressao.SetVariavel("tamanhobatido", TextoCitado(tamanho));
+  Impressao.SetVariavel("listafrutas", TextoCitado(frutas));
+  Impressao.SetVariavel("listaextras", TextoCitado(extras));
+  Impressao.SetVariavel("numbatido", TextoCitado(pedido));
   Imprime(Impressao, sPortaImpressoraCozinha.empty() ? sPortaNaoFiscal : sPortaImpressoraCozinha, "Pedido",
           pedido + "-" + id, "Pedido " + pedido);
   DeleteFile(arquivo);
