@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -404,6 +405,12 @@ const TColunaEntidade* TEntidade::Coluna(std::string_view nome) const {
 const std::vector<TEntidade>& Entidades() {
   static const std::vector<TEntidade> entidades = LerModelo();
   return entidades;
+}
+
+std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto) {
+  const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);
+  if (!c || c->Tamanho <= 0) return texto;
+  return LeftStrNativeString(texto, c->Tamanho);
 }
 
 const TEntidade& Entidade(std::string_view tabela) {

@@ -47,3 +47,5 @@ std::vector<std::string> ColunasDoIndice(const std::string& indice);
 const std::vector<TEntidade>& Entidades();
 // The entity of a table (case ignored); raises when there is none.
 const TEntidade& Entidade(std::string_view tabela);
+// The text cut to the width of its column in the entity model.
+std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);

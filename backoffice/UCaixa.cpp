@@ -38,12 +38,6 @@ int64_t ProximoDocumento() {
   return maior + 1;
 }
 
-std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto) {
-  const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);
-  if (!c || c->Tamanho <= 0) return texto;
-  return LeftStrNativeString(texto, c->Tamanho);
-}
-
 std::string ModeloRelatorio(const std::string& nome) { return Application::Folder() + "Report/" + nome; }
 
 std::optional<std::string> ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes,

@@ -30,9 +30,6 @@ int64_t Max();
 // EDatabaseError when the counter cannot be read.
 int64_t ProximoDocumento();
 
-// The text cut to the width of its column in the entity model.
-std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);
-
 // A report template of the till folder ("Report/" + name).
 std::string ModeloRelatorio(const std::string& nome);
 // Prepares the report and sends it as the till's printer setting says

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/Aplicacao.h"
+#include "app/BaixaEstoque.h"
 #include "app/Dialogos.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -95,40 +96,23 @@ void TFrm_Baixa::Lista() {
 
 void TFrm_Baixa::Baixa(const std::string& barra) {
   TConnection& conexao = frmmodulo->Conexao_pdv;
-  TQuery q(&conexao,
-           "Select estoque.codigo, estoque.cod_barra, estoque.Nome, estoque.unidade, estoque.preco_venda,"
-           " sequencia.baixa from estoque, sequencia where estoque.cod_barra = :ed_barra");
-  q.ParamByName("ed_barra").SetString(barra);
-  q.Open();
-  if (q.IsEmpty()) {
+  // The row and its counter together.
+  conexao.StartTransaction();
+  bool gravada = false;
+  try {
+    gravada = GravaBaixaEstoque(conexao, "cod_barra", barra, 1);
+    conexao.Commit();
+  } catch (...) {
+    conexao.Rollback();
+    throw;
+  }
+  if (!gravada) {
     AvisoTemporario(lbProduto, "Produto " + barra + " não encontrado.", Qt::red, 2000, [this] {
       lbProduto->setText("Produto:");
       lbProduto->setStyleSheet("");
     });
     ed_barra->selectAll();
     return;
-  }
-  const int64_t codigo = q.FieldByName("baixa").AsInteger();
-  const double preco = q.FieldByName("preco_venda").AsFloat();
-  // The row and its counter together.
-  TQuery grava(&conexao,
-               "insert into BAIXA_ITENS (CODBAIXA, DATA, CODPRODUTO, PRODUTO, UNIDADE, QTDE, UNITARIO, TOTAL, EX)"
-               " values (:codigo, :data, :produto, :nome, :unidade, 1, :preco, :preco, 0)");
-  grava.ParamByName("codigo").SetString(IntToStr(codigo) + "/PBE");
-  grava.ParamByName("data").SetDateTime(Now());
-  grava.ParamByName("produto").SetString(Zerar(Trim(q.FieldByName("codigo").AsString()), 6));
-  grava.ParamByName("nome").SetString(CabeNaColuna("BAIXA_ITENS", "PRODUTO", q.FieldByName("Nome").AsString()));
-  grava.ParamByName("unidade").SetString(CabeNaColuna("BAIXA_ITENS", "UNIDADE", q.FieldByName("unidade").AsString()));
-  grava.ParamByName("preco").SetFloat(preco);
-  conexao.StartTransaction();
-  try {
-    grava.ExecSQL();
-    grava.SetSQL("update sequencia set baixa = coalesce(baixa, 0) + 1");
-    grava.ExecSQL();
-    conexao.Commit();
-  } catch (...) {
-    conexao.Rollback();
-    throw;
   }
   Lista();
   ed_barra->clear();

@@ -17,6 +17,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
+#include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"

@@ -1,6 +1,7 @@
 #include "backoffice/contasreceber_recibo.h"
 
 #include "app/Dialogos.h"
+#include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/Entities.h"
 #include "app/funcoes.h"
 #include "backoffice/UCaixa.h"
 #include "devices/unECF.h"

@@ -19,6 +19,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
+#include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/OrdemServico.h"
 #include "app/funcoes.h"

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "app/Dialogos.h"
+#include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "backoffice/UCaixa.h"

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "app/Dialogos.h"
+#include "app/Entities.h"
 #include "app/Estado.h"
 #include "backoffice/UCaixa.h"
 #include "devices/unECF.h"

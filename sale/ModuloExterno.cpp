@@ -13,6 +13,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaixaEstoque.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -250,40 +251,6 @@ void ExportaFormas(TConnection& c) {
 }
 
 // ------------------------------------------------------------ stock
-
-std::string CabeNaColuna(const char* tabela, const char* coluna, const std::string& texto) {
-  const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);
-  return c && c->Tamanho > 0 ? LeftStrNativeString(texto, c->Tamanho) : texto;
-}
-
-// The write-off line of the product with that code (none: nothing) and its
-// counter, inside the caller's transaction.
-void InserirBaixa(TConnection& c, int codigo, double qtde) {
-  TQuery q(&c,
-           "Select estoque.codigo, estoque.cod_barra, estoque.Nome, estoque.unidade, estoque.preco_venda, "
-           "sequencia.baixa from estoque, sequencia where estoque.codigo = :cod");
-  q.ParamByName("cod").SetString(IntToStr(codigo));
-  q.Open();
-  if (q.IsEmpty()) {
-    Registra("Movimento de estoque do módulo: produto " + IntToStr(codigo) + " não encontrado");
-    return;
-  }
-  const double preco = q.FieldByName("preco_venda").AsFloat();
-  TQuery grava(&c,
-               "insert into BAIXA_ITENS (CODBAIXA, DATA, CODPRODUTO, PRODUTO, UNIDADE, QTDE, UNITARIO, TOTAL, EX)"
-               " values (:codigo, :data, :produto, :nome, :unidade, :qtde, :preco, :total, 0)");
-  grava.ParamByName("codigo").SetString(IntToStr(q.FieldByName("baixa").AsInteger()) + "/PBE");
-  grava.ParamByName("data").SetDateTime(Now());
-  grava.ParamByName("produto").SetString(Zerar(Trim(q.FieldByName("codigo").AsString()), 6));
-  grava.ParamByName("nome").SetString(CabeNaColuna("BAIXA_ITENS", "PRODUTO", q.FieldByName("Nome").AsString()));
-  grava.ParamByName("unidade").SetString(CabeNaColuna("BAIXA_ITENS", "UNIDADE", q.FieldByName("unidade").AsString()));
-  grava.ParamByName("qtde").SetFloat(qtde);
-  grava.ParamByName("preco").SetFloat(preco);
-  grava.ParamByName("total").SetFloat(qtde * preco);
-  grava.ExecSQL();
-  grava.SetSQL("update sequencia set baixa = coalesce(baixa, 0) + 1");
-  grava.ExecSQL();
-}
 
 template <typename F>
 void EmTransacao(TConnection& c, F&& trabalho) {
@@ -707,7 +674,9 @@ void TModuloExterno::MovimentaEstoque(int& tipo) {
   }
   TConnection& c = frmmodulo->Conexao_pdv;
   EmTransacao(c, [&] {
-    for (const auto& [codigo, qtde] : movimentos) InserirBaixa(c, codigo, qtde);
+    for (const auto& [codigo, qtde] : movimentos)
+      if (!GravaBaixaEstoque(c, "codigo", IntToStr(codigo), qtde))
+        Registra("Movimento de estoque do módulo: produto " + IntToStr(codigo) + " não encontrado");
   });
   DeleteFile(arquivo);
 }

@@ -1,0 +1,32 @@
+#include "app/BaixaEstoque.h"
+
+#include "app/Entities.h"
+#include "app/funcoes.h"
+#include "platform/DateUtils.h"
+#include "platform/SysUtils.h"
+#include "platform/db/Database.h"
+
+bool GravaBaixaEstoque(TConnection& c, const char* coluna, const std::string& valor, double qtde) {
+  TQuery q(&c, std::string("select estoque.codigo, estoque.Nome, estoque.unidade, estoque.preco_venda, sequencia.baixa"
+                           " from estoque, sequencia where estoque.") +
+                   coluna + " = :valor");
+  q.ParamByName("valor").SetString(valor);
+  q.Open();
+  if (q.IsEmpty()) return false;
+  const double preco = q.FieldByName("preco_venda").AsFloat();
+  TQuery grava(&c,
+               "insert into BAIXA_ITENS (CODBAIXA, DATA, CODPRODUTO, PRODUTO, UNIDADE, QTDE, UNITARIO, TOTAL, EX)"
+               " values (:codigo, :data, :produto, :nome, :unidade, :qtde, :preco, :total, 0)");
+  grava.ParamByName("codigo").SetString(IntToStr(q.FieldByName("baixa").AsInteger()) + "/PBE");
+  grava.ParamByName("data").SetDateTime(Now());
+  grava.ParamByName("produto").SetString(Zerar(Trim(q.FieldByName("codigo").AsString()), 6));
+  grava.ParamByName("nome").SetString(CabeNaColuna("BAIXA_ITENS", "PRODUTO", q.FieldByName("Nome").AsString()));
+  grava.ParamByName("unidade").SetString(CabeNaColuna("BAIXA_ITENS", "UNIDADE", q.FieldByName("unidade").AsString()));
+  grava.ParamByName("qtde").SetFloat(qtde);
+  grava.ParamByName("preco").SetFloat(preco);
+  grava.ParamByName("total").SetFloat(qtde * preco);
+  grava.ExecSQL();
+  grava.SetSQL("update sequencia set baixa = coalesce(baixa, 0) + 1");
+  grava.ExecSQL();
+  return true;
+}
