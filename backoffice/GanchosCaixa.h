@@ -9,20 +9,13 @@
 #include <functional>
 #include <string>
 
-class TQuery;
-
 struct TGanchosCaixa {
-  // The sale screen (TfrmVenda): its product lookup, which fills the item
-  // buffer and leaves its general query on the product's row
-  // (Localizar_Produto); its message line and the text it showed before
-  // (Imprime_display, Imprime_display_anterior); whether a sale is open
-  // (bVenda); its general query (query); the consumer label
-  // (lblconsumidor); and closing it.
-  std::function<bool(const std::string& texto)> Localizar_Produto;
+  // The sale screen (TfrmVenda): its message line and the text it showed
+  // before (Imprime_display, Imprime_display_anterior); whether a sale is
+  // open (bVenda); the consumer label (lblconsumidor); and closing it.
   std::function<void(const std::string& texto, const QColor& cor)> Imprime_display;
   std::function<void()> Imprime_display_anterior;
   std::function<bool()> VendaAberta;
-  std::function<TQuery*()> QueryVenda;
   std::function<void(const std::string& texto)> MostraConsumidor;
   std::function<void()> FecharVenda;
   // The sale screen's operations a service order is cancelled with: open a

@@ -76,14 +76,6 @@ void SemGancho(const std::string& passo) { LogPDV("Passo não disponível nesta 
 
 }  // namespace
 
-bool Localizar_Produto(const std::string& texto) {
-  if (!GanchosCaixa.Localizar_Produto) {
-    SemGancho("busca de produto da tela de venda");
-    return false;
-  }
-  return GanchosCaixa.Localizar_Produto(texto);
-}
-
 void Imprime_display(const std::string& texto, const QColor& cor) {
   if (GanchosCaixa.Imprime_display) GanchosCaixa.Imprime_display(texto, cor);
 }

@@ -49,7 +49,6 @@ void AvisoTemporario(QLabel* label, const std::string& texto, const QColor& cor,
 void MostraMenuFiscal(QWidget* dono);
 
 // The sale screen and the services, through GanchosCaixa.
-bool Localizar_Produto(const std::string& texto);
 void Imprime_display(const std::string& texto, const QColor& cor);
 void Imprime_display_anterior();
 bool VendaAberta();

@@ -1,7 +1,5 @@
 #include "backoffice/cliente_consulta.h"
 
-#include <array>
-
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
@@ -91,10 +89,11 @@ TfrmCliente_consulta::TfrmCliente_consulta(QWidget* dono) : QDialog(dono) {
   resize(1024, 700);
 }
 
-bool TfrmCliente_consulta::Executar(const std::string& texto, QWidget* dono) {
+std::optional<TCliente> TfrmCliente_consulta::Executar(const std::string& texto, QWidget* dono) {
   TfrmCliente_consulta form(dono);
   form.ed_pesquisa->setText(QString::fromStdString(texto));
-  return ShowModal(form) == QDialog::Accepted;
+  if (ShowModal(form) != QDialog::Accepted) return std::nullopt;
+  return form.FCliente;
 }
 
 void TfrmCliente_consulta::showEvent(QShowEvent* event) {
@@ -143,27 +142,7 @@ bool TfrmCliente_consulta::eventFilter(QObject* objeto, QEvent* evento) {
 
 void TfrmCliente_consulta::Pesquisa(const std::string& texto) {
   grid->setRowCount(0);
-  TQuery q(&frmmodulo->Conexao_pdv, "select CODIGO, NOME, CPF, ENDERECO from CLIENTE order by NOME");
-  std::vector<std::array<std::string, 4>> achados;
-  auto junta = [&](bool (*aceita)(const TQuery&, const std::string&)) {
-    for (q.Open(); !q.Eof(); q.Next())
-      if (aceita(q, texto))
-        achados.push_back({q.FieldByName("CODIGO").AsString(), q.FieldByName("NOME").AsString(),
-                           q.FieldByName("CPF").AsString(), q.FieldByName("ENDERECO").AsString()});
-  };
-  // The name first, then the code, then the document as typed.
-  junta([](const TQuery& c, const std::string& t) { return StartsStr(ChaveBusca(t), ChaveBusca(c.FieldByName("NOME").AsString())); });
-  int codigo = 0;
-  if (achados.empty() && TryStrToInt(texto, codigo)) {
-    q.SetSQL("select CODIGO, NOME, CPF, ENDERECO from CLIENTE where CODIGO = :codigo order by NOME");
-    q.ParamByName("codigo").SetInteger(codigo);
-    junta([](const TQuery&, const std::string&) { return true; });
-  }
-  if (achados.empty()) {
-    q.SetSQL("select CODIGO, NOME, CPF, ENDERECO from CLIENTE where CPF = :cpf order by NOME");
-    q.ParamByName("cpf").SetString(texto);
-    junta([](const TQuery&, const std::string&) { return true; });
-  }
+  const std::vector<TCliente> achados = PesquisaClientes(frmmodulo->Conexao_pdv, texto);
   if (achados.empty()) {
     AvisoTemporario(lbTitulo, "Nenhum cliente encontrado!", Qt::red, 1500, [this] {
       lbTitulo->setText("Consulta de Cliente");
@@ -172,40 +151,36 @@ void TfrmCliente_consulta::Pesquisa(const std::string& texto) {
     });
     return;
   }
-  for (const auto& c : achados) {
+  for (const TCliente& c : achados) {
     const int r = grid->rowCount();
     grid->insertRow(r);
-    for (int i = 0; i < 4; ++i) grid->setItem(r, i, new QTableWidgetItem(QString::fromStdString(c[i])));
+    const std::string colunas[] = {IntToStr(c.Codigo), c.Nome, c.CPF, c.Endereco};
+    for (int i = 0; i < 4; ++i) grid->setItem(r, i, new QTableWidgetItem(QString::fromStdString(colunas[i])));
   }
   grid->selectRow(0);
   grid->setFocus();
 }
 
 void TfrmCliente_consulta::MostraCliente(int codigo) {
-  TQuery& q = frmmodulo->query;
-  q.SetSQL("select * from cliente where codigo = :codigo");
-  q.ParamByName("codigo").SetInteger(codigo);
-  q.Open();
-  if (q.IsEmpty()) return;
-  auto texto = [&](const char* campo) { return QString::fromStdString(q.FieldByName(campo).AsString()); };
-  auto valor = [&](const char* campo) {
-    return QString::fromStdString(FormatFloat("###,###,##0.00", q.FieldByName(campo).AsFloat()));
-  };
-  lbNome->setText(texto("NOME"));
-  lbCpf->setText(texto("CPF"));
-  lbEndereco->setText(texto("ENDERECO"));
-  lbBairro->setText(texto("BAIRRO"));
-  lbComplemento->setText(texto("COMPLEMENTO"));
-  lbCidade->setText(texto("CIDADE") + "/" + texto("UF"));
-  const int64_t situacao = q.FieldByName("SITUACAO").AsInteger();
-  lbCadastro->setText(texto("SITUACAO"));
-  lbCadastro->setStyleSheet(situacao == 1 ? "color: blue;" : situacao == 3 ? "color: red;" : "color: black;");
-  lbLimite->setText(valor("LIMITE"));
-  lbUtilizado->setText(valor("UTILIZADO"));
-  lbDisponivel->setText(valor("DISPONIVEL"));
-  lbDisponivel->setStyleSheet(q.FieldByName("DISPONIVEL").AsFloat() <= 0 ? "color: red;" : "color: green;");
-  lbAtualizado->setText(texto("ATUALIZADO"));
-  lbTitulo->setText(texto("NOME"));
+  FCliente = ClientePorCodigo(frmmodulo->Conexao_pdv, codigo);
+  if (!FCliente) return;
+  const TCliente& c = *FCliente;
+  auto texto = [](const std::string& t) { return QString::fromStdString(t); };
+  auto valor = [](double v) { return QString::fromStdString(FormatFloat("###,###,##0.00", v)); };
+  lbNome->setText(texto(c.Nome));
+  lbCpf->setText(texto(c.CPF));
+  lbEndereco->setText(texto(c.Endereco));
+  lbBairro->setText(texto(c.Bairro));
+  lbComplemento->setText(texto(c.Complemento));
+  lbCidade->setText(texto(c.Cidade + "/" + c.UF));
+  lbCadastro->setText(QString::number(c.Situacao));
+  lbCadastro->setStyleSheet(c.Situacao == 1 ? "color: blue;" : c.Situacao == 3 ? "color: red;" : "color: black;");
+  lbLimite->setText(valor(c.Limite));
+  lbUtilizado->setText(valor(c.Utilizado));
+  lbDisponivel->setText(valor(c.Disponivel));
+  lbDisponivel->setStyleSheet(c.Disponivel <= 0 ? "color: red;" : "color: green;");
+  lbAtualizado->setText(texto(c.Atualizado));
+  lbTitulo->setText(texto(c.Nome));
   pnInformacoes->adjustSize();
   pnInformacoes->move(33, 155);
   pnInformacoes->show();

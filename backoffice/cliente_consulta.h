@@ -1,13 +1,15 @@
 // TfrmCliente_consulta: the customer search of the sale screen: by the
 // beginning of the name (without regard to case or accents), else by code,
 // else by the document exactly as typed; Enter on a customer shows its
-// credit panel, and Enter there closes with the data module's general
-// query on that customer.
+// credit panel, and Enter there closes with that customer.
 #pragma once
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
+
+#include "app/Clientes.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,9 +20,9 @@ class TfrmCliente_consulta : public QDialog {
 public:
   explicit TfrmCliente_consulta(QWidget* dono = nullptr);
 
-  // The sale screen's entry ("Consulta de Clientes"); true when a customer
-  // was chosen (the data module's query holds its row).
-  static bool Executar(const std::string& texto = "", QWidget* dono = nullptr);
+  // The sale screen's entry ("Consulta de Clientes"): the customer chosen,
+  // nothing when none was.
+  static std::optional<TCliente> Executar(const std::string& texto = "", QWidget* dono = nullptr);
 
   void Pesquisa(const std::string& texto);
   void MostraCliente(int codigo);
@@ -45,4 +47,7 @@ public:
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
   void showEvent(QShowEvent* event) override;
+
+private:
+  std::optional<TCliente> FCliente;  // the one on the panel
 };

@@ -10,7 +10,8 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 
-TfrmConsulta_Estoque::TfrmConsulta_Estoque(QWidget* dono) : QDialog(dono) {
+TfrmConsulta_Estoque::TfrmConsulta_Estoque(const TProduto& produto, QWidget* dono)
+    : QDialog(dono), FProduto(produto) {
   setObjectName("frmConsulta_Estoque");
   setWindowTitle("Estoque");
   lbEstoque = new QLabel(this);
@@ -32,8 +33,8 @@ TfrmConsulta_Estoque::TfrmConsulta_Estoque(QWidget* dono) : QDialog(dono) {
   resize(420, 200);
 }
 
-void TfrmConsulta_Estoque::Executar(QWidget* dono) {
-  TfrmConsulta_Estoque form(dono);
+void TfrmConsulta_Estoque::Executar(const TProduto& produto, QWidget* dono) {
+  TfrmConsulta_Estoque form(produto, dono);
   ShowModal(form);
 }
 
@@ -48,10 +49,10 @@ void TfrmConsulta_Estoque::FormShow() {
            "select sum(case when i.CANCELADO = 1 then i.QTDE else 0 end) as total_cancelado,"
            " sum(case when i.CANCELADO = 0 then i.QTDE else 0 end) as total_vendido"
            " from CUPOM_ITEM i inner join CUPOM c on i.COD_CUPOM = c.CODIGO where c.EX = 0 and i.COD_PRODUTO = :produto");
-  q.ParamByName("produto").SetInteger(iProd_codigo);
+  q.ParamByName("produto").SetInteger(FProduto.CodigoNumero());
   q.Open();
   const double estoque =
-      rProd_Estoque - q.FieldByName("total_vendido").AsFloat() + q.FieldByName("total_cancelado").AsFloat();
-  lbEstoque->setText(QString::fromStdString(FormatFloat("###,###,##0.00", estoque) + " " + sProd_unidade));
+      FProduto.Estoque - q.FieldByName("total_vendido").AsFloat() + q.FieldByName("total_cancelado").AsFloat();
+  lbEstoque->setText(QString::fromStdString(FormatFloat("###,###,##0.00", estoque) + " " + FProduto.Unidade));
   lbStatus->setText(QString::fromStdString("Atualizado em: " + sCarga_data + " às " + scarga_hora));
 }

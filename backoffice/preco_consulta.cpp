@@ -11,25 +11,11 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
-#include "backoffice/GanchosCaixa.h"
 #include "backoffice/UCaixa.h"
 #include "backoffice/consulta_estoque.h"
-
-namespace {
-
-// The photo of the product found: on the sale screen's query, positioned
-// on it by its lookup, or read by its code.
-std::string Foto() {
-  if (GanchosCaixa.QueryVenda)
-    if (TQuery* q = GanchosCaixa.QueryVenda(); q && q->Active() && !q->Eof())
-      if (const TField* foto = q->FindField("FOTO")) return foto->IsNull() ? "" : foto->AsString();
-  TQuery q(&frmmodulo->Conexao_pdv, "select FOTO from ESTOQUE where CAST(CODIGO AS INTEGER) = :codigo");
-  q.ParamByName("codigo").SetInteger(iProd_codigo);
-  q.Open();
-  return q.IsEmpty() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
-}
-
-}  // namespace
+#include "backoffice/produto_consulta.h"
+#include "backoffice/tabela_preco.h"
+#include "fiscal/base/VexoUtil.h"
 
 TfrmPreco_consulta::TfrmPreco_consulta(QWidget* dono) : QDialog(dono) {
   setObjectName("frmPreco_consulta");
@@ -90,7 +76,7 @@ void TfrmPreco_consulta::Executar(QWidget* dono) {
 void TfrmPreco_consulta::keyPressEvent(QKeyEvent* evento) {
   switch (evento->key()) {
     case Qt::Key_F2:
-      if (!lbProduto->text().isEmpty()) TfrmConsulta_Estoque::Executar(this);
+      if (FProduto) TfrmConsulta_Estoque::Executar(*FProduto, this);
       return;
     case Qt::Key_F8: MostraMenuFiscal(this); return;
   }
@@ -112,20 +98,32 @@ bool TfrmPreco_consulta::eventFilter(QObject* objeto, QEvent* evento) {
   return QDialog::eventFilter(objeto, evento);
 }
 
+// Found is what the sale would take: a product out of its flash promotion
+// or without fiscal data is not one; the price is the one the sale would
+// charge (the price table's, when the product uses one; the promotion's,
+// when one holds).
 void TfrmPreco_consulta::Consulta(const std::string& texto) {
-  iPesquisa_produto = 1;
-  if (Localizar_Produto(texto)) {
-    lbProduto->setText(QString::fromStdString(sProd_nome));
-    const std::string foto = Foto();
+  FProduto = LocalizaProduto(
+                 frmmodulo->Conexao_pdv, texto, iTamanho_codigo_balanca,
+                 [this](const std::string& t) { return TfrmProduto_consulta::Executar(t, this); }, true)
+                 .Produto;
+  if (FProduto && (FProduto->PromocaoRelampagoVencida(Now()) || FProduto->SemDadosFiscais())) FProduto.reset();
+  if (FProduto) {
+    const TProduto& p = *FProduto;
+    double preco = p.Preco;
+    if (p.UsaTabelaPreco) preco = Tfrmtabela_preco::Executar(p.CodigoNumero(), p.Nome, this).value_or(preco);
+    if (p.EmPromocao(dData_Sistema)) preco = p.PrecoPromocao;
+    lbProduto->setText(QString::fromStdString(p.Nome));
     QPixmap imagem;
-    if (!foto.empty() && imagem.loadFromData(reinterpret_cast<const uchar*>(foto.data()), static_cast<uint>(foto.size()))) {
+    if (!p.Foto.empty() &&
+        imagem.loadFromData(reinterpret_cast<const uchar*>(p.Foto.data()), static_cast<uint>(p.Foto.size()))) {
       imgFoto->setPixmap(imagem);
       imgFoto->show();
     } else {
       imgFoto->hide();
     }
-    lbPreco->setText(QString::fromStdString(FormatFloat("###,###,##0.00", rProd_preco)));
-    lbPromocao->setVisible(bProd_promocao);
+    lbPreco->setText(QString::fromStdString(FormatFloat("###,###,##0.00", preco)));
+    lbPromocao->setVisible(p.EmPromocao(dData_Sistema));
   } else {
     imgFoto->clear();
     imgFoto->hide();

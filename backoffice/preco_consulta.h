@@ -1,10 +1,14 @@
 // TfrmPreco_consulta: the price lookup of the sale screen: a typed code,
-// barcode or name is looked up by the sale screen's own product lookup,
-// and the product's name, photo and price in force are shown, with a
-// banner when a promotion holds; F2 opens the stock popup.
+// barcode or name is looked up as the sale looks it up, and the product's
+// name, photo and price in force are shown, with a banner when a promotion
+// holds; F2 opens the stock popup.
 #pragma once
 
 #include <QDialog>
+
+#include <optional>
+
+#include "app/Produtos.h"
 
 class QLabel;
 class QLineEdit;
@@ -26,4 +30,7 @@ public:
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
   void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+  std::optional<TProduto> FProduto;  // the product shown
 };

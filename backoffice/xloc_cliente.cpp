@@ -24,21 +24,37 @@
 
 namespace {
 
-// The list's columns and their widths in characters.
-const std::pair<const char*, int> COLUNAS[] = {
-    {"CODIGO", 10},     {"CPF", 15},       {"NOME", 40},       {"ENDERECO", 80},  {"COMPLEMENTO", 60},
-    {"BAIRRO", 40},     {"CIDADE", 50},    {"UF", 2},          {"CEP", 9},        {"SITUACAO", 10},
-    {"OBS", 10},        {"LIMITE", 10},    {"UTILIZADO", 10},  {"DISPONIVEL", 10}, {"ATUALIZADO", 30},
-    {"PRECOAPRAZO", 10}, {"PRECOAVISTA", 10}, {"END_NUM", 10}, {"CODIGO_MUNICIPIO", 10}};
+std::string Valor(double v) { return FormatFloat("###,###,##0.00", v); }
+
+// The list's columns, their widths in characters and their texts.
+struct TColuna {
+  const char* Nome;
+  int Largura;
+  std::string (*Texto)(const TCliente&);
+};
+const TColuna COLUNAS[] = {
+    {"CODIGO", 10, [](const TCliente& c) { return IntToStr(c.Codigo); }},
+    {"CPF", 15, [](const TCliente& c) { return c.CPF; }},
+    {"NOME", 40, [](const TCliente& c) { return c.Nome; }},
+    {"ENDERECO", 80, [](const TCliente& c) { return c.Endereco; }},
+    {"COMPLEMENTO", 60, [](const TCliente& c) { return c.Complemento; }},
+    {"BAIRRO", 40, [](const TCliente& c) { return c.Bairro; }},
+    {"CIDADE", 50, [](const TCliente& c) { return c.Cidade; }},
+    {"UF", 2, [](const TCliente& c) { return c.UF; }},
+    {"CEP", 9, [](const TCliente& c) { return c.CEP; }},
+    {"SITUACAO", 10, [](const TCliente& c) { return IntToStr(c.Situacao); }},
+    {"OBS", 10, [](const TCliente& c) { return c.Obs; }},
+    {"LIMITE", 10, [](const TCliente& c) { return Valor(c.Limite); }},
+    {"UTILIZADO", 10, [](const TCliente& c) { return Valor(c.Utilizado); }},
+    {"DISPONIVEL", 10, [](const TCliente& c) { return Valor(c.Disponivel); }},
+    {"ATUALIZADO", 30, [](const TCliente& c) { return c.Atualizado; }},
+    {"PRECOAPRAZO", 10, [](const TCliente& c) { return IntToStr(c.PrecoAPrazo); }},
+    {"PRECOAVISTA", 10, [](const TCliente& c) { return IntToStr(c.PrecoAVista); }},
+    {"END_NUM", 10, [](const TCliente& c) { return c.EndNum; }},
+    {"CODIGO_MUNICIPIO", 10, [](const TCliente& c) { return c.CodigoMunicipio; }}};
 constexpr int NCOLUNAS = sizeof COLUNAS / sizeof COLUNAS[0];
 // The list is filled a page of customers at a time.
 constexpr int PAGINA_CLIENTES = 100;
-
-int Coluna(const char* nome) {
-  for (int i = 0; i < NCOLUNAS; ++i)
-    if (std::string(COLUNAS[i].first) == nome) return i;
-  return -1;
-}
 
 }  // namespace
 
@@ -59,10 +75,10 @@ Tfrmxloc_cliente::Tfrmxloc_cliente(QWidget* dono) : QDialog(dono) {
   lista = new QTableWidget(0, NCOLUNAS, this);
   lista->setObjectName("lista");
   QStringList titulos;
-  for (const auto& [nome, largura] : COLUNAS) titulos << nome;
+  for (const TColuna& c : COLUNAS) titulos << c.Nome;
   lista->setHorizontalHeaderLabels(titulos);
   const int letra = lista->fontMetrics().averageCharWidth();
-  for (int i = 0; i < NCOLUNAS; ++i) lista->setColumnWidth(i, std::max(COLUNAS[i].second, 4) * letra + 12);
+  for (int i = 0; i < NCOLUNAS; ++i) lista->setColumnWidth(i, std::max(COLUNAS[i].Largura, 4) * letra + 12);
   lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lista->setSelectionBehavior(QAbstractItemView::SelectRows);
   lista->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -76,10 +92,9 @@ Tfrmxloc_cliente::Tfrmxloc_cliente(QWidget* dono) : QDialog(dono) {
   });
   connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Application::Protect([this] { Escolhe(); }); });
   connect(lista, &QTableWidget::currentCellChanged, this, [this](int linha) {
-    const QTableWidgetItem* limite = linha >= 0 ? lista->item(linha, Coluna("LIMITE")) : nullptr;
-    lbLimite->setText(limite ? QString::fromStdString(FormatFloat("###,###,##0.00", StrToFloatDef(
-                                                                                        limite->text().toStdString(), 0)))
-                             : QString());
+    lbLimite->setText(linha >= 0 && linha < static_cast<int>(FClientes.size())
+                          ? QString::fromStdString(Valor(FClientes[linha].Limite))
+                          : QString());
   });
 
   lbLimite = new QLabel(this);
@@ -149,6 +164,7 @@ void Tfrmxloc_cliente::showEvent(QShowEvent* event) {
 // time, the next ones as it reaches its end.
 void Tfrmxloc_cliente::Pesquisa(const std::string& texto) {
   lista->setRowCount(0);
+  FClientes.clear();
   FProximaPagina = nullptr;
   FTexto = texto;
   if (AcrescentaPagina() == PAGINA_CLIENTES)
@@ -160,69 +176,39 @@ void Tfrmxloc_cliente::ProximaPagina() {
 }
 
 int Tfrmxloc_cliente::AcrescentaPagina() {
-  TConnection& conexao = frmmodulo->Conexao_pdv;
-  const std::string chave = ChaveBusca(FTexto);
-  const int inicio = lista->rowCount();
-  const bool sqlite = conexao.Dialect() == TSqlDialect::sdSQLite;
-  TQuery q(&conexao);
-  if (sqlite) {
-    // The customers' key texts (name, document and telephones, as keys), in
-    // the order of the names: read until the page is full.
-    q.SetSQL("select C.*, M.CODIGO_MUNICIPIO from (select CODIGO from CLIENTE_BUSCA where instr(TEXTO, :chave) > 0"
-             " order by NOME, CODIGO limit :quantos offset :inicio) p join CLIENTE C on C.CODIGO = p.CODIGO"
-             " left join MUNICIPIOS M on (C.CIDADE = M.DESCRICAO) order by C.NOME, C.CODIGO");
-    q.ParamByName("chave").SetString(chave);
-    q.ParamByName("quantos").SetInteger(PAGINA_CLIENTES);
-    q.ParamByName("inicio").SetInteger(inicio);
-  } else {
-    // Elsewhere the key is compared here, on every customer.
-    q.SetSQL("SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO)"
-             " ORDER BY C.NOME, C.CODIGO");
-  }
-  int achados = 0, lidos = 0;
-  for (q.Open(); !q.Eof(); q.Next()) {
-    if (!sqlite) {
-      bool achou = false;
-      for (const char* coluna : {"NOME", "CPF", "TELEFONE1", "TELEFONE2", "TELEFONE3"})
-        achou = achou || ContainsStr(ChaveBusca(q.FieldByName(coluna).AsString()), chave);
-      if (!achou || lidos++ < inicio) continue;
-      if (achados == PAGINA_CLIENTES) break;
-    }
-    ++achados;
+  const std::vector<TCliente> pagina =
+      LocalizaClientes(frmmodulo->Conexao_pdv, FTexto, static_cast<int>(FClientes.size()), PAGINA_CLIENTES);
+  for (const TCliente& cliente : pagina) {
+    FClientes.push_back(cliente);
     const int r = lista->rowCount();
     lista->insertRow(r);
-    for (int c = 0; c < NCOLUNAS; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(q.FieldByName(COLUNAS[c].first).AsString()));
-      item->setData(Qt::UserRole, QString::fromStdString(q.FieldByName(COLUNAS[c].first).AsString()));
-      lista->setItem(r, c, item);
-    }
-    // The fields the list does not show, for the sale's customer.
-    lista->item(r, 0)->setData(Qt::UserRole + 1, QString::fromStdString(q.FieldByName("EMAIL").AsString()));
+    for (int c = 0; c < NCOLUNAS; ++c)
+      lista->setItem(r, c, new QTableWidgetItem(QString::fromStdString(COLUNAS[c].Texto(cliente))));
   }
-  return achados;
+  return static_cast<int>(pagina.size());
 }
 
 void Tfrmxloc_cliente::Escolhe() {
   const int r = lista->currentRow();
-  if (r < 0) return;
-  auto campo = [&](const char* nome) { return lista->item(r, Coluna(nome))->data(Qt::UserRole).toString().toStdString(); };
-  resultado_pesquisa1 = campo("CODIGO");
-  resultado_pesquisa2 = campo("NOME");
-  resultado_pesquisa3 = campo("ENDERECO") + "  " + campo("BAIRRO");
-  resultado_pesquisa4 = campo("CIDADE");
-  resultado_pesquisa5 = campo("UF");
-  resultado_pesquisa6 = campo("CPF");
-  sCli_codigo = campo("CODIGO");
-  sCli_Nome = campo("NOME");
-  sCli_Endereco = campo("ENDERECO");
-  sCli_End_num = campo("END_NUM");
-  sCli_Complemento = campo("COMPLEMENTO");
-  sCli_Bairro = campo("BAIRRO");
-  sCli_Cidade = campo("CIDADE");
-  sCli_uf = campo("UF");
-  sCli_CPF = campo("CPF");
-  sCli_Cmun = campo("CODIGO_MUNICIPIO");
-  scliemail = lista->item(r, 0)->data(Qt::UserRole + 1).toString().toStdString();
+  if (r < 0 || r >= static_cast<int>(FClientes.size())) return;
+  const TCliente& c = FClientes[r];
+  resultado_pesquisa1 = IntToStr(c.Codigo);
+  resultado_pesquisa2 = c.Nome;
+  resultado_pesquisa3 = c.Endereco + "  " + c.Bairro;
+  resultado_pesquisa4 = c.Cidade;
+  resultado_pesquisa5 = c.UF;
+  resultado_pesquisa6 = c.CPF;
+  sCli_codigo = IntToStr(c.Codigo);
+  sCli_Nome = c.Nome;
+  sCli_Endereco = c.Endereco;
+  sCli_End_num = c.EndNum;
+  sCli_Complemento = c.Complemento;
+  sCli_Bairro = c.Bairro;
+  sCli_Cidade = c.Cidade;
+  sCli_uf = c.UF;
+  sCli_CPF = c.CPF;
+  sCli_Cmun = c.CodigoMunicipio;
+  scliemail = c.Email;
   accept();
 }
 

@@ -10,6 +10,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "app/Clientes.h"
 
 class QLabel;
 class QLineEdit;
@@ -50,4 +53,5 @@ private:
   int AcrescentaPagina();
   std::string FTexto;
   std::function<bool()> FProximaPagina;
+  std::vector<TCliente> FClientes;  // the list's rows
 };

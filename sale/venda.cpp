@@ -35,7 +35,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
-#include "sale/BuscaProdutos.h"
+#include "app/Produtos.h"
 #include "sale/GradeVenda.h"
 #include "sale/ModuloExterno.h"
 #include "sale/DocumentoVenda.h"

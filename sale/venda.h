@@ -399,7 +399,7 @@ public:
   QTimer* timer_carga;
 
   int iImpressora = 0;
-  // The form's general query: left on the product's row by the lookup.
+  // The form's general query.
   TQuery query;
 
   // The command set in force (null: none) and the action of a menu entry by caption.

@@ -21,7 +21,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
-#include "sale/BuscaProdutos.h"
+#include "app/Produtos.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
@@ -182,170 +182,63 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   sProd_Cor.clear();
   bProd_GRADE = false;
 
-  // Quantity prefix: "3X789", "2,5*789".
-  const std::string maiuscula = UpperCase(t);
-  size_t marca = maiuscula.find('X');
-  if (marca == std::string::npos) marca = maiuscula.find('*');
-  if (marca != std::string::npos) {
-    double qtde = 0;
-    if (TryStrToFloat(t.substr(0, marca), qtde, TFormatSettings::Brazilian())) {
-      rProd_qtde = qtde;
-      t = t.substr(marca + 1);
-    }
-  }
-
-  TQuery& q = query;
-  bool achou = false;
-  bool etiqueta = false;
-  bool buscaGrade = true;
-  auto porCodigoEscolhido = [&](int codigo) {
-    BuscaPorCodigo(q, IntToStr(codigo));
-    return !q.IsEmpty();
-  };
-  // Several names: the product search decides (search mode 1) or the first.
-  auto porNome = [&](const std::string& texto) {
-    BuscaPorNome(q, texto);
-    if (q.RecordCount() < 2) return !q.IsEmpty();
-    iProd_codigo = 0;
-    if (iPesquisa_produto != 1) return true;
-    buscaGrade = false;
-    if (!Ganchos.ProdutoConsulta) {
-      LogGancho("TfrmProduto_consulta");
-      return false;
-    }
-    const int codigo = Ganchos.ProdutoConsulta(texto);
-    return codigo > 0 && porCodigoEscolhido(codigo);
-  };
-
-  const int tamanho = static_cast<int>(Utf8ToUtf32(t).size());
-  if (t.empty()) {
-    buscaGrade = false;
-    int codigo = 0;
-    if (Ganchos.ProdutoConsulta)
-      codigo = Ganchos.ProdutoConsulta("");
-    else
-      LogGancho("TfrmProduto_consulta");
-    achou = codigo > 0 && porCodigoEscolhido(codigo);
-  } else if (tamanho < 8) {
-    int64_t inteiro = 0;
-    if (TryStrToInt64(t, inteiro)) {
-      BuscaPorBarras(q, t);
-      if (!(achou = !q.IsEmpty())) {
-        try {
-          BuscaPorCodigo(q, IntToStr(inteiro));
-          achou = !q.IsEmpty();
-        } catch (const std::exception&) {
-          achou = false;
-        }
-      }
-    } else {
-      BuscaPorBarras(q, t);
-      achou = !q.IsEmpty();
-      if (!achou) {
-        BuscaPorReferencia(q, t);
-        achou = !q.IsEmpty();
-      }
-      if (!achou) achou = porNome(t);
-    }
-  } else if (t[0] == '2' && tamanho <= 13) {
-    etiqueta = true;
-    buscaGrade = false;
-    try {
-      const int64_t codigo = StrToInt64(t.substr(1, iTamanho_codigo_balanca));
-      BuscaPorBarras(q, IntToStr(codigo));
-      achou = !q.IsEmpty();
-      if (achou) rProd_total = StrToInt64(t.substr(7, 5)) / 100.0;
-    } catch (const std::exception&) {
-      achou = false;
-    }
-  } else {
-    // A long text that is a reference takes that product (the first in
-    // reference order).
-    BuscaPorReferencia(q, t);
-    achou = !q.IsEmpty();
-    if (!achou) {
-      BuscaPorBarras(q, t);
-      achou = !q.IsEmpty();
-    }
-    if (!achou) achou = porNome(t);
-  }
-
-  std::string gradeProduto, gradeNumeracao, gradeCor, gradeBarras;
-  double gradeDiferenca = 0;
-  if (!achou && buscaGrade && !etiqueta) {
-    try {
-      TQuery grade(q.Connection);
-      BuscaGrade(grade, t);
-      if (!grade.IsEmpty()) {
-        bProd_GRADE = true;
-        gradeProduto = grade.FieldByName("CODPRODUTO").AsString();
-        gradeNumeracao = grade.FieldByName("NUMERACAO").AsString();
-        gradeCor = grade.FieldByName("COR").AsString();
-        gradeBarras = grade.FieldByName("CODBARRA").AsString();
-        gradeDiferenca = grade.FieldByName("DIFERENCA").AsFloat();
-        BuscaProdutoGrade(q, gradeProduto);
-        achou = !q.IsEmpty();
-      }
-    } catch (const std::exception&) {
-      achou = false;
-    }
-  }
-  if (!achou) return false;
+  const TProdutoLocalizado achado = LocalizaProduto(
+      frmmodulo->Conexao_pdv, t, iTamanho_codigo_balanca,
+      [](const std::string& texto) {
+        if (Ganchos.ProdutoConsulta) return Ganchos.ProdutoConsulta(texto);
+        LogGancho("TfrmProduto_consulta");
+        return 0;
+      },
+      iPesquisa_produto == 1);
+  rProd_qtde = achado.Qtde;
+  if (achado.VariosNomes) iProd_codigo = 0;
+  if (!achado.Produto) return false;
+  const TProduto& p = *achado.Produto;
+  rProd_total = achado.Total;
 
   bool resultado = true;
-  const TField& relampago = q.FieldByName("DATA_PROMO_RELAMPAGO");
-  if (!relampago.IsNull() && relampago.AsDateTime() != 0 && relampago.AsDateTime() < Now()) {
+  if (p.PromocaoRelampagoVencida(Now())) {
     Imprime_display("PRODUTO FORA DE DATA DE PROMOÇÃO", clRed);
     resultado = false;
   }
-
-  auto texto = [&](const char* nome) { return q.FieldByName(nome).AsString(); };
-  auto numero = [&](const char* nome) { return q.FieldByName(nome).AsFloat(); };
-  if (bProd_GRADE) {
-    sProd_nome = texto("nome") + " " + gradeNumeracao;
-    sProd_barra = gradeBarras;
-    rProd_preco = gradeDiferenca;
-    sProd_Cor = gradeCor;
-  } else {
-    sProd_nome = texto("nome");
-    sProd_barra = texto("cod_barra");
-    rProd_preco = numero("preco_venda");
-    sProd_Cor = texto("COR");
-  }
-  sProd_Tamanho = texto("TAMANHO");
-  sProd_Grupo = texto("grupo");
-  sProd_subGrupo = texto("subgrupo");
-  sProd_unidade = texto("unidade");
-  iProd_codigo = IsInteger(texto("codigo"));
-  sProd_CST = texto("cst");
-  rProd_aliquota = numero("aliquota");
-  rProd_Estoque = numero("estoque");
-  rProd_custo = numero("preco_custo");
-  rProd_desconto_maximo = numero("desconto_maximo");
+  sProd_nome = p.Nome;
+  sProd_barra = p.Barra;
+  rProd_preco = p.Preco;
+  sProd_Cor = p.Cor;
+  sProd_Tamanho = p.Tamanho;
+  sProd_Grupo = p.Grupo;
+  sProd_subGrupo = p.SubGrupo;
+  sProd_unidade = p.Unidade;
+  iProd_codigo = p.CodigoNumero();
+  sProd_CST = p.CST;
+  rProd_aliquota = p.Aliquota;
+  rProd_Estoque = p.Estoque;
+  rProd_custo = p.Custo;
+  rProd_desconto_maximo = p.DescontoMaximo;
+  bProd_GRADE = p.Grade;
   bProd_promocao = false;
   rProd_desconto = 0;
   rProd_acrescimo = 0;
 
-  if (texto("USA_TB_PC") == "SIM") {
+  if (p.UsaTabelaPreco) {
     if (Ganchos.TabelaPreco)
-      rProd_preco = Ganchos.TabelaPreco(texto("codigo"), sProd_nome);
+      rProd_preco = Ganchos.TabelaPreco(p.Codigo, sProd_nome);
     else
       LogGancho("Tfrmtabela_preco");
   }
 
-  sProd_CSOSN = texto("CSOSN");
-  if (Trim(texto("CSOSN")).empty() || Trim(texto("CFOP")).empty()) resultado = false;
+  sProd_CSOSN = p.CSOSN;
+  if (p.SemDadosFiscais()) resultado = false;
 
-  if (numero("preco_promocao") > 0 && q.FieldByName("inicio_promocao").AsDateTime() <= dData_Sistema &&
-      q.FieldByName("final_promocao").AsDateTime() >= dData_Sistema) {
-    rProd_preco = numero("preco_promocao");
+  if (p.EmPromocao(dData_Sistema)) {
+    rProd_preco = p.PrecoPromocao;
     bProd_promocao = true;
   }
 
   // A price of 0 gives no quantity (item entry then refuses the item).
   if (rProd_total > 0) rProd_qtde = rProd_preco > 0 ? rProd_total / rProd_preco : 0;
   if (rProd_total == 0) rProd_total = Arredonda(rProd_qtde * rProd_preco);
-  if (q.FieldByName("INVERTE_PRECO_QTD").AsInteger() == 1) {
+  if (p.InvertePrecoQtd) {
     rProd_total = Arredonda(rProd_qtde);
     rProd_qtde = rProd_preco > 0 ? RoundABNT(rProd_qtde / rProd_preco, 3) : 0;
   }
@@ -359,12 +252,11 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   fCasasDecimais = tresCasas ? "###,###,##0.000" : "###,###,##0.00";
   fGridCasasDecimais = tresCasas ? "########0.000" : "########0.00";
 
-  if (q.FieldByName("FOTO").IsNull()) {
+  if (p.Foto.empty()) {
     img_foto_produto->hide();
   } else {
     QPixmap foto;
-    const std::string bytes = texto("FOTO");
-    foto.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    foto.loadFromData(reinterpret_cast<const uchar*>(p.Foto.data()), static_cast<int>(p.Foto.size()));
     img_foto_produto->setPixmap(foto);
     img_foto_produto->show();
   }

@@ -140,9 +140,6 @@ void LigaVendaECaixa() {
     if (frmVenda) frmVenda->Cancela_cupom_aberto();
   };
 
-  GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
-    return frmVenda != nullptr && frmVenda->Localizar_Produto(texto);
-  };
   GanchosCaixa.Imprime_display = [](const std::string& texto, const QColor& cor) {
     if (frmVenda) frmVenda->Imprime_display(texto, cor);
   };
@@ -150,7 +147,6 @@ void LigaVendaECaixa() {
     if (frmVenda) frmVenda->Imprime_display_anterior();
   };
   GanchosCaixa.VendaAberta = [] { return bVenda; };
-  GanchosCaixa.QueryVenda = []() -> TQuery* { return frmVenda ? &frmVenda->query : nullptr; };
   GanchosCaixa.MostraConsumidor = [](const std::string& texto) {
     if (frmVenda) frmVenda->lblconsumidor->setText(QString::fromStdString(texto));
   };

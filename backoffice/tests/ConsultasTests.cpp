@@ -35,8 +35,8 @@ namespace {
 void Produto(TAmbiente& a, const std::string& codigo, const std::string& nome, const std::string& barra,
              const std::string& referencia, double preco, int situacao = 0, const std::string& grupo = "000001") {
   a.Executa("insert into ESTOQUE (CODIGO, NOME, COD_BARRA, REFERENCIA, PRECO_VENDA, UNIDADE, SITUACAO, IAT, IPPT,"
-            " FCP_PERCENT, SEM_GTIN, GRUPO, ESTOQUE, TAMANHO, COR) values (:c, :n, :b, :r, :p, 'UN', :s, 'A', 'T',"
-            " 0, 0, :g, 10, 'M', 'AZUL')",
+            " FCP_PERCENT, SEM_GTIN, GRUPO, ESTOQUE, TAMANHO, COR, CSOSN, CFOP) values (:c, :n, :b, :r, :p, 'UN', :s,"
+            " 'A', 'T', 0, 0, :g, 10, 'M', 'AZUL', '102', '5102')",
             {{"c", codigo}, {"n", nome}, {"b", barra}, {"r", referencia}, {"p", preco}, {"s", situacao}, {"g", grupo}});
 }
 
@@ -212,17 +212,6 @@ TEST_F(Consultas, PriceTableChooser) {
 }
 
 TEST_F(Consultas, PriceLookupAndStock) {
-  // The sale screen's lookup, as it fills the item buffer.
-  GanchosCaixa.Localizar_Produto = [](const std::string& texto) {
-    if (texto != "4321") return false;
-    iProd_codigo = 123;
-    sProd_nome = "AÇAÍ NA TIGELA 500ML";
-    sProd_unidade = "UN";
-    rProd_preco = 15;
-    rProd_Estoque = 10;
-    bProd_promocao = true;
-    return true;
-  };
   // 3 units sold and 1 cancelled in sales not sent yet; a sale already sent
   // does not count.
   TVendaTeste venda{"S1", Date(), Time(), 1, 1, 0, 0, 60, 0, 0, {}, {{123, 3, 45}}};
@@ -282,8 +271,9 @@ TEST_F(Consultas, CustomerSearchByNameCodeAndDocument) {
     EXPECT_EQ(f.lbTitulo->text().toStdString(), "MARIA DAS DORES");
     QTest::keyClick(f.pnInformacoes, Qt::Key_Return);
   };
-  EXPECT_TRUE(TfrmCliente_consulta::Executar());
-  EXPECT_EQ(frmmodulo->query.FieldByName("CODIGO").AsInteger(), 12);
+  const std::optional<TCliente> escolhido = TfrmCliente_consulta::Executar();
+  ASSERT_TRUE(escolhido);
+  EXPECT_EQ(escolhido->Codigo, 12);
 }
 
 TEST_F(Consultas, TheLocatorHandsTheCustomerBack) {

@@ -85,11 +85,9 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"ConfereConsumo", bool(g.ConfereConsumo)},
       {"ConcluiMesa", bool(g.ConcluiMesa)},
       {"OrdemServico", bool(g.OrdemServico)},
-      {"GanchosCaixa.Localizar_Produto", bool(c.Localizar_Produto)},
       {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
       {"GanchosCaixa.VendaAberta", bool(c.VendaAberta)},
-      {"GanchosCaixa.QueryVenda", bool(c.QueryVenda)},
       {"GanchosCaixa.MostraConsumidor", bool(c.MostraConsumidor)},
       {"GanchosCaixa.FecharVenda", bool(c.FecharVenda)},
       {"GanchosCaixa.Abre_Venda", bool(c.Abre_Venda)},
@@ -104,8 +102,8 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 17, sizeof(TGanchos) / sizeof(std::function<void()>));
-  EXPECT_EQ(15u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 15, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(13u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) {
     const auto depois = DEPOIS.find(nome);
     if (depois == DEPOIS.end())

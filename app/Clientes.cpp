@@ -1,0 +1,109 @@
+#include "app/Clientes.h"
+
+#include "fiscal/base/VexoUtil.h"
+#include "platform/ChaveBusca.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+std::string Texto(const TQuery& q, const char* coluna) {
+  const TField* f = q.FindField(coluna);
+  return f ? f->AsString() : std::string();
+}
+
+double Numero(const TQuery& q, const char* coluna) {
+  const TField* f = q.FindField(coluna);
+  return f ? f->AsFloat() : 0;
+}
+
+// The current row: every column of the record that the statement selected.
+TCliente LeCliente(const TQuery& q) {
+  TCliente c;
+  c.Codigo = static_cast<int64_t>(Numero(q, "CODIGO"));
+  c.Nome = Texto(q, "NOME");
+  c.CPF = Texto(q, "CPF");
+  c.CEP = Texto(q, "CEP");
+  c.Endereco = Texto(q, "ENDERECO");
+  c.EndNum = Texto(q, "END_NUM");
+  c.Complemento = Texto(q, "COMPLEMENTO");
+  c.Bairro = Texto(q, "BAIRRO");
+  c.Cidade = Texto(q, "CIDADE");
+  c.UF = Texto(q, "UF");
+  c.Telefone1 = Texto(q, "TELEFONE1");
+  c.Telefone2 = Texto(q, "TELEFONE2");
+  c.Telefone3 = Texto(q, "TELEFONE3");
+  c.Email = Texto(q, "EMAIL");
+  c.Obs = Texto(q, "OBS");
+  c.Atualizado = Texto(q, "ATUALIZADO");
+  c.Situacao = static_cast<int>(Numero(q, "SITUACAO"));
+  c.Limite = Numero(q, "LIMITE");
+  c.Utilizado = Numero(q, "UTILIZADO");
+  c.Disponivel = Numero(q, "DISPONIVEL");
+  c.PrecoAPrazo = static_cast<int>(Numero(q, "PRECOAPRAZO"));
+  c.PrecoAVista = static_cast<int>(Numero(q, "PRECOAVISTA"));
+  c.CodigoMunicipio = Texto(q, "CODIGO_MUNICIPIO");
+  return c;
+}
+
+std::vector<TCliente> Clientes(TQuery& q) {
+  std::vector<TCliente> lista;
+  for (q.Open(); !q.Eof(); q.Next()) lista.push_back(LeCliente(q));
+  return lista;
+}
+
+}  // namespace
+
+std::optional<TCliente> ClientePorCodigo(TConnection& conexao, int64_t codigo) {
+  TQuery q(&conexao, "select * from CLIENTE where CODIGO = :codigo");
+  q.ParamByName("codigo").SetInteger(codigo);
+  std::vector<TCliente> lista = Clientes(q);
+  if (lista.empty()) return std::nullopt;
+  return lista.front();
+}
+
+std::vector<TCliente> PesquisaClientes(TConnection& conexao, const std::string& texto) {
+  // The name first, compared here as the lookups compare names.
+  TQuery q(&conexao, "select CODIGO, NOME, CPF, ENDERECO from CLIENTE order by NOME");
+  const std::string chave = ChaveBusca(texto);
+  std::vector<TCliente> achados;
+  for (q.Open(); !q.Eof(); q.Next())
+    if (StartsStr(chave, ChaveBusca(q.FieldByName("NOME").AsString()))) achados.push_back(LeCliente(q));
+  int64_t codigo = 0;
+  if (achados.empty() && TryStrToInt64(texto, codigo))
+    if (std::optional<TCliente> c = ClientePorCodigo(conexao, codigo)) achados.push_back(*c);
+  if (achados.empty()) {
+    q.SetSQL("select CODIGO, NOME, CPF, ENDERECO from CLIENTE where CPF = :cpf order by NOME");
+    q.ParamByName("cpf").SetString(texto);
+    achados = Clientes(q);
+  }
+  return achados;
+}
+
+std::vector<TCliente> LocalizaClientes(TConnection& conexao, const std::string& texto, int inicio, int quantos) {
+  const std::string chave = ChaveBusca(texto);
+  if (conexao.Dialect() == TSqlDialect::sdSQLite) {
+    // The customers' key texts (name, document and telephones, as keys), in
+    // the order of the names: read until the page is full.
+    TQuery q(&conexao,
+             "select C.*, M.CODIGO_MUNICIPIO from (select CODIGO from CLIENTE_BUSCA where instr(TEXTO, :chave) > 0"
+             " order by NOME, CODIGO limit :quantos offset :inicio) p join CLIENTE C on C.CODIGO = p.CODIGO"
+             " left join MUNICIPIOS M on (C.CIDADE = M.DESCRICAO) order by C.NOME, C.CODIGO");
+    q.ParamByName("chave").SetString(chave);
+    q.ParamByName("quantos").SetInteger(quantos);
+    q.ParamByName("inicio").SetInteger(inicio);
+    return Clientes(q);
+  }
+  // Elsewhere the key is compared here, on every customer.
+  TQuery q(&conexao,
+           "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO)"
+           " ORDER BY C.NOME, C.CODIGO");
+  std::vector<TCliente> pagina;
+  int lidos = 0;
+  for (q.Open(); !q.Eof() && static_cast<int>(pagina.size()) < quantos; q.Next()) {
+    bool achou = false;
+    for (const char* coluna : {"NOME", "CPF", "TELEFONE1", "TELEFONE2", "TELEFONE3"})
+      achou = achou || ContainsStr(ChaveBusca(q.FieldByName(coluna).AsString()), chave);
+    if (achou && lidos++ >= inicio) pagina.push_back(LeCliente(q));
+  }
+  return pagina;
+}

@@ -1,0 +1,372 @@
+#include "app/Produtos.h"
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
+#include "fiscal/base/VexoUtil.h"
+#include "platform/ChaveBusca.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+// The columns the product search lists (no picture: it lists many rows).
+const char* const COLUNAS_LISTA =
+    "e.CODIGO, e.COD_BARRA, e.REFERENCIA, e.COR, e.TAMANHO, e.NOME, e.UNIDADE, e.PRECO_VENDA, e.PRECO_PROMOCAO,"
+    " e.INICIO_PROMOCAO, e.FINAL_PROMOCAO, e.ESTOQUE, e.ST, e.ALIQUOTA, e.IAT, e.IPPT, e.SITUACAO";
+
+std::string Texto(const TQuery& q, const char* coluna) {
+  const TField* f = q.FindField(coluna);
+  return f ? f->AsString() : std::string();
+}
+
+double Numero(const TQuery& q, const char* coluna) {
+  const TField* f = q.FindField(coluna);
+  return f ? f->AsFloat() : 0;
+}
+
+TDateTime Data(const TQuery& q, const char* coluna) {
+  const TField* f = q.FindField(coluna);
+  return f && !f->IsNull() ? f->AsDateTime() : 0;
+}
+
+// The current row: every column of the record that the statement selected.
+TProduto LeProduto(const TQuery& q) {
+  TProduto p;
+  p.Codigo = Texto(q, "CODIGO");
+  p.Nome = Texto(q, "NOME");
+  p.Barra = Texto(q, "COD_BARRA");
+  p.Referencia = Texto(q, "REFERENCIA");
+  p.Grupo = Texto(q, "GRUPO");
+  p.SubGrupo = Texto(q, "SUBGRUPO");
+  p.Unidade = Texto(q, "UNIDADE");
+  p.CST = Texto(q, "CST");
+  p.CSOSN = Texto(q, "CSOSN");
+  p.CFOP = Texto(q, "CFOP");
+  p.St = Texto(q, "ST");
+  p.IAT = Texto(q, "IAT");
+  p.IPPT = Texto(q, "IPPT");
+  p.Tamanho = Texto(q, "TAMANHO");
+  p.Cor = Texto(q, "COR");
+  p.Preco = Numero(q, "PRECO_VENDA");
+  p.Custo = Numero(q, "PRECO_CUSTO");
+  p.Aliquota = Numero(q, "ALIQUOTA");
+  p.Estoque = Numero(q, "ESTOQUE");
+  p.DescontoMaximo = Numero(q, "DESCONTO_MAXIMO");
+  p.PrecoPromocao = Numero(q, "PRECO_PROMOCAO");
+  p.InicioPromocao = Data(q, "INICIO_PROMOCAO");
+  p.FinalPromocao = Data(q, "FINAL_PROMOCAO");
+  p.PromocaoRelampago = Data(q, "DATA_PROMO_RELAMPAGO");
+  p.DataEstoque = Data(q, "DATA_ESTOQUE");
+  p.Situacao = static_cast<int>(Numero(q, "SITUACAO"));
+  p.UsaTabelaPreco = Texto(q, "USA_TB_PC") == "SIM";
+  p.InvertePrecoQtd = Numero(q, "INVERTE_PRECO_QTD") == 1;
+  p.Foto = Texto(q, "FOTO");
+  return p;
+}
+
+std::vector<TProduto> Produtos(TQuery& q) {
+  std::vector<TProduto> lista;
+  for (q.Open(); !q.Eof(); q.Next()) lista.push_back(LeProduto(q));
+  return lista;
+}
+
+std::optional<TProduto> Primeiro(std::vector<TProduto> lista) {
+  if (lista.empty()) return std::nullopt;
+  return std::move(lista.front());
+}
+
+std::string Filtro(TProdutosVistos vistos) {
+  return vistos == TProdutosVistos::pvAtivos ? " and SITUACAO = 0" : " and SITUACAO <> 1";
+}
+
+// Two rows at most, in each dialect's words.
+std::string Limite2(const TConnection& c, const std::string& select) {
+  if (c.Dialect() == TSqlDialect::sdFirebird) return "select first 2" + select.substr(6);
+  return select + " limit 2";
+}
+
+std::string PadraoContem(const std::string& texto) {
+  std::string p = "%";
+  for (char c : AnsiUpperCase(texto)) {
+    if (c == '%' || c == '_' || c == '\\') p += '\\';
+    p += c;
+  }
+  return p + "%";
+}
+
+std::vector<TProduto> ProdutosCom(TConnection& c, const std::string& coluna, const std::string& ordem,
+                                  const std::string& texto) {
+  // The index holds the texts upper-cased: it is asked for the upper-cased
+  // text (three characters at least, none of LIKE's own).
+  const bool indice = c.Dialect() == TSqlDialect::sdSQLite && Utf8ToUtf32(texto).size() >= 3 &&
+                      texto.find_first_of("%_\\") == std::string::npos;
+  std::string sql = indice ? "select e.* from ESTOQUE_BUSCA b join ESTOQUE_BUSCA_ID m on m.ID = b.rowid "
+                             "join ESTOQUE e on e.CODIGO = m.CODIGO where b." + coluna + " like :indice and "
+                           : "select e.* from ESTOQUE e where ";
+  sql += "upper(e." + coluna + ") like :padrao escape '\\' and e.situacao <> 1 order by e." + ordem;
+  TQuery q(&c, Limite2(c, sql));
+  if (indice) q.ParamByName("indice").SetString("%" + AnsiUpperCase(texto) + "%");
+  q.ParamByName("padrao").SetString(PadraoContem(texto));
+  return Produtos(q);
+}
+
+bool ExisteObjeto(TConnection& c, const std::string& tipo, const std::string& nome) {
+  TQuery q(&c, "select count(*) from sqlite_master where type = :tipo and name = :nome");
+  q.ParamByName("tipo").SetString(tipo);
+  q.ParamByName("nome").SetString(nome);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+void IndiceFirebird(TConnection& c, const std::string& nome, const std::string& tabela, const std::string& coluna) {
+  TQuery q(&c, "select count(*) from RDB$INDICES where RDB$INDEX_NAME = :nome");
+  q.ParamByName("nome").SetString(nome);
+  q.Open();
+  if (q.Fields(0).AsInteger() == 0) c.ExecSQL("create index " + nome + " on " + tabela + " (" + coluna + ")");
+}
+
+// The active products whose column, as the lookups compare it (ChaveBusca),
+// begins with the text, in the order of that key (capitals and accents
+// aside, as a database's case-insensitive order has them), then of the
+// columns given (the product's code last). On SQLite the till's index of
+// that key, which holds the columns of the order, finds them in that order,
+// and only the page's rows are read from the table. Elsewhere the active
+// products are read once and compared here.
+TPaginasProdutos PorInicio(TConnection& conexao, const std::string& texto, const std::string& coluna,
+                           const std::vector<std::string>& ordem, std::string TProduto::*campo,
+                           std::function<bool(const TProduto&, const TProduto&)> antes) {
+  const std::string chave = ChaveBusca(texto);
+  if (conexao.Dialect() != TSqlDialect::sdSQLite) {
+    auto achados = std::make_shared<std::vector<TProduto>>();
+    auto lidos = std::make_shared<bool>(false);
+    return [&conexao, chave, campo, antes, achados, lidos](int inicio, int quantos) {
+      if (!*lidos) {
+        TQuery q(&conexao, std::string("select ") + COLUNAS_LISTA + " from ESTOQUE e where SITUACAO = 0");
+        for (TProduto& p : Produtos(q))
+          if (StartsStr(chave, ChaveBusca(p.*campo))) achados->push_back(std::move(p));
+        std::stable_sort(achados->begin(), achados->end(), [&](const TProduto& a, const TProduto& b) {
+          const std::string ca = ChaveBusca(a.*campo), cb = ChaveBusca(b.*campo);
+          return ca != cb ? ca < cb : antes(a, b);
+        });
+        *lidos = true;
+      }
+      const size_t de = std::min<size_t>(inicio, achados->size());
+      const size_t ate = std::min<size_t>(de + quantos, achados->size());
+      return std::vector<TProduto>(achados->begin() + de, achados->begin() + ate);
+    };
+  }
+  std::string interna = "CHAVE_BUSCA(" + coluna + ")", externa = "CHAVE_BUSCA(e." + coluna + ")";
+  for (const std::string& c : ordem) {
+    interna += ", " + c;
+    externa += ", e." + c;
+  }
+  const std::string sql = std::string("select ") + COLUNAS_LISTA + " from (select CODIGO from ESTOQUE where CHAVE_BUSCA(" +
+                          coluna + ") >= :de and CHAVE_BUSCA(" + coluna + ") < :ate and SITUACAO = 0 order by " +
+                          interna + " limit :quantos offset :inicio) p join ESTOQUE e on e.CODIGO = p.CODIGO order by " +
+                          externa;
+  return [&conexao, chave, sql](int inicio, int quantos) {
+    TQuery q(&conexao, sql);
+    q.ParamByName("de").SetString(chave);
+    // Every key that begins with the text sorts below the text followed by
+    // a byte that UTF-8 never uses.
+    q.ParamByName("ate").SetString(chave + "\xFF");
+    q.ParamByName("quantos").SetInteger(quantos);
+    q.ParamByName("inicio").SetInteger(inicio);
+    return Produtos(q);
+  };
+}
+
+}  // namespace
+
+int TProduto::CodigoNumero() const {
+  int codigo = 0;
+  return TryStrToInt(Trim(Codigo), codigo) ? codigo : 0;
+}
+
+bool TProduto::EmPromocao(TDateTime data) const {
+  return PrecoPromocao > 0 && DateOf(InicioPromocao) <= data && data <= FinalPromocao;
+}
+
+double TProduto::PrecoVigente(TDateTime data) const { return EmPromocao(data) ? PrecoPromocao : Preco; }
+
+bool TProduto::PromocaoRelampagoVencida(TDateTime agora) const {
+  return PromocaoRelampago != 0 && PromocaoRelampago < agora;
+}
+
+bool TProduto::SemDadosFiscais() const { return Trim(CSOSN).empty() || Trim(CFOP).empty(); }
+
+std::vector<TProduto> ProdutosPorBarras(TConnection& conexao, const std::string& barra, TProdutosVistos vistos) {
+  TQuery q(&conexao, "select * from ESTOQUE where COD_BARRA = :barra" + Filtro(vistos));
+  q.ParamByName("barra").SetString(barra);
+  return Produtos(q);
+}
+
+std::vector<TProduto> ProdutosPorCodigo(TConnection& conexao, int64_t codigo, TProdutosVistos vistos) {
+  // The code as stored without zeros in front (the key finds it), else
+  // stored with them.
+  TQuery q(&conexao, "select * from ESTOQUE where CODIGO = :codigo" + Filtro(vistos));
+  q.ParamByName("codigo").SetString(IntToStr(codigo));
+  std::vector<TProduto> lista = Produtos(q);
+  if (!lista.empty() || codigo <= 0) return lista;
+  const std::string semZeros =
+      conexao.Dialect() == TSqlDialect::sdSQLite ? "ltrim(CODIGO, '0')" : "trim(leading '0' from CODIGO)";
+  q.SetSQL("select * from ESTOQUE where " + semZeros + " = :codigo" + Filtro(vistos));
+  q.ParamByName("codigo").SetString(IntToStr(codigo));
+  return Produtos(q);
+}
+
+std::vector<TProduto> ProdutosComReferencia(TConnection& conexao, const std::string& texto) {
+  return ProdutosCom(conexao, "REFERENCIA", "REFERENCIA, e.COR, e.TAMANHO", texto);
+}
+
+std::vector<TProduto> ProdutosComNome(TConnection& conexao, const std::string& texto) {
+  return ProdutosCom(conexao, "NOME", "NOME", texto);
+}
+
+std::optional<TProduto> ProdutoDoCodigo(TConnection& conexao, const std::string& codigo) {
+  TQuery q(&conexao, "select * from ESTOQUE where CODIGO = :codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  return Primeiro(Produtos(q));
+}
+
+std::vector<TProduto> ProdutosDoGrupo(TConnection& conexao, const std::string& grupo) {
+  TQuery q(&conexao, "select NOME, CODIGO from ESTOQUE where GRUPO = :grupo order by NOME");
+  q.ParamByName("grupo").SetString(grupo);
+  return Produtos(q);
+}
+
+std::optional<TProduto> ProdutoDaGrade(TConnection& conexao, const std::string& codbarra) {
+  TQuery grade(&conexao, "select CODPRODUTO, NUMERACAO, COR, CODBARRA, DIFERENCA from ESTOQUE_GRADE where CODBARRA = :barra");
+  grade.ParamByName("barra").SetString(codbarra);
+  grade.Open();
+  if (grade.IsEmpty()) return std::nullopt;
+  // The grid's product is found whatever its state.
+  std::optional<TProduto> p = ProdutoDoCodigo(conexao, grade.FieldByName("CODPRODUTO").AsString());
+  if (!p) return std::nullopt;
+  p->Grade = true;
+  p->Nome += " " + grade.FieldByName("NUMERACAO").AsString();
+  p->Barra = grade.FieldByName("CODBARRA").AsString();
+  p->Cor = grade.FieldByName("COR").AsString();
+  p->Preco = grade.FieldByName("DIFERENCA").AsFloat();
+  return p;
+}
+
+TProdutoLocalizado LocalizaProduto(TConnection& conexao, std::string t, int digitosBalanca,
+                                   const TEscolheProduto& escolhe, bool escolheEntreNomes) {
+  TProdutoLocalizado r;
+  // Quantity prefix: "3X789", "2,5*789".
+  const std::string maiuscula = UpperCase(t);
+  size_t marca = maiuscula.find('X');
+  if (marca == std::string::npos) marca = maiuscula.find('*');
+  if (marca != std::string::npos) {
+    double qtde = 0;
+    if (TryStrToFloat(t.substr(0, marca), qtde, TFormatSettings::Brazilian())) {
+      r.Qtde = qtde;
+      t = t.substr(marca + 1);
+    }
+  }
+
+  const auto vistos = TProdutosVistos::pvNaoInativos;
+  bool buscaGrade = true;
+  auto escolhido = [&](const std::string& texto) -> std::optional<TProduto> {
+    const int codigo = escolhe ? escolhe(texto) : 0;
+    if (codigo <= 0) return std::nullopt;
+    return Primeiro(ProdutosPorCodigo(conexao, codigo, vistos));
+  };
+  // Several names: the product search decides, or the first is taken.
+  auto porNome = [&](const std::string& texto) -> std::optional<TProduto> {
+    std::vector<TProduto> nomes = ProdutosComNome(conexao, texto);
+    if (nomes.size() < 2) return Primeiro(std::move(nomes));
+    r.VariosNomes = true;
+    if (!escolheEntreNomes) return std::move(nomes.front());
+    buscaGrade = false;
+    return escolhido(texto);
+  };
+
+  std::optional<TProduto>& p = r.Produto;
+  const size_t tamanho = Utf8ToUtf32(t).size();
+  int64_t inteiro = 0;
+  if (t.empty()) {
+    p = escolhido("");
+    return r;
+  } else if (tamanho < 8) {
+    p = Primeiro(ProdutosPorBarras(conexao, t, vistos));
+    if (TryStrToInt64(t, inteiro)) {
+      if (!p) p = Primeiro(ProdutosPorCodigo(conexao, inteiro, vistos));
+    } else {
+      if (!p) p = Primeiro(ProdutosComReferencia(conexao, t));
+      if (!p) p = porNome(t);
+    }
+  } else if (t[0] == '2' && tamanho <= 13) {
+    // A scale label: no grid barcode after it.
+    int64_t codigo = 0, centavos = 0;
+    if (TryStrToInt64(t.substr(1, digitosBalanca), codigo)) p = Primeiro(ProdutosPorBarras(conexao, IntToStr(codigo), vistos));
+    if (p && !(t.size() > 7 && TryStrToInt64(t.substr(7, 5), centavos))) p.reset();
+    if (p) r.Total = centavos / 100.0;
+    return r;
+  } else {
+    // A long text that is a reference takes that product (the first in
+    // reference order).
+    p = Primeiro(ProdutosComReferencia(conexao, t));
+    if (!p) p = Primeiro(ProdutosPorBarras(conexao, t, vistos));
+    if (!p) p = porNome(t);
+  }
+  if (!p && buscaGrade) p = ProdutoDaGrade(conexao, t);
+  return r;
+}
+
+void PreparaBuscaProdutos(TConnection& c) {
+  if (c.Dialect() == TSqlDialect::sdFirebird) {
+    IndiceFirebird(c, "IX_ESTOQUE_COD_BARRA", "ESTOQUE", "COD_BARRA");
+    IndiceFirebird(c, "IX_ESTOQUE_GRADE_CODBARRA", "ESTOQUE_GRADE", "CODBARRA");
+    return;
+  }
+  if (c.Dialect() != TSqlDialect::sdSQLite) return;
+  c.ExecSQL("create index if not exists IX_ESTOQUE_COD_BARRA on ESTOQUE (COD_BARRA)");
+  c.ExecSQL("create index if not exists IX_ESTOQUE_GRADE_CODBARRA on ESTOQUE_GRADE (CODBARRA)");
+  // Codes stored with zeros in front, found by their number.
+  c.ExecSQL("create index if not exists IX_ESTOQUE_CODIGO_SEM_ZEROS on ESTOQUE (ltrim(CODIGO, '0'))");
+  if (ExisteObjeto(c, "table", "ESTOQUE_BUSCA")) return;
+  // The trigram index keeps its rows under a number of its own (ID), tied
+  // to the product's code: numbers that never change, as the table's own
+  // row numbers may.
+  c.StartTransaction();
+  try {
+    c.ExecSQL("create table ESTOQUE_BUSCA_ID (ID integer primary key, CODIGO text not null unique)");
+    c.ExecSQL("create virtual table ESTOQUE_BUSCA using fts5(NOME, REFERENCIA, tokenize = 'trigram', detail = 'column')");
+    c.ExecSQL("insert into ESTOQUE_BUSCA_ID (CODIGO) select CODIGO from ESTOQUE");
+    c.ExecSQL("insert into ESTOQUE_BUSCA (rowid, NOME, REFERENCIA) select m.ID, upper(e.NOME), upper(e.REFERENCIA) "
+              "from ESTOQUE_BUSCA_ID m join ESTOQUE e on e.CODIGO = m.CODIGO");
+    c.ExecSQL(
+        "create trigger ESTOQUE_BUSCA_INS after insert on ESTOQUE begin "
+        "insert into ESTOQUE_BUSCA_ID (CODIGO) values (new.CODIGO); "
+        "insert into ESTOQUE_BUSCA (rowid, NOME, REFERENCIA) values (last_insert_rowid(), upper(new.NOME), upper(new.REFERENCIA)); "
+        "end");
+    c.ExecSQL(
+        "create trigger ESTOQUE_BUSCA_DEL after delete on ESTOQUE begin "
+        "delete from ESTOQUE_BUSCA where rowid = (select ID from ESTOQUE_BUSCA_ID where CODIGO = old.CODIGO); "
+        "delete from ESTOQUE_BUSCA_ID where CODIGO = old.CODIGO; "
+        "end");
+    c.ExecSQL(
+        "create trigger ESTOQUE_BUSCA_UPD after update of CODIGO, NOME, REFERENCIA on ESTOQUE begin "
+        "update ESTOQUE_BUSCA_ID set CODIGO = new.CODIGO where CODIGO = old.CODIGO; "
+        "update ESTOQUE_BUSCA set NOME = upper(new.NOME), REFERENCIA = upper(new.REFERENCIA) "
+        "where rowid = (select ID from ESTOQUE_BUSCA_ID where CODIGO = new.CODIGO); "
+        "end");
+    c.Commit();
+  } catch (...) {
+    c.Rollback();
+    throw;
+  }
+}
+
+TPaginasProdutos ProdutosPorInicio(TConnection& conexao, const std::string& texto, TColunaInicio coluna) {
+  if (coluna == TColunaInicio::ciReferencia)
+    return PorInicio(conexao, texto, "REFERENCIA", {"REFERENCIA", "COR", "TAMANHO", "CODIGO"}, &TProduto::Referencia,
+                     [](const TProduto& a, const TProduto& b) {
+                       return std::tie(a.Referencia, a.Cor, a.Tamanho) < std::tie(b.Referencia, b.Cor, b.Tamanho);
+                     });
+  return PorInicio(conexao, texto, "NOME", {"NOME", "CODIGO"}, &TProduto::Nome,
+                   [](const TProduto& a, const TProduto& b) { return a.Nome < b.Nome; });
+}
