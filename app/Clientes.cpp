@@ -1,5 +1,6 @@
 #include "app/Clientes.h"
 
+#include "app/Entities.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/ChaveBusca.h"
 #include "platform/db/Database.h"
@@ -71,7 +72,7 @@ std::vector<TCliente> PesquisaClientes(TConnection& conexao, const std::string& 
   int64_t codigo = 0;
   if (achados.empty() && TryStrToInt64(texto, codigo))
     if (std::optional<TCliente> c = ClientePorCodigo(conexao, codigo)) achados.push_back(*c);
-  if (achados.empty()) {
+  if (achados.empty() && TextoCabeNaColuna("CLIENTE", "CPF", texto)) {
     q.SetSQL("select CODIGO, NOME, CPF, ENDERECO from CLIENTE where CPF = :cpf order by NOME");
     q.ParamByName("cpf").SetString(texto);
     achados = Clientes(q);

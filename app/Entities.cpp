@@ -418,3 +418,7 @@ const TEntidade& Entidade(std::string_view tabela) {
     if (SameText(e.Tabela, tabela)) return e;
   throw Exception("Tabela fora do modelo: " + std::string(tabela));
 }
+
+bool TextoCabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto) {
+  return CabeNaColuna(tabela, coluna, texto) == texto;
+}

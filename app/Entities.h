@@ -49,3 +49,6 @@ const std::vector<TEntidade>& Entidades();
 const TEntidade& Entidade(std::string_view tabela);
 // The text cut to the width of its column in the entity model.
 std::string CabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);
+// Whether a text fits its column as it is: a longer one is no stored value,
+// and Firebird refuses to compare it.
+bool TextoCabeNaColuna(const std::string& tabela, const std::string& coluna, const std::string& texto);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <tuple>
 
+#include "app/Entities.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/ChaveBusca.h"
 #include "platform/db/Database.h"
@@ -197,6 +198,7 @@ bool TProduto::PromocaoRelampagoVencida(TDateTime agora) const {
 bool TProduto::SemDadosFiscais() const { return Trim(CSOSN).empty() || Trim(CFOP).empty(); }
 
 std::vector<TProduto> ProdutosPorBarras(TConnection& conexao, const std::string& barra, TProdutosVistos vistos) {
+  if (!TextoCabeNaColuna("ESTOQUE", "COD_BARRA", barra)) return {};
   TQuery q(&conexao, "select * from ESTOQUE where COD_BARRA = :barra" + Filtro(vistos));
   q.ParamByName("barra").SetString(barra);
   return Produtos(q);
@@ -205,6 +207,7 @@ std::vector<TProduto> ProdutosPorBarras(TConnection& conexao, const std::string&
 std::vector<TProduto> ProdutosPorCodigo(TConnection& conexao, int64_t codigo, TProdutosVistos vistos) {
   // The code as stored without zeros in front (the key finds it), else
   // stored with them.
+  if (!TextoCabeNaColuna("ESTOQUE", "CODIGO", IntToStr(codigo))) return {};
   TQuery q(&conexao, "select * from ESTOQUE where CODIGO = :codigo" + Filtro(vistos));
   q.ParamByName("codigo").SetString(IntToStr(codigo));
   std::vector<TProduto> lista = Produtos(q);
@@ -225,6 +228,7 @@ std::vector<TProduto> ProdutosComNome(TConnection& conexao, const std::string& t
 }
 
 std::optional<TProduto> ProdutoDoCodigo(TConnection& conexao, const std::string& codigo) {
+  if (!TextoCabeNaColuna("ESTOQUE", "CODIGO", codigo)) return std::nullopt;
   TQuery q(&conexao, "select * from ESTOQUE where CODIGO = :codigo");
   q.ParamByName("codigo").SetString(codigo);
   return Primeiro(Produtos(q));
@@ -237,6 +241,7 @@ std::vector<TProduto> ProdutosDoGrupo(TConnection& conexao, const std::string& g
 }
 
 std::optional<TProduto> ProdutoDaGrade(TConnection& conexao, const std::string& codbarra) {
+  if (!TextoCabeNaColuna("ESTOQUE_GRADE", "CODBARRA", codbarra)) return std::nullopt;
   TQuery grade(&conexao, "select CODPRODUTO, NUMERACAO, COR, CODBARRA, DIFERENCA from ESTOQUE_GRADE where CODBARRA = :barra");
   grade.ParamByName("barra").SetString(codbarra);
   grade.Open();
