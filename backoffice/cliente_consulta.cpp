@@ -173,7 +173,7 @@ void TfrmCliente_consulta::MostraCliente(int codigo) {
   lbBairro->setText(texto(c.Bairro));
   lbComplemento->setText(texto(c.Complemento));
   lbCidade->setText(texto(c.Cidade + "/" + c.UF));
-  lbCadastro->setText(QString::number(c.Situacao));
+  lbCadastro->setText(c.Situacao ? QString::number(c.Situacao) : QString());
   lbCadastro->setStyleSheet(c.Situacao == 1 ? "color: blue;" : c.Situacao == 3 ? "color: red;" : "color: black;");
   lbLimite->setText(valor(c.Limite));
   lbUtilizado->setText(valor(c.Utilizado));

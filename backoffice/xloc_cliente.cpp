@@ -42,7 +42,7 @@ const TColuna COLUNAS[] = {
     {"CIDADE", 50, [](const TCliente& c) { return c.Cidade; }},
     {"UF", 2, [](const TCliente& c) { return c.UF; }},
     {"CEP", 9, [](const TCliente& c) { return c.CEP; }},
-    {"SITUACAO", 10, [](const TCliente& c) { return IntToStr(c.Situacao); }},
+    {"SITUACAO", 10, [](const TCliente& c) { return c.Situacao ? IntToStr(c.Situacao) : std::string(); }},
     {"OBS", 10, [](const TCliente& c) { return c.Obs; }},
     {"LIMITE", 10, [](const TCliente& c) { return Valor(c.Limite); }},
     {"UTILIZADO", 10, [](const TCliente& c) { return Valor(c.Utilizado); }},

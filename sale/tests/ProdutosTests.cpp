@@ -95,6 +95,21 @@ TEST_F(ProdutosTest, NomesRepetidosERecusas) {
   EXPECT_FALSE(venda->Localizar_Produto("100%"));
 }
 
+// Back-office codes are stored with zeros in front: the product chosen in
+// the search, and a code typed, are found by their number.
+TEST_F(ProdutosTest, CodigoComZerosAEsquerda) {
+  caixa.Executa("insert into estoque (codigo, nome, cod_barra, unidade, preco_venda, cst, aliquota, iat, ippt,"
+                " situacao, csosn, cfop, fcp_percent, sem_gtin) values ('000321', 'BOLACHA MARIA', '789321', 'UN',"
+                " 4.5, '000', 18, 'A', 'T', 0, '102', '5102', 0, 0)");
+  Ganchos.ProdutoConsulta = [](const std::string&) { return 321; };
+  EXPECT_TRUE(venda->Localizar_Produto(""));
+  EXPECT_EQ(iProd_codigo, 321);
+  EXPECT_EQ(sProd_nome, "BOLACHA MARIA");
+  EXPECT_TRUE(venda->Localizar_Produto("2X321"));
+  EXPECT_EQ(iProd_codigo, 321);
+  EXPECT_DOUBLE_EQ(rProd_total, 9);
+}
+
 TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {
   caixa.Executa("delete from sequencia");
   Digita(venda->ed_barra, "789700");
