@@ -205,17 +205,18 @@ std::vector<TProduto> ProdutosPorBarras(TConnection& conexao, const std::string&
 }
 
 std::vector<TProduto> ProdutosPorCodigo(TConnection& conexao, int64_t codigo, TProdutosVistos vistos) {
+  const std::string texto = IntToStr(codigo);
+  if (!TextoCabeNaColuna("ESTOQUE", "CODIGO", texto)) return {};
   // The code as stored without zeros in front (the key finds it), else
   // stored with them.
-  if (!TextoCabeNaColuna("ESTOQUE", "CODIGO", IntToStr(codigo))) return {};
   TQuery q(&conexao, "select * from ESTOQUE where CODIGO = :codigo" + Filtro(vistos));
-  q.ParamByName("codigo").SetString(IntToStr(codigo));
+  q.ParamByName("codigo").SetString(texto);
   std::vector<TProduto> lista = Produtos(q);
   if (!lista.empty() || codigo <= 0) return lista;
   const std::string semZeros =
       conexao.Dialect() == TSqlDialect::sdSQLite ? "ltrim(CODIGO, '0')" : "trim(leading '0' from CODIGO)";
   q.SetSQL("select * from ESTOQUE where " + semZeros + " = :codigo" + Filtro(vistos));
-  q.ParamByName("codigo").SetString(IntToStr(codigo));
+  q.ParamByName("codigo").SetString(texto);
   return Produtos(q);
 }
 
@@ -242,7 +243,8 @@ std::vector<TProduto> ProdutosDoGrupo(TConnection& conexao, const std::string& g
 
 std::optional<TProduto> ProdutoDaGrade(TConnection& conexao, const std::string& codbarra) {
   if (!TextoCabeNaColuna("ESTOQUE_GRADE", "CODBARRA", codbarra)) return std::nullopt;
-  TQuery grade(&conexao, "select CODPRODUTO, NUMERACAO, COR, CODBARRA, DIFERENCA from ESTOQUE_GRADE where CODBARRA = :barra");
+  TQuery grade(&conexao,
+               "select CODPRODUTO, NUMERACAO, COR, CODBARRA, DIFERENCA from ESTOQUE_GRADE where CODBARRA = :barra");
   grade.ParamByName("barra").SetString(codbarra);
   grade.Open();
   if (grade.IsEmpty()) return std::nullopt;
@@ -291,13 +293,13 @@ TProdutoLocalizado LocalizaProduto(TConnection& conexao, std::string t, int digi
 
   std::optional<TProduto>& p = r.Produto;
   const size_t tamanho = Utf8ToUtf32(t).size();
-  int64_t inteiro = 0;
   if (t.empty()) {
     p = escolhido("");
     return r;
-  } else if (tamanho < 8) {
+  }
+  if (tamanho < 8) {
     p = Primeiro(ProdutosPorBarras(conexao, t, vistos));
-    if (TryStrToInt64(t, inteiro)) {
+    if (int64_t inteiro = 0; TryStrToInt64(t, inteiro)) {
       if (!p) p = Primeiro(ProdutosPorCodigo(conexao, inteiro, vistos));
     } else {
       if (!p) p = Primeiro(ProdutosComReferencia(conexao, t));
@@ -306,7 +308,8 @@ TProdutoLocalizado LocalizaProduto(TConnection& conexao, std::string t, int digi
   } else if (t[0] == '2' && tamanho <= 13) {
     // A scale label: no grid barcode after it.
     int64_t codigo = 0, centavos = 0;
-    if (TryStrToInt64(t.substr(1, digitosBalanca), codigo)) p = Primeiro(ProdutosPorBarras(conexao, IntToStr(codigo), vistos));
+    if (TryStrToInt64(t.substr(1, digitosBalanca), codigo))
+      p = Primeiro(ProdutosPorBarras(conexao, IntToStr(codigo), vistos));
     if (p && !(t.size() > 7 && TryStrToInt64(t.substr(7, 5), centavos))) p.reset();
     if (p) r.Total = centavos / 100.0;
     return r;

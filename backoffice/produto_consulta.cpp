@@ -45,8 +45,15 @@ void AcrescentaLinhas(QTableWidget* grid, const std::vector<TProduto>& lista) {
     codigo->setData(Qt::UserRole + 1, StrToIntDef(Trim(p.Codigo), 0));
     grid->setItem(r, 0, codigo);
     const std::string segunda = layout == 0 ? p.Barra : layout == 1 ? p.Referencia : p.Referencia + "/" + p.Tamanho + "/" + p.Cor;
-    const std::string colunas[] = {segunda,      p.Nome, p.Unidade, FormatFloat("###,###,##0.00", p.PrecoVigente(dData_Sistema)),
-                                   FloatToStr(p.Estoque), p.St, FloatToStr(p.Aliquota), p.IAT, p.IPPT};
+    const std::string colunas[] = {segunda,
+                                   p.Nome,
+                                   p.Unidade,
+                                   FormatFloat("###,###,##0.00", p.PrecoVigente(dData_Sistema)),
+                                   FloatToStr(p.Estoque),
+                                   p.St,
+                                   FloatToStr(p.Aliquota),
+                                   p.IAT,
+                                   p.IPPT};
     for (int c = 0; c < 9; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(colunas[c]));
       if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
