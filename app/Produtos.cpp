@@ -16,59 +16,54 @@ const char* const COLUNAS_LISTA =
     "e.CODIGO, e.COD_BARRA, e.REFERENCIA, e.COR, e.TAMANHO, e.NOME, e.UNIDADE, e.PRECO_VENDA, e.PRECO_PROMOCAO,"
     " e.INICIO_PROMOCAO, e.FINAL_PROMOCAO, e.ESTOQUE, e.ST, e.ALIQUOTA, e.IAT, e.IPPT, e.SITUACAO";
 
-std::string Texto(const TQuery& q, const char* coluna) {
-  const TField* f = q.FindField(coluna);
-  return f ? f->AsString() : std::string();
-}
+TDateTime Data(const TField& f) { return f.IsNull() ? 0 : f.AsDateTime(); }
 
-double Numero(const TQuery& q, const char* coluna) {
-  const TField* f = q.FindField(coluna);
-  return f ? f->AsFloat() : 0;
-}
+// How a column goes into the record.
+using TLeitor = void (*)(TProduto&, const TField&);
+const std::pair<const char*, TLeitor> LEITORES[] = {
+    {"CODIGO", [](TProduto& p, const TField& f) { p.Codigo = f.AsString(); }},
+    {"NOME", [](TProduto& p, const TField& f) { p.Nome = f.AsString(); }},
+    {"COD_BARRA", [](TProduto& p, const TField& f) { p.Barra = f.AsString(); }},
+    {"REFERENCIA", [](TProduto& p, const TField& f) { p.Referencia = f.AsString(); }},
+    {"GRUPO", [](TProduto& p, const TField& f) { p.Grupo = f.AsString(); }},
+    {"SUBGRUPO", [](TProduto& p, const TField& f) { p.SubGrupo = f.AsString(); }},
+    {"UNIDADE", [](TProduto& p, const TField& f) { p.Unidade = f.AsString(); }},
+    {"CST", [](TProduto& p, const TField& f) { p.CST = f.AsString(); }},
+    {"CSOSN", [](TProduto& p, const TField& f) { p.CSOSN = f.AsString(); }},
+    {"CFOP", [](TProduto& p, const TField& f) { p.CFOP = f.AsString(); }},
+    {"ST", [](TProduto& p, const TField& f) { p.St = f.AsString(); }},
+    {"IAT", [](TProduto& p, const TField& f) { p.IAT = f.AsString(); }},
+    {"IPPT", [](TProduto& p, const TField& f) { p.IPPT = f.AsString(); }},
+    {"TAMANHO", [](TProduto& p, const TField& f) { p.Tamanho = f.AsString(); }},
+    {"COR", [](TProduto& p, const TField& f) { p.Cor = f.AsString(); }},
+    {"PRECO_VENDA", [](TProduto& p, const TField& f) { p.Preco = f.AsFloat(); }},
+    {"PRECO_CUSTO", [](TProduto& p, const TField& f) { p.Custo = f.AsFloat(); }},
+    {"ALIQUOTA", [](TProduto& p, const TField& f) { p.Aliquota = f.AsFloat(); }},
+    {"ESTOQUE", [](TProduto& p, const TField& f) { p.Estoque = f.AsFloat(); }},
+    {"DESCONTO_MAXIMO", [](TProduto& p, const TField& f) { p.DescontoMaximo = f.AsFloat(); }},
+    {"PRECO_PROMOCAO", [](TProduto& p, const TField& f) { p.PrecoPromocao = f.AsFloat(); }},
+    {"INICIO_PROMOCAO", [](TProduto& p, const TField& f) { p.InicioPromocao = Data(f); }},
+    {"FINAL_PROMOCAO", [](TProduto& p, const TField& f) { p.FinalPromocao = Data(f); }},
+    {"DATA_PROMO_RELAMPAGO", [](TProduto& p, const TField& f) { p.PromocaoRelampago = Data(f); }},
+    {"DATA_ESTOQUE", [](TProduto& p, const TField& f) { p.DataEstoque = Data(f); }},
+    {"SITUACAO", [](TProduto& p, const TField& f) { p.Situacao = static_cast<int>(f.AsFloat()); }},
+    {"USA_TB_PC", [](TProduto& p, const TField& f) { p.UsaTabelaPreco = f.AsString() == "SIM"; }},
+    {"INVERTE_PRECO_QTD", [](TProduto& p, const TField& f) { p.InvertePrecoQtd = f.AsFloat() == 1; }},
+    {"FOTO", [](TProduto& p, const TField& f) { p.Foto = f.AsString(); }},
+};
 
-TDateTime Data(const TQuery& q, const char* coluna) {
-  const TField* f = q.FindField(coluna);
-  return f && !f->IsNull() ? f->AsDateTime() : 0;
-}
-
-// The current row: every column of the record that the statement selected.
-TProduto LeProduto(const TQuery& q) {
-  TProduto p;
-  p.Codigo = Texto(q, "CODIGO");
-  p.Nome = Texto(q, "NOME");
-  p.Barra = Texto(q, "COD_BARRA");
-  p.Referencia = Texto(q, "REFERENCIA");
-  p.Grupo = Texto(q, "GRUPO");
-  p.SubGrupo = Texto(q, "SUBGRUPO");
-  p.Unidade = Texto(q, "UNIDADE");
-  p.CST = Texto(q, "CST");
-  p.CSOSN = Texto(q, "CSOSN");
-  p.CFOP = Texto(q, "CFOP");
-  p.St = Texto(q, "ST");
-  p.IAT = Texto(q, "IAT");
-  p.IPPT = Texto(q, "IPPT");
-  p.Tamanho = Texto(q, "TAMANHO");
-  p.Cor = Texto(q, "COR");
-  p.Preco = Numero(q, "PRECO_VENDA");
-  p.Custo = Numero(q, "PRECO_CUSTO");
-  p.Aliquota = Numero(q, "ALIQUOTA");
-  p.Estoque = Numero(q, "ESTOQUE");
-  p.DescontoMaximo = Numero(q, "DESCONTO_MAXIMO");
-  p.PrecoPromocao = Numero(q, "PRECO_PROMOCAO");
-  p.InicioPromocao = Data(q, "INICIO_PROMOCAO");
-  p.FinalPromocao = Data(q, "FINAL_PROMOCAO");
-  p.PromocaoRelampago = Data(q, "DATA_PROMO_RELAMPAGO");
-  p.DataEstoque = Data(q, "DATA_ESTOQUE");
-  p.Situacao = static_cast<int>(Numero(q, "SITUACAO"));
-  p.UsaTabelaPreco = Texto(q, "USA_TB_PC") == "SIM";
-  p.InvertePrecoQtd = Numero(q, "INVERTE_PRECO_QTD") == 1;
-  p.Foto = Texto(q, "FOTO");
-  return p;
-}
-
+// The rows as records: every column of the record that the statement
+// selected (the readers are matched to the columns once).
 std::vector<TProduto> Produtos(TQuery& q) {
+  q.Open();
+  std::vector<std::pair<const TField*, TLeitor>> leitores;
+  for (const auto& [coluna, leitor] : LEITORES)
+    if (const TField* f = q.FindField(coluna)) leitores.emplace_back(f, leitor);
   std::vector<TProduto> lista;
-  for (q.Open(); !q.Eof(); q.Next()) lista.push_back(LeProduto(q));
+  for (; !q.Eof(); q.Next()) {
+    TProduto& p = lista.emplace_back();
+    for (const auto& [f, leitor] : leitores) leitor(p, *f);
+  }
   return lista;
 }
 
