@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/Entities.h"
 #include "fiscal/base/VexoUtil.h"
@@ -55,10 +56,15 @@ const std::pair<const char*, TLeitor> LEITORES[] = {
 // The rows as records: every column of the record that the statement
 // selected (the readers are matched to the columns once).
 std::vector<TProduto> Produtos(TQuery& q) {
+  static const std::unordered_map<std::string, TLeitor> porColuna(std::begin(LEITORES), std::end(LEITORES));
   q.Open();
+  if (q.Eof()) return {};
   std::vector<std::pair<const TField*, TLeitor>> leitores;
-  for (const auto& [coluna, leitor] : LEITORES)
-    if (const TField* f = q.FindField(coluna)) leitores.emplace_back(f, leitor);
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const TField& f = q.Fields(i);
+    if (const auto leitor = porColuna.find(UpperCase(f.FieldName())); leitor != porColuna.end())
+      leitores.emplace_back(&f, leitor->second);
+  }
   std::vector<TProduto> lista;
   for (; !q.Eof(); q.Next()) {
     TProduto& p = lista.emplace_back();
