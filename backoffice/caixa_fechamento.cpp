@@ -53,6 +53,8 @@ QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& colunas)
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->verticalHeader()->hide();
   g->horizontalHeader()->setStretchLastSection(true);
+  // Tab goes on to the screen's buttons; the arrows walk the rows.
+  g->setTabKeyNavigation(false);
   return g;
 }
 
@@ -169,7 +171,7 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
   btfechar->setObjectName("btfechar");
   btsair = new QPushButton("ESC | &Sair", this);
   btsair->setObjectName("btsair");
-  btnImpirmir = new QPushButton("Leitura X", this);
+  btnImpirmir = new QPushButton("F9 | Leitura X", this);
   btnImpirmir->setObjectName("btnImpirmir");
   for (QPushButton* b : {btfechar, btsair, btnImpirmir}) {
     b->setMinimumSize(150, 44);
@@ -197,6 +199,7 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
     if (btfechar->isVisible()) Application::Protect([this] { btfecharClick(); });
   });
   opcoes->addAction("Menu Fiscal\tF8", this, [this] { MostraMenuFiscal(this); });
+  opcoes->addAction("Leitura X\tF9", this, [this] { Application::Protect([this] { btnImpirmirClick(false); }); });
   opcoes->addAction("Cancelar\tEsc", this, &QDialog::reject);
   QMenu* ecf = menu->addMenu("Informações do ECF");
   ecf->addAction("Venda Bruta ", this, [] { ShowMessage(cECF_ReducaoZ_Venda_Bruta(0)); });
@@ -239,6 +242,7 @@ void TfrmCaixa_Fechamento::keyPressEvent(QKeyEvent* event) {
       if (btfechar->isVisible()) Application::Protect([this] { btfecharClick(); });
       return;
     case Qt::Key_F8: MostraMenuFiscal(this); return;
+    case Qt::Key_F9: Application::Protect([this] { btnImpirmirClick(false); }); return;
   }
   QDialog::keyPressEvent(event);
 }

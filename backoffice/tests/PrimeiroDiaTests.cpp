@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -130,6 +134,43 @@ TEST(PrimeiroDia, AClosingWithNoCopiesKeepsItsReportAsAPDF) {
   const std::string arquivo = caixa.Ambiente.Pasta + "PDF/Fechamento-5.pdf";
   EXPECT_NE(TextoPDF(arquivo).find("Fechamento de Caixa"), std::string::npos);
   EXPECT_NE(LeArquivoTexto(caixa.Ambiente.Pasta + "logPDV.txt").find(arquivo), std::string::npos);
+}
+
+// The closing screen from the keyboard: Tab leaves the grid for the
+// buttons, F9 is the X reading (shown on its button and in the menu), Esc
+// leaves without closing.
+TEST(PrimeiroDia, TheClosingScreenIsWorkedFromTheKeyboard) {
+  TCaixa caixa({{"IMP_FECHAMENTO", 0}, {"QTD_VIAS_FECHAMENTO", 1}});
+  const std::string pasta = caixa.Ambiente.Pasta;
+  caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
+  caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
+  sPortaNaoFiscal = pasta + "impressora.txt";
+  GravaVenda(caixa.Banco(), {"V1", Date(), Time(), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
+  QString depoisDoTab, legenda, menu;
+  bool visivel = false;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    auto& tela = static_cast<TfrmCaixa_Fechamento&>(f);
+    tela.GridFechamento->setFocus();
+    QTest::keyClick(tela.GridFechamento, Qt::Key_Tab);
+    if (QWidget* foco = f.focusWidget()) {
+      depoisDoTab = foco->objectName();
+      visivel = foco->isVisible();
+    }
+    legenda = tela.btnImpirmir->text();
+    for (QAction* a : tela.menu->actions().front()->menu()->actions()) menu += a->text() + "|";
+    QTest::keyClick(&f, Qt::Key_F9);
+    QTest::keyClick(&f, Qt::Key_Escape);
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_FALSE(depoisDoTab.isEmpty());
+  EXPECT_NE(depoisDoTab, "GridFechamento");
+  EXPECT_TRUE(visivel);
+  EXPECT_EQ(legenda, "F9 | Leitura X");
+  EXPECT_TRUE(menu.contains("Leitura X\tF9")) << menu.toStdString();
+  const std::vector<std::string> leituras = PDFs(pasta, "LeituraX");
+  ASSERT_EQ(leituras.size(), 1u);
+  EXPECT_NE(TextoPDF(leituras[0]).find("80,00"), std::string::npos);
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
 }
 
 }  // namespace
