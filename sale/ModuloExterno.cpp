@@ -599,9 +599,7 @@ std::string TModuloExterno::PedidoDoModulo(const std::string& texto, int increme
 
 void TModuloExterno::Fechamento(bool bFecharCaixa) {
   if (!Ganchos.MostrarCaixaFechamento) throw Exception("Fechamento do caixa não disponível nesta versão");
-  FVenda.hide();
-  Ganchos.MostrarCaixaFechamento(bFecharCaixa);
-  FVenda.show();
+  FVenda.SobOutraTela([bFecharCaixa] { Ganchos.MostrarCaixaFechamento(bFecharCaixa); });
 }
 
 void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {

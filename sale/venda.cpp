@@ -587,10 +587,12 @@ void TfrmVenda::reject() {}
 void TfrmVenda::closeEvent(QCloseEvent* event) {
   bool fechar = true;
   Application::Protect([&] { fechar = FormClose(); });
-  if (fechar)
+  if (fechar) {
     event->accept();
-  else
+    FFechadaSobOutraTela = FSobOutraTela;
+  } else {
     event->ignore();
+  }
 }
 
 void TfrmVenda::showEvent(QShowEvent* event) {
@@ -1038,7 +1040,11 @@ bool TfrmVenda::FormClose() {
   return true;
 }
 
-void TfrmVenda::Sair1Click() { close(); }
+void TfrmVenda::Sair1Click() {
+  // The external order module drives the screen: nobody is there to answer.
+  if (!bModuloExterno && !KDialog("Confirma a saída do sistema?", "DoriReduru", tdtPergunta, false, 0)) return;
+  close();
+}
 
 void TfrmVenda::Retornar1Click() {
   // Escape while a panel asks "Confirma?" gives that panel up.

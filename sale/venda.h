@@ -314,6 +314,9 @@ public:
   void Recebimento1Click();
   void FecharCaixa1Click();
   void FecharUsuario1Click();
+  // Runs a cash screen with this one hidden; the sale screen comes back
+  // after it unless that screen closed it.
+  void SobOutraTela(const std::function<void()>& tela);
   void Suprimento1Click();
   void Sangria1Click();
   void rocarOperador1Click();
@@ -491,6 +494,9 @@ private:
   bool FPesoDaBalanca = false;
   bool FBalancaLigada = false;  // scale polling (F10) on
   bool FMostrado = false;
+  // A cash screen covers this one (SobOutraTela), and whether it closed it.
+  bool FSobOutraTela = false;
+  bool FFechadaSobOutraTela = false;
   std::string FDescontoTexto;  // the amount of the item discount in confirmation
   std::string FItemCancelar;   // the item number the cancel panel asks to confirm
   // Selects the row of the item a panel showed; false (panel closed, the

@@ -39,6 +39,13 @@ void Tela(const std::function<void()>& gancho, const char* nome) {
     LogGancho(nome);
 }
 
+void MostraFechamento(bool fecharCaixa) {
+  if (Ganchos.MostrarCaixaFechamento)
+    Ganchos.MostrarCaixaFechamento(fecharCaixa);
+  else
+    LogGancho("TfrmCaixa_Fechamento");
+}
+
 }  // namespace
 
 void TfrmVenda::MontaNumeroCupom() {
@@ -150,29 +157,43 @@ void TfrmVenda::Recebimento1Click() {
 
 void TfrmVenda::FecharCaixa1Click() {
   if (bVenda) return;
-  hide();
-  bool segue = true;
-  if (bSenha_Fechamento) {
-    TfrmSenha_Supervisor supervisor(this);
-    ShowModal(supervisor);
-    segue = bSupervisor_autenticado;
-  }
-  if (segue) {
-    if (Ganchos.MostrarCaixaFechamento)
-      Ganchos.MostrarCaixaFechamento(true);
-    else
-      LogGancho("TfrmCaixa_Fechamento");
-  }
-  show();
+  SobOutraTela([this] {
+    if (bSenha_Fechamento) {
+      TfrmSenha_Supervisor supervisor(this);
+      ShowModal(supervisor);
+      if (!bSupervisor_autenticado) return;
+    }
+    MostraFechamento(true);
+  });
 }
 
 void TfrmVenda::FecharUsuario1Click() {
-  hide();
-  if (Ganchos.MostrarCaixaFechamento)
-    Ganchos.MostrarCaixaFechamento(false);
-  else
-    LogGancho("TfrmCaixa_Fechamento");
+  SobOutraTela([] { MostraFechamento(false); });
+}
+
+// QDialog's own hiding would end this screen's modal loop, and the cashier
+// would be logged out when the other screen is left: the window is hidden
+// as a plain widget. A close asked meanwhile (a closing that ends the
+// period) ends the loop once the other screen is done.
+void TfrmVenda::SobOutraTela(const std::function<void()>& tela) {
+  FSobOutraTela = true;
+  FFechadaSobOutraTela = false;
+  QWidget::setVisible(false);
+  try {
+    tela();
+  } catch (...) {
+    FSobOutraTela = false;
+    show();
+    throw;
+  }
+  FSobOutraTela = false;
   show();
+  if (FFechadaSobOutraTela) {
+    hide();
+    return;
+  }
+  activateWindow();
+  FocoCodigo();
 }
 
 void TfrmVenda::Suprimento1Click() {
@@ -191,9 +212,17 @@ void TfrmVenda::Sangria1Click() {
 
 void TfrmVenda::rocarOperador1Click() {
   sFuncao_Senha = "001";
+  // What counts is this login, not the one that opened the screen; given
+  // up, the operator already logged in stays.
+  const bool logado = busuario_autenticado;
+  busuario_autenticado = false;
   Tfrmsenha senha(this);
   ShowModal(senha);
-  if (!busuario_autenticado) return;
+  if (!busuario_autenticado) {
+    busuario_autenticado = logado;
+    FocoCodigo();
+    return;
+  }
   lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(sNome_Operador).substr(0, 10))));
   MessageBox("Troca efetuada com sucesso!", "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imInformacao);
 }

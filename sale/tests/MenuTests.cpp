@@ -6,12 +6,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <deque>
 
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "platform/CodePages.h"
+#include "platform/IniFiles.h"
 #include "sale/venda.h"
 #include "testing/CupsServer.h"
 
@@ -83,6 +87,124 @@ TEST_F(Menu, CaixaRecusadoDuranteAVenda) {
   // The operator closing opens even then.
   Tecla(v.ed_barra, Qt::Key_F, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_EQ(fechamentos, 1);
+}
+
+// The cash screens the sale screen steps aside for (closing, operator
+// closing) end with Escape, and the cashier is back at the sale screen, still
+// logged in: its modal loop goes on.
+TEST_F(Menu, EscNoFechamentoVoltaATelaDeVenda) {
+  Ganchos.MostrarCaixaFechamento = [](bool) {
+    QDialog fechamento;
+    QTimer::singleShot(0, &fechamento, [&] { QTest::keyClick(&fechamento, Qt::Key_Escape); });
+    fechamento.exec();
+  };
+  TfrmVenda& v = Inicia();
+  for (QKeyCombination tecla : {Qt::ControlModifier | Qt::Key_F, Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_F}) {
+    bool voltou = false;
+    QTimer::singleShot(0, &v, [&] {
+      QTest::keyClick(v.ed_barra, tecla.key(), tecla.keyboardModifiers());
+      QTimer::singleShot(0, &v, [&] {
+        voltou = v.isVisible();
+        v.done(QDialog::Accepted);
+      });
+    });
+    v.exec();
+    EXPECT_TRUE(voltou) << tecla.toCombined();
+    v.show();
+  }
+  // A closing that ends the period closes the sale screen: its loop ends.
+  Ganchos.MostrarCaixaFechamento = [&v](bool) { v.close(); };
+  bool seguiu = false;
+  QTimer::singleShot(0, &v, [&] {
+    QTest::keyClick(v.ed_barra, Qt::Key_F, Qt::ControlModifier);
+    QTimer::singleShot(0, &v, [&] {
+      seguiu = true;
+      v.done(QDialog::Accepted);
+    });
+  });
+  v.exec();
+  EXPECT_FALSE(seguiu);
+  EXPECT_FALSE(v.isVisible());
+}
+
+TEST_F(Menu, SairPerguntaAntes) {
+  TfrmVenda& v = Inicia();
+  Tecla(v.ed_barra, Qt::Key_F11);
+  EXPECT_TRUE(caixa.Mostrou("Confirma a saída do sistema?"));
+  EXPECT_TRUE(v.isVisible());
+  caixa.RespostasDialogo = {true};
+  Tecla(v.ed_barra, Qt::Key_F11);
+  EXPECT_FALSE(v.isVisible());
+}
+
+// Escape in the login of the operator change changes nothing and says
+// nothing changed hands.
+TEST_F(Menu, TrocaDeOperadorDesistidaNaoDizQueTrocou) {
+  TfrmVenda& v = Inicia();
+  busuario_autenticado = true;  // the login that opened the screen
+  sNome_Operador = "ANA";
+  v.lb_operador->setText("ANA");
+  int logins = 0;
+  caixa.Formulario = [&](QDialog& form) {
+    logins += form.objectName() == "frmsenha";
+    QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Escape);
+  };
+  Tecla(v.ed_barra, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(logins, 1);
+  EXPECT_FALSE(caixa.Mostrou("Troca efetuada com sucesso!"));
+  EXPECT_EQ(v.lb_operador->text(), "ANA");
+  EXPECT_TRUE(v.ed_barra->hasFocus());
+}
+
+// The TEF administrative menu on a till without the card client: said in
+// Portuguese, with where the library goes, not in the loader's words.
+TEST_F(Menu, ModoAdministrativoSemClienteDeCartoes) {
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("TEF", "Biblioteca", caixa.Pasta + "TEF/PGWebLib.so");
+  TfrmVenda& v = Inicia();
+  Tecla(v.ed_barra, Qt::Key_T, Qt::ControlModifier);
+  ASSERT_EQ(caixa.Mensagens.size(), 1u);
+  const std::string texto = caixa.Mensagens[0].Texto;
+  EXPECT_NE(texto.find("O cliente de cartões (PayGo Web) não está instalado"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("[TEF] de cfg/cfg.ini"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("PW_iInit"), std::string::npos) << texto;
+}
+
+// On a touch till the product found with F2 starts the product loop: the
+// product screen comes back after each item until it is left with none.
+TEST_F(Menu, PesquisaDeProdutosVoltaNoCaixaTouch) {
+  caixa.Parametro("HAB_TOUCH", 0);
+  std::deque<int> escolhas = {6, 6, 0};
+  int telas = 0;
+  Ganchos.ProdutoConsulta = [&](const std::string&) {
+    ++telas;
+    const int codigo = escolhas.front();
+    escolhas.pop_front();
+    return codigo;
+  };
+  TfrmVenda& v = Inicia();
+  Tecla(v.ed_barra, Qt::Key_F2);
+  Processa(20);
+  EXPECT_EQ(telas, 3);
+  EXPECT_EQ(iTotal_Itens, 2);
+  EXPECT_FALSE(ManterTelaProd);
+}
+
+// With SOLICITA_ID_CUPOM 0 the number of the paper document is asked when
+// the sale opens, and the sale goes on with it.
+TEST_F(Menu, NumeroDoCupomDePapelPedidoNaAbertura) {
+  caixa.Parametro("SOLICITA_ID_CUPOM", 0);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Processa();
+  ASSERT_TRUE(v.pn_numero_cupom->isVisible());
+  EXPECT_TRUE(v.ed_numero_cupom->hasFocus());
+  EXPECT_EQ(Mensagem(v), "ALTERAR NUMERO DO CUPOM...");
+  Digita(v.ed_numero_cupom, "77");
+  Enter(v.ed_numero_cupom);
+  EXPECT_EQ(sNumero_Venda, "0077");
+  EXPECT_EQ(iTotal_Itens, 1);
+  EXPECT_FALSE(v.pn_numero_cupom->isVisible());
+  EXPECT_TRUE(v.ed_barra->hasFocus());
 }
 
 TEST_F(Menu, NotasAbreOGerenciadorDoModoDoCaixa) {
