@@ -191,6 +191,25 @@ void TIntegracaoTEF::SetStatusVenda(TStatusVenda AValue) {
 
 // ============================================================ the routines of the sale screen
 
+namespace {
+
+// A till without the card client installed says so, and where it goes,
+// instead of the loader's words about a missing function.
+void ExigeBibliotecaPayGoWeb(const TVexoTEFDPayGoWeb& web) {
+  const std::string biblioteca = web.PathDLL().empty() ? web.NomeDLL() : PathWithDelim(web.PathDLL()) + web.NomeDLL();
+  void* funcao = nullptr;
+  if (FunctionDetect(biblioteca, "PW_iInit", funcao)) {
+    UnLoadLibrary(biblioteca);
+    return;
+  }
+  LogPDV("TEF: a biblioteca do PayGo Web " + biblioteca + " não pôde ser carregada.");
+  throw Exception("O cliente de cartões (PayGo Web) não está instalado neste caixa: a biblioteca \"" + web.NomeDLL() +
+                  "\" não foi encontrada.\rCopie-a para a pasta do caixa ou informe o seu caminho em Biblioteca, "
+                  "na seção [TEF] de cfg/cfg.ini (README, \"Card payments (TEF)\").");
+}
+
+}  // namespace
+
 void TIntegracaoTEF::ConfigurarTEF() {
   VexoTEFD1.SetArqLOG(Application::Folder() + "wawawawa.txt");
   VexoTEFD1.TrocoMaximo = 0;
@@ -220,6 +239,7 @@ void TIntegracaoTEF::ConfigurarTEF() {
       web.SetNomeDLL(biblioteca);
     }
     web.SetDiretorioTrabalho(ConfiguracaoLocal::Caminho("TEF", "DiretorioTrabalho", "TEF/PGWeb"));
+    ExigeBibliotecaPayGoWeb(web);
   }
   VexoTEFD1.Inicializar(gpPayGoWeb);
   VexoTEFD1.ExibirMensagemPinPad("Quorsys PDV");
