@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/IntegracaoTEF.h"
+#include "tef/VexoTEFDCliSiTef.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
 
@@ -88,7 +89,9 @@ void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& Cartoes
     const std::string codigo = CartoesTipo[i];
     const double valor = CartoesValor[i];
     TVexoTEFDPayGoWeb& payGoWeb = tef.TEFPayGoWeb();
+    const bool cliSiTef = tef.GPAtual() == gpCliSiTef;
     if (tef.GPAtual() == gpPayGoWeb) payGoWeb.ParametrosAdicionais().Clear();
+    if (cliSiTef) tef.TEFCliSiTef().OperacaoCRT = 0;
     bool transacao = true, aprovada = true;
     IntegracaoTEF().FIndicePagto = codigo;
     try {
@@ -99,6 +102,8 @@ void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& Cartoes
           payGoWeb.ParametrosAdicionais().SetValueInfo(PWINFO_PAYMNTTYPE, "8");
         else if (tef.GPAtual() == gpPayGoWeb)
           payGoWeb.ParametrosAdicionais().SetValueInfo(PWINFO_CARDTYPE, codigo == "03" ? "01" : "02");
+        else if (cliSiTef)
+          tef.TEFCliSiTef().OperacaoCRT = codigo == "03" ? 3 : 2;  // CliSiTef's credit and debit functions
         aprovada = tef.CRT(valor, "0", "", 0);
       } else {
         transacao = false;

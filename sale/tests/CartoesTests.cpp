@@ -9,6 +9,8 @@
 #include "app/IntegracaoTEF.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
+#include "tef/VexoTEFDCliSiTef.h"
+#include "testing/FalsaTEF.h"
 #include "testing/PGWebFalsa.h"
 
 namespace {
@@ -91,6 +93,42 @@ TEST_F(Cartoes, SegundoCartaoRecusadoDeixaOPrimeiroPendenteParaODesfazer) {
   IntegracaoTEF().CancelarVendaTef();
   EXPECT_FALSE(PagamentosCartaoPendentes());
   EXPECT_TRUE(falsa.Pendentes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// With CliSiTef as the card client the credit and the debit forms ask the
+// library for their own functions (3 credit, 2 debit), a wallet for any
+// card (0). The host refuses each at once: only the function asked counts.
+TEST(CartoesCliSiTef, CreditoEDebitoPedemSuasFuncoes) {
+  TCaixa caixa;
+  PreparaLoja(caixa);
+  caixa.Inicia();
+  LigaTEF(caixa);
+  caixa.Venda();
+  fake::FalsaTEF falsa(caixa.Pasta + "clisitef", "QUORSYS_CLISITEF_FALSA");
+  falsa.Cenario("transacao\ninicia|-2\ntransacao\ninicia|-2\ntransacao\ninicia|-2\n");
+  TVexoTEFD& tef = IntegracaoTEF().VexoTEFD1;
+  TVexoTEFDCliSiTef& cliente = tef.TEFCliSiTef();
+  cliente.SetPathDLL(QUORSYS_CLISITEF_FALSA_PASTA);
+  cliente.SetNomeDLL(QUORSYS_CLISITEF_FALSA_NOME);
+  cliente.EnderecoIP = "127.0.0.1";
+  cliente.CodigoLoja = "00000000";
+  cliente.NumeroTerminal = "SE000001";
+  cliente.OnExibeMenu = [](const std::string&, const TStringList&, int&, bool&) {};
+  cliente.OnObtemCampo = [](const std::string&, int, int, int, TVexoTEFDCliSiTefOperacaoCampo, std::string&, bool&,
+                            bool&) {};
+  tef.SetArqLOG(caixa.Pasta + "tef.log");
+  tef.Inicializar(gpCliSiTef);
+  for (const char* codigo : {"03", "04", "05"})
+    EXPECT_THROW(caixa.Venda().TratarPagamentoComCartao({codigo}, {30}), std::exception) << codigo;
+  tef.DesInicializar(gpCliSiTef);
+  tef.SetGPAtual(gpPayGoWeb);
+  std::vector<std::string> funcoes;
+  for (const std::string& linha : falsa.Chamadas("Inicia|")) funcoes.push_back(fake::FalsaTEF::Campos(linha).at(1));
+  EXPECT_EQ(funcoes, (std::vector<std::string>{"3", "2", "0"})) << fake::ReadBinaryFile(falsa.Arquivo("diario.txt"));
 }
 
 }  // namespace
