@@ -145,7 +145,7 @@ void PreparaDemonstracao(TConnection& conexao) {
       "formas_pgto = '11111111111', desc_acres = '1111', pdv_aberto = 'NAO', confere_casa_decimal = 0, "
       "balanca_modelo = 0, balanca_puxa_peso = 1, mostra_balao_produto = 1, identifica_vendedor = 1, "
       "solicita_id_cupom = 1, pergunta_placa = 1, modulo_ativado = 1, hab_tef = 1, nfce_sat = 0, habilita_mesa = 0, "
-      "autoriza_can_item = 1, autoriza_desc_acres = 1, autoriza_can_cupom = 0, block_estq_neg = 1, danfe_copias = 0, "
+      "autoriza_can_item = 1, autoriza_desc_acres = 0, autoriza_can_cupom = 0, block_estq_neg = 1, danfe_copias = 0, "
       "nfce_gerar_pdf = 0, imp_fechamento = 0, qtd_vias_fechamento = 1, "
       "texto_rodape = 'OBRIGADO PELA PREFERÊNCIA! VOLTE SEMPRE.', "
       "nfce_tipo_danfe = 1, tipodanfenfce = 0, nfce_serie = 1, nfce_numero = 1, nfce_uf = 'SP', nfce_ambiente = 1, "

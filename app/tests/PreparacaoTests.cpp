@@ -156,7 +156,7 @@ TEST_P(PreparacaoTest, ANewTillIsPreparedWholeAndItsOperatorLogsIn) {
 // The demo till: a São Paulo shop in São Paulo, a footer that reads as one,
 // its printouts in the till folder (the receipt's lines in impressora.txt,
 // the reports as PDF), one copy of the closing report, closed until the
-// first login opens it.
+// first login opens it, a discount under the supervisor's password.
 TEST_P(PreparacaoTest, TheDemoTillIsConsistentAndStartsClosed) {
   const bool firebird = GetParam();
   TAmbiente ambiente(firebird);
@@ -171,8 +171,12 @@ TEST_P(PreparacaoTest, TheDemoTillIsConsistentAndStartsClosed) {
   ASSERT_EQ(q.RecordCount(), 1);
   EXPECT_EQ(q.FieldByName("cidade").AsString(), "SÃO PAULO");
   EXPECT_EQ(q.FieldByName("uf").AsString(), "SP");
-  q.SetSQL("select texto_rodape, impressora_porta, imp_fechamento, qtd_vias_fechamento, nfce_uf from parametros");
+  q.SetSQL(
+      "select texto_rodape, impressora_porta, imp_fechamento, qtd_vias_fechamento, nfce_uf, autoriza_desc_acres "
+      "from parametros");
   q.Open();
+  // A discount of the sale asks for the supervisor (0: password).
+  EXPECT_EQ(q.FieldByName("autoriza_desc_acres").AsInteger(), 0);
   EXPECT_EQ(q.FieldByName("texto_rodape").AsString(), "OBRIGADO PELA PREFERÊNCIA! VOLTE SEMPRE.");
   EXPECT_EQ(q.FieldByName("impressora_porta").AsString(), ambiente.Pasta + "impressora.txt");
   EXPECT_EQ(q.FieldByName("imp_fechamento").AsInteger(), 0);
