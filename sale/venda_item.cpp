@@ -156,7 +156,9 @@ bool TfrmVenda::Abre_Venda() {
   iItem = 1;
   Cabecalho(sNumero_Cupom, hHora_Cupom);
   Itens.Limpa();
-  if (bIdentificaCodCupom == 0) LogGancho("alterar_num_cupomClick");
+  // The paper document's number is asked once the first item is in.
+  if (bIdentificaCodCupom == 0)
+    QTimer::singleShot(0, this, [this] { Application::Protect([this] { alterar_num_cupomClick(); }); });
   DefineSitPDV();
   return true;
 }
@@ -594,5 +596,7 @@ void TfrmVenda::PesquisaProdutos1Click() {
   if (codigo <= 0) return;
   ed_barra->setText(QString::number(codigo));
   FocoCodigo();
+  // On a touch till the product screen comes back after this item.
+  ManterTelaProd = true;
   EntradaItem();
 }
