@@ -260,19 +260,22 @@ std::optional<TProduto> ProdutoDaGrade(TConnection& conexao, const std::string& 
   return p;
 }
 
-TProdutoLocalizado LocalizaProduto(TConnection& conexao, std::string t, int digitosBalanca,
-                                   const TEscolheProduto& escolhe, bool escolheEntreNomes) {
-  TProdutoLocalizado r;
-  // Quantity prefix: "3X789", "2,5*789".
+std::optional<std::pair<double, std::string>> PrefixoQuantidade(const std::string& t) {
   const std::string maiuscula = UpperCase(t);
   size_t marca = maiuscula.find('X');
   if (marca == std::string::npos) marca = maiuscula.find('*');
-  if (marca != std::string::npos) {
-    double qtde = 0;
-    if (TryStrToFloat(t.substr(0, marca), qtde, TFormatSettings::Brazilian())) {
-      r.Qtde = qtde;
-      t = t.substr(marca + 1);
-    }
+  double qtde = 0;
+  if (marca == std::string::npos || !TryStrToFloat(t.substr(0, marca), qtde, TFormatSettings::Brazilian()))
+    return std::nullopt;
+  return std::make_pair(qtde, t.substr(marca + 1));
+}
+
+TProdutoLocalizado LocalizaProduto(TConnection& conexao, std::string t, int digitosBalanca,
+                                   const TEscolheProduto& escolhe, bool escolheEntreNomes) {
+  TProdutoLocalizado r;
+  if (const auto prefixo = PrefixoQuantidade(t)) {
+    r.Qtde = prefixo->first;
+    t = prefixo->second;
   }
 
   const auto vistos = TProdutosVistos::pvNaoInativos;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DateUtils.h"
@@ -63,6 +64,10 @@ struct TProdutoLocalizado {
 
 // The product search, with a text (empty: none): the code chosen, 0 for none.
 using TEscolheProduto = std::function<int(const std::string& texto)>;
+
+// The quantity prefix of the sale's code field ("3X789", "2,5*789"): the
+// quantity and the text after the mark; none without a number before it.
+std::optional<std::pair<double, std::string>> PrefixoQuantidade(const std::string& texto);
 
 // The sale's lookup of what the cashier typed: an optional quantity prefix
 // ("3X789", "2,5*789"), then, for an empty text, the product chosen in the

@@ -114,6 +114,20 @@ void TEditNumerico::focusInEvent(QFocusEvent* event) {
   });
 }
 
+void TEditNumerico::keyPressEvent(QKeyEvent* event) {
+  const QString t = event->text();
+  const bool atalho = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  if (!atalho && !t.isEmpty() && t[0].isPrint()) {
+    const QChar c = t[0];
+    if (!c.isDigit() && c != ',' && c != '.' && c != '-') {
+      event->accept();
+      if (AoRecusar) AoRecusar();
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
 void TEditNumerico::SetDisplayFormat(const std::string& formato) {
   const double v = Value();
   FFormato = formato;
@@ -167,6 +181,9 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
   MontaFechamento();
   MontaNumeroCupom();
   MontaComandos();
+  for (QLineEdit* campo : findChildren<QLineEdit*>())
+    if (auto* numerico = dynamic_cast<TEditNumerico*>(campo))
+      numerico->AoRecusar = [this] { Imprime_display("DIGITE SOMENTE NÚMEROS!", clRed); };
   resize(1024, 768);
   // The card client's messages on the message line, its QR code in the
   // product's picture.

@@ -160,10 +160,14 @@ public:
   void SetValue(double valor);
   const std::string& DisplayFormat() const { return FFormato; }
   void SetDisplayFormat(const std::string& formato);
+  // Told when a typed character is refused: only digits, the separators
+  // and the minus sign are taken.
+  std::function<void()> AoRecusar;
 
 protected:
   // Entering the field selects its value: what is typed replaces it.
   void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   std::string FFormato;
@@ -470,6 +474,7 @@ private:
   bool FConfirmando = false;
   bool FTEFConfigurado = false;
   void RecusaItem(const std::string& mensagem);
+  bool QuantidadeAceita(const std::string& texto);
   void PassoFinal();
   void AbrePainelDesconto();
   void FechaPainel(QFrame* painel);

@@ -41,6 +41,15 @@ std::string Coluna(const std::string& texto, int largura) {
   return QString::fromStdString(t).toHtmlEscaped().toStdString();
 }
 
+// Above it a quantity typed in the prefix is confirmed first.
+constexpr double CQuantidadeAlta = 999;
+
+// A number (quantity, price, total) of an item's line, never run into the
+// column before it.
+std::string ColunaNumero(const std::string& texto, size_t largura) {
+  return texto.size() < largura ? PadLeft(texto, largura) : " " + texto;
+}
+
 bool ContemPrefixo(const std::string& texto) {
   const std::string u = UpperCase(texto);
   return u.find('X') != std::string::npos || u.find('*') != std::string::npos;
@@ -281,7 +290,10 @@ void TfrmVenda::ed_barraKeyPress(QKeyEvent* key, bool& tratada) {
   const QChar c = texto[0];
   // Accented letters too: names are searched with them ("feijão").
   const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c.isLetter() && c.unicode() >= 0xC0 && c.unicode() < 0x250);
-  const bool aceita = (c >= '0' && c <= '9') || letra || c == '*' || c == ',' || c.unicode() == 7 || c.unicode() == 8 || c == ' ';
+  // The minus sign too, so that a negative quantity is told, not turned
+  // into a positive one.
+  const bool aceita = (c >= '0' && c <= '9') || letra || c == '*' || c == ',' || c == '-' || c.unicode() == 7 ||
+                      c.unicode() == 8 || c == ' ';
   if (!aceita) {
     tratada = true;
     return;
@@ -293,6 +305,25 @@ void TfrmVenda::ed_barraKeyPress(QKeyEvent* key, bool& tratada) {
   }
 }
 
+// A negative quantity is refused before any sale opens; a very high one is
+// confirmed (a code typed into the quantity is the usual cause).
+bool TfrmVenda::QuantidadeAceita(const std::string& texto) {
+  const auto prefixo = PrefixoQuantidade(texto);
+  if (!prefixo) return true;
+  const double qtde = prefixo->first;
+  if (qtde < 0) {
+    RecusaItem("QUANTIDADE NÃO PODE SER NEGATIVA!");
+    return false;
+  }
+  if (qtde > CQuantidadeAlta &&
+      !KDialog("Quantidade de " + FormatFloat("###,###,##0.000", qtde) + " em um só item.\rConfirma a quantidade?",
+               "Ponto de Venda", tdtPergunta, false, 0)) {
+    RecusaItem("QUANTIDADE NÃO CONFIRMADA!");
+    return false;
+  }
+  return true;
+}
+
 void TfrmVenda::RecusaItem(const std::string& mensagem) {
   Imprime_display(mensagem, clRed);
   Pausa(2000);
@@ -302,6 +333,11 @@ void TfrmVenda::EntradaItem() {
   const std::string texto = Trim(ed_barra->text().toStdString());
   if (texto.empty()) {
     FocoCodigo();
+    return;
+  }
+  if (!QuantidadeAceita(texto)) {
+    ed_barra->setFocus();
+    ed_barra->selectAll();
     return;
   }
   FPesoDaBalanca = false;
@@ -472,9 +508,9 @@ void TfrmVenda::ed_total_itemKeyPress() {
 std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
                       const std::string& unidade, double qtde, double unitario, double total, const double* estoque) {
   return Zerar(item, 4) + " " + Zerar(codigo, 6) + " " + Coluna(nome, 15) + " " + Coluna(unidade, 2) +
-         PadLeft(formatfloat("########0.000", qtde), 9) + PadLeft(formatfloat(fGridCasasDecimais, unitario), 8) +
-         PadLeft(formatfloat(fGridCasasDecimais, total), 8) +
-         (estoque ? PadLeft(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
+         ColunaNumero(formatfloat("########0.000", qtde), 9) +
+         ColunaNumero(formatfloat(fGridCasasDecimais, unitario), 8) + ColunaNumero(formatfloat(fGridCasasDecimais, total), 8) +
+         (estoque ? ColunaNumero(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
 }
 
 std::string LinhaDescontoRegistro(double desconto) {

@@ -207,6 +207,22 @@ TEST_F(Menu, NumeroDoCupomDePapelPedidoNaAbertura) {
   EXPECT_TRUE(v.ed_barra->hasFocus());
 }
 
+// Numeric fields take only numbers: a letter is refused and said, never
+// counted as 0.
+TEST_F(Menu, CamposNumericosSoAceitamNumeros) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
+  const QString antes = v.ED_DESC_ACRE->text();
+  QTest::keyClicks(v.ED_DESC_ACRE, "abc");
+  EXPECT_EQ(v.ED_DESC_ACRE->text(), antes);
+  EXPECT_EQ(Mensagem(v), "DIGITE SOMENTE NÚMEROS!");
+  v.ED_DESC_ACRE->selectAll();
+  QTest::keyClicks(v.ED_DESC_ACRE, "5");
+  EXPECT_DOUBLE_EQ(v.ED_DESC_ACRE->Value(), 5);
+}
+
 TEST_F(Menu, NotasAbreOGerenciadorDoModoDoCaixa) {
   int comprovantes = 0;
   Ganchos.NotasComprovantes = [&] { ++comprovantes; };

@@ -119,4 +119,32 @@ TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
 }
 
+// A negative quantity is told as such and opens no sale; a very high one is
+// confirmed first; the numbers of an item's line never run together.
+TEST_F(ProdutosTest, QuantidadesNegativasEAltas) {
+  Digita(venda->ed_barra, "-2X789700");
+  Enter(venda->ed_barra);
+  EXPECT_EQ(Mensagem(*venda), "QUANTIDADE NÃO PODE SER NEGATIVA!");
+  EXPECT_FALSE(bVenda);
+  EXPECT_TRUE(venda->ed_barra->hasFocus());
+
+  venda->ed_barra->selectAll();
+  Digita(venda->ed_barra, "99999X789700");
+  Enter(venda->ed_barra);
+  EXPECT_TRUE(caixa.Mostrou("Quantidade de 99.999,000 em um só item.\rConfirma a quantidade?"));
+  EXPECT_EQ(Mensagem(*venda), "QUANTIDADE NÃO CONFIRMADA!");
+  EXPECT_FALSE(bVenda);
+
+  caixa.RespostasDialogo = {true};
+  venda->ed_barra->selectAll();
+  Digita(venda->ed_barra, "99999X789700");
+  Enter(venda->ed_barra);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(iTotal_Itens, 1);
+
+  const QStringList colunas = QString::fromStdString(LinhaItem("1", "7", "SABÃO EM PÓ", "UN", 99999, 9.9, 989990.1, nullptr))
+                                  .split(' ', Qt::SkipEmptyParts);
+  EXPECT_EQ(colunas.mid(colunas.size() - 3), (QStringList{"99999,000", "9,90", "989990,10"})) << colunas.join('|').toStdString();
+}
+
 }  // namespace
