@@ -136,7 +136,10 @@ void TfrmCaixa_Abertura::bt_okClick() {
 }
 
 void TfrmCaixa_Abertura::bt_cancelarClick() {
-  if (KDialog("Isso irá cancelar a abertura, deseja continuar?", "DoriReduru", tdtPergunta, false, 0)) {
+  // The buttons said plainly: "continue" alone reads both ways.
+  if (KDialog("Isso irá cancelar a abertura, deseja continuar?\rConfirmar: sai do sistema sem abrir o caixa.\r"
+              "Cancelar: volta à abertura do caixa.",
+              "DoriReduru", tdtPergunta, false, 0)) {
     Application::Terminate();
     QDialog::reject();
   }

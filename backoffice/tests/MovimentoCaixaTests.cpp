@@ -73,7 +73,10 @@ TEST_F(MovimentoCaixa, ATillWhoseCounterCannotBeReadStaysClosed) {
 TEST_F(MovimentoCaixa, CancellingTheOpeningEndsTheProgram) {
   TCaixa caixa;
   caixa.Inicia(Now());
-  const std::string pergunta = "Isso irá cancelar a abertura, deseja continuar?";
+  // The question says what each answer does.
+  const std::string pergunta =
+      "Isso irá cancelar a abertura, deseja continuar?\nConfirmar: sai do sistema sem abrir o caixa.\n"
+      "Cancelar: volta à abertura do caixa.";
   // No: the screen stays; yes: the program ends, CONFIG untouched.
   caixa.RespostasKDialog[pergunta] = false;
   caixa.Formularios["frmCaixa_Abertura"] = [&](QDialog& f) {
