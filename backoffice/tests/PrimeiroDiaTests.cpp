@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QPushButton>
@@ -20,7 +21,9 @@
 #include "app/Estado.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/caixa_abertura.h"
+#include "backoffice/UCaixa.h"
 #include "backoffice/caixa_fechamento.h"
+#include "backoffice/menu_fiscal.h"
 #include "backoffice/sangria.h"
 #include "backoffice/suprimento.h"
 #include "testing/TestTools.h"
@@ -171,6 +174,29 @@ TEST(PrimeiroDia, TheClosingScreenIsWorkedFromTheKeyboard) {
   ASSERT_EQ(leituras.size(), 1u);
   EXPECT_NE(TextoPDF(leituras[0]).find("80,00"), std::string::npos);
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+}
+
+// F8's fiscal menu is no empty window: it says why there is no fiscal
+// printer to query and prints the till's X reading on F9.
+TEST(PrimeiroDia, TheFiscalMenuPrintsTheXReading) {
+  TCaixa caixa({{"QTD_VIAS_FECHAMENTO", 1}});
+  const std::string pasta = caixa.Ambiente.Pasta;
+  caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
+  sPortaNaoFiscal = pasta + "impressora.txt";
+  GravaVenda(caixa.Banco(), {"V1", Date(), Time(), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
+  QString aviso;
+  caixa.Formularios["frmMenu_Fiscal"] = [&](QDialog& f) {
+    aviso = static_cast<TfrmMenu_Fiscal&>(f).lbAviso->text();
+    QTest::keyClick(&f, Qt::Key_F9);
+    QTest::keyClick(&f, Qt::Key_Escape);
+  };
+  MostraMenuFiscal(nullptr);
+  EXPECT_TRUE(aviso.contains("não há impressora fiscal")) << aviso.toStdString();
+  const std::vector<std::string> leituras = PDFs(pasta, "LeituraX");
+  ASSERT_EQ(leituras.size(), 1u);
+  const std::string texto = TextoPDF(leituras[0]);
+  EXPECT_NE(texto.find("Leitura X de Caixa"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("80,00"), std::string::npos) << texto;
 }
 
 }  // namespace
