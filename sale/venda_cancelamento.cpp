@@ -19,8 +19,6 @@ void LogGancho(const std::string& nome);
 
 namespace {
 
-std::string Primeiros(const std::string& texto, size_t n) { return Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, n)); }
-
 // The data of an item carried by its cancellation or discount line.
 TItemVenda CopiaItem(const TItemVenda& de) {
   TItemVenda l;
@@ -111,7 +109,7 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
     grid->SelecionaUltima();
   } else {
     const TItemVenda& l = Itens[LinhaSelecionada()];
-    Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + Primeiros(l.Produto, 15) + " " +
+    Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + LeftStrNativeString(l.Produto, 15) + " " +
                         formatfloat("###,###,##0.000", l.Qtde) + " x " + "R$ " + formatfloat(fCasasDecimais, l.Preco) +
                         " = " + "R$ " + formatfloat(fCasasDecimais, l.Total),
                     clWhite);
@@ -262,7 +260,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
       Imprime_display("DESCONTO EM ITEM...", clWhite);
       grid->SelecionaUltima();
     } else {
-      Imprime_display("Desconto: " + Zerar(numero, 3) + " " + Primeiros(Itens[LinhaSelecionada()].Produto, 15) + " ",
+      Imprime_display("Desconto: " + Zerar(numero, 3) + " " + LeftStrNativeString(Itens[LinhaSelecionada()].Produto, 15) + " ",
                       clWhite);
       nItemAux = numero;
       ed_desc_acres_item->SetDisplayFormat("###,###,##0.000");
@@ -295,7 +293,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     return;
   }
   FDescontoValor = desconto;
-  Imprime_display("Desconto: " + Zerar(nItemAux, 3) + " " + Primeiros(item.Produto, 15) + " DE " + "R$ " +
+  Imprime_display("Desconto: " + Zerar(nItemAux, 3) + " " + LeftStrNativeString(item.Produto, 15) + " DE " + "R$ " +
                       formatfloat(fCasasDecimais, desconto),
                   clWhite);
   bSair_campo = true;

@@ -38,8 +38,6 @@ void Registra(const std::string& texto) {
   }
 }
 
-std::string Primeiros(const std::string& texto, size_t n) { return Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, n)); }
-
 // The cancellation report; a printer that fails does not undo what was
 // cancelled.
 void Relatorio(const std::string& numero, const std::string& chave, const std::string& protocolo, double valor) {

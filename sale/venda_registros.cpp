@@ -36,8 +36,6 @@ void Registra(const std::string& texto) {
   }
 }
 
-std::string Primeiros(const std::string& texto, size_t n) { return Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, n)); }
-
 // A money value right-aligned to `n` characters.
 std::string J(double valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
 
@@ -333,7 +331,7 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
   q.ParamByName("cancelado").SetInteger(cupom.Cancelado);
   if (cupom.ComConsumidor) {
     q.ParamByName("cpf_consumidor").SetString(CPFConsumidorVenda());
-    q.ParamByName("nome_consumidor").SetString(Primeiros(sConsumidor_Nome, 40));
+    q.ParamByName("nome_consumidor").SetString(LeftStrNativeString(sConsumidor_Nome, 40));
   } else {
     q.ParamByName("cpf_consumidor").SetNull();
     q.ParamByName("nome_consumidor").SetNull();
@@ -376,7 +374,7 @@ void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const s
                "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
                "(0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
   for (const TFormaVenda& f : formas) {
-    const std::string nome = Primeiros(f.Forma, 30);
+    const std::string nome = LeftStrNativeString(f.Forma, 30);
     forma.ParamByName("codigo").SetString(codifica_forma(f.Prestacao));
     forma.ParamByName("cod_cupom").SetString(K);
     forma.ParamByName("forma").SetString(nome);
@@ -521,15 +519,15 @@ void TfrmVenda::GravaVenda() {
                       ":cpf, :placa, :km, :vendedor)");
     consumidor.ParamByName("codigo").SetString(K);
     ClienteOuNulo(consumidor.ParamByName("cod_cliente"), sCli_codigo);
-    consumidor.ParamByName("nome").SetString(Primeiros(sCli_Nome, 80));
-    consumidor.ParamByName("endereco").SetString(Primeiros(sCli_Endereco, 80));
-    consumidor.ParamByName("cidade").SetString(Primeiros(sCli_Cidade, 50));
-    consumidor.ParamByName("uf").SetString(Primeiros(sCli_uf, 2));
-    consumidor.ParamByName("cep").SetString(Primeiros(scli_cep, 9));
-    consumidor.ParamByName("cpf").SetString(Primeiros(sCli_CPF, 18));
-    consumidor.ParamByName("placa").SetString(Primeiros(sCli_Placa, 10));
-    consumidor.ParamByName("km").SetString(Primeiros(sCli_Km, 10));
-    consumidor.ParamByName("vendedor").SetString(Primeiros(scli_vendedor, 50));
+    consumidor.ParamByName("nome").SetString(LeftStrNativeString(sCli_Nome, 80));
+    consumidor.ParamByName("endereco").SetString(LeftStrNativeString(sCli_Endereco, 80));
+    consumidor.ParamByName("cidade").SetString(LeftStrNativeString(sCli_Cidade, 50));
+    consumidor.ParamByName("uf").SetString(LeftStrNativeString(sCli_uf, 2));
+    consumidor.ParamByName("cep").SetString(LeftStrNativeString(scli_cep, 9));
+    consumidor.ParamByName("cpf").SetString(LeftStrNativeString(sCli_CPF, 18));
+    consumidor.ParamByName("placa").SetString(LeftStrNativeString(sCli_Placa, 10));
+    consumidor.ParamByName("km").SetString(LeftStrNativeString(sCli_Km, 10));
+    consumidor.ParamByName("vendedor").SetString(LeftStrNativeString(scli_vendedor, 50));
     consumidor.ExecSQL();
 
     // No sale is open on the till any more.
