@@ -763,8 +763,11 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
   EXPECT_EQ(contingencia.substr(34, 1), "9");
   const std::string xml = Texto(Campo("select chave_nfce_off from cupom"));
   EXPECT_NE(xml.find("<tpEmis>9</tpEmis>"), std::string::npos);
-  // The offline QR code: the day, the total and the digest in the clear.
-  EXPECT_NE(xml.find(contingencia + "|2|2|" + FormatDateTime("dd", Now()) + "|15.00|"), std::string::npos) << xml;
+  // The offline QR code: the day of issue, the total and the digest in the clear.
+  const size_t emissao = xml.find("<dhEmi>");
+  ASSERT_NE(emissao, std::string::npos) << xml;
+  const std::string dia = xml.substr(emissao + 7 + 8, 2);
+  EXPECT_NE(xml.find(contingencia + "|2|2|" + dia + "|15.00|"), std::string::npos) << xml;
   ASSERT_EQ(Conta("select count(*) from nfce_pendente"), 1);
   const std::string pendente = Campo("select chave from nfce_pendente");
   EXPECT_EQ(Conta("select nfce_num from nfce_pendente"), 41);
