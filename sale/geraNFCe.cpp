@@ -992,8 +992,7 @@ bool TfrmVenda::PrepararNFCE() {
       bool offline = bforca_contingencia || !FChavePendente.empty();
       if (!offline) {
         try {
-          nfe.WebServices().StatusServico.Executar();
-          offline = nfe.WebServices().StatusServico.cStat != 107;
+          offline = !StatusSefaz.EmOperacao(nfe);
         } catch (const std::exception& e) {
           offline = true;
           LogDisplay(e.what());
@@ -1002,6 +1001,7 @@ bool TfrmVenda::PrepararNFCE() {
       }
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
       if (offline) {
+        StatusSefaz.Esquece();
         NFCE_off = true;
         nfce_autorizada = false;
         const bool janela = !bModuloExterno && !bforca_contingencia;
@@ -1043,11 +1043,13 @@ bool TfrmVenda::PrepararNFCE() {
           try {
             enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
           } catch (const EVexoNFeSituacaoIndefinida&) {
+            StatusSefaz.Esquece();
             PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
             throw;
           } catch (const std::exception&) {
             // The authority answered (a refusal) or never got it: no
             // document of this number exists.
+            StatusSefaz.Esquece();
             DocumentoVenda::Desfeito();
             throw;
           }
@@ -1062,6 +1064,7 @@ bool TfrmVenda::PrepararNFCE() {
             repete = false;
             i_tempo_contingencia = 5;
           } else {
+            StatusSefaz.Esquece();
             DocumentoVenda::Desfeito();
           }
         }

@@ -761,8 +761,10 @@ void TfrmVenda::ModoDocumento() {
         status("S@T OFFLINE", "red");
     } else {
       frmmodulo->ConfigurarNFCe();
-      frmmodulo->VEXONFCe->WebServices().StatusServico.Executar();
-      if (frmmodulo->VEXONFCe->WebServices().StatusServico.cStat == 107)
+      TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+      nfe.WebServices().StatusServico.Executar();
+      StatusSefaz.Registra(nfe, nfe.WebServices().StatusServico.cStat);
+      if (nfe.WebServices().StatusServico.cStat == 107)
         status("SEFAZ ONLINE", "#19c23a");
       else
         status("SEFAZ OFFLINE", "red");

@@ -20,6 +20,7 @@
 #include "platform/db/Database.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ItensVenda.h"
+#include "sale/StatusSefaz.h"
 
 class QAction;
 class QComboBox;
@@ -344,6 +345,8 @@ public:
   // The lines of the sale in progress, and the grid that shows them.
   TItensVenda Itens;
   TGradeVenda* grid;
+  // The authority's last answer "in operation", reused by the next NFC-e.
+  TStatusSefaz StatusSefaz;
   QLabel* lbModo;
   QLabel* lblHoraAtual;
   QLabel* lb_carga;
