@@ -1,0 +1,92 @@
+// The wait of the cashier at CONFIRMAR: from the press to the sale's records
+// written, through the real sale screen (offscreen) of a till like the sale
+// tests' one, its log near its line limit, the documents issued against the
+// tests' fake tax authority on loopback (which checks each request against
+// the official schemas in its own thread). Items are rung up and the payment
+// typed outside the timing. Goals (counter p50_ms): a one-item cash sale
+// with its non-fiscal receipt 15 ms; a one-item NFC-e 25 ms; a 50-item NFC-e
+// 40 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchQt.h"
+#include "app/Estado.h"
+#include "sale/tests/Caixa.h"
+#include "sale/tests/Documentos.h"
+#include "sale/venda.h"
+#include "testing/NFeComponenteTeste.h"
+#include "testing/SefazNFe.h"
+
+namespace {
+
+constexpr int LINHAS_DE_LOG = 2900;  // the limit is 3,000
+
+struct TTill {
+  TCaixa caixa;
+  std::unique_ptr<fake::SefazNFe> sefaz;
+
+  explicit TTill(bool nfce) {
+    PreparaLoja(caixa);
+    if (nfce) {
+      sefaz = std::make_unique<fake::SefazNFe>(nfeteste::CPastaSchemas);
+      PreparaNFCe(caixa, *sefaz);
+    }
+    std::string log;
+    for (int i = 0; i < LINHAS_DE_LOG; ++i) log += "[01/01/2026 08:00:00] : Venda registrada\r\n";
+    fake::WriteBinaryFile(caixa.Pasta + "logPDV.txt", log);
+    caixa.Inicia();
+  }
+};
+
+// Rings up the items and types the payment in cash, then times CONFIRMAR.
+void Medir(benchmark::State& state, bool nfce, int itens) {
+  TTill till(nfce);
+  TfrmVenda& v = till.caixa.Venda();
+  const std::vector<QString> codigos(itens, "6");
+  std::vector<double> tempos;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Registra(v, codigos);
+    Tecla(v.ed_barra, Qt::Key_F3);
+    v.cb_forma1->setCurrentIndex(0);
+    v.ed_forma1->setFocus();
+    Processa();
+    v.ed_forma1->setText(QString::number(15.0 * itens, 'f', 2).replace('.', ','));
+    Enter(v.ed_forma1);
+    Processa();
+    state.ResumeTiming();
+    const auto inicio = std::chrono::steady_clock::now();
+    v.bt_confirmar_fechamento->click();
+    tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
+    state.PauseTiming();
+    if (bVenda || (nfce && NFCE_off)) state.SkipWithError(("venda não concluída: " + Mensagem(v)).c_str());
+    Processa();
+    state.ResumeTiming();
+  }
+  std::sort(tempos.begin(), tempos.end());
+  if (!tempos.empty()) {
+    state.counters["p50_ms"] = tempos[tempos.size() / 2];
+    state.counters["p90_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 9 / 10)];
+  }
+}
+
+void BM_ConfirmaDinheiro1Item(benchmark::State& state) { Medir(state, false, 1); }
+void BM_ConfirmaNFCe1Item(benchmark::State& state) { Medir(state, true, 1); }
+void BM_ConfirmaNFCe50Itens(benchmark::State& state) { Medir(state, true, 50); }
+BENCHMARK(BM_ConfirmaDinheiro1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ConfirmaNFCe1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ConfirmaNFCe50Itens)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+
+int main(int argc, char** argv) { return ExecutarBenchmarksComQt<QApplication>(argc, argv); }
