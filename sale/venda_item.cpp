@@ -22,6 +22,7 @@
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
 #include "app/Produtos.h"
+#include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
@@ -531,64 +532,40 @@ std::string CodTotalizador(const std::string& cst, double aliquota) {
   return retorna_codigo_aliquota(aliquota);
 }
 
+namespace {
+
+// The product the lookup left in the item buffer.
+TProduto ProdutoDoBuffer() {
+  TProduto p;
+  p.Codigo = IntToStr(iProd_codigo);
+  p.Nome = sProd_nome;
+  p.Barra = sProd_barra;
+  p.Unidade = sProd_unidade;
+  p.CST = sProd_CST;
+  p.Grupo = sProd_Grupo;
+  p.SubGrupo = sProd_subGrupo;
+  p.Tamanho = sProd_Tamanho;
+  p.Cor = sProd_Cor;
+  p.Aliquota = rProd_aliquota;
+  p.Custo = rProd_custo;
+  p.Estoque = rProd_Estoque;
+  p.Grade = bProd_GRADE;
+  return p;
+}
+
+}  // namespace
+
 void TfrmVenda::Registra_Item() {
   MostraLogo();
-  // The line at the product's price, and what the customer pays for it
-  // below or above that as the discount or surcharge of the whole line: the
-  // documents list the one and take off or add the other.
-  const double bruto = ValorBrutoItem(rProd_preco, rProd_qtde);
-  const double diferenca = Arredonda(rProd_total - bruto);
-  const double desconto = diferenca < 0 ? -diferenca : 0, acrescimo = diferenca > 0 ? diferenca : 0;
-  std::string resposta;
-  try {
-    resposta = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(iProd_codigo), 6), sProd_nome,
-                              Utf32ToUtf8(Utf8ToUtf32(sProd_unidade).substr(0, 2)),
-                              Retorna_aliquota(sProd_CST, rProd_aliquota, 0), rProd_qtde, rProd_preco, desconto,
-                              acrescimo, "$", bruto);
-  } catch (const std::exception& e) {
-    resposta = e.what();
-  }
-  if (resposta != "OK") {
-    Imprime_display(resposta, clRed);
+  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Itens, sNumero_Cupom, ProdutoDoBuffer(),
+                                         {rProd_qtde, rProd_preco, rProd_total, abast_reg});
+  if (!r.Adicionado()) {
+    Imprime_display(r.Recusa, clRed);
     Pausa(1500);
     return;
   }
-
-  TItemVenda linha;
-  linha.Texto = LinhaItem(IntToStr(iItem), IntToStr(iProd_codigo), sProd_nome, sProd_unidade, rProd_qtde, rProd_preco,
-                          bruto, bExibir_Estoque_Venda ? &rProd_Estoque : nullptr);
-  linha.Tipo = tlItem;
-  linha.Item = Zerar(IntToStr(iItem), 3);
-  linha.Codigo = iProd_codigo;
-  linha.Produto = sProd_nome;
-  linha.Qtde = rProd_qtde;
-  linha.Preco = rProd_preco;
-  linha.PrecoCusto = rProd_custo;
-  linha.Desconto = desconto;
-  linha.Acrescimo = acrescimo;
-  linha.Total = rProd_total;
-  linha.Aliquota = rProd_aliquota;
-  linha.CST = sProd_CST;
-  linha.Unidade = sProd_unidade;
-  linha.Tamanho = sProd_Tamanho;
-  linha.Cor = sProd_Cor;
-  linha.Grade = bProd_GRADE ? 1 : 0;
-  linha.CodigoBarras = sProd_barra;
-  linha.Grupo = sProd_Grupo;
-  linha.SubGrupo = sProd_subGrupo;
-  linha.Abastecimento = IntToStr(abast_reg);
-  // The recovery row first: what is on the screen is always in the table.
-  GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, linha, "");
-  Itens.Adiciona(linha);
-  if (desconto > 0) Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
-  if (acrescimo > 0) Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
   grid->SelecionaUltima();
   FocoCodigo();
-
-  rTotal_Venda = Arredonda(rTotal_Venda + rProd_total);
-  AtualizarTotaisDesc_Acres();
-  iTotal_Itens += 1;
-  iItem += 1;
   Imprime_display(sProd_nome, clWhite);
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", rProd_qtde) + " x R$ " +

@@ -13,6 +13,7 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
@@ -338,3 +339,114 @@ TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the one entry of items
+
+// Items handed to the entry every import and the keyboard use, with no
+// window: their lines, their recovery rows, the sale's figures, and what a
+// fuel dispensing's number becomes in the sale's record.
+TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
+  ASSERT_EQ(frmVenda, nullptr);
+  sNumero_Cupom = "000322";
+  rTotal_Venda = rTotal_Desconto = rTotal_Acrescimo = 0;
+  iTotal_Itens = 0;
+  iItem = 1;
+  TConnection& c = frmmodulo->Conexao_pdv;
+  const struct {
+    int Codigo;
+    const char* Nome;
+    const char* Unidade;
+    double Qtde, Preco, Total;
+    int Abastecimento;
+    double Desconto, Acrescimo;
+    int TipoSegunda;  // the kind of the line under the item, 0 for none
+  } casos[] = {
+      {23, "REFRIGERANTE 2L", "UN", 3, 4.75, 14.25, 0, 0, 0, 0},
+      {21, "QUEIJO PRATO KG", "KG", 1.235, 7.99, 9.87, 0, 0, 0, 0},      // 9,86765
+      {23, "REFRIGERANTE 2L", "UN", 2, 4.75, 9, 0, 0.5, 0, tlDesconto},  // paid below the price
+      {24, "CAFE 500G", "KG", 1, 29.9, 31, 0, 0, 1.1, tlAcrescimo},      // paid above it
+      {22, "GASOLINA COMUM", "LT", 10.512, 5.99, 62.97, 4711, 0, 0, 0},  // a fuel dispensing
+  };
+  TItensVenda itens;
+  int numero = 0;
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.Nome);
+    TProduto p;
+    p.Codigo = IntToStr(k.Codigo);
+    p.Nome = k.Nome;
+    p.Unidade = k.Unidade;
+    p.CST = "000";
+    p.Aliquota = 18;
+    p.Barra = "7891000100103";
+    p.Grupo = "000002";
+    const TItemAdicionado r = AdicionaItem(c, itens, sNumero_Cupom, p, {k.Qtde, k.Preco, k.Total, k.Abastecimento});
+    ASSERT_TRUE(r.Adicionado()) << r.Recusa;
+    ++numero;
+    ASSERT_EQ(r.Linhas, k.TipoSegunda ? 2 : 1);
+    ASSERT_EQ(r.Linha + r.Linhas, itens.Tamanho());
+    const TItemVenda& l = itens[r.Linha];
+    EXPECT_EQ(l.Tipo, tlItem);
+    EXPECT_EQ(l.Item, Zerar(IntToStr(numero), 3));
+    EXPECT_EQ(l.Codigo, k.Codigo);
+    EXPECT_EQ(l.Produto, k.Nome);
+    EXPECT_EQ(l.Unidade, k.Unidade);
+    EXPECT_EQ(l.Grupo, "000002");
+    EXPECT_EQ(l.CodigoBarras, "7891000100103");
+    EXPECT_DOUBLE_EQ(l.Qtde, k.Qtde);
+    EXPECT_DOUBLE_EQ(l.Preco, k.Preco);
+    EXPECT_DOUBLE_EQ(l.Total, k.Total);
+    EXPECT_DOUBLE_EQ(l.Desconto, k.Desconto);
+    EXPECT_DOUBLE_EQ(l.Acrescimo, k.Acrescimo);
+    EXPECT_EQ(l.Abastecimento, IntToStr(k.Abastecimento));
+    EXPECT_NE(l.Texto.find(k.Nome), std::string::npos) << l.Texto;
+    if (k.TipoSegunda) {
+      EXPECT_EQ(itens[r.Linha + 1].Tipo, k.TipoSegunda);
+    }
+  }
+  EXPECT_EQ(itens.Tamanho(), 7);
+  EXPECT_DOUBLE_EQ(rTotal_Venda, 14.25 + 9.87 + 9 + 31 + 62.97);
+  EXPECT_DOUBLE_EQ(rTotal_Desconto, 0.5);
+  EXPECT_DOUBLE_EQ(rTotal_Acrescimo, 1.1);
+  EXPECT_EQ(iTotal_Itens, 5);
+  EXPECT_EQ(iItem, 6);
+  const TAjustesItens a = AjustesItens(itens);
+  EXPECT_DOUBLE_EQ(Centavos(a.Subtotal - a.Desconto + a.Acrescimo), rTotal_Venda);
+
+  // Refused: nothing added, written or counted.
+  TProduto nada;
+  nada.Codigo = "23";
+  nada.Nome = "REFRIGERANTE 2L";
+  for (const TEntradaItem& e : {TEntradaItem{0, 4.75, 0, 0}, TEntradaItem{1, 0, 0, 0}, TEntradaItem{-1, 4.75, -4.75, 0}}) {
+    const TItemAdicionado r = AdicionaItem(c, itens, sNumero_Cupom, nada, e);
+    EXPECT_EQ(r.Recusa, "TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
+    EXPECT_EQ(r.Linhas, 0);
+  }
+  EXPECT_EQ(itens.Tamanho(), 7);
+  EXPECT_EQ(iTotal_Itens, 5);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000322'").AsInteger(), 5);
+
+  // The recovery rows give back the same sale.
+  TItensVenda recuperadas;
+  const TItensRecuperados rec = RecuperaItens(c, recuperadas);
+  EXPECT_DOUBLE_EQ(rec.Total, rTotal_Venda);
+  EXPECT_EQ(rec.TotalItens, 5);
+  EXPECT_EQ(rec.ProximoItem, 6);
+  ASSERT_EQ(recuperadas.Tamanho(), itens.Tamanho());
+  for (int i = 0; i < itens.Tamanho(); ++i) {
+    EXPECT_EQ(recuperadas[i].Item, itens[i].Item) << i;
+    EXPECT_DOUBLE_EQ(recuperadas[i].Total, itens[i].Total) << i;
+  }
+
+  // The sale's record keeps the fuel dispensing's number.
+  TCupomVenda cupom;
+  cupom.Codigo = "K322";
+  cupom.Numero = cupom.CCF = sNumero_Cupom;
+  cupom.QtdeItem = iTotal_Itens;
+  cupom.Total = cupom.Pago = rTotal_Venda;
+  c.StartTransaction();
+  GravaCupom(c, cupom);
+  GravaItens(c, itens, "K322", false);
+  c.Commit();
+  EXPECT_EQ(caixa.Valor("select NUMABAST from cupom_item where cod_cupom = 'K322' and item = 5").AsInteger(), 4711);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item where cod_cupom = 'K322'").AsInteger(), 5);
+}

@@ -1,0 +1,74 @@
+#include "sale/EntradaItem.h"
+
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/SysUtils.h"
+#include "sale/UFuncoes.h"
+#include "sale/venda.h"
+
+TItemAdicionado AdicionaItem(TConnection& c, TItensVenda& itens, const std::string& cupom, const TProduto& produto,
+                             const TEntradaItem& entrada) {
+  TItemAdicionado r;
+  const int codigo = produto.CodigoNumero();
+  if (entrada.Qtde <= 0 || entrada.Preco <= 0 || entrada.Total <= 0) {
+    r.Recusa = "TOTAL NÃO PODE SER ZERADO OU NEGATIVO!";
+    return r;
+  }
+  // The line at the product's price, and what the customer pays for it
+  // below or above that as the discount or surcharge of the whole line: the
+  // documents list the one and take off or add the other.
+  const double bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde);
+  const double diferenca = Arredonda(entrada.Total - bruto);
+  const double desconto = diferenca < 0 ? -diferenca : 0, acrescimo = diferenca > 0 ? diferenca : 0;
+  try {
+    r.Recusa = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(codigo), 6), produto.Nome,
+                              Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
+                              Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, entrada.Preco, desconto,
+                              acrescimo, "$", bruto);
+  } catch (const std::exception& e) {
+    r.Recusa = e.what();
+  }
+  if (r.Recusa == "OK") r.Recusa.clear();
+  else if (r.Recusa.empty()) r.Recusa = "A IMPRESSORA RECUSOU O ITEM!";
+  if (!r.Adicionado()) return r;
+
+  TItemVenda linha;
+  linha.Texto = LinhaItem(IntToStr(iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
+                          entrada.Preco, bruto, bExibir_Estoque_Venda ? &produto.Estoque : nullptr);
+  linha.Tipo = tlItem;
+  linha.Item = Zerar(IntToStr(iItem), 3);
+  linha.Codigo = codigo;
+  linha.Produto = produto.Nome;
+  linha.Qtde = entrada.Qtde;
+  linha.Preco = entrada.Preco;
+  linha.PrecoCusto = produto.Custo;
+  linha.Desconto = desconto;
+  linha.Acrescimo = acrescimo;
+  linha.Total = entrada.Total;
+  linha.Aliquota = produto.Aliquota;
+  linha.CST = produto.CST;
+  linha.Unidade = produto.Unidade;
+  linha.Tamanho = produto.Tamanho;
+  linha.Cor = produto.Cor;
+  linha.Grade = produto.Grade ? 1 : 0;
+  linha.CodigoBarras = produto.Barra;
+  linha.Grupo = produto.Grupo;
+  linha.SubGrupo = produto.SubGrupo;
+  linha.Abastecimento = IntToStr(entrada.Abastecimento);
+  // The recovery row first: what is in the sale is always in the table.
+  GravaItemTemp(c, cupom, linha, "");
+  const int antes = itens.Tamanho();
+  r.Linha = itens.Adiciona(linha);
+  if (desconto > 0) itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
+  if (acrescimo > 0) itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
+  r.Linhas = itens.Tamanho() - antes;
+
+  rTotal_Venda = Arredonda(rTotal_Venda + entrada.Total);
+  const TAjustesItens a = AjustesItens(itens);
+  rTotal_Desconto = a.Desconto;
+  rTotal_Acrescimo = a.Acrescimo;
+  iTotal_Itens += 1;
+  iItem += 1;
+  return r;
+}

@@ -1,0 +1,37 @@
+// The one entry through which an item joins the sale in progress: the
+// keyboard and every import (pre-sales, quotes, service orders, tables,
+// fuel dispensings, the order module, exchanges) hand it a product and what
+// is sold of it, and get back the lines added or the refusal.
+#pragma once
+
+#include <string>
+
+#include "app/Produtos.h"
+#include "sale/ItensVenda.h"
+
+class TConnection;
+
+// What is sold of it: the quantity, the product's unit price and what the
+// customer pays for the whole line (a total other than price x quantity,
+// rounded, is the line's discount or surcharge), and an import's extras.
+struct TEntradaItem {
+  double Qtde = 0, Preco = 0, Total = 0;
+  int Abastecimento = 0;  // the fuel dispensing's number, 0 for none
+};
+
+struct TItemAdicionado {
+  std::string Recusa;  // empty when the item was added
+  int Linha = -1;      // the item's line; its discount or surcharge line follows it
+  int Linhas = 0;      // the lines added
+  bool Adicionado() const { return Recusa.empty(); }
+};
+
+// Prints the item on the receipt, writes its recovery row (cupom_item_temp)
+// of the sale `cupom`, adds its line (and the line of its discount or
+// surcharge) to `itens` with the next item number, and updates the sale's
+// figures (rTotal_Venda, rTotal_Desconto, rTotal_Acrescimo, iTotal_Itens,
+// iItem). The price is the caller's (the one in force, a price table's, an
+// import's). An item without quantity, price or total, or that the printer
+// refuses, adds nothing.
+TItemAdicionado AdicionaItem(TConnection& c, TItensVenda& itens, const std::string& cupom, const TProduto& produto,
+                             const TEntradaItem& entrada);
