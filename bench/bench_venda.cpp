@@ -80,9 +80,9 @@ void Medir(benchmark::State& state, const std::function<std::string(int)>& texto
     if (!c.venda->Localizar_Produto(t)) state.SkipWithError(("não achou " + t).c_str());
     c.venda->Registra_Item();
     tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
-    if (c.venda->Itens.Tamanho() >= 500) {
+    if (c.venda->Venda.Itens.Tamanho() >= 500) {
       state.PauseTiming();
-      c.venda->Itens.Limpa();
+      c.venda->Venda.Itens.Limpa();
       state.ResumeTiming();
     }
   }

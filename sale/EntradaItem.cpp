@@ -7,7 +7,7 @@
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 
-TItemAdicionado AdicionaItem(TConnection& c, TItensVenda& itens, const std::string& cupom, const TProduto& produto,
+TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, const TProduto& produto,
                              const TEntradaItem& entrada) {
   TItemAdicionado r;
   const int codigo = produto.CodigoNumero();
@@ -34,10 +34,10 @@ TItemAdicionado AdicionaItem(TConnection& c, TItensVenda& itens, const std::stri
   if (!r.Adicionado()) return r;
 
   TItemVenda linha;
-  linha.Texto = LinhaItem(IntToStr(iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
+  linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
                           entrada.Preco, bruto, bExibir_Estoque_Venda ? &produto.Estoque : nullptr);
   linha.Tipo = tlItem;
-  linha.Item = Zerar(IntToStr(iItem), 3);
+  linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
   linha.Produto = produto.Nome;
   linha.Qtde = entrada.Qtde;
@@ -58,17 +58,15 @@ TItemAdicionado AdicionaItem(TConnection& c, TItensVenda& itens, const std::stri
   linha.Abastecimento = IntToStr(entrada.Abastecimento);
   // The recovery row first: what is in the sale is always in the table.
   GravaItemTemp(c, cupom, linha, "");
-  const int antes = itens.Tamanho();
-  r.Linha = itens.Adiciona(linha);
-  if (desconto > 0) itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
-  if (acrescimo > 0) itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
-  r.Linhas = itens.Tamanho() - antes;
+  const int antes = venda.Itens.Tamanho();
+  r.Linha = venda.Itens.Adiciona(linha);
+  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
+  if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
+  r.Linhas = venda.Itens.Tamanho() - antes;
 
-  rTotal_Venda = Arredonda(rTotal_Venda + entrada.Total);
-  const TAjustesItens a = AjustesItens(itens);
-  rTotal_Desconto = a.Desconto;
-  rTotal_Acrescimo = a.Acrescimo;
-  iTotal_Itens += 1;
-  iItem += 1;
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total);
+  AtualizarTotaisDesc_Acres(venda);
+  venda.iTotal_Itens += 1;
+  venda.iItem += 1;
   return r;
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Produtos.h"
-#include "sale/ItensVenda.h"
+#include "sale/VendaAberta.h"
 
 class TConnection;
 
@@ -28,10 +28,9 @@ struct TItemAdicionado {
 
 // Prints the item on the receipt, writes its recovery row (cupom_item_temp)
 // of the sale `cupom`, adds its line (and the line of its discount or
-// surcharge) to `itens` with the next item number, and updates the sale's
-// figures (rTotal_Venda, rTotal_Desconto, rTotal_Acrescimo, iTotal_Itens,
-// iItem). The price is the caller's (the one in force, a price table's, an
+// surcharge) to the sale with the next item number, and updates the sale's
+// figures. The price is the caller's (the one in force, a price table's, an
 // import's). An item without quantity, price or total, or that the printer
 // refuses, adds nothing.
-TItemAdicionado AdicionaItem(TConnection& c, TItensVenda& itens, const std::string& cupom, const TProduto& produto,
+TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, const TProduto& produto,
                              const TEntradaItem& entrada);

@@ -587,7 +587,8 @@ std::vector<TFormaVenda> FormasTemp(TConnection& c) {
 }
 
 TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas) const {
-  return {Itens, rTotal_Desconto, rTotal_Acrescimo, bDelivery, dValorDelivery, std::move(formas), ed_troco->Value()};
+  return {Venda.Itens, Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery, std::move(formas),
+          Venda.ValorTroco};
 }
 
 bool TfrmVenda::GerarNFCe(const std::string& numero) {

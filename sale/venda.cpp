@@ -201,7 +201,7 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
 
 TfrmVenda::~TfrmVenda() {
   // The grid's model goes with the form's children, after the lines.
-  Itens.SetObservador(nullptr);
+  Venda.Itens.SetObservador(nullptr);
   IntegracaoTEF().ImprimeDisplay = nullptr;
   IntegracaoTEF().ExibirQRCode = nullptr;
   BlockInput(false);
@@ -231,7 +231,7 @@ void TfrmVenda::MontaTela() {
   grid_topo->setFont(Monoespacada(9));
   grid_topo->setStyleSheet("background: #fffbe6; color: black;");
 
-  grid = Nomeia(new TGradeVenda(Itens, pn_principal), "grid");
+  grid = Nomeia(new TGradeVenda(Venda.Itens, pn_principal), "grid");
   grid->setGeometry(10, 158, 600, 460);
   grid->setFont(Monoespacada(9));
   grid->setStyleSheet("QTableView { background: #fffbe6; color: black; selection-background-color: #c8d8f0; }");
@@ -649,7 +649,7 @@ void TfrmVenda::Limpa_controles() {
   sConsumidor_Nome = "CONSUMIDOR FINAL";
   sConsumidor_Endereco.clear();
   abast_reg = 0;
-  Itens.Limpa();
+  Venda.Itens.Limpa();
   grid_topo->setRowCount(0);
   ed_barra->clear();
   ed_qtde->SetValue(0);
@@ -686,8 +686,8 @@ void TfrmVenda::ConectaBaseServidor() {
 void TfrmVenda::DesconectaBaseServidor() { frmmodulo->Conexao_server.Close(); }
 
 void TfrmVenda::AtualizaTotais() {
-  lb_item->setText(QString::number(iTotal_Itens));
-  lb_total->setText(QString::fromStdString("R$ " + formatfloat(fCasasDecimais, rTotal_Venda)));
+  lb_item->setText(QString::number(Venda.iTotal_Itens));
+  lb_total->setText(QString::fromStdString("R$ " + formatfloat(fCasasDecimais, Venda.rTotal_Venda)));
 }
 
 // ============================================================ creation
@@ -703,7 +703,7 @@ void TfrmVenda::FormCreate() {
   if (bModuloExterno) new TModuloExterno(*this);
   bPermite_Prevenda = frmmodulo->RetornaIntegerTabela("ATIVA_PRE_VENDA", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1;
 
-  Itens.Limpa();
+  Venda.Itens.Limpa();
   for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);
 
   MostraLogo();
@@ -809,7 +809,7 @@ void TfrmVenda::FormShow() {
   }
   iColunaCOnsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
   AtualizaCarga();
-  Itens.Limpa();
+  Venda.Itens.Limpa();
 
   if (frmMsg_Operador) {
     frmMsg_Operador->lb_msg->setText("Aguarde! Verificando status do Cupom Fiscal...");
@@ -995,21 +995,21 @@ void TfrmVenda::RecuperaVenda() {
   hHora_Cupom -= std::trunc(hHora_Cupom);
   sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
   bVenda = true;
-  bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
-  bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
-  bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
-  bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
-  bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
+  Venda.bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
+  Venda.bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
+  Venda.bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
+  Venda.bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
+  Venda.bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
   lb_item->setText("000");
   lb_total->setText("R$ 0,00");
 
   Cabecalho(sNumero_Cupom, hHora_Cupom);
   grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
-  const TItensRecuperados recuperados = RecuperaItens(frmmodulo->Conexao_pdv, Itens);
-  rTotal_Venda = recuperados.Total;
-  iTotal_Itens = recuperados.TotalItens;
-  iItem = recuperados.ProximoItem;
-  AtualizarTotaisDesc_Acres();
+  const TItensRecuperados recuperados = RecuperaItens(frmmodulo->Conexao_pdv, Venda.Itens);
+  Venda.rTotal_Venda = recuperados.Total;
+  Venda.iTotal_Itens = recuperados.TotalItens;
+  Venda.iItem = recuperados.ProximoItem;
+  AtualizarTotaisDesc_Acres(Venda);
   AtualizaTotais();
   grid->SelecionaUltima();
   if (frmMsg_Operador) frmMsg_Operador->hide();

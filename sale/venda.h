@@ -1,5 +1,5 @@
-// TfrmVenda: the cashier's sale screen. It keeps the sale in progress in its
-// lines `Itens` (which the item grid `grid` shows) and in the unit-level
+// TfrmVenda: the cashier's sale screen. It keeps the sale in progress in
+// `Venda` (whose lines the item grid `grid` shows) and in the unit-level
 // state below, mirrors it in the recovery tables cupom_temp
 // and cupom_item_temp so that an unfinished sale survives a crash, prints
 // the non-fiscal receipt as the sale happens, and leads to the payment
@@ -21,6 +21,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/ItensVenda.h"
 #include "sale/StatusSefaz.h"
+#include "sale/VendaAberta.h"
 
 class QAction;
 class QComboBox;
@@ -34,11 +35,6 @@ class TGradeVenda;
 
 // ------------------------------------------------------------ unit-level state of the sale
 inline bool bVenda = false;
-inline bool bTotalizado = false, bPago1 = false, bPago2 = false, bPago3 = false, bFinalizado = false;
-inline double rTotal_Venda = 0;
-inline double rTotal_Desconto = 0, rTotal_Desconto_Promo = 0, rTotal_Acrescimo = 0;
-inline int iTotal_Itens = 0;
-inline int iItem = 1;
 inline int iVendedorCodigo = 0;
 inline std::string sVendedorNome;
 inline std::string fCasasDecimais = "###,###,##0.00";
@@ -58,13 +54,6 @@ inline double rvalor_total_crediario = 0;  // store-credit total of the sale bei
 inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
 
 // ------------------------------------------------------------ the sale as its documents take it
-// A payment form of the sale: its name, amount and position in the payment
-// panel (1 to 3).
-struct TFormaVenda {
-  std::string Forma;
-  double Valor = 0;
-  int Prestacao = 0;
-};
 // What the NFC-e and the CF-e are built from: the sale's lines, its whole
 // discount and surcharge (the items' and the sale's), the delivery fee, the
 // payments in order and the change. The customer is the till's (sCli_...).
@@ -264,21 +253,17 @@ public:
   // True when no sale record has the current document number.
   bool VerificaDuplicidadeCupom();
   // The temporary payment rows ("temp") deleted.
-  void DeletaFormaTemp();
-  // The header of the open sale with its items' figures (the amounts
-  // paid and the document are the caller's).
-  TCupomVenda CupomDaVenda() const;
+  static void DeletaFormaTemp(TConnection& c);
   // The payment panel's forms that have an amount, in order.
   std::vector<TFormaVenda> FormasDoPainel() const;
+  // The sale's payment as the panel shows it.
+  void PagamentoDoPainel();
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);
   // The rest of the non-fiscal receipt and the credit-sale voucher; false
   // when the operator gave up after a printer failure.
   bool ImprimeFechamento();
-  // The closed sale's records, in one transaction, with its document as the
-  // recovery row keeps it.
-  void GravaVenda();
   // The file copy and its companion for the web upload ("snd").
   static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
@@ -342,8 +327,8 @@ public:
   QLabel* lb_total;
   QLabel* lb_item;
   QTableWidget* grid_topo;
-  // The lines of the sale in progress, and the grid that shows them.
-  TItensVenda Itens;
+  // The sale in progress, and the grid that shows its lines.
+  TVendaAberta Venda;
   TGradeVenda* grid;
   // The authority's last answer "in operation", reused by the next NFC-e.
   TStatusSefaz StatusSefaz;
@@ -556,6 +541,13 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
 void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
 // The sale's header row, in the caller's transaction.
 void GravaCupom(TConnection& c, const TCupomVenda& cupom);
+// The header of the open sale with its items' figures (the amounts paid and
+// the document are the caller's).
+TCupomVenda CupomDaVenda(const TVendaAberta& venda);
+// The closed sale's records, in one transaction, with its payment and its
+// document as the recovery row keeps it; then what other databases and
+// folders keep of it (failures there only logged).
+void GravaVenda(TConnection& c, const TVendaAberta& venda);
 // The payment rows (CUPOM_FORMA) of the sale whose key is `K`, in the
 // caller's transaction.
 void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K);
@@ -601,10 +593,10 @@ std::string LinhaDescontoItem(const std::string& item, double qtde, double desco
 // The promotion discount of these lines: the active promotions of the till
 // whose conditions the sale meets (its item total, a customer identified).
 double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado);
-// rTotal_Desconto_Promo: that of the sale screen's lines.
-void AtualizarDescontoTotal();
-// rTotal_Desconto and rTotal_Acrescimo: those of the sale screen's live items.
-void AtualizarTotaisDesc_Acres();
+// The sale's promotion discount (rTotal_Desconto_Promo) from its lines.
+void AtualizarDescontoTotal(TVendaAberta& venda);
+// The sale's rTotal_Desconto and rTotal_Acrescimo: those of its live items.
+void AtualizarTotaisDesc_Acres(TVendaAberta& venda);
 // A line at the product's price: price x quantity, rounded.
 double ValorBrutoItem(double preco, double qtde);
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);

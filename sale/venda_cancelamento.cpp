@@ -55,7 +55,7 @@ std::string LinhaDescontoItem(const std::string& item, double qtde, double desco
 int TfrmVenda::LinhaSelecionada() const { return grid->LinhaSelecionada(); }
 
 bool TfrmVenda::EncontraItem(const std::string& numero, bool& segundaLinha) {
-  const int linha = Itens.Encontra(Zerar(numero, 3), segundaLinha);
+  const int linha = Venda.Itens.Encontra(Zerar(numero, 3), segundaLinha);
   if (linha < 0) return false;
   grid->SelecionaLinha(linha);
   return true;
@@ -70,7 +70,7 @@ void TfrmVenda::FechaPainel(QFrame* painel) {
 
 void TfrmVenda::CancelarItem1Click() {
   if (!bVenda) return;
-  if (iTotal_Itens <= 0) {
+  if (Venda.iTotal_Itens <= 0) {
     Imprime_display("NÃO EXISTEM ITENS LANÇADOS!", clRed);
     return;
   }
@@ -108,7 +108,7 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
     Imprime_display("CANCELAR ITEM...", clWhite);
     grid->SelecionaUltima();
   } else {
-    const TItemVenda& l = Itens[LinhaSelecionada()];
+    const TItemVenda& l = Venda.Itens[LinhaSelecionada()];
     Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + LeftStrNativeString(l.Produto, 15) + " " +
                         formatfloat("###,###,##0.000", l.Qtde) + " x " + "R$ " + formatfloat(fCasasDecimais, l.Preco) +
                         " = " + "R$ " + formatfloat(fCasasDecimais, l.Total),
@@ -174,7 +174,7 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   }
   FechaPainel(pn_cancelar_item);
   const int r = LinhaSelecionada();
-  const TItemVenda item = Itens[r];
+  const TItemVenda item = Venda.Itens[r];
 
   // The cancellation line, written to the recovery table before the screen
   // changes.
@@ -184,8 +184,8 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   cancelamento.Item = Zerar(sItem, 3);
   cancelamento.Cancelado = 1;
   GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, cancelamento, "C");
-  Itens.Adiciona(cancelamento);
-  Itens.Altera(r, [](TItemVenda& l) {
+  Venda.Itens.Adiciona(cancelamento);
+  Venda.Itens.Altera(r, [](TItemVenda& l) {
     l.Cancelado = 1;
     l.Tipo = tlCancelado;
   });
@@ -195,13 +195,13 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   rProd_preco = item.Preco;
   rProd_total = item.Total;
   const double total = item.Total;
-  iTotal_Itens -= 1;
-  rTotal_Venda = Arredonda(rTotal_Venda - total);
-  AtualizarTotaisDesc_Acres();
+  Venda.iTotal_Itens -= 1;
+  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - total);
+  AtualizarTotaisDesc_Acres(Venda);
   grid->SelecionaUltima();
   AtualizaTotais();
   // The promotions follow the items that are left.
-  AtualizarDescontoTotal();
+  AtualizarDescontoTotal(Venda);
   Imprime_display("ITEM " + Zerar(sItem, 4) + " CANCELADO!", clWhite);
   Pausa(1000);
   Imprime_display("INFORME O PRODUTO...", clWhite);
@@ -212,11 +212,11 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
 
 void TfrmVenda::DescAcresItemClick() {
   if (!bVenda) return;
-  if (iTotal_Itens <= 0) {
+  if (Venda.iTotal_Itens <= 0) {
     Imprime_display("NÃO EXISTEM ITENS LANÇADOS!", clRed);
     return;
   }
-  if (bSenha_Desc_acres && rTotal_Desconto_Promo <= 0)
+  if (bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0)
     AbreSenha("Desc/Acresc");
   else
     AbrePainelDesconto();
@@ -260,7 +260,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
       Imprime_display("DESCONTO EM ITEM...", clWhite);
       grid->SelecionaUltima();
     } else {
-      Imprime_display("Desconto: " + Zerar(numero, 3) + " " + LeftStrNativeString(Itens[LinhaSelecionada()].Produto, 15) + " ",
+      Imprime_display("Desconto: " + Zerar(numero, 3) + " " + LeftStrNativeString(Venda.Itens[LinhaSelecionada()].Produto, 15) + " ",
                       clWhite);
       nItemAux = numero;
       ed_desc_acres_item->SetDisplayFormat("###,###,##0.000");
@@ -279,7 +279,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     ed_desc_acres_item->selectAll();
     return;
   }
-  const TItemVenda& item = Itens[LinhaSelecionada()];
+  const TItemVenda& item = Venda.Itens[LinhaSelecionada()];
   const double total = item.Total;
   const bool percentual = rotulo == "Valor %";
   const double desconto = Arredonda(percentual ? valor * total / 100 : valor);
@@ -319,7 +319,7 @@ void TfrmVenda::bt_desc_acres_item_simClick() {
 void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
   FechaPainel(pn_desc_acres_item);
   const int r = LinhaSelecionada();
-  const TItemVenda item = Itens[r];
+  const TItemVenda item = Venda.Itens[r];
   const double total = item.Total;
   // A line typed below the product's price keeps that discount too.
   const double descontoDaLinha = Arredonda(item.Desconto + desconto);
@@ -345,14 +345,14 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
     if (frmmodulo->Conexao_pdv.InTransaction()) frmmodulo->Conexao_pdv.Rollback();
     throw;
   }
-  Itens.Adiciona(linha);
-  Itens.Altera(r, [descontoDaLinha](TItemVenda& l) { l.Desconto = descontoDaLinha; });
+  Venda.Itens.Adiciona(linha);
+  Venda.Itens.Altera(r, [descontoDaLinha](TItemVenda& l) { l.Desconto = descontoDaLinha; });
   rProd_total = total - desconto;
-  rTotal_Venda = Arredonda(rTotal_Venda - desconto);
+  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto);
   grid->SelecionaUltima();
   AtualizaTotais();
-  AtualizarTotaisDesc_Acres();
-  AtualizarDescontoTotal();
+  AtualizarTotaisDesc_Acres(Venda);
+  AtualizarDescontoTotal(Venda);
   Imprime_display("DESCONTO DE " + formatfloat(fCasasDecimais, desconto) + " EM " + Zerar(sItem, 4), clWhite);
   Imprime_display("INFORME O PRODUTO...", clWhite);
   FocoCodigo();

@@ -93,8 +93,8 @@ void TfrmVenda::Cancela_cupom_aberto() {
   TConnection& c = frmmodulo->Conexao_pdv;
   // The open sale stored as given up, with its figures as they stand.
   auto insereCupom = [&](int cancelado, bool consumidor) {
-    TCupomVenda cupom = CupomDaVenda();
-    cupom.Total = cupom.Pago = rTotal_Venda;
+    TCupomVenda cupom = CupomDaVenda(Venda);
+    cupom.Total = cupom.Pago = Venda.rTotal_Venda;
     cupom.Cancelado = cancelado;
     cupom.ComConsumidor = consumidor;
     cupom.Vendedor = icodigo_Usuario;
@@ -171,10 +171,11 @@ void TfrmVenda::Cancela_cupom_aberto() {
       if (cancelaExistente(false).empty()) {
         insereCupom(1, false);
         const std::string K = codifica_cupom();
-        GravaItens(c, Itens, K, true);
-        GravaFormas(c, FormasDoPainel(), K);
+        GravaItens(c, Venda.Itens, K, true);
+        PagamentoDoPainel();
+        GravaFormas(c, Venda.Formas, K);
       }
-      DeletaFormaTemp();
+      DeletaFormaTemp(c);
       c.Commit();
     } catch (...) {
       if (c.InTransaction()) c.Rollback();

@@ -101,8 +101,8 @@ bool TfrmVenda::VerificaDuplicidadeCupom() {
   return livre;
 }
 
-void TfrmVenda::DeletaFormaTemp() {
-  TQuery q(&frmmodulo->Conexao_pdv, "delete from CUPOM_FORMA where COD_CUPOM = :COD_CUPOM");
+void TfrmVenda::DeletaFormaTemp(TConnection& c) {
+  TQuery q(&c, "delete from CUPOM_FORMA where COD_CUPOM = :COD_CUPOM");
   q.ParamByName("COD_CUPOM").SetString("temp");
   q.ExecSQL();
 }
@@ -132,7 +132,7 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   BlockInput(true);
   ED_FOCUS->setFocus();
   bt_confirmar_fechamento->setEnabled(false);
-  bFinalizado = false;
+  Venda.bFinalizado = false;
   try {
     Confirma();
   } catch (...) {
@@ -221,7 +221,7 @@ bool TfrmVenda::ConfereConvenio() {
   q.Open();
   const double aberto = q.FieldByName("Total").AsFloat();
   q.Close();
-  if (aberto + rTotal_Venda <= limite) return true;
+  if (aberto + Venda.rTotal_Venda <= limite) return true;
   BlockInput(false);
   KDialog("O cliente " + sCli_Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
   Imprime_display_anterior();
@@ -286,7 +286,7 @@ void TfrmVenda::GravaPainelTemp() {
   TConnection& c = frmmodulo->Conexao_pdv;
   c.StartTransaction();
   try {
-    DeletaFormaTemp();
+    DeletaFormaTemp(c);
     TQuery forma(&c,
                  "insert into cupom_forma (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, parcelas, forma_tipo) "
                  "values (0, :codigo, 'temp', :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :parcelas, :forma_tipo)");
@@ -308,8 +308,8 @@ void TfrmVenda::GravaPainelTemp() {
     painel.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
     painel.ParamByName("desc_acre").SetFloat(ED_DESC_ACRE->Value());
     painel.ParamByName("tipo").SetInteger(cb_desc_acre->currentIndex());
-    painel.ParamByName("desconto").SetFloat(rTotal_Desconto);
-    painel.ParamByName("acrescimo").SetFloat(rTotal_Acrescimo);
+    painel.ParamByName("desconto").SetFloat(Venda.rTotal_Desconto);
+    painel.ParamByName("acrescimo").SetFloat(Venda.rTotal_Acrescimo);
     painel.ParamByName("total").SetFloat(ed_total_pagar->Value());
     painel.ParamByName("pago").SetFloat(ed_totalizador->Value());
     painel.ParamByName("troco").SetFloat(ed_troco->Value());
@@ -322,6 +322,7 @@ void TfrmVenda::GravaPainelTemp() {
     if (c.InTransaction()) c.Rollback();
     throw;
   }
+  PagamentoDoPainel();
 }
 
 // The panel as the recovery row keeps it (a sale whose document exists is
@@ -335,8 +336,8 @@ void TfrmVenda::RestauraPainel() {
   cb_desc_acre->setCurrentIndex(std::max<int>(0, static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger())));
   cb_desc_acre->blockSignals(false);
   ED_DESC_ACRE->SetValue(temp.FieldByName("DESC_ACRE").AsFloat());
-  rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
-  rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
+  Venda.rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
+  Venda.rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
   ed_total_pagar->SetValue(temp.FieldByName("VALOR_TOTAL").AsFloat());
   ed_totalizador->SetValue(temp.FieldByName("VALOR_PAGO").AsFloat());
   ed_troco->SetValue(temp.FieldByName("VALOR_TROCO").AsFloat());
@@ -366,13 +367,14 @@ void TfrmVenda::RestauraPainel() {
       CbParcela(f)->show();
     }
   }
+  PagamentoDoPainel();
 }
 
 // ============================================================ the document
 
 void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) {
   sErroModulo = sErro;
-  DeletaFormaTemp();
+  DeletaFormaTemp(frmmodulo->Conexao_pdv);
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   // A document that may exist stays noted: the next attempt asks the
   // authority or the SAT first.
@@ -389,7 +391,7 @@ void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) 
 
 void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes) {
   BlockInput(false);
-  DeletaFormaTemp();
+  DeletaFormaTemp(frmmodulo->Conexao_pdv);
   // A document that exists, or may exist, stays noted with the sale and
   // its cards, and so does the payment panel: the next CONFIRMAR finishes
   // the sale with it (asking the authority or the SAT first when its
@@ -741,9 +743,9 @@ void TfrmVenda::Conclui() {
     for (int tentativa = 1; tentativa <= 3 && !gravado; ++tentativa) {
       try {
         if (!ImprimeFechamento()) return;
-        if (bFinalizado) {
+        if (Venda.bFinalizado) {
           Imprime_display("Aguarde!Finalizando Venda!", clWhite);
-          GravaVenda();
+          GravaVenda(frmmodulo->Conexao_pdv, Venda);
           gravado = true;
           Passo(PASSO_REGISTROS_GRAVADOS);
         }
@@ -853,7 +855,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
       DocumentoVenda::Impresso();
       Passo(PASSO_DOCUMENTO_IMPRESSO);
     }
-    bFinalizado = false;
+    Venda.bFinalizado = false;
     Conclui();
   } catch (...) {
     FConfirmando = false;

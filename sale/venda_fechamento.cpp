@@ -181,7 +181,7 @@ void TfrmVenda::FecharCupom1Click() {
     Imprime_display_anterior();
     return;
   }
-  if (rTotal_Venda <= 0) {
+  if (Venda.rTotal_Venda <= 0) {
     Imprime_display("CUPOM ESTÁ ZERADO!", clRed);
     Pausa(1000);
     Imprime_display_anterior();
@@ -189,17 +189,17 @@ void TfrmVenda::FecharCupom1Click() {
   }
   // The promotions over the items as they now stand, and the items' own
   // discounts and surcharges before any of the sale.
-  AtualizarDescontoTotal();
-  AtualizarTotaisDesc_Acres();
+  AtualizarDescontoTotal(Venda);
+  AtualizarTotaisDesc_Acres(Venda);
   pn_fechamento->move(grid_topo->pos());
   cb_desc_acre->blockSignals(true);
   cb_desc_acre->setCurrentIndex(0);
   cb_desc_acre->blockSignals(false);
   ED_DESC_ACRE->SetDisplayFormat("##0.00%");
   ED_DESC_ACRE->SetValue(0);
-  ed_total_pagar->SetValue(rTotal_Venda);
-  ed_totalizador->SetValue(rTotal_Venda);
-  ed_forma1->SetValue(rTotal_Venda);
+  ed_total_pagar->SetValue(Venda.rTotal_Venda);
+  ed_totalizador->SetValue(Venda.rTotal_Venda);
+  ed_forma1->SetValue(Venda.rTotal_Venda);
   ed_troco->SetValue(0);
   cb_forma1->setCurrentIndex(cb_forma1->count() > 0 ? 0 : -1);
   cb_forma1->show();
@@ -213,21 +213,21 @@ void TfrmVenda::FecharCupom1Click() {
   SetMenuAtivo(pop_fechamento);
   img_foto_produto->hide();
 
-  if (rTotal_Desconto_Promo > 0) {
+  if (Venda.rTotal_Desconto_Promo > 0) {
     cb_desc_acre->blockSignals(true);
     cb_desc_acre->setCurrentIndex(1);
     cb_desc_acre->blockSignals(false);
     ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
-    ED_DESC_ACRE->SetValue(Arredonda(rTotal_Desconto_Promo));
+    ED_DESC_ACRE->SetValue(Arredonda(Venda.rTotal_Desconto_Promo));
     ED_DESC_ACRE->setEnabled(false);
     CalculoDescontoPainel();
     cb_forma1->setFocus();
-  } else if (rTotal_Desconto > 0) {
+  } else if (Venda.rTotal_Desconto > 0) {
     cb_desc_acre->blockSignals(true);
     cb_desc_acre->setCurrentIndex(1);
     cb_desc_acre->blockSignals(false);
     ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
-    ED_DESC_ACRE->SetValue(rTotal_Desconto);
+    ED_DESC_ACRE->SetValue(Venda.rTotal_Desconto);
     ED_DESC_ACRE->setEnabled(false);
     cb_forma1->setFocus();
   } else {
@@ -273,18 +273,18 @@ double TfrmVenda::CalculoDescontoPainel() {
   // The sale's discount or surcharge is rounded to cents once, here; the
   // screen, the records, the documents and the paper all take it from the
   // totals below, over those of the items.
-  AtualizarTotaisDesc_Acres();
+  AtualizarTotaisDesc_Acres(Venda);
   const int modo = cb_desc_acre->currentIndex();
-  double pagar = rTotal_Venda;
+  double pagar = Venda.rTotal_Venda;
   if (valor > 0 && ModoPermitido(modo)) {
-    if (bSenha_Desc_acres && rTotal_Desconto_Promo <= 0 && !bModuloExterno) AbreSenha("Desc/Acresc Cupom");
-    const double ajuste = Arredonda(modo == 0 || modo == 2 ? valor / 100 * rTotal_Venda : valor);
+    if (bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0 && !bModuloExterno) AbreSenha("Desc/Acresc Cupom");
+    const double ajuste = Arredonda(modo == 0 || modo == 2 ? valor / 100 * Venda.rTotal_Venda : valor);
     if (modo == 0 || modo == 1) {
-      rTotal_Desconto = Arredonda(rTotal_Desconto + ajuste);
-      pagar = Arredonda(rTotal_Venda - ajuste);
+      Venda.rTotal_Desconto = Arredonda(Venda.rTotal_Desconto + ajuste);
+      pagar = Arredonda(Venda.rTotal_Venda - ajuste);
     } else {
-      rTotal_Acrescimo = Arredonda(rTotal_Acrescimo + ajuste);
-      pagar = Arredonda(rTotal_Venda + ajuste);
+      Venda.rTotal_Acrescimo = Arredonda(Venda.rTotal_Acrescimo + ajuste);
+      pagar = Arredonda(Venda.rTotal_Venda + ajuste);
     }
     // A discount never takes the whole sale or more.
     if (pagar <= 0) {
@@ -476,7 +476,7 @@ void TfrmVenda::bt_cancelar_fechamentoClick() {
   pn_principal->setEnabled(true);
   SetMenuAtivo(pop_principal);
   FocoCodigo();
-  if (!bTotalizado) Imprime_display("INFORME O PRODUTO...", clWhite);
+  if (!Venda.bTotalizado) Imprime_display("INFORME O PRODUTO...", clWhite);
 }
 
 // ============================================================ CONFIRMAR

@@ -156,16 +156,10 @@ bool TfrmVenda::Abre_Venda() {
 
   Imprime_display("ABRINDO O CUPOM...", clWhite);
   bVenda = true;
-  bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
-  rTotal_Venda = 0;
-  iTotal_Itens = 0;
-  rTotal_Desconto = 0;
-  rTotal_Desconto_Promo = 0;
   lb_item->setText("000");
   lb_total->setText("R$ 0,00");
-  iItem = 1;
   Cabecalho(sNumero_Cupom, hHora_Cupom);
-  Itens.Limpa();
+  Venda.Inicia();
   // The paper document's number is asked once the first item is in.
   if (bIdentificaCodCupom == 0)
     QTimer::singleShot(0, this, [this] { Application::Protect([this] { alterar_num_cupomClick(); }); });
@@ -431,7 +425,7 @@ void TfrmVenda::EntradaItem() {
 
   ed_barra->clear();
   Registra_Item();
-  AtualizarDescontoTotal();
+  AtualizarDescontoTotal(Venda);
   PassoFinal();
 }
 
@@ -557,7 +551,7 @@ TProduto ProdutoDoBuffer() {
 
 void TfrmVenda::Registra_Item() {
   MostraLogo();
-  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Itens, sNumero_Cupom, ProdutoDoBuffer(),
+  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, ProdutoDoBuffer(),
                                          {rProd_qtde, rProd_preco, rProd_total, abast_reg});
   if (!r.Adicionado()) {
     Imprime_display(r.Recusa, clRed);

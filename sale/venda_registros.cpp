@@ -66,7 +66,7 @@ bool TfrmVenda::ImprimeFechamento() {
     return false;
   };
   auto linha = [this](const std::string& texto) {
-    Itens.Adiciona(LinhaDeTexto(texto, 0));
+    Venda.Itens.Adiciona(LinhaDeTexto(texto, 0));
   };
   auto rolaGrade = [this] {
     grid->SelecionaUltima();
@@ -75,26 +75,26 @@ bool TfrmVenda::ImprimeFechamento() {
   const std::string regua(62, '-');
   // Every figure from the sale's rounded totals: the items at their prices,
   // all discounts and surcharges, what is to pay.
-  const TAjustesItens itens = AjustesItens(Itens);
+  const TAjustesItens itens = AjustesItens(Venda.Itens);
   const double pagar = ed_total_pagar->Value();
 
   // 1. Totals.
-  if (!bTotalizado) {
-    const std::string resposta = Imp_Inicia_Fechamento(porta, itens.Subtotal, rTotal_Desconto, rTotal_Acrescimo, pagar);
+  if (!Venda.bTotalizado) {
+    const std::string resposta = Imp_Inicia_Fechamento(porta, itens.Subtotal, Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, pagar);
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
-    bTotalizado = true;
+    Venda.bTotalizado = true;
     frmmodulo->TEMP_EDIT("TOTALIZADO");
     pn_principal->setEnabled(true);
     Imprime_display("Iniciando o fechamento do Cupom...", clWhite);
     linha(regua);
     // The screen lists the items after their own discounts: the sale's
     // discount or surcharge follows.
-    const double desconto = Arredonda(rTotal_Desconto - itens.Desconto);
-    const double acrescimo = Arredonda(rTotal_Acrescimo - itens.Acrescimo);
+    const double desconto = Arredonda(Venda.rTotal_Desconto - itens.Desconto);
+    const double acrescimo = Arredonda(Venda.rTotal_Acrescimo - itens.Acrescimo);
     if (desconto > 0 || acrescimo > 0) {
-      linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(rTotal_Venda, 10) + "</b>");
+      linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(Venda.rTotal_Venda, 10) + "</b>");
       if (desconto > 0)
         linha(PadRight("</b></i><FONT color=\"#FF0000\">DESCONTO R$", 75) + J(-desconto, 10) + "</FONT></b></i>");
       if (acrescimo > 0) linha(PadRight("</b></i>ACRÉSCIMO R$", 53) + J(acrescimo, 10) + "</b></i>");
@@ -106,7 +106,7 @@ bool TfrmVenda::ImprimeFechamento() {
   }
 
   // 2. One line per payment form.
-  bool* pagos[] = {&bPago1, &bPago2, &bPago3};
+  bool* pagos[] = {&Venda.bPago1, &Venda.bPago2, &Venda.bPago3};
   for (int f = 1; f <= 3; ++f) {
     if (*pagos[f - 1] || ValorForma(f) <= 0) continue;
     for (;;) {
@@ -153,7 +153,7 @@ bool TfrmVenda::ImprimeFechamento() {
   for (;;) {
     const std::string resposta = Imp_Termina_Fechamento(porta, mensagem, ed_totalizador->Value(), ed_troco->Value());
     if (resposta == "OK") {
-      bFinalizado = true;
+      Venda.bFinalizado = true;
       frmmodulo->TEMP_EDIT("FINALIZADO");
       break;
     }
@@ -184,7 +184,7 @@ bool TfrmVenda::ImprimeFechamento() {
   } catch (const std::exception&) {
   }
   Application::ProcessMessages();
-  bFinalizado = true;
+  Venda.bFinalizado = true;
 
   // 7. The credit-sale voucher.
   comprovante = TComprovanteCrediario();
@@ -211,7 +211,7 @@ bool TfrmVenda::ImprimeFechamento() {
       usa("Item Codigo        Descricao");
       usa("                    Qtde Un.  Vl.Unit    Vl.Item");
       usa(std::string(48, '-'));
-      for (const TItemVenda& l : Itens.Linhas()) {
+      for (const TItemVenda& l : Venda.Itens.Linhas()) {
         if (!l.Ativo()) continue;
         usa(PadLeft(l.Item, 3, U'0') + " " + PadLeft(IntToStr(l.Codigo), 13, U'0') + " " + PadRight(l.Produto, 30));
         usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", l.Qtde), 10) + PadRight(l.Unidade, 2) + " " +
@@ -221,8 +221,8 @@ bool TfrmVenda::ImprimeFechamento() {
       }
       usa(std::string(48, '-'));
       usa("                   Subtotal do Cupom:" + J(itens.Subtotal, 11));
-      usa("                            Desconto:" + J(rTotal_Desconto, 11));
-      usa("                           Acrescimo:" + J(rTotal_Acrescimo, 11));
+      usa("                            Desconto:" + J(Venda.rTotal_Desconto, 11));
+      usa("                           Acrescimo:" + J(Venda.rTotal_Acrescimo, 11));
       usa("                      Total do Cupom:" + J(pagar, 11));
       usa(std::string(48, '-'));
       for (int f = 1; f <= 3; ++f)
@@ -291,16 +291,16 @@ bool CupomExiste(const std::string& codigo) {
 
 }  // namespace
 
-TCupomVenda TfrmVenda::CupomDaVenda() const {
+TCupomVenda CupomDaVenda(const TVendaAberta& venda) {
   TCupomVenda cupom;
   cupom.Codigo = codifica_cupom();
   cupom.Numero = sNumero_Cupom;
   cupom.CCF = sNumero_contador_cupom;
   cupom.Hora = hHora_Cupom;
-  cupom.QtdeItem = iTotal_Itens;
-  cupom.ValorProduto = rTotal_Venda;
-  cupom.Desconto = rTotal_Desconto;
-  cupom.Acrescimo = rTotal_Acrescimo;
+  cupom.QtdeItem = venda.iTotal_Itens;
+  cupom.ValorProduto = venda.rTotal_Venda;
+  cupom.Desconto = venda.rTotal_Desconto;
+  cupom.Acrescimo = venda.rTotal_Acrescimo;
   return cupom;
 }
 
@@ -367,6 +367,13 @@ std::vector<TFormaVenda> TfrmVenda::FormasDoPainel() const {
   for (int f = 1; f <= 3; ++f)
     if (ValorForma(f) > 0) formas.push_back({NomeForma(f), ValorForma(f), f});
   return formas;
+}
+
+void TfrmVenda::PagamentoDoPainel() {
+  Venda.Formas = FormasDoPainel();
+  Venda.ValorTotal = ed_total_pagar->Value();
+  Venda.ValorPago = ed_totalizador->Value();
+  Venda.ValorTroco = ed_troco->Value();
 }
 
 void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K) {
@@ -456,8 +463,7 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
   }
 }
 
-void TfrmVenda::GravaVenda() {
-  TConnection& c = frmmodulo->Conexao_pdv;
+void GravaVenda(TConnection& c, const TVendaAberta& venda) {
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   sNumero_Cupom = sNumero_Venda;
   c.StartTransaction();
@@ -475,10 +481,10 @@ void TfrmVenda::GravaVenda() {
     }
     const std::string K = codifica_cupom();
 
-    TCupomVenda cupom = CupomDaVenda();
-    cupom.Total = ed_total_pagar->Value();
-    cupom.Pago = ed_totalizador->Value();
-    cupom.Troco = ed_troco->Value();
+    TCupomVenda cupom = CupomDaVenda(venda);
+    cupom.Total = venda.ValorTotal;
+    cupom.Pago = venda.ValorPago;
+    cupom.Troco = venda.ValorTroco;
     cupom.Vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;
     if (iVendedorCodigo == 0) cupom.Vendedor = icodigo_Usuario;
     // The document of the sale, as it was noted when it was issued.
@@ -489,10 +495,10 @@ void TfrmVenda::GravaVenda() {
 
     frmmodulo->ApagaTemp();
 
-    GravaItens(c, Itens, K, false);
+    GravaItens(c, venda.Itens, K, false);
 
-    DeletaFormaTemp();
-    GravaFormas(c, FormasDoPainel(), K);
+    TfrmVenda::DeletaFormaTemp(c);
+    GravaFormas(c, venda.Formas, K);
 
     // The credit-sale voucher's management report.
     if (comprovante.Fechado) {
@@ -543,7 +549,7 @@ void TfrmVenda::GravaVenda() {
   // Outside the local transaction: what other databases and folders keep.
   frmmodulo->VEXONFCe->NotasFiscais().Clear();
   if (bWeb && (doc.Offline == 1 || doc.Offline == 2)) try {
-      SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, sCli_codigo);
+      TfrmVenda::SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, sCli_codigo);
     } catch (const std::exception& e) {
       Registra("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
     }
@@ -568,7 +574,7 @@ void TfrmVenda::GravaVenda() {
     servidor("insert into r000003 (mesa) values (" + IntToStr(iMesa_codigo) + ")", true);
   }
   if (bHabilita_posto)
-    for (const TItemVenda& l : Itens.Linhas()) {
+    for (const TItemVenda& l : venda.Itens.Linhas()) {
       if (!l.Ativo()) continue;
       try {
         TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=1 where registro=:reg");

@@ -31,10 +31,10 @@ TAjustesItens AjustesItens(const TItensVenda& itens) {
   return a;
 }
 
-void AtualizarTotaisDesc_Acres() {
-  const TAjustesItens a = frmVenda ? AjustesItens(frmVenda->Itens) : TAjustesItens();
-  rTotal_Desconto = a.Desconto;
-  rTotal_Acrescimo = a.Acrescimo;
+void AtualizarTotaisDesc_Acres(TVendaAberta& venda) {
+  const TAjustesItens a = AjustesItens(venda.Itens);
+  venda.rTotal_Desconto = a.Desconto;
+  venda.rTotal_Acrescimo = a.Acrescimo;
 }
 
 double ValorBrutoItem(double preco, double qtde) { return Arredonda(preco * qtde); }
@@ -149,7 +149,6 @@ double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clien
   return total;
 }
 
-void AtualizarDescontoTotal() {
-  rTotal_Desconto_Promo = 0;
-  if (frmVenda) rTotal_Desconto_Promo = DescontoPromocoes(frmVenda->Itens, rTotal_Venda, !sCli_CPF.empty());
+void AtualizarDescontoTotal(TVendaAberta& venda) {
+  venda.rTotal_Desconto_Promo = DescontoPromocoes(venda.Itens, venda.rTotal_Venda, !sCli_CPF.empty());
 }

@@ -37,9 +37,9 @@ TEST_F(BalancaTest, PesoEstavelViraQuantidade) {
   Inicia();
   TfrmVenda& v = caixa.Venda();
   Banana(v);
-  ASSERT_EQ(v.Itens.Tamanho(), 1);
-  EXPECT_DOUBLE_EQ(v.Itens[0].Qtde, 1.25);
-  EXPECT_DOUBLE_EQ(v.Itens[0].Total, 7.48);
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 1);
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Qtde, 1.25);
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Total, 7.48);
   EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 1.25);
   EXPECT_EQ(sBal_Resposta, "Peso Estável");
 }
@@ -50,7 +50,7 @@ TEST_F(BalancaTest, PesoInstavelNaoRegistra) {
   TfrmVenda& v = caixa.Venda();
   Banana(v);
   EXPECT_EQ(Mensagem(v), "Peso Instavel!");
-  EXPECT_EQ(v.Itens.Tamanho(), 0);
+  EXPECT_EQ(v.Venda.Itens.Tamanho(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
 }
 
@@ -59,8 +59,8 @@ TEST_F(BalancaTest, PrefixoDeQuantidadeNaoPesa) {
   TfrmVenda& v = caixa.Venda();
   Digita(v.ed_barra, "0,5X2000003");
   Enter(v.ed_barra);
-  ASSERT_EQ(v.Itens.Tamanho(), 1);
-  EXPECT_DOUBLE_EQ(v.Itens[0].Qtde, 0.5);
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 1);
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Qtde, 0.5);
   EXPECT_EQ(balanca.Requests(), 0);
 }
 

@@ -133,7 +133,7 @@ TEST_F(Confirmacao, CPFDoClienteNoDocumentoENoRegistroDaVenda) {
 TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {
   TfrmVenda& v = Inicia();
   Registra(v, {"0,755X2000003"});
-  ASSERT_DOUBLE_EQ(rTotal_Venda, 4.51);
+  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 4.51);
   Paga(v, 0, 5);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
@@ -908,9 +908,9 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
   PrecoDigitavel digitavel;
   RegistraAPreco(v, c.Texto, c.Preco);
   ASSERT_TRUE(bVenda);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, c.Pago);
-  EXPECT_DOUBLE_EQ(v.Itens[0].Desconto, c.Desconto);
-  EXPECT_DOUBLE_EQ(v.Itens[0].Acrescimo, c.Acrescimo);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, c.Pago);
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Desconto, c.Desconto);
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Acrescimo, c.Acrescimo);
   Paga(v, 0, c.Pago);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), c.Pago);
@@ -940,19 +940,19 @@ TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
     PrecoDigitavel digitavel;
     RegistraAPreco(v, "3X7891000100103", "12,00");
   }
-  ASSERT_EQ(v.Itens.Tamanho(), 2);
-  const std::string item = v.Itens[0].Texto, desconto = v.Itens[1].Texto;
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 2);
+  const std::string item = v.Venda.Itens[0].Texto, desconto = v.Venda.Itens[1].Texto;
   EXPECT_NE(desconto.find("-9,00"), std::string::npos) << desconto;
   caixa.Encerra();
   caixa.Respostas = {TRespostaMensagem::rmSim};
   TfrmVenda& w = Inicia();
   ASSERT_TRUE(bVenda);
-  ASSERT_EQ(w.Itens.Tamanho(), 2);
-  EXPECT_EQ(w.Itens[0].Texto, item);
-  EXPECT_EQ(w.Itens[1].Texto, desconto);
-  EXPECT_DOUBLE_EQ(w.Itens[0].Desconto, 9);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 36);
-  EXPECT_DOUBLE_EQ(rTotal_Desconto, 9);
+  ASSERT_EQ(w.Venda.Itens.Tamanho(), 2);
+  EXPECT_EQ(w.Venda.Itens[0].Texto, item);
+  EXPECT_EQ(w.Venda.Itens[1].Texto, desconto);
+  EXPECT_DOUBLE_EQ(w.Venda.Itens[0].Desconto, 9);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 36);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto, 9);
   Paga(w, 0, 36);
   ASSERT_FALSE(bVenda) << Mensagem(w);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36);
@@ -987,7 +987,7 @@ TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
   Enter(v.ed_desc_acres_item);
   v.bt_desc_acres_item_sim->click();
   Processa();
-  ASSERT_DOUBLE_EQ(rTotal_Venda, 48.5);
+  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 48.5);
   Paga(v, 0, 50);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 48.5);
@@ -1038,7 +1038,7 @@ TEST_F(ConfirmacaoNFCe, DescontoPercentualArredondadoUmaVezSo) {
   caixa.Produto("7", "CESTA DE CAFE", "7890000000072", "UN", 42.20, {{"NCM", "22021000"}, {"ALIQNACIONAL", 18.0}});
   TfrmVenda& v = Inicia();
   Registra(v, {"7"});
-  ASSERT_DOUBLE_EQ(rTotal_Venda, 42.20);
+  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 42.20);
   Tecla(v.ed_barra, Qt::Key_F3);
   ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
   v.ED_DESC_ACRE->setText("12,5");

@@ -44,7 +44,7 @@ protected:
   TfrmVenda& Inicia() {
     caixa.Inicia();
     TfrmVenda& v = caixa.Venda();
-    rTotal_Desconto = rTotal_Acrescimo = 0;
+    v.Venda.rTotal_Desconto = v.Venda.rTotal_Acrescimo = 0;
     bDelivery = false;
     dValorDelivery = 0;
     return v;
@@ -75,7 +75,7 @@ TEST_F(Documento, DescontoDaVendaRateadoComORestoNoPrimeiro) {
     double Desconto, Primeiro, Outros;
   } casos[] = {{1.0, 0.34, 0.33}, {2.0, 0.66, 0.67}};
   for (const auto& c : casos) {
-    rTotal_Desconto = c.Desconto;
+    v.Venda.rTotal_Desconto = c.Desconto;
     TNFe& nfe = Gera(v);
     ASSERT_EQ(nfe.Det.Count(), 3);
     EXPECT_DOUBLE_EQ(nfe.Det[0]->Prod.vDesc.ToDouble(), c.Primeiro);
@@ -89,7 +89,7 @@ TEST_F(Documento, TaxaDeEntregaSoNosItensAtivosSomaOTotal) {
   TfrmVenda& v = Inicia();
   Registra(v, {"11", "11", "11", "11"});
   // Item 4 cancelled: the fee goes over the three active items.
-  v.Itens.Altera(3, [](TItemVenda& l) {
+  v.Venda.Itens.Altera(3, [](TItemVenda& l) {
     l.Cancelado = 1;
     l.Tipo = tlCancelado;
   });
@@ -112,7 +112,7 @@ TEST_F(Documento, GTINImpostosEPagamentos) {
   caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'VISA', 2), ('5', 'VISA', 10)");
   TfrmVenda& v = Inicia();
   Registra(v, {"11", "12", "15"});
-  ASSERT_EQ(v.Itens.Tamanho(), 3) << Mensagem(v);
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 3) << Mensagem(v);
   caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
                 "('1x', 'temp', 'VISA', 30, 1, 'CUPOM NAO FISCAL', 10)");
   TNFe& nfe = Gera(v);

@@ -28,7 +28,6 @@ const std::string FIM = "\x1B\x48\x14\x1B\x35\r\n";
 TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
   sNumero_Cupom = "000123";
   dData_Sistema = EncodeDate(2026, 3, 14);
-  rTotal_Venda = 38.97;
   iQtdLinhasFinal = 2;
   ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
   ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");

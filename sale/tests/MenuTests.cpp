@@ -185,7 +185,7 @@ TEST_F(Menu, PesquisaDeProdutosVoltaNoCaixaTouch) {
   Tecla(v.ed_barra, Qt::Key_F2);
   Processa(20);
   EXPECT_EQ(telas, 3);
-  EXPECT_EQ(iTotal_Itens, 2);
+  EXPECT_EQ(v.Venda.iTotal_Itens, 2);
   EXPECT_FALSE(ManterTelaProd);
 }
 
@@ -202,7 +202,7 @@ TEST_F(Menu, NumeroDoCupomDePapelPedidoNaAbertura) {
   Digita(v.ed_numero_cupom, "77");
   Enter(v.ed_numero_cupom);
   EXPECT_EQ(sNumero_Venda, "0077");
-  EXPECT_EQ(iTotal_Itens, 1);
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_FALSE(v.pn_numero_cupom->isVisible());
   EXPECT_TRUE(v.ed_barra->hasFocus());
 }

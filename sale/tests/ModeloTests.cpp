@@ -348,9 +348,6 @@ TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
 TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   ASSERT_EQ(frmVenda, nullptr);
   sNumero_Cupom = "000322";
-  rTotal_Venda = rTotal_Desconto = rTotal_Acrescimo = 0;
-  iTotal_Itens = 0;
-  iItem = 1;
   TConnection& c = frmmodulo->Conexao_pdv;
   const struct {
     int Codigo;
@@ -367,7 +364,8 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
       {24, "CAFE 500G", "KG", 1, 29.9, 31, 0, 0, 1.1, tlAcrescimo},      // paid above it
       {22, "GASOLINA COMUM", "LT", 10.512, 5.99, 62.97, 4711, 0, 0, 0},  // a fuel dispensing
   };
-  TItensVenda itens;
+  TVendaAberta venda;
+  const TItensVenda& itens = venda.Itens;
   int numero = 0;
   for (const auto& k : casos) {
     SCOPED_TRACE(k.Nome);
@@ -379,7 +377,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
     p.Aliquota = 18;
     p.Barra = "7891000100103";
     p.Grupo = "000002";
-    const TItemAdicionado r = AdicionaItem(c, itens, sNumero_Cupom, p, {k.Qtde, k.Preco, k.Total, k.Abastecimento});
+    const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, p, {k.Qtde, k.Preco, k.Total, k.Abastecimento});
     ASSERT_TRUE(r.Adicionado()) << r.Recusa;
     ++numero;
     ASSERT_EQ(r.Linhas, k.TipoSegunda ? 2 : 1);
@@ -404,31 +402,31 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
     }
   }
   EXPECT_EQ(itens.Tamanho(), 7);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 14.25 + 9.87 + 9 + 31 + 62.97);
-  EXPECT_DOUBLE_EQ(rTotal_Desconto, 0.5);
-  EXPECT_DOUBLE_EQ(rTotal_Acrescimo, 1.1);
-  EXPECT_EQ(iTotal_Itens, 5);
-  EXPECT_EQ(iItem, 6);
+  EXPECT_DOUBLE_EQ(venda.rTotal_Venda, 14.25 + 9.87 + 9 + 31 + 62.97);
+  EXPECT_DOUBLE_EQ(venda.rTotal_Desconto, 0.5);
+  EXPECT_DOUBLE_EQ(venda.rTotal_Acrescimo, 1.1);
+  EXPECT_EQ(venda.iTotal_Itens, 5);
+  EXPECT_EQ(venda.iItem, 6);
   const TAjustesItens a = AjustesItens(itens);
-  EXPECT_DOUBLE_EQ(Centavos(a.Subtotal - a.Desconto + a.Acrescimo), rTotal_Venda);
+  EXPECT_DOUBLE_EQ(Centavos(a.Subtotal - a.Desconto + a.Acrescimo), venda.rTotal_Venda);
 
   // Refused: nothing added, written or counted.
   TProduto nada;
   nada.Codigo = "23";
   nada.Nome = "REFRIGERANTE 2L";
   for (const TEntradaItem& e : {TEntradaItem{0, 4.75, 0, 0}, TEntradaItem{1, 0, 0, 0}, TEntradaItem{-1, 4.75, -4.75, 0}}) {
-    const TItemAdicionado r = AdicionaItem(c, itens, sNumero_Cupom, nada, e);
+    const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, nada, e);
     EXPECT_EQ(r.Recusa, "TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
     EXPECT_EQ(r.Linhas, 0);
   }
   EXPECT_EQ(itens.Tamanho(), 7);
-  EXPECT_EQ(iTotal_Itens, 5);
+  EXPECT_EQ(venda.iTotal_Itens, 5);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000322'").AsInteger(), 5);
 
   // The recovery rows give back the same sale.
   TItensVenda recuperadas;
   const TItensRecuperados rec = RecuperaItens(c, recuperadas);
-  EXPECT_DOUBLE_EQ(rec.Total, rTotal_Venda);
+  EXPECT_DOUBLE_EQ(rec.Total, venda.rTotal_Venda);
   EXPECT_EQ(rec.TotalItens, 5);
   EXPECT_EQ(rec.ProximoItem, 6);
   ASSERT_EQ(recuperadas.Tamanho(), itens.Tamanho());
@@ -441,12 +439,65 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   TCupomVenda cupom;
   cupom.Codigo = "K322";
   cupom.Numero = cupom.CCF = sNumero_Cupom;
-  cupom.QtdeItem = iTotal_Itens;
-  cupom.Total = cupom.Pago = rTotal_Venda;
+  cupom.QtdeItem = venda.iTotal_Itens;
+  cupom.Total = cupom.Pago = venda.rTotal_Venda;
   c.StartTransaction();
   GravaCupom(c, cupom);
   GravaItens(c, itens, "K322", false);
   c.Commit();
   EXPECT_EQ(caixa.Valor("select NUMABAST from cupom_item where cod_cupom = 'K322' and item = 5").AsInteger(), 4711);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item where cod_cupom = 'K322'").AsInteger(), 5);
+
+  // The next sale starts from nothing.
+  venda.bTotalizado = venda.bPago2 = true;
+  venda.Inicia();
+  EXPECT_TRUE(itens.Vazio());
+  EXPECT_EQ(venda.iItem, 1);
+  EXPECT_EQ(venda.iTotal_Itens, 0);
+  EXPECT_DOUBLE_EQ(venda.rTotal_Venda + venda.rTotal_Desconto + venda.rTotal_Acrescimo, 0);
+  EXPECT_FALSE(venda.bTotalizado || venda.bPago2);
+}
+
+// The finished sale's records written from the model alone, with no window:
+// header, items and payments as the sale holds them, the recovery rows
+// gone, no sale open on the till.
+TEST_F(VendaSemTela, VendaGravadaDoModelo) {
+  ASSERT_EQ(frmVenda, nullptr);
+  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000323";
+  TConnection& c = frmmodulo->Conexao_pdv;
+  caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
+                "values ('000323', '000323', 'X', 0, 0, 1, 1, 1, 0, 1)");
+  TVendaAberta venda;
+  TProduto p;
+  p.Codigo = "23";
+  p.Nome = "REFRIGERANTE 2L";
+  p.Unidade = "UN";
+  p.CST = "000";
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {3, 4.75, 14.25, 0}).Adicionado());
+  p.Codigo = "21";
+  p.Nome = "QUEIJO PRATO KG";
+  p.Unidade = "KG";
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.235, 7.99, 9.5, 0}).Adicionado());  // 9,87 paid 9,50
+  venda.Formas = {{"DINHEIRO", 10, 1}, {"CARTAO CREDITO", 15, 2}};
+  venda.ValorTotal = 23.75;
+  venda.ValorPago = 25;
+  venda.ValorTroco = 1.25;
+  GravaVenda(c, venda);
+
+  const std::string K = codifica_cupom();
+  auto valor = [&](const std::string& sql) { return caixa.Valor(sql).AsFloat(); };
+  EXPECT_DOUBLE_EQ(valor("select valor_total from cupom where codigo = '" + K + "'"), 23.75);
+  EXPECT_DOUBLE_EQ(valor("select valor_pago from cupom where codigo = '" + K + "'"), 25);
+  EXPECT_DOUBLE_EQ(valor("select valor_troco from cupom where codigo = '" + K + "'"), 1.25);
+  EXPECT_DOUBLE_EQ(valor("select valor_produto from cupom where codigo = '" + K + "'"), 23.75);
+  EXPECT_DOUBLE_EQ(valor("select valor_desconto from cupom where codigo = '" + K + "'"), 0.37);
+  EXPECT_EQ(caixa.Valor("select qtde_item from cupom where codigo = '" + K + "'").AsInteger(), 2);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item where cod_cupom = '" + K + "'").AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(valor("select valor_desconto from cupom_item where cod_cupom = '" + K + "' and item = 2"), 0.37);
+  EXPECT_DOUBLE_EQ(valor("select sum(valor) from cupom_forma where cod_cupom = '" + K + "'"), 25);
+  EXPECT_EQ(caixa.Valor("select forma from cupom_forma where cod_cupom = '" + K + "' and prestacao = 2").AsString(),
+            "CARTAO CREDITO");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select PDV_ABERTO from parametros").AsString(), "NAO");
 }

@@ -140,7 +140,7 @@ TEST_F(ProdutosTest, QuantidadesNegativasEAltas) {
   Digita(venda->ed_barra, "99999X789700");
   Enter(venda->ed_barra);
   EXPECT_TRUE(bVenda);
-  EXPECT_EQ(iTotal_Itens, 1);
+  EXPECT_EQ(venda->Venda.iTotal_Itens, 1);
 
   const QStringList colunas = QString::fromStdString(LinhaItem("1", "7", "SABÃO EM PÓ", "UN", 99999, 9.9, 989990.1, nullptr))
                                   .split(' ', Qt::SkipEmptyParts);

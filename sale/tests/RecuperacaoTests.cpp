@@ -31,12 +31,13 @@ namespace {
 // it was given: the rows are compared in item order.
 std::string Retrato(const TfrmVenda& v) {
   std::ostringstream s;
-  s << "total=" << rTotal_Venda << " itens=" << iTotal_Itens << " proximo=" << iItem << " desconto=" << rTotal_Desconto
+  s << "total=" << v.Venda.rTotal_Venda << " itens=" << v.Venda.iTotal_Itens << " proximo=" << v.Venda.iItem
+    << " desconto=" << v.Venda.rTotal_Desconto
     << " rotulo=" << v.lb_total->text().toStdString() << "\n";
   std::vector<std::string> linhas;
-  for (int r = 0; r < v.Itens.Tamanho(); ++r) {
+  for (int r = 0; r < v.Venda.Itens.Tamanho(); ++r) {
     std::ostringstream l;
-    const TItemVenda& i = v.Itens[r];
+    const TItemVenda& i = v.Venda.Itens[r];
     l << i.Item << "|" << i.Tipo << "|";
     for (double n : {static_cast<double>(i.Codigo), i.Qtde, i.Preco, i.Desconto, i.Total, static_cast<double>(i.Cancelado)})
       l << n << "|";
@@ -126,7 +127,7 @@ TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
 
   Digita(v.ed_barra, "1");
   Enter(v.ed_barra);
-  EXPECT_EQ(v.Itens[v.Itens.Tamanho() - 1].Item, "005");
+  EXPECT_EQ(v.Venda.Itens[v.Venda.Itens.Tamanho() - 1].Item, "005");
   EXPECT_EQ(sNumero_Cupom, "000123");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000123'").AsInteger(), 7);
 }

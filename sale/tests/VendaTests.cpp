@@ -47,11 +47,11 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(sNumero_Cupom, "000123");
   EXPECT_EQ(caixa.Valor("select numero from cupom_temp").AsString(), "000123");
   EXPECT_EQ(caixa.Valor("select PDV_ABERTO from parametros").AsString(), "SIM");
-  ASSERT_EQ(v.Itens.Tamanho(), 1);
-  EXPECT_EQ(v.Itens[0].Tipo, tlItem);
-  EXPECT_EQ(v.Itens[0].Item, "001");
-  EXPECT_DOUBLE_EQ(v.Itens[0].Qtde, 3);
-  EXPECT_DOUBLE_EQ(v.Itens[0].Total, 65.97);
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 1);
+  EXPECT_EQ(v.Venda.Itens[0].Tipo, tlItem);
+  EXPECT_EQ(v.Venda.Itens[0].Item, "001");
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Qtde, 3);
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Total, 65.97);
   EXPECT_EQ(Linhas(), 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 3);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom_item_temp").AsFloat(), 65.97);
@@ -63,17 +63,17 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   // A unit product is not sold in fractions.
   Item(v, "2,5X0789100000017");
   EXPECT_EQ(Mensagem(v), "PRODUTO UN NÃO PODE SER FRACIONADO.");
-  EXPECT_EQ(v.Itens.Tamanho(), 1);
+  EXPECT_EQ(v.Venda.Itens.Tamanho(), 1);
   EXPECT_EQ(Linhas(), 1);
 
   // A barcode keeps its leading zeros; a name is found ignoring case of
   // accented letters too.
   Item(v, "0789100000017");
   Item(v, "açúcar");
-  ASSERT_EQ(v.Itens.Tamanho(), 3);
-  EXPECT_EQ(v.Itens[1].Produto, "FEIJÃO PRETO 1KG");
-  EXPECT_EQ(v.Itens[2].Produto, "AÇÚCAR CRISTAL 1KG");
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 8.49 + 4.79);
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 3);
+  EXPECT_EQ(v.Venda.Itens[1].Produto, "FEIJÃO PRETO 1KG");
+  EXPECT_EQ(v.Venda.Itens[2].Produto, "AÇÚCAR CRISTAL 1KG");
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 65.97 + 8.49 + 4.79);
 
   // F5 cancels item 2: its row becomes a cancelled item and a "C" row is kept.
   Tecla(v.ed_barra, Qt::Key_F5);
@@ -84,14 +84,14 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   v.bt_cancelar_item_sim->click();
   Processa();
   EXPECT_FALSE(v.pn_cancelar_item->isVisible());
-  ASSERT_EQ(v.Itens.Tamanho(), 4);
-  EXPECT_EQ(v.Itens[1].Tipo, tlCancelado);
-  EXPECT_EQ(v.Itens[1].Cancelado, 1);
-  EXPECT_EQ(v.Itens[3].Tipo, tlCancelado);
-  EXPECT_NE(v.Itens[3].Texto.find("Cancelamento do Item 0002"), std::string::npos);
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 4);
+  EXPECT_EQ(v.Venda.Itens[1].Tipo, tlCancelado);
+  EXPECT_EQ(v.Venda.Itens[1].Cancelado, 1);
+  EXPECT_EQ(v.Venda.Itens[3].Tipo, tlCancelado);
+  EXPECT_NE(v.Venda.Itens[3].Texto.find("Cancelamento do Item 0002"), std::string::npos);
   EXPECT_EQ(Linhas(" where codigo like '%002C' and cancelado = 1"), 1);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 4.79);
-  EXPECT_EQ(iTotal_Itens, 2);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 65.97 + 4.79);
+  EXPECT_EQ(frmVenda->Venda.iTotal_Itens, 2);
   EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
 
   // A second cancellation of the same item is refused.
@@ -123,8 +123,8 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(v.lb_desc_acres_item->text().toStdString(), "Confirma? %");
   v.bt_desc_acres_item_sim->click();
   Processa();
-  EXPECT_DOUBLE_EQ(rTotal_Desconto, 6.6);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 65.97 + 4.79 - 6.6);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto, 6.6);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 65.97 + 4.79 - 6.6);
   EXPECT_EQ(v.lb_total->text().toStdString(), "R$ 64,16");
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom_item_temp where item = 1 and cancelado = 0").AsFloat(), 6.6);
 
@@ -155,7 +155,7 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   Tecla(v.bt_confirmar_fechamento, Qt::Key_Escape);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   EXPECT_EQ(v.MenuAtivo(), v.pop_principal);
-  EXPECT_EQ(v.Itens.Tamanho(), 5);
+  EXPECT_EQ(v.Venda.Itens.Tamanho(), 5);
 }
 }  // namespace
 
@@ -201,8 +201,8 @@ TEST_F(PainelItemTest, EscNoConfirmaEscondeOsPaineis) {
   Tecla(v->bt_desc_acres_item_sim, Qt::Key_Escape);
   EXPECT_FALSE(v->pn_desc_acres_item->isVisible());
   EXPECT_EQ(Mensagem(*v), "INFORME O PRODUTO...");
-  EXPECT_EQ(iTotal_Itens, 2);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 21.99 + 8.49);
+  EXPECT_EQ(frmVenda->Venda.iTotal_Itens, 2);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 21.99 + 8.49);
 }
 
 TEST_F(PainelItemTest, SimCancelaOItemMostrado) {
@@ -211,11 +211,11 @@ TEST_F(PainelItemTest, SimCancelaOItemMostrado) {
   v->bt_cancelar_item_sim->click();
   Processa();
   EXPECT_FALSE(v->pn_cancelar_item->isVisible());
-  EXPECT_EQ(v->Itens[0].Cancelado, 1);
-  EXPECT_EQ(v->Itens[2].Cancelado, 0);
+  EXPECT_EQ(v->Venda.Itens[0].Cancelado, 1);
+  EXPECT_EQ(v->Venda.Itens[2].Cancelado, 0);
   EXPECT_EQ(Linhas(" where codigo like '%001C' and cancelado = 1"), 1);
   EXPECT_EQ(Linhas(" where cancelado = 1"), 1);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 8.49 + 4.79);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 8.49 + 4.79);
 }
 
 TEST_F(PainelItemTest, SimDaDescontoNoItemMostrado) {
@@ -224,10 +224,10 @@ TEST_F(PainelItemTest, SimDaDescontoNoItemMostrado) {
   v->bt_desc_acres_item_sim->click();
   Processa();
   EXPECT_FALSE(v->pn_desc_acres_item->isVisible());
-  EXPECT_DOUBLE_EQ(v->Itens[0].Desconto, 2);
-  EXPECT_DOUBLE_EQ(v->Itens[2].Desconto, 0);
+  EXPECT_DOUBLE_EQ(v->Venda.Itens[0].Desconto, 2);
+  EXPECT_DOUBLE_EQ(v->Venda.Itens[2].Desconto, 0);
   EXPECT_EQ(caixa.Valor("select item from cupom_item_temp where cancelado = 2").AsInteger(), 1);
-  EXPECT_DOUBLE_EQ(rTotal_Venda, 21.99 + 8.49 + 4.79 - 2);
+  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 21.99 + 8.49 + 4.79 - 2);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The sale in progress as its steps share it, with no screen: its lines, its
+// running figures and how far its closing went on paper (the recovery row
+// cupom_temp keeps the same marks). The sale screen keeps one and shows it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sale/ItensVenda.h"
+
+// A payment form of the sale: its name, amount and position in the payment
+// panel (1 to 3).
+struct TFormaVenda {
+  std::string Forma;
+  double Valor = 0;
+  int Prestacao = 0;
+};
+
+struct TVendaAberta {
+  TItensVenda Itens;
+  // The live items' total as the customer pays them; the discounts and
+  // surcharges of the items, and of the sale once the closing sets them; the
+  // promotions' discount; the live items; the number the next item takes.
+  double rTotal_Venda = 0, rTotal_Desconto = 0, rTotal_Desconto_Promo = 0, rTotal_Acrescimo = 0;
+  int iTotal_Itens = 0, iItem = 1;
+  // The closing on paper: the totals block, each payment form, the footer.
+  bool bTotalizado = false, bPago1 = false, bPago2 = false, bPago3 = false, bFinalizado = false;
+  // The payment: the forms with an amount, in the panel's order; what is to
+  // pay, what was paid and the change.
+  std::vector<TFormaVenda> Formas;
+  double ValorTotal = 0, ValorPago = 0, ValorTroco = 0;
+
+  // A new sale: no lines, no figures, nothing printed.
+  void Inicia();
+};
