@@ -551,6 +551,19 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda);
 // The payment rows (CUPOM_FORMA) of the sale whose key is `K`, in the
 // caller's transaction.
 void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K);
+// The open sale given up, in one transaction: its recovery rows deleted, and
+// the record a confirmation already wrote for its number cancelled with its
+// items, else a record written. A sale keyed at the till is written
+// cancelled with its items and payment; one imported from a pre-sale or a
+// service order as sold, to be cancelled as a finished sale; a fuel
+// dispensings' sale cancelled. The record's key.
+enum TVendaDesistida { vdComum, vdImportada, vdAbastecimento };
+std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVendaDesistida tipo);
+// A finished sale's document printed again: the sale of that number (empty:
+// the most recent one). False when there is none, or its document is
+// cancelled, unauthorised, missing or a contingency one (printed from the
+// NFC-e manager).
+bool ReimprimeVenda(TConnection& c, const std::string& numcup);
 
 // The lines of an unfinished sale rebuilt from its recovery rows
 // (cupom_item_temp), and its figures: the item total, the live items and the

@@ -49,9 +49,9 @@ void Relatorio(const std::string& numero, const std::string& chave, const std::s
 }
 
 // The number of the most recent sale (the one given, when given), six digits.
-std::string NumeroDaVenda(const std::string& numcup) {
+std::string NumeroDaVenda(TConnection& c, const std::string& numcup) {
   if (!numcup.empty()) return Zerar(numcup, 6);
-  TQuery q(&frmmodulo->Conexao_pdv, usa_firebird ? "select first 1 numero from cupom order by data desc, hora desc"
+  TQuery q(&c, usa_firebird ? "select first 1 numero from cupom order by data desc, hora desc"
                                                  : "select numero from cupom order by data desc, hora desc limit 1");
   q.Open();
   return q.IsEmpty() ? "" : Zerar(q.FieldByName("numero").AsString(), 6);
@@ -60,6 +60,48 @@ std::string NumeroDaVenda(const std::string& numcup) {
 }  // namespace
 
 // ============================================================ the open sale
+
+std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVendaDesistida tipo) {
+  const bool comum = tipo == vdComum;
+  c.StartTransaction();
+  try {
+    frmmodulo->ApagaTemp();
+    // The record a confirmation already wrote for this number, cancelled.
+    TQuery existe(&c, "select codigo from cupom where numero = :numero");
+    existe.ParamByName("numero").SetString(sNumero_Cupom);
+    existe.Open();
+    std::string codigo = existe.IsEmpty() ? "" : existe.FieldByName("codigo").AsString();
+    if (!codigo.empty()) {
+      TQuery q(&c, comum ? "Update cupom set cancelado = 1 where numero = :numero"
+                         : "Update cupom set cancelado = 1,COD_SUP_AUT=:COD where numero = :numero");
+      if (!comum) q.ParamByName("COD").SetInteger(iCodSuper);
+      q.ParamByName("numero").SetString(sNumero_Cupom);
+      q.ExecSQL();
+      TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod_cupom");
+      itens.ParamByName("cod_cupom").SetString(codigo);
+      itens.ExecSQL();
+    } else {
+      // The sale with its figures as they stand.
+      TCupomVenda cupom = CupomDaVenda(venda);
+      cupom.Total = cupom.Pago = venda.rTotal_Venda;
+      cupom.Cancelado = tipo == vdImportada ? 0 : 1;
+      cupom.ComConsumidor = !comum;
+      cupom.Vendedor = icodigo_Usuario;
+      GravaCupom(c, cupom);
+      codigo = cupom.Codigo;
+      if (comum) {
+        GravaItens(c, venda.Itens, codigo, true);
+        GravaFormas(c, venda.Formas, codigo);
+      }
+    }
+    if (comum) TfrmVenda::DeletaFormaTemp(c);
+    c.Commit();
+    return codigo;
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+}
 
 void TfrmVenda::Cancela_cupom_aberto() {
   // A sale whose document may exist is finished, then cancelled as a
@@ -91,50 +133,9 @@ void TfrmVenda::Cancela_cupom_aberto() {
     Registra("CancelarVendaTef: " + std::string(e.what()));
   }
   TConnection& c = frmmodulo->Conexao_pdv;
-  // The open sale stored as given up, with its figures as they stand.
-  auto insereCupom = [&](int cancelado, bool consumidor) {
-    TCupomVenda cupom = CupomDaVenda(Venda);
-    cupom.Total = cupom.Pago = Venda.rTotal_Venda;
-    cupom.Cancelado = cancelado;
-    cupom.ComConsumidor = consumidor;
-    cupom.Vendedor = icodigo_Usuario;
-    GravaCupom(c, cupom);
-  };
-  // The key of the open sale's record when one exists (then cancelled), else empty.
-  auto cancelaExistente = [&](bool comSupervisor) -> std::string {
-    TQuery existe(&c, "select codigo from cupom where numero = :numero");
-    existe.ParamByName("numero").SetString(sNumero_Cupom);
-    existe.Open();
-    if (existe.IsEmpty()) return "";
-    TQuery q(&c, comSupervisor ? "Update cupom set cancelado = 1,COD_SUP_AUT=:COD where numero = :numero"
-                               : "Update cupom set cancelado = 1 where numero = :numero");
-    if (comSupervisor) q.ParamByName("COD").SetInteger(iCodSuper);
-    q.ParamByName("numero").SetString(sNumero_Cupom);
-    q.ExecSQL();
-    TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod_cupom");
-    const std::string codigo = existe.FieldByName("codigo").AsString();
-    itens.ParamByName("cod_cupom").SetString(codigo);
-    itens.ExecSQL();
-    return codigo;
-  };
-
   if (bLanca_pre_venda || bLanca_OS || bLanca_Abastecimento) {
     const bool importacao = bLanca_pre_venda || bLanca_OS;
-    std::string codigo;
-    c.StartTransaction();
-    try {
-      // A fuel-dispensing sale is stored cancelled, as any open sale is.
-      codigo = cancelaExistente(true);
-      if (codigo.empty()) {
-        insereCupom(importacao ? 0 : 1, true);
-        codigo = codifica_cupom();
-      }
-      frmmodulo->ApagaTemp();
-      c.Commit();
-    } catch (...) {
-      if (c.InTransaction()) c.Rollback();
-      throw;
-    }
+    const std::string codigo = GravaVendaDesistida(c, Venda, importacao ? vdImportada : vdAbastecimento);
     if (importacao) {
       // The record just written, never another sale.
       CancelaVendaGravada(codigo);
@@ -165,22 +166,8 @@ void TfrmVenda::Cancela_cupom_aberto() {
       FocoCodigo();
       return;
     }
-    c.StartTransaction();
-    try {
-      frmmodulo->ApagaTemp();
-      if (cancelaExistente(false).empty()) {
-        insereCupom(1, false);
-        const std::string K = codifica_cupom();
-        GravaItens(c, Venda.Itens, K, true);
-        PagamentoDoPainel();
-        GravaFormas(c, Venda.Formas, K);
-      }
-      DeletaFormaTemp(c);
-      c.Commit();
-    } catch (...) {
-      if (c.InTransaction()) c.Rollback();
-      throw;
-    }
+    PagamentoDoPainel();
+    GravaVendaDesistida(c, Venda, vdComum);
     bVenda = false;
     Limpa_controles();
     if (bHabilita_posto) {
@@ -202,7 +189,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
 // ============================================================ a finished sale
 
 bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
-  const std::string numero = NumeroDaVenda(numcup);
+  const std::string numero = NumeroDaVenda(frmmodulo->Conexao_pdv, numcup);
   sNumero_Cupom = numero;
   TQuery venda(&frmmodulo->Conexao_pdv, numcup.empty()
                                             ? "select * from cupom where numero = :numcup"
@@ -373,8 +360,12 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
 // ============================================================ reprint
 
 bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
-  const std::string numero = NumeroDaVenda(numcup);
-  TQuery venda(&frmmodulo->Conexao_pdv, "select * from cupom where numero = :numero");
+  return ReimprimeVenda(frmmodulo->Conexao_pdv, numcup);
+}
+
+bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
+  const std::string numero = NumeroDaVenda(c, numcup);
+  TQuery venda(&c, "select * from cupom where numero = :numero");
   venda.ParamByName("numero").SetString(numero);
   venda.Open();
   if (venda.IsEmpty()) return false;

@@ -501,3 +501,83 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select PDV_ABERTO from parametros").AsString(), "NAO");
 }
+
+// The open sale given up, from the model alone: as keyed at the till, as
+// imported, as a fuel dispensings' sale; and a sale whose record a
+// confirmation already wrote.
+TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
+  ASSERT_EQ(frmVenda, nullptr);
+  TConnection& c = frmmodulo->Conexao_pdv;
+  const struct {
+    TVendaDesistida Tipo;
+    const char* Numero;
+    int Cancelado, Itens, Formas;
+    bool Consumidor;
+  } casos[] = {{vdComum, "000401", 1, 2, 1, false},
+               {vdImportada, "000402", 0, 0, 0, true},
+               {vdAbastecimento, "000403", 1, 0, 0, true}};
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.Numero);
+    sNumero_Cupom = sNumero_contador_cupom = k.Numero;
+    sConsumidor_CPF = "12345678909";
+    caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
+                  "values ('" + std::string(k.Numero) + "', '1', 'X', 0, 0, 0, 0, 0, 0, 0)");
+    TVendaAberta venda;
+    TProduto p;
+    p.Codigo = "23";
+    p.Nome = "REFRIGERANTE 2L";
+    p.Unidade = "UN";
+    p.CST = "000";
+    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {2, 4.75, 9.5, 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, 4.75, 4.75, 0}).Adicionado());
+    venda.Formas = {{"DINHEIRO", 20, 1}};
+    const std::string K = GravaVendaDesistida(c, venda, k.Tipo);
+    EXPECT_EQ(K, codifica_cupom());
+    const std::string onde = " where cod_cupom = '" + K + "'";
+    EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), k.Cancelado);
+    EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom where codigo = '" + K + "'").AsFloat(), 14.25);
+    EXPECT_EQ(caixa.Valor("select cpf_consumidor from cupom where codigo = '" + K + "'").IsNull(), !k.Consumidor);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_item" + onde + " and cancelado = 1").AsInteger(), k.Itens);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_item" + onde).AsInteger(), k.Itens);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma" + onde).AsInteger(), k.Formas);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
+  }
+
+  // A record the confirmation wrote is cancelled with its items; no other is written.
+  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000404";
+  TVendaAberta venda;
+  TProduto p;
+  p.Codigo = "21";
+  p.Nome = "QUEIJO PRATO KG";
+  p.Unidade = "KG";
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.5, 7.99, 11.99, 0}).Adicionado());
+  venda.Formas = {{"DINHEIRO", 11.99, 1}};
+  venda.ValorTotal = venda.ValorPago = 11.99;
+  GravaVenda(c, venda);
+  const std::string K = codifica_cupom();
+  EXPECT_EQ(GravaVendaDesistida(c, venda, vdComum), K);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000404'").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select cancelado from cupom_item where cod_cupom = '" + K + "'").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom = '" + K + "'").AsInteger(), 1);
+}
+
+// A finished sale's reprint with no window: nothing to print for a number no
+// sale has, nor for an NFC-e never authorised.
+TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
+  ASSERT_EQ(frmVenda, nullptr);
+  TConnection& c = frmmodulo->Conexao_pdv;
+  EXPECT_FALSE(ReimprimeVenda(c, "999999"));
+  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000405";
+  TVendaAberta venda;
+  TProduto p;
+  p.Codigo = "23";
+  p.Nome = "REFRIGERANTE 2L";
+  p.Unidade = "UN";
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, 4.75, 4.75, 0}).Adicionado());
+  venda.ValorTotal = venda.ValorPago = 4.75;
+  GravaVenda(c, venda);
+  EXPECT_FALSE(ReimprimeVenda(c, "000405"));
+  EXPECT_FALSE(ReimprimeVenda(c, ""));  // the most recent: the same sale
+}
