@@ -260,7 +260,8 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
       Imprime_display("DESCONTO EM ITEM...", clWhite);
       grid->SelecionaUltima();
     } else {
-      Imprime_display("Desconto: " + Zerar(numero, 3) + " " + LeftStrNativeString(Venda.Itens[LinhaSelecionada()].Produto, 15) + " ",
+      Imprime_display("Desconto: " + Zerar(numero, 3) + " " +
+                          LeftStrNativeString(Venda.Itens[LinhaSelecionada()].Produto, 15) + " ",
                       clWhite);
       nItemAux = numero;
       ed_desc_acres_item->SetDisplayFormat("###,###,##0.000");

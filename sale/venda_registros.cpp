@@ -80,7 +80,8 @@ bool TfrmVenda::ImprimeFechamento() {
 
   // 1. Totals.
   if (!Venda.bTotalizado) {
-    const std::string resposta = Imp_Inicia_Fechamento(porta, itens.Subtotal, Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, pagar);
+    const std::string resposta =
+        Imp_Inicia_Fechamento(porta, itens.Subtotal, Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, pagar);
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.

@@ -414,7 +414,8 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   TProduto nada;
   nada.Codigo = "23";
   nada.Nome = "REFRIGERANTE 2L";
-  for (const TEntradaItem& e : {TEntradaItem{0, 4.75, 0, 0}, TEntradaItem{1, 0, 0, 0}, TEntradaItem{-1, 4.75, -4.75, 0}}) {
+  const TEntradaItem recusadas[] = {{0, 4.75, 0, 0}, {1, 0, 0, 0}, {-1, 4.75, -4.75, 0}};
+  for (const TEntradaItem& e : recusadas) {
     const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, nada, e);
     EXPECT_EQ(r.Recusa, "TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
     EXPECT_EQ(r.Linhas, 0);
