@@ -430,29 +430,25 @@ struct TContribuicao {
   std::string_view DescOutr;  // description of the conflict alert of the group of other operations
 };
 
+// A value as its field writes it, with Decimais decimals: the rules that
+// choose a group look at these, so that the text read back chooses the same.
+Currency ComoEscrito(Currency Valor, int Decimais) { return Currency::FromString(Valor.ToString(Decimais)); }
+
+// The form of a contribution group: which values it carries.
+enum class TFormaContribuicao { Aliquota, Quantidade, SoCodigo };
+
 void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C) {
   const int Codigo = StrToIntDef(C.CST, 0);
   const TClasseContribuicao Classe = ClasseContribuicao(Codigo);
-  const bool SemValores =
-      C.vBC.Valor == 0 && C.pAliq.Valor == 0 && C.vValor.Valor == 0 && C.qBCProd.Valor == 0 && C.vAliqProd.Valor == 0;
-  const bool CodigoSempreEscrito = Classe == TClasseContribuicao::NaoTributado || Codigo == 49 || Codigo == 99;
-  if (Modelo != 55 && SemValores && !CodigoSempreEscrito) return;
+  const Currency vBC = ComoEscrito(C.vBC.Valor, 2);
+  const Currency pAliq = ComoEscrito(C.pAliq.Valor, De4 ? 4 : 2);
+  const Currency vValor = ComoEscrito(C.vValor.Valor, 2);
+  const Currency qBCProd = C.qBCProd.Valor;  // four decimals: as held
+  const Currency vAliqProd = C.vAliqProd.Valor;
+  const bool ParAliquota = vBC + pAliq > 0;
+  const bool ParQuantidade = qBCProd + vAliqProd > 0;
 
-  auto Valor = [&G](const TLinha& L) { G.wCampo(tcDe2, L.ID, L.TAG, 1, 15, 1, L.Valor, L.Descricao); };
-  auto Quantidade = [&G](const TLinha& L, int16_t max) {
-    G.wCampo(tcDe4, L.ID, L.TAG, 1, max, 1, L.Valor, L.Descricao);
-  };
-  auto FormaAliquota = [&] {
-    Valor(C.vBC);
-    wPercentual(G, De4, C.pAliq.ID, C.pAliq.TAG, C.pAliq.Valor, 1, C.pAliq.Descricao);
-    Valor(C.vValor);
-  };
-  auto FormaQuantidade = [&] {
-    Quantidade(C.qBCProd, 16);
-    Quantidade(C.vAliqProd, 15);
-    Valor(C.vValor);
-  };
-
+  TFormaContribuicao Forma = TFormaContribuicao::Aliquota;
   std::string Variante;
   std::string IDVariante;
   switch (Classe) {
@@ -461,36 +457,55 @@ void GerarContribuicao(TGerador& G, bool De4, int Modelo, const TContribuicao& C
       IDVariante = "02";
       break;
     case TClasseContribuicao::Quantidade:
+      Forma = TFormaContribuicao::Quantidade;
       Variante = "Qtde";
       IDVariante = "03";
       break;
     case TClasseContribuicao::NaoTributado:
+      Forma = TFormaContribuicao::SoCodigo;
       Variante = "NT";
       IDVariante = "04";
       break;
     case TClasseContribuicao::Outras:
+      if (ParQuantidade) Forma = TFormaContribuicao::Quantidade;
       Variante = "Outr";
       IDVariante = "05";
       break;
   }
-  const bool ParAliquota = C.vBC.Valor + C.pAliq.Valor > 0;
-  const bool ParQuantidade = C.qBCProd.Valor + C.vAliqProd.Valor > 0;
+
+  // Left out of an NFC-e when the values its form carries are all zero as
+  // written (values of the other form are not written, and a group written
+  // with zeros would be left out once read back), unless its code stands
+  // on its own.
+  const bool SemValores = Forma == TFormaContribuicao::Aliquota ? vBC == 0 && pAliq == 0 && vValor == 0
+                          : Forma == TFormaContribuicao::Quantidade
+                              ? qBCProd == 0 && vAliqProd == 0 && vValor == 0
+                              : true;
+  const bool CodigoSempreEscrito = Classe == TClasseContribuicao::NaoTributado || Codigo == 49 || Codigo == 99;
+  if (Modelo != 55 && SemValores && !CodigoSempreEscrito) return;
+
+  auto Valor = [&G](const TLinha& L) { G.wCampo(tcDe2, L.ID, L.TAG, 1, 15, 1, L.Valor, L.Descricao); };
+  auto Quantidade = [&G](const TLinha& L, int16_t max) {
+    G.wCampo(tcDe4, L.ID, L.TAG, 1, max, 1, L.Valor, L.Descricao);
+  };
 
   G.wGrupo(C.Grupo, C.Letra + "01");
   if (Classe == TClasseContribuicao::Outras && ParAliquota && ParQuantidade)
     G.wAlerta(C.Letra + "05", C.Grupo + "Outr", C.DescOutr, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));
   G.wGrupo(C.Grupo + Variante, C.Letra + IDVariante);
   G.wCampo(tcStr, C.IDCST, "CST", 2, 2, 1, C.CST, CDescCST);
-  switch (Classe) {
-    case TClasseContribuicao::Aliquota: FormaAliquota(); break;
-    case TClasseContribuicao::Quantidade: FormaQuantidade(); break;
-    case TClasseContribuicao::NaoTributado: break;
-    case TClasseContribuicao::Outras:
-      if (ParQuantidade)
-        FormaQuantidade();
-      else
-        FormaAliquota();
+  switch (Forma) {
+    case TFormaContribuicao::Aliquota:
+      Valor(C.vBC);
+      wPercentual(G, De4, C.pAliq.ID, C.pAliq.TAG, C.pAliq.Valor, 1, C.pAliq.Descricao);
+      Valor(C.vValor);
       break;
+    case TFormaContribuicao::Quantidade:
+      Quantidade(C.qBCProd, 16);
+      Quantidade(C.vAliqProd, 15);
+      Valor(C.vValor);
+      break;
+    case TFormaContribuicao::SoCodigo: break;
   }
   G.wGrupo("/" + C.Grupo + Variante);
   G.wGrupo("/" + C.Grupo);
@@ -511,8 +526,8 @@ struct TContribuicaoST {
 // A rate pair and a quantity pair may both be set: then each gets a group of
 // its own, after the conflict alert.
 void GerarContribuicaoST(TGerador& G, bool De4, double Versao, const TContribuicaoST& C) {
-  if (!AlgumPositivo({C.vBC.Valor, C.pAliq.Valor, C.qBCProd.Valor, C.vAliqProd.Valor, C.vValor.Valor})) return;
-  const bool ParAliquota = C.vBC.Valor + C.pAliq.Valor > 0;
+  // The pairs as written: a pair whose text is all zeros is not written.
+  const bool ParAliquota = ComoEscrito(C.vBC.Valor, 2) + ComoEscrito(C.pAliq.Valor, De4 ? 4 : 2) > 0;
   const bool ParQuantidade = C.qBCProd.Valor + C.vAliqProd.Valor > 0;
   if (ParAliquota && ParQuantidade)
     G.wAlerta(C.ID, C.Grupo, C.DescGrupo, MsgConflito(C.pAliq.TAG, "qBCProd", "vAliqProd"));

@@ -629,6 +629,53 @@ INSTANTIATE_TEST_SUITE_P(
                       TCaso{"NFCe310", NFCe310, ""}),
     [](const ::testing::TestParamInfo<TCaso>& info) { return info.param.Nome; });
 
+// A damaged document, or one whose values have more decimals than the
+// layout's, is read as it can be; what is written of it reads back to the
+// same text, nothing dropped on the second writing.
+struct TCasoDanificado {
+  std::string Nome;
+  std::function<std::string()> Texto;
+};
+
+void PrintTo(const TCasoDanificado& c, std::ostream* os) { *os << c.Nome; }
+
+class IdaEVoltaDanificado : public ::testing::TestWithParam<TCasoDanificado> {};
+
+TEST_P(IdaEVoltaDanificado, ReescritoNaoMudaMais) {
+  const std::string primeiro = ReescreverLido(GetParam().Texto());
+  EXPECT_EQ(ReescreverLido(primeiro), primeiro);
+}
+
+// The golden NFC-e with a PIS group after the first item's ICMS.
+std::string NFCeComPIS(const std::string& PIS) {
+  std::string texto = Golden("nfce.xml");
+  const size_t icms = texto.find("</ICMS>");
+  EXPECT_NE(icms, std::string::npos);
+  return texto.insert(icms + 7, PIS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documentos, IdaEVoltaDanificado,
+    ::testing::Values(
+        // A closing tag lost: the group holds a field of the quantity form
+        // while its code asks for the rate form.
+        TCasoDanificado{"PISSemFechamento",
+                        [] { return std::string("versao=Id=<det nItem=\"2\"><imposto><PIS>5</vAliqProd></PIS>"
+                                                "</imposto></det><total"); }},
+        TCasoDanificado{"COFINSSemFechamento",
+                        [] { return std::string("versao=Id=<det nItem=\"2\"><imposto><COFINS>5</qBCProd>"
+                                                "</COFINS></imposto></det><total"); }},
+        TCasoDanificado{"PISComFracoesDeCentavo",
+                        [] {
+                          return NFCeComPIS("<PIS><PISAliq><CST>01</CST><vBC>0.004</vBC><pPIS>0.0000</pPIS>"
+                                            "<vPIS>0.001</vPIS></PISAliq></PIS>");
+                        }},
+        TCasoDanificado{"PISSTComFracoesDeCentavo",
+                        [] {
+                          return NFCeComPIS("<PISST><vBC>0.003</vBC><pPIS>0.0000</pPIS><vPIS>0.00</vPIS></PISST>");
+                        }}),
+    [](const ::testing::TestParamInfo<TCasoDanificado>& info) { return info.param.Nome; });
+
 // The offsets come back as they were read: each date-time its own, none of
 // them what the second writer would compute.
 TEST(IdaEVoltaFusos, CadaDataHoraVoltaComOSeuFuso) {

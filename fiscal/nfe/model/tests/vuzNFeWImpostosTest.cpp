@@ -308,6 +308,40 @@ const TCasoRegra CRegras[] = {
        d.Imposto.COFINS.CST = cof50;
      },
      "</ICMS>", "</imposto>", "</ICMS>"},
+    // The values the group would not carry (quantities in a rate group) or
+    // that its decimals write as zero: read back, the group would be left
+    // out, so it is left out now.
+    {"NFCeSoComValoresQueOGrupoNaoLevaNaoTemPIS", 4.00, 65,
+     [](TNFeW&, TDetCollectionItem& d) {
+       ZerarPIS(d);
+       d.Imposto.PIS.qBCProd = 500;
+       d.Imposto.PIS.vAliqProd = Currency::FromString("0.05");
+       d.Imposto.COFINS.vAliqProd = 5;
+     },
+     "</ICMS>", "</imposto>", "</ICMS>"},
+    {"NFCeSoComFracoesDeCentavoNaoTemPIS", 4.00, 65,
+     [](TNFeW&, TDetCollectionItem& d) {
+       ZerarPIS(d);
+       d.Imposto.PIS.vBC = Currency::FromString("0.0049");
+       d.Imposto.PIS.vPIS = Currency::FromString("-0.004");
+       d.Imposto.COFINS.CST = cof50;
+       d.Imposto.COFINS.vCOFINS = Currency::FromString("0.0012");
+     },
+     "</ICMS>", "</imposto>", "</ICMS>"},
+    {"NFCeComUmCentavoTemPIS", 4.00, 65,
+     [](TNFeW&, TDetCollectionItem& d) {
+       ZerarPIS(d);
+       d.Imposto.PIS.vPIS = Currency::FromString("0.005");
+     },
+     "</ICMS>", "</imposto>",
+     "</ICMS><PIS><PISAliq><CST>01</CST><vBC>0.00</vBC><pPIS>0.0000</pPIS><vPIS>0.01</vPIS></PISAliq></PIS>"},
+    {"SubstituicaoComFracoesDeCentavoNaoEscrita", 4.00, 55,
+     [](TNFeW&, TDetCollectionItem& d) {
+       d.Imposto.PISST.vBc = Currency::FromString("0.004");
+       d.Imposto.COFINSST.vBC = Currency::FromString("0.0001");
+       d.Imposto.COFINSST.vCOFINS = 1;
+     },
+     "</PIS>", "</imposto>", "</PIS>" + COFINS_PADRAO},
     {"SubstituicaoSoComValorNaoEscrita", 4.00, 55,
      [](TNFeW&, TDetCollectionItem& d) {
        d.Imposto.PISST.vPIS = 1;
