@@ -162,8 +162,10 @@ void TCFeR::LerDet() {
   const std::string_view itens =
       std::string_view(documento).substr(inicio, total == std::string::npos ? total : total - inicio);
 
+  // Searched from item to item, its CDATA sections followed once.
+  TTextoXML itensXML(itens);
   size_t posicao = 0;
-  for (TTagComAtributo tag; (tag = ProcurarTagComAtributo(itens, "det", "nItem", posicao)).Inicio != std::string_view::npos;) {
+  for (TTagComAtributo tag; (tag = ProcurarTagComAtributo(itensXML, "det", "nItem", posicao)).Inicio != std::string_view::npos;) {
     const size_t fim = itens.find("</det>", tag.FimAtributo);
     const std::string_view det = itens.substr(tag.Inicio, fim == std::string_view::npos ? fim : fim + 6 - tag.Inicio);
     posicao = tag.Inicio + det.size();

@@ -170,42 +170,29 @@ size_t ProcurarEm(std::string_view Texto, std::string_view Agulha, size_t Inicio
 constexpr std::string_view CInicioCDATA = "<![CDATA[";
 constexpr std::string_view CFimCDATA = "]]>";
 
-// Whether Pos lies inside a CDATA section of Texto, where markup is text.
-// The sections are followed from the start, as XML reads them.
-bool DentroDeCDATA(std::string_view Texto, size_t Pos) {
-  const std::string_view antes = Texto.substr(0, Pos);
-  for (size_t abre = ProcurarEm<false>(antes, CInicioCDATA, 0); abre != std::string_view::npos;) {
-    const size_t fecha = ProcurarEm<false>(Texto, CFimCDATA, abre + CInicioCDATA.size());
-    if (fecha == std::string_view::npos || Pos < fecha + CFimCDATA.size()) return true;
-    abre = ProcurarEm<false>(antes, CInicioCDATA, fecha + CFimCDATA.size());
+// The first "<![CDATA[" of Texto from Inicio on, npos when none: found by
+// its "!", rare in fiscal XML, which the library's scan finds fastest.
+size_t InicioDeCDATA(std::string_view Texto, size_t Inicio) {
+  const char* const base = Texto.data();
+  for (size_t i = Inicio + 1; i < Texto.size(); ++i) {
+    const void* exclamacao = memchr(base + i, '!', Texto.size() - i);
+    if (exclamacao == nullptr) break;
+    i = static_cast<size_t>(static_cast<const char*>(exclamacao) - base);
+    if (Texto.substr(i - 1, CInicioCDATA.size()) == CInicioCDATA) return i - 1;
   }
-  return false;
-}
-
-// ProcurarEm, skipping what lies inside CDATA sections: a value may hold
-// text that looks like tags.
-template <bool SemCaixa>
-size_t ProcurarForaDeCDATA(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
-  size_t pos = ProcurarEm<SemCaixa>(Texto, Agulha, Inicio);
-  while (pos != std::string_view::npos && DentroDeCDATA(Texto, pos))
-    pos = ProcurarEm<SemCaixa>(Texto, Agulha, pos + 1);
-  return pos;
-}
-
-size_t Procurar(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0) {
-  return ProcurarForaDeCDATA<false>(Texto, Agulha, Inicio);
+  return std::string_view::npos;
 }
 
 // 0-based position of the first Prefixo followed by one of the characters
 // of Finais, the earlier character of Finais winning over any position of a
 // later one ("<Tag>" anywhere before "<Tag "); npos when none.
-size_t ProcurarSeguidoDe(std::string_view Texto, std::string_view Prefixo, std::string_view Finais) {
+size_t ProcurarSeguidoDe(TTextoXML& Texto, std::string_view Prefixo, std::string_view Finais) {
   size_t melhor = std::string_view::npos;
   size_t prioridade = Finais.size();
-  for (size_t pos = Procurar(Texto, Prefixo); pos != std::string_view::npos; pos = Procurar(Texto, Prefixo, pos + 1)) {
+  for (size_t pos = Texto.Posicao(Prefixo); pos != std::string_view::npos; pos = Texto.Posicao(Prefixo, pos + 1)) {
     const size_t fim = pos + Prefixo.size();
-    if (fim >= Texto.size()) break;
-    const size_t p = Finais.find(Texto[fim]);
+    if (fim >= Texto.Texto().size()) break;
+    const size_t p = Finais.find(Texto.Texto()[fim]);
     if (p == std::string_view::npos || p >= prioridade) continue;
     melhor = pos;
     prioridade = p;
@@ -228,7 +215,8 @@ size_t PularEspacos(std::string_view Texto, size_t Pos) {
 // those attributes as written, and then ">" (such a tag anywhere comes
 // first), else whitespace, else ":" (the name used as a namespace prefix).
 // npos when none.
-size_t ProcurarAbertura(std::string_view Texto, std::string_view TagInicio) {
+size_t ProcurarAbertura(TTextoXML& TextoXML, std::string_view TagInicio) {
+  const std::string_view Texto = TextoXML.Texto();
   const size_t branco = TagInicio.find_first_of(" \t\r\n");
   const std::string prefixo = "<" + std::string(TagInicio.substr(0, branco));
   const std::string_view atributos =
@@ -236,7 +224,8 @@ size_t ProcurarAbertura(std::string_view Texto, std::string_view TagInicio) {
   constexpr int CNenhuma = 3;
   size_t melhor = std::string_view::npos;
   int prioridade = CNenhuma;
-  for (size_t pos = Procurar(Texto, prefixo); pos != std::string_view::npos; pos = Procurar(Texto, prefixo, pos + 1)) {
+  for (size_t pos = TextoXML.Posicao(prefixo); pos != std::string_view::npos;
+       pos = TextoXML.Posicao(prefixo, pos + 1)) {
     size_t fim = pos + prefixo.size();
     if (!atributos.empty()) {
       const size_t depois = PularEspacos(Texto, fim);
@@ -286,15 +275,66 @@ std::string_view Apara(std::string_view Texto) {
 
 }  // namespace
 
+// ============================================================ searches
+
+size_t TTextoXML::ForaDeCDATA(size_t Pos) {
+  // The sections that open before Pos, in turn.
+  while (FSeguinte < Pos) {
+    const size_t abre = InicioDeCDATA(FTexto.substr(0, Pos), FSeguinte);
+    if (abre == std::string_view::npos) {
+      // One that opens later starts no sooner than its size before Pos.
+      FSeguinte = std::max(FSeguinte, Pos - std::min(Pos, CInicioCDATA.size() - 1));
+      break;
+    }
+    const size_t conteudo = abre + CInicioCDATA.size();
+    const size_t fecha = ProcurarEm<false>(FTexto, CFimCDATA, conteudo);
+    FSecoes.push_back({conteudo, fecha == std::string_view::npos ? fecha : fecha + CFimCDATA.size()});
+    FSeguinte = FSecoes.back().Fim;
+  }
+  // The last section that opens before Pos holds it, or none does.
+  const auto depois = std::upper_bound(FSecoes.begin(), FSecoes.end(), Pos,
+                                       [](size_t p, const TSecao& secao) { return p < secao.Conteudo; });
+  if (depois == FSecoes.begin()) return Pos;
+  const size_t fim = std::prev(depois)->Fim;
+  return fim == std::string_view::npos || Pos < fim ? fim : Pos;
+}
+
+template <bool SemCaixa>
+size_t TTextoXML::Procurar(std::string_view Agulha, size_t Inicio) {
+  for (size_t pos = ProcurarEm<SemCaixa>(FTexto, Agulha, Inicio); pos != std::string_view::npos;) {
+    const size_t fora = ForaDeCDATA(pos);
+    if (fora == pos || fora == std::string_view::npos) return fora;
+    pos = ProcurarEm<SemCaixa>(FTexto, Agulha, fora);  // after the section that holds it
+  }
+  return std::string_view::npos;
+}
+
+size_t TTextoXML::Posicao(std::string_view Agulha, size_t Inicio) { return Procurar<false>(Agulha, Inicio); }
+
+size_t TTextoXML::PosicaoSemCaixa(std::string_view Agulha, size_t Inicio) { return Procurar<true>(Agulha, Inicio); }
+
+TTextoXML TTextoXML::Inicio(size_t Tamanho) const {
+  TTextoXML inicio = *this;
+  inicio.FTexto = FTexto.substr(0, Tamanho);
+  return inicio;
+}
+
 size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio) {
-  return Procurar(Texto, Agulha, Inicio);
+  return TTextoXML(Texto).Posicao(Agulha, Inicio);
 }
 
 TTagComAtributo ProcurarTagComAtributo(std::string_view Texto, std::string_view Nome, std::string_view Atributo,
                                        size_t Inicio) {
+  TTextoXML texto(Texto);
+  return ProcurarTagComAtributo(texto, Nome, Atributo, Inicio);
+}
+
+TTagComAtributo ProcurarTagComAtributo(TTextoXML& TextoXML, std::string_view Nome, std::string_view Atributo,
+                                       size_t Inicio) {
+  const std::string_view Texto = TextoXML.Texto();
   const std::string prefixo = "<" + std::string(Nome);
-  for (size_t pos = Procurar(Texto, prefixo, Inicio); pos != std::string_view::npos;
-       pos = Procurar(Texto, prefixo, pos + 1)) {
+  for (size_t pos = TextoXML.Posicao(prefixo, Inicio); pos != std::string_view::npos;
+       pos = TextoXML.Posicao(prefixo, pos + 1)) {
     size_t i = pos + prefixo.size();
     const size_t nome = PularEspacos(Texto, i);
     if (nome == i || Texto.substr(nome, Atributo.size()) != Atributo) continue;
@@ -417,9 +457,9 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   TagFim = Apara(TagFim);
   if (TagFim.empty()) TagFim = TagInicio;
 
-  const std::string_view Texto = nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel(nivel - 1));
+  TTextoXML texto(nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel(nivel - 1)));
   std::string_view resultado;
-  const bool achado = CortarGrupo(Texto, TagInicio, TagFim, item, resultado);
+  const bool achado = CortarGrupo(texto, TagInicio, TagFim, item, resultado);
   // Emptied only now: the tags may be views of it.
   Grupo.clear();
   if (!achado) return "";
@@ -447,12 +487,12 @@ int TLeitor::rExtraiCada(int nivel, std::string_view TagInicio, std::string_view
   for (size_t de = 0; de <= texto.size();) {
     // The text after the closing tags of the elements already read, as
     // rExtrai skips them.
-    const std::string_view resto = std::string_view(texto).substr(de);
+    TTextoXML resto(std::string_view(texto).substr(de));
     std::string_view resultado;
     if (!CortarGrupo(resto, inicio, fim, 1, resultado)) break;
     Guardar(nivel, resultado);
     Ler(++item);
-    const size_t proximo = Procurar(resto, fechamento);
+    const size_t proximo = resto.Posicao(fechamento);
     if (proximo == std::string_view::npos) break;
     de += proximo + fechamento.size();
   }
@@ -462,7 +502,7 @@ int TLeitor::rExtraiCada(int nivel, std::string_view TagInicio, std::string_view
 }
 
 // The search rules of rExtrai, on the text of the level above.
-bool TLeitor::CortarGrupo(std::string_view Texto, std::string_view TagInicio, std::string_view TagFim, int item,
+bool TLeitor::CortarGrupo(TTextoXML& Acima, std::string_view TagInicio, std::string_view TagFim, int item,
                           std::string_view& Resultado) {
   // Tamanho of the text up to the end of the closing tag found at `pos`
   // ("</" + TagFim + ">" or "</" + TagFim + ":", whichever comes first).
@@ -473,23 +513,29 @@ bool TLeitor::CortarGrupo(std::string_view Texto, std::string_view TagInicio, st
   std::string& fechamento = FFechamento;  // "</" + TagFim, and ">" when skipping items
   fechamento.assign("</");
   fechamento += TagFim;
+  // The text after the items skipped.
+  TTextoXML* texto = &Acima;
+  TTextoXML depoisDosItens{std::string_view()};
   for (int i = 1; i < item; ++i) {
     if (i == 1) fechamento += '>';
-    const size_t pos = Procurar(Texto, fechamento);
-    Texto.remove_prefix(std::min(Texto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
+    std::string_view resto = texto->Texto();
+    const size_t pos = texto->Posicao(fechamento);
+    resto.remove_prefix(std::min(resto.size(), pos != std::string::npos ? pos + fechamento.size() : TagFim.size() + 2));
+    depoisDosItens = TTextoXML(resto);
+    texto = &depoisDosItens;
   }
   if (item > 1) fechamento.pop_back();
-  const size_t fim = ProcurarSeguidoDe(Texto, fechamento, ">:");
-  Texto = Texto.substr(0, std::min(Texto.size(), AteFechamento(fim)));
+  const size_t fim = ProcurarSeguidoDe(*texto, fechamento, ">:");
+  TTextoXML ateOFim = texto->Inicio(std::min(texto->Texto().size(), AteFechamento(fim)));
 
-  const size_t ini = ProcurarAbertura(Texto, TagInicio);
+  const size_t ini = ProcurarAbertura(ateOFim, TagInicio);
   if (ini == std::string::npos) return false;
 
   // The first closing tag from the start on is the one found, when the
   // start lies before it (none comes earlier, and the text ends with it).
-  Texto.remove_prefix(ini);
-  const size_t fimDoGrupo = fim != std::string::npos && ini < fim ? fim - ini : ProcurarSeguidoDe(Texto, fechamento, ">:");
-  Resultado = Texto.substr(0, std::min(Texto.size(), AteFechamento(fimDoGrupo)));
+  TTextoXML grupo(ateOFim.Texto().substr(ini));
+  const size_t fimDoGrupo = fim != std::string::npos && ini < fim ? fim - ini : ProcurarSeguidoDe(grupo, fechamento, ">:");
+  Resultado = grupo.Texto().substr(0, std::min(grupo.Texto().size(), AteFechamento(fimDoGrupo)));
   return true;
 }
 
@@ -503,21 +549,22 @@ bool TLeitor::GrupoIndexado() {
   return true;
 }
 
-size_t TLeitor::ProcurarTag(std::string_view Token, bool Indexado) {
+size_t TLeitor::ProcurarTag(TTextoXML& Texto, std::string_view Token, bool Indexado) {
   // A token holding ">" is no text between "<" and the next ">": never indexed.
   if (Indexado && Token.find('>') == std::string_view::npos) return FTagsGrupo.Primeira(Token);
   FBusca.assign(1, '<');
   FBusca += Token;
   FBusca += '>';
-  return ProcurarForaDeCDATA<true>(Grupo, FBusca, 0);
+  return Texto.PosicaoSemCaixa(FBusca);
 }
 
-size_t TLeitor::AberturaComEspaco(std::string_view TAG, size_t Ate) {
+size_t TLeitor::AberturaComEspaco(TTextoXML& Texto, std::string_view TAG, size_t Ate) {
   FBusca.assign(1, '<');
   FBusca += TAG;
-  for (size_t pos = ProcurarForaDeCDATA<true>(Grupo, FBusca, 0); pos != std::string::npos && pos < Ate;
-       pos = ProcurarForaDeCDATA<true>(Grupo, FBusca, pos + 1))
-    if (pos + FBusca.size() < Grupo.size() && EhEspacoXML(Grupo[pos + FBusca.size()])) return pos;
+  const std::string_view texto = Texto.Texto();
+  for (size_t pos = Texto.PosicaoSemCaixa(FBusca); pos != std::string::npos && pos < Ate;
+       pos = Texto.PosicaoSemCaixa(FBusca, pos + 1))
+    if (pos + FBusca.size() < texto.size() && EhEspacoXML(texto[pos + FBusca.size()])) return pos;
   return std::string::npos;
 }
 
@@ -530,21 +577,22 @@ std::string_view TLeitor::ConteudoCampo(std::string_view TAG, std::string_view T
   for (char& c : fechamento) c = Maiuscula(c);
   const std::string_view TAGMaiusculo = std::string_view(fechamento).substr(1);
   const bool indexado = GrupoIndexado();
+  TTextoXML grupo(Grupo);
   // Without its closing tag a field is empty, whatever else the group holds.
-  const size_t fim0 = ProcurarTag(fechamento, indexado);
+  const size_t fim0 = ProcurarTag(grupo, fechamento, indexado);
   if (fim0 == std::string::npos) return {};
   // 1-based positions, 0 when absent.
   const auto Pos1 = [](size_t p) { return p == std::string::npos ? size_t{0} : p + 1; };
 
-  const size_t ini = Pos1(ProcurarTag(TAGMaiusculo, indexado));
+  const size_t ini = Pos1(ProcurarTag(grupo, TAGMaiusculo, indexado));
   size_t fim = fim0 + 1;
   TAGparada = Apara(TAGparada);
   if (!TAGparada.empty()) {
     std::string& parada = FParada;
     parada.assign(TAGparada);
     for (char& c : parada) c = Maiuscula(c);
-    fim = Pos1(ProcurarTag(parada, indexado));
-    if (fim == 0) fim = Pos1(AberturaComEspaco(parada, std::string::npos));
+    fim = Pos1(ProcurarTag(grupo, parada, indexado));
+    if (fim == 0) fim = Pos1(AberturaComEspaco(grupo, parada, std::string::npos));
     if (fim == 0) fim = ini;
   }
   if (fim < ini) return {};
@@ -555,7 +603,7 @@ std::string_view TLeitor::ConteudoCampo(std::string_view TAG, std::string_view T
     // A start tag with whitespace after its name (and attributes, maybe):
     // the content starts after its ">"; without one, after the last ">"
     // before the end.
-    const size_t abertura = AberturaComEspaco(TAGMaiusculo, fim);
+    const size_t abertura = AberturaComEspaco(grupo, TAGMaiusculo, fim);
     const size_t maior = abertura != std::string::npos ? Grupo.find('>', abertura)
                          : fim > 0                     ? Grupo.rfind('>', fim - 1)
                                                        : std::string::npos;

@@ -15,8 +15,40 @@
 
 #include "fiscal/dfe/vuzGerador.h"
 
-// 0-based position of Agulha in Texto from Inicio on, npos when none: the
-// reader's substring search, fast on markup (where "<" is everywhere).
+// A text searched as XML, many times and from later and later positions:
+// what lies inside a CDATA section is text, never found. The sections are
+// followed from the text's start, as XML reads them, once, and only as far
+// as the searches have gone, so that any number of searches of the text
+// cost one pass over it.
+class TTextoXML {
+public:
+  explicit TTextoXML(std::string_view Texto) : FTexto(Texto) {}
+  std::string_view Texto() const { return FTexto; }
+  // 0-based position of Agulha from Inicio on, npos when none: the reader's
+  // substring search, fast on markup (where "<" is everywhere). SemCaixa:
+  // ASCII case ignored (Agulha in upper case).
+  size_t Posicao(std::string_view Agulha, size_t Inicio = 0);
+  size_t PosicaoSemCaixa(std::string_view Agulha, size_t Inicio = 0);
+  // Its first Tamanho characters, with the sections already found.
+  TTextoXML Inicio(size_t Tamanho) const;
+  // Pos when it lies outside every section; else the end of the one that
+  // holds it (just after its "]]>"), npos when that one never ends.
+  size_t ForaDeCDATA(size_t Pos);
+
+private:
+  struct TSecao {
+    size_t Conteudo;  // just after its "<![CDATA["
+    size_t Fim;       // just after its "]]>"; npos: up to the end
+  };
+  template <bool SemCaixa>
+  size_t Procurar(std::string_view Agulha, size_t Inicio);
+
+  std::string_view FTexto;
+  std::vector<TSecao> FSecoes;  // in the text's order
+  size_t FSeguinte = 0;         // from where the next section is looked for; npos: no more
+};
+
+// TTextoXML(Texto).Posicao(Agulha, Inicio), for a text searched once.
 size_t PosicaoNoTexto(std::string_view Texto, std::string_view Agulha, size_t Inicio = 0);
 
 // A start tag "<" + Nome whose first attribute is Atributo, as any program
@@ -28,6 +60,8 @@ struct TTagComAtributo {
   size_t FimAtributo = 0;
   std::string_view Valor;
 };
+TTagComAtributo ProcurarTagComAtributo(TTextoXML& Texto, std::string_view Nome, std::string_view Atributo,
+                                       size_t Inicio = 0);
 TTagComAtributo ProcurarTagComAtributo(std::string_view Texto, std::string_view Nome, std::string_view Atributo,
                                        size_t Inicio = 0);
 
@@ -124,16 +158,16 @@ private:
   // Whether the fields of Grupo are found through its index: once it has
   // been read from a few times; counts this read.
   bool GrupoIndexado();
-  // The first position (0-based) in Grupo of "<" + Token + ">", ASCII case
-  // ignored (Token in upper case); npos when none.
-  size_t ProcurarTag(std::string_view Token, bool Indexado);
-  // The first position (0-based) in Grupo, before Ate, of "<" + TAG
-  // followed by XML whitespace, ASCII case ignored; npos when none.
-  size_t AberturaComEspaco(std::string_view TAG, size_t Ate);
+  // The first position (0-based) in Texto, which is Grupo, of "<" + Token +
+  // ">", ASCII case ignored (Token in upper case); npos when none.
+  size_t ProcurarTag(TTextoXML& Texto, std::string_view Token, bool Indexado);
+  // The first position (0-based) in Texto, which is Grupo, before Ate, of
+  // "<" + TAG followed by XML whitespace, ASCII case ignored; npos when none.
+  size_t AberturaComEspaco(TTextoXML& Texto, std::string_view TAG, size_t Ate);
   // The trimmed text of field TAG, within Grupo.
   std::string_view ConteudoCampo(std::string_view TAG, std::string_view TAGparada);
   // The group of rExtrai within the text of the level above, or nothing.
-  bool CortarGrupo(std::string_view Texto, std::string_view TagInicio, std::string_view TagFim, int item,
+  bool CortarGrupo(TTextoXML& Acima, std::string_view TagInicio, std::string_view TagFim, int item,
                    std::string_view& Resultado);
   std::string& Nivel(int Indice);
   // A group found: trailing blanks off, it becomes level nivel and Grupo.

@@ -156,6 +156,61 @@ TEST(LeitorExtrai, NadaDentroDeCDATA) {
   EXPECT_EQ(PosicaoNoTexto(l.Arquivo, "<x>"), l.Arquivo.rfind("<x>"));
 }
 
+// The CDATA rule as XML states it, read from the start for each position:
+// inside when a "<![CDATA[" ends at or before Pos and its "]]>" (if any)
+// ends after Pos.
+bool DentroPelaRegra(std::string_view Texto, size_t Pos) {
+  for (size_t abre = Texto.substr(0, Pos).find("<![CDATA["); abre != std::string_view::npos;) {
+    const size_t fecha = Texto.find("]]>", abre + 9);
+    if (fecha == std::string_view::npos || Pos < fecha + 3) return true;
+    abre = Texto.substr(0, Pos).find("<![CDATA[", fecha + 3);
+  }
+  return false;
+}
+
+// Sections followed once, whatever the order of the questions: every
+// position of each text, asked forwards, backwards and of its prefixes,
+// gets the rule's answer, and the searches skip what lies inside.
+TEST(TextoXML, SecoesCDATAComoARegra) {
+  for (const char* exemplo : {"<a><![CDATA[<b>]]><b>1</b><![CDATA[x]]]]><![CDATA[>]]><b>2</b></a>",
+                              "<![CDATA[<b>]]><![CDATA[<b>", "<b><![CDATA[]]><b><![CDATA",
+                              "<![CDATA[<![CDATA[<b>]]><b>]]>", "]]><b><![CDATA[]]]><b>", ""}) {
+    const std::string texto = exemplo;
+    SCOPED_TRACE(texto);
+    const auto Esperado = [&](size_t pos) {
+      return DentroPelaRegra(texto, pos) ? "dentro" : "fora";
+    };
+    const auto Obtido = [&](TTextoXML& t, size_t pos) {
+      const size_t fora = t.ForaDeCDATA(pos);
+      if (fora == pos) return "fora";
+      EXPECT_TRUE(fora == std::string_view::npos || (fora > pos && texto.compare(fora - 3, 3, "]]>") == 0)) << pos;
+      return "dentro";
+    };
+    TTextoXML adiante(texto);
+    for (size_t pos = 0; pos <= texto.size(); ++pos) EXPECT_STREQ(Obtido(adiante, pos), Esperado(pos)) << pos;
+    TTextoXML atras(texto);
+    for (size_t pos = texto.size() + 1; pos-- > 0;) EXPECT_STREQ(Obtido(atras, pos), Esperado(pos)) << pos;
+    for (size_t tamanho = 0; tamanho <= texto.size(); ++tamanho) {
+      TTextoXML inteiro(texto);
+      inteiro.ForaDeCDATA(texto.size());
+      TTextoXML prefixo = inteiro.Inicio(tamanho);
+      for (size_t pos = 0; pos < tamanho; ++pos)
+        EXPECT_EQ(prefixo.ForaDeCDATA(pos) == pos, !DentroPelaRegra(texto.substr(0, tamanho), pos)) << tamanho << " " << pos;
+    }
+    // The searches find the tags outside, in order.
+    std::string achados;
+    TTextoXML busca(texto);
+    for (size_t pos = busca.Posicao("<b>"); pos != std::string_view::npos; pos = busca.Posicao("<b>", pos + 1)) {
+      EXPECT_FALSE(DentroPelaRegra(texto, pos)) << pos;
+      achados += std::to_string(pos) + ";";
+    }
+    std::string esperados;
+    for (size_t pos = texto.find("<b>"); pos != std::string::npos; pos = texto.find("<b>", pos + 1))
+      if (!DentroPelaRegra(texto, pos)) esperados += std::to_string(pos) + ";";
+    EXPECT_EQ(achados, esperados);
+  }
+}
+
 TEST(LeitorExtrai, NivelForaDosLimites) {
   TLeitor l = Leitor(CNota);
   EXPECT_THROW(l.rExtrai(0, "NFe"), EListError);

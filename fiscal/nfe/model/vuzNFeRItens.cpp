@@ -41,13 +41,13 @@ std::string_view TrechoDosItens(const std::string& Documento, std::string& SemCR
 // The next item element of the run from Posicao on: from its start tag
 // through its first "</det>"; Posicao moves past it. Empty when there is no
 // further item or it has no closing tag.
-std::string_view ProximoItem(std::string_view Trecho, size_t& Posicao, TTagComAtributo& Tag) {
+std::string_view ProximoItem(TTextoXML& Trecho, size_t& Posicao, TTagComAtributo& Tag) {
   Tag = ProcurarTagComAtributo(Trecho, "det", "nItem", Posicao);
   if (Tag.Inicio == std::string_view::npos) return {};
-  const size_t fim = PosicaoNoTexto(Trecho, CFimItem, Tag.FimAtributo);
+  const size_t fim = Trecho.Posicao(CFimItem, Tag.FimAtributo);
   if (fim == std::string_view::npos) return {};
   Posicao = fim + CFimItem.size();
-  return Trecho.substr(Tag.Inicio, Posicao - Tag.Inicio);
+  return Trecho.Texto().substr(Tag.Inicio, Posicao - Tag.Inicio);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void TNFeR::LerDet() {
   std::string Documento;
   Documento.swap(Leitor.Arquivo);
   std::string SemCRLF;
-  const std::string_view Trecho = TrechoDosItens(Documento, SemCRLF);
+  TTextoXML Trecho(TrechoDosItens(Documento, SemCRLF));
   NFe.Det.Clear();
 
   size_t posicao = 0;
