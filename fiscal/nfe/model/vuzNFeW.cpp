@@ -119,9 +119,10 @@ void TNFeW::GerarInfNFe() {
 // The QR code in its "?p=" form is escaped like any text; any other form
 // goes in a CDATA section, which is what the size limits count, a "]]>" of
 // the code split between two sections. A CDATA start inside the code is a
-// wrapper the reader takes away: it is left out, with an alert.
+// wrapper the reader takes away: it is left out, with an alert, as are the
+// characters XML forbids (first: the form is chosen by the text written).
 void TNFeW::GerarInfNFeSupl() {
-  std::string qrCode = NFe.infNFeSupl.qrCode;
+  std::string qrCode = RemoverCaracteresInvalidosXML(NFe.infNFeSupl.qrCode);
   for (std::string anterior; anterior != qrCode;) {
     anterior = qrCode;
     qrCode = RemoveString("<![CDATA[", qrCode);

@@ -665,6 +665,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoDanificado{"COFINSSemFechamento",
                         [] { return std::string("versao=Id=<det nItem=\"2\"><imposto><COFINS>5</qBCProd>"
                                                 "</COFINS></imposto></det><total"); }},
+        // A QR code with a character XML forbids, which the writer leaves out.
+        TCasoDanificado{"QRCodeComCaractereProibido",
+                        [] {
+                          return std::string("infNFeversao=Id=\"2\"<infNFeSupl>?") + '\0' +
+                                 "p=</qrCode></infNFeSupl>";
+                        }},
         TCasoDanificado{"PISComFracoesDeCentavo",
                         [] {
                           return NFCeComPIS("<PIS><PISAliq><CST>01</CST><vBC>0.004</vBC><pPIS>0.0000</pPIS>"

@@ -180,6 +180,16 @@ TEST_F(NFeW, QRCodeEURLDeConsulta) {
   EXPECT_EQ(Alertas(), std::vector<std::string>{"TAG:<infNFeSupl> ID:ZX02/qrCode(Texto com o QR-Code impresso no "
                                                 "DANFE NFC-e.) - Conteúdo inválido."});
 
+  // A character XML forbids is left out, with an alert, before the form is
+  // chosen: "?\0p=" is written as "?p=", escaped, as it reads back.
+  NFe.infNFeSupl.qrCode = "https://www.nfce.fazenda.sp.gov.br/qrcode?" + std::string(1, '\0') + "p=" + chave +
+                          "|2|1|1|" + hash + "\x01";
+  EXPECT_FALSE(Gerar());
+  EXPECT_THAT(XML(), HasSubstr("<qrCode>https://www.nfce.fazenda.sp.gov.br/qrcode?p=" + chave + "|2|1|1|" + hash +
+                               "</qrCode>"));
+  EXPECT_EQ(Alertas(), std::vector<std::string>{"TAG:<infNFeSupl> ID:ZX02/qrCode(Texto com o QR-Code impresso no "
+                                                "DANFE NFC-e.) - Conteúdo inválido."});
+
   NFe.infNFe.Versao = 3.10;
   NFe.infNFeSupl.qrCode = std::string(88, 'x');
   Gerar();
