@@ -654,6 +654,13 @@ TDateTime TLeitor::rCampoDataHoraUTC(std::string_view TAG, std::string& UTC, std
   return c.empty() ? 0 : LerDataHora(c);
 }
 
+int TLeitor::rCodigo(std::string_view TAG, std::string_view TAGparada) {
+  const std::string_view c = ConteudoCampo(TAG, TAGparada);
+  constexpr size_t CMaximo = 9;  // digits that always fit an int
+  if (c.empty() || c.size() > CMaximo || c.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return StrToInt(c);
+}
+
 std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) {
   std::string documento = rCampo(tcStr, "CNPJ", TAGparada).AsString();
   if (Trim(documento).empty()) documento = rCampo(tcStr, "CPF", TAGparada).AsString();

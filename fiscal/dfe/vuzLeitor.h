@@ -101,6 +101,10 @@ public:
   // was written with ("-03:00"; "Z"; empty when it has none), so that writing
   // the document again reproduces it (TGerador::GetUTC).
   TDateTime rCampoDataHoraUTC(std::string_view TAG, std::string& UTC, std::string_view TAGparada = {});
+  // A status code (cStat): the number its digits write, whitespace around
+  // them aside; 0, no code, for any other text, so that a damaged code is
+  // never taken for the code its digits alone would make.
+  int rCodigo(std::string_view TAG, std::string_view TAGparada = {});
   // The CNPJ text, or the CPF text when the CNPJ is blank.
   std::string rCampoCNPJCPF(std::string_view TAGparada = {});
   // The text of an attribute of Grupo ("Id" or "Id="), searched after Tag

@@ -38,7 +38,7 @@ bool TRetConsReciDFe::LerXML() {
     tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
     verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
     nRec = Leitor.rCampo(tcStr, "nRec").AsString();
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    cStat = Leitor.rCodigo("cStat");
     xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
     cMsg = Leitor.rCampo(tcInt, "cMsg").AsInteger();
@@ -57,7 +57,7 @@ bool TRetConsReciDFe::LerXML() {
       item.dhRecbto = Leitor.rCampoDataHoraUTC("dhRecbto", item.dhRecbtoUTC);
       item.nProt = Leitor.rCampo(tcStr, "nProt").AsString();
       item.digVal = Leitor.rCampo(tcStr, "digVal").AsString();
-      item.cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+      item.cStat = Leitor.rCodigo("cStat");
       item.xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
       item.cMsg = Leitor.rCampo(tcInt, "cMsg").AsInteger();
       item.xMsg = Leitor.rCampo(tcStr, "xMsg").AsString();

@@ -37,7 +37,7 @@ bool TRetConsSitNFe::LerXml() {
     tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
     verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
     nRec = Leitor.rCampo(tcStr, "nRec").AsString();
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    cStat = Leitor.rCodigo("cStat");
     xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
     dhRecbto = Leitor.rCampo(tcDatHor, "dhRecbto").AsDateTime();
@@ -72,7 +72,7 @@ void TRetConsSitNFe::LerProtocolo() {
   protNFe.dhRecbto = Leitor.rCampoDataHoraUTC("dhRecbto", protNFe.dhRecbtoUTC);
   protNFe.nProt = Leitor.rCampo(tcStr, "nProt").AsString();
   protNFe.digVal = Leitor.rCampo(tcStr, "digVal").AsString();
-  protNFe.cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+  protNFe.cStat = Leitor.rCodigo("cStat");
   protNFe.xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
   protNFe.cMsg = Leitor.rCampo(tcInt, "cMsg").AsInteger();
   protNFe.xMsg = Leitor.rCampo(tcStr, "xMsg").AsString();
@@ -83,7 +83,7 @@ void TRetConsSitNFe::LerCancelamento() {
   bool ok;
   retCancNFe.tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
   retCancNFe.verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
-  retCancNFe.cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+  retCancNFe.cStat = Leitor.rCodigo("cStat");
   retCancNFe.xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
   retCancNFe.cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
   retCancNFe.chNFE = Leitor.rCampo(tcStr, "chNFe").AsString();

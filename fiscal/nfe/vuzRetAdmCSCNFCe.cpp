@@ -7,7 +7,7 @@ bool TRetAdmCSCNFCe::LerXml() {
     versao = Leitor.rAtributo("versao").AsString();
     tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
     indOP = StrToIndOperacao(ok, Leitor.rCampo(tcStr, "indOp").AsString());
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    cStat = Leitor.rCodigo("cStat");
     xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     dadosCsc.Clear();
     Leitor.rExtraiCada(2, "dadosCsc", "", [&](int) {

@@ -22,7 +22,7 @@ bool TRetConsCad::LerXML() {
     CNPJ = Documento(Leitor, "CNPJ", 14);
     CPF = Documento(Leitor, "CPF", 11);
     verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    cStat = Leitor.rCodigo("cStat");
     xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     UF = Leitor.rCampo(tcStr, "UF").AsString();
     IE = Leitor.rCampo(tcStr, "IE").AsString();

@@ -49,7 +49,7 @@ bool TRetDistDFeInt::LerXml() {
     versao = Leitor.rAtributo("versao", "retDistDFeInt").AsString();
     tpAmb = LerAmbiente(Leitor);
     verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    cStat = Leitor.rCodigo("cStat");
     xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     dhResp = Leitor.rCampo(tcDatHor, "dhResp").AsDateTime();
     ultNSU = Leitor.rCampo(tcStr, "ultNSU").AsString();
@@ -153,7 +153,7 @@ void TRetDistDFeInt::LerDFeProcessado(TLeitor& Documento, TdocZipCollectionItem&
     resumo.digVal = Documento.rCampo(tcStr, "digVal").AsString();
     resumo.dhRecbto = Documento.rCampo(tcDatHor, "dhRecbto").AsDateTime();
     resumo.nProt = Documento.rCampo(tcStr, "nProt").AsString();
-    resumo.cSitDFe = SituacaoDoProtocolo(Documento.rCampo(tcInt, "cStat").AsInteger());
+    resumo.cSitDFe = SituacaoDoProtocolo(Documento.rCodigo("cStat"));
   }
 }
 
@@ -213,7 +213,7 @@ void TRetDistDFeInt::LerEventoProcessado(TLeitor& Documento, TdocZipCollectionIt
   retorno.tpAmb = LerAmbiente(Documento);
   retorno.verAplic = Documento.rCampo(tcStr, "verAplic").AsString();
   retorno.cOrgao = Documento.rCampo(tcInt, "cOrgao").AsInteger();
-  retorno.cStat = Documento.rCampo(tcInt, "cStat").AsInteger();
+  retorno.cStat = Documento.rCodigo("cStat");
   retorno.xMotivo = Documento.rCampo(tcStr, "xMotivo").AsString();
   retorno.chDFe = Documento.rCampo(tcStr, "ch" + FtpDFe).AsString();
   retorno.tpEvento = LerTipoEvento(Documento);

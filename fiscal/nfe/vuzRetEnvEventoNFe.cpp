@@ -94,7 +94,7 @@ bool TRetEventoNFe::LerRetorno() {
   tpAmb = LerAmbiente(Leitor);
   verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
   cOrgao = Leitor.rCampo(tcInt, "cOrgao").AsInteger();
-  cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+  cStat = Leitor.rCodigo("cStat");
   xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
 
   // The answer's own entries: an object read before keeps none of its.
@@ -106,7 +106,7 @@ bool TRetEventoNFe::LerRetorno() {
     ret.tpAmb = LerAmbiente(Leitor);
     ret.verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
     ret.cOrgao = Leitor.rCampo(tcInt, "cOrgao").AsInteger();
-    ret.cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    ret.cStat = Leitor.rCodigo("cStat");
     ret.xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     ret.chNFe = Leitor.rCampo(tcStr, "chNFe").AsString();
     ret.tpEvento = LerTipoEvento(Leitor);

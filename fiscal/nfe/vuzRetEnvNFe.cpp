@@ -7,7 +7,7 @@ bool TretEnvNFe::LerXml() {
     versao = Leitor.rAtributo("versao").AsString();
     tpAmb = StrToTpAmb(ok, Leitor.rCampo(tcStr, "tpAmb").AsString());
     verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+    cStat = Leitor.rCodigo("cStat");
     xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
     cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
     infRec.nRec = Leitor.rCampo(tcStr, "nRec").AsString();

@@ -246,6 +246,17 @@ TEST(LeitorCampo, Inteiros) {
   EXPECT_EQ(l.rCampo(tcInt64, "n5").AsInt64(), 3000000000);
 }
 
+// A status code is the number written or none: its digits alone never make
+// another code.
+TEST(LeitorCampo, Codigos) {
+  TLeitor l = Leitor("<a><c1>138</c1><c2> 0107\n</c2><c3>1A38</c3><c4>1 38</c4><c5>-1</c5><c6></c6>"
+                     "<c7>1234567890</c7><c8 x=\"1\">105</c8></a>");
+  EXPECT_EQ(l.rCodigo("c1"), 138);
+  EXPECT_EQ(l.rCodigo("c2"), 107);
+  for (const char* tag : {"c3", "c4", "c5", "c6", "c7", "nada"}) EXPECT_EQ(l.rCodigo(tag), 0) << tag;
+  EXPECT_EQ(l.rCodigo("c8"), 105);
+}
+
 TEST(LeitorCampo, Decimais) {
   TLeitor l = Leitor("<a><v1>10,50</v1><v2>10.50</v2><v3>1.234,56</v3><v4>abc</v4><v5>1050</v5><v6>5</v6></a>");
   EXPECT_DOUBLE_EQ(l.rCampo(tcDe2, "v1").AsFloat(), 10.5);

@@ -287,7 +287,7 @@ void TNFeR::LerProtNFe() {
   proc.dhRecbto = DataHora("dhRecbto", proc.dhRecbtoUTC);
   proc.nProt = Texto("nProt");
   proc.digVal = Texto("digVal");
-  proc.cStat = Inteiro("cStat");
+  proc.cStat = Leitor.rCodigo("cStat");
   proc.xMotivo = Texto("xMotivo");
   proc.cMsg = Inteiro("cMsg");
   proc.xMsg = Texto("xMsg");

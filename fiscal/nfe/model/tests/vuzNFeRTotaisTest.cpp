@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "fiscal/base/StrUtilsEx.h"
 #include "fiscal/nfe/model/tests/NFeRTeste.h"
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
@@ -285,6 +286,13 @@ TEST(LeitorNFeTotais, ProtocoloDoDocumentoDeDistribuicao) {
   EXPECT_EQ(proc.xMotivo, "Autorizado o uso da NF-e");
   EXPECT_EQ(proc.cMsg, 200);
   EXPECT_EQ(proc.xMsg, "Mensagem & aviso");
+
+  // A damaged status is no code: "1A00" is not an authorised document.
+  TNFe danificado;
+  Ler(danificado, "<nfeProc versao=\"4.00\">" + Documento("") +
+                      FastStringReplace(protocolo, "<cStat>100</cStat>", "<cStat>1A00</cStat>") + "</nfeProc>");
+  EXPECT_EQ(danificado.procNFe.nProt, "135240000012345");
+  EXPECT_EQ(danificado.procNFe.cStat, 0);
 
   TNFe semProtocolo;
   semProtocolo.procNFe.nProt = "ANTERIOR";
