@@ -199,13 +199,16 @@ void TNFeR::LerProdVeicProd(TveicProd& Veic) {
   Veic.cCor = Texto("cCor");
   Veic.xCor = Texto("xCor");
   Veic.pot = Texto("pot");
+  // Before layout 2.00 the writer names this one CM3, and CMT CMKG.
   Veic.Cilin = Texto("cilin");
+  if (Veic.Cilin.empty()) Veic.Cilin = Texto("CM3");
   Veic.pesoL = Texto("pesoL");
   Veic.pesoB = Texto("pesoB");
   Veic.nSerie = Texto("nSerie");
   Veic.tpComb = Texto("tpComb");
   Veic.nMotor = Texto("nMotor");
   Veic.CMT = Texto("CMT");
+  if (Veic.CMT.empty()) Veic.CMT = Texto("CMKG");
   Veic.dist = Texto("dist");
   Veic.anoMod = Inteiro("anoMod");
   Veic.anoFab = Inteiro("anoFab");

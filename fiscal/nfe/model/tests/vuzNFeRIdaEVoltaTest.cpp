@@ -671,6 +671,12 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::string("infNFeversao=Id=\"2\"<infNFeSupl>?") + '\0' +
                                  "p=</qrCode></infNFeSupl>";
                         }},
+        // A vehicle of a layout before 2.00, whose fields the writer names CM3 and CMKG.
+        TCasoDanificado{"VeiculoAntesDe200",
+                        [] {
+                          return std::string("versao=\"1\"Id=<det\tnItem=\"3\"><prod <veicProd>1</chassi>"
+                                             "c</cilin>p</veicProd></prod></det><total");
+                        }},
         TCasoDanificado{"PISComFracoesDeCentavo",
                         [] {
                           return NFCeComPIS("<PIS><PISAliq><CST>01</CST><vBC>0.004</vBC><pPIS>0.0000</pPIS>"

@@ -292,6 +292,17 @@ TEST(LeitorNFeItens, Veiculo) {
   EXPECT_EQ(v.tpRest, 9);
 }
 
+// Layouts before 2.00 name the cylinder capacity and the traction CM3 and
+// CMKG, as the writer writes them there: read back, not lost.
+TEST(LeitorNFeItens, VeiculoAntesDe200) {
+  TNFe nfe;
+  Ler(nfe, ComItens(Item(1, Produto("<veicProd><tpOp>1</tpOp><chassi>9BWZZZ377VT004251</chassi><CM3>1600</CM3>"
+                                    "<CMKG>000001500</CMKG></veicProd>"))));
+  const TveicProd& v = nfe.Det[0]->Prod.veicProd;
+  EXPECT_EQ(v.Cilin, "1600");
+  EXPECT_EQ(v.CMT, "000001500");
+}
+
 // The subgroup tells apart the CSTs that share a code.
 TEST(LeitorNFeItens, CSTDoICMSPeloSubgrupo) {
   struct Caso {
