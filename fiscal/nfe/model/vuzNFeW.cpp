@@ -12,6 +12,11 @@
 namespace {
 
 constexpr std::string_view CNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
+
+// The code of an NF-e key, its eight digits before the check digit, whatever
+// model the key names (a key of the CF-e's model 59 would be read by the
+// CF-e key's layout elsewhere).
+int CodigoDaChaveNFe(std::string_view Chave) { return StrToIntDef(Chave.substr(35, 8), 0); }
 const std::string CMsgInvalido = "Conteúdo inválido";
 const std::string CMsgNenhumValor = "Nenhum valor informado";
 const std::string CMsgTamanhoMaior = "Tamanho maior que o máximo permitido";
@@ -62,7 +67,7 @@ bool TNFeW::GerarXml() {
                               StrToIntDef(TpEmisToStr(NFe.Ide.tpEmis), 0), NFe.Ide.cNF, NFe.Ide.modelo);
   NFe.infNFe.ID = "NFe" + ChaveNFe;
   NFe.Ide.cDV = ExtrairDigitoChaveAcesso(NFe.infNFe.ID);
-  NFe.Ide.cNF = ExtrairCodigoChaveAcesso(NFe.infNFe.ID);
+  NFe.Ide.cNF = CodigoDaChaveNFe(ChaveNFe);
 
   Gerador.LayoutArquivoTXT.Clear();
   if (Opcoes.GerarTXTSimultaneamente) Gerador.LayoutArquivoTXT.SetText(Opcoes.LayoutTXT);
@@ -199,7 +204,7 @@ void TNFeW::GerarIde() {
   Gerador.wGrupo("ide", "B01");
   Gerador.wCampo(tcInt, "B02", "cUF", 2, 2, 1, ide.cUF, CDescCodigoUF);
   if (!ValidarCodigoUF(ide.cUF)) Gerador.wAlerta("B02", "cUF", CDescCodigoUF, CMsgInvalido);
-  Gerador.wCampo(tcStr, "B03", "cNF", 8, 8, 1, IntToStrZero(ExtrairCodigoChaveAcesso(NFe.infNFe.ID), 8),
+  Gerador.wCampo(tcStr, "B03", "cNF", 8, 8, 1, IntToStrZero(CodigoDaChaveNFe(ChaveNFe), 8),
                  "Número da Nota Fiscal Eletrônica");
   Gerador.wCampo(tcStr, "B04", "natOp", 1, 60, 1, ide.natOp, "Descrição da Natureza da Operação");
   if (versao < 4.00)

@@ -677,6 +677,9 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::string("versao=\"1\"Id=<det\tnItem=\"3\"><prod <veicProd>1</chassi>"
                                              "c</cilin>p</veicProd></prod></det><total");
                         }},
+        // The CF-e's model on an NF-e: its key is still an NF-e key.
+        TCasoDanificado{"ModeloDoCFe",
+                        [] { return std::string("versao=Id=\"3\"<ide\t1020304</cNF>59</mod></ide>"); }},
         TCasoDanificado{"PISComFracoesDeCentavo",
                         [] {
                           return NFCeComPIS("<PIS><PISAliq><CST>01</CST><vBC>0.004</vBC><pPIS>0.0000</pPIS>"

@@ -101,6 +101,15 @@ TEST_F(NFeW, ChaveDeAcessoGravadaNoDocumento) {
   NFe.Ide.cNF = 10203040;
   ASSERT_TRUE(Gerar());
   EXPECT_EQ(OnlyNumber(NFe.infNFe.ID).substr(35, 8), "10203040");
+
+  // A document read with the CF-e's model still has an NF-e key: its code
+  // is taken where the NF-e key holds it, not where a CF-e key would.
+  NFe.Ide.modelo = 59;
+  NFe.Ide.cNF = 1020304;
+  Gerar();
+  EXPECT_EQ(OnlyNumber(NFe.infNFe.ID).substr(35, 8), "01020304");
+  EXPECT_EQ(NFe.Ide.cNF, 1020304);
+  EXPECT_THAT(XML(), HasSubstr("<cNF>01020304</cNF>"));
 }
 
 TEST_F(NFeW, AvulsaDaOCNPJDaChave) {
