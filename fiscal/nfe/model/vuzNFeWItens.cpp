@@ -1084,12 +1084,17 @@ void TNFeW::GerarDetImpostoIPI(int Index) {
   Gerador.wGrupo("/IPI");
 }
 
-// An import (CFOP starting with 3) always carries the group.
+// An import (CFOP starting with 3) always carries the group. Both are
+// judged as written: the CFOP's digits, the values with their two decimals.
 void TNFeW::GerarDetImpostoII(int Index) {
   const TDetCollectionItem& Det = *NFe.Det.Items(Index);
   const TII& II = Det.Imposto.II;
-  const bool Importacao = !Det.Prod.CFOP.empty() && Det.Prod.CFOP[0] == '3';
-  if (!AlgumPositivo({II.vBc, II.vDespAdu, II.vII, II.vIOF}) && !Importacao) return;
+  const std::string CFOP = OnlyNumber(Det.Prod.CFOP);
+  const bool Importacao = !CFOP.empty() && CFOP[0] == '3';
+  if (!AlgumPositivo({ComoEscrito(II.vBc, 2), ComoEscrito(II.vDespAdu, 2), ComoEscrito(II.vII, 2),
+                      ComoEscrito(II.vIOF, 2)}) &&
+      !Importacao)
+    return;
   Gerador.wGrupo("II", "P01");
   wValor(Gerador, "P02", "vBC", II.vBc, 1, "Valor BC do Imposto de Importação");
   wValor(Gerador, "P03", "vDespAdu", II.vDespAdu, 1, "Valor das despesas aduaneiras");

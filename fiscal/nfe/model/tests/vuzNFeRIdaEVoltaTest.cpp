@@ -680,6 +680,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The CF-e's model on an NF-e: its key is still an NF-e key.
         TCasoDanificado{"ModeloDoCFe",
                         [] { return std::string("versao=Id=\"3\"<ide\t1020304</cNF>59</mod></ide>"); }},
+        // A CFOP with a letter, written with its digits alone.
+        TCasoDanificado{"CFOPComLetra",
+                        [] { return std::string("versao=Id=<det nItem=\"4\"><prod>l3</CFOP></prod></det><total"); }},
         TCasoDanificado{"PISComFracoesDeCentavo",
                         [] {
                           return NFCeComPIS("<PIS><PISAliq><CST>01</CST><vBC>0.004</vBC><pPIS>0.0000</pPIS>"

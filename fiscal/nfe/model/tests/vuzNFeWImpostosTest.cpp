@@ -279,6 +279,16 @@ const TCasoRegra CRegras[] = {
      "<PIS>", "<II><vBC>0.00</vBC><vDespAdu>0.00</vDespAdu><vII>0.00</vII><vIOF>0.00</vIOF></II>"},
     {"SemImportacaoSemII", 4.00, 55, [](TNFeW&, TDetCollectionItem& d) { d.Prod.CFOP = "5102"; }, "</ICMS>", "<PIS>",
      "</ICMS>"},
+    // The CFOP as written (its digits) tells an import; values that are
+    // written as zero are none.
+    {"ImportacaoPeloCFOPEscrito", 4.00, 55, [](TNFeW&, TDetCollectionItem& d) { d.Prod.CFOP = "l3102"; }, "<II>",
+     "<PIS>", "<II><vBC>0.00</vBC><vDespAdu>0.00</vDespAdu><vII>0.00</vII><vIOF>0.00</vIOF></II>"},
+    {"IIComFracoesDeCentavoNaoEscrito", 4.00, 55,
+     [](TNFeW&, TDetCollectionItem& d) {
+       d.Prod.CFOP = "5102";
+       d.Imposto.II.vII = Currency::FromString("0.004");
+     },
+     "</ICMS>", "<PIS>", "</ICMS>"},
     {"NFCeSemValoresDePISNaoTemPIS", 4.00, 65, [](TNFeW&, TDetCollectionItem& d) { ZerarPIS(d); }, "</ICMS>",
      "</imposto>", "</ICMS>"},
     {"NFeSemValoresDePISTemPISZerado", 4.00, 55, [](TNFeW&, TDetCollectionItem& d) { ZerarPIS(d); }, "<PIS>",
