@@ -422,7 +422,10 @@ void TNFeW::GerarDest() {
   TDest& dest = NFe.Dest;
   const double versao = VersaoDF();
   const bool modelo55 = NFe.Ide.modelo == 55;
-  const int cPais = dest.EnderDest.cPais;
+  // The country counts where the address is written: one left out would
+  // not be read back.
+  const bool comEndereco = modelo55 || !dest.EnderDest.xLgr.empty();
+  const int cPais = comEndereco ? dest.EnderDest.cPais : 0;
 
   Gerador.wGrupo("dest", "E01");
   if (versao >= 3.00 && (!dest.idEstrangeiro.empty() || (cPais != 0 && cPais != 1058)))
@@ -433,7 +436,7 @@ void TNFeW::GerarDest() {
   Gerador.wCampo(tcStr, "E04", "xNome", 2, 60, modelo55 ? 1 : 0,
                  NFe.Ide.tpAmb == taHomologacao ? CxNomeHomologacao : dest.xNome, "Razão Social ou Nome");
   std::string xUF;
-  if (modelo55 || !dest.EnderDest.xLgr.empty()) GerarDestEnderDest(xUF);
+  if (comEndereco) GerarDestEnderDest(xUF);
   Gerador.IDNivel = "E01";
   if (versao >= 3.10)
     Gerador.wCampo(tcStr, "E16a", "indIEDest", 1, 1, 1, indIEDestToStr(dest.indIEDest),

@@ -683,6 +683,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A CFOP with a letter, written with its digits alone.
         TCasoDanificado{"CFOPComLetra",
                         [] { return std::string("versao=Id=<det nItem=\"4\"><prod>l3</CFOP></prod></det><total"); }},
+        // A foreign country in an address the document does not carry.
+        TCasoDanificado{"PaisSemEndereco",
+                        [] {
+                          return std::string("versao=\"4\"Id=\"<dest><enderDest\r8</cPais></enderDest></dest>\"");
+                        }},
         TCasoDanificado{"PISComFracoesDeCentavo",
                         [] {
                           return NFCeComPIS("<PIS><PISAliq><CST>01</CST><vBC>0.004</vBC><pPIS>0.0000</pPIS>"

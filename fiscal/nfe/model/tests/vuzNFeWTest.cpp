@@ -134,6 +134,13 @@ TEST_F(NFeW, DestinatarioDaNFCeEDaNFe) {
   ASSERT_TRUE(Gerar());
   EXPECT_EQ(Grupo("dest"), "<dest><CPF>11144477735</CPF><xNome>CONSUMIDOR</xNome><indIEDest>9</indIEDest></dest>");
 
+  // The country of an address the NFC-e leaves out makes no foreigner: the
+  // CPF is written, as the document read back would write it.
+  NFe.Dest.EnderDest.cPais = 639;
+  ASSERT_TRUE(Gerar());
+  EXPECT_EQ(Grupo("dest"), "<dest><CPF>11144477735</CPF><xNome>CONSUMIDOR</xNome><indIEDest>9</indIEDest></dest>");
+  NFe.Dest.EnderDest.cPais = 1058;
+
   TNFe nfe;
   NFeTeste::PreencherNFe(nfe);
   nfe.Dest.CNPJCPF = "";
