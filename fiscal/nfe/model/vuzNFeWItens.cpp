@@ -82,6 +82,10 @@ std::string MsgConflito(std::string_view Aliquota, std::string_view Quantidade, 
          std::string(Quantidade) + "> e <" + std::string(ValorUnidade) + ">";
 }
 
+// A value as its field writes it, with Decimais decimals: the rules that
+// choose a group look at these, so that the text read back chooses the same.
+Currency ComoEscrito(Currency Valor, int Decimais) { return Currency::FromString(Valor.ToString(Decimais)); }
+
 bool AlgumPositivo(std::initializer_list<Currency> Valores) {
   for (Currency v : Valores)
     if (v > 0) return true;
@@ -205,8 +209,15 @@ void TGeradorICMS::BlocoSTDESON() {
            "Motivo da desoneração do ICMS- ST");
 }
 
+// Judged by the values the block writes, as written: pST and
+// vICMSSubstituto only from 4.00.
 void TGeradorICMS::BlocoSTRET(std::string_view IDpST) {
-  if (!AlgumPositivo({ICMS.vBCSTRet, ICMS.pST, ICMS.vICMSSubstituto, ICMS.vICMSSTRet}) && OcorrSubstituto != 1) return;
+  const bool Desde400 = Versao >= 4.00;
+  const bool ComValores =
+      AlgumPositivo({ComoEscrito(ICMS.vBCSTRet, 2), ComoEscrito(ICMS.vICMSSTRet, 2),
+                     Desde400 ? ComoEscrito(ICMS.pST, De4 ? 4 : 2) : Currency(),
+                     Desde400 ? ComoEscrito(ICMS.vICMSSubstituto, 2) : Currency()});
+  if (!ComValores && OcorrSubstituto != 1) return;
   Valor("N26", "vBCSTRet", ICMS.vBCSTRet, 1, "Valor da BC do ICMS ST Retido");
   if (Versao >= 4.00) {
     Perc(IDpST, "pST", ICMS.pST, 1, CDescPST);
@@ -429,10 +440,6 @@ struct TContribuicao {
   TLinha vBC, pAliq, vValor, qBCProd, vAliqProd;
   std::string_view DescOutr;  // description of the conflict alert of the group of other operations
 };
-
-// A value as its field writes it, with Decimais decimals: the rules that
-// choose a group look at these, so that the text read back chooses the same.
-Currency ComoEscrito(Currency Valor, int Decimais) { return Currency::FromString(Valor.ToString(Decimais)); }
 
 // The form of a contribution group: which values it carries.
 enum class TFormaContribuicao { Aliquota, Quantidade, SoCodigo };

@@ -688,6 +688,12 @@ INSTANTIATE_TEST_SUITE_P(
                         [] {
                           return std::string("versao=\"4\"Id=\"<dest><enderDest\r8</cPais></enderDest></dest>\"");
                         }},
+        // A retained-ICMS percentage in a layout whose group does not carry it.
+        TCasoDanificado{"PercentualRetidoAntesDe400",
+                        [] {
+                          return std::string("eversao=Id=<det nItem=\"2\"><imposto><ICMS>60</CST>1</pST></ICMS>"
+                                             "</imposto></det><total");
+                        }},
         TCasoDanificado{"PISComFracoesDeCentavo",
                         [] {
                           return NFCeComPIS("<PIS><PISAliq><CST>01</CST><vBC>0.004</vBC><pPIS>0.0000</pPIS>"

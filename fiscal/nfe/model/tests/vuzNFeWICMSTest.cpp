@@ -272,6 +272,22 @@ const TCasoRegra CRegras[] = {
          "<modBC>0</modBC><vBC>0.00</vBC><pICMS>0.0000</pICMS><vICMS>0.00</vICMS><pFCP>2.0000</pFCP><vFCP>0.00</vFCP>"),
      fgtNunca, taProducao, 65},
     {"Retido60ZeradoSobNunca", 4.00, crtRegimeNormal, [](TICMS& i) { i.CST = cst60; }, Grupo("ICMS60", CST("60"), "")},
+    // Judged by what the block writes, as written: before 4.00 it has no pST
+    // nor vICMSSubstituto, and fractions of a cent are written as zero.
+    {"Retido60SoComPSTAntesDe400", 3.10, crtRegimeNormal,
+     [](TICMS& i) {
+       i.CST = cst60;
+       i.pST = 1;
+       i.vICMSSubstituto = 1;
+     },
+     Grupo("ICMS60", CST("60"), "")},
+    {"Retido60ComFracoesDeCentavo", 4.00, crtRegimeNormal,
+     [](TICMS& i) {
+       i.CST = cst60;
+       i.vBCSTRet = Currency::FromString("0.004");
+       i.vICMSSTRet = Currency::FromString("-0.0049");
+     },
+     Grupo("ICMS60", CST("60"), "")},
     {"Retido60ZeradoSobSempre", 4.00, crtRegimeNormal, [](TICMS& i) { i.CST = cst60; },
      Grupo("ICMS60", CST("60"), ZEROS_STRET), fgtSempre},
     {"Retido60SomenteProducaoEmProducao", 4.00, crtRegimeNormal, [](TICMS& i) { i.CST = cst60; },
