@@ -86,6 +86,51 @@ inline std::string sIndice_Sangria, sIndice_Suprimento;
 inline bool bMuda_qtde = false;
 inline bool bMuda_unitario = false;
 inline bool bMuda_total = false;
+// Further PARAMETROS columns of this till that the sale and back-office
+// screens consult as they work, as stored (each reader states its rule).
+// Read with the settings above, and again whenever the program itself
+// changes PARAMETROS (web import, printer-kind switch), so that no screen
+// queries a column at each use. The counters the sale moves (NFCE_NUMERO,
+// MODULO_NUMPED) and the open-sale state (PDV_ABERTO) are not settings: the
+// data module reads them where they are used.
+struct TParametrosCaixa {
+  int ATIVA_N_FISCAL = 0;
+  int ATIVA_PRE_VENDA = 0;
+  int BALANCA_PUXA_PESO = 0;
+  int CONFERE_CASA_DECIMAL = 0;
+  int ENVIA_EST = 0;
+  int HAB_2V_SANGRIA = 0;
+  int IDENTIFICA_VENDEDOR = 0;
+  int IMP_ENC = 0;
+  int IMP_PRODUTOS = 0;
+  int IMPRESSORA_TIPO = 0;
+  int LIMITE_PRECO = 0;
+  int MOSTRA_BALAO_PRODUTO = 0;
+  int NFCE_GERAR_PDF = 0;
+  int NFCE_MOSTRAPREVIEW_DANFE = 0;
+  int NFCE_SAT = 0;
+  int NFCE_SERIE = 0;
+  int NFCE_TIPO_DANFE = 0;
+  int PERGUNTA_DELIVERY = 0;
+  int PERGUNTA_EMAIL = 0;
+  int PERGUNTA_IMPRESSAO = 0;
+  int PERGUNTA_PLACA = 0;
+  int PERGUNTAR_NFCE = 0;
+  int QTD_VIAS_FECHAMENTO = 0;
+  int SOLICITA_DES = 0;
+  int TIPO_Z = 0;
+  std::string IMPRESSORA_MODELO;
+  std::string MODULO_TIPO;
+  std::string NFCE_PASTA_CANCELADAS;
+  std::string NFCE_PASTA_CONTINGENCIAS;
+  std::string NFCE_PASTA_PDF;
+  std::string NFCE_PASTA_TRANSMITIDAS;
+  std::string NFCE_PASTA_VALIDADAS;
+  std::string NFCE_PATHSALVAR;
+  std::string PASTA_XML_COMPROVANTES;
+  std::string TEXTO_RODAPE;
+};
+inline TParametrosCaixa ParametrosCaixa;
 // Derived at start.
 inline bool bTruncar_valor = false;
 inline bool bIdentifica_consumidor = false;

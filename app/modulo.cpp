@@ -36,6 +36,47 @@ private:
   TQuery FQuery;
 };
 
+// The settings of the screens from the till's row.
+TParametrosCaixa ParametrosDaLinha(const TLinhaCaixa& caixa) {
+  TParametrosCaixa p;
+  p.ATIVA_N_FISCAL = caixa.Inteiro("ATIVA_N_FISCAL");
+  p.ATIVA_PRE_VENDA = caixa.Inteiro("ATIVA_PRE_VENDA");
+  p.BALANCA_PUXA_PESO = caixa.Inteiro("BALANCA_PUXA_PESO");
+  p.CONFERE_CASA_DECIMAL = caixa.Inteiro("CONFERE_CASA_DECIMAL");
+  p.ENVIA_EST = caixa.Inteiro("ENVIA_EST");
+  p.HAB_2V_SANGRIA = caixa.Inteiro("HAB_2V_SANGRIA");
+  p.IDENTIFICA_VENDEDOR = caixa.Inteiro("IDENTIFICA_VENDEDOR");
+  p.IMP_ENC = caixa.Inteiro("IMP_ENC");
+  p.IMP_PRODUTOS = caixa.Inteiro("IMP_PRODUTOS");
+  p.IMPRESSORA_TIPO = caixa.Inteiro("IMPRESSORA_TIPO");
+  p.LIMITE_PRECO = caixa.Inteiro("LIMITE_PRECO");
+  p.MOSTRA_BALAO_PRODUTO = caixa.Inteiro("MOSTRA_BALAO_PRODUTO");
+  p.NFCE_GERAR_PDF = caixa.Inteiro("NFCE_GERAR_PDF");
+  p.NFCE_MOSTRAPREVIEW_DANFE = caixa.Inteiro("NFCE_MOSTRAPREVIEW_DANFE");
+  p.NFCE_SAT = caixa.Inteiro("NFCE_SAT");
+  p.NFCE_SERIE = caixa.Inteiro("NFCE_SERIE");
+  p.NFCE_TIPO_DANFE = caixa.Inteiro("NFCE_TIPO_DANFE");
+  p.PERGUNTA_DELIVERY = caixa.Inteiro("PERGUNTA_DELIVERY");
+  p.PERGUNTA_EMAIL = caixa.Inteiro("PERGUNTA_EMAIL");
+  p.PERGUNTA_IMPRESSAO = caixa.Inteiro("PERGUNTA_IMPRESSAO");
+  p.PERGUNTA_PLACA = caixa.Inteiro("PERGUNTA_PLACA");
+  p.PERGUNTAR_NFCE = caixa.Inteiro("PERGUNTAR_NFCE");
+  p.QTD_VIAS_FECHAMENTO = caixa.Inteiro("QTD_VIAS_FECHAMENTO");
+  p.SOLICITA_DES = caixa.Inteiro("SOLICITA_DES");
+  p.TIPO_Z = caixa.Inteiro("TIPO_Z");
+  p.IMPRESSORA_MODELO = caixa.Texto("IMPRESSORA_MODELO");
+  p.MODULO_TIPO = caixa.Texto("MODULO_TIPO");
+  p.NFCE_PASTA_CANCELADAS = caixa.Texto("NFCE_PASTA_CANCELADAS");
+  p.NFCE_PASTA_CONTINGENCIAS = caixa.Texto("NFCE_PASTA_CONTINGENCIAS");
+  p.NFCE_PASTA_PDF = caixa.Texto("NFCE_PASTA_PDF");
+  p.NFCE_PASTA_TRANSMITIDAS = caixa.Texto("NFCE_PASTA_TRANSMITIDAS");
+  p.NFCE_PASTA_VALIDADAS = caixa.Texto("NFCE_PASTA_VALIDADAS");
+  p.NFCE_PATHSALVAR = caixa.Texto("NFCE_PATHSALVAR");
+  p.PASTA_XML_COMPROVANTES = caixa.Texto("PASTA_XML_COMPROVANTES");
+  p.TEXTO_RODAPE = caixa.Texto("TEXTO_RODAPE");
+  return p;
+}
+
 }  // namespace
 
 bool RetaguardaFirebird(const std::string& caminho) {
@@ -206,6 +247,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
     default: sTipoDanfe = ""; break;
   }
   hab_touch = caixa.Inteiro("HAB_TOUCH") == 0;
+  ParametrosCaixa = ParametrosDaLinha(caixa);
 
   // The scale: a failure here leaves the till without it.
   try {
@@ -343,6 +385,16 @@ void Tfrmmodulo::LerParametrosRestantes() {
   femail_bfechamentodecaixa = StartsStr("1", caixa.Texto("EMAIL_OP"));
   femail_strDest = caixa.Texto("EMAIL_ENDREC");
 }
+
+void Tfrmmodulo::LerParametrosTelas() { ParametrosCaixa = ParametrosDaLinha(TLinhaCaixa(Conexao_pdv)); }
+
+int Tfrmmodulo::NumeroNFCe() { return RetornaIntegerTabela("NFCE_NUMERO", "PARAMETROS", iNumCaixa, "COD_CAIXA"); }
+
+int Tfrmmodulo::NumeroPedidoModulo() {
+  return RetornaIntegerTabela("MODULO_NUMPED", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+std::string Tfrmmodulo::SituacaoPDV() { return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA"); }
 
 Variant Tfrmmodulo::RetornaCampoTabela(const std::string& CampoRetorno, const std::string& TABELA) {
   QConsulta.SetSQL("SELECT " + CheckIdentifier(CampoRetorno) + " FROM " + CheckIdentifier(TABELA));

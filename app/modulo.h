@@ -53,6 +53,16 @@ public:
   std::string RetornaStringTabela(const std::string& CampoRetorno, const std::string& TABELA, int ValorChave,
                                   const std::string& Campochave);
 
+  // This till's settings of the screens (ParametrosCaixa) read again: after
+  // the program itself changed PARAMETROS.
+  void LerParametrosTelas();
+  // What the sale moves in PARAMETROS, read at the moment it is used: the
+  // number the next NFC-e takes (NFCE_NUMERO), the external order module's
+  // order number (MODULO_NUMPED), and "SIM" while a sale is open (PDV_ABERTO).
+  int NumeroNFCe();
+  int NumeroPedidoModulo();
+  std::string SituacaoPDV();
+
   // The sale-recovery rows: cleared after a sale, and the steps of its
   // closing ("TOTALIZADO", "PAGO1" to "PAGO3", "FINALIZADO"; exact names).
   void ApagaTemp();

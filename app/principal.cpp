@@ -345,6 +345,7 @@ void TfrmPrincipal::tmrWebTimer() {
   }
   try {
     ImportaArquivoWeb(conexao, arquivo);
+    frmmodulo->LerParametrosTelas();  // the issuer's NFC-e series comes with it
   } catch (const EImportacaoWeb& e) {
     for (const std::string& linha : LinhasDoErroWeb(e)) Registra(linha);
     try {

@@ -218,7 +218,7 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
   // layouts 2 and 3 keep the grid out of sight (still computed and printed).
   Calculo.iuserCode = icodigo_Usuario;
   bFecharCaixa = true;
-  FTipoZ = frmmodulo->RetornaIntegerTabela("TIPO_Z", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  FTipoZ = ParametrosCaixa.TIPO_Z;
   if (FTipoZ == 2 || FTipoZ == 3) GridFechamento->hide();
 }
 
@@ -250,9 +250,9 @@ void TfrmCaixa_Fechamento::keyPressEvent(QKeyEvent* event) {
 void TfrmCaixa_Fechamento::AjustesDoCaixa() {
   TAjustesFechamento& a = Calculo.Ajustes;
   a.TIPO_Z = FTipoZ;
-  a.IMP_PRODUTOS = frmmodulo->RetornaIntegerTabela("IMP_PRODUTOS", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  a.ModuloAtivo = frmmodulo->RetornaIntegerTabela("MODULO_ATIVADO", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0;
-  a.ModuloTipo = frmmodulo->RetornaStringTabela("MODULO_TIPO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  a.IMP_PRODUTOS = ParametrosCaixa.IMP_PRODUTOS;
+  a.ModuloAtivo = bModuloExterno;
+  a.ModuloTipo = ParametrosCaixa.MODULO_TIPO;
   a.AgruparVendedor = bFechamento_agruparvendedor;
   a.Cnpj = emitente_cnpj;
   a.NumeroCaixa = ed_ecf->text().toStdString();
@@ -360,7 +360,7 @@ void TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
   int vias = 1;
   std::string titulo = bFecharCaixa ? "Leitura X de Caixa" : "Leitura X de operador";
   if (fechamento) {
-    vias = frmmodulo->RetornaIntegerTabela("QTD_VIAS_FECHAMENTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+    vias = ParametrosCaixa.QTD_VIAS_FECHAMENTO;
     titulo = bFecharCaixa ? "Fechamento de Caixa" : "Fechamento de Operador";
   }
   iFechamentoVias = vias;
@@ -427,7 +427,7 @@ void TfrmCaixa_Fechamento::btfecharClick() {
 }
 
 bool TfrmCaixa_Fechamento::FechaCaixa() {
-  if (frmmodulo->RetornaIntegerTabela("ENVIA_EST", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0) EmailEstoqueMinimo();
+  if (ParametrosCaixa.ENVIA_EST == 0) EmailEstoqueMinimo();
   // The till's state, the record and its counter together: a record that
   // cannot be written leaves the till open, and the operator is told.
   try {
@@ -448,7 +448,7 @@ bool TfrmCaixa_Fechamento::FechaCaixa() {
   if (bHabilita_posto) Encerrantes();
   KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
   hide();
-  if (frmmodulo->RetornaIntegerTabela("SOLICITA_DES", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 0) {
+  if (ParametrosCaixa.SOLICITA_DES != 0) {
     LogPDV("Caixa fechado: o sistema será encerrado");
     KDialog("Caixa fechado. O sistema será encerrado.", "QuorSys", tdtInfo, false, 0);
     Application::Terminate();
@@ -562,7 +562,7 @@ void TfrmCaixa_Fechamento::Encerrantes() {
     local.Rollback();
     throw;
   }
-  if (houve && frmmodulo->RetornaIntegerTabela("IMP_ENC", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0)
+  if (houve && ParametrosCaixa.IMP_ENC == 0)
     ImprimeEncerrantes();
 }
 

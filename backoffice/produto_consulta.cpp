@@ -117,7 +117,7 @@ TfrmProduto_consulta::TfrmProduto_consulta(QWidget* dono) : QDialog(dono) {
 
   lbEstoque = new QLabel(this);
   lbEstoque->setObjectName("lbEstoque");
-  FMostraEstoque = frmmodulo->RetornaIntegerTabela("EXIBE_ESTQ_VENDA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0;
+  FMostraEstoque = bExibir_Estoque_Venda;
   lbEstoque->setVisible(FMostraEstoque);
 
   lvGrupos = new QListWidget(this);

@@ -46,5 +46,5 @@ void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, double va
 }
 
 int TfrmSangria::Vias() {
-  return frmmodulo->RetornaIntegerTabela("HAB_2V_SANGRIA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0 ? 2 : 1;
+  return ParametrosCaixa.HAB_2V_SANGRIA == 0 ? 2 : 1;
 }

@@ -10,15 +10,6 @@
 #include "platform/SysUtils.h"
 #include "report/Relatorio.h"
 
-namespace {
-
-std::string ParametroTexto(const char* coluna) {
-  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
-
-}  // namespace
-
 std::string PastaNFCeDaVenda(double data) {
   TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
   return PathWithDelim(arquivos.GetPathNFe(data, OnlyNumber(emitente_cnpj), OnlyNumber(emitente_ie), 55));
@@ -80,7 +71,7 @@ void EnviaEvento(TVexoNFe& nfe, NotaFiscal& nota, const std::string& justificati
   evento.dhEvento = Now();
   evento.tpEvento = teCancelamento;
   evento.detEvento.xJust = justificativa;
-  nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PATHSALVAR");
+  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PATHSALVAR;
   std::string falha;
   try {
     nfe.EnviarEvento(1);
@@ -132,7 +123,7 @@ void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEve
                IntToStr(r.cStatConsulta) + " - " + consulta.XMotivo);
       ComOCancelamento(nota, registrado);
     }
-    nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
+    nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
     if (!nota.GravarXML()) throw Exception("não foi possível gravar o XML cancelado");
     DeleteFile(arquivo);
   } catch (const std::exception& e) {

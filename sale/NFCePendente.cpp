@@ -46,8 +46,7 @@ bool CancelaPorSubstituicao(TNFCePendente& p, const std::string& protocolo) {
   evento.detEvento.nProt = protocolo;
   evento.detEvento.xJust = CJustificativa;
   evento.detEvento.chNFeRef = p.ChaveSubstituta;
-  nfe.Configuracoes().Arquivos().PathNFe = frmmodulo->RetornaStringTabela("NFCE_PATHSALVAR", "PARAMETROS", iNumCaixa,
-                                                                           "COD_CAIXA");
+  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PATHSALVAR;
   nfe.EnviarEvento(1);
   const TRetInfEventoCollection& respostas = nfe.WebServices().EnvEvento.EventoRetorno().retEvento;
   if (respostas.Count() == 0) {

@@ -142,7 +142,7 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
 
 void AcionaGavetaNaoFiscal(const std::string& sPorta) {
   try {
-    const std::string modelo = frmmodulo->RetornaStringTabela("IMPRESSORA_MODELO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+    const std::string modelo = ParametrosCaixa.IMPRESSORA_MODELO;
     TVexoDevice porta;
     porta.SetPorta(sPorta);
     porta.Ativar();

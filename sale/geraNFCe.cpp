@@ -35,12 +35,6 @@
 
 namespace {
 
-int Parametro(const char* coluna) {
-  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-std::string ParametroTexto(const char* coluna) {
-  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
 // The shop's row (COD_EMP 1) and, for its tax rates, the first row.
 std::string Emitente(const char* coluna) { return frmmodulo->RetornaStringTabela(coluna, "EMITENTE", 1, "COD_EMP"); }
 Variant EmitentePrimeiro(const char* coluna) { return frmmodulo->RetornaCampoTabela(coluna, "EMITENTE"); }
@@ -229,8 +223,8 @@ std::string RodapeDocumento() {
   if (bPlaca)
     texto += "Placa do Veiculo: " + sCli_Placa + "\r\nKm Atual: " + sCli_Km + "\r\nMotorista Atual: " + sCli_motorista +
              "\r\n\r\n";
-  texto += ParametroTexto("TEXTO_RODAPE") + "\r\n";
-  if (bModuloExterno) texto += "Número do Pedido: " + IntToStr(Parametro("MODULO_NUMPED"));
+  texto += ParametrosCaixa.TEXTO_RODAPE + "\r\n";
+  if (bModuloExterno) texto += "Número do Pedido: " + IntToStr(frmmodulo->NumeroPedidoModulo());
   texto += "\r\n" + Fabricante("Site");
   return texto;
 }
@@ -300,7 +294,7 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
     ide.natOp = "VENDA AO CONSUMIDOR FINAL";
     ide.indPag = ipVista;
     ide.modelo = 65;
-    ide.serie = static_cast<int>(StrToInt64(ParametroTexto("NFCE_SERIE")));
+    ide.serie = ParametrosCaixa.NFCE_SERIE;
     ide.nNF = static_cast<int>(nNF);
     ide.dEmi = Now();
     ide.dSaiEnt = ide.dEmi;
@@ -369,7 +363,7 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
 
     const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
     TCasasDecimais& casas = frmmodulo->VEXODANFENFCe->CasasDecimais();
-    if (Parametro("CONFERE_CASA_DECIMAL") == 0) {
+    if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 0) {
       casas.Formato = tdetInteger;
       casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.00";
       casas.SetqCom(QuantidadesComTresCasas(linhas) ? 3 : 2);
@@ -793,14 +787,14 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
 
 void TfrmVenda::MoverXMLparaValidadas() {
   NotaFiscal& nota = *NFCe().NotasFiscais()[0];
-  const std::string arquivo = ArquivoNFCe(ParametroTexto("NFCE_PASTA_VALIDADAS"), nota.NumID());
+  const std::string arquivo = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
   nota.GravarXML(ExtractFileName(arquivo), ExtractFilePath(arquivo));
 }
 
 bool TfrmVenda::ConfereDuplicidadeChave() {
   const std::string id = NFCe().NotasFiscais()[0]->NFe.infNFe.ID;
   const std::string chave = id.size() > 3 ? id.substr(3, 44) : "";
-  const std::string arquivo = PathWithDelim(ParametroTexto("NFCE_PASTA_TRANSMITIDAS")) + FormatDateTime("yyyymm", Now()) +
+  const std::string arquivo = PathWithDelim(ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS) + FormatDateTime("yyyymm", Now()) +
                               "/" + chave + "-nfe.xml";
   if (!FileExists(arquivo)) return false;
   try {
@@ -833,7 +827,7 @@ void DocumentoContingencia(NotaFiscal& nota) {
   nota.NFe.Ide.tpEmis = teOffLine;
   nota.NFe.Ide.dhCont = Now();
   nota.NFe.Ide.xJust = "Falha na Conexao com a Internet";
-  NFCe().Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CONTINGENCIAS");
+  NFCe().Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CONTINGENCIAS;
   nota.GerarXML();
   nota.Assinar();
   nota.Validar();
@@ -857,7 +851,7 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
   if (NFCePendente::Existe(doc.Chave)) return ddIndefinido;
   Imprime_display("          AGUARDE...  CONSULTANDO NFC-E " + IntToStr(doc.NFCeNum), clWhite);
   const std::string arquivo =
-      doc.ChaveOff.empty() ? ArquivoNFCe(ParametroTexto("NFCE_PASTA_VALIDADAS"), doc.Chave) : doc.ChaveOff;
+      doc.ChaveOff.empty() ? ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, doc.Chave) : doc.ChaveOff;
   std::string motivo;
   try {
     frmmodulo->ConfigurarNFCe();
@@ -877,7 +871,7 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
     if ((cStat == 100 || cStat == 150) && nfe.NotasFiscais().Count() > 0 && nfe.NotasFiscais()[0]->Confirmada()) {
       // The document the authority took before the program could record it.
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
-      nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+      nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
       nota.GravarXML();
       MoverXMLparaValidadas();
       TDocumentoVenda emitido = doc;
@@ -906,7 +900,7 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
   TNFCePendente pendente;
   pendente.Chave = doc.Chave;
   pendente.Numero = doc.NFCeNum;
-  pendente.Serie = Parametro("NFCE_SERIE");
+  pendente.Serie = ParametrosCaixa.NFCE_SERIE;
   pendente.Data = Now();
   pendente.Arquivo = arquivo;
   TQuery venda(&frmmodulo->Conexao_pdv, "select numero from cupom_temp");
@@ -967,7 +961,7 @@ bool TfrmVenda::PrepararNFCE() {
     try {
       berro_geracao = false;
       nfce_autorizada = false;
-      vAux = Parametro("NFCE_NUMERO");
+      vAux = frmmodulo->NumeroNFCe();
       // An NFC-e whose outcome the authority never told keeps its number
       // and waits in the NFC-e manager; the sale takes the next number, in
       // contingency.
@@ -1026,8 +1020,8 @@ bool TfrmVenda::PrepararNFCE() {
         bforca_contingencia = true;
         if (janela) AbreJanelaContingencia();
       } else {
-        const std::string validada = ArquivoNFCe(ParametroTexto("NFCE_PASTA_VALIDADAS"), nota.NumID());
-        nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_VALIDADAS");
+        const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
+        nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
         nota.GerarXML();
         nota.Assinar();
         nota.Validar();
@@ -1039,7 +1033,7 @@ bool TfrmVenda::PrepararNFCE() {
           // signed file are kept with the sale before it leaves.
           nota.GravarXML(ExtractFileName(validada), ExtractFilePath(validada));
           DocumentoVenda::EmEmissao("N", vAux, nota.NumID(), validada);
-          nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+          nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
           try {
             enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
@@ -1153,7 +1147,7 @@ bool TfrmVenda::PrepararCFE() {
   try {
     berro_geracao = false;
     nfce_autorizada = false;
-    vAux = Parametro("NFCE_NUMERO");
+    vAux = frmmodulo->NumeroNFCe();
     vSincrono = vNumLote = "1";
     Sincrono = true;
     NFCE_off = false;
@@ -1186,7 +1180,7 @@ bool TfrmVenda::PreparaComprovante() {
     Imprime_display("          AGUARDE...  GERANDO COMPROVANTE", clWhite);
     grid->viewport()->update();
     if (!GerarNFCe(IntToStr(vAux))) return false;
-    const std::string pasta = ParametroTexto("PASTA_XML_COMPROVANTES");
+    const std::string pasta = ParametrosCaixa.PASTA_XML_COMPROVANTES;
     ForceDirectories(pasta);
     Imprime_display("          AGUARDE... SALVANDO COMPROVANTE...", clWhite);
     grid->viewport()->update();

@@ -30,13 +30,6 @@
 
 namespace {
 
-int Parametro(const char* coluna) {
-  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-std::string ParametroTexto(const char* coluna) {
-  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
 TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
 const char* const CombosSituacao[] = {"Todas", "Canceladas", "Em Contingencia(Não Enviada)",
@@ -311,7 +304,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     KDialog("NFCe já Cancelada", "Gerenciamento de NFCe", tdtInfo, false, 0);
     return;
   }
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
   const std::string arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
   std::string justificativa;
   if (!InputQuery("WebServices Cancelamento", "Justificativa", "", false, justificativa)) return;
@@ -334,7 +327,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (bWeb) try {
         TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
-        arquivos.PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
+        arquivos.PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
         TfrmVenda::SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
       } catch (const std::exception& e) {
         LogPDV("Cópia para a web: " + std::string(e.what()));
@@ -363,7 +356,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   }
   frmmodulo->ConfigurarNFCe();
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
   std::string arquivo = l.CHAVE_NFCE_OFF;
   if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
   if (!FileExists(arquivo)) {
@@ -465,18 +458,18 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
         nfe.WebServices().Consulta.SetNFeChave(nota.NFe.infNFe.ID.substr(3, 44));
         nfe.WebServices().Consulta.Executar();
         if (nfe.WebServices().Consulta.cStat == 100) {
-          nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_VALIDADAS");
+          nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
           nota.GravarXML();
           // Also where the cancellation and the reprint look for it.
-          nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+          nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           nota.GravarXML(nota.CalcularNomeArquivo(), PastaNFCeDaVenda(QVendasOFFLINE.FieldByName("DATA").AsDateTime()));
           TQuery q(&frmmodulo->Conexao_pdv,
                    "update cupom set OFFLINE = 3, NFCE_PROTOCOLO = :prot where CODIGO = :CODIGO");
           q.ParamByName("prot").SetString(nota.NFe.procNFe.nProt);
           q.ParamByName("CODIGO").SetString(codigo);
           q.ExecSQL();
-          if (Parametro("NFCE_GERAR_PDF") == 0) {
-            frmmodulo->VEXODANFENFCe->SetPathPDF(ParametroTexto("NFCE_PASTA_PDF"));
+          if (ParametrosCaixa.NFCE_GERAR_PDF == 0) {
+            frmmodulo->VEXODANFENFCe->SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
             nfe.NotasFiscais().ImprimirPDF();
           }
           LogNotasOffline("Nota Fiscal: OK");

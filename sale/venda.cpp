@@ -693,7 +693,7 @@ void TfrmVenda::AtualizaTotais() {
 // ============================================================ creation
 
 void TfrmVenda::FormCreate() {
-  iImpressora = frmmodulo->RetornaIntegerTabela("IMPRESSORA_TIPO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  iImpressora = ParametrosCaixa.IMPRESSORA_TIPO;
   const char* cores[] = {"#8a8a8a", "#2fb34a", "#e8c21a"};
   imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[iImpressora >= 0 && iImpressora <= 2 ? iImpressora : 0]));
   imgImpressora->setToolTip(iImpressora == 1 ? "Impressora não fiscal" : iImpressora == 2 ? "Impressora fiscal" : "Sem impressora");
@@ -701,7 +701,7 @@ void TfrmVenda::FormCreate() {
   lb_carga->setText(sCarga_data.empty() ? "" : QString::fromStdString("Carga: " + sCarga_data + " às " + scarga_hora));
 
   if (bModuloExterno) new TModuloExterno(*this);
-  bPermite_Prevenda = frmmodulo->RetornaIntegerTabela("ATIVA_PRE_VENDA", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1;
+  bPermite_Prevenda = ParametrosCaixa.ATIVA_PRE_VENDA != 1;
 
   Venda.Itens.Limpa();
   for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);
@@ -742,7 +742,7 @@ void TfrmVenda::ModoDocumento() {
     lbModo->setText(texto);
     lbModo->setStyleSheet(QString("color: %1;").arg(cor));
   };
-  const int nao_fiscal = frmmodulo->RetornaIntegerTabela("ATIVA_N_FISCAL", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  const int nao_fiscal = ParametrosCaixa.ATIVA_N_FISCAL;
   if (nao_fiscal != nfce_ou_comprovante) {
     NFCE_off = true;
     frmmodulo->ConfigurarNFCe();
@@ -750,7 +750,7 @@ void TfrmVenda::ModoDocumento() {
     return;
   }
   try {
-    if (frmmodulo->RetornaIntegerTabela("NFCE_SAT", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 1) {
+    if (ParametrosCaixa.NFCE_SAT == 1) {
       e_sat = true;
       frmmodulo->ConfigurarSat();
       // The SAT's session opened (a second opening of the screen keeps it).
@@ -827,7 +827,7 @@ void TfrmVenda::FormShow() {
   }
 
   std::string aberto;
-  if (iImpressora != Fiscal) aberto = frmmodulo->RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  if (iImpressora != Fiscal) aberto = frmmodulo->SituacaoPDV();
   if (aberto == "SIM" || bcupom_aberto) RecuperaVenda();
 
   // The number of the newest stored sale, unless a restored sale goes on
@@ -842,12 +842,12 @@ void TfrmVenda::FormShow() {
 
   frmmodulo->ConfigurarNFCe();
   try {
-    if (frmmodulo->RetornaIntegerTabela("NFCE_SAT", "PARAMETROS", iNumCaixa, "COD_CAIXA") != 1) {
+    if (ParametrosCaixa.NFCE_SAT != 1) {
       const double validade = frmmodulo->VEXONFCe->SSL().CertDataVenc();
       const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
       if (validade < Now())
         KDialog("ATENÇÃO! O Certificado Digital EXPIROU. Favor renovar.", "Aviso", tdtInfo, false, 8);
-      else if (frmmodulo->RetornaIntegerTabela("ATIVA_N_FISCAL", "PARAMETROS", iNumCaixa, "COD_CAIXA") ==
+      else if (ParametrosCaixa.ATIVA_N_FISCAL ==
                    nfce_ou_comprovante &&
                dias <= 15)
         KDialog("ATENÇÃO! O Certificado Digital irá expirar em " + IntToStr(dias) + " dias. Favor renovar.", "Aviso",

@@ -27,10 +27,6 @@
 
 namespace {
 
-std::string ParametroTexto(const char* coluna) {
-  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
 void Registra(const std::string& texto) {
   try {
     LogPDV(texto);
@@ -280,7 +276,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     KDialog("NFCe já Cancelada", "Gerenciamento de NFCe", tdtInfo, false, 0);
   } else {
     frmmodulo->ConfigurarNFCe();
-    frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+    frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
     const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
     std::string justificativa;
     if (bModuloExterno)
@@ -316,7 +312,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       codSupervisor = 0;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (bWeb) try {
-          frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_CANCELADAS");
+          frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
           SubirCupomWeb(ArquivoNFCeDaVenda(chave, data), false, codCliente);
         } catch (const std::exception& e) {
           Registra("Cópia para a web: " + std::string(e.what()));
@@ -379,7 +375,7 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
         Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString()).empty())
       return false;
     frmmodulo->ConfigurarNFCe();
-    nfe.Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+    nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
     const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
     if (!FileExists(arquivo)) {
       Registra("Arquivo XML não encontrado\r" + arquivo);

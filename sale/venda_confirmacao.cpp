@@ -46,13 +46,6 @@
 
 namespace {
 
-int Parametro(const char* coluna) {
-  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-std::string ParametroTexto(const char* coluna) {
-  return frmmodulo->RetornaStringTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
 void Registra(const std::string& texto) {
   try {
     LogPDV(texto);
@@ -66,7 +59,7 @@ void Passo(const char* passo) { PassoDaVenda(passo); }
 std::string ArquivoDocumento(const TDocumentoVenda& doc) {
   if (doc.Tipo == "C" || doc.Tipo == "S") return doc.Chave;
   if (doc.Offline == 1) return doc.ChaveOff;
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
   return ArquivoNFCeDaVenda(doc.Chave, dData_Sistema);
 }
 
@@ -424,9 +417,9 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
 bool TfrmVenda::EmiteDocumento() {
   // 8. One document per sale: the receipt when the till's mode or the
   // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
-  bool comprovante = Parametro("ATIVA_N_FISCAL") != nfce_ou_comprovante;
-  if (Parametro("NFCE_SAT") == 1) e_sat = true;
-  if (Parametro("PERGUNTAR_NFCE") == 0) {
+  bool comprovante = ParametrosCaixa.ATIVA_N_FISCAL != nfce_ou_comprovante;
+  if (ParametrosCaixa.NFCE_SAT == 1) e_sat = true;
+  if (ParametrosCaixa.PERGUNTAR_NFCE == 0) {
     BlockInput(false);
     comprovante = KDialog("Cancelar impressão de Nota Fiscal?", "DoriReduru", tdtPergunta, true, 0);
   }
@@ -580,7 +573,7 @@ bool TfrmVenda::EmiteComprovante() {
   TDocumentoVenda doc;
   doc.Tipo = "C";
   doc.NFCeNum = 0;
-  doc.Chave = PathWithDelim(ParametroTexto("PASTA_XML_COMPROVANTES")) + "CP" + sNumero_Cupom + ".xml";
+  doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + sNumero_Cupom + ".xml";
   doc.Offline = 2;
   DocumentoEmitido(doc, 0);
   return true;
@@ -598,11 +591,11 @@ void TfrmVenda::DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero, 
 // delivery note.
 void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& completo,
                               const std::function<void()>& resumido) {
-  const bool layoutCompleto = Parametro("NFCE_TIPO_DANFE") == 1;
+  const bool layoutCompleto = ParametrosCaixa.NFCE_TIPO_DANFE == 1;
   auto imprime = [&] {
     for (int i = 0; i < idanfeCopias; ++i) (layoutCompleto ? completo : resumido)();
   };
-  if (Parametro("NFCE_MOSTRAPREVIEW_DANFE") == 0) {
+  if (ParametrosCaixa.NFCE_MOSTRAPREVIEW_DANFE == 0) {
     BlockInput(false);
     preview = true;
     imprime();
@@ -610,7 +603,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
   }
   preview = false;
   if (bImprimirCupom) {
-    if (Parametro("PERGUNTA_IMPRESSAO") != 0) {
+    if (ParametrosCaixa.PERGUNTA_IMPRESSAO != 0) {
       imprime();
     } else {
       BlockInput(false);
@@ -620,7 +613,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
         AcionaGavetaNaoFiscal(sPortaGaveta);
     }
   }
-  if (bImprimirDelivery && Parametro("PERGUNTA_DELIVERY") == 0) {
+  if (bImprimirDelivery && ParametrosCaixa.PERGUNTA_DELIVERY == 0) {
     BlockInput(false);
     if (KDialog("É Delivery?", "DoriReduru", tdtPergunta, true, 0)) ImprimeDelivery();
   }
@@ -650,7 +643,7 @@ void TfrmVenda::ImprimeDelivery() {
 }
 
 void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
-  const std::string logo = ParametroTexto("CAMINHO_LOGO");
+  const std::string logo = sLogoMarca;
   if (doc.Tipo == "S") {
     TVexoSAT& sat = *frmmodulo->VexoSAT;
     TVexoSATExtratoFortes& extrato = *frmmodulo->VexoSATExtratoFortes;
@@ -668,7 +661,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     nfe.NotasFiscais().LoadFromFile(ArquivoDocumento(doc));
   }
   TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
-  const std::string modelo = Parametro("CONFERE_CASA_DECIMAL") != 0 ? "Report/DANFeNFCePosto.fr3"
+  const std::string modelo = ParametrosCaixa.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
                              : doc.Tipo == "C"                        ? "Report/DANFeComprovante" + sTipoDanfe + ".fr3"
                                                                       : "Report/DANFeNFCe" + sTipoDanfe + ".fr3";
   danfe.Impressora = sPortaNaoFiscal;
@@ -681,8 +674,8 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
                 [&] { nfe.NotasFiscais().ImprimirResumido(); });
   BlockInput(true);
-  if (Parametro("NFCE_GERAR_PDF") == 0) {
-    danfe.SetPathPDF(ParametroTexto("NFCE_PASTA_PDF"));
+  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) {
+    danfe.SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
     nfe.NotasFiscais().ImprimirPDF();
   }
 }
@@ -812,7 +805,7 @@ void TfrmVenda::ReiniciaTela() {
 }
 
 void TfrmVenda::OfereceEmail() {
-  if (Parametro("PERGUNTA_EMAIL") != 0) return;
+  if (ParametrosCaixa.PERGUNTA_EMAIL != 0) return;
   BlockInput(false);
   if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) {
     scliemail.clear();
@@ -828,7 +821,7 @@ void TfrmVenda::OfereceEmail() {
   q.Open();
   if (q.IsEmpty()) return;
   // The XML in the transmitted documents' folder of the sale's own date.
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametroTexto("NFCE_PASTA_TRANSMITIDAS");
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
   const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
   const std::string anexo =
       q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(chave, q.FieldByName("data").AsDateTime());

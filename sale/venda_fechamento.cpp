@@ -236,7 +236,7 @@ void TfrmVenda::FecharCupom1Click() {
     ED_DESC_ACRE->selectAll();
   }
 
-  if (frmmodulo->RetornaIntegerTabela("PERGUNTA_PLACA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0) {
+  if (ParametrosCaixa.PERGUNTA_PLACA == 0) {
     if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {
       if (Ganchos.Placa)
         bPlaca = Ganchos.Placa();

@@ -31,10 +31,6 @@ void LogGancho(const std::string& nome);
 
 namespace {
 
-int Parametro(const char* coluna) {
-  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
 // A text padded or cut to the width, accents stripped, safe inside the
 // grid's HTML.
 std::string Coluna(const std::string& texto, int largura) {
@@ -68,7 +64,7 @@ void TfrmVenda::DefineSitPDV() {
 
 bool TfrmVenda::Abre_Venda() {
   TimerTroco->stop();
-  bIdentificarVendedor = Parametro("IDENTIFICA_VENDEDOR");
+  bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
   iVendedorCodigo = 0;
   sVendedorNome.clear();
   if (bIdentificarVendedor == 0) {
@@ -250,7 +246,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   }
 
   bool tresCasas = false;
-  if (Parametro("CONFERE_CASA_DECIMAL") == 1) {
+  if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 1) {
     const std::string total = FloatToStr(rProd_total, TFormatSettings::Brazilian());
     double casas = 0;
     tresCasas = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
@@ -367,7 +363,7 @@ void TfrmVenda::EntradaItem() {
   sProd_barra = texto;
   if (!Localizar_Produto(texto)) {
     Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
-    if (Parametro("MOSTRA_BALAO_PRODUTO") == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
+    if (ParametrosCaixa.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
     ed_barra->setFocus();
     ed_barra->selectAll();
     PassoFinal();
@@ -375,7 +371,7 @@ void TfrmVenda::EntradaItem() {
   }
 
   if (!ContemPrefixo(texto) && texto[0] != '2' && Utf8ToUtf32(texto).size() <= 13 &&
-      Parametro("BALANCA_PUXA_PESO") == 0 && AnsiUpperCase(sProd_unidade) == "KG") {
+      ParametrosCaixa.BALANCA_PUXA_PESO == 0 && AnsiUpperCase(sProd_unidade) == "KG") {
     try {
       balanca().SetAtivo(true);
       balanca().LePeso(iBal_time);
@@ -399,7 +395,7 @@ void TfrmVenda::EntradaItem() {
     }
   }
 
-  const int limite = Parametro("LIMITE_PRECO");
+  const int limite = ParametrosCaixa.LIMITE_PRECO;
   if (limite >= 0 && rProd_total > limite) return RecusaItem("VALOR MÁXIMO DE ITEM ATINGIDO!");
   if (rProd_qtde != std::trunc(rProd_qtde) && sProd_unidade == "UN")
     return RecusaItem("PRODUTO UN NÃO PODE SER FRACIONADO.");

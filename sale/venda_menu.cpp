@@ -103,7 +103,7 @@ void TfrmVenda::MenuFiscal2Click() {
 }
 
 void TfrmVenda::N4Click() {
-  if (frmmodulo->RetornaIntegerTabela("ATIVA_N_FISCAL", "PARAMETROS", iNumCaixa, "COD_CAIXA") == nfce_ou_comprovante) {
+  if (ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante) {
     TfrmNotasconsumidor notas(this);
     ShowModal(notas);
   } else {
@@ -252,6 +252,7 @@ void TfrmVenda::trocaImpressaoClick() {
   TQuery q(&frmmodulo->Conexao_pdv, "update parametros set IMPRESSORA_TIPO = :TIPO");
   q.ParamByName("TIPO").SetInteger(iImpressora);
   q.ExecSQL();
+  frmmodulo->LerParametrosTelas();
   if (iImpressora > 1) iImpressora = -1;
 }
 

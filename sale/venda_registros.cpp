@@ -25,10 +25,6 @@
 
 namespace {
 
-int Parametro(const char* coluna) {
-  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
 void Registra(const std::string& texto) {
   try {
     LogPDV(texto);
@@ -490,7 +486,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     if (iVendedorCodigo == 0) cupom.Vendedor = icodigo_Usuario;
     // The document of the sale, as it was noted when it was issued.
     cupom.NFCeNum = doc.NFCeNum;
-    cupom.NFCeSerie = Parametro("NFCE_SERIE");
+    cupom.NFCeSerie = ParametrosCaixa.NFCE_SERIE;
     cupom.Documento = doc;
     GravaCupom(c, cupom);
 

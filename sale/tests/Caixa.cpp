@@ -137,6 +137,7 @@ Variant TCaixa::Valor(const std::string& sql) {
 
 void TCaixa::Parametro(const std::string& coluna, const Variant& valor) {
   Executa("update parametros set " + CheckIdentifier(coluna) + " = :v", {{"v", valor}});
+  if (FModulo) FModulo->LerParametrosTelas();
 }
 
 void TCaixa::Produto(const std::string& codigo, const std::string& nome, const std::string& barra,

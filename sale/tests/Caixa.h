@@ -36,7 +36,8 @@ public:
   std::string Pasta;  // ends with "/"
   std::string PortaImpressora() const { return Pasta + "impressora.txt"; }
 
-  // Before Inicia: the database and its settings.
+  // Before Inicia: the database and its settings. A setting changed once
+  // the program runs is read again, as the program does after changing one.
   TConnection& Banco();
   void Executa(const std::string& sql, const std::map<std::string, Variant>& parametros = {});
   Variant Valor(const std::string& sql);

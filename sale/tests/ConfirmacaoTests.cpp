@@ -517,7 +517,7 @@ TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
   EXPECT_TRUE(v.bt_confirmar_fechamento->isEnabled());
   EXPECT_TRUE(caixa.Mostrou("comprovante")) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
   // Confirmed again once the folder can be written.
-  caixa.Executa("update parametros set pasta_xml_comprovantes = :p", {{"p", caixa.Pasta + "Comprovantes"}});
+  caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.Pasta + "Comprovantes");
   v.bt_confirmar_fechamento->click();
   Processa();
   EXPECT_FALSE(bVenda);
@@ -539,7 +539,7 @@ TEST_F(Confirmacao, DocumentoQueFalhaDesfazOCartaoEONovoConfirmarCobraUmaVezSo) 
   EXPECT_FALSE(PagamentosCartaoPendentes());
   ASSERT_EQ(falsa.Chamadas("PW_iConfirmation|").size(), 1u);
   EXPECT_NE(fake::PGWebFalsa::Campos(falsa.Chamadas("PW_iConfirmation|")[0])[1], std::to_string(PWCNF_CNF_AUTO));
-  caixa.Executa("update parametros set pasta_xml_comprovantes = :p", {{"p", caixa.Pasta + "Comprovantes"}});
+  caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.Pasta + "Comprovantes");
   v.bt_confirmar_fechamento->click();
   Processa();
   EXPECT_FALSE(bVenda) << Mensagem(v);

@@ -231,7 +231,7 @@ TEST_F(Menu, NotasAbreOGerenciadorDoModoDoCaixa) {
   TfrmVenda& v = Inicia();
   Tecla(v.ed_barra, Qt::Key_N, Qt::ControlModifier);  // a receipt-only till
   EXPECT_EQ(comprovantes, 1);
-  caixa.Executa("update parametros set ativa_n_fiscal = 1");
+  caixa.Parametro("ATIVA_N_FISCAL", 1);
   Tecla(v.ed_barra, Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(telas, std::vector<std::string>{"frmNotasconsumidor"});
 }
