@@ -393,6 +393,19 @@ TEST_F(TimerWebTest, ALockedFileIsWaitedForABoundedTime) {
   EXPECT_EQ(Conta("cliente"), 1);
 }
 
+// The issuer's NFC-e series comes with a file: the till's settings are read
+// again, so the next sale takes it without a restart.
+TEST_F(TimerWebTest, TheSeriesOfAnImportedIssuerIsTakenAtOnce) {
+  ambiente.Executa("update parametros set nfce_serie = 1");
+  frmmodulo->LerParametrosTelas();
+  ASSERT_EQ(ParametrosCaixa.NFCE_SERIE, 1);
+  Grava(TArquivoWeb());
+  frmPrincipal->tmrWebTimer();
+  ASSERT_EQ(Conta("parametros where nfce_serie = 2"), 1);
+  EXPECT_EQ(ParametrosCaixa.NFCE_SERIE, 2);
+  EXPECT_EQ(frmmodulo->NumeroNFCe(), 1501);
+}
+
 // The synchronisation companion of the settings is started; a missing one
 // is logged once, not at every tick.
 TEST_F(TimerWebTest, AMissingCompanionIsLoggedOnce) {
