@@ -188,7 +188,7 @@ void TfrmPrincipal::showEvent(QShowEvent* event) {
 
 void TfrmPrincipal::FormShow() {
   if (Ganchos.StatusVendaLivre) Ganchos.StatusVendaLivre();
-  if (frmmodulo->RetornaIntegerTabela("WEB", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 0) tmrWeb->start();
+  if (bWeb) tmrWeb->start();
   setWindowState(windowState() | Qt::WindowMaximized);
 
   query.Connection = &frmmodulo->Conexao_pdv;
