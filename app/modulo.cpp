@@ -394,7 +394,9 @@ int Tfrmmodulo::NumeroPedidoModulo() {
   return RetornaIntegerTabela("MODULO_NUMPED", "PARAMETROS", iNumCaixa, "COD_CAIXA");
 }
 
-std::string Tfrmmodulo::SituacaoPDV() { return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA"); }
+std::string Tfrmmodulo::SituacaoPDV() {
+  return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
 
 Variant Tfrmmodulo::RetornaCampoTabela(const std::string& CampoRetorno, const std::string& TABELA) {
   QConsulta.SetSQL("SELECT " + CheckIdentifier(CampoRetorno) + " FROM " + CheckIdentifier(TABELA));
