@@ -87,8 +87,7 @@ void ReimprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
 bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero) {
   frmmodulo->ConfigurarNFCe();
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  nfe.Configuracoes().Arquivos().PathNFe =
-      frmmodulo->RetornaStringTabela("PASTA_XML_COMPROVANTES", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.PASTA_XML_COMPROVANTES;
   std::string arquivo = Trim(chave);
   if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(Trim(chave), data);
   if (!FileExists(arquivo)) {
