@@ -91,14 +91,15 @@ inline bool bMuda_total = false;
 // Read with the settings above, and again whenever the program itself
 // changes PARAMETROS (web import, printer-kind switch), so that no screen
 // queries a column at each use. The counters the sale moves (NFCE_NUMERO,
-// MODULO_NUMPED) and the open-sale state (PDV_ABERTO) are not settings: the
-// data module reads them where they are used.
+// MODULO_NUMPED, MODULO_LAVRENCA_NUMBAT) and the open-sale state (PDV_ABERTO)
+// are not settings: the data module reads them where they are used.
 struct TParametrosCaixa {
   int ATIVA_N_FISCAL = 0;
   int ATIVA_PRE_VENDA = 0;
   int BALANCA_PUXA_PESO = 0;
   int CONFERE_CASA_DECIMAL = 0;
   int ENVIA_EST = 0;
+  int GAVETA_TIPO = 0;
   int HAB_2V_SANGRIA = 0;
   int IDENTIFICA_VENDEDOR = 0;
   int IMP_ENC = 0;

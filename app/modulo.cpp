@@ -44,6 +44,7 @@ TParametrosCaixa ParametrosDaLinha(const TLinhaCaixa& caixa) {
   p.BALANCA_PUXA_PESO = caixa.Inteiro("BALANCA_PUXA_PESO");
   p.CONFERE_CASA_DECIMAL = caixa.Inteiro("CONFERE_CASA_DECIMAL");
   p.ENVIA_EST = caixa.Inteiro("ENVIA_EST");
+  p.GAVETA_TIPO = caixa.Inteiro("GAVETA_TIPO");
   p.HAB_2V_SANGRIA = caixa.Inteiro("HAB_2V_SANGRIA");
   p.IDENTIFICA_VENDEDOR = caixa.Inteiro("IDENTIFICA_VENDEDOR");
   p.IMP_ENC = caixa.Inteiro("IMP_ENC");
@@ -392,6 +393,10 @@ int Tfrmmodulo::NumeroNFCe() { return RetornaIntegerTabela("NFCE_NUMERO", "PARAM
 
 int Tfrmmodulo::NumeroPedidoModulo() {
   return RetornaIntegerTabela("MODULO_NUMPED", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+}
+
+int Tfrmmodulo::NumeroBatidosModulo() {
+  return RetornaIntegerTabela("MODULO_LAVRENCA_NUMBAT", "PARAMETROS", iNumCaixa, "COD_CAIXA");
 }
 
 std::string Tfrmmodulo::SituacaoPDV() {

@@ -43,11 +43,6 @@ void Registra(const std::string& texto) {
   }
 }
 
-int ParametroInteiro(const char* coluna) {
-  return frmmodulo->RetornaIntegerTabela(coluna, "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
-
-
 std::string NomeRaiz() { return UpperCase(sNomeModulo); }
 
 // The module's numbers; a text that is not one raises in Portuguese.
@@ -496,7 +491,7 @@ void TModuloExterno::Cumpre(const TComando& comando) {
 std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const std::string& id) {
   switch (tipo) {
     case 0:
-      if (ParametroInteiro("GAVETA_TIPO") == 1) AcionaGavetaNaoFiscal(sPortaGaveta);
+      if (ParametrosCaixa.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(sPortaGaveta);
       return "";
     case 1: {
       frmmodulo->ConfigurarNFCe();
@@ -506,10 +501,10 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       return "";
     }
     case 2:
-      iModuloNumeroPedido = ParametroInteiro("MODULO_NUMPED");
+      iModuloNumeroPedido = frmmodulo->NumeroPedidoModulo();
       return IntToStr(iModuloNumeroPedido);
     case 3:
-      return IntToStr(ParametroInteiro("MODULO_LAVRENCA_NUMBAT"));
+      return IntToStr(frmmodulo->NumeroBatidosModulo());
     case 4:
       if (bVenda) throw Exception("Há uma venda aberta no caixa");
       if (!FVenda.Cancela_cupom_fechado(""))
@@ -617,7 +612,7 @@ void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {
   if (tamanho == "X") return;
   TRelatorio Impressao;
   Impressao.CarregarModelo(Application::Folder() + "Report/implavrencaBatido.fr3");
-  const std::string pedido = IntToStr(ParametroInteiro("MODULO_NUMPED"));
+  const std::string pedido = IntToStr(frmmodulo->NumeroPedidoModulo());
   Impressao.SetVariavel("classebatido", TextoCitado(classe));
   Impressao.SetVariavel("tamanhobatido", TextoCitado(tamanho));
   Impressao.SetVariavel("listafrutas", TextoCitado(frutas));

@@ -394,7 +394,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
       else
         Cancela_cupom_fechado("");
     } else if (titulo == "Abrir Gaveta") {
-      if (iGaveta == 1)
+      if (ParametrosCaixa.GAVETA_TIPO == 1)
         AcionaGavetaNaoFiscal(sPortaGaveta);
       Pausa(1500);
       Imprime_display_anterior();
