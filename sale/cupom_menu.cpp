@@ -8,7 +8,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "report/Relatorio.h"
+#include "sale/TelaLista.h"
 
 namespace {
 
@@ -36,21 +36,8 @@ bool Cancelada(const TfrmCupom_Menu::TLinha& l) { return l.CANCELADO == 1; }
 TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
   setObjectName("frmCupom_Menu");
   setWindowTitle("Cupons Fiscais");
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   auto* layout = new QVBoxLayout(this);
-
-  auto* titulo = new QHBoxLayout;
-  auto* rotulo = new QLabel("Relatórios Gerenciais", this);
-  QFont f = rotulo->font();
-  f.setPointSize(16);
-  f.setBold(true);
-  rotulo->setFont(f);
-  imgClose = new QPushButton("X", this);
-  imgClose->setObjectName("imgClose");
-  imgClose->setFixedWidth(40);
-  titulo->addWidget(rotulo, 1);
-  titulo->addWidget(imgClose);
-  layout->addLayout(titulo);
+  imgClose = TituloTelaLista(this, layout, "Relatórios Gerenciais");
 
   auto* filtros = new QGroupBox("Filtros", this);
   auto* fl = new QHBoxLayout(filtros);
@@ -114,10 +101,7 @@ TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
   DBGrid1->verticalHeader()->hide();
   layout->addWidget(DBGrid1, 1);
 
-  pnMen = new QLabel(this);
-  pnMen->setObjectName("pnMen");
-  pnMen->setMinimumHeight(30);
-  layout->addWidget(pnMen);
+  pnMen = RodapeTelaLista(this, layout, imgClose);
 
   auto protegido = [this](void (TfrmCupom_Menu::*acao)()) {
     return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
@@ -125,11 +109,6 @@ TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
   connect(btnOK, &QPushButton::clicked, this, protegido(&TfrmCupom_Menu::btnOKClick));
   connect(btnImprimir, &QPushButton::clicked, this, protegido(&TfrmCupom_Menu::btnImprimirClick));
   connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmCupom_Menu::ds_VendasDataChange));
-  connect(imgClose, &QPushButton::clicked, this, &QDialog::reject);
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-  auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(sair, &QShortcut::activated, this, &QDialog::reject);
-  setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfrmCupom_Menu::Executar(QWidget* owner) {

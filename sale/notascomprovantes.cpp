@@ -8,7 +8,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
+#include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
 
 namespace {
@@ -30,21 +30,8 @@ TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day(
 TfrmNotasComprovantes::TfrmNotasComprovantes(QWidget* parent) : QDialog(parent) {
   setObjectName("frmNotasComprovantes");
   setWindowTitle("Notas Fiscais de Comprovante");
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   auto* layout = new QVBoxLayout(this);
-
-  auto* titulo = new QHBoxLayout;
-  auto* rotulo = new QLabel("Comprovantes de Vendas", this);
-  QFont f = rotulo->font();
-  f.setPointSize(16);
-  f.setBold(true);
-  rotulo->setFont(f);
-  imgClose = new QPushButton("X", this);
-  imgClose->setObjectName("imgClose");
-  imgClose->setFixedWidth(40);
-  titulo->addWidget(rotulo, 1);
-  titulo->addWidget(imgClose);
-  layout->addLayout(titulo);
+  imgClose = TituloTelaLista(this, layout, "Comprovantes de Vendas");
 
   auto* filtro = new QHBoxLayout;
   filtro->addWidget(new QLabel("Período de ", this));
@@ -97,10 +84,7 @@ TfrmNotasComprovantes::TfrmNotasComprovantes(QWidget* parent) : QDialog(parent) 
   meio->addLayout(botoes);
   layout->addLayout(meio, 1);
 
-  pnMen = new QLabel(this);
-  pnMen->setObjectName("pnMen");
-  pnMen->setMinimumHeight(30);
-  layout->addWidget(pnMen);
+  pnMen = RodapeTelaLista(this, layout, imgClose);
 
   auto protegido = [this](void (TfrmNotasComprovantes::*acao)()) {
     return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
@@ -108,12 +92,6 @@ TfrmNotasComprovantes::TfrmNotasComprovantes(QWidget* parent) : QDialog(parent) 
   connect(btnOK, &QPushButton::clicked, this, protegido(&TfrmNotasComprovantes::btnOKClick));
   connect(btnCancelar, &QPushButton::clicked, this, protegido(&TfrmNotasComprovantes::btnCancelarClick));
   connect(btnImprimir, &QPushButton::clicked, this, protegido(&TfrmNotasComprovantes::btnImprimirClick));
-  connect(imgClose, &QPushButton::clicked, this, &QDialog::reject);
-  // Enter runs no button by itself: a command here is always chosen.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-  auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(sair, &QShortcut::activated, this, &QDialog::reject);
-  setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfrmNotasComprovantes::showEvent(QShowEvent* event) {

@@ -8,7 +8,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +24,7 @@
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/NFCePendente.h"
+#include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
 #include "sale/venda.h"
 
@@ -47,21 +47,8 @@ void LogNotasOffline(const std::string& texto) {
 TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   setObjectName("frmNotasconsumidor");
   setWindowTitle("NFC-e");
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   auto* layout = new QVBoxLayout(this);
-
-  auto* titulo = new QHBoxLayout;
-  auto* rotulo = new QLabel("Notas Fiscais de Vendas", this);
-  QFont f = rotulo->font();
-  f.setPointSize(16);
-  f.setBold(true);
-  rotulo->setFont(f);
-  imgClose = new QPushButton("X", this);
-  imgClose->setObjectName("imgClose");
-  imgClose->setFixedWidth(40);
-  titulo->addWidget(rotulo, 1);
-  titulo->addWidget(imgClose);
-  layout->addLayout(titulo);
+  imgClose = TituloTelaLista(this, layout, "Notas Fiscais de Vendas");
 
   auto* filtro = new QHBoxLayout;
   filtro->addWidget(new QLabel("Período de ", this));
@@ -138,10 +125,7 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   meio->addLayout(botoes);
   layout->addLayout(meio, 1);
 
-  pnMen = new QLabel(this);
-  pnMen->setObjectName("pnMen");
-  pnMen->setMinimumHeight(30);
-  layout->addWidget(pnMen);
+  pnMen = RodapeTelaLista(this, layout, imgClose);
 
   auto protegido = [this](void (TfrmNotasconsumidor::*acao)()) {
     return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
@@ -153,13 +137,7 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   connect(btnVerMensagem, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnVerMensagemClick));
   connect(btnEnviaOFF, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnEnviaOFFClick));
   connect(btnPendentes, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnPendentesClick));
-  connect(imgClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmNotasconsumidor::ds_nfceDataChange));
-  // Enter runs no button by itself: a command here is always chosen.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-  auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(sair, &QShortcut::activated, this, &QDialog::reject);
-  setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfrmNotasconsumidor::showEvent(QShowEvent* event) {

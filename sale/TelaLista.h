@@ -1,0 +1,18 @@
+// The frame the sale's lists of documents share (the NFC-e manager, the
+// receipts manager, the sales list): a bold title with its close button
+// "X" on top and the message line at the foot. Escape and "X" leave; Enter
+// runs no button by itself (a command here is always chosen); the window
+// opens maximized.
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The title row; its close button.
+QPushButton* TituloTelaLista(QDialog* tela, QVBoxLayout* layout, const QString& titulo);
+// The message line, once every button of the screen exists; the line.
+QLabel* RodapeTelaLista(QDialog* tela, QVBoxLayout* layout, QPushButton* fechar);
