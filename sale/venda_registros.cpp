@@ -389,6 +389,31 @@ void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const s
   }
 }
 
+namespace {
+
+// The values an item row has both in the sale's records and in its recovery
+// copy.
+void DefineValoresItem(TQuery& q, const TItemVenda& l) {
+  q.ParamByName("cod_produto").SetInteger(l.Codigo);
+  q.ParamByName("unidade").SetString(l.Unidade);
+  q.ParamByName("qtde").SetFloat(l.Qtde);
+  q.ParamByName("valor_unitario").SetFloat(l.Preco);
+  q.ParamByName("valor_custo").SetFloat(l.PrecoCusto);
+  q.ParamByName("valor_subtotal").SetFloat(ValorBrutoItem(l.Preco, l.Qtde));
+  q.ParamByName("valor_desconto").SetFloat(l.Desconto);
+  q.ParamByName("valor_acrescimo").SetFloat(l.Acrescimo);
+  q.ParamByName("valor_total").SetFloat(l.Total);
+  q.ParamByName("cst").SetString(l.CST);
+  q.ParamByName("aliquota").SetFloat(l.Aliquota);
+  q.ParamByName("tamanho").SetString(l.Tamanho);
+  q.ParamByName("cor").SetString(l.Cor);
+  q.ParamByName("grade").SetInteger(l.Grade);
+  q.ParamByName("grade_codbarras").SetString(l.CodigoBarras);
+  q.ParamByName("cod_totalizador").SetString(CodTotalizador(l.CST, l.Aliquota));
+}
+
+}  // namespace
+
 void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo) {
   const int item = IsInteger(linha.Item);
   const int cancelado = linha.Cancelado == 0 ? 0 : linha.Tipo == tlDesconto ? 2 : 1;
@@ -401,23 +426,8 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
   q.ParamByName("codigo").SetString(codifica_item(item) + sufixo);
   q.ParamByName("cod_cupom").SetString(cupom);
   q.ParamByName("item").SetInteger(item);
-  q.ParamByName("cod_produto").SetInteger(linha.Codigo);
-  q.ParamByName("unidade").SetString(linha.Unidade);
-  q.ParamByName("qtde").SetFloat(linha.Qtde);
-  q.ParamByName("valor_unitario").SetFloat(linha.Preco);
-  q.ParamByName("valor_custo").SetFloat(linha.PrecoCusto);
-  q.ParamByName("valor_subtotal").SetFloat(ValorBrutoItem(linha.Preco, linha.Qtde));
-  q.ParamByName("valor_desconto").SetFloat(linha.Desconto);
-  q.ParamByName("valor_acrescimo").SetFloat(linha.Acrescimo);
-  q.ParamByName("valor_total").SetFloat(linha.Total);
-  q.ParamByName("cst").SetString(linha.CST);
-  q.ParamByName("aliquota").SetFloat(linha.Aliquota);
   q.ParamByName("cancelado").SetInteger(cancelado);
-  q.ParamByName("tamanho").SetString(linha.Tamanho);
-  q.ParamByName("cor").SetString(linha.Cor);
-  q.ParamByName("grade").SetInteger(linha.Grade);
-  q.ParamByName("grade_codbarras").SetString(linha.CodigoBarras);
-  q.ParamByName("cod_totalizador").SetString(CodTotalizador(linha.CST, linha.Aliquota));
+  DefineValoresItem(q, linha);
   q.ExecSQL();
 }
 
@@ -438,24 +448,9 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
     item.ParamByName("codigo").SetString(codifica_item(numero));
     item.ParamByName("cod_cupom").SetString(K);
     item.ParamByName("item").SetInteger(numero);
-    item.ParamByName("cod_produto").SetInteger(l.Codigo);
-    item.ParamByName("unidade").SetString(l.Unidade);
-    item.ParamByName("qtde").SetFloat(l.Qtde);
-    item.ParamByName("valor_unitario").SetFloat(l.Preco);
-    item.ParamByName("valor_custo").SetFloat(l.PrecoCusto);
-    item.ParamByName("valor_subtotal").SetFloat(ValorBrutoItem(l.Preco, l.Qtde));
-    item.ParamByName("valor_desconto").SetFloat(l.Desconto);
-    item.ParamByName("valor_acrescimo").SetFloat(l.Acrescimo);
-    item.ParamByName("valor_total").SetFloat(l.Total);
-    item.ParamByName("cst").SetString(l.CST);
-    item.ParamByName("aliquota").SetFloat(l.Aliquota);
     item.ParamByName("cancelado").SetInteger(vendaCancelada ? 1 : l.Cancelado);
-    item.ParamByName("tamanho").SetString(l.Tamanho);
-    item.ParamByName("cor").SetString(l.Cor);
-    item.ParamByName("grade").SetInteger(l.Grade);
-    item.ParamByName("grade_codbarras").SetString(l.CodigoBarras);
+    DefineValoresItem(item, l);
     item.ParamByName("NUMABAST").SetInteger(IsInteger(l.Abastecimento));
-    item.ParamByName("cod_totalizador").SetString(CodTotalizador(l.CST, l.Aliquota));
     item.ExecSQL();
   }
 }
