@@ -16,8 +16,21 @@ struct TFormaVenda {
   int Prestacao = 0;
 };
 
+// The sale's customer: the registered one (its code as the till keeps it,
+// "000001" for the final consumer; its name, address and document), the
+// vehicle and seller of a plate sale, and the consumer identified on the
+// document (from the identification or the imported pre-sale or order).
+struct TClienteVenda {
+  std::string Codigo, Nome, Endereco, EndNum, Complemento, Bairro, Cidade, CodigoMunicipio, UF, CEP, CPF;
+  std::string Placa, Km, Motorista, Vendedor;
+  std::string ConsumidorCPF, ConsumidorNome, ConsumidorEndereco;
+};
+
 struct TVendaAberta {
   TItensVenda Itens;
+  // Kept across Inicia: the screen sets the customer before the first item
+  // and clears it once the sale is done.
+  TClienteVenda Cliente;
   // The live items' total as the customer pays them; the discounts and
   // surcharges of the items, and of the sale once the closing sets them; the
   // promotions' discount; the live items; the number the next item takes.

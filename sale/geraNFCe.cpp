@@ -218,11 +218,11 @@ std::string TextoAdicional(bool comTributos) {
             " - Municipal R$: " + FormatFloat("#,##0.00", Arred(tribmun)) + "\r\n\r\n";
   return texto;
 }
-std::string RodapeDocumento() {
+std::string RodapeDocumento(const TClienteVenda& cliente) {
   std::string texto;
   if (bPlaca)
-    texto += "Placa do Veiculo: " + sCli_Placa + "\r\nKm Atual: " + sCli_Km + "\r\nMotorista Atual: " + sCli_motorista +
-             "\r\n\r\n";
+    texto += "Placa do Veiculo: " + cliente.Placa + "\r\nKm Atual: " + cliente.Km +
+             "\r\nMotorista Atual: " + cliente.Motorista + "\r\n\r\n";
   texto += ParametrosCaixa.TEXTO_RODAPE + "\r\n";
   if (bModuloExterno) texto += "Número do Pedido: " + IntToStr(frmmodulo->NumeroPedidoModulo());
   texto += "\r\n" + Fabricante("Site");
@@ -344,18 +344,19 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
     passo = 4;
 
     TDest& dest = nfe.Dest;
-    dest.CNPJCPF = OnlyNumber(sCli_CPF);
+    const TClienteVenda& cli = venda.Cliente;
+    dest.CNPJCPF = OnlyNumber(cli.CPF);
     dest.ISUF.clear();
-    dest.xNome = sCli_Nome;
+    dest.xNome = cli.Nome;
     dest.indIEDest = inNaoContribuinte;
     dest.EnderDest.fone.clear();
-    dest.EnderDest.CEP = scli_cep.empty() ? 0 : static_cast<int>(StrToInt64(OnlyNumber(scli_cep)));
-    dest.EnderDest.xLgr = sCli_Endereco;
-    dest.EnderDest.nro = sCli_End_num;
-    dest.EnderDest.xCpl = sCli_Complemento;
-    dest.EnderDest.xBairro = sCli_Bairro;
-    dest.EnderDest.cMun = IsInteger(sCli_Cmun);
-    dest.EnderDest.xMun = sCli_Cidade;
+    dest.EnderDest.CEP = cli.CEP.empty() ? 0 : static_cast<int>(StrToInt64(OnlyNumber(cli.CEP)));
+    dest.EnderDest.xLgr = cli.Endereco;
+    dest.EnderDest.nro = cli.EndNum;
+    dest.EnderDest.xCpl = cli.Complemento;
+    dest.EnderDest.xBairro = cli.Bairro;
+    dest.EnderDest.cMun = IsInteger(cli.CodigoMunicipio);
+    dest.EnderDest.xMun = cli.Cidade;
     dest.EnderDest.UF = uf;
     dest.EnderDest.cPais = 1058;
     dest.EnderDest.xPais = "BRASIL";
@@ -559,7 +560,7 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
     else
       nfe.InfAdic.infCpl.clear();
     nfe.InfAdic.infAdFisco.clear();
-    nfe.InfAdic.infCpl += RodapeDocumento();
+    nfe.InfAdic.infCpl += RodapeDocumento(venda.Cliente);
     passo = 17;
     return true;
   } catch (const std::exception& e) {
@@ -581,8 +582,8 @@ std::vector<TFormaVenda> FormasTemp(TConnection& c) {
 }
 
 TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas) const {
-  return {Venda.Itens, Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery, std::move(formas),
-          Venda.ValorTroco};
+  return {Venda.Itens,        Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery,
+          std::move(formas), Venda.ValorTroco,       Venda.Cliente};
 }
 
 bool TfrmVenda::GerarNFCe(const std::string& numero) {
@@ -628,8 +629,8 @@ void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string&
   passo = 3;
   cfe.Emit.cRegTrib = IsInteger(Emitente("CRT")) == 1 ? RTSimplesNacional : RTRegimeNormal;
   passo = 4;
-  cfe.Dest.CNPJCPF = OnlyNumber(sCli_CPF);
-  cfe.Dest.xNome = sCli_Nome;
+  cfe.Dest.CNPJCPF = OnlyNumber(venda.Cliente.CPF);
+  cfe.Dest.xNome = venda.Cliente.Nome;
   passo = 5;
 
   const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
@@ -707,7 +708,7 @@ void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string&
     cfe.InfAdic.infCpl += "...";
   else
     cfe.InfAdic.infCpl.clear();
-  cfe.InfAdic.infCpl += RodapeDocumento();
+  cfe.InfAdic.infCpl += RodapeDocumento(venda.Cliente);
 }
 
 }  // namespace
@@ -1195,7 +1196,7 @@ bool TfrmVenda::PreparaComprovante() {
     nota.GerarXML();
     if (!nota.GravarXML("CP" + sNumero_Cupom + ".xml", pasta))
       throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml");
-    if (bWeb) SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, sCli_codigo);
+    if (bWeb) SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, Venda.Cliente.Codigo);
     ChaveNFCE = nota.NFe.infNFe.ID;
     NumeroNFCe = vAux;
     NFCE_off = true;

@@ -639,6 +639,41 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 
 void TfrmVenda::Imprime_display_anterior() { Imprime_display(sTexto_anterior, clCor_anterior); }
 
+void ClienteLocalizado(TClienteVenda& cliente) {
+  cliente.Codigo = sCli_codigo;
+  cliente.Nome = sCli_Nome;
+  cliente.Endereco = sCli_Endereco;
+  cliente.EndNum = sCli_End_num;
+  cliente.Complemento = sCli_Complemento;
+  cliente.Bairro = sCli_Bairro;
+  cliente.Cidade = sCli_Cidade;
+  cliente.CodigoMunicipio = sCli_Cmun;
+  cliente.UF = sCli_uf;
+  cliente.CEP = scli_cep;
+  cliente.CPF = sCli_CPF;
+}
+
+void PlacaInformada(TClienteVenda& cliente) {
+  cliente.Placa = sCli_Placa;
+  cliente.Km = sCli_Km;
+  cliente.Motorista = sCli_motorista;
+}
+
+void ConsumidorIdentificado(TClienteVenda& cliente) {
+  cliente.ConsumidorCPF = sConsumidor_CPF;
+  cliente.ConsumidorNome = sConsumidor_Nome;
+  cliente.ConsumidorEndereco = sConsumidor_Endereco;
+}
+
+TClienteVenda ClienteDoCaixa() {
+  TClienteVenda cliente;
+  ClienteLocalizado(cliente);
+  PlacaInformada(cliente);
+  ConsumidorIdentificado(cliente);
+  cliente.Vendedor = scli_vendedor;
+  return cliente;
+}
+
 void TfrmVenda::Limpa_controles() {
   sCli_Nome = "CONSUMIDOR FINAL";
   sCli_codigo = "000001";
@@ -648,6 +683,7 @@ void TfrmVenda::Limpa_controles() {
   sConsumidor_CPF.clear();
   sConsumidor_Nome = "CONSUMIDOR FINAL";
   sConsumidor_Endereco.clear();
+  Venda.Cliente = ClienteDoCaixa();
   abast_reg = 0;
   Venda.Itens.Limpa();
   grid_topo->setRowCount(0);
@@ -721,6 +757,7 @@ void TfrmVenda::FormCreate() {
   for (std::string* s : {&sCli_Endereco, &sCli_CPF, &sCli_Cidade, &sCli_uf, &sCli_Bairro, &sCli_End_num,
                          &sCli_Complemento, &sCli_Cmun})
     s->clear();
+  Venda.Cliente = ClienteDoCaixa();
 
   PreparaBuscaProdutos(frmmodulo->Conexao_pdv);
   ModoDocumento();

@@ -56,7 +56,7 @@ inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
 // ------------------------------------------------------------ the sale as its documents take it
 // What the NFC-e and the CF-e are built from: the sale's lines, its whole
 // discount and surcharge (the items' and the sale's), the delivery fee, the
-// payments in order and the change. The customer is the till's (sCli_...).
+// payments in order, the change and the customer.
 struct TVendaDocumento {
   const TItensVenda& Itens;
   double Desconto = 0, Acrescimo = 0;
@@ -64,10 +64,11 @@ struct TVendaDocumento {
   double Frete = 0;
   std::vector<TFormaVenda> Formas;
   double Troco = 0;
+  const TClienteVenda& Cliente;
 };
 
 // The header row (cupom) of a sale: the confirmed sale, or an open sale
-// stored as given up. Till, customer and operator are the till's.
+// stored as given up. Till and operator are the till's; the customer the sale's.
 struct TCupomVenda {
   std::string Codigo, Numero, CCF;
   TDateTime Hora = 0;
@@ -76,6 +77,7 @@ struct TCupomVenda {
   int Cancelado = 0;
   bool ComConsumidor = true;  // the consumer's CPF and name (null without)
   int Vendedor = 0;
+  TClienteVenda Cliente;
   // The document issued with the sale: its number and series, and its key,
   // protocol and state when it has a kind (all null when not given).
   std::optional<int> NFCeNum, NFCeSerie;
@@ -523,9 +525,18 @@ private:
   TConnection& FConexao;
 };
 
+// The screens that take the customer (the customer locator, the vehicle
+// plate, the consumer's identification) leave it in the till's sCli_ and
+// sConsumidor_ fields; the sale takes into its customer the part each one
+// sets as it returns, and the whole of it when it clears them.
+void ClienteLocalizado(TClienteVenda& cliente);
+void PlacaInformada(TClienteVenda& cliente);
+void ConsumidorIdentificado(TClienteVenda& cliente);
+TClienteVenda ClienteDoCaixa();
+
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
 // the document carries, else the one identified when the sale opened.
-std::string CPFConsumidorVenda();
+std::string CPFConsumidorVenda(const TClienteVenda& cliente);
 
 // ------------------------------------------------------------ the sale's records
 // The fiscal totaliser code of a line by its CST and rate.

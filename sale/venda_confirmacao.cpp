@@ -199,9 +199,9 @@ bool TfrmVenda::ConfereConvenio() {
   double convenio = 0;
   for (int f = 1; f <= 3; ++f)
     if (ValorForma(f) > 0 && NaListaFormas(lForma_Convenio, NomeForma(f))) convenio += ValorForma(f);
-  if (convenio <= 0 || sCli_codigo.empty()) return true;
+  if (convenio <= 0 || Venda.Cliente.Codigo.empty()) return true;
   TQuery cliente(&frmmodulo->Conexao_pdv, "select limite from cliente where codigo = :codigo");
-  cliente.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
+  cliente.ParamByName("codigo").SetInteger(IsInteger(Venda.Cliente.Codigo));
   cliente.Open();
   if (cliente.IsEmpty()) return true;
   const double limite = cliente.FieldByName("limite").AsFloat();
@@ -210,13 +210,13 @@ bool TfrmVenda::ConfereConvenio() {
   frmmodulo->ConectaRetaguarda();
   TQuery& q = frmmodulo->qr_servidor;
   q.SetSQL("select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
-  q.ParamByName("codcli").SetString(Zerar(sCli_codigo, 6));
+  q.ParamByName("codcli").SetString(Zerar(Venda.Cliente.Codigo, 6));
   q.Open();
   const double aberto = q.FieldByName("Total").AsFloat();
   q.Close();
   if (aberto + Venda.rTotal_Venda <= limite) return true;
   BlockInput(false);
-  KDialog("O cliente " + sCli_Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
+  KDialog("O cliente " + Venda.Cliente.Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
   Imprime_display_anterior();
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
@@ -306,9 +306,9 @@ void TfrmVenda::GravaPainelTemp() {
     painel.ParamByName("total").SetFloat(ed_total_pagar->Value());
     painel.ParamByName("pago").SetFloat(ed_totalizador->Value());
     painel.ParamByName("troco").SetFloat(ed_troco->Value());
-    painel.ParamByName("cliente").SetString(sCli_codigo);
-    painel.ParamByName("cpf").SetString(sConsumidor_CPF);
-    painel.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(sConsumidor_Nome).substr(0, 40)));
+    painel.ParamByName("cliente").SetString(Venda.Cliente.Codigo);
+    painel.ParamByName("cpf").SetString(Venda.Cliente.ConsumidorCPF);
+    painel.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(Venda.Cliente.ConsumidorNome).substr(0, 40)));
     painel.ExecSQL();
     c.Commit();
   } catch (...) {
@@ -334,9 +334,11 @@ void TfrmVenda::RestauraPainel() {
   ed_total_pagar->SetValue(temp.FieldByName("VALOR_TOTAL").AsFloat());
   ed_totalizador->SetValue(temp.FieldByName("VALOR_PAGO").AsFloat());
   ed_troco->SetValue(temp.FieldByName("VALOR_TROCO").AsFloat());
-  if (!temp.FieldByName("COD_CLIENTE").IsNull()) sCli_codigo = temp.FieldByName("COD_CLIENTE").AsString();
-  sConsumidor_CPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
-  if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull()) sConsumidor_Nome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
+  TClienteVenda& cli = Venda.Cliente;
+  if (!temp.FieldByName("COD_CLIENTE").IsNull()) cli.Codigo = temp.FieldByName("COD_CLIENTE").AsString();
+  cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
+  if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
+    cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
   for (int f = 1; f <= 3; ++f) ZeraForma(f);
   TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod order by prestacao");
   formas.ParamByName("cod").SetString("temp");
@@ -621,7 +623,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
 
 void TfrmVenda::ImprimeDelivery() {
   TQuery qr_destinatario(&frmmodulo->Conexao_pdv, "Select * from cliente where codigo = :codigo");
-  qr_destinatario.ParamByName("codigo").SetInteger(IsInteger(sCli_codigo));
+  qr_destinatario.ParamByName("codigo").SetInteger(IsInteger(Venda.Cliente.Codigo));
   qr_destinatario.Open();
   TRelDataSet destinatario("Destinatario");
   std::vector<TRelCampo> campos;

@@ -238,9 +238,10 @@ void TfrmVenda::FecharCupom1Click() {
 
   if (ParametrosCaixa.PERGUNTA_PLACA == 0) {
     if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {
-      if (Ganchos.Placa)
+      if (Ganchos.Placa) {
         bPlaca = Ganchos.Placa();
-      else
+        PlacaInformada(Venda.Cliente);
+      } else
         LogGancho("Tfrm_placa");
     } else {
       bPlaca = false;

@@ -101,28 +101,33 @@ bool TfrmVenda::Abre_Venda() {
     cliente.Open();
     if (bLanca_pre_venda || bLanca_OS) {
       if (!cliente.IsEmpty()) {
-        sConsumidor_CPF = cliente.FieldByName("cpf").AsString();
-        sConsumidor_Nome = cliente.FieldByName("nome").AsString();
-        sConsumidor_Endereco = cliente.FieldByName("endereco").AsString() + " " + cliente.FieldByName("bairro").AsString() +
-                               "  " + cliente.FieldByName("cidade").AsString() + "  " + cliente.FieldByName("uf").AsString();
+        TClienteVenda& cli = Venda.Cliente;
+        cli.ConsumidorCPF = cliente.FieldByName("cpf").AsString();
+        cli.ConsumidorNome = cliente.FieldByName("nome").AsString();
+        cli.ConsumidorEndereco = cliente.FieldByName("endereco").AsString() + " " +
+                                 cliente.FieldByName("bairro").AsString() + "  " +
+                                 cliente.FieldByName("cidade").AsString() + "  " + cliente.FieldByName("uf").AsString();
       }
     } else {
-      sConsumidor_CPF.clear();
-      sConsumidor_Nome.clear();
-      sConsumidor_Endereco.clear();
+      Venda.Cliente.ConsumidorCPF.clear();
+      Venda.Cliente.ConsumidorNome.clear();
+      Venda.Cliente.ConsumidorEndereco.clear();
     }
   } else if (bIdentifica_consumidor) {
     TfrmIdentifica identifica(this);
     ShowModal(identifica);
+    ConsumidorIdentificado(Venda.Cliente);
   }
 
   std::string resposta;
   try {
-    resposta = Imp_Abre_Cupom(sPortaNaoFiscal, sConsumidor_CPF, sCli_Nome, sConsumidor_Endereco, bIdentifica_consumidor);
+    const TClienteVenda& cli = Venda.Cliente;
+    resposta =
+        Imp_Abre_Cupom(sPortaNaoFiscal, cli.ConsumidorCPF, cli.Nome, cli.ConsumidorEndereco, bIdentifica_consumidor);
   } catch (const std::exception& e) {
     resposta = e.what();
   }
-  lblconsumidor->setText(QString::fromStdString("Consumidor: " + sCli_Nome));
+  lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
   if (resposta != "OK") {
     Imprime_display(resposta, clRed);
     Pausa(1500);

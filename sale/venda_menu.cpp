@@ -115,12 +115,15 @@ void TfrmVenda::Cupons1Click() { TfrmCupom_Menu::Executar(this); }
 
 void TfrmVenda::MeiosdePagamento1Click() { TfrmMeios_Pagamento::Executar(this); }
 
-void TfrmVenda::CaixaIndisponvel1Click() { Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente"); }
+void TfrmVenda::CaixaIndisponvel1Click() {
+  Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente");
+  ClienteLocalizado(Venda.Cliente);
+}
 
 void TfrmVenda::ImprimirdadosclienteClick() {
-  if (sCli_CPF.empty()) CaixaIndisponvel1Click();
+  if (Venda.Cliente.CPF.empty()) CaixaIndisponvel1Click();
   if (resultado_pesquisa1.empty()) return;
-  ImprimeDadosCliente(IsInteger(sCli_codigo));
+  ImprimeDadosCliente(IsInteger(Venda.Cliente.Codigo));
 }
 
 void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }

@@ -133,17 +133,18 @@ bool TfrmVenda::ImprimeFechamento() {
   const std::string S = bIdentificarVendedor == 0
                             ? "Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37) + LF
                             : "";
-  const std::string C = "Cliente: " + PadRight(sCli_Nome, 37) + LF + "Enderec: " + PadRight(sCli_Endereco, 37) + LF +
-                        "Cida/UF: " + PadRight(sCli_Cidade + " " + sCli_uf, 37);
-  const std::string CPF = LF + "CPF....: " + PadRight(sCli_CPF, 37);
-  const std::string V = "Placa..: " + PadRight(sCli_Placa, 10) + "KM: " + PadRight(sCli_Km, 10) + "VD: " +
-                        PadRight(scli_vendedor, 17);
+  const TClienteVenda& cli = Venda.Cliente;
+  const std::string C = "Cliente: " + PadRight(cli.Nome, 37) + LF + "Enderec: " + PadRight(cli.Endereco, 37) + LF +
+                        "Cida/UF: " + PadRight(cli.Cidade + " " + cli.UF, 37);
+  const std::string CPF = LF + "CPF....: " + PadRight(cli.CPF, 37);
+  const std::string V = "Placa..: " + PadRight(cli.Placa, 10) + "KM: " + PadRight(cli.Km, 10) + "VD: " +
+                        PadRight(cli.Vendedor, 17);
   std::string mensagem;
-  if (sCli_Nome.empty())
+  if (cli.Nome.empty())
     mensagem = bCadastra_Placa ? P + LF + D + S + V : P + D + S;
-  else if (sConsumidor_CPF.empty())
+  else if (cli.ConsumidorCPF.empty())
     mensagem = P + LF + D + S + C + CPF + (bCadastra_Placa ? LF + V : "");
-  else if (sConsumidor_Nome.empty())
+  else if (cli.ConsumidorNome.empty())
     mensagem = bCadastra_Placa ? P + LF + D + S + C + LF + V : P + LF + D + S + C + CPF;
   else
     mensagem = P + LF + D + S + (bCadastra_Placa ? V : "");
@@ -159,18 +160,19 @@ bool TfrmVenda::ImprimeFechamento() {
 
   // 5. The customer's lines on the screen's copy.
   linha(regua);
-  if (!sCli_Nome.empty()) {
+  if (!cli.Nome.empty()) {
     sPre_Venda_Numero.clear();
     sDav_numero.clear();
     sPosto_rodape.clear();
     sMesa_Numero.clear();
     if (bIdentificarVendedor == 0)
       linha("Vended. " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 47));
-    linha("Cliente " + PadRight(sCli_Nome, 47));
-    linha("Endere: " + PadRight(sCli_Endereco, 47));
-    linha("Cid/UF: " + PadRight(sCli_Cidade + "/" + sCli_uf + " " + scli_cep, 47));
-    linha("CPF...: " + PadRight(sCli_CPF, 47));
-    if (bCadastra_Placa) linha("Placa.: " + PadRight(sCli_Placa + "  Km: " + sCli_Km + "  Vendedor: " + scli_vendedor, 47));
+    linha("Cliente " + PadRight(cli.Nome, 47));
+    linha("Endere: " + PadRight(cli.Endereco, 47));
+    linha("Cid/UF: " + PadRight(cli.Cidade + "/" + cli.UF + " " + cli.CEP, 47));
+    linha("CPF...: " + PadRight(cli.CPF, 47));
+    if (bCadastra_Placa)
+      linha("Placa.: " + PadRight(cli.Placa + "  Km: " + cli.Km + "  Vendedor: " + cli.Vendedor, 47));
     linha(regua);
   }
   linha("              Obrigado!!! Volte Sempre!!!               ");
@@ -245,7 +247,9 @@ bool TfrmVenda::ImprimeFechamento() {
 
 // ============================================================ the records
 
-std::string CPFConsumidorVenda() { return Trim(sCli_CPF).empty() ? sConsumidor_CPF : Trim(sCli_CPF); }
+std::string CPFConsumidorVenda(const TClienteVenda& cliente) {
+  return Trim(cliente.CPF).empty() ? cliente.ConsumidorCPF : Trim(cliente.CPF);
+}
 
 void TfrmVenda::SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli) {
   const std::string pasta = Application::Folder() + "snd/";
@@ -298,6 +302,7 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda) {
   cupom.ValorProduto = venda.rTotal_Venda;
   cupom.Desconto = venda.rTotal_Desconto;
   cupom.Acrescimo = venda.rTotal_Acrescimo;
+  cupom.Cliente = venda.Cliente;
   return cupom;
 }
 
@@ -324,11 +329,11 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
   q.ParamByName("valor_total").SetFloat(cupom.Total);
   q.ParamByName("valor_pago").SetFloat(cupom.Pago);
   q.ParamByName("valor_troco").SetFloat(cupom.Troco);
-  ClienteOuNulo(q.ParamByName("cod_cliente"), sCli_codigo);
+  ClienteOuNulo(q.ParamByName("cod_cliente"), cupom.Cliente.Codigo);
   q.ParamByName("cancelado").SetInteger(cupom.Cancelado);
   if (cupom.ComConsumidor) {
-    q.ParamByName("cpf_consumidor").SetString(CPFConsumidorVenda());
-    q.ParamByName("nome_consumidor").SetString(LeftStrNativeString(sConsumidor_Nome, 40));
+    q.ParamByName("cpf_consumidor").SetString(CPFConsumidorVenda(cupom.Cliente));
+    q.ParamByName("nome_consumidor").SetString(LeftStrNativeString(cupom.Cliente.ConsumidorNome, 40));
   } else {
     q.ParamByName("cpf_consumidor").SetNull();
     q.ParamByName("nome_consumidor").SetNull();
@@ -516,16 +521,17 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
                       "placa, km, vendedor) values (:codigo, 0, :cod_cliente, :nome, :endereco, :cidade, :uf, :cep, "
                       ":cpf, :placa, :km, :vendedor)");
     consumidor.ParamByName("codigo").SetString(K);
-    ClienteOuNulo(consumidor.ParamByName("cod_cliente"), sCli_codigo);
-    consumidor.ParamByName("nome").SetString(LeftStrNativeString(sCli_Nome, 80));
-    consumidor.ParamByName("endereco").SetString(LeftStrNativeString(sCli_Endereco, 80));
-    consumidor.ParamByName("cidade").SetString(LeftStrNativeString(sCli_Cidade, 50));
-    consumidor.ParamByName("uf").SetString(LeftStrNativeString(sCli_uf, 2));
-    consumidor.ParamByName("cep").SetString(LeftStrNativeString(scli_cep, 9));
-    consumidor.ParamByName("cpf").SetString(LeftStrNativeString(sCli_CPF, 18));
-    consumidor.ParamByName("placa").SetString(LeftStrNativeString(sCli_Placa, 10));
-    consumidor.ParamByName("km").SetString(LeftStrNativeString(sCli_Km, 10));
-    consumidor.ParamByName("vendedor").SetString(LeftStrNativeString(scli_vendedor, 50));
+    const TClienteVenda& cli = venda.Cliente;
+    ClienteOuNulo(consumidor.ParamByName("cod_cliente"), cli.Codigo);
+    consumidor.ParamByName("nome").SetString(LeftStrNativeString(cli.Nome, 80));
+    consumidor.ParamByName("endereco").SetString(LeftStrNativeString(cli.Endereco, 80));
+    consumidor.ParamByName("cidade").SetString(LeftStrNativeString(cli.Cidade, 50));
+    consumidor.ParamByName("uf").SetString(LeftStrNativeString(cli.UF, 2));
+    consumidor.ParamByName("cep").SetString(LeftStrNativeString(cli.CEP, 9));
+    consumidor.ParamByName("cpf").SetString(LeftStrNativeString(cli.CPF, 18));
+    consumidor.ParamByName("placa").SetString(LeftStrNativeString(cli.Placa, 10));
+    consumidor.ParamByName("km").SetString(LeftStrNativeString(cli.Km, 10));
+    consumidor.ParamByName("vendedor").SetString(LeftStrNativeString(cli.Vendedor, 50));
     consumidor.ExecSQL();
 
     // No sale is open on the till any more.
@@ -541,7 +547,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
   // Outside the local transaction: what other databases and folders keep.
   frmmodulo->VEXONFCe->NotasFiscais().Clear();
   if (bWeb && (doc.Offline == 1 || doc.Offline == 2)) try {
-      TfrmVenda::SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, sCli_codigo);
+      TfrmVenda::SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, venda.Cliente.Codigo);
     } catch (const std::exception& e) {
       Registra("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
     }

@@ -150,5 +150,5 @@ double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clien
 }
 
 void AtualizarDescontoTotal(TVendaAberta& venda) {
-  venda.rTotal_Desconto_Promo = DescontoPromocoes(venda.Itens, venda.rTotal_Venda, !sCli_CPF.empty());
+  venda.rTotal_Desconto_Promo = DescontoPromocoes(venda.Itens, venda.rTotal_Venda, !venda.Cliente.CPF.empty());
 }

@@ -121,7 +121,7 @@ TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
 TEST_F(Confirmacao, CPFDoClienteNoDocumentoENoRegistroDaVenda) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
-  sCli_CPF = "529.982.247-25";
+  v.Venda.Cliente.CPF = "529.982.247-25";
   Paga(v, 0, 15);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_NE(Texto(caixa.Pasta + "Comprovantes/CP000123.xml").find("<CPF>52998224725</CPF>"), std::string::npos);
@@ -608,7 +608,7 @@ TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
                 "cidade = 'SAO PAULO', uf = 'SP' where codigo = 1");
   caixa.RespostasDialogo = {true};
   TfrmVenda& v = Inicia();
-  sCli_codigo = "000001";
+  v.Venda.Cliente.Codigo = "000001";
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(bVenda);

@@ -111,7 +111,32 @@ struct TVendaCaso {
   const char* Nome;
   std::vector<TItemCaso> Itens;
   double DescontoVenda, Acrescimo, Frete, Dinheiro, Cartao;
+  TClienteVenda Cliente;  // the document's recipient
 };
+
+TClienteVenda ClienteComCPF() {
+  TClienteVenda c;
+  c.Codigo = "000007";
+  c.Nome = "MARIA DA SILVA";
+  c.CPF = "529.982.247-25";
+  return c;
+}
+
+TClienteVenda EmpresaComEndereco() {
+  TClienteVenda c;
+  c.Codigo = "000008";
+  c.Nome = "MERCEARIA BOA VISTA LTDA";
+  c.CPF = "11.222.333/0001-81";
+  c.Endereco = "RUA DAS ACACIAS";
+  c.EndNum = "12";
+  c.Complemento = "LOJA 2";
+  c.Bairro = "CENTRO";
+  c.Cidade = "RIO DE JANEIRO";
+  c.CodigoMunicipio = "3304557";
+  c.UF = "RJ";
+  c.CEP = "20040-020";
+  return c;
+}
 
 // Cents of a value that is no tie (the cases are chosen so).
 double Centavos(double v) { return std::round(v * 100) / 100; }
@@ -152,10 +177,10 @@ const TVendaCaso CASOS[] = {
      1.5, 0, 7.0, 30, 20},
     {"desconto num item e na venda, um item cancelado",
      {{21, 2.345, 7.99, 0, false}, {23, 2, 4.75, 1.25, false}, {22, 1, 12.49, 0, true}, {24, 0.333, 29.9, 0, false}},
-     2.0, 0, 0, 20, 30},
+     2.0, 0, 0, 20, 30, ClienteComCPF()},
     {"dois itens com desconto, acréscimo na venda, entrega",
      {{24, 1.111, 29.9, 3.0, false}, {21, 0.505, 7.99, 0.5, false}, {23, 4, 4.75, 0, false}},
-     0, 1.1, 5.5, 50, 20},
+     0, 1.1, 5.5, 50, 20, EmpresaComEndereco()},
 };
 
 class VendaSemTela : public ::testing::Test {
@@ -187,8 +212,8 @@ protected:
     return e;
   }
   static TVendaDocumento Venda(const TItensVenda& itens, const TVendaCaso& c, double troco) {
-    return {itens, Centavos(Espera(c).vDesc), c.Acrescimo, c.Frete > 0, c.Frete,
-            {{"DINHEIRO", c.Dinheiro}, {"CARTAO CREDITO", c.Cartao}}, troco};
+    std::vector<TFormaVenda> formas = {{"DINHEIRO", c.Dinheiro}, {"CARTAO CREDITO", c.Cartao}};
+    return {itens, Centavos(Espera(c).vDesc), c.Acrescimo, c.Frete > 0, c.Frete, std::move(formas), troco, c.Cliente};
   }
   // A build's failure is told in the till's log.
   std::string Log() const { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
@@ -245,6 +270,17 @@ TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
     EXPECT_NEAR(nfe.pag[0]->vPag.ToDouble() + nfe.pag[1]->vPag.ToDouble() - nfe.pag.vTroco.ToDouble(),
                 tot.vNF.ToDouble(), 0.00001);
     EXPECT_EQ(nfe.Ide.indPres, c.Frete > 0 ? pcEntregaDomicilio : pcPresencial);
+    // The recipient is the sale's customer, its document in digits.
+    const TDest& dest = nfe.Dest;
+    EXPECT_EQ(dest.CNPJCPF, OnlyNumber(c.Cliente.CPF));
+    EXPECT_EQ(dest.xNome, c.Cliente.Nome);
+    EXPECT_EQ(dest.EnderDest.xLgr, c.Cliente.Endereco);
+    EXPECT_EQ(dest.EnderDest.nro, c.Cliente.EndNum);
+    EXPECT_EQ(dest.EnderDest.xCpl, c.Cliente.Complemento);
+    EXPECT_EQ(dest.EnderDest.xBairro, c.Cliente.Bairro);
+    EXPECT_EQ(dest.EnderDest.xMun, c.Cliente.Cidade);
+    EXPECT_EQ(dest.EnderDest.cMun, c.Cliente.CodigoMunicipio.empty() ? 0 : 3304557);
+    EXPECT_EQ(dest.EnderDest.CEP, c.Cliente.CEP.empty() ? 0 : 20040020);
   }
 }
 
@@ -335,6 +371,8 @@ TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
     EXPECT_EQ(cfe.Pagto[1]->cMP, mpCartaodeCredito);
     EXPECT_NEAR(cfe.Pagto[1]->vMP.ToDouble(), c.Cartao, 0.00001);
     EXPECT_NEAR(cfe.Pagto[0]->vMP.ToDouble() + cfe.Pagto[1]->vMP.ToDouble() - vCFe, Centavos(e.Pago - vCFe), 0.00001);
+    EXPECT_EQ(cfe.Dest.CNPJCPF, OnlyNumber(c.Cliente.CPF));
+    EXPECT_EQ(cfe.Dest.xNome, c.Cliente.Nome);
   }
 }
 
@@ -483,6 +521,11 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   venda.ValorTotal = 23.75;
   venda.ValorPago = 25;
   venda.ValorTroco = 1.25;
+  caixa.Executa("insert into cliente (codigo, nome) values (8, 'MERCEARIA BOA VISTA LTDA')");
+  venda.Cliente = EmpresaComEndereco();
+  venda.Cliente.Placa = "ABC1D23";
+  venda.Cliente.Km = "120500";
+  venda.Cliente.ConsumidorNome = "JOSE DA SILVA";
   GravaVenda(c, venda);
 
   const std::string K = codifica_cupom();
@@ -501,6 +544,31 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select PDV_ABERTO from parametros").AsString(), "NAO");
+  // The customer as the sale holds it: the header's code and consumer (the
+  // customer's document before the one identified), the customer's row.
+  const std::string cupom = "select %s from cupom where codigo = '" + K + "'";
+  const std::string consumidor = "select %s from cupom_consumidor where codigo = '" + K + "'";
+  const struct {
+    const std::string& Tabela;
+    const char* Campo;
+    const char* Valor;
+  } campos[] = {{cupom, "cod_cliente", "8"},
+                {cupom, "cpf_consumidor", "11.222.333/0001-81"},
+                {cupom, "nome_consumidor", "JOSE DA SILVA"},
+                {consumidor, "cod_cliente", "8"},
+                {consumidor, "nome", "MERCEARIA BOA VISTA LTDA"},
+                {consumidor, "endereco", "RUA DAS ACACIAS"},
+                {consumidor, "cidade", "RIO DE JANEIRO"},
+                {consumidor, "uf", "RJ"},
+                {consumidor, "cep", "20040-020"},
+                {consumidor, "cpf", "11.222.333/0001-81"},
+                {consumidor, "placa", "ABC1D23"},
+                {consumidor, "km", "120500"}};
+  for (const auto& f : campos) {
+    std::string sql = f.Tabela;
+    sql.replace(sql.find("%s"), 2, f.Campo);
+    EXPECT_EQ(caixa.Valor(sql).AsString(), f.Valor) << f.Campo;
+  }
 }
 
 // The open sale given up, from the model alone: as keyed at the till, as
@@ -520,10 +588,10 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   for (const auto& k : casos) {
     SCOPED_TRACE(k.Numero);
     sNumero_Cupom = sNumero_contador_cupom = k.Numero;
-    sConsumidor_CPF = "12345678909";
     caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                   "values ('" + std::string(k.Numero) + "', '1', 'X', 0, 0, 0, 0, 0, 0, 0)");
     TVendaAberta venda;
+    venda.Cliente.ConsumidorCPF = "12345678909";
     TProduto p;
     p.Codigo = "23";
     p.Nome = "REFRIGERANTE 2L";
