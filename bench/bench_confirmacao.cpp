@@ -69,7 +69,8 @@ void Medir(benchmark::State& state, bool nfce, int itens) {
     v.bt_confirmar_fechamento->click();
     tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
     state.PauseTiming();
-    if (bVenda || (nfce && NFCE_off)) state.SkipWithError(("venda não concluída: " + Mensagem(v)).c_str());
+    if (bVenda || (nfce && v.Venda.Documento.Contingencia))
+      state.SkipWithError(("venda não concluída: " + Mensagem(v)).c_str());
     Processa();
     state.ResumeTiming();
   }

@@ -26,11 +26,23 @@ struct TClienteVenda {
   std::string ConsumidorCPF, ConsumidorNome, ConsumidorEndereco;
 };
 
+// How far the sale's document went: the number it is issued with (NFC-e:
+// PARAMETROS.NFCE_NUMERO; receipt: the sale's number), whether it was
+// authorised or is a contingency (or receipt) one, whether building it
+// failed; the last document issued (number and infNFe Id). Kept from one
+// sale to the next: each issue sets it before the confirmation reads it.
+struct TProgressoDocumento {
+  int Numero = 0, NumeroEmitido = 0;
+  std::string ChaveEmitida;
+  bool Autorizada = false, Contingencia = false, FalhaGeracao = false;
+};
+
 struct TVendaAberta {
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
   // and clears it once the sale is done.
   TClienteVenda Cliente;
+  TProgressoDocumento Documento;
   // The live items' total as the customer pays them; the discounts and
   // surcharges of the items, and of the sale once the closing sets them; the
   // promotions' discount; the live items; the number the next item takes.

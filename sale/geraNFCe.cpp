@@ -749,7 +749,7 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     } eventos{sat};
     // Only the sale's own command counts: a session query the component
     // makes on its own inside it draws a session of its own.
-    const int numero = vAux;
+    const int numero = Venda.Documento.Numero;
     bool respondida = false;
     sat.OnGetNumeroSessao = [numero, &anotada](int& sessao) {
       if (anotada) return;
@@ -882,11 +882,11 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
       emitido.Protocolo = nota.NFe.procNFe.nProt;
       emitido.Offline = 0;
       DocumentoVenda::Emitido(emitido, doc.NFCeNum + 1);
-      nfce_autorizada = true;
-      NFCE_off = false;
+      Venda.Documento.Autorizada = true;
+      Venda.Documento.Contingencia = false;
       cStatus = 100;
-      ChaveNFCE = nota.NFe.infNFe.ID;
-      NumeroNFCe = doc.NFCeNum;
+      Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+      Venda.Documento.NumeroEmitido = doc.NFCeNum;
       LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " autorizada antes da falha: recuperada da SEFAZ");
       return ddEmitido;
     }
@@ -932,7 +932,7 @@ TDesfechoDocumento TfrmVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
       emitido.Chave = sat.CFe.NomeArquivo;
       emitido.Offline = 0;
       DocumentoVenda::Emitido(emitido, 0);
-      nfce_autorizada = NFCE_off = false;
+      Venda.Documento.Autorizada = Venda.Documento.Contingencia = false;
       LogPDV("CF-e " + IntToStr(emitido.NFCeNum) + " da sessão " + IntToStr(doc.Sessao) + " recuperado do SAT");
       return ddEmitido;
     }
@@ -960,9 +960,9 @@ bool TfrmVenda::PrepararNFCE() {
   // number, a few times only.
   for (int passe = 0; repete && passe < 4; ++passe) {
     try {
-      berro_geracao = false;
-      nfce_autorizada = false;
-      vAux = frmmodulo->NumeroNFCe();
+      Venda.Documento.FalhaGeracao = false;
+      Venda.Documento.Autorizada = false;
+      Venda.Documento.Numero = frmmodulo->NumeroNFCe();
       // An NFC-e whose outcome the authority never told keeps its number
       // and waits in the NFC-e manager; the sale takes the next number, in
       // contingency.
@@ -970,15 +970,15 @@ bool TfrmVenda::PrepararNFCE() {
       FChavePendente = anterior.Etapa == 1 && anterior.Tipo == "N" && NFCePendente::Existe(anterior.Chave)
                            ? anterior.Chave
                            : "";
-      if (!FChavePendente.empty()) vAux = anterior.NFCeNum + 1;
+      if (!FChavePendente.empty()) Venda.Documento.Numero = anterior.NFCeNum + 1;
       vSincrono = vNumLote = "1";
       Sincrono = true;
-      NFCE_off = false;
+      Venda.Documento.Contingencia = false;
       nfe.NotasFiscais().Clear();
       Imprime_display("          AGUARDE...  GERANDO NFC-E", clWhite);
       grid->viewport()->update();
-      if (!GerarNFCe(IntToStr(vAux))) {
-        berro_geracao = true;
+      if (!GerarNFCe(IntToStr(Venda.Documento.Numero))) {
+        Venda.Documento.FalhaGeracao = true;
         return false;
       }
       Imprime_display("          AGUARDE...  ENVIANDO NFC-E", clWhite);
@@ -998,23 +998,23 @@ bool TfrmVenda::PrepararNFCE() {
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
       if (offline) {
         StatusSefaz.Esquece();
-        NFCE_off = true;
-        nfce_autorizada = false;
+        Venda.Documento.Contingencia = true;
+        Venda.Documento.Autorizada = false;
         const bool janela = !bModuloExterno && !bforca_contingencia;
         if (janela) BlockInput(false);
         try {
           DocumentoContingencia(nota);
         } catch (const std::exception& e) {
           BlockInput(false);
-          berro_geracao = true;
+          Venda.Documento.FalhaGeracao = true;
           KDialog("Não foi possível gerar o XML em contingencia: \r\n" + std::string(e.what()), "DoriReduru", tdtInfo,
                   false, 0);
           return false;
         }
-        ChaveNFCE = nota.NFe.infNFe.ID;
-        NumeroNFCe = vAux;
-        NFCE_off = true;
-        nfce_autorizada = false;
+        Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+        Venda.Documento.NumeroEmitido = Venda.Documento.Numero;
+        Venda.Documento.Contingencia = true;
+        Venda.Documento.Autorizada = false;
         repete = false;
         lbModo->setText("MODO CONTINGENCIA");
         lbModo->setStyleSheet("color: red;");
@@ -1033,7 +1033,7 @@ bool TfrmVenda::PrepararNFCE() {
           // From here the document may reach the authority: its key and
           // signed file are kept with the sale before it leaves.
           nota.GravarXML(ExtractFileName(validada), ExtractFilePath(validada));
-          DocumentoVenda::EmEmissao("N", vAux, nota.NumID(), validada);
+          DocumentoVenda::EmEmissao("N", Venda.Documento.Numero, nota.NumID(), validada);
           nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
           try {
@@ -1052,9 +1052,9 @@ bool TfrmVenda::PrepararNFCE() {
           PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
           if (enviado && nota.Confirmada() && nfe.WebServices().Enviar.cStat == 100) {
             cStatus = 100;
-            ChaveNFCE = nota.NFe.infNFe.ID;
-            NumeroNFCe = vAux;
-            nfce_autorizada = true;
+            Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+            Venda.Documento.NumeroEmitido = Venda.Documento.Numero;
+            Venda.Documento.Autorizada = true;
             nota.GravarXML();
             MoverXMLparaValidadas();
             repete = false;
@@ -1101,18 +1101,19 @@ bool TfrmVenda::PrepararNFCE() {
                  "where nfce_num = :anterior and cod_caixa = :caixa and (chave_nfce is null or chave_nfce = '') and "
                  "(nfce_protocolo is null or nfce_protocolo = '')");
         q.ParamByName("caixa").SetInteger(iNumCaixa);
-        q.ParamByName("num").SetInteger(vAux);
+        q.ParamByName("num").SetInteger(Venda.Documento.Numero);
         q.ParamByName("prot").SetString(n.WebServices().Consulta.Protocolo);
         q.ParamByName("chave").SetString(n.WebServices().Consulta.NFeChave());
-        q.ParamByName("anterior").SetInteger(vAux - 1);
+        q.ParamByName("anterior").SetInteger(Venda.Documento.Numero - 1);
         const int64_t tomadas = q.ExecSQL();
-        LogPDV("NFC-e " + IntToStr(vAux) + " já autorizada (" + n.WebServices().Consulta.NFeChave() + "): " +
-               IntToStr(tomadas) + " venda(s) do número anterior a assumiram; numeração corrigida");
+        LogPDV("NFC-e " + IntToStr(Venda.Documento.Numero) + " já autorizada (" +
+               n.WebServices().Consulta.NFeChave() + "): " + IntToStr(tomadas) +
+               " venda(s) do número anterior a assumiram; numeração corrigida");
       } catch (const std::exception&) {
       }
       try {
         TQuery q(&frmmodulo->Conexao_pdv, "update parametros set nfce_numero = :numero");
-        q.ParamByName("numero").SetInteger(vAux + 1);
+        q.ParamByName("numero").SetInteger(Venda.Documento.Numero + 1);
         q.ExecSQL();
       } catch (const std::exception&) {
       }
@@ -1134,7 +1135,7 @@ bool TfrmVenda::PrepararNFCE() {
   if (repete) {
     BlockInput(false);
     if (!bModuloExterno)
-      MessageBox("Essa Ação gerou erros!\r\nA SEFAZ não autorizou a NFC-e " + IntToStr(vAux) + ": " +
+      MessageBox("Essa Ação gerou erros!\r\nA SEFAZ não autorizou a NFC-e " + IntToStr(Venda.Documento.Numero) + ": " +
                      nfe.WebServices().Enviar.xMotivo,
                  "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return false;
@@ -1146,17 +1147,17 @@ bool TfrmVenda::PrepararNFCE() {
 
 bool TfrmVenda::PrepararCFE() {
   try {
-    berro_geracao = false;
-    nfce_autorizada = false;
-    vAux = frmmodulo->NumeroNFCe();
+    Venda.Documento.FalhaGeracao = false;
+    Venda.Documento.Autorizada = false;
+    Venda.Documento.Numero = frmmodulo->NumeroNFCe();
     vSincrono = vNumLote = "1";
     Sincrono = true;
-    NFCE_off = false;
+    Venda.Documento.Contingencia = false;
     frmmodulo->VexoSAT->CFe.Clear();
     Imprime_display("          AGUARDE...  GERANDO CF-E", clWhite);
     grid->viewport()->update();
-    if (!GerarCFE(IntToStr(vAux))) {
-      berro_geracao = true;
+    if (!GerarCFE(IntToStr(Venda.Documento.Numero))) {
+      Venda.Documento.FalhaGeracao = true;
       return false;
     }
     Imprime_display("          AGUARDE...  ENVIANDO CF-E", clWhite);
@@ -1172,35 +1173,35 @@ bool TfrmVenda::PrepararCFE() {
 
 bool TfrmVenda::PreparaComprovante() {
   try {
-    nfce_autorizada = false;
-    vAux = IsInteger(sNumero_Cupom);
+    Venda.Documento.Autorizada = false;
+    Venda.Documento.Numero = IsInteger(sNumero_Cupom);
     vSincrono = vNumLote = "1";
     Sincrono = true;
-    NFCE_off = true;
+    Venda.Documento.Contingencia = true;
     NFCe().NotasFiscais().Clear();
     Imprime_display("          AGUARDE...  GERANDO COMPROVANTE", clWhite);
     grid->viewport()->update();
-    if (!GerarNFCe(IntToStr(vAux))) return false;
+    if (!GerarNFCe(IntToStr(Venda.Documento.Numero))) return false;
     const std::string pasta = ParametrosCaixa.PASTA_XML_COMPROVANTES;
     ForceDirectories(pasta);
     Imprime_display("          AGUARDE... SALVANDO COMPROVANTE...", clWhite);
     grid->viewport()->update();
     NotaFiscal& nota = *NFCe().NotasFiscais()[0];
-    NFCE_off = true;
-    nfce_autorizada = false;
+    Venda.Documento.Contingencia = true;
+    Venda.Documento.Autorizada = false;
     nota.NFe.Ide.tpEmis = teNormal;
     nota.NFe.Ide.dhCont = Now();
     nota.NFe.Ide.xJust = "Impressão de Comprovante de Venda";
     NFCe().Configuracoes().Arquivos().PathNFe = pasta;
-    DocumentoVenda::EmEmissao("C", vAux, "");
+    DocumentoVenda::EmEmissao("C", Venda.Documento.Numero, "");
     nota.GerarXML();
     if (!nota.GravarXML("CP" + sNumero_Cupom + ".xml", pasta))
       throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml");
     if (bWeb) SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, Venda.Cliente.Codigo);
-    ChaveNFCE = nota.NFe.infNFe.ID;
-    NumeroNFCe = vAux;
-    NFCE_off = true;
-    nfce_autorizada = false;
+    Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+    Venda.Documento.NumeroEmitido = Venda.Documento.Numero;
+    Venda.Documento.Contingencia = true;
+    Venda.Documento.Autorizada = false;
     return true;
   } catch (const std::exception& e) {
     try {

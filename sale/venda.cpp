@@ -781,7 +781,7 @@ void TfrmVenda::ModoDocumento() {
   };
   const int nao_fiscal = ParametrosCaixa.ATIVA_N_FISCAL;
   if (nao_fiscal != nfce_ou_comprovante) {
-    NFCE_off = true;
+    Venda.Documento.Contingencia = true;
     frmmodulo->ConfigurarNFCe();
     lbModo->clear();
     return;
@@ -807,8 +807,8 @@ void TfrmVenda::ModoDocumento() {
         status("SEFAZ OFFLINE", "red");
     }
   } catch (const std::exception& e) {
-    NFCE_off = false;
-    nfce_autorizada = false;
+    Venda.Documento.Contingencia = false;
+    Venda.Documento.Autorizada = false;
     status("SEFAZ OFFLINE", "red");
     LogDisplay(e.what());
     AvisaRecusaDaSefaz(e.what());

@@ -45,7 +45,7 @@ inline bool blimpa_edit_display = false;
 inline bool ManterTelaProd = false;
 inline int abast_reg = 0;
 inline double preco_tabela = 0;
-inline bool e_sat = false, NFCE_off = false, nfce_autorizada = false;
+inline bool e_sat = false;
 inline bool baltera_tipo_desconto = false;
 inline bool bVolta_foco = false;
 inline bool bPermite_Prevenda = false;
@@ -85,14 +85,12 @@ struct TCupomVenda {
 };
 
 // ------------------------------------------------------------ the sale's document
-// The document being issued: its number (NFC-e: PARAMETROS.NFCE_NUMERO;
-// receipt: the sale's number), the last document issued (number, its infNFe
-// Id), the authorisation's status, whether building failed; the contingency
-// window, which lives as long as the program.
-inline int vAux = 0, NumeroNFCe = 0, cStatus = 0;
-inline std::string ChaveNFCE, vNumLote, vSincrono;
+// The authorisation's status; the contingency window, which lives as long as
+// the program.
+inline int cStatus = 0;
+inline std::string vNumLote, vSincrono;
 inline bool Sincrono = false;
-inline bool berro_geracao = false, bforca_contingencia = false;
+inline bool bforca_contingencia = false;
 inline TDateTime dt_tempo_contingencia = 0;
 inline int i_tempo_contingencia = 5;
 inline bool bImprimirCupom = true, bImprimirDelivery = true;

@@ -479,8 +479,8 @@ bool TfrmVenda::EmiteNFCe() {
     return true;
   }
   if (!ok) {
-    nfce_autorizada = NFCE_off = false;
-    if (bModuloExterno && berro_geracao) {
+    Venda.Documento.Autorizada = Venda.Documento.Contingencia = false;
+    if (bModuloExterno && Venda.Documento.FalhaGeracao) {
       DesfazConfirmacao("Erro na Geração de nota, Favor tentar novamente");
       return false;
     }
@@ -490,7 +490,7 @@ bool TfrmVenda::EmiteNFCe() {
       i_tempo_contingencia += 5;
       ok = PrepararNFCE();
       if (!ok) {
-        nfce_autorizada = NFCE_off = false;
+        Venda.Documento.Autorizada = Venda.Documento.Contingencia = false;
         DesfazConfirmacao("Erro GRAVE na SEFAZ, Favor tentar novamente");
         return false;
       }
@@ -501,14 +501,14 @@ bool TfrmVenda::EmiteNFCe() {
   }
   Imprime_display("          AGUARDE...  GRAVANDO NFC-E NO BANCO", clWhite);
   grid->viewport()->update();
-  if (nfce_autorizada || NFCE_off) {
-    vAux += 1;
+  if (Venda.Documento.Autorizada || Venda.Documento.Contingencia) {
+    Venda.Documento.Numero += 1;
     NotaFiscal& nota = *frmmodulo->VEXONFCe->NotasFiscais()[0];
     TDocumentoVenda doc;
     doc.Tipo = "N";
-    doc.NFCeNum = vAux - 1;
+    doc.NFCeNum = Venda.Documento.Numero - 1;
     doc.Protocolo = nota.NFe.procNFe.nProt;
-    if (NFCE_off) {
+    if (Venda.Documento.Contingencia) {
       doc.Chave = nota.NumID();
       doc.ChaveOff = nota.NomeArq;
       doc.Offline = 1;
@@ -516,7 +516,7 @@ bool TfrmVenda::EmiteNFCe() {
       doc.Chave = nota.NFe.procNFe.chNFe;
       doc.Offline = 0;
     }
-    DocumentoEmitido(doc, vAux, NFCE_off ? FChavePendente : "");
+    DocumentoEmitido(doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? FChavePendente : "");
   }
   return true;
 }
@@ -538,7 +538,7 @@ bool TfrmVenda::EmiteCFe() {
       Passo(PASSO_DOCUMENTO_EMITIDO);
       return true;
     }
-    nfce_autorizada = NFCE_off = false;
+    Venda.Documento.Autorizada = Venda.Documento.Contingencia = false;
     if (desfecho == ddIndefinido) {
       BlockInput(false);
       MessageBox("O SAT não confirmou se emitiu o CF-e desta venda.\r\nNenhuma outra venda será enviada ao SAT "
@@ -564,14 +564,14 @@ bool TfrmVenda::EmiteComprovante() {
   grid->viewport()->update();
   if (!PreparaComprovante()) {
     // A receipt that could not be made is no document of the sale.
-    nfce_autorizada = false;
-    NFCE_off = true;
+    Venda.Documento.Autorizada = false;
+    Venda.Documento.Contingencia = true;
     DesfazConfirmacao(bModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : sErroModulo);
     return false;
   }
   Imprime_display("          AGUARDE...  GRAVANDO COMPROVANTE NO BANCO", clWhite);
   grid->viewport()->update();
-  vAux += 1;
+  Venda.Documento.Numero += 1;
   TDocumentoVenda doc;
   doc.Tipo = "C";
   doc.NFCeNum = 0;
