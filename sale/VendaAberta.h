@@ -26,15 +26,23 @@ struct TClienteVenda {
   std::string ConsumidorCPF, ConsumidorNome, ConsumidorEndereco;
 };
 
+// The approximate taxes of a document (the IBPT table's shares of its
+// products).
+struct TTributosAproximados {
+  double Federal = 0, Estadual = 0, Municipal = 0;
+};
+
 // How far the sale's document went: the number it is issued with (NFC-e:
 // PARAMETROS.NFCE_NUMERO; receipt: the sale's number), whether it was
 // authorised or is a contingency (or receipt) one, whether building it
-// failed; the last document issued (number and infNFe Id). Kept from one
-// sale to the next: each issue sets it before the confirmation reads it.
+// failed; the last document built (number, infNFe Id, approximate taxes).
+// Kept from one sale to the next: each issue sets it before the
+// confirmation reads it.
 struct TProgressoDocumento {
   int Numero = 0, NumeroEmitido = 0;
   std::string ChaveEmitida;
   bool Autorizada = false, Contingencia = false, FalhaGeracao = false;
+  TTributosAproximados Tributos;
 };
 
 struct TVendaAberta {

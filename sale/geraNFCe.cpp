@@ -210,13 +210,10 @@ T TipoPagamento(const std::string& forma, T padrao, const T (&tipos)[11], bool& 
 }
 
 // The additional text both documents end with.
-std::string TextoAdicional(bool comTributos) {
-  std::string texto;
-  if (comTributos)
-    texto = "Tributos Aproximados\r\nFederal R$: " + FormatFloat("#,##0.00", Arred(tribfed)) +
-            " - Estadual R$: " + FormatFloat("#,##0.00", Arred(tribest)) +
-            " - Municipal R$: " + FormatFloat("#,##0.00", Arred(tribmun)) + "\r\n\r\n";
-  return texto;
+std::string TextoAdicional(const TTributosAproximados& t) {
+  return "Tributos Aproximados\r\nFederal R$: " + FormatFloat("#,##0.00", Arred(t.Federal)) +
+         " - Estadual R$: " + FormatFloat("#,##0.00", Arred(t.Estadual)) +
+         " - Municipal R$: " + FormatFloat("#,##0.00", Arred(t.Municipal)) + "\r\n\r\n";
 }
 std::string RodapeDocumento(const TClienteVenda& cliente) {
   std::string texto;
@@ -280,10 +277,11 @@ bool ValidaGTIN(const std::string& code) {
 
 // ============================================================ NFC-e built from the sale
 
-bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::string& numero) {
+std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
+                                              const std::string& numero) {
   int passo = 0;
   try {
-    tribfed = tribest = tribmun = 0;
+    TTributosAproximados tributos;
     NotaFiscal& nota = *componente.NotasFiscais().Add();
     TNFe& nfe = nota.NFe;
     const std::string uf = Emitente("UF");
@@ -424,9 +422,9 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
       prod.cBenef = p.CBenef;
 
       const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
-      tribfed += ibpt.Nacional * vProd[i] / 100;
-      tribest += ibpt.Estadual * vProd[i] / 100;
-      tribmun += ibpt.Municipal * vProd[i] / 100;
+      tributos.Federal += ibpt.Nacional * vProd[i] / 100;
+      tributos.Estadual += ibpt.Estadual * vProd[i] / 100;
+      tributos.Municipal += ibpt.Municipal * vProd[i] / 100;
       somaProd += vProd[i];
 
       if (p.AliqNula) throw Exception("Produto " + p.Codigo + " sem alíquota nacional (ALIQNACIONAL)");
@@ -552,7 +550,7 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
     passo = 16;
     // The approximate-tax line stays only for a shop of Rio de Janeiro in
     // the normal regime, followed by its consumer-protection text.
-    nfe.InfAdic.infCpl = TextoAdicional(true);
+    nfe.InfAdic.infCpl = TextoAdicional(tributos);
     if (uf == "RJ" && emt.CRT == crtRegimeNormal)
       nfe.InfAdic.infCpl +=
           "PROCON RJ: TEL 151 (Av. Rio Branco 25, 5o Andar, Centro). ALERJ: TEL 0800-0220008 (Rua 1o de Marco s/n, "
@@ -562,11 +560,11 @@ bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::st
     nfe.InfAdic.infAdFisco.clear();
     nfe.InfAdic.infCpl += RodapeDocumento(venda.Cliente);
     passo = 17;
-    return true;
+    return tributos;
   } catch (const std::exception& e) {
     BlockInput(true);
     LogGeracao("NFCE", e.what(), passo);
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -595,16 +593,20 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     LogGeracao("NFCE", e.what(), 10);
     return false;
   }
-  return ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas)), numero);
+  const std::optional<TTributosAproximados> tributos = ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas)), numero);
+  if (tributos) Venda.Documento.Tributos = *tributos;
+  return tributos.has_value();
 }
 
 // ============================================================ CF-e built from the sale
 
 namespace {
 
-// The CF-e of the sale in the SAT component; raises at the step it reached.
-void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero, int& passo) {
-  tribfed = tribest = tribmun = 0;
+// The CF-e of the sale in the SAT component, its approximate taxes; raises at
+// the step it reached.
+TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero,
+                                 int& passo) {
+  TTributosAproximados tributos;
   sat.InicializaCFe();
   TCFe& cfe = sat.CFe;
   const std::string uf = Emitente("UF");
@@ -664,9 +666,9 @@ void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string&
     prod.vDesc = Currency(vDesc[i]);
     prod.vOutro = Currency(vOutro[i]);
     const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
-    tribfed += ibpt.Nacional * vProd[i] / 100;
-    tribest += ibpt.Estadual * vProd[i] / 100;
-    tribmun += ibpt.Municipal * vProd[i] / 100;
+    tributos.Federal += ibpt.Nacional * vProd[i] / 100;
+    tributos.Estadual += ibpt.Estadual * vProd[i] / 100;
+    tributos.Municipal += ibpt.Municipal * vProd[i] / 100;
     somaProd += vProd[i];
     det.Imposto.vItem12741 = Currency(vProd[i] * 0.12);
     det.Imposto.ICMS.orig = oeNacional;
@@ -703,24 +705,24 @@ void PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string&
   }
 
   passo = 16;
-  cfe.InfAdic.infCpl = TextoAdicional(true);
+  cfe.InfAdic.infCpl = TextoAdicional(tributos);
   if (uf == "RJ")
     cfe.InfAdic.infCpl += "...";
   else
     cfe.InfAdic.infCpl.clear();
   cfe.InfAdic.infCpl += RodapeDocumento(venda.Cliente);
+  return tributos;
 }
 
 }  // namespace
 
-bool GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero) {
+std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero) {
   int passo = 0;
   try {
-    PreencheCFe(sat, venda, numero, passo);
-    return true;
+    return PreencheCFe(sat, venda, numero, passo);
   } catch (const std::exception& e) {
     LogGeracao("CFE", e.what(), passo);
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -733,7 +735,7 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     passo = 10;
     std::vector<TFormaVenda> formas = FormasTemp(frmmodulo->Conexao_pdv);
     passo = 0;
-    PreencheCFe(sat, VendaDocumento(std::move(formas)), numero, passo);
+    Venda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas)), numero, passo);
     TCFe& cfe = sat.CFe;
     passo = 17;
     const AnsiString dados = cfe.GerarXML(true);

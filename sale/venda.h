@@ -94,8 +94,6 @@ inline bool bforca_contingencia = false;
 inline TDateTime dt_tempo_contingencia = 0;
 inline int i_tempo_contingencia = 5;
 inline bool bImprimirCupom = true, bImprimirDelivery = true;
-// The approximate taxes of the last document built.
-inline double tribfed = 0, tribest = 0, tribmun = 0;
 
 // The steps of a confirmation, in order: the cards approved, the document
 // issued (authorised, signed in contingency, or saved), printed, the sale's
@@ -588,12 +586,13 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
 // The payments the confirmation left in the temporary payment rows ("temp").
 std::vector<TFormaVenda> FormasTemp(TConnection& c);
 // The NFC-e of the sale, added to the component's list; the CF-e of the sale
-// in the SAT component. False when building failed (logged with the step
-// reached); the approximate taxes are left in tribfed, tribest, tribmun.
+// in the SAT component, with its approximate taxes; none when building
+// failed (logged with the step reached).
 class TVexoNFe;
 class TVexoSAT;
-bool GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda, const std::string& numero);
-bool GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero);
+std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
+                                              const std::string& numero);
+std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero);
 
 // formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
 std::string formatfloat(const std::string& formato, double valor);

@@ -134,9 +134,9 @@ TEST_F(Documento, GTINImpostosEPagamentos) {
   EXPECT_EQ(nfe.InfAdic.infCpl.find("Tributos Aproximados"), std::string::npos);
   EXPECT_EQ(nfe.InfAdic.infCpl.rfind("VOLTE SEMPRE\r\n", 0), 0u) << nfe.InfAdic.infCpl;
   // The approximate taxes of the IBPT table, 30,00 of products.
-  EXPECT_DOUBLE_EQ(tribfed, 3);
-  EXPECT_DOUBLE_EQ(tribest, 6);
-  EXPECT_DOUBLE_EQ(tribmun, 1.5);
+  EXPECT_DOUBLE_EQ(v.Venda.Documento.Tributos.Federal, 3);
+  EXPECT_DOUBLE_EQ(v.Venda.Documento.Tributos.Estadual, 6);
+  EXPECT_DOUBLE_EQ(v.Venda.Documento.Tributos.Municipal, 1.5);
 }
 
 TEST_F(Documento, RioDeJaneiroRegimeNormalComTributosEProcon) {
