@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 QPushButton* TituloTelaLista(QDialog* tela, QVBoxLayout* layout, const QString& titulo) {
@@ -22,6 +24,18 @@ QPushButton* TituloTelaLista(QDialog* tela, QVBoxLayout* layout, const QString& 
   linha->addWidget(fechar);
   layout->addLayout(linha);
   return fechar;
+}
+
+QTableWidget* GradeTelaLista(QDialog* tela, const QStringList& colunas, int larga) {
+  auto* grade = new QTableWidget(0, static_cast<int>(colunas.size()), tela);
+  grade->setObjectName("DBGrid1");
+  grade->setHorizontalHeaderLabels(colunas);
+  grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grade->setSelectionMode(QAbstractItemView::SingleSelection);
+  grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grade->horizontalHeader()->setSectionResizeMode(larga, QHeaderView::Stretch);
+  grade->verticalHeader()->hide();
+  return grade;
 }
 
 QLabel* RodapeTelaLista(QDialog* tela, QVBoxLayout* layout, QPushButton* fechar) {

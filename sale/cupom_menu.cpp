@@ -4,7 +4,6 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -90,15 +89,8 @@ TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
   fl->addLayout(legenda);
   layout->addWidget(filtros);
 
-  DBGrid1 = new QTableWidget(0, 8, this);
-  DBGrid1->setObjectName("DBGrid1");
-  DBGrid1->setHorizontalHeaderLabels(
-      {"Data", "Cod Venda", "Num NFCe", "Nome Cliente", "Desconto", "Acréscimo", "Total", "Operador"});
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-  DBGrid1->verticalHeader()->hide();
+  DBGrid1 = GradeTelaLista(
+      this, {"Data", "Cod Venda", "Num NFCe", "Nome Cliente", "Desconto", "Acréscimo", "Total", "Operador"}, 3);
   layout->addWidget(DBGrid1, 1);
 
   pnMen = RodapeTelaLista(this, layout, imgClose);

@@ -4,7 +4,6 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -61,14 +60,7 @@ TfrmNotasComprovantes::TfrmNotasComprovantes(QWidget* parent) : QDialog(parent) 
   layout->addLayout(filtro);
 
   auto* meio = new QHBoxLayout;
-  DBGrid1 = new QTableWidget(0, 4, this);
-  DBGrid1->setObjectName("DBGrid1");
-  DBGrid1->setHorizontalHeaderLabels({"Data", "Cod Venda", "Nome do Cliente", "Total Venda"});
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-  DBGrid1->verticalHeader()->hide();
+  DBGrid1 = GradeTelaLista(this, {"Data", "Cod Venda", "Nome do Cliente", "Total Venda"}, 2);
   meio->addWidget(DBGrid1, 1);
   auto* botoes = new QVBoxLayout;
   auto botao = [&](const char* nome, const char* texto) {

@@ -4,7 +4,6 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -77,14 +76,7 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   layout->addLayout(filtro);
 
   auto* meio = new QHBoxLayout;
-  DBGrid1 = new QTableWidget(0, 6, this);
-  DBGrid1->setObjectName("DBGrid1");
-  DBGrid1->setHorizontalHeaderLabels({"Data", "Cod Venda", "Série", "Número", "Nome do Cliente", "Total Venda"});
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
-  DBGrid1->verticalHeader()->hide();
+  DBGrid1 = GradeTelaLista(this, {"Data", "Cod Venda", "Série", "Número", "Nome do Cliente", "Total Venda"}, 4);
   meio->addWidget(DBGrid1, 1);
   auto* botoes = new QVBoxLayout;
   auto botao = [&](const char* nome, const char* texto) {
