@@ -47,6 +47,11 @@ void HandleException(const std::exception& e);
 // Runs an event's work, handing any error to HandleException (errors must
 // not leave an event handler).
 void Protect(const std::function<void()>& work);
+// A slot running the form's method under Protect.
+template <typename T>
+std::function<void()> Protegido(T* form, void (T::*acao)()) {
+  return [form, acao] { Protect([form, acao] { (form->*acao)(); }); };
+}
 void ProcessMessages();
 
 }  // namespace Application

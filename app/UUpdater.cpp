@@ -442,14 +442,11 @@ TFrmUpdater::TFrmUpdater(QWidget* parent) : QDialog(parent) {
   layout->addWidget(SB);
   resize(520, 420);
 
-  auto protegido = [this](void (TFrmUpdater::*acao)()) {
-    return [this, acao] { Application::Protect([&] { (this->*acao)(); }); };
-  };
-  connect(Image2, &QPushButton::clicked, this, protegido(&TFrmUpdater::Image2Click));
-  connect(btnVerifica, &QPushButton::clicked, this, protegido(&TFrmUpdater::btnVerificaClick));
-  connect(btn_buscar, &QPushButton::clicked, this, protegido(&TFrmUpdater::btn_buscarClick));
-  connect(rg_versaoBotoes, &QButtonGroup::idClicked, this, protegido(&TFrmUpdater::rg_versaoClick));
-  connect(rg_selectBotoes, &QButtonGroup::idClicked, this, protegido(&TFrmUpdater::rg_selectClick));
+  connect(Image2, &QPushButton::clicked, this, Application::Protegido(this, &TFrmUpdater::Image2Click));
+  connect(btnVerifica, &QPushButton::clicked, this, Application::Protegido(this, &TFrmUpdater::btnVerificaClick));
+  connect(btn_buscar, &QPushButton::clicked, this, Application::Protegido(this, &TFrmUpdater::btn_buscarClick));
+  connect(rg_versaoBotoes, &QButtonGroup::idClicked, this, Application::Protegido(this, &TFrmUpdater::rg_versaoClick));
+  connect(rg_selectBotoes, &QButtonGroup::idClicked, this, Application::Protegido(this, &TFrmUpdater::rg_selectClick));
 
   NomeExe = NomeDoExecutavel();
   Pasta = Application::Folder();

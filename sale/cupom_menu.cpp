@@ -95,12 +95,10 @@ TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
 
   pnMen = RodapeTelaLista(this, layout, imgClose);
 
-  auto protegido = [this](void (TfrmCupom_Menu::*acao)()) {
-    return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
-  };
-  connect(btnOK, &QPushButton::clicked, this, protegido(&TfrmCupom_Menu::btnOKClick));
-  connect(btnImprimir, &QPushButton::clicked, this, protegido(&TfrmCupom_Menu::btnImprimirClick));
-  connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmCupom_Menu::ds_VendasDataChange));
+  connect(btnOK, &QPushButton::clicked, this, Application::Protegido(this, &TfrmCupom_Menu::btnOKClick));
+  connect(btnImprimir, &QPushButton::clicked, this, Application::Protegido(this, &TfrmCupom_Menu::btnImprimirClick));
+  connect(DBGrid1, &QTableWidget::currentCellChanged, this,
+          Application::Protegido(this, &TfrmCupom_Menu::ds_VendasDataChange));
 }
 
 void TfrmCupom_Menu::Executar(QWidget* owner) {

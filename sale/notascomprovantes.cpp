@@ -78,12 +78,11 @@ TfrmNotasComprovantes::TfrmNotasComprovantes(QWidget* parent) : QDialog(parent) 
 
   pnMen = RodapeTelaLista(this, layout, imgClose);
 
-  auto protegido = [this](void (TfrmNotasComprovantes::*acao)()) {
-    return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
-  };
-  connect(btnOK, &QPushButton::clicked, this, protegido(&TfrmNotasComprovantes::btnOKClick));
-  connect(btnCancelar, &QPushButton::clicked, this, protegido(&TfrmNotasComprovantes::btnCancelarClick));
-  connect(btnImprimir, &QPushButton::clicked, this, protegido(&TfrmNotasComprovantes::btnImprimirClick));
+  connect(btnOK, &QPushButton::clicked, this, Application::Protegido(this, &TfrmNotasComprovantes::btnOKClick));
+  connect(btnCancelar, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasComprovantes::btnCancelarClick));
+  connect(btnImprimir, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasComprovantes::btnImprimirClick));
 }
 
 void TfrmNotasComprovantes::showEvent(QShowEvent* event) {

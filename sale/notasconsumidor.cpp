@@ -119,17 +119,21 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
 
   pnMen = RodapeTelaLista(this, layout, imgClose);
 
-  auto protegido = [this](void (TfrmNotasconsumidor::*acao)()) {
-    return [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); };
-  };
-  connect(btnOK, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnOKClick));
-  connect(btnCancelar, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnCancelarClick));
-  connect(btnImprimir, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnImprimirClick));
-  connect(btnConsultar, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnConsultarClick));
-  connect(btnVerMensagem, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnVerMensagemClick));
-  connect(btnEnviaOFF, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnEnviaOFFClick));
-  connect(btnPendentes, &QPushButton::clicked, this, protegido(&TfrmNotasconsumidor::btnPendentesClick));
-  connect(DBGrid1, &QTableWidget::currentCellChanged, this, protegido(&TfrmNotasconsumidor::ds_nfceDataChange));
+  connect(btnOK, &QPushButton::clicked, this, Application::Protegido(this, &TfrmNotasconsumidor::btnOKClick));
+  connect(btnCancelar, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasconsumidor::btnCancelarClick));
+  connect(btnImprimir, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasconsumidor::btnImprimirClick));
+  connect(btnConsultar, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasconsumidor::btnConsultarClick));
+  connect(btnVerMensagem, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasconsumidor::btnVerMensagemClick));
+  connect(btnEnviaOFF, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasconsumidor::btnEnviaOFFClick));
+  connect(btnPendentes, &QPushButton::clicked, this,
+          Application::Protegido(this, &TfrmNotasconsumidor::btnPendentesClick));
+  connect(DBGrid1, &QTableWidget::currentCellChanged, this,
+          Application::Protegido(this, &TfrmNotasconsumidor::ds_nfceDataChange));
 }
 
 void TfrmNotasconsumidor::showEvent(QShowEvent* event) {
