@@ -102,8 +102,10 @@ void TNFeW::GerarInfNFe() {
   GerarIde();
   GerarEmit();
   GerarAvulsa();
-  if (!NFe.Dest.CNPJCPF.empty() || !NFe.Dest.idEstrangeiro.empty() || NFe.Dest.EnderDest.UF == "EX" ||
-      NFe.Ide.modelo != 65)
+  // A foreign state counts only with the address that carries it: an NFC-e
+  // writes the address only when it has a street.
+  const bool estrangeiro = NFe.Dest.EnderDest.UF == "EX" && !NFe.Dest.EnderDest.xLgr.empty();
+  if (!NFe.Dest.CNPJCPF.empty() || !NFe.Dest.idEstrangeiro.empty() || estrangeiro || NFe.Ide.modelo != 65)
     GerarDest();
   GerarRetirada();
   GerarEntrega();

@@ -136,6 +136,11 @@ private:
     wValor(G, ID, TAG, V, Ocorr, Desc);
   }
   void ModBC() { G.wCampo(tcStr, "N13", "modBC", 1, 1, 1, modBCToStr(ICMS.modBC), CDescModBC); }
+  // A value and a percentage as their fields write them: what decides
+  // whether a block is written looks at these, so that the text read back
+  // decides the same.
+  Currency V(Currency Valor) const { return ComoEscrito(Valor, 2); }
+  Currency P(Currency Percentual) const { return ComoEscrito(Percentual, De4 ? 4 : 2); }
 
   // modBC to vICMS of the subgroups that write vBC before pRedBC and only
   // when there is a base or a value.
@@ -160,7 +165,7 @@ private:
 };
 
 void TGeradorICMS::BaseOpcional() {
-  if (!AlgumPositivo({ICMS.vBC, ICMS.vICMS})) return;
+  if (!AlgumPositivo({V(ICMS.vBC), V(ICMS.vICMS)})) return;
   ModBC();
   Valor("N15", "vBC", ICMS.vBC, 1, CDescVBC);
   Perc("N14", "pRedBC", ICMS.pRedBC, 0, CDescPRedBC);
@@ -169,7 +174,7 @@ void TGeradorICMS::BaseOpcional() {
 }
 
 void TGeradorICMS::BlocoFCP(int16_t Ocorr) {
-  if (Versao < 4.00 || !AlgumPositivo({ICMS.vBCFCP, ICMS.pFCP, ICMS.vFCP})) return;
+  if (Versao < 4.00 || !AlgumPositivo({V(ICMS.vBCFCP), P(ICMS.pFCP), V(ICMS.vFCP)})) return;
   Valor("N17a", "vBCFCP", ICMS.vBCFCP, Ocorr, CDescVBCFCP);
   Perc("N17b", "pFCP", ICMS.pFCP, Ocorr, CDescPFCP);
   Valor("N17c", "vFCP", ICMS.vFCP, Ocorr, CDescVFCP);
@@ -189,7 +194,7 @@ void TGeradorICMS::BlocoST(bool pMVASTDuasCasas) {
 }
 
 void TGeradorICMS::BlocoFCPST(int16_t Ocorr) {
-  if (Versao < 4.00 || !AlgumPositivo({ICMS.vBCFCPST, ICMS.pFCPST, ICMS.vFCPST})) return;
+  if (Versao < 4.00 || !AlgumPositivo({V(ICMS.vBCFCPST), P(ICMS.pFCPST), V(ICMS.vFCPST)})) return;
   Valor("N23a", "vBCFCPST", ICMS.vBCFCPST, Ocorr, CDescVBCFCPST);
   Perc("N23b", "pFCPST", ICMS.pFCPST, Ocorr, "Percentual do FCP retido por Substituição Tributária");
   Valor("N23d", "vFCPST", ICMS.vFCPST, Ocorr, CDescVFCPST);
@@ -197,13 +202,13 @@ void TGeradorICMS::BlocoFCPST(int16_t Ocorr) {
 
 // The caller decides the version from which its subgroup has it.
 void TGeradorICMS::BlocoDESON() {
-  if (ICMS.vICMSDeson <= 0) return;
+  if (V(ICMS.vICMSDeson) <= 0) return;
   Valor("N27a", "vICMSDeson", ICMS.vICMSDeson, 1, CDescVICMSDeson);
   G.wCampo(tcStr, "N28", "motDesICMS", 1, 2, 1, motDesICMSToStr(ICMS.motDesICMS), CDescMotDesICMS);
 }
 
 void TGeradorICMS::BlocoSTDESON() {
-  if (Versao < 4.00 || ICMS.vICMSSTDeson <= 0) return;
+  if (Versao < 4.00 || V(ICMS.vICMSSTDeson) <= 0) return;
   Valor("N33a", "vICMSSTDeson", ICMS.vICMSSTDeson, 1, "Valor do ICMS- ST desonerado");
   G.wCampo(tcStr, "N33b", "motDesICMSST", 1, 2, 1, motDesICMSToStr(ICMS.motDesICMSST),
            "Motivo da desoneração do ICMS- ST");
@@ -214,9 +219,8 @@ void TGeradorICMS::BlocoSTDESON() {
 void TGeradorICMS::BlocoSTRET(std::string_view IDpST) {
   const bool Desde400 = Versao >= 4.00;
   const bool ComValores =
-      AlgumPositivo({ComoEscrito(ICMS.vBCSTRet, 2), ComoEscrito(ICMS.vICMSSTRet, 2),
-                     Desde400 ? ComoEscrito(ICMS.pST, De4 ? 4 : 2) : Currency(),
-                     Desde400 ? ComoEscrito(ICMS.vICMSSubstituto, 2) : Currency()});
+      AlgumPositivo({V(ICMS.vBCSTRet), V(ICMS.vICMSSTRet), Desde400 ? P(ICMS.pST) : Currency(),
+                     Desde400 ? V(ICMS.vICMSSubstituto) : Currency()});
   if (!ComValores && OcorrSubstituto != 1) return;
   Valor("N26", "vBCSTRet", ICMS.vBCSTRet, 1, "Valor da BC do ICMS ST Retido");
   if (Versao >= 4.00) {
@@ -227,14 +231,14 @@ void TGeradorICMS::BlocoSTRET(std::string_view IDpST) {
 }
 
 void TGeradorICMS::BlocoFCPSTRET() {
-  if (!AlgumPositivo({ICMS.vBCFCPSTRet, ICMS.pFCPSTRet, ICMS.vFCPSTRet})) return;
+  if (!AlgumPositivo({V(ICMS.vBCFCPSTRet), P(ICMS.pFCPSTRet), V(ICMS.vFCPSTRet)})) return;
   Valor("N27a", "vBCFCPSTRet", ICMS.vBCFCPSTRet, 1, CDescVBCFCPST);
   Perc("N27b", "pFCPSTRet", ICMS.pFCPSTRet, 1, "Percentual do FCP retido anteriormente por Substituição Tributária");
   Valor("N27d", "vFCPSTRet", ICMS.vFCPSTRet, 1, CDescVFCPST);
 }
 
 void TGeradorICMS::BlocoEFET() {
-  if (!AlgumPositivo({ICMS.pRedBCEfet, ICMS.vBCEfet, ICMS.pICMSEfet, ICMS.vICMSEfet})) return;
+  if (!AlgumPositivo({P(ICMS.pRedBCEfet), V(ICMS.vBCEfet), P(ICMS.pICMSEfet), V(ICMS.vICMSEfet)})) return;
   Perc("N34", "pRedBCEfet", ICMS.pRedBCEfet, 1, "Percentual de redução da base de cálculo efetiva");
   Valor("N35", "vBCEfet", ICMS.vBCEfet, 1, "Valor da base de cálculo efetiva");
   Perc("N36", "pICMSEfet", ICMS.pICMSEfet, 1, "Alíquota do ICMS efetiva");
@@ -242,7 +246,7 @@ void TGeradorICMS::BlocoEFET() {
 }
 
 void TGeradorICMS::PartilhaUFST() {
-  if (ICMS.UFST.empty() && ICMS.pBCOp == 0) return;
+  if (ICMS.UFST.empty() && P(ICMS.pBCOp) == 0) return;
   Perc("N25", "pBCOp", ICMS.pBCOp, 1, CDescPBCOp);
   G.wCampo(tcStr, "N24", "UFST", 2, 2, 1, ICMS.UFST, CDescUFST);
 }
@@ -258,7 +262,7 @@ void TGeradorICMS::ICMS00() {
   Valor("N15", "vBC", ICMS.vBC, 1, CDescVBC);
   Perc("N16", "pICMS", ICMS.pICMS, 1, CDescPICMS);
   Valor("N17", "vICMS", ICMS.vICMS, 1, CDescVICMS);
-  if (Versao >= 4.00 && AlgumPositivo({ICMS.pFCP, ICMS.vFCP})) {
+  if (Versao >= 4.00 && AlgumPositivo({P(ICMS.pFCP), V(ICMS.vFCP)})) {
     Perc("N17b", "pFCP", ICMS.pFCP, 1, CDescPFCP);
     Valor("N17c", "vFCP", ICMS.vFCP, 1, CDescVFCP);
   }
@@ -299,9 +303,9 @@ void TGeradorICMS::ICMS30() {
 void TGeradorICMS::ICMS40() {
   if (Versao < 3.10) {
     Valor("N17", "vICMS", ICMS.vICMS, 0, CDescVICMS);
-    if (ICMS.vICMS > 0)
+    if (V(ICMS.vICMS) > 0)
       G.wCampo(tcStr, "N28", "motDesICMS", 1, 1, 0, motDesICMSToStr(ICMS.motDesICMS), CDescMotDesICMS);
-  } else if (ICMS.vICMSDeson > 0) {
+  } else if (V(ICMS.vICMSDeson) > 0) {
     Valor("N13a", "vICMSDeson", ICMS.vICMSDeson, 1, CDescVICMSDeson);
     G.wCampo(tcStr, "N13b", "motDesICMS", 1, 2, 1, motDesICMSToStr(ICMS.motDesICMS), CDescMotDesICMS);
   }
@@ -318,7 +322,7 @@ void TGeradorICMS::ICMS51() {
   Valor("N16c", "vICMSDif", ICMS.vICMSDif, 1, CDescVICMS);
   Valor("N17", "vICMS", ICMS.vICMS, 1, CDescVICMS);
   BlocoFCP();
-  if (Versao >= 4.00 && AlgumPositivo({ICMS.pFCPDif, ICMS.vFCPDif, ICMS.vFCPEfet})) {
+  if (Versao >= 4.00 && AlgumPositivo({P(ICMS.pFCPDif), V(ICMS.vFCPDif), V(ICMS.vFCPEfet)})) {
     Perc("N17d", "pFCPDif", ICMS.pFCPDif, 1,
          "Percentual do diferimento do ICMS relativo ao Fundo de Combate à Pobreza (FCP)");
     Valor("N17e", "vFCPDif", ICMS.vFCPDif, 1, "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP) diferido");
@@ -355,7 +359,7 @@ void TGeradorICMS::ICMS70() {
 void TGeradorICMS::ICMS90(bool Part) {
   BaseOpcional();
   if (!Part) BlocoFCP(0);
-  if (AlgumPositivo({ICMS.vBCST, ICMS.vICMSST})) BlocoST(true);
+  if (AlgumPositivo({V(ICMS.vBCST), V(ICMS.vICMSST)})) BlocoST(true);
   if (Part) {
     PartilhaUFST();
     return;
@@ -374,7 +378,7 @@ void TGeradorICMS::ICMSST() {
     Valor("N26b", "vICMSSubstituto", ICMS.vICMSSubstituto, Ocorr, CDescVICMSSubstituto);
   }
   Valor("N27", "vICMSSTRet", ICMS.vICMSSTRet, 1, CDescVICMSSTRet);
-  if (AlgumPositivo({ICMS.vBCFCPSTRet, ICMS.pFCPSTRet, ICMS.vFCPSTRet})) {
+  if (AlgumPositivo({V(ICMS.vBCFCPSTRet), P(ICMS.pFCPSTRet), V(ICMS.vFCPSTRet)})) {
     Valor("N27a", "vBCFCPSTRet", ICMS.vBCFCPSTRet, 0, CDescVBCFCP);
     Perc("N27b", "pFCPSTRet", ICMS.pFCPSTRet, 0, CDescPFCP);
     Valor("N27c", "vFCPSTRet", ICMS.vFCPSTRet, 0, CDescVFCP);
@@ -407,9 +411,9 @@ void TGeradorICMS::ICMSSN500() {
 
 void TGeradorICMS::ICMSSN900() {
   BaseOpcional();
-  if (AlgumPositivo({ICMS.vBCST, ICMS.vICMSST})) BlocoST();
+  if (AlgumPositivo({V(ICMS.vBCST), V(ICMS.vICMSST)})) BlocoST();
   BlocoFCPST();
-  if (ICMS.pCredSN > 0) Credito();
+  if (P(ICMS.pCredSN) > 0) Credito();
 }
 
 // ------------------------------------------------------------ PIS and COFINS
@@ -570,7 +574,7 @@ void TNFeW::GerarDet() {
     Gerador.gtCampo("nItem", nItem);
     GerarDetProd(i);
     GerarDetImposto(i);
-    if (Det.pDevol > 0) GerarDetDevol(i);
+    if (ComoEscrito(Det.pDevol, 2) > 0) GerarDetDevol(i);
     Gerador.IDNivel = "H01";
     Gerador.wCampo(tcStr, "V01", "infAdProd", 1, 500, 0, Det.infAdProd, "Informações adicionais do Produto");
     Gerador.wGrupo("/det");
@@ -667,7 +671,7 @@ void TNFeW::GerarDetImposto(int Index) {
   GerarDetImpostoPISST(Index);
   GerarDetImpostoCOFINS(Index);
   GerarDetImpostoCOFINSST(Index);
-  if (Imposto.ICMSUFDest.pICMSInterPart > 0) GerarDetImpostoICMSUFDest(Index);
+  if (ComoEscrito(Imposto.ICMSUFDest.pICMSInterPart, Usar_tcDe4 ? 4 : 2) > 0) GerarDetImpostoICMSUFDest(Index);
   Gerador.wGrupo("/imposto");
 }
 

@@ -654,6 +654,16 @@ std::string NFCeComPIS(const std::string& PIS) {
   return texto.insert(icms + 7, PIS);
 }
 
+// The golden NFC-e with its first item's ICMS group replaced.
+std::string NFCeComICMS(const std::string& Grupo) {
+  std::string texto = Golden("nfce.xml");
+  const size_t inicio = texto.find("<ICMS>");
+  const size_t fim = texto.find("</ICMS>");
+  EXPECT_NE(inicio, std::string::npos);
+  EXPECT_NE(fim, std::string::npos);
+  return texto.replace(inicio, fim + 7 - inicio, "<ICMS>" + Grupo + "</ICMS>");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Documentos, IdaEVoltaDanificado,
     ::testing::Values(
@@ -702,6 +712,56 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoDanificado{"PISSTComFracoesDeCentavo",
                         [] {
                           return NFCeComPIS("<PISST><vBC>0.003</vBC><pPIS>0.0000</pPIS><vPIS>0.00</vPIS></PISST>");
+                        }},
+        // ICMS values below a cent (or a percentage below its last decimal)
+        // that decide whether a block of the group is written.
+        TCasoDanificado{"ICMSDesoneradoComFracaoDeCentavo",
+                        [] {
+                          return NFCeComICMS("<ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>0.004</vICMSDeson>"
+                                             "<motDesICMS>9</motDesICMS></ICMS40>");
+                        }},
+        TCasoDanificado{"ICMSFCPComFracaoDeCentavo",
+                        [] {
+                          return NFCeComICMS("<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>1.00</vBC>"
+                                             "<pICMS>18.00</pICMS><vICMS>0.18</vICMS><pFCP>0.0000</pFCP>"
+                                             "<vFCP>0.004</vFCP></ICMS00>");
+                        }},
+        TCasoDanificado{"ICMSSTComFracaoDeCentavo",
+                        [] {
+                          return NFCeComICMS("<ICMS90><orig>0</orig><CST>90</CST><vBC>0.002</vBC><vICMS>0.001</vICMS>"
+                                             "<modBCST>4</modBCST><vBCST>0.003</vBCST><pICMSST>0.00</pICMSST>"
+                                             "<vICMSST>0.001</vICMSST><vBCFCPST>0.004</vBCFCPST>"
+                                             "<vICMSDeson>0.002</vICMSDeson><motDesICMS>9</motDesICMS>"
+                                             "<vICMSSTDeson>0.001</vICMSSTDeson><motDesICMSST>9</motDesICMSST>"
+                                             "</ICMS90>");
+                        }},
+        TCasoDanificado{"ICMSRetidoComFracaoDeCentavo",
+                        [] {
+                          return NFCeComICMS("<ICMS60><orig>0</orig><CST>60</CST><vBCFCPSTRet>0.004</vBCFCPSTRet>"
+                                             "<vICMSEfet>0.003</vICMSEfet></ICMS60>");
+                        }},
+        TCasoDanificado{"ICMSSNComFracaoDeCentavo",
+                        [] {
+                          return NFCeComICMS("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><vBCST>0.002</vBCST>"
+                                             "<pCredSN>0.001</pCredSN><vCredICMSSN>0.00</vCredICMSSN></ICMSSN900>");
+                        }},
+        // A foreign state in an address an NFC-e does not carry.
+        TCasoDanificado{"EstadoEstrangeiroSemEndereco",
+                        [] {
+                          std::string texto = Golden("nfce.xml");
+                          return texto.insert(texto.find("<det "), "<dest><enderDest><UF>EX</UF></enderDest></dest>");
+                        }},
+        TCasoDanificado{"DevolucaoComFracao",
+                        [] {
+                          std::string texto = Golden("nfce.xml");
+                          return texto.insert(texto.find("</imposto>") + 10,
+                                              "<impostoDevol><pDevol>0.004</pDevol><IPI><vIPIDevol>0.00"
+                                              "</vIPIDevol></IPI></impostoDevol>");
+                        }},
+        TCasoDanificado{"ICMSPartilhaComFracao",
+                        [] {
+                          return NFCeComICMS("<ICMSPart><orig>0</orig><CST>90</CST><vBC>0.004</vBC>"
+                                             "<pBCOp>0.001</pBCOp></ICMSPart>");
                         }}),
     [](const ::testing::TestParamInfo<TCasoDanificado>& info) { return info.param.Nome; });
 
