@@ -58,7 +58,7 @@ void TIntegradorResposta::Clear() {
 void TIntegradorResposta::LerResposta(const std::string& XML) {
   Leitor.Arquivo = XML;
   if (Leitor.rExtrai(1, "Integrador").empty()) return;
-  if (!Leitor.rExtrai(2, "Identificador").empty()) Identificador = Leitor.rCampo(tcInt, "valor").AsInteger();
+  if (!Leitor.rExtrai(2, "Identificador").empty()) Identificador = Leitor.rCodigo("valor");
   if (!Leitor.rExtrai(2, "IntegradorResposta").empty()) {
     Codigo = Leitor.rCampo(tcStr, "Codigo").AsString();
     Valor = Leitor.rCampo(tcStr, "Valor").AsString();
@@ -149,8 +149,10 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
   for (const std::string& arquivo : arquivos) {
     const std::string texto = LerArquivoResposta(arquivo);
     Leitor.Arquivo = texto;
+    // The session is the number written there: digits picked out of a
+    // damaged identifier could make another till's answer look like ours.
     if (texto.empty() || Leitor.rExtrai(1, "Identificador").empty() ||
-        Leitor.rCampo(tcInt, "Valor").AsInteger() != numeroSessao)
+        Leitor.rCodigo("Valor") != numeroSessao)
       continue;
     // An answer still being written is left for a later look.
     if (texto.find("</Integrador>") == std::string::npos) continue;

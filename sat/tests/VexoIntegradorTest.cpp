@@ -150,10 +150,16 @@ TEST_F(VexoIntegradorTest, ErrorElementIsRaisedWhenThereIsNoMethodAnswer) {
 TEST_F(VexoIntegradorTest, OnlyTheAnswerOfItsOwnSessionIsReadAndDeleted) {
   FixarSessao(1234);
   Peer.Post("outra-sessao.xml", IntegradorPeer::AnswerDocument(4321, IntegradorAnswer::Retorno("de outro caixa")));
+  // An identifier whose digits alone would make this session's number.
+  std::string danificado = IntegradorPeer::AnswerDocument(1234, IntegradorAnswer::Retorno("danificado"));
+  const size_t valor = danificado.find("<Valor>1234</Valor>");
+  ASSERT_NE(valor, std::string::npos);
+  Peer.Post("danificado.xml", danificado.replace(valor, 19, "<Valor>12-34</Valor>"));
   Preparar();
   EXPECT_EQ(Integrador.Enviar(true), "1234|OK");
   EXPECT_TRUE(FileExists(Peer.OutputDir() + "/outra-sessao.xml"));
-  EXPECT_EQ(Arquivos(Peer.OutputDir()), 1);
+  EXPECT_TRUE(FileExists(Peer.OutputDir() + "/danificado.xml"));
+  EXPECT_EQ(Arquivos(Peer.OutputDir()), 2);
 }
 
 TEST_F(VexoIntegradorTest, AnswerFileIsReadInItsEncoding) {
