@@ -29,10 +29,13 @@
 #include "platform/db/Database.h"
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
+#include "sale/ArquivosModulo.h"
 #include "sale/UFuncoes.h"
+#include "sale/VendaModulo.h"
 #include "sale/venda.h"
 
 namespace fs = std::filesystem;
+using namespace ArquivosModulo;
 
 namespace {
 
@@ -43,126 +46,10 @@ void Registra(const std::string& texto) {
   }
 }
 
-std::string NomeRaiz() { return UpperCase(sNomeModulo); }
-
-// The module's numbers; a text that is not one raises in Portuguese.
-int Inteiro(const std::string& texto) {
-  int valor = 0;
-  if (!TryStrToInt(Trim(texto), valor)) throw Exception("'" + texto + "' não é um número inteiro");
-  return valor;
-}
-
-double Decimal(const std::string& texto) {
-  try {
-    return StringToFloat(Trim(texto));
-  } catch (const std::exception&) {
-    throw Exception("'" + texto + "' não é um número");
-  }
-}
-
-// ------------------------------------------------------------ the module's XML files
-
-struct TLiberaXml {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using TDocumentoXml = std::unique_ptr<xmlDoc, TLiberaXml>;
-
-std::string ErroXml() {
-  const xmlError* erro = xmlGetLastError();
-  return erro && erro->message ? Trim(erro->message) : "documento XML inválido";
-}
-
-// The file parsed; raises with the parser's text.
-TDocumentoXml LeXml(const std::string& arquivo) {
-  xmlResetLastError();
-  TDocumentoXml doc(xmlReadFile(arquivo.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (!doc) throw Exception(ErroXml());
-  return doc;
-}
-
-bool Elemento(const xmlNode* n) { return n->type == XML_ELEMENT_NODE; }
-
-bool NomeDe(const xmlNode* n, const std::string& nome) {
-  return Elemento(n) && nome == reinterpret_cast<const char*>(n->name);
-}
-
-// The top-level element of that name (the module's name upper-cased).
-const xmlNode* Raiz(xmlDoc* doc) {
-  const std::string nome = NomeRaiz();
-  for (const xmlNode* n = doc->children; n; n = n->next)
-    if (NomeDe(n, nome)) return n;
-  throw Exception("Node não encontrada. Elemento " + nome + " ausente");
-}
-
-const xmlNode* Filho(const xmlNode* pai, const std::string& nome) {
-  for (const xmlNode* n = pai->children; n; n = n->next)
-    if (NomeDe(n, nome)) return n;
-  return nullptr;
-}
-
-const xmlNode* FilhoObrigatorio(const xmlNode* pai, const std::string& nome) {
-  if (const xmlNode* n = Filho(pai, nome)) return n;
-  throw Exception("Elemento " + nome + " não encontrado em " + reinterpret_cast<const char*>(pai->name));
-}
-
-std::vector<const xmlNode*> Elementos(const xmlNode* pai) {
-  std::vector<const xmlNode*> r;
-  for (const xmlNode* n = pai->children; n; n = n->next)
-    if (Elemento(n)) r.push_back(n);
-  return r;
-}
-
-std::string Texto(const xmlNode* n) {
-  std::unique_ptr<xmlChar, decltype(xmlFree)> texto(xmlNodeGetContent(n), xmlFree);
-  return texto ? reinterpret_cast<const char*>(texto.get()) : "";
-}
-
-std::string TextoDe(const xmlNode* pai, const std::string& nome) { return Texto(FilhoObrigatorio(pai, nome)); }
-
-// Each child's `campo` followed by ", " (also after the last).
-std::string Lista(const xmlNode* pai, const std::string& campo) {
-  std::string r;
-  for (const xmlNode* n : Elementos(pai)) r += TextoDe(n, campo) + ", ";
-  return r;
-}
-
-// ------------------------------------------------------------ files
-
-// Written whole: a reader never sees half of it.
-void GravaArquivo(const std::string& arquivo, const std::string& bytes) {
-  const std::string temporario = arquivo + ".tmp";
-  {
-    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) throw Exception("Não foi possível gravar o arquivo " + arquivo);
-  }
-  std::error_code erro;
-  fs::rename(temporario, arquivo, erro);
-  if (erro) {
-    fs::remove(temporario, erro);
-    throw Exception("Não foi possível gravar o arquivo " + arquivo);
-  }
-}
-
 bool Modificado(const std::string& arquivo, fs::file_time_type& quando) {
   std::error_code erro;
   quando = fs::last_write_time(arquivo, erro);
   return !erro;
-}
-
-// ------------------------------------------------------------ reports
-
-// A report prepared and sent to the port given (a queue, or a PDF in the
-// till folder when the port is a file or a device), with no dialog.
-void Imprime(TRelatorio& relatorio, const std::string& porta, const std::string& tipo, const std::string& numero,
-             const std::string& titulo) {
-  if (!relatorio.Preparar()) throw Exception("Relatório " + titulo + " sem páginas");
-  TRelOpcoesImpressao opcoes;
-  opcoes.MostrarDialogo = false;
-  opcoes.MostrarProgresso = false;
-  opcoes.NomeDocumento = titulo;
-  ImprimeRelatorioNaPorta(relatorio.Documento(), opcoes, porta, tipo, numero);
 }
 
 // ------------------------------------------------------------ exports
@@ -284,6 +171,15 @@ void IncNumPedido_modulo(int num) {
 
 void IncNumBatido_modulo(int num) {
   AtualizaContador("update parametros set MODULO_LAVRENCA_NUMBAT = MODULO_LAVRENCA_NUMBAT + :num", num);
+}
+
+int BatidosDaVenda(TConnection& c, const std::string& codigo) {
+  TQuery q(&c,
+           "select count(*) as n from cupom_item where cod_cupom = :codigo and cancelado = 0 and grade_codbarras like "
+           "'CSB%'");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  return static_cast<int>(q.FieldByName("n").AsInteger());
 }
 
 std::string codgrupotolavrencagrupo(const std::string& s) { return IntToStr(Inteiro(s)); }
@@ -556,7 +452,8 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       MovimentaEstoque(tipo);
       return "";
     case 99:
-      throw Exception("Venda pelo módulo ainda não disponível nesta versão");
+      VendaDoModulo(*this, FVenda, texto, id, tipo);
+      return "";
     case 100:
       ExportaCatalogoModulo();
       return "";
@@ -610,16 +507,9 @@ void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {
   const std::string frutas = Lista(FilhoObrigatorio(item, "Frutas"), "nome");
   const std::string extras = Lista(FilhoObrigatorio(item, "extras"), "descricao");
   if (tamanho == "X") return;
-  TRelatorio Impressao;
-  Impressao.CarregarModelo(Application::Folder() + "Report/implavrencaBatido.fr3");
   const std::string pedido = IntToStr(frmmodulo->NumeroPedidoModulo());
-  Impressao.SetVariavel("classebatido", TextoCitado(classe));
-  Impressao.SetVariavel("tamanhobatido", TextoCitado(tamanho));
-  Impressao.SetVariavel("listafrutas", TextoCitado(frutas));
-  Impressao.SetVariavel("listaextras", TextoCitado(extras));
-  Impressao.SetVariavel("numbatido", TextoCitado(pedido));
-  Imprime(Impressao, sPortaImpressoraCozinha.empty() ? sPortaNaoFiscal : sPortaImpressoraCozinha, "Pedido",
-          pedido + "-" + id, "Pedido " + pedido);
+  ImprimeTicketCozinha(Application::Folder() + "Report/implavrencaBatido.fr3", {classe, tamanho, frutas, extras, pedido, ""},
+                       pedido + "-" + id);
   DeleteFile(arquivo);
   EnviarRespostaModulo(5, "REALIZAR", "", id);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class QTimer;
+class TConnection;
 class TfrmVenda;
 
 // The module's exchange folder: "Comandos/" in its folder (PastaModulo,
@@ -22,6 +23,10 @@ std::string PastaComandosModulo();
 // through the module. A failure is logged and the caller goes on.
 void IncNumPedido_modulo(int num);
 void IncNumBatido_modulo(int num);
+// The items of a finished sale (its record's key) that count as made
+// through the module: live ones whose barcode begins with "CSB". Its
+// cancellation takes them off the items counter.
+int BatidosDaVenda(TConnection& c, const std::string& codigo);
 
 // A group code as the module knows it: the text read as an integer and
 // written back ("007" gives "7"); raises when it is not an integer.

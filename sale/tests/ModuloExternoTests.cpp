@@ -3,6 +3,8 @@
 // one tick of the poll at a time, and the answer files read back.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QFrame>
 #include <QTimer>
 
 #include <sys/file.h>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <unistd.h>
 
 #include "Caixa.h"
@@ -284,7 +287,8 @@ TEST_F(ModuloExterno_, CadaComandoSimplesComSuaResposta) {
       {"9", "0;NADA", Resposta(9, "ERRO", "Sangria não registrada: valor '0;NADA' recusado"), [] {}},
       {"10", "150,75;FUNDO", Resposta(10, "OK"), [&] { EXPECT_EQ(suprimentos, std::vector<std::string>{"150,75;FUNDO"}); }},
       {"14", "", Resposta(14, "OK"), [&] { EXPECT_TRUE(v.windowState() & Qt::WindowMinimized); }},
-      {"99", "REALIZAR", Resposta(99, "ERRO", "Venda pelo módulo ainda não disponível nesta versão"), [] {}},
+      // The order file missing: the generic answer, as an unread command.
+      {"99", "REALIZAR", Resposta(-1, "OK"), [] {}},
       {"42", "", Resposta(42, "OK"), [] {}},
       {"7", "abc", Resposta(7, "ERRO", "'abc' não é um número inteiro"), [] {}},
   };
@@ -690,6 +694,415 @@ TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
   v.close();
   EXPECT_FALSE(ModuloExterno(v)->tmrModulo->isActive());
   EXPECT_TRUE(QTest::qWaitFor([] { return !ProcessRunning("qm43b_module"); }, 5000));
+}
+
+// ------------------------------------------------------------ whole sales (command 99)
+
+// The shop's module products: shakes by size (the size "X" has no kitchen
+// ticket), an extra sold and one only told to the kitchen.
+void ProdutosDoModulo(TCaixa& caixa) {
+  const std::map<std::string, Variant> fiscal = {{"NCM", "22021000"}, {"ALIQNACIONAL", 18.0}};
+  caixa.Produto("20", "AÇAÍ MÉDIO", "CSB001M", "UN", 12.5, fiscal);
+  caixa.Produto("21", "AÇAÍ VIAGEM", "CSB001X", "UN", 8, fiscal);
+  caixa.Produto("22", "BATIDO GRANDE", "CSB002G", "UN", 10, fiscal);
+  caixa.Produto("23", "PAÇOCA", "CSE010", "UN", 2.5, fiscal);
+}
+
+// The header of an order file, field by field in its order.
+struct TCabecalho {
+  std::string Imprimir = "true", Delivery = "false", Fiscal = "false", Desconto = "3,00", Acrescimo = "0",
+              Cliente = "-1", Documento = "SEMCPF", Taxa = "0", NomeNoTicket = "false";
+  std::string Xml() const {
+    return "<cab><a>" + Imprimir + "</a><b>" + Delivery + "</b><c>" + Fiscal + "</c><d>" + Desconto + "</d><e>" +
+           Acrescimo + "</e><f>" + Cliente + "</f><g>" + Documento + "</g><h>" + Taxa + "</h><i>" + NomeNoTicket +
+           "</i></cab>";
+  }
+};
+
+std::string Pagamento(const std::string& tipo, const std::string& valor) {
+  return "<pg><tipo>" + tipo + "</tipo><valor>" + valor + "</valor></pg>";
+}
+
+std::string ItemPedido(const std::string& codigo, const std::string& tamanho, const std::string& classe,
+                       const std::string& frutas = "", const std::string& extras = "") {
+  return "<batido_pedido><batido><codigo>" + codigo + "</codigo><tipo>" + classe + "</tipo></batido><tamanho>" +
+         tamanho + "</tamanho><Frutas>" + frutas + "</Frutas><extras>" + extras + "</extras></batido_pedido>";
+}
+
+std::string Fruta(const std::string& nome) { return "<f><nome>" + nome + "</nome></f>"; }
+std::string Extra(const std::string& descricao, const std::string& codigo) {
+  return "<e><descricao>" + descricao + "</descricao><codigo>" + codigo + "</codigo></e>";
+}
+
+// Three items (one with extras, one of size "X"): 12,50 + 2,50 + 10,00 +
+// 8,00 = 33,00.
+std::string ItensDoPedido() {
+  return ItemPedido("CSB001", "M", "AÇAÍ", Fruta("BANANA") + Fruta("MORANGO"),
+                    Extra("PAÇOCA", "CSE010") + Extra("SEM AÇÚCAR", "CSEB05")) +
+         ItemPedido("CSB002", "G", "BATIDO") + ItemPedido("CSB001", "X", "AÇAÍ");
+}
+
+class VendaDoModulo_ : public ModuloExterno_ {
+protected:
+  void SetUp() override {
+    ModuloExterno_::SetUp();
+    ProdutosDoModulo(caixa);
+    // The till issues NFC-e: an order without the fiscal document gets a
+    // receipt.
+    caixa.Parametro("ATIVA_N_FISCAL", 1);
+  }
+  std::string Env(const std::string& id) const { return Comandos() + "ENV" + id + ".xml"; }
+  void Pedido(const std::string& id, const TCabecalho& cabecalho, const std::string& pagamentos,
+              const std::string& itens) {
+    Arquivo(Env(id), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS>" + cabecalho.Xml() + "<pags>" + pagamentos +
+                         "</pags>" + itens + "</QUORSYS>\n");
+  }
+  // The usual order: its discount of 3,00 and two payments, 20,00 in cash
+  // and 15,00 by debit card, 5,00 of change.
+  void PedidoComum(const std::string& id, const TCabecalho& cabecalho = {}) {
+    Pedido(id, cabecalho, Pagamento("1", "20,00") + Pagamento("3", "15,00"), ItensDoPedido());
+  }
+  std::vector<std::string> PDFs() { return Arquivos(caixa.Pasta + "PDF", ".pdf"); }
+  std::string PDF(const std::string& nome) { return TextoDoPDF(caixa.Pasta + "PDF/" + nome); }
+  void NadaGravado() {
+    EXPECT_FALSE(bVenda);
+    EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+    EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+    EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
+    EXPECT_EQ(Conta("select count(*) from cupom_forma"), 0);
+    EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 7);
+    EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 3);
+  }
+};
+
+TEST_F(VendaDoModulo_, AsFormasDoPainel) {
+  Inicia();
+  TfrmVenda& v = caixa.Venda();
+  ASSERT_GE(v.cb_forma1->count(), 3);
+  EXPECT_EQ(v.cb_forma1->itemText(0).toStdString(), "DINHEIRO");
+  EXPECT_EQ(v.cb_forma1->itemText(2).toStdString(), "CARTAO DEBITO");
+}
+
+// Rung up, paid and recorded as a receipt: the answer carries the order
+// number, each item but the one of size "X" has its kitchen ticket, the
+// order its pickup ticket, and both counters move on.
+TEST_F(VendaDoModulo_, VendaInteiraComDescontoEDoisPagamentos) {
+  TModuloExterno& m = Inicia();
+  PedidoComum("31");
+  Comando("31", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("31"), Resposta(99, "REALIZADA", "7"));
+  EXPECT_FALSE(Existe(Comandos() + "COMANDO31.xml"));
+  EXPECT_FALSE(Existe(Env("31")));
+  EXPECT_FALSE(bVenda) << Mensagem(caixa.Venda());
+  EXPECT_EQ(Log().find("Erro Modulo"), std::string::npos) << Log();
+
+  TQuery cupom(&caixa.Banco(), "select * from cupom");
+  cupom.Open();
+  ASSERT_EQ(cupom.RecordCount(), 1);
+  EXPECT_EQ(cupom.FieldByName("cancelado").AsInteger(), 0);
+  EXPECT_EQ(cupom.FieldByName("offline").AsInteger(), 2);
+  EXPECT_EQ(cupom.FieldByName("numped").AsInteger(), 7);
+  EXPECT_DOUBLE_EQ(cupom.FieldByName("valor_produto").AsFloat(), 33);
+  EXPECT_DOUBLE_EQ(cupom.FieldByName("valor_desconto").AsFloat(), 3);
+  EXPECT_DOUBLE_EQ(cupom.FieldByName("valor_total").AsFloat(), 30);
+  EXPECT_DOUBLE_EQ(cupom.FieldByName("valor_pago").AsFloat(), 35);
+  EXPECT_DOUBLE_EQ(cupom.FieldByName("valor_troco").AsFloat(), 5);
+  const std::string codigo = cupom.FieldByName("codigo").AsString();
+  TQuery itens(&caixa.Banco(), "select grade_codbarras from cupom_item where cod_cupom = :c and cancelado = 0 order by item");
+  itens.ParamByName("c").SetString(codigo);
+  std::vector<std::string> barras;
+  for (itens.Open(); !itens.Eof(); itens.Next()) barras.push_back(itens.FieldByName("grade_codbarras").AsString());
+  EXPECT_EQ(barras, (std::vector<std::string>{"CSB001M", "CSE010", "CSB002G", "CSB001X"}));
+  TQuery formas(&caixa.Banco(), "select forma, valor from cupom_forma where cod_cupom = :c order by prestacao");
+  formas.ParamByName("c").SetString(codigo);
+  formas.Open();
+  ASSERT_EQ(formas.RecordCount(), 2);
+  EXPECT_EQ(formas.FieldByName("forma").AsString(), "DINHEIRO");
+  EXPECT_DOUBLE_EQ(formas.FieldByName("valor").AsFloat(), 20);
+  formas.Next();
+  EXPECT_EQ(formas.FieldByName("forma").AsString(), "CARTAO DEBITO");
+  EXPECT_DOUBLE_EQ(formas.FieldByName("valor").AsFloat(), 15);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+
+  EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 8);
+  EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 6);
+  EXPECT_EQ(iModuloNumeroPedido, 8);
+
+  ASSERT_TRUE(Existe(caixa.Pasta + "PDF/Pedido-7-1.pdf"));
+  ASSERT_TRUE(Existe(caixa.Pasta + "PDF/Pedido-7-2.pdf"));
+  EXPECT_FALSE(Existe(caixa.Pasta + "PDF/Pedido-7-3.pdf"));
+  const std::string cozinha = PDF("Pedido-7-1.pdf");
+  for (const char* esperado : {"PEDIDO 7", "AÇAÍ - M", "Frutas: BANANA, MORANGO,", "Extras: PAÇOCA, SEM AÇÚCAR,"})
+    EXPECT_NE(cozinha.find(esperado), std::string::npos) << esperado << "\n" << cozinha;
+  EXPECT_NE(PDF("Pedido-7-2.pdf").find("BATIDO - G"), std::string::npos);
+  const std::string senha = PDF("Senha-7.pdf");
+  for (const char* esperado : {"Pedido: 7", "AÇAÍ M", "BATIDO G", "AÇAÍ X", "VOLTE SEMPRE"})
+    EXPECT_NE(senha.find(esperado), std::string::npos) << esperado << "\n" << senha;
+  // The order's choices were its own: the next sale at the till prints and
+  // is no delivery.
+  EXPECT_TRUE(bImprimirCupom);
+  EXPECT_FALSE(bDelivery);
+}
+
+// The same order issued as an NFC-e at the fake authority: authorised, its
+// document valid against the official schema, with the order's discount,
+// payments and number.
+TEST_F(VendaDoModulo_, VendaInteiraComNFCe) {
+  fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  PreparaNFCe(caixa, sefaz);
+  TModuloExterno& m = Inicia();
+  TCabecalho cabecalho;
+  cabecalho.Fiscal = "TRUE";
+  PedidoComum("32", cabecalho);
+  Comando("32", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("32"), Resposta(99, "REALIZADA", "7"));
+  EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 41 and offline = 0 and cancelado = 0 and numped = 7"), 1);
+  const std::vector<std::string> autorizadas = Arquivos(PastaNFCe(caixa) + "Transmitidas", "-nfe.xml");
+  ASSERT_EQ(autorizadas.size(), 1u);
+  const fake::ToolResult schema = fake::RunTool("xmllint --noout --schema " +
+                                                fake::ShellQuote(nfeteste::CPastaSchemas + "/procNFe_v4.00.xsd") + " " +
+                                                fake::ShellQuote(autorizadas[0]));
+  EXPECT_EQ(schema.ExitCode, 0) << schema.Errors;
+  const std::string xml = fake::ReadBinaryFile(autorizadas[0]);
+  EXPECT_NE(xml.find("<vDesc>3.00</vDesc><vII>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vNF>30.00</vNF>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<tPag>01</tPag><vPag>20.00</vPag>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vPag>15.00</vPag>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<infCpl>VOLTE SEMPRE;Numero do Pedido: 7</infCpl>"), std::string::npos) << xml;
+  EXPECT_EQ(nfce_ou_comprovante, 1);
+  EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 6);
+}
+
+// A bad order is refused before anything is rung up: no sale, no recovery
+// rows, no ticket, no counter moved, and the order file stays for the
+// module to mend or cancel.
+TEST_F(VendaDoModulo_, PedidoRuimRespondeERROSemGravarNada) {
+  caixa.Executa("insert into cliente (codigo, nome) values (2, 'ANA')");
+  struct TCaso {
+    std::string Cabecalho, Pagamentos, Itens, Mensagem;
+  };
+  TCabecalho comCpf, semCliente, curto;
+  comCpf.Documento = "12345678900";
+  semCliente.Cliente = "555";
+  const std::string pags = Pagamento("1", "50");
+  const TCaso casos[] = {
+      {TCabecalho{}.Xml(), pags, ItemPedido("CSB999", "M", "AÇAÍ") + ItensDoPedido(), "Produto não encontrado : 'CSB999M'"},
+      {TCabecalho{}.Xml(), pags, ItensDoPedido() + ItemPedido("CSB002", "G", "BATIDO", "", Extra("MEL", "CSE999")),
+       "EXTRA não encontrado : 'CSE999'"},
+      {TCabecalho{}.Xml(), Pagamento("9", "50"), ItensDoPedido(), "Forma de pagamento 9 não existe neste caixa"},
+      {TCabecalho{}.Xml(), Pagamento("1", "vinte"), ItensDoPedido(), "'vinte' não é um número"},
+      {TCabecalho{}.Xml(), Pagamento("1", "-5"), ItensDoPedido(), "Pagamento negativo no pedido: -5"},
+      {TCabecalho{}.Xml(), Pagamento("1", "10") + Pagamento("1", "40"), ItensDoPedido(),
+       "Forma de pagamento repetida no pedido: DINHEIRO"},
+      {TCabecalho{}.Xml(), pags + pags + pags + pags, ItensDoPedido(), "Pedido com 4 pagamentos; são aceitos de um a três"},
+      {TCabecalho{}.Xml(), "", ItensDoPedido(), "Pedido com 0 pagamentos; são aceitos de um a três"},
+      {"<cab><a>true</a><b>false</b><c>false</c><d>0</d><e>0</e><f>-1</f><g>SEMCPF</g><h>0</h></cab>", pags,
+       ItensDoPedido(), "Cabeçalho do pedido com 8 campos; são 9"},
+      {"<cab><a>talvez</a><b>false</b><c>false</c><d>0</d><e>0</e><f>-1</f><g>SEMCPF</g><h>0</h><i>0</i></cab>", pags,
+       ItensDoPedido(), "'talvez' não é verdadeiro nem falso"},
+      {comCpf.Xml(), pags, ItensDoPedido(), "CPF/CNPJ do consumidor inválido : '12345678900'"},
+      {semCliente.Xml(), pags, ItensDoPedido(), "Cliente não encontrado : '555'"},
+      {TCabecalho{}.Xml(), pags, "<item><tamanho>M</tamanho><Frutas/><extras/></item>",
+       "Elemento batido não encontrado em item"},
+  };
+  TModuloExterno& m = Inicia();
+  int id = 40;
+  for (const TCaso& caso : casos) {
+    const std::string nome = IntToStr(++id);
+    Arquivo(Env(nome), "<QUORSYS>" + caso.Cabecalho + "<pags>" + caso.Pagamentos + "</pags>" + caso.Itens +
+                           "</QUORSYS>");
+    Comando(nome, "99", "REALIZAR");
+    m.tmrModuloTimer();
+    EXPECT_EQ(Lido(nome), Resposta(99, "ERRO", caso.Mensagem)) << caso.Mensagem;
+    EXPECT_NE(Log().find("Erro Modulo modulo: Comando(99) " + caso.Mensagem), std::string::npos) << caso.Mensagem;
+    EXPECT_TRUE(Existe(Env(nome))) << caso.Mensagem;
+    EXPECT_FALSE(Existe(Comandos() + "COMANDO" + nome + ".xml")) << caso.Mensagem;
+    NadaGravado();
+  }
+  Arquivo(Env("60"), "<QUORSYS><cab/></QUORSYS>");
+  Comando("60", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("60"), Resposta(99, "ERRO", "Pedido sem cabeçalho ou sem pagamentos"));
+  EXPECT_TRUE(PDFs().empty());
+  EXPECT_EQ(sErroModulo, "");
+  // The till goes on: the mended order is sold.
+  PedidoComum("61");
+  Comando("61", "99", "CONTINUA");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("61"), Resposta(99, "REALIZADA", "7"));
+}
+
+// Payments that do not cover the sale are found once it is rung up: the
+// sale is given up as the cashier gives it up (a cancelled record), nothing
+// is sold and the counters stay.
+TEST_F(VendaDoModulo_, PagamentoMenorQueOTotalDesisteDaVenda) {
+  TModuloExterno& m = Inicia();
+  Pedido("33", {}, Pagamento("1", "10,00"), ItensDoPedido());
+  Comando("33", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("33"), Resposta(99, "ERRO", "Erro na venda : 'Troco não pode ser negativo!'"));
+  EXPECT_FALSE(bVenda);
+  TfrmVenda& v = caixa.Venda();
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(v.Venda.Itens.Tamanho(), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
+  EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 7);
+  EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 3);
+  EXPECT_TRUE(Existe(Env("33")));
+  EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("VENDA CANCELADA"), std::string::npos);
+}
+
+// A discount the sale cannot take is refused by the payment panel, and the
+// order with it.
+TEST_F(VendaDoModulo_, DescontoMaiorQueAVendaRespondeERRO) {
+  TModuloExterno& m = Inicia();
+  TCabecalho cabecalho;
+  cabecalho.Desconto = "40";
+  Pedido("34", cabecalho, Pagamento("1", "50"), ItensDoPedido());
+  Comando("34", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("34"), Resposta(99, "ERRO", "Erro na venda : 'DESCONTO MAIOR QUE O TOTAL DO CUPOM!'"));
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
+}
+
+TEST_F(VendaDoModulo_, DescontoNaoPermitidoNoCaixa) {
+  caixa.Parametro("DESC_ACRES", "1010");
+  TModuloExterno& m = Inicia();
+  Pedido("35", {}, Pagamento("1", "50"), ItensDoPedido());
+  Comando("35", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("35"), Resposta(99, "ERRO", "Desconto em R$ não permitido neste caixa"));
+  NadaGravado();
+}
+
+// A command already answered is never carried out again: neither the same
+// file found after a stop between the answer and its removal, nor a new
+// command for the order file the sale consumed.
+TEST_F(VendaDoModulo_, OMesmoPedidoNaoEVendidoDuasVezes) {
+  TModuloExterno& m = Inicia();
+  PedidoComum("36");
+  Comando("36", "99", "REALIZAR");
+  fs::last_write_time(Comandos() + "COMANDO36.xml", fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  m.EnviarRespostaModulo(99, "REALIZADA", "6", "36");
+  m.tmrModuloTimer();
+  EXPECT_FALSE(Existe(Comandos() + "COMANDO36.xml"));
+  EXPECT_EQ(Lido("36"), Resposta(99, "REALIZADA", "6"));
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_TRUE(Existe(Env("36")));
+
+  PedidoComum("37");
+  Comando("37", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  ASSERT_EQ(Lido("37"), Resposta(99, "REALIZADA", "7"));
+  Comando("37", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("37"), Resposta(-1, "OK"));
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 8);
+}
+
+// The cashier's sale on the screen is never mixed with an order: the
+// order is refused and stays; "CANCELA" drops the order and leaves the
+// cashier's sale alone.
+TEST_F(VendaDoModulo_, VendaAbertaNaTelaRecusaOPedido) {
+  TModuloExterno& m = Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  ASSERT_TRUE(bVenda);
+  for (const char* texto : {"REALIZAR", "CONTINUA"}) {
+    PedidoComum("38");
+    Comando("38", "99", texto);
+    m.tmrModuloTimer();
+    EXPECT_EQ(Lido("38"), Resposta(99, "ERRO", "Há uma venda aberta no caixa")) << texto;
+    EXPECT_TRUE(Existe(Env("38")));
+  }
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+  Comando("38", "99", "CANCELA");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("38"), Resposta(99, "CANCELA"));
+  EXPECT_FALSE(Existe(Env("38")));
+  EXPECT_FALSE(Existe(Comandos() + "COMANDO38.xml"));
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+  // Without an order file "CANCELA" still answers.
+  Comando("39", "99", "CANCELA");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("39"), Resposta(99, "CANCELA"));
+}
+
+// A delivery order: the payments carry the fee besides the sale's total,
+// so no change; the kitchen is told, and the tickets carry the name given.
+TEST_F(VendaDoModulo_, DeliveryComNomeNosTickets) {
+  TModuloExterno& m = Inicia();
+  TCabecalho cabecalho;
+  cabecalho.Delivery = "1";
+  cabecalho.Desconto = "0";
+  cabecalho.Taxa = "5,00";
+  cabecalho.Documento = "ANA";
+  cabecalho.NomeNoTicket = "true";
+  Pedido("40", cabecalho, Pagamento("1", "30,00"),
+         ItemPedido("CSB001", "M", "AÇAÍ", Fruta("KIWI"), Extra("PAÇOCA", "CSE010")) + ItemPedido("CSB002", "G", "BATIDO"));
+  Comando("40", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("40"), Resposta(99, "REALIZADA", "7"));
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0 and valor_total = 25 and valor_troco = 0"), 1);
+  const std::string cozinha = PDF("Pedido-7-1.pdf");
+  for (const char* esperado : {"ANA", "Extras: É Delivery, PAÇOCA,"})
+    EXPECT_NE(cozinha.find(esperado), std::string::npos) << esperado << "\n" << cozinha;
+  EXPECT_NE(PDF("Senha-7.pdf").find("ANA"), std::string::npos);
+  EXPECT_FALSE(bDelivery);
+  EXPECT_DOUBLE_EQ(dValorDelivery, 0);
+  EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 5);
+}
+
+// A registered customer becomes the sale's customer.
+TEST_F(VendaDoModulo_, ClienteCadastradoNaVenda) {
+  caixa.Executa("insert into cliente (codigo, nome, cpf, cidade, uf) values (2, 'JOSÉ', '12345678909', 'NITERÓI', 'RJ')");
+  TModuloExterno& m = Inicia();
+  TCabecalho cabecalho;
+  cabecalho.Cliente = "2";
+  cabecalho.Documento = "98765432100";
+  PedidoComum("41", cabecalho);
+  Comando("41", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("41"), Resposta(99, "REALIZADA", "7"));
+  EXPECT_EQ(Conta("select cod_cliente from cupom"), 2);
+  EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "12345678909");
+}
+
+// The cancellation of a finished sale takes its items made through the
+// module (barcodes "CSB") off the items counter; a sale without them
+// leaves it.
+TEST_F(VendaDoModulo_, CancelamentoBaixaOsItensDoModulo) {
+  TModuloExterno& m = Inicia();
+  TfrmVenda& v = caixa.Venda();
+  PedidoComum("42");
+  Comando("42", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  ASSERT_EQ(Lido("42"), Resposta(99, "REALIZADA", "7"));
+  ASSERT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 6);
+  Comando("43", "11", "7");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("43"), Resposta(11, "OK"));
+  EXPECT_EQ(Conta("select cancelado from cupom where numped = 7"), 1);
+  // Three shakes, the extra not counted.
+  EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 3);
+
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  Comando("44", "4");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("44"), Resposta(4, "OK"));
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 2);
+  EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 3);
 }
 
 }  // namespace

@@ -1,0 +1,382 @@
+#include "sale/VendaModulo.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+#include <optional>
+
+#include "app/ArquivoLog.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/base/VexoValidador.h"
+#include "platform/db/Database.h"
+#include "report/Relatorio.h"
+#include "sale/ArquivosModulo.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/GradeVenda.h"
+#include "sale/ModuloExterno.h"
+#include "sale/venda.h"
+
+using namespace ArquivosModulo;
+
+namespace {
+
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+Exception ErroNaVenda(const std::string& texto) { return Exception(Format("Erro na venda : '%s'", texto)); }
+
+TItemPedidoModulo LeItem(const xmlNode* item, bool delivery) {
+  TItemPedidoModulo r;
+  const xmlNode* batido = FilhoObrigatorio(item, "batido");
+  r.Tamanho = Trim(TextoDe(item, "tamanho"));
+  r.Codigo = Trim(TextoDe(batido, "codigo")) + r.Tamanho;
+  r.Classe = TextoDe(batido, "tipo");
+  r.Frutas = Lista(FilhoObrigatorio(item, "Frutas"), "nome");
+  for (const xmlNode* extra : Elementos(FilhoObrigatorio(item, "extras"))) {
+    r.Extras += TextoDe(extra, "descricao") + ", ";
+    const std::string codigo = Trim(TextoDe(extra, "codigo"));
+    // A fourth character "B": told to the kitchen, not sold.
+    const std::u32string c = Utf8ToUtf32(codigo);
+    if (c.size() < 4 || c[3] != U'B') r.ExtrasVendidos.push_back(codigo);
+  }
+  if (delivery) r.Extras = "É Delivery, " + r.Extras;
+  return r;
+}
+
+// The settings' discount and surcharge modes of the payment panel: 1 is the
+// discount in money, 3 the surcharge in money.
+bool ModoPermitido(int modo) { return static_cast<int>(sDesc_Acres.size()) > modo && sDesc_Acres[modo] == '1'; }
+
+// What the order changes of the till's state for its own sale, back as it
+// was once the command ends (the document mode stays, as the module chose).
+class TEstadoDaVenda {
+public:
+  TEstadoDaVenda() : FImprimir(bImprimirCupom), FDelivery(bDelivery), FTaxa(dValorDelivery) {}
+  ~TEstadoDaVenda() {
+    bImprimirCupom = FImprimir;
+    bDelivery = FDelivery;
+    dValorDelivery = FTaxa;
+  }
+  TEstadoDaVenda(const TEstadoDaVenda&) = delete;
+  TEstadoDaVenda& operator=(const TEstadoDaVenda&) = delete;
+
+private:
+  bool FImprimir, FDelivery;
+  double FTaxa;
+};
+
+// One order rung up and confirmed on the sale screen.
+class TVendaModulo {
+public:
+  TVendaModulo(TfrmVenda& venda, const TPedidoModulo& pedido) : V(venda), P(pedido) {}
+
+  // The order's number, once its sale is recorded.
+  int Realiza() {
+    Confere();
+    FNumero = frmmodulo->NumeroPedidoModulo();
+    // The sale's record keeps the order it came from.
+    iModuloNumeroPedido = FNumero;
+    Abre();
+    try {
+      RegistraItens();
+      Paga();
+      Confirma();
+    } catch (...) {
+      Desiste();
+      throw;
+    }
+    ImprimeSenha();
+    IncNumPedido_modulo(0);
+    IncNumBatido_modulo(static_cast<int>(P.Itens.size()));
+    return FNumero;
+  }
+
+private:
+  std::string Mensagem() const { return Trim(V.lb_produto->text().toStdString()); }
+
+  // Everything the sale needs is there before anything is rung up: a bad
+  // order leaves nothing behind.
+  void Confere() {
+    const int formas = V.cb_forma1->count();
+    for (size_t i = 0; i < P.Pagamentos.size(); ++i) {
+      const int forma = P.Pagamentos[i].Forma;
+      if (forma < 1 || forma > formas) throw Exception("Forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
+      for (size_t j = 0; j < i; ++j)
+        if (P.Pagamentos[j].Forma == forma)
+          throw Exception("Forma de pagamento repetida no pedido: " + V.cb_forma1->itemText(forma - 1).toStdString());
+    }
+    if (P.Desconto > 0 && !ModoPermitido(1)) throw Exception("Desconto em R$ não permitido neste caixa");
+    if (P.Desconto <= 0 && P.Acrescimo > 0 && !ModoPermitido(3))
+      throw Exception("Acréscimo em R$ não permitido neste caixa");
+    if (P.ClienteCadastrado()) {
+      FCliente = Cliente();
+    } else if (P.Documento != "SEMCPF" && !P.NomeNoTicket) {
+      if (const std::string erro = ValidarCNPJouCPF(P.Documento); !erro.empty())
+        throw Exception(Format("CPF/CNPJ do consumidor inválido : '%s'", P.Documento));
+    }
+    iPesquisa_produto = 0;  // a name of several products never opens the search
+    for (const TItemPedidoModulo& item : P.Itens) {
+      Localiza(item.Codigo, "Produto não encontrado : '%s'");
+      for (const std::string& extra : item.ExtrasVendidos) Localiza(extra, "EXTRA não encontrado : '%s'");
+    }
+    V.ed_barra->clear();
+  }
+
+  TClienteVenda Cliente() const {
+    int codigo = 0;
+    if (!TryStrToInt(P.Cliente, codigo)) throw Exception(Format("Cliente não encontrado : '%s'", P.Cliente));
+    TQuery q(&frmmodulo->Conexao_pdv,
+             "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO) "
+             "where C.codigo = :codigo");
+    q.ParamByName("codigo").SetInteger(codigo);
+    q.Open();
+    if (q.IsEmpty()) throw Exception(Format("Cliente não encontrado : '%s'", P.Cliente));
+    const auto campo = [&q](const char* nome) {
+      return q.FieldByName(nome).IsNull() ? std::string() : q.FieldByName(nome).AsString();
+    };
+    TClienteVenda c;
+    c.Codigo = campo("codigo");
+    c.Nome = campo("nome");
+    c.Endereco = campo("endereco");
+    c.CPF = campo("cpf");
+    c.Cidade = campo("cidade");
+    c.UF = campo("uf");
+    c.Bairro = campo("bairro");
+    c.EndNum = campo("END_NUM");
+    c.Complemento = campo("COMPLEMENTO");
+    c.CodigoMunicipio = campo("CODIGO_MUNICIPIO");
+    c.CEP = campo("cep");
+    return c;
+  }
+
+  // The product of the code in the item buffer, as the code field finds it.
+  void Localiza(const std::string& codigo, const char* erro) {
+    V.ed_barra->setText(QString::fromStdString(codigo));
+    if (V.Localizar_Produto(codigo)) return;
+    V.Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
+    V.ed_barra->selectAll();
+    throw Exception(Format(erro, codigo));
+  }
+
+  void Abre() {
+    BlockInput(true);
+    bool aberta = false;
+    try {
+      aberta = V.Abre_Venda();
+    } catch (...) {
+      BlockInput(false);
+      throw;
+    }
+    BlockInput(false);
+    if (!aberta) {
+      bLanca_pre_venda = bLanca_OS = bLanca_Mesa = bLanca_Abastecimento = false;
+      throw Exception(Format("Não foi possível abrir venda : '%s'", Mensagem()));
+    }
+  }
+
+  void Registra(const std::string& codigo, const char* erro) {
+    Localiza(codigo, erro);
+    V.ed_barra->clear();
+    const int antes = V.Venda.iTotal_Itens;
+    V.Registra_Item();
+    if (V.Venda.iTotal_Itens == antes)
+      throw Exception(Format("Produto não registrado : '%s'", codigo + " - " + Mensagem()));
+    AtualizarDescontoTotal(V.Venda);
+    V.grid->viewport()->update();
+  }
+
+  void RegistraItens() {
+    const std::string numero = IntToStr(FNumero);
+    for (size_t i = 0; i < P.Itens.size(); ++i) {
+      const TItemPedidoModulo& item = P.Itens[i];
+      Registra(item.Codigo, "Produto não encontrado : '%s'");
+      for (const std::string& extra : item.ExtrasVendidos) Registra(extra, "EXTRA não encontrado : '%s'");
+      if (item.Tamanho != "X")
+        ImprimeTicketCozinha(ModeloTicket("implavrencaBatido"),
+                             {item.Classe, item.Tamanho, item.Frutas, item.Extras, numero, P.NomeTicket()},
+                             numero + "-" + IntToStr(static_cast<int>(i) + 1));
+    }
+  }
+
+  // The payment panel filled as the cashier would: the discount or
+  // surcharge, the customer, the delivery fee and the payments.
+  void Paga() {
+    V.FecharCupom1Click();
+    if (!V.pn_fechamento->isVisible()) throw ErroNaVenda(Mensagem());
+    bImprimirCupom = P.ImprimirCupom;
+    if (P.Desconto > 0 || P.Acrescimo > 0) {
+      const bool desconto = P.Desconto > 0;
+      const double valor = desconto ? P.Desconto : P.Acrescimo;
+      V.cb_desc_acre->blockSignals(true);
+      V.cb_desc_acre->setCurrentIndex(desconto ? 1 : 3);
+      V.cb_desc_acre->blockSignals(false);
+      V.ED_DESC_ACRE->setEnabled(true);
+      V.ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
+      V.ED_DESC_ACRE->SetValue(valor);
+      V.ED_DESC_ACREExit();
+      // The panel refuses a discount that takes the whole sale.
+      const double esperado = Arredonda(V.Venda.rTotal_Venda + (desconto ? -valor : valor));
+      if (std::fabs(V.ed_total_pagar->Value() - esperado) > 0.00001) throw ErroNaVenda(Mensagem());
+    }
+    // The focus leaves the discount field now: leaving it later would
+    // work the panel's figures out anew over the payments.
+    V.bt_confirmar_fechamento->setFocus();
+    QCoreApplication::processEvents();
+    if (FCliente) {
+      sCli_codigo = FCliente->Codigo;
+      sCli_Nome = FCliente->Nome;
+      sCli_Endereco = FCliente->Endereco;
+      sCli_CPF = FCliente->CPF;
+      sCli_Cidade = FCliente->Cidade;
+      sCli_uf = FCliente->UF;
+      sCli_Bairro = FCliente->Bairro;
+      sCli_End_num = FCliente->EndNum;
+      sCli_Complemento = FCliente->Complemento;
+      sCli_Cmun = FCliente->CodigoMunicipio;
+      scli_cep = FCliente->CEP;
+      ClienteLocalizado(V.Venda.Cliente);
+    } else if (P.Documento != "SEMCPF" && !P.NomeNoTicket) {
+      sCli_Nome = "Consumidor Final";
+      sCli_CPF = P.Documento;
+      ClienteLocalizado(V.Venda.Cliente);
+    }
+    bDelivery = P.Delivery;
+    dValorDelivery = P.Delivery ? P.TaxaEntrega : 0;
+
+    QComboBox* const formas[] = {V.cb_forma1, V.cb_forma2, V.cb_forma3};
+    TEditNumerico* const valores[] = {V.ed_forma1, V.ed_forma2, V.ed_forma3};
+    double pago = 0;
+    for (size_t i = 0; i < P.Pagamentos.size(); ++i) {
+      formas[i]->setCurrentIndex(P.Pagamentos[i].Forma - 1);
+      formas[i]->show();
+      valores[i]->SetValue(P.Pagamentos[i].Valor);
+      valores[i]->show();
+      pago += P.Pagamentos[i].Valor;
+    }
+    nfce_ou_comprovante = P.Fiscal ? 1 : 0;
+    V.ed_totalizador->SetValue(Arredonda(pago));
+    // The payments include the delivery fee; the sale's total does not.
+    V.ed_troco->SetValue(Arredonda(pago - V.ed_total_pagar->Value() - dValorDelivery));
+    if (const std::string recusa = V.ConfereValores(); !recusa.empty()) throw ErroNaVenda(recusa);
+  }
+
+  void Confirma() {
+    sErroModulo.clear();
+    try {
+      V.bt_confirmar_fechamentoClick();
+    } catch (const std::exception& e) {
+      throw ErroNaVenda(e.what());
+    }
+    if (!sErroModulo.empty()) throw ErroNaVenda(sErroModulo);
+    // Finished: the sale closed and the screen free for the next one.
+    if (bVenda || V.pn_fechamento->isVisible()) throw ErroNaVenda("FAVOR VERIFICAR O PDV");
+  }
+
+  // The sale this order opened given up as the cashier does; one whose
+  // document exists stays for the cashier to finish.
+  void Desiste() {
+    try {
+      if (V.pn_fechamento->isVisible()) V.bt_cancelar_fechamentoClick();
+      if (bVenda) V.Cancela_cupom_aberto();
+    } catch (const std::exception& e) {
+      ::Registra("Venda do pedido " + IntToStr(FNumero) + " não cancelada: " + e.what());
+    }
+    if (bVenda)
+      ::Registra("Venda do pedido " + IntToStr(FNumero) + " ficou aberta no caixa: " + Mensagem());
+  }
+
+  // The pickup ticket; the sale is recorded whatever becomes of it.
+  void ImprimeSenha() {
+    const std::string numero = IntToStr(FNumero);
+    try {
+      std::string itens;
+      for (const TItemPedidoModulo& item : P.Itens) itens += item.Classe + " " + item.Tamanho + "\r\n";
+      TRelatorio Impressao;
+      Impressao.CarregarModelo(ModeloTicket("implavrencaSenha"));
+      Impressao.SetVariavel("classebatido", TextoCitado(itens));
+      Impressao.SetVariavel("numbatido", TextoCitado("Pedido: " + numero));
+      Impressao.SetVariavel("nomecli", TextoCitado(P.NomeTicket()));
+      Impressao.SetVariavel("infcpl", TextoCitado(ParametrosCaixa.TEXTO_RODAPE + "\r\n"));
+      Imprime(Impressao, sPortaNaoFiscal, "Senha", numero, "Senha do pedido " + numero);
+    } catch (const std::exception& e) {
+      ::Registra("Senha do pedido " + numero + " não impressa: " + e.what());
+    }
+  }
+
+  TfrmVenda& V;
+  const TPedidoModulo& P;
+  int FNumero = 0;
+  std::optional<TClienteVenda> FCliente;
+};
+
+}  // namespace
+
+TPedidoModulo LePedidoModulo(const std::string& arquivo) {
+  const TDocumentoXml doc = LeXml(arquivo);
+  const std::vector<const xmlNode*> partes = Elementos(Raiz(doc.get()));
+  if (partes.size() < 2) throw Exception("Pedido sem cabeçalho ou sem pagamentos");
+  const std::vector<const xmlNode*> cabecalho = Elementos(partes[0]);
+  if (cabecalho.size() < 9)
+    throw Exception("Cabeçalho do pedido com " + IntToStr(static_cast<int>(cabecalho.size())) + " campos; são 9");
+  const auto campo = [&cabecalho](int posicao) { return Texto(cabecalho[posicao - 1]); };
+  TPedidoModulo p;
+  p.ImprimirCupom = Logico(campo(1));
+  p.Delivery = Logico(campo(2));
+  p.Fiscal = Logico(campo(3));
+  p.Desconto = Decimal(campo(4));
+  p.Acrescimo = Decimal(campo(5));
+  p.Cliente = Trim(campo(6));
+  p.Documento = Trim(campo(7));
+  p.TaxaEntrega = Decimal(campo(8));
+  p.NomeNoTicket = Logico(campo(9));
+  if (p.TaxaEntrega < 0) throw Exception("Taxa de entrega negativa: " + campo(8));
+
+  const std::vector<const xmlNode*> pagamentos = Elementos(partes[1]);
+  if (pagamentos.empty() || pagamentos.size() > 3)
+    throw Exception("Pedido com " + IntToStr(static_cast<int>(pagamentos.size())) +
+                    " pagamentos; são aceitos de um a três");
+  for (const xmlNode* pagamento : pagamentos) {
+    const TPagamentoModulo pg{Inteiro(TextoDe(pagamento, "tipo")), Decimal(TextoDe(pagamento, "valor"))};
+    if (pg.Valor < 0) throw Exception("Pagamento negativo no pedido: " + TextoDe(pagamento, "valor"));
+    p.Pagamentos.push_back(pg);
+  }
+  for (size_t i = 2; i < partes.size(); ++i) p.Itens.push_back(LeItem(partes[i], p.Delivery));
+  return p;
+}
+
+void VendaDoModulo(TModuloExterno& modulo, TfrmVenda& venda, const std::string& texto, const std::string& id,
+                   int& tipo) {
+  const std::string arquivo = PastaComandosModulo() + "ENV" + id + ".xml";
+  const std::string acao = Trim(texto);
+  if (acao == "CANCELA") {
+    // A failed order leaves no sale of its own open: a sale on the screen
+    // is the cashier's and stays.
+    DeleteFile(arquivo);
+    modulo.EnviarRespostaModulo(99, "CANCELA", "", id);
+    return;
+  }
+  if (acao != "REALIZAR" && acao != "CONTINUA") return;
+  if (!FileExists(arquivo)) {
+    tipo = -1;
+    return;
+  }
+  if (bVenda) throw Exception("Há uma venda aberta no caixa");
+  const TPedidoModulo pedido = LePedidoModulo(arquivo);
+  const TEstadoDaVenda estado;
+  const int numero = TVendaModulo(venda, pedido).Realiza();
+  // Answered before the command file goes: a command already answered is
+  // never carried out again.
+  modulo.EnviarRespostaModulo(99, "REALIZADA", IntToStr(numero), id);
+  DeleteFile(arquivo);
+}
