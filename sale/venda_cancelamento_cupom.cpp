@@ -18,6 +18,7 @@
 #include "sale/CancelamentoNFCe.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/GradeVenda.h"
+#include "sale/ModuloExterno.h"
 #include "sale/UFuncoes.h"
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
@@ -330,6 +331,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     DefineSitPDV();
     return false;
   }
+  const int batidos = bModuloExterno ? BatidosDaVenda(c, codigo) : 0;
   // The sale's own row (by its key, whatever its date), in one transaction.
   c.StartTransaction();
   try {
@@ -345,6 +347,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     if (c.InTransaction()) c.Rollback();
     throw;
   }
+  if (batidos > 0) IncNumBatido_modulo(-batidos);
   // Fuel dispensings go back to the pumps once the cancellation is done.
   LiberaAbastecimentos(codigo);
   bVenda = false;
