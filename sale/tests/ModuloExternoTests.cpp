@@ -876,6 +876,25 @@ TEST_F(VendaDoModulo_, VendaInteiraComNFCe) {
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 6);
 }
 
+// The authority out of reach: the order's sale is issued in contingency
+// at once (no operator is there to choose), and sold.
+TEST_F(VendaDoModulo_, AutoridadeForaDoArVendeEmContingencia) {
+  fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  PreparaNFCe(caixa, sefaz);
+  TModuloExterno& m = Inicia();
+  sefaz.SetOutOfReach("NFeAutorizacao4", true);
+  sefaz.SetOutOfReach("NFeConsultaProtocolo4", true);
+  TCabecalho cabecalho;
+  cabecalho.Fiscal = "1";
+  PedidoComum("45", cabecalho);
+  Comando("45", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("45"), Resposta(99, "REALIZADA", "7"));
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom where offline = 1 and cancelado = 0 and numped = 7"), 1);
+  EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 8);
+}
+
 // A bad order is refused before anything is rung up: no sale, no recovery
 // rows, no ticket, no counter moved, and the order file stays for the
 // module to mend or cancel.
@@ -1040,6 +1059,8 @@ TEST_F(VendaDoModulo_, VendaAbertaNaTelaRecusaOPedido) {
 // A delivery order: the payments carry the fee besides the sale's total,
 // so no change; the kitchen is told, and the tickets carry the name given.
 TEST_F(VendaDoModulo_, DeliveryComNomeNosTickets) {
+  // A receipt layout without tickets of its own prints the common ones.
+  caixa.Parametro("TIPODANFENFCE", 1);
   TModuloExterno& m = Inicia();
   TCabecalho cabecalho;
   cabecalho.Delivery = "1";
@@ -1052,6 +1073,7 @@ TEST_F(VendaDoModulo_, DeliveryComNomeNosTickets) {
   Comando("40", "99", "REALIZAR");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("40"), Resposta(99, "REALIZADA", "7"));
+  EXPECT_EQ(sTipoDanfe, " TM-T20");
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0 and valor_total = 25 and valor_troco = 0"), 1);
   const std::string cozinha = PDF("Pedido-7-1.pdf");
   for (const char* esperado : {"ANA", "Extras: É Delivery, PAÇOCA,"})
