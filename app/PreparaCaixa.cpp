@@ -280,7 +280,7 @@ void PreparaBanco(TConnection& conexao, const TOperadorNovo& operador) {
     if (q.Fields(0).AsInteger() == 0) InsereLinhaCaixa(conexao);
     q.Close();
     conexao.ExecSQL("update parametros set caixa_alogin = 0");
-    for (const char* coluna : {"banco_host", "banco_caminho_base", "host_posto"})
+    for (const char* coluna : {"banco_host", "banco_caminho_base", "host_posto", "impressora_cozinha_porta"})
       conexao.ExecSQL("update parametros set " + std::string(coluna) + " = '' where " + coluna + " = '1'");
     PreparaPastasEConsumidor(conexao);
     PreparaSituacaoEContadores(conexao);

@@ -66,13 +66,16 @@ std::string Log(const TAmbiente& ambiente) {
 // A prepared till: the till row as the run command leaves it, one operator.
 void ConfereCaixaPreparado(TConnection& conexao, const std::string& operador) {
   EXPECT_EQ(Tabelas(conexao), TabelasDeUmCaixa(conexao));
-  TQuery q(&conexao, "select cod_caixa, caixa_alogin, banco_host, banco_caminho_base, host_posto from parametros");
+  TQuery q(&conexao,
+           "select cod_caixa, caixa_alogin, banco_host, banco_caminho_base, host_posto, impressora_cozinha_porta "
+           "from parametros");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 1);
   EXPECT_EQ(q.FieldByName("cod_caixa").AsInteger(), 1);
   EXPECT_EQ(q.FieldByName("caixa_alogin").AsInteger(), 0);
-  for (const char* servidor : {"banco_host", "banco_caminho_base", "host_posto"})
-    EXPECT_EQ(Trim(q.FieldByName(servidor).AsString()), "") << servidor;
+  // No server and no kitchen printer until the shop names them.
+  for (const char* porta : {"banco_host", "banco_caminho_base", "host_posto", "impressora_cozinha_porta"})
+    EXPECT_EQ(Trim(q.FieldByName(porta).AsString()), "") << porta;
   q.SetSQL("select info1, info3, info4, situacao from adm");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 1);
