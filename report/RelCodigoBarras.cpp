@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fiscal/base/VexoImage.h"
+#include "fiscal/base/VexoValidador.h"
 #include "report/RelDados.h"
 
 namespace {
@@ -29,7 +30,55 @@ constexpr int kCodigoC = 99, kCodigoB = 100, kInicioB = 104, kInicioC = 105, kPa
 
 bool Digito(char c) { return c >= '0' && c <= '9'; }
 
+// EAN-13: the left half's digits in set A (odd) or set B (even) as the
+// first digit says; the right half in set C. Set A patterns, modules from
+// the left (1 = bar).
+const char* const kConjuntoA[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                    "0110001", "0101111", "0111011", "0110111", "0001011"};
+const char* const kParidade[10] = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
+                                   "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
+
+// Set C is set A inverted; set B is set C read backwards.
+std::string Padrao(int digito, char conjunto) {
+  std::string c = kConjuntoA[digito];
+  if (conjunto == 'A') return c;
+  for (char& m : c) m = m == '1' ? '0' : '1';
+  return conjunto == 'C' ? c : std::string(c.rbegin(), c.rend());
+}
+
+// The check digit the GTIN rule accepts after these 12 digits.
+char DigitoEAN13(const std::string& corpo) {
+  for (char d = '0'; d <= '9'; ++d)
+    if (ValidarGTIN(corpo + d).empty()) return d;
+  throw ERelatorio("EAN-13 sem dígito verificador: " + corpo);
+}
+
 }  // namespace
+
+std::vector<uint8_t> RelEAN13(std::string_view Texto) {
+  std::string codigo(Texto);
+  const bool digitos = !codigo.empty() && std::all_of(codigo.begin(), codigo.end(), Digito);
+  if (!digitos || (codigo.size() != 12 && codigo.size() != 13))
+    throw ERelatorio("Código EAN-13 deve ter 12 ou 13 dígitos: \"" + codigo + "\"");
+  if (codigo.size() == 12) codigo += DigitoEAN13(codigo);
+  else if (!ValidarGTIN(codigo).empty())
+    throw ERelatorio("Código EAN-13 com dígito verificador errado: " + codigo);
+  const int primeiro = codigo[0] - '0';
+  std::string modulos = "101";
+  for (int i = 1; i <= 6; ++i) modulos += Padrao(codigo[i] - '0', kParidade[primeiro][i - 1]);
+  modulos += "01010";
+  for (int i = 7; i <= 12; ++i) modulos += Padrao(codigo[i] - '0', 'C');
+  modulos += "101";
+  // Runs of equal modules, a bar first.
+  std::vector<uint8_t> larguras;
+  for (size_t i = 0; i < modulos.size();) {
+    size_t j = i;
+    while (j < modulos.size() && modulos[j] == modulos[i]) ++j;
+    larguras.push_back(static_cast<uint8_t>(j - i));
+    i = j;
+  }
+  return larguras;
+}
 
 std::vector<uint8_t> RelCode128(std::string_view Texto) {
   if (Texto.empty()) throw ERelatorio("Código de barras sem texto");

@@ -12,6 +12,11 @@
 // ASCII.
 std::vector<uint8_t> RelCode128(std::string_view Texto);
 
+// EAN-13 symbols, in the same widths (guards and the middle pattern
+// included, no quiet zone): 12 digits get their check digit; 13 digits
+// must carry the right one. Raises ERelatorio for anything else.
+std::vector<uint8_t> RelEAN13(std::string_view Texto);
+
 class QImage;
 
 // The QR code of the text (UTF-8, no byte-order mark) as a one-bit picture,

@@ -306,7 +306,7 @@ std::unique_ptr<TRelObjeto> TLeitor::LerObjeto(const TRelPaginaModelo& Pagina) {
     auto b = std::make_unique<TRelBarras>();
     LerComuns(*b);
     b->Modulo = Numero("modulo", b->Modulo);
-    if (Escolha("tipo", true, {{"code128", true}}) == false) Erro("tipo de barras desconhecido");
+    b->EAN13 = Escolha("tipo", false, {{"code128", false}, {"ean13", true}});
     expressao(b->Conteudo);
     objeto = std::move(b);
   } else if (elemento == "qrcode") {

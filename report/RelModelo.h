@@ -87,8 +87,9 @@ public:
 class TRelBarras : public TRelObjeto {
 public:
   TRelBarras() : TRelObjeto(Barras) {}
-  TRelTextoExpr Conteudo;  // Code 128
+  TRelTextoExpr Conteudo;  // Code 128, or EAN-13
   double Modulo = 0.33;    // width of the narrowest bar, mm
+  bool EAN13 = false;
 };
 
 class TRelQRCode : public TRelObjeto {

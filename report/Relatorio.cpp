@@ -450,7 +450,7 @@ TBandaMontada TRelMontador::MontarBanda(TRelBanda& Banda) {
             const auto& barras = static_cast<TRelBarras&>(o);
             const std::string texto = barras.Conteudo.Avaliar(*this);
             m.Impresso = !texto.empty();
-            if (m.Impresso) m.Item.Larguras = RelCode128(texto);
+            if (m.Impresso) m.Item.Larguras = barras.EAN13 ? RelEAN13(texto) : RelCode128(texto);
             m.Item.Tipo = TRelItem::Barras;
             m.Item.Modulo = barras.Modulo;
             break;

@@ -106,6 +106,36 @@ TEST_F(Saidas, Code128CarriesMixedTextThroughBothSubsets) {
   }
 }
 
+// The check digit comes from the 12 digits; a 13-digit text must carry it.
+TEST(EAN13, ScansBackWithItsCheckDigit) {
+  fake::TempDir pasta;
+  TRelDataSet codigo("Codigo");
+  codigo.DefinirCampos({{"Numero", TRelTipoCampo::Texto, 20}});
+  TRelatorio rel;
+  rel.CarregarDoTexto(R"(<relatorio><pagina formato="bobina80" margem-esquerda="4" margem-direita="4">
+    <banda tipo="titulo" altura="20"><barras tipo="ean13" largura="72" altura="18">[Codigo.Numero]</barras></banda>
+  </pagina></relatorio>)");
+  rel.RegistrarDataSet(codigo);
+  const std::pair<const char*, const char*> casos[] = {
+      {"789100031550", "7891000315507"}, {"000012345678", "0000123456784"}, {"5901234123457", "5901234123457"},
+      {"000099999998", "0000999999989"}};
+  for (const auto& [texto, lido] : casos) {
+    codigo.Limpar();
+    codigo.Acrescentar();
+    codigo.SetTexto("Numero", texto);
+    ASSERT_TRUE(rel.Preparar());
+    const std::string png = rel.Documento().ExportarPNG(pasta.File("ean.png"), 203).at(0);
+    const fake::ToolResult r = fake::RunTool("zbarimg -q --raw -Sdisable -Sean13.enable " + fake::ShellQuote(png));
+    EXPECT_EQ(r.Output, std::string(lido) + "\n") << texto;
+  }
+  for (const char* errado : {"5901234123458", "12345", "59012341234A"}) {
+    codigo.Limpar();
+    codigo.Acrescentar();
+    codigo.SetTexto("Numero", errado);
+    EXPECT_THROW(rel.Preparar(), ERelatorio) << errado;
+  }
+}
+
 TEST_F(Saidas, PagesOfSeveralRunsAreNumberedAndWrittenOnePngEach) {
   ASSERT_TRUE(rel.Preparar(false));
   const std::vector<std::string> arquivos = rel.Documento().ExportarPNG(pasta.File("cupom.png"));
