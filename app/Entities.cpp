@@ -261,9 +261,9 @@ PROMOCAO(14) key CODIGO:
   DESCONTO decimal(15,3); DATA_INICIO date-time; DATA_FIM date-time; C_MAIORQUE decimal(15,3);
   C_CLI_IDENT integer
 
-SEQUENCIA(8) key NUMERO:
+SEQUENCIA(9) key NUMERO:
   NUMERO text(12) required; SANGRIA integer; SUPRIMENTO integer; BAIXA integer; FECHAMENTO integer;
-  AFERICAO integer; PRODUTO integer; OS integer
+  AFERICAO integer; PRODUTO integer; OS integer; TROCA integer
 
 SUBGRUPO(6) key CODIGO:
   CODIGO text(6) required; CODGRUPO text(6); SUBGRUPO text(30); ALTERA_PRECO_ABCFARMA text(1);
@@ -275,10 +275,10 @@ TABELA_PRECO(12) key CODIGO generated:
   VAR_PRECO5 decimal(15,4); ATAC_PRECO1 decimal(15,4); ATAC_PRECO2 decimal(15,4);
   ATAC_PRECO3 decimal(15,4); ATAC_PRECO4 decimal(15,4); ATAC_PRECO5 decimal(15,4)
 
-TROCA(8) key CODIGO:
+TROCA(9) key CODIGO:
   CODIGO integer required; IDENT text(50) required; COD_CUPOM text(50) required;
   DATA_ABERTO date-time; VALOR decimal(15,3); OPERADOR integer; DATA_RESGATE date-time;
-  VALOR_FINAL decimal(15,3)
+  VALOR_FINAL decimal(15,3); CUPOM_RESGATE text(50)
 
 VENDEDORES(2) key CODIGO:
   CODIGO text(6) required; NOME text(80))";

@@ -8,4 +8,6 @@ void TVendaAberta::Inicia() {
   bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
   Formas.clear();
   ValorTotal = ValorPago = ValorTroco = 0;
+  VoucherTroca.clear();
+  ValorVoucherTroca = 0;
 }

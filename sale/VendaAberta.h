@@ -9,11 +9,12 @@
 #include "sale/ItensVenda.h"
 
 // A payment form of the sale: its name, amount and position in the payment
-// panel (1 to 3).
+// panel (1 to 3); the exchange voucher it redeems (its number), if any.
 struct TFormaVenda {
   std::string Forma;
   double Valor = 0;
   int Prestacao = 0;
+  std::string Voucher{};
 };
 
 // The sale's customer: the registered one (its code as the till keeps it,
@@ -62,6 +63,10 @@ struct TVendaAberta {
   // pay, what was paid and the change.
   std::vector<TFormaVenda> Formas;
   double ValorTotal = 0, ValorPago = 0, ValorTroco = 0;
+  // The exchange voucher typed into this sale (its number and value): the
+  // payment "TROCA" in form 1 redeems it.
+  std::string VoucherTroca;
+  double ValorVoucherTroca = 0;
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();

@@ -14,6 +14,7 @@
 #include "report/Relatorio.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/CancelamentoNFCe.h"
+#include "sale/Troca.h"
 #include "sale/venda.h"
 
 void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor) {
@@ -29,6 +30,7 @@ void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor) {
     TQuery itens(&c, "UPDATE CUPOM_ITEM SET CANCELADO=1 WHERE COD_CUPOM=:COD_CUPOM");
     itens.ParamByName("COD_CUPOM").SetString(codigo);
     itens.ExecSQL();
+    ReabreVouchers(c, codigo);
     c.Commit();
   } catch (...) {
     if (c.InTransaction()) c.Rollback();

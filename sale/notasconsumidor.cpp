@@ -24,6 +24,7 @@
 #include "sale/CancelamentoNFCe.h"
 #include "sale/NFCePendente.h"
 #include "sale/TelaLista.h"
+#include "sale/Troca.h"
 #include "sale/VendaGravada.h"
 #include "sale/venda.h"
 
@@ -366,6 +367,7 @@ void TfrmNotasconsumidor::btnConsultarClick() {
     q.SetSQL("update CUPOM SET CANCELADO=1, NFCE_CANCELADA='S' Where CODIGO=:CODIGO");
     q.ParamByName("CODIGO").SetString(l.CODIGO);
     q.ExecSQL();
+    ReabreVouchers(frmmodulo->Conexao_pdv, l.CODIGO);
   } else if (cStat == 100) {
     q.SetSQL("update CUPOM SET OFFLINE=:OFFLINE, NFCE_PROTOCOLO=:PROT Where CODIGO=:CODIGO");
     q.ParamByName("OFFLINE").SetInteger(l.OFFLINE == 1 || l.OFFLINE == 3 ? 3 : 0);

@@ -180,6 +180,7 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
   MontaPaineis();
   MontaFechamento();
   MontaNumeroCupom();
+  MontaVoucherTroca();
   MontaComandos();
   for (QLineEdit* campo : findChildren<QLineEdit*>())
     if (auto* numerico = dynamic_cast<TEditNumerico*>(campo))
@@ -387,6 +388,8 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Retornar", Qt::Key_Escape, &TfrmVenda::Retornar1Click);
   comando(pop_principal, "Sair", Qt::Key_F11, &TfrmVenda::Sair1Click);
   comando(pop_principal, "Troca Impressão", QKeySequence(CTRL | Qt::Key_F8), &TfrmVenda::trocaImpressaoClick);
+  comando(pop_principal, "Troca de Mercadoria", QKeySequence(SHIFT | CTRL | Qt::Key_T), &TfrmVenda::troca_produtoClick);
+  comando(pop_principal, "Inserir Voucher de Troca", QKeySequence(SHIFT | CTRL | Qt::Key_Y), &TfrmVenda::I1Click);
 
   comando(pop_fechamento, "Voltar", Qt::Key_F11, &TfrmVenda::Voltar1Click);
   comando(pop_fechamento, "Finalizar Forma 1", Qt::Key_F1, &TfrmVenda::F1Click);
@@ -548,6 +551,9 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         tratada = true;
       } else if (watched == ed_numero_cupom && (enter || k == Qt::Key_Escape)) {
         ed_numero_cupomKeyPress(k);
+        tratada = true;
+      } else if (watched == rz_voucher_troca && (enter || k == Qt::Key_Escape)) {
+        rz_voucher_trocaKeyPress(k);
         tratada = true;
       } else if (watched == ed_senha && (enter || k == Qt::Key_Escape)) {
         ed_senhaKeyPress(k);

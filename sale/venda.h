@@ -315,6 +315,17 @@ public:
   void MostraLogoMarca(bool Value);
   void ed_numero_cupomKeyPress(int key);
 
+  // ---- exchanges and vouchers (venda_troca.cpp)
+  void troca_produtoClick();
+  // The exchange form of the sale of that number (the sale-number panel).
+  void TrocaDaVenda(const std::string& numero);
+  void I1Click();
+  void rz_voucher_trocaKeyPress(int key);
+  // The voucher the payment of form 1 redeems (empty: none).
+  std::string VoucherDaForma1() const;
+  // The refusal of the voucher in the payment (empty: none).
+  std::string ConfereVoucherTroca();
+
   // ---- item screen
   QWidget* pn_principal;
   QLabel* lb_produto;
@@ -382,6 +393,9 @@ public:
   // ---- sale-number panel
   QFrame* pn_numero_cupom;
   TEditNumerico* ed_numero_cupom;
+  // ---- exchange voucher panel
+  QFrame* pn_voucher_troca;
+  TEditNumerico* rz_voucher_troca;
 
   // ---- command sets, timers
   QMenu* pop_principal;
@@ -418,6 +432,7 @@ private:
   void ModoDocumento();
   void CancelaVendaAberta();
   void MontaNumeroCupom();
+  void MontaVoucherTroca();
   // The confirmation's parts (venda_confirmacao.cpp).
   void Confirma();
   bool ConfereConvenio();

@@ -22,6 +22,7 @@
 #include "sale/UFuncoes.h"
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
+#include "sale/Troca.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
@@ -77,6 +78,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod_cupom");
       itens.ParamByName("cod_cupom").SetString(codigo);
       itens.ExecSQL();
+      ReabreVouchers(c, codigo);
     } else {
       // The sale with its figures as they stand.
       TCupomVenda cupom = CupomDaVenda(venda);
@@ -335,13 +337,18 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   // The sale's own row (by its key, whatever its date), in one transaction.
   c.StartTransaction();
   try {
-    TQuery q(&c, "update cupom set cancelado = 1, CANC_EX = 0, COD_SUP_AUT = :cod where codigo = :codigo");
+    // A receipt is cancelled here as a whole: its document with it, as the
+    // receipts manager flags it.
+    TQuery q(&c, offline == 2 ? "update cupom set cancelado = 1, CANC_EX = 0, COD_SUP_AUT = :cod, NFCE_CANCELADA = 'S'"
+                                " where codigo = :codigo"
+                              : "update cupom set cancelado = 1, CANC_EX = 0, COD_SUP_AUT = :cod where codigo = :codigo");
     q.ParamByName("cod").SetInteger(codSupervisor);
     q.ParamByName("codigo").SetString(codigo);
     q.ExecSQL();
     TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :codigo");
     itens.ParamByName("codigo").SetString(codigo);
     itens.ExecSQL();
+    ReabreVouchers(c, codigo);
     c.Commit();
   } catch (...) {
     if (c.InTransaction()) c.Rollback();
@@ -397,7 +404,12 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
     danfe.ImprimeItens = true;
     return true;
   }
-  if (offline == 2) return ReimprimeComprovante(chave, data, numero);
+  if (offline == 2) {
+    // A cancelled receipt (or one whose goods were exchanged) is not handed out again.
+    if (venda.FieldByName("cancelado").AsInteger() != 0 || Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S")
+      return false;
+    return ReimprimeComprovante(chave, data, numero);
+  }
   // Contingency documents are printed from the NFC-e manager.
   return false;
 }

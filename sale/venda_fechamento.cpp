@@ -512,6 +512,6 @@ std::string TfrmVenda::ConfereValores() {
   if (ED_DESC_ACRE->Value() < 0 || ed_total_pagar->Value() < 0 || ed_totalizador->Value() < 0)
     return "Existe valor negativo!";
   if (ed_total_pagar->Value() > ed_totalizador->Value()) return "Valor lançado é inferior ao total do cupom!";
-  return "";
+  return ConfereVoucherTroca();
 }
 

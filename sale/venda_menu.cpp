@@ -283,13 +283,18 @@ void TfrmVenda::ed_numero_cupomKeyPress(int key) {
     sNumero_Venda = numero;
     Imprime_display("NUMERO DO CUPOM: " + sNumero_Cupom, clWhite);
     Imprime_display("INFORME O PRODUTO...", clWhite);
+  } else if (modo == "DIGITE O NUMERO DO CUPOM...") {
+    TrocaDaVenda(numero);
   } else if (modo == "REIMPRIMIR CUPOM...") {
     Imprime_display("REIMPRIMINDO CUPOM: " + numero, clWhite);
     // A printer that fails is told once, and the keyboard stays with the sale.
     pn_numero_cupom->hide();
     FocoCodigo();
     try {
-      reimprime_cupom_fechado(numero);
+      if (!reimprime_cupom_fechado(numero)) {
+        Imprime_display("CUPOM " + numero + " NÃO PODE SER REIMPRESSO!", clRed);
+        Pausa(1500);
+      }
     } catch (const std::exception& e) {
       LogPDV("Reimpressão do cupom " + numero + ": " + e.what());
       KDialog("Não foi possível reimprimir o cupom " + numero + ":\r" + e.what(), "Atenção", tdtErro, false, 0);

@@ -21,6 +21,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
+#include "sale/Troca.h"
 #include "sale/venda.h"
 
 namespace {
@@ -367,7 +368,7 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
 std::vector<TFormaVenda> TfrmVenda::FormasDoPainel() const {
   std::vector<TFormaVenda> formas;
   for (int f = 1; f <= 3; ++f)
-    if (ValorForma(f) > 0) formas.push_back({NomeForma(f), ValorForma(f), f});
+    if (ValorForma(f) > 0) formas.push_back({NomeForma(f), ValorForma(f), f, f == 1 ? VoucherDaForma1() : ""});
   return formas;
 }
 
@@ -496,6 +497,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
 
     TfrmVenda::DeletaFormaTemp(c);
     GravaFormas(c, venda.Formas, K);
+    ResgataVouchers(c, venda.Formas, K, venda.rTotal_Venda, icodigo_Usuario);
 
     // The credit-sale voucher's management report.
     if (comprovante.Fechado) {

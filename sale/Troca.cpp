@@ -1,0 +1,237 @@
+#include "sale/Troca.h"
+
+#include <algorithm>
+#include <random>
+
+#include "app/ArquivoLog.h"
+#include "app/ImpressaoRelatorio.h"
+#include "app/funcoes.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/base/VexoValidador.h"
+#include "platform/SysUtils.h"
+#include "platform/db/Database.h"
+#include "report/Relatorio.h"
+
+namespace {
+
+// The voucher's printout: value, time, the sale's number and the EAN-13 of
+// the voucher's number, on the receipt roll.
+const char* const kModeloVoucher = R"(<relatorio titulo="Voucher de Troca">
+  <variavel nome="numero" valor=""/>
+  <variavel nome="valor" valor=""/>
+  <variavel nome="hora" valor=""/>
+  <variavel nome="barras" valor=""/>
+  <pagina formato="bobina80" altura="0" margem-esquerda="4" margem-direita="4" margem-superior="4" margem-inferior="6">
+    <banda tipo="titulo" nome="Voucher" altura="62">
+      <texto largura="72" altura="8" alinhamento="centro" negrito="sim" tamanho="14">VOUCHER DE TROCA</texto>
+      <texto y="11" largura="72" altura="5" alinhamento="centro" tamanho="9">VALOR</texto>
+      <texto y="16" largura="72" altura="9" alinhamento="centro" negrito="sim" tamanho="18">R$[valor]</texto>
+      <texto y="27" largura="72" altura="5" alinhamento="centro" tamanho="9">[hora]</texto>
+      <texto y="32" largura="72" altura="5" alinhamento="centro" tamanho="9">Número: [numero]</texto>
+      <barras nome="CodigoBarras" tipo="ean13" y="39" largura="72" altura="18" modulo="0.375">[barras]</barras>
+      <texto y="57" largura="72" altura="5" alinhamento="centro" tamanho="9">[barras]</texto>
+    </banda>
+  </pagina>
+</relatorio>)";
+
+bool SoDigitos(const std::string& t) {
+  return !t.empty() && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+double Valor(const TQuery& q, const char* campo) {
+  const TField& f = q.FieldByName(campo);
+  return f.IsNull() ? 0 : f.AsFloat();
+}
+
+// The next voucher key: SEQUENCIA.TROCA keeps the last one given; one
+// statement advances it, so that two tills on one database never take the
+// same key. A till whose vouchers came before the counter goes on after
+// their largest key.
+int64_t ProximaChaveTroca(TConnection& c) {
+  TQuery q(&c, "update SEQUENCIA set TROCA = coalesce(TROCA, (select max(CODIGO) from TROCA), 0) + 1");
+  if (q.ExecSQL() == 0) throw Exception("A tabela SEQUENCIA não tem registro para numerar os vouchers de troca");
+  q.SetSQL("select TROCA from SEQUENCIA");
+  q.Open();
+  return q.Fields(0).AsInteger();
+}
+
+// A random voucher number from 0 to 99999998, 12 digits, that no voucher
+// has yet.
+std::string NovoIdent(TConnection& c) {
+  static std::mt19937 gerador{std::random_device{}()};
+  std::uniform_int_distribution<int> sorteio(0, 99999998);
+  TQuery q(&c, "select count(*) from TROCA where IDENT = :ident");
+  for (int tentativa = 0; tentativa < 100; ++tentativa) {
+    const std::string ident = Zerar(IntToStr(sorteio(gerador)), 12);
+    q.ParamByName("ident").SetString(ident);
+    q.Open();
+    if (q.Fields(0).AsInteger() == 0) return ident;
+  }
+  throw Exception("Não foi possível sortear um número livre para o voucher de troca");
+}
+
+// Flagged by an exchange: the sale has a voucher.
+bool TemVoucher(TConnection& c, const std::string& numero) {
+  TQuery q(&c, "select count(*) from TROCA where COD_CUPOM = :num");
+  q.ParamByName("num").SetString(numero);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+TVoucherTroca LeVoucher(const TQuery& q) {
+  TVoucherTroca v;
+  v.Codigo = q.FieldByName("CODIGO").AsInteger();
+  v.Ident = q.FieldByName("IDENT").AsString();
+  v.CodCupom = q.FieldByName("COD_CUPOM").AsString();
+  v.Valor = Valor(q, "VALOR");
+  v.Aberto = q.FieldByName("DATA_ABERTO").IsNull() ? 0 : q.FieldByName("DATA_ABERTO").AsDateTime();
+  return v;
+}
+
+template <class F>
+void EmTransacao(TConnection& c, const F& trabalho) {
+  c.StartTransaction();
+  try {
+    trabalho();
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+}
+
+}  // namespace
+
+std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& numero, bool porNFCe) {
+  TQuery q(&c, porNFCe ? "select codigo, numero, cancelado, nfce_cancelada from cupom where nfce_num = :num"
+                       : "select codigo, numero, cancelado, nfce_cancelada from cupom where numero = :num");
+  if (porNFCe)
+    q.ParamByName("num").SetInteger(StrToInt64Def(numero, -1));
+  else
+    q.ParamByName("num").SetString(numero);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  TVendaTroca venda;
+  venda.Codigo = q.FieldByName("codigo").AsString();
+  venda.Numero = q.FieldByName("numero").AsString();
+  venda.Cancelada = Trim(q.FieldByName("nfce_cancelada").AsString()) == "S" ||
+                    (q.FieldByName("cancelado").AsInteger() == 1 && !TemVoucher(c, venda.Numero));
+
+  // Products are looked up one by one: their code is a text in the catalogue
+  // and a number in the sale's lines.
+  TQuery produto(&c, "select nome, preco_venda from estoque where codigo = :cod");
+  TQuery linhas(&c,
+                "select codigo, cod_produto, qtde, valor_total, cancelado from cupom_item where cod_cupom = :cod_cupom"
+                " order by item, codigo");
+  linhas.ParamByName("cod_cupom").SetString(venda.Codigo);
+  for (linhas.Open(); !linhas.Eof(); linhas.Next()) {
+    TItemTroca item;
+    item.Codigo = linhas.FieldByName("codigo").AsString();
+    item.Produto = linhas.FieldByName("cod_produto").AsString();
+    item.Qtde = Valor(linhas, "qtde");
+    item.Total = Valor(linhas, "valor_total");
+    item.Trocado = linhas.FieldByName("cancelado").AsInteger() != 0;
+    produto.ParamByName("cod").SetString(item.Produto);
+    produto.Open();
+    if (!produto.IsEmpty()) {
+      item.Nome = produto.FieldByName("nome").AsString();
+      item.Preco = Valor(produto, "preco_venda");
+    }
+    venda.Itens.push_back(item);
+  }
+  return venda;
+}
+
+TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const std::set<std::string>& linhas) {
+  if (venda.Cancelada) throw Exception("A venda " + venda.Numero + " está cancelada: não pode ser trocada.");
+  TVoucherTroca v;
+  v.CodCupom = venda.Numero;
+  v.Aberto = Now();
+  EmTransacao(c, [&] {
+    // Each ticked line once, and only while it is live: a line exchanged
+    // or cancelled gives no credit again.
+    TQuery flag(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod and codigo = :linha and cancelado = 0");
+    for (const TItemTroca& item : venda.Itens) {
+      if (!linhas.count(item.Codigo)) continue;
+      flag.ParamByName("cod").SetString(venda.Codigo);
+      flag.ParamByName("linha").SetString(item.Codigo);
+      if (flag.ExecSQL() == 0)
+        throw Exception("O item " + item.Nome + " da venda " + venda.Numero + " já foi trocado ou cancelado.");
+      v.Valor += item.Total;
+    }
+    TQuery cupom(&c, "update cupom set CANC_EX = 0, cancelado = 1 where codigo = :cod");
+    cupom.ParamByName("cod").SetString(venda.Codigo);
+    cupom.ExecSQL();
+    v.Valor = RoundABNT(v.Valor, 2);
+    v.Codigo = ProximaChaveTroca(c);
+    v.Ident = NovoIdent(c);
+    TQuery q(&c,
+             "insert into troca(codigo, ident, cod_cupom, data_aberto, valor)\n"
+             "values(:codigo, :ident, :cod_cupom, :data_aberto, :valor)");
+    q.ParamByName("codigo").SetInteger(v.Codigo);
+    q.ParamByName("ident").SetString(v.Ident);
+    q.ParamByName("cod_cupom").SetString(v.CodCupom);
+    q.ParamByName("data_aberto").SetDateTime(v.Aberto);
+    q.ParamByName("valor").SetFloat(v.Valor);
+    q.ExecSQL();
+  });
+  return v;
+}
+
+std::string NumeroDoVoucher(const std::string& digitado) {
+  const std::string t = Trim(digitado);
+  if (t.size() == 13 && SoDigitos(t) && ValidarGTIN(t).empty()) return t.substr(0, 12);
+  return t;
+}
+
+std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& digitado) {
+  const std::string numero = NumeroDoVoucher(digitado);
+  if (!SoDigitos(numero)) return std::nullopt;
+  TQuery q(&c, "select * from troca where ident = :cod and data_resgate is null");
+  // Typed without its leading zeros, the number is the stored one all the same.
+  q.ParamByName("cod").SetString(numero.size() < 12 ? Zerar(numero, 12) : numero);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return LeVoucher(q);
+}
+
+void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom,
+                     double totalVenda, int operador) {
+  TQuery q(&c,
+           "update troca set operador = :operador, data_resgate = :data, valor_final = :valor, cupom_resgate = :cupom"
+           " where ident = :ident and data_resgate is null");
+  for (const TFormaVenda& f : formas) {
+    if (f.Voucher.empty()) continue;
+    q.ParamByName("operador").SetInteger(operador);
+    q.ParamByName("data").SetDateTime(Now());
+    q.ParamByName("valor").SetFloat(totalVenda);
+    q.ParamByName("cupom").SetString(cupom);
+    q.ParamByName("ident").SetString(f.Voucher);
+    // Checked open as the sale was confirmed: only another till on this
+    // database could have redeemed it since. The sale's document exists and
+    // is recorded all the same; the double use is left for the office.
+    if (q.ExecSQL() == 0) LogPDV("Voucher de troca " + f.Voucher + " já resgatado, usado outra vez pela venda " + cupom);
+  }
+}
+
+void ReabreVouchers(TConnection& c, const std::string& cupom) {
+  TQuery q(&c,
+           "update troca set operador = null, data_resgate = null, valor_final = null, cupom_resgate = null"
+           " where cupom_resgate = :cupom");
+  q.ParamByName("cupom").SetString(cupom);
+  q.ExecSQL();
+}
+
+std::string ImprimeVoucherTroca(const TVoucherTroca& voucher) {
+  TRelatorio rel;
+  rel.CarregarDoTexto(kModeloVoucher);
+  rel.SetVariavelTexto("numero", voucher.CodCupom);
+  rel.SetVariavelTexto("hora", FormatDateTime("dd/mm/yy hh:nn:ss", Now()));
+  rel.SetVariavelTexto("valor", FormatFloatBr(voucher.Valor, "#,##0.00"));
+  rel.SetVariavelTexto("barras", voucher.Ident);
+  if (!rel.Preparar()) throw ERelatorio("O voucher de troca " + voucher.Ident + " não tem o que imprimir");
+  TRelOpcoesImpressao opcoes;
+  opcoes.MostrarProgresso = false;
+  opcoes.NomeDocumento = "Voucher de Troca " + voucher.Ident;
+  return ImprimeRelatorio(rel.Documento(), opcoes, "Troca", voucher.Ident);
+}

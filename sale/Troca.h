@@ -1,0 +1,75 @@
+// Exchanges of goods and their vouchers, without a screen. A customer brings
+// back items of an earlier sale: their lines are flagged in the sale's
+// records and a voucher worth them is written to table TROCA and printed
+// with an EAN-13 of its 12-digit number. The voucher later pays a sale as
+// its payment "TROCA"; it is redeemed in the transaction that records that
+// sale and open again when that sale is cancelled.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/DateUtils.h"
+#include "sale/VendaAberta.h"
+
+class TConnection;
+
+// A line of the sale being exchanged: the product's current name and price,
+// the quantity and total sold; `Trocado` when the line is flagged already
+// (exchanged before, or cancelled in the sale).
+struct TItemTroca {
+  std::string Codigo;  // cupom_item.CODIGO
+  std::string Produto;
+  std::string Nome;
+  double Preco = 0, Qtde = 0, Total = 0;
+  bool Trocado = false;
+};
+
+struct TVendaTroca {
+  std::string Codigo, Numero;  // cupom.CODIGO, cupom.NUMERO
+  // Cancelled, not by an exchange: nothing of it can be exchanged.
+  bool Cancelada = false;
+  std::vector<TItemTroca> Itens;
+};
+
+struct TVoucherTroca {
+  int64_t Codigo = 0;
+  std::string Ident;  // 12 digits
+  std::string CodCupom;  // the number of the sale the goods came from
+  double Valor = 0;
+  TDateTime Aberto = 0;
+};
+
+// The sale of that number (by its NFC-e number when `porNFCe`) with its
+// lines in their order; none when no sale has it.
+std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& numero, bool porNFCe);
+
+// Issues the voucher of the ticked lines (their CODIGO), in one
+// transaction: the sale flagged (cancelado 1, CANC_EX 0), the ticked lines
+// flagged, the voucher written with the next key of SEQUENCIA.TROCA and a
+// 12-digit number no other voucher has. Raises Exception with the message
+// for the cashier when the sale is cancelled or a ticked line was exchanged
+// already: nothing is written then.
+TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const std::set<std::string>& linhas);
+
+// The voucher number a cashier typed or scanned: a 13-digit EAN-13 with its
+// check digit right gives its first 12 digits; anything else is kept.
+std::string NumeroDoVoucher(const std::string& digitado);
+// The open voucher of that number (typed or scanned); none when there is
+// none or it was redeemed.
+std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& digitado);
+
+// In the caller's transaction, which records the sale `cupom` (its key)
+// whose items total `totalVenda`: the vouchers of its payments redeemed by
+// `operador`. One found redeemed already is logged: the sale stands.
+void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom,
+                     double totalVenda, int operador);
+// In the caller's transaction, which cancels the sale `cupom` (its key): the
+// vouchers it redeemed are open again.
+void ReabreVouchers(TConnection& c, const std::string& cupom);
+
+// The voucher's printout where the till's reports go; the PDF written, or
+// empty when it went to a printer. Raises ERelatorio when it cannot.
+std::string ImprimeVoucherTroca(const TVoucherTroca& voucher);

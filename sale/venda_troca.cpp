@@ -1,0 +1,286 @@
+// The exchange form, and the sale screen's exchange and voucher commands.
+#include "sale/venda_troca.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/UDialog.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "report/RelDados.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+enum TColuna { ccMarca, ccNome, ccPreco, ccQtde, ccTotal, ccCodigo };
+
+QTableWidgetItem* Celula(const std::string& texto, bool direita) {
+  auto* item = new QTableWidgetItem(QString::fromStdString(texto));
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  if (direita) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+}  // namespace
+
+// ============================================================ the exchange form
+
+Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
+    : QDialog(parent), scod_cupom(venda.Numero), FVenda(venda) {
+  setObjectName("frmvenda_troca");
+  setWindowTitle("Troca de Mercadoria");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setWindowState(Qt::WindowMaximized);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  const std::string fundo = Application::Folder() + "img/fundo_pdv.jpg";
+  if (FileExists(fundo)) FFundo.load(QString::fromStdString(fundo));
+
+  pn_principal = new QFrame(this);
+  pn_principal->setObjectName("pn_principal");
+  pn_principal->setStyleSheet("QFrame#pn_principal { background: #e8edf3; border: 3px solid #10233a; }");
+  pn_principal->resize(820, 560);
+  auto* layout = new QVBoxLayout(pn_principal);
+  lb_titulo = new QLabel(QString::fromUtf8("Selecione os Produtos que serão trocados"), pn_principal);
+  QFont f = lb_titulo->font();
+  f.setPointSize(16);
+  f.setBold(true);
+  lb_titulo->setFont(f);
+  lb_titulo->setAlignment(Qt::AlignCenter);
+  layout->addWidget(lb_titulo);
+
+  grid_venda = new QTableWidget(static_cast<int>(venda.Itens.size()), 6, pn_principal);
+  grid_venda->setObjectName("grid_venda");
+  grid_venda->setHorizontalHeaderLabels({"X", QString::fromUtf8("Nome do Produto"), QString::fromUtf8("Preço Unit"), "QT",
+                                         "Total", "Codigo"});
+  grid_venda->setColumnHidden(ccCodigo, true);
+  grid_venda->verticalHeader()->hide();
+  grid_venda->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_venda->horizontalHeader()->setSectionResizeMode(ccNome, QHeaderView::Stretch);
+  grid_venda->setColumnWidth(ccMarca, 40);
+  for (int r = 0; r < grid_venda->rowCount(); ++r) {
+    const TItemTroca& item = venda.Itens[r];
+    auto* marca = new QTableWidgetItem();
+    marca->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    marca->setCheckState(Qt::Unchecked);
+    grid_venda->setItem(r, ccMarca, marca);
+    grid_venda->setItem(r, ccNome, Celula(item.Trocado ? item.Nome + " (TROCADO)" : item.Nome, false));
+    grid_venda->setItem(r, ccPreco, Celula(FormatFloatBr(item.Preco, "#,##0.00"), true));
+    grid_venda->setItem(r, ccQtde, Celula(FormatFloatBr(item.Qtde, "#,##0.###"), true));
+    grid_venda->setItem(r, ccTotal, Celula(FormatFloatBr(item.Total, "#,##0.00"), true));
+    grid_venda->setItem(r, ccCodigo, Celula(item.Produto, false));
+    if (item.Trocado)
+      for (int c = ccNome; c <= ccTotal; ++c) grid_venda->item(r, c)->setForeground(Qt::gray);
+  }
+  // Space ticks the line under the cursor, as a click on its box does.
+  connect(grid_venda, &QTableWidget::cellActivated, this, [this](int r, int) {
+    QTableWidgetItem* m = grid_venda->item(r, ccMarca);
+    m->setCheckState(m->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  });
+  layout->addWidget(grid_venda, 1);
+  auto* teclas = new QLabel("F2 - Concluir          ESC - Voltar", pn_principal);
+  teclas->setFont(f);
+  teclas->setAlignment(Qt::AlignCenter);
+  layout->addWidget(teclas);
+
+  pop = new QMenu(this);
+  auto comando = [this](const char* legenda, const QKeySequence& tecla, void (Tfrmvenda_troca::*acao)()) {
+    QAction* a = pop->addAction(QString::fromUtf8(legenda));
+    a->setShortcut(tecla);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (acao) connect(a, &QAction::triggered, this, Application::Protegido(this, acao));
+    addAction(a);
+  };
+  comando("Concluir", QKeySequence(Qt::Key_F2), &Tfrmvenda_troca::Finalizar1Click);
+  comando("Cancelar", QKeySequence(Qt::Key_F4), nullptr);
+  comando("Conciliar", QKeySequence(Qt::Key_F5), nullptr);
+  comando("Menu Fiscal", QKeySequence(Qt::Key_F8), &Tfrmvenda_troca::MenuFiscal1Click);
+  comando("Retornar", QKeySequence(Qt::Key_Escape), &Tfrmvenda_troca::Retornar1Click);
+  grid_venda->setFocus();
+  if (grid_venda->rowCount() > 0) grid_venda->setCurrentCell(0, ccMarca);
+}
+
+std::set<std::string> Tfrmvenda_troca::Marcadas() const {
+  std::set<std::string> linhas;
+  for (int r = 0; r < grid_venda->rowCount(); ++r)
+    if (grid_venda->item(r, ccMarca)->checkState() == Qt::Checked) linhas.insert(FVenda.Itens[r].Codigo);
+  return linhas;
+}
+
+void Tfrmvenda_troca::Finalizar1Click() {
+  const std::set<std::string> linhas = Marcadas();
+  // A voucher of nothing would only flag the sale.
+  if (linhas.empty()) {
+    KDialog("Selecione os produtos que serão trocados.", "Troca de Mercadoria", tdtInfo, false, 0);
+    return;
+  }
+  try {
+    FVoucher = EmiteVoucherTroca(frmmodulo->Conexao_pdv, FVenda, linhas);
+  } catch (const Exception& e) {
+    LogPDV("Troca da venda " + scod_cupom + ": " + e.what());
+    KDialog(e.what(), "Troca de Mercadoria", tdtErro, false, 0);
+    return;
+  }
+  LogPDV("Troca da venda " + scod_cupom + ": voucher " + FVoucher->Ident + " de " +
+         FormatFloatBr(FVoucher->Valor, "#,##0.00"));
+  ShowMessage(scod_cupom);
+  // The voucher is written: a printer that fails leaves it to be printed
+  // again from its number, which the cashier is told.
+  try {
+    ImprimeVoucherTroca(*FVoucher);
+  } catch (const std::exception& e) {
+    LogPDV("Impressão do voucher de troca " + FVoucher->Ident + ": " + e.what());
+    KDialog("O voucher de troca " + FVoucher->Ident + " foi gravado, mas não foi impresso:\r" + e.what(),
+            "Troca de Mercadoria", tdtErro, false, 0);
+  }
+  accept();
+}
+
+void Tfrmvenda_troca::MenuFiscal1Click() {
+  if (Ganchos.MenuFiscal)
+    Ganchos.MenuFiscal();
+  else
+    LogGancho("TfrmMenu_Fiscal");
+}
+
+void Tfrmvenda_troca::Retornar1Click() { reject(); }
+
+void Tfrmvenda_troca::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  pn_principal->move(std::max(0, (width() - pn_principal->width()) / 2),
+                     std::max(0, (height() - pn_principal->height()) / 2));
+}
+
+void Tfrmvenda_troca::paintEvent(QPaintEvent* event) {
+  if (FFundo.isNull()) {
+    QDialog::paintEvent(event);
+    return;
+  }
+  QPainter(this).drawPixmap(rect(), FFundo);
+}
+
+// ============================================================ the sale screen's commands
+
+void TfrmVenda::troca_produtoClick() {
+  if (bVenda) {
+    Imprime_display("CUPOM ABERTO!", clRed);
+    return;
+  }
+  Imprime_display("DIGITE O NUMERO DO CUPOM...", clWhite);
+  pn_numero_cupom->show();
+  pn_numero_cupom->raise();
+  ed_numero_cupom->SetValue(0);
+  ed_numero_cupom->setFocus();
+  ed_numero_cupom->selectAll();
+}
+
+void TfrmVenda::TrocaDaVenda(const std::string& numero) {
+  const bool porNFCe = ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante;
+  const std::optional<TVendaTroca> venda = VendaParaTroca(frmmodulo->Conexao_pdv, numero, porNFCe);
+  if (!venda) {
+    Imprime_display("CUPOM NÃO ENCONTRADO!", clRed);
+    Pausa(1500);
+  } else if (venda->Cancelada) {
+    Imprime_display("CUPOM CANCELADO NÃO PODE SER TROCADO!", clRed);
+    Pausa(1500);
+  } else {
+    pn_numero_cupom->hide();
+    BlockInput(false);
+    Tfrmvenda_troca troca(*venda, this);
+    ShowModal(troca);
+  }
+  Imprime_display("NUMERO DO CUPOM: " + sNumero_Cupom, clWhite);
+  Imprime_display("INFORME O PRODUTO...", clWhite);
+}
+
+void TfrmVenda::MontaVoucherTroca() {
+  pn_voucher_troca = new QFrame(FConteudo);
+  pn_voucher_troca->setObjectName("pn_voucher_troca");
+  pn_voucher_troca->setGeometry(300, 300, 480, 70);
+  pn_voucher_troca->setStyleSheet("QFrame#pn_voucher_troca { background: #e8edf3; border: 3px solid #f0a000; }");
+  auto* rotulo = new QLabel("Voucher:", pn_voucher_troca);
+  rotulo->setGeometry(16, 16, 130, 36);
+  QFont f = rotulo->font();
+  f.setPointSize(14);
+  f.setBold(true);
+  rotulo->setFont(f);
+  rz_voucher_troca = new TEditNumerico(pn_voucher_troca, "000000000000");
+  rz_voucher_troca->setObjectName("rz_voucher_troca");
+  rz_voucher_troca->setGeometry(150, 16, 310, 36);
+  rz_voucher_troca->installEventFilter(this);
+  pn_voucher_troca->hide();
+}
+
+void TfrmVenda::I1Click() {
+  if (!bVenda) {
+    Imprime_display("Sem venda Aberta", clRed);
+    return;
+  }
+  pn_voucher_troca->show();
+  pn_voucher_troca->raise();
+  rz_voucher_troca->clear();
+  rz_voucher_troca->setFocus();
+}
+
+void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
+  pn_voucher_troca->hide();
+  if (key == Qt::Key_Escape) {
+    FocoCodigo();
+    return;
+  }
+  const std::string digitado = rz_voucher_troca->text().toStdString();
+  const std::optional<TVoucherTroca> voucher = VoucherAberto(frmmodulo->Conexao_pdv, digitado);
+  if (!voucher) {
+    Imprime_display("Voucher não encontrado ou já resgatado.", clRed);
+    Pausa(1500);
+    FocoCodigo();
+    return;
+  }
+  FecharCupom1Click();
+  if (!pn_fechamento->isVisible()) return;  // a sale of nothing: the voucher stays open
+  const int troca = cb_forma1->findText("TROCA", Qt::MatchFixedString);
+  if (troca < 0) {
+    Imprime_display("Forma de pagamento TROCA não encontrada.", clRed);
+    Pausa(2000);
+    bt_cancelar_fechamentoClick();
+    return;
+  }
+  // The voucher pays the sale as form 1; it is redeemed with the sale's
+  // records, and given back when the sale is not concluded.
+  Venda.VoucherTroca = voucher->Ident;
+  Venda.ValorVoucherTroca = voucher->Valor;
+  ed_forma1->setFocus();
+  cb_forma1->setCurrentIndex(troca);
+  ed_forma1->SetValue(voucher->Valor);
+  if (ed_forma1->hasFocus())
+    cb_forma1->setFocus();  // leaving the amount runs its logic
+  else
+    ed_formaExit(1);
+}
+
+std::string TfrmVenda::VoucherDaForma1() const {
+  if (Venda.VoucherTroca.empty() || AnsiUpperCase(NomeForma(1)) != "TROCA") return "";
+  return Venda.VoucherTroca;
+}
+
+std::string TfrmVenda::ConfereVoucherTroca() {
+  const std::string ident = VoucherDaForma1();
+  if (ident.empty()) return "";
+  if (ValorForma(1) > Venda.ValorVoucherTroca + 0.005) return "Valor da TROCA maior que o do voucher!";
+  if (!VoucherAberto(frmmodulo->Conexao_pdv, ident)) return "Voucher não encontrado ou já resgatado.";
+  return "";
+}

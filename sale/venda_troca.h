@@ -1,0 +1,51 @@
+// Tfrmvenda_troca: the exchange of goods of an earlier sale. It lists the
+// sale's lines; the cashier ticks the returned ones and F2 issues and prints
+// the voucher worth them (sale/Troca.h). The sale screen opens it from the
+// sale-number panel (Shift+Ctrl+T); Shift+Ctrl+Y takes a voucher into the
+// open sale.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "sale/Troca.h"
+
+class QLabel;
+class QMenu;
+class QTableWidget;
+class QWidget;
+
+class Tfrmvenda_troca : public QDialog {
+public:
+  explicit Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent = nullptr);
+
+  // F2: the voucher of the ticked lines issued and printed, then the form
+  // closes; a refusal is told and the form stays.
+  void Finalizar1Click();
+  void MenuFiscal1Click();
+  void Retornar1Click();
+
+  // The lines ticked (their keys).
+  std::set<std::string> Marcadas() const;
+  // The voucher issued (none until F2 succeeds).
+  const std::optional<TVoucherTroca>& Voucher() const { return FVoucher; }
+
+  std::string scod_cupom;
+  QWidget* pn_principal;
+  QLabel* lb_titulo;
+  QTableWidget* grid_venda;
+  QMenu* pop;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  TVendaTroca FVenda;
+  std::optional<TVoucherTroca> FVoucher;
+  QPixmap FFundo;  // the background picture, when the till has one
+};
