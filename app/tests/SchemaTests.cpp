@@ -22,11 +22,15 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // The recovery row of the open sale also keeps its confirmation's
   // document, the SAT session it was sent in and its payment panel (19
   // columns); the NFC-e whose outcome the authority never told waits in
-  // NFCE_PENDENTE (10); the service orders' DAV counter is SEQUENCIA.OS.
-  EXPECT_EQ(colunas, 680u);
+  // NFCE_PENDENTE (10); the service orders' DAV counter is SEQUENCIA.OS;
+  // the exchange vouchers' key counter is SEQUENCIA.TROCA, and a voucher
+  // keeps the sale it paid (TROCA.CUPOM_RESGATE).
+  EXPECT_EQ(colunas, 682u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 29u);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("OS")->Tipo, TTipoColuna::tcInteiro);
+  EXPECT_EQ(Entidade("SEQUENCIA").Coluna("TROCA")->Tipo, TTipoColuna::tcInteiro);
+  EXPECT_EQ(Entidade("TROCA").Coluna("CUPOM_RESGATE")->Tipo, TTipoColuna::tcTexto);
   EXPECT_EQ(Entidade("parametros").Chave, "NFCE_ID_TOKEN");
   EXPECT_EQ(Entidade("PARAMETROS").Colunas.size(), 95u);
   EXPECT_EQ(Entidade("PARAMETROS").Preenchimento, 1);
@@ -270,6 +274,25 @@ TEST_P(AtualizacaoTest, ANewDatabaseGetsTheWholeModelOnce) {
                             " VALOR_DESCONTO, VALOR_ACRESCIMO, VALOR_TOTAL, CST, ALIQUOTA, COD_TOTALIZADOR, CANCELADO,"
                             " COD_CUPOM) values ('I1', 1, 'UN', 1, 1, 1, 0, 0, 1, '000', 0, 'T', 0, 'NENHUM')"),
                EDatabaseError);
+}
+
+// A till whose vouchers and counters came before the voucher's counter and
+// the sale it paid: both columns added, the rows kept.
+TEST_P(AtualizacaoTest, VouchersAndCountersOfAnOlderTillGetTheirNewColumns) {
+  const std::string data = GetParam() == TBancoLocal::Firebird ? "timestamp" : "datetime";
+  conn.ExecSQL("create table TROCA (CODIGO integer not null primary key, IDENT varchar(50) not null,"
+               " COD_CUPOM varchar(50) not null, DATA_ABERTO " + data + ", VALOR decimal(15,3), OPERADOR integer,"
+               " DATA_RESGATE " + data + ", VALOR_FINAL decimal(15,3))");
+  conn.ExecSQL("insert into TROCA (CODIGO, IDENT, COD_CUPOM, VALOR) values (7, '000012345678', '000120', 12.5)");
+  conn.ExecSQL("create table SEQUENCIA (NUMERO varchar(12) not null primary key, SANGRIA integer, SUPRIMENTO integer,"
+               " BAIXA integer, FECHAMENTO integer, AFERICAO integer, PRODUTO integer, OS integer)");
+  conn.ExecSQL("insert into SEQUENCIA (NUMERO, OS) values ('122', 4)");
+  EXPECT_FALSE(TDatabaseManager(conn).Update().empty());
+  EXPECT_TRUE(Valor("select TROCA from SEQUENCIA").IsNull());
+  EXPECT_EQ(Valor("select OS from SEQUENCIA").AsInteger(), 4);
+  EXPECT_TRUE(Valor("select CUPOM_RESGATE from TROCA").IsNull());
+  EXPECT_EQ(Valor("select IDENT from TROCA where CODIGO = 7").AsString(), "000012345678");
+  EXPECT_TRUE(TDatabaseManager(conn).Update().empty());
 }
 
 TEST_P(AtualizacaoTest, GrownColumnsAreWidenedKeepingEveryRow) {
