@@ -103,12 +103,12 @@ void EmTransacao(TConnection& c, const F& trabalho) {
 }  // namespace
 
 std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& numero, bool porNFCe) {
-  TQuery q(&c, porNFCe ? "select codigo, numero, cancelado, nfce_cancelada from cupom where nfce_num = :num"
-                       : "select codigo, numero, cancelado, nfce_cancelada from cupom where numero = :num");
+  TQuery q(&c, porNFCe ? "select codigo, numero, cancelado, nfce_cancelada from CUPOM where nfce_num = :num"
+                       : "select codigo, numero, cancelado, nfce_cancelada from CUPOM where numero = :num");
   if (porNFCe)
     q.ParamByName("num").SetInteger(StrToInt64Def(numero, -1));
-  else
-    q.ParamByName("num").SetString(numero);
+  else  // sale numbers are kept with six digits, as the cashier need not type them
+    q.ParamByName("num").SetString(Zerar(numero, 6));
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
   TVendaTroca venda;
@@ -119,9 +119,9 @@ std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& num
 
   // Products are looked up one by one: their code is a text in the catalogue
   // and a number in the sale's lines.
-  TQuery produto(&c, "select nome, preco_venda from estoque where codigo = :cod");
+  TQuery produto(&c, "select nome, preco_venda from ESTOQUE where codigo = :cod");
   TQuery linhas(&c,
-                "select codigo, cod_produto, qtde, valor_total, cancelado from cupom_item where cod_cupom = :cod_cupom"
+                "select codigo, cod_produto, qtde, valor_total, cancelado from CUPOM_ITEM where cod_cupom = :cod_cupom"
                 " order by item, codigo");
   linhas.ParamByName("cod_cupom").SetString(venda.Codigo);
   for (linhas.Open(); !linhas.Eof(); linhas.Next()) {
@@ -150,7 +150,7 @@ TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const 
   EmTransacao(c, [&] {
     // Each ticked line once, and only while it is live: a line exchanged
     // or cancelled gives no credit again.
-    TQuery flag(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod and codigo = :linha and cancelado = 0");
+    TQuery flag(&c, "update CUPOM_ITEM set cancelado = 1 where cod_cupom = :cod and codigo = :linha and cancelado = 0");
     for (const TItemTroca& item : venda.Itens) {
       if (!linhas.count(item.Codigo)) continue;
       flag.ParamByName("cod").SetString(venda.Codigo);
@@ -159,14 +159,14 @@ TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const 
         throw Exception("O item " + item.Nome + " da venda " + venda.Numero + " já foi trocado ou cancelado.");
       v.Valor += item.Total;
     }
-    TQuery cupom(&c, "update cupom set CANC_EX = 0, cancelado = 1 where codigo = :cod");
+    TQuery cupom(&c, "update CUPOM set CANC_EX = 0, cancelado = 1 where codigo = :cod");
     cupom.ParamByName("cod").SetString(venda.Codigo);
     cupom.ExecSQL();
     v.Valor = RoundABNT(v.Valor, 2);
     v.Codigo = ProximaChaveTroca(c);
     v.Ident = NovoIdent(c);
     TQuery q(&c,
-             "insert into troca(codigo, ident, cod_cupom, data_aberto, valor)\n"
+             "insert into TROCA(codigo, ident, cod_cupom, data_aberto, valor)\n"
              "values(:codigo, :ident, :cod_cupom, :data_aberto, :valor)");
     q.ParamByName("codigo").SetInteger(v.Codigo);
     q.ParamByName("ident").SetString(v.Ident);
@@ -187,7 +187,7 @@ std::string NumeroDoVoucher(const std::string& digitado) {
 std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& digitado) {
   const std::string numero = NumeroDoVoucher(digitado);
   if (!SoDigitos(numero)) return std::nullopt;
-  TQuery q(&c, "select * from troca where ident = :cod and data_resgate is null");
+  TQuery q(&c, "select * from TROCA where ident = :cod and data_resgate is null");
   // Typed without its leading zeros, the number is the stored one all the same.
   q.ParamByName("cod").SetString(numero.size() < 12 ? Zerar(numero, 12) : numero);
   q.Open();
@@ -198,7 +198,7 @@ std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& di
 void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom,
                      double totalVenda, int operador) {
   TQuery q(&c,
-           "update troca set operador = :operador, data_resgate = :data, valor_final = :valor, cupom_resgate = :cupom"
+           "update TROCA set operador = :operador, data_resgate = :data, valor_final = :valor, cupom_resgate = :cupom"
            " where ident = :ident and data_resgate is null");
   for (const TFormaVenda& f : formas) {
     if (f.Voucher.empty()) continue;
@@ -216,7 +216,7 @@ void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, con
 
 void ReabreVouchers(TConnection& c, const std::string& cupom) {
   TQuery q(&c,
-           "update troca set operador = null, data_resgate = null, valor_final = null, cupom_resgate = null"
+           "update TROCA set operador = null, data_resgate = null, valor_final = null, cupom_resgate = null"
            " where cupom_resgate = :cupom");
   q.ParamByName("cupom").SetString(cupom);
   q.ExecSQL();

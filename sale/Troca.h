@@ -42,8 +42,9 @@ struct TVoucherTroca {
   TDateTime Aberto = 0;
 };
 
-// The sale of that number (by its NFC-e number when `porNFCe`) with its
-// lines in their order; none when no sale has it.
+// The sale of that number (by its NFC-e number when `porNFCe`; a sale
+// number may be typed without its leading zeros) with its lines in their
+// order; none when no sale has it.
 std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& numero, bool porNFCe);
 
 // Issues the voucher of the ticked lines (their CODIGO), in one

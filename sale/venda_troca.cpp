@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -97,19 +98,22 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
   teclas->setAlignment(Qt::AlignCenter);
   layout->addWidget(teclas);
 
+  // The form's commands, on its popup menu (right button) and on their keys.
   pop = new QMenu(this);
-  auto comando = [this](const char* legenda, const QKeySequence& tecla, void (Tfrmvenda_troca::*acao)()) {
+  auto comando = [this](const char* legenda, int tecla, void (Tfrmvenda_troca::*acao)()) {
     QAction* a = pop->addAction(QString::fromUtf8(legenda));
-    a->setShortcut(tecla);
-    a->setShortcutContext(Qt::WindowShortcut);
+    a->setShortcut(QKeySequence(tecla));
+    a->setShortcutContext(Qt::WidgetShortcut);  // the form reads its keys itself
     if (acao) connect(a, &QAction::triggered, this, Application::Protegido(this, acao));
-    addAction(a);
+    FComandos[tecla] = a;
   };
-  comando("Concluir", QKeySequence(Qt::Key_F2), &Tfrmvenda_troca::Finalizar1Click);
-  comando("Cancelar", QKeySequence(Qt::Key_F4), nullptr);
-  comando("Conciliar", QKeySequence(Qt::Key_F5), nullptr);
-  comando("Menu Fiscal", QKeySequence(Qt::Key_F8), &Tfrmvenda_troca::MenuFiscal1Click);
-  comando("Retornar", QKeySequence(Qt::Key_Escape), &Tfrmvenda_troca::Retornar1Click);
+  comando("Concluir", Qt::Key_F2, &Tfrmvenda_troca::Finalizar1Click);
+  comando("Cancelar", Qt::Key_F4, nullptr);
+  comando("Conciliar", Qt::Key_F5, nullptr);
+  comando("Menu Fiscal", Qt::Key_F8, &Tfrmvenda_troca::MenuFiscal1Click);
+  comando("Retornar", Qt::Key_Escape, &Tfrmvenda_troca::Retornar1Click);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { pop->popup(mapToGlobal(p)); });
   grid_venda->setFocus();
   if (grid_venda->rowCount() > 0) grid_venda->setCurrentCell(0, ccMarca);
 }
@@ -159,6 +163,16 @@ void Tfrmvenda_troca::MenuFiscal1Click() {
 
 void Tfrmvenda_troca::Retornar1Click() { reject(); }
 
+// The grid passes on the keys it does not use (F2 edits nothing here).
+void Tfrmvenda_troca::keyPressEvent(QKeyEvent* event) {
+  auto comando = FComandos.find(event->key());
+  if (comando == FComandos.end() || event->modifiers() != Qt::NoModifier) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  comando->second->trigger();
+}
+
 void Tfrmvenda_troca::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   pn_principal->move(std::max(0, (width() - pn_principal->width()) / 2),
@@ -200,6 +214,8 @@ void TfrmVenda::TrocaDaVenda(const std::string& numero) {
   } else {
     pn_numero_cupom->hide();
     BlockInput(false);
+    // The sale screen's keys (F2 among them) wait for the form.
+    SetMenuAtivo(nullptr);
     Tfrmvenda_troca troca(*venda, this);
     ShowModal(troca);
   }

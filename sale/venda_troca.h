@@ -8,12 +8,14 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "sale/Troca.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTableWidget;
@@ -41,11 +43,13 @@ public:
   QMenu* pop;
 
 protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:
   TVendaTroca FVenda;
   std::optional<TVoucherTroca> FVoucher;
-  QPixmap FFundo;  // the background picture, when the till has one
+  QPixmap FFundo;
+  std::map<int, QAction*> FComandos;  // by key  // the background picture, when the till has one
 };

@@ -1,0 +1,479 @@
+// Exchanges of goods and their vouchers: the exchange form as the cashier
+// uses it (Shift+Ctrl+T, the sale's number, lines ticked, F2), the voucher's
+// printout read back by zbarimg, the voucher typed into a sale
+// (Shift+Ctrl+Y) and redeemed with that sale's records, given back when the
+// sale is cancelled; and the voucher's records on each kind of local
+// database.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/ConfiguracaoLocal.h"
+#include "app/DatabaseManager.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/base/VexoValidador.h"
+#include "sale/Troca.h"
+#include "sale/venda.h"
+#include "sale/venda_troca.h"
+
+namespace {
+
+// What zbarimg reads of the EAN-13 codes on the PDF's first page.
+std::string EAN13DoPDF(const std::string& pdf) {
+  fake::TempDir pasta;
+  const fake::ToolResult ppm =
+      fake::RunTool("pdftoppm -r 300 -png -f 1 -l 1 " + fake::ShellQuote(pdf) + " " + fake::ShellQuote(pasta.File("p")));
+  if (ppm.ExitCode != 0) return "pdftoppm: " + ppm.Errors;
+  const std::vector<std::string> pngs = Arquivos(pasta.Path(), ".png");
+  if (pngs.empty()) return "sem página";
+  return fake::RunTool("zbarimg -q --raw -Sdisable -Sean13.enable " + fake::ShellQuote(pngs[0])).Output;
+}
+
+std::string ComDigito(const std::string& ident) {
+  for (char d = '0'; d <= '9'; ++d)
+    if (ValidarGTIN(ident + d).empty()) return ident + d;
+  return "";
+}
+
+class Troca : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreparaLoja(caixa);
+    caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('9', 'TROCA', 10)");
+  }
+  TfrmVenda& Inicia() {
+    caixa.Inicia();
+    return caixa.Venda();
+  }
+  int64_t Conta(const std::string& sql) { return caixa.Valor(sql).AsInteger(); }
+  std::string Campo(const std::string& sql) { return caixa.Valor(sql).AsString(); }
+  double Numero(const std::string& sql) { return caixa.Valor(sql).AsFloat(); }
+  // A finished sale of these codes paid in cash; its number.
+  std::string Vende(TfrmVenda& v, const std::vector<QString>& codigos, double pago) {
+    Registra(v, codigos);
+    Paga(v, 0, pago);
+    EXPECT_FALSE(bVenda);
+    return sNumero_Cupom;
+  }
+  // Shift+Ctrl+T, the sale's number, Enter; in the exchange form these rows
+  // ticked and F2. Whether the form opened.
+  bool Troca_(TfrmVenda& v, const std::string& numero, const std::vector<int>& linhas) {
+    bool abriu = false;
+    caixa.Formulario = [&](QDialog& f) {
+      auto* troca = dynamic_cast<Tfrmvenda_troca*>(&f);
+      if (!troca) return;
+      abriu = true;
+      grade.clear();
+      for (int r = 0; r < troca->grid_venda->rowCount(); ++r)
+        grade.push_back(troca->grid_venda->item(r, 1)->text().toStdString() + "|" +
+                        troca->grid_venda->item(r, 4)->text().toStdString());
+      for (int r : linhas) troca->grid_venda->item(r, 0)->setCheckState(Qt::Checked);
+      Tecla(troca->grid_venda, Qt::Key_F2);
+      if (troca->isVisible()) troca->reject();  // refused: the cashier goes back
+    };
+    Tecla(v.ed_barra, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Mensagem(v), "DIGITE O NUMERO DO CUPOM...");
+    Digita(v.ed_numero_cupom, QString::fromStdString(numero));
+    Enter(v.ed_numero_cupom);
+    caixa.Formulario = nullptr;
+    return abriu;
+  }
+  // Shift+Ctrl+Y and the voucher's number typed into the open sale.
+  void Voucher(TfrmVenda& v, const std::string& numero) {
+    Tecla(v.ed_barra, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(v.pn_voucher_troca->isVisible());
+    Digita(v.rz_voucher_troca, QString::fromStdString(numero));
+    Enter(v.rz_voucher_troca);
+  }
+  // The message line showed this text at some moment.
+  bool Exibiu(const std::string& texto) {
+    return fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt").find(texto) != std::string::npos;
+  }
+  std::string UltimoVoucher() { return Campo("select ident from troca order by codigo desc"); }
+  TCaixa caixa;
+  std::vector<std::string> grade;
+};
+
+// Three lines (the second product twice): the ticked lines give the
+// voucher's value and are flagged, each alone; the others stay live.
+struct TCasoTroca {
+  const char* Nome;
+  std::vector<int> Marcadas;
+  double Valor;
+  std::vector<int> Flags;  // cupom_item.cancelado by line
+};
+
+const TCasoTroca CasosTroca[] = {
+    {"DuasDeTres", {0, 2}, 21.99 + 4.79, {1, 0, 1, 0}},
+    {"UmaLinhaDeUmProdutoRepetido", {1}, 8.49, {0, 1, 0, 0}},
+    {"AsDuasLinhasDoProdutoRepetido", {1, 3}, 8.49 * 2, {0, 1, 0, 1}},
+};
+
+class TrocaCasos : public Troca, public ::testing::WithParamInterface<TCasoTroca> {};
+
+TEST_P(TrocaCasos, VoucherDasLinhasMarcadas) {
+  const TCasoTroca& caso = GetParam();
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1", "2", "4", "2"}, 50);
+  ASSERT_TRUE(Troca_(v, IntToStr(StrToInt(numero)), caso.Marcadas));
+  ASSERT_EQ(grade.size(), 4u);
+  EXPECT_EQ(grade[0], "ARROZ TIPO 1 5KG|21,99");
+  EXPECT_EQ(grade[3], "FEIJÃO PRETO 1KG|8,49");
+  ASSERT_EQ(Conta("select count(*) from troca"), 1);
+  EXPECT_NEAR(Numero("select valor from troca"), caso.Valor, 0.001);
+  EXPECT_EQ(Campo("select cod_cupom from troca"), numero);
+  EXPECT_EQ(Conta("select codigo from troca"), 1);
+  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+  const std::string ident = UltimoVoucher();
+  EXPECT_EQ(ident.size(), 12u);
+  EXPECT_TRUE(ident.find_first_not_of("0123456789") == std::string::npos) << ident;
+  TQuery itens(&caixa.Banco(), "select cancelado from cupom_item order by item");
+  itens.Open();
+  std::vector<int> flags;
+  for (; !itens.Eof(); itens.Next()) flags.push_back(static_cast<int>(itens.Fields(0).AsInteger()));
+  EXPECT_EQ(flags, caso.Flags);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Conta("select canc_ex from cupom"), 0);
+  EXPECT_TRUE(caixa.Mostrou(numero));
+  EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
+  // The voucher's printout: its value and the EAN-13 of its number.
+  std::string pdf;
+  for (const std::string& a : Arquivos(caixa.Pasta + "PDF", ".pdf"))
+    if (a.find(ident) != std::string::npos) pdf = a;
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(EAN13DoPDF(pdf), ComDigito(ident) + "\n");
+  const std::string texto = fake::RunTool("pdftotext " + fake::ShellQuote(pdf) + " -").Output;
+  EXPECT_NE(texto.find("VOUCHER DE TROCA"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("R$" + FormatFloatBr(caso.Valor, "#,##0.00")), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Número: " + numero), std::string::npos) << texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(Linhas, TrocaCasos, ::testing::ValuesIn(CasosTroca),
+                         [](const ::testing::TestParamInfo<TCasoTroca>& i) { return std::string(i.param.Nome); });
+
+// A line gives credit once: exchanging it again is refused with a message
+// and writes nothing; the other lines can still be exchanged.
+TEST_F(Troca, SegundaTrocaDaMesmaLinhaRecusada) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1", "2", "4"}, 40);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  ASSERT_EQ(Conta("select count(*) from troca"), 1);
+  caixa.Dialogos.clear();
+  ASSERT_TRUE(Troca_(v, numero, {0, 1}));
+  EXPECT_TRUE(caixa.Mostrou("O item ARROZ TIPO 1 5KG da venda " + numero + " já foi trocado ou cancelado."));
+  EXPECT_EQ(Conta("select count(*) from troca"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
+  EXPECT_EQ(grade[0], "ARROZ TIPO 1 5KG (TROCADO)|21,99");
+  // The rest of the sale, once.
+  ASSERT_TRUE(Troca_(v, numero, {1, 2}));
+  EXPECT_EQ(Conta("select count(*) from troca"), 2);
+  EXPECT_NEAR(Numero("select valor from troca where codigo = 2"), 8.49 + 4.79, 0.001);
+  EXPECT_EQ(Conta("select troca from sequencia"), 2);
+}
+
+// Nothing ticked, a sale that does not exist, a cancelled sale: nothing is
+// written and the cashier is told.
+TEST_F(Troca, SemLinhasSemVendaOuVendaCanceladaNadaGrava) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1"}, 30);
+  ASSERT_TRUE(Troca_(v, numero, {}));
+  EXPECT_TRUE(caixa.Mostrou("Selecione os produtos que serão trocados."));
+  EXPECT_FALSE(Troca_(v, "999", {0}));
+  EXPECT_TRUE(Exibiu("CUPOM NÃO ENCONTRADO!"));
+  EXPECT_EQ(Conta("select count(*) from troca"), 0);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 0);
+  caixa.Executa("update cupom set cancelado = 1, nfce_cancelada = 'S'");
+  EXPECT_FALSE(Troca_(v, numero, {0}));
+  EXPECT_TRUE(Exibiu("CUPOM CANCELADO NÃO PODE SER TROCADO!"));
+  EXPECT_EQ(Conta("select count(*) from troca"), 0);
+}
+
+TEST_F(Troca, ComandosForaDeHora) {
+  TfrmVenda& v = Inicia();
+  Tecla(v.ed_barra, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Mensagem(v), "Sem venda Aberta");
+  EXPECT_FALSE(v.pn_voucher_troca->isVisible());
+  Registra(v, {"1"});
+  Tecla(v.ed_barra, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Mensagem(v), "CUPOM ABERTO!");
+  EXPECT_FALSE(v.pn_numero_cupom->isVisible());
+}
+
+// A voucher worth more than the sale pays it with change; it is redeemed
+// only by the sale's records, with that sale; typed again it is refused.
+TEST_F(Troca, VoucherPagaAVendaComTrocoEResgataNaGravacao) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1", "2"}, 40);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  const std::string ident = UltimoVoucher();
+  Registra(v, {"6"});
+  Voucher(v, ident);
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(v.cb_forma1->currentText().toStdString(), "TROCA");
+  EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 21.99);
+  EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 6.99);
+  EXPECT_FALSE(v.cb_forma2->isVisible());
+  // Not yet redeemed: the sale may still be given up.
+  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda);
+  const std::string cupom = Campo("select codigo from cupom where numero = '" + sNumero_Cupom + "'");
+  EXPECT_FALSE(caixa.Valor("select data_resgate from troca").IsNull());
+  EXPECT_EQ(Campo("select cupom_resgate from troca"), cupom);
+  EXPECT_NEAR(Numero("select valor_final from troca"), 15, 0.001);
+  EXPECT_EQ(Conta("select operador from troca"), icodigo_Usuario);
+  EXPECT_EQ(Campo("select forma from cupom_forma where cod_cupom = '" + cupom + "'"), "TROCA");
+  EXPECT_NEAR(Numero("select valor_troco from cupom where codigo = '" + cupom + "'"), 6.99, 0.001);
+  // Again, into another sale.
+  Registra(v, {"6"});
+  Voucher(v, ident);
+  EXPECT_EQ(Mensagem(v), "Voucher não encontrado ou já resgatado.");
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+}
+
+// One worth less opens form 2 with the remainder; the sale given up leaves
+// the voucher open.
+TEST_F(Troca, VoucherMenorQueAVendaAbreASegundaForma) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"4", "2"}, 20);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  Registra(v, {"6"});
+  Voucher(v, UltimoVoucher());
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 4.79);
+  ASSERT_TRUE(v.cb_forma2->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_forma2->Value(), 15 - 4.79);
+  v.bt_cancelar_fechamentoClick();
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bVenda);
+  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+}
+
+// The 13 digits a scanner reads of the printout find the voucher; a wrong
+// check digit does not.
+TEST_F(Troca, CodigoLidoDoVoucherComDigito) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"2"}, 10);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  const std::string ident = UltimoVoucher();
+  std::string errado = ComDigito(ident);
+  errado.back() = errado.back() == '9' ? '0' : static_cast<char>(errado.back() + 1);
+  Registra(v, {"6"});
+  Voucher(v, errado);
+  EXPECT_EQ(Mensagem(v), "Voucher não encontrado ou já resgatado.");
+  Voucher(v, ComDigito(ident));
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(v.cb_forma1->currentText().toStdString(), "TROCA");
+  EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 8.49);
+  EXPECT_EQ(NumeroDoVoucher(ComDigito(ident)), ident);
+  EXPECT_EQ(NumeroDoVoucher(errado), errado);
+}
+
+// Without a payment form TROCA the panel closes and the voucher stays open.
+TEST_F(Troca, SemFormaTrocaOPainelFecha) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"2"}, 10);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  v.cb_forma1->removeItem(v.cb_forma1->findText("TROCA"));
+  Registra(v, {"6"});
+  Voucher(v, UltimoVoucher());
+  EXPECT_TRUE(Exibiu("Forma de pagamento TROCA não encontrada."));
+  EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+  EXPECT_TRUE(v.Venda.VoucherTroca.empty());
+  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+}
+
+// A sale totalling 0 takes no voucher: the panel does not open, the voucher
+// stays open.
+TEST_F(Troca, VendaZeradaNaoResgata) {
+  caixa.Produto("8", "BRINDE", "7891000100127", "UN", 0.0);
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"2"}, 10);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  Registra(v, {"8"});
+  ASSERT_TRUE(bVenda);
+  ASSERT_DOUBLE_EQ(v.Venda.rTotal_Venda, 0);
+  Voucher(v, UltimoVoucher());
+  EXPECT_TRUE(Exibiu("CUPOM ESTÁ ZERADO!"));
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+}
+
+// A voucher redeemed into a sale that is then cancelled is open again, and
+// pays another sale.
+TEST_F(Troca, VendaCanceladaDevolveOVoucher) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1"}, 30);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  const std::string ident = UltimoVoucher();
+  Registra(v, {"6"});
+  Voucher(v, ident);
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(caixa.Valor("select data_resgate from troca").IsNull());
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+  EXPECT_TRUE(caixa.Valor("select cupom_resgate from troca").IsNull());
+  Registra(v, {"6"});
+  Voucher(v, ident);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 21.99);
+}
+
+// A voucher typed with an amount above its value in form 1 is refused at
+// CONFIRMAR; nothing is redeemed.
+TEST_F(Troca, ValorDaTrocaAcimaDoVoucherRecusado) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"2"}, 10);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  Registra(v, {"6"});
+  Voucher(v, UltimoVoucher());
+  v.ed_forma1->setFocus();
+  v.ed_forma1->setText("15,00");
+  Enter(v.ed_forma1);
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(Exibiu("Valor da TROCA maior que o do voucher!"));
+  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+}
+
+// The sale-screen's reprint leaves a cancelled receipt alone; a receipt
+// cancelled from the sale screen is flagged cancelled as the managers flag it.
+TEST_F(Troca, ComprovanteCanceladoNaoReimprimeEFicaMarcado) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"6"}, 15);
+  EXPECT_TRUE(v.reimprime_cupom_fechado(numero));
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_FALSE(v.reimprime_cupom_fechado(numero));
+  Tecla(v.ed_barra, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  Digita(v.ed_numero_cupom, QString::fromStdString(numero));
+  Enter(v.ed_numero_cupom);
+  EXPECT_TRUE(Exibiu("NÃO PODE SER REIMPRESSO!"));
+}
+
+// ------------------------------------------------------------ the records on each local database
+
+enum class TBanco { SQLite, Firebird, MariaDB };
+
+class TrocaBancos : public ::testing::TestWithParam<TBanco> {
+protected:
+  void SetUp() override {
+    if (GetParam() == TBanco::MariaDB) {
+      const char* socket = std::getenv("QUORSYS_TEST_MYSQL_SOCKET");
+      if (!socket) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+      TConnectionParams p;
+      p.Dialect = TSqlDialect::sdMySQL;
+      p.Socket = socket;
+      p.UserName = "root";
+      raiz.Open(p);
+      nome = "troca_" + IntToStr(getpid());
+      raiz.ExecSQL("create database " + nome);
+      p.Database = nome;
+      c.Open(p);
+    } else {
+      TConnectionParams p = ConfiguracaoLocal::BancoLocal(GetParam() == TBanco::Firebird);
+      p.CreateDatabase = true;
+      c.Open(p);
+    }
+    TDatabaseManager(c).Update();
+    c.ExecSQL("insert into SEQUENCIA (numero) values ('1')");
+    c.ExecSQL("insert into ESTOQUE (codigo, nome, preco_venda, iat, ippt, situacao, fcp_percent, sem_gtin)"
+              " values ('1', 'CAMISA', 40, 'A', 'T', 0, 0, 0)");
+    c.ExecSQL("insert into CUPOM (codigo, numero, cancelado, cod_caixa, nfce_cancelada) values ('V1', '000010', 0, 1, 'N')");
+    for (int i = 1; i <= 2; ++i)
+      c.ExecSQL("insert into CUPOM_ITEM (codigo, item, cod_produto, unidade, qtde, valor_unitario, valor_subtotal,"
+                " valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cod_totalizador, cancelado, cod_cupom)"
+                " values ('V1-" + IntToStr(i) + "', " + IntToStr(i) + ", 1, 'UN', 1, 35, 35, 0, 0, 35, '000', 0, 'T', 0, 'V1')");
+  }
+  void TearDown() override {
+    if (c.Connected()) c.Close();
+    if (!nome.empty()) raiz.ExecSQL("drop database " + nome);
+  }
+  Variant Valor(const std::string& sql) {
+    TQuery q(&c, sql);
+    q.Open();
+    return q.IsEmpty() ? Variant() : q.Fields(0).Value();
+  }
+  TCaixa caixa{"", false};  // the till's folder, where the SQLite and Firebird files go
+  TConnection raiz, c;
+  std::string nome;
+};
+
+TEST_P(TrocaBancos, ChaveDoContadorResgateEDevolucao) {
+  // A voucher of an older till, before the counter: the keys go on after it.
+  c.ExecSQL("insert into TROCA (codigo, ident, cod_cupom, valor) values (41, '000000000041', '000009', 5)");
+  std::optional<TVendaTroca> venda = VendaParaTroca(c, "10", false);
+  ASSERT_TRUE(venda);
+  ASSERT_EQ(venda->Itens.size(), 2u);
+  EXPECT_EQ(venda->Itens[0].Nome, "CAMISA");
+  EXPECT_DOUBLE_EQ(venda->Itens[0].Preco, 40);
+  EXPECT_DOUBLE_EQ(venda->Itens[0].Total, 35);
+  const TVoucherTroca primeiro = EmiteVoucherTroca(c, *venda, {"V1-1"});
+  EXPECT_EQ(primeiro.Codigo, 42);
+  EXPECT_DOUBLE_EQ(primeiro.Valor, 35);
+  venda = VendaParaTroca(c, "10", false);
+  ASSERT_TRUE(venda);
+  EXPECT_FALSE(venda->Cancelada);  // flagged by its exchange, not cancelled
+  EXPECT_TRUE(venda->Itens[0].Trocado);
+  EXPECT_THROW(EmiteVoucherTroca(c, *venda, {"V1-1", "V1-2"}), Exception);
+  EXPECT_EQ(Valor("select count(*) from TROCA").AsInteger(), 2);
+  EXPECT_EQ(Valor("select cancelado from CUPOM_ITEM where codigo = 'V1-2'").AsInteger(), 0);
+  const TVoucherTroca segundo = EmiteVoucherTroca(c, *venda, {"V1-2"});
+  EXPECT_EQ(segundo.Codigo, 43);
+  EXPECT_NE(segundo.Ident, primeiro.Ident);
+  EXPECT_EQ(Valor("select troca from SEQUENCIA").AsInteger(), 43);
+
+  // Redeemed in the sale's transaction: undone with it.
+  const std::vector<TFormaVenda> formas = {{"TROCA", 35, 1, primeiro.Ident}, {"DINHEIRO", 5, 2}};
+  c.StartTransaction();
+  ResgataVouchers(c, formas, "V2", 40, 3);
+  c.Rollback();
+  EXPECT_TRUE(Valor("select data_resgate from TROCA where codigo = 42").IsNull());
+  ASSERT_TRUE(VoucherAberto(c, primeiro.Ident));
+  c.StartTransaction();
+  ResgataVouchers(c, formas, "V2", 40, 3);
+  c.Commit();
+  EXPECT_FALSE(VoucherAberto(c, primeiro.Ident));
+  EXPECT_EQ(Valor("select operador from TROCA where codigo = 42").AsInteger(), 3);
+  EXPECT_DOUBLE_EQ(Valor("select valor_final from TROCA where codigo = 42").AsFloat(), 40);
+  EXPECT_EQ(Valor("select cupom_resgate from TROCA where codigo = 42").AsString(), "V2");
+  ASSERT_TRUE(VoucherAberto(c, segundo.Ident));
+  ReabreVouchers(c, "V2");
+  const std::optional<TVoucherTroca> aberto = VoucherAberto(c, ComDigito(primeiro.Ident));
+  ASSERT_TRUE(aberto);
+  EXPECT_EQ(aberto->Codigo, 42);
+  EXPECT_DOUBLE_EQ(aberto->Valor, 35);
+  // Text that is no number finds nothing.
+  EXPECT_FALSE(VoucherAberto(c, "' or 1=1 --"));
+}
+
+TEST_P(TrocaBancos, SemRegistroDeSequenciaNadaGrava) {
+  c.ExecSQL("delete from SEQUENCIA");
+  const std::optional<TVendaTroca> venda = VendaParaTroca(c, "000010", false);
+  ASSERT_TRUE(venda);
+  EXPECT_THROW(EmiteVoucherTroca(c, *venda, {"V1-1"}), Exception);
+  EXPECT_EQ(Valor("select count(*) from TROCA").AsInteger(), 0);
+  EXPECT_EQ(Valor("select cancelado from CUPOM_ITEM where codigo = 'V1-1'").AsInteger(), 0);
+  EXPECT_EQ(Valor("select cancelado from CUPOM").AsInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bancos, TrocaBancos, ::testing::Values(TBanco::SQLite, TBanco::Firebird, TBanco::MariaDB),
+                         [](const ::testing::TestParamInfo<TBanco>& i) {
+                           return std::string(i.param == TBanco::SQLite     ? "SQLite"
+                                              : i.param == TBanco::Firebird ? "Firebird"
+                                                                            : "MariaDB");
+                         });
+
+}  // namespace
