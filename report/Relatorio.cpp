@@ -147,9 +147,17 @@ TRelValor TRelMontador::Valor(const TRelReferencia& Ref) const {
     case TRelReferencia::Linha:
       return static_cast<int64_t>(FLinha);
     case TRelReferencia::Data:
-      return TRelDataHora{Date()};
-    case TRelReferencia::Hora:
+    case TRelReferencia::Hora: {
+      // A template that declares a variable of this name means its variable.
+      const auto& declaradas = R.FModelo->Variaveis;
+      if (std::any_of(declaradas.begin(), declaradas.end(), [&](const auto& v) { return SameText(v.first, Ref.Nome); })) {
+        TRelReferencia variavel = Ref;
+        variavel.Tipo = TRelReferencia::Variavel;
+        return Valor(variavel);
+      }
+      if (Ref.Tipo == TRelReferencia::Data) return TRelDataHora{Date()};
       return FormatDateTime("hh:nn:ss", Now());
+    }
   }
   return {};
 }

@@ -62,6 +62,7 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
   f.setBold(true);
   lb_titulo->setFont(f);
   lb_titulo->setAlignment(Qt::AlignCenter);
+  lb_titulo->setStyleSheet("color: #10233a;");
   layout->addWidget(lb_titulo);
 
   grid_venda = new QTableWidget(static_cast<int>(venda.Itens.size()), 6, pn_principal);
@@ -95,6 +96,7 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
   layout->addWidget(grid_venda, 1);
   auto* teclas = new QLabel("F2 - Concluir          ESC - Voltar", pn_principal);
   teclas->setFont(f);
+  teclas->setStyleSheet("color: #10233a;");
   teclas->setAlignment(Qt::AlignCenter);
   layout->addWidget(teclas);
 
@@ -226,7 +228,7 @@ void TfrmVenda::TrocaDaVenda(const std::string& numero) {
 void TfrmVenda::MontaVoucherTroca() {
   pn_voucher_troca = new QFrame(FConteudo);
   pn_voucher_troca->setObjectName("pn_voucher_troca");
-  pn_voucher_troca->setGeometry(300, 300, 480, 70);
+  pn_voucher_troca->setGeometry(60, 300, 480, 70);
   pn_voucher_troca->setStyleSheet("QFrame#pn_voucher_troca { background: #e8edf3; border: 3px solid #f0a000; }");
   auto* rotulo = new QLabel("Voucher:", pn_voucher_troca);
   rotulo->setGeometry(16, 16, 130, 36);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/DateUtils.h"
 #include "report/Relatorio.h"
 
 namespace {
@@ -233,4 +234,25 @@ TEST_F(Relatorio, UnknownNamesStopThePreparationBeforeAnythingIsLaidOut) {
     // The document prepared before is left as it was.
     EXPECT_EQ(rel.Documento().Paginas.size(), 1u);
   }
+}
+
+// [Data] and [Hora] are the day and the time; a template that declares a
+// variable of either name prints its variable instead.
+TEST_F(Relatorio, DataEHoraDeclaradasSaoVariaveis) {
+  const std::string bandas =
+      "<banda tipo=\"titulo\" altura=\"8\"><texto largura=\"70\" altura=\"4\">[Data|dd/mm/yyyy]</texto>"
+      "<texto y=\"4\" largura=\"70\" altura=\"4\">[hora]</texto></banda>";
+  rel.CarregarModelo(Modelo(bandas));
+  ASSERT_TRUE(rel.Preparar());
+  std::vector<std::string> t = Textos(rel.Documento().Paginas[0]);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0], FormatDateTime("dd/mm/yyyy", Now()));
+  EXPECT_EQ(t[1].size(), 8u);  // hh:nn:ss
+  rel.CarregarModelo("<relatorio><variavel nome=\"Hora\" valor=\"'sem hora'\"/><pagina formato=\"bobina80\">" + bandas +
+                     "</pagina></relatorio>");
+  ASSERT_TRUE(rel.Preparar());
+  EXPECT_EQ(Textos(rel.Documento().Paginas[0])[1], "sem hora");
+  rel.SetVariavelTexto("hora", "13/12/26 01:32:55");
+  ASSERT_TRUE(rel.Preparar());
+  EXPECT_EQ(Textos(rel.Documento().Paginas[0])[1], "13/12/26 01:32:55");
 }

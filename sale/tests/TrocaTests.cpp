@@ -76,6 +76,7 @@ protected:
         grade.push_back(troca->grid_venda->item(r, 1)->text().toStdString() + "|" +
                         troca->grid_venda->item(r, 4)->text().toStdString());
       for (int r : linhas) troca->grid_venda->item(r, 0)->setCheckState(Qt::Checked);
+      Captura(*troca, "troca");
       Tecla(troca->grid_venda, Qt::Key_F2);
       if (troca->isVisible()) troca->reject();  // refused: the cashier goes back
     };
@@ -91,7 +92,15 @@ protected:
     Tecla(v.ed_barra, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(v.pn_voucher_troca->isVisible());
     Digita(v.rz_voucher_troca, QString::fromStdString(numero));
+    Captura(v, "voucher");
     Enter(v.rz_voucher_troca);
+    Captura(v, "voucher_pagamento");
+  }
+  // The screens as the cashier sees them, where QUORSYS_CAPTURAS says.
+  static void Captura(QWidget& tela, const char* nome) {
+    static int n = 0;
+    if (const char* pasta = std::getenv("QUORSYS_CAPTURAS"))
+      tela.grab().save(QString(pasta) + "/" + QString::number(++n) + "_" + nome + ".png");
   }
   // The message line showed this text at some moment.
   bool Exibiu(const std::string& texto) {
@@ -149,11 +158,14 @@ TEST_P(TrocaCasos, VoucherDasLinhasMarcadas) {
   for (const std::string& a : Arquivos(caixa.Pasta + "PDF", ".pdf"))
     if (a.find(ident) != std::string::npos) pdf = a;
   ASSERT_FALSE(pdf.empty());
+  if (const char* pasta = std::getenv("QUORSYS_CAPTURAS"))
+    fake::WriteBinaryFile(std::string(pasta) + "/voucher_" + caso.Nome + ".pdf", fake::ReadBinaryFile(pdf));
   EXPECT_EQ(EAN13DoPDF(pdf), ComDigito(ident) + "\n");
   const std::string texto = fake::RunTool("pdftotext " + fake::ShellQuote(pdf) + " -").Output;
   EXPECT_NE(texto.find("VOUCHER DE TROCA"), std::string::npos) << texto;
   EXPECT_NE(texto.find("R$" + FormatFloatBr(caso.Valor, "#,##0.00")), std::string::npos) << texto;
   EXPECT_NE(texto.find("Número: " + numero), std::string::npos) << texto;
+  EXPECT_NE(texto.find(FormatDateTime("dd/mm/yy ", Now())), std::string::npos) << texto;
 }
 
 INSTANTIATE_TEST_SUITE_P(Linhas, TrocaCasos, ::testing::ValuesIn(CasosTroca),
