@@ -448,12 +448,11 @@ void TNFeW::GerarDest() {
 
   if (dest.indIEDest != inIsento && (!dest.IE.empty() || versao < 3.00)) {
     const std::string descricaoIE = "Inscrição Estadual";
-    // An NFC-e leaves out an IE of blanks only; the check below still sees it.
-    const bool IEEmBranco = !dest.IE.empty() && EstaEmBranco(dest.IE);
-    if (!(NFe.Ide.modelo == 65 && IEEmBranco)) {
-      const std::string IE = dest.IE.empty() ? "" : (dest.IE == "ISENTO" ? dest.IE : OnlyNumber(dest.IE));
-      Gerador.wCampo(tcStr, "E17", "IE", 0, 14, 1, IE, descricaoIE);
-    }
+    const std::string IE = dest.IE == "ISENTO" ? dest.IE : OnlyNumber(dest.IE);
+    // An IE with no digit (blanks, letters) is left out from layout 3.00 on,
+    // as an empty one is: written empty it would read back as none. The
+    // check below still sees it.
+    if (!IE.empty() || versao < 3.00) Gerador.wCampo(tcStr, "E17", "IE", 0, 14, 1, IE, descricaoIE);
     if (Opcoes.ValidarInscricoes && !dest.IE.empty() && dest.IE != "ISENTO" && !vuzAuxiliar::ValidarIE(dest.IE, xUF))
       Gerador.wAlerta("E17", "IE", descricaoIE, CMsgInvalido);
   }

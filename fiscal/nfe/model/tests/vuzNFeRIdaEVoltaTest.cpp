@@ -751,6 +751,13 @@ INSTANTIATE_TEST_SUITE_P(
                           std::string texto = Golden("nfce.xml");
                           return texto.insert(texto.find("<det "), "<dest><enderDest><UF>EX</UF></enderDest></dest>");
                         }},
+        // A contributor's IE with no digit, which would be written empty.
+        TCasoDanificado{"IESemDigitos",
+                        [] {
+                          std::string texto = Golden("nfce.xml");
+                          return texto.insert(texto.find("<det "),
+                                              "<dest><CPF>11144477735</CPF><indIEDest>1</indIEDest><IE>AB</IE></dest>");
+                        }},
         TCasoDanificado{"DevolucaoComFracao",
                         [] {
                           std::string texto = Golden("nfce.xml");
