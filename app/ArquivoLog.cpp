@@ -1,10 +1,13 @@
 #include "app/ArquivoLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "app/Aplicacao.h"
 #include "platform/DateUtils.h"
@@ -27,8 +30,22 @@ int64_t ContaLinhas(std::string_view bytes) {
   return linhas;
 }
 
+// What this process knows of a log file's lines: the file as it left it
+// (the same file, of the same size) holds the lines it counted, so the next
+// entry reads nothing back. A file changed by anyone else is counted again.
+struct TLinhasConhecidas {
+  dev_t Dispositivo = 0;
+  ino_t No = 0;
+  off_t Tamanho = -1;
+  int64_t Linhas = 0;
+};
+
+std::mutex MutexLogs;
+std::map<std::string, TLinhasConhecidas> LinhasDosLogs;
+
 // Appends one line, ending the last one first when it has no line break.
-void AcrescentaLinha(const std::string& arquivo, const std::string& linha) {
+// Returns the file as it is after the line (its lines not filled in).
+TLinhasConhecidas AcrescentaLinha(const std::string& arquivo, const std::string& linha) {
   const int fd = ::open(arquivo.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw EFCreateError("Não foi possível gravar " + arquivo + ": " + std::strerror(errno));
   char ultimo = '\n';
@@ -36,8 +53,23 @@ void AcrescentaLinha(const std::string& arquivo, const std::string& linha) {
   if (fim > 0 && ::pread(fd, &ultimo, 1, fim - 1) != 1) ultimo = '\n';
   const std::string bytes = (ultimo == '\n' || ultimo == '\r' ? "" : "\r\n") + linha + "\r\n";
   const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  struct stat st {};
+  const bool medido = ok && ::fstat(fd, &st) == 0;
   ::close(fd);
   if (!ok) throw EFCreateError("Não foi possível gravar " + arquivo);
+  TLinhasConhecidas depois;
+  if (medido) depois = {st.st_dev, st.st_ino, st.st_size, 0};
+  return depois;
+}
+
+// The lines of the file now, counted only when it is not as this process
+// left it; -1 below `limite` bytes, where it has fewer lines than that.
+int64_t LinhasAgora(const std::string& arquivo, int limite, const TLinhasConhecidas& conhecido) {
+  struct stat st {};
+  if (::stat(arquivo.c_str(), &st) != 0 || st.st_size < limite) return -1;
+  if (conhecido.Dispositivo == st.st_dev && conhecido.No == st.st_ino && conhecido.Tamanho == st.st_size)
+    return conhecido.Linhas;
+  return ContaLinhas(ReadFileBytes(arquivo));
 }
 
 }  // namespace
@@ -47,10 +79,22 @@ void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int li
   // fewer lines than it and needs no counting (the display log, whose limit
   // is never reached, stays cheap however long it grows). Below the limit the
   // entry is only appended; the file is rewritten only when it starts over.
-  if (FileSize(arquivo) >= limite && ContaLinhas(ReadFileBytes(arquivo)) >= limite) {
+  const std::lock_guard<std::mutex> trava(MutexLogs);
+  TLinhasConhecidas& conhecido = LinhasDosLogs[arquivo];
+  int64_t linhas = LinhasAgora(arquivo, limite, conhecido);
+  conhecido = {};
+  if (linhas >= limite) {
     WriteFileBytes(arquivo, Carimbo() + "] : Limite de Linhas Atingido! Limpando log...\r\n");
+    linhas = 1;
   }
-  AcrescentaLinha(arquivo, Carimbo() + "] : " + std::string(texto));
+  const std::string linha = Carimbo() + "] : " + std::string(texto);
+  const TLinhasConhecidas depois = AcrescentaLinha(arquivo, linha);
+  // An entry never starts with a line break, so the lines it holds are the
+  // lines it adds (ending an unended last line adds none).
+  if (linhas >= 0 && depois.Tamanho >= 0) {
+    conhecido = depois;
+    conhecido.Linhas = linhas + ContaLinhas(linha + "\r\n");
+  }
 }
 
 void LogPDV(std::string_view texto) {

@@ -293,6 +293,42 @@ TEST_F(LogTest, BelowTheLineLimitAnEntryIsAppendedAndTheFileKeptAsItWas) {
   EXPECT_EQ(linhas[1].substr(20), "] : outra");
 }
 
+TEST_F(LogTest, ALogChangedByAnotherProgramIsCountedAgain) {
+  const std::string arquivo = ambiente.Pasta + "logPDV.txt";
+  // Lines added behind the till's back, to the same file, reach the limit.
+  Preenche("logPDV.txt", 2990);
+  LogPDV("nova");
+  std::string mais;
+  for (int i = 0; i < 9; ++i) mais += "outro programa\r\n";
+  const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, mais.data(), mais.size()), static_cast<ssize_t>(mais.size()));
+  ::close(fd);
+  LogPDV("limite");
+  ASSERT_EQ(Linhas("logPDV.txt").size(), 2u);
+
+  // A file put in its place with as many bytes as the till left, in more
+  // lines than the limit, starts over too.
+  Preenche("logPDV.txt", 2990);
+  LogPDV("nova");
+  const int64_t tamanho = FileSize(arquivo);
+  std::string curtas;
+  while (static_cast<int64_t>(curtas.size()) + 2 <= tamanho) curtas += "x\n";
+  curtas.resize(tamanho, 'x');
+  WriteFileBytes(arquivo + ".novo", curtas);
+  ASSERT_EQ(::rename((arquivo + ".novo").c_str(), arquivo.c_str()), 0);
+  LogPDV("substituido");
+  ASSERT_EQ(Linhas("logPDV.txt").size(), 2u);
+  EXPECT_EQ(Linhas("logPDV.txt")[1].substr(20), "] : substituido");
+
+  // Left as the till wrote it, the file is counted as it grows.
+  Preenche("logPDV.txt", 2990);
+  for (int i = 0; i < 5; ++i) LogPDV("a\r\nb");
+  EXPECT_EQ(Linhas("logPDV.txt").size(), 3000u);
+  LogPDV("c");
+  EXPECT_EQ(Linhas("logPDV.txt").size(), 2u);
+}
+
 TEST_F(LogTest, TheDisplayLogLosesWhatItCannotWriteTheGeneralLogRaises) {
   LogDisplay("PRODUTO NAO ENCONTRADO");
   EXPECT_EQ(Linhas("logDisplay.txt")[0].substr(20), "] : PRODUTO NAO ENCONTRADO");
