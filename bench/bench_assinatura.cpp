@@ -12,6 +12,7 @@
 
 #include "fiscal/dfe/VexoDFeOpenSSL.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
+#include "platform/Process.h"
 #include "testing/NFCeVenda.h"
 #include "testing/TestCertificates.h"
 
@@ -52,4 +53,10 @@ BENCHMARK(BM_AssinarNFCe50Itens)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the till program starts (app/main).
+int main(int argc, char** argv) {
+  ManterMemoriaLiberada();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
