@@ -82,35 +82,47 @@ std::string Filtro(TProdutosVistos vistos) {
   return vistos == TProdutosVistos::pvAtivos ? " and SITUACAO = 0" : " and SITUACAO <> 1";
 }
 
-// Two rows at most, in each dialect's words.
-std::string Limite2(const TConnection& c, const std::string& select) {
-  if (c.Dialect() == TSqlDialect::sdFirebird) return "select first 2" + select.substr(6);
-  return select + " limit 2";
-}
-
+// The pattern that finds a text inside a column as the lookups compare
+// names (ChaveBusca): upper-cased, each letter that has accented forms
+// standing for any one character ("CAFE" finds "CAFÉ"), LIKE's own
+// characters escaped. What it finds is then compared by the key itself.
 std::string PadraoContem(const std::string& texto) {
-  std::string p = "%";
-  for (char c : AnsiUpperCase(texto)) {
-    if (c == '%' || c == '_' || c == '\\') p += '\\';
+  std::u32string p = U"%";
+  for (const char32_t c : Utf8ToUtf32(ChaveBusca(texto))) {
+    if (std::u32string_view(U"ACEINOU").find(c) != std::u32string_view::npos) {
+      p += U'_';
+      continue;
+    }
+    if (c == U'%' || c == U'_' || c == U'\\') p += U'\\';
     p += c;
   }
-  return p + "%";
+  return Utf32ToUtf8(p + U"%");
 }
 
+// The first two products (inactive ones aside) whose column holds the text,
+// capitals and accents aside, in the order given.
 std::vector<TProduto> ProdutosCom(TConnection& c, const std::string& coluna, const std::string& ordem,
-                                  const std::string& texto) {
-  // The index holds the texts upper-cased: it is asked for the upper-cased
-  // text (three characters at least, none of LIKE's own).
+                                  std::string TProduto::*campo, const std::string& texto) {
+  const std::string padrao = PadraoContem(texto);
+  // The index holds the texts upper-cased: it is asked with the same
+  // pattern (three characters at least, none of LIKE's own).
   const bool indice = c.Dialect() == TSqlDialect::sdSQLite && Utf8ToUtf32(texto).size() >= 3 &&
                       texto.find_first_of("%_\\") == std::string::npos;
   std::string sql = indice ? "select e.* from ESTOQUE_BUSCA b join ESTOQUE_BUSCA_ID m on m.ID = b.rowid "
                              "join ESTOQUE e on e.CODIGO = m.CODIGO where b." + coluna + " like :indice and "
                            : "select e.* from ESTOQUE e where ";
   sql += "upper(e." + coluna + ") like :padrao escape '\\' and e.situacao <> 1 order by e." + ordem;
-  TQuery q(&c, Limite2(c, sql));
-  if (indice) q.ParamByName("indice").SetString("%" + AnsiUpperCase(texto) + "%");
-  q.ParamByName("padrao").SetString(PadraoContem(texto));
-  return Produtos(q);
+  TQuery q(&c, sql);
+  if (indice) q.ParamByName("indice").SetString(padrao);
+  q.ParamByName("padrao").SetString(padrao);
+  const std::string chave = ChaveBusca(texto);
+  std::vector<TProduto> achados;
+  for (TProduto& p : Produtos(q)) {
+    if (!ContainsStr(ChaveBusca(p.*campo), chave)) continue;
+    achados.push_back(std::move(p));
+    if (achados.size() == 2) break;
+  }
+  return achados;
 }
 
 bool ExisteObjeto(TConnection& c, const std::string& tipo, const std::string& nome) {
@@ -222,11 +234,11 @@ std::vector<TProduto> ProdutosPorCodigo(TConnection& conexao, int64_t codigo, TP
 }
 
 std::vector<TProduto> ProdutosComReferencia(TConnection& conexao, const std::string& texto) {
-  return ProdutosCom(conexao, "REFERENCIA", "REFERENCIA, e.COR, e.TAMANHO", texto);
+  return ProdutosCom(conexao, "REFERENCIA", "REFERENCIA, e.COR, e.TAMANHO", &TProduto::Referencia, texto);
 }
 
 std::vector<TProduto> ProdutosComNome(TConnection& conexao, const std::string& texto) {
-  return ProdutosCom(conexao, "NOME", "NOME", texto);
+  return ProdutosCom(conexao, "NOME", "NOME", &TProduto::Nome, texto);
 }
 
 std::optional<TProduto> ProdutoDoCodigo(TConnection& conexao, const std::string& codigo) {

@@ -173,7 +173,10 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
       "QWidget#pn_principal { background: #10233a; }"
       "QWidget#pn_principal QLabel { color: white; }"
       "QFrame#pn_fechamento, QFrame#pn_cancelar_item, QFrame#pn_desc_acres_item, QFrame#pn_senha_cancelar "
-      "{ background: #e8edf3; border: 3px solid #f0a000; }");
+      "{ background: #e8edf3; border: 3px solid #f0a000; }"
+      // The payment panel's control with the focus stands out.
+      "QFrame#pn_fechamento QComboBox:focus, QFrame#pn_fechamento QLineEdit:focus, "
+      "QFrame#pn_fechamento QPushButton:focus { border: 3px solid #d35400; background: #fff3c4; }");
   FConteudo = new QWidget(this);
   FConteudo->setGeometry(0, 0, 1024, 768);
   MontaTela();
@@ -403,13 +406,14 @@ void TfrmVenda::MontaComandos() {
   // The key labels of the item screen run the same commands as the keys.
   const std::pair<const char*, const char*> teclas[] = {
       {"F1", "Opções"}, {"F2", "Pesquisa de Produtos"}, {"F3", "Fechar Cupom"}, {"F4", "Cancelar Cupom"},
-      {"F6", "Consulta de Preços"}, {"F11", "Sair"}};
-  const char* const nomes[] = {"Ajuda", "Produtos", "Fecha Cupom", "Cancela Cupom", "Preço", "Sair"};
-  int x = 10;
+      {"F5", "Cancelar Item"}, {"Ctrl+F5", "Desconto/Acres Item"}, {"F6", "Consulta de Preços"}, {"F11", "Sair"}};
+  const char* const nomes[] = {"Ajuda", "Produtos", "Fecha Cupom", "Cancela Cupom", "Cancela Item", "Desc. Item",
+                               "Preço", "Sair"};
+  int x = 6;
   for (size_t i = 0; i < std::size(teclas); ++i) {
     auto* b = new QPushButton(QString("%1  %2").arg(teclas[i].first, QString::fromUtf8(nomes[i])), pn_principal);
-    b->setObjectName(QString("lbl_tecla_") + teclas[i].first);
-    b->setGeometry(x, 718, 150, 40);
+    b->setObjectName(QString("lbl_tecla_") + QString(teclas[i].first).remove('+'));
+    b->setGeometry(x, 718, 122, 40);
     b->setFocusPolicy(Qt::NoFocus);
     b->setStyleSheet("QPushButton { color: white; background: #24496e; border: 1px solid #5c7fa3; font-weight: bold; }");
     const QString legenda = QString::fromUtf8(teclas[i].second);
@@ -417,7 +421,7 @@ void TfrmVenda::MontaComandos() {
       QAction* a = Comando(legenda);
       if (a && a->isEnabled()) a->trigger();
     });
-    x += 160;
+    x += 127;
   }
 
   timer_balanca = Nomeia(new QTimer(this), "timer_balanca");
@@ -574,7 +578,7 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         ed_total_itemKeyPress();
         tratada = true;
       } else if (watched == ED_DESC_ACRE && enter) {
-        ed_forma1->setFocus();
+        cb_forma1->setFocus();
         tratada = true;
       } else {
         for (int f = 1; f <= 3; ++f) {
@@ -869,9 +873,10 @@ void TfrmVenda::FormShow() {
       MessageBox("As funções de venda serão bloqueadas!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   }
 
-  std::string aberto;
-  if (iImpressora != Fiscal) aberto = frmmodulo->SituacaoPDV();
-  if (aberto == "SIM" || bcupom_aberto) RecuperaVenda();
+  // The till's own flag tells of a sale left open whatever the printer
+  // kind: the fiscal printer's bridge is given no model to ask here, and
+  // never answers, so its till would lose the sale.
+  if (frmmodulo->SituacaoPDV() == "SIM" || bcupom_aberto) RecuperaVenda();
 
   // The number of the newest stored sale, unless a restored sale goes on
   // under its own.

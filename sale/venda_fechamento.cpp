@@ -127,7 +127,8 @@ void TfrmVenda::MontaFechamento() {
   ED_FOCUS = new QWidget(pn_fechamento);
   ED_FOCUS->setObjectName("ED_FOCUS");
   ED_FOCUS->setGeometry(0, 0, 1, 1);
-  ED_FOCUS->setFocusPolicy(Qt::StrongFocus);
+  // Out of the Tab and F11 order: never a stop of the operator's.
+  ED_FOCUS->setFocusPolicy(Qt::ClickFocus);
   connect(bt_confirmar_fechamento, &QPushButton::clicked, this,
           [this] { Application::Protect([this] { bt_confirmar_fechamentoClick(); }); });
   connect(bt_cancelar_fechamento, &QPushButton::clicked, this,
@@ -447,9 +448,23 @@ bool TfrmVenda::VoltaFoco(QObject* deixado) {
   return true;
 }
 
+// From CONFIRMAR the step back is to the last amount shown; elsewhere the
+// field left sends the focus back (VoltaFoco). The focus never ends on a
+// control the operator cannot see.
 void TfrmVenda::Voltar1Click() {
+  if (focusWidget() == bt_confirmar_fechamento) {
+    for (int f = 3; f >= 1; --f)
+      if (EdForma(f)->isVisible()) {
+        Foca(EdForma(f));
+        return;
+      }
+  }
   bVolta_foco = true;
   focusNextChild();
+  if (!bVolta_foco) return;  // the field left sent the focus back
+  bVolta_foco = false;
+  QWidget* foco = focusWidget();
+  if (!foco || !foco->isVisible() || !pn_fechamento->isAncestorOf(foco)) Foca(cb_forma1);
 }
 
 void TfrmVenda::FinalizarForma(int posicao) {

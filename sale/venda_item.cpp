@@ -347,6 +347,18 @@ void TfrmVenda::EntradaItem() {
     FPesoDaBalanca = true;
   }
 
+  // The product first: a code that finds nothing opens no sale.
+  iPesquisa_produto = 1;
+  sProd_barra = texto;
+  if (!Localizar_Produto(texto)) {
+    Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
+    if (ParametrosCaixa.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
+    ed_barra->setFocus();
+    ed_barra->selectAll();
+    PassoFinal();
+    return;
+  }
+
   if (!bVenda) {
     BlockInput(true);
     bool aberta = false;
@@ -362,17 +374,6 @@ void TfrmVenda::EntradaItem() {
       Imprime_display("ERRO AO ABRIR O CUPOM! ", clRed);
       return;
     }
-  }
-
-  iPesquisa_produto = 1;
-  sProd_barra = texto;
-  if (!Localizar_Produto(texto)) {
-    Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
-    if (ParametrosCaixa.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
-    ed_barra->setFocus();
-    ed_barra->selectAll();
-    PassoFinal();
-    return;
   }
 
   if (!ContemPrefixo(texto) && texto[0] != '2' && Utf8ToUtf32(texto).size() <= 13 &&

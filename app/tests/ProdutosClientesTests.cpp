@@ -111,6 +111,26 @@ TEST_P(Buscas, AGridBarcodeSellsTheGridEntry) {
   EXPECT_DOUBLE_EQ(r.Produto->Preco, 55);
 }
 
+// A name is found with or without its accents, whichever way it was
+// stored or typed; an inactive product stays unseen.
+TEST_P(Buscas, ANameIsFoundWhateverItsAccents) {
+  TConnection& banco = ambiente.Banco();
+  const std::pair<const char*, const char*> casos[] = {
+      {"acai", "000123"},        {"açaí na", "000123"},     {"AÇAI NA TIGELA", "000123"}, {"café torrado", "14"},
+      {"Café Solúvel", "15"},    {"sabao em po", "7"},      {"SABÃO EM PÓ", "7"},         {"queijo prato", "50"},
+      {"tigêla", "000123"},      {"café velho", nullptr},   {"cafe_", nullptr},           {"açúcar", nullptr}};
+  for (const auto& [texto, codigo] : casos) {
+    const TProdutoLocalizado r = LocalizaProduto(banco, texto, 6, nullptr, false);
+    if (!codigo) {
+      EXPECT_FALSE(r.Produto) << texto;
+      continue;
+    }
+    ASSERT_TRUE(r.Produto) << texto;
+    EXPECT_EQ(r.Produto->Codigo, codigo) << texto;
+    EXPECT_FALSE(r.VariosNomes) << texto;
+  }
+}
+
 TEST_P(Buscas, ANameOfSeveralProductsIsTheFirstOrTheOneChosen) {
   TConnection& banco = ambiente.Banco();
   TProdutoLocalizado r = LocalizaProduto(banco, "cafe", 6, nullptr, false);

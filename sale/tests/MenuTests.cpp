@@ -6,6 +6,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
 #include <QTimer>
 
 #include <deque>
@@ -221,6 +224,56 @@ TEST_F(Menu, CamposNumericosSoAceitamNumeros) {
   v.ED_DESC_ACRE->selectAll();
   QTest::keyClicks(v.ED_DESC_ACRE, "5");
   EXPECT_DOUBLE_EQ(v.ED_DESC_ACRE->Value(), 5);
+}
+
+// The payment panel from the keyboard: Enter in the discount goes to the
+// first payment form, Enter there to its amount, Enter after the amount to
+// CONFIRMAR; F11 steps back, from CONFIRMAR to the amount. The focus is
+// always on a control of the panel the operator sees, marked as such.
+TEST_F(Menu, PainelDePagamentoPeloTeclado) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  auto focoVisivel = [&](const char* passo) {
+    QWidget* foco = v.focusWidget();
+    ASSERT_TRUE(foco) << passo;
+    EXPECT_TRUE(foco->isVisible()) << passo << " " << foco->objectName().toStdString();
+    EXPECT_TRUE(v.pn_fechamento->isAncestorOf(foco)) << passo << " " << foco->objectName().toStdString();
+  };
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
+  Enter(v.ED_DESC_ACRE);
+  EXPECT_TRUE(v.cb_forma1->hasFocus());
+  const QImage marcada = v.cb_forma1->grab().toImage();
+  Enter(v.cb_forma1);
+  EXPECT_TRUE(v.ed_forma1->hasFocus());
+  EXPECT_NE(v.cb_forma1->grab().toImage(), marcada);  // the mark goes with the focus
+  Digita(v.ed_forma1, "50");
+  Enter(v.ed_forma1);
+  EXPECT_TRUE(v.bt_confirmar_fechamento->hasFocus());
+  Tecla(v.bt_confirmar_fechamento, Qt::Key_F11);
+  EXPECT_TRUE(v.ed_forma1->hasFocus());
+  focoVisivel("F11 em CONFIRMAR");
+  Tecla(v.ed_forma1, Qt::Key_F11);
+  EXPECT_TRUE(v.cb_forma1->hasFocus());
+  focoVisivel("F11 no valor");
+  Tecla(v.cb_forma1, Qt::Key_F11);
+  focoVisivel("F11 na forma");
+  EXPECT_TRUE(bVenda);
+}
+
+// Every key of the item screen is on its bottom bar, F5 and Ctrl+F5 too.
+TEST_F(Menu, AsTeclasDaVendaEstaoNaBarra) {
+  TfrmVenda& v = Inicia();
+  for (const char* nome : {"F1", "F2", "F3", "F4", "F5", "CtrlF5", "F6", "F11"}) {
+    auto* tecla = v.findChild<QPushButton*>(QString("lbl_tecla_") + nome);
+    ASSERT_TRUE(tecla) << nome;
+    EXPECT_TRUE(tecla->isVisible()) << nome;
+    EXPECT_TRUE(tecla->text().startsWith(QString(nome).replace("Ctrl", "Ctrl+"))) << tecla->text().toStdString();
+    EXPECT_LE(tecla->geometry().right(), 1024) << nome;
+  }
+  Registra(v, {"6"});
+  Tecla(v.ed_barra, Qt::Key_F5);
+  EXPECT_TRUE(v.pn_cancelar_item->isVisible());
 }
 
 TEST_F(Menu, NotasAbreOGerenciadorDoModoDoCaixa) {

@@ -119,6 +119,24 @@ TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
 }
 
+// A code that finds nothing is told and opens no sale; a name typed
+// without its accents finds the product and opens it.
+TEST_F(ProdutosTest, CodigoDesconhecidoNaoAbreVenda) {
+  Digita(venda->ed_barra, "4242424242");
+  Enter(venda->ed_barra);
+  EXPECT_EQ(Mensagem(*venda), "PRODUTO NÃO ENCONTRADO!");
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_TRUE(venda->ed_barra->hasFocus());
+
+  venda->ed_barra->selectAll();
+  Digita(venda->ed_barra, "sabao em po");
+  Enter(venda->ed_barra);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(venda->Venda.iTotal_Itens, 1);
+  EXPECT_EQ(iProd_codigo, 7);
+}
+
 // A negative quantity is told as such and opens no sale; a very high one is
 // confirmed first; the numbers of an item's line never run together.
 TEST_F(ProdutosTest, QuantidadesNegativasEAltas) {

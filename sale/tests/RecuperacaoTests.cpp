@@ -131,3 +131,20 @@ TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
   EXPECT_EQ(sNumero_Cupom, "000123");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000123'").AsInteger(), 7);
 }
+
+// A sale left open is taken up whatever the printer kind: with no recovery
+// row it is cancelled, and the operator told, on a fiscal printer's till
+// as on the others.
+TEST(Recuperacao, AVendaAbertaEVistaEmTodoTipoDeImpressora) {
+  for (const int tipo : {0, 1, 2}) {
+    TCaixa caixa;
+    caixa.Parametro("IMPRESSORA_TIPO", tipo);
+    caixa.Parametro("PDV_ABERTO", "SIM");
+    caixa.Inicia();
+    caixa.Venda();
+    ASSERT_EQ(caixa.Mensagens.size(), 1u) << tipo;
+    EXPECT_EQ(caixa.Mensagens[0].Texto.find("Existe um cupom que não foi finalizado!\rNúmero: "), 0u) << tipo;
+    EXPECT_NE(caixa.Mensagens[0].Texto.find("O cupom será cancelado automaticamente!"), std::string::npos) << tipo;
+    EXPECT_EQ(caixa.Valor("select PDV_ABERTO from PARAMETROS").AsString(), "NAO") << tipo;
+  }
+}
