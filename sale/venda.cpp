@@ -411,11 +411,12 @@ void TfrmVenda::MontaComandos() {
                                "Preço", "Sair"};
   int x = 6;
   for (size_t i = 0; i < std::size(teclas); ++i) {
-    auto* b = new QPushButton(QString("%1  %2").arg(teclas[i].first, QString::fromUtf8(nomes[i])), pn_principal);
+    auto* b = new QPushButton(QString("%1\n%2").arg(teclas[i].first, QString::fromUtf8(nomes[i])), pn_principal);
     b->setObjectName(QString("lbl_tecla_") + QString(teclas[i].first).remove('+'));
     b->setGeometry(x, 718, 122, 40);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet("QPushButton { color: white; background: #24496e; border: 1px solid #5c7fa3; font-weight: bold; }");
+    b->setStyleSheet(
+        "QPushButton { color: white; background: #24496e; border: 1px solid #5c7fa3; font-weight: bold; font-size: 9pt; }");
     const QString legenda = QString::fromUtf8(teclas[i].second);
     connect(b, &QPushButton::clicked, this, [this, legenda] {
       QAction* a = Comando(legenda);
