@@ -8,7 +8,8 @@
 //                  (empty: the embedded engine), Usuario (default "SYSDBA"), Senha
 //   [Retaguarda]   Usuario, Senha, Porta, Socket (MySQL/MariaDB back office);
 //                  UsuarioFirebird (default "SYSDBA"), SenhaFirebird (Firebird back office)
-//   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB)
+//   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB); Ramo
+//                  (the till's line of business, sale/venda_posto.cpp)
 //   [Programas]    QuorsysEC, QuorsysSync, Dovizur (the companion programs,
 //                  defaults "QuorsysEC", "quorsys_sync", "dovizur")
 //   [Atualizacao]  Servidor, Porta, Usuario, Senha, CertificadoCA (the

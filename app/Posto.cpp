@@ -5,18 +5,20 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 
-void NaBasePosto(const std::function<void(TConnection&)>& trabalho) {
+void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra) {
   TConnection& posto = frmmodulo->conexao_posto;
   try {
     if (!posto.Connected()) posto.Open(frmmodulo->ParametrosPosto);
     trabalho(posto);
   } catch (const std::exception& e) {
-    LogPDV(std::string("Base do posto sem resposta: ") + e.what());
+    const std::string causa = e.what();
+    if (registra) LogPDV("Base do posto sem resposta: " + causa);
     if (posto.InTransaction()) posto.Rollback();
     posto.Close();
     throw EPostoSemResposta(
         "A base de abastecimentos do posto não respondeu.\rVerifique a conexão com a automação das bombas e tente "
-        "outra vez.");
+        "outra vez.",
+        causa);
   }
 }
 
@@ -40,6 +42,26 @@ std::string Encerrante(const std::string& texto) {
 }
 
 }  // namespace
+
+std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
+                                                      double total, double preco) {
+  TQuery estoque(&pdv, "Select * from estoque where nome=:prod");
+  estoque.ParamByName("prod").SetString(combustivel);
+  estoque.Open();
+  if (estoque.IsEmpty()) return std::nullopt;
+  TItemAbastecimento item;
+  item.Registro = registro;
+  item.Codigo = estoque.FieldByName("codigo").AsString();
+  item.Nome = estoque.FieldByName("nome").AsString();
+  item.Unidade = estoque.FieldByName("unidade").AsString();
+  item.CST = estoque.FieldByName("cst").AsString();
+  item.CodBarra = estoque.FieldByName("cod_barra").AsString();
+  item.Aliquota = estoque.FieldByName("aliquota").AsFloat();
+  item.Qtde = total / preco;
+  item.Preco = preco;
+  item.Total = total;
+  return item;
+}
 
 bool CobraAbastecimento(int64_t registro) { return MudaAbastecimento(registro, 0, 1); }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/SysUtils.h"
@@ -15,7 +16,10 @@ class TConnection;
 // The fuel database did not answer (or refused a statement); the message is
 // the cashier's, the cause is in the log.
 class EPostoSemResposta : public Exception {
-  using Exception::Exception;
+public:
+  EPostoSemResposta(const std::string& mensagem, std::string causa)
+      : Exception(mensagem), Causa(std::move(causa)) {}
+  std::string Causa;  // the database's own words
 };
 
 // One dispensing charged from the list: the item the sale registers for it
@@ -33,11 +37,18 @@ struct TItemAbastecimento {
   double Total = 0;
 };
 
+// The item that sells a dispensing of `combustivel` (the product of the
+// till's stock of that name): `total` over `preco` litres at `preco` per
+// litre. Empty when the stock has no product of that name.
+std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
+                                                      double total, double preco);
+
 // Runs `trabalho` on the fuel database, connecting it first. A database
 // that does not answer, or an error of the work on it, is logged with its
 // cause and raised as EPostoSemResposta; the connection is closed then, so
-// that the next use connects again.
-void NaBasePosto(const std::function<void(TConnection&)>& trabalho);
+// that the next use connects again. Without `registra` the cause is left to
+// the caller (a poll logs an outage once, not at every tick).
+void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra = true);
 
 // Marks the dispensing charged when it is still pending; false when another
 // till (or a calibration) took it first: nothing is to be recorded for it.

@@ -286,32 +286,20 @@ void Tfrm_abastecimento::Cobra(bool todos) {
 std::optional<std::vector<TItemAbastecimento>> Tfrm_abastecimento::ItensDasLinhas(const std::vector<int>& linhas) {
   std::vector<TItemAbastecimento> itens;
   std::string recusa;
-  TQuery estoque(&frmmodulo->Conexao_pdv, "Select * from estoque where nome=:prod");
   for (const int linha : linhas) {
     const TAbastecimentoPendente& a = FLista[linha];
     if (a.Preco <= 0) {
       recusa = DescreveAbastecimento(a) + " está sem preço por litro: não pode ser cobrado nem aferido.";
       break;
     }
-    estoque.ParamByName("prod").SetString(a.Combustivel);
-    estoque.Open();
-    if (estoque.IsEmpty()) {
+    std::optional<TItemAbastecimento> item =
+        ItemDoAbastecimento(frmmodulo->Conexao_pdv, a.Registro, a.Combustivel, a.Total, a.Preco);
+    if (!item) {
       recusa = DescreveAbastecimento(a) + " é de um combustível sem produto no estoque (\"" + a.Combustivel +
                "\"): cadastre o produto antes de cobrá-lo ou aferi-lo.";
       break;
     }
-    TItemAbastecimento item;
-    item.Registro = a.Registro;
-    item.Codigo = estoque.FieldByName("codigo").AsString();
-    item.Nome = estoque.FieldByName("nome").AsString();
-    item.Unidade = estoque.FieldByName("unidade").AsString();
-    item.CST = estoque.FieldByName("cst").AsString();
-    item.CodBarra = estoque.FieldByName("cod_barra").AsString();
-    item.Aliquota = estoque.FieldByName("aliquota").AsFloat();
-    item.Qtde = a.Total / a.Preco;
-    item.Preco = a.Preco;
-    item.Total = a.Total;
-    itens.push_back(item);
+    itens.push_back(*item);
   }
   // A dispensing another till charged since the list was read.
   if (recusa.empty() && !itens.empty())

@@ -184,6 +184,7 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
   MontaFechamento();
   MontaNumeroCupom();
   MontaVoucherTroca();
+  MontaPosto();
   MontaComandos();
   for (QLineEdit* campo : findChildren<QLineEdit*>())
     if (auto* numerico = dynamic_cast<TEditNumerico*>(campo))
@@ -378,6 +379,7 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Abrir Gaveta", QKeySequence(CTRL | Qt::Key_G), &TfrmVenda::AcionaGaveta1Click);
   comando(pop_principal, "Reimprimir Cupom", QKeySequence(SHIFT | CTRL | Qt::Key_P), &TfrmVenda::ReimprimirCupom1Click);
   comando(pop_principal, "Cupons", QKeySequence(CTRL | Qt::Key_P), &TfrmVenda::Cupons1Click);
+  comando(pop_principal, "Abastecimentos", QKeySequence(CTRL | Qt::Key_A), &TfrmVenda::abastClick);
   comando(pop_principal, "Meios de Pagamento", QKeySequence(), &TfrmVenda::MeiosdePagamento1Click);
   comando(pop_principal, "Alterar Num. Cupom", QKeySequence(CTRL | Qt::Key_Q), &TfrmVenda::alterar_num_cupomClick);
   comando(pop_principal, "Recebimento", QKeySequence(CTRL | Qt::Key_B), &TfrmVenda::Recebimento1Click);
@@ -387,6 +389,8 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Sangria", QKeySequence(CTRL | Qt::Key_R), &TfrmVenda::Sangria1Click);
   comando(pop_principal, "Alterar Usuário", QKeySequence(CTRL | Qt::Key_O), &TfrmVenda::rocarOperador1Click);
   comando(pop_principal, "Modo Administrativo", QKeySequence(CTRL | Qt::Key_T), &TfrmVenda::EFModoAdministrativo1Click);
+  // Its key is the dispensings list's.
+  comando(pop_principal, "Abastecimento", QKeySequence(), &TfrmVenda::Abastecimento1Click);
   comando(pop_principal, "Cancelamento", QKeySequence(CTRL | Qt::Key_C), &TfrmVenda::EFCancelamento1Click);
   comando(pop_principal, "Retornar", Qt::Key_Escape, &TfrmVenda::Retornar1Click);
   comando(pop_principal, "Sair", Qt::Key_F11, &TfrmVenda::Sair1Click);
@@ -919,6 +923,7 @@ void TfrmVenda::FormShow() {
   frmmodulo->query.ExecSQL();
   if (!bVenda) Imprime_display("             C A I X A    L I V R E", clWhite);
   FocoCodigo();
+  if (!bVenda) IniciaPosto();
   if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
 }
 

@@ -32,6 +32,8 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class TGradeVenda;
+class TPainelPosto;
+struct TItemAbastecimento;
 
 // ------------------------------------------------------------ unit-level state of the sale
 inline bool bVenda = false;
@@ -326,6 +328,26 @@ public:
   // The refusal of the voucher in the payment (empty: none).
   std::string ConfereVoucherTroca();
 
+  // ---- fuel station (venda_posto.cpp)
+  // The fuel panel's start, at the sale screen's start on a fuel station.
+  void IniciaPosto();
+  // Enter on the pending dispensings: the selected one sold.
+  void grid_abastecimentoKeyPress();
+  void grid_abastecimentoEnter();
+  void Abastecimento1Click();
+  void Button2Click();
+  // The dispensings list: the dispensings it charges join the sale it opened.
+  void abastClick();
+  // A dispensing already charged in the fuel database registered as an item
+  // of the open sale (1), or given back when the sale refused it (0).
+  int RegistraAbastecimento(const TItemAbastecimento& item);
+  // The screen reset after a sale: the dispensing sold leaves the panel, and
+  // the panel comes back (true) when it runs.
+  bool AbastecimentoVendido();
+  // The dispensing of an item cancelled in the open sale is pending again.
+  void AbastecimentoCancelado(int64_t registro);
+  TPainelPosto* PN_POSTO = nullptr;
+
   // ---- item screen
   QWidget* pn_principal;
   QLabel* lb_produto;
@@ -433,6 +455,7 @@ private:
   void CancelaVendaAberta();
   void MontaNumeroCupom();
   void MontaVoucherTroca();
+  void MontaPosto();
   // The confirmation's parts (venda_confirmacao.cpp).
   void Confirma();
   bool ConfereConvenio();

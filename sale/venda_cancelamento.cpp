@@ -183,11 +183,14 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   cancelamento.Tipo = tlCancelado;
   cancelamento.Item = Zerar(sItem, 3);
   cancelamento.Cancelado = 1;
+  // A fuel dispensing is no longer tied to a cancelled line.
+  cancelamento.Abastecimento = "0";
   GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, cancelamento, "C");
   Venda.Itens.Adiciona(cancelamento);
   Venda.Itens.Altera(r, [](TItemVenda& l) {
     l.Cancelado = 1;
     l.Tipo = tlCancelado;
+    l.Abastecimento = "0";
   });
   iProd_codigo = item.Codigo;
   sProd_nome = item.Produto;
@@ -204,6 +207,7 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   AtualizarDescontoTotal(Venda);
   Imprime_display("ITEM " + Zerar(sItem, 4) + " CANCELADO!", clWhite);
   Pausa(1000);
+  AbastecimentoCancelado(StrToIntDef(item.Abastecimento, 0));
   Imprime_display("INFORME O PRODUTO...", clWhite);
   FocoCodigo();
 }

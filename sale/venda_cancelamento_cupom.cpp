@@ -152,6 +152,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
     bLanca_Abastecimento = false;
     bVenda = false;
     Limpa_controles();
+    LiberaAbastecimentos(codigo);
   } else {
     std::string resposta;
     try {
@@ -166,13 +167,16 @@ void TfrmVenda::Cancela_cupom_aberto() {
       return;
     }
     PagamentoDoPainel();
-    GravaVendaDesistida(c, Venda, vdComum);
+    const std::string codigo = GravaVendaDesistida(c, Venda, vdComum);
     bVenda = false;
     Limpa_controles();
     if (bHabilita_posto) {
       ilinha_abastecimento = 0;
       iCodigo_abastecimento = 0;
+      sPosto_rodape.clear();
     }
+    // Its dispensings are pending again once it is stored cancelled.
+    LiberaAbastecimentos(codigo);
   }
   TQuery sup(&c, "UPDATE CUPOM SET COD_SUP_AUT=:COD WHERE NUMERO=:NUMERO");
   sup.ParamByName("COD").SetInteger(iCodSuper);

@@ -795,14 +795,9 @@ void TfrmVenda::ReiniciaTela() {
   lblconsumidor->clear();
   TimerTroco->start();
   MostraLogoMarca(true);
-  if (bHabilita_posto && iCodigo_abastecimento > 0) {
-    TQuery q(&frmmodulo->Conexao_pdv, "update posto_abastecimento set situacao = 1 where codigo = :codigo");
-    q.ParamByName("codigo").SetInteger(iCodigo_abastecimento);
-    q.ExecSQL();
-    iCodigo_abastecimento = 0;
-    ilinha_abastecimento = 0;
-  }
   BlockInput(false);
+  // The fuel panel takes the focus back while it runs.
+  if (bHabilita_posto && AbastecimentoVendido()) return;
   if (!bLanca_Mesa && !bLanca_Comanda) FocoCodigo();
 }
 

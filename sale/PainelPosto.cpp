@@ -1,0 +1,383 @@
+#include "sale/PainelPosto.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cmath>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Posto.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/DateUtils.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+class TAreaTransferenciaQt : public IAreaTransferencia {
+public:
+  std::optional<std::string> Texto() override {
+    QClipboard* area = QGuiApplication::clipboard();
+    if (!area) return std::nullopt;
+    return area->text().toStdString();
+  }
+};
+
+// The pending grid's columns.
+enum ColunaPendente { cpHora, cpBico, cpProduto, cpQtde, cpUnitario, cpTotal, cpEI, cpEF, cpCodigo, colunasPendentes };
+// The nozzle grid's.
+enum ColunaBico { cbBico, cbCanal, cbCombustivel, cbStatus, colunasBico };
+
+QTableWidgetItem* Celula(const std::string& texto, bool direita = false) {
+  auto* c = new QTableWidgetItem(QString::fromStdString(texto));
+  if (direita) c->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return c;
+}
+
+QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos) {
+  auto* g = new QTableWidget(0, titulos.size(), dono);
+  g->setObjectName(nome);
+  g->setHorizontalHeaderLabels(titulos);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->verticalHeader()->hide();
+  g->horizontalHeader()->setStretchLastSection(true);
+  g->setStyleSheet("QTableWidget { background: white; color: black; font-size: 11pt; }");
+  return g;
+}
+
+QLabel* Titulo(QWidget* dono, const char* texto, int x, int y, int largura) {
+  auto* l = new QLabel(QString::fromUtf8(texto), dono);
+  l->setGeometry(x, y, largura, 26);
+  l->setAlignment(Qt::AlignCenter);
+  l->setStyleSheet("background: #1f3b5a; color: white; font-size: 12pt; font-weight: bold;");
+  return l;
+}
+
+// The meter a previous dispensing left on the nozzle.
+std::optional<std::string> EncerranteAnterior(TConnection& posto, const std::string& canal, int64_t registro) {
+  TQuery q(&posto, "select encerrante from abastecimentos where canal = :canal and registro < :reg"
+                   " order by registro desc limit 1");
+  q.ParamByName("canal").SetString(canal);
+  q.ParamByName("reg").SetInteger(registro);
+  q.Open();
+  if (q.IsEmpty() || q.FieldByName("encerrante").IsNull()) return std::nullopt;
+  return q.FieldByName("encerrante").AsString();
+}
+
+}  // namespace
+
+std::unique_ptr<IAreaTransferencia> AreaTransferenciaDoSistema() { return std::make_unique<TAreaTransferenciaQt>(); }
+
+std::string EncerranteInicial(const std::optional<std::string>& anterior, const std::string& final, double litros) {
+  const double fim = StringToFloatDef(final, NAN);
+  if (anterior) {
+    const double inicio = StringToFloatDef(*anterior, NAN);
+    if (!std::isnan(inicio) && !std::isnan(fim) && inicio <= fim) return *anterior;
+  }
+  if (std::isnan(fim)) return "";
+  return FloatToString(RoundABNT(fim - litros, 3), '.', "0.###");
+}
+
+std::string StatusDoBico(const std::string& resposta, int posicao) {
+  if (resposta.rfind("(S", 0) != 0 || posicao < 1 || resposta.size() < static_cast<size_t>(posicao) + 2) return "";
+  switch (resposta[static_cast<size_t>(posicao) + 1]) {
+    case 'L': return "LIVRE";
+    case 'P': return "PRONTA";
+    case 'F': return "FALHA";
+    case 'C': return "CONCLUIU";
+    case 'A': return "ABASTECENDO";
+    case 'B': return "BLOQUEDA";
+    case 'E': return "AGUARDANDO";
+  }
+  return "";
+}
+
+// ============================================================ the model
+
+bool TModeloPosto::Atualiza() {
+  std::vector<TBicoPosto> bicos;
+  std::vector<TAbastecimentoPosto> pendentes;
+  try {
+    NaBasePosto(
+        [&](TConnection& posto) {
+          TQuery q(&posto, "select bico, hexa, combustivel from bicos order by bico");
+          for (q.Open(); !q.Eof(); q.Next())
+            bicos.push_back({q.FieldByName("bico").AsString(), q.FieldByName("hexa").AsString(),
+                             q.FieldByName("combustivel").AsString(), "PRONTA"});
+          q.SetSQL(
+              "select registro, canal, hora, total_Lt, total_r, ppu, encerrante, bico, combustivel"
+              " from abastecimentos, bicos where canal = hexa and ex = 0 order by registro");
+          for (q.Open(); !q.Eof(); q.Next()) {
+            TAbastecimentoPosto a;
+            a.Registro = q.FieldByName("registro").AsInteger();
+            a.Canal = q.FieldByName("canal").AsString();
+            a.Hora = FormatDateTime("hh:nn:ss", q.FieldByName("hora").AsDateTime());
+            a.Qtde = q.FieldByName("total_Lt").AsFloat();
+            a.Total = q.FieldByName("total_r").AsFloat();
+            a.Unitario = q.FieldByName("ppu").AsFloat();
+            a.EF = Trim(q.FieldByName("encerrante").AsString());
+            a.Bico = q.FieldByName("bico").AsString();
+            a.Combustivel = q.FieldByName("combustivel").AsString();
+            pendentes.push_back(a);
+          }
+          for (TAbastecimentoPosto& a : pendentes)
+            a.EI = EncerranteInicial(EncerranteAnterior(posto, a.Canal, a.Registro), a.EF, a.Qtde);
+        },
+        false);
+  } catch (const EPostoSemResposta& e) {
+    if (BaseRespondendo) LogPDV("Base do posto sem resposta: " + e.Causa);
+    BaseRespondendo = false;
+    Situacao = "Base de abastecimentos sem resposta";
+    Falha();
+    return false;
+  }
+  if (!BaseRespondendo) LogPDV("Base do posto respondendo outra vez");
+  BaseRespondendo = true;
+  // A nozzle keeps the state the concentrator last gave it.
+  for (TBicoPosto& b : bicos)
+    for (const TBicoPosto& antes : Bicos)
+      if (antes.Bico == b.Bico) b.Status = antes.Status;
+  Bicos = std::move(bicos);
+  Pendentes = std::move(pendentes);
+  return true;
+}
+
+void TModeloPosto::Liga() {
+  bPosto_ok = false;
+  Ligacao = lgFalha;
+  bPosto_ok = true;
+  Ligacao = lgConectada;
+  Situacao = "Automação do posto conectada";
+}
+
+std::optional<std::string> TModeloPosto::PollBicos(const std::optional<std::string>& area) {
+  if (!bPosto_ok) return std::nullopt;
+  if (area.value_or("") == "2") {
+    Falha();
+    return std::nullopt;
+  }
+  return "(&S)";
+}
+
+std::optional<std::string> TModeloPosto::PollAbastecimentos(const std::optional<std::string>& area) {
+  if (!bPosto_ok) return std::nullopt;
+  if (area.value_or("") == "2") {
+    sPosto_Resposta = "ERRO";
+    Falha();
+    return std::nullopt;
+  }
+  return "(&A)";
+}
+
+void TModeloPosto::EnviaComando(const std::string& comando) { sPosto_Comando = comando; }
+
+void TModeloPosto::SemResposta() {
+  if (sPosto_Comando == "(&I)") return;
+  sPosto_Resposta = "ERRO";
+  Falha();
+}
+
+void TModeloPosto::Resposta(const std::string& texto) {
+  sPosto_Resposta = texto;
+  if (sPosto_Comando != "(&S)") return;
+  for (size_t i = 0; i < Bicos.size(); ++i) {
+    const std::string status = StatusDoBico(texto, StrToIntDef(Bicos[i].Bico, 0));
+    if (!status.empty()) Bicos[i].Status = status;
+  }
+}
+
+void TModeloPosto::Falha() {
+  Ligacao = lgFalha;
+  for (TBicoPosto& b : Bicos) b.Status = "FALHA";
+}
+
+void TModeloPosto::Vendido(int64_t registro) {
+  std::erase_if(Pendentes, [&](const TAbastecimentoPosto& a) { return a.Registro == registro; });
+}
+
+const TAbastecimentoPosto* TModeloPosto::Pendente(int64_t registro) const {
+  for (const TAbastecimentoPosto& a : Pendentes)
+    if (a.Registro == registro) return &a;
+  return nullptr;
+}
+
+// ============================================================ the panel
+
+TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> area)
+    : QFrame(dono), FArea(area ? std::move(area) : AreaTransferenciaDoSistema()) {
+  setObjectName("PN_POSTO");
+  setStyleSheet("QFrame#PN_POSTO { background: #e8edf3; border: 3px solid #f0a000; }");
+  setGeometry(27, 103, 970, 560);
+
+  Titulo(this, "BOMBAS/BICOS", 10, 10, 330);
+  grid_bico = Grade(this, "grid_bico", {"Bico", "Canal", "Combustível", "Status"});
+  grid_bico->setGeometry(10, 38, 330, 460);
+  grid_bico->setFocusPolicy(Qt::NoFocus);
+
+  Titulo(this, "ABASTECIMENTOS PENDENTES", 350, 10, 610);
+  grid_abastecimento = Grade(this, "grid_abastecimento", {"Hora", "Bico", "Produto", "Qtde.", "Unitário",
+                                                           "Total-R$", "E.I.", "E.F.", "Cód."});
+  grid_abastecimento->setGeometry(350, 38, 610, 460);
+  grid_abastecimento->setColumnHidden(cpCodigo, true);
+  grid_abastecimento->installEventFilter(this);
+
+  sh_status_conexao = new QFrame(this);
+  sh_status_conexao->setObjectName("sh_status_conexao");
+  sh_status_conexao->setGeometry(10, 512, 30, 30);
+  lb_status_conexao = new QLabel(this);
+  lb_status_conexao->setObjectName("lb_status_conexao");
+  lb_status_conexao->setGeometry(50, 512, 700, 30);
+  lb_status_conexao->setStyleSheet("color: #1f3b5a; font-size: 12pt; font-weight: bold;");
+  Button2 = new QPushButton("&Fechar", this);
+  Button2->setObjectName("Button2");
+  Button2->setGeometry(850, 508, 110, 38);
+  Button2->setFocusPolicy(Qt::NoFocus);
+  connect(Button2, &QPushButton::clicked, this, [this] {
+    Application::Protect([this] {
+      if (AoFechar) AoFechar();
+    });
+  });
+
+  timer_bico = new QTimer(this);
+  timer_bico->setObjectName("timer_bico");
+  timer_bico->setInterval(2000);
+  timer_abastecimento = new QTimer(this);
+  timer_abastecimento->setObjectName("timer_abastecimento");
+  timer_abastecimento->setInterval(3000);
+  timer_resposta = new QTimer(this);
+  timer_resposta->setObjectName("timer_resposta");
+  connect(timer_bico, &QTimer::timeout, this, [this] { Application::Protect([this] { timer_bicoTimer(); }); });
+  connect(timer_abastecimento, &QTimer::timeout, this,
+          [this] { Application::Protect([this] { timer_abastecimentoTimer(); }); });
+  connect(timer_resposta, &QTimer::timeout, this, [this] { Application::Protect([this] { timer_respostaTimer(); }); });
+  MostraLigacao();
+  hide();
+}
+
+bool TPainelPosto::Inicia() {
+  Para();
+  if (!Modelo.Atualiza()) {
+    Mostra();
+    return false;
+  }
+  Modelo.Liga();
+  Mostra();
+  timer_bico->start();
+  timer_abastecimento->start();
+  FocaPendentes();
+  return true;
+}
+
+void TPainelPosto::Para() {
+  timer_bico->stop();
+  timer_abastecimento->stop();
+  timer_resposta->stop();
+}
+
+void TPainelPosto::MostraLigacao() {
+  const char* cor = Modelo.Ligacao == TModeloPosto::lgConectada ? "#00a000"
+                    : Modelo.Ligacao == TModeloPosto::lgFalha   ? "#e00000"
+                                                                : "#909090";
+  sh_status_conexao->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cor));
+  lb_status_conexao->setText(QString::fromStdString(Modelo.Situacao));
+}
+
+void TPainelPosto::Mostra() {
+  grid_bico->setRowCount(static_cast<int>(Modelo.Bicos.size()));
+  for (int r = 0; r < grid_bico->rowCount(); ++r) {
+    const TBicoPosto& b = Modelo.Bicos[r];
+    grid_bico->setItem(r, cbBico, Celula(b.Bico));
+    grid_bico->setItem(r, cbCanal, Celula(b.Canal));
+    grid_bico->setItem(r, cbCombustivel, Celula(b.Combustivel));
+    grid_bico->setItem(r, cbStatus, Celula(b.Status));
+  }
+  // The selection stays on its dispensing while the list changes.
+  const std::optional<TAbastecimentoPosto> antes = Selecionado();
+  grid_abastecimento->setRowCount(static_cast<int>(Modelo.Pendentes.size()));
+  int selecionar = -1;
+  for (int r = 0; r < grid_abastecimento->rowCount(); ++r) {
+    const TAbastecimentoPosto& a = Modelo.Pendentes[r];
+    grid_abastecimento->setItem(r, cpHora, Celula(a.Hora));
+    grid_abastecimento->setItem(r, cpBico, Celula(a.Bico));
+    grid_abastecimento->setItem(r, cpProduto, Celula(a.Combustivel));
+    grid_abastecimento->setItem(r, cpQtde, Celula(FormatFloat("###,###,##0.000", a.Qtde), true));
+    grid_abastecimento->setItem(r, cpUnitario, Celula(FormatFloat("###,###,##0.000", a.Unitario), true));
+    grid_abastecimento->setItem(r, cpTotal, Celula(FormatFloat("###,###,##0.00", a.Total), true));
+    grid_abastecimento->setItem(r, cpEI, Celula(a.EI, true));
+    grid_abastecimento->setItem(r, cpEF, Celula(a.EF, true));
+    grid_abastecimento->setItem(r, cpCodigo, Celula(IntToStr(a.Registro)));
+    if (antes && antes->Registro == a.Registro) selecionar = r;
+  }
+  if (selecionar >= 0) grid_abastecimento->setCurrentCell(selecionar, cpHora);
+  MostraLigacao();
+}
+
+std::optional<TAbastecimentoPosto> TPainelPosto::Selecionado() const {
+  const int linha = grid_abastecimento->currentRow();
+  if (linha < 0 || !grid_abastecimento->item(linha, cpCodigo) || grid_abastecimento->selectedItems().isEmpty())
+    return std::nullopt;
+  const TAbastecimentoPosto* a = Modelo.Pendente(grid_abastecimento->item(linha, cpCodigo)->text().toLongLong());
+  if (!a) return std::nullopt;
+  return *a;
+}
+
+void TPainelPosto::Vendido(int64_t registro) {
+  Modelo.Vendido(registro);
+  Mostra();
+}
+
+void TPainelPosto::FocaPendentes() {
+  grid_abastecimento->setFocus();
+  if (grid_abastecimento->rowCount() > 0 && grid_abastecimento->currentRow() < 0)
+    grid_abastecimento->setCurrentCell(0, cpHora);
+}
+
+void TPainelPosto::timer_bicoTimer() {
+  if (const std::optional<std::string> comando = Modelo.PollBicos(FArea->Texto())) EnviaComando(*comando, 1000);
+  Mostra();
+}
+
+void TPainelPosto::timer_abastecimentoTimer() {
+  const std::optional<std::string> comando = Modelo.PollAbastecimentos(FArea->Texto());
+  if (!Modelo.bPosto_ok) return;
+  // The automation's dispensings reach the panel through the fuel database.
+  Modelo.Atualiza();
+  if (comando) EnviaComando(*comando, 1000);
+  Mostra();
+}
+
+void TPainelPosto::EnviaComando(const std::string& comando, int timeout) {
+  Modelo.EnviaComando(comando);
+  timer_resposta->setInterval(timeout);
+  timer_resposta->start();
+}
+
+void TPainelPosto::timer_respostaTimer() {
+  timer_resposta->stop();
+  Modelo.SemResposta();
+  Mostra();
+}
+
+bool TPainelPosto::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == grid_abastecimento) {
+    if (evento->type() == QEvent::FocusIn && AoEntrar) AoEntrar();
+    if (evento->type() == QEvent::KeyPress) {
+      const int tecla = static_cast<QKeyEvent*>(evento)->key();
+      if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+        Application::Protect([this] {
+          if (AoVender) AoVender();
+        });
+        return true;
+      }
+    }
+  }
+  return QFrame::eventFilter(objeto, evento);
+}

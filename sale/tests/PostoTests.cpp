@@ -1,0 +1,540 @@
+// The fuel panel of the sale screen over a MariaDB fuel database made from
+// testing/posto.sql: its start, the sale of a pending dispensing, two tills
+// after the same dispensing, the dispensings list charged into the sale, the
+// polls of the pumps' link and a fuel database that stops answering.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cmath>
+#include <optional>
+
+#include "../../app/tests/Ambiente.h"
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/Posto.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/PainelPosto.h"
+#include "sale/venda.h"
+#include "testing/NFeComponenteTeste.h"
+#include "testing/SefazNFe.h"
+
+namespace {
+
+// The clipboard as the test leaves it; nothing when it "cannot be read".
+class TAreaFalsa : public IAreaTransferencia {
+public:
+  explicit TAreaFalsa(std::optional<std::string>* texto) : FTexto(texto) {}
+  std::optional<std::string> Texto() override { return *FTexto; }
+
+private:
+  std::optional<std::string>* FTexto;
+};
+
+struct TDispensa {
+  int Registro;
+  int Bico;  // 1 petrol, 2 diesel, 3 ethanol (not in the till's stock)
+  double Litros, Total, Preco;
+  const char* Encerrante;
+};
+
+std::vector<std::string> Coluna(const QTableWidget* g, int coluna) {
+  std::vector<std::string> textos;
+  for (int r = 0; r < g->rowCount(); ++r) textos.push_back(g->item(r, coluna)->text().toStdString());
+  return textos;
+}
+
+class Posto : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    banco = std::make_unique<TBancoMySQL>("posto_");
+    base.Open(Parametros());
+    CriaPosto(base);
+    base.ExecSQL("insert into bicos values (1, '01', 'GASOLINA COMUM'), (2, '02', 'DIESEL S10'), (3, '03', 'ETANOL')");
+    PreparaLoja(caixa);
+    caixa.Produto("10", "GASOLINA COMUM", "7890000000102", "LT", 6.09, {{"CST", "060"}, {"NCM", "27101259"}, {"ALIQNACIONAL", 18.0}});
+    caixa.Produto("11", "DIESEL S10", "7890000000119", "LT", 5.79, {{"CST", "060"}, {"NCM", "27101921"}, {"ALIQNACIONAL", 18.0}});
+    caixa.Parametro("HAB_POSTO", 0);
+    sRamo_Tipo = "3";
+  }
+  void TearDown() override {
+    sRamo_Tipo.clear();
+    bHabilita_posto = false;
+    iCodigo_abastecimento = ilinha_abastecimento = 0;
+    sPosto_rodape.clear();
+  }
+
+  TConnectionParams Parametros() const {
+    TConnectionParams p;
+    p.Dialect = TSqlDialect::sdMySQL;
+    p.Socket = SocketMySQL();
+    p.UserName = "root";
+    p.Database = banco->Nome;
+    return p;
+  }
+  void Insere(const std::vector<TDispensa>& lista) {
+    for (const TDispensa& a : lista) {
+      TQuery q(&base,
+               "insert into abastecimentos (registro, canal, hora, total_Lt, total_r, ppu, encerrante, ex)"
+               " values (:r, :c, :h, :l, :t, :p, :e, 0)");
+      q.ParamByName("r").SetInteger(a.Registro);
+      q.ParamByName("c").SetString(FormatFloat("00", a.Bico));
+      q.ParamByName("h").SetDateTime(EncodeDateTime(2026, 12, 12, 7, a.Registro % 60, 30, 0));
+      q.ParamByName("l").SetFloat(a.Litros);
+      q.ParamByName("t").SetFloat(a.Total);
+      q.ParamByName("p").SetFloat(a.Preco);
+      q.ParamByName("e").SetString(a.Encerrante);
+      q.ExecSQL();
+    }
+  }
+  // Marks the dispensing charged as another till would.
+  void OutroCaixaCobra(int registro) {
+    TQuery q(&base, "update abastecimentos set ex = 1 where registro = :r and ex = 0");
+    q.ParamByName("r").SetInteger(registro);
+    ASSERT_EQ(q.ExecSQL(), 1);
+  }
+  int64_t Ex(int registro) {
+    TQuery q(&base, "select ex from abastecimentos where registro = :r");
+    q.ParamByName("r").SetInteger(registro);
+    q.Open();
+    return q.FieldByName("ex").AsInteger();
+  }
+  // The sale screen started with its fuel panel, its clipboard the test's.
+  TfrmVenda& Inicia() {
+    caixa.Inicia();
+    frmmodulo->ParametrosPosto = Parametros();
+    TfrmVenda& v = caixa.Venda();
+    v.PN_POSTO->DefineAreaTransferencia(std::make_unique<TAreaFalsa>(&area));
+    return v;
+  }
+  // Picks the pending row of that dispensing and presses Enter on it.
+  void Vende(TfrmVenda& v, int registro) {
+    QTableWidget* g = v.PN_POSTO->grid_abastecimento;
+    const std::vector<std::string> codigos = Coluna(g, 8);
+    const auto i = std::find(codigos.begin(), codigos.end(), IntToStr(registro));
+    ASSERT_NE(i, codigos.end()) << registro;
+    g->setFocus();
+    g->setCurrentCell(static_cast<int>(i - codigos.begin()), 0);
+    Tecla(g, Qt::Key_Return);
+    Processa();
+  }
+  // Pays in cash on the payment panel the sale opened.
+  void Paga(TfrmVenda& v, double valor) {
+    ASSERT_TRUE(v.pn_fechamento->isVisible());
+    v.cb_forma1->setCurrentIndex(0);
+    v.ed_forma1->setFocus();
+    Processa();
+    v.ed_forma1->setText(QString::number(valor, 'f', 2).replace('.', ','));
+    Enter(v.ed_forma1);
+    v.bt_confirmar_fechamento->click();
+    Processa();
+  }
+  int64_t Conta(const std::string& sql) { return caixa.Valor(sql).AsInteger(); }
+  std::string Log() { return LeArquivoTexto(caixa.Pasta + "logPDV.txt"); }
+
+  std::unique_ptr<TBancoMySQL> banco;
+  TConnection base;  // the automation's side
+  TCaixa caixa;
+  std::optional<std::string> area = std::string("1");
+};
+
+const std::vector<TDispensa> DISPENSAS = {{101, 1, 10, 60.90, 6.09, "980"},
+                                          {102, 2, 20, 115.80, 5.79, "5020"},
+                                          {103, 1, 5, 30.45, 6.09, "985"}};
+
+// ============================================================ meter readings
+
+TEST(EncerrantePosto, StartMeterComparedAsNumbers) {
+  const struct {
+    std::optional<std::string> anterior;
+    const char* final;
+    double litros;
+    const char* inicial;
+  } casos[] = {
+      {std::string("980"), "985", 5, "980"},
+      // "99999" comes after "100010" as text, before it as a number.
+      {std::string("99999"), "100010", 11, "99999"},
+      // A previous meter above this one's end cannot be its start.
+      {std::string("100500"), "100010", 10, "100000"},
+      {std::nullopt, "1020.5", 20.5, "1000"},
+      {std::nullopt, "1000", 12.345, "987.655"},
+      {std::string(""), "50", 10, "40"},
+      {std::nullopt, "", 10, ""},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(EncerranteInicial(c.anterior, c.final, c.litros), c.inicial) << c.final;
+}
+
+TEST(EncerrantePosto, StatusAnswerReadAtTheNozzlesPosition) {
+  const struct {
+    const char* resposta;
+    int posicao;
+    const char* status;
+  } casos[] = {{"(SLPFCABE", 1, "LIVRE"}, {"(SLPFCABE", 2, "PRONTA"},   {"(SLPFCABE", 3, "FALHA"},
+               {"(SLPFCABE", 4, "CONCLUIU"}, {"(SLPFCABE", 5, "ABASTECENDO"}, {"(SLPFCABE", 6, "BLOQUEDA"},
+               {"(SLPFCABE", 7, "AGUARDANDO"}, {"(SLPFCABE", 8, ""}, {"(SLP", 0, ""}, {"(ALP", 1, ""},
+               {"(SX", 1, ""}};
+  for (const auto& c : casos) EXPECT_EQ(StatusDoBico(c.resposta, c.posicao), c.status) << c.resposta << c.posicao;
+}
+
+// ============================================================ start and sale
+
+TEST_F(Posto, StartShowsNozzlesAndPendingDispensingsWithTheirMeters) {
+  Insere(DISPENSAS);
+  OutroCaixaCobra(101);  // charged: not pending, but the meter it left counts
+  TfrmVenda& v = Inicia();
+  TPainelPosto& p = *v.PN_POSTO;
+  ASSERT_TRUE(p.isVisible());
+  EXPECT_TRUE(p.Modelo.bPosto_ok);
+  EXPECT_TRUE(p.timer_bico->isActive());
+  EXPECT_EQ(p.timer_bico->interval(), 2000);
+  EXPECT_TRUE(p.timer_abastecimento->isActive());
+  EXPECT_EQ(p.timer_abastecimento->interval(), 3000);
+  EXPECT_EQ(Coluna(p.grid_bico, 0), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"102", "103"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, 2), (std::vector<std::string>{"DIESEL S10", "GASOLINA COMUM"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, 5), (std::vector<std::string>{"115,80", "30,45"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, 6), (std::vector<std::string>{"5000", "980"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, 7), (std::vector<std::string>{"5020", "985"}));
+  // The pending grid has the focus and its first row.
+  EXPECT_TRUE(p.grid_abastecimento->hasFocus());
+  EXPECT_EQ(p.grid_abastecimento->currentRow(), 0);
+}
+
+TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  Vende(v, 103);
+  // Claimed in the fuel database, one item in the open sale, the payment panel.
+  EXPECT_EQ(Ex(103), 1);
+  EXPECT_EQ(Ex(102), 0);
+  ASSERT_TRUE(bVenda);
+  ASSERT_EQ(v.Venda.iTotal_Itens, 1);
+  EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "103");
+  EXPECT_EQ(v.Venda.Itens.Linhas()[0].Codigo, 10);
+  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 30.45);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_FALSE(v.PN_POSTO->isVisible());
+  EXPECT_EQ(iCodigo_abastecimento, 103);
+  EXPECT_EQ(ilinha_abastecimento, 2);
+  // A short meter is padded to six digits.
+  EXPECT_EQ(sPosto_rodape, "Bomba01Bico1EI000980EF000985");
+
+  // Paid: the sale's item keeps the dispensing; the panel comes back without it.
+  Paga(v, 30.45);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 103);
+  EXPECT_EQ(Ex(103), 1);
+  EXPECT_EQ(iCodigo_abastecimento, 0);
+  EXPECT_TRUE(v.PN_POSTO->isVisible());
+  EXPECT_TRUE(v.PN_POSTO->grid_abastecimento->hasFocus());
+  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, 8), (std::vector<std::string>{"101", "102"}));
+  // The meter line was printed on the receipt.
+  EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("Bomba01Bico1EI000980EF000985"), std::string::npos);
+}
+
+TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  // The other till charged 103 after this panel listed it.
+  OutroCaixaCobra(103);
+  Vende(v, 103);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Mensagem(v), "ABASTECIMENTO JÁ COBRADO EM OUTRO CAIXA!");
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
+  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, 8), (std::vector<std::string>{"101", "102"}));
+  EXPECT_TRUE(v.PN_POSTO->isVisible());
+
+  // This till sells 102 first: the other till's claim is refused.
+  Vende(v, 102);
+  ASSERT_TRUE(bVenda);
+  EXPECT_FALSE(CobraAbastecimento(102));
+  Paga(v, 115.80);
+  EXPECT_EQ(Conta("select count(*) from cupom_item where NUMABAST = 102"), 1);
+  EXPECT_EQ(Conta("select count(*) from cupom_item where NUMABAST = 103"), 0);
+}
+
+TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
+  Insere({{201, 1, 0, 0, 6.09, "990"}, {202, 3, 10, 49.90, 4.99, "120"}, {203, 2, 8, 46.32, 0, "5100"}});
+  TfrmVenda& v = Inicia();
+  const struct {
+    int registro;
+    const char* mensagem;
+  } casos[] = {{201, "ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!"},
+               {202, "COMBUSTÍVEL SEM PRODUTO NO ESTOQUE: ETANOL!"},
+               {203, "ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!"}};
+  for (const auto& c : casos) {
+    Vende(v, c.registro);
+    EXPECT_FALSE(bVenda) << c.registro;
+    EXPECT_EQ(Mensagem(v), c.mensagem);
+    EXPECT_EQ(Ex(c.registro), 0) << c.registro;
+    EXPECT_TRUE(v.PN_POSTO->isVisible());
+  }
+  // A till printing on a fiscal printer checks its serial number first.
+  Insere({{204, 1, 10, 60.90, 6.09, "1000"}});
+  v.PN_POSTO->Modelo.Atualiza();
+  v.PN_POSTO->Mostra();
+  v.iImpressora = Fiscal;
+  caixa.Respostas = {TRespostaMensagem::rmNao};
+  Vende(v, 204);
+  v.iImpressora = NaoFiscal;
+  EXPECT_TRUE(caixa.Mostrou("Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?"));
+  EXPECT_EQ(Mensagem(v), "IMPRESSORA FISCAL NÃO CONFERE!");
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Ex(204), 0);
+  // Enter with no row selected does nothing.
+  QTableWidget* g = v.PN_POSTO->grid_abastecimento;
+  g->clearSelection();
+  g->setCurrentCell(-1, -1);
+  Tecla(g, Qt::Key_Return);
+  Processa();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+}
+
+TEST_F(Posto, AnOpenSaleCancelledGivesItsDispensingBackAfterItIsStored) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  Vende(v, 102);
+  ASSERT_EQ(Ex(102), 1);
+  v.Cancelar1Click();
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 102);
+  EXPECT_EQ(Ex(102), 0);
+  EXPECT_EQ(iCodigo_abastecimento, 0);
+}
+
+TEST_F(Posto, AnItemCancelledGivesItsDispensingBack) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  Vende(v, 103);
+  ASSERT_EQ(Ex(103), 1);
+  v.Cancelar1Click();
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "1");
+  Enter(v.ed_cancelar_item);
+  v.bt_cancelar_item_sim->click();
+  Processa();
+  EXPECT_EQ(v.Venda.iTotal_Itens, 0);
+  EXPECT_EQ(Ex(103), 0);
+  EXPECT_EQ(iCodigo_abastecimento, 0);
+  EXPECT_EQ(sPosto_rodape, "");
+  // The sale given up afterwards gives nothing back a second time.
+  OutroCaixaCobra(103);
+  v.Cancela_cupom_aberto();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Ex(103), 1);
+}
+
+TEST_F(Posto, TheListsDispensingsJoinTheSaleOnlyWhenClaimed) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  int aberturas = 0;
+  Ganchos.Abastecimentos = [&](const std::function<bool()>& abreVenda) {
+    ++aberturas;
+    EXPECT_TRUE(abreVenda());
+    std::vector<TItemAbastecimento> itens;
+    for (int registro : {101, 102}) {
+      const TDispensa& d = DISPENSAS[registro - 101];
+      itens.push_back(*ItemDoAbastecimento(frmmodulo->Conexao_pdv, registro,
+                                           registro == 101 ? "GASOLINA COMUM" : "DIESEL S10", d.Total, d.Preco));
+    }
+    // Another till charges 102 while this one registers.
+    OutroCaixaCobra(102);
+    return std::optional(itens);
+  };
+  v.abastClick();
+  EXPECT_EQ(aberturas, 1);
+  ASSERT_TRUE(bVenda);
+  ASSERT_EQ(v.Venda.iTotal_Itens, 1);
+  EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "101");
+  EXPECT_EQ(Mensagem(v), "O ABASTECIMENTO 102 JÁ FOI COBRADO EM OUTRO CAIXA!");
+  EXPECT_EQ(Ex(101), 1);
+  EXPECT_FALSE(bLanca_Abastecimento);
+  // The list is not shown over an open sale.
+  v.abastClick();
+  EXPECT_EQ(aberturas, 1);
+}
+
+// ============================================================ polls
+
+TEST_F(Posto, ClipboardTwoMarksTheNozzlesFailedAndSendsNothing) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  TPainelPosto& p = *v.PN_POSTO;
+  area = "2";
+  p.timer_bicoTimer();
+  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
+  EXPECT_EQ(p.Modelo.Ligacao, TModeloPosto::lgFalha);
+  EXPECT_EQ(p.Modelo.sPosto_Comando, "");
+  EXPECT_FALSE(p.timer_resposta->isActive());
+  p.timer_abastecimentoTimer();
+  EXPECT_EQ(p.Modelo.sPosto_Resposta, "ERRO");
+  EXPECT_EQ(p.Modelo.sPosto_Comando, "");
+  // A later poll that goes through does not turn the link green again.
+  area = "1";
+  p.timer_bicoTimer();
+  EXPECT_EQ(p.Modelo.sPosto_Comando, "(&S)");
+  EXPECT_EQ(p.Modelo.Ligacao, TModeloPosto::lgFalha);
+}
+
+TEST_F(Posto, ACommandWithoutAnswerWithinASecondMarksTheNozzlesFailed) {
+  TfrmVenda& v = Inicia();
+  TPainelPosto& p = *v.PN_POSTO;
+  const struct {
+    std::optional<std::string> area;
+    std::function<void()> poll;
+    const char* comando;
+  } casos[] = {{std::string("1"), [&] { p.timer_bicoTimer(); }, "(&S)"},
+               {std::string(""), [&] { p.timer_bicoTimer(); }, "(&S)"},
+               {std::nullopt, [&] { p.timer_bicoTimer(); }, "(&S)"},
+               {std::string("1"), [&] { p.timer_abastecimentoTimer(); }, "(&A)"}};
+  for (const auto& c : casos) {
+    p.Modelo.Liga();
+    for (TBicoPosto& b : p.Modelo.Bicos) b.Status = "PRONTA";
+    p.Modelo.sPosto_Resposta.clear();
+    area = c.area;
+    c.poll();
+    EXPECT_EQ(p.Modelo.sPosto_Comando, c.comando);
+    EXPECT_TRUE(p.timer_resposta->isActive());
+    EXPECT_EQ(p.timer_resposta->interval(), 1000);
+    EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+    // No answer: the response timer fires.
+    p.timer_respostaTimer();
+    EXPECT_FALSE(p.timer_resposta->isActive());
+    EXPECT_EQ(p.Modelo.sPosto_Resposta, "ERRO");
+    EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
+  }
+  // The acknowledgement never does.
+  p.Modelo.Liga();
+  for (TBicoPosto& b : p.Modelo.Bicos) b.Status = "PRONTA";
+  p.Modelo.sPosto_Resposta.clear();
+  p.EnviaComando("(&I)", 1000);
+  p.timer_respostaTimer();
+  EXPECT_EQ(p.Modelo.sPosto_Resposta, "");
+  EXPECT_EQ(p.Modelo.Ligacao, TModeloPosto::lgConectada);
+  p.Mostra();
+  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+}
+
+TEST_F(Posto, AStatusAnswerShowsEachNozzlesState) {
+  TfrmVenda& v = Inicia();
+  TPainelPosto& p = *v.PN_POSTO;
+  p.timer_bicoTimer();
+  p.Modelo.Resposta("(SAPL");
+  p.Mostra();
+  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"ABASTECENDO", "PRONTA", "LIVRE"}));
+}
+
+TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  TPainelPosto& p = *v.PN_POSTO;
+  frmmodulo->conexao_posto.Close();
+  frmmodulo->ParametrosPosto.Socket = caixa.Pasta + "sem-posto.sock";
+  for (int i = 0; i < 3; ++i) p.timer_abastecimentoTimer();
+  EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Base de abastecimentos sem resposta");
+  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
+  // What was listed stays listed.
+  EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"101", "102", "103"}));
+  const std::string log = Log();
+  size_t vezes = 0;
+  for (size_t i = log.find("Base do posto sem resposta"); i != std::string::npos;
+       i = log.find("Base do posto sem resposta", i + 1))
+    ++vezes;
+  EXPECT_EQ(vezes, 1u) << log;
+  // The sale screen goes on: the panel closed, an item keyed.
+  p.Button2->click();
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_TRUE(v.ed_barra->hasFocus());
+  Registra(v, {"6"});
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+  // The database back: logged, and the list read again.
+  frmmodulo->ParametrosPosto = Parametros();
+  OutroCaixaCobra(101);
+  p.timer_abastecimentoTimer();
+  EXPECT_NE(Log().find("Base do posto respondendo outra vez"), std::string::npos);
+  EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"102", "103"}));
+}
+
+TEST_F(Posto, StartWithASilentDatabaseAsksAndTheSaleScreenStays) {
+  caixa.Inicia();
+  frmmodulo->ParametrosPosto = Parametros();
+  frmmodulo->ParametrosPosto.Socket = caixa.Pasta + "sem-posto.sock";
+  caixa.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
+  TfrmVenda& v = caixa.Venda();
+  ASSERT_EQ(caixa.Mensagens.size(), 2u);
+  EXPECT_EQ(caixa.Mensagens[0].Texto,
+            "Erro na Conexão! A base de abastecimentos do posto não respondeu.\rDeseja tentar outra vez?");
+  EXPECT_TRUE(v.isVisible());
+  EXPECT_FALSE(v.PN_POSTO->isVisible());
+  EXPECT_FALSE(v.PN_POSTO->Modelo.bPosto_ok);
+  EXPECT_TRUE(v.ed_barra->hasFocus());
+  // The database back: "Abastecimento" starts the panel.
+  frmmodulo->ParametrosPosto = Parametros();
+  v.Abastecimento1Click();
+  EXPECT_TRUE(v.PN_POSTO->isVisible());
+  EXPECT_TRUE(v.PN_POSTO->Modelo.bPosto_ok);
+  EXPECT_TRUE(v.PN_POSTO->timer_bico->isActive());
+}
+
+TEST_F(Posto, ThePanelIsNotShownOutsideAFuelStation) {
+  sRamo_Tipo = "4";
+  TfrmVenda& v = Inicia();
+  EXPECT_FALSE(v.PN_POSTO->isVisible());
+  EXPECT_FALSE(v.PN_POSTO->Modelo.bPosto_ok);
+  EXPECT_TRUE(v.ed_barra->hasFocus());
+}
+
+// ============================================================ the NFC-e
+
+class PostoNFCe : public Posto {
+protected:
+  PostoNFCe() : sefaz(nfeteste::CPastaSchemas) {}
+  void SetUp() override {
+    Posto::SetUp();
+    if (IsSkipped()) return;
+    PreparaNFCe(caixa, sefaz);
+  }
+  fake::SefazNFe sefaz;
+};
+
+TEST_F(PostoNFCe, ADispensingSoldAsAnNFCeIsAuthorisedWithItsFuelItem) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  Vende(v, 102);
+  Paga(v, 115.80);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select offline from cupom"), 0);
+  const std::string chave = caixa.Valor("select chave_nfce from cupom").AsString();
+  ASSERT_EQ(chave.size(), 44u);
+  // The authority took it: the document followed the official schema.
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_TRUE(sefaz.SchemaFailures().empty());
+  const std::string xml = fake::ReadBinaryFile(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) +
+                                               "/" + chave + "-nfe.xml");
+  EXPECT_NE(xml.find("<cProd>11</cProd>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<NCM>27101921</NCM>"), std::string::npos);
+  EXPECT_NE(xml.find("<uCom>LT</uCom>"), std::string::npos);
+  EXPECT_NE(xml.find("<qCom>20.0000</qCom>"), std::string::npos);
+  EXPECT_NE(xml.find("<vUnCom>5.79"), std::string::npos);
+  EXPECT_NE(xml.find("<vProd>115.80</vProd>"), std::string::npos);
+  // The sale keeps the dispensing, charged in the fuel database.
+  EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 102);
+  EXPECT_EQ(Ex(102), 1);
+  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, 8), (std::vector<std::string>{"101", "103"}));
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The sale screen at a fuel station: the fuel panel's start-up, the sale of
+// a pending dispensing picked on it, the dispensings list charged into a
+// sale, and the panel back after the sale. A dispensing joins a sale only
+// after the fuel database marked it charged, and only while it was pending
+// there: another till may have taken it since it was listed.
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app/Aplicacao.h"
+
+#include "app/ConfiguracaoLocal.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/Posto.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/PainelPosto.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+// Gives a claimed dispensing back to the pumps; a fuel database that does
+// not answer leaves it charged (the cause is logged) and the cashier told.
+void Devolve(TfrmVenda& v, int64_t registro) {
+  try {
+    DevolveAbastecimento(registro);
+  } catch (const EPostoSemResposta&) {
+    v.Imprime_display("O ABASTECIMENTO " + IntToStr(registro) + " FICOU COBRADO: A BASE DO POSTO NÃO RESPONDEU!",
+                      clRed);
+    Pausa(2000);
+  }
+}
+
+}  // namespace
+
+void TfrmVenda::MontaPosto() {
+  PN_POSTO = new TPainelPosto(FConteudo);
+  PN_POSTO->AoVender = [this] { grid_abastecimentoKeyPress(); };
+  PN_POSTO->AoFechar = [this] { Button2Click(); };
+  PN_POSTO->AoEntrar = [this] { grid_abastecimentoEnter(); };
+}
+
+void TfrmVenda::IniciaPosto() {
+  // The till's line of business: "3" a fuel station, "4" none of the panel.
+  if (sRamo_Tipo.empty()) sRamo_Tipo = ConfiguracaoLocal::Ler("Posto", "Ramo");
+  if (sRamo_Tipo == "4") {
+    PN_POSTO->hide();
+    FocoCodigo();
+    return;
+  }
+  if (sRamo_Tipo != "3" || !bHabilita_posto) return;
+  bCadastra_Placa = ParametrosCaixa.PERGUNTA_PLACA == 0;
+  PN_POSTO->show();
+  PN_POSTO->raise();
+  while (!PN_POSTO->Inicia()) {
+    if (MessageBox("Erro na Conexão! A base de abastecimentos do posto não respondeu.\rDeseja tentar outra vez?",
+                   "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) != TRespostaMensagem::rmSim) {
+      // The sale screen goes on without the panel; "Abastecimento" tries again.
+      PN_POSTO->hide();
+      FocoCodigo();
+      return;
+    }
+  }
+}
+
+void TfrmVenda::grid_abastecimentoEnter() { SetMenuAtivo(pop_principal); }
+
+void TfrmVenda::Abastecimento1Click() {
+  if (!bHabilita_posto) {
+    MessageBox("Atendimento não permitido!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return;
+  }
+  bCadastra_Placa = true;
+  PN_POSTO->move(27, 103);
+  PN_POSTO->show();
+  PN_POSTO->raise();
+  // A panel whose start found the fuel database silent tries it again.
+  if (!PN_POSTO->Modelo.bPosto_ok) PN_POSTO->Inicia();
+  PN_POSTO->FocaPendentes();
+}
+
+void TfrmVenda::Button2Click() {
+  PN_POSTO->hide();
+  FocoCodigo();
+}
+
+void TfrmVenda::grid_abastecimentoKeyPress() {
+  const std::optional<TAbastecimentoPosto> a = PN_POSTO->Selecionado();
+  if (!a) return;
+  if (bVenda) {
+    Imprime_display("DOCUMENTO SENDO EMITIDO! FINALIZE A VENDA ANTES.", clYellow);
+    Pausa(1500);
+    return;
+  }
+  const int linha = PN_POSTO->grid_abastecimento->currentRow();
+  PN_POSTO->hide();
+  Imprime_display("Iniciando impressão do Abastecimento!", clWhite);
+  auto recusa = [&](const std::string& mensagem) {
+    Imprime_display(mensagem, clRed);
+    Pausa(1500);
+    PN_POSTO->show();
+    PN_POSTO->FocaPendentes();
+  };
+  // Only a fiscal printer has a serial number to check: without one the
+  // check would refuse every dispensing.
+  if (iImpressora == Fiscal && !verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
+  if (a->Unitario <= 0 || a->Total <= 0) return recusa("ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!");
+  const std::optional<TItemAbastecimento> item =
+      ItemDoAbastecimento(frmmodulo->Conexao_pdv, a->Registro, a->Combustivel, a->Total, a->Unitario);
+  if (!item) return recusa("COMBUSTÍVEL SEM PRODUTO NO ESTOQUE: " + a->Combustivel + "!");
+  // The fuel database first: nothing is recorded here for a dispensing
+  // another till has charged.
+  try {
+    if (!CobraAbastecimento(a->Registro)) {
+      PN_POSTO->Vendido(a->Registro);
+      return recusa("ABASTECIMENTO JÁ COBRADO EM OUTRO CAIXA!");
+    }
+  } catch (const EPostoSemResposta&) {
+    return recusa("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.");
+  }
+  BlockInput(true);
+  bool aberta = false;
+  try {
+    aberta = Abre_Venda();
+  } catch (...) {
+    BlockInput(false);
+    Devolve(*this, a->Registro);
+    throw;
+  }
+  BlockInput(false);
+  if (!aberta) {
+    Devolve(*this, a->Registro);
+    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+    return;
+  }
+  ilinha_abastecimento = linha;
+  if (RegistraAbastecimento(*item) == 0) return;
+  iCodigo_abastecimento = static_cast<int>(a->Registro);
+  sPosto_rodape = RodapePosto(a->Canal, a->Bico, a->EI, a->EF);
+  FecharCupom1Click();
+}
+
+int TfrmVenda::RegistraAbastecimento(const TItemAbastecimento& item) {
+  iProd_codigo = StrToIntDef(item.Codigo, 0);
+  sProd_nome = item.Nome;
+  sProd_unidade = item.Unidade;
+  sProd_CST = item.CST;
+  rProd_aliquota = item.Aliquota;
+  sProd_barra = item.CodBarra;
+  rProd_qtde = item.Qtde;
+  rProd_preco = item.Preco;
+  rProd_total = item.Total;
+  rProd_desconto = 0;
+  rProd_acrescimo = 0;
+  sProd_Tamanho.clear();
+  sProd_Cor.clear();
+  sProd_Grupo.clear();
+  sProd_subGrupo.clear();
+  rProd_custo = 0;
+  rProd_Estoque = 0;
+  bProd_GRADE = false;
+  abast_reg = static_cast<int>(item.Registro);
+  const int antes = Venda.iTotal_Itens;
+  Registra_Item();
+  Application::ProcessMessages();
+  if (Venda.iTotal_Itens > antes) return 1;
+  // Refused (the message line says why): the dispensing is pending again.
+  abast_reg = 0;
+  Devolve(*this, item.Registro);
+  return 0;
+}
+
+void TfrmVenda::abastClick() {
+  bLanca_Abastecimento = false;
+  if (bVenda) {
+    Imprime_display("DOCUMENTO SENDO EMITIDO! FINALIZE A VENDA ANTES.", clYellow);
+    Pausa(1500);
+    return;
+  }
+  if (!Ganchos.Abastecimentos) {
+    LogGancho("Tfrm_abastecimento");
+    return;
+  }
+  const std::optional<std::vector<TItemAbastecimento>> itens = Ganchos.Abastecimentos([this] {
+    BlockInput(true);
+    bool aberta = false;
+    try {
+      aberta = Abre_Venda();
+    } catch (...) {
+      BlockInput(false);
+      throw;
+    }
+    BlockInput(false);
+    return aberta;
+  });
+  if (!itens) return;
+  bLanca_Abastecimento = true;
+  for (const TItemAbastecimento& item : *itens) {
+    try {
+      if (!CobraAbastecimento(item.Registro)) {
+        Imprime_display("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!", clRed);
+        Pausa(1500);
+        continue;
+      }
+    } catch (const EPostoSemResposta&) {
+      Imprime_display("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.", clRed);
+      Pausa(1500);
+      break;
+    }
+    RegistraAbastecimento(item);
+  }
+  bLanca_Abastecimento = false;
+}
+
+bool TfrmVenda::AbastecimentoVendido() {
+  // The meter line was the sale's: the next one prints none.
+  sPosto_rodape.clear();
+  if (iCodigo_abastecimento > 0) {
+    PN_POSTO->timer_abastecimento->stop();
+    PN_POSTO->Vendido(iCodigo_abastecimento);
+    iCodigo_abastecimento = 0;
+    ilinha_abastecimento = 0;
+    if (PN_POSTO->Modelo.bPosto_ok) PN_POSTO->timer_abastecimento->start();
+  }
+  if (!PN_POSTO->Modelo.bPosto_ok) return false;
+  PN_POSTO->show();
+  PN_POSTO->raise();
+  PN_POSTO->FocaPendentes();
+  return true;
+}
+
+void TfrmVenda::AbastecimentoCancelado(int64_t registro) {
+  if (registro <= 0) return;
+  Devolve(*this, registro);
+  if (iCodigo_abastecimento != registro) return;
+  iCodigo_abastecimento = ilinha_abastecimento = 0;
+  sPosto_rodape.clear();
+}
