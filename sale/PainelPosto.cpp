@@ -135,11 +135,13 @@ bool TModeloPosto::Atualiza() {
   } catch (const EPostoSemResposta& e) {
     if (BaseRespondendo) LogPDV("Base do posto sem resposta: " + e.Causa);
     BaseRespondendo = false;
-    Situacao = "Base de abastecimentos sem resposta";
     Falha();
     return false;
   }
-  if (!BaseRespondendo) LogPDV("Base do posto respondendo outra vez");
+  if (!BaseRespondendo) {
+    LogPDV("Base do posto respondendo outra vez");
+    if (Ligacao == lgFalha) Situacao = "Concentrador sem resposta";
+  }
   BaseRespondendo = true;
   // A nozzle keeps the state the concentrator last gave it.
   for (TBicoPosto& b : bicos)
@@ -196,6 +198,7 @@ void TModeloPosto::Resposta(const std::string& texto) {
 
 void TModeloPosto::Falha() {
   Ligacao = lgFalha;
+  Situacao = BaseRespondendo ? "Concentrador sem resposta" : "Base de abastecimentos sem resposta";
   for (TBicoPosto& b : Bicos) b.Status = "FALHA";
 }
 
@@ -215,30 +218,36 @@ TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> ar
     : QFrame(dono), FArea(area ? std::move(area) : AreaTransferenciaDoSistema()) {
   setObjectName("PN_POSTO");
   setStyleSheet("QFrame#PN_POSTO { background: #e8edf3; border: 3px solid #f0a000; }");
-  setGeometry(27, 103, 970, 560);
+  setGeometry(27, 103, 970, 520);
 
-  Titulo(this, "BOMBAS/BICOS", 10, 10, 330);
+  // Above the message line, which tells the cashier why a dispensing was refused.
+  Titulo(this, "BOMBAS/BICOS", 10, 10, 250);
   grid_bico = Grade(this, "grid_bico", {"Bico", "Canal", "Combustível", "Status"});
-  grid_bico->setGeometry(10, 38, 330, 460);
+  grid_bico->setGeometry(10, 38, 250, 420);
+  for (const auto& [coluna, largura] : {std::pair{cbBico, 40}, {cbCanal, 50}, {cbCombustivel, 150}})
+    grid_bico->setColumnWidth(coluna, largura);
   grid_bico->setFocusPolicy(Qt::NoFocus);
 
-  Titulo(this, "ABASTECIMENTOS PENDENTES", 350, 10, 610);
+  Titulo(this, "ABASTECIMENTOS PENDENTES", 270, 10, 690);
   grid_abastecimento = Grade(this, "grid_abastecimento", {"Hora", "Bico", "Produto", "Qtde.", "Unitário",
                                                            "Total-R$", "E.I.", "E.F.", "Cód."});
-  grid_abastecimento->setGeometry(350, 38, 610, 460);
+  grid_abastecimento->setGeometry(270, 38, 690, 420);
+  for (const auto& [coluna, largura] : {std::pair{cpHora, 66}, {cpBico, 38}, {cpProduto, 150}, {cpQtde, 72},
+                                        {cpUnitario, 62}, {cpTotal, 74}, {cpEI, 100}})
+    grid_abastecimento->setColumnWidth(coluna, largura);
   grid_abastecimento->setColumnHidden(cpCodigo, true);
   grid_abastecimento->installEventFilter(this);
 
   sh_status_conexao = new QFrame(this);
   sh_status_conexao->setObjectName("sh_status_conexao");
-  sh_status_conexao->setGeometry(10, 512, 30, 30);
+  sh_status_conexao->setGeometry(10, 474, 30, 30);
   lb_status_conexao = new QLabel(this);
   lb_status_conexao->setObjectName("lb_status_conexao");
-  lb_status_conexao->setGeometry(50, 512, 700, 30);
+  lb_status_conexao->setGeometry(50, 474, 700, 30);
   lb_status_conexao->setStyleSheet("color: #1f3b5a; font-size: 12pt; font-weight: bold;");
   Button2 = new QPushButton("&Fechar", this);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(850, 508, 110, 38);
+  Button2->setGeometry(850, 470, 110, 38);
   Button2->setFocusPolicy(Qt::NoFocus);
   connect(Button2, &QPushButton::clicked, this, [this] {
     Application::Protect([this] {

@@ -200,6 +200,8 @@ void TfrmVenda::abastClick() {
     return aberta;
   });
   if (!itens) return;
+  // The sale's items show where the panel was.
+  PN_POSTO->hide();
   bLanca_Abastecimento = true;
   for (const TItemAbastecimento& item : *itens) {
     try {

@@ -194,6 +194,8 @@ TEST_F(Posto, StartShowsNozzlesAndPendingDispensingsWithTheirMeters) {
   TPainelPosto& p = *v.PN_POSTO;
   ASSERT_TRUE(p.isVisible());
   EXPECT_TRUE(p.Modelo.bPosto_ok);
+  EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Automação do posto conectada");
+  EXPECT_TRUE(p.sh_status_conexao->styleSheet().contains("#00a000"));
   EXPECT_TRUE(p.timer_bico->isActive());
   EXPECT_EQ(p.timer_bico->interval(), 2000);
   EXPECT_TRUE(p.timer_abastecimento->isActive());
@@ -363,6 +365,7 @@ TEST_F(Posto, TheListsDispensingsJoinTheSaleOnlyWhenClaimed) {
   EXPECT_EQ(Mensagem(v), "O ABASTECIMENTO 102 JÁ FOI COBRADO EM OUTRO CAIXA!");
   EXPECT_EQ(Ex(101), 1);
   EXPECT_FALSE(bLanca_Abastecimento);
+  EXPECT_FALSE(v.PN_POSTO->isVisible());
   // The list is not shown over an open sale.
   v.abastClick();
   EXPECT_EQ(aberturas, 1);
@@ -378,6 +381,8 @@ TEST_F(Posto, ClipboardTwoMarksTheNozzlesFailedAndSendsNothing) {
   p.timer_bicoTimer();
   EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
   EXPECT_EQ(p.Modelo.Ligacao, TModeloPosto::lgFalha);
+  EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Concentrador sem resposta");
+  EXPECT_TRUE(p.sh_status_conexao->styleSheet().contains("#e00000"));
   EXPECT_EQ(p.Modelo.sPosto_Comando, "");
   EXPECT_FALSE(p.timer_resposta->isActive());
   p.timer_abastecimentoTimer();
@@ -445,7 +450,10 @@ TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
   frmmodulo->conexao_posto.Close();
   frmmodulo->ParametrosPosto.Socket = caixa.Pasta + "sem-posto.sock";
   for (int i = 0; i < 3; ++i) p.timer_abastecimentoTimer();
+  // The answer the concentrator did not give changes nothing of that.
+  p.timer_respostaTimer();
   EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Base de abastecimentos sem resposta");
+  EXPECT_TRUE(p.sh_status_conexao->styleSheet().contains("#e00000"));
   EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
   // What was listed stays listed.
   EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"101", "102", "103"}));
@@ -466,6 +474,7 @@ TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
   OutroCaixaCobra(101);
   p.timer_abastecimentoTimer();
   EXPECT_NE(Log().find("Base do posto respondendo outra vez"), std::string::npos);
+  EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Concentrador sem resposta");
   EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"102", "103"}));
 }
 
