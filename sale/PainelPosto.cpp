@@ -221,19 +221,19 @@ TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> ar
   setGeometry(27, 103, 970, 520);
 
   // Above the message line, which tells the cashier why a dispensing was refused.
-  Titulo(this, "BOMBAS/BICOS", 10, 10, 250);
+  Titulo(this, "BOMBAS/BICOS", 10, 10, 300);
   grid_bico = Grade(this, "grid_bico", {"Bico", "Canal", "Combustível", "Status"});
-  grid_bico->setGeometry(10, 38, 250, 420);
-  for (const auto& [coluna, largura] : {std::pair{cbBico, 40}, {cbCanal, 50}, {cbCombustivel, 150}})
+  grid_bico->setGeometry(10, 38, 300, 420);
+  for (const auto& [coluna, largura] : {std::pair{cbBico, 36}, {cbCanal, 46}, {cbCombustivel, 110}})
     grid_bico->setColumnWidth(coluna, largura);
   grid_bico->setFocusPolicy(Qt::NoFocus);
 
-  Titulo(this, "ABASTECIMENTOS PENDENTES", 270, 10, 690);
+  Titulo(this, "ABASTECIMENTOS PENDENTES", 320, 10, 640);
   grid_abastecimento = Grade(this, "grid_abastecimento", {"Hora", "Bico", "Produto", "Qtde.", "Unitário",
                                                            "Total-R$", "E.I.", "E.F.", "Cód."});
-  grid_abastecimento->setGeometry(270, 38, 690, 420);
-  for (const auto& [coluna, largura] : {std::pair{cpHora, 66}, {cpBico, 38}, {cpProduto, 150}, {cpQtde, 72},
-                                        {cpUnitario, 62}, {cpTotal, 74}, {cpEI, 100}})
+  grid_abastecimento->setGeometry(320, 38, 640, 420);
+  for (const auto& [coluna, largura] : {std::pair{cpHora, 76}, {cpBico, 36}, {cpProduto, 120}, {cpQtde, 70},
+                                        {cpUnitario, 62}, {cpTotal, 72}, {cpEI, 95}})
     grid_abastecimento->setColumnWidth(coluna, largura);
   grid_abastecimento->setColumnHidden(cpCodigo, true);
   grid_abastecimento->installEventFilter(this);
