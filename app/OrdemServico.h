@@ -5,12 +5,15 @@
 // them to cancel an order through a sale; the sale screen to charge one.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fiscal/base/Currency.h"
 
 class TConnection;
+class TQuery;
 
 struct TItemOrdemServico {
   int Codigo = 0;  // the product's code; 999999 for the services
@@ -19,6 +22,11 @@ struct TItemOrdemServico {
   double Qtde = 0;
   Currency Preco, Total, Desconto, Acrescimo;
 };
+
+// A product line of a back-office document as the query stands on it, with
+// the fields codproduto, produto, unidade, cst, codbarra, aliquota, qtde,
+// unitario, total, desconto and acrescimo.
+TItemOrdemServico ItemDaLinha(const TQuery& q);
 
 // The services' line: the sum is its quantity and its total.
 TItemOrdemServico LinhaServicos(Currency soma);
@@ -35,3 +43,25 @@ std::vector<TItemOrdemServico> ItensOrdemServico(TConnection& servidor, const st
 // The item buffer of the sale screen filled with the line, ready for its
 // Registra_Item.
 void PreencheItemVenda(const TItemOrdemServico& item);
+
+// ------------------------------------------------------------ DAV numbers
+// The numbers of the auxiliary sale documents (service orders, quotes) come
+// from the local counter SEQUENCIA.OS.
+
+// "9000" followed by the counter left-padded with "0" to 6 digits.
+std::string NumeroDAV(int64_t contador);
+
+// Takes a DAV number: the value of SEQUENCIA.OS (1 when it is empty), which
+// is advanced in the same statement, so that tills sharing the counter
+// never take the same value; a number `usado` says the back office already
+// holds (the counter of another till's database) is passed over. Raises
+// when the counter has no row.
+std::string ReservaNumeroDAV(TConnection& pdv, const std::function<bool(const std::string& numero)>& usado);
+
+// The till's record of a DAV (table DAV) with its title ("OS", "ORÇAMENTO").
+void GravaDAV(TConnection& pdv, const std::string& codigo, const std::string& coo, const std::string& numero,
+              const std::string& titulo, Currency valor);
+
+// The DAV `numero` charged in the sale of that document number and counter
+// (COO_CUPOM_FISCAL, CCF).
+void DAVNoCupom(TConnection& pdv, const std::string& numero, const std::string& coo, const std::string& ccf);

@@ -86,38 +86,6 @@ bool NumeroUsado(TConnection& servidor, const std::string& numero) {
   return q.Fields(0).AsInteger() > 0;
 }
 
-// The next value of SEQUENCIA.OS: one statement advances it, so that two
-// tills on one database never read the same value.
-int64_t ProximoContadorOS(TConnection& pdv) {
-  pdv.StartTransaction();
-  try {
-    TQuery q(&pdv, "update SEQUENCIA set OS = case when OS is null or OS < 1 then 2 else OS + 1 end");
-    if (q.ExecSQL() == 0) throw EDatabaseError("A tabela SEQUENCIA não tem registro para numerar os DAV");
-    q.SetSQL("select OS from SEQUENCIA");
-    q.Open();
-    const int64_t valor = q.Fields(0).AsInteger() - 1;
-    pdv.Commit();
-    return valor;
-  } catch (...) {
-    if (pdv.InTransaction()) pdv.Rollback();
-    throw;
-  }
-}
-
-void GravaDAV(TConnection& pdv, const std::string& codigo, const std::string& coo, const std::string& numero,
-              Currency valor) {
-  TQuery q(&pdv,
-           "insert into DAV (CODIGO, ECF, COO, NUMERO, DATA, TITULO, VALOR) values (:codigo, :ecf, :coo, :numero,"
-           " :data, 'OS', :valor)");
-  q.ParamByName("codigo").SetString(codigo);
-  q.ParamByName("ecf").SetString(sECF_Serial);
-  q.ParamByName("coo").SetString(CabeNaColuna("DAV", "COO", coo));
-  q.ParamByName("numero").SetString(numero);
-  q.ParamByName("data").SetDateTime(dData_Sistema);
-  q.ParamByName("valor").SetFloat(valor.ToDouble());
-  q.ExecSQL();
-}
-
 // The list's refresh stopped until the result goes (whatever happens).
 std::unique_ptr<QTimer, void (*)(QTimer*)> PausaLista(QTimer* timer) {
   timer->stop();
@@ -314,17 +282,8 @@ std::vector<TOrdemServico> OrdensAbertas(TConnection& servidor, const std::strin
   return ordens;
 }
 
-std::string NumeroDAV(int64_t contador) { return "9000" + Zerar(IntToStr(contador), 6); }
-
 std::string ReservaNumeroDAV(TConnection& pdv, TConnection& servidor) {
-  // Another till's counter may have given a run of numbers; a bound keeps a
-  // broken back office from holding the till here.
-  for (int tentativa = 0; tentativa < 1000; ++tentativa) {
-    const std::string numero = NumeroDAV(ProximoContadorOS(pdv));
-    if (!NumeroUsado(servidor, numero)) return numero;
-    LogPDV("DAV " + numero + " já pertence a outra O.S. na retaguarda: número pulado");
-  }
-  throw Exception("Não foi possível obter um número de DAV livre: os números do contador já estão em uso na retaguarda");
+  return ReservaNumeroDAV(pdv, [&servidor](const std::string& numero) { return NumeroUsado(servidor, numero); });
 }
 
 std::string NumeraDAV(TConnection& pdv, TConnection& servidor, const TOrdemServico& ordem) {
@@ -340,7 +299,7 @@ std::string NumeraDAV(TConnection& pdv, TConnection& servidor, const TOrdemServi
     q.ParamByName("usado").SetString(numero);
     if (q.ExecSQL() == 1) {
       try {
-        GravaDAV(pdv, numero, "", numero, ordem.Valor);
+        GravaDAV(pdv, numero, "", numero, "OS", ordem.Valor);
       } catch (...) {
         // The order without the number the till could not record.
         TQuery desfaz(&servidor, "update c000051 set dav_atual = null where codigo = :codigo and dav_atual = :numero");
@@ -664,7 +623,7 @@ void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& numero, b
     q.SetSQL("update DAV set COO = :coo where NUMERO = :numero");
     q.ParamByName("coo").SetString(CabeNaColuna("DAV", "COO", sNumero_Cupom));
     q.ParamByName("numero").SetString(numero);
-    if (q.ExecSQL() == 0) GravaDAV(pdv, codigo, sNumero_Cupom, numero, o.Valor);
+    if (q.ExecSQL() == 0) GravaDAV(pdv, codigo, sNumero_Cupom, numero, "OS", o.Valor);
     pdv.Commit();
   } catch (...) {
     if (pdv.InTransaction()) pdv.Rollback();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OrdemServico.h"
 #include "fiscal/base/Currency.h"
 #include "platform/DateUtils.h"
 
@@ -43,14 +44,9 @@ struct TOrdemServico {
 // while open.
 std::vector<TOrdemServico> OrdensAbertas(TConnection& servidor, const std::string& codigo = "");
 
-// "9000" followed by the counter left-padded with "0" to 6 digits.
-std::string NumeroDAV(int64_t contador);
-
-// Takes a DAV number: the value of the local counter SEQUENCIA.OS (1 when
-// it is empty), which is advanced in the same statement, so that tills
-// sharing the counter never take the same value; a number some order of
-// the back office already holds (the counter of another till's database)
-// is passed over. Raises when the counter has no row.
+// Takes a DAV number from the local counter (ReservaNumeroDAV of
+// app/OrdemServico.h), passing over a number some order of the back office
+// already holds.
 std::string ReservaNumeroDAV(TConnection& pdv, TConnection& servidor);
 
 // Gives the order its DAV number once: a number taken as above is written

@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "app/Aplicacao.h"
+#include "app/ConfiguracaoLocal.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
@@ -397,6 +398,8 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Troca Impressão", QKeySequence(CTRL | Qt::Key_F8), &TfrmVenda::trocaImpressaoClick);
   comando(pop_principal, "Troca de Mercadoria", QKeySequence(SHIFT | CTRL | Qt::Key_T), &TfrmVenda::troca_produtoClick);
   comando(pop_principal, "Inserir Voucher de Troca", QKeySequence(SHIFT | CTRL | Qt::Key_Y), &TfrmVenda::I1Click);
+  Oramento1 = comando(pop_principal, "Orçamento", QKeySequence(CTRL | Qt::Key_M), &TfrmVenda::Oramento1Click);
+  Menu_os = comando(pop_principal, "Ordem de Serviço", QKeySequence(), &TfrmVenda::Menu_osClick);
 
   comando(pop_fechamento, "Voltar", Qt::Key_F11, &TfrmVenda::Voltar1Click);
   comando(pop_fechamento, "Finalizar Forma 1", Qt::Key_F1, &TfrmVenda::F1Click);
@@ -652,7 +655,12 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
   Imprime_display_teclado(Trim(Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, 40))), "");
 }
 
-void TfrmVenda::Imprime_display_anterior() { Imprime_display(sTexto_anterior, clCor_anterior); }
+void TfrmVenda::Imprime_display_anterior() {
+  // Copies: showing a message replaces the previous one.
+  const std::string texto = sTexto_anterior;
+  const QColor cor = clCor_anterior;
+  Imprime_display(texto, cor);
+}
 
 void ClienteLocalizado(TClienteVenda& cliente) {
   cliente.Codigo = sCli_codigo;
@@ -753,6 +761,9 @@ void TfrmVenda::FormCreate() {
 
   if (bModuloExterno) new TModuloExterno(*this);
   bPermite_Prevenda = ParametrosCaixa.ATIVA_PRE_VENDA != 1;
+  // Service orders are charged only on the tills the settings allow.
+  bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
+  Menu_os->setVisible(bPermite_OS);
 
   Venda.Itens.Limpa();
   for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);

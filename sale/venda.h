@@ -34,6 +34,7 @@ class QTimer;
 class TGradeVenda;
 class TPainelPosto;
 struct TItemAbastecimento;
+struct TOrcamentoEscolhido;
 
 // ------------------------------------------------------------ unit-level state of the sale
 inline bool bVenda = false;
@@ -302,6 +303,10 @@ public:
   void AcionaGaveta1Click();
   void alterar_num_cupomClick();
   void Recebimento1Click();
+  // The back office connected for a screen or an import: on a failure the
+  // cashier is asked whether to try again, a few times at most. True when
+  // connected.
+  bool ConectaRetaguardaPerguntando();
   void FecharCaixa1Click();
   void FecharUsuario1Click();
   // Runs a cash screen with this one hidden; the sale screen comes back
@@ -316,6 +321,15 @@ public:
   int ImgTipoImpressora(int Tipo);
   void MostraLogoMarca(bool Value);
   void ed_numero_cupomKeyPress(int key);
+
+  // ---- quotes and service orders brought into the sale (Orcamento.cpp, ImportaOS.cpp)
+  // Ctrl+M: a quote of the back office chosen in its list becomes the sale.
+  void Oramento1Click();
+  void ImportaOrcamento(const TOrcamentoEscolhido& escolhido);
+  // "Ordem de Serviço" (only where service orders are allowed): the order
+  // the list hands over becomes the sale.
+  void Menu_osClick();
+  void ImportaOrdemServico();
 
   // ---- exchanges and vouchers (venda_troca.cpp)
   void troca_produtoClick();
@@ -422,6 +436,8 @@ public:
   // ---- command sets, timers
   QMenu* pop_principal;
   QMenu* pop_fechamento;
+  QAction* Oramento1;
+  QAction* Menu_os;  // shown only where service orders are allowed (bPermite_OS)
   QTimer* timer_balanca;
   QTimer* TimerTroco;
   QTimer* tmrHoraAtual;

@@ -141,19 +141,26 @@ void TfrmVenda::alterar_num_cupomClick() {
   ed_numero_cupom->selectAll();
 }
 
-void TfrmVenda::Recebimento1Click() {
-  while (!bServidor_Conexao) {
-    try {
-      frmmodulo->ConectaRetaguarda();
-      bServidor_Conexao = frmmodulo->Conexao_server.Connected();
-    } catch (const std::exception&) {
-      bServidor_Conexao = false;
-    }
-    if (bServidor_Conexao) break;
+bool TfrmVenda::ConectaRetaguardaPerguntando() {
+  // A connection closed after an earlier use is opened again; a back office
+  // that keeps failing stops asking after a few tries.
+  const int TENTATIVAS = 10;
+  for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
+    if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda();
+    bServidor_Conexao = frmmodulo->Conexao_server.Connected();
+    if (bServidor_Conexao) return true;
+    if (tentativa == TENTATIVAS) break;
     if (MessageBox("Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?", "Erro",
                    TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) != TRespostaMensagem::rmSim)
-      return;
+      return false;
   }
+  MessageBox("Não foi possível se conectar ao servidor!\rVerifique a rede e a retaguarda e tente mais tarde.", "Erro",
+             TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  return false;
+}
+
+void TfrmVenda::Recebimento1Click() {
+  if (!ConectaRetaguardaPerguntando()) return;
   Tela(Ganchos.ContasReceber, "Tfrmcontasreceber");
   DesconectaBaseServidor();
 }

@@ -223,3 +223,53 @@ create table r000002 (
 create table r000003 (
   mesa integer
 );
+
+-- Pre-sales and quotes: tipo 9 is a quote (10 once sold at a till), any
+-- other a pre-sale; a pre-sale is open while situacao is 1 (2 sold, 3
+-- cancelled); the quote's DAV number and its earlier ones ("a,b").
+create table c000074 (
+  codigo varchar(6) not null primary key,
+  data date,
+  codcliente varchar(6),
+  codvendedor varchar(6),
+  codcaixa varchar(6),
+  total double precision default 0,
+  subtotal double precision default 0,
+  meio_crediario double precision default 0,
+  desconto double precision default 0,
+  acrescimo double precision default 0,
+  retirado varchar(20),
+  obs varchar(200),
+  cupom_fiscal varchar(10),
+  tipo integer,
+  situacao integer,
+  dav varchar(20),
+  dav_anterior varchar(200)
+);
+
+-- Items of the pre-sales and quotes (codnota and numeronota: the header's
+-- codigo).
+create table c000075 (
+  codigo varchar(10) not null primary key,
+  codnota varchar(6),
+  numeronota varchar(6),
+  codproduto varchar(6),
+  qtde double precision,
+  unitario double precision,
+  total double precision,
+  desconto double precision default 0,
+  acrescimo double precision default 0,
+  unidade varchar(6),
+  codcliente varchar(6),
+  codvendedor varchar(6),
+  movimento integer,
+  data date
+);
+
+-- Instalments of a quote.
+create table c000076 (
+  codigo varchar(10) not null primary key,
+  codvenda varchar(6),
+  data_vencimento date,
+  valor double precision
+);

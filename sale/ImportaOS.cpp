@@ -1,0 +1,79 @@
+// A service order of the back office charged in a sale: the service-order
+// list (TfrmOS, through its hook) hands the order over, and the sale takes
+// one line for its services and one per product, then opens the payment
+// panel. The order is closed in the back office when the sale is recorded,
+// or marked cancelled when the open sale is cancelled.
+#include <QCoreApplication>
+
+#include "app/ArquivoLog.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/OrdemServico.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+void TfrmVenda::Menu_osClick() {
+  // The entry is there only where service orders are allowed.
+  if (!bPermite_OS) return;
+  if (bVenda) {
+    Imprime_display("Venda Aberta!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
+  if (!ConectaRetaguardaPerguntando()) return;
+  bLanca_OS = false;
+  if (Ganchos.OrdemServico)
+    Ganchos.OrdemServico();
+  else
+    LogGancho("TfrmOS");
+  if (bLanca_OS) ImportaOrdemServico();
+}
+
+void TfrmVenda::ImportaOrdemServico() {
+  Imprime_display("Iniciando impressão da O.S.!", clWhite);
+  // The fiscal printer's serial number must be this till's: a till without
+  // a fiscal printer is asked whether to try again, and stops here.
+  if (!verifica_ecf()) {
+    bLanca_OS = false;
+    BlockInput(false);
+    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    return;
+  }
+  // Read before the sale opens: a back office that fails leaves no sale.
+  std::vector<TItemOrdemServico> itens;
+  try {
+    itens = ItensOrdemServico(frmmodulo->Conexao_server, Zerar(IntToStr(iOS_codigo), 6));
+  } catch (...) {
+    bLanca_OS = false;
+    throw;
+  }
+  BlockInput(true);
+  bool aberta = false;
+  try {
+    aberta = Abre_Venda();
+  } catch (...) {
+    BlockInput(false);
+    bLanca_OS = false;
+    throw;
+  }
+  BlockInput(false);
+  if (!aberta) {
+    bLanca_OS = false;
+    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+    return;
+  }
+  DAVNoCupom(frmmodulo->Conexao_pdv, SDAV_ATUALIZADO, sNumero_Cupom, sNumero_contador_cupom);
+  for (const TItemOrdemServico& item : itens) {
+    PreencheItemVenda(item);
+    Registra_Item();
+    QCoreApplication::processEvents();
+  }
+  LogPDV("O.S. " + IntToStr(iOS_codigo) + " importada na venda " + sNumero_Cupom);
+  FecharCupom1Click();
+}

@@ -1,0 +1,492 @@
+#include "sale/Orcamento.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/SysUtils.h"
+#include "platform/db/Database.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+// Columns of the list; from "Código" on hidden.
+enum { colNumero, colDav, colData, colCliente, colValor, colCodigo, colCPF, colSubtotal, colDesconto, colAcrescimo,
+       colDavAnterior, colCodCliente, colunas };
+
+Currency Dinheiro(const TQuery& q, const char* campo) {
+  const TField& f = q.FieldByName(campo);
+  return f.IsNull() ? Currency() : Currency(f.AsFloat());
+}
+
+std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
+
+std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
+
+// The quote's DAV number as the back office holds it now; nullopt when the
+// quote is not there.
+std::optional<std::string> DavNaRetaguarda(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor, "select dav from c000074 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return Trim(q.Fields(0).AsString());
+}
+
+// A DAV number some quote or service order of the back office holds.
+bool DavUsado(TConnection& servidor, const std::string& numero) {
+  TQuery q(&servidor, "select count(*) from c000074 where dav = :numero");
+  q.ParamByName("numero").SetString(numero);
+  q.Open();
+  if (q.Fields(0).AsInteger() > 0) return true;
+  q.SetSQL("select count(*) from c000051 where dav_atual = :numero");
+  q.ParamByName("numero").SetString(numero);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+QDate DataTela(TDateTime d) {
+  int a, m, dia;
+  DecodeDate(d, a, m, dia);
+  return QDate(a, m, dia);
+}
+
+TDateTime DataDaTela(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
+
+}  // namespace
+
+// ============================================================ the back office
+
+std::vector<TOrcamento> OrcamentosAbertos(TConnection& servidor, const TFiltroOrcamento& filtro) {
+  TQuery q(&servidor,
+           "select c000074.*, c000007.nome, c000007.cpf from c000074, c000007"
+           " where c000074.codcliente = c000007.codigo and c000074.tipo = 9");
+  const std::string numero = Trim(filtro.Numero);
+  // Codes are up to six digits: any other text finds none.
+  if (!numero.empty() && (numero.size() > 6 || numero.find_first_not_of("0123456789") != std::string::npos)) return {};
+  if (!numero.empty()) {
+    // A number alone: the period and the customer do not count.
+    q.AddSQL(" and c000074.codigo = :numero");
+    q.ParamByName("numero").SetString(Zerar(numero, 6));
+  } else {
+    q.AddSQL(" and c000074.data between :datai and :dataf");
+    q.ParamByName("datai").SetDateTime(DateOf(filtro.Inicial));
+    q.ParamByName("dataf").SetDateTime(DateOf(filtro.Final));
+    if (!Trim(filtro.CodCliente).empty()) {
+      q.AddSQL(" and c000074.codcliente = :cliente");
+      q.ParamByName("cliente").SetString(Zerar(Trim(filtro.CodCliente), 6));
+    }
+  }
+  q.AddSQL(" order by c000074.data, c000074.codigo");
+  std::vector<TOrcamento> orcamentos;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TOrcamento o;
+    o.Codigo = Texto(q, "codigo");
+    o.Dav = Trim(Texto(q, "dav"));
+    o.Data = q.FieldByName("data").IsNull() ? 0 : q.FieldByName("data").AsDateTime();
+    o.Cliente = Texto(q, "nome");
+    o.CPF = Texto(q, "cpf");
+    o.CodCliente = Texto(q, "codcliente");
+    o.Total = Dinheiro(q, "total");
+    o.Subtotal = Dinheiro(q, "subtotal");
+    o.Desconto = Dinheiro(q, "desconto");
+    o.Acrescimo = Dinheiro(q, "acrescimo");
+    o.DavAnterior = Trim(Texto(q, "dav_anterior"));
+    orcamentos.push_back(o);
+  }
+  return orcamentos;
+}
+
+std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& orcamento) {
+  const std::string numero =
+      ReservaNumeroDAV(pdv, [&servidor](const std::string& n) { return DavUsado(servidor, n); });
+  // Only while the quote has no number.
+  TQuery q(&servidor, "update c000074 set dav = :numero where codigo = :codigo and (dav is null or dav = '')");
+  q.ParamByName("numero").SetString(numero);
+  q.ParamByName("codigo").SetString(orcamento.Codigo);
+  if (q.ExecSQL() == 1) {
+    try {
+      GravaDAV(pdv, numero, "", numero, "ORÇAMENTO", orcamento.Total);
+    } catch (...) {
+      // The quote without the number the till could not record.
+      TQuery desfaz(&servidor, "update c000074 set dav = null where codigo = :codigo and dav = :numero");
+      desfaz.ParamByName("codigo").SetString(orcamento.Codigo);
+      desfaz.ParamByName("numero").SetString(numero);
+      desfaz.ExecSQL();
+      throw;
+    }
+    return numero;
+  }
+  const std::optional<std::string> atual = DavNaRetaguarda(servidor, orcamento.Codigo);
+  if (!atual) return "";
+  LogPDV("Orçamento " + orcamento.Codigo + " numerado por outro caixa com o DAV " + *atual + "; o número " + numero +
+         " não foi usado");
+  return *atual;
+}
+
+std::vector<TItemOrdemServico> ItensOrcamento(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor,
+           "select orc.codproduto, orc.unidade, orc.qtde, orc.unitario, orc.total, orc.desconto, orc.acrescimo,"
+           " prod.produto, prod.codbarra, prod.cst, prod.comissao, prod.aliquota"
+           " from c000075 orc, c000025 prod where orc.codproduto = prod.codigo and orc.codnota = :codigo"
+           " order by orc.codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  std::vector<TItemOrdemServico> itens;
+  for (q.Open(); !q.Eof(); q.Next()) itens.push_back(ItemDaLinha(q));
+  return itens;
+}
+
+bool ConcluiOrcamento(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor, "update c000074 set tipo = 10 where codigo = :codigo and tipo = 9");
+  q.ParamByName("codigo").SetString(codigo);
+  return q.ExecSQL() == 1;
+}
+
+void DevolveOrcamento(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor, "update c000074 set tipo = 9 where codigo = :codigo and tipo = 10");
+  q.ParamByName("codigo").SetString(codigo);
+  q.ExecSQL();
+}
+
+void MarcaLancamentoOrcamento(const TOrcamento& orcamento) {
+  bLanca_OS = true;
+  SDAV_ATUALIZADO = orcamento.Dav;
+  iOS_cliente = StrToIntDef(orcamento.CodCliente, 0);
+  iOS_Vendedor = 0;
+  iOS_codigo = StrToIntDef(orcamento.Codigo, 0);
+  sDav_numero = "DAV" + Zerar(orcamento.Dav, 10);
+}
+
+// ============================================================ the list
+
+TfrmOrcamento_Abrir::TfrmOrcamento_Abrir(QWidget* dono) : QDialog(dono) {
+  setObjectName("frmOrcamento_Abrir");
+  setWindowTitle("Orçamentos");
+  resize(960, 600);
+
+  auto rotulo = [this](const char* texto) {
+    auto* l = new QLabel(QString::fromUtf8(texto), this);
+    l->setStyleSheet("font-weight: bold; color: #1f3b5a;");
+    return l;
+  };
+  auto data = [this](const char* nome) {
+    auto* d = new QDateEdit(this);
+    d->setObjectName(nome);
+    d->setDisplayFormat("dd/MM/yyyy");
+    d->setCalendarPopup(true);
+    d->installEventFilter(this);
+    return d;
+  };
+  auto edit = [this](const char* nome, int largura) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(nome);
+    e->setFixedWidth(largura);
+    e->installEventFilter(this);
+    return e;
+  };
+  ed_inicial = data("ed_inicial");
+  ed_final = data("ed_final");
+  ed_numero = edit("ed_numero", 110);
+  ed_cod_cliente = edit("ed_cod_cliente", 90);
+  ed_nome_cliente = edit("ed_nome_cliente", 300);
+  ed_nome_cliente->setReadOnly(true);
+  ed_nome_cliente->setFocusPolicy(Qt::NoFocus);
+  connect(ed_cod_cliente, &QLineEdit::editingFinished, this,
+          Application::Protegido(this, &TfrmOrcamento_Abrir::ed_cod_clienteExit));
+
+  auto botao = [this](const char* nome, const char* texto, void (TfrmOrcamento_Abrir::*trabalho)()) {
+    auto* b = new QPushButton(QString::fromUtf8(texto), this);
+    b->setObjectName(nome);
+    b->setMinimumHeight(34);
+    connect(b, &QPushButton::clicked, this, Application::Protegido(this, trabalho));
+    return b;
+  };
+  bt_filtrar = botao("bt_filtrar", "&Filtrar", &TfrmOrcamento_Abrir::bt_filtrarClick);
+  bt_filtrar->installEventFilter(this);
+  Button2 = botao("Button2", "F3 Cupom Fiscal", &TfrmOrcamento_Abrir::Button2Click);
+  bt_imprimir = botao("bt_imprimir", "F2 &Imprimir DAV", &TfrmOrcamento_Abrir::bt_imprimirClick);
+  Button3 = botao("Button3", "Esc Sair", &TfrmOrcamento_Abrir::Button3Click);
+  for (QPushButton* b : {Button2, bt_imprimir, Button3}) b->setFocusPolicy(Qt::NoFocus);
+
+  grid = new QTableWidget(0, colunas, this);
+  grid->setObjectName("grid");
+  grid->setHorizontalHeaderLabels({"Número", "DAV", "Data", "Cliente", "Valor-R$", "Código", "CPF", "subtotal",
+                                   "desconto", "acrescimo", "dav_anterior", "COD_CLIENTE"});
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->verticalHeader()->hide();
+  grid->setAlternatingRowColors(true);
+  const int larguras[] = {90, 120, 100, 380, 120};
+  for (int c = 0; c < colCodigo; ++c) grid->setColumnWidth(c, larguras[c]);
+  grid->horizontalHeader()->setSectionResizeMode(colCliente, QHeaderView::Stretch);
+  for (int c = colCodigo; c < colunas; ++c) grid->setColumnHidden(c, true);
+
+  auto* titulo = new QLabel("Orçamentos", this);
+  titulo->setObjectName("lbTitulo");
+  titulo->setStyleSheet("background: #1f3b5a; color: white; font-size: 16pt; font-weight: bold; padding: 8px;");
+
+  auto* filtros = new QHBoxLayout;
+  filtros->addWidget(rotulo("Período:"));
+  filtros->addWidget(ed_inicial);
+  filtros->addWidget(rotulo("a"));
+  filtros->addWidget(ed_final);
+  filtros->addSpacing(16);
+  filtros->addWidget(rotulo("Número:"));
+  filtros->addWidget(ed_numero);
+  filtros->addSpacing(16);
+  filtros->addWidget(rotulo("Cliente:"));
+  filtros->addWidget(ed_cod_cliente);
+  filtros->addWidget(ed_nome_cliente);
+  filtros->addStretch();
+  filtros->addWidget(bt_filtrar);
+
+  auto* botoes = new QHBoxLayout;
+  botoes->addWidget(Button2);
+  botoes->addWidget(bt_imprimir);
+  botoes->addStretch();
+  botoes->addWidget(Button3);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(titulo);
+  layout->addLayout(filtros);
+  layout->addWidget(grid, 1);
+  layout->addLayout(botoes);
+}
+
+std::optional<TOrcamentoEscolhido> TfrmOrcamento_Abrir::Executar(QWidget* dono) {
+  TfrmOrcamento_Abrir form(dono);
+  ShowModal(form);
+  return form.Escolhido();
+}
+
+void TfrmOrcamento_Abrir::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  if (FMostrado) return;
+  FMostrado = true;
+  Application::Protect([this] { FormShow(); });
+}
+
+void TfrmOrcamento_Abrir::FormShow() {
+  // The DAV print goes to a fiscal printer, which only a till that allows
+  // it has: elsewhere neither the button nor its key is there.
+  bt_imprimir->setVisible(bPermite_DAV_ECF);
+  ed_inicial->setDate(DataTela(Date()));
+  ed_final->setDate(DataTela(Date()));
+  bt_filtrarClick();
+}
+
+TFiltroOrcamento TfrmOrcamento_Abrir::Filtro() const {
+  TFiltroOrcamento f;
+  f.Inicial = DataDaTela(ed_inicial->date());
+  f.Final = DataDaTela(ed_final->date());
+  f.Numero = ed_numero->text().toStdString();
+  f.CodCliente = ed_cod_cliente->text().toStdString();
+  return f;
+}
+
+void TfrmOrcamento_Abrir::bt_filtrarClick() {
+  TConnection& servidor = frmmodulo->Conexao_server;
+  FOrcamentos = OrcamentosAbertos(servidor, Filtro());
+  for (TOrcamento& o : FOrcamentos)
+    if (o.Dav.empty()) o.Dav = NumeraDAVOrcamento(frmmodulo->Conexao_pdv, servidor, o);
+  grid->setRowCount(0);
+  grid->setRowCount(static_cast<int>(FOrcamentos.size()));
+  for (int linha = 0; linha < grid->rowCount(); ++linha) {
+    const TOrcamento& o = FOrcamentos[linha];
+    const std::string textos[colunas] = {o.Codigo,          o.Dav,
+                                         o.Data > 0 ? DateToStr(o.Data) : "",
+                                         o.Cliente,         Valor2(o.Total),
+                                         "",                o.CPF,
+                                         Valor2(o.Subtotal), Valor2(o.Desconto),
+                                         Valor2(o.Acrescimo), o.DavAnterior,
+                                         o.CodCliente};
+    for (int c = 0; c < colunas; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
+      if (c == colValor) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->setItem(linha, c, item);
+    }
+  }
+  if (grid->rowCount() > 0) grid->selectRow(0);
+  grid->setFocus();
+}
+
+void TfrmOrcamento_Abrir::Button2Click() {
+  if (FOrcamentos.empty()) return;
+  const int linha = grid->currentRow();
+  if (linha < 0 || linha >= static_cast<int>(FOrcamentos.size())) {
+    MessageBox("Favor selecionar uma orçamento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return;
+  }
+  const TOrcamento orcamento = FOrcamentos[linha];
+  std::vector<TItemOrdemServico> itens = ItensOrcamento(frmmodulo->Conexao_server, orcamento.Codigo);
+  if (itens.empty()) {
+    MessageBox("Não itens ou serviços lançados para este Orçamento!", "Atenção!", TBotoesMensagem::bmOk,
+               TIconeMensagem::imAviso);
+    return;
+  }
+  if (MessageBox("Confirma a impressão do cupom para este orçamento?", "Atenção", TBotoesMensagem::bmSimNao,
+                 TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
+    return;
+  FEscolhido = TOrcamentoEscolhido{orcamento, std::move(itens)};
+  accept();
+}
+
+void TfrmOrcamento_Abrir::bt_imprimirClick() {
+  // Acts only where the button is there (a till that prints DAVs).
+  if (!bt_imprimir->isVisible()) return;
+  const int linha = grid->currentRow();
+  if (linha < 0 || linha >= static_cast<int>(FOrcamentos.size())) {
+    MessageBox("Favor selecionar um orçamento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return;
+  }
+  MessageBox("A impressão do DAV de orçamentos não está disponível neste caixa.", "Atenção", TBotoesMensagem::bmOk,
+             TIconeMensagem::imAviso);
+}
+
+void TfrmOrcamento_Abrir::Button3Click() { reject(); }
+
+void TfrmOrcamento_Abrir::MenuFiscal2Click() {
+  if (Ganchos.MenuFiscal)
+    Ganchos.MenuFiscal();
+  else
+    LogGancho("TfrmMenu_Fiscal");
+}
+
+void TfrmOrcamento_Abrir::ed_numeroKeyPress() {
+  if (!Trim(ed_numero->text().toStdString()).empty())
+    bt_filtrarClick();
+  else
+    ed_cod_cliente->setFocus();
+}
+
+void TfrmOrcamento_Abrir::ed_cod_clienteExit() {
+  const std::string codigo = Trim(ed_cod_cliente->text().toStdString());
+  ed_nome_cliente->clear();
+  if (codigo.empty()) return;
+  TQuery q(&frmmodulo->Conexao_server, "select nome from c000007 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(Zerar(codigo, 6));
+  q.Open();
+  ed_nome_cliente->setText(q.IsEmpty() ? "" : QString::fromStdString(q.Fields(0).AsString()));
+}
+
+// The form reads its keys itself: the sale screen's keys are the same.
+void TfrmOrcamento_Abrir::keyPressEvent(QKeyEvent* evento) {
+  switch (evento->key()) {
+    case Qt::Key_F3:
+      Application::Protect([this] { Button2Click(); });
+      return;
+    case Qt::Key_F2:
+      Application::Protect([this] { bt_imprimirClick(); });
+      return;
+    case Qt::Key_F8:
+      Application::Protect([this] { MenuFiscal2Click(); });
+      return;
+    case Qt::Key_Escape:
+      Button3Click();
+      return;
+    default:
+      QDialog::keyPressEvent(evento);
+  }
+}
+
+// Enter: the number filters (or moves on to the customer); the dates and
+// the customer move to the next field.
+bool TfrmOrcamento_Abrir::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() != QEvent::KeyPress) return QDialog::eventFilter(objeto, evento);
+  const int tecla = static_cast<QKeyEvent*>(evento)->key();
+  if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter) return QDialog::eventFilter(objeto, evento);
+  if (objeto == ed_numero) {
+    Application::Protect([this] { ed_numeroKeyPress(); });
+  } else if (objeto == ed_inicial) {
+    ed_final->setFocus();
+  } else if (objeto == ed_final) {
+    ed_numero->setFocus();
+  } else if (objeto == ed_cod_cliente) {
+    bt_filtrar->setFocus();
+  } else if (objeto == bt_filtrar) {
+    Application::Protect([this] { bt_filtrarClick(); });
+  } else {
+    return QDialog::eventFilter(objeto, evento);
+  }
+  return true;
+}
+
+// ============================================================ the sale screen's import
+
+void TfrmVenda::Oramento1Click() {
+  // A second sale over an open one would mix them.
+  if (bVenda) {
+    Imprime_display("Venda Aberta!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
+  if (!ConectaRetaguardaPerguntando()) return;
+  bLanca_OS = false;
+  const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(this);
+  if (escolhido) ImportaOrcamento(*escolhido);
+  DesconectaBaseServidor();
+}
+
+void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
+  const TOrcamento& orcamento = escolhido.Orcamento;
+  MarcaLancamentoOrcamento(orcamento);
+  const std::string codigo = Zerar(IntToStr(iOS_codigo), 6);
+  TConnection& servidor = frmmodulo->Conexao_server;
+  // Taken while still a quote: another till that took it first keeps it.
+  if (!ConcluiOrcamento(servidor, codigo)) {
+    bLanca_OS = false;
+    LogPDV("Orçamento " + orcamento.Codigo + " já importado por outro caixa");
+    MessageBox("O orçamento " + orcamento.Codigo + " já foi importado por outro caixa!", "Atenção",
+               TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return;
+  }
+  Imprime_display("Iniciando impressão do Cupom!", clWhite);
+  BlockInput(true);
+  bool aberta = false;
+  try {
+    aberta = Abre_Venda();
+  } catch (...) {
+    BlockInput(false);
+    bLanca_OS = false;
+    DevolveOrcamento(servidor, codigo);
+    throw;
+  }
+  BlockInput(false);
+  // The sale goes on as any other: the quote is already sold, and the
+  // service orders' flag must not close or cancel an order of this number.
+  bLanca_OS = false;
+  if (!aberta) {
+    DevolveOrcamento(servidor, codigo);
+    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+    return;
+  }
+  for (const TItemOrdemServico& item : escolhido.Itens) {
+    PreencheItemVenda(item);
+    Registra_Item();
+    QCoreApplication::processEvents();
+  }
+  DAVNoCupom(frmmodulo->Conexao_pdv, SDAV_ATUALIZADO, sNumero_Cupom, sNumero_contador_cupom);
+  LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + sNumero_Cupom);
+  FecharCupom1Click();
+}

@@ -1,0 +1,110 @@
+// Quotes of the back office (c000074 rows of tipo 9, items in c000075)
+// brought into the sale: the list TfrmOrcamento_Abrir ("Orçamentos") with
+// its filters, where each quote gets its DAV number the first time it is
+// listed, and what the sale screen's import (Ctrl+M) does with the quote
+// chosen there. A quote is taken for one sale only: it is marked sold (tipo
+// 10) while it is still a quote, so that two tills never bill it twice.
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/OrdemServico.h"
+#include "fiscal/base/Currency.h"
+#include "platform/DateUtils.h"
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TConnection;
+
+// One quote as the list shows it.
+struct TOrcamento {
+  std::string Codigo;  // "Número", as the back office keys it
+  std::string Dav;     // its DAV number
+  TDateTime Data = 0;
+  std::string Cliente, CPF, CodCliente;
+  Currency Total, Subtotal, Desconto, Acrescimo;
+  std::string DavAnterior;  // the earlier DAV numbers
+};
+
+// The list's filters: a number alone, else the period and, when given, the
+// customer's code.
+struct TFiltroOrcamento {
+  TDateTime Inicial = 0, Final = 0;
+  std::string Numero, CodCliente;
+};
+
+// The quotes (tipo 9) the filter finds, by date and code.
+std::vector<TOrcamento> OrcamentosAbertos(TConnection& servidor, const TFiltroOrcamento& filtro);
+
+// Gives the quote its DAV number once: a number taken from the till's
+// counter is written to the quote only while it has none, with the till's
+// DAV record; when another till numbered it first, its number is returned
+// and nothing is recorded here. Empty when the quote is gone.
+std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& orcamento);
+
+// The quote's items, each with its product's name, code, CST and rate.
+std::vector<TItemOrdemServico> ItensOrcamento(TConnection& servidor, const std::string& codigo);
+
+// Takes the quote for a sale: marked sold (tipo 10) only while it is still
+// a quote. False when another till took it first (or it is gone).
+bool ConcluiOrcamento(TConnection& servidor, const std::string& codigo);
+// A quote taken for a sale that could not be opened is a quote again.
+void DevolveOrcamento(TConnection& servidor, const std::string& codigo);
+
+// The quote chosen in the list, with its items.
+struct TOrcamentoEscolhido {
+  TOrcamento Orcamento;
+  std::vector<TItemOrdemServico> Itens;
+};
+
+// The import's hand-over to the sale (bLanca_OS, SDAV_ATUALIZADO,
+// iOS_cliente, iOS_Vendedor, iOS_codigo, sDav_numero).
+void MarcaLancamentoOrcamento(const TOrcamento& orcamento);
+
+class TfrmOrcamento_Abrir : public QDialog {
+public:
+  explicit TfrmOrcamento_Abrir(QWidget* dono = nullptr);
+
+  // The list, modal; the quote confirmed with F3, none when left.
+  static std::optional<TOrcamentoEscolhido> Executar(QWidget* dono = nullptr);
+
+  void FormShow();
+  void bt_filtrarClick();
+  void Button2Click();  // F3: choose
+  void bt_imprimirClick();
+  void Button3Click();  // Esc: leave
+  void MenuFiscal2Click();
+  void ed_numeroKeyPress();
+  void ed_cod_clienteExit();
+
+  const std::vector<TOrcamento>& Orcamentos() const { return FOrcamentos; }
+  const std::optional<TOrcamentoEscolhido>& Escolhido() const { return FEscolhido; }
+
+  QDateEdit* ed_inicial;
+  QDateEdit* ed_final;
+  QLineEdit* ed_numero;
+  QLineEdit* ed_cod_cliente;
+  QLineEdit* ed_nome_cliente;
+  QTableWidget* grid;
+  QPushButton* bt_filtrar;
+  QPushButton* Button2;
+  QPushButton* bt_imprimir;
+  QPushButton* Button3;
+
+protected:
+  void showEvent(QShowEvent* evento) override;
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+  void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+  TFiltroOrcamento Filtro() const;
+  std::vector<TOrcamento> FOrcamentos;
+  std::optional<TOrcamentoEscolhido> FEscolhido;
+  bool FMostrado = false;
+};

@@ -1,0 +1,282 @@
+// Quotes of the back office brought into the sale, on a Firebird and on a
+// MariaDB back office: the list's filters, the DAV numbers given once, the
+// import into the sale with the quote marked sold, and the quote two tills
+// take at once billed once.
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <set>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "Retaguarda.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/Orcamento.h"
+#include "sale/venda.h"
+
+namespace {
+
+const TDateTime HOJE = Date();
+
+class Orcamentos : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    PreparaLoja(caixa);
+    retaguarda = std::make_unique<TRetaguardaVenda>(caixa, GetParam());
+    if (!retaguarda->Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    caixa.Executa("update sequencia set OS = 15");
+    caixa.Inicia();
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+    retaguarda->Cria();
+    retaguarda->Cadastros();
+    bLanca_OS = false;
+  }
+  void TearDown() override {
+    bLanca_OS = false;
+    bVenda = false;
+  }
+
+  void Orcamento(const std::string& codigo, TDateTime data, const std::string& cliente, double total, int tipo = 9,
+                 const std::string& dav = "") {
+    retaguarda->Executa(
+        "insert into c000074 (codigo, data, codcliente, codvendedor, total, subtotal, desconto, acrescimo, tipo,"
+        " situacao, dav) values (:codigo, :data, :cliente, '000001', :total, :total2, 0, 0, :tipo, 1, :dav)",
+        {{"codigo", codigo}, {"data", Variant::FromDateTime(data)}, {"cliente", cliente}, {"total", total},
+         {"total2", total}, {"tipo", tipo}, {"dav", dav}});
+  }
+  void Item(const std::string& codigo, const std::string& orcamento, const std::string& produto, double qtde,
+            double unitario, double total, double desconto = 0) {
+    retaguarda->Executa(
+        "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto, acrescimo,"
+        " unidade) values (:codigo, :nota, :nota2, :produto, :qtde, :unitario, :total, :desconto, 0, 'UN')",
+        {{"codigo", codigo}, {"nota", orcamento}, {"nota2", orcamento}, {"produto", produto}, {"qtde", qtde},
+         {"unitario", unitario}, {"total", total}, {"desconto", desconto}});
+  }
+  int Tipo(const std::string& codigo) {
+    return retaguarda->Valor("select tipo from c000074 where codigo = :c", {{"c", codigo}}).AsInteger();
+  }
+  std::vector<std::string> Codigos(const TFiltroOrcamento& filtro) {
+    std::vector<std::string> codigos;
+    for (const TOrcamento& o : OrcamentosAbertos(retaguarda->Conexao(), filtro)) codigos.push_back(o.Codigo);
+    return codigos;
+  }
+  // The list driven as the cashier would: the row of the quote selected
+  // (none: no row) and F3, with the answer to the confirmation.
+  void Escolhe(const std::string& codigo, std::function<void()> antes = {}) {
+    caixa.Formulario = [this, codigo, antes](QDialog& form) {
+      auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
+      if (!lista) return;
+      form.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+      listados.clear();
+      for (const TOrcamento& o : lista->Orcamentos()) listados.push_back(o.Codigo);
+      lista->grid->setCurrentCell(-1, -1);
+      for (int linha = 0; linha < lista->grid->rowCount(); ++linha)
+        if (lista->grid->item(linha, 0)->text().toStdString() == codigo) lista->grid->selectRow(linha);
+      if (antes) antes();
+      Tecla(lista->grid, Qt::Key_F3);
+      if (lista->isVisible()) Tecla(lista->grid, Qt::Key_Escape);
+    };
+  }
+
+  TCaixa caixa;
+  std::unique_ptr<TRetaguardaVenda> retaguarda;
+  std::vector<std::string> listados;
+};
+
+TEST_P(Orcamentos, FiltrosDaLista) {
+  Orcamento("000001", HOJE, "000001", 10);
+  Orcamento("000002", HOJE - 1, "000002", 20);
+  Orcamento("000003", HOJE, "000002", 30);
+  Orcamento("000004", HOJE, "000001", 40, 10);  // already sold
+  Orcamento("000005", HOJE - 10, "000001", 50);
+  struct Caso {
+    const char* Nome;
+    TFiltroOrcamento Filtro;
+    std::vector<std::string> Esperados;
+  } casos[] = {
+      {"o dia", {HOJE, HOJE, "", ""}, {"000001", "000003"}},
+      {"o período, por data", {HOJE - 1, HOJE, "", ""}, {"000002", "000001", "000003"}},
+      {"o cliente no período", {HOJE, HOJE, "", "2"}, {"000003"}},
+      {"o número ignora período e cliente", {HOJE, HOJE, "5", "000002"}, {"000005"}},
+      {"o número com zeros", {HOJE, HOJE, "000002", ""}, {"000002"}},
+      {"um orçamento vendido não aparece", {HOJE, HOJE, "4", ""}, {}},
+      {"um número que não é de orçamento", {HOJE, HOJE, "' or '1'='1", ""}, {}},
+  };
+  for (const Caso& caso : casos) EXPECT_EQ(Codigos(caso.Filtro), caso.Esperados) << caso.Nome;
+}
+
+TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
+  Orcamento("000001", HOJE, "000001", 10);
+  Orcamento("000002", HOJE, "000002", 20.5);
+  Orcamento("000003", HOJE, "000002", 30, 9, "9000000003");
+  // A number the back office already holds for a service order is passed over.
+  retaguarda->Executa("insert into c000051 (codigo, situacao, dav_atual) values ('0000001', 'FECHADA', '9000000015')");
+  for (int vez = 0; vez < 2; ++vez) {
+    TfrmOrcamento_Abrir lista;
+    lista.FormShow();
+    ASSERT_EQ(lista.grid->rowCount(), 3);
+    EXPECT_EQ(lista.grid->item(0, 1)->text().toStdString(), "9000000016");
+    EXPECT_EQ(lista.grid->item(1, 1)->text().toStdString(), "9000000017");
+    EXPECT_EQ(lista.grid->item(2, 1)->text().toStdString(), "9000000003");
+    EXPECT_EQ(lista.grid->item(1, 3)->text().toStdString(), "PEDRO ÁLVARES");
+    EXPECT_EQ(lista.grid->item(1, 4)->text().toStdString(), "20,50");
+    EXPECT_EQ(lista.grid->item(0, 11)->text().toStdString(), "000001");
+  }
+  EXPECT_EQ(retaguarda->Valor("select dav from c000074 where codigo = '000002'").AsString(), "9000000017");
+  EXPECT_EQ(caixa.Valor("select OS from SEQUENCIA").AsInteger(), 18);
+  EXPECT_EQ(caixa.Valor("select count(*) from DAV").AsInteger(), 2);
+  EXPECT_EQ(caixa.Valor("select TITULO from DAV where NUMERO = '9000000017'").AsString(), "ORÇAMENTO");
+  EXPECT_DOUBLE_EQ(caixa.Valor("select VALOR from DAV where NUMERO = '9000000017'").AsFloat(), 20.5);
+  // Numbered meanwhile by another till: its number stays and none is recorded here.
+  Orcamento("000004", HOJE, "000001", 5);
+  TOrcamento outro = OrcamentosAbertos(retaguarda->Conexao(), {HOJE, HOJE, "4", ""}).at(0);
+  retaguarda->Executa("update c000074 set dav = '9000000099' where codigo = '000004'");
+  EXPECT_EQ(NumeraDAVOrcamento(frmmodulo->Conexao_pdv, retaguarda->Conexao(), outro), "9000000099");
+  EXPECT_EQ(caixa.Valor("select count(*) from DAV").AsInteger(), 2);
+  outro.Codigo = "000404";  // gone
+  EXPECT_EQ(NumeraDAVOrcamento(frmmodulo->Conexao_pdv, retaguarda->Conexao(), outro), "");
+}
+
+TEST_P(Orcamentos, OrcamentoTomadoSoEnquantoOrcamento) {
+  Orcamento("000001", HOJE, "000001", 10);
+  EXPECT_TRUE(ConcluiOrcamento(retaguarda->Conexao(), "000001"));
+  EXPECT_FALSE(ConcluiOrcamento(retaguarda->Conexao(), "000001"));
+  EXPECT_EQ(Tipo("000001"), 10);
+  DevolveOrcamento(retaguarda->Conexao(), "000001");
+  EXPECT_EQ(Tipo("000001"), 9);
+  EXPECT_TRUE(ConcluiOrcamento(retaguarda->Conexao(), "000001"));
+  EXPECT_FALSE(ConcluiOrcamento(retaguarda->Conexao(), "000999"));
+}
+
+TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
+  Orcamento("000007", HOJE, "000001", 62.5);
+  Item("1", "000007", "000010", 2, 25, 50);
+  Item("2", "000007", "000011", 1, 15, 12.5, 2.5);
+  TfrmVenda& v = caixa.Venda();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  Escolhe("000007");
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(frmmodulo->Conexao_server.Connected());  // closed after the import
+  EXPECT_EQ(listados, std::vector<std::string>{"000007"});
+  ASSERT_TRUE(bVenda);
+  EXPECT_FALSE(bLanca_OS);  // a sale like any other from here on
+  EXPECT_EQ(iOS_codigo, 7);
+  EXPECT_EQ(iOS_cliente, 1);
+  EXPECT_EQ(SDAV_ATUALIZADO, "9000000015");
+  EXPECT_EQ(sDav_numero, "DAV9000000015");
+  std::vector<const TItemVenda*> itens;
+  for (const TItemVenda& l : v.Venda.Itens.Linhas())
+    if (l.Ativo()) itens.push_back(&l);
+  ASSERT_EQ(itens.size(), 2u);
+  EXPECT_EQ(itens[0]->Codigo, 10);
+  EXPECT_EQ(itens[0]->Produto, "CORREIA DENTADA");
+  EXPECT_DOUBLE_EQ(itens[0]->Qtde, 2);
+  EXPECT_DOUBLE_EQ(itens[0]->Total, 50);
+  EXPECT_EQ(itens[1]->Produto, "ÓLEO 1L");
+  EXPECT_DOUBLE_EQ(itens[1]->Desconto, 2.5);
+  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 62.5);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 2);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(Tipo("000007"), 10);
+  EXPECT_EQ(caixa.Valor("select COO_CUPOM_FISCAL from DAV where NUMERO = '9000000015'").AsString(), sNumero_Cupom);
+  EXPECT_EQ(caixa.Valor("select CCF from DAV where NUMERO = '9000000015'").AsString(), sNumero_contador_cupom);
+  EXPECT_TRUE(caixa.Mensagens.size() == 1 &&
+              caixa.Mensagens[0].Texto == "Confirma a impressão do cupom para este orçamento?");
+  EXPECT_TRUE(Codigos({HOJE, HOJE, "", ""}).empty());
+  EXPECT_TRUE(Codigos({HOJE, HOJE, "7", ""}).empty());
+}
+
+TEST_P(Orcamentos, DoisCaixasUmaVenda) {
+  Orcamento("000008", HOJE, "000002", 25);
+  Item("1", "000008", "000010", 1, 25, 25);
+  TfrmVenda& v = caixa.Venda();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  // Listed here, then taken by another till before this one confirms.
+  Escolhe("000008", [this] { retaguarda->Executa("update c000074 set tipo = 10 where codigo = '000008'"); });
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(bLanca_OS);
+  EXPECT_TRUE(v.Venda.Itens.Vazio());
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
+  EXPECT_TRUE(caixa.Mostrou("O orçamento 000008 já foi importado por outro caixa!"));
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+}
+
+TEST_P(Orcamentos, EscolhasRecusadas) {
+  Orcamento("000009", HOJE, "000001", 25);  // no items
+  Orcamento("000010", HOJE, "000001", 25);
+  Item("1", "000010", "000010", 1, 25, 25);
+  TfrmVenda& v = caixa.Venda();
+  struct Caso {
+    const char* Nome;
+    std::string Linha;
+    std::deque<TRespostaMensagem> Respostas;
+    std::string Mensagem;
+  } casos[] = {
+      {"sem itens", "000009", {}, "Não itens ou serviços lançados para este Orçamento!"},
+      {"sem seleção", "", {}, "Favor selecionar uma orçamento!"},
+      {"não confirmado", "000010", {TRespostaMensagem::rmNao}, "Confirma a impressão do cupom para este orçamento?"},
+  };
+  for (const Caso& caso : casos) {
+    caixa.Mensagens.clear();
+    caixa.Respostas = caso.Respostas;
+    Escolhe(caso.Linha);
+    Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_FALSE(bVenda) << caso.Nome;
+    EXPECT_FALSE(bLanca_OS) << caso.Nome;
+    ASSERT_EQ(caixa.Mensagens.size(), 1u) << caso.Nome;
+    EXPECT_EQ(caixa.Mensagens[0].Texto, caso.Mensagem) << caso.Nome;
+  }
+  EXPECT_EQ(Tipo("000010"), 9);
+}
+
+TEST_P(Orcamentos, VendaAbertaNaoAbreALista) {
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"1"});
+  std::vector<std::string> telas;
+  caixa.Formulario = [&](QDialog& form) { telas.push_back(form.objectName().toStdString()); };
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(telas.empty());
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Retaguardas, Orcamentos, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Firebird" : "MariaDB";
+                         });
+
+// ------------------------------------------------------------ without a back office
+
+TEST(OrcamentoSemRetaguarda, PerguntaAteOCaixaDesistirComLimite) {
+  TCaixa caixa;
+  PreparaLoja(caixa);
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  std::vector<std::string> telas;
+  caixa.Formulario = [&](QDialog& form) { telas.push_back(form.objectName().toStdString()); };
+  caixa.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  ASSERT_EQ(caixa.Mensagens.size(), 2u);
+  EXPECT_EQ(caixa.Mensagens[0].Texto, "Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?");
+  EXPECT_EQ(caixa.Mensagens[0].Titulo, "Erro");
+  EXPECT_TRUE(telas.empty());
+  // Always yes: a few tries, then the cashier is told and keeps the sale screen.
+  caixa.Mensagens.clear();
+  caixa.Respostas = std::deque<TRespostaMensagem>(50, TRespostaMensagem::rmSim);
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  ASSERT_EQ(caixa.Mensagens.size(), 10u);
+  EXPECT_EQ(caixa.Mensagens.back().Texto,
+            "Não foi possível se conectar ao servidor!\rVerifique a rede e a retaguarda e tente mais tarde.");
+  EXPECT_TRUE(telas.empty());
+  EXPECT_FALSE(bVenda);
+}
+
+}  // namespace
