@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <cstdlib>
 #include <set>
 
 #include "Caixa.h"
 #include "Documentos.h"
 #include "Retaguarda.h"
 #include "app/Estado.h"
+#include "app/Ganchos.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/Orcamento.h"
@@ -246,6 +248,115 @@ TEST_P(Orcamentos, VendaAbertaNaoAbreALista) {
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
   EXPECT_TRUE(telas.empty());
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+}
+
+// ------------------------------------------------------------ the list driven by its keys
+
+TEST_P(Orcamentos, ListaPelasTeclas) {
+  Orcamento("000011", HOJE, "000001", 10);
+  Orcamento("000012", HOJE, "000002", 20);
+  Orcamento("000013", HOJE - 3, "000002", 30);
+  Item("1", "000012", "000011", 1, 20, 20);
+  TfrmVenda& v = caixa.Venda();
+  std::vector<std::vector<std::string>> vistos;
+  auto vistas = [&](const TfrmOrcamento_Abrir& lista) {
+    std::vector<std::string> codigos;
+    for (int linha = 0; linha < lista.grid->rowCount(); ++linha)
+      codigos.push_back(lista.grid->item(linha, 0)->text().toStdString());
+    vistos.push_back(codigos);
+  };
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Formulario = [&](QDialog& form) {
+    auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
+    if (!lista) return;
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(lista->windowTitle().toStdString(), "Orçamentos");
+    EXPECT_EQ(lista->ed_inicial->date(), QDate::currentDate());
+    EXPECT_EQ(lista->ed_final->date(), QDate::currentDate());
+    EXPECT_FALSE(lista->bt_imprimir->isVisible());  // no DAV print on this till
+    vistas(*lista);
+    // The period from three days ago: Enter goes on to the end date, then to the number.
+    lista->ed_inicial->setFocus();
+    lista->ed_inicial->setDate(QDate::currentDate().addDays(-3));
+    Tecla(lista->ed_inicial, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), lista->ed_final);
+    Tecla(lista->ed_final, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), lista->ed_numero);
+    // No number: Enter goes on to the customer, whose name shows.
+    Tecla(lista->ed_numero, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), lista->ed_cod_cliente);
+    Digita(lista->ed_cod_cliente, "2");
+    Tecla(lista->ed_cod_cliente, Qt::Key_Return);
+    EXPECT_EQ(lista->ed_nome_cliente->text().toStdString(), "PEDRO ÁLVARES");
+    EXPECT_EQ(QApplication::focusWidget(), lista->bt_filtrar);
+    Tecla(lista->bt_filtrar, Qt::Key_Return);
+    vistas(*lista);
+    // A number typed filters at once, whatever the period and customer.
+    lista->ed_numero->setFocus();
+    Digita(lista->ed_numero, "11");
+    Tecla(lista->ed_numero, Qt::Key_Return);
+    vistas(*lista);
+    lista->ed_numero->clear();
+    Tecla(lista->ed_numero, Qt::Key_Return);
+    Tecla(lista->ed_cod_cliente, Qt::Key_Return);
+    Tecla(lista->bt_filtrar, Qt::Key_Return);
+    vistas(*lista);
+    if (const char* pasta = std::getenv("QUORSYS_CAPTURAS"))
+      form.grab().save(QString(pasta) + "/orcamentos" + (GetParam() ? "_fb" : "") + ".png");
+    // The second row, the one with items, chosen with F3.
+    EXPECT_EQ(QApplication::focusWidget(), lista->grid);
+    Tecla(lista->grid, Qt::Key_Down);
+    Tecla(lista->grid, Qt::Key_F3);
+  };
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  const std::vector<std::vector<std::string>> esperados = {
+      {"000011", "000012"}, {"000013", "000012"}, {"000011"}, {"000013", "000012"}};
+  EXPECT_EQ(vistos, esperados);
+  ASSERT_TRUE(bVenda);
+  EXPECT_EQ(iOS_codigo, 12);
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 20);
+  EXPECT_EQ(Tipo("000012"), 10);
+  EXPECT_EQ(Tipo("000013"), 9);
+}
+
+TEST_P(Orcamentos, EscSaiSemImportar) {
+  Orcamento("000014", HOJE, "000001", 10);
+  Item("1", "000014", "000011", 1, 10, 10);
+  TfrmVenda& v = caixa.Venda();
+  int menus = 0;
+  Ganchos.MenuFiscal = [&] { ++menus; };
+  caixa.Formulario = [&](QDialog& form) {
+    auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
+    if (!lista) return;
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    Tecla(lista->grid, Qt::Key_F8);
+    Tecla(lista->grid, Qt::Key_F2);  // no DAV print here: nothing
+    Tecla(lista->grid, Qt::Key_Escape);
+    EXPECT_FALSE(lista->isVisible());
+  };
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_EQ(menus, 1);
+  EXPECT_TRUE(caixa.Mensagens.empty());
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Tipo("000014"), 9);
+}
+
+TEST_P(Orcamentos, VendaQueNaoAbreDevolveOOrcamento) {
+  Orcamento("000015", HOJE, "000001", 10, 9, "9000000007");
+  Item("1", "000015", "000011", 1, 10, 10);
+  caixa.Executa("delete from sequencia");  // no number for the sale
+  TfrmVenda& v = caixa.Venda();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  Escolhe("000015");
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(bLanca_OS);
+  EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
+  EXPECT_EQ(Tipo("000015"), 9);
+  EXPECT_EQ(Codigos({HOJE, HOJE, "15", ""}), std::vector<std::string>{"000015"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Retaguardas, Orcamentos, ::testing::Values(true, false),
