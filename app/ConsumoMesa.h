@@ -31,3 +31,6 @@ enum class TEstadoConsumo {
   Alterado,    // some lines changed or went away meanwhile
   JaConcluido  // another till concluded it: none of its lines is left
 };
+
+// The cashier's message for a consumption that is not intact.
+std::string AvisoConsumo(const TConsumoMesa& consumo, TEstadoConsumo estado);

@@ -262,7 +262,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
   }
 }
 
-void Tfrmmodulo::ConectaRetaguarda() {
+void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
   try {
     Conexao_server.Close();
     qr_parametros.Open();
@@ -283,7 +283,10 @@ void Tfrmmodulo::ConectaRetaguarda() {
     }
     Conexao_server.Open(p);
   } catch (const std::exception& e) {
-    LogPDV(std::string("Não consegui conectar na base do servidor. ") + e.what());
+    if (falha)
+      *falha = e.what();
+    else
+      LogPDV(std::string("Não consegui conectar na base do servidor. ") + e.what());
   }
 }
 

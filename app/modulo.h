@@ -112,8 +112,8 @@ public:
   TQuery qr_baixa_abast{&conexao_posto};
 
   // The back-office connection opened again from this till's settings;
-  // failures are logged.
-  void ConectaRetaguarda();
+  // failures are logged, or handed to `falha` when the caller keeps them.
+  void ConectaRetaguarda(std::string* falha = nullptr);
 
   // The document validator of the screens (ignores "./-").
   TVexoValidador docValidador;

@@ -31,8 +31,6 @@ bool MesmaLinha(const TLinhaMesa& a, const TLinhaMesa& b) {
          std::fabs(a.Total - b.Total) < 0.00005;
 }
 
-const char* Palavra(const TConsumoMesa& consumo) { return consumo.Comanda ? "comanda" : "mesa"; }
-
 void ExecutaIgnorandoFalha(TConnection& conexao, const std::string& sql, int numero) {
   try {
     TQuery q(&conexao, sql);
@@ -166,20 +164,6 @@ TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
   }
   if (livre) ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
   return TEstadoConsumo::Intacto;
-}
-
-std::string AvisoConsumo(const TConsumoMesa& consumo, TEstadoConsumo estado) {
-  const std::string nome = std::string(Palavra(consumo)) + " " + IntToStr(consumo.Numero);
-  switch (estado) {
-    case TEstadoConsumo::JaConcluido:
-      return "A " + nome + " já foi concluída em outro caixa.";
-    case TEstadoConsumo::Alterado:
-      return "O consumo da " + nome + " foi alterado em outro terminal. Conclua a " + Palavra(consumo) +
-             " outra vez.";
-    case TEstadoConsumo::Intacto:
-      break;
-  }
-  return "";
 }
 
 std::vector<std::string> CabecalhoConferencia(int numero, const std::optional<TRegistroMesa>& registro) {

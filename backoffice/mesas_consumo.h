@@ -53,8 +53,6 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
 // recorded in r000003. Anything but Intacto leaves the back office as it
 // was.
 TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo);
-// The cashier's message for a consumption that is not intact.
-std::string AvisoConsumo(const TConsumoMesa& consumo, TEstadoConsumo estado);
 
 // The table check on the receipt printer, in its groups: a group that fails
 // is printed again as a whole when the cashier asks so.

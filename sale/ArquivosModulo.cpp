@@ -12,6 +12,7 @@
 #include "platform/SysUtils.h"
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
+#include "sale/Cozinha.h"
 
 namespace fs = std::filesystem;
 
@@ -143,7 +144,7 @@ void ImprimeTicketCozinha(const std::string& modelo, const TTicketCozinha& ticke
   Impressao.SetVariavel("listaextras", TextoCitado(ticket.Extras));
   Impressao.SetVariavel("numbatido", TextoCitado(ticket.Pedido));
   Impressao.SetVariavel("nomecli", TextoCitado(ticket.Cliente));
-  Imprime(Impressao, sPortaImpressoraCozinha.empty() ? sPortaNaoFiscal : sPortaImpressoraCozinha, "Pedido", numero,
+  Imprime(Impressao, PortaCozinha(), "Pedido", numero,
           "Pedido " + ticket.Pedido);
 }
 

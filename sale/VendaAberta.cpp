@@ -10,4 +10,5 @@ void TVendaAberta::Inicia() {
   ValorTotal = ValorPago = ValorTroco = 0;
   VoucherTroca.clear();
   ValorVoucherTroca = 0;
+  Mesa.reset();
 }

@@ -3,9 +3,11 @@
 // cupom_temp keeps the same marks). The sale screen keeps one and shows it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ConsumoMesa.h"
 #include "sale/ItensVenda.h"
 
 // A payment form of the sale: its name, amount and position in the payment
@@ -67,6 +69,9 @@ struct TVendaAberta {
   // payment "TROCA" in form 1 redeems it.
   std::string VoucherTroca;
   double ValorVoucherTroca = 0;
+  // The restaurant table or tab this sale charges, as it was read from the
+  // back office: checked again before the document, concluded once sold.
+  std::optional<TConsumoMesa> Mesa;
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();

@@ -392,7 +392,8 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Modo Administrativo", QKeySequence(CTRL | Qt::Key_T), &TfrmVenda::EFModoAdministrativo1Click);
   // Its key is the dispensings list's.
   comando(pop_principal, "Abastecimento", QKeySequence(), &TfrmVenda::Abastecimento1Click);
-  comando(pop_principal, "Cancelamento", QKeySequence(CTRL | Qt::Key_C), &TfrmVenda::EFCancelamento1Click);
+  // Its Ctrl+C belongs to "Comandas", the first entry with that key.
+  comando(pop_principal, "Cancelamento", QKeySequence(), &TfrmVenda::EFCancelamento1Click);
   comando(pop_principal, "Retornar", Qt::Key_Escape, &TfrmVenda::Retornar1Click);
   comando(pop_principal, "Sair", Qt::Key_F11, &TfrmVenda::Sair1Click);
   comando(pop_principal, "Troca Impressão", QKeySequence(CTRL | Qt::Key_F8), &TfrmVenda::trocaImpressaoClick);
@@ -400,6 +401,8 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Inserir Voucher de Troca", QKeySequence(SHIFT | CTRL | Qt::Key_Y), &TfrmVenda::I1Click);
   Oramento1 = comando(pop_principal, "Orçamento", QKeySequence(CTRL | Qt::Key_M), &TfrmVenda::Oramento1Click);
   Menu_os = comando(pop_principal, "Ordem de Serviço", QKeySequence(), &TfrmVenda::Menu_osClick);
+  comando(pop_principal, "Mesas", QKeySequence(CTRL | Qt::Key_E), &TfrmVenda::menu_mesaClick);
+  comando(pop_principal, "Comandas", QKeySequence(CTRL | Qt::Key_C), &TfrmVenda::Comandas1Click);
 
   comando(pop_fechamento, "Voltar", Qt::Key_F11, &TfrmVenda::Voltar1Click);
   comando(pop_fechamento, "Finalizar Forma 1", Qt::Key_F1, &TfrmVenda::F1Click);
@@ -453,6 +456,9 @@ void TfrmVenda::MontaComandos() {
   timer_carga->setInterval(60000);
   connect(timer_carga, &QTimer::timeout, this, [this] { AtualizaCarga(); });
   timer_carga->start();
+  tmr_consumo_mesa = Nomeia(new QTimer(this), "tmr_consumo_mesa");
+  tmr_consumo_mesa->setInterval(1000);
+  connect(tmr_consumo_mesa, &QTimer::timeout, this, [this] { Application::Protect([this] { tmr_consumo_mesaTimer(); }); });
 }
 
 QAction* TfrmVenda::Comando(const QString& legenda) const {
@@ -539,6 +545,18 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         if (watched == EdForma(f)) Application::Protect([this, f] { ed_formaExit(f); });
         if (watched == CbForma(f)) Application::Protect([this, f] { cb_formaExit(f); });
       }
+    }
+  } else if (tipo == QEvent::ShortcutOverride && FMenuAtivo != nullptr) {
+    // A command's Ctrl key comes before the edit's own use of it (Ctrl+C is
+    // "Comandas", not a copy of the code field).
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    if (tecla->modifiers() & Qt::ControlModifier) {
+      const QKeySequence sequencia(tecla->keyCombination());
+      for (const QAction* a : FMenuAtivo->actions())
+        if (a->isEnabled() && a->shortcut() == sequencia) {
+          event->ignore();
+          return true;
+        }
     }
   } else if (tipo == QEvent::KeyPress) {
     auto* tecla = static_cast<QKeyEvent*>(event);
@@ -930,6 +948,8 @@ void TfrmVenda::FormShow() {
     return;
   }
 
+  if (frmmodulo->RetornaStringTabela("HABILITA_MESA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == "1")
+    tmr_consumo_mesa->start();
   frmmodulo->query.SetSQL("update estoque set sem_gtin = 1 where sem_gtin is null");
   frmmodulo->query.ExecSQL();
   if (!bVenda) Imprime_display("             C A I X A    L I V R E", clWhite);

@@ -18,6 +18,7 @@
 
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
+#include "sale/Cozinha.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ItensVenda.h"
 #include "sale/StatusSefaz.h"
@@ -55,6 +56,9 @@ inline bool bPermite_Prevenda = false;
 inline std::string nItemAux;
 inline double rvalor_total_crediario = 0;  // store-credit total of the sale being confirmed
 inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
+// The restaurant table being closed automatically (its lines paid on
+// ordering); empty otherwise.
+inline std::string sMesa_Consumir;
 
 // ------------------------------------------------------------ the sale as its documents take it
 // What the NFC-e and the CF-e are built from: the sale's lines, its whole
@@ -330,6 +334,14 @@ public:
   // the list hands over becomes the sale.
   void Menu_osClick();
   void ImportaOrdemServico();
+  // ---- restaurant tables, tabs and kitchen tickets (venda_mesas.cpp)
+  // "Mesas": the table list, its table rung up and taken to the payment
+  // (confirmed at once when sMesa_Consumir names it); "Comandas": a tab.
+  void menu_mesaClick();
+  void Comandas1Click();
+  // Each consumption line without its kitchen ticket printed and marked,
+  // and a table paid on ordering closed; only while no sale is open.
+  void tmr_consumo_mesaTimer();
 
   // ---- exchanges and vouchers (venda_troca.cpp)
   void troca_produtoClick();
@@ -442,6 +454,7 @@ public:
   QTimer* TimerTroco;
   QTimer* tmrHoraAtual;
   QTimer* timer_carga;
+  QTimer* tmr_consumo_mesa;
 
   int iImpressora = 0;
   // The form's general query.
@@ -472,6 +485,20 @@ private:
   void MontaNumeroCupom();
   void MontaVoucherTroca();
   void MontaPosto();
+  // The table's or tab's lines rung up into a new sale (venda_mesas.cpp).
+  void LancaConsumo(const TConsumoMesa& consumo, bool automatico);
+  bool RegistraLinhaMesa(const TLinhaMesa& linha);
+  // Before the document: the table still as it was read; otherwise the
+  // cashier is told and the sale given up.
+  bool ConfereMesa();
+  // The consumption sold (or come to nothing) cleared on the back office.
+  void ConcluiMesaVendida(TConsumoMesa consumo);
+  // The sale charges no table any more.
+  void LiberaMesa();
+  // The line's kitchen ticket printed and marked; false when the printer
+  // failed (the line waits for the next tick).
+  bool ImprimeTicket(const TConsumoCozinha& linha);
+  TEstadoCozinha FCozinha;
   // The confirmation's parts (venda_confirmacao.cpp).
   void Confirma();
   bool ConfereConvenio();

@@ -187,6 +187,8 @@ void TfrmVenda::Cancela_cupom_aberto() {
   SetMenuAtivo(pop_principal);
   DefineSitPDV();
   if (FVenda()) FVenda()->Clear();
+  // A table or tab given up stays open on the back office.
+  LiberaMesa();
 }
 
 // ============================================================ a finished sale

@@ -175,6 +175,7 @@ void TfrmVenda::Confirma() {
       return;
     }
     if (!ConfereConvenio()) return;
+    if (!ConfereMesa()) return;
     if (!PagaCartoes()) return;
   } catch (const std::exception& e) {
     // The card routine's approved transactions are undone with the sale's.
@@ -771,6 +772,7 @@ void TfrmVenda::Conclui() {
   }
   img_foto_produto->hide();
   if (FVenda()) FVenda()->Clear();
+  if (Venda.Mesa) ConcluiMesaVendida(*Venda.Mesa);
 
   ReiniciaTela();
   OfereceEmail();

@@ -568,11 +568,6 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     servidor("update c000051 set situacao = 'FECHADA' where codigo = '" + Zerar(IntToStr(iOS_codigo), 6) + "'", false);
     bLanca_OS = false;
   }
-  if (bLanca_Mesa || bLanca_Comanda) {
-    servidor("delete from r000002 where cod_mesa =" + IntToStr(iMesa_codigo), false);
-    servidor("delete from r000001 where codigo =" + IntToStr(iMesa_codigo), false);
-    servidor("insert into r000003 (mesa) values (" + IntToStr(iMesa_codigo) + ")", true);
-  }
   if (bHabilita_posto)
     for (const TItemVenda& l : venda.Itens.Linhas()) {
       if (!l.Ativo()) continue;

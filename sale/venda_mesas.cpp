@@ -1,0 +1,331 @@
+// Restaurant tables and tabs: the table list ("Mesas") and the tab dialog
+// ("Comandas") hand a table's consumption over; its lines are rung up as a
+// sale, the cancelled ones registered and cancelled, and the table is
+// cleared on the back office only once the sale is recorded, and only if it
+// is still as it was read. The kitchen poll prints each new consumption
+// line on the kitchen's printer and closes at once a table paid on ordering.
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QTimer>
+
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/Cozinha.h"
+#include "sale/GradeVenda.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+std::string Nome(const TConsumoMesa& consumo) {
+  return std::string(consumo.Comanda ? "comanda " : "mesa ") + IntToStr(consumo.Numero);
+}
+
+void Aviso(const std::string& texto) {
+  MessageBox(texto, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+}
+
+// The back office reached on the data module's connection (opened again
+// when closed); the failure's text otherwise.
+std::string ConectaRetaguarda() {
+  if (frmmodulo->Conexao_server.Connected()) return "";
+  std::string falha;
+  frmmodulo->ConectaRetaguarda(&falha);
+  if (falha.empty() && !frmmodulo->Conexao_server.Connected()) falha = "retaguarda não configurada neste caixa";
+  return falha;
+}
+
+}  // namespace
+
+// ============================================================ the commands
+
+void TfrmVenda::menu_mesaClick() {
+  const bool automatico = !sMesa_Consumir.empty();
+  if (!automatico) {
+    const QAction* comando = Comando("Mesas");
+    if (comando == nullptr || !comando->isVisible()) return;
+    if (bVenda) {
+      Imprime_display("Venda Aberta!", clRed);
+      Pausa(1500);
+      Imprime_display_anterior();
+      return;
+    }
+  }
+  if (!Ganchos.Mesas) {
+    LogGancho("TfrmMesas");
+    return;
+  }
+  ConectaBaseServidor();
+  if (const std::string falha = ConectaRetaguarda(); !falha.empty()) {
+    Registra("Mesas: retaguarda fora do ar: " + falha);
+    if (!automatico) Aviso("Não foi possível se conectar ao servidor!\r" + falha);
+    return;
+  }
+  bLanca_Mesa = false;
+  if (const std::optional<TConsumoMesa> consumo = Ganchos.Mesas(sMesa_Consumir)) LancaConsumo(*consumo, automatico);
+  DesconectaBaseServidor();
+}
+
+void TfrmVenda::Comandas1Click() {
+  const QAction* comando = Comando("Comandas");
+  if (comando == nullptr || !comando->isVisible() || bVenda) return;
+  if (!Ganchos.Comandas) {
+    LogGancho("TFComanda");
+    return;
+  }
+  bServidor_Conexao = false;
+  if (!ConectaRetaguardaPerguntando()) return;
+  bLanca_Comanda = false;
+  if (const std::optional<TConsumoMesa> consumo = Ganchos.Comandas()) LancaConsumo(*consumo, false);
+  DesconectaBaseServidor();
+}
+
+// ============================================================ the table rung up
+
+void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
+  (consumo.Comanda ? bLanca_Comanda : bLanca_Mesa) = true;
+  iMesa_codigo = consumo.Numero;
+  sMesa_Numero = consumo.Descricao;
+  Imprime_display("Iniciando impressão do Consumo!", clWhite);
+  BlockInput(true);
+  bool aberta = false;
+  try {
+    aberta = Abre_Venda();
+  } catch (...) {
+    BlockInput(false);
+    LiberaMesa();
+    throw;
+  }
+  BlockInput(false);
+  if (!aberta) {
+    LiberaMesa();
+    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+    return;
+  }
+  Venda.Mesa = consumo;
+
+  int forma = 0;
+  for (const TLinhaMesa& linha : consumo.Linhas) {
+    if (!RegistraLinhaMesa(linha)) {
+      // A line left out would be charged nowhere: the sale is given up and
+      // the table stays open on the back office.
+      const std::string motivo = Trim(lb_produto->text().toStdString());
+      Registra("A " + Nome(consumo) + " não foi lançada: " + linha.Produto + ": " + motivo);
+      Cancela_cupom_aberto();
+      if (!automatico)
+        Aviso("A " + Nome(consumo) + " não foi lançada: o item " + linha.Produto + " foi recusado (" + motivo +
+              "). A venda foi cancelada e a " + (consumo.Comanda ? "comanda" : "mesa") + " continua aberta.");
+      return;
+    }
+    forma = linha.FormaPagamento;
+    QCoreApplication::processEvents();
+  }
+
+  if (Venda.rTotal_Venda <= 0) {
+    // Nothing to charge: the sale is cancelled and the table cleared.
+    Cancela_cupom_aberto();
+    if (!bVenda) ConcluiMesaVendida(consumo);
+    return;
+  }
+  FecharCupom1Click();
+  if (!automatico || !pn_fechamento->isVisible()) return;
+  ed_forma1->setFocus();
+  if (forma < 0 || forma >= cb_forma1->count()) {
+    // The panel stays for the cashier to choose the form.
+    Registra("Mesa " + IntToStr(consumo.Numero) + ": forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
+    return;
+  }
+  cb_forma1->setCurrentIndex(forma);
+  bt_confirmar_fechamentoClick();
+}
+
+bool TfrmVenda::RegistraLinhaMesa(const TLinhaMesa& linha) {
+  sProd_nome = linha.Produto;
+  sProd_unidade = linha.Unidade;
+  sProd_CST = linha.Cst;
+  rProd_aliquota = linha.Aliquota;
+  iProd_codigo = IsInteger(linha.CodProduto);
+  sProd_barra = linha.CodBarra;
+  rProd_qtde = linha.Qtde;
+  rProd_preco = linha.Unitario;
+  rProd_total = linha.Total;
+  rProd_desconto = 0;
+  rProd_acrescimo = 0;
+  sProd_Tamanho.clear();
+  sProd_Cor.clear();
+  sProd_Grupo.clear();
+  sProd_subGrupo.clear();
+  rProd_custo = 0;
+  rProd_Estoque = 0;
+  bProd_GRADE = false;
+  const int item = Venda.iItem;
+  const int antes = Venda.iTotal_Itens;
+  Registra_Item();
+  if (Venda.iTotal_Itens == antes) return false;
+  AtualizarDescontoTotal(Venda);
+  if (!linha.Cancelado) return true;
+  // Cancelled by the waiter: shown in the sale as an item registered and
+  // cancelled.
+  const std::string numero = IntToStr(item);
+  ed_cancelar_item->SetValue(item);
+  bool segunda = false;
+  if (!EncontraItem(numero, segunda) || segunda) return false;
+  Cancela_Item(numero);
+  return Venda.iTotal_Itens == antes;
+}
+
+// ============================================================ the table concluded
+
+bool TfrmVenda::ConfereMesa() {
+  if (!Venda.Mesa) return true;
+  if (!Ganchos.ConfereConsumo) {
+    LogGancho("ConfereConsumo");
+    return true;
+  }
+  const TConsumoMesa consumo = *Venda.Mesa;
+  TEstadoConsumo estado = TEstadoConsumo::Intacto;
+  std::string falha = ConectaRetaguarda();
+  if (falha.empty()) try {
+      estado = Ganchos.ConfereConsumo(consumo);
+    } catch (const std::exception& e) {
+      falha = e.what();
+      DesconectaBaseServidor();
+    }
+  if (!falha.empty()) {
+    // Not known whether another till sold it: not charged until it is.
+    Registra("A " + Nome(consumo) + " não foi conferida na retaguarda: " + falha);
+    Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
+    return false;
+  }
+  if (estado == TEstadoConsumo::Intacto) return true;
+  const std::string aviso = AvisoConsumo(consumo, estado);
+  Registra(aviso);
+  Cancela_cupom_aberto();
+  Aviso(aviso + "\rA venda foi cancelada.");
+  return false;
+}
+
+void TfrmVenda::ConcluiMesaVendida(TConsumoMesa consumo) {
+  LiberaMesa();
+  if (!Ganchos.ConcluiMesa) {
+    LogGancho("ConcluiMesa");
+    return;
+  }
+  TEstadoConsumo estado = TEstadoConsumo::Intacto;
+  std::string falha = ConectaRetaguarda();
+  if (falha.empty()) try {
+      estado = Ganchos.ConcluiMesa(consumo);
+    } catch (const std::exception& e) {
+      falha = e.what();
+      DesconectaBaseServidor();
+    }
+  if (!falha.empty()) {
+    Registra("A " + Nome(consumo) + " foi vendida mas não foi liberada na retaguarda: " + falha);
+    Aviso("A venda da " + Nome(consumo) + " foi gravada, mas a " + (consumo.Comanda ? "comanda" : "mesa") +
+          " não foi liberada na retaguarda. Libere-a na retaguarda antes de vendê-la outra vez.");
+  } else if (estado != TEstadoConsumo::Intacto) {
+    const std::string aviso = AvisoConsumo(consumo, estado);
+    Registra("Venda da " + Nome(consumo) + " gravada; " + aviso);
+    Aviso(aviso);
+  }
+}
+
+void TfrmVenda::LiberaMesa() {
+  Venda.Mesa.reset();
+  bLanca_Mesa = bLanca_Comanda = false;
+  iMesa_codigo = 0;
+}
+
+// ============================================================ the kitchen
+
+bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
+  const std::optional<TProdutoCozinha> produto = ProdutoCozinha(frmmodulo->Conexao_pdv, linha.CodProduto);
+  if (!produto) {
+    // Never printed nor marked: it waits for the product.
+    if (FCozinha.SemProduto.insert(linha.Codigo).second)
+      Registra("Impressão de mesa: produto " + IntToStr(linha.CodProduto) + " da mesa " + linha.Mesa +
+               " não cadastrado neste caixa; a linha " + IntToStr(linha.Codigo) + " espera");
+    return true;
+  }
+  TConsumoCozinha ticket = linha;
+  if (ticket.Produto.empty()) ticket.Produto = produto->Nome;
+  const std::string porta = produto->Cozinha ? PortaCozinha() : sPortaNaoFiscal;
+  try {
+    ImprimeConsumoMesa(ticket, porta);
+  } catch (const std::exception& e) {
+    // Left unprinted for the next tick; the other lines go on.
+    std::string& falha = FCozinha.FalhaImpressora[porta];
+    if (falha != e.what()) Registra("Erro ao imprimir mesa: " + std::string(e.what()));
+    falha = e.what();
+    return false;
+  }
+  FCozinha.FalhaImpressora.erase(porta);
+  if (!MarcaImpresso(frmmodulo->Conexao_server, linha.Codigo))
+    Registra("Impressão de mesa: a linha " + IntToStr(linha.Codigo) + " da mesa " + linha.Mesa +
+             " saiu da retaguarda antes de ser marcada impressa");
+  return true;
+}
+
+void TfrmVenda::tmr_consumo_mesaTimer() {
+  if (bVenda) return;
+  // Printing and closing a table let events in: no tick runs inside another.
+  tmr_consumo_mesa->stop();
+  const auto agora = std::chrono::steady_clock::now();
+  if (FCozinha.RetaguardaFora && agora < FCozinha.ProximaTentativa) {
+    tmr_consumo_mesa->start();
+    return;
+  }
+  try {
+    std::string falha;
+    if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda(&falha);
+    if (!falha.empty()) throw Exception(falha);
+    if (!frmmodulo->Conexao_server.Connected()) {
+      // A till with no back office has no tables to print.
+      tmr_consumo_mesa->start();
+      return;
+    }
+    const std::vector<TConsumoCozinha> linhas = ConsumoSemTicket(frmmodulo->Conexao_server);
+    if (FCozinha.RetaguardaFora) Registra("Impressão de mesa: a retaguarda respondeu outra vez");
+    FCozinha.RetaguardaFora = false;
+    for (const TConsumoCozinha& linha : linhas) {
+      // The ticket first, so that the table closed at once has its ticket;
+      // a line whose ticket failed closes its table on a later tick.
+      if (ImprimeTicket(linha) && linha.NaoAguarda && !bVenda) {
+        sMesa_Consumir = linha.Mesa;
+        try {
+          menu_mesaClick();
+        } catch (...) {
+          sMesa_Consumir.clear();
+          throw;
+        }
+        sMesa_Consumir.clear();
+        if (const std::string falha = ConectaRetaguarda(); !falha.empty()) throw Exception(falha);
+      }
+    }
+  } catch (const std::exception& e) {
+    // A back office out of reach is logged once, and tried again later.
+    if (!FCozinha.RetaguardaFora) Registra("Erro ao imprimir mesa: " + std::string(e.what()));
+    FCozinha.RetaguardaFora = true;
+    FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
+    if (frmmodulo->Conexao_server.Connected() && !frmmodulo->Conexao_server.InTransaction())
+      DesconectaBaseServidor();
+  }
+  tmr_consumo_mesa->start();
+}
