@@ -30,3 +30,16 @@ void TfrmMsg_Operador::hideEvent(QHideEvent* event) {
   QApplication::restoreOverrideCursor();
   QApplication::processEvents();
 }
+
+TAvisoOperador::TAvisoOperador(const std::string& texto) : FTexto(texto) { Mostra(); }
+
+TAvisoOperador::~TAvisoOperador() {
+  if (frmMsg_Operador) frmMsg_Operador->hide();
+}
+
+void TAvisoOperador::Mostra() {
+  if (!frmMsg_Operador) return;
+  frmMsg_Operador->lb_msg->setText(QString::fromStdString(FTexto));
+  frmMsg_Operador->show();
+  frmMsg_Operador->repaint();
+}

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QLabel;
 
 class TfrmMsg_Operador : public QDialog {
@@ -18,3 +20,17 @@ protected:
 };
 
 inline TfrmMsg_Operador* frmMsg_Operador = nullptr;
+
+// The notice shown with a text while alive (nothing when the program has no
+// notice form); Mostra shows it again, after other work covered it.
+class TAvisoOperador {
+public:
+  explicit TAvisoOperador(const std::string& texto);
+  ~TAvisoOperador();
+  TAvisoOperador(const TAvisoOperador&) = delete;
+  TAvisoOperador& operator=(const TAvisoOperador&) = delete;
+  void Mostra();
+
+private:
+  std::string FTexto;
+};

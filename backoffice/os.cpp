@@ -94,24 +94,6 @@ std::unique_ptr<QTimer, void (*)(QTimer*)> PausaLista(QTimer* timer) {
 
 void HookAusente(const char* nome) { LogPDV(std::string("Gancho ") + nome + " não ligado: passo ignorado"); }
 
-// Shows the operator message while alive.
-class TAvisoOperador {
-public:
-  explicit TAvisoOperador(const std::string& texto) : FTexto(texto) { Mostra(); }
-  ~TAvisoOperador() {
-    if (frmMsg_Operador) frmMsg_Operador->hide();
-  }
-  void Mostra() {
-    if (!frmMsg_Operador) return;
-    frmMsg_Operador->lb_msg->setText(QString::fromStdString(FTexto));
-    frmMsg_Operador->show();
-    frmMsg_Operador->repaint();
-  }
-
-private:
-  std::string FTexto;
-};
-
 // A management report on the fiscal printer of the bridge's model: each
 // call's answer kept (sMsg) and compared with "OK"; a failing call or group
 // of lines is asked about ("Deseja tentar outra vez?") and repeated while

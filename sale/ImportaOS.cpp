@@ -13,6 +13,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
 
 void LogGancho(const std::string& nome);

@@ -23,6 +23,7 @@
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
 
 void LogGancho(const std::string& nome);

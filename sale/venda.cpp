@@ -372,6 +372,7 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Consulta de Preços", Qt::Key_F6, &TfrmVenda::ConsultadePreos1Click);
   comando(pop_principal, "Consulta de Clientes", Qt::Key_F7, &TfrmVenda::ConsultadeClientes1Click);
   comando(pop_principal, "Menu Fiscal", Qt::Key_F8, &TfrmVenda::MenuFiscal2Click);
+  comando(pop_principal, "Pré-vendas", Qt::Key_F9, &TfrmVenda::menu_PrevendaClick)->setObjectName("menu_Prevenda");
   comando(pop_principal, "Aciona Balança", Qt::Key_F10, &TfrmVenda::AcionaBalana1Click);
   comando(pop_principal, "Notas", QKeySequence(CTRL | Qt::Key_N), &TfrmVenda::N4Click);
   comando(pop_principal, "Identificar Cliente", QKeySequence(CTRL | Qt::Key_I), &TfrmVenda::CaixaIndisponvel1Click);
@@ -782,6 +783,7 @@ void TfrmVenda::FormCreate() {
   // Service orders are charged only on the tills the settings allow.
   bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
   Menu_os->setVisible(bPermite_OS);
+  if (QAction* prevenda = Comando("Pré-vendas")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();
   for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);

@@ -36,6 +36,8 @@ class TGradeVenda;
 class TPainelPosto;
 struct TItemAbastecimento;
 struct TOrcamentoEscolhido;
+struct TItemOrdemServico;
+struct TPreVenda;
 
 // ------------------------------------------------------------ unit-level state of the sale
 inline bool bVenda = false;
@@ -307,10 +309,6 @@ public:
   void AcionaGaveta1Click();
   void alterar_num_cupomClick();
   void Recebimento1Click();
-  // The back office connected for a screen or an import: on a failure the
-  // cashier is asked whether to try again, a few times at most. True when
-  // connected.
-  bool ConectaRetaguardaPerguntando();
   void FecharCaixa1Click();
   void FecharUsuario1Click();
   // Runs a cash screen with this one hidden; the sale screen comes back
@@ -342,6 +340,10 @@ public:
   // Each consumption line without its kitchen ticket printed and marked,
   // and a table paid on ordering closed; only while no sale is open.
   void tmr_consumo_mesaTimer();
+  // ---- pre-sales (prevenda.cpp): the queue (F9), and the pre-sale it
+  // concluded rung up with its items and taken to the payment panel.
+  void menu_PrevendaClick();
+  void ImportaPreVenda(const TPreVenda& preVenda, const std::vector<TItemOrdemServico>& itens);
 
   // ---- exchanges and vouchers (venda_troca.cpp)
   void troca_produtoClick();

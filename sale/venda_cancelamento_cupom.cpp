@@ -23,6 +23,7 @@
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
 #include "sale/Troca.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
@@ -138,16 +139,7 @@ void TfrmVenda::Cancela_cupom_aberto() {
     if (importacao) {
       // The record just written, never another sale.
       CancelaVendaGravada(codigo);
-      const std::string sql = bLanca_pre_venda ? "update c000074 set situacao = 3  where codigo = '" +
-                                                     Zerar(IntToStr(iPre_venda_codigo), 6) + "'"
-                                               : "update c000051 set situacao = 'CANCELADA'  where codigo = '" +
-                                                     Zerar(IntToStr(iOS_codigo), 6) + "'";
-      try {
-        frmmodulo->Conexao_server.ExecSQL(sql);
-      } catch (const std::exception& e) {
-        Registra("Retaguarda: " + std::string(e.what()));
-      }
-      bLanca_pre_venda = bLanca_OS = false;
+      EncerraDocumentoImportado(true);
     }
     bLanca_Abastecimento = false;
     bVenda = false;

@@ -21,6 +21,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/GradeVenda.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/ModuloExterno.h"
 #include "sale/UFuncoes.h"
 #include "sale/cupom_menu.h"
@@ -139,24 +140,6 @@ void TfrmVenda::alterar_num_cupomClick() {
   ed_numero_cupom->SetValue(0);
   ed_numero_cupom->setFocus();
   ed_numero_cupom->selectAll();
-}
-
-bool TfrmVenda::ConectaRetaguardaPerguntando() {
-  // A connection closed after an earlier use is opened again; a back office
-  // that keeps failing stops asking after a few tries.
-  const int TENTATIVAS = 10;
-  for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
-    if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda();
-    bServidor_Conexao = frmmodulo->Conexao_server.Connected();
-    if (bServidor_Conexao) return true;
-    if (tentativa == TENTATIVAS) break;
-    if (MessageBox("Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?", "Erro",
-                   TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) != TRespostaMensagem::rmSim)
-      return false;
-  }
-  MessageBox("Não foi possível se conectar ao servidor!\rVerifique a rede e a retaguarda e tente mais tarde.", "Erro",
-             TBotoesMensagem::bmOk, TIconeMensagem::imErro);
-  return false;
 }
 
 void TfrmVenda::Recebimento1Click() {

@@ -21,6 +21,7 @@
 #include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
 #include "sale/GradeVenda.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
 
 void LogGancho(const std::string& nome);

@@ -22,6 +22,7 @@
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/Troca.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
 
 namespace {
@@ -553,21 +554,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     } catch (const std::exception& e) {
       Registra("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
     }
-  auto servidor = [](const std::string& sql, bool ignora) {
-    try {
-      frmmodulo->Conexao_server.ExecSQL(sql);
-    } catch (const std::exception& e) {
-      if (!ignora) Registra("Retaguarda: " + std::string(e.what()));
-    }
-  };
-  if (bLanca_pre_venda) {
-    servidor("update c000074 set situacao = 2 where codigo = '" + Zerar(IntToStr(iPre_venda_codigo), 6) + "'", false);
-    bLanca_pre_venda = false;
-  }
-  if (bLanca_OS) {
-    servidor("update c000051 set situacao = 'FECHADA' where codigo = '" + Zerar(IntToStr(iOS_codigo), 6) + "'", false);
-    bLanca_OS = false;
-  }
+  EncerraDocumentoImportado(false);
   if (bHabilita_posto)
     for (const TItemVenda& l : venda.Itens.Linhas()) {
       if (!l.Ativo()) continue;

@@ -241,8 +241,8 @@ create table c000074 (
   retirado varchar(20),
   obs varchar(200),
   cupom_fiscal varchar(10),
-  tipo integer,
-  situacao integer,
+  tipo integer default 0,
+  situacao integer default 1,
   dav varchar(20),
   dav_anterior varchar(200)
 );

@@ -1,0 +1,157 @@
+#include "sale/PreVenda.h"
+
+#include <cmath>
+
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+#include "sale/venda.h"
+
+namespace {
+
+Currency Dinheiro(const TQuery& q, const char* campo) {
+  const TField& f = q.FieldByName(campo);
+  return f.IsNull() ? Currency() : Currency(f.AsFloat());
+}
+
+std::string Texto(const TQuery& q, const char* campo) {
+  const TField& f = q.FieldByName(campo);
+  return f.IsNull() ? std::string() : f.AsString();
+}
+
+double Numero(const TQuery& q, const char* campo) {
+  const TField& f = q.FieldByName(campo);
+  return f.IsNull() ? 0 : f.AsFloat();
+}
+
+// A back-office code: "0" on the left up to 6 digits.
+std::string Codigo6(const std::string& codigo) { return Zerar(Trim(codigo), 6); }
+
+}  // namespace
+
+std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor) {
+  TQuery q(&servidor,
+           "select c000074.*, c000007.Nome Cliente, c000008.Nome Vendedor"
+           " from c000074, c000007, c000008"
+           " where c000074.codcliente = c000007.codigo and c000074.codvendedor = c000008.codigo and"
+           " c000074.tipo <> 9 and c000074.situacao = 1"
+           " order by c000074.codigo");
+  std::vector<TPreVenda> lista;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TPreVenda p;
+    p.Codigo = Texto(q, "codigo");
+    p.Data = q.FieldByName("data").IsNull() ? 0 : q.FieldByName("data").AsDateTime();
+    p.Cliente = Texto(q, "Cliente");
+    p.Vendedor = Texto(q, "Vendedor");
+    p.Total = Dinheiro(q, "total");
+    p.CodCliente = Texto(q, "codcliente");
+    p.CodVendedor = Texto(q, "codvendedor");
+    p.Desconto = Dinheiro(q, "desconto");
+    p.Acrescimo = Dinheiro(q, "acrescimo");
+    lista.push_back(p);
+  }
+  return lista;
+}
+
+std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::string& codigo,
+                                           std::optional<TDateTime> data) {
+  TQuery q(&servidor,
+           "select orc.*, prod.produto, prod.codbarra, prod.cst, prod.comissao, prod.aliquota"
+           " from c000075 orc, c000025 prod where orc.codproduto = prod.codigo and orc.numeronota = :codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  if (data) {
+    q.AddSQL(" and orc.data = :vdat");
+    q.ParamByName("vdat").SetDateTime(std::floor(*data));
+  }
+  q.AddSQL(" order by orc.codigo");
+  std::vector<TItemRetaguarda> itens;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TItemRetaguarda i;
+    i.Codigo = static_cast<int>(StrToIntDef(Texto(q, "codproduto"), 0));
+    i.Nome = Texto(q, "produto");
+    i.Unidade = Texto(q, "unidade");
+    i.CST = Texto(q, "cst");
+    i.Barra = Texto(q, "codbarra");
+    i.Aliquota = Numero(q, "aliquota");
+    i.Qtde = Numero(q, "qtde");
+    i.Preco = Dinheiro(q, "unitario");
+    i.Total = Dinheiro(q, "total");
+    i.Desconto = Dinheiro(q, "desconto");
+    i.Acrescimo = Dinheiro(q, "acrescimo");
+    itens.push_back(i);
+  }
+  return itens;
+}
+
+bool TomaPreVenda(TConnection& servidor, const std::string& codigo) {
+  return MudaSeAinda(servidor, "c000074", "situacao", codigo, Variant(1), Variant(2));
+}
+
+void DevolvePreVenda(TConnection& servidor, const std::string& codigo) {
+  MudaSeAinda(servidor, "c000074", "situacao", codigo, Variant(2), Variant(1));
+}
+
+void MarcaLancamentoPreVenda(const TPreVenda& p) {
+  bLanca_pre_venda = true;
+  iPre_venda_cliente = StrToIntDef(p.CodCliente, 0);
+  iPre_Venda_Vendedor = StrToIntDef(p.CodVendedor, 0);
+  sPre_venda_NomeVendedor = p.Vendedor;
+  iPre_venda_codigo = StrToIntDef(p.Codigo, 0);
+  sPre_Venda_Numero = "PV" + Zerar(p.Codigo, 10);
+}
+
+Currency TotalItemConciliado(const Currency& unitario, double qtde, const Currency& desconto) {
+  return Currency(RoundABNT(unitario.ToDouble() * qtde, 2)) - desconto;
+}
+
+std::string GravaPreVendaConciliada(TConnection& servidor, const std::string& codCliente,
+                                    const std::vector<TItemConciliado>& itens) {
+  Currency total;
+  for (const TItemConciliado& i : itens) total += i.Total;
+  const std::string cliente = Codigo6(codCliente);
+  servidor.StartTransaction();
+  try {
+    const std::string codigo = codifica("000048", 6);
+    if (codigo.empty()) throw Exception("Código de sequência da pré-venda não encontrado na tabela de códigos");
+    TQuery q(&servidor,
+             "insert into c000074 (codigo, data, codcliente, codvendedor, codcaixa, total, subtotal, meio_crediario,"
+             " desconto, acrescimo, retirado, obs, cupom_fiscal, tipo, situacao) values (:codigo, :data, :codcliente,"
+             " :codvendedor, '000099', :total, :subtotal, :meio_crediario, 0, 0, '', '', 0, 0, 1)");
+    q.ParamByName("codigo").SetString(codigo);
+    q.ParamByName("data").SetDateTime(std::floor(dData_Sistema));
+    q.ParamByName("codcliente").SetString(cliente);
+    q.ParamByName("codvendedor").SetString(itens.empty() ? std::string() : itens.front().CodVendedor);
+    q.ParamByName("total").SetFloat(total.ToDouble());
+    q.ParamByName("subtotal").SetFloat(total.ToDouble());
+    q.ParamByName("meio_crediario").SetFloat(total.ToDouble());
+    q.ExecSQL();
+    for (const TItemConciliado& i : itens) {
+      const std::string item = codifica("000032", 6);
+      if (item.empty()) throw Exception("Código de sequência dos itens não encontrado na tabela de códigos");
+      TQuery qi(&servidor,
+                "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto,"
+                " acrescimo, unidade, codcliente, codvendedor, movimento, data) values (:codigo, :codnota,"
+                " :numeronota, :codproduto, :qtde, :unitario, :total, :desconto, 0, :unidade, :codcliente,"
+                " :codvendedor, 2, :data)");
+      qi.ParamByName("codigo").SetString(item);
+      qi.ParamByName("codnota").SetString(codigo);
+      qi.ParamByName("numeronota").SetString(codigo);
+      qi.ParamByName("codproduto").SetString(Codigo6(i.CodProduto));
+      qi.ParamByName("qtde").SetFloat(i.Qtde);
+      qi.ParamByName("unitario").SetFloat(i.Unitario.ToDouble());
+      qi.ParamByName("total").SetFloat(i.Total.ToDouble());
+      qi.ParamByName("desconto").SetFloat(i.Desconto.ToDouble());
+      qi.ParamByName("unidade").SetString(i.Unidade);
+      qi.ParamByName("codcliente").SetString(cliente);
+      qi.ParamByName("codvendedor").SetString(Codigo6(i.CodVendedor));
+      qi.ParamByName("data").SetDateTime(std::floor(dData_Sistema));
+      qi.ExecSQL();
+    }
+    servidor.Commit();
+    return codigo;
+  } catch (...) {
+    if (servidor.InTransaction()) servidor.Rollback();
+    throw;
+  }
+}

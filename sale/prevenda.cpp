@@ -1,0 +1,406 @@
+#include "sale/prevenda.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/msg_operador.h"
+#include "app/senha_supervisor.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/prevenda_conciliar.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+namespace {
+
+// Columns of the queue; 5 to 8 hidden, 9 the merge's check box.
+enum { colCodigo, colData, colCliente, colValor, colVendedor, colCodCliente, colCodVendedor, colDesconto, colAcrescimo,
+       colS, colunas };
+
+const char* const SEM_SELECAO = "Favor selecionar uma pré-venda!";
+
+std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
+
+// The queue's refresh stopped until the result goes (whatever happens).
+std::unique_ptr<QTimer, void (*)(QTimer*)> PausaFila(QTimer* timer) {
+  timer->stop();
+  return {timer, [](QTimer* t) { t->start(); }};
+}
+
+}  // namespace
+
+TfrmPre_Venda::TfrmPre_Venda(TfrmVenda& venda, QWidget* dono) : QDialog(dono), FVenda(venda) {
+  setObjectName("frmPre_Venda");
+  setWindowTitle("Atendimento de Pré-Venda");
+  // At the top left corner of the screen.
+  move(0, 0);
+  resize(1000, 620);
+
+  auto* menu = new QMenuBar(this);
+  menu->setObjectName("PopupMenu1");
+  auto acao = [this, menu](const char* nome, const char* texto, Qt::Key tecla, void (TfrmPre_Venda::*trabalho)()) {
+    QAction* a = menu->addAction(QString::fromUtf8(texto));
+    a->setObjectName(nome);
+    a->setShortcut(QKeySequence(tecla));
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, [this, trabalho] { Application::Protect([this, trabalho] { (this->*trabalho)(); }); });
+    return a;
+  };
+  Finalizar1 = acao("Finalizar1", "Concluir", Qt::Key_F2, &TfrmPre_Venda::Finalizar1Click);
+  Cancelar1 = acao("Cancelar1", "Cancelar", Qt::Key_F4, &TfrmPre_Venda::Cancelar1Click);
+  Conciliar1 = acao("Conciliar1", "Conciliar", Qt::Key_F5, &TfrmPre_Venda::Conciliar1Click);
+  MenuFiscal1 = acao("MenuFiscal1", "Menu Fiscal", Qt::Key_F8, &TfrmPre_Venda::MenuFiscal1Click);
+  Retornar1 = acao("Retornar1", "Retornar", Qt::Key_Escape, &TfrmPre_Venda::Retornar1Click);
+
+  pnFundo = new QWidget(this);
+  pnFundo->setObjectName("pnFundo");
+  pnFundo->setFixedSize(940, 540);
+  pnFundo->setStyleSheet("#pnFundo { background: rgba(255, 255, 255, 235); border: 1px solid #1f3b5a; }");
+  auto* titulo = new QLabel("Atendimento de Pré-Venda", pnFundo);
+  titulo->setObjectName("lbTitulo");
+  titulo->setStyleSheet("background: #1f3b5a; color: white; font-size: 16pt; font-weight: bold; padding: 8px;");
+
+  grid_venda = new QTableWidget(0, colunas, pnFundo);
+  grid_venda->setObjectName("grid_venda");
+  grid_venda->setHorizontalHeaderLabels({"Código", "Data", "Cliente", "Valor", "Vendedor", "cod_cliente", "cod_vendedor",
+                                         "desconto", "acrescimo", "S"});
+  grid_venda->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_venda->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_venda->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_venda->verticalHeader()->hide();
+  grid_venda->setAlternatingRowColors(true);
+  const int larguras[] = {80, 100, 330, 110, 220};
+  for (int c = 0; c < colCodCliente; ++c) grid_venda->setColumnWidth(c, larguras[c]);
+  grid_venda->setColumnWidth(colS, 40);
+  grid_venda->horizontalHeader()->setSectionResizeMode(colCliente, QHeaderView::Stretch);
+  for (int c = colCodCliente; c < colS; ++c) grid_venda->setColumnHidden(c, true);
+
+  auto rotulo = [this](const char* nome, const char* texto) {
+    auto* l = new QLabel(QString::fromUtf8(texto), pnFundo);
+    l->setObjectName(nome);
+    l->setStyleSheet("font-size: 12pt; font-weight: bold; color: #1f3b5a;");
+    return l;
+  };
+  auto* teclas = new QHBoxLayout;
+  teclas->setSpacing(30);
+  for (QLabel* l : {rotulo("lbConcluir", "F2 - Concluir"), rotulo("lbCancelar", "F4 - Cancelar"),
+                    rotulo("lbConciliar", "F5 - Conciliar"), rotulo("lbMenuFiscal", "F8 - Menu Fiscal"),
+                    rotulo("lbRetornar", "Esc - Retornar")})
+    teclas->addWidget(l);
+  teclas->addStretch();
+  auto* marca = new QLabel("Espaço marca a pré-venda para conciliar", pnFundo);
+  marca->setObjectName("lbMarca");
+
+  auto* conteudo = new QVBoxLayout(pnFundo);
+  conteudo->addWidget(titulo);
+  conteudo->addWidget(grid_venda, 1);
+  conteudo->addWidget(marca);
+  conteudo->addLayout(teclas);
+
+  // Space checks the selected row for a merge.
+  auto* marcar = new QAction(this);
+  marcar->setShortcut(QKeySequence(Qt::Key_Space));
+  marcar->setShortcutContext(Qt::WindowShortcut);
+  addAction(marcar);
+  connect(marcar, &QAction::triggered, this, [this] {
+    const int linha = LinhaAtual();
+    if (linha < 0) return;
+    QTableWidgetItem* s = grid_venda->item(linha, colS);
+    s->setCheckState(s->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  });
+
+  tm_Atualiza = new QTimer(this);
+  tm_Atualiza->setObjectName("tm_Atualiza");
+  tm_Atualiza->setInterval(10000);
+  connect(tm_Atualiza, &QTimer::timeout, this, [this] { Application::Protect([this] { tm_AtualizaTimer(); }); });
+}
+
+void TfrmPre_Venda::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  Application::Protect([this] { FormShow(); });
+}
+
+void TfrmPre_Venda::resizeEvent(QResizeEvent* evento) {
+  QDialog::resizeEvent(evento);
+  // The panel in the middle (CentralizarPanel), the shop's background behind.
+  pnFundo->move((width() - pnFundo->width()) / 2, (height() - pnFundo->height()) / 2);
+  const QString fundo = QString::fromStdString(Application::Folder() + "img/fundo_pdv.jpg");
+  if (!QFile::exists(fundo)) return;
+  QPalette p = palette();
+  p.setBrush(QPalette::Window, QBrush(QPixmap(fundo).scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  setPalette(p);
+  setAutoFillBackground(true);
+}
+
+void TfrmPre_Venda::FormShow() {
+  bConcilia = false;
+  tm_AtualizaTimer();
+}
+
+void TfrmPre_Venda::tm_AtualizaTimer() {
+  const int lembrada = grid_venda->currentRow();
+  tm_Atualiza->stop();
+  // Rows already listed stay as they are; new pre-sales are appended.
+  for (const TPreVenda& p : PreVendasAbertas(frmmodulo->Conexao_server)) {
+    bool listada = false;
+    for (const TPreVenda& q : FPreVendas) listada = listada || q.Codigo == p.Codigo;
+    if (listada) continue;
+    FPreVendas.push_back(p);
+    const int linha = grid_venda->rowCount();
+    grid_venda->insertRow(linha);
+    const std::string textos[colS] = {p.Codigo,         p.Data > 0 ? DateToStr(p.Data) : "", p.Cliente,
+                                      Valor2(p.Total),  p.Vendedor,     p.CodCliente,
+                                      p.CodVendedor,    Valor2(p.Desconto), Valor2(p.Acrescimo)};
+    for (int c = 0; c < colS; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
+      if (c == colValor) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid_venda->setItem(linha, c, item);
+    }
+    auto* s = new QTableWidgetItem;
+    s->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    s->setCheckState(Qt::Unchecked);
+    grid_venda->setItem(linha, colS, s);
+  }
+  if (grid_venda->rowCount() > 0)
+    grid_venda->selectRow(lembrada >= 0 && lembrada < grid_venda->rowCount() ? lembrada : 0);
+  grid_venda->setFocus();
+  tm_Atualiza->start();
+}
+
+int TfrmPre_Venda::LinhaAtual() const {
+  const int linha = grid_venda->currentRow();
+  return linha >= 0 && linha < static_cast<int>(FPreVendas.size()) ? linha : -1;
+}
+
+const TPreVenda* TfrmPre_Venda::Selecionada() {
+  const int linha = LinhaAtual();
+  if (linha >= 0) return &FPreVendas[linha];
+  MessageBox(SEM_SELECAO, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  return nullptr;
+}
+
+void TfrmPre_Venda::LimpaGrade() {
+  FPreVendas.clear();
+  grid_venda->setRowCount(0);
+}
+
+// Another till may have concluded or cancelled the pre-sale since it was
+// listed: it is taken only while still open.
+bool TfrmPre_Venda::Toma(const TPreVenda& p) {
+  if (TomaPreVenda(frmmodulo->Conexao_server, p.Codigo)) return true;
+  MessageBox("A pré-venda nº " + p.Codigo + " já foi concluída ou cancelada em outro caixa!", "Atenção",
+             TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  LogPDV("Pré-venda " + p.Codigo + " não estava mais em aberto na retaguarda");
+  LimpaGrade();
+  tm_AtualizaTimer();
+  return false;
+}
+
+void TfrmPre_Venda::Finalizar1Click() {
+  if (FPreVendas.empty()) return;
+  const TPreVenda* selecionada = Selecionada();
+  if (!selecionada) return;
+  Conclui(*selecionada);
+}
+
+void TfrmPre_Venda::Conclui(const TPreVenda& escolhida) {
+  const TPreVenda p = escolhida;
+  std::vector<TItemRetaguarda> itens = ItensPreVenda(frmmodulo->Conexao_server, p.Codigo);
+  if (itens.empty()) {
+    if (MessageBox("Não itens lançados para esta pré-venda! Deseja fazer o cancelamento?", "Atenção!",
+                   TBotoesMensagem::bmSimNao, TIconeMensagem::imPergunta) == TRespostaMensagem::rmSim)
+      Cancela(p, false);
+    return;
+  }
+  if (!bConcilia && MessageBox("Confirma a impressão do cupom desta pré-venda?", "Atenção", TBotoesMensagem::bmSimNao,
+                               TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
+    return;
+  if (!Toma(p)) return;
+  MarcaLancamentoPreVenda(p);
+  FConcluida = p;
+  FItens = std::move(itens);
+  accept();
+}
+
+void TfrmPre_Venda::Cancelar1Click() {
+  if (FPreVendas.empty()) return;
+  const TPreVenda* selecionada = Selecionada();
+  if (!selecionada) return;
+  Cancela(*selecionada, false);
+}
+
+void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
+  const TPreVenda p = escolhida;
+  if (!bConcilia) {
+    TfrmSenha_Supervisor supervisor(this);
+    ShowModal(supervisor);
+    FVenda.Imprime_display_anterior();
+    if (!bSupervisor_autenticado) return;
+    if (MessageBox("Confirma o cancelamento desta pré-venda?", "Atenção", TBotoesMensagem::bmSimNao,
+                   TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
+      return;
+  }
+  // Read before anything changes: a back office that fails leaves all as it was.
+  const std::vector<TItemRetaguarda> itens = ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data);
+  if (!tomada && !Toma(p)) return;
+  const auto pausa = PausaFila(tm_Atualiza);
+  MarcaLancamentoPreVenda(p);
+  TAvisoOperador aviso("Aguarde cancelando pré-venda nº " + p.Codigo + "...");
+  BlockInput(true);
+  bool aberta = false;
+  try {
+    aberta = FVenda.Abre_Venda();
+  } catch (...) {
+    BlockInput(false);
+    bLanca_pre_venda = false;
+    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
+    throw;
+  }
+  if (!aberta) {
+    BlockInput(false);
+    bLanca_pre_venda = false;
+    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
+    MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return;
+  }
+  RegistraItensRetaguarda(FVenda, itens, [&aviso] { aviso.Mostra(); });
+  FVenda.Cancela_cupom_aberto();
+  if (bVenda) {
+    LogPDV("Pré-venda " + p.Codigo + ": a venda " + sNumero_Cupom + " aberta para o cancelamento não foi cancelada");
+    MessageBox("A venda da pré-venda nº " + p.Codigo + " não pôde ser cancelada e ficou aberta no caixa!", "Erro",
+               TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  } else {
+    LogPDV("Pré-venda " + p.Codigo + " cancelada");
+  }
+  bLanca_pre_venda = false;
+  if (!bConcilia) LimpaGrade();
+  bIdentificarVendedor = static_cast<int>(frmmodulo->RetornaCampoTabela("IDENTIFICA_VENDEDOR", "PARAMETROS").AsInteger());
+  BlockInput(false);
+}
+
+std::vector<TPreVenda> TfrmPre_Venda::Marcadas() const {
+  std::vector<TPreVenda> marcadas;
+  for (int linha = 0; linha < grid_venda->rowCount() && linha < static_cast<int>(FPreVendas.size()); ++linha)
+    if (grid_venda->item(linha, colS)->checkState() == Qt::Checked) marcadas.push_back(FPreVendas[linha]);
+  return marcadas;
+}
+
+void TfrmPre_Venda::Conciliar1Click() {
+  tm_Atualiza->stop();
+  bConcilia = false;
+  // In every case the checks go and the refresh comes back.
+  struct TFim {
+    TfrmPre_Venda& F;
+    ~TFim() {
+      for (int linha = 0; linha < F.grid_venda->rowCount(); ++linha)
+        if (QTableWidgetItem* s = F.grid_venda->item(linha, colS)) s->setCheckState(Qt::Unchecked);
+      F.tm_Atualiza->start();
+    }
+  } fim{*this};
+  const std::vector<TPreVenda> marcadas = Marcadas();
+  if (marcadas.size() < 2) {
+    MessageBox("Favor selecionar mais de uma pré-venda!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return;
+  }
+  TfrmPrevenda_conciliar conciliar(this);
+  for (const TPreVenda& p : marcadas) conciliar.Adiciona(p, ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data));
+  ShowModal(conciliar);
+  if (!conciliar.Conciliada()) return;
+  bConcilia = true;
+  tm_AtualizaTimer();
+  tm_Atualiza->stop();
+  // The merged pre-sales are this till's already (taken by the merge).
+  for (const TPreVenda& p : marcadas) Cancela(p, true);
+  const std::string nova = *conciliar.Conciliada();
+  for (const TPreVenda& p : FPreVendas)
+    if (p.Codigo == nova) {
+      for (int linha = 0; linha < static_cast<int>(FPreVendas.size()); ++linha)
+        if (FPreVendas[linha].Codigo == nova) grid_venda->selectRow(linha);
+      Conclui(p);
+      return;
+    }
+  LogPDV("Pré-venda conciliada " + nova + " não encontrada na fila");
+}
+
+void TfrmPre_Venda::MenuFiscal1Click() {
+  if (Ganchos.MenuFiscal)
+    Ganchos.MenuFiscal();
+  else
+    LogGancho("TfrmMenu_Fiscal");
+}
+
+void TfrmPre_Venda::Retornar1Click() { reject(); }
+
+// ============================================================ the import into the sale
+
+void TfrmVenda::menu_PrevendaClick() {
+  if (!bPermite_Prevenda) return;
+  if (bVenda) {
+    Imprime_display("Venda Aberta!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
+  // A connection closed since the flag was set is tried again.
+  if (!frmmodulo->Conexao_server.Connected()) bServidor_Conexao = false;
+  const bool conectada = ConectaRetaguardaPerguntando([](const std::string& erro) {
+    return "Erro na conexão com o banco de dados do servidor!\rMensagem: " + erro + "\rDeseja tentar outra vez?";
+  });
+  if (!conectada) return;
+  bLanca_pre_venda = false;
+  TfrmPre_Venda fila(*this, this);
+  ShowModal(fila);
+  if (bLanca_pre_venda && fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());
+  DesconectaBaseServidor();
+  bServidor_Conexao = false;
+}
+
+void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
+  Imprime_display("Iniciando impressão da Pré-venda!", clWhite);
+  BlockInput(true);
+  bool aberta = false;
+  try {
+    aberta = Abre_Venda();
+  } catch (...) {
+    BlockInput(false);
+    bLanca_pre_venda = false;
+    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
+    throw;
+  }
+  BlockInput(false);
+  if (!aberta) {
+    bLanca_pre_venda = false;
+    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
+    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+    return;
+  }
+  const int registrados = RegistraItensRetaguarda(*this, itens);
+  bIdentificarVendedor = 0;
+  sVendedorNome = sPre_venda_NomeVendedor;
+  iVendedorCodigo = iPre_Venda_Vendedor;
+  if (registrados < static_cast<int>(itens.size()))
+    MessageBox("A pré-venda nº " + p.Codigo + " tem " + IntToStr(static_cast<int>(itens.size())) + " itens e " +
+                   IntToStr(registrados) + " foram registrados na venda.\rConfira a venda antes de receber.",
+               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  FecharCupom1Click();
+}

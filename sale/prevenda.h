@@ -1,0 +1,70 @@
+// TfrmPre_Venda ("Atendimento de Pré-Venda"): the queue of open pre-sales,
+// refreshed every 10 seconds (new pre-sales are appended). F2 concludes
+// the selected one (it is taken for this till and handed to the sale
+// screen with its items), F4 cancels it through a sale opened and
+// cancelled at once, F5 merges the checked ones into a new pre-sale of one
+// customer (TfrmPrevenda_conciliar), F8 shows the fiscal menu, Esc returns.
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sale/PreVenda.h"
+
+class QAction;
+class QLabel;
+class QTableWidget;
+class QTimer;
+class TfrmVenda;
+
+class TfrmPre_Venda : public QDialog {
+public:
+  TfrmPre_Venda(TfrmVenda& venda, QWidget* dono = nullptr);
+
+  // Form events and commands.
+  void FormShow();
+  void tm_AtualizaTimer();
+  void Finalizar1Click();
+  void Cancelar1Click();
+  void Conciliar1Click();
+  void MenuFiscal1Click();
+  void Retornar1Click();
+
+  // The pre-sale concluded (taken for this till, the hand-over globals set)
+  // and its items; none when the queue was left without one.
+  const std::optional<TPreVenda>& Concluida() const { return FConcluida; }
+  const std::vector<TItemRetaguarda>& ItensConcluida() const { return FItens; }
+
+  // The pre-sales the grid shows, row by row.
+  const std::vector<TPreVenda>& PreVendas() const { return FPreVendas; }
+
+  QWidget* pnFundo;
+  QTableWidget* grid_venda;
+  QTimer* tm_Atualiza;
+  QAction *Finalizar1, *Cancelar1, *Conciliar1, *MenuFiscal1, *Retornar1;
+
+protected:
+  void resizeEvent(QResizeEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
+
+private:
+  int LinhaAtual() const;
+  const TPreVenda* Selecionada();
+  bool Toma(const TPreVenda& p);
+  void Conclui(const TPreVenda& p);
+  // The cancellation of the pre-sale: `tomada` when this till took it
+  // already (a merge).
+  void Cancela(const TPreVenda& p, bool tomada);
+  void LimpaGrade();
+  std::vector<TPreVenda> Marcadas() const;
+
+  TfrmVenda& FVenda;
+  std::vector<TPreVenda> FPreVendas;
+  std::optional<TPreVenda> FConcluida;
+  std::vector<TItemRetaguarda> FItens;
+  // A merge is being carried out: no questions, no supervisor.
+  bool bConcilia = false;
+};

@@ -1,0 +1,254 @@
+#include "sale/prevenda_conciliar.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+enum { cliS, cliCodigo, cliNome, cliColunas };
+enum { proS, proCodigo, proProduto, proQtde, proUnitario, proDesconto, proTotal, proCodVendedor, proUnidade, proColunas };
+
+// The value a cell shows and keeps.
+const int VALOR = Qt::UserRole;
+
+std::string Valor2(double v) { return FormatFloat("###,###,##0.00", v); }
+std::string Valor3(double v) { return FormatFloat("###,###,##0.000", v); }
+
+QTableWidgetItem* Celula(const std::string& texto, bool editavel = false) {
+  auto* item = new QTableWidgetItem(QString::fromStdString(texto));
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editavel ? Qt::ItemIsEditable : Qt::NoItemFlags));
+  return item;
+}
+
+QTableWidgetItem* Numero(double valor, const std::string& texto, bool editavel = false) {
+  QTableWidgetItem* item = Celula(texto, editavel);
+  item->setData(VALOR, valor);
+  item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+QTableWidgetItem* Marca(bool marcada) {
+  auto* item = new QTableWidgetItem;
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  item->setCheckState(marcada ? Qt::Checked : Qt::Unchecked);
+  return item;
+}
+
+QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos) {
+  auto* g = new QTableWidget(0, titulos.size(), dono);
+  g->setObjectName(nome);
+  g->setHorizontalHeaderLabels(titulos);
+  g->setSelectionBehavior(QAbstractItemView::SelectItems);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                     QAbstractItemView::DoubleClicked);
+  g->verticalHeader()->hide();
+  g->setColumnWidth(0, 30);
+  return g;
+}
+
+}  // namespace
+
+TfrmPrevenda_conciliar::TfrmPrevenda_conciliar(QWidget* dono) : QDialog(dono) {
+  setObjectName("frmPrevenda_conciliar");
+  setWindowTitle("Pre-Venda - Conciliação");
+  resize(900, 600);
+
+  grid_cliente = Grade(this, "grid_cliente", {"S", "Código", "Nome do Cliente"});
+  grid_cliente->horizontalHeader()->setSectionResizeMode(cliNome, QHeaderView::Stretch);
+  grid_cliente->setMaximumHeight(160);
+  grid_produto = Grade(this, "grid_produto",
+                       {"S", "Código", "Produto", "Qtde.", "Unitário", "Desconto", "Total", "cod_vendedor", "Unidade"});
+  grid_produto->horizontalHeader()->setSectionResizeMode(proProduto, QHeaderView::Stretch);
+
+  ed_qtde = new QLineEdit("0", this);
+  ed_qtde->setObjectName("ed_qtde");
+  ed_total = new QLineEdit(QString::fromStdString(Valor2(0)), this);
+  ed_total->setObjectName("ed_total");
+  for (QLineEdit* e : {ed_qtde, ed_total}) {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setAlignment(Qt::AlignRight);
+  }
+  bt_ok = new QPushButton("&OK", this);
+  bt_ok->setObjectName("bt_ok");
+  bt_cancelar = new QPushButton("&Cancelar", this);
+  bt_cancelar->setObjectName("bt_cancelar");
+  connect(bt_ok, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_okClick(); }); });
+  connect(bt_cancelar, &QPushButton::clicked, this, [this] { bt_cancelarClick(); });
+  connect(grid_produto, &QTableWidget::itemChanged, this,
+          [this](QTableWidgetItem* item) { Application::Protect([this, item] { grid_produtoAfterEdit(item); }); });
+  connect(grid_cliente, &QTableWidget::itemChanged, this,
+          [this](QTableWidgetItem* item) { Application::Protect([this, item] { grid_clienteAfterEdit(item); }); });
+
+  auto* totais = new QHBoxLayout;
+  totais->addWidget(new QLabel("Itens:", this));
+  totais->addWidget(ed_qtde);
+  totais->addWidget(new QLabel("Total:", this));
+  totais->addWidget(ed_total);
+  totais->addStretch();
+  totais->addWidget(bt_ok);
+  totais->addWidget(bt_cancelar);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Cliente da nova pré-venda", this));
+  layout->addWidget(grid_cliente);
+  layout->addWidget(new QLabel("Itens (Espaço marca, digite a quantidade em Qtde.)", this));
+  layout->addWidget(grid_produto, 1);
+  layout->addLayout(totais);
+}
+
+bool TfrmPrevenda_conciliar::Marcada(const QTableWidget* grid, int linha) const {
+  const QTableWidgetItem* s = grid->item(linha, 0);
+  return s && s->checkState() == Qt::Checked;
+}
+
+void TfrmPrevenda_conciliar::Adiciona(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
+  FMontando = true;
+  FPreVendas.push_back(p);
+  bool listado = false;
+  for (int linha = 0; linha < grid_cliente->rowCount(); ++linha)
+    listado = listado || grid_cliente->item(linha, cliCodigo)->text().toStdString() == p.CodCliente;
+  if (!listado) {
+    const int linha = grid_cliente->rowCount();
+    grid_cliente->insertRow(linha);
+    grid_cliente->setItem(linha, cliS, Marca(linha == 0));
+    grid_cliente->setItem(linha, cliCodigo, Celula(p.CodCliente));
+    grid_cliente->setItem(linha, cliNome, Celula(p.Cliente));
+  }
+  for (const TItemRetaguarda& i : itens) {
+    const int linha = grid_produto->rowCount();
+    grid_produto->insertRow(linha);
+    grid_produto->setItem(linha, proS, Marca(true));
+    grid_produto->setItem(linha, proCodigo, Celula(Zerar(IntToStr(i.Codigo), 6)));
+    grid_produto->setItem(linha, proProduto, Celula(i.Nome));
+    grid_produto->setItem(linha, proQtde, Numero(i.Qtde, Valor3(i.Qtde), true));
+    grid_produto->setItem(linha, proUnitario, Numero(i.Preco.ToDouble(), Valor2(i.Preco.ToDouble())));
+    grid_produto->setItem(linha, proDesconto, Numero(i.Desconto.ToDouble(), Valor2(i.Desconto.ToDouble())));
+    grid_produto->setItem(linha, proTotal, Numero(i.Total.ToDouble(), Valor2(i.Total.ToDouble())));
+    grid_produto->setItem(linha, proCodVendedor, Celula(p.CodVendedor));
+    grid_produto->setItem(linha, proUnidade, Celula(i.Unidade));
+  }
+  FMontando = false;
+  AtualizaTotais();
+  if (grid_produto->rowCount() > 0 && !grid_produto->currentItem()) grid_produto->setCurrentCell(0, proS);
+}
+
+std::vector<TItemConciliado> TfrmPrevenda_conciliar::Itens() const {
+  std::vector<TItemConciliado> itens;
+  for (int linha = 0; linha < grid_produto->rowCount(); ++linha) {
+    auto texto = [&](int coluna) { return grid_produto->item(linha, coluna)->text().toStdString(); };
+    auto valor = [&](int coluna) { return grid_produto->item(linha, coluna)->data(VALOR).toDouble(); };
+    TItemConciliado i;
+    i.CodProduto = texto(proCodigo);
+    i.Produto = texto(proProduto);
+    i.Unidade = texto(proUnidade);
+    i.CodVendedor = texto(proCodVendedor);
+    i.Qtde = valor(proQtde);
+    i.Unitario = valor(proUnitario);
+    i.Desconto = valor(proDesconto);
+    i.Total = valor(proTotal);
+    itens.push_back(i);
+  }
+  return itens;
+}
+
+void TfrmPrevenda_conciliar::AtualizaTotais() {
+  int qtde = 0;
+  double total = 0;
+  for (int linha = 0; linha < grid_produto->rowCount(); ++linha)
+    if (Marcada(grid_produto, linha)) {
+      ++qtde;
+      total += grid_produto->item(linha, proTotal)->data(VALOR).toDouble();
+    }
+  ed_qtde->setText(QString::number(qtde));
+  ed_total->setText(QString::fromStdString(Valor2(RoundABNT(total, 2))));
+}
+
+void TfrmPrevenda_conciliar::grid_produtoAfterEdit(QTableWidgetItem* item) {
+  if (FMontando || !item) return;
+  if (item->column() == proQtde) {
+    FMontando = true;
+    const int linha = item->row();
+    double qtde = StringToFloatDef(Trim(item->text().toStdString()), -1);
+    if (qtde <= 0) qtde = item->data(VALOR).toDouble();  // not a quantity: the one it had
+    const double unitario = grid_produto->item(linha, proUnitario)->data(VALOR).toDouble();
+    const double desconto = grid_produto->item(linha, proDesconto)->data(VALOR).toDouble();
+    const double total = TotalItemConciliado(unitario, qtde, desconto).ToDouble();
+    item->setData(VALOR, qtde);
+    item->setText(QString::fromStdString(Valor3(qtde)));
+    QTableWidgetItem* t = grid_produto->item(linha, proTotal);
+    t->setData(VALOR, total);
+    t->setText(QString::fromStdString(Valor2(total)));
+    FMontando = false;
+  }
+  AtualizaTotais();
+}
+
+void TfrmPrevenda_conciliar::grid_clienteAfterEdit(QTableWidgetItem* item) {
+  if (FMontando || !item || item->column() != cliS || item->checkState() != Qt::Checked) return;
+  FMontando = true;
+  for (int linha = 0; linha < grid_cliente->rowCount(); ++linha)
+    if (linha != item->row()) grid_cliente->item(linha, cliS)->setCheckState(Qt::Unchecked);
+  FMontando = false;
+}
+
+void TfrmPrevenda_conciliar::bt_okClick() {
+  std::vector<TItemConciliado> itens;
+  const std::vector<TItemConciliado> todos = Itens();
+  for (int linha = 0; linha < grid_produto->rowCount(); ++linha)
+    if (Marcada(grid_produto, linha)) itens.push_back(todos[linha]);
+  Currency total;
+  for (const TItemConciliado& i : itens) total += i.Total;
+  if (!(total > Currency())) {
+    MessageBox("Total está ZERADO!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return;
+  }
+  std::string cliente;
+  for (int linha = 0; linha < grid_cliente->rowCount() && cliente.empty(); ++linha)
+    if (Marcada(grid_cliente, linha)) cliente = grid_cliente->item(linha, cliCodigo)->text().toStdString();
+  if (cliente.empty()) {
+    MessageBox("Favor selecionar um cliente!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    return;
+  }
+  // The merged pre-sales become this till's first: one another till
+  // concluded or cancelled meanwhile stops the merge, and none is charged twice.
+  TConnection& servidor = frmmodulo->Conexao_server;
+  std::vector<std::string> tomadas;
+  auto devolve = [&] {
+    for (const std::string& codigo : tomadas) DevolvePreVenda(servidor, codigo);
+  };
+  for (const TPreVenda& p : FPreVendas) {
+    if (!TomaPreVenda(servidor, p.Codigo)) {
+      devolve();
+      LogPDV("Conciliação: pré-venda " + p.Codigo + " não estava mais em aberto na retaguarda");
+      MessageBox("A pré-venda nº " + p.Codigo + " já foi concluída ou cancelada em outro caixa!\rConciliação não realizada.",
+                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+      reject();
+      return;
+    }
+    tomadas.push_back(p.Codigo);
+  }
+  try {
+    scod_conciliada = GravaPreVendaConciliada(servidor, cliente, itens);
+  } catch (...) {
+    devolve();
+    throw;
+  }
+  LogPDV("Pré-vendas conciliadas na pré-venda " + *scod_conciliada);
+  accept();
+}
+
+void TfrmPrevenda_conciliar::bt_cancelarClick() { reject(); }

@@ -1,0 +1,53 @@
+// TfrmPrevenda_conciliar ("Pre-Venda - Conciliação"): several pre-sales
+// merged into a new one for one customer. grid_cliente lists their
+// customers (one checked), grid_produto their items (checked ones go into
+// the new pre-sale, their quantity editable); ed_qtde and ed_total count
+// and add up the checked items. OK takes the merged pre-sales for this till
+// and writes the new one; its code is the result.
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sale/PreVenda.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+class TfrmPrevenda_conciliar : public QDialog {
+public:
+  explicit TfrmPrevenda_conciliar(QWidget* dono = nullptr);
+
+  // A pre-sale and its items added: its customer unless listed (the first
+  // customer added is checked), every item checked.
+  void Adiciona(const TPreVenda& preVenda, const std::vector<TItemRetaguarda>& itens);
+
+  void bt_okClick();
+  void bt_cancelarClick();
+  void grid_produtoAfterEdit(QTableWidgetItem* item);
+  void grid_clienteAfterEdit(QTableWidgetItem* item);
+
+  // The code of the new pre-sale, once OK wrote it.
+  const std::optional<std::string>& Conciliada() const { return scod_conciliada; }
+  // The items as the grid has them now (all rows, checked or not).
+  std::vector<TItemConciliado> Itens() const;
+
+  QTableWidget* grid_cliente;
+  QTableWidget* grid_produto;
+  QLineEdit* ed_qtde;
+  QLineEdit* ed_total;
+  QPushButton* bt_ok;
+  QPushButton* bt_cancelar;
+
+private:
+  void AtualizaTotais();
+  bool Marcada(const QTableWidget* grid, int linha) const;
+  std::vector<TPreVenda> FPreVendas;
+  std::optional<std::string> scod_conciliada;
+  bool FMontando = false;
+};
