@@ -41,10 +41,15 @@ const char* const SEM_SELECAO = "Favor selecionar uma pré-venda!";
 
 std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
 
+// The queue's refresh back on while the queue shows.
+void RetomaFila(QTimer* timer) {
+  if (auto* fila = qobject_cast<QWidget*>(timer->parent()); fila && fila->isVisible()) timer->start();
+}
+
 // The queue's refresh stopped until the result goes (whatever happens).
 std::unique_ptr<QTimer, void (*)(QTimer*)> PausaFila(QTimer* timer) {
   timer->stop();
-  return {timer, [](QTimer* t) { t->start(); }};
+  return {timer, RetomaFila};
 }
 
 }  // namespace
@@ -140,6 +145,12 @@ void TfrmPre_Venda::showEvent(QShowEvent* evento) {
   Application::Protect([this] { FormShow(); });
 }
 
+void TfrmPre_Venda::hideEvent(QHideEvent* evento) {
+  // No refresh once the queue is left (the sale it handed over is being rung up).
+  tm_Atualiza->stop();
+  QDialog::hideEvent(evento);
+}
+
 void TfrmPre_Venda::resizeEvent(QResizeEvent* evento) {
   QDialog::resizeEvent(evento);
   // The panel in the middle (CentralizarPanel), the shop's background behind.
@@ -161,7 +172,7 @@ void TfrmPre_Venda::tm_AtualizaTimer() {
   const int lembrada = grid_venda->currentRow();
   tm_Atualiza->stop();
   // Rows already listed stay as they are; new pre-sales are appended.
-  for (const TPreVenda& p : PreVendasAbertas(frmmodulo->Conexao_server)) {
+  for (const TPreVenda& p : PreVendasAbertas(Retaguarda())) {
     bool listada = false;
     for (const TPreVenda& q : FPreVendas) listada = listada || q.Codigo == p.Codigo;
     if (listada) continue;
@@ -314,7 +325,7 @@ void TfrmPre_Venda::Conciliar1Click() {
     ~TFim() {
       for (int linha = 0; linha < F.grid_venda->rowCount(); ++linha)
         if (QTableWidgetItem* s = F.grid_venda->item(linha, colS)) s->setCheckState(Qt::Unchecked);
-      F.tm_Atualiza->start();
+      RetomaFila(F.tm_Atualiza);
     }
   } fim{*this};
   const std::vector<TPreVenda> marcadas = Marcadas();

@@ -49,6 +49,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent* evento) override;
   void showEvent(QShowEvent* evento) override;
+  void hideEvent(QHideEvent* evento) override;
 
 private:
   int LinhaAtual() const;

@@ -783,7 +783,7 @@ void TfrmVenda::FormCreate() {
   // Service orders are charged only on the tills the settings allow.
   bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
   Menu_os->setVisible(bPermite_OS);
-  if (QAction* prevenda = Comando("Pré-vendas")) prevenda->setVisible(bPermite_Prevenda);
+  if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();
   for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);

@@ -321,6 +321,19 @@ TEST_F(PreVendas, ComVendaAbertaF9Recusa) {
   EXPECT_EQ(Situacao("000010"), 1);
 }
 
+// A till whose setting turns pre-sales off has no F9.
+TEST_F(PreVendas, DesligadaNoCaixaSemF9) {
+  PreVenda("000010", "000001", {{"000006", 1, 15, 0}});
+  caixa.Parametro("ATIVA_PRE_VENDA", 1);
+  TfrmVenda& v = caixa.Venda();
+  EXPECT_FALSE(v.findChild<QAction*>("menu_Prevenda")->isVisible());
+  bool mostrada = false;
+  Fila(v, [&](TfrmPre_Venda&) { mostrada = true; });
+  EXPECT_FALSE(mostrada);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Situacao("000010"), 1);
+}
+
 // The imported sale given up on the screen (F4): its own record is
 // cancelled and the pre-sale with it.
 TEST_F(PreVendas, VendaAbertaCanceladaCancelaAPreVenda) {
@@ -404,6 +417,13 @@ TEST_F(PreVendas, AtualizacaoSoAcrescenta) {
       codigos.push_back(fila.grid_venda->item(linha, 0)->text().toStdString());
   });
   EXPECT_EQ(codigos, (std::vector<std::string>{"000010", "000011"}));
+  // Left, the queue refreshes no more.
+  TfrmPre_Venda fila(v);
+  fila.show();
+  Processa();
+  EXPECT_TRUE(fila.tm_Atualiza->isActive());
+  fila.hide();
+  EXPECT_FALSE(fila.tm_Atualiza->isActive());
 }
 
 // Two pre-sales of two customers merged: both customers listed, the first
