@@ -270,7 +270,7 @@ void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
     const std::string servidor = qr_parametros.FieldByName("BANCO_HOST").AsString();
     qr_parametros.Close();
     // A till without a back office tries no connection.
-    if (Trim(caminho).empty() && Trim(servidor).empty()) return "";
+    if (Trim(caminho).empty() && Trim(servidor).empty()) return;
     TConnectionParams p;
     if (RetaguardaFirebird(caminho)) {
       p.Dialect = TSqlDialect::sdFirebird;
