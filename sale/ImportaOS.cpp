@@ -21,12 +21,7 @@ void LogGancho(const std::string& nome);
 void TfrmVenda::Menu_osClick() {
   // The entry is there only where service orders are allowed.
   if (!bPermite_OS) return;
-  if (bVenda) {
-    Imprime_display("Venda Aberta!", clRed);
-    Pausa(1500);
-    Imprime_display_anterior();
-    return;
-  }
+  if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando()) return;
   bLanca_OS = false;
   if (Ganchos.OrdemServico)
@@ -54,21 +49,7 @@ void TfrmVenda::ImportaOrdemServico() {
     bLanca_OS = false;
     throw;
   }
-  BlockInput(true);
-  bool aberta = false;
-  try {
-    aberta = Abre_Venda();
-  } catch (...) {
-    BlockInput(false);
-    bLanca_OS = false;
-    throw;
-  }
-  BlockInput(false);
-  if (!aberta) {
-    bLanca_OS = false;
-    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
-    return;
-  }
+  if (!AbreVendaImportada([] { bLanca_OS = false; })) return;
   DAVNoCupom(frmmodulo->Conexao_pdv, SDAV_ATUALIZADO, sNumero_Cupom, sNumero_contador_cupom);
   for (const TItemOrdemServico& item : itens) {
     PreencheItemVenda(item);

@@ -436,12 +436,7 @@ bool TfrmOrcamento_Abrir::eventFilter(QObject* objeto, QEvent* evento) {
 
 void TfrmVenda::Oramento1Click() {
   // A second sale over an open one would mix them.
-  if (bVenda) {
-    Imprime_display("Venda Aberta!", clRed);
-    Pausa(1500);
-    Imprime_display_anterior();
-    return;
-  }
+  if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando()) return;
   bLanca_OS = false;
   const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(this);
@@ -463,25 +458,14 @@ void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
     return;
   }
   Imprime_display("Iniciando impressão do Cupom!", clWhite);
-  BlockInput(true);
-  bool aberta = false;
-  try {
-    aberta = Abre_Venda();
-  } catch (...) {
-    BlockInput(false);
+  const bool aberta = AbreVendaImportada([&] {
     bLanca_OS = false;
     DevolveOrcamento(servidor, codigo);
-    throw;
-  }
-  BlockInput(false);
+  });
   // The sale goes on as any other: the quote is already sold, and the
   // service orders' flag must not close or cancel an order of this number.
   bLanca_OS = false;
-  if (!aberta) {
-    DevolveOrcamento(servidor, codigo);
-    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
-    return;
-  }
+  if (!aberta) return;
   for (const TItemOrdemServico& item : escolhido.Itens) {
     PreencheItemVenda(item);
     Registra_Item();

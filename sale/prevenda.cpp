@@ -366,12 +366,7 @@ void TfrmPre_Venda::Retornar1Click() { reject(); }
 
 void TfrmVenda::menu_PrevendaClick() {
   if (!bPermite_Prevenda) return;
-  if (bVenda) {
-    Imprime_display("Venda Aberta!", clRed);
-    Pausa(1500);
-    Imprime_display_anterior();
-    return;
-  }
+  if (RecusaSeVendaAberta()) return;
   // A connection closed since the flag was set is tried again.
   if (!frmmodulo->Conexao_server.Connected()) bServidor_Conexao = false;
   const bool conectada = ConectaRetaguardaPerguntando([](const std::string& erro) {
@@ -388,23 +383,11 @@ void TfrmVenda::menu_PrevendaClick() {
 
 void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
   Imprime_display("Iniciando impressão da Pré-venda!", clWhite);
-  BlockInput(true);
-  bool aberta = false;
-  try {
-    aberta = Abre_Venda();
-  } catch (...) {
-    BlockInput(false);
-    bLanca_pre_venda = false;
-    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
-    throw;
-  }
-  BlockInput(false);
-  if (!aberta) {
-    bLanca_pre_venda = false;
-    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
-    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+  if (!AbreVendaImportada([&] {
+        bLanca_pre_venda = false;
+        DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
+      }))
     return;
-  }
   const int registrados = RegistraItensRetaguarda(*this, itens);
   bIdentificarVendedor = 0;
   sVendedorNome = sPre_venda_NomeVendedor;

@@ -192,6 +192,12 @@ public:
 
   // Opening a sale and the product lookup.
   bool Abre_Venda();
+  // What the importers (tables, fuel, pre-sales, quotes, service orders)
+  // share: an import refused while a sale is open, with the message shown a
+  // moment; and the sale it fills opened with the keyboard blocked, `desfaz`
+  // giving back what the import took when the sale cannot be opened.
+  bool RecusaSeVendaAberta();
+  bool AbreVendaImportada(const std::function<void()>& desfaz);
   bool Localizar_Produto(std::string referencia);
 
   // Item entry and registration.

@@ -62,6 +62,32 @@ void TfrmVenda::DefineSitPDV() {
   q.ExecSQL();
 }
 
+bool TfrmVenda::RecusaSeVendaAberta() {
+  if (!bVenda) return false;
+  Imprime_display("Venda Aberta!", clRed);
+  Pausa(1500);
+  Imprime_display_anterior();
+  return true;
+}
+
+bool TfrmVenda::AbreVendaImportada(const std::function<void()>& desfaz) {
+  BlockInput(true);
+  bool aberta = false;
+  try {
+    aberta = Abre_Venda();
+  } catch (...) {
+    BlockInput(false);
+    desfaz();
+    throw;
+  }
+  BlockInput(false);
+  if (!aberta) {
+    desfaz();
+    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+  }
+  return aberta;
+}
+
 bool TfrmVenda::Abre_Venda() {
   TimerTroco->stop();
   bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;

@@ -62,12 +62,7 @@ void TfrmVenda::menu_mesaClick() {
   if (!automatico) {
     const QAction* comando = Comando("Mesas");
     if (comando == nullptr || !comando->isVisible()) return;
-    if (bVenda) {
-      Imprime_display("Venda Aberta!", clRed);
-      Pausa(1500);
-      Imprime_display_anterior();
-      return;
-    }
+    if (RecusaSeVendaAberta()) return;
   }
   if (!Ganchos.Mesas) {
     LogGancho("TfrmMesas");
@@ -105,21 +100,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   iMesa_codigo = consumo.Numero;
   sMesa_Numero = consumo.Descricao;
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
-  BlockInput(true);
-  bool aberta = false;
-  try {
-    aberta = Abre_Venda();
-  } catch (...) {
-    BlockInput(false);
-    LiberaMesa();
-    throw;
-  }
-  BlockInput(false);
-  if (!aberta) {
-    LiberaMesa();
-    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
-    return;
-  }
+  if (!AbreVendaImportada([this] { LiberaMesa(); })) return;
   Venda.Mesa = consumo;
 
   int forma = 0;

@@ -124,21 +124,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   } catch (const EPostoSemResposta&) {
     return recusa("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.");
   }
-  BlockInput(true);
-  bool aberta = false;
-  try {
-    aberta = Abre_Venda();
-  } catch (...) {
-    BlockInput(false);
-    Devolve(*this, a->Registro);
-    throw;
-  }
-  BlockInput(false);
-  if (!aberta) {
-    Devolve(*this, a->Registro);
-    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
-    return;
-  }
+  if (!AbreVendaImportada([&] { Devolve(*this, a->Registro); })) return;
   ilinha_abastecimento = linha;
   if (RegistraAbastecimento(*item) == 0) return;
   iCodigo_abastecimento = static_cast<int>(a->Registro);
