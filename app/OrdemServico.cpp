@@ -100,8 +100,14 @@ void PreencheItemVenda(const TItemOrdemServico& item) {
   rProd_total = item.Total.ToDouble();
   rProd_desconto = item.Desconto.ToDouble();
   rProd_acrescimo = item.Acrescimo.ToDouble();
+  // Nothing of the product registered before stays behind.
   sProd_Tamanho.clear();
   sProd_Cor.clear();
+  sProd_Grupo.clear();
+  sProd_subGrupo.clear();
+  rProd_custo = 0;
+  rProd_Estoque = 0;
+  bProd_GRADE = false;
 }
 
 // ============================================================ DAV numbers

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "app/OrdemServico.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
@@ -139,24 +140,8 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
 }
 
 bool TfrmVenda::RegistraLinhaMesa(const TLinhaMesa& linha) {
-  sProd_nome = linha.Produto;
-  sProd_unidade = linha.Unidade;
-  sProd_CST = linha.Cst;
-  rProd_aliquota = linha.Aliquota;
-  iProd_codigo = IsInteger(linha.CodProduto);
-  sProd_barra = linha.CodBarra;
-  rProd_qtde = linha.Qtde;
-  rProd_preco = linha.Unitario;
-  rProd_total = linha.Total;
-  rProd_desconto = 0;
-  rProd_acrescimo = 0;
-  sProd_Tamanho.clear();
-  sProd_Cor.clear();
-  sProd_Grupo.clear();
-  sProd_subGrupo.clear();
-  rProd_custo = 0;
-  rProd_Estoque = 0;
-  bProd_GRADE = false;
+  PreencheItemVenda({IsInteger(linha.CodProduto), linha.Produto, linha.Unidade, linha.Cst, linha.CodBarra,
+                     linha.Aliquota, linha.Qtde, linha.Unitario, linha.Total, 0, 0});
   const int item = Venda.iItem;
   const int antes = Venda.iTotal_Itens;
   Registra_Item();

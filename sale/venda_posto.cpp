@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "app/OrdemServico.h"
 #include "app/Aplicacao.h"
 
 #include "app/ConfiguracaoLocal.h"
@@ -133,24 +134,8 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
 }
 
 int TfrmVenda::RegistraAbastecimento(const TItemAbastecimento& item) {
-  iProd_codigo = StrToIntDef(item.Codigo, 0);
-  sProd_nome = item.Nome;
-  sProd_unidade = item.Unidade;
-  sProd_CST = item.CST;
-  rProd_aliquota = item.Aliquota;
-  sProd_barra = item.CodBarra;
-  rProd_qtde = item.Qtde;
-  rProd_preco = item.Preco;
-  rProd_total = item.Total;
-  rProd_desconto = 0;
-  rProd_acrescimo = 0;
-  sProd_Tamanho.clear();
-  sProd_Cor.clear();
-  sProd_Grupo.clear();
-  sProd_subGrupo.clear();
-  rProd_custo = 0;
-  rProd_Estoque = 0;
-  bProd_GRADE = false;
+  PreencheItemVenda({StrToIntDef(item.Codigo, 0), item.Nome, item.Unidade, item.CST, item.CodBarra, item.Aliquota,
+                     item.Qtde, item.Preco, item.Total, 0, 0});
   abast_reg = static_cast<int>(item.Registro);
   const int antes = Venda.iTotal_Itens;
   Registra_Item();
