@@ -1,5 +1,7 @@
 #include "app/Clientes.h"
 
+#include <algorithm>
+
 #include "app/Entities.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/ChaveBusca.h"
@@ -52,6 +54,33 @@ std::vector<TCliente> Clientes(TQuery& q) {
   return lista;
 }
 
+// Up to this many customers holding a text are sorted by name straight from
+// the trigram index; more are found faster along the names, where a page of
+// them comes soon (a tenth of 200,000 customers: sorting them costs less
+// than walking the names to a first name late in the alphabet).
+constexpr int POUCOS_CLIENTES = 20000;
+
+// The trigram index's query for the customers whose key text holds `chave`
+// as it stands, or empty for a text under three characters, which it does
+// not index.
+std::string FraseTrigramas(const std::string& chave) {
+  const auto caracteres =
+      std::count_if(chave.begin(), chave.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  if (caracteres < 3) return {};
+  std::string frase = "\"";
+  for (char c : chave) frase += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return frase + "\"";
+}
+
+bool PoucosClientesTem(TConnection& conexao, const std::string& frase) {
+  TQuery q(&conexao,
+           "select count(*) as N from (select rowid from CLIENTE_BUSCA_TRI where TEXTO match :frase limit :limite)");
+  q.ParamByName("frase").SetString(frase);
+  q.ParamByName("limite").SetInteger(POUCOS_CLIENTES + 1);
+  q.Open();
+  return q.FieldByName("N").AsInteger() <= POUCOS_CLIENTES;
+}
+
 }  // namespace
 
 std::optional<TCliente> ClientePorCodigo(TConnection& conexao, int64_t codigo) {
@@ -83,12 +112,21 @@ std::vector<TCliente> PesquisaClientes(TConnection& conexao, const std::string& 
 std::vector<TCliente> LocalizaClientes(TConnection& conexao, const std::string& texto, int inicio, int quantos) {
   const std::string chave = ChaveBusca(texto);
   if (conexao.Dialect() == TSqlDialect::sdSQLite) {
-    // The customers' key texts (name, document and telephones, as keys), in
-    // the order of the names: read until the page is full.
+    // The customers' key texts (name, document and telephones, as keys):
+    // those of a text few customers have come from the trigram index and are
+    // sorted by name; otherwise they are read in the order of the names
+    // until the page is full.
+    const std::string frase = FraseTrigramas(chave);
+    const bool poucos = !frase.empty() && PoucosClientesTem(conexao, frase);
     TQuery q(&conexao,
-             "select C.*, M.CODIGO_MUNICIPIO from (select CODIGO from CLIENTE_BUSCA where instr(TEXTO, :chave) > 0"
-             " order by NOME, CODIGO limit :quantos offset :inicio) p join CLIENTE C on C.CODIGO = p.CODIGO"
-             " left join MUNICIPIOS M on (C.CIDADE = M.DESCRICAO) order by C.NOME, C.CODIGO");
+             std::string("select C.*, M.CODIGO_MUNICIPIO from (select B.CODIGO from ") +
+                 (poucos ? "CLIENTE_BUSCA_TRI T cross join CLIENTE_BUSCA B on B.CODIGO = T.rowid"
+                           " where T.TEXTO match :frase and "
+                         : "CLIENTE_BUSCA B where ") +
+                 "instr(B.TEXTO, :chave) > 0 order by B.NOME, B.CODIGO limit :quantos offset :inicio) p"
+                 " join CLIENTE C on C.CODIGO = p.CODIGO left join MUNICIPIOS M on (C.CIDADE = M.DESCRICAO)"
+                 " order by C.NOME, C.CODIGO");
+    if (poucos) q.ParamByName("frase").SetString(frase);
     q.ParamByName("chave").SetString(chave);
     q.ParamByName("quantos").SetInteger(quantos);
     q.ParamByName("inicio").SetInteger(inicio);

@@ -345,7 +345,10 @@ void AlargarFirebird(const TEntidade& e, const std::map<std::string, std::string
 // search's order; and, for the customer locator, which looks for the typed
 // text anywhere in a customer's name, document and telephones, those as one
 // key text per customer beside the name, in the order of the names, kept by
-// triggers: the locator reads them in that order and stops at a page.
+// triggers: the locator reads them in that order and stops at a page. A
+// text few customers have would walk that whole order, so the key texts are
+// also in a trigram index (CLIENTE_BUSCA_TRI, over CLIENTE_BUSCA's rows and
+// kept by its triggers), which finds those few at once.
 std::vector<std::string> IndicesDeBuscaSQLite(TConnection& conn) {
   TQuery q(&conn, "select name as nome from sqlite_master");
   const TNomes existentes = Nomes(q, "nome");
@@ -376,7 +379,18 @@ std::vector<std::string> IndicesDeBuscaSQLite(TConnection& conn) {
       {"CLIENTE_BUSCA_UPD",
        {"CREATE TRIGGER CLIENTE_BUSCA_UPD AFTER UPDATE OF CODIGO, NOME, CPF, TELEFONE1, TELEFONE2, TELEFONE3 ON CLIENTE"
         " BEGIN DELETE FROM CLIENTE_BUSCA WHERE CODIGO = old.CODIGO;"
-        " INSERT INTO CLIENTE_BUSCA (CODIGO, NOME, TEXTO) VALUES " + linha("new") + "; END"}}};
+        " INSERT INTO CLIENTE_BUSCA (CODIGO, NOME, TEXTO) VALUES " + linha("new") + "; END"}},
+      {"CLIENTE_BUSCA_TRI",
+       {"CREATE VIRTUAL TABLE CLIENTE_BUSCA_TRI USING fts5(TEXTO, tokenize = 'trigram case_sensitive 1',"
+        " content = 'CLIENTE_BUSCA', content_rowid = 'CODIGO')",
+        "INSERT INTO CLIENTE_BUSCA_TRI (CLIENTE_BUSCA_TRI) VALUES ('rebuild')"}},
+      {"CLIENTE_BUSCA_TRI_INS",
+       {"CREATE TRIGGER CLIENTE_BUSCA_TRI_INS AFTER INSERT ON CLIENTE_BUSCA BEGIN"
+        " INSERT INTO CLIENTE_BUSCA_TRI (rowid, TEXTO) VALUES (new.CODIGO, new.TEXTO); END"}},
+      {"CLIENTE_BUSCA_TRI_DEL",
+       {"CREATE TRIGGER CLIENTE_BUSCA_TRI_DEL AFTER DELETE ON CLIENTE_BUSCA BEGIN"
+        " INSERT INTO CLIENTE_BUSCA_TRI (CLIENTE_BUSCA_TRI, rowid, TEXTO) VALUES ('delete', old.CODIGO, old.TEXTO);"
+        " END"}}};
   std::vector<std::string> comandos;
   for (const auto& [nome, sql] : objetos)
     if (!existentes.count(nome)) comandos.insert(comandos.end(), sql.begin(), sql.end());

@@ -51,8 +51,9 @@ int Tabelas(TConnection& conn) {
                                           : "select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
 }
 
-// The model's 37 tables; on SQLite also the customer locator's keys.
-int TabelasDeUmCaixa(TConnection& conn) { return conn.Dialect() == TSqlDialect::sdSQLite ? 38 : 37; }
+// The model's 37 tables; on SQLite also the customer locator's keys and
+// their trigram index (a virtual table and its four tables).
+int TabelasDeUmCaixa(TConnection& conn) { return conn.Dialect() == TSqlDialect::sdSQLite ? 43 : 37; }
 
 // What the program said on the terminal (UTF-8).
 std::string Saida(const TAmbiente& ambiente) {

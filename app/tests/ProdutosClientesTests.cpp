@@ -8,6 +8,7 @@
 
 #include "Ambiente.h"
 #include "app/Clientes.h"
+#include "app/DatabaseManager.h"
 #include "app/Produtos.h"
 #include "fiscal/base/VexoUtil.h"
 
@@ -239,6 +240,30 @@ TEST_P(Buscas, TheLocatorFindsATextAnywhere) {
   EXPECT_EQ(Codigos(LocalizaClientes(banco, "A", 0, 2)), (std::vector<int64_t>{2, 1}));
   EXPECT_EQ(Codigos(LocalizaClientes(banco, "A", 2, 2)), std::vector<int64_t>{12});
   EXPECT_TRUE(LocalizaClientes(banco, "' OR 1=1 --", 0, 100).empty());
+}
+
+TEST_P(Buscas, TheLocatorFindsWhatTheCustomersHoldNow) {
+  TConnection& banco = ambiente.Banco();
+  ambiente.Executa("update CLIENTE set TELEFONE1 = '21 4444-0000' where CODIGO = 2");
+  EXPECT_TRUE(LocalizaClientes(banco, "3333", 0, 100).empty());
+  EXPECT_EQ(Codigos(LocalizaClientes(banco, "4444", 0, 100)), std::vector<int64_t>{2});
+  ambiente.Executa("delete from CLIENTE where CODIGO = 1");
+  EXPECT_TRUE(LocalizaClientes(banco, "SILVA", 0, 100).empty());
+  // Quotes in a name are text like any other; found ones come by name.
+  Cliente(30, "ZELIA SOUZA", "", "NITEROI", "");
+  Cliente(31, "BAR DO \"ZE\"", "", "NITEROI", "");
+  EXPECT_EQ(Codigos(LocalizaClientes(banco, "\"ZE\"", 0, 100)), std::vector<int64_t>{31});
+  EXPECT_EQ(Codigos(LocalizaClientes(banco, "ZE", 0, 100)), (std::vector<int64_t>{31, 30}));
+  EXPECT_EQ(Codigos(LocalizaClientes(banco, "A S", 0, 1)), std::vector<int64_t>{30});
+  EXPECT_TRUE(LocalizaClientes(banco, "A S", 1, 1).empty());
+  if (ambiente.Firebird) return;
+  // A till made before the trigram index has it filled when it starts.
+  for (const char* objeto : {"trigger CLIENTE_BUSCA_TRI_INS", "trigger CLIENTE_BUSCA_TRI_DEL", "table CLIENTE_BUSCA_TRI"})
+    ambiente.Executa(std::string("drop ") + objeto);
+  TDatabaseManager(banco).Update();
+  EXPECT_EQ(Codigos(LocalizaClientes(banco, "4444", 0, 100)), std::vector<int64_t>{2});
+  ambiente.Executa("update CLIENTE set TELEFONE1 = '21 5555-0000' where CODIGO = 2");
+  EXPECT_EQ(Codigos(LocalizaClientes(banco, "5555", 0, 100)), std::vector<int64_t>{2});
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, Buscas, ::testing::Values(false, true),
