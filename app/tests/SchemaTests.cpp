@@ -109,9 +109,10 @@ TEST_P(EsquemaTest, AnEmptyDatabaseGetsTheModelAndASecondUpdateChangesNothing) {
   conn.Open(BancoNovo(GetParam()));
   const std::vector<std::string> primeira = TDatabaseManager(conn).Update();
   // Firebird adds the 8 references apart; both add the 7 indexes; SQLite
-  // also the lookups' 2 name indexes and the customers' key table (the
-  // table, its index, its rows and 3 triggers).
-  EXPECT_EQ(primeira.size(), GetParam() ? 37u + 8u + 7u : 37u + 7u + 8u);
+  // also the lookups' 2 name indexes, the customers' key table (the table,
+  // its index, its rows and 3 triggers) and its trigram index (the index,
+  // its filling and 2 triggers).
+  EXPECT_EQ(primeira.size(), GetParam() ? 37u + 8u + 7u : 37u + 7u + 8u + 4u);
   for (const TEntidade& e : Entidades()) {
     std::set<std::string> esperadas;
     for (const TColunaEntidade& c : e.Colunas) esperadas.insert(UpperCase(c.Nome));
