@@ -10,6 +10,7 @@
 
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
+#include "report/FontesRelatorio.h"
 #include "report/RelCodigoBarras.h"
 
 namespace {
@@ -336,7 +337,7 @@ const QFontMetricsF& TRelMontador::Metricas(const QFont& Fonte) {
 namespace {
 
 QFont FonteQt(const TRelFonte& F) {
-  QFont fonte(QString::fromStdString(F.Familia));
+  QFont fonte(FamiliaDoRelatorio(QString::fromStdString(F.Familia)));
   fonte.setPointSizeF(F.Tamanho > 0 ? F.Tamanho : 8);
   fonte.setBold(F.Negrito);
   fonte.setItalic(F.Italico);

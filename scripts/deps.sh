@@ -16,7 +16,7 @@ PACKAGES=(
   firebird3.0-server-core libfbclient2 firebird-dev
   libmariadb-dev
   libusb-1.0-0-dev libcups2-dev
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins libfontconfig-dev
   # the fonts of the receipt and report templates
   fonts-dejavu-core fonts-dejavu-extra
   # the till program's run command (prepares a new till's database)

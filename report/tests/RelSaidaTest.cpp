@@ -77,6 +77,13 @@ TEST_F(Saidas, PdfCarriesTheTextsAndTheDocumentProperties) {
     EXPECT_NE(info.Output.find(linha), std::string::npos) << linha << "\n" << info.Output;
   // 80 mm wide (in whole points), as long as its content.
   EXPECT_NE(info.Output.find("Page size:       227 x"), std::string::npos) << info.Output;
+
+  // The template's faces embedded are those without hinting.
+  const fake::ToolResult fontes = fake::RunTool("pdffonts " + fake::ShellQuote(arquivo));
+  ASSERT_EQ(fontes.ExitCode, 0) << fontes.Errors;
+  for (const char* face : {"DejaVuSansRelatorio-Book", "DejaVuSansRelatorio-Bold"})
+    EXPECT_NE(fontes.Output.find(face), std::string::npos) << face << "\n" << fontes.Output;
+  EXPECT_EQ(fontes.Output.find("DejaVuSans-"), std::string::npos) << fontes.Output;
 }
 
 TEST_F(Saidas, PngAt203DpiScansBackToTheExactCodes) {

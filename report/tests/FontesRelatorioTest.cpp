@@ -1,0 +1,94 @@
+// The reports' faces without hinting: the same glyphs, outlines and
+// advances as the face they come from, under a family of their own.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QPainterPath>
+#include <QRawFont>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "report/FontesRelatorio.h"
+
+namespace {
+
+QByteArray DejaVuSans() {
+  QFile arquivo("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  return arquivo.readAll();
+}
+
+// A glyph's outline on the face's own grid (a pixel per font unit), point
+// by point.
+std::vector<std::pair<int, int>> Contorno(const QRawFont& f, quint32 glifo) {
+  const QPainterPath p = f.pathForGlyph(glifo);
+  std::vector<std::pair<int, int>> pontos;
+  for (int i = 0; i < p.elementCount(); ++i)
+    pontos.emplace_back(qRound(p.elementAt(i).x), qRound(p.elementAt(i).y));
+  return pontos;
+}
+
+}  // namespace
+
+TEST(FontesRelatorio, TheFaceWithoutHintingDrawsTheSameGlyphs) {
+  const QByteArray original = DejaVuSans();
+  const QByteArray sem = FaceSemHinting(original, "DejaVu Sans Teste");
+  ASSERT_FALSE(sem.isEmpty());
+  const QRawFont antes(original, 2048, QFont::PreferNoHinting), depois(sem, 2048, QFont::PreferNoHinting);
+  ASSERT_TRUE(antes.isValid() && depois.isValid());
+  EXPECT_EQ(depois.familyName(), "DejaVu Sans Teste");
+  EXPECT_EQ(depois.styleName(), antes.styleName());
+  for (const char* tabela : {"fpgm", "prep", "cvt "}) {
+    EXPECT_FALSE(antes.fontTable(tabela).isEmpty()) << tabela;
+    EXPECT_TRUE(depois.fontTable(tabela).isEmpty()) << tabela;
+  }
+  // Accents are composite glyphs in this face: "ÇÃ" among simple ones.
+  const QString texto = "AÇÚCAR São João R$ 1.234,50 @#%&";
+  const QList<quint32> glifos = antes.glyphIndexesForString(texto);
+  ASSERT_EQ(depois.glyphIndexesForString(texto), glifos);
+  EXPECT_EQ(depois.advancesForGlyphIndexes(glifos), antes.advancesForGlyphIndexes(glifos));
+  // Point by point, but for the unit by which the original's own hinting
+  // still moves a few points at this size.
+  for (quint32 g : glifos) {
+    const auto a = Contorno(antes, g), d = Contorno(depois, g);
+    ASSERT_EQ(d.size(), a.size()) << g;
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_TRUE(std::abs(d[i].first - a[i].first) <= 1 && std::abs(d[i].second - a[i].second) <= 1)
+          << "glifo " << g << " ponto " << i;
+  }
+  EXPECT_EQ(FaceSemHinting(sem, "DejaVu Sans Teste"), sem);
+}
+
+TEST(FontesRelatorio, WhatIsNoWholeTrueTypeFaceGivesNothing) {
+  const QByteArray original = DejaVuSans();
+  QByteArray outroFormato = original;
+  outroFormato.replace(0, 4, "OTTO");
+  QByteArray tabelaForaDoArquivo = original;
+  tabelaForaDoArquivo[12 + 8] = '\x7F';  // the first table's offset far past the end
+  QByteArray locaQuebrada = original;
+  const int loca = original.indexOf("loca");
+  ASSERT_GT(loca, 0);
+  const QByteArray numeros = original.mid(loca + 8, 4);
+  const int posLoca = (static_cast<uint8_t>(numeros[0]) << 24) | (static_cast<uint8_t>(numeros[1]) << 16) |
+                      (static_cast<uint8_t>(numeros[2]) << 8) | static_cast<uint8_t>(numeros[3]);
+  locaQuebrada[posLoca + 2] = '\x7F';  // the second glyph past the end of glyf
+  const std::pair<const char*, QByteArray> casos[] = {{"vazio", {}},
+                                                     {"metade", original.left(original.size() / 2)},
+                                                     {"cabecalho", original.left(40)},
+                                                     {"OpenType CFF", outroFormato},
+                                                     {"tabela fora", tabelaForaDoArquivo},
+                                                     {"loca", locaQuebrada}};
+  for (const auto& [nome, dados] : casos) EXPECT_TRUE(FaceSemHinting(dados, "X").isEmpty()) << nome;
+}
+
+TEST(FontesRelatorio, TheTemplatesFamilyIsRegisteredOnceInEachStyle) {
+  const QString familia = FamiliaDoRelatorio("DejaVu Sans");
+  EXPECT_EQ(familia, "DejaVu Sans Relatorio");
+  EXPECT_EQ(FamiliaDoRelatorio("DejaVu Sans"), familia);
+  const QStringList estilos = QFontDatabase::styles(familia);
+  EXPECT_TRUE(estilos.contains("Book")) << estilos.join(", ").toStdString();
+  EXPECT_TRUE(estilos.contains("Bold")) << estilos.join(", ").toStdString();
+}
