@@ -662,14 +662,19 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
   lb_produto->setText(QString::fromStdString(texto));
-  QPalette p = lb_produto->palette();
-  p.setColor(QPalette::WindowText, cor);
-  lb_produto->setPalette(p);
-  lb_produto->setStyleSheet(QString("background: #071626; padding-left: 8px; color: %1;").arg(cor.name()));
+  // A new style sheet polishes the label again: only when the colour changes.
+  if (cor != clCor_anterior) {
+    QPalette p = lb_produto->palette();
+    p.setColor(QPalette::WindowText, cor);
+    lb_produto->setPalette(p);
+    lb_produto->setStyleSheet(QString("background: #071626; padding-left: 8px; color: %1;").arg(cor.name()));
+  }
   LogDisplay(texto);
-  QFont f = lb_produto->font();
-  f.setPointSize(23);
-  lb_produto->setFont(f);
+  if (lb_produto->font().pointSize() != 23) {
+    QFont f = lb_produto->font();
+    f.setPointSize(23);
+    lb_produto->setFont(f);
+  }
   Application::ProcessMessages();
   Imprime_display_teclado(Trim(Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, 40))), "");
 }
