@@ -542,15 +542,21 @@ void TCFeW::GerarPagto() {
 }
 
 void TCFeW::GerarInfAdic() {
-  if (Trim(CFe.InfAdic.infCpl).empty() && CFe.InfAdic.obsFisco.Count() == 0) return;
-  Gerador.wGrupo("infAdic", "Z01");
-  // The taxpayer's text keeps its runs of blanks.
+  // The taxpayer's text keeps its runs of blanks. The group is left out when
+  // nothing would be written in it (a text the filter leaves nothing of,
+  // observations this layout keeps outside it): read back, it would be gone.
   const bool retirarEspacos = Gerador.Opcoes.RetirarEspacos;
+  Gerador.Opcoes.RetirarEspacos = false;
+  const bool complemento = Gerador.TextoTemCorpo(CFe.InfAdic.infCpl);
+  Gerador.Opcoes.RetirarEspacos = retirarEspacos;
+  const bool observacoes = Versao007() && Completo() && CFe.InfAdic.obsFisco.Count() > 0;
+  if (!complemento && !observacoes) return;
+  Gerador.wGrupo("infAdic", "Z01");
   Gerador.Opcoes.RetirarEspacos = false;
   Gerador.wCampo(tcStr, "Z02", "infCpl", 1, 5000, 0, CFe.InfAdic.infCpl,
                  "Informações complementares de interesse do contribuinte");
   Gerador.Opcoes.RetirarEspacos = retirarEspacos;
-  if (Versao007() && Completo()) GerarInfAdicObsFisco();
+  if (observacoes) GerarInfAdicObsFisco();
   Gerador.wGrupo("/infAdic");
 }
 

@@ -435,6 +435,18 @@ std::string_view TGerador::FormatarConteudo(TvuzTipoCampo Tipo, std::string_view
   return texto;
 }
 
+bool TGerador::Filtrar(std::string_view Conteudo, std::string& Filtrado) const {
+  if (DispensaFiltro(Conteudo, Opcoes.RetirarEspacos)) return false;
+  Filtrado = FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha);
+  return true;
+}
+
+bool TGerador::TextoTemCorpo(std::string_view Texto) const {
+  const std::string_view texto = Aparar(Texto);
+  std::string filtrado;
+  return !texto.empty() && (!Filtrar(texto, filtrado) || !filtrado.empty());
+}
+
 void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view TAG_, int16_t min_,
                       int16_t max_, int16_t ocorrencias, const TvuzValor& valor, std::string_view Descricao,
                       bool ParseTextoXML, std::string_view Atributo_) {
@@ -459,9 +471,7 @@ void TGerador::wCampo(TvuzTipoCampo Tipo, std::string_view ID_, std::string_view
   // it: a value it leaves nothing of is written as an empty one is, or the
   // document read back and written again would differ.
   std::string filtrado;
-  const bool filtrar = ParseTextoXML && !Vazio && !DispensaFiltro(Conteudo, Opcoes.RetirarEspacos);
-  if (filtrar)
-    filtrado = FiltrarTextoXML(Opcoes.RetirarEspacos, Conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha);
+  const bool filtrar = ParseTextoXML && !Vazio && Filtrar(Conteudo, filtrado);
   const bool semCorpo = Vazio || (filtrar && filtrado.empty());
 
   const int tamanho = LengthNativeString(Conteudo);

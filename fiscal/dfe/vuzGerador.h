@@ -145,6 +145,10 @@ public:
   void wCampo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min, int16_t max,
               int16_t ocorrencias, const TvuzValor& valor, std::string_view Descricao = "",
               bool ParseTextoXML = true, std::string_view Atributo = "");
+  // Whether a text field (tcStr) holding `Texto` is written with a body:
+  // something is left of it, trimmed, through the text filter. A group of
+  // such fields only is left out when none has one.
+  bool TextoTemCorpo(std::string_view Texto) const;
   // A CNPJ (ID1) or a CPF (ID2) element chosen by the number of digits.
   void wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF,
                      bool obrigatorio = true, bool PreencheZeros = true);
@@ -176,6 +180,9 @@ public:
 private:
   // Blanks in front of an indented line.
   int NivelEmBrancos() const;
+  // The text filter's result for a caller's text into `Filtrado`; false
+  // when the text passes the filter unchanged.
+  bool Filtrar(std::string_view Conteudo, std::string& Filtrado) const;
   // Formats the value by kind; sets Vazio; adjusts the limits of decimals.
   // The result views the value's own text or `Copia`.
   std::string_view FormatarConteudo(TvuzTipoCampo Tipo, std::string_view ID, std::string_view TAG, int& min,

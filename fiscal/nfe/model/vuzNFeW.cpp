@@ -835,7 +835,8 @@ void TNFeW::GerarInfIntermed() {
 
 void TNFeW::GerarInfAdic() {
   const TInfAdic& inf = NFe.InfAdic;
-  if (EstaEmBranco(inf.infAdFisco) && EstaEmBranco(inf.infCpl) && inf.obsCont.Count() == 0 &&
+  // Left out when nothing would be written in it.
+  if (!Gerador.TextoTemCorpo(inf.infAdFisco) && !Gerador.TextoTemCorpo(inf.infCpl) && inf.obsCont.Count() == 0 &&
       inf.obsFisco.Count() == 0 && inf.procRef.Count() == 0)
     return;
   Gerador.wGrupo("infAdic", "Z01");

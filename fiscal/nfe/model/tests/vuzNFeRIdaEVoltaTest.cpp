@@ -751,6 +751,14 @@ INSTANTIATE_TEST_SUITE_P(
                           std::string texto = Golden("nfce.xml");
                           return texto.insert(texto.find("<det "), "<dest><enderDest><UF>EX</UF></enderDest></dest>");
                         }},
+        // A complementary text of non-breaking blanks only: the text filter
+        // leaves nothing of it, and the group that would hold it is left out.
+        TCasoDanificado{"ComplementoSoDeBrancosInseparaveis",
+                        [] {
+                          std::string texto = Golden("nfce.xml");
+                          const std::string cpl = "<infCpl>Obrigado pela preferencia!;Volte sempre</infCpl>";
+                          return texto.replace(texto.find(cpl), cpl.size(), "<infCpl>\xC2\xA0\xC2\xA0</infCpl>");
+                        }},
         // A contributor's IE with no digit, which would be written empty.
         TCasoDanificado{"IESemDigitos",
                         [] {
