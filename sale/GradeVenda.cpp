@@ -1,6 +1,7 @@
 #include "sale/GradeVenda.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCache>
 #include <QHeaderView>
 #include <QPainter>
 #include <QRegularExpression>
@@ -23,18 +24,30 @@ public:
     const QString html = opcao.text;
     opcao.text.clear();
     opcao.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opcao, painter, opcao.widget);
-    QTextDocument doc;
-    doc.setDefaultFont(opcao.font);
-    doc.setDocumentMargin(1);
+    painter->save();
+    painter->translate(opcao.rect.topLeft());
+    Documento(html, opcao.font).drawContents(painter, QRectF(0, 0, opcao.rect.width(), opcao.rect.height()));
+    painter->restore();
+  }
+
+private:
+  // Laying a row's HTML out is most of a repaint of the grid, and the screen
+  // repaints at every message of a sale: each row's document is kept.
+  mutable QCache<QString, QTextDocument> FDocumentos{1000};
+
+  QTextDocument& Documento(const QString& html, const QFont& fonte) const {
+    const QString chave = fonte.key() + QChar(0x1F) + html;
+    if (QTextDocument* pronto = FDocumentos.object(chave)) return *pronto;
+    auto* doc = new QTextDocument;
+    doc->setDefaultFont(fonte);
+    doc->setDocumentMargin(1);
     // Blanks line the columns up, as on the printed receipt. A FONT size is
     // in points, as the sale's texts give it (HTML's sizes go from 1 to 7).
     static const QRegularExpression tamanho(R"x(<FONT size="(\d+)")x", QRegularExpression::CaseInsensitiveOption);
-    doc.setHtml("<pre style=\"margin:0\">" + QString(html).replace(tamanho, R"x(<FONT style="font-size:\1pt")x") +
-                "</pre>");
-    painter->save();
-    painter->translate(opcao.rect.topLeft());
-    doc.drawContents(painter, QRectF(0, 0, opcao.rect.width(), opcao.rect.height()));
-    painter->restore();
+    doc->setHtml("<pre style=\"margin:0\">" + QString(html).replace(tamanho, R"x(<FONT style="font-size:\1pt")x") +
+                 "</pre>");
+    FDocumentos.insert(chave, doc);
+    return *doc;
   }
 };
 
