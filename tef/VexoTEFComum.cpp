@@ -101,8 +101,15 @@ TVexoTEFLinha& TVexoTEFArquivo::Linha(int Index) {
 }
 
 void TVexoTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlushToDisk) const {
+  // The lines as the file carries them (Windows-1252: a character it has not
+  // is written as "?"), in the order and without the repeats the file read
+  // back has: read and written again, it gives the same bytes.
+  std::vector<std::string> linhas;
+  for (const std::string& linha : FConteudo) linhas.push_back(AnsiToUtf8(Utf8ToAnsi(linha)));
+  std::stable_sort(linhas.begin(), linhas.end());
+  linhas.erase(std::unique(linhas.begin(), linhas.end()), linhas.end());
   std::string texto;
-  for (const std::string& linha : FConteudo) texto += linha + "\r\n";
+  for (const std::string& linha : linhas) texto += linha + "\r\n";
   WriteToTXT(NomeArquivo, Utf8ToAnsi(texto), false, false, false);
   if (DoFlushToDisk) FlushFileToDisk(NomeArquivo);
 }

@@ -121,6 +121,24 @@ TEST(TEFRegistro, AFileIsReadInOneEncoding) {
   EXPECT_EQ(ReadFileBytes(pasta.File("copia.001")), "040-000 = \xCF\xBE\r\n041-000 = S\xE3o\r\n");
 }
 
+// A character Windows-1252 has not is written as "?": the lines go in the
+// order of what is written, and a line that then repeats another goes once,
+// so the file read and written again gives the same bytes.
+TEST(TEFRegistro, WhatTheFileCannotCarryKeepsItInOrder) {
+  fake::TempDir pasta;
+  WriteFileBytes(pasta.File("resp.001"), "\xEF\xBB\xBF" "040-000 = \xCE\xA9\r\n\xEF\xBB\xBF" "0 = 3\r\n"
+                                         "040-000 = \xCE\xA8\r\n100-000 = x\r\n");
+  TVexoTEFArquivo lido;
+  lido.LeArquivo(pasta.File("resp.001"));
+  lido.GravarArquivo(pasta.File("copia.001"));
+  const std::string escrito = ReadFileBytes(pasta.File("copia.001"));
+  EXPECT_EQ(escrito, "040-000 = ?\r\n100-000 = x\r\n?0 = 3\r\n");
+  TVexoTEFArquivo relido;
+  relido.LeArquivo(pasta.File("copia.001"));
+  relido.GravarArquivo(pasta.File("de-novo.001"));
+  EXPECT_EQ(ReadFileBytes(pasta.File("de-novo.001")), escrito);
+}
+
 // A count the answer states is bounded by the lines it holds: a damaged or
 // hostile count neither loops nor fills memory, at every read of the file.
 TEST(TEFRespostaArquivo, StatedCountsGoNoFurtherThanTheLinesTheFileHolds) {
