@@ -359,8 +359,10 @@ TEST_F(Abastecimentos, CalibrationsOfTheSelectedRowTakeConsecutiveCodes) {
   EXPECT_EQ(q.FieldByName("EX").AsInteger(), 0);
   EXPECT_EQ(caixa->Valor("select AFERICAO from SEQUENCIA").AsInteger(), 9);
   EXPECT_EQ(cups->JobsTaken("Bobina"), 2);
-  // The second one's receipt.
-  const std::string recibo = TextoDoPDF(cups->WaitForJob("Bobina").Bytes);
+  // The second one's receipt: the queue prints its jobs in turn, and the
+  // first may be the one still on it.
+  std::string recibo = TextoDoPDF(cups->WaitForJob("Bobina").Bytes);
+  if (recibo.find("Valor: R$ 12,18") == std::string::npos) recibo = TextoDoPDF(cups->WaitForJob("Bobina").Bytes);
   for (const std::string& linha :
        {std::string("AFERIÇÃO"), "DATA: " + FormatDateTime("dd/mm/yyyy", Now()), std::string("HORA: "),
         std::string("Caixa: 1"), "Operador : " + caixa->NomeOperador, std::string("Motivo AFERICAO"),
