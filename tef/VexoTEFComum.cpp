@@ -61,12 +61,11 @@ TVexoTEFArquivo::TVexoTEFArquivo() {
 }
 
 void TVexoTEFArquivo::GravaInformacao(const std::string& Chave, const std::string& Informacao) {
+  // Every line of the key goes: a file that repeats a key holds it once
+  // after, and a value replaced (a card number masked) leaves no copy.
   const std::string prefixo = Chave + " = ";
-  for (int i = 0; i < FConteudo.Count(); ++i)
-    if (StartsStr(prefixo, FConteudo[i])) {
-      FConteudo.Delete(i);
-      break;
-    }
+  for (int i = FConteudo.Count() - 1; i >= 0; --i)
+    if (StartsStr(prefixo, FConteudo[i])) FConteudo.Delete(i);
   if (!Informacao.empty()) FConteudo.Add(prefixo + Informacao);
 }
 

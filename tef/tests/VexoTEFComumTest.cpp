@@ -43,6 +43,11 @@ TEST(TEFRegistro, WritingAFieldReplacesItAndAnEmptyValueDeletesIt) {
   // An absent field reads as one blank, its numbers as 0.
   EXPECT_EQ(arquivo.LeInformacao(10, 0).GetAsString(), " ");
   EXPECT_EQ(arquivo.LeInformacao(10, 0).GetAsInteger(), 0);
+  // A key a file repeats is replaced whole.
+  arquivo.Conteudo().Add("010-000 = A");
+  arquivo.Conteudo().Add("010-000 = B");
+  arquivo.GravaInformacao(10, 0, "C");
+  EXPECT_EQ(arquivo.Conteudo().Text(), "001-000 = 123\r\n010-000 = C\r\n");
 }
 
 TEST(TEFRegistro, RequestFieldsAreWrittenInTheirFormats) {

@@ -252,6 +252,22 @@ TEST(RespostaPayGo, ReceiptCountsGoNoFurtherThanTheirLines) {
   EXPECT_EQ(r.QtdLinhasComprovante, 2);
 }
 
+// An answer that repeats the card number or the expiry date keeps neither
+// in clear, and reading it again (a copy) changes nothing more.
+TEST(RespostaPayGo, ARepeatedCardNumberIsMaskedWhole) {
+  fake::TempDir pasta;
+  WriteFileBytes(pasta.File("resp.001"), "009-000 = 0\r\n740-000 = 4111111111111111\r\n740-000 = 5500000000000004\r\n"
+                                         "747-000 = 1228\r\n747-000 = 0129\r\n");
+  TVexoTEFDRespPayGo r;
+  r.Conteudo.LeArquivo(pasta.File("resp.001"));
+  r.ConteudoToProperty();
+  const std::string texto = r.Conteudo.Conteudo().Text();
+  EXPECT_EQ(texto, "009-000 = 0\r\n740-000 = 411111******1111\r\n") << texto;
+  TVexoTEFDRespPayGo copia;
+  copia.Assign(r);
+  EXPECT_EQ(copia.Conteudo.Conteudo().Text(), texto);
+}
+
 TEST(RespostaPayGo, ViasFinancingAndAcquirerOfTheAnswer) {
   TVexoTEFDRespPayGo r;
   r.Conteudo.GravaInformacao(9, 0, "0");
