@@ -353,7 +353,9 @@ std::string_view TGerador::FormatarDecimal(int Decimais, std::string_view ID, st
   if (Opcoes.SuprimirDecimais && std::trunc(numero) == numero && std::fabs(numero) < 9.0e18)
     Conteudo = IntToStr(std::llround(numero));
 
-  Vazio = numero == 0 && ocorrencias == 0;
+  // An optional value is left out when what would be written of it is zero
+  // (0.004 written as "0.00" reads back as none).
+  Vazio = ocorrencias == 0 && Conteudo.find_first_of("123456789") == std::string::npos;
   PreencherZeros(Conteudo, min);
   return Conteudo;
 }

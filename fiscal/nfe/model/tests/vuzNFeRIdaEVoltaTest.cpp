@@ -751,6 +751,13 @@ INSTANTIATE_TEST_SUITE_P(
                           std::string texto = Golden("nfce.xml");
                           return texto.insert(texto.find("<det "), "<dest><enderDest><UF>EX</UF></enderDest></dest>");
                         }},
+        // A change below a cent: written as 0.00, it reads back as none.
+        TCasoDanificado{"TrocoAbaixoDeUmCentavo",
+                        [] {
+                          std::string texto = Golden("nfce.xml");
+                          const std::string troco = "<vTroco>10.00</vTroco>";
+                          return texto.replace(texto.find(troco), troco.size(), "<vTroco>0.004</vTroco>");
+                        }},
         // A complementary text of non-breaking blanks only: the text filter
         // leaves nothing of it, and the group that would hold it is left out.
         TCasoDanificado{"ComplementoSoDeBrancosInseparaveis",
