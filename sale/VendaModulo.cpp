@@ -170,16 +170,7 @@ private:
   }
 
   void Abre() {
-    BlockInput(true);
-    bool aberta = false;
-    try {
-      aberta = V.Abre_Venda();
-    } catch (...) {
-      BlockInput(false);
-      throw;
-    }
-    BlockInput(false);
-    if (!aberta) {
+    if (!V.AbreVendaBloqueada()) {
       bLanca_pre_venda = bLanca_OS = bLanca_Mesa = bLanca_Abastecimento = false;
       throw Exception(Format("Não foi possível abrir venda : '%s'", Mensagem()));
     }

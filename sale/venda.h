@@ -192,6 +192,9 @@ public:
 
   // Opening a sale and the product lookup.
   bool Abre_Venda();
+  // Abre_Venda with the keyboard and mouse held meanwhile, given back
+  // whatever happens.
+  bool AbreVendaBloqueada();
   // What the importers (tables, fuel, pre-sales, quotes, service orders)
   // share: an import refused while a sale is open, with the message shown a
   // moment; and the sale it fills opened with the keyboard blocked, `desfaz`

@@ -70,17 +70,26 @@ bool TfrmVenda::RecusaSeVendaAberta() {
   return true;
 }
 
-bool TfrmVenda::AbreVendaImportada(const std::function<void()>& desfaz) {
+bool TfrmVenda::AbreVendaBloqueada() {
   BlockInput(true);
-  bool aberta = false;
   try {
-    aberta = Abre_Venda();
+    const bool aberta = Abre_Venda();
+    BlockInput(false);
+    return aberta;
   } catch (...) {
     BlockInput(false);
+    throw;
+  }
+}
+
+bool TfrmVenda::AbreVendaImportada(const std::function<void()>& desfaz) {
+  bool aberta = false;
+  try {
+    aberta = AbreVendaBloqueada();
+  } catch (...) {
     desfaz();
     throw;
   }
-  BlockInput(false);
   if (!aberta) {
     desfaz();
     Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
@@ -386,16 +395,7 @@ void TfrmVenda::EntradaItem() {
   }
 
   if (!bVenda) {
-    BlockInput(true);
-    bool aberta = false;
-    try {
-      aberta = Abre_Venda();
-    } catch (...) {
-      BlockInput(false);
-      throw;
-    }
-    BlockInput(false);
-    if (!aberta) {
+    if (!AbreVendaBloqueada()) {
       bLanca_pre_venda = bLanca_OS = bLanca_Mesa = bLanca_Abastecimento = false;
       Imprime_display("ERRO AO ABRIR O CUPOM! ", clRed);
       return;

@@ -158,18 +158,8 @@ void TfrmVenda::abastClick() {
     LogGancho("Tfrm_abastecimento");
     return;
   }
-  const std::optional<std::vector<TItemAbastecimento>> itens = Ganchos.Abastecimentos([this] {
-    BlockInput(true);
-    bool aberta = false;
-    try {
-      aberta = Abre_Venda();
-    } catch (...) {
-      BlockInput(false);
-      throw;
-    }
-    BlockInput(false);
-    return aberta;
-  });
+  const std::optional<std::vector<TItemAbastecimento>> itens =
+      Ganchos.Abastecimentos([this] { return AbreVendaBloqueada(); });
   if (!itens) return;
   // The sale's items show where the panel was.
   PN_POSTO->hide();
