@@ -1194,6 +1194,9 @@ bool TfrmVenda::PreparaComprovante() {
     nota.NFe.Ide.tpEmis = teNormal;
     nota.NFe.Ide.dhCont = Now();
     nota.NFe.Ide.xJust = "Impressão de Comprovante de Venda";
+    // A receipt goes to no authority: its items and customer stay as sold,
+    // whatever environment the NFC-e is set to.
+    nota.NFeW.Opcoes.TextosHomologacao = false;
     NFCe().Configuracoes().Arquivos().PathNFe = pasta;
     DocumentoVenda::EmEmissao("C", Venda.Documento.Numero, "");
     nota.GerarXML();

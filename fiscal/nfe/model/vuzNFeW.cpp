@@ -436,7 +436,8 @@ void TNFeW::GerarDest() {
   else
     Gerador.wCampoCNPJCPF("E02", "E03", dest.CNPJCPF, modelo55, true);
   Gerador.wCampo(tcStr, "E04", "xNome", 2, 60, modelo55 ? 1 : 0,
-                 NFe.Ide.tpAmb == taHomologacao ? CxNomeHomologacao : dest.xNome, "Razão Social ou Nome");
+                 NFe.Ide.tpAmb == taHomologacao && Opcoes.TextosHomologacao ? CxNomeHomologacao : dest.xNome,
+                 "Razão Social ou Nome");
   std::string xUF;
   if (comEndereco) GerarDestEnderDest(xUF);
   Gerador.IDNivel = "E01";

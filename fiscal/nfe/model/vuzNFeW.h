@@ -26,6 +26,10 @@ public:
   bool ValidarListaServicos = false;  // ISSQN service-list item
   bool CamposFatObrigatorios = true;  // every fat field required from 4.00
   TForcarGeracaoTag ForcarGerarTagRejeicao938 = fgtNunca;  // vICMSSubstituto even when zero
+  // In the test environment, the texts the authority asks for over the
+  // recipient's name and the first item of an NFC-e. Off for a document
+  // that is only a record and goes to no authority (a non-fiscal receipt).
+  bool TextosHomologacao = true;
   // The TXT record templates of the layout (one record a line), loaded into
   // the typed writer when GerarTXTSimultaneamente is set.
   std::string LayoutTXT;

@@ -590,7 +590,8 @@ void TNFeW::GerarDetProd(int Index) {
   Gerador.wCampo(tcStr, "I02", "cProd", 1, 60, 1, Prod.cProd, "Código do produto ou serviço");
   GerarGTIN(Gerador, Versao, "I03", "cEAN", Prod.cEAN, "Código de Barra do Item");
   Gerador.wCampo(tcStr, "I03a", "cBarra", 3, 30, 0, Prod.cBarra, "Código de Barras próprio ou de terceiros");
-  const bool TextoHomologacao = Prod.nItem == 1 && NFe.Ide.tpAmb == taHomologacao && NFe.Ide.modelo == 65;
+  const bool TextoHomologacao =
+      Opcoes.TextosHomologacao && Prod.nItem == 1 && NFe.Ide.tpAmb == taHomologacao && NFe.Ide.modelo == 65;
   Gerador.wCampo(tcStr, "I04", "xProd", 1, 120, 1, TextoHomologacao ? CxProdHomologacao : Prod.xProd,
                  "Descrição do Produto ou Serviço");
   Gerador.wCampo(tcStr, "I05", "NCM", 2, 8, Versao >= 2.00 ? 1 : 0, Prod.NCM, "Código NCM");

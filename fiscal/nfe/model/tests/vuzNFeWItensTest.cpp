@@ -312,17 +312,21 @@ TEST(Produto, GTINVazioAntesDe400) {
   for (const std::string& a : r.Alertas) EXPECT_EQ(a.find("ID:I03/"), std::string::npos) << a;
 }
 
+// A document that goes to no authority (TextosHomologacao off) keeps its
+// first item in the test environment too.
 TEST(Produto, TextoDeHomologacaoSoNoPrimeiroItemDaNFCe) {
   struct TCaso {
     int Modelo;
     TvuzTipoAmbiente tpAmb;
+    bool TextosHomologacao;
     std::vector<std::string> Esperados;
   };
   const std::string homologacao = "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
   const TCaso casos[] = {
-      {65, taHomologacao, {homologacao, "SEGUNDO ITEM"}},
-      {65, taProducao, {"PRIMEIRO ITEM", "SEGUNDO ITEM"}},
-      {55, taHomologacao, {"PRIMEIRO ITEM", "SEGUNDO ITEM"}},
+      {65, taHomologacao, true, {homologacao, "SEGUNDO ITEM"}},
+      {65, taProducao, true, {"PRIMEIRO ITEM", "SEGUNDO ITEM"}},
+      {55, taHomologacao, true, {"PRIMEIRO ITEM", "SEGUNDO ITEM"}},
+      {65, taHomologacao, false, {"PRIMEIRO ITEM", "SEGUNDO ITEM"}},
   };
   for (const TCaso& c : casos) {
     TNFe NFe;
@@ -330,7 +334,9 @@ TEST(Produto, TextoDeHomologacaoSoNoPrimeiroItemDaNFCe) {
     NFe.Ide.tpAmb = c.tpAmb;
     NovoItem(NFe).Prod.xProd = "PRIMEIRO ITEM";
     NovoItem(NFe).Prod.xProd = "SEGUNDO ITEM";
-    const TResultado r = Gerar(NFe);
+    TNFeW Writer(NFe);
+    Writer.Opcoes.TextosHomologacao = c.TextosHomologacao;
+    const TResultado r = Gerar(Writer);
     EXPECT_EQ(
         Entre(r.XML, "<det nItem=\"1\">", "</NCM>").find("<xProd>" + c.Esperados[0] + "</xProd>") != std::string::npos,
         true)

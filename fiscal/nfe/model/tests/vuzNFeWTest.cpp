@@ -380,6 +380,11 @@ TEST_F(NFeW, DestinatarioEstrangeiroEHomologacao) {
                                         "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome>"));
   EXPECT_THAT(Grupo("dest"), HasSubstr("<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF>"));
   EXPECT_EQ(NFe.Dest.xNome, "DISTRIBUIDORA DESTINO S.A.");
+  // A document that goes to no authority keeps the name.
+  W.Opcoes.TextosHomologacao = false;
+  ASSERT_TRUE(Gerar());
+  EXPECT_THAT(Grupo("dest"), HasSubstr("<xNome>DISTRIBUIDORA DESTINO S.A.</xNome>"));
+  W.Opcoes.TextosHomologacao = true;
 
   // Below 3.10 the IE indicator is not written and set back in the model.
   NFe.infNFe.Versao = 3.00;
