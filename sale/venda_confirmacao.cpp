@@ -672,8 +672,14 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   danfe.SetFastFile(Application::Folder() + modelo);
   if (FileExists(logo)) danfe.Logo = logo;
   danfe.ImprimeItens = true;
-  danfe.vTroco = ed_troco->Value();
   danfe.Impressora = sPortaNaoFiscal;
+  // The change is this sale's: whatever prints next (a reprint, the NFC-e
+  // manager) takes its own from its document.
+  struct TTrocoDaVenda {
+    TVexoNFeDANFCEFR& Danfe;
+    ~TTrocoDaVenda() { Danfe.vTroco = Currency(); }
+  } troco{danfe};
+  danfe.vTroco = ed_troco->Value();
   ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
                 [&] { nfe.NotasFiscais().ImprimirResumido(); });
   BlockInput(true);

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include <filesystem>
+#include <tuple>
 
 #include "Caixa.h"
 #include "Documentos.h"
@@ -225,6 +226,32 @@ TEST_F(Listas, ReimpressaoDoComprovantePeloXML) {
   EXPECT_EQ(caixa.Dialogos[0].rfind("Arquivo XML não encontrado", 0), 0u) << caixa.Dialogos[0];
   EXPECT_NE(caixa.Dialogos[0].find("-nfe.xml"), std::string::npos) << caixa.Dialogos[0];
   EXPECT_FALSE(FileExists(pdf));
+}
+
+// A reprint shows its own sale: no change where it gave none, though the
+// sale before it gave some; and its items as sold, the receipt being no
+// NFC-e of the test environment (nor its stored XML).
+TEST_F(Listas, ReimpressaoComOsValoresDaPropriaVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);  // 000123, no change
+  Registra(v, {"1"});
+  Paga(v, 0, 24.62);  // 000124: 21,99, change 2,63
+  ASSERT_FALSE(bVenda);
+  for (const auto& [numero, produto, troco] : {std::tuple<std::string, std::string, std::string>{"000123", "PRODUTO DE QUINZE", ""},
+                                             {"000124", "ARROZ TIPO 1 5KG", "2,63"}}) {
+    const std::string xml = fake::ReadBinaryFile(caixa.Pasta + "Comprovantes/CP" + numero + ".xml");
+    EXPECT_NE(xml.find("<xProd>" + produto + "</xProd>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("HOMOLOGACAO"), std::string::npos) << xml;
+    ASSERT_TRUE(v.reimprime_cupom_fechado(numero));
+    const std::string texto = TextoDoPDF(caixa.Pasta + "PDF/Reimpressao-" + numero + ".pdf");
+    EXPECT_NE(texto.find(produto), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("HOMOLOGACAO"), std::string::npos) << texto;
+    if (troco.empty())
+      EXPECT_EQ(texto.find("Troco"), std::string::npos) << numero << "\n" << texto;
+    else
+      EXPECT_NE(Compacto(texto).find("Troco R$ " + troco), std::string::npos) << numero << "\n" << texto;
+  }
 }
 
 TEST_F(Listas, ComprovanteCanceladoNaoEReimpresso) {
