@@ -131,7 +131,8 @@ std::string Descricao(const TOperadorNovo& operador) {
 
 // A till to try the program with: the sale prints a non-fiscal receipt into
 // "impressora.txt" in the till folder, and a demo shop with three payment
-// forms, the document counter and ten products is there to sell. Only on a
+// forms (and TROCA, which exchange vouchers pay with), the document counter
+// and ten products is there to sell. Only on a
 // database with no product yet.
 void PreparaDemonstracao(TConnection& conexao) {
   TQuery q(&conexao, "select count(*) from estoque");
@@ -159,7 +160,7 @@ void PreparaDemonstracao(TConnection& conexao) {
       "'(11) 3000-0000', '11222333000181', '110042490114', '1', '4711302', 1)");
   q.SetSQL("insert into formas (codigo, forma_pgto, tipo) values (:codigo, :nome, :tipo)");
   const struct { const char* Codigo; const char* Nome; int Tipo; } formas[] = {
-      {"1", "DINHEIRO", 0}, {"2", "CARTAO CREDITO", 2}, {"3", "CARTAO DEBITO", 3}};
+      {"1", "DINHEIRO", 0}, {"2", "CARTAO CREDITO", 2}, {"3", "CARTAO DEBITO", 3}, {"4", "TROCA", 10}};
   for (const auto& f : formas) {
     q.ParamByName("codigo").SetString(f.Codigo);
     q.ParamByName("nome").SetString(f.Nome);

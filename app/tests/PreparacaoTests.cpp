@@ -188,6 +188,8 @@ TEST_P(PreparacaoTest, TheDemoTillIsConsistentAndStartsClosed) {
   EXPECT_EQ(q.FieldByName("nfce_uf").AsString(), "SP");
   EXPECT_EQ(Conta(*conexao, "select count(*) from config where codigo = 1 and caixa_situacao = 'FECHADO'"), 1);
   EXPECT_EQ(Conta(*conexao, "select count(*) from sequencia"), 1);
+  // Exchange vouchers are paid with TROCA, among the other payments.
+  EXPECT_EQ(Conta(*conexao, "select count(*) from formas where forma_pgto = 'TROCA' and tipo = 10"), 1);
 }
 
 TEST_P(PreparacaoTest, AnOperatorIsAddedOnEitherDatabase) {
