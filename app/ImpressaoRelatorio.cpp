@@ -32,6 +32,7 @@ std::string ImprimeRelatorioNaPorta(const TRelDocumento& documento, const TRelOp
     return {};
   }
   LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);
-  KDialog("Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
+  if (!opcoes.Silencioso)
+    KDialog("Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
   return arquivo;
 }

@@ -17,7 +17,8 @@ std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& nu
 
 // Sends the prepared report; the queue in `opcoes` is replaced by the
 // till's setting. Returns the PDF file written, empty when it was printed;
-// both are logged. Raises ERelatorio when the queue is unknown, refuses the
+// both are logged, and the PDF is told to the operator unless `opcoes` is
+// silent (the caller tells it). Raises ERelatorio when the queue is unknown, refuses the
 // job or the file cannot be written: nothing then looks printed.
 std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
                              const std::string& tipo, const std::string& numero);

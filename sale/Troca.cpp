@@ -1,6 +1,7 @@
 #include "sale/Troca.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "app/ArquivoLog.h"
@@ -43,6 +44,17 @@ double Valor(const TQuery& q, const char* campo) {
   return f.IsNull() ? 0 : f.AsFloat();
 }
 
+// Money of the records in whole cents.
+int64_t Centavos(double valor) { return std::llround(valor * 100); }
+Currency DeCentavos(int64_t centavos) { return Currency::FromRaw(centavos * (Currency::Scale / 100)); }
+int64_t Centavos(Currency valor) { return valor.Raw() / (Currency::Scale / 100); }
+
+// a × b / c rounded to the nearest cent, halves away from zero.
+int64_t Proporcao(int64_t a, int64_t b, int64_t c) {
+  const int64_t p = a * b;
+  return (p >= 0 ? p + c / 2 : p - c / 2) / c;
+}
+
 // The next voucher key: SEQUENCIA.TROCA keeps the last one given; one
 // statement advances it, so that two tills on one database never take the
 // same key. A till whose vouchers came before the counter goes on after
@@ -70,10 +82,26 @@ std::string NovoIdent(TConnection& c) {
   throw Exception("Não foi possível sortear um número livre para o voucher de troca");
 }
 
-// Flagged by an exchange: the sale has a voucher.
+// Flagged by an exchange: the sale has a voucher. Exchanges recorded
+// before flagged the whole sale cancelled.
 bool TemVoucher(TConnection& c, const std::string& numero) {
   TQuery q(&c, "select count(*) from TROCA where COD_CUPOM = :num");
   q.ParamByName("num").SetString(numero);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+// What the vouchers of the sale of that number are worth together.
+int64_t ValorDosVouchers(TConnection& c, const std::string& numero) {
+  TQuery q(&c, "select sum(VALOR) from TROCA where COD_CUPOM = :num");
+  q.ParamByName("num").SetString(numero);
+  q.Open();
+  return q.Fields(0).IsNull() ? 0 : Centavos(q.Fields(0).AsFloat());
+}
+
+bool TemLinhaViva(TConnection& c, const std::string& cupom) {
+  TQuery q(&c, "select count(*) from CUPOM_ITEM where cod_cupom = :cod and cancelado = 0");
+  q.ParamByName("cod").SetString(cupom);
   q.Open();
   return q.Fields(0).AsInteger() > 0;
 }
@@ -83,7 +111,7 @@ TVoucherTroca LeVoucher(const TQuery& q) {
   v.Codigo = q.FieldByName("CODIGO").AsInteger();
   v.Ident = q.FieldByName("IDENT").AsString();
   v.CodCupom = q.FieldByName("COD_CUPOM").AsString();
-  v.Valor = Valor(q, "VALOR");
+  v.Valor = DeCentavos(Centavos(Valor(q, "VALOR")));
   v.Aberto = q.FieldByName("DATA_ABERTO").IsNull() ? 0 : q.FieldByName("DATA_ABERTO").AsDateTime();
   return v;
 }
@@ -103,8 +131,8 @@ void EmTransacao(TConnection& c, const F& trabalho) {
 }  // namespace
 
 std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& numero, bool porNFCe) {
-  TQuery q(&c, porNFCe ? "select codigo, numero, cancelado, nfce_cancelada from CUPOM where nfce_num = :num"
-                       : "select codigo, numero, cancelado, nfce_cancelada from CUPOM where numero = :num");
+  const std::string campos = "select codigo, numero, cancelado, nfce_cancelada, valor_produto, valor_total from CUPOM";
+  TQuery q(&c, campos + (porNFCe ? " where nfce_num = :num" : " where numero = :num"));
   if (porNFCe)
     q.ParamByName("num").SetInteger(StrToInt64Def(numero, -1));
   else  // sale numbers are kept with six digits, as the cashier need not type them
@@ -116,20 +144,29 @@ std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& num
   venda.Numero = q.FieldByName("numero").AsString();
   venda.Cancelada = Trim(q.FieldByName("nfce_cancelada").AsString()) == "S" ||
                     (q.FieldByName("cancelado").AsInteger() == 1 && !TemVoucher(c, venda.Numero));
+  // The sale's own discount or surcharge (given at its payment, or its
+  // promotions) is what it charged over its lines: each line bears its
+  // share in proportion to what it cost.
+  const int64_t produtos = Centavos(Valor(q, "valor_produto"));
+  const bool comTotal = !q.FieldByName("valor_total").IsNull() && produtos > 0;
+  if (comTotal) venda.Total = DeCentavos(Centavos(Valor(q, "valor_total")));
+  const int64_t ajuste = comTotal ? Centavos(*venda.Total) - produtos : 0;
 
   // Products are looked up one by one: their code is a text in the catalogue
   // and a number in the sale's lines.
   TQuery produto(&c, "select nome, preco_venda from ESTOQUE where codigo = :cod");
   TQuery linhas(&c,
-                "select codigo, cod_produto, qtde, valor_total, cancelado from CUPOM_ITEM where cod_cupom = :cod_cupom"
-                " order by item, codigo");
+                "select codigo, cod_produto, qtde, valor_subtotal, valor_desconto, valor_acrescimo, cancelado"
+                " from CUPOM_ITEM where cod_cupom = :cod_cupom order by item, codigo");
   linhas.ParamByName("cod_cupom").SetString(venda.Codigo);
   for (linhas.Open(); !linhas.Eof(); linhas.Next()) {
     TItemTroca item;
     item.Codigo = linhas.FieldByName("codigo").AsString();
     item.Produto = linhas.FieldByName("cod_produto").AsString();
     item.Qtde = Valor(linhas, "qtde");
-    item.Total = Valor(linhas, "valor_total");
+    const int64_t pago = Centavos(Valor(linhas, "valor_subtotal")) - Centavos(Valor(linhas, "valor_desconto")) +
+                         Centavos(Valor(linhas, "valor_acrescimo"));
+    item.Valor = DeCentavos(pago + (ajuste ? Proporcao(ajuste, pago, produtos) : 0));
     item.Trocado = linhas.FieldByName("cancelado").AsInteger() != 0;
     produto.ParamByName("cod").SetString(item.Produto);
     produto.Open();
@@ -157,12 +194,14 @@ TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const 
       flag.ParamByName("linha").SetString(item.Codigo);
       if (flag.ExecSQL() == 0)
         throw Exception("O item " + item.Nome + " da venda " + venda.Numero + " já foi trocado ou cancelado.");
-      v.Valor += item.Total;
+      v.Valor += item.Valor;
     }
-    TQuery cupom(&c, "update CUPOM set CANC_EX = 0, cancelado = 1 where codigo = :cod");
-    cupom.ParamByName("cod").SetString(venda.Codigo);
-    cupom.ExecSQL();
-    v.Valor = RoundABNT(v.Valor, 2);
+    // The shares of the sale's discount are rounded line by line: what the
+    // sale has still to give back bounds them, and the last lines take it.
+    if (venda.Total) {
+      const Currency resta = DeCentavos(std::max<int64_t>(0, Centavos(*venda.Total) - ValorDosVouchers(c, venda.Numero)));
+      if (!TemLinhaViva(c, venda.Codigo) || v.Valor > resta) v.Valor = resta;
+    }
     v.Codigo = ProximaChaveTroca(c);
     v.Ident = NovoIdent(c);
     TQuery q(&c,
@@ -172,11 +211,13 @@ TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const 
     q.ParamByName("ident").SetString(v.Ident);
     q.ParamByName("cod_cupom").SetString(v.CodCupom);
     q.ParamByName("data_aberto").SetDateTime(v.Aberto);
-    q.ParamByName("valor").SetFloat(v.Valor);
+    q.ParamByName("valor").SetFloat(v.Valor.ToDouble());
     q.ExecSQL();
   });
   return v;
 }
+
+bool FormaTroca(const std::string& nome) { return AnsiUpperCase(Trim(nome)) == "TROCA"; }
 
 std::string NumeroDoVoucher(const std::string& digitado) {
   const std::string t = Trim(digitado);
@@ -227,11 +268,12 @@ std::string ImprimeVoucherTroca(const TVoucherTroca& voucher) {
   rel.CarregarDoTexto(kModeloVoucher);
   rel.SetVariavelTexto("numero", voucher.CodCupom);
   rel.SetVariavelTexto("hora", FormatDateTime("dd/mm/yy hh:nn:ss", Now()));
-  rel.SetVariavelTexto("valor", FormatFloatBr(voucher.Valor, "#,##0.00"));
+  rel.SetVariavelTexto("valor", FormatFloatBr(voucher.Valor.ToDouble(), "#,##0.00"));
   rel.SetVariavelTexto("barras", voucher.Ident);
   if (!rel.Preparar()) throw ERelatorio("O voucher de troca " + voucher.Ident + " não tem o que imprimir");
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarProgresso = false;
+  opcoes.Silencioso = true;  // the exchange's own message says where it went
   opcoes.NomeDocumento = "Voucher de Troca " + voucher.Ident;
   return ImprimeRelatorio(rel.Documento(), opcoes, "Troca", voucher.Ident);
 }

@@ -1,7 +1,8 @@
 // Exchanges of goods and their vouchers, without a screen. A customer brings
 // back items of an earlier sale: their lines are flagged in the sale's
-// records and a voucher worth them is written to table TROCA and printed
-// with an EAN-13 of its 12-digit number. The voucher later pays a sale as
+// records (the sale itself stands: its money was received) and a voucher
+// worth what was paid for them is written to table TROCA and printed with
+// an EAN-13 of its 12-digit number. The voucher later pays a sale as
 // its payment "TROCA"; it is redeemed in the transaction that records that
 // sale and open again when that sale is cancelled.
 #pragma once
@@ -11,26 +12,32 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/base/Currency.h"
 #include "platform/DateUtils.h"
 #include "sale/VendaAberta.h"
 
 class TConnection;
 
 // A line of the sale being exchanged: the product's current name and price,
-// the quantity and total sold; `Trocado` when the line is flagged already
-// (exchanged before, or cancelled in the sale).
+// the quantity sold and what the customer paid for the line (its price
+// less its discounts plus its surcharges, and its share of the sale's own
+// discount or surcharge, in cents); `Trocado` when the line is flagged
+// already (exchanged before, or cancelled in the sale).
 struct TItemTroca {
   std::string Codigo;  // cupom_item.CODIGO
   std::string Produto;
   std::string Nome;
-  double Preco = 0, Qtde = 0, Total = 0;
+  double Preco = 0, Qtde = 0;
+  Currency Valor;
   bool Trocado = false;
 };
 
 struct TVendaTroca {
   std::string Codigo, Numero;  // cupom.CODIGO, cupom.NUMERO
-  // Cancelled, not by an exchange: nothing of it can be exchanged.
+  // Cancelled: nothing of it can be exchanged.
   bool Cancelada = false;
+  // What the customer paid for the whole sale; none on a record without it.
+  std::optional<Currency> Total;
   std::vector<TItemTroca> Itens;
 };
 
@@ -38,7 +45,7 @@ struct TVoucherTroca {
   int64_t Codigo = 0;
   std::string Ident;  // 12 digits
   std::string CodCupom;  // the number of the sale the goods came from
-  double Valor = 0;
+  Currency Valor;
   TDateTime Aberto = 0;
 };
 
@@ -48,12 +55,20 @@ struct TVoucherTroca {
 std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& numero, bool porNFCe);
 
 // Issues the voucher of the ticked lines (their CODIGO), in one
-// transaction: the sale flagged (cancelado 1, CANC_EX 0), the ticked lines
-// flagged, the voucher written with the next key of SEQUENCIA.TROCA and a
-// 12-digit number no other voucher has. Raises Exception with the message
-// for the cashier when the sale is cancelled or a ticked line was exchanged
+// transaction: the ticked lines flagged (the sale's header is left as it
+// is: it stays a sale for every report), the voucher written with the next
+// key of SEQUENCIA.TROCA and a 12-digit number no other voucher has. It is
+// worth the lines' values, never more than the sale's total less the
+// vouchers it gave before; the lines that leave the sale without a live
+// line take exactly that rest, so that a sale returned in parts gives back
+// what was paid, to the cent. Raises Exception with the message for the
+// cashier when the sale is cancelled or a ticked line was exchanged
 // already: nothing is written then.
 TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const std::set<std::string>& linhas);
+
+// The payment form a voucher fills (its name in any case): no other way
+// puts an amount on it.
+bool FormaTroca(const std::string& nome);
 
 // The voucher number a cashier typed or scanned: a 13-digit EAN-13 with its
 // check digit right gives its first 12 digits; anything else is kept.
@@ -71,6 +86,7 @@ void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, con
 // vouchers it redeemed are open again.
 void ReabreVouchers(TConnection& c, const std::string& cupom);
 
-// The voucher's printout where the till's reports go; the PDF written, or
-// empty when it went to a printer. Raises ERelatorio when it cannot.
+// The voucher's printout where the till's reports go, without a window of
+// its own; the PDF written, or empty when it went to a printer. Raises
+// ERelatorio when it cannot.
 std::string ImprimeVoucherTroca(const TVoucherTroca& voucher);

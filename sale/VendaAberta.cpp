@@ -9,6 +9,6 @@ void TVendaAberta::Inicia() {
   Formas.clear();
   ValorTotal = ValorPago = ValorTroco = 0;
   VoucherTroca.clear();
-  ValorVoucherTroca = 0;
+  ValorVoucherTroca = Currency();
   Mesa.reset();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ConsumoMesa.h"
+#include "fiscal/base/Currency.h"
 #include "sale/ItensVenda.h"
 
 // A payment form of the sale: its name, amount and position in the payment
@@ -68,7 +69,7 @@ struct TVendaAberta {
   // The exchange voucher typed into this sale (its number and value): the
   // payment "TROCA" in form 1 redeems it.
   std::string VoucherTroca;
-  double ValorVoucherTroca = 0;
+  Currency ValorVoucherTroca;
   // The restaurant table or tab this sale charges, as it was read from the
   // back office: checked again before the document, concluded once sold.
   std::optional<TConsumoMesa> Mesa;

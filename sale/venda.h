@@ -362,7 +362,10 @@ public:
   void rz_voucher_trocaKeyPress(int key);
   // The voucher the payment of form 1 redeems (empty: none).
   std::string VoucherDaForma1() const;
-  // The refusal of the voucher in the payment (empty: none).
+  // Form 1 chosen: the voucher's TROCA takes the voucher's value, fixed.
+  void TrocaNaForma1();
+  // The refusal of the voucher in the payment (empty: none): TROCA only as
+  // form 1 with a voucher typed, at the voucher's value.
   std::string ConfereVoucherTroca();
 
   // ---- fuel station (venda_posto.cpp)

@@ -403,7 +403,7 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
     return true;
   }
   if (offline == 2) {
-    // A cancelled receipt (or one whose goods were exchanged) is not handed out again.
+    // A cancelled receipt is not handed out again.
     if (venda.FieldByName("cancelado").AsInteger() != 0 || Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S")
       return false;
     return ReimprimeComprovante(chave, data, numero);

@@ -20,6 +20,7 @@
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/Troca.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 
@@ -135,6 +136,7 @@ void TfrmVenda::MontaFechamento() {
           [this] { Application::Protect([this] { bt_cancelar_fechamentoClick(); }); });
   connect(btncancelartef, &QPushButton::clicked, this, [this] { Application::Protect([this] { btncancelartefClick(); }); });
   connect(cb_desc_acre, &QComboBox::currentIndexChanged, this, [this] { Application::Protect([this] { cb_desc_acreChange(); }); });
+  connect(cb_forma1, &QComboBox::currentIndexChanged, this, [this] { Application::Protect([this] { TrocaNaForma1(); }); });
 
   QWidget::setTabOrder(ED_DESC_ACRE, cb_forma1);
   QWidget::setTabOrder(cb_forma1, ed_forma1);
@@ -353,6 +355,13 @@ void TfrmVenda::cb_formaEnter(int forma) {
 
 void TfrmVenda::cb_formaKeyPress(int forma) {
   const std::string nome = CbForma(forma)->currentText().toStdString();
+  // TROCA takes a voucher's value (Shift+Ctrl+Y), never an amount typed.
+  if (FormaTroca(nome) && (forma != 1 || VoucherDaForma1().empty())) {
+    Imprime_display("TROCA SOMENTE COM VOUCHER (CTRL+SHIFT+Y)!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
   if (lForma_Cartao_credito.IndexOf(nome) >= 0 && !bTEF) {
     CbParcela(forma)->show();
     CbParcela(forma)->setFocus();
@@ -382,11 +391,15 @@ void TfrmVenda::ed_formaEnter(int forma) {
   Imprime_display("Informe o valor para " + CbForma(forma)->currentText().toStdString() + "...(F11 Retorna)", clWhite);
 }
 
+// The form after the previous one's in the list (TROCA passed over: only a
+// voucher fills it).
 void TfrmVenda::ProximaForma(int forma) {
   QComboBox* anterior = CbForma(forma - 1);
   QComboBox* cb = CbForma(forma);
   const int n = cb->count();
-  cb->setCurrentIndex(n == 0 ? -1 : (anterior->currentIndex() + 1) % n);
+  int proxima = n == 0 ? -1 : (anterior->currentIndex() + 1) % n;
+  for (int passo = 0; passo < n && FormaTroca(cb->itemText(proxima).toStdString()); ++passo) proxima = (proxima + 1) % n;
+  cb->setCurrentIndex(proxima);
   cb->show();
   EdForma(forma)->show();
 }
@@ -505,6 +518,9 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
 }
 
 std::string TfrmVenda::ConfereValores() {
+  // A voucher's TROCA first: it is the one form the change may come from
+  // besides cash.
+  if (std::string recusa = ConfereVoucherTroca(); !recusa.empty()) return recusa;
   const double troco = ed_troco->Value();
   const std::string nomes[] = {NomeForma(1), NomeForma(2), NomeForma(3)};
   const double valores[] = {ValorForma(1), ValorForma(2), ValorForma(3)};
@@ -512,7 +528,7 @@ std::string TfrmVenda::ConfereValores() {
     int64_t dinheiro = 0;
     bool algum = false;
     for (int i = 0; i < 3; ++i)
-      if (valores[i] > 0 && (NaListaFormas(lForma_dinheiro, nomes[i]) || (i == 0 && AnsiUpperCase(nomes[i]) == "TROCA"))) {
+      if (valores[i] > 0 && (NaListaFormas(lForma_dinheiro, nomes[i]) || (i == 0 && FormaTroca(nomes[i])))) {
         dinheiro += Fixo(valores[i]);
         algum = true;
       }
@@ -527,6 +543,6 @@ std::string TfrmVenda::ConfereValores() {
   if (ED_DESC_ACRE->Value() < 0 || ed_total_pagar->Value() < 0 || ed_totalizador->Value() < 0)
     return "Existe valor negativo!";
   if (ed_total_pagar->Value() > ed_totalizador->Value()) return "Valor lançado é inferior ao total do cupom!";
-  return ConfereVoucherTroca();
+  return "";
 }
 

@@ -19,8 +19,10 @@
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
+#include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
 #include "report/RelDados.h"
+#include "report/RelDocumento.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/venda.h"
 
@@ -83,7 +85,7 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
     grid_venda->setItem(r, ccNome, Celula(item.Trocado ? item.Nome + " (TROCADO)" : item.Nome, false));
     grid_venda->setItem(r, ccPreco, Celula(FormatFloatBr(item.Preco, "#,##0.00"), true));
     grid_venda->setItem(r, ccQtde, Celula(FormatFloatBr(item.Qtde, "#,##0.###"), true));
-    grid_venda->setItem(r, ccTotal, Celula(FormatFloatBr(item.Total, "#,##0.00"), true));
+    grid_venda->setItem(r, ccTotal, Celula(FormatFloatBr(item.Valor.ToDouble(), "#,##0.00"), true));
     grid_venda->setItem(r, ccCodigo, Celula(item.Produto, false));
     if (item.Trocado)
       for (int c = ccNome; c <= ccTotal; ++c) grid_venda->item(r, c)->setForeground(Qt::gray);
@@ -134,6 +136,10 @@ void Tfrmvenda_troca::Finalizar1Click() {
     KDialog("Selecione os produtos que serão trocados.", "Troca de Mercadoria", tdtInfo, false, 0);
     return;
   }
+  // A voucher is money out of the till: a supervisor authorises it.
+  TfrmSenha_Supervisor supervisor(this);
+  ShowModal(supervisor);
+  if (!bSupervisor_autenticado) return;
   try {
     FVoucher = EmiteVoucherTroca(frmmodulo->Conexao_pdv, FVenda, linhas);
   } catch (const Exception& e) {
@@ -141,16 +147,20 @@ void Tfrmvenda_troca::Finalizar1Click() {
     KDialog(e.what(), "Troca de Mercadoria", tdtErro, false, 0);
     return;
   }
-  LogPDV("Troca da venda " + scod_cupom + ": voucher " + FVoucher->Ident + " de " +
-         FormatFloatBr(FVoucher->Valor, "#,##0.00"));
-  ShowMessage(scod_cupom);
-  // The voucher is written: a printer that fails leaves it to be printed
-  // again from its number, which the cashier is told.
+  const std::string voucher =
+      "Voucher de troca nº " + FVoucher->Ident + " de R$ " + FormatFloatBr(FVoucher->Valor.ToDouble(), "#,##0.00");
+  LogPDV("Troca da venda " + scod_cupom + " autorizada pelo supervisor " + IntToStr(iCodSuper) + ": " + voucher);
+  // The voucher is written: a printer that fails leaves it to be redeemed
+  // by its number, which the cashier is told.
   try {
-    ImprimeVoucherTroca(*FVoucher);
+    const std::string pdf = ImprimeVoucherTroca(*FVoucher);
+    KDialog("Troca da venda " + scod_cupom + " concluída.\r" + voucher + "\r" +
+                (pdf.empty() ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(sPortaNaoFiscal) + "."
+                             : "Gravado em PDF:\r" + pdf),
+            "Troca de Mercadoria", tdtInfo, false, 0);
   } catch (const std::exception& e) {
     LogPDV("Impressão do voucher de troca " + FVoucher->Ident + ": " + e.what());
-    KDialog("O voucher de troca " + FVoucher->Ident + " foi gravado, mas não foi impresso:\r" + e.what(),
+    KDialog("Troca da venda " + scod_cupom + " concluída.\r" + voucher + "\rO voucher não foi impresso:\r" + e.what(),
             "Troca de Mercadoria", tdtErro, false, 0);
   }
   accept();
@@ -277,13 +287,13 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
     bt_cancelar_fechamentoClick();
     return;
   }
-  // The voucher pays the sale as form 1; it is redeemed with the sale's
-  // records, and given back when the sale is not concluded.
+  // The voucher pays the sale as form 1, with its value; it is redeemed
+  // with the sale's records, and given back when the sale is not concluded.
   Venda.VoucherTroca = voucher->Ident;
   Venda.ValorVoucherTroca = voucher->Valor;
   ed_forma1->setFocus();
   cb_forma1->setCurrentIndex(troca);
-  ed_forma1->SetValue(voucher->Valor);
+  TrocaNaForma1();
   if (ed_forma1->hasFocus())
     cb_forma1->setFocus();  // leaving the amount runs its logic
   else
@@ -291,14 +301,26 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
 }
 
 std::string TfrmVenda::VoucherDaForma1() const {
-  if (Venda.VoucherTroca.empty() || AnsiUpperCase(NomeForma(1)) != "TROCA") return "";
+  if (Venda.VoucherTroca.empty() || !FormaTroca(NomeForma(1))) return "";
   return Venda.VoucherTroca;
 }
 
+// Form 1 is the voucher's TROCA: its amount is the voucher's value, which
+// the cashier cannot change.
+void TfrmVenda::TrocaNaForma1() {
+  const bool voucher = !VoucherDaForma1().empty();
+  if (voucher) ed_forma1->SetValue(Venda.ValorVoucherTroca.ToDouble());
+  ed_forma1->setReadOnly(voucher);
+}
+
 std::string TfrmVenda::ConfereVoucherTroca() {
+  // TROCA is paid by a voucher only, as form 1, with the voucher's value.
+  for (int f = 1; f <= 3; ++f)
+    if (ValorForma(f) > 0 && FormaTroca(NomeForma(f)) && (f != 1 || Venda.VoucherTroca.empty()))
+      return "TROCA SOMENTE COM VOUCHER (CTRL+SHIFT+Y)!";
   const std::string ident = VoucherDaForma1();
   if (ident.empty()) return "";
-  if (ValorForma(1) > Venda.ValorVoucherTroca + 0.005) return "Valor da TROCA maior que o do voucher!";
+  if (Currency(ValorForma(1)) != Venda.ValorVoucherTroca) return "Valor da TROCA diferente do voucher!";
   if (!VoucherAberto(frmmodulo->Conexao_pdv, ident)) return "Voucher não encontrado ou já resgatado.";
   return "";
 }

@@ -1,13 +1,16 @@
 // Exchanges of goods and their vouchers: the exchange form as the cashier
-// uses it (Shift+Ctrl+T, the sale's number, lines ticked, F2), the voucher's
-// printout read back by zbarimg, the voucher typed into a sale
-// (Shift+Ctrl+Y) and redeemed with that sale's records, given back when the
-// sale is cancelled; and the voucher's records on each kind of local
+// uses it (Shift+Ctrl+T, the sale's number, lines ticked, F2, the
+// supervisor's password), the voucher worth what was paid for the lines,
+// the sale left standing for the closing, the voucher's printout read back
+// by zbarimg, the voucher typed into a sale (Shift+Ctrl+Y) as the only way
+// to pay with TROCA, redeemed with that sale's records and given back when
+// the sale is cancelled; and the voucher's records on each kind of local
 // database.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,6 +21,8 @@
 #include "app/DatabaseManager.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
+#include "app/senha_supervisor.h"
+#include "backoffice/fechamento_calculo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/base/VexoValidador.h"
 #include "sale/Troca.h"
@@ -64,10 +69,18 @@ protected:
     return sNumero_Cupom;
   }
   // Shift+Ctrl+T, the sale's number, Enter; in the exchange form these rows
-  // ticked and F2. Whether the form opened.
+  // ticked and F2, the supervisor's password `senha` typed (Escape when
+  // empty). Whether the form opened.
   bool Troca_(TfrmVenda& v, const std::string& numero, const std::vector<int>& linhas) {
     bool abriu = false;
     caixa.Formulario = [&](QDialog& f) {
+      if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&f)) {
+        ++supervisor;
+        s->ed_senha->setText(QString::fromStdString(senha));
+        QKeyEvent tecla(QEvent::KeyPress, senha.empty() ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+        s->ed_senhaKeyPress(&tecla);
+        return;
+      }
       auto* troca = dynamic_cast<Tfrmvenda_troca*>(&f);
       if (!troca) return;
       abriu = true;
@@ -107,8 +120,22 @@ protected:
     return fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt").find(texto) != std::string::npos;
   }
   std::string UltimoVoucher() { return Campo("select ident from troca order by codigo desc"); }
+  // The closing of the day as the till computes it: its cash and the
+  // cancelled payments of its summary.
+  std::pair<double, std::string> Fechamento() {
+    TCalculoFechamento c(caixa.Banco());
+    c.dtinicio = Date() - 1;
+    c.dtfim = Date() + 1.99;
+    c.iuserCode = icodigo_Usuario;
+    c.Calcular();
+    const std::string json = c.json_envio;
+    const size_t inicio = json.find("\"cancelamentos\"");
+    return {c.f_din, json.substr(inicio, json.find(']', inicio) - inicio + 1)};
+  }
   TCaixa caixa;
   std::vector<std::string> grade;
+  std::string senha = "4321";  // the supervisor's
+  int supervisor = 0;          // times the supervisor was asked
 };
 
 // Three lines (the second product twice): the ticked lines give the
@@ -132,6 +159,7 @@ TEST_P(TrocaCasos, VoucherDasLinhasMarcadas) {
   const TCasoTroca& caso = GetParam();
   TfrmVenda& v = Inicia();
   const std::string numero = Vende(v, {"1", "2", "4", "2"}, 50);
+  caixa.Dialogos.clear();
   ASSERT_TRUE(Troca_(v, IntToStr(StrToInt(numero)), caso.Marcadas));
   ASSERT_EQ(grade.size(), 4u);
   EXPECT_EQ(grade[0], "ARROZ TIPO 1 5KG|21,99");
@@ -149,15 +177,21 @@ TEST_P(TrocaCasos, VoucherDasLinhasMarcadas) {
   std::vector<int> flags;
   for (; !itens.Eof(); itens.Next()) flags.push_back(static_cast<int>(itens.Fields(0).AsInteger()));
   EXPECT_EQ(flags, caso.Flags);
-  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
-  EXPECT_EQ(Conta("select canc_ex from cupom"), 0);
-  EXPECT_TRUE(caixa.Mostrou(numero));
+  // The sale stands, as it was recorded.
+  EXPECT_EQ(Conta("select cancelado from cupom"), 0);
+  EXPECT_EQ(Conta("select canc_ex from cupom"), 1);
+  EXPECT_EQ(supervisor, 1);
   EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
-  // The voucher's printout: its value and the EAN-13 of its number.
+  // The voucher's printout: its value and the EAN-13 of its number; the
+  // one message of the exchange says so.
   std::string pdf;
   for (const std::string& a : Arquivos(caixa.Pasta + "PDF", ".pdf"))
     if (a.find(ident) != std::string::npos) pdf = a;
   ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(caixa.Dialogos.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(caixa.Dialogos[0]).replace('\n', '\r').toStdString(),
+            "Troca da venda " + numero + " concluída.\rVoucher de troca nº " + ident + " de R$ " +
+                FormatFloatBr(caso.Valor, "#,##0.00") + "\rGravado em PDF:\r" + pdf);
   if (const char* pasta = std::getenv("QUORSYS_CAPTURAS"))
     fake::WriteBinaryFile(std::string(pasta) + "/voucher_" + caso.Nome + ".pdf", fake::ReadBinaryFile(pdf));
   EXPECT_EQ(EAN13DoPDF(pdf), ComDigito(ident) + "\n");
@@ -189,6 +223,105 @@ TEST_F(Troca, SegundaTrocaDaMesmaLinhaRecusada) {
   EXPECT_EQ(Conta("select count(*) from troca"), 2);
   EXPECT_NEAR(Numero("select valor from troca where codigo = 2"), 8.49 + 4.79, 0.001);
   EXPECT_EQ(Conta("select troca from sequencia"), 2);
+}
+
+// The exchange takes back goods, not the sale: its money was received, so
+// the closing counts it as before, with nothing under the cancellations.
+TEST_F(Troca, VendaTrocadaContinuaNoFechamento) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1", "2"}, 40);  // 30,48, change 9,52
+  const auto antes = Fechamento();
+  EXPECT_NEAR(antes.first, 30.48, 0.001);
+  EXPECT_EQ(antes.second, "\"cancelamentos\": []");
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  EXPECT_EQ(Fechamento(), antes);
+  EXPECT_EQ(Conta("select cancelado from cupom"), 0);
+}
+
+// What the customer paid for the lines, in cents: an item's own discount
+// comes off, the sale's discount or surcharge is shared by the lines; a
+// sale returned in parts gives back, in all, what it was paid.
+struct TCasoValor {
+  const char* Nome;
+  std::vector<QString> Codigos;
+  int ItemComDesconto;  // 0: none
+  const char* DescontoItem;
+  int Modo;  // of the sale's adjustment, -1: none
+  const char* Ajuste;
+  std::vector<std::vector<int>> Trocas;
+  std::vector<double> Valores;
+};
+
+const TCasoValor CasosValor[] = {
+    // 21,99 - 1,99 and 8,49
+    {"DescontoNoItem", {"1", "2"}, 1, "1,99", -1, "", {{0}, {1}}, {20.00, 8.49}},
+    // 3 x 15,00 - 1,00: 14,67 each rounded, the last one what is left
+    {"DescontoDaVendaRepartido", {"6", "6", "6"}, 0, "", 1, "1,00", {{0}, {1}, {2}}, {14.67, 14.67, 14.66}},
+    // 21,99 + 8,49 = 30,48 + 10% = 33,53 at once
+    {"AcrescimoDaVenda", {"1", "2"}, 0, "", 2, "10", {{0, 1}}, {33.53}},
+};
+
+class TrocaValores : public Troca, public ::testing::WithParamInterface<TCasoValor> {};
+
+TEST_P(TrocaValores, VoucherValeOQueFoiPago) {
+  const TCasoValor& caso = GetParam();
+  TfrmVenda& v = Inicia();
+  Registra(v, caso.Codigos);
+  if (caso.ItemComDesconto) {
+    Tecla(v.ed_barra, Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_TRUE(v.pn_desc_acres_item->isVisible());
+    Digita(v.ed_desc_acres_item, QString::number(caso.ItemComDesconto));
+    Enter(v.ed_desc_acres_item);
+    Digita(v.ed_desc_acres_item, caso.DescontoItem);
+    Enter(v.ed_desc_acres_item);
+    v.bt_desc_acres_item_sim->click();
+    Processa();
+  }
+  Tecla(v.ed_barra, Qt::Key_F3);
+  if (caso.Modo >= 0) {
+    v.cb_desc_acre->setCurrentIndex(caso.Modo);
+    v.ED_DESC_ACRE->setFocus();
+    v.ED_DESC_ACRE->setText(caso.Ajuste);
+    Enter(v.ED_DESC_ACRE);
+  }
+  v.cb_forma1->setCurrentIndex(0);
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->setText("100,00");
+  Enter(v.ed_forma1);
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  const std::string numero = sNumero_Cupom;
+  double soma = 0;
+  for (size_t i = 0; i < caso.Trocas.size(); ++i) {
+    ASSERT_TRUE(Troca_(v, numero, caso.Trocas[i]));
+    EXPECT_NEAR(Numero("select valor from troca order by codigo desc"), caso.Valores[i], 0.001) << i;
+    soma += caso.Valores[i];
+  }
+  EXPECT_NEAR(soma, Numero("select valor_total from cupom"), 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Valores, TrocaValores, ::testing::ValuesIn(CasosValor),
+                         [](const ::testing::TestParamInfo<TCasoValor>& i) { return std::string(i.param.Nome); });
+
+// The supervisor authorises the voucher: given up or refused, nothing is
+// written and the form stays for another try.
+TEST_F(Troca, SupervisorAutorizaOVoucher) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1"}, 30);
+  for (const char* recusada : {"", "999"}) {
+    senha = recusada;
+    supervisor = 0;
+    ASSERT_TRUE(Troca_(v, numero, {0}));
+    EXPECT_EQ(supervisor, 1);
+    EXPECT_EQ(Conta("select count(*) from troca"), 0);
+    EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 0);
+  }
+  EXPECT_TRUE(caixa.Mostrou("Acesso não autorizado"));
+  senha = "4321";
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  EXPECT_EQ(Conta("select count(*) from troca"), 1);
 }
 
 // Nothing ticked, a sale that does not exist, a cancelled sale: nothing is
@@ -342,22 +475,79 @@ TEST_F(Troca, VendaCanceladaDevolveOVoucher) {
   EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 21.99);
 }
 
-// A voucher typed with an amount above its value in form 1 is refused at
-// CONFIRMAR; nothing is redeemed.
-TEST_F(Troca, ValorDaTrocaAcimaDoVoucherRecusado) {
+// The voucher's TROCA takes the voucher's value, which the cashier cannot
+// type over; another amount put there is refused at CONFIRMAR, nothing
+// redeemed.
+TEST_F(Troca, ValorDaTrocaEODoVoucher) {
   TfrmVenda& v = Inicia();
   const std::string numero = Vende(v, {"2"}, 10);
   ASSERT_TRUE(Troca_(v, numero, {0}));
   Registra(v, {"6"});
   Voucher(v, UltimoVoucher());
+  EXPECT_TRUE(v.ed_forma1->isReadOnly());
   v.ed_forma1->setFocus();
-  v.ed_forma1->setText("15,00");
+  QTest::keyClick(v.ed_forma1, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(v.ed_forma1, "15,00");
+  EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 8.49);
+  for (double outro : {15.0, 5.0}) {
+    v.ed_forma1->SetValue(outro);
+    v.bt_confirmar_fechamento->click();
+    Processa();
+    EXPECT_TRUE(bVenda);
+    EXPECT_TRUE(Exibiu("Valor da TROCA diferente do voucher!"));
+    EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+  }
+  // Form 1 changed to cash and back: TROCA is the voucher's value again.
+  v.cb_forma1->setCurrentIndex(0);
+  EXPECT_FALSE(v.ed_forma1->isReadOnly());
+  v.cb_forma1->setCurrentIndex(v.cb_forma1->findText("TROCA"));
+  EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 8.49);
+  EXPECT_TRUE(v.ed_forma1->isReadOnly());
+}
+
+// TROCA chosen by hand, without a voucher, in any form: refused as it is
+// chosen and at CONFIRMAR, whatever the amount; the sale stays open and
+// nothing is paid with it. Nor is it offered for the rest of a payment.
+TEST_F(Troca, TrocaSemVoucherRecusada) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"5"});  // 2,50
+  Tecla(v.ed_barra, Qt::Key_F3);
+  const int troca = v.cb_forma1->findText("TROCA");
+  ASSERT_GE(troca, 1);
+  v.cb_forma1->setCurrentIndex(troca);
+  v.cb_forma1->setFocus();
+  Enter(v.cb_forma1);
+  EXPECT_TRUE(Exibiu("TROCA SOMENTE COM VOUCHER (CTRL+SHIFT+Y)!"));
+  EXPECT_TRUE(v.cb_forma1->hasFocus());
+  EXPECT_FALSE(v.ed_forma1->isReadOnly());
+  // Typed all the same, 50,00 on 2,50: no change out of the drawer.
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->setText("50,00");
   Enter(v.ed_forma1);
+  EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 47.50);
   v.bt_confirmar_fechamento->click();
   Processa();
   EXPECT_TRUE(bVenda);
-  EXPECT_TRUE(Exibiu("Valor da TROCA maior que o do voucher!"));
-  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+  // The rest of a payment whose form comes before TROCA goes to the first
+  // form of the list; TROCA put there all the same is refused.
+  v.cb_forma1->setCurrentIndex(troca - 1);
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->setText("1,00");
+  Enter(v.ed_forma1);
+  ASSERT_TRUE(v.cb_forma2->isVisible());
+  EXPECT_EQ(v.cb_forma2->currentText().toStdString(), "DINHEIRO");
+  v.cb_forma2->setCurrentIndex(troca);
+  v.ed_forma2->SetValue(1.50);
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_TRUE(bVenda);
+  // Quick payment with TROCA's position.
+  Tecla(v.ed_forma1, Qt::Key_F1 + troca);
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_forma"), 0);
 }
 
 // The sale-screen's reprint leaves a cancelled receipt alone; a receipt
@@ -431,10 +621,10 @@ TEST_P(TrocaBancos, ChaveDoContadorResgateEDevolucao) {
   ASSERT_EQ(venda->Itens.size(), 2u);
   EXPECT_EQ(venda->Itens[0].Nome, "CAMISA");
   EXPECT_DOUBLE_EQ(venda->Itens[0].Preco, 40);
-  EXPECT_DOUBLE_EQ(venda->Itens[0].Total, 35);
+  EXPECT_EQ(venda->Itens[0].Valor, Currency(35));
   const TVoucherTroca primeiro = EmiteVoucherTroca(c, *venda, {"V1-1"});
   EXPECT_EQ(primeiro.Codigo, 42);
-  EXPECT_DOUBLE_EQ(primeiro.Valor, 35);
+  EXPECT_EQ(primeiro.Valor, Currency(35));
   venda = VendaParaTroca(c, "10", false);
   ASSERT_TRUE(venda);
   EXPECT_FALSE(venda->Cancelada);  // flagged by its exchange, not cancelled
@@ -466,7 +656,7 @@ TEST_P(TrocaBancos, ChaveDoContadorResgateEDevolucao) {
   const std::optional<TVoucherTroca> aberto = VoucherAberto(c, ComDigito(primeiro.Ident));
   ASSERT_TRUE(aberto);
   EXPECT_EQ(aberto->Codigo, 42);
-  EXPECT_DOUBLE_EQ(aberto->Valor, 35);
+  EXPECT_EQ(aberto->Valor, Currency(35));
   // Text that is no number finds nothing.
   EXPECT_FALSE(VoucherAberto(c, "' or 1=1 --"));
 }
