@@ -179,8 +179,23 @@ std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& num
   return venda;
 }
 
+namespace {
+
+std::string JaTrocado(const TVendaTroca& venda, const TItemTroca& item) {
+  return "O item " + item.Nome + " da venda " + venda.Numero + " já foi trocado ou cancelado.";
+}
+
+}  // namespace
+
+std::string RecusaDaTroca(const TVendaTroca& venda, const std::set<std::string>& linhas) {
+  if (venda.Cancelada) return "A venda " + venda.Numero + " está cancelada: não pode ser trocada.";
+  for (const TItemTroca& item : venda.Itens)
+    if (item.Trocado && linhas.count(item.Codigo)) return JaTrocado(venda, item);
+  return "";
+}
+
 TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const std::set<std::string>& linhas) {
-  if (venda.Cancelada) throw Exception("A venda " + venda.Numero + " está cancelada: não pode ser trocada.");
+  if (const std::string recusa = RecusaDaTroca(venda, linhas); !recusa.empty()) throw Exception(recusa);
   TVoucherTroca v;
   v.CodCupom = venda.Numero;
   v.Aberto = Now();
@@ -192,8 +207,7 @@ TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const 
       if (!linhas.count(item.Codigo)) continue;
       flag.ParamByName("cod").SetString(venda.Codigo);
       flag.ParamByName("linha").SetString(item.Codigo);
-      if (flag.ExecSQL() == 0)
-        throw Exception("O item " + item.Nome + " da venda " + venda.Numero + " já foi trocado ou cancelado.");
+      if (flag.ExecSQL() == 0) throw Exception(JaTrocado(venda, item));  // by another till meanwhile
       v.Valor += item.Valor;
     }
     // The shares of the sale's discount are rounded line by line: what the

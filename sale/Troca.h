@@ -54,6 +54,11 @@ struct TVoucherTroca {
 // order; none when no sale has it.
 std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& numero, bool porNFCe);
 
+// Why the ticked lines (their CODIGO) of the sale, as it was read, cannot
+// be exchanged: the sale is cancelled or a line was exchanged already;
+// empty when they can.
+std::string RecusaDaTroca(const TVendaTroca& venda, const std::set<std::string>& linhas);
+
 // Issues the voucher of the ticked lines (their CODIGO), in one
 // transaction: the ticked lines flagged (the sale's header is left as it
 // is: it stays a sale for every report), the voucher written with the next
@@ -62,8 +67,8 @@ std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& num
 // vouchers it gave before; the lines that leave the sale without a live
 // line take exactly that rest, so that a sale returned in parts gives back
 // what was paid, to the cent. Raises Exception with the message for the
-// cashier when the sale is cancelled or a ticked line was exchanged
-// already: nothing is written then.
+// cashier (RecusaDaTroca, or a line flagged meanwhile): nothing is written
+// then.
 TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const std::set<std::string>& linhas);
 
 // The payment form a voucher fills (its name in any case): no other way

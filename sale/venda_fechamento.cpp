@@ -388,6 +388,10 @@ bool TfrmVenda::cb_formaExit(int forma) {
 }
 
 void TfrmVenda::ed_formaEnter(int forma) {
+  if (forma == 1 && !VoucherDaForma1().empty()) {
+    Imprime_display("Valor do voucher de troca, não se altera...(F11 Retorna)", clWhite);
+    return;
+  }
   Imprime_display("Informe o valor para " + CbForma(forma)->currentText().toStdString() + "...(F11 Retorna)", clWhite);
 }
 

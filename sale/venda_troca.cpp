@@ -136,6 +136,11 @@ void Tfrmvenda_troca::Finalizar1Click() {
     KDialog("Selecione os produtos que serão trocados.", "Troca de Mercadoria", tdtInfo, false, 0);
     return;
   }
+  // What cannot be exchanged is told before anyone is called.
+  if (const std::string recusa = RecusaDaTroca(FVenda, linhas); !recusa.empty()) {
+    KDialog(recusa, "Troca de Mercadoria", tdtErro, false, 0);
+    return;
+  }
   // A voucher is money out of the till: a supervisor authorises it.
   TfrmSenha_Supervisor supervisor(this);
   ShowModal(supervisor);

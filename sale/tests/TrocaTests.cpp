@@ -153,6 +153,8 @@ const TCasoTroca CasosTroca[] = {
     {"AsDuasLinhasDoProdutoRepetido", {1, 3}, 8.49 * 2, {0, 1, 0, 1}},
 };
 
+void PrintTo(const TCasoTroca& c, std::ostream* os) { *os << c.Nome; }
+
 class TrocaCasos : public Troca, public ::testing::WithParamInterface<TCasoTroca> {};
 
 TEST_P(TrocaCasos, VoucherDasLinhasMarcadas) {
@@ -213,8 +215,10 @@ TEST_F(Troca, SegundaTrocaDaMesmaLinhaRecusada) {
   ASSERT_TRUE(Troca_(v, numero, {0}));
   ASSERT_EQ(Conta("select count(*) from troca"), 1);
   caixa.Dialogos.clear();
+  supervisor = 0;
   ASSERT_TRUE(Troca_(v, numero, {0, 1}));
   EXPECT_TRUE(caixa.Mostrou("O item ARROZ TIPO 1 5KG da venda " + numero + " já foi trocado ou cancelado."));
+  EXPECT_EQ(supervisor, 0);  // told before anyone is called
   EXPECT_EQ(Conta("select count(*) from troca"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
   EXPECT_EQ(grade[0], "ARROZ TIPO 1 5KG (TROCADO)|21,99");
@@ -260,6 +264,8 @@ const TCasoValor CasosValor[] = {
     // 21,99 + 8,49 = 30,48 + 10% = 33,53 at once
     {"AcrescimoDaVenda", {"1", "2"}, 0, "", 2, "10", {{0, 1}}, {33.53}},
 };
+
+void PrintTo(const TCasoValor& c, std::ostream* os) { *os << c.Nome; }
 
 class TrocaValores : public Troca, public ::testing::WithParamInterface<TCasoValor> {};
 
@@ -622,6 +628,7 @@ TEST_P(TrocaBancos, ChaveDoContadorResgateEDevolucao) {
   EXPECT_EQ(venda->Itens[0].Nome, "CAMISA");
   EXPECT_DOUBLE_EQ(venda->Itens[0].Preco, 40);
   EXPECT_EQ(venda->Itens[0].Valor, Currency(35));
+  const TVendaTroca lida = *venda;
   const TVoucherTroca primeiro = EmiteVoucherTroca(c, *venda, {"V1-1"});
   EXPECT_EQ(primeiro.Codigo, 42);
   EXPECT_EQ(primeiro.Valor, Currency(35));
@@ -629,7 +636,10 @@ TEST_P(TrocaBancos, ChaveDoContadorResgateEDevolucao) {
   ASSERT_TRUE(venda);
   EXPECT_FALSE(venda->Cancelada);  // flagged by its exchange, not cancelled
   EXPECT_TRUE(venda->Itens[0].Trocado);
-  EXPECT_THROW(EmiteVoucherTroca(c, *venda, {"V1-1", "V1-2"}), Exception);
+  EXPECT_EQ(RecusaDaTroca(*venda, {"V1-1", "V1-2"}), "O item CAMISA da venda 000010 já foi trocado ou cancelado.");
+  EXPECT_EQ(RecusaDaTroca(*venda, {"V1-2"}), "");
+  // The sale as read before: the line flagged meanwhile refuses it all the same.
+  EXPECT_THROW(EmiteVoucherTroca(c, lida, {"V1-1", "V1-2"}), Exception);
   EXPECT_EQ(Valor("select count(*) from TROCA").AsInteger(), 2);
   EXPECT_EQ(Valor("select cancelado from CUPOM_ITEM where codigo = 'V1-2'").AsInteger(), 0);
   const TVoucherTroca segundo = EmiteVoucherTroca(c, *venda, {"V1-2"});
