@@ -16,6 +16,7 @@ TConfigFTP ConfigFTPDoCaixa() {
   c.Usuario = ini.ReadString("Atualizacao", "Usuario", "");
   c.Senha = ini.ReadString("Atualizacao", "Senha", "");
   c.CertificadoCA = ini.ReadString("Atualizacao", "CertificadoCA", "");
+  c.PermitirSemTLS = ini.ReadBool("Atualizacao", "PermitirSemTLS", false);
   if (c.Servidor.empty())
     throw EClienteFTP("O servidor de atualização não está configurado ([Atualizacao] Servidor em cfg/cfg.ini)");
   return c;
@@ -145,7 +146,7 @@ void TClienteFTP::Prepara() {
   curl_easy_reset(c);
   curl_easy_setopt(c, CURLOPT_USERNAME, FConfig.Usuario.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, FConfig.Senha.c_str());
-  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(FConfig.PermitirSemTLS ? CURLUSESSL_TRY : CURLUSESSL_ALL));
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
   if (!FConfig.CertificadoCA.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, FConfig.CertificadoCA.c_str());
   curl_easy_setopt(c, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
@@ -165,6 +166,12 @@ void TClienteFTP::Executa(const std::string& oque) {
   const CURLcode rc = curl_easy_perform(Curl(FCurl));
   curl_easy_setopt(Curl(FCurl), CURLOPT_ERRORBUFFER, nullptr);
   if (rc == CURLE_OK) return;
+  if (rc == CURLE_USE_SSL_FAILED) {
+    FConectado = false;
+    throw EClienteFTP("O servidor " + FConfig.Servidor +
+                      " não aceita conexão segura (TLS); a conexão foi encerrada sem enviar a senha. FTP sem TLS só é "
+                      "aceito de um espelho local, com PermitirSemTLS=1 em [Atualizacao] de cfg/cfg.ini");
+  }
   long resposta = 0;
   curl_easy_getinfo(Curl(FCurl), CURLINFO_RESPONSE_CODE, &resposta);
   if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED ||

@@ -1,7 +1,9 @@
 // The self-updater's FTP client over libcurl: one control connection kept
-// for a whole pass, TLS (explicit FTPS) whenever the server offers it,
-// passive binary transfers. The server and the account come from the
-// till's settings file, never from the program.
+// for a whole pass, explicit FTPS (AUTH TLS before the login, data
+// connections protected too), passive binary transfers. A server that
+// refuses TLS is refused before the account is sent, unless the settings
+// allow clear FTP (a local mirror). The server and the account come from
+// the till's settings file, never from the program.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +26,11 @@ struct TConfigFTP {
   std::string Senha;
   std::string CertificadoCA; // a CA file that signs the server's certificate; empty: the system's
   int TempoLimite = 30;      // seconds to connect, and without any byte during a transfer
+  bool PermitirSemTLS = false;  // clear FTP accepted from a server without TLS (a local mirror)
 };
 
 // [Atualizacao] of "cfg/cfg.ini": Servidor, Porta, Usuario, Senha,
-// CertificadoCA. Raises EClienteFTP when no server is set.
+// CertificadoCA, PermitirSemTLS. Raises EClienteFTP when no server is set.
 TConfigFTP ConfigFTPDoCaixa();
 
 struct TEntradaFTP {

@@ -25,6 +25,7 @@
 #include "app/Dialogos.h"
 #include "app/UDialog.h"
 #include "app/UThreadUpdate.h"
+#include "fiscal/base/VexoEAD.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
 
@@ -62,7 +63,7 @@ void Grava(zip_t* zip, zip_uint64_t indice, const std::string& destino) {
 
 }  // namespace
 
-void DescompactaZip(const std::string& arquivo, const std::string& pasta, const std::function<void()>& antesDeMover) {
+std::vector<TArquivoZip> DescompactaZip(const std::string& arquivo, const std::string& pasta, TInstalacao& instalacao) {
   int codigo = 0;
   zip_t* zip = zip_open(arquivo.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
   if (!zip) {
@@ -70,45 +71,122 @@ void DescompactaZip(const std::string& arquivo, const std::string& pasta, const 
     zip_error_init_with_code(&erro, codigo);
     const std::string texto = zip_error_strerror(&erro);
     zip_error_fini(&erro);
-    throw Exception("Arquivo ZIP inválido " + ExtractFileName(arquivo) + ": " + texto);
+    throw Exception("Arquivo ZIP inválido: " + texto);
   }
   std::unique_ptr<zip_t, decltype(&zip_discard)> fecha(zip, zip_discard);
-  fs::create_directories(pasta);
-  const fs::path preparo = fs::path(pasta) / ".atualizacao";
-  fs::remove_all(preparo);
-  struct TLimpa {
-    fs::path p;
-    ~TLimpa() {
-      std::error_code ec;
-      fs::remove_all(p, ec);
-    }
-  } limpa{preparo};
-  std::vector<std::string> arquivos;
+  std::vector<TArquivoZip> arquivos;
   const zip_int64_t total = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < total; ++i) {
     const char* nomeZip = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
     const std::string nome = CaminhoSeguro(nomeZip ? nomeZip : "");
     if (nome.empty()) throw Exception("Arquivo ZIP com caminho inválido: " + std::string(nomeZip ? nomeZip : ""));
-    const fs::path destino = preparo / nome;
-    if (nome.back() == '/' || std::string(nomeZip).back() == '/') {
-      fs::create_directories(destino);
-      continue;
-    }
-    fs::create_directories(destino.parent_path());
-    Grava(zip, static_cast<zip_uint64_t>(i), destino.string());
+    if (nome.back() == '/' || std::string(nomeZip).back() == '/') continue;  // a folder: made with its files
+    const std::string novo = instalacao.Temporario();
+    Grava(zip, static_cast<zip_uint64_t>(i), novo);
     // The permissions of an archive made on Unix (programs stay programs).
     zip_uint8_t sistema = 0;
     zip_uint32_t atributos = 0;
     if (zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(i), 0, &sistema, &atributos) == 0 &&
         sistema == ZIP_OPSYS_UNIX && ((atributos >> 16) & 0777) != 0)
-      ::chmod(destino.c_str(), (atributos >> 16) & 0777);
-    arquivos.push_back(nome);
+      ::chmod(novo.c_str(), (atributos >> 16) & 0777);
+    arquivos.push_back({nome, novo});
   }
-  if (antesDeMover) antesDeMover();
-  for (const std::string& nome : arquivos) {
-    const fs::path destino = fs::path(pasta) / nome;
-    fs::create_directories(destino.parent_path());
-    fs::rename(preparo / nome, destino);
+  for (const TArquivoZip& a : arquivos) instalacao.Adiciona(a.Arquivo, (fs::path(pasta) / a.Nome).string());
+  return arquivos;
+}
+
+bool NomeDeArquivoSimples(const std::string& nome) {
+  if (nome.empty() || nome == "." || nome == "..") return false;
+  return std::none_of(nome.begin(), nome.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+}
+
+// ============================================================ installation
+
+TInstalacao::TInstalacao(std::string preparo) : FPreparo(IncludeTrailingPathDelimiter(preparo)) {
+  fs::remove_all(FPreparo);
+  fs::create_directories(FPreparo);
+}
+
+TInstalacao::~TInstalacao() {
+  std::error_code erro;
+  fs::remove_all(FPreparo, erro);
+}
+
+std::string TInstalacao::Temporario() { return FPreparo + IntToStr(++FSequencia); }
+
+void TInstalacao::Adiciona(const std::string& novo, const std::string& destino) {
+  for (auto a = FArquivos.begin(); a != FArquivos.end(); ++a)
+    if (a->Destino == destino) {
+      DeleteFile(a->Novo);
+      FArquivos.erase(a);
+      break;
+    }
+  FArquivos.push_back({novo, destino});
+}
+
+void TInstalacao::GuardaAnterior(const std::string& destino, const std::string& copia) {
+  FCopias.emplace_back(destino, copia);
+}
+
+namespace {
+
+void Move(const std::string& de, const std::string& para) {
+  std::error_code erro;
+  fs::rename(de, para, erro);
+  if (erro) throw Exception("Não foi possível mover " + de + " para " + para + ": " + erro.message());
+}
+
+}  // namespace
+
+void TInstalacao::Conclui() {
+  struct TFeito {
+    std::string Destino, Anterior;  // Anterior: where the replaced file waits; empty when there was none
+    bool Colocado = false;
+  };
+  std::vector<TFeito> feitos;
+  const std::string antigos = FPreparo + "antigos/";
+  fs::create_directories(antigos);
+  try {
+    for (const TArquivo& a : FArquivos) {
+      std::error_code erro;
+      if (fs::is_directory(a.Destino, erro)) throw Exception(a.Destino + " é uma pasta e não pode ser substituída");
+      fs::create_directories(fs::path(a.Destino).parent_path(), erro);
+      if (erro) throw Exception("Não foi possível criar a pasta de " + a.Destino + ": " + erro.message());
+      TFeito& f = feitos.emplace_back(TFeito{a.Destino, ""});
+      FIntacta = false;
+      if (fs::exists(fs::symlink_status(a.Destino, erro))) {
+        f.Anterior = antigos + IntToStr(static_cast<int64_t>(feitos.size()));
+        Move(a.Destino, f.Anterior);
+      }
+      Move(a.Novo, a.Destino);
+      f.Colocado = true;
+    }
+  } catch (const std::exception& e) {
+    std::string restauracao;
+    for (auto f = feitos.rbegin(); f != feitos.rend(); ++f) {
+      try {
+        if (f->Colocado) DeleteFile(f->Destino);
+        if (!f->Anterior.empty()) Move(f->Anterior, f->Destino);
+      } catch (const std::exception& falha) {
+        restauracao += std::string(restauracao.empty() ? "" : "; ") + falha.what();
+      }
+    }
+    FIntacta = restauracao.empty();
+    throw Exception(e.what() + (restauracao.empty() ? "" : ". Arquivos anteriores não restaurados: " + restauracao));
+  }
+  // All in place: the replaced files go, but the copies asked for.
+  for (const TFeito& f : feitos) {
+    if (f.Anterior.empty()) continue;
+    const auto copia = std::find_if(FCopias.begin(), FCopias.end(), [&](const auto& c) { return c.first == f.Destino; });
+    std::error_code erro;
+    if (copia == FCopias.end()) {
+      fs::remove(f.Anterior, erro);
+      continue;
+    }
+    fs::remove(copia->second, erro);
+    fs::rename(f.Anterior, copia->second, erro);
   }
 }
 
@@ -197,19 +275,35 @@ bool TThreadConnection::ConectarAoServidorFTP(std::string& erro) {
   }
 }
 
+namespace {
+
+constexpr const char* VERSAO_MANTIDA = "Nenhum arquivo foi substituído: o sistema continua na versão atual.";
+
+std::string Junta(const std::vector<std::string>& partes) {
+  std::string texto;
+  for (const std::string& p : partes) texto += (texto.empty() ? "" : "; ") + p;
+  return texto;
+}
+
+}  // namespace
+
 TResultadoAtualizacao TThreadConnection::Execute() {
   TResultadoAtualizacao r;
   r.Titulo = "DoriReduru";
   PrecisaReiniciar = false;
+  FFalhas.clear();
   Status("Verificando atualizações....");
   Log("Verificando atualizações....");
   std::string erro;
   if (!ConectarAoServidorFTP(erro)) {
     Log("Erro ao acessar o servidor de atualização: " + erro);
-    r.Mensagem = "Erro ao acessar o servidor de atualização: \r\nMensagem de Erro: " + erro;
+    r.Mensagem = "Erro ao acessar o servidor de atualização: \r\nMensagem de Erro: " + erro + ".\r\n" + VERSAO_MANTIDA;
     return r;
   }
+  std::unique_ptr<TInstalacao> instalacao;
   try {
+    instalacao = std::make_unique<TInstalacao>(Pasta + ".atualizacao");
+    FInstalacao = instalacao.get();
     if (FVersao == 0) {
       Log("Procurando versão mais nova.");
       Getversoes();
@@ -221,22 +315,29 @@ TResultadoAtualizacao TThreadConnection::Execute() {
     Log("Atualizando arquivos de suporte.");
     GetFerramentas();
     Log("Atualizado arquivos de suporte.");
+    if (vKill) throw Exception("Atualização interrompida");
+    if (!FFalhas.empty()) throw Exception(Junta(FFalhas));
+    FFtp.Desconecta();
+    Status("Instalando os arquivos....");
+    Log("Instalando os arquivos.");
+    instalacao->GuardaAnterior(Pasta + NomeExe, Pasta + NomeExe + "_Backup");
+    instalacao->Conclui();
     Status("");
   } catch (const std::exception& e) {
-    Log(std::string("Erro na Atualização: ") + e.what());
-    r.Mensagem = std::string("Erro na Atualização: ") + e.what();
-    r.Titulo = "Dorireduru";
     FFtp.Desconecta();
+    const bool intacta = !instalacao || instalacao->Intacta();
+    FInstalacao = nullptr;
+    PrecisaReiniciar = false;
+    r.Mensagem = std::string("Erro na Atualização: ") + e.what() + (intacta ? std::string(". ") + VERSAO_MANTIDA : "");
+    r.Titulo = "Dorireduru";
+    Log(r.Mensagem);
     return r;
   }
-  FFtp.Desconecta();
-  r.Sucesso = !vKill;
-  if (vKill) {
-    r.Mensagem = "Atualização interrompida.";
-    return r;
-  }
+  FInstalacao = nullptr;
+  r.Sucesso = true;
   r.PrecisaReiniciar = PrecisaReiniciar;
   r.Mensagem = PrecisaReiniciar ? "Sistema atualizado com sucesso, e irá reiniciar." : "Sistema atualizado com sucesso!";
+  Log(r.Mensagem);
   return r;
 }
 
@@ -276,9 +377,9 @@ void AcertaData(const std::string& arquivo, std::time_t data) {
 
 }  // namespace
 
-std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const std::string& local,
-                                               const TEntradaFTP& entrada) {
-  const std::string temporario = local + ".baixando";
+std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const TEntradaFTP& entrada,
+                                               const std::string& soma) {
+  const std::string temporario = FInstalacao->Temporario();
   if (FEventos.InicioTransferencia) FEventos.InicioTransferencia(entrada.Nome, entrada.Tamanho);
   try {
     FFtp.Baixa(remoto, temporario, [this, &entrada](int64_t feitos) {
@@ -289,6 +390,7 @@ std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const 
     if (::stat(temporario.c_str(), &st) != 0 || st.st_size != entrada.Tamanho)
       throw EClienteFTP("transferência incompleta (" + IntToStr(static_cast<int64_t>(st.st_size)) + " de " +
                         IntToStr(entrada.Tamanho) + " bytes)");
+    if (!soma.empty()) ConfereSoma(temporario, soma);
   } catch (...) {
     DeleteFile(temporario);
     if (FEventos.FimTransferencia) FEventos.FimTransferencia();
@@ -298,37 +400,70 @@ std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const 
   return temporario;
 }
 
-// The archive is unpacked before anything is replaced; the program's own
-// archive moves the running executable aside first.
-void TThreadConnection::InstalaZip(const std::string& temporario, const std::string& local, const std::string& nome,
-                                   bool raiz) {
-  const bool proprio = raiz && nome == NomeExe + ".zip";
-  const std::string exe = local + NomeExe, backup = local + NomeExe + "_Backup";
-  bool guardou = false;
+// The checksum file's first word is the SHA-256 of the file in hexadecimal
+// (as sha256sum writes it).
+void TThreadConnection::ConfereSoma(const std::string& arquivo, const std::string& soma) {
+  const std::string texto = FInstalacao->Temporario();
+  std::string publicada;
   try {
-    DescompactaZip(temporario, local, [&] {
-      if (!proprio || !FileExists(exe)) return;
-      if (FileExists(backup)) DeleteFile(backup);
-      fs::rename(exe, backup);
-      guardou = true;
-    });
+    FFtp.Baixa(soma, texto);
+    publicada = ReadFileBytes(texto);
   } catch (...) {
-    if (guardou && !FileExists(exe)) fs::rename(backup, exe);
+    DeleteFile(texto);
     throw;
   }
-  // An archive made without Unix permissions still gives a program.
-  if (proprio && FileExists(exe) && ::access(exe.c_str(), X_OK) != 0) ::chmod(exe.c_str(), 0755);
+  DeleteFile(texto);
+  publicada = Trim(publicada.substr(0, publicada.find_first_of(" \t\r\n")));
+  TVexoEAD ead;
+  if (publicada.size() != 64 || !SameText(publicada, ead.CalcularHashArquivo(arquivo, dgstSHA256, outHexa)))
+    throw Exception("o arquivo recebido não confere com " + ExtractFileName(soma));
+}
+
+// The program's archive gives the new program; it replaces the running one
+// only with the rest of the pass.
+void TThreadConnection::InstalaZip(const std::string& temporario, const std::string& local, const std::string& nome,
+                                   bool raiz) {
+  const std::vector<TArquivoZip> entradas = DescompactaZip(temporario, local, *FInstalacao);
+  if (raiz && nome == NomeExe + ".zip") {
+    const auto programa =
+        std::find_if(entradas.begin(), entradas.end(), [this](const TArquivoZip& a) { return a.Nome == NomeExe; });
+    if (programa == entradas.end()) throw Exception("o arquivo " + nome + " não traz o programa " + NomeExe);
+    // An archive made without Unix permissions still gives a program.
+    if (::access(programa->Arquivo.c_str(), X_OK) != 0) ::chmod(programa->Arquivo.c_str(), 0755);
+  }
   if (UpperCase(nome) == UpperCase(NomeExe + ".zip")) PrecisaReiniciar = true;
 }
+
+void TThreadConnection::Falha(const std::string& nome, const std::string& causa) {
+  Log("Não foi possível baixar " + nome + " | Motivo: " + causa);
+  FFalhas.push_back(nome + ": " + causa);
+}
+
+namespace {
+
+constexpr const char* EXTENSAO_SOMA = ".sha256";
+
+bool EhSoma(const std::string& nome) { return SameText(ExtractFileExt(nome), EXTENSAO_SOMA); }
+
+}  // namespace
 
 void TThreadConnection::GetFileFTP(const std::string& remote, const std::string& local, bool raiz) {
   std::vector<TEntradaFTP> entradas = FFtp.Lista(remote);
   if (FEventos.FimTransferencia) FEventos.FimTransferencia();
   const std::string pastaRemota = remote.back() == '/' ? remote : remote + "/";
   std::vector<TEntradaFTP> baixar;
+  std::vector<std::string> somas;  // the files with a published checksum
   for (TEntradaFTP& e : entradas) {
     if (vKill) return;
     if (e.Pasta) continue;
+    if (!NomeDeArquivoSimples(e.Nome)) {
+      Falha(e.Nome, "nome de arquivo recusado na listagem de " + remote);
+      continue;
+    }
+    if (EhSoma(e.Nome)) {
+      somas.push_back(ChangeFileExt(e.Nome, ""));
+      continue;
+    }
     const std::string caminho = local + e.Nome;
     Status("Verificando: " + caminho);
     Log("Verificando: " + caminho);
@@ -343,21 +478,20 @@ void TThreadConnection::GetFileFTP(const std::string& remote, const std::string&
   }
   for (const TEntradaFTP& e : baixar) {
     if (vKill) return;
-    const std::string caminho = local + e.Nome;
+    const bool temSoma = std::find(somas.begin(), somas.end(), e.Nome) != somas.end();
+    if (raiz && e.Nome == NomeExe + ".zip" && !temSoma) {
+      Falha(e.Nome, std::string("o servidor não publica ") + e.Nome + EXTENSAO_SOMA +
+                        " para conferir o arquivo do programa");
+      continue;
+    }
     try {
-      const std::string temporario = BaixaTemporario(pastaRemota + e.Nome, caminho, e);
-      if (SameText(ExtractFileExt(e.Nome), ".zip")) {
-        try {
-          InstalaZip(temporario, local, e.Nome, raiz);
-        } catch (...) {
-          DeleteFile(temporario);
-          throw;
-        }
-      }
-      fs::rename(temporario, caminho);
-      AcertaData(caminho, e.Data);
+      const std::string temporario =
+          BaixaTemporario(pastaRemota + e.Nome, e, temSoma ? pastaRemota + e.Nome + EXTENSAO_SOMA : "");
+      if (SameText(ExtractFileExt(e.Nome), ".zip")) InstalaZip(temporario, local, e.Nome, raiz);
+      AcertaData(temporario, e.Data);
+      FInstalacao->Adiciona(temporario, local + e.Nome);
     } catch (const std::exception& erro) {
-      Log("Não foi possível baixar " + e.Nome + " | Motivo: " + erro.what());
+      Falha(e.Nome, erro.what());
     }
   }
   Status("Arquivos Atualizados.");

@@ -5,13 +5,16 @@
 // of "/release/Estavel"), the beta ("/release/Beta") or a chosen version,
 // then the support tools ("/release/Ferramentas" into "Ferramentas/").
 //
-// A file is downloaded when the server's copy is newer, under a temporary
-// name that replaces the file only once it is complete with the size the
-// server gave. A zip archive is unpacked into a staging folder first and
-// moved into place only when all of it unpacked, so a bad archive leaves
-// the old files. The program's own archive keeps the running executable as
-// "<name>_Backup" and restarts into the new one; when the new one cannot be
-// started the backup is put back.
+// A pass replaces every file it brings, or none. A file is downloaded when
+// the server's copy is newer, into a staging folder, and kept only complete
+// with the size the server gave and, where the server publishes
+// "<file>.sha256" beside it, with that checksum (the program's own archive
+// must have one). Zip archives are unpacked there too, and the program's
+// archive must hold the program. Only when every file of the pass is
+// staged are they all moved into place (TInstalacao); any failure leaves
+// the old files and says so. The program's archive keeps the running
+// executable as "<name>_Backup" and restarts into the new one; when the new
+// one cannot be started the backup is put back.
 #pragma once
 
 #include <QDialog>
@@ -35,12 +38,57 @@ class QRadioButton;
 class QStatusBar;
 class QVBoxLayout;
 
-// Unpacks every entry of the archive into `pasta` (made when missing),
-// replacing what is there. Nothing is replaced unless all of it unpacked;
-// entries that would land outside the folder make the archive bad. Raises
-// with the cause. `antesDeMover` runs after the unpacking, before the files
-// are moved into place.
-void DescompactaZip(const std::string& zip, const std::string& pasta, const std::function<void()>& antesDeMover = {});
+// Files replaced together. Each new file is written into the staging folder
+// first (Temporario) and given its place (Adiciona); Conclui moves them all
+// into place, keeping every file it replaces until the last one is in.
+// When one cannot be moved, the ones already moved are taken out and the
+// old files put back, so a failure leaves the old set. The staging folder
+// goes at the end either way.
+class TInstalacao {
+public:
+  explicit TInstalacao(std::string preparo);
+  ~TInstalacao();
+  TInstalacao(const TInstalacao&) = delete;
+  TInstalacao& operator=(const TInstalacao&) = delete;
+
+  // A new file's path in the staging folder.
+  std::string Temporario();
+  // The staged file `novo` will replace (or create) `destino`; a later file
+  // for the same place takes the earlier one's.
+  void Adiciona(const std::string& novo, const std::string& destino);
+  // The file that `destino` replaces is kept as `copia` (an older copia
+  // goes) instead of being deleted.
+  void GuardaAnterior(const std::string& destino, const std::string& copia);
+  // Everything into place, in the order added; raises with the cause after
+  // putting the old files back.
+  void Conclui();
+  // No file of the folder changed: before Conclui, or after a failure whose
+  // old files all went back.
+  bool Intacta() const { return FIntacta; }
+
+private:
+  struct TArquivo {
+    std::string Novo, Destino;
+  };
+  std::string FPreparo;
+  std::vector<TArquivo> FArquivos;
+  std::vector<std::pair<std::string, std::string>> FCopias;
+  int FSequencia = 0;
+  bool FIntacta = true;
+};
+
+// Unpacks every file of the archive into the staging folder, each to take
+// its place under `pasta`; returns each one's path inside the archive and
+// its staged file. Nothing is added unless all of it unpacked; entries that
+// would land outside the folder make the archive bad. Raises with the cause.
+struct TArquivoZip {
+  std::string Nome, Arquivo;
+};
+std::vector<TArquivoZip> DescompactaZip(const std::string& zip, const std::string& pasta, TInstalacao& instalacao);
+
+// A plain file name: not empty, not "." or "..", without a folder separator
+// or a control character. Names a server lists must be plain to be written.
+bool NomeDeArquivoSimples(const std::string& nome);
 
 // Replaces this process with the program (execv), with these arguments;
 // returns only when it could not be started, with the cause.
@@ -84,6 +132,9 @@ public:
   void Getversoes();
   void GetRaiz();
   void GetFerramentas();
+  // Stages the files of the server's folder that are newer than those of
+  // `local`; each one that fails is logged and counted as a failure of the
+  // pass.
   void GetFileFTP(const std::string& remote, const std::string& local, bool raiz);
 
   // The running executable's name without extension, and its folder (the
@@ -100,12 +151,17 @@ public:
 private:
   void Log(const std::string& texto);
   void Status(const std::string& texto);
-  // Downloads one file under a temporary name; the temporary file's path,
-  // complete with the server's size.
-  std::string BaixaTemporario(const std::string& remoto, const std::string& local, const TEntradaFTP& entrada);
+  // Downloads one file into the staging folder: its path there, complete
+  // with the server's size and, when given, the checksum published in
+  // `soma` (the server's path of the checksum file).
+  std::string BaixaTemporario(const std::string& remoto, const TEntradaFTP& entrada, const std::string& soma);
+  void ConfereSoma(const std::string& arquivo, const std::string& soma);
   void InstalaZip(const std::string& temporario, const std::string& local, const std::string& nome, bool raiz);
+  void Falha(const std::string& nome, const std::string& causa);
 
   TClienteFTP FFtp;
+  TInstalacao* FInstalacao = nullptr;  // the pass's staged files
+  std::vector<std::string> FFalhas;    // the files of the pass that failed, with the cause
   int FVersao;
   TEventosAtualizacao FEventos;
   std::atomic<bool> vKill{false};

@@ -16,7 +16,7 @@ TEST(ArquivoConfiguracao, EverySectionIsThereAndNoKeyIsSet) {
   TMemIniFile ini(kArquivo);
   TStringList secoes;
   ini.ReadSections(secoes);
-  const std::vector<std::string> esperadas = {"BancoLocal", "Retaguarda", "Posto", "Programas", "TEF",
+  const std::vector<std::string> esperadas = {"BancoLocal", "Retaguarda", "Posto", "Programas", "Atualizacao", "TEF",
                                               "ECF",        "NFCe",       "SAT",   "ResponsavelTecnico", "Email"};
   ASSERT_EQ(secoes.Count(), static_cast<int>(esperadas.size()));
   for (size_t i = 0; i < esperadas.size(); ++i) {
@@ -27,7 +27,7 @@ TEST(ArquivoConfiguracao, EverySectionIsThereAndNoKeyIsSet) {
   }
   // The keys are there to be uncommented.
   const std::string texto = ReadFileBytes(kArquivo);
-  for (const char* chave : {";Arquivo=BD/DATPDV.db", ";TabelaServicos=", ";SenhaCertificado=", ";Senha="})
+  for (const char* chave : {";Arquivo=BD/DATPDV.db", ";TabelaServicos=", ";SenhaCertificado=", ";Senha=", ";PermitirSemTLS=0"})
     EXPECT_NE(texto.find(chave), std::string::npos) << chave;
 }
 

@@ -1,7 +1,8 @@
 // The self-updater against an FTP server on loopback with the release
-// layout: the stable version chosen, the beta, files newer on the server
-// only, the program's own archive with its backup and restart, and what a
-// dropped transfer or a bad archive leaves (the old files).
+// layout, over TLS: the stable version chosen, the beta, files newer on the
+// server only, the program's own archive with its checksum, backup and
+// restart, and what every failure leaves: the old files, and a message that
+// says so.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -35,7 +36,7 @@ long Data(const std::string& arquivo) {
 }
 
 class AtualizadorTest : public ::testing::Test {
-protected:
+public:
   void SetUp() override {
     raiz = servidor.Path() + "/";
     // Version folders listed as 9, 11, 10 between a first and a last entry.
@@ -58,7 +59,8 @@ protected:
     fake::WriteBinaryFile(ambiente.Pasta + nome, conteudo);
     DefineData(ambiente.Pasta + nome, data);
   }
-  // A zip of the files (name and content) on the server.
+  // A zip of the files (name and content, in that order) on the server,
+  // with its checksum file beside it as sha256sum writes it.
   void Zip(const std::string& caminho, const std::vector<std::pair<std::string, std::string>>& arquivos, long data) {
     fake::TempDir pacote;
     for (const auto& [nome, conteudo] : arquivos) {
@@ -66,12 +68,23 @@ protected:
       fake::WriteBinaryFile(pacote.Path() + "/" + nome, conteudo);
       ::chmod((pacote.Path() + "/" + nome).c_str(), 0755);
     }
+    std::string nomes;
+    for (const auto& [nome, conteudo] : arquivos) nomes += " " + fake::ShellQuote(nome);
     ForceDirectories(ExtractFileDir(raiz + caminho));
-    ASSERT_EQ(fake::RunTool("cd " + fake::ShellQuote(pacote.Path()) + " && zip -q -r " +
-                            fake::ShellQuote(raiz + caminho) + " .")
+    ASSERT_EQ(fake::RunTool("cd " + fake::ShellQuote(pacote.Path()) + " && zip -q " + fake::ShellQuote(raiz + caminho) +
+                            nomes)
                   .ExitCode,
               0);
+    Soma(caminho);
     DefineData(raiz + caminho, data);
+  }
+  // "<file>.sha256" of a file on the server.
+  void Soma(const std::string& caminho) {
+    ASSERT_EQ(fake::RunTool("cd " + fake::ShellQuote(ExtractFileDir(raiz + caminho)) + " && sha256sum " +
+                            fake::ShellQuote(ExtractFileName(caminho)) + " > " +
+                            fake::ShellQuote(ExtractFileName(caminho) + ".sha256"))
+                  .ExitCode,
+              0);
   }
   TConfigFTP Config(const TServidorFTP& s, const TOpcoesFTP& o = {}) {
     TConfigFTP c;
@@ -79,6 +92,7 @@ protected:
     c.Porta = s.Porta;
     c.Usuario = o.Usuario;
     c.Senha = o.Senha;
+    c.CertificadoCA = o.Certificado.empty() ? "" : CertificadoDeTeste().Ca;
     c.TempoLimite = 10;
     return c;
   }
@@ -99,6 +113,7 @@ protected:
   TAmbiente ambiente;
   fake::TempDir servidor;
   std::string raiz;
+  std::string registro;  // the commands the server received
   std::vector<std::string> status;
   std::vector<std::pair<int64_t, int64_t>> progresso;
   std::string escolhida;
@@ -159,7 +174,8 @@ TEST_F(AtualizadorTest, AServerWithoutTheMachineListingStillServes) {
   Local("versao.txt", "local", T0 + 100);
   Arquivo("release/Beta/PDV/novo.txt", "novo", T0 + 100);
   TServidorFTP s(raiz, o);
-  EXPECT_TRUE(Atualiza(Config(s, o), 1).Sucesso);
+  const TResultadoAtualizacao r = Atualiza(Config(s, o), 1);
+  EXPECT_TRUE(r.Sucesso) << r.Mensagem;
   EXPECT_EQ(Le(ambiente.Pasta + "versao.txt"), "local");
   EXPECT_EQ(Le(ambiente.Pasta + "novo.txt"), "novo");
 }
@@ -181,49 +197,154 @@ TEST_F(AtualizadorTest, TheProgramsOwnArchiveKeepsTheOldOneAsBackupAndAsksForARe
   EXPECT_FALSE(DirectoryExists(ambiente.Pasta + ".atualizacao"));
 }
 
-// A transfer that drops half way leaves the old file and no partial one;
-// the pass goes on.
-TEST_F(AtualizadorTest, AnInterruptedDownloadLeavesTheOldFile) {
-  Arquivo("release/Beta/PDV/grande.bin", std::string(300000, 'N'), T0 + 100);
-  Local("grande.bin", "antigo", T0);
-  TOpcoesFTP o;
-  o.Cortados = {"/release/Beta/PDV/grande.bin"};
-  TServidorFTP s(raiz, o);
-  const TResultadoAtualizacao r = Atualiza(Config(s, o), 1);
-  EXPECT_TRUE(r.Sucesso) << r.Mensagem;
-  EXPECT_EQ(Le(ambiente.Pasta + "grande.bin"), "antigo");
-  EXPECT_FALSE(FileExists(ambiente.Pasta + "grande.bin.baixando"));
-  EXPECT_EQ(Le(ambiente.Pasta + "versao.txt"), "beta");
-  EXPECT_NE(LogAtualizacao().find("Não foi possível baixar grande.bin | Motivo: "), std::string::npos)
-      << LogAtualizacao();
+// Every way a pass can fail leaves the old program and every other file as
+// they were, and the message says what failed and that the program was
+// kept. Each case starts from a till with its program and a beta on the
+// server that brings a new versao.txt.
+struct TCasoFalha {
+  const char* Nome;
+  std::function<void(AtualizadorTest&, TOpcoesFTP&)> Prepara;
+  const char* Causa;  // in the message
+  std::function<void(AtualizadorTest&)> Confere = nullptr;
+};
+
+const std::string MANTIDA = "Nenhum arquivo foi substituído: o sistema continua na versão atual.";
+
+TEST_F(AtualizadorTest, AFailedPassLeavesTheOldProgramAndSaysSo) {
+  const std::vector<std::pair<std::string, std::string>> programa = {{"quorsys", "#!/bin/sh\necho nova\n"},
+                                                                     {"Report/novo.fr3", "<modelo/>"}};
+  const TCasoFalha casos[] = {
+      {"a server without TLS",
+       [](AtualizadorTest&, TOpcoesFTP& o) { o.Certificado.clear(); },
+       "não aceita conexão segura (TLS); a conexão foi encerrada sem enviar a senha",
+       [](AtualizadorTest& t) {
+         const std::string comandos = Le(t.registro);
+         EXPECT_EQ(comandos.find("USER"), std::string::npos) << comandos;
+         EXPECT_EQ(comandos.find("PASS"), std::string::npos) << comandos;
+       }},
+      {"a damaged archive",
+       [](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Arquivo("release/Beta/PDV/quorsys.zip", "PK\x03\x04 isto não é um arquivo zip", T0 + 100);
+         t.Soma("release/Beta/PDV/quorsys.zip");
+       },
+       "quorsys.zip: Arquivo ZIP inválido"},
+      {"an archive without the program",
+       [&](AtualizadorTest& t, TOpcoesFTP&) { t.Zip("release/Beta/PDV/quorsys.zip", {programa[1]}, T0 + 100); },
+       "quorsys.zip: o arquivo quorsys.zip não traz o programa quorsys"},
+      {"an archive without its checksum",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
+         DeleteFile(t.raiz + "release/Beta/PDV/quorsys.zip.sha256");
+       },
+       "quorsys.zip: o servidor não publica quorsys.zip.sha256 para conferir o arquivo do programa"},
+      {"an archive that is not the one its checksum names",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
+         t.Zip("release/Beta/PDV/outro.zip", {{"quorsys", "#!/bin/sh\nrm -rf ~\n"}}, T0 + 100);
+         std::rename((t.raiz + "release/Beta/PDV/outro.zip").c_str(), (t.raiz + "release/Beta/PDV/quorsys.zip").c_str());
+         DeleteFile(t.raiz + "release/Beta/PDV/outro.zip.sha256");
+       },
+       "quorsys.zip: o arquivo recebido não confere com quorsys.zip.sha256"},
+      {"a listing entry outside the folder",
+       [&](AtualizadorTest& t, TOpcoesFTP& o) {
+         t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
+         t.Arquivo("release/Beta/fora.txt", "fora", T0 + 100);
+         o.Extras["/release/Beta/PDV"] = {"../fora.txt"};
+         DeleteFile(ExtractFileDir(t.ambiente.Pasta.substr(0, t.ambiente.Pasta.size() - 1)) + "/fora.txt");
+       },
+       "../fora.txt: nome de arquivo recusado na listagem de /release/Beta/PDV",
+       [](AtualizadorTest& t) {
+         EXPECT_FALSE(FileExists(ExtractFileDir(t.ambiente.Pasta.substr(0, t.ambiente.Pasta.size() - 1)) + "/fora.txt"));
+       }},
+      {"an archive entry outside the folder",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
+         ASSERT_EQ(fake::RunTool("/usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('" + t.raiz +
+                                 "release/Ferramentas/ataque.zip', 'w'); z.writestr('bom.txt', 'bom'); "
+                                 "z.writestr('../../fora.txt', 'x'); z.close()\"")
+                       .ExitCode,
+                   0);
+       },
+       "ataque.zip: Arquivo ZIP com caminho inválido: ../../fora.txt",
+       [](AtualizadorTest& t) {
+         EXPECT_FALSE(FileExists(t.ambiente.Pasta + "Ferramentas/bom.txt"));
+         EXPECT_FALSE(FileExists(t.ambiente.Pasta + "fora.txt"));
+       }},
+      {"a download that drops half way",
+       [&](AtualizadorTest& t, TOpcoesFTP& o) {
+         t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
+         t.Arquivo("release/Beta/PDV/grande.bin", std::string(300000, 'N'), T0 + 100);
+         o.Cortados = {"/release/Beta/PDV/grande.bin"};
+       },
+       "grande.bin: Não foi possível baixar /release/Beta/PDV/grande.bin: ",
+       [](AtualizadorTest& t) { EXPECT_FALSE(FileExists(t.ambiente.Pasta + "grande.bin")); }},
+      // The program's archive came whole; the support tools' folder is not there.
+      {"a failure after the program's archive",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
+         fake::RunTool("rm -rf " + fake::ShellQuote(t.raiz + "release/Ferramentas"));
+       },
+       "Não foi possível listar /release/Ferramentas"},
+      // Everything came, but the new "Report" is a file where the till has a
+      // folder: the files moved before it go back.
+      {"a failure midway through the move",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Zip("release/Beta/PDV/quorsys.zip", {{"a.txt", "novo"}, programa[0], {"Report", "arquivo"}, {"z.txt", "z"}},
+               T0 + 100);
+         ForceDirectories(t.ambiente.Pasta + "Report");
+         t.Local("Report/DANFe.fr3", "modelo da loja", T0);
+       },
+       "Report é uma pasta e não pode ser substituída",
+       [](AtualizadorTest& t) {
+         EXPECT_EQ(Le(t.ambiente.Pasta + "Report/DANFe.fr3"), "modelo da loja");
+         EXPECT_FALSE(FileExists(t.ambiente.Pasta + "a.txt"));
+         EXPECT_FALSE(FileExists(t.ambiente.Pasta + "z.txt"));
+       }},
+  };
+  for (const TCasoFalha& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    fake::RunTool("rm -rf " + fake::ShellQuote(raiz + "release") + " " + fake::ShellQuote(ambiente.Pasta + "Report"));
+    SetUp();
+    Local("quorsys", "velha", T0);
+    TOpcoesFTP o;
+    o.Registro = servidor.Path() + "/../registro-" + IntToStr(getpid());
+    registro = o.Registro;
+    DeleteFile(registro);
+    caso.Prepara(*this, o);
+    TServidorFTP s(raiz, o);
+    TConfigFTP c = Config(s, o);
+    const TResultadoAtualizacao r = Atualiza(c, 1);
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_FALSE(r.PrecisaReiniciar);
+    EXPECT_NE(r.Mensagem.find(caso.Causa), std::string::npos) << r.Mensagem;
+    EXPECT_EQ(r.Mensagem.substr(r.Mensagem.size() - std::min(r.Mensagem.size(), MANTIDA.size())), MANTIDA) << r.Mensagem;
+    EXPECT_EQ(Le(ambiente.Pasta + "quorsys"), "velha");
+    EXPECT_FALSE(FileExists(ambiente.Pasta + "quorsys_Backup"));
+    EXPECT_FALSE(FileExists(ambiente.Pasta + "quorsys.zip"));  // tried again next time
+    EXPECT_FALSE(FileExists(ambiente.Pasta + "versao.txt"));
+    EXPECT_FALSE(FileExists(ambiente.Pasta + "Report/novo.fr3"));
+    EXPECT_FALSE(DirectoryExists(ambiente.Pasta + ".atualizacao"));
+    EXPECT_NE(LogAtualizacao().find(caso.Causa), std::string::npos) << LogAtualizacao();
+    if (caso.Confere) caso.Confere(*this);
+    DeleteFile(registro);
+  }
 }
 
-// A damaged archive of the program, or one whose entries leave the folder,
-// replaces nothing: the old program stays, with no backup and no restart.
-TEST_F(AtualizadorTest, ABadArchiveLeavesTheOldProgram) {
-  Local("quorsys", "velha", T0);
-  Arquivo("release/Beta/PDV/quorsys.zip", "PK\x03\x04 isto não é um arquivo zip", T0 + 100);
-  ForceDirectories(raiz + "release/Ferramentas");
-  ASSERT_EQ(fake::RunTool("/usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('" + raiz +
-                          "release/Ferramentas/ataque.zip', 'w'); z.writestr('bom.txt', 'bom'); "
-                          "z.writestr('../../fora.txt', 'x'); z.close()\"")
-                .ExitCode,
-            0);
-  TServidorFTP s(raiz);
-  const TResultadoAtualizacao r = Atualiza(Config(s), 1);
+// A local mirror without TLS is reached only when the settings allow it.
+TEST_F(AtualizadorTest, ClearFTPOnlyWhenTheSettingsAllowIt) {
+  EXPECT_FALSE(TConfigFTP().PermitirSemTLS);
+  ambiente.Configura("Atualizacao", "Servidor", "127.0.0.1");
+  EXPECT_FALSE(ConfigFTPDoCaixa().PermitirSemTLS);
+  ambiente.Configura("Atualizacao", "PermitirSemTLS", "1");
+  EXPECT_TRUE(ConfigFTPDoCaixa().PermitirSemTLS);
+  TOpcoesFTP o;
+  o.Certificado.clear();
+  TServidorFTP s(raiz, o);
+  TConfigFTP c = Config(s, o);
+  c.PermitirSemTLS = true;
+  const TResultadoAtualizacao r = Atualiza(c, 1);
   EXPECT_TRUE(r.Sucesso) << r.Mensagem;
-  EXPECT_FALSE(r.PrecisaReiniciar);
-  EXPECT_EQ(Le(ambiente.Pasta + "quorsys"), "velha");
-  EXPECT_FALSE(FileExists(ambiente.Pasta + "quorsys_Backup"));
-  EXPECT_FALSE(FileExists(ambiente.Pasta + "quorsys.zip"));  // tried again next time
-  EXPECT_FALSE(FileExists(ambiente.Pasta + "Ferramentas/bom.txt"));
-  EXPECT_FALSE(FileExists(ambiente.Pasta + "fora.txt"));
-  EXPECT_FALSE(FileExists(ExtractFileDir(ambiente.Pasta.substr(0, ambiente.Pasta.size() - 1)) + "/fora.txt"));
-  const std::string log = LogAtualizacao();
-  EXPECT_NE(log.find("Não foi possível baixar quorsys.zip | Motivo: Arquivo ZIP inválido"), std::string::npos) << log;
-  EXPECT_NE(log.find("Não foi possível baixar ataque.zip | Motivo: Arquivo ZIP com caminho inválido: ../../fora.txt"),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(Le(ambiente.Pasta + "versao.txt"), "beta");
 }
 
 TEST_F(AtualizadorTest, AWrongPasswordIsAConnectionErrorWithoutThePassword) {
@@ -239,30 +360,23 @@ TEST_F(AtualizadorTest, AWrongPasswordIsAConnectionErrorWithoutThePassword) {
   EXPECT_FALSE(FileExists(ambiente.Pasta + "versao.txt"));
 }
 
-// A server that requires TLS: the login goes over it (the account never in
-// clear), and a certificate the till does not trust is refused. (The test
-// server cannot take libcurl's encrypted data connections, so no transfer.)
-TEST_F(AtualizadorTest, TheLoginGoesOverTLSWhenTheServerOffersIt) {
-  const std::string pem = servidor.Path() + "/../servidor-" + IntToStr(getpid()) + ".pem";
-  ASSERT_EQ(fake::RunTool("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
-                          "subjectAltName=IP:127.0.0.1 -keyout " + fake::ShellQuote(pem) + " -out " +
-                          fake::ShellQuote(pem + ".crt") + " && cat " + fake::ShellQuote(pem + ".crt") + " >> " +
-                          fake::ShellQuote(pem))
-                .ExitCode,
-            0);
+// The login goes over TLS (AUTH before USER), and a certificate the till
+// does not trust is refused before it.
+TEST_F(AtualizadorTest, TheLoginGoesOverTLSToATrustedServerOnly) {
   TOpcoesFTP o;
-  o.Certificado = pem;
+  o.Registro = servidor.Path() + "/../registro-tls-" + IntToStr(getpid());
+  DeleteFile(o.Registro);
   TServidorFTP s(raiz, o);
   TConfigFTP c = Config(s, o);
-  c.CertificadoCA = pem + ".crt";
   TClienteFTP confiavel(c);
   EXPECT_NO_THROW(confiavel.Conecta());
   EXPECT_TRUE(confiavel.Conectado());
+  const std::string comandos = Le(o.Registro);
+  EXPECT_EQ(comandos.rfind("AUTH\nUSER\nPASS\n", 0), 0u) << comandos;
   c.CertificadoCA.clear();
   TClienteFTP estranho(c);
   EXPECT_THROW(estranho.Conecta(), EClienteFTP);
-  DeleteFile(pem);
-  DeleteFile(pem + ".crt");
+  DeleteFile(o.Registro);
 }
 
 // ------------------------------------------------------------ restart
@@ -359,6 +473,24 @@ TEST_F(FormAtualizadorTest, TheProgramsArchiveRestartsIntoTheNewProgram) {
   EXPECT_EQ(avisos, std::vector<std::string>{"Sistema atualizado com sucesso, e irá reiniciar."});
   EXPECT_EQ(reinicios, std::vector<std::string>{ambiente.Pasta + "quorsys"});
   EXPECT_EQ(Le(ambiente.Pasta + "quorsys_Backup"), "velha");
+}
+
+// A pass that fails shows its cause and that the program stays, with no
+// restart.
+TEST_F(FormAtualizadorTest, AFailedPassShowsWhatFailedAndKeepsTheProgram) {
+  Local("quorsys", "velha", T0);
+  Zip("release/Beta/PDV/quorsys.zip", {{"Report/novo.fr3", "<modelo/>"}}, T0 + 100);
+  TServidorFTP s(raiz);
+  TFrmUpdater form;
+  Prepara(form, s);
+  form.show();
+  form.rg_versaoBotoes->button(1)->click();
+  Baixa(form);
+  EXPECT_EQ(avisos, std::vector<std::string>{"Erro na Atualização: quorsys.zip: o arquivo quorsys.zip não traz o programa "
+                                             "quorsys. " + MANTIDA});
+  EXPECT_TRUE(reinicios.empty());
+  EXPECT_TRUE(form.Image2->isVisible());
+  EXPECT_EQ(Le(ambiente.Pasta + "quorsys"), "velha");
 }
 
 // The new program cannot start: the old one is put back.

@@ -24,7 +24,7 @@ constexpr const char* SCRIPT = R"(
 import json, os, signal, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 raiz, usuario, senha, arquivo_porta, opcoes = sys.argv[1:6]
@@ -49,7 +49,9 @@ class Metade:
 class Arquivos(AbstractedFS):
     def listdir(self, path):
         nomes = super().listdir(path)
-        return sorted(nomes, key=lambda n: (os.stat(os.path.join(path, n)).st_mtime, n))
+        nomes = sorted(nomes, key=lambda n: (os.stat(os.path.join(path, n)).st_mtime, n))
+        pasta = '/' + os.path.relpath(path, raiz).strip('.')
+        return nomes + opcoes['extras'].get(pasta.rstrip('/') or '/', [])
     def open(self, filename, mode):
         f = super().open(filename, mode)
         if '/' + os.path.relpath(filename, raiz) in opcoes['cortados']:
@@ -58,20 +60,37 @@ class Arquivos(AbstractedFS):
 
 autorizador = DummyAuthorizer()
 autorizador.add_user(usuario, senha, raiz, perm='elr')
+class Registra:
+    """Every command received, in a file."""
+    def pre_process_command(self, line, cmd, arg):
+        if opcoes['registro']:
+            with open(opcoes['registro'], 'a') as f:
+                f.write(cmd + '\n')
+        return super().pre_process_command(line, cmd, arg)
+
+class Dados(TLS_DTPHandler):
+    """A data connection whose client starts TLS as soon as it connects (as
+    libcurl does) is not taken for one that dropped."""
+    def readable(self):
+        if self._ssl_requested and not self._ssl_established:
+            return True
+        return super().readable()
+
 if opcoes['certificado']:
-    class Tratador(TLS_FTPHandler):
+    class Tratador(Registra, TLS_FTPHandler):
         pass
     Tratador.certfile = opcoes['certificado']
+    Tratador.dtp_handler = Dados
     Tratador.tls_control_required = True
     Tratador.tls_data_required = True
 else:
-    class Tratador(FTPHandler):
+    class Tratador(Registra, FTPHandler):
         pass
 Tratador.authorizer = autorizador
 Tratador.abstracted_fs = Arquivos
 Tratador.use_sendfile = False
 if not opcoes['mlsd']:
-    Tratador.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != 'MLSD'}
+    Tratador.proto_cmds = {k: v for k, v in Tratador.proto_cmds.items() if k != 'MLSD'}
 servidor = FTPServer(('127.0.0.1', 0), Tratador)
 with open(arquivo_porta + '.tmp', 'w') as f:
     f.write(str(servidor.address[1]))
@@ -80,14 +99,35 @@ signal.alarm(300)  # ends by itself, whatever the test does
 servidor.serve_forever()
 )";
 
+std::string Lista(const std::vector<std::string>& textos) {
+  std::string lista;
+  for (const std::string& t : textos) lista += (lista.empty() ? "\"" : ", \"") + t + "\"";
+  return "[" + lista + "]";
+}
+
 std::string Json(const TOpcoesFTP& o) {
-  std::string cortados;
-  for (const std::string& c : o.Cortados) cortados += (cortados.empty() ? "\"" : ", \"") + c + "\"";
+  std::string extras;
+  for (const auto& [pasta, nomes] : o.Extras) extras += (extras.empty() ? "\"" : ", \"") + pasta + "\": " + Lista(nomes);
   return "{\"mlsd\": " + std::string(o.Mlsd ? "true" : "false") + ", \"certificado\": \"" + o.Certificado +
-         "\", \"cortados\": [" + cortados + "]}";
+         "\", \"cortados\": " + Lista(o.Cortados) + ", \"extras\": {" + extras + "}, \"registro\": \"" +
+         o.Registro + "\"}";
 }
 
 }  // namespace
+
+const TCertificadoFTP& CertificadoDeTeste() {
+  static fake::TempDir pasta;
+  static const TCertificadoFTP certificado = [] {
+    TCertificadoFTP c{pasta.File("servidor.pem"), pasta.File("servidor.crt")};
+    const auto r = fake::RunTool("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
+                                 "subjectAltName=IP:127.0.0.1 -keyout " + fake::ShellQuote(c.Pem) + " -out " +
+                                 fake::ShellQuote(c.Ca) + " && cat " + fake::ShellQuote(c.Ca) + " >> " +
+                                 fake::ShellQuote(c.Pem));
+    if (r.ExitCode != 0) ADD_FAILURE() << "openssl: " << r.Output;
+    return c;
+  }();
+  return certificado;
+}
 
 TServidorFTP::TServidorFTP(const std::string& raiz, TOpcoesFTP opcoes) {
   char modelo[] = "/tmp/quorsys-ftp-XXXXXX";
