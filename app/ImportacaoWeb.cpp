@@ -1,7 +1,5 @@
 #include "app/ImportacaoWeb.h"
 
-#include <libxml/parser.h>
-
 #include <dirent.h>
 
 #include <algorithm>
@@ -9,7 +7,11 @@
 #include <memory>
 
 #include "app/ArquivoLog.h"
+#include "app/ArquivoXml.h"
+#include "app/Entities.h"
 #include "fiscal/base/StrUtilsEx.h"
+#include "fiscal/base/VexoIBGE.h"
+#include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
 #include "platform/Variants.h"
 #include "platform/db/Database.h"
@@ -144,12 +146,15 @@ private:
     return q.IsEmpty() ? Variant() : q.Fields(0).Value();
   }
 
-  // Inserts the row with its key, or updates the one that has it.
+  // Inserts the row with its key, or updates the one that has it. A text
+  // longer than its column refuses the file.
   void Grava(const std::string& tabela, const std::string& chave, const Variant& valorChave, bool existe,
              const TCampos& campos) {
     FRegistro.clear();
     FRegistro.emplace_back(chave, valorChave.AsString());
     for (const auto& [nome, valor] : campos) FRegistro.emplace_back(nome, valor.AsString());
+    ConfereTamanho(tabela, chave, valorChave);
+    for (const auto& [nome, valor] : campos) ConfereTamanho(tabela, nome, valor);
     std::string sql;
     if (existe) {
       for (const auto& [nome, valor] : campos) sql += (sql.empty() ? "" : ", ") + CheckIdentifier(nome) + " = :" + nome;
@@ -166,6 +171,16 @@ private:
     q.ParamByName("chave") = valorChave;
     for (const auto& [nome, valor] : campos) q.ParamByName(nome) = valor;
     q.ExecSQL();
+  }
+
+  static void ConfereTamanho(const std::string& tabela, const std::string& coluna, const Variant& valor) {
+    if (valor.VarType() != TVarType::varString) return;
+    const TColunaEntidade* c = Entidade(tabela).Coluna(coluna);
+    if (!c || c->Tipo != TTipoColuna::tcTexto || c->Tamanho <= 0) return;
+    const int tamanho = LengthNativeString(valor.AsString());
+    if (tamanho > c->Tamanho)
+      throw Exception("O campo " + coluna + " tem " + IntToStr(tamanho) + " caracteres; o máximo é " +
+                      IntToStr(c->Tamanho));
   }
 
   // The next product code of SEQUENCIA (1 on a new till), stored + 1.
@@ -288,26 +303,18 @@ private:
     Grava("FORMAS", "CODIGO", id, !Existe("FORMAS", "CODIGO", id).IsNull(), campos);
   }
 
-  // The city code of the issuer's city and state in MUNICIPIOS; null
-  // (logged) when the table has not got it.
-  Variant CodigoMunicipio(const std::string& cidade, const std::string& uf) {
-    TQuery q(&FConexao,
-             "select codigo_municipio from municipios where upper(descricao) = upper(:c) and upper(uf) = upper(:u)");
-    q.ParamByName("c").SetString(Trim(cidade));
-    q.ParamByName("u").SetString(Trim(uf));
-    q.Open();
-    if (q.IsEmpty()) return Variant();
-    return q.Fields(0).AsString();
-  }
-
   void Emitente(const xmlNode* emitente) {
     const std::string id = read_xml_field(emitente, "id", "");
     if (id == "0") return;
     const std::string numero = read_xml_field(emitente, "numero", "");
     const std::string cidade = read_xml_field(emitente, "cidade", "");
     const std::string uf = read_xml_field(emitente, "uf", "");
-    const Variant municipio = CodigoMunicipio(cidade, uf);
-    TCampos campos = {
+    const int municipio = CodigoMunicipioIBGE(cidade, uf);
+    if (municipio == 0)
+      throw Exception("Cidade do emitente não encontrada na tabela de municípios do IBGE: " + cidade + "/" + uf +
+                      ". Sem o código do município nenhuma NFC-e pode ser emitida: corrija a cidade do emitente na "
+                      "retaguarda");
+    const TCampos campos = {
         {"CNPJ", read_xml_field(emitente, "cnpj", "")},
         {"IE", read_xml_field(emitente, "ie", "")},
         {"IM", read_xml_field(emitente, "im", "")},
@@ -323,14 +330,8 @@ private:
         {"BAIRRO", read_xml_field(emitente, "bairro", "")},
         {"CRT", read_xml_field(emitente, "crt", "")},
         {"COD_EMP", 1},
+        {"COD_MUNICIPIO_IBGE", IntToStr(municipio)},
     };
-    // An unknown city keeps the code the issuer had: a wrong city would be
-    // refused by the tax authority anyway, and the rest of the file is good.
-    if (!municipio.IsNull())
-      campos.emplace_back("COD_MUNICIPIO_IBGE", municipio);
-    else
-      LogPDV("Cidade do emitente não encontrada na tabela de municípios: " + cidade + "/" + uf +
-             ". O código do município do emitente não foi alterado.");
     Grava("EMITENTE", "CODIGO", id, !Existe("EMITENTE", "CODIGO", id).IsNull(), campos);
 
     const std::string serie = read_xml_field(emitente, "nfce_serie", "");
@@ -353,12 +354,11 @@ private:
 
 void ImportaArquivoWeb(TConnection& conexao, const std::string& arquivo) {
   TImportacao importacao(conexao);
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadFile(arquivo.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS), xmlFreeDoc);
-  if (!doc) {
-    const xmlError* erro = xmlGetLastError();
-    throw EImportacaoWeb("O arquivo não é um XML válido" + (erro && erro->message ? ": " + Trim(erro->message) : ""),
-                         "LeituraArquivo", {});
+  TDocumentoXml doc;
+  try {
+    doc = LeArquivoXml(arquivo);
+  } catch (const std::exception& e) {
+    throw EImportacaoWeb(std::string("O arquivo XML não pode ser lido: ") + e.what(), "LeituraArquivo", {});
   }
   const xmlNode* raiz = xmlDocGetRootElement(doc.get());
   if (!raiz || std::strcmp(reinterpret_cast<const char*>(raiz->name), "sync") != 0)
@@ -376,6 +376,10 @@ void ImportaArquivoWeb(TConnection& conexao, const std::string& arquivo) {
   }
 }
 
+namespace {
+constexpr int MAXIMO_VALOR_LOG = 200;
+}  // namespace
+
 std::vector<std::string> LinhasDoErroWeb(const EImportacaoWeb& erro) {
   // The database's message may quote the statement's values too.
   std::string causa = erro.Message();
@@ -383,7 +387,14 @@ std::vector<std::string> LinhasDoErroWeb(const EImportacaoWeb& erro) {
     if (SameText(campo, "INFO2") && !valor.empty()) causa = FastStringReplace(causa, "\"" + valor + "\"", "\"******\"");
   std::vector<std::string> linhas = {"Erro ao receber dados do WEB modulo: " + causa + ". Passo: " + erro.Passo +
                                      ". Registro: "};
-  for (const auto& [campo, valor] : erro.Registro)
-    linhas.push_back("Campo: " + campo + ". Valor: " + (SameText(campo, "INFO2") ? std::string("******") : valor));
+  for (const auto& [campo, valor] : erro.Registro) {
+    // A refused over-long value is named by its start and its size.
+    const int tamanho = LengthNativeString(valor);
+    const std::string texto = SameText(campo, "INFO2")     ? std::string("******")
+                              : tamanho > MAXIMO_VALOR_LOG ? LeftStrNativeString(valor, MAXIMO_VALOR_LOG) + "... (" +
+                                                                 IntToStr(tamanho) + " caracteres)"
+                                                           : valor;
+    linhas.push_back("Campo: " + campo + ". Valor: " + texto);
+  }
   return linhas;
 }

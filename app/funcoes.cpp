@@ -10,7 +10,9 @@
 #include <map>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Aplicacao.h"
@@ -155,6 +157,21 @@ bool IsFileInUse(const std::string& fName) {
   const bool emUso = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);
   return emUso;
+}
+
+TMarcaArquivo MarcaDoArquivo(const std::string& arquivo) {
+  struct stat st {};
+  if (::stat(arquivo.c_str(), &st) != 0) return {};
+  return {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool ArquivoParado(const std::string& arquivo, int ms) {
+  const TMarcaArquivo marca = MarcaDoArquivo(arquivo);
+  if (marca.Tamanho < 0) return false;
+  struct timespec agora {};
+  ::clock_gettime(CLOCK_REALTIME, &agora);
+  const int64_t passado = static_cast<int64_t>(agora.tv_sec) * 1000000000 + agora.tv_nsec - marca.Modificado;
+  return passado >= static_cast<int64_t>(ms) * 1000000;
 }
 
 void DelFilesFromDir(const std::string& pasta) {

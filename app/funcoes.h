@@ -7,6 +7,7 @@
 
 #include <QSize>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/SysUtils.h"
@@ -49,6 +50,17 @@ int IsInteger(const std::string& s);
 // True when the file exists and another process holds a lock on it, or it
 // cannot be opened for reading and writing.
 bool IsFileInUse(const std::string& fName);
+// What shows that a file's content changed: its size and modification
+// time (-1 and 0 when it is missing).
+struct TMarcaArquivo {
+  int64_t Tamanho = -1;
+  int64_t Modificado = 0;  // nanoseconds since 1970
+  bool operator==(const TMarcaArquivo&) const = default;
+};
+TMarcaArquivo MarcaDoArquivo(const std::string& arquivo);
+// The file exists and has not been written for at least `ms` milliseconds:
+// a writer that is still at it keeps it changing.
+bool ArquivoParado(const std::string& arquivo, int ms);
 // Every file of the folder and of its subfolders deleted; the folders stay.
 void DelFilesFromDir(const std::string& pasta);
 // The external order module's folder ("<module name>_module/" in the till

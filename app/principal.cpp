@@ -339,7 +339,9 @@ void TfrmPrincipal::tmrWebTimer() {
   TConnection& conexao = frmmodulo->Conexao_pdv;
   // A file still being written, or a transaction of the sale under way,
   // waits for a later tick.
-  if (arquivo.empty() || !EsperaArquivoLivre(arquivo) || conexao.InTransaction()) {
+  const TMarcaArquivo lido = MarcaDoArquivo(arquivo);
+  if (arquivo.empty() || !ArquivoParado(arquivo, EsperaArquivoWebMs) || !EsperaArquivoLivre(arquivo) ||
+      conexao.InTransaction()) {
     tmrWeb->start();
     return;
   }
@@ -347,6 +349,13 @@ void TfrmPrincipal::tmrWebTimer() {
     ImportaArquivoWeb(conexao, arquivo);
     frmmodulo->LerParametrosTelas();  // the issuer's NFC-e series comes with it
   } catch (const EImportacaoWeb& e) {
+    // Its writer went on meanwhile: nothing of it was kept, and it is read
+    // again once it stops changing.
+    if (MarcaDoArquivo(arquivo) != lido) {
+      Registra("Arquivo do WEB alterado durante a leitura; será lido de novo: " + arquivo);
+      tmrWeb->start();
+      return;
+    }
     for (const std::string& linha : LinhasDoErroWeb(e)) Registra(linha);
     try {
       const std::string pasta = Application::Folder() + "rcv_errors/";

@@ -72,6 +72,9 @@ public:
   QTimer* tmrModulo;
   QTimer* tmrquorsys_sync;
   QTimer* tmrWeb;
+  // How long a back-office file must stay unchanged before it is taken: its
+  // writer may still be at it.
+  int EsperaArquivoWebMs = 2000;
 
 protected:
   void showEvent(QShowEvent* event) override;

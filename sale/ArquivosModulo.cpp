@@ -1,7 +1,5 @@
 #include "sale/ArquivosModulo.h"
 
-#include <libxml/parser.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -20,11 +18,6 @@ namespace ArquivosModulo {
 
 namespace {
 
-std::string ErroXml() {
-  const xmlError* erro = xmlGetLastError();
-  return erro && erro->message ? Trim(erro->message) : "documento XML inválido";
-}
-
 bool Elemento(const xmlNode* n) { return n->type == XML_ELEMENT_NODE; }
 
 bool NomeDe(const xmlNode* n, const std::string& nome) {
@@ -34,13 +27,6 @@ bool NomeDe(const xmlNode* n, const std::string& nome) {
 }  // namespace
 
 std::string NomeRaiz() { return UpperCase(sNomeModulo); }
-
-TDocumentoXml LeXml(const std::string& arquivo) {
-  xmlResetLastError();
-  TDocumentoXml doc(xmlReadFile(arquivo.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (!doc) throw Exception(ErroXml());
-  return doc;
-}
 
 const xmlNode* Raiz(xmlDoc* doc) {
   const std::string nome = NomeRaiz();

@@ -10,20 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "app/ArquivoXml.h"
+
 class TRelatorio;
 
 namespace ArquivosModulo {
 
-struct TLiberaXml {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using TDocumentoXml = std::unique_ptr<xmlDoc, TLiberaXml>;
-
 // The module's name upper-cased: the root element of its files.
 std::string NomeRaiz();
 
-// The file parsed; raises with the parser's text.
-TDocumentoXml LeXml(const std::string& arquivo);
 // The top-level element named after the module; raises when there is none.
 const xmlNode* Raiz(xmlDoc* doc);
 // The first child element of that name (null when none), or raises.

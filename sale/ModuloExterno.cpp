@@ -302,10 +302,10 @@ bool TModuloExterno::ProximoComando(TComando& comando) {
     comando = TComando{arquivo, id};
     TDocumentoXml doc;
     try {
-      doc = LeXml(arquivo);
+      doc = LeArquivoXml(arquivo);
     } catch (const std::exception& e) {
       // Not whole yet, unless it has not changed for a while.
-      if (fs::file_time_type::clock::now() - escrito < std::chrono::milliseconds(EsperaArquivoIncompletoMs)) continue;
+      if (!ArquivoParado(arquivo, EsperaArquivoIncompletoMs)) continue;
       comando.Erro = std::string("Node não encontrada. ") + e.what();
       return true;
     }
@@ -498,7 +498,7 @@ void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {
   const std::string arquivo = PastaComandosModulo() + "PED" + id + ".xml";
   if (!FileExists(arquivo)) return;
   tipo = 5;
-  const TDocumentoXml doc = LeXml(arquivo);
+  const TDocumentoXml doc = LeArquivoXml(arquivo);
   const std::vector<const xmlNode*> itens = Elementos(Raiz(doc.get()));
   if (itens.empty()) throw Exception("Pedido sem item: " + arquivo);
   const xmlNode* item = itens.front();
@@ -518,7 +518,7 @@ void TModuloExterno::CadastraCliente(const std::string& id, int& tipo) {
   const std::string arquivo = PastaModulo() + "CLI.xml";
   if (!FileExists(arquivo)) return;
   tipo = 6;
-  const TDocumentoXml doc = LeXml(arquivo);
+  const TDocumentoXml doc = LeArquivoXml(arquivo);
   const xmlNode* raiz = Raiz(doc.get());
   static const std::pair<const char*, const char*> campos[] = {
       {"nome", "NOME"},         {"cpf", "CPF"},       {"cep", "CEP"},       {"endereco", "ENDERECO"},
@@ -548,7 +548,7 @@ void TModuloExterno::MovimentaEstoque(int& tipo) {
   const std::string arquivo = PastaModulo() + "MOVESTQ.xml";
   if (!FileExists(arquivo)) return;
   tipo = 15;
-  const TDocumentoXml doc = LeXml(arquivo);
+  const TDocumentoXml doc = LeArquivoXml(arquivo);
   std::vector<std::pair<int, double>> movimentos;
   for (const xmlNode* movimento : Elementos(Raiz(doc.get()))) {
     const std::vector<const xmlNode*> campos = Elementos(movimento);

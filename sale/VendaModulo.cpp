@@ -314,7 +314,7 @@ private:
 }  // namespace
 
 TPedidoModulo LePedidoModulo(const std::string& arquivo) {
-  const TDocumentoXml doc = LeXml(arquivo);
+  const TDocumentoXml doc = LeArquivoXml(arquivo);
   const std::vector<const xmlNode*> partes = Elementos(Raiz(doc.get()));
   if (partes.size() < 2) throw Exception("Pedido sem cabeçalho ou sem pagamentos");
   const std::vector<const xmlNode*> cabecalho = Elementos(partes[0]);

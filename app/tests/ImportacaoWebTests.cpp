@@ -1,16 +1,21 @@
 // The web import of back-office files: a RECV file with its six sections
-// fills the local tables in one transaction; the main window's timer takes
-// one file per tick, deletes it once imported and moves a failed one to
-// "rcv_errors" with its cause in the log.
+// fills the local tables in one transaction, the issuer's city code from the
+// program's own municipality table; a file that declares entities or holds
+// a text longer than its column is refused. The main window's timer takes
+// one file per tick once it has stopped changing, deletes it once imported
+// and moves a failed one to "rcv_errors" with its cause in the log.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "Ambiente.h"
@@ -66,15 +71,18 @@ public:
   void SetUp() override {
     ambiente.LinhaParametros({{"CAIXA_ALOGIN", 1}});
     ambiente.Executa("insert into sequencia (numero, produto) values ('0', 40)");
-    ambiente.Executa("insert into municipios (codigo_municipio, descricao, uf) values (3303302, 'NITERÓI', 'RJ')");
-    ambiente.Executa("insert into municipios (codigo_municipio, descricao, uf) values (3304557, 'RIO DE JANEIRO', 'RJ')");
     ambiente.Executa("insert into emitente (codigo, cnpj, cod_emp) values ('1', '99999999999999', 1)");
   }
-  // The file written into rcv/ (or another folder name).
+  // The file written into rcv/ by a writer that finished with it a minute
+  // ago.
   std::string Grava(const TArquivoWeb& arquivo, const std::string& nome = "RECV1.XML") {
+    return Grava(arquivo.Xml(), nome, true);
+  }
+  std::string Grava(const std::string& texto, const std::string& nome, bool parado) {
     ForceDirectories(ambiente.Pasta + "rcv");
     const std::string caminho = ambiente.Pasta + "rcv/" + nome;
-    fake::WriteBinaryFile(caminho, arquivo.Xml());
+    fake::WriteBinaryFile(caminho, texto);
+    if (parado) std::filesystem::last_write_time(caminho, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
     return caminho;
   }
   void Importa(const TArquivoWeb& arquivo) { ImportaArquivoWeb(ambiente.Banco(), Grava(arquivo)); }
@@ -167,7 +175,7 @@ TEST_F(ImportacaoWebTest, AFileWithItsSixSectionsFillsTheLocalTables) {
   EXPECT_EQ(e.FieldByName("NUMERO").AsString(), "120");
   EXPECT_EQ(e.FieldByName("ENDERECO_NUMERO").AsString(), "120");
   EXPECT_EQ(e.FieldByName("CIDADE").AsString(), "Niterói");
-  EXPECT_EQ(e.FieldByName("COD_MUNICIPIO_IBGE").AsString(), "3303302");  // the file's city, not a fixed one
+  EXPECT_EQ(e.FieldByName("COD_MUNICIPIO_IBGE").AsString(), "3303302");  // the file's city, from the IBGE table
   EXPECT_EQ(e.FieldByName("CRT").AsString(), "1");
   EXPECT_EQ(e.FieldByName("COD_EMP").AsInteger(), 1);
   EXPECT_EQ(ambiente.Valor("select id_emitente from parametros").AsString(), "4");
@@ -250,15 +258,13 @@ TEST_F(ImportacaoWebTest, TheEdgeRulesOfTheFile) {
          EXPECT_EQ(t.Conta("emitente"), 1);
          EXPECT_EQ(t.ambiente.Valor("select nfce_serie from parametros").AsInteger(), 1);
        }},
-      {"an unknown issuer city keeps the code and is logged",
+      {"an issuer city written in capitals without accents is found",
        [](TArquivoWeb& a) {
-         a.Secoes["emitente"] = "<id>1</id><cnpj>33444555000172</cnpj><uf>RJ</uf><cidade>Atlantida</cidade>"
+         a.Secoes["emitente"] = "<id>1</id><cnpj>33444555000172</cnpj><uf>rj</uf><cidade> SAO GONCALO </cidade>"
                                 "<nfce_serie>1</nfce_serie><nfce_numero>1</nfce_numero>";
        },
        [](ImportacaoWebTest& t) {
-         EXPECT_TRUE(t.ambiente.Valor("select cod_municipio_ibge from emitente where codigo = '1'").IsNull());
-         EXPECT_NE(t.Log().find("Cidade do emitente não encontrada na tabela de municípios: Atlantida/RJ"),
-                   std::string::npos);
+         EXPECT_EQ(t.ambiente.Valor("select cod_municipio_ibge from emitente where codigo = '1'").AsString(), "3304904");
        }},
       {"a price written 12.5 is 12.5",
        [](TArquivoWeb& a) {
@@ -309,6 +315,92 @@ TEST_F(ImportacaoWebTest, TheEdgeRulesOfTheFile) {
 }
 
 
+// An issuer the program cannot give a city code would make every NFC-e
+// fail at the counter: the file is refused, and nothing of it is kept.
+TEST_F(ImportacaoWebTest, AnIssuerWhoseCityHasNoCodeIsRefused) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"<uf>RJ</uf><cidade>Atlantida</cidade>", "Atlantida/RJ"},
+      {"<uf>SP</uf><cidade>Niterói</cidade>", "Niterói/SP"},  // a city of another state
+      {"<uf>XX</uf><cidade>Niterói</cidade>", "Niterói/XX"},
+      {"<uf>RJ</uf>", "/RJ"},
+  };
+  for (const auto& [campos, nome] : casos) {
+    SCOPED_TRACE(campos);
+    TArquivoWeb arquivo;
+    arquivo.Secoes["emitente"] = std::string("<id>4</id><cnpj>33444555000172</cnpj>") + campos +
+                                 "<nfce_serie>2</nfce_serie><nfce_numero>1501</nfce_numero>";
+    try {
+      Importa(arquivo);
+      ADD_FAILURE() << "importado";
+    } catch (const EImportacaoWeb& e) {
+      EXPECT_EQ(e.Message(), std::string("Cidade do emitente não encontrada na tabela de municípios do IBGE: ") + nome +
+                                 ". Sem o código do município nenhuma NFC-e pode ser emitida: corrija a cidade do "
+                                 "emitente na retaguarda");
+      EXPECT_EQ(e.Passo, "LeituraEmitente");
+    }
+    EXPECT_EQ(Conta("emitente"), 1);
+    EXPECT_EQ(ambiente.Valor("select cnpj from emitente").AsString(), "99999999999999");
+    EXPECT_EQ(ambiente.Valor("select nfce_serie from parametros").AsInteger(), 1);
+    EXPECT_EQ(Conta("estoque"), 0);
+  }
+}
+
+// A small file whose entities would make a huge text, or read another file,
+// is refused before any of it is read.
+TEST_F(ImportacaoWebTest, AFileThatDeclaresADocumentTypeIsRefused) {
+  fake::WriteBinaryFile(ambiente.Pasta + "segredo.txt", "SEGREDO");
+  std::string referencias;
+  for (int i = 0; i < 1000; ++i) referencias += "&e;";
+  const std::string casos[] = {
+      "<!DOCTYPE sync [<!ENTITY e \"" + std::string(4000, 'A') + "\">]>",
+      "<!DOCTYPE sync [<!ENTITY e SYSTEM \"file://" + ambiente.Pasta + "segredo.txt\">]>",
+  };
+  for (const std::string& tipo : casos) {
+    TArquivoWeb arquivo;
+    arquivo.Secoes["clientes"] = "<c><codigo>1</codigo><razao_social_nome>" + referencias + "</razao_social_nome></c>";
+    std::string xml = arquivo.Xml();
+    xml.insert(xml.find("<sync>"), tipo);
+    ASSERT_LT(xml.size(), 20000u);
+    const std::string caminho = Grava(xml, "RECV1.XML", true);
+    try {
+      ImportaArquivoWeb(ambiente.Banco(), caminho);
+      ADD_FAILURE() << "importado";
+    } catch (const EImportacaoWeb& e) {
+      EXPECT_EQ(e.Message(), "O arquivo XML não pode ser lido: o documento declara um tipo de documento (DOCTYPE), que "
+                             "não é aceito");
+    }
+    EXPECT_EQ(Conta("cliente"), 0);
+  }
+}
+
+// A text longer than its column refuses the file (in characters, not
+// bytes); the log shows such a value by its start and its size.
+TEST_F(ImportacaoWebTest, ATextLongerThanItsColumnRefusesTheFile) {
+  auto arquivo = [](const std::string& nome) {
+    TArquivoWeb a;
+    a.Secoes["clientes"] = "<c><codigo>1</codigo><razao_social_nome>" + nome + "</razao_social_nome></c>";
+    return a;
+  };
+  std::string cem;
+  for (int i = 0; i < 100; ++i) cem += "Ç";
+  Importa(arquivo(cem));
+  EXPECT_EQ(ambiente.Valor("select nome from cliente").AsString(), cem);
+  ambiente.Executa("delete from cliente");
+  try {
+    Importa(arquivo(cem + "A"));
+    ADD_FAILURE() << "importado";
+  } catch (const EImportacaoWeb& e) {
+    EXPECT_EQ(e.Message(), "O campo NOME tem 101 caracteres; o máximo é 100");
+    EXPECT_EQ(e.Passo, "LeituraClientes");
+  }
+  EXPECT_EQ(Conta("cliente"), 0);
+  const EImportacaoWeb erro("O campo NOME tem 5000 caracteres; o máximo é 100", "LeituraClientes",
+                            {{"CODIGO", "1"}, {"NOME", std::string(5000, 'B')}});
+  const std::vector<std::string> linhas = LinhasDoErroWeb(erro);
+  ASSERT_EQ(linhas.size(), 3u);
+  EXPECT_EQ(linhas[2], "Campo: NOME. Valor: " + std::string(200, 'B') + "... (5000 caracteres)");
+}
+
 // ------------------------------------------------------------ the main window's timer
 
 class TimerWebTest : public ImportacaoWebTest {
@@ -342,6 +434,51 @@ TEST_F(TimerWebTest, OneFilePerTickTheLastByNameAndOnlyUpperCaseRecv) {
   EXPECT_TRUE(FileExists(ambiente.Pasta + "rcv/RECV4.txt"));
   EXPECT_TRUE(Timer()->isActive());
   EXPECT_EQ(Conta("cliente"), 2);
+}
+
+// A file its writer is still writing is left where it is, and taken once
+// it has stopped changing.
+TEST_F(TimerWebTest, AFileStillGrowingIsTakenOnceItStops) {
+  frmPrincipal->EsperaArquivoWebMs = 1000;
+  const std::string xml = TArquivoWeb().Xml();
+  const std::string arquivo = Grava(xml.substr(0, xml.size() / 3), "RECV1.XML", false);
+  frmPrincipal->tmrWebTimer();
+  Grava(xml.substr(0, 2 * xml.size() / 3), "RECV1.XML", false);
+  frmPrincipal->tmrWebTimer();
+  EXPECT_TRUE(FileExists(arquivo));
+  EXPECT_FALSE(DirectoryExists(ambiente.Pasta + "rcv_errors"));
+  EXPECT_EQ(Conta("cliente"), 0);
+  EXPECT_TRUE(Timer()->isActive());
+  Grava(xml, "RECV1.XML", false);
+  QTest::qWait(1100);
+  frmPrincipal->tmrWebTimer();
+  EXPECT_FALSE(FileExists(arquivo));
+  EXPECT_EQ(Conta("cliente"), 1);
+  EXPECT_TRUE(Timer()->isActive());
+}
+
+// The writer went on while the tick waited for it: the half it had written
+// is not taken for a bad file, and is read again once whole.
+TEST_F(TimerWebTest, AFileThatChangesWhileItIsReadIsReadAgain) {
+  const std::string xml = TArquivoWeb().Xml();
+  const std::string arquivo = Grava(xml.substr(0, xml.size() / 3), "RECV1.XML", true);
+  const int fd = ::open(arquivo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  QTimer::singleShot(200, [&] {
+    Grava(xml.substr(0, 2 * xml.size() / 3), "RECV1.XML", false);
+    ::close(fd);
+  });
+  frmPrincipal->tmrWebTimer();
+  EXPECT_TRUE(FileExists(arquivo));
+  EXPECT_FALSE(DirectoryExists(ambiente.Pasta + "rcv_errors"));
+  EXPECT_EQ(Conta("cliente"), 0);
+  EXPECT_TRUE(Timer()->isActive());
+  EXPECT_NE(Log().find("Arquivo do WEB alterado durante a leitura; será lido de novo: " + arquivo), std::string::npos);
+  Grava(xml, "RECV1.XML", true);
+  frmPrincipal->tmrWebTimer();
+  EXPECT_FALSE(FileExists(arquivo));
+  EXPECT_EQ(Conta("cliente"), 1);
 }
 
 // A user the database refuses: the file leaves none of its records, goes to

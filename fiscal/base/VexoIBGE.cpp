@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 
 #include "fiscal/base/StreamUtils.h"
 #include "fiscal/base/VexoCompress.h"
+#include "fiscal/base/VexoRecursos.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
 #include "platform/DateUtils.h"
@@ -212,6 +214,31 @@ TVexoIBGE::TVexoIBGE(TVexoComponent* AOwner) : TVexoHTTP(AOwner) { HTTPSend().TL
 std::string TVexoIBGE::GetCacheArquivo() {
   if (!FCacheArquivo.empty() && ExtractFilePath(FCacheArquivo).empty()) FCacheArquivo = ApplicationPath() + FCacheArquivo;
   return FCacheArquivo;
+}
+
+void TVexoIBGE::UsarTabelaEmbutida() {
+  FCacheArquivo.clear();
+  OnLerCache = [](TStringList& ConteudoCache, bool& Tratado) {
+    std::string texto;
+    if (!LerRecursoEmbutido(RecursosDaBase(), "MUNICIPIOSIBGE", texto))
+      throw EVexoIBGEException("Tabela de municípios ausente do programa");
+    ConteudoCache.SetText(texto);
+    Tratado = true;
+  };
+  CarregarCache();
+}
+
+int CodigoMunicipioIBGE(const std::string& AMunicipio, const std::string& AUF) {
+  static std::mutex uso;
+  static TVexoIBGE tabela;
+  static std::once_flag carregada;
+  const std::lock_guard<std::mutex> trava(uso);
+  std::call_once(carregada, [] {
+    tabela.SetIgnorarCaixaEAcentos(true);
+    tabela.UsarTabelaEmbutida();
+  });
+  if (Trim(AMunicipio).empty() || tabela.UFToCodUF(Trim(AUF)) < 0) return 0;
+  return tabela.BuscarPorNome(Trim(AMunicipio), Trim(AUF), true) > 0 ? tabela.Cidades()[0]->CodMunicipio : 0;
 }
 
 void TVexoIBGE::SetIgnorarCaixaEAcentos(bool AValue) {

@@ -120,6 +120,12 @@ public:
   void ObterEstatisticasCidadesUF(const std::string& AUF);
   void ObterEstatisticasUF();
 
+  // The states and municipalities compiled into the program (the
+  // statistics institute's list of every municipality, without area and
+  // population) in place of the cache file: searches answer without the
+  // service, and nothing is written.
+  void UsarTabelaEmbutida();
+
   // The cache lines: cities by code, each state's line before its first city.
   void SalvarCidades(TStringList& AStringList);
   void SalvarCidades(std::ostream& AStream);  // ANSI code page, CR LF
@@ -140,3 +146,8 @@ private:
   bool FIgnorarCaixaEAcentos = false;
   bool FCacheLido = false;
 };
+
+// The IBGE code of the municipality of that name (case and accents aside)
+// in that state, from the table compiled into the program; 0 when the state
+// or the name is not there.
+int CodigoMunicipioIBGE(const std::string& AMunicipio, const std::string& AUF);

@@ -19,3 +19,7 @@ struct TRecursoEmbutido {
 // The bytes of the resource named Nome (compared without regard to case);
 // false, with Conteudo untouched, when there is none.
 bool LerRecursoEmbutido(std::span<const TRecursoEmbutido> Recursos, const std::string& Nome, std::string& Conteudo);
+
+// The resources of fiscal/base/recursos/ (the municipality table
+// MUNICIPIOSIBGE), defined by the source generated at build time.
+std::span<const TRecursoEmbutido> RecursosDaBase();

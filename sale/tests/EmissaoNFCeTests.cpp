@@ -8,11 +8,13 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Estado.h"
+#include "app/ImportacaoWeb.h"
 #include "app/modulo.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/venda.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
+#include "testing/TestCertificates.h"
 
 namespace {
 
@@ -70,6 +72,35 @@ TEST_F(EmissaoNFCe, AssinadaUmaVezEEnviadaComoFoiValidada) {
     EXPECT_NE(corpo.find(salvo.substr(inicio, fim + 6 - inicio)), std::string::npos) << arquivo;
   }
   frmmodulo->VEXONFCe->SetOnAntesDeAssinar(nullptr);
+}
+
+// An issuer that comes from the back office in a city no table of the till
+// was given (the issuer had no city code before) sells with NFC-e that the
+// authority takes: the code comes from the program's own table.
+TEST_F(EmissaoNFCe, EmitenteDaRetaguardaNumaCidadeNovaEmiteNFCe) {
+  caixa.Executa("update emitente set cod_municipio_ibge = null");
+  const std::string arquivo = caixa.Pasta + "RECV1.xml";
+  fake::WriteBinaryFile(
+      arquivo, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><sync><produtos/><promocoes/><clientes/>"
+                           "<funcionarios/><formas/><emitente><id>000001</id><cnpj>") +
+                   fake::TestCertificates::kShopCnpj + "</cnpj><ie>110042490114</ie><razao_social>" +
+                   fake::TestCertificates::kShopName +
+                   "</razao_social><nome_fantasia>EMPRESA DE TESTE</nome_fantasia><cep>13010-000</cep>"
+                   "<endereco>RUA BARAO DE JAGUARA</endereco><numero>900</numero><uf>SP</uf><cidade>CAMPINAS</cidade>"
+                   "<bairro>CENTRO</bairro><crt>3</crt><nfce_serie>1</nfce_serie><nfce_numero>41</nfce_numero>"
+                   "</emitente></sync>");
+  ImportaArquivoWeb(caixa.Banco(), arquivo);
+  ASSERT_EQ(caixa.Valor("select cod_municipio_ibge from emitente").AsString(), "3509502");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 41 and offline = 0"), 1);
+  std::string corpo;
+  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+    if (pedido.Namespace == CWsdl + "NFeAutorizacao4") corpo = pedido.Body;
+  EXPECT_NE(corpo.find("<cMunFG>3509502</cMunFG>"), std::string::npos) << corpo;
+  EXPECT_NE(corpo.find("<cMun>3509502</cMun><xMun>CAMPINAS</xMun>"), std::string::npos) << corpo;
 }
 
 // The answer "in operation" serves the sales of a minute: the screen's

@@ -353,4 +353,52 @@ TEST(VexoIBGE, Defaults) {
   EXPECT_TRUE(ibge.HTTPSend().TLS12);
 }
 
+// The table compiled into the program: every state with every one of its
+// municipalities, searched with no request and no file.
+TEST(VexoIBGE, TheBuiltInTableAnswersWithoutTheService) {
+  TVexoIBGE ibge;
+  ibge.URLServico = "https://127.0.0.1:9";  // nothing answers there
+  ibge.UsarTabelaEmbutida();
+  EXPECT_TRUE(ibge.GetCacheArquivo().empty());
+  ASSERT_EQ(ibge.ListaUFs().Count(), 27);
+  EXPECT_EQ(ibge.ListaCidades().Count(), 5570);
+  for (const UF& uf : UFs) {
+    const int i = ibge.ListaUFs().Find(uf.cod);
+    ASSERT_GE(i, 0) << uf.sigla;
+    const TVexoIBGEUF& estado = *ibge.ListaUFs()[i];
+    EXPECT_EQ(estado.UF, uf.sigla);
+    EXPECT_EQ(estado.Nome, uf.nome);
+    EXPECT_EQ(estado.CodRegiao, uf.regiao);
+    EXPECT_EQ(estado.Regiao, uf.nomeRegiao);
+    EXPECT_TRUE(estado.CidadesCarregadas);
+  }
+  for (const TVexoIBGECidade* cidade : ibge.ListaCidades()) {
+    ASSERT_EQ(cidade->CodMunicipio / 100000, cidade->CodUF) << cidade->CodMunicipio;
+    ASSERT_EQ(cidade->UF, ibge.ListaUFs()[ibge.ListaUFs().Find(cidade->CodUF)]->UF) << cidade->CodMunicipio;
+    ASSERT_FALSE(Trim(cidade->Municipio).empty()) << cidade->CodMunicipio;
+  }
+  for (const std::vector<City>* cidades : {&RS, &SP, &PR})
+    for (const City& c : *cidades) {
+      ASSERT_EQ(ibge.BuscarPorCodigo(c.cod), 1) << c.nome;
+      EXPECT_EQ(ibge.Cidades()[0]->Municipio, c.nome);
+    }
+  EXPECT_EQ(ibge.BuscarPorcUF(53), 1);
+  EXPECT_TRUE(ibge.RespHTTP.Text().empty());
+}
+
+TEST(VexoIBGE, CityCodesOfTheBuiltInTable) {
+  const struct {
+    const char* Municipio;
+    const char* UF;
+    int Codigo;
+  } casos[] = {
+      {"Niterói", "RJ", 3303302},       {" NITEROI ", "rj", 3303302},     {"Mossoró", "RN", 2408003},
+      {"Bom Jesus", "RN", 2401701},     {"bom jesus", "SC", 4202537},     {"Santa Bárbara d'Oeste", "SP", 3545803},
+      {"Brasília", "DF", 5300108},      {"Niterói", "SP", 0},             {"Niteró", "RJ", 0},
+      {"Atlantida", "RJ", 0},           {"", "RJ", 0},                    {"Niterói", "", 0},
+      {"Niterói", "XX", 0},
+  };
+  for (const auto& c : casos) EXPECT_EQ(CodigoMunicipioIBGE(c.Municipio, c.UF), c.Codigo) << c.Municipio << "/" << c.UF;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "fiscal/base/VexoIBGE.h"
 #include "fiscal/dfe/VexoDFeUtil.h"
+#include "fiscal/dfe/vuzAuxiliar.h"
 #include "platform/CodePages.h"
 #include "platform/tests/TempDir.h"
 
@@ -38,4 +39,15 @@ TEST(VexoDFeUtil, MunicipiosPeloServicoDeMunicipios) {
   EXPECT_EQ(ObterCodigoMunicipio("Campi", "SP", pasta.Path()), 3509502);  // not an exact search
   EXPECT_EQ(ObterCodigoMunicipio("Sorocaba", "SP", pasta.Path()), 0);
   EXPECT_THROW(ObterNomeMunicipio("SP", 0, pasta.Path()), EVexoIBGEException);
+}
+
+// Every code of the municipality table compiled into the program passes the
+// fiscal check of a municipality code (its check digit, or the institute's
+// exceptions), an independent check of the table.
+TEST(VexoDFeUtil, CodigosDaTabelaDeMunicipiosEmbutidaConferem) {
+  TVexoIBGE ibge;
+  ibge.UsarTabelaEmbutida();
+  ASSERT_EQ(ibge.ListaCidades().Count(), 5570);
+  for (const TVexoIBGECidade* cidade : ibge.ListaCidades())
+    EXPECT_TRUE(ValidarMunicipio(cidade->CodMunicipio)) << cidade->CodMunicipio << " " << cidade->Municipio;
 }
