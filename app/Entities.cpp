@@ -19,9 +19,10 @@ ADM(15) key CODIGO:
   CAIXA_DATA_MOVTO date-time; SALDO decimal(15,2); SUPRIMENTO decimal(15,2);
   FORMA_SUPRIMENTO text(50); COMISSAO decimal(15,2); DATA_USUARIO date-time
 
-BAIXA_ITENS(9) key CODBAIXA:
+BAIXA_ITENS(11) key CODBAIXA:
   CODBAIXA text(10) required; DATA date-time; CODPRODUTO text(20); PRODUTO text(20);
-  UNIDADE text(3); QTDE float; UNITARIO float; TOTAL float; EX integer
+  UNIDADE text(3); QTDE float; UNITARIO float; TOTAL float; EX integer; COMANDO_MODULO text(100);
+  ARQUIVO_MODULO text(64)
 
 BANCOS(5) key NUMERO:
   NUMERO integer required; BANCO text(50); LOGO blob lazy; CARTAO_CREDITO integer;

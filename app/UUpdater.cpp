@@ -25,7 +25,7 @@
 #include "app/Dialogos.h"
 #include "app/UDialog.h"
 #include "app/UThreadUpdate.h"
-#include "fiscal/base/VexoEAD.h"
+#include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
 
@@ -414,8 +414,7 @@ void TThreadConnection::ConfereSoma(const std::string& arquivo, const std::strin
   }
   DeleteFile(texto);
   publicada = Trim(publicada.substr(0, publicada.find_first_of(" \t\r\n")));
-  TVexoEAD ead;
-  if (publicada.size() != 64 || !SameText(publicada, ead.CalcularHashArquivo(arquivo, dgstSHA256, outHexa)))
+  if (publicada.size() != 64 || !SameText(publicada, Sha256Arquivo(arquivo)))
     throw Exception("o arquivo recebido não confere com " + ExtractFileName(soma));
 }
 

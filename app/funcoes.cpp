@@ -20,6 +20,7 @@
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
+#include "fiscal/base/VexoEAD.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/ChaveBusca.h"
 #include "platform/CodePages.h"
@@ -163,6 +164,10 @@ TMarcaArquivo MarcaDoArquivo(const std::string& arquivo) {
   struct stat st {};
   if (::stat(arquivo.c_str(), &st) != 0) return {};
   return {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::string Sha256Arquivo(const std::string& arquivo) {
+  return TVexoEAD().CalcularHashArquivo(arquivo, dgstSHA256, outHexa);
 }
 
 bool ArquivoParado(const std::string& arquivo, int ms) {

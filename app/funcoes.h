@@ -58,6 +58,9 @@ struct TMarcaArquivo {
   bool operator==(const TMarcaArquivo&) const = default;
 };
 TMarcaArquivo MarcaDoArquivo(const std::string& arquivo);
+// The SHA-256 of the file's bytes in upper-case hexadecimal; raises when it
+// cannot be read.
+std::string Sha256Arquivo(const std::string& arquivo);
 // The file exists and has not been written for at least `ms` milliseconds:
 // a writer that is still at it keeps it changing.
 bool ArquivoParado(const std::string& arquivo, int ms);

@@ -54,10 +54,18 @@ bool Modificado(const std::string& arquivo, fs::file_time_type& quando) {
 
 // ------------------------------------------------------------ exports
 
-// One line of the module's files: every field followed by ";", CR LF.
+// One line of the module's files: every field followed by ";", CR LF. The
+// format has no escape: a ";" inside a field becomes "," and a line break a
+// blank, so that no field can end a record or start a false one.
 std::string Linha(const std::vector<std::string>& campos) {
   std::string r;
-  for (const std::string& c : campos) r += c + ";";
+  for (const std::string& c : campos) {
+    std::string campo = FastStringReplace(c, "\r\n", " ");
+    std::replace(campo.begin(), campo.end(), ';', ',');
+    std::replace(campo.begin(), campo.end(), '\r', ' ');
+    std::replace(campo.begin(), campo.end(), '\n', ' ');
+    r += campo + ";";
+  }
   return r + "\r\n";
 }
 
@@ -449,7 +457,7 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       if (QWidget* principal = FVenda.parentWidget()) principal->window()->showMinimized();
       return "";
     case 15:
-      MovimentaEstoque(tipo);
+      MovimentaEstoque(id, tipo);
       return "";
     case 99:
       VendaDoModulo(*this, FVenda, texto, id, tipo);
@@ -543,11 +551,15 @@ void TModuloExterno::CadastraCliente(const std::string& id, int& tipo) {
 }
 
 // Every movement of the file or none: a file that fails stays whole and a
-// repeated command writes no line twice.
-void TModuloExterno::MovimentaEstoque(int& tipo) {
+// repeated command writes no line twice. The lines keep the command's id
+// and the file's digest, written in the same transaction: when the till
+// stopped after writing them and before removing the file, the command that
+// comes again with the same file is answered without writing them again.
+void TModuloExterno::MovimentaEstoque(const std::string& id, int& tipo) {
   const std::string arquivo = PastaModulo() + "MOVESTQ.xml";
   if (!FileExists(arquivo)) return;
   tipo = 15;
+  const TComandoBaixa comando{id, Sha256Arquivo(arquivo)};
   const TDocumentoXml doc = LeArquivoXml(arquivo);
   std::vector<std::pair<int, double>> movimentos;
   for (const xmlNode* movimento : Elementos(Raiz(doc.get()))) {
@@ -557,8 +569,12 @@ void TModuloExterno::MovimentaEstoque(int& tipo) {
   }
   TConnection& c = frmmodulo->Conexao_pdv;
   EmTransacao(c, [&] {
+    if (BaixaDoComandoGravada(c, comando)) {
+      Registra("Movimentos de estoque do comando " + id + " do módulo já gravados; não foram gravados de novo");
+      return;
+    }
     for (const auto& [codigo, qtde] : movimentos)
-      if (!GravaBaixaEstoque(c, "codigo", IntToStr(codigo), qtde))
+      if (!GravaBaixaEstoque(c, "codigo", IntToStr(codigo), qtde, comando))
         Registra("Movimento de estoque do módulo: produto " + IntToStr(codigo) + " não encontrado");
   });
   DeleteFile(arquivo);

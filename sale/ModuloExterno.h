@@ -79,7 +79,7 @@ private:
   void Fechamento(bool bFecharCaixa);
   void ImprimePedido(const std::string& id, int& tipo);
   void CadastraCliente(const std::string& id, int& tipo);
-  void MovimentaEstoque(int& tipo);
+  void MovimentaEstoque(const std::string& id, int& tipo);
 
   TfrmVenda& FVenda;
   bool FOcupado = false;  // a command under way: no tick starts another

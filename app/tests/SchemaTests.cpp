@@ -24,8 +24,10 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // columns); the NFC-e whose outcome the authority never told waits in
   // NFCE_PENDENTE (10); the service orders' DAV counter is SEQUENCIA.OS;
   // the exchange vouchers' key counter is SEQUENCIA.TROCA, and a voucher
-  // keeps the sale it paid (TROCA.CUPOM_RESGATE).
-  EXPECT_EQ(colunas, 682u);
+  // keeps the sale it paid (TROCA.CUPOM_RESGATE); a write-off line keeps the
+  // order module's command it came from (BAIXA_ITENS.COMANDO_MODULO and
+  // ARQUIVO_MODULO).
+  EXPECT_EQ(colunas, 684u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 29u);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("OS")->Tipo, TTipoColuna::tcInteiro);

@@ -559,6 +559,47 @@ TEST_F(ModuloExterno_, ArquivoDeEstoqueComErroNaoGravaNadaEFica) {
   EXPECT_EQ(Conta("select count(*) from baixa_itens"), 0);
 }
 
+// The till stopped after the movements' transaction and before the stock
+// file and the command were removed and answered: what it leaves is the
+// lines written, the file in place and no answer. The module sends the
+// command again (the commands folder is emptied when the sale screen
+// starts again): it is answered without writing the lines twice. The same
+// id with another file, or another id, is a new command.
+TEST_F(ModuloExterno_, Comando15RepetidoDepoisDeGravadoNaoGravaDeNovo) {
+  const std::string estoque = "<QUORSYS><m><c>6</c><q>2</q></m></QUORSYS>";
+  {
+    TModuloExterno& m = Inicia();
+    Arquivo(Modulo() + "MOVESTQ.xml", estoque);
+    Comando("15", "15");
+    m.tmrModuloTimer();
+    ASSERT_EQ(Conta("select count(*) from baixa_itens"), 1);
+  }
+  Arquivo(Modulo() + "MOVESTQ.xml", estoque);
+  fs::remove(Comandos() + "RESPOSTA15.xml");
+  caixa.Encerra();
+  TModuloExterno& m = Inicia();
+  Comando("15", "15");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("15"), Resposta(15, "OK"));
+  EXPECT_FALSE(Existe(Modulo() + "MOVESTQ.xml"));
+  EXPECT_EQ(Conta("select count(*) from baixa_itens"), 1);
+  EXPECT_NE(Log().find("Movimentos de estoque do comando 15 do módulo já gravados; não foram gravados de novo"),
+            std::string::npos);
+  EXPECT_EQ(Campo("select comando_modulo from baixa_itens"), "15");
+  const struct {
+    const char* Id;
+    std::string Estoque;
+  } novos[] = {{"15", "<QUORSYS><m><c>6</c><q>3</q></m></QUORSYS>"}, {"16", estoque}};
+  int linhas = 1;
+  for (const auto& novo : novos) {
+    Arquivo(Modulo() + "MOVESTQ.xml", novo.Estoque);
+    Comando(novo.Id, "15");
+    m.tmrModuloTimer();
+    EXPECT_EQ(Lido(novo.Id), Resposta(15, "OK"));
+    EXPECT_EQ(Conta("select count(*) from baixa_itens"), ++linhas) << novo.Id;
+  }
+}
+
 // ------------------------------------------------------------ exports
 
 // The fixture catalogue: groups, a subgroup, the module's products (sizes
@@ -620,6 +661,46 @@ TEST_F(ModuloExterno_, ExportacaoSemFormasNaoGravaFormasEGrupoInvalidoRespondeER
   Comando("2", "100");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("2"), Resposta(100, "ERRO", "'A1' não é um número inteiro"));
+}
+
+// The module's files have no escape: a customer whose name holds ";" or a
+// line break is written so that reading the file back gives the same
+// records, each with its twelve fields.
+TEST_F(ModuloExterno_, SeparadoresDentroDosCamposNaoCriamRegistros) {
+  caixa.Executa("insert into cliente (codigo, nome, cpf, endereco, cidade) values "
+                "(2, 'BAR DO ZE;LTDA' || char(13) || char(10) || '99;FALSO', '1;2', 'RUA A' || char(10) || 'FUNDOS', "
+                "'NITERÓI'), (3, 'ANA', '', '', '')");
+  TModuloExterno& m = Inicia();
+  Comando("1", "101");
+  m.tmrModuloTimer();
+  ASSERT_EQ(Lido("1"), Resposta(101, "OK"));
+  const std::string texto = AnsiToUtf8(fake::ReadBinaryFile(Modulo() + "Clientes.txt"));
+  std::vector<std::vector<std::string>> registros;
+  for (size_t inicio = 0; inicio < texto.size();) {
+    const size_t fim = texto.find("\r\n", inicio);
+    ASSERT_NE(fim, std::string::npos);
+    std::vector<std::string> campos;
+    const std::string linha = texto.substr(inicio, fim - inicio);
+    for (size_t c = 0; c < linha.size();) {
+      const size_t pv = linha.find(';', c);
+      ASSERT_NE(pv, std::string::npos) << linha;
+      campos.push_back(linha.substr(c, pv - c));
+      c = pv + 1;
+    }
+    registros.push_back(campos);
+    inicio = fim + 2;
+  }
+  ASSERT_EQ(registros.size(), 3u);  // the fixture's customer and these two
+  std::map<std::string, std::vector<std::string>> porCodigo;
+  for (const auto& r : registros) {
+    ASSERT_EQ(r.size(), 12u);
+    porCodigo[r[0]] = r;
+  }
+  EXPECT_EQ(porCodigo["2"][1], "BAR DO ZE,LTDA 99,FALSO");
+  EXPECT_EQ(porCodigo["2"][2], "1,2");
+  EXPECT_EQ(porCodigo["2"][3], "RUA A FUNDOS");
+  EXPECT_EQ(porCodigo["2"][7], "NITERÓI");
+  EXPECT_EQ(porCodigo["3"][1], "ANA");
 }
 
 TEST(CodigoDoGrupo, SemZerosAEsquerda) {
