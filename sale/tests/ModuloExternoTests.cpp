@@ -489,6 +489,15 @@ TEST_F(ModuloExterno_, ClientesNovosComCodigosSeguidos) {
   EXPECT_EQ(Lido("3"), Resposta(6, "ERRO", "Elemento cpf não encontrado em QUORSYS"));
   EXPECT_TRUE(Existe(Modulo() + "CLI.xml"));
   EXPECT_EQ(Conta("select count(*) from cliente"), 2);
+  // A file whose entities would make its name a huge text is not read.
+  std::string referencias;
+  for (int i = 0; i < 1000; ++i) referencias += "&e;";
+  Arquivo(Modulo() + "CLI.xml", "<!DOCTYPE QUORSYS [<!ENTITY e \"" + std::string(4000, 'A') + "\">]><QUORSYS><nome>" +
+                                    referencias + "</nome></QUORSYS>");
+  Comando("4", "6");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("4"), Resposta(6, "ERRO", "o documento declara um tipo de documento (DOCTYPE), que não é aceito"));
+  EXPECT_EQ(Conta("select count(*) from cliente"), 2);
 }
 
 TEST_F(ModuloExterno_, RelatorioDoCliente) {
