@@ -434,6 +434,19 @@ protected:
     EXPECT_FALSE(form.Image2->isVisible());
     EXPECT_TRUE(Aguarda([&] { return !form.Atualizando(); }, 60000));
   }
+  // The till's program and a beta whose program archive holds `arquivos`,
+  // downloaded from the form.
+  void BaixaBeta(const std::vector<std::pair<std::string, std::string>>& arquivos) {
+    Local("quorsys", "velha", T0);
+    Zip("release/Beta/PDV/quorsys.zip", arquivos, T0 + 100);
+    TServidorFTP s(raiz);
+    TFrmUpdater form;
+    Prepara(form, s);
+    form.show();
+    form.rg_versaoBotoes->button(1)->click();
+    Baixa(form);
+    EXPECT_TRUE(form.Image2->isVisible());
+  }
   std::vector<std::string> reinicios, avisos;
   std::string causa;
 };
@@ -462,14 +475,7 @@ TEST_F(FormAtualizadorTest, ChoosingAVersionListsThemInTheServersOrder) {
 }
 
 TEST_F(FormAtualizadorTest, TheProgramsArchiveRestartsIntoTheNewProgram) {
-  Local("quorsys", "velha", T0);
-  Zip("release/Beta/PDV/quorsys.zip", {{"quorsys", "#!/bin/sh\n"}}, T0 + 100);
-  TServidorFTP s(raiz);
-  TFrmUpdater form;
-  Prepara(form, s);
-  form.show();
-  form.rg_versaoBotoes->button(1)->click();
-  Baixa(form);
+  BaixaBeta({{"quorsys", "#!/bin/sh\n"}});
   EXPECT_EQ(avisos, std::vector<std::string>{"Sistema atualizado com sucesso, e irá reiniciar."});
   EXPECT_EQ(reinicios, std::vector<std::string>{ambiente.Pasta + "quorsys"});
   EXPECT_EQ(Le(ambiente.Pasta + "quorsys_Backup"), "velha");
@@ -478,32 +484,17 @@ TEST_F(FormAtualizadorTest, TheProgramsArchiveRestartsIntoTheNewProgram) {
 // A pass that fails shows its cause and that the program stays, with no
 // restart.
 TEST_F(FormAtualizadorTest, AFailedPassShowsWhatFailedAndKeepsTheProgram) {
-  Local("quorsys", "velha", T0);
-  Zip("release/Beta/PDV/quorsys.zip", {{"Report/novo.fr3", "<modelo/>"}}, T0 + 100);
-  TServidorFTP s(raiz);
-  TFrmUpdater form;
-  Prepara(form, s);
-  form.show();
-  form.rg_versaoBotoes->button(1)->click();
-  Baixa(form);
+  BaixaBeta({{"Report/novo.fr3", "<modelo/>"}});
   EXPECT_EQ(avisos, std::vector<std::string>{"Erro na Atualização: quorsys.zip: o arquivo quorsys.zip não traz o programa "
                                              "quorsys. " + MANTIDA});
   EXPECT_TRUE(reinicios.empty());
-  EXPECT_TRUE(form.Image2->isVisible());
   EXPECT_EQ(Le(ambiente.Pasta + "quorsys"), "velha");
 }
 
 // The new program cannot start: the old one is put back.
 TEST_F(FormAtualizadorTest, ANewProgramThatCannotStartIsReplacedByTheBackup) {
-  Local("quorsys", "velha", T0);
-  Zip("release/Beta/PDV/quorsys.zip", {{"quorsys", "quebrado"}}, T0 + 100);
-  TServidorFTP s(raiz);
-  TFrmUpdater form;
-  Prepara(form, s);
   causa = "Exec format error";
-  form.show();
-  form.rg_versaoBotoes->button(1)->click();
-  Baixa(form);
+  BaixaBeta({{"quorsys", "quebrado"}});
   ASSERT_EQ(avisos.size(), 2u);
   EXPECT_EQ(avisos[1], "Não foi possível iniciar a nova versão do sistema (Exec format error). A versão anterior foi "
                        "restaurada e será usada no próximo início.");
