@@ -46,6 +46,14 @@ int128 Mantissa(const TFloatRec& rec, int& power) {
 // The magnitude of the raw value, INT64_MIN included.
 uint64_t Magnitude(int64_t raw) { return raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw); }
 
+// A magnitude rounded half away from zero to `decimals` decimals (below 4).
+uint64_t ArredondaMagnitude(uint64_t mag, int decimals) {
+  if (decimals >= 4) return mag;
+  constexpr uint64_t unidades[] = {10000, 1000, 100, 10};  // the last decimal kept, in ten-thousandths
+  const uint64_t unit = unidades[std::max(decimals, 0)];
+  return (mag / unit + (mag % unit >= unit / 2 ? 1 : 0)) * unit;
+}
+
 // The sign, the whole part and the four decimals of a magnitude, written
 // into `texto` (room for 27 characters); returns the end of the whole part.
 // The decimals follow it after the point.
@@ -89,17 +97,18 @@ std::string Currency::ToString() const {
 
 std::string Currency::ToString(int decimals) const {
   if (decimals < 0) decimals = 0;
-  uint64_t mag = Magnitude(FRaw);
-  if (decimals < 4) {  // half away from zero, as the amounts are shown
-    constexpr uint64_t unidades[] = {10000, 1000, 100, 10};  // the last decimal kept, in ten-thousandths
-    const uint64_t unit = unidades[decimals];
-    mag = (mag / unit + (mag % unit >= unit / 2 ? 1 : 0)) * unit;
-  }
+  // Half away from zero, as the amounts are shown.
+  const uint64_t mag = ArredondaMagnitude(Magnitude(FRaw), decimals);
   char texto[27];
   char* inteiro = EscreverPartes(texto, FRaw < 0 && mag != 0, mag);
   std::string out(texto, inteiro + (decimals > 0 ? 1 + std::min(decimals, 4) : 0));
   if (decimals > 4) out.append(static_cast<std::size_t>(decimals - 4), '0');
   return out;
+}
+
+Currency Currency::Rounded(int decimals) const {
+  const uint64_t mag = ArredondaMagnitude(Magnitude(FRaw), decimals);
+  return FromRaw(FRaw < 0 ? Checked(-int128(mag)) : Checked(int128(mag)));
 }
 
 bool Currency::TryFromString(std::string_view text, Currency& value) {

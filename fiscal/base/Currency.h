@@ -31,6 +31,10 @@ public:
   // Text with exactly `decimals` decimals, "." as separator: below four the
   // value is rounded half away from zero, past four zeros are added.
   std::string ToString(int decimals) const;
+  // Rounded to `decimals` decimals (0 to 4) half away from zero, as
+  // ToString(decimals) shows it: Rounded(2) is the amount in cents. Raises
+  // EConvertError when the rounded value is out of range.
+  Currency Rounded(int decimals) const;
   // Reads "-1234.5678", "1234,5" (either separator, no thousands
   // separators), blanks around allowed; a decimal past the fourth that is
   // not zero raises EConvertError ("1.23450" reads, "1.23456" does not), as

@@ -32,6 +32,26 @@ TEST(Currency, TextWithFixedDecimals) {
   for (const auto& c : cases) EXPECT_EQ(Currency::FromRaw(c.raw).ToString(c.decimals), c.text) << c.raw << " " << c.decimals;
 }
 
+TEST(Currency, RoundedToCentsAsShown) {
+  const struct {
+    int64_t raw;
+    int decimals;
+    int64_t rounded;
+  } cases[] = {
+      {12345, 2, 12300}, {12350, 2, 12400}, {-12350, 2, -12400}, {-40, 2, 0},        {99995, 2, 100000},
+      {15000, 0, 20000}, {-4999, 0, 0},     {12345, 4, 12345},   {12345, 6, 12345}, {12345, -1, 10000},
+      {INT64_MIN, 2, INT64_MIN + 8},
+  };
+  for (const auto& c : cases) {
+    const Currency r = Currency::FromRaw(c.raw).Rounded(c.decimals);
+    EXPECT_EQ(r.Raw(), c.rounded) << c.raw << " " << c.decimals;
+    EXPECT_EQ(r.ToString(std::max(c.decimals, 0)), Currency::FromRaw(c.raw).ToString(c.decimals)) << c.raw;
+  }
+  // The sum of two doubles that misses by a hair is the cents it shows.
+  EXPECT_EQ(Currency(0.01 + 2.63).Rounded(2), Currency(0.01) + Currency(2.63));
+  EXPECT_THROW(Currency::FromRaw(INT64_MAX).Rounded(0), EConvertError);
+}
+
 TEST(Currency, ReadsDecimalTexts) {
   const struct {
     const char* text;
