@@ -262,9 +262,9 @@ PROMOCAO(14) key CODIGO:
   DESCONTO decimal(15,3); DATA_INICIO date-time; DATA_FIM date-time; C_MAIORQUE decimal(15,3);
   C_CLI_IDENT integer
 
-SEQUENCIA(9) key NUMERO:
+SEQUENCIA(10) key NUMERO:
   NUMERO text(12) required; SANGRIA integer; SUPRIMENTO integer; BAIXA integer; FECHAMENTO integer;
-  AFERICAO integer; PRODUTO integer; OS integer; TROCA integer
+  AFERICAO integer; PRODUTO integer; OS integer; TROCA integer; GERENCIAL integer
 
 SUBGRUPO(6) key CODIGO:
   CODIGO text(6) required; CODGRUPO text(6); SUBGRUPO text(30); ALTERA_PRECO_ABCFARMA text(1);

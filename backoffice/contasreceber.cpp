@@ -29,7 +29,6 @@
 
 namespace {
 
-std::string Dinheiro(double valor) { return FormatFloat("###,###,##0.00", valor); }
 std::string Data(TDateTime data) { return data > 0 ? DateToStr(data) : std::string(); }
 
 QLabel* Caixa(QWidget* dono, const char* nome) {
@@ -479,7 +478,7 @@ void Tfrmcontasreceber::CarregaBoleto() {
 }
 
 void Tfrmcontasreceber::MostraLista(bool porBoleto) {
-  double juro = 0, credito = 0, total = 0, original = 0, pago = 0;
+  Currency juro, credito, total, original, pago;
   grid->setRowCount(static_cast<int>(FParcelas.size()));
   for (int i = 0; i < static_cast<int>(FParcelas.size()); ++i) {
     const TParcela& p = FParcelas[i];
@@ -498,7 +497,7 @@ void Tfrmcontasreceber::MostraLista(bool porBoleto) {
     Celula(grid, i, 10, IntToStr(p.Dias), true);
     Celula(grid, i, 11, Dinheiro(p.Restante), true);
     juro += p.Juros;
-    if (p.ValorAtual < 0) credito += p.ValorAtual;
+    if (p.ValorAtual < Currency()) credito += p.ValorAtual;
     total += p.Restante;
     original += p.ValorOriginal;
     pago += p.ValorPago;
@@ -529,6 +528,14 @@ void Tfrmcontasreceber::MostraLinha(int linha) {
   lbNossoNumero->setStyleSheet(numero.empty() ? "" : "background: #fff59d; font-weight: bold;");
 }
 
+void TSelecaoContas::Soma(const TParcela& p, int sinal) {
+  Restante += p.Restante * sinal;
+  Quantidade += sinal;
+  Original += p.ValorAtual * sinal;
+  Juros += p.Juros * sinal;
+  if (p.ValorAtual < Currency()) Credito -= p.ValorAtual * sinal;
+}
+
 void Tfrmcontasreceber::ZeraSelecao() {
   FSelecao = {};
   for (TParcela& p : FParcelas) p.Selecionada = false;
@@ -538,9 +545,9 @@ void Tfrmcontasreceber::ZeraSelecao() {
 }
 
 void Tfrmcontasreceber::MostraSelecao() {
-  rselecao->setText(QString::fromStdString(FormatFloat("R$ ###,###,##0.00", FSelecao.Restante)));
+  rselecao->setText(QString::fromStdString("R$ " + Dinheiro(FSelecao.Restante)));
   rconta->setText(QString::number(FSelecao.Quantidade));
-  pselecao->setVisible(std::fabs(FSelecao.Restante) > 0.00005);
+  pselecao->setVisible(FSelecao.Restante != Currency());
 }
 
 int Tfrmcontasreceber::LinhaAtual() const {
@@ -557,12 +564,7 @@ void Tfrmcontasreceber::Seleciona(int linha) {
   p.Selecionada = !p.Selecionada;
   grid->item(linha, 0)->setCheckState(p.Selecionada ? Qt::Checked : Qt::Unchecked);
   if (p.Situacao != 1) return;
-  const double sinal = p.Selecionada ? 1 : -1;
-  FSelecao.Restante += sinal * p.Restante;
-  FSelecao.Quantidade += p.Selecionada ? 1 : -1;
-  FSelecao.Original += sinal * p.ValorAtual;
-  FSelecao.Juros += sinal * p.Juros;
-  if (p.ValorAtual < 0) FSelecao.Credito += sinal * -p.ValorAtual;
+  FSelecao.Soma(p, p.Selecionada ? 1 : -1);
   MostraSelecao();
 }
 
@@ -572,18 +574,14 @@ void Tfrmcontasreceber::Liquidar() {
     TParcela& p = FParcelas[i];
     p.Selecionada = true;
     grid->item(i, 0)->setCheckState(Qt::Checked);
-    FSelecao.Restante += p.Restante;
-    ++FSelecao.Quantidade;
-    FSelecao.Original += p.ValorAtual;
-    FSelecao.Juros += p.Juros;
-    if (p.ValorAtual < 0) FSelecao.Credito += -p.ValorAtual;
+    FSelecao.Soma(p, 1);
   }
   MostraSelecao();
   Receber();
 }
 
 void Tfrmcontasreceber::Receber() {
-  if (FSelecao.Quantidade == 0 && std::fabs(FSelecao.Restante) < 0.00005) Seleciona();
+  if (FSelecao.Quantidade == 0 && FSelecao.Restante == Currency()) Seleciona();
   std::vector<TParcela> selecionadas;
   for (const TParcela& p : FParcelas)
     if (p.Selecionada && p.Situacao == 1) selecionadas.push_back(p);
@@ -600,6 +598,9 @@ void Tfrmcontasreceber::Receber() {
                TIconeMensagem::imAviso);
     return;
   }
+  // A back office that cannot number the payment's rows is told before the
+  // customer is asked anything.
+  if (!ContadoresDisponiveis(ContadoresDoRecebimento(false, false))) return;
   rcredito->setText(QString::fromStdString(Dinheiro(FSelecao.Credito)));
   {
     Tfrmcontasreceber_pgto pagamento(selecionadas, FSelecao, FConfig, caixa.FieldByName("data").AsDateTime(),
@@ -619,9 +620,13 @@ void Tfrmcontasreceber::Recebimentos() {
     return;
   }
   const TParcela& p = FParcelas[linha];
+  // A payment is booked under the instalment's code; the back office's
+  // older ones of one instalment under its first 9 characters.
   TQuery q(&frmmodulo->Conexao_server,
-           "select * from c000050 where CODCONTA = :conta and codcliente = :cliente order by data");
-  q.ParamByName("conta").SetString(p.Codigo.substr(0, 9));
+           "select * from c000050 where (CODCONTA = :conta or CODCONTA = :inicio) and codcliente = :cliente order by"
+           " data");
+  q.ParamByName("conta").SetString(p.Codigo);
+  q.ParamByName("inicio").SetString(p.Codigo.substr(0, 9));
   q.ParamByName("cliente").SetString(p.CodCliente);
   q.Open();
   lbCapaRecebimentos->setText("Esta conta não possue nenhum recebimento!");

@@ -24,11 +24,13 @@ class QWidget;
 
 // The browser's selection, handed to the payment form.
 struct TSelecaoContas {
-  double Restante = 0;  // rselecao
-  int Quantidade = 0;   // rconta
-  double Original = 0;  // total_original
-  double Juros = 0;     // total_juros
-  double Credito = 0;   // total_credito
+  Currency Restante;   // rselecao
+  int Quantidade = 0;  // rconta
+  Currency Original;   // total_original
+  Currency Juros;      // total_juros
+  Currency Credito;    // total_credito
+  // An instalment ticked (sinal 1) or unticked (-1).
+  void Soma(const TParcela& p, int sinal);
 };
 
 class Tfrmcontasreceber : public QDialog {

@@ -8,15 +8,33 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 
-double TRecebimento::Soma() const { return Meios[0] + Meios[1] + Meios[2] + Meios[3] + Meios[4]; }
+Currency TRecebimento::Soma() const { return Meios[0] + Meios[1] + Meios[2] + Meios[3] + Meios[4]; }
 
-double TRecebimento::Diferenca() const { return Banco ? 0 : Total - Soma(); }
+Currency TRecebimento::Diferenca() const { return Banco ? Currency() : Total - Soma(); }
+
+Currency TotalRecebido(const std::vector<TMeioRecebido>& recebido) {
+  Currency total;
+  for (const TMeioRecebido& m : recebido) total += m.Valor;
+  return total;
+}
 
 namespace {
 
 enum TMovimento { mvDinheiro = 9, mvChequeAV = 10, mvChequeAP = 11, mvCartao = 12, mvJuros = 13, mvDesconto = 14,
                   mvBoleto = 15 };
 const int MOVIMENTO_MEIO[5] = {mvDinheiro, mvChequeAV, mvChequeAP, mvCartao, mvBoleto};
+// The form's means as the till books them; a card's kind (credit or debit)
+// is not asked.
+const TMeioRecebido MEIOS[5] = {{"DINHEIRO", 0, {}},
+                                {"CHEQUE A VISTA", 1, {}},
+                                {"CHEQUE A PRAZO", 1, {}},
+                                {"CARTAO", 10, {}},
+                                {"BOLETO/DEPOSITO", 10, {}}};
+const TMeioRecebido BANCO = {"DEPOSITO EM CONTA", 10, {}};
+
+const char* const CONTADOR_MOVIMENTO = "000044";
+const char* const CONTADOR_BANCO = "000042";
+const char* const CONTADOR_PARCELA = "000049";
 
 std::string Codigo(const std::string& contador, int digitos) {
   const std::string codigo = codifica(contador, digitos);
@@ -24,12 +42,17 @@ std::string Codigo(const std::string& contador, int digitos) {
   return codigo;
 }
 
-void Nulo(TParam& p, double valor, bool nulo) {
+void Nulo(TParam& p, Currency valor, bool nulo) {
   if (nulo)
     p.SetNull();
   else
-    p.SetFloat(valor);
+    p.SetFloat(valor.ToDouble());
 }
+
+void Opcional(TParam& p, std::optional<Currency> valor) { Nulo(p, valor.value_or(Currency()), !valor); }
+
+// Within two cents of nothing: the instalment is paid.
+bool Quitada(Currency atual) { return atual > Currency(-0.02) && atual < Currency(0.02); }
 
 // One payment being written: its figures as they change, and the rows.
 class TGravacao {
@@ -37,8 +60,8 @@ public:
   TGravacao(const TRecebimento& r) : R(r), Q(&frmmodulo->Conexao_server) {
     Nome20 = LeftStrNativeString(r.NomeCliente, 20);
     Soma = r.Banco ? r.Total : r.Soma();
-    Diferenca = r.Banco ? 0 : r.Total - Soma;
-    for (int i = 0; i < 5; ++i) Meios[i] = r.Banco ? 0 : r.Meios[i];
+    Diferenca = r.Banco ? Currency() : r.Total - Soma;
+    for (int i = 0; i < 5; ++i) Meios[i] = r.Banco ? Currency() : r.Meios[i];
   }
 
   TResultadoRecebimento Grava();
@@ -46,22 +69,23 @@ public:
 private:
   void Uma(const TParcela& p);
   void Varias();
-  void Recibo(const std::string& codconta, const TParcela& p, double parcela, double juros, std::optional<double> desconto,
-              std::optional<double> pago, const double meios[5], std::optional<double> troco,
-              std::optional<double> credito);
+  void Recibo(const std::string& codconta, const TParcela& p, Currency parcela, Currency juros,
+              std::optional<Currency> desconto, std::optional<Currency> pago, const Currency meios[5],
+              std::optional<Currency> troco, std::optional<Currency> credito);
   // The instalment, only when it is still open at the amount seen.
-  void AtualizaParcela(const TParcela& p, double valorPago, double valorAtual, int situacao);
-  void Movimento(const std::string& codcaixa, double valor, std::optional<double> entrada, std::optional<double> saida,
-                 int movimento, const std::string& historico);
+  void AtualizaParcela(const TParcela& p, Currency valorPago, Currency valorAtual, int situacao);
+  void Movimento(const std::string& codcaixa, Currency valor, std::optional<Currency> entrada,
+                 std::optional<Currency> saida, int movimento, const std::string& historico);
   void MovimentosFinais(const std::string& docto, const std::string& caixaDesconto);
   void Restante();
   void LancamentoBanco();
+  std::vector<TMeioRecebido> Recebido() const;
 
   const TRecebimento& R;
   TQuery Q;
   std::string Nome20;
-  double Soma, Diferenca, Meios[5];
-  double Troco = 0, Credito = 0;
+  Currency Soma, Diferenca, Meios[5];
+  Currency Troco, Credito;
   std::string CodigoRestante;
 };
 
@@ -71,12 +95,28 @@ TResultadoRecebimento TGravacao::Grava() {
     Uma(R.Parcelas.front());
   else
     Varias();
-  return {Soma, Diferenca, Troco, Credito, CodigoRestante};
+  return {Soma, Diferenca, Troco, Credito, CodigoRestante, Recebido()};
 }
 
-void TGravacao::Recibo(const std::string& codconta, const TParcela& p, double parcela, double juros,
-                       std::optional<double> desconto, std::optional<double> pago, const double meios[5],
-                       std::optional<double> troco, std::optional<double> credito) {
+// The change leaves the till in cash, whatever the means it was paid by.
+std::vector<TMeioRecebido> TGravacao::Recebido() const {
+  if (R.Banco) {
+    TMeioRecebido banco = BANCO;
+    banco.Valor = R.Total;
+    return {banco};
+  }
+  std::vector<TMeioRecebido> recebido;
+  for (int i = 0; i < 5; ++i) {
+    TMeioRecebido meio = MEIOS[i];
+    meio.Valor = i == 0 ? R.Meios[0] - Troco : R.Meios[i];
+    if (meio.Valor != Currency()) recebido.push_back(meio);
+  }
+  return recebido;
+}
+
+void TGravacao::Recibo(const std::string& codconta, const TParcela& p, Currency parcela, Currency juros,
+                       std::optional<Currency> desconto, std::optional<Currency> pago, const Currency meios[5],
+                       std::optional<Currency> troco, std::optional<Currency> credito) {
   Q.SetSQL(
       "insert into c000050"
       " (codconta,data,valor_parcela,valor_juros,valor_desconto,valor_pago,dinheiro,chequeav,chequeap,cartao,boleto,"
@@ -86,20 +126,20 @@ void TGravacao::Recibo(const std::string& codconta, const TParcela& p, double pa
       ":boleto,:troco,:credito,:codcliente,:caixa_banco)");
   Q.ParamByName("codconta").SetString(codconta);
   Q.ParamByName("data").SetDateTime(R.DataPagamento);
-  Q.ParamByName("valor_parcela").SetFloat(parcela);
-  Q.ParamByName("valor_juros").SetFloat(juros);
-  Nulo(Q.ParamByName("valor_desconto"), desconto.value_or(0), !desconto);
-  Nulo(Q.ParamByName("valor_pago"), pago.value_or(0), !pago);
+  Q.ParamByName("valor_parcela").SetFloat(parcela.ToDouble());
+  Q.ParamByName("valor_juros").SetFloat(juros.ToDouble());
+  Opcional(Q.ParamByName("valor_desconto"), desconto);
+  Opcional(Q.ParamByName("valor_pago"), pago);
   const char* nomes[5] = {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"};
-  for (int i = 0; i < 5; ++i) Nulo(Q.ParamByName(nomes[i]), meios[i], meios[i] == 0 && R.Parcelas.size() != 1);
-  Nulo(Q.ParamByName("troco"), troco.value_or(0), !troco);
-  Nulo(Q.ParamByName("credito"), credito.value_or(0), !credito);
+  for (int i = 0; i < 5; ++i) Nulo(Q.ParamByName(nomes[i]), meios[i], meios[i] == Currency() && R.Parcelas.size() != 1);
+  Opcional(Q.ParamByName("troco"), troco);
+  Opcional(Q.ParamByName("credito"), credito);
   Q.ParamByName("codcliente").SetString(p.CodCliente);
   Q.ParamByName("caixa_banco").SetInteger(R.Banco ? 2 : 1);
   Q.ExecSQL();
 }
 
-void TGravacao::AtualizaParcela(const TParcela& p, double valorPago, double valorAtual, int situacao) {
+void TGravacao::AtualizaParcela(const TParcela& p, Currency valorPago, Currency valorAtual, int situacao) {
   // First the instalment is claimed, only as the cashier saw it: the flag
   // takes a value it never keeps, so that the row always changes and every
   // database counts it (MariaDB counts only the rows it changed).
@@ -107,8 +147,8 @@ void TGravacao::AtualizaParcela(const TParcela& p, double valorPago, double valo
       "update c000049 set filtro = 2 where codigo = :codigo and situacao = 1 and valor_atual between :minimo and"
       " :maximo");
   Q.ParamByName("codigo").SetString(p.Codigo);
-  Q.ParamByName("minimo").SetFloat(p.ValorAtual - 0.00005);
-  Q.ParamByName("maximo").SetFloat(p.ValorAtual + 0.00005);
+  Q.ParamByName("minimo").SetFloat(p.ValorAtual.ToDouble() - 0.00005);
+  Q.ParamByName("maximo").SetFloat(p.ValorAtual.ToDouble() + 0.00005);
   if (Q.ExecSQL() != 1)
     throw EParcelaAlterada("A parcela " + p.Codigo +
                            " foi alterada em outro caixa depois de selecionada (já recebida ou com outro valor)!\r"
@@ -116,17 +156,17 @@ void TGravacao::AtualizaParcela(const TParcela& p, double valorPago, double valo
   Q.SetSQL(
       "update c000049 set valor_pago = :pago, valor_atual = :atual, situacao = :situacao, data_pagamento = :data,"
       " filtro = 0 where codigo = :codigo");
-  Q.ParamByName("pago").SetFloat(valorPago);
-  Q.ParamByName("atual").SetFloat(valorAtual);
+  Q.ParamByName("pago").SetFloat(valorPago.ToDouble());
+  Q.ParamByName("atual").SetFloat(valorAtual.ToDouble());
   Q.ParamByName("situacao").SetInteger(situacao);
   Q.ParamByName("data").SetDateTime(R.DataPagamento);
   Q.ParamByName("codigo").SetString(p.Codigo);
   Q.ExecSQL();
 }
 
-void TGravacao::Movimento(const std::string& codcaixa, double valor, std::optional<double> entrada,
-                          std::optional<double> saida, int movimento, const std::string& historico) {
-  const std::string codigo = Codigo("000044", 8);
+void TGravacao::Movimento(const std::string& codcaixa, Currency valor, std::optional<Currency> entrada,
+                          std::optional<Currency> saida, int movimento, const std::string& historico) {
+  const std::string codigo = Codigo(CONTADOR_MOVIMENTO, 8);
   Q.SetSQL(
       "insert into c000044 (codigo, codcaixa, codoperador, data, valor, entrada, saida, codconta, movimento, situacao,"
       " historico) values (:codigo, :codcaixa, :codoperador, :data, :valor, :entrada, :saida, :codconta, :movimento, 1,"
@@ -135,9 +175,9 @@ void TGravacao::Movimento(const std::string& codcaixa, double valor, std::option
   Q.ParamByName("codcaixa").SetString(codcaixa);
   Q.ParamByName("codoperador").SetString(Zerar(IntToStr(R.Operador), 6));
   Q.ParamByName("data").SetDateTime(R.DataCaixa);
-  Q.ParamByName("valor").SetFloat(valor);
-  Nulo(Q.ParamByName("entrada"), entrada.value_or(0), !entrada);
-  Nulo(Q.ParamByName("saida"), saida.value_or(0), !saida);
+  Q.ParamByName("valor").SetFloat(valor.ToDouble());
+  Opcional(Q.ParamByName("entrada"), entrada);
+  Opcional(Q.ParamByName("saida"), saida);
   Q.ParamByName("codconta").SetString(R.Plano);
   Q.ParamByName("movimento").SetInteger(movimento);
   Q.ParamByName("historico").SetString(historico);
@@ -146,14 +186,14 @@ void TGravacao::Movimento(const std::string& codcaixa, double valor, std::option
 
 void TGravacao::LancamentoBanco() {
   const TLancamentoBanco& b = *R.Banco;
-  const std::string codigo = Codigo("000042", 6);
+  const std::string codigo = Codigo(CONTADOR_BANCO, 6);
   Q.SetSQL(
       "insert into c000042 (codigo, data, codcontacorrente, valor, documento, historico, tipo, codconta)"
       " values (:codigo, :data, :conta, :valor, :documento, :historico, 'C', :codconta)");
   Q.ParamByName("codigo").SetString(codigo);
   Q.ParamByName("data").SetDateTime(b.Data);
   Q.ParamByName("conta").SetString(b.CodContaCorrente);
-  Q.ParamByName("valor").SetFloat(R.Total);
+  Q.ParamByName("valor").SetFloat(R.Total.ToDouble());
   Q.ParamByName("documento").SetString(b.Documento);
   Q.ParamByName("historico").SetString(b.Historico);
   Q.ParamByName("codconta").SetString(R.Plano);
@@ -164,49 +204,52 @@ void TGravacao::LancamentoBanco() {
 // movement; `docto` ends the histories.
 void TGravacao::MovimentosFinais(const std::string& docto, const std::string& caixaDesconto) {
   const std::string caixa = Zerar(IntToStr(R.Caixa), 6);
-  if (R.Banco) Movimento(caixa, R.Total, 0.0, 0.0, mvBoleto, "Recebto. " + Nome20 + docto);
-  if (R.Desconto2 > 0) Movimento(caixaDesconto, R.Desconto2, 0.0, std::nullopt, mvDesconto, "Desc.Recebto. " + Nome20 + docto);
-  if (R.Juros > 0) Movimento(caixa, R.Juros, 0.0, std::nullopt, mvJuros, "Juros Recebido " + Nome20 + docto);
+  if (R.Banco) Movimento(caixa, R.Total, Currency(), Currency(), mvBoleto, "Recebto. " + Nome20 + docto);
+  if (R.Desconto2 > Currency())
+    Movimento(caixaDesconto, R.Desconto2, Currency(), std::nullopt, mvDesconto, "Desc.Recebto. " + Nome20 + docto);
+  if (R.Juros > Currency())
+    Movimento(caixa, R.Juros, Currency(), std::nullopt, mvJuros, "Juros Recebido " + Nome20 + docto);
 }
 
 void TGravacao::Uma(const TParcela& p) {
-  const double va = p.ValorAtual, j = R.Juros, d = R.Desconto2, s = Soma, dif = Diferenca;
-  double pago = p.ValorPago, atual;
-  if (dif < 0 && R.DiferencaComoCredito) {
+  const Currency va = p.ValorAtual, j = R.Juros, d = R.Desconto2, s = Soma, dif = Diferenca;
+  Currency pago = p.ValorPago, atual;
+  if (dif < Currency() && R.DiferencaComoCredito) {
     pago += s;
     atual = va + j - d - s;
     Credito = -dif;
-  } else if (dif < 0) {
+  } else if (dif < Currency()) {
     pago += s + dif;
     atual = va + j - (d + s + dif);
     Troco = -dif;
   } else {
     pago += s;
-    atual = Arredonda2(va + j - d - s);
+    atual = (va + j - d - s).Rounded(2);
   }
   int situacao = 1;
-  if (atual > -0.02 && atual < 0.02) {
-    atual = 0;
+  if (Quitada(atual)) {
+    atual = Currency();
     situacao = 2;
   }
   AtualizaParcela(p, pago, atual, situacao);
-  Recibo(p.Codigo.substr(0, 9), p, R.Liquido, j, d, s, Meios, Troco, Credito);
+  // Booked under the instalment's own code, as a payment of several is.
+  Recibo(p.Codigo, p, R.Liquido, j, d, s, Meios, Troco, Credito);
 
   const std::string docto = " - Docto: " + p.Documento;
   const std::string caixa = Zerar(IntToStr(R.Caixa), 6);
   if (!R.Banco) {
-    double troco = Troco;
+    Currency troco = Troco;
     for (int i = 0; i < 5; ++i) {
-      if (Meios[i] == 0) continue;
+      if (Meios[i] == Currency()) continue;
       if (i == 0) {
         Movimento(caixa, Meios[0] - troco, Meios[0] - troco, std::nullopt, mvDinheiro, "Recebto. " + Nome20 + docto);
-        troco = 0;
+        troco = Currency();
         continue;
       }
-      Movimento(caixa, Meios[i], 0.0, std::nullopt, MOVIMENTO_MEIO[i], "Recebto. " + Nome20 + docto);
-      if (troco != 0) {
-        Movimento(caixa, -troco, 0.0, troco, mvDinheiro, "Troco no Recebto. " + Nome20 + docto);
-        troco = 0;
+      Movimento(caixa, Meios[i], Currency(), std::nullopt, MOVIMENTO_MEIO[i], "Recebto. " + Nome20 + docto);
+      if (troco != Currency()) {
+        Movimento(caixa, -troco, Currency(), troco, mvDinheiro, "Troco no Recebto. " + Nome20 + docto);
+        troco = Currency();
       }
     }
   }
@@ -216,80 +259,82 @@ void TGravacao::Uma(const TParcela& p) {
 }
 
 void TGravacao::Varias() {
-  if (Diferenca < 0 && R.DiferencaComoCredito) {
+  if (Diferenca < Currency() && R.DiferencaComoCredito) {
     Credito = -Diferenca;
-  } else if (Diferenca < 0) {
+  } else if (Diferenca < Currency()) {
     // The change leaves the till: the cash kept is what stays.
     Troco = -Diferenca;
     Meios[0] += Diferenca;
-    Diferenca = 0;
+    Diferenca = Currency();
   }
-  const bool restante = R.GerarRestante && Diferenca != 0;
-  double a = Soma + R.TotalCredito + R.Desconto2, b = a;
+  const bool restante = R.GerarRestante && Diferenca != Currency();
+  Currency a = Soma + R.TotalCredito + R.Desconto2, b = a;
   for (const TParcela& p : R.Parcelas) {
-    const double va = p.ValorAtual;
-    const double juros = R.Juros != 0 ? va * R.JurosAMais + p.ValorJuros : 0;
-    const std::optional<double> desconto =
-        R.Desconto1 != 0 ? std::optional<double>(R.Desconto1 / 100 * va) : std::nullopt;
-    std::optional<double> pagoRecibo;
+    const Currency va = p.ValorAtual;
+    const Currency juros = R.Juros != Currency() ? va * R.JurosAMais + p.ValorJuros : Currency();
+    const std::optional<Currency> desconto =
+        R.Desconto1 != 0 ? std::optional<Currency>(va * R.Desconto1 / int64_t(100)) : std::nullopt;
+    std::optional<Currency> pagoRecibo;
     if (restante) {
-      pagoRecibo = Arredonda2(va);
-    } else if (b > 0) {
+      pagoRecibo = va.Rounded(2);
+    } else if (b > Currency()) {
       if (va <= b) {
-        pagoRecibo = Arredonda2(va);
+        pagoRecibo = va.Rounded(2);
         b -= va;
       } else {
-        pagoRecibo = Arredonda2(b);
-        b = 0;
+        pagoRecibo = b.Rounded(2);
+        b = Currency();
       }
     }
     // Each instalment's part of the payment; a payment of nothing has none.
-    const double parte = R.Total != 0 ? (va + juros - desconto.value_or(0)) * 100 / R.Total : 0;
-    double meios[5];
-    for (int i = 0; i < 5; ++i) meios[i] = Meios[i] != 0 ? Meios[i] * parte / 100 : 0;
+    const double parte = R.Total != Currency()
+                             ? (va + juros - desconto.value_or(Currency())).ToDouble() / R.Total.ToDouble()
+                             : 0;
+    Currency meios[5];
+    for (int i = 0; i < 5; ++i) meios[i] = Meios[i] * parte;
     Recibo(p.Codigo, p, va, juros, desconto, pagoRecibo, meios,
-           Diferenca != 0 ? std::optional<double>(Diferenca * parte / 100) : std::nullopt,
-           Credito != 0 ? std::optional<double>(Credito * parte / 100) : std::nullopt);
+           Diferenca != Currency() ? std::optional<Currency>(Diferenca * parte) : std::nullopt,
+           Credito != Currency() ? std::optional<Currency>(Credito * parte) : std::nullopt);
 
-    double pago = p.ValorPago, atual = va;
+    Currency pago = p.ValorPago, atual = va;
     int situacao = 1;
-    if (restante || Diferenca == 0) {
+    if (restante || Diferenca == Currency()) {
       pago += va;
-      atual = 0;
+      atual = Currency();
       situacao = 2;
-    } else if (a > 0) {
-      if (R.Juros > 0) {
+    } else if (a > Currency()) {
+      if (R.Juros > Currency()) {
         if (p.Restante <= a + R.JurosDesconto) {
           pago += va;
           a -= p.Restante;
-          atual = 0;
+          atual = Currency();
           situacao = 2;
         } else {
           pago += a;
-          atual = p.Restante > a ? p.Restante - a : Arredonda2(p.Restante - a);
-          a = 0;
+          atual = p.Restante > a ? p.Restante - a : (p.Restante - a).Rounded(2);
+          a = Currency();
         }
       } else if (va <= a) {
         pago += va;
         a -= va;
-        atual = 0;
+        atual = Currency();
         situacao = 2;
       } else {
         pago += a;
-        if (pago < 0) {
-          atual = 0;
+        if (pago < Currency()) {
+          atual = Currency();
           situacao = 2;
         } else {
-          atual = Arredonda2(va - a);
+          atual = (va - a).Rounded(2);
         }
-        a = 0;
+        a = Currency();
       }
     }
-    if (atual < 0) {
-      atual = 0;
+    if (atual < Currency()) {
+      atual = Currency();
       situacao = 2;
     }
-    if (atual <= 0) situacao = 2;
+    if (atual <= Currency()) situacao = 2;
     AtualizaParcela(p, pago, atual, situacao);
   }
   if (restante) Restante();
@@ -297,14 +342,15 @@ void TGravacao::Varias() {
   if (!R.Banco) {
     const std::string caixa = Zerar(IntToStr(R.Caixa), 6);
     for (int i = 0; i < 5; ++i)
-      if (Meios[i] != 0)
-        Movimento(caixa, Meios[i], i == 0 ? Meios[0] : 0.0, std::nullopt, MOVIMENTO_MEIO[i], "Recebto. " + Nome20);
+      if (Meios[i] != Currency())
+        Movimento(caixa, Meios[i], i == 0 ? Meios[0] : Currency(), std::nullopt, MOVIMENTO_MEIO[i],
+                  "Recebto. " + Nome20);
   }
   MovimentosFinais("", Zerar(IntToStr(R.Caixa), 6));
 }
 
 void TGravacao::Restante() {
-  CodigoRestante = Codigo("000049", 6) + "/RE";
+  CodigoRestante = Codigo(CONTADOR_PARCELA, 6) + "/RE";
   Q.SetSQL(
       "insert into c000049 (codigo, codvenda, codcliente, codvendedor, codcaixa, data_emissao, data_vencimento,"
       " valor_original, valor_atual, valor_pago, documento, tipo, situacao, filtro) values (:codigo, 'RESTAN', :cliente,"
@@ -314,11 +360,37 @@ void TGravacao::Restante() {
   Q.ParamByName("vendedor").SetString(Zerar(IntToStr(R.Operador), 6));
   Q.ParamByName("caixa").SetString(IntToStr(R.Caixa));
   Q.ParamByName("data").SetDateTime(R.DataCaixa);
-  Q.ParamByName("valor").SetFloat(Diferenca);
+  Q.ParamByName("valor").SetFloat(Diferenca.ToDouble());
   Q.ExecSQL();
 }
 
 }  // namespace
+
+std::vector<std::string> ContadoresDoRecebimento(bool banco, bool restante) {
+  std::vector<std::string> contadores = {CONTADOR_MOVIMENTO};
+  if (banco) contadores.push_back(CONTADOR_BANCO);
+  if (restante) contadores.push_back(CONTADOR_PARCELA);
+  return contadores;
+}
+
+std::vector<std::string> ContadoresFaltando(const std::vector<std::string>& contadores) {
+  std::vector<std::string> faltando;
+  TQuery q(&frmmodulo->Conexao_server, "select count(*) from c000000 where codigo = :codigo");
+  for (const std::string& c : contadores) {
+    q.ParamByName("codigo").SetString(c);
+    q.Open();
+    if (q.Fields(0).AsInteger() == 0) faltando.push_back(c);
+  }
+  return faltando;
+}
+
+std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando) {
+  std::string lista;
+  for (const std::string& c : faltando) lista += (lista.empty() ? "" : ", ") + c;
+  return "A retaguarda não tem " + std::string(faltando.size() == 1 ? "o contador " : "os contadores ") + lista +
+         " na tabela de códigos (c000000), que o recebimento usa para numerar seus lançamentos.\r"
+         "Nada foi gravado. Peça ao responsável pela retaguarda que os cadastre.";
+}
 
 TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento) {
   if (recebimento.Parcelas.empty()) throw EParcelaAlterada("Nenhuma parcela em aberto selecionada!");

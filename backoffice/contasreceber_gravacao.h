@@ -27,7 +27,8 @@ struct TLancamentoBanco {
   std::string Historico;
 };
 
-// What the payment form gathered, the operator's answers included.
+// What the payment form gathered, the operator's answers included. Money in
+// Currency: a payment exact to the cent has no difference.
 struct TRecebimento {
   // The instalments paid, as selected (open ones, in the list's order).
   std::vector<TParcela> Parcelas;
@@ -37,13 +38,16 @@ struct TRecebimento {
   int Caixa = 0;                // iNumCaixa
   int Operador = 0;             // icodigo_Usuario
   std::string Plano;            // PLANO_RECEBTO_CREDIARIO
-  double Liquido = 0, Desconto1 = 0, Desconto2 = 0, Juros = 0, Total = 0;
+  Currency Liquido, Desconto2, Juros, Total;
+  double Desconto1 = 0;  // the discount in percent
   // Dinheiro/Outros, cheque à vista, cheque a prazo, cartão, boleto/depósito.
-  double Meios[5] = {0, 0, 0, 0, 0};
+  Currency Meios[5];
   // The browser's sums of the selection.
-  double TotalJuros = 0, TotalCredito = 0;
-  // The form's extra interest and lowered interest.
-  double JurosAMais = 0, JurosDesconto = 0;
+  Currency TotalJuros, TotalCredito;
+  // The form's extra interest (a fraction of the net amount) and lowered
+  // interest.
+  double JurosAMais = 0;
+  Currency JurosDesconto;
   // The answers: an overpayment kept as the customer's credit (else given
   // back as change); a new instalment for what is left.
   bool DiferencaComoCredito = false;
@@ -51,18 +55,40 @@ struct TRecebimento {
   // Set for a payment into a bank account, else the money goes to the till.
   std::optional<TLancamentoBanco> Banco;
 
-  double Soma() const;
+  Currency Soma() const;
   // rdiferenca: the amount due less the amount paid (negative: overpaid).
-  double Diferenca() const;
+  Currency Diferenca() const;
+};
+
+// One means the money came in by, as the till books it.
+struct TMeioRecebido {
+  std::string Forma;  // "DINHEIRO", "CHEQUE A VISTA", ..., "DEPOSITO EM CONTA"
+  int FormaTipo = 0;  // the payment kinds' numbering of CUPOM_FORMA: 0 money, 1 cheque, 10 others
+  Currency Valor;
 };
 
 // What was written, for the receipt.
 struct TResultadoRecebimento {
-  double Soma = 0;       // rsoma as written
-  double Diferenca = 0;  // rdiferenca as written
-  double Troco = 0, Credito = 0;
+  Currency Soma;       // rsoma as written
+  Currency Diferenca;  // rdiferenca as written
+  Currency Troco, Credito;
   std::string CodigoRestante;  // the remainder instalment's code, when made
+  // What came in, by means, the change given taken off the cash (a
+  // payment into a bank account: one means, not the till's).
+  std::vector<TMeioRecebido> Recebido;
 };
+
+// The sum of what came in.
+Currency TotalRecebido(const std::vector<TMeioRecebido>& recebido);
+
+// The back-office code counters (c000000) a payment needs: the cash
+// movements', and the bank movements' or the remainder instalments' when
+// asked.
+std::vector<std::string> ContadoresDoRecebimento(bool banco, bool restante);
+// Those of them the back office lacks; nothing when it has them all.
+std::vector<std::string> ContadoresFaltando(const std::vector<std::string>& contadores);
+// The message for counters the back office lacks.
+std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando);
 
 // Writes the payment in one transaction on the data module's back-office
 // connection (where the code counters c000000 are too);

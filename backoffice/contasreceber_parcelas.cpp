@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
 
@@ -17,7 +18,7 @@ TConfigJuros LerConfigJuros(const TQuery& config) {
 
 void CalculaParcela(TParcela& p, const TConfigJuros& config, TDateTime hoje) {
   hoje = std::trunc(hoje);
-  const double v = p.ValorAtual;
+  const Currency v = p.ValorAtual;
   p.Situacao2 = 0;
   if (p.Situacao == 2) p.Situacao2 = spPaga;
   if (p.Situacao == 1) {
@@ -28,23 +29,24 @@ void CalculaParcela(TParcela& p, const TConfigJuros& config, TDateTime hoje) {
   p.Juros = 0;
   p.Restante = v;
   if (p.Situacao != 1) return;
-  if (v <= 0) {
+  if (v <= Currency()) {
     p.Situacao2 = spSemSaldo;
     return;
   }
   // An instalment paid in part counts from its last payment, without a new
   // fine and without grace days.
   int dias;
-  double multa = 0;
+  Currency multa;
   if (p.DataPagamento > 0) {
     dias = static_cast<int>(std::trunc(hoje - std::trunc(std::max(p.DataVencimento, p.DataPagamento))));
   } else {
     dias = static_cast<int>(std::trunc(hoje - std::trunc(p.DataVencimento)));
-    if (config.Multa > 0) multa = v * config.Multa / 100;
+    if (config.Multa > 0) multa = v * config.Multa / int64_t(100);
   }
-  const bool cobra = p.ValorPago != 0 ? dias > 0 : dias - config.Carencia > 0;
-  double juros = 0;
-  if (cobra && config.Taxa != 0) juros = config.Dinheiro ? dias * config.Taxa : v * dias * config.Taxa / 100;
+  const bool cobra = p.ValorPago != Currency() ? dias > 0 : dias - config.Carencia > 0;
+  Currency juros;
+  if (cobra && config.Taxa != 0)
+    juros = config.Dinheiro ? Currency(dias) * config.Taxa : v * (dias * config.Taxa) / int64_t(100);
   p.Dias = dias;
   if (cobra) {
     p.Restante = v + multa + juros;
@@ -64,7 +66,7 @@ TDateTime DataOuZero(const TQuery& q, const char* coluna) {
 std::vector<TParcela> LerParcelas(TQuery& q, const TConfigJuros& config, TDateTime hoje) {
   std::vector<TParcela> parcelas;
   auto texto = [&](const char* coluna) { return q.FieldByName(coluna).AsString(); };
-  auto valor = [&](const char* coluna) { return q.FieldByName(coluna).AsFloat(); };
+  auto valor = [&](const char* coluna) { return Currency(q.FieldByName(coluna).AsFloat()); };
   for (q.First(); !q.Eof(); q.Next()) {
     TParcela p;
     p.Codigo = texto("CODIGO");
@@ -93,4 +95,4 @@ std::vector<TParcela> LerParcelas(TQuery& q, const TConfigJuros& config, TDateTi
   return parcelas;
 }
 
-double Arredonda2(double valor) { return StrToFloat(FormatFloat("##########0.00", valor)); }
+std::string Dinheiro(Currency valor) { return FormatFloat("###,###,##0.00", valor.ToDouble()); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/base/Currency.h"
 #include "platform/DateUtils.h"
 
 class TQuery;
@@ -28,13 +29,13 @@ enum TSituacaoParcela { spAVencer = 1, spPaga = 2, spVencida = 3, spVenceHoje = 
 struct TParcela {
   std::string Codigo, CodCliente, CodVenda, CodVendedor, CodCaixa, Documento, Tipo, NossoNumero, CodCedente, CodRegiao;
   TDateTime DataEmissao = 0, DataVencimento = 0, DataPagamento = 0;  // 0: none
-  double ValorOriginal = 0, ValorAtual = 0, ValorPago = 0, ValorJuros = 0, ValorDesconto = 0;
+  Currency ValorOriginal, ValorAtual, ValorPago, ValorJuros, ValorDesconto;
   int Situacao = 0;  // 1 open, 2 paid
   // Worked out (CalculaParcela).
   int Situacao2 = 0;  // 0: no icon
   int Dias = 0;
-  double Juros = 0;     // interest plus fine
-  double Restante = 0;  // to pay now
+  Currency Juros;     // interest plus fine
+  Currency Restante;  // to pay now
   // Ticked in the browser.
   bool Selecionada = false;
 };
@@ -45,5 +46,5 @@ void CalculaParcela(TParcela& parcela, const TConfigJuros& config, TDateTime hoj
 // Every row of the open query on c000049, worked out on `hoje`.
 std::vector<TParcela> LerParcelas(TQuery& query, const TConfigJuros& config, TDateTime hoje);
 
-// Two decimals, as the back office stores money ("########0.00").
-double Arredonda2(double valor);
+// An amount as the screens and the receipt show it: "###,###,##0.00".
+std::string Dinheiro(Currency valor);

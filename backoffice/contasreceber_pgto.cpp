@@ -45,6 +45,10 @@ QDoubleSpinBox* Valor(QWidget* dono, const char* nome, int decimais = 2, bool so
   return v;
 }
 
+// The amounts of the form: the fields keep cents.
+Currency Valor(const QDoubleSpinBox* campo) { return Currency(campo->value()); }
+void Mostra(QDoubleSpinBox* campo, Currency valor) { campo->setValue(valor.ToDouble()); }
+
 TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
 QDate DataQt(TDateTime data) {
@@ -56,6 +60,15 @@ QDate DataQt(TDateTime data) {
 constexpr int ALTURA_CAIXA = 451, ALTURA_BANCO = 249;
 
 }  // namespace
+
+bool ContadoresDisponiveis(const std::vector<std::string>& contadores) {
+  const std::vector<std::string> faltando = ContadoresFaltando(contadores);
+  if (faltando.empty()) return true;
+  const std::string mensagem = MensagemContadoresFaltando(faltando);
+  LogPDV("Recebimento recusado: " + mensagem);
+  MessageBox(mensagem, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  return false;
+}
 
 Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao,
                                                const TConfigJuros& config, TDateTime dataCaixa,
@@ -168,28 +181,28 @@ Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, c
   layout->addLayout(botoes);
   resize(520, ALTURA_CAIXA);
 
-  rliquido->setValue(FSelecao.Original);
-  rjuros->setValue(FSelecao.Juros);
-  rtotal->setValue(FSelecao.Restante);
+  Mostra(rliquido, FSelecao.Original);
+  Mostra(rjuros, FSelecao.Juros);
+  Mostra(rtotal, FSelecao.Restante);
   MeiosExit();
 }
 
 void Tfrmcontasreceber_pgto::showEvent(QShowEvent* evento) {
   QDialog::showEvent(evento);
-  juros_valor = rjuros->value();
-  juros_desconto = 0;
+  juros_valor = Valor(rjuros);
+  juros_desconto = Currency();
   JUROS_A_MAIS = 0;
   rdesconto1->setFocus();
   rdesconto1->selectAll();
 }
 
 void Tfrmcontasreceber_pgto::TotalComDesconto() {
-  rtotal->setValue(rliquido->value() - rdesconto2->value() + rjuros->value());
+  Mostra(rtotal, Valor(rliquido) - Valor(rdesconto2) + Valor(rjuros));
   MeiosExit();
 }
 
 void Tfrmcontasreceber_pgto::rdesconto1Exit() {
-  if (rdesconto1->value() != 0) rdesconto2->setValue(rliquido->value() * rdesconto1->value() / 100);
+  if (rdesconto1->value() != 0) Mostra(rdesconto2, (Valor(rliquido) * rdesconto1->value() / int64_t(100)).Rounded(2));
   TotalComDesconto();
 }
 
@@ -200,28 +213,28 @@ void Tfrmcontasreceber_pgto::rdesconto2Exit() {
 
 // Extra days always count as a percentage of the net amount a day.
 void Tfrmcontasreceber_pgto::rdiasExit() {
-  rjuros->setValue(FSelecao.Juros);
+  Mostra(rjuros, FSelecao.Juros);
   if (rdias->value() != 0 && FConfig.Taxa != 0) {
     JUROS_A_MAIS = rdias->value() * FConfig.Taxa / 100;
-    rjuros->setValue(rliquido->value() * rdias->value() * FConfig.Taxa / 100 + FSelecao.Juros);
+    Mostra(rjuros, Valor(rliquido) * (rdias->value() * FConfig.Taxa) / int64_t(100) + FSelecao.Juros);
   }
   TotalComDesconto();
 }
 
-void Tfrmcontasreceber_pgto::rjurosEnter() { valor_anterior = rjuros->value(); }
+void Tfrmcontasreceber_pgto::rjurosEnter() { valor_anterior = Valor(rjuros); }
 
 void Tfrmcontasreceber_pgto::rjurosExit() {
-  if (rjuros->value() != valor_anterior) {
+  if (Valor(rjuros) != valor_anterior) {
     if (rjuros->value() != 0 && rliquido->value() != 0)
-      JUROS_A_MAIS = ((rjuros->value() - FSelecao.Juros) * 100 / rliquido->value()) / 100;
-    juros_desconto = juros_valor - rjuros->value();
+      JUROS_A_MAIS = (Valor(rjuros) - FSelecao.Juros).ToDouble() / rliquido->value();
+    juros_desconto = juros_valor - Valor(rjuros);
   }
   TotalComDesconto();
 }
 
 void Tfrmcontasreceber_pgto::MeiosExit() {
-  rsoma->setValue(rdinheiro->value() + rchequeav->value() + rchequeap->value() + rcartao->value() + rboleto->value());
-  rdiferenca->setValue(rtotal->value() - rsoma->value());
+  Mostra(rsoma, Valor(rdinheiro) + Valor(rchequeav) + Valor(rchequeap) + Valor(rcartao) + Valor(rboleto));
+  Mostra(rdiferenca, Valor(rtotal) - Valor(rsoma));
 }
 
 void Tfrmcontasreceber_pgto::bt_alterarClick() {
@@ -286,21 +299,20 @@ bool Tfrmcontasreceber_pgto::Pergunta(TRecebimento& r) {
     r.Banco = Tfrmcontasreceber_banco::Executar(r.DataPagamento, historico, this);
     return r.Banco.has_value();
   }
-  if (r.Soma() == 0) {
+  if (r.Soma() == Currency()) {
     MessageBox("Favor informar o meio do recebimento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return false;
   }
-  double diferenca = r.Diferenca();
-  if (diferenca < 0) {
+  Currency diferenca = r.Diferenca();
+  if (diferenca < Currency()) {
     r.DiferencaComoCredito = MessageBox("A diferença será lançada como crédito?", "Atenção", TBotoesMensagem::bmSimNao,
                                         TIconeMensagem::imPergunta) == TRespostaMensagem::rmSim;
     if (!r.DiferencaComoCredito) {
-      MessageBox("T R O C O \r" + FormatFloat("###,###,##0.00", -diferenca), "Atenção", TBotoesMensagem::bmOk,
-                 TIconeMensagem::imInformacao);
-      diferenca = 0;
+      MessageBox("T R O C O \r" + Dinheiro(-diferenca), "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imInformacao);
+      diferenca = Currency();
     }
   }
-  if (uma || diferenca == 0) return true;
+  if (uma || diferenca == Currency()) return true;
   r.GerarRestante = MessageBox("Deseja Gerar uma parcela do restante do Débito?", "Aviso", TBotoesMensagem::bmSimNao,
                                TIconeMensagem::imAviso) == TRespostaMensagem::rmSim;
   if (r.GerarRestante && MessageBox("Será feito um lançamento do restante do débito!", "Atenção",
@@ -331,17 +343,21 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
   r.Caixa = iNumCaixa;
   r.Operador = icodigo_Usuario;
   r.Plano = config.IsEmpty() ? "" : config.FieldByName("PLANO_RECEBTO_CREDIARIO").AsString();
-  r.Liquido = rliquido->value();
+  r.Liquido = Valor(rliquido);
   r.Desconto1 = rdesconto1->value();
-  r.Desconto2 = rdesconto2->value();
-  r.Juros = rjuros->value();
-  r.Total = rtotal->value();
+  r.Desconto2 = Valor(rdesconto2);
+  r.Juros = Valor(rjuros);
+  r.Total = Valor(rtotal);
   int i = 0;
-  for (QDoubleSpinBox* m : {rdinheiro, rchequeav, rchequeap, rcartao, rboleto}) r.Meios[i++] = m->value();
+  for (QDoubleSpinBox* m : {rdinheiro, rchequeav, rchequeap, rcartao, rboleto}) r.Meios[i++] = Valor(m);
   r.TotalJuros = FSelecao.Juros;
   r.TotalCredito = FSelecao.Credito;
   r.JurosAMais = JUROS_A_MAIS;
   r.JurosDesconto = juros_desconto;
+  // What the payment will number is known before the customer is asked
+  // anything.
+  const bool restante = !rbanco->isChecked() && r.Parcelas.size() > 1 && r.Diferenca() != Currency();
+  if (!ContadoresDisponiveis(ContadoresDoRecebimento(rbanco->isChecked(), restante))) return;
   if (!Pergunta(r)) return;
 
   TResultadoRecebimento resultado;
@@ -359,7 +375,7 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
   }
   Imprime(resultado.Soma);
   TDadosRecibo recibo;
-  recibo.Total = r.Total;
+  recibo.Recebido = resultado.Recebido;
   recibo.Liquido = r.Liquido;
   recibo.Desconto = r.Desconto2;
   recibo.Juros = r.Juros;
@@ -379,7 +395,7 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
   accept();
 }
 
-void Tfrmcontasreceber_pgto::Imprime(double soma) {
+void Tfrmcontasreceber_pgto::Imprime(Currency soma) {
   const TDateTime agora = Now();
   const std::string datahora = FormatDateTime("dd/mm/yyyy hh:nn:ss", agora);
   for (int via = 0; via < 3; ++via) {
@@ -389,7 +405,7 @@ void Tfrmcontasreceber_pgto::Imprime(double soma) {
     relatorio.SetVariavel("datahora", TextoCitado(datahora));
     relatorio.SetVariavel("operador", TextoCitado(sNome_Operador));
     relatorio.SetVariavel("pdv", TextoCitado(IntToStr(iNumCaixa)));
-    relatorio.SetVariavel("valor", TextoCitado("R$ " + FormatFloat("###,##0.00", soma)));
+    relatorio.SetVariavel("valor", TextoCitado("R$ " + FormatFloat("###,##0.00", soma.ToDouble())));
     TRelOpcoesImpressao opcoes;
     opcoes.Impressora = sPortaNaoFiscal;
     opcoes.MostrarDialogo = false;

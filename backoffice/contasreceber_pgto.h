@@ -22,6 +22,10 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
+// Whether the back office has the code counters a payment needs; else the
+// cashier is told which it lacks (and the log), and false.
+bool ContadoresDisponiveis(const std::vector<std::string>& contadores);
+
 class Tfrmcontasreceber_pgto : public QDialog {
 public:
   Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao, const TConfigJuros& config,
@@ -56,7 +60,7 @@ private:
   // The operator's answers; false when the payment stops before anything
   // is written.
   bool Pergunta(TRecebimento& r);
-  void Imprime(double soma);
+  void Imprime(Currency soma);
   void TotalComDesconto();
 
   std::vector<TParcela> FParcelas;
@@ -65,7 +69,7 @@ private:
   TDateTime FDataCaixa;
   std::string FCliente;
   double JUROS_A_MAIS = 0;
-  double valor_anterior = 0;
-  double juros_valor = 0;
-  double juros_desconto = 0;
+  Currency valor_anterior;
+  Currency juros_valor;
+  Currency juros_desconto;
 };

@@ -3,6 +3,7 @@
 #include "app/Dialogos.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
+#include "app/MovimentoNaoFiscal.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "backoffice/UCaixa.h"
@@ -22,13 +23,12 @@ const char* const Centenas[] = {"Cento",      "Duzentos",   "Trezentos",  "Quatr
 
 const std::string TRACOS(48, '-');
 
-std::string Dinheiro(double valor) { return FormatFloat("###,###,##0.00", valor); }
-
 // The two rows of one receipt in NAO_FISCAL: the receipt and its
 // management report. The table's key is the code, so the report's row
 // carries the receipt's code followed by "RG".
-void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const std::string& descricao, double valor,
-                    TDateTime hora, bool relatorio) {
+void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const std::string& descricao, Currency valor,
+                    TDateTime hora, const std::string& coo) {
+  const bool relatorio = !coo.empty();
   TQuery& q = frmmodulo->qr_NAO_FISCAL;
   q.SetSQL(
       "insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, COO, GNF, GRG, CDC, DENOMINACAO,"
@@ -38,9 +38,9 @@ void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const 
   q.ParamByName("DATA").SetDateTime(dData_Sistema);
   q.ParamByName("INDICE").SetString(CabeNaColuna("NAO_FISCAL", "INDICE", indice));
   q.ParamByName("DESCRICAO").SetString(CabeNaColuna("NAO_FISCAL", "DESCRICAO", descricao));
-  q.ParamByName("VALOR").SetFloat(valor);
+  q.ParamByName("VALOR").SetFloat(valor.ToDouble());
   q.ParamByName("HORA").SetDateTime(hora);
-  q.ParamByName("COO").SetString(relatorio ? CabeNaColuna("NAO_FISCAL", "COO", sNumero_Cupom) : "");
+  q.ParamByName("COO").SetString(relatorio ? CabeNaColuna("NAO_FISCAL", "COO", coo) : "");
   q.ParamByName("GNF").SetString(relatorio ? CabeNaColuna("NAO_FISCAL", "GNF", sGNF) : "");
   if (relatorio)
     q.ParamByName("GRG").SetString(CabeNaColuna("NAO_FISCAL", "GRG", sGRG));
@@ -49,6 +49,24 @@ void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const 
   q.ParamByName("DENOMINACAO").SetString(relatorio ? "RG" : "CN");
   q.ParamByName("CODVENDEDOR").SetInteger(icodigo_Usuario);
   q.ExecSQL();
+}
+
+// One line per means the money came in by, as the supply books its own.
+void GravaMeios(const std::string& codigo, const std::vector<TMeioRecebido>& meios) {
+  TQuery q(&frmmodulo->Conexao_pdv,
+           "insert into CUPOM_FORMA (CODIGO, COD_CUPOM, FORMA, VALOR, PRESTACAO, TIPO, FORMA_TIPO, EX) values"
+           " (:codigo, :cupom, :forma, :valor, :prestacao, :tipo, :forma_tipo, 0)");
+  int n = 0;
+  for (const TMeioRecebido& m : meios) {
+    q.ParamByName("codigo").SetString(codigo + Zerar(IntToStr(++n), 3));
+    q.ParamByName("cupom").SetString(codigo);
+    q.ParamByName("forma").SetString(CabeNaColuna("CUPOM_FORMA", "FORMA", m.Forma));
+    q.ParamByName("valor").SetFloat(m.Valor.ToDouble());
+    q.ParamByName("prestacao").SetInteger(n);
+    q.ParamByName("tipo").SetString(TIPO_RECEBIMENTO);
+    q.ParamByName("forma_tipo").SetInteger(m.FormaTipo);
+    q.ExecSQL();
+  }
 }
 
 std::string DataPorExtenso(TDateTime data) {
@@ -111,7 +129,7 @@ std::vector<std::string> LinhasRecibo(const TDadosRecibo& d, TDateTime hoje) {
       "Cliente: <b>" + LeftStrNativeString(d.NomeCliente, 38) + "</b>",
       "CPF: <b>" + d.CpfCliente + "</b>",
       TRACOS,
-      "Recebemos do cliente acima informado, a importânciade <b>(" + extenso(d.Total) + ")</b>" +
+      "Recebemos do cliente acima informado, a importânciade <b>(" + extenso(TotalRecebido(d.Recebido).ToDouble()) + ")</b>" +
           "referente ao recebimento da(s) prestção(ões) abaixo relacionada(s):",
       TRACOS,
       "Vencimento  Cupom      Documento      Valor - R$",
@@ -120,7 +138,7 @@ std::vector<std::string> LinhasRecibo(const TDadosRecibo& d, TDateTime hoje) {
     l.push_back(DateToStr(p.DataVencimento) + "  " + texto_justifica(p.CodVenda, 6, "0", taDireita) + "    " +
                 texto_justifica(p.Documento, 10, " ", taEsquerda) + "    " +
                 texto_justifica(Dinheiro(p.ValorAtual), 12, " ", taDireita));
-  auto total = [](const char* rotulo, double valor) {
+  auto total = [](const char* rotulo, Currency valor) {
     return std::string(rotulo) + texto_justifica(Dinheiro(valor), 10, " ", taDireita);
   };
   l.push_back(TRACOS);
@@ -139,11 +157,26 @@ std::vector<std::string> LinhasRecibo(const TDadosRecibo& d, TDateTime hoje) {
   return l;
 }
 
-void Recibo(const TDadosRecibo& dados) {
-  sNumero_Cupom = Zerar(IntToStr(Max()), 5);
-  const std::string codigo = codifica_cupom();
+std::string Recibo(const TDadosRecibo& dados) {
+  TConnection& local = frmmodulo->Conexao_pdv;
   const TDateTime hora = HoraDoRelogio();
-  GravaNaoFiscal(codigo, sTotalizador_Recebimento, sNome_Totalizador_Recebimento, dados.Total, hora, false);
+  // The receipt, its means and its number together, or none of them.
+  local.StartTransaction();
+  std::string codigo, numero;
+  try {
+    const int64_t n = ProximoRelatorioGerencial();
+    numero = Zerar(IntToStr(n), 6);
+    codigo = sECF_Serial + "REC" + IntToStr(n);
+    GravaNaoFiscal(codigo, sTotalizador_Recebimento,
+                   sNome_Totalizador_Recebimento.empty() ? RECEBIMENTO : sNome_Totalizador_Recebimento,
+                   TotalRecebido(dados.Recebido), hora, "");
+    GravaMeios(codigo, dados.Recebido);
+    local.Commit();
+  } catch (...) {
+    local.Rollback();
+    throw;
+  }
   for (const std::string& linha : LinhasRecibo(dados, Date())) sMsg = LinhaGerencial(sPortaNaoFiscal, linha);
-  GravaNaoFiscal(codigo + "RG", "RG", "RELATÓRIO GERENCIAL", 0, hora, true);
+  GravaNaoFiscal(codigo + "RG", "RG", "RELATÓRIO GERENCIAL", Currency(), hora, numero);
+  return codigo;
 }

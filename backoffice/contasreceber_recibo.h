@@ -1,7 +1,11 @@
 // The receipt of an instalment payment: booked as a non-fiscal document of
-// the till (NAO_FISCAL, under the receipts totaliser, which the closing
-// counts), printed on the receipt printer as a management report with the
-// amount in words, and the management report booked too. The amount in
+// the till (NAO_FISCAL, under the receipts totaliser) at what was received,
+// with one CUPOM_FORMA line per means it came in by (TMovimentoNaoFiscal:
+// the closing and the payment-means report count only its cash as the
+// drawer's),
+// printed on the receipt printer as a management report with that amount in
+// words, and the management report booked too. Its number is the till's
+// management reports' (SEQUENCIA.GERENCIAL), not a sale's. The amount in
 // words is the receipt's own ("Um Mil Reais."), apart from the receipt
 // printers' one.
 #pragma once
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backoffice/contasreceber_gravacao.h"
 #include "backoffice/contasreceber_parcelas.h"
 
 // The amount in words, up to 999.999,99 reais; empty for 0, and, after a
@@ -18,9 +23,14 @@ std::string extenso(double Valor);
 std::string MiniExtenso(const std::string& Trio);
 std::string ifs(bool condicao, const std::string& a, const std::string& b);
 
+// The description of the receipts in NAO_FISCAL when the till names no
+// receipts totaliser.
+inline const char* const RECEBIMENTO = "RECEBIMENTO";
+
 struct TDadosRecibo {
-  double Total = 0;  // rtotal: what the receipt books
-  double Liquido = 0, Desconto = 0, Juros = 0, Soma = 0, Diferenca = 0;
+  // What came in, by means: what the receipt books and writes in words.
+  std::vector<TMeioRecebido> Recebido;
+  Currency Liquido, Desconto, Juros, Soma, Diferenca;
   std::string NomeCliente, CpfCliente;
   // The instalments paid, with the amounts they had when selected.
   std::vector<TParcela> Parcelas;
@@ -30,5 +40,6 @@ struct TDadosRecibo {
 std::vector<std::string> LinhasRecibo(const TDadosRecibo& dados, TDateTime hoje);
 
 // Books, prints and books the report; raises on a database or printer
-// failure (the rows already written stay: the money was received).
-void Recibo(const TDadosRecibo& dados);
+// failure (the rows already written stay: the money was received). Returns
+// the receipt's code in NAO_FISCAL.
+std::string Recibo(const TDadosRecibo& dados);

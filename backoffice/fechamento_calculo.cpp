@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Entities.h"
+#include "app/MovimentoNaoFiscal.h"
 #include "app/funcoes.h"
 #include "backoffice/UCaixa.h"
 #include "devices/unECF.h"
@@ -324,33 +325,40 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   Linha("", "");
   json += ItensPagamento(acumulado) + "]";
 
-  // Withdrawals, supplies and the other non-fiscal documents of the period,
-  // whoever recorded them.
-  TQuery q(&FConexao,
-           "select Forma, sum(Valor) as total from (select n.DESCRICAO as Forma, n.VALOR as Valor from NAO_FISCAL n"
-           " where " + Periodo("n") + " and n.INDICE <> 'RG') tmp group by Forma order by Forma");
-  ParametrosPeriodo(q);
+  // Withdrawals, supplies and receipts of the period, whoever recorded
+  // them; a receipt by the means it came in, only its money into the drawer.
   Linha("Operações em Caixa", "", true);
   double caixa = dinheiro;
   std::string movimento;
-  for (q.Open(); !q.Eof(); q.Next()) {
-    const std::string forma = q.FieldByName("Forma").AsString();
-    const double total = q.FieldByName("total").AsFloat();
-    movimento += std::string(movimento.empty() ? "" : ",") + "{\"tMov\": " + TextoJSON(forma) +
-                 ",\"vMov\": " + NumeroJSON(Centavos(total)) + "}";
-    if (forma == "SANGRIA") {
-      LinhaValor(forma + " (-)", -total);
-      f_sangria = Centavos(total);
-      caixa -= total;
-    } else if (forma == "SUPRIMENTO") {
-      LinhaValor(forma + " (+)", total);
-      F_suprimento = Centavos(total);
-      caixa += total;
-    } else {
-      LinhaValor(forma, total);
-      caixa += total;
+  std::string grupo;
+  Currency totalGrupo;
+  auto fechaGrupo = [&] {
+    movimento += std::string(movimento.empty() ? "" : ",") + "{\"tMov\": " + TextoJSON(grupo) +
+                 ",\"vMov\": " + NumeroJSON(Centavos(totalGrupo.ToDouble())) + "}";
+  };
+  const std::vector<TMovimentoNaoFiscal> movimentos = MovimentosNaoFiscais(
+      FConexao, Periodo("n"), [this](TQuery& q) { ParametrosPeriodo(q); }, false);
+  for (size_t i = 0; i < movimentos.size(); ++i) {
+    const TMovimentoNaoFiscal& m = movimentos[i];
+    if (i > 0 && m.Descricao != grupo) {
+      fechaGrupo();
+      totalGrupo = Currency();
     }
+    grupo = m.Descricao;
+    totalGrupo += m.Total;
+    const double total = m.Total.ToDouble();
+    if (m.Meio.empty() && m.Descricao == "SANGRIA") {
+      LinhaValor(m.Rotulo() + " (-)", -total);
+      f_sangria = Centavos(total);
+    } else if (m.Meio.empty() && m.Descricao == "SUPRIMENTO") {
+      LinhaValor(m.Rotulo() + " (+)", total);
+      F_suprimento = Centavos(total);
+    } else {
+      LinhaValor(m.Rotulo(), total);
+    }
+    caixa += m.Dinheiro().ToDouble();
   }
+  if (!movimentos.empty()) fechaGrupo();
   LinhaValor("DINHEIRO (+)", dinheiro);
   LinhaValor("TOTAL EM DINHEIRO", caixa, true);
 
@@ -365,6 +373,7 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   // moment is outside it.
   double desconto = 0, acrescimo = 0;
   int64_t descontos = 0, acrescimos = 0;  // sales that have them
+  TQuery q(&FConexao);
   for (const auto& [condicao, sinal] : {std::pair{Datas("c"), 1}, std::pair{ForaDoPeriodo("c"), -1}}) {
     std::string sql =
         "select count(c.VALOR_DESCONTO) as descontos, sum(c.VALOR_DESCONTO) as desconto, count(c.VALOR_ACRESCIMO) as"
@@ -556,10 +565,12 @@ void TCalculoFechamento::Classico() {
     const std::string nome = AnsiUpperCase(forma);
     if (nome == "DINHEIRO" || nome == "DEVOLUÇÃO") resumo[forma] += q.FieldByName("total").AsFloat();
   }
-  q.SetSQL("select n.DESCRICAO as Forma, sum(n.VALOR) as total from NAO_FISCAL n where " + Periodo("n") +
-           " and n.INDICE <> 'RG'" + (bFecharCaixa ? "" : " and n.CODVENDEDOR = :codvendedor") + " group by n.DESCRICAO");
-  parametros(q);
-  for (q.Open(); !q.Eof(); q.Next()) resumo[q.FieldByName("Forma").AsString()] += q.FieldByName("total").AsFloat();
+  // A receipt counts by its money only; what it took by other means is not
+  // in the drawer.
+  for (const TMovimentoNaoFiscal& m :
+       MovimentosNaoFiscais(FConexao, Periodo("n") + (bFecharCaixa ? "" : " and n.CODVENDEDOR = :codvendedor"),
+                            parametros, false))
+    if (m.Meio.empty() || m.MeioTipo == 0) resumo[m.Descricao] += m.Total.ToDouble();
   double caixa = 0;
   for (const auto& [forma, valor] : resumo) {
     if (forma == "SANGRIA") {

@@ -26,12 +26,14 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // the exchange vouchers' key counter is SEQUENCIA.TROCA, and a voucher
   // keeps the sale it paid (TROCA.CUPOM_RESGATE); a write-off line keeps the
   // order module's command it came from (BAIXA_ITENS.COMANDO_MODULO and
-  // ARQUIVO_MODULO).
-  EXPECT_EQ(colunas, 684u);
+  // ARQUIVO_MODULO); the management reports that are no sale (table checks,
+  // payment receipts) are numbered by SEQUENCIA.GERENCIAL.
+  EXPECT_EQ(colunas, 685u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 29u);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("OS")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("TROCA")->Tipo, TTipoColuna::tcInteiro);
+  EXPECT_EQ(Entidade("SEQUENCIA").Coluna("GERENCIAL")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("TROCA").Coluna("CUPOM_RESGATE")->Tipo, TTipoColuna::tcTexto);
   EXPECT_EQ(Entidade("parametros").Chave, "NFCE_ID_TOKEN");
   EXPECT_EQ(Entidade("PARAMETROS").Colunas.size(), 95u);
@@ -292,6 +294,7 @@ TEST_P(AtualizacaoTest, VouchersAndCountersOfAnOlderTillGetTheirNewColumns) {
   conn.ExecSQL("insert into SEQUENCIA (NUMERO, OS) values ('122', 4)");
   EXPECT_FALSE(TDatabaseManager(conn).Update().empty());
   EXPECT_TRUE(Valor("select TROCA from SEQUENCIA").IsNull());
+  EXPECT_TRUE(Valor("select GERENCIAL from SEQUENCIA").IsNull());
   EXPECT_EQ(Valor("select OS from SEQUENCIA").AsInteger(), 4);
   EXPECT_TRUE(Valor("select CUPOM_RESGATE from TROCA").IsNull());
   EXPECT_EQ(Valor("select IDENT from TROCA where CODIGO = 7").AsString(), "000012345678");

@@ -28,6 +28,7 @@
 #include "backoffice/contasreceber_gravacao.h"
 #include "backoffice/contasreceber_pgto.h"
 #include "backoffice/contasreceber_recibo.h"
+#include "backoffice/fechamento_calculo.h"
 #include "platform/CodePages.h"
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
@@ -77,8 +78,8 @@ TEST(ContasReceberCalculo, DaysInterestAndFineOfEachInstalment) {
     CalculaParcela(p, c.Config, HOJE + EncodeTime(15, 30, 0, 0));
     EXPECT_EQ(p.Situacao2, c.Situacao2) << c.Nome;
     EXPECT_EQ(p.Dias, c.Dias) << c.Nome;
-    EXPECT_NEAR(p.Juros, c.Juros, 1e-9) << c.Nome;
-    EXPECT_NEAR(p.Restante, c.Atual + c.Juros, 1e-9) << c.Nome;
+    EXPECT_NEAR(p.Juros.ToDouble(), c.Juros, 1e-9) << c.Nome;
+    EXPECT_NEAR(p.Restante.ToDouble(), c.Atual + c.Juros, 1e-9) << c.Nome;
   }
 }
 
@@ -314,7 +315,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        dinheiroDe(100 + juros12),
        {},
        {{"0000101/01", 0, 100 + juros12, 2}},
-       {{"0000101/0", 100, juros12, 100 + juros12, 0.0, 0.0, 1}},
+       {{"0000101/01", 100, juros12, 100 + juros12, 0.0, 0.0, 1}},
        {{9, 100 + juros12, 100 + juros12, {}}, {13, juros12, 0.0, {}}},
        {}},
       {"money interest, paid by card",
@@ -324,7 +325,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        cartaoDe(250 + 12 * 0.50),
        {},
        {{"0000102/01", 0, 256, 2}},
-       {{"0000102/0", 250, 6, 256, 0.0, 0.0, 1}},
+       {{"0000102/01", 250, 6, 256, 0.0, 0.0, 1}},
        {{12, 256, 0.0, {}}, {13, 6, 0.0, {}}},
        {}},
       {"ten days inside the grace: nothing charged",
@@ -334,7 +335,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        dinheiroDe(100),
        {},
        {{"0000103/01", 0, 100, 2}},
-       {{"0000103/0", 100, 0, 100, 0.0, 0.0, 1}},
+       {{"0000103/01", 100, 0, 100, 0.0, 0.0, 1}},
        {{9, 100, 100.0, {}}},
        {}},
       {"eleven days: past the grace, every day charged",
@@ -344,7 +345,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        dinheiroDe(100 + juros11),
        {},
        {{"0000104/01", 0, 100 + juros11, 2}},
-       {{"0000104/0", 100, juros11, 100 + juros11, 0.0, 0.0, 1}},
+       {{"0000104/01", 100, juros11, 100 + juros11, 0.0, 0.0, 1}},
        {{9, 100 + juros11, 100 + juros11, {}}, {13, juros11, 0.0, {}}},
        {}},
       {"fine once: paid in part before, interest from that payment",
@@ -354,7 +355,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        dinheiroDe(70 + jurosParcial),
        {},
        {{"0000105/01", 0, 30 + 70 + jurosParcial, 2}},
-       {{"0000105/0", 70, jurosParcial, 70 + jurosParcial, 0.0, 0.0, 1}},
+       {{"0000105/01", 70, jurosParcial, 70 + jurosParcial, 0.0, 0.0, 1}},
        {{9, 70 + jurosParcial, 70 + jurosParcial, {}}, {13, jurosParcial, 0.0, {}}},
        {}},
       {"partial payment keeps the unpaid interest open",
@@ -364,7 +365,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        dinheiroDe(50),
        {},
        {{"0000106/01", devido - 50, 50, 1}},
-       {{"0000106/0", 100, 2, 50, 0.0, 0.0, 1}},
+       {{"0000106/01", 100, 2, 50, 0.0, 0.0, 1}},
        {{9, 50, 50.0, {}}, {13, 2, 0.0, {}}},
        {}},
       {"overpaid in cash: change",
@@ -374,7 +375,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        dinheiroDe(110),
        {R::rmNao, R::rmOk},
        {{"0000107/01", 0, devido, 2}},
-       {{"0000107/0", 100, 2, 110, 110 - devido, 0.0, 1}},
+       {{"0000107/01", 100, 2, 110, 110 - devido, 0.0, 1}},
        {{9, devido, devido, {}}, {13, 2, 0.0, {}}},
        {}},
       {"overpaid by card: a change row",
@@ -384,7 +385,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        cartaoDe(110),
        {R::rmNao, R::rmOk},
        {{"0000108/01", 0, devido, 2}},
-       {{"0000108/0", 100, 2, 110, 110 - devido, 0.0, 1}},
+       {{"0000108/01", 100, 2, 110, 110 - devido, 0.0, 1}},
        {{12, 110, 0.0, {}}, {9, -(110 - devido), 0.0, 110 - devido}, {13, 2, 0.0, {}}},
        {}},
       {"overpaid kept as credit",
@@ -394,7 +395,7 @@ TEST_F(ContasReceber, EachPaymentWritesTheRowsWorkedOutByHand) {
        dinheiroDe(110),
        {R::rmSim},
        {{"0000109/01", devido - 110, 110, 1}},
-       {{"0000109/0", 100, 2, 110, 0.0, 110 - devido, 1}},
+       {{"0000109/01", 100, 2, 110, 0.0, 110 - devido, 1}},
        {{9, 110, 110.0, {}}, {13, 2, 0.0, {}}},
        {}},
       {"a credit row pays part of an instalment",
@@ -549,6 +550,156 @@ TEST_F(ContasReceber, ChangeAndDiscountRowsOfOneInstalment) {
   EXPECT_NEAR(p.FieldByName("valor_pago").AsFloat(), 92, 1e-6);
   EXPECT_NEAR(p.FieldByName("valor_atual").AsFloat(), 0, 1e-6);
   EXPECT_EQ(p.FieldByName("situacao").AsInteger(), 2);
+}
+
+// Sums that two doubles miss by a hair are exact in cents: nothing is asked,
+// no change, credit or remainder is written, and every instalment is paid.
+TEST_F(ContasReceber, APaymentExactToTheCentLeavesNoDifference) {
+  Config({0, false, 0.33, 2});
+  struct TCaso {
+    const char* Nome;
+    std::vector<double> Parcelas;  // not due yet: no interest
+    TPagamento Pagamento;
+  };
+  const std::vector<TCaso> casos = {
+      {"60,90 = 20,30 by cheque + 40,60 by card", {60.90}, {{0, 20.30, 0, 40.60, 0}, 0, false}},
+      {"2 x 30,45 = 20,30 in cash + 40,60 by card", {30.45, 30.45}, {{20.30, 0, 0, 40.60, 0}, 0, false}},
+      {"2 x 1,32 = 0,01 in cash + 2,63 by card", {1.32, 1.32}, {{0.01, 0, 0, 2.63, 0}, 0, false}},
+  };
+  int venda = 300;
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    Executa("delete from c000049");
+    Executa("delete from c000050");
+    Executa("delete from c000044");
+    for (size_t i = 0; i < c.Parcelas.size(); ++i)
+      Parcela({"0000" + IntToStr(venda) + "/0" + IntToStr(static_cast<int>(i) + 1), -5, c.Parcelas[i]});
+    ++venda;
+    auto tela = Navegador();
+    for (size_t i = 0; i < c.Parcelas.size(); ++i) tela->Seleciona(static_cast<int>(i));
+    Paga(*caixa, c.Pagamento);
+    caixa->Ambiente.Mensagens.clear();
+    tela->Receber();
+    for (const TMensagem& m : caixa->Ambiente.Mensagens) {
+      EXPECT_NE(m.Texto, "A diferença será lançada como crédito?");
+      EXPECT_NE(m.Texto, "Deseja Gerar uma parcela do restante do Débito?");
+      EXPECT_NE(m.Texto.rfind("T R O C O", 0), 0u) << m.Texto;
+      EXPECT_EQ(m.Texto.find("Houve erro"), std::string::npos) << m.Texto;
+    }
+    TQuery q(&frmmodulo->Conexao_server, "select * from c000049");
+    int parcelas = 0;
+    for (q.Open(); !q.Eof(); q.Next(), ++parcelas) {
+      EXPECT_EQ(q.FieldByName("codvenda").AsString().substr(0, 4), "0000") << "no remainder instalment";
+      EXPECT_EQ(q.FieldByName("valor_atual").AsFloat(), 0) << q.FieldByName("codigo").AsString();
+      EXPECT_EQ(q.FieldByName("situacao").AsInteger(), 2) << q.FieldByName("codigo").AsString();
+    }
+    EXPECT_EQ(parcelas, static_cast<int>(c.Parcelas.size()));
+    q.SetSQL("select count(*) from c000044 where saida <> 0 or valor < 0");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0) << "no change row";
+    q.SetSQL("select * from c000050");
+    for (q.Open(); !q.Eof(); q.Next()) {
+      EXPECT_TRUE(q.FieldByName("credito").IsNull() || q.FieldByName("credito").AsFloat() == 0);
+      if (c.Parcelas.size() == 1) {
+        EXPECT_EQ(q.FieldByName("troco").AsFloat(), 0);
+      }
+    }
+  }
+}
+
+// What came in is what the till books, by the means it came in: a part
+// payment at what was paid, the change out of the drawer's cash, a cheque
+// beside the cash, a payment into a bank account out of the drawer. The
+// receipt writes that amount in words; the closing's cash in the drawer
+// takes only the money.
+TEST_F(ContasReceber, TheTillBooksWhatCameInByItsMeans) {
+  Config({0, true, 0.50, 0});  // four days late at 0,50 a day: 102,00 due
+  const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
+  sPortaNaoFiscal = impressora;
+  TipoImpressora = NaoFiscal;
+  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  caixa->Formularios["frmcontasreceber_banco"] = [](QDialog& f) {
+    auto& b = static_cast<Tfrmcontasreceber_banco&>(f);
+    b.econta->setText("12345-6");
+    b.econtaExit();
+    b.bt_gravar->click();
+  };
+  using R = TRespostaMensagem;
+  struct TMeio {
+    std::string Forma;
+    int Tipo;
+    double Valor;
+  };
+  struct TCaso {
+    const char* Nome;
+    TPagamento Pagamento;
+    std::deque<R> Respostas;
+    std::vector<TMeio> Meios;  // by name
+    double Recebido;
+    const char* Extenso;
+    double Dinheiro;  // into the drawer's cash
+  };
+  const std::vector<TCaso> casos = {
+      {"40,00 of 102,00 in cash", {{40, 0, 0, 0, 0}, 0, false}, {}, {{"DINHEIRO", 0, 40}}, 40, "Quarenta Reais.", 40},
+      {"110,00 by card, 8,00 of change in cash",
+       {{0, 0, 0, 110, 0}, 0, false},
+       {R::rmNao, R::rmOk},
+       {{"CARTAO", 10, 110}, {"DINHEIRO", 0, -8}},
+       102,
+       "Cento e Dois Reais.",
+       -8},
+      {"60,00 in cash and a cheque of 42,00",
+       {{60, 42, 0, 0, 0}, 0, false},
+       {},
+       {{"CHEQUE A VISTA", 1, 42}, {"DINHEIRO", 0, 60}},
+       102,
+       "Cento e Dois Reais.",
+       60},
+      {"into a bank account", {{}, 0, true}, {}, {{"DEPOSITO EM CONTA", 10, 102}}, 102, "Cento e Dois Reais.", 0},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    Executa("delete from c000049");
+    caixa->Ambiente.Executa("delete from NAO_FISCAL");
+    caixa->Ambiente.Executa("delete from CUPOM_FORMA");
+    DeleteFile(impressora);
+    Parcela({"0000400/01", 4, 100});
+    auto tela = Navegador();
+    tela->Seleciona(0);
+    Paga(*caixa, c.Pagamento);
+    caixa->Ambiente.Respostas = c.Respostas;
+    tela->Receber();
+    EXPECT_TRUE(caixa->Ambiente.Respostas.empty());
+
+    TQuery q(&caixa->Banco(), "select CODIGO, VALOR from NAO_FISCAL where DENOMINACAO = 'CN'");
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), c.Recebido, 1e-6);
+    const std::string codigo = q.FieldByName("CODIGO").AsString();
+    q.SetSQL("select FORMA, FORMA_TIPO, VALOR, TIPO from CUPOM_FORMA where COD_CUPOM = :c order by FORMA");
+    q.ParamByName("c").SetString(codigo);
+    q.Open();
+    for (const TMeio& m : c.Meios) {
+      ASSERT_FALSE(q.Eof()) << m.Forma;
+      EXPECT_EQ(q.FieldByName("FORMA").AsString(), m.Forma);
+      EXPECT_EQ(q.FieldByName("FORMA_TIPO").AsInteger(), m.Tipo) << m.Forma;
+      EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), m.Valor, 1e-6) << m.Forma;
+      EXPECT_EQ(q.FieldByName("TIPO").AsString(), "RECEBIMENTO");
+      q.Next();
+    }
+    EXPECT_TRUE(q.Eof());
+    const std::string recibo = LeArquivoImpressora(impressora);
+    EXPECT_NE(recibo.find(std::string("<b>(") + c.Extenso + ")</b>"), std::string::npos) << recibo;
+
+    TCalculoFechamento fechamento(caixa->Banco());
+    fechamento.dtinicio = HOJE;
+    fechamento.dtfim = HOJE + 1 + EncodeTime(23, 59, 59, 0);
+    fechamento.Calcular();
+    std::string dinheiro;
+    for (const TLinhaFechamento& l : fechamento.GridFechamento)
+      if (l.Forma == "TOTAL EM DINHEIRO") dinheiro = l.Valor;
+    EXPECT_EQ(dinheiro, ValorFechamento(c.Dinheiro));
+  }
 }
 
 TEST_F(ContasReceber, TheDiscountLimit) {
@@ -871,6 +1022,8 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   TipoImpressora = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
   sGNF = "1234567890";
+  const std::string numero = caixa->Valor("select NUMERO from SEQUENCIA").AsString();
+  const std::string numeroCupom = sNumero_Cupom;
   auto tela = Navegador();
   tela->Seleciona(0);
   Paga(*caixa, {{110, 0, 0, 0, 0}, 0, false});
@@ -900,17 +1053,18 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_NE(saida.find("          Assinatura do Funcionário"), std::string::npos) << saida;
 
   // The receipt under the receipts' totaliser, its report under "RG": the
-  // same document, two keys.
+  // same document, two keys, numbered among the till's management reports,
+  // not among its sales.
   TQuery q(&caixa->Banco(), "select * from NAO_FISCAL order by DENOMINACAO");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 2);
   const std::string codigo = q.FieldByName("CODIGO").AsString();
-  EXPECT_EQ(codigo, codifica_cupom());
+  EXPECT_EQ(codigo, sECF_Serial + "REC1");
   EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "CN");
   EXPECT_EQ(q.FieldByName("ECF").AsString(), "NAO FISCAL");
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RC");
   EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "RECEBIMENTO");
-  // Booked at the amount due, as the back office has always had it.
+  // Booked at what the drawer kept: 110,00 less 8,00 of change.
   EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), 102, 1e-6);
   EXPECT_EQ(q.FieldByName("COO").AsString(), "");
   EXPECT_TRUE(q.FieldByName("GRG").IsNull());
@@ -922,9 +1076,11 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RG");
   EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "RELATÓRIO GERENCIAL");
   EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), 0, 1e-6);
-  EXPECT_EQ(q.FieldByName("COO").AsString(), sNumero_Cupom);
+  EXPECT_EQ(q.FieldByName("COO").AsString(), "000001");
   EXPECT_EQ(q.FieldByName("GNF").AsString(), "123456");
-  EXPECT_EQ(sNumero_Cupom, "00124");
+  EXPECT_EQ(caixa->Valor("select GERENCIAL from SEQUENCIA").AsInteger(), 1);
+  EXPECT_EQ(caixa->Valor("select NUMERO from SEQUENCIA").AsString(), numero);
+  EXPECT_EQ(sNumero_Cupom, numeroCupom);
 }
 
 TEST_F(ContasReceber, AReceiptThatCannotBeBookedIsShownAndThePaymentStays) {
@@ -971,7 +1127,7 @@ TEST_F(ContasReceber, ExtraInterestStartsAgainWithEveryPayment) {
   TQuery q(&frmmodulo->Conexao_server, "select codconta, valor_juros from c000050 order by codconta");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 3);
-  EXPECT_EQ(q.FieldByName("codconta").AsString(), "0000196/0");
+  EXPECT_EQ(q.FieldByName("codconta").AsString(), "0000196/01");
   EXPECT_NEAR(q.FieldByName("valor_juros").AsFloat(), 5, 1e-6);
   for (q.Next(); !q.Eof(); q.Next()) EXPECT_NEAR(q.FieldByName("valor_juros").AsFloat(), 0, 1e-6);
 }
