@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <optional>
 
 #include "Caixa.h"
@@ -32,10 +33,21 @@
 #include "platform/CodePages.h"
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
+#include "testing/TestTools.h"
 
 namespace {
 
 const TDateTime HOJE = Date();
+
+// The PDF files of the till folder whose names start with `tipo`.
+std::vector<std::string> PDFs(const std::string& pasta, const std::string& tipo) {
+  std::vector<std::string> arquivos;
+  std::error_code erro;
+  for (const auto& e : std::filesystem::directory_iterator(pasta + "PDF", erro))
+    if (e.path().filename().string().starts_with(tipo + "-")) arquivos.push_back(e.path().string());
+  std::sort(arquivos.begin(), arquivos.end());
+  return arquivos;
+}
 
 // ------------------------------------------------------------ interest and fine
 
@@ -702,6 +714,78 @@ TEST_F(ContasReceber, TheTillBooksWhatCameInByItsMeans) {
   }
 }
 
+// A back office without a code counter the payment needs: the cashier is
+// told which before the payment form opens, or, for the bank's and the
+// remainder's counters, before any question; nothing is written.
+TEST_F(ContasReceber, ABackOfficeWithoutACounterIsToldBeforeAnythingIsAsked) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000500/01", -5, 50});
+  Parcela({"0000500/02", -35, 50});
+  const std::string antes = Retaguarda();
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  tela->Seleciona(1);
+
+  Executa("update c000000 set codigo = 'X00044' where codigo = '000044'");
+  caixa->Ambiente.Formularios.clear();
+  tela->Receber();
+  EXPECT_TRUE(caixa->Ambiente.Formularios.empty()) << "the payment form opened";
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto,
+            "A retaguarda não tem o contador 000044 na tabela de códigos (c000000), que o recebimento usa para numerar"
+            " seus lançamentos.\rNada foi gravado. Peça ao responsável pela retaguarda que os cadastre.");
+  Executa("update c000000 set codigo = '000044' where codigo = 'X00044'");
+
+  // Paid in part: a remainder could be asked for, and its counter is missing.
+  Executa("update c000000 set codigo = 'X00049' where codigo = '000049'");
+  Paga(*caixa, {{70, 0, 0, 0, 0}, 0, false});
+  caixa->Ambiente.Mensagens.clear();
+  tela->Receber();
+  ASSERT_EQ(caixa->Ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa->Ambiente.Mensagens[0].Texto.rfind("A retaguarda não tem o contador 000049 ", 0), 0u)
+      << caixa->Ambiente.Mensagens[0].Texto;
+
+  // Into a bank account, without the bank movements' counter either.
+  Executa("update c000000 set codigo = 'X00042' where codigo = '000042'");
+  Paga(*caixa, {{}, 0, true});
+  caixa->Ambiente.Mensagens.clear();
+  caixa->Ambiente.Formularios.clear();
+  tela->Receber();
+  ASSERT_EQ(caixa->Ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa->Ambiente.Mensagens[0].Texto.rfind("A retaguarda não tem o contador 000042 ", 0), 0u)
+      << caixa->Ambiente.Mensagens[0].Texto;
+  EXPECT_EQ(std::count(caixa->Ambiente.Formularios.begin(), caixa->Ambiente.Formularios.end(),
+                       "frmcontasreceber_banco"),
+            0);
+  Executa("update c000000 set codigo = '000042' where codigo = 'X00042'");
+  Executa("update c000000 set codigo = '000049' where codigo = 'X00049'");
+  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
+}
+
+// A till that names no receipts totaliser books its receipts as
+// RECEBIMENTO, and the closing shows them under that label.
+TEST_F(ContasReceber, AReceiptIsLabelledWhenTheTillNamesNoTotaliser) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000510/01", -5, 128});
+  sNome_Totalizador_Recebimento.clear();
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  Paga(*caixa, {{128, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  EXPECT_EQ(caixa->Valor("select DESCRICAO from NAO_FISCAL where DENOMINACAO = 'CN'").AsString(), "RECEBIMENTO");
+  TCalculoFechamento fechamento(caixa->Banco());
+  fechamento.dtinicio = HOJE;
+  fechamento.dtfim = HOJE + 1 + EncodeTime(23, 59, 59, 0);
+  fechamento.Calcular();
+  bool rotulada = false;
+  for (const TLinhaFechamento& l : fechamento.GridFechamento) {
+    EXPECT_FALSE(l.Forma.empty() && !l.Valor.empty()) << "a value without its label: " << l.Valor;
+    rotulada |= l.Forma == "RECEBIMENTO - DINHEIRO" && l.Valor == ValorFechamento(128);
+  }
+  EXPECT_TRUE(rotulada);
+}
+
 TEST_F(ContasReceber, TheDiscountLimit) {
   Parcela({"0000125/01", -3, 100});
   struct TCaso {
@@ -1004,6 +1088,16 @@ TEST_F(ContasReceber, TheReceiptsAndTheProductsOfAnInstalment) {
   EXPECT_EQ(tela->grid_recebimentos->item(0, 1)->text().toStdString(), "40,00");
   EXPECT_EQ(tela->lbCartao->text().toStdString(), "40,00");
   EXPECT_TRUE(tela->ckCaixa->isChecked());
+  // Booked under its own code: another instalment of the sale keeps its
+  // own; one the back office booked under the first 9 characters shows too.
+  Executa("insert into c000050 (codconta, data, valor_pago, codcliente, caixa_banco) values ('0000200/02', :d, 7,"
+          " '000001', 1)", {{"d", Variant::FromDateTime(HOJE)}});
+  Executa("insert into c000050 (codconta, data, valor_pago, codcliente, caixa_banco) values ('0000200/0', :d, 9,"
+          " '000001', 1)", {{"d", Variant::FromDateTime(HOJE - 1)}});
+  tela->Recebimentos();
+  ASSERT_EQ(tela->grid_recebimentos->rowCount(), 2);
+  EXPECT_EQ(tela->grid_recebimentos->item(0, 1)->text().toStdString(), "9,00");
+  EXPECT_EQ(tela->grid_recebimentos->item(1, 1)->text().toStdString(), "40,00");
 
   // F10 steps the filter; after "Todas" comes "Abertas" again.
   for (const char* esperado : {"Vencidas", "Recebidas", "Todas", "Abertas"}) {
@@ -1079,6 +1173,12 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_EQ(q.FieldByName("COO").AsString(), "000001");
   EXPECT_EQ(q.FieldByName("GNF").AsString(), "123456");
   EXPECT_EQ(caixa->Valor("select GERENCIAL from SEQUENCIA").AsInteger(), 1);
+  // The receipt report, its title whole.
+  const std::vector<std::string> comprovantes = PDFs(caixa->Ambiente.Pasta, "Recebimento");
+  ASSERT_EQ(comprovantes.size(), 1u);
+  const std::string comprovante = fake::RunTool("pdftotext -layout " + fake::ShellQuote(comprovantes[0]) + " -").Output;
+  EXPECT_NE(comprovante.find("COMPROVANTE DE RECEBIMENTO"), std::string::npos) << comprovante;
+  EXPECT_NE(comprovante.find("Valor Recebido: R$ 110,00"), std::string::npos) << comprovante;
   EXPECT_EQ(caixa->Valor("select NUMERO from SEQUENCIA").AsString(), numero);
   EXPECT_EQ(sNumero_Cupom, numeroCupom);
 }
