@@ -163,7 +163,7 @@ void TfrmMesas::Atualiza() {
   for (int r = 0; r < grid->rowCount(); ++r) {
     const TMesaAberta& m = FMesas[r];
     const std::string textos[] = {IntToStr(m.Codigo), m.Data != 0 ? DateToStr(m.Data) : std::string(),
-                                  FormatDateTime("hh:nn:ss", m.Hora), FormatFloat("###,###,##0.00", m.Consumo)};
+                                  FormatDateTime("hh:nn:ss", m.Hora), FormatFloat("###,###,##0.00", m.Consumo.ToDouble())};
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
       if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

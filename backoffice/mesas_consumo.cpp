@@ -45,7 +45,8 @@ void ExecutaIgnorandoFalha(TConnection& conexao, const std::string& sql, int num
 
 std::vector<TMesaAberta> MesasAbertas(TConnection& conexao) {
   TQuery q(&conexao,
-           "select sum(r000002.total) soma, r000001.codigo, r000001.data, r000001.hora"
+           "select sum(case when coalesce(r000002.cancelado, 0) = 0 then r000002.total else 0 end) soma,"
+           " r000001.codigo, r000001.data, r000001.hora"
            " from r000001, r000002"
            " where r000001.codigo = r000002.cod_mesa"
            " group by r000001.codigo, r000001.data, r000001.hora"
@@ -53,7 +54,7 @@ std::vector<TMesaAberta> MesasAbertas(TConnection& conexao) {
   std::vector<TMesaAberta> mesas;
   for (q.Open(); !q.Eof(); q.Next())
     mesas.push_back({static_cast<int>(q.FieldByName("codigo").AsInteger()), q.FieldByName("data").AsDateTime(),
-                     q.FieldByName("hora").AsDateTime(), q.FieldByName("soma").AsFloat()});
+                     q.FieldByName("hora").AsDateTime(), Currency(q.FieldByName("soma").AsFloat())});
   return mesas;
 }
 

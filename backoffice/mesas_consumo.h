@@ -11,16 +11,18 @@
 #include <optional>
 
 #include "app/ConsumoMesa.h"
+#include "fiscal/base/Currency.h"
 #include "platform/DateUtils.h"
 
 class TConnection;
 
-// A row of the table list: tables without lines are not listed; cancelled
-// lines count in the consumption.
+// A row of the table list: tables without lines are not listed; the
+// consumption is what the check and the sale charge, cancelled lines left
+// out.
 struct TMesaAberta {
   int Codigo = 0;
   TDateTime Data = 0, Hora = 0;
-  double Consumo = 0;
+  Currency Consumo;
 };
 std::vector<TMesaAberta> MesasAbertas(TConnection& conexao);
 

@@ -18,7 +18,8 @@ std::string Texto(const TQuery& q, const char* campo) {
 }  // namespace
 
 std::vector<TConsumoCozinha> ConsumoSemTicket(TConnection& retaguarda) {
-  TQuery q(&retaguarda, "select * from r000002 where impresso = 0 order by codigo");
+  // A line the waiter cancelled is not cooked: it never goes to the kitchen.
+  TQuery q(&retaguarda, "select * from r000002 where impresso = 0 and coalesce(cancelado, 0) = 0 order by codigo");
   std::vector<TConsumoCozinha> linhas;
   for (q.Open(); !q.Eof(); q.Next()) {
     TConsumoCozinha l;

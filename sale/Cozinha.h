@@ -22,7 +22,8 @@ struct TConsumoCozinha {
   bool NaoAguarda = false;  // paid on ordering: its table is closed at once
 };
 
-// The lines without their ticket, in their order.
+// The lines without their ticket, in their order; a cancelled line has
+// none.
 std::vector<TConsumoCozinha> ConsumoSemTicket(TConnection& retaguarda);
 
 // What the till knows of the product: where its ticket goes and its name.

@@ -98,7 +98,8 @@ TEST(MesasFirebird, TheListAndTheConclusionOnAFirebirdBackOffice) {
   const std::vector<TMesaAberta> mesas = MesasAbertas(retaguarda);
   ASSERT_EQ(mesas.size(), 1u);
   EXPECT_EQ(mesas[0].Codigo, 5);
-  EXPECT_DOUBLE_EQ(mesas[0].Consumo, 25);
+  // The cancelled line is not charged, nor counted.
+  EXPECT_EQ(mesas[0].Consumo, Currency(15));
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", mesas[0].Data + mesas[0].Hora), "12/12/2026 19:45:10");
   const std::optional<TConsumoMesa> consumo = LeConsumo(retaguarda, 5, false);
   ASSERT_TRUE(consumo);
@@ -235,9 +236,11 @@ public:
 TEST_F(Mesas, TheListShowsEachTableWithLinesAndItsWholeConsumption) {
   auto tela = Lista();
   const std::string data = DateToStr(HOJE);
-  // Table 9 has nothing yet; cancelled lines count in the sum.
-  EXPECT_EQ(Grade(*tela), (std::vector<std::vector<std::string>>{{"5", data, "19:45:10", "1.866,25"},
-                                                                 {"7", data, "20:01:00", "24,00"},
+  // Table 9 has nothing yet; cancelled lines are left out of the sum, as
+  // the check and the sale leave them out; a table whose every line was
+  // cancelled is listed with nothing to charge.
+  EXPECT_EQ(Grade(*tela), (std::vector<std::vector<std::string>>{{"5", data, "19:45:10", "1.851,75"},
+                                                                 {"7", data, "20:01:00", "0,00"},
                                                                  {"1234", data, "21:00:00", "8,00"}}));
   EXPECT_EQ(tela->grid->currentRow(), 0);
   EXPECT_EQ(tela->grid->horizontalHeaderItem(3)->text().toStdString(), "Consumo");

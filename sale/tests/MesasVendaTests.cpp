@@ -453,6 +453,7 @@ TEST_F(CozinhaMesas, EachNewLinePrintsOnceWhereItsProductSays) {
   Linha({2, 5, "000005", 1.5, 2.5, 0, 0, 0});   // the till's own
   Linha({3, 5, "000099", 1, 30, 0, 0, 0});      // unknown to the till
   Linha({4, 5, "000002", 1, 8.49, 0, 0, 1});    // printed before
+  Linha({7, 5, "000004", 1, 4.5, 1, 0, 0});     // cancelled by the waiter: not cooked
   v.tmr_consumo_mesaTimer();
   EXPECT_TRUE(v.tmr_consumo_mesa->isActive());
   EXPECT_EQ(cups->JobsTaken("cozinha"), 1);
@@ -465,6 +466,7 @@ TEST_F(CozinhaMesas, EachNewLinePrintsOnceWhereItsProductSays) {
   EXPECT_EQ(Impresso(3), 0);
   EXPECT_FALSE(FileExists(caixa.Pasta + "PDF/Cozinha-5-3.pdf"));
   EXPECT_FALSE(FileExists(caixa.Pasta + "PDF/Cozinha-5-4.pdf"));
+  EXPECT_FALSE(FileExists(caixa.Pasta + "PDF/Cozinha-5-7.pdf"));
 
   // Ticks again: nothing printed twice; a new line prints once.
   v.tmr_consumo_mesaTimer();
