@@ -19,17 +19,6 @@
 #include "fiscal/base/VexoUtil.h"
 #include "report/Relatorio.h"
 
-int64_t Max() {
-  const int64_t numero = ProximoDocumento();
-  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) from SEQUENCIA");
-  q.Open();
-  const bool vazia = q.Fields(0).AsInteger() == 0;
-  q.SetSQL(vazia ? "insert into SEQUENCIA (NUMERO) values (:numero)" : "update SEQUENCIA set NUMERO = :numero");
-  q.ParamByName("numero").SetString(IntToStr(numero));
-  q.ExecSQL();
-  return numero;
-}
-
 int64_t ProximoDocumento() {
   TQuery q(&frmmodulo->Conexao_pdv, "select NUMERO from SEQUENCIA");
   q.Open();

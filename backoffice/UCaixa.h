@@ -19,11 +19,6 @@ class QWidget;
 class TRelatorio;
 struct TRelOpcoesImpressao;
 
-// Max: takes the next document number, the largest SEQUENCIA.NUMERO plus 1,
-// stored back (a table without its row gets it). Raises EDatabaseError when
-// the counter cannot be read or stored: a document never takes a number
-// that was not counted.
-int64_t Max();
 // The number the next document will take: the largest SEQUENCIA.NUMERO plus
 // 1, left for that document to take (the till's opening records it as the
 // period's first number and takes none from the sales). Raises

@@ -61,13 +61,13 @@ void ImprimeGrupo(const std::vector<std::string>& linhas, const std::string& err
       erro);
 }
 
-// The next number of the document sequence as text; "1" when it cannot be
-// taken.
-std::string NumeroDocumento() {
+// The check's number among the till's management reports, as text: a check
+// is no sale and takes no sale's number. "1" when it cannot be taken.
+std::string NumeroConferencia() {
   try {
-    return IntToStr(Max());
+    return IntToStr(ProximoRelatorioGerencial());
   } catch (const std::exception& e) {
-    LogPDV(std::string("Conferência de mesa, número do documento: ") + e.what());
+    LogPDV(std::string("Conferência de mesa, número do relatório: ") + e.what());
     return "1";
   }
 }
@@ -241,10 +241,10 @@ void TfrmMesas::Conferencia() {
 
 void TfrmMesas::ImprimeConferencia(int numero) {
   TConnection& retaguarda = frmmodulo->Conexao_server;
-  sNumero_Cupom = NumeroDocumento();
+  const std::string relatorio = NumeroConferencia();
   Repete([] { return AbreGerencial(sPortaNaoFiscal, "CONFERÊNCIA DE MESA"); }, ERRO_ECF);
   if (sMsg == "OK") {
-    sGNF = NumeroDocumento();
+    sGNF = relatorio;
     sGRG = sGNF;
     ImprimeGrupo(CabecalhoConferencia(numero, LeRegistroMesa(retaguarda, numero)), ERRO_RELATORIO);
   }
@@ -261,7 +261,7 @@ void TfrmMesas::ImprimeConferencia(int numero) {
   if (sMsg != "OK") return;
   sCER = "-1";
   TQuery q(&retaguarda, "update r000001 set COO = :coo, CER = :cer, ecf = '01' where codigo = :codigo");
-  q.ParamByName("coo").SetString(sNumero_Cupom);
+  q.ParamByName("coo").SetString(relatorio);
   q.ParamByName("cer").SetString(sCER);
   q.ParamByName("codigo").SetInteger(numero);
   q.ExecSQL();

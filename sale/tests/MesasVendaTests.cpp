@@ -24,12 +24,15 @@
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
+#include "app/funcoes.h"
 #include "app/tests/Ambiente.h"
+#include "backoffice/GanchosCaixa.h"
 #include "backoffice/comanda.h"
 #include "backoffice/mesas.h"
 #include "backoffice/mesas_consumo.h"
 #include "platform/IniFiles.h"
 #include "sale/Cozinha.h"
+#include "sale/UFuncoes.h"
 #include "sale/venda.h"
 #include "testing/CupsServer.h"
 #include "testing/NFeComponenteTeste.h"
@@ -71,6 +74,7 @@ protected:
     iMesa_codigo = 0;
     sMesa_Numero.clear();
     sPortaImpressoraCozinha.clear();
+    GanchosCaixa = {};
   }
 
   // The till started on its back office, with the restaurant's tables,
@@ -551,6 +555,51 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
   EXPECT_EQ(cups->JobsTaken("cozinha"), 1);
   EXPECT_TRUE(FileExists(caixa.Pasta + "PDF/Cozinha-6-2.pdf"));
   EXPECT_TRUE(v.tmr_consumo_mesa->isActive());
+}
+
+// Kitchen tickets and the table check are no sales: they take no sale
+// number, and the sales around them are numbered one after the other.
+TEST_F(MesasVenda, OnlySalesTakeSaleNumbers) {
+  TfrmVenda& v = Inicia();
+  GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
+  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+  Registra(v, {"2"});
+  Paga(v, 0, 8.49);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+
+  Mesa(5);
+  Linha({1, 5, "000001", 2, 21.99, 0, 0, 0});
+  Linha({2, 5, "000005", 1, 2.5, 0, 0, 0});
+  v.tmr_consumo_mesaTimer();
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where impresso = 1"), 2);
+  {
+    TfrmMesas lista;
+    lista.Atualiza();
+    lista.grid->selectRow(0);
+    lista.Conferencia();
+  }
+  EXPECT_EQ(Campo("select GERENCIAL from SEQUENCIA"), "1");
+  EscolheMesa(5);
+  v.activateWindow();
+  Processa();
+  Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
+  ASSERT_TRUE(v.pn_fechamento->isVisible()) << Mensagem(v);
+  v.ed_forma1->setFocus();
+  Processa();
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  Registra(v, {"2"});
+  Paga(v, 0, 8.49);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+
+  TQuery q(&caixa.Banco(), "select NUMERO from CUPOM order by CODIGO");
+  std::vector<int> numeros;
+  for (q.Open(); !q.Eof(); q.Next()) numeros.push_back(IsInteger(q.Fields(0).AsString()));
+  ASSERT_EQ(numeros.size(), 3u);
+  EXPECT_EQ(numeros[1], numeros[0] + 1);
+  EXPECT_EQ(numeros[2], numeros[1] + 1);
 }
 
 TEST_F(MesasVenda, TheKitchenPollRunsEverySecondOnATillWithTables) {
