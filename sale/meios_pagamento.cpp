@@ -8,11 +8,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
+#include "app/MovimentoNaoFiscal.h"
 #include "app/modulo.h"
 #include "report/Relatorio.h"
 
@@ -86,53 +91,90 @@ bool TfrmMeios_Pagamento::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+using TChave = std::tuple<std::string, std::string, TDateTime>;  // form, type, day
+
+// A sale's payment lines, the change given taken off its cash (whatever it
+// was paid by, the change leaves the drawer in cash).
+struct TVendaMeios {
+  TDateTime Data = 0;
+  Currency Troco;
+  std::vector<TfrmMeios_Pagamento::TLinha> Linhas;
+};
+
+void SomaVenda(TVendaMeios& venda, std::map<TChave, TfrmMeios_Pagamento::TLinha>& totais) {
+  if (venda.Troco != Currency()) {
+    auto dinheiro = std::find_if(venda.Linhas.begin(), venda.Linhas.end(),
+                                 [](const TfrmMeios_Pagamento::TLinha& l) { return l.Dinheiro; });
+    if (dinheiro != venda.Linhas.end())
+      dinheiro->Total -= venda.Troco;
+    else
+      venda.Linhas.push_back({"TROCO", venda.Linhas.front().Tipo, venda.Data, -venda.Troco, true});
+  }
+  for (const TfrmMeios_Pagamento::TLinha& l : venda.Linhas) {
+    TfrmMeios_Pagamento::TLinha& t = totais[{l.Forma, l.Tipo, l.Data}];
+    t.Forma = l.Forma;
+    t.Tipo = l.Tipo;
+    t.Data = l.Data;
+    t.Total += l.Total;
+    t.Dinheiro = l.Dinheiro;
+  }
+}
+
+}  // namespace
+
 std::vector<TfrmMeios_Pagamento::TLinha> TfrmMeios_Pagamento::Totais(TDateTime inicio, TDateTime fim) {
-  // UNION ALL: two payments alike (same form, type, day and amount) are two
-  // payments.
+  std::map<TChave, TLinha> totais;
   TQuery q(&frmmodulo->Conexao_pdv,
-           "select\n"
-           "  Forma,\n"
-           "  tipo,\n"
-           "  data,\n"
-           "  sum(Valor) as total\n"
-           "from\n"
-           "  (Select\n"
-           "     cupom_forma.forma as Forma,\n"
-           "     cupom_forma.tipo as tipo,\n"
-           "     cupom.data as data,\n"
-           "     cupom_forma.valor as Valor\n"
-           "   from\n"
-           "     cupom_forma, cupom\n"
-           "   where\n"
-           "     cupom_forma.cod_cupom = cupom.codigo and\n"
-           "     cupom.ecf = :ecf and\n"
-           "     cupom.data between :datai and :dataf and cupom.cancelado = 0\n"
-           "   union all\n"
-           "   Select\n"
-           "     cupom_forma.forma as Forma,\n"
-           "     cupom_forma.tipo as tipo,\n"
-           "     nao_fiscal.data as data,\n"
-           "     cupom_forma.valor as Valor\n"
-           "   from\n"
-           "     cupom_forma, nao_fiscal\n"
-           "   where\n"
-           "     cupom_forma.cod_cupom = nao_fiscal.codigo and\n"
-           "     nao_fiscal.ecf = :ecf2 and\n"
-           "     nao_fiscal.data between :datai2 and :dataf2 ) TMP\n"
-           "   group by Forma, tipo, data\n"
-           "   order by forma, tipo, data");
+           "select c.CODIGO as cupom, c.DATA as data, c.VALOR_TROCO as troco, f.FORMA as forma, f.TIPO as tipo,"
+           " f.FORMA_TIPO as forma_tipo, f.VALOR as valor from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM ="
+           " c.CODIGO where c.ECF = :ecf and c.DATA between :datai and :dataf and c.CANCELADO = 0 order by c.CODIGO,"
+           " f.CODIGO");
   q.ParamByName("ecf").SetString(sECF_Serial);
-  q.ParamByName("ecf2").SetString(sECF_Serial);
   q.ParamByName("datai").SetDateTime(inicio);
   q.ParamByName("dataf").SetDateTime(fim);
-  q.ParamByName("datai2").SetDateTime(inicio);
-  q.ParamByName("dataf2").SetDateTime(fim);
-  q.Open();
+  TVendaMeios venda;
+  std::string cupom;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    if (q.FieldByName("cupom").AsString() != cupom) {
+      if (!cupom.empty()) SomaVenda(venda, totais);
+      cupom = q.FieldByName("cupom").AsString();
+      venda = {DateOf(q.FieldByName("data").AsDateTime()), Currency(q.FieldByName("troco").AsFloat()), {}};
+    }
+    venda.Linhas.push_back({q.FieldByName("forma").AsString(), q.FieldByName("tipo").AsString(), venda.Data,
+                            Currency(q.FieldByName("valor").AsFloat()),
+                            !q.FieldByName("forma_tipo").IsNull() && q.FieldByName("forma_tipo").AsInteger() == 0});
+  }
+  if (!cupom.empty()) SomaVenda(venda, totais);
+
+  // The till's non-fiscal documents: its own, and the receipts it booked.
+  for (const TMovimentoNaoFiscal& m : MovimentosNaoFiscais(
+           frmmodulo->Conexao_pdv, "n.ECF in (:ecf, 'NAO FISCAL') and n.DATA between :datai and :dataf",
+           [&](TQuery& n) {
+             n.ParamByName("ecf").SetString(sECF_Serial);
+             n.ParamByName("datai").SetDateTime(inicio);
+             n.ParamByName("dataf").SetDateTime(fim);
+           },
+           true)) {
+    const std::string forma = m.Meio.empty() ? m.Descricao : m.Meio;
+    TLinha& t = totais[{forma, m.Descricao, DateOf(m.Data)}];
+    t.Forma = forma;
+    t.Tipo = m.Descricao;
+    t.Data = DateOf(m.Data);
+    t.Total += m.Meio.empty() ? m.Dinheiro() : m.Total;
+    t.Dinheiro = m.Meio.empty() || m.MeioTipo == 0;
+  }
   std::vector<TLinha> linhas;
-  for (; !q.Eof(); q.Next())
-    linhas.push_back({q.FieldByName("Forma").AsString(), q.FieldByName("tipo").AsString(),
-                      q.FieldByName("data").AsDateTime(), Currency(q.FieldByName("total").AsFloat())});
+  for (const auto& [chave, linha] : totais) linhas.push_back(linha);
   return linhas;
+}
+
+Currency TfrmMeios_Pagamento::DinheiroEmCaixa(const std::vector<TLinha>& linhas) {
+  Currency dinheiro;
+  for (const TLinha& l : linhas)
+    if (l.Dinheiro) dinheiro += l.Total;
+  return dinheiro;
 }
 
 std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, TDateTime inicio, TDateTime fim) {
@@ -164,6 +206,7 @@ std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, TDat
   relatorio.SetVariavelTexto("periodo", "Periodo: " + FormatDateTime("dd/mm/yyyy", inicio) + " a " +
                                             FormatDateTime("dd/mm/yyyy", fim));
   relatorio.SetVariavelTexto("caixa", "Caixa: " + sECF_Serial);
+  relatorio.SetVariavelTexto("dinheiro", "R$ " + Valor(DinheiroEmCaixa(linhas)));
   if (!relatorio.Preparar()) return {};
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;

@@ -1,7 +1,9 @@
-// TfrmMeios_Pagamento: the payment-means report. It totals the till's
-// payments of a period by payment form, payment type and day (sales not
-// cancelled and the till's non-fiscal documents) and prints them where the
-// till's reports go, with the total of each form and type.
+// TfrmMeios_Pagamento: the payment-means report. It shows what the drawer
+// holds by means over a period: the payments of the till's sales not
+// cancelled, the change taken off their cash; the instalment receipts by
+// the means they came in; supplies in and withdrawals out. By payment form,
+// type and day, with the total of each form and type and the cash in the
+// drawer, printed where the till's reports go.
 #pragma once
 
 #include <QDialog>
@@ -28,10 +30,13 @@ public:
     std::string Tipo;
     TDateTime Data = 0;
     Currency Total;
+    bool Dinheiro = false;  // the drawer's cash
   };
   // The totals of the till (sECF_Serial) between the two days, by form,
   // type and day, in that order.
   static std::vector<TLinha> Totais(TDateTime inicio, TDateTime fim);
+  // The cash in the drawer of those totals.
+  static Currency DinheiroEmCaixa(const std::vector<TLinha>& linhas);
   // The report printed; the PDF file written, empty when it went to a
   // printer.
   static std::string Imprime(const std::vector<TLinha>& linhas, TDateTime inicio, TDateTime fim);

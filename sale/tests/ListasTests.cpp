@@ -5,6 +5,8 @@
 // open them.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -448,6 +450,66 @@ TEST_F(Listas, MeiosDePagamentoSomamCadaPagamento) {
             std::string::npos)
       << texto;
   EXPECT_NE(texto.find("Total do Periodo................: R$ 30,00"), std::string::npos) << texto;
+}
+
+// What the drawer holds by means: the change comes off the cash (off a
+// sale's cash line, or as change when the sale had none), a receipt by the
+// means it came in, supplies in and withdrawals out; the cash in the drawer
+// at the end.
+TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 20);  // 15,00 paid with 20,00
+  const Variant hoje = Variant::FromDateTime(Date());
+  auto venda = [&](const std::string& numero, double troco, const std::vector<std::tuple<std::string, int, double>>& formas) {
+    Grava({numero, 0, 0, 2, 5, 0, 0, 0, 0, 0});
+    caixa.Executa("update cupom set ecf = :ecf, valor_troco = :troco where numero = :numero",
+                  {{"ecf", sECF_Serial}, {"troco", troco}, {"numero", numero}});
+    int n = 0;
+    for (const auto& [forma, tipo, valor] : formas)
+      caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo, ex) values"
+                    " (:codigo, :cupom, :forma, :valor, :n, 'CUPOM NAO FISCAL', :tipo, 0)",
+                    {{"codigo", "CX" + numero + IntToStr(++n)}, {"cupom", "CX" + numero}, {"forma", forma},
+                     {"valor", valor}, {"n", n}, {"tipo", tipo}});
+  };
+  venda("000201", 5, {{"CARTAO CREDITO", 2, 30}, {"DINHEIRO", 0, 25}});
+  venda("000202", 2.5, {{"TROCA", 10, 10}});  // a voucher worth more than the sale
+  auto documento = [&](const std::string& codigo, const std::string& ecf, const std::string& indice,
+                       const std::string& descricao, double valor) {
+    caixa.Executa("insert into nao_fiscal (codigo, ecf, data, indice, descricao, valor, hora, denominacao) values"
+                  " (:codigo, :ecf, :data, :indice, :descricao, :valor, :data, 'CN')",
+                  {{"codigo", codigo}, {"ecf", ecf}, {"data", hoje}, {"indice", indice}, {"descricao", descricao},
+                   {"valor", valor}});
+  };
+  documento(sECF_Serial + "SUP0", sECF_Serial, "SU", "SUPRIMENTO", 100);
+  documento(sECF_Serial + "SAN0", sECF_Serial, "SA", "SANGRIA", 30);
+  documento(sECF_Serial + "REC1", "NAO FISCAL", "RC", "RECEBIMENTO", 140);
+  documento(sECF_Serial + "REC1RG", "NAO FISCAL", "RG", "RELATÓRIO GERENCIAL", 0);
+  int n = 0;
+  for (const auto& [forma, tipo, valor] : std::vector<std::tuple<std::string, int, double>>{
+           {"DINHEIRO", 0, 40}, {"DEPOSITO EM CONTA", 10, 100}})
+    caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo, ex) values"
+                  " (:codigo, :cupom, :forma, :valor, :n, 'RECEBIMENTO', :tipo, 0)",
+                  {{"codigo", sECF_Serial + "REC1" + IntToStr(++n)}, {"cupom", sECF_Serial + "REC1"}, {"forma", forma},
+                   {"valor", valor}, {"n", n}, {"tipo", tipo}});
+
+  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(Date(), Date());
+  std::vector<std::string> vistas;
+  for (const auto& l : linhas)
+    vistas.push_back(l.Forma + "|" + l.Tipo + "|" + l.Total.ToString(2) + (l.Dinheiro ? "|em dinheiro" : ""));
+  EXPECT_EQ(vistas, (std::vector<std::string>{"CARTAO CREDITO|CUPOM NAO FISCAL|30.00",
+                                              "DEPOSITO EM CONTA|RECEBIMENTO|100.00",
+                                              "DINHEIRO|CUPOM NAO FISCAL|35.00|em dinheiro",
+                                              "DINHEIRO|RECEBIMENTO|40.00|em dinheiro",
+                                              "SANGRIA|SANGRIA|-30.00|em dinheiro",
+                                              "SUPRIMENTO|SUPRIMENTO|100.00|em dinheiro",
+                                              "TROCA|CUPOM NAO FISCAL|10.00",
+                                              "TROCO|CUPOM NAO FISCAL|-2.50|em dinheiro"}));
+  // 15 + (25 - 5) in the sales' cash, 40 received, 100 in, 30 out, 2,50 of
+  // change given on the voucher.
+  EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(linhas), Currency(142.5));
+  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, Date(), Date())));
+  EXPECT_NE(texto.find("DINHEIRO NO CAIXA...............: R$ 142,50"), std::string::npos) << texto;
 }
 
 TEST_F(Listas, MeiosDePagamentoPorFormaComTotalDeCadaUma) {
