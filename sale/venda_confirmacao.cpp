@@ -215,7 +215,8 @@ bool TfrmVenda::ConfereConvenio() {
   q.Open();
   const double aberto = q.FieldByName("Total").AsFloat();
   q.Close();
-  if (aberto + Venda.rTotal_Venda <= limite) return true;
+  // In cents: a sale that reaches the limit exactly is within it.
+  if (Currency(aberto) + Currency(Venda.rTotal_Venda) <= Currency(limite)) return true;
   BlockInput(false);
   KDialog("O cliente " + Venda.Cliente.Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
   Imprime_display_anterior();

@@ -19,6 +19,7 @@
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
+#include "fiscal/base/Currency.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Troca.h"
 #include "sale/UFuncoes.h"
@@ -411,21 +412,23 @@ void TfrmVenda::ProximaForma(int forma) {
 void TfrmVenda::ed_formaExit(int forma) {
   if (!pn_fechamento->isVisible()) return;
   EdForma(forma)->SetValue(EdForma(forma)->Value());
-  const double pagar = ed_total_pagar->Value();
-  const double a1 = ed_forma1->Value(), a2 = ed_forma2->Value(), a3 = ed_forma3->Value();
+  // In cents: two forms that pay the sale to the cent pay it.
+  const Currency pagar = ed_total_pagar->Value();
+  const Currency a1 = ed_forma1->Value(), a2 = ed_forma2->Value(), a3 = ed_forma3->Value();
+  auto totaliza = [this](Currency total) { ed_totalizador->SetValue(total.ToDouble()); };
   if (forma == 1) {
     if (a1 >= pagar) {
-      ed_totalizador->SetValue(a1);
+      totaliza(a1);
       ZeraForma(2);
       ZeraForma(3);
       AtualizaTroco();
       Foca(bt_confirmar_fechamento);
     } else {
-      ed_totalizador->SetValue(a1 + a2 + a3);
+      totaliza(a1 + a2 + a3);
       if (!cb_forma2->isVisible()) {
         ZeraForma(3);
         ProximaForma(2);
-        ed_forma2->SetValue(pagar - ed_totalizador->Value());
+        ed_forma2->SetValue((pagar - a1 - a2 - a3).ToDouble());
       }
       AtualizaTroco();
       Foca(cb_forma2);
@@ -433,21 +436,21 @@ void TfrmVenda::ed_formaExit(int forma) {
   } else if (forma == 2) {
     if (bModuloExterno) return;
     if (a1 + a2 >= pagar) {
-      ed_totalizador->SetValue(a1 + a2);
+      totaliza(a1 + a2);
       ZeraForma(3);
       AtualizaTroco();
       Foca(bt_confirmar_fechamento);
     } else {
-      ed_totalizador->SetValue(a1 + a2 + a3);
+      totaliza(a1 + a2 + a3);
       if (!cb_forma3->isVisible()) {
         ProximaForma(3);
-        ed_forma3->SetValue(pagar - ed_totalizador->Value());
+        ed_forma3->SetValue((pagar - a1 - a2 - a3).ToDouble());
       }
       AtualizaTroco();
       Foca(cb_forma3);
     }
   } else {
-    ed_totalizador->SetValue(a1 + a2 + a3);
+    totaliza(a1 + a2 + a3);
     AtualizaTroco();
   }
 }

@@ -14,6 +14,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "Retaguarda.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -76,6 +77,32 @@ protected:
   TCaixa caixa;
   std::vector<std::string> passos;
 };
+
+// The agreement limit reached to the cent: the open instalments and the
+// sale sum, in cents, to the limit itself, and the sale is within it.
+TEST_F(Confirmacao, ConvenioQueAtingeOLimiteExatoPassa) {
+  TRetaguardaVenda retaguarda(caixa, false);
+  if (!retaguarda.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'CONVENIO', 9)");
+  caixa.Executa("update cliente set limite = 60.91 where codigo = 1");
+  caixa.Produto("39", "BALA", "1039", "UN", 0.01, {{"NCM", "17049020"}, {"ALIQNACIONAL", 18.0}});
+  TfrmVenda& v = Inicia();
+  retaguarda.Cria();
+  // 20,30 + 40,60 open: 60,90, which two doubles make 60,900000000000006;
+  // with the sale's 0,01 they pass 60,91.
+  for (const auto& [codigo, valor] : std::vector<std::pair<std::string, double>>{{"0000001/01", 20.30}, {"0000001/02", 40.60}})
+    retaguarda.Executa("insert into c000049 (codigo, codcliente, valor_atual, situacao) values (:c, '000001', :v, 1)",
+                       {{"c", codigo}, {"v", valor}});
+  Registra(v, {"39"});
+  v.Venda.Cliente.Codigo = "1";
+  v.Venda.Cliente.Nome = "JOANA";
+  const int convenio = v.cb_forma1->findText("CONVENIO");
+  ASSERT_GE(convenio, 0);
+  Paga(v, convenio, 0.01);
+  for (const std::string& d : caixa.Dialogos) EXPECT_EQ(d.find("atingiu o limite"), std::string::npos) << d;
+  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+}
 
 TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   TfrmVenda& v = Inicia();

@@ -148,6 +148,42 @@ TEST_F(TotaisTest, PainelDePagamento) {
   EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 50);
 }
 
+// Two forms that pay the sale to the cent, whatever two doubles make of
+// their sum: no third form is asked for, and CONFIRMAR takes them.
+TEST_F(TotaisTest, DuasFormasExatasAoCentavo) {
+  caixa.Produto("30", "ITEM TRINTA", "10030", "UN", 1.32);
+  caixa.Produto("40", "ITEM QUARENTA", "10040", "UN", 30.45);
+  TfrmVenda& v = Inicia();
+  struct Caso {
+    const char* Item;
+    const char* Forma1;
+    double Forma2;
+  };
+  const Caso casos[] = {{"2X10030", "0,01", 2.63}, {"2X10040", "20,30", 40.60}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Item);
+    Item(v, c.Item);
+    Tecla(v.ed_barra, Qt::Key_F3);
+    Enter(v.ED_DESC_ACRE);
+    v.ed_forma1->setFocus();
+    Processa();
+    v.ed_forma1->setText(c.Forma1);
+    Enter(v.ed_forma1);
+    ASSERT_TRUE(v.cb_forma2->isVisible());
+    EXPECT_DOUBLE_EQ(v.ed_forma2->Value(), c.Forma2);
+    v.ed_forma2->setFocus();
+    Processa();
+    Enter(v.ed_forma2);
+    EXPECT_FALSE(v.cb_forma3->isVisible());
+    EXPECT_TRUE(v.bt_confirmar_fechamento->hasFocus());
+    EXPECT_EQ(v.ed_troco->Value(), 0);
+    EXPECT_EQ(v.ConfereValores(), "");
+    v.bt_cancelar_fechamentoClick();
+    v.Cancela_cupom_aberto();
+    Processa();
+  }
+}
+
 TEST(VendaObjeto, GravaELe) {
   fake::TempDir pasta;
   TVenda venda(pasta.File("venda.ini"));
