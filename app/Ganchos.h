@@ -45,14 +45,15 @@ struct TGanchos {
   // Cash-drawer and lookup screens the sale screen shows modally: the till
   // opening TfrmCaixa_Abertura (sets bCaixa_aberto when opened); the till
   // closing TfrmCaixa_Fechamento (bFecharCaixa: the till, else only the
-  // operator); the seller TfrmVendedor (true, with the seller's code and
+  // operator; bAutorizado: a supervisor authorised this closing already, and
+  // its close asks no other password); the seller TfrmVendedor (true, with the seller's code and
   // name, when one was confirmed); the product search TfrmProduto_consulta
   // with the text typed (the code chosen, 0 for none); the price table
   // Tfrmtabela_preco of a product (the price chosen with F1 to F10, 0 for
   // Esc); the vehicle plate Tfrm_placa (stores sCli_Placa, sCli_Km and
   // sCli_motorista; true when stored).
   std::function<void()> MostrarCaixaAbertura;
-  std::function<void(bool bFecharCaixa)> MostrarCaixaFechamento;
+  std::function<void(bool bFecharCaixa, bool bAutorizado)> MostrarCaixaFechamento;
   std::function<bool(int& codigo, std::string& nome)> Vendedor;
   std::function<int(const std::string& texto)> ProdutoConsulta;
   std::function<double(const std::string& codigo, const std::string& nome)> TabelaPreco;

@@ -136,10 +136,12 @@ public:
   void VexoSATGetsignAC(AnsiString& Chave);
   void VexoSATMensagemSEFAZ(int ACod, const std::string& AMensagem);
   // An e-mail through the account of cfg/cfg.ini [Email]; to `email`, or to
-  // femail_strDest when empty; the attachment when the file exists. Failures
-  // are logged only.
-  void EnviarFEmail(const std::string& Titulo, const std::string& Corpo, const std::string& Anexo,
-                    const std::string& email);
+  // femail_strDest when empty; the attachment when the file exists. A
+  // failure is logged, and its text returned (empty when sent).
+  std::string EnviarFEmail(const std::string& Titulo, const std::string& Corpo, const std::string& Anexo,
+                           const std::string& email);
+  // Whether cfg/cfg.ini names an e-mail server to send through.
+  static bool EmailConfigurado();
 
   // In-memory tables: payment names of this till (by id) and tax rates.
   std::vector<TFormaPgto> tbForma_Pgto;

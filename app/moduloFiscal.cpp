@@ -245,8 +245,11 @@ void Tfrmmodulo::VEXONFCeStatusChange() {
   Application::ProcessMessages();
 }
 
-void Tfrmmodulo::EnviarFEmail(const std::string& Titulo, const std::string& Corpo, const std::string& Anexo,
-                              const std::string& email) {
+bool Tfrmmodulo::EmailConfigurado() { return !ConfiguracaoLocal::Ler("Email", "Servidor").empty(); }
+
+std::string Tfrmmodulo::EnviarFEmail(const std::string& Titulo, const std::string& Corpo, const std::string& Anexo,
+                                     const std::string& email) {
+  std::string falha;
   TVexoMail mail;
   mail.Host = ConfiguracaoLocal::Ler("Email", "Servidor");
   mail.Port = ConfiguracaoLocal::Ler("Email", "Porta", "465");
@@ -271,7 +274,9 @@ void Tfrmmodulo::EnviarFEmail(const std::string& Titulo, const std::string& Corp
     mail.Send();
     Registra("FEMAIL - Mensagem enviada com sucesso!");
   } catch (const std::exception& e) {
-    Registra("FEMAIL - Erro ao enviar a mensagem: " + std::string(e.what()));
+    falha = e.what();
+    Registra("FEMAIL - Erro ao enviar a mensagem: " + falha);
   }
   scliemail.clear();
+  return falha;
 }

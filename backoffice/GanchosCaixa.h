@@ -28,10 +28,13 @@ struct TGanchosCaixa {
   // The main window's start checks (TfrmPrincipal.FormShow).
   std::function<void()> IniciarPrincipal;
   // The data module's e-mail (EnviarFEmail): subject, body, attachment (sent
-  // only when the file exists) and address (empty: the till's default).
-  std::function<void(const std::string& titulo, const std::string& corpo, const std::string& anexo,
-                     const std::string& email)>
+  // only when the file exists) and address (empty: the till's default); the
+  // failure's text, empty when sent. EmailConfigurado: whether the till has
+  // an e-mail server to send through.
+  std::function<std::string(const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                            const std::string& email)>
       EnviarFEmail;
+  std::function<bool()> EmailConfigurado;
   // One line of a management report on the non-fiscal receipt printer at
   // the port (Imp_Usa_Gerencial of the sale's printing); its result text.
   std::function<std::string(const std::string& porta, const std::string& linha)> Imp_Usa_Gerencial;

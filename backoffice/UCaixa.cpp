@@ -83,14 +83,16 @@ void Imprime_display_anterior() {
 
 bool VendaAberta() { return GanchosCaixa.VendaAberta && GanchosCaixa.VendaAberta(); }
 
-void EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
-                  const std::string& email) {
+std::string EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                         const std::string& email) {
   if (!GanchosCaixa.EnviarFEmail) {
     SemGancho("envio de e-mail \"" + titulo + "\"");
-    return;
+    return "envio de e-mail não disponível nesta instalação";
   }
-  GanchosCaixa.EnviarFEmail(titulo, corpo, anexo, email);
+  return GanchosCaixa.EnviarFEmail(titulo, corpo, anexo, email);
 }
+
+bool EmailConfigurado() { return GanchosCaixa.EmailConfigurado && GanchosCaixa.EmailConfigurado(); }
 
 std::string LinhaGerencial(const std::string& porta, const std::string& linha) {
   if (!GanchosCaixa.Imp_Usa_Gerencial) {

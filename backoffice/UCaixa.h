@@ -58,5 +58,8 @@ std::string LinhaGerencial(const std::string& porta, const std::string& linha);
 // The management report opened with its title, and closed.
 std::string AbreGerencial(const std::string& porta, const std::string& titulo);
 std::string FechaGerencial(const std::string& porta);
-void EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
-                  const std::string& email);
+// The e-mail through the data module: the failure's text, empty when sent.
+std::string EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                         const std::string& email);
+// Whether the till has an e-mail server to send through.
+bool EmailConfigurado();

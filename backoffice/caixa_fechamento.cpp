@@ -102,6 +102,9 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
 
   btnOutroPeriodo = new QPushButton("Selecionar outro período...", this);
   btnOutroPeriodo->setObjectName("btnOutroPeriodo");
+  // No button of the screen takes Enter of its own: each is pressed on
+  // purpose (its key, Space, the mouse).
+  btnOutroPeriodo->setAutoDefault(false);
   gbPeriodo = new QGroupBox("Período ", this);
   gbPeriodo->setObjectName("gbPeriodo");
   dtpDe = new QDateTimeEdit(gbPeriodo);
@@ -151,6 +154,7 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
     auto* b = new QPushButton(texto, this);
     b->setObjectName(nome);
     b->setMinimumSize(130, 44);
+    b->setAutoDefault(false);
     b->setVisible(visivel);
     connect(b, &QPushButton::clicked, this, [this, indice] { paginas->setCurrentIndex(indice); });
     lateral->addWidget(b);
@@ -222,9 +226,10 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
   if (FTipoZ == 2 || FTipoZ == 3) GridFechamento->hide();
 }
 
-void TfrmCaixa_Fechamento::Executar(bool fecharCaixa, QWidget* dono) {
+void TfrmCaixa_Fechamento::Executar(bool fecharCaixa, QWidget* dono, bool autorizado) {
   TfrmCaixa_Fechamento form(dono);
   form.bFecharCaixa = fecharCaixa;
+  form.bAutorizado = autorizado;
   ShowModal(form);
 }
 
@@ -285,6 +290,9 @@ void TfrmCaixa_Fechamento::FormShow() {
   Calculo.Calcular();
   MostraGrades();
   paginas->setCurrentIndex(0);
+  // The keyboard starts on the figures: an Enter left over from the password
+  // typed before must not press a button.
+  GridFechamento->setFocus();
 }
 
 void TfrmCaixa_Fechamento::MostraGrades() {
@@ -339,7 +347,7 @@ void TfrmCaixa_Fechamento::btnFiltrarClick() {
 
 // ============================================================ the report
 
-void TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
+std::string TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
   TRelatorio relatorio;
   relatorio.CarregarModelo(ModeloRelatorio("FechamentoPDV.fr3"));
   TRelDataSet linhas("Fechamento");
@@ -390,11 +398,23 @@ void TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
     relatorio.Documento().ExportarPDF(arquivo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
     LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);
   }
-  if (fechamento && femail_bfechamentodecaixa) {
-    const std::string anexo = Application::Folder() + "Attach.pdf";
-    relatorio.Documento().ExportarPDF(anexo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, ""});
-    EnviarFEmail("Fechamento de Caixa", "", anexo, "");
+  if (!fechamento || !femail_bfechamentodecaixa) return {};
+  if (!EmailConfigurado()) {
+    LogPDV("Relatório do fechamento não enviado por e-mail: nenhum servidor de e-mail configurado (cfg/cfg.ini, [Email])");
+    return {};
   }
+  const std::string anexo = Application::Folder() + "Attach.pdf";
+  relatorio.Documento().ExportarPDF(anexo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, ""});
+  const std::string falha = Email("Fechamento de Caixa", "", anexo);
+  return falha.empty() ? "" : "o relatório do fechamento não foi enviado por e-mail: " + falha;
+}
+
+std::string TfrmCaixa_Fechamento::Email(const std::string& titulo, const std::string& corpo, const std::string& anexo) {
+  if (!EmailConfigurado()) {
+    LogPDV("E-mail \"" + titulo + "\" não enviado: nenhum servidor de e-mail configurado (cfg/cfg.ini, [Email])");
+    return {};
+  }
+  return EnviarFEmail(titulo, corpo, anexo, "");
 }
 
 // The code the till's closing record takes (SEQUENCIA.FECHAMENTO).
@@ -407,17 +427,23 @@ int64_t TfrmCaixa_Fechamento::NumeroDoFechamento() {
 // ============================================================ the close action
 
 void TfrmCaixa_Fechamento::btfecharClick() {
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
-  Imprime_display_anterior();
-  if (!bSupervisor_autenticado) return;
+  // One password per closing: none more when the supervisor authorised it
+  // as it opened.
+  if (!bAutorizado) {
+    TfrmSenha_Supervisor supervisor(this);
+    ShowModal(supervisor);
+    Imprime_display_anterior();
+    if (!bSupervisor_autenticado) return;
+  }
   // A closing report that does not print changes nothing.
-  if (bimp_fechamento) btnImpirmirClick(true);
+  std::vector<std::string> falhas;
+  if (bimp_fechamento)
+    if (const std::string falha = btnImpirmirClick(true); !falha.empty()) falhas.push_back(falha);
   try {
     if (bFecharCaixa) {
-      if (!FechaCaixa()) return;
+      if (!FechaCaixa(falhas)) return;
     } else {
-      FechaOperador();
+      FechaOperador(falhas);
     }
   } catch (...) {
     Encerra();
@@ -426,8 +452,21 @@ void TfrmCaixa_Fechamento::btfecharClick() {
   Encerra();
 }
 
-bool TfrmCaixa_Fechamento::FechaCaixa() {
-  if (ParametrosCaixa.ENVIA_EST == 0) EmailEstoqueMinimo();
+// The end of the closing told: a success only when all asked was done.
+void TfrmCaixa_Fechamento::Concluido(const std::vector<std::string>& falhas) {
+  if (falhas.empty()) {
+    KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
+    return;
+  }
+  std::string texto = "O fechamento foi gravado, mas:";
+  for (const std::string& f : falhas) texto += "\r- " + f;
+  LogPDV(texto);
+  KDialog(texto, "QuorSys", tdtErro, false, 0);
+}
+
+bool TfrmCaixa_Fechamento::FechaCaixa(std::vector<std::string> falhas) {
+  if (ParametrosCaixa.ENVIA_EST == 0)
+    if (const std::string falha = EmailEstoqueMinimo(); !falha.empty()) falhas.push_back(falha);
   // The till's state, the record and its counter together: a record that
   // cannot be written leaves the till open, and the operator is told.
   try {
@@ -446,7 +485,7 @@ bool TfrmCaixa_Fechamento::FechaCaixa() {
   }
   bCaixa_aberto = false;
   if (bHabilita_posto) Encerrantes();
-  KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
+  Concluido(falhas);
   hide();
   if (ParametrosCaixa.SOLICITA_DES != 0) {
     LogPDV("Caixa fechado: o sistema será encerrado");
@@ -458,14 +497,14 @@ bool TfrmCaixa_Fechamento::FechaCaixa() {
   return true;
 }
 
-void TfrmCaixa_Fechamento::FechaOperador() {
+void TfrmCaixa_Fechamento::FechaOperador(const std::vector<std::string>& falhas) {
   TQuery& q = frmmodulo->query;
   q.SetSQL("update adm set data_usuario = :data where codigo = :cod");
   q.ParamByName("data").SetDateTime(Now());
   q.ParamByName("cod").SetInteger(icodigo_Usuario);
   q.ExecSQL();
   bCaixa_aberto = false;
-  KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
+  Concluido(falhas);
 }
 
 void TfrmCaixa_Fechamento::Encerra() {
@@ -484,21 +523,23 @@ void TfrmCaixa_Fechamento::Desliga() {
 
 // Products of use and consumption below their minimum stock, by e-mail;
 // the back office unreachable is only logged.
-void TfrmCaixa_Fechamento::EmailEstoqueMinimo() {
+std::string TfrmCaixa_Fechamento::EmailEstoqueMinimo() {
   try {
     TQuery q(&frmmodulo->Conexao_server,
              "select produto, estoque_atual from c000025, c000100 where CODPRODUTO=codigo and tipo=:tipo and "
              "ESTOQUE_ATUAL<ESTOQUEMINIMO");
     q.ParamByName("tipo").SetString("07 - Material de Uso e Consumo");
     q.Open();
-    if (q.IsEmpty()) return;
+    if (q.IsEmpty()) return {};
     std::string corpo;
     for (; !q.Eof(); q.Next())
       corpo += "\r\nProduto: " + q.FieldByName("produto").AsString() + " atingiu o estoque minimo, Estoque Atual: " +
                q.FieldByName("estoque_atual").AsString();
-    EnviarFEmail("Estoque Minimo Atingido", corpo, "", "");
+    const std::string falha = Email("Estoque Minimo Atingido", corpo, "");
+    return falha.empty() ? "" : "o aviso de estoque mínimo não foi enviado por e-mail: " + falha;
   } catch (const std::exception& e) {
     LogPDV(std::string("Estoque mínimo: ") + e.what());
+    return {};
   }
 }
 

@@ -9,6 +9,9 @@
 
 #include <QDialog>
 
+#include <string>
+#include <vector>
+
 #include "backoffice/fechamento_calculo.h"
 
 class QDateTimeEdit;
@@ -26,17 +29,20 @@ public:
 
   // The sale screen's menu items "fechamento do caixa" (fecharCaixa true;
   // also the module's command 8) and "fechamento do operador" (false;
-  // command 13): the screen, modal.
-  static void Executar(bool fecharCaixa, QWidget* dono = nullptr);
+  // command 13): the screen, modal. `autorizado`: a supervisor authorised
+  // this closing before it opened; its close asks for no other.
+  static void Executar(bool fecharCaixa, QWidget* dono = nullptr, bool autorizado = false);
 
   bool bFecharCaixa = true;
+  bool bAutorizado = false;
   TCalculoFechamento Calculo;
 
   void FormShow();
   // F2: the close action.
   void btfecharClick();
-  // "Leitura X" (fechamento false) or the closing report (true).
-  void btnImpirmirClick(bool fechamento);
+  // "Leitura X" (fechamento false) or the closing report (true); what the
+  // closing report's e-mail failed with, empty when sent or not asked for.
+  std::string btnImpirmirClick(bool fechamento);
   // "Selecionar outro período..." and "Filtrar".
   void btnOutroPeriodoClick();
   void btnFiltrarClick();
@@ -71,10 +77,17 @@ private:
   void AjustesDoCaixa();
   void MostraGrades();
   // The steps of a till closing after the closing report; false when the
-  // record could not be written (the till stays open).
-  bool FechaCaixa();
-  void FechaOperador();
-  void EmailEstoqueMinimo();
+  // record could not be written (the till stays open). `falhas`: what was
+  // not done of what was asked (e-mails), told at the end instead of the
+  // success.
+  bool FechaCaixa(std::vector<std::string> falhas);
+  void FechaOperador(const std::vector<std::string>& falhas);
+  static void Concluido(const std::vector<std::string>& falhas);
+  // The e-mail of products below their minimum stock; what it failed with.
+  std::string EmailEstoqueMinimo();
+  // An e-mail of the closing, sent when the till has an e-mail server; what
+  // it failed with (not configured: none sent, only logged).
+  static std::string Email(const std::string& titulo, const std::string& corpo, const std::string& anexo);
   void Encerrantes();
   void ImprimeEncerrantes();
   void Desliga();

@@ -499,7 +499,7 @@ std::string TModuloExterno::PedidoDoModulo(const std::string& texto, int increme
 
 void TModuloExterno::Fechamento(bool bFecharCaixa) {
   if (!Ganchos.MostrarCaixaFechamento) throw Exception("Fechamento do caixa não disponível nesta versão");
-  FVenda.SobOutraTela([bFecharCaixa] { Ganchos.MostrarCaixaFechamento(bFecharCaixa); });
+  FVenda.SobOutraTela([bFecharCaixa] { Ganchos.MostrarCaixaFechamento(bFecharCaixa, false); });
 }
 
 void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {

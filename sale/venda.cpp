@@ -948,7 +948,7 @@ void TfrmVenda::FormShow() {
   if (VerificaCaixaAbertoAtrasado()) {
     KDialog("O caixa do dia anterior não foi fechado, favor realizar o fechamento.", "Quorsys", tdtInfo, true, 0);
     if (Ganchos.MostrarCaixaFechamento)
-      Ganchos.MostrarCaixaFechamento(true);
+      Ganchos.MostrarCaixaFechamento(true, false);
     else
       LogGancho("TfrmCaixa_Fechamento");
     QTimer::singleShot(0, this, [this] { close(); });

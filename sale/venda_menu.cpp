@@ -40,9 +40,9 @@ void Tela(const std::function<void()>& gancho, const char* nome) {
     LogGancho(nome);
 }
 
-void MostraFechamento(bool fecharCaixa) {
+void MostraFechamento(bool fecharCaixa, bool autorizado) {
   if (Ganchos.MostrarCaixaFechamento)
-    Ganchos.MostrarCaixaFechamento(fecharCaixa);
+    Ganchos.MostrarCaixaFechamento(fecharCaixa, autorizado);
   else
     LogGancho("TfrmCaixa_Fechamento");
 }
@@ -151,17 +151,18 @@ void TfrmVenda::Recebimento1Click() {
 void TfrmVenda::FecharCaixa1Click() {
   if (bVenda) return;
   SobOutraTela([this] {
+    // The supervisor who authorises here authorises the whole closing.
     if (bSenha_Fechamento) {
       TfrmSenha_Supervisor supervisor(this);
       ShowModal(supervisor);
       if (!bSupervisor_autenticado) return;
     }
-    MostraFechamento(true);
+    MostraFechamento(true, bSenha_Fechamento);
   });
 }
 
 void TfrmVenda::FecharUsuario1Click() {
-  SobOutraTela([] { MostraFechamento(false); });
+  SobOutraTela([] { MostraFechamento(false, false); });
 }
 
 // QDialog's own hiding would end this screen's modal loop, and the cashier

@@ -90,7 +90,9 @@ void LigaCaixa() {
 // The sale screen and the cash drawer's screens call each other.
 void LigaVendaECaixa() {
   Ganchos.MostrarCaixaAbertura = [] { TfrmCaixa_Abertura::Executar(frmVenda); };
-  Ganchos.MostrarCaixaFechamento = [](bool fecharCaixa) { TfrmCaixa_Fechamento::Executar(fecharCaixa, frmVenda); };
+  Ganchos.MostrarCaixaFechamento = [](bool fecharCaixa, bool autorizado) {
+    TfrmCaixa_Fechamento::Executar(fecharCaixa, frmVenda, autorizado);
+  };
   Ganchos.Vendedor = [](int& codigo, std::string& nome) {
     const std::optional<TVendedor> vendedor = TfrmVendedor::Executar(frmVenda);
     if (!vendedor) return false;
@@ -154,7 +156,8 @@ void LigaVendaECaixa() {
     if (frmVenda) frmVenda->close();
   };
   GanchosCaixa.EnviarFEmail = [](const std::string& titulo, const std::string& corpo, const std::string& anexo,
-                                 const std::string& email) { frmmodulo->EnviarFEmail(titulo, corpo, anexo, email); };
+                                 const std::string& email) { return frmmodulo->EnviarFEmail(titulo, corpo, anexo, email); };
+  GanchosCaixa.EmailConfigurado = [] { return Tfrmmodulo::EmailConfigurado(); };
 }
 
 }  // namespace

@@ -86,7 +86,11 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   std::vector<std::string> emails;
   GanchosCaixa.IniciarPrincipal = [&] { ++principal; };
   GanchosCaixa.EnviarFEmail = [&](const std::string& titulo, const std::string&, const std::string& anexo,
-                                  const std::string&) { emails.push_back(titulo + "|" + anexo); };
+                                  const std::string&) {
+    emails.push_back(titulo + "|" + anexo);
+    return std::string();
+  };
+  GanchosCaixa.EmailConfigurado = [] { return true; };
 
   // The opening, with 100,00 of change fund.
   caixa.RespostasKDialog["Deseja lançar algum suprimento?"] = true;

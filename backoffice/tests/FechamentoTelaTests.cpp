@@ -90,6 +90,77 @@ TEST_F(FechamentoTela, ClosingWithoutTheSupervisorChangesNothing) {
   EXPECT_EQ(principal, 0);
 }
 
+// One password per closing: a closing the supervisor authorised as it
+// opened is closed with F2 and no other; one that was not asks once. The
+// screen opens on its figures: an Enter presses none of its buttons.
+TEST_F(FechamentoTela, OnePasswordPerClosing) {
+  for (const bool autorizado : {true, false}) {
+    SCOPED_TRACE(autorizado);
+    TCaixa caixa;
+    Prepara(caixa);
+    int senhas = 0;
+    caixa.Formularios["frmSenha_Supervisor"] = [&](QDialog& f) {
+      ++senhas;
+      AutorizaSupervisor(f);
+    };
+    caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+      auto& tela = static_cast<TfrmCaixa_Fechamento&>(f);
+      EXPECT_EQ(tela.focusWidget(), tela.GridFechamento);
+      QTest::keyClick(tela.focusWidget(), Qt::Key_Return);
+      EXPECT_EQ(senhas, 0);
+      if (tela.gbPeriodo->isVisible()) {
+        ADD_FAILURE() << "Enter opened another period";
+        f.reject();
+        return;
+      }
+      QTest::keyClick(&f, Qt::Key_F2);
+    };
+    TfrmCaixa_Fechamento::Executar(true, nullptr, autorizado);
+    EXPECT_EQ(senhas, autorizado ? 0 : 1);
+    EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+  }
+}
+
+// The closing report by e-mail, as the till asks (EMAIL_OP): not tried on a
+// till with no e-mail server, and its failure told instead of a success.
+TEST_F(FechamentoTela, TheClosingsEmailIsToldAsItWent) {
+  struct TCaso {
+    bool Configurado;
+    std::string Falha;
+    std::vector<std::string> Enviados;
+    std::string Aviso;
+  };
+  const std::vector<TCaso> casos = {
+      {false, "", {}, "Procedimento concluído com sucesso!"},
+      {true, "", {"Fechamento de Caixa"}, "Procedimento concluído com sucesso!"},
+      {true, "servidor recusou a conexão", {"Fechamento de Caixa"},
+       "O fechamento foi gravado, mas:\n- o relatório do fechamento não foi enviado por e-mail: servidor recusou a"
+       " conexão"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Aviso);
+    TCaixa caixa({{"IMP_FECHAMENTO", 0}, {"EMAIL_OP", "1"}});
+    Prepara(caixa);
+    std::vector<std::string> enviados;
+    GanchosCaixa.EmailConfigurado = [&] { return c.Configurado; };
+    GanchosCaixa.EnviarFEmail = [&](const std::string& titulo, const std::string&, const std::string&,
+                                    const std::string&) {
+      enviados.push_back(titulo);
+      return c.Falha;
+    };
+    Fecha(caixa);
+    EXPECT_EQ(enviados, c.Enviados);
+    ASSERT_FALSE(caixa.KDialogs.empty());
+    EXPECT_EQ(caixa.KDialogs[0], c.Aviso);
+    EXPECT_EQ(FileExists(caixa.Ambiente.Pasta + "Attach.pdf"), c.Configurado);
+    EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+    if (!c.Configurado) {
+      EXPECT_NE(LeArquivoTexto(caixa.Ambiente.Pasta + "logPDV.txt").find("nenhum servidor de e-mail configurado"),
+                std::string::npos);
+    }
+  }
+}
+
 TEST_F(FechamentoTela, ARecordThatCannotBeWrittenLeavesTheTillOpen) {
   TCaixa caixa;
   Prepara(caixa);

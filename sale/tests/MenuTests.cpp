@@ -3,6 +3,8 @@
 // screens refused during a sale, the document managers.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <deque>
 
 #include "Caixa.h"
+#include "app/senha_supervisor.h"
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -81,7 +84,7 @@ TEST_F(Menu, CaixaRecusadoDuranteAVenda) {
   int supervisores = 0;
   caixa.Formulario = [&](QDialog& form) { supervisores += form.objectName() == "frmSenha_Supervisor"; };
   int fechamentos = 0;
-  Ganchos.MostrarCaixaFechamento = [&](bool) { ++fechamentos; };
+  Ganchos.MostrarCaixaFechamento = [&](bool, bool) { ++fechamentos; };
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   for (int tecla : {Qt::Key_S, Qt::Key_R, Qt::Key_F}) Tecla(v.ed_barra, tecla, Qt::ControlModifier);
@@ -92,11 +95,40 @@ TEST_F(Menu, CaixaRecusadoDuranteAVenda) {
   EXPECT_EQ(fechamentos, 1);
 }
 
+// The till's closing (Ctrl+F) asks the supervisor first when the till says
+// so, and the closing it opens knows: its close asks no other password. The
+// operator's closing asks none here.
+TEST_F(Menu, OFechamentoSabeQueOSupervisorJaAutorizou) {
+  for (const int autoriza : {0, 1}) {
+    SCOPED_TRACE(autoriza);
+    caixa.Encerra();
+    caixa.Parametro("AUTORIZA_FECHAMENTO", autoriza);
+    int senhas = 0;
+    caixa.Formulario = [&](QDialog& form) {
+      auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form);
+      if (!s) return;
+      ++senhas;
+      s->ed_senha->setText("4321");
+      QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      s->ed_senhaKeyPress(&tecla);
+    };
+    std::vector<std::pair<bool, bool>> fechamentos;
+    Ganchos.MostrarCaixaFechamento = [&](bool caixaInteiro, bool autorizado) {
+      fechamentos.emplace_back(caixaInteiro, autorizado);
+    };
+    TfrmVenda& v = Inicia();
+    Tecla(v.ed_barra, Qt::Key_F, Qt::ControlModifier);
+    Tecla(v.ed_barra, Qt::Key_F, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(senhas, autoriza == 0 ? 1 : 0);
+    EXPECT_EQ(fechamentos, (std::vector<std::pair<bool, bool>>{{true, autoriza == 0}, {false, false}}));
+  }
+}
+
 // The cash screens the sale screen steps aside for (closing, operator
 // closing) end with Escape, and the cashier is back at the sale screen, still
 // logged in: its modal loop goes on.
 TEST_F(Menu, EscNoFechamentoVoltaATelaDeVenda) {
-  Ganchos.MostrarCaixaFechamento = [](bool) {
+  Ganchos.MostrarCaixaFechamento = [](bool, bool) {
     QDialog fechamento;
     QTimer::singleShot(0, &fechamento, [&] { QTest::keyClick(&fechamento, Qt::Key_Escape); });
     fechamento.exec();
@@ -116,7 +148,7 @@ TEST_F(Menu, EscNoFechamentoVoltaATelaDeVenda) {
     v.show();
   }
   // A closing that ends the period closes the sale screen: its loop ends.
-  Ganchos.MostrarCaixaFechamento = [&v](bool) { v.close(); };
+  Ganchos.MostrarCaixaFechamento = [&v](bool, bool) { v.close(); };
   bool seguiu = false;
   QTimer::singleShot(0, &v, [&] {
     QTest::keyClick(v.ed_barra, Qt::Key_F, Qt::ControlModifier);

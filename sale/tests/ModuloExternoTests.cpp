@@ -130,7 +130,7 @@ TEST_F(ModuloExterno_, TelaFechadaDuranteOComandoDeixaOTimerDesligado) {
   TModuloExterno* m = ModuloExterno(v);
   ASSERT_NE(m, nullptr);
   ASSERT_TRUE(m->tmrModulo->isActive());
-  Ganchos.MostrarCaixaFechamento = [&](bool) { v.close(); };
+  Ganchos.MostrarCaixaFechamento = [&](bool, bool) { v.close(); };
   Arquivo(PastaComandosModulo() + "COMANDO1.xml", "<QM43C><tipo>8</tipo></QM43C>");
   m->tmrModuloTimer();
   EXPECT_TRUE(FileExists(PastaComandosModulo() + "RESPOSTA1.xml"));
@@ -261,7 +261,7 @@ TEST_F(ModuloExterno_, CadaComandoSimplesComSuaResposta) {
   };
   TModuloExterno& m = Inicia();
   TfrmVenda& v = caixa.Venda();
-  Ganchos.MostrarCaixaFechamento = [&](bool fecharCaixa) {
+  Ganchos.MostrarCaixaFechamento = [&](bool fecharCaixa, bool) {
     fechamentos.push_back(fecharCaixa);
     visivelNoFechamento = v.isVisible();
   };

@@ -95,6 +95,7 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"GanchosCaixa.Cancela_cupom_aberto", bool(c.Cancela_cupom_aberto)},
       {"GanchosCaixa.IniciarPrincipal", bool(c.IniciarPrincipal)},
       {"GanchosCaixa.EnviarFEmail", bool(c.EnviarFEmail)},
+      {"GanchosCaixa.EmailConfigurado", bool(c.EmailConfigurado)},
       {"GanchosCaixa.Imp_Usa_Gerencial", bool(c.Imp_Usa_Gerencial)},
       {"GanchosCaixa.Imp_Abre_Gerencial", bool(c.Imp_Abre_Gerencial)},
       {"GanchosCaixa.Imp_Fecha_Gerencial", bool(c.Imp_Fecha_Gerencial)},
@@ -102,8 +103,8 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 15, sizeof(TGanchos) / sizeof(std::function<void()>));
-  EXPECT_EQ(13u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 16, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(14u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) {
     const auto depois = DEPOIS.find(nome);
     if (depois == DEPOIS.end())
