@@ -131,11 +131,29 @@ QColor TfrmCupom_Menu::CorDaLinha(const TLinha& l) {
   return QColor();
 }
 
+std::string TfrmCupom_Menu::Filtro() const {
+  return "V.DATA BETWEEN :DATAINI AND :DATAFIM \n" +
+         std::string(CbSituacao->currentIndex() > 0 ? "AND V.CANCELADO = :CANCELADA \n" : "") +
+         (CBOperador->currentIndex() > 0 ? "AND V.COD_OPERADOR = :OPERADOR\n" : "");
+}
+
+void TfrmCupom_Menu::ParametrosDoFiltro(TQuery& q) const {
+  q.ParamByName("DATAINI").SetDateTime(DataDe(dataini->date()));
+  q.ParamByName("DATAFIM").SetDateTime(DataDe(datafin->date()));
+  if (CbSituacao->currentIndex() > 0) q.ParamByName("CANCELADA").SetInteger(CbSituacao->currentIndex() == 2 ? 1 : 0);
+  if (CBOperador->currentIndex() > 0) q.ParamByName("OPERADOR").SetInteger(CBOperador->currentData().toInt());
+}
+
+int64_t TfrmCupom_Menu::ComprovantesDoFiltro() const {
+  TQuery q(&frmmodulo->Conexao_pdv, "SELECT count(*) FROM CUPOM V WHERE " + Filtro() + " AND V.OFFLINE = 2");
+  ParametrosDoFiltro(q);
+  q.Open();
+  return q.Fields(0).AsInteger();
+}
+
 void TfrmCupom_Menu::btnOKClick() {
   // Every fiscal sale of the period: also one without a customer (most of
   // them), or whose customer or operator is no longer registered.
-  const bool situacao = CbSituacao->currentIndex() > 0;
-  const bool operador = CBOperador->currentIndex() > 0;
   TQuery QVendas(&frmmodulo->Conexao_pdv,
                  "SELECT V.DATA, V.CODIGO, V.CANCELADO,V.NUMERO,v.nfce_num, v.nfce_serie, V.COD_CLIENTE, C.NOME,\n"
                  "COALESCE (V.VALOR_TOTAL,0) VALOR_TOTAL,V.COD_SUP_AUT,\n"
@@ -146,15 +164,10 @@ void TfrmCupom_Menu::btnOKClick() {
                  "FROM CUPOM V\n"
                  "LEFT JOIN CLIENTE C ON ( C.CODIGO = V.COD_CLIENTE )\n"
                  "LEFT JOIN ADM OP ON ( V.COD_OPERADOR = OP.CODIGO )\n"
-                 "WHERE V.DATA BETWEEN :DATAINI AND :DATAFIM \n" +
-                     std::string(situacao ? "AND V.CANCELADO = :CANCELADA \n" : "") +
-                     (operador ? "AND V.COD_OPERADOR = :OPERADOR\n" : "") +
+                 "WHERE " + Filtro() +
                      " AND COALESCE(V.OFFLINE, 0) <> 2\n"
                      " ORDER BY 2 DESC");
-  QVendas.ParamByName("DATAINI").SetDateTime(DataDe(dataini->date()));
-  QVendas.ParamByName("DATAFIM").SetDateTime(DataDe(datafin->date()));
-  if (situacao) QVendas.ParamByName("CANCELADA").SetInteger(CbSituacao->currentIndex() == 2 ? 1 : 0);
-  if (operador) QVendas.ParamByName("OPERADOR").SetInteger(CBOperador->currentData().toInt());
+  ParametrosDoFiltro(QVendas);
   QVendas.Open();
   FLinhas.clear();
   for (; !QVendas.Eof(); QVendas.Next()) {
@@ -200,6 +213,8 @@ void TfrmCupom_Menu::btnOKClick() {
   DBGrid1->blockSignals(false);
   if (!FLinhas.empty()) DBGrid1->selectRow(0);
   ds_VendasDataChange();
+  FComprovantes = FLinhas.empty() ? ComprovantesDoFiltro() : 0;
+  if (FComprovantes > 0) pnMen->setText(VENDAS_EM_COMPROVANTES);
 }
 
 const TfrmCupom_Menu::TLinha* TfrmCupom_Menu::LinhaAtual() const {
@@ -234,8 +249,9 @@ TfrmCupom_Menu::TTotais TfrmCupom_Menu::Totais(const std::vector<TLinha>& linhas
 
 void TfrmCupom_Menu::btnImprimirClick() {
   if (FLinhas.empty()) {
-    KDialog("Nenhuma venda na lista: escolha o período e filtre antes de imprimir.", "Relatório de Vendas", tdtInfo,
-            false, 0);
+    KDialog(FComprovantes > 0 ? VENDAS_EM_COMPROVANTES
+                              : "Nenhuma venda na lista: escolha o período e filtre antes de imprimir.",
+            "Relatório de Vendas", tdtInfo, false, 0);
     return;
   }
   // By day, each day's sales in the list's order, and each day's totals

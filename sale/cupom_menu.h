@@ -1,5 +1,6 @@
 // TfrmCupom_Menu: the sales list. It shows the till's fiscal sales of a
-// period (receipt sales belong to the receipts manager), filtered by
+// period (receipt sales belong to the receipts manager, and a till whose
+// period holds only those is told so instead of an empty list), filtered by
 // situation and operator, cancelled ones in red and the others in green,
 // tells who authorised a cancellation, and prints the "Relatório de Vendas"
 // of the list where the till's reports go.
@@ -19,6 +20,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TQuery;
 
 class TfrmCupom_Menu : public QDialog {
 public:
@@ -79,5 +81,18 @@ protected:
 
 private:
   const TLinha* LinhaAtual() const;
+  // The filter's condition on the sales (V) and their operators (OP), and
+  // its parameters.
+  std::string Filtro() const;
+  void ParametrosDoFiltro(TQuery& q) const;
+  // How many receipt sales the filter finds, which this list leaves to the
+  // receipts manager.
+  int64_t ComprovantesDoFiltro() const;
   std::vector<TLinha> FLinhas;
+  int64_t FComprovantes = 0;
 };
+
+// What a till whose sales are receipts is told in place of an empty list.
+inline const char* const VENDAS_EM_COMPROVANTES =
+    "As vendas deste caixa no período são comprovantes não fiscais: estão em Comprovantes de Vendas (Ctrl+N na "
+    "tela de venda), não nesta lista de cupons fiscais.";

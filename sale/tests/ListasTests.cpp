@@ -416,6 +416,30 @@ TEST_F(ListaDeVendas, ListaVaziaNaoImprime) {
   EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
 }
 
+// A till whose sales of the period are all receipts is told where they are,
+// on the list and instead of an empty report.
+TEST_F(Listas, VendasEmComprovantesSaoIndicadasNoLugarDeUmRelatorioVazio) {
+  Grava({"000030", 0, 0, 2, 5, 0, 70, 0, 0, 70});
+  Grava({"000031", 0, 1, 2, 5, 0, 10, 0, 0, 10});
+  Inicia();
+  TfrmCupom_Menu lista;
+  lista.FormShow();
+  lista.btnOKClick();
+  EXPECT_TRUE(lista.Linhas().empty());
+  EXPECT_EQ(lista.pnMen->text().toStdString(), VENDAS_EM_COMPROVANTES);
+  lista.btnImprimirClick();
+  EXPECT_TRUE(caixa.Mostrou(VENDAS_EM_COMPROVANTES));
+  EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
+  // A day with none of them: nothing to say but that the list is empty.
+  lista.dataini->setDate(QDate::currentDate().addDays(-3));
+  lista.datafin->setDate(QDate::currentDate().addDays(-2));
+  lista.btnOKClick();
+  EXPECT_EQ(lista.pnMen->text().toStdString(), "");
+  caixa.Mensagens.clear();
+  lista.btnImprimirClick();
+  EXPECT_TRUE(caixa.Mostrou("Nenhuma venda na lista: escolha o período e filtre antes de imprimir."));
+}
+
 // ============================================================ payment means
 
 // Two payments alike on one day are two payments; cancelled sales and
