@@ -29,8 +29,8 @@ const TMeioRecebido MEIOS[5] = {{"DINHEIRO", 0, {}},
                                 {"CHEQUE A VISTA", 1, {}},
                                 {"CHEQUE A PRAZO", 1, {}},
                                 {"CARTAO", 10, {}},
-                                {"BOLETO/DEPOSITO", 10, {}}};
-const TMeioRecebido BANCO = {"DEPOSITO EM CONTA", 10, {}};
+                                {"BOLETO/DEP.", 10, {}}};
+const TMeioRecebido BANCO = {"BANCO", 10, {}};
 
 const char* const CONTADOR_MOVIMENTO = "000044";
 const char* const CONTADOR_BANCO = "000042";

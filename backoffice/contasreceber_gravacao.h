@@ -62,7 +62,7 @@ struct TRecebimento {
 
 // One means the money came in by, as the till books it.
 struct TMeioRecebido {
-  std::string Forma;  // "DINHEIRO", "CHEQUE A VISTA", ..., "DEPOSITO EM CONTA"
+  std::string Forma;  // "DINHEIRO", "CHEQUE A VISTA", ..., "BANCO"
   int FormaTipo = 0;  // the payment kinds' numbering of CUPOM_FORMA: 0 money, 1 cheque, 10 others
   Currency Valor;
 };

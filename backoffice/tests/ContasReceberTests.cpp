@@ -667,7 +667,7 @@ TEST_F(ContasReceber, TheTillBooksWhatCameInByItsMeans) {
        102,
        "Cento e Dois Reais.",
        60},
-      {"into a bank account", {{}, 0, true}, {}, {{"DEPOSITO EM CONTA", 10, 102}}, 102, "Cento e Dois Reais.", 0},
+      {"into a bank account", {{}, 0, true}, {}, {{"BANCO", 10, 102}}, 102, "Cento e Dois Reais.", 0},
   };
   for (const TCaso& c : casos) {
     SCOPED_TRACE(c.Nome);

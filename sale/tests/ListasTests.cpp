@@ -511,7 +511,7 @@ TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
   documento(sECF_Serial + "REC1RG", "NAO FISCAL", "RG", "RELATÓRIO GERENCIAL", 0);
   int n = 0;
   for (const auto& [forma, tipo, valor] : std::vector<std::tuple<std::string, int, double>>{
-           {"DINHEIRO", 0, 40}, {"DEPOSITO EM CONTA", 10, 100}})
+           {"DINHEIRO", 0, 40}, {"BANCO", 10, 100}})
     caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo, ex) values"
                   " (:codigo, :cupom, :forma, :valor, :n, 'RECEBIMENTO', :tipo, 0)",
                   {{"codigo", sECF_Serial + "REC1" + IntToStr(++n)}, {"cupom", sECF_Serial + "REC1"}, {"forma", forma},
@@ -521,8 +521,8 @@ TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
   std::vector<std::string> vistas;
   for (const auto& l : linhas)
     vistas.push_back(l.Forma + "|" + l.Tipo + "|" + l.Total.ToString(2) + (l.Dinheiro ? "|em dinheiro" : ""));
-  EXPECT_EQ(vistas, (std::vector<std::string>{"CARTAO CREDITO|CUPOM NAO FISCAL|30.00",
-                                              "DEPOSITO EM CONTA|RECEBIMENTO|100.00",
+  EXPECT_EQ(vistas, (std::vector<std::string>{"BANCO|RECEBIMENTO|100.00",
+                                              "CARTAO CREDITO|CUPOM NAO FISCAL|30.00",
                                               "DINHEIRO|CUPOM NAO FISCAL|35.00|em dinheiro",
                                               "DINHEIRO|RECEBIMENTO|40.00|em dinheiro",
                                               "SANGRIA|SANGRIA|-30.00|em dinheiro",
