@@ -256,6 +256,19 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
   return grupos;
 }
 
+double TCalculoFechamento::TrocoSemDinheiro() {
+  std::string sql =
+      "select sum(c.VALOR_TROCO) as troco from CUPOM c where " + Periodo("c") +
+      " and c.CANCELADO = 0 and c.VALOR_TROCO > 0 and not exists (select 1 from CUPOM_FORMA f where f.COD_CUPOM ="
+      " c.CODIGO and f.FORMA_TIPO = 0)";
+  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
+  TQuery q(&FConexao, sql);
+  ParametrosPeriodo(q);
+  if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
+  q.Open();
+  return q.FieldByName("troco").AsFloat();
+}
+
 // Whether the period holds most of the till's sales, as far as the dates of
 // the first and the last sale tell (two steps of the date index).
 bool TCalculoFechamento::QuaseTodasAsVendas() {
@@ -319,6 +332,14 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   double acumulado[TIPOS_PAGAMENTO] = {};
   double vendas = 0, suprimentos = 0, sangrias = 0, dinheiro = 0;
   Vendas(grupos, false, acumulado, vendas, suprimentos, sangrias, dinheiro);
+  // The change leaves the drawer in cash even when the sale took no cash (a
+  // voucher worth more than it): off the sales and the cash.
+  if (const double troco = TrocoSemDinheiro(); Centavos(troco) != 0) {
+    LinhaValor("TROCO (-)", -troco);
+    acumulado[tpDinheiro] -= troco;
+    vendas -= troco;
+    dinheiro -= troco;
+  }
   for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = Centavos(acumulado[tipo]);
   LinhaValor("Total", vendas, true);
   LinhaValor("Sub-Total", vendas + suprimentos - sangrias, true);

@@ -117,6 +117,8 @@ private:
   std::vector<TGrupoPagamento> PagamentosDoPeriodo();
   std::vector<TGrupoPagamento> Pagamentos(const std::string& condicao, bool porFormas);
   bool QuaseTodasAsVendas();
+  // The change of the period's valid sales that had no cash line.
+  double TrocoSemDinheiro();
 
   void Limpar();
   void Simplificado(const std::vector<TGrupoPagamento>& grupos);

@@ -8,7 +8,9 @@
 #include "Caixa.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/DatabaseManager.h"
+#include "app/Estado.h"
 #include "backoffice/fechamento_calculo.h"
+#include "sale/meios_pagamento.h"
 
 namespace {
 
@@ -284,5 +286,28 @@ INSTANTIATE_TEST_SUITE_P(Bancos, FechamentoNosBancos, ::testing::Values(TBanco::
                                               : info.param == TBanco::Firebird ? "Firebird"
                                                                                : "MariaDB");
                          });
+
+// A voucher worth more than the sale: the change leaves the drawer in cash,
+// though the sale took none; the closing and the payment-means report take
+// it off the cash alike.
+TEST(FechamentoTroco, TheChangeOfAVoucherComesOffTheCash) {
+  TCaixa caixa;
+  caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
+  const TDateTime hoje = Date();
+  GravaVenda(caixa.Banco(), {"V1", hoje, EncodeTime(9, 0, 0, 0), 1, 1, 0, 0, 30, 0, 0, {{"DINHEIRO", 0, 30}}, {}});
+  GravaVenda(caixa.Banco(), {"V2", hoje, EncodeTime(10, 0, 0, 0), 1, 1, 0, 10, 40, 0, 0, {{"TROCA", 10, 50}}, {}});
+  caixa.Ambiente.Executa("update CUPOM set ECF = :ecf", {{"ecf", sECF_Serial}});
+  TCalculoFechamento c(caixa.Banco());
+  c.dtinicio = hoje;
+  c.dtfim = hoje + 1 + EncodeTime(23, 59, 59, 0);
+  c.Calcular();
+  std::vector<std::string> grade;
+  for (const TLinhaFechamento& l : c.GridFechamento) grade.push_back(l.Forma + "|" + l.Valor);
+  for (const char* linha : {"TROCO (-)|-10,00", "Total|70,00", "TOTAL EM DINHEIRO|20,00"})
+    EXPECT_NE(std::find(grade.begin(), grade.end(), linha), grade.end()) << linha;
+  EXPECT_DOUBLE_EQ(c.f_din, 20);
+  EXPECT_DOUBLE_EQ(c.f_outros, 50);
+  EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(TfrmMeios_Pagamento::Totais(hoje, hoje)), Currency(20));
+}
 
 }  // namespace
