@@ -3,6 +3,7 @@
 // cupom_temp keeps the same marks). The sale screen keeps one and shows it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,36 @@ struct TProgressoDocumento {
   TTributosAproximados Tributos;
 };
 
+// A form of the payment panel: the name chosen (empty: none), its amount,
+// the instalments asked for a credit card paid without TEF (0: none asked),
+// and whether the payment takes it (form 1 always; forms 2 and 3 once the
+// forms before them fall short of what is to pay).
+struct TFormaPainel {
+  std::string Forma;
+  double Valor = 0;
+  int Parcelas = 0;
+  bool EmUso = false;
+};
+
+// The payment as the panel takes it: the sale's discount or surcharge (its
+// kind in the panel's order, 0 discount in %, 1 discount in R$, 2 surcharge
+// in %, 3 surcharge in R$; and the value typed), the three forms, what is to
+// pay, what was entered and the change. The panel shows it and writes into
+// it what the cashier types; the confirmation, the recovery row and the
+// records read it.
+struct TPagamentoVenda {
+  int Modo = 0;
+  double DescAcre = 0;
+  std::array<TFormaPainel, 3> Formas;
+  double TotalPagar = 0, Totalizador = 0, Troco = 0;
+
+  // Form 1 to 3: its amount (0 when the payment does not take it), name and
+  // instalments (1 when none were asked).
+  double Valor(int forma) const;
+  const std::string& Nome(int forma) const;
+  int Parcelas(int forma) const;
+};
+
 struct TVendaAberta {
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
@@ -62,10 +93,7 @@ struct TVendaAberta {
   int iTotal_Itens = 0, iItem = 1;
   // The closing on paper: the totals block, each payment form, the footer.
   bool bTotalizado = false, bPago1 = false, bPago2 = false, bPago3 = false, bFinalizado = false;
-  // The payment: the forms with an amount, in the panel's order; what is to
-  // pay, what was paid and the change.
-  std::vector<TFormaVenda> Formas;
-  double ValorTotal = 0, ValorPago = 0, ValorTroco = 0;
+  TPagamentoVenda Pagamento;
   // The exchange voucher typed into this sale (its number and value): the
   // payment "TROCA" in form 1 redeems it.
   std::string VoucherTroca;
@@ -76,4 +104,7 @@ struct TVendaAberta {
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();
+  // The payment's forms that have an amount, in the panel's order; form 1
+  // "TROCA" with the voucher it redeems.
+  std::vector<TFormaVenda> Formas() const;
 };

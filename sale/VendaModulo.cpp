@@ -209,16 +209,13 @@ private:
     if (P.Desconto > 0 || P.Acrescimo > 0) {
       const bool desconto = P.Desconto > 0;
       const double valor = desconto ? P.Desconto : P.Acrescimo;
-      V.cb_desc_acre->blockSignals(true);
-      V.cb_desc_acre->setCurrentIndex(desconto ? 1 : 3);
-      V.cb_desc_acre->blockSignals(false);
+      V.Venda.Pagamento.Modo = desconto ? 1 : 3;
+      V.Venda.Pagamento.DescAcre = valor;
       V.ED_DESC_ACRE->setEnabled(true);
-      V.ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
-      V.ED_DESC_ACRE->SetValue(valor);
-      V.ED_DESC_ACREExit();
+      V.CalculoDescontoPainel();
       // The panel refuses a discount that takes the whole sale.
       const double esperado = Arredonda(V.Venda.rTotal_Venda + (desconto ? -valor : valor));
-      if (std::fabs(V.ed_total_pagar->Value() - esperado) > 0.00001) throw ErroNaVenda(Mensagem());
+      if (std::fabs(V.Venda.Pagamento.TotalPagar - esperado) > 0.00001) throw ErroNaVenda(Mensagem());
     }
     // The focus leaves the discount field now: leaving it later would
     // work the panel's figures out anew over the payments.
@@ -245,20 +242,18 @@ private:
     bDelivery = P.Delivery;
     dValorDelivery = P.Delivery ? P.TaxaEntrega : 0;
 
-    QComboBox* const formas[] = {V.cb_forma1, V.cb_forma2, V.cb_forma3};
-    TEditNumerico* const valores[] = {V.ed_forma1, V.ed_forma2, V.ed_forma3};
+    TPagamentoVenda& pagamento = V.Venda.Pagamento;
     double pago = 0;
     for (size_t i = 0; i < P.Pagamentos.size(); ++i) {
-      formas[i]->setCurrentIndex(P.Pagamentos[i].Forma - 1);
-      formas[i]->show();
-      valores[i]->SetValue(P.Pagamentos[i].Valor);
-      valores[i]->show();
+      pagamento.Formas[i] = {V.cb_forma1->itemText(P.Pagamentos[i].Forma - 1).toStdString(), P.Pagamentos[i].Valor, 0,
+                             true};
       pago += P.Pagamentos[i].Valor;
     }
     nfce_ou_comprovante = P.Fiscal ? 1 : 0;
-    V.ed_totalizador->SetValue(Arredonda(pago));
+    pagamento.Totalizador = Arredonda(pago);
     // The payments include the delivery fee; the sale's total does not.
-    V.ed_troco->SetValue(Arredonda(pago - V.ed_total_pagar->Value() - dValorDelivery));
+    pagamento.Troco = Arredonda(pago - pagamento.TotalPagar - dValorDelivery);
+    V.MostraPagamento();
     if (const std::string recusa = V.ConfereValores(); !recusa.empty()) throw ErroNaVenda(recusa);
   }
 

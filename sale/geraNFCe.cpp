@@ -581,7 +581,7 @@ std::vector<TFormaVenda> FormasTemp(TConnection& c) {
 
 TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas) const {
   return {Venda.Itens,        Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery,
-          std::move(formas), Venda.ValorTroco,       Venda.Cliente};
+          std::move(formas), Venda.Pagamento.Troco,  Venda.Cliente};
 }
 
 bool TfrmVenda::GerarNFCe(const std::string& numero) {

@@ -254,8 +254,13 @@ public:
   void bt_cancelar_fechamentoClick();
   void bt_confirmar_fechamentoClick();
   void bt_confirmar_fechamentoEnter();
-  // The refusal of the panel's values (empty: none).
+  // The refusal of the payment's values (empty: none).
   std::string ConfereValores();
+  // The panel drawn from the sale's payment.
+  void MostraPagamento();
+  // The sale's discount or surcharge worked out from the payment's kind and
+  // value, the amount to pay put in form 1, the panel drawn; what is to pay.
+  double CalculoDescontoPainel();
   void btncancelartefClick();
 
   // The recovery of an unfinished sale (FormShow).
@@ -270,10 +275,6 @@ public:
   bool VerificaDuplicidadeCupom();
   // The temporary payment rows ("temp") deleted.
   static void DeletaFormaTemp(TConnection& c);
-  // The payment panel's forms that have an amount, in order.
-  std::vector<TFormaVenda> FormasDoPainel() const;
-  // The sale's payment as the panel shows it.
-  void PagamentoDoPainel();
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);
@@ -564,8 +565,11 @@ private:
   void Cabecalho(const std::string& numero, TDateTime hora);
   bool EncontraItem(const std::string& numero, bool& segundaLinha);
   int LinhaSelecionada() const;
-  double CalculoDescontoPainel();
   void RecalculaPainel();
+  // What the cashier typed or chose in a field of the panel, into the
+  // payment (nothing while the panel is being drawn).
+  void PagamentoDigitado(QObject* campo);
+  bool FMostrandoPagamento = false;
   void ZeraForma(int forma);
   TEditNumerico* EdForma(int forma) const;
   QComboBox* CbForma(int forma) const;

@@ -380,7 +380,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     FechaPainel(pn_cancelar_item);
     Imprime_display("INFORME O PRODUTO...", clWhite);
     if (titulo == "Desc/Acresc Cupom") {
-      ED_DESC_ACRE->SetValue(0);
+      Venda.Pagamento.DescAcre = 0;
       RecalculaPainel();
       cb_forma1->setFocus();
     } else {
@@ -412,7 +412,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     return;
   }
   if (titulo == "Desc/Acresc Cupom") {
-    ED_DESC_ACRE->SetValue(0);
+    Venda.Pagamento.DescAcre = 0;
     RecalculaPainel();
   }
   Imprime_display("NÃO AUTORIZADO!", clRed);

@@ -91,7 +91,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       codigo = cupom.Codigo;
       if (comum) {
         GravaItens(c, venda.Itens, codigo, true);
-        GravaFormas(c, venda.Formas, codigo);
+        GravaFormas(c, venda.Formas(), codigo);
       }
     }
     if (comum) TfrmVenda::DeletaFormaTemp(c);
@@ -158,7 +158,6 @@ void TfrmVenda::Cancela_cupom_aberto() {
       FocoCodigo();
       return;
     }
-    PagamentoDoPainel();
     const std::string codigo = GravaVendaDesistida(c, Venda, vdComum);
     bVenda = false;
     Limpa_controles();

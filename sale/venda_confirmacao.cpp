@@ -100,11 +100,9 @@ void TfrmVenda::DeletaFormaTemp(TConnection& c) {
   q.ExecSQL();
 }
 
-double TfrmVenda::ValorForma(int forma) const {
-  return forma == 1 || !CbForma(forma)->isHidden() ? EdForma(forma)->Value() : 0;
-}
+double TfrmVenda::ValorForma(int forma) const { return Venda.Pagamento.Valor(forma); }
 
-std::string TfrmVenda::NomeForma(int forma) const { return CbForma(forma)->currentText().toStdString(); }
+std::string TfrmVenda::NomeForma(int forma) const { return Venda.Pagamento.Nome(forma); }
 
 void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
   Imprime_display(mensagem, clRed);
@@ -245,14 +243,14 @@ bool TfrmVenda::PagaCartoes() {
       tipos.push_back("05");
       valores.push_back(ValorForma(f));
     }
-  if (ed_total_pagar->Value() + 0.0001 < rValor_Total_Cartao) {
+  if (Venda.Pagamento.TotalPagar + 0.0001 < rValor_Total_Cartao) {
     Recusa("Valor em Cartão maior que o cupom!", false);
     return false;
   }
   // TEF for this sale: the till's setting, or a form named "TEF".
   FTEFVenda = bTEF;
   for (int f = 1; f <= 3; ++f)
-    if (CbForma(f)->currentIndex() >= 0 && CbForma(f)->itemText(CbForma(f)->currentIndex()) == "TEF") FTEFVenda = true;
+    if (NomeForma(f) == "TEF") FTEFVenda = true;
   if (!FTEFVenda || tipos.empty()) {
     FTEFVenda = false;
     return true;
@@ -275,9 +273,10 @@ bool TfrmVenda::PagaCartoes() {
   return true;
 }
 
-// The payment forms as temporary rows and the panel's values with the
-// recovery row, in one transaction.
+// The sale's payment as temporary rows and with the recovery row, in one
+// transaction.
 void TfrmVenda::GravaPainelTemp() {
+  const TPagamentoVenda& p = Venda.Pagamento;
   TConnection& c = frmmodulo->Conexao_pdv;
   c.StartTransaction();
   try {
@@ -285,14 +284,13 @@ void TfrmVenda::GravaPainelTemp() {
     TQuery forma(&c,
                  "insert into cupom_forma (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, parcelas, forma_tipo) "
                  "values (0, :codigo, 'temp', :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :parcelas, :forma_tipo)");
-    for (int f = 1; f <= 3; ++f) {
-      if (ValorForma(f) <= 0) continue;
-      const std::string nome = Utf32ToUtf8(Utf8ToUtf32(NomeForma(f)).substr(0, 30));
-      forma.ParamByName("codigo").SetString(IntToStr(f) + RandomString(10));
+    for (const TFormaVenda& f : Venda.Formas()) {
+      const std::string nome = Utf32ToUtf8(Utf8ToUtf32(f.Forma).substr(0, 30));
+      forma.ParamByName("codigo").SetString(IntToStr(f.Prestacao) + RandomString(10));
       forma.ParamByName("forma").SetString(nome);
-      forma.ParamByName("valor").SetFloat(ValorForma(f));
-      forma.ParamByName("prestacao").SetInteger(f);
-      forma.ParamByName("parcelas").SetInteger(CbParcela(f)->isHidden() ? 1 : CbParcela(f)->currentIndex() + 1);
+      forma.ParamByName("valor").SetFloat(f.Valor);
+      forma.ParamByName("prestacao").SetInteger(f.Prestacao);
+      forma.ParamByName("parcelas").SetInteger(p.Parcelas(f.Prestacao));
       forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
       forma.ExecSQL();
     }
@@ -301,13 +299,13 @@ void TfrmVenda::GravaPainelTemp() {
                   "VALOR_DESCONTO = :desconto, VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, "
                   "VALOR_TROCO = :troco, COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
     painel.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
-    painel.ParamByName("desc_acre").SetFloat(ED_DESC_ACRE->Value());
-    painel.ParamByName("tipo").SetInteger(cb_desc_acre->currentIndex());
+    painel.ParamByName("desc_acre").SetFloat(p.DescAcre);
+    painel.ParamByName("tipo").SetInteger(p.Modo);
     painel.ParamByName("desconto").SetFloat(Venda.rTotal_Desconto);
     painel.ParamByName("acrescimo").SetFloat(Venda.rTotal_Acrescimo);
-    painel.ParamByName("total").SetFloat(ed_total_pagar->Value());
-    painel.ParamByName("pago").SetFloat(ed_totalizador->Value());
-    painel.ParamByName("troco").SetFloat(ed_troco->Value());
+    painel.ParamByName("total").SetFloat(p.TotalPagar);
+    painel.ParamByName("pago").SetFloat(p.Totalizador);
+    painel.ParamByName("troco").SetFloat(p.Troco);
     painel.ParamByName("cliente").SetString(Venda.Cliente.Codigo);
     painel.ParamByName("cpf").SetString(Venda.Cliente.ConsumidorCPF);
     painel.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(Venda.Cliente.ConsumidorNome).substr(0, 40)));
@@ -317,54 +315,40 @@ void TfrmVenda::GravaPainelTemp() {
     if (c.InTransaction()) c.Rollback();
     throw;
   }
-  PagamentoDoPainel();
 }
 
-// The panel as the recovery row keeps it (a sale whose document exists is
-// closed with the forms it was issued with).
+// The payment as the recovery row keeps it (a sale whose document exists is
+// closed with the forms it was issued with), shown on the panel.
 void TfrmVenda::RestauraPainel() {
   TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
   temp.Open();
   if (temp.IsEmpty()) return;
   FTEFVenda = temp.FieldByName("TEF").AsInteger() == 1;
-  cb_desc_acre->blockSignals(true);
-  cb_desc_acre->setCurrentIndex(std::max<int>(0, static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger())));
-  cb_desc_acre->blockSignals(false);
-  ED_DESC_ACRE->SetValue(temp.FieldByName("DESC_ACRE").AsFloat());
+  TPagamentoVenda& p = Venda.Pagamento;
+  p = TPagamentoVenda();
+  p.Modo = std::clamp<int>(static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger()), 0, 3);
+  p.DescAcre = temp.FieldByName("DESC_ACRE").AsFloat();
+  p.TotalPagar = temp.FieldByName("VALOR_TOTAL").AsFloat();
+  p.Totalizador = temp.FieldByName("VALOR_PAGO").AsFloat();
+  p.Troco = temp.FieldByName("VALOR_TROCO").AsFloat();
   Venda.rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
   Venda.rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
-  ed_total_pagar->SetValue(temp.FieldByName("VALOR_TOTAL").AsFloat());
-  ed_totalizador->SetValue(temp.FieldByName("VALOR_PAGO").AsFloat());
-  ed_troco->SetValue(temp.FieldByName("VALOR_TROCO").AsFloat());
   TClienteVenda& cli = Venda.Cliente;
   if (!temp.FieldByName("COD_CLIENTE").IsNull()) cli.Codigo = temp.FieldByName("COD_CLIENTE").AsString();
   cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
   if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
     cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
-  for (int f = 1; f <= 3; ++f) ZeraForma(f);
   TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod order by prestacao");
   formas.ParamByName("cod").SetString("temp");
   formas.Open();
   for (; !formas.Eof(); formas.Next()) {
     const int f = static_cast<int>(formas.FieldByName("prestacao").AsInteger());
     if (f < 1 || f > 3) continue;
-    const QString nome = QString::fromStdString(formas.FieldByName("forma").AsString());
-    int i = CbForma(f)->findText(nome);
-    if (i < 0) {
-      CbForma(f)->addItem(nome);
-      i = CbForma(f)->count() - 1;
-    }
-    CbForma(f)->setCurrentIndex(i);
-    CbForma(f)->show();
-    EdForma(f)->SetValue(formas.FieldByName("valor").AsFloat());
-    EdForma(f)->show();
     const int parcelas = static_cast<int>(formas.FieldByName("parcelas").AsInteger());
-    if (parcelas > 1) {
-      CbParcela(f)->setCurrentIndex(parcelas - 1);
-      CbParcela(f)->show();
-    }
+    p.Formas[f - 1] = {formas.FieldByName("forma").AsString(), formas.FieldByName("valor").AsFloat(),
+                       parcelas > 1 ? parcelas : 0, true};
   }
-  PagamentoDoPainel();
+  MostraPagamento();
 }
 
 // ============================================================ the document
@@ -680,7 +664,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     TVexoNFeDANFCEFR& Danfe;
     ~TTrocoDaVenda() { Danfe.vTroco = Currency(); }
   } troco{danfe};
-  danfe.vTroco = ed_troco->Value();
+  danfe.vTroco = Venda.Pagamento.Troco;
   ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
                 [&] { nfe.NotasFiscais().ImprimirResumido(); });
   BlockInput(true);
@@ -792,7 +776,7 @@ void TfrmVenda::ReiniciaTela() {
   SetMenuAtivo(pop_principal);
   pn_principal->setEnabled(true);
   bVenda = false;
-  const double pago = ed_totalizador->Value(), troco = ed_troco->Value();
+  const double pago = Venda.Pagamento.Totalizador, troco = Venda.Pagamento.Troco;
   Limpa_controles();
   if (troco <= 0)
     Imprime_display("             C A I X A    L I V R E", clWhite);

@@ -1,6 +1,8 @@
 // The payment panel (F3): sale discount or surcharge, up to three payment
 // forms with their amounts and instalments, total entered and change; the
-// checks of CONFIRMAR before the sale's confirmation takes over.
+// checks of CONFIRMAR before the sale's confirmation takes over. The panel
+// shows the sale's payment (Venda.Pagamento): what the cashier types goes
+// into it, its logic works on it, and the panel is drawn from it again.
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -137,6 +139,14 @@ void TfrmVenda::MontaFechamento() {
           [this] { Application::Protect([this] { bt_cancelar_fechamentoClick(); }); });
   connect(btncancelartef, &QPushButton::clicked, this, [this] { Application::Protect([this] { btncancelartefClick(); }); });
   connect(cb_desc_acre, &QComboBox::currentIndexChanged, this, [this] { Application::Protect([this] { cb_desc_acreChange(); }); });
+  // What is typed or chosen goes into the sale's payment as it happens
+  // (before form 1's TROCA is worked out from it).
+  connect(ED_DESC_ACRE, &QLineEdit::textEdited, this, [this] { PagamentoDigitado(ED_DESC_ACRE); });
+  for (int f = 1; f <= 3; ++f) {
+    connect(EdForma(f), &QLineEdit::textEdited, this, [this, f] { PagamentoDigitado(EdForma(f)); });
+    connect(CbForma(f), &QComboBox::currentIndexChanged, this, [this, f] { PagamentoDigitado(CbForma(f)); });
+    connect(CbParcela(f), &QComboBox::currentIndexChanged, this, [this, f] { PagamentoDigitado(CbParcela(f)); });
+  }
   connect(cb_forma1, &QComboBox::currentIndexChanged, this, [this] { Application::Protect([this] { TrocaNaForma1(); }); });
 
   QWidget::setTabOrder(ED_DESC_ACRE, cb_forma1);
@@ -162,18 +172,57 @@ QComboBox* TfrmVenda::CbParcela(int forma) const {
   return forma == 1 ? cb_forma_parcela1 : forma == 2 ? cb_forma_parcela2 : forma == 3 ? cb_forma_parcela3 : nullptr;
 }
 
-void TfrmVenda::ZeraForma(int forma) {
-  CbForma(forma)->hide();
-  CbForma(forma)->setCurrentIndex(-1);
-  EdForma(forma)->hide();
-  EdForma(forma)->SetValue(0);
-  CbParcela(forma)->hide();
-}
+void TfrmVenda::ZeraForma(int forma) { Venda.Pagamento.Formas[forma - 1] = TFormaPainel(); }
 
 void TfrmVenda::AtualizaTroco() {
-  ed_troco->SetValue(Arredonda(ed_totalizador->Value() - ed_total_pagar->Value()));
-  ed_troco->setStyleSheet(ed_troco->Value() <= 0 ? "color: white; background: #10233a;"
-                                                 : "color: rgb(255,0,0); background: #10233a;");
+  TPagamentoVenda& p = Venda.Pagamento;
+  p.Troco = Arredonda(p.Totalizador - p.TotalPagar);
+}
+
+void TfrmVenda::MostraPagamento() {
+  const TPagamentoVenda& p = Venda.Pagamento;
+  FMostrandoPagamento = true;
+  cb_desc_acre->blockSignals(true);
+  cb_desc_acre->setCurrentIndex(p.Modo);
+  cb_desc_acre->blockSignals(false);
+  ED_DESC_ACRE->SetDisplayFormat(p.Modo == 0 || p.Modo == 2 ? "##0.00%" : fCasasDecimais);
+  ED_DESC_ACRE->SetValue(p.DescAcre);
+  for (int f = 1; f <= 3; ++f) {
+    const TFormaPainel& forma = p.Formas[f - 1];
+    QComboBox* cb = CbForma(f);
+    int i = forma.Forma.empty() ? -1 : cb->findText(QString::fromStdString(forma.Forma));
+    if (i < 0 && !forma.Forma.empty()) {
+      // A form the list no longer has (a sale taken up after a restart).
+      cb->addItem(QString::fromStdString(forma.Forma));
+      i = cb->count() - 1;
+    }
+    cb->setCurrentIndex(i);
+    const bool emUso = f == 1 || forma.EmUso;
+    cb->setVisible(emUso);
+    EdForma(f)->SetValue(forma.Valor);
+    EdForma(f)->setVisible(emUso);
+    CbParcela(f)->setVisible(emUso && forma.Parcelas > 0);
+    if (forma.Parcelas > 0) CbParcela(f)->setCurrentIndex(forma.Parcelas - 1);
+  }
+  ed_forma1->setReadOnly(!VoucherDaForma1().empty());
+  ed_total_pagar->SetValue(p.TotalPagar);
+  ed_totalizador->SetValue(p.Totalizador);
+  ed_troco->SetValue(p.Troco);
+  ed_troco->setStyleSheet(p.Troco <= 0 ? "color: white; background: #10233a;"
+                                       : "color: rgb(255,0,0); background: #10233a;");
+  FMostrandoPagamento = false;
+}
+
+void TfrmVenda::PagamentoDigitado(QObject* campo) {
+  if (FMostrandoPagamento) return;
+  TPagamentoVenda& p = Venda.Pagamento;
+  if (campo == ED_DESC_ACRE) p.DescAcre = ED_DESC_ACRE->Value();
+  for (int f = 1; f <= 3; ++f) {
+    TFormaPainel& forma = p.Formas[f - 1];
+    if (campo == CbForma(f)) forma.Forma = CbForma(f)->currentText().toStdString();
+    if (campo == EdForma(f)) forma.Valor = EdForma(f)->Value();
+    if (campo == CbParcela(f) && CbParcela(f)->isVisible()) forma.Parcelas = CbParcela(f)->currentIndex() + 1;
+  }
 }
 
 // ============================================================ opening
@@ -196,21 +245,10 @@ void TfrmVenda::FecharCupom1Click() {
   AtualizarDescontoTotal(Venda);
   AtualizarTotaisDesc_Acres(Venda);
   pn_fechamento->move(grid_topo->pos());
-  cb_desc_acre->blockSignals(true);
-  cb_desc_acre->setCurrentIndex(0);
-  cb_desc_acre->blockSignals(false);
-  ED_DESC_ACRE->SetDisplayFormat("##0.00%");
-  ED_DESC_ACRE->SetValue(0);
-  ed_total_pagar->SetValue(Venda.rTotal_Venda);
-  ed_totalizador->SetValue(Venda.rTotal_Venda);
-  ed_forma1->SetValue(Venda.rTotal_Venda);
-  ed_troco->SetValue(0);
-  cb_forma1->setCurrentIndex(cb_forma1->count() > 0 ? 0 : -1);
-  cb_forma1->show();
-  ed_forma1->show();
-  ZeraForma(2);
-  ZeraForma(3);
-  cb_forma_parcela1->hide();
+  TPagamentoVenda& p = Venda.Pagamento;
+  p = TPagamentoVenda();
+  p.TotalPagar = p.Totalizador = Venda.rTotal_Venda;
+  p.Formas[0] = {cb_forma1->count() > 0 ? cb_forma1->itemText(0).toStdString() : "", Venda.rTotal_Venda, 0, true};
   pn_principal->setEnabled(false);
   pn_fechamento->show();
   pn_fechamento->raise();
@@ -218,23 +256,19 @@ void TfrmVenda::FecharCupom1Click() {
   img_foto_produto->hide();
 
   if (Venda.rTotal_Desconto_Promo > 0) {
-    cb_desc_acre->blockSignals(true);
-    cb_desc_acre->setCurrentIndex(1);
-    cb_desc_acre->blockSignals(false);
-    ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
-    ED_DESC_ACRE->SetValue(Arredonda(Venda.rTotal_Desconto_Promo));
+    p.Modo = 1;
+    p.DescAcre = Arredonda(Venda.rTotal_Desconto_Promo);
     ED_DESC_ACRE->setEnabled(false);
     CalculoDescontoPainel();
     cb_forma1->setFocus();
   } else if (Venda.rTotal_Desconto > 0) {
-    cb_desc_acre->blockSignals(true);
-    cb_desc_acre->setCurrentIndex(1);
-    cb_desc_acre->blockSignals(false);
-    ED_DESC_ACRE->SetDisplayFormat(fCasasDecimais);
-    ED_DESC_ACRE->SetValue(Venda.rTotal_Desconto);
+    p.Modo = 1;
+    p.DescAcre = Venda.rTotal_Desconto;
     ED_DESC_ACRE->setEnabled(false);
+    MostraPagamento();
     cb_forma1->setFocus();
   } else {
+    MostraPagamento();
     ED_DESC_ACRE->setEnabled(true);
     ED_DESC_ACRE->setFocus();
     ED_DESC_ACRE->selectAll();
@@ -263,23 +297,25 @@ void TfrmVenda::ED_DESC_ACREEnter() {
 void TfrmVenda::ED_DESC_ACREExit() {
   baltera_tipo_desconto = false;
   if (!pn_fechamento->isVisible()) return;
+  PagamentoDigitado(ED_DESC_ACRE);
   CalculoDescontoPainel();
 }
 
 double TfrmVenda::CalculoDescontoPainel() {
-  const double valor = ED_DESC_ACRE->Value();
+  TPagamentoVenda& p = Venda.Pagamento;
+  const double valor = p.DescAcre;
   if (valor < 0) {
     Imprime_display("Valor não pode ser negativo!", clRed);
     Pausa(2000);
     Foca(ED_DESC_ACRE);
     Imprime_display_anterior();
-    return ed_total_pagar->Value();
+    return p.TotalPagar;
   }
   // The sale's discount or surcharge is rounded to cents once, here; the
   // screen, the records, the documents and the paper all take it from the
   // totals below, over those of the items.
   AtualizarTotaisDesc_Acres(Venda);
-  const int modo = cb_desc_acre->currentIndex();
+  const int modo = p.Modo;
   double pagar = Venda.rTotal_Venda;
   if (valor > 0 && ModoPermitido(modo)) {
     if (bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0 && !bModuloExterno) AbreSenha("Desc/Acresc Cupom");
@@ -295,24 +331,21 @@ double TfrmVenda::CalculoDescontoPainel() {
     if (pagar <= 0) {
       Imprime_display("DESCONTO MAIOR QUE O TOTAL DO CUPOM!", clRed);
       Pausa(2000);
-      ED_DESC_ACRE->SetValue(0);
+      p.DescAcre = 0;
       return CalculoDescontoPainel();
     }
   } else if (valor > 0) {
     KDialog(std::string("Sistema não é permitido a dar ") + MODOS[modo < 0 ? 0 : modo], "DoriReduru", tdtErro, false, 0);
-    cb_desc_acre->blockSignals(true);
-    cb_desc_acre->setCurrentIndex(0);
-    cb_desc_acre->blockSignals(false);
-    ED_DESC_ACRE->SetDisplayFormat("##0.00%");
-    ED_DESC_ACRE->SetValue(0);
+    p.Modo = 0;
+    p.DescAcre = 0;
     return CalculoDescontoPainel();
   }
-  ed_total_pagar->SetValue(pagar);
-  ed_totalizador->SetValue(pagar);
-  ed_forma1->SetValue(pagar);
-  ed_troco->SetValue(0);
+  p.TotalPagar = p.Totalizador = pagar;
+  p.Formas[0].Valor = pagar;
+  p.Troco = 0;
   ZeraForma(2);
   ZeraForma(3);
+  MostraPagamento();
   return pagar;
 }
 
@@ -326,8 +359,11 @@ void TfrmVenda::DescontoouAcrscimo1Click() {
 void TfrmVenda::cb_desc_acreChange() {
   const int modo = cb_desc_acre->currentIndex();
   if (modo < 0) return;
+  TPagamentoVenda& p = Venda.Pagamento;
   if (ModoPermitido(modo)) {
-    ED_DESC_ACRE->SetDisplayFormat(modo == 0 || modo == 2 ? "##0.00%" : fCasasDecimais);
+    p.Modo = modo;
+    p.DescAcre = ED_DESC_ACRE->Value();
+    MostraPagamento();
     const char* const mensagens[] = {"Informe o valor do Desconto em %... (F6 Altera)",
                                      "Informe o valor do Desconto em R$... (F6 Altera)",
                                      "Informe o valor do Acréscimo em %... (F6 Altera)",
@@ -335,11 +371,8 @@ void TfrmVenda::cb_desc_acreChange() {
     Imprime_display(mensagens[modo], clWhite);
   } else {
     KDialog(std::string("Sistema não é permitido a dar ") + MODOS[modo], "DoriReduru", tdtErro, false, 0);
-    cb_desc_acre->blockSignals(true);
-    cb_desc_acre->setCurrentIndex(0);
-    cb_desc_acre->blockSignals(false);
-    ED_DESC_ACRE->SetDisplayFormat("##0.00%");
-    ED_DESC_ACRE->SetValue(0);
+    p.Modo = 0;
+    p.DescAcre = 0;
     CalculoDescontoPainel();
   }
   ED_DESC_ACRE->setFocus();
@@ -355,7 +388,8 @@ void TfrmVenda::cb_formaEnter(int forma) {
 }
 
 void TfrmVenda::cb_formaKeyPress(int forma) {
-  const std::string nome = CbForma(forma)->currentText().toStdString();
+  PagamentoDigitado(CbForma(forma));
+  const std::string nome = Venda.Pagamento.Nome(forma);
   // TROCA takes a voucher's value (Shift+Ctrl+Y), never an amount typed.
   if (FormaTroca(nome) && (forma != 1 || VoucherDaForma1().empty())) {
     Imprime_display("TROCA SOMENTE COM VOUCHER (CTRL+SHIFT+Y)!", clRed);
@@ -364,7 +398,9 @@ void TfrmVenda::cb_formaKeyPress(int forma) {
     return;
   }
   if (lForma_Cartao_credito.IndexOf(nome) >= 0 && !bTEF) {
-    CbParcela(forma)->show();
+    TFormaPainel& f = Venda.Pagamento.Formas[forma - 1];
+    if (f.Parcelas == 0) f.Parcelas = 1;
+    MostraPagamento();
     CbParcela(forma)->setFocus();
   } else {
     EdForma(forma)->setFocus();
@@ -375,10 +411,11 @@ void TfrmVenda::cb_forma_parcelaKeyPress(int forma) { EdForma(forma)->setFocus()
 
 bool TfrmVenda::cb_formaExit(int forma) {
   if (!pn_fechamento->isVisible() || forma < 2) return true;
-  const QString nome = CbForma(forma)->currentText();
-  if (nome.isEmpty() || nome == "TEF") return true;
+  const TPagamentoVenda& p = Venda.Pagamento;
+  const std::string& nome = p.Nome(forma);
+  if (nome.empty() || nome == "TEF") return true;
   for (int outra = 1; outra <= 3; ++outra)
-    if (outra != forma && CbForma(outra)->isVisible() && CbForma(outra)->currentText() == nome) {
+    if (outra != forma && (outra == 1 || p.Formas[outra - 1].EmUso) && p.Nome(outra) == nome) {
       Imprime_display("Meio de Pagamento já utilizado!", clRed);
       Pausa(1000);
       Imprime_display_anterior();
@@ -393,66 +430,67 @@ void TfrmVenda::ed_formaEnter(int forma) {
     Imprime_display("Valor do voucher de troca, não se altera...(F11 Retorna)", clWhite);
     return;
   }
-  Imprime_display("Informe o valor para " + CbForma(forma)->currentText().toStdString() + "...(F11 Retorna)", clWhite);
+  Imprime_display("Informe o valor para " + Venda.Pagamento.Nome(forma) + "...(F11 Retorna)", clWhite);
 }
 
 // The form after the previous one's in the list (TROCA passed over: only a
 // voucher fills it).
 void TfrmVenda::ProximaForma(int forma) {
-  QComboBox* anterior = CbForma(forma - 1);
   QComboBox* cb = CbForma(forma);
   const int n = cb->count();
-  int proxima = n == 0 ? -1 : (anterior->currentIndex() + 1) % n;
+  const int anterior = cb->findText(QString::fromStdString(Venda.Pagamento.Nome(forma - 1)));
+  int proxima = n == 0 ? -1 : (anterior + 1) % n;
   for (int passo = 0; passo < n && FormaTroca(cb->itemText(proxima).toStdString()); ++passo) proxima = (proxima + 1) % n;
-  cb->setCurrentIndex(proxima);
-  cb->show();
-  EdForma(forma)->show();
+  Venda.Pagamento.Formas[forma - 1] = {proxima < 0 ? "" : cb->itemText(proxima).toStdString(), 0, 0, true};
 }
 
 void TfrmVenda::ed_formaExit(int forma) {
   if (!pn_fechamento->isVisible()) return;
-  EdForma(forma)->SetValue(EdForma(forma)->Value());
+  PagamentoDigitado(EdForma(forma));
+  TPagamentoVenda& p = Venda.Pagamento;
   // In cents: two forms that pay the sale to the cent pay it.
-  const Currency pagar = ed_total_pagar->Value();
-  const Currency a1 = ed_forma1->Value(), a2 = ed_forma2->Value(), a3 = ed_forma3->Value();
-  auto totaliza = [this](Currency total) { ed_totalizador->SetValue(total.ToDouble()); };
+  const Currency pagar = p.TotalPagar;
+  const Currency a1 = p.Valor(1), a2 = p.Valor(2), a3 = p.Valor(3);
+  auto totaliza = [&p](Currency total) { p.Totalizador = total.ToDouble(); };
+  QWidget* proximo = nullptr;
   if (forma == 1) {
     if (a1 >= pagar) {
       totaliza(a1);
       ZeraForma(2);
       ZeraForma(3);
-      AtualizaTroco();
-      Foca(bt_confirmar_fechamento);
+      proximo = bt_confirmar_fechamento;
     } else {
       totaliza(a1 + a2 + a3);
-      if (!cb_forma2->isVisible()) {
+      if (!p.Formas[1].EmUso) {
         ZeraForma(3);
         ProximaForma(2);
-        ed_forma2->SetValue((pagar - a1 - a2 - a3).ToDouble());
+        p.Formas[1].Valor = (pagar - a1 - a2 - a3).ToDouble();
       }
-      AtualizaTroco();
-      Foca(cb_forma2);
+      proximo = cb_forma2;
     }
   } else if (forma == 2) {
-    if (bModuloExterno) return;
+    if (bModuloExterno) {
+      MostraPagamento();
+      return;
+    }
     if (a1 + a2 >= pagar) {
       totaliza(a1 + a2);
       ZeraForma(3);
-      AtualizaTroco();
-      Foca(bt_confirmar_fechamento);
+      proximo = bt_confirmar_fechamento;
     } else {
       totaliza(a1 + a2 + a3);
-      if (!cb_forma3->isVisible()) {
+      if (!p.Formas[2].EmUso) {
         ProximaForma(3);
-        ed_forma3->SetValue((pagar - a1 - a2 - a3).ToDouble());
+        p.Formas[2].Valor = (pagar - a1 - a2 - a3).ToDouble();
       }
-      AtualizaTroco();
-      Foca(cb_forma3);
+      proximo = cb_forma3;
     }
   } else {
     totaliza(a1 + a2 + a3);
-    AtualizaTroco();
   }
+  AtualizaTroco();
+  MostraPagamento();
+  if (proximo) Foca(proximo);
 }
 
 // Stepping back (F11): the field being left sends the focus back.
@@ -488,8 +526,10 @@ void TfrmVenda::Voltar1Click() {
 }
 
 void TfrmVenda::FinalizarForma(int posicao) {
-  cb_forma1->setCurrentIndex(posicao < cb_forma1->count() ? posicao : -1);
-  ed_forma1->SetValue(ed_total_pagar->Value());
+  TFormaPainel& f = Venda.Pagamento.Formas[0];
+  f.Forma = posicao < cb_forma1->count() ? cb_forma1->itemText(posicao).toStdString() : "";
+  f.Valor = Venda.Pagamento.TotalPagar;
+  MostraPagamento();
   ed_formaExit(1);
   bt_confirmar_fechamentoClick();
 }
@@ -518,19 +558,21 @@ void TfrmVenda::bt_cancelar_fechamentoClick() {
 // ============================================================ CONFIRMAR
 
 void TfrmVenda::bt_confirmar_fechamentoEnter() {
-  if (ed_troco->Value() <= 0)
+  const double troco = Venda.Pagamento.Troco;
+  if (troco <= 0)
     Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
   else
-    Imprime_display("Troco: R$ " + formatfloat(fCasasDecimais, ed_troco->Value()) + "  - [ENTER] Confirmar", clWhite);
+    Imprime_display("Troco: R$ " + formatfloat(fCasasDecimais, troco) + "  - [ENTER] Confirmar", clWhite);
 }
 
 std::string TfrmVenda::ConfereValores() {
   // A voucher's TROCA first: it is the one form the change may come from
   // besides cash.
   if (std::string recusa = ConfereVoucherTroca(); !recusa.empty()) return recusa;
-  const double troco = ed_troco->Value();
-  const std::string nomes[] = {NomeForma(1), NomeForma(2), NomeForma(3)};
-  const double valores[] = {ValorForma(1), ValorForma(2), ValorForma(3)};
+  const TPagamentoVenda& p = Venda.Pagamento;
+  const double troco = p.Troco;
+  const std::string nomes[] = {p.Nome(1), p.Nome(2), p.Nome(3)};
+  const double valores[] = {p.Valor(1), p.Valor(2), p.Valor(3)};
   if (troco > 0) {
     int64_t dinheiro = 0;
     bool algum = false;
@@ -541,15 +583,13 @@ std::string TfrmVenda::ConfereValores() {
       }
     if (!algum) return "Troco somente com formas em dinheiro";
     if (dinheiro <= Fixo(troco)) return "Valor em dinheiro menor que o troco";
-    if (Fixo(valores[0]) + Fixo(valores[1]) + Fixo(valores[2]) - dinheiro >= Fixo(ed_totalizador->Value()))
+    if (Fixo(valores[0]) + Fixo(valores[1]) + Fixo(valores[2]) - dinheiro >= Fixo(p.Totalizador))
       return "Formas sem dinheiro maiores que o valor da nota";
   }
   if (troco < 0) return "Troco não pode ser negativo!";
   for (double v : valores)
     if (v < 0) return "Pagamento não pode ser negativo!";
-  if (ED_DESC_ACRE->Value() < 0 || ed_total_pagar->Value() < 0 || ed_totalizador->Value() < 0)
-    return "Existe valor negativo!";
-  if (ed_total_pagar->Value() > ed_totalizador->Value()) return "Valor lançado é inferior ao total do cupom!";
+  if (p.DescAcre < 0 || p.TotalPagar < 0 || p.Totalizador < 0) return "Existe valor negativo!";
+  if (p.TotalPagar > p.Totalizador) return "Valor lançado é inferior ao total do cupom!";
   return "";
 }
-

@@ -135,7 +135,8 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
     Registra("Mesa " + IntToStr(consumo.Numero) + ": forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
     return;
   }
-  cb_forma1->setCurrentIndex(forma);
+  Venda.Pagamento.Formas[0].Forma = cb_forma1->itemText(forma).toStdString();
+  MostraPagamento();
   bt_confirmar_fechamentoClick();
 }
 

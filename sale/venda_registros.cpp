@@ -74,7 +74,8 @@ bool TfrmVenda::ImprimeFechamento() {
   // Every figure from the sale's rounded totals: the items at their prices,
   // all discounts and surcharges, what is to pay.
   const TAjustesItens itens = AjustesItens(Venda.Itens);
-  const double pagar = ed_total_pagar->Value();
+  const TPagamentoVenda& pagamento = Venda.Pagamento;
+  const double pagar = pagamento.TotalPagar;
 
   // 1. Totals.
   if (!Venda.bTotalizado) {
@@ -123,8 +124,8 @@ bool TfrmVenda::ImprimeFechamento() {
   }
 
   // 3. The change.
-  if (ed_troco->Value() > 0) {
-    linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(ed_troco->Value(), 10) + "</b></i></FONT>");
+  if (pagamento.Troco > 0) {
+    linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(pagamento.Troco, 10) + "</b></i></FONT>");
     Application::ProcessMessages();
   }
 
@@ -151,7 +152,7 @@ bool TfrmVenda::ImprimeFechamento() {
   else
     mensagem = P + LF + D + S + (bCadastra_Placa ? V : "");
   for (;;) {
-    const std::string resposta = Imp_Termina_Fechamento(porta, mensagem, ed_totalizador->Value(), ed_troco->Value());
+    const std::string resposta = Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, pagamento.Troco);
     if (resposta == "OK") {
       Venda.bFinalizado = true;
       frmmodulo->TEMP_EDIT("FINALIZADO");
@@ -227,7 +228,7 @@ bool TfrmVenda::ImprimeFechamento() {
       usa("                      Total do Cupom:" + J(pagar, 11));
       usa(std::string(48, '-'));
       for (int f = 1; f <= 3; ++f)
-        if (!NomeForma(f).empty()) usa(PadRight(NomeForma(f) + ":", 20) + " " + J(EdForma(f)->Value(), 11));
+        if (!NomeForma(f).empty()) usa(PadRight(NomeForma(f) + ":", 20) + " " + J(pagamento.Formas[f - 1].Valor, 11));
       usa(" ");
       usa(" ");
     }
@@ -366,20 +367,6 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
   q.ExecSQL();
 }
 
-std::vector<TFormaVenda> TfrmVenda::FormasDoPainel() const {
-  std::vector<TFormaVenda> formas;
-  for (int f = 1; f <= 3; ++f)
-    if (ValorForma(f) > 0) formas.push_back({NomeForma(f), ValorForma(f), f, f == 1 ? VoucherDaForma1() : ""});
-  return formas;
-}
-
-void TfrmVenda::PagamentoDoPainel() {
-  Venda.Formas = FormasDoPainel();
-  Venda.ValorTotal = ed_total_pagar->Value();
-  Venda.ValorPago = ed_totalizador->Value();
-  Venda.ValorTroco = ed_troco->Value();
-}
-
 void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K) {
   TQuery forma(&c,
                "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
@@ -481,9 +468,9 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     const std::string K = codifica_cupom();
 
     TCupomVenda cupom = CupomDaVenda(venda);
-    cupom.Total = venda.ValorTotal;
-    cupom.Pago = venda.ValorPago;
-    cupom.Troco = venda.ValorTroco;
+    cupom.Total = venda.Pagamento.TotalPagar;
+    cupom.Pago = venda.Pagamento.Totalizador;
+    cupom.Troco = venda.Pagamento.Troco;
     cupom.Vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;
     if (iVendedorCodigo == 0) cupom.Vendedor = icodigo_Usuario;
     // The document of the sale, as it was noted when it was issued.
@@ -497,8 +484,9 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     GravaItens(c, venda.Itens, K, false);
 
     TfrmVenda::DeletaFormaTemp(c);
-    GravaFormas(c, venda.Formas, K);
-    ResgataVouchers(c, venda.Formas, K, venda.rTotal_Venda, icodigo_Usuario);
+    const std::vector<TFormaVenda> formas = venda.Formas();
+    GravaFormas(c, formas, K);
+    ResgataVouchers(c, formas, K, venda.rTotal_Venda, icodigo_Usuario);
 
     // The credit-sale voucher's management report.
     if (comprovante.Fechado) {

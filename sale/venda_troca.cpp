@@ -296,8 +296,9 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   // with the sale's records, and given back when the sale is not concluded.
   Venda.VoucherTroca = voucher->Ident;
   Venda.ValorVoucherTroca = voucher->Valor;
+  // Leaving the discount field works the sale's figures out before.
   ed_forma1->setFocus();
-  cb_forma1->setCurrentIndex(troca);
+  Venda.Pagamento.Formas[0].Forma = cb_forma1->itemText(troca).toStdString();
   TrocaNaForma1();
   if (ed_forma1->hasFocus())
     cb_forma1->setFocus();  // leaving the amount runs its logic
@@ -311,11 +312,11 @@ std::string TfrmVenda::VoucherDaForma1() const {
 }
 
 // Form 1 is the voucher's TROCA: its amount is the voucher's value, which
-// the cashier cannot change.
+// the cashier cannot change (the panel shows it read-only).
 void TfrmVenda::TrocaNaForma1() {
-  const bool voucher = !VoucherDaForma1().empty();
-  if (voucher) ed_forma1->SetValue(Venda.ValorVoucherTroca.ToDouble());
-  ed_forma1->setReadOnly(voucher);
+  if (FMostrandoPagamento) return;
+  if (!VoucherDaForma1().empty()) Venda.Pagamento.Formas[0].Valor = Venda.ValorVoucherTroca.ToDouble();
+  MostraPagamento();
 }
 
 std::string TfrmVenda::ConfereVoucherTroca() {

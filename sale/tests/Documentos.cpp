@@ -1,5 +1,6 @@
 #include "Documentos.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,7 +144,21 @@ void LigaTEF(TCaixa& caixa) {
   tef.VexoTEFD1.OnComandaECFImprimeVia = [](TVexoTEFDTipoRelatorio, int, const TStringList&, int& r) { r = 1; };
 }
 
+namespace {
+
+// The sale screen back in front, as the cashier finds it after a printout
+// or a dialog of the last sale (the headless platform gives the activation
+// back to no window).
+void EmFrente(TfrmVenda& v) {
+  if (QApplication::activeWindow() == &v || !v.isVisible()) return;
+  v.activateWindow();
+  (void)QTest::qWaitForWindowActive(&v, 1000);
+}
+
+}  // namespace
+
 void Registra(TfrmVenda& v, const std::vector<QString>& codigos) {
+  EmFrente(v);
   for (const QString& codigo : codigos) {
     v.ed_barra->selectAll();
     Digita(v.ed_barra, codigo);
@@ -152,6 +167,7 @@ void Registra(TfrmVenda& v, const std::vector<QString>& codigos) {
 }
 
 void Paga(TfrmVenda& v, int forma, double valor) {
+  EmFrente(v);
   Tecla(v.ed_barra, Qt::Key_F3);
   v.cb_forma1->setCurrentIndex(forma);
   v.ed_forma1->setFocus();

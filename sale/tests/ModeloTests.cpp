@@ -517,10 +517,10 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
   ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.235, 7.99, 9.5, 0}).Adicionado());  // 9,87 paid 9,50
-  venda.Formas = {{"DINHEIRO", 10, 1}, {"CARTAO CREDITO", 15, 2}};
-  venda.ValorTotal = 23.75;
-  venda.ValorPago = 25;
-  venda.ValorTroco = 1.25;
+  venda.Pagamento.Formas = {{{"DINHEIRO", 10, 0, true}, {"CARTAO CREDITO", 15, 0, true}, {}}};
+  venda.Pagamento.TotalPagar = 23.75;
+  venda.Pagamento.Totalizador = 25;
+  venda.Pagamento.Troco = 1.25;
   caixa.Executa("insert into cliente (codigo, nome) values (8, 'MERCEARIA BOA VISTA LTDA')");
   venda.Cliente = EmpresaComEndereco();
   venda.Cliente.Placa = "ABC1D23";
@@ -599,7 +599,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
     p.CST = "000";
     ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {2, 4.75, 9.5, 0}).Adicionado());
     ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, 4.75, 4.75, 0}).Adicionado());
-    venda.Formas = {{"DINHEIRO", 20, 1}};
+    venda.Pagamento.Formas[0] = {"DINHEIRO", 20, 0, true};
     const std::string K = GravaVendaDesistida(c, venda, k.Tipo);
     EXPECT_EQ(K, codifica_cupom());
     const std::string onde = " where cod_cupom = '" + K + "'";
@@ -621,8 +621,8 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
   ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.5, 7.99, 11.99, 0}).Adicionado());
-  venda.Formas = {{"DINHEIRO", 11.99, 1}};
-  venda.ValorTotal = venda.ValorPago = 11.99;
+  venda.Pagamento.Formas[0] = {"DINHEIRO", 11.99, 0, true};
+  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 11.99;
   GravaVenda(c, venda);
   const std::string K = codifica_cupom();
   EXPECT_EQ(GravaVendaDesistida(c, venda, vdComum), K);
@@ -645,7 +645,7 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   p.Nome = "REFRIGERANTE 2L";
   p.Unidade = "UN";
   ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, 4.75, 4.75, 0}).Adicionado());
-  venda.ValorTotal = venda.ValorPago = 4.75;
+  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 4.75;
   GravaVenda(c, venda);
   EXPECT_FALSE(ReimprimeVenda(c, "000405"));
   EXPECT_FALSE(ReimprimeVenda(c, ""));  // the most recent: the same sale
