@@ -1,11 +1,15 @@
 // A restaurant table's or tab's consumption as the till takes it from the
 // back office (r000001, r000002) to charge it: plain records that the
 // table list and the tab dialog hand to the sale, which registers each line
-// as an item and, once the sale is over, concludes the table.
+// as an item, takes the table off the back office when the sale is
+// confirmed, and puts it back as it was read when the sale does not happen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/DateUtils.h"
 
 // One consumption line of r000002 with its product (c000025).
 struct TLinhaMesa {
@@ -16,6 +20,15 @@ struct TLinhaMesa {
   double Qtde = 0, Unitario = 0, Total = 0;
   bool Cancelado = false;  // cancelled by the waiter: registered, then cancelled in the sale
   int FormaPagamento = 0;  // position of the payment form in the payment panel's list
+  bool Impresso = false;   // its kitchen ticket printed
+  bool NaoAguarda = false;  // paid on ordering: the table closes at once
+};
+
+// The table's own row of r000001: when it was opened and what its last
+// check left (ecf, Cer, coo as stored).
+struct TRegistroMesa {
+  TDateTime Data = 0, Hora = 0;
+  std::string Ecf, Cer, Coo;
 };
 
 struct TConsumoMesa {
@@ -23,6 +36,7 @@ struct TConsumoMesa {
   int Numero = 0;          // iMesa_codigo
   std::string Descricao;   // sMesa_Numero, printed with the sale
   std::vector<TLinhaMesa> Linhas;  // in their order; cancelled lines included
+  std::optional<TRegistroMesa> Registro;  // the table's row, when it had one
 };
 
 // What a conclusion found of the consumption handed over.

@@ -110,15 +110,16 @@ CUPOM_ITEM_COMPOSICAO(6) key CODIGO:
   CODIGO integer required; COD_CUPOM text(50); COD_ITEM integer required; COD_PROD integer;
   COD_PROD_RECEITA integer; QTDE decimal(15,3)
 
-CUPOM_ITEM_TEMP(20) key CODIGO:
+CUPOM_ITEM_TEMP(22) key CODIGO:
   CODIGO text(50) required; COD_CUPOM text(50) required; ITEM integer required; COD_PRODUTO integer;
   UNIDADE text(5) required; QTDE decimal(15,4) required; VALOR_UNITARIO decimal(15,3) required;
   VALOR_SUBTOTAL decimal(15,2) required; VALOR_DESCONTO decimal(15,2) required;
   VALOR_ACRESCIMO decimal(15,2) required; VALOR_TOTAL decimal(15,2) required; CST text(3) required;
   ALIQUOTA decimal(15,2) required; COD_TOTALIZADOR text(7) required; CANCELADO integer required;
-  TAMANHO text(5); COR text(5); GRADE integer required; GRADE_CODBARRAS text(13); VALOR_CUSTO float
+  TAMANHO text(5); COR text(5); GRADE integer required; GRADE_CODBARRAS text(13); VALOR_CUSTO float;
+  NUMABAST integer; PRODUTO text(100)
 
-CUPOM_TEMP(29) key NUMERO:
+CUPOM_TEMP(33) key NUMERO:
   NUMERO text(12) required; CCF text(12) required; ECF text(30) required; DATA date-time required;
   HORA time required; TOTALIZADO integer; PAGO1 integer; PAGO2 integer; PAGO3 integer;
   FINALIZADO integer; DOC_ETAPA integer; DOC_TIPO text(1); NFCE_NUM integer; CHAVE_NFCE text(100);
@@ -126,7 +127,7 @@ CUPOM_TEMP(29) key NUMERO:
   DESC_ACRE decimal(15,2); TIPO_DESC_ACRE integer; VALOR_DESCONTO decimal(15,2);
   VALOR_ACRESCIMO decimal(15,2); VALOR_TOTAL decimal(15,2); VALOR_PAGO decimal(15,2);
   VALOR_TROCO decimal(15,2); COD_CLIENTE text(10); CPF_CONSUMIDOR text(20); NOME_CONSUMIDOR text(40);
-  SESSAO_SAT integer
+  SESSAO_SAT integer; ORIGEM_TIPO integer; ORIGEM_CODIGO text(20); ORIGEM_TOMADA integer; ORIGEM_CONSUMO blob lazy
 
 DAV(9) key CODIGO:
   CODIGO text(50) required; ECF text(30); COO text(6) required; NUMERO text(10) required;

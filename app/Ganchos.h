@@ -86,13 +86,15 @@ struct TGanchos {
   // Restaurant tables and tabs on the back office: the table list TfrmMesas
   // (given a table in mesa_consumida, it concludes that one without
   // questions) and the tab dialog TFComanda, each the consumption concluded
-  // (nothing when none was); that consumption checked again before the
-  // sale's fiscal document (ConfereConsumo), and concluded once the sale is
-  // over (ConcluiMesa: the lines sold deleted only when still as read).
+  // (nothing when none was); that consumption taken off the back office
+  // before the sale's fiscal document, only while still as read (TomaMesa),
+  // concluded once the sale is recorded (ConcluiMesa) and put back when the
+  // sale does not happen (DevolveMesa).
   std::function<std::optional<TConsumoMesa>(const std::string& mesa_consumida)> Mesas;
   std::function<std::optional<TConsumoMesa>()> Comandas;
-  std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConfereConsumo;
-  std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConcluiMesa;
+  std::function<TEstadoConsumo(const TConsumoMesa& consumo)> TomaMesa;
+  std::function<void(const TConsumoMesa& consumo)> ConcluiMesa;
+  std::function<void(const TConsumoMesa& consumo)> DevolveMesa;
   // The service-order list TfrmOS: it leaves bLanca_OS set, with the
   // order's iOS_codigo, iOS_cliente, iOS_Vendedor, sDav_numero and
   // SDAV_ATUALIZADO, when an order is to be charged in a new sale.

@@ -88,28 +88,6 @@ std::vector<TItemOrdemServico> ItensOrdemServico(TConnection& servidor, const st
   return itens;
 }
 
-void PreencheItemVenda(const TItemOrdemServico& item) {
-  sProd_nome = item.Nome;
-  sProd_unidade = item.Unidade;
-  sProd_CST = item.CST;
-  rProd_aliquota = item.Aliquota;
-  iProd_codigo = item.Codigo;
-  sProd_barra = item.Barra;
-  rProd_qtde = item.Qtde;
-  rProd_preco = item.Preco.ToDouble();
-  rProd_total = item.Total.ToDouble();
-  rProd_desconto = item.Desconto.ToDouble();
-  rProd_acrescimo = item.Acrescimo.ToDouble();
-  // Nothing of the product registered before stays behind.
-  sProd_Tamanho.clear();
-  sProd_Cor.clear();
-  sProd_Grupo.clear();
-  sProd_subGrupo.clear();
-  rProd_custo = 0;
-  rProd_Estoque = 0;
-  bProd_GRADE = false;
-}
-
 // ============================================================ DAV numbers
 
 std::string NumeroDAV(int64_t contador) { return "9000" + Zerar(IntToStr(contador), 6); }

@@ -40,9 +40,6 @@ std::vector<TItemOrdemServico> ProdutosOrdemServico(TConnection& servidor, const
 // order they were written. Database errors are raised.
 std::vector<TItemOrdemServico> ItensOrdemServico(TConnection& servidor, const std::string& codigo);
 
-// The item buffer of the sale screen filled with the line, ready for its
-// Registra_Item.
-void PreencheItemVenda(const TItemOrdemServico& item);
 
 // ------------------------------------------------------------ DAV numbers
 // The numbers of the auxiliary sale documents (service orders, quotes) come

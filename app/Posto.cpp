@@ -63,6 +63,17 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
   return item;
 }
 
+bool AbastecimentoPendente(int64_t registro) {
+  bool pendente = false;
+  NaBasePosto([&](TConnection& posto) {
+    TQuery q(&posto, "select ex from abastecimentos where registro = :reg");
+    q.ParamByName("reg").SetInteger(registro);
+    q.Open();
+    pendente = !q.IsEmpty() && q.FieldByName("ex").AsInteger() == 0;
+  });
+  return pendente;
+}
+
 bool CobraAbastecimento(int64_t registro) { return MudaAbastecimento(registro, 0, 1); }
 
 void DevolveAbastecimento(int64_t registro) { MudaAbastecimento(registro, 1, 0); }

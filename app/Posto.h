@@ -50,6 +50,8 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
 // the caller (a poll logs an outage once, not at every tick).
 void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra = true);
 
+// Whether the dispensing is still pending (neither charged nor calibrated).
+bool AbastecimentoPendente(int64_t registro);
 // Marks the dispensing charged when it is still pending; false when another
 // till (or a calibration) took it first: nothing is to be recorded for it.
 bool CobraAbastecimento(int64_t registro);

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "app/OrdemServico.h"
 
 struct TGanchosCaixa {
   // The sale screen (TfrmVenda): its message line and the text it showed
@@ -19,12 +22,12 @@ struct TGanchosCaixa {
   std::function<void(const std::string& texto)> MostraConsumidor;
   std::function<void()> FecharVenda;
   // The sale screen's operations a service order is cancelled with: open a
-  // sale (true when open), register the item buffer in it, and cancel the
-  // open sale, which records the order of iOS_codigo as cancelled while
-  // bLanca_OS is set (Abre_Venda, Registra_Item, Cancela_cupom_aberto).
+  // sale (true when open; the hand-over globals choose its customer), and
+  // the order of that code taken for the sale just opened, its lines joined
+  // to it and the sale cancelled, which records the order as cancelled
+  // (true when the sale was cancelled).
   std::function<bool()> Abre_Venda;
-  std::function<void()> Registra_Item;
-  std::function<void()> Cancela_cupom_aberto;
+  std::function<bool(const std::string& codigo, const std::vector<TItemOrdemServico>& itens)> CancelaOrdemServico;
   // The main window's start checks (TfrmPrincipal.FormShow).
   std::function<void()> IniciarPrincipal;
   // The data module's e-mail (EnviarFEmail): subject, body, attachment (sent

@@ -302,19 +302,14 @@ std::optional<std::vector<TItemAbastecimento>> Tfrm_abastecimento::ItensDasLinha
     itens.push_back(*item);
   }
   // A dispensing another till charged since the list was read.
-  if (recusa.empty() && !itens.empty())
-    NaBasePosto([&](TConnection& posto) {
-      TQuery q(&posto, "select ex from abastecimentos where registro = :reg");
-      for (const int linha : linhas) {
-        q.ParamByName("reg").SetInteger(FLista[linha].Registro);
-        q.Open();
-        if (q.IsEmpty() || q.FieldByName("ex").AsInteger() != 0) {
-          recusa = DescreveAbastecimento(FLista[linha]) + " já foi cobrado ou aferido em outro caixa.";
-          return;
-        }
+  if (recusa.empty())
+    for (const int linha : linhas)
+      if (!AbastecimentoPendente(FLista[linha].Registro)) {
+        recusa = DescreveAbastecimento(FLista[linha]) + " já foi cobrado ou aferido em outro caixa.";
+        break;
       }
-    });
   if (recusa.empty()) return itens;
+  LogPDV(recusa);
   MessageBox(recusa, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   return std::nullopt;
 }

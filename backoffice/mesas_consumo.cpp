@@ -91,6 +91,8 @@ std::vector<TLinhaMesa> LinhasMesa(TConnection& conexao, int numero) {
     l.Total = q.FieldByName("total").AsFloat();
     l.Cancelado = q.FieldByName("cancelado").AsInteger() != 0;
     l.FormaPagamento = static_cast<int>(q.FieldByName("forma_pagamento").AsInteger());
+    l.Impresso = q.FieldByName("impresso").AsInteger() != 0;
+    l.NaoAguarda = q.FieldByName("nao_aguarda").AsInteger() != 0;
     linhas.push_back(std::move(l));
   }
   return linhas;
@@ -106,7 +108,7 @@ std::optional<TConsumoMesa> LeConsumo(TConnection& conexao, int numero, bool com
   std::vector<TLinhaMesa> linhas = LinhasMesa(conexao, numero);
   const std::optional<TRegistroMesa> registro = LeRegistroMesa(conexao, numero);
   if (linhas.empty() && !registro) return std::nullopt;
-  return TConsumoMesa{comanda, numero, DescricaoMesa(registro, numero), std::move(linhas)};
+  return TConsumoMesa{comanda, numero, DescricaoMesa(registro, numero), std::move(linhas), registro};
 }
 
 TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo) {
@@ -125,8 +127,7 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
   return ausentes + diferentes == 0 ? TEstadoConsumo::Intacto : TEstadoConsumo::Alterado;
 }
 
-TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
-  bool livre = false;
+TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
   conexao.StartTransaction();
   try {
     int64_t apagadas = 0;
@@ -153,7 +154,7 @@ TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
                 " and not exists (select 1 from r000002 where cod_mesa = :mesa)");
     mesa.ParamByName("codigo").SetInteger(consumo.Numero);
     mesa.ParamByName("mesa").SetInteger(consumo.Numero);
-    livre = mesa.ExecSQL() > 0;
+    const bool livre = mesa.ExecSQL() > 0;
     if (consumo.Linhas.empty() && !livre && !LeRegistroMesa(conexao, consumo.Numero)) {
       conexao.Rollback();
       return TEstadoConsumo::JaConcluido;
@@ -163,8 +164,53 @@ TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
   }
-  if (livre) ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
   return TEstadoConsumo::Intacto;
+}
+
+void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+  if (!LeRegistroMesa(conexao, consumo.Numero))
+    ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
+}
+
+void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+  conexao.StartTransaction();
+  try {
+    if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
+      TQuery mesa(&conexao, "insert into r000001 (codigo, data, hora, ecf, cer, coo) values (:c, :d, :h, :e, :r, :o)");
+      mesa.ParamByName("c").SetInteger(consumo.Numero);
+      mesa.ParamByName("d").SetDateTime(consumo.Registro->Data);
+      mesa.ParamByName("h").SetDateTime(consumo.Registro->Hora);
+      mesa.ParamByName("e").SetString(consumo.Registro->Ecf);
+      mesa.ParamByName("r").SetString(consumo.Registro->Cer);
+      mesa.ParamByName("o").SetString(consumo.Registro->Coo);
+      mesa.ExecSQL();
+    }
+    for (const TLinhaMesa& l : consumo.Linhas) {
+      // A line still there (the table was never taken) is left as it is.
+      TQuery existe(&conexao, "select count(*) from r000002 where codigo = :codigo");
+      existe.ParamByName("codigo").SetInteger(l.Codigo);
+      existe.Open();
+      if (existe.Fields(0).AsInteger() > 0) continue;
+      TQuery q(&conexao,
+               "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado, forma_pagamento,"
+               " impresso, nao_aguarda) values (:c, :m, :p, :q, :u, :t, :x, :f, :i, :n)");
+      q.ParamByName("c").SetInteger(l.Codigo);
+      q.ParamByName("m").SetInteger(consumo.Numero);
+      q.ParamByName("p").SetString(l.CodProduto);
+      q.ParamByName("q").SetFloat(l.Qtde);
+      q.ParamByName("u").SetFloat(l.Unitario);
+      q.ParamByName("t").SetFloat(l.Total);
+      q.ParamByName("x").SetInteger(l.Cancelado ? 1 : 0);
+      q.ParamByName("f").SetInteger(l.FormaPagamento);
+      q.ParamByName("i").SetInteger(l.Impresso ? 1 : 0);
+      q.ParamByName("n").SetInteger(l.NaoAguarda ? 1 : 0);
+      q.ExecSQL();
+    }
+    conexao.Commit();
+  } catch (...) {
+    if (conexao.InTransaction()) conexao.Rollback();
+    throw;
+  }
 }
 
 std::vector<std::string> CabecalhoConferencia(int numero, const std::optional<TRegistroMesa>& registro) {

@@ -26,12 +26,7 @@ struct TMesaAberta {
 };
 std::vector<TMesaAberta> MesasAbertas(TConnection& conexao);
 
-// The table's own row of r000001: when it was opened and what its last
-// check left (ecf, Cer, coo as stored).
-struct TRegistroMesa {
-  TDateTime Data = 0, Hora = 0;
-  std::string Ecf, Cer, Coo;
-};
+// The table's own row of r000001 (TRegistroMesa).
 std::optional<TRegistroMesa> LeRegistroMesa(TConnection& conexao, int numero);
 // The table's lines whose product the back office knows, in their order.
 std::vector<TLinhaMesa> LinhasMesa(TConnection& conexao, int numero);
@@ -45,16 +40,22 @@ std::string DescricaoMesa(const std::optional<TRegistroMesa>& registro, int nume
 std::optional<TConsumoMesa> LeConsumo(TConnection& conexao, int numero, bool comanda);
 
 // Whether the consumption handed over is still on the back office as it was
-// read: the sale asks before its fiscal document, so that the second till
-// on a table is told before it charges the table again.
+// read.
 TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo);
-// After the sale (confirmed, or cancelled for coming to nothing): in one
-// transaction, the lines sold are deleted only when every one of them is
-// still there as it was read; the table's row goes when no line is left
-// (a line ordered meanwhile keeps the table open) and its number is then
-// recorded in r000003. Anything but Intacto leaves the back office as it
-// was.
-TEstadoConsumo ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo);
+// The table taken for the sale that charges it, before its fiscal document,
+// so that a second till on the table is told before it charges it again:
+// in one transaction, the lines handed over are deleted only when every one
+// of them is still there as it was read, and the table's row goes when no
+// line is left (a line ordered meanwhile keeps the table open). Anything
+// but Intacto leaves the back office as it was.
+TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo);
+// Once the sale of a table taken is recorded: a table left without its row
+// has its number recorded in r000003 (its failure only logged).
+void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo);
+// A table taken for a sale that did not happen, back as it was read: its
+// row (when it had one and has none now) and every line that is not there,
+// in one transaction.
+void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo);
 
 // The table check on the receipt printer, in its groups: a group that fails
 // is printed again as a whole when the cashier asks so.

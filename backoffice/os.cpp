@@ -502,7 +502,8 @@ void TfrmOS::Cancelar() {
 }
 
 // The order goes through a sale opened and cancelled at once: the sale
-// screen records the cancelled sale and the order as cancelled.
+// screen takes the order, records the cancelled sale and the order as
+// cancelled.
 void TfrmOS::CancelaOrdem(const TOrdemServico& ordem) {
   // Read before the sale opens: a back office that fails leaves no sale.
   const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, ordem.Codigo);
@@ -511,24 +512,19 @@ void TfrmOS::CancelaOrdem(const TOrdemServico& ordem) {
   const auto pausa = PausaLista(Timer1);
   TAvisoOperador aviso("Aguarde cancelando o.s. nº " + ordem.Codigo + "...");
   const TGanchosCaixa& venda = GanchosCaixa;
-  const bool ligada = venda.Abre_Venda && venda.Registra_Item && venda.Cancela_cupom_aberto;
-  if (!ligada) HookAusente("Abre_Venda/Registra_Item/Cancela_cupom_aberto");
-  if (!ligada || !venda.Abre_Venda()) {
-    bLanca_OS = false;
+  const bool ligada = venda.Abre_Venda && venda.CancelaOrdemServico;
+  if (!ligada) HookAusente("Abre_Venda/CancelaOrdemServico");
+  const bool aberta = ligada && venda.Abre_Venda();
+  // The sale holds the order from here on.
+  bLanca_OS = false;
+  if (!aberta) {
     MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  for (const TItemOrdemServico& item : itens) {
-    PreencheItemVenda(item);
-    venda.Registra_Item();
-    aviso.Mostra();
-    repaint();
-  }
-  venda.Cancela_cupom_aberto();
-  bLanca_OS = false;
+  const bool cancelada = venda.CancelaOrdemServico(ordem.Codigo, itens);
   FOrdens.clear();
   grid->setRowCount(0);
-  LogPDV("O.S. " + ordem.Codigo + " cancelada");
+  LogPDV("O.S. " + ordem.Codigo + (cancelada ? " cancelada" : " não cancelada"));
 }
 
 void TfrmOS::MenuFiscal() { MostraMenuFiscal(this); }

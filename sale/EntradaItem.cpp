@@ -70,3 +70,51 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   venda.iItem += 1;
   return r;
 }
+
+TItemVenda CopiaItem(const TItemVenda& de) {
+  TItemVenda l;
+  l.Codigo = de.Codigo;
+  l.Produto = de.Produto;
+  l.Qtde = de.Qtde;
+  l.Preco = de.Preco;
+  l.PrecoCusto = de.PrecoCusto;
+  l.Total = de.Total;
+  l.Aliquota = de.Aliquota;
+  l.CST = de.CST;
+  l.Unidade = de.Unidade;
+  l.Tamanho = de.Tamanho;
+  l.Cor = de.Cor;
+  return l;
+}
+
+std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, int linha) {
+  const TItemVenda item = venda.Itens[linha];
+  std::string resposta;
+  try {
+    resposta = Imp_Cancela_Item(sPortaNaoFiscal, item.Item);
+  } catch (const std::exception& e) {
+    resposta = e.what();
+  }
+  if (resposta != "OK") return resposta.empty() ? "A IMPRESSORA RECUSOU O CANCELAMENTO!" : resposta;
+  // The cancellation line, written to the recovery table before the sale
+  // changes.
+  TItemVenda cancelamento = CopiaItem(item);
+  cancelamento.Texto = LinhaCancelamento(item.Item, item.Qtde, item.Preco, item.Total);
+  cancelamento.Tipo = tlCancelado;
+  cancelamento.Item = item.Item;
+  cancelamento.Cancelado = 1;
+  cancelamento.Abastecimento = "0";
+  GravaItemTemp(c, cupom, cancelamento, "C");
+  venda.Itens.Adiciona(cancelamento);
+  venda.Itens.Altera(linha, [](TItemVenda& l) {
+    l.Cancelado = 1;
+    l.Tipo = tlCancelado;
+    l.Abastecimento = "0";
+  });
+  venda.iTotal_Itens -= 1;
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total);
+  AtualizarTotaisDesc_Acres(venda);
+  // The promotions follow the items that are left.
+  AtualizarDescontoTotal(venda);
+  return "";
+}

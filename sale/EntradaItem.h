@@ -1,7 +1,8 @@
 // The one entry through which an item joins the sale in progress: the
 // keyboard and every import (pre-sales, quotes, service orders, tables,
 // fuel dispensings, the order module, exchanges) hand it a product and what
-// is sold of it, and get back the lines added or the refusal.
+// is sold of it, and get back the lines added or the refusal; and the one
+// through which an item is cancelled.
 #pragma once
 
 #include <string>
@@ -34,3 +35,13 @@ struct TItemAdicionado {
 // refuses, adds nothing.
 TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, const TProduto& produto,
                              const TEntradaItem& entrada);
+
+// The data of an item its cancellation or discount line carries.
+TItemVenda CopiaItem(const TItemVenda& de);
+
+// The item of the line `linha` cancelled in the sale `cupom`: the
+// cancellation printed on the receipt, its recovery row written, the
+// cancellation line added, the item marked cancelled (no longer tied to its
+// fuel dispensing) and the sale's figures updated. The printer's refusal
+// (empty: cancelled); a refused cancellation changes nothing.
+std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, int linha);

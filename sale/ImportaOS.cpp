@@ -1,10 +1,9 @@
 // A service order of the back office charged in a sale: the service-order
-// list (TfrmOS, through its hook) hands the order over, and the sale takes
-// one line for its services and one per product, then opens the payment
-// panel. The order is closed in the back office when the sale is recorded,
-// or marked cancelled when the open sale is cancelled.
-#include <QCoreApplication>
-
+// list (TfrmOS, through its hook) hands the order over, and the sale opened
+// for it takes it ("FECHADA" while it was open) and one line for its
+// services and one per product, then opens the payment panel. The order
+// stays closed when the sale is recorded, is marked cancelled when the open
+// sale is cancelled, and is open again when the sale does not happen.
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -49,13 +48,14 @@ void TfrmVenda::ImportaOrdemServico() {
     bLanca_OS = false;
     throw;
   }
-  if (!AbreVendaImportada([] { bLanca_OS = false; })) return;
+  const bool aberta = AbreVendaImportada([] {});
+  // The sale holds the order from here on.
+  bLanca_OS = false;
+  if (!aberta) return;
+  std::vector<TItemImportado> importados;
+  for (const TItemOrdemServico& item : itens) importados.push_back({item});
+  if (!ImportaNaVenda({toOrdemServico, Zerar(IntToStr(iOS_codigo), 6)}, importados, true)) return;
   DAVNoCupom(frmmodulo->Conexao_pdv, SDAV_ATUALIZADO, sNumero_Cupom, sNumero_contador_cupom);
-  for (const TItemOrdemServico& item : itens) {
-    PreencheItemVenda(item);
-    Registra_Item();
-    QCoreApplication::processEvents();
-  }
   LogPDV("O.S. " + IntToStr(iOS_codigo) + " importada na venda " + sNumero_Cupom);
   FecharCupom1Click();
 }

@@ -1,15 +1,16 @@
 #include "sale/ImportacaoRetaguarda.h"
 
-#include <QCoreApplication>
-#include <QLabel>
+#include <nlohmann/json.hpp>
 
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/Ganchos.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
+#include "sale/EntradaItem.h"
 #include "sale/venda.h"
 
 namespace {
@@ -19,6 +20,63 @@ void Registra(const std::string& texto) {
     LogPDV(texto);
   } catch (const std::exception&) {
   }
+}
+
+// The product of an imported item, as the back office describes it.
+TProduto ProdutoImportado(const TItemRetaguarda& item) {
+  TProduto p;
+  p.Codigo = IntToStr(item.Codigo);
+  p.Nome = item.Nome;
+  p.Barra = item.Barra;
+  p.Unidade = item.Unidade;
+  p.CST = item.CST;
+  p.Aliquota = item.Aliquota;
+  return p;
+}
+
+// A table's consumption as the recovery row keeps it: the lines and the
+// table's row as they were read, to put them back.
+std::string ConsumoEmTexto(const TConsumoMesa& c) {
+  nlohmann::json linhas = nlohmann::json::array();
+  for (const TLinhaMesa& l : c.Linhas)
+    linhas.push_back({{"codigo", l.Codigo}, {"produto", l.CodProduto}, {"nome", l.Produto}, {"unidade", l.Unidade},
+                      {"cst", l.Cst}, {"barra", l.CodBarra}, {"aliquota", l.Aliquota}, {"qtde", l.Qtde},
+                      {"unitario", l.Unitario}, {"total", l.Total}, {"cancelado", l.Cancelado},
+                      {"forma", l.FormaPagamento}, {"impresso", l.Impresso}, {"nao_aguarda", l.NaoAguarda}});
+  nlohmann::json j = {{"comanda", c.Comanda}, {"numero", c.Numero}, {"descricao", c.Descricao}, {"linhas", linhas}};
+  if (c.Registro)
+    j["registro"] = {{"data", c.Registro->Data}, {"hora", c.Registro->Hora}, {"ecf", c.Registro->Ecf},
+                     {"cer", c.Registro->Cer}, {"coo", c.Registro->Coo}};
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+TConsumoMesa ConsumoDoTexto(const std::string& texto) {
+  const nlohmann::json j = nlohmann::json::parse(texto);
+  TConsumoMesa c;
+  c.Comanda = j.at("comanda").get<bool>();
+  c.Numero = j.at("numero").get<int>();
+  c.Descricao = j.at("descricao").get<std::string>();
+  for (const nlohmann::json& l : j.at("linhas"))
+    c.Linhas.push_back({l.at("codigo").get<int>(), l.at("produto").get<std::string>(), l.at("nome").get<std::string>(),
+                        l.at("unidade").get<std::string>(), l.at("cst").get<std::string>(),
+                        l.at("barra").get<std::string>(), l.at("aliquota").get<double>(), l.at("qtde").get<double>(),
+                        l.at("unitario").get<double>(), l.at("total").get<double>(), l.at("cancelado").get<bool>(),
+                        l.at("forma").get<int>(), l.at("impresso").get<bool>(), l.at("nao_aguarda").get<bool>()});
+  if (j.contains("registro")) {
+    const nlohmann::json& r = j.at("registro");
+    c.Registro = TRegistroMesa{r.at("data").get<double>(), r.at("hora").get<double>(), r.at("ecf").get<std::string>(),
+                               r.at("cer").get<std::string>(), r.at("coo").get<std::string>()};
+  }
+  return c;
+}
+
+bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const std::string& de,
+                      const std::string& para) {
+  TQuery q(&servidor, "update c000051 set situacao = :para where codigo = :codigo and situacao like :de");
+  q.ParamByName("para").SetString(para);
+  q.ParamByName("codigo").SetString(codigo);
+  q.ParamByName("de").SetString(de);
+  return q.ExecSQL() == 1;
 }
 
 }  // namespace
@@ -66,51 +124,113 @@ bool MudaSeAinda(TConnection& servidor, const std::string& tabela, const std::st
   return q.ExecSQL() == 1;
 }
 
-int RegistraItensRetaguarda(TfrmVenda& venda, const std::vector<TItemRetaguarda>& itens,
-                            const std::function<void()>& depois) {
-  int registrados = 0;
-  for (const TItemRetaguarda& item : itens) {
-    PreencheItemVenda(item);
-    const int antes = venda.Venda.iTotal_Itens;
-    venda.Registra_Item();
-    if (venda.Venda.iTotal_Itens > antes)
-      ++registrados;
-    else
-      Registra("Item " + IntToStr(item.Codigo) + " - " + item.Nome + " não registrado na venda " + sNumero_Cupom +
-               ": " + venda.lb_produto->text().toStdString());
-    QCoreApplication::processEvents();
-    if (depois) depois();
+std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
+                                            const TOrigemVenda& origem, const std::vector<TItemImportado>& itens) {
+  venda.Origem = origem;
+  GravaOrigem(pdv, origem);
+  std::vector<TItemRecusado> recusados;
+  for (const TItemImportado& i : itens) {
+    const TItemAdicionado r =
+        AdicionaItem(pdv, venda, cupom, ProdutoImportado(i.Item),
+                     {i.Item.Qtde, i.Item.Preco.ToDouble(), i.Item.Total.ToDouble(), static_cast<int>(i.Abastecimento)});
+    std::string recusa = r.Recusa;
+    if (r.Adicionado() && i.Cancelado) recusa = CancelaItem(pdv, venda, cupom, r.Linha);
+    if (!recusa.empty()) {
+      recusados.push_back({i.Item.Nome, recusa});
+      Registra("Item " + IntToStr(i.Item.Codigo) + " - " + i.Item.Nome + " não registrado na venda " + cupom + ": " +
+               recusa);
+    }
   }
-  return registrados;
+  return recusados;
 }
 
-void EncerraDocumentoImportado(bool vendaCancelada) {
-  if (bLanca_pre_venda) {
-    const std::string codigo = Zerar(IntToStr(iPre_venda_codigo), 6);
-    try {
-      // The pre-sale was taken (2) by this till when it was imported: a
-      // sale given up cancels it only while it is still this till's.
-      if (!vendaCancelada) {
-        TQuery q(&Retaguarda(), "update c000074 set situacao = 2 where codigo = :codigo");
-        q.ParamByName("codigo").SetString(codigo);
-        q.ExecSQL();
-      } else if (!MudaSeAinda(Retaguarda(), "c000074", "situacao", codigo, 2, 3)) {
-        Registra("Pré-venda " + codigo + " não cancelada: não estava mais com este caixa na retaguarda");
-      }
-    } catch (const std::exception& e) {
-      Registra("Retaguarda: pré-venda " + codigo + ": " + e.what());
+void GravaOrigem(TConnection& pdv, const TOrigemVenda& origem) {
+  TQuery q(&pdv,
+           "update cupom_temp set ORIGEM_TIPO = :tipo, ORIGEM_CODIGO = :codigo, ORIGEM_TOMADA = :tomada, "
+           "ORIGEM_CONSUMO = :consumo");
+  q.ParamByName("tipo").SetInteger(origem.Tipo);
+  q.ParamByName("codigo").SetString(origem.Codigo);
+  q.ParamByName("tomada").SetInteger(origem.Tomada ? 1 : 0);
+  if (origem.Consumo)
+    q.ParamByName("consumo").SetBlob(ConsumoEmTexto(*origem.Consumo));
+  else
+    q.ParamByName("consumo").SetNull();
+  q.ExecSQL();
+}
+
+TOrigemVenda LeOrigem(TConnection& pdv) {
+  TQuery q(&pdv, "select ORIGEM_TIPO, ORIGEM_CODIGO, ORIGEM_TOMADA, ORIGEM_CONSUMO from cupom_temp");
+  q.Open();
+  TOrigemVenda origem;
+  if (q.IsEmpty() || q.FieldByName("ORIGEM_TIPO").IsNull()) return origem;
+  const int64_t tipo = q.FieldByName("ORIGEM_TIPO").AsInteger();
+  if (tipo < toNenhuma || tipo > toComanda) return origem;
+  origem.Tipo = static_cast<TTipoOrigem>(tipo);
+  origem.Codigo = q.FieldByName("ORIGEM_CODIGO").AsString();
+  origem.Tomada = q.FieldByName("ORIGEM_TOMADA").AsInteger() == 1;
+  if (!q.FieldByName("ORIGEM_CONSUMO").IsNull()) origem.Consumo = ConsumoDoTexto(q.FieldByName("ORIGEM_CONSUMO").AsString());
+  return origem;
+}
+
+bool TomaDocumento(TConnection& servidor, const TOrigemVenda& origem) {
+  switch (origem.Tipo) {
+    case toPreVenda: {
+      // A quote, sold or not, is no pre-sale.
+      TQuery q(&servidor,
+               "update c000074 set situacao = 2 where codigo = :codigo and situacao = 1 and tipo <> 9 and tipo <> 10");
+      q.ParamByName("codigo").SetString(origem.Codigo);
+      return q.ExecSQL() == 1;
     }
+    case toOrcamento: return MudaSeAinda(servidor, "c000074", "tipo", origem.Codigo, 9, 10);
+    case toOrdemServico: return MudaOrdemServico(servidor, origem.Codigo, "ABERTA%", "FECHADA");
+    default: return true;
   }
-  if (bLanca_OS) {
-    const std::string codigo = Zerar(IntToStr(iOS_codigo), 6);
-    try {
-      TQuery q(&Retaguarda(), "update c000051 set situacao = :situacao where codigo = :codigo");
-      q.ParamByName("situacao").SetString(vendaCancelada ? "CANCELADA" : "FECHADA");
-      q.ParamByName("codigo").SetString(codigo);
-      q.ExecSQL();
-    } catch (const std::exception& e) {
-      Registra("Retaguarda: O.S. " + codigo + ": " + e.what());
-    }
+}
+
+void DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem) {
+  switch (origem.Tipo) {
+    case toPreVenda: MudaSeAinda(servidor, "c000074", "situacao", origem.Codigo, 2, 1); break;
+    case toOrcamento: MudaSeAinda(servidor, "c000074", "tipo", origem.Codigo, 10, 9); break;
+    case toOrdemServico: MudaOrdemServico(servidor, origem.Codigo, "FECHADA", "ABERTA"); break;
+    case toMesa:
+    case toComanda:
+      if (!origem.Tomada || !origem.Consumo) break;
+      if (!Ganchos.DevolveMesa) throw Exception("Passo não disponível neste caixa: devolução da mesa");
+      Ganchos.DevolveMesa(*origem.Consumo);
+      break;
+    case toNenhuma: break;
   }
-  bLanca_pre_venda = bLanca_OS = false;
+}
+
+void CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem) {
+  switch (origem.Tipo) {
+    case toPreVenda: MudaSeAinda(servidor, "c000074", "situacao", origem.Codigo, 2, 3); break;
+    case toOrdemServico: MudaOrdemServico(servidor, origem.Codigo, "FECHADA", "CANCELADA"); break;
+    default: DevolveDocumento(servidor, origem); break;
+  }
+}
+
+void ConcluiDocumento(const TOrigemVenda& origem) {
+  if (!origem.Mesa() || !origem.Tomada || !origem.Consumo) return;
+  try {
+    Retaguarda();
+    if (Ganchos.ConcluiMesa)
+      Ganchos.ConcluiMesa(*origem.Consumo);
+    else
+      Registra("Passo não disponível neste caixa: conclusão da " + NomeDocumento(origem));
+  } catch (const std::exception& e) {
+    Registra("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
+  }
+}
+
+std::string NomeDocumento(const TOrigemVenda& origem) {
+  switch (origem.Tipo) {
+    case toPreVenda: return "pré-venda nº " + origem.Codigo;
+    case toOrcamento: return "orçamento nº " + origem.Codigo;
+    case toOrdemServico: return "O.S. nº " + origem.Codigo;
+    case toMesa: return "mesa " + origem.Codigo;
+    case toComanda: return "comanda " + origem.Codigo;
+    case toNenhuma: break;
+  }
+  return "";
 }

@@ -156,18 +156,6 @@ std::vector<TItemOrdemServico> ItensOrcamento(TConnection& servidor, const std::
   return itens;
 }
 
-bool ConcluiOrcamento(TConnection& servidor, const std::string& codigo) {
-  TQuery q(&servidor, "update c000074 set tipo = 10 where codigo = :codigo and tipo = 9");
-  q.ParamByName("codigo").SetString(codigo);
-  return q.ExecSQL() == 1;
-}
-
-void DevolveOrcamento(TConnection& servidor, const std::string& codigo) {
-  TQuery q(&servidor, "update c000074 set tipo = 9 where codigo = :codigo and tipo = 10");
-  q.ParamByName("codigo").SetString(codigo);
-  q.ExecSQL();
-}
-
 void MarcaLancamentoOrcamento(const TOrcamento& orcamento) {
   bLanca_OS = true;
   SDAV_ATUALIZADO = orcamento.Dav;
@@ -448,29 +436,15 @@ void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
   const TOrcamento& orcamento = escolhido.Orcamento;
   MarcaLancamentoOrcamento(orcamento);
   const std::string codigo = Zerar(IntToStr(iOS_codigo), 6);
-  TConnection& servidor = frmmodulo->Conexao_server;
-  // Taken while still a quote: another till that took it first keeps it.
-  if (!ConcluiOrcamento(servidor, codigo)) {
-    bLanca_OS = false;
-    LogPDV("Orçamento " + orcamento.Codigo + " já importado por outro caixa");
-    MessageBox("O orçamento " + orcamento.Codigo + " já foi importado por outro caixa!", "Atenção",
-               TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
-    return;
-  }
   Imprime_display("Iniciando impressão do Cupom!", clWhite);
-  const bool aberta = AbreVendaImportada([&] {
-    bLanca_OS = false;
-    DevolveOrcamento(servidor, codigo);
-  });
-  // The sale goes on as any other: the quote is already sold, and the
-  // service orders' flag must not close or cancel an order of this number.
+  const bool aberta = AbreVendaImportada([] {});
+  // The sale holds the quote from here on; the service orders' flag must
+  // not close or cancel an order of this number.
   bLanca_OS = false;
   if (!aberta) return;
-  for (const TItemOrdemServico& item : escolhido.Itens) {
-    PreencheItemVenda(item);
-    Registra_Item();
-    QCoreApplication::processEvents();
-  }
+  std::vector<TItemImportado> itens;
+  for (const TItemOrdemServico& item : escolhido.Itens) itens.push_back({item});
+  if (!ImportaNaVenda({toOrcamento, codigo}, itens, true)) return;
   DAVNoCupom(frmmodulo->Conexao_pdv, SDAV_ATUALIZADO, sNumero_Cupom, sNumero_contador_cupom);
   LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + sNumero_Cupom);
   FecharCupom1Click();

@@ -2,8 +2,9 @@
 // brought into the sale: the list TfrmOrcamento_Abrir ("Orçamentos") with
 // its filters, where each quote gets its DAV number the first time it is
 // listed, and what the sale screen's import (Ctrl+M) does with the quote
-// chosen there. A quote is taken for one sale only: it is marked sold (tipo
-// 10) while it is still a quote, so that two tills never bill it twice.
+// chosen there. A quote is taken for one sale only: the sale opened for it
+// marks it sold (tipo 10) while it is still a quote, so that two tills
+// never bill it twice, and makes it a quote again when it does not happen.
 #pragma once
 
 #include <QDialog>
@@ -50,12 +51,6 @@ std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TO
 
 // The quote's items, each with its product's name, code, CST and rate.
 std::vector<TItemOrdemServico> ItensOrcamento(TConnection& servidor, const std::string& codigo);
-
-// Takes the quote for a sale: marked sold (tipo 10) only while it is still
-// a quote. False when another till took it first (or it is gone).
-bool ConcluiOrcamento(TConnection& servidor, const std::string& codigo);
-// A quote taken for a sale that could not be opened is a quote again.
-void DevolveOrcamento(TConnection& servidor, const std::string& codigo);
 
 // The quote chosen in the list, with its items.
 struct TOrcamentoEscolhido {

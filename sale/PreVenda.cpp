@@ -35,7 +35,7 @@ std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor) {
            "select c000074.*, c000007.Nome Cliente, c000008.Nome Vendedor"
            " from c000074, c000007, c000008"
            " where c000074.codcliente = c000007.codigo and c000074.codvendedor = c000008.codigo and"
-           " c000074.tipo <> 9 and c000074.situacao = 1"
+           " c000074.tipo <> 9 and c000074.tipo <> 10 and c000074.situacao = 1"
            " order by c000074.codigo");
   std::vector<TPreVenda> lista;
   for (q.Open(); !q.Eof(); q.Next()) {
@@ -84,12 +84,20 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
   return itens;
 }
 
+bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor,
+           "select count(*) from c000074 where codigo = :codigo and situacao = 1 and tipo <> 9 and tipo <> 10");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
 bool TomaPreVenda(TConnection& servidor, const std::string& codigo) {
-  return MudaSeAinda(servidor, "c000074", "situacao", codigo, Variant(1), Variant(2));
+  return TomaDocumento(servidor, {toPreVenda, codigo});
 }
 
 void DevolvePreVenda(TConnection& servidor, const std::string& codigo) {
-  MudaSeAinda(servidor, "c000074", "situacao", codigo, Variant(2), Variant(1));
+  DevolveDocumento(servidor, {toPreVenda, codigo, std::nullopt, true});
 }
 
 void MarcaLancamentoPreVenda(const TPreVenda& p) {

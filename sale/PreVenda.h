@@ -1,7 +1,8 @@
 // Pre-sales: orders prepared at another station of the shop and kept in the
 // back office (header in c000074, items in c000075), open while their
-// situacao is 1 (2: concluded at a till, 3: cancelled). A till takes one
-// (1 -> 2) in one conditional statement before it rings it up, so that two
+// situacao is 1 (2: concluded at a till, 3: cancelled); a quote (tipo 9, 10
+// once sold) is never one. The sale a till opens for a pre-sale takes it
+// (1 -> 2) in one conditional statement before ringing it up, so that two
 // tills never charge the same pre-sale.
 #pragma once
 
@@ -25,8 +26,8 @@ struct TPreVenda {
   Currency Desconto, Acrescimo;
 };
 
-// The open pre-sales (quotes are not pre-sales) with their customer's and
-// seller's names, by code.
+// The open pre-sales (quotes, sold or not, are not pre-sales) with their
+// customer's and seller's names, by code.
 std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor);
 
 // The items of the pre-sale `codigo` with their products' names, barcodes
@@ -35,9 +36,10 @@ std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor);
 std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::string& codigo,
                                            std::optional<TDateTime> data = std::nullopt);
 
+// Whether the pre-sale is still open.
+bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo);
 // The pre-sale taken by this till (open -> concluded): false when another
-// till concluded or cancelled it first. Given back (concluded -> open) when
-// the till could not open its sale.
+// till concluded or cancelled it first; and given back (concluded -> open).
 bool TomaPreVenda(TConnection& servidor, const std::string& codigo);
 void DevolvePreVenda(TConnection& servidor, const std::string& codigo);
 

@@ -24,7 +24,7 @@ void TVendaAberta::Inicia() {
   Pagamento = TPagamentoVenda();
   VoucherTroca.clear();
   ValorVoucherTroca = Currency();
-  Mesa.reset();
+  Origem = TOrigemVenda();
 }
 
 std::vector<TFormaVenda> TVendaAberta::Formas() const {

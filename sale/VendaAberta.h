@@ -80,6 +80,21 @@ struct TPagamentoVenda {
   int Parcelas(int forma) const;
 };
 
+// What the sale was imported from: a pre-sale, a quote or a service order of
+// the back office (its code), a restaurant table or tab (its number, and its
+// consumption as it was read: what goes back to the back office when the
+// sale does not happen). `Tomada`: the back office holds the document for
+// this sale (a pre-sale, quote or order from the import on, a table from the
+// confirmation on).
+enum TTipoOrigem { toNenhuma = 0, toPreVenda = 1, toOrcamento = 2, toOrdemServico = 3, toMesa = 4, toComanda = 5 };
+struct TOrigemVenda {
+  TTipoOrigem Tipo = toNenhuma;
+  std::string Codigo;
+  std::optional<TConsumoMesa> Consumo;
+  bool Tomada = false;
+  bool Mesa() const { return Tipo == toMesa || Tipo == toComanda; }
+};
+
 struct TVendaAberta {
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
@@ -98,9 +113,10 @@ struct TVendaAberta {
   // payment "TROCA" in form 1 redeems it.
   std::string VoucherTroca;
   Currency ValorVoucherTroca;
-  // The restaurant table or tab this sale charges, as it was read from the
-  // back office: checked again before the document, concluded once sold.
-  std::optional<TConsumoMesa> Mesa;
+  // The document the sale was imported from. The fuel dispensings it took
+  // are its items' (TItemVenda::Abastecimento), the exchange voucher it took
+  // is VoucherTroca; the recovery rows keep all three.
+  TOrigemVenda Origem;
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();

@@ -216,9 +216,9 @@ void TfrmPre_Venda::LimpaGrade() {
 }
 
 // Another till may have concluded or cancelled the pre-sale since it was
-// listed: it is taken only while still open.
-bool TfrmPre_Venda::Toma(const TPreVenda& p) {
-  if (TomaPreVenda(frmmodulo->Conexao_server, p.Codigo)) return true;
+// listed (the sale takes it for itself once it is open).
+bool TfrmPre_Venda::AindaAberta(const TPreVenda& p) {
+  if (PreVendaEmAberto(frmmodulo->Conexao_server, p.Codigo)) return true;
   MessageBox("A pré-venda nº " + p.Codigo + " já foi concluída ou cancelada em outro caixa!", "Atenção",
              TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   LogPDV("Pré-venda " + p.Codigo + " não estava mais em aberto na retaguarda");
@@ -246,7 +246,7 @@ void TfrmPre_Venda::Conclui(const TPreVenda& escolhida) {
   if (!bConcilia && MessageBox("Confirma a impressão do cupom desta pré-venda?", "Atenção", TBotoesMensagem::bmSimNao,
                                TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
     return;
-  if (!Toma(p)) return;
+  if (!AindaAberta(p)) return;
   MarcaLancamentoPreVenda(p);
   FConcluida = p;
   FItens = std::move(itens);
@@ -272,8 +272,9 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
       return;
   }
   // Read before anything changes: a back office that fails leaves all as it was.
-  const std::vector<TItemRetaguarda> itens = ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data);
-  if (!tomada && !Toma(p)) return;
+  std::vector<TItemImportado> itens;
+  for (const TItemRetaguarda& item : ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data)) itens.push_back({item});
+  if (!tomada && !AindaAberta(p)) return;
   const auto pausa = PausaFila(tm_Atualiza);
   MarcaLancamentoPreVenda(p);
   TAvisoOperador aviso("Aguarde cancelando pré-venda nº " + p.Codigo + "...");
@@ -284,26 +285,23 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
   } catch (...) {
     BlockInput(false);
     bLanca_pre_venda = false;
-    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
     throw;
   }
+  bLanca_pre_venda = false;
   if (!aberta) {
     BlockInput(false);
-    bLanca_pre_venda = false;
-    DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
     MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  RegistraItensRetaguarda(FVenda, itens, [&aviso] { aviso.Mostra(); });
-  FVenda.Cancela_cupom_aberto();
-  if (bVenda) {
+  TOrigemVenda origem{toPreVenda, p.Codigo, std::nullopt, tomada};
+  const bool cancelada = FVenda.CancelaNaVenda(origem, itens);
+  if (!cancelada && bVenda) {
     LogPDV("Pré-venda " + p.Codigo + ": a venda " + sNumero_Cupom + " aberta para o cancelamento não foi cancelada");
     MessageBox("A venda da pré-venda nº " + p.Codigo + " não pôde ser cancelada e ficou aberta no caixa!", "Erro",
                TBotoesMensagem::bmOk, TIconeMensagem::imErro);
-  } else {
+  } else if (cancelada) {
     LogPDV("Pré-venda " + p.Codigo + " cancelada");
   }
-  bLanca_pre_venda = false;
   if (!bConcilia) LimpaGrade();
   bIdentificarVendedor = static_cast<int>(frmmodulo->RetornaCampoTabela("IDENTIFICA_VENDEDOR", "PARAMETROS").AsInteger());
   BlockInput(false);
@@ -383,18 +381,15 @@ void TfrmVenda::menu_PrevendaClick() {
 
 void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
   Imprime_display("Iniciando impressão da Pré-venda!", clWhite);
-  if (!AbreVendaImportada([&] {
-        bLanca_pre_venda = false;
-        DevolvePreVenda(frmmodulo->Conexao_server, p.Codigo);
-      }))
-    return;
-  const int registrados = RegistraItensRetaguarda(*this, itens);
+  const bool aberta = AbreVendaImportada([] {});
+  // The sale holds the pre-sale from here on.
+  bLanca_pre_venda = false;
+  if (!aberta) return;
+  std::vector<TItemImportado> importados;
+  for (const TItemRetaguarda& item : itens) importados.push_back({item});
+  if (!ImportaNaVenda({toPreVenda, p.Codigo}, importados, true)) return;
   bIdentificarVendedor = 0;
   sVendedorNome = sPre_venda_NomeVendedor;
   iVendedorCodigo = iPre_Venda_Vendedor;
-  if (registrados < static_cast<int>(itens.size()))
-    MessageBox("A pré-venda nº " + p.Codigo + " tem " + IntToStr(static_cast<int>(itens.size())) + " itens e " +
-                   IntToStr(registrados) + " foram registrados na venda.\rConfira a venda antes de receber.",
-               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   FecharCupom1Click();
 }

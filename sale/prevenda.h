@@ -1,7 +1,7 @@
 // TfrmPre_Venda ("Atendimento de Pré-Venda"): the queue of open pre-sales,
 // refreshed every 10 seconds (new pre-sales are appended). F2 concludes
-// the selected one (it is taken for this till and handed to the sale
-// screen with its items), F4 cancels it through a sale opened and
+// the selected one (handed to the sale screen with its items, the sale
+// takes it for this till), F4 cancels it through a sale opened and
 // cancelled at once, F5 merges the checked ones into a new pre-sale of one
 // customer (TfrmPrevenda_conciliar), F8 shows the fiscal menu, Esc returns.
 #pragma once
@@ -54,7 +54,7 @@ protected:
 private:
   int LinhaAtual() const;
   const TPreVenda* Selecionada();
-  bool Toma(const TPreVenda& p);
+  bool AindaAberta(const TPreVenda& p);
   void Conclui(const TPreVenda& p);
   // The cancellation of the pre-sale: `tomada` when this till took it
   // already (a merge).

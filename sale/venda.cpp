@@ -40,6 +40,7 @@
 #include "sale/GradeVenda.h"
 #include "sale/ModuloExterno.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/UFuncoes.h"
 #include "sale/uVendaClass.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -731,7 +732,6 @@ void TfrmVenda::Limpa_controles() {
   sConsumidor_Nome = "CONSUMIDOR FINAL";
   sConsumidor_Endereco.clear();
   Venda.Cliente = ClienteDoCaixa();
-  abast_reg = 0;
   Venda.Itens.Limpa();
   grid_topo->setRowCount(0);
   ed_barra->clear();
@@ -987,9 +987,11 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
 TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
   TItensRecuperados r;
   linhas.Limpa();
+  // Every row, with the name it was sold with (the stock's for a row
+  // written before the rows kept it).
   TQuery itens(&c,
-               "select item.*, prod.nome produto from cupom_item_temp item, estoque prod "
-               "where item.cod_produto = prod.codigo order by item.item, item.codigo");
+               "select item.*, prod.nome nome_estoque from cupom_item_temp item "
+               "left join estoque prod on item.cod_produto = prod.codigo order by item.item, item.codigo");
   itens.Open();
   // Item numbers with an item discount: their valor_desconto is the
   // discount of the whole line, drawn by the discount line itself.
@@ -1007,7 +1009,8 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
     TItemVenda l;
     l.Item = item;
     l.Codigo = static_cast<int>(campo("cod_produto").AsFloat());
-    l.Produto = campo("produto").AsString();
+    l.Produto = campo("PRODUTO").IsNull() || campo("PRODUTO").AsString().empty() ? campo("nome_estoque").AsString()
+                                                                                  : campo("PRODUTO").AsString();
     l.Qtde = qtde;
     l.Preco = unitario;
     l.PrecoCusto = campo("valor_custo").AsFloat();
@@ -1019,6 +1022,7 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
     l.Unidade = campo("unidade").AsString();
     l.Tamanho = campo("tamanho").AsString();
     l.Cor = campo("cor").AsString();
+    l.Abastecimento = IntToStr(campo("NUMABAST").IsNull() ? 0 : campo("NUMABAST").AsInteger());
     if (cancelado == 1) {
       r.TotalItens -= 1;
       r.Total = Arredonda(r.Total - total);
@@ -1039,7 +1043,7 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
       continue;
     }
     const bool descontoDaLinha = contem(comDesconto, item);
-    l.Texto = LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), campo("produto").AsString(),
+    l.Texto = LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), l.Produto,
                         campo("unidade").AsString(), qtde, unitario, ValorBrutoItem(unitario, qtde), nullptr);
     l.Tipo = tlItem;
     l.Cancelado = 0;
@@ -1052,12 +1056,14 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
     r.TotalItens += 1;
     r.ProximoItem += 1;
   }
-  // An item with a cancellation line is a cancelled item.
+  // An item with a cancellation line is a cancelled item, no longer tied to
+  // its fuel dispensing (given back when it was cancelled).
   for (int r = 0; r < linhas.Tamanho(); ++r)
     if (linhas[r].Tipo == tlItem && contem(cancelados, linhas[r].Item))
       linhas.Altera(r, [](TItemVenda& l) {
         l.Tipo = tlCancelado;
         l.Cancelado = 1;
+        l.Abastecimento = "0";
       });
   return r;
 }
@@ -1101,6 +1107,8 @@ void TfrmVenda::RecuperaVenda() {
   Venda.rTotal_Venda = recuperados.Total;
   Venda.iTotal_Itens = recuperados.TotalItens;
   Venda.iItem = recuperados.ProximoItem;
+  // What the sale was imported from, and took, as its recovery row keeps it.
+  Venda.Origem = LeOrigem(frmmodulo->Conexao_pdv);
   AtualizarTotaisDesc_Acres(Venda);
   AtualizaTotais();
   grid->SelecionaUltima();

@@ -20,6 +20,7 @@
 #include "platform/db/Database.h"
 #include "sale/Cozinha.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/ItensVenda.h"
 #include "sale/StatusSefaz.h"
 #include "sale/VendaAberta.h"
@@ -49,7 +50,6 @@ inline std::string sTexto_anterior;
 inline QColor clCor_anterior;
 inline bool blimpa_edit_display = false;
 inline bool ManterTelaProd = false;
-inline int abast_reg = 0;
 inline double preco_tabela = 0;
 inline bool e_sat = false;
 inline bool baltera_tipo_desconto = false;
@@ -201,6 +201,20 @@ public:
   // giving back what the import took when the sale cannot be opened.
   bool RecusaSeVendaAberta();
   bool AbreVendaImportada(const std::function<void()>& desfaz);
+  // A document brought into the sale just opened for it: taken for this
+  // sale on the back office (pre-sales, quotes, service orders; taken by
+  // another till: the cashier told and the sale given up), then its origin
+  // and items handed to the sale (ImportaDocumento). An item the sale
+  // refused is told; unless `parcial` and the cashier sells the rest, the
+  // sale is given up and the document given back as it was. True when the
+  // sale goes on with the document.
+  bool ImportaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool parcial);
+  // A document cancelled through a sale opened and cancelled at once (the
+  // pre-sale queue's and the service-order list's cancellation): in the
+  // sale just opened for it, the document taken (unless `origem.Tomada`:
+  // this till took it already), its items joined, and the sale cancelled,
+  // which cancels the document. True when the sale was cancelled.
+  bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens);
   bool Localizar_Produto(std::string referencia);
 
   // Item entry and registration.
@@ -297,7 +311,15 @@ public:
   void btnmodocontingenciaClick();
 
   // ---- cancellation and reprint (venda_cancelamento_cupom.cpp)
+  // The open sale given up by the cashier: its document cancelled with it
+  // (a pre-sale or a service order) or given back (DesistirDaVenda(true)).
   void Cancela_cupom_aberto();
+  // The open sale given up: the cards of an attempt undone, the sale
+  // recorded cancelled, its dispensings and voucher given back, and the
+  // document it came from cancelled with it (`cancela`, a pre-sale or a
+  // service order) or given back. A back office that does not answer keeps
+  // the sale open.
+  void DesistirDaVenda(bool cancela);
   bool Cancela_cupom_fechado(const std::string& numcup);
   // The finished sale whose record has this key.
   bool CancelaVendaGravada(const std::string& codigo);
@@ -379,8 +401,9 @@ public:
   void Button2Click();
   // The dispensings list: the dispensings it charges join the sale it opened.
   void abastClick();
-  // A dispensing already charged in the fuel database registered as an item
-  // of the open sale (1), or given back when the sale refused it (0).
+  // A dispensing charged in the fuel database, only while still pending,
+  // and registered as an item of the open sale that keeps it (1); 0 when
+  // another till charged it first or the sale refused it (given back).
   int RegistraAbastecimento(const TItemAbastecimento& item);
   // The screen reset after a sale: the dispensing sold leaves the panel, and
   // the panel comes back (true) when it runs.
@@ -502,14 +525,16 @@ private:
   void MontaPosto();
   // The table's or tab's lines rung up into a new sale (venda_mesas.cpp).
   void LancaConsumo(const TConsumoMesa& consumo, bool automatico);
-  bool RegistraLinhaMesa(const TLinhaMesa& linha);
-  // Before the document: the table still as it was read; otherwise the
-  // cashier is told and the sale given up.
-  bool ConfereMesa();
-  // The consumption sold (or come to nothing) cleared on the back office.
-  void ConcluiMesaVendida(TConsumoMesa consumo);
-  // The sale charges no table any more.
+  // Before the document: the table or tab of the sale taken off the back
+  // office while still as it was read, and kept so with the recovery row;
+  // otherwise the cashier is told and the sale given up.
+  bool TomaMesaDaVenda();
+  // The hand-over flags of a table cleared.
   void LiberaMesa();
+  // The document taken for the sale just opened for it (unless already);
+  // false, the cashier told and the sale given up, when another till has it
+  // or the back office does not answer.
+  bool TomaNaVenda(TOrigemVenda& origem);
   // The line's kitchen ticket printed and marked; false when the printer
   // failed (the line waits for the next tick).
   bool ImprimeTicket(const TConsumoCozinha& linha);
@@ -549,6 +574,9 @@ private:
   // The key of the undecided NFC-e the contingency document being issued
   // takes the place of.
   std::string FChavePendente;
+  // The document of the open sale cancelled or given back on the back
+  // office; false (the cashier told) when it does not answer.
+  bool ResolveOrigem(bool cancela);
   // Cancels the sale the query stands on (none: "Cupom não encontrado!").
   bool CancelaVenda(TQuery& venda);
   // The cards of the sale go through TEF (the setting, or a form "TEF").

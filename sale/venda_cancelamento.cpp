@@ -11,32 +11,12 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 
 void LogGancho(const std::string& nome);
-
-namespace {
-
-// The data of an item carried by its cancellation or discount line.
-TItemVenda CopiaItem(const TItemVenda& de) {
-  TItemVenda l;
-  l.Codigo = de.Codigo;
-  l.Produto = de.Produto;
-  l.Qtde = de.Qtde;
-  l.Preco = de.Preco;
-  l.PrecoCusto = de.PrecoCusto;
-  l.Total = de.Total;
-  l.Aliquota = de.Aliquota;
-  l.CST = de.CST;
-  l.Unidade = de.Unidade;
-  l.Tamanho = de.Tamanho;
-  l.Cor = de.Cor;
-  return l;
-}
-
-}  // namespace
 
 std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total) {
   return "<FONT color=\"#FF0000\">Cancelamento do Item " + Zerar(item, 4) + "  " +
@@ -159,52 +139,24 @@ void TfrmVenda::CancelaItemMostrado() {
 }
 
 void TfrmVenda::Cancela_Item(const std::string& sItem) {
-  std::string resposta;
-  try {
-    resposta = Imp_Cancela_Item(sPortaNaoFiscal, Zerar(sItem, 3));
-  } catch (const std::exception& e) {
-    resposta = e.what();
-  }
-  if (resposta != "OK") {
-    Imprime_display(resposta, clRed);
+  const int r = LinhaSelecionada();
+  const TItemVenda item = Venda.Itens[r];
+  const std::string recusa = CancelaItem(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, r);
+  if (!recusa.empty()) {
+    Imprime_display(recusa, clRed);
     Pausa(1000);
     Imprime_display("INFORME O PRODUTO...", clWhite);
     FocoCodigo();
     return;
   }
   FechaPainel(pn_cancelar_item);
-  const int r = LinhaSelecionada();
-  const TItemVenda item = Venda.Itens[r];
-
-  // The cancellation line, written to the recovery table before the screen
-  // changes.
-  TItemVenda cancelamento = CopiaItem(item);
-  cancelamento.Texto = LinhaCancelamento(sItem, item.Qtde, item.Preco, item.Total);
-  cancelamento.Tipo = tlCancelado;
-  cancelamento.Item = Zerar(sItem, 3);
-  cancelamento.Cancelado = 1;
-  // A fuel dispensing is no longer tied to a cancelled line.
-  cancelamento.Abastecimento = "0";
-  GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, cancelamento, "C");
-  Venda.Itens.Adiciona(cancelamento);
-  Venda.Itens.Altera(r, [](TItemVenda& l) {
-    l.Cancelado = 1;
-    l.Tipo = tlCancelado;
-    l.Abastecimento = "0";
-  });
   iProd_codigo = item.Codigo;
   sProd_nome = item.Produto;
   rProd_qtde = item.Qtde;
   rProd_preco = item.Preco;
   rProd_total = item.Total;
-  const double total = item.Total;
-  Venda.iTotal_Itens -= 1;
-  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - total);
-  AtualizarTotaisDesc_Acres(Venda);
   grid->SelecionaUltima();
   AtualizaTotais();
-  // The promotions follow the items that are left.
-  AtualizarDescontoTotal(Venda);
   Imprime_display("ITEM " + Zerar(sItem, 4) + " CANCELADO!", clWhite);
   Pausa(1000);
   AbastecimentoCancelado(StrToIntDef(item.Abastecimento, 0));

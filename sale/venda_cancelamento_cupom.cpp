@@ -103,7 +103,28 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
   }
 }
 
-void TfrmVenda::Cancela_cupom_aberto() {
+void TfrmVenda::Cancela_cupom_aberto() { DesistirDaVenda(true); }
+
+bool TfrmVenda::ResolveOrigem(bool cancela) {
+  const TOrigemVenda& origem = Venda.Origem;
+  if (origem.Tipo == toNenhuma) return true;
+  try {
+    if (cancela)
+      CancelaDocumento(Retaguarda(), origem);
+    else
+      DevolveDocumento(Retaguarda(), origem);
+    return true;
+  } catch (const std::exception& e) {
+    Registra("Retaguarda: " + NomeDocumento(origem) + " da venda " + sNumero_Cupom + " não " +
+             (cancela ? "cancelado" : "devolvido") + ": " + e.what());
+    Imprime_display("RETAGUARDA NÃO RESPONDE! A VENDA CONTINUA ABERTA.", clRed);
+    Pausa(1500);
+    FocoCodigo();
+    return false;
+  }
+}
+
+void TfrmVenda::DesistirDaVenda(bool cancela) {
   // A sale whose document may exist is finished, then cancelled as a
   // finished sale: its document is never left behind.
   TDocumentoVenda doc = DocumentoVenda::Ler();
@@ -133,19 +154,11 @@ void TfrmVenda::Cancela_cupom_aberto() {
     Registra("CancelarVendaTef: " + std::string(e.what()));
   }
   TConnection& c = frmmodulo->Conexao_pdv;
-  if (bLanca_pre_venda || bLanca_OS || bLanca_Abastecimento) {
-    const bool importacao = bLanca_pre_venda || bLanca_OS;
-    const std::string codigo = GravaVendaDesistida(c, Venda, importacao ? vdImportada : vdAbastecimento);
-    if (importacao) {
-      // The record just written, never another sale.
-      CancelaVendaGravada(codigo);
-      EncerraDocumentoImportado(true);
-    }
-    bLanca_Abastecimento = false;
-    bVenda = false;
-    Limpa_controles();
-    LiberaAbastecimentos(codigo);
-  } else {
+  // A pre-sale or a service order cancelled with its sale is recorded as
+  // sold and cancelled as a finished sale; any other sale is cancelled on
+  // its receipt first.
+  const bool importada = cancela && (Venda.Origem.Tipo == toPreVenda || Venda.Origem.Tipo == toOrdemServico);
+  if (!importada && !bLanca_Abastecimento) {
     std::string resposta;
     try {
       resposta = Imp_Cancela_Cupom(sPortaNaoFiscal);
@@ -158,6 +171,19 @@ void TfrmVenda::Cancela_cupom_aberto() {
       FocoCodigo();
       return;
     }
+  }
+  // What the sale took from the back office is settled before the sale
+  // ends: a back office that does not answer keeps the sale open.
+  if (!ResolveOrigem(cancela)) return;
+  if (importada || bLanca_Abastecimento) {
+    const std::string codigo = GravaVendaDesistida(c, Venda, importada ? vdImportada : vdAbastecimento);
+    // The record just written, never another sale.
+    if (importada) CancelaVendaGravada(codigo);
+    bLanca_Abastecimento = false;
+    bVenda = false;
+    Limpa_controles();
+    LiberaAbastecimentos(codigo);
+  } else {
     const std::string codigo = GravaVendaDesistida(c, Venda, vdComum);
     bVenda = false;
     Limpa_controles();
@@ -178,7 +204,6 @@ void TfrmVenda::Cancela_cupom_aberto() {
   SetMenuAtivo(pop_principal);
   DefineSitPDV();
   if (FVenda()) FVenda()->Clear();
-  // A table or tab given up stays open on the back office.
   LiberaMesa();
 }
 

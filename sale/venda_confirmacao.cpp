@@ -173,7 +173,7 @@ void TfrmVenda::Confirma() {
       return;
     }
     if (!ConfereConvenio()) return;
-    if (!ConfereMesa()) return;
+    if (!TomaMesaDaVenda()) return;
     if (!PagaCartoes()) return;
   } catch (const std::exception& e) {
     // The card routine's approved transactions are undone with the sale's.
@@ -763,7 +763,7 @@ void TfrmVenda::Conclui() {
   }
   img_foto_produto->hide();
   if (FVenda()) FVenda()->Clear();
-  if (Venda.Mesa) ConcluiMesaVendida(*Venda.Mesa);
+  LiberaMesa();
 
   ReiniciaTela();
   OfereceEmail();

@@ -17,6 +17,7 @@
 #include "app/identifica.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
+#include "app/ArquivoLog.h"
 #include "devices/VexoBAL.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/Balanca.h"
@@ -95,6 +96,66 @@ bool TfrmVenda::AbreVendaImportada(const std::function<void()>& desfaz) {
     Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
   }
   return aberta;
+}
+
+bool TfrmVenda::TomaNaVenda(TOrigemVenda& origem) {
+  if (origem.Tomada || !(origem.Tipo == toPreVenda || origem.Tipo == toOrcamento || origem.Tipo == toOrdemServico))
+    return true;
+  const std::string nome = NomeDocumento(origem);
+  std::string recusa;
+  try {
+    if (!TomaDocumento(Retaguarda(), origem))
+      recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
+  } catch (const std::exception& e) {
+    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
+    recusa = "A retaguarda não respondeu e nada foi importado (" + nome + "). Tente outra vez.";
+  }
+  if (!recusa.empty()) {
+    // Nothing of the document is in the sale just opened for it.
+    LogPDV(recusa);
+    Cancela_cupom_aberto();
+    MessageBox(recusa, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return false;
+  }
+  origem.Tomada = true;
+  return true;
+}
+
+bool TfrmVenda::CancelaNaVenda(const TOrigemVenda& documento, const std::vector<TItemImportado>& itens) {
+  TOrigemVenda origem = documento;
+  if (!TomaNaVenda(origem)) return false;
+  ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, origem, itens);
+  Cancela_cupom_aberto();
+  return !bVenda;
+}
+
+bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<TItemImportado>& itens,
+                               bool parcial) {
+  TOrigemVenda origem = documento;
+  if (!TomaNaVenda(origem)) return false;
+  const std::string nome = NomeDocumento(origem);
+  const std::vector<TItemRecusado> recusados =
+      ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, origem, itens);
+  grid->SelecionaUltima();
+  AtualizaTotais();
+  if (Venda.iTotal_Itens > 0) Imprime_display(Venda.Itens[Venda.Itens.Tamanho() - 1].Produto, clWhite);
+  if (recusados.empty()) return true;
+  std::string texto = "Itens recusados pela venda (" + nome + ", " + IntToStr(static_cast<int>(recusados.size())) +
+                      " de " + IntToStr(static_cast<int>(itens.size())) + "):";
+  for (const TItemRecusado& r : recusados) texto += "\r" + r.Produto + ": " + r.Motivo;
+  if (parcial && Venda.iTotal_Itens > 0 &&
+      MessageBox(texto + "\rDeseja vender os demais itens?", "Atenção", TBotoesMensagem::bmSimNao,
+                 TIconeMensagem::imAviso) == TRespostaMensagem::rmSim) {
+    LogPDV(texto + " Vendidos os demais.");
+    return true;
+  }
+  LogPDV(texto + " A venda foi cancelada.");
+  DesistirDaVenda(false);
+  if (bVenda) return false;  // the back office kept the sale open: the cashier was told
+  if (!sMesa_Consumir.empty()) return false;  // a table closed with no one at the till
+  MessageBox(texto + "\rA venda foi cancelada e o documento continua em aberto na retaguarda.", "Atenção",
+             TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  return false;
 }
 
 bool TfrmVenda::Abre_Venda() {
@@ -580,7 +641,7 @@ TProduto ProdutoDoBuffer() {
 void TfrmVenda::Registra_Item() {
   MostraLogo();
   const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, ProdutoDoBuffer(),
-                                         {rProd_qtde, rProd_preco, rProd_total, abast_reg});
+                                         {rProd_qtde, rProd_preco, rProd_total});
   if (!r.Adicionado()) {
     Imprime_display(r.Recusa, clRed);
     Pausa(1500);
@@ -595,7 +656,6 @@ void TfrmVenda::Registra_Item() {
                               formatfloat(fCasasDecimais, rProd_total));
   AtualizaTotais();
   ed_barra->clear();
-  abast_reg = 0;
 }
 
 // ============================================================ scale and search

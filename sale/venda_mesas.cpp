@@ -1,9 +1,10 @@
 // Restaurant tables and tabs: the table list ("Mesas") and the tab dialog
 // ("Comandas") hand a table's consumption over; its lines are rung up as a
-// sale, the cancelled ones registered and cancelled, and the table is
-// cleared on the back office only once the sale is recorded, and only if it
-// is still as it was read. The kitchen poll prints each new consumption
-// line on the kitchen's printer and closes at once a table paid on ordering.
+// sale, the cancelled ones registered and cancelled, the table is taken off
+// the back office when the sale is confirmed, before its document, and only
+// if it is still as it was read, and put back when the sale does not
+// happen. The kitchen poll prints each new consumption line on the
+// kitchen's printer and closes at once a table paid on ordering.
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -102,29 +103,36 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   sMesa_Numero = consumo.Descricao;
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
   if (!AbreVendaImportada([this] { LiberaMesa(); })) return;
-  Venda.Mesa = consumo;
 
+  std::vector<TItemImportado> itens;
   int forma = 0;
   for (const TLinhaMesa& linha : consumo.Linhas) {
-    if (!RegistraLinhaMesa(linha)) {
-      // A line left out would be charged nowhere: the sale is given up and
-      // the table stays open on the back office.
-      const std::string motivo = Trim(lb_produto->text().toStdString());
-      Registra("A " + Nome(consumo) + " não foi lançada: " + linha.Produto + ": " + motivo);
-      Cancela_cupom_aberto();
-      if (!automatico)
-        Aviso("A " + Nome(consumo) + " não foi lançada: o item " + linha.Produto + " foi recusado (" + motivo +
-              "). A venda foi cancelada e a " + (consumo.Comanda ? "comanda" : "mesa") + " continua aberta.");
-      return;
-    }
+    itens.push_back({{IsInteger(linha.CodProduto), linha.Produto, linha.Unidade, linha.Cst, linha.CodBarra,
+                      linha.Aliquota, linha.Qtde, linha.Unitario, linha.Total, 0, 0},
+                     0,
+                     linha.Cancelado});
     forma = linha.FormaPagamento;
-    QCoreApplication::processEvents();
   }
+  // A line left out would be charged nowhere: a refused line gives the sale
+  // up and the table stays open.
+  const TTipoOrigem tipo = consumo.Comanda ? toComanda : toMesa;
+  if (!ImportaNaVenda({tipo, IntToStr(consumo.Numero), consumo}, itens, false)) return;
+  AtualizarDescontoTotal(Venda);
 
   if (Venda.rTotal_Venda <= 0) {
-    // Nothing to charge: the sale is cancelled and the table cleared.
+    // Nothing to charge: the table taken and concluded, the sale cancelled.
+    if (!TomaMesaDaVenda()) return;
+    const TOrigemVenda origem = Venda.Origem;
+    Venda.Origem = TOrigemVenda();
+    GravaOrigem(frmmodulo->Conexao_pdv, Venda.Origem);
     Cancela_cupom_aberto();
-    if (!bVenda) ConcluiMesaVendida(consumo);
+    if (!bVenda) {
+      ConcluiDocumento(origem);
+    } else {
+      // The sale stays open: the table stays taken with it.
+      Venda.Origem = origem;
+      GravaOrigem(frmmodulo->Conexao_pdv, origem);
+    }
     return;
   }
   FecharCupom1Click();
@@ -140,49 +148,36 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   bt_confirmar_fechamentoClick();
 }
 
-bool TfrmVenda::RegistraLinhaMesa(const TLinhaMesa& linha) {
-  PreencheItemVenda({IsInteger(linha.CodProduto), linha.Produto, linha.Unidade, linha.Cst, linha.CodBarra,
-                     linha.Aliquota, linha.Qtde, linha.Unitario, linha.Total, 0, 0});
-  const int item = Venda.iItem;
-  const int antes = Venda.iTotal_Itens;
-  Registra_Item();
-  if (Venda.iTotal_Itens == antes) return false;
-  AtualizarDescontoTotal(Venda);
-  if (!linha.Cancelado) return true;
-  // Cancelled by the waiter: shown in the sale as an item registered and
-  // cancelled.
-  const std::string numero = IntToStr(item);
-  ed_cancelar_item->SetValue(item);
-  bool segunda = false;
-  if (!EncontraItem(numero, segunda) || segunda) return false;
-  Cancela_Item(numero);
-  return Venda.iTotal_Itens == antes;
-}
+// ============================================================ the table taken
 
-// ============================================================ the table concluded
-
-bool TfrmVenda::ConfereMesa() {
-  if (!Venda.Mesa) return true;
-  if (!Ganchos.ConfereConsumo) {
-    LogGancho("ConfereConsumo");
+bool TfrmVenda::TomaMesaDaVenda() {
+  TOrigemVenda& origem = Venda.Origem;
+  if (!origem.Mesa() || origem.Tomada || !origem.Consumo) return true;
+  if (!Ganchos.TomaMesa) {
+    LogGancho("TomaMesa");
     return true;
   }
-  const TConsumoMesa consumo = *Venda.Mesa;
+  const TConsumoMesa& consumo = *origem.Consumo;
   TEstadoConsumo estado = TEstadoConsumo::Intacto;
   std::string falha = ConectaRetaguarda();
   if (falha.empty()) try {
-      estado = Ganchos.ConfereConsumo(consumo);
+      estado = Ganchos.TomaMesa(consumo);
     } catch (const std::exception& e) {
       falha = e.what();
       DesconectaBaseServidor();
     }
   if (!falha.empty()) {
     // Not known whether another till sold it: not charged until it is.
-    Registra("A " + Nome(consumo) + " não foi conferida na retaguarda: " + falha);
+    Registra("A " + Nome(consumo) + " não foi tomada na retaguarda: " + falha);
     Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
     return false;
   }
-  if (estado == TEstadoConsumo::Intacto) return true;
+  if (estado == TEstadoConsumo::Intacto) {
+    origem.Tomada = true;
+    GravaOrigem(frmmodulo->Conexao_pdv, origem);
+    return true;
+  }
+  // Sold or changed at another till: nothing of this sale is issued.
   const std::string aviso = AvisoConsumo(consumo, estado);
   Registra(aviso);
   Cancela_cupom_aberto();
@@ -190,33 +185,7 @@ bool TfrmVenda::ConfereMesa() {
   return false;
 }
 
-void TfrmVenda::ConcluiMesaVendida(TConsumoMesa consumo) {
-  LiberaMesa();
-  if (!Ganchos.ConcluiMesa) {
-    LogGancho("ConcluiMesa");
-    return;
-  }
-  TEstadoConsumo estado = TEstadoConsumo::Intacto;
-  std::string falha = ConectaRetaguarda();
-  if (falha.empty()) try {
-      estado = Ganchos.ConcluiMesa(consumo);
-    } catch (const std::exception& e) {
-      falha = e.what();
-      DesconectaBaseServidor();
-    }
-  if (!falha.empty()) {
-    Registra("A " + Nome(consumo) + " foi vendida mas não foi liberada na retaguarda: " + falha);
-    Aviso("A venda da " + Nome(consumo) + " foi gravada, mas a " + (consumo.Comanda ? "comanda" : "mesa") +
-          " não foi liberada na retaguarda. Libere-a na retaguarda antes de vendê-la outra vez.");
-  } else if (estado != TEstadoConsumo::Intacto) {
-    const std::string aviso = AvisoConsumo(consumo, estado);
-    Registra("Venda da " + Nome(consumo) + " gravada; " + aviso);
-    Aviso(aviso);
-  }
-}
-
 void TfrmVenda::LiberaMesa() {
-  Venda.Mesa.reset();
   bLanca_Mesa = bLanca_Comanda = false;
   iMesa_codigo = 0;
 }

@@ -1,8 +1,9 @@
 // The sale screen at a fuel station: the fuel panel's start-up, the sale of
 // a pending dispensing picked on it, the dispensings list charged into a
-// sale, and the panel back after the sale. A dispensing joins a sale only
-// after the fuel database marked it charged, and only while it was pending
-// there: another till may have taken it since it was listed.
+// sale, and the panel back after the sale. A dispensing joins the sale
+// opened for it only after the fuel database marked it charged, and only
+// while it was pending there: another till may have taken it since it was
+// listed. The item keeps the dispensing with the sale's recovery rows.
 #include <QTableWidget>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/GradeVenda.h"
 #include "sale/PainelPosto.h"
 #include "sale/venda.h"
 
@@ -103,6 +105,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   PN_POSTO->hide();
   Imprime_display("Iniciando impressão do Abastecimento!", clWhite);
   auto recusa = [&](const std::string& mensagem) {
+    LogPDV("Abastecimento " + IntToStr(a->Registro) + " não vendido: " + mensagem);
     Imprime_display(mensagem, clRed);
     Pausa(1500);
     PN_POSTO->show();
@@ -115,34 +118,57 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   const std::optional<TItemAbastecimento> item =
       ItemDoAbastecimento(frmmodulo->Conexao_pdv, a->Registro, a->Combustivel, a->Total, a->Unitario);
   if (!item) return recusa("COMBUSTÍVEL SEM PRODUTO NO ESTOQUE: " + a->Combustivel + "!");
-  // The fuel database first: nothing is recorded here for a dispensing
-  // another till has charged.
+  // Charged by another till since the panel listed it: no sale is opened.
   try {
-    if (!CobraAbastecimento(a->Registro)) {
+    if (!AbastecimentoPendente(a->Registro)) {
       PN_POSTO->Vendido(a->Registro);
       return recusa("ABASTECIMENTO JÁ COBRADO EM OUTRO CAIXA!");
     }
   } catch (const EPostoSemResposta&) {
     return recusa("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.");
   }
-  if (!AbreVendaImportada([&] { Devolve(*this, a->Registro); })) return;
+  if (!AbreVendaImportada([] {})) return;
   ilinha_abastecimento = linha;
-  if (RegistraAbastecimento(*item) == 0) return;
+  if (RegistraAbastecimento(*item) == 0) {
+    // Nothing of it is in the sale just opened for it.
+    Cancela_cupom_aberto();
+    PN_POSTO->Vendido(a->Registro);
+    return;
+  }
   iCodigo_abastecimento = static_cast<int>(a->Registro);
   sPosto_rodape = RodapePosto(a->Canal, a->Bico, a->EI, a->EF);
   FecharCupom1Click();
 }
 
 int TfrmVenda::RegistraAbastecimento(const TItemAbastecimento& item) {
-  PreencheItemVenda({StrToIntDef(item.Codigo, 0), item.Nome, item.Unidade, item.CST, item.CodBarra, item.Aliquota,
-                     item.Qtde, item.Preco, item.Total, 0, 0});
-  abast_reg = static_cast<int>(item.Registro);
-  const int antes = Venda.iTotal_Itens;
-  Registra_Item();
+  // The fuel database first: nothing is recorded here for a dispensing
+  // another till has charged.
+  try {
+    if (!CobraAbastecimento(item.Registro)) {
+      Imprime_display("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!", clRed);
+      Pausa(1500);
+      return 0;
+    }
+  } catch (const EPostoSemResposta&) {
+    Imprime_display("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.", clRed);
+    Pausa(1500);
+    return 0;
+  }
+  const std::vector<TItemRecusado> recusados =
+      ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, Venda.Origem,
+                       {{{StrToIntDef(item.Codigo, 0), item.Nome, item.Unidade, item.CST, item.CodBarra, item.Aliquota,
+                          item.Qtde, item.Preco, item.Total, 0, 0},
+                         item.Registro}});
   Application::ProcessMessages();
-  if (Venda.iTotal_Itens > antes) return 1;
-  // Refused (the message line says why): the dispensing is pending again.
-  abast_reg = 0;
+  if (recusados.empty()) {
+    grid->SelecionaUltima();
+    AtualizaTotais();
+    Imprime_display(item.Nome, clWhite);
+    return 1;
+  }
+  // Refused: the dispensing is pending again.
+  Imprime_display(recusados[0].Motivo, clRed);
+  Pausa(1500);
   Devolve(*this, item.Registro);
   return 0;
 }
@@ -164,20 +190,7 @@ void TfrmVenda::abastClick() {
   // The sale's items show where the panel was.
   PN_POSTO->hide();
   bLanca_Abastecimento = true;
-  for (const TItemAbastecimento& item : *itens) {
-    try {
-      if (!CobraAbastecimento(item.Registro)) {
-        Imprime_display("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!", clRed);
-        Pausa(1500);
-        continue;
-      }
-    } catch (const EPostoSemResposta&) {
-      Imprime_display("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.", clRed);
-      Pausa(1500);
-      break;
-    }
-    RegistraAbastecimento(item);
-  }
+  for (const TItemAbastecimento& item : *itens) RegistraAbastecimento(item);
   bLanca_Abastecimento = false;
 }
 

@@ -414,13 +414,18 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
   TQuery q(&c,
            "insert into cupom_item_temp (codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
            "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
-           "tamanho, cor, GRADE, GRADE_CODBARRAS, cod_totalizador) values (:codigo, :cod_cupom, :item, :cod_produto, "
-           ":unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, :valor_acrescimo, "
-           ":valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, :grade, :grade_codbarras, :cod_totalizador)");
+           "tamanho, cor, GRADE, GRADE_CODBARRAS, cod_totalizador, NUMABAST, PRODUTO) values (:codigo, :cod_cupom, "
+           ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, "
+           ":valor_acrescimo, :valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, :grade, :grade_codbarras, "
+           ":cod_totalizador, :NUMABAST, :PRODUTO)");
   q.ParamByName("codigo").SetString(codifica_item(item) + sufixo);
   q.ParamByName("cod_cupom").SetString(cupom);
   q.ParamByName("item").SetInteger(item);
   q.ParamByName("cancelado").SetInteger(cancelado);
+  // The fuel dispensing the item took, and its name as sold (an imported
+  // item's, or a product the till's stock no longer has).
+  q.ParamByName("NUMABAST").SetInteger(IsInteger(linha.Abastecimento));
+  q.ParamByName("PRODUTO").SetString(LeftStrNativeString(linha.Produto, 100));
   DefineValoresItem(q, linha);
   q.ExecSQL();
 }
@@ -542,7 +547,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     } catch (const std::exception& e) {
       Registra("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
     }
-  EncerraDocumentoImportado(false);
+  ConcluiDocumento(venda.Origem);
   if (bHabilita_posto)
     for (const TItemVenda& l : venda.Itens.Linhas()) {
       if (!l.Ativo()) continue;

@@ -129,17 +129,15 @@ void LigaVendaECaixa() {
   // Restaurant tables and tabs, on the data module's back-office connection.
   Ganchos.Mesas = [](const std::string& mesa_consumida) { return TfrmMesas::Executar(mesa_consumida, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-  Ganchos.ConfereConsumo = [](const TConsumoMesa& consumo) {
-    return ConfereConsumo(frmmodulo->Conexao_server, consumo);
-  };
-  Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { return ConcluiMesa(frmmodulo->Conexao_server, consumo); };
+  Ganchos.TomaMesa = [](const TConsumoMesa& consumo) { return TomaMesa(frmmodulo->Conexao_server, consumo); };
+  Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { ConcluiMesa(frmmodulo->Conexao_server, consumo); };
+  Ganchos.DevolveMesa = [](const TConsumoMesa& consumo) { DevolveMesa(frmmodulo->Conexao_server, consumo); };
   Ganchos.OrdemServico = [] { TfrmOS::Executar(frmVenda); };
   GanchosCaixa.Abre_Venda = [] { return frmVenda != nullptr && frmVenda->Abre_Venda(); };
-  GanchosCaixa.Registra_Item = [] {
-    if (frmVenda) frmVenda->Registra_Item();
-  };
-  GanchosCaixa.Cancela_cupom_aberto = [] {
-    if (frmVenda) frmVenda->Cancela_cupom_aberto();
+  GanchosCaixa.CancelaOrdemServico = [](const std::string& codigo, const std::vector<TItemOrdemServico>& itens) {
+    std::vector<TItemImportado> importados;
+    for (const TItemOrdemServico& item : itens) importados.push_back({item});
+    return frmVenda != nullptr && frmVenda->CancelaNaVenda({toOrdemServico, Zerar(codigo, 6)}, importados);
   };
 
   GanchosCaixa.Imprime_display = [](const std::string& texto, const QColor& cor) {

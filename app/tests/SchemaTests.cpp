@@ -27,9 +27,13 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // keeps the sale it paid (TROCA.CUPOM_RESGATE); a write-off line keeps the
   // order module's command it came from (BAIXA_ITENS.COMANDO_MODULO and
   // ARQUIVO_MODULO); the management reports that are no sale (table checks,
-  // payment receipts) are numbered by SEQUENCIA.GERENCIAL.
-  EXPECT_EQ(colunas, 685u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 29u);
+  // payment receipts) are numbered by SEQUENCIA.GERENCIAL; the recovery rows
+  // keep the document the sale was imported from (4) and each item's name
+  // and fuel dispensing (2).
+  EXPECT_EQ(colunas, 691u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 33u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
+  EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("OS")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("TROCA")->Tipo, TTipoColuna::tcInteiro);

@@ -105,8 +105,9 @@ TEST(MesasFirebird, TheListAndTheConclusionOnAFirebirdBackOffice) {
   ASSERT_TRUE(consumo);
   ASSERT_EQ(consumo->Linhas.size(), 2u);
   EXPECT_EQ(ConfereConsumo(retaguarda, *consumo), TEstadoConsumo::Intacto);
-  EXPECT_EQ(ConcluiMesa(retaguarda, *consumo), TEstadoConsumo::Intacto);
-  EXPECT_EQ(ConcluiMesa(retaguarda, *consumo), TEstadoConsumo::JaConcluido);
+  EXPECT_EQ(TomaMesa(retaguarda, *consumo), TEstadoConsumo::Intacto);
+  EXPECT_EQ(TomaMesa(retaguarda, *consumo), TEstadoConsumo::JaConcluido);
+  ConcluiMesa(retaguarda, *consumo);
   TQuery q(&retaguarda, "select (select count(*) from r000001) + (select count(*) from r000002),"
                         " (select max(mesa) from r000003) from rdb$database");
   q.Open();
@@ -307,7 +308,8 @@ TEST_F(Mesas, ATableWhoseLinesAreAllCancelledIsConcludedWithItsLines) {
   ASSERT_EQ(tela->Resultado()->Linhas.size(), 2u);
   for (const TLinhaMesa& l : tela->Resultado()->Linhas) EXPECT_TRUE(l.Cancelado) << l.Produto;
   // Sold as nothing, the table is concluded all the same and freed.
-  EXPECT_EQ(ConcluiMesa(frmmodulo->Conexao_server, *tela->Resultado()), TEstadoConsumo::Intacto);
+  EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *tela->Resultado()), TEstadoConsumo::Intacto);
+  ConcluiMesa(frmmodulo->Conexao_server, *tela->Resultado());
   EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 7"), 0);
   EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 7"), 0);
   EXPECT_EQ(Conta("select count(*) from r000003 where mesa = 7"), 1);
@@ -569,9 +571,9 @@ TEST_F(Mesas, ATabOpenedWithNothingOrderedIsHandedOverEmpty) {
   ASSERT_TRUE(tela.Resultado());
   EXPECT_TRUE(tela.Resultado()->Linhas.empty());
   // Concluded, its row goes.
-  EXPECT_EQ(ConcluiMesa(frmmodulo->Conexao_server, *tela.Resultado()), TEstadoConsumo::Intacto);
+  EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *tela.Resultado()), TEstadoConsumo::Intacto);
   EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 9"), 0);
-  EXPECT_EQ(ConcluiMesa(frmmodulo->Conexao_server, *tela.Resultado()), TEstadoConsumo::JaConcluido);
+  EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *tela.Resultado()), TEstadoConsumo::JaConcluido);
 }
 
 // ------------------------------------------------------------ two tills, one table
@@ -584,7 +586,8 @@ TEST_F(Mesas, TwoTillsOnOneTableSellItOnce) {
   const std::optional<TConsumoMesa> b = LeConsumo(outro, 5, false);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(ConfereConsumo(frmmodulo->Conexao_server, *a), TEstadoConsumo::Intacto);
-  EXPECT_EQ(ConcluiMesa(frmmodulo->Conexao_server, *a), TEstadoConsumo::Intacto);
+  EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *a), TEstadoConsumo::Intacto);
+  ConcluiMesa(frmmodulo->Conexao_server, *a);
   EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), 0);
   EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 5"), 0);
   EXPECT_EQ(Conta("select count(*) from r000003 where mesa = 5"), 1);
@@ -592,7 +595,7 @@ TEST_F(Mesas, TwoTillsOnOneTableSellItOnce) {
   // B is told before its document, and again if it tries to conclude.
   const std::string antes = Retaguarda();
   EXPECT_EQ(ConfereConsumo(outro, *b), TEstadoConsumo::JaConcluido);
-  EXPECT_EQ(ConcluiMesa(outro, *b), TEstadoConsumo::JaConcluido);
+  EXPECT_EQ(TomaMesa(outro, *b), TEstadoConsumo::JaConcluido);
   EXPECT_EQ(AvisoConsumo(*b, TEstadoConsumo::JaConcluido), "A mesa 5 já foi concluída em outro caixa.");
   EXPECT_EQ(Retaguarda(), antes);
 
@@ -600,8 +603,32 @@ TEST_F(Mesas, TwoTillsOnOneTableSellItOnce) {
   // takes none of it.
   Mesa(5, EncodeTime(23, 0, 0, 0));
   ConsumoLinha(10, 5, "000022", 1, 4);
-  EXPECT_EQ(ConcluiMesa(outro, *b), TEstadoConsumo::JaConcluido);
+  EXPECT_EQ(TomaMesa(outro, *b), TEstadoConsumo::JaConcluido);
   EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), 1);
+}
+
+// A table taken for a sale that did not happen is put back as it was read:
+// its row, its lines with their payment form, kitchen and waiting marks; a
+// line ordered meanwhile stays, and nothing is put back twice.
+TEST_F(Mesas, ATableTakenAndGivenBackIsAsItWasRead) {
+  Executa("update r000001 set ecf = '01', cer = '7', coo = '000123' where codigo = 5");
+  Executa("update r000002 set impresso = 1, nao_aguarda = 1, forma_pagamento = 2 where codigo = 1");
+  const std::string antes = Retaguarda();
+  const std::optional<TConsumoMesa> consumo = LeConsumo(frmmodulo->Conexao_server, 5, false);
+  ASSERT_TRUE(consumo && consumo->Registro);
+  ASSERT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo), TEstadoConsumo::Intacto);
+  ASSERT_EQ(Conta("select count(*) from r000001 where codigo = 5"), 0);
+  DevolveMesa(frmmodulo->Conexao_server, *consumo);
+  EXPECT_EQ(Retaguarda(), antes);
+  DevolveMesa(frmmodulo->Conexao_server, *consumo);
+  EXPECT_EQ(Retaguarda(), antes);
+  // Taken again, and the waiter opens the table with a new order meanwhile.
+  ASSERT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo), TEstadoConsumo::Intacto);
+  Mesa(5, EncodeTime(23, 0, 0, 0));
+  ConsumoLinha(10, 5, "000022", 1, 4);
+  DevolveMesa(frmmodulo->Conexao_server, *consumo);
+  EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), 3);
+  EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 5"), 1);
 }
 
 TEST_F(Mesas, WhatTheWaiterDoesMeanwhileIsNeverLost) {
@@ -609,7 +636,7 @@ TEST_F(Mesas, WhatTheWaiterDoesMeanwhileIsNeverLost) {
     const char* Nome;
     std::function<void(Mesas&)> Garcom;
     TEstadoConsumo Estado;
-    int LinhasDepois;  // r000002 of table 5 after the conclusion
+    int LinhasDepois;  // r000002 of table 5 after it was taken and concluded
     bool Livre;        // its row deleted and recorded in r000003
   };
   const std::vector<TCaso> casos = {
@@ -634,12 +661,13 @@ TEST_F(Mesas, WhatTheWaiterDoesMeanwhileIsNeverLost) {
     ASSERT_TRUE(consumo);
     c.Garcom(*this);
     EXPECT_EQ(ConfereConsumo(frmmodulo->Conexao_server, *consumo), c.Estado) << c.Nome;
-    EXPECT_EQ(ConcluiMesa(frmmodulo->Conexao_server, *consumo), c.Estado) << c.Nome;
+    EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo), c.Estado) << c.Nome;
+    if (c.Estado == TEstadoConsumo::Intacto) ConcluiMesa(frmmodulo->Conexao_server, *consumo);
     EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), c.LinhasDepois) << c.Nome;
     EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 5"), c.Livre ? 0 : 1) << c.Nome;
     EXPECT_EQ(Conta("select count(*) from r000003 where mesa = 5"), c.Livre ? 1 : 0) << c.Nome;
   }
-  TConsumoMesa comanda{true, 1234, "", {}};
+  TConsumoMesa comanda{true, 1234, "", {}, std::nullopt};
   EXPECT_EQ(AvisoConsumo(comanda, TEstadoConsumo::Alterado),
             "O consumo da comanda 1234 foi alterado em outro terminal. Conclua a comanda outra vez.");
 }
@@ -653,7 +681,7 @@ TEST_F(Mesas, TheBackOfficesTextsAreBoundNotPasted) {
   ASSERT_TRUE(consumo);
   ASSERT_EQ(consumo->Linhas.size(), 1u);
   EXPECT_EQ(consumo->Linhas[0].CodProduto, "12'3");
-  EXPECT_EQ(ConcluiMesa(frmmodulo->Conexao_server, *consumo), TEstadoConsumo::Intacto);
+  EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo), TEstadoConsumo::Intacto);
   EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 8"), 0);
 }
 

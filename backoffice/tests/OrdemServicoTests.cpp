@@ -347,29 +347,19 @@ TEST_P(OrdemServico, TheLinesOfAnOrder) {
       EXPECT_EQ(itens[i].Desconto, Currency(desconto)) << caso.Nome;
     }
   }
-  // The services' line and a product's line as the sale's item buffer gets them.
+  // The services' line and a product's line as the sale takes them.
   const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, "000004");
-  PreencheItemVenda(itens[0]);
-  EXPECT_EQ(sProd_nome, "PRESTAC.DE SERVICO MUNICIPAL");
-  EXPECT_EQ(sProd_unidade, "UN");
-  EXPECT_EQ(sProd_CST, "041");
-  EXPECT_EQ(sProd_barra, "9999999999999");
-  EXPECT_EQ(iProd_codigo, 999999);
-  EXPECT_DOUBLE_EQ(rProd_aliquota, 0);
-  EXPECT_DOUBLE_EQ(rProd_qtde, 80.25);
-  EXPECT_DOUBLE_EQ(rProd_preco, 1);
-  EXPECT_DOUBLE_EQ(rProd_total, 80.25);
-  PreencheItemVenda(itens[1]);
-  EXPECT_EQ(sProd_nome, "CORREIA DENTADA");
-  EXPECT_EQ(sProd_CST, "000");
-  EXPECT_EQ(sProd_barra, "7890000000010");
-  EXPECT_EQ(iProd_codigo, 10);
-  EXPECT_DOUBLE_EQ(rProd_aliquota, 18);
-  EXPECT_DOUBLE_EQ(rProd_qtde, 2);
-  EXPECT_DOUBLE_EQ(rProd_preco, 35.9);
-  EXPECT_DOUBLE_EQ(rProd_total, 66.8);
-  EXPECT_DOUBLE_EQ(rProd_desconto, 5);
-  EXPECT_DOUBLE_EQ(rProd_acrescimo, 0);
+  EXPECT_EQ(itens[0].Nome, "PRESTAC.DE SERVICO MUNICIPAL");
+  EXPECT_EQ(itens[0].Unidade, "UN");
+  EXPECT_EQ(itens[0].CST, "041");
+  EXPECT_EQ(itens[0].Barra, "9999999999999");
+  EXPECT_EQ(itens[0].Codigo, 999999);
+  EXPECT_DOUBLE_EQ(itens[0].Aliquota, 0);
+  EXPECT_EQ(itens[1].Nome, "CORREIA DENTADA");
+  EXPECT_EQ(itens[1].CST, "000");
+  EXPECT_EQ(itens[1].Barra, "7890000000010");
+  EXPECT_DOUBLE_EQ(itens[1].Aliquota, 18);
+  EXPECT_EQ(itens[1].Acrescimo, Currency());
   // A code with quotes is a value, never SQL (within the column's width,
   // which Firebird holds a compared value to).
   EXPECT_TRUE(ItensOrdemServico(frmmodulo->Conexao_server, "0'or'1'").empty());
@@ -445,32 +435,31 @@ TEST_P(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
 
 // ------------------------------------------------------------ cancel (F4)
 
-// The sale screen's operations, recorded: the item buffer of each line
-// registered, and what was set when the sale was cancelled.
+// The sale screen's operations, recorded: each line handed to the sale,
+// and the order the sale cancelled.
 struct TVendaGravada {
   TVendaGravada() {
     GanchosCaixa.Abre_Venda = [this] {
       Aberta = true;
+      Cliente = iOS_cliente;
       return Abre;
     };
-    GanchosCaixa.Registra_Item = [this] {
-      Itens.push_back({iProd_codigo, sProd_nome, sProd_unidade, sProd_CST, sProd_barra, rProd_qtde, rProd_preco,
-                       rProd_total, rProd_desconto});
-    };
-    GanchosCaixa.Cancela_cupom_aberto = [this] {
+    GanchosCaixa.CancelaOrdemServico = [this](const std::string& codigo, const std::vector<TItemOrdemServico>& itens) {
+      for (const TItemOrdemServico& i : itens)
+        Itens.push_back({i.Codigo, i.Nome, i.Unidade, i.CST, i.Barra, i.Qtde, i.Preco.ToDouble(), i.Total.ToDouble(),
+                         i.Desconto.ToDouble()});
       Cancelada = true;
-      OrdemCancelada = bLanca_OS ? iOS_codigo : 0;
+      OrdemCancelada = StrToIntDef(codigo, 0);
       // What the sale screen does with it.
       TQuery q(&frmmodulo->Conexao_server, "update c000051 set situacao = 'CANCELADA' where codigo = :codigo");
-      q.ParamByName("codigo").SetString(Zerar(IntToStr(iOS_codigo), 6));
+      q.ParamByName("codigo").SetString(codigo);
       q.ExecSQL();
-      bLanca_OS = false;
+      return true;
     };
   }
   ~TVendaGravada() {
     GanchosCaixa.Abre_Venda = nullptr;
-    GanchosCaixa.Registra_Item = nullptr;
-    GanchosCaixa.Cancela_cupom_aberto = nullptr;
+    GanchosCaixa.CancelaOrdemServico = nullptr;
   }
   struct TItem {
     int Codigo;
@@ -478,7 +467,7 @@ struct TVendaGravada {
     double Qtde, Preco, Total, Desconto;
   };
   bool Abre = true, Aberta = false, Cancelada = false;
-  int OrdemCancelada = 0;
+  int OrdemCancelada = 0, Cliente = 0;
   std::vector<TItem> Itens;
 };
 

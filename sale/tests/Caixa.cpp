@@ -116,6 +116,8 @@ TConnection& TCaixa::Banco() {
   if (FModulo) return frmmodulo->Conexao_pdv;
   if (!FBanco) {
     FBanco = std::make_unique<TConnection>();
+    // This till's folder, whichever till of the test was made last.
+    Application::Initialize({}, Pasta);
     TConnectionParams p = ConfiguracaoLocal::BancoLocal(false);
     p.CreateDatabase = true;  // the program itself never creates one
     FBanco->Open(p);

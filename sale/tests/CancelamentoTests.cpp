@@ -10,6 +10,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "Retaguarda.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
@@ -107,8 +108,15 @@ class AbastecimentoDoItem : public Cancelamento, public ::testing::WithParamInte
 TEST_P(AbastecimentoDoItem, FicaNaLinhaDaVenda) {
   const bool cancelada = GetParam();
   TfrmVenda& v = Inicia();
-  abast_reg = 4711;
-  Registra(v, {"6"});
+  ASSERT_TRUE(v.AbreVendaBloqueada());
+  TItemRetaguarda item;
+  item.Codigo = 6;
+  item.Nome = "PRODUTO DE QUINZE";
+  item.Unidade = "UN";
+  item.CST = "000";
+  item.Qtde = 1;
+  item.Preco = item.Total = Currency(15.0);
+  ASSERT_TRUE(ImportaDocumento(frmmodulo->Conexao_pdv, v.Venda, sNumero_Cupom, v.Venda.Origem, {{item, 4711}}).empty());
   if (cancelada)
     v.Cancela_cupom_aberto();
   else
@@ -126,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(ConfirmadaOuCancelada, AbastecimentoDoItem, ::testing::
 class CancelamentoPreVenda : public Cancelamento, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
+  // The pre-sale on a Firebird back office in the till's folder.
+  TRetaguardaVenda retaguarda(caixa, true);
   TfrmVenda& v = Inicia();
+  retaguarda.Executa("insert into c000074 (codigo, tipo, situacao) values ('000055', 0, 2)");
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
@@ -137,11 +148,11 @@ TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
     caixa.Executa("insert into cupom (codigo, numero, cancelado, cod_caixa, data, hora) values "
                   "('ANTERIOR', '000124', 0, 1, :d, :d)",
                   {{"d", Variant::FromDateTime(dData_Sistema)}});
-  bLanca_pre_venda = true;
-  iPre_venda_codigo = 55;
+  // The open sale holds the pre-sale it took.
+  v.Venda.Origem = {toPreVenda, "000055", std::nullopt, true};
   v.Cancela_cupom_aberto();
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_pre_venda);
+  EXPECT_EQ(retaguarda.Valor("select situacao from c000074").AsInteger(), 3);
   EXPECT_EQ(Conta("select cancelado from cupom where numero = '000123'"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom where numero = '000124' and cancelado = 0"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom where numero = '000124' and cancelado = 1"), 1);

@@ -4,13 +4,11 @@
 // afterwards the database, the fake PayGo Web library's journal, the fake
 // tax authority or the emulated SAT's journal, and the document folders show
 // one sale record, one document issued once, one card confirmed and every
-// other card transaction undone.
+// other card transaction undone. A sale imported from a document of each
+// kind is killed the same way: the document is charged once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QLabel>
 
@@ -19,6 +17,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "Importacoes.h"
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
 #include "fiscal/base/VexoUtil.h"
@@ -27,8 +26,6 @@
 #include "testing/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/SefazNFe.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,37 +45,6 @@ TfrmVenda& AbreCaixa(TCaixa& caixa) {
   caixa.Inicia();
   LigaTEF(caixa);
   return caixa.Venda();
-}
-
-// Runs this program in one of the modes below; its exit status (-2: killed
-// by a signal) and what it wrote.
-int Filho(const std::vector<std::string>& argumentos, std::string& saida) {
-  int tubo[2];
-  if (pipe(tubo) != 0) return -1;
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&acoes, tubo[0]);
-  std::vector<std::string> args = {"/proc/self/exe"};
-  args.insert(args.end(), argumentos.begin(), argumentos.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int erro = posix_spawn(&pid, "/proc/self/exe", &acoes, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acoes);
-  close(tubo[1]);
-  if (erro != 0) {
-    close(tubo[0]);
-    return -1;
-  }
-  char buffer[4096];
-  for (ssize_t n; (n = read(tubo[0], buffer, sizeof buffer)) > 0;) saida.append(buffer, static_cast<size_t>(n));
-  close(tubo[0]);
-  int estado = 0;
-  waitpid(pid, &estado, 0);
-  return WIFSIGNALED(estado) ? -2 : WEXITSTATUS(estado);
 }
 
 }  // namespace
@@ -124,10 +90,10 @@ const char* const CPassos[] = {PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO,
 // The till killed at the step and started again; what the restart wrote.
 std::string MorreEReinicia(const std::string& pasta, const char* passo) {
   std::string saida;
-  EXPECT_EQ(Filho({"--venda-falha", pasta, passo}, saida), -2) << saida;
+  EXPECT_EQ(ProgramaFilho({"--venda-falha", pasta, passo}, saida), -2) << saida;
   EXPECT_NE(saida.find(std::string("MORTO EM ") + passo), std::string::npos) << saida;
   std::string reinicio;
-  EXPECT_EQ(Filho({"--venda-reiniciada", pasta}, reinicio), 0) << reinicio;
+  EXPECT_EQ(ProgramaFilho({"--venda-reiniciada", pasta}, reinicio), 0) << reinicio;
   EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
   return reinicio;
 }
@@ -237,5 +203,77 @@ TEST_P(FalhasSAT, MortoNoPassoReiniciaComUmCFeSo) {
 
 INSTANTIATE_TEST_SUITE_P(Passos, FalhasSAT, ::testing::ValuesIn(CPassos),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// A sale imported from each kind of document, paid in cash with an NFC-e,
+// killed at each step the NFC-e goes through and finished at the restart:
+// one sale with the document's items, one NFC-e, and the document charged
+// once (concluded, and offered by no screen any more).
+const char* const CPassosNFCe[] = {PASSO_DOCUMENTO_ENVIADO, PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
+                                   PASSO_REGISTROS_GRAVADOS};
+
+class FalhasImportacao : public ::testing::TestWithParam<std::tuple<TTipoImportacao, const char*>> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+TEST_P(FalhasImportacao, MortaNoPassoTerminaNaVoltaECobraODocumentoUmaVez) {
+  const auto [tipo, passo] = GetParam();
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tipo);
+  PreparaNFCe(caixa, sefaz);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, tipo);
+  const std::string antes = EstadoDocumento(caixa, loja, tipo);
+  const int64_t vendas = caixa.Valor("select count(*) from cupom").AsInteger();
+  const int64_t numero = caixa.Valor("select nfce_numero from parametros").AsInteger();
+  auto autorizacoes = [&sefaz] {
+    int n = 0;
+    for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+      n += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+    return n;
+  };
+  const int autorizadas = autorizacoes();  // the exchanged sale of a voucher
+  caixa.Encerra();
+
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(tipo), passo}, saida),
+            -2)
+      << saida;
+  std::string reinicio;
+  ASSERT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, "sim"}, reinicio), 0) << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+
+  auto conta = [&](const std::string& sql) { return caixa.Valor(sql).AsInteger(); };
+  ASSERT_EQ(conta("select count(*) from cupom"), vendas + 1) << reinicio;
+  const std::string K = caixa.Valor("select codigo from cupom order by codigo desc").AsString();
+  EXPECT_EQ(conta("select cancelado from cupom where codigo = '" + K + "'"), 0);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom where codigo = '" + K + "'").AsFloat(),
+                   TotalImportado(tipo));
+  EXPECT_EQ(conta("select count(*) from cupom_item where cancelado = 0 and cod_cupom = '" + K + "'"),
+            tipo == tiAbastecimento ? 1 : 2);
+  EXPECT_EQ(conta("select nfce_num from cupom where codigo = '" + K + "'"), numero) << saida << reinicio;
+  EXPECT_EQ(conta("select count(*) from cupom_temp"), 0);
+  EXPECT_EQ(autorizacoes(), autorizadas + 1);
+  const std::string depois = EstadoDocumento(caixa, loja, tipo);
+  EXPECT_NE(depois, antes) << reinicio;
+
+  // Started once more: no screen takes the document again.
+  TfrmVenda& v = IniciaCaixaImportacao(caixa, loja.Posto);
+  Importa(caixa, v, tipo);
+  if (tipo == tiVoucher)
+    EXPECT_EQ(Mensagem(v), "Voucher não encontrado ou já resgatado.");
+  else
+    EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(EstadoDocumento(caixa, loja, tipo), depois);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, FalhasImportacao,
+                         ::testing::Combine(::testing::ValuesIn(CTiposImportacao), ::testing::ValuesIn(CPassosNFCe)),
+                         [](const ::testing::TestParamInfo<std::tuple<TTipoImportacao, const char*>>& i) {
+                           return NomeImportacao(std::get<0>(i.param)) + "_" + std::get<1>(i.param);
+                         });
 
 }  // namespace

@@ -107,7 +107,9 @@ TEST_P(ImportaOS, LinhasDaOrdem) {
     entregue = caso.Ordem;
     v.Menu_os->trigger();
     ASSERT_TRUE(bVenda) << caso.Nome;
-    EXPECT_TRUE(bLanca_OS) << caso.Nome;  // closed or cancelled with the sale
+    // The sale holds the order, taken for it: closed or cancelled with the sale.
+    EXPECT_EQ(v.Venda.Origem.Tipo, toOrdemServico) << caso.Nome;
+    EXPECT_EQ(v.Venda.Origem.Codigo, caso.Ordem) << caso.Nome;
     const std::vector<const TItemVenda*> itens = Itens(v);
     ASSERT_EQ(itens.size(), caso.Linhas.size()) << caso.Nome;
     for (size_t i = 0; i < itens.size(); ++i) {

@@ -93,8 +93,9 @@ protected:
                  {{"c", codigo}, {"p", nome}});
     Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
     Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-    Ganchos.ConfereConsumo = [](const TConsumoMesa& c) { return ConfereConsumo(frmmodulo->Conexao_server, c); };
-    Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { return ConcluiMesa(frmmodulo->Conexao_server, c); };
+    Ganchos.TomaMesa = [](const TConsumoMesa& c) { return TomaMesa(frmmodulo->Conexao_server, c); };
+    Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
+    Ganchos.DevolveMesa = [](const TConsumoMesa& c) { DevolveMesa(frmmodulo->Conexao_server, c); };
     TfrmVenda& v = caixa.Venda();
     // The tests tick the kitchen poll themselves.
     pollLigado = v.tmr_consumo_mesa->isActive();
@@ -202,7 +203,7 @@ TEST_F(MesasVenda, ATableClosedByTheCashier) {
     if (v.Venda.Itens[i].Item == "002" && v.Venda.Itens[i].Cancelado == 1) cancelado = true;
   EXPECT_TRUE(cancelado);
   Grava(v, "mesa-pagamento");
-  // Nothing cleared before the sale is recorded.
+  // Nothing taken before the sale is confirmed.
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 3);
 
   v.ed_forma1->setFocus();
@@ -245,7 +246,9 @@ TEST_F(MesasVenda, ATableWithALineTheSaleRefusesIsNotCharged) {
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   EXPECT_FALSE(bLanca_Mesa);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
-  EXPECT_TRUE(caixa.Mostrou("A mesa 5 não foi lançada: o item ÁGUA MINERAL 500ML foi recusado")) << Log();
+  EXPECT_TRUE(caixa.Mostrou("Itens recusados pela venda (mesa 5, 1 de 2):\rÁGUA MINERAL 500ML: TOTAL NÃO PODE SER "
+                            "ZERADO OU NEGATIVO!\rA venda foi cancelada e o documento continua em aberto na retaguarda."))
+      << Log();
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 2);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 5"), 1);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000003"), 0);
@@ -374,7 +377,7 @@ TEST_F(MesasVenda, NoTableIsChargedWhileTheBackOfficeIsOutOfReach) {
   EXPECT_TRUE(bVenda);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
-  EXPECT_NE(Log().find("A mesa 5 não foi conferida na retaguarda"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("A mesa 5 não foi tomada na retaguarda"), std::string::npos) << Log();
 
   caixa.Parametro("BANCO_CAMINHO_BASE", banco->Nome);
   v.bt_confirmar_fechamento->click();

@@ -299,7 +299,8 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   TItemVenda abaixo = Item("002", 23, 2, 4.75);  // typed at 4,50
   abaixo.Desconto = 0.5;
   abaixo.Total = 9;
-  TItemVenda cancelado = Item("003", 22, 1, 12.49);
+  abaixo.Abastecimento = "501";                      // a fuel dispensing it took
+  TItemVenda cancelado = Item("003", 9999, 1, 12.49);  // of a product the stock does not have
   TItemVenda cancelamento = cancelado;
   cancelamento.Tipo = tlCancelado;
   cancelamento.Cancelado = 1;
@@ -332,7 +333,12 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
     EXPECT_DOUBLE_EQ(linhas[i].Desconto, esperadas[i].Desconto);
   }
   EXPECT_DOUBLE_EQ(linhas[0].Qtde, 1.235);
-  EXPECT_EQ(linhas[0].Produto, "QUEIJO PRATO KG");
+  // Each line with the name it was sold with, its dispensing, and a line of
+  // a product the stock does not have all the same.
+  EXPECT_EQ(linhas[0].Produto, "PRODUTO 001");
+  EXPECT_EQ(linhas[2].Abastecimento, "501");
+  EXPECT_EQ(linhas[4].Produto, "PRODUTO 003");
+  EXPECT_EQ(linhas[4].Codigo, 9999);
   EXPECT_NE(linhas[3].Texto.find("Desconto em R$"), std::string::npos);
   const TAjustesItens a = AjustesItens(linhas);
   EXPECT_DOUBLE_EQ(a.Subtotal, 9.87 + 9.5);

@@ -149,13 +149,18 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
 
 TEST_P(Orcamentos, OrcamentoTomadoSoEnquantoOrcamento) {
   Orcamento("000001", HOJE, "000001", 10);
-  EXPECT_TRUE(ConcluiOrcamento(retaguarda->Conexao(), "000001"));
-  EXPECT_FALSE(ConcluiOrcamento(retaguarda->Conexao(), "000001"));
+  const TOrigemVenda orcamento{toOrcamento, "000001", std::nullopt, true};
+  EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento));
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), orcamento));
   EXPECT_EQ(Tipo("000001"), 10);
-  DevolveOrcamento(retaguarda->Conexao(), "000001");
+  DevolveDocumento(retaguarda->Conexao(), orcamento);
   EXPECT_EQ(Tipo("000001"), 9);
-  EXPECT_TRUE(ConcluiOrcamento(retaguarda->Conexao(), "000001"));
-  EXPECT_FALSE(ConcluiOrcamento(retaguarda->Conexao(), "000999"));
+  EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento));
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), {toOrcamento, "000999"}));
+  // Neither sold nor not, a quote is never taken as a pre-sale.
+  Orcamento("000002", HOJE, "000001", 10);
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), {toPreVenda, "000001"}));
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), {toPreVenda, "000002"}));
 }
 
 TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
@@ -208,7 +213,7 @@ TEST_P(Orcamentos, DoisCaixasUmaVenda) {
   EXPECT_FALSE(bLanca_OS);
   EXPECT_TRUE(v.Venda.Itens.Vazio());
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
-  EXPECT_TRUE(caixa.Mostrou("O orçamento 000008 já foi importado por outro caixa!"));
+  EXPECT_TRUE(caixa.Mostrou("Documento já importado, concluído ou cancelado em outro caixa: orçamento nº 000008."));
   EXPECT_FALSE(v.pn_fechamento->isVisible());
 }
 

@@ -278,7 +278,10 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
   for (const auto& c : casos) {
     Vende(v, c.registro);
     EXPECT_FALSE(bVenda) << c.registro;
+    EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0) << c.registro;
     EXPECT_EQ(Mensagem(v), c.mensagem);
+    EXPECT_NE(Log().find("Abastecimento " + IntToStr(c.registro) + " não vendido: " + c.mensagem), std::string::npos)
+        << Log();
     EXPECT_EQ(Ex(c.registro), 0) << c.registro;
     EXPECT_TRUE(v.PN_POSTO->isVisible());
   }

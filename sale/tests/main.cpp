@@ -3,7 +3,11 @@
 // up a sale in that folder and waits to be killed (the recovery test); with
 // "--venda-falha <folder> <step>" a till that dies at that step of a
 // confirmation, and with "--venda-reiniciada <folder>" the same till started
-// again (the fault-injection test).
+// again (the fault-injection test); with "--venda-importada <folder>
+// <back office> <fuel database> <kind> <step>" a till that imports a
+// document and dies at that step (or with the sale open: "aberta"), and
+// with "--importacao-reiniciada <folder> <fuel database> <sim|nao>" that
+// till started again, going on with its sale or giving it up.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -14,6 +18,8 @@
 int VendaInterrompida(const char* pasta);
 int VendaComFalha(const char* pasta, const char* passo);
 int VendaReiniciada(const char* pasta);
+int VendaImportada(const char* pasta, const char* retaguarda, const char* posto, const char* tipo, const char* parada);
+int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -21,6 +27,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--venda-interrompida") == 0) return VendaInterrompida(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--venda-falha") == 0) return VendaComFalha(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--venda-reiniciada") == 0) return VendaReiniciada(argv[2]);
+  if (argc == 7 && std::strcmp(argv[1], "--venda-importada") == 0)
+    return VendaImportada(argv[2], argv[3], argv[4], argv[5], argv[6]);
+  if (argc == 5 && std::strcmp(argv[1], "--importacao-reiniciada") == 0)
+    return ImportacaoReiniciada(argv[2], argv[3], argv[4]);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -82,8 +82,9 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"Abastecimentos", bool(g.Abastecimentos)},
       {"Mesas", bool(g.Mesas)},
       {"Comandas", bool(g.Comandas)},
-      {"ConfereConsumo", bool(g.ConfereConsumo)},
+      {"TomaMesa", bool(g.TomaMesa)},
       {"ConcluiMesa", bool(g.ConcluiMesa)},
+      {"DevolveMesa", bool(g.DevolveMesa)},
       {"OrdemServico", bool(g.OrdemServico)},
       {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
@@ -91,8 +92,7 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"GanchosCaixa.MostraConsumidor", bool(c.MostraConsumidor)},
       {"GanchosCaixa.FecharVenda", bool(c.FecharVenda)},
       {"GanchosCaixa.Abre_Venda", bool(c.Abre_Venda)},
-      {"GanchosCaixa.Registra_Item", bool(c.Registra_Item)},
-      {"GanchosCaixa.Cancela_cupom_aberto", bool(c.Cancela_cupom_aberto)},
+      {"GanchosCaixa.CancelaOrdemServico", bool(c.CancelaOrdemServico)},
       {"GanchosCaixa.IniciarPrincipal", bool(c.IniciarPrincipal)},
       {"GanchosCaixa.EnviarFEmail", bool(c.EnviarFEmail)},
       {"GanchosCaixa.EmailConfigurado", bool(c.EmailConfigurado)},
@@ -103,8 +103,8 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 16, sizeof(TGanchos) / sizeof(std::function<void()>));
-  EXPECT_EQ(14u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 15, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(13u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) {
     const auto depois = DEPOIS.find(nome);
     if (depois == DEPOIS.end())

@@ -1,0 +1,440 @@
+#include "Importacoes.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/OrdemServico.h"
+#include "app/modulo.h"
+#include "app/tests/Ambiente.h"
+#include "backoffice/comanda.h"
+#include "backoffice/mesas.h"
+#include "backoffice/mesas_consumo.h"
+#include "backoffice/os.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/IniFiles.h"
+#include "sale/Orcamento.h"
+#include "sale/PainelPosto.h"
+#include "sale/Troca.h"
+#include "sale/prevenda.h"
+#include "sale/venda.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string PRE_VENDA = "000050", ORCAMENTO = "000060", ORDEM = "000070";
+const int MESA = 7, COMANDA = 8, ABASTECIMENTO = 501;
+
+TConnectionParams Parametros(const std::string& banco) {
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  p.Database = banco;
+  return p;
+}
+
+void Executa(const std::string& banco, const std::string& sql, const std::map<std::string, Variant>& parametros = {}) {
+  TConnection c;
+  c.Open(Parametros(banco));
+  TQuery q(&c, sql);
+  for (const auto& [nome, valor] : parametros) q.ParamByName(nome) = valor;
+  q.ExecSQL();
+}
+
+Variant Valor(const std::string& banco, const std::string& sql) {
+  TConnection c;
+  c.Open(Parametros(banco));
+  TQuery q(&c, sql);
+  q.Open();
+  return q.IsEmpty() ? Variant() : q.Fields(0).Value();
+}
+
+// The back office the till was started with.
+std::string RetaguardaDoCaixa() { return frmmodulo->Conexao_server.Params().Database; }
+
+// A pre-sale (tipo 0) or a quote (tipo 9) with its items: two products, and
+// one without price when `recusado`.
+void PreVendaOuOrcamento(const std::string& banco, const std::string& codigo, int tipo, bool recusado) {
+  struct {
+    const char* Produto;
+    double Qtde, Unitario;
+  } itens[] = {{"000001", 2, 21.99}, {"000005", 3, 2.5}, {"000002", 1, 0}};
+  const int n = recusado ? 3 : 2;
+  Executa(banco,
+          "insert into c000074 (codigo, data, codcliente, codvendedor, codcaixa, total, subtotal, tipo, situacao, dav)"
+          " values (:codigo, :data, '000001', '000003', '000001', 51.48, 51.48, :tipo, 1, '')",
+          {{"codigo", codigo}, {"data", Variant::FromDateTime(Date())}, {"tipo", tipo}});
+  for (int i = 0; i < n; ++i)
+    Executa(banco,
+            "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto, acrescimo,"
+            " unidade, codcliente, codvendedor, movimento, data) values (:item, :codigo, :codigo2, :produto, :qtde,"
+            " :unitario, :total, 0, 0, 'UN', '000001', '000003', 2, :data)",
+            {{"item", codigo + "-" + IntToStr(i)}, {"codigo", codigo}, {"codigo2", codigo},
+             {"produto", std::string(itens[i].Produto)}, {"qtde", itens[i].Qtde}, {"unitario", itens[i].Unitario},
+             {"total", itens[i].Qtde * itens[i].Unitario}, {"data", Variant::FromDateTime(Date())}});
+}
+
+void MesaOuComanda(const std::string& banco, int numero, bool recusado) {
+  Executa(banco, "insert into r000001 (codigo, data, hora, ecf, cer, coo) values (:c, :d, :h, '01', '1', '123')",
+          {{"c", numero}, {"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(20, 0, 0, 0))}});
+  struct {
+    const char* Produto;
+    double Qtde, Unitario;
+  } linhas[] = {{"000001", 2, 21.99}, {"000005", 3, 2.5}, {"000002", 1, 0}};
+  for (int i = 0; i < (recusado ? 3 : 2); ++i)
+    Executa(banco,
+            "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado, forma_pagamento,"
+            " impresso, nao_aguarda) values (:c, :m, :p, :q, :u, :t, 0, 0, 1, 0)",
+            {{"c", numero * 100 + i}, {"m", numero}, {"p", std::string(linhas[i].Produto)}, {"q", linhas[i].Qtde},
+             {"u", linhas[i].Unitario}, {"t", linhas[i].Qtde * linhas[i].Unitario}});
+}
+
+void OrdemServico(const std::string& banco, bool recusado) {
+  const std::string dav = "9000000070";
+  Executa(banco,
+          "insert into c000051 (codigo, codcliente, codatendente, situacao, data, total, dav_atual, dav_impresso)"
+          " values (:c, '000001', '000003', 'ABERTA', :d, 51.99, :dav, 1)",
+          {{"c", ORDEM}, {"d", Variant::FromDateTime(Date())}, {"dav", dav}});
+  GravaDAV(frmmodulo->Conexao_pdv, dav, "", dav, "OS", Currency(51.99));
+  Executa(banco, "insert into c000053 (codigo, codos, servico, valor) values ('S1', :os, 'MÃO DE OBRA', 30)",
+          {{"os", ORDEM}});
+  struct {
+    const char* Produto;
+    double Unitario;
+  } pecas[] = {{"000001", 21.99}, {"000002", 0}};
+  for (int i = 0; i < (recusado ? 2 : 1); ++i)
+    Executa(banco,
+            "insert into c000032 (codigo, codnota, codproduto, qtde, unitario, total, desconto, acrescimo, unidade, cst,"
+            " aliquota, codbarra) values (:c, :os, :p, 1, :u, :t, 0, 0, 'UN', '000', 18, '')",
+            {{"c", "P" + IntToStr(i)}, {"os", ORDEM}, {"p", std::string(pecas[i].Produto)}, {"u", pecas[i].Unitario},
+             {"t", pecas[i].Unitario}});
+}
+
+// A sale of this till of ARROZ paid in cash, exchanged: its voucher of 21,99.
+void Voucher(TCaixa& caixa) {
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"1"});
+  Paga(v, 0, 21.99);
+  const std::optional<TVendaTroca> venda = VendaParaTroca(frmmodulo->Conexao_pdv, sNumero_Cupom, false);
+  ASSERT_TRUE(venda && venda->Itens.size() == 1u);
+  EmiteVoucherTroca(frmmodulo->Conexao_pdv, *venda, {venda->Itens[0].Codigo});
+}
+
+// The modal form of that class driven by `conduz` when it shows.
+template <class F>
+void AoMostrar(TCaixa& caixa, const std::function<void(F&)>& conduz) {
+  caixa.Formulario = [conduz](QDialog& form) {
+    auto* f = dynamic_cast<F*>(&form);
+    if (!f) return;
+    form.activateWindow();
+    (void)QTest::qWaitForWindowActive(&form, 1000);
+    Processa();
+    conduz(*f);
+    if (form.isVisible()) form.reject();
+  };
+}
+
+// The row whose first column holds the text selected; false when none.
+bool SelecionaLinha(QTableWidget* grade, const std::string& texto) {
+  for (int linha = 0; linha < grade->rowCount(); ++linha)
+    if (grade->item(linha, 0) && grade->item(linha, 0)->text().toStdString() == texto) {
+      grade->setCurrentCell(linha, 0);
+      grade->selectRow(linha);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+std::string NomeImportacao(TTipoImportacao tipo) {
+  static const char* const nomes[] = {"PreVenda", "Orcamento", "OrdemServico", "Mesa",
+                                      "Comanda",  "Abastecimento", "Voucher"};
+  return nomes[tipo];
+}
+
+TLojaImportacao::TLojaImportacao() {
+  if (!SocketMySQL()) return;
+  FRetaguarda = std::make_unique<TBancoMySQL>("imp_retaguarda_");
+  FPosto = std::make_unique<TBancoMySQL>("imp_posto_");
+  Retaguarda = FRetaguarda->Nome;
+  Posto = FPosto->Nome;
+  TConnection retaguarda;
+  retaguarda.Open(Parametros(Retaguarda));
+  CriaRetaguarda(retaguarda);
+  retaguarda.ExecSQL("insert into c000007 (codigo, nome, cpf) values ('000001', 'CONSUMIDOR FINAL', '')");
+  retaguarda.ExecSQL("insert into c000008 (codigo, nome) values ('000003', 'CARLOS VENDEDOR')");
+  retaguarda.ExecSQL(
+      "insert into c000025 (codigo, produto, unidade, cst, aliquota, codbarra, comissao) values "
+      "('000001', 'ARROZ TIPO 1 5KG', 'UN', '000', 18, '7891234567895', 0), "
+      "('000002', 'FEIJÃO PRETO 1KG', 'UN', '000', 18, '0789100000017', 0), "
+      "('000005', 'ÁGUA MINERAL 500ML', 'UN', '000', 18, '7890000000058', 0)");
+  TConnection posto;
+  posto.Open(Parametros(Posto));
+  CriaPosto(posto);
+  posto.ExecSQL("insert into bicos values (1, '01', 'GASOLINA COMUM')");
+}
+
+TLojaImportacao::~TLojaImportacao() = default;
+
+void PreparaCaixaImportacao(TCaixa& caixa, const std::string& retaguarda, const std::string& posto,
+                            TTipoImportacao tipo) {
+  PreparaLoja(caixa);
+  TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
+  cfg.WriteString("Retaguarda", "OrdensServico", "1");
+  caixa.Parametro("BANCO_HOST", "localhost");
+  caixa.Parametro("BANCO_CAMINHO_BASE", retaguarda);
+  caixa.Parametro("HOST_POSTO", "localhost");
+  caixa.Parametro("ATIVA_PRE_VENDA", 0);
+  caixa.Parametro("HABILITA_MESA", 0);
+  caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('9', 'TROCA', 10)");
+  caixa.Produto("10", "GASOLINA COMUM", "7890000000102", "LT", 6.09,
+                {{"CST", "060"}, {"NCM", "27101259"}, {"ALIQNACIONAL", 18.0}});
+  // The services of a service order are sold as this product.
+  caixa.Produto("999999", "PRESTAC.DE SERVICO MUNICIPAL", "9999999999999", "UN", 1,
+                {{"CST", "041"}, {"NCM", "00000000"}, {"ALIQNACIONAL", 0.0}});
+  if (tipo == tiAbastecimento) {
+    cfg.WriteString("Posto", "Ramo", "3");
+    caixa.Parametro("HAB_POSTO", 0);
+  }
+  (void)posto;
+}
+
+TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
+  // The test run's server, whatever the till's folder said before.
+  TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
+  for (const char* secao : {"Retaguarda", "Posto"}) {
+    cfg.WriteString(secao, "Socket", SocketMySQL());
+    cfg.WriteString(secao, "Usuario", "root");
+  }
+  sRamo_Tipo.clear();
+  // The program runs as its NFC-e instance: ATIVA_N_FISCAL says the document.
+  nfce_ou_comprovante = 1;
+  caixa.Inicia();
+  frmmodulo->ParametrosPosto = Parametros(posto);
+  Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
+  Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
+  Ganchos.TomaMesa = [](const TConsumoMesa& c) { return TomaMesa(frmmodulo->Conexao_server, c); };
+  Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
+  Ganchos.DevolveMesa = [](const TConsumoMesa& c) { DevolveMesa(frmmodulo->Conexao_server, c); };
+  Ganchos.OrdemServico = [] { TfrmOS::Executar(frmVenda); };
+  Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
+  return caixa.Venda();
+}
+
+void CriaDocumento(TCaixa& caixa, TTipoImportacao tipo, bool recusado) {
+  const std::string retaguarda = RetaguardaDoCaixa();
+  switch (tipo) {
+    case tiPreVenda: PreVendaOuOrcamento(retaguarda, PRE_VENDA, 0, recusado); break;
+    case tiOrcamento: PreVendaOuOrcamento(retaguarda, ORCAMENTO, 9, recusado); break;
+    case tiOrdemServico: OrdemServico(retaguarda, recusado); break;
+    case tiMesa: MesaOuComanda(retaguarda, MESA, recusado); break;
+    case tiComanda: MesaOuComanda(retaguarda, COMANDA, recusado); break;
+    case tiAbastecimento:
+      Executa(frmmodulo->ParametrosPosto.Database,
+              "insert into abastecimentos (registro, canal, hora, total_Lt, total_r, ppu, encerrante, ex)"
+              " values (:r, '01', :h, 10, 60.9, 6.09, '1000', 0)",
+              {{"r", ABASTECIMENTO}, {"h", Variant::FromDateTime(EncodeTime(7, 30, 0, 0))}});
+      break;
+    case tiVoucher: Voucher(caixa); break;
+  }
+}
+
+void Importa(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo) {
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  switch (tipo) {
+    case tiPreVenda:
+      AoMostrar<TfrmPre_Venda>(caixa, [](TfrmPre_Venda& fila) {
+        if (SelecionaLinha(fila.grid_venda, PRE_VENDA)) QTest::keyClick(fila.grid_venda, Qt::Key_F2);
+      });
+      Tecla(v.ed_barra, Qt::Key_F9);
+      break;
+    case tiOrcamento:
+      AoMostrar<TfrmOrcamento_Abrir>(caixa, [](TfrmOrcamento_Abrir& lista) {
+        lista.grid->setCurrentCell(-1, -1);
+        if (SelecionaLinha(lista.grid, ORCAMENTO)) Tecla(lista.grid, Qt::Key_F3);
+      });
+      Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+      break;
+    case tiOrdemServico:
+      AoMostrar<TfrmOS>(caixa, [](TfrmOS& lista) {
+        lista.Atualiza();
+        if (SelecionaLinha(lista.grid, ORDEM)) QTest::keyClick(lista.grid, Qt::Key_F2);
+      });
+      v.Menu_os->trigger();
+      break;
+    case tiMesa:
+      AoMostrar<TfrmMesas>(caixa, [](TfrmMesas& lista) {
+        lista.Atualiza();
+        if (SelecionaLinha(lista.grid, IntToStr(MESA))) QTest::keyClick(lista.grid, Qt::Key_F2);
+      });
+      Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
+      break;
+    case tiComanda:
+      AoMostrar<TFComanda>(caixa, [](TFComanda& dialogo) {
+        dialogo.ed_comanda->selectAll();
+        QTest::keyClicks(dialogo.ed_comanda, QString::number(COMANDA));
+        QTest::keyClick(dialogo.ed_comanda, Qt::Key_Return);
+      });
+      Tecla(v.ed_barra, Qt::Key_C, Qt::ControlModifier);
+      break;
+    case tiAbastecimento: {
+      // The panel's poll brings the new dispensing.
+      v.PN_POSTO->Modelo.Atualiza();
+      v.PN_POSTO->Mostra();
+      QTableWidget* g = v.PN_POSTO->grid_abastecimento;
+      for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, 8) && g->item(r, 8)->text() == QString::number(ABASTECIMENTO)) {
+          g->setFocus();
+          g->setCurrentCell(r, 0);
+          Tecla(g, Qt::Key_Return);
+        }
+      break;
+    }
+    case tiVoucher: {
+      const std::string ident = caixa.Valor("select ident from troca order by codigo").AsString();
+      Registra(v, {"1", "5"});
+      Tecla(v.ed_barra, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+      Digita(v.rz_voucher_troca, QString::fromStdString(ident));
+      Enter(v.rz_voucher_troca);
+      break;
+    }
+  }
+  caixa.Formulario = nullptr;
+  Processa();
+}
+
+std::vector<std::string> FilaDePreVendas(TCaixa& caixa, TfrmVenda& v) {
+  std::vector<std::string> codigos;
+  AoMostrar<TfrmPre_Venda>(caixa, [&codigos](TfrmPre_Venda& fila) {
+    for (const TPreVenda& p : fila.PreVendas()) codigos.push_back(p.Codigo);
+  });
+  Tecla(v.ed_barra, Qt::Key_F9);
+  caixa.Formulario = nullptr;
+  return codigos;
+}
+
+std::string CodigoDocumento(TTipoImportacao tipo) {
+  switch (tipo) {
+    case tiPreVenda: return PRE_VENDA;
+    case tiOrcamento: return ORCAMENTO;
+    case tiOrdemServico: return ORDEM;
+    case tiMesa: return IntToStr(MESA);
+    case tiComanda: return IntToStr(COMANDA);
+    case tiAbastecimento: return IntToStr(ABASTECIMENTO);
+    case tiVoucher: break;
+  }
+  return "";
+}
+
+void ConfirmaImportada(TfrmVenda& v) {
+  if (!v.pn_fechamento->isVisible()) Tecla(v.ed_barra, Qt::Key_F3);
+  // A voucher pays form 1, and form 2 shows the rest in cash.
+  if (AnsiUpperCase(v.Venda.Pagamento.Nome(1)) != "TROCA") {
+    v.cb_forma1->setCurrentIndex(0);
+    v.ed_forma1->setFocus();
+    Processa();
+    v.ed_forma1->setText(QString::fromStdString(FormatFloat("0.00", v.Venda.Pagamento.TotalPagar)).replace('.', ','));
+    Enter(v.ed_forma1);
+  } else if (v.ed_forma2->isVisible()) {
+    v.ed_forma2->setFocus();
+    Processa();
+    Enter(v.ed_forma2);
+  }
+  v.bt_confirmar_fechamento->click();
+  Processa();
+}
+
+void DesisteDaVenda(TfrmVenda& v) {
+  if (v.pn_fechamento->isVisible()) Tecla(v.bt_cancelar_fechamento, Qt::Key_Escape);
+  Tecla(v.ed_barra, Qt::Key_F4);
+  if (v.pn_senha_cancelar->isVisible()) {
+    Digita(v.ed_senha, "4321");
+    Enter(v.ed_senha);
+  }
+  Processa();
+}
+
+double TotalImportado(TTipoImportacao tipo) {
+  switch (tipo) {
+    case tiOrdemServico: return 51.99;
+    case tiAbastecimento: return 60.9;
+    case tiVoucher: return 24.49;
+    default: return 51.48;
+  }
+}
+
+std::string EstadoDocumento(TCaixa& caixa, const TLojaImportacao& loja, TTipoImportacao tipo) {
+  return EstadoDocumento(caixa, loja.Retaguarda, loja.Posto, tipo);
+}
+
+std::string EstadoDocumento(TCaixa& caixa, const std::string& retaguarda, const std::string& posto,
+                            TTipoImportacao tipo) {
+  switch (tipo) {
+    case tiPreVenda:
+    case tiOrcamento: {
+      const std::string codigo = tipo == tiPreVenda ? PRE_VENDA : ORCAMENTO;
+      return "tipo=" + Valor(retaguarda, "select tipo from c000074 where codigo = '" + codigo + "'").AsString() +
+             " situacao=" + Valor(retaguarda, "select situacao from c000074 where codigo = '" + codigo + "'").AsString();
+    }
+    case tiOrdemServico:
+      return "situacao=" + Valor(retaguarda, "select situacao from c000051 where codigo = '" + ORDEM + "'").AsString();
+    case tiMesa:
+    case tiComanda: {
+      const std::string numero = IntToStr(tipo == tiMesa ? MESA : COMANDA);
+      return "mesa=" + Valor(retaguarda, "select count(*) from r000001 where codigo = " + numero).AsString() +
+             " linhas=" + Valor(retaguarda, "select count(*) from r000002 where cod_mesa = " + numero).AsString();
+    }
+    case tiAbastecimento:
+      return "ex=" + Valor(posto, "select ex from abastecimentos where registro = " + IntToStr(ABASTECIMENTO)).AsString();
+    case tiVoucher:
+      return caixa.Valor("select count(*) from troca where data_resgate is null").AsInteger() == 1 ? "aberto"
+                                                                                                   : "resgatado";
+  }
+  return "";
+}
+
+int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return -1;
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&acoes, tubo[0]);
+  std::vector<std::string> args = {"/proc/self/exe"};
+  args.insert(args.end(), argumentos.begin(), argumentos.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int erro = posix_spawn(&pid, "/proc/self/exe", &acoes, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  close(tubo[1]);
+  if (erro != 0) {
+    close(tubo[0]);
+    return -1;
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = read(tubo[0], buffer, sizeof buffer)) > 0;) saida.append(buffer, static_cast<size_t>(n));
+  close(tubo[0]);
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  return WIFSIGNALED(estado) ? -2 : WEXITSTATUS(estado);
+}

@@ -1,0 +1,76 @@
+// A shop whose tills take documents from outside the till into a sale: a
+// pre-sale, a quote and a service order of the back office, a restaurant
+// table and a tab, a fuel dispensing of the fuel database, and an exchange
+// voucher of the till's own. The documents are made as the back office and
+// the pumps make them, imported through the screens the cashier uses, and
+// what became of each is read from its database.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Variants.h"
+
+class TBancoMySQL;
+class TCaixa;
+class TfrmVenda;
+
+enum TTipoImportacao { tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento, tiVoucher };
+inline const TTipoImportacao CTiposImportacao[] = {tiPreVenda,     tiMesa,         tiComanda,
+                                                   tiOrcamento,    tiOrdemServico, tiAbastecimento};
+std::string NomeImportacao(TTipoImportacao tipo);
+
+// The shop's back office and fuel database on the test run's MariaDB server
+// (none when the run has no server), kept while it lives.
+class TLojaImportacao {
+public:
+  TLojaImportacao();
+  ~TLojaImportacao();
+  bool Disponivel() const { return static_cast<bool>(FRetaguarda); }
+  std::string Retaguarda, Posto;  // the databases' names
+
+private:
+  std::unique_ptr<TBancoMySQL> FRetaguarda, FPosto;
+};
+
+// A till of the shop in its folder: the shop's data, both databases named
+// in its settings, payments in cash and vouchers; a fuel station when the
+// document is a dispensing. The program is not started.
+void PreparaCaixaImportacao(TCaixa& caixa, const std::string& retaguarda, const std::string& posto,
+                            TTipoImportacao tipo);
+// The program started in the till's folder with the back office's screens
+// it calls (tables, tabs, service orders) and the fuel database; its sale
+// screen.
+TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto);
+
+// The back office's and the fuel database's tables (once per shop), and the
+// document of the kind as the back office or the pumps leave it; with
+// `recusado` one of its items has no price, which a sale refuses. A voucher
+// comes from a sale of this till exchanged here. The program runs.
+void CriaDocumento(TCaixa& caixa, TTipoImportacao tipo, bool recusado = false);
+
+// The document imported as the cashier does it, up to the payment panel (a
+// voucher pays a sale of two items).
+void Importa(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo);
+// The codes the pre-sale queue (F9) lists.
+std::vector<std::string> FilaDePreVendas(TCaixa& caixa, TfrmVenda& v);
+// The code the back office or the pumps give the document of that kind.
+std::string CodigoDocumento(TTipoImportacao tipo);
+// The sale paid in cash (with the voucher, the rest) and confirmed.
+void ConfirmaImportada(TfrmVenda& v);
+// The open sale given up as the cashier does: F4 and the supervisor.
+void DesisteDaVenda(TfrmVenda& v);
+// What the sale of the document holds when imported: its total.
+double TotalImportado(TTipoImportacao tipo);
+
+// The document as its database holds it now ("situacao=2", "linhas=2",
+// "ex=1", "aberto"...): the back office and the fuel database by name, the
+// voucher in the till's database.
+std::string EstadoDocumento(TCaixa& caixa, const TLojaImportacao& loja, TTipoImportacao tipo);
+std::string EstadoDocumento(TCaixa& caixa, const std::string& retaguarda, const std::string& posto,
+                            TTipoImportacao tipo);
+
+// Runs this test program in one of the modes of main.cpp: its exit status
+// (-2 when killed by a signal) and what it wrote.
+int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida);
