@@ -250,22 +250,39 @@ std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& di
   return LeVoucher(q);
 }
 
-void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom,
-                     double totalVenda, int operador) {
+bool TomaVoucher(TConnection& c, const std::string& ident, const std::string& venda, double totalVenda,
+                 int operador) {
   TQuery q(&c,
-           "update TROCA set operador = :operador, data_resgate = :data, valor_final = :valor, cupom_resgate = :cupom"
+           "update TROCA set operador = :operador, data_resgate = :data, valor_final = :valor, cupom_resgate = :venda"
            " where ident = :ident and data_resgate is null");
+  q.ParamByName("operador").SetInteger(operador);
+  q.ParamByName("data").SetDateTime(Now());
+  q.ParamByName("valor").SetFloat(totalVenda);
+  q.ParamByName("venda").SetString(venda);
+  q.ParamByName("ident").SetString(ident);
+  return q.ExecSQL() == 1;
+}
+
+std::optional<TVoucherTroca> VoucherDaVenda(TConnection& c, const std::string& venda) {
+  TQuery q(&c, "select * from TROCA where cupom_resgate = :venda order by codigo desc");
+  q.ParamByName("venda").SetString(venda);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return LeVoucher(q);
+}
+
+void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& reserva,
+                     const std::string& cupom, double totalVenda, int operador) {
+  // What the open sale took and its payment does not use is open again.
+  ReabreVouchers(c, reserva);
   for (const TFormaVenda& f : formas) {
     if (f.Voucher.empty()) continue;
-    q.ParamByName("operador").SetInteger(operador);
-    q.ParamByName("data").SetDateTime(Now());
-    q.ParamByName("valor").SetFloat(totalVenda);
-    q.ParamByName("cupom").SetString(cupom);
-    q.ParamByName("ident").SetString(f.Voucher);
-    // Checked open as the sale was confirmed: only another till on this
-    // database could have redeemed it since. The sale's document exists and
-    // is recorded all the same; the double use is left for the office.
-    if (q.ExecSQL() == 0) LogPDV("Voucher de troca " + f.Voucher + " já resgatado, usado outra vez pela venda " + cupom);
+    // Checked open as it was typed and taken since: only another sale
+    // between the two statements above could have redeemed it. The sale's
+    // document exists and is recorded all the same; the double use is left
+    // for the office.
+    if (!TomaVoucher(c, f.Voucher, cupom, totalVenda, operador))
+      LogPDV("Voucher de troca " + f.Voucher + " já resgatado, usado outra vez pela venda " + cupom);
   }
 }
 
@@ -275,6 +292,14 @@ void ReabreVouchers(TConnection& c, const std::string& cupom) {
            " where cupom_resgate = :cupom");
   q.ParamByName("cupom").SetString(cupom);
   q.ExecSQL();
+}
+
+std::vector<TVoucherTroca> VouchersAbertosDaVenda(TConnection& c, const std::string& numero) {
+  TQuery q(&c, "select * from TROCA where cod_cupom = :numero and data_resgate is null order by codigo");
+  q.ParamByName("numero").SetString(numero);
+  std::vector<TVoucherTroca> vouchers;
+  for (q.Open(); !q.Eof(); q.Next()) vouchers.push_back(LeVoucher(q));
+  return vouchers;
 }
 
 std::string ImprimeVoucherTroca(const TVoucherTroca& voucher) {

@@ -2,9 +2,11 @@
 // back items of an earlier sale: their lines are flagged in the sale's
 // records (the sale itself stands: its money was received) and a voucher
 // worth what was paid for them is written to table TROCA and printed with
-// an EAN-13 of its 12-digit number. The voucher later pays a sale as
-// its payment "TROCA"; it is redeemed in the transaction that records that
-// sale and open again when that sale is cancelled.
+// an EAN-13 of its 12-digit number. The voucher later pays a sale as its
+// payment "TROCA": the open sale takes it when it is typed (redeemed under
+// the open sale's key, which no other sale can take), the transaction that
+// records the sale redeems it under the sale's record, and it is open again
+// when that sale is given up or cancelled.
 #pragma once
 
 #include <optional>
@@ -82,14 +84,25 @@ std::string NumeroDoVoucher(const std::string& digitado);
 // none or it was redeemed.
 std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& digitado);
 
+// The open voucher taken for the open sale whose key is `venda`, with the
+// sale's items total and the operator, by one conditional statement: false
+// when it is not open (redeemed, or taken by another sale meanwhile).
+bool TomaVoucher(TConnection& c, const std::string& ident, const std::string& venda, double totalVenda,
+                 int operador);
+// The voucher the open sale whose key is `venda` took; none.
+std::optional<TVoucherTroca> VoucherDaVenda(TConnection& c, const std::string& venda);
 // In the caller's transaction, which records the sale `cupom` (its key)
-// whose items total `totalVenda`: the vouchers of its payments redeemed by
-// `operador`. One found redeemed already is logged: the sale stands.
-void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom,
-                     double totalVenda, int operador);
-// In the caller's transaction, which cancels the sale `cupom` (its key): the
-// vouchers it redeemed are open again.
+// that was open under the key `reserva` and whose items total
+// `totalVenda`: the vouchers of its payments redeemed by `operador` under
+// the sale's record, and any other voucher the open sale took open again.
+// One found redeemed by another sale is logged: the sale stands.
+void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& reserva,
+                     const std::string& cupom, double totalVenda, int operador);
+// In the caller's transaction, which cancels the sale `cupom` (its key, or
+// the open sale's): the vouchers it redeemed or took are open again.
 void ReabreVouchers(TConnection& c, const std::string& cupom);
+// The vouchers of the exchanges of the sale of that number still open.
+std::vector<TVoucherTroca> VouchersAbertosDaVenda(TConnection& c, const std::string& numero);
 
 // The voucher's printout where the till's reports go, without a window of
 // its own; the PDF written, or empty when it went to a printer. Raises

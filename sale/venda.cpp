@@ -41,6 +41,7 @@
 #include "sale/ModuloExterno.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
+#include "sale/Troca.h"
 #include "sale/UFuncoes.h"
 #include "sale/uVendaClass.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -1107,8 +1108,12 @@ void TfrmVenda::RecuperaVenda() {
   Venda.rTotal_Venda = recuperados.Total;
   Venda.iTotal_Itens = recuperados.TotalItens;
   Venda.iItem = recuperados.ProximoItem;
-  // What the sale was imported from, and took, as its recovery row keeps it.
+  // What the sale was imported from, and took, as its recovery rows keep it.
   Venda.Origem = LeOrigem(frmmodulo->Conexao_pdv);
+  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom())) {
+    Venda.VoucherTroca = voucher->Ident;
+    Venda.ValorVoucherTroca = voucher->Valor;
+  }
   AtualizarTotaisDesc_Acres(Venda);
   AtualizaTotais();
   grid->SelecionaUltima();

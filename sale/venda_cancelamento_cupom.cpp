@@ -79,7 +79,6 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod_cupom");
       itens.ParamByName("cod_cupom").SetString(codigo);
       itens.ExecSQL();
-      ReabreVouchers(c, codigo);
     } else {
       // The sale with its figures as they stand.
       TCupomVenda cupom = CupomDaVenda(venda);
@@ -94,6 +93,8 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
         GravaFormas(c, venda.Formas(), codigo);
       }
     }
+    // The voucher the sale took (under its key) is open again.
+    ReabreVouchers(c, codigo);
     if (comum) TfrmVenda::DeletaFormaTemp(c);
     c.Commit();
     return codigo;

@@ -456,6 +456,8 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
 
 void GravaVenda(TConnection& c, const TVendaAberta& venda) {
   const TDocumentoVenda doc = DocumentoVenda::Ler();
+  // The key the open sale took its voucher under.
+  const std::string reserva = codifica_cupom();
   sNumero_Cupom = sNumero_Venda;
   c.StartTransaction();
   try {
@@ -491,7 +493,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     TfrmVenda::DeletaFormaTemp(c);
     const std::vector<TFormaVenda> formas = venda.Formas();
     GravaFormas(c, formas, K);
-    ResgataVouchers(c, formas, K, venda.rTotal_Venda, icodigo_Usuario);
+    ResgataVouchers(c, formas, reserva, K, venda.rTotal_Venda, icodigo_Usuario);
 
     // The credit-sale voucher's management report.
     if (comprovante.Fechado) {

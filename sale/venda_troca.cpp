@@ -18,6 +18,7 @@
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
@@ -37,6 +38,11 @@ QTableWidgetItem* Celula(const std::string& texto, bool direita) {
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   if (direita) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return item;
+}
+
+// How the cashier is told a voucher: its number and value.
+std::string DescreveVoucher(const TVoucherTroca& voucher) {
+  return "Voucher de troca nº " + voucher.Ident + " de R$ " + FormatFloatBr(voucher.Valor.ToDouble(), "#,##0.00");
 }
 
 }  // namespace
@@ -96,7 +102,7 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
     m->setCheckState(m->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   });
   layout->addWidget(grid_venda, 1);
-  auto* teclas = new QLabel("F2 - Concluir          ESC - Voltar", pn_principal);
+  auto* teclas = new QLabel("F2 - Concluir          F3 - Reimprimir Voucher          ESC - Voltar", pn_principal);
   teclas->setFont(f);
   teclas->setStyleSheet("color: #10233a;");
   teclas->setAlignment(Qt::AlignCenter);
@@ -112,6 +118,7 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
     FComandos[tecla] = a;
   };
   comando("Concluir", Qt::Key_F2, &Tfrmvenda_troca::Finalizar1Click);
+  comando("Reimprimir Voucher", Qt::Key_F3, &Tfrmvenda_troca::ReimprimeVoucherClick);
   comando("Cancelar", Qt::Key_F4, nullptr);
   comando("Conciliar", Qt::Key_F5, nullptr);
   comando("Menu Fiscal", Qt::Key_F8, &Tfrmvenda_troca::MenuFiscal1Click);
@@ -149,26 +156,46 @@ void Tfrmvenda_troca::Finalizar1Click() {
     FVoucher = EmiteVoucherTroca(frmmodulo->Conexao_pdv, FVenda, linhas);
   } catch (const Exception& e) {
     LogPDV("Troca da venda " + scod_cupom + ": " + e.what());
-    KDialog(e.what(), "Troca de Mercadoria", tdtErro, false, 0);
+    // An exchange already written (its printout lost) is printed from here.
+    const bool aberto = !VouchersAbertosDaVenda(frmmodulo->Conexao_pdv, scod_cupom).empty();
+    KDialog(std::string(e.what()) + (aberto ? "\rO voucher em aberto desta venda é impresso outra vez com F3." : ""),
+            "Troca de Mercadoria", tdtErro, false, 0);
     return;
   }
-  const std::string voucher =
-      "Voucher de troca nº " + FVoucher->Ident + " de R$ " + FormatFloatBr(FVoucher->Valor.ToDouble(), "#,##0.00");
+  const std::string voucher = DescreveVoucher(*FVoucher);
   LogPDV("Troca da venda " + scod_cupom + " autorizada pelo supervisor " + IntToStr(iCodSuper) + ": " + voucher);
-  // The voucher is written: a printer that fails leaves it to be redeemed
-  // by its number, which the cashier is told.
+  Imprime(*FVoucher, "Troca da venda " + scod_cupom + " concluída.\r" + voucher);
+  accept();
+}
+
+// The voucher is written: a printer that fails leaves it to be printed
+// again (F3) or redeemed by its number, which the cashier is told after
+// `aviso`.
+void Tfrmvenda_troca::Imprime(const TVoucherTroca& voucher, const std::string& aviso) {
   try {
-    const std::string pdf = ImprimeVoucherTroca(*FVoucher);
-    KDialog("Troca da venda " + scod_cupom + " concluída.\r" + voucher + "\r" +
+    const std::string pdf = ImprimeVoucherTroca(voucher);
+    KDialog(aviso + "\r" +
                 (pdf.empty() ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(sPortaNaoFiscal) + "."
                              : "Gravado em PDF:\r" + pdf),
             "Troca de Mercadoria", tdtInfo, false, 0);
   } catch (const std::exception& e) {
-    LogPDV("Impressão do voucher de troca " + FVoucher->Ident + ": " + e.what());
-    KDialog("Troca da venda " + scod_cupom + " concluída.\r" + voucher + "\rO voucher não foi impresso:\r" + e.what(),
+    LogPDV("Impressão do voucher de troca " + voucher.Ident + ": " + e.what());
+    KDialog(aviso + "\rO voucher não foi impresso:\r" + e.what() + "\rImprima-o outra vez com F3 na troca desta venda.",
             "Troca de Mercadoria", tdtErro, false, 0);
   }
-  accept();
+}
+
+void Tfrmvenda_troca::ReimprimeVoucherClick() {
+  const std::vector<TVoucherTroca> abertos = VouchersAbertosDaVenda(frmmodulo->Conexao_pdv, scod_cupom);
+  if (abertos.empty()) {
+    KDialog("A venda " + scod_cupom + " não tem voucher de troca em aberto.", "Troca de Mercadoria", tdtInfo, false,
+            0);
+    return;
+  }
+  for (const TVoucherTroca& voucher : abertos) {
+    LogPDV("Voucher de troca " + voucher.Ident + " da venda " + scod_cupom + " impresso outra vez");
+    Imprime(voucher, DescreveVoucher(voucher));
+  }
 }
 
 void Tfrmvenda_troca::MenuFiscal1Click() {
@@ -292,8 +319,28 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
     bt_cancelar_fechamentoClick();
     return;
   }
-  // The voucher pays the sale as form 1, with its value; it is redeemed
-  // with the sale's records, and given back when the sale is not concluded.
+  // The voucher pays the sale as form 1, taken for this sale from now on
+  // (one taken before by it is open again): redeemed with the sale's
+  // records, open again when the sale does not happen.
+  TConnection& c = frmmodulo->Conexao_pdv;
+  bool tomado = false;
+  c.StartTransaction();
+  try {
+    ReabreVouchers(c, codifica_cupom());
+    tomado = TomaVoucher(c, voucher->Ident, codifica_cupom(), Venda.rTotal_Venda, icodigo_Usuario);
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+  if (!tomado) {
+    // Taken by another sale since it was read.
+    Venda.VoucherTroca.clear();
+    Imprime_display("Voucher não encontrado ou já resgatado.", clRed);
+    Pausa(1500);
+    bt_cancelar_fechamentoClick();
+    return;
+  }
   Venda.VoucherTroca = voucher->Ident;
   Venda.ValorVoucherTroca = voucher->Valor;
   // Leaving the discount field works the sale's figures out before.
@@ -327,6 +374,7 @@ std::string TfrmVenda::ConfereVoucherTroca() {
   const std::string ident = VoucherDaForma1();
   if (ident.empty()) return "";
   if (Currency(ValorForma(1)) != Venda.ValorVoucherTroca) return "Valor da TROCA diferente do voucher!";
-  if (!VoucherAberto(frmmodulo->Conexao_pdv, ident)) return "Voucher não encontrado ou já resgatado.";
+  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom());
+  if (!tomado || tomado->Ident != ident) return "Voucher não encontrado ou já resgatado.";
   return "";
 }

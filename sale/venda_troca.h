@@ -1,6 +1,7 @@
 // Tfrmvenda_troca: the exchange of goods of an earlier sale. It lists the
 // sale's lines; the cashier ticks the returned ones and F2 issues and prints
-// the voucher worth them (sale/Troca.h). The sale screen opens it from the
+// the voucher worth them (sale/Troca.h); F3 prints again the sale's vouchers
+// still open (an exchange whose printout was lost). The sale screen opens it from the
 // sale-number panel (Shift+Ctrl+T); Shift+Ctrl+Y takes a voucher into the
 // open sale.
 #pragma once
@@ -28,6 +29,8 @@ public:
   // F2: the voucher of the ticked lines issued and printed, then the form
   // closes; a refusal is told and the form stays.
   void Finalizar1Click();
+  // F3: the vouchers of this sale still open printed again.
+  void ReimprimeVoucherClick();
   void MenuFiscal1Click();
   void Retornar1Click();
 
@@ -48,6 +51,9 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  // The voucher printed; the cashier told `aviso` and where it went, or why
+  // it was not printed.
+  void Imprime(const TVoucherTroca& voucher, const std::string& aviso);
   TVendaTroca FVenda;
   std::optional<TVoucherTroca> FVoucher;
   QPixmap FFundo;

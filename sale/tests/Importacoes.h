@@ -17,8 +17,8 @@ class TCaixa;
 class TfrmVenda;
 
 enum TTipoImportacao { tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento, tiVoucher };
-inline const TTipoImportacao CTiposImportacao[] = {tiPreVenda,     tiMesa,         tiComanda,
-                                                   tiOrcamento,    tiOrdemServico, tiAbastecimento};
+inline const TTipoImportacao CTiposImportacao[] = {tiPreVenda, tiMesa,          tiComanda, tiOrcamento,
+                                                   tiOrdemServico, tiAbastecimento, tiVoucher};
 std::string NomeImportacao(TTipoImportacao tipo);
 
 // The shop's back office and fuel database on the test run's MariaDB server

@@ -20,6 +20,7 @@
 #include "app/ConfiguracaoLocal.h"
 #include "app/DatabaseManager.h"
 #include "app/Estado.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "backoffice/fechamento_calculo.h"
@@ -358,8 +359,9 @@ TEST_F(Troca, ComandosForaDeHora) {
   EXPECT_FALSE(v.pn_numero_cupom->isVisible());
 }
 
-// A voucher worth more than the sale pays it with change; it is redeemed
-// only by the sale's records, with that sale; typed again it is refused.
+// A voucher worth more than the sale pays it with change; it is taken for
+// the sale as it is typed and redeemed by the sale's records, with that
+// sale; typed again it is refused.
 TEST_F(Troca, VoucherPagaAVendaComTrocoEResgataNaGravacao) {
   TfrmVenda& v = Inicia();
   const std::string numero = Vende(v, {"1", "2"}, 40);
@@ -372,8 +374,9 @@ TEST_F(Troca, VoucherPagaAVendaComTrocoEResgataNaGravacao) {
   EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 21.99);
   EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 6.99);
   EXPECT_FALSE(v.cb_forma2->isVisible());
-  // Not yet redeemed: the sale may still be given up.
-  EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+  // Taken for this sale as it was typed: no other sale takes it meanwhile.
+  EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom());
+  EXPECT_FALSE(VoucherAberto(caixa.Banco(), ident));
   v.bt_confirmar_fechamento->click();
   Processa();
   EXPECT_FALSE(bVenda);
@@ -460,6 +463,58 @@ TEST_F(Troca, VendaZeradaNaoResgata) {
   EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
 }
 
+// An exchange cut off after its voucher was written, before its printout:
+// trying it again is refused and says how to print the voucher, which F3 of
+// the exchange prints from the sale's open vouchers.
+TEST_F(Troca, VoucherGravadoSemImpressaoSaiOutraVezComF3) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"1", "2"}, 40);
+  const std::optional<TVendaTroca> venda = VendaParaTroca(caixa.Banco(), numero, false);
+  ASSERT_TRUE(venda);
+  const TVoucherTroca voucher = EmiteVoucherTroca(caixa.Banco(), *venda, {venda->Itens[0].Codigo});
+  auto impressos = [&] {
+    std::vector<std::string> pdfs;
+    for (const std::string& a : Arquivos(caixa.Pasta + "PDF", ".pdf"))
+      if (a.find(voucher.Ident) != std::string::npos) pdfs.push_back(a);
+    return pdfs;
+  };
+  ASSERT_TRUE(impressos().empty());
+  caixa.Dialogos.clear();
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  EXPECT_TRUE(caixa.Mostrou("já foi trocado ou cancelado.\rO voucher em aberto desta venda é impresso outra vez com F3."));
+  bool impresso = false;
+  caixa.Formulario = [&](QDialog& f) {
+    auto* troca = dynamic_cast<Tfrmvenda_troca*>(&f);
+    if (!troca) return;
+    Tecla(troca->grid_venda, Qt::Key_F3);
+    impresso = true;
+    troca->reject();
+  };
+  Tecla(v.ed_barra, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  Digita(v.ed_numero_cupom, QString::fromStdString(numero));
+  Enter(v.ed_numero_cupom);
+  caixa.Formulario = nullptr;
+  ASSERT_TRUE(impresso);
+  const std::vector<std::string> pdfs = impressos();
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(EAN13DoPDF(pdfs[0]), ComDigito(voucher.Ident) + "\n");
+  EXPECT_EQ(Conta("select count(*) from troca"), 1);
+  // A sale with no open voucher says so.
+  caixa.Executa("update troca set data_resgate = :d", {{"d", Variant::FromDateTime(Now())}});
+  caixa.Dialogos.clear();
+  caixa.Formulario = [](QDialog& f) {
+    if (auto* troca = dynamic_cast<Tfrmvenda_troca*>(&f)) {
+      troca->ReimprimeVoucherClick();
+      troca->reject();
+    }
+  };
+  Tecla(v.ed_barra, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  Digita(v.ed_numero_cupom, QString::fromStdString(numero));
+  Enter(v.ed_numero_cupom);
+  caixa.Formulario = nullptr;
+  EXPECT_TRUE(caixa.Mostrou("A venda " + numero + " não tem voucher de troca em aberto."));
+}
+
 // A voucher redeemed into a sale that is then cancelled is open again, and
 // pays another sale.
 TEST_F(Troca, VendaCanceladaDevolveOVoucher) {
@@ -501,7 +556,9 @@ TEST_F(Troca, ValorDaTrocaEODoVoucher) {
     Processa();
     EXPECT_TRUE(bVenda);
     EXPECT_TRUE(Exibiu("Valor da TROCA diferente do voucher!"));
-    EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
+    // Held by the open sale only: no sale record redeemed it.
+    EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom());
+    EXPECT_EQ(Conta("select count(*) from cupom where codigo = '" + codifica_cupom() + "'"), 0);
   }
   // Form 1 changed to cash and back: TROCA is the voucher's value again.
   v.cb_forma1->setCurrentIndex(0);
@@ -647,17 +704,23 @@ TEST_P(TrocaBancos, ChaveDoContadorResgateEDevolucao) {
   EXPECT_NE(segundo.Ident, primeiro.Ident);
   EXPECT_EQ(Valor("select troca from SEQUENCIA").AsInteger(), 43);
 
-  // Redeemed in the sale's transaction: undone with it.
+  // Taken by the open sale "A2" when typed: no other sale takes it. The
+  // sale is paid by the first voucher instead.
+  EXPECT_TRUE(TomaVoucher(c, segundo.Ident, "A2", 30, 3));
+  EXPECT_FALSE(VoucherAberto(c, segundo.Ident));
+  EXPECT_FALSE(TomaVoucher(c, segundo.Ident, "B9", 30, 4));
+  EXPECT_EQ(VoucherDaVenda(c, "A2")->Ident, segundo.Ident);
+  // Redeemed in the sale's transaction (recorded as "V2"): undone with it.
   const std::vector<TFormaVenda> formas = {{"TROCA", 35, 1, primeiro.Ident}, {"DINHEIRO", 5, 2}};
   c.StartTransaction();
-  ResgataVouchers(c, formas, "V2", 40, 3);
+  ResgataVouchers(c, formas, "A2", "V2", 40, 3);
   c.Rollback();
-  EXPECT_TRUE(Valor("select data_resgate from TROCA where codigo = 42").IsNull());
-  ASSERT_TRUE(VoucherAberto(c, primeiro.Ident));
+  EXPECT_EQ(Valor("select cupom_resgate from TROCA where codigo = 43").AsString(), "A2");
   c.StartTransaction();
-  ResgataVouchers(c, formas, "V2", 40, 3);
+  ResgataVouchers(c, formas, "A2", "V2", 40, 3);
   c.Commit();
   EXPECT_FALSE(VoucherAberto(c, primeiro.Ident));
+  EXPECT_FALSE(VoucherDaVenda(c, "A2"));  // the one it did not use is open again
   EXPECT_EQ(Valor("select operador from TROCA where codigo = 42").AsInteger(), 3);
   EXPECT_DOUBLE_EQ(Valor("select valor_final from TROCA where codigo = 42").AsFloat(), 40);
   EXPECT_EQ(Valor("select cupom_resgate from TROCA where codigo = 42").AsString(), "V2");
