@@ -145,7 +145,7 @@ void Tfrmvenda_troca::Finalizar1Click() {
   }
   // What cannot be exchanged is told before anyone is called.
   if (const std::string recusa = RecusaDaTroca(FVenda, linhas); !recusa.empty()) {
-    KDialog(recusa, "Troca de Mercadoria", tdtErro, false, 0);
+    Recusa(recusa);
     return;
   }
   // A voucher is money out of the till: a supervisor authorises it.
@@ -156,16 +156,20 @@ void Tfrmvenda_troca::Finalizar1Click() {
     FVoucher = EmiteVoucherTroca(frmmodulo->Conexao_pdv, FVenda, linhas);
   } catch (const Exception& e) {
     LogPDV("Troca da venda " + scod_cupom + ": " + e.what());
-    // An exchange already written (its printout lost) is printed from here.
-    const bool aberto = !VouchersAbertosDaVenda(frmmodulo->Conexao_pdv, scod_cupom).empty();
-    KDialog(std::string(e.what()) + (aberto ? "\rO voucher em aberto desta venda é impresso outra vez com F3." : ""),
-            "Troca de Mercadoria", tdtErro, false, 0);
+    Recusa(e.what());
     return;
   }
   const std::string voucher = DescreveVoucher(*FVoucher);
   LogPDV("Troca da venda " + scod_cupom + " autorizada pelo supervisor " + IntToStr(iCodSuper) + ": " + voucher);
   Imprime(*FVoucher, "Troca da venda " + scod_cupom + " concluída.\r" + voucher);
   accept();
+}
+
+// An exchange already written (its printout lost) is printed from here.
+void Tfrmvenda_troca::Recusa(const std::string& motivo) {
+  const bool aberto = !VouchersAbertosDaVenda(frmmodulo->Conexao_pdv, scod_cupom).empty();
+  KDialog(motivo + (aberto ? "\rO voucher em aberto desta venda é impresso outra vez com F3." : ""),
+          "Troca de Mercadoria", tdtErro, false, 0);
 }
 
 // The voucher is written: a printer that fails leaves it to be printed

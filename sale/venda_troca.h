@@ -54,6 +54,9 @@ private:
   // The voucher printed; the cashier told `aviso` and where it went, or why
   // it was not printed.
   void Imprime(const TVoucherTroca& voucher, const std::string& aviso);
+  // The exchange refused for `motivo`, with a word on F3 when the sale has
+  // a voucher still open.
+  void Recusa(const std::string& motivo);
   TVendaTroca FVenda;
   std::optional<TVoucherTroca> FVoucher;
   QPixmap FFundo;

@@ -114,7 +114,7 @@ TEST_P(Importacoes, VendaGravadaConcluiODocumento) {
   ASSERT_TRUE(v.pn_fechamento->isVisible()) << Mensagem(v);
   EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, TotalImportado(Tipo()));
   ConfirmaImportada(v);
-  ASSERT_FALSE(bVenda) << Mensagem(v) << fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt").substr(0) << fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  ASSERT_FALSE(bVenda) << Mensagem(v) << fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
   SemVendaAberta();
   EXPECT_EQ(UltimaVenda(), Gravada());
   EXPECT_EQ(Estado(), Esperados(Tipo()).Gravada);
