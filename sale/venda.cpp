@@ -391,10 +391,16 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Sangria", QKeySequence(CTRL | Qt::Key_R), &TfrmVenda::Sangria1Click);
   comando(pop_principal, "Alterar Usuário", QKeySequence(CTRL | Qt::Key_O), &TfrmVenda::rocarOperador1Click);
   comando(pop_principal, "Modo Administrativo", QKeySequence(CTRL | Qt::Key_T), &TfrmVenda::EFModoAdministrativo1Click);
-  // Its key is the dispensings list's.
-  comando(pop_principal, "Abastecimento", QKeySequence(), &TfrmVenda::Abastecimento1Click);
+  // An entry whose key an earlier entry holds shows it without taking it.
+  auto sombreada = [](QAction* a, const QKeySequence& tecla) {
+    a->setText(a->text() + '\t' + tecla.toString(QKeySequence::NativeText));
+  };
+  // Its Ctrl+A belongs to "Abastecimentos".
+  sombreada(comando(pop_principal, "Abastecimento", QKeySequence(), &TfrmVenda::Abastecimento1Click),
+            QKeySequence(CTRL | Qt::Key_A));
   // Its Ctrl+C belongs to "Comandas", the first entry with that key.
-  comando(pop_principal, "Cancelamento", QKeySequence(), &TfrmVenda::EFCancelamento1Click);
+  sombreada(comando(pop_principal, "Cancelamento", QKeySequence(), &TfrmVenda::EFCancelamento1Click),
+            QKeySequence(CTRL | Qt::Key_C));
   comando(pop_principal, "Retornar", Qt::Key_Escape, &TfrmVenda::Retornar1Click);
   comando(pop_principal, "Sair", Qt::Key_F11, &TfrmVenda::Sair1Click);
   comando(pop_principal, "Troca Impressão", QKeySequence(CTRL | Qt::Key_F8), &TfrmVenda::trocaImpressaoClick);
@@ -466,7 +472,7 @@ QAction* TfrmVenda::Comando(const QString& legenda) const {
   for (QMenu* m : {pop_principal, pop_fechamento})
     if (m == FMenuAtivo || !FMenuAtivo)
       for (QAction* a : m->actions())
-        if (a->text() == legenda && (m == FMenuAtivo || !FMenuAtivo)) return a;
+        if (a->text().section('\t', 0, 0) == legenda && (m == FMenuAtivo || !FMenuAtivo)) return a;
   return nullptr;
 }
 

@@ -313,6 +313,9 @@ public:
   // TfrmMeios_Pagamento.
   void Cupons1Click();
   void MeiosdePagamento1Click();
+  // The open dialog for a text file to sign; no menu entry runs it, and the
+  // file chosen is not used.
+  void Assinararquivo1Click();
   void CaixaIndisponvel1Click();
   void ImprimirdadosclienteClick();
   void AcionaGaveta1Click();
@@ -474,7 +477,8 @@ public:
   // The form's general query.
   TQuery query;
 
-  // The command set in force (null: none) and the action of a menu entry by caption.
+  // The command set in force (null: none) and the action of a menu entry by
+  // caption (without the key it shows).
   QMenu* MenuAtivo() const { return FMenuAtivo; }
   void SetMenuAtivo(QMenu* menu);
   QAction* Comando(const QString& legenda) const;
