@@ -466,7 +466,9 @@ public:
   QMenu* pop_principal;
   QMenu* pop_fechamento;
   QAction* Oramento1;
-  QAction* Menu_os;  // shown only where service orders are allowed (bPermite_OS)
+  // Shown only where service orders are allowed (bPermite_OS), and gone once
+  // the fuel panel is.
+  QAction* Menu_os;
   QTimer* timer_balanca;
   QTimer* TimerTroco;
   QTimer* tmrHoraAtual;

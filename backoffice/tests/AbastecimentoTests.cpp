@@ -70,7 +70,8 @@ protected:
     posto = std::make_unique<TBancoMySQL>("posto_");
     base.Open(Parametros());
     CriaPosto(base);
-    base.ExecSQL("insert into bicos values (1, '01', 'GASOLINA COMUM'), (2, '02', 'DIESEL S10'), (3, '03', 'ETANOL')");
+    base.ExecSQL("insert into bicos (bico, hexa, combustivel) values (1, '01', 'GASOLINA COMUM'), (2, '02', 'DIESEL S10'),"
+                 " (3, '03', 'ETANOL')");
     caixa = std::make_unique<TCaixa>();
     caixa->Ambiente.Executa("update SEQUENCIA set AFERICAO = 7");
     caixa->Inicia(Now());
