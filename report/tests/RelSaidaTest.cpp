@@ -190,6 +190,24 @@ TEST_F(Saidas, PreviewShowsEveryPageInTheWindowAsked) {
   EXPECT_TRUE(vista->ExportarPDF);
 }
 
+// A program that prints its own way: the preview's print button is its.
+TEST_F(Saidas, PreviewPrintsThroughTheProgramWhenItAsks) {
+  ASSERT_TRUE(rel.Preparar(false));
+  int impressoes = 0;
+  TRelOpcoesVisualizacao opcoes;
+  opcoes.Imprimir = [&] { ++impressoes; };
+  const auto vista = relteste::CapturarVisualizacao(true);
+  rel.Documento().Visualizar(opcoes);
+  EXPECT_TRUE(vista->Imprimiu);
+  EXPECT_EQ(vista->BotoesImprimir, 1);
+  EXPECT_EQ(impressoes, 1);
+  // Without it, the dialog's own button.
+  const auto propria = relteste::CapturarVisualizacao(true);
+  rel.Documento().Visualizar({});
+  EXPECT_FALSE(propria->Imprimiu);
+  EXPECT_EQ(propria->BotoesImprimir, 1);
+}
+
 TEST_F(Saidas, PrintModesPutPagesOnSheetsOfAnotherSize) {
   ASSERT_TRUE(rel.Preparar(false));
   ASSERT_TRUE(rel.Preparar(false));  // three receipts
