@@ -794,6 +794,8 @@ void TfrmVenda::FormCreate() {
   // Service orders are charged only on the tills the settings allow.
   bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
   Menu_os->setVisible(bPermite_OS);
+  // And the quotes' DAV printed from their list.
+  bPermite_DAV_ECF = ConfiguracaoLocal::Ler("Retaguarda", "ImprimeDAV", "0") == "1";
   if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();

@@ -32,10 +32,6 @@
 
 namespace {
 
-std::string TextoDoPDF(const std::string& arquivo) {
-  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
-}
-
 // Blanks of a line of pdftotext's layout squeezed to one.
 std::string Compacto(const std::string& texto) {
   std::string r;
