@@ -49,7 +49,9 @@ QTableWidgetItem* Celula(const std::string& texto, bool direita = false) {
   return c;
 }
 
-QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos) {
+// A grid whose columns are as wide as their texts but `elastica`, which
+// takes the width left.
+QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos, int elastica) {
   auto* g = new QTableWidget(0, titulos.size(), dono);
   g->setObjectName(nome);
   g->setHorizontalHeaderLabels(titulos);
@@ -57,8 +59,9 @@ QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos)
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->verticalHeader()->hide();
-  g->horizontalHeader()->setStretchLastSection(true);
-  g->setStyleSheet("QTableWidget { background: white; color: black; font-size: 11pt; }");
+  g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  g->horizontalHeader()->setSectionResizeMode(elastica, QHeaderView::Stretch);
+  g->setStyleSheet("QTableWidget { background: white; color: black; font-size: 10pt; }");
   return g;
 }
 
@@ -237,27 +240,21 @@ TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> ar
     : QFrame(dono), FArea(area ? std::move(area) : AreaTransferenciaDoSistema()) {
   setObjectName("PN_POSTO");
   setStyleSheet("QFrame#PN_POSTO { background: #e8edf3; border: 3px solid #f0a000; }");
-  setGeometry(27, 103, 970, 520);
+  setGeometry(27, 103, 990, 520);
 
   // Above the message line, which tells the cashier why a dispensing was refused.
   Titulo(this, "BOMBAS/BICOS", 10, 10, 300);
-  grid_bico = Grade(this, "grid_bico", {"Tq.", "Bomba", "Bico", "Combustível", "Status", "Canal"});
+  grid_bico = Grade(this, "grid_bico", {"Tq.", "Bomba", "Bico", "Combustível", "Status", "Canal"}, cbCombustivel);
   grid_bico->setGeometry(10, 38, 300, 420);
-  for (const auto& [coluna, largura] :
-       {std::pair{cbTanque, 30}, {cbBomba, 50}, {cbBico, 36}, {cbCombustivel, 90}})
-    grid_bico->setColumnWidth(coluna, largura);
   grid_bico->setColumnHidden(cbCanal, true);
   grid_bico->setFocusPolicy(Qt::NoFocus);
 
-  Titulo(this, "ABASTECIMENTOS PENDENTES", 320, 10, 640);
+  Titulo(this, "ABASTECIMENTOS PENDENTES", 320, 10, 660);
   grid_abastecimento =
       Grade(this, "grid_abastecimento", {"Data", "Hora", "Nº", "Bico", "Produto", "Qtde.", "Unitário", "Total-R$",
-                                         "E.I.", "E.F.", "Cód.", "Tanque"});
-  grid_abastecimento->setGeometry(320, 38, 640, 420);
-  for (const auto& [coluna, largura] :
-       {std::pair{cpData, 78}, {cpHora, 62}, {cpBomba, 28}, {cpBico, 34}, {cpProduto, 104}, {cpQtde, 60},
-        {cpUnitario, 56}, {cpTotal, 64}, {cpEI, 76}})
-    grid_abastecimento->setColumnWidth(coluna, largura);
+                                         "E.I.", "E.F.", "Cód.", "Tanque"},
+            cpProduto);
+  grid_abastecimento->setGeometry(320, 38, 660, 420);
   grid_abastecimento->setColumnHidden(cpCodigo, true);
   grid_abastecimento->setColumnHidden(cpTanque, true);
   grid_abastecimento->installEventFilter(this);
@@ -271,7 +268,7 @@ TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> ar
   lb_status_conexao->setStyleSheet("color: #1f3b5a; font-size: 12pt; font-weight: bold;");
   Button2 = new QPushButton("&Fechar", this);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(850, 470, 110, 38);
+  Button2->setGeometry(870, 470, 110, 38);
   Button2->setFocusPolicy(Qt::NoFocus);
   connect(Button2, &QPushButton::clicked, this, [this] {
     Application::Protect([this] {
