@@ -454,8 +454,11 @@ void TRelDocumento::Visualizar(const TRelOpcoesVisualizacao& Opcoes) const {
   impressora.setCopyCount(std::max(1, Opcoes.Impressao.Copias));
   impressora.setFullPage(true);
 
-  QPrintPreviewDialog dialogo(&impressora);
+  // Over the window that asked for it, as that one is kept (above the others).
+  QWidget* dono = QApplication::activeWindow();
+  QPrintPreviewDialog dialogo(&impressora, dono);
   Qt::WindowFlags bordas = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (dono && dono->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) bordas |= Qt::WindowStaysOnTopHint;
   if (Opcoes.BotaoSistema) bordas |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (Opcoes.BotaoMinimizar) bordas |= Qt::WindowMinimizeButtonHint;
   if (Opcoes.BotaoMaximizar) bordas |= Qt::WindowMaximizeButtonHint;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPdfWriter>
+#include <QThread>
 
 #include "report/Relatorio.h"
 #include "report/tests/VisualizacaoTeste.h"
@@ -206,6 +207,24 @@ TEST_F(Saidas, PreviewPrintsThroughTheProgramWhenItAsks) {
   rel.Documento().Visualizar({});
   EXPECT_FALSE(propria->Imprimiu);
   EXPECT_EQ(propria->BotoesImprimir, 1);
+}
+
+// Shown over the window that asked for it, kept above the others as that
+// one is.
+TEST_F(Saidas, PreviewStaysOverTheWindowThatAskedForIt) {
+  ASSERT_TRUE(rel.Preparar(false));
+  QWidget janela(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  janela.show();
+  janela.activateWindow();
+  for (int i = 0; i < 200 && QApplication::activeWindow() != &janela; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), &janela);
+  const auto vista = relteste::CapturarVisualizacao();
+  rel.Documento().Visualizar({});
+  EXPECT_EQ(vista->Dono, &janela);
+  EXPECT_TRUE(vista->Bordas.testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(Saidas, PrintModesPutPagesOnSheetsOfAnotherSize) {

@@ -16,6 +16,7 @@ namespace relteste {
 struct TVisualizacaoVista {
   QString Titulo;
   Qt::WindowFlags Bordas;
+  QWidget* Dono = nullptr;  // the window it was shown over
   int Paginas = -1;
   bool ExportarPDF = false;  // the toolbar has the export button
   int BotoesImprimir = 0;    // visible print buttons
@@ -31,6 +32,7 @@ inline std::shared_ptr<TVisualizacaoVista> CapturarVisualizacao(bool imprimir = 
       if (auto* previa = qobject_cast<QPrintPreviewDialog*>(janela)) {
         vista->Titulo = previa->windowTitle();
         vista->Bordas = previa->windowFlags();
+        vista->Dono = previa->parentWidget();
         vista->Paginas = previa->findChild<QPrintPreviewWidget*>()->pageCount();
         const QString textoImprimir = QCoreApplication::translate("QPrintPreviewDialog", "Print");
         QAction* doPrograma = nullptr;
