@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Aplicacao.h"
@@ -371,8 +372,9 @@ void TPainelPosto::Vendido(int64_t registro) {
 
 void TPainelPosto::FocaPendentes() {
   grid_abastecimento->setFocus();
-  if (grid_abastecimento->rowCount() > 0 && grid_abastecimento->currentRow() < 0)
-    grid_abastecimento->setCurrentCell(0, cpData);
+  if (grid_abastecimento->rowCount() == 0 || !grid_abastecimento->selectedItems().isEmpty()) return;
+  // A current row the grid chose itself is not selected: Enter would sell nothing.
+  grid_abastecimento->selectRow(std::max(grid_abastecimento->currentRow(), 0));
 }
 
 void TPainelPosto::timer_bicoTimer() {

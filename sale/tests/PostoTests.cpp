@@ -225,9 +225,11 @@ TEST_F(Posto, StartShowsNozzlesAndPendingDispensingsWithTheirMeters) {
   EXPECT_EQ(Coluna(p.grid_abastecimento, PEI), (std::vector<std::string>{"5000", "980"}));
   EXPECT_EQ(Coluna(p.grid_abastecimento, PEF), (std::vector<std::string>{"5020", "985"}));
   for (int oculta : {PCodigo, PTanque}) EXPECT_TRUE(p.grid_abastecimento->isColumnHidden(oculta));
-  // The pending grid has the focus and its first row.
+  // The pending grid has the focus and its first row, selected: Enter sells it.
   EXPECT_TRUE(p.grid_abastecimento->hasFocus());
   EXPECT_EQ(p.grid_abastecimento->currentRow(), 0);
+  ASSERT_TRUE(p.Selecionado().has_value());
+  EXPECT_EQ(p.Selecionado()->Registro, 102);
 
   // An automation that keeps no pumps, tanks or dates: the same lists, those
   // cells empty.
