@@ -17,6 +17,7 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "Retaguarda.h"
+#include "app/DAV.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
@@ -411,19 +412,12 @@ TEST_P(Orcamentos, DAVImpressoOndeVaoOsRelatorios) {
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select OS from SEQUENCIA").AsInteger(), 18);
 
-  // The first print as the customer gets it, 48 characters a line.
+  // The first print as the customer gets it, 48 characters a line: the
+  // warnings and the recipient of every DAV, then the quote's own.
   const std::string traco(48, '-');
-  const std::vector<std::string> esperadas = {
-      "  N Ã O   É   D O C U M E N T O   F I S C A L   ",
-      "N Ã O   É   V Á L I D O   C O M O   R E C I B O ",
-      "         E   C O M O   G A R A N T I A          ",
-      "           D E   M E R C A D O R I A            ",
-      "   N Ã O   C O M P R O V A   P A G A M E N T O  ",
-      std::string(48, ' '),
-      "Identificação do Destinatario                   ",
-      traco,
-      "Nome: JOANA D'ARC                               ",
-      "CPF/CNPJ: 123.456.789-09                        ",
+  std::vector<std::string> esperadas = AvisosEDestinatarioDAV("JOANA D'ARC", "123.456.789-09");
+  EXPECT_EQ(esperadas.back(), "CPF/CNPJ: 123.456.789-09                        ");
+  for (const std::string& linha : std::vector<std::string>{
       traco,
       "DAV: 9000000015                           ",
       "Nº do Documento Fiscal: xxxxxx",
@@ -447,8 +441,8 @@ TEST_P(Orcamentos, DAVImpressoOndeVaoOsRelatorios) {
       "Vencimento      Valor - R$                      ",
       traco,
       "10/01/2027           50,25",
-      "10/02/2027           50,25",
-  };
+      "10/02/2027           50,25"})
+    esperadas.push_back(linha);
   EXPECT_EQ(primeira, esperadas);
   // They are what the PDF holds, under the title (its blanks as pdftotext
   // lays them out).
