@@ -15,8 +15,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -53,12 +55,15 @@ public:
   // F2 (Enter in the grid), F3.
   void Receber();
   void Liquidar();
-  // F7, F9, F10.
+  // F1, F7, F9, F10.
+  void MostraContas();
   void Recebimentos();
   void Produtos();
   void ProximaSituacao();
   // Click on the boleto number of the current row.
   void AlteraNossoNumero();
+  // Esc: from the grid back to the customer field; elsewhere it closes.
+  void Fechar();
 
   const std::vector<TParcela>& QRCr() const { return FParcelas; }
   const TSelecaoContas& Selecao() const { return FSelecao; }
@@ -78,13 +83,18 @@ public:
   QLabel* lbCapaProdutos;
   QLabel *lbDinheiro, *lbChequeAV, *lbChequeAP, *lbCartao, *lbBoleto;
   QCheckBox *ckCaixa, *ckBanco;
-  QLabel *lbUltimoPagamento, *lbTipo, *lbNossoNumero;
+  QLabel *lbUltimoPagamento, *lbTipo;
+  QWidget* pnBoleto;  // highlighted when the row has a boleto number
+  QLabel *lbNossoNumero, *lbBanco, *lbAgencia, *lbConta;
   QLabel *rjuro, *rcredito, *rtotal, *roriginal, *rpago, *rvalor;
   QWidget* pselecao;
   QLabel *rselecao, *rconta;
   QWidget* plegenda;
   QLabel *lbTaxa, *lbMulta, *lbCarencia;
   QPushButton* bt_fechar;
+  // The form's pop-up menu: every command with its key; the buttons at the
+  // bottom trigger its entries.
+  QMenu* pop_menu;
 
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -103,6 +113,7 @@ private:
   void MostraSelecao();
   void Legenda();
   int LinhaAtual() const;
+  void MontaComandos(QHBoxLayout* botoes);
 
   TConfigJuros FConfig;
   std::vector<TParcela> FParcelas;
