@@ -32,9 +32,15 @@ namespace {
 
 std::string Data(TDateTime data) { return data > 0 ? DateToStr(data) : std::string(); }
 
-QLabel* Caixa(QWidget* dono, const char* nome) {
-  auto* l = new QLabel("0,00", dono);
+QLabel* Rotulo(QWidget* dono, const char* nome) {
+  auto* l = new QLabel(dono);
   l->setObjectName(nome);
+  return l;
+}
+
+QLabel* Caixa(QWidget* dono, const char* nome) {
+  QLabel* l = Rotulo(dono, nome);
+  l->setText("0,00");
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   l->setFrameShape(QFrame::Panel);
   l->setFrameShadow(QFrame::Sunken);
@@ -122,12 +128,9 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
   topo->addWidget(edit2, 0, 5);
   topo->addWidget(new QLabel("F10 | Situação:", this), 0, 6);
   topo->addWidget(combo_situacao, 0, 7);
-  lbEndereco = new QLabel(this);
-  lbCpf = new QLabel(this);
-  lbLimite = new QLabel(this);
-  lbEndereco->setObjectName("lbEndereco");
-  lbCpf->setObjectName("lbCpf");
-  lbLimite->setObjectName("lbLimite");
+  lbEndereco = Rotulo(this, "lbEndereco");
+  lbCpf = Rotulo(this, "lbCpf");
+  lbLimite = Rotulo(this, "lbLimite");
   topo->addWidget(new QLabel("Endereço:", this), 1, 0);
   topo->addWidget(lbEndereco, 1, 1, 1, 3);
   topo->addWidget(new QLabel("CPF/CNPJ:", this), 1, 4);
@@ -161,12 +164,9 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
   lbNossoNumero->setObjectName("lbNossoNumero");
   lbNossoNumero->setCursor(Qt::PointingHandCursor);
   lbNossoNumero->installEventFilter(this);
-  lbBanco = new QLabel(pnBoleto);
-  lbAgencia = new QLabel(pnBoleto);
-  lbConta = new QLabel(pnBoleto);
-  lbBanco->setObjectName("lbBanco");
-  lbAgencia->setObjectName("lbAgencia");
-  lbConta->setObjectName("lbConta");
+  lbBanco = Rotulo(pnBoleto, "lbBanco");
+  lbAgencia = Rotulo(pnBoleto, "lbAgencia");
+  lbConta = Rotulo(pnBoleto, "lbConta");
   auto* boleto = new QHBoxLayout(pnBoleto);
   boleto->setContentsMargins(6, 2, 6, 2);
   for (auto [rotulo, valor] : {std::pair{"Nosso Número:", lbNossoNumero}, {"Banco:", lbBanco},
@@ -272,12 +272,9 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
 
   plegenda = new QWidget(this);
   plegenda->setObjectName("plegenda");
-  lbTaxa = new QLabel(plegenda);
-  lbMulta = new QLabel(plegenda);
-  lbCarencia = new QLabel(plegenda);
-  lbTaxa->setObjectName("lbTaxa");
-  lbMulta->setObjectName("lbMulta");
-  lbCarencia->setObjectName("lbCarencia");
+  lbTaxa = Rotulo(plegenda, "lbTaxa");
+  lbMulta = Rotulo(plegenda, "lbMulta");
+  lbCarencia = Rotulo(plegenda, "lbCarencia");
   auto* fechaLegenda = new QPushButton("Fechar", plegenda);
   connect(fechaLegenda, &QPushButton::clicked, plegenda, &QWidget::hide);
   auto* ll = new QHBoxLayout(plegenda);
