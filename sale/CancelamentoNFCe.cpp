@@ -135,7 +135,7 @@ void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEve
 
 }  // namespace
 
-TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& justificativa) {
+TCancelamentoNFCe CancelaNFCe(const std::string& chave, const std::string& arquivo, const std::string& justificativa) {
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   TCancelamentoNFCe r;
   // Configured again whatever the outcome.
@@ -156,6 +156,9 @@ TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& jus
     r.nNF = nota.NFe.Ide.nNF;
     r.Chave = nota.NFe.procNFe.chNFe.empty() ? nota.NumID() : nota.NFe.procNFe.chNFe;
     r.vNF = nota.NFe.Total.ICMSTot.vNF.ToDouble();
+    if (OnlyNumber(r.Chave) != OnlyNumber(chave))
+      throw Exception("o arquivo " + arquivo + " guarda a NFC-e " + OnlyNumber(r.Chave) + ", não a " +
+                      OnlyNumber(chave));
     EnviaEvento(nfe, nota, justificativa, r, registrado);
   } catch (const std::exception& e) {
     r.Erro = e.what();

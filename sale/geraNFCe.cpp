@@ -1023,11 +1023,12 @@ bool TfrmVenda::PrepararNFCE() {
         bforca_contingencia = true;
         if (janela) AbreJanelaContingencia();
       } else {
-        const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
         nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
         nota.GerarXML();
         nota.Assinar();
         nota.Validar();
+        // Named by its key, which the document has once it is built.
+        const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
         if (ConfereDuplicidadeChave()) {
           if (nfe.WebServices().Consulta.cStat == 100)
             throw EDuplicidadeNFCe("Duplicidade de NFC-e com Correção: '" + nfe.WebServices().Consulta.NFeChave() + "'");

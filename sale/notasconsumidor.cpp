@@ -288,7 +288,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     return;
   }
   MenCaption("Aguarde tentando cancelamento da NFCe");
-  const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
+  const TCancelamentoNFCe r = CancelaNFCe(l.CHAVE_NFCE, arquivo, justificativa);
   if (!r.Erro.empty()) {
     KDialog(TextoDaFalha(r), "NFCe - Código Erro: 000005", tdtErro, false, 0);
     MenCaption("");

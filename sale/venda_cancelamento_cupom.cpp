@@ -295,7 +295,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       return false;
     }
     Imprime_display("Aguarde tentando cancelamento da NFCe", clYellow);
-    const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
+    const TCancelamentoNFCe r = CancelaNFCe(chave, arquivo, justificativa);
     if (!r.Erro.empty()) {
       KDialog(TextoDaFalha(r), "NFCe", tdtErro, false, 0);
       Imprime_display("Erro no cancelamento da NFCe", clRed);

@@ -13,6 +13,7 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
+#include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/notasconsumidor.h"
@@ -399,6 +400,24 @@ TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
   EXPECT_EQ(Arquivos(PastaNFCe(caixa) + "Canceladas", chave + "-nfe.xml").size(), 1u);
   EXPECT_FALSE(FileExists(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave +
                           "-nfe.xml"));
+}
+
+// A file that holds another document than the key to cancel is refused
+// before anything is sent.
+TEST_F(CancelamentoNFCe, ArquivoDeOutraNFCeNaoCancelaNada) {
+  TfrmVenda& v = Inicia();
+  for (int i = 0; i < 2; ++i) {
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+  }
+  const std::string primeira = Campo("select chave_nfce from cupom where nfce_num = 41");
+  const std::string segunda = Campo("select chave_nfce from cupom where nfce_num = 42");
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+  const TCancelamentoNFCe r = CancelaNFCe(primeira, ArquivoNFCeDaVenda(segunda, Date()), CJustificativa);
+  EXPECT_NE(r.Erro.find("guarda a NFC-e " + segunda + ", não a " + primeira), std::string::npos) << r.Erro;
+  EXPECT_FALSE(r.Cancelada());
+  EXPECT_EQ(sefaz.DocumentStatus(primeira), 100);
+  EXPECT_EQ(sefaz.DocumentStatus(segunda), 100);
 }
 
 TEST_F(CancelamentoNFCe, PelaTelaDeVendaComEvento155) {

@@ -542,7 +542,7 @@ TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
   EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0);
   EXPECT_TRUE(v.bt_confirmar_fechamento->isEnabled());
-  EXPECT_TRUE(caixa.Mostrou("comprovante")) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
+  EXPECT_TRUE(caixa.Mostrou("comprovante")) << (caixa.Mensagens.empty() ? "" : QString::fromStdString(caixa.Mensagens.back().Texto).replace("\r", "|").toStdString());
   // Confirmed again once the folder can be written.
   caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.Pasta + "Comprovantes");
   v.bt_confirmar_fechamento->click();
@@ -841,7 +841,8 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
 
 // The undecided NFC-e never locks the till: when even its contingency
 // document cannot be made the sale stays open, can be cancelled, and the
-// manager cancels the document the authority had authorised.
+// manager cancels the document the authority had authorised: its own, kept
+// under its key, whatever the sales after it issued.
 TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCancelaANota) {
   sefaz.LoseAnswers("NFeAutorizacao4", 1);
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", true);
@@ -861,6 +862,20 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   EXPECT_FALSE(bVenda) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+  const std::string arquivo = Campo("select arquivo from nfce_pendente");
+  EXPECT_TRUE(EndsStr("/" + pendente + "-nfe.xml", arquivo)) << arquivo;
+  // Its number is spent.
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  // The next sale is authorised online, once the contingency window is over.
+  bforca_contingencia = false;
+  dt_tempo_contingencia = 0;
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select nfce_num from cupom where cancelado = 0"), 42);
+  const std::string seguinte = Campo("select chave_nfce from cupom where cancelado = 0");
+  ASSERT_EQ(sefaz.DocumentStatus(seguinte), 100);
+  EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + pendente + "\""), std::string::npos);
   // The authority answers again: the document of the cancelled sale is cancelled.
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", false);
   TfrmNotasconsumidor notas;
@@ -868,6 +883,26 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   notas.btnPendentesClick();
   EXPECT_EQ(Conta("select situacao from nfce_pendente"), 3) << caixa.Dialogos.back();
   EXPECT_EQ(sefaz.DocumentStatus(pendente), 101);
+  EXPECT_EQ(sefaz.DocumentStatus(seguinte), 100);
+}
+
+// The signed NFC-e handed to the authority is kept under its own key, and
+// the sale's recovery row names that file while the answer is awaited.
+TEST_F(ConfirmacaoNFCe, NFCeAssinadaGuardadaComASuaChaveAntesDeSair) {
+  std::string arquivo;
+  ObservadorPassos = [this, &arquivo](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_ENVIADO) arquivo = Campo("select chave_nfce_off from cupom_temp");
+  };
+  TfrmVenda& v = Inicia();
+  for (int venda = 0; venda < 2; ++venda) {
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+    ASSERT_FALSE(bVenda) << Mensagem(v);
+    const std::string chave = Campo("select chave_nfce from cupom where nfce_num = " + IntToStr(41 + venda));
+    ASSERT_EQ(chave.size(), 44u);
+    EXPECT_EQ(arquivo, PastaNFCe(caixa) + "Validadas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml");
+    EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + chave + "\""), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Autoridade, ConfirmacaoNFCeSemResposta, ::testing::Values(true, false),
