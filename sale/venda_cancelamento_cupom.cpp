@@ -238,7 +238,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   }
 
   bool cancelado = false;
-  int codSupervisor = iCodSuper;
+  const int codSupervisor = iCodSuper;
   if (offline == 2) {
     // A non-fiscal receipt: the sale is cancelled here.
     if (bWeb) try {
@@ -303,14 +303,13 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     } else {
       // Registered by the authority: the sale is cancelled, whatever a
-      // lagging query said (CancelaNFCe logged it).
+      // lagging query said (CancelaNFCe logged it), with who authorised it.
       TQuery nfce(&c,
                   "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
                   "Where CODIGO=:CODIGO");
-      nfce.ParamByName("COD").SetInteger(0);
+      nfce.ParamByName("COD").SetInteger(codSupervisor);
       nfce.ParamByName("CODIGO").SetString(codigo);
       nfce.ExecSQL();
-      codSupervisor = 0;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (bWeb) try {
           frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;

@@ -420,6 +420,25 @@ TEST_F(CancelamentoNFCe, ArquivoDeOutraNFCeNaoCancelaNada) {
   EXPECT_EQ(sefaz.DocumentStatus(segunda), 100);
 }
 
+// F4 asks for a supervisor, and the cancelled NFC-e's record names who
+// authorised it, as the NFC-e manager's cancellation does.
+TEST_F(CancelamentoNFCe, F4GravaOSupervisorQueAutorizou) {
+  caixa.Parametro("AUTORIZA_CAN_CUPOM", 0);
+  caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values (2, 'ANA', '9876', '4', 'ANA', 1)");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  iCodSuper = 0;
+  v.CancelarCupom1Click();  // F4
+  ASSERT_TRUE(v.pn_senha_cancelar->isVisible());
+  caixa.Entradas = {CJustificativa};
+  Digita(v.ed_senha, "9876");
+  Enter(v.ed_senha);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 2);
+}
+
 TEST_F(CancelamentoNFCe, PelaTelaDeVendaComEvento155) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
