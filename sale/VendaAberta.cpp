@@ -11,4 +11,5 @@ void TVendaAberta::Inicia() {
   VoucherTroca.clear();
   ValorVoucherTroca = Currency();
   Mesa.reset();
+  AutorizacaoDesconto = {};
 }

@@ -49,6 +49,16 @@ struct TProgressoDocumento {
   TTributosAproximados Tributos;
 };
 
+// The sale's discount or surcharge as a supervisor authorised it: the
+// payment panel's mode and value, and who did (0: nobody). A value of the
+// same mode up to the one authorised needs no second password.
+struct TAutorizacaoDesconto {
+  int Modo = -1;
+  double Valor = 0;
+  int Supervisor = 0;
+  bool Cobre(int modo, double valor) const { return Supervisor != 0 && modo == Modo && valor <= Valor + 0.00001; }
+};
+
 struct TVendaAberta {
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
@@ -73,6 +83,9 @@ struct TVendaAberta {
   // The restaurant table or tab this sale charges, as it was read from the
   // back office: checked again before the document, concluded once sold.
   std::optional<TConsumoMesa> Mesa;
+  // The discount or surcharge of the sale a supervisor authorised, recorded
+  // with the sale (COD_SUP_AUT).
+  TAutorizacaoDesconto AutorizacaoDesconto;
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();

@@ -86,6 +86,7 @@ struct TCupomVenda {
   int Cancelado = 0;
   bool ComConsumidor = true;  // the consumer's CPF and name (null without)
   int Vendedor = 0;
+  int Supervisor = 0;  // who authorised its discount or surcharge (COD_SUP_AUT)
   TClienteVenda Cliente;
   // The document issued with the sale: its number and series, and its key,
   // protocol and state when it has a kind (all null when not given).
@@ -572,6 +573,8 @@ private:
   int LinhaSelecionada() const;
   double CalculoDescontoPainel();
   void RecalculaPainel();
+  // Back on the payment panel from the password panel: its keys and form 1.
+  void VoltaAoPainel();
   void ZeraForma(int forma);
   TEditNumerico* EdForma(int forma) const;
   QComboBox* CbForma(int forma) const;

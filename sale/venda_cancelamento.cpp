@@ -380,9 +380,10 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     FechaPainel(pn_cancelar_item);
     Imprime_display("INFORME O PRODUTO...", clWhite);
     if (titulo == "Desc/Acresc Cupom") {
+      // The sale goes on without the discount, on the payment panel.
       ED_DESC_ACRE->SetValue(0);
       RecalculaPainel();
-      cb_forma1->setFocus();
+      VoltaAoPainel();
     } else {
       FocoCodigo();
     }
@@ -406,18 +407,23 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     } else if (titulo == "Desc/Acresc") {
       AbrePainelDesconto();
     } else if (titulo == "Desc/Acresc Cupom") {
+      // The discount as it was typed, authorised once, and who did it.
+      Venda.AutorizacaoDesconto = {cb_desc_acre->currentIndex(), ED_DESC_ACRE->Value(), iCodSuper};
+      RecalculaPainel();
       grid->viewport()->update();
-      cb_forma1->setFocus();
+      VoltaAoPainel();
     }
     return;
   }
-  if (titulo == "Desc/Acresc Cupom") {
-    ED_DESC_ACRE->SetValue(0);
-    RecalculaPainel();
-  }
+  // Refused: the password is asked again (a discount of the sale stays
+  // waiting for it; Esc gives it up), and the refusal stays on the line.
   Imprime_display("NÃO AUTORIZADO!", clRed);
   Pausa(1500);
-  Imprime_display_anterior();
   ed_senha->clear();
   ed_senha->setFocus();
+}
+
+void TfrmVenda::VoltaAoPainel() {
+  SetMenuAtivo(pop_fechamento);
+  cb_forma1->setFocus();
 }

@@ -121,6 +121,9 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // A second press while a confirmation runs (its questions let events in)
   // starts nothing.
   if (FConfirmando) return;
+  // A discount that waits for the supervisor's password is not confirmed
+  // past it (with the mouse).
+  if (pn_senha_cancelar->isVisible()) return;
   FConfirmando = true;
   BlockInput(true);
   ED_FOCUS->setFocus();
@@ -299,7 +302,8 @@ void TfrmVenda::GravaPainelTemp() {
     TQuery painel(&c,
                   "update cupom_temp set DOC_ETAPA = 0, TEF = :tef, DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, "
                   "VALOR_DESCONTO = :desconto, VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, "
-                  "VALOR_TROCO = :troco, COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+                  "VALOR_TROCO = :troco, COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
+                  "COD_SUP_AUT = :supervisor");
     painel.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
     painel.ParamByName("desc_acre").SetFloat(ED_DESC_ACRE->Value());
     painel.ParamByName("tipo").SetInteger(cb_desc_acre->currentIndex());
@@ -311,6 +315,7 @@ void TfrmVenda::GravaPainelTemp() {
     painel.ParamByName("cliente").SetString(Venda.Cliente.Codigo);
     painel.ParamByName("cpf").SetString(Venda.Cliente.ConsumidorCPF);
     painel.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(Venda.Cliente.ConsumidorNome).substr(0, 40)));
+    painel.ParamByName("supervisor").SetInteger(Venda.AutorizacaoDesconto.Supervisor);
     painel.ExecSQL();
     c.Commit();
   } catch (...) {
@@ -331,6 +336,8 @@ void TfrmVenda::RestauraPainel() {
   cb_desc_acre->setCurrentIndex(std::max<int>(0, static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger())));
   cb_desc_acre->blockSignals(false);
   ED_DESC_ACRE->SetValue(temp.FieldByName("DESC_ACRE").AsFloat());
+  Venda.AutorizacaoDesconto = {cb_desc_acre->currentIndex(), ED_DESC_ACRE->Value(),
+                               static_cast<int>(temp.FieldByName("COD_SUP_AUT").AsInteger())};
   Venda.rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
   Venda.rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
   ed_total_pagar->SetValue(temp.FieldByName("VALOR_TOTAL").AsFloat());

@@ -281,8 +281,13 @@ double TfrmVenda::CalculoDescontoPainel() {
   AtualizarTotaisDesc_Acres(Venda);
   const int modo = cb_desc_acre->currentIndex();
   double pagar = Venda.rTotal_Venda;
-  if (valor > 0 && ModoPermitido(modo)) {
-    if (bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0 && !bModuloExterno) AbreSenha("Desc/Acresc Cupom");
+  const bool supervisor = bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0 && !bModuloExterno;
+  if (valor <= 0) Venda.AutorizacaoDesconto = {};
+  if (valor > 0 && ModoPermitido(modo) && supervisor && !Venda.AutorizacaoDesconto.Cobre(modo, valor)) {
+    // Applied once a supervisor authorises it; meanwhile the sale is shown
+    // without it.
+    AbreSenha("Desc/Acresc Cupom");
+  } else if (valor > 0 && ModoPermitido(modo)) {
     const double ajuste = Arredonda(modo == 0 || modo == 2 ? valor / 100 * Venda.rTotal_Venda : valor);
     if (modo == 0 || modo == 1) {
       Venda.rTotal_Desconto = Arredonda(Venda.rTotal_Desconto + ajuste);

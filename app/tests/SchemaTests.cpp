@@ -20,16 +20,17 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
     ASSERT_NE(e.Coluna(e.Chave), nullptr) << e.Tabela;
   }
   // The recovery row of the open sale also keeps its confirmation's
-  // document, the SAT session it was sent in and its payment panel (19
-  // columns); the NFC-e whose outcome the authority never told waits in
-  // NFCE_PENDENTE (10); the service orders' DAV counter is SEQUENCIA.OS;
+  // document, the SAT session it was sent in and its payment panel with who
+  // authorised its discount (20 columns); the NFC-e whose outcome the
+  // authority never told waits in NFCE_PENDENTE (10); the service orders'
+  // DAV counter is SEQUENCIA.OS;
   // the exchange vouchers' key counter is SEQUENCIA.TROCA, and a voucher
   // keeps the sale it paid (TROCA.CUPOM_RESGATE); a write-off line keeps the
   // order module's command it came from (BAIXA_ITENS.COMANDO_MODULO and
   // ARQUIVO_MODULO); the management reports that are no sale (table checks,
   // payment receipts) are numbered by SEQUENCIA.GERENCIAL.
-  EXPECT_EQ(colunas, 685u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 29u);
+  EXPECT_EQ(colunas, 686u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 30u);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("OS")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("SEQUENCIA").Coluna("TROCA")->Tipo, TTipoColuna::tcInteiro);

@@ -1093,6 +1093,59 @@ TEST_F(Confirmacao, ComprovanteDeCrediarioSoma) {
   EXPECT_EQ(papel.find("     36,00\r\n              Desconto"), std::string::npos) << papel;
 }
 
+// A sale discount that needs a supervisor, from the keyboard: the password
+// is asked once (a wrong one asks again), the discount is applied, the
+// payment panel's keys work again and the sale is recorded with who
+// authorised it; Esc at the password gives the discount up.
+TEST_F(Confirmacao, DescontoDaVendaComSenhaDoSupervisorPeloTeclado) {
+  caixa.Parametro("AUTORIZA_DESC_ACRES", 0);
+  TfrmVenda& v = Inicia();
+  auto pedeDesconto = [&v] {
+    Registra(v, {"6"});
+    Tecla(v.ed_barra, Qt::Key_F3);
+    ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
+    Digita(v.ED_DESC_ACRE, "10");
+    Enter(v.ED_DESC_ACRE);
+    ASSERT_TRUE(v.pn_senha_cancelar->isVisible());
+    EXPECT_EQ(v.lb_cancelar->text().toStdString(), "Desc/Acresc Cupom");
+    // Not in force before the password.
+    EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 15);
+  };
+  pedeDesconto();
+  Digita(v.ed_senha, "9999");
+  Enter(v.ed_senha);
+  EXPECT_TRUE(v.pn_senha_cancelar->isVisible());
+  EXPECT_EQ(Mensagem(v), "NÃO AUTORIZADO!");
+  Digita(v.ed_senha, "4321");
+  Enter(v.ed_senha);
+  Processa();
+  EXPECT_FALSE(v.pn_senha_cancelar->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 13.5);
+  EXPECT_EQ(v.MenuAtivo(), v.pop_fechamento);
+  EXPECT_TRUE(v.cb_forma1->hasFocus());
+  // The recovery row keeps who authorised it for a restart.
+  int64_t naRecuperacao = -1;
+  ObservadorPassos = [&](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_EMITIDO) naRecuperacao = Conta("select cod_sup_aut from cupom_temp");
+  };
+  Tecla(v.cb_forma1, Qt::Key_F1);  // form 1 for the whole amount, confirmed
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(naRecuperacao, 1);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 1.5);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 13.5);
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 1);
+
+  pedeDesconto();
+  Tecla(v.ed_senha, Qt::Key_Escape);
+  EXPECT_FALSE(v.pn_senha_cancelar->isVisible());
+  EXPECT_DOUBLE_EQ(v.ED_DESC_ACRE->Value(), 0);
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 15);
+  EXPECT_EQ(v.MenuAtivo(), v.pop_fechamento);
+  Tecla(v.cb_forma1, Qt::Key_Escape);
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+  EXPECT_TRUE(bVenda);
+}
+
 // A percentage discount that lands on half a cent is rounded once, when it
 // is given: the screen, the record, the NFC-e and the paper agree, and the
 // NFC-e's total is the payments less the change.
