@@ -1126,13 +1126,11 @@ void TfrmVenda::RecuperaVenda() {
                      "Data: " + FormatDateTime("dd/mm/yyyy", temp.FieldByName("data").AsDateTime()) + "\r" +
                      "Hora: " + FormatDateTime("hh:nn:ss", temp.FieldByName("hora").AsDateTime()) + "\r" +
                      "Deseja prosseguir com o seu fechamento?",
-                 "Atenção", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso);
-  if (resposta == TRespostaMensagem::rmSim) {
-    Imprime_display("INFORME O PRODUTO...", clWhite);
-    FocoCodigo();
-  } else {
-    CancelaVendaAberta();
-  }
+                 "Atenção", TBotoesMensagem::bmSimOuNao, TIconeMensagem::imAviso);
+  Imprime_display("INFORME O PRODUTO...", clWhite);
+  FocoCodigo();
+  // Giving the sale up is a cancellation, authorised as F4's is.
+  if (resposta == TRespostaMensagem::rmNao) CancelarCupom1Click();
   if (bTEF) IntegracaoTEF().CancelarVendaTef();
 }
 
