@@ -833,11 +833,19 @@ bool TfrmVenda::CarregaLista(QComboBox* cb) {
   return cb->count() > 0;
 }
 
+void TfrmVenda::MostraModo(const char* texto, const char* cor) {
+  lbModo->setText(texto);
+  lbModo->setStyleSheet(QString("color: %1;").arg(cor));
+}
+
+void TfrmVenda::MostraStatusSefaz(bool emOperacao) {
+  if (emOperacao)
+    MostraModo("SEFAZ ONLINE", "#19c23a");
+  else
+    MostraModo("SEFAZ OFFLINE", "red");
+}
+
 void TfrmVenda::ModoDocumento() {
-  auto status = [this](const char* texto, const char* cor) {
-    lbModo->setText(texto);
-    lbModo->setStyleSheet(QString("color: %1;").arg(cor));
-  };
   const int nao_fiscal = ParametrosCaixa.ATIVA_N_FISCAL;
   if (nao_fiscal != nfce_ou_comprovante) {
     Venda.Documento.Contingencia = true;
@@ -852,23 +860,20 @@ void TfrmVenda::ModoDocumento() {
       // The SAT's session opened (a second opening of the screen keeps it).
       if (!frmmodulo->VexoSAT->Inicializado()) frmmodulo->VexoSAT->SetInicializado(true);
       if (frmmodulo->VexoSAT->Inicializado())
-        status("S@T ONLINE", "#19c23a");
+        MostraModo("S@T ONLINE", "#19c23a");
       else
-        status("S@T OFFLINE", "red");
+        MostraModo("S@T OFFLINE", "red");
     } else {
       frmmodulo->ConfigurarNFCe();
       TVexoNFe& nfe = *frmmodulo->VEXONFCe;
       nfe.WebServices().StatusServico.Executar();
       StatusSefaz.Registra(nfe, nfe.WebServices().StatusServico.cStat);
-      if (nfe.WebServices().StatusServico.cStat == 107)
-        status("SEFAZ ONLINE", "#19c23a");
-      else
-        status("SEFAZ OFFLINE", "red");
+      MostraStatusSefaz(nfe.WebServices().StatusServico.cStat == 107);
     }
   } catch (const std::exception& e) {
     Venda.Documento.Contingencia = false;
     Venda.Documento.Autorizada = false;
-    status("SEFAZ OFFLINE", "red");
+    MostraStatusSefaz(false);
     LogDisplay(e.what());
     AvisaRecusaDaSefaz(e.what());
   }

@@ -502,6 +502,11 @@ private:
   void MostraLogo();
   void AtualizaCarga();
   void ModoDocumento();
+  // The mode label (lbModo): a text in a colour; the service status; how
+  // the last NFC-e was issued.
+  void MostraModo(const char* texto, const char* cor);
+  void MostraStatusSefaz(bool emOperacao);
+  void MostraModoDoDocumento();
   void CancelaVendaAberta();
   void MontaNumeroCupom();
   void MontaVoucherTroca();

@@ -483,6 +483,7 @@ bool TfrmVenda::EmiteNFCe() {
   if (ok && DocumentoVenda::Ler().Etapa >= 2) {
     // The authority had authorised it although its answer never came: the
     // query recorded it.
+    MostraModoDoDocumento();
     FDocumentoRecuperado = true;
     Passo(PASSO_DOCUMENTO_EMITIDO);
     return true;
@@ -508,6 +509,7 @@ bool TfrmVenda::EmiteNFCe() {
       return false;
     }
   }
+  MostraModoDoDocumento();
   Imprime_display("          AGUARDE...  GRAVANDO NFC-E NO BANCO", clWhite);
   grid->viewport()->update();
   if (Venda.Documento.Autorizada || Venda.Documento.Contingencia) {
@@ -528,6 +530,14 @@ bool TfrmVenda::EmiteNFCe() {
     DocumentoEmitido(doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? FChavePendente : "");
   }
   return true;
+}
+
+// The mode label says how the last NFC-e was issued.
+void TfrmVenda::MostraModoDoDocumento() {
+  if (Venda.Documento.Contingencia)
+    MostraModo("MODO CONTINGENCIA", "red");
+  else if (Venda.Documento.Autorizada)
+    MostraStatusSefaz(true);
 }
 
 bool TfrmVenda::EmiteCFe() {

@@ -711,6 +711,32 @@ TEST_F(ConfirmacaoNFCe, JanelaDeContingenciaDispensaAConsultaDoStatus) {
   EXPECT_EQ(consultas(), antes + 1);
   EXPECT_EQ(Conta("select offline from cupom where nfce_num = 43"), 0);
   EXPECT_EQ(i_tempo_contingencia, 5);
+  // The mode label follows the last document.
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
+}
+
+// The authority answers "in operation" but its authorisation service
+// cannot be reached: the send that cannot connect issues the NFC-e in
+// contingency at once, as a failed status query does, with no error for
+// the cashier to get past.
+TEST_F(ConfirmacaoNFCe, EnvioSemConexaoEmiteEmContingencia) {
+  const std::string endereco = sefaz.Server().Url("/ws/NFeAutorizacao4");
+  std::string tabela = Texto(caixa.Pasta + "cfg/servicos.ini");
+  for (size_t p = tabela.find(endereco); p != std::string::npos; p = tabela.find(endereco))
+    tabela.replace(p, endereco.size(), "https://127.0.0.1:1/ws/NFeAutorizacao4");
+  fake::WriteBinaryFile(caixa.Pasta + "cfg/servicos.ini", tabela);
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select offline from cupom where nfce_num = 41"), 1);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  EXPECT_FALSE(caixa.Mostrou("Essa Ação gerou erros!"));
+  EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  EXPECT_GT(dt_tempo_contingencia, Now());
+  EXPECT_EQ(i_tempo_contingencia, 10);
+  SemResiduos();
 }
 
 TEST_F(ConfirmacaoNFCe, NumeroJaAutorizadoComEstaChaveCorrigeANumeracao) {
