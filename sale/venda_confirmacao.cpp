@@ -698,13 +698,14 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     ~TTrocoDaVenda() { Danfe.vTroco = Currency(); }
   } troco{danfe};
   danfe.vTroco = ed_troco->Value();
-  ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
-                [&] { nfe.NotasFiscais().ImprimirResumido(); });
-  BlockInput(true);
+  // The PDF first: a printer that fails leaves it written.
   if (ParametrosCaixa.NFCE_GERAR_PDF == 0) {
     danfe.SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
     nfe.NotasFiscais().ImprimirPDF();
   }
+  ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
+                [&] { nfe.NotasFiscais().ImprimirResumido(); });
+  BlockInput(true);
 }
 
 // ============================================================ closing the sale

@@ -599,14 +599,19 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
 }
 
+// The receipt's printer is a queue the system does not have: the sale is
+// recorded all the same, and the receipt's PDF written.
 TEST_F(Confirmacao, ImpressoraQueFalhaNaoDesfazAVendaEmitida) {
   caixa.Parametro("DANFE_COPIAS", 1);
+  caixa.Parametro("IMPRESSORA_TIPO", 0);
+  caixa.Parametro("IMPRESSORA_PORTA", "FILA_QUE_NAO_EXISTE");
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso"));
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 1u);
 }
 
 TEST_F(Confirmacao, NumeroJaUsadoPorOutraVendaGravaComONumeroSeguinte) {
