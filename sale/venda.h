@@ -615,6 +615,9 @@ void MostraTelaVenda(QWidget* dono);
 // What the cashier reads when a confirmation could not record the sale: what
 // happened and what to do, from the failure's own text (logged as it is).
 std::string MensagemVendaNaoGravada(const std::string& causa);
+// The same when the payment could not be kept before the document: nothing
+// was issued and the cards were undone.
+std::string MensagemVendaNaoConcluida(const std::string& causa);
 
 // While it lives, the till's database waits about a second for another
 // program's lock instead of the usual ten (the sale's records are tried

@@ -55,6 +55,51 @@ void Registra(const std::string& texto) {
 
 void Passo(const char* passo) { PassoDaVenda(passo); }
 
+// The card approvals an attempt of the sale left pending are undone.
+void DesfazCartoesPendentes() {
+  try {
+    if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+  } catch (const std::exception& e) {
+    Registra("CancelarVendaTef: " + std::string(e.what()));
+  }
+}
+
+// A step on the till's database, tried three times within a few seconds (a
+// database another program holds is waited for briefly); false, with the
+// last failure's cause (logged), when no try succeeded.
+bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa) {
+  TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+  for (int tentativa = 1; tentativa <= 3; ++tentativa) {
+    try {
+      passo();
+      return true;
+    } catch (const std::exception& e) {
+      causa = e.what();
+      Registra(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
+      if (tentativa < 3) Pausa(300);
+    }
+  }
+  return false;
+}
+
+// What failed on the till's database and what the cashier does about it.
+struct TFalhaBanco {
+  std::string Oque, Fazer;
+};
+
+TFalhaBanco FalhaBanco(const std::string& causa) {
+  const std::string c = LowerCase(causa);
+  const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
+  if (tem("locked") || tem("busy"))
+    return {"O banco de dados do caixa está em uso por outro programa.",
+            "Aguarde ou feche o outro programa e confirme a venda novamente."};
+  if (tem("full")) return {"O disco do caixa está cheio.", "Libere espaço no disco e confirme a venda novamente."};
+  if (tem("readonly") || tem("read-only") || tem("read only"))
+    return {"O banco de dados do caixa não pode ser gravado (somente leitura).",
+            "Verifique a permissão de gravação do banco de dados e confirme a venda novamente."};
+  return {"Houve um erro ao concluir a venda.", "Confirme a venda novamente; se persistir, chame o suporte."};
+}
+
 // The XML file of a document as the recovery row keeps it.
 std::string ArquivoDocumento(const TDocumentoVenda& doc) {
   if (doc.Tipo == "C" || doc.Tipo == "S") return doc.Chave;
@@ -182,11 +227,7 @@ void TfrmVenda::Confirma() {
     if (!PagaCartoes()) return;
   } catch (const std::exception& e) {
     // The card routine's approved transactions are undone with the sale's.
-    try {
-      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
-    } catch (const std::exception& erro) {
-      Registra("CancelarVendaTef: " + std::string(erro.what()));
-    }
+    DesfazCartoesPendentes();
     bt_confirmar_fechamento->setEnabled(true);
     bt_confirmar_fechamento->setFocus();
     BlockInput(false);
@@ -194,7 +235,21 @@ void TfrmVenda::Confirma() {
             tdtErro, false, 0);
     return;
   }
-  GravaPainelTemp();
+  std::string causa;
+  if (!TentaNoBanco("Pagamento da venda " + sNumero_Venda, [this] { GravaPainelTemp(); }, causa)) {
+    // Nothing of this attempt was kept: its cards are undone, and the sale
+    // stays open on the payment panel.
+    DesfazCartoesPendentes();
+    sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+    Imprime_display("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", clRed);
+    bt_confirmar_fechamento->setEnabled(true);
+    bt_confirmar_fechamento->setFocus();
+    BlockInput(false);
+    if (!bModuloExterno)
+      MessageBox(MensagemVendaNaoConcluida(causa), "Venda não concluída", TBotoesMensagem::bmOk,
+                 TIconeMensagem::imErro);
+    return;
+  }
   if (!EmiteDocumento()) return;
   Conclui();
 }
@@ -383,11 +438,7 @@ void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) 
   // A document that may exist stays noted: the next attempt asks the
   // authority or the SAT first.
   if (!(doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"))) DocumentoVenda::Desfeito();
-  if (desfazCartoes) try {
-      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
-    } catch (const std::exception& e) {
-      Registra("CancelarVendaTef: " + std::string(e.what()));
-    }
+  if (desfazCartoes) DesfazCartoesPendentes();
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
   BlockInput(false);
@@ -408,11 +459,7 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
     Registra(mensagem);
   else
     ShowMessage("Essa ação gerou o erro:\r\n" + mensagem);
-  if (cancelaCartoes) try {
-      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
-    } catch (const std::exception& e) {
-      Registra("CancelarVendaTef: " + std::string(e.what()));
-    }
+  if (cancelaCartoes) DesfazCartoesPendentes();
   if (guardado) {
     bt_confirmar_fechamento->setEnabled(true);
     bt_confirmar_fechamento->setFocus();
@@ -711,24 +758,15 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
 // ============================================================ closing the sale
 
 std::string MensagemVendaNaoGravada(const std::string& causa) {
-  const std::string c = LowerCase(causa);
-  const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
-  std::string oque, fazer;
-  if (tem("locked") || tem("busy")) {
-    oque = "O banco de dados do caixa está em uso por outro programa.";
-    fazer = "Aguarde ou feche o outro programa e confirme a venda novamente.";
-  } else if (tem("full")) {
-    oque = "O disco do caixa está cheio.";
-    fazer = "Libere espaço no disco e confirme a venda novamente.";
-  } else if (tem("readonly") || tem("read-only") || tem("read only")) {
-    oque = "O banco de dados do caixa não pode ser gravado (somente leitura).";
-    fazer = "Verifique a permissão de gravação do banco de dados e confirme a venda novamente.";
-  } else {
-    oque = "Houve um erro ao concluir a venda.";
-    fazer = "Confirme a venda novamente; se persistir, chame o suporte.";
-  }
-  return "A VENDA NÃO FOI GRAVADA.\r" + oque + "\r" + fazer +
+  const TFalhaBanco f = FalhaBanco(causa);
+  return "A VENDA NÃO FOI GRAVADA.\r" + f.Oque + "\r" + f.Fazer +
          "\rO documento e os pagamentos da venda estão guardados e não serão repetidos.";
+}
+
+std::string MensagemVendaNaoConcluida(const std::string& causa) {
+  const TFalhaBanco f = FalhaBanco(causa);
+  return "A VENDA NÃO FOI CONCLUÍDA.\r" + f.Oque + "\r" + f.Fazer +
+         "\rNenhum documento foi emitido, e os cartões aprovados foram desfeitos.";
 }
 
 TEsperaCurtaBanco::TEsperaCurtaBanco(TConnection& c) : FConexao(c) {
@@ -756,28 +794,23 @@ void TfrmVenda::Conclui() {
   }
 
   // 14. The closing printout and the records, tried a few times within a
-  // few seconds: a database another program holds is waited for briefly.
-  bool gravado = false;
+  // few seconds.
+  bool gravado = false, desistiu = false;
   std::string causa;
-  {
-    TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-    for (int tentativa = 1; tentativa <= 3 && !gravado; ++tentativa) {
-      try {
-        if (!ImprimeFechamento()) return;
-        if (Venda.bFinalizado) {
-          Imprime_display("Aguarde!Finalizando Venda!", clWhite);
-          GravaVenda(frmmodulo->Conexao_pdv, Venda);
-          gravado = true;
-          Passo(PASSO_REGISTROS_GRAVADOS);
-        }
-      } catch (const std::exception& e) {
-        if (gravado) throw;
-        causa = e.what();
-        Registra("Erro na venda " + sNumero_Venda + " (tentativa " + IntToStr(tentativa) + "): " + causa);
-        if (tentativa < 3) Pausa(300);
-      }
-    }
-  }
+  TentaNoBanco("Erro na venda " + sNumero_Venda,
+               [&] {
+                 if (!ImprimeFechamento()) {
+                   desistiu = true;
+                   return;
+                 }
+                 if (!Venda.bFinalizado) return;
+                 Imprime_display("Aguarde!Finalizando Venda!", clWhite);
+                 GravaVenda(frmmodulo->Conexao_pdv, Venda);
+                 gravado = true;
+               },
+               causa);
+  if (desistiu) return;
+  if (gravado) Passo(PASSO_REGISTROS_GRAVADOS);
   if (!gravado) {
     // The sale stays open with its document: CONFIRMAR or the next start
     // finishes it.

@@ -1253,11 +1253,13 @@ TEST(VendaNaoGravada, MensagemDizOQueHouveEOQueFazer) {
       {"Porta da impressora inacessível", "chame o suporte"},
   };
   for (const auto& c : casos) {
-    const std::string m = MensagemVendaNaoGravada(c.Causa);
-    EXPECT_NE(m.find("A VENDA NÃO FOI GRAVADA."), std::string::npos) << c.Causa;
-    EXPECT_NE(m.find(c.Trecho), std::string::npos) << m;
-    EXPECT_EQ(m.find("sqlite"), std::string::npos) << m;
-    EXPECT_EQ(m.find(c.Causa), std::string::npos) << m;
+    for (const auto& [m, inicio] : {std::pair{MensagemVendaNaoGravada(c.Causa), "A VENDA NÃO FOI GRAVADA."},
+                                    std::pair{MensagemVendaNaoConcluida(c.Causa), "A VENDA NÃO FOI CONCLUÍDA."}}) {
+      EXPECT_EQ(m.find(inicio), 0u) << c.Causa;
+      EXPECT_NE(m.find(c.Trecho), std::string::npos) << m;
+      EXPECT_EQ(m.find("sqlite"), std::string::npos) << m;
+      EXPECT_EQ(m.find(c.Causa), std::string::npos) << m;
+    }
   }
 }
 
@@ -1308,6 +1310,45 @@ TEST_F(BancoIndisponivel, OutroProgramaComOBancoTravado) {
   ObservadorPassos = nullptr;
   outro.Rollback();
   ConfereConclusao(v);
+}
+
+// The database is held by another program once the cards are approved:
+// the payment cannot be kept, so within a few seconds one message says so,
+// the cards are undone and nothing is issued; once the database is back the
+// sale is confirmed with one card.
+TEST_F(BancoIndisponivel, TravadoComOsCartoesAprovados) {
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  TConnection outro;
+  outro.Open(ConfiguracaoLocal::BancoLocal(false));
+  ObservadorPassos = [&outro](const std::string& passo) {
+    if (passo != PASSO_CARTOES_APROVADOS || outro.InTransaction()) return;
+    outro.StartTransaction();
+    outro.ExecSQL("update emitente set fantasia = fantasia");
+  };
+  Paga(v, 2, 15);  // CARTAO DEBITO
+  ObservadorPassos = nullptr;
+  ASSERT_TRUE(bVenda);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  size_t avisos = 0;
+  for (const TMensagem& m : caixa.Mensagens) {
+    avisos += m.Texto.find("A VENDA NÃO FOI CONCLUÍDA.") != std::string::npos;
+    EXPECT_EQ(LowerCase(m.Texto).find("sqlite"), std::string::npos) << m.Texto;
+  }
+  EXPECT_EQ(avisos, 1u);
+  EXPECT_TRUE(caixa.Mostrou("em uso por outro programa"));
+  EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find("database is locked"), std::string::npos);
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  outro.Rollback();
+  ConfereConclusao(v);
+  EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 2u);
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
 }
 
 TEST_F(BancoIndisponivel, SomenteLeitura) {
