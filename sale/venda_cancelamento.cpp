@@ -98,14 +98,13 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
   BlockInput(true);
   const std::string numero = IntToStr(static_cast<int64_t>(ed_cancelar_item->Value()));
   bool segunda = false;
+  // A refusal stays on the line while the number is typed again.
   if (!EncontraItem(numero, segunda)) {
     Imprime_display("ITEM NÃO ENCONTRADO!", clRed);
     Pausa(1000);
-    Imprime_display("CANCELAR ITEM...", clWhite);
   } else if (segunda) {
     Imprime_display("ITEM JÁ CANCELADO!", clRed);
     Pausa(1000);
-    Imprime_display("CANCELAR ITEM...", clWhite);
     grid->SelecionaUltima();
   } else {
     const TItemVenda& l = Venda.Itens[LinhaSelecionada()];
@@ -254,14 +253,13 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     BlockInput(true);
     const std::string numero = IntToStr(static_cast<int64_t>(ed_desc_acres_item->Value()));
     bool segunda = false;
+    // A refusal stays on the line while the number is typed again.
     if (!EncontraItem(numero, segunda)) {
       Imprime_display("ITEM NÃO ENCONTRADO!", clRed);
       Pausa(1000);
-      Imprime_display("DESCONTO EM ITEM...", clWhite);
     } else if (segunda) {
       Imprime_display("ITEM JÁ COM DESCONTO!", clRed);
       Pausa(1000);
-      Imprime_display("DESCONTO EM ITEM...", clWhite);
       grid->SelecionaUltima();
     } else {
       Imprime_display("Desconto: " + Zerar(numero, 3) + " " +
@@ -292,7 +290,6 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   if (desconto < 0 || Arredonda(desconto) >= Arredonda(total)) {
     Imprime_display("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!", clRed);
     Pausa(1500);
-    Imprime_display("DESCONTO EM ITEM...", clWhite);
     ed_desc_acres_item->setFocus();
     ed_desc_acres_item->selectAll();
     return;
