@@ -451,6 +451,8 @@ public:
   TEditNumerico* ed_total_pagar;
   TEditNumerico* ed_totalizador;
   TEditNumerico* ed_troco;
+  QLabel* lb_troco = nullptr;         // "TROCO:", or "FALTA:" while money is still due
+  TEditNumerico* ed_falta = nullptr;  // what is missing, in the change's place
   QPushButton* bt_confirmar_fechamento;
   QPushButton* bt_cancelar_fechamento;
   QPushButton* btncancelartef;
@@ -589,6 +591,8 @@ private:
   bool VoltaFoco(QObject* deixado);
   bool CarregaLista(QComboBox* cb);
 
+  void MostraTroco();
+  QWidget* DestinoDaVolta(QObject* campo) const;
   QWidget* FConteudo;  // the design area, centred in the form
   QMenu* FMenuAtivo = nullptr;
   bool FPesoDaBalanca = false;

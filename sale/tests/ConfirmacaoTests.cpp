@@ -1124,6 +1124,44 @@ TEST_F(Confirmacao, ComprovanteDeCrediarioSoma) {
   EXPECT_EQ(papel.find("     36,00\r\n              Desconto"), std::string::npos) << papel;
 }
 
+// The payment panel from the keyboard: while money is still due it shows
+// what is missing, not a negative change; F11 from the second form's choice
+// goes back to the first form's amount, and a second form hidden again no
+// longer counts.
+TEST_F(Confirmacao, PainelMostraOQueFaltaEVoltaComF11) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Tecla(v.ed_barra, Qt::Key_F3);
+  Enter(v.ED_DESC_ACRE);
+  ASSERT_TRUE(v.cb_forma1->hasFocus());
+  Enter(v.cb_forma1);
+  ASSERT_TRUE(v.ed_forma1->hasFocus());
+  v.ed_forma1->clear();
+  Enter(v.ed_forma1);
+  ASSERT_TRUE(v.cb_forma2->isVisible());
+  EXPECT_EQ(v.lb_troco->text().toStdString(), "FALTA:");
+  EXPECT_TRUE(v.ed_falta->isVisible());
+  EXPECT_FALSE(v.ed_troco->isVisible());
+  EXPECT_EQ(v.ed_falta->text().toStdString(), "15,00");
+  ASSERT_TRUE(v.cb_forma2->hasFocus());
+  Tecla(v.cb_forma2, Qt::Key_F11);
+  ASSERT_TRUE(v.ed_forma1->hasFocus());
+  v.ed_forma1->selectAll();
+  Digita(v.ed_forma1, "20");
+  Enter(v.ed_forma1);
+  EXPECT_FALSE(v.cb_forma2->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_totalizador->Value(), 20);
+  EXPECT_EQ(v.lb_troco->text().toStdString(), "TROCO:");
+  EXPECT_EQ(v.ed_troco->text().toStdString(), "5,00");
+  EXPECT_EQ(Mensagem(v), "Troco: R$ 5,00  - [ENTER] Confirmar");
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_pago from cupom").AsFloat(), 20);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 5);
+  EXPECT_EQ(Conta("select count(*) from cupom_forma"), 1);
+}
+
 // A sale discount that needs a supervisor, from the keyboard: the password
 // is asked once (a wrong one asks again), the discount is applied, the
 // payment panel's keys work again and the sale is recorded with who
