@@ -184,10 +184,11 @@ std::string TextoDaFalha(const TCancelamentoNFCe& r) {
          (cStat != 0 ? "\rcStat: " + IntToStr(cStat) + " - " + r.xMotivo : "") + "\r" + r.Erro;
 }
 
-void ImprimeCancelamento(const std::string& numero, const std::string& chave, const std::string& protocolo,
-                         double valor) {
+void ImprimeCancelamento(const std::string& titulo, const std::string& numero, const std::string& chave,
+                         const std::string& protocolo, double valor) {
   TRelatorio relatorio;
   relatorio.CarregarModelo(Application::Folder() + "Report/ImpCancelamento.fr3");
+  relatorio.SetVariavel("titulo", TextoCitado(titulo));
   relatorio.SetVariavel("numero", TextoCitado(numero));
   relatorio.SetVariavel("chave", TextoCitado(chave));
   relatorio.SetVariavel("protocolo", TextoCitado(protocolo));

@@ -51,6 +51,9 @@ std::string ArquivoNFCeDaVenda(const std::string& chave, double data);
 // saved before it is sent, and where it is looked for afterwards.
 std::string ArquivoNFCe(const std::string& pasta, const std::string& chave);
 
-// The cancellation report on the default printer ("Report/ImpCancelamento.fr3").
-void ImprimeCancelamento(const std::string& numero, const std::string& chave, const std::string& protocolo,
-                         double valor);
+// The cancellation report on the till's printer ("Report/ImpCancelamento.fr3"),
+// headed with the title of the document cancelled.
+inline const char* const TITULO_CUPOM_FISCAL_CANCELADO = "CUPOM FISCAL CANCELADO";
+inline const char* const TITULO_CUPOM_NAO_FISCAL_CANCELADO = "CUPOM NÃO FISCAL CANCELADO";
+void ImprimeCancelamento(const std::string& titulo, const std::string& numero, const std::string& chave,
+                         const std::string& protocolo, double valor);

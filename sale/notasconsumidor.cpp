@@ -308,7 +308,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
         LogPDV("Cópia para a web: " + std::string(e.what()));
       }
     try {
-      ImprimeCancelamento(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+      ImprimeCancelamento(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
     } catch (const std::exception& e) {
       LogPDV("Relatório de cancelamento: " + std::string(e.what()));
     }

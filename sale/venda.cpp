@@ -845,9 +845,10 @@ void TfrmVenda::MostraStatusSefaz(bool emOperacao) {
     MostraModo("SEFAZ OFFLINE", "red");
 }
 
+bool EmiteDocumentoFiscal() { return ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante; }
+
 void TfrmVenda::ModoDocumento() {
-  const int nao_fiscal = ParametrosCaixa.ATIVA_N_FISCAL;
-  if (nao_fiscal != nfce_ou_comprovante) {
+  if (!EmiteDocumentoFiscal()) {
     Venda.Documento.Contingencia = true;
     frmmodulo->ConfigurarNFCe();
     lbModo->clear();
@@ -949,9 +950,7 @@ void TfrmVenda::FormShow() {
       const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
       if (validade < Now())
         KDialog("ATENÇÃO! O Certificado Digital EXPIROU. Favor renovar.", "Aviso", tdtInfo, false, 8);
-      else if (ParametrosCaixa.ATIVA_N_FISCAL ==
-                   nfce_ou_comprovante &&
-               dias <= 15)
+      else if (EmiteDocumentoFiscal() && dias <= 15)
         KDialog("ATENÇÃO! O Certificado Digital irá expirar em " + IntToStr(dias) + " dias. Favor renovar.", "Aviso",
                 tdtInfo, false, 8);
     }
@@ -985,7 +984,9 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
   const std::string linhas[] = {
       FormatDateTime("dd/mm/yyyy", dData_Sistema) + "  " + FormatDateTime("hh:nn:ss", hora) +
           "                         COO: " + Zerar(numero, 6),
-      std::string(62, '-'), "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>",
+      std::string(62, '-'),
+      EmiteDocumentoFiscal() ? "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>"
+                             : "<B><FONT size=\"12\">           CUPOM NÃO FISCAL</FONT></B>",
       bExibir_Estoque_Venda ? "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ESTQ"
                             : "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ",
       std::string(62, '-')};

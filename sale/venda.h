@@ -548,6 +548,9 @@ private:
   void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
   void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
+  // The loaded document's PDF in that folder: an NFC-e named by its key, a
+  // receipt as its XML.
+  void GravaPDFDocumento(const TDocumentoVenda& doc, const std::string& pasta);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
   double ValorForma(int forma) const;
@@ -588,11 +591,11 @@ private:
   QComboBox* CbParcela(int forma) const;
   void ProximaForma(int forma);
   void AtualizaTroco();
+  void MostraTroco();
+  QWidget* DestinoDaVolta(QObject* campo) const;
   bool VoltaFoco(QObject* deixado);
   bool CarregaLista(QComboBox* cb);
 
-  void MostraTroco();
-  QWidget* DestinoDaVolta(QObject* campo) const;
   QWidget* FConteudo;  // the design area, centred in the form
   QMenu* FMenuAtivo = nullptr;
   bool FPesoDaBalanca = false;
@@ -615,6 +618,10 @@ inline TfrmVenda* frmVenda = nullptr;
 // The sale screen after a login: created, given the operator's labels, shown
 // modally and freed.
 void MostraTelaVenda(QWidget* dono);
+
+// The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
+// the instance's mode), not only non-fiscal receipts.
+bool EmiteDocumentoFiscal();
 
 // What the cashier reads when a confirmation could not record the sale: what
 // happened and what to do, from the failure's own text (logged as it is).

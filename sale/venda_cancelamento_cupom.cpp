@@ -39,9 +39,10 @@ void Registra(const std::string& texto) {
 
 // The cancellation report; a printer that fails does not undo what was
 // cancelled.
-void Relatorio(const std::string& numero, const std::string& chave, const std::string& protocolo, double valor) {
+void Relatorio(const std::string& titulo, const std::string& numero, const std::string& chave,
+               const std::string& protocolo, double valor) {
   try {
-    ImprimeCancelamento(numero, chave, protocolo, valor);
+    ImprimeCancelamento(titulo, numero, chave, protocolo, valor);
   } catch (const std::exception& e) {
     Registra("Relatório de cancelamento da venda " + numero + ": " + e.what());
   }
@@ -246,7 +247,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       } catch (const std::exception& e) {
         Registra("Cópia para a web: " + std::string(e.what()));
       }
-    Relatorio(numeroVenda, "Sem Chave", "Sem Protocolo", valor);
+    Relatorio(TITULO_CUPOM_NAO_FISCAL_CANCELADO, numeroVenda, "Sem Chave", "Sem Protocolo", valor);
     cancelado = true;
   } else if (e_sat) {
     TVexoSAT& sat = *frmmodulo->VexoSAT;
@@ -270,7 +271,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     }
   } else if (protocolo.empty()) {
     // An NFC-e the authority never authorised.
-    Relatorio(numeroVenda, "Sem Chave", "Sem Protocolo", valor);
+    Relatorio(TITULO_CUPOM_FISCAL_CANCELADO, numeroVenda, "Sem Chave", "Sem Protocolo", valor);
     cancelado = true;
   } else if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S") {
     BlockInput(false);
@@ -318,7 +319,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
           Registra("Cópia para a web: " + std::string(e.what()));
         }
       try {
-        Relatorio(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+        Relatorio(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
       } catch (const std::exception& e) {
         Registra("Relatório de cancelamento: " + std::string(e.what()));
       }
@@ -393,7 +394,7 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
     danfe.MostraPreview = false;
     danfe.ImprimeItens = false;
     try {
-      ReimprimeDANFE(danfe, numero);
+      ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
     } catch (...) {
       danfe.ImprimeItens = true;
       throw;

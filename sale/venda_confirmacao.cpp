@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <random>
 
 #include "app/Aplicacao.h"
@@ -39,6 +40,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
+#include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
@@ -475,7 +477,7 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
 bool TfrmVenda::EmiteDocumento() {
   // 8. One document per sale: the receipt when the till's mode or the
   // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
-  bool comprovante = ParametrosCaixa.ATIVA_N_FISCAL != nfce_ou_comprovante;
+  bool comprovante = !EmiteDocumentoFiscal();
   if (ParametrosCaixa.NFCE_SAT == 1) e_sat = true;
   if (ParametrosCaixa.PERGUNTAR_NFCE == 0) {
     BlockInput(false);
@@ -746,13 +748,38 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   } troco{danfe};
   danfe.vTroco = ed_troco->Value();
   // The PDF first: a printer that fails leaves it written.
-  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) {
-    danfe.SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
-    nfe.NotasFiscais().ImprimirPDF();
-  }
-  ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
-                [&] { nfe.NotasFiscais().ImprimirResumido(); });
+  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) GravaPDFDocumento(doc, ParametrosCaixa.NFCE_PASTA_PDF);
+  // A file port (or a device) gets the receipt as a PDF in the till's PDF
+  // folder, as every other printout; a print queue prints it.
+  const bool naFila = !TRelDocumento::FilaDaPorta(sPortaNaoFiscal).empty();
+  bool emPDF = false;
+  auto imprime = [&](bool resumido) {
+    if (naFila || danfe.MostraPreview) {
+      resumido ? nfe.NotasFiscais().ImprimirResumido() : nfe.NotasFiscais().Imprimir();
+    } else if (!emPDF) {
+      const bool comprovante = doc.Tipo == "C";
+      const std::string numero = comprovante ? sNumero_Venda : IntToStr(doc.NFCeNum);
+      ImprimeDANFE(danfe, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
+                   numero);
+      emPDF = true;
+    }
+  };
+  ImprimeCopias(danfe.MostraPreview, [&] { imprime(false); }, [&] { imprime(true); });
   BlockInput(true);
+}
+
+void TfrmVenda::GravaPDFDocumento(const TDocumentoVenda& doc, const std::string& pasta) {
+  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  danfe.SetPathPDF(pasta);
+  frmmodulo->VEXONFCe->NotasFiscais().ImprimirPDF();
+  if (doc.Tipo != "C" || danfe.ArquivoPDF().empty()) return;
+  // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
+  // number), not by the key of its unsigned document.
+  const std::string arquivo = PathWithDelim(ExtractFilePath(danfe.ArquivoPDF())) +
+                              ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
+  std::error_code erro;
+  std::filesystem::rename(danfe.ArquivoPDF(), arquivo, erro);
+  if (erro) throw Exception("Não foi possível gravar o PDF " + arquivo + ": " + erro.message());
 }
 
 // ============================================================ closing the sale

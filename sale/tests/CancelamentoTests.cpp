@@ -177,7 +177,9 @@ TEST_F(Cancelamento, RelatorioDeCancelamentoSegueAImpressoraDoCaixa) {
   const std::string pdf = caixa.Pasta + "PDF/Cancelamento-000123.pdf";
   ASSERT_TRUE(FileExists(pdf));
   const std::string texto = TextoDoPDF(pdf);
-  EXPECT_NE(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;
+  // A non-fiscal receipt's.
+  EXPECT_NE(texto.find("CUPOM NÃO FISCAL CANCELADO"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Número: 000123"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Sem Chave"), std::string::npos) << texto;
   EXPECT_NE(texto.find("R$15,00"), std::string::npos) << texto;

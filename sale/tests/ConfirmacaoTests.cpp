@@ -107,6 +107,8 @@ TEST_F(Confirmacao, ConvenioQueAtingeOLimiteExatoPassa) {
 TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
+  // The sale screen says which document the till gives.
+  EXPECT_NE(v.grid_topo->item(2, 0)->text().toStdString().find("CUPOM NÃO FISCAL"), std::string::npos);
   Paga(v, 0, 20);
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Mensagem(v), "Pago: R$ 20,00            Troco: R$ 5,00");
@@ -134,8 +136,9 @@ TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   EXPECT_NE(xml.find("<xJust>Impressao de Comprovante de Venda</xJust>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("Signature"), std::string::npos);
   EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos) << xml;
-  // Its PDF, and the rest of the non-fiscal receipt on its printer.
-  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 1u);
+  // Its PDF, named as its XML, and the rest of the non-fiscal receipt on its
+  // printer.
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{caixa.Pasta + "PDF/CP000123.pdf"});
   const std::string impresso = Texto(caixa.PortaImpressora());
   EXPECT_NE(impresso.find("DINHEIRO"), std::string::npos);
   // The next sale takes the next number.
@@ -187,6 +190,7 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
   TfrmVenda& v = Inicia();
   EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
   Registra(v, {"6"});
+  EXPECT_NE(v.grid_topo->item(2, 0)->text().toStdString().find(">             CUPOM FISCAL<"), std::string::npos);
   Paga(v, 0, 20);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
@@ -210,6 +214,22 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
   const std::string qr = QRCodeDoPDF(pdfs[0]);
   EXPECT_NE(qr.find(chave), std::string::npos) << qr;
   EXPECT_NE(qr.find("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"), std::string::npos) << qr;
+}
+
+// A till whose printer is a file gets the NFC-e receipt as a PDF in the
+// till's PDF folder, as its other printouts, instead of a failed print.
+TEST_F(ConfirmacaoNFCe, PortaDeArquivoGanhaOCupomEmPDF) {
+  caixa.Parametro("DANFE_COPIAS", 1);
+  caixa.Parametro("NFCE_GERAR_PDF", 1);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
+  const std::string pdf = caixa.Pasta + "PDF/NFCe-41.pdf";
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{pdf});
+  EXPECT_TRUE(caixa.Mostrou("gravado em PDF"));
+  EXPECT_NE(QRCodeDoPDF(pdf).find(Campo("select chave_nfce from cupom")), std::string::npos);
 }
 
 TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepois) {
