@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
@@ -37,6 +38,20 @@ QMessageBox::Icon IconeQt(TIconeMensagem icone) {
   return QMessageBox::NoIcon;
 }
 
+// Holds back Escape and closing from a question only its buttons answer.
+class TSoOsBotoes : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 QString TextoNaTela(const std::string& texto) {
@@ -52,11 +67,13 @@ TRespostaMensagem MessageBox(const std::string& texto, const std::string& titulo
   if (respondeMensagem) return respondeMensagem(mensagem);
   if (modoTexto) return Dialogos::Relatar(mensagem);
   QMessageBox box(IconeQt(icone), TextoNaTela(titulo), TextoNaTela(texto), QMessageBox::NoButton, JanelaAtiva());
-  if (botoes == TBotoesMensagem::bmSimNao) {
+  TSoOsBotoes soOsBotoes;
+  if (botoes != TBotoesMensagem::bmOk) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText("&Sim");
     box.button(QMessageBox::No)->setText("&Não");
     box.setEscapeButton(QMessageBox::No);
+    if (botoes == TBotoesMensagem::bmSimOuNao) box.installEventFilter(&soOsBotoes);
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }

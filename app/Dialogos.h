@@ -19,7 +19,9 @@
 class QDialog;
 
 enum class TIconeMensagem { imNenhum, imErro, imAviso, imPergunta, imInformacao };
-enum class TBotoesMensagem { bmOk, bmSimNao };
+// bmSimOuNao: a question only its buttons answer (Escape and closing leave
+// it on the screen), where giving up must not count as No.
+enum class TBotoesMensagem { bmOk, bmSimNao, bmSimOuNao };
 enum class TRespostaMensagem { rmOk, rmSim, rmNao };
 
 struct TMensagem {

@@ -289,14 +289,14 @@ std::optional<std::vector<TItemAbastecimento>> Tfrm_abastecimento::ItensDasLinha
   for (const int linha : linhas) {
     const TAbastecimentoPendente& a = FLista[linha];
     if (a.Preco <= 0) {
-      recusa = DescreveAbastecimento(a) + " está sem preço por litro: não pode ser cobrado nem aferido.";
+      recusa = DescreveAbastecimento(a) + " está sem preço por litro: não pode ser cobrado.";
       break;
     }
     std::optional<TItemAbastecimento> item =
         ItemDoAbastecimento(frmmodulo->Conexao_pdv, a.Registro, a.Combustivel, a.Total, a.Preco);
     if (!item) {
       recusa = DescreveAbastecimento(a) + " é de um combustível sem produto no estoque (\"" + a.Combustivel +
-               "\"): cadastre o produto antes de cobrá-lo ou aferi-lo.";
+               "\"): cadastre o produto antes de cobrá-lo.";
       break;
     }
     itens.push_back(*item);
@@ -331,8 +331,9 @@ void Tfrm_abastecimento::AfericaoClick() {
 }
 
 void Tfrm_abastecimento::Afere(int linha) {
+  // Fuel drawn to check the pump is no sale: it needs neither a product nor
+  // a price per litre, only the dispensing still pending (claimed below).
   const TAbastecimentoPendente a = FLista[linha];
-  if (!ItensDasLinhas({linha})) return;
   TfrmSenha_Supervisor supervisor(this);
   ShowModal(supervisor);
   if (!bSupervisor_autenticado) return;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -31,9 +32,15 @@ namespace {
 
 std::string Data(TDateTime data) { return data > 0 ? DateToStr(data) : std::string(); }
 
-QLabel* Caixa(QWidget* dono, const char* nome) {
-  auto* l = new QLabel("0,00", dono);
+QLabel* Rotulo(QWidget* dono, const char* nome) {
+  auto* l = new QLabel(dono);
   l->setObjectName(nome);
+  return l;
+}
+
+QLabel* Caixa(QWidget* dono, const char* nome) {
+  QLabel* l = Rotulo(dono, nome);
+  l->setText("0,00");
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   l->setFrameShape(QFrame::Panel);
   l->setFrameShadow(QFrame::Sunken);
@@ -121,12 +128,9 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
   topo->addWidget(edit2, 0, 5);
   topo->addWidget(new QLabel("F10 | Situação:", this), 0, 6);
   topo->addWidget(combo_situacao, 0, 7);
-  lbEndereco = new QLabel(this);
-  lbCpf = new QLabel(this);
-  lbLimite = new QLabel(this);
-  lbEndereco->setObjectName("lbEndereco");
-  lbCpf->setObjectName("lbCpf");
-  lbLimite->setObjectName("lbLimite");
+  lbEndereco = Rotulo(this, "lbEndereco");
+  lbCpf = Rotulo(this, "lbCpf");
+  lbLimite = Rotulo(this, "lbLimite");
   topo->addWidget(new QLabel("Endereço:", this), 1, 0);
   topo->addWidget(lbEndereco, 1, 1, 1, 3);
   topo->addWidget(new QLabel("CPF/CNPJ:", this), 1, 4);
@@ -153,18 +157,31 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
   });
   lbUltimoPagamento = new QLabel(lista);
   lbTipo = new QLabel(lista);
-  lbNossoNumero = new QLabel(lista);
+  pnBoleto = new QWidget(lista);
+  pnBoleto->setObjectName("pnBoleto");
+  pnBoleto->setAttribute(Qt::WA_StyledBackground);
+  lbNossoNumero = new QLabel(pnBoleto);
   lbNossoNumero->setObjectName("lbNossoNumero");
   lbNossoNumero->setCursor(Qt::PointingHandCursor);
   lbNossoNumero->installEventFilter(this);
+  lbBanco = Rotulo(pnBoleto, "lbBanco");
+  lbAgencia = Rotulo(pnBoleto, "lbAgencia");
+  lbConta = Rotulo(pnBoleto, "lbConta");
+  auto* boleto = new QHBoxLayout(pnBoleto);
+  boleto->setContentsMargins(6, 2, 6, 2);
+  for (auto [rotulo, valor] : {std::pair{"Nosso Número:", lbNossoNumero}, {"Banco:", lbBanco},
+                               {"Agência:", lbAgencia}, {"Conta:", lbConta}}) {
+    boleto->addWidget(new QLabel(rotulo, pnBoleto));
+    boleto->addWidget(valor);
+    boleto->addSpacing(12);
+  }
   auto* rodape = new QHBoxLayout;
   rodape->addWidget(new QLabel("Último Pagamento:", lista));
   rodape->addWidget(lbUltimoPagamento);
   rodape->addWidget(new QLabel("Tipo:", lista));
   rodape->addWidget(lbTipo);
   rodape->addStretch();
-  rodape->addWidget(new QLabel("Nosso Número:", lista));
-  rodape->addWidget(lbNossoNumero);
+  rodape->addWidget(pnBoleto);
   auto* l1 = new QVBoxLayout(lista);
   l1->addWidget(grid);
   l1->addLayout(rodape);
@@ -255,12 +272,9 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
 
   plegenda = new QWidget(this);
   plegenda->setObjectName("plegenda");
-  lbTaxa = new QLabel(plegenda);
-  lbMulta = new QLabel(plegenda);
-  lbCarencia = new QLabel(plegenda);
-  lbTaxa->setObjectName("lbTaxa");
-  lbMulta->setObjectName("lbMulta");
-  lbCarencia->setObjectName("lbCarencia");
+  lbTaxa = Rotulo(plegenda, "lbTaxa");
+  lbMulta = Rotulo(plegenda, "lbMulta");
+  lbCarencia = Rotulo(plegenda, "lbCarencia");
   auto* fechaLegenda = new QPushButton("Fechar", plegenda);
   connect(fechaLegenda, &QPushButton::clicked, plegenda, &QWidget::hide);
   auto* ll = new QHBoxLayout(plegenda);
@@ -274,33 +288,7 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
   plegenda->hide();
 
   auto* botoes = new QHBoxLayout;
-  auto botao = [&](const char* texto, auto acao) {
-    auto* b = new QPushButton(texto, this);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumHeight(36);
-    connect(b, &QPushButton::clicked, this, [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); });
-    botoes->addWidget(b);
-    return b;
-  };
-  auto* contas = new QPushButton("F1 | Contas", this);
-  contas->setFocusPolicy(Qt::NoFocus);
-  contas->setMinimumHeight(36);
-  connect(contas, &QPushButton::clicked, this, [this] { paginas->setCurrentIndex(0); });
-  botoes->addWidget(contas);
-  botao("F2 | Receber", static_cast<void (Tfrmcontasreceber::*)()>(&Tfrmcontasreceber::Receber));
-  botao("F3 | Liquidar", &Tfrmcontasreceber::Liquidar);
-  botao("F7 | Recebimentos", &Tfrmcontasreceber::Recebimentos);
-  botao("F9 | Produtos", &Tfrmcontasreceber::Produtos);
-  botao("F10 | Localizar", &Tfrmcontasreceber::ProximaSituacao);
-  bt_fechar = new QPushButton("ESC | Fechar", this);
-  bt_fechar->setObjectName("bt_fechar");
-  bt_fechar->setFocusPolicy(Qt::NoFocus);
-  bt_fechar->setMinimumHeight(36);
-  connect(bt_fechar, &QPushButton::clicked, this, [this] {
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    keyPressEvent(&esc);
-  });
-  botoes->addWidget(bt_fechar);
+  MontaComandos(botoes);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(titulo);
@@ -310,6 +298,66 @@ Tfrmcontasreceber::Tfrmcontasreceber(QWidget* dono) : QDialog(dono) {
   layout->addWidget(pselecao);
   layout->addLayout(somas);
   layout->addLayout(botoes);
+}
+
+void Tfrmcontasreceber::MontaComandos(QHBoxLayout* botoes) {
+  pop_menu = new QMenu(this);
+  pop_menu->setObjectName("pop_menu");
+  // An entry with no command stays in the menu, greyed: it does nothing.
+  auto comando = [this](const char* nome, const char* texto, const QKeySequence& tecla,
+                        void (Tfrmcontasreceber::*acao)()) {
+    QAction* a = pop_menu->addAction(QString::fromUtf8(texto));
+    a->setObjectName(nome);
+    a->setShortcut(tecla);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    if (acao)
+      connect(a, &QAction::triggered, this, [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); });
+    else
+      a->setEnabled(false);
+    return a;
+  };
+  auto botao = [this, botoes](const char* texto, QAction* a) {
+    auto* b = new QPushButton(texto, this);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumHeight(36);
+    b->setEnabled(a->isEnabled());
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    botoes->addWidget(b);
+    return b;
+  };
+  using T = Tfrmcontasreceber;
+  QAction* lista = comando("RelacaodeContas1", "Relação de Contas", Qt::Key_F1, &T::MostraContas);
+  QAction* receber = comando("Receber1", "Receber", Qt::Key_F2, static_cast<void (T::*)()>(&T::Receber));
+  QAction* liquidar = comando("Liquidar1", "Liquidar", Qt::Key_F3, &T::Liquidar);
+  comando("Incluir1", "Incluir", Qt::Key_F4, nullptr);
+  comando("Alterar1", "Alterar", Qt::Key_F5, nullptr);
+  comando("Excluir1", "Excluir", Qt::Key_Delete, nullptr);
+  comando("Extornar1", "Extornar", Qt::Key_F6, nullptr);
+  QAction* recebimentos = comando("Recebimentos1", "Recebimentos", Qt::Key_F7, &T::Recebimentos);
+  QAction* relatorios = comando("Relatorios1", "Relatórios", Qt::Key_F8, nullptr);
+  QAction* produtos = comando("Produtos1", "Produtos", Qt::Key_F9, &T::Produtos);
+  QAction* localizar = comando("Localizar1", "Localizar", Qt::Key_F10, &T::ProximaSituacao);
+  comando("Renegociar1", "Renegociar", Qt::Key_F11, nullptr);
+  comando("GerarBoletos1", "Gerar Boletos", Qt::Key_F12, nullptr);
+  comando("ImprimirCheque1", "Imprimir Cheque", QKeySequence(Qt::CTRL | Qt::Key_I), nullptr);
+  pop_menu->addSeparator();
+  QAction* fechar = comando("Fechar1", "Fechar", Qt::Key_Escape, &T::Fechar);
+
+  botao("F1 | Relação de Contas", lista);
+  botao("F2 | Receber", receber);
+  botao("F3 | Liquidar", liquidar);
+  botao("F7 | Recebimentos", recebimentos);
+  botao("F8 | Extrato", relatorios);
+  botao("F9 | Produtos", produtos);
+  botao("F10 | Localizar", localizar);
+  bt_fechar = botao("ESC | Fechar", fechar);
+  bt_fechar->setObjectName("bt_fechar");
+
+  // A right click anywhere on the form that has no menu of its own.
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& ponto) { pop_menu->popup(mapToGlobal(ponto)); });
 }
 
 void Tfrmcontasreceber::Executar(QWidget* dono) {
@@ -520,12 +568,16 @@ void Tfrmcontasreceber::MostraLista(bool porBoleto) {
 }
 
 void Tfrmcontasreceber::MostraLinha(int linha) {
-  const bool ok = linha >= 0 && linha < static_cast<int>(FParcelas.size());
-  lbUltimoPagamento->setText(ok ? QString::fromStdString(Data(FParcelas[linha].DataPagamento)) : QString());
-  lbTipo->setText(ok ? QString::fromStdString(FParcelas[linha].Tipo) : QString());
-  const std::string numero = ok ? FParcelas[linha].NossoNumero : "";
-  lbNossoNumero->setText(numero.empty() ? QString("(nenhum)") : QString::fromStdString(numero));
-  lbNossoNumero->setStyleSheet(numero.empty() ? "" : "background: #fff59d; font-weight: bold;");
+  const TParcela* p = linha >= 0 && linha < static_cast<int>(FParcelas.size()) ? &FParcelas[linha] : nullptr;
+  auto texto = [p](std::string TParcela::*campo) { return QString::fromStdString(p ? p->*campo : std::string()); };
+  lbUltimoPagamento->setText(p ? QString::fromStdString(Data(p->DataPagamento)) : QString());
+  lbTipo->setText(texto(&TParcela::Tipo));
+  const QString numero = texto(&TParcela::NossoNumero);
+  lbNossoNumero->setText(numero.isEmpty() ? QString("(nenhum)") : numero);
+  lbBanco->setText(texto(&TParcela::Banco));
+  lbAgencia->setText(texto(&TParcela::Agencia));
+  lbConta->setText(texto(&TParcela::Conta));
+  pnBoleto->setStyleSheet(numero.isEmpty() ? "" : "#pnBoleto { background: #fff59d; } QLabel { font-weight: bold; }");
 }
 
 void TSelecaoContas::Soma(const TParcela& p, int sinal) {
@@ -752,29 +804,23 @@ bool Tfrmcontasreceber::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void Tfrmcontasreceber::keyPressEvent(QKeyEvent* evento) {
-  const bool ctrl = evento->modifiers() & Qt::ControlModifier;
-  auto roda = [this](void (Tfrmcontasreceber::*acao)()) { Application::Protect([this, acao] { (this->*acao)(); }); };
-  switch (evento->key()) {
-    case Qt::Key_F1: paginas->setCurrentIndex(0); return;
-    case Qt::Key_F2: return roda(static_cast<void (Tfrmcontasreceber::*)()>(&Tfrmcontasreceber::Receber));
-    case Qt::Key_F3: return roda(&Tfrmcontasreceber::Liquidar);
-    case Qt::Key_F7: return roda(&Tfrmcontasreceber::Recebimentos);
-    case Qt::Key_F9: return roda(&Tfrmcontasreceber::Produtos);
-    case Qt::Key_F10: return roda(&Tfrmcontasreceber::ProximaSituacao);
-    case Qt::Key_L:
-      if (ctrl) return roda(&Tfrmcontasreceber::bt_clienteClick);
-      break;
-    case Qt::Key_Escape:
-      // From the grid Esc returns to the customer; elsewhere it closes.
-      if (grid->hasFocus()) {
-        bt_fechar->setText("ESC | Fechar");
-        edit1->setFocus();
-      } else {
-        reject();
-      }
-      return;
+  // The commands' keys are the pop-up menu's; Ctrl+L is the customer field's.
+  if (evento->key() == Qt::Key_L && (evento->modifiers() & Qt::ControlModifier)) {
+    Application::Protect([this] { bt_clienteClick(); });
+    return;
   }
   QDialog::keyPressEvent(evento);
+}
+
+void Tfrmcontasreceber::MostraContas() { paginas->setCurrentIndex(0); }
+
+void Tfrmcontasreceber::Fechar() {
+  if (grid->hasFocus()) {
+    bt_fechar->setText("ESC | Fechar");
+    edit1->setFocus();
+  } else {
+    reject();
+  }
 }
 
 Tfrmcontasreceber_boleto_achado::Tfrmcontasreceber_boleto_achado(const std::vector<TParcela>& parcelas, QWidget* dono)

@@ -15,8 +15,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -53,38 +55,46 @@ public:
   // F2 (Enter in the grid), F3.
   void Receber();
   void Liquidar();
-  // F7, F9, F10.
+  // F1, F7, F9, F10.
+  void MostraContas();
   void Recebimentos();
   void Produtos();
   void ProximaSituacao();
   // Click on the boleto number of the current row.
   void AlteraNossoNumero();
+  // Esc: from the grid back to the customer field; elsewhere it closes.
+  void Fechar();
 
   const std::vector<TParcela>& QRCr() const { return FParcelas; }
   const TSelecaoContas& Selecao() const { return FSelecao; }
   const TConfigJuros& Config() const { return FConfig; }
 
-  QLineEdit* edit1;  // customer
-  QLineEdit* Edit3;  // customer code
-  QLineEdit* edit2;  // boleto
-  QComboBox* combo_situacao;
-  QPushButton* bt_cliente;
-  QLabel *lbEndereco, *lbCpf, *lbLimite;
-  QStackedWidget* paginas;
-  QTableWidget* grid;
-  QTableWidget* grid_recebimentos;
-  QTableWidget* grid_produtos;
-  QLabel* lbCapaRecebimentos;
-  QLabel* lbCapaProdutos;
-  QLabel *lbDinheiro, *lbChequeAV, *lbChequeAP, *lbCartao, *lbBoleto;
-  QCheckBox *ckCaixa, *ckBanco;
-  QLabel *lbUltimoPagamento, *lbTipo, *lbNossoNumero;
-  QLabel *rjuro, *rcredito, *rtotal, *roriginal, *rpago, *rvalor;
-  QWidget* pselecao;
-  QLabel *rselecao, *rconta;
-  QWidget* plegenda;
-  QLabel *lbTaxa, *lbMulta, *lbCarencia;
-  QPushButton* bt_fechar;
+  QLineEdit* edit1 = nullptr;  // customer
+  QLineEdit* Edit3 = nullptr;  // customer code
+  QLineEdit* edit2 = nullptr;  // boleto
+  QComboBox* combo_situacao = nullptr;
+  QPushButton* bt_cliente = nullptr;
+  QLabel *lbEndereco = nullptr, *lbCpf = nullptr, *lbLimite = nullptr;
+  QStackedWidget* paginas = nullptr;
+  QTableWidget* grid = nullptr;
+  QTableWidget* grid_recebimentos = nullptr;
+  QTableWidget* grid_produtos = nullptr;
+  QLabel* lbCapaRecebimentos = nullptr;
+  QLabel* lbCapaProdutos = nullptr;
+  QLabel *lbDinheiro = nullptr, *lbChequeAV = nullptr, *lbChequeAP = nullptr, *lbCartao = nullptr, *lbBoleto = nullptr;
+  QCheckBox *ckCaixa = nullptr, *ckBanco = nullptr;
+  QLabel *lbUltimoPagamento = nullptr, *lbTipo = nullptr;
+  QWidget* pnBoleto = nullptr;  // highlighted when the row has a boleto number
+  QLabel *lbNossoNumero = nullptr, *lbBanco = nullptr, *lbAgencia = nullptr, *lbConta = nullptr;
+  QLabel *rjuro = nullptr, *rcredito = nullptr, *rtotal = nullptr, *roriginal = nullptr, *rpago = nullptr, *rvalor = nullptr;
+  QWidget* pselecao = nullptr;
+  QLabel *rselecao = nullptr, *rconta = nullptr;
+  QWidget* plegenda = nullptr;
+  QLabel *lbTaxa = nullptr, *lbMulta = nullptr, *lbCarencia = nullptr;
+  QPushButton* bt_fechar = nullptr;
+  // The form's pop-up menu: every command with its key; the buttons at the
+  // bottom trigger its entries.
+  QMenu* pop_menu = nullptr;
 
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -103,6 +113,7 @@ private:
   void MostraSelecao();
   void Legenda();
   int LinhaAtual() const;
+  void MontaComandos(QHBoxLayout* botoes);
 
   TConfigJuros FConfig;
   std::vector<TParcela> FParcelas;
@@ -116,7 +127,7 @@ private:
 class Tfrmcontasreceber_boleto_achado : public QDialog {
 public:
   Tfrmcontasreceber_boleto_achado(const std::vector<TParcela>& parcelas, QWidget* dono);
-  QTableWidget* grid;
+  QTableWidget* grid = nullptr;
 
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;

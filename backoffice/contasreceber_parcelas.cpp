@@ -67,6 +67,11 @@ std::vector<TParcela> LerParcelas(TQuery& q, const TConfigJuros& config, TDateTi
   std::vector<TParcela> parcelas;
   auto texto = [&](const char* coluna) { return q.FieldByName(coluna).AsString(); };
   auto valor = [&](const char* coluna) { return Currency(q.FieldByName(coluna).AsFloat()); };
+  // Back offices that keep no bank with the instalment leave it empty.
+  auto opcional = [&](const char* coluna) {
+    const TField* f = q.FindField(coluna);
+    return f ? f->AsString() : std::string();
+  };
   for (q.First(); !q.Eof(); q.Next()) {
     TParcela p;
     p.Codigo = texto("CODIGO");
@@ -79,6 +84,9 @@ std::vector<TParcela> LerParcelas(TQuery& q, const TConfigJuros& config, TDateTi
     p.NossoNumero = texto("NOSSONUMERO");
     p.CodCedente = texto("CODCEDENTE");
     p.CodRegiao = texto("CODREGIAO");
+    p.Banco = opcional("BANCO");
+    p.Agencia = opcional("AGENCIA");
+    p.Conta = opcional("CONTA");
     p.DataEmissao = DataOuZero(q, "DATA_EMISSAO");
     p.DataVencimento = DataOuZero(q, "DATA_VENCIMENTO");
     p.DataPagamento = DataOuZero(q, "DATA_PAGAMENTO");

@@ -28,6 +28,8 @@ enum TSituacaoParcela { spAVencer = 1, spPaga = 2, spVencida = 3, spVenceHoje = 
 
 struct TParcela {
   std::string Codigo, CodCliente, CodVenda, CodVendedor, CodCaixa, Documento, Tipo, NossoNumero, CodCedente, CodRegiao;
+  // The bank of the boleto, where the back office keeps it with the row.
+  std::string Banco, Agencia, Conta;
   TDateTime DataEmissao = 0, DataVencimento = 0, DataPagamento = 0;  // 0: none
   Currency ValorOriginal, ValorAtual, ValorPago, ValorJuros, ValorDesconto;
   int Situacao = 0;  // 1 open, 2 paid

@@ -18,6 +18,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/DAV.h"
 #include "app/Dialogos.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
@@ -31,7 +32,6 @@
 #include "backoffice/suprimento.h"
 #include "devices/unECF.h"
 #include "fiscal/base/VexoUtil.h"
-#include "platform/CodePages.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
 
@@ -41,8 +41,7 @@ namespace {
 enum { colNumero, colDav, colData, colCliente, colValor, colAtendente, colCodCliente, colCodVendedor, colDesconto,
        colAcrescimo, colDavAnterior, colDavImpresso, colunas };
 
-const int LARGURA = 48;  // of the management report's lines
-const std::string TRACO(LARGURA, '-');
+const std::string TRACO = TracoDAV();
 const char* const ERRO_ECF = "Erro no ECF!";
 const char* const ERRO_GRUPO = "Erro na impressão do relatório gerencial!";
 
@@ -53,20 +52,9 @@ Currency Dinheiro(const TQuery& q, const char* campo) {
 
 std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 
-// A report text: accents removed, filled with `caracter` and cut to the
-// width, as the receipt printer's texts are.
-std::string tj(const std::string& texto, int largura, const std::string& caracter, TAlinhamento alinhamento) {
-  return CodePageToUtf8(texto_justifica(texto, largura, caracter, alinhamento), CP_IMPRESSORA);
-}
-
-std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
-std::string Valor3(double v) { return FormatFloat("###,###,##0.000", v); }
-
-// "   Subtotal:" style lines of a block of totals.
+// A block of totals.
 std::vector<std::string> Totais(Currency subtotal, Currency desconto, Currency total) {
-  return {"                            Subtotal:" + tj(Valor2(subtotal), 11, " ", taDireita),
-          "                            Desconto:" + tj(Valor2(desconto), 11, " ", taDireita),
-          "                               Total:" + tj(Valor2(total), 11, " ", taDireita)};
+  return {LinhaTotalDAV("Subtotal:", subtotal), LinhaTotalDAV("Desconto:", desconto), LinhaTotalDAV("Total:", total)};
 }
 
 // The order's DAV number as the back office holds it now; nullopt when the
@@ -136,30 +124,15 @@ private:
 // left out while the last answer is not "OK" (a No for one service or
 // product goes on with the next one).
 void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const std::string& numero, bool reimpressao) {
-  std::vector<std::string> cabecalho = {
-      "  N Ã O   É   D O C U M E N T O   F I S C A L   ",
-      "N Ã O   É   V Á L I D O   C O M O   R E C I B O ",
-      "         E   C O M O   G A R A N T I A          ",
-      "           D E   M E R C A D O R I A            ",
-      "   N Ã O   C O M P R O V A   P A G A M E N T O  ",
-      std::string(LARGURA, ' '),
-      PadRight("Identificação do Destinatario", LARGURA),
-      TRACO,
-      "Nome: " + tj(o.Cliente, 42, " ", taEsquerda),
-      "CPF/CNPJ: " + tj(o.Cnpj, 38, " ", taEsquerda),
-      PadRight("Identificação do Equipamento", LARGURA),
-      TRACO,
-      "Marca.: " + o.Marca,
-      "Modelo: " + o.Modelo,
-      "No.Fabricação: " + o.Serial,
-      TRACO,
-      tj("DAV: " + numero, 42, " ", taEsquerda)};
-  const std::string anteriores = "Nº do(s) Documento(s) Anterior(es): ";
+  std::vector<std::string> cabecalho = AvisosEDestinatarioDAV(o.Cliente, o.Cnpj);
+  for (const std::string& l : {PadRight("Identificação do Equipamento", LARGURA_DAV), TRACO, "Marca.: " + o.Marca,
+                               "Modelo: " + o.Modelo, "No.Fabricação: " + o.Serial, TRACO, LinhaNumeroDAV(numero)})
+    cabecalho.push_back(l);
   if (!o.DavAnterior.empty())
-    cabecalho.push_back(anteriores + (reimpressao && o.Dav != o.DavAnterior ? o.Dav + ", " + o.DavAnterior
-                                                                             : o.DavAnterior));
+    cabecalho.push_back(LinhaAnterioresDAV(reimpressao && o.Dav != o.DavAnterior ? o.Dav + ", " + o.DavAnterior
+                                                                                   : o.DavAnterior));
   else if (reimpressao)
-    cabecalho.push_back(anteriores + o.Dav);
+    cabecalho.push_back(LinhaAnterioresDAV(o.Dav));
   cabecalho.push_back("Nº do Documento Fiscal: xxxxxx");
   r.Grupo(cabecalho, ERRO_GRUPO);
 
@@ -176,10 +149,11 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const std::
       int n = 0;
       for (; !q.Eof(); q.Next()) {
         const Currency valor = Dinheiro(q, "valor");
-        r.Linha(tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(Texto(q, "codservico"), 6, "0", taDireita) + " " +
-                tj(Texto(q, "servico"), 37, " ", taEsquerda));
-        r.Grupo({std::string(14, ' ') + tj("1", 10, " ", taDireita) + tj("UN", 2, " ", taEsquerda) + " " +
-                 tj(Valor3(valor.ToDouble()), 10, " ", taDireita) + tj(Valor2(valor), 11, " ", taDireita)},
+        r.Linha(TextoDAV(IntToStr(++n), 3, "0", taDireita) + " " + TextoDAV(Texto(q, "codservico"), 6, "0", taDireita) +
+                " " + TextoDAV(Texto(q, "servico"), 37, " ", taEsquerda));
+        r.Grupo({std::string(14, ' ') + TextoDAV("1", 10, " ", taDireita) + TextoDAV("UN", 2, " ", taEsquerda) + " " +
+                 TextoDAV(QuantidadeDAV(valor.ToDouble()), 10, " ", taDireita) +
+                 TextoDAV(ValorDAV(valor), 11, " ", taDireita)},
                 ERRO_ECF);
       }
       std::vector<std::string> totais = {TRACO};
@@ -196,16 +170,8 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const std::
                                    std::string("                    Qtde Un.  Vl.Unit    Vl.Item"), TRACO})
         r.Linha(l);
       int n = 0;
-      for (const TItemOrdemServico& p : produtos) {
-        std::vector<std::string> linhas = {
-            tj(IntToStr(++n), 3, "0", taDireita) + " " + tj(IntToStr(p.Codigo), 13, "0", taDireita) + " " +
-                tj(p.Nome, 30, " ", taEsquerda),
-            std::string(14, ' ') + tj(Valor3(p.Qtde), 10, " ", taDireita) + tj(p.Unidade, 2, " ", taEsquerda) + " " +
-                tj(Valor3(p.Preco.ToDouble()), 10, " ", taDireita) + tj(Valor2(p.Total), 11, " ", taDireita)};
-        if (p.Desconto > Currency())
-          linhas.push_back("              Desconto:  -" + tj(Valor2(p.Desconto), 8, " ", taDireita));
-        r.Grupo(linhas, ERRO_ECF);
-      }
+      for (const TItemOrdemServico& p : produtos)
+        r.Grupo(LinhasProdutoDAV(++n, p.Codigo, p.Nome, p.Qtde, p.Unidade, p.Preco, p.Total, p.Desconto), ERRO_ECF);
       std::vector<std::string> totais = {TRACO};
       for (const std::string& l : Totais(o.ProdutoSubtotal, o.ProdutoDesconto, o.ProdutoTotal)) totais.push_back(l);
       r.Grupo(totais, ERRO_GRUPO);
@@ -420,7 +386,7 @@ void TfrmOS::Atualiza() {
   for (int linha = 0; linha < grid->rowCount(); ++linha) {
     const TOrdemServico& o = FOrdens[linha];
     const std::string textos[colunas] = {o.Codigo,       o.Dav,           o.Data > 0 ? DateToStr(o.Data) : "",
-                                         o.Cliente,      Valor2(o.Valor), o.Atendente,
+                                         o.Cliente,      ValorDAV(o.Valor), o.Atendente,
                                          o.CodCliente,   o.CodVendedor,   "",
                                          "",             o.DavAnterior,   o.DavImpresso ? "1" : "0"};
     for (int c = 0; c < colunas; ++c) {

@@ -454,8 +454,11 @@ void TRelDocumento::Visualizar(const TRelOpcoesVisualizacao& Opcoes) const {
   impressora.setCopyCount(std::max(1, Opcoes.Impressao.Copias));
   impressora.setFullPage(true);
 
-  QPrintPreviewDialog dialogo(&impressora);
+  // Over the window that asked for it, as that one is kept (above the others).
+  QWidget* dono = QApplication::activeWindow();
+  QPrintPreviewDialog dialogo(&impressora, dono);
   Qt::WindowFlags bordas = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (dono && dono->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) bordas |= Qt::WindowStaysOnTopHint;
   if (Opcoes.BotaoSistema) bordas |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (Opcoes.BotaoMinimizar) bordas |= Qt::WindowMinimizeButtonHint;
   if (Opcoes.BotaoMaximizar) bordas |= Qt::WindowMaximizeButtonHint;
@@ -468,6 +471,20 @@ void TRelDocumento::Visualizar(const TRelOpcoesVisualizacao& Opcoes) const {
   const QList<QToolBar*> barras = dialogo.findChildren<QToolBar*>();
   for (QToolBar* barra : barras)
     barra->setToolButtonStyle(Opcoes.LegendasNosBotoes ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  if (Opcoes.Imprimir) {
+    // The dialog's own print button gives way to one of the program's, in
+    // its place.
+    const QString imprimir = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QToolBar* barra : barras)
+      for (QAction* propria : barra->actions())
+        if (propria->text() == imprimir) {
+          auto* acao = new QAction(propria->icon(), QStringLiteral("Imprimir"), barra);
+          acao->setObjectName("Imprimir");
+          barra->insertAction(propria, acao);
+          propria->setVisible(false);
+          QObject::connect(acao, &QAction::triggered, &dialogo, [&] { Opcoes.Imprimir(); });
+        }
+  }
   if (!barras.isEmpty()) {
     QAction* exportar = barras.first()->addAction(QStringLiteral("Exportar PDF"));
     exportar->setObjectName("ExportarPDF");

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ struct TRelOpcoesVisualizacao {
   bool BotaoSistema = true, BotaoMinimizar = true, BotaoMaximizar = true, BotaoAjuda = false;
   // What the preview's own print button does.
   TRelOpcoesImpressao Impressao;
+  // Set: the print button runs it instead (a program whose printouts go
+  // where its own settings say). It must not raise.
+  std::function<void()> Imprimir;
 };
 
 class TRelDocumento {

@@ -135,7 +135,7 @@ void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEve
 
 }  // namespace
 
-TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& justificativa) {
+TCancelamentoNFCe CancelaNFCe(const std::string& chave, const std::string& arquivo, const std::string& justificativa) {
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   TCancelamentoNFCe r;
   // Configured again whatever the outcome.
@@ -156,6 +156,9 @@ TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& jus
     r.nNF = nota.NFe.Ide.nNF;
     r.Chave = nota.NFe.procNFe.chNFe.empty() ? nota.NumID() : nota.NFe.procNFe.chNFe;
     r.vNF = nota.NFe.Total.ICMSTot.vNF.ToDouble();
+    if (OnlyNumber(r.Chave) != OnlyNumber(chave))
+      throw Exception("o arquivo " + arquivo + " guarda a NFC-e " + OnlyNumber(r.Chave) + ", não a " +
+                      OnlyNumber(chave));
     EnviaEvento(nfe, nota, justificativa, r, registrado);
   } catch (const std::exception& e) {
     r.Erro = e.what();
@@ -181,10 +184,11 @@ std::string TextoDaFalha(const TCancelamentoNFCe& r) {
          (cStat != 0 ? "\rcStat: " + IntToStr(cStat) + " - " + r.xMotivo : "") + "\r" + r.Erro;
 }
 
-void ImprimeCancelamento(const std::string& numero, const std::string& chave, const std::string& protocolo,
-                         double valor) {
+void ImprimeCancelamento(const std::string& titulo, const std::string& numero, const std::string& chave,
+                         const std::string& protocolo, double valor) {
   TRelatorio relatorio;
   relatorio.CarregarModelo(Application::Folder() + "Report/ImpCancelamento.fr3");
+  relatorio.SetVariavel("titulo", TextoCitado(titulo));
   relatorio.SetVariavel("numero", TextoCitado(numero));
   relatorio.SetVariavel("chave", TextoCitado(chave));
   relatorio.SetVariavel("protocolo", TextoCitado(protocolo));

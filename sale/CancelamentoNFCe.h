@@ -25,14 +25,15 @@ struct TCancelamentoNFCe {
 // characters); otherwise the message for the operator.
 std::string ConfereJustificativaCancelamento(const std::string& justificativa);
 
-// The NFC-e of the file is cancelled with the justification: the event is
+// The NFC-e of that key, read from the file, is cancelled with the
+// justification (a file that holds another document is refused): the event is
 // sent and, once the authority registers it, the sale is cancelled: the
 // document, carrying the cancellation's protocol, moves from the transmitted
 // folder to the cancelled one. The query that follows is the authority's own
 // word on the document; one that fails or still answers it authorised (an
 // authority lags) is logged and changes nothing. A failure before the
 // registration is returned in Erro, with what was known by then.
-TCancelamentoNFCe CancelaNFCe(const std::string& arquivo, const std::string& justificativa);
+TCancelamentoNFCe CancelaNFCe(const std::string& chave, const std::string& arquivo, const std::string& justificativa);
 
 // What the operator is shown: the authority's answer ("Informação do
 // Evento", its status, the document's number and the message), or the
@@ -50,6 +51,9 @@ std::string ArquivoNFCeDaVenda(const std::string& chave, double data);
 // saved before it is sent, and where it is looked for afterwards.
 std::string ArquivoNFCe(const std::string& pasta, const std::string& chave);
 
-// The cancellation report on the default printer ("Report/ImpCancelamento.fr3").
-void ImprimeCancelamento(const std::string& numero, const std::string& chave, const std::string& protocolo,
-                         double valor);
+// The cancellation report on the till's printer ("Report/ImpCancelamento.fr3"),
+// headed with the title of the document cancelled.
+inline const char* const TITULO_CUPOM_FISCAL_CANCELADO = "CUPOM FISCAL CANCELADO";
+inline const char* const TITULO_CUPOM_NAO_FISCAL_CANCELADO = "CUPOM NÃO FISCAL CANCELADO";
+void ImprimeCancelamento(const std::string& titulo, const std::string& numero, const std::string& chave,
+                         const std::string& protocolo, double valor);

@@ -73,13 +73,7 @@ bool SubstitutaAutorizada(const std::string& chave) {
   return !q.IsEmpty() && q.FieldByName("OFFLINE").AsInteger() != 1;
 }
 
-}  // namespace
-
-void Registra(TConnection& c, const TNFCePendente& p) {
-  TQuery existe(&c, "select count(*) as n from NFCE_PENDENTE where CHAVE = :chave");
-  existe.ParamByName("chave").SetString(p.Chave);
-  existe.Open();
-  if (existe.FieldByName("n").AsInteger() > 0) return;
+void Insere(TConnection& c, const TNFCePendente& p) {
   TQuery q(&c,
            "insert into NFCE_PENDENTE (CHAVE, NFCE_NUM, NFCE_SERIE, DATA, ARQUIVO, NUMERO, CHAVE_SUBSTITUTA, SITUACAO, "
            "MENSAGEM) values (:chave, :num, :serie, :data, :arquivo, :numero, :substituta, 0, :mensagem)");
@@ -92,6 +86,29 @@ void Registra(TConnection& c, const TNFCePendente& p) {
   q.ParamByName("substituta").SetString(p.ChaveSubstituta);
   q.ParamByName("mensagem").SetString(p.Mensagem.substr(0, 200));
   q.ExecSQL();
+}
+
+}  // namespace
+
+void Registra(TConnection& c, const TNFCePendente& p) {
+  TQuery existe(&c, "select count(*) as n from NFCE_PENDENTE where CHAVE = :chave");
+  existe.ParamByName("chave").SetString(p.Chave);
+  existe.Open();
+  if (existe.FieldByName("n").AsInteger() > 0) return;
+  c.StartTransaction();
+  try {
+    Insere(c, p);
+    // Its number is spent, whatever the sale does next: a later NFC-e of the
+    // same number would carry the same key.
+    TQuery numero(&c, "update PARAMETROS set NFCE_NUMERO = :proximo where NFCE_NUMERO <= :numero");
+    numero.ParamByName("proximo").SetInteger(p.Numero + 1);
+    numero.ParamByName("numero").SetInteger(p.Numero);
+    numero.ExecSQL();
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
 }
 
 bool Existe(const std::string& chave) {
@@ -146,11 +163,13 @@ std::string Resolve(TNFCePendente& p) {
       p.Mensagem = "Número " + IntToStr(p.Numero) + " inutilizado";
     } else if (Autorizada(cStat) && p.ChaveSubstituta.empty()) {
       // Its sale was cancelled while open: the document is cancelled.
-      const TCancelamentoNFCe r = CancelaNFCe(p.Arquivo, CJustificativa);
+      const TCancelamentoNFCe r = CancelaNFCe(p.Chave, p.Arquivo, CJustificativa);
       if (r.Cancelada()) {
         p.Situacao = spCancelada;
         p.Protocolo = r.Protocolo;
         p.Mensagem = "Cancelada: a venda foi cancelada";
+      } else if (!r.Erro.empty()) {
+        p.Mensagem = "Cancelamento não enviado: " + r.Erro;
       } else {
         p.Mensagem = "Cancelamento recusado: " + IntToStr(r.cStatEvento) + " - " + r.xMotivo;
       }

@@ -39,7 +39,8 @@ struct TNFCePendente {
 
 namespace NFCePendente {
 
-// Kept (once: a second call for the same key changes nothing).
+// Kept (once: a second call for the same key changes nothing); its number
+// is spent: the till's next NFC-e number passes it.
 void Registra(TConnection& c, const TNFCePendente& pendente);
 bool Existe(const std::string& chave);
 // The contingency NFC-e that took the sale of the pending document.

@@ -117,9 +117,12 @@ std::vector<TOrcamento> OrcamentosAbertos(TConnection& servidor, const TFiltroOr
   return orcamentos;
 }
 
+std::string ReservaNumeroDAVOrcamento(TConnection& pdv, TConnection& servidor) {
+  return ReservaNumeroDAV(pdv, [&servidor](const std::string& n) { return DavUsado(servidor, n); });
+}
+
 std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& orcamento) {
-  const std::string numero =
-      ReservaNumeroDAV(pdv, [&servidor](const std::string& n) { return DavUsado(servidor, n); });
+  const std::string numero = ReservaNumeroDAVOrcamento(pdv, servidor);
   // Only while the quote has no number.
   TQuery q(&servidor, "update c000074 set dav = :numero where codigo = :codigo and (dav is null or dav = '')");
   q.ParamByName("numero").SetString(numero);
@@ -276,8 +279,7 @@ void TfrmOrcamento_Abrir::showEvent(QShowEvent* evento) {
 }
 
 void TfrmOrcamento_Abrir::FormShow() {
-  // The DAV print goes to a fiscal printer, which only a till that allows
-  // it has: elsewhere neither the button nor its key is there.
+  // Only a till whose settings allow DAV prints has the button and its key.
   bt_imprimir->setVisible(bPermite_DAV_ECF);
   ed_inicial->setDate(DataTela(Date()));
   ed_final->setDate(DataTela(Date()));
@@ -348,8 +350,8 @@ void TfrmOrcamento_Abrir::bt_imprimirClick() {
     MessageBox("Favor selecionar um orçamento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
   }
-  MessageBox("A impressão do DAV de orçamentos não está disponível neste caixa.", "Atenção", TBotoesMensagem::bmOk,
-             TIconeMensagem::imAviso);
+  ImprimeDAVOrcamento(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, FOrcamentos[linha]);
+  bt_filtrarClick();
 }
 
 void TfrmOrcamento_Abrir::Button3Click() { reject(); }

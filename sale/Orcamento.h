@@ -49,6 +49,22 @@ std::vector<TOrcamento> OrcamentosAbertos(TConnection& servidor, const TFiltroOr
 // and nothing is recorded here. Empty when the quote is gone.
 std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& orcamento);
 
+// A new DAV number for a quote: from the till's counter, passing over the
+// numbers some quote or service order of the back office holds.
+std::string ReservaNumeroDAVOrcamento(TConnection& pdv, TConnection& servidor);
+
+// The DAV of the quote with that number as its management report prints it,
+// after its title: the warnings and the recipient, the number and the
+// earlier ones, the items, the totals and the instalments.
+std::vector<std::string> LinhasDAVOrcamento(TConnection& servidor, const TOrcamento& orcamento,
+                                            const std::string& numero);
+// Prints the quote's DAV where the till's reports go (Report/DAV.fr3): with
+// the quote's own number the first time, a new one at every reprint. The
+// till records the number and the back office the quote's current and
+// earlier numbers; the cashier is told the number. Raises, with nothing
+// recorded, when the print fails. The number printed.
+std::string ImprimeDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& orcamento);
+
 // The quote's items, each with its product's name, code, CST and rate.
 std::vector<TItemOrdemServico> ItensOrcamento(TConnection& servidor, const std::string& codigo);
 

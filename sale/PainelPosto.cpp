@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Aplicacao.h"
@@ -29,10 +30,19 @@ public:
   }
 };
 
-// The pending grid's columns.
-enum ColunaPendente { cpHora, cpBico, cpProduto, cpQtde, cpUnitario, cpTotal, cpEI, cpEF, cpCodigo, colunasPendentes };
-// The nozzle grid's.
-enum ColunaBico { cbBico, cbCanal, cbCombustivel, cbStatus, colunasBico };
+// The pending grid's columns; from "Cód." on hidden.
+enum ColunaPendente {
+  cpData, cpHora, cpBomba, cpBico, cpProduto, cpQtde, cpUnitario, cpTotal, cpEI, cpEF, cpCodigo, cpTanque,
+  colunasPendentes
+};
+// The nozzle grid's; the channel hidden.
+enum ColunaBico { cbTanque, cbBomba, cbBico, cbCombustivel, cbStatus, cbCanal, colunasBico };
+
+// A column the fuel database may not have: its text, empty without it.
+std::string Opcional(const TQuery& q, const char* campo) {
+  const TField* f = q.FindField(campo);
+  return f && !f->IsNull() ? Trim(f->AsString()) : "";
+}
 
 QTableWidgetItem* Celula(const std::string& texto, bool direita = false) {
   auto* c = new QTableWidgetItem(QString::fromStdString(texto));
@@ -40,7 +50,9 @@ QTableWidgetItem* Celula(const std::string& texto, bool direita = false) {
   return c;
 }
 
-QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos) {
+// A grid whose columns are as wide as their texts but `elastica`, which
+// takes the width left.
+QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos, int elastica) {
   auto* g = new QTableWidget(0, titulos.size(), dono);
   g->setObjectName(nome);
   g->setHorizontalHeaderLabels(titulos);
@@ -48,8 +60,9 @@ QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos)
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->verticalHeader()->hide();
-  g->horizontalHeader()->setStretchLastSection(true);
-  g->setStyleSheet("QTableWidget { background: white; color: black; font-size: 11pt; }");
+  g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  g->horizontalHeader()->setSectionResizeMode(elastica, QHeaderView::Stretch);
+  g->setStyleSheet("QTableWidget { background: white; color: black; font-size: 10pt; }");
   return g;
 }
 
@@ -108,24 +121,34 @@ bool TModeloPosto::Atualiza() {
   try {
     NaBasePosto(
         [&](TConnection& posto) {
-          TQuery q(&posto, "select bico, hexa, combustivel from bicos order by bico");
+          // Every column: the pump and tank of a nozzle are read where the
+          // automation keeps them.
+          TQuery q(&posto, "select * from bicos order by bico");
           for (q.Open(); !q.Eof(); q.Next())
             bicos.push_back({q.FieldByName("bico").AsString(), q.FieldByName("hexa").AsString(),
-                             q.FieldByName("combustivel").AsString(), "PRONTA"});
+                             q.FieldByName("combustivel").AsString(), "PRONTA", Opcional(q, "bomba"),
+                             Opcional(q, "tanque")});
           q.SetSQL(
-              "select registro, canal, hora, total_Lt, total_r, ppu, encerrante, bico, combustivel"
-              " from abastecimentos, bicos where canal = hexa and ex = 0 order by registro");
+              "select a.*, b.bico bico_do_canal, b.combustivel combustivel_do_bico"
+              " from abastecimentos a, bicos b where a.canal = b.hexa and a.ex = 0 order by a.registro");
           for (q.Open(); !q.Eof(); q.Next()) {
             TAbastecimentoPosto a;
             a.Registro = q.FieldByName("registro").AsInteger();
             a.Canal = q.FieldByName("canal").AsString();
+            if (const TField* data = q.FindField("data"); data && !data->IsNull())
+              a.Data = FormatDateTime("dd/mm/yyyy", data->AsDateTime());
             a.Hora = FormatDateTime("hh:nn:ss", q.FieldByName("hora").AsDateTime());
             a.Qtde = q.FieldByName("total_Lt").AsFloat();
             a.Total = q.FieldByName("total_r").AsFloat();
             a.Unitario = q.FieldByName("ppu").AsFloat();
             a.EF = Trim(q.FieldByName("encerrante").AsString());
-            a.Bico = q.FieldByName("bico").AsString();
-            a.Combustivel = q.FieldByName("combustivel").AsString();
+            a.Bico = q.FieldByName("bico_do_canal").AsString();
+            a.Combustivel = q.FieldByName("combustivel_do_bico").AsString();
+            for (const TBicoPosto& b : bicos)
+              if (b.Canal == a.Canal) {
+                a.Bomba = b.Bomba;
+                a.Tanque = b.Tanque;
+              }
             pendentes.push_back(a);
           }
           for (TAbastecimentoPosto& a : pendentes)
@@ -218,24 +241,23 @@ TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> ar
     : QFrame(dono), FArea(area ? std::move(area) : AreaTransferenciaDoSistema()) {
   setObjectName("PN_POSTO");
   setStyleSheet("QFrame#PN_POSTO { background: #e8edf3; border: 3px solid #f0a000; }");
-  setGeometry(27, 103, 970, 520);
+  setGeometry(27, 103, 990, 520);
 
   // Above the message line, which tells the cashier why a dispensing was refused.
   Titulo(this, "BOMBAS/BICOS", 10, 10, 300);
-  grid_bico = Grade(this, "grid_bico", {"Bico", "Canal", "Combustível", "Status"});
+  grid_bico = Grade(this, "grid_bico", {"Tq.", "Bomba", "Bico", "Combustível", "Status", "Canal"}, cbCombustivel);
   grid_bico->setGeometry(10, 38, 300, 420);
-  for (const auto& [coluna, largura] : {std::pair{cbBico, 36}, {cbCanal, 46}, {cbCombustivel, 110}})
-    grid_bico->setColumnWidth(coluna, largura);
+  grid_bico->setColumnHidden(cbCanal, true);
   grid_bico->setFocusPolicy(Qt::NoFocus);
 
-  Titulo(this, "ABASTECIMENTOS PENDENTES", 320, 10, 640);
-  grid_abastecimento = Grade(this, "grid_abastecimento", {"Hora", "Bico", "Produto", "Qtde.", "Unitário",
-                                                           "Total-R$", "E.I.", "E.F.", "Cód."});
-  grid_abastecimento->setGeometry(320, 38, 640, 420);
-  for (const auto& [coluna, largura] : {std::pair{cpHora, 76}, {cpBico, 36}, {cpProduto, 120}, {cpQtde, 70},
-                                        {cpUnitario, 62}, {cpTotal, 72}, {cpEI, 95}})
-    grid_abastecimento->setColumnWidth(coluna, largura);
+  Titulo(this, "ABASTECIMENTOS PENDENTES", 320, 10, 660);
+  grid_abastecimento =
+      Grade(this, "grid_abastecimento", {"Data", "Hora", "Nº", "Bico", "Produto", "Qtde.", "Unitário", "Total-R$",
+                                         "E.I.", "E.F.", "Cód.", "Tanque"},
+            cpProduto);
+  grid_abastecimento->setGeometry(320, 38, 660, 420);
   grid_abastecimento->setColumnHidden(cpCodigo, true);
+  grid_abastecimento->setColumnHidden(cpTanque, true);
   grid_abastecimento->installEventFilter(this);
 
   sh_status_conexao = new QFrame(this);
@@ -247,7 +269,7 @@ TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> ar
   lb_status_conexao->setStyleSheet("color: #1f3b5a; font-size: 12pt; font-weight: bold;");
   Button2 = new QPushButton("&Fechar", this);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(850, 470, 110, 38);
+  Button2->setGeometry(870, 470, 110, 38);
   Button2->setFocusPolicy(Qt::NoFocus);
   connect(Button2, &QPushButton::clicked, this, [this] {
     Application::Protect([this] {
@@ -303,10 +325,12 @@ void TPainelPosto::Mostra() {
   grid_bico->setRowCount(static_cast<int>(Modelo.Bicos.size()));
   for (int r = 0; r < grid_bico->rowCount(); ++r) {
     const TBicoPosto& b = Modelo.Bicos[r];
+    grid_bico->setItem(r, cbTanque, Celula(b.Tanque));
+    grid_bico->setItem(r, cbBomba, Celula(b.Bomba));
     grid_bico->setItem(r, cbBico, Celula(b.Bico));
-    grid_bico->setItem(r, cbCanal, Celula(b.Canal));
     grid_bico->setItem(r, cbCombustivel, Celula(b.Combustivel));
     grid_bico->setItem(r, cbStatus, Celula(b.Status));
+    grid_bico->setItem(r, cbCanal, Celula(b.Canal));
   }
   // The selection stays on its dispensing while the list changes.
   const std::optional<TAbastecimentoPosto> antes = Selecionado();
@@ -314,7 +338,9 @@ void TPainelPosto::Mostra() {
   int selecionar = -1;
   for (int r = 0; r < grid_abastecimento->rowCount(); ++r) {
     const TAbastecimentoPosto& a = Modelo.Pendentes[r];
+    grid_abastecimento->setItem(r, cpData, Celula(a.Data));
     grid_abastecimento->setItem(r, cpHora, Celula(a.Hora));
+    grid_abastecimento->setItem(r, cpBomba, Celula(a.Bomba));
     grid_abastecimento->setItem(r, cpBico, Celula(a.Bico));
     grid_abastecimento->setItem(r, cpProduto, Celula(a.Combustivel));
     grid_abastecimento->setItem(r, cpQtde, Celula(FormatFloat("###,###,##0.000", a.Qtde), true));
@@ -323,9 +349,10 @@ void TPainelPosto::Mostra() {
     grid_abastecimento->setItem(r, cpEI, Celula(a.EI, true));
     grid_abastecimento->setItem(r, cpEF, Celula(a.EF, true));
     grid_abastecimento->setItem(r, cpCodigo, Celula(IntToStr(a.Registro)));
+    grid_abastecimento->setItem(r, cpTanque, Celula(a.Tanque));
     if (antes && antes->Registro == a.Registro) selecionar = r;
   }
-  if (selecionar >= 0) grid_abastecimento->setCurrentCell(selecionar, cpHora);
+  if (selecionar >= 0) grid_abastecimento->setCurrentCell(selecionar, cpData);
   MostraLigacao();
 }
 
@@ -345,8 +372,9 @@ void TPainelPosto::Vendido(int64_t registro) {
 
 void TPainelPosto::FocaPendentes() {
   grid_abastecimento->setFocus();
-  if (grid_abastecimento->rowCount() > 0 && grid_abastecimento->currentRow() < 0)
-    grid_abastecimento->setCurrentCell(0, cpHora);
+  if (grid_abastecimento->rowCount() == 0 || !grid_abastecimento->selectedItems().isEmpty()) return;
+  // A current row the grid chose itself is not selected: Enter would sell nothing.
+  grid_abastecimento->selectRow(std::max(grid_abastecimento->currentRow(), 0));
 }
 
 void TPainelPosto::timer_bicoTimer() {

@@ -39,12 +39,17 @@ struct TBicoPosto {
   std::string Canal;  // its channel in the automation
   std::string Combustivel;
   std::string Status;  // "PRONTA", "FALHA", ...
+  // Its pump and tank, where the fuel database gives them (bicos.bomba,
+  // bicos.tanque); empty otherwise.
+  std::string Bomba, Tanque;
 };
 
 struct TAbastecimentoPosto {
   int64_t Registro = 0;
+  std::string Data;  // "dd/mm/yyyy", where the fuel database gives it (abastecimentos.data)
   std::string Hora;  // "hh:mm:ss"
   std::string Bico, Canal, Combustivel;
+  std::string Bomba, Tanque;  // its nozzle's
   double Qtde = 0;      // litres
   double Unitario = 0;  // price per litre
   double Total = 0;

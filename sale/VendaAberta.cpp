@@ -24,6 +24,7 @@ void TVendaAberta::Inicia() {
   Pagamento = TPagamentoVenda();
   VoucherTroca.clear();
   ValorVoucherTroca = Currency();
+  AutorizacaoDesconto = {};
   Origem = TOrigemVenda();
 }
 

@@ -50,6 +50,16 @@ struct TProgressoDocumento {
   TTributosAproximados Tributos;
 };
 
+// The sale's discount or surcharge as a supervisor authorised it: the
+// payment panel's mode and value, and who did (0: nobody). A value of the
+// same mode up to the one authorised needs no second password.
+struct TAutorizacaoDesconto {
+  int Modo = -1;
+  double Valor = 0;
+  int Supervisor = 0;
+  bool Cobre(int modo, double valor) const { return Supervisor != 0 && modo == Modo && valor <= Valor + 0.00001; }
+};
+
 // A form of the payment panel: the name chosen (empty: none), its amount,
 // the instalments asked for a credit card paid without TEF (0: none asked),
 // and whether the payment takes it (form 1 always; forms 2 and 3 once the
@@ -113,6 +123,9 @@ struct TVendaAberta {
   // payment "TROCA" in form 1 redeems it.
   std::string VoucherTroca;
   Currency ValorVoucherTroca;
+  // The discount or surcharge of the sale a supervisor authorised, recorded
+  // with the sale (COD_SUP_AUT).
+  TAutorizacaoDesconto AutorizacaoDesconto;
   // The document the sale was imported from. The fuel dispensings it took
   // are its items' (TItemVenda::Abastecimento), the exchange voucher it took
   // is VoucherTroca; the recovery rows keep all three.

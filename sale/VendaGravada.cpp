@@ -77,13 +77,14 @@ bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {
   return true;
 }
 
-void ReimprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
+void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::string& titulo,
+                  const std::string& numero) {
   TRelDocumento* documento = danfe.PreparedReport();
   if (!documento) throw ERelatorio("O cupom " + numero + " não tem o que imprimir");
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarProgresso = false;
-  opcoes.NomeDocumento = "Reimpressão " + numero;
-  ImprimeRelatorio(*documento, opcoes, "Reimpressao", numero);
+  opcoes.NomeDocumento = titulo;
+  ImprimeRelatorio(*documento, opcoes, tipo, numero);
 }
 
 bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero) {
@@ -103,6 +104,6 @@ bool ReimprimeComprovante(const std::string& chave, double data, const std::stri
   TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
   danfe.MostraPreview = false;
   danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");
-  ReimprimeDANFE(danfe, numero);
+  ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
   return true;
 }

@@ -32,8 +32,10 @@ struct TComprovanteGravado {
 // a message, keeping who authorised it. True when it was cancelled now.
 bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor);
 
-// Prints the prepared DANFE again where the till's reports go.
-void ReimprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& numero);
+// Prints the DANFE of the loaded document where the till's reports go (a
+// queue, or a PDF in the till's folder named by the kind and number).
+void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::string& titulo,
+                  const std::string& numero);
 
 // Prints a receipt sale again from its XML (the file in CHAVE_NFCE, else
 // the receipts folder's file of that key under the sale's date) with the

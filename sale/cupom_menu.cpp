@@ -319,9 +319,16 @@ void TfrmCupom_Menu::btnImprimirClick() {
   relatorio.SetVariavelTexto("acrescimos", Moeda(totais.Acrescimos));
   relatorio.SetVariavelTexto("total", Moeda(totais.Total));
   if (!relatorio.Preparar()) return;
-  TRelOpcoesImpressao opcoes;
-  opcoes.MostrarDialogo = false;
-  opcoes.NomeDocumento = "Relatório de Vendas";
-  ImprimeRelatorio(relatorio.Documento(), opcoes, "Vendas",
-                   FormatDateTime("yyyymmdd", inicio) + "-" + FormatDateTime("yyyymmdd", fim));
+  // Seen first; printed from the preview where the till's reports go.
+  TRelOpcoesVisualizacao vista;
+  vista.Titulo = "Relatório de Vendas";
+  vista.Zoom = TRelZoom::LarguraPagina;
+  vista.Impressao.NomeDocumento = vista.Titulo;
+  vista.Imprimir = [&] {
+    Application::Protect([&] {
+      ImprimeRelatorio(relatorio.Documento(), vista.Impressao, "Vendas",
+                       FormatDateTime("yyyymmdd", inicio) + "-" + FormatDateTime("yyyymmdd", fim));
+    });
+  };
+  relatorio.Documento().Visualizar(vista);
 }

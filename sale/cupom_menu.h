@@ -2,8 +2,8 @@
 // period (receipt sales belong to the receipts manager, and a till whose
 // period holds only those is told so instead of an empty list), filtered by
 // situation and operator, cancelled ones in red and the others in green,
-// tells who authorised a cancellation, and prints the "Relatório de Vendas"
-// of the list where the till's reports go.
+// tells who authorised a cancellation, and previews the "Relatório de
+// Vendas" of the list, printed from there where the till's reports go.
 #pragma once
 
 #include <QColor>

@@ -958,6 +958,9 @@ bool TfrmVenda::PrepararNFCE() {
   bool repete = true;
   TVexoNFe& nfe = NFCe();
   FChavePendente.clear();
+  // A send that could not reach the authority: the next pass issues the
+  // same number in contingency, as after a failed status query.
+  bool semConexao = false;
   // A send that ends without an authorisation is tried again with the same
   // number, a few times only.
   for (int passe = 0; repete && passe < 4; ++passe) {
@@ -987,7 +990,7 @@ bool TfrmVenda::PrepararNFCE() {
       grid->viewport()->update();
       if (Now() >= dt_tempo_contingencia) bforca_contingencia = false;
 
-      bool offline = bforca_contingencia || !FChavePendente.empty();
+      bool offline = bforca_contingencia || !FChavePendente.empty() || semConexao;
       if (!offline) {
         try {
           offline = !StatusSefaz.EmOperacao(nfe);
@@ -996,6 +999,7 @@ bool TfrmVenda::PrepararNFCE() {
           LogDisplay(e.what());
           AvisaRecusaDaSefaz(e.what());
         }
+        MostraStatusSefaz(!offline);
       }
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
       if (offline) {
@@ -1018,16 +1022,15 @@ bool TfrmVenda::PrepararNFCE() {
         Venda.Documento.Contingencia = true;
         Venda.Documento.Autorizada = false;
         repete = false;
-        lbModo->setText("MODO CONTINGENCIA");
-        lbModo->setStyleSheet("color: red;");
         bforca_contingencia = true;
         if (janela) AbreJanelaContingencia();
       } else {
-        const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
         nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
         nota.GerarXML();
         nota.Assinar();
         nota.Validar();
+        // Named by its key, which the document has once it is built.
+        const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
         if (ConfereDuplicidadeChave()) {
           if (nfe.WebServices().Consulta.cStat == 100)
             throw EDuplicidadeNFCe("Duplicidade de NFC-e com Correção: '" + nfe.WebServices().Consulta.NFeChave() + "'");
@@ -1044,12 +1047,19 @@ bool TfrmVenda::PrepararNFCE() {
             StatusSefaz.Esquece();
             PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
             throw;
-          } catch (const std::exception&) {
+          } catch (const std::exception& e) {
             // The authority answered (a refusal) or never got it: no
             // document of this number exists.
             StatusSefaz.Esquece();
             DocumentoVenda::Desfeito();
-            throw;
+            if (nfe.WebServices().Enviar.PedidoEnviado()) throw;
+            try {
+              LogPDV("NFC-e " + IntToStr(Venda.Documento.Numero) +
+                     " não enviada, sem conexão com a SEFAZ; emitida em contingência: " + e.what());
+            } catch (const std::exception&) {
+            }
+            semConexao = true;
+            continue;
           }
           PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
           if (enviado && nota.Confirmada() && nfe.WebServices().Enviar.cStat == 100) {
@@ -1220,7 +1230,6 @@ bool TfrmVenda::PreparaComprovante() {
 
 void TfrmVenda::btnmodocontingenciaClick() {
   bforca_contingencia = true;
-  lbModo->setText("EM CONTINGENCIA");
-  lbModo->setStyleSheet("color: red;");
+  MostraModo("EM CONTINGENCIA", "red");
   dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;
 }

@@ -288,7 +288,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     return;
   }
   MenCaption("Aguarde tentando cancelamento da NFCe");
-  const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
+  const TCancelamentoNFCe r = CancelaNFCe(l.CHAVE_NFCE, arquivo, justificativa);
   if (!r.Erro.empty()) {
     KDialog(TextoDaFalha(r), "NFCe - Código Erro: 000005", tdtErro, false, 0);
     MenCaption("");
@@ -308,7 +308,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
         LogPDV("Cópia para a web: " + std::string(e.what()));
       }
     try {
-      ImprimeCancelamento(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+      ImprimeCancelamento(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
     } catch (const std::exception& e) {
       LogPDV("Relatório de cancelamento: " + std::string(e.what()));
     }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sale/PreVenda.h"
+#include "sale/PreVendasRetaguarda.h"
 
 class QAction;
 class QLabel;

@@ -393,10 +393,16 @@ void TfrmVenda::MontaComandos() {
   comando(pop_principal, "Sangria", QKeySequence(CTRL | Qt::Key_R), &TfrmVenda::Sangria1Click);
   comando(pop_principal, "Alterar Usuário", QKeySequence(CTRL | Qt::Key_O), &TfrmVenda::rocarOperador1Click);
   comando(pop_principal, "Modo Administrativo", QKeySequence(CTRL | Qt::Key_T), &TfrmVenda::EFModoAdministrativo1Click);
-  // Its key is the dispensings list's.
-  comando(pop_principal, "Abastecimento", QKeySequence(), &TfrmVenda::Abastecimento1Click);
+  // An entry whose key an earlier entry holds shows it without taking it.
+  auto sombreada = [](QAction* a, const QKeySequence& tecla) {
+    a->setText(a->text() + '\t' + tecla.toString(QKeySequence::NativeText));
+  };
+  // Its Ctrl+A belongs to "Abastecimentos".
+  sombreada(comando(pop_principal, "Abastecimento", QKeySequence(), &TfrmVenda::Abastecimento1Click),
+            QKeySequence(CTRL | Qt::Key_A));
   // Its Ctrl+C belongs to "Comandas", the first entry with that key.
-  comando(pop_principal, "Cancelamento", QKeySequence(), &TfrmVenda::EFCancelamento1Click);
+  sombreada(comando(pop_principal, "Cancelamento", QKeySequence(), &TfrmVenda::EFCancelamento1Click),
+            QKeySequence(CTRL | Qt::Key_C));
   comando(pop_principal, "Retornar", Qt::Key_Escape, &TfrmVenda::Retornar1Click);
   comando(pop_principal, "Sair", Qt::Key_F11, &TfrmVenda::Sair1Click);
   comando(pop_principal, "Troca Impressão", QKeySequence(CTRL | Qt::Key_F8), &TfrmVenda::trocaImpressaoClick);
@@ -468,7 +474,7 @@ QAction* TfrmVenda::Comando(const QString& legenda) const {
   for (QMenu* m : {pop_principal, pop_fechamento})
     if (m == FMenuAtivo || !FMenuAtivo)
       for (QAction* a : m->actions())
-        if (a->text() == legenda && (m == FMenuAtivo || !FMenuAtivo)) return a;
+        if (a->text().section('\t', 0, 0) == legenda && (m == FMenuAtivo || !FMenuAtivo)) return a;
   return nullptr;
 }
 
@@ -789,6 +795,8 @@ void TfrmVenda::FormCreate() {
   // Service orders are charged only on the tills the settings allow.
   bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
   Menu_os->setVisible(bPermite_OS);
+  // And the quotes' DAV printed from their list.
+  bPermite_DAV_ECF = ConfiguracaoLocal::Ler("Retaguarda", "ImprimeDAV", "0") == "1";
   if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();
@@ -826,13 +834,22 @@ bool TfrmVenda::CarregaLista(QComboBox* cb) {
   return cb->count() > 0;
 }
 
+void TfrmVenda::MostraModo(const char* texto, const char* cor) {
+  lbModo->setText(texto);
+  lbModo->setStyleSheet(QString("color: %1;").arg(cor));
+}
+
+void TfrmVenda::MostraStatusSefaz(bool emOperacao) {
+  if (emOperacao)
+    MostraModo("SEFAZ ONLINE", "#19c23a");
+  else
+    MostraModo("SEFAZ OFFLINE", "red");
+}
+
+bool EmiteDocumentoFiscal() { return ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante; }
+
 void TfrmVenda::ModoDocumento() {
-  auto status = [this](const char* texto, const char* cor) {
-    lbModo->setText(texto);
-    lbModo->setStyleSheet(QString("color: %1;").arg(cor));
-  };
-  const int nao_fiscal = ParametrosCaixa.ATIVA_N_FISCAL;
-  if (nao_fiscal != nfce_ou_comprovante) {
+  if (!EmiteDocumentoFiscal()) {
     Venda.Documento.Contingencia = true;
     frmmodulo->ConfigurarNFCe();
     lbModo->clear();
@@ -845,23 +862,20 @@ void TfrmVenda::ModoDocumento() {
       // The SAT's session opened (a second opening of the screen keeps it).
       if (!frmmodulo->VexoSAT->Inicializado()) frmmodulo->VexoSAT->SetInicializado(true);
       if (frmmodulo->VexoSAT->Inicializado())
-        status("S@T ONLINE", "#19c23a");
+        MostraModo("S@T ONLINE", "#19c23a");
       else
-        status("S@T OFFLINE", "red");
+        MostraModo("S@T OFFLINE", "red");
     } else {
       frmmodulo->ConfigurarNFCe();
       TVexoNFe& nfe = *frmmodulo->VEXONFCe;
       nfe.WebServices().StatusServico.Executar();
       StatusSefaz.Registra(nfe, nfe.WebServices().StatusServico.cStat);
-      if (nfe.WebServices().StatusServico.cStat == 107)
-        status("SEFAZ ONLINE", "#19c23a");
-      else
-        status("SEFAZ OFFLINE", "red");
+      MostraStatusSefaz(nfe.WebServices().StatusServico.cStat == 107);
     }
   } catch (const std::exception& e) {
     Venda.Documento.Contingencia = false;
     Venda.Documento.Autorizada = false;
-    status("SEFAZ OFFLINE", "red");
+    MostraStatusSefaz(false);
     LogDisplay(e.what());
     AvisaRecusaDaSefaz(e.what());
   }
@@ -937,9 +951,7 @@ void TfrmVenda::FormShow() {
       const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
       if (validade < Now())
         KDialog("ATENÇÃO! O Certificado Digital EXPIROU. Favor renovar.", "Aviso", tdtInfo, false, 8);
-      else if (ParametrosCaixa.ATIVA_N_FISCAL ==
-                   nfce_ou_comprovante &&
-               dias <= 15)
+      else if (EmiteDocumentoFiscal() && dias <= 15)
         KDialog("ATENÇÃO! O Certificado Digital irá expirar em " + IntToStr(dias) + " dias. Favor renovar.", "Aviso",
                 tdtInfo, false, 8);
     }
@@ -973,7 +985,9 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
   const std::string linhas[] = {
       FormatDateTime("dd/mm/yyyy", dData_Sistema) + "  " + FormatDateTime("hh:nn:ss", hora) +
           "                         COO: " + Zerar(numero, 6),
-      std::string(62, '-'), "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>",
+      std::string(62, '-'),
+      EmiteDocumentoFiscal() ? "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>"
+                             : "<B><FONT size=\"12\">           CUPOM NÃO FISCAL</FONT></B>",
       bExibir_Estoque_Venda ? "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ESTQ"
                             : "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ",
       std::string(62, '-')};
@@ -1131,13 +1145,11 @@ void TfrmVenda::RecuperaVenda() {
                      "Data: " + FormatDateTime("dd/mm/yyyy", temp.FieldByName("data").AsDateTime()) + "\r" +
                      "Hora: " + FormatDateTime("hh:nn:ss", temp.FieldByName("hora").AsDateTime()) + "\r" +
                      "Deseja prosseguir com o seu fechamento?",
-                 "Atenção", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso);
-  if (resposta == TRespostaMensagem::rmSim) {
-    Imprime_display("INFORME O PRODUTO...", clWhite);
-    FocoCodigo();
-  } else {
-    CancelaVendaAberta();
-  }
+                 "Atenção", TBotoesMensagem::bmSimOuNao, TIconeMensagem::imAviso);
+  Imprime_display("INFORME O PRODUTO...", clWhite);
+  FocoCodigo();
+  // Giving the sale up is a cancellation, authorised as F4's is.
+  if (resposta == TRespostaMensagem::rmNao) CancelarCupom1Click();
   if (bTEF) IntegracaoTEF().CancelarVendaTef();
 }
 

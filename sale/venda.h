@@ -86,6 +86,7 @@ struct TCupomVenda {
   int Cancelado = 0;
   bool ComConsumidor = true;  // the consumer's CPF and name (null without)
   int Vendedor = 0;
+  int Supervisor = 0;  // who authorised its discount or surcharge (COD_SUP_AUT)
   TClienteVenda Cliente;
   // The document issued with the sale: its number and series, and its key,
   // protocol and state when it has a kind (all null when not given).
@@ -336,6 +337,9 @@ public:
   // TfrmMeios_Pagamento.
   void Cupons1Click();
   void MeiosdePagamento1Click();
+  // The open dialog for a text file to sign; no menu entry runs it, and the
+  // file chosen is not used.
+  void Assinararquivo1Click();
   void CaixaIndisponvel1Click();
   void ImprimirdadosclienteClick();
   void AcionaGaveta1Click();
@@ -471,6 +475,8 @@ public:
   TEditNumerico* ed_total_pagar;
   TEditNumerico* ed_totalizador;
   TEditNumerico* ed_troco;
+  QLabel* lb_troco = nullptr;         // "TROCO:", or "FALTA:" while money is still due
+  TEditNumerico* ed_falta = nullptr;  // what is missing, in the change's place
   QPushButton* bt_confirmar_fechamento;
   QPushButton* bt_cancelar_fechamento;
   QPushButton* btncancelartef;
@@ -487,7 +493,9 @@ public:
   QMenu* pop_principal;
   QMenu* pop_fechamento;
   QAction* Oramento1;
-  QAction* Menu_os;  // shown only where service orders are allowed (bPermite_OS)
+  // Shown only where service orders are allowed (bPermite_OS), and gone once
+  // the fuel panel is.
+  QAction* Menu_os;
   QTimer* timer_balanca;
   QTimer* TimerTroco;
   QTimer* tmrHoraAtual;
@@ -498,7 +506,8 @@ public:
   // The form's general query.
   TQuery query;
 
-  // The command set in force (null: none) and the action of a menu entry by caption.
+  // The command set in force (null: none) and the action of a menu entry by
+  // caption (without the key it shows).
   QMenu* MenuAtivo() const { return FMenuAtivo; }
   void SetMenuAtivo(QMenu* menu);
   QAction* Comando(const QString& legenda) const;
@@ -519,6 +528,11 @@ private:
   void MostraLogo();
   void AtualizaCarga();
   void ModoDocumento();
+  // The mode label (lbModo): a text in a colour; the service status; how
+  // the last NFC-e was issued.
+  void MostraModo(const char* texto, const char* cor);
+  void MostraStatusSefaz(bool emOperacao);
+  void MostraModoDoDocumento();
   void CancelaVendaAberta();
   void MontaNumeroCupom();
   void MontaVoucherTroca();
@@ -560,6 +574,9 @@ private:
   void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
   void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
+  // The loaded document's PDF in that folder: an NFC-e named by its key, a
+  // receipt as its XML.
+  void GravaPDFDocumento(const TDocumentoVenda& doc, const std::string& pasta);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
   double ValorForma(int forma) const;
@@ -594,6 +611,8 @@ private:
   bool EncontraItem(const std::string& numero, bool& segundaLinha);
   int LinhaSelecionada() const;
   void RecalculaPainel();
+  // Back on the payment panel from the password panel: its keys and form 1.
+  void VoltaAoPainel();
   // What the cashier typed or chose in a field of the panel, into the
   // payment (nothing while the panel is being drawn).
   void PagamentoDigitado(QObject* campo);
@@ -604,6 +623,8 @@ private:
   QComboBox* CbParcela(int forma) const;
   void ProximaForma(int forma);
   void AtualizaTroco();
+  void MostraTroco();
+  QWidget* DestinoDaVolta(QObject* campo) const;
   bool VoltaFoco(QObject* deixado);
   bool CarregaLista(QComboBox* cb);
 
@@ -630,9 +651,16 @@ inline TfrmVenda* frmVenda = nullptr;
 // modally and freed.
 void MostraTelaVenda(QWidget* dono);
 
+// The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
+// the instance's mode), not only non-fiscal receipts.
+bool EmiteDocumentoFiscal();
+
 // What the cashier reads when a confirmation could not record the sale: what
 // happened and what to do, from the failure's own text (logged as it is).
 std::string MensagemVendaNaoGravada(const std::string& causa);
+// The same when the payment could not be kept before the document: nothing
+// was issued and the cards were undone.
+std::string MensagemVendaNaoConcluida(const std::string& causa);
 
 // While it lives, the till's database waits about a second for another
 // program's lock instead of the usual ten (the sale's records are tried

@@ -78,14 +78,13 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
   BlockInput(true);
   const std::string numero = IntToStr(static_cast<int64_t>(ed_cancelar_item->Value()));
   bool segunda = false;
+  // A refusal stays on the line while the number is typed again.
   if (!EncontraItem(numero, segunda)) {
     Imprime_display("ITEM NÃO ENCONTRADO!", clRed);
     Pausa(1000);
-    Imprime_display("CANCELAR ITEM...", clWhite);
   } else if (segunda) {
     Imprime_display("ITEM JÁ CANCELADO!", clRed);
     Pausa(1000);
-    Imprime_display("CANCELAR ITEM...", clWhite);
     grid->SelecionaUltima();
   } else {
     const TItemVenda& l = Venda.Itens[LinhaSelecionada()];
@@ -206,14 +205,13 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     BlockInput(true);
     const std::string numero = IntToStr(static_cast<int64_t>(ed_desc_acres_item->Value()));
     bool segunda = false;
+    // A refusal stays on the line while the number is typed again.
     if (!EncontraItem(numero, segunda)) {
       Imprime_display("ITEM NÃO ENCONTRADO!", clRed);
       Pausa(1000);
-      Imprime_display("DESCONTO EM ITEM...", clWhite);
     } else if (segunda) {
       Imprime_display("ITEM JÁ COM DESCONTO!", clRed);
       Pausa(1000);
-      Imprime_display("DESCONTO EM ITEM...", clWhite);
       grid->SelecionaUltima();
     } else {
       Imprime_display("Desconto: " + Zerar(numero, 3) + " " +
@@ -244,7 +242,6 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   if (desconto < 0 || Arredonda(desconto) >= Arredonda(total)) {
     Imprime_display("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!", clRed);
     Pausa(1500);
-    Imprime_display("DESCONTO EM ITEM...", clWhite);
     ed_desc_acres_item->setFocus();
     ed_desc_acres_item->selectAll();
     return;
@@ -332,9 +329,10 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     FechaPainel(pn_cancelar_item);
     Imprime_display("INFORME O PRODUTO...", clWhite);
     if (titulo == "Desc/Acresc Cupom") {
+      // The sale goes on without the discount, on the payment panel.
       Venda.Pagamento.DescAcre = 0;
       RecalculaPainel();
-      cb_forma1->setFocus();
+      VoltaAoPainel();
     } else {
       FocoCodigo();
     }
@@ -358,18 +356,23 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     } else if (titulo == "Desc/Acresc") {
       AbrePainelDesconto();
     } else if (titulo == "Desc/Acresc Cupom") {
+      // The discount as it was typed, authorised once, and who did it.
+      Venda.AutorizacaoDesconto = {Venda.Pagamento.Modo, Venda.Pagamento.DescAcre, iCodSuper};
+      RecalculaPainel();
       grid->viewport()->update();
-      cb_forma1->setFocus();
+      VoltaAoPainel();
     }
     return;
   }
-  if (titulo == "Desc/Acresc Cupom") {
-    Venda.Pagamento.DescAcre = 0;
-    RecalculaPainel();
-  }
+  // Refused: the password is asked again (a discount of the sale stays
+  // waiting for it; Esc gives it up), and the refusal stays on the line.
   Imprime_display("NÃO AUTORIZADO!", clRed);
   Pausa(1500);
-  Imprime_display_anterior();
   ed_senha->clear();
   ed_senha->setFocus();
+}
+
+void TfrmVenda::VoltaAoPainel() {
+  SetMenuAtivo(pop_fechamento);
+  cb_forma1->setFocus();
 }

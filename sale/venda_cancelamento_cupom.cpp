@@ -39,9 +39,10 @@ void Registra(const std::string& texto) {
 
 // The cancellation report; a printer that fails does not undo what was
 // cancelled.
-void Relatorio(const std::string& numero, const std::string& chave, const std::string& protocolo, double valor) {
+void Relatorio(const std::string& titulo, const std::string& numero, const std::string& chave,
+               const std::string& protocolo, double valor) {
   try {
-    ImprimeCancelamento(numero, chave, protocolo, valor);
+    ImprimeCancelamento(titulo, numero, chave, protocolo, valor);
   } catch (const std::exception& e) {
     Registra("Relatório de cancelamento da venda " + numero + ": " + e.what());
   }
@@ -263,7 +264,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   }
 
   bool cancelado = false;
-  int codSupervisor = iCodSuper;
+  const int codSupervisor = iCodSuper;
   if (offline == 2) {
     // A non-fiscal receipt: the sale is cancelled here.
     if (bWeb) try {
@@ -271,7 +272,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       } catch (const std::exception& e) {
         Registra("Cópia para a web: " + std::string(e.what()));
       }
-    Relatorio(numeroVenda, "Sem Chave", "Sem Protocolo", valor);
+    Relatorio(TITULO_CUPOM_NAO_FISCAL_CANCELADO, numeroVenda, "Sem Chave", "Sem Protocolo", valor);
     cancelado = true;
   } else if (e_sat) {
     TVexoSAT& sat = *frmmodulo->VexoSAT;
@@ -295,7 +296,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     }
   } else if (protocolo.empty()) {
     // An NFC-e the authority never authorised.
-    Relatorio(numeroVenda, "Sem Chave", "Sem Protocolo", valor);
+    Relatorio(TITULO_CUPOM_FISCAL_CANCELADO, numeroVenda, "Sem Chave", "Sem Protocolo", valor);
     cancelado = true;
   } else if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S") {
     BlockInput(false);
@@ -320,7 +321,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       return false;
     }
     Imprime_display("Aguarde tentando cancelamento da NFCe", clYellow);
-    const TCancelamentoNFCe r = CancelaNFCe(arquivo, justificativa);
+    const TCancelamentoNFCe r = CancelaNFCe(chave, arquivo, justificativa);
     if (!r.Erro.empty()) {
       KDialog(TextoDaFalha(r), "NFCe", tdtErro, false, 0);
       Imprime_display("Erro no cancelamento da NFCe", clRed);
@@ -328,14 +329,13 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     } else {
       // Registered by the authority: the sale is cancelled, whatever a
-      // lagging query said (CancelaNFCe logged it).
+      // lagging query said (CancelaNFCe logged it), with who authorised it.
       TQuery nfce(&c,
                   "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
                   "Where CODIGO=:CODIGO");
-      nfce.ParamByName("COD").SetInteger(0);
+      nfce.ParamByName("COD").SetInteger(codSupervisor);
       nfce.ParamByName("CODIGO").SetString(codigo);
       nfce.ExecSQL();
-      codSupervisor = 0;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (bWeb) try {
           frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
@@ -344,7 +344,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
           Registra("Cópia para a web: " + std::string(e.what()));
         }
       try {
-        Relatorio(IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+        Relatorio(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
       } catch (const std::exception& e) {
         Registra("Relatório de cancelamento: " + std::string(e.what()));
       }
@@ -419,7 +419,7 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
     danfe.MostraPreview = false;
     danfe.ImprimeItens = false;
     try {
-      ReimprimeDANFE(danfe, numero);
+      ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
     } catch (...) {
       danfe.ImprimeItens = true;
       throw;

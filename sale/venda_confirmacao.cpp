@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <random>
 
 #include "app/Aplicacao.h"
@@ -39,6 +40,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
+#include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
@@ -54,6 +56,51 @@ void Registra(const std::string& texto) {
 }
 
 void Passo(const char* passo) { PassoDaVenda(passo); }
+
+// The card approvals an attempt of the sale left pending are undone.
+void DesfazCartoesPendentes() {
+  try {
+    if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+  } catch (const std::exception& e) {
+    Registra("CancelarVendaTef: " + std::string(e.what()));
+  }
+}
+
+// A step on the till's database, tried three times within a few seconds (a
+// database another program holds is waited for briefly); false, with the
+// last failure's cause (logged), when no try succeeded.
+bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa) {
+  TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+  for (int tentativa = 1; tentativa <= 3; ++tentativa) {
+    try {
+      passo();
+      return true;
+    } catch (const std::exception& e) {
+      causa = e.what();
+      Registra(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
+      if (tentativa < 3) Pausa(300);
+    }
+  }
+  return false;
+}
+
+// What failed on the till's database and what the cashier does about it.
+struct TFalhaBanco {
+  std::string Oque, Fazer;
+};
+
+TFalhaBanco FalhaBanco(const std::string& causa) {
+  const std::string c = LowerCase(causa);
+  const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
+  if (tem("locked") || tem("busy"))
+    return {"O banco de dados do caixa está em uso por outro programa.",
+            "Aguarde ou feche o outro programa e confirme a venda novamente."};
+  if (tem("full")) return {"O disco do caixa está cheio.", "Libere espaço no disco e confirme a venda novamente."};
+  if (tem("readonly") || tem("read-only") || tem("read only"))
+    return {"O banco de dados do caixa não pode ser gravado (somente leitura).",
+            "Verifique a permissão de gravação do banco de dados e confirme a venda novamente."};
+  return {"Houve um erro ao concluir a venda.", "Confirme a venda novamente; se persistir, chame o suporte."};
+}
 
 // The XML file of a document as the recovery row keeps it.
 std::string ArquivoDocumento(const TDocumentoVenda& doc) {
@@ -119,6 +166,9 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // A second press while a confirmation runs (its questions let events in)
   // starts nothing.
   if (FConfirmando) return;
+  // A discount that waits for the supervisor's password is not confirmed
+  // past it (with the mouse).
+  if (pn_senha_cancelar->isVisible()) return;
   FConfirmando = true;
   BlockInput(true);
   ED_FOCUS->setFocus();
@@ -177,11 +227,7 @@ void TfrmVenda::Confirma() {
     if (!PagaCartoes()) return;
   } catch (const std::exception& e) {
     // The card routine's approved transactions are undone with the sale's.
-    try {
-      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
-    } catch (const std::exception& erro) {
-      Registra("CancelarVendaTef: " + std::string(erro.what()));
-    }
+    DesfazCartoesPendentes();
     bt_confirmar_fechamento->setEnabled(true);
     bt_confirmar_fechamento->setFocus();
     BlockInput(false);
@@ -189,7 +235,21 @@ void TfrmVenda::Confirma() {
             tdtErro, false, 0);
     return;
   }
-  GravaPainelTemp();
+  std::string causa;
+  if (!TentaNoBanco("Pagamento da venda " + sNumero_Venda, [this] { GravaPainelTemp(); }, causa)) {
+    // Nothing of this attempt was kept: its cards are undone, and the sale
+    // stays open on the payment panel.
+    DesfazCartoesPendentes();
+    sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+    Imprime_display("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", clRed);
+    bt_confirmar_fechamento->setEnabled(true);
+    bt_confirmar_fechamento->setFocus();
+    BlockInput(false);
+    if (!bModuloExterno)
+      MessageBox(MensagemVendaNaoConcluida(causa), "Venda não concluída", TBotoesMensagem::bmOk,
+                 TIconeMensagem::imErro);
+    return;
+  }
   if (!EmiteDocumento()) return;
   Conclui();
 }
@@ -297,7 +357,8 @@ void TfrmVenda::GravaPainelTemp() {
     TQuery painel(&c,
                   "update cupom_temp set DOC_ETAPA = 0, TEF = :tef, DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, "
                   "VALOR_DESCONTO = :desconto, VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, "
-                  "VALOR_TROCO = :troco, COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+                  "VALOR_TROCO = :troco, COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
+                  "COD_SUP_AUT = :supervisor");
     painel.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
     painel.ParamByName("desc_acre").SetFloat(p.DescAcre);
     painel.ParamByName("tipo").SetInteger(p.Modo);
@@ -309,6 +370,7 @@ void TfrmVenda::GravaPainelTemp() {
     painel.ParamByName("cliente").SetString(Venda.Cliente.Codigo);
     painel.ParamByName("cpf").SetString(Venda.Cliente.ConsumidorCPF);
     painel.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(Venda.Cliente.ConsumidorNome).substr(0, 40)));
+    painel.ParamByName("supervisor").SetInteger(Venda.AutorizacaoDesconto.Supervisor);
     painel.ExecSQL();
     c.Commit();
   } catch (...) {
@@ -331,6 +393,7 @@ void TfrmVenda::RestauraPainel() {
   p.TotalPagar = temp.FieldByName("VALOR_TOTAL").AsFloat();
   p.Totalizador = temp.FieldByName("VALOR_PAGO").AsFloat();
   p.Troco = temp.FieldByName("VALOR_TROCO").AsFloat();
+  Venda.AutorizacaoDesconto = {p.Modo, p.DescAcre, static_cast<int>(temp.FieldByName("COD_SUP_AUT").AsInteger())};
   Venda.rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
   Venda.rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
   TClienteVenda& cli = Venda.Cliente;
@@ -360,11 +423,7 @@ void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) 
   // A document that may exist stays noted: the next attempt asks the
   // authority or the SAT first.
   if (!(doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"))) DocumentoVenda::Desfeito();
-  if (desfazCartoes) try {
-      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
-    } catch (const std::exception& e) {
-      Registra("CancelarVendaTef: " + std::string(e.what()));
-    }
+  if (desfazCartoes) DesfazCartoesPendentes();
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
   BlockInput(false);
@@ -385,11 +444,7 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
     Registra(mensagem);
   else
     ShowMessage("Essa ação gerou o erro:\r\n" + mensagem);
-  if (cancelaCartoes) try {
-      if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
-    } catch (const std::exception& e) {
-      Registra("CancelarVendaTef: " + std::string(e.what()));
-    }
+  if (cancelaCartoes) DesfazCartoesPendentes();
   if (guardado) {
     bt_confirmar_fechamento->setEnabled(true);
     bt_confirmar_fechamento->setFocus();
@@ -405,7 +460,7 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
 bool TfrmVenda::EmiteDocumento() {
   // 8. One document per sale: the receipt when the till's mode or the
   // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
-  bool comprovante = ParametrosCaixa.ATIVA_N_FISCAL != nfce_ou_comprovante;
+  bool comprovante = !EmiteDocumentoFiscal();
   if (ParametrosCaixa.NFCE_SAT == 1) e_sat = true;
   if (ParametrosCaixa.PERGUNTAR_NFCE == 0) {
     BlockInput(false);
@@ -460,6 +515,7 @@ bool TfrmVenda::EmiteNFCe() {
   if (ok && DocumentoVenda::Ler().Etapa >= 2) {
     // The authority had authorised it although its answer never came: the
     // query recorded it.
+    MostraModoDoDocumento();
     FDocumentoRecuperado = true;
     Passo(PASSO_DOCUMENTO_EMITIDO);
     return true;
@@ -485,6 +541,7 @@ bool TfrmVenda::EmiteNFCe() {
       return false;
     }
   }
+  MostraModoDoDocumento();
   Imprime_display("          AGUARDE...  GRAVANDO NFC-E NO BANCO", clWhite);
   grid->viewport()->update();
   if (Venda.Documento.Autorizada || Venda.Documento.Contingencia) {
@@ -505,6 +562,14 @@ bool TfrmVenda::EmiteNFCe() {
     DocumentoEmitido(doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? FChavePendente : "");
   }
   return true;
+}
+
+// The mode label says how the last NFC-e was issued.
+void TfrmVenda::MostraModoDoDocumento() {
+  if (Venda.Documento.Contingencia)
+    MostraModo("MODO CONTINGENCIA", "red");
+  else if (Venda.Documento.Autorizada)
+    MostraStatusSefaz(true);
 }
 
 bool TfrmVenda::EmiteCFe() {
@@ -665,36 +730,53 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     ~TTrocoDaVenda() { Danfe.vTroco = Currency(); }
   } troco{danfe};
   danfe.vTroco = Venda.Pagamento.Troco;
-  ImprimeCopias(danfe.MostraPreview, [&] { nfe.NotasFiscais().Imprimir(); },
-                [&] { nfe.NotasFiscais().ImprimirResumido(); });
+  // The PDF first: a printer that fails leaves it written.
+  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) GravaPDFDocumento(doc, ParametrosCaixa.NFCE_PASTA_PDF);
+  // A file port (or a device) gets the receipt as a PDF in the till's PDF
+  // folder, as every other printout; a print queue prints it.
+  const bool naFila = !TRelDocumento::FilaDaPorta(sPortaNaoFiscal).empty();
+  bool emPDF = false;
+  auto imprime = [&](bool resumido) {
+    if (naFila || danfe.MostraPreview) {
+      resumido ? nfe.NotasFiscais().ImprimirResumido() : nfe.NotasFiscais().Imprimir();
+    } else if (!emPDF) {
+      const bool comprovante = doc.Tipo == "C";
+      const std::string numero = comprovante ? sNumero_Venda : IntToStr(doc.NFCeNum);
+      ImprimeDANFE(danfe, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
+                   numero);
+      emPDF = true;
+    }
+  };
+  ImprimeCopias(danfe.MostraPreview, [&] { imprime(false); }, [&] { imprime(true); });
   BlockInput(true);
-  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) {
-    danfe.SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
-    nfe.NotasFiscais().ImprimirPDF();
-  }
+}
+
+void TfrmVenda::GravaPDFDocumento(const TDocumentoVenda& doc, const std::string& pasta) {
+  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  danfe.SetPathPDF(pasta);
+  frmmodulo->VEXONFCe->NotasFiscais().ImprimirPDF();
+  if (doc.Tipo != "C" || danfe.ArquivoPDF().empty()) return;
+  // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
+  // number), not by the key of its unsigned document.
+  const std::string arquivo = PathWithDelim(ExtractFilePath(danfe.ArquivoPDF())) +
+                              ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
+  std::error_code erro;
+  std::filesystem::rename(danfe.ArquivoPDF(), arquivo, erro);
+  if (erro) throw Exception("Não foi possível gravar o PDF " + arquivo + ": " + erro.message());
 }
 
 // ============================================================ closing the sale
 
 std::string MensagemVendaNaoGravada(const std::string& causa) {
-  const std::string c = LowerCase(causa);
-  const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
-  std::string oque, fazer;
-  if (tem("locked") || tem("busy")) {
-    oque = "O banco de dados do caixa está em uso por outro programa.";
-    fazer = "Aguarde ou feche o outro programa e confirme a venda novamente.";
-  } else if (tem("full")) {
-    oque = "O disco do caixa está cheio.";
-    fazer = "Libere espaço no disco e confirme a venda novamente.";
-  } else if (tem("readonly") || tem("read-only") || tem("read only")) {
-    oque = "O banco de dados do caixa não pode ser gravado (somente leitura).";
-    fazer = "Verifique a permissão de gravação do banco de dados e confirme a venda novamente.";
-  } else {
-    oque = "Houve um erro ao concluir a venda.";
-    fazer = "Confirme a venda novamente; se persistir, chame o suporte.";
-  }
-  return "A VENDA NÃO FOI GRAVADA.\r" + oque + "\r" + fazer +
+  const TFalhaBanco f = FalhaBanco(causa);
+  return "A VENDA NÃO FOI GRAVADA.\r" + f.Oque + "\r" + f.Fazer +
          "\rO documento e os pagamentos da venda estão guardados e não serão repetidos.";
+}
+
+std::string MensagemVendaNaoConcluida(const std::string& causa) {
+  const TFalhaBanco f = FalhaBanco(causa);
+  return "A VENDA NÃO FOI CONCLUÍDA.\r" + f.Oque + "\r" + f.Fazer +
+         "\rNenhum documento foi emitido, e os cartões aprovados foram desfeitos.";
 }
 
 TEsperaCurtaBanco::TEsperaCurtaBanco(TConnection& c) : FConexao(c) {
@@ -722,28 +804,23 @@ void TfrmVenda::Conclui() {
   }
 
   // 14. The closing printout and the records, tried a few times within a
-  // few seconds: a database another program holds is waited for briefly.
-  bool gravado = false;
+  // few seconds.
+  bool gravado = false, desistiu = false;
   std::string causa;
-  {
-    TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-    for (int tentativa = 1; tentativa <= 3 && !gravado; ++tentativa) {
-      try {
-        if (!ImprimeFechamento()) return;
-        if (Venda.bFinalizado) {
-          Imprime_display("Aguarde!Finalizando Venda!", clWhite);
-          GravaVenda(frmmodulo->Conexao_pdv, Venda);
-          gravado = true;
-          Passo(PASSO_REGISTROS_GRAVADOS);
-        }
-      } catch (const std::exception& e) {
-        if (gravado) throw;
-        causa = e.what();
-        Registra("Erro na venda " + sNumero_Venda + " (tentativa " + IntToStr(tentativa) + "): " + causa);
-        if (tentativa < 3) Pausa(300);
-      }
-    }
-  }
+  TentaNoBanco("Erro na venda " + sNumero_Venda,
+               [&] {
+                 if (!ImprimeFechamento()) {
+                   desistiu = true;
+                   return;
+                 }
+                 if (!Venda.bFinalizado) return;
+                 Imprime_display("Aguarde!Finalizando Venda!", clWhite);
+                 GravaVenda(frmmodulo->Conexao_pdv, Venda);
+                 gravado = true;
+               },
+               causa);
+  if (desistiu) return;
+  if (gravado) Passo(PASSO_REGISTROS_GRAVADOS);
   if (!gravado) {
     // The sale stays open with its document: CONFIRMAR or the next start
     // finishes it.

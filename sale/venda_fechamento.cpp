@@ -111,9 +111,15 @@ void TfrmVenda::MontaFechamento() {
   ed_totalizador = edit("ed_totalizador", 290, 296, 290, true);
   rotulo("TOTAL A PAGAR:", 20, 344, 200);
   ed_total_pagar = edit("ed_total_pagar", 290, 340, 290, true);
-  rotulo("TROCO:", 20, 388, 200);
+  lb_troco = rotulo("TROCO:", 20, 388, 200);
+  lb_troco->setObjectName("lb_troco");
   ed_troco = edit("ed_troco", 290, 384, 290, true);
   ed_troco->setStyleSheet("color: white; background: #10233a;");
+  // While money is still due the place of the change shows what is missing.
+  ed_falta = edit("ed_falta", 290, 384, 290, true);
+  ed_falta->setStyleSheet("color: rgb(255,210,0); background: #10233a;");
+  ed_falta->hide();
+  connect(ed_troco, &QLineEdit::textChanged, this, [this] { MostraTroco(); });
 
   bt_confirmar_fechamento = new QPushButton("CONFIRMAR", pn_fechamento);
   bt_confirmar_fechamento->setObjectName("bt_confirmar_fechamento");
@@ -208,8 +214,6 @@ void TfrmVenda::MostraPagamento() {
   ed_total_pagar->SetValue(p.TotalPagar);
   ed_totalizador->SetValue(p.Totalizador);
   ed_troco->SetValue(p.Troco);
-  ed_troco->setStyleSheet(p.Troco <= 0 ? "color: white; background: #10233a;"
-                                       : "color: rgb(255,0,0); background: #10233a;");
   FMostrandoPagamento = false;
 }
 
@@ -223,6 +227,16 @@ void TfrmVenda::PagamentoDigitado(QObject* campo) {
     if (campo == EdForma(f)) forma.Valor = EdForma(f)->Value();
     if (campo == CbParcela(f) && CbParcela(f)->isVisible()) forma.Parcelas = CbParcela(f)->currentIndex() + 1;
   }
+}
+
+void TfrmVenda::MostraTroco() {
+  const double troco = ed_troco->Value();
+  ed_troco->setStyleSheet(troco <= 0 ? "color: white; background: #10233a;" : "color: rgb(255,0,0); background: #10233a;");
+  const bool falta = troco < 0;
+  lb_troco->setText(falta ? "FALTA:" : "TROCO:");
+  ed_falta->SetValue(falta ? -troco : 0);
+  ed_falta->setVisible(falta);
+  ed_troco->setVisible(!falta);
 }
 
 // ============================================================ opening
@@ -317,8 +331,13 @@ double TfrmVenda::CalculoDescontoPainel() {
   AtualizarTotaisDesc_Acres(Venda);
   const int modo = p.Modo;
   double pagar = Venda.rTotal_Venda;
-  if (valor > 0 && ModoPermitido(modo)) {
-    if (bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0 && !bModuloExterno) AbreSenha("Desc/Acresc Cupom");
+  const bool supervisor = bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0 && !bModuloExterno;
+  if (valor <= 0) Venda.AutorizacaoDesconto = {};
+  if (valor > 0 && ModoPermitido(modo) && supervisor && !Venda.AutorizacaoDesconto.Cobre(modo, valor)) {
+    // Applied once a supervisor authorises it; meanwhile the sale is shown
+    // without it.
+    AbreSenha("Desc/Acresc Cupom");
+  } else if (valor > 0 && ModoPermitido(modo)) {
     const double ajuste = Arredonda(modo == 0 || modo == 2 ? valor / 100 * Venda.rTotal_Venda : valor);
     if (modo == 0 || modo == 1) {
       Venda.rTotal_Desconto = Arredonda(Venda.rTotal_Desconto + ajuste);
@@ -493,34 +512,41 @@ void TfrmVenda::ed_formaExit(int forma) {
   if (proximo) Foca(proximo);
 }
 
-// Stepping back (F11): the field being left sends the focus back.
+// Stepping back (F11): where each field steps back to (none: the next one).
+QWidget* TfrmVenda::DestinoDaVolta(QObject* campo) const {
+  if (campo == ed_forma1 || campo == ed_forma2) return cb_forma1;
+  if (campo == cb_forma2) return ed_forma1;
+  if (campo == cb_forma3) return ed_forma2;
+  return nullptr;
+}
+
+// The field left by a step back does not run its exit handler.
 bool TfrmVenda::VoltaFoco(QObject* deixado) {
-  if (!bVolta_foco) return false;
-  QWidget* destino = nullptr;
-  if (deixado == ed_forma1 || deixado == ed_forma2) destino = cb_forma1;
-  if (deixado == cb_forma2) destino = ed_forma1;
-  if (deixado == cb_forma3) destino = ed_forma2;
-  if (!destino) return false;
+  if (!bVolta_foco || !DestinoDaVolta(deixado)) return false;
   bVolta_foco = false;
-  Foca(destino);
   return true;
 }
 
-// From CONFIRMAR the step back is to the last amount shown; elsewhere the
-// field left sends the focus back (VoltaFoco). The focus never ends on a
-// control the operator cannot see.
+// From CONFIRMAR the step back is to the last amount shown; from the other
+// fields straight to where the field steps back to (passing through the
+// next field would run its handlers). The focus never ends on a control
+// the operator cannot see.
 void TfrmVenda::Voltar1Click() {
-  if (focusWidget() == bt_confirmar_fechamento) {
+  QWidget* atual = focusWidget();
+  if (atual == bt_confirmar_fechamento) {
     for (int f = 3; f >= 1; --f)
       if (EdForma(f)->isVisible()) {
         Foca(EdForma(f));
         return;
       }
   }
-  bVolta_foco = true;
+  if (QWidget* destino = DestinoDaVolta(atual)) {
+    bVolta_foco = true;
+    destino->setFocus();
+    bVolta_foco = false;
+    return;
+  }
   focusNextChild();
-  if (!bVolta_foco) return;  // the field left sent the focus back
-  bVolta_foco = false;
   QWidget* foco = focusWidget();
   if (!foco || !foco->isVisible() || !pn_fechamento->isAncestorOf(foco)) Foca(cb_forma1);
 }

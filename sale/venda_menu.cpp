@@ -2,6 +2,7 @@
 // lookups, the customer and its report, the drawer, the document managers,
 // the till's cash screens, the TEF administrative menu, the sale-number
 // panel, the printer-kind switch and the logo.
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -115,6 +116,16 @@ void TfrmVenda::N4Click() {
 void TfrmVenda::Cupons1Click() { TfrmCupom_Menu::Executar(this); }
 
 void TfrmVenda::MeiosdePagamento1Click() { TfrmMeios_Pagamento::Executar(this); }
+
+void TfrmVenda::Assinararquivo1Click() {
+  QFileDialog dialogo(this, "Assinar arquivo");
+  dialogo.setObjectName("OpenDialog");
+  // Qt's own dialog: the dialog service shows it as any other form.
+  dialogo.setOption(QFileDialog::DontUseNativeDialog);
+  dialogo.setFileMode(QFileDialog::ExistingFile);
+  dialogo.setNameFilter("Arquivo Texto (*.txt)");
+  ShowModal(dialogo);
+}
 
 void TfrmVenda::CaixaIndisponvel1Click() {
   Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente");

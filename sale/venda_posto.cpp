@@ -64,9 +64,9 @@ void TfrmVenda::IniciaPosto() {
   while (!PN_POSTO->Inicia()) {
     if (MessageBox("Erro na Conexão! A base de abastecimentos do posto não respondeu.\rDeseja tentar outra vez?",
                    "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) != TRespostaMensagem::rmSim) {
-      // The sale screen goes on without the panel; "Abastecimento" tries again.
+      // A fuel station's till does not sell without its dispensings.
       PN_POSTO->hide();
-      FocoCodigo();
+      QTimer::singleShot(0, this, [this] { close(); });
       return;
     }
   }
@@ -80,6 +80,8 @@ void TfrmVenda::Abastecimento1Click() {
     return;
   }
   bCadastra_Placa = true;
+  Menu_os->setEnabled(false);
+  Menu_os->setVisible(false);
   PN_POSTO->move(27, 103);
   PN_POSTO->show();
   PN_POSTO->raise();
@@ -111,9 +113,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
     PN_POSTO->show();
     PN_POSTO->FocaPendentes();
   };
-  // Only a fiscal printer has a serial number to check: without one the
-  // check would refuse every dispensing.
-  if (iImpressora == Fiscal && !verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
+  if (!verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
   if (a->Unitario <= 0 || a->Total <= 0) return recusa("ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!");
   const std::optional<TItemAbastecimento> item =
       ItemDoAbastecimento(frmmodulo->Conexao_pdv, a->Registro, a->Combustivel, a->Total, a->Unitario);
@@ -136,7 +136,8 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
     return;
   }
   iCodigo_abastecimento = static_cast<int>(a->Registro);
-  sPosto_rodape = RodapePosto(a->Canal, a->Bico, a->EI, a->EF);
+  // A fuel database that gives no pump numbers leaves the nozzle's channel in its place.
+  sPosto_rodape = RodapePosto(a->Bomba.empty() ? a->Canal : a->Bomba, a->Bico, a->EI, a->EF);
   FecharCupom1Click();
 }
 

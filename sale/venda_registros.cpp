@@ -306,6 +306,7 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda) {
   cupom.Desconto = venda.rTotal_Desconto;
   cupom.Acrescimo = venda.rTotal_Acrescimo;
   cupom.Cliente = venda.Cliente;
+  cupom.Supervisor = venda.AutorizacaoDesconto.Supervisor;
   return cupom;
 }
 
@@ -314,11 +315,11 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
            "insert into cupom (codigo, numero, ccf, ECF, data, hora, qtde_item, valor_produto, Valor_Desconto, "
            "Valor_Acrescimo, valor_total, valor_pago, valor_troco, cod_cliente, cancelado, cpf_consumidor, "
            "nome_consumidor, cod_caixa, ecf_caixa, EX, WEB_EX, CANC_EX, cod_vendedor, cod_operador, NFCE_NUM, "
-           "CHAVE_NFCE, NFCE_CANCELADA, NFCE_PROTOCOLO, OFFLINE, CHAVE_NFCE_OFF, NFCE_SERIE, NUMPED) values "
+           "CHAVE_NFCE, NFCE_CANCELADA, NFCE_PROTOCOLO, OFFLINE, CHAVE_NFCE_OFF, NFCE_SERIE, NUMPED, COD_SUP_AUT) values "
            "(:codigo, :numero, :ccf, :ECF, :data, :hora, :qtde_item, :valor_produto, :Valor_Desconto, "
            ":Valor_Acrescimo, :valor_total, :valor_pago, :valor_troco, :cod_cliente, :cancelado, :cpf_consumidor, "
            ":nome_consumidor, :cod_caixa, '01', 0, 0, 1, :cod_vendedor, :cod_operador, :NFCE_NUM, :CHAVE_NFCE, "
-           ":NFCE_CANCELADA, :NFCE_PROTOCOLO, :OFFLINE, :CHAVE_NFCE_OFF, :NFCE_SERIE, :NUMPED)");
+           ":NFCE_CANCELADA, :NFCE_PROTOCOLO, :OFFLINE, :CHAVE_NFCE_OFF, :NFCE_SERIE, :NUMPED, :COD_SUP_AUT)");
   q.ParamByName("codigo").SetString(cupom.Codigo);
   q.ParamByName("numero").SetString(cupom.Numero);
   q.ParamByName("ccf").SetString(cupom.CCF);
@@ -352,6 +353,7 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
   };
   inteiroOuNulo("NFCE_NUM", cupom.NFCeNum);
   inteiroOuNulo("NFCE_SERIE", cupom.NFCeSerie);
+  inteiroOuNulo("COD_SUP_AUT", cupom.Supervisor ? std::optional<int>(cupom.Supervisor) : std::nullopt);
   const TDocumentoVenda& doc = cupom.Documento;
   if (doc.Tipo.empty()) {
     for (const char* campo : {"CHAVE_NFCE", "NFCE_CANCELADA", "NFCE_PROTOCOLO", "OFFLINE", "CHAVE_NFCE_OFF"})

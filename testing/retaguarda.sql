@@ -134,7 +134,10 @@ create table c000049 (
   filtro integer default 0,
   nossonumero varchar(303),
   codcedente varchar(6),
-  codregiao varchar(6)
+  codregiao varchar(6),
+  banco varchar(30),
+  agencia varchar(10),
+  conta varchar(20)
 );
 
 -- Receipts booked against instalments.

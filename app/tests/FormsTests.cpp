@@ -433,6 +433,23 @@ TEST(Dialogo, AQuestionBoxAnswersSimOrNao) {
   Dialogos::DefinirRespondedores({}, {});
 }
 
+// A question only its buttons answer: Escape and closing leave it there.
+TEST(Dialogo, AQuestionThatMustBeAnsweredIgnoresEscape) {
+  bool aindaNaTela = false;
+  Dialogos::DefinirRespondedores(nullptr, [&aindaNaTela](QDialog& form) {
+    auto& caixa = dynamic_cast<QMessageBox&>(form);
+    Tecla(&caixa, Qt::Key_Escape);
+    caixa.close();
+    QApplication::processEvents();
+    aindaNaTela = caixa.isVisible();
+    caixa.button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(MessageBox("Prossegue?", "Caixa", TBotoesMensagem::bmSimOuNao, TIconeMensagem::imAviso),
+            TRespostaMensagem::rmSim);
+  EXPECT_TRUE(aindaNaTela);
+  Dialogos::DefinirRespondedores({}, {});
+}
+
 TEST(Dialogo, WhileTheModuleDrivesTheSaleMessagesGoToTheLog) {
   TAmbiente ambiente;
   bModuloExterno = true;

@@ -11,7 +11,9 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <unistd.h>
 
 #include "Ambiente.h"
@@ -319,6 +321,28 @@ TEST(Programa, ALocalDatabaseThatCannotBeUsedIsOneMessageAndAFailedEnd) {
     if (!caso.prepara) EXPECT_FALSE(FileExists(arquivo));
     EXPECT_FALSE(DirectoryExists(ambiente.Pasta + "nada"));
   }
+}
+
+// The source tree checks out on a file system that ignores case (a shop's
+// Windows or macOS machine): no two of its file names differ only in case.
+TEST(Programa, NoTwoSourceFilesDifferOnlyInCase) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> nomes;
+  const fs::path raiz = QUORSYS_SOURCE_DIR;
+  for (auto i = fs::recursive_directory_iterator(raiz); i != fs::recursive_directory_iterator(); ++i) {
+    const std::string nome = i->path().filename().string();
+    // Build folders and the repository's own data are no part of a checkout.
+    if (i->is_directory() && i.depth() == 0 && (nome.starts_with("build") || nome.starts_with("."))) {
+      i.disable_recursion_pending();
+      continue;
+    }
+    const std::string caminho = fs::relative(i->path(), raiz).string();
+    std::string chave = caminho;
+    for (char& c : chave) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [anterior, novo] = nomes.emplace(chave, caminho);
+    EXPECT_TRUE(novo) << caminho << " e " << anterior->second;
+  }
+  EXPECT_GT(nomes.size(), 100u);
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
     ASSERT_NE(e.Coluna(e.Chave), nullptr) << e.Tabela;
   }
   // The recovery row of the open sale also keeps its confirmation's
-  // document, the SAT session it was sent in and its payment panel (19
-  // columns); the NFC-e whose outcome the authority never told waits in
-  // NFCE_PENDENTE (10); the service orders' DAV counter is SEQUENCIA.OS;
+  // document, the SAT session it was sent in and its payment panel with who
+  // authorised its discount (20 columns); the NFC-e whose outcome the
+  // authority never told waits in NFCE_PENDENTE (10); the service orders'
+  // DAV counter is SEQUENCIA.OS;
   // the exchange vouchers' key counter is SEQUENCIA.TROCA, and a voucher
   // keeps the sale it paid (TROCA.CUPOM_RESGATE); a write-off line keeps the
   // order module's command it came from (BAIXA_ITENS.COMANDO_MODULO and
@@ -30,8 +31,8 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // payment receipts) are numbered by SEQUENCIA.GERENCIAL; the recovery rows
   // keep the document the sale was imported from (4) and each item's name
   // and fuel dispensing (2).
-  EXPECT_EQ(colunas, 691u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 33u);
+  EXPECT_EQ(colunas, 692u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 34u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
   EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);

@@ -70,7 +70,8 @@ protected:
     posto = std::make_unique<TBancoMySQL>("posto_");
     base.Open(Parametros());
     CriaPosto(base);
-    base.ExecSQL("insert into bicos values (1, '01', 'GASOLINA COMUM'), (2, '02', 'DIESEL S10'), (3, '03', 'ETANOL')");
+    base.ExecSQL("insert into bicos (bico, hexa, combustivel) values (1, '01', 'GASOLINA COMUM'), (2, '02', 'DIESEL S10'),"
+                 " (3, '03', 'ETANOL')");
     caixa = std::make_unique<TCaixa>();
     caixa->Ambiente.Executa("update SEQUENCIA set AFERICAO = 7");
     caixa->Inicia(Now());
@@ -207,7 +208,7 @@ TEST_F(Abastecimentos, ChargingTheDispensings) {
        true,
        std::nullopt,
        {"O abastecimento do bico 1 às 07:44:30 (GASOLINA COMUM, R$ 20,00) está sem preço por litro: não pode ser "
-        "cobrado nem aferido."}},
+        "cobrado."}},
       {"a fuel without its product in stock is refused",
        {{105, 3, 4, 20.00, 5}},
        {0},
@@ -217,7 +218,7 @@ TEST_F(Abastecimentos, ChargingTheDispensings) {
        true,
        std::nullopt,
        {"O abastecimento do bico 3 às 07:45:30 (ETANOL, R$ 20,00) é de um combustível sem produto no estoque "
-        "(\"ETANOL\"): cadastre o produto antes de cobrá-lo ou aferi-lo."}},
+        "(\"ETANOL\"): cadastre o produto antes de cobrá-lo."}},
       {"F2 on an empty list does nothing", {}, {}, {}, Qt::Key_F2, true, true, std::nullopt, {}},
   };
   for (const Caso& caso : casos) {
@@ -387,14 +388,8 @@ TEST_F(Abastecimentos, ACalibrationThatCannotGoOnRecordsNothing) {
   };
   const char* const gasolina = "O abastecimento do bico 1 às 07:41:30 (GASOLINA COMUM, R$ 50,00)";
   const std::string jaCobrado = std::string(gasolina) + " já foi cobrado ou aferido em outro caixa.";
-  const std::string semPreco = "O abastecimento do bico 1 às 07:44:30 (GASOLINA COMUM, R$ 20,00) está sem preço por "
-                               "litro: não pode ser cobrado nem aferido.";
-  const std::string semProduto = "O abastecimento do bico 3 às 07:45:30 (ETANOL, R$ 20,00) é de um combustível sem "
-                                 "produto no estoque (\"ETANOL\"): cadastre o produto antes de cobrá-lo ou aferi-lo.";
   const std::vector<Caso> casos = {
       {"an empty list", {}, true, true, false, false, "Favor selecionar um abastecimento", false},
-      {"a price per litre of zero", {{104, 1, 3, 20.00, 0}}, true, true, false, false, semPreco.c_str(), false},
-      {"a fuel not in stock", {{105, 3, 4, 20.00, 5}}, true, true, false, false, semProduto.c_str(), false},
       {"the supervisor refuses", {TRES[0]}, false, true, false, false, nullptr, true},
       {"the cashier answers No", {TRES[0]}, true, false, false, false, nullptr, true},
       {"the fiscal printer's clock gives no time", {TRES[0]}, true, true, true, false, nullptr, true},
@@ -433,6 +428,27 @@ TEST_F(Abastecimentos, ACalibrationThatCannotGoOnRecordsNothing) {
   }
   EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
   EXPECT_TRUE(caixa->KDialogs.empty());
+}
+
+// Fuel drawn to check the pump is no sale: a dispensing without a price per
+// litre, or of a fuel the stock does not have, is calibrated all the same,
+// and no sale is recorded.
+TEST_F(Abastecimentos, ACalibrationNeedsNoProductNorPrice) {
+  Insere({{104, 1, 3, 20.00, 0}, {105, 3, 4, 20.00, 5}});
+  caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmSim};
+  Mostra([&](Tfrm_abastecimento& a) {
+    for (int vez = 0; vez < 2; ++vez) QTest::keyClick(a.grid, Qt::Key_F9);
+    EXPECT_EQ(a.grid->rowCount(), 0);
+  });
+  EXPECT_EQ(caixa->KDialogs, (std::vector<std::string>{"Aferição concluída com sucesso!",
+                                                       "Aferição concluída com sucesso!"}));
+  EXPECT_EQ(Ex(104), 1);
+  EXPECT_EQ(Ex(105), 1);
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL where INDICE = '50'").AsInteger(), 2);
+  EXPECT_EQ(caixa->Valor("select count(*) from CUPOM_FORMA where FORMA = 'AFERICAO'").AsInteger(), 2);
+  EXPECT_EQ(caixa->Valor("select count(*) from CUPOM").AsInteger(), 0);
+  EXPECT_EQ(caixa->Valor("select count(*) from CUPOM_ITEM").AsInteger(), 0);
+  EXPECT_EQ(Aberturas, 0);
 }
 
 // A calibration whose recording at the till fails gives the dispensing back

@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTableWidget>
 
@@ -1104,6 +1106,90 @@ TEST_F(ContasReceber, TheReceiptsAndTheProductsOfAnInstalment) {
     tela->ProximaSituacao();
     EXPECT_EQ(tela->combo_situacao->currentText().toStdString(), esperado);
   }
+}
+
+// The pop-up menu holds every command with its key; the keys run its
+// entries, the entries with no command are greyed and do nothing; the panel
+// under the grid shows the bank of the current row's boleto.
+TEST_F(ContasReceber, TheMenuRunsTheKeysCommandsAndTheBoletoShowsItsBank) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000210/01", -3, 100});
+  Parcela({"0000210/02", -33, 100});
+  Executa("update c000049 set nossonumero = '000777', banco = 'BANCO DO BRASIL', agencia = '1234-5', conta ="
+          " '98765-0' where codigo = '0000210/01'");
+  Tfrmcontasreceber tela;
+  tela.show();
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  tela.edit1->setText("1");
+  tela.edit1Enter();
+  ASSERT_EQ(tela.QRCr().size(), 2u);
+
+  struct TEntrada {
+    const char* Texto;
+    const char* Tecla;
+    bool Comando;
+  };
+  const TEntrada entradas[] = {
+      {"Relação de Contas", "F1", true}, {"Receber", "F2", true},       {"Liquidar", "F3", true},
+      {"Incluir", "F4", false},          {"Alterar", "F5", false},      {"Excluir", "Del", false},
+      {"Extornar", "F6", false},         {"Recebimentos", "F7", true},  {"Relatórios", "F8", false},
+      {"Produtos", "F9", true},          {"Localizar", "F10", true},    {"Renegociar", "F11", false},
+      {"Gerar Boletos", "F12", false},   {"Imprimir Cheque", "Ctrl+I", false}, {"Fechar", "Esc", true}};
+  std::vector<QAction*> acoes;
+  for (QAction* a : tela.pop_menu->actions())
+    if (!a->isSeparator()) acoes.push_back(a);
+  ASSERT_EQ(acoes.size(), std::size(entradas));
+  for (size_t i = 0; i < acoes.size(); ++i) {
+    EXPECT_EQ(acoes[i]->text().toStdString(), entradas[i].Texto);
+    EXPECT_EQ(acoes[i]->shortcut().toString().toStdString(), entradas[i].Tecla) << entradas[i].Texto;
+    EXPECT_EQ(acoes[i]->isEnabled(), entradas[i].Comando) << entradas[i].Texto;
+  }
+  QPushButton* extrato = nullptr;
+  for (QPushButton* b : tela.findChildren<QPushButton*>())
+    if (b->text() == "F8 | Extrato") extrato = b;
+  ASSERT_NE(extrato, nullptr);
+  EXPECT_FALSE(extrato->isEnabled());
+
+  // The current row's boleto and bank, highlighted; a row without one shows none.
+  EXPECT_EQ(tela.lbNossoNumero->text().toStdString(), "000777");
+  EXPECT_EQ(tela.lbBanco->text().toStdString(), "BANCO DO BRASIL");
+  EXPECT_EQ(tela.lbAgencia->text().toStdString(), "1234-5");
+  EXPECT_EQ(tela.lbConta->text().toStdString(), "98765-0");
+  EXPECT_FALSE(tela.pnBoleto->styleSheet().isEmpty());
+  QTest::keyClick(tela.grid, Qt::Key_Down);
+  EXPECT_EQ(tela.lbNossoNumero->text().toStdString(), "(nenhum)");
+  EXPECT_EQ(tela.lbBanco->text().toStdString(), "");
+  EXPECT_TRUE(tela.pnBoleto->styleSheet().isEmpty());
+
+  // F10 and the entry "Localizar" both step the filter; F7 and F1 the pages.
+  ASSERT_TRUE(tela.grid->hasFocus());
+  QTest::keyClick(tela.grid, Qt::Key_F10);
+  EXPECT_EQ(tela.combo_situacao->currentText().toStdString(), "Vencidas");
+  acoes[10]->trigger();
+  EXPECT_EQ(tela.combo_situacao->currentText().toStdString(), "Recebidas");
+  QTest::keyClick(&tela, Qt::Key_F7);
+  EXPECT_EQ(tela.paginas->currentIndex(), 1);
+  acoes[0]->trigger();
+  EXPECT_EQ(tela.paginas->currentIndex(), 0);
+  // A greyed entry's key does nothing.
+  const std::string antes = Retaguarda();
+  for (Qt::Key tecla : {Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F8, Qt::Key_F11, Qt::Key_F12})
+    QTest::keyClick(&tela, tecla);
+  EXPECT_EQ(tela.paginas->currentIndex(), 0);
+  EXPECT_EQ(tela.combo_situacao->currentText().toStdString(), "Recebidas");
+  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_TRUE(tela.isVisible());
+
+  // Esc from the grid goes back to the customer; Esc there closes.
+  tela.combo_situacao->setCurrentIndex(3);
+  tela.grid->setFocus();
+  EXPECT_EQ(tela.bt_fechar->text().toStdString(), "ESC | Retornar");
+  QTest::keyClick(tela.grid, Qt::Key_Escape);
+  EXPECT_TRUE(tela.edit1->hasFocus());
+  EXPECT_EQ(tela.bt_fechar->text().toStdString(), "ESC | Fechar");
+  QTest::keyClick(tela.edit1, Qt::Key_Escape);
+  EXPECT_FALSE(tela.isVisible());
 }
 
 // ------------------------------------------------------------ the receipt

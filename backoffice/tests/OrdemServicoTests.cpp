@@ -369,7 +369,7 @@ TEST_P(OrdemServico, TheLinesOfAnOrder) {
 
 struct TCasoConcluir {
   const char* Nome;
-  bool Itens;
+  std::vector<double> Servicos;
   int Linha;  // -1: none selected
   std::deque<TRespostaMensagem> Respostas;
   std::vector<std::string> Mensagens;
@@ -380,16 +380,20 @@ TEST_P(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
   const std::string semItens = "Não itens ou serviços lançados para esta O.S.! Deseja fazer o cancelamento?";
   const std::string confirma = "Confirma a impressão do cupom para esta O.s.?";
   const std::vector<TCasoConcluir> casos = {
-      {"nothing selected", true, -1, {}, {"Favor selecionar uma ordem de serviço!"}, false},
-      {"confirmed", true, 0, {TRespostaMensagem::rmSim}, {confirma}, true},
-      {"not confirmed", true, 0, {TRespostaMensagem::rmNao}, {confirma}, false},
-      {"no items, the cancellation declined", false, 0, {TRespostaMensagem::rmNao}, {semItens}, false},
+      {"nothing selected", {150}, -1, {}, {"Favor selecionar uma ordem de serviço!"}, false},
+      {"confirmed", {150}, 0, {TRespostaMensagem::rmSim}, {confirma}, true},
+      {"not confirmed", {150}, 0, {TRespostaMensagem::rmNao}, {confirma}, false},
+      {"no items, the cancellation declined", {}, 0, {TRespostaMensagem::rmNao}, {semItens}, false},
+      // Nothing to charge: the sale would refuse a total of 0,00 and could
+      // only be cancelled; the cancellation is offered at once instead.
+      {"services of 0,00 only: no items to charge", {0, 0}, 0, {TRespostaMensagem::rmNao}, {semItens}, false},
   };
   for (const TCasoConcluir& caso : casos) {
     Executa("delete from c000051");
     Executa("delete from c000053");
     Ordem({"000031", "ABERTA", 150});
-    if (caso.Itens) Servico("31", "000031", "REVISÃO", 150);
+    int n = 0;
+    for (double valor : caso.Servicos) Servico("31" + IntToStr(++n), "000031", "REVISÃO", valor);
     TfrmOS tela;
     tela.Atualiza();
     if (caso.Linha < 0) tela.grid->setCurrentCell(-1, -1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPdfWriter>
+#include <QThread>
 
 #include "report/Relatorio.h"
 #include "report/tests/VisualizacaoTeste.h"
@@ -188,6 +189,42 @@ TEST_F(Saidas, PreviewShowsEveryPageInTheWindowAsked) {
   EXPECT_FALSE(vista->Bordas.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(vista->Bordas.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(vista->ExportarPDF);
+}
+
+// A program that prints its own way: the preview's print button is its.
+TEST_F(Saidas, PreviewPrintsThroughTheProgramWhenItAsks) {
+  ASSERT_TRUE(rel.Preparar(false));
+  int impressoes = 0;
+  TRelOpcoesVisualizacao opcoes;
+  opcoes.Imprimir = [&] { ++impressoes; };
+  const auto vista = relteste::CapturarVisualizacao(true);
+  rel.Documento().Visualizar(opcoes);
+  EXPECT_TRUE(vista->Imprimiu);
+  EXPECT_EQ(vista->BotoesImprimir, 1);
+  EXPECT_EQ(impressoes, 1);
+  // Without it, the dialog's own button.
+  const auto propria = relteste::CapturarVisualizacao(true);
+  rel.Documento().Visualizar({});
+  EXPECT_FALSE(propria->Imprimiu);
+  EXPECT_EQ(propria->BotoesImprimir, 1);
+}
+
+// Shown over the window that asked for it, kept above the others as that
+// one is.
+TEST_F(Saidas, PreviewStaysOverTheWindowThatAskedForIt) {
+  ASSERT_TRUE(rel.Preparar(false));
+  QWidget janela(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  janela.show();
+  janela.activateWindow();
+  for (int i = 0; i < 200 && QApplication::activeWindow() != &janela; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), &janela);
+  const auto vista = relteste::CapturarVisualizacao();
+  rel.Documento().Visualizar({});
+  EXPECT_EQ(vista->Dono, &janela);
+  EXPECT_TRUE(vista->Bordas.testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(Saidas, PrintModesPutPagesOnSheetsOfAnotherSize) {

@@ -14,6 +14,7 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
+#include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/notasconsumidor.h"
@@ -187,7 +188,9 @@ TEST_F(Cancelamento, RelatorioDeCancelamentoSegueAImpressoraDoCaixa) {
   const std::string pdf = caixa.Pasta + "PDF/Cancelamento-000123.pdf";
   ASSERT_TRUE(FileExists(pdf));
   const std::string texto = TextoDoPDF(pdf);
-  EXPECT_NE(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;
+  // A non-fiscal receipt's.
+  EXPECT_NE(texto.find("CUPOM NÃO FISCAL CANCELADO"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("CUPOM FISCAL CANCELADO"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Número: 000123"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Sem Chave"), std::string::npos) << texto;
   EXPECT_NE(texto.find("R$15,00"), std::string::npos) << texto;
@@ -410,6 +413,43 @@ TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
   EXPECT_EQ(Arquivos(PastaNFCe(caixa) + "Canceladas", chave + "-nfe.xml").size(), 1u);
   EXPECT_FALSE(FileExists(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave +
                           "-nfe.xml"));
+}
+
+// A file that holds another document than the key to cancel is refused
+// before anything is sent.
+TEST_F(CancelamentoNFCe, ArquivoDeOutraNFCeNaoCancelaNada) {
+  TfrmVenda& v = Inicia();
+  for (int i = 0; i < 2; ++i) {
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+  }
+  const std::string primeira = Campo("select chave_nfce from cupom where nfce_num = 41");
+  const std::string segunda = Campo("select chave_nfce from cupom where nfce_num = 42");
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+  const TCancelamentoNFCe r = CancelaNFCe(primeira, ArquivoNFCeDaVenda(segunda, Date()), CJustificativa);
+  EXPECT_NE(r.Erro.find("guarda a NFC-e " + segunda + ", não a " + primeira), std::string::npos) << r.Erro;
+  EXPECT_FALSE(r.Cancelada());
+  EXPECT_EQ(sefaz.DocumentStatus(primeira), 100);
+  EXPECT_EQ(sefaz.DocumentStatus(segunda), 100);
+}
+
+// F4 asks for a supervisor, and the cancelled NFC-e's record names who
+// authorised it, as the NFC-e manager's cancellation does.
+TEST_F(CancelamentoNFCe, F4GravaOSupervisorQueAutorizou) {
+  caixa.Parametro("AUTORIZA_CAN_CUPOM", 0);
+  caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values (2, 'ANA', '9876', '4', 'ANA', 1)");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda);
+  iCodSuper = 0;
+  v.CancelarCupom1Click();  // F4
+  ASSERT_TRUE(v.pn_senha_cancelar->isVisible());
+  caixa.Entradas = {CJustificativa};
+  Digita(v.ed_senha, "9876");
+  Enter(v.ed_senha);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 2);
 }
 
 TEST_F(CancelamentoNFCe, PelaTelaDeVendaComEvento155) {

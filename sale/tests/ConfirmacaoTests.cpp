@@ -107,6 +107,8 @@ TEST_F(Confirmacao, ConvenioQueAtingeOLimiteExatoPassa) {
 TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
+  // The sale screen says which document the till gives.
+  EXPECT_NE(v.grid_topo->item(2, 0)->text().toStdString().find("CUPOM NÃO FISCAL"), std::string::npos);
   Paga(v, 0, 20);
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Mensagem(v), "Pago: R$ 20,00            Troco: R$ 5,00");
@@ -134,8 +136,9 @@ TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   EXPECT_NE(xml.find("<xJust>Impressao de Comprovante de Venda</xJust>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("Signature"), std::string::npos);
   EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos) << xml;
-  // Its PDF, and the rest of the non-fiscal receipt on its printer.
-  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 1u);
+  // Its PDF, named as its XML, and the rest of the non-fiscal receipt on its
+  // printer.
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{caixa.Pasta + "PDF/CP000123.pdf"});
   const std::string impresso = Texto(caixa.PortaImpressora());
   EXPECT_NE(impresso.find("DINHEIRO"), std::string::npos);
   // The next sale takes the next number.
@@ -187,6 +190,7 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
   TfrmVenda& v = Inicia();
   EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
   Registra(v, {"6"});
+  EXPECT_NE(v.grid_topo->item(2, 0)->text().toStdString().find(">             CUPOM FISCAL<"), std::string::npos);
   Paga(v, 0, 20);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
@@ -210,6 +214,22 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
   const std::string qr = QRCodeDoPDF(pdfs[0]);
   EXPECT_NE(qr.find(chave), std::string::npos) << qr;
   EXPECT_NE(qr.find("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"), std::string::npos) << qr;
+}
+
+// A till whose printer is a file gets the NFC-e receipt as a PDF in the
+// till's PDF folder, as its other printouts, instead of a failed print.
+TEST_F(ConfirmacaoNFCe, PortaDeArquivoGanhaOCupomEmPDF) {
+  caixa.Parametro("DANFE_COPIAS", 1);
+  caixa.Parametro("NFCE_GERAR_PDF", 1);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
+  const std::string pdf = caixa.Pasta + "PDF/NFCe-41.pdf";
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{pdf});
+  EXPECT_TRUE(caixa.Mostrou("gravado em PDF"));
+  EXPECT_NE(QRCodeDoPDF(pdf).find(Campo("select chave_nfce from cupom")), std::string::npos);
 }
 
 TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepois) {
@@ -542,7 +562,7 @@ TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
   EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0);
   EXPECT_TRUE(v.bt_confirmar_fechamento->isEnabled());
-  EXPECT_TRUE(caixa.Mostrou("comprovante")) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
+  EXPECT_TRUE(caixa.Mostrou("comprovante")) << (caixa.Mensagens.empty() ? "" : QString::fromStdString(caixa.Mensagens.back().Texto).replace("\r", "|").toStdString());
   // Confirmed again once the folder can be written.
   caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.Pasta + "Comprovantes");
   v.bt_confirmar_fechamento->click();
@@ -599,14 +619,19 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
 }
 
+// The receipt's printer is a queue the system does not have: the sale is
+// recorded all the same, and the receipt's PDF written.
 TEST_F(Confirmacao, ImpressoraQueFalhaNaoDesfazAVendaEmitida) {
   caixa.Parametro("DANFE_COPIAS", 1);
+  caixa.Parametro("IMPRESSORA_TIPO", 0);
+  caixa.Parametro("IMPRESSORA_PORTA", "FILA_QUE_NAO_EXISTE");
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso"));
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 1u);
 }
 
 TEST_F(Confirmacao, NumeroJaUsadoPorOutraVendaGravaComONumeroSeguinte) {
@@ -711,6 +736,32 @@ TEST_F(ConfirmacaoNFCe, JanelaDeContingenciaDispensaAConsultaDoStatus) {
   EXPECT_EQ(consultas(), antes + 1);
   EXPECT_EQ(Conta("select offline from cupom where nfce_num = 43"), 0);
   EXPECT_EQ(i_tempo_contingencia, 5);
+  // The mode label follows the last document.
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
+}
+
+// The authority answers "in operation" but its authorisation service
+// cannot be reached: the send that cannot connect issues the NFC-e in
+// contingency at once, as a failed status query does, with no error for
+// the cashier to get past.
+TEST_F(ConfirmacaoNFCe, EnvioSemConexaoEmiteEmContingencia) {
+  const std::string endereco = sefaz.Server().Url("/ws/NFeAutorizacao4");
+  std::string tabela = Texto(caixa.Pasta + "cfg/servicos.ini");
+  for (size_t p = tabela.find(endereco); p != std::string::npos; p = tabela.find(endereco))
+    tabela.replace(p, endereco.size(), "https://127.0.0.1:1/ws/NFeAutorizacao4");
+  fake::WriteBinaryFile(caixa.Pasta + "cfg/servicos.ini", tabela);
+  TfrmVenda& v = Inicia();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select offline from cupom where nfce_num = 41"), 1);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  EXPECT_FALSE(caixa.Mostrou("Essa Ação gerou erros!"));
+  EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  EXPECT_GT(dt_tempo_contingencia, Now());
+  EXPECT_EQ(i_tempo_contingencia, 10);
+  SemResiduos();
 }
 
 TEST_F(ConfirmacaoNFCe, NumeroJaAutorizadoComEstaChaveCorrigeANumeracao) {
@@ -841,7 +892,8 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
 
 // The undecided NFC-e never locks the till: when even its contingency
 // document cannot be made the sale stays open, can be cancelled, and the
-// manager cancels the document the authority had authorised.
+// manager cancels the document the authority had authorised: its own, kept
+// under its key, whatever the sales after it issued.
 TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCancelaANota) {
   sefaz.LoseAnswers("NFeAutorizacao4", 1);
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", true);
@@ -861,6 +913,20 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   EXPECT_FALSE(bVenda) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+  const std::string arquivo = Campo("select arquivo from nfce_pendente");
+  EXPECT_TRUE(EndsStr("/" + pendente + "-nfe.xml", arquivo)) << arquivo;
+  // Its number is spent.
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  // The next sale is authorised online, once the contingency window is over.
+  bforca_contingencia = false;
+  dt_tempo_contingencia = 0;
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select nfce_num from cupom where cancelado = 0"), 42);
+  const std::string seguinte = Campo("select chave_nfce from cupom where cancelado = 0");
+  ASSERT_EQ(sefaz.DocumentStatus(seguinte), 100);
+  EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + pendente + "\""), std::string::npos);
   // The authority answers again: the document of the cancelled sale is cancelled.
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", false);
   TfrmNotasconsumidor notas;
@@ -868,6 +934,26 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   notas.btnPendentesClick();
   EXPECT_EQ(Conta("select situacao from nfce_pendente"), 3) << caixa.Dialogos.back();
   EXPECT_EQ(sefaz.DocumentStatus(pendente), 101);
+  EXPECT_EQ(sefaz.DocumentStatus(seguinte), 100);
+}
+
+// The signed NFC-e handed to the authority is kept under its own key, and
+// the sale's recovery row names that file while the answer is awaited.
+TEST_F(ConfirmacaoNFCe, NFCeAssinadaGuardadaComASuaChaveAntesDeSair) {
+  std::string arquivo;
+  ObservadorPassos = [this, &arquivo](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_ENVIADO) arquivo = Campo("select chave_nfce_off from cupom_temp");
+  };
+  TfrmVenda& v = Inicia();
+  for (int venda = 0; venda < 2; ++venda) {
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+    ASSERT_FALSE(bVenda) << Mensagem(v);
+    const std::string chave = Campo("select chave_nfce from cupom where nfce_num = " + IntToStr(41 + venda));
+    ASSERT_EQ(chave.size(), 44u);
+    EXPECT_EQ(arquivo, PastaNFCe(caixa) + "Validadas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml");
+    EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + chave + "\""), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Autoridade, ConfirmacaoNFCeSemResposta, ::testing::Values(true, false),
@@ -1058,6 +1144,97 @@ TEST_F(Confirmacao, ComprovanteDeCrediarioSoma) {
   EXPECT_EQ(papel.find("     36,00\r\n              Desconto"), std::string::npos) << papel;
 }
 
+// The payment panel from the keyboard: while money is still due it shows
+// what is missing, not a negative change; F11 from the second form's choice
+// goes back to the first form's amount, and a second form hidden again no
+// longer counts.
+TEST_F(Confirmacao, PainelMostraOQueFaltaEVoltaComF11) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Tecla(v.ed_barra, Qt::Key_F3);
+  Enter(v.ED_DESC_ACRE);
+  ASSERT_TRUE(v.cb_forma1->hasFocus());
+  Enter(v.cb_forma1);
+  ASSERT_TRUE(v.ed_forma1->hasFocus());
+  v.ed_forma1->clear();
+  Enter(v.ed_forma1);
+  ASSERT_TRUE(v.cb_forma2->isVisible());
+  EXPECT_EQ(v.lb_troco->text().toStdString(), "FALTA:");
+  EXPECT_TRUE(v.ed_falta->isVisible());
+  EXPECT_FALSE(v.ed_troco->isVisible());
+  EXPECT_EQ(v.ed_falta->text().toStdString(), "15,00");
+  ASSERT_TRUE(v.cb_forma2->hasFocus());
+  Tecla(v.cb_forma2, Qt::Key_F11);
+  ASSERT_TRUE(v.ed_forma1->hasFocus());
+  v.ed_forma1->selectAll();
+  Digita(v.ed_forma1, "20");
+  Enter(v.ed_forma1);
+  EXPECT_FALSE(v.cb_forma2->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_totalizador->Value(), 20);
+  EXPECT_EQ(v.lb_troco->text().toStdString(), "TROCO:");
+  EXPECT_EQ(v.ed_troco->text().toStdString(), "5,00");
+  EXPECT_EQ(Mensagem(v), "Troco: R$ 5,00  - [ENTER] Confirmar");
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_pago from cupom").AsFloat(), 20);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 5);
+  EXPECT_EQ(Conta("select count(*) from cupom_forma"), 1);
+}
+
+// A sale discount that needs a supervisor, from the keyboard: the password
+// is asked once (a wrong one asks again), the discount is applied, the
+// payment panel's keys work again and the sale is recorded with who
+// authorised it; Esc at the password gives the discount up.
+TEST_F(Confirmacao, DescontoDaVendaComSenhaDoSupervisorPeloTeclado) {
+  caixa.Parametro("AUTORIZA_DESC_ACRES", 0);
+  TfrmVenda& v = Inicia();
+  auto pedeDesconto = [&v] {
+    Registra(v, {"6"});
+    Tecla(v.ed_barra, Qt::Key_F3);
+    ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
+    Digita(v.ED_DESC_ACRE, "10");
+    Enter(v.ED_DESC_ACRE);
+    ASSERT_TRUE(v.pn_senha_cancelar->isVisible());
+    EXPECT_EQ(v.lb_cancelar->text().toStdString(), "Desc/Acresc Cupom");
+    // Not in force before the password.
+    EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 15);
+  };
+  pedeDesconto();
+  Digita(v.ed_senha, "9999");
+  Enter(v.ed_senha);
+  EXPECT_TRUE(v.pn_senha_cancelar->isVisible());
+  EXPECT_EQ(Mensagem(v), "NÃO AUTORIZADO!");
+  Digita(v.ed_senha, "4321");
+  Enter(v.ed_senha);
+  Processa();
+  EXPECT_FALSE(v.pn_senha_cancelar->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 13.5);
+  EXPECT_EQ(v.MenuAtivo(), v.pop_fechamento);
+  EXPECT_TRUE(v.cb_forma1->hasFocus());
+  // The recovery row keeps who authorised it for a restart.
+  int64_t naRecuperacao = -1;
+  ObservadorPassos = [&](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_EMITIDO) naRecuperacao = Conta("select cod_sup_aut from cupom_temp");
+  };
+  Tecla(v.cb_forma1, Qt::Key_F1);  // form 1 for the whole amount, confirmed
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(naRecuperacao, 1);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 1.5);
+  EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 13.5);
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 1);
+
+  pedeDesconto();
+  Tecla(v.ed_senha, Qt::Key_Escape);
+  EXPECT_FALSE(v.pn_senha_cancelar->isVisible());
+  EXPECT_DOUBLE_EQ(v.ED_DESC_ACRE->Value(), 0);
+  EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 15);
+  EXPECT_EQ(v.MenuAtivo(), v.pop_fechamento);
+  Tecla(v.cb_forma1, Qt::Key_Escape);
+  EXPECT_FALSE(v.pn_fechamento->isVisible());
+  EXPECT_TRUE(bVenda);
+}
+
 // A percentage discount that lands on half a cent is rounded once, when it
 // is given: the screen, the record, the NFC-e and the paper agree, and the
 // NFC-e's total is the payments less the change.
@@ -1134,11 +1311,13 @@ TEST(VendaNaoGravada, MensagemDizOQueHouveEOQueFazer) {
       {"Porta da impressora inacessível", "chame o suporte"},
   };
   for (const auto& c : casos) {
-    const std::string m = MensagemVendaNaoGravada(c.Causa);
-    EXPECT_NE(m.find("A VENDA NÃO FOI GRAVADA."), std::string::npos) << c.Causa;
-    EXPECT_NE(m.find(c.Trecho), std::string::npos) << m;
-    EXPECT_EQ(m.find("sqlite"), std::string::npos) << m;
-    EXPECT_EQ(m.find(c.Causa), std::string::npos) << m;
+    for (const auto& [m, inicio] : {std::pair{MensagemVendaNaoGravada(c.Causa), "A VENDA NÃO FOI GRAVADA."},
+                                    std::pair{MensagemVendaNaoConcluida(c.Causa), "A VENDA NÃO FOI CONCLUÍDA."}}) {
+      EXPECT_EQ(m.find(inicio), 0u) << c.Causa;
+      EXPECT_NE(m.find(c.Trecho), std::string::npos) << m;
+      EXPECT_EQ(m.find("sqlite"), std::string::npos) << m;
+      EXPECT_EQ(m.find(c.Causa), std::string::npos) << m;
+    }
   }
 }
 
@@ -1189,6 +1368,45 @@ TEST_F(BancoIndisponivel, OutroProgramaComOBancoTravado) {
   ObservadorPassos = nullptr;
   outro.Rollback();
   ConfereConclusao(v);
+}
+
+// The database is held by another program once the cards are approved:
+// the payment cannot be kept, so within a few seconds one message says so,
+// the cards are undone and nothing is issued; once the database is back the
+// sale is confirmed with one card.
+TEST_F(BancoIndisponivel, TravadoComOsCartoesAprovados) {
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  TConnection outro;
+  outro.Open(ConfiguracaoLocal::BancoLocal(false));
+  ObservadorPassos = [&outro](const std::string& passo) {
+    if (passo != PASSO_CARTOES_APROVADOS || outro.InTransaction()) return;
+    outro.StartTransaction();
+    outro.ExecSQL("update emitente set fantasia = fantasia");
+  };
+  Paga(v, 2, 15);  // CARTAO DEBITO
+  ObservadorPassos = nullptr;
+  ASSERT_TRUE(bVenda);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  size_t avisos = 0;
+  for (const TMensagem& m : caixa.Mensagens) {
+    avisos += m.Texto.find("A VENDA NÃO FOI CONCLUÍDA.") != std::string::npos;
+    EXPECT_EQ(LowerCase(m.Texto).find("sqlite"), std::string::npos) << m.Texto;
+  }
+  EXPECT_EQ(avisos, 1u);
+  EXPECT_TRUE(caixa.Mostrou("em uso por outro programa"));
+  EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find("database is locked"), std::string::npos);
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  outro.Rollback();
+  ConfereConclusao(v);
+  EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 2u);
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
 }
 
 TEST_F(BancoIndisponivel, SomenteLeitura) {

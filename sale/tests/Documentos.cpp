@@ -19,6 +19,7 @@
 #include "testing/PGWebFalsa.h"
 #include "testing/SefazNFe.h"
 #include "testing/TestCertificates.h"
+#include "testing/TestTools.h"
 
 namespace {
 
@@ -176,6 +177,10 @@ void Paga(TfrmVenda& v, int forma, double valor) {
   Enter(v.ed_forma1);
   v.bt_confirmar_fechamento->click();
   Processa();
+}
+
+std::string TextoDoPDF(const std::string& arquivo) {
+  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
 }
 
 std::vector<std::string> Arquivos(const std::string& pasta, const std::string& sufixo) {

@@ -47,5 +47,8 @@ std::string PastaNFCe(const TCaixa& caixa);
 void Registra(TfrmVenda& v, const std::vector<QString>& codigos);
 void Paga(TfrmVenda& v, int forma, double valor);
 
+// The text of a PDF as pdftotext lays it out.
+std::string TextoDoPDF(const std::string& arquivo);
+
 // Files under a folder (recursively) whose names end with the suffix.
 std::vector<std::string> Arquivos(const std::string& pasta, const std::string& sufixo);

@@ -10,6 +10,7 @@
 #include "app/Estado.h"
 #include "app/ImportacaoWeb.h"
 #include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/venda.h"
 #include "testing/NFeComponenteTeste.h"
@@ -60,9 +61,11 @@ TEST_F(EmissaoNFCe, AssinadaUmaVezEEnviadaComoFoiValidada) {
   std::string corpo;
   for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
     if (pedido.Namespace == CWsdl + "NFeAutorizacao4") corpo = pedido.Body;
-  // The signed file kept before the send, and the authorised copy.
+  // The signed file kept before the send under its key, which the
+  // authorised copy then replaces.
   const std::vector<std::string> validadas = Arquivos(PastaNFCe(caixa) + "Validadas", "-nfe.xml");
-  ASSERT_EQ(validadas.size(), 2u);
+  ASSERT_EQ(validadas.size(), 1u);
+  EXPECT_TRUE(EndsStr(caixa.Valor("select chave_nfce from cupom").AsString() + "-nfe.xml", validadas[0])) << validadas[0];
   for (const std::string& arquivo : validadas) {
     const std::string salvo = fake::ReadBinaryFile(arquivo);
     const size_t inicio = salvo.find("<NFe ");

@@ -23,6 +23,7 @@
 #include "app/Estado.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
+#include "report/tests/VisualizacaoTeste.h"
 #include "sale/cupom_menu.h"
 #include "sale/meios_pagamento.h"
 #include "sale/notascomprovantes.h"
@@ -30,10 +31,6 @@
 #include "sale/venda.h"
 
 namespace {
-
-std::string TextoDoPDF(const std::string& arquivo) {
-  return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
-}
 
 // Blanks of a line of pdftotext's layout squeezed to one.
 std::string Compacto(const std::string& texto) {
@@ -368,17 +365,28 @@ TEST_F(ListaDeVendas, LinhasComCoresEQuemAutorizouOCancelamento) {
 }
 
 // The report's totals: the cancelled sales apart, the others summed, each
-// day with its own total and count.
+// day with its own total and count. It is previewed first and printed from
+// the preview where the till's reports go (a PDF on this till's file port).
 TEST_F(ListaDeVendas, RelatorioComOsTotaisDaLista) {
   TfrmCupom_Menu lista;
   lista.FormShow();
   lista.dataini->setDate(QDate::currentDate().addDays(-1));
   lista.btnOKClick();
   ASSERT_EQ(lista.Linhas().size(), 6u);
-  lista.btnImprimirClick();
   const TDateTime ontem = Date() - 1, hoje = Date();
   const std::string pdf = caixa.Pasta + "PDF/Vendas-" + FormatDateTime("yyyymmdd", ontem) + "-" +
                           FormatDateTime("yyyymmdd", hoje) + ".pdf";
+  // Only seen: nothing printed.
+  const auto vista = relteste::CapturarVisualizacao();
+  lista.btnImprimirClick();
+  EXPECT_EQ(vista->Titulo.toStdString(), "Relatório de Vendas");
+  EXPECT_GE(vista->Paginas, 1);
+  EXPECT_EQ(vista->BotoesImprimir, 1);
+  EXPECT_FALSE(FileExists(pdf));
+  // Printed from the preview.
+  const auto impressa = relteste::CapturarVisualizacao(true);
+  lista.btnImprimirClick();
+  EXPECT_TRUE(impressa->Imprimiu);
   ASSERT_TRUE(FileExists(pdf));
   EXPECT_TRUE(caixa.Mostrou(pdf));
   const std::string texto = Compacto(TextoDoPDF(pdf));
@@ -400,6 +408,7 @@ TEST_F(ListaDeVendas, RelatorioComOsTotaisDaLista) {
   lista.CbSituacao->setCurrentIndex(2);
   lista.dataini->setDate(QDate::currentDate());
   lista.btnOKClick();
+  relteste::CapturarVisualizacao(true);
   lista.btnImprimirClick();
   const std::string so = Compacto(TextoDoPDF(caixa.Pasta + "PDF/Vendas-" + FormatDateTime("yyyymmdd", hoje) + "-" +
                                              FormatDateTime("yyyymmdd", hoje) + ".pdf"));

@@ -3,9 +3,9 @@
 // screens refused during a sale, the document managers.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
-
+#include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QComboBox>
@@ -189,6 +189,27 @@ TEST_F(Menu, TrocaDeOperadorDesistidaNaoDizQueTrocou) {
   EXPECT_FALSE(caixa.Mostrou("Troca efetuada com sucesso!"));
   EXPECT_EQ(v.lb_operador->text(), "ANA");
   EXPECT_TRUE(v.ed_barra->hasFocus());
+}
+
+// The file signature's open dialog asks for a text file and does nothing
+// with the one chosen.
+TEST_F(Menu, AssinarArquivoSoPedeOArquivo) {
+  TfrmVenda& v = Inicia();
+  const std::string arquivo = caixa.Pasta + "assinar.txt";
+  fake::WriteBinaryFile(arquivo, "texto\r\n");
+  std::vector<std::string> vistos;
+  caixa.Formulario = [&](QDialog& form) {
+    auto* dialogo = dynamic_cast<QFileDialog*>(&form);
+    ASSERT_NE(dialogo, nullptr);
+    vistos.push_back(dialogo->windowTitle().toStdString());
+    vistos.push_back(dialogo->nameFilters().join(";").toStdString());
+    dialogo->selectFile(QString::fromStdString(arquivo));
+    form.accept();
+  };
+  v.Assinararquivo1Click();
+  EXPECT_EQ(vistos, (std::vector<std::string>{"Assinar arquivo", "Arquivo Texto (*.txt)"}));
+  EXPECT_EQ(fake::ReadBinaryFile(arquivo), "texto\r\n");
+  EXPECT_TRUE(caixa.Mensagens.empty());
 }
 
 // The TEF administrative menu on a till without the card client: said in

@@ -12,14 +12,17 @@
 
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 #include "Caixa.h"
 #include "Documentos.h"
 #include "Retaguarda.h"
+#include "app/DAV.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/IniFiles.h"
 #include "sale/Orcamento.h"
 #include "sale/venda.h"
 
@@ -43,6 +46,7 @@ protected:
   void TearDown() override {
     bLanca_OS = false;
     bVenda = false;
+    bPermite_DAV_ECF = false;
   }
 
   void Orcamento(const std::string& codigo, TDateTime data, const std::string& cliente, double total, int tipo = 9,
@@ -362,6 +366,123 @@ TEST_P(Orcamentos, VendaQueNaoAbreDevolveOOrcamento) {
   EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
   EXPECT_EQ(Tipo("000015"), 9);
   EXPECT_EQ(Codigos({HOJE, HOJE, "15", ""}), std::vector<std::string>{"000015"});
+}
+
+// ------------------------------------------------------------ the DAV print
+
+// On a till whose settings allow it, F2 prints the selected quote's DAV
+// where the till's reports go (a PDF on this till's file port): with its own
+// number the first time, a new one at every reprint, the earlier ones kept.
+TEST_P(Orcamentos, DAVImpressoOndeVaoOsRelatorios) {
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "ImprimeDAV", "1");
+  Orcamento("000021", HOJE, "000001", 100.5);
+  retaguarda->Executa("update c000074 set subtotal = 103, desconto = 5, acrescimo = 2.5 where codigo = '000021'");
+  Item("1", "000021", "000010", 2, 25, 50);
+  Item("2", "000021", "000011", 4, 13.5, 50.5, 3.5);
+  for (const auto& [codigo, mes] : {std::pair{"2", 2}, {"1", 1}})
+    retaguarda->Executa("insert into c000076 (codigo, codvenda, data_vencimento, valor) values"
+                        " (:codigo, '000021', :data, 50.25)",
+                        {{"codigo", std::string(codigo)}, {"data", Variant::FromDateTime(EncodeDate(2027, mes, 10))}});
+  TfrmVenda& v = caixa.Venda();
+  std::vector<std::string> anteriores;  // the previous-documents line of each print
+  std::vector<std::string> primeira;    // the lines of the first
+  caixa.Formulario = [&](QDialog& form) {
+    auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
+    if (!lista) return;
+    EXPECT_TRUE(lista->bt_imprimir->isVisible());
+    lista->grid->selectRow(0);
+    const TOrcamento o = lista->Orcamentos().at(0);
+    const std::vector<std::string> linhas = LinhasDAVOrcamento(retaguarda->Conexao(), o, o.Dav);
+    if (primeira.empty()) primeira = linhas;
+    anteriores.push_back(linhas.at(12).rfind("Nº do(s)", 0) == 0 ? linhas[12] : "");
+    Tecla(lista->grid, Qt::Key_F2);
+    Tecla(lista->grid, Qt::Key_Escape);
+  };
+  for (int vez = 0; vez < 3; ++vez) Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(bVenda);
+  const std::string prefixo = "Nº do(s) Documento(s) Anterior(es): ";
+  EXPECT_EQ(anteriores, (std::vector<std::string>{"", prefixo + "9000000015", prefixo + "9000000016, 9000000015"}));
+  std::vector<std::string> mensagens;
+  for (const TMensagem& m : caixa.Mensagens) mensagens.push_back(m.Texto);
+  const std::string pdf = caixa.Pasta + "PDF/DAV-";
+  EXPECT_EQ(mensagens, (std::vector<std::string>{
+                           "Nº do DAV: 9000000015\rGravado em PDF:\r" + pdf + "9000000015.pdf",
+                           "Nº do DAV: 9000000016\rGravado em PDF:\r" + pdf + "9000000016.pdf",
+                           "Nº do DAV: 9000000017\rGravado em PDF:\r" + pdf + "9000000017.pdf"}));
+  EXPECT_EQ(retaguarda->Valor("select dav from c000074").AsString(), "9000000017");
+  EXPECT_EQ(retaguarda->Valor("select dav_anterior from c000074").AsString(), "9000000016,9000000015");
+  EXPECT_EQ(Tipo("000021"), 9);
+  // Each number is the till's once; no fiscal report was printed to record.
+  EXPECT_EQ(caixa.Valor("select count(*) from DAV where TITULO = 'ORÇAMENTO' and COO = ''").AsInteger(), 3);
+  EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select OS from SEQUENCIA").AsInteger(), 18);
+
+  // The first print as the customer gets it, 48 characters a line: the
+  // warnings and the recipient of every DAV, then the quote's own.
+  const std::string traco(48, '-');
+  std::vector<std::string> esperadas = AvisosEDestinatarioDAV("JOANA D'ARC", "123.456.789-09");
+  EXPECT_EQ(esperadas.back(), "CPF/CNPJ: 123.456.789-09                        ");
+  for (const std::string& linha : std::vector<std::string>{
+      traco,
+      "DAV: 9000000015                           ",
+      "Nº do Documento Fiscal: xxxxxx",
+      traco,
+      "Item Codigo        Descricao",
+      "                    Qtde Un.  Vl.Unit    Vl.Item",
+      traco,
+      "001 0000000000010 CORREIA DENTADA               ",
+      "                   2,000UN     25,000      50,00",
+      "002 0000000000011 OLEO 1L                       ",
+      "                   4,000UN     13,500      50,50",
+      "              Desconto:  -    3,50",
+      traco,
+      "                            Subtotal:     103,00",
+      "                            Desconto:       5,00",
+      "                           Acrescimo:       2,50",
+      "                               Total:     100,50",
+      traco,
+      "                  Prestações                    ",
+      traco,
+      "Vencimento      Valor - R$                      ",
+      traco,
+      "10/01/2027           50,25",
+      "10/02/2027           50,25"})
+    esperadas.push_back(linha);
+  EXPECT_EQ(primeira, esperadas);
+  // They are what the PDF holds, under the title (its blanks as pdftotext
+  // lays them out).
+  auto compacto = [](const std::string& linha) {
+    std::string r;
+    for (char c : linha)
+      if (c != ' ' || (!r.empty() && r.back() != ' ')) r += c;
+    while (!r.empty() && (r.back() == ' ' || r.back() == '\f')) r.pop_back();
+    return r;
+  };
+  std::vector<std::string> impressas, pedidas = {"DOCUMENTO AUXILIAR DE VENDA - ORCAMENTO"};
+  std::istringstream texto(TextoDoPDF(pdf + "9000000015.pdf"));
+  for (std::string linha; std::getline(texto, linha);)
+    if (!compacto(linha).empty()) impressas.push_back(compacto(linha));
+  for (const std::string& linha : esperadas)
+    if (!compacto(linha).empty()) pedidas.push_back(compacto(linha));
+  EXPECT_EQ(impressas, pedidas);
+
+  // A till whose settings do not allow it: F2 prints nothing.
+  bPermite_DAV_ECF = false;
+  caixa.Mensagens.clear();
+  bool visivel = true;
+  caixa.Formulario = [&](QDialog& form) {
+    auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
+    if (!lista) return;
+    visivel = lista->bt_imprimir->isVisible();
+    lista->grid->selectRow(0);
+    Tecla(lista->grid, Qt::Key_F2);
+    Tecla(lista->grid, Qt::Key_Escape);
+  };
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(visivel);
+  EXPECT_TRUE(caixa.Mensagens.empty());
+  EXPECT_EQ(retaguarda->Valor("select dav from c000074").AsString(), "9000000017");
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Retaguardas, Orcamentos, ::testing::Values(true, false),

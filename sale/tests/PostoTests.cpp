@@ -45,6 +45,10 @@ struct TDispensa {
   const char* Encerrante;
 };
 
+// The grids' columns.
+enum { PData, PHora, PBomba, PBico, PProduto, PQtde, PUnitario, PTotal, PEI, PEF, PCodigo, PTanque };
+enum { BTanque, BBomba, BBico, BCombustivel, BStatus, BCanal };
+
 std::vector<std::string> Coluna(const QTableWidget* g, int coluna) {
   std::vector<std::string> textos;
   for (int r = 0; r < g->rowCount(); ++r) textos.push_back(g->item(r, coluna)->text().toStdString());
@@ -58,7 +62,10 @@ protected:
     banco = std::make_unique<TBancoMySQL>("posto_");
     base.Open(Parametros());
     CriaPosto(base);
-    base.ExecSQL("insert into bicos values (1, '01', 'GASOLINA COMUM'), (2, '02', 'DIESEL S10'), (3, '03', 'ETANOL')");
+    base.ExecSQL("insert into bicos (bico, hexa, combustivel, bomba, tanque) values (1, '01', 'GASOLINA COMUM', 1, 1),"
+                 " (2, '02', 'DIESEL S10', 2, 3), (3, '03', 'ETANOL', 2, 2)");
+    // A till whose fiscal printer answers its serial number.
+    Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
     PreparaLoja(caixa);
     caixa.Produto("10", "GASOLINA COMUM", "7890000000102", "LT", 6.09, {{"CST", "060"}, {"NCM", "27101259"}, {"ALIQNACIONAL", 18.0}});
     caixa.Produto("11", "DIESEL S10", "7890000000119", "LT", 5.79, {{"CST", "060"}, {"NCM", "27101921"}, {"ALIQNACIONAL", 18.0}});
@@ -66,6 +73,7 @@ protected:
     sRamo_Tipo = "3";
   }
   void TearDown() override {
+    Ganchos.ECF_Numero_Serie = nullptr;
     sRamo_Tipo.clear();
     bHabilita_posto = false;
     iCodigo_abastecimento = ilinha_abastecimento = 0;
@@ -83,10 +91,11 @@ protected:
   void Insere(const std::vector<TDispensa>& lista) {
     for (const TDispensa& a : lista) {
       TQuery q(&base,
-               "insert into abastecimentos (registro, canal, hora, total_Lt, total_r, ppu, encerrante, ex)"
-               " values (:r, :c, :h, :l, :t, :p, :e, 0)");
+               "insert into abastecimentos (registro, canal, data, hora, total_Lt, total_r, ppu, encerrante, ex)"
+               " values (:r, :c, :d, :h, :l, :t, :p, :e, 0)");
       q.ParamByName("r").SetInteger(a.Registro);
       q.ParamByName("c").SetString(FormatFloat("00", a.Bico));
+      q.ParamByName("d").SetDateTime(EncodeDate(2026, 12, 12));
       q.ParamByName("h").SetDateTime(EncodeDateTime(2026, 12, 12, 7, a.Registro % 60, 30, 0));
       q.ParamByName("l").SetFloat(a.Litros);
       q.ParamByName("t").SetFloat(a.Total);
@@ -118,7 +127,7 @@ protected:
   // Picks the pending row of that dispensing and presses Enter on it.
   void Vende(TfrmVenda& v, int registro) {
     QTableWidget* g = v.PN_POSTO->grid_abastecimento;
-    const std::vector<std::string> codigos = Coluna(g, 8);
+    const std::vector<std::string> codigos = Coluna(g, PCodigo);
     const auto i = std::find(codigos.begin(), codigos.end(), IntToStr(registro));
     ASSERT_NE(i, codigos.end()) << registro;
     g->setFocus();
@@ -200,16 +209,39 @@ TEST_F(Posto, StartShowsNozzlesAndPendingDispensingsWithTheirMeters) {
   EXPECT_EQ(p.timer_bico->interval(), 2000);
   EXPECT_TRUE(p.timer_abastecimento->isActive());
   EXPECT_EQ(p.timer_abastecimento->interval(), 3000);
-  EXPECT_EQ(Coluna(p.grid_bico, 0), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
-  EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"102", "103"}));
-  EXPECT_EQ(Coluna(p.grid_abastecimento, 2), (std::vector<std::string>{"DIESEL S10", "GASOLINA COMUM"}));
-  EXPECT_EQ(Coluna(p.grid_abastecimento, 5), (std::vector<std::string>{"115,80", "30,45"}));
-  EXPECT_EQ(Coluna(p.grid_abastecimento, 6), (std::vector<std::string>{"5000", "980"}));
-  EXPECT_EQ(Coluna(p.grid_abastecimento, 7), (std::vector<std::string>{"5020", "985"}));
-  // The pending grid has the focus and its first row.
+  EXPECT_EQ(Coluna(p.grid_bico, BTanque), (std::vector<std::string>{"1", "3", "2"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BBomba), (std::vector<std::string>{"1", "2", "2"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BBico), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+  EXPECT_TRUE(p.grid_bico->isColumnHidden(BCanal));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"102", "103"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PData), (std::vector<std::string>{"12/12/2026", "12/12/2026"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PHora), (std::vector<std::string>{"07:42:30", "07:43:30"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PBomba), (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PBico), (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PTanque), (std::vector<std::string>{"3", "1"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PProduto), (std::vector<std::string>{"DIESEL S10", "GASOLINA COMUM"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PTotal), (std::vector<std::string>{"115,80", "30,45"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PEI), (std::vector<std::string>{"5000", "980"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PEF), (std::vector<std::string>{"5020", "985"}));
+  for (int oculta : {PCodigo, PTanque}) EXPECT_TRUE(p.grid_abastecimento->isColumnHidden(oculta));
+  // The pending grid has the focus and its first row, selected: Enter sells it.
   EXPECT_TRUE(p.grid_abastecimento->hasFocus());
   EXPECT_EQ(p.grid_abastecimento->currentRow(), 0);
+  ASSERT_TRUE(p.Selecionado().has_value());
+  EXPECT_EQ(p.Selecionado()->Registro, 102);
+
+  // An automation that keeps no pumps, tanks or dates: the same lists, those
+  // cells empty.
+  base.ExecSQL("alter table bicos drop column bomba, drop column tanque");
+  base.ExecSQL("alter table abastecimentos drop column data");
+  ASSERT_TRUE(p.Modelo.Atualiza());
+  p.Mostra();
+  EXPECT_EQ(Coluna(p.grid_bico, BBico), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BTanque), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"102", "103"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PData), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PBomba), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
@@ -228,8 +260,8 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   EXPECT_FALSE(v.PN_POSTO->isVisible());
   EXPECT_EQ(iCodigo_abastecimento, 103);
   EXPECT_EQ(ilinha_abastecimento, 2);
-  // A short meter is padded to six digits.
-  EXPECT_EQ(sPosto_rodape, "Bomba01Bico1EI000980EF000985");
+  // The nozzle's pump; a short meter is padded to six digits.
+  EXPECT_EQ(sPosto_rodape, "Bomba1Bico1EI000980EF000985");
 
   // Paid: the sale's item keeps the dispensing; the panel comes back without it.
   Paga(v, 30.45);
@@ -239,9 +271,9 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   EXPECT_EQ(iCodigo_abastecimento, 0);
   EXPECT_TRUE(v.PN_POSTO->isVisible());
   EXPECT_TRUE(v.PN_POSTO->grid_abastecimento->hasFocus());
-  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, 8), (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102"}));
   // The meter line was printed on the receipt.
-  EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("Bomba01Bico1EI000980EF000985"), std::string::npos);
+  EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("Bomba1Bico1EI000980EF000985"), std::string::npos);
 }
 
 TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
@@ -254,7 +286,7 @@ TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
   EXPECT_EQ(Mensagem(v), "ABASTECIMENTO JÁ COBRADO EM OUTRO CAIXA!");
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
-  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, 8), (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102"}));
   EXPECT_TRUE(v.PN_POSTO->isVisible());
 
   // This till sells 102 first: the other till's claim is refused.
@@ -285,14 +317,14 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
     EXPECT_EQ(Ex(c.registro), 0) << c.registro;
     EXPECT_TRUE(v.PN_POSTO->isVisible());
   }
-  // A till printing on a fiscal printer checks its serial number first.
+  // The fiscal printer's serial number is checked first: a till whose
+  // printer does not answer it is asked, and No sells nothing.
   Insere({{204, 1, 10, 60.90, 6.09, "1000"}});
   v.PN_POSTO->Modelo.Atualiza();
   v.PN_POSTO->Mostra();
-  v.iImpressora = Fiscal;
+  Ganchos.ECF_Numero_Serie = nullptr;
   caixa.Respostas = {TRespostaMensagem::rmNao};
   Vende(v, 204);
-  v.iImpressora = NaoFiscal;
   EXPECT_TRUE(caixa.Mostrou("Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?"));
   EXPECT_EQ(Mensagem(v), "IMPRESSORA FISCAL NÃO CONFERE!");
   EXPECT_FALSE(bVenda);
@@ -382,7 +414,7 @@ TEST_F(Posto, ClipboardTwoMarksTheNozzlesFailedAndSendsNothing) {
   TPainelPosto& p = *v.PN_POSTO;
   area = "2";
   p.timer_bicoTimer();
-  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
   EXPECT_EQ(p.Modelo.Ligacao, TModeloPosto::lgFalha);
   EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Concentrador sem resposta");
   EXPECT_TRUE(p.sh_status_conexao->styleSheet().contains("#e00000"));
@@ -418,12 +450,12 @@ TEST_F(Posto, ACommandWithoutAnswerWithinASecondMarksTheNozzlesFailed) {
     EXPECT_EQ(p.Modelo.sPosto_Comando, c.comando);
     EXPECT_TRUE(p.timer_resposta->isActive());
     EXPECT_EQ(p.timer_resposta->interval(), 1000);
-    EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+    EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
     // No answer: the response timer fires.
     p.timer_respostaTimer();
     EXPECT_FALSE(p.timer_resposta->isActive());
     EXPECT_EQ(p.Modelo.sPosto_Resposta, "ERRO");
-    EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
+    EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
   }
   // The acknowledgement never does.
   p.Modelo.Liga();
@@ -434,7 +466,7 @@ TEST_F(Posto, ACommandWithoutAnswerWithinASecondMarksTheNozzlesFailed) {
   EXPECT_EQ(p.Modelo.sPosto_Resposta, "");
   EXPECT_EQ(p.Modelo.Ligacao, TModeloPosto::lgConectada);
   p.Mostra();
-  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
 }
 
 TEST_F(Posto, AStatusAnswerShowsEachNozzlesState) {
@@ -443,7 +475,7 @@ TEST_F(Posto, AStatusAnswerShowsEachNozzlesState) {
   p.timer_bicoTimer();
   p.Modelo.Resposta("(SAPL");
   p.Mostra();
-  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"ABASTECENDO", "PRONTA", "LIVRE"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"ABASTECENDO", "PRONTA", "LIVRE"}));
 }
 
 TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
@@ -457,9 +489,9 @@ TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
   p.timer_respostaTimer();
   EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Base de abastecimentos sem resposta");
   EXPECT_TRUE(p.sh_status_conexao->styleSheet().contains("#e00000"));
-  EXPECT_EQ(Coluna(p.grid_bico, 3), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
+  EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"FALHA", "FALHA", "FALHA"}));
   // What was listed stays listed.
-  EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"101", "102", "103"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102", "103"}));
   const std::string log = Log();
   size_t vezes = 0;
   for (size_t i = log.find("Base do posto sem resposta"); i != std::string::npos;
@@ -478,28 +510,40 @@ TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
   p.timer_abastecimentoTimer();
   EXPECT_NE(Log().find("Base do posto respondendo outra vez"), std::string::npos);
   EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Concentrador sem resposta");
-  EXPECT_EQ(Coluna(p.grid_abastecimento, 8), (std::vector<std::string>{"102", "103"}));
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"102", "103"}));
 }
 
-TEST_F(Posto, StartWithASilentDatabaseAsksAndTheSaleScreenStays) {
+// A fuel database that does not answer at the start: asked again until the
+// cashier says No, which closes the sale screen.
+TEST_F(Posto, StartWithASilentDatabaseAsksAndNoClosesTheSaleScreen) {
   caixa.Inicia();
   frmmodulo->ParametrosPosto = Parametros();
   frmmodulo->ParametrosPosto.Socket = caixa.Pasta + "sem-posto.sock";
   caixa.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
   TfrmVenda& v = caixa.Venda();
+  Processa();
   ASSERT_EQ(caixa.Mensagens.size(), 2u);
-  EXPECT_EQ(caixa.Mensagens[0].Texto,
-            "Erro na Conexão! A base de abastecimentos do posto não respondeu.\rDeseja tentar outra vez?");
-  EXPECT_TRUE(v.isVisible());
-  EXPECT_FALSE(v.PN_POSTO->isVisible());
+  for (const TMensagem& m : caixa.Mensagens)
+    EXPECT_EQ(m.Texto, "Erro na Conexão! A base de abastecimentos do posto não respondeu.\rDeseja tentar outra vez?");
+  EXPECT_FALSE(v.isVisible());
   EXPECT_FALSE(v.PN_POSTO->Modelo.bPosto_ok);
-  EXPECT_TRUE(v.ed_barra->hasFocus());
-  // The database back: "Abastecimento" starts the panel.
-  frmmodulo->ParametrosPosto = Parametros();
+}
+
+// "Abastecimento" shows the panel (trying a silent fuel database again) and
+// takes the service-order entry away.
+TEST_F(Posto, AbastecimentoShowsThePanelAndHidesTheServiceOrders) {
+  TfrmVenda& v = Inicia();
+  v.Button2Click();
+  v.Menu_os->setVisible(true);
+  v.PN_POSTO->Modelo.bPosto_ok = false;
+  bCadastra_Placa = false;
   v.Abastecimento1Click();
   EXPECT_TRUE(v.PN_POSTO->isVisible());
   EXPECT_TRUE(v.PN_POSTO->Modelo.bPosto_ok);
-  EXPECT_TRUE(v.PN_POSTO->timer_bico->isActive());
+  EXPECT_TRUE(v.PN_POSTO->grid_abastecimento->hasFocus());
+  EXPECT_TRUE(bCadastra_Placa);
+  EXPECT_FALSE(v.Menu_os->isVisible());
+  EXPECT_FALSE(v.Menu_os->isEnabled());
 }
 
 TEST_F(Posto, ThePanelIsNotShownOutsideAFuelStation) {
@@ -546,7 +590,7 @@ TEST_F(PostoNFCe, ADispensingSoldAsAnNFCeIsAuthorisedWithItsFuelItem) {
   // The sale keeps the dispensing, charged in the fuel database.
   EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 102);
   EXPECT_EQ(Ex(102), 1);
-  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, 8), (std::vector<std::string>{"101", "103"}));
+  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "103"}));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "app/tests/Ambiente.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
-#include "sale/PreVenda.h"
+#include "sale/PreVendasRetaguarda.h"
 #include "sale/prevenda.h"
 #include "sale/prevenda_conciliar.h"
 #include "sale/venda.h"

@@ -132,6 +132,34 @@ TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000123'").AsInteger(), 7);
 }
 
+// The unfinished sale found at the start is given up only by "Não", and
+// then as F4 gives a sale up: with the supervisor's password, recorded.
+TEST(Recuperacao, DesistirDaVendaRecuperadaPedeOSupervisor) {
+  TCaixa caixa;
+  caixa.Parametro("AUTORIZA_CAN_CUPOM", 0);
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Digita(v.ed_barra, "1");
+  Enter(v.ed_barra);
+  ASSERT_TRUE(bVenda);
+  caixa.Encerra();
+  caixa.Respostas = {TRespostaMensagem::rmNao};
+  caixa.Inicia();
+  TfrmVenda& outra = caixa.Venda();
+  ASSERT_EQ(caixa.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa.Mensagens[0].Botoes, TBotoesMensagem::bmSimOuNao);
+  EXPECT_TRUE(bVenda);
+  ASSERT_TRUE(outra.pn_senha_cancelar->isVisible());
+  EXPECT_EQ(outra.lb_cancelar->text().toStdString(), "Cancelar Cupom");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
+  iCodSuper = 0;
+  Digita(outra.ed_senha, "4321");
+  Enter(outra.ed_senha);
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(caixa.Valor("select cancelado from cupom").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select cod_sup_aut from cupom").AsInteger(), 1);
+}
+
 // A sale left open is taken up whatever the printer kind: with no recovery
 // row it is cancelled, and the operator told, on a fiscal printer's till
 // as on the others.

@@ -94,11 +94,17 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(frmVenda->Venda.iTotal_Itens, 2);
   EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
 
-  // A second cancellation of the same item is refused.
+  // A second cancellation of the same item, or an item that does not
+  // exist, is refused, and the refusal stays on the line.
   Tecla(v.ed_barra, Qt::Key_F5);
   Digita(v.ed_cancelar_item, "2");
   Enter(v.ed_cancelar_item);
-  EXPECT_EQ(Mensagem(v), "CANCELAR ITEM...");
+  EXPECT_EQ(Mensagem(v), "ITEM JÁ CANCELADO!");
+  EXPECT_TRUE(v.ed_cancelar_item->isVisible());
+  v.ed_cancelar_item->selectAll();
+  Digita(v.ed_cancelar_item, "9");
+  Enter(v.ed_cancelar_item);
+  EXPECT_EQ(Mensagem(v), "ITEM NÃO ENCONTRADO!");
   EXPECT_TRUE(v.ed_cancelar_item->isVisible());
   Tecla(v.ed_cancelar_item, Qt::Key_Escape);
   EXPECT_FALSE(v.pn_cancelar_item->isVisible());
@@ -110,6 +116,7 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   Digita(v.ed_senha, "9999");
   Enter(v.ed_senha);
   EXPECT_TRUE(v.pn_senha_cancelar->isVisible());
+  EXPECT_EQ(Mensagem(v), "NÃO AUTORIZADO!");
   Digita(v.ed_senha, "4321");
   Enter(v.ed_senha);
   ASSERT_TRUE(v.pn_desc_acres_item->isVisible());

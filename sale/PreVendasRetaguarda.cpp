@@ -1,4 +1,4 @@
-#include "sale/PreVenda.h"
+#include "sale/PreVendasRetaguarda.h"
 
 #include <cmath>
 
