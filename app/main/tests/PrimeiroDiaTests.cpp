@@ -665,6 +665,18 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
     }
   }
 
+  // The voucher is worth what was paid for the coffee; each instalment's
+  // receipt says what came in.
+  const std::vector<std::string> voucher = ComInicio(PDFs(pasta), "Troca-");
+  ASSERT_EQ(voucher.size(), 1u);
+  EXPECT_NE(TextoPDF(pasta + "PDF/" + voucher[0]).find("R$" + Reais(17'90 - 1'90)), std::string::npos);
+  const std::vector<std::string> recebimentos = ComInicio(PDFs(pasta), "Recebimento-");
+  ASSERT_EQ(recebimentos.size(), 2u);
+  EXPECT_NE(TextoPDF(pasta + "PDF/" + recebimentos[0]).find("Valor Recebido: R$ " + Reais(parcelaEmDinheiro)),
+            std::string::npos);
+  EXPECT_NE(TextoPDF(pasta + "PDF/" + recebimentos[1]).find("Valor Recebido: R$ " + Reais(parcelaNoBanco)),
+            std::string::npos);
+
   // The closing and the X reading before it: each means, the sales, the
   // drawer's movements and the cash in the drawer as worked out above.
   const std::vector<std::string> linhas = {
