@@ -168,11 +168,13 @@ QComboBox* TfrmVenda::CbParcela(int forma) const {
   return forma == 1 ? cb_forma_parcela1 : forma == 2 ? cb_forma_parcela2 : forma == 3 ? cb_forma_parcela3 : nullptr;
 }
 
+// Emptied before it is hidden: hiding the field that has the focus runs its
+// exit, which then finds nothing in it.
 void TfrmVenda::ZeraForma(int forma) {
-  CbForma(forma)->hide();
   CbForma(forma)->setCurrentIndex(-1);
-  EdForma(forma)->hide();
   EdForma(forma)->SetValue(0);
+  CbForma(forma)->hide();
+  EdForma(forma)->hide();
   CbParcela(forma)->hide();
 }
 
@@ -436,9 +438,9 @@ void TfrmVenda::ed_formaExit(int forma) {
   auto totaliza = [this](Currency total) { ed_totalizador->SetValue(total.ToDouble()); };
   if (forma == 1) {
     if (a1 >= pagar) {
-      totaliza(a1);
       ZeraForma(2);
       ZeraForma(3);
+      totaliza(a1);
       AtualizaTroco();
       Foca(bt_confirmar_fechamento);
     } else {
@@ -454,8 +456,8 @@ void TfrmVenda::ed_formaExit(int forma) {
   } else if (forma == 2) {
     if (bModuloExterno) return;
     if (a1 + a2 >= pagar) {
-      totaliza(a1 + a2);
       ZeraForma(3);
+      totaliza(a1 + a2);
       AtualizaTroco();
       Foca(bt_confirmar_fechamento);
     } else {
