@@ -173,6 +173,47 @@ struct Ligado {
   }
 };
 
+// The operator's part in any day: the login (the second one ends the
+// day), the messages (read and confirmed), the opening, the float and a
+// supply of 50,00, a withdrawal of 30,00, the supervisor's password.
+struct TOperadora {
+  int Logins = 0, Suprimentos = 0;
+  std::vector<std::string> Dialogos;  // the messages' texts
+
+  // Whether the form was one of those.
+  bool Atende(QDialog& form) {
+    const std::string nome = form.objectName().toStdString();
+    if (auto* login = dynamic_cast<Tfrmsenha*>(&form)) {
+      if (++Logins > 1) {  // the login again: the day is over
+        Application::Terminate();
+        form.reject();
+        return true;
+      }
+      QTest::keyClicks(login->ed_codigo, "ana");
+      QTest::keyClick(login->ed_codigo, Qt::Key_Return);
+      QTest::keyClicks(login->ed_senha, "12");
+      QTest::keyClick(login->ed_senha, Qt::Key_Return);
+    } else if (auto* d = dynamic_cast<TfrmDialog*>(&form)) {
+      const std::string texto = d->lblmen->text().toStdString();
+      Dialogos.push_back(texto);
+      d->done(texto.find("desligar o computador") != std::string::npos ? QDialog::Rejected : QDialog::Accepted);
+    } else if (nome == "frmCaixa_Abertura") {
+      QTest::keyClick(&form, Qt::Key_Return);
+    } else if (nome == "frmSuprimento") {
+      const bool fundo = ++Suprimentos == 1;  // the opening's float, then a supply of the day
+      Movimento(form, fundo ? "100" : "50", fundo ? "" : "MOEDAS");
+    } else if (nome == "frmSangria") {
+      Movimento(form, "30", "PAGAMENTO FRETE");
+    } else if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
+      s->ed_senha->setText("12");
+      QTest::keyClick(s->ed_senha, Qt::Key_Return);
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
 TEST(PrimeiroDia, ADemoTillGoesThroughAWholeDayWithEveryPrintoutAsAPDF) {
   TAmbiente ambiente;
   const std::string pasta = ambiente.Pasta;
@@ -183,36 +224,13 @@ TEST(PrimeiroDia, ADemoTillGoesThroughAWholeDayWithEveryPrintoutAsAPDF) {
   Ligado ligado;
   busuario_autenticado = false;
   ambiente.Respostas = {TRespostaMensagem::rmSim};  // "Deseja realizar a sua abertura?"
-  int logins = 0, suprimentos = 0, leituras = 0;
-  std::vector<std::string> kdialogs;
+  int leituras = 0;
+  TOperadora operadora;
+  std::vector<std::string>& kdialogs = operadora.Dialogos;
   std::string falha;
   ambiente.Formulario = [&](QDialog& form) {
-    const std::string nome = form.objectName().toStdString();
-    if (auto* login = dynamic_cast<Tfrmsenha*>(&form)) {
-      if (++logins > 1) {  // the login again: the day is over
-        Application::Terminate();
-        form.reject();
-        return;
-      }
-      QTest::keyClicks(login->ed_codigo, "ana");
-      QTest::keyClick(login->ed_codigo, Qt::Key_Return);
-      QTest::keyClicks(login->ed_senha, "12");
-      QTest::keyClick(login->ed_senha, Qt::Key_Return);
-    } else if (auto* d = dynamic_cast<TfrmDialog*>(&form)) {
-      const std::string texto = d->lblmen->text().toStdString();
-      kdialogs.push_back(texto);
-      d->done(texto.find("desligar o computador") != std::string::npos ? QDialog::Rejected : QDialog::Accepted);
-    } else if (nome == "frmCaixa_Abertura") {
-      QTest::keyClick(&form, Qt::Key_Return);
-    } else if (nome == "frmSuprimento") {
-      const bool fundo = ++suprimentos == 1;  // the opening's change fund, then a supply of the day
-      Movimento(form, fundo ? "100" : "50", fundo ? "" : "MOEDAS");
-    } else if (nome == "frmSangria") {
-      Movimento(form, "30", "PAGAMENTO FRETE");
-    } else if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
-      s->ed_senha->setText("12");
-      QTest::keyClick(s->ed_senha, Qt::Key_Return);
-    } else if (nome == "frmCaixa_Fechamento") {
+    if (operadora.Atende(form)) return;
+    if (form.objectName() == "frmCaixa_Fechamento") {
       ++leituras;
       Tecla(form, Qt::Key_F9);
       Tecla(form, Qt::Key_F2);
@@ -238,7 +256,7 @@ TEST(PrimeiroDia, ADemoTillGoesThroughAWholeDayWithEveryPrintoutAsAPDF) {
   EXPECT_EQ(QuorSys({}), 0);
   ambiente.Formulario = nullptr;
   ASSERT_EQ(falha, "");
-  EXPECT_EQ(logins, 1);
+  EXPECT_EQ(operadora.Logins, 1);
   EXPECT_EQ(leituras, 1);
   // The program's end after the closing is announced.
   EXPECT_NE(std::find(kdialogs.begin(), kdialogs.end(), "Caixa fechado. O sistema será encerrado."), kdialogs.end());
@@ -375,40 +393,17 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
   Ligado ligado;
   busuario_autenticado = false;
   ambiente.Respostas = {TRespostaMensagem::rmSim};  // "Deseja realizar a sua abertura?"
-  int logins = 0, suprimentos = 0, leituras = 0;
-  std::vector<std::string> kdialogs;
+  int leituras = 0;
+  TOperadora operadora;
+  std::vector<std::string>& kdialogs = operadora.Dialogos;
   std::string falha, consumoDaLista;
   // What the step of the day under way does with the forms it opens.
   std::function<void(QDialog&)> etapa;
   std::vector<std::string> numeros;  // of the sales, in order
   std::vector<std::string> formasDoFechamento;
   ambiente.Formulario = [&](QDialog& form) {
-    const std::string nome = form.objectName().toStdString();
-    if (auto* login = dynamic_cast<Tfrmsenha*>(&form)) {
-      if (++logins > 1) {  // the login again: the day is over
-        Application::Terminate();
-        form.reject();
-        return;
-      }
-      QTest::keyClicks(login->ed_codigo, "ana");
-      QTest::keyClick(login->ed_codigo, Qt::Key_Return);
-      QTest::keyClicks(login->ed_senha, "12");
-      QTest::keyClick(login->ed_senha, Qt::Key_Return);
-    } else if (auto* d = dynamic_cast<TfrmDialog*>(&form)) {
-      const std::string texto = d->lblmen->text().toStdString();
-      kdialogs.push_back(texto);
-      d->done(texto.find("desligar o computador") != std::string::npos ? QDialog::Rejected : QDialog::Accepted);
-    } else if (nome == "frmCaixa_Abertura") {
-      QTest::keyClick(&form, Qt::Key_Return);
-    } else if (nome == "frmSuprimento") {
-      const bool fundo = ++suprimentos == 1;  // the opening's float, then a supply of the day
-      Movimento(form, fundo ? "100" : "50", fundo ? "" : "MOEDAS");
-    } else if (nome == "frmSangria") {
-      Movimento(form, "30", "PAGAMENTO FRETE");
-    } else if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
-      s->ed_senha->setText("12");
-      QTest::keyClick(s->ed_senha, Qt::Key_Return);
-    } else if (auto* f = dynamic_cast<TfrmCaixa_Fechamento*>(&form)) {
+    if (operadora.Atende(form)) return;
+    if (auto* f = dynamic_cast<TfrmCaixa_Fechamento*>(&form)) {
       // Its payment forms' page, then the X reading and the closing.
       ++leituras;
       f->btnFormas->click();
