@@ -163,8 +163,12 @@ void Movimento(QDialog& f, const QString& valor, const QString& motivo) {
   QTest::keyClick(m.bt_ok, Qt::Key_Space);
 }
 
+// The program's hooks wired, and nobody logged in yet.
 struct Ligado {
-  Ligado() { LigaGanchos(); }
+  Ligado() {
+    LigaGanchos();
+    busuario_autenticado = false;
+  }
   ~Ligado() {
     Ganchos = {};
     GanchosCaixa = {};
@@ -214,15 +218,29 @@ struct TOperadora {
   }
 };
 
+// The demo till the run command prepares, in the till folder, with its
+// first operator "ana" (password 12); the preparation's exit status.
+int PreparaDemonstracao(const std::string& pasta) {
+  fs::copy(std::string(QUORSYS_SOURCE_DIR) + "/caixa", pasta, fs::copy_options::recursive);
+  return Executa(Programa(pasta), {{"-prepara", "-demo"}, {"QUORSYS_OPERADOR=ana", "QUORSYS_SENHA=12"}});
+}
+
+// The sale screen opens the till as it is shown; when it did not, the day
+// is given up.
+bool AbriuOCaixa(TfrmVenda& v, std::string& falha) {
+  for (int i = 0; i < 2000 && !(bCaixa_aberto && v.ed_barra->hasFocus()); ++i) QTest::qWait(5);
+  if (bCaixa_aberto) return true;
+  falha = "o caixa não foi aberto";
+  Application::Terminate();
+  return false;
+}
+
 TEST(PrimeiroDia, ADemoTillGoesThroughAWholeDayWithEveryPrintoutAsAPDF) {
   TAmbiente ambiente;
   const std::string pasta = ambiente.Pasta;
-  fs::copy(std::string(QUORSYS_SOURCE_DIR) + "/caixa", pasta, fs::copy_options::recursive);
-  const std::string programa = Programa(pasta);
-  ASSERT_EQ(Executa(programa, {{"-prepara", "-demo"}, {"QUORSYS_OPERADOR=ana", "QUORSYS_SENHA=12"}}), 0);
+  ASSERT_EQ(PreparaDemonstracao(pasta), 0);
 
   Ligado ligado;
-  busuario_autenticado = false;
   ambiente.Respostas = {TRespostaMensagem::rmSim};  // "Deseja realizar a sua abertura?"
   int leituras = 0;
   TOperadora operadora;
@@ -235,13 +253,7 @@ TEST(PrimeiroDia, ADemoTillGoesThroughAWholeDayWithEveryPrintoutAsAPDF) {
       Tecla(form, Qt::Key_F9);
       Tecla(form, Qt::Key_F2);
     } else if (auto* v = dynamic_cast<TfrmVenda*>(&form)) {
-      // The screen opens the till as it is shown.
-      for (int i = 0; i < 2000 && !(bCaixa_aberto && v->ed_barra->hasFocus()); ++i) QTest::qWait(5);
-      if (!bCaixa_aberto) {
-        falha = "o caixa não foi aberto";
-        Application::Terminate();
-        return;
-      }
+      if (!AbriuOCaixa(*v, falha)) return;
       Vende(*v, {"1", "2X4"}, "100");  // 24,90 + 2 × 17,90 = 60,70
       Vende(*v, {"cafe"}, "20");       // 17,90, found by its name without the accent
       Tecla(*v, Qt::Key_R, Qt::ControlModifier);
@@ -345,9 +357,7 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   TAmbiente ambiente;
   const std::string pasta = ambiente.Pasta;
-  fs::copy(std::string(QUORSYS_SOURCE_DIR) + "/caixa", pasta, fs::copy_options::recursive);
-  const std::string programa = Programa(pasta);
-  ASSERT_EQ(Executa(programa, {{"-prepara", "-demo"}, {"QUORSYS_OPERADOR=ana", "QUORSYS_SENHA=12"}}), 0);
+  ASSERT_EQ(PreparaDemonstracao(pasta), 0);
 
   // The shop's back office: the till open there, a customer with two
   // instalments, a bank account, table 5 with its consumption (a line the
@@ -391,7 +401,6 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
   tef.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
 
   Ligado ligado;
-  busuario_autenticado = false;
   ambiente.Respostas = {TRespostaMensagem::rmSim};  // "Deseja realizar a sua abertura?"
   int leituras = 0;
   TOperadora operadora;
@@ -413,12 +422,7 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
       Tecla(form, Qt::Key_F9);
       Tecla(form, Qt::Key_F2);
     } else if (auto* v = dynamic_cast<TfrmVenda*>(&form)) {
-      for (int i = 0; i < 2000 && !(bCaixa_aberto && v->ed_barra->hasFocus()); ++i) QTest::qWait(5);
-      if (!bCaixa_aberto) {
-        falha = "o caixa não foi aberto";
-        Application::Terminate();
-        return;
-      }
+      if (!AbriuOCaixa(*v, falha)) return;
       // The card receipts' copies printed without the pauses for tearing them off.
       IntegracaoTEF().PausaDestaqueVia = 0;
       IntegracaoTEF().VexoTEFD1.EsperaMensagemRelatorio = 0;
