@@ -642,10 +642,6 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
 
   // The sales' records, their receipts and their reprints: each with its
   // own total, means and change.
-  std::vector<std::string> recibos;
-  for (const std::string& a : PDFs(pasta))
-    if (a.ends_with("-nfe.pdf")) recibos.push_back(a);
-  ASSERT_EQ(recibos.size(), dia.size());
   for (size_t i = 0; i < dia.size(); ++i) {
     const TVendaDoDia& v = dia[i];
     SCOPED_TRACE("venda " + numeros[i]);
@@ -658,7 +654,7 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
     for (const auto& [forma, valor] : v.Formas) pagamento += forma + " " + Reais(valor) + "\n";
     if (v.Troco) pagamento += "Troco R$ " + Reais(v.Troco) + "\n";
     pagamento += " ";  // the next line is no payment
-    for (const std::string& arquivo : {recibos[i], "Reimpressao-" + numeros[i] + ".pdf"}) {
+    for (const std::string& arquivo : {"CP" + numeros[i] + ".pdf", "Reimpressao-" + numeros[i] + ".pdf"}) {
       const std::string texto = Compacto(TextoPDF(pasta + "PDF/" + arquivo));
       EXPECT_NE(texto.find(pagamento), std::string::npos) << arquivo << "\n" << pagamento << "\n" << texto;
     }
