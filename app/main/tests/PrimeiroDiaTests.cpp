@@ -495,8 +495,9 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
       // A supply and a withdrawal, each under the supervisor's password.
       Tecla(*v, Qt::Key_S, Qt::ControlModifier);
       Tecla(*v, Qt::Key_R, Qt::ControlModifier);
-      // Receivables (Ctrl+B): the first instalment, 100,00, paid 40,00 in
-      // cash; the second, 60,00, into the bank account.
+      // Receivables (Ctrl+B, the customer's code; on the grid Space ticks an
+      // instalment and Enter receives it): the first instalment, 100,00,
+      // paid 40,00 in cash; the second, 60,00, into the bank account.
       int pagamentos = 0;
       etapa = [&](QDialog& f) {
         if (auto* cr = dynamic_cast<Tfrmcontasreceber*>(&f)) {
@@ -506,7 +507,7 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
             cr->grid->setFocus();
             cr->grid->setCurrentCell(linha, 1);
             QTest::keyClick(cr->grid, Qt::Key_Space);
-            QTest::keyClick(cr->grid, Qt::Key_F2);
+            QTest::keyClick(cr->grid, Qt::Key_Return);
             Processa();
           }
           QTest::keyClick(cr->grid, Qt::Key_Escape);
