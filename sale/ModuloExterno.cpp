@@ -46,6 +46,10 @@ void Registra(const std::string& texto) {
   }
 }
 
+// The module's program, in its own folder: beside it, under the folder's
+// name, it could not be.
+std::string ProgramaModulo() { return PastaModulo() + sNomeModulo + "_module"; }
+
 bool Modificado(const std::string& arquivo, fs::file_time_type& quando) {
   std::error_code erro;
   quando = fs::last_write_time(arquivo, erro);
@@ -254,12 +258,11 @@ void TModuloExterno::Inicia() {
   if (!bCaixa_aberto) return;
   FAtivo = true;
   tmrModulo->start();
-  const std::string programa = sNomeModulo + "_module";
-  if (ProcessRunning(programa)) return;
+  if (ProcessRunning(sNomeModulo + "_module")) return;
   const std::vector<std::string> parametros =
       nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
-  if (RunProgram(Application::Folder() + programa, parametros, false) != 0)
-    Registra("Programa do módulo não iniciado: " + Application::Folder() + programa);
+  if (RunProgram(ProgramaModulo(), parametros, false) != 0)
+    Registra("Programa do módulo não iniciado: " + ProgramaModulo());
 }
 
 void TModuloExterno::Encerra() {

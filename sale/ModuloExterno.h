@@ -1,9 +1,10 @@
-// The bridge to the external order module: a program beside the till that
-// drives the sale screen through files in "<module name>_module/" of the till
-// folder. It drops "Comandos/COMANDO<id>.xml"; the sale screen takes one
-// command per 500 ms tick, carries it out and answers in
-// "Comandos/RESPOSTA<id>.xml". The bridge lives with the sale form and
-// starts and stops the module's program with it.
+// The bridge to the external order module: a program beside the till,
+// "<module name>_module/<module name>_module" of the till folder, that
+// drives the sale screen through files in its folder. It drops
+// "Comandos/COMANDO<id>.xml"; the sale screen takes one command per 500 ms
+// tick, carries it out and answers in "Comandos/RESPOSTA<id>.xml". The
+// bridge lives with the sale form and starts and stops the module's program
+// with it.
 #pragma once
 
 #include <QObject>

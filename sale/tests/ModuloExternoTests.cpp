@@ -764,10 +764,12 @@ TEST_F(ModuloExterno_, SemModuloNaoHaPonte) {
 }
 
 // The module's program starts with the sale screen (" -nf" in a receipt-only
-// instance), once, and stops when the screen closes.
+// instance), once, and stops when the screen closes. It lives in the
+// module's folder, which holds the command files too.
 TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
   sNomeModulo = "qm43b";
-  const std::string programa = caixa.Pasta + "qm43b_module";
+  fs::create_directories(caixa.Pasta + "qm43b_module/Comandos");
+  const std::string programa = caixa.Pasta + "qm43b_module/qm43b_module";
   const std::string argumentos = caixa.Pasta + "argumentos.txt";
   fake::WriteBinaryFile(programa, "#!/bin/sh\necho \"[$*]\" >> " + fake::ShellQuote(argumentos) +
                                       "\nwhile :; do sleep 0.1; done\n");
