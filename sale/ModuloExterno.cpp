@@ -301,7 +301,11 @@ bool TModuloExterno::ProximoComando(TComando& comando) {
     const std::string arquivo = pasta + nome;
     fs::file_time_type escrito, respondido;
     // Its writer still holds it.
-    if (IsFileInUse(arquivo) || !Modificado(arquivo, escrito)) continue;
+    if (IsFileInUse(arquivo)) continue;
+    if (!Modificado(arquivo, escrito)) {
+      if (!FileExists(arquivo)) Registra("Erro operacional -1: Arquivo desapereceu.");
+      continue;
+    }
     const std::string id = nome.substr(7, nome.size() - 11);
     // Answered after it was written: carried out already (the bridge
     // stopped before removing it).
@@ -383,7 +387,8 @@ void TModuloExterno::Cumpre(const TComando& comando) {
     else
       Responde(comando, tipo, "OK", mensagem);
   } catch (const std::exception& e) {
-    Registra("Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what());
+    Registra(comando.Erro.empty() ? "Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what()
+                                  : "Erro operacional -1: " + comando.Erro);
     sErroModulo.clear();
     try {
       Responde(comando, tipo, "ERRO", e.what());

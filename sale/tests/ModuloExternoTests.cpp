@@ -182,7 +182,7 @@ TEST_F(ModuloExterno_, LixoRespondeERROEOProximoComandoSegue) {
   EXPECT_NE(resposta.find("<resposta>ERRO</resposta>"), std::string::npos) << resposta;
   EXPECT_NE(resposta.find("<mensagem>Node não encontrada. "), std::string::npos) << resposta;
   EXPECT_FALSE(Existe(lixo));
-  EXPECT_NE(Log().find("Erro Modulo modulo: Comando(-1) Node não encontrada. "), std::string::npos);
+  EXPECT_NE(Log().find("Erro operacional -1: Node não encontrada. "), std::string::npos) << Log();
   Comando("1", "2");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("1"), Resposta(2, "OK", "7"));
@@ -204,6 +204,7 @@ TEST_F(ModuloExterno_, ComandosMalFormadosRespondemERRO) {
     Arquivo(Comandos() + "COMANDO" + nome + ".xml", caso.Conteudo);
     m.tmrModuloTimer();
     EXPECT_EQ(Lido(nome), Resposta(-1, "ERRO", caso.Mensagem)) << caso.Conteudo;
+    EXPECT_NE(Log().find("Erro operacional -1: " + caso.Mensagem), std::string::npos) << Log();
     EXPECT_FALSE(Existe(Comandos() + "COMANDO" + nome + ".xml"));
   }
 }
