@@ -967,6 +967,7 @@ void TfrmVenda::FormShow() {
     return;
   }
 
+  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
   if (frmmodulo->RetornaStringTabela("HABILITA_MESA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == "1")
     tmr_consumo_mesa->start();
   frmmodulo->query.SetSQL("update estoque set sem_gtin = 1 where sem_gtin is null");
@@ -974,7 +975,6 @@ void TfrmVenda::FormShow() {
   if (!bVenda) Imprime_display("             C A I X A    L I V R E", clWhite);
   FocoCodigo();
   if (!bVenda) IniciaPosto();
-  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
 }
 
 // ============================================================ recovery

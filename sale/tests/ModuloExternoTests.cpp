@@ -789,6 +789,17 @@ TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
   EXPECT_TRUE(QTest::qWaitFor([] { return !ProcessRunning("qm43b_module"); }, 5000));
 }
 
+// The module starts before the later steps of the screen's opening: a
+// local database that refuses the stock update there does not keep it off.
+TEST_F(ModuloExterno_, ModuloIniciadoAntesDosUltimosPassosDaAbertura) {
+  caixa.Executa("alter table estoque drop column sem_gtin");
+  caixa.Inicia();
+  TModuloExterno* m = ModuloExterno(caixa.Venda());
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(Log().find("sem_gtin"), std::string::npos) << Log();
+  EXPECT_TRUE(m->tmrModulo->isActive());
+}
+
 // ------------------------------------------------------------ whole sales (command 99)
 
 // The shop's module products: shakes by size (the size "X" has no kitchen
