@@ -27,6 +27,7 @@
 #include "platform/DateUtils.h"
 #include "platform/Process.h"
 #include "platform/db/Database.h"
+#include "platform/desktop/Desktop.h"
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
 #include "sale/ArquivosModulo.h"
@@ -258,11 +259,22 @@ void TModuloExterno::Inicia() {
   if (!bCaixa_aberto) return;
   FAtivo = true;
   tmrModulo->start();
-  if (ProcessRunning(sNomeModulo + "_module")) return;
-  const std::vector<std::string> parametros =
-      nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
-  if (RunProgram(ProgramaModulo(), parametros, false) != 0)
-    Registra("Programa do módulo não iniciado: " + ProgramaModulo());
+  if (!ProcessRunning(sNomeModulo + "_module")) {
+    const std::vector<std::string> parametros =
+        nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
+    if (RunProgram(ProgramaModulo(), parametros, false) != 0)
+      Registra("Programa do módulo não iniciado: " + ProgramaModulo());
+  }
+  TrazParaFrente();
+}
+
+void TModuloExterno::TrazParaFrente() {
+  const WindowActivation r =
+      ActivateProcessWindow(FindProcesses(sNomeModulo + "_module"), "Principal - " + sNomeModulo + " Module");
+  // Logged once while the reason stays the same: on a desktop that never
+  // allows it, not after every command.
+  if (!r.Done && r.Reason != FSemFrente) Registra("Janela do módulo não trazida à frente: " + r.Reason);
+  FSemFrente = r.Reason;
 }
 
 void TModuloExterno::Encerra() {
@@ -386,6 +398,7 @@ void TModuloExterno::Cumpre(const TComando& comando) {
       DeleteFile(comando.Arquivo);
     else
       Responde(comando, tipo, "OK", mensagem);
+    TrazParaFrente();
   } catch (const std::exception& e) {
     Registra(comando.Erro.empty() ? "Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what()
                                   : "Erro operacional -1: " + comando.Erro);

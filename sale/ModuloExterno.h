@@ -49,7 +49,8 @@ public:
   explicit TModuloExterno(TfrmVenda& venda);
 
   // The sale screen shown with the till open: the poll starts, and so does
-  // the module's program unless it runs already.
+  // the module's program unless it runs already; its window comes to the
+  // front.
   void Inicia();
   // The sale screen closed: the poll and the module's program stop.
   void Encerra();
@@ -81,10 +82,14 @@ private:
   void ImprimePedido(const std::string& id, int& tipo);
   void CadastraCliente(const std::string& id, int& tipo);
   void MovimentaEstoque(const std::string& id, int& tipo);
+  // The module's window ("Principal - <name> Module") brought to the front
+  // as the desktop allows; why not is logged.
+  void TrazParaFrente();
 
   TfrmVenda& FVenda;
   bool FOcupado = false;  // a command under way: no tick starts another
   bool FAtivo = false;    // the sale screen shown with the till open
+  std::string FSemFrente;  // why the window last stayed behind (logged)
 };
 
 // The bridge of the sale form; null when the module is off.

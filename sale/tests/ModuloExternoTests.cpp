@@ -34,6 +34,7 @@
 #include "sale/venda.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
+#include "testing/TelaVirtual.h"
 
 namespace fs = std::filesystem;
 
@@ -798,6 +799,51 @@ TEST_F(ModuloExterno_, ModuloIniciadoAntesDosUltimosPassosDaAbertura) {
   ASSERT_NE(m, nullptr);
   EXPECT_NE(Log().find("sem_gtin"), std::string::npos) << Log();
   EXPECT_TRUE(m->tmrModulo->isActive());
+}
+
+// Without a desktop that lets the module's window be brought forward, the
+// log says why, once.
+TEST_F(ModuloExterno_, SemTelaGraficaAJanelaDoModuloFicaNoLog) {
+  const fake::VariavelAmbiente display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  TModuloExterno& m = Inicia();
+  Comando("1", "2");
+  m.tmrModuloTimer();
+  Comando("2", "3");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(3, "OK", "3"));
+  const std::string linha = "Janela do módulo não trazida à frente: sem tela gráfica (DISPLAY vazio)";
+  const std::string log = Log();
+  ASSERT_NE(log.find(linha), std::string::npos) << log;
+  EXPECT_EQ(log.find(linha), log.rfind(linha)) << log;
+}
+
+// On an X desktop with a window manager the module's window comes in front
+// when the sale screen opens and after every command carried out; a
+// command that failed leaves the desktop as it is.
+TEST_F(ModuloExterno_, JanelaDoModuloTrazidaAFrente) {
+  if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
+  fake::TelaVirtual tela(true);
+  const std::string modulo = "Principal - quorsys Module";
+  fs::create_directories(Modulo());
+  fs::create_symlink(fake::TelaVirtual::ProgramaJanela(), Modulo() + "quorsys_module");
+  tela.AbreJanela(modulo, true, Modulo() + "quorsys_module");
+  tela.AbreJanela("Outro programa");
+  TModuloExterno& m = Inicia();
+  EXPECT_TRUE(tela.EsperaNaFrente(modulo));
+
+  tela.AbreJanela("Terceiro programa");
+  Comando("1", "2");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(2, "OK", "7"));
+  EXPECT_TRUE(tela.EsperaNaFrente(modulo));
+
+  tela.AbreJanela("Quarto programa");
+  Comando("2", "7", "abc");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(7, "ERRO", "'abc' não é um número inteiro"));
+  QTest::qWait(300);
+  EXPECT_EQ(tela.NoTopo(), tela.Janela("Quarto programa"));
+  EXPECT_EQ(Log().find("Janela do módulo não trazida à frente"), std::string::npos) << Log();
 }
 
 // ------------------------------------------------------------ whole sales (command 99)
