@@ -718,6 +718,46 @@ void ConsumidorIdentificado(TClienteVenda& cliente) {
   cliente.ConsumidorEndereco = sConsumidor_Endereco;
 }
 
+std::optional<TClienteVenda> ClienteCadastrado(int codigo) {
+  TQuery q(&frmmodulo->Conexao_pdv,
+           "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO) "
+           "where C.codigo = :codigo");
+  q.ParamByName("codigo").SetInteger(codigo);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  const auto campo = [&q](const char* nome) {
+    return q.FieldByName(nome).IsNull() ? std::string() : q.FieldByName(nome).AsString();
+  };
+  TClienteVenda c;
+  c.Codigo = campo("codigo");
+  c.Nome = campo("nome");
+  c.Endereco = campo("endereco");
+  c.CPF = campo("cpf");
+  c.Cidade = campo("cidade");
+  c.UF = campo("uf");
+  c.Bairro = campo("bairro");
+  c.EndNum = campo("END_NUM");
+  c.Complemento = campo("COMPLEMENTO");
+  c.CodigoMunicipio = campo("CODIGO_MUNICIPIO");
+  c.CEP = campo("cep");
+  return c;
+}
+
+void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente) {
+  sCli_codigo = escolhido.Codigo;
+  sCli_Nome = escolhido.Nome;
+  sCli_Endereco = escolhido.Endereco;
+  sCli_CPF = escolhido.CPF;
+  sCli_Cidade = escolhido.Cidade;
+  sCli_uf = escolhido.UF;
+  sCli_Bairro = escolhido.Bairro;
+  sCli_End_num = escolhido.EndNum;
+  sCli_Complemento = escolhido.Complemento;
+  sCli_Cmun = escolhido.CodigoMunicipio;
+  scli_cep = escolhido.CEP;
+  ClienteLocalizado(cliente);
+}
+
 TClienteVenda ClienteDoCaixa() {
   TClienteVenda cliente;
   ClienteLocalizado(cliente);
