@@ -347,14 +347,21 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     dest.ISUF.clear();
     dest.xNome = cli.Nome;
     dest.indIEDest = inNaoContribuinte;
-    dest.EnderDest.fone.clear();
-    dest.EnderDest.CEP = cli.CEP.empty() ? 0 : static_cast<int>(StrToInt64(OnlyNumber(cli.CEP)));
-    dest.EnderDest.xLgr = cli.Endereco;
-    dest.EnderDest.nro = cli.EndNum;
-    dest.EnderDest.xCpl = cli.Complemento;
-    dest.EnderDest.xBairro = cli.Bairro;
-    dest.EnderDest.cMun = IsInteger(cli.CodigoMunicipio);
-    dest.EnderDest.xMun = cli.Cidade;
+    dest.EnderDest = TenderDest();
+    // The address is optional on an NFC-e: a customer registered without a
+    // street, number, district or city code goes without one rather than
+    // with one the authority's schema refuses.
+    const bool enderecoCompleto = !Trim(cli.Endereco).empty() && !Trim(cli.EndNum).empty() &&
+                                  !Trim(cli.Bairro).empty() && IsInteger(cli.CodigoMunicipio) > 0;
+    if (enderecoCompleto) {
+      dest.EnderDest.CEP = cli.CEP.empty() ? 0 : static_cast<int>(StrToInt64(OnlyNumber(cli.CEP)));
+      dest.EnderDest.xLgr = cli.Endereco;
+      dest.EnderDest.nro = cli.EndNum;
+      dest.EnderDest.xCpl = cli.Complemento;
+      dest.EnderDest.xBairro = cli.Bairro;
+      dest.EnderDest.cMun = IsInteger(cli.CodigoMunicipio);
+      dest.EnderDest.xMun = cli.Cidade;
+    }
     dest.EnderDest.UF = uf;
     dest.EnderDest.cPais = 1058;
     dest.EnderDest.xPais = "BRASIL";
