@@ -36,7 +36,6 @@ constexpr int LINHAS_DE_LOG = 2900;  // the limit is 3,000
 struct TTill {
   TCaixa caixa;
   std::unique_ptr<fake::SefazNFe> sefaz;
-  std::unique_ptr<fake::CupsServer> cups;  // the receipt printer's queue, when copies print
 
   TTill(bool nfce, int copias) {
     PreparaLoja(caixa);
@@ -45,11 +44,7 @@ struct TTill {
       PreparaNFCe(caixa, *sefaz);
     }
     caixa.Parametro("DANFE_COPIAS", copias);
-    if (copias > 0) {
-      cups = std::make_unique<fake::CupsServer>();
-      cups->AddQueue("Recibos");
-      caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
-    }
+    if (copias > 0) caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
     std::string log;
     for (int i = 0; i < LINHAS_DE_LOG; ++i) log += "[01/01/2026 08:00:00] : Venda registrada\r\n";
     fake::WriteBinaryFile(caixa.Pasta + "logPDV.txt", log);
@@ -79,7 +74,9 @@ void Medir(benchmark::State& state, bool nfce, int itens, int copias = 0) {
     tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
     state.PauseTiming();
     if (bVenda || (nfce && v.Venda.Documento.Contingencia)) {
-      state.SkipWithError(("venda não concluída: " + Mensagem(v)).c_str());
+      state.SkipWithError(("venda não concluída: " + Mensagem(v) +
+                           (till.caixa.Mensagens.empty() ? "" : " " + till.caixa.Mensagens.back().Texto))
+                              .c_str());
       break;
     }
     if (!till.caixa.Mensagens.empty()) {
@@ -107,4 +104,10 @@ BENCHMARK(BM_ConfirmaNFCe1ItemImpressoComPDF)->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-int main(int argc, char** argv) { return ExecutarBenchmarksComQt<QApplication>(argc, argv); }
+// The receipt printer's queue, on one print server for the whole run (the
+// printing system's client stays with the first server it meets).
+int main(int argc, char** argv) {
+  fake::CupsServer cups;
+  cups.AddQueue("Recibos");
+  return ExecutarBenchmarksComQt<QApplication>(argc, argv);
+}
