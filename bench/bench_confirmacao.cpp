@@ -40,7 +40,10 @@ struct TTill {
   TTill(bool nfce, int copias) {
     PreparaLoja(caixa);
     if (nfce) {
-      sefaz = std::make_unique<fake::SefazNFe>(nfeteste::CPastaSchemas);
+      // Its connections kept, as the authorities' servers keep them.
+      fake::SefazServer::Options opcoes;
+      opcoes.KeepAlive = true;
+      sefaz = std::make_unique<fake::SefazNFe>(nfeteste::CPastaSchemas, opcoes);
       PreparaNFCe(caixa, *sefaz);
     }
     caixa.Parametro("DANFE_COPIAS", copias);
