@@ -390,7 +390,10 @@ void Tfrmmodulo::LerParametrosRestantes() {
   femail_strDest = caixa.Texto("EMAIL_ENDREC");
 }
 
-void Tfrmmodulo::LerParametrosTelas() { ParametrosCaixa = ParametrosDaLinha(TLinhaCaixa(Conexao_pdv)); }
+void Tfrmmodulo::LerParametrosTelas() {
+  ParametrosCaixa = ParametrosDaLinha(TLinhaCaixa(Conexao_pdv));
+  FConfiguracaoNFCe.reset();  // the NF-e component's settings are read again at their next use
+}
 
 int Tfrmmodulo::NumeroNFCe() { return RetornaIntegerTabela("NFCE_NUMERO", "PARAMETROS", iNumCaixa, "COD_CAIXA"); }
 

@@ -126,8 +126,12 @@ public:
   std::unique_ptr<TVexoSAT> VexoSAT;
   std::unique_ptr<TVexoSATExtratoFortes> VexoSATExtratoFortes;
   // The NFC-e settings of the first PARAMETROS row and of cfg/cfg.ini [NFCe]
-  // applied to VEXONFCe (before every use of the component).
+  // read and applied to VEXONFCe (before every use of the component).
   void ConfigurarNFCe();
+  // The same settings as last read applied again (what another use of the
+  // component changed is undone), read only when they changed since: a
+  // sale's document does not read them at every sale.
+  void ReaplicarNFCe();
   // The SAT settings of this till and of cfg/cfg.ini [SAT] applied to VexoSAT.
   void ConfigurarSat();
   // The component's activity shown in the status window.
@@ -157,6 +161,15 @@ private:
   void LerConfig();
   void LerParametrosRestantes();
   void CriaComponentesFiscais();
+  // The NFC-e settings as ConfigurarNFCe reads them.
+  struct TConfiguracaoNFCe {
+    int FormaEmissao = 0, Ambiente = 0, TempoLimite = 0;
+    std::string PathSalvar, NumeroSerie, UF, PastaTransmitidas, PastaCanceladas, PastaInutilizadas, IdToken, Token;
+    std::string PastaCertificados, SenhaCertificado, ArquivoCA, TabelaServicos;
+  };
+  void LerConfiguracaoNFCe();
+  void AplicarConfiguracaoNFCe();
+  std::unique_ptr<TConfiguracaoNFCe> FConfiguracaoNFCe;  // null: to be read
 };
 
 // The row of a new till in an empty PARAMETROS: every setting 1 ("1" for a

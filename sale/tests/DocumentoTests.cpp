@@ -274,4 +274,22 @@ TEST_F(Documento, ConfiguracaoDaNFCeVemDoPrimeiroCaixa) {
   }
 }
 
+// A sale's document takes the NFC-e settings as last read, with what
+// another use of the component changed undone; they are read again once the
+// program changes a setting.
+TEST_F(Documento, ConfiguracaoDaNFCeRelidaQuandoMuda) {
+  caixa.Inicia();
+  frmmodulo->ConfigurarNFCe();
+  TConfiguracoesNFe& cfg = frmmodulo->VEXONFCe->Configuracoes();
+  cfg.Geral().Salvar = false;
+  cfg.Arquivos().PathNFe = caixa.Pasta + "outra";
+  caixa.Executa("update parametros set nfce_pasta_transmitidas = :p", {{"p", caixa.Pasta + "novas"}});
+  frmmodulo->ReaplicarNFCe();
+  EXPECT_TRUE(cfg.Geral().Salvar);
+  EXPECT_EQ(cfg.Arquivos().PathNFe, PastaNFCe(caixa) + "Transmitidas");
+  caixa.Parametro("NFCE_PASTA_TRANSMITIDAS", caixa.Pasta + "novas");
+  frmmodulo->ReaplicarNFCe();
+  EXPECT_EQ(cfg.Arquivos().PathNFe, caixa.Pasta + "novas");
+}
+
 }  // namespace
