@@ -26,7 +26,8 @@ struct TPreVenda {
 };
 
 // The open pre-sales (quotes are not pre-sales) with their customer's and
-// seller's names, by code.
+// seller's names, by code; also one whose seller or customer the back office
+// lacks (the name then empty): left out, it could never be sold.
 std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor);
 
 // The items of the pre-sale `codigo` with their products' names, barcodes

@@ -202,6 +202,23 @@ TEST_F(PreVendas, AFilaListaSoPreVendasAbertas) {
   EXPECT_TRUE(ItensPreVenda(Retaguarda(), "000010", Date() - 1).empty());
 }
 
+// An open pre-sale is listed whatever the back office left out of it: one
+// made without a seller, one whose customer is not registered, one with no
+// kind (a pre-sale: only 9 is a quote). Their names are empty.
+TEST_F(PreVendas, AFilaListaPreVendaSemVendedorClienteOuTipo) {
+  PreVenda("000020", "000002", {{"000001", 1, 24.9, 0}}, 0, 1, "");
+  PreVenda("000021", "000099", {{"000002", 1, 8.49, 0}});
+  PreVenda("000022", "000001", {{"000002", 1, 8.49, 0}});
+  Servidor("update c000074 set tipo = null where codigo = '000022'");
+  const std::vector<TPreVenda> fila = PreVendasAbertas(Retaguarda());
+  ASSERT_EQ(fila.size(), 3u);
+  EXPECT_EQ(fila[0].Cliente, "JOANA D'ARC");
+  EXPECT_EQ(fila[0].Vendedor, "");
+  EXPECT_EQ(fila[1].Cliente, "");
+  EXPECT_EQ(fila[1].Vendedor, "CARLOS VENDEDOR");
+  EXPECT_EQ(fila[2].Codigo, "000022");
+}
+
 // Two tills take one pre-sale at the same moment: one of them gets it.
 TEST_F(PreVendas, DoisCaixasAoMesmoTempoSoUmTomaAPreVenda) {
   for (int i = 0; i < 20; ++i) PreVenda(Zerar(IntToStr(100 + i), 6), "000001", {{"000006", 1, 15, 0}});
