@@ -314,6 +314,22 @@ TEST_F(ImportacaoWebTest, TheEdgeRulesOfTheFile) {
   }
 }
 
+// A till whose products came some other way (the demo's, a shop's own) may
+// hold the codes the counter gives: a new product takes the next free one.
+TEST_F(ImportacaoWebTest, ACodeAProductOfTheTillHoldsIsPassedOver) {
+  for (const char* codigo : {"40", "41"})
+    ambiente.Executa("insert into estoque (codigo, nome, iat, ippt, situacao, fcp_percent, sem_gtin) values (:c, "
+                     "'DA LOJA', 'A', 'T', 0, 0, 0)",
+                     {{"c", codigo}});
+  TArquivoWeb arquivo;
+  arquivo.Secoes["emitente"] = "<id>0</id>";
+  ASSERT_NO_THROW(Importa(arquivo));
+  EXPECT_EQ(ambiente.Valor("select codigo from estoque where cod_barra = '7891000100103'").AsString(), "42");
+  EXPECT_EQ(ambiente.Valor("select codigo from estoque where cod_barra = '7891000200206'").AsString(), "43");
+  EXPECT_EQ(ambiente.Valor("select count(*) from estoque where nome = 'DA LOJA'").AsInteger(), 2);
+  EXPECT_EQ(ambiente.Valor("select produto from sequencia").AsInteger(), 44);
+}
+
 
 // An issuer the program cannot give a city code would make every NFC-e
 // fail at the counter: the file is refused, and nothing of it is kept.
