@@ -284,13 +284,44 @@ std::string SocketRetaguardaDemo() {
   return Application::ParamStr(i + 1);
 }
 
+// The back office's customers the till has not got, as a till gets them
+// from its back office: a pre-sale, quote or order is sold to its customer.
+void CopiaClientes(TConnection& local, TConnection& retaguarda) {
+  TQuery origem(&retaguarda, "select codigo, nome, cpf, endereco, bairro, cidade, uf from c000007");
+  TQuery existe(&local, "select count(*) from cliente where codigo = :codigo");
+  TQuery insere(&local,
+                "insert into cliente (codigo, nome, cpf, endereco, bairro, cidade, uf) values (:codigo, :nome, :cpf, "
+                ":endereco, :bairro, :cidade, :uf)");
+  for (origem.Open(); !origem.Eof(); origem.Next()) {
+    const int64_t codigo = StrToIntDef(origem.FieldByName("codigo").AsString(), 0);
+    existe.ParamByName("codigo").SetInteger(codigo);
+    existe.Open();
+    const bool tem = existe.Fields(0).AsInteger() > 0;
+    existe.Close();
+    if (tem || codigo <= 0) continue;
+    insere.ParamByName("codigo").SetInteger(codigo);
+    for (const char* campo : {"nome", "cpf", "endereco", "bairro", "cidade", "uf"})
+      insere.ParamByName(campo).SetString(origem.FieldByName(campo).AsString());
+    insere.ExecSQL();
+  }
+}
+
 // The till pointed at the run command's demo back office: the back office
 // ("retaguarda") and the fuel station's database ("f_auto") on the MariaDB
 // of the socket, as root without a password; pre-sales, the fuel panel's
 // entry and the service orders shown; the fuel its nozzle dispenses in the
-// stock. On a till already prepared as well, so that a demo till can be
-// given the back office later.
+// stock and the back office's customers in the till's. On a till already
+// prepared as well, so that a demo till can be given the back office later.
 void LigaRetaguardaDemo(const std::string& socket) {
+  TIniFile ini(ConfiguracaoLocal::Arquivo());
+  for (const char* secao : {"Retaguarda", "Posto"}) {
+    ini.WriteString(secao, "Usuario", "root");
+    ini.WriteString(secao, "Senha", "");
+    ini.WriteString(secao, "Socket", socket);
+  }
+  ini.WriteString("Retaguarda", "OrdensServico", "1");
+  TConnection retaguarda;
+  retaguarda.Open(ConfiguracaoLocal::BancoMySQL("Retaguarda", "localhost", "retaguarda"));
   TConnection conexao;
   ConfiguracaoLocal::AbreBancoLocal(conexao, ConfiguracaoLocal::BancoLocal(UsaFirebirdLocal()));
   conexao.StartTransaction();
@@ -304,18 +335,12 @@ void LigaRetaguardaDemo(const std::string& socket) {
     const bool temCombustivel = q.Fields(0).AsInteger() > 0;
     q.Close();
     if (!temCombustivel) InsereProdutos(conexao, COMBUSTIVEL_DEMO);
+    CopiaClientes(conexao, retaguarda);
     conexao.Commit();
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
   }
-  TIniFile ini(ConfiguracaoLocal::Arquivo());
-  for (const char* secao : {"Retaguarda", "Posto"}) {
-    ini.WriteString(secao, "Usuario", "root");
-    ini.WriteString(secao, "Senha", "");
-    ini.WriteString(secao, "Socket", socket);
-  }
-  ini.WriteString("Retaguarda", "OrdensServico", "1");
   Diz("Caixa ligado à retaguarda de demonstração (" + socket + ").");
 }
 

@@ -76,13 +76,16 @@ TEST(RetaguardaDemo, StartsWithTheRunCommandAndTheTillReadsItsDocuments) {
   for (const TItemRetaguarda& item : ItensPreVenda(servidor, preVendas[0].Codigo))
     EXPECT_EQ(caixa.Valor("select nome from estoque where codigo = " + IntToStr(item.Codigo)).AsString(), item.Nome);
 
+  // Sold to their customers: the till has them.
+  EXPECT_EQ(caixa.Valor("select nome from cliente where codigo = " + preVendas[0].CodCliente).AsString(),
+            preVendas[0].Cliente);
   const std::vector<TOrcamento> orcamentos = OrcamentosAbertos(servidor, {.Numero = "2"});
   ASSERT_EQ(orcamentos.size(), 1u);
   EXPECT_EQ(OrdensAbertas(servidor).size(), 1u);
   EXPECT_EQ(Conta(servidor, "select count(*) from r000002 where cod_mesa = 5"), 2);
   // Maria owes two instalments past their due date.
   EXPECT_EQ(Conta(servidor,
-                  "select count(*) from c000049 where codcliente = '000001' and situacao = 1 and"
+                  "select count(*) from c000049 where codcliente = '000002' and situacao = 1 and"
                   " data_vencimento < curdate()"),
             2);
 
