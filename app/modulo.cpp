@@ -107,8 +107,7 @@ Tfrmmodulo::Tfrmmodulo() {
   Application::Protect([this] { ConectaRetaguarda(); });
   Application::Protect([this] { PreparaPosto(); });
   try {
-    LerFormas();
-    LerFormasPagto();
+    CarregaFormas();
     LerConfig();
     LerParametrosRestantes();
   } catch (const std::exception& e) {
@@ -313,6 +312,11 @@ void Tfrmmodulo::LerFormas() {
     if (!q.FieldByName("TIPO").IsNull() && tipo >= 0 && tipo <= 10)
       listas[tipo]->Add(q.FieldByName("FORMA_PGTO").AsString());
   }
+}
+
+void Tfrmmodulo::CarregaFormas() {
+  LerFormas();
+  LerFormasPagto();
 }
 
 bool Tfrmmodulo::LerFormasPagto() {

@@ -77,6 +77,10 @@ public:
   // A password of a user of that level (active users only): sets iCodSuper.
   bool GerenteLiberou(const std::string& senha, const std::string& nivel);
 
+  // The payment forms of the local table, by kind, and the names this till
+  // shows: at start, and again when an import brought new ones (the next
+  // sale screen offers them).
+  void CarregaFormas();
   // The payment names this till shows (tbForma_Pgto); false after showing
   // "Erro ao carregar formas de pagamento".
   bool LerFormasPagto();

@@ -559,6 +559,22 @@ TEST_F(TimerWebTest, TheSeriesOfAnImportedIssuerIsTakenAtOnce) {
   EXPECT_EQ(frmmodulo->NumeroNFCe(), 1501);
 }
 
+// A payment form the file brings is offered by the next sale screen, with
+// no restart.
+TEST_F(TimerWebTest, AnImportedPaymentFormIsOfferedAtOnce) {
+  auto oferece = [](const std::string& nome) {
+    for (const TFormaPgto& f : frmmodulo->tbForma_Pgto)
+      if (f.Nome == nome) return true;
+    return false;
+  };
+  ASSERT_FALSE(oferece("CONVENIO EMPRESA"));
+  Grava(TArquivoWeb());
+  frmPrincipal->tmrWebTimer();
+  ASSERT_EQ(Conta("formas"), 1);
+  EXPECT_TRUE(oferece("CONVENIO EMPRESA"));
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CONVENIO EMPRESA"), 9);
+}
+
 // The synchronisation companion of the settings is started; a missing one
 // is logged once, not at every tick.
 TEST_F(TimerWebTest, AMissingCompanionIsLoggedOnce) {
