@@ -572,7 +572,7 @@ TEST_F(TimerWebTest, AnImportedPaymentFormIsOfferedAtOnce) {
   frmPrincipal->tmrWebTimer();
   ASSERT_EQ(Conta("formas"), 1);
   EXPECT_TRUE(oferece("CONVENIO EMPRESA"));
-  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CONVENIO EMPRESA"), 9);
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CONVENIO EMPRESA"), 5);  // an agreement
 }
 
 // The synchronisation companion of the settings is started; a missing one

@@ -5,15 +5,12 @@
 
 #include <QComboBox>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "Caixa.h"
 #include "Documentos.h"
-#include "app/Aplicacao.h"
 #include "app/Estado.h"
 #include "app/ImportacaoWeb.h"
-#include "app/PreparaCaixa.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/venda.h"
 
@@ -39,13 +36,7 @@ TEST(CatalogoWeb, TheReadmesExampleFileAddsAProductAndAFormThatASaleUses) {
 
   // A new till as the run command makes it.
   TCaixa caixa("", false);
-  setenv("QUORSYS_OPERADOR", "ana", 1);
-  setenv("QUORSYS_SENHA", "12", 1);
-  Application::Initialize({"-prepara", "-demo"}, caixa.Pasta);
-  ASSERT_EQ(PreparaCaixa(), 0);
-  unsetenv("QUORSYS_OPERADOR");
-  unsetenv("QUORSYS_SENHA");
-  Application::Initialize({}, caixa.Pasta);
+  ASSERT_EQ(PreparaComoORun(caixa.Pasta, {"-demo"}), 0);
   std::filesystem::copy(std::string(QUORSYS_SOURCE_DIR) + "/caixa", caixa.Pasta,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
 

@@ -5,13 +5,9 @@
 // pending dispensing and the customer's overdue instalments.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Caixa.h"
-#include "app/Aplicacao.h"
-#include "app/Estado.h"
 #include "app/ConfiguracaoLocal.h"
-#include "app/PreparaCaixa.h"
+#include "app/Estado.h"
 #include "app/modulo.h"
 #include "backoffice/os.h"
 #include "fiscal/base/VexoUtil.h"
@@ -49,17 +45,11 @@ TEST(RetaguardaDemo, StartsWithTheRunCommandAndTheTillReadsItsDocuments) {
   ASSERT_EQ(retaguarda.Inicio.ExitCode, 0) << retaguarda.Inicio.Errors;
 
   // The run command's preparation: the demo till, pointed at the server.
-  setenv("QUORSYS_OPERADOR", "ana", 1);
-  setenv("QUORSYS_SENHA", "12", 1);
-  Application::Initialize({"-prepara", "-demo", "-retaguarda", retaguarda.Socket}, caixa.Pasta);
-  EXPECT_EQ(PreparaCaixa(), 0);
-  unsetenv("QUORSYS_OPERADOR");
-  unsetenv("QUORSYS_SENHA");
+  ASSERT_EQ(PreparaComoORun(caixa.Pasta, {"-demo", "-retaguarda", retaguarda.Socket}), 0);
   EXPECT_EQ(ConfiguracaoLocal::Ler("Retaguarda", "Socket"), retaguarda.Socket);
   EXPECT_EQ(ConfiguracaoLocal::Ler("Posto", "Socket"), retaguarda.Socket);
   EXPECT_EQ(ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico"), "1");
 
-  Application::Initialize({}, caixa.Pasta);
   caixa.Inicia();
   std::string falha;
   if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda(&falha);
