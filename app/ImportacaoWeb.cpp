@@ -183,14 +183,23 @@ private:
                       IntToStr(c->Tamanho));
   }
 
-  // The next product code of SEQUENCIA (1 on a new till), stored + 1.
+  // The next product code of SEQUENCIA (1 on a new till), stored + 1. A
+  // code a product holds already (one that came some other way: the demo's,
+  // a shop's own) is passed over.
   std::string ProximoProduto() {
     TQuery q(&FConexao, "select numero, produto from sequencia");
     q.Open();
     if (q.IsEmpty()) throw Exception("A tabela SEQUENCIA não tem registro para numerar os produtos");
     const std::string numero = q.FieldByName("numero").AsString();
     const int64_t atual = q.FieldByName("produto").IsNull() ? 0 : q.FieldByName("produto").AsInteger();
-    const int64_t codigo = atual > 0 ? atual : 1;
+    int64_t codigo = atual > 0 ? atual : 1;
+    TQuery usado(&FConexao, "select count(*) from estoque where codigo = :c");
+    for (;; ++codigo) {
+      usado.ParamByName("c").SetString(IntToStr(codigo));
+      usado.Open();
+      if (usado.Fields(0).AsInteger() == 0) break;
+      usado.Close();
+    }
     TQuery u(&FConexao, "update sequencia set produto = :p where numero = :n");
     u.ParamByName("p").SetInteger(codigo + 1);
     u.ParamByName("n").SetString(numero);

@@ -11,6 +11,8 @@
 #include "app/ArquivoLog.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "fiscal/base/VexoImage.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
@@ -356,19 +358,23 @@ void TIntegracaoTEF::VexoTEFD1ComandaECF(TVexoTEFDOperacaoECF Operacao, TVexoTEF
 
 void TIntegracaoTEF::VexoTEFD1ComandaECFImprimeVia(TVexoTEFDTipoRelatorio, int Via, const TStringList& Imagem,
                                                    int& RetornoECF) {
-  // The receipt report prints the copy's text; a copy that did not print is
-  // the host's failure (the component asks whether to try again).
+  // The receipt report prints the copy's text on the queue the TEF settings
+  // name, or where the till's other documents go (a till with a file port
+  // gets a PDF, as with the sale's own receipt); a copy that did not print
+  // is the host's failure (the component asks whether to try again).
   try {
     TRelatorio fxReportTef;
     fxReportTef.CarregarModelo(Application::Folder() + "Report/ComprovanteTEF.fr3");
     fxReportTef.SetVariavel("texto", TextoCitado(Imagem.Text()));
     if (fxReportTef.Preparar()) {
       TRelOpcoesImpressao opcoes;
-      opcoes.Impressora = ConfiguracaoLocal::Ler("TEF", "Impressora");
       opcoes.MostrarDialogo = false;
       opcoes.MostrarProgresso = false;
+      opcoes.Silencioso = true;
       opcoes.NomeDocumento = "Comprovante TEF " + std::to_string(Via) + "a via";
-      fxReportTef.Documento().Imprimir(opcoes);
+      const std::string fila = ConfiguracaoLocal::Ler("TEF", "Impressora");
+      ImprimeRelatorioNaPorta(fxReportTef.Documento(), opcoes, fila.empty() ? sPortaNaoFiscal : fila, "ComprovanteTEF",
+                              FormatDateTime("yyyymmdd-hhnnsszzz", Now()) + "-" + std::to_string(Via));
     }
     RetornoECF = 1;
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -16,6 +17,7 @@
 #include "app/DatabaseManager.h"
 #include "app/FireDacFirebirdConnection.h"
 #include "app/modulo.h"
+#include "platform/IniFiles.h"
 
 namespace {
 
@@ -129,6 +131,58 @@ std::string Descricao(const TOperadorNovo& operador) {
   return "Operador " + operador.Nome + " cadastrado" + (operador.Supervisor ? " (supervisor)." : ".");
 }
 
+// A demo product: code, name, barcode, unit, price, CST, ICMS rate, CSOSN,
+// CFOP, cost, group, NCM.
+struct TProdutoDemo {
+  const char *Codigo, *Nome, *Barra, *Unidade;
+  double Preco;
+  const char* Cst;
+  double Aliquota;
+  const char *Csosn, *Cfop;
+  double Custo;
+  const char *Grupo, *NCM;
+};
+
+const TProdutoDemo PRODUTOS_DEMO[] = {
+    {"1", "ARROZ TIPO 1 5KG", "7891234567895", "UN", 24.90, "000", 18, "102", "5102", 15, "1", "10063021"},
+    {"2", "FEIJÃO PRETO 1KG", "7891234567901", "UN", 8.49, "000", 18, "102", "5102", 5, "1", "07133319"},
+    {"3", "AÇÚCAR CRISTAL 1KG", "7891234567918", "UN", 4.79, "000", 18, "102", "5102", 3, "1", "17019900"},
+    {"4", "CAFÉ TORRADO 500G", "7891234567925", "UN", 17.90, "000", 18, "102", "5102", 11, "1", "09012100"},
+    {"5", "LEITE INTEGRAL 1L", "7891234567932", "UN", 5.29, "060", 0, "500", "5405", 3, "2", "04012010"},
+    {"6", "PÃO FRANCÊS", "2000006", "KG", 15.90, "000", 18, "102", "5102", 8, "3", "19059090"},
+    {"7", "BANANA PRATA", "2000007", "KG", 6.98, "040", 0, "102", "5102", 3, "4", "08039000"},
+    {"8", "ÁGUA MINERAL 500ML", "7891234567949", "UN", 2.50, "060", 0, "500", "5405", 1, "2", "22011000"},
+    {"9", "SABÃO EM PÓ 1KG", "7891234567956", "UN", 12.90, "000", 18, "102", "5102", 7, "5", "34022000"},
+    {"10", "DETERGENTE LÍQUIDO 500ML", "7891234567963", "UN", 2.99, "000", 18, "102", "5102", 1, "5", "34022000"}};
+
+// The fuel the demo back office's nozzle dispenses: the fuel station's
+// dispensings are charged as the till's product of the fuel's name.
+const TProdutoDemo COMBUSTIVEL_DEMO[] = {
+    {"11", "GASOLINA COMUM", "2000011", "L", 5.89, "060", 0, "500", "5656", 5, "6", "27101259"}};
+
+void InsereProdutos(TConnection& conexao, std::span<const TProdutoDemo> produtos) {
+  TQuery q(&conexao,
+           "insert into estoque (codigo, nome, cod_barra, unidade, preco_venda, cst, aliquota, aliqnacional, ncm, "
+           "estoque, iat, ippt, situacao, csosn, cfop, fcp_percent, sem_gtin, preco_custo, grupo) values (:codigo, "
+           ":nome, :barra, :unidade, :preco, :cst, :aliquota, :aliquota, :ncm, 100, 'A', 'T', 0, :csosn, :cfop, 0, 0, "
+           ":custo, :grupo)");
+  for (const TProdutoDemo& p : produtos) {
+    q.ParamByName("codigo").SetString(p.Codigo);
+    q.ParamByName("nome").SetString(p.Nome);
+    q.ParamByName("barra").SetString(p.Barra);
+    q.ParamByName("unidade").SetString(p.Unidade);
+    q.ParamByName("preco").SetFloat(p.Preco);
+    q.ParamByName("cst").SetString(p.Cst);
+    q.ParamByName("aliquota").SetFloat(p.Aliquota);
+    q.ParamByName("csosn").SetString(p.Csosn);
+    q.ParamByName("cfop").SetString(p.Cfop);
+    q.ParamByName("custo").SetFloat(p.Custo);
+    q.ParamByName("grupo").SetString(p.Grupo);
+    q.ParamByName("ncm").SetString(p.NCM);
+    q.ExecSQL();
+  }
+}
+
 // A till to try the program with: the sale prints a non-fiscal receipt into
 // "impressora.txt" in the till folder, and a demo shop with three payment
 // forms (and TROCA, which exchange vouchers pay with), the document counter
@@ -167,45 +221,7 @@ void PreparaDemonstracao(TConnection& conexao) {
     q.ParamByName("tipo").SetInteger(f.Tipo);
     q.ExecSQL();
   }
-  // code, name, barcode, unit, price, CST, ICMS rate, CSOSN, CFOP, cost, group, NCM
-  const struct {
-    const char *Codigo, *Nome, *Barra, *Unidade;
-    double Preco;
-    const char* Cst;
-    double Aliquota;
-    const char *Csosn, *Cfop;
-    double Custo;
-    const char *Grupo, *NCM;
-  } produtos[] = {
-      {"1", "ARROZ TIPO 1 5KG", "7891234567895", "UN", 24.90, "000", 18, "102", "5102", 15, "1", "10063021"},
-      {"2", "FEIJÃO PRETO 1KG", "7891234567901", "UN", 8.49, "000", 18, "102", "5102", 5, "1", "07133319"},
-      {"3", "AÇÚCAR CRISTAL 1KG", "7891234567918", "UN", 4.79, "000", 18, "102", "5102", 3, "1", "17019900"},
-      {"4", "CAFÉ TORRADO 500G", "7891234567925", "UN", 17.90, "000", 18, "102", "5102", 11, "1", "09012100"},
-      {"5", "LEITE INTEGRAL 1L", "7891234567932", "UN", 5.29, "060", 0, "500", "5405", 3, "2", "04012010"},
-      {"6", "PÃO FRANCÊS", "2000006", "KG", 15.90, "000", 18, "102", "5102", 8, "3", "19059090"},
-      {"7", "BANANA PRATA", "2000007", "KG", 6.98, "040", 0, "102", "5102", 3, "4", "08039000"},
-      {"8", "ÁGUA MINERAL 500ML", "7891234567949", "UN", 2.50, "060", 0, "500", "5405", 1, "2", "22011000"},
-      {"9", "SABÃO EM PÓ 1KG", "7891234567956", "UN", 12.90, "000", 18, "102", "5102", 7, "5", "34022000"},
-      {"10", "DETERGENTE LÍQUIDO 500ML", "7891234567963", "UN", 2.99, "000", 18, "102", "5102", 1, "5", "34022000"}};
-  q.SetSQL(
-      "insert into estoque (codigo, nome, cod_barra, unidade, preco_venda, cst, aliquota, aliqnacional, ncm, estoque, "
-      "iat, ippt, situacao, csosn, cfop, fcp_percent, sem_gtin, preco_custo, grupo) values (:codigo, :nome, :barra, "
-      ":unidade, :preco, :cst, :aliquota, :aliquota, :ncm, 100, 'A', 'T', 0, :csosn, :cfop, 0, 0, :custo, :grupo)");
-  for (const auto& p : produtos) {
-    q.ParamByName("codigo").SetString(p.Codigo);
-    q.ParamByName("nome").SetString(p.Nome);
-    q.ParamByName("barra").SetString(p.Barra);
-    q.ParamByName("unidade").SetString(p.Unidade);
-    q.ParamByName("preco").SetFloat(p.Preco);
-    q.ParamByName("cst").SetString(p.Cst);
-    q.ParamByName("aliquota").SetFloat(p.Aliquota);
-    q.ParamByName("csosn").SetString(p.Csosn);
-    q.ParamByName("cfop").SetString(p.Cfop);
-    q.ParamByName("custo").SetFloat(p.Custo);
-    q.ParamByName("grupo").SetString(p.Grupo);
-    q.ParamByName("ncm").SetString(p.NCM);
-    q.ExecSQL();
-  }
+  InsereProdutos(conexao, PRODUTOS_DEMO);
 }
 
 // A new till starts closed, its counters at zero: the first login offers
@@ -248,10 +264,84 @@ void ApagaProvisorio(const std::string& provisorio) {
   for (const char* sufixo : {"", "-journal", "-wal", "-shm"}) DeleteFile(provisorio + sufixo);
 }
 
-bool PedeDemonstracao() {
+// The position of a switch on the command line (after the command); 0
+// when absent.
+int PosicaoDaChave(const std::string& chave) {
   for (int i = 2; i <= Application::ParamCount(); ++i)
-    if (Application::ParamStr(i) == "-demo") return true;
-  return false;
+    if (Application::ParamStr(i) == chave) return i;
+  return 0;
+}
+
+bool PedeDemonstracao() { return PosicaoDaChave("-demo") > 0; }
+
+// The socket of "-retaguarda <socket>": the run command's demo back office;
+// empty without the switch.
+std::string SocketRetaguardaDemo() {
+  const int i = PosicaoDaChave("-retaguarda");
+  if (i == 0) return "";
+  if (i == Application::ParamCount() || Application::ParamStr(i + 1).empty())
+    throw Exception("-retaguarda pede o socket do servidor MariaDB");
+  return Application::ParamStr(i + 1);
+}
+
+// The back office's customers the till has not got, as a till gets them
+// from its back office: a pre-sale, quote or order is sold to its customer.
+void CopiaClientes(TConnection& local, TConnection& retaguarda) {
+  TQuery origem(&retaguarda, "select codigo, nome, cpf, endereco, bairro, cidade, uf from c000007");
+  TQuery existe(&local, "select count(*) from cliente where codigo = :codigo");
+  TQuery insere(&local,
+                "insert into cliente (codigo, nome, cpf, endereco, bairro, cidade, uf) values (:codigo, :nome, :cpf, "
+                ":endereco, :bairro, :cidade, :uf)");
+  for (origem.Open(); !origem.Eof(); origem.Next()) {
+    const int64_t codigo = StrToIntDef(origem.FieldByName("codigo").AsString(), 0);
+    existe.ParamByName("codigo").SetInteger(codigo);
+    existe.Open();
+    const bool tem = existe.Fields(0).AsInteger() > 0;
+    existe.Close();
+    if (tem || codigo <= 0) continue;
+    insere.ParamByName("codigo").SetInteger(codigo);
+    for (const char* campo : {"nome", "cpf", "endereco", "bairro", "cidade", "uf"})
+      insere.ParamByName(campo).SetString(origem.FieldByName(campo).AsString());
+    insere.ExecSQL();
+  }
+}
+
+// The till pointed at the run command's demo back office: the back office
+// ("retaguarda") and the fuel station's database ("f_auto") on the MariaDB
+// of the socket, as root without a password; pre-sales, the fuel panel's
+// entry and the service orders shown; the fuel its nozzle dispenses in the
+// stock and the back office's customers in the till's. On a till already
+// prepared as well, so that a demo till can be given the back office later.
+void LigaRetaguardaDemo(const std::string& socket) {
+  TIniFile ini(ConfiguracaoLocal::Arquivo());
+  for (const char* secao : {"Retaguarda", "Posto"}) {
+    ini.WriteString(secao, "Usuario", "root");
+    ini.WriteString(secao, "Senha", "");
+    ini.WriteString(secao, "Socket", socket);
+  }
+  ini.WriteString("Retaguarda", "OrdensServico", "1");
+  TConnection retaguarda;
+  retaguarda.Open(ConfiguracaoLocal::BancoMySQL("Retaguarda", "localhost", "retaguarda"));
+  TConnection conexao;
+  ConfiguracaoLocal::AbreBancoLocal(conexao, ConfiguracaoLocal::BancoLocal(UsaFirebirdLocal()));
+  conexao.StartTransaction();
+  try {
+    conexao.ExecSQL(
+        "update parametros set banco_host = 'localhost', banco_caminho_base = 'retaguarda', "
+        "host_posto = 'localhost', ativa_pre_venda = 0, hab_posto = 0");
+    TQuery q(&conexao, "select count(*) from estoque where nome = :nome");
+    q.ParamByName("nome").SetString(COMBUSTIVEL_DEMO[0].Nome);
+    q.Open();
+    const bool temCombustivel = q.Fields(0).AsInteger() > 0;
+    q.Close();
+    if (!temCombustivel) InsereProdutos(conexao, COMBUSTIVEL_DEMO);
+    CopiaClientes(conexao, retaguarda);
+    conexao.Commit();
+  } catch (...) {
+    if (conexao.InTransaction()) conexao.Rollback();
+    throw;
+  }
+  Diz("Caixa ligado à retaguarda de demonstração (" + socket + ").");
 }
 
 }  // namespace
@@ -295,7 +385,9 @@ void PreparaBanco(TConnection& conexao, const TOperadorNovo& operador) {
   }
 }
 
-int PreparaCaixa() {
+namespace {
+
+int PreparaBancoLocal() {
   const TConnectionParams params = ConfiguracaoLocal::BancoLocal(UsaFirebirdLocal());
   // A database on a Firebird server is never a missing or empty file here.
   const bool arquivo = params.Dialect == TSqlDialect::sdSQLite || params.Server.empty();
@@ -336,6 +428,24 @@ int PreparaCaixa() {
   } catch (const std::exception& e) {
     if (novo) ApagaProvisorio(provisorio);
     return Falha("Não foi possível preparar o caixa: " + std::string(e.what()));
+  }
+}
+
+}  // namespace
+
+int PreparaCaixa() {
+  std::string socket;
+  try {
+    socket = SocketRetaguardaDemo();
+  } catch (const std::exception& e) {
+    return Falha("Não foi possível preparar o caixa: " + std::string(e.what()));
+  }
+  if (const int status = PreparaBancoLocal(); status != 0 || socket.empty()) return status;
+  try {
+    LigaRetaguardaDemo(socket);
+    return 0;
+  } catch (const std::exception& e) {
+    return Falha("Não foi possível ligar o caixa à retaguarda de demonstração: " + std::string(e.what()));
   }
 }
 

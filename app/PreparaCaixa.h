@@ -14,7 +14,11 @@
 //       forms and ten products, and prints its non-fiscal receipt into
 //       "impressora.txt" in the till folder and as a PDF into "PDF" (the run
 //       command asks for it). Every new till gets its document folders in
-//       the till folder and the default consumer (customer 1).
+//       the till folder and the default consumer (customer 1). With
+//       "-retaguarda <socket>" the till, new or prepared already, is then
+//       pointed at the run command's demo back office on that MariaDB
+//       socket (databases "retaguarda" and "f_auto", cfg/cfg.ini and the
+//       till row), with the fuel its demo nozzle dispenses.
 //   quorsys -operador [-firebird]  adds an operator to the till.
 //
 // The operator's name and password come from QUORSYS_OPERADOR and

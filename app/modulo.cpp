@@ -107,8 +107,7 @@ Tfrmmodulo::Tfrmmodulo() {
   Application::Protect([this] { ConectaRetaguarda(); });
   Application::Protect([this] { PreparaPosto(); });
   try {
-    LerFormas();
-    LerFormasPagto();
+    CarregaFormas();
     LerConfig();
     LerParametrosRestantes();
   } catch (const std::exception& e) {
@@ -315,6 +314,11 @@ void Tfrmmodulo::LerFormas() {
   }
 }
 
+void Tfrmmodulo::CarregaFormas() {
+  LerFormas();
+  LerFormasPagto();
+}
+
 bool Tfrmmodulo::LerFormasPagto() {
   try {
     tbForma_Pgto.clear();
@@ -390,7 +394,10 @@ void Tfrmmodulo::LerParametrosRestantes() {
   femail_strDest = caixa.Texto("EMAIL_ENDREC");
 }
 
-void Tfrmmodulo::LerParametrosTelas() { ParametrosCaixa = ParametrosDaLinha(TLinhaCaixa(Conexao_pdv)); }
+void Tfrmmodulo::LerParametrosTelas() {
+  ParametrosCaixa = ParametrosDaLinha(TLinhaCaixa(Conexao_pdv));
+  FConfiguracaoNFCe.reset();  // the NF-e component's settings are read again at their next use
+}
 
 int Tfrmmodulo::NumeroNFCe() { return RetornaIntegerTabela("NFCE_NUMERO", "PARAMETROS", iNumCaixa, "COD_CAIXA"); }
 

@@ -77,6 +77,10 @@ public:
   // A password of a user of that level (active users only): sets iCodSuper.
   bool GerenteLiberou(const std::string& senha, const std::string& nivel);
 
+  // The payment forms of the local table, by kind, and the names this till
+  // shows: at start, and again when an import brought new ones (the next
+  // sale screen offers them).
+  void CarregaFormas();
   // The payment names this till shows (tbForma_Pgto); false after showing
   // "Erro ao carregar formas de pagamento".
   bool LerFormasPagto();
@@ -126,8 +130,12 @@ public:
   std::unique_ptr<TVexoSAT> VexoSAT;
   std::unique_ptr<TVexoSATExtratoFortes> VexoSATExtratoFortes;
   // The NFC-e settings of the first PARAMETROS row and of cfg/cfg.ini [NFCe]
-  // applied to VEXONFCe (before every use of the component).
+  // read and applied to VEXONFCe (before every use of the component).
   void ConfigurarNFCe();
+  // The same settings as last read applied again (what another use of the
+  // component changed is undone), read only when they changed since: a
+  // sale's document does not read them at every sale.
+  void ReaplicarNFCe();
   // The SAT settings of this till and of cfg/cfg.ini [SAT] applied to VexoSAT.
   void ConfigurarSat();
   // The component's activity shown in the status window.
@@ -157,6 +165,15 @@ private:
   void LerConfig();
   void LerParametrosRestantes();
   void CriaComponentesFiscais();
+  // The NFC-e settings as ConfigurarNFCe reads them.
+  struct TConfiguracaoNFCe {
+    int FormaEmissao = 0, Ambiente = 0, TempoLimite = 0;
+    std::string PathSalvar, NumeroSerie, UF, PastaTransmitidas, PastaCanceladas, PastaInutilizadas, IdToken, Token;
+    std::string PastaCertificados, SenhaCertificado, ArquivoCA, TabelaServicos;
+  };
+  void LerConfiguracaoNFCe();
+  void AplicarConfiguracaoNFCe();
+  std::unique_ptr<TConfiguracaoNFCe> FConfiguracaoNFCe;  // null: to be read
 };
 
 // The row of a new till in an empty PARAMETROS: every setting 1 ("1" for a

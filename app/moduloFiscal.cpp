@@ -4,7 +4,8 @@
 // [NFCe] and [SAT] sections of cfg/cfg.ini), their events, and the e-mail
 // sender of receipts and closing reports.
 //
-// cfg/cfg.ini, read each time the component is configured:
+// cfg/cfg.ini, read each time the component is configured (a sale's
+// document takes what was read last, until the settings change):
 //   [NFCe]  PastaCertificados (the certificate store, default "Certificados"
 //           in the till folder; its certificate is PARAMETROS
 //           .NFCE_NUMERO_SERIE_CERTIFICADO), SenhaCertificado (the password of
@@ -139,49 +140,80 @@ void Tfrmmodulo::CriaComponentesFiscais() {
 }
 
 void Tfrmmodulo::ConfigurarNFCe() {
+  LerConfiguracaoNFCe();
+  AplicarConfiguracaoNFCe();
+}
+
+void Tfrmmodulo::ReaplicarNFCe() {
+  if (!FConfiguracaoNFCe) LerConfiguracaoNFCe();
+  AplicarConfiguracaoNFCe();
+}
+
+void Tfrmmodulo::LerConfiguracaoNFCe() {
+  auto c = std::make_unique<TConfiguracaoNFCe>();
   QConsulta.SetSQL("SELECT * FROM PARAMETROS");
   QConsulta.Open();
   auto texto = [this](const char* coluna) { return QConsulta.FieldByName(coluna).AsString(); };
-  auto inteiro = [this](const char* coluna) { return QConsulta.FieldByName(coluna).AsInteger(); };
+  auto inteiro = [this](const char* coluna) { return static_cast<int>(QConsulta.FieldByName(coluna).AsInteger()); };
+  c->FormaEmissao = inteiro("NFCE_FORMA_EMISSAO");
+  c->PathSalvar = texto("NFCE_PATHSALVAR");
+  c->NumeroSerie = texto("NFCE_NUMERO_SERIE_CERTIFICADO");
+  c->Ambiente = inteiro("NFCE_AMBIENTE");
+  c->UF = texto("NFCE_UF");
+  c->PastaTransmitidas = texto("NFCE_PASTA_TRANSMITIDAS");
+  c->PastaCanceladas = texto("NFCE_PASTA_CANCELADAS");
+  c->PastaInutilizadas = texto("NFCE_PASTA_INUTILIZADAS");
+  c->IdToken = Trim(texto("NFCE_ID_TOKEN"));
+  c->Token = Trim(texto("NFCE_TOKEN"));
+  QConsulta.Close();
+
+  // What Windows' certificate store and its trusted roots gave the original.
+  c->PastaCertificados = ConfiguracaoLocal::Caminho("NFCe", "PastaCertificados", "Certificados");
+  c->SenhaCertificado = ConfiguracaoLocal::Ler("NFCe", "SenhaCertificado");
+  if (!ConfiguracaoLocal::Ler("NFCe", "ArquivoCA").empty())
+    c->ArquivoCA = ConfiguracaoLocal::Caminho("NFCe", "ArquivoCA", "");
+  if (!ConfiguracaoLocal::Ler("NFCe", "TabelaServicos").empty())
+    c->TabelaServicos = ConfiguracaoLocal::Caminho("NFCe", "TabelaServicos", "");
+  c->TempoLimite = StrToIntDef(ConfiguracaoLocal::Ler("NFCe", "TempoLimite", "2000"), 2000);
+  FConfiguracaoNFCe = std::move(c);
+}
+
+void Tfrmmodulo::AplicarConfiguracaoNFCe() {
+  const TConfiguracaoNFCe& c = *FConfiguracaoNFCe;
   const std::string pasta = Application::Folder();
   TConfiguracoesNFe& cfg = VEXONFCe->Configuracoes();
   bool ok = false;
 
   cfg.Geral().AtualizarXMLCancelado = true;
-  cfg.Geral().FormaEmissao = StrToTpEmis(ok, IntToStr(inteiro("NFCE_FORMA_EMISSAO")));
+  cfg.Geral().FormaEmissao = StrToTpEmis(ok, IntToStr(c.FormaEmissao));
   cfg.Geral().Salvar = true;
-  cfg.Arquivos().SetPathSalvar(texto("NFCE_PATHSALVAR"));
+  cfg.Arquivos().SetPathSalvar(c.PathSalvar);
   cfg.Arquivos().SetPathSchemas(pasta + "Schemas");
   cfg.Geral().SetModeloDF(moNFCe);
   cfg.Geral().SetVersaoDF(ve400);
-  cfg.Certificados().SetNumeroSerie(texto("NFCE_NUMERO_SERIE_CERTIFICADO"));
-  cfg.WebServices().Ambiente = StrToTpAmb(ok, IntToStr(inteiro("NFCE_AMBIENTE") + 1));
-  cfg.WebServices().SetUF(texto("NFCE_UF"));
+  cfg.Certificados().SetNumeroSerie(c.NumeroSerie);
+  cfg.WebServices().Ambiente = StrToTpAmb(ok, IntToStr(c.Ambiente + 1));
+  cfg.WebServices().SetUF(c.UF);
   cfg.WebServices().Visualizar = false;
   cfg.Geral().ExibirErroSchema = true;
   cfg.Arquivos().SetSepararPorMes(true);
-  cfg.Arquivos().PathNFe = texto("NFCE_PASTA_TRANSMITIDAS");
-  cfg.Arquivos().PathEvento = texto("NFCE_PASTA_CANCELADAS");
-  cfg.Arquivos().PathInu = texto("NFCE_PASTA_INUTILIZADAS");
+  cfg.Arquivos().PathNFe = c.PastaTransmitidas;
+  cfg.Arquivos().PathEvento = c.PastaCanceladas;
+  cfg.Arquivos().PathInu = c.PastaInutilizadas;
   VEXODANFENFCe->SetFastFile(pasta + "Schemas/DANFeNFCe.fr3");
-  if (!Trim(texto("NFCE_ID_TOKEN")).empty()) {
-    cfg.Geral().SetIdCSC(Trim(texto("NFCE_ID_TOKEN")));
-    cfg.Geral().SetCSC(Trim(texto("NFCE_TOKEN")));
+  if (!c.IdToken.empty()) {
+    cfg.Geral().SetIdCSC(c.IdToken);
+    cfg.Geral().SetCSC(c.Token);
   }
-  QConsulta.Close();
 
-  // What Windows' certificate store and its trusted roots gave the original.
-  cfg.Certificados().SetStorePath(ConfiguracaoLocal::Caminho("NFCe", "PastaCertificados", "Certificados"));
-  cfg.Certificados().SetSenha(ConfiguracaoLocal::Ler("NFCe", "SenhaCertificado"));
-  const std::string ca = ConfiguracaoLocal::Ler("NFCe", "ArquivoCA");
-  cfg.WebServices().SetArquivoCA(ca.empty() ? "" : ConfiguracaoLocal::Caminho("NFCe", "ArquivoCA", ""));
-  const std::string tabela = ConfiguracaoLocal::Ler("NFCe", "TabelaServicos");
-  const std::string arquivoTabela = tabela.empty() ? "" : ConfiguracaoLocal::Caminho("NFCe", "TabelaServicos", "");
-  if (arquivoTabela != cfg.Arquivos().IniServicos() || cfg.WebServices().Params().Count() == 0) {
-    cfg.Arquivos().SetIniServicos(arquivoTabela);
+  cfg.Certificados().SetStorePath(c.PastaCertificados);
+  cfg.Certificados().SetSenha(c.SenhaCertificado);
+  cfg.WebServices().SetArquivoCA(c.ArquivoCA);
+  if (c.TabelaServicos != cfg.Arquivos().IniServicos() || cfg.WebServices().Params().Count() == 0) {
+    cfg.Arquivos().SetIniServicos(c.TabelaServicos);
     cfg.WebServices().LerParams();
   }
-  cfg.WebServices().SetTimeOut(StrToIntDef(ConfiguracaoLocal::Ler("NFCe", "TempoLimite", "2000"), 2000));
+  cfg.WebServices().SetTimeOut(c.TempoLimite);
 }
 
 void Tfrmmodulo::ConfigurarSat() {

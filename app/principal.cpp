@@ -348,6 +348,7 @@ void TfrmPrincipal::tmrWebTimer() {
   try {
     ImportaArquivoWeb(conexao, arquivo);
     frmmodulo->LerParametrosTelas();  // the issuer's NFC-e series comes with it
+    frmmodulo->CarregaFormas();
   } catch (const EImportacaoWeb& e) {
     // Its writer went on meanwhile: nothing of it was kept, and it is read
     // again once it stops changing.

@@ -255,6 +255,9 @@ void Tfrm_abastecimento::Cobra(bool todos) {
   std::vector<int> linhas;
   for (int r = 0; r < grid->rowCount(); ++r)
     if (todos || grid->item(r, colX)->text() == "1") linhas.push_back(r);
+  // Nothing ticked (the keyboard ticks nothing): the selected dispensing,
+  // instead of a sale of nothing.
+  if (linhas.empty()) linhas.push_back(grid->currentRow());
   try {
     std::optional<std::vector<TItemAbastecimento>> itens = ItensDasLinhas(linhas);
     if (!itens) {

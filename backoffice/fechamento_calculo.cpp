@@ -256,9 +256,9 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
   return grupos;
 }
 
-double TCalculoFechamento::TrocoSemDinheiro() {
+double TCalculoFechamento::TrocoSemDinheiro(const std::string& condicao) {
   std::string sql =
-      "select sum(c.VALOR_TROCO) as troco from CUPOM c where " + Periodo("c") +
+      "select sum(c.VALOR_TROCO) as troco from CUPOM c where " + condicao +
       " and c.CANCELADO = 0 and c.VALOR_TROCO > 0 and not exists (select 1 from CUPOM_FORMA f where f.COD_CUPOM ="
       " c.CODIGO and f.FORMA_TIPO = 0)";
   if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
@@ -334,7 +334,7 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   Vendas(grupos, false, acumulado, vendas, suprimentos, sangrias, dinheiro);
   // The change leaves the drawer in cash even when the sale took no cash (a
   // voucher worth more than it): off the sales and the cash.
-  if (const double troco = TrocoSemDinheiro(); Centavos(troco) != 0) {
+  if (const double troco = TrocoSemDinheiro(Periodo("c")); Centavos(troco) != 0) {
     LinhaValor("TROCO (-)", -troco);
     acumulado[tpDinheiro] -= troco;
     vendas -= troco;
@@ -502,6 +502,8 @@ void TCalculoFechamento::FormasSimplificado(const std::vector<TGrupoPagamento>& 
   std::map<std::string, double> formas;
   for (const TGrupoPagamento& g : grupos)
     if (g.LinhasDatas > 0) formas[g.Forma] += g.TotalDatas - (g.FormaTipo == 0 ? g.TrocoDatas : 0);
+  // The change of a sale that took no cash left the drawer all the same.
+  if (const double troco = TrocoSemDinheiro(Datas("c")); Centavos(troco) != 0) formas["TROCO"] -= troco;
   grid_forma.clear();
   for (const auto& [forma, valor] : formas)
     grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), forma, valor});

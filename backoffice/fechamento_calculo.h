@@ -117,8 +117,9 @@ private:
   std::vector<TGrupoPagamento> PagamentosDoPeriodo();
   std::vector<TGrupoPagamento> Pagamentos(const std::string& condicao, bool porFormas);
   bool QuaseTodasAsVendas();
-  // The change of the period's valid sales that had no cash line.
-  double TrocoSemDinheiro();
+  // The change of the valid sales that meet the condition (the period, or
+  // its dates) and had no cash line.
+  double TrocoSemDinheiro(const std::string& condicao);
 
   void Limpar();
   void Simplificado(const std::vector<TGrupoPagamento>& grupos);

@@ -5,7 +5,8 @@
 // the official schemas in its own thread). Items are rung up and the payment
 // typed outside the timing. Goals (counter p50_ms): a one-item cash sale
 // with its non-fiscal receipt 15 ms; a one-item NFC-e 25 ms; a 50-item NFC-e
-// 40 ms.
+// 40 ms; a one-item NFC-e as a shop runs it, one receipt copy printed and
+// its PDF kept, 25 ms (the PDF is no part of the cashier's wait).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "sale/tests/Caixa.h"
 #include "sale/tests/Documentos.h"
 #include "sale/venda.h"
+#include "testing/CupsServer.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
@@ -35,12 +37,17 @@ struct TTill {
   TCaixa caixa;
   std::unique_ptr<fake::SefazNFe> sefaz;
 
-  explicit TTill(bool nfce) {
+  TTill(bool nfce, int copias) {
     PreparaLoja(caixa);
     if (nfce) {
-      sefaz = std::make_unique<fake::SefazNFe>(nfeteste::CPastaSchemas);
+      // Its connections kept, as the authorities' servers keep them.
+      fake::SefazServer::Options opcoes;
+      opcoes.KeepAlive = true;
+      sefaz = std::make_unique<fake::SefazNFe>(nfeteste::CPastaSchemas, opcoes);
       PreparaNFCe(caixa, *sefaz);
     }
+    caixa.Parametro("DANFE_COPIAS", copias);
+    if (copias > 0) caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
     std::string log;
     for (int i = 0; i < LINHAS_DE_LOG; ++i) log += "[01/01/2026 08:00:00] : Venda registrada\r\n";
     fake::WriteBinaryFile(caixa.Pasta + "logPDV.txt", log);
@@ -49,8 +56,8 @@ struct TTill {
 };
 
 // Rings up the items and types the payment in cash, then times CONFIRMAR.
-void Medir(benchmark::State& state, bool nfce, int itens) {
-  TTill till(nfce);
+void Medir(benchmark::State& state, bool nfce, int itens, int copias = 0) {
+  TTill till(nfce, copias);
   TfrmVenda& v = till.caixa.Venda();
   const std::vector<QString> codigos(itens, "6");
   std::vector<double> tempos;
@@ -69,8 +76,16 @@ void Medir(benchmark::State& state, bool nfce, int itens) {
     v.bt_confirmar_fechamento->click();
     tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
     state.PauseTiming();
-    if (bVenda || (nfce && v.Venda.Documento.Contingencia))
-      state.SkipWithError(("venda não concluída: " + Mensagem(v)).c_str());
+    if (bVenda || (nfce && v.Venda.Documento.Contingencia)) {
+      state.SkipWithError(("venda não concluída: " + Mensagem(v) +
+                           (till.caixa.Mensagens.empty() ? "" : " " + till.caixa.Mensagens.back().Texto))
+                              .c_str());
+      break;
+    }
+    if (!till.caixa.Mensagens.empty()) {
+      state.SkipWithError(till.caixa.Mensagens.back().Texto.c_str());
+      break;
+    }
     Processa();
     state.ResumeTiming();
   }
@@ -84,10 +99,18 @@ void Medir(benchmark::State& state, bool nfce, int itens) {
 void BM_ConfirmaDinheiro1Item(benchmark::State& state) { Medir(state, false, 1); }
 void BM_ConfirmaNFCe1Item(benchmark::State& state) { Medir(state, true, 1); }
 void BM_ConfirmaNFCe50Itens(benchmark::State& state) { Medir(state, true, 50); }
+void BM_ConfirmaNFCe1ItemImpressoComPDF(benchmark::State& state) { Medir(state, true, 1, 1); }
 BENCHMARK(BM_ConfirmaDinheiro1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_ConfirmaNFCe1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_ConfirmaNFCe50Itens)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ConfirmaNFCe1ItemImpressoComPDF)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 
-int main(int argc, char** argv) { return ExecutarBenchmarksComQt<QApplication>(argc, argv); }
+// The receipt printer's queue, on one print server for the whole run (the
+// printing system's client stays with the first server it meets).
+int main(int argc, char** argv) {
+  fake::CupsServer cups;
+  cups.AddQueue("Recibos");
+  return ExecutarBenchmarksComQt<QApplication>(argc, argv);
+}

@@ -1,7 +1,8 @@
 # The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer (any
 # finding ends the program) over the libraries that read outside input
 # (fiscal documents, the tax authority's and the devices' answers, INI and
-# compressed files, typed numbers and dates) and their tests, and the
+# compressed files, typed numbers and dates, other programs' window
+# properties) and their tests, and the
 # platform's database layer, whose Firebird back end must stay reachable
 # with the dynamic type check on (its tests take seconds); no Qt code and no
 # application.
@@ -11,6 +12,7 @@
 set(QUORSYS_SANITIZE_FOLDERS
   platform
   platform/db
+  platform/desktop
   fiscal/base
   fiscal/dfe
   fiscal/nfe/model

@@ -21,7 +21,7 @@ void TfrmVenda::Menu_osClick() {
   // The entry is there only where service orders are allowed.
   if (!bPermite_OS) return;
   if (RecusaSeVendaAberta()) return;
-  if (!ConectaRetaguardaPerguntando()) return;
+  if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
   bLanca_OS = false;
   if (Ganchos.OrdemServico)
     Ganchos.OrdemServico();

@@ -103,6 +103,10 @@ bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::str
   return false;
 }
 
+std::string PerguntaConexaoPreVenda(const std::string& erro) {
+  return "Erro na conexão com o banco de dados do servidor!\rMensagem: " + erro + "\rDeseja tentar outra vez?";
+}
+
 TConnection& Retaguarda() {
   TConnection& servidor = frmmodulo->Conexao_server;
   if (!servidor.Connected()) {

@@ -29,6 +29,10 @@ using TItemRetaguarda = TItemOrdemServico;
 // stops asking after a few tries. True when connected.
 bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta = {});
 
+// The question of the pre-sale import, with the connection's error, which
+// the service-order and tab imports ask too.
+std::string PerguntaConexaoPreVenda(const std::string& erro);
+
 // The back-office connection, opened again from the till's settings when
 // it was closed (raises when it cannot be opened).
 TConnection& Retaguarda();

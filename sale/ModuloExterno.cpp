@@ -27,6 +27,7 @@
 #include "platform/DateUtils.h"
 #include "platform/Process.h"
 #include "platform/db/Database.h"
+#include "platform/desktop/Desktop.h"
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
 #include "sale/ArquivosModulo.h"
@@ -45,6 +46,10 @@ void Registra(const std::string& texto) {
   } catch (const std::exception&) {
   }
 }
+
+// The module's program, in its own folder: beside it, under the folder's
+// name, it could not be.
+std::string ProgramaModulo() { return PastaModulo() + sNomeModulo + "_module"; }
 
 bool Modificado(const std::string& arquivo, fs::file_time_type& quando) {
   std::error_code erro;
@@ -254,12 +259,22 @@ void TModuloExterno::Inicia() {
   if (!bCaixa_aberto) return;
   FAtivo = true;
   tmrModulo->start();
-  const std::string programa = sNomeModulo + "_module";
-  if (ProcessRunning(programa)) return;
-  const std::vector<std::string> parametros =
-      nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
-  if (RunProgram(Application::Folder() + programa, parametros, false) != 0)
-    Registra("Programa do módulo não iniciado: " + Application::Folder() + programa);
+  if (!ProcessRunning(sNomeModulo + "_module")) {
+    const std::vector<std::string> parametros =
+        nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
+    if (RunProgram(ProgramaModulo(), parametros, false) != 0)
+      Registra("Programa do módulo não iniciado: " + ProgramaModulo());
+  }
+  TrazParaFrente();
+}
+
+void TModuloExterno::TrazParaFrente() {
+  const WindowActivation r =
+      ActivateProcessWindow(FindProcesses(sNomeModulo + "_module"), "Principal - " + sNomeModulo + " Module");
+  // Logged once while the reason stays the same: on a desktop that never
+  // allows it, not after every command.
+  if (!r.Done && r.Reason != FSemFrente) Registra("Janela do módulo não trazida à frente: " + r.Reason);
+  FSemFrente = r.Reason;
 }
 
 void TModuloExterno::Encerra() {
@@ -298,7 +313,11 @@ bool TModuloExterno::ProximoComando(TComando& comando) {
     const std::string arquivo = pasta + nome;
     fs::file_time_type escrito, respondido;
     // Its writer still holds it.
-    if (IsFileInUse(arquivo) || !Modificado(arquivo, escrito)) continue;
+    if (IsFileInUse(arquivo)) continue;
+    if (!Modificado(arquivo, escrito)) {
+      if (!FileExists(arquivo)) Registra("Erro operacional -1: Arquivo desapereceu.");
+      continue;
+    }
     const std::string id = nome.substr(7, nome.size() - 11);
     // Answered after it was written: carried out already (the bridge
     // stopped before removing it).
@@ -379,8 +398,10 @@ void TModuloExterno::Cumpre(const TComando& comando) {
       DeleteFile(comando.Arquivo);
     else
       Responde(comando, tipo, "OK", mensagem);
+    TrazParaFrente();
   } catch (const std::exception& e) {
-    Registra("Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what());
+    Registra(comando.Erro.empty() ? "Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what()
+                                  : "Erro operacional -1: " + comando.Erro);
     sErroModulo.clear();
     try {
       Responde(comando, tipo, "ERRO", e.what());

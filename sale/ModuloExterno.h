@@ -1,9 +1,10 @@
-// The bridge to the external order module: a program beside the till that
-// drives the sale screen through files in "<module name>_module/" of the till
-// folder. It drops "Comandos/COMANDO<id>.xml"; the sale screen takes one
-// command per 500 ms tick, carries it out and answers in
-// "Comandos/RESPOSTA<id>.xml". The bridge lives with the sale form and
-// starts and stops the module's program with it.
+// The bridge to the external order module: a program beside the till,
+// "<module name>_module/<module name>_module" of the till folder, that
+// drives the sale screen through files in its folder. It drops
+// "Comandos/COMANDO<id>.xml"; the sale screen takes one command per 500 ms
+// tick, carries it out and answers in "Comandos/RESPOSTA<id>.xml". The
+// bridge lives with the sale form and starts and stops the module's program
+// with it.
 #pragma once
 
 #include <QObject>
@@ -48,7 +49,8 @@ public:
   explicit TModuloExterno(TfrmVenda& venda);
 
   // The sale screen shown with the till open: the poll starts, and so does
-  // the module's program unless it runs already.
+  // the module's program unless it runs already; its window comes to the
+  // front.
   void Inicia();
   // The sale screen closed: the poll and the module's program stop.
   void Encerra();
@@ -80,10 +82,14 @@ private:
   void ImprimePedido(const std::string& id, int& tipo);
   void CadastraCliente(const std::string& id, int& tipo);
   void MovimentaEstoque(const std::string& id, int& tipo);
+  // The module's window ("Principal - <name> Module") brought to the front
+  // as the desktop allows; why not is logged.
+  void TrazParaFrente();
 
   TfrmVenda& FVenda;
   bool FOcupado = false;  // a command under way: no tick starts another
   bool FAtivo = false;    // the sale screen shown with the till open
+  std::string FSemFrente;  // why the window last stayed behind (logged)
 };
 
 // The bridge of the sale form; null when the module is off.

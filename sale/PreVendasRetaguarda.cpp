@@ -33,9 +33,10 @@ std::string Codigo6(const std::string& codigo) { return Zerar(Trim(codigo), 6); 
 std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor) {
   TQuery q(&servidor,
            "select c000074.*, c000007.Nome Cliente, c000008.Nome Vendedor"
-           " from c000074, c000007, c000008"
-           " where c000074.codcliente = c000007.codigo and c000074.codvendedor = c000008.codigo and"
-           " c000074.tipo <> 9 and c000074.tipo <> 10 and c000074.situacao = 1"
+           " from c000074"
+           " left join c000007 on c000074.codcliente = c000007.codigo"
+           " left join c000008 on c000074.codvendedor = c000008.codigo"
+           " where coalesce(c000074.tipo, 0) not in (9, 10) and c000074.situacao = 1"
            " order by c000074.codigo");
   std::vector<TPreVenda> lista;
   for (q.Open(); !q.Eof(); q.Next()) {

@@ -27,7 +27,9 @@ struct TPreVenda {
 };
 
 // The open pre-sales (quotes, sold or not, are not pre-sales) with their
-// customer's and seller's names, by code.
+// customer's and seller's names, by code; also one whose seller or customer
+// the back office lacks (the name then empty): left out, it could never be
+// sold.
 std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor);
 
 // The items of the pre-sale `codigo` with their products' names, barcodes

@@ -135,29 +135,10 @@ private:
 
   TClienteVenda Cliente() const {
     int codigo = 0;
-    if (!TryStrToInt(P.Cliente, codigo)) throw Exception(Format("Cliente não encontrado : '%s'", P.Cliente));
-    TQuery q(&frmmodulo->Conexao_pdv,
-             "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO) "
-             "where C.codigo = :codigo");
-    q.ParamByName("codigo").SetInteger(codigo);
-    q.Open();
-    if (q.IsEmpty()) throw Exception(Format("Cliente não encontrado : '%s'", P.Cliente));
-    const auto campo = [&q](const char* nome) {
-      return q.FieldByName(nome).IsNull() ? std::string() : q.FieldByName(nome).AsString();
-    };
-    TClienteVenda c;
-    c.Codigo = campo("codigo");
-    c.Nome = campo("nome");
-    c.Endereco = campo("endereco");
-    c.CPF = campo("cpf");
-    c.Cidade = campo("cidade");
-    c.UF = campo("uf");
-    c.Bairro = campo("bairro");
-    c.EndNum = campo("END_NUM");
-    c.Complemento = campo("COMPLEMENTO");
-    c.CodigoMunicipio = campo("CODIGO_MUNICIPIO");
-    c.CEP = campo("cep");
-    return c;
+    std::optional<TClienteVenda> cliente;
+    if (TryStrToInt(P.Cliente, codigo)) cliente = ClienteCadastrado(codigo);
+    if (!cliente) throw Exception(Format("Cliente não encontrado : '%s'", P.Cliente));
+    return *cliente;
   }
 
   // The product of the code in the item buffer, as the code field finds it.
@@ -222,18 +203,7 @@ private:
     V.bt_confirmar_fechamento->setFocus();
     QCoreApplication::processEvents();
     if (FCliente) {
-      sCli_codigo = FCliente->Codigo;
-      sCli_Nome = FCliente->Nome;
-      sCli_Endereco = FCliente->Endereco;
-      sCli_CPF = FCliente->CPF;
-      sCli_Cidade = FCliente->Cidade;
-      sCli_uf = FCliente->UF;
-      sCli_Bairro = FCliente->Bairro;
-      sCli_End_num = FCliente->EndNum;
-      sCli_Complemento = FCliente->Complemento;
-      sCli_Cmun = FCliente->CodigoMunicipio;
-      scli_cep = FCliente->CEP;
-      ClienteLocalizado(V.Venda.Cliente);
+      ClienteEscolhido(*FCliente, V.Venda.Cliente);
     } else if (P.Documento != "SEMCPF" && !P.NomeNoTicket) {
       sCli_Nome = "Consumidor Final";
       sCli_CPF = P.Documento;

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "app/ArquivoLog.h"
@@ -35,9 +38,8 @@
 
 namespace {
 
-// The shop's row (COD_EMP 1) and, for its tax rates, the first row.
+// The shop's row (COD_EMP 1).
 std::string Emitente(const char* coluna) { return frmmodulo->RetornaStringTabela(coluna, "EMITENTE", 1, "COD_EMP"); }
-Variant EmitentePrimeiro(const char* coluna) { return frmmodulo->RetornaCampoTabela(coluna, "EMITENTE"); }
 
 double Arred(double v) { return RoundABNT(v, iCasasDecimais); }
 
@@ -103,52 +105,114 @@ bool QuantidadesComTresCasas(const std::vector<TLinhaDocumento>& linhas) {
   return false;
 }
 
-// The product's row of ESTOQUE.
+// The product's row of ESTOQUE, with the approximate-tax rates of its NCM
+// (none: 0).
 struct TProduto {
   std::string Codigo, Barra, NCM, CSOSN, CEST, CFOP, Unidade, CBenef;
   double AliqNacional = 0, FCP = 0, PRedBC = 0;
   bool AliqNula = true;
   int SemGTIN = 0;
+  double IBPTNacional = 0, IBPTEstadual = 0, IBPTMunicipal = 0;
 };
 
-TProduto LerProduto(const std::string& codigo) {
-  TQuery q(&frmmodulo->Conexao_pdv,
-           "select CODIGO, NOME,COD_BARRA,NCM,CST,ALIQNACIONAL,CSOSN,CEST,CFOP,UNIDADE,FCP_PERCENT,C_BENEF, SEM_GTIN, "
-           "PRED_BC from ESTOQUE where CODIGO = :pcodigo");
-  q.ParamByName("pcodigo").SetString(codigo);
-  q.Open();
-  if (q.IsEmpty()) throw Exception("Produto " + codigo + " não encontrado no estoque");
-  TProduto p;
-  p.Codigo = IntToStr(StrToInt64Def(q.FieldByName("CODIGO").AsString(), 0));
-  p.Barra = q.FieldByName("COD_BARRA").AsString();
-  p.NCM = OnlyNumber(q.FieldByName("NCM").AsString());
-  p.CSOSN = q.FieldByName("CSOSN").AsString();
-  p.CEST = q.FieldByName("CEST").AsString();
-  p.CFOP = q.FieldByName("CFOP").AsString();
-  p.Unidade = q.FieldByName("UNIDADE").AsString();
-  p.CBenef = q.FieldByName("C_BENEF").IsNull() ? "" : q.FieldByName("C_BENEF").AsString();
-  p.AliqNula = q.FieldByName("ALIQNACIONAL").IsNull();
-  p.AliqNacional = q.FieldByName("ALIQNACIONAL").AsFloat();
-  p.FCP = q.FieldByName("FCP_PERCENT").AsFloat();
-  p.PRedBC = q.FieldByName("PRED_BC").AsFloat();
-  p.SemGTIN = static_cast<int>(q.FieldByName("SEM_GTIN").AsInteger());
-  return p;
+// The rows a query gives for a list of keys, bound as parameters, a few
+// hundred keys per statement (the databases' limits on parameters).
+template <class Linha>
+void ConsultaPorChaves(const std::string& sql, const std::vector<std::string>& chaves, Linha linha) {
+  constexpr size_t CPorConsulta = 500;
+  for (size_t inicio = 0; inicio < chaves.size(); inicio += CPorConsulta) {
+    const size_t fim = std::min(chaves.size(), inicio + CPorConsulta);
+    std::string marcas;
+    for (size_t i = inicio; i < fim; ++i) marcas += (i > inicio ? ", :k" : ":k") + std::to_string(i - inicio);
+    TQuery q(&frmmodulo->Conexao_pdv, sql + " (" + marcas + ")");
+    for (size_t i = inicio; i < fim; ++i) q.ParamByName("k" + std::to_string(i - inicio)).SetString(chaves[i]);
+    for (q.Open(); !q.Eof(); q.Next()) linha(q);
+  }
 }
 
-// The approximate-tax rates of an NCM (none: 0).
-struct TAliquotasIBPT {
-  double Nacional = 0, Estadual = 0, Municipal = 0;
+// The keys once each, in their order.
+std::vector<std::string> Distintos(const std::vector<std::string>& chaves) {
+  std::vector<std::string> unicos;
+  for (const std::string& c : chaves)
+    if (std::find(unicos.begin(), unicos.end(), c) == unicos.end()) unicos.push_back(c);
+  return unicos;
+}
+
+// The products of the lines, in their order: every product's row in one
+// query, and the rates of their NCMs in another (keyed by the NCM's digits,
+// which the product's column may hold with dots).
+std::vector<TProduto> LerProdutos(const std::vector<TLinhaDocumento>& linhas) {
+  std::vector<std::string> codigos;
+  for (const TLinhaDocumento& l : linhas) codigos.push_back(l.Codigo);
+  std::map<std::string, TProduto> porCodigo;
+  ConsultaPorChaves(
+      "select CODIGO, NOME,COD_BARRA,NCM,CST,ALIQNACIONAL,CSOSN,CEST,CFOP,UNIDADE,FCP_PERCENT,C_BENEF, SEM_GTIN, "
+      "PRED_BC from ESTOQUE where CODIGO in",
+      Distintos(codigos), [&](TQuery& q) {
+        TProduto p;
+        p.Codigo = IntToStr(StrToInt64Def(q.FieldByName("CODIGO").AsString(), 0));
+        p.Barra = q.FieldByName("COD_BARRA").AsString();
+        p.NCM = OnlyNumber(q.FieldByName("NCM").AsString());
+        p.CSOSN = q.FieldByName("CSOSN").AsString();
+        p.CEST = q.FieldByName("CEST").AsString();
+        p.CFOP = q.FieldByName("CFOP").AsString();
+        p.Unidade = q.FieldByName("UNIDADE").AsString();
+        p.CBenef = q.FieldByName("C_BENEF").IsNull() ? "" : q.FieldByName("C_BENEF").AsString();
+        p.AliqNula = q.FieldByName("ALIQNACIONAL").IsNull();
+        p.AliqNacional = q.FieldByName("ALIQNACIONAL").AsFloat();
+        p.FCP = q.FieldByName("FCP_PERCENT").AsFloat();
+        p.PRedBC = q.FieldByName("PRED_BC").AsFloat();
+        p.SemGTIN = static_cast<int>(q.FieldByName("SEM_GTIN").AsInteger());
+        porCodigo.emplace(p.Codigo, p);
+      });
+  std::vector<TProduto> produtos;
+  std::vector<std::string> ncms;
+  for (const std::string& codigo : codigos) {
+    const auto achado = porCodigo.find(IntToStr(StrToInt64Def(codigo, 0)));
+    if (achado == porCodigo.end()) throw Exception("Produto " + codigo + " não encontrado no estoque");
+    produtos.push_back(achado->second);
+    ncms.push_back(achado->second.NCM);
+  }
+  std::map<std::string, std::array<double, 3>> aliquotas;
+  ConsultaPorChaves("select ncm, ALIQNAC, ALIQESTADUAL, ALIQMUNICIPAL from IBPT_ALIQUOTAS where ncm in", Distintos(ncms),
+                    [&](TQuery& q) {
+                      aliquotas.emplace(q.FieldByName("ncm").AsString(),
+                                        std::array<double, 3>{q.FieldByName("ALIQNAC").AsFloat(),
+                                                              q.FieldByName("ALIQESTADUAL").AsFloat(),
+                                                              q.FieldByName("ALIQMUNICIPAL").AsFloat()});
+                    });
+  for (TProduto& p : produtos) {
+    const auto a = aliquotas.find(p.NCM);
+    if (a == aliquotas.end()) continue;
+    p.IBPTNacional = a->second[0];
+    p.IBPTEstadual = a->second[1];
+    p.IBPTMunicipal = a->second[2];
+  }
+  return produtos;
+}
+
+// The shop's PIS and COFINS (its first row), read once per document.
+struct TPisCofins {
+  int CSTPis = 0, CSTCofins = 0;
+  double Pis = 0, Cofins = 0;
 };
-TAliquotasIBPT LerIBPT(const std::string& ncm) {
-  TQuery q(&frmmodulo->Conexao_pdv, "select * from IBPT_ALIQUOTAS where ncm=:ncm");
-  q.ParamByName("ncm").SetString(ncm);
+TPisCofins LerPisCofins() {
+  TQuery q(&frmmodulo->Conexao_pdv, "select CSTPIS, CSTCOFINS, PIS, COFINS from EMITENTE");
   q.Open();
-  TAliquotasIBPT a;
-  if (q.IsEmpty()) return a;
-  a.Nacional = q.FieldByName("ALIQNAC").AsFloat();
-  a.Estadual = q.FieldByName("ALIQESTADUAL").AsFloat();
-  a.Municipal = q.FieldByName("ALIQMUNICIPAL").AsFloat();
-  return a;
+  TPisCofins t;
+  if (q.IsEmpty()) return t;
+  t.CSTPis = static_cast<int>(q.FieldByName("CSTPIS").AsInteger());
+  t.CSTCofins = static_cast<int>(q.FieldByName("CSTCOFINS").AsInteger());
+  t.Pis = q.FieldByName("PIS").AsFloat();
+  t.Cofins = q.FieldByName("COFINS").AsFloat();
+  return t;
+}
+
+// The approximate taxes of an item.
+void SomaTributos(TTributosAproximados& t, const TProduto& p, double vProd) {
+  t.Federal += p.IBPTNacional * vProd / 100;
+  t.Estadual += p.IBPTEstadual * vProd / 100;
+  t.Municipal += p.IBPTMunicipal * vProd / 100;
 }
 
 // The shares of the sale's discount and surcharge over the active items:
@@ -347,14 +411,21 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     dest.ISUF.clear();
     dest.xNome = cli.Nome;
     dest.indIEDest = inNaoContribuinte;
-    dest.EnderDest.fone.clear();
-    dest.EnderDest.CEP = cli.CEP.empty() ? 0 : static_cast<int>(StrToInt64(OnlyNumber(cli.CEP)));
-    dest.EnderDest.xLgr = cli.Endereco;
-    dest.EnderDest.nro = cli.EndNum;
-    dest.EnderDest.xCpl = cli.Complemento;
-    dest.EnderDest.xBairro = cli.Bairro;
-    dest.EnderDest.cMun = IsInteger(cli.CodigoMunicipio);
-    dest.EnderDest.xMun = cli.Cidade;
+    dest.EnderDest = TenderDest();
+    // The address is optional on an NFC-e: a customer registered without a
+    // street, number, district or city code goes without one rather than
+    // with one the authority's schema refuses.
+    const bool enderecoCompleto = !Trim(cli.Endereco).empty() && !Trim(cli.EndNum).empty() &&
+                                  !Trim(cli.Bairro).empty() && IsInteger(cli.CodigoMunicipio) > 0;
+    if (enderecoCompleto) {
+      dest.EnderDest.CEP = cli.CEP.empty() ? 0 : static_cast<int>(StrToInt64(OnlyNumber(cli.CEP)));
+      dest.EnderDest.xLgr = cli.Endereco;
+      dest.EnderDest.nro = cli.EndNum;
+      dest.EnderDest.xCpl = cli.Complemento;
+      dest.EnderDest.xBairro = cli.Bairro;
+      dest.EnderDest.cMun = IsInteger(cli.CodigoMunicipio);
+      dest.EnderDest.xMun = cli.Cidade;
+    }
     dest.EnderDest.UF = uf;
     dest.EnderDest.cPais = 1058;
     dest.EnderDest.xPais = "BRASIL";
@@ -376,11 +447,8 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 
     const size_t q = linhas.size();
     std::vector<double> vProd(q), vDesc, vOutro;
-    std::vector<TProduto> produtos;
-    for (size_t i = 0; i < q; ++i) {
-      produtos.push_back(LerProduto(linhas[i].Codigo));
-      vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
-    }
+    const std::vector<TProduto> produtos = LerProdutos(linhas);
+    for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
     if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
       throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
@@ -396,6 +464,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     double somaProd = 0, somaBC = 0, somaICMS = 0, somaDeson = 0, somaFCP = 0, somaPIS = 0, somaCOFINS = 0,
            totalTributos = 0;
     const bool regimeNormal = crt >= 3;
+    const TPisCofins pisCofins = regimeNormal ? LerPisCofins() : TPisCofins{};
     for (size_t i = 0; i < q; ++i) {
       passo = 6;
       const TLinhaDocumento& l = linhas[i];
@@ -421,10 +490,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
       prod.vFrete = Currency(vFrete[i]);
       prod.cBenef = p.CBenef;
 
-      const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
-      tributos.Federal += ibpt.Nacional * vProd[i] / 100;
-      tributos.Estadual += ibpt.Estadual * vProd[i] / 100;
-      tributos.Municipal += ibpt.Municipal * vProd[i] / 100;
+      SomaTributos(tributos, p, vProd[i]);
       somaProd += vProd[i];
 
       if (p.AliqNula) throw Exception("Produto " + p.Codigo + " sem alíquota nacional (ALIQNACIONAL)");
@@ -455,9 +521,8 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
           icms.motDesICMS = mdiOutros;
           somaDeson += icms.vICMSDeson.ToDouble();
         }
-        const int cstPis = static_cast<int>(EmitentePrimeiro("CSTPIS").AsInteger());
-        const int cstCofins = static_cast<int>(EmitentePrimeiro("CSTCOFINS").AsInteger());
-        const double aliqPis = EmitentePrimeiro("PIS").AsFloat(), aliqCofins = EmitentePrimeiro("COFINS").AsFloat();
+        const int cstPis = pisCofins.CSTPis, cstCofins = pisCofins.CSTCofins;
+        const double aliqPis = pisCofins.Pis, aliqCofins = pisCofins.Cofins;
         TPIS& pis = det.Imposto.PIS;
         if (cstPis >= 1 && cstPis <= 9) pis.CST = static_cast<TvuzCstPis>(pis01 + cstPis - 1);
         pis.vBC = prod.vProd;
@@ -638,11 +703,8 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
   const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
   const size_t q = linhas.size();
   std::vector<double> vProd(q), vDesc, vOutro;
-  std::vector<TProduto> produtos;
-  for (size_t i = 0; i < q; ++i) {
-    produtos.push_back(LerProduto(linhas[i].Codigo));
-    vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
-  }
+  const std::vector<TProduto> produtos = LerProdutos(linhas);
+  for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
   if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
     throw Exception("Desconto ou acréscimo maior que os itens da venda");
   double somaProd = 0;
@@ -665,10 +727,7 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
     prod.vProd = Currency(vProd[i]);
     prod.vDesc = Currency(vDesc[i]);
     prod.vOutro = Currency(vOutro[i]);
-    const TAliquotasIBPT ibpt = LerIBPT(p.NCM);
-    tributos.Federal += ibpt.Nacional * vProd[i] / 100;
-    tributos.Estadual += ibpt.Estadual * vProd[i] / 100;
-    tributos.Municipal += ibpt.Municipal * vProd[i] / 100;
+    SomaTributos(tributos, p, vProd[i]);
     somaProd += vProd[i];
     det.Imposto.vItem12741 = Currency(vProd[i] * 0.12);
     det.Imposto.ICMS.orig = oeNacional;

@@ -367,10 +367,7 @@ void TfrmVenda::menu_PrevendaClick() {
   if (RecusaSeVendaAberta()) return;
   // A connection closed since the flag was set is tried again.
   if (!frmmodulo->Conexao_server.Connected()) bServidor_Conexao = false;
-  const bool conectada = ConectaRetaguardaPerguntando([](const std::string& erro) {
-    return "Erro na conexão com o banco de dados do servidor!\rMensagem: " + erro + "\rDeseja tentar outra vez?";
-  });
-  if (!conectada) return;
+  if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
   bLanca_pre_venda = false;
   TfrmPre_Venda fila(*this, this);
   ShowModal(fila);

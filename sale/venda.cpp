@@ -720,6 +720,46 @@ void ConsumidorIdentificado(TClienteVenda& cliente) {
   cliente.ConsumidorEndereco = sConsumidor_Endereco;
 }
 
+std::optional<TClienteVenda> ClienteCadastrado(int codigo) {
+  TQuery q(&frmmodulo->Conexao_pdv,
+           "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO) "
+           "where C.codigo = :codigo");
+  q.ParamByName("codigo").SetInteger(codigo);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  const auto campo = [&q](const char* nome) {
+    return q.FieldByName(nome).IsNull() ? std::string() : q.FieldByName(nome).AsString();
+  };
+  TClienteVenda c;
+  c.Codigo = campo("codigo");
+  c.Nome = campo("nome");
+  c.Endereco = campo("endereco");
+  c.CPF = campo("cpf");
+  c.Cidade = campo("cidade");
+  c.UF = campo("uf");
+  c.Bairro = campo("bairro");
+  c.EndNum = campo("END_NUM");
+  c.Complemento = campo("COMPLEMENTO");
+  c.CodigoMunicipio = campo("CODIGO_MUNICIPIO");
+  c.CEP = campo("cep");
+  return c;
+}
+
+void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente) {
+  sCli_codigo = escolhido.Codigo;
+  sCli_Nome = escolhido.Nome;
+  sCli_Endereco = escolhido.Endereco;
+  sCli_CPF = escolhido.CPF;
+  sCli_Cidade = escolhido.Cidade;
+  sCli_uf = escolhido.UF;
+  sCli_Bairro = escolhido.Bairro;
+  sCli_End_num = escolhido.EndNum;
+  sCli_Complemento = escolhido.Complemento;
+  sCli_Cmun = escolhido.CodigoMunicipio;
+  scli_cep = escolhido.CEP;
+  ClienteLocalizado(cliente);
+}
+
 TClienteVenda ClienteDoCaixa() {
   TClienteVenda cliente;
   ClienteLocalizado(cliente);
@@ -968,6 +1008,7 @@ void TfrmVenda::FormShow() {
     return;
   }
 
+  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
   if (frmmodulo->RetornaStringTabela("HABILITA_MESA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == "1")
     tmr_consumo_mesa->start();
   frmmodulo->query.SetSQL("update estoque set sem_gtin = 1 where sem_gtin is null");
@@ -975,7 +1016,6 @@ void TfrmVenda::FormShow() {
   if (!bVenda) Imprime_display("             C A I X A    L I V R E", clWhite);
   FocoCodigo();
   if (!bVenda) IniciaPosto();
-  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
 }
 
 // ============================================================ recovery

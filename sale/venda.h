@@ -685,6 +685,14 @@ void PlacaInformada(TClienteVenda& cliente);
 void ConsumidorIdentificado(TClienteVenda& cliente);
 TClienteVenda ClienteDoCaixa();
 
+// A customer of the till's register (CLIENTE, with its city's code) as the
+// sale takes it; none when the till has no customer of that code.
+std::optional<TClienteVenda> ClienteCadastrado(int codigo);
+// A customer chosen without the locator (the order module's, an imported
+// document's) left where the locator leaves its choice, and taken by the
+// sale's customer as the locator's is.
+void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente);
+
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
 // the document carries, else the one identified when the sale opened.
 std::string CPFConsumidorVenda(const TClienteVenda& cliente);

@@ -246,6 +246,14 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   const double valor = venda.FieldByName("VALOR_TOTAL").AsFloat();
   const TDateTime data = venda.FieldByName("data").AsDateTime();
   const std::string codCliente = venda.FieldByName("cod_cliente").AsString();
+  // A sale already cancelled here (a receipt, a sale given up, a CF-e) is
+  // not cancelled again; an authorised NFC-e is answered by its own state.
+  if (venda.FieldByName("cancelado").AsInteger() == 1 && protocolo.empty()) {
+    Imprime_display("Cupom já cancelado!", clRed);
+    Pausa(1500);
+    FocoCodigo();
+    return false;
+  }
 
   Imprime_display("Aguarde! Cancelando cupom " + numeroVenda + "!", clYellow);
   Pausa(1000);

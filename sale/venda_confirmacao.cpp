@@ -508,7 +508,7 @@ bool TfrmVenda::ImprimeDocumentoEmitido(bool carregar) {
 bool TfrmVenda::EmiteNFCe() {
   FDocumentoRecuperado = false;
   Imprime_display("          AGUARDE...  CONFIGURANDO NFC-E", clWhite);
-  frmmodulo->ConfigurarNFCe();
+  frmmodulo->ReaplicarNFCe();
   Imprime_display("          AGUARDE...  PREPARANDO NFC-E", clWhite);
   grid->viewport()->update();
   bool ok = PrepararNFCE();

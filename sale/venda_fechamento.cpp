@@ -474,9 +474,9 @@ void TfrmVenda::ed_formaExit(int forma) {
   QWidget* proximo = nullptr;
   if (forma == 1) {
     if (a1 >= pagar) {
-      totaliza(a1);
       ZeraForma(2);
       ZeraForma(3);
+      totaliza(a1);
       proximo = bt_confirmar_fechamento;
     } else {
       totaliza(a1 + a2 + a3);
@@ -493,8 +493,8 @@ void TfrmVenda::ed_formaExit(int forma) {
       return;
     }
     if (a1 + a2 >= pagar) {
-      totaliza(a1 + a2);
       ZeraForma(3);
+      totaliza(a1 + a2);
       proximo = bt_confirmar_fechamento;
     } else {
       totaliza(a1 + a2 + a3);
@@ -514,6 +514,7 @@ void TfrmVenda::ed_formaExit(int forma) {
 
 // Stepping back (F11): where each field steps back to (none: the next one).
 QWidget* TfrmVenda::DestinoDaVolta(QObject* campo) const {
+  if (campo == cb_forma1) return ED_DESC_ACRE;
   if (campo == ed_forma1 || campo == ed_forma2) return cb_forma1;
   if (campo == cb_forma2) return ed_forma1;
   if (campo == cb_forma3) return ed_forma2;
@@ -529,10 +530,13 @@ bool TfrmVenda::VoltaFoco(QObject* deixado) {
 
 // From CONFIRMAR the step back is to the last amount shown; from the other
 // fields straight to where the field steps back to (passing through the
-// next field would run its handlers). The focus never ends on a control
+// next field would run its handlers). From the first form's choice it is
+// to the sale's discount, when the panel lets it be given (an item discount
+// or a promotion holds it), else nowhere. The focus never ends on a control
 // the operator cannot see.
 void TfrmVenda::Voltar1Click() {
   QWidget* atual = focusWidget();
+  if (atual == cb_forma1 && !ED_DESC_ACRE->isEnabled()) return;
   if (atual == bt_confirmar_fechamento) {
     for (int f = 3; f >= 1; --f)
       if (EdForma(f)->isVisible()) {

@@ -191,24 +191,19 @@ bool TfrmVenda::Abre_Venda() {
   if (LengthNativeString(sNumero_Cupom) == 5) sNumero_Cupom = "0" + sNumero_Cupom;
   if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
 
-  if (bLanca_pre_venda || bLanca_OS || bLanca_Abastecimento) {
-    TQuery cliente(&frmmodulo->Conexao_pdv, "select * from cliente where codigo = :codigo");
-    cliente.ParamByName("codigo").SetInteger(bLanca_OS ? iOS_cliente : iPre_venda_cliente);
-    cliente.Open();
-    if (bLanca_pre_venda || bLanca_OS) {
-      if (!cliente.IsEmpty()) {
-        TClienteVenda& cli = Venda.Cliente;
-        cli.ConsumidorCPF = cliente.FieldByName("cpf").AsString();
-        cli.ConsumidorNome = cliente.FieldByName("nome").AsString();
-        cli.ConsumidorEndereco = cliente.FieldByName("endereco").AsString() + " " +
-                                 cliente.FieldByName("bairro").AsString() + "  " +
-                                 cliente.FieldByName("cidade").AsString() + "  " + cliente.FieldByName("uf").AsString();
-      }
-    } else {
-      Venda.Cliente.ConsumidorCPF.clear();
-      Venda.Cliente.ConsumidorNome.clear();
-      Venda.Cliente.ConsumidorEndereco.clear();
+  if (bLanca_pre_venda || bLanca_OS) {
+    // The document's customer is the sale's: shown, printed on the document
+    // and recorded with the sale.
+    if (const std::optional<TClienteVenda> c = ClienteCadastrado(bLanca_OS ? iOS_cliente : iPre_venda_cliente)) {
+      ClienteEscolhido(*c, Venda.Cliente);
+      Venda.Cliente.ConsumidorCPF = c->CPF;
+      Venda.Cliente.ConsumidorNome = c->Nome;
+      Venda.Cliente.ConsumidorEndereco = c->Endereco + " " + c->Bairro + "  " + c->Cidade + "  " + c->UF;
     }
+  } else if (bLanca_Abastecimento) {
+    Venda.Cliente.ConsumidorCPF.clear();
+    Venda.Cliente.ConsumidorNome.clear();
+    Venda.Cliente.ConsumidorEndereco.clear();
   } else if (bIdentifica_consumidor) {
     TfrmIdentifica identifica(this);
     ShowModal(identifica);

@@ -89,7 +89,7 @@ void TfrmVenda::Comandas1Click() {
     return;
   }
   bServidor_Conexao = false;
-  if (!ConectaRetaguardaPerguntando()) return;
+  if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
   bLanca_Comanda = false;
   if (const std::optional<TConsumoMesa> consumo = Ganchos.Comandas()) LancaConsumo(*consumo, false);
   DesconectaBaseServidor();

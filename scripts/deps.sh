@@ -16,6 +16,8 @@ PACKAGES=(
   firebird3.0-server-core libfbclient2 firebird-dev
   libmariadb-dev
   libusb-1.0-0-dev libcups2-dev
+  # the order module's window brought to the front on an X11 desktop
+  libxcb1-dev
   qt6-base-dev qt6-qpa-plugins libfontconfig-dev
   # the fonts of the receipt and report templates
   fonts-dejavu-core fonts-dejavu-extra
@@ -31,6 +33,8 @@ PACKAGES=(
   python3-pyftpdlib python3-openssl
   # a print server of the tests' own (report printing)
   cups-daemon cups-client
+  # an X server and window manager of the tests' own (window activation)
+  xvfb openbox
   locales tzdata
 )
 

@@ -94,10 +94,11 @@ bool ReadHttpRequest(Connection& connection, HttpRequest& request) {
   return length.empty() || connection.ReadBytes(std::stoul(length), request.Body);
 }
 
-void WriteHttpResponse(Connection& connection, const HttpResponse& response, bool withBody) {
+void WriteHttpResponse(Connection& connection, const HttpResponse& response, bool withBody, bool keepAlive) {
   std::string head = "HTTP/1.1 " + std::to_string(response.Status) + " " + response.Reason + "\r\n";
   for (const auto& [key, value] : response.Headers) head += key + ": " + value + "\r\n";
-  head += "Content-Length: " + std::to_string(response.Body.size()) + "\r\nConnection: close\r\n\r\n";
+  head += "Content-Length: " + std::to_string(response.Body.size()) + "\r\n";
+  head += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
   connection.Write(head);
   if (withBody) connection.Write(response.Body);
 }

@@ -41,9 +41,11 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 // One HTTP/1.1 request from the connection (answering "Expect: 100-continue");
 // false when the peer closed or sent no request line.
 bool ReadHttpRequest(Connection& connection, HttpRequest& request);
-// The answer, with Content-Length and "Connection: close"; the body is left
-// out when `withBody` is false (an answer to HEAD).
-void WriteHttpResponse(Connection& connection, const HttpResponse& response, bool withBody = true);
+// The answer, with Content-Length and "Connection: close" (none when the
+// connection is kept for further requests); the body is left out when
+// `withBody` is false (an answer to HEAD).
+void WriteHttpResponse(Connection& connection, const HttpResponse& response, bool withBody = true,
+                       bool keepAlive = false);
 
 class HttpServer final : public TcpServer {
 public:

@@ -1,6 +1,7 @@
 #include "testing/SefazServer.h"
 
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <regex>
 
@@ -126,9 +127,16 @@ SefazAnswer SefazAnswer::After(std::chrono::milliseconds delay) const {
   return later;
 }
 
+SefazAnswer SefazAnswer::ThenClose() const {
+  SefazAnswer closing = *this;
+  closing.Close = true;
+  return closing;
+}
+
 SefazServer::SefazServer(const Options& options)
     : tls_(options.Server, options.RequireClientCertificate ? &options.ClientCA : nullptr),
       strict_(options.Strict),
+      keepAlive_(options.KeepAlive),
       idleTimeout_(options.IdleTimeout),
       lastActivity_(std::chrono::steady_clock::now()) {
   Start();
@@ -194,6 +202,16 @@ void SefazServer::ClearJournal() {
 int SefazServer::RefusedHandshakes() const {
   std::lock_guard<std::mutex> guard(lock_);
   return refused_;
+}
+
+int SefazServer::Connections() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return connections_;
+}
+
+bool SefazServer::WaitUntilNoConnection(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  return wake_.wait_for(guard, timeout, [this] { return busy_ == 0; });
 }
 
 bool SefazServer::Stopped() const {
@@ -276,24 +294,33 @@ void SefazServer::Serve(Connection& connection) {
   } done{*this};
 
   auto& tls = static_cast<TlsConnection&>(connection);
-  if (!tls.Established()) {
+  {
     std::lock_guard<std::mutex> guard(lock_);
-    ++refused_;
-    return;
+    ++(tls.Established() ? connections_ : refused_);
   }
-  SefazRequest request;
-  if (!ReadHttpRequest(connection, request)) return;
-  request.ClientSubject = tls.PeerSubject();
-  request.Action = ContentTypeAction(request.Header("Content-Type"));
-  request.Namespace = BodyNamespace(request.Body);
+  if (!tls.Established()) return;
+  for (bool keep = true; keep;) {
+    SefazRequest request;
+    if (!ReadHttpRequest(connection, request)) return;
+    request.ClientSubject = tls.PeerSubject();
+    request.Action = ContentTypeAction(request.Header("Content-Type"));
+    request.Namespace = BodyNamespace(request.Body);
 
-  const SefazAnswer answer = Answer(request);
-  if (answer.Delay.count() > 0) {
-    std::unique_lock<std::mutex> guard(lock_);
-    wake_.wait_for(guard, answer.Delay, [this] { return quitting_; });
+    const SefazAnswer answer = Answer(request);
+    if (answer.Delay.count() > 0) {
+      std::unique_lock<std::mutex> guard(lock_);
+      wake_.wait_for(guard, answer.Delay, [this] { return quitting_; });
+    }
+    if (answer.Drop) return;
+    keep = keepAlive_ && strcasecmp(request.Header("Connection").c_str(), "close") != 0;
+    WriteHttpResponse(connection, answer.Response, request.Method != "HEAD", keep);
+    // Closed at once, so that the client finds it closed once the server
+    // shows no connection open.
+    if (keep && answer.Close) {
+      shutdown(connection.Fd(), SHUT_RDWR);
+      return;
+    }
   }
-  if (answer.Drop) return;
-  WriteHttpResponse(connection, answer.Response, request.Method != "HEAD");
 }
 
 }  // namespace fake

@@ -6,7 +6,9 @@
 // 400 with a SOAP Sender fault and nothing queued is used), answers each SOAP action from a queue the test fills
 // (bodies, HTTP errors, delays, empty answers, a dropped connection) or from
 // a handler that builds the answer from the request, and journals every
-// request. It stops when destroyed or after an idle time.
+// request. Each connection takes one request, or, kept alive as the
+// authorities' servers do, one after another until the client or the
+// server closes it. It stops when destroyed or after an idle time.
 #pragma once
 
 #include <chrono>
@@ -39,6 +41,7 @@ struct SefazAnswer {
   HttpResponse Response;
   std::chrono::milliseconds Delay{0};  // waited before answering
   bool Drop = false;                   // close the connection without answering
+  bool Close = false;                  // answer, then close the kept connection unannounced
 
   // 200 with `body` as a SOAP 1.2 answer.
   static SefazAnswer Soap(const std::string& body);
@@ -51,6 +54,9 @@ struct SefazAnswer {
   static SefazAnswer Dropped();
   // The same answer, given after `delay`.
   SefazAnswer After(std::chrono::milliseconds delay) const;
+  // The same answer, the connection closed after it (as a server does with
+  // a kept connection at its idle time), without "Connection: close".
+  SefazAnswer ThenClose() const;
 };
 
 class SefazServer final : public TcpServer {
@@ -62,6 +68,10 @@ public:
     // Refuse a SOAP 1.2 request whose action is missing or disagrees (above).
     bool Strict = true;
     std::chrono::milliseconds IdleTimeout{60000};  // no connection for that long: stop
+    // Further requests on a connection (HTTP/1.1 keep-alive) until the
+    // client asks "Connection: close" or stays idle past the connection's
+    // read time.
+    bool KeepAlive = false;
   };
 
   SefazServer() : SefazServer(Options()) {}
@@ -91,6 +101,11 @@ public:
   void ClearJournal();
   // Connections refused during the TLS handshake (no or unknown client certificate).
   int RefusedHandshakes() const;
+  // TLS connections accepted (handshakes completed).
+  int Connections() const;
+  // Waits until no connection is open (a kept one closed by either side);
+  // false when some is still open after `timeout`.
+  bool WaitUntilNoConnection(std::chrono::milliseconds timeout) const;
   // True once stopped by the idle time-out.
   bool Stopped() const;
 
@@ -108,9 +123,10 @@ private:
 
   TlsContext tls_;
   bool strict_;
+  const bool keepAlive_;
   const std::chrono::milliseconds idleTimeout_;
   mutable std::mutex lock_;
-  std::condition_variable wake_;
+  mutable std::condition_variable wake_;
   bool quitting_ = false;
   bool stopped_ = false;
   int busy_ = 0;
@@ -119,6 +135,7 @@ private:
   std::map<std::string, Handler> handlers_;
   std::vector<SefazRequest> journal_;
   int refused_ = 0;
+  int connections_ = 0;
   std::thread watchdog_;
 };
 

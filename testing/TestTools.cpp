@@ -22,6 +22,23 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+VariavelAmbiente::VariavelAmbiente(const char* nome, const char* valor) : nome_(nome) {
+  const char* anterior = std::getenv(nome);
+  tinha_ = anterior != nullptr;
+  if (tinha_) anterior_ = anterior;
+  if (valor)
+    setenv(nome, valor, 1);
+  else
+    unsetenv(nome);
+}
+
+VariavelAmbiente::~VariavelAmbiente() {
+  if (tinha_)
+    setenv(nome_.c_str(), anterior_.c_str(), 1);
+  else
+    unsetenv(nome_.c_str());
+}
+
 ToolResult RunTool(const std::string& commandLine) {
   ToolResult result;
   TempDir errors;

@@ -21,6 +21,20 @@ private:
   std::string path_;
 };
 
+// An environment variable set (or cleared, given nullptr) while this
+// lives; its earlier value comes back afterwards.
+class VariavelAmbiente {
+public:
+  VariavelAmbiente(const char* nome, const char* valor);
+  ~VariavelAmbiente();
+  VariavelAmbiente(const VariavelAmbiente&) = delete;
+  VariavelAmbiente& operator=(const VariavelAmbiente&) = delete;
+
+private:
+  std::string nome_, anterior_;
+  bool tinha_;
+};
+
 struct ToolResult {
   int ExitCode = -1;
   std::string Output;  // standard output

@@ -314,6 +314,22 @@ TEST_F(ImportacaoWebTest, TheEdgeRulesOfTheFile) {
   }
 }
 
+// A till whose products came some other way (the demo's, a shop's own) may
+// hold the codes the counter gives: a new product takes the next free one.
+TEST_F(ImportacaoWebTest, ACodeAProductOfTheTillHoldsIsPassedOver) {
+  for (const char* codigo : {"40", "41"})
+    ambiente.Executa("insert into estoque (codigo, nome, iat, ippt, situacao, fcp_percent, sem_gtin) values (:c, "
+                     "'DA LOJA', 'A', 'T', 0, 0, 0)",
+                     {{"c", codigo}});
+  TArquivoWeb arquivo;
+  arquivo.Secoes["emitente"] = "<id>0</id>";
+  ASSERT_NO_THROW(Importa(arquivo));
+  EXPECT_EQ(ambiente.Valor("select codigo from estoque where cod_barra = '7891000100103'").AsString(), "42");
+  EXPECT_EQ(ambiente.Valor("select codigo from estoque where cod_barra = '7891000200206'").AsString(), "43");
+  EXPECT_EQ(ambiente.Valor("select count(*) from estoque where nome = 'DA LOJA'").AsInteger(), 2);
+  EXPECT_EQ(ambiente.Valor("select produto from sequencia").AsInteger(), 44);
+}
+
 
 // An issuer the program cannot give a city code would make every NFC-e
 // fail at the counter: the file is refused, and nothing of it is kept.
@@ -541,6 +557,22 @@ TEST_F(TimerWebTest, TheSeriesOfAnImportedIssuerIsTakenAtOnce) {
   ASSERT_EQ(Conta("parametros where nfce_serie = 2"), 1);
   EXPECT_EQ(ParametrosCaixa.NFCE_SERIE, 2);
   EXPECT_EQ(frmmodulo->NumeroNFCe(), 1501);
+}
+
+// A payment form the file brings is offered by the next sale screen, with
+// no restart.
+TEST_F(TimerWebTest, AnImportedPaymentFormIsOfferedAtOnce) {
+  auto oferece = [](const std::string& nome) {
+    for (const TFormaPgto& f : frmmodulo->tbForma_Pgto)
+      if (f.Nome == nome) return true;
+    return false;
+  };
+  ASSERT_FALSE(oferece("CONVENIO EMPRESA"));
+  Grava(TArquivoWeb());
+  frmPrincipal->tmrWebTimer();
+  ASSERT_EQ(Conta("formas"), 1);
+  EXPECT_TRUE(oferece("CONVENIO EMPRESA"));
+  EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CONVENIO EMPRESA"), 5);  // an agreement
 }
 
 // The synchronisation companion of the settings is started; a missing one

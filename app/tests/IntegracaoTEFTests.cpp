@@ -21,6 +21,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
@@ -396,6 +397,35 @@ TEST_F(IntegracaoTEFTeste, APendingTransactionIsConfirmedOnlyForAFinishedSaleAnd
     tef.VexoTEFD1PayGoWebAvaliarTransacaoPendente(status, "Transação Pendente.", tef.VexoTEFD1.Resp());
     EXPECT_EQ(status, c.Esperado) << c.Status;
   }
+}
+
+// A till whose TEF settings name no queue prints the card's receipts where
+// its other documents go: with a file port (the demo till's), each copy is
+// a PDF in the till's "PDF" folder, and the component is told it printed,
+// so that no "Erro na impressão" stops a card sale on a till without a
+// print server.
+TEST(IntegracaoTEFVias, WithNoQueueOfItsOwnEachCopyGoesWhereTheTillPrints) {
+  TillTEF caixa;
+  TMemIniFile ini(caixa.Pasta + "cfg/cfg.ini");
+  ini.WriteString("TEF", "Impressora", "");
+  ini.UpdateFile();
+  const std::string porta = sPortaNaoFiscal;
+  sPortaNaoFiscal = caixa.Pasta + "impressora.txt";
+  TIntegracaoTEF tef;
+  TStringList via;
+  via.Add("VIA DO CLIENTE");
+  via.Add("VALOR: R$ 12,34");
+  int retorno = -1;
+  tef.VexoTEFD1.OnComandaECFImprimeVia(trGerencial, 1, via, retorno);
+  sPortaNaoFiscal = porta;
+  EXPECT_EQ(retorno, 1);
+  std::vector<std::string> pdfs;
+  for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "PDF"))
+    pdfs.push_back(e.path().string());
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_TRUE(pdfs[0].find("/ComprovanteTEF-") != std::string::npos) << pdfs[0];
+  const std::string texto = TextoDoPDF(fake::ReadBinaryFile(pdfs[0]));
+  EXPECT_NE(texto.find("VALOR: R$ 12,34"), std::string::npos) << texto;
 }
 
 // ------------------------------------------------------------ killed in the middle of a sale

@@ -180,7 +180,8 @@ TEST_F(Abastecimentos, ChargingTheDispensings) {
   const std::string pergunta = "Confirma a impressão do cupom para estes abastecimentos?";
   const std::string todos = "Confirma a impressão do cupom de todos os abastecimentos?";
   const std::vector<Caso> casos = {
-      {"F2 with no row ticked opens a sale with no items", TRES, {}, {}, Qt::Key_F2, true, true, {{}}, {}},
+      {"F2 with no row ticked charges the selected one, the last", TRES, {}, {}, Qt::Key_F2, true, true,
+       {{{103, 0}}}, {}},
       {"F2 charges the ticked rows in list order",
        TRES,
        {2, 0},

@@ -308,6 +308,10 @@ TEST(FechamentoTroco, TheChangeOfAVoucherComesOffTheCash) {
   EXPECT_DOUBLE_EQ(c.f_din, 20);
   EXPECT_DOUBLE_EQ(c.f_outros, 50);
   EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(TfrmMeios_Pagamento::Totais(hoje, hoje)), Currency(20));
+  // The payment forms' page too: its rows add up to the sales.
+  std::vector<std::string> formas;
+  for (const TLinhaGrade& l : c.grid_forma) formas.push_back(l.Descricao + "|" + ValorFechamento(l.Valor));
+  EXPECT_EQ(formas, (std::vector<std::string>{"DINHEIRO|30,00", "TROCA|50,00", "TROCO|-10,00"}));
 }
 
 }  // namespace

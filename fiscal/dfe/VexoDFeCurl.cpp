@@ -1,12 +1,16 @@
 #include "fiscal/dfe/VexoDFeCurl.h"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -69,6 +73,118 @@ void AdicionarCadeia(SSL_CTX* ctx, X509* cert, const std::string& ArquivoCA) {
   ERR_clear_error();
 }
 
+// The connections kept while the program runs: libcurl keeps a connection
+// open in the handle that made it, so the handles are kept, one set per
+// server and client certificate (libcurl itself matches the host and the
+// TLS settings, but not a certificate given through the TLS context). A
+// handle serves one exchange at a time. Every socket the handles open is
+// noted here with the exchange using it, so that an exchange can be cut
+// from another thread whichever handle opened its connection; the kept
+// ones belong to no exchange.
+class TConexoesMantidas {
+public:
+  static TConexoesMantidas& Instancia() {
+    // Never destroyed: the kept connections close with the program.
+    static auto* conexoes = new TConexoesMantidas;
+    return *conexoes;
+  }
+
+  CURL* Tomar(const std::string& chave) {
+    {
+      std::lock_guard<std::mutex> trava(FMutex);
+      std::vector<CURL*>& livres = FLivres[chave];
+      if (!livres.empty()) {
+        CURL* curl = livres.back();
+        livres.pop_back();
+        return curl;
+      }
+    }
+    return curl_easy_init();
+  }
+  // Back among the kept ones, or closed (a failed exchange leaves nothing
+  // to reuse).
+  void Devolver(const std::string& chave, CURL* curl, bool manter) {
+    if (manter) {
+      // Nothing of the exchange (its buffers, its callbacks' data) stays
+      // with the kept handle: only its connection.
+      curl_easy_reset(curl);
+      std::lock_guard<std::mutex> trava(FMutex);
+      std::vector<CURL*>& livres = FLivres[chave];
+      if (livres.size() < CLivresPorChave) {
+        livres.push_back(curl);
+        return;
+      }
+    }
+    curl_easy_cleanup(curl);
+  }
+
+  void Anotar(curl_socket_t socket, const void* dono) {
+    std::lock_guard<std::mutex> trava(FSocketsMutex);
+    FDonos[socket] = dono;
+  }
+  void Esquecer(curl_socket_t socket) {
+    std::lock_guard<std::mutex> trava(FSocketsMutex);
+    FDonos.erase(socket);
+  }
+  // The sockets of an exchange cut (`cortar`) or handed back to no one.
+  void Soltar(const void* dono, bool cortar) {
+    std::lock_guard<std::mutex> trava(FSocketsMutex);
+    for (auto& [socket, d] : FDonos) {
+      if (d != dono) continue;
+      if (cortar)
+        shutdown(socket, SHUT_RDWR);
+      else
+        d = nullptr;
+    }
+  }
+
+private:
+  static constexpr size_t CLivresPorChave = 2;
+  std::mutex FMutex;
+  std::map<std::string, std::vector<CURL*>> FLivres;
+  std::mutex FSocketsMutex;
+  std::map<curl_socket_t, const void*> FDonos;
+};
+
+// The server (scheme, host and port) of an address; the address itself
+// when it cannot be read.
+std::string Servidor(const std::string& url) {
+  std::string servidor = url;
+  if (CURLU* u = curl_url()) {
+    char* esquema = nullptr;
+    char* host = nullptr;
+    char* porta = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &esquema, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &porta, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      servidor = std::string(esquema) + "://" + host + ":" + porta;
+    curl_free(esquema);
+    curl_free(host);
+    curl_free(porta);
+    curl_url_cleanup(u);
+  }
+  return servidor;
+}
+
+// The certificate's SHA-256 fingerprint in hex; "-" without one.
+std::string Impressao(const TDFeCertContext* certificado) {
+  if (certificado == nullptr || certificado->Certificado == nullptr) return "-";
+  unsigned char resumo[EVP_MAX_MD_SIZE];
+  unsigned int tamanho = 0;
+  if (X509_digest(certificado->Certificado, EVP_sha256(), resumo, &tamanho) != 1) {
+    ERR_clear_error();
+    return "?";
+  }
+  static const char hex[] = "0123456789abcdef";
+  std::string texto;
+  for (unsigned int i = 0; i < tamanho; ++i) {
+    texto += hex[resumo[i] >> 4];
+    texto += hex[resumo[i] & 15];
+  }
+  return texto;
+}
+
 }  // namespace
 
 void TDFeCurl::Limpar() {
@@ -95,10 +211,11 @@ void TDFeCurl::Limpar() {
   FInterrompido = false;
 }
 
+TDFeCurl::~TDFeCurl() { TConexoesMantidas::Instancia().Soltar(this, false); }
+
 void TDFeCurl::Interromper() {
-  std::lock_guard<std::mutex> trava(FSocketsMutex);
   FInterrompido = true;
-  for (curl_socket_t socket : FSockets) shutdown(socket, SHUT_RDWR);
+  TConexoesMantidas::Instancia().Soltar(this, true);
 }
 
 bool TDFeCurl::CabecalhoSeguro(std::string_view Linha) {
@@ -113,20 +230,44 @@ int TDFeCurl::Progresso(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_
 // thread at once, instead of waiting for the next progress call.
 curl_socket_t TDFeCurl::AbrirSocket(void* clientp, curlsocktype, curl_sockaddr* address) {
   auto* self = static_cast<TDFeCurl*>(clientp);
-  std::lock_guard<std::mutex> trava(self->FSocketsMutex);
   if (self->FInterrompido) return CURL_SOCKET_BAD;
+  // A new connection after the request went out (see AntesDoPedido).
+  if (self->FPedidos > 0) {
+    self->FReenvioBarrado = true;
+    return CURL_SOCKET_BAD;
+  }
   curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (socket != CURL_SOCKET_BAD) self->FSockets.insert(socket);
+  if (socket != CURL_SOCKET_BAD) TConexoesMantidas::Instancia().Anotar(socket, self);
+  // An interruption that came while the socket was made cuts it too.
+  if (socket != CURL_SOCKET_BAD && self->FInterrompido) shutdown(socket, SHUT_RDWR);
   return socket;
 }
 
-int TDFeCurl::FecharSocket(void* clientp, curl_socket_t item) {
-  auto* self = static_cast<TDFeCurl*>(clientp);
-  {
-    std::lock_guard<std::mutex> trava(self->FSocketsMutex);
-    self->FSockets.erase(item);
-  }
+// A kept connection may be closed long after the exchange that opened it:
+// this owes nothing to that exchange.
+int TDFeCurl::FecharSocket(void*, curl_socket_t item) {
+  TConexoesMantidas::Instancia().Esquecer(item);
   return close(item);
+}
+
+// Called once the connection (new or kept) is ready, before the request
+// goes out. The connection becomes this exchange's. libcurl sends a request
+// again, on another connection, when a kept one gave no answer: the request
+// may have reached the server (a document authorised twice, or one whose
+// outcome the caller must ask for), so the exchange ends there, as a
+// request sent and unanswered.
+int TDFeCurl::AntesDoPedido(void* clientp, char*, char*, int, int) {
+  auto* self = static_cast<TDFeCurl*>(clientp);
+  if (self->FPedidos++ > 0) {
+    self->FReenvioBarrado = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(self->FCurl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD) {
+    TConexoesMantidas::Instancia().Anotar(socket, self);
+    if (self->FInterrompido) shutdown(socket, SHUT_RDWR);
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 CURLcode TDFeCurl::ContextoTLS(CURL*, void* sslctx, void* clientp) {
@@ -176,7 +317,9 @@ bool TDFeCurl::Executar() {
     temContentType = temContentType || StartsText("Content-Type:", linha);
   }
   if (FInterrompido) Resultado = CURLE_ABORTED_BY_CALLBACK;
-  CURL* curl = Resultado == CURLE_OK ? curl_easy_init() : nullptr;
+  TConexoesMantidas& conexoes = TConexoesMantidas::Instancia();
+  const std::string chave = Servidor(URL) + " " + Impressao(Certificado);
+  CURL* curl = Resultado == CURLE_OK ? conexoes.Tomar(chave) : nullptr;
   if (curl == nullptr) {
     if (Resultado == CURLE_OK) Resultado = CURLE_FAILED_INIT;
     DescricaoErro = curl_easy_strerror(Resultado);
@@ -208,7 +351,9 @@ bool TDFeCurl::Executar() {
   curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, AbrirSocket);
   curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
   curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, FecharSocket);
-  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, AntesDoPedido);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
   if (!UserAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent.c_str());
 
   if (Method == "GET") {
@@ -229,8 +374,8 @@ bool TDFeCurl::Executar() {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, VerificarServidor ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, VerificarServidor ? 2L : 0L);
   if (!ArquivoCA.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ArquivoCA.c_str());
-  // Each exchange has a handle of its own: no TLS session or connection of
-  // another certificate is ever reused.
+  // The handle is kept for this server and certificate only: no TLS
+  // session or connection of another certificate is ever reused.
   curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   if (Certificado != nullptr) {
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, ContextoTLS);
@@ -241,17 +386,28 @@ bool TDFeCurl::Executar() {
   if (!ProxyUser.empty()) curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
   if (!ProxyPass.empty()) curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
 
+  FCurl = curl;
+  FPedidos = 0;
+  FReenvioBarrado = false;
   Resultado = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   long enviado = 0;
   curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &enviado);
-  curl_easy_cleanup(curl);
+  const bool semResposta = FReenvioBarrado;
+  FCurl = nullptr;
+  conexoes.Soltar(this, false);
+  conexoes.Devolver(chave, curl, Resultado == CURLE_OK);
   curl_slist_free_all(cabecalhos);
 
   StatusHTTP = static_cast<int>(status);
-  PedidoEnviado = enviado > 0;
+  PedidoEnviado = enviado > 0 || semResposta;
   if (Resultado != CURLE_OK && FInterrompido) Resultado = CURLE_ABORTED_BY_CALLBACK;
+  if (Resultado != CURLE_OK && semResposta && !FInterrompido) {
+    Resultado = CURLE_GOT_NOTHING;
+    DescricaoErro = "A conexão mantida com o servidor caiu sem resposta ao pedido";
+    return false;
+  }
   if (Resultado != CURLE_OK) DescricaoErro = *erro != '\0' ? erro : curl_easy_strerror(Resultado);
   return Resultado == CURLE_OK;
 }

@@ -5,13 +5,18 @@
 // is turned off explicitly, TLS 1.2 or later, time-outs in milliseconds.
 // Redirections are not followed here: the callers decide. A running
 // exchange can be interrupted from another thread.
+//
+// The connection to a server is kept for the next exchange with the same
+// server and client certificate while the program runs (no handshake per
+// request). A kept connection the server has closed is replaced by a new
+// one before the request goes out; a request that went out on a kept
+// connection and got no answer is never sent again by itself: it fails as
+// sent and unanswered, as on a new connection.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <atomic>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +35,7 @@ bool FalhaAntesDoEnvio(int ACodigo);
 class TDFeCurl {
 public:
   TDFeCurl() = default;
+  ~TDFeCurl();
   TDFeCurl(const TDFeCurl&) = delete;
   TDFeCurl& operator=(const TDFeCurl&) = delete;
 
@@ -81,11 +87,13 @@ private:
   static int Progresso(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static curl_socket_t AbrirSocket(void* clientp, curlsocktype purpose, curl_sockaddr* address);
   static int FecharSocket(void* clientp, curl_socket_t item);
+  static int AntesDoPedido(void* clientp, char* ipServidor, char* ipLocal, int portaServidor, int portaLocal);
   static CURLcode ContextoTLS(CURL* curl, void* sslctx, void* clientp);
   static size_t ReceberCorpo(char* dados, size_t tamanho, size_t quantidade, void* clientp);
   static size_t ReceberCabecalho(char* dados, size_t tamanho, size_t quantidade, void* clientp);
 
   std::atomic<bool> FInterrompido{false};
-  std::mutex FSocketsMutex;
-  std::set<curl_socket_t> FSockets;
+  CURL* FCurl = nullptr;  // the handle of the running exchange
+  int FPedidos = 0;       // times the running exchange's request was about to go out
+  bool FReenvioBarrado = false;  // libcurl's second sending of it was stopped
 };

@@ -4,12 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstdlib>
+
 #include "app/Aplicacao.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/DatabaseManager.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/PreparaCaixa.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -228,3 +231,15 @@ bool TCaixa::Mostrou(const std::string& texto) const {
 }
 
 std::string Mensagem(const TfrmVenda& venda) { return venda.lb_produto->text().toStdString(); }
+
+int PreparaComoORun(const std::string& pasta, std::vector<std::string> chaves) {
+  setenv("QUORSYS_OPERADOR", "ana", 1);
+  setenv("QUORSYS_SENHA", "12", 1);
+  chaves.insert(chaves.begin(), "-prepara");
+  Application::Initialize(chaves, pasta);
+  const int status = PreparaCaixa();
+  unsetenv("QUORSYS_OPERADOR");
+  unsetenv("QUORSYS_SENHA");
+  Application::Initialize({}, pasta);
+  return status;
+}

@@ -66,6 +66,12 @@ private:
   std::unique_ptr<TfrmVenda> FVenda;
 };
 
+// The till folder (ending with "/") prepared as the run command prepares
+// it ("quorsys -prepara" with `chaves`, such as "-demo"), its first operator
+// ANA with password 12; the program's status. The program's command line is
+// the till's plain one afterwards.
+int PreparaComoORun(const std::string& pasta, std::vector<std::string> chaves);
+
 // The operator at the sale screen.
 void Digita(QWidget* campo, const QString& texto);
 void Enter(QWidget* campo);

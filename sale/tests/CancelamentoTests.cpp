@@ -197,6 +197,34 @@ TEST_F(Cancelamento, RelatorioDeCancelamentoSegueAImpressoraDoCaixa) {
   EXPECT_TRUE(cups.WaitForJob("Bobina", 300).Bytes.empty());
 }
 
+// A sale given up (true) or a receipt cancelled once (false) is refused the
+// second time: nothing printed again, who authorised the first kept.
+class VendaJaCancelada : public Cancelamento, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VendaJaCancelada, NaoECanceladaDeNovo) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  iCodSuper = 7;
+  if (GetParam())
+    v.Cancela_cupom_aberto();
+  else {
+    Paga(v, 0, 15);
+    ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  }
+  ASSERT_EQ(Conta("select cancelado from cupom"), 1);
+  const std::string pdf = caixa.Pasta + "PDF/Cancelamento-000123.pdf";
+  if (FileExists(pdf)) DeleteFile(pdf);
+  const std::string impresso = fake::ReadBinaryFile(caixa.PortaImpressora());
+  iCodSuper = 9;
+  EXPECT_FALSE(v.Cancela_cupom_fechado(""));
+  EXPECT_EQ(Mensagem(v), "Cupom já cancelado!");
+  EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 7);
+  EXPECT_FALSE(FileExists(pdf));
+  EXPECT_EQ(fake::ReadBinaryFile(caixa.PortaImpressora()), impresso);
+}
+
+INSTANTIATE_TEST_SUITE_P(DesistidaOuRecibo, VendaJaCancelada, ::testing::Bool());
+
 TEST_F(Cancelamento, NumeroDesconhecidoNaoAchaVenda) {
   TfrmVenda& v = Inicia();
   EXPECT_FALSE(v.Cancela_cupom_fechado("0' or '1'='1"));

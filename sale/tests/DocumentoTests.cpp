@@ -151,6 +151,67 @@ TEST_F(Documento, RioDeJaneiroRegimeNormalComTributosEProcon) {
       << texto;
 }
 
+TEST_F(Documento, ProdutosEAliquotasDosItensNaOrdemDaVenda) {
+  // The NCM kept with dots takes the rates of its digits; one without rates
+  // adds nothing.
+  caixa.Produto("16", "ITEM NCM COM PONTOS", "", "UN", 10.0, {{"NCM", "2203.00.00"}, {"ALIQNACIONAL", 18.0}});
+  caixa.Produto("17", "ITEM SEM IBPT", "", "UN", 10.0, {{"NCM", "22041000"}, {"ALIQNACIONAL", 18.0}});
+  caixa.Executa("insert into ibpt_aliquotas (ncm, aliqnac, aliqestadual, aliqmunicipal) values "
+                "('22030000', 1, 2, 3)");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"16", "11", "17", "16"});
+  TNFe& nfe = Gera(v);
+  ASSERT_EQ(nfe.Det.Count(), 4);
+  const char* const produtos[] = {"16", "11", "17", "16"};
+  const char* const ncms[] = {"22030000", "22021000", "22041000", "22030000"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(nfe.Det[i]->Prod.cProd, produtos[i]) << i;
+    EXPECT_EQ(nfe.Det[i]->Prod.NCM, ncms[i]) << i;
+    EXPECT_EQ(nfe.Det[i]->Prod.nItem, i + 1);
+    EXPECT_EQ(nfe.Det[i]->Imposto.PIS.CST, pis01) << i;
+    EXPECT_DOUBLE_EQ(nfe.Det[i]->Imposto.COFINS.pCOFINS.ToDouble(), 7.6) << i;
+  }
+  EXPECT_DOUBLE_EQ(v.Venda.Documento.Tributos.Federal, 0.2 + 1);
+  EXPECT_DOUBLE_EQ(v.Venda.Documento.Tributos.Estadual, 0.4 + 2);
+  EXPECT_DOUBLE_EQ(v.Venda.Documento.Tributos.Municipal, 0.6 + 0.5);
+}
+
+TEST_F(Documento, VendaDeQuinhentosProdutosDiferentes) {
+  constexpr int CProdutos = 501;
+  Inicia();
+  TItensVenda itens;
+  for (int i = 0; i < CProdutos; ++i) {
+    const std::string codigo = std::to_string(1000 + i);
+    caixa.Produto(codigo, "ITEM " + codigo, "", "UN", 1.0, {{"NCM", "22021000"}, {"ALIQNACIONAL", 18.0}});
+    TItemVenda item;
+    item.Tipo = tlItem;
+    item.Codigo = 1000 + i;
+    item.Produto = "ITEM " + codigo;
+    item.Qtde = item.Preco = item.Total = 1;
+    item.CST = "000";
+    itens.Adiciona(item);
+  }
+  const TClienteVenda cliente;
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  nfe.NotasFiscais().Clear();
+  const auto tributos = GerarNFCe(nfe, {itens, 0, 0, false, 0, {{"DINHEIRO", CProdutos, 1}}, 0, cliente}, "123");
+  ASSERT_TRUE(tributos.has_value());
+  const TNFe& nota = nfe.NotasFiscais()[0]->NFe;
+  ASSERT_EQ(nota.Det.Count(), CProdutos);
+  for (int i = 0; i < CProdutos; ++i) ASSERT_EQ(nota.Det[i]->Prod.cProd, std::to_string(1000 + i));
+  EXPECT_NEAR(tributos->Federal, CProdutos * 0.1, 1e-9);
+}
+
+TEST_F(Documento, ProdutoForaDoEstoqueAGeracaoFalhaComOCodigoNoLog) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"11", "12"});
+  caixa.Executa("delete from estoque where codigo = '12'");
+  frmmodulo->VEXONFCe->NotasFiscais().Clear();
+  EXPECT_FALSE(v.GerarNFCe("123"));
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("Erro: Produto 12 não encontrado no estoque"), std::string::npos) << log;
+}
+
 TEST_F(Documento, SemAliquotaNacionalAGeracaoFalhaComOPassoNoLog) {
   caixa.Produto("14", "SEM ALIQUOTA", "", "UN", 5.0, {{"NCM", "22021000"}});
   caixa.Executa("update estoque set aliqnacional = null where codigo = '14'");
@@ -211,6 +272,24 @@ TEST_F(Documento, ConfiguracaoDaNFCeVemDoPrimeiroCaixa) {
     caixa.Parametro("NFCE_ID_TOKEN", "000002");
     caixa.Encerra();
   }
+}
+
+// A sale's document takes the NFC-e settings as last read, with what
+// another use of the component changed undone; they are read again once the
+// program changes a setting.
+TEST_F(Documento, ConfiguracaoDaNFCeRelidaQuandoMuda) {
+  caixa.Inicia();
+  frmmodulo->ConfigurarNFCe();
+  TConfiguracoesNFe& cfg = frmmodulo->VEXONFCe->Configuracoes();
+  cfg.Geral().Salvar = false;
+  cfg.Arquivos().PathNFe = caixa.Pasta + "outra";
+  caixa.Executa("update parametros set nfce_pasta_transmitidas = :p", {{"p", caixa.Pasta + "novas"}});
+  frmmodulo->ReaplicarNFCe();
+  EXPECT_TRUE(cfg.Geral().Salvar);
+  EXPECT_EQ(cfg.Arquivos().PathNFe, PastaNFCe(caixa) + "Transmitidas");
+  caixa.Parametro("NFCE_PASTA_TRANSMITIDAS", caixa.Pasta + "novas");
+  frmmodulo->ReaplicarNFCe();
+  EXPECT_EQ(cfg.Arquivos().PathNFe, caixa.Pasta + "novas");
 }
 
 }  // namespace

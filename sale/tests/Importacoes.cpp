@@ -188,7 +188,7 @@ TLojaImportacao::TLojaImportacao() {
   TConnection posto;
   posto.Open(Parametros(Posto));
   CriaPosto(posto);
-  posto.ExecSQL("insert into bicos values (1, '01', 'GASOLINA COMUM')");
+  posto.ExecSQL("insert into bicos (bico, hexa, combustivel) values (1, '01', 'GASOLINA COMUM')");
 }
 
 TLojaImportacao::~TLojaImportacao() = default;
@@ -295,12 +295,12 @@ void Importa(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo) {
       Tecla(v.ed_barra, Qt::Key_C, Qt::ControlModifier);
       break;
     case tiAbastecimento: {
-      // The panel's poll brings the new dispensing.
+      // The panel's poll brings the new dispensing (its code in the hidden column 10).
       v.PN_POSTO->Modelo.Atualiza();
       v.PN_POSTO->Mostra();
       QTableWidget* g = v.PN_POSTO->grid_abastecimento;
       for (int r = 0; r < g->rowCount(); ++r)
-        if (g->item(r, 8) && g->item(r, 8)->text() == QString::number(ABASTECIMENTO)) {
+        if (g->item(r, 10) && g->item(r, 10)->text() == QString::number(ABASTECIMENTO)) {
           g->setFocus();
           g->setCurrentCell(r, 0);
           Tecla(g, Qt::Key_Return);

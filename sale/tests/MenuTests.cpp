@@ -281,8 +281,9 @@ TEST_F(Menu, CamposNumericosSoAceitamNumeros) {
 
 // The payment panel from the keyboard: Enter in the discount goes to the
 // first payment form, Enter there to its amount, Enter after the amount to
-// CONFIRMAR; F11 steps back, from CONFIRMAR to the amount. The focus is
-// always on a control of the panel the operator sees, marked as such.
+// CONFIRMAR; F11 steps back, from CONFIRMAR to the amount, to the form, to
+// the discount. The focus is always on a control of the panel the operator
+// sees, marked as such.
 TEST_F(Menu, PainelDePagamentoPeloTeclado) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
@@ -310,6 +311,7 @@ TEST_F(Menu, PainelDePagamentoPeloTeclado) {
   EXPECT_TRUE(v.cb_forma1->hasFocus());
   focoVisivel("F11 no valor");
   Tecla(v.cb_forma1, Qt::Key_F11);
+  EXPECT_TRUE(v.ED_DESC_ACRE->hasFocus());
   focoVisivel("F11 na forma");
   EXPECT_TRUE(bVenda);
 }

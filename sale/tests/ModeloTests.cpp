@@ -138,6 +138,16 @@ TClienteVenda EmpresaComEndereco() {
   return c;
 }
 
+// A customer registered with a street but no house number nor district:
+// an address the NFC-e cannot carry.
+TClienteVenda ClienteSemNumero() {
+  TClienteVenda c = ClienteComCPF();
+  c.Endereco = "RUA DAS ACACIAS";
+  c.Cidade = "RIO DE JANEIRO";
+  c.UF = "RJ";
+  return c;
+}
+
 // Cents of a value that is no tie (the cases are chosen so).
 double Centavos(double v) { return std::round(v * 100) / 100; }
 
@@ -181,6 +191,7 @@ const TVendaCaso CASOS[] = {
     {"dois itens com desconto, acréscimo na venda, entrega",
      {{24, 1.111, 29.9, 3.0, false}, {21, 0.505, 7.99, 0.5, false}, {23, 4, 4.75, 0, false}},
      0, 1.1, 5.5, 50, 20, EmpresaComEndereco()},
+    {"cliente com endereço incompleto", {{23, 1, 4.75, 0, false}}, 0, 0, 0, 5, 1, ClienteSemNumero()},
 };
 
 class VendaSemTela : public ::testing::Test {
@@ -274,13 +285,15 @@ TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
     const TDest& dest = nfe.Dest;
     EXPECT_EQ(dest.CNPJCPF, OnlyNumber(c.Cliente.CPF));
     EXPECT_EQ(dest.xNome, c.Cliente.Nome);
-    EXPECT_EQ(dest.EnderDest.xLgr, c.Cliente.Endereco);
-    EXPECT_EQ(dest.EnderDest.nro, c.Cliente.EndNum);
-    EXPECT_EQ(dest.EnderDest.xCpl, c.Cliente.Complemento);
-    EXPECT_EQ(dest.EnderDest.xBairro, c.Cliente.Bairro);
-    EXPECT_EQ(dest.EnderDest.xMun, c.Cliente.Cidade);
-    EXPECT_EQ(dest.EnderDest.cMun, c.Cliente.CodigoMunicipio.empty() ? 0 : 3304557);
-    EXPECT_EQ(dest.EnderDest.CEP, c.Cliente.CEP.empty() ? 0 : 20040020);
+    // Its address only when whole: an incomplete one is left out.
+    const TClienteVenda& ender = c.Cliente.EndNum.empty() ? TClienteVenda() : c.Cliente;
+    EXPECT_EQ(dest.EnderDest.xLgr, ender.Endereco);
+    EXPECT_EQ(dest.EnderDest.nro, ender.EndNum);
+    EXPECT_EQ(dest.EnderDest.xCpl, ender.Complemento);
+    EXPECT_EQ(dest.EnderDest.xBairro, ender.Bairro);
+    EXPECT_EQ(dest.EnderDest.xMun, ender.Cidade);
+    EXPECT_EQ(dest.EnderDest.cMun, ender.CodigoMunicipio.empty() ? 0 : 3304557);
+    EXPECT_EQ(dest.EnderDest.CEP, ender.CEP.empty() ? 0 : 20040020);
   }
 }
 

@@ -34,6 +34,7 @@
 #include "sale/venda.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
+#include "testing/TelaVirtual.h"
 
 namespace fs = std::filesystem;
 
@@ -182,7 +183,7 @@ TEST_F(ModuloExterno_, LixoRespondeERROEOProximoComandoSegue) {
   EXPECT_NE(resposta.find("<resposta>ERRO</resposta>"), std::string::npos) << resposta;
   EXPECT_NE(resposta.find("<mensagem>Node não encontrada. "), std::string::npos) << resposta;
   EXPECT_FALSE(Existe(lixo));
-  EXPECT_NE(Log().find("Erro Modulo modulo: Comando(-1) Node não encontrada. "), std::string::npos);
+  EXPECT_NE(Log().find("Erro operacional -1: Node não encontrada. "), std::string::npos) << Log();
   Comando("1", "2");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("1"), Resposta(2, "OK", "7"));
@@ -204,6 +205,7 @@ TEST_F(ModuloExterno_, ComandosMalFormadosRespondemERRO) {
     Arquivo(Comandos() + "COMANDO" + nome + ".xml", caso.Conteudo);
     m.tmrModuloTimer();
     EXPECT_EQ(Lido(nome), Resposta(-1, "ERRO", caso.Mensagem)) << caso.Conteudo;
+    EXPECT_NE(Log().find("Erro operacional -1: " + caso.Mensagem), std::string::npos) << Log();
     EXPECT_FALSE(Existe(Comandos() + "COMANDO" + nome + ".xml"));
   }
 }
@@ -764,10 +766,12 @@ TEST_F(ModuloExterno_, SemModuloNaoHaPonte) {
 }
 
 // The module's program starts with the sale screen (" -nf" in a receipt-only
-// instance), once, and stops when the screen closes.
+// instance), once, and stops when the screen closes. It lives in the
+// module's folder, which holds the command files too.
 TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
   sNomeModulo = "qm43b";
-  const std::string programa = caixa.Pasta + "qm43b_module";
+  fs::create_directories(caixa.Pasta + "qm43b_module/Comandos");
+  const std::string programa = caixa.Pasta + "qm43b_module/qm43b_module";
   const std::string argumentos = caixa.Pasta + "argumentos.txt";
   fake::WriteBinaryFile(programa, "#!/bin/sh\necho \"[$*]\" >> " + fake::ShellQuote(argumentos) +
                                       "\nwhile :; do sleep 0.1; done\n");
@@ -784,6 +788,62 @@ TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
   v.close();
   EXPECT_FALSE(ModuloExterno(v)->tmrModulo->isActive());
   EXPECT_TRUE(QTest::qWaitFor([] { return !ProcessRunning("qm43b_module"); }, 5000));
+}
+
+// The module starts before the later steps of the screen's opening: a
+// local database that refuses the stock update there does not keep it off.
+TEST_F(ModuloExterno_, ModuloIniciadoAntesDosUltimosPassosDaAbertura) {
+  caixa.Executa("alter table estoque drop column sem_gtin");
+  caixa.Inicia();
+  TModuloExterno* m = ModuloExterno(caixa.Venda());
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(Log().find("sem_gtin"), std::string::npos) << Log();
+  EXPECT_TRUE(m->tmrModulo->isActive());
+}
+
+// Without a desktop that lets the module's window be brought forward, the
+// log says why, once.
+TEST_F(ModuloExterno_, SemTelaGraficaAJanelaDoModuloFicaNoLog) {
+  const fake::VariavelAmbiente display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  TModuloExterno& m = Inicia();
+  Comando("1", "2");
+  m.tmrModuloTimer();
+  Comando("2", "3");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(3, "OK", "3"));
+  const std::string linha = "Janela do módulo não trazida à frente: sem tela gráfica (DISPLAY vazio)";
+  const std::string log = Log();
+  ASSERT_NE(log.find(linha), std::string::npos) << log;
+  EXPECT_EQ(log.find(linha), log.rfind(linha)) << log;
+}
+
+// On an X desktop with a window manager the module's window comes in front
+// when the sale screen opens and after every command carried out; a
+// command that failed leaves the desktop as it is.
+TEST_F(ModuloExterno_, JanelaDoModuloTrazidaAFrente) {
+  if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
+  fake::TelaVirtual tela(true);
+  const std::string modulo = "Principal - quorsys Module";
+  fs::create_directories(Modulo());
+  fs::create_symlink(fake::TelaVirtual::ProgramaJanela(), Modulo() + "quorsys_module");
+  tela.AbreJanela(modulo, true, Modulo() + "quorsys_module");
+  tela.AbreJanela("Outro programa");
+  TModuloExterno& m = Inicia();
+  EXPECT_TRUE(tela.EsperaNaFrente(modulo));
+
+  tela.AbreJanela("Terceiro programa");
+  Comando("1", "2");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("1"), Resposta(2, "OK", "7"));
+  EXPECT_TRUE(tela.EsperaNaFrente(modulo));
+
+  tela.AbreJanela("Quarto programa");
+  Comando("2", "7", "abc");
+  m.tmrModuloTimer();
+  EXPECT_EQ(Lido("2"), Resposta(7, "ERRO", "'abc' não é um número inteiro"));
+  QTest::qWait(300);
+  EXPECT_EQ(tela.NoTopo(), tela.Janela("Quarto programa"));
+  EXPECT_EQ(Log().find("Janela do módulo não trazida à frente"), std::string::npos) << Log();
 }
 
 // ------------------------------------------------------------ whole sales (command 99)

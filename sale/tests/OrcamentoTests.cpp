@@ -6,6 +6,7 @@
 
 #include <QDateEdit>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -203,6 +204,23 @@ TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
               caixa.Mensagens[0].Texto == "Confirma a impressão do cupom para este orçamento?");
   EXPECT_TRUE(Codigos({HOJE, HOJE, "", ""}).empty());
   EXPECT_TRUE(Codigos({HOJE, HOJE, "7", ""}).empty());
+}
+
+// The quote's customer is the sale's: shown when the sale opens, and the
+// customer the sale is recorded with.
+TEST_P(Orcamentos, ClienteDoOrcamentoNaVenda) {
+  caixa.Executa("insert into cliente (codigo, nome, cpf) values (2, 'PEDRO ÁLVARES', '')");
+  Orcamento("000012", HOJE, "000002", 25);
+  Item("1", "000012", "000010", 1, 25, 25);
+  TfrmVenda& v = caixa.Venda();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  Escolhe("000012");
+  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: PEDRO ÁLVARES");
+  // The sale's customer, which its records and document take.
+  EXPECT_EQ(v.Venda.Cliente.Codigo, "2");
+  EXPECT_EQ(v.Venda.Cliente.Nome, "PEDRO ÁLVARES");
 }
 
 TEST_P(Orcamentos, DoisCaixasUmaVenda) {

@@ -1,13 +1,15 @@
 // Pre-sales from a MariaDB back office: the queue (F9) with its refresh,
 // a pre-sale concluded into the sale and paid, cancelled from the queue or
 // as the open sale, a pre-sale without items, the merge of pre-sales of two
-// customers, and two tills concluding one pre-sale.
+// customers, two tills concluding one pre-sale, and the question after a
+// failed connection, which the service-order and tab imports share.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -23,6 +25,7 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Estado.h"
+#include "app/Ganchos.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
@@ -199,6 +202,23 @@ TEST_F(PreVendas, AFilaListaSoPreVendasAbertas) {
   EXPECT_TRUE(ItensPreVenda(Retaguarda(), "000010", Date() - 1).empty());
 }
 
+// An open pre-sale is listed whatever the back office left out of it: one
+// made without a seller, one whose customer is not registered, one with no
+// kind (a pre-sale: only 9 is a quote). Their names are empty.
+TEST_F(PreVendas, AFilaListaPreVendaSemVendedorClienteOuTipo) {
+  PreVenda("000020", "000002", {{"000001", 1, 24.9, 0}}, 0, 1, "");
+  PreVenda("000021", "000099", {{"000002", 1, 8.49, 0}});
+  PreVenda("000022", "000001", {{"000002", 1, 8.49, 0}});
+  Servidor("update c000074 set tipo = null where codigo = '000022'");
+  const std::vector<TPreVenda> fila = PreVendasAbertas(Retaguarda());
+  ASSERT_EQ(fila.size(), 3u);
+  EXPECT_EQ(fila[0].Cliente, "JOANA D'ARC");
+  EXPECT_EQ(fila[0].Vendedor, "");
+  EXPECT_EQ(fila[1].Cliente, "");
+  EXPECT_EQ(fila[1].Vendedor, "CARLOS VENDEDOR");
+  EXPECT_EQ(fila[2].Codigo, "000022");
+}
+
 // Two tills take one pre-sale at the same moment: one of them gets it.
 TEST_F(PreVendas, DoisCaixasAoMesmoTempoSoUmTomaAPreVenda) {
   for (int i = 0; i < 20; ++i) PreVenda(Zerar(IntToStr(100 + i), 6), "000001", {{"000006", 1, 15, 0}});
@@ -221,8 +241,9 @@ TEST_F(PreVendas, DoisCaixasAoMesmoTempoSoUmTomaAPreVenda) {
 // ------------------------------------------------------------ the sale screen
 
 // F9, a pre-sale chosen with the arrows and concluded with F2: its items
-// are the sale's, its seller the sale's, the payment panel opens; paid, the
-// sale is recorded once and the pre-sale stays concluded.
+// are the sale's, its seller and customer the sale's, the payment panel
+// opens; paid, the sale is recorded once, with the pre-sale's customer, and
+// the pre-sale stays concluded.
 TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   PreVenda("000010", "000001", {{"000006", 1, 15, 0}});
   PreVenda("000011", "000002", {{"000001", 2, 21.99, 0}, {"000005", 3, 2.5, 0.5}}, 0, 1, "000004");
@@ -247,6 +268,7 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   EXPECT_EQ(sVendedorNome, "BIA VENDEDORA");
   EXPECT_EQ(sPre_Venda_Numero, "PV0000000011");
   EXPECT_EQ(v.Venda.Cliente.ConsumidorNome, "JOANA D'ARC");
+  EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   // Taken for this till at once: no other till can charge it now.
   EXPECT_EQ(Situacao("000011"), 2);
   EXPECT_FALSE(TomaPreVenda(OutroCaixa(), "000011"));
@@ -262,6 +284,8 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   EXPECT_FALSE(bLanca_pre_venda);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_item"), 2);
+  EXPECT_EQ(Conta("select cod_cliente from cupom"), 2);
+  EXPECT_EQ(caixa.Valor("select nome from cupom_consumidor").AsString(), "JOANA D'ARC");
   EXPECT_EQ(Situacao("000011"), 2);
   EXPECT_EQ(Situacao("000010"), 1);
 }
@@ -556,7 +580,12 @@ double Numero(const std::string& texto) { return StringToFloatDef(texto, -1); }
 class PreVendasNFCe : public PreVendas {
 protected:
   PreVendasNFCe() : sefaz(nfeteste::CPastaSchemas) {}
-  void AntesDeIniciar() override { PreparaNFCe(caixa, sefaz); }
+  void AntesDeIniciar() override {
+    PreparaNFCe(caixa, sefaz);
+    // The pre-sale's customer is the document's: a whole address.
+    caixa.Executa("insert into MUNICIPIOS (CODIGO_MUNICIPIO, DESCRICAO, UF) values (3550308, 'SAO PAULO', 'SP')");
+    caixa.Executa("update cliente set end_num = '1', cep = '01001-000' where codigo = 2");
+  }
   fake::SefazNFe sefaz;
 };
 
@@ -596,12 +625,51 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
     descontos += itens[i].Desconto.ToDouble();
   }
   const double total = ValorServidor("select total from c000074 where codigo = '000010'").AsFloat();
+  EXPECT_EQ(Tags(xml, "CPF"), std::vector<std::string>{"12345678909"}) << xml;
   ASSERT_FALSE(Tags(xml, "vNF").empty()) << xml;
   EXPECT_DOUBLE_EQ(Numero(Tags(xml, "vNF")[0]), total);
   EXPECT_DOUBLE_EQ(total, 36.5);
   EXPECT_DOUBLE_EQ(Numero(Tags(xml, "vDesc").back()), descontos);
   EXPECT_EQ(Situacao("000010"), 2);
   EXPECT_FALSE(TomaPreVenda(OutroCaixa(), "000010"));
+}
+
+// ------------------------------------------------------------ without a back office
+
+// The pre-sale's question after a failed connection, with its cause, is the
+// one the service-order and tab imports ask too; No gives up.
+TEST(ImportacoesSemRetaguarda, PerguntamComoAPreVenda) {
+  TCaixa caixa;
+  PreparaLoja(caixa);
+  caixa.Parametro("ATIVA_PRE_VENDA", 0);
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "OrdensServico", "1");
+  caixa.Inicia();
+  int listas = 0;
+  Ganchos.OrdemServico = [&] { ++listas; };
+  Ganchos.Comandas = [&] {
+    ++listas;
+    return std::optional<TConsumoMesa>();
+  };
+  TfrmVenda& v = caixa.Venda();
+  const std::pair<const char*, std::function<void()>> importacoes[] = {
+      {"pré-venda", [&] { Tecla(v.ed_barra, Qt::Key_F9); }},
+      {"ordem de serviço", [&] { v.Menu_os->trigger(); }},
+      {"comanda", [&] { Tecla(v.ed_barra, Qt::Key_C, Qt::ControlModifier); }},
+  };
+  for (const auto& [nome, abre] : importacoes) {
+    caixa.Mensagens.clear();
+    caixa.Respostas = {TRespostaMensagem::rmNao};
+    abre();
+    ASSERT_EQ(caixa.Mensagens.size(), 1u) << nome;
+    // The cause is the database client's.
+    const std::string& texto = caixa.Mensagens[0].Texto;
+    EXPECT_TRUE(StartsStr("Erro na conexão com o banco de dados do servidor!\rMensagem: Can't connect", texto)) << texto;
+    EXPECT_TRUE(EndsStr("\rDeseja tentar outra vez?", texto)) << texto;
+    EXPECT_EQ(caixa.Mensagens[0].Titulo, "Erro") << nome;
+  }
+  EXPECT_EQ(listas, 0);
+  EXPECT_FALSE(bVenda);
+  bPermite_OS = false;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "Caixa.h"
 #include "platform/CodePages.h"
@@ -182,6 +183,36 @@ TEST_F(TotaisTest, DuasFormasExatasAoCentavo) {
     v.Cancela_cupom_aberto();
     Processa();
   }
+}
+
+// Back on form 1 once a second form was offered, an amount that pays the
+// sale alone leaves the second form out of the change and of what was
+// paid (the panel's figures, which the sale records): 30,00 on 20,40 gives
+// 9,60 back, not 10,00.
+TEST_F(TotaisTest, DeVoltaAPrimeiraFormaASegundaSai) {
+  caixa.Produto("50", "ITEM VINTE E QUARENTA", "10050", "UN", 20.40);
+  TfrmVenda& v = Inicia();
+  Item(v, "10050");
+  Tecla(v.ed_barra, Qt::Key_F3);
+  Enter(v.ED_DESC_ACRE);
+  Enter(v.cb_forma1);
+  QTest::keyClick(v.ed_forma1, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(v.ed_forma1, "20,00");
+  Enter(v.ed_forma1);
+  ASSERT_TRUE(v.cb_forma2->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_forma2->Value(), 0.40);
+  Enter(v.cb_forma2);
+  // The cashier clicks form 1's amount and types what was handed over.
+  QTest::mouseClick(v.ed_forma1, Qt::LeftButton);
+  Processa();
+  QTest::keyClick(v.ed_forma1, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(v.ed_forma1, "30,00");
+  Enter(v.ed_forma1);
+  EXPECT_FALSE(v.cb_forma2->isVisible());
+  EXPECT_DOUBLE_EQ(v.ed_totalizador->Value(), 30);
+  EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 9.60);
+  EXPECT_TRUE(v.bt_confirmar_fechamento->hasFocus());
+  EXPECT_EQ(v.ConfereValores(), "");
 }
 
 TEST(VendaObjeto, GravaELe) {

@@ -308,8 +308,9 @@ protected:
     ssl.SetSenha("1234");
     ssl.ArquivoCA = arquivoCA;
   }
-  AnsiString Executar(TVexoWinReqResp& motor) {
-    motor.SetURL(sefaz.Url("/ws"));
+  AnsiString Executar(TVexoWinReqResp& motor) { return Executar(motor, sefaz); }
+  AnsiString Executar(TVexoWinReqResp& motor, fake::SefazServer& servidor) {
+    motor.SetURL(servidor.Url("/ws"));
     motor.CertContext = ssl.CertContextWinApi();
     motor.ArquivoCA = arquivoCA;
     // A SOAP 1.2 request as the authority takes it: the action in the type.
@@ -359,6 +360,90 @@ TEST_F(MotorHTTPS, CertificadoSemChavePrivada) {
             "Falha ajustando certificado na Conexão. Erro: 58 - Falha ao obter a Chave Privada do Certificado para "
             "comunicação segura");
   EXPECT_TRUE(sefaz.Journal().empty());
+}
+
+// The authority's server keeps its connections, as the real ones do: the
+// requests of the program (each through an engine of its own, as the
+// facade makes them) go over one connection with the same certificate.
+class ConexaoMantida : public MotorHTTPS {
+protected:
+  static fake::SefazServer::Options Mantida() {
+    fake::SefazServer::Options opcoes;
+    opcoes.KeepAlive = true;
+    return opcoes;
+  }
+  AnsiString Pede() {
+    TMotorTeste motor;
+    return Executar(motor, servidor);
+  }
+  fake::SefazServer servidor{Mantida()};
+};
+
+TEST_F(ConexaoMantida, PedidosSeguidosNumaSoConexao) {
+  for (const char* resposta : {"<a/>", "<b/>", "<c/>"}) {
+    servidor.Queue("urn:s", fake::SefazAnswer::Soap(resposta));
+    EXPECT_EQ(Pede(), resposta);
+  }
+  EXPECT_EQ(servidor.Connections(), 1);
+  EXPECT_EQ(servidor.Journal().size(), 3u);
+}
+
+// The server closed the kept connection while it was idle: the next
+// request goes over a new one.
+TEST_F(ConexaoMantida, ConexaoFechadaPeloServidorEReabertaUmaVez) {
+  servidor.Queue("urn:s", fake::SefazAnswer::Soap("<a/>").ThenClose());
+  servidor.Queue("urn:s", fake::SefazAnswer::Soap("<b/>"));
+  EXPECT_EQ(Pede(), "<a/>");
+  ASSERT_TRUE(servidor.WaitUntilNoConnection(std::chrono::seconds(5)));
+  EXPECT_EQ(Pede(), "<b/>");
+  EXPECT_EQ(servidor.Connections(), 2);
+  EXPECT_EQ(servidor.Journal().size(), 2u);
+}
+
+// A request that reached the server over the kept connection and got no
+// answer is not sent again (the server may have acted on it): it fails as
+// a request sent; the next one opens a new connection.
+TEST_F(ConexaoMantida, PedidoSemRespostaNaoERepetido) {
+  servidor.Queue("urn:s", fake::SefazAnswer::Soap("<a/>"));
+  servidor.Queue("urn:s", fake::SefazAnswer::Dropped());
+  servidor.Queue("urn:s", fake::SefazAnswer::Soap("<c/>"));
+  EXPECT_EQ(Pede(), "<a/>");
+  TMotorTeste motor;
+  const std::string erro = Mensagem([&] { Executar(motor, servidor); });
+  // Sent, and no answer came (not a failure to send).
+  EXPECT_EQ(erro.rfind("Falha ao Receber Resposta. Erro: 52 - ", 0), 0u) << erro;
+  EXPECT_EQ(servidor.Journal().size(), 2u);
+  EXPECT_EQ(Pede(), "<c/>");
+  EXPECT_EQ(servidor.Connections(), 2);
+}
+
+// Another certificate never takes the connection of the first.
+TEST_F(ConexaoMantida, OutroCertificadoOutraConexao) {
+  servidor.Queue("urn:s", fake::SefazAnswer::Soap("<a/>"));
+  servidor.Queue("urn:s", fake::SefazAnswer::Soap("<b/>"));
+  EXPECT_EQ(Pede(), "<a/>");
+  fake::CertificateRequest pedido;
+  pedido.Subject = {{"C", "BR"}, {"CN", "OUTRA LOJA LTDA:98765432000198"}};
+  const fake::TestCertificate certificado = fake::MakeCertificate(pedido, &fake::TestCertificates::Get().CA);
+  TDFeSSL outro;
+  outro.SetSSLCryptLib(cryOpenSSL);
+  outro.SetDadosPFX(certificado.Pkcs12("1234"));
+  outro.SetSenha("1234");
+  TMotorTeste motor;
+  motor.SetURL(servidor.Url("/ws"));
+  motor.CertContext = outro.CertContextWinApi();
+  motor.ArquivoCA = arquivoCA;
+  motor.MimeType = "application/soap+xml; action=\"urn:s/m\"";
+  AnsiString resposta;
+  motor.Execute(
+      "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><m xmlns=\"urn:s\"/>"
+      "</soap12:Body></soap12:Envelope>",
+      resposta);
+  EXPECT_EQ(resposta, "<b/>");
+  EXPECT_EQ(servidor.Connections(), 2);
+  const auto pedidos = servidor.Journal();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_NE(pedidos[0].ClientSubject, pedidos[1].ClientSubject);
 }
 
 // ============================================================ the DF-e back-ends
