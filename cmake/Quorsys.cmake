@@ -14,6 +14,18 @@ function(quorsys_library target)
   endif()
   target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} ${scope} ${ARG_LIBS})
+  if(sources)
+    quorsys_cabecalhos_qt(${target})
+  endif()
+endfunction()
+
+# quorsys_cabecalhos_qt(<target>): in the sanitizer build, the precompiled
+# Qt headers of the folders that list them (cmake/Sanitizers.cmake).
+function(quorsys_cabecalhos_qt target)
+  file(RELATIVE_PATH pasta ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(QUORSYS_SANITIZE AND pasta IN_LIST QUORSYS_SANITIZE_PCH_FOLDERS)
+    target_precompile_headers(${target} PRIVATE ${QUORSYS_SANITIZE_PCH})
+  endif()
 endfunction()
 
 # The shared folder of the tests (official schemas, public data): the
@@ -50,6 +62,10 @@ function(quorsys_tests target label)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(RELATIVE_PATH pasta ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(QUORSYS_SANITIZE AND pasta IN_LIST QUORSYS_SANITIZE_SEM_TESTES)
+    return()
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -57,6 +73,7 @@ function(quorsys_tests target label)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   quorsys_test_code(${target})
+  quorsys_cabecalhos_qt(${target})
   target_compile_definitions(${target} PRIVATE
     QUORSYS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUORSYS_SHARED_DIR="${QUORSYS_SHARED_DIR}"

@@ -2,10 +2,12 @@
 # finding ends the program) over the libraries that read outside input
 # (fiscal documents, the tax authority's and the devices' answers, INI and
 # compressed files, typed numbers and dates, other programs' window
-# properties) and their tests, and the
+# properties) and their tests, the
 # platform's database layer, whose Firebird back end must stay reachable
-# with the dynamic type check on (its tests take seconds); no Qt code and no
-# application.
+# with the dynamic type check on (its tests take seconds), and the Qt test
+# programs of the application, the sale and the back office, which drive
+# the real forms over all of it (each in one process: about three times
+# their plain run). The benchmarks are left out.
 # The fiscal libraries that do not exist yet are taken as soon as their
 # folder has a CMakeLists.txt. With clang the code is also instrumented for
 # libFuzzer and the fuzz targets of fuzz/ are built.
@@ -17,11 +19,39 @@ set(QUORSYS_SANITIZE_FOLDERS
   fiscal/dfe
   fiscal/nfe/model
   fiscal/nfe
+  report
+  fiscal/nfe/danfe
   tef
+  tef/telas
   sat
+  sat/extrato
   devices
   testing
+  app
+  sale
+  backoffice
 )
+
+# The Qt screens' code spends most of its compile time parsing Qt's
+# headers: in these folders each library and test program parses them once
+# (a precompiled header) instead of once per source file.
+set(QUORSYS_SANITIZE_PCH_FOLDERS report fiscal/nfe/danfe tef/telas sat/extrato app app/main sale backoffice)
+set(QUORSYS_SANITIZE_PCH
+  <string> <vector> <map> <memory> <functional> <optional>
+  <QApplication> <QDialog> <QWidget> <QLabel> <QLineEdit> <QPushButton> <QComboBox> <QTableWidget>
+  <QHeaderView> <QHBoxLayout> <QVBoxLayout> <QKeyEvent> <QTimer>)
+# ccache keeps the compiles that use a precompiled header only when the
+# header carries no time stamp and these differences are allowed.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+endif()
+# Their own tests (the report engine's, the receipts', the TEF screens') stay
+# in the plain run: here these folders serve the programs above.
+set(QUORSYS_SANITIZE_SEM_TESTES report fiscal/nfe/danfe tef/telas sat/extrato)
 
 # Optimised lightly, with line tables for the reports' stack traces.
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
