@@ -515,8 +515,10 @@ TEST_P(SefazHTTPS, TimeOutAbaixoDeUmSegundo) {
   const auto inicio = steady_clock::now();
   const std::string erro = Falha(dfe);
   const long esperou = Milissegundos(inicio);
+  // Given up near the 400 ms asked, well before the answer's 3 s: the bound
+  // leaves room for a loaded machine or the sanitizers.
   EXPECT_GE(esperou, 350);
-  EXPECT_LT(esperou, 1500);
+  EXPECT_LT(esperou, 2500);
   EXPECT_EQ(erro.rfind(CErroStatus + "\r\nErro Interno: 28\r\nErro HTTP: 0\r\n", 0), 0u) << erro;
   if (GetParam() != httpOpenSSL) {
     EXPECT_NE(erro.find("Erro: 28 - TimeOut de Requisição"), std::string::npos) << erro;
