@@ -209,38 +209,48 @@ void TVexoNFeFRClass::ImprimirEVENTO(TNFe*) { Imprimir(PrepareReportEvento(nullp
 
 void TVexoNFeFRClass::ImprimirINUTILIZACAO(TNFe*) { Imprimir(PrepareReportInutilizacao()); }
 
-void TVexoNFeFRClass::ExportarPDF(bool Preparado, const std::string& Titulo, const std::string& NomePadrao) {
-  FArquivoPDF.clear();
-  if (!Preparado) return;
+void TVexoNFeFRClass::ImprimirPreparado() { Imprimir(!frxReport.Documento().Vazio()); }
+
+TRelDestinoPDF TVexoNFeFRClass::DestinoPDF(const std::string& Titulo, const std::string& NomePadrao) const {
   const std::string& sistema = DANFEClassOwner->Sistema;
-  const TRelPropriedadesPDF propriedades{Titulo, sistema, sistema, sistema, Titulo, Titulo};
   std::string nome = Trim(DANFEClassOwner->NomeDocumento());
   if (nome.empty()) nome = NomePadrao;
-  const std::string arquivo = PathWithDelim(DANFEClassOwner->GetPathPDF()) + nome;
-  ForceDirectories(std::filesystem::path(arquivo).parent_path().string());
+  return {PathWithDelim(DANFEClassOwner->GetPathPDF()) + nome, {Titulo, sistema, sistema, sistema, Titulo, Titulo}};
+}
+
+TRelDestinoPDF TVexoNFeFRClass::DestinoPDFDoDANFE() const {
+  return DestinoPDF("Nota Fiscal Eletrônica", OnlyNumber(NFe->infNFe.ID) + "-nfe.pdf");
+}
+
+void TVexoNFeFRClass::ExportarPDF(bool Preparado, const TRelDestinoPDF& Destino) {
+  FArquivoPDF.clear();
+  if (!Preparado) return;
+  ForceDirectories(std::filesystem::path(Destino.Arquivo).parent_path().string());
   try {
-    frxReport.Documento().ExportarPDF(arquivo, propriedades);
+    frxReport.Documento().ExportarPDF(Destino.Arquivo, Destino.Propriedades);
   } catch (const ERelatorio& e) {
     throw EVexoNFeDANFEFR(e.what());
   }
-  FArquivoPDF = arquivo;
+  FArquivoPDF = Destino.Arquivo;
 }
 
 void TVexoNFeFRClass::ImprimirDANFEPDF(TNFe* ANFe) {
   const bool preparado = PrepareReport(ANFe);
-  ExportarPDF(preparado, "Nota Fiscal Eletrônica", preparado ? OnlyNumber(NFe->infNFe.ID) + "-nfe.pdf" : "");
+  ExportarPDF(preparado, preparado ? DestinoPDFDoDANFE() : TRelDestinoPDF{});
 }
 
 void TVexoNFeFRClass::ImprimirEVENTOPDF(TNFe* ANFe) {
   const bool preparado = PrepareReportEvento(ANFe);
-  ExportarPDF(preparado, "Eventos Nota Fiscal Eletrônica",
-              preparado ? OnlyNumber(Evento->Evento.Items(0)->InfEvento.id) + "-procEventoNFe.pdf" : "");
+  ExportarPDF(preparado, preparado ? DestinoPDF("Eventos Nota Fiscal Eletrônica",
+                                                OnlyNumber(Evento->Evento.Items(0)->InfEvento.id) + "-procEventoNFe.pdf")
+                                   : TRelDestinoPDF{});
 }
 
 void TVexoNFeFRClass::ImprimirINUTILIZACAOPDF(TNFe*) {
   const bool preparado = PrepareReportInutilizacao();
-  ExportarPDF(preparado, "Inutilização de Numeração",
-              preparado ? OnlyNumber(Inutilizacao->Id) + "-procInutNFe.pdf" : "");
+  ExportarPDF(preparado, preparado ? DestinoPDF("Inutilização de Numeração",
+                                                OnlyNumber(Inutilizacao->Id) + "-procInutNFe.pdf")
+                                   : TRelDestinoPDF{});
 }
 
 // ============================================================ while laying out

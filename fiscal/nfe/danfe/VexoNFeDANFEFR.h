@@ -25,6 +25,12 @@ public:
   using Exception::Exception;
 };
 
+// A PDF file to write and the properties it gets.
+struct TRelDestinoPDF {
+  std::string Arquivo;
+  TRelPropriedadesPDF Propriedades;
+};
+
 // How the pages are put on the printer's sheets.
 enum TfrxPrintMode : uint8_t { pmDefault, pmSplit, pmJoin, pmScale };
 enum TfrxZoomMode : uint8_t { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
@@ -94,6 +100,13 @@ public:
   void ImprimirEVENTOPDF(TNFe* ANFe = nullptr);
   void ImprimirINUTILIZACAO(TNFe* ANFe = nullptr);
   void ImprimirINUTILIZACAOPDF(TNFe* ANFe = nullptr);
+  // The report prepared last printed or previewed again, with the options
+  // it was prepared with: one layout for several copies.
+  void ImprimirPreparado();
+  // Where ImprimirDANFEPDF writes the PDF of the DANFE prepared last (one
+  // is), and its properties: for a program that writes a copy of the
+  // prepared document itself, later.
+  TRelDestinoPDF DestinoPDFDoDANFE() const;
   // The full name of the PDF file the last PDF operation wrote; empty when
   // nothing was prepared.
   const std::string& ArquivoPDF() const { return FArquivoPDF; }
@@ -133,7 +146,8 @@ private:
   bool Preparar(bool LimparAnteriores);
   void AplicarOpcoes(bool DoDANFE);
   void Imprimir(bool Preparado);
-  void ExportarPDF(bool Preparado, const std::string& Titulo, const std::string& NomePadrao);
+  TRelDestinoPDF DestinoPDF(const std::string& Titulo, const std::string& NomePadrao) const;
+  void ExportarPDF(bool Preparado, const TRelDestinoPDF& Destino);
   void DefinirDataSets();
   TVexoNFe& ComponenteVinculado() const;
   TVexoNFeDANFEClass* ImpressoraNFe() const;
