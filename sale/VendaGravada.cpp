@@ -79,12 +79,21 @@ bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {
 
 void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::string& titulo,
                   const std::string& numero) {
+  ImprimeDANFE(DANFEPreparado(danfe, numero), tipo, titulo, numero);
+}
+
+TRelDocumento& DANFEPreparado(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
   TRelDocumento* documento = danfe.PreparedReport();
   if (!documento) throw ERelatorio("O cupom " + numero + " não tem o que imprimir");
+  return *documento;
+}
+
+void ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
+                  const std::string& numero) {
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarProgresso = false;
   opcoes.NomeDocumento = titulo;
-  ImprimeRelatorio(*documento, opcoes, tipo, numero);
+  ImprimeRelatorio(documento, opcoes, tipo, numero);
 }
 
 bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+class TRelDocumento;
 class TVexoNFeDANFCEFR;
 
 // The sale's header (cancelled, NFC-e flag "S", the authorising
@@ -35,6 +36,12 @@ bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor);
 // Prints the DANFE of the loaded document where the till's reports go (a
 // queue, or a PDF in the till's folder named by the kind and number).
 void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::string& titulo,
+                  const std::string& numero);
+// The DANFE of the loaded document laid out; raises when it has nothing to
+// print.
+TRelDocumento& DANFEPreparado(TVexoNFeDANFCEFR& danfe, const std::string& numero);
+// ImprimeDANFE with the DANFE laid out already.
+void ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
                   const std::string& numero);
 
 // Prints a receipt sale again from its XML (the file in CHAVE_NFCE, else

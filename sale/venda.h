@@ -22,6 +22,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/ItensVenda.h"
+#include "sale/PDFsDaVenda.h"
 #include "sale/StatusSefaz.h"
 #include "sale/VendaAberta.h"
 
@@ -431,6 +432,8 @@ public:
   TGradeVenda* grid;
   // The authority's last answer "in operation", reused by the next NFC-e.
   TStatusSefaz StatusSefaz;
+  // The receipts' PDF files waiting to be written once the screen is free.
+  TPDFsDaVenda PDFsDaVenda;
   QLabel* lbModo;
   QLabel* lblHoraAtual;
   QLabel* lb_carga;
@@ -574,9 +577,9 @@ private:
   void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
   void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
-  // The loaded document's PDF in that folder: an NFC-e named by its key, a
-  // receipt as its XML.
-  void GravaPDFDocumento(const TDocumentoVenda& doc, const std::string& pasta);
+  // The laid-out receipt's PDF in that folder, queued: an NFC-e named by its
+  // key, a receipt as its XML.
+  void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento& recibo, const std::string& pasta);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
   double ValorForma(int forma) const;

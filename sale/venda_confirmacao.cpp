@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <filesystem>
 #include <random>
 
 #include "app/Aplicacao.h"
@@ -56,6 +55,19 @@ void Registra(const std::string& texto) {
 }
 
 void Passo(const char* passo) { PassoDaVenda(passo); }
+
+// While the cashier waits on a confirmation no receipt PDF is written: they
+// follow once the screen is free.
+class TEsperaConfirmacao {
+public:
+  explicit TEsperaConfirmacao(TPDFsDaVenda& pdfs) : FPDFs(pdfs) { FPDFs.Retem(); }
+  ~TEsperaConfirmacao() { FPDFs.Libera(); }
+  TEsperaConfirmacao(const TEsperaConfirmacao&) = delete;
+  TEsperaConfirmacao& operator=(const TEsperaConfirmacao&) = delete;
+
+private:
+  TPDFsDaVenda& FPDFs;
+};
 
 // The card approvals an attempt of the sale left pending are undone.
 void DesfazCartoesPendentes() {
@@ -170,6 +182,7 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // past it (with the mouse).
   if (pn_senha_cancelar->isVisible()) return;
   FConfirmando = true;
+  const TEsperaConfirmacao espera(PDFsDaVenda);
   BlockInput(true);
   ED_FOCUS->setFocus();
   bt_confirmar_fechamento->setEnabled(false);
@@ -730,39 +743,44 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     ~TTrocoDaVenda() { Danfe.vTroco = Currency(); }
   } troco{danfe};
   danfe.vTroco = Venda.Pagamento.Troco;
-  // The PDF first: a printer that fails leaves it written.
-  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) GravaPDFDocumento(doc, ParametrosCaixa.NFCE_PASTA_PDF);
+  // Laid out once for every output. The PDF is queued first (a printer
+  // that fails still leaves it) and written once the screen is free.
+  TRelDocumento* recibo = nullptr;
+  const bool comprovante = doc.Tipo == "C";
+  const std::string numero = comprovante ? sNumero_Venda : IntToStr(doc.NFCeNum);
+  auto preparado = [&]() -> TRelDocumento& {
+    if (!recibo) recibo = &DANFEPreparado(danfe, numero);
+    return *recibo;
+  };
+  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) AgendaPDFDocumento(doc, preparado(), ParametrosCaixa.NFCE_PASTA_PDF);
   // A file port (or a device) gets the receipt as a PDF in the till's PDF
   // folder, as every other printout; a print queue prints it.
   const bool naFila = !TRelDocumento::FilaDaPorta(sPortaNaoFiscal).empty();
   bool emPDF = false;
-  auto imprime = [&](bool resumido) {
+  auto imprime = [&] {
+    preparado();
     if (naFila || danfe.MostraPreview) {
-      resumido ? nfe.NotasFiscais().ImprimirResumido() : nfe.NotasFiscais().Imprimir();
+      danfe.dmDanfe().ImprimirPreparado();
     } else if (!emPDF) {
-      const bool comprovante = doc.Tipo == "C";
-      const std::string numero = comprovante ? sNumero_Venda : IntToStr(doc.NFCeNum);
-      ImprimeDANFE(danfe, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
+      ImprimeDANFE(*recibo, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
                    numero);
       emPDF = true;
     }
   };
-  ImprimeCopias(danfe.MostraPreview, [&] { imprime(false); }, [&] { imprime(true); });
+  // The full and the summarised layouts are one template here.
+  ImprimeCopias(danfe.MostraPreview, imprime, imprime);
   BlockInput(true);
 }
 
-void TfrmVenda::GravaPDFDocumento(const TDocumentoVenda& doc, const std::string& pasta) {
+void TfrmVenda::AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento& recibo, const std::string& pasta) {
   TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
   danfe.SetPathPDF(pasta);
-  frmmodulo->VEXONFCe->NotasFiscais().ImprimirPDF();
-  if (doc.Tipo != "C" || danfe.ArquivoPDF().empty()) return;
+  TRelDestinoPDF destino = danfe.dmDanfe().DestinoPDFDoDANFE();
   // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
   // number), not by the key of its unsigned document.
-  const std::string arquivo = PathWithDelim(ExtractFilePath(danfe.ArquivoPDF())) +
-                              ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
-  std::error_code erro;
-  std::filesystem::rename(danfe.ArquivoPDF(), arquivo, erro);
-  if (erro) throw Exception("Não foi possível gravar o PDF " + arquivo + ": " + erro.message());
+  if (doc.Tipo == "C")
+    destino.Arquivo = ExtractFilePath(destino.Arquivo) + ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
+  PDFsDaVenda.Agenda(recibo, std::move(destino));
 }
 
 // ============================================================ closing the sale
@@ -905,6 +923,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
                  "A venda será concluída com o seu documento.",
              "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   FConfirmando = true;
+  const TEsperaConfirmacao espera(PDFsDaVenda);
   try {
     if (doc.Etapa == 2) {
       try {

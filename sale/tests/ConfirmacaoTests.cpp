@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <filesystem>
+
 #include "Caixa.h"
 #include "Documentos.h"
 #include "Retaguarda.h"
@@ -22,6 +24,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "fiscal/nfe/model/vuzNFe.h"
 #include "sale/notasconsumidor.h"
 #include "sale/uVendaClass.h"
@@ -1295,6 +1298,52 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
   EXPECT_EQ(vezes(LinhaPapel("TOTAL", "15,00")), 1u) << papel;
   EXPECT_EQ(vezes(LinhaPapel("DINHEIRO", "20,00")), 1u) << papel;
   EXPECT_EQ(vezes("TROCO:    5,00"), 1u) << papel;
+}
+
+// ------------------------------------------------------------ the cashier's wait
+
+// The PDF folder cannot be made (a file has its name): the sale is recorded
+// all the same, the failure logged with its cause, and the PDF written
+// later, with the next sale's, once the folder can be made.
+TEST_F(Confirmacao, PDFQueNaoPodeSerGravadoFicaParaDepois) {
+  const std::string pasta = caixa.Pasta + "PDF";
+  fake::WriteBinaryFile(pasta, "não é uma pasta");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(v.PDFsDaVenda.Pendentes(), 1u);
+  const std::string log = Texto(caixa.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("PDF " + pasta + "/CP000123.pdf não gravado"), std::string::npos) << log;
+  EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+  std::filesystem::remove(pasta);
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  EXPECT_EQ(Arquivos(pasta, ".pdf"), (std::vector<std::string>{pasta + "/CP000123.pdf", pasta + "/CP000124.pdf"}));
+  EXPECT_EQ(v.PDFsDaVenda.Pendentes(), 0u);
+  EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find("PDF " + pasta + "/CP000123.pdf gravado"), std::string::npos);
+}
+
+// A till that keeps the PDF and prints a copy lays the receipt out once
+// for both.
+TEST_F(ConfirmacaoNFCe, ReciboDiagramadoUmaVezParaOPDFEACopia) {
+  caixa.Parametro("DANFE_COPIAS", 1);
+  TfrmVenda& v = Inicia();
+  TRelatorio& relatorio = frmmodulo->VEXODANFENFCe->dmDanfe().frxReport;
+  int diagramacoes = 0;
+  const auto antes = relatorio.AntesDeImprimir;
+  relatorio.AntesDeImprimir = [&](TRelObjeto& objeto) {
+    if (objeto.Nome == "ReportTitle1") ++diagramacoes;
+    antes(objeto);
+  };
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  relatorio.AntesDeImprimir = antes;
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(diagramacoes, 1);
+  // The kept PDF and the printed copy (a PDF on this file port).
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 2u);
 }
 
 // ------------------------------------------------------------ a database that cannot be written

@@ -176,6 +176,7 @@ void Paga(TfrmVenda& v, int forma, double valor) {
   v.ed_forma1->setText(QString::number(valor, 'f', 2).replace('.', ','));
   Enter(v.ed_forma1);
   v.bt_confirmar_fechamento->click();
+  // The receipt's PDF is written once the screen is free.
   Processa();
 }
 
