@@ -1040,13 +1040,11 @@ bool TfrmVenda::PrepararNFCE() {
       Venda.Documento.Contingencia = false;
       nfe.NotasFiscais().Clear();
       Imprime_display("          AGUARDE...  GERANDO NFC-E", clWhite);
-      grid->viewport()->update();
       if (!GerarNFCe(IntToStr(Venda.Documento.Numero))) {
         Venda.Documento.FalhaGeracao = true;
         return false;
       }
       Imprime_display("          AGUARDE...  ENVIANDO NFC-E", clWhite);
-      grid->viewport()->update();
       if (Now() >= dt_tempo_contingencia) bforca_contingencia = false;
 
       bool offline = bforca_contingencia || !FChavePendente.empty() || semConexao;
@@ -1135,7 +1133,6 @@ bool TfrmVenda::PrepararNFCE() {
             DocumentoVenda::Desfeito();
           }
         }
-        grid->viewport()->update();
       }
       resultado = !repete;
     } catch (const EVexoNFeSituacaoIndefinida& e) {
@@ -1226,13 +1223,11 @@ bool TfrmVenda::PrepararCFE() {
     Venda.Documento.Contingencia = false;
     frmmodulo->VexoSAT->CFe.Clear();
     Imprime_display("          AGUARDE...  GERANDO CF-E", clWhite);
-    grid->viewport()->update();
     if (!GerarCFE(IntToStr(Venda.Documento.Numero))) {
       Venda.Documento.FalhaGeracao = true;
       return false;
     }
     Imprime_display("          AGUARDE...  ENVIANDO CF-E", clWhite);
-    grid->viewport()->update();
     return true;
   } catch (const std::exception& e) {
     LogDisplay(e.what());
@@ -1251,12 +1246,10 @@ bool TfrmVenda::PreparaComprovante() {
     Venda.Documento.Contingencia = true;
     NFCe().NotasFiscais().Clear();
     Imprime_display("          AGUARDE...  GERANDO COMPROVANTE", clWhite);
-    grid->viewport()->update();
     if (!GerarNFCe(IntToStr(Venda.Documento.Numero))) return false;
     const std::string pasta = ParametrosCaixa.PASTA_XML_COMPROVANTES;
     ForceDirectories(pasta);
     Imprime_display("          AGUARDE... SALVANDO COMPROVANTE...", clWhite);
-    grid->viewport()->update();
     NotaFiscal& nota = *NFCe().NotasFiscais()[0];
     Venda.Documento.Contingencia = true;
     Venda.Documento.Autorizada = false;

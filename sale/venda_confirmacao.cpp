@@ -56,16 +56,27 @@ void Registra(const std::string& texto) {
 
 void Passo(const char* passo) { PassoDaVenda(passo); }
 
-// While the cashier waits on a confirmation no receipt PDF is written: they
-// follow once the screen is free.
+// While the cashier waits on a confirmation the grid is not painted: each
+// step repaints the message line, and that paints every pending change of
+// the window with it (the grid's focus and state at the press, the closing
+// lines added block by block, the grid emptied for the next sale), each a
+// whole paint of the grid. It is painted once, when released. No receipt PDF
+// is written meanwhile either: they follow once the screen is free.
 class TEsperaConfirmacao {
 public:
-  explicit TEsperaConfirmacao(TPDFsDaVenda& pdfs) : FPDFs(pdfs) { FPDFs.Retem(); }
-  ~TEsperaConfirmacao() { FPDFs.Libera(); }
+  TEsperaConfirmacao(QWidget& grade, TPDFsDaVenda& pdfs) : FGrade(grade), FPDFs(pdfs) {
+    FGrade.setUpdatesEnabled(false);
+    FPDFs.Retem();
+  }
+  ~TEsperaConfirmacao() {
+    FGrade.setUpdatesEnabled(true);
+    FPDFs.Libera();
+  }
   TEsperaConfirmacao(const TEsperaConfirmacao&) = delete;
   TEsperaConfirmacao& operator=(const TEsperaConfirmacao&) = delete;
 
 private:
+  QWidget& FGrade;
   TPDFsDaVenda& FPDFs;
 };
 
@@ -182,7 +193,7 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // past it (with the mouse).
   if (pn_senha_cancelar->isVisible()) return;
   FConfirmando = true;
-  const TEsperaConfirmacao espera(PDFsDaVenda);
+  const TEsperaConfirmacao espera(*grid, PDFsDaVenda);
   BlockInput(true);
   ED_FOCUS->setFocus();
   bt_confirmar_fechamento->setEnabled(false);
@@ -523,7 +534,6 @@ bool TfrmVenda::EmiteNFCe() {
   Imprime_display("          AGUARDE...  CONFIGURANDO NFC-E", clWhite);
   frmmodulo->ReaplicarNFCe();
   Imprime_display("          AGUARDE...  PREPARANDO NFC-E", clWhite);
-  grid->viewport()->update();
   bool ok = PrepararNFCE();
   if (ok && DocumentoVenda::Ler().Etapa >= 2) {
     // The authority had authorised it although its answer never came: the
@@ -556,7 +566,6 @@ bool TfrmVenda::EmiteNFCe() {
   }
   MostraModoDoDocumento();
   Imprime_display("          AGUARDE...  GRAVANDO NFC-E NO BANCO", clWhite);
-  grid->viewport()->update();
   if (Venda.Documento.Autorizada || Venda.Documento.Contingencia) {
     Venda.Documento.Numero += 1;
     NotaFiscal& nota = *frmmodulo->VEXONFCe->NotasFiscais()[0];
@@ -588,7 +597,6 @@ void TfrmVenda::MostraModoDoDocumento() {
 bool TfrmVenda::EmiteCFe() {
   FDocumentoRecuperado = false;
   Imprime_display("          AGUARDE...  GRAVANDO CF-E NO BANCO", clWhite);
-  grid->viewport()->update();
   const bool ok = PrepararCFE();
   TCFe& cfe = frmmodulo->VexoSAT->CFe;
   if (!ok || cfe.NomeArquivo.empty() || !FileExists(cfe.NomeArquivo)) {
@@ -625,7 +633,6 @@ bool TfrmVenda::EmiteCFe() {
 
 bool TfrmVenda::EmiteComprovante() {
   Imprime_display("          AGUARDE...  PREPARANDO COMPROVANTE", clWhite);
-  grid->viewport()->update();
   if (!PreparaComprovante()) {
     // A receipt that could not be made is no document of the sale.
     Venda.Documento.Autorizada = false;
@@ -634,7 +641,6 @@ bool TfrmVenda::EmiteComprovante() {
     return false;
   }
   Imprime_display("          AGUARDE...  GRAVANDO COMPROVANTE NO BANCO", clWhite);
-  grid->viewport()->update();
   Venda.Documento.Numero += 1;
   TDocumentoVenda doc;
   doc.Tipo = "C";
@@ -861,6 +867,8 @@ void TfrmVenda::Conclui() {
   LiberaMesa();
 
   ReiniciaTela();
+  // The screen is ready: the grid shows the closed sale during the question.
+  grid->setUpdatesEnabled(true);
   OfereceEmail();
   BlockInput(false);
   bt_confirmar_fechamento->setEnabled(true);
@@ -923,7 +931,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
                  "A venda será concluída com o seu documento.",
              "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   FConfirmando = true;
-  const TEsperaConfirmacao espera(PDFsDaVenda);
+  const TEsperaConfirmacao espera(*grid, PDFsDaVenda);
   try {
     if (doc.Etapa == 2) {
       try {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Caixa.h"
@@ -26,6 +27,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "fiscal/nfe/model/vuzNFe.h"
+#include "sale/GradeVenda.h"
 #include "sale/notasconsumidor.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -1301,6 +1303,51 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
 }
 
 // ------------------------------------------------------------ the cashier's wait
+
+// Counts a widget's paint events, and the texts a label painted.
+class TPinturas : public QObject {
+public:
+  explicit TPinturas(QWidget* alvo) : FAlvo(alvo) { FAlvo->installEventFilter(this); }
+  ~TPinturas() override { FAlvo->removeEventFilter(this); }
+  int Vezes = 0;
+  std::vector<std::string> Textos;
+  bool Pintou(const std::string& texto) const {
+    return std::any_of(Textos.begin(), Textos.end(),
+                       [&](const std::string& t) { return t.find(texto) != std::string::npos; });
+  }
+
+protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) {
+      ++Vezes;
+      if (auto* rotulo = qobject_cast<QLabel*>(objeto)) Textos.push_back(rotulo->text().toStdString());
+    }
+    return false;
+  }
+
+private:
+  QWidget* FAlvo;
+};
+
+// CONFIRMAR shows each step on the message line and paints the grid once,
+// with the closed sale, instead of at every step; the receipt's PDF is
+// written once the screen is free, after the sale is recorded.
+TEST_F(Confirmacao, OsPassosNaLinhaDeMensagemEAGradePintadaUmaVez) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  AbrePagamento(v, 0, 20);
+  Processa();
+  TPinturas grade(v.grid->viewport()), mensagem(v.lb_produto);
+  v.bt_confirmar_fechamento->click();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
+  Processa();
+  EXPECT_EQ(grade.Vezes, 1);
+  for (const char* passo : {"GERANDO COMPROVANTE", "GRAVANDO COMPROVANTE NO BANCO", "Finalizando Venda"})
+    EXPECT_TRUE(mensagem.Pintou(passo)) << passo;
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{caixa.Pasta + "PDF/CP000123.pdf"});
+}
 
 // The PDF folder cannot be made (a file has its name): the sale is recorded
 // all the same, the failure logged with its cause, and the PDF written

@@ -167,7 +167,7 @@ void Registra(TfrmVenda& v, const std::vector<QString>& codigos) {
   }
 }
 
-void Paga(TfrmVenda& v, int forma, double valor) {
+void AbrePagamento(TfrmVenda& v, int forma, double valor) {
   EmFrente(v);
   Tecla(v.ed_barra, Qt::Key_F3);
   v.cb_forma1->setCurrentIndex(forma);
@@ -175,6 +175,10 @@ void Paga(TfrmVenda& v, int forma, double valor) {
   Processa();
   v.ed_forma1->setText(QString::number(valor, 'f', 2).replace('.', ','));
   Enter(v.ed_forma1);
+}
+
+void Paga(TfrmVenda& v, int forma, double valor) {
+  AbrePagamento(v, forma, valor);
   v.bt_confirmar_fechamento->click();
   // The receipt's PDF is written once the screen is free.
   Processa();
