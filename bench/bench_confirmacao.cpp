@@ -6,7 +6,10 @@
 // typed outside the timing. Goals (counter p50_ms): a one-item cash sale
 // with its non-fiscal receipt 15 ms; a one-item NFC-e 25 ms; a 50-item NFC-e
 // 40 ms; a one-item NFC-e as a shop runs it, one receipt copy printed and
-// its PDF kept, 25 ms (the PDF is no part of the cashier's wait).
+// its PDF kept, 25 ms (the PDF is no part of the cashier's wait). What
+// follows the wait on the event loop, once the screen is free (the grid's
+// paint, the receipt's PDF), is timed apart (counter apos_p50_ms) and must
+// have written every PDF.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -60,7 +63,7 @@ void Medir(benchmark::State& state, bool nfce, int itens, int copias = 0) {
   TTill till(nfce, copias);
   TfrmVenda& v = till.caixa.Venda();
   const std::vector<QString> codigos(itens, "6");
-  std::vector<double> tempos;
+  std::vector<double> tempos, apos;
   for (auto _ : state) {
     state.PauseTiming();
     Registra(v, codigos);
@@ -86,14 +89,25 @@ void Medir(benchmark::State& state, bool nfce, int itens, int copias = 0) {
       state.SkipWithError(till.caixa.Mensagens.back().Texto.c_str());
       break;
     }
+    const auto livre = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+    apos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - livre).count());
+    if (v.PDFsDaVenda.Pendentes() > 0) {
+      state.SkipWithError("PDF do recibo não gravado");
+      break;
+    }
     Processa();
     state.ResumeTiming();
   }
-  std::sort(tempos.begin(), tempos.end());
+  const auto percentil = [](std::vector<double>& t, int p) {
+    std::sort(t.begin(), t.end());
+    return t[std::min(t.size() - 1, t.size() * p / 100)];
+  };
   if (!tempos.empty()) {
-    state.counters["p50_ms"] = tempos[tempos.size() / 2];
-    state.counters["p90_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 9 / 10)];
+    state.counters["p50_ms"] = percentil(tempos, 50);
+    state.counters["p90_ms"] = percentil(tempos, 90);
   }
+  if (!apos.empty()) state.counters["apos_p50_ms"] = percentil(apos, 50);
 }
 
 void BM_ConfirmaDinheiro1Item(benchmark::State& state) { Medir(state, false, 1); }
