@@ -252,9 +252,12 @@ struct TBibliotecaCarregada {
 };
 
 std::mutex BibliotecasLock;
+// Never destroyed: an object that unloads its library from its own
+// destructor at the program's exit (a static TEF client) may run after this
+// file's statics are gone.
 std::map<std::string, TBibliotecaCarregada>& Bibliotecas() {
-  static std::map<std::string, TBibliotecaCarregada> bibliotecas;
-  return bibliotecas;
+  static auto* bibliotecas = new std::map<std::string, TBibliotecaCarregada>();
+  return *bibliotecas;
 }
 
 }  // namespace
