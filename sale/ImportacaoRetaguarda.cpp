@@ -15,13 +15,6 @@
 
 namespace {
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 // The product of an imported item, as the back office describes it.
 TProduto ProdutoImportado(const TItemRetaguarda& item) {
   TProduto p;
@@ -87,7 +80,7 @@ bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::str
     std::string erro;
     if (!frmmodulo->Conexao_server.Connected()) {
       frmmodulo->ConectaRetaguarda(&erro);
-      if (!erro.empty()) Registra("Não consegui conectar na base do servidor. " + erro);
+      if (!erro.empty()) RegistraNoLog("Não consegui conectar na base do servidor. " + erro);
     }
     bServidor_Conexao = frmmodulo->Conexao_server.Connected();
     if (bServidor_Conexao) return true;
@@ -141,7 +134,7 @@ std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& vend
     if (r.Adicionado() && i.Cancelado) recusa = CancelaItem(pdv, venda, cupom, r.Linha);
     if (!recusa.empty()) {
       recusados.push_back({i.Item.Nome, recusa});
-      Registra("Item " + IntToStr(i.Item.Codigo) + " - " + i.Item.Nome + " não registrado na venda " + cupom + ": " +
+      RegistraNoLog("Item " + IntToStr(i.Item.Codigo) + " - " + i.Item.Nome + " não registrado na venda " + cupom + ": " +
                recusa);
     }
   }
@@ -179,9 +172,8 @@ TOrigemVenda LeOrigem(TConnection& pdv) {
 bool TomaDocumento(TConnection& servidor, const TOrigemVenda& origem) {
   switch (origem.Tipo) {
     case toPreVenda: {
-      // A quote, sold or not, is no pre-sale.
-      TQuery q(&servidor,
-               "update c000074 set situacao = 2 where codigo = :codigo and situacao = 1 and tipo <> 9 and tipo <> 10");
+      TQuery q(&servidor, std::string("update c000074 set situacao = 2 where codigo = :codigo and situacao = 1 and ") +
+                              kCondicaoPreVenda);
       q.ParamByName("codigo").SetString(origem.Codigo);
       return q.ExecSQL() == 1;
     }
@@ -221,9 +213,9 @@ void ConcluiDocumento(const TOrigemVenda& origem) {
     if (Ganchos.ConcluiMesa)
       Ganchos.ConcluiMesa(*origem.Consumo);
     else
-      Registra("Passo não disponível neste caixa: conclusão da " + NomeDocumento(origem));
+      RegistraNoLog("Passo não disponível neste caixa: conclusão da " + NomeDocumento(origem));
   } catch (const std::exception& e) {
-    Registra("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
+    RegistraNoLog("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
   }
 }
 

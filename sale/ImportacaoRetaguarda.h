@@ -81,6 +81,9 @@ TOrigemVenda LeOrigem(TConnection& pdv);
 // when another till took it first, or it is gone. A table is taken when its
 // sale is confirmed (Ganchos.TomaMesa).
 bool TomaDocumento(TConnection& servidor, const TOrigemVenda& origem);
+// The rows of c000074 that are pre-sales: a quote (9), sold or not (10), is
+// none; a row with no kind is one.
+inline constexpr const char* kCondicaoPreVenda = "coalesce(c000074.tipo, 0) not in (9, 10)";
 // A document this sale took, back as it was before (pre-sale 2 -> 1, quote
 // 10 -> 9, order "FECHADA" -> "ABERTA", a table put back); the sale did not
 // happen.

@@ -36,7 +36,7 @@ std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor) {
            " from c000074"
            " left join c000007 on c000074.codcliente = c000007.codigo"
            " left join c000008 on c000074.codvendedor = c000008.codigo"
-           " where coalesce(c000074.tipo, 0) not in (9, 10) and c000074.situacao = 1"
+           " where c000074.situacao = 1 and " + std::string(kCondicaoPreVenda) +
            " order by c000074.codigo");
   std::vector<TPreVenda> lista;
   for (q.Open(); !q.Eof(); q.Next()) {
@@ -87,7 +87,7 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
 
 bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo) {
   TQuery q(&servidor,
-           "select count(*) from c000074 where codigo = :codigo and situacao = 1 and tipo <> 9 and tipo <> 10");
+           std::string("select count(*) from c000074 where codigo = :codigo and situacao = 1 and ") + kCondicaoPreVenda);
   q.ParamByName("codigo").SetString(codigo);
   q.Open();
   return q.Fields(0).AsInteger() > 0;

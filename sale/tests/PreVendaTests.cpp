@@ -217,6 +217,10 @@ TEST_F(PreVendas, AFilaListaPreVendaSemVendedorClienteOuTipo) {
   EXPECT_EQ(fila[1].Cliente, "");
   EXPECT_EQ(fila[1].Vendedor, "CARLOS VENDEDOR");
   EXPECT_EQ(fila[2].Codigo, "000022");
+  // Listed, it can be sold: one with no kind is taken as any pre-sale.
+  EXPECT_TRUE(PreVendaEmAberto(Retaguarda(), "000022"));
+  EXPECT_TRUE(TomaPreVenda(Retaguarda(), "000022"));
+  EXPECT_EQ(Situacao("000022"), 2);
 }
 
 // Two tills take one pre-sale at the same moment: one of them gets it.
