@@ -101,6 +101,13 @@ void LogPDV(std::string_view texto) {
   AdicionaLinhaLog(Application::Folder() + "logPDV.txt", texto, LIMITE_LINHAS_LOG);
 }
 
+void RegistraNoLog(std::string_view texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
 void LogDisplay(std::string_view Texto) {
   try {
     AdicionaLinhaLog(Application::Folder() + "logDisplay.txt", Texto, LIMITE_LINHAS_LOG_DISPLAY);

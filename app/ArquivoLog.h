@@ -17,6 +17,9 @@ void AdicionaLinhaLog(const std::string& arquivo, std::string_view texto, int li
 // The general log, "logPDV.txt": errors of secondary connections and the
 // other events of the till. Raises when the file cannot be written.
 void LogPDV(std::string_view texto);
+// LogPDV for a failure already being handled: a log that cannot be written
+// adds no failure of its own.
+void RegistraNoLog(std::string_view texto);
 // The display log, "logDisplay.txt": every message of the sale screen's
 // message line. What cannot be written is lost.
 void LogDisplay(std::string_view Texto);

@@ -40,13 +40,6 @@ namespace {
 // The application's signature when the settings give none.
 constexpr const char* CSignACPadrao = "PLB-MUK FORNILO VA TIBRUZ O HELMACOVIN KU YEP";
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 }  // namespace
 
 void Tfrmmodulo::CriaComponentesFiscais() {
@@ -304,10 +297,10 @@ std::string Tfrmmodulo::EnviarFEmail(const std::string& Titulo, const std::strin
     mail.AltBody.SetText(Corpo);
     if (!Anexo.empty() && FileExists(Anexo)) mail.AddAttachment(Anexo);
     mail.Send();
-    Registra("FEMAIL - Mensagem enviada com sucesso!");
+    RegistraNoLog("FEMAIL - Mensagem enviada com sucesso!");
   } catch (const std::exception& e) {
     falha = e.what();
-    Registra("FEMAIL - Erro ao enviar a mensagem: " + falha);
+    RegistraNoLog("FEMAIL - Erro ao enviar a mensagem: " + falha);
   }
   scliemail.clear();
   return falha;

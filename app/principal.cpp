@@ -38,13 +38,6 @@ int KillTask(const std::string& name) {
 namespace {
 
 // The timers' log lines: a log that cannot be written stops nothing.
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 // A screen another library shows; while it is not there, the operator is
 // told so and the missing screen is logged.
 void TelaAusente(const std::function<void()>& gancho, const std::string& nome, const std::string& aviso) {
@@ -52,7 +45,7 @@ void TelaAusente(const std::function<void()>& gancho, const std::string& nome, c
     gancho();
     return;
   }
-  Registra("Tela não disponível nesta versão: " + nome);
+  RegistraNoLog("Tela não disponível nesta versão: " + nome);
   MessageBox(aviso, "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imInformacao);
 }
 
@@ -174,7 +167,7 @@ void TfrmPrincipal::IniciaCompanheiro(const std::string& chave, const std::strin
     else if (RunProgram(programa, parametros, false) != 0)
       falha = "Não foi possível iniciar o programa companheiro: " + programa;
     std::string& anterior = FFalhaCompanheiro[chave];
-    if (!falha.empty() && falha != anterior) Registra(falha);
+    if (!falha.empty() && falha != anterior) RegistraNoLog(falha);
     anterior = falha;
   } catch (const std::exception&) {
   }
@@ -313,7 +306,7 @@ bool TfrmPrincipal::EsperaArquivoLivre(const std::string& arquivo) {
   const uint64_t limite = GetTickCount64() + 5000;
   while (IsFileInUse(arquivo)) {
     if (GetTickCount64() >= limite) {
-      if (FArquivoEmUso != arquivo) Registra("Arquivo do WEB em uso por outro programa; será importado depois: " + arquivo);
+      if (FArquivoEmUso != arquivo) RegistraNoLog("Arquivo do WEB em uso por outro programa; será importado depois: " + arquivo);
       FArquivoEmUso = arquivo;
       return false;
     }
@@ -333,7 +326,7 @@ void TfrmPrincipal::tmrWebTimer() {
     IniciaCompanheiro("Dovizur", "dovizur");
     arquivo = ProximoArquivoWeb(Application::Folder() + "rcv/");
   } catch (const std::exception& e) {
-    Registra(std::string("Erro ao pesquisar arquivos do WEB: ") + e.what());
+    RegistraNoLog(std::string("Erro ao pesquisar arquivos do WEB: ") + e.what());
     return;
   }
   TConnection& conexao = frmmodulo->Conexao_pdv;
@@ -353,27 +346,27 @@ void TfrmPrincipal::tmrWebTimer() {
     // Its writer went on meanwhile: nothing of it was kept, and it is read
     // again once it stops changing.
     if (MarcaDoArquivo(arquivo) != lido) {
-      Registra("Arquivo do WEB alterado durante a leitura; será lido de novo: " + arquivo);
+      RegistraNoLog("Arquivo do WEB alterado durante a leitura; será lido de novo: " + arquivo);
       tmrWeb->start();
       return;
     }
-    for (const std::string& linha : LinhasDoErroWeb(e)) Registra(linha);
+    for (const std::string& linha : LinhasDoErroWeb(e)) RegistraNoLog(linha);
     try {
       const std::string pasta = Application::Folder() + "rcv_errors/";
       ForceDirectories(pasta);
       std::filesystem::rename(arquivo, pasta + ExtractFileName(arquivo));
     } catch (const std::exception& e2) {
-      Registra("Erro ao mover o arquivo do WEB para rcv_errors: " + arquivo + " (" + e2.what() + ")");
+      RegistraNoLog("Erro ao mover o arquivo do WEB para rcv_errors: " + arquivo + " (" + e2.what() + ")");
     }
     return;
   } catch (const std::exception& e) {
     // Not the file's fault (the database refused the transaction): it stays
     // for the next time the window shows.
-    Registra(std::string("Erro ao pesquisar arquivos do WEB: ") + e.what());
+    RegistraNoLog(std::string("Erro ao pesquisar arquivos do WEB: ") + e.what());
     return;
   }
   if (!DeleteFile(arquivo)) {
-    Registra("Arquivo do WEB importado mas não apagado (a importação fica parada): " + arquivo);
+    RegistraNoLog("Arquivo do WEB importado mas não apagado (a importação fica parada): " + arquivo);
     return;
   }
   tmrWeb->start();

@@ -40,13 +40,6 @@ using namespace ArquivosModulo;
 
 namespace {
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 // The module's program, in its own folder: beside it, under the folder's
 // name, it could not be.
 std::string ProgramaModulo() { return PastaModulo() + sNomeModulo + "_module"; }
@@ -167,7 +160,7 @@ void AtualizaContador(const char* sql, int num) {
     q.ParamByName("num").SetInteger(num);
     q.ExecSQL();
   } catch (const std::exception& e) {
-    Registra(std::string("Erro ao somar num batidos: ") + e.what());
+    RegistraNoLog(std::string("Erro ao somar num batidos: ") + e.what());
   }
 }
 
@@ -263,7 +256,7 @@ void TModuloExterno::Inicia() {
     const std::vector<std::string> parametros =
         nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
     if (RunProgram(ProgramaModulo(), parametros, false) != 0)
-      Registra("Programa do módulo não iniciado: " + ProgramaModulo());
+      RegistraNoLog("Programa do módulo não iniciado: " + ProgramaModulo());
   }
   TrazParaFrente();
 }
@@ -273,7 +266,7 @@ void TModuloExterno::TrazParaFrente() {
       ActivateProcessWindow(FindProcesses(sNomeModulo + "_module"), "Principal - " + sNomeModulo + " Module");
   // Logged once while the reason stays the same: on a desktop that never
   // allows it, not after every command.
-  if (!r.Done && r.Reason != FSemFrente) Registra("Janela do módulo não trazida à frente: " + r.Reason);
+  if (!r.Done && r.Reason != FSemFrente) RegistraNoLog("Janela do módulo não trazida à frente: " + r.Reason);
   FSemFrente = r.Reason;
 }
 
@@ -315,14 +308,14 @@ bool TModuloExterno::ProximoComando(TComando& comando) {
     // Its writer still holds it.
     if (IsFileInUse(arquivo)) continue;
     if (!Modificado(arquivo, escrito)) {
-      if (!FileExists(arquivo)) Registra("Erro operacional -1: Arquivo desapereceu.");
+      if (!FileExists(arquivo)) RegistraNoLog("Erro operacional -1: Arquivo desapereceu.");
       continue;
     }
     const std::string id = nome.substr(7, nome.size() - 11);
     // Answered after it was written: carried out already (the bridge
     // stopped before removing it).
     if (Modificado(pasta + "RESPOSTA" + id + ".xml", respondido) && respondido > escrito) {
-      Registra("Comando do módulo já respondido, descartado: " + nome);
+      RegistraNoLog("Comando do módulo já respondido, descartado: " + nome);
       fs::remove(arquivo, erro);
       continue;
     }
@@ -377,7 +370,7 @@ void TModuloExterno::tmrModuloTimer() {
   try {
     if (!ProximoComando(comando)) return;
   } catch (const std::exception& e) {
-    Registra(std::string("Erro Modulo modulo: ") + e.what());
+    RegistraNoLog(std::string("Erro Modulo modulo: ") + e.what());
     return;
   }
   FOcupado = true;
@@ -400,13 +393,13 @@ void TModuloExterno::Cumpre(const TComando& comando) {
       Responde(comando, tipo, "OK", mensagem);
     TrazParaFrente();
   } catch (const std::exception& e) {
-    Registra(comando.Erro.empty() ? "Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what()
+    RegistraNoLog(comando.Erro.empty() ? "Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what()
                                   : "Erro operacional -1: " + comando.Erro);
     sErroModulo.clear();
     try {
       Responde(comando, tipo, "ERRO", e.what());
     } catch (const std::exception& falha) {
-      Registra(std::string("Erro ao gerar Erro(kkk): ") + falha.what());
+      RegistraNoLog(std::string("Erro ao gerar Erro(kkk): ") + falha.what());
     }
   }
 }
@@ -514,7 +507,7 @@ std::string TModuloExterno::PedidoDoModulo(const std::string& texto, int increme
     numero = q.FieldByName("numero").AsString();
   }
   if (codigo.empty()) throw Exception("Pedido " + IntToStr(pedido) + " não encontrado nas vendas desde a abertura do caixa");
-  Registra("Lavrenca - Pedido " + IntToStr(pedido) + " - " + numero + (incremento == 0 ? " Cancelado." : " reimpresso."));
+  RegistraNoLog("Lavrenca - Pedido " + IntToStr(pedido) + " - " + numero + (incremento == 0 ? " Cancelado." : " reimpresso."));
   return codigo;
 }
 
@@ -591,12 +584,12 @@ void TModuloExterno::MovimentaEstoque(const std::string& id, int& tipo) {
   TConnection& c = frmmodulo->Conexao_pdv;
   EmTransacao(c, [&] {
     if (BaixaDoComandoGravada(c, comando)) {
-      Registra("Movimentos de estoque do comando " + id + " do módulo já gravados; não foram gravados de novo");
+      RegistraNoLog("Movimentos de estoque do comando " + id + " do módulo já gravados; não foram gravados de novo");
       return;
     }
     for (const auto& [codigo, qtde] : movimentos)
       if (!GravaBaixaEstoque(c, "codigo", IntToStr(codigo), qtde, comando))
-        Registra("Movimento de estoque do módulo: produto " + IntToStr(codigo) + " não encontrado");
+        RegistraNoLog("Movimento de estoque do módulo: produto " + IntToStr(codigo) + " não encontrado");
   });
   DeleteFile(arquivo);
 }

@@ -4,17 +4,6 @@
 
 #include "app/ArquivoLog.h"
 
-namespace {
-
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
-}  // namespace
-
 TPDFsDaVenda::TPDFsDaVenda() {
   FTimer.setSingleShot(true);
   QObject::connect(&FTimer, &QTimer::timeout, [this] {
@@ -24,7 +13,7 @@ TPDFsDaVenda::TPDFsDaVenda() {
 
 TPDFsDaVenda::~TPDFsDaVenda() {
   if (Grava()) return;
-  for (const TPDF& pdf : FFila) Registra("PDF " + pdf.Destino.Arquivo + " não gravado ao fechar a tela de venda");
+  for (const TPDF& pdf : FFila) RegistraNoLog("PDF " + pdf.Destino.Arquivo + " não gravado ao fechar a tela de venda");
 }
 
 void TPDFsDaVenda::Agenda(TRelDocumento Documento, TRelDestinoPDF Destino) {
@@ -46,10 +35,10 @@ bool TPDFsDaVenda::Grava() {
       std::filesystem::create_directories(pasta, erro);
       if (erro) throw std::runtime_error("pasta " + pasta.string() + ": " + erro.message());
       pdf.Documento.ExportarPDF(pdf.Destino.Arquivo, pdf.Destino.Propriedades);
-      if (pdf.Falhas > 0) Registra("PDF " + pdf.Destino.Arquivo + " gravado");
+      if (pdf.Falhas > 0) RegistraNoLog("PDF " + pdf.Destino.Arquivo + " gravado");
     } catch (const std::exception& e) {
       ++pdf.Falhas;
-      Registra("PDF " + pdf.Destino.Arquivo + " não gravado, nova tentativa em " +
+      RegistraNoLog("PDF " + pdf.Destino.Arquivo + " não gravado, nova tentativa em " +
                std::to_string(kIntervaloNovaTentativa / 1000) + " s: " + e.what());
       falharam.push_back(std::move(pdf));
     }

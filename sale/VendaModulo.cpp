@@ -27,13 +27,6 @@ using namespace ArquivosModulo;
 
 namespace {
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 Exception ErroNaVenda(const std::string& texto) { return Exception(Format("Erro na venda : '%s'", texto)); }
 
 TItemPedidoModulo LeItem(const xmlNode* item, bool delivery) {
@@ -246,10 +239,10 @@ private:
       if (V.pn_fechamento->isVisible()) V.bt_cancelar_fechamentoClick();
       if (bVenda) V.Cancela_cupom_aberto();
     } catch (const std::exception& e) {
-      ::Registra("Venda do pedido " + IntToStr(FNumero) + " não cancelada: " + e.what());
+      RegistraNoLog("Venda do pedido " + IntToStr(FNumero) + " não cancelada: " + e.what());
     }
     if (bVenda)
-      ::Registra("Venda do pedido " + IntToStr(FNumero) + " ficou aberta no caixa: " + Mensagem());
+      RegistraNoLog("Venda do pedido " + IntToStr(FNumero) + " ficou aberta no caixa: " + Mensagem());
   }
 
   // The pickup ticket; the sale is recorded whatever becomes of it.
@@ -266,7 +259,7 @@ private:
       Impressao.SetVariavel("infcpl", TextoCitado(ParametrosCaixa.TEXTO_RODAPE + "\r\n"));
       Imprime(Impressao, sPortaNaoFiscal, "Senha", numero, "Senha do pedido " + numero);
     } catch (const std::exception& e) {
-      ::Registra("Senha do pedido " + numero + " não impressa: " + e.what());
+      RegistraNoLog("Senha do pedido " + numero + " não impressa: " + e.what());
     }
   }
 

@@ -30,13 +30,6 @@
 
 namespace {
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 // The cancellation report; a printer that fails does not undo what was
 // cancelled.
 void Relatorio(const std::string& titulo, const std::string& numero, const std::string& chave,
@@ -44,7 +37,7 @@ void Relatorio(const std::string& titulo, const std::string& numero, const std::
   try {
     ImprimeCancelamento(titulo, numero, chave, protocolo, valor);
   } catch (const std::exception& e) {
-    Registra("Relatório de cancelamento da venda " + numero + ": " + e.what());
+    RegistraNoLog("Relatório de cancelamento da venda " + numero + ": " + e.what());
   }
 }
 
@@ -117,7 +110,7 @@ bool TfrmVenda::ResolveOrigem(bool cancela) {
       DevolveDocumento(Retaguarda(), origem);
     return true;
   } catch (const std::exception& e) {
-    Registra("Retaguarda: " + NomeDocumento(origem) + " da venda " + sNumero_Cupom + " não " +
+    RegistraNoLog("Retaguarda: " + NomeDocumento(origem) + " da venda " + sNumero_Cupom + " não " +
              (cancela ? "cancelado" : "devolvido") + ": " + e.what());
     Imprime_display("RETAGUARDA NÃO RESPONDE! A VENDA CONTINUA ABERTA.", clRed);
     Pausa(1500);
@@ -153,7 +146,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   try {
     if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
   } catch (const std::exception& e) {
-    Registra("CancelarVendaTef: " + std::string(e.what()));
+    RegistraNoLog("CancelarVendaTef: " + std::string(e.what()));
   }
   TConnection& c = frmmodulo->Conexao_pdv;
   // A pre-sale or a service order cancelled with its sale is recorded as
@@ -278,7 +271,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     if (bWeb) try {
         SubirCupomWeb(chave, true, codCliente);
       } catch (const std::exception& e) {
-        Registra("Cópia para a web: " + std::string(e.what()));
+        RegistraNoLog("Cópia para a web: " + std::string(e.what()));
       }
     Relatorio(TITULO_CUPOM_NAO_FISCAL_CANCELADO, numeroVenda, "Sem Chave", "Sem Protocolo", valor);
     cancelado = true;
@@ -293,7 +286,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
         frmmodulo->VexoSATExtratoFortes->Impressora = "";
         sat.ImprimirExtratoCancelamento();
       } catch (const std::exception& e) {
-        Registra("Extrato de cancelamento do CF-e: " + std::string(e.what()));
+        RegistraNoLog("Extrato de cancelamento do CF-e: " + std::string(e.what()));
       }
     } catch (const std::exception& e) {
       // The SAT refused it: nothing is recorded as cancelled.
@@ -349,12 +342,12 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
           frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
           SubirCupomWeb(ArquivoNFCeDaVenda(chave, data), false, codCliente);
         } catch (const std::exception& e) {
-          Registra("Cópia para a web: " + std::string(e.what()));
+          RegistraNoLog("Cópia para a web: " + std::string(e.what()));
         }
       try {
         Relatorio(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
       } catch (const std::exception& e) {
-        Registra("Relatório de cancelamento: " + std::string(e.what()));
+        RegistraNoLog("Relatório de cancelamento: " + std::string(e.what()));
       }
       cancelado = true;
     }
@@ -419,7 +412,7 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
     nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
     const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
     if (!FileExists(arquivo)) {
-      Registra("Arquivo XML não encontrado\r" + arquivo);
+      RegistraNoLog("Arquivo XML não encontrado\r" + arquivo);
       return false;
     }
     nfe.NotasFiscais().Clear();

@@ -47,13 +47,6 @@
 
 namespace {
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 void Passo(const char* passo) { PassoDaVenda(passo); }
 
 // While the cashier waits on a confirmation the grid is not painted: each
@@ -85,7 +78,7 @@ void DesfazCartoesPendentes() {
   try {
     if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
   } catch (const std::exception& e) {
-    Registra("CancelarVendaTef: " + std::string(e.what()));
+    RegistraNoLog("CancelarVendaTef: " + std::string(e.what()));
   }
 }
 
@@ -100,7 +93,7 @@ bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, s
       return true;
     } catch (const std::exception& e) {
       causa = e.what();
-      Registra(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
+      RegistraNoLog(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
       if (tentativa < 3) Pausa(300);
     }
   }
@@ -138,7 +131,7 @@ std::string ArquivoDocumento(const TDocumentoVenda& doc) {
 // ============================================================ small routines
 
 void PassoDaVenda(const char* passo) {
-  Registra("Venda " + sNumero_Venda + ": " + passo);
+  RegistraNoLog("Venda " + sNumero_Venda + ": " + passo);
   if (ObservadorPassos) ObservadorPassos(passo);
 }
 
@@ -465,7 +458,7 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
   if (!guardado) DocumentoVenda::Desfeito();
   if (guardado) cancelaCartoes = false;
   if (bModuloExterno)
-    Registra(mensagem);
+    RegistraNoLog(mensagem);
   else
     ShowMessage("Essa ação gerou o erro:\r\n" + mensagem);
   if (cancelaCartoes) DesfazCartoesPendentes();
@@ -517,7 +510,7 @@ bool TfrmVenda::ImprimeDocumentoEmitido(bool carregar) {
   try {
     ImprimeDocumento(doc, carregar);
   } catch (const std::exception& e) {
-    Registra("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+    RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
     BlockInput(false);
     MessageBox("O documento da venda foi emitido, mas não foi impresso:\r\n" + std::string(e.what()) +
                    "\r\nReimprima-o depois pelo gerenciador de notas.",
@@ -811,7 +804,7 @@ TEsperaCurtaBanco::~TEsperaCurtaBanco() {
   try {
     if (FConexao.Dialect() == TSqlDialect::sdSQLite) FConexao.ExecSQL("PRAGMA busy_timeout = 10000");
   } catch (const std::exception& e) {
-    Registra("Espera do banco de dados: " + std::string(e.what()));
+    RegistraNoLog("Espera do banco de dados: " + std::string(e.what()));
   }
 }
 
@@ -937,7 +930,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
       try {
         ImprimeDocumento(doc, true);
       } catch (const std::exception& e) {
-        Registra("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+        RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
       }
       DocumentoVenda::Impresso();
       Passo(PASSO_DOCUMENTO_IMPRESSO);

@@ -30,13 +30,6 @@ void LogGancho(const std::string& nome);
 
 namespace {
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 std::string Nome(const TConsumoMesa& consumo) {
   return std::string(consumo.Comanda ? "comanda " : "mesa ") + IntToStr(consumo.Numero);
 }
@@ -72,7 +65,7 @@ void TfrmVenda::menu_mesaClick() {
   }
   ConectaBaseServidor();
   if (const std::string falha = ConectaRetaguarda(); !falha.empty()) {
-    Registra("Mesas: retaguarda fora do ar: " + falha);
+    RegistraNoLog("Mesas: retaguarda fora do ar: " + falha);
     if (!automatico) Aviso("Não foi possível se conectar ao servidor!\r" + falha);
     return;
   }
@@ -140,7 +133,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   ed_forma1->setFocus();
   if (forma < 0 || forma >= cb_forma1->count()) {
     // The panel stays for the cashier to choose the form.
-    Registra("Mesa " + IntToStr(consumo.Numero) + ": forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
+    RegistraNoLog("Mesa " + IntToStr(consumo.Numero) + ": forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
     return;
   }
   Venda.Pagamento.Formas[0].Forma = cb_forma1->itemText(forma).toStdString();
@@ -168,7 +161,7 @@ bool TfrmVenda::TomaMesaDaVenda() {
     }
   if (!falha.empty()) {
     // Not known whether another till sold it: not charged until it is.
-    Registra("A " + Nome(consumo) + " não foi tomada na retaguarda: " + falha);
+    RegistraNoLog("A " + Nome(consumo) + " não foi tomada na retaguarda: " + falha);
     Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
     return false;
   }
@@ -179,7 +172,7 @@ bool TfrmVenda::TomaMesaDaVenda() {
   }
   // Sold or changed at another till: nothing of this sale is issued.
   const std::string aviso = AvisoConsumo(consumo, estado);
-  Registra(aviso);
+  RegistraNoLog(aviso);
   Cancela_cupom_aberto();
   Aviso(aviso + "\rA venda foi cancelada.");
   return false;
@@ -197,7 +190,7 @@ bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
   if (!produto) {
     // Never printed nor marked: it waits for the product.
     if (FCozinha.SemProduto.insert(linha.Codigo).second)
-      Registra("Impressão de mesa: produto " + IntToStr(linha.CodProduto) + " da mesa " + linha.Mesa +
+      RegistraNoLog("Impressão de mesa: produto " + IntToStr(linha.CodProduto) + " da mesa " + linha.Mesa +
                " não cadastrado neste caixa; a linha " + IntToStr(linha.Codigo) + " espera");
     return true;
   }
@@ -209,13 +202,13 @@ bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
   } catch (const std::exception& e) {
     // Left unprinted for the next tick; the other lines go on.
     std::string& falha = FCozinha.FalhaImpressora[porta];
-    if (falha != e.what()) Registra("Erro ao imprimir mesa: " + std::string(e.what()));
+    if (falha != e.what()) RegistraNoLog("Erro ao imprimir mesa: " + std::string(e.what()));
     falha = e.what();
     return false;
   }
   FCozinha.FalhaImpressora.erase(porta);
   if (!MarcaImpresso(frmmodulo->Conexao_server, linha.Codigo))
-    Registra("Impressão de mesa: a linha " + IntToStr(linha.Codigo) + " da mesa " + linha.Mesa +
+    RegistraNoLog("Impressão de mesa: a linha " + IntToStr(linha.Codigo) + " da mesa " + linha.Mesa +
              " saiu da retaguarda antes de ser marcada impressa");
   return true;
 }
@@ -239,7 +232,7 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
       return;
     }
     const std::vector<TConsumoCozinha> linhas = ConsumoSemTicket(frmmodulo->Conexao_server);
-    if (FCozinha.RetaguardaFora) Registra("Impressão de mesa: a retaguarda respondeu outra vez");
+    if (FCozinha.RetaguardaFora) RegistraNoLog("Impressão de mesa: a retaguarda respondeu outra vez");
     FCozinha.RetaguardaFora = false;
     for (const TConsumoCozinha& linha : linhas) {
       // The ticket first, so that the table closed at once has its ticket;
@@ -258,7 +251,7 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
     }
   } catch (const std::exception& e) {
     // A back office out of reach is logged once, and tried again later.
-    if (!FCozinha.RetaguardaFora) Registra("Erro ao imprimir mesa: " + std::string(e.what()));
+    if (!FCozinha.RetaguardaFora) RegistraNoLog("Erro ao imprimir mesa: " + std::string(e.what()));
     FCozinha.RetaguardaFora = true;
     FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
     if (frmmodulo->Conexao_server.Connected() && !frmmodulo->Conexao_server.InTransaction())

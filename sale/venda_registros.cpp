@@ -27,13 +27,6 @@
 
 namespace {
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
-}
-
 // A money value right-aligned to `n` characters.
 std::string J(double valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
 
@@ -470,7 +463,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
       std::string numero = Zerar(FormatFloat("0", n), 5), contador = numero;
       if (LengthNativeString(numero) == 5) numero = "9" + numero;
       if (LengthNativeString(contador) == 5) contador = "9" + contador;
-      Registra("Venda " + sNumero_Venda + ": número já usado por outra venda, gravada como " + numero);
+      RegistraNoLog("Venda " + sNumero_Venda + ": número já usado por outra venda, gravada como " + numero);
       sNumero_Cupom = sNumero_Venda = numero;
       sNumero_contador_cupom = contador;
     }
@@ -549,7 +542,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
   if (bWeb && (doc.Offline == 1 || doc.Offline == 2)) try {
       TfrmVenda::SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, venda.Cliente.Codigo);
     } catch (const std::exception& e) {
-      Registra("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
+      RegistraNoLog("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
     }
   ConcluiDocumento(venda.Origem);
   if (bHabilita_posto)
@@ -560,7 +553,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
         q.ParamByName("reg").SetInteger(IsInteger(l.Abastecimento));
         q.ExecSQL();
       } catch (const std::exception& e) {
-        Registra("Posto: " + std::string(e.what()));
+        RegistraNoLog("Posto: " + std::string(e.what()));
       }
     }
 }
