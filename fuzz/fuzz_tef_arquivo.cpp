@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "fuzz/Propriedade.h"
@@ -29,10 +30,14 @@
 
 namespace {
 
+// The run's scratch folder, removed at exit so that runs do not pile up in /tmp.
+char gPasta[] = "/tmp/fuzz_tef_arquivo-XXXXXX";
+
 const std::string& Pasta() {
   static const std::string pasta = [] {
-    char modelo[] = "/tmp/fuzz_tef_arquivo-XXXXXX";
-    return std::string(mkdtemp(modelo)) + "/";
+    std::string criada = std::string(mkdtemp(gPasta)) + "/";
+    std::atexit([] { std::filesystem::remove_all(gPasta); });
+    return criada;
   }();
   return pasta;
 }
