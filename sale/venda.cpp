@@ -1147,6 +1147,7 @@ void TfrmVenda::RecuperaVenda() {
   hHora_Cupom = temp.FieldByName("hora").AsDateTime();
   hHora_Cupom -= std::trunc(hHora_Cupom);
   sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
+  RestauraCliente(temp);
   bVenda = true;
   Venda.bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
   Venda.bPago1 = temp.FieldByName("pago1").AsInteger() != 0;

@@ -573,6 +573,7 @@ private:
   void ReiniciaTela();
   void OfereceEmail();
   void RestauraPainel();
+  void RestauraCliente(TQuery& temp);
   void ConcluiVendaRecuperada();
   void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
@@ -695,6 +696,8 @@ std::optional<TClienteVenda> ClienteCadastrado(int codigo);
 // document's) left where the locator leaves its choice, and taken by the
 // sale's customer as the locator's is.
 void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente);
+// The sale's customer kept in its recovery row.
+void GravaClienteTemp(TConnection& c, const TClienteVenda& cli);
 
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
 // the document carries, else the one identified when the sale opened.

@@ -374,8 +374,7 @@ void TfrmVenda::GravaPainelTemp() {
     TQuery painel(&c,
                   "update cupom_temp set DOC_ETAPA = 0, TEF = :tef, DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, "
                   "VALOR_DESCONTO = :desconto, VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, "
-                  "VALOR_TROCO = :troco, COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
-                  "COD_SUP_AUT = :supervisor");
+                  "VALOR_TROCO = :troco, COD_SUP_AUT = :supervisor");
     painel.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
     painel.ParamByName("desc_acre").SetFloat(p.DescAcre);
     painel.ParamByName("tipo").SetInteger(p.Modo);
@@ -384,16 +383,40 @@ void TfrmVenda::GravaPainelTemp() {
     painel.ParamByName("total").SetFloat(p.TotalPagar);
     painel.ParamByName("pago").SetFloat(p.Totalizador);
     painel.ParamByName("troco").SetFloat(p.Troco);
-    painel.ParamByName("cliente").SetString(Venda.Cliente.Codigo);
-    painel.ParamByName("cpf").SetString(Venda.Cliente.ConsumidorCPF);
-    painel.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(Venda.Cliente.ConsumidorNome).substr(0, 40)));
     painel.ParamByName("supervisor").SetInteger(Venda.AutorizacaoDesconto.Supervisor);
     painel.ExecSQL();
+    GravaClienteTemp(c, Venda.Cliente);
     c.Commit();
   } catch (...) {
     if (c.InTransaction()) c.Rollback();
     throw;
   }
+}
+
+// The sale's customer as the recovery row keeps it, from the moment it is
+// known (the sale's opening, the identification, the payment).
+void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
+  TQuery q(&c, "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+  q.ParamByName("cliente").SetString(cli.Codigo);
+  q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
+  q.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(cli.ConsumidorNome).substr(0, 40)));
+  q.ExecSQL();
+}
+
+// The customer of the recovery row taken again: a registered one with its
+// register's data, as when it was chosen.
+void TfrmVenda::RestauraCliente(TQuery& temp) {
+  TClienteVenda& cli = Venda.Cliente;
+  if (!temp.FieldByName("COD_CLIENTE").IsNull()) {
+    const std::string codigo = temp.FieldByName("COD_CLIENTE").AsString();
+    if (IsInteger(codigo) != IsInteger(cli.Codigo))
+      if (const std::optional<TClienteVenda> c = ClienteCadastrado(IsInteger(codigo))) ClienteEscolhido(*c, cli);
+    cli.Codigo = codigo;
+  }
+  cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
+  if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
+    cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
+  lblconsumidor->setText(QString::fromStdString("Consumidor: " + cli.Nome));
 }
 
 // The payment as the recovery row keeps it (a sale whose document exists is
@@ -413,11 +436,7 @@ void TfrmVenda::RestauraPainel() {
   Venda.AutorizacaoDesconto = {p.Modo, p.DescAcre, static_cast<int>(temp.FieldByName("COD_SUP_AUT").AsInteger())};
   Venda.rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
   Venda.rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
-  TClienteVenda& cli = Venda.Cliente;
-  if (!temp.FieldByName("COD_CLIENTE").IsNull()) cli.Codigo = temp.FieldByName("COD_CLIENTE").AsString();
-  cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
-  if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
-    cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
+  RestauraCliente(temp);
   TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod order by prestacao");
   formas.ParamByName("cod").SetString("temp");
   formas.Open();

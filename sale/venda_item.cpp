@@ -245,6 +245,7 @@ bool TfrmVenda::Abre_Venda() {
   temp.ParamByName("data").SetDateTime(dData_Sistema);
   temp.ParamByName("hora").SetDateTime(hHora_Cupom);
   temp.ExecSQL();
+  GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
 
   Imprime_display("ABRINDO O CUPOM...", clWhite);
   bVenda = true;

@@ -130,6 +130,7 @@ void TfrmVenda::Assinararquivo1Click() {
 void TfrmVenda::CaixaIndisponvel1Click() {
   Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente");
   ClienteLocalizado(Venda.Cliente);
+  if (bVenda) GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
 }
 
 void TfrmVenda::ImprimirdadosclienteClick() {

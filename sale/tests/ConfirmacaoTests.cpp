@@ -163,6 +163,33 @@ TEST_F(Confirmacao, CPFDoClienteNoDocumentoENoRegistroDaVenda) {
   EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "529.982.247-25");
 }
 
+// A customer identified during the sale (Ctrl+I) comes back with the sale
+// when the till starts again, and is recorded with it.
+TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
+  caixa.Executa("insert into cliente (codigo, nome, cpf, endereco, bairro, cidade, uf) values (2, 'JOANA D''ARC', "
+                "'529.982.247-25', 'RUA A, 1', 'CENTRO', 'SAO PAULO', 'SP')");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Ganchos.LocalizaCliente = [] {
+    TClienteVenda escolhido;
+    ClienteEscolhido(*ClienteCadastrado(2), escolhido);
+  };
+  v.CaixaIndisponvel1Click();
+  Ganchos.LocalizaCliente = nullptr;
+  caixa.Encerra();
+
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  TfrmVenda& w = Inicia();
+  ASSERT_TRUE(bVenda);
+  EXPECT_EQ(w.Venda.Cliente.Nome, "JOANA D'ARC");
+  EXPECT_EQ(w.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
+  Paga(w, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(w);
+  EXPECT_EQ(Campo("select cod_cliente from cupom"), "2");
+  EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "529.982.247-25");
+  EXPECT_NE(Texto(caixa.Pasta + "Comprovantes/CP000123.xml").find("<CPF>52998224725</CPF>"), std::string::npos);
+}
+
 // A weighed quantity is printed on the receipt as the document keeps it,
 // with three decimals.
 TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {

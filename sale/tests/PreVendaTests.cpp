@@ -294,6 +294,29 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   EXPECT_EQ(Situacao("000010"), 1);
 }
 
+// The till stops with the pre-sale's sale open: started again, the sale
+// goes on with the pre-sale's customer, who is recorded with it.
+TEST_F(PreVendas, ClienteDaPreVendaVoltaComAVendaRecuperada) {
+  PreVenda("000011", "000002", {{"000001", 2, 21.99, 0}, {"000005", 3, 2.5, 0.5}});
+  Fila(caixa.Venda(), [&](TfrmPre_Venda& fila) {
+    caixa.Respostas = {TRespostaMensagem::rmSim};
+    QTest::keyClick(fila.grid_venda, Qt::Key_F2);
+  });
+  ASSERT_TRUE(bVenda);
+  caixa.Encerra();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  ASSERT_TRUE(bVenda);
+  EXPECT_EQ(v.Venda.Cliente.Nome, "JOANA D'ARC");
+  EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
+  Paga(v, 0, 50.98);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select cod_cliente from cupom"), 2);
+  EXPECT_EQ(caixa.Valor("select nome from cupom_consumidor").AsString(), "JOANA D'ARC");
+  EXPECT_EQ(Situacao("000011"), 2);
+}
+
 // Another till concluded the pre-sale after this queue listed it: F2 tells
 // the cashier, no sale opens, and the queue no longer lists it.
 TEST_F(PreVendas, ConcluidaPorOutroCaixaNaoAbreVenda) {
