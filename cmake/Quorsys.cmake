@@ -80,8 +80,9 @@ function(quorsys_tests target label)
     QUORSYS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   if(QUORSYS_SANITIZE)
     # Under the sanitizers a process costs far more to start than most tests
-    # take: the program runs all its tests in one process.
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # take: the program runs all its tests in one process (cmake/Sanitizado.sh).
+    add_test(NAME ${target} COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/Sanitizado.sh $<TARGET_FILE:${target}>
+             --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 1800 ENVIRONMENT "${QUORSYS_LSAN_OPTIONS}")
     return()
   endif()

@@ -48,7 +48,7 @@ void TfrmVenda::ImportaOrdemServico() {
     bLanca_OS = false;
     throw;
   }
-  const bool aberta = AbreVendaImportada([] {});
+  const bool aberta = AbreVendaImportada();
   // The sale holds the order from here on.
   bLanca_OS = false;
   if (!aberta) return;

@@ -439,7 +439,7 @@ void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
   MarcaLancamentoOrcamento(orcamento);
   const std::string codigo = Zerar(IntToStr(iOS_codigo), 6);
   Imprime_display("Iniciando impressão do Cupom!", clWhite);
-  const bool aberta = AbreVendaImportada([] {});
+  const bool aberta = AbreVendaImportada();
   // The sale holds the quote from here on; the service orders' flag must
   // not close or cancel an order of this number.
   bLanca_OS = false;

@@ -378,7 +378,7 @@ void TfrmVenda::menu_PrevendaClick() {
 
 void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
   Imprime_display("Iniciando impressão da Pré-venda!", clWhite);
-  const bool aberta = AbreVendaImportada([] {});
+  const bool aberta = AbreVendaImportada();
   // The sale holds the pre-sale from here on.
   bLanca_pre_venda = false;
   if (!aberta) return;

@@ -200,9 +200,9 @@ public:
   // What the importers (tables, fuel, pre-sales, quotes, service orders)
   // share: an import refused while a sale is open, with the message shown a
   // moment; and the sale it fills opened with the keyboard blocked, `desfaz`
-  // giving back what the import took when the sale cannot be opened.
+  // (if any) undoing what the import set when the sale cannot be opened.
   bool RecusaSeVendaAberta();
-  bool AbreVendaImportada(const std::function<void()>& desfaz);
+  bool AbreVendaImportada(const std::function<void()>& desfaz = {});
   // A document brought into the sale just opened for it: taken for this
   // sale on the back office (pre-sales, quotes, service orders; taken by
   // another till: the cashier told and the sale given up), then its origin
@@ -407,9 +407,11 @@ public:
   // The dispensings list: the dispensings it charges join the sale it opened.
   void abastClick();
   // A dispensing charged in the fuel database, only while still pending,
-  // and registered as an item of the open sale that keeps it (1); 0 when
-  // another till charged it first or the sale refused it (given back).
-  int RegistraAbastecimento(const TItemAbastecimento& item);
+  // and registered as an item of the open sale that keeps it; refused when
+  // another till charged it first or the sale refused it (given back), or
+  // when the fuel database did not answer.
+  enum TAbastecimentoRegistrado { arRegistrado, arRecusado, arPostoSemResposta };
+  TAbastecimentoRegistrado RegistraAbastecimento(const TItemAbastecimento& item);
   // The screen reset after a sale: the dispensing sold leaves the panel, and
   // the panel comes back (true) when it runs.
   bool AbastecimentoVendido();
@@ -696,7 +698,9 @@ std::optional<TClienteVenda> ClienteCadastrado(int codigo);
 // document's) left where the locator leaves its choice, and taken by the
 // sale's customer as the locator's is.
 void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente);
-// The sale's customer kept in its recovery row.
+// The sale's customer kept in its recovery row: the parameters :cliente,
+// :cpf and :nome of a statement on cupom_temp, and the row updated.
+void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli);
 void GravaClienteTemp(TConnection& c, const TClienteVenda& cli);
 
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which

@@ -320,7 +320,7 @@ bool TfrmVenda::PagaCartoes() {
       tipos.push_back("05");
       valores.push_back(ValorForma(f));
     }
-  if (Venda.Pagamento.TotalPagar + 0.0001 < rValor_Total_Cartao) {
+  if (Currency(rValor_Total_Cartao) > Currency(Venda.Pagamento.TotalPagar)) {
     Recusa("Valor em Cartão maior que o cupom!", false);
     return false;
   }
@@ -395,11 +395,15 @@ void TfrmVenda::GravaPainelTemp() {
 
 // The sale's customer as the recovery row keeps it, from the moment it is
 // known (the sale's opening, the identification, the payment).
-void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
-  TQuery q(&c, "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
   q.ParamByName("cliente").SetString(cli.Codigo);
   q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
   q.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(cli.ConsumidorNome).substr(0, 40)));
+}
+
+void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
+  TQuery q(&c, "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+  ParametrosClienteTemp(q, cli);
   q.ExecSQL();
 }
 

@@ -620,6 +620,6 @@ std::string TfrmVenda::ConfereValores() {
   for (double v : valores)
     if (v < 0) return "Pagamento não pode ser negativo!";
   if (p.DescAcre < 0 || p.TotalPagar < 0 || p.Totalizador < 0) return "Existe valor negativo!";
-  if (p.TotalPagar > p.Totalizador) return "Valor lançado é inferior ao total do cupom!";
+  if (Fixo(p.TotalPagar) > Fixo(p.Totalizador)) return "Valor lançado é inferior ao total do cupom!";
   return "";
 }

@@ -88,11 +88,11 @@ bool TfrmVenda::AbreVendaImportada(const std::function<void()>& desfaz) {
   try {
     aberta = AbreVendaBloqueada();
   } catch (...) {
-    desfaz();
+    if (desfaz) desfaz();
     throw;
   }
   if (!aberta) {
-    desfaz();
+    if (desfaz) desfaz();
     Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
   }
   return aberta;
@@ -237,15 +237,16 @@ bool TfrmVenda::Abre_Venda() {
   hHora_Cupom = std::floor(Time() * SecsPerDay) / SecsPerDay;
 
   TQuery temp(&frmmodulo->Conexao_pdv,
-              "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
-              "values (:numero, :ccf, :ecf, :data, :hora, 0, 0, 0, 0, 0)");
+              "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
+              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR) values (:numero, :ccf, :ecf, :data, :hora, 0, 0, 0, 0, 0, "
+              ":cliente, :cpf, :nome)");
   temp.ParamByName("numero").SetString(sNumero_Cupom);
   temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
   temp.ParamByName("ecf").SetString(sECF_Serial);
   temp.ParamByName("data").SetDateTime(dData_Sistema);
   temp.ParamByName("hora").SetDateTime(hHora_Cupom);
+  ParametrosClienteTemp(temp, Venda.Cliente);
   temp.ExecSQL();
-  GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
 
   Imprime_display("ABRINDO O CUPOM...", clWhite);
   bVenda = true;

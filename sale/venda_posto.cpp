@@ -127,9 +127,9 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   } catch (const EPostoSemResposta&) {
     return recusa("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.");
   }
-  if (!AbreVendaImportada([] {})) return;
+  if (!AbreVendaImportada()) return;
   ilinha_abastecimento = linha;
-  if (RegistraAbastecimento(*item) == 0) {
+  if (RegistraAbastecimento(*item) != arRegistrado) {
     // Nothing of it is in the sale just opened for it.
     Cancela_cupom_aberto();
     PN_POSTO->Vendido(a->Registro);
@@ -141,19 +141,19 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   FecharCupom1Click();
 }
 
-int TfrmVenda::RegistraAbastecimento(const TItemAbastecimento& item) {
+TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItemAbastecimento& item) {
   // The fuel database first: nothing is recorded here for a dispensing
   // another till has charged.
   try {
     if (!CobraAbastecimento(item.Registro)) {
       Imprime_display("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!", clRed);
       Pausa(1500);
-      return 0;
+      return arRecusado;
     }
   } catch (const EPostoSemResposta&) {
     Imprime_display("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.", clRed);
     Pausa(1500);
-    return 0;
+    return arPostoSemResposta;
   }
   const std::vector<TItemRecusado> recusados =
       ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, Venda.Origem,
@@ -165,13 +165,13 @@ int TfrmVenda::RegistraAbastecimento(const TItemAbastecimento& item) {
     grid->SelecionaUltima();
     AtualizaTotais();
     Imprime_display(item.Nome, clWhite);
-    return 1;
+    return arRegistrado;
   }
   // Refused: the dispensing is pending again.
   Imprime_display(recusados[0].Motivo, clRed);
   Pausa(1500);
   Devolve(*this, item.Registro);
-  return 0;
+  return arRecusado;
 }
 
 void TfrmVenda::abastClick() {
@@ -191,7 +191,9 @@ void TfrmVenda::abastClick() {
   // The sale's items show where the panel was.
   PN_POSTO->hide();
   bLanca_Abastecimento = true;
-  for (const TItemAbastecimento& item : *itens) RegistraAbastecimento(item);
+  // A fuel database that does not answer is not asked again for the rest.
+  for (const TItemAbastecimento& item : *itens)
+    if (RegistraAbastecimento(item) == arPostoSemResposta) break;
   bLanca_Abastecimento = false;
 }
 

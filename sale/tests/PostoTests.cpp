@@ -406,6 +406,35 @@ TEST_F(Posto, TheListsDispensingsJoinTheSaleOnlyWhenClaimed) {
   EXPECT_EQ(aberturas, 1);
 }
 
+// The fuel database stops answering while the list's dispensings join the
+// sale: the cashier is told once, and it is not asked again for the rest.
+TEST_F(Posto, ASilentFuelDatabaseStopsTheListAtTheFirst) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  Ganchos.Abastecimentos = [&](const std::function<bool()>& abreVenda) {
+    EXPECT_TRUE(abreVenda());
+    std::vector<TItemAbastecimento> itens;
+    for (int registro : {101, 103}) {
+      const TDispensa& d = DISPENSAS[registro - 101];
+      itens.push_back(*ItemDoAbastecimento(frmmodulo->Conexao_pdv, registro, "GASOLINA COMUM", d.Total, d.Preco));
+    }
+    frmmodulo->conexao_posto.Close();
+    frmmodulo->ParametrosPosto.Database = "posto_que_nao_existe";
+    return std::optional(itens);
+  };
+  v.abastClick();
+  EXPECT_EQ(Mensagem(v), "A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.");
+  const std::string log = Log();
+  size_t vezes = 0;
+  for (size_t i = log.find("Base do posto sem resposta"); i != std::string::npos;
+       i = log.find("Base do posto sem resposta", i + 1))
+    ++vezes;
+  EXPECT_EQ(vezes, 1u) << log;
+  EXPECT_EQ(v.Venda.iTotal_Itens, 0);
+  EXPECT_EQ(Ex(101), 0);
+  EXPECT_EQ(Ex(103), 0);
+}
+
 // ============================================================ polls
 
 TEST_F(Posto, ClipboardTwoMarksTheNozzlesFailedAndSendsNothing) {
