@@ -99,8 +99,9 @@ void WriteHttpResponse(Connection& connection, const HttpResponse& response, boo
   for (const auto& [key, value] : response.Headers) head += key + ": " + value + "\r\n";
   head += "Content-Length: " + std::to_string(response.Body.size()) + "\r\n";
   head += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
-  connection.Write(head);
-  if (withBody) connection.Write(response.Body);
+  // Head and body in one write: a second small send waits for the peer's
+  // delayed acknowledgement (Nagle) and stalls a kept connection.
+  connection.Write(withBody ? head + response.Body : head);
 }
 
 void HttpServer::Serve(Connection& connection) {

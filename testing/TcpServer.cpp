@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +94,10 @@ void TcpServer::AcceptLoop() {
     if (!(p[0].revents & POLLIN)) continue;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // Small answers go out at once, as a real server's do, instead of
+    // waiting for the client's acknowledgement of the last one.
+    const int semEspera = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &semEspera, sizeof semEspera);
     std::lock_guard<std::mutex> guard(lock_);
     openFds_.push_back(fd);
     workers_.emplace_back([this, fd] {
