@@ -31,6 +31,11 @@ int TVexoDeviceRaw::GetLabelPrinterIndex(const std::string& ANome) {
 }
 
 int TVexoDeviceRaw::GetPrinterIndex() {
+  std::string nome;
+  return LocalizarFila(nome);
+}
+
+int TVexoDeviceRaw::LocalizarFila(std::string& ANome) {
   GravaLog("GetPrinterIndex");
   std::string nome = Porta();
   if (UpperCase(nome.substr(0, 4)) == "RAW:") nome = nome.substr(4);
@@ -50,26 +55,30 @@ int TVexoDeviceRaw::GetPrinterIndex() {
       const size_t barra = fila.find('\\', 2);
       if (StartsStr("\\\\", fila) && barra != std::string::npos && SameText(fila.substr(barra + 1), nome)) indice = i;
     }
-    if (indice < 0) DoException(EVexoException(Format("Impressora não encontrada [%s]", nome)));
   }
+  if (indice < 0) DoException(EVexoException(Format("Impressora não encontrada [%s]", nome)));
   GravaLog("  " + IntToStr(indice));
+  ANome = filas[indice];
   return indice;
+}
+
+const std::string& TVexoDeviceRaw::Fila() {
+  if (FFila.empty() || FPortaDaFila != Porta()) {
+    FFila.clear();
+    LocalizarFila(FFila);
+    FPortaDaFila = Porta();
+  }
+  return FFila;
 }
 
 void TVexoDeviceRaw::Conectar(const std::string& APorta, int ATimeOutMilissegundos) {
   TVexoDeviceClass::Conectar(APorta, ATimeOutMilissegundos);
-  GetPrinterIndex();
+  Fila();
 }
 
 void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
   GravaLog("  TVexoDeviceRaw.EnviaStringWindows");
-  const int indice = GetPrinterIndex();
-  TStringList filas;
-  std::string padrao;
-  FilasDeImpressao(filas, padrao);
-  if (indice < 0 || indice >= filas.Count())
-    DoException(EVexoException(Format("Impressora não encontrada [%s]", Porta())));
-  const std::string fila = filas[indice];
+  const std::string fila = Fila();
   const std::string documento = GetNomeDocumento();
   const int trabalho = cupsCreateJob(CUPS_HTTP_DEFAULT, fila.c_str(), documento.c_str(), 0, nullptr);
   bool enviado = false;
@@ -83,6 +92,9 @@ void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.c_str(), trabalho, 0);
     }
   }
-  if (!enviado)
+  if (!enviado) {
+    // The queue may be gone or renamed: the next send looks it up again.
+    FFila.clear();
     DoException(EVexoException(Format("Erro ao imprimir em [%s]: %s", fila, std::string(cupsLastErrorString()))));
+  }
 }

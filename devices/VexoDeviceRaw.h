@@ -1,5 +1,7 @@
 // The spooler transport: raw jobs to a CUPS queue ("RAW:queue", a queue
-// name, or "*" for the default queue), one job per send.
+// name, or "*" for the default queue), one job per send. The queue the port
+// names is looked up once and kept (the print system is asked for its
+// queues again only after a send that failed, or for another port).
 #pragma once
 
 #include "devices/VexoDevice.h"
@@ -21,6 +23,16 @@ public:
 
 protected:
   std::string NomeClasse() const override { return "TVexoDeviceRaw"; }
+
+private:
+  // The position and the name of the queue the port names, from the print
+  // system's list (raises when none).
+  int LocalizarFila(std::string& ANome);
+  // The queue of the port: the one kept, or looked up.
+  const std::string& Fila();
+
+  std::string FFila;          // the queue found
+  std::string FPortaDaFila;   // the port text it was found for
 };
 
 // The queues of the print system, in its order, and the default one (empty
