@@ -78,6 +78,7 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta) {
   Imp->Imprime("", {Centraliza});
   Imp->Imprime("***** VENDA CANCELADA *****", {Centraliza});
   for (int i = 0; i < 6; ++i) Imp->Imprime("", {});
+  Imp->Conclui();
   return "OK";
 }
 
@@ -114,6 +115,7 @@ std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string&
   }
   Imp->Imprime("QuorSys", {t17cpi, Direita});
   for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime("", {});
+  Imp->Conclui();
   return "OK";
 }
 
@@ -132,6 +134,7 @@ std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Text
 std::string Imp_Fecha_Gerencial(const std::string& sPorta) {
   if (!Prepara(sPorta)) return "OK";
   for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime(" ", {});
+  Imp->Conclui();
   return "OK";
 }
 
@@ -141,6 +144,8 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
 }
 
 void AcionaGavetaNaoFiscal(const std::string& sPorta) {
+  // The receipt's lines still waiting for a queue come out first.
+  if (Imp) Imp->EnviaPendentes();
   try {
     const std::string modelo = ParametrosCaixa.IMPRESSORA_MODELO;
     TVexoDevice porta;

@@ -7,7 +7,9 @@
 // given, closing the port after every line, and answers "OK"; when the
 // till's printer kind is not the non-fiscal printer it prints nothing and
 // still answers "OK". A port that cannot be opened or written raises
-// EInOutError.
+// EInOutError. The receipt's end, the cancellation and the end of a
+// management report end a printout: on a print queue, that is when its
+// lines go as one job (Imp->Conclui).
 #pragma once
 
 #include <string>

@@ -1,5 +1,8 @@
 #include "sale/UImpressao.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/ArquivoLog.h"
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
 
@@ -22,12 +26,21 @@ std::string Arquivo(const std::string& porta) {
   return porta.find('/') != std::string::npos ? porta : "";
 }
 
+// A device (a port's character device), not a regular file.
+bool Dispositivo(const std::string& arquivo) {
+  struct stat st {};
+  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 TImpressao::TImpressao() = default;
 TImpressao::~TImpressao() {
   if (FArquivo >= 0) ::close(FArquivo);
+  EnviaPendentes();
 }
+
+int TImpressao::PausaPorLinha() const { return Dispositivo(Arquivo(FPorta)) ? iPausaLinhaImpressao : 0; }
 
 bool TImpressao::AbreImpressao() {
   FechaImpressao();
@@ -35,12 +48,22 @@ bool TImpressao::AbreImpressao() {
     const std::string arquivo = Arquivo(FPorta);
     if (arquivo.empty()) {
       if (!FFila) FFila = std::make_unique<TVexoDevice>();
-      FFila->SetPorta(StartsStr("RAW:", UpperCase(FPorta)) ? FPorta : "RAW:" + FPorta);
+      const std::string fila = StartsStr("RAW:", UpperCase(FPorta)) ? FPorta : "RAW:" + FPorta;
+      // Lines still waiting for another queue go there first, or nowhere
+      // when it does not take them.
+      if (FFila->Porta() != fila && !FPendente.empty()) try {
+          Conclui();
+        } catch (const std::exception& e) {
+          RegistraNoLog(std::string(e.what()) + " (linhas descartadas: a impressora mudou)");
+          FPendente.clear();
+          FEnvioFalhou = false;
+        }
+      FFila->SetPorta(fila);
+      // The queue is looked up once: the device keeps it.
       FFila->Ativar();
     } else {
       // A regular file grows; a device is written as it is.
-      struct stat st {};
-      const bool dispositivo = ::stat(arquivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+      const bool dispositivo = Dispositivo(arquivo);
       FArquivo = ::open(arquivo.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (dispositivo ? 0 : O_APPEND | O_CREAT), 0644);
       if (FArquivo < 0) return FImpressaoAberta = false;
     }
@@ -61,7 +84,19 @@ void TImpressao::FechaImpressao() {
 void TImpressao::Escreve(const AnsiString& bytes) {
   if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
   if (FFila && FArquivo < 0) {
-    FFila->EnviaString(bytes);
+    // What a job that failed left goes first: no line passes it.
+    if (FEnvioFalhou) Conclui();
+    FPendente += bytes;
+    if (!FOcio) {
+      FOcio = std::make_unique<QTimer>();
+      FOcio->setSingleShot(true);
+      FOcio->setInterval(kOcioFila);
+      QObject::connect(FOcio.get(), &QTimer::timeout, [this] { EnviaPendentes(); });
+      // A program that ends sends what waits.
+      if (QCoreApplication* aplicacao = QCoreApplication::instance())
+        QObject::connect(aplicacao, &QCoreApplication::aboutToQuit, FOcio.get(), [this] { EnviaPendentes(); });
+    }
+    FOcio->start();
     return;
   }
   size_t feito = 0;
@@ -99,9 +134,33 @@ bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
   } catch (const std::exception& e) {
     throw EInOutError(std::string("Erro de E/S na porta ") + FPorta + ": " + e.what());
   }
-  Sleep(iPausaLinhaImpressao);
+  if (const int pausa = PausaPorLinha(); pausa > 0) Sleep(pausa);
   if (FConcomitante) FechaImpressao();
   return true;
+}
+
+void TImpressao::EnviaPendentes() {
+  try {
+    Conclui();
+  } catch (const std::exception& e) {
+    RegistraNoLog(std::string(e.what()) + " (as linhas aguardam a próxima impressão)");
+  }
+}
+
+void TImpressao::Conclui() {
+  if (FOcio) FOcio->stop();
+  if (FPendente.empty()) {
+    FEnvioFalhou = false;
+    return;
+  }
+  try {
+    FFila->EnviaString(FPendente);
+  } catch (const std::exception& e) {
+    FEnvioFalhou = true;
+    throw EInOutError(std::string("Erro de E/S na porta ") + FPorta + ": " + e.what());
+  }
+  FPendente.clear();
+  FEnvioFalhou = false;
 }
 
 std::string TImpressao::JustificaTexto(const std::string& texto, int qtde_caracteres, const TFonte& tipo,

@@ -45,7 +45,7 @@ CupsServer::CupsServer() {
   for (const char* sub : {"", "/tmp", "/log", "/jobs"}) chmod((d + sub).c_str(), 0777);
   WriteBinaryFile(dir_.File("cupsd.conf"),
                   "Listen " + socket_ +
-                      "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                      "\nLogLevel info\nAccessLogLevel all\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                       "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
@@ -101,7 +101,7 @@ void CupsServer::ClearDefault() {
   if (p == std::string::npos) return;
   std::string fila = atual.substr(p + 2);
   while (!fila.empty() && (fila.back() == '\n' || fila.back() == ' ')) fila.pop_back();
-  Lp("lpadmin -x " + ShellQuote(fila));
+  RemoveQueue(fila);
   AddQueue(fila);
 }
 
@@ -130,6 +130,22 @@ int CupsServer::JobsTaken(const std::string& name) const {
     if (p == 0 || lista[p - 1] == '\n') ++jobs;
   return jobs;
 }
+
+int CupsServer::Requests(const std::string& operation) const {
+  std::string log;
+  try {
+    log = ReadBinaryFile(dir_.File("log/access_log"));
+  } catch (...) {
+    return 0;
+  }
+  // A line per request, ending with its operation and status.
+  int requests = 0;
+  for (size_t p = log.find(" " + operation + " "); p != std::string::npos; p = log.find(" " + operation + " ", p + 1))
+    ++requests;
+  return requests;
+}
+
+void CupsServer::RemoveQueue(const std::string& name) { Lp("lpadmin -x " + ShellQuote(name)); }
 
 std::string CupsServer::Log() const {
   try {

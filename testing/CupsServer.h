@@ -38,6 +38,11 @@ public:
   // The jobs the queue has taken so far, printed or not (one per print
   // request, whatever its copies).
   int JobsTaken(const std::string& name) const;
+  // The requests of an IPP operation the server has answered so far
+  // ("CUPS-Get-Printers": the list of queues a client asked for).
+  int Requests(const std::string& operation) const;
+  // Removes the queue (its jobs with it).
+  void RemoveQueue(const std::string& name);
   // The log of the server, for failure messages.
   std::string Log() const;
 

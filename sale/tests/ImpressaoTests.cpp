@@ -1,6 +1,9 @@
 // The non-fiscal receipt as bytes on the printer's port, and the drawer pulse.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <memory>
 #include <regex>
 
 #include "Caixa.h"
@@ -8,6 +11,8 @@
 #include "app/modulo.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
+#include "testing/CupsServer.h"
+#include "testing/DevicePeers.h"
 
 namespace {
 
@@ -25,7 +30,8 @@ protected:
 
 const std::string FIM = "\x1B\x48\x14\x1B\x35\r\n";
 
-TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
+// The receipt of the reference file, from its header to its end.
+void ImprimeReciboDeReferencia(const std::string& porta) {
   sNumero_Cupom = "000123";
   dData_Sistema = EncodeDate(2026, 3, 14);
   iQtdLinhasFinal = 2;
@@ -37,11 +43,19 @@ TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
   ASSERT_EQ(Imp_Inicia_Fechamento(porta, 38.97, 0, 0, 38.97), "OK");
   ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
   ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, 11.03), "OK");
-  // The time of the header is the printing's own: the reference has 10:30.
-  const std::string recibo = std::regex_replace(Bytes(), std::regex("Emis: 14/03/2026 [0-9]{2}:[0-9]{2}"),
-                                                "Emis: 14/03/2026 10:30");
-  const std::string referencia = fake::ReadBinaryFile(QUORSYS_TEST_DATA_DIR "/recibo_nao_fiscal.bin");
-  EXPECT_EQ(recibo, referencia);
+}
+
+// The bytes printed against the reference file (whose header has 10:30, the
+// printing's own time elsewhere).
+void ComparaComAReferencia(const std::string& bytes) {
+  const std::string recibo =
+      std::regex_replace(bytes, std::regex("Emis: 14/03/2026 [0-9]{2}:[0-9]{2}"), "Emis: 14/03/2026 10:30");
+  EXPECT_EQ(recibo, fake::ReadBinaryFile(QUORSYS_TEST_DATA_DIR "/recibo_nao_fiscal.bin"));
+}
+
+TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
+  ImprimeReciboDeReferencia(porta);
+  ComparaComAReferencia(Bytes());
 }
 
 TEST_F(ImpressaoTest, LinhasDaImpressora) {
@@ -91,12 +105,105 @@ TEST_F(ImpressaoTest, GavetaPorModelo) {
   AcionaGavetaNaoFiscal("/sem/pasta/gaveta.txt");  // silent
 }
 
+// Only a printer device is paced after each line; a file or a print queue
+// has no printer's buffer to wait for.
+TEST_F(ImpressaoTest, PausaSoNumDispositivo) {
+  iPausaLinhaImpressao = 50;
+  fake::PtyPeer serial;
+  TImpressao impressora;
+  for (const auto& [p, pausa] : std::vector<std::pair<std::string, int>>{
+           {porta, 0}, {"FILE:" + porta, 0}, {"Recibos", 0}, {"RAW:Recibos", 0}, {serial.Port(), 50}, {"/dev/null", 50}}) {
+    impressora.SetPorta(p);
+    EXPECT_EQ(impressora.PausaPorLinha(), pausa) << p;
+  }
+  iPausaLinhaImpressao = 0;
+}
+
 TEST_F(ImpressaoTest, ContadorDeDocumentos) {
   EXPECT_DOUBLE_EQ(Max(""), 123);
   EXPECT_DOUBLE_EQ(Max(""), 124);
   EXPECT_EQ(caixa.Valor("select numero from sequencia").AsString(), "124");
   caixa.Executa("delete from sequencia");
   EXPECT_DOUBLE_EQ(Max(""), 0);
+}
+
+// The receipt on a CUPS queue: one job per printout (the lines wait until
+// it ends, or until none has come for a moment), the queue looked up once
+// for the till's run and again only after a job it did not take.
+class ImpressaoNaFila : public ImpressaoTest {
+protected:
+  void SetUp() override {
+    if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+    ImpressaoTest::SetUp();
+    cups = std::make_unique<fake::CupsServer>();
+    cups->AddQueue("Recibos");
+    // The printer of a till that starts.
+    delete Imp;
+    Imp = nullptr;
+  }
+  int Buscas() const { return cups->Requests("CUPS-Get-Printers"); }
+  std::unique_ptr<fake::CupsServer> cups;
+};
+
+TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
+  const int antes = Buscas();
+  ImprimeReciboDeReferencia("Recibos");
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
+  ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
+  const int buscas = Buscas();
+  EXPECT_EQ(buscas, antes + 1);
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
+  for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"}) ASSERT_EQ(Imp_Usa_Gerencial("Recibos", linha), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
+  const std::string relatorio = cups->WaitForJob("Recibos").Bytes;
+  EXPECT_NE(relatorio.find("LEITURA X"), std::string::npos);
+  EXPECT_NE(relatorio.find("TROCO        -11,03"), std::string::npos);
+  EXPECT_EQ(Buscas(), buscas);
+}
+
+// The customer sees the receipt come out as the sale goes: the lines go
+// once the till stops printing for a moment.
+TEST_F(ImpressaoNaFila, LinhasSaemQuandoACaixaParaDeImprimir) {
+  auto trabalhos = [this](int esperados) {
+    for (int i = 0; i < 40 && cups->JobsTaken("Recibos") < esperados; ++i) QTest::qWait(50);
+    return cups->JobsTaken("Recibos");
+  };
+  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
+  EXPECT_EQ(trabalhos(1), 1);
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("P R O D U T O"), std::string::npos);
+  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
+  EXPECT_EQ(trabalhos(2), 2);
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("ARROZ TIPO 1 5KG"), std::string::npos);
+}
+
+// A queue that does not take the job: the cashier is told, the lines are
+// kept, and the queue is looked up again; once it is back, the kept lines
+// come out first.
+TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "PRIMEIRO"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  cups->WaitForJob("Recibos");
+  cups->RemoveQueue("Recibos");
+  const int antes = Buscas();
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "SEGUNDO"), "OK");
+  EXPECT_EQ(Buscas(), antes);
+  try {
+    Imp_Fecha_Gerencial("Recibos");
+    ADD_FAILURE() << "a fila removida aceitou o trabalho";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("Recibos"), std::string::npos) << e.what();
+  }
+  cups->AddQueue("Recibos");
+  const int depois = Buscas();
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "TERCEIRO"), "OK");
+  const std::string segundo = cups->WaitForJob("Recibos").Bytes;
+  EXPECT_NE(segundo.find("SEGUNDO"), std::string::npos) << segundo;
+  EXPECT_EQ(segundo.find("TERCEIRO"), std::string::npos) << segundo;
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("TERCEIRO"), std::string::npos);
+  EXPECT_EQ(Buscas(), depois + 1);
 }
 
 }  // namespace
