@@ -193,12 +193,14 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosD
   for (TGrupoPagamento& g : grupos) {
     g.TotalDatas = g.Soma[0].Total;
     g.TrocoDatas = g.Soma[0].Troco;
+    g.TrocoSemDinheiroDatas = g.Soma[0].TrocoSemDinheiro;
     g.LinhasDatas = g.Soma[0].Linhas;
     for (const TGrupoPagamento& f : fora)
       if (f.Vendedor == g.Vendedor && f.Forma == g.Forma && f.FormaTipo == g.FormaTipo && f.SemForma == g.SemForma)
         for (int k = 0; k < 2; ++k) {
           g.Soma[k].Total -= f.Soma[k].Total;
           g.Soma[k].Troco -= f.Soma[k].Troco;
+          g.Soma[k].TrocoSemDinheiro -= f.Soma[k].TrocoSemDinheiro;
           g.Soma[k].Linhas -= f.Soma[k].Linhas;
           g.Soma[k].Quantidade -= f.Soma[k].Quantidade;
         }
@@ -208,7 +210,10 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosD
 
 // The payment lines of the sales that meet the condition, by seller (when
 // grouped), payment name and kind, summed apart for the valid and the
-// cancelled sales. A sale's change is repeated on each of its lines.
+// cancelled sales. A sale's change is repeated on each of its lines; that
+// of a valid sale without a cash line is also summed on its first line
+// alone, in the same pass (only a line that is not cash, of a sale that gave
+// change, is compared with the sale's other lines).
 std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(const std::string& condicao,
                                                                               bool porFormas) {
   const bool agrupar = Ajustes.AgruparVendedor;
@@ -221,6 +226,9 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
     sql += "," + quando + "f.VALOR else 0 end) as Total" + sufixo + "," + quando + "c.VALOR_TROCO else 0 end) as Troco" +
            sufixo + "," + quando + "1 else 0 end) as Linhas" + sufixo;
   }
+  sql += ", sum(case when c.VALOR_TROCO > 0 and f.FORMA_TIPO <> 0 and c.CANCELADO = 0 and not exists (select 1 from"
+         " CUPOM_FORMA g where g.COD_CUPOM = f.COD_CUPOM and (g.FORMA_TIPO = 0 or g.CODIGO < f.CODIGO)) then"
+         " c.VALOR_TROCO else 0 end) as TrocoSemDinheiro";
   sql += porFormas ? " from CUPOM_FORMA f cross join CUPOM c on f.COD_CUPOM = c.CODIGO"
                    : " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO";
   if (agrupar) sql += " left join ADM a on c.COD_VENDEDOR = a.CODIGO";
@@ -251,22 +259,10 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
       soma.Linhas = q.FieldByName("Linhas" + sufixo).AsInteger();
       soma.Quantidade = g.SemForma ? 0 : soma.Linhas;
     }
+    g.Soma[0].TrocoSemDinheiro = q.FieldByName("TrocoSemDinheiro").AsFloat();
     grupos.push_back(g);
   }
   return grupos;
-}
-
-double TCalculoFechamento::TrocoSemDinheiro(const std::string& condicao) {
-  std::string sql =
-      "select sum(c.VALOR_TROCO) as troco from CUPOM c where " + condicao +
-      " and c.CANCELADO = 0 and c.VALOR_TROCO > 0 and not exists (select 1 from CUPOM_FORMA f where f.COD_CUPOM ="
-      " c.CODIGO and f.FORMA_TIPO = 0)";
-  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :codvendedor";
-  TQuery q(&FConexao, sql);
-  ParametrosPeriodo(q);
-  if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
-  q.Open();
-  return q.FieldByName("troco").AsFloat();
 }
 
 // Whether the period holds most of the till's sales, as far as the dates of
@@ -334,7 +330,9 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   Vendas(grupos, false, acumulado, vendas, suprimentos, sangrias, dinheiro);
   // The change leaves the drawer in cash even when the sale took no cash (a
   // voucher worth more than it): off the sales and the cash.
-  if (const double troco = TrocoSemDinheiro(Periodo("c")); Centavos(troco) != 0) {
+  double troco = 0;
+  for (const TGrupoPagamento& g : grupos) troco += g.Soma[0].TrocoSemDinheiro;
+  if (Centavos(troco) != 0) {
     LinhaValor("TROCO (-)", -troco);
     acumulado[tpDinheiro] -= troco;
     vendas -= troco;
@@ -500,10 +498,13 @@ void TCalculoFechamento::Produtos() {
 // kind.
 void TCalculoFechamento::FormasSimplificado(const std::vector<TGrupoPagamento>& grupos) {
   std::map<std::string, double> formas;
-  for (const TGrupoPagamento& g : grupos)
+  double troco = 0;
+  for (const TGrupoPagamento& g : grupos) {
     if (g.LinhasDatas > 0) formas[g.Forma] += g.TotalDatas - (g.FormaTipo == 0 ? g.TrocoDatas : 0);
+    troco += g.TrocoSemDinheiroDatas;
+  }
   // The change of a sale that took no cash left the drawer all the same.
-  if (const double troco = TrocoSemDinheiro(Datas("c")); Centavos(troco) != 0) formas["TROCO"] -= troco;
+  if (Centavos(troco) != 0) formas["TROCO"] -= troco;
   grid_forma.clear();
   for (const auto& [forma, valor] : formas)
     grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), forma, valor});

@@ -102,6 +102,8 @@ private:
   // The sums of a group's lines of valid or of cancelled sales.
   struct TSomaPagamento {
     double Total = 0, Troco = 0;
+    // The change of the valid sales that had no cash line, once per sale.
+    double TrocoSemDinheiro = 0;
     int64_t Linhas = 0, Quantidade = 0;  // lines, and lines with a payment name
   };
   // A group of the period's payment lines (PagamentosDoPeriodo).
@@ -111,15 +113,13 @@ private:
     bool SemForma = false;        // no payment name
     int FormaTipo = -1;           // as stored; -1 when none
     TSomaPagamento Soma[2];       // valid, cancelled sales of the period
-    double TotalDatas = 0, TrocoDatas = 0;  // valid sales of the period's dates
+    // Valid sales of the period's dates.
+    double TotalDatas = 0, TrocoDatas = 0, TrocoSemDinheiroDatas = 0;
     int64_t LinhasDatas = 0;
   };
   std::vector<TGrupoPagamento> PagamentosDoPeriodo();
   std::vector<TGrupoPagamento> Pagamentos(const std::string& condicao, bool porFormas);
   bool QuaseTodasAsVendas();
-  // The change of the valid sales that meet the condition (the period, or
-  // its dates) and had no cash line.
-  double TrocoSemDinheiro(const std::string& condicao);
 
   void Limpar();
   void Simplificado(const std::vector<TGrupoPagamento>& grupos);

@@ -314,4 +314,31 @@ TEST(FechamentoTroco, TheChangeOfAVoucherComesOffTheCash) {
   EXPECT_EQ(formas, (std::vector<std::string>{"DINHEIRO|30,00", "TROCA|50,00", "TROCO|-10,00"}));
 }
 
+// The change of a sale without cash comes off once however many lines the
+// sale has; a sale with a cash line gives its change from that line; the
+// payment forms' page, over the period's whole dates, also takes the change
+// of a sale of its first day before the opening.
+TEST(FechamentoTroco, TheChangeOfASaleWithoutCashComesOffOnce) {
+  TCaixa caixa;
+  const TDateTime hoje = Date();
+  caixa.Inicia(hoje + EncodeTime(8, 0, 0, 0));
+  GravaVenda(caixa.Banco(), {"V1", hoje, EncodeTime(7, 0, 0, 0), 1, 1, 0, 7, 43, 0, 0, {{"TROCA", 10, 50}}, {}});
+  GravaVenda(caixa.Banco(),
+             {"V2", hoje, EncodeTime(9, 0, 0, 0), 1, 1, 0, 10, 60, 0, 0, {{"TROCA", 10, 50}, {"CARTAO", 2, 20}}, {}});
+  GravaVenda(caixa.Banco(),
+             {"V3", hoje, EncodeTime(10, 0, 0, 0), 1, 1, 0, 5, 45, 0, 0, {{"DINHEIRO", 0, 20}, {"CARTAO", 2, 30}}, {}});
+  TCalculoFechamento c(caixa.Banco());
+  c.dtinicio = hoje + EncodeTime(8, 0, 0, 0);
+  c.dtfim = hoje + 1 + EncodeTime(23, 59, 59, 0);
+  c.Calcular();
+  std::vector<std::string> grade;
+  for (const TLinhaFechamento& l : c.GridFechamento) grade.push_back(l.Forma + "|" + l.Valor);
+  for (const char* linha : {"TROCO (-)|-10,00", "Total|105,00", "TOTAL EM DINHEIRO|5,00"})
+    EXPECT_NE(std::find(grade.begin(), grade.end(), linha), grade.end()) << linha;
+  EXPECT_DOUBLE_EQ(c.f_din, 5);
+  std::vector<std::string> formas;
+  for (const TLinhaGrade& l : c.grid_forma) formas.push_back(l.Descricao + "|" + ValorFechamento(l.Valor));
+  EXPECT_EQ(formas, (std::vector<std::string>{"CARTAO|50,00", "DINHEIRO|15,00", "TROCA|100,00", "TROCO|-17,00"}));
+}
+
 }  // namespace
