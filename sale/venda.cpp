@@ -157,6 +157,9 @@ W* Nomeia(W* w, const char* nome) {
   return w;
 }
 
+// Where the message line lies in the design area.
+const QPoint POSICAO_MENSAGEM(10, 626);
+
 QFont Monoespacada(int pontos) {
   QFont f("Monospace");
   f.setStyleHint(QFont::TypeWriter);
@@ -283,9 +286,11 @@ void TfrmVenda::MontaTela() {
   img_logo->setGeometry(830, 410, 184, 180);
   img_logo->setScaledContents(true);
 
-  lb_produto = Nomeia(new QLabel(pn_principal), "lb_produto");
-  lb_produto->setGeometry(10, 626, 1004, 56);
-  lb_produto->setStyleSheet("background: #071626; padding-left: 8px;");
+  // The message line lies over the design area, not in it: while a
+  // confirmation holds the area's paints it is the one thing painted.
+  lb_produto = Nomeia(new QLabel(this), "lb_produto");
+  lb_produto->setGeometry(QRect(POSICAO_MENSAGEM, QSize(1004, 56)));
+  lb_produto->setStyleSheet("background: #071626; padding-left: 8px; color: white;");
   QFont fm = lb_produto->font();
   fm.setPointSize(23);
   fm.setBold(true);
@@ -641,6 +646,7 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
 void TfrmVenda::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   FConteudo->move(std::max(0, (width() - FConteudo->width()) / 2), std::max(0, (height() - FConteudo->height()) / 2));
+  lb_produto->move(FConteudo->pos() + POSICAO_MENSAGEM);
 }
 
 // The form's own keys do nothing; closing goes through FormClose.

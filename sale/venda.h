@@ -580,9 +580,10 @@ private:
   void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
   void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
-  // The laid-out receipt's PDF in that folder, queued: an NFC-e named by its
-  // key, a receipt as its XML.
-  void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento& recibo, const std::string& pasta);
+  // The receipt's PDF in that folder, queued with its layout (one a printed
+  // copy made), or to be laid out when written: an NFC-e named by its key,
+  // a receipt as its XML.
+  void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, const std::string& pasta);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
   double ValorForma(int forma) const;

@@ -49,27 +49,28 @@ namespace {
 
 void Passo(const char* passo) { PassoDaVenda(passo); }
 
-// While the cashier waits on a confirmation the grid is not painted: each
-// step repaints the message line, and that paints every pending change of
-// the window with it (the grid's focus and state at the press, the closing
-// lines added block by block, the grid emptied for the next sale), each a
-// whole paint of the grid. It is painted once, when released. No receipt PDF
-// is written meanwhile either: they follow once the screen is free.
+// While the cashier waits on a confirmation only the message line is
+// painted: each step shows itself there and lets pending events run, which
+// would paint every pending change of the screen with it (the panel's focus
+// and state at the press, the closing lines added block by block, the
+// screen emptied for the next sale). The screen is painted once, when
+// released. No receipt PDF is written meanwhile either: they follow once
+// the screen is free.
 class TEsperaConfirmacao {
 public:
-  TEsperaConfirmacao(QWidget& grade, TPDFsDaVenda& pdfs) : FGrade(grade), FPDFs(pdfs) {
-    FGrade.setUpdatesEnabled(false);
+  TEsperaConfirmacao(QWidget& tela, TPDFsDaVenda& pdfs) : FTela(tela), FPDFs(pdfs) {
+    FTela.setUpdatesEnabled(false);
     FPDFs.Retem();
   }
   ~TEsperaConfirmacao() {
-    FGrade.setUpdatesEnabled(true);
+    FTela.setUpdatesEnabled(true);
     FPDFs.Libera();
   }
   TEsperaConfirmacao(const TEsperaConfirmacao&) = delete;
   TEsperaConfirmacao& operator=(const TEsperaConfirmacao&) = delete;
 
 private:
-  QWidget& FGrade;
+  QWidget& FTela;
   TPDFsDaVenda& FPDFs;
 };
 
@@ -125,6 +126,40 @@ std::string ArquivoDocumento(const TDocumentoVenda& doc) {
   frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
   return ArquivoNFCeDaVenda(doc.Chave, dData_Sistema);
 }
+
+// The document loaded again into the NF-e component from its XML file.
+void CarregaDocumento(const TDocumentoVenda& doc) {
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  frmmodulo->ConfigurarNFCe();
+  nfe.NotasFiscais().Clear();
+  nfe.NotasFiscais().LoadFromFile(ArquivoDocumento(doc));
+}
+
+// The number the receipt's printouts and messages give it.
+std::string NumeroDoRecibo(const TDocumentoVenda& doc) {
+  return doc.Tipo == "C" ? sNumero_Venda : IntToStr(doc.NFCeNum);
+}
+
+// The receipt printer set for the document, with the sale's change while
+// it lives: whatever prints next (a reprint, the NFC-e manager) takes its
+// own change from its document.
+struct TDANFEDaVenda {
+  TDANFEDaVenda(const TDocumentoVenda& doc, Currency troco) : Danfe(*frmmodulo->VEXODANFENFCe) {
+    const std::string modelo = ParametrosCaixa.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
+                               : doc.Tipo == "C" ? "Report/DANFeComprovante" + sTipoDanfe + ".fr3"
+                                                 : "Report/DANFeNFCe" + sTipoDanfe + ".fr3";
+    Danfe.Impressora = sPortaNaoFiscal;
+    Danfe.vTribFed = 0;
+    Danfe.SetFastFile(Application::Folder() + modelo);
+    if (FileExists(sLogoMarca)) Danfe.Logo = sLogoMarca;
+    Danfe.ImprimeItens = true;
+    Danfe.vTroco = troco;
+  }
+  ~TDANFEDaVenda() { Danfe.vTroco = Currency(); }
+  TDANFEDaVenda(const TDANFEDaVenda&) = delete;
+  TDANFEDaVenda& operator=(const TDANFEDaVenda&) = delete;
+  TVexoNFeDANFCEFR& Danfe;
+};
 
 }  // namespace
 
@@ -186,7 +221,7 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // past it (with the mouse).
   if (pn_senha_cancelar->isVisible()) return;
   FConfirmando = true;
-  const TEsperaConfirmacao espera(*grid, PDFsDaVenda);
+  const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
   BlockInput(true);
   ED_FOCUS->setFocus();
   bt_confirmar_fechamento->setEnabled(false);
@@ -731,8 +766,8 @@ void TfrmVenda::ImprimeDelivery() {
 }
 
 void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
-  const std::string logo = sLogoMarca;
   if (doc.Tipo == "S") {
+    const std::string logo = sLogoMarca;
     TVexoSAT& sat = *frmmodulo->VexoSAT;
     TVexoSATExtratoFortes& extrato = *frmmodulo->VexoSATExtratoFortes;
     if (carregar) sat.CFe.LoadFromFile(doc.Chave);
@@ -742,67 +777,67 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     BlockInput(true);
     return;
   }
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  if (carregar) {
-    frmmodulo->ConfigurarNFCe();
-    nfe.NotasFiscais().Clear();
-    nfe.NotasFiscais().LoadFromFile(ArquivoDocumento(doc));
-  }
-  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
-  const std::string modelo = ParametrosCaixa.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
-                             : doc.Tipo == "C"                        ? "Report/DANFeComprovante" + sTipoDanfe + ".fr3"
-                                                                      : "Report/DANFeNFCe" + sTipoDanfe + ".fr3";
-  danfe.Impressora = sPortaNaoFiscal;
-  danfe.vTribFed = 0;
-  danfe.SetFastFile(Application::Folder() + modelo);
-  if (FileExists(logo)) danfe.Logo = logo;
-  danfe.ImprimeItens = true;
-  danfe.Impressora = sPortaNaoFiscal;
-  // The change is this sale's: whatever prints next (a reprint, the NFC-e
-  // manager) takes its own from its document.
-  struct TTrocoDaVenda {
-    TVexoNFeDANFCEFR& Danfe;
-    ~TTrocoDaVenda() { Danfe.vTroco = Currency(); }
-  } troco{danfe};
-  danfe.vTroco = Venda.Pagamento.Troco;
-  // Laid out once for every output. The PDF is queued first (a printer
-  // that fails still leaves it) and written once the screen is free.
-  TRelDocumento* recibo = nullptr;
+  if (carregar) CarregaDocumento(doc);
+  const TDANFEDaVenda recibo(doc, Venda.Pagamento.Troco);
+  TVexoNFeDANFCEFR& danfe = recibo.Danfe;
+  // Laid out once for every copy printed; for its PDF alone, once the
+  // screen is free.
+  TRelDocumento* preparado = nullptr;
   const bool comprovante = doc.Tipo == "C";
-  const std::string numero = comprovante ? sNumero_Venda : IntToStr(doc.NFCeNum);
-  auto preparado = [&]() -> TRelDocumento& {
-    if (!recibo) recibo = &DANFEPreparado(danfe, numero);
-    return *recibo;
-  };
-  if (ParametrosCaixa.NFCE_GERAR_PDF == 0) AgendaPDFDocumento(doc, preparado(), ParametrosCaixa.NFCE_PASTA_PDF);
+  const std::string numero = NumeroDoRecibo(doc);
   // A file port (or a device) gets the receipt as a PDF in the till's PDF
   // folder, as every other printout; a print queue prints it.
   const bool naFila = !TRelDocumento::FilaDaPorta(sPortaNaoFiscal).empty();
   bool emPDF = false;
   auto imprime = [&] {
-    preparado();
+    if (!preparado) preparado = &DANFEPreparado(danfe, numero);
     if (naFila || danfe.MostraPreview) {
       danfe.dmDanfe().ImprimirPreparado();
     } else if (!emPDF) {
-      ImprimeDANFE(*recibo, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
+      ImprimeDANFE(*preparado, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
                    numero);
       emPDF = true;
     }
   };
-  // The full and the summarised layouts are one template here.
-  ImprimeCopias(danfe.MostraPreview, imprime, imprime);
+  // The PDF is queued however the printing ends: a printer that fails
+  // still leaves it.
+  auto agendaPDF = [&] {
+    if (ParametrosCaixa.NFCE_GERAR_PDF == 0) AgendaPDFDocumento(doc, preparado, ParametrosCaixa.NFCE_PASTA_PDF);
+  };
+  try {
+    // The full and the summarised layouts are one template here.
+    ImprimeCopias(danfe.MostraPreview, imprime, imprime);
+  } catch (...) {
+    agendaPDF();
+    throw;
+  }
+  agendaPDF();
   BlockInput(true);
 }
 
-void TfrmVenda::AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento& recibo, const std::string& pasta) {
+void TfrmVenda::AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, const std::string& pasta) {
   TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
   danfe.SetPathPDF(pasta);
-  TRelDestinoPDF destino = danfe.dmDanfe().DestinoPDFDoDANFE();
+  const TNFe& nota = frmmodulo->VEXONFCe->NotasFiscais()[0]->NFe;
+  TRelDestinoPDF destino = danfe.dmDanfe().DestinoPDFDoDANFE(nota);
   // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
   // number), not by the key of its unsigned document.
   if (doc.Tipo == "C")
     destino.Arquivo = ExtractFilePath(destino.Arquivo) + ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
-  PDFsDaVenda.Agenda(recibo, std::move(destino));
+  if (recibo) {
+    PDFsDaVenda.Agenda(*recibo, std::move(destino));
+    return;
+  }
+  // Laid out when written, of this document: by then the component may
+  // hold another (a reprint, the next sale), and it is loaded again.
+  PDFsDaVenda.Agenda(
+      [doc, id = nota.infNFe.ID, troco = Venda.Pagamento.Troco, numero = NumeroDoRecibo(doc)] {
+        TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+        if (nfe.NotasFiscais().Count() == 0 || nfe.NotasFiscais()[0]->NFe.infNFe.ID != id) CarregaDocumento(doc);
+        const TDANFEDaVenda danfe(doc, troco);
+        return DANFEPreparado(danfe.Danfe, numero);
+      },
+      std::move(destino));
 }
 
 // ============================================================ closing the sale
@@ -883,8 +918,8 @@ void TfrmVenda::Conclui() {
   LiberaMesa();
 
   ReiniciaTela();
-  // The screen is ready: the grid shows the closed sale during the question.
-  grid->setUpdatesEnabled(true);
+  // The screen is ready, and shown during the question.
+  FConteudo->setUpdatesEnabled(true);
   OfereceEmail();
   BlockInput(false);
   bt_confirmar_fechamento->setEnabled(true);
@@ -947,7 +982,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
                  "A venda será concluída com o seu documento.",
              "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   FConfirmando = true;
-  const TEsperaConfirmacao espera(*grid, PDFsDaVenda);
+  const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
   try {
     if (doc.Etapa == 2) {
       try {

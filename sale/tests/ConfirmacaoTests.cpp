@@ -1356,21 +1356,28 @@ private:
   QWidget* FAlvo;
 };
 
-// CONFIRMAR shows each step on the message line and paints the grid once,
-// with the closed sale, instead of at every step; the receipt's PDF is
-// written once the screen is free, after the sale is recorded.
+// CONFIRMAR shows each step on the message line and paints nothing else of
+// the screen while the cashier waits: the grid, the panel and the labels
+// are painted once, with the closed sale, instead of at every step; the
+// receipt's PDF is written once the screen is free, after the sale is
+// recorded.
 TEST_F(Confirmacao, OsPassosNaLinhaDeMensagemEAGradePintadaUmaVez) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   AbrePagamento(v, 0, 20);
   Processa();
-  TPinturas grade(v.grid->viewport()), mensagem(v.lb_produto);
+  TPinturas grade(v.grid->viewport()), mensagem(v.lb_produto), total(v.lb_total), codigo(v.ed_barra),
+      confirmar(v.bt_confirmar_fechamento);
   v.bt_confirmar_fechamento->click();
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
+  for (const TPinturas* p : {&grade, &total, &codigo, &confirmar}) EXPECT_EQ(p->Vezes, 0);
   Processa();
+  v.PDFsDaVenda.AguardaGravacao();
   EXPECT_EQ(grade.Vezes, 1);
+  EXPECT_EQ(total.Vezes, 1);
+  EXPECT_EQ(codigo.Vezes, 1);
   for (const char* passo : {"GERANDO COMPROVANTE", "GRAVANDO COMPROVANTE NO BANCO", "Finalizando Venda"})
     EXPECT_TRUE(mensagem.Pintou(passo)) << passo;
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{caixa.Pasta + "PDF/CP000123.pdf"});
@@ -1397,6 +1404,41 @@ TEST_F(Confirmacao, PDFQueNaoPodeSerGravadoFicaParaDepois) {
   EXPECT_EQ(Arquivos(pasta, ".pdf"), (std::vector<std::string>{pasta + "/CP000123.pdf", pasta + "/CP000124.pdf"}));
   EXPECT_EQ(v.PDFsDaVenda.Pendentes(), 0u);
   EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find("PDF " + pasta + "/CP000123.pdf gravado"), std::string::npos);
+}
+
+// A till that keeps the PDF and prints no copy lays the receipt out once the
+// screen is free, not while the cashier waits; and of its own document, also
+// when the NF-e component holds another by then.
+TEST_F(ConfirmacaoNFCe, ReciboSoDoPDFDiagramadoDepoisDaEspera) {
+  TfrmVenda& v = Inicia();
+  TRelatorio& relatorio = frmmodulo->VEXODANFENFCe->dmDanfe().frxReport;
+  int diagramacoes = 0;
+  const auto antes = relatorio.AntesDeImprimir;
+  relatorio.AntesDeImprimir = [&](TRelObjeto& objeto) {
+    if (objeto.Nome == "ReportTitle1") ++diagramacoes;
+    antes(objeto);
+  };
+  for (int venda = 1; venda <= 2; ++venda) {
+    Registra(v, {"6"});
+    AbrePagamento(v, 0, 15);
+    v.bt_confirmar_fechamento->click();
+    ASSERT_FALSE(bVenda) << Mensagem(v);
+    EXPECT_EQ(diagramacoes, venda - 1);
+    // A reprint, say, before the screen is free.
+    if (venda == 2) frmmodulo->VEXONFCe->NotasFiscais().Clear();
+    Processa();
+    v.PDFsDaVenda.AguardaGravacao();
+    EXPECT_EQ(diagramacoes, venda);
+  }
+  relatorio.AntesDeImprimir = antes;
+  const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
+  ASSERT_EQ(pdfs.size(), 2u);
+  for (const std::string& chave : {Campo("select chave_nfce from cupom where nfce_num = 41"),
+                                   Campo("select chave_nfce from cupom where nfce_num = 42")}) {
+    const std::string pdf = caixa.Pasta + "PDF/" + chave + "-nfe.pdf";
+    EXPECT_NE(std::find(pdfs.begin(), pdfs.end(), pdf), pdfs.end()) << pdf;
+    EXPECT_NE(QRCodeDoPDF(pdf).find(chave), std::string::npos) << pdf;
+  }
 }
 
 // A till that keeps the PDF and prints a copy lays the receipt out once

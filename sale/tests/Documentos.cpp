@@ -182,6 +182,7 @@ void Paga(TfrmVenda& v, int forma, double valor) {
   v.bt_confirmar_fechamento->click();
   // The receipt's PDF is written once the screen is free.
   Processa();
+  v.PDFsDaVenda.AguardaGravacao();
 }
 
 std::string TextoDoPDF(const std::string& arquivo) {

@@ -44,7 +44,8 @@ std::string PastaNFCe(const TCaixa& caixa);
 
 // The cashier: rings up the codes, opens the payment panel, puts the amount
 // on payment form 1 (its position in the list) and confirms (Paga; the
-// events that follow processed). AbrePagamento stops before CONFIRMAR.
+// events that follow processed, the receipt's PDF written). AbrePagamento
+// stops before CONFIRMAR.
 void Registra(TfrmVenda& v, const std::vector<QString>& codigos);
 void AbrePagamento(TfrmVenda& v, int forma, double valor);
 void Paga(TfrmVenda& v, int forma, double valor);

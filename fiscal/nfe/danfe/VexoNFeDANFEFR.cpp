@@ -218,8 +218,8 @@ TRelDestinoPDF TVexoNFeFRClass::DestinoPDF(const std::string& Titulo, const std:
   return {PathWithDelim(DANFEClassOwner->GetPathPDF()) + nome, {Titulo, sistema, sistema, sistema, Titulo, Titulo}};
 }
 
-TRelDestinoPDF TVexoNFeFRClass::DestinoPDFDoDANFE() const {
-  return DestinoPDF("Nota Fiscal Eletrônica", OnlyNumber(NFe->infNFe.ID) + "-nfe.pdf");
+TRelDestinoPDF TVexoNFeFRClass::DestinoPDFDoDANFE(const TNFe& ANFe) const {
+  return DestinoPDF("Nota Fiscal Eletrônica", OnlyNumber(ANFe.infNFe.ID) + "-nfe.pdf");
 }
 
 void TVexoNFeFRClass::ExportarPDF(bool Preparado, const TRelDestinoPDF& Destino) {

@@ -104,9 +104,10 @@ public:
   // it was prepared with: one layout for several copies.
   void ImprimirPreparado();
   // Where ImprimirDANFEPDF writes the PDF of the DANFE prepared last (one
-  // is), and its properties: for a program that writes a copy of the
-  // prepared document itself, later.
-  TRelDestinoPDF DestinoPDFDoDANFE() const;
+  // is), or of the document given, and its properties: for a program that
+  // writes a copy of the prepared document itself, later.
+  TRelDestinoPDF DestinoPDFDoDANFE() const { return DestinoPDFDoDANFE(*NFe); }
+  TRelDestinoPDF DestinoPDFDoDANFE(const TNFe& ANFe) const;
   // The full name of the PDF file the last PDF operation wrote; empty when
   // nothing was prepared.
   const std::string& ArquivoPDF() const { return FArquivoPDF; }
