@@ -250,7 +250,8 @@ void Tfrmmodulo::VEXONFCeStatusChange() {
   std::string texto;
   switch (VEXONFCe->Status()) {
     case stIdle:
-      if (frmStatus) TfrmStatus::Fechar();
+      // Hidden, and shown again by the next call: not made anew each time.
+      if (frmStatus) frmStatus->hide();
       break;
     case stNFeStatusServico: texto = "Verificando Status do servico..."; break;
     case stNFeRecepcao: texto = "Enviando dados da NFCe..."; break;

@@ -914,6 +914,10 @@ void TfrmVenda::ModoDocumento() {
     } else {
       frmmodulo->ConfigurarNFCe();
       TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+      // What the first NFC-e would build while the cashier waits is built
+      // here: the schema compiled (the status query leaves the connection
+      // to the authority open).
+      nfe.PrepararValidacao();
       nfe.WebServices().StatusServico.Executar();
       StatusSefaz.Registra(nfe, nfe.WebServices().StatusServico.cStat);
       MostraStatusSefaz(nfe.WebServices().StatusServico.cStat == 107);

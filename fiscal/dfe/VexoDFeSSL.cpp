@@ -668,6 +668,10 @@ bool TDFeSSL::Validar(const AnsiString& ConteudoXML, const std::string& ArqSchem
   return FSSLXmlSignClass->Validar(ConteudoXML, ArqSchema, MsgErro);
 }
 
+void TDFeSSL::PrepararSchema(const std::string& ArqSchema) {
+  if (!ArqSchema.empty() && FileExists(ArqSchema)) FSSLXmlSignClass->PrepararSchema(ArqSchema);
+}
+
 bool TDFeSSL::VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro, const std::string& infElement,
                                   const std::string& SignatureNode, const std::string& SelectionNamespaces,
                                   const std::string& IdSignature, const std::string& IdAttr) {

@@ -222,6 +222,9 @@ public:
   // False with the reason in MsgErro when the document does not follow the
   // schema file.
   virtual bool Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
+  // Readies the schema file for the validations to come (a back-end that
+  // compiles schemas compiles it now); nothing is reported.
+  virtual void PrepararSchema(const std::string& ArqSchema) {}
   // False, explained in MsgErro, when the signature does not check out.
   virtual bool VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro,
                                    const std::string& infElement = "", const std::string& SignatureNode = "",
@@ -387,6 +390,8 @@ public:
                      const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
                      const std::string& IdSignature = "", const std::string& IdAttr = "");
   bool Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
+  // The schema file readied for the validations to come, when it exists.
+  void PrepararSchema(const std::string& ArqSchema);
   // Integrity of the signed element against the certificate the signature
   // carries; whether that certificate is trusted is not examined here.
   bool VerificarAssinatura(const AnsiString& ConteudoXML, std::string& MsgErro, const std::string& infElement = "",

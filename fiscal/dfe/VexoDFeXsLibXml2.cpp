@@ -703,6 +703,12 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const AnsiString& ConteudoXML, s
   return true;
 }
 
+void TDFeSSLXmlSignLibXml2::PrepararSchema(const std::string& ArqSchema) {
+  InitLibXML2();
+  std::string erro;
+  SchemaCompilado(ArqSchema, erro);
+}
+
 bool TDFeSSLXmlSignLibXml2::Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema,
                                     std::string& MsgErro) {
   MsgErro.clear();

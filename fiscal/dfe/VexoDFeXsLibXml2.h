@@ -48,6 +48,8 @@ public:
   // the document last signed is validated on the tree the signing built
   // when it is the text that signing gave.
   bool Validar(const AnsiString& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) override;
+  // Compiles the schema file now (the first validation would).
+  void PrepararSchema(const std::string& ArqSchema) override;
   // True when the Reference URI names exactly one element (infElement when
   // given; the document without the signature when the URI is empty), the
   // digest of that element equals DigestValue and SignatureValue is the

@@ -119,6 +119,14 @@ std::string TVexoNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) 
   return arquivo;
 }
 
+void TVexoNFe::PrepararValidacao() {
+  const TvuzVersaoDF versao = Configuracoes().Geral().VersaoDF();
+  const TLayOut layout = EhAutorizacao(versao, Configuracoes().Geral().ModeloDF(), Configuracoes().WebServices().UFCodigo())
+                             ? LayNfeAutorizacao
+                             : LayNfeRecepcao;
+  SSL().PrepararSchema(GerarNomeArqSchema(layout, VersaoDFToDbl(versao)));
+}
+
 std::string TVexoNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
   if (VersaoServico == 0) return "";
   return PathWithDelim(Configuracoes().Arquivos().PathSchemas()) + SchemaEventoToStr(ASchemaEventoNFe) +

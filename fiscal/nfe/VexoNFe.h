@@ -73,6 +73,9 @@ public:
   // The XSD file of a layout's service for a version; "" when the service
   // has no schema.
   std::string GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
+  // The schema a document of the configured model and version is validated
+  // with, compiled now instead of at the first document's validation.
+  void PrepararValidacao();
   // The XSD file of an event's detail ("e110111_v1.00.xsd"); "" for version 0.
   std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
   using TVexoDFe::LerVersaoDeParams;
