@@ -3,19 +3,27 @@
 // tests' one, its log near its line limit, the documents issued against the
 // tests' fake tax authority on loopback (which checks each request against
 // the official schemas in its own thread). Items are rung up and the payment
-// typed outside the timing. Goals (counter p50_ms): a one-item cash sale
-// with its non-fiscal receipt 15 ms; a one-item NFC-e 25 ms; a 50-item NFC-e
-// 40 ms; a one-item NFC-e as a shop runs it, one receipt copy printed and
-// its PDF kept, 25 ms (the PDF is no part of the cashier's wait). What
-// follows the wait on the event loop, once the screen is free (the grid's
-// paint, the receipt's PDF), is timed apart (counter apos_p50_ms) and must
-// have written every PDF.
+// typed outside the timing. The non-fiscal receipt is printed line by line
+// on the till's port with the pause that port really has (a file, a CUPS
+// queue, a serial printer on a pseudo-terminal). Goals (counter p50_ms): a
+// one-item cash sale with its non-fiscal receipt 15 ms, and printed on a
+// queue within 15 ms of that; a one-item NFC-e 25 ms; a 50-item NFC-e 40 ms;
+// a one-item NFC-e as a shop runs it, one receipt copy printed and its PDF
+// kept, 25 ms (the PDF is no part of the cashier's wait). What follows the
+// wait on the event loop, once the screen is free (the screen's paint, the
+// receipt's PDF), is timed apart (counter apos_p50_ms) and must have written
+// every PDF. Also timed: a sale whose connection to the authority is new (a
+// TLS handshake, as after two idle minutes) and one that asks the service's
+// status first; the first item of a sale (its opening, the receipt's
+// header printed) and an item in an open sale, on each kind of port: goals
+// 10 ms for the opening and 5 ms for an item on a file or a queue.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -25,32 +33,65 @@
 
 #include "bench/BenchQt.h"
 #include "app/Estado.h"
+#include "sale/UImpressao.h"
 #include "sale/tests/Caixa.h"
 #include "sale/tests/Documentos.h"
 #include "sale/venda.h"
 #include "testing/CupsServer.h"
+#include "testing/DevicePeers.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace {
 
 constexpr int LINHAS_DE_LOG = 2900;  // the limit is 3,000
+// The program's pause after each line on a printer device (the tests' till
+// sets none).
+const int PAUSA_DA_IMPRESSORA = iPausaLinhaImpressao;
+
+enum class TPorta { Arquivo, Fila, Serial };
+
+struct TOpcoes {
+  bool NFCe = false;
+  int Copias = 0;                       // receipt copies (DANFE_COPIAS)
+  TPorta Porta = TPorta::Arquivo;       // the receipt printer's port
+  bool ConexaoMantida = true;           // the authority keeps its connections
+  bool ConsultaStatus = false;          // the service's status asked at every sale
+};
+
+TOpcoes Recibo(TPorta porta) {
+  TOpcoes o;
+  o.Porta = porta;
+  return o;
+}
+
+TOpcoes NFCe(int copias = 0, TPorta porta = TPorta::Arquivo) {
+  TOpcoes o = Recibo(porta);
+  o.NFCe = true;
+  o.Copias = copias;
+  return o;
+}
 
 struct TTill {
   TCaixa caixa;
   std::unique_ptr<fake::SefazNFe> sefaz;
+  std::unique_ptr<fake::PtyPeer> serial;
 
-  TTill(bool nfce, int copias) {
+  explicit TTill(const TOpcoes& o) {
     PreparaLoja(caixa);
-    if (nfce) {
-      // Its connections kept, as the authorities' servers keep them.
+    iPausaLinhaImpressao = PAUSA_DA_IMPRESSORA;
+    if (o.NFCe) {
       fake::SefazServer::Options opcoes;
-      opcoes.KeepAlive = true;
+      opcoes.KeepAlive = o.ConexaoMantida;
       sefaz = std::make_unique<fake::SefazNFe>(nfeteste::CPastaSchemas, opcoes);
       PreparaNFCe(caixa, *sefaz);
     }
-    caixa.Parametro("DANFE_COPIAS", copias);
-    if (copias > 0) caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
+    caixa.Parametro("DANFE_COPIAS", o.Copias);
+    if (o.Porta == TPorta::Fila) caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
+    if (o.Porta == TPorta::Serial) {
+      serial = std::make_unique<fake::PtyPeer>();
+      caixa.Parametro("IMPRESSORA_PORTA", serial->Port());
+    }
     std::string log;
     for (int i = 0; i < LINHAS_DE_LOG; ++i) log += "[01/01/2026 08:00:00] : Venda registrada\r\n";
     fake::WriteBinaryFile(caixa.Pasta + "logPDV.txt", log);
@@ -58,28 +99,51 @@ struct TTill {
   }
 };
 
+double Percentil(std::vector<double> t, int p) {
+  std::sort(t.begin(), t.end());
+  return t[std::min(t.size() - 1, t.size() * p / 100)];
+}
+
+void Contadores(benchmark::State& state, const std::vector<double>& tempos, const std::vector<double>& apos = {}) {
+  if (!tempos.empty()) {
+    state.counters["p50_ms"] = Percentil(tempos, 50);
+    state.counters["p90_ms"] = Percentil(tempos, 90);
+  }
+  if (!apos.empty()) state.counters["apos_p50_ms"] = Percentil(apos, 50);
+}
+
+double Milissegundos(std::chrono::steady_clock::time_point desde) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - desde).count();
+}
+
+// The payment typed in cash on the panel, up to CONFIRMAR.
+void DigitaPagamento(TfrmVenda& v, int itens) {
+  Tecla(v.ed_barra, Qt::Key_F3);
+  v.cb_forma1->setCurrentIndex(0);
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->setText(QString::number(15.0 * itens, 'f', 2).replace('.', ','));
+  Enter(v.ed_forma1);
+  Processa();
+}
+
 // Rings up the items and types the payment in cash, then times CONFIRMAR.
-void Medir(benchmark::State& state, bool nfce, int itens, int copias = 0) {
-  TTill till(nfce, copias);
+void Medir(benchmark::State& state, const TOpcoes& opcoes, int itens) {
+  TTill till(opcoes);
   TfrmVenda& v = till.caixa.Venda();
   const std::vector<QString> codigos(itens, "6");
   std::vector<double> tempos, apos;
   for (auto _ : state) {
     state.PauseTiming();
     Registra(v, codigos);
-    Tecla(v.ed_barra, Qt::Key_F3);
-    v.cb_forma1->setCurrentIndex(0);
-    v.ed_forma1->setFocus();
-    Processa();
-    v.ed_forma1->setText(QString::number(15.0 * itens, 'f', 2).replace('.', ','));
-    Enter(v.ed_forma1);
-    Processa();
+    DigitaPagamento(v, itens);
+    if (opcoes.ConsultaStatus) v.StatusSefaz.Esquece();
     state.ResumeTiming();
     const auto inicio = std::chrono::steady_clock::now();
     v.bt_confirmar_fechamento->click();
-    tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
+    tempos.push_back(Milissegundos(inicio));
     state.PauseTiming();
-    if (bVenda || (nfce && v.Venda.Documento.Contingencia)) {
+    if (bVenda || (opcoes.NFCe && v.Venda.Documento.Contingencia)) {
       state.SkipWithError(("venda não concluída: " + Mensagem(v) +
                            (till.caixa.Mensagens.empty() ? "" : " " + till.caixa.Mensagens.back().Texto))
                               .c_str());
@@ -91,7 +155,9 @@ void Medir(benchmark::State& state, bool nfce, int itens, int copias = 0) {
     }
     const auto livre = std::chrono::steady_clock::now();
     QCoreApplication::processEvents();
-    apos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - livre).count());
+    apos.push_back(Milissegundos(livre));
+    // The PDF file is written on a thread of its own.
+    v.PDFsDaVenda.AguardaGravacao();
     if (v.PDFsDaVenda.Pendentes() > 0) {
       state.SkipWithError("PDF do recibo não gravado");
       break;
@@ -99,25 +165,88 @@ void Medir(benchmark::State& state, bool nfce, int itens, int copias = 0) {
     Processa();
     state.ResumeTiming();
   }
-  const auto percentil = [](std::vector<double>& t, int p) {
-    std::sort(t.begin(), t.end());
-    return t[std::min(t.size() - 1, t.size() * p / 100)];
-  };
-  if (!tempos.empty()) {
-    state.counters["p50_ms"] = percentil(tempos, 50);
-    state.counters["p90_ms"] = percentil(tempos, 90);
-  }
-  if (!apos.empty()) state.counters["apos_p50_ms"] = percentil(apos, 50);
+  Contadores(state, tempos, apos);
 }
 
-void BM_ConfirmaDinheiro1Item(benchmark::State& state) { Medir(state, false, 1); }
-void BM_ConfirmaNFCe1Item(benchmark::State& state) { Medir(state, true, 1); }
-void BM_ConfirmaNFCe50Itens(benchmark::State& state) { Medir(state, true, 50); }
-void BM_ConfirmaNFCe1ItemImpressoComPDF(benchmark::State& state) { Medir(state, true, 1, 1); }
+// Times the Enter of an item typed in the code field: the first of a sale
+// (the sale opened, the receipt's header printed) or one more in an open
+// sale. Each sale is paid outside the timing.
+void MedirItem(benchmark::State& state, TPorta porta, bool primeiro) {
+  TTill till(Recibo(porta));
+  TfrmVenda& v = till.caixa.Venda();
+  constexpr int ITENS_POR_VENDA = 50;
+  int itens = 0;
+  std::vector<double> tempos;
+  auto paga = [&] {
+    DigitaPagamento(v, itens);
+    v.bt_confirmar_fechamento->click();
+    Processa();
+    itens = 0;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (primeiro && itens > 0) paga();
+    if (!primeiro && itens == 0) {
+      Registra(v, {"6"});
+      itens = 1;
+    }
+    v.ed_barra->selectAll();
+    Digita(v.ed_barra, "6");
+    state.ResumeTiming();
+    const auto inicio = std::chrono::steady_clock::now();
+    QTest::keyClick(v.ed_barra, Qt::Key_Return);
+    tempos.push_back(Milissegundos(inicio));
+    state.PauseTiming();
+    ++itens;
+    if (!bVenda || v.Venda.iTotal_Itens != itens) {
+      state.SkipWithError(("item não registrado: " + Mensagem(v)).c_str());
+      break;
+    }
+    Processa();
+    if (itens >= ITENS_POR_VENDA) paga();
+    state.ResumeTiming();
+  }
+  if (itens > 0) paga();
+  Contadores(state, tempos);
+}
+
+void BM_ConfirmaDinheiro1Item(benchmark::State& state) { Medir(state, Recibo(TPorta::Arquivo), 1); }
+void BM_ConfirmaDinheiro1ItemNaFila(benchmark::State& state) { Medir(state, Recibo(TPorta::Fila), 1); }
+void BM_ConfirmaDinheiro1ItemNaSerial(benchmark::State& state) { Medir(state, Recibo(TPorta::Serial), 1); }
+void BM_ConfirmaNFCe1Item(benchmark::State& state) { Medir(state, NFCe(), 1); }
+void BM_ConfirmaNFCe50Itens(benchmark::State& state) { Medir(state, NFCe(), 50); }
+void BM_ConfirmaNFCe1ItemImpressoComPDF(benchmark::State& state) { Medir(state, NFCe(1, TPorta::Fila), 1); }
+void BM_ConfirmaNFCe1ItemConexaoNova(benchmark::State& state) {
+  TOpcoes o = NFCe();
+  o.ConexaoMantida = false;
+  Medir(state, o, 1);
+}
+void BM_ConfirmaNFCe1ItemConsultaStatus(benchmark::State& state) {
+  TOpcoes o = NFCe();
+  o.ConsultaStatus = true;
+  Medir(state, o, 1);
+}
 BENCHMARK(BM_ConfirmaDinheiro1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ConfirmaDinheiro1ItemNaFila)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ConfirmaDinheiro1ItemNaSerial)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ConfirmaNFCe1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_ConfirmaNFCe50Itens)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ConfirmaNFCe1ItemImpressoComPDF)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ConfirmaNFCe1ItemConexaoNova)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ConfirmaNFCe1ItemConsultaStatus)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_AbreVendaNoArquivo(benchmark::State& state) { MedirItem(state, TPorta::Arquivo, true); }
+void BM_AbreVendaNaFila(benchmark::State& state) { MedirItem(state, TPorta::Fila, true); }
+void BM_AbreVendaNaSerial(benchmark::State& state) { MedirItem(state, TPorta::Serial, true); }
+void BM_ItemNoArquivo(benchmark::State& state) { MedirItem(state, TPorta::Arquivo, false); }
+void BM_ItemNaFila(benchmark::State& state) { MedirItem(state, TPorta::Fila, false); }
+void BM_ItemNaSerial(benchmark::State& state) { MedirItem(state, TPorta::Serial, false); }
+BENCHMARK(BM_AbreVendaNoArquivo)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AbreVendaNaFila)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AbreVendaNaSerial)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ItemNoArquivo)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ItemNaFila)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ItemNaSerial)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
