@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/funcoes.h"
 #include "fiscal/base/Currency.h"
 #include "fiscal/base/VexoUtil.h"
@@ -159,7 +160,8 @@ TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
       conexao.Rollback();
       return TEstadoConsumo::JaConcluido;
     }
-    conexao.Commit();
+    ConfirmaNaBase(conexao, "Retaguarda: tomada da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
+                                IntToStr(consumo.Numero));
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
@@ -206,7 +208,8 @@ void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo) {
       q.ParamByName("n").SetInteger(l.NaoAguarda ? 1 : 0);
       q.ExecSQL();
     }
-    conexao.Commit();
+    ConfirmaNaBase(conexao, "Retaguarda: devolução da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
+                                IntToStr(consumo.Numero));
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
