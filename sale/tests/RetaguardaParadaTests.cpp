@@ -195,6 +195,37 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   EXPECT_EQ(Estado(), c.Desistido);
 }
 
+// The server answers, but a waiter's terminal holds a line of the table
+// past the wait, twice: the cashier is told another till or terminal is
+// using it, the sale stays on its payment panel, and once the terminal lets
+// go the sale is confirmed.
+using MesaEmUso = RetaguardaParada;
+TEST_P(MesaEmUso, ATableAnotherTerminalHoldsIsToldAsInUse) {
+  TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
+  cfg.WriteString("Retaguarda", "TempoLimite", "4");
+  cfg.WriteString("Retaguarda", "EsperaBloqueio", "1");
+  frmmodulo->ConectaRetaguarda();
+  Importa(caixa, *v, Tipo());
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  TConnection terminal;
+  terminal.Open(frmmodulo->Conexao_server.Params());
+  terminal.StartTransaction();
+  TQuery linha(&terminal, "update r000002 set impresso = 0 where cod_mesa = :mesa");
+  linha.ParamByName("mesa").SetString(CodigoDocumento(Tipo()));
+  linha.ExecSQL();
+  EXPECT_LT(Segundos([&] { ConfirmaImportada(*v); }), LIMITE);
+  const std::string numero = CodigoDocumento(Tipo());
+  EXPECT_TRUE(Exibiu("OUTRO CAIXA OU TERMINAL ESTÁ USANDO A " + std::string(Tipo() == tiMesa ? "MESA " : "COMANDA ") +
+                     numero + "! CONFIRME NOVAMENTE."))
+      << Mensagem(*v);
+  EXPECT_TRUE(bVenda);
+  terminal.Rollback();
+  EXPECT_EQ(Estado(), Caso(Tipo()).Antes);
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), Caso(Tipo()).Tomado);
+}
+
 std::string Nome(const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaParada,
@@ -204,5 +235,6 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaParada,
 // back before.
 INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoParada,
                          ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, ::testing::Values(tiMesa, tiComanda), Nome);
 
 }  // namespace
