@@ -221,6 +221,10 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
     return;
   }
   try {
+    // A back office another step just found silent is the kitchen's outage
+    // too: it waits its turn instead of holding the screen again now.
+    if (!FCozinha.RetaguardaFora && !frmmodulo->Conexao_server.Lost().empty())
+      throw Exception(frmmodulo->Conexao_server.Lost());
     std::string falha;
     if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda(&falha);
     if (!falha.empty()) throw Exception(falha);

@@ -328,7 +328,6 @@ void TConnection::Close() {
     }
   FSession.reset();
   FInTransaction = false;
-  FLost.clear();
 }
 
 bool TConnection::Connected() const { return FSession != nullptr; }

@@ -91,6 +91,9 @@ public:
   void Open(const TConnectionParams& params);
   void Close();
   bool Connected() const;
+  // Why the connection was dropped (its server did not answer); empty when
+  // it was not, and once it is opened again.
+  const std::string& Lost() const { return FLost; }
   const TConnectionParams& Params() const { return FParams; }
   TSqlDialect Dialect() const { return FParams.Dialect; }
 

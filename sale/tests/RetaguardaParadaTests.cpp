@@ -150,6 +150,19 @@ TEST_P(RetaguardaParada, AClaimNeverAnsweredTakesNothing) {
   EXPECT_EQ(Estado(), c.Tomado);
 }
 
+// The back office found silent by a claim: the kitchen's poll, ticking
+// meanwhile, does not hold the screen trying it again at once; it logs the
+// outage and waits its turn.
+using CozinhaParada = RetaguardaParada;
+TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSilent) {
+  Proxy().ParaEm(Caso(Tipo()).Tomada);
+  Toma();
+  ASSERT_TRUE(Proxy().Parado());
+  EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
+  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: "), std::string::npos);
+  EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
+}
+
 // Only the claim's commit goes unanswered: the sale goes on holding the
 // document, as the server, answering again, has it taken; the sale is
 // recorded.
@@ -236,5 +249,6 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaParada,
 INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoParada,
                          ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, ::testing::Values(tiMesa, tiComanda), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, ::testing::Values(tiPreVenda), Nome);
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST_F(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
     // The session is dropped: the next use says so at once, and a rollback
     // only forgets the transaction.
     EXPECT_FALSE(conn.Connected());
+    EXPECT_NE(conn.Lost().find("não respondeu"), std::string::npos) << conn.Lost();
     if (conn.InTransaction()) {
       EXPECT_NO_THROW(conn.Rollback());
     }
@@ -129,7 +130,10 @@ TEST_F(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
     EXPECT_EQ(Nome(), c.Depois);
   }
   // Answering again, the server is reached again.
+  conn.Close();
+  EXPECT_FALSE(conn.Lost().empty());
   conn.Open(parametros);
+  EXPECT_TRUE(conn.Lost().empty());
   Muda(conn, "d");
   EXPECT_EQ(Nome(), "d");
 }
