@@ -105,7 +105,8 @@ TConnection& Retaguarda() {
   TConnection& servidor = frmmodulo->Conexao_server;
   if (!servidor.Connected()) {
     frmmodulo->AbreRetaguarda();
-    if (!servidor.Connected()) throw EDatabaseError("Sem conexão com a retaguarda: retaguarda não configurada neste caixa");
+    if (!servidor.Connected())
+      throw EDatabaseError("Sem conexão com a retaguarda: retaguarda não configurada neste caixa");
   }
   return servidor;
 }

@@ -249,7 +249,9 @@ TEST_F(AtualizadorTest, AFailedPassLeavesTheOldProgramAndSaysSo) {
        "quorsys.zip: o servidor não publica quorsys.zip.sha256 nem o lista em SHA256SUMS para conferir o arquivo"},
       // Every file is checked, not only the program's archive.
       {"the program on its own without a checksum",
-       [&](AtualizadorTest& t, TOpcoesFTP&) { t.Arquivo("release/Beta/PDV/quorsys", "#!/bin/sh\nrm -rf ~\n", T0 + 100, false); },
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Arquivo("release/Beta/PDV/quorsys", "#!/bin/sh\nrm -rf ~\n", T0 + 100, false);
+       },
        "quorsys: o servidor não publica quorsys.sha256 nem o lista em SHA256SUMS para conferir o arquivo"},
       {"another archive holding the program without a checksum",
        [&](AtualizadorTest& t, TOpcoesFTP&) {

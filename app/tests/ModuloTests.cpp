@@ -387,9 +387,11 @@ TEST(Conexoes, EachServersTimeOutsComeFromItsSection) {
 TEST(Conexoes, ADatabaseFailureIsToldInPortuguese) {
   TAmbiente ambiente;
   ambiente.Inicia();
+  const char* semResposta =
+      "O servidor de banco de dados não respondeu.\rVerifique a rede e o servidor e tente outra vez.";
   const std::pair<TDbFailure, const char*> casos[] = {
-      {TDbFailure::dfNoAnswer, "O servidor de banco de dados não respondeu.\rVerifique a rede e o servidor e tente outra vez."},
-      {TDbFailure::dfUnconfirmed, "O servidor de banco de dados não respondeu.\rVerifique a rede e o servidor e tente outra vez."},
+      {TDbFailure::dfNoAnswer, semResposta},
+      {TDbFailure::dfUnconfirmed, semResposta},
       {TDbFailure::dfLocked, "Outro caixa ou terminal está usando o mesmo registro.\rTente outra vez."},
       {TDbFailure::dfOther, "Table 'x.c000074' doesn't exist"},
   };
