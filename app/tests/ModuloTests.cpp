@@ -396,8 +396,9 @@ TEST(Conexoes, ADatabaseFailureIsToldInPortuguese) {
       {TDbFailure::dfOther, "Table 'x.c000074' doesn't exist"},
   };
   for (const auto& [falha, texto] : casos) {
-    const std::string causa = falha == TDbFailure::dfOther ? texto : "Lost connection to server during query";
-    Application::Protect([&] { throw EDatabaseError(causa, falha); });
+    const EDatabaseError erro(falha == TDbFailure::dfOther ? texto : "Lost connection to server during query", falha);
+    const std::string causa = erro.what();
+    Application::Protect([&erro] { throw erro; });
     ASSERT_FALSE(ambiente.Mensagens.empty());
     EXPECT_EQ(ambiente.Mensagens.back().Texto, texto);
     EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("Erro: " + causa), std::string::npos);
