@@ -644,12 +644,12 @@ std::vector<TFormaVenda> FormasTemp(TConnection& c) {
   return lista;
 }
 
-TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas) const {
+TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
   return {Venda.Itens,        Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery,
-          std::move(formas), Venda.Pagamento.Troco,  Venda.Cliente};
+          std::move(formas), Venda.Pagamento.Troco,  cliente};
 }
 
-bool TfrmVenda::GerarNFCe(const std::string& numero) {
+bool TfrmVenda::GerarNFCe(const std::string& numero, bool comprovante) {
   std::vector<TFormaVenda> formas;
   try {
     formas = FormasTemp(frmmodulo->Conexao_pdv);
@@ -658,7 +658,10 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     LogGeracao("NFCE", e.what(), 10);
     return false;
   }
-  const std::optional<TTributosAproximados> tributos = ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas)), numero);
+  // A receipt goes to no authority: it names the sale's customer.
+  const TClienteVenda cliente = comprovante ? Venda.Cliente : Venda.Cliente.Destinatario();
+  const std::optional<TTributosAproximados> tributos =
+      ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas), cliente), numero);
   if (tributos) Venda.Documento.Tributos = *tributos;
   return tributos.has_value();
 }
@@ -794,7 +797,8 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     passo = 10;
     std::vector<TFormaVenda> formas = FormasTemp(frmmodulo->Conexao_pdv);
     passo = 0;
-    Venda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas)), numero, passo);
+    const TClienteVenda destinatario = Venda.Cliente.Destinatario();
+    Venda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas), destinatario), numero, passo);
     TCFe& cfe = sat.CFe;
     passo = 17;
     const AnsiString dados = cfe.GerarXML(true);
@@ -1246,7 +1250,7 @@ bool TfrmVenda::PreparaComprovante() {
     Venda.Documento.Contingencia = true;
     NFCe().NotasFiscais().Clear();
     Imprime_display("          AGUARDE...  GERANDO COMPROVANTE", clWhite);
-    if (!GerarNFCe(IntToStr(Venda.Documento.Numero))) return false;
+    if (!GerarNFCe(IntToStr(Venda.Documento.Numero), true)) return false;
     const std::string pasta = ParametrosCaixa.PASTA_XML_COMPROVANTES;
     ForceDirectories(pasta);
     Imprime_display("          AGUARDE... SALVANDO COMPROVANTE...", clWhite);

@@ -695,6 +695,7 @@ void TfrmVenda::Imprime_display_anterior() {
 }
 
 void ClienteLocalizado(TClienteVenda& cliente) {
+  cliente.Importado = false;
   cliente.Codigo = sCli_codigo;
   cliente.Nome = sCli_Nome;
   cliente.Endereco = sCli_Endereco;

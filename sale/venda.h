@@ -301,9 +301,12 @@ public:
   static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
   // ---- the document (geraNFCe.cpp)
-  // The sale on the screen as the documents take it, with these payments.
-  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas) const;
-  bool GerarNFCe(const std::string& numero);
+  // The sale on the screen as the documents take it, with these payments,
+  // naming `cliente` as its recipient.
+  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const;
+  // The NFC-e of the sale (a receipt, `comprovante`, is one no authority
+  // gets) in the NF-e component.
+  bool GerarNFCe(const std::string& numero, bool comprovante = false);
   bool GerarCFE(const std::string& numero);
   bool PrepararNFCE();
   bool PrepararCFE();

@@ -399,10 +399,13 @@ void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
   q.ParamByName("cliente").SetString(cli.Codigo);
   q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
   q.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(cli.ConsumidorNome).substr(0, 40)));
+  q.ParamByName("importado").SetInteger(cli.Importado ? 1 : 0);
 }
 
 void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
-  TQuery q(&c, "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+  TQuery q(&c,
+           "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
+           "CLIENTE_IMPORTADO = :importado");
   ParametrosClienteTemp(q, cli);
   q.ExecSQL();
 }
@@ -417,6 +420,7 @@ void TfrmVenda::RestauraCliente(TQuery& temp) {
       if (const std::optional<TClienteVenda> c = ClienteCadastrado(IsInteger(codigo))) ClienteEscolhido(*c, cli);
     cli.Codigo = codigo;
   }
+  cli.Importado = temp.FieldByName("CLIENTE_IMPORTADO").AsInteger() == 1;
   cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
   if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
     cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();

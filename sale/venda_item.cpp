@@ -192,10 +192,12 @@ bool TfrmVenda::Abre_Venda() {
   if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
 
   if (bLanca_pre_venda || bLanca_OS) {
-    // The document's customer is the sale's: shown, printed on the document
-    // and recorded with the sale.
+    // The document's customer is the sale's: shown, printed on the receipt
+    // and recorded with the sale; the fiscal document names it only once the
+    // cashier identifies it.
     if (const std::optional<TClienteVenda> c = ClienteCadastrado(bLanca_OS ? iOS_cliente : iPre_venda_cliente)) {
       ClienteEscolhido(*c, Venda.Cliente);
+      Venda.Cliente.Importado = true;
       Venda.Cliente.ConsumidorCPF = c->CPF;
       Venda.Cliente.ConsumidorNome = c->Nome;
       Venda.Cliente.ConsumidorEndereco = c->Endereco + " " + c->Bairro + "  " + c->Cidade + "  " + c->UF;
@@ -238,8 +240,8 @@ bool TfrmVenda::Abre_Venda() {
 
   TQuery temp(&frmmodulo->Conexao_pdv,
               "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
-              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR) values (:numero, :ccf, :ecf, :data, :hora, 0, 0, 0, 0, 0, "
-              ":cliente, :cpf, :nome)");
+              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
+              ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
   temp.ParamByName("numero").SetString(sNumero_Cupom);
   temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
   temp.ParamByName("ecf").SetString(sECF_Serial);
