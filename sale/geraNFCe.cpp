@@ -97,14 +97,6 @@ std::vector<TLinhaDocumento> LinhasAtivas(const TItensVenda& itens) {
   return linhas;
 }
 
-// Whether the receipt prints quantities with three decimals, as the document
-// keeps them: a weighed line or a fraction of a unit.
-bool QuantidadesComTresCasas(const std::vector<TLinhaDocumento>& linhas) {
-  for (const TLinhaDocumento& l : linhas)
-    if (AnsiUpperCase(l.Unidade) == "KG" || RoundABNT(l.Qtde, 3) != std::trunc(RoundABNT(l.Qtde, 3))) return true;
-  return false;
-}
-
 // The product's row of ESTOQUE, with the approximate-tax rates of its NCM
 // (none: 0).
 struct TProduto {
@@ -431,19 +423,9 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     dest.EnderDest.xPais = "BRASIL";
     passo = 5;
 
+    // The receipt printer's decimals are set when the document is printed
+    // (CasasDecimaisDoRecibo), from the document it prints.
     const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
-    TCasasDecimais& casas = frmmodulo->VEXODANFENFCe->CasasDecimais();
-    if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 0) {
-      casas.Formato = tdetInteger;
-      casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.00";
-      casas.SetqCom(QuantidadesComTresCasas(linhas) ? 3 : 2);
-      casas.SetvUnCom(2);
-    } else {
-      casas.Formato = tdetMascara;
-      casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.000";
-      casas.SetqCom(3);
-      casas.SetvUnCom(3);
-    }
 
     const size_t q = linhas.size();
     std::vector<double> vProd(q), vDesc, vOutro;

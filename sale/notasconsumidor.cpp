@@ -342,6 +342,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   nfe.NotasFiscais().LoadFromFile(arquivo);
   // A document still in contingency is printed as one.
   if (l.OFFLINE == 1) nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
+  CasasDecimaisDoRecibo(*frmmodulo->VEXODANFENFCe);
   frmmodulo->VEXODANFENFCe->ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
   VoltaParaLinha(linha);
 }

@@ -772,6 +772,9 @@ std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocument
 
 // formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
 std::string formatfloat(const std::string& formato, double valor);
+// A quantity as sold (0,437 kg stays 0,437): formatted without the money's
+// rounding first.
+std::string formatqtde(const std::string& formato, double qtde);
 double Truncar_Valor(double valor);
 // ABNT rounding to the sale's decimal places.
 double Arredonda(double valor);

@@ -591,7 +591,7 @@ void TfrmVenda::ed_total_itemKeyPress() {
 std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
                       const std::string& unidade, double qtde, double unitario, double total, const double* estoque) {
   return Zerar(item, 4) + " " + Zerar(codigo, 6) + " " + Coluna(nome, 15) + " " + Coluna(unidade, 2) +
-         ColunaNumero(formatfloat("########0.000", qtde), 9) +
+         ColunaNumero(formatqtde("########0.000", qtde), 9) +
          ColunaNumero(formatfloat(fGridCasasDecimais, unitario), 8) + ColunaNumero(formatfloat(fGridCasasDecimais, total), 8) +
          (estoque ? ColunaNumero(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
 }

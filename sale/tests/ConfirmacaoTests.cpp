@@ -204,6 +204,25 @@ TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {
   EXPECT_NE(texto.find("0,755 KG x 5,98"), std::string::npos) << texto;
 }
 
+// Weighed quantities as sold on the sale's grid and on a reprint made after
+// a sale of whole units: never rounded to the money's two places.
+TEST_F(Confirmacao, QuantidadePesadaComoVendidaNaGradeENaReimpressao) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"0,437X2000003", "1,235X2000003"});
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 2);
+  EXPECT_NE(v.Venda.Itens[0].Texto.find(" 0,437"), std::string::npos) << v.Venda.Itens[0].Texto;
+  EXPECT_NE(v.Venda.Itens[1].Texto.find(" 1,235"), std::string::npos) << v.Venda.Itens[1].Texto;
+  Paga(v, 0, 10);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.reimprime_cupom_fechado("000123"));
+  const std::string texto = TextoDoPDF(caixa.Pasta + "PDF/Reimpressao-000123.pdf");
+  EXPECT_NE(texto.find("0,437 KG"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("1,235 KG"), std::string::npos) << texto;
+}
+
 class ConfirmacaoNFCe : public Confirmacao {
 protected:
   ConfirmacaoNFCe() : sefaz(nfeteste::CPastaSchemas) {}
