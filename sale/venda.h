@@ -588,6 +588,10 @@ private:
   void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento& recibo, const std::string& pasta);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
+  // The PDFs this confirmation wrote (title, file), told to the cashier
+  // once the sale is recorded: no dialog stands before the records.
+  std::vector<std::pair<std::string, std::string>> FPDFsGravados;
+  void AvisaPDFsGravados();
   double ValorForma(int forma) const;
   std::string NomeForma(int forma) const;
   void Recusa(const std::string& mensagem, bool foca);

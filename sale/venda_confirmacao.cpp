@@ -730,8 +730,10 @@ void TfrmVenda::ImprimeDelivery() {
   if (!Impressao.Preparar()) return;
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;
+  opcoes.Silencioso = true;
   opcoes.NomeDocumento = "Delivery " + sNumero_Venda;
-  ImprimeRelatorio(Impressao.Documento(), opcoes, "Delivery", sNumero_Venda);
+  const std::string pdf = ImprimeRelatorio(Impressao.Documento(), opcoes, "Delivery", sNumero_Venda);
+  if (!pdf.empty()) FPDFsGravados.emplace_back(opcoes.NomeDocumento, pdf);
 }
 
 void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
@@ -788,8 +790,9 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     if (naFila || danfe.MostraPreview) {
       danfe.dmDanfe().ImprimirPreparado();
     } else if (!emPDF) {
-      ImprimeDANFE(*recibo, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
-                   numero);
+      const std::string titulo = (comprovante ? "Comprovante " : "NFC-e ") + numero;
+      const std::string pdf = ImprimeDANFE(*recibo, comprovante ? "Comprovante" : "NFCe", titulo, numero, true);
+      if (!pdf.empty()) FPDFsGravados.emplace_back(titulo, pdf);
       emPDF = true;
     }
   };
@@ -889,6 +892,7 @@ void TfrmVenda::Conclui() {
   ReiniciaTela();
   // The screen is ready: the grid shows the closed sale during the question.
   grid->setUpdatesEnabled(true);
+  AvisaPDFsGravados();
   OfereceEmail();
   BlockInput(false);
   bt_confirmar_fechamento->setEnabled(true);
@@ -915,6 +919,14 @@ void TfrmVenda::ReiniciaTela() {
   // The fuel panel takes the focus back while it runs.
   if (bHabilita_posto && AbastecimentoVendido()) return;
   if (!bLanca_Mesa && !bLanca_Comanda) FocoCodigo();
+}
+
+void TfrmVenda::AvisaPDFsGravados() {
+  const std::vector<std::pair<std::string, std::string>> pdfs = std::move(FPDFsGravados);
+  FPDFsGravados.clear();
+  if (pdfs.empty()) return;
+  BlockInput(false);
+  for (const auto& [titulo, arquivo] : pdfs) AvisaPDFGravado(titulo, arquivo);
 }
 
 void TfrmVenda::OfereceEmail() {

@@ -268,18 +268,24 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
 }
 
 // A till whose printer is a file gets the NFC-e receipt as a PDF in the
-// till's PDF folder, as its other printouts, instead of a failed print.
+// till's PDF folder, as its other printouts, instead of a failed print; the
+// cashier is told where once the sale is recorded, not before.
 TEST_F(ConfirmacaoNFCe, PortaDeArquivoGanhaOCupomEmPDF) {
   caixa.Parametro("DANFE_COPIAS", 1);
   caixa.Parametro("NFCE_GERAR_PDF", 1);
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
+  int64_t vendasNoAviso = -1;
+  caixa.AoDialogo = [&](const std::string& texto) {
+    if (texto.find("gravado em PDF") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
+  };
   Paga(v, 0, 15);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
   const std::string pdf = caixa.Pasta + "PDF/NFCe-41.pdf";
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{pdf});
-  EXPECT_TRUE(caixa.Mostrou("gravado em PDF"));
+  EXPECT_TRUE(caixa.Mostrou("Documento \"NFC-e 41\" gravado em PDF:\n" + pdf));
+  EXPECT_EQ(vendasNoAviso, 1);
   EXPECT_NE(QRCodeDoPDF(pdf).find(Campo("select chave_nfce from cupom")), std::string::npos);
 }
 
