@@ -27,6 +27,7 @@
 #include "fiscal/nfe/VexoNFeException.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
+#include "sale/ArquivosEnvio.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/DocumentoVenda.h"
@@ -1085,6 +1086,7 @@ bool TfrmVenda::PrepararNFCE() {
           nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
           try {
+            const TArquivosDoEnvio arquivos(nfe, vNumLote, nota.NumID());
             enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
           } catch (const EVexoNFeSituacaoIndefinida&) {
             StatusSefaz.Esquece();
