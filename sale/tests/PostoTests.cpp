@@ -279,6 +279,33 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("Bomba1Bico1EI000980EF000985"), std::string::npos);
 }
 
+// Only a dispensing's line is marked in the fuel database when a sale is
+// recorded: a sale of the shop's products leaves it alone (no connection,
+// nothing logged), and a dispensing's line connects when it must.
+TEST_F(Posto, OnlyADispensingsLineTouchesTheFuelDatabaseWhenRecorded) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  v.Button2Click();
+  frmmodulo->conexao_posto.Close();
+  Registra(v, {"6", "6"});
+  ::Paga(v, 0, 30);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(frmmodulo->conexao_posto.Connected());
+
+  v.Abastecimento1Click();
+  Vende(v, 103);
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  // Given back behind the till's back, and the connection closed: the
+  // record marks it charged again.
+  base.ExecSQL("update abastecimentos set ex = 0 where registro = 103");
+  frmmodulo->conexao_posto.Close();
+  Paga(v, 30.45);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Ex(103), 1);
+  EXPECT_EQ(Log().find("Posto: "), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("não está aberta"), std::string::npos) << Log();
+}
+
 TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
   Insere(DISPENSAS);
   TfrmVenda& v = Inicia();
