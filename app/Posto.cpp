@@ -1,6 +1,7 @@
 #include "app/Posto.h"
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
@@ -32,7 +33,8 @@ bool MudaAbastecimento(int64_t registro, int de, int para) {
     q.ParamByName("para").SetInteger(para);
     q.ParamByName("reg").SetInteger(registro);
     q.ParamByName("de").SetInteger(de);
-    mudou = q.ExecSQL();
+    mudou = ExecutaNaBase(q, "Base do posto: abastecimento " + IntToStr(registro) + " de ex " + IntToStr(de) +
+                                 " para " + IntToStr(para));
   });
   return mudou > 0;
 }
@@ -77,6 +79,14 @@ bool AbastecimentoPendente(int64_t registro) {
 bool CobraAbastecimento(int64_t registro) { return MudaAbastecimento(registro, 0, 1); }
 
 void DevolveAbastecimento(int64_t registro) { MudaAbastecimento(registro, 1, 0); }
+
+void ConcluiAbastecimento(int64_t registro) {
+  NaBasePosto([registro](TConnection& posto) {
+    TQuery q(&posto, "update abastecimentos set ex=1 where registro=:reg");
+    q.ParamByName("reg").SetInteger(registro);
+    q.ExecSQL();
+  });
+}
 
 std::string RodapePosto(const std::string& bomba, const std::string& bico, const std::string& ei,
                         const std::string& ef) {

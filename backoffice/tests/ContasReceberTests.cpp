@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTableWidget>
 
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -965,6 +966,36 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   EXPECT_EQ(Retaguarda(), pago);
 }
 
+// Another till is writing the instalment (its payment not committed yet):
+// this one waits the short lock wait of its settings, writes nothing, and
+// the cashier is told so in one Portuguese message.
+TEST_F(ContasReceber, AnInstalmentAnotherTillIsWritingIsToldWithinSeconds) {
+  caixa->Ambiente.Configura("Retaguarda", "EsperaBloqueio", "1");
+  frmmodulo->ConectaRetaguarda();
+  Config({0, false, 0.33, 2});
+  Parcela({"0000160/01", -3, 100});
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  const std::string antes = Retaguarda();
+  TConnection outro;
+  outro.Open(frmmodulo->Conexao_server.Params());
+  outro.StartTransaction();
+  TQuery q(&outro, "update c000049 set filtro = 2 where codigo = '0000160/01'");
+  q.ExecSQL();
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  const auto inicio = std::chrono::steady_clock::now();
+  tela->Receber();
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  outro.Rollback();
+  EXPECT_LT(segundos, 5);
+  EXPECT_EQ(Retaguarda(), antes);
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto,
+            "Outro caixa ou terminal está gravando na retaguarda as mesmas parcelas ou os mesmos contadores neste "
+            "momento.\rNada foi gravado. Tente outra vez.");
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
+}
+
 TEST_F(ContasReceber, NothingSelectedAndNothingToPay) {
   Config({0, false, 0.33, 2});
   auto tela = Navegador();
@@ -1233,13 +1264,14 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_NE(saida.find("          Assinatura do Funcionário"), std::string::npos) << saida;
 
   // The receipt under the receipts' totaliser, its report under "RG": the
-  // same document, two keys, numbered among the till's management reports,
-  // not among its sales.
+  // same document, two keys, numbered from the document sequence every
+  // document of the till takes.
   TQuery q(&caixa->Banco(), "select * from NAO_FISCAL order by DENOMINACAO");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 2);
   const std::string codigo = q.FieldByName("CODIGO").AsString();
-  EXPECT_EQ(codigo, sECF_Serial + "REC1");
+  const int64_t n = StrToInt64(numero) + 1;
+  EXPECT_EQ(codigo, sECF_Serial + "REC" + IntToStr(n));
   EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "CN");
   EXPECT_EQ(q.FieldByName("ECF").AsString(), "NAO FISCAL");
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RC");
@@ -1256,16 +1288,17 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RG");
   EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "RELATÓRIO GERENCIAL");
   EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), 0, 1e-6);
-  EXPECT_EQ(q.FieldByName("COO").AsString(), "000001");
+  EXPECT_EQ(q.FieldByName("COO").AsString(), Zerar(IntToStr(n), 5));
   EXPECT_EQ(q.FieldByName("GNF").AsString(), "123456");
-  EXPECT_EQ(caixa->Valor("select GERENCIAL from SEQUENCIA").AsInteger(), 1);
+  EXPECT_TRUE(caixa->Valor("select GERENCIAL from SEQUENCIA").IsNull());
   // The receipt report, its title whole.
   const std::vector<std::string> comprovantes = PDFs(caixa->Ambiente.Pasta, "Recebimento");
   ASSERT_EQ(comprovantes.size(), 1u);
   const std::string comprovante = fake::RunTool("pdftotext -layout " + fake::ShellQuote(comprovantes[0]) + " -").Output;
   EXPECT_NE(comprovante.find("COMPROVANTE DE RECEBIMENTO"), std::string::npos) << comprovante;
   EXPECT_NE(comprovante.find("Valor Recebido: R$ 110,00"), std::string::npos) << comprovante;
-  EXPECT_EQ(caixa->Valor("select NUMERO from SEQUENCIA").AsString(), numero);
+  EXPECT_EQ(caixa->Valor("select NUMERO from SEQUENCIA").AsString(), IntToStr(n));
+  // An open sale's number is left alone: the receipt may be made during one.
   EXPECT_EQ(sNumero_Cupom, numeroCupom);
 }
 
