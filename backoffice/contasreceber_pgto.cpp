@@ -410,8 +410,9 @@ void Tfrmcontasreceber_pgto::Imprime(Currency soma) {
     opcoes.MostrarDialogo = false;
     opcoes.MostrarProgresso = false;
     opcoes.NomeDocumento = "Comprovante de Recebimento";
+    // Named to the millisecond: two payments in one second keep two files.
     const std::optional<std::string> pdf =
-        ImprimirComNovaTentativa(relatorio, opcoes, "Recebimento", FormatDateTime("yyyymmdd-hhnnss", agora));
+        ImprimirComNovaTentativa(relatorio, opcoes, "Recebimento", FormatDateTime("yyyymmdd-hhnnsszzz", agora));
     // Given up, or one file that holds the receipt: copies are for paper.
     if (!pdf || !pdf->empty()) return;
   }
