@@ -136,4 +136,7 @@ struct TVendaAberta {
   // The payment's forms that have an amount, in the panel's order; form 1
   // "TROCA" with the voucher it redeems.
   std::vector<TFormaVenda> Formas() const;
+  // The voucher this sale took pays form 1 (the payment form `troca`, its
+  // TROCA) at its value; false when the sale took none.
+  bool VoucherNaForma1(const std::string& troca);
 };

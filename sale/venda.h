@@ -392,6 +392,10 @@ public:
   std::string VoucherDaForma1() const;
   // Form 1 chosen: the voucher's TROCA takes the voucher's value, fixed.
   void TrocaNaForma1();
+  // The open payment panel with the voucher the sale took as its form 1, the
+  // rest worked out as when its amount is left (a second form when it falls
+  // short); nothing when the sale took none.
+  void PagaComVoucher();
   // The refusal of the voucher in the payment (empty: none): TROCA only as
   // form 1 with a voucher typed, at the voucher's value.
   std::string ConfereVoucherTroca();
