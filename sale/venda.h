@@ -571,7 +571,27 @@ private:
   bool EmiteNFCe();
   bool EmiteCFe();
   bool EmiteComprovante();
-  void DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero, const std::string& chavePendente = "");
+  // A document issued, with what noting it stores: the next NFC-e number
+  // and the undecided NFC-e it takes the place of.
+  struct TDocumentoPorAnotar {
+    TDocumentoVenda Documento;
+    int ProximoNumero = 0;
+    std::string ChavePendente;
+  };
+  bool DocumentoEmitido(const TDocumentoPorAnotar& emitido);
+  // A document the authority or the SAT says was issued, noted; one the
+  // database does not take is kept and told (EVendaNaoGravada raised).
+  void NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido);
+  bool AnotaDocumento(const TDocumentoPorAnotar& emitido);
+  // Issued and not noted yet (the database did not take it).
+  std::optional<TDocumentoPorAnotar> FDocumentoPorAnotar;
+  // The sale's document was printed by this run.
+  bool FDocumentoImpresso = false;
+  bool DocumentoImpresso();
+  bool DesfazDocumentoNaoEmitido();
+  // The sale not recorded, its document kept: the cashier told (once,
+  // within seconds) to confirm again, CONFIRMAR enabled.
+  void AvisaVendaNaoGravada(const std::string& causa);
   // The document of this confirmation was found by asking the authority
   // or the SAT (it is loaded again to be printed).
   bool FDocumentoRecuperado = false;
@@ -671,6 +691,17 @@ std::string MensagemVendaNaoGravada(const std::string& causa);
 // The same when the payment could not be kept before the document: nothing
 // was issued and the cards were undone.
 std::string MensagemVendaNaoConcluida(const std::string& causa);
+
+// A step on the till's database, tried three times within a few seconds (a
+// database another program holds is waited for briefly); false, with the
+// last failure's cause (logged with `oque`), when no try succeeded.
+bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa);
+// A document issued that the till's database did not take: the cashier was
+// told, the document is kept for the next CONFIRMAR.
+class EVendaNaoGravada : public Exception {
+public:
+  EVendaNaoGravada() : Exception("A venda não foi gravada: o banco de dados do caixa não a aceitou.") {}
+};
 
 // While it lives, the till's database waits about a second for another
 // program's lock instead of the usual ten (the sale's records are tried

@@ -134,7 +134,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
     }
     doc = DocumentoVenda::Ler();
   }
-  if (doc.Etapa >= 2) {
+  if (doc.Etapa >= 2 || FDocumentoPorAnotar) {
     Imprime_display("DOCUMENTO JÁ EMITIDO! CONFIRME A VENDA E CANCELE-A DEPOIS.", clRed);
     Pausa(1500);
     FocoCodigo();
