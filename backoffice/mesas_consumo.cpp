@@ -127,7 +127,8 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
   return ausentes + diferentes == 0 ? TEstadoConsumo::Intacto : TEstadoConsumo::Alterado;
 }
 
-TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
+                        const std::function<void()>& antesDoCommit) {
   conexao.StartTransaction();
   try {
     int64_t apagadas = 0;
@@ -159,6 +160,7 @@ TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
       conexao.Rollback();
       return TEstadoConsumo::JaConcluido;
     }
+    if (antesDoCommit) antesDoCommit();
     conexao.Commit();
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
@@ -172,10 +174,12 @@ void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
     ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
 }
 
-void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+  bool devolvida = false;
   conexao.StartTransaction();
   try {
     if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
+      devolvida = true;
       TQuery mesa(&conexao, "insert into r000001 (codigo, data, hora, ecf, cer, coo) values (:c, :d, :h, :e, :r, :o)");
       mesa.ParamByName("c").SetInteger(consumo.Numero);
       mesa.ParamByName("d").SetDateTime(consumo.Registro->Data);
@@ -205,12 +209,19 @@ void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo) {
       q.ParamByName("i").SetInteger(l.Impresso ? 1 : 0);
       q.ParamByName("n").SetInteger(l.NaoAguarda ? 1 : 0);
       q.ExecSQL();
+      devolvida = true;
     }
+    if (!devolvida) {
+      conexao.Rollback();
+      return false;
+    }
+    if (antesDoCommit) antesDoCommit();
     conexao.Commit();
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
   }
+  return true;
 }
 
 std::vector<std::string> CabecalhoConferencia(int numero, const std::optional<TRegistroMesa>& registro) {

@@ -235,6 +235,15 @@ void TfrmVenda::Confirma() {
     return;
   }
 
+  // What the sale holds on the back office, settled when a stop or a back
+  // office that did not answer left it unsettled.
+  switch (AcertaOrigem(false)) {
+    case TAcertoOrigem::Segue: break;
+    case TAcertoOrigem::Desistida: return;
+    case TAcertoOrigem::SemResposta:
+      if (bVenda) Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
+      return;
+  }
   try {
     const std::string recusa = ConfereValores();
     if (!recusa.empty()) {
