@@ -396,7 +396,7 @@ std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao)
   }
   if (origem.Tipo == toAbastecimento) return "está cobrado na base do posto";
   if (origem.Mesa()) return "não tem mais as suas linhas na retaguarda";
-  return "está FECHADA na retaguarda";
+  return "está com a situação FECHADA na retaguarda";
 }
 
 TPosse Posse(TEstadoOrigem estado, TNaRetaguarda situacao) {

@@ -172,7 +172,7 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
           ": o cancelamento foi concluído.");
     return TAcertoOrigem::Desistida;
   }
-  const bool importando = Tomando(o.Estado) || o.Estado == eoTomandoCommit || (reinicio && o.Estado == eoTomadaSemItens);
+  const bool importando = Tomando(o.Estado) || o.Estado == eoTomandoCommit || o.Estado == eoTomadaSemItens;
   if (!importando && !reinicio && FOrigemConferida) return TAcertoOrigem::Segue;
   if (o.Mesa() && Tomando(o.Estado)) {
     // Nothing committed: the confirmation takes the table.
