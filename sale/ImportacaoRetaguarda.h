@@ -58,7 +58,8 @@ struct TItemRecusado {
 // (document number `cupom`), with no screen: its origin kept in the sale and
 // its recovery row, then each item added in order as the keyboard adds one
 // (printed, written to its recovery row; one to be cancelled cancelled at
-// once). The items refused, in order.
+// once); a document taken that waited for its items is the sale's once they
+// are in. The items refused, in order.
 std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
                                             const TOrigemVenda& origem, const std::vector<TItemImportado>& itens);
 
