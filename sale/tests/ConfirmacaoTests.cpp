@@ -1440,6 +1440,17 @@ TEST(VendaNaoGravada, MensagemDizOQueHouveEOQueFazer) {
   }
 }
 
+// CONFIRMAR again once the till's database is back: the sale recorded once,
+// with its one payment.
+void ConfirmaDeNovo(TCaixa& caixa, TfrmVenda& v) {
+  caixa.Mensagens.clear();
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom <> 'temp'").AsInteger(), 1);
+}
+
 // The database fails as the sale's records are written, after its document
 // was issued: one message saying what happened, the real cause in the log,
 // nothing recorded; once the database is back the sale is recorded once.
@@ -1460,12 +1471,7 @@ protected:
     EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   }
   void ConfereConclusao(TfrmVenda& v) {
-    caixa.Mensagens.clear();
-    v.bt_confirmar_fechamento->click();
-    Processa();
-    ASSERT_FALSE(bVenda) << Mensagem(v);
-    EXPECT_EQ(Conta("select count(*) from cupom"), 1);
-    EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom <> 'temp'"), 1);
+    ConfirmaDeNovo(caixa, v);
     EXPECT_EQ(AvisosDeVendaNaoGravada(), 0u);
     const std::string papel = Texto(caixa.PortaImpressora());
     EXPECT_EQ(papel.find(LinhaPapel("SUBTOTAL", "15,00")), papel.rfind(LinhaPapel("SUBTOTAL", "15,00"))) << papel;
@@ -1581,12 +1587,7 @@ TEST_P(BancoIndisponivelNFCe, UmaMensagemEmSegundosEUmaVendaDepois) {
             std::string::npos);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
 
-  caixa.Mensagens.clear();
-  v.bt_confirmar_fechamento->click();
-  Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
-  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
-  EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom <> 'temp'"), 1);
+  ConfirmaDeNovo(caixa, v);
   EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
