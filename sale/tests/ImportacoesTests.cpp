@@ -416,12 +416,9 @@ TEST_P(FalhasRetaguarda, DocumentoVendidoUmaVezOuComoEstava) {
 
 std::vector<TFalhaRetaguarda> CasosFalhaRetaguarda() {
   std::vector<TFalhaRetaguarda> casos;
-  for (const TTipoImportacao tipo : {tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento}) {
-    casos.push_back({tipo, PASSO_DOCUMENTO_TOMADO, true});
-    casos.push_back({tipo, PASSO_DOCUMENTO_TOMADO, false});
-    casos.push_back({tipo, PASSO_DOCUMENTO_DEVOLVIDO, true});
-    casos.push_back({tipo, PASSO_VENDA_DESISTIDA, false});
-  }
+  for (const TTipoImportacao tipo : {tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento})
+    for (const char* parada : {PASSO_DOCUMENTO_TOMADO, PASSO_DOCUMENTO_DEVOLVIDO, PASSO_VENDA_DESISTIDA})
+      for (const bool continua : {true, false}) casos.push_back({tipo, parada, continua});
   return casos;
 }
 
