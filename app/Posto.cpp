@@ -97,6 +97,14 @@ bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::fun
   return !registros.empty() && MudaAbastecimentos(registros, 1, 0, antesDoCommit);
 }
 
+void ConcluiAbastecimento(int64_t registro) {
+  NaBasePosto([registro](TConnection& posto) {
+    TQuery q(&posto, "update abastecimentos set ex=1 where registro=:reg");
+    q.ParamByName("reg").SetInteger(registro);
+    q.ExecSQL();
+  });
+}
+
 std::string RodapePosto(const std::string& bomba, const std::string& bico, const std::string& ei,
                         const std::string& ef) {
   return "Bomba" + bomba + "Bico" + bico + "EI" + Encerrante(ei) + "EF" + Encerrante(ef);

@@ -66,6 +66,9 @@ void DevolveAbastecimento(int64_t registro);
 // The dispensings still charged made pending again together, in one
 // transaction whose commit `antesDoCommit` precedes; false when none was.
 bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::function<void()>& antesDoCommit = {});
+// Marks the dispensing charged, whatever it was: the sale that sold it is
+// recorded.
+void ConcluiAbastecimento(int64_t registro);
 
 // The meter line printed on the receipt of a dispensing sold from the fuel
 // panel: "Bomba" + pump + "Bico" + nozzle + "EI" + start meter + "EF" + end

@@ -1,7 +1,7 @@
 // The non-fiscal receipt, printed line by line as the sale happens: the
 // header when the sale opens, a pair of lines per item, a line per
 // cancelled item, the totals, payments and closing lines; management
-// reports; the cash-drawer pulse; and the shared document counter.
+// reports; and the cash-drawer pulse.
 //
 // Each Imp_ routine prints through the one printer `Imp` on the port it is
 // given, closing the port after every line, and answers "OK"; when the
@@ -44,11 +44,6 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
 // IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact); never reports
 // an error.
 void AcionaGavetaNaoFiscal(const std::string& sPorta);
-
-// The next number of the shared document counter (SEQUENCIA.NUMERO), stored
-// back; 0 when it cannot be read or stored. sCondicao, when given, is a
-// second line of the reading statement.
-double Max(const std::string& sCondicao);
 
 // Whether a payment name is in the list, both upper-cased.
 bool NaListaFormas(const TStringList& lista, const std::string& nome);
