@@ -1,6 +1,7 @@
 #include "app/Posto.h"
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
@@ -43,7 +44,7 @@ bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
       return;
     }
     if (antesDoCommit) antesDoCommit();
-    posto.Commit();
+    ConfirmaNaBase(posto, "Base do posto: abastecimentos de ex " + IntToStr(de) + " para " + IntToStr(para));
   });
   return mudou > 0;
 }

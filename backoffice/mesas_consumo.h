@@ -49,7 +49,10 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
 // of them is still there as it was read, and the table's row goes when no
 // line is left (a line ordered meanwhile keeps the table open); `antesDoCommit`
 // runs right before the commit. Anything but Intacto leaves the back office
-// as it was.
+// as it was. Only the table's own rows are locked; rows held by someone else
+// past the wait, or a deadlock, get one more attempt before the failure
+// (dfLocked) is raised. A commit the server did not answer counts as done
+// (app/BaseRemota.h).
 TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
                         const std::function<void()>& antesDoCommit = {});
 // Once the sale of a table taken is recorded: a table left without its row

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -68,7 +69,8 @@ TConsumoMesa ConsumoDoTexto(const std::string& texto) {
 // the rows it changed; none undoes it, some run `antes` and commit. A
 // failure leaves the connection closed: the server undoes what it did not
 // commit.
-bool EmTransacao(TConnection& servidor, const std::function<int64_t()>& muda, const TAntesDoCommit& antes) {
+bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
+                 const TAntesDoCommit& antes) {
   servidor.StartTransaction();
   try {
     if (muda() == 0) {
@@ -76,7 +78,7 @@ bool EmTransacao(TConnection& servidor, const std::function<int64_t()>& muda, co
       return false;
     }
     if (antes) antes();
-    servidor.Commit();
+    ConfirmaNaBase(servidor, "Retaguarda: " + oque);
     return true;
   } catch (...) {
     try {
@@ -114,7 +116,7 @@ bool MudaPreVendaOuOrcamento(TConnection& servidor, const TOrigemVenda& origem, 
   const bool orcamento = origem.Tipo == toOrcamento;
   const std::string coluna = orcamento ? "tipo" : "situacao";
   return EmTransacao(
-      servidor,
+      servidor, NomeDocumento(origem) + " de " + coluna + " " + IntToStr(de) + " para " + IntToStr(para),
       [&] {
         TQuery q(&servidor, "update c000074 set " + coluna + " = :para, cupom_fiscal = :marca where codigo = :codigo and " +
                                 coluna + " = :de and " +
@@ -133,7 +135,7 @@ bool MudaPreVendaOuOrcamento(TConnection& servidor, const TOrigemVenda& origem, 
 bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const std::string& de, const std::string& para,
                       const TAntesDoCommit& antes) {
   return EmTransacao(
-      servidor,
+      servidor, "O.S. nº " + codigo + " de " + de + " para " + para,
       [&] {
         TQuery q(&servidor, "update c000051 set situacao = :para where codigo = :codigo and situacao = :de");
         q.ParamByName("para").SetString(para);
@@ -175,10 +177,9 @@ std::string PerguntaConexaoPreVenda(const std::string& erro) {
 TConnection& Retaguarda() {
   TConnection& servidor = frmmodulo->Conexao_server;
   if (!servidor.Connected()) {
-    std::string erro;
-    frmmodulo->ConectaRetaguarda(&erro);
+    frmmodulo->AbreRetaguarda();
     if (!servidor.Connected())
-      throw EDatabaseError("Sem conexão com a retaguarda" + (erro.empty() ? std::string() : ": " + erro));
+      throw EDatabaseError("Sem conexão com a retaguarda: retaguarda não configurada neste caixa");
   }
   return servidor;
 }

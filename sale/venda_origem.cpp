@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Posto.h"
@@ -83,7 +84,7 @@ bool TfrmVenda::TomaNaVenda(TOrigemVenda& origem, bool daConciliacao) {
     return false;
   } catch (const std::exception& e) {
     LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
-    recusa = "A retaguarda não respondeu e nada foi importado (" + nome + "). Tente outra vez.";
+    recusa = MotivoRetaguarda(e, "o documento") + " e nada foi importado (" + nome + "). Tente outra vez.";
   }
   if (!recusa.empty()) {
     // Nothing of the document is in the sale just opened for it, and the
@@ -109,11 +110,11 @@ bool TfrmVenda::DevolveOrigem(bool cancela) {
     o = TOrigemVenda{toAbastecimento, "", std::nullopt, eoTomada};
   }
   const bool posto = o.Tipo == toAbastecimento;
-  auto semResposta = [&](const std::string& causa) {
+  auto semResposta = [&](const std::exception& e) {
     RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
-                  " não devolvido: " + causa);
+                  " não devolvido: " + e.what());
     Imprime_display(posto ? "BASE DO POSTO NÃO RESPONDE! A VENDA CONTINUA ABERTA."
-                          : "RETAGUARDA NÃO RESPONDE! A VENDA CONTINUA ABERTA.",
+                          : AnsiUpperCase(MotivoRetaguarda(e, "o documento")) + "! A VENDA CONTINUA ABERTA.",
                     clRed);
     Pausa(1500);
     FocoCodigo();
@@ -128,7 +129,7 @@ bool TfrmVenda::DevolveOrigem(bool cancela) {
       posse = Posse(o.Estado, situacao);
       if (posse == TPosse::Incerta) posse = PerguntaPosse(o, situacao) ? TPosse::Sim : TPosse::Nao;
     } catch (const std::exception& e) {
-      return semResposta(e.what());
+      return semResposta(e);
     }
   }
   if (posse == TPosse::Nao) {
@@ -147,7 +148,7 @@ bool TfrmVenda::DevolveOrigem(bool cancela) {
                         abastecimentos, antes);
     });
   } catch (const std::exception& e) {
-    return semResposta(e.what());
+    return semResposta(e);
   }
   return true;
 }
