@@ -113,7 +113,7 @@ bool TfrmVenda::DevolveOrigem(bool cancela) {
   auto semResposta = [&](const std::exception& e) {
     RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
                   " não devolvido: " + e.what());
-    Imprime_display(posto ? "BASE DO POSTO NÃO RESPONDE! A VENDA CONTINUA ABERTA."
+    Imprime_display(posto ? "A BASE DO POSTO NÃO RESPONDEU! A VENDA CONTINUA ABERTA."
                           : AnsiUpperCase(MotivoRetaguarda(e, "o documento")) + "! A VENDA CONTINUA ABERTA.",
                     clRed);
     Pausa(1500);
