@@ -93,12 +93,12 @@ bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo) {
   return q.Fields(0).AsInteger() > 0;
 }
 
-bool TomaPreVenda(TConnection& servidor, const std::string& codigo) {
-  return TomaDocumento(servidor, {toPreVenda, codigo});
+bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda) {
+  return TomaDocumento(servidor, preVenda, MarcaDaConciliacao());
 }
 
-void DevolvePreVenda(TConnection& servidor, const std::string& codigo) {
-  DevolveDocumento(servidor, {toPreVenda, codigo, std::nullopt, true});
+void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda) {
+  DevolveDocumento(servidor, preVenda, MarcaDaConciliacao());
 }
 
 void MarcaLancamentoPreVenda(const TPreVenda& p) {

@@ -40,10 +40,11 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
 
 // Whether the pre-sale is still open.
 bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo);
-// The pre-sale taken by this till (open -> concluded): false when another
-// till concluded or cancelled it first; and given back (concluded -> open).
-bool TomaPreVenda(TConnection& servidor, const std::string& codigo);
-void DevolvePreVenda(TConnection& servidor, const std::string& codigo);
+// The pre-sale taken by this till for a merge (open -> concluded, with the
+// merge's mark; what the mark replaced kept in it): false when another till
+// concluded or cancelled it first; and given back as it was.
+bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda);
+void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda);
 
 // The hand-over to the sale screen (bLanca_pre_venda and the pre-sale's
 // codes, seller and number "PV" + the code left-padded with "0" to 10).

@@ -28,6 +28,15 @@ void TVendaAberta::Inicia() {
   Origem = TOrigemVenda();
 }
 
+bool TVendaAberta::VoucherNaForma1(const std::string& troca) {
+  if (VoucherTroca.empty()) return false;
+  TFormaPainel& f = Pagamento.Formas[0];
+  f.Forma = troca;
+  f.Valor = ValorVoucherTroca.ToDouble();
+  f.EmUso = true;
+  return true;
+}
+
 std::vector<TFormaVenda> TVendaAberta::Formas() const {
   std::vector<TFormaVenda> formas;
   for (int f = 1; f <= 3; ++f) {

@@ -293,8 +293,7 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
     MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  TOrigemVenda origem{toPreVenda, p.Codigo, std::nullopt, tomada};
-  const bool cancelada = FVenda.CancelaNaVenda(origem, itens);
+  const bool cancelada = FVenda.CancelaNaVenda({toPreVenda, p.Codigo}, itens, tomada);
   if (!cancelada && bVenda) {
     LogPDV("Pré-venda " + p.Codigo + ": a venda " + sNumero_Cupom + " aberta para o cancelamento não foi cancelada");
     MessageBox("A venda da pré-venda nº " + p.Codigo + " não pôde ser cancelada e ficou aberta no caixa!", "Erro",

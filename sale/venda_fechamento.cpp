@@ -287,6 +287,8 @@ void TfrmVenda::FecharCupom1Click() {
     ED_DESC_ACRE->setFocus();
     ED_DESC_ACRE->selectAll();
   }
+  // The voucher this sale took pays it again, also after a restart.
+  if (!Venda.VoucherTroca.empty()) PagaComVoucher();
 
   if (ParametrosCaixa.PERGUNTA_PLACA == 0) {
     if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {

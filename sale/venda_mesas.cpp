@@ -14,6 +14,7 @@
 
 #include "app/OrdemServico.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -145,31 +146,37 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
 
 bool TfrmVenda::TomaMesaDaVenda() {
   TOrigemVenda& origem = Venda.Origem;
-  if (!origem.Mesa() || origem.Tomada || !origem.Consumo) return true;
+  if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
   if (!Ganchos.TomaMesa) {
     LogGancho("TomaMesa");
     return true;
   }
-  const TConsumoMesa& consumo = *origem.Consumo;
+  const TConsumoMesa consumo = *origem.Consumo;
   TEstadoConsumo estado = TEstadoConsumo::Intacto;
-  std::string falha = ConectaRetaguarda();
-  if (falha.empty()) try {
-      estado = Ganchos.TomaMesa(consumo);
-    } catch (const std::exception& e) {
-      falha = e.what();
-      DesconectaBaseServidor();
+  bool tomada = false;
+  try {
+    Retaguarda();
+    tomada = PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, kPassoTomaMesa, [&](const TAntesDoCommit& antes) {
+      return MudaOrigem(origem, TMudancaOrigem::Toma, MarcaDestaVenda(), {}, antes, &estado);
+    });
+  } catch (const EPassoIncerto& e) {
+    // Whether it was taken only the back office can say: settled as at a
+    // restart, once it answers.
+    RegistraNoLog("A " + Nome(consumo) + " foi tomada na retaguarda sem resposta do commit: " + e.what());
+    DesconectaBaseServidor();
+    if (AcertaOrigem(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
+      if (bVenda) Recusa("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.", true);
+      return false;
     }
-  if (!falha.empty()) {
-    // Not known whether another till sold it: not charged until it is.
-    RegistraNoLog("A " + Nome(consumo) + " não foi tomada na retaguarda: " + falha);
-    Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
+    return true;
+  } catch (const std::exception& e) {
+    // Not taken: not charged until it is.
+    RegistraNoLog("A " + Nome(consumo) + " não foi tomada na retaguarda: " + e.what());
+    DesconectaBaseServidor();
+    Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + Nome(consumo))) + "! CONFIRME NOVAMENTE.", true);
     return false;
   }
-  if (estado == TEstadoConsumo::Intacto) {
-    origem.Tomada = true;
-    GravaOrigem(frmmodulo->Conexao_pdv, origem);
-    return true;
-  }
+  if (tomada) return true;
   // Sold or changed at another till: nothing of this sale is issued.
   const std::string aviso = AvisoConsumo(consumo, estado);
   RegistraNoLog(aviso);
@@ -223,6 +230,10 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
     return;
   }
   try {
+    // A back office another step just found silent is the kitchen's outage
+    // too: it waits its turn instead of holding the screen again now.
+    if (!FCozinha.RetaguardaFora && !frmmodulo->Conexao_server.Lost().empty())
+      throw Exception(frmmodulo->Conexao_server.Lost());
     std::string falha;
     if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda(&falha);
     if (!falha.empty()) throw Exception(falha);

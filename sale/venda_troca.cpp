@@ -307,6 +307,14 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
     return;
   }
   const std::string digitado = rz_voucher_troca->text().toStdString();
+  if (!Venda.VoucherTroca.empty() && NumeroDoVoucher(digitado) == Venda.VoucherTroca) {
+    // Taken by this sale already (typed before, or before a restart): it is
+    // in the payment.
+    Imprime_display("Voucher já está nesta venda.", clYellow);
+    Pausa(1500);
+    FecharCupom1Click();
+    return;
+  }
   const std::optional<TVoucherTroca> voucher = VoucherAberto(frmmodulo->Conexao_pdv, digitado);
   if (!voucher) {
     Imprime_display("Voucher não encontrado ou já resgatado.", clRed);
@@ -347,9 +355,15 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   }
   Venda.VoucherTroca = voucher->Ident;
   Venda.ValorVoucherTroca = voucher->Valor;
+  PagaComVoucher();
+}
+
+void TfrmVenda::PagaComVoucher() {
+  // A till whose list lost its TROCA still shows the form (MostraPagamento).
+  const int troca = cb_forma1->findText("TROCA", Qt::MatchFixedString);
   // Leaving the discount field works the sale's figures out before.
   ed_forma1->setFocus();
-  Venda.Pagamento.Formas[0].Forma = cb_forma1->itemText(troca).toStdString();
+  if (!Venda.VoucherNaForma1(troca >= 0 ? cb_forma1->itemText(troca).toStdString() : "TROCA")) return;
   TrocaNaForma1();
   if (ed_forma1->hasFocus())
     cb_forma1->setFocus();  // leaving the amount runs its logic
