@@ -1,20 +1,5 @@
 #include "sale/VendaAberta.h"
 
-#include <algorithm>
-
-#include "sale/Troca.h"
-
-double TPagamentoVenda::Valor(int forma) const {
-  const TFormaPainel& f = Formas.at(static_cast<size_t>(forma - 1));
-  return forma == 1 || f.EmUso ? f.Valor : 0;
-}
-
-const std::string& TPagamentoVenda::Nome(int forma) const { return Formas.at(static_cast<size_t>(forma - 1)).Forma; }
-
-int TPagamentoVenda::Parcelas(int forma) const {
-  return std::max(1, Formas.at(static_cast<size_t>(forma - 1)).Parcelas);
-}
-
 void TVendaAberta::Inicia() {
   Itens.Limpa();
   rTotal_Venda = rTotal_Desconto = rTotal_Desconto_Promo = rTotal_Acrescimo = 0;
@@ -22,18 +7,42 @@ void TVendaAberta::Inicia() {
   iItem = 1;
   bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
   Pagamento = TPagamentoVenda();
-  VoucherTroca.clear();
-  ValorVoucherTroca = Currency();
-  AutorizacaoDesconto = {};
   Origem = TOrigemVenda();
 }
 
-std::vector<TFormaVenda> TVendaAberta::Formas() const {
-  std::vector<TFormaVenda> formas;
-  for (int f = 1; f <= 3; ++f) {
-    if (Pagamento.Valor(f) <= 0) continue;
-    const std::string& nome = Pagamento.Nome(f);
-    formas.push_back({nome, Pagamento.Valor(f), f, f == 1 && FormaTroca(nome) ? VoucherTroca : ""});
-  }
-  return formas;
+TItensPagamento TVendaAberta::ItensDoPagamento() const {
+  const TAjustesItens ajustes = AjustesItens(Itens);
+  return {Currency(rTotal_Venda), Currency(ajustes.Desconto), Currency(ajustes.Acrescimo),
+          Currency(rTotal_Desconto_Promo)};
+}
+
+void TVendaAberta::TotaisDoPagamento() {
+  rTotal_Desconto = Pagamento.Desconto.ToDouble();
+  rTotal_Acrescimo = Pagamento.Acrescimo.ToDouble();
+}
+
+TCampoPagamento TVendaAberta::AbrePagamento(const TRegrasPagamento& regras, TRecusaDesconto& recusa) {
+  const TItensPagamento itens = ItensDoPagamento();
+  const TCampoPagamento campo = Pagamento.Abre(itens, regras);
+  // A promotion's discount is the sale's, worked out as a typed one.
+  recusa = Pagamento.DescontoFixo ? Pagamento.DescontoOuAcrescimo(itens) : TRecusaDesconto();
+  TotaisDoPagamento();
+  return campo;
+}
+
+TRecusaDesconto TVendaAberta::DescontoDoPagamento() {
+  const TRecusaDesconto recusa = Pagamento.DescontoOuAcrescimo(ItensDoPagamento());
+  TotaisDoPagamento();
+  return recusa;
+}
+
+TRecusaDesconto TVendaAberta::DescontoDoPagamento(int modo, Currency valor) {
+  const TRecusaDesconto recusa = Pagamento.DescontoDaVenda(ItensDoPagamento(), modo, valor);
+  TotaisDoPagamento();
+  return recusa;
+}
+
+void TVendaAberta::RestauraPagamento(const TPagamentoVenda& pagamento) {
+  Pagamento = pagamento;
+  TotaisDoPagamento();
 }

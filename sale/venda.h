@@ -57,8 +57,6 @@ inline bool baltera_tipo_desconto = false;
 inline bool bVolta_foco = false;
 inline bool bPermite_Prevenda = false;
 inline std::string nItemAux;
-inline double rvalor_total_crediario = 0;  // store-credit total of the sale being confirmed
-inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
 // The restaurant table being closed automatically (its lines paid on
 // ordering); empty otherwise.
 inline std::string sMesa_Consumir;
@@ -73,7 +71,7 @@ struct TVendaDocumento {
   bool Delivery = false;
   double Frete = 0;
   std::vector<TFormaVenda> Formas;
-  double Troco = 0;
+  Currency Troco;
   const TClienteVenda& Cliente;
 };
 
@@ -275,8 +273,8 @@ public:
   // The panel drawn from the sale's payment.
   void MostraPagamento();
   // The sale's discount or surcharge worked out from the payment's kind and
-  // value, the amount to pay put in form 1, the panel drawn; what is to pay.
-  double CalculoDescontoPainel();
+  // value, the panel drawn and a refusal told.
+  void CalculoDescontoPainel();
   void btncancelartefClick();
 
   // The recovery of an unfinished sale (FormShow).
@@ -285,15 +283,11 @@ public:
   void DefineSitPDV();
 
   // ---- the confirmation (venda_confirmacao.cpp)
-  // Random letters and digits for the keys of the temporary payment rows.
-  static std::string RandomString(int count);
   // True when no sale record has the current document number.
   bool VerificaDuplicidadeCupom();
-  // The temporary payment rows ("temp") deleted.
-  static void DeletaFormaTemp(TConnection& c);
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
-  void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);
+  void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<Currency>& CartoesValor);
   // The rest of the non-fiscal receipt and the credit-sale voucher; false
   // when the operator gave up after a printer failure.
   bool ImprimeFechamento();
@@ -388,13 +382,8 @@ public:
   void TrocaDaVenda(const std::string& numero);
   void I1Click();
   void rz_voucher_trocaKeyPress(int key);
-  // The voucher the payment of form 1 redeems (empty: none).
-  std::string VoucherDaForma1() const;
   // Form 1 chosen: the voucher's TROCA takes the voucher's value, fixed.
   void TrocaNaForma1();
-  // The refusal of the voucher in the payment (empty: none): TROCA only as
-  // form 1 with a voucher typed, at the voucher's value.
-  std::string ConfereVoucherTroca();
 
   // ---- fuel station (venda_posto.cpp)
   // The fuel panel's start, at the sale screen's start on a fuel station.
@@ -585,8 +574,6 @@ private:
   void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento& recibo, const std::string& pasta);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
-  double ValorForma(int forma) const;
-  std::string NomeForma(int forma) const;
   void Recusa(const std::string& mensagem, bool foca);
   // The document the last attempt handed over and whose outcome is not
   // known, settled by the authority's or the SAT's answer.
@@ -616,23 +603,25 @@ private:
   void Cabecalho(const std::string& numero, TDateTime hora);
   bool EncontraItem(const std::string& numero, bool& segundaLinha);
   int LinhaSelecionada() const;
-  void RecalculaPainel();
   // Back on the payment panel from the password panel: its keys and form 1.
   void VoltaAoPainel();
   // What the cashier typed or chose in a field of the panel, into the
   // payment (nothing while the panel is being drawn).
   void PagamentoDigitado(QObject* campo);
   bool FMostrandoPagamento = false;
-  void ZeraForma(int forma);
   TEditNumerico* EdForma(int forma) const;
   QComboBox* CbForma(int forma) const;
   QComboBox* CbParcela(int forma) const;
-  void ProximaForma(int forma);
-  void AtualizaTroco();
+  // The panel's field of the payment's (none: null).
+  QWidget* CampoDoPainel(const TCampoPagamento& campo) const;
+  // The forms' lists with the payment forms of the till.
+  void CarregaListas(const std::vector<std::string>& nomes);
+  // A discount or surcharge the payment refused, told as the panel tells it
+  // (a supervisor's password asked for one that waits for it).
+  void MostraRecusaDesconto(const TRecusaDesconto& recusa);
   void MostraTroco();
   QWidget* DestinoDaVolta(QObject* campo) const;
   bool VoltaFoco(QObject* deixado);
-  bool CarregaLista(QComboBox* cb);
 
   QWidget* FConteudo;  // the design area, centred in the form
   QMenu* FMenuAtivo = nullptr;
@@ -728,9 +717,6 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda);
 // document as the recovery row keeps it; then what other databases and
 // folders keep of it (failures there only logged).
 void GravaVenda(TConnection& c, const TVendaAberta& venda);
-// The payment rows (CUPOM_FORMA) of the sale whose key is `K`, in the
-// caller's transaction.
-void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K);
 // The open sale given up, in one transaction: its recovery rows deleted, and
 // the record a confirmation already wrote for its number cancelled with its
 // items, else a record written. A sale keyed at the till is written
@@ -756,8 +742,6 @@ struct TItensRecuperados {
 TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
 
 // ------------------------------------------------------------ the documents built from the sale
-// The payments the confirmation left in the temporary payment rows ("temp").
-std::vector<TFormaVenda> FormasTemp(TConnection& c);
 // The NFC-e of the sale, added to the component's list; the CF-e of the sale
 // in the SAT component, with its approximate taxes; none when building
 // failed (logged with the step reached).

@@ -84,12 +84,12 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       codigo = cupom.Codigo;
       if (comum) {
         GravaItens(c, venda.Itens, codigo, true);
-        GravaFormas(c, venda.Formas(), codigo);
+        GravaFormas(c, venda.Pagamento.FormasPagas(), codigo);
       }
     }
     // The voucher the sale took (under its key) is open again.
     ReabreVouchers(c, codigo);
-    if (comum) TfrmVenda::DeletaFormaTemp(c);
+    if (comum) DeletaFormaTemp(c);
     c.Commit();
     return codigo;
   } catch (...) {

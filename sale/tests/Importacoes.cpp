@@ -350,7 +350,7 @@ void ConfirmaImportada(TfrmVenda& v) {
     v.cb_forma1->setCurrentIndex(0);
     v.ed_forma1->setFocus();
     Processa();
-    v.ed_forma1->setText(QString::fromStdString(FormatFloat("0.00", v.Venda.Pagamento.TotalPagar)).replace('.', ','));
+    v.ed_forma1->setText(QString::fromStdString(FormatFloat("0.00", v.Venda.Pagamento.TotalPagar.ToDouble())).replace('.', ','));
     Enter(v.ed_forma1);
   } else if (v.ed_forma2->isVisible()) {
     v.ed_forma2->setFocus();
