@@ -152,7 +152,7 @@ TRecusaDesconto TPagamentoVenda::DescontoOuAcrescimo(const TItensPagamento& iten
   } else if (Regras.SenhaDescAcre && itens.Promocao <= Currency() && !Regras.ModuloExterno &&
              !Autorizacao.Cobre(Modo, DescAcre)) {
     // Given once a supervisor authorises it; meanwhile the sale goes without.
-    recusa = {TRecusaDesconto::rdSupervisor, "Desc/Acresc Cupom"};
+    recusa = {TRecusaDesconto::rdSupervisor, ""};
   } else {
     const bool percentual = Modo == 0 || Modo == 2;
     const Currency ajuste = ArredondaValor(percentual ? DescAcre * itens.Total / int64_t(100) : DescAcre);
