@@ -101,13 +101,10 @@ void DevolvePreVenda(TConnection& servidor, const std::string& codigo) {
   DevolveDocumento(servidor, {toPreVenda, codigo, std::nullopt, true});
 }
 
-void MarcaLancamentoPreVenda(const TPreVenda& p) {
-  bLanca_pre_venda = true;
-  iPre_venda_cliente = StrToIntDef(p.CodCliente, 0);
-  iPre_Venda_Vendedor = StrToIntDef(p.CodVendedor, 0);
-  sPre_venda_NomeVendedor = p.Vendedor;
-  iPre_venda_codigo = StrToIntDef(p.Codigo, 0);
-  sPre_Venda_Numero = "PV" + Zerar(p.Codigo, 10);
+TOrigemVenda OrigemPreVenda(const TPreVenda& p, bool tomada) {
+  TOrigemVenda origem{toPreVenda, p.Codigo, std::nullopt, tomada};
+  origem.Cliente = StrToIntDef(p.CodCliente, 0);
+  return origem;
 }
 
 Currency TotalItemConciliado(const Currency& unitario, double qtde, const Currency& desconto) {

@@ -1,5 +1,24 @@
 #include "sale/VendaAberta.h"
 
+#include "app/funcoes.h"
+
+std::string TOrigemVenda::Rodape() const {
+  switch (Tipo) {
+    case toPreVenda: return "PV" + Zerar(Codigo, 10);
+    // A DAV number is known from the import on (a restart does not keep it).
+    case toOrcamento: return Dav.empty() ? "" : "DAV" + Zerar(Dav, 10);
+    case toOrdemServico: return Dav.empty() ? "" : "DAV-OS" + Zerar(Dav, 10);
+    default: return "";
+  }
+}
+
+TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem) {
+  TOrigemVenda origem{toOrdemServico, Zerar(IntToStr(StrToIntDef(ordem.Codigo, 0)), 6)};
+  origem.Cliente = ordem.Cliente;
+  origem.Dav = ordem.Dav;
+  return origem;
+}
+
 void TVendaAberta::Inicia() {
   Itens.Limpa();
   rTotal_Venda = rTotal_Desconto = rTotal_Desconto_Promo = rTotal_Acrescimo = 0;

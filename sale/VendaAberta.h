@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ConsumoMesa.h"
+#include "app/OrdemServico.h"
 #include "fiscal/base/Currency.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentoVenda.h"
@@ -59,7 +60,15 @@ struct TOrigemVenda {
   int Cliente = 0;
   std::string Dav{};
   bool Mesa() const { return Tipo == toMesa || Tipo == toComanda; }
+  // A document of the back office, whose customer the sale takes.
+  bool Retaguarda() const { return Tipo == toPreVenda || Tipo == toOrcamento || Tipo == toOrdemServico; }
+  // What the receipt's footer says of it: the pre-sale's number, the
+  // quote's or the service order's DAV.
+  std::string Rodape() const;
 };
+
+// The origin of a sale of the service order the list handed over.
+TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem);
 
 struct TVendaAberta {
   TItensVenda Itens;

@@ -142,7 +142,7 @@ private:
 
   void Abre() {
     if (!V.AbreVendaBloqueada()) {
-      bLanca_pre_venda = bLanca_OS = bLanca_Mesa = bLanca_Abastecimento = false;
+      bLanca_Mesa = bLanca_Abastecimento = false;
       throw Exception(Format("Não foi possível abrir venda : '%s'", Mensagem()));
     }
   }

@@ -190,17 +190,18 @@ public:
   void ConectaBaseServidor();
   void DesconectaBaseServidor();
 
-  // Opening a sale and the product lookup.
-  bool Abre_Venda();
+  // Opening a sale and the product lookup: a sale of a document of the back
+  // office (`origem`) is its customer's.
+  bool Abre_Venda(const TOrigemVenda& origem = {});
   // Abre_Venda with the keyboard and mouse held meanwhile, given back
   // whatever happens.
-  bool AbreVendaBloqueada();
+  bool AbreVendaBloqueada(const TOrigemVenda& origem = {});
   // What the importers (tables, fuel, pre-sales, quotes, service orders)
   // share: an import refused while a sale is open, with the message shown a
   // moment; and the sale it fills opened with the keyboard blocked, `desfaz`
   // (if any) undoing what the import set when the sale cannot be opened.
   bool RecusaSeVendaAberta();
-  bool AbreVendaImportada(const std::function<void()>& desfaz = {});
+  bool AbreVendaImportada(const TOrigemVenda& origem, const std::function<void()>& desfaz = {});
   // A document brought into the sale just opened for it: taken for this
   // sale on the back office (pre-sales, quotes, service orders; taken by
   // another till: the cashier told and the sale given up), then its origin
@@ -362,7 +363,7 @@ public:
   // "Ordem de Serviço" (only where service orders are allowed): the order
   // the list hands over becomes the sale.
   void Menu_osClick();
-  void ImportaOrdemServico();
+  void ImportaOrdemServico(const TOrdemServicoEntregue& ordem);
   // ---- restaurant tables, tabs and kitchen tickets (venda_mesas.cpp)
   // "Mesas": the table list, its table rung up and taken to the payment
   // (confirmed at once when sMesa_Consumir names it); "Comandas": a tab.

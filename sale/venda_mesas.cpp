@@ -95,7 +95,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   iMesa_codigo = consumo.Numero;
   sMesa_Numero = consumo.Descricao;
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
-  if (!AbreVendaImportada([this] { LiberaMesa(); })) return;
+  if (!AbreVendaImportada({}, [this] { LiberaMesa(); })) return;
 
   std::vector<TItemImportado> itens;
   int forma = 0;

@@ -130,7 +130,7 @@ bool TfrmVenda::ImprimeFechamento() {
 
   // 4. The footer.
   const std::string LF = "\n";
-  const std::string P = sPre_Venda_Numero + sDav_numero + sPosto_rodape + sMesa_Numero;
+  const std::string P = Venda.Origem.Rodape() + sPosto_rodape + sMesa_Numero;
   const std::string D = std::string(48, '-') + LF;
   const std::string S = bIdentificarVendedor == 0
                             ? "Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37) + LF
@@ -164,8 +164,6 @@ bool TfrmVenda::ImprimeFechamento() {
   // 5. The customer's lines on the screen's copy.
   linha(regua);
   if (!cli.Nome.empty()) {
-    sPre_Venda_Numero.clear();
-    sDav_numero.clear();
     sPosto_rodape.clear();
     sMesa_Numero.clear();
     if (bIdentificarVendedor == 0)

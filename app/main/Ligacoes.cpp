@@ -132,8 +132,10 @@ void LigaVendaECaixa() {
   Ganchos.TomaMesa = [](const TConsumoMesa& consumo) { return TomaMesa(frmmodulo->Conexao_server, consumo); };
   Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { ConcluiMesa(frmmodulo->Conexao_server, consumo); };
   Ganchos.DevolveMesa = [](const TConsumoMesa& consumo) { DevolveMesa(frmmodulo->Conexao_server, consumo); };
-  Ganchos.OrdemServico = [] { TfrmOS::Executar(frmVenda); };
-  GanchosCaixa.Abre_Venda = [] { return frmVenda != nullptr && frmVenda->Abre_Venda(); };
+  Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
+  GanchosCaixa.Abre_Venda = [](const TOrdemServicoEntregue& ordem) {
+    return frmVenda != nullptr && frmVenda->Abre_Venda(OrigemOrdemServico(ordem));
+  };
   GanchosCaixa.CancelaOrdemServico = [](const std::string& codigo, const std::vector<TItemOrdemServico>& itens) {
     std::vector<TItemImportado> importados;
     for (const TItemOrdemServico& item : itens) importados.push_back({item});

@@ -233,7 +233,7 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   Ganchos.TomaMesa = [](const TConsumoMesa& c) { return TomaMesa(frmmodulo->Conexao_server, c); };
   Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
   Ganchos.DevolveMesa = [](const TConsumoMesa& c) { DevolveMesa(frmmodulo->Conexao_server, c); };
-  Ganchos.OrdemServico = [] { TfrmOS::Executar(frmVenda); };
+  Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   return caixa.Venda();
 }
