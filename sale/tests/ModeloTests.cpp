@@ -208,6 +208,14 @@ protected:
     ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
     iCasasDecimais = 2;
   }
+  // An open sale of that number, with its recovery row.
+  TConnection& AbreVenda(const std::string& numero) {
+    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = numero;
+    caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
+                  "values (:n, :n, 'X', 0, 0, 0, 0, 0, 0, 0)",
+                  {{"n", numero}});
+    return frmmodulo->Conexao_pdv;
+  }
   // What the test expects of a case: the sums of the live items.
   struct TEsperado {
     double vProd = 0, vDesc = 0, Pago = 0;
@@ -595,10 +603,7 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
 // them, as its recovery rows do.
 TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
   ASSERT_EQ(frmVenda, nullptr);
-  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000406";
-  TConnection& c = frmmodulo->Conexao_pdv;
-  caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
-                "values ('000406', '000406', 'X', 0, 0, 1, 1, 1, 0, 1)");
+  TConnection& c = AbreVenda("000406");
   TVendaAberta venda;
   TProduto p;
   p.Codigo = "24";
@@ -621,10 +626,7 @@ TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
 // with the voucher the sale holds. Written again, it replaces its rows.
 TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   ASSERT_EQ(frmVenda, nullptr);
-  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000407";
-  TConnection& c = frmmodulo->Conexao_pdv;
-  caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
-                "values ('000407', '000407', 'X', 0, 0, 0, 0, 0, 0, 0)");
+  TConnection& c = AbreVenda("000407");
   caixa.Executa("insert into troca (codigo, ident, cod_cupom, data_aberto, valor) values (1, '000000000123', '000100', "
                 ":aberto, 10)",
                 {{"aberto", Variant::FromDateTime(Now())}});
