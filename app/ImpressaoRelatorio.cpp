@@ -14,6 +14,10 @@ std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& nu
   return Application::Folder() + "PDF/" + nome + ".pdf";
 }
 
+void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo) {
+  KDialog("Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
+}
+
 std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
                              const std::string& tipo, const std::string& numero) {
   return ImprimeRelatorioNaPorta(documento, opcoes, sPortaNaoFiscal, tipo, numero);
@@ -32,7 +36,6 @@ std::string ImprimeRelatorioNaPorta(const TRelDocumento& documento, const TRelOp
     return {};
   }
   LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);
-  if (!opcoes.Silencioso)
-    KDialog("Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
+  if (!opcoes.Silencioso) AvisaPDFGravado(titulo, arquivo);
   return arquivo;
 }

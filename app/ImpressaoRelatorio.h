@@ -14,6 +14,8 @@ struct TRelOpcoesImpressao;
 
 // The PDF file a report of that kind and number becomes on this till.
 std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& numero);
+// Tells the operator where the report titled so was written.
+void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo);
 
 // Sends the prepared report; the queue in `opcoes` is replaced by the
 // till's setting. Returns the PDF file written, empty when it was printed;

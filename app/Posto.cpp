@@ -78,6 +78,14 @@ bool CobraAbastecimento(int64_t registro) { return MudaAbastecimento(registro, 0
 
 void DevolveAbastecimento(int64_t registro) { MudaAbastecimento(registro, 1, 0); }
 
+void ConcluiAbastecimento(int64_t registro) {
+  NaBasePosto([registro](TConnection& posto) {
+    TQuery q(&posto, "update abastecimentos set ex=1 where registro=:reg");
+    q.ParamByName("reg").SetInteger(registro);
+    q.ExecSQL();
+  });
+}
+
 std::string RodapePosto(const std::string& bomba, const std::string& bico, const std::string& ei,
                         const std::string& ef) {
   return "Bomba" + bomba + "Bico" + bico + "EI" + Encerrante(ei) + "EF" + Encerrante(ef);

@@ -58,6 +58,9 @@ bool CobraAbastecimento(int64_t registro);
 // Makes a charged dispensing pending again (its sale was cancelled, or its
 // recording at the till failed).
 void DevolveAbastecimento(int64_t registro);
+// Marks the dispensing charged, whatever it was: the sale that sold it is
+// recorded.
+void ConcluiAbastecimento(int64_t registro);
 
 // The meter line printed on the receipt of a dispensing sold from the fuel
 // panel: "Bomba" + pump + "Bico" + nozzle + "EI" + start meter + "EF" + end

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -144,6 +145,29 @@ std::string codifica(const std::string& Tabela, int qtde_digitos) {
   q.ParamByName("codigo").SetString(Tabela);
   q.ExecSQL();
   return codigo;
+}
+
+double Max(const std::string& sCondicao) {
+  try {
+    TQuery& q = frmmodulo->query;
+    q.SetSQL("Select Max(NUMERO) as Maior from SEQUENCIA");
+    if (!sCondicao.empty()) q.AddSQL(sCondicao);
+    q.Open();
+    double maior = 0;
+    if (!TryStrToFloat(q.FieldByName("Maior").AsString(), maior)) maior = 0;
+    q.SetSQL("Select NUMERO from SEQUENCIA");
+    q.Open();
+    if (q.IsEmpty()) throw EDatabaseError("A tabela SEQUENCIA não tem registro para numerar os documentos");
+    const std::string atual = q.FieldByName("NUMERO").AsString();
+    q.SetSQL("update SEQUENCIA set NUMERO = :novo where NUMERO = :atual");
+    q.ParamByName("novo").SetString(FloatToStr(maior + 1));
+    q.ParamByName("atual").SetString(atual);
+    if (q.ExecSQL() != 1) throw EDatabaseError("O número " + atual + " da tabela SEQUENCIA mudou durante a leitura");
+    return maior + 1;
+  } catch (const std::exception& e) {
+    RegistraNoLog(std::string("Número do documento: ") + e.what());
+    return 0;
+  }
 }
 
 int IsInteger(const std::string& s) {

@@ -41,6 +41,13 @@ std::string codifica_item(int item);
 std::string codifica_forma(int idForma);
 std::string codifica_crediario(int idPrestacao);
 
+// The next number of the document sequence (SEQUENCIA.NUMERO) that every
+// document of the till takes, a sale's and a management report's alike:
+// the largest plus 1, stored back and returned; 0 (the cause logged) when
+// it cannot be read or stored. sCondicao, when given, is a second line of
+// the reading statement.
+double Max(const std::string& sCondicao);
+
 // ------------------------------------------------------------ codes, numbers and files
 // The next code of a back-office sequence (table c000000), zero-padded to
 // qtde_digitos; empty, after a message, when the sequence is unknown.

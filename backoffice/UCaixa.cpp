@@ -27,14 +27,6 @@ int64_t ProximoDocumento() {
   return maior + 1;
 }
 
-int64_t ProximoRelatorioGerencial() {
-  TQuery q(&frmmodulo->Conexao_pdv, "update SEQUENCIA set GERENCIAL = coalesce(GERENCIAL, 0) + 1");
-  if (q.ExecSQL() == 0) throw EDatabaseError("A tabela SEQUENCIA não tem registro para numerar os relatórios gerenciais");
-  q.SetSQL("select GERENCIAL from SEQUENCIA");
-  q.Open();
-  return q.Fields(0).AsInteger();
-}
-
 std::string ModeloRelatorio(const std::string& nome) { return Application::Folder() + "Report/" + nome; }
 
 std::optional<std::string> ImprimirComNovaTentativa(TRelatorio& relatorio, const TRelOpcoesImpressao& opcoes,

@@ -25,12 +25,6 @@ struct TRelOpcoesImpressao;
 // EDatabaseError when the counter cannot be read.
 int64_t ProximoDocumento();
 
-// The next number of the till's management reports that are no sale (a
-// table check, a payment receipt), SEQUENCIA.GERENCIAL, taken: one
-// statement advances it, in the caller's transaction when there is one.
-// The first is 1. Raises EDatabaseError when the counter cannot be taken.
-int64_t ProximoRelatorioGerencial();
-
 // A report template of the till folder ("Report/" + name).
 std::string ModeloRelatorio(const std::string& nome);
 // Prepares the report and sends it as the till's printer setting says

@@ -164,8 +164,9 @@ std::string Recibo(const TDadosRecibo& dados) {
   local.StartTransaction();
   std::string codigo, numero;
   try {
-    const int64_t n = ProximoRelatorioGerencial();
-    numero = Zerar(IntToStr(n), 6);
+    const int64_t n = static_cast<int64_t>(Max(""));
+    if (n < 1) throw EDatabaseError("Não foi possível ler o contador de documentos (SEQUENCIA)");
+    numero = Zerar(IntToStr(n), 5);
     codigo = sECF_Serial + "REC" + IntToStr(n);
     GravaNaoFiscal(codigo, sTotalizador_Recebimento,
                    sNome_Totalizador_Recebimento.empty() ? RECEBIMENTO : sNome_Totalizador_Recebimento,

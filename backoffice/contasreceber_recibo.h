@@ -4,8 +4,8 @@
 // the closing and the payment-means report count only its cash as the
 // drawer's),
 // printed on the receipt printer as a management report with that amount in
-// words, and the management report booked too. Its number is the till's
-// management reports' (SEQUENCIA.GERENCIAL), not a sale's. The amount in
+// words, and the management report booked too. Its number comes from the
+// document sequence every document of the till takes (Max). The amount in
 // words is the receipt's own ("Um Mil Reais."), apart from the receipt
 // printers' one.
 #pragma once

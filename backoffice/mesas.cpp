@@ -16,6 +16,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "backoffice/UCaixa.h"
 #include "platform/db/Database.h"
@@ -61,15 +62,11 @@ void ImprimeGrupo(const std::vector<std::string>& linhas, const std::string& err
       erro);
 }
 
-// The check's number among the till's management reports, as text: a check
-// is no sale and takes no sale's number. "1" when it cannot be taken.
-std::string NumeroConferencia() {
-  try {
-    return IntToStr(ProximoRelatorioGerencial());
-  } catch (const std::exception& e) {
-    LogPDV(std::string("Conferência de mesa, número do relatório: ") + e.what());
-    return "1";
-  }
+// The next number of the document sequence, as text; "1" when it cannot be
+// taken.
+std::string NumeroDocumento() {
+  const double n = Max("");
+  return n < 1 ? "1" : FormatFloat("0", n);
 }
 
 QPushButton* Botao(QWidget* dono, const char* nome, const char* texto, const char* tecla) {
@@ -241,10 +238,11 @@ void TfrmMesas::Conferencia() {
 
 void TfrmMesas::ImprimeConferencia(int numero) {
   TConnection& retaguarda = frmmodulo->Conexao_server;
-  const std::string relatorio = NumeroConferencia();
+  // Two numbers of the document sequence: the check's and its report's.
+  sNumero_Cupom = NumeroDocumento();
   Repete([] { return AbreGerencial(sPortaNaoFiscal, "CONFERÊNCIA DE MESA"); }, ERRO_ECF);
   if (sMsg == "OK") {
-    sGNF = relatorio;
+    sGNF = NumeroDocumento();
     sGRG = sGNF;
     ImprimeGrupo(CabecalhoConferencia(numero, LeRegistroMesa(retaguarda, numero)), ERRO_RELATORIO);
   }
@@ -261,7 +259,7 @@ void TfrmMesas::ImprimeConferencia(int numero) {
   if (sMsg != "OK") return;
   sCER = "-1";
   TQuery q(&retaguarda, "update r000001 set COO = :coo, CER = :cer, ecf = '01' where codigo = :codigo");
-  q.ParamByName("coo").SetString(relatorio);
+  q.ParamByName("coo").SetString(sNumero_Cupom);
   q.ParamByName("cer").SetString(sCER);
   q.ParamByName("codigo").SetInteger(numero);
   q.ExecSQL();

@@ -3,6 +3,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -52,7 +53,10 @@ TfrmMovimentoCaixa::TfrmMovimentoCaixa(const TTipoMovimento& tipo, QWidget* dono
   bt_cancelar = new QPushButton("&Cancelar", this);
   bt_cancelar->setObjectName("bt_cancelar");
   for (QPushButton* b : {bt_ok, bt_cancelar}) b->setMinimumHeight(40);
-  bt_ok->setDefault(true);
+  // Enter goes from the value to the reason and confirms from the reason
+  // (eventFilter): no button confirms before the reason is reached.
+  ed_valor->installEventFilter(this);
+  edt_retirada->installEventFilter(this);
   connect(bt_ok, &QPushButton::clicked, this, [this] { Application::Protect([this] { bt_okClick(); }); });
   connect(bt_cancelar, &QPushButton::clicked, this, [this] { bt_cancelarClick(); });
 
@@ -74,6 +78,23 @@ void TfrmMovimentoCaixa::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ed_valor->setFocus();
   ed_valor->selectAll();
+}
+
+bool TfrmMovimentoCaixa::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() != QEvent::KeyPress) return QDialog::eventFilter(objeto, evento);
+  const int tecla = static_cast<QKeyEvent*>(evento)->key();
+  if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter) return QDialog::eventFilter(objeto, evento);
+  if (objeto == ed_valor) {
+    ed_valor->interpretText();
+    edt_retirada->setFocus();
+    edt_retirada->selectAll();
+    return true;
+  }
+  if (objeto == edt_retirada) {
+    Application::Protect([this] { bt_okClick(); });
+    return true;
+  }
+  return QDialog::eventFilter(objeto, evento);
 }
 
 void TfrmMovimentoCaixa::bt_okClick() {

@@ -51,6 +51,8 @@ protected:
   // The value's field takes the focus with its text selected: what the
   // operator types replaces it.
   void showEvent(QShowEvent* event) override;
+  // Enter on the value moves to the reason; Enter on the reason confirms.
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
   // The receipt's copies; false when the operator gave a failed print up.

@@ -9,6 +9,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "platform/SysUtils.h"
 #include "report/Relatorio.h"
+#include "sale/ArquivosEnvio.h"
 
 std::string PastaNFCeDaVenda(double data) {
   TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
@@ -74,6 +75,7 @@ void EnviaEvento(TVexoNFe& nfe, NotaFiscal& nota, const std::string& justificati
   nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PATHSALVAR;
   std::string falha;
   try {
+    const TArquivosDoEnvio arquivos(nfe, "1", nota.NumID());
     nfe.EnviarEvento(1);
   } catch (const std::exception& e) {
     falha = e.what();

@@ -5,6 +5,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "sale/ArquivosEnvio.h"
 #include "sale/CancelamentoNFCe.h"
 
 namespace NFCePendente {
@@ -47,7 +48,10 @@ bool CancelaPorSubstituicao(TNFCePendente& p, const std::string& protocolo) {
   evento.detEvento.xJust = CJustificativa;
   evento.detEvento.chNFeRef = p.ChaveSubstituta;
   nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PATHSALVAR;
-  nfe.EnviarEvento(1);
+  {
+    const TArquivosDoEnvio arquivos(nfe, "1", p.Chave);
+    nfe.EnviarEvento(1);
+  }
   const TRetInfEventoCollection& respostas = nfe.WebServices().EnvEvento.EventoRetorno().retEvento;
   if (respostas.Count() == 0) {
     p.Mensagem = "Cancelamento por substituição sem resposta do evento";

@@ -157,27 +157,6 @@ void AcionaGavetaNaoFiscal(const std::string& sPorta) {
   }
 }
 
-double Max(const std::string& sCondicao) {
-  try {
-    TQuery& q = frmmodulo->query;
-    q.SetSQL("Select Max(NUMERO) as Maior from SEQUENCIA");
-    if (!sCondicao.empty()) q.AddSQL(sCondicao);
-    q.Open();
-    const double maior = IsFloat(q.FieldByName("Maior").AsString());
-    q.SetSQL("Select NUMERO from SEQUENCIA");
-    q.Open();
-    if (q.IsEmpty()) return 0;
-    const std::string atual = q.FieldByName("NUMERO").AsString();
-    q.SetSQL("update SEQUENCIA set NUMERO = :novo where NUMERO = :atual");
-    q.ParamByName("novo").SetString(FloatToStr(maior + 1));
-    q.ParamByName("atual").SetString(atual);
-    if (q.ExecSQL() != 1) return 0;
-    return maior + 1;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 std::string SystemDrive() { return "/"; }
 
 double IsFloat(const std::string& s) {

@@ -1,7 +1,7 @@
 // The non-fiscal receipt, printed line by line as the sale happens: the
 // header when the sale opens, a pair of lines per item, a line per
 // cancelled item, the totals, payments and closing lines; management
-// reports; the cash-drawer pulse; and the shared document counter.
+// reports; and the cash-drawer pulse.
 //
 // Each Imp_ routine prints through the one printer `Imp` on the port it is
 // given, closing the port after every line, and answers "OK"; when the
@@ -46,11 +46,6 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
 // IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact); never reports
 // an error.
 void AcionaGavetaNaoFiscal(const std::string& sPorta);
-
-// The next number of the shared document counter (SEQUENCIA.NUMERO), stored
-// back; 0 when it cannot be read or stored. sCondicao, when given, is a
-// second line of the reading statement.
-double Max(const std::string& sCondicao);
 
 std::string SystemDrive();
 // The number of the text in the system's format; 0 when it is not one.

@@ -22,6 +22,13 @@ struct TClienteVenda {
   std::string Codigo, Nome, Endereco, EndNum, Complemento, Bairro, Cidade, CodigoMunicipio, UF, CEP, CPF;
   std::string Placa, Km, Motorista, Vendedor;
   std::string ConsumidorCPF, ConsumidorNome, ConsumidorEndereco;
+  // The customer came with an imported document (pre-sale, quote, service
+  // order): shown, printed and recorded with the sale, but no recipient of
+  // the fiscal document until the cashier identifies one.
+  bool Importado = false;
+  // The recipient the fiscal document names: the customer the cashier
+  // identified; nobody for an imported one.
+  TClienteVenda Destinatario() const { return Importado ? TClienteVenda() : *this; }
 };
 
 // The approximate taxes of a document (the IBPT table's shares of its

@@ -1,5 +1,7 @@
 #include "sale/VendaGravada.h"
 
+#include <cmath>
+
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
@@ -82,18 +84,48 @@ void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::s
   ImprimeDANFE(DANFEPreparado(danfe, numero), tipo, titulo, numero);
 }
 
+namespace {
+
+bool QuantidadesComTresCasas(const TNotasFiscais& notas) {
+  for (const NotaFiscal* nota : notas)
+    for (const TDetCollectionItem* det : nota->NFe.Det) {
+      const double qtde = det->Prod.qCom.ToDouble();
+      if (AnsiUpperCase(det->Prod.uCom) == "KG" || RoundABNT(qtde, 3) != std::trunc(RoundABNT(qtde, 3))) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+void CasasDecimaisDoRecibo(TVexoNFeDANFCEFR& danfe) {
+  TCasasDecimais& casas = danfe.CasasDecimais();
+  if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 0) {
+    casas.Formato = tdetInteger;
+    casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.00";
+    casas.SetqCom(QuantidadesComTresCasas(frmmodulo->VEXONFCe->NotasFiscais()) ? 3 : 2);
+    casas.SetvUnCom(2);
+  } else {
+    casas.Formato = tdetMascara;
+    casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.000";
+    casas.SetqCom(3);
+    casas.SetvUnCom(3);
+  }
+}
+
 TRelDocumento& DANFEPreparado(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
+  CasasDecimaisDoRecibo(danfe);
   TRelDocumento* documento = danfe.PreparedReport();
   if (!documento) throw ERelatorio("O cupom " + numero + " não tem o que imprimir");
   return *documento;
 }
 
-void ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
-                  const std::string& numero) {
+std::string ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
+                         const std::string& numero, bool silencioso) {
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarProgresso = false;
+  opcoes.Silencioso = silencioso;
   opcoes.NomeDocumento = titulo;
-  ImprimeRelatorio(documento, opcoes, tipo, numero);
+  return ImprimeRelatorio(documento, opcoes, tipo, numero);
 }
 
 bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero) {

@@ -37,12 +37,18 @@ bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor);
 // queue, or a PDF in the till's folder named by the kind and number).
 void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::string& titulo,
                   const std::string& numero);
-// The DANFE of the loaded document laid out; raises when it has nothing to
-// print.
+// The receipt printer's decimals for the documents loaded in the NF-e
+// component: three places on a till set to them (CONFERE_CASA_DECIMAL),
+// else two, with three for the quantities when a line is weighed or a
+// fraction of a unit: a receipt and its reprints show what was sold.
+void CasasDecimaisDoRecibo(TVexoNFeDANFCEFR& danfe);
+// The DANFE of the loaded document laid out, with its decimals; raises when
+// it has nothing to print.
 TRelDocumento& DANFEPreparado(TVexoNFeDANFCEFR& danfe, const std::string& numero);
-// ImprimeDANFE with the DANFE laid out already.
-void ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
-                  const std::string& numero);
+// ImprimeDANFE with the DANFE laid out already; the PDF file written (empty
+// when printed), which `silencioso` leaves to the caller to tell.
+std::string ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
+                         const std::string& numero, bool silencioso = false);
 
 // Prints a receipt sale again from its XML (the file in CHAVE_NFCE, else
 // the receipts folder's file of that key under the sale's date) with the

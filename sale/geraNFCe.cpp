@@ -27,6 +27,7 @@
 #include "fiscal/nfe/VexoNFeException.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
+#include "sale/ArquivosEnvio.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/DocumentoVenda.h"
@@ -95,14 +96,6 @@ std::vector<TLinhaDocumento> LinhasAtivas(const TItensVenda& itens) {
     linhas.push_back(l);
   }
   return linhas;
-}
-
-// Whether the receipt prints quantities with three decimals, as the document
-// keeps them: a weighed line or a fraction of a unit.
-bool QuantidadesComTresCasas(const std::vector<TLinhaDocumento>& linhas) {
-  for (const TLinhaDocumento& l : linhas)
-    if (AnsiUpperCase(l.Unidade) == "KG" || RoundABNT(l.Qtde, 3) != std::trunc(RoundABNT(l.Qtde, 3))) return true;
-  return false;
 }
 
 // The product's row of ESTOQUE, with the approximate-tax rates of its NCM
@@ -431,19 +424,9 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     dest.EnderDest.xPais = "BRASIL";
     passo = 5;
 
+    // The receipt printer's decimals are set when the document is printed
+    // (CasasDecimaisDoRecibo), from the document it prints.
     const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
-    TCasasDecimais& casas = frmmodulo->VEXODANFENFCe->CasasDecimais();
-    if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 0) {
-      casas.Formato = tdetInteger;
-      casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.00";
-      casas.SetqCom(QuantidadesComTresCasas(linhas) ? 3 : 2);
-      casas.SetvUnCom(2);
-    } else {
-      casas.Formato = tdetMascara;
-      casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.000";
-      casas.SetqCom(3);
-      casas.SetvUnCom(3);
-    }
 
     const size_t q = linhas.size();
     std::vector<double> vProd(q), vDesc, vOutro;
@@ -633,12 +616,12 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
   }
 }
 
-TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas) const {
+TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
   return {Venda.Itens,        Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery,
-          std::move(formas), Venda.Pagamento.Troco,  Venda.Cliente};
+          std::move(formas), Venda.Pagamento.Troco,  cliente};
 }
 
-bool TfrmVenda::GerarNFCe(const std::string& numero) {
+bool TfrmVenda::GerarNFCe(const std::string& numero, bool comprovante) {
   std::vector<TFormaVenda> formas;
   try {
     formas = FormasTemp(frmmodulo->Conexao_pdv);
@@ -647,7 +630,10 @@ bool TfrmVenda::GerarNFCe(const std::string& numero) {
     LogGeracao("NFCE", e.what(), 10);
     return false;
   }
-  const std::optional<TTributosAproximados> tributos = ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas)), numero);
+  // A receipt goes to no authority: it names the sale's customer.
+  const TClienteVenda cliente = comprovante ? Venda.Cliente : Venda.Cliente.Destinatario();
+  const std::optional<TTributosAproximados> tributos =
+      ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas), cliente), numero);
   if (tributos) Venda.Documento.Tributos = *tributos;
   return tributos.has_value();
 }
@@ -783,7 +769,8 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     passo = 10;
     std::vector<TFormaVenda> formas = FormasTemp(frmmodulo->Conexao_pdv);
     passo = 0;
-    Venda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas)), numero, passo);
+    const TClienteVenda destinatario = Venda.Cliente.Destinatario();
+    Venda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas), destinatario), numero, passo);
     TCFe& cfe = sat.CFe;
     passo = 17;
     const AnsiString dados = cfe.GerarXML(true);
@@ -1088,6 +1075,7 @@ bool TfrmVenda::PrepararNFCE() {
           nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
           try {
+            const TArquivosDoEnvio arquivos(nfe, vNumLote, nota.NumID());
             enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
           } catch (const EVexoNFeSituacaoIndefinida&) {
             StatusSefaz.Esquece();
@@ -1235,7 +1223,7 @@ bool TfrmVenda::PreparaComprovante() {
     Venda.Documento.Contingencia = true;
     NFCe().NotasFiscais().Clear();
     Imprime_display("          AGUARDE...  GERANDO COMPROVANTE", clWhite);
-    if (!GerarNFCe(IntToStr(Venda.Documento.Numero))) return false;
+    if (!GerarNFCe(IntToStr(Venda.Documento.Numero), true)) return false;
     const std::string pasta = ParametrosCaixa.PASTA_XML_COMPROVANTES;
     ForceDirectories(pasta);
     Imprime_display("          AGUARDE... SALVANDO COMPROVANTE...", clWhite);

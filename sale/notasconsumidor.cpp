@@ -21,6 +21,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
+#include "sale/ArquivosEnvio.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/NFCePendente.h"
 #include "sale/TelaLista.h"
@@ -342,6 +343,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   nfe.NotasFiscais().LoadFromFile(arquivo);
   // A document still in contingency is printed as one.
   if (l.OFFLINE == 1) nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
+  CasasDecimaisDoRecibo(*frmmodulo->VEXODANFENFCe);
   frmmodulo->VEXODANFENFCe->ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
   VoltaParaLinha(linha);
 }
@@ -425,6 +427,7 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
         MenCaption("Aguarde tentando enviar nota: " + numero);
         LogNotasOffline("Aguarde tentando enviar nota: " + numero);
         try {
+          const TArquivosDoEnvio arquivos(nfe, "1", nfe.NotasFiscais()[0]->NumID());
           nfe.WebServices().Envia("1", false, false);
         } catch (const std::exception& e) {
           LogNotasOffline("Erro ao Enviar nota em contingencia: " + std::string(e.what()));

@@ -59,6 +59,8 @@ double Arredonda(double valor) { return RoundABNT(valor, iCasasDecimais, 0.00001
 
 std::string formatfloat(const std::string& formato, double valor) { return FormatFloat(formato, Arredonda(valor)); }
 
+std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }
+
 double Truncar_Valor(double valor) {
   const std::string texto = formatfloat("#############0.00000000000", valor);
   const size_t virgula = texto.find(',');
@@ -695,6 +697,7 @@ void TfrmVenda::Imprime_display_anterior() {
 }
 
 void ClienteLocalizado(TClienteVenda& cliente) {
+  cliente.Importado = false;
   cliente.Codigo = sCli_codigo;
   cliente.Nome = sCli_Nome;
   cliente.Endereco = sCli_Endereco;

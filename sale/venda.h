@@ -296,9 +296,12 @@ public:
   static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
   // ---- the document (geraNFCe.cpp)
-  // The sale on the screen as the documents take it, with these payments.
-  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas) const;
-  bool GerarNFCe(const std::string& numero);
+  // The sale on the screen as the documents take it, with these payments,
+  // naming `cliente` as its recipient.
+  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const;
+  // The NFC-e of the sale (a receipt, `comprovante`, is one no authority
+  // gets) in the NF-e component.
+  bool GerarNFCe(const std::string& numero, bool comprovante = false);
   bool GerarCFE(const std::string& numero);
   bool PrepararNFCE();
   bool PrepararCFE();
@@ -575,6 +578,10 @@ private:
   void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento& recibo, const std::string& pasta);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
+  // The PDFs this confirmation wrote (title, file), told to the cashier
+  // once the sale is recorded: no dialog stands before the records.
+  std::vector<std::pair<std::string, std::string>> FPDFsGravados;
+  void AvisaPDFsGravados();
   void Recusa(const std::string& mensagem, bool foca);
   // The document the last attempt handed over and whose outcome is not
   // known, settled by the authority's or the SAT's answer.
@@ -754,6 +761,9 @@ std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocument
 
 // formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
 std::string formatfloat(const std::string& formato, double valor);
+// A quantity as sold (0,437 kg stays 0,437): formatted without the money's
+// rounding first.
+std::string formatqtde(const std::string& formato, double qtde);
 double Truncar_Valor(double valor);
 // ABNT rounding to the sale's decimal places.
 double Arredonda(double valor);

@@ -20,13 +20,13 @@ void LogGancho(const std::string& nome);
 
 std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total) {
   return "<FONT color=\"#FF0000\">Cancelamento do Item " + Zerar(item, 4) + "  " +
-         PadLeft(formatfloat("###,###,##0.000", -qtde), 10) + PadLeft(formatfloat(fCasasDecimais, unitario), 9) +
+         PadLeft(formatqtde("###,###,##0.000", -qtde), 10) + PadLeft(formatfloat(fCasasDecimais, unitario), 9) +
          PadLeft(formatfloat(fCasasDecimais, -total), 9) + "</FONT>";
 }
 
 std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario) {
   return "<FONT color=\"#FF0000\">Desconto do Item " + Zerar(item, 4) + "  " +
-         PadLeft(formatfloat("###,###,##0.000", qtde), 10) + PadLeft(formatfloat(fCasasDecimais, -desconto), 9) +
+         PadLeft(formatqtde("###,###,##0.000", qtde), 10) + PadLeft(formatfloat(fCasasDecimais, -desconto), 9) +
          PadLeft(formatfloat(fCasasDecimais, unitario - desconto), 9) + "</FONT>";
 }
 
@@ -89,7 +89,7 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
   } else {
     const TItemVenda& l = Venda.Itens[LinhaSelecionada()];
     Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + LeftStrNativeString(l.Produto, 15) + " " +
-                        formatfloat("###,###,##0.000", l.Qtde) + " x " + "R$ " + formatfloat(fCasasDecimais, l.Preco) +
+                        formatqtde("###,###,##0.000", l.Qtde) + " x " + "R$ " + formatfloat(fCasasDecimais, l.Preco) +
                         " = " + "R$ " + formatfloat(fCasasDecimais, l.Total),
                     clWhite);
     FItemCancelar = numero;

@@ -327,10 +327,13 @@ void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
   q.ParamByName("cliente").SetString(cli.Codigo);
   q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
   q.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(cli.ConsumidorNome).substr(0, 40)));
+  q.ParamByName("importado").SetInteger(cli.Importado ? 1 : 0);
 }
 
 void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
-  TQuery q(&c, "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome");
+  TQuery q(&c,
+           "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
+           "CLIENTE_IMPORTADO = :importado");
   ParametrosClienteTemp(q, cli);
   q.ExecSQL();
 }
@@ -345,6 +348,7 @@ void TfrmVenda::RestauraCliente(TQuery& temp) {
       if (const std::optional<TClienteVenda> c = ClienteCadastrado(IsInteger(codigo))) ClienteEscolhido(*c, cli);
     cli.Codigo = codigo;
   }
+  cli.Importado = temp.FieldByName("CLIENTE_IMPORTADO").AsInteger() == 1;
   cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
   if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
     cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
@@ -635,8 +639,10 @@ void TfrmVenda::ImprimeDelivery() {
   if (!Impressao.Preparar()) return;
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;
+  opcoes.Silencioso = true;
   opcoes.NomeDocumento = "Delivery " + sNumero_Venda;
-  ImprimeRelatorio(Impressao.Documento(), opcoes, "Delivery", sNumero_Venda);
+  const std::string pdf = ImprimeRelatorio(Impressao.Documento(), opcoes, "Delivery", sNumero_Venda);
+  if (!pdf.empty()) FPDFsGravados.emplace_back(opcoes.NomeDocumento, pdf);
 }
 
 void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
@@ -693,8 +699,9 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     if (naFila || danfe.MostraPreview) {
       danfe.dmDanfe().ImprimirPreparado();
     } else if (!emPDF) {
-      ImprimeDANFE(*recibo, comprovante ? "Comprovante" : "NFCe", (comprovante ? "Comprovante " : "NFC-e ") + numero,
-                   numero);
+      const std::string titulo = (comprovante ? "Comprovante " : "NFC-e ") + numero;
+      const std::string pdf = ImprimeDANFE(*recibo, comprovante ? "Comprovante" : "NFCe", titulo, numero, true);
+      if (!pdf.empty()) FPDFsGravados.emplace_back(titulo, pdf);
       emPDF = true;
     }
   };
@@ -783,6 +790,7 @@ void TfrmVenda::Conclui() {
   ReiniciaTela();
   // The screen is ready: the grid shows the closed sale during the question.
   grid->setUpdatesEnabled(true);
+  AvisaPDFsGravados();
   OfereceEmail();
   BlockInput(false);
   bt_confirmar_fechamento->setEnabled(true);
@@ -809,6 +817,14 @@ void TfrmVenda::ReiniciaTela() {
   // The fuel panel takes the focus back while it runs.
   if (bHabilita_posto && AbastecimentoVendido()) return;
   if (!bLanca_Mesa && !bLanca_Comanda) FocoCodigo();
+}
+
+void TfrmVenda::AvisaPDFsGravados() {
+  const std::vector<std::pair<std::string, std::string>> pdfs = std::move(FPDFsGravados);
+  FPDFsGravados.clear();
+  if (pdfs.empty()) return;
+  BlockInput(false);
+  for (const auto& [titulo, arquivo] : pdfs) AvisaPDFGravado(titulo, arquivo);
 }
 
 void TfrmVenda::OfereceEmail() {

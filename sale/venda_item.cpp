@@ -192,10 +192,12 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
 
   if (origem.Retaguarda()) {
-    // The document's customer is the sale's: shown, printed on the document
-    // and recorded with the sale.
+    // The document's customer is the sale's: shown, printed on the receipt
+    // and recorded with the sale; the fiscal document names it only once the
+    // cashier identifies it.
     if (const std::optional<TClienteVenda> c = ClienteCadastrado(origem.Cliente)) {
       ClienteEscolhido(*c, Venda.Cliente);
+      Venda.Cliente.Importado = true;
       Venda.Cliente.ConsumidorCPF = c->CPF;
       Venda.Cliente.ConsumidorNome = c->Nome;
       Venda.Cliente.ConsumidorEndereco = c->Endereco + " " + c->Bairro + "  " + c->Cidade + "  " + c->UF;
@@ -238,8 +240,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
 
   TQuery temp(&frmmodulo->Conexao_pdv,
               "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
-              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR) values (:numero, :ccf, :ecf, :data, :hora, 0, 0, 0, 0, 0, "
-              ":cliente, :cpf, :nome)");
+              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
+              ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
   temp.ParamByName("numero").SetString(sNumero_Cupom);
   temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
   temp.ParamByName("ecf").SetString(sECF_Serial);
@@ -589,7 +591,7 @@ void TfrmVenda::ed_total_itemKeyPress() {
 std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
                       const std::string& unidade, double qtde, double unitario, double total, const double* estoque) {
   return Zerar(item, 4) + " " + Zerar(codigo, 6) + " " + Coluna(nome, 15) + " " + Coluna(unidade, 2) +
-         ColunaNumero(formatfloat("########0.000", qtde), 9) +
+         ColunaNumero(formatqtde("########0.000", qtde), 9) +
          ColunaNumero(formatfloat(fGridCasasDecimais, unitario), 8) + ColunaNumero(formatfloat(fGridCasasDecimais, total), 8) +
          (estoque ? ColunaNumero(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
 }

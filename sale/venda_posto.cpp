@@ -113,7 +113,9 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
     PN_POSTO->show();
     PN_POSTO->FocaPendentes();
   };
-  if (!verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
+  // Only a fiscal printer has a serial number to check: on a till without
+  // one (NFC-e, SAT, receipts) the check could never pass.
+  if (ParametrosCaixa.IMPRESSORA_TIPO == Fiscal && !verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
   if (a->Unitario <= 0 || a->Total <= 0) return recusa("ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!");
   const std::optional<TItemAbastecimento> item =
       ItemDoAbastecimento(frmmodulo->Conexao_pdv, a->Registro, a->Combustivel, a->Total, a->Unitario);

@@ -14,6 +14,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
+#include "app/Posto.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -535,15 +536,14 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
       RegistraNoLog("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
     }
   ConcluiDocumento(venda.Origem);
+  // Only a dispensing's line has anything to mark in the fuel database.
   if (bHabilita_posto)
     for (const TItemVenda& l : venda.Itens.Linhas()) {
-      if (!l.Ativo()) continue;
+      const int64_t registro = IsInteger(l.Abastecimento);
+      if (!l.Ativo() || registro <= 0) continue;
       try {
-        TQuery q(&frmmodulo->conexao_posto, "update abastecimentos set ex=1 where registro=:reg");
-        q.ParamByName("reg").SetInteger(IsInteger(l.Abastecimento));
-        q.ExecSQL();
-      } catch (const std::exception& e) {
-        RegistraNoLog("Posto: " + std::string(e.what()));
+        ConcluiAbastecimento(registro);
+      } catch (const EPostoSemResposta&) {  // logged with its cause; the claim marked it already
       }
     }
 }

@@ -27,12 +27,13 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // the exchange vouchers' key counter is SEQUENCIA.TROCA, and a voucher
   // keeps the sale it paid (TROCA.CUPOM_RESGATE); a write-off line keeps the
   // order module's command it came from (BAIXA_ITENS.COMANDO_MODULO and
-  // ARQUIVO_MODULO); the management reports that are no sale (table checks,
-  // payment receipts) are numbered by SEQUENCIA.GERENCIAL; the recovery rows
-  // keep the document the sale was imported from (4) and each item's name
-  // and fuel dispensing (2).
-  EXPECT_EQ(colunas, 692u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 34u);
+  // ARQUIVO_MODULO); SEQUENCIA.GERENCIAL, which tills already have and
+  // nothing uses any more (every document takes SEQUENCIA.NUMERO); the
+  // recovery rows keep the document the sale was imported from (4), whether
+  // its customer came with it (1), and each item's name and fuel
+  // dispensing (2).
+  EXPECT_EQ(colunas, 693u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 35u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
   EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);

@@ -1233,13 +1233,14 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_NE(saida.find("          Assinatura do Funcionário"), std::string::npos) << saida;
 
   // The receipt under the receipts' totaliser, its report under "RG": the
-  // same document, two keys, numbered among the till's management reports,
-  // not among its sales.
+  // same document, two keys, numbered from the document sequence every
+  // document of the till takes.
   TQuery q(&caixa->Banco(), "select * from NAO_FISCAL order by DENOMINACAO");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 2);
   const std::string codigo = q.FieldByName("CODIGO").AsString();
-  EXPECT_EQ(codigo, sECF_Serial + "REC1");
+  const int64_t n = StrToInt64(numero) + 1;
+  EXPECT_EQ(codigo, sECF_Serial + "REC" + IntToStr(n));
   EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "CN");
   EXPECT_EQ(q.FieldByName("ECF").AsString(), "NAO FISCAL");
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RC");
@@ -1256,16 +1257,17 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RG");
   EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "RELATÓRIO GERENCIAL");
   EXPECT_NEAR(q.FieldByName("VALOR").AsFloat(), 0, 1e-6);
-  EXPECT_EQ(q.FieldByName("COO").AsString(), "000001");
+  EXPECT_EQ(q.FieldByName("COO").AsString(), Zerar(IntToStr(n), 5));
   EXPECT_EQ(q.FieldByName("GNF").AsString(), "123456");
-  EXPECT_EQ(caixa->Valor("select GERENCIAL from SEQUENCIA").AsInteger(), 1);
+  EXPECT_TRUE(caixa->Valor("select GERENCIAL from SEQUENCIA").IsNull());
   // The receipt report, its title whole.
   const std::vector<std::string> comprovantes = PDFs(caixa->Ambiente.Pasta, "Recebimento");
   ASSERT_EQ(comprovantes.size(), 1u);
   const std::string comprovante = fake::RunTool("pdftotext -layout " + fake::ShellQuote(comprovantes[0]) + " -").Output;
   EXPECT_NE(comprovante.find("COMPROVANTE DE RECEBIMENTO"), std::string::npos) << comprovante;
   EXPECT_NE(comprovante.find("Valor Recebido: R$ 110,00"), std::string::npos) << comprovante;
-  EXPECT_EQ(caixa->Valor("select NUMERO from SEQUENCIA").AsString(), numero);
+  EXPECT_EQ(caixa->Valor("select NUMERO from SEQUENCIA").AsString(), IntToStr(n));
+  // An open sale's number is left alone: the receipt may be made during one.
   EXPECT_EQ(sNumero_Cupom, numeroCupom);
 }
 

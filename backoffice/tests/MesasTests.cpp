@@ -411,6 +411,7 @@ TEST_F(Mesas, TheFirstRefreshOnTheScreenConcludesTheTablePaidOnOrdering) {
 TEST_F(Mesas, TheTableCheckOnTheReceiptPrinterThenTheTableInTheSale) {
   const std::string impressora = Impressora();
   Sequencia(122);
+  caixa->Ambiente.Executa("update SEQUENCIA set GERENCIAL = 7");
   auto tela = Lista();
   QTest::keyClick(tela->grid, Qt::Key_F5);
   EXPECT_TRUE(caixa->Ambiente.Mensagens.empty());
@@ -441,21 +442,22 @@ TEST_F(Mesas, TheTableCheckOnTheReceiptPrinterThenTheTableInTheSale) {
     ASSERT_NE(achada, std::string::npos) << "\"" << linha << "\" em\n" << saida;
     depois = achada + linha.size();
   }
-  // A check is no sale: it takes the number of the till's next management
-  // report, and the sales' sequence goes on where it was.
-  EXPECT_EQ(sGNF, "1");
-  EXPECT_EQ(sGRG, "1");
+  // Two numbers from the document sequence: the check's and the report's;
+  // a till's column GERENCIAL is left as it was.
+  EXPECT_EQ(sNumero_Cupom, "123");
+  EXPECT_EQ(sGNF, "124");
+  EXPECT_EQ(sGRG, "124");
   EXPECT_EQ(sCER, "-1");
-  EXPECT_EQ(Valor("select concat(ecf, '|', cer, '|', coo) from r000001 where codigo = 5").AsString(), "01|-1|1");
-  EXPECT_EQ(caixa->Ambiente.Valor("select NUMERO from SEQUENCIA").AsString(), "122");
-  EXPECT_EQ(caixa->Ambiente.Valor("select GERENCIAL from SEQUENCIA").AsInteger(), 1);
+  EXPECT_EQ(Valor("select concat(ecf, '|', cer, '|', coo) from r000001 where codigo = 5").AsString(), "01|-1|123");
+  EXPECT_EQ(caixa->Ambiente.Valor("select NUMERO from SEQUENCIA").AsString(), "124");
+  EXPECT_EQ(caixa->Ambiente.Valor("select GERENCIAL from SEQUENCIA").AsInteger(), 7);
 
   caixa->Ambiente.Respostas = {R::rmSim};
   tela->grid->selectRow(0);
   tela->Concluir();
   ASSERT_TRUE(tela->Resultado());
   EXPECT_EQ(tela->Resultado()->Descricao,
-            "ECF: 001 - Conferência de Mesa - CER No. 00-1 - COO No. 000001 - Mesa: 000005");
+            "ECF: 001 - Conferência de Mesa - CER No. 00-1 - COO No. 000123 - Mesa: 000005");
 }
 
 TEST_F(Mesas, TheCheckOfATableWhoseLinesAreAllCancelledTotalsNothing) {
@@ -491,11 +493,12 @@ TEST_F(Mesas, APrinterThatFailsIsAskedAboutAndTheGroupPrintedAgain) {
   ASSERT_NE(item, std::string::npos) << saida;
   EXPECT_EQ(saida.find("002 0000000000003", item + 1), std::string::npos) << saida;
   EXPECT_NE(saida.find("Total:   1.851,75"), std::string::npos) << saida;
-  EXPECT_EQ(Valor("select coo from r000001 where codigo = 5").AsString(), "1");
+  EXPECT_EQ(Valor("select coo from r000001 where codigo = 5").AsString(), "123");
 
   // Given up: the rest of the items is left out; the closing line is still
   // printed, and the report closed and recorded.
   std::filesystem::remove(impressora);
+  Sequencia(200);
   falhas = 0;
   caixa->Ambiente.Mensagens.clear();
   caixa->Ambiente.Respostas = {R::rmNao};
@@ -505,7 +508,7 @@ TEST_F(Mesas, APrinterThatFailsIsAskedAboutAndTheGroupPrintedAgain) {
   EXPECT_EQ(desistiu.find("002 0000000000003"), std::string::npos) << desistiu;
   EXPECT_EQ(desistiu.find("Total:"), std::string::npos) << desistiu;
   EXPECT_NE(desistiu.find("*******   AGUARDE A EMISSAO DO CUPOM ********"), std::string::npos) << desistiu;
-  EXPECT_EQ(Valor("select coo from r000001 where codigo = 5").AsString(), "2");
+  EXPECT_EQ(Valor("select coo from r000001 where codigo = 5").AsString(), "201");
 }
 
 TEST_F(Mesas, APrinterThatCannotOpenTheReportIsAskedAboutUntilGivenUp) {

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "Caixa.h"
 #include "app/Aplicacao.h"
@@ -124,6 +125,42 @@ TEST_F(MovimentoCaixa, WithdrawalRowCounterAndReceipts) {
   // The next one takes the next code.
   TfrmSangria::Executar();
   EXPECT_EQ(caixa.Valor("select max(CODIGO) from NAO_FISCAL").AsString(), "CX012SAN1");
+}
+
+// From the keyboard: the value, Enter, the reason, Enter confirms; the
+// reason is recorded and printed. The supply's form is the same form.
+TEST_F(MovimentoCaixa, EnterGoesFromTheValueToTheReasonWhichConfirms) {
+  const struct {
+    const char* forma;
+    std::function<void()> executa;
+    const char* arquivo;
+    const char* linha;
+  } casos[] = {{"frmSangria", [] { TfrmSangria::Executar(); }, "PDF/Sangria-CX001SAN0.pdf", "Retirada TROCO DO CAIXA 2"},
+               {"frmSuprimento", [] { TfrmSuprimento::Executar(); }, "PDF/Suprimento-CX001SUP0.pdf",
+                "Entrada TROCO DO CAIXA 2"}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.forma);
+    TCaixa caixa;
+    caixa.Inicia(Now());
+    sPortaNaoFiscal = caixa.Ambiente.Pasta + "impressora.txt";
+    bool naoConfirmouNoValor = false;
+    caixa.Formularios[caso.forma] = [&](QDialog& f) {
+      auto& m = static_cast<TfrmMovimentoCaixa&>(f);
+      QTest::keyClicks(m.ed_valor, "30,00");
+      QTest::keyClick(m.ed_valor, Qt::Key_Return);
+      naoConfirmouNoValor = m.isVisible() && caixa.Valor("select count(*) from NAO_FISCAL").AsInteger() == 0;
+      EXPECT_EQ(m.focusWidget(), m.edt_retirada);
+      QTest::keyClicks(m.edt_retirada, "TROCO DO CAIXA 2");
+      QTest::keyClick(m.edt_retirada, Qt::Key_Return);
+    };
+    caso.executa();
+    EXPECT_TRUE(naoConfirmouNoValor);
+    EXPECT_DOUBLE_EQ(caixa.Valor("select VALOR from NAO_FISCAL").AsFloat(), 30);
+    EXPECT_EQ(caixa.Valor("select MOTIVO from NAO_FISCAL").AsString(), "TROCO DO CAIXA 2");
+    const std::string recibo =
+        fake::RunTool("pdftotext -layout " + fake::ShellQuote(caixa.Ambiente.Pasta + caso.arquivo) + " -").Output;
+    EXPECT_NE(recibo.find(caso.linha), std::string::npos) << recibo;
+  }
 }
 
 TEST_F(MovimentoCaixa, NothingIsRecordedWithoutAValue) {

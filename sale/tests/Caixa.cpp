@@ -52,6 +52,7 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
       [this](QDialog& form) {
         if (auto* dialogo = dynamic_cast<TfrmDialog*>(&form)) {
           Dialogos.push_back(dialogo->lblmen->text().toStdString());
+          if (AoDialogo) AoDialogo(Dialogos.back());
           const bool sim = !RespostasDialogo.empty() && RespostasDialogo.front();
           if (!RespostasDialogo.empty()) RespostasDialogo.pop_front();
           if (sim) form.accept();

@@ -56,6 +56,7 @@ public:
   // (then: given up); and any other form's driver.
   std::vector<std::string> Dialogos;
   std::deque<bool> RespostasDialogo;
+  std::function<void(const std::string& texto)> AoDialogo;  // called as each KDialog shows
   std::deque<std::string> Entradas;
   std::function<void(QDialog&)> Formulario;
   bool Mostrou(const std::string& texto) const;

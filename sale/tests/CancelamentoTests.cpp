@@ -8,6 +8,10 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <filesystem>
+#include <map>
+#include <regex>
+
 #include "Caixa.h"
 #include "Documentos.h"
 #include "Retaguarda.h"
@@ -441,6 +445,36 @@ TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
   EXPECT_EQ(Arquivos(PastaNFCe(caixa) + "Canceladas", chave + "-nfe.xml").size(), 1u);
   EXPECT_FALSE(FileExists(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave +
                           "-nfe.xml"));
+}
+
+// Every exchange with the authority is kept, named after its document's
+// key and its time: two sales and the cancellation of the second leave
+// each request and answer, none overwritten by the next.
+TEST_F(CancelamentoNFCe, CadaTrocaComASefazFicaGuardada) {
+  TfrmVenda& v = Inicia();
+  for (int i = 0; i < 2; ++i) {
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+  }
+  caixa.Entradas = {CJustificativa};
+  ASSERT_TRUE(v.Cancela_cupom_fechado(""));
+  const std::string primeira = Campo("select chave_nfce from cupom where nfce_num = 41");
+  const std::string segunda = Campo("select chave_nfce from cupom where nfce_num = 42");
+  ASSERT_EQ(sefaz.DocumentStatus(segunda), 101);
+  std::map<std::string, int> guardados;
+  const std::regex nome("(\\d{44})-\\d{17}-([a-z-]+)\\.xml");
+  for (const auto& e : std::filesystem::directory_iterator(PastaNFCe(caixa) + "Salvar")) {
+    const std::string arquivo = e.path().filename().string();
+    EXPECT_FALSE(arquivo.starts_with("1-")) << arquivo;
+    std::smatch partes;
+    if (std::regex_match(arquivo, partes, nome)) ++guardados[partes[1].str() + " " + partes[2].str()];
+  }
+  EXPECT_EQ(guardados, (std::map<std::string, int>{{primeira + " env-lot", 1},
+                                                   {primeira + " pro-lot", 1},
+                                                   {segunda + " env-lot", 1},
+                                                   {segunda + " pro-lot", 1},
+                                                   {segunda + " ped-eve", 1},
+                                                   {segunda + " eve", 1}}));
 }
 
 // A file that holds another document than the key to cancel is refused

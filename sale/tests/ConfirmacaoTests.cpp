@@ -204,6 +204,25 @@ TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {
   EXPECT_NE(texto.find("0,755 KG x 5,98"), std::string::npos) << texto;
 }
 
+// Weighed quantities as sold on the sale's grid and on a reprint made after
+// a sale of whole units: never rounded to the money's two places.
+TEST_F(Confirmacao, QuantidadePesadaComoVendidaNaGradeENaReimpressao) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"0,437X2000003", "1,235X2000003"});
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 2);
+  EXPECT_NE(v.Venda.Itens[0].Texto.find(" 0,437"), std::string::npos) << v.Venda.Itens[0].Texto;
+  EXPECT_NE(v.Venda.Itens[1].Texto.find(" 1,235"), std::string::npos) << v.Venda.Itens[1].Texto;
+  Paga(v, 0, 10);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.reimprime_cupom_fechado("000123"));
+  const std::string texto = TextoDoPDF(caixa.Pasta + "PDF/Reimpressao-000123.pdf");
+  EXPECT_NE(texto.find("0,437 KG"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("1,235 KG"), std::string::npos) << texto;
+}
+
 class ConfirmacaoNFCe : public Confirmacao {
 protected:
   ConfirmacaoNFCe() : sefaz(nfeteste::CPastaSchemas) {}
@@ -249,18 +268,24 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
 }
 
 // A till whose printer is a file gets the NFC-e receipt as a PDF in the
-// till's PDF folder, as its other printouts, instead of a failed print.
+// till's PDF folder, as its other printouts, instead of a failed print; the
+// cashier is told where once the sale is recorded, not before.
 TEST_F(ConfirmacaoNFCe, PortaDeArquivoGanhaOCupomEmPDF) {
   caixa.Parametro("DANFE_COPIAS", 1);
   caixa.Parametro("NFCE_GERAR_PDF", 1);
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
+  int64_t vendasNoAviso = -1;
+  caixa.AoDialogo = [&](const std::string& texto) {
+    if (texto.find("gravado em PDF") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
+  };
   Paga(v, 0, 15);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
   const std::string pdf = caixa.Pasta + "PDF/NFCe-41.pdf";
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{pdf});
-  EXPECT_TRUE(caixa.Mostrou("gravado em PDF"));
+  EXPECT_TRUE(caixa.Mostrou("Documento \"NFC-e 41\" gravado em PDF:\n" + pdf));
+  EXPECT_EQ(vendasNoAviso, 1);
   EXPECT_NE(QRCodeDoPDF(pdf).find(Campo("select chave_nfce from cupom")), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Caixa.h"
 #include "app/Estado.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"

@@ -560,9 +560,10 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
   EXPECT_TRUE(v.tmr_consumo_mesa->isActive());
 }
 
-// Kitchen tickets and the table check are no sales: they take no sale
-// number, and the sales around them are numbered one after the other.
-TEST_F(MesasVenda, OnlySalesTakeSaleNumbers) {
+// Every document of the till takes its number from one sequence: kitchen
+// tickets take none, a table check two (its own and its report's), and the
+// sales around them follow on.
+TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   TfrmVenda& v = Inicia();
   GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
@@ -582,7 +583,7 @@ TEST_F(MesasVenda, OnlySalesTakeSaleNumbers) {
     lista.grid->selectRow(0);
     lista.Conferencia();
   }
-  EXPECT_EQ(Campo("select GERENCIAL from SEQUENCIA"), "1");
+  EXPECT_EQ(Campo("select GERENCIAL from SEQUENCIA"), "");
   EscolheMesa(5);
   v.activateWindow();
   Processa();
@@ -601,7 +602,8 @@ TEST_F(MesasVenda, OnlySalesTakeSaleNumbers) {
   std::vector<int> numeros;
   for (q.Open(); !q.Eof(); q.Next()) numeros.push_back(IsInteger(q.Fields(0).AsString()));
   ASSERT_EQ(numeros.size(), 3u);
-  EXPECT_EQ(numeros[1], numeros[0] + 1);
+  EXPECT_EQ(IsInteger(sGNF), numeros[0] + 2);
+  EXPECT_EQ(numeros[1], numeros[0] + 3);
   EXPECT_EQ(numeros[2], numeros[1] + 1);
 }
 

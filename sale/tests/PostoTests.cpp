@@ -64,8 +64,6 @@ protected:
     CriaPosto(base);
     base.ExecSQL("insert into bicos (bico, hexa, combustivel, bomba, tanque) values (1, '01', 'GASOLINA COMUM', 1, 1),"
                  " (2, '02', 'DIESEL S10', 2, 3), (3, '03', 'ETANOL', 2, 2)");
-    // A till whose fiscal printer answers its serial number.
-    Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
     PreparaLoja(caixa);
     caixa.Produto("10", "GASOLINA COMUM", "7890000000102", "LT", 6.09, {{"CST", "060"}, {"NCM", "27101259"}, {"ALIQNACIONAL", 18.0}});
     caixa.Produto("11", "DIESEL S10", "7890000000119", "LT", 5.79, {{"CST", "060"}, {"NCM", "27101921"}, {"ALIQNACIONAL", 18.0}});
@@ -247,7 +245,12 @@ TEST_F(Posto, StartShowsNozzlesAndPendingDispensingsWithTheirMeters) {
 TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   Insere(DISPENSAS);
   TfrmVenda& v = Inicia();
+  // A till of receipts, as the program makes them: no fiscal printer, and
+  // nothing that answers a fiscal printer's serial number.
+  ASSERT_EQ(ParametrosCaixa.IMPRESSORA_TIPO, NaoFiscal);
+  ASSERT_FALSE(Ganchos.ECF_Numero_Serie);
   Vende(v, 103);
+  EXPECT_TRUE(caixa.Mensagens.empty()) << caixa.Mensagens[0].Texto;
   // Claimed in the fuel database, one item in the open sale, the payment panel.
   EXPECT_EQ(Ex(103), 1);
   EXPECT_EQ(Ex(102), 0);
@@ -274,6 +277,33 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102"}));
   // The meter line was printed on the receipt.
   EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("Bomba1Bico1EI000980EF000985"), std::string::npos);
+}
+
+// Only a dispensing's line is marked in the fuel database when a sale is
+// recorded: a sale of the shop's products leaves it alone (no connection,
+// nothing logged), and a dispensing's line connects when it must.
+TEST_F(Posto, OnlyADispensingsLineTouchesTheFuelDatabaseWhenRecorded) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  v.Button2Click();
+  frmmodulo->conexao_posto.Close();
+  Registra(v, {"6", "6"});
+  ::Paga(v, 0, 30);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(frmmodulo->conexao_posto.Connected());
+
+  v.Abastecimento1Click();
+  Vende(v, 103);
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  // Given back behind the till's back, and the connection closed: the
+  // record marks it charged again.
+  base.ExecSQL("update abastecimentos set ex = 0 where registro = 103");
+  frmmodulo->conexao_posto.Close();
+  Paga(v, 30.45);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Ex(103), 1);
+  EXPECT_EQ(Log().find("Posto: "), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("não está aberta"), std::string::npos) << Log();
 }
 
 TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
@@ -317,18 +347,6 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
     EXPECT_EQ(Ex(c.registro), 0) << c.registro;
     EXPECT_TRUE(v.PN_POSTO->isVisible());
   }
-  // The fiscal printer's serial number is checked first: a till whose
-  // printer does not answer it is asked, and No sells nothing.
-  Insere({{204, 1, 10, 60.90, 6.09, "1000"}});
-  v.PN_POSTO->Modelo.Atualiza();
-  v.PN_POSTO->Mostra();
-  Ganchos.ECF_Numero_Serie = nullptr;
-  caixa.Respostas = {TRespostaMensagem::rmNao};
-  Vende(v, 204);
-  EXPECT_TRUE(caixa.Mostrou("Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?"));
-  EXPECT_EQ(Mensagem(v), "IMPRESSORA FISCAL NÃO CONFERE!");
-  EXPECT_FALSE(bVenda);
-  EXPECT_EQ(Ex(204), 0);
   // Enter with no row selected does nothing.
   QTableWidget* g = v.PN_POSTO->grid_abastecimento;
   g->clearSelection();
@@ -337,6 +355,30 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
   Processa();
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+
+  // On a till with a fiscal printer its serial number is checked first: a
+  // printer that does not answer it is asked about, and No sells nothing;
+  // one that answers this till's sells.
+  Insere({{204, 1, 10, 60.90, 6.09, "1000"}});
+  v.PN_POSTO->Modelo.Atualiza();
+  v.PN_POSTO->Mostra();
+  caixa.Parametro("IMPRESSORA_TIPO", static_cast<int>(Fiscal));
+  caixa.Respostas = {TRespostaMensagem::rmNao};
+  Vende(v, 204);
+  EXPECT_TRUE(caixa.Mostrou("Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?"));
+  EXPECT_EQ(Mensagem(v), "IMPRESSORA FISCAL NÃO CONFERE!");
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Ex(204), 0);
+  Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
+  caixa.Mensagens.clear();
+  Vende(v, 204);
+  EXPECT_TRUE(caixa.Mensagens.empty());
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Ex(204), 1);
+  caixa.Parametro("IMPRESSORA_TIPO", static_cast<int>(NaoFiscal));
+  v.Cancelar1Click();
+  v.Cancela_cupom_aberto();
+  EXPECT_EQ(Ex(204), 0);
 }
 
 TEST_F(Posto, AnOpenSaleCancelledGivesItsDispensingBackAfterItIsStored) {

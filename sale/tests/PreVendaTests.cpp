@@ -669,13 +669,62 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
     descontos += itens[i].Desconto.ToDouble();
   }
   const double total = ValorServidor("select total from c000074 where codigo = '000010'").AsFloat();
-  EXPECT_EQ(Tags(xml, "CPF"), std::vector<std::string>{"12345678909"}) << xml;
+  // Its customer is the sale's, but no recipient of the document: nobody
+  // identified one.
+  EXPECT_EQ(xml.find("<dest>"), std::string::npos) << xml;
+  EXPECT_EQ(Conta("select cod_cliente from cupom"), 2);
+  EXPECT_EQ(caixa.Valor("select nome from cupom_consumidor").AsString(), "JOANA D'ARC");
   ASSERT_FALSE(Tags(xml, "vNF").empty()) << xml;
   EXPECT_DOUBLE_EQ(Numero(Tags(xml, "vNF")[0]), total);
   EXPECT_DOUBLE_EQ(total, 36.5);
   EXPECT_DOUBLE_EQ(Numero(Tags(xml, "vDesc").back()), descontos);
   EXPECT_EQ(Situacao("000010"), 2);
   EXPECT_FALSE(TomaPreVenda(OutroCaixa(), "000010"));
+}
+
+// The NFC-e names as its recipient the customer the cashier identifies
+// (Ctrl+I), not the one a pre-sale brings; a restart keeps which it is.
+TEST_F(PreVendasNFCe, SoOClienteIdentificadoPeloCaixaEODestinatario) {
+  Ganchos.LocalizaCliente = [] {
+    TClienteVenda escolhido;
+    ClienteEscolhido(*ClienteCadastrado(2), escolhido);
+  };
+  struct TDesliga {
+    ~TDesliga() { Ganchos.LocalizaCliente = nullptr; }
+  } desliga;
+  for (const bool identifica : {false, true}) {
+    SCOPED_TRACE(identifica ? "identificado" : "da pré-venda");
+    const std::string codigo = identifica ? "000011" : "000010";
+    PreVenda(codigo, "000002", {{"000006", 1, 15, 0}});
+    TfrmVenda& v = caixa.Venda();
+    v.activateWindow();
+    (void)QTest::qWaitForWindowActive(&v);
+    Fila(v, [&](TfrmPre_Venda& fila) {
+      caixa.Respostas = {TRespostaMensagem::rmSim};
+      QTest::keyClick(fila.grid_venda, Qt::Key_F2);
+    });
+    ASSERT_TRUE(bVenda) << Mensagem(v);
+    if (identifica) {
+      ::Tecla(v.ed_forma1, Qt::Key_Escape);
+      ASSERT_FALSE(v.pn_fechamento->isVisible());
+      ::Tecla(v.ed_barra, Qt::Key_I, Qt::ControlModifier);
+    }
+    caixa.Encerra();
+    caixa.Respostas = {TRespostaMensagem::rmSim};
+    caixa.Inicia();
+    TfrmVenda& w = caixa.Venda();
+    ASSERT_TRUE(bVenda);
+    EXPECT_EQ(w.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
+    Paga(w, 0, 15);
+    ASSERT_FALSE(bVenda) << Mensagem(w);
+    const std::string chave = caixa.Valor("select chave_nfce from cupom order by codigo desc").AsString();
+    ASSERT_EQ(sefaz.DocumentStatus(chave), 100);
+    const std::string xml = fake::ReadBinaryFile(PastaNFCe(caixa) + "Transmitidas/" +
+                                                 FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml");
+    EXPECT_EQ(Tags(xml, "CPF"), identifica ? std::vector<std::string>{"12345678909"} : std::vector<std::string>{})
+        << xml;
+    EXPECT_EQ(caixa.Valor("select cod_cliente from cupom order by codigo desc").AsInteger(), 2);
+  }
 }
 
 // ------------------------------------------------------------ without a back office
