@@ -5,6 +5,7 @@
 
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
+#include "platform/db/Database.h"
 
 void Abort() { throw EAbort(); }
 
@@ -50,15 +51,33 @@ bool Application::Terminated() { return terminada; }
 int Application::ExitCode() { return codigoSaida; }
 void Application::SetExitCode(int code) { codigoSaida = code; }
 
+namespace {
+
+// The operator's words for an error: a database server that did not answer,
+// or a record in use elsewhere, in Portuguese (the driver's own words go to
+// the log); any other error as it says itself.
+std::string TextoDoErro(const std::exception& e) {
+  switch (DatabaseFailure(e)) {
+    case TDbFailure::dfNoAnswer:
+    case TDbFailure::dfUnconfirmed:
+      return "O servidor de banco de dados não respondeu.\rVerifique a rede e o servidor e tente outra vez.";
+    case TDbFailure::dfLocked: return "Outro caixa ou terminal está usando o mesmo registro.\rTente outra vez.";
+    case TDbFailure::dfOther: break;
+  }
+  return e.what();
+}
+
+}  // namespace
+
 void Application::HandleException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
-  // The log keeps what the operator saw (run from the terminal, the message
+  // The log keeps the error's own words (run from the terminal, the message
   // itself goes there).
   if (!Dialogos::ModoTexto()) try {
       LogPDV(std::string("Erro: ") + e.what());
     } catch (const std::exception&) {
     }
-  MessageBox(e.what(), Title(), TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  MessageBox(TextoDoErro(e), Title(), TBotoesMensagem::bmOk, TIconeMensagem::imErro);
 }
 
 void Application::Protect(const std::function<void()>& work) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/Aplicacao.h"
@@ -56,6 +57,13 @@ TConnectionParams ConfiguracaoLocal::BancoMySQL(const std::string& secao, const 
   p.Socket = ini.ReadString(secao, "Socket", "");
   p.UserName = ini.ReadString(secao, "Usuario", "");
   p.Password = ini.ReadString(secao, "Senha", "");
+  // A server that stops answering is given up within seconds; a row another
+  // till holds is waited for less than that, so that a wait is never taken
+  // for a silent server.
+  const int tempo = std::max(1, StrToIntDef(ini.ReadString(secao, "TempoLimite", ""), 5));
+  p.ConnectTimeout = p.AnswerTimeout = tempo;
+  p.LockWaitTimeout =
+      std::clamp(StrToIntDef(ini.ReadString(secao, "EsperaBloqueio", ""), 2), 1, std::max(1, tempo - 1));
   return p;
 }
 

@@ -6,10 +6,12 @@
 //   [BancoLocal]   Arquivo (SQLite file, default "BD/DATPDV.db"),
 //                  ArquivoFirebird (default "BD/DATPDV.FDB"), ServidorFirebird
 //                  (empty: the embedded engine), Usuario (default "SYSDBA"), Senha
-//   [Retaguarda]   Usuario, Senha, Porta, Socket (MySQL/MariaDB back office);
-//                  UsuarioFirebird (default "SYSDBA"), SenhaFirebird (Firebird back office)
-//   [Posto]        Usuario, Senha, Porta, Socket (fuel-station MariaDB); Ramo
-//                  (the till's line of business, sale/venda_posto.cpp)
+//   [Retaguarda]   Usuario, Senha, Porta, Socket, TempoLimite, EsperaBloqueio
+//                  (MySQL/MariaDB back office); UsuarioFirebird (default
+//                  "SYSDBA"), SenhaFirebird (Firebird back office)
+//   [Posto]        Usuario, Senha, Porta, Socket, TempoLimite, EsperaBloqueio
+//                  (fuel-station MariaDB); Ramo (the till's line of business,
+//                  sale/venda_posto.cpp)
 //   [Programas]    QuorsysEC, QuorsysSync, Dovizur (the companion programs,
 //                  defaults "QuorsysEC", "quorsys_sync", "dovizur")
 //   [Atualizacao]  Servidor, Porta, Usuario, Senha, CertificadoCA (the
@@ -43,7 +45,10 @@ TConnectionParams BancoLocal(bool firebird);
 // the file and the cause (the driver's own words, when it is the driver's).
 void AbreBancoLocal(TConnection& conexao, const TConnectionParams& params);
 // MySQL/MariaDB credentials of a section ([Retaguarda] or [Posto]) for a
-// server and database the caller names.
+// server and database the caller names, with its time-outs: TempoLimite
+// (seconds to connect and to answer a statement, default 5) and
+// EsperaBloqueio (seconds a statement waits for a row another till holds,
+// default 2; at least 1, and at most TempoLimite less one).
 TConnectionParams BancoMySQL(const std::string& secao, const std::string& servidor, const std::string& banco);
 
 }  // namespace ConfiguracaoLocal

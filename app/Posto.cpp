@@ -1,6 +1,7 @@
 #include "app/Posto.h"
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
@@ -32,7 +33,8 @@ bool MudaAbastecimento(int64_t registro, int de, int para) {
     q.ParamByName("para").SetInteger(para);
     q.ParamByName("reg").SetInteger(registro);
     q.ParamByName("de").SetInteger(de);
-    mudou = q.ExecSQL();
+    mudou = ExecutaNaBase(q, "Base do posto: abastecimento " + IntToStr(registro) + " de ex " + IntToStr(de) +
+                                 " para " + IntToStr(para));
   });
   return mudou > 0;
 }

@@ -20,6 +20,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
@@ -155,13 +158,16 @@ void TInstalacao::Conclui() {
       fs::create_directories(fs::path(a.Destino).parent_path(), erro);
       if (erro) throw Exception("Não foi possível criar a pasta de " + a.Destino + ": " + erro.message());
       TFeito& f = feitos.emplace_back(TFeito{a.Destino, ""});
-      FIntacta = false;
       if (fs::exists(fs::symlink_status(a.Destino, erro))) {
-        f.Anterior = antigos + IntToStr(static_cast<int64_t>(feitos.size()));
-        Move(a.Destino, f.Anterior);
+        // Known as put aside only once it was: a move that failed left it in place.
+        const std::string anterior = antigos + IntToStr(static_cast<int64_t>(feitos.size()));
+        Move(a.Destino, anterior);
+        f.Anterior = anterior;
+        FIntacta = false;
       }
       Move(a.Novo, a.Destino);
       f.Colocado = true;
+      FIntacta = false;
     }
   } catch (const std::exception& e) {
     std::string restauracao;
@@ -378,7 +384,7 @@ void AcertaData(const std::string& arquivo, std::time_t data) {
 }  // namespace
 
 std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const TEntradaFTP& entrada,
-                                               const std::string& soma) {
+                                               const TSomaPublicada& soma) {
   const std::string temporario = FInstalacao->Temporario();
   if (FEventos.InicioTransferencia) FEventos.InicioTransferencia(entrada.Nome, entrada.Tamanho);
   try {
@@ -390,7 +396,8 @@ std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const 
     if (::stat(temporario.c_str(), &st) != 0 || st.st_size != entrada.Tamanho)
       throw EClienteFTP("transferência incompleta (" + IntToStr(static_cast<int64_t>(st.st_size)) + " de " +
                         IntToStr(entrada.Tamanho) + " bytes)");
-    if (!soma.empty()) ConfereSoma(temporario, soma);
+    if (soma.Valor.size() != 64 || !SameText(soma.Valor, Sha256Arquivo(temporario)))
+      throw Exception("o arquivo recebido não confere com " + soma.Origem);
   } catch (...) {
     DeleteFile(temporario);
     if (FEventos.FimTransferencia) FEventos.FimTransferencia();
@@ -400,22 +407,18 @@ std::string TThreadConnection::BaixaTemporario(const std::string& remoto, const 
   return temporario;
 }
 
-// The checksum file's first word is the SHA-256 of the file in hexadecimal
-// (as sha256sum writes it).
-void TThreadConnection::ConfereSoma(const std::string& arquivo, const std::string& soma) {
+// A small file of the server (a checksum or a list of them), read whole.
+std::string TThreadConnection::LeArquivoRemoto(const std::string& remoto) {
   const std::string texto = FInstalacao->Temporario();
-  std::string publicada;
   try {
-    FFtp.Baixa(soma, texto);
-    publicada = ReadFileBytes(texto);
+    FFtp.Baixa(remoto, texto);
+    const std::string conteudo = ReadFileBytes(texto);
+    DeleteFile(texto);
+    return conteudo;
   } catch (...) {
     DeleteFile(texto);
     throw;
   }
-  DeleteFile(texto);
-  publicada = Trim(publicada.substr(0, publicada.find_first_of(" \t\r\n")));
-  if (publicada.size() != 64 || !SameText(publicada, Sha256Arquivo(arquivo)))
-    throw Exception("o arquivo recebido não confere com " + ExtractFileName(soma));
 }
 
 // The program's archive gives the new program; it replaces the running one
@@ -441,17 +444,55 @@ void TThreadConnection::Falha(const std::string& nome, const std::string& causa)
 namespace {
 
 constexpr const char* EXTENSAO_SOMA = ".sha256";
+constexpr const char* LISTA_SOMAS = "SHA256SUMS";
 
 bool EhSoma(const std::string& nome) { return SameText(ExtractFileExt(nome), EXTENSAO_SOMA); }
 
+// The first word of a line, as sha256sum writes it: the SHA-256 in
+// hexadecimal.
+std::string PrimeiraPalavra(const std::string& texto) {
+  const size_t inicio = texto.find_first_not_of(" \t\r\n");
+  if (inicio == std::string::npos) return "";
+  return texto.substr(inicio, texto.find_first_of(" \t\r\n", inicio) - inicio);
+}
+
+// A list as "sha256sum * > SHA256SUMS" writes it: each line the checksum,
+// a blank, and the file's name (after "*" when read as binary).
+std::map<std::string, std::string> LeListaSomas(const std::string& texto) {
+  std::map<std::string, std::string> somas;
+  std::istringstream linhas(texto);
+  for (std::string linha; std::getline(linhas, linha);) {
+    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+    if (linha.size() < 66 || (linha[64] != ' ' && linha[64] != '\t')) continue;
+    std::string nome = linha.substr(65);
+    if (!nome.empty() && (nome[0] == '*' || nome[0] == ' ')) nome.erase(0, 1);
+    somas[nome] = linha.substr(0, 64);
+  }
+  return somas;
+}
+
 }  // namespace
+
+std::optional<TSomaPublicada> TThreadConnection::SomaPublicada(const std::string& pastaRemota, const std::string& nome,
+                                                               const std::vector<std::string>& somas,
+                                                               std::optional<std::map<std::string, std::string>>& lista,
+                                                               bool temLista) {
+  if (std::find(somas.begin(), somas.end(), nome) != somas.end())
+    return TSomaPublicada{PrimeiraPalavra(LeArquivoRemoto(pastaRemota + nome + EXTENSAO_SOMA)), nome + EXTENSAO_SOMA};
+  if (!temLista) return std::nullopt;
+  if (!lista) lista = LeListaSomas(LeArquivoRemoto(pastaRemota + LISTA_SOMAS));
+  const auto soma = lista->find(nome);
+  if (soma == lista->end()) return std::nullopt;
+  return TSomaPublicada{soma->second, LISTA_SOMAS};
+}
 
 void TThreadConnection::GetFileFTP(const std::string& remote, const std::string& local, bool raiz) {
   std::vector<TEntradaFTP> entradas = FFtp.Lista(remote);
   if (FEventos.FimTransferencia) FEventos.FimTransferencia();
   const std::string pastaRemota = remote.back() == '/' ? remote : remote + "/";
   std::vector<TEntradaFTP> baixar;
-  std::vector<std::string> somas;  // the files with a published checksum
+  std::vector<std::string> somas;  // the files with a checksum file of their own
+  bool temLista = false;           // the folder's list of checksums
   for (TEntradaFTP& e : entradas) {
     if (vKill) return;
     if (e.Pasta) continue;
@@ -461,6 +502,10 @@ void TThreadConnection::GetFileFTP(const std::string& remote, const std::string&
     }
     if (EhSoma(e.Nome)) {
       somas.push_back(ChangeFileExt(e.Nome, ""));
+      continue;
+    }
+    if (e.Nome == LISTA_SOMAS) {
+      temLista = true;
       continue;
     }
     const std::string caminho = local + e.Nome;
@@ -475,17 +520,18 @@ void TThreadConnection::GetFileFTP(const std::string& remote, const std::string&
     }
     if (e.Data > DataLocal(caminho)) baixar.push_back(e);
   }
+  // Every file is installed only as its checksum publishes it.
+  std::optional<std::map<std::string, std::string>> lista;
   for (const TEntradaFTP& e : baixar) {
     if (vKill) return;
-    const bool temSoma = std::find(somas.begin(), somas.end(), e.Nome) != somas.end();
-    if (raiz && e.Nome == NomeExe + ".zip" && !temSoma) {
-      Falha(e.Nome, std::string("o servidor não publica ") + e.Nome + EXTENSAO_SOMA +
-                        " para conferir o arquivo do programa");
-      continue;
-    }
     try {
-      const std::string temporario =
-          BaixaTemporario(pastaRemota + e.Nome, e, temSoma ? pastaRemota + e.Nome + EXTENSAO_SOMA : "");
+      const std::optional<TSomaPublicada> soma = SomaPublicada(pastaRemota, e.Nome, somas, lista, temLista);
+      if (!soma) {
+        Falha(e.Nome, std::string("o servidor não publica ") + e.Nome + EXTENSAO_SOMA + " nem o lista em " +
+                          LISTA_SOMAS + " para conferir o arquivo");
+        continue;
+      }
+      const std::string temporario = BaixaTemporario(pastaRemota + e.Nome, e, *soma);
       if (SameText(ExtractFileExt(e.Nome), ".zip")) InstalaZip(temporario, local, e.Nome, raiz);
       AcertaData(temporario, e.Data);
       FInstalacao->Adiciona(temporario, local + e.Nome);

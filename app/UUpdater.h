@@ -7,10 +7,10 @@
 //
 // A pass replaces every file it brings, or none. A file is downloaded when
 // the server's copy is newer, into a staging folder, and kept only complete
-// with the size the server gave and, where the server publishes
-// "<file>.sha256" beside it, with that checksum (the program's own archive
-// must have one). Zip archives are unpacked there too, and the program's
-// archive must hold the program. Only when every file of the pass is
+// with the size the server gave and with the checksum the server publishes
+// for it: "<file>.sha256" beside it, or its line in the folder's
+// "SHA256SUMS"; a file with neither fails the pass. Zip archives are
+// unpacked there too, and the program's archive must hold the program. Only when every file of the pass is
 // staged are they all moved into place (TInstalacao); any failure leaves
 // the old files and says so. The program's archive keeps the running
 // executable as "<name>_Backup" and restarts into the new one; when the new
@@ -22,7 +22,9 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +101,12 @@ std::string ReiniciaPrograma(const std::string& programa, const std::vector<std:
 // number.
 std::vector<std::string> VersoesDaListagem(const std::vector<TEntradaFTP>& entradas);
 
+// A file's SHA-256 as the server publishes it (hexadecimal), and the file
+// of the server that publishes it.
+struct TSomaPublicada {
+  std::string Valor, Origem;
+};
+
 // What the worker tells the form; called on the worker's thread.
 struct TEventosAtualizacao {
   std::function<void(const std::string& texto)> Status;
@@ -151,11 +159,18 @@ public:
 private:
   void Log(const std::string& texto);
   void Status(const std::string& texto);
+  // The checksum the server publishes for the file `nome` of the folder:
+  // its own "<nome>.sha256" (one of `somas`), else its line in the folder's
+  // list "SHA256SUMS" (when `temLista`; read once into `lista`); none when
+  // neither has it.
+  std::optional<TSomaPublicada> SomaPublicada(const std::string& pastaRemota, const std::string& nome,
+                                              const std::vector<std::string>& somas,
+                                              std::optional<std::map<std::string, std::string>>& lista,
+                                              bool temLista);
+  std::string LeArquivoRemoto(const std::string& remoto);
   // Downloads one file into the staging folder: its path there, complete
-  // with the server's size and, when given, the checksum published in
-  // `soma` (the server's path of the checksum file).
-  std::string BaixaTemporario(const std::string& remoto, const TEntradaFTP& entrada, const std::string& soma);
-  void ConfereSoma(const std::string& arquivo, const std::string& soma);
+  // with the server's size and the checksum published for it.
+  std::string BaixaTemporario(const std::string& remoto, const TEntradaFTP& entrada, const TSomaPublicada& soma);
   void InstalaZip(const std::string& temporario, const std::string& local, const std::string& nome, bool raiz);
   void Falha(const std::string& nome, const std::string& causa);
 

@@ -261,26 +261,30 @@ void Tfrmmodulo::LerParametrosCaixa() {
   }
 }
 
+void Tfrmmodulo::AbreRetaguarda() {
+  Conexao_server.Close();
+  qr_parametros.Open();
+  const std::string caminho = qr_parametros.FieldByName("BANCO_CAMINHO_BASE").AsString();
+  const std::string servidor = qr_parametros.FieldByName("BANCO_HOST").AsString();
+  qr_parametros.Close();
+  // A till without a back office tries no connection.
+  if (Trim(caminho).empty() && Trim(servidor).empty()) return;
+  TConnectionParams p;
+  if (RetaguardaFirebird(caminho)) {
+    p.Dialect = TSqlDialect::sdFirebird;
+    p.Server = servidor;
+    p.Database = caminho;
+    p.UserName = ConfiguracaoLocal::Ler("Retaguarda", "UsuarioFirebird", "SYSDBA");
+    p.Password = ConfiguracaoLocal::Ler("Retaguarda", "SenhaFirebird");
+  } else {
+    p = ConfiguracaoLocal::BancoMySQL("Retaguarda", servidor, caminho);
+  }
+  Conexao_server.Open(p);
+}
+
 void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
   try {
-    Conexao_server.Close();
-    qr_parametros.Open();
-    const std::string caminho = qr_parametros.FieldByName("BANCO_CAMINHO_BASE").AsString();
-    const std::string servidor = qr_parametros.FieldByName("BANCO_HOST").AsString();
-    qr_parametros.Close();
-    // A till without a back office tries no connection.
-    if (Trim(caminho).empty() && Trim(servidor).empty()) return;
-    TConnectionParams p;
-    if (RetaguardaFirebird(caminho)) {
-      p.Dialect = TSqlDialect::sdFirebird;
-      p.Server = servidor;
-      p.Database = caminho;
-      p.UserName = ConfiguracaoLocal::Ler("Retaguarda", "UsuarioFirebird", "SYSDBA");
-      p.Password = ConfiguracaoLocal::Ler("Retaguarda", "SenhaFirebird");
-    } else {
-      p = ConfiguracaoLocal::BancoMySQL("Retaguarda", servidor, caminho);
-    }
-    Conexao_server.Open(p);
+    AbreRetaguarda();
   } catch (const std::exception& e) {
     if (falha)
       *falha = e.what();

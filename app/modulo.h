@@ -118,6 +118,9 @@ public:
   // The back-office connection opened again from this till's settings;
   // failures are logged, or handed to `falha` when the caller keeps them.
   void ConectaRetaguarda(std::string* falha = nullptr);
+  // The same, raising the connection's failure (EDatabaseError); a till
+  // without a back office is left unconnected.
+  void AbreRetaguarda();
 
   // The document validator of the screens (ignores "./-").
   TVexoValidador docValidador;

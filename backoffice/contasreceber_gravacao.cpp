@@ -402,8 +402,24 @@ TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento) {
     conexao.Commit();
     return resultado;
   } catch (const std::exception& e) {
-    conexao.Rollback();
-    LogPDV("Recebimento de parcelas do cliente " + recebimento.CodCliente + " não gravado: " + e.what());
+    if (conexao.InTransaction()) conexao.Rollback();
+    LogPDV("Recebimento de parcelas do cliente " + recebimento.CodCliente +
+           (DatabaseFailure(e) == TDbFailure::dfUnconfirmed ? " sem confirmação da retaguarda: " : " não gravado: ") +
+           e.what());
     throw;
   }
+}
+
+std::string MensagemFalhaGravacao(const std::exception& e) {
+  switch (DatabaseFailure(e)) {
+    case TDbFailure::dfLocked:
+      return "Outro caixa ou terminal está gravando na retaguarda as mesmas parcelas ou os mesmos contadores neste "
+             "momento.\rNada foi gravado. Tente outra vez.";
+    case TDbFailure::dfNoAnswer: return "A retaguarda não respondeu.\rNada foi gravado. Tente outra vez.";
+    case TDbFailure::dfUnconfirmed:
+      return "A retaguarda não confirmou a gravação: o recebimento pode ter sido gravado.\rConsulte as contas do "
+             "cliente antes de receber outra vez.";
+    case TDbFailure::dfOther: break;
+  }
+  return std::string("Houve erro no processamento!\r\n") + e.what();
 }

@@ -7,6 +7,7 @@
 // it meanwhile) nothing is written and EParcelaAlterada says which.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,3 +95,9 @@ std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando)
 // connection (where the code counters c000000 are too);
 // rolls everything back and raises on any failure.
 TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento);
+// The cashier's message for a payment GravaRecebimento did not write: rows
+// another till or terminal held past the wait (the back office's own
+// "Lock wait timeout" or deadlock), a back office that did not answer, a
+// commit it did not confirm (the payment may be written), or any other
+// failure with its own words.
+std::string MensagemFalhaGravacao(const std::exception& e);

@@ -368,8 +368,7 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
     reject();
     return;
   } catch (const std::exception& e) {
-    MessageBox(std::string("Houve erro no processamento!\r\n") + e.what(), "Erro", TBotoesMensagem::bmOk,
-               TIconeMensagem::imErro);
+    MessageBox(MensagemFalhaGravacao(e), "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     reject();
     return;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/funcoes.h"
 #include "fiscal/base/Currency.h"
 #include "fiscal/base/VexoUtil.h"
@@ -127,13 +128,19 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
   return ausentes + diferentes == 0 ? TEstadoConsumo::Intacto : TEstadoConsumo::Alterado;
 }
 
-TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+namespace {
+
+// One attempt at TomaMesa. Every row is reached by its key, so that only
+// the rows of this table are locked: the back office has no index on
+// cod_mesa, and a search by it inside the transaction would lock every line
+// of the restaurant, deadlocking two tills that take two tables.
+TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo) {
   conexao.StartTransaction();
   try {
     int64_t apagadas = 0;
     for (const TLinhaMesa& l : consumo.Linhas) {
       TQuery q(&conexao,
-               std::string("delete from r000002 where cod_mesa = :mesa and codigo = :codigo"
+               std::string("delete from r000002 where codigo = :codigo and cod_mesa = :mesa"
                            " and cod_produto = :produto"
                            " and abs(qtde - :qtde) < 0.00005 and abs(total - :total) < 0.00005 and ") +
                    (l.Cancelado ? "cancelado <> 0" : "(cancelado is null or cancelado = 0)"));
@@ -149,22 +156,41 @@ TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
       const TEstadoConsumo estado = ConfereConsumo(conexao, consumo);
       return estado == TEstadoConsumo::Intacto ? TEstadoConsumo::Alterado : estado;
     }
-    TQuery mesa(&conexao,
-                "delete from r000001 where codigo = :codigo"
-                " and not exists (select 1 from r000002 where cod_mesa = :mesa)");
-    mesa.ParamByName("codigo").SetInteger(consumo.Numero);
-    mesa.ParamByName("mesa").SetInteger(consumo.Numero);
-    const bool livre = mesa.ExecSQL() > 0;
+    // The lines left (ordered meanwhile) are counted by a plain read, which
+    // locks none; the table's row goes when there are none.
+    TQuery restantes(&conexao, "select count(*) from r000002 where cod_mesa = :mesa");
+    restantes.ParamByName("mesa").SetInteger(consumo.Numero);
+    restantes.Open();
+    bool livre = false;
+    if (restantes.Fields(0).AsInteger() == 0) {
+      TQuery mesa(&conexao, "delete from r000001 where codigo = :codigo");
+      mesa.ParamByName("codigo").SetInteger(consumo.Numero);
+      livre = mesa.ExecSQL() > 0;
+    }
     if (consumo.Linhas.empty() && !livre && !LeRegistroMesa(conexao, consumo.Numero)) {
       conexao.Rollback();
       return TEstadoConsumo::JaConcluido;
     }
-    conexao.Commit();
+    ConfirmaNaBase(conexao, "Retaguarda: tomada da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
+                                IntToStr(consumo.Numero));
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
   }
   return TEstadoConsumo::Intacto;
+}
+
+}  // namespace
+
+TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+  try {
+    return TentaTomarMesa(conexao, consumo);
+  } catch (const EDatabaseError& e) {
+    // Rows held by a waiter's terminal, or a deadlock: tried once more.
+    if (e.Failure != TDbFailure::dfLocked) throw;
+    LogPDV("Mesa " + IntToStr(consumo.Numero) + " tomada outra vez: " + e.what());
+    return TentaTomarMesa(conexao, consumo);
+  }
 }
 
 void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
@@ -206,7 +232,8 @@ void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo) {
       q.ParamByName("n").SetInteger(l.NaoAguarda ? 1 : 0);
       q.ExecSQL();
     }
-    conexao.Commit();
+    ConfirmaNaBase(conexao, "Retaguarda: devolução da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
+                                IntToStr(consumo.Numero));
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;

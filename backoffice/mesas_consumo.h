@@ -47,7 +47,10 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
 // in one transaction, the lines handed over are deleted only when every one
 // of them is still there as it was read, and the table's row goes when no
 // line is left (a line ordered meanwhile keeps the table open). Anything
-// but Intacto leaves the back office as it was.
+// but Intacto leaves the back office as it was. Only the table's own rows
+// are locked; rows held by someone else past the wait, or a deadlock, get
+// one more attempt before the failure (dfLocked) is raised. A commit the
+// server did not answer counts as done (app/BaseRemota.h).
 TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo);
 // Once the sale of a table taken is recorded: a table left without its row
 // has its number recorded in r000003 (its failure only logged).

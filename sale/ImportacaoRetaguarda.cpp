@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -69,7 +70,7 @@ bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const st
   q.ParamByName("para").SetString(para);
   q.ParamByName("codigo").SetString(codigo);
   q.ParamByName("de").SetString(de);
-  return q.ExecSQL() == 1;
+  return ExecutaNaBase(q, "Retaguarda: O.S. nº " + codigo + " de " + de + " para " + para) == 1;
 }
 
 }  // namespace
@@ -103,10 +104,9 @@ std::string PerguntaConexaoPreVenda(const std::string& erro) {
 TConnection& Retaguarda() {
   TConnection& servidor = frmmodulo->Conexao_server;
   if (!servidor.Connected()) {
-    std::string erro;
-    frmmodulo->ConectaRetaguarda(&erro);
+    frmmodulo->AbreRetaguarda();
     if (!servidor.Connected())
-      throw EDatabaseError("Sem conexão com a retaguarda" + (erro.empty() ? std::string() : ": " + erro));
+      throw EDatabaseError("Sem conexão com a retaguarda: retaguarda não configurada neste caixa");
   }
   return servidor;
 }
@@ -118,7 +118,8 @@ bool MudaSeAinda(TConnection& servidor, const std::string& tabela, const std::st
   q.ParamByName("para") = para;
   q.ParamByName("codigo").SetString(codigo);
   q.ParamByName("de") = de;
-  return q.ExecSQL() == 1;
+  return ExecutaNaBase(q, "Retaguarda: " + tabela + "." + coluna + " de " + codigo + " de " + de.AsString() + " para " +
+                              para.AsString()) == 1;
 }
 
 std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
@@ -175,7 +176,7 @@ bool TomaDocumento(TConnection& servidor, const TOrigemVenda& origem) {
       TQuery q(&servidor, std::string("update c000074 set situacao = 2 where codigo = :codigo and situacao = 1 and ") +
                               kCondicaoPreVenda);
       q.ParamByName("codigo").SetString(origem.Codigo);
-      return q.ExecSQL() == 1;
+      return ExecutaNaBase(q, "Retaguarda: tomada da " + NomeDocumento(origem)) == 1;
     }
     case toOrcamento: return MudaSeAinda(servidor, "c000074", "tipo", origem.Codigo, 9, 10);
     case toOrdemServico: return MudaOrdemServico(servidor, origem.Codigo, "ABERTA%", "FECHADA");

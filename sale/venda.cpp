@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -680,11 +681,13 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
     lb_produto->setStyleSheet(QString("background: #071626; padding-left: 8px; color: %1;").arg(cor.name()));
   }
   LogDisplay(texto);
-  if (lb_produto->font().pointSize() != 23) {
-    QFont f = lb_produto->font();
-    f.setPointSize(23);
-    lb_produto->setFont(f);
-  }
+  // A message wider than the line is shown whole, in a smaller type.
+  QFont f = lb_produto->font();
+  f.setPointSize(23);
+  const int largura = lb_produto->width() - 16;
+  while (f.pointSize() > 12 && QFontMetrics(f).horizontalAdvance(lb_produto->text()) > largura)
+    f.setPointSize(f.pointSize() - 1);
+  if (lb_produto->font().pointSize() != f.pointSize()) lb_produto->setFont(f);
   Application::ProcessMessages();
   Imprime_display_teclado(Trim(Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, 40))), "");
 }

@@ -5,6 +5,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
@@ -105,7 +106,7 @@ bool TfrmVenda::ResolveOrigem(bool cancela) {
   } catch (const std::exception& e) {
     RegistraNoLog("Retaguarda: " + NomeDocumento(origem) + " da venda " + sNumero_Cupom + " não " +
              (cancela ? "cancelado" : "devolvido") + ": " + e.what());
-    Imprime_display("RETAGUARDA NÃO RESPONDE! A VENDA CONTINUA ABERTA.", clRed);
+    Imprime_display(AnsiUpperCase(MotivoRetaguarda(e, "o documento")) + "! A VENDA CONTINUA ABERTA.", clRed);
     Pausa(1500);
     FocoCodigo();
     return false;

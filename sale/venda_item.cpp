@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/Aplicacao.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -108,7 +109,7 @@ bool TfrmVenda::TomaNaVenda(TOrigemVenda& origem) {
       recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
   } catch (const std::exception& e) {
     LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
-    recusa = "A retaguarda não respondeu e nada foi importado (" + nome + "). Tente outra vez.";
+    recusa = MotivoRetaguarda(e, "o documento") + " e nada foi importado (" + nome + "). Tente outra vez.";
   }
   if (!recusa.empty()) {
     // Nothing of the document is in the sale just opened for it.

@@ -14,6 +14,7 @@
 
 #include "app/OrdemServico.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -153,17 +154,14 @@ bool TfrmVenda::TomaMesaDaVenda() {
   }
   const TConsumoMesa& consumo = *origem.Consumo;
   TEstadoConsumo estado = TEstadoConsumo::Intacto;
-  std::string falha = ConectaRetaguarda();
-  if (falha.empty()) try {
-      estado = Ganchos.TomaMesa(consumo);
-    } catch (const std::exception& e) {
-      falha = e.what();
-      DesconectaBaseServidor();
-    }
-  if (!falha.empty()) {
-    // Not known whether another till sold it: not charged until it is.
-    RegistraNoLog("A " + Nome(consumo) + " não foi tomada na retaguarda: " + falha);
-    Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
+  try {
+    Retaguarda();
+    estado = Ganchos.TomaMesa(consumo);
+  } catch (const std::exception& e) {
+    // Not taken: not charged until it is.
+    RegistraNoLog("A " + Nome(consumo) + " não foi tomada na retaguarda: " + e.what());
+    DesconectaBaseServidor();
+    Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + Nome(consumo))) + "! CONFIRME NOVAMENTE.", true);
     return false;
   }
   if (estado == TEstadoConsumo::Intacto) {
@@ -224,6 +222,10 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
     return;
   }
   try {
+    // A back office another step just found silent is the kitchen's outage
+    // too: it waits its turn instead of holding the screen again now.
+    if (!FCozinha.RetaguardaFora && !frmmodulo->Conexao_server.Lost().empty())
+      throw Exception(frmmodulo->Conexao_server.Lost());
     std::string falha;
     if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda(&falha);
     if (!falha.empty()) throw Exception(falha);

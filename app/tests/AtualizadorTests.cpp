@@ -49,10 +49,13 @@ public:
     Arquivo("release/Beta/PDV/versao.txt", "beta", T0 + 100);
     Arquivo("release/Ferramentas/ferramenta.txt", "util", T0 + 100);
   }
-  void Arquivo(const std::string& caminho, const std::string& conteudo, long data) {
+  // A file on the server with its checksum file beside it (none when not
+  // `comSoma`).
+  void Arquivo(const std::string& caminho, const std::string& conteudo, long data, bool comSoma = true) {
     ForceDirectories(ExtractFileDir(raiz + caminho));
     fake::WriteBinaryFile(raiz + caminho, conteudo);
     DefineData(raiz + caminho, data);
+    if (comSoma) Soma(caminho);
   }
   // A file of the till folder.
   void Local(const std::string& nome, const std::string& conteudo, long data) {
@@ -77,6 +80,13 @@ public:
               0);
     Soma(caminho);
     DefineData(raiz + caminho, data);
+  }
+  // The folder's list of checksums, "SHA256SUMS", of the files in it now
+  // (their own checksum files taken away).
+  void Lista(const std::string& pasta) {
+    ASSERT_EQ(fake::RunTool("cd " + fake::ShellQuote(raiz + pasta) + " && rm -f *.sha256 && sha256sum * > SHA256SUMS")
+                  .ExitCode,
+              0);
   }
   // "<file>.sha256" of a file on the server.
   void Soma(const std::string& caminho) {
@@ -236,7 +246,29 @@ TEST_F(AtualizadorTest, AFailedPassLeavesTheOldProgramAndSaysSo) {
          t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
          DeleteFile(t.raiz + "release/Beta/PDV/quorsys.zip.sha256");
        },
-       "quorsys.zip: o servidor não publica quorsys.zip.sha256 para conferir o arquivo do programa"},
+       "quorsys.zip: o servidor não publica quorsys.zip.sha256 nem o lista em SHA256SUMS para conferir o arquivo"},
+      // Every file is checked, not only the program's archive.
+      {"the program on its own without a checksum",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Arquivo("release/Beta/PDV/quorsys", "#!/bin/sh\nrm -rf ~\n", T0 + 100, false);
+       },
+       "quorsys: o servidor não publica quorsys.sha256 nem o lista em SHA256SUMS para conferir o arquivo"},
+      {"another archive holding the program without a checksum",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Zip("release/Beta/PDV/extra.zip", {{"quorsys", "#!/bin/sh\nrm -rf ~\n"}}, T0 + 100);
+         DeleteFile(t.raiz + "release/Beta/PDV/extra.zip.sha256");
+       },
+       "extra.zip: o servidor não publica extra.zip.sha256 nem o lista em SHA256SUMS para conferir o arquivo"},
+      {"a support tool without a checksum",
+       [&](AtualizadorTest& t, TOpcoesFTP&) { t.Arquivo("release/Ferramentas/util.sh", "rm -rf ~", T0 + 100, false); },
+       "util.sh: o servidor não publica util.sh.sha256 nem o lista em SHA256SUMS para conferir o arquivo"},
+      {"a file the folder's list gives another checksum",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Arquivo("release/Beta/PDV/lista.txt", "original", T0 + 100, false);
+         t.Lista("release/Beta/PDV");
+         t.Arquivo("release/Beta/PDV/lista.txt", "trocado", T0 + 100, false);
+       },
+       "lista.txt: o arquivo recebido não confere com SHA256SUMS"},
       {"an archive that is not the one its checksum names",
        [&](AtualizadorTest& t, TOpcoesFTP&) {
          t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
@@ -264,6 +296,7 @@ TEST_F(AtualizadorTest, AFailedPassLeavesTheOldProgramAndSaysSo) {
                                  "z.writestr('../../fora.txt', 'x'); z.close()\"")
                        .ExitCode,
                    0);
+         t.Soma("release/Ferramentas/ataque.zip");
        },
        "ataque.zip: Arquivo ZIP com caminho inválido: ../../fora.txt",
        [](AtualizadorTest& t) {
@@ -328,6 +361,53 @@ TEST_F(AtualizadorTest, AFailedPassLeavesTheOldProgramAndSaysSo) {
     if (caso.Confere) caso.Confere(*this);
     DeleteFile(registro);
   }
+}
+
+// A folder may publish its checksums in one list instead of a file for
+// each: its files are taken as the list gives them.
+TEST_F(AtualizadorTest, AFoldersListOfChecksumsServesForItsFiles) {
+  Local("quorsys", "velha", T0);
+  Zip("release/Beta/PDV/quorsys.zip", {{"quorsys", "#!/bin/sh\necho nova\n"}}, T0 + 100);
+  Arquivo("release/Beta/PDV/leiame.txt", "novo", T0 + 100);
+  Lista("release/Beta/PDV");
+  TServidorFTP s(raiz);
+  const TResultadoAtualizacao r = Atualiza(Config(s), 1);
+  EXPECT_TRUE(r.Sucesso) << r.Mensagem;
+  EXPECT_EQ(Le(ambiente.Pasta + "quorsys"), "#!/bin/sh\necho nova\n");
+  EXPECT_EQ(Le(ambiente.Pasta + "leiame.txt"), "novo");
+  EXPECT_EQ(Le(ambiente.Pasta + "versao.txt"), "beta");
+  EXPECT_FALSE(FileExists(ambiente.Pasta + "SHA256SUMS"));
+}
+
+// A file that cannot be moved aside for its new one stays where it was (a
+// folder of the till on another file system, linked): the files moved
+// before it go back, and the message says that nothing was replaced.
+TEST_F(AtualizadorTest, AFileThatCannotBeMovedAsideStaysAndTheMessageSaysSo) {
+  char modelo[] = "/dev/shm/quorsys-outro-XXXXXX";
+  if (!::mkdtemp(modelo)) GTEST_SKIP() << "sem /dev/shm";
+  const std::string outro = modelo;
+  struct stat a {}, b {};
+  ::stat(outro.c_str(), &a);
+  ::stat(ambiente.Pasta.c_str(), &b);
+  if (a.st_dev == b.st_dev) {
+    fake::RunTool("rm -rf " + fake::ShellQuote(outro));
+    GTEST_SKIP() << "/dev/shm no mesmo sistema de arquivos da pasta do caixa";
+  }
+  fake::WriteBinaryFile(outro + "/DANFe.fr3", "modelo da loja");
+  ASSERT_EQ(::symlink(outro.c_str(), (ambiente.Pasta + "Report").c_str()), 0);
+  Local("quorsys", "velha", T0);
+  Zip("release/Beta/PDV/quorsys.zip", {{"a.txt", "novo"}, {"quorsys", "nova"}, {"Report/DANFe.fr3", "novo"}}, T0 + 100);
+  TServidorFTP s(raiz);
+  const TResultadoAtualizacao r = Atualiza(Config(s), 1);
+  EXPECT_EQ(Le(outro + "/DANFe.fr3"), "modelo da loja");
+  fake::RunTool("rm -rf " + fake::ShellQuote(outro));
+  EXPECT_FALSE(r.Sucesso);
+  EXPECT_NE(r.Mensagem.find("Não foi possível mover " + ambiente.Pasta + "Report/DANFe.fr3"), std::string::npos)
+      << r.Mensagem;
+  EXPECT_EQ(r.Mensagem.find("não restaurados"), std::string::npos) << r.Mensagem;
+  EXPECT_EQ(r.Mensagem.substr(r.Mensagem.size() - std::min(r.Mensagem.size(), MANTIDA.size())), MANTIDA) << r.Mensagem;
+  EXPECT_EQ(Le(ambiente.Pasta + "quorsys"), "velha");
+  EXPECT_FALSE(FileExists(ambiente.Pasta + "a.txt"));
 }
 
 // A local mirror without TLS is reached only when the settings allow it.

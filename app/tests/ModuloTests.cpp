@@ -6,6 +6,7 @@
 
 #include "Ambiente.h"
 #include "app/Aplicacao.h"
+#include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
@@ -357,6 +358,51 @@ TEST(Conexoes, FirebirdIsChosenByTheSecondArgumentInAnyCase) {
   EXPECT_EQ(frmmodulo->Conexao_pdv.Dialect(), TSqlDialect::sdFirebird);
   EXPECT_TRUE(FileExists(ambiente.Pasta + "BD/DATPDV.FDB"));
   EXPECT_EQ(iNumCaixa, 1);
+}
+
+// The back office's and the fuel database's time-outs come from their
+// sections: 5 and 2 seconds by default, the lock wait kept below the
+// answer's time-out.
+TEST(Conexoes, EachServersTimeOutsComeFromItsSection) {
+  TAmbiente ambiente;
+  ambiente.Configura("Retaguarda", "TempoLimite", "8");
+  ambiente.Configura("Retaguarda", "EsperaBloqueio", "20");
+  ambiente.Configura("Posto", "EsperaBloqueio", "1");
+  struct TCaso {
+    const char* Secao;
+    int Tempo, Espera;
+  };
+  for (const TCaso& c : {TCaso{"Retaguarda", 8, 7}, TCaso{"Posto", 5, 1}}) {
+    const TConnectionParams p = ConfiguracaoLocal::BancoMySQL(c.Secao, "servidor", "banco");
+    EXPECT_EQ(p.ConnectTimeout, c.Tempo) << c.Secao;
+    EXPECT_EQ(p.AnswerTimeout, c.Tempo) << c.Secao;
+    EXPECT_EQ(p.LockWaitTimeout, c.Espera) << c.Secao;
+  }
+  ambiente.Configura("Posto", "EsperaBloqueio", "");
+  EXPECT_EQ(ConfiguracaoLocal::BancoMySQL("Posto", "servidor", "f_auto").LockWaitTimeout, 2);
+}
+
+// A database that does not answer, or a record in use, reaches the
+// operator in Portuguese; the log keeps the driver's own words.
+TEST(Conexoes, ADatabaseFailureIsToldInPortuguese) {
+  TAmbiente ambiente;
+  ambiente.Inicia();
+  const char* semResposta =
+      "O servidor de banco de dados não respondeu.\rVerifique a rede e o servidor e tente outra vez.";
+  const std::pair<TDbFailure, const char*> casos[] = {
+      {TDbFailure::dfNoAnswer, semResposta},
+      {TDbFailure::dfUnconfirmed, semResposta},
+      {TDbFailure::dfLocked, "Outro caixa ou terminal está usando o mesmo registro.\rTente outra vez."},
+      {TDbFailure::dfOther, "Table 'x.c000074' doesn't exist"},
+  };
+  for (const auto& [falha, texto] : casos) {
+    const EDatabaseError erro(falha == TDbFailure::dfOther ? texto : "Lost connection to server during query", falha);
+    const std::string causa = erro.what();
+    Application::Protect([&erro] { throw erro; });
+    ASSERT_FALSE(ambiente.Mensagens.empty());
+    EXPECT_EQ(ambiente.Mensagens.back().Texto, texto);
+    EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("Erro: " + causa), std::string::npos);
+  }
 }
 
 TEST(Conexoes, WhichBackOfficeIsFirebird) {

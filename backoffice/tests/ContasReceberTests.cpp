@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTableWidget>
 
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -963,6 +964,36 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   const std::string pago = Retaguarda();
   EXPECT_THROW(GravaRecebimento(r), EParcelaAlterada);
   EXPECT_EQ(Retaguarda(), pago);
+}
+
+// Another till is writing the instalment (its payment not committed yet):
+// this one waits the short lock wait of its settings, writes nothing, and
+// the cashier is told so in one Portuguese message.
+TEST_F(ContasReceber, AnInstalmentAnotherTillIsWritingIsToldWithinSeconds) {
+  caixa->Ambiente.Configura("Retaguarda", "EsperaBloqueio", "1");
+  frmmodulo->ConectaRetaguarda();
+  Config({0, false, 0.33, 2});
+  Parcela({"0000160/01", -3, 100});
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  const std::string antes = Retaguarda();
+  TConnection outro;
+  outro.Open(frmmodulo->Conexao_server.Params());
+  outro.StartTransaction();
+  TQuery q(&outro, "update c000049 set filtro = 2 where codigo = '0000160/01'");
+  q.ExecSQL();
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  const auto inicio = std::chrono::steady_clock::now();
+  tela->Receber();
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  outro.Rollback();
+  EXPECT_LT(segundos, 5);
+  EXPECT_EQ(Retaguarda(), antes);
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto,
+            "Outro caixa ou terminal está gravando na retaguarda as mesmas parcelas ou os mesmos contadores neste "
+            "momento.\rNada foi gravado. Tente outra vez.");
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
 }
 
 TEST_F(ContasReceber, NothingSelectedAndNothingToPay) {

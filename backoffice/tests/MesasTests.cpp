@@ -12,10 +12,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <memory>
 
 #include "Caixa.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "backoffice/GanchosCaixa.h"
@@ -179,6 +183,16 @@ public:
             " values (:c, :m, :p, :q, :u, :t, :x, :f)",
             {{"c", codigo}, {"m", mesa}, {"p", produto}, {"q", qtde}, {"u", unitario}, {"t", qtde * unitario},
              {"x", cancelado}, {"f", forma}});
+  }
+  // Table 5 as SetUp made it (its row, a line and a cancelled one), read
+  // for the sale.
+  std::optional<TConsumoMesa> Mesa5() {
+    Executa("delete from r000002 where cod_mesa = 5");
+    Executa("delete from r000001 where codigo = 5");
+    Mesa(5, EncodeTime(19, 45, 10, 0));
+    ConsumoLinha(1, 5, "000017", 1.5, 1234.5, 0, 2);
+    ConsumoLinha(2, 5, "000003", 2, 7.25, 1, 3);
+    return LeConsumo(frmmodulo->Conexao_server, 5, false);
   }
   int Conta(const std::string& sql) { return static_cast<int>(Valor(sql).AsInteger()); }
   Variant Valor(const std::string& sql) {
@@ -610,6 +624,98 @@ TEST_F(Mesas, TwoTillsOnOneTableSellItOnce) {
   EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), 1);
 }
 
+// ------------------------------------------------------------ two tills, two tables
+
+// A busy restaurant: 300 more tables, two lines each, so that any search of
+// the lines by table reaches other tables' rows.
+void MuitasMesas(Mesas& m) {
+  m.Executa("insert into r000001 (codigo, data, hora) select seq, curdate(), curtime() from seq_100_to_399");
+  m.Executa("insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total) select 1000 + 2 * seq, seq,"
+            " '000022', 1, 4, 4 from seq_100_to_399");
+  m.Executa("insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total) select 1001 + 2 * seq, seq,"
+            " '000021', 1, 12, 12 from seq_100_to_399");
+}
+
+double Segundos(const std::function<void()>& f) {
+  const auto inicio = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// While till B is taking table 250 (its lines deleted, not yet committed),
+// till A takes table 5 at once: neither waits for the other, and both end
+// with their own table taken.
+TEST_F(Mesas, TwoTillsTakingTwoTablesAtOnceNeverWaitForEachOther) {
+  MuitasMesas(*this);
+  caixa->Ambiente.Configura("Retaguarda", "EsperaBloqueio", "1");
+  frmmodulo->ConectaRetaguarda();
+  TConnection b;
+  b.Open(frmmodulo->Conexao_server.Params());
+  const std::optional<TConsumoMesa> mesa5 = LeConsumo(frmmodulo->Conexao_server, 5, false);
+  const std::optional<TConsumoMesa> mesa250 = LeConsumo(b, 250, false);
+  ASSERT_TRUE(mesa5 && mesa250);
+  b.StartTransaction();
+  TQuery linhas(&b, "delete from r000002 where codigo in (1500, 1501)");
+  ASSERT_EQ(linhas.ExecSQL(), 2);
+  TEstadoConsumo estado = TEstadoConsumo::Alterado;
+  EXPECT_LT(Segundos([&] { estado = TomaMesa(frmmodulo->Conexao_server, *mesa5); }), 0.5);
+  EXPECT_EQ(estado, TEstadoConsumo::Intacto);
+  b.Rollback();
+  EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), 0);
+  EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 5"), 0);
+  // And the other way round.
+  frmmodulo->Conexao_server.StartTransaction();
+  TQuery outra(&frmmodulo->Conexao_server, "delete from r000002 where codigo in (1300, 1301)");
+  ASSERT_EQ(outra.ExecSQL(), 2);
+  EXPECT_LT(Segundos([&] { estado = TomaMesa(b, *mesa250); }), 0.5);
+  EXPECT_EQ(estado, TEstadoConsumo::Intacto);
+  frmmodulo->Conexao_server.Rollback();
+  EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 250"), 0);
+  EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 250"), 0);
+  EXPECT_EQ(Conta("select count(*) from r000002"), 600 + 5 - 4);
+}
+
+// A waiter's terminal holds a line of the table (its own change not yet
+// committed): the till tries once more by itself and takes the table when
+// the terminal lets go; when it does not, the till says that another till
+// or terminal is using the table, and nothing of the table was taken.
+TEST_F(Mesas, ATableWhoseLinesAreHeldIsTriedOnceMoreThenToldAsInUse) {
+  caixa->Ambiente.Configura("Retaguarda", "EsperaBloqueio", "1");
+  frmmodulo->ConectaRetaguarda();
+  TConnection garcom;
+  garcom.Open(frmmodulo->Conexao_server.Params());
+  const std::string log = caixa->Ambiente.Pasta + "logPDV.txt";
+  for (const bool solta : {true, false}) {
+    SCOPED_TRACE(solta ? "the terminal lets go" : "the terminal holds on");
+    const std::optional<TConsumoMesa> consumo = Mesa5();
+    ASSERT_TRUE(consumo);
+    DeleteFile(log);
+    garcom.StartTransaction();
+    TQuery linha(&garcom, "update r000002 set impresso = 1 where codigo = 1");
+    linha.ExecSQL();
+    // The terminal lets go once the till's first attempt gave up.
+    std::thread terminal([&] {
+      if (!solta) return;
+      for (int i = 0; i < 500 && LeArquivoTexto(log).find("Mesa 5 tomada outra vez") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      garcom.Commit();
+    });
+    try {
+      EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo), TEstadoConsumo::Intacto);
+      EXPECT_TRUE(solta);
+    } catch (const EDatabaseError& e) {
+      EXPECT_FALSE(solta) << e.what();
+      EXPECT_EQ(e.Failure, TDbFailure::dfLocked);
+      EXPECT_EQ(MotivoRetaguarda(e, "a mesa 5"), "Outro caixa ou terminal está usando a mesa 5");
+      EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), 2);
+      garcom.Rollback();
+    }
+    terminal.join();
+    EXPECT_NE(LeArquivoTexto(log).find("Mesa 5 tomada outra vez"), std::string::npos);
+    EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), solta ? 0 : 2);
+  }
+}
+
 // A table taken for a sale that did not happen is put back as it was read:
 // its row, its lines with their payment form, kitchen and waiting marks; a
 // line ordered meanwhile stays, and nothing is put back twice.
@@ -654,13 +760,8 @@ TEST_F(Mesas, WhatTheWaiterDoesMeanwhileIsNeverLost) {
        TEstadoConsumo::Alterado, 1, false},
   };
   for (const TCaso& c : casos) {
-    Executa("delete from r000002 where cod_mesa = 5");
-    Executa("delete from r000001 where codigo = 5");
     Executa("delete from r000003");
-    Mesa(5, EncodeTime(19, 45, 10, 0));
-    ConsumoLinha(1, 5, "000017", 1.5, 1234.5, 0, 2);
-    ConsumoLinha(2, 5, "000003", 2, 7.25, 1, 3);
-    const std::optional<TConsumoMesa> consumo = LeConsumo(frmmodulo->Conexao_server, 5, false);
+    const std::optional<TConsumoMesa> consumo = Mesa5();
     ASSERT_TRUE(consumo);
     c.Garcom(*this);
     EXPECT_EQ(ConfereConsumo(frmmodulo->Conexao_server, *consumo), c.Estado) << c.Nome;

@@ -5,8 +5,11 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <errmsg.h>
 #include <ibase.h>
+#include <iberror.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -98,6 +101,8 @@ std::string ConnectString(const TConnectionParams& p) {
       break;
     case TSqlDialect::sdMySQL:
       s = "db=" + q(p.Database) + " charset=utf8mb4 connect_timeout=" + IntToStr(p.ConnectTimeout);
+      if (p.AnswerTimeout > 0)
+        s += " read_timeout=" + IntToStr(p.AnswerTimeout) + " write_timeout=" + IntToStr(p.AnswerTimeout);
       if (!p.Socket.empty()) {
         s += " unix_socket=" + q(p.Socket);
       } else {
@@ -164,6 +169,43 @@ __attribute__((no_sanitize("vptr"))) void ConfigureSqlite(soci::session& session
       sqlite3_create_function_v2(db, "CHAVE_BUSCA", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                  ChaveBuscaSqlite, nullptr, nullptr, nullptr) != SQLITE_OK)
     throw EDatabaseError(sqlite3_errmsg(db));
+}
+
+// ============================================================ failures
+
+// What the driver's error means. A commit the server never answered may
+// have been done; one it could not be sent is not.
+TDbFailure Classify(const std::exception& e, bool commit) {
+  if (const auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Failure;
+  if (const auto* m = dynamic_cast<const soci::mysql_soci_error*>(&e)) {
+    switch (m->err_num_) {
+      case 1205:  // ER_LOCK_WAIT_TIMEOUT
+      case 1213:  // ER_LOCK_DEADLOCK
+        return TDbFailure::dfLocked;
+      case CR_SERVER_LOST:
+      case CR_SERVER_LOST_EXTENDED:
+        return commit ? TDbFailure::dfUnconfirmed : TDbFailure::dfNoAnswer;
+      case CR_CONNECTION_ERROR:
+      case CR_CONN_HOST_ERROR:
+      case CR_UNKNOWN_HOST:
+      case CR_SERVER_GONE_ERROR:
+      case 1053:  // ER_SERVER_SHUTDOWN
+      case 1927:  // ER_CONNECTION_KILLED
+        return TDbFailure::dfNoAnswer;
+    }
+    return TDbFailure::dfOther;
+  }
+  if (const auto* f = dynamic_cast<const soci::firebird_soci_error*>(&e)) {
+    auto has = [f](std::initializer_list<ISC_STATUS> codes) {
+      return std::any_of(f->status_.begin(), f->status_.end(), [codes](ISC_STATUS s) {
+        return std::find(codes.begin(), codes.end(), s) != codes.end();
+      });
+    };
+    if (has({isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout})) return TDbFailure::dfLocked;
+    if (has({isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection}))
+      return commit ? TDbFailure::dfUnconfirmed : TDbFailure::dfNoAnswer;
+  }
+  return TDbFailure::dfOther;
 }
 
 // ============================================================ values
@@ -239,6 +281,11 @@ struct Holder {
 
 }  // namespace
 
+TDbFailure DatabaseFailure(const std::exception& e) {
+  const auto* d = dynamic_cast<const EDatabaseError*>(&e);
+  return d ? d->Failure : TDbFailure::dfOther;
+}
+
 // ============================================================ TConnection
 
 TConnection::TConnection() = default;
@@ -247,6 +294,7 @@ TConnection::~TConnection() = default;
 void TConnection::Open(const TConnectionParams& params) {
   Close();
   FParams = params;
+  FLost.clear();
   try {
     if (params.Dialect == TSqlDialect::sdFirebird && params.CreateDatabase && params.Server.empty() &&
         !FileExists(params.Database)) {
@@ -259,16 +307,25 @@ void TConnection::Open(const TConnectionParams& params) {
       throw EDatabaseError("Arquivo de banco de dados não encontrado: " + params.Database);
     auto session = std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
     if (params.Dialect == TSqlDialect::sdSQLite) ConfigureSqlite(*session);
+    // A row another connection holds is waited for a while, then refused
+    // (InnoDB's rows, and the tables' definitions).
+    if (params.Dialect == TSqlDialect::sdMySQL && params.LockWaitTimeout > 0)
+      session->once << "SET SESSION innodb_lock_wait_timeout = " + IntToStr(params.LockWaitTimeout) +
+                           ", lock_wait_timeout = " + IntToStr(params.LockWaitTimeout);
     FSession = std::move(session);
   } catch (const EDatabaseError&) {
     throw;
   } catch (const std::exception& e) {
-    throw EDatabaseError(e.what());
+    throw EDatabaseError(e.what(), Classify(e, false));
   }
 }
 
 void TConnection::Close() {
-  if (FSession && FInTransaction) Rollback();
+  // Closing ends the session, which the server rolls back itself.
+  if (FSession && FInTransaction) try {
+      Rollback();
+    } catch (const EDatabaseError&) {
+    }
   FSession.reset();
   FInTransaction = false;
 }
@@ -276,8 +333,22 @@ void TConnection::Close() {
 bool TConnection::Connected() const { return FSession != nullptr; }
 
 soci::session& TConnection::Session() {
-  if (!FSession) throw EDatabaseError("Conexão com o banco de dados não está aberta");
+  if (!FSession) {
+    if (!FLost.empty()) throw EDatabaseError(FLost, TDbFailure::dfNoAnswer);
+    throw EDatabaseError("Conexão com o banco de dados não está aberta");
+  }
   return *FSession;
+}
+
+EDatabaseError TConnection::Failed(const std::exception& e, bool commit) {
+  const TDbFailure failure = Classify(e, commit);
+  if ((failure == TDbFailure::dfNoAnswer || failure == TDbFailure::dfUnconfirmed) && FSession) {
+    // The session is of no more use; a transaction under way stays open for
+    // its Rollback, which only forgets it (the server rolls it back itself).
+    FSession.reset();
+    FLost = std::string("O servidor de banco de dados não respondeu: ") + e.what();
+  }
+  return EDatabaseError(e.what(), failure);
 }
 
 void TConnection::StartTransaction() {
@@ -287,8 +358,8 @@ void TConnection::StartTransaction() {
     // starts from now.
     if (Dialect() == TSqlDialect::sdFirebird) Session().commit();
     Session().begin();
-  } catch (const soci::soci_error& e) {
-    throw EDatabaseError(e.what());
+  } catch (const std::exception& e) {
+    throw Failed(e);
   }
   FInTransaction = true;
 }
@@ -298,18 +369,19 @@ void TConnection::Commit() {
   FInTransaction = false;
   try {
     Session().commit();
-  } catch (const soci::soci_error& e) {
-    throw EDatabaseError(e.what());
+  } catch (const std::exception& e) {
+    throw Failed(e, true);
   }
 }
 
 void TConnection::Rollback() {
   if (!FInTransaction) throw EDatabaseError("Nenhuma transação iniciada");
   FInTransaction = false;
+  if (!FSession && !FLost.empty()) return;
   try {
     Session().rollback();
-  } catch (const soci::soci_error& e) {
-    throw EDatabaseError(e.what());
+  } catch (const std::exception& e) {
+    throw Failed(e);
   }
 }
 
@@ -492,36 +564,49 @@ struct TQueryRunner {
     }
   }
 
+  void Execute(const std::string& sql, const std::vector<std::string>& names, bool withRows) {
+    soci::statement st(conn.Session());
+    BindParams(st, names);
+    st.alloc();
+    st.prepare(sql);
+    if (!withRows) {
+      st.define_and_bind();
+      st.execute(true);
+      q.FRowsAffected = RowsAffected(st);
+    } else if (conn.Dialect() == TSqlDialect::sdFirebird) {
+      FetchFirebird(st);
+    } else {
+      FetchDynamic(st);
+    }
+  }
+
   void Run(bool withRows) {
     std::vector<std::string> names;
     const std::string sql = NumberPlaceholders(q.FSQL, names);
+    // A MySQL change outside a transaction runs in one of its own.
+    const bool own = !withRows && conn.Dialect() == TSqlDialect::sdMySQL && !conn.InTransaction();
     try {
-      soci::statement st(conn.Session());
-      BindParams(st, names);
-      st.alloc();
-      st.prepare(sql);
-      if (!withRows) {
-        st.define_and_bind();
-        st.execute(true);
-        q.FRowsAffected = RowsAffected(st);
-      } else if (conn.Dialect() == TSqlDialect::sdFirebird) {
-        FetchFirebird(st);
-      } else {
-        FetchDynamic(st);
-      }
+      if (own) conn.Session().begin();
+      Execute(sql, names, withRows);
     } catch (const std::exception& e) {
       // The statement's own error is the one to report.
+      const EDatabaseError error = conn.Failed(e);
       try {
-        conn.EndStatement(false);
+        if (own && conn.Connected())
+          conn.Session().rollback();
+        else if (conn.Connected())
+          conn.EndStatement(false);
       } catch (const std::exception&) {
       }
-      if (dynamic_cast<const EDatabaseError*>(&e)) throw;
-      throw EDatabaseError(e.what());
+      throw error;
     }
     try {
-      conn.EndStatement(true);
+      if (own)
+        conn.Session().commit();
+      else
+        conn.EndStatement(true);
     } catch (const std::exception& e) {
-      throw EDatabaseError(e.what());
+      throw conn.Failed(e, true);
     }
   }
 };

@@ -10,7 +10,14 @@
 //
 // Outside an explicit transaction every statement commits on its own (the
 // Firebird session is committed after each statement, so that a reader
-// always sees what other connections committed).
+// always sees what other connections committed; a MySQL statement that
+// changes rows runs in a transaction of its own, so that one the server
+// never answered was not done: only its commit can be left unconfirmed).
+//
+// A MySQL connection with time-outs gives up on a server that stops
+// answering: the statement fails as dfNoAnswer (or dfUnconfirmed for a
+// commit), and the connection is dropped, so that the next use connects
+// again.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +33,24 @@
 
 namespace soci { class session; }
 
-class EDatabaseError : public Exception { using Exception::Exception; };
+// What a failure means for the work under way, beyond the driver's words.
+enum class TDbFailure {
+  dfOther,        // the statement was refused (or the program erred): not done
+  dfNoAnswer,     // the server did not answer, or could not be reached: not done
+  dfUnconfirmed,  // the server did not answer a commit: it may have done it
+  dfLocked,       // a row another connection held past the wait, or a deadlock: not done
+};
+
+class EDatabaseError : public Exception {
+public:
+  explicit EDatabaseError(const std::string& msg, TDbFailure failure = TDbFailure::dfOther)
+      : Exception(msg), Failure(failure) {}
+  TDbFailure Failure;
+};
+
+// The failure an exception stands for: dfOther for any that is not a
+// database error.
+TDbFailure DatabaseFailure(const std::exception& e);
 
 enum class TSqlDialect { sdSQLite, sdFirebird, sdMySQL };
 
@@ -41,7 +65,13 @@ struct TConnectionParams {
   std::string UserName;
   std::string Password;
   bool CreateDatabase = false;  // create a missing SQLite or embedded Firebird file
-  int ConnectTimeout = 5;       // seconds (MySQL)
+  // MySQL, in seconds (0: the driver's and the server's own): to connect;
+  // for the server to answer a statement (read and write time-outs); for a
+  // statement to wait for a row another connection holds (the session's
+  // lock waits, kept below the answer's time-out).
+  int ConnectTimeout = 5;
+  int AnswerTimeout = 0;
+  int LockWaitTimeout = 0;
 };
 
 // A name a program may put into SQL text: a letter or "_", then letters,
@@ -61,6 +91,9 @@ public:
   void Open(const TConnectionParams& params);
   void Close();
   bool Connected() const;
+  // Why the connection was dropped (its server did not answer); empty when
+  // it was not, and once it is opened again.
+  const std::string& Lost() const { return FLost; }
   const TConnectionParams& Params() const { return FParams; }
   TSqlDialect Dialect() const { return FParams.Dialect; }
 
@@ -72,14 +105,19 @@ public:
   // Runs a statement without parameters (DDL, fixed statements).
   void ExecSQL(const std::string& sql);
 
+  // Raises EDatabaseError when closed, as dfNoAnswer when it was dropped.
   soci::session& Session();
   // After a statement outside a transaction: make it durable and visible.
   void EndStatement(bool ok);
+  // The failure of a statement or of the session's own work: the database
+  // error it is, the connection dropped when the server did not answer.
+  EDatabaseError Failed(const std::exception& e, bool commit = false);
 
 private:
   std::unique_ptr<soci::session> FSession;
   TConnectionParams FParams;
   bool FInTransaction = false;
+  std::string FLost;  // why the connection was dropped
 };
 
 enum class TFieldType { ftString, ftInteger, ftLargeint, ftFloat, ftDateTime, ftBlob };

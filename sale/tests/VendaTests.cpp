@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +171,20 @@ namespace {
 
 // Escape at "Confirma?" hides the panel; the answer given later to a panel
 // applies to the item it showed, even after more items were rung up.
+// A message longer than the message line is shown whole, in a smaller
+// type; a short one keeps the line's own size.
+TEST_F(VendaTest, AMessageWiderThanTheLineIsShownWhole) {
+  TfrmVenda& v = Inicia();
+  for (const char* texto : {"OUTRO CAIXA OU TERMINAL ESTÁ USANDO A COMANDA 1234! CONFIRME NOVAMENTE.",
+                            "A RETAGUARDA NÃO RESPONDEU! A VENDA CONTINUA ABERTA.", "Venda Aberta!"}) {
+    v.Imprime_display(texto, Qt::red);
+    const QFontMetrics medida(v.lb_produto->font());
+    EXPECT_LE(medida.horizontalAdvance(QString::fromUtf8(texto)), v.lb_produto->width() - 16) << texto;
+    EXPECT_GE(v.lb_produto->font().pointSize(), 12) << texto;
+  }
+  EXPECT_EQ(v.lb_produto->font().pointSize(), 23);
+}
+
 class PainelItemTest : public VendaTest {
 protected:
   void SetUp() override {

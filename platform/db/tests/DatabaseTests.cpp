@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ServidorMySQL.h"
 #include "platform/db/Database.h"
 
 namespace {
@@ -16,8 +17,6 @@ std::string PastaTemporaria() {
   if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
   return modelo;
 }
-
-const char* SocketMySQL() { return std::getenv("QUORSYS_TEST_MYSQL_SOCKET"); }
 
 // A database of its own on each back end: SQLite and Firebird files in a
 // temporary folder, a MariaDB database on the test server.
@@ -38,8 +37,7 @@ protected:
         break;
       case TSqlDialect::sdMySQL: {
         if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-        p.Socket = SocketMySQL();
-        p.UserName = "root";
+        p = ServidorMySQL();
         banco = "quorsys_db_" + std::to_string(getpid());
         conn.Open(p);
         conn.ExecSQL("drop database if exists " + banco);

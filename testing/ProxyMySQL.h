@@ -1,0 +1,66 @@
+// A MariaDB server that stops answering when a test says so: it stands on a
+// local socket of its own between the till and the test run's server and
+// passes every byte on, until it is stopped. Stopped, it passes nothing
+// either way and takes no new connection, as a server stopped with SIGSTOP:
+// the system still takes the till's bytes and connections, and the till
+// waits for answers that do not come. Continua passes on what it held, as
+// SIGCONT does: the server then runs the statements the till sent before it
+// gave up, and ends the sessions the till left.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fake {
+
+class ProxyMySQL {
+public:
+  // Between the server's socket `servidor` and the new socket `socket`.
+  ProxyMySQL(std::string servidor, std::string socket);
+  ~ProxyMySQL();
+  ProxyMySQL(const ProxyMySQL&) = delete;
+  ProxyMySQL& operator=(const ProxyMySQL&) = delete;
+
+  // Where the till connects.
+  const std::string& Socket() const { return socket_; }
+
+  // Stops now.
+  void Para();
+  // Stops at the first statement whose text holds `trecho` (ignoring case),
+  // sent after one that holds `depoisDe` when that is given: the statement
+  // is held, unanswered, with everything after it.
+  void ParaEm(const std::string& trecho, const std::string& depoisDe = "");
+  bool Parado() const { return parado_; }
+  // Passes on what it held and goes on; returns once every session the till
+  // gave up on meanwhile has ended at the server (at most a few seconds).
+  void Continua();
+  // The statements passed to the server, in order.
+  std::vector<std::string> Comandos() const;
+
+private:
+  struct Ligacao;
+  void Aceita();
+  void Serve(std::shared_ptr<Ligacao> ligacao);
+  // Passes the whole packets of the till's bytes on; false once it stopped.
+  bool Repassa(Ligacao& ligacao);
+  bool Dispara(const std::string& comando);
+
+  std::string servidor_, socket_;
+  int escuta_ = -1;
+  std::atomic<bool> parado_{false}, fim_{false};
+  mutable std::mutex lock_;
+  std::condition_variable mudou_;
+  std::string trecho_, depoisDe_;
+  bool viuAnterior_ = false;
+  std::vector<std::string> comandos_;
+  std::vector<std::shared_ptr<Ligacao>> ligacoes_;
+  std::vector<std::thread> threads_;
+  std::thread aceita_;
+};
+
+}  // namespace fake
