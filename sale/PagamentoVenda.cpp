@@ -238,6 +238,14 @@ TCampoPagamento TPagamentoVenda::VoucherNaForma1(const TVoucherPagamento& vouche
   return ValorInformado(1);
 }
 
+std::optional<TCampoPagamento> TPagamentoVenda::RetomaVoucher() {
+  if (Voucher.Ident.empty()) return std::nullopt;
+  // A till whose list lost its TROCA still shows the form the voucher pays.
+  const std::vector<std::string>& nomes = Regras.Formas.Nomes;
+  const auto troca = std::find_if(nomes.begin(), nomes.end(), FormaTroca);
+  return VoucherNaForma1(Voucher, troca == nomes.end() ? "TROCA" : *troca);
+}
+
 TCampoPagamento TPagamentoVenda::ValorInformado(int forma) {
   // In cents: two forms that pay the sale to the cent pay it.
   const Currency a1 = Valor(1), a2 = Valor(2), a3 = Valor(3);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,10 @@ public:
   // The voucher typed, in form 1 as `troca` (the list's TROCA); the field
   // that follows, as after form 1's amount.
   TCampoPagamento VoucherNaForma1(const TVoucherPagamento& voucher, const std::string& troca);
+  // The voucher the sale took, again in form 1 as the list's TROCA (a
+  // restart, F3 again), with the rest in the next form: the field that
+  // follows; none when the sale took no voucher.
+  std::optional<TCampoPagamento> RetomaVoucher();
   // The amount of a form typed: what was entered and the change worked out;
   // a form short of what is to pay brings the next one in with the rest.
   // The field that follows.

@@ -42,9 +42,11 @@ void TVendaAberta::TotaisDoPagamento() {
 
 TCampoPagamento TVendaAberta::AbrePagamento(const TRegrasPagamento& regras, TRecusaDesconto& recusa) {
   const TItensPagamento itens = ItensDoPagamento();
-  const TCampoPagamento campo = Pagamento.Abre(itens, regras);
+  TCampoPagamento campo = Pagamento.Abre(itens, regras);
   // A promotion's discount is the sale's, worked out as a typed one.
   recusa = Pagamento.DescontoFixo ? Pagamento.DescontoOuAcrescimo(itens) : TRecusaDesconto();
+  // The voucher the sale took pays it again, also after a restart.
+  if (const std::optional<TCampoPagamento> voucher = Pagamento.RetomaVoucher()) campo = *voucher;
   TotaisDoPagamento();
   return campo;
 }

@@ -309,6 +309,14 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
     return;
   }
   const std::string digitado = rz_voucher_troca->text().toStdString();
+  if (!Venda.Pagamento.Voucher.Ident.empty() && NumeroDoVoucher(digitado) == Venda.Pagamento.Voucher.Ident) {
+    // Taken by this sale already (typed before, or before a restart): it is
+    // in the payment.
+    Imprime_display("Voucher já está nesta venda.", clYellow);
+    Pausa(1500);
+    FecharCupom1Click();
+    return;
+  }
   const std::optional<TVoucherTroca> voucher = VoucherAberto(frmmodulo->Conexao_pdv, digitado);
   if (!voucher) {
     Imprime_display("Voucher não encontrado ou já resgatado.", clRed);

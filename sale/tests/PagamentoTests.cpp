@@ -317,4 +317,35 @@ TEST(Pagamento, SomasPorTipo) {
   EXPECT_EQ(formas[1].Prestacao, 2);
 }
 
+// The voucher the sale took (read back at a restart, or held at F3 again)
+// pays form 1 as TROCA at its value: a smaller one brings the next form in
+// with the rest, a bigger one gives change; a sale without one keeps the
+// payment as opened.
+TEST(Pagamento, VoucherDaVendaVoltaNaForma1) {
+  struct TCaso {
+    int64_t Voucher;
+    const char* Campo;
+    int64_t Forma2, Troco;
+  };
+  for (const TCaso& c : {TCaso{3000, "forma 2", 7000, -7000}, TCaso{12000, "confirmar", 0, 2000}}) {
+    SCOPED_TRACE(c.Voucher);
+    TPagamentoVenda p;
+    p.Voucher = {"000000000123", Centavos(c.Voucher)};
+    p.Abre({Centavos(10000)}, Regras("1111", false));
+    const std::optional<TCampoPagamento> campo = p.RetomaVoucher();
+    ASSERT_TRUE(campo.has_value());
+    EXPECT_EQ(Campo(*campo), c.Campo);
+    EXPECT_EQ(p.Nome(1), "TROCA");
+    EXPECT_EQ(EmCentavos(p.Valor(1)), c.Voucher);
+    EXPECT_EQ(EmCentavos(p.Valor(2)), c.Forma2);
+    if (c.Forma2 > 0) EXPECT_EQ(p.Nome(2), "DINHEIRO");
+    EXPECT_EQ(EmCentavos(p.Troco), c.Troco);
+    EXPECT_EQ(p.VoucherDaForma1(), "000000000123");
+  }
+  TPagamentoVenda sem;
+  sem.Abre({Centavos(10000)}, Regras("1111", false));
+  EXPECT_FALSE(sem.RetomaVoucher().has_value());
+  EXPECT_EQ(sem.Nome(1), "DINHEIRO");
+}
+
 }  // namespace
