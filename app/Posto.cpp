@@ -25,16 +25,26 @@ void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registr
 
 namespace {
 
-// The dispensing's `ex` from `de` to `para`; whether this changed it.
-bool MudaAbastecimento(int64_t registro, int de, int para) {
+// The dispensings' `ex` from `de` to `para`, in one transaction committed
+// after `antesDoCommit` when it changed any; whether it did.
+bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
+                        const std::function<void()>& antesDoCommit) {
   int64_t mudou = 0;
   NaBasePosto([&](TConnection& posto) {
-    TQuery q(&posto, "update abastecimentos set ex = :para where registro = :reg and ex = :de");
-    q.ParamByName("para").SetInteger(para);
-    q.ParamByName("reg").SetInteger(registro);
-    q.ParamByName("de").SetInteger(de);
-    mudou = ExecutaNaBase(q, "Base do posto: abastecimento " + IntToStr(registro) + " de ex " + IntToStr(de) +
-                                 " para " + IntToStr(para));
+    posto.StartTransaction();
+    for (const int64_t registro : registros) {
+      TQuery q(&posto, "update abastecimentos set ex = :para where registro = :reg and ex = :de");
+      q.ParamByName("para").SetInteger(para);
+      q.ParamByName("reg").SetInteger(registro);
+      q.ParamByName("de").SetInteger(de);
+      mudou += q.ExecSQL();
+    }
+    if (mudou == 0) {
+      posto.Rollback();
+      return;
+    }
+    if (antesDoCommit) antesDoCommit();
+    ConfirmaNaBase(posto, "Base do posto: abastecimentos de ex " + IntToStr(de) + " para " + IntToStr(para));
   });
   return mudou > 0;
 }
@@ -65,20 +75,28 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
   return item;
 }
 
-bool AbastecimentoPendente(int64_t registro) {
-  bool pendente = false;
+std::optional<int> ExAbastecimento(int64_t registro) {
+  std::optional<int> ex;
   NaBasePosto([&](TConnection& posto) {
     TQuery q(&posto, "select ex from abastecimentos where registro = :reg");
     q.ParamByName("reg").SetInteger(registro);
     q.Open();
-    pendente = !q.IsEmpty() && q.FieldByName("ex").AsInteger() == 0;
+    if (!q.IsEmpty()) ex = static_cast<int>(q.FieldByName("ex").AsInteger());
   });
-  return pendente;
+  return ex;
 }
 
-bool CobraAbastecimento(int64_t registro) { return MudaAbastecimento(registro, 0, 1); }
+bool AbastecimentoPendente(int64_t registro) { return ExAbastecimento(registro) == 0; }
 
-void DevolveAbastecimento(int64_t registro) { MudaAbastecimento(registro, 1, 0); }
+bool CobraAbastecimento(int64_t registro, const std::function<void()>& antesDoCommit) {
+  return MudaAbastecimentos({registro}, 0, 1, antesDoCommit);
+}
+
+void DevolveAbastecimento(int64_t registro) { MudaAbastecimentos({registro}, 1, 0, {}); }
+
+bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::function<void()>& antesDoCommit) {
+  return !registros.empty() && MudaAbastecimentos(registros, 1, 0, antesDoCommit);
+}
 
 void ConcluiAbastecimento(int64_t registro) {
   NaBasePosto([registro](TConnection& posto) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -52,12 +53,19 @@ void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registr
 
 // Whether the dispensing is still pending (neither charged nor calibrated).
 bool AbastecimentoPendente(int64_t registro);
-// Marks the dispensing charged when it is still pending; false when another
-// till (or a calibration) took it first: nothing is to be recorded for it.
-bool CobraAbastecimento(int64_t registro);
+// The dispensing's `ex` (0 pending, 1 charged or calibrated); none when the
+// fuel database has no such dispensing.
+std::optional<int> ExAbastecimento(int64_t registro);
+// Marks the dispensing charged when it is still pending, in a transaction
+// whose commit `antesDoCommit` precedes; false when another till (or a
+// calibration) took it first: nothing is to be recorded for it.
+bool CobraAbastecimento(int64_t registro, const std::function<void()>& antesDoCommit = {});
 // Makes a charged dispensing pending again (its sale was cancelled, or its
 // recording at the till failed).
 void DevolveAbastecimento(int64_t registro);
+// The dispensings still charged made pending again together, in one
+// transaction whose commit `antesDoCommit` precedes; false when none was.
+bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::function<void()>& antesDoCommit = {});
 // Marks the dispensing charged, whatever it was: the sale that sold it is
 // recorded.
 void ConcluiAbastecimento(int64_t registro);

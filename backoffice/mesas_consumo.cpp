@@ -134,7 +134,8 @@ namespace {
 // the rows of this table are locked: the back office has no index on
 // cod_mesa, and a search by it inside the transaction would lock every line
 // of the restaurant, deadlocking two tills that take two tables.
-TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
+                              const std::function<void()>& antesDoCommit) {
   conexao.StartTransaction();
   try {
     int64_t apagadas = 0;
@@ -171,6 +172,7 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo)
       conexao.Rollback();
       return TEstadoConsumo::JaConcluido;
     }
+    if (antesDoCommit) antesDoCommit();
     ConfirmaNaBase(conexao, "Retaguarda: tomada da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
                                 IntToStr(consumo.Numero));
   } catch (...) {
@@ -182,14 +184,15 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo)
 
 }  // namespace
 
-TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
+                        const std::function<void()>& antesDoCommit) {
   try {
-    return TentaTomarMesa(conexao, consumo);
+    return TentaTomarMesa(conexao, consumo, antesDoCommit);
   } catch (const EDatabaseError& e) {
     // Rows held by a waiter's terminal, or a deadlock: tried once more.
     if (e.Failure != TDbFailure::dfLocked) throw;
     LogPDV("Mesa " + IntToStr(consumo.Numero) + " tomada outra vez: " + e.what());
-    return TentaTomarMesa(conexao, consumo);
+    return TentaTomarMesa(conexao, consumo, antesDoCommit);
   }
 }
 
@@ -198,10 +201,12 @@ void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
     ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
 }
 
-void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+  bool devolvida = false;
   conexao.StartTransaction();
   try {
     if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
+      devolvida = true;
       TQuery mesa(&conexao, "insert into r000001 (codigo, data, hora, ecf, cer, coo) values (:c, :d, :h, :e, :r, :o)");
       mesa.ParamByName("c").SetInteger(consumo.Numero);
       mesa.ParamByName("d").SetDateTime(consumo.Registro->Data);
@@ -231,13 +236,20 @@ void DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo) {
       q.ParamByName("i").SetInteger(l.Impresso ? 1 : 0);
       q.ParamByName("n").SetInteger(l.NaoAguarda ? 1 : 0);
       q.ExecSQL();
+      devolvida = true;
     }
+    if (!devolvida) {
+      conexao.Rollback();
+      return false;
+    }
+    if (antesDoCommit) antesDoCommit();
     ConfirmaNaBase(conexao, "Retaguarda: devolução da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
                                 IntToStr(consumo.Numero));
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
   }
+  return true;
 }
 
 std::vector<std::string> CabecalhoConferencia(int numero, const std::optional<TRegistroMesa>& registro) {

@@ -7,6 +7,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/Posto.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
@@ -64,13 +65,85 @@ TConsumoMesa ConsumoDoTexto(const std::string& texto) {
   return c;
 }
 
-bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const std::string& de,
-                      const std::string& para) {
-  TQuery q(&servidor, "update c000051 set situacao = :para where codigo = :codigo and situacao like :de");
-  q.ParamByName("para").SetString(para);
+// One change of the back office in a transaction of its own: `muda` counts
+// the rows it changed; none undoes it, some run `antes` and commit. A
+// failure leaves the connection closed: the server undoes what it did not
+// commit.
+bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
+                 const TAntesDoCommit& antes) {
+  servidor.StartTransaction();
+  try {
+    if (muda() == 0) {
+      servidor.Rollback();
+      return false;
+    }
+    if (antes) antes();
+    ConfirmaNaBase(servidor, "Retaguarda: " + oque);
+    return true;
+  } catch (...) {
+    try {
+      servidor.Close();
+    } catch (const std::exception& e) {
+      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
+    }
+    throw;
+  }
+}
+
+// `select` of the document's row (its code bound): its value of `coluna`,
+// none when the row is gone.
+std::optional<Variant> ValorDoDocumento(TConnection& servidor, const std::string& select, const std::string& codigo,
+                                        const char* coluna) {
+  TQuery q(&servidor, select);
   q.ParamByName("codigo").SetString(codigo);
-  q.ParamByName("de").SetString(de);
-  return ExecutaNaBase(q, "Retaguarda: O.S. nº " + codigo + " de " + de + " para " + para) == 1;
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return q.FieldByName(coluna).Value();
+}
+
+void MarcaOuNulo(TParam& p, const std::optional<std::string>& valor) {
+  if (valor)
+    p.SetString(*valor);
+  else
+    p.SetNull();
+}
+
+// The pre-sale or quote (c000074) from one kind and mark to another: a
+// pre-sale's situacao, a quote's tipo; `de` null: cupom_fiscal empty (null).
+bool MudaPreVendaOuOrcamento(TConnection& servidor, const TOrigemVenda& origem, int de, int para,
+                             const std::optional<std::string>& marcaDe, const std::optional<std::string>& marcaPara,
+                             const TAntesDoCommit& antes) {
+  const bool orcamento = origem.Tipo == toOrcamento;
+  const std::string coluna = orcamento ? "tipo" : "situacao";
+  return EmTransacao(
+      servidor, NomeDocumento(origem) + " de " + coluna + " " + IntToStr(de) + " para " + IntToStr(para),
+      [&] {
+        TQuery q(&servidor, "update c000074 set " + coluna + " = :para, cupom_fiscal = :marca where codigo = :codigo and " +
+                                coluna + " = :de and " +
+                                (marcaDe ? "cupom_fiscal = :marcade" : "cupom_fiscal is null") +
+                                (orcamento ? "" : std::string(" and ") + kCondicaoPreVenda));
+        q.ParamByName("para").SetInteger(para);
+        MarcaOuNulo(q.ParamByName("marca"), marcaPara);
+        q.ParamByName("codigo").SetString(origem.Codigo);
+        q.ParamByName("de").SetInteger(de);
+        if (marcaDe) q.ParamByName("marcade").SetString(*marcaDe);
+        return q.ExecSQL();
+      },
+      antes);
+}
+
+bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const std::string& de, const std::string& para,
+                      const TAntesDoCommit& antes) {
+  return EmTransacao(
+      servidor, "O.S. nº " + codigo + " de " + de + " para " + para,
+      [&] {
+        TQuery q(&servidor, "update c000051 set situacao = :para where codigo = :codigo and situacao = :de");
+        q.ParamByName("para").SetString(para);
+        q.ParamByName("codigo").SetString(codigo);
+        q.ParamByName("de").SetString(de);
+        return q.ExecSQL();
+      },
+      antes);
 }
 
 }  // namespace
@@ -111,17 +184,6 @@ TConnection& Retaguarda() {
   return servidor;
 }
 
-bool MudaSeAinda(TConnection& servidor, const std::string& tabela, const std::string& coluna,
-                 const std::string& codigo, const Variant& de, const Variant& para) {
-  TQuery q(&servidor, "update " + CheckIdentifier(tabela) + " set " + CheckIdentifier(coluna) +
-                          " = :para where codigo = :codigo and " + coluna + " = :de");
-  q.ParamByName("para") = para;
-  q.ParamByName("codigo").SetString(codigo);
-  q.ParamByName("de") = de;
-  return ExecutaNaBase(q, "Retaguarda: " + tabela + "." + coluna + " de " + codigo + " de " + de.AsString() + " para " +
-                              para.AsString()) == 1;
-}
-
 std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
                                             const TOrigemVenda& origem, const std::vector<TItemImportado>& itens) {
   venda.Origem = origem;
@@ -139,76 +201,260 @@ std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& vend
                recusa);
     }
   }
+  // Its items are in the sale: the document is the sale's.
+  if (venda.Origem.Estado == eoTomadaSemItens) {
+    venda.Origem.Estado = eoTomada;
+    GravaOrigem(pdv, venda.Origem);
+  }
   return recusados;
 }
 
 void GravaOrigem(TConnection& pdv, const TOrigemVenda& origem) {
   TQuery q(&pdv,
            "update cupom_temp set ORIGEM_TIPO = :tipo, ORIGEM_CODIGO = :codigo, ORIGEM_TOMADA = :tomada, "
-           "ORIGEM_CONSUMO = :consumo");
+           "ORIGEM_CONSUMO = :consumo, ORIGEM_ANTERIOR = :anterior");
   q.ParamByName("tipo").SetInteger(origem.Tipo);
   q.ParamByName("codigo").SetString(origem.Codigo);
-  q.ParamByName("tomada").SetInteger(origem.Tomada ? 1 : 0);
+  q.ParamByName("tomada").SetInteger(origem.Estado);
   if (origem.Consumo)
     q.ParamByName("consumo").SetBlob(ConsumoEmTexto(*origem.Consumo));
   else
     q.ParamByName("consumo").SetNull();
+  MarcaOuNulo(q.ParamByName("anterior"), origem.Anterior);
   q.ExecSQL();
 }
 
 TOrigemVenda LeOrigem(TConnection& pdv) {
-  TQuery q(&pdv, "select ORIGEM_TIPO, ORIGEM_CODIGO, ORIGEM_TOMADA, ORIGEM_CONSUMO from cupom_temp");
+  TQuery q(&pdv, "select ORIGEM_TIPO, ORIGEM_CODIGO, ORIGEM_TOMADA, ORIGEM_CONSUMO, ORIGEM_ANTERIOR from cupom_temp");
   q.Open();
   TOrigemVenda origem;
   if (q.IsEmpty() || q.FieldByName("ORIGEM_TIPO").IsNull()) return origem;
   const int64_t tipo = q.FieldByName("ORIGEM_TIPO").AsInteger();
-  if (tipo < toNenhuma || tipo > toComanda) return origem;
+  if (tipo < toNenhuma || tipo > toAbastecimento) return origem;
   origem.Tipo = static_cast<TTipoOrigem>(tipo);
   origem.Codigo = q.FieldByName("ORIGEM_CODIGO").AsString();
-  origem.Tomada = q.FieldByName("ORIGEM_TOMADA").AsInteger() == 1;
+  const int64_t estado = q.FieldByName("ORIGEM_TOMADA").AsInteger();
+  origem.Estado = estado >= eoLivre && estado <= eoDevolvida ? static_cast<TEstadoOrigem>(estado) : eoLivre;
   if (!q.FieldByName("ORIGEM_CONSUMO").IsNull()) origem.Consumo = ConsumoDoTexto(q.FieldByName("ORIGEM_CONSUMO").AsString());
+  if (!q.FieldByName("ORIGEM_ANTERIOR").IsNull()) origem.Anterior = q.FieldByName("ORIGEM_ANTERIOR").AsString();
   return origem;
 }
 
-bool TomaDocumento(TConnection& servidor, const TOrigemVenda& origem) {
-  switch (origem.Tipo) {
-    case toPreVenda: {
-      TQuery q(&servidor, std::string("update c000074 set situacao = 2 where codigo = :codigo and situacao = 1 and ") +
-                              kCondicaoPreVenda);
-      q.ParamByName("codigo").SetString(origem.Codigo);
-      return ExecutaNaBase(q, "Retaguarda: tomada da " + NomeDocumento(origem)) == 1;
-    }
-    case toOrcamento: return MudaSeAinda(servidor, "c000074", "tipo", origem.Codigo, 9, 10);
-    case toOrdemServico: return MudaOrdemServico(servidor, origem.Codigo, "ABERTA%", "FECHADA");
-    default: return true;
-  }
+std::string MarcaDaVenda(const std::string& numeroVenda) {
+  return Zerar(IntToStr(iNumCaixa), 3) + "-" + Zerar(numeroVenda, 6);
 }
 
-void DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem) {
+std::string MarcaDaConciliacao() { return MarcaDaVenda("0"); }
+
+bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::string& marca, bool daConciliacao,
+                   const TAntesDoCommit& antes) {
+  // What the change replaces, put back when it goes back: kept with the
+  // origin as the change is noted, before its commit.
+  std::optional<std::string> anterior;
+  const TAntesDoCommit comAnterior = [&] {
+    origem.Anterior = anterior;
+    if (antes) antes();
+  };
+  bool tomado = false;
   switch (origem.Tipo) {
-    case toPreVenda: MudaSeAinda(servidor, "c000074", "situacao", origem.Codigo, 2, 1); break;
-    case toOrcamento: MudaSeAinda(servidor, "c000074", "tipo", origem.Codigo, 10, 9); break;
-    case toOrdemServico: MudaOrdemServico(servidor, origem.Codigo, "FECHADA", "ABERTA"); break;
-    case toMesa:
-    case toComanda:
-      if (!origem.Tomada || !origem.Consumo) break;
-      if (!Ganchos.DevolveMesa) throw Exception("Passo não disponível neste caixa: devolução da mesa");
-      Ganchos.DevolveMesa(*origem.Consumo);
+    case toPreVenda:
+    case toOrcamento: {
+      const bool orcamento = origem.Tipo == toOrcamento;
+      if (daConciliacao) {
+        anterior = MarcaDaConciliacao();
+      } else {
+        const std::optional<Variant> valor = ValorDoDocumento(
+            servidor, "select cupom_fiscal from c000074 where codigo = :codigo", origem.Codigo, "cupom_fiscal");
+        if (!valor) return false;
+        if (!valor->IsNull()) anterior = valor->AsString();
+      }
+      tomado = MudaPreVendaOuOrcamento(servidor, origem, orcamento ? 9 : daConciliacao ? 2 : 1, orcamento ? 10 : 2,
+                                       anterior, marca, comAnterior);
       break;
-    case toNenhuma: break;
+    }
+    case toOrdemServico: {
+      const std::optional<Variant> situacao = ValorDoDocumento(
+          servidor, "select situacao from c000051 where codigo = :codigo", origem.Codigo, "situacao");
+      if (!situacao || situacao->IsNull() || !StartsStr("ABERTA", situacao->AsString())) return false;
+      anterior = situacao->AsString();
+      tomado = MudaOrdemServico(servidor, origem.Codigo, *anterior, "FECHADA", comAnterior);
+      break;
+    }
+    default: return false;
+  }
+  if (tomado) origem.Anterior = anterior;
+  return tomado;
+}
+
+bool DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
+                      const TAntesDoCommit& antes) {
+  switch (origem.Tipo) {
+    case toPreVenda: return MudaPreVendaOuOrcamento(servidor, origem, 2, 1, marca, origem.Anterior, antes);
+    case toOrcamento: return MudaPreVendaOuOrcamento(servidor, origem, 10, 9, marca, origem.Anterior, antes);
+    case toOrdemServico:
+      return MudaOrdemServico(servidor, origem.Codigo, "FECHADA", origem.Anterior.value_or("ABERTA"), antes);
+    default: return false;
   }
 }
 
-void CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem) {
+bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
+                      const TAntesDoCommit& antes) {
   switch (origem.Tipo) {
-    case toPreVenda: MudaSeAinda(servidor, "c000074", "situacao", origem.Codigo, 2, 3); break;
-    case toOrdemServico: MudaOrdemServico(servidor, origem.Codigo, "FECHADA", "CANCELADA"); break;
-    default: DevolveDocumento(servidor, origem); break;
+    case toPreVenda: return MudaPreVendaOuOrcamento(servidor, origem, 2, 3, marca, marca, antes);
+    case toOrdemServico: return MudaOrdemServico(servidor, origem.Codigo, "FECHADA", "CANCELADA", antes);
+    default: return DevolveDocumento(servidor, origem, marca, antes);
   }
+}
+
+bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
+                const std::vector<int64_t>& abastecimentos, const TAntesDoCommit& antes, TEstadoConsumo* mesa) {
+  if (origem.Tipo == toAbastecimento) {
+    if (mudanca == TMudancaOrigem::Toma) return CobraAbastecimento(IsInteger(origem.Codigo), antes);
+    return DevolveAbastecimentos(abastecimentos, antes);
+  }
+  if (origem.Mesa()) {
+    if (!origem.Consumo) return false;
+    if (mudanca != TMudancaOrigem::Toma) {
+      if (!Ganchos.DevolveMesa) throw Exception("Passo não disponível neste caixa: devolução da mesa");
+      return Ganchos.DevolveMesa(*origem.Consumo, antes);
+    }
+    if (!Ganchos.TomaMesa) throw Exception("Passo não disponível neste caixa: conclusão da mesa");
+    const TEstadoConsumo estado = Ganchos.TomaMesa(*origem.Consumo, antes);
+    if (mesa) *mesa = estado;
+    return estado == TEstadoConsumo::Intacto;
+  }
+  TConnection& servidor = Retaguarda();
+  switch (mudanca) {
+    case TMudancaOrigem::Toma: return TomaDocumento(servidor, origem, marca, false, antes);
+    case TMudancaOrigem::Devolve: return DevolveDocumento(servidor, origem, marca, antes);
+    case TMudancaOrigem::Cancela: return CancelaDocumento(servidor, origem, marca, antes);
+  }
+  return false;
+}
+
+TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& marca,
+                               const std::vector<int64_t>& abastecimentos) {
+  if (origem.Tipo == toAbastecimento) {
+    const std::vector<int64_t> registros =
+        origem.Codigo.empty() ? abastecimentos : std::vector<int64_t>{IsInteger(origem.Codigo)};
+    bool algum = false, pendente = false;
+    for (const int64_t r : registros)
+      if (const std::optional<int> ex = ExAbastecimento(r)) {
+        algum = true;
+        pendente = pendente || *ex == 0;
+      }
+    // Given back together or not at all: one pending is all of them.
+    return !algum ? TNaRetaguarda::Ausente : pendente ? TNaRetaguarda::Aberto : TNaRetaguarda::Tomado;
+  }
+  if (origem.Mesa()) {
+    if (!origem.Consumo) return TNaRetaguarda::Ausente;
+    if (!Ganchos.ConfereMesa) throw Exception("Passo não disponível neste caixa: conferência da mesa");
+    switch (Ganchos.ConfereMesa(*origem.Consumo)) {
+      case TEstadoConsumo::Intacto: return TNaRetaguarda::Aberto;
+      case TEstadoConsumo::JaConcluido: return TNaRetaguarda::Tomado;
+      case TEstadoConsumo::Alterado: return TNaRetaguarda::DeOutro;
+    }
+  }
+  TConnection& servidor = Retaguarda();
+  if (origem.Tipo == toOrdemServico) {
+    const std::optional<Variant> v =
+        ValorDoDocumento(servidor, "select situacao from c000051 where codigo = :codigo", origem.Codigo, "situacao");
+    if (!v) return TNaRetaguarda::Ausente;
+    const std::string situacao = Trim(v->AsString());
+    if (StartsStr("ABERTA", situacao)) return TNaRetaguarda::Aberto;
+    if (situacao == "FECHADA") return TNaRetaguarda::Tomado;
+    if (situacao == "CANCELADA") return TNaRetaguarda::Cancelado;
+    return TNaRetaguarda::DeOutro;
+  }
+  TQuery q(&servidor, "select tipo, situacao, cupom_fiscal from c000074 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(origem.Codigo);
+  q.Open();
+  if (q.IsEmpty()) return TNaRetaguarda::Ausente;
+  const int64_t tipo = q.FieldByName("tipo").IsNull() ? 0 : q.FieldByName("tipo").AsInteger();
+  const int64_t situacao = q.FieldByName("situacao").AsInteger();
+  const std::string marcada = Trim(q.FieldByName("cupom_fiscal").AsString());
+  const bool nossa = marcada == marca || (origem.Tipo == toPreVenda && marcada == MarcaDaConciliacao());
+  if (origem.Tipo == toOrcamento) {
+    if (tipo == 9) return TNaRetaguarda::Aberto;
+    if (tipo == 10) return nossa ? TNaRetaguarda::DestaVenda : TNaRetaguarda::DeOutro;
+    return TNaRetaguarda::DeOutro;
+  }
+  if (tipo == 9 || tipo == 10) return TNaRetaguarda::DeOutro;
+  if (situacao == 1) return TNaRetaguarda::Aberto;
+  if (situacao == 2) return nossa ? TNaRetaguarda::DestaVenda : TNaRetaguarda::DeOutro;
+  if (situacao == 3) return TNaRetaguarda::Cancelado;
+  return TNaRetaguarda::DeOutro;
+}
+
+std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao) {
+  switch (situacao) {
+    case TNaRetaguarda::Aberto: return "está em aberto na retaguarda";
+    case TNaRetaguarda::Cancelado: return "foi cancelado na retaguarda";
+    case TNaRetaguarda::Ausente: return "não existe mais na retaguarda";
+    case TNaRetaguarda::DeOutro: return "foi tomado por outra venda ou alterado na retaguarda";
+    case TNaRetaguarda::DestaVenda: return "está com esta venda na retaguarda";
+    case TNaRetaguarda::Tomado: break;
+  }
+  if (origem.Tipo == toAbastecimento) return "está cobrado na base do posto";
+  if (origem.Mesa()) return "não tem mais as suas linhas na retaguarda";
+  return "está com a situação FECHADA na retaguarda";
+}
+
+TPosse Posse(TEstadoOrigem estado, TNaRetaguarda situacao) {
+  const bool marcada = situacao == TNaRetaguarda::DestaVenda;
+  const bool tomada = marcada || situacao == TNaRetaguarda::Tomado;
+  switch (estado) {
+    case eoLivre:
+    case eoTomando:
+    case eoDevolvida: return TPosse::Nao;
+    case eoTomandoCommit:
+    case eoDevolvendoCommit:
+    case eoCancelandoCommit:
+      // A row that names no sale may have been taken by another one once
+      // this commit was or was not made.
+      return marcada ? TPosse::Sim : tomada ? TPosse::Incerta : TPosse::Nao;
+    case eoTomada:
+    case eoTomadaSemItens:
+    case eoDevolvendo:
+    case eoCancelando: return tomada ? TPosse::Sim : TPosse::Nao;
+  }
+  return TPosse::Nao;
+}
+
+bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
+                       const std::function<bool(const TAntesDoCommit& antes)>& mudanca) {
+  auto nota = [&](TEstadoOrigem estado) {
+    origem.Estado = estado;
+    GravaOrigem(pdv, origem);
+  };
+  nota(estados.Inicio);
+  bool commit = false;
+  bool feito = false;
+  try {
+    feito = mudanca([&] {
+      nota(estados.Commit);
+      commit = true;
+    });
+  } catch (const std::exception& e) {
+    if (commit) throw EPassoIncerto(e.what());
+    try {
+      nota(estados.Falhou);
+    } catch (const std::exception& falha) {
+      RegistraNoLog("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) + " não anotado: " + falha.what());
+    }
+    throw;
+  }
+  if (!feito) {
+    nota(estados.NaoFeito);
+    return false;
+  }
+  PassoDaVenda(estados.Inicio == eoTomando ? PASSO_DOCUMENTO_TOMADO : PASSO_DOCUMENTO_DEVOLVIDO);
+  nota(estados.Feito);
+  return true;
 }
 
 void ConcluiDocumento(const TOrigemVenda& origem) {
-  if (!origem.Mesa() || !origem.Tomada || !origem.Consumo) return;
+  if (!origem.Mesa() || !origem.Tomada() || !origem.Consumo) return;
   try {
     Retaguarda();
     if (Ganchos.ConcluiMesa)
@@ -227,6 +473,7 @@ std::string NomeDocumento(const TOrigemVenda& origem) {
     case toOrdemServico: return "O.S. nº " + origem.Codigo;
     case toMesa: return "mesa " + origem.Codigo;
     case toComanda: return "comanda " + origem.Codigo;
+    case toAbastecimento: return origem.Codigo.empty() ? "abastecimentos da venda" : "abastecimento " + origem.Codigo;
     case toNenhuma: break;
   }
   return "";

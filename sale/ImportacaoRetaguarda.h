@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/OrdemServico.h"
+#include "platform/SysUtils.h"
 #include "platform/Variants.h"
 #include "sale/VendaAberta.h"
 
@@ -37,13 +38,6 @@ std::string PerguntaConexaoPreVenda(const std::string& erro);
 // it was closed (raises when it cannot be opened).
 TConnection& Retaguarda();
 
-// One statement sets `coluna` of the row `codigo` of `tabela` to `para`
-// only while it still holds `de`: true when this till changed it, false
-// when someone else changed it first (another till took the document). The
-// names come from code and are checked as identifiers.
-bool MudaSeAinda(TConnection& servidor, const std::string& tabela, const std::string& coluna,
-                 const std::string& codigo, const Variant& de, const Variant& para);
-
 // ------------------------------------------------------------ the items
 
 // An item a document hands to the sale: its row, the fuel dispensing it
@@ -64,7 +58,8 @@ struct TItemRecusado {
 // (document number `cupom`), with no screen: its origin kept in the sale and
 // its recovery row, then each item added in order as the keyboard adds one
 // (printed, written to its recovery row; one to be cancelled cancelled at
-// once). The items refused, in order.
+// once); a document taken that waited for its items is the sale's once they
+// are in. The items refused, in order.
 std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
                                             const TOrigemVenda& origem, const std::vector<TItemImportado>& itens);
 
@@ -75,25 +70,103 @@ std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& vend
 void GravaOrigem(TConnection& pdv, const TOrigemVenda& origem);
 TOrigemVenda LeOrigem(TConnection& pdv);
 
-// The document taken for this till's sale on the back office, by one
-// conditional statement: a pre-sale open (1 -> 2, never a quote), a quote
-// (tipo 9 -> 10), a service order open ("ABERTA..." -> "FECHADA"). False
-// when another till took it first, or it is gone. A table is taken when its
-// sale is confirmed (Ganchos.TomaMesa).
-bool TomaDocumento(TConnection& servidor, const TOrigemVenda& origem);
+// ------------------------------------------------------------ the document on the back office
+//
+// A document is taken for a sale by a conditional change of the back office
+// (or the fuel database), made only while it is still open there, given
+// back as it was or cancelled with the sale when the sale does not happen,
+// and concluded when the sale is recorded. Each change is one transaction
+// there, and the sale's recovery row notes it around (PassoNaRetaguarda):
+// "under way" before it, "committing" just before its commit, done after
+// it. So a restart knows what the sale holds: a step under way committed
+// nothing; a committing one is read on the back office, whose pre-sales and
+// quotes carry the mark of the sale that took them (c000074.cupom_fiscal);
+// a service order, a table and a dispensing carry none, and what a till
+// cannot tell there is asked of the supervisor.
+
+// The mark of the sale of that number of this till on a pre-sale or quote
+// it took ("001-000123": the till's number and the sale's); the mark of the
+// pre-sales this till took for a merge before their sales take them over
+// ("001-000000").
+std::string MarcaDaVenda(const std::string& numeroVenda);
+std::string MarcaDaConciliacao();
+
+// What a change runs right before its commit: the recovery row noted.
+using TAntesDoCommit = std::function<void()>;
+
+// The document of the origin, for this sale (`marca`), on the back office:
+// taken while still open (a pre-sale 1 -> 2, a quote 9 -> 10, both marked;
+// from the merge's mark when `daConciliacao`; a service order "ABERTA..." ->
+// "FECHADA", what it replaced kept in origem.Anterior), given back as it was
+// (a table its lines back), or cancelled with the sale (a pre-sale 3, an
+// order "CANCELADA"; the others given back). Each one conditional change in
+// a transaction of its own; whether it changed what it had to (nothing:
+// undone there).
+bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::string& marca, bool daConciliacao = false,
+                   const TAntesDoCommit& antes = {});
+bool DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
+                      const TAntesDoCommit& antes = {});
+bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
+                      const TAntesDoCommit& antes = {});
 // The rows of c000074 that are pre-sales: a quote (9), sold or not (10), is
 // none; a row with no kind is one.
 inline constexpr const char* kCondicaoPreVenda = "coalesce(c000074.tipo, 0) not in (9, 10)";
-// A document this sale took, back as it was before (pre-sale 2 -> 1, quote
-// 10 -> 9, order "FECHADA" -> "ABERTA", a table put back); the sale did not
-// happen.
-void DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem);
-// The sale of the document given up by the cashier: a pre-sale cancelled
-// (2 -> 3) and a service order "CANCELADA", as their cancellation through a
-// sale does; a quote or a table given back.
-void CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem);
+
+// The change of the origin's document (a table's or tab's through the back
+// office's hooks; the fuel dispensings of `abastecimentos` on the fuel
+// database), for this sale: taken (a table's claim leaves what it found in
+// `mesa`), given back, or cancelled with the sale.
+enum class TMudancaOrigem { Toma, Devolve, Cancela };
+bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
+                const std::vector<int64_t>& abastecimentos, const TAntesDoCommit& antes, TEstadoConsumo* mesa = nullptr);
+
+// What the back office shows of the origin's document: open, held by this
+// sale (its mark), taken (by a sale the row does not name), taken by
+// another sale, cancelled, or gone.
+enum class TNaRetaguarda { Aberto, DestaVenda, Tomado, DeOutro, Cancelado, Ausente };
+TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& marca,
+                               const std::vector<int64_t>& abastecimentos);
+// The same as the cashier reads it ("está FECHADA na retaguarda").
+std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao);
+
+// Whether the sale holds its document, from how far it got and what the
+// back office shows: yes, no, or not known (a change committing whose
+// outcome the back office's row cannot tell).
+enum class TPosse { Sim, Nao, Incerta };
+TPosse Posse(TEstadoOrigem estado, TNaRetaguarda situacao);
+
+// The commit of a change did not answer: whether it was made is the back
+// office's to say (the recovery row notes it committing).
+class EPassoIncerto : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The states a change notes: before it (`Inicio`), before its commit
+// (`Commit`), once made (`Feito`), when it changed nothing (`NaoFeito`) and
+// when it failed before its commit (`Falhou`); the step told once it is
+// committed.
+struct TEstadosPasso {
+  TEstadoOrigem Inicio, Commit, Feito, NaoFeito, Falhou;
+};
+inline constexpr TEstadosPasso kPassoToma{eoTomando, eoTomandoCommit, eoTomadaSemItens, eoLivre, eoLivre};
+inline constexpr TEstadosPasso kPassoTomaMesa{eoTomando, eoTomandoCommit, eoTomada, eoLivre, eoLivre};
+// From a document held (`tomada`: its state).
+constexpr TEstadosPasso PassoDevolve(bool cancela, TEstadoOrigem tomada) {
+  return cancela ? TEstadosPasso{eoCancelando, eoCancelandoCommit, eoDevolvida, eoDevolvida, tomada}
+                 : TEstadosPasso{eoDevolvendo, eoDevolvendoCommit, eoDevolvida, eoDevolvida, tomada};
+}
+
+// The change (`mudanca(antes)`) made with the recovery row noting it: false
+// when it changed nothing. A failure before its commit leaves the back
+// office as it was (`Falhou` noted) and is raised; a failure of its commit
+// leaves `Commit` noted and raises EPassoIncerto.
+bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
+                       const std::function<bool(const TAntesDoCommit& antes)>& mudanca);
+
 // The sale of a table taken recorded: the table concluded. Failures are
 // logged.
 void ConcluiDocumento(const TOrigemVenda& origem);
-// The document's name for the cashier ("pré-venda nº 000050", "mesa 7").
+// The document's name for the cashier ("pré-venda nº 000050", "mesa 7",
+// "abastecimento 501").
 std::string NomeDocumento(const TOrigemVenda& origem);

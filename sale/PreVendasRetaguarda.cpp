@@ -93,16 +93,16 @@ bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo) {
   return q.Fields(0).AsInteger() > 0;
 }
 
-bool TomaPreVenda(TConnection& servidor, const std::string& codigo) {
-  return TomaDocumento(servidor, {toPreVenda, codigo});
+bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda) {
+  return TomaDocumento(servidor, preVenda, MarcaDaConciliacao());
 }
 
-void DevolvePreVenda(TConnection& servidor, const std::string& codigo) {
-  DevolveDocumento(servidor, {toPreVenda, codigo, std::nullopt, true});
+void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda) {
+  DevolveDocumento(servidor, preVenda, MarcaDaConciliacao());
 }
 
-TOrigemVenda OrigemPreVenda(const TPreVenda& p, bool tomada) {
-  TOrigemVenda origem{toPreVenda, p.Codigo, std::nullopt, tomada};
+TOrigemVenda OrigemPreVenda(const TPreVenda& p) {
+  TOrigemVenda origem{toPreVenda, p.Codigo};
   origem.Cliente = StrToIntDef(p.CodCliente, 0);
   return origem;
 }

@@ -40,14 +40,15 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
 
 // Whether the pre-sale is still open.
 bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo);
-// The pre-sale taken by this till (open -> concluded): false when another
-// till concluded or cancelled it first; and given back (concluded -> open).
-bool TomaPreVenda(TConnection& servidor, const std::string& codigo);
-void DevolvePreVenda(TConnection& servidor, const std::string& codigo);
+// The pre-sale taken by this till for a merge (open -> concluded, with the
+// merge's mark; what the mark replaced kept in it): false when another till
+// concluded or cancelled it first; and given back as it was.
+bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda);
+void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda);
 
 // What the pre-sale hands to the sale it is imported into: its code and
-// customer (`tomada`: this till holds it already).
-TOrigemVenda OrigemPreVenda(const TPreVenda& preVenda, bool tomada = false);
+// customer.
+TOrigemVenda OrigemPreVenda(const TPreVenda& preVenda);
 
 // An item row of a merge: the product, what is sold of it and its seller.
 struct TItemConciliado {

@@ -53,25 +53,50 @@ struct TProgressoDocumento {
 // What the sale was imported from: a pre-sale, a quote or a service order of
 // the back office (its code), a restaurant table or tab (its number, and its
 // consumption as it was read: what goes back to the back office when the
-// sale does not happen). `Tomada`: the back office holds the document for
-// this sale (a pre-sale, quote or order from the import on, a table from the
-// confirmation on). What the document hands to the sale opened for it: its
-// customer (the till's code; 0: none) and its DAV number (a quote's or a
-// service order's).
-enum TTipoOrigem { toNenhuma = 0, toPreVenda = 1, toOrcamento = 2, toOrdemServico = 3, toMesa = 4, toComanda = 5 };
+// sale does not happen); or the fuel dispensings of a sale at a fuel station
+// while one of them is being taken (its register number) or they are given
+// back (no code: those of the sale's items). What a document of the back
+// office hands to the sale opened for it: its customer (the till's code; 0:
+// none) and its DAV number (a quote's or a service order's).
+enum TTipoOrigem {
+  toNenhuma = 0, toPreVenda = 1, toOrcamento = 2, toOrdemServico = 3, toMesa = 4, toComanda = 5, toAbastecimento = 6
+};
+// How far the sale got with it on the back office, noted in the recovery
+// row before each step there and after it, so that a restart finishes or
+// undoes exactly that step: a step "under way" committed nothing there yet;
+// one "committing" may have been committed (the back office tells).
+enum TEstadoOrigem {
+  eoLivre = 0,             // nothing done there (a table until its sale is confirmed)
+  eoTomada = 1,            // held for this sale, its items in the sale
+  eoTomando = 2,           // to be taken: under way
+  eoTomandoCommit = 3,     // taken: committing
+  eoTomadaSemItens = 4,    // held, its items not all in the sale yet
+  eoDevolvendo = 5,        // the sale given up, the document going back as it was: under way
+  eoDevolvendoCommit = 6,  // going back: committing
+  eoCancelando = 7,        // the sale given up, the document cancelled with it: under way
+  eoCancelandoCommit = 8,  // cancelled: committing
+  eoDevolvida = 9          // gone back (or cancelled): the sale's record given up is all that is left
+};
 struct TOrigemVenda {
   TTipoOrigem Tipo = toNenhuma;
   std::string Codigo;
   std::optional<TConsumoMesa> Consumo;
-  bool Tomada = false;
+  TEstadoOrigem Estado = eoLivre;
+  // What the step marking the document for this sale replaced there, to be
+  // put back when it goes back: a pre-sale's or quote's cupom_fiscal (none:
+  // null), a service order's situacao.
+  std::optional<std::string> Anterior;
   int Cliente = 0;
   std::string Dav{};
   bool Mesa() const { return Tipo == toMesa || Tipo == toComanda; }
+  bool Tomada() const { return Estado == eoTomada; }
   // A document of the back office, whose customer the sale takes.
   bool Retaguarda() const { return Tipo == toPreVenda || Tipo == toOrcamento || Tipo == toOrdemServico; }
   // What the receipt's footer says of it: the pre-sale's number, the
   // quote's or the service order's DAV.
   std::string Rodape() const;
+  // The sale is being given up (its document going back or cancelled).
+  bool Desistindo() const { return Estado >= eoDevolvendo; }
 };
 
 // The origin of a sale of the service order the list handed over.

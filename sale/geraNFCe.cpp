@@ -790,6 +790,7 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     bool respondida = false;
     sat.OnGetNumeroSessao = [numero, &anotada](int& sessao) {
       if (anotada) return;
+      TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
       DocumentoVenda::EmEmissao("S", numero, "", "", sessao);
       anotada = true;
     };
@@ -874,6 +875,19 @@ void DocumentoContingencia(NotaFiscal& nota) {
 
 }  // namespace
 
+void TfrmVenda::NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido) {
+  std::string causa;
+  if (TentaNoBanco("Documento recuperado da venda " + sNumero_Venda,
+                   [&emitido] {
+                     DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente);
+                   },
+                   causa))
+    return;
+  FDocumentoPorAnotar = emitido;
+  AvisaVendaNaoGravada(causa);
+  throw EVendaNaoGravada();
+}
+
 TDesfechoDocumento TfrmVenda::RecuperaDocumentoPendente() {
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   if (doc.Etapa != 1) return doc.Etapa >= 2 ? ddEmitido : ddNaoEmitido;
@@ -918,7 +932,7 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
       emitido.ChaveOff.clear();
       emitido.Protocolo = nota.NFe.procNFe.nProt;
       emitido.Offline = 0;
-      DocumentoVenda::Emitido(emitido, doc.NFCeNum + 1);
+      NotaDocumentoRecuperado({emitido, doc.NFCeNum + 1, ""});
       Venda.Documento.Autorizada = true;
       Venda.Documento.Contingencia = false;
       cStatus = 100;
@@ -968,7 +982,7 @@ TDesfechoDocumento TfrmVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
       emitido.NFCeNum = sat.CFe.ide.nCFe;
       emitido.Chave = sat.CFe.NomeArquivo;
       emitido.Offline = 0;
-      DocumentoVenda::Emitido(emitido, 0);
+      NotaDocumentoRecuperado({emitido, 0, ""});
       Venda.Documento.Autorizada = Venda.Documento.Contingencia = false;
       LogPDV("CF-e " + IntToStr(emitido.NFCeNum) + " da sessão " + IntToStr(doc.Sessao) + " recuperado do SAT");
       return ddEmitido;
@@ -1071,7 +1085,10 @@ bool TfrmVenda::PrepararNFCE() {
           // From here the document may reach the authority: its key and
           // signed file are kept with the sale before it leaves.
           nota.GravarXML(ExtractFileName(validada), ExtractFilePath(validada));
-          DocumentoVenda::EmEmissao("N", Venda.Documento.Numero, nota.NumID(), validada);
+          {
+            TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+            DocumentoVenda::EmEmissao("N", Venda.Documento.Numero, nota.NumID(), validada);
+          }
           nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
           try {
@@ -1163,6 +1180,19 @@ bool TfrmVenda::PrepararNFCE() {
       } catch (const std::exception&) {
       }
       repete = true;
+    } catch (const EVendaNaoGravada&) {
+      throw;
+    } catch (const EDatabaseError& e) {
+      // The till's database before the document left: none was issued.
+      BlockInput(false);
+      try {
+        LogPDV("NFC-e " + IntToStr(Venda.Documento.Numero) + " não emitida: " + e.what());
+      } catch (const std::exception&) {
+      }
+      if (!bModuloExterno)
+        MessageBox(MensagemVendaNaoConcluida(e.what()), "Venda não concluída", TBotoesMensagem::bmOk,
+                   TIconeMensagem::imErro);
+      return false;
     } catch (const std::exception& e) {
       BlockInput(false);
       if (!bModuloExterno)
@@ -1237,7 +1267,10 @@ bool TfrmVenda::PreparaComprovante() {
     // whatever environment the NFC-e is set to.
     nota.NFeW.Opcoes.TextosHomologacao = false;
     NFCe().Configuracoes().Arquivos().PathNFe = pasta;
-    DocumentoVenda::EmEmissao("C", Venda.Documento.Numero, "");
+    {
+      TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+      DocumentoVenda::EmEmissao("C", Venda.Documento.Numero, "");
+    }
     nota.GerarXML();
     if (!nota.GravarXML("CP" + sNumero_Cupom + ".xml", pasta))
       throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml");
@@ -1252,7 +1285,9 @@ bool TfrmVenda::PreparaComprovante() {
       LogPDV(e.what());
     } catch (const std::exception&) {
     }
-    if (!bModuloExterno) ShowMessage(e.what());
+    // The till's database's own words stay in the log.
+    if (!bModuloExterno)
+      ShowMessage(dynamic_cast<const EDatabaseError*>(&e) ? MensagemVendaNaoConcluida(e.what()) : std::string(e.what()));
     return false;
   }
 }

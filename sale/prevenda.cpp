@@ -275,7 +275,7 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
   for (const TItemRetaguarda& item : ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data)) itens.push_back({item});
   if (!tomada && !AindaAberta(p)) return;
   const auto pausa = PausaFila(tm_Atualiza);
-  const TOrigemVenda origem = OrigemPreVenda(p, tomada);
+  const TOrigemVenda origem = OrigemPreVenda(p);
   TAvisoOperador aviso("Aguarde cancelando pré-venda nº " + p.Codigo + "...");
   BlockInput(true);
   bool aberta = false;
@@ -290,7 +290,7 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
     MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  const bool cancelada = FVenda.CancelaNaVenda(origem, itens);
+  const bool cancelada = FVenda.CancelaNaVenda(origem, itens, tomada);
   if (!cancelada && bVenda) {
     LogPDV("Pré-venda " + p.Codigo + ": a venda " + sNumero_Cupom + " aberta para o cancelamento não foi cancelada");
     MessageBox("A venda da pré-venda nº " + p.Codigo + " não pôde ser cancelada e ficou aberta no caixa!", "Erro",

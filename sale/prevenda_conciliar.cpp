@@ -226,12 +226,13 @@ void TfrmPrevenda_conciliar::bt_okClick() {
   // The merged pre-sales become this till's first: one another till
   // concluded or cancelled meanwhile stops the merge, and none is charged twice.
   TConnection& servidor = frmmodulo->Conexao_server;
-  std::vector<std::string> tomadas;
+  std::vector<TOrigemVenda> tomadas;
   auto devolve = [&] {
-    for (const std::string& codigo : tomadas) DevolvePreVenda(servidor, codigo);
+    for (const TOrigemVenda& p : tomadas) DevolvePreVenda(servidor, p);
   };
   for (const TPreVenda& p : FPreVendas) {
-    if (!TomaPreVenda(servidor, p.Codigo)) {
+    TOrigemVenda preVenda{toPreVenda, p.Codigo};
+    if (!TomaPreVenda(servidor, preVenda)) {
       devolve();
       LogPDV("Conciliação: pré-venda " + p.Codigo + " não estava mais em aberto na retaguarda");
       MessageBox("A pré-venda nº " + p.Codigo + " já foi concluída ou cancelada em outro caixa!\rConciliação não realizada.",
@@ -239,7 +240,7 @@ void TfrmPrevenda_conciliar::bt_okClick() {
       reject();
       return;
     }
-    tomadas.push_back(p.Codigo);
+    tomadas.push_back(preVenda);
   }
   try {
     scod_conciliada = GravaPreVendaConciliada(servidor, cliente, itens);

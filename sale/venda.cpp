@@ -1174,6 +1174,13 @@ void TfrmVenda::RecuperaVenda() {
     ConcluiVendaRecuperada();
     return;
   }
+  // What it holds on the back office is settled and checked first: a sale
+  // that does not hold its document is never sold.
+  FOrigemConferida = false;
+  if (AcertaOrigem(true) == TAcertoOrigem::Desistida) {
+    if (bTEF) IntegracaoTEF().CancelarVendaTef();
+    return;
+  }
   temp.Open();
   const TRespostaMensagem resposta =
       MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + temp.FieldByName("numero").AsString() + "\r" +

@@ -114,6 +114,14 @@ inline const char* const PASSO_DOCUMENTO_EMITIDO = "documento_emitido";
 inline const char* const PASSO_DOCUMENTO_IMPRESSO = "documento_impresso";
 inline const char* const PASSO_REGISTROS_GRAVADOS = "registros_gravados";
 inline const char* const PASSO_CARTOES_CONFIRMADOS = "cartoes_confirmados";
+// The instants of a document of the back office or the fuel database (a
+// pre-sale, a quote, a service order, a table or tab, a dispensing): its
+// claim committed there, before the recovery row says so; its give-back (or
+// cancellation) committed there, before the given-up sale is recorded; the
+// given-up sale recorded, before its cancellation report.
+inline const char* const PASSO_DOCUMENTO_TOMADO = "documento_tomado";
+inline const char* const PASSO_DOCUMENTO_DEVOLVIDO = "documento_devolvido";
+inline const char* const PASSO_VENDA_DESISTIDA = "venda_desistida";
 inline std::function<void(const std::string& passo)> ObservadorPassos;
 // A step reached: logged, and told to the observer.
 void PassoDaVenda(const char* passo);
@@ -212,10 +220,10 @@ public:
   bool ImportaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool parcial);
   // A document cancelled through a sale opened and cancelled at once (the
   // pre-sale queue's and the service-order list's cancellation): in the
-  // sale just opened for it, the document taken (unless `origem.Tomada`:
-  // this till took it already), its items joined, and the sale cancelled,
-  // which cancels the document. True when the sale was cancelled.
-  bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens);
+  // sale just opened for it, the document taken (from this till's merge of
+  // pre-sales when `daConciliacao`), its items joined, and the sale
+  // cancelled, which cancels the document. True when the sale was cancelled.
+  bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool daConciliacao);
   bool Localizar_Produto(std::string referencia);
 
   // Item entry and registration.
@@ -543,10 +551,34 @@ private:
   bool TomaMesaDaVenda();
   // The hand-over flags of a table cleared.
   void LiberaMesa();
-  // The document taken for the sale just opened for it (unless already);
-  // false, the cashier told and the sale given up, when another till has it
-  // or the back office does not answer.
-  bool TomaNaVenda(TOrigemVenda& origem);
+  // ---- what the sale holds on the back office (venda_origem.cpp)
+  // The document taken for the sale just opened for it (from this till's
+  // merge when `daConciliacao`); false, the cashier told and the sale given
+  // up, when another till has it or the back office does not answer.
+  bool TomaNaVenda(TOrigemVenda& origem, bool daConciliacao = false);
+  // The sale's document settled before the sale goes on or is given up: a
+  // step on the back office a stop left under way finished or undone, and
+  // at a restart (`reinicio`), or after a back office that did not answer,
+  // what the sale holds checked there. The sale goes on; or it was given up
+  // (the cashier told why); or the back office did not answer (told: the
+  // sale stays as it is).
+  enum class TAcertoOrigem { Segue, Desistida, SemResposta };
+  TAcertoOrigem AcertaOrigem(bool reinicio);
+  // A dispensing being taken or given back for an item when the run stopped.
+  TAcertoOrigem AcertaAbastecimento(bool reinicio);
+  // What the sale holds goes back (cancelled with it when `cancela`, for a
+  // pre-sale or a service order), noted so that a restart finishes it;
+  // false (the cashier told) when the back office did not answer.
+  bool DevolveOrigem(bool cancela);
+  // The supervisor asked, where no row of the back office says, whether the
+  // document is with this sale.
+  bool PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao);
+  std::string MarcaDestaVenda() const;
+  // The fuel dispensings of the sale's live items.
+  std::vector<int64_t> AbastecimentosDaVenda() const;
+  // What the sale holds was checked on the back office (false after a
+  // restart whose back office did not answer).
+  bool FOrigemConferida = true;
   // The line's kitchen ticket printed and marked; false when the printer
   // failed (the line waits for the next tick).
   bool ImprimeTicket(const TConsumoCozinha& linha);
@@ -560,7 +592,27 @@ private:
   bool EmiteNFCe();
   bool EmiteCFe();
   bool EmiteComprovante();
-  void DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero, const std::string& chavePendente = "");
+  // A document issued, with what noting it stores: the next NFC-e number
+  // and the undecided NFC-e it takes the place of.
+  struct TDocumentoPorAnotar {
+    TDocumentoVenda Documento;
+    int ProximoNumero = 0;
+    std::string ChavePendente;
+  };
+  bool DocumentoEmitido(const TDocumentoPorAnotar& emitido);
+  // A document the authority or the SAT says was issued, noted; one the
+  // database does not take is kept and told (EVendaNaoGravada raised).
+  void NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido);
+  bool AnotaDocumento(const TDocumentoPorAnotar& emitido);
+  // Issued and not noted yet (the database did not take it).
+  std::optional<TDocumentoPorAnotar> FDocumentoPorAnotar;
+  // The sale's document was printed by this run.
+  bool FDocumentoImpresso = false;
+  bool DocumentoImpresso();
+  bool DesfazDocumentoNaoEmitido();
+  // The sale not recorded, its document kept: the cashier told (once,
+  // within seconds) to confirm again, CONFIRMAR enabled.
+  void AvisaVendaNaoGravada(const std::string& causa);
   // The document of this confirmation was found by asking the authority
   // or the SAT (it is loaded again to be printed).
   bool FDocumentoRecuperado = false;
@@ -592,9 +644,10 @@ private:
   // The key of the undecided NFC-e the contingency document being issued
   // takes the place of.
   std::string FChavePendente;
-  // The document of the open sale cancelled or given back on the back
-  // office; false (the cashier told) when it does not answer.
-  bool ResolveOrigem(bool cancela);
+  // The cancellation of a sale given up and recorded cancelled with an
+  // imported pre-sale or service order, printed (a printer that fails is
+  // logged: the sale stays cancelled).
+  void ImprimeVendaDesistida(const std::string& codigo);
   // Cancels the sale the query stands on (none: "Cupom não encontrado!").
   bool CancelaVenda(TQuery& venda);
   // The cards of the sale go through TEF (the setting, or a form "TEF").
@@ -665,6 +718,17 @@ std::string MensagemVendaNaoGravada(const std::string& causa);
 // was issued and the cards were undone.
 std::string MensagemVendaNaoConcluida(const std::string& causa);
 
+// A step on the till's database, tried three times within a few seconds (a
+// database another program holds is waited for briefly); false, with the
+// last failure's cause (logged with `oque`), when no try succeeded.
+bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa);
+// A document issued that the till's database did not take: the cashier was
+// told, the document is kept for the next CONFIRMAR.
+class EVendaNaoGravada : public Exception {
+public:
+  EVendaNaoGravada() : Exception("A venda não foi gravada: o banco de dados do caixa não a aceitou.") {}
+};
+
 // While it lives, the till's database waits about a second for another
 // program's lock instead of the usual ten (the sale's records are tried
 // again meanwhile).
@@ -725,12 +789,12 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda);
 // document as the recovery row keeps it; then what other databases and
 // folders keep of it (failures there only logged).
 void GravaVenda(TConnection& c, const TVendaAberta& venda);
-// The open sale given up, in one transaction: its recovery rows deleted, and
-// the record a confirmation already wrote for its number cancelled with its
-// items, else a record written. A sale keyed at the till is written
-// cancelled with its items and payment; one imported from a pre-sale or a
-// service order as sold, to be cancelled as a finished sale; a fuel
-// dispensings' sale cancelled. The record's key.
+// The open sale given up, in one transaction: its recovery rows deleted, no
+// sale open on the till, and the record a confirmation already wrote for its
+// number cancelled with its items, else a record written cancelled: a sale
+// keyed at the till with its items and payment; one imported from a
+// pre-sale or a service order, or a fuel dispensings' sale, with its header
+// only. The record's key.
 enum TVendaDesistida { vdComum, vdImportada, vdAbastecimento };
 std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVendaDesistida tipo);
 // A finished sale's document printed again: the sale of that number (empty:

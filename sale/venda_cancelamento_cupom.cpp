@@ -5,7 +5,6 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
-#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
@@ -51,6 +50,16 @@ std::string NumeroDaVenda(TConnection& c, const std::string& numcup) {
   return q.IsEmpty() ? "" : Zerar(q.FieldByName("numero").AsString(), 6);
 }
 
+// The sale's cancellation on the receipt printer: its answer ("OK"), or why
+// it failed.
+std::string CancelamentoNaImpressora() {
+  try {
+    return Imp_Cancela_Cupom(sPortaNaoFiscal);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
 
 // ============================================================ the open sale
@@ -68,10 +77,11 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
     if (!codigo.empty()) {
       CancelaRegistrosDaVenda(c, {codigo, comum ? 0 : iCodSuper, false});
     } else {
-      // The sale with its figures as they stand.
+      // The sale with its figures as they stand, cancelled as it is
+      // recorded: a stop never leaves it live.
       TCupomVenda cupom = CupomDaVenda(venda);
       cupom.Total = cupom.Pago = venda.rTotal_Venda;
-      cupom.Cancelado = tipo == vdImportada ? 0 : 1;
+      cupom.Cancelado = 1;
       cupom.ComConsumidor = !comum;
       cupom.Vendedor = icodigo_Usuario;
       GravaCupom(c, cupom);
@@ -80,10 +90,22 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
         GravaItens(c, venda.Itens, codigo, true);
         GravaFormas(c, venda.Pagamento.FormasPagas(), codigo);
       }
+      // An imported sale's record as its cancellation as a finished sale
+      // leaves it.
+      if (tipo == vdImportada) {
+        TQuery q(&c, "update cupom set CANC_EX = 0, COD_SUP_AUT = :cod where codigo = :codigo");
+        q.ParamByName("cod").SetInteger(iCodSuper);
+        q.ParamByName("codigo").SetString(codigo);
+        q.ExecSQL();
+      }
     }
     // The voucher the sale took (under its key) is open again.
     ReabreVouchers(c, codigo);
     if (comum) DeletaFormaTemp(c);
+    // No sale is open on the till any more.
+    TQuery situacao(&c, "update parametros set PDV_ABERTO = :SIT");
+    situacao.ParamByName("SIT").SetString("NAO");
+    situacao.ExecSQL();
     c.Commit();
     return codigo;
   } catch (...) {
@@ -93,25 +115,6 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
 }
 
 void TfrmVenda::Cancela_cupom_aberto() { DesistirDaVenda(true); }
-
-bool TfrmVenda::ResolveOrigem(bool cancela) {
-  const TOrigemVenda& origem = Venda.Origem;
-  if (origem.Tipo == toNenhuma) return true;
-  try {
-    if (cancela)
-      CancelaDocumento(Retaguarda(), origem);
-    else
-      DevolveDocumento(Retaguarda(), origem);
-    return true;
-  } catch (const std::exception& e) {
-    RegistraNoLog("Retaguarda: " + NomeDocumento(origem) + " da venda " + sNumero_Cupom + " não " +
-             (cancela ? "cancelado" : "devolvido") + ": " + e.what());
-    Imprime_display(AnsiUpperCase(MotivoRetaguarda(e, "o documento")) + "! A VENDA CONTINUA ABERTA.", clRed);
-    Pausa(1500);
-    FocoCodigo();
-    return false;
-  }
-}
 
 void TfrmVenda::DesistirDaVenda(bool cancela) {
   // A sale whose document may exist is finished, then cancelled as a
@@ -128,7 +131,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
     }
     doc = DocumentoVenda::Ler();
   }
-  if (doc.Etapa >= 2) {
+  if (doc.Etapa >= 2 || FDocumentoPorAnotar) {
     Imprime_display("DOCUMENTO JÁ EMITIDO! CONFIRME A VENDA E CANCELE-A DEPOIS.", clRed);
     Pausa(1500);
     FocoCodigo();
@@ -148,12 +151,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   // its receipt first.
   const bool importada = cancela && (Venda.Origem.Tipo == toPreVenda || Venda.Origem.Tipo == toOrdemServico);
   if (!importada && !bLanca_Abastecimento) {
-    std::string resposta;
-    try {
-      resposta = Imp_Cancela_Cupom(sPortaNaoFiscal);
-    } catch (const std::exception& e) {
-      resposta = e.what();
-    }
+    const std::string resposta = CancelamentoNaImpressora();
     if (resposta != "OK") {
       Imprime_display(resposta, clRed);
       Pausa(1500);
@@ -161,28 +159,21 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
       return;
     }
   }
-  // What the sale took from the back office is settled before the sale
-  // ends: a back office that does not answer keeps the sale open.
-  if (!ResolveOrigem(cancela)) return;
-  if (importada || bLanca_Abastecimento) {
-    const std::string codigo = GravaVendaDesistida(c, Venda, importada ? vdImportada : vdAbastecimento);
-    // The record just written, never another sale.
-    if (importada) CancelaVendaGravada(codigo);
-    bLanca_Abastecimento = false;
-    bVenda = false;
-    Limpa_controles();
-    LiberaAbastecimentos(codigo);
-  } else {
-    const std::string codigo = GravaVendaDesistida(c, Venda, vdComum);
-    bVenda = false;
-    Limpa_controles();
-    if (bHabilita_posto) {
-      ilinha_abastecimento = 0;
-      iCodigo_abastecimento = 0;
-      sPosto_rodape.clear();
-    }
-    // Its dispensings are pending again once it is stored cancelled.
-    LiberaAbastecimentos(codigo);
+  // What the sale took goes back (noted with the sale, so that a stop
+  // finishes it) before the sale is recorded given up; a back office that
+  // does not answer keeps the sale open.
+  if (!DevolveOrigem(cancela)) return;
+  const std::string codigo =
+      GravaVendaDesistida(c, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
+  PassoDaVenda(PASSO_VENDA_DESISTIDA);
+  if (importada) ImprimeVendaDesistida(codigo);
+  bLanca_Abastecimento = false;
+  bVenda = false;
+  Limpa_controles();
+  if (bHabilita_posto) {
+    ilinha_abastecimento = 0;
+    iCodigo_abastecimento = 0;
+    sPosto_rodape.clear();
   }
   TQuery sup(&c, "UPDATE CUPOM SET COD_SUP_AUT=:COD WHERE NUMERO=:NUMERO");
   sup.ParamByName("COD").SetInteger(iCodSuper);
@@ -194,6 +185,18 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   DefineSitPDV();
   if (FVenda()) FVenda()->Clear();
   LiberaMesa();
+}
+
+void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
+  TQuery venda(&frmmodulo->Conexao_pdv, "select numero, valor_total from cupom where codigo = :codigo");
+  venda.ParamByName("codigo").SetString(codigo);
+  venda.Open();
+  const std::string numero = venda.FieldByName("numero").AsString();
+  Pausa(1000);
+  const std::string resposta = CancelamentoNaImpressora();
+  if (resposta != "OK") RegistraNoLog("Cancelamento da venda " + numero + " não impresso: " + resposta);
+  Relatorio(EmiteDocumentoFiscal() ? TITULO_CUPOM_FISCAL_CANCELADO : TITULO_CUPOM_NAO_FISCAL_CANCELADO, numero,
+            "Sem Chave", "Sem Protocolo", venda.FieldByName("valor_total").AsFloat());
 }
 
 // ============================================================ a finished sale
@@ -244,12 +247,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
 
   Imprime_display("Aguarde! Cancelando cupom " + numeroVenda + "!", clYellow);
   Pausa(1000);
-  std::string resposta;
-  try {
-    resposta = Imp_Cancela_Cupom(sPortaNaoFiscal);
-  } catch (const std::exception& e) {
-    resposta = e.what();
-  }
+  const std::string resposta = CancelamentoNaImpressora();
   if (resposta != "OK") {
     Imprime_display(resposta, clRed);
     Pausa(1500);

@@ -80,24 +80,6 @@ void DesfazCartoesPendentes() {
   }
 }
 
-// A step on the till's database, tried three times within a few seconds (a
-// database another program holds is waited for briefly); false, with the
-// last failure's cause (logged), when no try succeeded.
-bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa) {
-  TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-  for (int tentativa = 1; tentativa <= 3; ++tentativa) {
-    try {
-      passo();
-      return true;
-    } catch (const std::exception& e) {
-      causa = e.what();
-      RegistraNoLog(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
-      if (tentativa < 3) Pausa(300);
-    }
-  }
-  return false;
-}
-
 // What failed on the till's database and what the cashier does about it.
 struct TFalhaBanco {
   std::string Oque, Fazer;
@@ -127,6 +109,21 @@ std::string ArquivoDocumento(const TDocumentoVenda& doc) {
 }  // namespace
 
 // ============================================================ small routines
+
+bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa) {
+  TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+  for (int tentativa = 1; tentativa <= 3; ++tentativa) {
+    try {
+      passo();
+      return true;
+    } catch (const std::exception& e) {
+      causa = e.what();
+      RegistraNoLog(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
+      if (tentativa < 3) Pausa(300);
+    }
+  }
+  return false;
+}
 
 void PassoDaVenda(const char* passo) {
   RegistraNoLog("Venda " + sNumero_Venda + ": " + passo);
@@ -168,6 +165,8 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   Venda.bFinalizado = false;
   try {
     Confirma();
+  } catch (const EVendaNaoGravada&) {
+    // Told already; the document waits for the next CONFIRMAR.
   } catch (...) {
     BlockInput(false);
     bt_confirmar_fechamento->setEnabled(true);
@@ -180,6 +179,9 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
 }
 
 void TfrmVenda::Confirma() {
+  // A document the last attempt issued and could not note is noted first:
+  // the sale is finished with it.
+  if (FDocumentoPorAnotar && !AnotaDocumento(*FDocumentoPorAnotar)) return;
   TDocumentoVenda doc = DocumentoVenda::Ler();
   if (doc.Etapa == 1) {
     // The last attempt handed a document over and its fate is not known:
@@ -203,11 +205,20 @@ void TfrmVenda::Confirma() {
     // payment forms it was issued with (and its printing, when the failure
     // came before it).
     RestauraPainel();
-    if (doc.Etapa == 2) ImprimeDocumentoEmitido(true);
+    if (doc.Etapa == 2 && !FDocumentoImpresso && !ImprimeDocumentoEmitido(true)) return;
     Conclui();
     return;
   }
 
+  // What the sale holds on the back office, settled when a stop or a back
+  // office that did not answer left it unsettled.
+  switch (AcertaOrigem(false)) {
+    case TAcertoOrigem::Segue: break;
+    case TAcertoOrigem::Desistida: return;
+    case TAcertoOrigem::SemResposta:
+      if (bVenda) Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
+      return;
+  }
   try {
     const std::string recusa = ConfereValores();
     if (!recusa.empty()) {
@@ -369,13 +380,26 @@ void TfrmVenda::RestauraPainel() {
 
 // ============================================================ the document
 
+// A document that may exist stays noted with the payment it was issued
+// with: the next attempt asks the authority or the SAT first. Otherwise the
+// payment rows and the note go (a database that does not let them go is
+// logged: the next attempt writes them again). Whether it stays.
+bool TfrmVenda::DesfazDocumentoNaoEmitido() {
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const bool guardado = doc.Etapa >= 2 || (doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"));
+  if (!guardado) {
+    std::string causa;
+    TentaNoBanco("Desfazendo o documento da venda " + sNumero_Venda, [] {
+      DeletaFormaTemp(frmmodulo->Conexao_pdv);
+      DocumentoVenda::Desfeito();
+    }, causa);
+  }
+  return guardado;
+}
+
 void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) {
   sErroModulo = sErro;
-  DeletaFormaTemp(frmmodulo->Conexao_pdv);
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
-  // A document that may exist stays noted: the next attempt asks the
-  // authority or the SAT first.
-  if (!(doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"))) DocumentoVenda::Desfeito();
+  DesfazDocumentoNaoEmitido();
   if (desfazCartoes) DesfazCartoesPendentes();
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
@@ -384,14 +408,11 @@ void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) 
 
 void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes) {
   BlockInput(false);
-  DeletaFormaTemp(frmmodulo->Conexao_pdv);
   // A document that exists, or may exist, stays noted with the sale and
   // its cards, and so does the payment panel: the next CONFIRMAR finishes
   // the sale with it (asking the authority or the SAT first when its
   // outcome is not known). Cards are undone only when no document may exist.
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
-  const bool guardado = doc.Etapa >= 2 || (doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"));
-  if (!guardado) DocumentoVenda::Desfeito();
+  const bool guardado = DesfazDocumentoNaoEmitido();
   if (guardado) cancelaCartoes = false;
   if (bModuloExterno)
     RegistraNoLog(mensagem);
@@ -429,6 +450,8 @@ bool TfrmVenda::EmiteDocumento() {
       emitido = EmiteCFe();
     else
       emitido = EmiteNFCe();
+  } catch (const EVendaNaoGravada&) {
+    return false;
   } catch (const std::exception& e) {
     ExcecaoDocumento(e.what(), true);
     return false;
@@ -452,9 +475,20 @@ bool TfrmVenda::ImprimeDocumentoEmitido(bool carregar) {
                    "\r\nReimprima-o depois pelo gerenciador de notas.",
                "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   }
-  DocumentoVenda::Impresso();
-  Passo(PASSO_DOCUMENTO_IMPRESSO);
+  if (!DocumentoImpresso()) return false;
   BlockInput(true);
+  return true;
+}
+
+bool TfrmVenda::DocumentoImpresso() {
+  // Not printed again by this run, noted or not.
+  FDocumentoImpresso = true;
+  std::string causa;
+  if (!TentaNoBanco("Impressão do documento da venda " + sNumero_Venda, [] { DocumentoVenda::Impresso(); }, causa)) {
+    AvisaVendaNaoGravada(causa);
+    return false;
+  }
+  Passo(PASSO_DOCUMENTO_IMPRESSO);
   return true;
 }
 
@@ -510,7 +544,7 @@ bool TfrmVenda::EmiteNFCe() {
       doc.Chave = nota.NFe.procNFe.chNFe;
       doc.Offline = 0;
     }
-    DocumentoEmitido(doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? FChavePendente : "");
+    return DocumentoEmitido({doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? FChavePendente : ""});
   }
   return true;
 }
@@ -556,8 +590,7 @@ bool TfrmVenda::EmiteCFe() {
   doc.NFCeNum = cfe.ide.nCFe;
   doc.Chave = cfe.NomeArquivo;
   doc.Offline = 0;
-  DocumentoEmitido(doc, 0);
-  return true;
+  return DocumentoEmitido({doc, 0, ""});
 }
 
 bool TfrmVenda::EmiteComprovante() {
@@ -576,16 +609,41 @@ bool TfrmVenda::EmiteComprovante() {
   doc.NFCeNum = 0;
   doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + sNumero_Cupom + ".xml";
   doc.Offline = 2;
-  DocumentoEmitido(doc, 0);
-  return true;
+  return DocumentoEmitido({doc, 0, ""});
 }
 
 // The document noted with the sale; from here the sale is finished with
-// it, its cards included (a restarted till confirms them).
-void TfrmVenda::DocumentoEmitido(const TDocumentoVenda& doc, int proximoNumero, const std::string& chavePendente) {
-  DocumentoVenda::Emitido(doc, proximoNumero, chavePendente);
+// it, its cards included (a restarted till confirms them). A database that
+// does not take the note within seconds is told, and the document kept for
+// the next CONFIRMAR, which notes it and finishes the sale with it.
+bool TfrmVenda::DocumentoEmitido(const TDocumentoPorAnotar& emitido) {
+  FDocumentoImpresso = false;
+  return AnotaDocumento(emitido);
+}
+
+bool TfrmVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
+  FDocumentoPorAnotar = emitido;
+  std::string causa;
+  if (!TentaNoBanco("Documento da venda " + sNumero_Venda,
+                    [&emitido] { DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente); },
+                    causa)) {
+    AvisaVendaNaoGravada(causa);
+    return false;
+  }
+  FDocumentoPorAnotar.reset();
   if (FTEFVenda) SetStatusVenda(stsFinalizada);
   Passo(PASSO_DOCUMENTO_EMITIDO);
+  return true;
+}
+
+void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
+  sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
+  bt_confirmar_fechamento->setEnabled(true);
+  bt_confirmar_fechamento->setFocus();
+  BlockInput(false);
+  if (!causa.empty() && !bModuloExterno)
+    MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
 }
 
 // The receipt printer's copies, its preview, the print question and the
@@ -769,14 +827,10 @@ void TfrmVenda::Conclui() {
   if (!gravado) {
     // The sale stays open with its document: CONFIRMAR or the next start
     // finishes it.
-    Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
-    bt_confirmar_fechamento->setEnabled(true);
-    bt_confirmar_fechamento->setFocus();
-    BlockInput(false);
-    if (!causa.empty() && !bModuloExterno) MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada",
-                                                      TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    AvisaVendaNaoGravada(causa);
     return;
   }
+  FDocumentoImpresso = false;
 
   // 12. The cards confirmed once the sale is recorded.
   if (FTEFVenda || PagamentosCartaoPendentes()) {
@@ -869,8 +923,10 @@ void TfrmVenda::ConcluiVendaRecuperada() {
       } catch (const std::exception& e) {
         RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
       }
-      DocumentoVenda::Impresso();
-      Passo(PASSO_DOCUMENTO_IMPRESSO);
+      if (!DocumentoImpresso()) {
+        FConfirmando = false;
+        return;
+      }
     }
     Venda.bFinalizado = false;
     Conclui();

@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "app/Aplicacao.h"
-#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -99,32 +98,10 @@ bool TfrmVenda::AbreVendaImportada(const TOrigemVenda& origem, const std::functi
   return aberta;
 }
 
-bool TfrmVenda::TomaNaVenda(TOrigemVenda& origem) {
-  if (origem.Tomada || !(origem.Tipo == toPreVenda || origem.Tipo == toOrcamento || origem.Tipo == toOrdemServico))
-    return true;
-  const std::string nome = NomeDocumento(origem);
-  std::string recusa;
-  try {
-    if (!TomaDocumento(Retaguarda(), origem))
-      recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
-  } catch (const std::exception& e) {
-    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
-    recusa = MotivoRetaguarda(e, "o documento") + " e nada foi importado (" + nome + "). Tente outra vez.";
-  }
-  if (!recusa.empty()) {
-    // Nothing of the document is in the sale just opened for it.
-    LogPDV(recusa);
-    Cancela_cupom_aberto();
-    MessageBox(recusa, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
-    return false;
-  }
-  origem.Tomada = true;
-  return true;
-}
-
-bool TfrmVenda::CancelaNaVenda(const TOrigemVenda& documento, const std::vector<TItemImportado>& itens) {
+bool TfrmVenda::CancelaNaVenda(const TOrigemVenda& documento, const std::vector<TItemImportado>& itens,
+                               bool daConciliacao) {
   TOrigemVenda origem = documento;
-  if (!TomaNaVenda(origem)) return false;
+  if (!TomaNaVenda(origem, daConciliacao)) return false;
   ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, origem, itens);
   Cancela_cupom_aberto();
   return !bVenda;

@@ -147,16 +147,29 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
 
 bool TfrmVenda::TomaMesaDaVenda() {
   TOrigemVenda& origem = Venda.Origem;
-  if (!origem.Mesa() || origem.Tomada || !origem.Consumo) return true;
+  if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
   if (!Ganchos.TomaMesa) {
     LogGancho("TomaMesa");
     return true;
   }
-  const TConsumoMesa& consumo = *origem.Consumo;
+  const TConsumoMesa consumo = *origem.Consumo;
   TEstadoConsumo estado = TEstadoConsumo::Intacto;
+  bool tomada = false;
   try {
     Retaguarda();
-    estado = Ganchos.TomaMesa(consumo);
+    tomada = PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, kPassoTomaMesa, [&](const TAntesDoCommit& antes) {
+      return MudaOrigem(origem, TMudancaOrigem::Toma, MarcaDestaVenda(), {}, antes, &estado);
+    });
+  } catch (const EPassoIncerto& e) {
+    // Whether it was taken only the back office can say: settled as at a
+    // restart, once it answers.
+    RegistraNoLog("A " + Nome(consumo) + " foi tomada na retaguarda sem resposta do commit: " + e.what());
+    DesconectaBaseServidor();
+    if (AcertaOrigem(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
+      if (bVenda) Recusa("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.", true);
+      return false;
+    }
+    return true;
   } catch (const std::exception& e) {
     // Not taken: not charged until it is.
     RegistraNoLog("A " + Nome(consumo) + " não foi tomada na retaguarda: " + e.what());
@@ -164,11 +177,7 @@ bool TfrmVenda::TomaMesaDaVenda() {
     Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + Nome(consumo))) + "! CONFIRME NOVAMENTE.", true);
     return false;
   }
-  if (estado == TEstadoConsumo::Intacto) {
-    origem.Tomada = true;
-    GravaOrigem(frmmodulo->Conexao_pdv, origem);
-    return true;
-  }
+  if (tomada) return true;
   // Sold or changed at another till: nothing of this sale is issued.
   const std::string aviso = AvisoConsumo(consumo, estado);
   RegistraNoLog(aviso);

@@ -145,25 +145,42 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
 
 TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItemAbastecimento& item) {
   // The fuel database first: nothing is recorded here for a dispensing
-  // another till has charged.
+  // another till has charged. The recovery row notes the dispensing being
+  // taken until its item is in the sale.
+  TConnection& pdv = frmmodulo->Conexao_pdv;
+  Venda.Origem = TOrigemVenda{toAbastecimento, IntToStr(item.Registro)};
   try {
-    if (!CobraAbastecimento(item.Registro)) {
+    if (!PassoNaRetaguarda(pdv, Venda.Origem, kPassoToma, [&item](const TAntesDoCommit& antes) {
+          return CobraAbastecimento(item.Registro, antes);
+        })) {
+      Venda.Origem = TOrigemVenda();
+      GravaOrigem(pdv, Venda.Origem);
       Imprime_display("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!", clRed);
       Pausa(1500);
       return arRecusado;
     }
+  } catch (const EPassoIncerto& e) {
+    // Charged or not, the fuel database says when it answers.
+    RegistraNoLog("Abastecimento " + IntToStr(item.Registro) + " cobrado sem resposta do commit: " + e.what());
+    AcertaAbastecimento(false);
+    return arPostoSemResposta;
   } catch (const EPostoSemResposta&) {
+    Venda.Origem = TOrigemVenda();
+    GravaOrigem(pdv, Venda.Origem);
     Imprime_display("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.", clRed);
     Pausa(1500);
     return arPostoSemResposta;
   }
   const std::vector<TItemRecusado> recusados =
-      ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, Venda.Origem,
+      ImportaDocumento(pdv, Venda, sNumero_Cupom, Venda.Origem,
                        {{{StrToIntDef(item.Codigo, 0), item.Nome, item.Unidade, item.CST, item.CodBarra, item.Aliquota,
                           item.Qtde, item.Preco, item.Total, 0, 0},
                          item.Registro}});
   Application::ProcessMessages();
   if (recusados.empty()) {
+    // The item holds it now.
+    Venda.Origem = TOrigemVenda();
+    GravaOrigem(pdv, Venda.Origem);
     grid->SelecionaUltima();
     AtualizaTotais();
     Imprime_display(item.Nome, clWhite);
@@ -173,6 +190,8 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
   Imprime_display(recusados[0].Motivo, clRed);
   Pausa(1500);
   Devolve(*this, item.Registro);
+  Venda.Origem = TOrigemVenda();
+  GravaOrigem(pdv, Venda.Origem);
   return arRecusado;
 }
 

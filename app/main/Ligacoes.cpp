@@ -129,9 +129,14 @@ void LigaVendaECaixa() {
   // Restaurant tables and tabs, on the data module's back-office connection.
   Ganchos.Mesas = [](const std::string& mesa_consumida) { return TfrmMesas::Executar(mesa_consumida, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-  Ganchos.TomaMesa = [](const TConsumoMesa& consumo) { return TomaMesa(frmmodulo->Conexao_server, consumo); };
+  Ganchos.TomaMesa = [](const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+    return TomaMesa(frmmodulo->Conexao_server, consumo, antesDoCommit);
+  };
   Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { ConcluiMesa(frmmodulo->Conexao_server, consumo); };
-  Ganchos.DevolveMesa = [](const TConsumoMesa& consumo) { DevolveMesa(frmmodulo->Conexao_server, consumo); };
+  Ganchos.DevolveMesa = [](const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+    return DevolveMesa(frmmodulo->Conexao_server, consumo, antesDoCommit);
+  };
+  Ganchos.ConfereMesa = [](const TConsumoMesa& consumo) { return ConfereConsumo(frmmodulo->Conexao_server, consumo); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   GanchosCaixa.Abre_Venda = [](const TOrdemServicoEntregue& ordem) {
     return frmVenda != nullptr && frmVenda->Abre_Venda(OrigemOrdemServico(ordem));
@@ -139,7 +144,7 @@ void LigaVendaECaixa() {
   GanchosCaixa.CancelaOrdemServico = [](const std::string& codigo, const std::vector<TItemOrdemServico>& itens) {
     std::vector<TItemImportado> importados;
     for (const TItemOrdemServico& item : itens) importados.push_back({item});
-    return frmVenda != nullptr && frmVenda->CancelaNaVenda({toOrdemServico, Zerar(codigo, 6)}, importados);
+    return frmVenda != nullptr && frmVenda->CancelaNaVenda({toOrdemServico, Zerar(codigo, 6)}, importados, false);
   };
 
   GanchosCaixa.Imprime_display = [](const std::string& texto, const QColor& cor) {

@@ -42,6 +42,8 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
   Dialogos::DefinirRespondedores(
       [this](const TMensagem& m) {
         Mensagens.push_back(m);
+        if (Responde)
+          if (const std::optional<TRespostaMensagem> r = Responde(m)) return *r;
         if (!Respostas.empty()) {
           const TRespostaMensagem r = Respostas.front();
           Respostas.pop_front();

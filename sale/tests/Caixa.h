@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
   void Encerra();
 
   std::vector<TMensagem> Mensagens;
+  // The answer to a message by what it says, when this gives one; else the
+  // next of Respostas (then: OK, or No).
+  std::function<std::optional<TRespostaMensagem>(const TMensagem&)> Responde;
   std::deque<TRespostaMensagem> Respostas;
   // KDialog's texts, and its answers (then: No); InputQuery's typed values
   // (then: given up); and any other form's driver.

@@ -142,7 +142,8 @@ TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
   // The pre-sale on a Firebird back office in the till's folder.
   TRetaguardaVenda retaguarda(caixa, true);
   TfrmVenda& v = Inicia();
-  retaguarda.Executa("insert into c000074 (codigo, tipo, situacao) values ('000055', 0, 2)");
+  // Taken by the open sale below (000124 of till 1): its mark.
+  retaguarda.Executa("insert into c000074 (codigo, tipo, situacao, cupom_fiscal) values ('000055', 0, 2, '001-000124')");
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
@@ -154,7 +155,7 @@ TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
                   "('ANTERIOR', '000124', 0, 1, :d, :d)",
                   {{"d", Variant::FromDateTime(dData_Sistema)}});
   // The open sale holds the pre-sale it took.
-  v.Venda.Origem = {toPreVenda, "000055", std::nullopt, true};
+  v.Venda.Origem = {toPreVenda, "000055", std::nullopt, eoTomada};
   v.Cancela_cupom_aberto();
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(retaguarda.Valor("select situacao from c000074").AsInteger(), 3);

@@ -13,9 +13,11 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "Caixa.h"
+#include "DiscoCheio.h"
 #include "Documentos.h"
 #include "Retaguarda.h"
 #include "app/ConfiguracaoLocal.h"
@@ -759,10 +761,7 @@ TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDe
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
-  int autorizacoes = 0;
-  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
-    autorizacoes += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
-  EXPECT_EQ(autorizacoes, 1);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   SemResiduos();
 }
 
@@ -858,10 +857,7 @@ TEST_F(ConfirmacaoNFCe, AutorizacaoSemRespostaEncontradaPelaConsultaConcluiAVend
   EXPECT_EQ(Conta("select count(*) from nfce_pendente"), 0);
   for (const TMensagem& m : caixa.Mensagens) EXPECT_EQ(m.Texto.find("NÃO FOI POSSÍVEL"), std::string::npos) << m.Texto;
   EXPECT_FALSE(caixa.Mostrou("Essa Ação gerou erros!"));
-  int autorizacoes = 0;
-  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
-    autorizacoes += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
-  EXPECT_EQ(autorizacoes, 1);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   SemResiduos();
 }
 
@@ -1469,6 +1465,17 @@ TEST(VendaNaoGravada, MensagemDizOQueHouveEOQueFazer) {
   }
 }
 
+// CONFIRMAR again once the till's database is back: the sale recorded once,
+// with its one payment.
+void ConfirmaDeNovo(TCaixa& caixa, TfrmVenda& v) {
+  caixa.Mensagens.clear();
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom <> 'temp'").AsInteger(), 1);
+}
+
 // The database fails as the sale's records are written, after its document
 // was issued: one message saying what happened, the real cause in the log,
 // nothing recorded; once the database is back the sale is recorded once.
@@ -1489,12 +1496,7 @@ protected:
     EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   }
   void ConfereConclusao(TfrmVenda& v) {
-    caixa.Mensagens.clear();
-    v.bt_confirmar_fechamento->click();
-    Processa();
-    ASSERT_FALSE(bVenda) << Mensagem(v);
-    EXPECT_EQ(Conta("select count(*) from cupom"), 1);
-    EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom <> 'temp'"), 1);
+    ConfirmaDeNovo(caixa, v);
     EXPECT_EQ(AvisosDeVendaNaoGravada(), 0u);
     const std::string papel = Texto(caixa.PortaImpressora());
     EXPECT_EQ(papel.find(LinhaPapel("SUBTOTAL", "15,00")), papel.rfind(LinhaPapel("SUBTOTAL", "15,00"))) << papel;
@@ -1556,6 +1558,75 @@ TEST_F(BancoIndisponivel, TravadoComOsCartoesAprovados) {
   EXPECT_TRUE(falsa.Pendentes().empty());
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
 }
+
+// The till's database held by another program, or its disk full, from a
+// step of an NFC-e's confirmation on (the authority's answer came, the
+// NFC-e was noted, it was printed): within seconds one message says what
+// happened and what to do, the database's own words only in the log; once
+// the database is back, CONFIRMAR again records the sale once, with the
+// NFC-e authorised once.
+class BancoIndisponivelNFCe : public ConfirmacaoNFCe,
+                              public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
+protected:
+  void TearDown() override {
+    DiscoCheio::Enche(false);
+    ConfirmacaoNFCe::TearDown();
+  }
+};
+
+TEST_P(BancoIndisponivelNFCe, UmaMensagemEmSegundosEUmaVendaDepois) {
+  const auto [passo, cheio] = GetParam();
+  DiscoCheio::Prepara();
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  TConnection outro;
+  outro.Open(ConfiguracaoLocal::BancoLocal(false));
+  const std::string alvo = passo;
+  const bool encher = cheio;
+  ObservadorPassos = [&outro, alvo, encher](const std::string& p) {
+    if (p != alvo) return;
+    if (encher)
+      DiscoCheio::Enche(true);
+    else if (!outro.InTransaction()) {
+      outro.StartTransaction();
+      outro.ExecSQL("update emitente set fantasia = fantasia");
+    }
+  };
+  const auto inicio = std::chrono::steady_clock::now();
+  Paga(v, 0, 20);
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  ObservadorPassos = nullptr;
+  DiscoCheio::Enche(false);
+  if (outro.InTransaction()) outro.Rollback();
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  EXPECT_LT(segundos, 9);
+  size_t avisos = 0;
+  for (const TMensagem& m : caixa.Mensagens) {
+    avisos += m.Texto.find("A VENDA NÃO FOI") != std::string::npos;
+    EXPECT_EQ(LowerCase(m.Texto).find("sqlite"), std::string::npos) << m.Texto;
+    EXPECT_EQ(LowerCase(m.Texto).find("database"), std::string::npos) << m.Texto;
+  }
+  EXPECT_EQ(avisos, 1u);
+  EXPECT_TRUE(caixa.Mostrou(cheio ? "disco do caixa está cheio" : "em uso por outro programa"));
+  EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find(cheio ? "database or disk is full" : "database is locked"),
+            std::string::npos);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+
+  ConfirmaDeNovo(caixa, v);
+  EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
+  EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
+  EXPECT_EQ(sefaz.DocumentStatus(Campo("select chave_nfce from cupom")), 100);
+  SemResiduos();
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, BancoIndisponivelNFCe,
+                         ::testing::Combine(::testing::Values(PASSO_DOCUMENTO_ENVIADO, PASSO_DOCUMENTO_EMITIDO,
+                                                              PASSO_DOCUMENTO_IMPRESSO),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& i) {
+                           return std::string(std::get<0>(i.param)) + (std::get<1>(i.param) ? "_cheio" : "_travado");
+                         });
 
 TEST_F(BancoIndisponivel, SomenteLeitura) {
   TfrmVenda& v = Inicia();

@@ -62,6 +62,13 @@ void PreparaLoja(TCaixa& caixa) {
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
+int AutorizacoesPedidas(fake::SefazNFe& sefaz) {
+  int n = 0;
+  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
+    n += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+  return n;
+}
+
 void PreparaNFCe(TCaixa& caixa, fake::SefazNFe& sefaz) {
   const fake::TestCertificates& certificados = fake::TestCertificates::Get();
   const std::string serie = TDFeCertStore(caixa.Pasta + "Certificados").ImportarPFX(certificados.Shop.Pkcs12("1234"), "1234");

@@ -25,6 +25,8 @@ void PreparaLoja(TCaixa& caixa);
 // official schemas, the authority's CA and its services table, homologation
 // in São Paulo, the next number 41.
 void PreparaNFCe(TCaixa& caixa, fake::SefazNFe& sefaz);
+// How many NFC-e the fake tax authority was asked to authorise.
+int AutorizacoesPedidas(fake::SefazNFe& sefaz);
 // The CF-e through the emulated SAT library; a setting of that library
 // ("modo": "rejeitar", "resposta-corrompida"...).
 void PreparaSAT(TCaixa& caixa);

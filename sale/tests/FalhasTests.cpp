@@ -153,10 +153,7 @@ TEST_P(Falhas, MortoNoPassoReiniciaSemPerderNemCobrarDuasVezes) {
   EXPECT_EQ(conta("select nfce_numero from parametros"), 42);
   const std::string chave = caixa.Valor("select chave_nfce from cupom").AsString();
   EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
-  int autorizacoes = 0;
-  for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
-    autorizacoes += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
-  EXPECT_EQ(autorizacoes, 1);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   EXPECT_EQ(Arquivos(pasta + "NFCe/Transmitidas", "-nfe.xml").size(), 1u);
   EXPECT_TRUE(Arquivos(pasta + "NFCe/Contingencias", "-nfe.xml").empty());
   EXPECT_EQ(conta("select count(*) from nfce_pendente"), 0);
@@ -229,13 +226,7 @@ TEST_P(FalhasImportacao, MortaNoPassoTerminaNaVoltaECobraODocumentoUmaVez) {
   const std::string antes = EstadoDocumento(caixa, loja, tipo);
   const int64_t vendas = caixa.Valor("select count(*) from cupom").AsInteger();
   const int64_t numero = caixa.Valor("select nfce_numero from parametros").AsInteger();
-  auto autorizacoes = [&sefaz] {
-    int n = 0;
-    for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
-      n += pedido.Namespace == "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
-    return n;
-  };
-  const int autorizadas = autorizacoes();  // the exchanged sale of a voucher
+  const int autorizadas = AutorizacoesPedidas(sefaz);  // the exchanged sale of a voucher
   caixa.Encerra();
 
   std::string saida;
@@ -256,7 +247,7 @@ TEST_P(FalhasImportacao, MortaNoPassoTerminaNaVoltaECobraODocumentoUmaVez) {
             tipo == tiAbastecimento ? 1 : 2);
   EXPECT_EQ(conta("select nfce_num from cupom where codigo = '" + K + "'"), numero) << saida << reinicio;
   EXPECT_EQ(conta("select count(*) from cupom_temp"), 0);
-  EXPECT_EQ(autorizacoes(), autorizadas + 1);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), autorizadas + 1);
   const std::string depois = EstadoDocumento(caixa, loja, tipo);
   EXPECT_NE(depois, antes) << reinicio;
 

@@ -1,5 +1,6 @@
 #include "Importacoes.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,12 +13,15 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/funcoes.h"
 #include "app/OrdemServico.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
@@ -230,9 +234,14 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   frmmodulo->ParametrosPosto = Parametros(posto);
   Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-  Ganchos.TomaMesa = [](const TConsumoMesa& c) { return TomaMesa(frmmodulo->Conexao_server, c); };
+  Ganchos.TomaMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
+    return TomaMesa(frmmodulo->Conexao_server, c, antes);
+  };
   Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
-  Ganchos.DevolveMesa = [](const TConsumoMesa& c) { DevolveMesa(frmmodulo->Conexao_server, c); };
+  Ganchos.DevolveMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
+    return DevolveMesa(frmmodulo->Conexao_server, c, antes);
+  };
+  Ganchos.ConfereMesa = [](const TConsumoMesa& c) { return ConfereConsumo(frmmodulo->Conexao_server, c); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   return caixa.Venda();
@@ -380,6 +389,58 @@ double TotalImportado(TTipoImportacao tipo) {
   }
 }
 
+void CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos) {
+  for (int n = 1; n <= preVendas + orcamentos; ++n) {
+    const bool orcamento = n > preVendas;
+    const std::string codigo = Zerar(IntToStr(orcamento ? 200 + n - preVendas : 100 + n), 6);
+    const double total = 2.5 * n;
+    Executa(retaguarda,
+            "insert into c000074 (codigo, data, codcliente, codvendedor, codcaixa, total, subtotal, tipo, situacao, dav)"
+            " values (:codigo, :data, '000001', '000003', '000001', :total, :total2, :tipo, 1, '')",
+            {{"codigo", codigo}, {"data", Variant::FromDateTime(Date())}, {"total", total}, {"total2", total},
+             {"tipo", orcamento ? 9 : 0}});
+    Executa(retaguarda,
+            "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto, acrescimo,"
+            " unidade, codcliente, codvendedor, movimento, data) values (:item, :codigo, :codigo2, '000005', :qtde,"
+            " 2.5, :total, 0, 0, 'UN', '000001', '000003', 2, :data)",
+            {{"item", codigo + "-1"}, {"codigo", codigo}, {"codigo2", codigo}, {"qtde", static_cast<double>(n)},
+             {"total", total}, {"data", Variant::FromDateTime(Date())}});
+  }
+}
+
+bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, bool orcamento, unsigned semente) {
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  std::mt19937 acaso(semente);
+  auto escolhe = [&acaso](QTableWidget* grade) {
+    if (grade->rowCount() == 0) return false;
+    const int linha = std::uniform_int_distribution<int>(0, grade->rowCount() - 1)(acaso);
+    grade->setCurrentCell(linha, 0);
+    grade->selectRow(linha);
+    return true;
+  };
+  if (orcamento) {
+    AoMostrar<TfrmOrcamento_Abrir>(caixa, [&](TfrmOrcamento_Abrir& lista) {
+      if (escolhe(lista.grid)) Tecla(lista.grid, Qt::Key_F3);
+    });
+    Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  } else {
+    AoMostrar<TfrmPre_Venda>(caixa, [&](TfrmPre_Venda& fila) {
+      if (escolhe(fila.grid_venda)) QTest::keyClick(fila.grid_venda, Qt::Key_F2);
+    });
+    Tecla(v.ed_barra, Qt::Key_F9);
+  }
+  caixa.Formulario = nullptr;
+  caixa.Respostas.clear();
+  Processa();
+  return bVenda;
+}
+
+void CancelaNoEscritorio(const TLojaImportacao& loja, TTipoImportacao tipo) {
+  if (tipo == tiPreVenda) Executa(loja.Retaguarda, "update c000074 set situacao = 3 where codigo = '" + PRE_VENDA + "'");
+  if (tipo == tiOrdemServico)
+    Executa(loja.Retaguarda, "update c000051 set situacao = 'CANCELADA' where codigo = '" + ORDEM + "'");
+}
+
 std::string EstadoDocumento(TCaixa& caixa, const TLojaImportacao& loja, TTipoImportacao tipo) {
   return EstadoDocumento(caixa, loja.Retaguarda, loja.Posto, tipo);
 }
@@ -410,14 +471,11 @@ std::string EstadoDocumento(TCaixa& caixa, const std::string& retaguarda, const 
   return "";
 }
 
-int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida) {
-  int tubo[2];
-  if (pipe(tubo) != 0) return -1;
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&acoes, tubo[0]);
+namespace {
+
+// This program started with the arguments, its output where the actions
+// say; its process (-1 when it could not start).
+pid_t IniciaFilho(const std::vector<std::string>& argumentos, posix_spawn_file_actions_t& acoes) {
   std::vector<std::string> args = {"/proc/self/exe"};
   args.insert(args.end(), argumentos.begin(), argumentos.end());
   std::vector<char*> argv;
@@ -426,8 +484,30 @@ int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida
   pid_t pid = 0;
   const int erro = posix_spawn(&pid, "/proc/self/exe", &acoes, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&acoes);
+  return erro == 0 ? pid : -1;
+}
+
+}  // namespace
+
+pid_t ProgramaFilhoAoFundo(const std::vector<std::string>& argumentos, const std::string& saida) {
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
+  return IniciaFilho(argumentos, acoes);
+}
+
+int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return -1;
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&acoes, tubo[0]);
+  const pid_t pid = IniciaFilho(argumentos, acoes);
   close(tubo[1]);
-  if (erro != 0) {
+  if (pid < 0) {
     close(tubo[0]);
     return -1;
   }

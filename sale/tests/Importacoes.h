@@ -6,6 +6,8 @@
 // what became of each is read from its database.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +66,10 @@ void DesisteDaVenda(TfrmVenda& v);
 // What the sale of the document holds when imported: its total.
 double TotalImportado(TTipoImportacao tipo);
 
+// The document cancelled at the back office, by the office itself: a
+// pre-sale to situation 3, a service order "CANCELADA".
+void CancelaNoEscritorio(const TLojaImportacao& loja, TTipoImportacao tipo);
+
 // The document as its database holds it now ("situacao=2", "linhas=2",
 // "ex=1", "aberto"...): the back office and the fuel database by name, the
 // voucher in the till's database.
@@ -71,6 +77,18 @@ std::string EstadoDocumento(TCaixa& caixa, const TLojaImportacao& loja, TTipoImp
 std::string EstadoDocumento(TCaixa& caixa, const std::string& retaguarda, const std::string& posto,
                             TTipoImportacao tipo);
 
+// Open pre-sales (codes 000101 on) and quotes (000201 on) of one item each,
+// the item's quantity (and so its total) different for each: 2,50 times n
+// for the n-th, pre-sales first.
+void CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos);
+// An open pre-sale (F9) or quote (Ctrl+M) the list shows, picked at random,
+// imported as the cashier does it; false when the list had none or the sale
+// did not take it.
+bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, bool orcamento, unsigned semente);
+
 // Runs this test program in one of the modes of main.cpp: its exit status
 // (-2 when killed by a signal) and what it wrote.
 int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida);
+// The same started in the background, what it writes appended to the file
+// `saida`; its process (-1 when it could not start).
+pid_t ProgramaFilhoAoFundo(const std::vector<std::string>& argumentos, const std::string& saida);

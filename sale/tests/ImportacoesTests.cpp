@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <QFrame>
 #include <QLabel>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <random>
+#include <thread>
 
 #include "Caixa.h"
 #include "Documentos.h"
@@ -23,6 +27,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
+#include "app/tests/Ambiente.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
 
@@ -139,7 +144,9 @@ TEST_P(Importacoes, VendaDesistidaDevolveODocumento) {
 }  // namespace
 
 // A till that imports the document and dies at `parada`: a step of the
-// confirmation, or "aberta" with the sale open on the payment panel.
+// confirmation, "aberta" with the sale open on the payment panel, or a step
+// of the sale given up by the cashier (the document given back, the sale
+// recorded given up).
 int VendaImportada(const char* pasta, const char* retaguarda, const char* posto, const char* tipo,
                    const char* parada) {
   TCaixa caixa(pasta, false);
@@ -159,22 +166,77 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
     std::cout << "MORTO EM aberta" << std::endl;
     raise(SIGKILL);
   }
-  ConfirmaImportada(v);
+  if (alvo == PASSO_DOCUMENTO_DEVOLVIDO || alvo == PASSO_VENDA_DESISTIDA) {
+    // A table is taken at CONFIRMAR: a receipt that cannot be written leaves
+    // its sale open with it, to be given up.
+    if (std::stoi(tipo) == tiMesa || std::stoi(tipo) == tiComanda) {
+      caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.PortaImpressora() + "/nao-e-pasta");
+      ConfirmaImportada(v);
+    }
+    DesisteDaVenda(v);
+  } else {
+    ConfirmaImportada(v);
+  }
   std::cout << "NAO MORREU " << Mensagem(v) << "\n" << fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt") << std::endl;
   (void)retaguarda;
   return 3;
 }
 
 // The same till started again: "sim" goes on with the sale left open and
-// pays it, "nao" gives it up.
-int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta) {
+// pays it, "nao" gives it up. The supervisor, asked whether a document no
+// till can tell of is with this sale, answers `supervisor` ("sim", "nao";
+// none: No).
+int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta, const char* supervisor) {
   TCaixa caixa(pasta, false);
   const bool continua = std::string(resposta) == "sim";
-  if (continua) caixa.Respostas = {TRespostaMensagem::rmSim};
+  const bool comEstaVenda = supervisor && std::string(supervisor) == "sim";
+  caixa.Responde = [continua, comEstaVenda](const TMensagem& m) -> std::optional<TRespostaMensagem> {
+    if (m.Texto.find("Deseja prosseguir com o seu fechamento?") != std::string::npos)
+      return continua ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
+    if (m.Texto.find("está com esta venda?") != std::string::npos)
+      return comEstaVenda ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
+    return std::nullopt;
+  };
   TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
   if (bVenda && continua) ConfirmaImportada(v);
   std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
+  return 0;
+}
+
+// A till of CaixasConcorrentes started in its folder: what it left open is
+// gone on with or given up at random ("acerta": given up, and nothing
+// else), then it imports open pre-sales and quotes one after another,
+// selling or giving up each at random, until it is killed; it also dies at
+// one step in four of a document or a confirmation.
+int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo) {
+  std::mt19937 acaso(static_cast<unsigned>(std::stoul(semente)));
+  const bool acerta = std::string(modo) == "acerta";
+  TCaixa caixa(pasta, false);
+  caixa.Responde = [&acaso, acerta](const TMensagem& m) -> std::optional<TRespostaMensagem> {
+    if (m.Texto.find("Deseja prosseguir com o seu fechamento?") == std::string::npos) return std::nullopt;
+    return !acerta && acaso() % 2 ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
+  };
+  TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
+  std::cout << "INICIADO" << std::endl;
+  if (!acerta)
+    ObservadorPassos = [&acaso](const std::string& passo) {
+      if (acaso() % 4) return;
+      std::cout << "MORTO EM " << passo << std::endl;
+      raise(SIGKILL);
+    };
+  if (bVenda && !acerta) ConfirmaImportada(v);
+  if (bVenda) DesisteDaVenda(v);
+  std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  for (int volta = 0; !acerta && volta < 1000; ++volta) {
+    if (!ImportaAoAcaso(caixa, v, acaso() % 3 == 0, static_cast<unsigned>(acaso()))) continue;
+    std::cout << "IMPORTADA " << sNumero_Venda << std::endl;
+    if (acaso() % 3)
+      ConfirmaImportada(v);
+    else
+      DesisteDaVenda(v);
+    std::cout << (bVenda ? "VENDA ABERTA " : "VENDA FECHADA ") << Mensagem(v) << std::endl;
+  }
   return 0;
 }
 
@@ -257,6 +319,248 @@ TEST_P(Importacoes, SegundoCaixaNaoCobraODocumentoDeNovo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, Importacoes, ::testing::ValuesIn(CTiposImportacao),
+                         [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
+
+// ------------------------------------------------------------ a till killed while the back office changes
+
+// A till killed at an instant of its document on the back office: just
+// after the claim committed there (a pre-sale, quote, order or dispensing
+// as it is imported, a table or tab at CONFIRMAR), just after the give-back
+// of the sale the cashier gave up committed there, and just after that sale
+// was recorded given up, before its cancellation report. Meanwhile a second
+// till goes after the document and sells it if it can; then the first till
+// is started again, its cashier going on with the sale ("sim") or giving it
+// up ("nao"). At the end one live sale at most holds the document, which is
+// sold if one does and as it was (or cancelled with the sale given up) if
+// none does; nothing is left open on the first till. Where the first till
+// cannot know whether it took the document (no column of that document
+// names the till), the supervisor is asked and answers as it was.
+struct TFalhaRetaguarda {
+  TTipoImportacao Tipo;
+  const char* Parada;
+  bool Continua;
+};
+
+class FalhasRetaguarda : public ::testing::TestWithParam<TFalhaRetaguarda> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+TEST_P(FalhasRetaguarda, DocumentoVendidoUmaVezOuComoEstava) {
+  const TFalhaRetaguarda f = GetParam();
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  const std::string parada = f.Parada;
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, f.Tipo);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, f.Tipo);
+  const std::string antes = EstadoDocumento(caixa, loja, f.Tipo);
+  const TEstados esperados = Esperados(f.Tipo);
+  caixa.Encerra();
+
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(f.Tipo), parada},
+                          saida),
+            -2)
+      << saida;
+  ASSERT_NE(saida.find("MORTO EM " + parada), std::string::npos) << saida;
+
+  // The second till, meanwhile.
+  int64_t vendasSegundo = 0;
+  {
+    TCaixa segundo;
+    PreparaCaixaImportacao(segundo, loja.Retaguarda, loja.Posto, f.Tipo);
+    segundo.Parametro("COD_CAIXA", 2);
+    TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
+    Importa(segundo, v2, f.Tipo);
+    if (bVenda) ConfirmaImportada(v2);
+    if (bVenda) DesisteDaVenda(v2);
+    EXPECT_FALSE(bVenda) << Mensagem(v2);
+    vendasSegundo = segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger();
+    segundo.Encerra();
+  }
+
+  // The first till again; the supervisor answers as it was: the document
+  // was this till's when it died after taking it, and another's (or none's)
+  // when it died giving it back.
+  std::string reinicio;
+  ASSERT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, f.Continua ? "sim" : "nao",
+                           parada == PASSO_DOCUMENTO_TOMADO ? "sim" : "nao"},
+                          reinicio),
+            0)
+      << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+
+  const int64_t vendasPrimeiro = caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger();
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << reinicio;
+  EXPECT_LE(vendasPrimeiro + vendasSegundo, 1) << saida << reinicio;
+  const std::string depois = EstadoDocumento(caixa, loja, f.Tipo);
+  if (vendasPrimeiro + vendasSegundo == 1) {
+    EXPECT_EQ(depois, esperados.Gravada) << reinicio;
+    if (vendasPrimeiro == 1) {
+      EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom where cancelado = 0").AsFloat(),
+                       TotalImportado(f.Tipo));
+    }
+  } else {
+    EXPECT_TRUE(depois == antes || depois == esperados.Desistida) << depois << "\n" << reinicio;
+  }
+  // The supervisor was asked only where no till can know: a document whose
+  // rows do not say by which sale it is taken, the till dying as it took it,
+  // or as it gave it back and another till took it then.
+  const bool marcado = f.Tipo == tiPreVenda || f.Tipo == tiOrcamento;
+  EXPECT_EQ(reinicio.find("está com esta venda?") != std::string::npos,
+            !marcado && (parada == PASSO_DOCUMENTO_TOMADO || (parada == PASSO_DOCUMENTO_DEVOLVIDO && vendasSegundo == 1)))
+      << reinicio;
+}
+
+std::vector<TFalhaRetaguarda> CasosFalhaRetaguarda() {
+  std::vector<TFalhaRetaguarda> casos;
+  for (const TTipoImportacao tipo : {tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento})
+    for (const char* parada : {PASSO_DOCUMENTO_TOMADO, PASSO_DOCUMENTO_DEVOLVIDO, PASSO_VENDA_DESISTIDA})
+      for (const bool continua : {true, false}) casos.push_back({tipo, parada, continua});
+  return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Instantes, FalhasRetaguarda, ::testing::ValuesIn(CasosFalhaRetaguarda()),
+                         [](const ::testing::TestParamInfo<TFalhaRetaguarda>& i) {
+                           return NomeImportacao(i.param.Tipo) + "_" + i.param.Parada + "_" +
+                                  (i.param.Continua ? "sim" : "nao");
+                         });
+
+// A pre-sale or a service order cancelled at the back office while the till
+// that holds it was down: the restart does not sell it, says why, and
+// records the sale given up; the document stays cancelled.
+class CanceladoNaRetaguarda : public ::testing::TestWithParam<TTipoImportacao> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+TEST_P(CanceladoNaRetaguarda, ReinicioNaoVendeEDizPorque) {
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, GetParam());
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, GetParam());
+  caixa.Encerra();
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(GetParam()), "aberta"},
+                          saida),
+            -2)
+      << saida;
+  CancelaNoEscritorio(loja, GetParam());
+  const std::string cancelado = EstadoDocumento(caixa, loja, GetParam());
+  std::string reinicio;
+  ASSERT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, "sim"}, reinicio), 0) << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+  EXPECT_NE(reinicio.find("foi cancelado na retaguarda"), std::string::npos) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 1").AsInteger(), 1) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(EstadoDocumento(caixa, loja, GetParam()), cancelado);
+}
+
+// ------------------------------------------------------------ several tills, killed at random
+
+// Three tills on one back office import its open pre-sales and quotes
+// through their screens and sell or give up each at random, while one of
+// them is killed (SIGKILL) at a random moment every second or so, each dies
+// at random steps of its documents and confirmations, and each is started
+// again; at the end each is started once more and gives up what it
+// left open. Every document is sold by one live sale (the back office says
+// it is sold) or by none (it is open as it was, or a pre-sale cancelled
+// with its sale), and every live sale of the tills sold a document.
+TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) {
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  const int PRE_VENDAS = 8, ORCAMENTOS = 4, CAIXAS = 3;
+  std::vector<std::unique_ptr<TCaixa>> caixas;
+  for (int n = 1; n <= CAIXAS; ++n) {
+    caixas.push_back(std::make_unique<TCaixa>());
+    TCaixa& c = *caixas.back();
+    PreparaCaixaImportacao(c, loja.Retaguarda, loja.Posto, tiPreVenda);
+    c.Parametro("COD_CAIXA", n);
+    c.Encerra();
+  }
+  CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS);
+  // A till of the test in the background, what it writes kept in its folder.
+  const auto CaixaAoFundo = [](const std::string& pasta, const std::string& posto, unsigned semente, const char* modo) {
+    return ProgramaFilhoAoFundo({"--caixa-ao-acaso", pasta, posto, std::to_string(semente), modo}, pasta + "ao_acaso.txt");
+  };
+  std::mt19937 acaso(20240605);
+  std::vector<pid_t> processos(CAIXAS, -1);
+  using Relogio = std::chrono::steady_clock;
+  const auto fim = Relogio::now() + std::chrono::seconds(15);
+  auto proximaMorte = Relogio::now();
+  while (Relogio::now() < fim) {
+    // The tills that died (by themselves, at a step) are started again.
+    for (int n = 0; n < CAIXAS; ++n) {
+      if (processos[n] > 0 && waitpid(processos[n], nullptr, WNOHANG) == processos[n]) processos[n] = -1;
+      if (processos[n] <= 0) processos[n] = CaixaAoFundo(caixas[n]->Pasta, loja.Posto, acaso(), "voltas");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (Relogio::now() < proximaMorte) continue;
+    const int morto = std::uniform_int_distribution<int>(0, CAIXAS - 1)(acaso);
+    kill(processos[morto], SIGKILL);
+    waitpid(processos[morto], nullptr, 0);
+    processos[morto] = -1;
+    proximaMorte = Relogio::now() + std::chrono::milliseconds(std::uniform_int_distribution<int>(400, 1500)(acaso));
+  }
+  for (pid_t& p : processos)
+    if (p > 0) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
+  std::string relatos;
+  for (auto& c : caixas) {
+    const pid_t p = CaixaAoFundo(c->Pasta, loja.Posto, 1, "acerta");
+    int estado = 0;
+    waitpid(p, &estado, 0);
+    const std::string texto = fake::ReadBinaryFile(c->Pasta + "ao_acaso.txt");
+    relatos += c->Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\n";
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << c->Pasta;
+  }
+
+  // The documents and the live sales of every till, by their totals.
+  std::map<long, int> vendas;
+  int64_t vivas = 0, importadas = 0;
+  for (auto& c : caixas) {
+    EXPECT_EQ(c->Valor("select count(*) from cupom_temp").AsInteger(), 0) << relatos;
+    TQuery q(&c->Banco(), "select valor_total from cupom where cancelado = 0");
+    for (q.Open(); !q.Eof(); q.Next()) {
+      ++vendas[std::lround(q.FieldByName("valor_total").AsFloat() * 100)];
+      ++vivas;
+    }
+    importadas += c->Valor("select count(*) from cupom").AsInteger();
+  }
+  EXPECT_GE(importadas, 3) << relatos;
+  TConnection retaguarda;
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  p.Database = loja.Retaguarda;
+  retaguarda.Open(p);
+  int64_t vendidos = 0;
+  TQuery docs(&retaguarda, "select codigo, total, tipo, situacao from c000074 where codigo > '000100'");
+  for (docs.Open(); !docs.Eof(); docs.Next()) {
+    const std::string codigo = docs.FieldByName("codigo").AsString();
+    const int tipo = static_cast<int>(docs.FieldByName("tipo").AsInteger());
+    const int situacao = static_cast<int>(docs.FieldByName("situacao").AsInteger());
+    const int n = vendas[std::lround(docs.FieldByName("total").AsFloat() * 100)];
+    const bool vendido = tipo == 9 || tipo == 10 ? tipo == 10 : situacao == 2;
+    EXPECT_LE(n, 1) << codigo << "\n" << relatos;
+    EXPECT_EQ(n == 1, vendido) << codigo << " tipo " << tipo << " situação " << situacao << "\n" << relatos;
+    if (tipo != 9 && tipo != 10) {
+      EXPECT_TRUE(situacao >= 1 && situacao <= 3) << codigo;
+    }
+    vendidos += vendido;
+  }
+  EXPECT_EQ(vivas, vendidos) << relatos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, CanceladoNaRetaguarda, ::testing::Values(tiPreVenda, tiOrdemServico),
                          [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
 
 }  // namespace

@@ -93,9 +93,14 @@ protected:
                  {{"c", codigo}, {"p", nome}});
     Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
     Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-    Ganchos.TomaMesa = [](const TConsumoMesa& c) { return TomaMesa(frmmodulo->Conexao_server, c); };
+    Ganchos.TomaMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
+      return TomaMesa(frmmodulo->Conexao_server, c, antes);
+    };
     Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
-    Ganchos.DevolveMesa = [](const TConsumoMesa& c) { DevolveMesa(frmmodulo->Conexao_server, c); };
+    Ganchos.DevolveMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
+      return DevolveMesa(frmmodulo->Conexao_server, c, antes);
+    };
+    Ganchos.ConfereMesa = [](const TConsumoMesa& c) { return ConfereConsumo(frmmodulo->Conexao_server, c); };
     TfrmVenda& v = caixa.Venda();
     // The tests tick the kitchen poll themselves.
     pollLigado = v.tmr_consumo_mesa->isActive();

@@ -679,7 +679,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
     int Cancelado, Itens, Formas;
     bool Consumidor;
   } casos[] = {{vdComum, "000401", 1, 2, 1, false},
-               {vdImportada, "000402", 0, 0, 0, true},
+               {vdImportada, "000402", 1, 0, 0, true},
                {vdAbastecimento, "000403", 1, 0, 0, true}};
   for (const auto& k : casos) {
     SCOPED_TRACE(k.Numero);

@@ -150,20 +150,35 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
   EXPECT_EQ(NumeraDAVOrcamento(frmmodulo->Conexao_pdv, retaguarda->Conexao(), outro), "");
 }
 
+// Taken while still a quote, marked with the sale that took it; given back
+// as it was, unmarked; taken again.
 TEST_P(Orcamentos, OrcamentoTomadoSoEnquantoOrcamento) {
   Orcamento("000001", HOJE, "000001", 10);
-  const TOrigemVenda orcamento{toOrcamento, "000001", std::nullopt, true};
-  EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento));
-  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), orcamento));
+  const std::string marca = MarcaDaVenda("000123");
+  EXPECT_EQ(marca, "001-000123");
+  TOrigemVenda orcamento{toOrcamento, "000001"};
+  EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento, marca));
+  TOrigemVenda outraVenda{toOrcamento, "000001"};
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), outraVenda, MarcaDaVenda("000124")));
   EXPECT_EQ(Tipo("000001"), 10);
-  DevolveDocumento(retaguarda->Conexao(), orcamento);
+  EXPECT_EQ(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").AsString(), marca);
+  EXPECT_EQ(SituacaoDaOrigem(orcamento, marca, {}), TNaRetaguarda::DestaVenda);
+  EXPECT_EQ(SituacaoDaOrigem(orcamento, MarcaDaVenda("000124"), {}), TNaRetaguarda::DeOutro);
+  // Another sale's mark gives nothing back.
+  EXPECT_FALSE(DevolveDocumento(retaguarda->Conexao(), orcamento, MarcaDaVenda("000124")));
+  EXPECT_TRUE(DevolveDocumento(retaguarda->Conexao(), orcamento, marca));
   EXPECT_EQ(Tipo("000001"), 9);
-  EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento));
-  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), {toOrcamento, "000999"}));
+  EXPECT_TRUE(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").IsNull());
+  EXPECT_EQ(SituacaoDaOrigem(orcamento, marca, {}), TNaRetaguarda::Aberto);
+  EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento, marca));
+  TOrigemVenda ausente{toOrcamento, "000999"};
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), ausente, marca));
   // Neither sold nor not, a quote is never taken as a pre-sale.
   Orcamento("000002", HOJE, "000001", 10);
-  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), {toPreVenda, "000001"}));
-  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), {toPreVenda, "000002"}));
+  for (const char* codigo : {"000001", "000002"}) {
+    TOrigemVenda preVenda{toPreVenda, codigo};
+    EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), preVenda, marca));
+  }
 }
 
 TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {

@@ -41,6 +41,13 @@
 
 namespace {
 
+// The pre-sale taken on that connection as a till takes it for a merge.
+bool TomaParaConciliacao(TConnection& servidor, const std::string& codigo) {
+  TOrigemVenda preVenda{toPreVenda, codigo};
+  return TomaPreVenda(servidor, preVenda);
+}
+
+
 struct TItemTeste {
   const char* Produto;
   double Qtde, Unitario, Desconto;
@@ -219,7 +226,7 @@ TEST_F(PreVendas, AFilaListaPreVendaSemVendedorClienteOuTipo) {
   EXPECT_EQ(fila[2].Codigo, "000022");
   // Listed, it can be sold: one with no kind is taken as any pre-sale.
   EXPECT_TRUE(PreVendaEmAberto(Retaguarda(), "000022"));
-  EXPECT_TRUE(TomaPreVenda(Retaguarda(), "000022"));
+  EXPECT_TRUE(TomaParaConciliacao(Retaguarda(), "000022"));
   EXPECT_EQ(Situacao("000022"), 2);
 }
 
@@ -229,17 +236,17 @@ TEST_F(PreVendas, DoisCaixasAoMesmoTempoSoUmTomaAPreVenda) {
   TConnection& outro = OutroCaixa();
   std::atomic<int> nossas{0}, deles{0};
   std::thread t([&] {
-    for (int i = 0; i < 20; ++i) deles += TomaPreVenda(outro, Zerar(IntToStr(100 + i), 6));
+    for (int i = 0; i < 20; ++i) deles += TomaParaConciliacao(outro, Zerar(IntToStr(100 + i), 6));
   });
-  for (int i = 0; i < 20; ++i) nossas += TomaPreVenda(frmmodulo->Conexao_server, Zerar(IntToStr(100 + i), 6));
+  for (int i = 0; i < 20; ++i) nossas += TomaParaConciliacao(frmmodulo->Conexao_server, Zerar(IntToStr(100 + i), 6));
   t.join();
   EXPECT_EQ(nossas + deles, 20);
   EXPECT_EQ(ValorServidor("select count(*) from c000074 where situacao = 2").AsInteger(), 20);
   // Given back, it is open again, once.
-  DevolvePreVenda(frmmodulo->Conexao_server, "000100");
+  DevolvePreVenda(frmmodulo->Conexao_server, {toPreVenda, "000100"});
   EXPECT_EQ(Situacao("000100"), 1);
-  EXPECT_TRUE(TomaPreVenda(outro, "000100"));
-  EXPECT_FALSE(TomaPreVenda(frmmodulo->Conexao_server, "000100"));
+  EXPECT_TRUE(TomaParaConciliacao(outro, "000100"));
+  EXPECT_FALSE(TomaParaConciliacao(frmmodulo->Conexao_server, "000100"));
 }
 
 // ------------------------------------------------------------ the sale screen
@@ -274,7 +281,7 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   // Taken for this till at once: no other till can charge it now.
   EXPECT_EQ(Situacao("000011"), 2);
-  EXPECT_FALSE(TomaPreVenda(OutroCaixa(), "000011"));
+  EXPECT_FALSE(TomaParaConciliacao(OutroCaixa(), "000011"));
 
   v.cb_forma1->setCurrentIndex(0);
   v.ed_forma1->setFocus();
@@ -326,7 +333,7 @@ TEST_F(PreVendas, ConcluidaPorOutroCaixaNaoAbreVenda) {
   int depois = -1;
   Fila(v, [&](TfrmPre_Venda& fila) {
     fila.grid_venda->selectRow(0);
-    ASSERT_TRUE(TomaPreVenda(OutroCaixa(), "000010"));
+    ASSERT_TRUE(TomaParaConciliacao(OutroCaixa(), "000010"));
     caixa.Respostas = {TRespostaMensagem::rmSim};
     QTest::keyClick(fila.grid_venda, Qt::Key_F2);
     depois = fila.grid_venda->rowCount();
@@ -353,7 +360,7 @@ TEST_F(PreVendas, DoisCaixasUmaPreVendaUmaVenda) {
   ASSERT_FALSE(bVenda) << Mensagem(v);
   // The other till's cashier concludes the same pre-sale from a queue that
   // still lists it.
-  EXPECT_FALSE(TomaPreVenda(OutroCaixa(), "000010"));
+  EXPECT_FALSE(TomaParaConciliacao(OutroCaixa(), "000010"));
   Fila(v, [&](TfrmPre_Venda& fila) { EXPECT_EQ(fila.grid_venda->rowCount(), 0); });
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Situacao("000010"), 2);
@@ -478,7 +485,7 @@ TEST_F(PreVendas, AtualizacaoSoAcrescenta) {
   Fila(v, [&](TfrmPre_Venda& fila) {
     EXPECT_EQ(fila.tm_Atualiza->interval(), 10000);
     EXPECT_TRUE(fila.tm_Atualiza->isActive());
-    ASSERT_TRUE(TomaPreVenda(OutroCaixa(), "000010"));
+    ASSERT_TRUE(TomaParaConciliacao(OutroCaixa(), "000010"));
     PreVenda("000011", "000002", {{"000001", 1, 21.99, 0}});
     fila.tm_AtualizaTimer();
     for (int linha = 0; linha < fila.grid_venda->rowCount(); ++linha)
@@ -679,7 +686,7 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
   EXPECT_DOUBLE_EQ(total, 36.5);
   EXPECT_DOUBLE_EQ(Numero(Tags(xml, "vDesc").back()), descontos);
   EXPECT_EQ(Situacao("000010"), 2);
-  EXPECT_FALSE(TomaPreVenda(OutroCaixa(), "000010"));
+  EXPECT_FALSE(TomaParaConciliacao(OutroCaixa(), "000010"));
 }
 
 // The NFC-e names as its recipient the customer the cashier identifies

@@ -68,9 +68,8 @@ TCasoParada Caso(TTipoImportacao tipo) {
               "mesa=1 linhas=2"};
     case tiAbastecimento:
       return {"update abastecimentos set ex = 1", "A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.",
-              "update abastecimentos set ex = 0",
-              "A venda foi cancelada, mas a base do posto não respondeu: os abastecimentos 501 continuam cobrados.",
-              "ex=0", "ex=1", "ex=0"};
+              "update abastecimentos set ex = 0", "A BASE DO POSTO NÃO RESPONDEU! A VENDA CONTINUA ABERTA.", "ex=0",
+              "ex=1", "ex=0"};
     case tiVoucher: break;
   }
   return {};
@@ -184,8 +183,7 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredHoldsTheDocument) {
 
 // The give-back goes unanswered when the cashier gives the sale up: the
 // sale stays open holding the document, which the server, answering again,
-// still has taken; given up again, it is given back. A dispensing's sale
-// is cancelled and the cashier told which dispensing stays charged.
+// still has taken; given up again, it is given back.
 using DevolucaoParada = RetaguardaParada;
 TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   const TCasoParada c = Caso(Tipo());
@@ -198,10 +196,6 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   EXPECT_TRUE(Exibiu(c.AvisoDevolucao)) << Mensagem(*v);
   Proxy().Continua();
   EXPECT_EQ(Estado(), c.Tomado);
-  if (Tipo() == tiAbastecimento) {
-    EXPECT_FALSE(bVenda);
-    return;
-  }
   EXPECT_TRUE(bVenda);
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);

@@ -394,6 +394,52 @@ TEST_F(Troca, VoucherPagaAVendaComTrocoEResgataNaGravacao) {
   EXPECT_FALSE(v.pn_fechamento->isVisible());
 }
 
+// A sale with a voucher typed in, cut off with the sale open: at the
+// restart ("Sim") F3 pays it with the voucher's TROCA and the rest in the
+// next form, as before the stop; the voucher typed again says it is in this
+// sale already; confirmed, the voucher is redeemed once, by that sale.
+TEST_F(Troca, VoucherDaVendaRecuperadaContinuaNoPagamento) {
+  TfrmVenda& v = Inicia();
+  const std::string numero = Vende(v, {"4", "2"}, 20);
+  ASSERT_TRUE(Troca_(v, numero, {0}));
+  const std::string ident = UltimoVoucher();
+  Registra(v, {"6"});
+  Voucher(v, ident);
+  ASSERT_DOUBLE_EQ(v.ed_forma1->Value(), 4.79);
+  caixa.Encerra();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  TfrmVenda& r = Inicia();
+  ASSERT_TRUE(bVenda);
+  Tecla(r.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(r.pn_fechamento->isVisible());
+  EXPECT_EQ(r.cb_forma1->currentText().toStdString(), "TROCA");
+  EXPECT_DOUBLE_EQ(r.ed_forma1->Value(), 4.79);
+  ASSERT_TRUE(r.cb_forma2->isVisible());
+  EXPECT_EQ(r.cb_forma2->currentText().toStdString(), "DINHEIRO");
+  EXPECT_DOUBLE_EQ(r.ed_forma2->Value(), 15 - 4.79);
+  // Typed again: it is this sale's already, and the panel shows it.
+  r.bt_cancelar_fechamentoClick();
+  Voucher(r, ident);
+  EXPECT_TRUE(Exibiu("Voucher já está nesta venda."));
+  ASSERT_TRUE(r.pn_fechamento->isVisible());
+  EXPECT_EQ(r.cb_forma1->currentText().toStdString(), "TROCA");
+  EXPECT_DOUBLE_EQ(r.ed_forma2->Value(), 15 - 4.79);
+  r.ed_forma2->setFocus();
+  Processa();
+  Enter(r.ed_forma2);
+  r.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(bVenda) << Mensagem(r);
+  const std::string cupom = Campo("select codigo from cupom where numero = '" + sNumero_Cupom + "'");
+  EXPECT_EQ(Campo("select cupom_resgate from troca"), cupom);
+  EXPECT_FALSE(caixa.Valor("select data_resgate from troca").IsNull());
+  EXPECT_NEAR(Numero("select valor from cupom_forma where forma = 'TROCA' and cod_cupom = '" + cupom + "'"), 4.79,
+              0.001);
+  EXPECT_NEAR(Numero("select valor from cupom_forma where forma = 'DINHEIRO' and cod_cupom = '" + cupom + "'"),
+              15 - 4.79, 0.001);
+  EXPECT_NEAR(Numero("select valor_pago from cupom where codigo = '" + cupom + "'"), 15, 0.001);
+}
+
 // One worth less opens form 2 with the remainder; the sale given up leaves
 // the voucher open.
 TEST_F(Troca, VoucherMenorQueAVendaAbreASegundaForma) {

@@ -6,8 +6,11 @@
 // again (the fault-injection test); with "--venda-importada <folder>
 // <back office> <fuel database> <kind> <step>" a till that imports a
 // document and dies at that step (or with the sale open: "aberta"), and
-// with "--importacao-reiniciada <folder> <fuel database> <sim|nao>" that
-// till started again, going on with its sale or giving it up.
+// with "--importacao-reiniciada <folder> <fuel database> <sim|nao>
+// [<sim|nao>]" that till started again, going on with its sale or giving it
+// up (and the supervisor's answer where no till can tell); with
+// "--caixa-ao-acaso <folder> <fuel database> <seed> <voltas|acerta>" one of
+// several tills importing and killed at random.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -19,7 +22,8 @@ int VendaInterrompida(const char* pasta);
 int VendaComFalha(const char* pasta, const char* passo);
 int VendaReiniciada(const char* pasta);
 int VendaImportada(const char* pasta, const char* retaguarda, const char* posto, const char* tipo, const char* parada);
-int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta);
+int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta, const char* supervisor);
+int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -29,8 +33,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--venda-reiniciada") == 0) return VendaReiniciada(argv[2]);
   if (argc == 7 && std::strcmp(argv[1], "--venda-importada") == 0)
     return VendaImportada(argv[2], argv[3], argv[4], argv[5], argv[6]);
-  if (argc == 5 && std::strcmp(argv[1], "--importacao-reiniciada") == 0)
-    return ImportacaoReiniciada(argv[2], argv[3], argv[4]);
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--importacao-reiniciada") == 0)
+    return ImportacaoReiniciada(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
+  if (argc == 6 && std::strcmp(argv[1], "--caixa-ao-acaso") == 0) return CaixaAoAcaso(argv[2], argv[3], argv[4], argv[5]);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -85,6 +85,7 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
       {"TomaMesa", bool(g.TomaMesa)},
       {"ConcluiMesa", bool(g.ConcluiMesa)},
       {"DevolveMesa", bool(g.DevolveMesa)},
+      {"ConfereMesa", bool(g.ConfereMesa)},
       {"OrdemServico", bool(g.OrdemServico)},
       {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},

@@ -1,0 +1,269 @@
+// What the sale holds on the back office (a pre-sale, a quote, a service
+// order, a table or tab) or the fuel database (its dispensings): taken for
+// it, given back or cancelled when it is given up, and settled when a stop
+// (a crash, a back office that did not answer) left a step of that under
+// way. The recovery row notes each step before and after it
+// (ImportacaoRetaguarda.h), so that the settling finishes or undoes exactly
+// that step, and a sale never sells what it does not hold.
+#include <QFrame>
+#include <QLabel>
+
+#include <algorithm>
+
+#include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Posto.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/ImportacaoRetaguarda.h"
+#include "sale/venda.h"
+
+namespace {
+
+TConnection& Pdv() { return frmmodulo->Conexao_pdv; }
+
+void Avisa(const std::string& texto) {
+  LogPDV(texto);
+  MessageBox(texto, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+}
+
+bool Tomando(TEstadoOrigem estado) { return estado == eoLivre || estado == eoTomando; }
+
+bool EmCommit(TEstadoOrigem estado) {
+  return estado == eoTomandoCommit || estado == eoDevolvendoCommit || estado == eoCancelandoCommit;
+}
+
+}  // namespace
+
+std::string TfrmVenda::MarcaDestaVenda() const { return MarcaDaVenda(sNumero_Venda); }
+
+std::vector<int64_t> TfrmVenda::AbastecimentosDaVenda() const {
+  std::vector<int64_t> registros;
+  for (const TItemVenda& l : Venda.Itens.Linhas())
+    if (l.Ativo() && IsInteger(l.Abastecimento) > 0) registros.push_back(IsInteger(l.Abastecimento));
+  return registros;
+}
+
+bool TfrmVenda::PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
+  const std::string nome = NomeDocumento(origem);
+  const std::string texto = "A venda nº " + sNumero_Venda + " parou no meio da " +
+                            (origem.Desistindo() ? "devolução" : "tomada") + " do documento " + nome +
+                            ", e ele " + DescreveSituacao(origem, situacao) +
+                            ": nada ali diz se foi esta venda ou a de outro caixa.\rConfira nos outros caixas e na "
+                            "retaguarda.\rO documento " + nome + " está com esta venda?";
+  const bool sim =
+      MessageBox(texto, "Supervisor", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso) == TRespostaMensagem::rmSim;
+  LogPDV("Venda " + sNumero_Venda + ": " + nome + " " + DescreveSituacao(origem, situacao) + "; o supervisor disse que " +
+         (sim ? "está" : "não está") + " com esta venda");
+  return sim;
+}
+
+// ============================================================ taken for the sale
+
+bool TfrmVenda::TomaNaVenda(TOrigemVenda& origem, bool daConciliacao) {
+  if (!(origem.Tipo == toPreVenda || origem.Tipo == toOrcamento || origem.Tipo == toOrdemServico)) return true;
+  const std::string nome = NomeDocumento(origem);
+  std::string recusa;
+  try {
+    TConnection& servidor = Retaguarda();
+    Venda.Origem = origem;
+    if (!PassoNaRetaguarda(Pdv(), Venda.Origem, kPassoToma, [&](const TAntesDoCommit& antes) {
+          return TomaDocumento(servidor, Venda.Origem, MarcaDestaVenda(), daConciliacao, antes);
+        }))
+      recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
+  } catch (const EPassoIncerto& e) {
+    // Whether it is this sale's only the back office can say: settled as at
+    // a restart, once it answers.
+    LogPDV("Retaguarda: " + nome + " tomada para a venda " + sNumero_Cupom + " sem resposta do commit: " + e.what());
+    if (AcertaOrigem(true) == TAcertoOrigem::SemResposta)
+      Avisa("A retaguarda não respondeu ao importar o documento " + nome + ".\rA venda nº " + sNumero_Venda +
+            " fica aberta: cancele-a (F4) quando a retaguarda responder.");
+    return false;
+  } catch (const std::exception& e) {
+    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
+    recusa = MotivoRetaguarda(e, "o documento") + " e nada foi importado (" + nome + "). Tente outra vez.";
+  }
+  if (!recusa.empty()) {
+    // Nothing of the document is in the sale just opened for it, and the
+    // sale holds nothing of the back office.
+    LogPDV(recusa);
+    Venda.Origem = TOrigemVenda();
+    GravaOrigem(Pdv(), Venda.Origem);
+    Cancela_cupom_aberto();
+    MessageBox(recusa, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return false;
+  }
+  origem = Venda.Origem;
+  return true;
+}
+
+// ============================================================ given back
+
+bool TfrmVenda::DevolveOrigem(bool cancela) {
+  TOrigemVenda& o = Venda.Origem;
+  // A fuel station's sale: its dispensings go back together.
+  if (o.Tipo == toNenhuma) {
+    if (!bHabilita_posto || AbastecimentosDaVenda().empty()) return true;
+    o = TOrigemVenda{toAbastecimento, "", std::nullopt, eoTomada};
+  }
+  const bool posto = o.Tipo == toAbastecimento;
+  auto semResposta = [&](const std::exception& e) {
+    RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
+                  " não devolvido: " + e.what());
+    Imprime_display(posto ? "A BASE DO POSTO NÃO RESPONDEU! A VENDA CONTINUA ABERTA."
+                          : AnsiUpperCase(MotivoRetaguarda(e, "o documento")) + "! A VENDA CONTINUA ABERTA.",
+                    clRed);
+    Pausa(1500);
+    FocoCodigo();
+    return false;
+  };
+  if (o.Estado == eoDevolvida) return true;
+  TPosse posse = Tomando(o.Estado) ? TPosse::Nao : TPosse::Sim;
+  if (EmCommit(o.Estado)) {
+    // A step whose commit did not answer: the back office tells.
+    try {
+      const TNaRetaguarda situacao = SituacaoDaOrigem(o, MarcaDestaVenda(), AbastecimentosDaVenda());
+      posse = Posse(o.Estado, situacao);
+      if (posse == TPosse::Incerta) posse = PerguntaPosse(o, situacao) ? TPosse::Sim : TPosse::Nao;
+    } catch (const std::exception& e) {
+      return semResposta(e);
+    }
+  }
+  if (posse == TPosse::Nao) {
+    o.Estado = eoDevolvida;
+    GravaOrigem(Pdv(), o);
+    return true;
+  }
+  // A give-up a stop cut off goes on as it was noted.
+  if (o.Estado == eoCancelando || o.Estado == eoCancelandoCommit) cancela = true;
+  if (o.Estado == eoDevolvendo || o.Estado == eoDevolvendoCommit) cancela = false;
+  const TEstadoOrigem tomada = o.Estado == eoTomadaSemItens ? eoTomadaSemItens : eoTomada;
+  const std::vector<int64_t> abastecimentos = AbastecimentosDaVenda();
+  try {
+    PassoNaRetaguarda(Pdv(), o, PassoDevolve(cancela, tomada), [&](const TAntesDoCommit& antes) {
+      return MudaOrigem(o, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve, MarcaDestaVenda(),
+                        abastecimentos, antes);
+    });
+  } catch (const std::exception& e) {
+    return semResposta(e);
+  }
+  return true;
+}
+
+// ============================================================ settled
+
+TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
+  TOrigemVenda& o = Venda.Origem;
+  if (o.Tipo == toNenhuma) {
+    FOrigemConferida = true;
+    return TAcertoOrigem::Segue;
+  }
+  const std::string nome = NomeDocumento(o);
+  const std::string numero = sNumero_Venda;
+  // A dispensing being taken or given back for one of the sale's items.
+  if (o.Tipo == toAbastecimento && !o.Codigo.empty()) return AcertaAbastecimento(reinicio);
+  // A give-up a stop cut off is finished.
+  if (o.Desistindo()) {
+    DesistirDaVenda(o.Estado != eoDevolvendo && o.Estado != eoDevolvendoCommit);
+    if (bVenda) return TAcertoOrigem::SemResposta;
+    Avisa("A venda nº " + numero + " estava sendo cancelada" + (reinicio ? " quando o caixa parou" : "") +
+          ": o cancelamento foi concluído.");
+    return TAcertoOrigem::Desistida;
+  }
+  const bool importando = Tomando(o.Estado) || o.Estado == eoTomandoCommit || o.Estado == eoTomadaSemItens;
+  if (!importando && !reinicio && FOrigemConferida) return TAcertoOrigem::Segue;
+  if (o.Mesa() && Tomando(o.Estado)) {
+    // Nothing committed: the confirmation takes the table.
+    if (o.Estado != eoLivre) {
+      o.Estado = eoLivre;
+      GravaOrigem(Pdv(), o);
+    }
+    return TAcertoOrigem::Segue;
+  }
+  TNaRetaguarda situacao = TNaRetaguarda::Aberto;
+  TPosse posse = TPosse::Nao;
+  if (!Tomando(o.Estado)) {
+    try {
+      situacao = SituacaoDaOrigem(o, MarcaDestaVenda(), AbastecimentosDaVenda());
+    } catch (const std::exception& e) {
+      LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
+      FOrigemConferida = false;
+      Avisa("A retaguarda não respondeu: o documento " + nome + " da venda nº " + numero +
+            " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
+      return TAcertoOrigem::SemResposta;
+    }
+    posse = Posse(o.Estado, situacao);
+    if (posse == TPosse::Incerta) posse = PerguntaPosse(o, situacao) ? TPosse::Sim : TPosse::Nao;
+  }
+  FOrigemConferida = true;
+  if (o.Mesa() && o.Estado == eoTomandoCommit) {
+    // Its lines are in the sale: held, it is the sale's; not held, the
+    // confirmation takes it again (or is told it went elsewhere).
+    o.Estado = posse == TPosse::Sim ? eoTomada : eoLivre;
+    GravaOrigem(Pdv(), o);
+    return TAcertoOrigem::Segue;
+  }
+  if (!importando) {
+    if (posse == TPosse::Sim) return TAcertoOrigem::Segue;
+    // Cancelled at the back office, sold elsewhere or gone while the till
+    // was down: never sold by this sale, which goes as a plain one.
+    const std::string descricao = DescreveSituacao(o, situacao);
+    o = TOrigemVenda();
+    GravaOrigem(Pdv(), o);
+    DesistirDaVenda(true);
+    if (bVenda) return TAcertoOrigem::SemResposta;
+    Avisa("O documento da venda nº " + numero + " (" + nome + ") " + descricao +
+          ".\rA venda não pode vendê-lo e foi cancelada; o documento ficou como está na retaguarda.");
+    return TAcertoOrigem::Desistida;
+  }
+  // An import the stop cut off, its items not all in the sale: undone, the
+  // document given back when this sale holds it.
+  if (posse == TPosse::Sim)
+    o.Estado = eoTomada;
+  else
+    o = TOrigemVenda();
+  GravaOrigem(Pdv(), o);
+  DesistirDaVenda(false);
+  if (bVenda) return TAcertoOrigem::SemResposta;
+  Avisa("A venda nº " + numero + " foi interrompida enquanto importava o documento " + nome +
+        ".\rA venda foi cancelada e o documento ficou na retaguarda como estava: importe-o de novo.");
+  return TAcertoOrigem::Desistida;
+}
+
+TfrmVenda::TAcertoOrigem TfrmVenda::AcertaAbastecimento(bool reinicio) {
+  TOrigemVenda& o = Venda.Origem;
+  const int64_t registro = IsInteger(o.Codigo);
+  const std::vector<int64_t> doItem = AbastecimentosDaVenda();
+  // Its item in the sale: the sale's. Otherwise, taken (or not given back)
+  // for an item the sale never got: pending again.
+  const bool vendido = std::find(doItem.begin(), doItem.end(), registro) != doItem.end();
+  if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
+    try {
+      const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
+      TPosse posse = Posse(o.Estado, situacao);
+      if (posse == TPosse::Incerta) posse = PerguntaPosse(o, situacao) ? TPosse::Sim : TPosse::Nao;
+      if (posse == TPosse::Sim)
+        PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens), [&](const TAntesDoCommit& antes) {
+          return DevolveAbastecimentos({registro}, antes);
+        });
+    } catch (const std::exception& e) {
+      LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + sNumero_Venda + " não conferido: " + e.what());
+      Avisa("A base do posto não respondeu: o abastecimento " + o.Codigo + " da venda nº " + sNumero_Venda +
+            " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
+      return TAcertoOrigem::SemResposta;
+    }
+  }
+  const std::string nome = NomeDocumento(o);
+  o = TOrigemVenda();
+  GravaOrigem(Pdv(), o);
+  // A sale opened for it and cut off before its item: nothing to go on with.
+  if (!reinicio || Venda.Itens.Tamanho() > 0) return TAcertoOrigem::Segue;
+  DesistirDaVenda(true);
+  if (bVenda) return TAcertoOrigem::SemResposta;
+  Avisa("A venda nº " + sNumero_Venda + " foi interrompida enquanto cobrava o " + nome +
+        ".\rA venda, sem itens, foi cancelada; o abastecimento ficou como está na base do posto.");
+  return TAcertoOrigem::Desistida;
+}
