@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
@@ -98,7 +99,8 @@ bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda) {
 }
 
 void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda) {
-  DevolveDocumento(servidor, preVenda, MarcaDaConciliacao());
+  if (!DevolveDocumento(servidor, preVenda, MarcaDaConciliacao()))
+    RegistraNoLog("Conciliação: pré-venda " + preVenda.Codigo + " já não estava com a conciliação; nada foi devolvido.");
 }
 
 TOrigemVenda OrigemPreVenda(const TPreVenda& p) {

@@ -21,6 +21,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/CancelamentoNFCe.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/notasconsumidor.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
@@ -229,6 +230,24 @@ TEST_P(VendaJaCancelada, NaoECanceladaDeNovo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DesistidaOuRecibo, VendaJaCancelada, ::testing::Bool());
+
+// A give-back that finds nothing to give back (the back office or another
+// till changed the document meanwhile) ends the document's part in the sale
+// and says so in the log.
+TEST_F(Cancelamento, DevolucaoSemNadaADevolverFicaNoLog) {
+  Inicia();
+  for (const bool cancela : {false, true}) {
+    TOrigemVenda origem{toPreVenda, "000055", std::nullopt, eoTomada};
+    EXPECT_FALSE(PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, PassoDevolve(cancela, eoTomada),
+                                   [](const TAntesDoCommit&) { return false; }));
+    EXPECT_EQ(origem.Estado, eoDevolvida);
+  }
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  const std::string linha = "pré-venda nº 000055 já não estava com esta venda; nada foi devolvido.";
+  const size_t primeira = log.find(linha);
+  ASSERT_NE(primeira, std::string::npos) << log;
+  EXPECT_NE(log.find(linha, primeira + 1), std::string::npos) << log;
+}
 
 // One statement of the program cancels a recorded sale, the one routine's:
 // a copy elsewhere would leave the sale's items, vouchers or dispensings
