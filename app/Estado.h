@@ -182,7 +182,6 @@ inline int iCodigo_abastecimento = 0;
 inline int ilinha_abastecimento = 0;
 inline std::string sMesa_Numero;
 inline int iMesa_codigo = 0;
-inline std::string sDav_numero, SDAV_ATUALIZADO, sCrediario_Nome;
 inline std::string Tef_Bandeira_escolhida;
 inline bool bContinua = false;
 
@@ -192,12 +191,6 @@ inline std::string sCli_codigo, sCli_Nome, sCli_Endereco, sCli_End_num, sCli_Com
 inline std::string sConsumidor_CPF, sConsumidor_Nome, sConsumidor_Endereco;
 
 // ------------------------------------------------------------ imports into the next sale
-inline bool bLanca_pre_venda = false;
-inline std::string sPre_Venda_Numero;
-inline int iPre_venda_codigo = 0, iPre_Venda_Vendedor = 0, iPre_venda_cliente = 0;
-inline std::string sPre_venda_NomeVendedor;
-inline bool bLanca_OS = false;
-inline int iOS_codigo = 0, iOS_Vendedor = 0, iOS_cliente = 0;
 inline bool bLanca_Abastecimento = false, bLanca_Mesa = false, bLanca_Comanda = false;
 
 // ------------------------------------------------------------ external order module

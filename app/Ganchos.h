@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ConsumoMesa.h"
+#include "app/OrdemServico.h"
 #include "app/Posto.h"
 
 struct TGanchos {
@@ -98,10 +99,9 @@ struct TGanchos {
   std::function<void(const TConsumoMesa& consumo)> ConcluiMesa;
   std::function<bool(const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit)> DevolveMesa;
   std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConfereMesa;
-  // The service-order list TfrmOS: it leaves bLanca_OS set, with the
-  // order's iOS_codigo, iOS_cliente, iOS_Vendedor, sDav_numero and
-  // SDAV_ATUALIZADO, when an order is to be charged in a new sale.
-  std::function<void()> OrdemServico;
+  // The service-order list TfrmOS: the order to be charged in a new sale,
+  // none when the cashier chose none.
+  std::function<std::optional<TOrdemServicoEntregue>()> OrdemServico;
 };
 
 inline TGanchos Ganchos;

@@ -15,6 +15,15 @@
 class TConnection;
 class TQuery;
 
+// A service order the list hands to the sale screen: its code as the back
+// office keys it, its customer (the till's code; 0: none) and its DAV
+// number.
+struct TOrdemServicoEntregue {
+  std::string Codigo;
+  int Cliente = 0;
+  std::string Dav;
+};
+
 struct TItemOrdemServico {
   int Codigo = 0;  // the product's code; 999999 for the services
   std::string Nome, Unidade, CST, Barra;

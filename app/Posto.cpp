@@ -92,7 +92,11 @@ bool CobraAbastecimento(int64_t registro, const std::function<void()>& antesDoCo
   return MudaAbastecimentos({registro}, 0, 1, antesDoCommit);
 }
 
-void DevolveAbastecimento(int64_t registro) { MudaAbastecimentos({registro}, 1, 0, {}); }
+bool DevolveAbastecimento(int64_t registro) {
+  if (MudaAbastecimentos({registro}, 1, 0, {})) return true;
+  LogPDV("Base do posto: abastecimento " + IntToStr(registro) + " não estava cobrado; nada foi devolvido.");
+  return false;
+}
 
 bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::function<void()>& antesDoCommit) {
   return !registros.empty() && MudaAbastecimentos(registros, 1, 0, antesDoCommit);

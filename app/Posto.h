@@ -61,8 +61,8 @@ std::optional<int> ExAbastecimento(int64_t registro);
 // calibration) took it first: nothing is to be recorded for it.
 bool CobraAbastecimento(int64_t registro, const std::function<void()>& antesDoCommit = {});
 // Makes a charged dispensing pending again (its sale was cancelled, or its
-// recording at the till failed).
-void DevolveAbastecimento(int64_t registro);
+// recording at the till failed); false, logged, when it was not charged.
+bool DevolveAbastecimento(int64_t registro);
 // The dispensings still charged made pending again together, in one
 // transaction whose commit `antesDoCommit` precedes; false when none was.
 bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::function<void()>& antesDoCommit = {});

@@ -22,11 +22,11 @@ struct TGanchosCaixa {
   std::function<void(const std::string& texto)> MostraConsumidor;
   std::function<void()> FecharVenda;
   // The sale screen's operations a service order is cancelled with: open a
-  // sale (true when open; the hand-over globals choose its customer), and
-  // the order of that code taken for the sale just opened, its lines joined
-  // to it and the sale cancelled, which records the order as cancelled
-  // (true when the sale was cancelled).
-  std::function<bool()> Abre_Venda;
+  // sale for the order (true when open; the order's customer is the
+  // sale's), and the order of that code taken for the sale just opened, its
+  // lines joined to it and the sale cancelled, which records the order as
+  // cancelled (true when the sale was cancelled).
+  std::function<bool(const TOrdemServicoEntregue& ordem)> Abre_Venda;
   std::function<bool(const std::string& codigo, const std::vector<TItemOrdemServico>& itens)> CancelaOrdemServico;
   // The main window's start checks (TfrmPrincipal.FormShow).
   std::function<void()> IniciarPrincipal;

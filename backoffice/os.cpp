@@ -349,9 +349,10 @@ TfrmOS::TfrmOS(QWidget* dono) : QDialog(dono) {
   connect(Timer1, &QTimer::timeout, this, [this] { Application::Protect([this] { Atualiza(); }); });
 }
 
-void TfrmOS::Executar(QWidget* dono) {
+std::optional<TOrdemServicoEntregue> TfrmOS::Executar(QWidget* dono) {
   TfrmOS form(dono);
   ShowModal(form);
+  return form.Entregue();
 }
 
 void TfrmOS::showEvent(QShowEvent* evento) {
@@ -416,14 +417,13 @@ bool TfrmOS::AindaAberta(const TOrdemServico& ordem) {
   return false;
 }
 
-void TfrmOS::MarcaLancamento(const TOrdemServico& ordem) {
-  bLanca_OS = true;
-  SDAV_ATUALIZADO = ordem.Dav;
-  iOS_cliente = StrToIntDef(ordem.CodCliente, 0);
-  iOS_Vendedor = StrToIntDef(ordem.CodVendedor, 0);
-  iOS_codigo = StrToIntDef(ordem.Codigo, 0);
-  sDav_numero = "DAV-OS" + Zerar(ordem.Dav, 10);
+namespace {
+
+TOrdemServicoEntregue Entrega(const TOrdemServico& ordem) {
+  return {ordem.Codigo, StrToIntDef(ordem.CodCliente, 0), ordem.Dav};
 }
+
+}  // namespace
 
 void TfrmOS::Concluir() {
   if (FOrdens.empty()) return;
@@ -444,7 +444,7 @@ void TfrmOS::Concluir() {
   if (MessageBox("Confirma a impressão do cupom para esta O.s.?", "Atenção", TBotoesMensagem::bmSimNao,
                  TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
     return;
-  MarcaLancamento(ordem);
+  FEntregue = Entrega(ordem);
   accept();
 }
 
@@ -473,16 +473,13 @@ void TfrmOS::Cancelar() {
 void TfrmOS::CancelaOrdem(const TOrdemServico& ordem) {
   // Read before the sale opens: a back office that fails leaves no sale.
   const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, ordem.Codigo);
-  MarcaLancamento(ordem);
   // No refresh while the sale screen works; the list comes back after.
   const auto pausa = PausaLista(Timer1);
   TAvisoOperador aviso("Aguarde cancelando o.s. nº " + ordem.Codigo + "...");
   const TGanchosCaixa& venda = GanchosCaixa;
   const bool ligada = venda.Abre_Venda && venda.CancelaOrdemServico;
   if (!ligada) HookAusente("Abre_Venda/CancelaOrdemServico");
-  const bool aberta = ligada && venda.Abre_Venda();
-  // The sale holds the order from here on.
-  bLanca_OS = false;
+  const bool aberta = ligada && venda.Abre_Venda(Entrega(ordem));
   if (!aberta) {
     MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,9 @@ class TfrmOS : public QDialog {
 public:
   explicit TfrmOS(QWidget* dono = nullptr);
 
-  // The sale screen's service-order entry: the window, modal; the globals
-  // of the hand-over (bLanca_OS and the others) are read afterwards.
-  static void Executar(QWidget* dono = nullptr);
+  // The sale screen's service-order entry: the window, modal; the order
+  // concluded (F2) to be charged in a sale, none when the cashier left.
+  static std::optional<TOrdemServicoEntregue> Executar(QWidget* dono = nullptr);
 
   // The list read again (the timer's work), the selection kept.
   void Atualiza();
@@ -73,6 +74,7 @@ public:
 
   const std::vector<TOrdemServico>& Ordens() const { return FOrdens; }
   int LinhaAtual() const;
+  const std::optional<TOrdemServicoEntregue>& Entregue() const { return FEntregue; }
 
   // The fiscal printer's model for the DAV print (the bridge's numbering;
   // 0: none, every call answers "ERRO").
@@ -90,11 +92,11 @@ protected:
 private:
   const TOrdemServico* Selecionada(const std::string& semSelecao);
   bool AindaAberta(const TOrdemServico& ordem);
-  void MarcaLancamento(const TOrdemServico& ordem);
   void CancelaOrdem(const TOrdemServico& ordem);
   bool ImprimeDAV(const TOrdemServico& ordem);
   void GravaImpressao(const TOrdemServico& ordem, const std::string& numero, bool reimpressao);
 
   std::vector<TOrdemServico> FOrdens;
+  std::optional<TOrdemServicoEntregue> FEntregue;
   QWidget* FConteudo = nullptr;
 };

@@ -1,5 +1,6 @@
 // A service order of the back office charged in a sale: the service-order
-// list (TfrmOS, through its hook) hands the order over, and the sale opened
+// list (TfrmOS, through its hook) hands the order over (its code, customer
+// and DAV), and the sale opened
 // for it takes it ("FECHADA" while it was open) and one line for its
 // services and one per product, then opens the payment panel. The order
 // stays closed when the sale is recorded, is marked cancelled when the open
@@ -22,40 +23,31 @@ void TfrmVenda::Menu_osClick() {
   if (!bPermite_OS) return;
   if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
-  bLanca_OS = false;
+  std::optional<TOrdemServicoEntregue> ordem;
   if (Ganchos.OrdemServico)
-    Ganchos.OrdemServico();
+    ordem = Ganchos.OrdemServico();
   else
     LogGancho("TfrmOS");
-  if (bLanca_OS) ImportaOrdemServico();
+  if (ordem) ImportaOrdemServico(*ordem);
 }
 
-void TfrmVenda::ImportaOrdemServico() {
+void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   Imprime_display("Iniciando impressão da O.S.!", clWhite);
   // The fiscal printer's serial number must be this till's: a till without
   // a fiscal printer is asked whether to try again, and stops here.
   if (!verifica_ecf()) {
-    bLanca_OS = false;
     BlockInput(false);
     Imprime_display("O.S. NÃO IMPORTADA!", clRed);
     return;
   }
+  const TOrigemVenda origem = OrigemOrdemServico(ordem);
   // Read before the sale opens: a back office that fails leaves no sale.
-  std::vector<TItemOrdemServico> itens;
-  try {
-    itens = ItensOrdemServico(frmmodulo->Conexao_server, Zerar(IntToStr(iOS_codigo), 6));
-  } catch (...) {
-    bLanca_OS = false;
-    throw;
-  }
-  const bool aberta = AbreVendaImportada();
-  // The sale holds the order from here on.
-  bLanca_OS = false;
-  if (!aberta) return;
+  const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, origem.Codigo);
+  if (!AbreVendaImportada(origem)) return;
   std::vector<TItemImportado> importados;
   for (const TItemOrdemServico& item : itens) importados.push_back({item});
-  if (!ImportaNaVenda({toOrdemServico, Zerar(IntToStr(iOS_codigo), 6)}, importados, true)) return;
-  DAVNoCupom(frmmodulo->Conexao_pdv, SDAV_ATUALIZADO, sNumero_Cupom, sNumero_contador_cupom);
-  LogPDV("O.S. " + IntToStr(iOS_codigo) + " importada na venda " + sNumero_Cupom);
+  if (!ImportaNaVenda(origem, importados, true)) return;
+  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, sNumero_Cupom, sNumero_contador_cupom);
+  LogPDV("O.S. " + ordem.Codigo + " importada na venda " + sNumero_Cupom);
   FecharCupom1Click();
 }

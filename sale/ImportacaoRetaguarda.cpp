@@ -445,6 +445,12 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
     throw;
   }
   if (!feito) {
+    // A give-back that found nothing to give back: the document was no
+    // longer as this sale left it (the back office or another till changed
+    // it); the sale goes on without it, and the log says so.
+    if (estados.Inicio != eoTomando)
+      RegistraNoLog("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) +
+                    " já não estava com esta venda; nada foi devolvido.");
     nota(estados.NaoFeito);
     return false;
   }

@@ -159,13 +159,11 @@ std::vector<TItemOrdemServico> ItensOrcamento(TConnection& servidor, const std::
   return itens;
 }
 
-void MarcaLancamentoOrcamento(const TOrcamento& orcamento) {
-  bLanca_OS = true;
-  SDAV_ATUALIZADO = orcamento.Dav;
-  iOS_cliente = StrToIntDef(orcamento.CodCliente, 0);
-  iOS_Vendedor = 0;
-  iOS_codigo = StrToIntDef(orcamento.Codigo, 0);
-  sDav_numero = "DAV" + Zerar(orcamento.Dav, 10);
+TOrigemVenda OrigemOrcamento(const TOrcamento& orcamento) {
+  TOrigemVenda origem{toOrcamento, Zerar(IntToStr(StrToIntDef(orcamento.Codigo, 0)), 6)};
+  origem.Cliente = StrToIntDef(orcamento.CodCliente, 0);
+  origem.Dav = orcamento.Dav;
+  return origem;
 }
 
 // ============================================================ the list
@@ -428,7 +426,6 @@ void TfrmVenda::Oramento1Click() {
   // A second sale over an open one would mix them.
   if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando()) return;
-  bLanca_OS = false;
   const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(this);
   if (escolhido) ImportaOrcamento(*escolhido);
   DesconectaBaseServidor();
@@ -436,18 +433,13 @@ void TfrmVenda::Oramento1Click() {
 
 void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
   const TOrcamento& orcamento = escolhido.Orcamento;
-  MarcaLancamentoOrcamento(orcamento);
-  const std::string codigo = Zerar(IntToStr(iOS_codigo), 6);
+  const TOrigemVenda origem = OrigemOrcamento(orcamento);
   Imprime_display("Iniciando impressão do Cupom!", clWhite);
-  const bool aberta = AbreVendaImportada();
-  // The sale holds the quote from here on; the service orders' flag must
-  // not close or cancel an order of this number.
-  bLanca_OS = false;
-  if (!aberta) return;
+  if (!AbreVendaImportada(origem)) return;
   std::vector<TItemImportado> itens;
   for (const TItemOrdemServico& item : escolhido.Itens) itens.push_back({item});
-  if (!ImportaNaVenda({toOrcamento, codigo}, itens, true)) return;
-  DAVNoCupom(frmmodulo->Conexao_pdv, SDAV_ATUALIZADO, sNumero_Cupom, sNumero_contador_cupom);
+  if (!ImportaNaVenda(origem, itens, true)) return;
+  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, sNumero_Cupom, sNumero_contador_cupom);
   LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + sNumero_Cupom);
   FecharCupom1Click();
 }

@@ -16,6 +16,7 @@
 #include "app/OrdemServico.h"
 #include "fiscal/base/Currency.h"
 #include "platform/DateUtils.h"
+#include "sale/VendaAberta.h"
 
 class QDateEdit;
 class QLineEdit;
@@ -74,9 +75,9 @@ struct TOrcamentoEscolhido {
   std::vector<TItemOrdemServico> Itens;
 };
 
-// The import's hand-over to the sale (bLanca_OS, SDAV_ATUALIZADO,
-// iOS_cliente, iOS_Vendedor, iOS_codigo, sDav_numero).
-void MarcaLancamentoOrcamento(const TOrcamento& orcamento);
+// What the quote hands to the sale it is imported into: its code, customer
+// and DAV number.
+TOrigemVenda OrigemOrcamento(const TOrcamento& orcamento);
 
 class TfrmOrcamento_Abrir : public QDialog {
 public:

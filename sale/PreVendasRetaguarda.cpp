@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
@@ -98,16 +99,14 @@ bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda) {
 }
 
 void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda) {
-  DevolveDocumento(servidor, preVenda, MarcaDaConciliacao());
+  if (!DevolveDocumento(servidor, preVenda, MarcaDaConciliacao()))
+    RegistraNoLog("Conciliação: pré-venda " + preVenda.Codigo + " já não estava com a conciliação; nada foi devolvido.");
 }
 
-void MarcaLancamentoPreVenda(const TPreVenda& p) {
-  bLanca_pre_venda = true;
-  iPre_venda_cliente = StrToIntDef(p.CodCliente, 0);
-  iPre_Venda_Vendedor = StrToIntDef(p.CodVendedor, 0);
-  sPre_venda_NomeVendedor = p.Vendedor;
-  iPre_venda_codigo = StrToIntDef(p.Codigo, 0);
-  sPre_Venda_Numero = "PV" + Zerar(p.Codigo, 10);
+TOrigemVenda OrigemPreVenda(const TPreVenda& p) {
+  TOrigemVenda origem{toPreVenda, p.Codigo};
+  origem.Cliente = StrToIntDef(p.CodCliente, 0);
+  return origem;
 }
 
 Currency TotalItemConciliado(const Currency& unitario, double qtde, const Currency& desconto) {

@@ -46,9 +46,9 @@ bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo);
 bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda);
 void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda);
 
-// The hand-over to the sale screen (bLanca_pre_venda and the pre-sale's
-// codes, seller and number "PV" + the code left-padded with "0" to 10).
-void MarcaLancamentoPreVenda(const TPreVenda& preVenda);
+// What the pre-sale hands to the sale it is imported into: its code and
+// customer.
+TOrigemVenda OrigemPreVenda(const TPreVenda& preVenda);
 
 // An item row of a merge: the product, what is sold of it and its seller.
 struct TItemConciliado {

@@ -16,7 +16,7 @@
 
 #include "fiscal/base/Currency.h"
 #include "platform/DateUtils.h"
-#include "sale/VendaAberta.h"
+#include "sale/PagamentoVenda.h"
 
 class TConnection;
 

@@ -101,13 +101,13 @@ std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_p
 }
 
 std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, double ValorPago,
-                                   double Troco) {
+                                   double Troco, bool assinatura) {
   if (!Prepara(sPorta)) return "OK";
   Imp->SetLinhasFinal(iQtdLinhasFinal);
   Imp->Imprime("                     VL. PAGO:    " + Valor(ValorPago), {Esquerda});
   Imp->Imprime("                        TROCO:    " + Valor(Troco), {Esquerda});
   Imp->Imprime(Mensagem, {});
-  if (rvalor_total_crediario > 0) {
+  if (assinatura) {
     Imp->Imprime("", {Centraliza});
     Imp->Imprime("", {Centraliza});
     Imp->Imprime("-----------------------", {Centraliza});
@@ -160,13 +160,6 @@ void AcionaGavetaNaoFiscal(const std::string& sPorta) {
     porta.Desativar();
   } catch (const std::exception&) {
   }
-}
-
-bool NaListaFormas(const TStringList& lista, const std::string& nome) {
-  const std::string u = AnsiUpperCase(nome);
-  for (const std::string& n : lista)
-    if (AnsiUpperCase(n) == u) return true;
-  return false;
 }
 
 std::string SystemDrive() { return "/"; }

@@ -34,8 +34,10 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta);
 std::string Imp_Inicia_Fechamento(const std::string& sPorta, double subtotal, double desconto, double acrescimo,
                                   double total);
 std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, double valor);
+// The end of the receipt: what was paid, the change, the message, and a
+// line for the customer's signature when store credit pays part of it.
 std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, double ValorPago,
-                                   double Troco);
+                                   double Troco, bool assinatura = false);
 std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Fecha_Gerencial(const std::string& sPorta);
@@ -46,9 +48,6 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
 // IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact); never reports
 // an error.
 void AcionaGavetaNaoFiscal(const std::string& sPorta);
-
-// Whether a payment name is in the list, both upper-cased.
-bool NaListaFormas(const TStringList& lista, const std::string& nome);
 
 std::string SystemDrive();
 // The number of the text in the system's format; 0 when it is not one.

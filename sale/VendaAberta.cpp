@@ -1,18 +1,22 @@
 #include "sale/VendaAberta.h"
 
-#include <algorithm>
+#include "app/funcoes.h"
 
-#include "sale/Troca.h"
-
-double TPagamentoVenda::Valor(int forma) const {
-  const TFormaPainel& f = Formas.at(static_cast<size_t>(forma - 1));
-  return forma == 1 || f.EmUso ? f.Valor : 0;
+std::string TOrigemVenda::Rodape() const {
+  switch (Tipo) {
+    case toPreVenda: return "PV" + Zerar(Codigo, 10);
+    // A DAV number is known from the import on (a restart does not keep it).
+    case toOrcamento: return Dav.empty() ? "" : "DAV" + Zerar(Dav, 10);
+    case toOrdemServico: return Dav.empty() ? "" : "DAV-OS" + Zerar(Dav, 10);
+    default: return "";
+  }
 }
 
-const std::string& TPagamentoVenda::Nome(int forma) const { return Formas.at(static_cast<size_t>(forma - 1)).Forma; }
-
-int TPagamentoVenda::Parcelas(int forma) const {
-  return std::max(1, Formas.at(static_cast<size_t>(forma - 1)).Parcelas);
+TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem) {
+  TOrigemVenda origem{toOrdemServico, Zerar(IntToStr(StrToIntDef(ordem.Codigo, 0)), 6)};
+  origem.Cliente = ordem.Cliente;
+  origem.Dav = ordem.Dav;
+  return origem;
 }
 
 void TVendaAberta::Inicia() {
@@ -22,27 +26,44 @@ void TVendaAberta::Inicia() {
   iItem = 1;
   bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
   Pagamento = TPagamentoVenda();
-  VoucherTroca.clear();
-  ValorVoucherTroca = Currency();
-  AutorizacaoDesconto = {};
   Origem = TOrigemVenda();
 }
 
-bool TVendaAberta::VoucherNaForma1(const std::string& troca) {
-  if (VoucherTroca.empty()) return false;
-  TFormaPainel& f = Pagamento.Formas[0];
-  f.Forma = troca;
-  f.Valor = ValorVoucherTroca.ToDouble();
-  f.EmUso = true;
-  return true;
+TItensPagamento TVendaAberta::ItensDoPagamento() const {
+  const TAjustesItens ajustes = AjustesItens(Itens);
+  return {Currency(rTotal_Venda), Currency(ajustes.Desconto), Currency(ajustes.Acrescimo),
+          Currency(rTotal_Desconto_Promo)};
 }
 
-std::vector<TFormaVenda> TVendaAberta::Formas() const {
-  std::vector<TFormaVenda> formas;
-  for (int f = 1; f <= 3; ++f) {
-    if (Pagamento.Valor(f) <= 0) continue;
-    const std::string& nome = Pagamento.Nome(f);
-    formas.push_back({nome, Pagamento.Valor(f), f, f == 1 && FormaTroca(nome) ? VoucherTroca : ""});
-  }
-  return formas;
+void TVendaAberta::TotaisDoPagamento() {
+  rTotal_Desconto = Pagamento.Desconto.ToDouble();
+  rTotal_Acrescimo = Pagamento.Acrescimo.ToDouble();
+}
+
+TCampoPagamento TVendaAberta::AbrePagamento(const TRegrasPagamento& regras, TRecusaDesconto& recusa) {
+  const TItensPagamento itens = ItensDoPagamento();
+  TCampoPagamento campo = Pagamento.Abre(itens, regras);
+  // A promotion's discount is the sale's, worked out as a typed one.
+  recusa = Pagamento.DescontoFixo ? Pagamento.DescontoOuAcrescimo(itens) : TRecusaDesconto();
+  // The voucher the sale took pays it again, also after a restart.
+  if (const std::optional<TCampoPagamento> voucher = Pagamento.RetomaVoucher()) campo = *voucher;
+  TotaisDoPagamento();
+  return campo;
+}
+
+TRecusaDesconto TVendaAberta::DescontoDoPagamento() {
+  const TRecusaDesconto recusa = Pagamento.DescontoOuAcrescimo(ItensDoPagamento());
+  TotaisDoPagamento();
+  return recusa;
+}
+
+TRecusaDesconto TVendaAberta::DescontoDoPagamento(int modo, Currency valor) {
+  const TRecusaDesconto recusa = Pagamento.DescontoDaVenda(ItensDoPagamento(), modo, valor);
+  TotaisDoPagamento();
+  return recusa;
+}
+
+void TVendaAberta::RestauraPagamento(const TPagamentoVenda& pagamento) {
+  Pagamento = pagamento;
+  TotaisDoPagamento();
 }

@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "app/ConsumoMesa.h"
+#include "app/OrdemServico.h"
 #include "fiscal/base/Currency.h"
 #include "sale/ItensVenda.h"
-
-// A payment form of the sale: its name, amount and position in the payment
-// panel (1 to 3); the exchange voucher it redeems (its number), if any.
-struct TFormaVenda {
-  std::string Forma;
-  double Valor = 0;
-  int Prestacao = 0;
-  std::string Voucher{};
-};
+#include "sale/PagamentoVenda.h"
 
 // The sale's customer: the registered one (its code as the till keeps it,
 // "000001" for the final consumer; its name, address and document), the
@@ -57,52 +50,14 @@ struct TProgressoDocumento {
   TTributosAproximados Tributos;
 };
 
-// The sale's discount or surcharge as a supervisor authorised it: the
-// payment panel's mode and value, and who did (0: nobody). A value of the
-// same mode up to the one authorised needs no second password.
-struct TAutorizacaoDesconto {
-  int Modo = -1;
-  double Valor = 0;
-  int Supervisor = 0;
-  bool Cobre(int modo, double valor) const { return Supervisor != 0 && modo == Modo && valor <= Valor + 0.00001; }
-};
-
-// A form of the payment panel: the name chosen (empty: none), its amount,
-// the instalments asked for a credit card paid without TEF (0: none asked),
-// and whether the payment takes it (form 1 always; forms 2 and 3 once the
-// forms before them fall short of what is to pay).
-struct TFormaPainel {
-  std::string Forma;
-  double Valor = 0;
-  int Parcelas = 0;
-  bool EmUso = false;
-};
-
-// The payment as the panel takes it: the sale's discount or surcharge (its
-// kind in the panel's order, 0 discount in %, 1 discount in R$, 2 surcharge
-// in %, 3 surcharge in R$; and the value typed), the three forms, what is to
-// pay, what was entered and the change. The panel shows it and writes into
-// it what the cashier types; the confirmation, the recovery row and the
-// records read it.
-struct TPagamentoVenda {
-  int Modo = 0;
-  double DescAcre = 0;
-  std::array<TFormaPainel, 3> Formas;
-  double TotalPagar = 0, Totalizador = 0, Troco = 0;
-
-  // Form 1 to 3: its amount (0 when the payment does not take it), name and
-  // instalments (1 when none were asked).
-  double Valor(int forma) const;
-  const std::string& Nome(int forma) const;
-  int Parcelas(int forma) const;
-};
-
 // What the sale was imported from: a pre-sale, a quote or a service order of
 // the back office (its code), a restaurant table or tab (its number, and its
 // consumption as it was read: what goes back to the back office when the
 // sale does not happen); or the fuel dispensings of a sale at a fuel station
 // while one of them is being taken (its register number) or they are given
-// back (no code: those of the sale's items).
+// back (no code: those of the sale's items). What a document of the back
+// office hands to the sale opened for it: its customer (the till's code; 0:
+// none) and its DAV number (a quote's or a service order's).
 enum TTipoOrigem {
   toNenhuma = 0, toPreVenda = 1, toOrcamento = 2, toOrdemServico = 3, toMesa = 4, toComanda = 5, toAbastecimento = 6
 };
@@ -131,11 +86,21 @@ struct TOrigemVenda {
   // put back when it goes back: a pre-sale's or quote's cupom_fiscal (none:
   // null), a service order's situacao.
   std::optional<std::string> Anterior;
+  int Cliente = 0;
+  std::string Dav{};
   bool Mesa() const { return Tipo == toMesa || Tipo == toComanda; }
   bool Tomada() const { return Estado == eoTomada; }
+  // A document of the back office, whose customer the sale takes.
+  bool Retaguarda() const { return Tipo == toPreVenda || Tipo == toOrcamento || Tipo == toOrdemServico; }
+  // What the receipt's footer says of it: the pre-sale's number, the
+  // quote's or the service order's DAV.
+  std::string Rodape() const;
   // The sale is being given up (its document going back or cancelled).
   bool Desistindo() const { return Estado >= eoDevolvendo; }
 };
+
+// The origin of a sale of the service order the list handed over.
+TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem);
 
 struct TVendaAberta {
   TItensVenda Itens;
@@ -150,25 +115,26 @@ struct TVendaAberta {
   int iTotal_Itens = 0, iItem = 1;
   // The closing on paper: the totals block, each payment form, the footer.
   bool bTotalizado = false, bPago1 = false, bPago2 = false, bPago3 = false, bFinalizado = false;
+  // The payment, its voucher and its authorised discount or surcharge.
   TPagamentoVenda Pagamento;
-  // The exchange voucher typed into this sale (its number and value): the
-  // payment "TROCA" in form 1 redeems it.
-  std::string VoucherTroca;
-  Currency ValorVoucherTroca;
-  // The discount or surcharge of the sale a supervisor authorised, recorded
-  // with the sale (COD_SUP_AUT).
-  TAutorizacaoDesconto AutorizacaoDesconto;
   // The document the sale was imported from. The fuel dispensings it took
   // are its items' (TItemVenda::Abastecimento), the exchange voucher it took
-  // is VoucherTroca; the recovery rows keep all three.
+  // is its payment's; the recovery rows keep all three.
   TOrigemVenda Origem;
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();
-  // The payment's forms that have an amount, in the panel's order; form 1
-  // "TROCA" with the voucher it redeems.
-  std::vector<TFormaVenda> Formas() const;
-  // The voucher this sale took pays form 1 (the payment form `troca`, its
-  // TROCA) at its value; false when the sale took none.
-  bool VoucherNaForma1(const std::string& troca);
+  // The items as the payment takes them.
+  TItensPagamento ItensDoPagamento() const;
+  // The payment opened with the till's rules (the field that takes the
+  // cashier first), its discount or surcharge worked out (typed, or given
+  // by the order module), or read back from the recovery rows: the sale's
+  // discount and surcharge totals follow it.
+  TCampoPagamento AbrePagamento(const TRegrasPagamento& regras, TRecusaDesconto& recusa);
+  TRecusaDesconto DescontoDoPagamento();
+  TRecusaDesconto DescontoDoPagamento(int modo, Currency valor);
+  void RestauraPagamento(const TPagamentoVenda& pagamento);
+
+private:
+  void TotaisDoPagamento();
 };

@@ -16,28 +16,45 @@
 #include "report/Relatorio.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/CancelamentoNFCe.h"
+#include "sale/ModuloExterno.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
 
-void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor) {
-  TConnection& c = frmmodulo->Conexao_pdv;
+void CancelaRegistrosDaVenda(TConnection& c, const TVendaCancelada& venda) {
+  TQuery q(&c, "update cupom set cancelado = 1, CANC_EX = 0, WEB_EX = 0 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(venda.Codigo);
+  q.ExecSQL();
+  if (venda.Supervisor != 0) {
+    TQuery sup(&c, "update cupom set COD_SUP_AUT = :cod where codigo = :codigo");
+    sup.ParamByName("cod").SetInteger(venda.Supervisor);
+    sup.ParamByName("codigo").SetString(venda.Codigo);
+    sup.ExecSQL();
+  }
+  if (venda.Documento) {
+    TQuery doc(&c, "update cupom set NFCE_CANCELADA = 'S' where codigo = :codigo");
+    doc.ParamByName("codigo").SetString(venda.Codigo);
+    doc.ExecSQL();
+  }
+  TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :codigo");
+  itens.ParamByName("codigo").SetString(venda.Codigo);
+  itens.ExecSQL();
+  ReabreVouchers(c, venda.Codigo);
+}
+
+void CancelaVendaRegistrada(TConnection& c, const TVendaCancelada& venda) {
+  int batidos = 0;
   c.StartTransaction();
   try {
-    TQuery q(&c,
-             "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
-             "Where CODIGO=:CODIGO");
-    q.ParamByName("COD").SetInteger(supervisor);
-    q.ParamByName("CODIGO").SetString(codigo);
-    q.ExecSQL();
-    TQuery itens(&c, "UPDATE CUPOM_ITEM SET CANCELADO=1 WHERE COD_CUPOM=:COD_CUPOM");
-    itens.ParamByName("COD_CUPOM").SetString(codigo);
-    itens.ExecSQL();
-    ReabreVouchers(c, codigo);
+    // Counted before its lines are flagged.
+    if (bModuloExterno) batidos = BatidosDaVenda(c, venda.Codigo);
+    CancelaRegistrosDaVenda(c, venda);
     c.Commit();
   } catch (...) {
     if (c.InTransaction()) c.Rollback();
     throw;
   }
+  if (batidos > 0) IncNumBatido_modulo(-batidos);
+  LiberaAbastecimentos(venda.Codigo);
 }
 
 void LiberaAbastecimentos(const std::string& codigo) {
@@ -68,13 +85,12 @@ bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {
     KDialog("A venda " + venda.Numero + " já está cancelada.", "Comprovantes", tdtInfo, false, 0);
     return false;
   }
-  CancelaRegistrosDaVenda(venda.Codigo, supervisor);
+  CancelaVendaRegistrada(frmmodulo->Conexao_pdv, {venda.Codigo, supervisor, true});
   if (bWeb) try {
       TfrmVenda::SubirCupomWeb(venda.Chave, true, venda.CodCliente);
     } catch (const std::exception& e) {
       LogPDV("Cópia para a web: " + std::string(e.what()));
     }
-  LiberaAbastecimentos(venda.Codigo);
   ShowMessage("Cupom Cancelado");
   return true;
 }

@@ -9,10 +9,28 @@
 class TRelDocumento;
 class TVexoNFeDANFCEFR;
 
-// The sale's header (cancelled, NFC-e flag "S", the authorising
-// supervisor, to be sent again) and its items, in one transaction, by the
-// sale's key: no other sale with the same number is touched.
-void CancelaRegistrosDaVenda(const std::string& codigo, int supervisor);
+class TConnection;
+
+// A recorded sale to cancel, by its key (no other sale with the same number
+// is touched): who authorised it (0: whoever the record names stays) and
+// whether its document is cancelled with it (a receipt, which is its own
+// document, or an NFC-e whose cancellation the authority registered).
+struct TVendaCancelada {
+  std::string Codigo;
+  int Supervisor = 0;
+  bool Documento = false;
+};
+
+// The one place a recorded sale is cancelled, in the caller's transaction:
+// its header cancelled, its cancellation to go to the back office and the
+// web again, who authorised it and its document's flag; its items; the
+// exchange vouchers it took open again.
+void CancelaRegistrosDaVenda(TConnection& c, const TVendaCancelada& venda);
+
+// CancelaRegistrosDaVenda in a transaction of its own, then what the sale
+// took from outside the till given back: its lines off the order module's
+// count (on a module till) and its fuel dispensings pending again.
+void CancelaVendaRegistrada(TConnection& c, const TVendaCancelada& venda);
 
 // On a fuel-station till, the dispensings of the sale's items can be sold
 // again; those the fuel database did not release are told to the cashier.

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cmath>
 #include <optional>
 
 #include "app/ArquivoLog.h"
@@ -46,10 +45,6 @@ TItemPedidoModulo LeItem(const xmlNode* item, bool delivery) {
   if (delivery) r.Extras = "É Delivery, " + r.Extras;
   return r;
 }
-
-// The settings' discount and surcharge modes of the payment panel: 1 is the
-// discount in money, 3 the surcharge in money.
-bool ModoPermitido(int modo) { return static_cast<int>(sDesc_Acres.size()) > modo && sDesc_Acres[modo] == '1'; }
 
 // What the order changes of the till's state for its own sale, back as it
 // was once the command ends (the document mode stays, as the module chose).
@@ -101,16 +96,18 @@ private:
   // Everything the sale needs is there before anything is rung up: a bad
   // order leaves nothing behind.
   void Confere() {
-    const int formas = V.cb_forma1->count();
+    const std::vector<std::string> formas = FormasDoCaixa().Nomes;
     for (size_t i = 0; i < P.Pagamentos.size(); ++i) {
       const int forma = P.Pagamentos[i].Forma;
-      if (forma < 1 || forma > formas) throw Exception("Forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
+      if (forma < 1 || forma > static_cast<int>(formas.size()))
+        throw Exception("Forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
       for (size_t j = 0; j < i; ++j)
         if (P.Pagamentos[j].Forma == forma)
-          throw Exception("Forma de pagamento repetida no pedido: " + V.cb_forma1->itemText(forma - 1).toStdString());
+          throw Exception("Forma de pagamento repetida no pedido: " + formas[forma - 1]);
     }
-    if (P.Desconto > 0 && !ModoPermitido(1)) throw Exception("Desconto em R$ não permitido neste caixa");
-    if (P.Desconto <= 0 && P.Acrescimo > 0 && !ModoPermitido(3))
+    const TRegrasPagamento regras = RegrasDoCaixa();
+    if (P.Desconto > 0 && !regras.ModoPermitido(1)) throw Exception("Desconto em R$ não permitido neste caixa");
+    if (P.Desconto <= 0 && P.Acrescimo > 0 && !regras.ModoPermitido(3))
       throw Exception("Acréscimo em R$ não permitido neste caixa");
     if (P.ClienteCadastrado()) {
       FCliente = Cliente();
@@ -145,7 +142,7 @@ private:
 
   void Abre() {
     if (!V.AbreVendaBloqueada()) {
-      bLanca_pre_venda = bLanca_OS = bLanca_Mesa = bLanca_Abastecimento = false;
+      bLanca_Mesa = bLanca_Abastecimento = false;
       throw Exception(Format("Não foi possível abrir venda : '%s'", Mensagem()));
     }
   }
@@ -174,26 +171,23 @@ private:
     }
   }
 
-  // The payment panel filled as the cashier would: the discount or
-  // surcharge, the customer, the delivery fee and the payments.
+  // The payment panel opened and filled through the payment's operations,
+  // as the cashier's keys fill it: the discount or surcharge, the customer,
+  // the delivery fee and the payments.
   void Paga() {
     V.FecharCupom1Click();
     if (!V.pn_fechamento->isVisible()) throw ErroNaVenda(Mensagem());
     bImprimirCupom = P.ImprimirCupom;
-    if (P.Desconto > 0 || P.Acrescimo > 0) {
-      const bool desconto = P.Desconto > 0;
-      const double valor = desconto ? P.Desconto : P.Acrescimo;
-      V.Venda.Pagamento.Modo = desconto ? 1 : 3;
-      V.Venda.Pagamento.DescAcre = valor;
-      V.ED_DESC_ACRE->setEnabled(true);
-      V.CalculoDescontoPainel();
-      // The panel refuses a discount that takes the whole sale.
-      const double esperado = Arredonda(V.Venda.rTotal_Venda + (desconto ? -valor : valor));
-      if (std::fabs(V.Venda.Pagamento.TotalPagar - esperado) > 0.00001) throw ErroNaVenda(Mensagem());
-    }
-    // The focus leaves the discount field now: leaving it later would
+    // The focus leaves the discount field first: leaving it later would
     // work the panel's figures out anew over the payments.
     V.bt_confirmar_fechamento->setFocus();
+    if (P.Desconto > 0 || P.Acrescimo > 0) {
+      const bool desconto = P.Desconto > 0;
+      const TRecusaDesconto recusa =
+          V.Venda.DescontoDoPagamento(desconto ? 1 : 3, Currency(desconto ? P.Desconto : P.Acrescimo));
+      V.MostraPagamento();
+      if (recusa) throw ErroNaVenda(recusa.Mensagem);
+    }
     QCoreApplication::processEvents();
     if (FCliente) {
       ClienteEscolhido(*FCliente, V.Venda.Cliente);
@@ -206,16 +200,12 @@ private:
     dValorDelivery = P.Delivery ? P.TaxaEntrega : 0;
 
     TPagamentoVenda& pagamento = V.Venda.Pagamento;
-    double pago = 0;
-    for (size_t i = 0; i < P.Pagamentos.size(); ++i) {
-      pagamento.Formas[i] = {V.cb_forma1->itemText(P.Pagamentos[i].Forma - 1).toStdString(), P.Pagamentos[i].Valor, 0,
-                             true};
-      pago += P.Pagamentos[i].Valor;
-    }
+    std::vector<std::pair<std::string, Currency>> formas;
+    for (const TPagamentoModulo& p : P.Pagamentos)
+      formas.push_back({pagamento.Regras.Formas.Nomes[p.Forma - 1], Currency(p.Valor)});
     nfce_ou_comprovante = P.Fiscal ? 1 : 0;
-    pagamento.Totalizador = Arredonda(pago);
     // The payments include the delivery fee; the sale's total does not.
-    pagamento.Troco = Arredonda(pago - pagamento.TotalPagar - dValorDelivery);
+    pagamento.PagaCom(formas, Currency(dValorDelivery));
     V.MostraPagamento();
     if (const std::string recusa = V.ConfereValores(); !recusa.empty()) throw ErroNaVenda(recusa);
   }

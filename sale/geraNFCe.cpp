@@ -616,17 +616,6 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
   }
 }
 
-std::vector<TFormaVenda> FormasTemp(TConnection& c) {
-  TQuery formas(&c, "select * from cupom_forma where cod_cupom = :cod_cupom order by prestacao");
-  formas.ParamByName("cod_cupom").SetString("temp");
-  formas.Open();
-  std::vector<TFormaVenda> lista;
-  for (; !formas.Eof(); formas.Next())
-    lista.push_back({formas.FieldByName("forma").AsString(), formas.FieldByName("valor").AsFloat(),
-                     static_cast<int>(formas.FieldByName("prestacao").AsInteger())});
-  return lista;
-}
-
 TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
   return {Venda.Itens,        Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery,
           std::move(formas), Venda.Pagamento.Troco,  cliente};

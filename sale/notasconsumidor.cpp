@@ -25,7 +25,6 @@
 #include "sale/CancelamentoNFCe.h"
 #include "sale/NFCePendente.h"
 #include "sale/TelaLista.h"
-#include "sale/Troca.h"
 #include "sale/VendaGravada.h"
 #include "sale/venda.h"
 
@@ -299,7 +298,8 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (r.cStatLote != 128) return;
   } else {
-    CancelaRegistrosDaVenda(l.CODIGO, autorizou);
+    // Its fuel dispensings go back to the pumps with it.
+    CancelaVendaRegistrada(frmmodulo->Conexao_pdv, {l.CODIGO, autorizou, true});
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (bWeb) try {
         TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
@@ -313,8 +313,6 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     } catch (const std::exception& e) {
       LogPDV("Relatório de cancelamento: " + std::string(e.what()));
     }
-    // The fuel dispensings go back to the pumps once the cancellation is done.
-    LiberaAbastecimentos(l.CODIGO);
   }
   VoltaParaLinha(linha);
   MenCaption("");
@@ -366,10 +364,9 @@ void TfrmNotasconsumidor::btnConsultarClick() {
   const int cStat = nfe.WebServices().Consulta.cStat;
   TQuery& q = frmmodulo->QConsulta;
   if (cStat == 101) {
-    q.SetSQL("update CUPOM SET CANCELADO=1, NFCE_CANCELADA='S' Where CODIGO=:CODIGO");
-    q.ParamByName("CODIGO").SetString(l.CODIGO);
-    q.ExecSQL();
-    ReabreVouchers(frmmodulo->Conexao_pdv, l.CODIGO);
+    // Cancelled at the authority (from another program, or an answer this
+    // till never got): the sale is cancelled here as from the manager.
+    CancelaVendaRegistrada(frmmodulo->Conexao_pdv, {l.CODIGO, 0, true});
   } else if (cStat == 100) {
     q.SetSQL("update CUPOM SET OFFLINE=:OFFLINE, NFCE_PROTOCOLO=:PROT Where CODIGO=:CODIGO");
     q.ParamByName("OFFLINE").SetInteger(l.OFFLINE == 1 || l.OFFLINE == 3 ? 3 : 0);

@@ -247,7 +247,6 @@ void TfrmPre_Venda::Conclui(const TPreVenda& escolhida) {
                                TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
     return;
   if (!AindaAberta(p)) return;
-  MarcaLancamentoPreVenda(p);
   FConcluida = p;
   FItens = std::move(itens);
   accept();
@@ -276,24 +275,22 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
   for (const TItemRetaguarda& item : ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data)) itens.push_back({item});
   if (!tomada && !AindaAberta(p)) return;
   const auto pausa = PausaFila(tm_Atualiza);
-  MarcaLancamentoPreVenda(p);
+  const TOrigemVenda origem = OrigemPreVenda(p);
   TAvisoOperador aviso("Aguarde cancelando pré-venda nº " + p.Codigo + "...");
   BlockInput(true);
   bool aberta = false;
   try {
-    aberta = FVenda.Abre_Venda();
+    aberta = FVenda.Abre_Venda(origem);
   } catch (...) {
     BlockInput(false);
-    bLanca_pre_venda = false;
     throw;
   }
-  bLanca_pre_venda = false;
   if (!aberta) {
     BlockInput(false);
     MessageBox("Erro ao abrir o cupom fiscal", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  const bool cancelada = FVenda.CancelaNaVenda({toPreVenda, p.Codigo}, itens, tomada);
+  const bool cancelada = FVenda.CancelaNaVenda(origem, itens, tomada);
   if (!cancelada && bVenda) {
     LogPDV("Pré-venda " + p.Codigo + ": a venda " + sNumero_Cupom + " aberta para o cancelamento não foi cancelada");
     MessageBox("A venda da pré-venda nº " + p.Codigo + " não pôde ser cancelada e ficou aberta no caixa!", "Erro",
@@ -367,25 +364,23 @@ void TfrmVenda::menu_PrevendaClick() {
   // A connection closed since the flag was set is tried again.
   if (!frmmodulo->Conexao_server.Connected()) bServidor_Conexao = false;
   if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
-  bLanca_pre_venda = false;
   TfrmPre_Venda fila(*this, this);
   ShowModal(fila);
-  if (bLanca_pre_venda && fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());
+  if (fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());
   DesconectaBaseServidor();
   bServidor_Conexao = false;
 }
 
 void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
   Imprime_display("Iniciando impressão da Pré-venda!", clWhite);
-  const bool aberta = AbreVendaImportada();
-  // The sale holds the pre-sale from here on.
-  bLanca_pre_venda = false;
-  if (!aberta) return;
+  const TOrigemVenda origem = OrigemPreVenda(p);
+  if (!AbreVendaImportada(origem)) return;
   std::vector<TItemImportado> importados;
   for (const TItemRetaguarda& item : itens) importados.push_back({item});
-  if (!ImportaNaVenda({toPreVenda, p.Codigo}, importados, true)) return;
+  if (!ImportaNaVenda(origem, importados, true)) return;
+  // The pre-sale's seller is the sale's.
   bIdentificarVendedor = 0;
-  sVendedorNome = sPre_venda_NomeVendedor;
-  iVendedorCodigo = iPre_Venda_Vendedor;
+  sVendedorNome = p.Vendedor;
+  iVendedorCodigo = StrToIntDef(p.CodVendedor, 0);
   FecharCupom1Click();
 }

@@ -852,7 +852,7 @@ void TfrmVenda::FormCreate() {
   if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();
-  for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) CarregaLista(cb);
+  CarregaListas(FormasDoCaixa().Nomes);
 
   MostraLogo();
   pn_senha_cancelar->move(300, 300);
@@ -873,17 +873,6 @@ void TfrmVenda::FormCreate() {
 
   PreparaBuscaProdutos(frmmodulo->Conexao_pdv);
   ModoDocumento();
-}
-
-bool TfrmVenda::CarregaLista(QComboBox* cb) {
-  cb->clear();
-  for (const TFormaPgto& f : frmmodulo->tbForma_Pgto) {
-    const std::string nome = Trim(f.Nome);
-    const std::string maiuscula = AnsiUpperCase(nome);
-    if (nome.empty() || maiuscula == "VALOR RECEBIDO" || maiuscula == "TROCO") continue;
-    cb->addItem(QString::fromStdString(nome));
-  }
-  return cb->count() > 0;
 }
 
 void TfrmVenda::MostraModo(const char* texto, const char* cor) {
@@ -1182,8 +1171,7 @@ void TfrmVenda::RecuperaVenda() {
   // What the sale was imported from, and took, as its recovery rows keep it.
   Venda.Origem = LeOrigem(frmmodulo->Conexao_pdv);
   if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom())) {
-    Venda.VoucherTroca = voucher->Ident;
-    Venda.ValorVoucherTroca = voucher->Valor;
+    Venda.Pagamento.Voucher = {voucher->Ident, voucher->Valor};
   }
   AtualizarTotaisDesc_Acres(Venda);
   AtualizaTotais();

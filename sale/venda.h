@@ -57,8 +57,6 @@ inline bool baltera_tipo_desconto = false;
 inline bool bVolta_foco = false;
 inline bool bPermite_Prevenda = false;
 inline std::string nItemAux;
-inline double rvalor_total_crediario = 0;  // store-credit total of the sale being confirmed
-inline double rValor_Total_Cartao = 0, rvalor_total_cheque = 0;
 // The restaurant table being closed automatically (its lines paid on
 // ordering); empty otherwise.
 inline std::string sMesa_Consumir;
@@ -73,7 +71,7 @@ struct TVendaDocumento {
   bool Delivery = false;
   double Frete = 0;
   std::vector<TFormaVenda> Formas;
-  double Troco = 0;
+  Currency Troco;
   const TClienteVenda& Cliente;
 };
 
@@ -200,17 +198,18 @@ public:
   void ConectaBaseServidor();
   void DesconectaBaseServidor();
 
-  // Opening a sale and the product lookup.
-  bool Abre_Venda();
+  // Opening a sale and the product lookup: a sale of a document of the back
+  // office (`origem`) is its customer's.
+  bool Abre_Venda(const TOrigemVenda& origem = {});
   // Abre_Venda with the keyboard and mouse held meanwhile, given back
   // whatever happens.
-  bool AbreVendaBloqueada();
+  bool AbreVendaBloqueada(const TOrigemVenda& origem = {});
   // What the importers (tables, fuel, pre-sales, quotes, service orders)
   // share: an import refused while a sale is open, with the message shown a
   // moment; and the sale it fills opened with the keyboard blocked, `desfaz`
   // (if any) undoing what the import set when the sale cannot be opened.
   bool RecusaSeVendaAberta();
-  bool AbreVendaImportada(const std::function<void()>& desfaz = {});
+  bool AbreVendaImportada(const TOrigemVenda& origem, const std::function<void()>& desfaz = {});
   // A document brought into the sale just opened for it: taken for this
   // sale on the back office (pre-sales, quotes, service orders; taken by
   // another till: the cashier told and the sale given up), then its origin
@@ -283,8 +282,8 @@ public:
   // The panel drawn from the sale's payment.
   void MostraPagamento();
   // The sale's discount or surcharge worked out from the payment's kind and
-  // value, the amount to pay put in form 1, the panel drawn; what is to pay.
-  double CalculoDescontoPainel();
+  // value, the panel drawn and a refusal told.
+  void CalculoDescontoPainel();
   void btncancelartefClick();
 
   // The recovery of an unfinished sale (FormShow).
@@ -293,15 +292,11 @@ public:
   void DefineSitPDV();
 
   // ---- the confirmation (venda_confirmacao.cpp)
-  // Random letters and digits for the keys of the temporary payment rows.
-  static std::string RandomString(int count);
   // True when no sale record has the current document number.
   bool VerificaDuplicidadeCupom();
-  // The temporary payment rows ("temp") deleted.
-  static void DeletaFormaTemp(TConnection& c);
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
-  void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<double>& CartoesValor);
+  void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<Currency>& CartoesValor);
   // The rest of the non-fiscal receipt and the credit-sale voucher; false
   // when the operator gave up after a printer failure.
   bool ImprimeFechamento();
@@ -379,7 +374,7 @@ public:
   // "Ordem de Serviço" (only where service orders are allowed): the order
   // the list hands over becomes the sale.
   void Menu_osClick();
-  void ImportaOrdemServico();
+  void ImportaOrdemServico(const TOrdemServicoEntregue& ordem);
   // ---- restaurant tables, tabs and kitchen tickets (venda_mesas.cpp)
   // "Mesas": the table list, its table rung up and taken to the payment
   // (confirmed at once when sMesa_Consumir names it); "Comandas": a tab.
@@ -399,17 +394,8 @@ public:
   void TrocaDaVenda(const std::string& numero);
   void I1Click();
   void rz_voucher_trocaKeyPress(int key);
-  // The voucher the payment of form 1 redeems (empty: none).
-  std::string VoucherDaForma1() const;
   // Form 1 chosen: the voucher's TROCA takes the voucher's value, fixed.
   void TrocaNaForma1();
-  // The open payment panel with the voucher the sale took as its form 1, the
-  // rest worked out as when its amount is left (a second form when it falls
-  // short); nothing when the sale took none.
-  void PagaComVoucher();
-  // The refusal of the voucher in the payment (empty: none): TROCA only as
-  // form 1 with a voucher typed, at the voucher's value.
-  std::string ConfereVoucherTroca();
 
   // ---- fuel station (venda_posto.cpp)
   // The fuel panel's start, at the sale screen's start on a fuel station.
@@ -649,8 +635,6 @@ private:
   // once the sale is recorded: no dialog stands before the records.
   std::vector<std::pair<std::string, std::string>> FPDFsGravados;
   void AvisaPDFsGravados();
-  double ValorForma(int forma) const;
-  std::string NomeForma(int forma) const;
   void Recusa(const std::string& mensagem, bool foca);
   // The document the last attempt handed over and whose outcome is not
   // known, settled by the authority's or the SAT's answer.
@@ -681,23 +665,25 @@ private:
   void Cabecalho(const std::string& numero, TDateTime hora);
   bool EncontraItem(const std::string& numero, bool& segundaLinha);
   int LinhaSelecionada() const;
-  void RecalculaPainel();
   // Back on the payment panel from the password panel: its keys and form 1.
   void VoltaAoPainel();
   // What the cashier typed or chose in a field of the panel, into the
   // payment (nothing while the panel is being drawn).
   void PagamentoDigitado(QObject* campo);
   bool FMostrandoPagamento = false;
-  void ZeraForma(int forma);
   TEditNumerico* EdForma(int forma) const;
   QComboBox* CbForma(int forma) const;
   QComboBox* CbParcela(int forma) const;
-  void ProximaForma(int forma);
-  void AtualizaTroco();
+  // The panel's field of the payment's (none: null).
+  QWidget* CampoDoPainel(const TCampoPagamento& campo) const;
+  // The forms' lists with the payment forms of the till.
+  void CarregaListas(const std::vector<std::string>& nomes);
+  // A discount or surcharge the payment refused, told as the panel tells it
+  // (a supervisor's password asked for one that waits for it).
+  void MostraRecusaDesconto(const TRecusaDesconto& recusa);
   void MostraTroco();
   QWidget* DestinoDaVolta(QObject* campo) const;
   bool VoltaFoco(QObject* deixado);
-  bool CarregaLista(QComboBox* cb);
 
   QWidget* FConteudo;  // the design area, centred in the form
   QMenu* FMenuAtivo = nullptr;
@@ -804,9 +790,6 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda);
 // document as the recovery row keeps it; then what other databases and
 // folders keep of it (failures there only logged).
 void GravaVenda(TConnection& c, const TVendaAberta& venda);
-// The payment rows (CUPOM_FORMA) of the sale whose key is `K`, in the
-// caller's transaction.
-void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K);
 // The open sale given up, in one transaction: its recovery rows deleted, no
 // sale open on the till, and the record a confirmation already wrote for its
 // number cancelled with its items, else a record written cancelled: a sale
@@ -832,8 +815,6 @@ struct TItensRecuperados {
 TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
 
 // ------------------------------------------------------------ the documents built from the sale
-// The payments the confirmation left in the temporary payment rows ("temp").
-std::vector<TFormaVenda> FormasTemp(TConnection& c);
 // The NFC-e of the sale, added to the component's list; the CF-e of the sale
 // in the SAT component, with its approximate taxes; none when building
 // failed (logged with the step reached).

@@ -330,8 +330,8 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     Imprime_display("INFORME O PRODUTO...", clWhite);
     if (titulo == "Desc/Acresc Cupom") {
       // The sale goes on without the discount, on the payment panel.
-      Venda.Pagamento.DescAcre = 0;
-      RecalculaPainel();
+      Venda.Pagamento.DescAcre = Currency();
+      CalculoDescontoPainel();
       VoltaAoPainel();
     } else {
       FocoCodigo();
@@ -357,8 +357,8 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
       AbrePainelDesconto();
     } else if (titulo == "Desc/Acresc Cupom") {
       // The discount as it was typed, authorised once, and who did it.
-      Venda.AutorizacaoDesconto = {Venda.Pagamento.Modo, Venda.Pagamento.DescAcre, iCodSuper};
-      RecalculaPainel();
+      Venda.Pagamento.Autoriza(iCodSuper);
+      CalculoDescontoPainel();
       grid->viewport()->update();
       VoltaAoPainel();
     }

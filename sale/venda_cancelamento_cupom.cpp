@@ -75,14 +75,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
     existe.Open();
     std::string codigo = existe.IsEmpty() ? "" : existe.FieldByName("codigo").AsString();
     if (!codigo.empty()) {
-      TQuery q(&c, comum ? "Update cupom set cancelado = 1 where numero = :numero"
-                         : "Update cupom set cancelado = 1,COD_SUP_AUT=:COD where numero = :numero");
-      if (!comum) q.ParamByName("COD").SetInteger(iCodSuper);
-      q.ParamByName("numero").SetString(sNumero_Cupom);
-      q.ExecSQL();
-      TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :cod_cupom");
-      itens.ParamByName("cod_cupom").SetString(codigo);
-      itens.ExecSQL();
+      CancelaRegistrosDaVenda(c, {codigo, comum ? 0 : iCodSuper, false});
     } else {
       // The sale with its figures as they stand, cancelled as it is
       // recorded: a stop never leaves it live.
@@ -95,7 +88,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       codigo = cupom.Codigo;
       if (comum) {
         GravaItens(c, venda.Itens, codigo, true);
-        GravaFormas(c, venda.Formas(), codigo);
+        GravaFormas(c, venda.Pagamento.FormasPagas(), codigo);
       }
       // An imported sale's record as its cancellation as a finished sale
       // leaves it.
@@ -108,7 +101,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
     }
     // The voucher the sale took (under its key) is open again.
     ReabreVouchers(c, codigo);
-    if (comum) TfrmVenda::DeletaFormaTemp(c);
+    if (comum) DeletaFormaTemp(c);
     // No sale is open on the till any more.
     TQuery situacao(&c, "update parametros set PDV_ABERTO = :SIT");
     situacao.ParamByName("SIT").SetString("NAO");
@@ -263,7 +256,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     return false;
   }
 
-  bool cancelado = false;
+  bool cancelado = false, gravado = false;
   const int codSupervisor = iCodSuper;
   if (offline == 2) {
     // A non-fiscal receipt: the sale is cancelled here.
@@ -328,14 +321,10 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     } else if (!r.Cancelada()) {
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     } else {
-      // Registered by the authority: the sale is cancelled, whatever a
-      // lagging query said (CancelaNFCe logged it), with who authorised it.
-      TQuery nfce(&c,
-                  "UPDATE CUPOM SET CANC_EX=0,WEB_EX=0,CANCELADO=1,COD_SUP_AUT=:COD, NFCE_CANCELADA='S' "
-                  "Where CODIGO=:CODIGO");
-      nfce.ParamByName("COD").SetInteger(codSupervisor);
-      nfce.ParamByName("CODIGO").SetString(codigo);
-      nfce.ExecSQL();
+      // Registered by the authority: the sale is cancelled at once, whatever
+      // a lagging query said (CancelaNFCe logged it), with who authorised it.
+      CancelaVendaRegistrada(c, {codigo, codSupervisor, true});
+      gravado = true;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (bWeb) try {
           frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
@@ -356,30 +345,9 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     DefineSitPDV();
     return false;
   }
-  const int batidos = bModuloExterno ? BatidosDaVenda(c, codigo) : 0;
-  // The sale's own row (by its key, whatever its date), in one transaction.
-  c.StartTransaction();
-  try {
-    // A receipt is cancelled here as a whole: its document with it, as the
-    // receipts manager flags it.
-    TQuery q(&c, offline == 2 ? "update cupom set cancelado = 1, CANC_EX = 0, COD_SUP_AUT = :cod, NFCE_CANCELADA = 'S'"
-                                " where codigo = :codigo"
-                              : "update cupom set cancelado = 1, CANC_EX = 0, COD_SUP_AUT = :cod where codigo = :codigo");
-    q.ParamByName("cod").SetInteger(codSupervisor);
-    q.ParamByName("codigo").SetString(codigo);
-    q.ExecSQL();
-    TQuery itens(&c, "update cupom_item set cancelado = 1 where cod_cupom = :codigo");
-    itens.ParamByName("codigo").SetString(codigo);
-    itens.ExecSQL();
-    ReabreVouchers(c, codigo);
-    c.Commit();
-  } catch (...) {
-    if (c.InTransaction()) c.Rollback();
-    throw;
-  }
-  if (batidos > 0) IncNumBatido_modulo(-batidos);
-  // Fuel dispensings go back to the pumps once the cancellation is done.
-  LiberaAbastecimentos(codigo);
+  // A receipt is cancelled here as a whole: its document with it, as the
+  // receipts manager flags it.
+  if (!gravado) CancelaVendaRegistrada(c, {codigo, codSupervisor, offline == 2});
   bVenda = false;
   Limpa_controles();
   DefineSitPDV();

@@ -68,7 +68,7 @@ bool PagamentosCartaoPendentes() {
 }
 
 void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo,
-                                         const std::vector<double>& CartoesValor) {
+                                         const std::vector<Currency>& CartoesValor) {
   TVenda& venda = *FVenda();
   TVexoTEFD& tef = IntegracaoTEF().VexoTEFD1;
   // A new operation, numbered after the one the file keeps.
@@ -80,14 +80,13 @@ void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& Cartoes
   venda.DHInicio = Now();
   SetStatusVenda(stsIniciada);
 
-  double inicial = 0;
-  for (double v : CartoesValor) inicial += v;
-  venda.ValorInicial = Currency(inicial);
+  venda.ValorInicial = Currency();
+  for (const Currency& v : CartoesValor) venda.ValorInicial += v;
   venda.Gravar();
 
   for (size_t i = 0; i < CartoesTipo.size(); ++i) {
     const std::string codigo = CartoesTipo[i];
-    const double valor = CartoesValor[i];
+    const double valor = CartoesValor[i].ToDouble();
     TVexoTEFDPayGoWeb& payGoWeb = tef.TEFPayGoWeb();
     const bool cliSiTef = tef.GPAtual() == gpCliSiTef;
     if (tef.GPAtual() == gpPayGoWeb) payGoWeb.ParametrosAdicionais().Clear();
@@ -117,7 +116,7 @@ void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& Cartoes
 
     TPagamento& p = venda.Pagamentos().New();
     p.TipoPagamento = codigo;
-    p.ValorPago = Currency(valor);
+    p.ValorPago = CartoesValor[i];
     if (!transacao) {
       p.Confirmada = true;
     } else {

@@ -19,8 +19,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <random>
-
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
@@ -167,19 +165,6 @@ void PassoDaVenda(const char* passo) {
   if (ObservadorPassos) ObservadorPassos(passo);
 }
 
-std::string TfrmVenda::RandomString(int count) {
-  static std::mt19937 gerador{std::random_device{}()};
-  std::string texto;
-  for (int i = 0; i < count; ++i) {
-    switch (std::uniform_int_distribution<int>(0, 2)(gerador)) {
-      case 0: texto += static_cast<char>('a' + std::uniform_int_distribution<int>(0, 25)(gerador)); break;
-      case 1: texto += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 25)(gerador)); break;
-      default: texto += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(gerador)); break;
-    }
-  }
-  return texto;
-}
-
 bool TfrmVenda::VerificaDuplicidadeCupom() {
   query.SetSQL("select numero from cupom where numero = :numero");
   query.ParamByName("numero").SetString(sNumero_Cupom);
@@ -188,16 +173,6 @@ bool TfrmVenda::VerificaDuplicidadeCupom() {
   query.Close();
   return livre;
 }
-
-void TfrmVenda::DeletaFormaTemp(TConnection& c) {
-  TQuery q(&c, "delete from CUPOM_FORMA where COD_CUPOM = :COD_CUPOM");
-  q.ParamByName("COD_CUPOM").SetString("temp");
-  q.ExecSQL();
-}
-
-double TfrmVenda::ValorForma(int forma) const { return Venda.Pagamento.Valor(forma); }
-
-std::string TfrmVenda::NomeForma(int forma) const { return Venda.Pagamento.Nome(forma); }
 
 void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
   Imprime_display(mensagem, clRed);
@@ -318,10 +293,8 @@ void TfrmVenda::Confirma() {
 }
 
 bool TfrmVenda::ConfereConvenio() {
-  double convenio = 0;
-  for (int f = 1; f <= 3; ++f)
-    if (ValorForma(f) > 0 && NaListaFormas(lForma_Convenio, NomeForma(f))) convenio += ValorForma(f);
-  if (convenio <= 0 || Venda.Cliente.Codigo.empty()) return true;
+  const TPagamentoVenda& p = Venda.Pagamento;
+  if (p.Soma(p.Regras.Formas.Convenio) <= Currency() || Venda.Cliente.Codigo.empty()) return true;
   TQuery cliente(&frmmodulo->Conexao_pdv, "select limite from cliente where codigo = :codigo");
   cliente.ParamByName("codigo").SetInteger(IsInteger(Venda.Cliente.Codigo));
   cliente.Open();
@@ -347,34 +320,14 @@ bool TfrmVenda::ConfereConvenio() {
 }
 
 bool TfrmVenda::PagaCartoes() {
-  rValor_Total_Cartao = 0;
-  std::vector<std::string> tipos;
-  std::vector<double> valores;
-  auto cartoes = [&](const TStringList& lista, const char* codigo) {
-    for (const std::string& nome : lista)
-      for (int f = 1; f <= 3; ++f)
-        if (ValorForma(f) > 0 && AnsiUpperCase(nome) == AnsiUpperCase(NomeForma(f))) {
-          rValor_Total_Cartao += ValorForma(f);
-          tipos.push_back(codigo);
-          valores.push_back(ValorForma(f));
-        }
-  };
-  cartoes(lForma_Cartao_debito, "04");
-  cartoes(lForma_Cartao_credito, "03");
-  for (int f = 1; f <= 3; ++f)
-    if (ValorForma(f) > 0 && AnsiUpperCase(NomeForma(f)) == "CARTEIRA DIGITAL") {
-      tipos.push_back("05");
-      valores.push_back(ValorForma(f));
-    }
-  if (Currency(rValor_Total_Cartao) > Currency(Venda.Pagamento.TotalPagar)) {
-    Recusa("Valor em Cartão maior que o cupom!", false);
+  const TCartoesPagamento cartoes = Venda.Pagamento.Cartoes();
+  if (const std::string recusa = Venda.Pagamento.ConfereCartoes(); !recusa.empty()) {
+    Recusa(recusa, false);
     return false;
   }
   // TEF for this sale: the till's setting, or a form named "TEF".
-  FTEFVenda = bTEF;
-  for (int f = 1; f <= 3; ++f)
-    if (NomeForma(f) == "TEF") FTEFVenda = true;
-  if (!FTEFVenda || tipos.empty()) {
+  FTEFVenda = bTEF || Venda.Pagamento.FormaTEF();
+  if (!FTEFVenda || cartoes.Tipos.empty()) {
     FTEFVenda = false;
     return true;
   }
@@ -386,7 +339,7 @@ bool TfrmVenda::PagaCartoes() {
   BlockInput(false);
   btncancelartef->show();
   try {
-    TratarPagamentoComCartao(tipos, valores);
+    TratarPagamentoComCartao(cartoes.Tipos, cartoes.Valores);
   } catch (...) {
     btncancelartef->hide();
     throw;
@@ -396,41 +349,16 @@ bool TfrmVenda::PagaCartoes() {
   return true;
 }
 
-// The sale's payment as temporary rows and with the recovery row, in one
-// transaction.
+// The sale's payment, its customer and whether its cards go through TEF
+// kept with the recovery row, in one transaction.
 void TfrmVenda::GravaPainelTemp() {
-  const TPagamentoVenda& p = Venda.Pagamento;
   TConnection& c = frmmodulo->Conexao_pdv;
   c.StartTransaction();
   try {
-    DeletaFormaTemp(c);
-    TQuery forma(&c,
-                 "insert into cupom_forma (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, parcelas, forma_tipo) "
-                 "values (0, :codigo, 'temp', :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :parcelas, :forma_tipo)");
-    for (const TFormaVenda& f : Venda.Formas()) {
-      const std::string nome = Utf32ToUtf8(Utf8ToUtf32(f.Forma).substr(0, 30));
-      forma.ParamByName("codigo").SetString(IntToStr(f.Prestacao) + RandomString(10));
-      forma.ParamByName("forma").SetString(nome);
-      forma.ParamByName("valor").SetFloat(f.Valor);
-      forma.ParamByName("prestacao").SetInteger(f.Prestacao);
-      forma.ParamByName("parcelas").SetInteger(p.Parcelas(f.Prestacao));
-      forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
-      forma.ExecSQL();
-    }
-    TQuery painel(&c,
-                  "update cupom_temp set DOC_ETAPA = 0, TEF = :tef, DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, "
-                  "VALOR_DESCONTO = :desconto, VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, "
-                  "VALOR_TROCO = :troco, COD_SUP_AUT = :supervisor");
-    painel.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
-    painel.ParamByName("desc_acre").SetFloat(p.DescAcre);
-    painel.ParamByName("tipo").SetInteger(p.Modo);
-    painel.ParamByName("desconto").SetFloat(Venda.rTotal_Desconto);
-    painel.ParamByName("acrescimo").SetFloat(Venda.rTotal_Acrescimo);
-    painel.ParamByName("total").SetFloat(p.TotalPagar);
-    painel.ParamByName("pago").SetFloat(p.Totalizador);
-    painel.ParamByName("troco").SetFloat(p.Troco);
-    painel.ParamByName("supervisor").SetInteger(Venda.AutorizacaoDesconto.Supervisor);
-    painel.ExecSQL();
+    GravaPagamento(c, Venda.Pagamento);
+    TQuery etapa(&c, "update cupom_temp set DOC_ETAPA = 0, TEF = :tef");
+    etapa.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
+    etapa.ExecSQL();
     GravaClienteTemp(c, Venda.Cliente);
     c.Commit();
   } catch (...) {
@@ -480,27 +408,8 @@ void TfrmVenda::RestauraPainel() {
   temp.Open();
   if (temp.IsEmpty()) return;
   FTEFVenda = temp.FieldByName("TEF").AsInteger() == 1;
-  TPagamentoVenda& p = Venda.Pagamento;
-  p = TPagamentoVenda();
-  p.Modo = std::clamp<int>(static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger()), 0, 3);
-  p.DescAcre = temp.FieldByName("DESC_ACRE").AsFloat();
-  p.TotalPagar = temp.FieldByName("VALOR_TOTAL").AsFloat();
-  p.Totalizador = temp.FieldByName("VALOR_PAGO").AsFloat();
-  p.Troco = temp.FieldByName("VALOR_TROCO").AsFloat();
-  Venda.AutorizacaoDesconto = {p.Modo, p.DescAcre, static_cast<int>(temp.FieldByName("COD_SUP_AUT").AsInteger())};
-  Venda.rTotal_Desconto = temp.FieldByName("VALOR_DESCONTO").AsFloat();
-  Venda.rTotal_Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsFloat();
+  Venda.RestauraPagamento(LePagamento(frmmodulo->Conexao_pdv));
   RestauraCliente(temp);
-  TQuery formas(&frmmodulo->Conexao_pdv, "select * from cupom_forma where cod_cupom = :cod order by prestacao");
-  formas.ParamByName("cod").SetString("temp");
-  formas.Open();
-  for (; !formas.Eof(); formas.Next()) {
-    const int f = static_cast<int>(formas.FieldByName("prestacao").AsInteger());
-    if (f < 1 || f > 3) continue;
-    const int parcelas = static_cast<int>(formas.FieldByName("parcelas").AsInteger());
-    p.Formas[f - 1] = {formas.FieldByName("forma").AsString(), formas.FieldByName("valor").AsFloat(),
-                       parcelas > 1 ? parcelas : 0, true};
-  }
   MostraPagamento();
 }
 
@@ -932,18 +841,7 @@ TEsperaCurtaBanco::~TEsperaCurtaBanco() {
 }
 
 void TfrmVenda::Conclui() {
-  // 13. Totals by kind of payment.
-  rvalor_total_cheque = 0;
-  rvalor_total_crediario = 0;
-  for (int f = 1; f <= 3; ++f) {
-    if (NaListaFormas(lForma_Cheque, NomeForma(f))) rvalor_total_cheque += ValorForma(f);
-    if (NaListaFormas(lForma_Crediario, NomeForma(f))) {
-      rvalor_total_crediario += ValorForma(f);
-      sCrediario_Nome = NomeForma(f);
-    }
-  }
-
-  // 14. The closing printout and the records, tried a few times within a
+  // The closing printout and the records, tried a few times within a
   // few seconds.
   bool gravado = false, desistiu = false;
   std::string causa;
@@ -992,7 +890,7 @@ void TfrmVenda::ReiniciaTela() {
   SetMenuAtivo(pop_principal);
   pn_principal->setEnabled(true);
   bVenda = false;
-  const double pago = Venda.Pagamento.Totalizador, troco = Venda.Pagamento.Troco;
+  const double pago = Venda.Pagamento.Totalizador.ToDouble(), troco = Venda.Pagamento.Troco.ToDouble();
   Limpa_controles();
   if (troco <= 0)
     Imprime_display("             C A I X A    L I V R E", clWhite);

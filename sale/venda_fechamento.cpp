@@ -1,8 +1,8 @@
 // The payment panel (F3): sale discount or surcharge, up to three payment
-// forms with their amounts and instalments, total entered and change; the
-// checks of CONFIRMAR before the sale's confirmation takes over. The panel
-// shows the sale's payment (Venda.Pagamento): what the cashier types goes
-// into it, its logic works on it, and the panel is drawn from it again.
+// forms with their amounts and instalments, total entered and change. The
+// panel shows the sale's payment (Venda.Pagamento, PagamentoVenda.h): what
+// the cashier types goes into it, its rules work on it and say which field
+// follows, and the panel is drawn from it again.
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -13,15 +13,13 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include <cmath>
-
 #include "app/Aplicacao.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
-#include "fiscal/base/Currency.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Troca.h"
 #include "sale/UFuncoes.h"
@@ -31,20 +29,12 @@ void LogGancho(const std::string& nome);
 
 namespace {
 
-const char* const MODOS[] = {"Desconto - %:", "Desconto - R$:", "Acréscimo - %:", "Acréscimo - R$:"};
-
 // Focus moves after the focus change under way has ended.
 void Foca(QWidget* w) {
   QTimer::singleShot(0, w, [w] {
     if (w->isVisible()) w->setFocus();
   });
 }
-
-bool ModoPermitido(int modo) {
-  return modo >= 0 && static_cast<size_t>(modo) < sDesc_Acres.size() && sDesc_Acres[modo] == '1';
-}
-
-int64_t Fixo(double v) { return std::llround(v * 10000); }
 
 }  // namespace
 
@@ -89,7 +79,7 @@ void TfrmVenda::MontaFechamento() {
   titulo->setAlignment(Qt::AlignCenter);
 
   cb_desc_acre = lista("cb_desc_acre", 20, 60, 250);
-  for (const char* m : MODOS) cb_desc_acre->addItem(QString::fromUtf8(m));
+  for (const char* m : MODOS_DESC_ACRE) cb_desc_acre->addItem(QString::fromUtf8(m));
   cb_desc_acre->setFocusPolicy(Qt::NoFocus);
   ED_DESC_ACRE = edit("ED_DESC_ACRE", 290, 60, 290, false);
   ED_DESC_ACRE->SetDisplayFormat("##0.00%");
@@ -168,6 +158,7 @@ void TfrmVenda::MontaFechamento() {
   QWidget::setTabOrder(cb_forma_parcela3, bt_cancelar_fechamento);
 }
 
+
 TEditNumerico* TfrmVenda::EdForma(int forma) const {
   return forma == 1 ? ed_forma1 : forma == 2 ? ed_forma2 : forma == 3 ? ed_forma3 : nullptr;
 }
@@ -178,21 +169,41 @@ QComboBox* TfrmVenda::CbParcela(int forma) const {
   return forma == 1 ? cb_forma_parcela1 : forma == 2 ? cb_forma_parcela2 : forma == 3 ? cb_forma_parcela3 : nullptr;
 }
 
-void TfrmVenda::ZeraForma(int forma) { Venda.Pagamento.Formas[forma - 1] = TFormaPainel(); }
+QWidget* TfrmVenda::CampoDoPainel(const TCampoPagamento& campo) const {
+  switch (campo.Tipo) {
+    case TCampoPagamento::cpDescAcre: return ED_DESC_ACRE;
+    case TCampoPagamento::cpForma: return CbForma(campo.Forma);
+    case TCampoPagamento::cpParcelas: return CbParcela(campo.Forma);
+    case TCampoPagamento::cpValor: return EdForma(campo.Forma);
+    case TCampoPagamento::cpConfirmar: return bt_confirmar_fechamento;
+    case TCampoPagamento::cpNenhum: break;
+  }
+  return nullptr;
+}
 
-void TfrmVenda::AtualizaTroco() {
-  TPagamentoVenda& p = Venda.Pagamento;
-  p.Troco = Arredonda(p.Totalizador - p.TotalPagar);
+void TfrmVenda::CarregaListas(const std::vector<std::string>& nomes) {
+  QStringList lista;
+  for (const std::string& nome : nomes) lista << QString::fromStdString(nome);
+  for (QComboBox* cb : {cb_forma1, cb_forma2, cb_forma3}) {
+    QStringList atual;
+    for (int i = 0; i < cb->count(); ++i) atual << cb->itemText(i);
+    if (atual == lista) continue;
+    const QSignalBlocker bloqueio(cb);
+    cb->clear();
+    cb->addItems(lista);
+  }
 }
 
 void TfrmVenda::MostraPagamento() {
   const TPagamentoVenda& p = Venda.Pagamento;
   FMostrandoPagamento = true;
+  if (!p.Regras.Formas.Nomes.empty()) CarregaListas(p.Regras.Formas.Nomes);
   cb_desc_acre->blockSignals(true);
   cb_desc_acre->setCurrentIndex(p.Modo);
   cb_desc_acre->blockSignals(false);
   ED_DESC_ACRE->SetDisplayFormat(p.Modo == 0 || p.Modo == 2 ? "##0.00%" : fCasasDecimais);
-  ED_DESC_ACRE->SetValue(p.DescAcre);
+  ED_DESC_ACRE->SetValue(p.DescAcre.ToDouble());
+  ED_DESC_ACRE->setEnabled(!p.DescontoFixo);
   for (int f = 1; f <= 3; ++f) {
     const TFormaPainel& forma = p.Formas[f - 1];
     QComboBox* cb = CbForma(f);
@@ -205,32 +216,32 @@ void TfrmVenda::MostraPagamento() {
     cb->setCurrentIndex(i);
     const bool emUso = f == 1 || forma.EmUso;
     cb->setVisible(emUso);
-    EdForma(f)->SetValue(forma.Valor);
+    EdForma(f)->SetValue(forma.Valor.ToDouble());
     EdForma(f)->setVisible(emUso);
     CbParcela(f)->setVisible(emUso && forma.Parcelas > 0);
     if (forma.Parcelas > 0) CbParcela(f)->setCurrentIndex(forma.Parcelas - 1);
   }
-  ed_forma1->setReadOnly(!VoucherDaForma1().empty());
-  ed_total_pagar->SetValue(p.TotalPagar);
-  ed_totalizador->SetValue(p.Totalizador);
-  ed_troco->SetValue(p.Troco);
+  ed_forma1->setReadOnly(!p.VoucherDaForma1().empty());
+  ed_total_pagar->SetValue(p.TotalPagar.ToDouble());
+  ed_totalizador->SetValue(p.Totalizador.ToDouble());
+  ed_troco->SetValue(p.Troco.ToDouble());
   FMostrandoPagamento = false;
 }
 
 void TfrmVenda::PagamentoDigitado(QObject* campo) {
   if (FMostrandoPagamento) return;
   TPagamentoVenda& p = Venda.Pagamento;
-  if (campo == ED_DESC_ACRE) p.DescAcre = ED_DESC_ACRE->Value();
+  if (campo == ED_DESC_ACRE) p.DescAcre = Currency(ED_DESC_ACRE->Value());
   for (int f = 1; f <= 3; ++f) {
     TFormaPainel& forma = p.Formas[f - 1];
     if (campo == CbForma(f)) forma.Forma = CbForma(f)->currentText().toStdString();
-    if (campo == EdForma(f)) forma.Valor = EdForma(f)->Value();
+    if (campo == EdForma(f)) forma.Valor = Currency(EdForma(f)->Value());
     if (campo == CbParcela(f) && CbParcela(f)->isVisible()) forma.Parcelas = CbParcela(f)->currentIndex() + 1;
   }
 }
 
 void TfrmVenda::MostraTroco() {
-  const double troco = ed_troco->Value();
+  const double troco = Venda.Pagamento.Troco.ToDouble();
   ed_troco->setStyleSheet(troco <= 0 ? "color: white; background: #10233a;" : "color: rgb(255,0,0); background: #10233a;");
   const bool falta = troco < 0;
   lb_troco->setText(falta ? "FALTA:" : "TROCO:");
@@ -254,41 +265,20 @@ void TfrmVenda::FecharCupom1Click() {
     Imprime_display_anterior();
     return;
   }
-  // The promotions over the items as they now stand, and the items' own
-  // discounts and surcharges before any of the sale.
+  // The promotions over the items as they now stand.
   AtualizarDescontoTotal(Venda);
-  AtualizarTotaisDesc_Acres(Venda);
   pn_fechamento->move(grid_topo->pos());
-  TPagamentoVenda& p = Venda.Pagamento;
-  p = TPagamentoVenda();
-  p.TotalPagar = p.Totalizador = Venda.rTotal_Venda;
-  p.Formas[0] = {cb_forma1->count() > 0 ? cb_forma1->itemText(0).toStdString() : "", Venda.rTotal_Venda, 0, true};
+  TRecusaDesconto recusa;
+  const TCampoPagamento campo = Venda.AbrePagamento(RegrasDoCaixa(), recusa);
   pn_principal->setEnabled(false);
   pn_fechamento->show();
   pn_fechamento->raise();
   SetMenuAtivo(pop_fechamento);
   img_foto_produto->hide();
-
-  if (Venda.rTotal_Desconto_Promo > 0) {
-    p.Modo = 1;
-    p.DescAcre = Arredonda(Venda.rTotal_Desconto_Promo);
-    ED_DESC_ACRE->setEnabled(false);
-    CalculoDescontoPainel();
-    cb_forma1->setFocus();
-  } else if (Venda.rTotal_Desconto > 0) {
-    p.Modo = 1;
-    p.DescAcre = Venda.rTotal_Desconto;
-    ED_DESC_ACRE->setEnabled(false);
-    MostraPagamento();
-    cb_forma1->setFocus();
-  } else {
-    MostraPagamento();
-    ED_DESC_ACRE->setEnabled(true);
-    ED_DESC_ACRE->setFocus();
-    ED_DESC_ACRE->selectAll();
-  }
-  // The voucher this sale took pays it again, also after a restart.
-  if (!Venda.VoucherTroca.empty()) PagaComVoucher();
+  MostraPagamento();
+  MostraRecusaDesconto(recusa);
+  CampoDoPainel(campo)->setFocus();
+  if (campo.Tipo == TCampoPagamento::cpDescAcre) ED_DESC_ACRE->selectAll();
 
   if (ParametrosCaixa.PERGUNTA_PLACA == 0) {
     if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {
@@ -317,60 +307,29 @@ void TfrmVenda::ED_DESC_ACREExit() {
   CalculoDescontoPainel();
 }
 
-double TfrmVenda::CalculoDescontoPainel() {
-  TPagamentoVenda& p = Venda.Pagamento;
-  const double valor = p.DescAcre;
-  if (valor < 0) {
-    Imprime_display("Valor não pode ser negativo!", clRed);
-    Pausa(2000);
-    Foca(ED_DESC_ACRE);
-    Imprime_display_anterior();
-    return p.TotalPagar;
-  }
-  // The sale's discount or surcharge is rounded to cents once, here; the
-  // screen, the records, the documents and the paper all take it from the
-  // totals below, over those of the items.
-  AtualizarTotaisDesc_Acres(Venda);
-  const int modo = p.Modo;
-  double pagar = Venda.rTotal_Venda;
-  const bool supervisor = bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0 && !bModuloExterno;
-  if (valor <= 0) Venda.AutorizacaoDesconto = {};
-  if (valor > 0 && ModoPermitido(modo) && supervisor && !Venda.AutorizacaoDesconto.Cobre(modo, valor)) {
-    // Applied once a supervisor authorises it; meanwhile the sale is shown
-    // without it.
-    AbreSenha("Desc/Acresc Cupom");
-  } else if (valor > 0 && ModoPermitido(modo)) {
-    const double ajuste = Arredonda(modo == 0 || modo == 2 ? valor / 100 * Venda.rTotal_Venda : valor);
-    if (modo == 0 || modo == 1) {
-      Venda.rTotal_Desconto = Arredonda(Venda.rTotal_Desconto + ajuste);
-      pagar = Arredonda(Venda.rTotal_Venda - ajuste);
-    } else {
-      Venda.rTotal_Acrescimo = Arredonda(Venda.rTotal_Acrescimo + ajuste);
-      pagar = Arredonda(Venda.rTotal_Venda + ajuste);
-    }
-    // A discount never takes the whole sale or more.
-    if (pagar <= 0) {
-      Imprime_display("DESCONTO MAIOR QUE O TOTAL DO CUPOM!", clRed);
-      Pausa(2000);
-      p.DescAcre = 0;
-      return CalculoDescontoPainel();
-    }
-  } else if (valor > 0) {
-    KDialog(std::string("Sistema não é permitido a dar ") + MODOS[modo < 0 ? 0 : modo], "DoriReduru", tdtErro, false, 0);
-    p.Modo = 0;
-    p.DescAcre = 0;
-    return CalculoDescontoPainel();
-  }
-  p.TotalPagar = p.Totalizador = pagar;
-  p.Formas[0].Valor = pagar;
-  p.Troco = 0;
-  ZeraForma(2);
-  ZeraForma(3);
+void TfrmVenda::CalculoDescontoPainel() {
+  const TRecusaDesconto recusa = Venda.DescontoDoPagamento();
   MostraPagamento();
-  return pagar;
+  MostraRecusaDesconto(recusa);
 }
 
-void TfrmVenda::RecalculaPainel() { CalculoDescontoPainel(); }
+void TfrmVenda::MostraRecusaDesconto(const TRecusaDesconto& recusa) {
+  switch (recusa.Motivo) {
+    case TRecusaDesconto::rdNenhuma: break;
+    case TRecusaDesconto::rdNegativo:
+      Imprime_display(recusa.Mensagem, clRed);
+      Pausa(2000);
+      Foca(ED_DESC_ACRE);
+      Imprime_display_anterior();
+      break;
+    case TRecusaDesconto::rdSupervisor: AbreSenha("Desc/Acresc Cupom"); break;
+    case TRecusaDesconto::rdModo: KDialog(recusa.Mensagem, "DoriReduru", tdtErro, false, 0); break;
+    case TRecusaDesconto::rdMaiorQueTotal:
+      Imprime_display(recusa.Mensagem, clRed);
+      Pausa(2000);
+      break;
+  }
+}
 
 void TfrmVenda::DescontoouAcrscimo1Click() {
   if (!baltera_tipo_desconto) return;
@@ -380,10 +339,8 @@ void TfrmVenda::DescontoouAcrscimo1Click() {
 void TfrmVenda::cb_desc_acreChange() {
   const int modo = cb_desc_acre->currentIndex();
   if (modo < 0) return;
-  TPagamentoVenda& p = Venda.Pagamento;
-  if (ModoPermitido(modo)) {
-    p.Modo = modo;
-    p.DescAcre = ED_DESC_ACRE->Value();
+  const std::string recusa = Venda.Pagamento.MudaModo(modo, Currency(ED_DESC_ACRE->Value()));
+  if (recusa.empty()) {
     MostraPagamento();
     const char* const mensagens[] = {"Informe o valor do Desconto em %... (F6 Altera)",
                                      "Informe o valor do Desconto em R$... (F6 Altera)",
@@ -391,9 +348,7 @@ void TfrmVenda::cb_desc_acreChange() {
                                      "Informe o valor do Acréscimo em R$... (F6 Altera)"};
     Imprime_display(mensagens[modo], clWhite);
   } else {
-    KDialog(std::string("Sistema não é permitido a dar ") + MODOS[modo], "DoriReduru", tdtErro, false, 0);
-    p.Modo = 0;
-    p.DescAcre = 0;
+    KDialog(recusa, "DoriReduru", tdtErro, false, 0);
     CalculoDescontoPainel();
   }
   ED_DESC_ACRE->setFocus();
@@ -410,108 +365,44 @@ void TfrmVenda::cb_formaEnter(int forma) {
 
 void TfrmVenda::cb_formaKeyPress(int forma) {
   PagamentoDigitado(CbForma(forma));
-  const std::string nome = Venda.Pagamento.Nome(forma);
-  // TROCA takes a voucher's value (Shift+Ctrl+Y), never an amount typed.
-  if (FormaTroca(nome) && (forma != 1 || VoucherDaForma1().empty())) {
-    Imprime_display("TROCA SOMENTE COM VOUCHER (CTRL+SHIFT+Y)!", clRed);
+  if (const std::string recusa = Venda.Pagamento.RecusaTroca(forma); !recusa.empty()) {
+    Imprime_display(recusa, clRed);
     Pausa(1500);
     Imprime_display_anterior();
     return;
   }
-  if (lForma_Cartao_credito.IndexOf(nome) >= 0 && !bTEF) {
-    TFormaPainel& f = Venda.Pagamento.Formas[forma - 1];
-    if (f.Parcelas == 0) f.Parcelas = 1;
-    MostraPagamento();
-    CbParcela(forma)->setFocus();
-  } else {
-    EdForma(forma)->setFocus();
-  }
+  const TCampoPagamento campo = Venda.Pagamento.FormaEscolhida(forma);
+  MostraPagamento();
+  CampoDoPainel(campo)->setFocus();
 }
 
 void TfrmVenda::cb_forma_parcelaKeyPress(int forma) { EdForma(forma)->setFocus(); }
 
 bool TfrmVenda::cb_formaExit(int forma) {
-  if (!pn_fechamento->isVisible() || forma < 2) return true;
-  const TPagamentoVenda& p = Venda.Pagamento;
-  const std::string& nome = p.Nome(forma);
-  if (nome.empty() || nome == "TEF") return true;
-  for (int outra = 1; outra <= 3; ++outra)
-    if (outra != forma && (outra == 1 || p.Formas[outra - 1].EmUso) && p.Nome(outra) == nome) {
-      Imprime_display("Meio de Pagamento já utilizado!", clRed);
-      Pausa(1000);
-      Imprime_display_anterior();
-      Foca(CbForma(forma));
-      return false;
-    }
-  return true;
+  if (!pn_fechamento->isVisible()) return true;
+  const std::string recusa = Venda.Pagamento.RecusaRepetida(forma);
+  if (recusa.empty()) return true;
+  Imprime_display(recusa, clRed);
+  Pausa(1000);
+  Imprime_display_anterior();
+  Foca(CbForma(forma));
+  return false;
 }
 
 void TfrmVenda::ed_formaEnter(int forma) {
-  if (forma == 1 && !VoucherDaForma1().empty()) {
+  if (forma == 1 && !Venda.Pagamento.VoucherDaForma1().empty()) {
     Imprime_display("Valor do voucher de troca, não se altera...(F11 Retorna)", clWhite);
     return;
   }
   Imprime_display("Informe o valor para " + Venda.Pagamento.Nome(forma) + "...(F11 Retorna)", clWhite);
 }
 
-// The form after the previous one's in the list (TROCA passed over: only a
-// voucher fills it).
-void TfrmVenda::ProximaForma(int forma) {
-  QComboBox* cb = CbForma(forma);
-  const int n = cb->count();
-  const int anterior = cb->findText(QString::fromStdString(Venda.Pagamento.Nome(forma - 1)));
-  int proxima = n == 0 ? -1 : (anterior + 1) % n;
-  for (int passo = 0; passo < n && FormaTroca(cb->itemText(proxima).toStdString()); ++passo) proxima = (proxima + 1) % n;
-  Venda.Pagamento.Formas[forma - 1] = {proxima < 0 ? "" : cb->itemText(proxima).toStdString(), 0, 0, true};
-}
-
 void TfrmVenda::ed_formaExit(int forma) {
   if (!pn_fechamento->isVisible()) return;
   PagamentoDigitado(EdForma(forma));
-  TPagamentoVenda& p = Venda.Pagamento;
-  // In cents: two forms that pay the sale to the cent pay it.
-  const Currency pagar = p.TotalPagar;
-  const Currency a1 = p.Valor(1), a2 = p.Valor(2), a3 = p.Valor(3);
-  auto totaliza = [&p](Currency total) { p.Totalizador = total.ToDouble(); };
-  QWidget* proximo = nullptr;
-  if (forma == 1) {
-    if (a1 >= pagar) {
-      ZeraForma(2);
-      ZeraForma(3);
-      totaliza(a1);
-      proximo = bt_confirmar_fechamento;
-    } else {
-      totaliza(a1 + a2 + a3);
-      if (!p.Formas[1].EmUso) {
-        ZeraForma(3);
-        ProximaForma(2);
-        p.Formas[1].Valor = (pagar - a1 - a2 - a3).ToDouble();
-      }
-      proximo = cb_forma2;
-    }
-  } else if (forma == 2) {
-    if (bModuloExterno) {
-      MostraPagamento();
-      return;
-    }
-    if (a1 + a2 >= pagar) {
-      ZeraForma(3);
-      totaliza(a1 + a2);
-      proximo = bt_confirmar_fechamento;
-    } else {
-      totaliza(a1 + a2 + a3);
-      if (!p.Formas[2].EmUso) {
-        ProximaForma(3);
-        p.Formas[2].Valor = (pagar - a1 - a2 - a3).ToDouble();
-      }
-      proximo = cb_forma3;
-    }
-  } else {
-    totaliza(a1 + a2 + a3);
-  }
-  AtualizaTroco();
+  const TCampoPagamento campo = Venda.Pagamento.ValorInformado(forma);
   MostraPagamento();
-  if (proximo) Foca(proximo);
+  if (QWidget* proximo = CampoDoPainel(campo)) Foca(proximo);
 }
 
 // Stepping back (F11): where each field steps back to (none: the next one).
@@ -558,11 +449,9 @@ void TfrmVenda::Voltar1Click() {
 }
 
 void TfrmVenda::FinalizarForma(int posicao) {
-  TFormaPainel& f = Venda.Pagamento.Formas[0];
-  f.Forma = posicao < cb_forma1->count() ? cb_forma1->itemText(posicao).toStdString() : "";
-  f.Valor = Venda.Pagamento.TotalPagar;
+  const TCampoPagamento campo = Venda.Pagamento.QuitaCom(posicao);
   MostraPagamento();
-  ed_formaExit(1);
+  if (QWidget* proximo = CampoDoPainel(campo)) Foca(proximo);
   bt_confirmar_fechamentoClick();
 }
 
@@ -590,7 +479,7 @@ void TfrmVenda::bt_cancelar_fechamentoClick() {
 // ============================================================ CONFIRMAR
 
 void TfrmVenda::bt_confirmar_fechamentoEnter() {
-  const double troco = Venda.Pagamento.Troco;
+  const double troco = Venda.Pagamento.Troco.ToDouble();
   if (troco <= 0)
     Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
   else
@@ -598,30 +487,10 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
 }
 
 std::string TfrmVenda::ConfereValores() {
-  // A voucher's TROCA first: it is the one form the change may come from
-  // besides cash.
-  if (std::string recusa = ConfereVoucherTroca(); !recusa.empty()) return recusa;
-  const TPagamentoVenda& p = Venda.Pagamento;
-  const double troco = p.Troco;
-  const std::string nomes[] = {p.Nome(1), p.Nome(2), p.Nome(3)};
-  const double valores[] = {p.Valor(1), p.Valor(2), p.Valor(3)};
-  if (troco > 0) {
-    int64_t dinheiro = 0;
-    bool algum = false;
-    for (int i = 0; i < 3; ++i)
-      if (valores[i] > 0 && (NaListaFormas(lForma_dinheiro, nomes[i]) || (i == 0 && FormaTroca(nomes[i])))) {
-        dinheiro += Fixo(valores[i]);
-        algum = true;
-      }
-    if (!algum) return "Troco somente com formas em dinheiro";
-    if (dinheiro <= Fixo(troco)) return "Valor em dinheiro menor que o troco";
-    if (Fixo(valores[0]) + Fixo(valores[1]) + Fixo(valores[2]) - dinheiro >= Fixo(p.Totalizador))
-      return "Formas sem dinheiro maiores que o valor da nota";
-  }
-  if (troco < 0) return "Troco não pode ser negativo!";
-  for (double v : valores)
-    if (v < 0) return "Pagamento não pode ser negativo!";
-  if (p.DescAcre < 0 || p.TotalPagar < 0 || p.Totalizador < 0) return "Existe valor negativo!";
-  if (Fixo(p.TotalPagar) > Fixo(p.Totalizador)) return "Valor lançado é inferior ao total do cupom!";
-  return "";
+  if (std::string recusa = Venda.Pagamento.Confere(); !recusa.empty()) return recusa;
+  // The voucher of the TROCA is still this sale's on the till's records.
+  const std::string ident = Venda.Pagamento.VoucherDaForma1();
+  if (ident.empty()) return "";
+  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom());
+  return tomado && tomado->Ident == ident ? "" : "Voucher não encontrado ou já resgatado.";
 }

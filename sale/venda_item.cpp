@@ -71,10 +71,10 @@ bool TfrmVenda::RecusaSeVendaAberta() {
   return true;
 }
 
-bool TfrmVenda::AbreVendaBloqueada() {
+bool TfrmVenda::AbreVendaBloqueada(const TOrigemVenda& origem) {
   BlockInput(true);
   try {
-    const bool aberta = Abre_Venda();
+    const bool aberta = Abre_Venda(origem);
     BlockInput(false);
     return aberta;
   } catch (...) {
@@ -83,10 +83,10 @@ bool TfrmVenda::AbreVendaBloqueada() {
   }
 }
 
-bool TfrmVenda::AbreVendaImportada(const std::function<void()>& desfaz) {
+bool TfrmVenda::AbreVendaImportada(const TOrigemVenda& origem, const std::function<void()>& desfaz) {
   bool aberta = false;
   try {
-    aberta = AbreVendaBloqueada();
+    aberta = AbreVendaBloqueada(origem);
   } catch (...) {
     if (desfaz) desfaz();
     throw;
@@ -136,7 +136,7 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
   return false;
 }
 
-bool TfrmVenda::Abre_Venda() {
+bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   TimerTroco->stop();
   bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
   iVendedorCodigo = 0;
@@ -169,11 +169,11 @@ bool TfrmVenda::Abre_Venda() {
   if (LengthNativeString(sNumero_Cupom) == 5) sNumero_Cupom = "0" + sNumero_Cupom;
   if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
 
-  if (bLanca_pre_venda || bLanca_OS) {
+  if (origem.Retaguarda()) {
     // The document's customer is the sale's: shown, printed on the receipt
     // and recorded with the sale; the fiscal document names it only once the
     // cashier identifies it.
-    if (const std::optional<TClienteVenda> c = ClienteCadastrado(bLanca_OS ? iOS_cliente : iPre_venda_cliente)) {
+    if (const std::optional<TClienteVenda> c = ClienteCadastrado(origem.Cliente)) {
       ClienteEscolhido(*c, Venda.Cliente);
       Venda.Cliente.Importado = true;
       Venda.Cliente.ConsumidorCPF = c->CPF;
@@ -434,7 +434,7 @@ void TfrmVenda::EntradaItem() {
 
   if (!bVenda) {
     if (!AbreVendaBloqueada()) {
-      bLanca_pre_venda = bLanca_OS = bLanca_Mesa = bLanca_Abastecimento = false;
+      bLanca_Mesa = bLanca_Abastecimento = false;
       Imprime_display("ERRO AO ABRIR O CUPOM! ", clRed);
       return;
     }

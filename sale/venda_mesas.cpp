@@ -96,7 +96,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   iMesa_codigo = consumo.Numero;
   sMesa_Numero = consumo.Descricao;
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
-  if (!AbreVendaImportada([this] { LiberaMesa(); })) return;
+  if (!AbreVendaImportada({}, [this] { LiberaMesa(); })) return;
 
   std::vector<TItemImportado> itens;
   int forma = 0;
@@ -132,12 +132,13 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   FecharCupom1Click();
   if (!automatico || !pn_fechamento->isVisible()) return;
   ed_forma1->setFocus();
-  if (forma < 0 || forma >= cb_forma1->count()) {
+  if (forma < 0 || forma >= static_cast<int>(Venda.Pagamento.Regras.Formas.Nomes.size())) {
     // The panel stays for the cashier to choose the form.
     RegistraNoLog("Mesa " + IntToStr(consumo.Numero) + ": forma de pagamento " + IntToStr(forma) + " não existe neste caixa");
     return;
   }
-  Venda.Pagamento.Formas[0].Forma = cb_forma1->itemText(forma).toStdString();
+  // Paid on ordering: all of it in the form the waiter took.
+  Venda.Pagamento.QuitaCom(forma);
   MostraPagamento();
   bt_confirmar_fechamentoClick();
 }

@@ -129,7 +129,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   } catch (const EPostoSemResposta&) {
     return recusa("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.");
   }
-  if (!AbreVendaImportada()) return;
+  if (!AbreVendaImportada({})) return;
   ilinha_abastecimento = linha;
   if (RegistraAbastecimento(*item) != arRegistrado) {
     // Nothing of it is in the sale just opened for it.

@@ -69,7 +69,10 @@ bool TfrmVenda::ImprimeFechamento() {
   // all discounts and surcharges, what is to pay.
   const TAjustesItens itens = AjustesItens(Venda.Itens);
   const TPagamentoVenda& pagamento = Venda.Pagamento;
-  const double pagar = pagamento.TotalPagar;
+  // What the forms of store credit pay: the receipt leaves room for a
+  // signature, and the credit-sale voucher is printed.
+  const Currency crediario = pagamento.Soma(pagamento.Regras.Formas.Crediario);
+  const double pagar = pagamento.TotalPagar.ToDouble();
 
   // 1. Totals.
   if (!Venda.bTotalizado) {
@@ -102,30 +105,33 @@ bool TfrmVenda::ImprimeFechamento() {
   // 2. One line per payment form.
   bool* pagos[] = {&Venda.bPago1, &Venda.bPago2, &Venda.bPago3};
   for (int f = 1; f <= 3; ++f) {
-    if (*pagos[f - 1] || ValorForma(f) <= 0) continue;
+    const std::string& nome = pagamento.Nome(f);
+    const double valor = pagamento.Valor(f).ToDouble();
+    if (*pagos[f - 1] || valor <= 0) continue;
     for (;;) {
-      const std::string resposta = Imp_Forma_Pgto(porta, NomeForma(f), ValorForma(f));
+      const std::string resposta = Imp_Forma_Pgto(porta, nome, valor);
       if (resposta == "OK") {
-        linha("</b></i>" + PadRight(AnsiUpperCase(NomeForma(f)), 45) + J(ValorForma(f), 10) + "</b></i>");
+        linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
         *pagos[f - 1] = true;
         frmmodulo->TEMP_EDIT("PAGO" + IntToStr(f));
         Application::ProcessMessages();
         break;
       }
-      if (!Pergunta("Erro ao lançar o " + NomeForma(f) + "!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
+      if (!Pergunta("Erro ao lançar o " + nome + "!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
         return desiste(resposta);
     }
   }
 
   // 3. The change.
-  if (pagamento.Troco > 0) {
-    linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(pagamento.Troco, 10) + "</b></i></FONT>");
+  const double troco = pagamento.Troco.ToDouble();
+  if (troco > 0) {
+    linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(troco, 10) + "</b></i></FONT>");
     Application::ProcessMessages();
   }
 
   // 4. The footer.
   const std::string LF = "\n";
-  const std::string P = sPre_Venda_Numero + sDav_numero + sPosto_rodape + sMesa_Numero;
+  const std::string P = Venda.Origem.Rodape() + sPosto_rodape + sMesa_Numero;
   const std::string D = std::string(48, '-') + LF;
   const std::string S = bIdentificarVendedor == 0
                             ? "Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37) + LF
@@ -146,7 +152,8 @@ bool TfrmVenda::ImprimeFechamento() {
   else
     mensagem = P + LF + D + S + (bCadastra_Placa ? V : "");
   for (;;) {
-    const std::string resposta = Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, pagamento.Troco);
+    const std::string resposta =
+        Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador.ToDouble(), troco, crediario > Currency());
     if (resposta == "OK") {
       Venda.bFinalizado = true;
       frmmodulo->TEMP_EDIT("FINALIZADO");
@@ -158,8 +165,6 @@ bool TfrmVenda::ImprimeFechamento() {
   // 5. The customer's lines on the screen's copy.
   linha(regua);
   if (!cli.Nome.empty()) {
-    sPre_Venda_Numero.clear();
-    sDav_numero.clear();
     sPosto_rodape.clear();
     sMesa_Numero.clear();
     if (bIdentificarVendedor == 0)
@@ -184,7 +189,7 @@ bool TfrmVenda::ImprimeFechamento() {
 
   // 7. The credit-sale voucher.
   comprovante = TComprovanteCrediario();
-  if (bCadastra_Crediario && rvalor_total_crediario > 0 && iComprovente_Crediario == 1) {
+  if (bCadastra_Crediario && crediario > Currency() && iComprovente_Crediario == 1) {
     Imprime_display("Aguarde! Imprimindo Comprovante...", clWhite);
     std::string resposta;
     for (;;) {
@@ -222,7 +227,8 @@ bool TfrmVenda::ImprimeFechamento() {
       usa("                      Total do Cupom:" + J(pagar, 11));
       usa(std::string(48, '-'));
       for (int f = 1; f <= 3; ++f)
-        if (!NomeForma(f).empty()) usa(PadRight(NomeForma(f) + ":", 20) + " " + J(pagamento.Formas[f - 1].Valor, 11));
+        if (!pagamento.Nome(f).empty())
+          usa(PadRight(pagamento.Nome(f) + ":", 20) + " " + J(pagamento.Formas[f - 1].Valor.ToDouble(), 11));
       usa(" ");
       usa(" ");
     }
@@ -300,7 +306,7 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda) {
   cupom.Desconto = venda.rTotal_Desconto;
   cupom.Acrescimo = venda.rTotal_Acrescimo;
   cupom.Cliente = venda.Cliente;
-  cupom.Supervisor = venda.AutorizacaoDesconto.Supervisor;
+  cupom.Supervisor = venda.Pagamento.Autorizacao.Supervisor;
   return cupom;
 }
 
@@ -361,22 +367,6 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
   }
   q.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
   q.ExecSQL();
-}
-
-void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& K) {
-  TQuery forma(&c,
-               "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
-               "(0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :forma_tipo)");
-  for (const TFormaVenda& f : formas) {
-    const std::string nome = LeftStrNativeString(f.Forma, 30);
-    forma.ParamByName("codigo").SetString(codifica_forma(f.Prestacao));
-    forma.ParamByName("cod_cupom").SetString(K);
-    forma.ParamByName("forma").SetString(nome);
-    forma.ParamByName("valor").SetFloat(f.Valor);
-    forma.ParamByName("prestacao").SetInteger(f.Prestacao);
-    forma.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
-    forma.ExecSQL();
-  }
 }
 
 namespace {
@@ -471,9 +461,9 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     const std::string K = codifica_cupom();
 
     TCupomVenda cupom = CupomDaVenda(venda);
-    cupom.Total = venda.Pagamento.TotalPagar;
-    cupom.Pago = venda.Pagamento.Totalizador;
-    cupom.Troco = venda.Pagamento.Troco;
+    cupom.Total = venda.Pagamento.TotalPagar.ToDouble();
+    cupom.Pago = venda.Pagamento.Totalizador.ToDouble();
+    cupom.Troco = venda.Pagamento.Troco.ToDouble();
     cupom.Vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;
     if (iVendedorCodigo == 0) cupom.Vendedor = icodigo_Usuario;
     // The document of the sale, as it was noted when it was issued.
@@ -486,8 +476,8 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
 
     GravaItens(c, venda.Itens, K, false);
 
-    TfrmVenda::DeletaFormaTemp(c);
-    const std::vector<TFormaVenda> formas = venda.Formas();
+    DeletaFormaTemp(c);
+    const std::vector<TFormaVenda> formas = venda.Pagamento.FormasPagas();
     GravaFormas(c, formas, K);
     ResgataVouchers(c, formas, reserva, K, venda.rTotal_Venda, icodigo_Usuario);
 

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
@@ -307,7 +309,7 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
     return;
   }
   const std::string digitado = rz_voucher_troca->text().toStdString();
-  if (!Venda.VoucherTroca.empty() && NumeroDoVoucher(digitado) == Venda.VoucherTroca) {
+  if (!Venda.Pagamento.Voucher.Ident.empty() && NumeroDoVoucher(digitado) == Venda.Pagamento.Voucher.Ident) {
     // Taken by this sale already (typed before, or before a restart): it is
     // in the payment.
     Imprime_display("Voucher já está nesta venda.", clYellow);
@@ -324,8 +326,9 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   }
   FecharCupom1Click();
   if (!pn_fechamento->isVisible()) return;  // a sale of nothing: the voucher stays open
-  const int troca = cb_forma1->findText("TROCA", Qt::MatchFixedString);
-  if (troca < 0) {
+  const std::vector<std::string>& formas = Venda.Pagamento.Regras.Formas.Nomes;
+  const auto troca = std::find_if(formas.begin(), formas.end(), FormaTroca);
+  if (troca == formas.end()) {
     Imprime_display("Forma de pagamento TROCA não encontrada.", clRed);
     Pausa(2000);
     bt_cancelar_fechamentoClick();
@@ -347,52 +350,23 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   }
   if (!tomado) {
     // Taken by another sale since it was read.
-    Venda.VoucherTroca.clear();
+    Venda.Pagamento.Voucher = {};
     Imprime_display("Voucher não encontrado ou já resgatado.", clRed);
     Pausa(1500);
     bt_cancelar_fechamentoClick();
     return;
   }
-  Venda.VoucherTroca = voucher->Ident;
-  Venda.ValorVoucherTroca = voucher->Valor;
-  PagaComVoucher();
-}
-
-void TfrmVenda::PagaComVoucher() {
-  // A till whose list lost its TROCA still shows the form (MostraPagamento).
-  const int troca = cb_forma1->findText("TROCA", Qt::MatchFixedString);
   // Leaving the discount field works the sale's figures out before.
   ed_forma1->setFocus();
-  if (!Venda.VoucherNaForma1(troca >= 0 ? cb_forma1->itemText(troca).toStdString() : "TROCA")) return;
-  TrocaNaForma1();
-  if (ed_forma1->hasFocus())
-    cb_forma1->setFocus();  // leaving the amount runs its logic
-  else
-    ed_formaExit(1);
+  const TCampoPagamento campo = Venda.Pagamento.VoucherNaForma1({voucher->Ident, voucher->Valor}, *troca);
+  MostraPagamento();
+  if (QWidget* proximo = CampoDoPainel(campo)) proximo->setFocus();
 }
 
-std::string TfrmVenda::VoucherDaForma1() const {
-  if (Venda.VoucherTroca.empty() || !FormaTroca(NomeForma(1))) return "";
-  return Venda.VoucherTroca;
-}
-
-// Form 1 is the voucher's TROCA: its amount is the voucher's value, which
-// the cashier cannot change (the panel shows it read-only).
+// Form 1 chosen: the voucher's TROCA takes the voucher's value, which the
+// cashier cannot change (the panel shows it read-only).
 void TfrmVenda::TrocaNaForma1() {
   if (FMostrandoPagamento) return;
-  if (!VoucherDaForma1().empty()) Venda.Pagamento.Formas[0].Valor = Venda.ValorVoucherTroca.ToDouble();
+  Venda.Pagamento.AplicaVoucher();
   MostraPagamento();
-}
-
-std::string TfrmVenda::ConfereVoucherTroca() {
-  // TROCA is paid by a voucher only, as form 1, with the voucher's value.
-  for (int f = 1; f <= 3; ++f)
-    if (ValorForma(f) > 0 && FormaTroca(NomeForma(f)) && (f != 1 || Venda.VoucherTroca.empty()))
-      return "TROCA SOMENTE COM VOUCHER (CTRL+SHIFT+Y)!";
-  const std::string ident = VoucherDaForma1();
-  if (ident.empty()) return "";
-  if (Currency(ValorForma(1)) != Venda.ValorVoucherTroca) return "Valor da TROCA diferente do voucher!";
-  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom());
-  if (!tomado || tomado->Ident != ident) return "Voucher não encontrado ou já resgatado.";
-  return "";
 }

@@ -137,8 +137,10 @@ void LigaVendaECaixa() {
     return DevolveMesa(frmmodulo->Conexao_server, consumo, antesDoCommit);
   };
   Ganchos.ConfereMesa = [](const TConsumoMesa& consumo) { return ConfereConsumo(frmmodulo->Conexao_server, consumo); };
-  Ganchos.OrdemServico = [] { TfrmOS::Executar(frmVenda); };
-  GanchosCaixa.Abre_Venda = [] { return frmVenda != nullptr && frmVenda->Abre_Venda(); };
+  Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
+  GanchosCaixa.Abre_Venda = [](const TOrdemServicoEntregue& ordem) {
+    return frmVenda != nullptr && frmVenda->Abre_Venda(OrigemOrdemServico(ordem));
+  };
   GanchosCaixa.CancelaOrdemServico = [](const std::string& codigo, const std::vector<TItemOrdemServico>& itens) {
     std::vector<TItemImportado> importados;
     for (const TItemOrdemServico& item : itens) importados.push_back({item});

@@ -512,7 +512,12 @@ TEST_F(Abastecimentos, TwoTillsChargingOneDispensing) {
   EXPECT_FALSE(CobraAbastecimento(102));
   EXPECT_EQ(Ex(102), 1);
   // Given back (its sale cancelled), it can be charged again, once.
-  DevolveAbastecimento(102);
+  EXPECT_TRUE(DevolveAbastecimento(102));
+  // Given back twice: nothing was charged the second time, and the log says so.
+  EXPECT_FALSE(DevolveAbastecimento(102));
+  EXPECT_NE(LeArquivoTexto(caixa->Ambiente.Pasta + "logPDV.txt")
+                .find("Base do posto: abastecimento 102 não estava cobrado; nada foi devolvido."),
+            std::string::npos);
   EXPECT_TRUE(CobraAbastecimento(102));
   EXPECT_FALSE(CobraAbastecimento(102));
 }

@@ -114,13 +114,8 @@ public:
             " '7890000000010', '000', 18)");
     Executa("insert into c000025 (codigo, produto, codbarra, cst, aliquota) values ('000011', 'ÓLEO 1L',"
             " '7890000000011', '060', 0)");
-    bLanca_OS = false;
-    iOS_codigo = iOS_cliente = iOS_Vendedor = 0;
-    sDav_numero.clear();
-    SDAV_ATUALIZADO.clear();
   }
   void TearDown() override {
-    bLanca_OS = false;
     sNumero_Cupom.clear();
     sGNF.clear();
     sGRG.clear();
@@ -388,6 +383,7 @@ TEST_P(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
       // only be cancelled; the cancellation is offered at once instead.
       {"services of 0,00 only: no items to charge", {0, 0}, 0, {TRespostaMensagem::rmNao}, {semItens}, false},
   };
+  std::optional<TOrdemServicoEntregue> entregue;
   for (const TCasoConcluir& caso : casos) {
     Executa("delete from c000051");
     Executa("delete from c000053");
@@ -400,21 +396,20 @@ TEST_P(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
     else tela.grid->selectRow(caso.Linha);
     caixa->Ambiente.Mensagens.clear();
     caixa->Ambiente.Respostas = caso.Respostas;
-    bLanca_OS = false;
     tela.Concluir();
     std::vector<std::string> textos;
     for (const TMensagem& m : caixa->Ambiente.Mensagens) textos.push_back(m.Texto);
     EXPECT_EQ(textos, caso.Mensagens) << caso.Nome;
-    EXPECT_EQ(bLanca_OS, caso.Lanca) << caso.Nome;
+    EXPECT_EQ(tela.Entregue().has_value(), caso.Lanca) << caso.Nome;
+    if (tela.Entregue()) entregue = tela.Entregue();
     EXPECT_EQ(tela.result() == QDialog::Accepted, caso.Lanca) << caso.Nome;
     EXPECT_EQ(Retaguarda("select situacao from c000051").AsString(), "ABERTA") << caso.Nome;
   }
-  EXPECT_EQ(iOS_codigo, 31);
-  EXPECT_EQ(iOS_cliente, 1);
-  EXPECT_EQ(iOS_Vendedor, 3);
+  ASSERT_TRUE(entregue);
+  EXPECT_EQ(entregue->Codigo, "000031");
+  EXPECT_EQ(entregue->Cliente, 1);
   // Each round listed the order anew: the confirmed one had the second number.
-  EXPECT_EQ(SDAV_ATUALIZADO, "9000000016");
-  EXPECT_EQ(sDav_numero, "DAV-OS9000000016");
+  EXPECT_EQ(entregue->Dav, "9000000016");
 
   // An empty list: nothing at all; an order another till charged meanwhile.
   Executa("delete from c000051");
@@ -433,7 +428,7 @@ TEST_P(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
   Executa("update c000051 set situacao = 'FECHADA'");
   tela.Concluir();
   EXPECT_TRUE(caixa->Ambiente.Mostrou("A O.S. 000032 não está mais em aberto!"));
-  EXPECT_FALSE(bLanca_OS);
+  EXPECT_FALSE(tela.Entregue());
   EXPECT_EQ(tela.grid->rowCount(), 0);
 }
 
@@ -443,9 +438,9 @@ TEST_P(OrdemServico, ConcludingHandsTheOrderToTheSaleOrSaysWhy) {
 // and the order the sale cancelled.
 struct TVendaGravada {
   TVendaGravada() {
-    GanchosCaixa.Abre_Venda = [this] {
+    GanchosCaixa.Abre_Venda = [this](const TOrdemServicoEntregue& ordem) {
       Aberta = true;
-      Cliente = iOS_cliente;
+      Cliente = ordem.Cliente;
       return Abre;
     };
     GanchosCaixa.CancelaOrdemServico = [this](const std::string& codigo, const std::vector<TItemOrdemServico>& itens) {
@@ -498,7 +493,7 @@ TEST_P(OrdemServico, ServicesOf150CancelledAsQuantity150At1) {
   EXPECT_DOUBLE_EQ(s.Preco, 1);
   EXPECT_DOUBLE_EQ(s.Total, 150);
   EXPECT_EQ(venda.OrdemCancelada, 41);
-  EXPECT_FALSE(bLanca_OS);
+  EXPECT_FALSE(tela.Entregue());
   EXPECT_EQ(tela.grid->rowCount(), 0);
   EXPECT_EQ(Retaguarda("select situacao from c000051").AsString(), "CANCELADA");
   tela.Atualiza();
@@ -562,7 +557,7 @@ TEST_P(OrdemServico, ACancellationThatStopsLeavesTheOrderOpen) {
       EXPECT_TRUE(venda->Itens.empty()) << caso.Nome;
       EXPECT_FALSE(venda->Cancelada) << caso.Nome;
     }
-    EXPECT_FALSE(bLanca_OS) << caso.Nome;
+    EXPECT_FALSE(tela.Entregue()) << caso.Nome;
     EXPECT_EQ(tela.grid->rowCount(), 1) << caso.Nome;
     EXPECT_EQ(Retaguarda("select situacao from c000051").AsString(), "ABERTA") << caso.Nome;
   }
@@ -823,26 +818,24 @@ TEST_P(OrdemServico, TheCashierChargesAnOrderFromTheWindow) {
     QTest::keyClick(os.grid, Qt::Key_F2);
   };
   caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim};
-  TfrmOS::Executar();
+  const std::optional<TOrdemServicoEntregue> ordem = TfrmOS::Executar();
   EXPECT_EQ(linhas, 3);
   EXPECT_TRUE(caixa->Ambiente.Mostrou("Confirma a impressão do cupom para esta O.s.?"));
-  EXPECT_TRUE(bLanca_OS);
-  EXPECT_EQ(iOS_codigo, 72);
-  EXPECT_EQ(SDAV_ATUALIZADO, "9000000016");
+  ASSERT_TRUE(ordem);
+  EXPECT_EQ(ordem->Codigo, "000072");
+  EXPECT_EQ(ordem->Dav, "9000000016");
   // The sale screen charges it with these lines.
   const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, "000072");
   ASSERT_EQ(itens.size(), 2u);
   EXPECT_EQ(itens[0].Nome, "PRESTAC.DE SERVICO MUNICIPAL");
   EXPECT_EQ(itens[1].Nome, "ÓLEO 1L");
 
-  bLanca_OS = false;
   caixa->Formularios["frmOS"] = [](QDialog& form) {
     form.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(static_cast<TfrmOS&>(form).grid, Qt::Key_Escape);
   };
-  TfrmOS::Executar();
-  EXPECT_FALSE(bLanca_OS);
+  EXPECT_FALSE(TfrmOS::Executar());
 }
 
 std::string NomeDoBanco(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Firebird" : "MariaDB"; }

@@ -21,6 +21,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/CancelamentoNFCe.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/notasconsumidor.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
@@ -229,6 +230,48 @@ TEST_P(VendaJaCancelada, NaoECanceladaDeNovo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DesistidaOuRecibo, VendaJaCancelada, ::testing::Bool());
+
+// A give-back that finds nothing to give back (the back office or another
+// till changed the document meanwhile) ends the document's part in the sale
+// and says so in the log.
+TEST_F(Cancelamento, DevolucaoSemNadaADevolverFicaNoLog) {
+  Inicia();
+  for (const bool cancela : {false, true}) {
+    TOrigemVenda origem{toPreVenda, "000055", std::nullopt, eoTomada};
+    EXPECT_FALSE(PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, PassoDevolve(cancela, eoTomada),
+                                   [](const TAntesDoCommit&) { return false; }));
+    EXPECT_EQ(origem.Estado, eoDevolvida);
+  }
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  const std::string linha = "pré-venda nº 000055 já não estava com esta venda; nada foi devolvido.";
+  const size_t primeira = log.find(linha);
+  ASSERT_NE(primeira, std::string::npos) << log;
+  EXPECT_NE(log.find(linha, primeira + 1), std::string::npos) << log;
+}
+
+// One statement of the program cancels a recorded sale, the one routine's:
+// a copy elsewhere would leave the sale's items, vouchers or dispensings
+// behind, or miss its way to the back office.
+TEST(CancelamentoDaVendaGravada, UmaSoInstrucaoCancelaUmaVenda) {
+  namespace fs = std::filesystem;
+  const std::regex cancela(R"(update\s+cupom\s+set[^"]*cancelado\s*=\s*1)", std::regex::icase);
+  const fs::path raiz = QUORSYS_SOURCE_DIR;
+  std::vector<std::string> achadas;
+  for (auto i = fs::recursive_directory_iterator(raiz); i != fs::recursive_directory_iterator(); ++i) {
+    const std::string nome = i->path().filename().string();
+    // Build folders, the repository's own data and the tests' fixtures.
+    if (i->is_directory() && ((i.depth() == 0 && (nome.starts_with("build") || nome.starts_with("."))) ||
+                              nome == "tests")) {
+      i.disable_recursion_pending();
+      continue;
+    }
+    if (i->path().extension() != ".cpp" && i->path().extension() != ".h") continue;
+    const std::string texto = fake::ReadBinaryFile(i->path().string());
+    const auto n = std::distance(std::sregex_iterator(texto.begin(), texto.end(), cancela), std::sregex_iterator());
+    for (std::ptrdiff_t k = 0; k < n; ++k) achadas.push_back(fs::relative(i->path(), raiz).string());
+  }
+  EXPECT_EQ(achadas, std::vector<std::string>{"sale/VendaGravada.cpp"});
+}
 
 TEST_F(Cancelamento, NumeroDesconhecidoNaoAchaVenda) {
   TfrmVenda& v = Inicia();
@@ -446,6 +489,24 @@ TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
   EXPECT_EQ(Arquivos(PastaNFCe(caixa) + "Canceladas", chave + "-nfe.xml").size(), 1u);
   EXPECT_FALSE(FileExists(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave +
                           "-nfe.xml"));
+}
+
+// The manager's query finds the NFC-e cancelled at the authority (by
+// another program, or an answer this till never got): the sale is cancelled
+// here whole, its items with it, and its cancellation goes to the back
+// office and the web.
+TEST_F(GerenciadorNFCe, ConsultaCanceladaNaSefazCancelaAVendaInteira) {
+  TfrmNotasconsumidor notas;
+  VendeEAbre(notas);
+  caixa.Executa("update cupom set canc_ex = 1, web_ex = 1");
+  sefaz.QueueSituation(101);
+  notas.btnConsultarClick();
+  EXPECT_TRUE(caixa.Mostrou("101"));
+  EXPECT_EQ(Conta("select cancelado from cupom"), 1);
+  EXPECT_EQ(Campo("select nfce_cancelada from cupom"), "S");
+  EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 0"), 0);
+  EXPECT_EQ(Conta("select canc_ex from cupom"), 0);
+  EXPECT_EQ(Conta("select web_ex from cupom"), 0);
 }
 
 // Every exchange with the authority is kept, named after its document's

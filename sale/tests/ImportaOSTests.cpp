@@ -32,23 +32,15 @@ protected:
     retaguarda->Cria();
     retaguarda->Cadastros();
     // The list hands over the order of `entregue`.
-    Ganchos.OrdemServico = [this] {
+    Ganchos.OrdemServico = [this]() -> std::optional<TOrdemServicoEntregue> {
       ++listas;
-      if (entregue.empty()) return;
-      bLanca_OS = true;
-      iOS_codigo = StrToIntDef(entregue, 0);
-      iOS_cliente = 1;
-      SDAV_ATUALIZADO = "9000000" + entregue.substr(3);
-      sDav_numero = "DAV-OS" + SDAV_ATUALIZADO;
+      if (entregue.empty()) return std::nullopt;
+      return TOrdemServicoEntregue{entregue, 1, "9000000" + entregue.substr(3)};
     };
     // This till's fiscal printer answers with its serial number.
     Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
-    bLanca_OS = false;
   }
-  void TearDown() override {
-    bLanca_OS = false;
-    bVenda = false;
-  }
+  void TearDown() override { bVenda = false; }
 
   void Ordem(const std::string& codigo, const std::vector<double>& servicos,
              const std::vector<std::tuple<std::string, double, double>>& produtos) {
@@ -147,7 +139,6 @@ TEST_P(ImportaOS, SemImpressoraFiscalNadaEImportado) {
   caixa.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
   v.Menu_os->trigger();
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_OS);
   EXPECT_TRUE(v.Venda.Itens.Vazio());
   ASSERT_EQ(caixa.Mensagens.size(), 2u);
   EXPECT_EQ(caixa.Mensagens[1].Texto, "Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?");
@@ -158,7 +149,6 @@ TEST_P(ImportaOS, SemImpressoraFiscalNadaEImportado) {
   Ganchos.ECF_Numero_Serie = [](int) { return std::string("OUTRO"); };
   v.Menu_os->trigger();
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_OS);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
 }
 
@@ -190,7 +180,10 @@ TEST(ImportaOSPermissao, EntradaSoOndePermitida) {
     if (permitida) TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "OrdensServico", "1");
     caixa.Inicia();
     int listas = 0;
-    Ganchos.OrdemServico = [&] { ++listas; };
+    Ganchos.OrdemServico = [&] {
+      ++listas;
+      return std::optional<TOrdemServicoEntregue>();
+    };
     caixa.Respostas = {TRespostaMensagem::rmNao};
     TfrmVenda& v = caixa.Venda();
     EXPECT_EQ(v.Menu_os->isVisible(), permitida);

@@ -242,7 +242,7 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
     return DevolveMesa(frmmodulo->Conexao_server, c, antes);
   };
   Ganchos.ConfereMesa = [](const TConsumoMesa& c) { return ConfereConsumo(frmmodulo->Conexao_server, c); };
-  Ganchos.OrdemServico = [] { TfrmOS::Executar(frmVenda); };
+  Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   return caixa.Venda();
 }
@@ -359,7 +359,7 @@ void ConfirmaImportada(TfrmVenda& v) {
     v.cb_forma1->setCurrentIndex(0);
     v.ed_forma1->setFocus();
     Processa();
-    v.ed_forma1->setText(QString::fromStdString(FormatFloat("0.00", v.Venda.Pagamento.TotalPagar)).replace('.', ','));
+    v.ed_forma1->setText(QString::fromStdString(FormatFloat("0.00", v.Venda.Pagamento.TotalPagar.ToDouble())).replace('.', ','));
     Enter(v.ed_forma1);
   } else if (v.ed_forma2->isVisible()) {
     v.ed_forma2->setFocus();

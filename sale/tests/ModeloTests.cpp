@@ -15,6 +15,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
+#include "sale/Troca.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 
@@ -206,6 +207,14 @@ protected:
     caixa.Inicia();
     ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
     iCasasDecimais = 2;
+  }
+  // An open sale of that number, with its recovery row.
+  TConnection& AbreVenda(const std::string& numero) {
+    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = numero;
+    caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
+                  "values (:n, :n, 'X', 0, 0, 0, 0, 0, 0, 0)",
+                  {{"n", numero}});
+    return frmmodulo->Conexao_pdv;
   }
   // What the test expects of a case: the sums of the live items.
   struct TEsperado {
@@ -588,6 +597,74 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
     sql.replace(sql.find("%s"), 2, f.Campo);
     EXPECT_EQ(caixa.Valor(sql).AsString(), f.Valor) << f.Campo;
   }
+}
+
+// A credit card paid in instalments without TEF: the sale's record keeps
+// them, as its recovery rows do.
+TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
+  ASSERT_EQ(frmVenda, nullptr);
+  TConnection& c = AbreVenda("000406");
+  TVendaAberta venda;
+  TProduto p;
+  p.Codigo = "24";
+  p.Nome = "CAFE 500G";
+  p.Unidade = "UN";
+  p.CST = "000";
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {2, 25, 50, 0}).Adicionado());
+  venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {"CARTAO CREDITO", 30, 3, true}, {}}};
+  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 50;
+  GravaVenda(c, venda);
+  const std::string forma = " from cupom_forma where cod_cupom = '" + codifica_cupom() + "' and prestacao = ";
+  EXPECT_EQ(caixa.Valor("select parcelas" + forma + "2").AsInteger(), 3);
+  EXPECT_EQ(caixa.Valor("select parcelas" + forma + "1").AsInteger(), 1);
+  EXPECT_EQ(caixa.Valor("select forma_tipo" + forma + "2").AsInteger(),
+            frmmodulo->tbeFormaparaIntTipo("CARTAO CREDITO"));
+}
+
+// The payment kept with the open sale's recovery rows comes back whole:
+// its discount, forms, instalments, figures, supervisor, and form 1's TROCA
+// with the voucher the sale holds. Written again, it replaces its rows.
+TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
+  ASSERT_EQ(frmVenda, nullptr);
+  TConnection& c = AbreVenda("000407");
+  caixa.Executa("insert into troca (codigo, ident, cod_cupom, data_aberto, valor) values (1, '000000000123', '000100', "
+                ":aberto, 10)",
+                {{"aberto", Variant::FromDateTime(Now())}});
+  ASSERT_TRUE(TomaVoucher(c, "000000000123", codifica_cupom(), 50, 1));
+  TPagamentoVenda p;
+  p.Modo = 1;
+  p.DescAcre = 5;
+  p.Formas = {{{"TROCA", 10, 0, true}, {"CARTAO CREDITO", 40, 3, true}, {}}};
+  p.Voucher = {"000000000123", 10};
+  p.TotalPagar = 45;
+  p.Totalizador = 50;
+  p.Troco = 5;
+  p.Desconto = 5.37;
+  p.Acrescimo = 0.25;
+  p.Autorizacao = {1, 5, 9};
+  GravaPagamento(c, p);
+  const TPagamentoVenda lido = LePagamento(c);
+  EXPECT_EQ(lido.Modo, 1);
+  EXPECT_EQ(lido.DescAcre, Currency(5));
+  for (int f = 1; f <= 3; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(lido.Nome(f), p.Nome(f));
+    EXPECT_EQ(lido.Valor(f), p.Valor(f));
+    EXPECT_EQ(lido.Parcelas(f), p.Parcelas(f));
+    EXPECT_EQ(lido.Formas[f - 1].EmUso, p.Formas[f - 1].EmUso);
+  }
+  EXPECT_EQ(lido.TotalPagar, Currency(45));
+  EXPECT_EQ(lido.Totalizador, Currency(50));
+  EXPECT_EQ(lido.Troco, Currency(5));
+  EXPECT_EQ(lido.Desconto, Currency(5.37));
+  EXPECT_EQ(lido.Acrescimo, Currency(0.25));
+  EXPECT_EQ(lido.Autorizacao.Supervisor, 9);
+  EXPECT_EQ(lido.VoucherDaForma1(), "000000000123");
+  EXPECT_EQ(lido.Voucher.Valor, Currency(10));
+  EXPECT_EQ(lido.Confere(), "");
+  p.Formas[1] = {};
+  GravaPagamento(c, p);
+  EXPECT_EQ(FormasTemp(c).size(), 1u);
 }
 
 // The open sale given up, from the model alone: as keyed at the till, as

@@ -42,10 +42,8 @@ protected:
     ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
     retaguarda->Cria();
     retaguarda->Cadastros();
-    bLanca_OS = false;
   }
   void TearDown() override {
-    bLanca_OS = false;
     bVenda = false;
     bPermite_DAV_ECF = false;
   }
@@ -194,11 +192,11 @@ TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());  // closed after the import
   EXPECT_EQ(listados, std::vector<std::string>{"000007"});
   ASSERT_TRUE(bVenda);
-  EXPECT_FALSE(bLanca_OS);  // a sale like any other from here on
-  EXPECT_EQ(iOS_codigo, 7);
-  EXPECT_EQ(iOS_cliente, 1);
-  EXPECT_EQ(SDAV_ATUALIZADO, "9000000015");
-  EXPECT_EQ(sDav_numero, "DAV9000000015");
+  // The quote handed to the sale: its code, customer and DAV.
+  EXPECT_EQ(v.Venda.Origem.Codigo, "000007");
+  EXPECT_EQ(v.Venda.Origem.Cliente, 1);
+  EXPECT_EQ(v.Venda.Origem.Dav, "9000000015");
+  EXPECT_EQ(v.Venda.Origem.Rodape(), "DAV9000000015");
   std::vector<const TItemVenda*> itens;
   for (const TItemVenda& l : v.Venda.Itens.Linhas())
     if (l.Ativo()) itens.push_back(&l);
@@ -247,7 +245,6 @@ TEST_P(Orcamentos, DoisCaixasUmaVenda) {
   Escolhe("000008", [this] { retaguarda->Executa("update c000074 set tipo = 10 where codigo = '000008'"); });
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_OS);
   EXPECT_TRUE(v.Venda.Itens.Vazio());
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
   EXPECT_TRUE(caixa.Mostrou("Documento já importado, concluído ou cancelado em outro caixa: orçamento nº 000008."));
@@ -275,8 +272,7 @@ TEST_P(Orcamentos, EscolhasRecusadas) {
     Escolhe(caso.Linha);
     Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
     EXPECT_FALSE(bVenda) << caso.Nome;
-    EXPECT_FALSE(bLanca_OS) << caso.Nome;
-    ASSERT_EQ(caixa.Mensagens.size(), 1u) << caso.Nome;
+      ASSERT_EQ(caixa.Mensagens.size(), 1u) << caso.Nome;
     EXPECT_EQ(caixa.Mensagens[0].Texto, caso.Mensagem) << caso.Nome;
   }
   EXPECT_EQ(Tipo("000010"), 9);
@@ -356,7 +352,7 @@ TEST_P(Orcamentos, ListaPelasTeclas) {
       {"000011", "000012"}, {"000013", "000012"}, {"000011"}, {"000013", "000012"}};
   EXPECT_EQ(vistos, esperados);
   ASSERT_TRUE(bVenda);
-  EXPECT_EQ(iOS_codigo, 12);
+  EXPECT_EQ(v.Venda.Origem.Codigo, "000012");
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 20);
   EXPECT_EQ(Tipo("000012"), 10);
@@ -395,7 +391,6 @@ TEST_P(Orcamentos, VendaQueNaoAbreDevolveOOrcamento) {
   Escolhe("000015");
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_OS);
   EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
   EXPECT_EQ(Tipo("000015"), 9);
   EXPECT_EQ(Codigos({HOJE, HOJE, "15", ""}), std::vector<std::string>{"000015"});

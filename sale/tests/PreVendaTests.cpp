@@ -242,9 +242,14 @@ TEST_F(PreVendas, DoisCaixasAoMesmoTempoSoUmTomaAPreVenda) {
   t.join();
   EXPECT_EQ(nossas + deles, 20);
   EXPECT_EQ(ValorServidor("select count(*) from c000074 where situacao = 2").AsInteger(), 20);
-  // Given back, it is open again, once.
+  // Given back, it is open again, once; given back again, nothing was the
+  // merge's, and the log says so.
   DevolvePreVenda(frmmodulo->Conexao_server, {toPreVenda, "000100"});
   EXPECT_EQ(Situacao("000100"), 1);
+  DevolvePreVenda(frmmodulo->Conexao_server, {toPreVenda, "000100"});
+  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt")
+                .find("Conciliação: pré-venda 000100 já não estava com a conciliação; nada foi devolvido."),
+            std::string::npos);
   EXPECT_TRUE(TomaParaConciliacao(outro, "000100"));
   EXPECT_FALSE(TomaParaConciliacao(frmmodulo->Conexao_server, "000100"));
 }
@@ -277,7 +282,6 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 50.98);
   EXPECT_EQ(iVendedorCodigo, 4);
   EXPECT_EQ(sVendedorNome, "BIA VENDEDORA");
-  EXPECT_EQ(sPre_Venda_Numero, "PV0000000011");
   EXPECT_EQ(v.Venda.Cliente.ConsumidorNome, "JOANA D'ARC");
   EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   // Taken for this till at once: no other till can charge it now.
@@ -292,7 +296,8 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   v.bt_confirmar_fechamento->click();
   Processa();
   ASSERT_FALSE(bVenda) << Mensagem(v);
-  EXPECT_FALSE(bLanca_pre_venda);
+  // The receipt's footer names the pre-sale.
+  EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("PV0000000011"), std::string::npos);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_item"), 2);
   EXPECT_EQ(Conta("select cod_cliente from cupom"), 2);
@@ -342,7 +347,6 @@ TEST_F(PreVendas, ConcluidaPorOutroCaixaNaoAbreVenda) {
   EXPECT_TRUE(caixa.Mostrou("A pré-venda nº 000010 já foi concluída ou cancelada em outro caixa!"));
   EXPECT_EQ(depois, 1);
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_pre_venda);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
 }
@@ -431,11 +435,30 @@ TEST_F(PreVendas, CanceladaNaFilaComSupervisor) {
   EXPECT_TRUE(caixa.Mostrou("Confirma o cancelamento desta pré-venda?"));
   EXPECT_EQ(depois, 0);
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_pre_venda);
   EXPECT_EQ(Situacao("000010"), 3);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
   EXPECT_EQ(Conta("select qtde_item from cupom"), 2);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36.99);
+}
+
+// A pre-sale cancelled in the queue is no part of the cashier's next sale:
+// its number is not on that sale's receipt.
+TEST_F(PreVendas, CanceladaNaoVaiParaOCupomSeguinte) {
+  PreVenda("000010", "000002", {{"000006", 1, 15, 0}});
+  TfrmVenda& v = caixa.Venda();
+  Supervisor();
+  Fila(v, [&](TfrmPre_Venda& fila) {
+    caixa.Respostas = {TRespostaMensagem::rmSim};
+    QTest::keyClick(fila.grid_venda, Qt::Key_F4);
+  });
+  ASSERT_EQ(Situacao("000010"), 3);
+  ASSERT_FALSE(bVenda);
+  Registra(v, {"6"});
+  Tecla(v.ed_barra, Qt::Key_F3);
+  v.F1Click();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
+  EXPECT_EQ(fake::ReadBinaryFile(caixa.PortaImpressora()).find("PV0000000010"), std::string::npos);
 }
 
 // F2 on a pre-sale without items offers its cancellation: No leaves it
@@ -456,7 +479,6 @@ TEST_F(PreVendas, SemItensOfereceOCancelamento) {
   });
   EXPECT_EQ(Situacao("000010"), 3);
   EXPECT_FALSE(bVenda);
-  EXPECT_FALSE(bLanca_pre_venda);
 }
 
 // The queue's refresh appends new pre-sales and leaves the listed ones as
@@ -558,7 +580,7 @@ TEST_F(PreVendas, ConciliacaoDeDoisClientes) {
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 2);
   ASSERT_TRUE(bVenda) << Mensagem(v);
   EXPECT_EQ(Situacao("000500"), 2);
-  EXPECT_EQ(sPre_Venda_Numero, "PV0000000500");
+  EXPECT_EQ(v.Venda.Origem.Rodape(), "PV0000000500");
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
   EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 21);
 }
@@ -728,7 +750,10 @@ TEST(ImportacoesSemRetaguarda, PerguntamComoAPreVenda) {
   TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "OrdensServico", "1");
   caixa.Inicia();
   int listas = 0;
-  Ganchos.OrdemServico = [&] { ++listas; };
+  Ganchos.OrdemServico = [&] {
+    ++listas;
+    return std::optional<TOrdemServicoEntregue>();
+  };
   Ganchos.Comandas = [&] {
     ++listas;
     return std::optional<TConsumoMesa>();

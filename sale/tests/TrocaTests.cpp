@@ -483,13 +483,14 @@ TEST_F(Troca, SemFormaTrocaOPainelFecha) {
   TfrmVenda& v = Inicia();
   const std::string numero = Vende(v, {"2"}, 10);
   ASSERT_TRUE(Troca_(v, numero, {0}));
-  v.cb_forma1->removeItem(v.cb_forma1->findText("TROCA"));
+  // The till's payment forms, which the panel offers, without TROCA.
+  std::erase_if(frmmodulo->tbForma_Pgto, [](const TFormaPgto& f) { return f.Nome == "TROCA"; });
   Registra(v, {"6"});
   Voucher(v, UltimoVoucher());
   EXPECT_TRUE(Exibiu("Forma de pagamento TROCA não encontrada."));
   EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
   EXPECT_FALSE(v.pn_fechamento->isVisible());
-  EXPECT_TRUE(v.Venda.VoucherTroca.empty());
+  EXPECT_TRUE(v.Venda.Pagamento.Voucher.Ident.empty());
   EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
 }
 

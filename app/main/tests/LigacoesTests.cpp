@@ -216,11 +216,9 @@ TEST(Ligacoes, TheServiceOrdersOpenFromTheSaleScreensHook) {
     os.reject();
   };
   caixa.Ambiente.Respostas = {TRespostaMensagem::rmSim};
-  bLanca_OS = false;
-  Ganchos.OrdemServico();
+  EXPECT_FALSE(Ganchos.OrdemServico());
   EXPECT_EQ(linhas, 1);
   EXPECT_TRUE(caixa.Ambiente.Mostrou("Erro ao abrir o cupom fiscal"));
-  EXPECT_FALSE(bLanca_OS);
 }
 
 }  // namespace
