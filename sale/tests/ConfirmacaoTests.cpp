@@ -1427,31 +1427,39 @@ TEST_F(Confirmacao, PDFQueNaoPodeSerGravadoFicaParaDepois) {
   EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find("PDF " + pasta + "/CP000123.pdf gravado"), std::string::npos);
 }
 
+// Counts the NFC-e receipt's layouts (its title laid out) while it lives.
+struct ContaDiagramacoes {
+  ContaDiagramacoes() {
+    relatorio.AntesDeImprimir = [this](TRelObjeto& objeto) {
+      if (objeto.Nome == "ReportTitle1") ++Vezes;
+      antes(objeto);
+    };
+  }
+  ~ContaDiagramacoes() { relatorio.AntesDeImprimir = antes; }
+  ContaDiagramacoes(const ContaDiagramacoes&) = delete;
+  TRelatorio& relatorio = frmmodulo->VEXODANFENFCe->dmDanfe().frxReport;
+  const std::function<void(TRelObjeto&)> antes = relatorio.AntesDeImprimir;
+  int Vezes = 0;
+};
+
 // A till that keeps the PDF and prints no copy lays the receipt out once the
 // screen is free, not while the cashier waits; and of its own document, also
 // when the NF-e component holds another by then.
 TEST_F(ConfirmacaoNFCe, ReciboSoDoPDFDiagramadoDepoisDaEspera) {
   TfrmVenda& v = Inicia();
-  TRelatorio& relatorio = frmmodulo->VEXODANFENFCe->dmDanfe().frxReport;
-  int diagramacoes = 0;
-  const auto antes = relatorio.AntesDeImprimir;
-  relatorio.AntesDeImprimir = [&](TRelObjeto& objeto) {
-    if (objeto.Nome == "ReportTitle1") ++diagramacoes;
-    antes(objeto);
-  };
+  ContaDiagramacoes diagramacoes;
   for (int venda = 1; venda <= 2; ++venda) {
     Registra(v, {"6"});
     AbrePagamento(v, 0, 15);
     v.bt_confirmar_fechamento->click();
     ASSERT_FALSE(bVenda) << Mensagem(v);
-    EXPECT_EQ(diagramacoes, venda - 1);
+    EXPECT_EQ(diagramacoes.Vezes, venda - 1);
     // A reprint, say, before the screen is free.
     if (venda == 2) frmmodulo->VEXONFCe->NotasFiscais().Clear();
     Processa();
     v.PDFsDaVenda.AguardaGravacao();
-    EXPECT_EQ(diagramacoes, venda);
+    EXPECT_EQ(diagramacoes.Vezes, venda);
   }
-  relatorio.AntesDeImprimir = antes;
   const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
   ASSERT_EQ(pdfs.size(), 2u);
   for (const std::string& chave : {Campo("select chave_nfce from cupom where nfce_num = 41"),
@@ -1467,18 +1475,11 @@ TEST_F(ConfirmacaoNFCe, ReciboSoDoPDFDiagramadoDepoisDaEspera) {
 TEST_F(ConfirmacaoNFCe, ReciboDiagramadoUmaVezParaOPDFEACopia) {
   caixa.Parametro("DANFE_COPIAS", 1);
   TfrmVenda& v = Inicia();
-  TRelatorio& relatorio = frmmodulo->VEXODANFENFCe->dmDanfe().frxReport;
-  int diagramacoes = 0;
-  const auto antes = relatorio.AntesDeImprimir;
-  relatorio.AntesDeImprimir = [&](TRelObjeto& objeto) {
-    if (objeto.Nome == "ReportTitle1") ++diagramacoes;
-    antes(objeto);
-  };
+  ContaDiagramacoes diagramacoes;
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  relatorio.AntesDeImprimir = antes;
   ASSERT_FALSE(bVenda) << Mensagem(v);
-  EXPECT_EQ(diagramacoes, 1);
+  EXPECT_EQ(diagramacoes.Vezes, 1);
   // The kept PDF and the printed copy (a PDF on this file port).
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 2u);
 }
