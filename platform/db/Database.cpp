@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <utility>
+
+#include <unistd.h>
 
 #include "platform/ChaveBusca.h"
 
@@ -279,6 +282,52 @@ struct Holder {
   soci::indicator ind = soci::i_ok;
 };
 
+// A transaction's name: it goes into SQL text as a quoted literal.
+void CheckXid(const std::string& xid) {
+  const bool ok = !xid.empty() && xid.size() <= 64 && std::all_of(xid.begin(), xid.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+  });
+  if (!ok) throw EDatabaseError("Nome inválido para transação: '" + xid + "'");
+}
+
+// Firebird's two phases go through its client library on the session's own
+// handles (SOCI has no call for them); its back end's class has no type
+// information in Debian's library, hence no vptr check here either.
+__attribute__((no_sanitize("vptr"))) soci::firebird_session_backend& FirebirdBackend(soci::session& s) {
+  return *static_cast<soci::firebird_session_backend*>(s.get_backend());
+}
+
+// The transaction under way prepared, its name kept as its message.
+void FirebirdPrepare(soci::session& s, const std::string& xid) {
+  ISC_STATUS_ARRAY status{};
+  if (isc_prepare_transaction2(status, FirebirdBackend(s).current_transaction(), static_cast<short>(xid.size()),
+                               reinterpret_cast<const ISC_UCHAR*>(xid.data())))
+    throw soci::firebird_soci_error(FirebirdStatusText(status), status);
+}
+
+// The id of the transaction in limbo whose message is `xid`; 0 when none.
+int64_t FirebirdLimbo(TConnection& c, const std::string& xid) {
+  TQuery q(&c,
+           "select rdb$transaction_id, rdb$transaction_description from rdb$transactions"
+           " where rdb$transaction_state = 1");
+  for (q.Open(); !q.Eof(); q.Next())
+    if (q.Fields(1).AsString() == xid) return q.Fields(0).AsInteger();
+  return 0;
+}
+
+// The transaction in limbo named `xid` committed or rolled back.
+void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit) {
+  const int64_t id = FirebirdLimbo(c, xid);
+  if (id == 0) throw EDatabaseError("Transação preparada não encontrada: " + xid);
+  ISC_STATUS_ARRAY status{};
+  isc_tr_handle tr = 0;
+  const ISC_ULONG id32 = static_cast<ISC_ULONG>(id);
+  if (isc_reconnect_transaction(status, &FirebirdBackend(c.Session()).dbhp_, &tr, sizeof id32,
+                                reinterpret_cast<const ISC_SCHAR*>(&id32)) ||
+      (commit ? isc_commit_transaction(status, &tr) : isc_rollback_transaction(status, &tr)))
+    throw soci::firebird_soci_error(FirebirdStatusText(status), status);
+}
+
 }  // namespace
 
 TDbFailure DatabaseFailure(const std::exception& e) {
@@ -312,6 +361,13 @@ void TConnection::Open(const TConnectionParams& params) {
     if (params.Dialect == TSqlDialect::sdMySQL && params.LockWaitTimeout > 0)
       session->once << "SET SESSION innodb_lock_wait_timeout = " + IntToStr(params.LockWaitTimeout) +
                            ", lock_wait_timeout = " + IntToStr(params.LockWaitTimeout);
+    if (params.Dialect != TSqlDialect::sdSQLite) {
+      long long id = 0;
+      *session << (params.Dialect == TSqlDialect::sdMySQL ? "select connection_id()"
+                                                          : "select current_connection from rdb$database"),
+          soci::into(id);
+      FSessionId = id;
+    }
     FSession = std::move(session);
   } catch (const EDatabaseError&) {
     throw;
@@ -328,6 +384,9 @@ void TConnection::Close() {
     }
   FSession.reset();
   FInTransaction = false;
+  FXid.clear();
+  FPrepared = false;
+  FSessionId = 0;
 }
 
 bool TConnection::Connected() const { return FSession != nullptr; }
@@ -364,11 +423,56 @@ void TConnection::StartTransaction() {
   FInTransaction = true;
 }
 
+void TConnection::StartTransaction(const std::string& xid) {
+  if (FInTransaction) throw EDatabaseError("Transação já iniciada");
+  CheckXid(xid);
+  try {
+    switch (Dialect()) {
+      case TSqlDialect::sdMySQL: Session().once << "XA START " + QuoteSqlText(xid); break;
+      case TSqlDialect::sdFirebird:
+        Session().commit();
+        Session().begin();
+        break;
+      case TSqlDialect::sdSQLite: throw EDatabaseError("O SQLite não tem transações em duas fases");
+    }
+  } catch (const EDatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Failed(e);
+  }
+  FInTransaction = true;
+  FXid = xid;
+  FPrepared = false;
+}
+
+void TConnection::Prepare() {
+  if (!FInTransaction || FXid.empty()) throw EDatabaseError("Nenhuma transação em duas fases iniciada");
+  try {
+    if (Dialect() == TSqlDialect::sdMySQL) {
+      Session().once << "XA END " + QuoteSqlText(FXid);
+      Session().once << "XA PREPARE " + QuoteSqlText(FXid);
+    } else {
+      FirebirdPrepare(Session(), FXid);
+    }
+  } catch (const std::exception& e) {
+    // Unanswered, it may have been prepared: the caller looks it up.
+    throw Failed(e, true);
+  }
+  FPrepared = true;
+}
+
 void TConnection::Commit() {
   if (!FInTransaction) throw EDatabaseError("Nenhuma transação iniciada");
   FInTransaction = false;
+  const std::string xid = std::exchange(FXid, std::string());
+  const bool prepared = std::exchange(FPrepared, false);
   try {
-    Session().commit();
+    if (!xid.empty() && Dialect() == TSqlDialect::sdMySQL) {
+      if (!prepared) Session().once << "XA END " + QuoteSqlText(xid);
+      Session().once << "XA COMMIT " + QuoteSqlText(xid) + (prepared ? "" : " ONE PHASE");
+    } else {
+      Session().commit();
+    }
   } catch (const std::exception& e) {
     throw Failed(e, true);
   }
@@ -377,11 +481,87 @@ void TConnection::Commit() {
 void TConnection::Rollback() {
   if (!FInTransaction) throw EDatabaseError("Nenhuma transação iniciada");
   FInTransaction = false;
+  const std::string xid = std::exchange(FXid, std::string());
+  const bool prepared = std::exchange(FPrepared, false);
   if (!FSession && !FLost.empty()) return;
   try {
-    Session().rollback();
+    if (!xid.empty() && Dialect() == TSqlDialect::sdMySQL) {
+      if (!prepared) Session().once << "XA END " + QuoteSqlText(xid);
+      Session().once << "XA ROLLBACK " + QuoteSqlText(xid);
+    } else {
+      Session().rollback();
+    }
   } catch (const std::exception& e) {
     throw Failed(e);
+  }
+}
+
+void TConnection::EndSession(int64_t id) {
+  if (id == 0 || id == FSessionId) return;
+  try {
+    if (Dialect() == TSqlDialect::sdMySQL) {
+      try {
+        Session().once << "KILL CONNECTION " + IntToStr(id);
+      } catch (const soci::mysql_soci_error& e) {
+        if (e.err_num_ != 1094) throw;  // ER_NO_SUCH_THREAD: gone already
+      }
+    } else if (Dialect() == TSqlDialect::sdFirebird) {
+      TQuery q(this, "delete from mon$attachments where mon$attachment_id = :id");
+      q.ParamByName("id").SetInteger(id);
+      q.ExecSQL();
+    } else {
+      return;
+    }
+  } catch (const EDatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Failed(e);
+  }
+  // The server ends a session at its own pace: waited for, within the time
+  // the server has to answer.
+  const std::string sql = Dialect() == TSqlDialect::sdMySQL
+                              ? "select count(*) from information_schema.processlist where id = :id"
+                              : "select count(*) from mon$attachments where mon$attachment_id = :id";
+  const int limite = std::max(FParams.AnswerTimeout, 5) * 20;
+  for (int i = 0;; ++i) {
+    TQuery q(this, sql);
+    q.ParamByName("id").SetInteger(id);
+    q.Open();
+    if (q.Fields(0).AsInteger() == 0) return;
+    if (i == limite)
+      throw EDatabaseError("A sessão " + IntToStr(id) + " do servidor não terminou", TDbFailure::dfNoAnswer);
+    usleep(50000);
+  }
+}
+
+bool TConnection::IsPrepared(const std::string& xid) {
+  CheckXid(xid);
+  if (Dialect() == TSqlDialect::sdFirebird) return FirebirdLimbo(*this, xid) != 0;
+  if (Dialect() != TSqlDialect::sdMySQL) return false;
+  TQuery q(this, "XA RECOVER");
+  for (q.Open(); !q.Eof(); q.Next())
+    if (q.FieldByName("data").AsString() == xid) return true;
+  return false;
+}
+
+void TConnection::CommitPrepared(const std::string& xid) { EndPrepared(xid, true); }
+
+void TConnection::RollbackPrepared(const std::string& xid) { EndPrepared(xid, false); }
+
+void TConnection::EndPrepared(const std::string& xid, bool commit) {
+  CheckXid(xid);
+  if (FInTransaction) throw EDatabaseError("Transação já iniciada");
+  try {
+    if (Dialect() == TSqlDialect::sdMySQL)
+      Session().once << (commit ? "XA COMMIT " : "XA ROLLBACK ") + QuoteSqlText(xid);
+    else if (Dialect() == TSqlDialect::sdFirebird)
+      FirebirdEndLimbo(*this, xid, commit);
+    else
+      throw EDatabaseError("O SQLite não tem transações em duas fases");
+  } catch (const EDatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Failed(e, commit);
   }
 }
 

@@ -18,6 +18,17 @@
 // answering: the statement fails as dfNoAnswer (or dfUnconfirmed for a
 // commit), and the connection is dropped, so that the next use connects
 // again.
+//
+// A transaction started with a name commits in two phases: Prepare, then
+// Commit. Once prepared the server keeps it, with its locks, across a lost
+// connection and its own restart, until it is committed or rolled back by
+// its name from any connection, and lists it meanwhile (MariaDB: XA START,
+// END, PREPARE, COMMIT and XA RECOVER; Firebird: the transaction prepared
+// with its name as the message, in limbo once its connection is gone, listed
+// in RDB$TRANSACTIONS). So a client whose commit went unanswered can learn
+// for certain what the server did: it ends the old session (EndSession),
+// then a transaction still prepared was not committed, and one it had
+// prepared and is no longer listed was. SQLite has no such transactions.
 #pragma once
 
 #include <cstdint>
@@ -98,9 +109,32 @@ public:
   TSqlDialect Dialect() const { return FParams.Dialect; }
 
   void StartTransaction();
+  // A transaction named `xid` (1 to 64 of letters, digits, '.', '-', '_'),
+  // committed in two phases: Prepare, then Commit. Rollback ends it,
+  // prepared or not.
+  void StartTransaction(const std::string& xid);
+  // The named transaction's work ended and prepared: from here the server
+  // keeps it whatever happens to this connection.
+  void Prepare();
   void Commit();
   void Rollback();
   bool InTransaction() const { return FInTransaction; }
+  // The name of the transaction under way; empty for an unnamed one.
+  const std::string& TransactionName() const { return FXid; }
+
+  // The server's id of this connection's session (MariaDB CONNECTION_ID(),
+  // Firebird CURRENT_CONNECTION), read when it opened.
+  int64_t SessionId() const { return FSessionId; }
+  // Ends another session of the same server and returns once it is gone
+  // (none by that id: nothing to do); what it had not prepared the server
+  // rolls back.
+  void EndSession(int64_t id);
+  // Whether the server holds a prepared transaction of that name.
+  bool IsPrepared(const std::string& xid);
+  // The prepared transaction of that name committed or rolled back, from
+  // this connection (it must not be in a transaction of its own).
+  void CommitPrepared(const std::string& xid);
+  void RollbackPrepared(const std::string& xid);
 
   // Runs a statement without parameters (DDL, fixed statements).
   void ExecSQL(const std::string& sql);
@@ -114,9 +148,13 @@ public:
   EDatabaseError Failed(const std::exception& e, bool commit = false);
 
 private:
+  void EndPrepared(const std::string& xid, bool commit);
   std::unique_ptr<soci::session> FSession;
   TConnectionParams FParams;
   bool FInTransaction = false;
+  std::string FXid;        // the named transaction under way
+  bool FPrepared = false;  // ... and prepared
+  int64_t FSessionId = 0;
   std::string FLost;  // why the connection was dropped
 };
 
