@@ -186,7 +186,9 @@ TEST_F(DuasFasesServidorMorto, APreparedTransactionOutlivesTheServersDeath) {
   TQuery q(&outra, "update itens set nome = 'y' where codigo = 2");
   q.ExecSQL();
   servidor->Mata();
-  EXPECT_EQ(Falha([&] { conn.Commit(); }), TDbFailure::dfUnconfirmed);
+  // The server gone: the commit could not be sent, or its answer never came.
+  const TDbFailure falha = Falha([&] { conn.Commit(); });
+  EXPECT_TRUE(falha == TDbFailure::dfNoAnswer || falha == TDbFailure::dfUnconfirmed);
   servidor->Inicia();
   TConnection nova;
   nova.Open(parametros);
