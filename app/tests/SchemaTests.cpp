@@ -33,7 +33,7 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // its marking replaced on the back office), whether its customer came
   // with it (1), and each item's name and fuel dispensing (2).
   EXPECT_EQ(colunas, 694u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 36u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 37u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
   EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);
