@@ -368,7 +368,10 @@ void TfrmVenda::MontaComandos() {
     a->setShortcutContext(Qt::WindowShortcut);
     a->setEnabled(false);
     addAction(a);
-    connect(a, &QAction::triggered, this, [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); });
+    connect(a, &QAction::triggered, this, [this, acao] {
+      const TTrabalhoCaixa trabalho;
+      Application::Protect([this, acao] { (this->*acao)(); });
+    });
     return a;
   };
   const auto CTRL = Qt::CTRL, SHIFT = Qt::SHIFT;
@@ -580,6 +583,9 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
     const int k = tecla->key();
     const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
     bool tratada = false;
+    // Keys typed while the key is worked on (an item registered and
+    // printed) wait for it.
+    const TTrabalhoCaixa trabalho;
     Application::Protect([&] {
       if (watched == ed_barra) {
         ed_barraKeyPress(tecla, tratada);
