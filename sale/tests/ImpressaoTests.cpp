@@ -179,10 +179,11 @@ TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   ComparaComAReferencia(Recebido());
 }
 
-// A printer that is gone: a line handed over is told to the screen that
-// printed it, in the line's own words, on the screen's thread; a
-// cancellation waits for the printer's answer and raises it (the sale
-// records no cancellation the printer did not print).
+// A printer that does not take what it is sent (a device whose every
+// write fails): a line handed over is told to the screen that printed it,
+// in the line's own words, on the screen's thread; a cancellation waits for
+// the printer's answer and raises it (the sale records no cancellation the
+// printer did not print).
 TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
   std::vector<std::string> avisos;
   const Qt::HANDLE tela = QThread::currentThreadId();
@@ -190,8 +191,7 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
     EXPECT_EQ(QThread::currentThreadId(), tela);
     avisos.push_back(m);
   });
-  const std::string porta = serial.Port();
-  serial.Vanish();
+  const std::string porta = "/dev/full";
   ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
   EXPECT_EQ(avisos[0].rfind("Erro de E/S", 0), 0u) << avisos[0];
