@@ -38,10 +38,11 @@ std::string Arquivo(const std::string& porta) {
   return porta.find('/') != std::string::npos ? porta : "";
 }
 
-// A device (a port's character device), not a regular file.
+// A device (a port's character device), not a file (nor a folder, which
+// fails as a file does).
 bool Dispositivo(const std::string& arquivo) {
   struct stat st {};
-  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 bool EhFila(const std::string& destino) { return StartsStr("RAW:", destino); }
