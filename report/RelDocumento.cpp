@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHash>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
@@ -27,22 +26,6 @@
 #include <functional>
 
 namespace {
-
-// The queues found in the print system so far, by name: it is asked for its
-// queues again only for one not found yet, or after a print that failed on
-// it (the screens' thread only).
-QHash<QString, QPrinterInfo>& FilasConhecidas() {
-  static QHash<QString, QPrinterInfo> filas;
-  return filas;
-}
-
-// The queue of that name; a null one when the print system has none.
-QPrinterInfo FilaDoSistema(const QString& nome) {
-  QHash<QString, QPrinterInfo>& filas = FilasConhecidas();
-  if (const auto conhecida = filas.constFind(nome); conhecida != filas.constEnd()) return *conhecida;
-  if (!QPrinterInfo::availablePrinterNames().contains(nome)) return {};
-  return filas[nome] = QPrinterInfo::printerInfo(nome);
-}
 
 void ExigirAplicacaoGrafica() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -399,11 +382,10 @@ bool TRelDocumento::Imprimir(const TRelOpcoesImpressao& Opcoes) const {
   if (fila.isEmpty()) {
     fila = QPrinterInfo::defaultPrinterName();
     if (fila.isEmpty()) throw ERelatorio("Nenhuma impressora padrão definida no sistema de impressão (CUPS)");
+  } else if (!QPrinterInfo::availablePrinterNames().contains(fila)) {
+    throw ERelatorio("Impressora \"" + Opcoes.Impressora + "\" não encontrada no sistema de impressão (CUPS)");
   }
-  const QPrinterInfo info = FilaDoSistema(fila);
-  if (info.isNull())
-    throw ERelatorio("Impressora \"" + fila.toStdString() + "\" não encontrada no sistema de impressão (CUPS)");
-  QPrinter impressora(info, QPrinter::HighResolution);
+  QPrinter impressora(QPrinterInfo::printerInfo(fila), QPrinter::HighResolution);
   impressora.setDocName(QString::fromStdString(Opcoes.NomeDocumento));
   impressora.setCopyCount(std::max(1, Opcoes.Copias));
   impressora.setFullPage(true);
@@ -426,10 +408,8 @@ bool TRelDocumento::Imprimir(const TRelOpcoesImpressao& Opcoes) const {
     progresso->setValue(feitas);
     QCoreApplication::processEvents();
   });
-  if (impressora.printerState() == QPrinter::Error) {
-    FilasConhecidas().remove(fila);
+  if (impressora.printerState() == QPrinter::Error)
     throw ERelatorio("A impressora \"" + fila.toStdString() + "\" não aceitou o documento");
-  }
   return true;
 }
 
