@@ -178,6 +178,9 @@ std::string Recibo(const TDadosRecibo& dados) {
     throw;
   }
   for (const std::string& linha : LinhasRecibo(dados, Date())) sMsg = LinhaGerencial(sPortaNaoFiscal, linha);
+  // The end of the printout: the printer's answer to the whole receipt (a
+  // queue that does not take it raises here).
+  sMsg = FechaGerencial(sPortaNaoFiscal);
   GravaNaoFiscal(codigo + "RG", "RG", "RELATÓRIO GERENCIAL", Currency(), hora, numero);
   return codigo;
 }

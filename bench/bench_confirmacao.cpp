@@ -6,17 +6,23 @@
 // typed outside the timing. The non-fiscal receipt is printed line by line
 // on the till's port with the pause that port really has (a file, a CUPS
 // queue, a serial printer on a pseudo-terminal). Goals (counter p50_ms): a
-// one-item cash sale with its non-fiscal receipt 15 ms, and printed on a
-// queue within 15 ms of that; a one-item NFC-e 25 ms; a 50-item NFC-e 40 ms;
-// a one-item NFC-e as a shop runs it, one receipt copy printed and its PDF
-// kept, 25 ms (the PDF is no part of the cashier's wait). What follows the
-// wait on the event loop, once the screen is free (the screen's paint, the
-// receipt's PDF), is timed apart (counter apos_p50_ms) and must have written
-// every PDF. Also timed: a sale whose connection to the authority is new (a
-// TLS handshake, as after two idle minutes) and one that asks the service's
-// status first; the first item of a sale (its opening, the receipt's
-// header printed) and an item in an open sale, on each kind of port: goals
-// 10 ms for the opening and 5 ms for an item on a file or a queue.
+// one-item cash sale with its non-fiscal receipt 15 ms, printed on a queue
+// within 15 ms of that, and on a serial printer within 5 ms of the file; a
+// one-item NFC-e 25 ms; a 50-item NFC-e 40 ms; a one-item NFC-e as a shop
+// runs it, one receipt copy printed on a queue and its PDF kept, within
+// 15 ms of the unprinted one (the PDF is no part of the cashier's wait). What
+// follows the wait on the event loop, once the screen is free (the screen's
+// paint, the receipt's PDF), is timed apart (counter apos_p50_ms) and must
+// have written every PDF; so is the printer's own time for the sale's
+// receipt, from the press until it has printed the last line (counter
+// impressora_p50_ms). Also timed: a sale whose connection to the authority
+// is new (a TLS handshake, as after two idle minutes) and one that asks the
+// service's status first; the first item of a sale (its opening, the
+// receipt's header printed) and an item in an open sale, on each kind of
+// port, rung up at once or at a cashier's pace (the next code comes after
+// longer than a queue's quiet time, and what the screen's thread does
+// meanwhile counts with the item): goals 10 ms for the opening and 5 ms for
+// an item.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,10 +35,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchQt.h"
 #include "app/Estado.h"
+#include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
 #include "sale/tests/Caixa.h"
 #include "sale/tests/Documentos.h"
@@ -132,17 +140,21 @@ void Medir(benchmark::State& state, const TOpcoes& opcoes, int itens) {
   TTill till(opcoes);
   TfrmVenda& v = till.caixa.Venda();
   const std::vector<QString> codigos(itens, "6");
-  std::vector<double> tempos, apos;
+  std::vector<double> tempos, apos, impressora;
   for (auto _ : state) {
     state.PauseTiming();
     Registra(v, codigos);
     DigitaPagamento(v, itens);
     if (opcoes.ConsultaStatus) v.StatusSefaz.Esquece();
+    // The receipt's lines so far are on paper.
+    if (Imp) Imp->Esvazia();
     state.ResumeTiming();
     const auto inicio = std::chrono::steady_clock::now();
     v.bt_confirmar_fechamento->click();
     tempos.push_back(Milissegundos(inicio));
     state.PauseTiming();
+    if (Imp) Imp->Esvazia();
+    impressora.push_back(Milissegundos(inicio));
     if (bVenda || (opcoes.NFCe && v.Venda.Documento.Contingencia)) {
       state.SkipWithError(("venda não concluída: " + Mensagem(v) +
                            (till.caixa.Mensagens.empty() ? "" : " " + till.caixa.Mensagens.back().Texto))
@@ -166,12 +178,32 @@ void Medir(benchmark::State& state, const TOpcoes& opcoes, int itens) {
     state.ResumeTiming();
   }
   Contadores(state, tempos, apos);
+  if (!impressora.empty()) state.counters["impressora_p50_ms"] = Percentil(impressora, 50);
 }
+
+// The time the screen's thread spends on events while the cashier takes
+// `ms` to the next code: every stretch of more than a millisecond (what
+// would hold a code scanned then).
+double OcupadoDurante(int ms) {
+  double ocupado = 0;
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < fim) {
+    const auto inicio = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (const double d = Milissegundos(inicio); d > 1) ocupado += d;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ocupado;
+}
+
+// A cashier's pace: the next code comes after a queue's quiet time.
+constexpr int RITMO_DO_CAIXA = TImpressao::kOcioFila + 100;
 
 // Times the Enter of an item typed in the code field: the first of a sale
 // (the sale opened, the receipt's header printed) or one more in an open
-// sale. Each sale is paid outside the timing.
-void MedirItem(benchmark::State& state, TPorta porta, bool primeiro) {
+// sale; at a cashier's pace, with what the screen's thread does before the
+// next code. Each sale is paid outside the timing.
+void MedirItem(benchmark::State& state, TPorta porta, bool primeiro, bool ritmoDoCaixa = false) {
   TTill till(Recibo(porta));
   TfrmVenda& v = till.caixa.Venda();
   constexpr int ITENS_POR_VENDA = 50;
@@ -195,8 +227,10 @@ void MedirItem(benchmark::State& state, TPorta porta, bool primeiro) {
     state.ResumeTiming();
     const auto inicio = std::chrono::steady_clock::now();
     QTest::keyClick(v.ed_barra, Qt::Key_Return);
-    tempos.push_back(Milissegundos(inicio));
+    double tempo = Milissegundos(inicio);
     state.PauseTiming();
+    if (ritmoDoCaixa) tempo += OcupadoDurante(RITMO_DO_CAIXA);
+    tempos.push_back(tempo);
     ++itens;
     if (!bVenda || v.Venda.iTotal_Itens != itens) {
       state.SkipWithError(("item não registrado: " + Mensagem(v)).c_str());
@@ -247,6 +281,15 @@ BENCHMARK(BM_AbreVendaNaSerial)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ItemNoArquivo)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_ItemNaFila)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_ItemNaSerial)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_AbreVendaNaFilaNoRitmo(benchmark::State& state) { MedirItem(state, TPorta::Fila, true, true); }
+void BM_AbreVendaNaSerialNoRitmo(benchmark::State& state) { MedirItem(state, TPorta::Serial, true, true); }
+void BM_ItemNaFilaNoRitmo(benchmark::State& state) { MedirItem(state, TPorta::Fila, false, true); }
+void BM_ItemNaSerialNoRitmo(benchmark::State& state) { MedirItem(state, TPorta::Serial, false, true); }
+BENCHMARK(BM_AbreVendaNaFilaNoRitmo)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AbreVendaNaSerialNoRitmo)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ItemNaFilaNoRitmo)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ItemNaSerialNoRitmo)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

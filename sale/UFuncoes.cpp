@@ -70,6 +70,7 @@ std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo,
 std::string Imp_Cancela_Item(const std::string& sPorta, const std::string& Item) {
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime("Item " + Item + " cancelado.", {Esquerda});
+  Imp->Aguarda();
   return "OK";
 }
 
@@ -79,6 +80,7 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta) {
   Imp->Imprime("***** VENDA CANCELADA *****", {Centraliza});
   for (int i = 0; i < 6; ++i) Imp->Imprime("", {});
   Imp->Conclui();
+  Imp->Aguarda();
   return "OK";
 }
 
@@ -135,6 +137,7 @@ std::string Imp_Fecha_Gerencial(const std::string& sPorta) {
   if (!Prepara(sPorta)) return "OK";
   for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime(" ", {});
   Imp->Conclui();
+  Imp->Aguarda();
   return "OK";
 }
 
@@ -144,8 +147,8 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
 }
 
 void AcionaGavetaNaoFiscal(const std::string& sPorta) {
-  // The receipt's lines still waiting for a queue come out first.
-  if (Imp) Imp->EnviaPendentes();
+  // The receipt's lines still waiting for the printer come out first.
+  if (Imp) Imp->Esvazia();
   try {
     const std::string modelo = ParametrosCaixa.IMPRESSORA_MODELO;
     TVexoDevice porta;

@@ -7,9 +7,13 @@
 // given, closing the port after every line, and answers "OK"; when the
 // till's printer kind is not the non-fiscal printer it prints nothing and
 // still answers "OK". A port that cannot be opened or written raises
-// EInOutError. The receipt's end, the cancellation and the end of a
-// management report end a printout: on a print queue, that is when its
-// lines go as one job (Imp->Conclui).
+// EInOutError. On a device or a queue the lines go through the printer's
+// worker (TImpressao): a line that fails there is told to the screen that
+// printed it, except where the caller acts on the answer: a cancellation
+// (of an item or of the sale) and the end of a management report wait for
+// the printer and raise. The receipt's end, the cancellation and the end
+// of a management report end a printout: on a print queue, that is when
+// its lines go as one job (Imp->Conclui).
 #pragma once
 
 #include <string>

@@ -1,18 +1,30 @@
 #include "sale/UImpressao.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QObject>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/ArquivoLog.h"
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
+
+struct TTelaQueImprime::TDestino {
+  TAviso Avisa;
+  bool Vivo = true;  // read and written on the screen's thread only
+};
 
 namespace {
 
@@ -26,77 +38,318 @@ std::string Arquivo(const std::string& porta) {
   return porta.find('/') != std::string::npos ? porta : "";
 }
 
-// A device (a port's character device), not a regular file.
+// A device (a port's character device), not a file (nor a folder, which
+// fails as a file does).
 bool Dispositivo(const std::string& arquivo) {
   struct stat st {};
-  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
+
+bool EhFila(const std::string& destino) { return StartsStr("RAW:", destino); }
+
+using TTela = std::shared_ptr<TTelaQueImprime::TDestino>;
+
+// The screens that print, the last made on top.
+std::vector<TTela>& Telas() {
+  static std::vector<TTela> telas;
+  return telas;
+}
+
+TTela TelaAtual() { return Telas().empty() ? nullptr : Telas().back(); }
 
 }  // namespace
 
+TTelaQueImprime::TTelaQueImprime(TAviso avisa) : FDestino(std::make_shared<TDestino>()) {
+  FDestino->Avisa = std::move(avisa);
+  Telas().push_back(FDestino);
+}
+
+TTelaQueImprime::~TTelaQueImprime() {
+  FDestino->Vivo = false;
+  std::erase(Telas(), FDestino);
+}
+
+// ============================================================ the worker
+
+// The printer's worker: writes a device's lines, paced, and sends a queue's
+// jobs, in the order they were handed over, on a thread of its own. What
+// fails is logged and kept for the screen that printed it (told through the
+// screen's thread), unless a caller waiting for the answer takes it first.
+class TImpressao::TEnvio {
+public:
+  // A line, or the end of a printout (no destination).
+  struct TTarefa {
+    std::string Destino;  // a device's file, or "RAW:" and a queue
+    std::string Porta;    // as the settings name it, for the messages
+    AnsiString Bytes;
+    int Pausa = 0;
+    bool Fecha = false;  // the device is closed after the line
+    TTela Tela;
+  };
+  struct TFalha {
+    std::string Mensagem;
+    TTela Tela;
+  };
+
+  TEnvio() : FContexto(std::make_unique<QObject>()), FThread([this] { Laco(); }) {}
+  // What is handed over is written and sent first.
+  ~TEnvio() {
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      FFim = true;
+    }
+    FTem.notify_one();
+    FThread.join();
+  }
+
+  QObject* Contexto() const { return FContexto.get(); }
+
+  void Poe(TTarefa tarefa) {
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      FTarefas.push_back(std::move(tarefa));
+      ++FPostas;
+    }
+    FTem.notify_one();
+  }
+
+  // Until every task handed over is done.
+  void Espera() {
+    std::unique_lock<std::mutex> trava(FTrava);
+    FFeito.wait(trava, [this] { return FFeitas == FPostas; });
+  }
+
+  // The failures not yet told, taken.
+  std::vector<TFalha> Falhas() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    return std::exchange(FFalhas, {});
+  }
+
+  // Tells each screen its failures (on the screens' thread).
+  void Avisa() {
+    for (const TFalha& f : Falhas())
+      if (f.Tela && f.Tela->Vivo) try {
+          f.Tela->Avisa(f.Mensagem);
+        } catch (const std::exception& e) {
+          RegistraNoLog(std::string("Aviso de falha da impressora: ") + e.what());
+        }
+  }
+
+private:
+  // A queue's lines not yet sent (or of a job it did not take).
+  struct TLote {
+    AnsiString Bytes;
+    std::string Fila, Porta;
+    TTela Tela;
+  };
+
+  void Laco() {
+    for (;;) {
+      TTarefa tarefa;
+      {
+        std::unique_lock<std::mutex> trava(FTrava);
+        const auto tem = [this] { return !FTarefas.empty() || FFim; };
+        if (FLote.Bytes.empty()) {
+          FTem.wait(trava, tem);
+        } else if (!FTem.wait_for(trava, std::chrono::milliseconds(kOcioFila), tem)) {
+          // No line for a moment: the customer sees what was rung up.
+          trava.unlock();
+          EnviaLote();
+          continue;
+        }
+        if (FTarefas.empty()) {
+          trava.unlock();
+          EnviaLote();
+          return;
+        }
+        tarefa = std::move(FTarefas.front());
+        FTarefas.pop_front();
+      }
+      Executa(tarefa);
+      {
+        const std::lock_guard<std::mutex> trava(FTrava);
+        ++FFeitas;
+      }
+      FFeito.notify_all();
+    }
+  }
+
+  void Executa(const TTarefa& t) {
+    if (t.Destino.empty()) {
+      EnviaLote();
+    } else if (EhFila(t.Destino)) {
+      PoeNoLote(t);
+    } else {
+      try {
+        EscreveDispositivo(t);
+      } catch (const std::exception& e) {
+        Falha(e.what(), t.Tela);
+      }
+    }
+  }
+
+  void PoeNoLote(const TTarefa& t) {
+    // Another queue's lines go first; lines kept from a job that failed go
+    // before the first line of a new printout.
+    if (!FLote.Bytes.empty() && FLote.Fila != t.Destino) EnviaLote();
+    if (FLote.Bytes.empty()) EnviaRetido(t.Tela);
+    FLote.Bytes += t.Bytes;
+    FLote.Fila = t.Destino;
+    FLote.Porta = t.Porta;
+    FLote.Tela = t.Tela;
+  }
+
+  void EscreveDispositivo(const TTarefa& t) {
+    if (FArquivo >= 0 && FAberto != t.Destino) FechaDispositivo();
+    if (FArquivo < 0) {
+      FArquivo = ::open(t.Destino.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (FArquivo < 0) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + t.Porta);
+      FAberto = t.Destino;
+    }
+    size_t feito = 0;
+    while (feito < t.Bytes.size()) {
+      const ssize_t n = ::write(FArquivo, t.Bytes.data() + feito, t.Bytes.size() - feito);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const std::string causa = std::strerror(errno);
+        FechaDispositivo();
+        throw EInOutError("Erro de E/S na porta " + t.Porta + ": " + causa);
+      }
+      feito += static_cast<size_t>(n);
+    }
+    if (t.Pausa > 0) Sleep(t.Pausa);
+    if (t.Fecha) FechaDispositivo();
+  }
+
+  void FechaDispositivo() {
+    if (FArquivo >= 0) ::close(FArquivo);
+    FArquivo = -1;
+  }
+
+  // One job; raises EInOutError when the queue does not take it.
+  void EnviaTrabalho(const TLote& lote) {
+    try {
+      if (!FFila) FFila = std::make_unique<TVexoDevice>();
+      if (FFila->Porta() != lote.Fila) {
+        FFila->Desativar();
+        FFila->SetPorta(lote.Fila);
+      }
+      // The queue is looked up once: the device keeps it (and looks it up
+      // again after a job it did not take).
+      FFila->Ativar();
+      FFila->EnviaString(lote.Bytes);
+    } catch (const std::exception& e) {
+      throw EInOutError(std::string("Erro de E/S na porta ") + lote.Porta + ": " + e.what());
+    }
+  }
+
+  // The lines a job that failed left, sent again; false when they still
+  // fail (told to the screen given).
+  bool EnviaRetido(const TTela& tela) {
+    if (FRetido.Bytes.empty()) return true;
+    try {
+      EnviaTrabalho(FRetido);
+      FRetido = {};
+      return true;
+    } catch (const std::exception& e) {
+      Falha(e.what(), tela);
+      return false;
+    }
+  }
+
+  void EnviaLote() {
+    if (FLote.Bytes.empty()) return;
+    TLote lote = std::exchange(FLote, {});
+    // What a job that failed left goes first: no line passes it.
+    if (!EnviaRetido(lote.Tela)) {
+      if (FRetido.Fila == lote.Fila) {
+        FRetido.Bytes += lote.Bytes;
+        return;
+      }
+      RegistraNoLog("Impressão na porta " + FRetido.Porta + ": linhas descartadas, a impressora mudou");
+      FRetido = {};
+    }
+    try {
+      EnviaTrabalho(lote);
+    } catch (const std::exception& e) {
+      Falha(e.what(), lote.Tela);
+      FRetido = std::move(lote);
+    }
+  }
+
+  void Falha(const std::string& mensagem, const TTela& tela) {
+    RegistraNoLog(mensagem);
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      FFalhas.push_back({mensagem, tela});
+    }
+    QMetaObject::invokeMethod(FContexto.get(), [this] { Avisa(); }, Qt::QueuedConnection);
+  }
+
+  // The worker's own.
+  int FArquivo = -1;
+  std::string FAberto;
+  std::unique_ptr<TVexoDevice> FFila;
+  TLote FLote, FRetido;
+  // Shared, under FTrava.
+  std::mutex FTrava;
+  std::condition_variable FTem, FFeito;
+  std::deque<TTarefa> FTarefas;
+  uint64_t FPostas = 0, FFeitas = 0;
+  bool FFim = false;
+  std::vector<TFalha> FFalhas;
+  // Failures are told through it, on the thread that made the worker.
+  std::unique_ptr<QObject> FContexto;
+  std::thread FThread;
+};
+
+// ============================================================ the printer
+
 TImpressao::TImpressao() = default;
+
 TImpressao::~TImpressao() {
   if (FArquivo >= 0) ::close(FArquivo);
-  EnviaPendentes();
+  Esvazia();
+}
+
+TImpressao::TEnvio& TImpressao::Envio() {
+  if (!FEnvio) {
+    FEnvio = std::make_unique<TEnvio>();
+    // A program that ends prints (or tells) what waits.
+    if (QCoreApplication* aplicacao = QCoreApplication::instance())
+      QObject::connect(aplicacao, &QCoreApplication::aboutToQuit, FEnvio->Contexto(), [this] { Esvazia(); });
+  }
+  return *FEnvio;
 }
 
 int TImpressao::PausaPorLinha() const { return Dispositivo(Arquivo(FPorta)) ? iPausaLinhaImpressao : 0; }
 
 bool TImpressao::AbreImpressao() {
   FechaImpressao();
-  try {
-    const std::string arquivo = Arquivo(FPorta);
-    if (arquivo.empty()) {
-      if (!FFila) FFila = std::make_unique<TVexoDevice>();
-      const std::string fila = StartsStr("RAW:", UpperCase(FPorta)) ? FPorta : "RAW:" + FPorta;
-      // Lines still waiting for another queue go there first, or nowhere
-      // when it does not take them.
-      if (FFila->Porta() != fila && !FPendente.empty()) try {
-          Conclui();
-        } catch (const std::exception& e) {
-          RegistraNoLog(std::string(e.what()) + " (linhas descartadas: a impressora mudou)");
-          FPendente.clear();
-          FEnvioFalhou = false;
-        }
-      FFila->SetPorta(fila);
-      // The queue is looked up once: the device keeps it.
-      FFila->Ativar();
-    } else {
-      // A regular file grows; a device is written as it is.
-      const bool dispositivo = Dispositivo(arquivo);
-      FArquivo = ::open(arquivo.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (dispositivo ? 0 : O_APPEND | O_CREAT), 0644);
-      if (FArquivo < 0) return FImpressaoAberta = false;
-    }
-    FImpressaoAberta = true;
-  } catch (const std::exception&) {
-    FImpressaoAberta = false;
+  const std::string arquivo = Arquivo(FPorta);
+  if (arquivo.empty()) {
+    FDestino = StartsStr("RAW:", UpperCase(FPorta)) ? "RAW:" + FPorta.substr(4) : "RAW:" + FPorta;
+  } else if (Dispositivo(arquivo)) {
+    FDestino = arquivo;
+  } else {
+    // A regular file grows.
+    FDestino.clear();
+    FArquivo = ::open(arquivo.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_APPEND | O_CREAT, 0644);
+    if (FArquivo < 0) return FImpressaoAberta = false;
   }
-  return FImpressaoAberta;
+  return FImpressaoAberta = true;
 }
 
 void TImpressao::FechaImpressao() {
   FImpressaoAberta = false;
   if (FArquivo >= 0) ::close(FArquivo);
   FArquivo = -1;
-  if (FFila) FFila->Desativar();
 }
 
 void TImpressao::Escreve(const AnsiString& bytes) {
   if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
-  if (FFila && FArquivo < 0) {
-    // What a job that failed left goes first: no line passes it.
-    if (FEnvioFalhou) Conclui();
-    FPendente += bytes;
-    if (!FOcio) {
-      FOcio = std::make_unique<QTimer>();
-      FOcio->setSingleShot(true);
-      FOcio->setInterval(kOcioFila);
-      QObject::connect(FOcio.get(), &QTimer::timeout, [this] { EnviaPendentes(); });
-      // A program that ends sends what waits.
-      if (QCoreApplication* aplicacao = QCoreApplication::instance())
-        QObject::connect(aplicacao, &QCoreApplication::aboutToQuit, FOcio.get(), [this] { EnviaPendentes(); });
-    }
-    FOcio->start();
+  if (FArquivo < 0) {
+    Envio().Poe({FDestino, FPorta, bytes, PausaPorLinha(), FConcomitante, TelaAtual()});
     return;
   }
   size_t feito = 0;
@@ -134,33 +387,26 @@ bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
   } catch (const std::exception& e) {
     throw EInOutError(std::string("Erro de E/S na porta ") + FPorta + ": " + e.what());
   }
-  if (const int pausa = PausaPorLinha(); pausa > 0) Sleep(pausa);
   if (FConcomitante) FechaImpressao();
   return true;
 }
 
-void TImpressao::EnviaPendentes() {
-  try {
-    Conclui();
-  } catch (const std::exception& e) {
-    RegistraNoLog(std::string(e.what()) + " (as linhas aguardam a próxima impressão)");
-  }
+void TImpressao::Conclui() {
+  if (FEnvio) FEnvio->Poe({});
 }
 
-void TImpressao::Conclui() {
-  if (FOcio) FOcio->stop();
-  if (FPendente.empty()) {
-    FEnvioFalhou = false;
-    return;
-  }
-  try {
-    FFila->EnviaString(FPendente);
-  } catch (const std::exception& e) {
-    FEnvioFalhou = true;
-    throw EInOutError(std::string("Erro de E/S na porta ") + FPorta + ": " + e.what());
-  }
-  FPendente.clear();
-  FEnvioFalhou = false;
+void TImpressao::Aguarda() {
+  if (!FEnvio) return;
+  FEnvio->Espera();
+  const std::vector<TEnvio::TFalha> falhas = FEnvio->Falhas();
+  if (!falhas.empty()) throw EInOutError(falhas.front().Mensagem);
+}
+
+void TImpressao::Esvazia() {
+  if (!FEnvio) return;
+  Conclui();
+  FEnvio->Espera();
+  FEnvio->Avisa();
 }
 
 std::string TImpressao::JustificaTexto(const std::string& texto, int qtde_caracteres, const TFonte& tipo,

@@ -5,20 +5,25 @@
 // /dev/lp0 and "COM1" /dev/ttyS0), or a CUPS raw queue by its name or as
 // "RAW:queue". There is no status read-back.
 //
-// Only a device is paced (its buffer is small): a file or a queue has no
-// printer's buffer behind it. A queue gets one job per printout: the lines
-// wait until the printout ends (Conclui) or until no line has come for a
-// moment, so that the customer still sees them come out during the sale and
-// another till's jobs never fall between them.
+// A file is written at once. A device and a queue are written by the
+// printer's own worker thread, in the order the lines were given, so that
+// the screen goes on meanwhile: a device is paced (its buffer is small),
+// and a queue gets one job per printout: its lines wait until the printout
+// ends (Conclui) or until no line has come for a moment, so that the
+// customer still sees them come out during the sale and another till's
+// jobs never fall between them. A line or a job that fails there is told,
+// in the words the line itself would have raised, to the screen that
+// printed it (TTelaQueImprime), on the screen's thread; where the caller
+// acts on the printer's answer it waits for it (Aguarda).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/SysUtils.h"
 
-class QTimer;
-class TVexoDevice;
+class QObject;
 
 // A port that cannot be opened or written.
 class EInOutError : public Exception {
@@ -55,24 +60,47 @@ inline const AnsiString cJustif = "\x1B\x61\x33";
 // milliseconds (its buffer is small).
 inline int iPausaLinhaImpressao = 50;
 
+// The screen that prints while it lives: a line it printed that fails once
+// its routine has returned is told to it (Avisa, on the screen's thread,
+// with the line's own error message). The last one made is the one that
+// prints; with none, a failure is only logged.
+class TTelaQueImprime {
+public:
+  using TAviso = std::function<void(const std::string& mensagem)>;
+  explicit TTelaQueImprime(TAviso avisa);
+  ~TTelaQueImprime();
+  TTelaQueImprime(const TTelaQueImprime&) = delete;
+  TTelaQueImprime& operator=(const TTelaQueImprime&) = delete;
+
+  struct TDestino;
+
+private:
+  std::shared_ptr<TDestino> FDestino;
+};
+
 class TImpressao {
 public:
   TImpressao();
   ~TImpressao();
 
-  // Opens the port; false on any error.
+  // Opens the port; false on any error. A device or a queue is opened by
+  // the worker with its first line.
   bool AbreImpressao();
   void FechaImpressao();
-  // One line; raises when the port cannot be opened or written, or when
-  // what waits for a queue that failed still cannot be sent.
+  // One line; raises when a file cannot be opened or written. On a device
+  // or a queue it is handed to the worker.
   bool Imprime(const std::string& sTexto, const TFonte& Fonte);
   // The end of a printout: on a queue, the lines not yet sent go as one
-  // job; raises when the queue does not take them (they wait for the next
-  // attempt). Nothing to do on a file or a device.
+  // job. Nothing to do on a file or a device.
   void Conclui();
-  // The same where nobody waits for the outcome: a failure is logged and
-  // the lines wait for the next attempt.
-  void EnviaPendentes();
+  // Waits until the printer has taken every line handed over so far (on a
+  // queue, every job handed over); raises EInOutError with the first of
+  // their failures not yet told to a screen (it is not told then).
+  void Aguarda();
+  // What waits goes to the printer, and the printer is waited for; its
+  // failures are told as any other. At the program's end and before the
+  // drawer's pulse.
+  void Esvazia();
   // The pause after each line on this port: iPausaLinhaImpressao for a
   // device, none for a file or a queue.
   int PausaPorLinha() const;
@@ -94,15 +122,16 @@ public:
   static constexpr int kOcioFila = 300;
 
 private:
+  class TEnvio;
   void Escreve(const AnsiString& bytes);
+  // The worker, started with the first line it gets.
+  TEnvio& Envio();
 
   std::string FPorta = "LPT1";
   bool FImpressaoAberta = false;
   bool FConcomitante = false;
   int FLinhasFinal = 0;
-  std::unique_ptr<TVexoDevice> FFila;  // a CUPS raw queue
-  AnsiString FPendente;                // its lines not yet sent
-  bool FEnvioFalhou = false;           // the last job was not taken
-  std::unique_ptr<QTimer> FOcio;       // sends them when no line comes
-  int FArquivo = -1;                   // a file or a device
+  int FArquivo = -1;                // a file
+  std::string FDestino;             // a device's file or a queue ("RAW:")
+  std::unique_ptr<TEnvio> FEnvio;   // writes a device or a queue
 };

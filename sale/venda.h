@@ -24,6 +24,7 @@
 #include "sale/ItensVenda.h"
 #include "sale/PDFsDaVenda.h"
 #include "sale/StatusSefaz.h"
+#include "sale/UImpressao.h"
 #include "sale/VendaAberta.h"
 
 class QAction;
@@ -656,6 +657,9 @@ private:
   bool FTEFVenda = false;
   bool FConfirmando = false;
   bool FTEFConfigurado = false;
+  // A receipt line that fails on the printer's worker, told on the message
+  // line as the line's routine would have told it.
+  TTelaQueImprime FTelaQueImprime{[this](const std::string& mensagem) { Imprime_display(mensagem, clRed); }};
   void RecusaItem(const std::string& mensagem);
   bool QuantidadeAceita(const std::string& texto);
   void PassoFinal();

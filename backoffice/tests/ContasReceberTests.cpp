@@ -36,6 +36,7 @@
 #include "platform/CodePages.h"
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
+#include "testing/CupsServer.h"
 #include "testing/TestTools.h"
 
 namespace {
@@ -1349,6 +1350,34 @@ TEST_F(ContasReceber, ExtraInterestStartsAgainWithEveryPayment) {
   EXPECT_EQ(q.FieldByName("codconta").AsString(), "0000196/01");
   EXPECT_NEAR(q.FieldByName("valor_juros").AsFloat(), 5, 1e-6);
   for (q.Next(); !q.Eof(); q.Next()) EXPECT_NEAR(q.FieldByName("valor_juros").AsFloat(), 0, 1e-6);
+}
+
+// The receipt ends its printout: a queue that does not take it makes the
+// receipt raise, which the payment form tells the cashier.
+TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
+  if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+  fake::CupsServer cups;
+  cups.AddQueue("Recibos");
+  // The printer of a till that starts (its worker meets this server).
+  delete Imp;
+  Imp = nullptr;
+  sPortaNaoFiscal = "Recibos";
+  TipoImpressora = NaoFiscal;
+  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+  TDadosRecibo d;
+  d.NomeCliente = "CONSUMIDOR";
+  Recibo(d);
+  EXPECT_NE(cups.WaitForJob("Recibos").Bytes.find("RECIBO DE PAGAMENTO"), std::string::npos);
+  cups.RemoveQueue("Recibos");
+  try {
+    Recibo(d);
+    ADD_FAILURE() << "a fila removida aceitou o recibo";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("Recibos"), std::string::npos) << e.what();
+  }
+  delete Imp;
+  Imp = nullptr;
 }
 
 TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {

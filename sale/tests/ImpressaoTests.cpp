@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <memory>
 #include <regex>
@@ -120,6 +125,86 @@ TEST_F(ImpressaoTest, PausaSoNumDispositivo) {
   iPausaLinhaImpressao = 0;
 }
 
+// A receipt printer on a serial port, slower than the till (the real pause
+// after each line): the routines hand the lines to the printer's worker and
+// return; the printer gets them whole and in order, whether the till prints
+// on or stops for a moment meanwhile.
+class ImpressaoNaSerial : public ImpressaoTest {
+protected:
+  void SetUp() override {
+    ImpressaoTest::SetUp();
+    // Bytes as they are sent (no newline translation by the terminal).
+    const int fd = ::open(serial.Port().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    ::close(fd);
+    iPausaLinhaImpressao = 50;
+    // The printer of a till that starts.
+    delete Imp;
+    Imp = nullptr;
+  }
+  void TearDown() override { iPausaLinhaImpressao = 0; }
+  // What the printer got once the till's printer has nothing left.
+  std::string Recebido() {
+    Imp->Esvazia();
+    return serial.Received();
+  }
+  fake::PtyPeer serial;
+};
+
+TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemComAImpressoraMaisLenta) {
+  ImprimeReciboDeReferencia(serial.Port());
+  ComparaComAReferencia(Recebido());
+}
+
+TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
+  const std::string porta = serial.Port();
+  sNumero_Cupom = "000123";
+  dData_Sistema = EncodeDate(2026, 3, 14);
+  iQtdLinhasFinal = 2;
+  ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
+  // The printer has printed everything and waits.
+  const std::string antes = Recebido();
+  ASSERT_NE(antes.find("ARROZ TIPO 1 5KG"), std::string::npos);
+  ASSERT_EQ(Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, 8.49, 0, 0, "$", 16.98), "OK");
+  ASSERT_EQ(Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, 5.98, 0, 0, "$", 7.48), "OK");
+  ASSERT_EQ(Imp_Cancela_Item(porta, "003"), "OK");
+  ASSERT_EQ(Imp_Inicia_Fechamento(porta, 38.97, 0, 0, 38.97), "OK");
+  ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, 11.03), "OK");
+  ComparaComAReferencia(Recebido());
+}
+
+// A printer that does not take what it is sent (a device whose every
+// write fails): a line handed over is told to the screen that printed it,
+// in the line's own words, on the screen's thread; a cancellation waits for
+// the printer's answer and raises it (the sale records no cancellation the
+// printer did not print).
+TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
+  std::vector<std::string> avisos;
+  const Qt::HANDLE tela = QThread::currentThreadId();
+  TTelaQueImprime quemImprime([&](const std::string& m) {
+    EXPECT_EQ(QThread::currentThreadId(), tela);
+    avisos.push_back(m);
+  });
+  const std::string porta = "/dev/full";
+  ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
+  EXPECT_EQ(avisos[0].rfind("Erro de E/S", 0), 0u) << avisos[0];
+  EXPECT_NE(avisos[0].find(porta), std::string::npos) << avisos[0];
+  try {
+    Imp_Cancela_Item(porta, "001");
+    ADD_FAILURE() << "o cancelamento passou sem a impressora";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Erro de E/S", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find(porta), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(ImpressaoTest, ContadorDeDocumentos) {
   EXPECT_DOUBLE_EQ(Max(""), 123);
   EXPECT_DOUBLE_EQ(Max(""), 124);
@@ -149,8 +234,8 @@ protected:
 TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   const int antes = Buscas();
   ImprimeReciboDeReferencia("Recibos");
-  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
   const int buscas = Buscas();
   EXPECT_EQ(buscas, antes + 1);
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
@@ -205,6 +290,22 @@ TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("TERCEIRO"), std::string::npos);
   EXPECT_EQ(Buscas(), depois + 1);
+}
+
+// A job the queue refuses when the till stops printing for a moment: the
+// screen that printed is told, and the lines are kept for the next job.
+TEST_F(ImpressaoNaFila, TrabalhoRecusadoNoOcioEAvisado) {
+  std::vector<std::string> avisos;
+  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
+  cups->RemoveQueue("Recibos");
+  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
+  EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
+  cups->AddQueue("Recibos");
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("ARROZ TIPO 1 5KG"), std::string::npos);
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
 }
 
 }  // namespace
