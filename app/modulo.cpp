@@ -261,14 +261,12 @@ void Tfrmmodulo::LerParametrosCaixa() {
   }
 }
 
-void Tfrmmodulo::AbreRetaguarda() {
-  Conexao_server.Close();
+std::optional<TConnectionParams> Tfrmmodulo::ParametrosRetaguarda() {
   qr_parametros.Open();
   const std::string caminho = qr_parametros.FieldByName("BANCO_CAMINHO_BASE").AsString();
   const std::string servidor = qr_parametros.FieldByName("BANCO_HOST").AsString();
   qr_parametros.Close();
-  // A till without a back office tries no connection.
-  if (Trim(caminho).empty() && Trim(servidor).empty()) return;
+  if (Trim(caminho).empty() && Trim(servidor).empty()) return std::nullopt;
   TConnectionParams p;
   if (RetaguardaFirebird(caminho)) {
     p.Dialect = TSqlDialect::sdFirebird;
@@ -280,7 +278,13 @@ void Tfrmmodulo::AbreRetaguarda() {
   } else {
     p = ConfiguracaoLocal::BancoMySQL("Retaguarda", servidor, caminho);
   }
-  Conexao_server.Open(p);
+  return p;
+}
+
+void Tfrmmodulo::AbreRetaguarda() {
+  Conexao_server.Close();
+  // A till without a back office tries no connection.
+  if (const std::optional<TConnectionParams> p = ParametrosRetaguarda()) Conexao_server.Open(*p);
 }
 
 void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {

@@ -7,6 +7,7 @@
 // connects the back office and prepares the fuel-station connection.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ public:
   // The same, raising the connection's failure (EDatabaseError); a till
   // without a back office is left unconnected.
   void AbreRetaguarda();
+  // Where this till's back office is (none: the till has none).
+  std::optional<TConnectionParams> ParametrosRetaguarda();
 
   // The document validator of the screens (ignores "./-").
   TVexoValidador docValidador;

@@ -52,10 +52,13 @@ inline std::chrono::milliseconds EsperaRetaguardaCozinha{30000};
 // What the poll remembers between its ticks: a back office out of reach
 // (logged once until it answers again, and tried again only after a
 // while), each printer's last failure (logged once until it prints),
-// and the lines whose product the till lacks (logged once each).
+// the lines whose product the till lacks (logged once each), and the
+// tickets printed and not yet marked so.
 struct TEstadoCozinha {
   bool RetaguardaFora = false;
   std::chrono::steady_clock::time_point ProximaTentativa{};
   std::map<std::string, std::string> FalhaImpressora;
   std::set<int> SemProduto;
+  // Lines whose ticket printed, marked printed by the next read.
+  std::set<int> AMarcar;
 };

@@ -164,11 +164,14 @@ bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const st
 bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta) {
   const int TENTATIVAS = 10;
   for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
+    // The cashier reads why in Portuguese; the driver's words go to the log.
     std::string erro;
-    if (!frmmodulo->Conexao_server.Connected()) {
-      frmmodulo->ConectaRetaguarda(&erro);
-      if (!erro.empty()) RegistraNoLog("Não consegui conectar na base do servidor. " + erro);
-    }
+    if (!frmmodulo->Conexao_server.Connected()) try {
+        frmmodulo->AbreRetaguarda();
+      } catch (const std::exception& e) {
+        RegistraNoLog("Não consegui conectar na base do servidor. " + std::string(e.what()));
+        erro = MotivoRetaguarda(e, "a retaguarda");
+      }
     bServidor_Conexao = frmmodulo->Conexao_server.Connected();
     if (bServidor_Conexao) return true;
     if (tentativa == TENTATIVAS) break;
@@ -184,7 +187,7 @@ bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::str
 }
 
 std::string PerguntaConexaoPreVenda(const std::string& erro) {
-  return "Erro na conexão com o banco de dados do servidor!\rMensagem: " + erro + "\rDeseja tentar outra vez?";
+  return "Erro na conexão com o banco de dados do servidor!\r" + erro + ".\rDeseja tentar outra vez?";
 }
 
 TConnection& Retaguarda() {

@@ -25,12 +25,14 @@ using TItemRetaguarda = TItemOrdemServico;
 
 // The back office connected (a connection closed after an earlier use is
 // opened again), asking the cashier after each failure whether to try
-// again: `pergunta(erro)` when given, else the plain question (Yes/No, title
+// again: `pergunta(erro)` (`erro` the cashier's reason, "A retaguarda não
+// respondeu" or "A retaguarda recusou o pedido"; the driver's in the log)
+// when given, else the plain question (Yes/No, title
 // "Erro", stop icon); No gives up, and a back office that keeps failing
 // stops asking after a few tries. True when connected.
 bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta = {});
 
-// The question of the pre-sale import, with the connection's error, which
+// The question of the pre-sale import, with the connection's reason, which
 // the service-order and tab imports ask too.
 std::string PerguntaConexaoPreVenda(const std::string& erro);
 

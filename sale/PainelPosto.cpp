@@ -15,6 +15,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Posto.h"
+#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
@@ -113,74 +114,91 @@ std::string StatusDoBico(const std::string& resposta, int posicao) {
   return "";
 }
 
+TLeituraPosto LePosto(TConnection& posto) {
+  TLeituraPosto lido;
+  // Every column: the pump and tank of a nozzle are read where the
+  // automation keeps them.
+  TQuery q(&posto, "select * from bicos order by bico");
+  for (q.Open(); !q.Eof(); q.Next())
+    lido.Bicos.push_back({q.FieldByName("bico").AsString(), q.FieldByName("hexa").AsString(),
+                          q.FieldByName("combustivel").AsString(), "PRONTA", Opcional(q, "bomba"),
+                          Opcional(q, "tanque")});
+  q.SetSQL(
+      "select a.*, b.bico bico_do_canal, b.combustivel combustivel_do_bico"
+      " from abastecimentos a, bicos b where a.canal = b.hexa and a.ex = 0 order by a.registro");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TAbastecimentoPosto a;
+    a.Registro = q.FieldByName("registro").AsInteger();
+    a.Canal = q.FieldByName("canal").AsString();
+    if (const TField* data = q.FindField("data"); data && !data->IsNull())
+      a.Data = FormatDateTime("dd/mm/yyyy", data->AsDateTime());
+    a.Hora = FormatDateTime("hh:nn:ss", q.FieldByName("hora").AsDateTime());
+    a.Qtde = q.FieldByName("total_Lt").AsFloat();
+    a.Total = q.FieldByName("total_r").AsFloat();
+    a.Unitario = q.FieldByName("ppu").AsFloat();
+    a.EF = Trim(q.FieldByName("encerrante").AsString());
+    a.Bico = q.FieldByName("bico_do_canal").AsString();
+    a.Combustivel = q.FieldByName("combustivel_do_bico").AsString();
+    for (const TBicoPosto& b : lido.Bicos)
+      if (b.Canal == a.Canal) {
+        a.Bomba = b.Bomba;
+        a.Tanque = b.Tanque;
+      }
+    lido.Pendentes.push_back(a);
+  }
+  for (TAbastecimentoPosto& a : lido.Pendentes)
+    a.EI = EncerranteInicial(EncerranteAnterior(posto, a.Canal, a.Registro), a.EF, a.Qtde);
+  return lido;
+}
+
 // ============================================================ the model
 
 bool TModeloPosto::Atualiza() {
-  std::vector<TBicoPosto> bicos;
-  std::vector<TAbastecimentoPosto> pendentes;
+  TLeituraPosto lido;
   try {
-    NaBasePosto(
-        [&](TConnection& posto) {
-          // Every column: the pump and tank of a nozzle are read where the
-          // automation keeps them.
-          TQuery q(&posto, "select * from bicos order by bico");
-          for (q.Open(); !q.Eof(); q.Next())
-            bicos.push_back({q.FieldByName("bico").AsString(), q.FieldByName("hexa").AsString(),
-                             q.FieldByName("combustivel").AsString(), "PRONTA", Opcional(q, "bomba"),
-                             Opcional(q, "tanque")});
-          q.SetSQL(
-              "select a.*, b.bico bico_do_canal, b.combustivel combustivel_do_bico"
-              " from abastecimentos a, bicos b where a.canal = b.hexa and a.ex = 0 order by a.registro");
-          for (q.Open(); !q.Eof(); q.Next()) {
-            TAbastecimentoPosto a;
-            a.Registro = q.FieldByName("registro").AsInteger();
-            a.Canal = q.FieldByName("canal").AsString();
-            if (const TField* data = q.FindField("data"); data && !data->IsNull())
-              a.Data = FormatDateTime("dd/mm/yyyy", data->AsDateTime());
-            a.Hora = FormatDateTime("hh:nn:ss", q.FieldByName("hora").AsDateTime());
-            a.Qtde = q.FieldByName("total_Lt").AsFloat();
-            a.Total = q.FieldByName("total_r").AsFloat();
-            a.Unitario = q.FieldByName("ppu").AsFloat();
-            a.EF = Trim(q.FieldByName("encerrante").AsString());
-            a.Bico = q.FieldByName("bico_do_canal").AsString();
-            a.Combustivel = q.FieldByName("combustivel_do_bico").AsString();
-            for (const TBicoPosto& b : bicos)
-              if (b.Canal == a.Canal) {
-                a.Bomba = b.Bomba;
-                a.Tanque = b.Tanque;
-              }
-            pendentes.push_back(a);
-          }
-          for (TAbastecimentoPosto& a : pendentes)
-            a.EI = EncerranteInicial(EncerranteAnterior(posto, a.Canal, a.Registro), a.EF, a.Qtde);
-        },
-        false);
+    NaBasePosto([&](TConnection& posto) { lido = LePosto(posto); }, false);
   } catch (const EPostoSemResposta& e) {
-    if (BaseRespondendo) LogPDV("Base do posto sem resposta: " + e.Causa);
-    BaseRespondendo = false;
-    Falha();
+    SemBase(e.Causa);
     return false;
   }
-  if (!BaseRespondendo) {
-    LogPDV("Base do posto respondendo outra vez");
-    if (Ligacao == lgFalha) Situacao = "Concentrador sem resposta";
-  }
-  BaseRespondendo = true;
-  // A nozzle keeps the state the concentrator last gave it.
-  for (TBicoPosto& b : bicos)
-    for (const TBicoPosto& antes : Bicos)
-      if (antes.Bico == b.Bico) b.Status = antes.Status;
-  Bicos = std::move(bicos);
-  Pendentes = std::move(pendentes);
+  Aplica(std::move(lido));
   return true;
 }
 
+void TModeloPosto::Aplica(TLeituraPosto leitura) {
+  if (!BaseRespondendo) LogPDV("Base do posto respondendo outra vez");
+  // The states of an outage were not the concentrator's.
+  if (BaseRespondendo)
+    for (TBicoPosto& b : leitura.Bicos)
+      for (const TBicoPosto& antes : Bicos)
+        if (antes.Bico == b.Bico) b.Status = antes.Status;
+  BaseRespondendo = true;
+  Bicos = std::move(leitura.Bicos);
+  Pendentes = std::move(leitura.Pendentes);
+  MostraSituacao();
+}
+
+void TModeloPosto::SemBase(const std::string& causa) {
+  if (BaseRespondendo) LogPDV("Base do posto sem resposta: " + causa);
+  BaseRespondendo = false;
+  MostraSituacao();
+}
+
+void TModeloPosto::MostraSituacao() {
+  if (!BaseRespondendo || ConcentradorFalhou) {
+    Ligacao = lgFalha;
+    Situacao = BaseRespondendo ? "Concentrador sem resposta" : "Base de abastecimentos sem resposta";
+    for (TBicoPosto& b : Bicos) b.Status = "FALHA";
+  } else if (bPosto_ok) {
+    Ligacao = lgConectada;
+    Situacao = "Automação do posto conectada";
+  }
+}
+
 void TModeloPosto::Liga() {
-  bPosto_ok = false;
-  Ligacao = lgFalha;
   bPosto_ok = true;
-  Ligacao = lgConectada;
-  Situacao = "Automação do posto conectada";
+  ConcentradorFalhou = false;
+  MostraSituacao();
 }
 
 std::optional<std::string> TModeloPosto::PollBicos(const std::optional<std::string>& area) {
@@ -220,9 +238,8 @@ void TModeloPosto::Resposta(const std::string& texto) {
 }
 
 void TModeloPosto::Falha() {
-  Ligacao = lgFalha;
-  Situacao = BaseRespondendo ? "Concentrador sem resposta" : "Base de abastecimentos sem resposta";
-  for (TBicoPosto& b : Bicos) b.Status = "FALHA";
+  ConcentradorFalhou = true;
+  MostraSituacao();
 }
 
 void TModeloPosto::Vendido(int64_t registro) {
@@ -366,6 +383,7 @@ std::optional<TAbastecimentoPosto> TPainelPosto::Selecionado() const {
 }
 
 void TPainelPosto::Vendido(int64_t registro) {
+  ++FVendidos;
   Modelo.Vendido(registro);
   Mostra();
 }
@@ -385,16 +403,44 @@ void TPainelPosto::timer_bicoTimer() {
 void TPainelPosto::timer_abastecimentoTimer() {
   const std::optional<std::string> comando = Modelo.PollAbastecimentos(FArea->Texto());
   if (!Modelo.bPosto_ok) return;
-  // The automation's dispensings reach the panel through the fuel database.
-  Modelo.Atualiza();
   if (comando) EnviaComando(*comando, 1000);
+  // The automation's dispensings reach the panel through the fuel database.
+  LeBase();
   Mostra();
+}
+
+void TPainelPosto::LeBase() {
+  // A read still under way (a slow database) is not doubled.
+  const int vendidos = FVendidos;
+  FLeitura.Inicia(
+      frmmodulo->ParametrosPosto,
+      [this, vendidos](TConnection& posto) -> TTrabalhoRemoto::TResposta {
+        auto lido = std::make_shared<TLeituraPosto>(LePosto(posto));
+        return [this, vendidos, lido] {
+          if (vendidos != FVendidos) return;
+          Modelo.Aplica(std::move(*lido));
+          Mostra();
+        };
+      },
+      [this](const std::string& causa) {
+        Modelo.SemBase(causa);
+        Mostra();
+      });
 }
 
 void TPainelPosto::EnviaComando(const std::string& comando, int timeout) {
   Modelo.EnviaComando(comando);
+  // Nothing carries it: no answer is to come.
+  if (!Concentrador) return;
+  Concentrador(comando);
   timer_resposta->setInterval(timeout);
   timer_resposta->start();
+}
+
+void TPainelPosto::RespostaConcentrador(const std::string& texto) {
+  timer_resposta->stop();
+  Modelo.Resposta(texto);
+  Mostra();
 }
 
 void TPainelPosto::timer_respostaTimer() {

@@ -7,7 +7,10 @@
 // from there, and keeps them fresh with the dispensings' poll. The link to
 // the concentrator itself is polled as the automation leaves its state on
 // the system clipboard ("2": the link failed); a command to the
-// concentrator that gets no answer in time marks every nozzle "FALHA".
+// concentrator that gets no answer in time marks every nozzle "FALHA"; a
+// till with no link to carry commands to the concentrator sends none and
+// waits for no answer. The dispensings' poll reads the fuel database off the
+// screen's thread: a slow or silent database never holds the cashier.
 #pragma once
 
 #include <QFrame>
@@ -18,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/TrabalhoRemoto.h"
 
 class QLabel;
 class QPushButton;
@@ -66,6 +71,14 @@ std::string EncerranteInicial(const std::optional<std::string>& anterior, const 
 // ("(S" + one letter per position, from 1): empty when the answer has none.
 std::string StatusDoBico(const std::string& resposta, int posicao);
 
+// What the fuel database gives the panel: the nozzles (with no state yet)
+// and the pending dispensings with their meters.
+struct TLeituraPosto {
+  std::vector<TBicoPosto> Bicos;
+  std::vector<TAbastecimentoPosto> Pendentes;
+};
+TLeituraPosto LePosto(TConnection& posto);
+
 // The panel's state, with no widgets: the link to the concentrator, the
 // nozzles and the pending dispensings, as the fuel database last gave them.
 class TModeloPosto {
@@ -77,14 +90,22 @@ public:
   TLigacao Ligacao = lgDesligada;
   // The fuel database answered the last read.
   bool BaseRespondendo = true;
+  // The concentrator failed (the automation said so, or a command went
+  // unanswered): later answers do not undo it.
+  bool ConcentradorFalhou = false;
   std::string Situacao;  // the link's caption
   std::vector<TBicoPosto> Bicos;
   std::vector<TAbastecimentoPosto> Pendentes;
 
-  // Reads the nozzles and the pending dispensings. A fuel database that
-  // does not answer leaves the lists as they were, marks the link failed and
-  // is logged once per outage; false then.
+  // Reads the nozzles and the pending dispensings (LePosto, then Aplica or
+  // SemBase); false when the fuel database did not answer.
   bool Atualiza();
+  // The lists the fuel database gave; a nozzle keeps the state the
+  // concentrator last gave it.
+  void Aplica(TLeituraPosto leitura);
+  // The fuel database did not answer: the lists stay as they were, the link
+  // is shown failed, and the outage is logged once.
+  void SemBase(const std::string& causa);
   // The link is on (after Atualiza, at the start of the sale screen).
   void Liga();
   // The clipboard read by the nozzles' poll: the command to send, if any.
@@ -96,12 +117,17 @@ public:
   void SemResposta();
   // An answer of the concentrator to the last command.
   void Resposta(const std::string& texto);
-  // The link failed: every nozzle "FALHA".
+  // The concentrator's link failed: every nozzle "FALHA".
   void Falha();
   // The dispensing sold: off the pending list.
   void Vendido(int64_t registro);
   const TAbastecimentoPosto* Pendente(int64_t registro) const;
   int iQtde_bico() const { return static_cast<int>(Bicos.size()); }
+
+private:
+  // The link's state and caption, from the database's and the
+  // concentrator's; the nozzles "FALHA" while either failed.
+  void MostraSituacao();
 };
 
 class TPainelPosto : public QFrame {
@@ -128,7 +154,17 @@ public:
   void timer_bicoTimer();
   void timer_abastecimentoTimer();
   void timer_respostaTimer();
+  // Records the command and, when there is a link to the concentrator,
+  // sends it and waits `timeout` ms for its answer.
   void EnviaComando(const std::string& comando, int timeout);
+  // The concentrator answered the last command.
+  void RespostaConcentrador(const std::string& texto);
+  // The dispensings' read of the fuel database is under way.
+  bool Lendo() const { return FLeitura.Ocupado(); }
+
+  // Carries a command to the pumps' concentrator (its answer comes back
+  // through RespostaConcentrador). None: this till has no link to it.
+  std::function<void(const std::string& comando)> Concentrador;
 
   // Enter on the pending grid, and the "&Fechar" button; the sale screen's.
   std::function<void()> AoVender;
@@ -150,5 +186,11 @@ protected:
 
 private:
   void MostraLigacao();
+  // The poll's read of the fuel database, off the screen's thread.
+  void LeBase();
   std::unique_ptr<IAreaTransferencia> FArea;
+  TTrabalhoRemoto FLeitura{this};
+  // Dispensings sold so far: a read begun before a sale may still list its
+  // dispensing, and is not shown.
+  int FVendidos = 0;
 };

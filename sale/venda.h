@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/DateUtils.h"
+#include "app/TrabalhoRemoto.h"
 #include "platform/db/Database.h"
 #include "sale/Cozinha.h"
 #include "sale/DocumentoVenda.h"
@@ -384,6 +385,8 @@ public:
   // Each consumption line without its kitchen ticket printed and marked,
   // and a table paid on ordering closed; only while no sale is open.
   void tmr_consumo_mesaTimer();
+  // The kitchen poll's read of the back office is under way.
+  bool CozinhaLendo() const { return FLeituraCozinha.Ocupado(); }
   // ---- pre-sales (prevenda.cpp): the queue (F9), and the pre-sale it
   // concluded rung up with its items and taken to the payment panel.
   void menu_PrevendaClick();
@@ -580,10 +583,19 @@ private:
   // What the sale holds was checked on the back office (false after a
   // restart whose back office did not answer).
   bool FOrigemConferida = true;
-  // The line's kitchen ticket printed and marked; false when the printer
-  // failed (the line waits for the next tick).
+  // The line's kitchen ticket printed (it is marked printed by the next
+  // read); false when the printer failed (the line waits for the next tick).
   bool ImprimeTicket(const TConsumoCozinha& linha);
+  // The kitchen poll's read of the back office started.
+  void LeCozinha(const TConnectionParams& retaguarda, bool linhas);
+  // The lines the kitchen poll read: their tickets, and a table paid on
+  // ordering closed.
+  void ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas);
+  // The back office did not answer the kitchen poll.
+  void CozinhaSemRetaguarda(const std::string& causa);
   TEstadoCozinha FCozinha;
+  // The kitchen poll's reads of the back office, off the screen's thread.
+  TTrabalhoRemoto FLeituraCozinha{this};
   // The confirmation's parts (venda_confirmacao.cpp).
   void Confirma();
   bool ConfereConvenio();

@@ -24,6 +24,7 @@
 #include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
 #include "sale/GradeVenda.h"
+#include "sale/PainelPosto.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
 
@@ -40,13 +41,16 @@ void Aviso(const std::string& texto) {
 }
 
 // The back office reached on the data module's connection (opened again
-// when closed); the failure's text otherwise.
+// when closed); otherwise why not, for the cashier (the cause is logged).
 std::string ConectaRetaguarda() {
   if (frmmodulo->Conexao_server.Connected()) return "";
-  std::string falha;
-  frmmodulo->ConectaRetaguarda(&falha);
-  if (falha.empty() && !frmmodulo->Conexao_server.Connected()) falha = "retaguarda não configurada neste caixa";
-  return falha;
+  try {
+    frmmodulo->AbreRetaguarda();
+  } catch (const std::exception& e) {
+    RegistraNoLog("Mesas: retaguarda fora do ar: " + std::string(e.what()));
+    return MotivoRetaguarda(e, "a mesa");
+  }
+  return frmmodulo->Conexao_server.Connected() ? "" : "Retaguarda não configurada neste caixa";
 }
 
 }  // namespace
@@ -65,11 +69,13 @@ void TfrmVenda::menu_mesaClick() {
     return;
   }
   ConectaBaseServidor();
+  Imprime_display("AGUARDE... CONSULTANDO A RETAGUARDA", clYellow);
   if (const std::string falha = ConectaRetaguarda(); !falha.empty()) {
-    RegistraNoLog("Mesas: retaguarda fora do ar: " + falha);
-    if (!automatico) Aviso("Não foi possível se conectar ao servidor!\r" + falha);
+    Imprime_display_anterior();
+    if (!automatico) Aviso("Não foi possível se conectar ao servidor!\r" + falha + ".");
     return;
   }
+  Imprime_display_anterior();
   bLanca_Mesa = false;
   if (const std::optional<TConsumoMesa> consumo = Ganchos.Mesas(sMesa_Consumir)) LancaConsumo(*consumo, automatico);
   DesconectaBaseServidor();
@@ -95,6 +101,8 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   (consumo.Comanda ? bLanca_Comanda : bLanca_Mesa) = true;
   iMesa_codigo = consumo.Numero;
   sMesa_Numero = consumo.Descricao;
+  // The table's lines show where the fuel panel was.
+  if (PN_POSTO) PN_POSTO->hide();
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
   if (!AbreVendaImportada({}, [this] { LiberaMesa(); })) return;
 
@@ -194,6 +202,8 @@ void TfrmVenda::LiberaMesa() {
 // ============================================================ the kitchen
 
 bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
+  // Printed already, its mark not yet on the back office.
+  if (FCozinha.AMarcar.contains(linha.Codigo)) return true;
   const std::optional<TProdutoCozinha> produto = ProdutoCozinha(frmmodulo->Conexao_pdv, linha.CodProduto);
   if (!produto) {
     // Never printed nor marked: it waits for the product.
@@ -215,41 +225,70 @@ bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
     return false;
   }
   FCozinha.FalhaImpressora.erase(porta);
-  if (!MarcaImpresso(frmmodulo->Conexao_server, linha.Codigo))
-    RegistraNoLog("Impressão de mesa: a linha " + IntToStr(linha.Codigo) + " da mesa " + linha.Mesa +
-             " saiu da retaguarda antes de ser marcada impressa");
+  FCozinha.AMarcar.insert(linha.Codigo);
   return true;
 }
 
 void TfrmVenda::tmr_consumo_mesaTimer() {
+  // Nothing while a sale is open; otherwise the poll goes on, whatever this
+  // tick finds, and a read under way answers by itself.
   if (bVenda) return;
-  // Printing and closing a table let events in: no tick runs inside another.
-  tmr_consumo_mesa->stop();
+  tmr_consumo_mesa->start();
+  if (FLeituraCozinha.Ocupado()) return;
   const auto agora = std::chrono::steady_clock::now();
-  if (FCozinha.RetaguardaFora && agora < FCozinha.ProximaTentativa) {
-    tmr_consumo_mesa->start();
+  if (FCozinha.RetaguardaFora && agora < FCozinha.ProximaTentativa) return;
+  // A back office another step just found silent is the kitchen's outage
+  // too: it waits its turn instead of being asked again now.
+  if (!FCozinha.RetaguardaFora && !frmmodulo->Conexao_server.Lost().empty()) {
+    CozinhaSemRetaguarda(frmmodulo->Conexao_server.Lost());
     return;
   }
+  const std::optional<TConnectionParams> retaguarda = frmmodulo->ParametrosRetaguarda();
+  // A till with no back office has no tables to print.
+  if (!retaguarda) return;
+  LeCozinha(*retaguarda, true);
+}
+
+void TfrmVenda::LeCozinha(const TConnectionParams& retaguarda, bool linhas) {
+  // Off the screen's thread: the tickets printed marked so, then (`linhas`)
+  // the lines still without a ticket read; their tickets print on the
+  // screen's thread, with the answer.
+  FLeituraCozinha.Inicia(
+      retaguarda,
+      [this, linhas, marcar = FCozinha.AMarcar](TConnection& servidor) -> TTrabalhoRemoto::TResposta {
+        std::vector<std::pair<int, bool>> marcados;
+        for (const int codigo : marcar) marcados.emplace_back(codigo, MarcaImpresso(servidor, codigo));
+        auto lidas = std::make_shared<std::vector<TConsumoCozinha>>();
+        if (linhas) *lidas = ConsumoSemTicket(servidor);
+        return [this, marcados, linhas, lidas] {
+          for (const auto& [codigo, marcado] : marcados) {
+            FCozinha.AMarcar.erase(codigo);
+            if (!marcado)
+              RegistraNoLog("Impressão de mesa: a linha " + IntToStr(codigo) +
+                            " saiu da retaguarda antes de ser marcada impressa");
+          }
+          if (linhas) ImprimeCozinha(*lidas);
+        };
+      },
+      [this](const std::string& causa) { CozinhaSemRetaguarda(causa); });
+}
+
+void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
+  // Printing and closing a table let events in: no tick runs inside another.
+  tmr_consumo_mesa->stop();
+  if (FCozinha.RetaguardaFora) RegistraNoLog("Impressão de mesa: a retaguarda respondeu outra vez");
+  FCozinha.RetaguardaFora = false;
   try {
-    // A back office another step just found silent is the kitchen's outage
-    // too: it waits its turn instead of holding the screen again now.
-    if (!FCozinha.RetaguardaFora && !frmmodulo->Conexao_server.Lost().empty())
-      throw Exception(frmmodulo->Conexao_server.Lost());
-    std::string falha;
-    if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda(&falha);
-    if (!falha.empty()) throw Exception(falha);
-    if (!frmmodulo->Conexao_server.Connected()) {
-      // A till with no back office has no tables to print.
-      tmr_consumo_mesa->start();
-      return;
-    }
-    const std::vector<TConsumoCozinha> linhas = ConsumoSemTicket(frmmodulo->Conexao_server);
-    if (FCozinha.RetaguardaFora) RegistraNoLog("Impressão de mesa: a retaguarda respondeu outra vez");
-    FCozinha.RetaguardaFora = false;
     for (const TConsumoCozinha& linha : linhas) {
       // The ticket first, so that the table closed at once has its ticket;
       // a line whose ticket failed closes its table on a later tick.
       if (ImprimeTicket(linha) && linha.NaoAguarda && !bVenda) {
+        // The table is closed on the screen's thread: its tickets are
+        // marked there first, while its lines are there.
+        if (const std::string falha = ConectaRetaguarda(); !falha.empty()) throw Exception(falha);
+        for (const TConsumoCozinha& outra : linhas)
+          if (outra.Mesa == linha.Mesa && FCozinha.AMarcar.erase(outra.Codigo))
+            MarcaImpresso(frmmodulo->Conexao_server, outra.Codigo);
         sMesa_Consumir = linha.Mesa;
         try {
           menu_mesaClick();
@@ -262,12 +301,19 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
       }
     }
   } catch (const std::exception& e) {
-    // A back office out of reach is logged once, and tried again later.
-    if (!FCozinha.RetaguardaFora) RegistraNoLog("Erro ao imprimir mesa: " + std::string(e.what()));
-    FCozinha.RetaguardaFora = true;
-    FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
-    if (frmmodulo->Conexao_server.Connected() && !frmmodulo->Conexao_server.InTransaction())
-      DesconectaBaseServidor();
+    CozinhaSemRetaguarda(e.what());
   }
+  // The tickets printed are marked at once, not at the next read.
+  if (!FCozinha.AMarcar.empty() && !FCozinha.RetaguardaFora)
+    if (const std::optional<TConnectionParams> retaguarda = frmmodulo->ParametrosRetaguarda())
+      LeCozinha(*retaguarda, false);
   tmr_consumo_mesa->start();
+}
+
+void TfrmVenda::CozinhaSemRetaguarda(const std::string& causa) {
+  // A back office out of reach is logged once, and tried again later.
+  if (!FCozinha.RetaguardaFora) RegistraNoLog("Erro ao imprimir mesa: " + causa);
+  FCozinha.RetaguardaFora = true;
+  FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
+  if (frmmodulo->Conexao_server.Connected() && !frmmodulo->Conexao_server.InTransaction()) DesconectaBaseServidor();
 }

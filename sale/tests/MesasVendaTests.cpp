@@ -41,6 +41,12 @@
 
 namespace {
 
+// One tick of the kitchen poll, and its read of the back office answered.
+void Tique(TfrmVenda& v) {
+  v.tmr_consumo_mesaTimer();
+  while (v.CozinhaLendo()) Processa(1);
+}
+
 using R = TRespostaMensagem;
 
 // With QUORSYS_TELAS naming a folder, the screens as the cashier saw them.
@@ -466,7 +472,7 @@ TEST_F(CozinhaMesas, EachNewLinePrintsOnceWhereItsProductSays) {
   Linha({3, 5, "000099", 1, 30, 0, 0, 0});      // unknown to the till
   Linha({4, 5, "000002", 1, 8.49, 0, 0, 1});    // printed before
   Linha({7, 5, "000004", 1, 4.5, 1, 0, 0});     // cancelled by the waiter: not cooked
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
   EXPECT_TRUE(v.tmr_consumo_mesa->isActive());
   EXPECT_EQ(cups->JobsTaken("cozinha"), 1);
   EXPECT_FALSE(cups->WaitForJob("cozinha").Bytes.empty());
@@ -481,10 +487,10 @@ TEST_F(CozinhaMesas, EachNewLinePrintsOnceWhereItsProductSays) {
   EXPECT_FALSE(FileExists(caixa.Pasta + "PDF/Cozinha-5-7.pdf"));
 
   // Ticks again: nothing printed twice; a new line prints once.
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
   Linha({5, 5, "000001", 1, 21.99, 0, 0, 0});
-  v.tmr_consumo_mesaTimer();
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
+  Tique(v);
   EXPECT_EQ(cups->JobsTaken("cozinha"), 2);
   EXPECT_EQ(Impresso(5), 1);
   EXPECT_EQ(Impresso(3), 0);
@@ -494,7 +500,7 @@ TEST_F(CozinhaMesas, EachNewLinePrintsOnceWhereItsProductSays) {
   Linha({6, 5, "000001", 1, 21.99, 0, 0, 0});
   Registra(v, {"2"});
   ASSERT_TRUE(bVenda);
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
   EXPECT_EQ(cups->JobsTaken("cozinha"), 2);
   EXPECT_EQ(Impresso(6), 0);
 }
@@ -507,15 +513,15 @@ TEST_F(CozinhaMesas, APrinterFailureLeavesTheLinesForLater) {
   Mesa(5);
   Linha({1, 5, "000001", 2, 21.99, 0, 0, 0});
   Linha({2, 5, "000005", 1, 2.5, 0, 0, 0});
-  for (int i = 0; i < 3; ++i) v.tmr_consumo_mesaTimer();
+  for (int i = 0; i < 3; ++i) Tique(v);
   EXPECT_TRUE(v.tmr_consumo_mesa->isActive());
   EXPECT_EQ(Impresso(1), 0);
   EXPECT_EQ(Impresso(2), 1);
   EXPECT_EQ(Vezes(Log(), "Erro ao imprimir mesa: "), 1u) << Log();
 
   cups->AddQueue("cozinha");
-  v.tmr_consumo_mesaTimer();
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
+  Tique(v);
   EXPECT_EQ(cups->JobsTaken("cozinha"), 1);
   EXPECT_EQ(Impresso(1), 1);
 }
@@ -530,7 +536,7 @@ TEST_F(CozinhaMesas, ABackOfficeOutageIsLoggedOnceAndTheTicketsWait) {
   caixa.Parametro("BANCO_CAMINHO_BASE", "mesas_sem_base");
   frmmodulo->Conexao_server.Close();
   for (int i = 0; i < 3; ++i) {
-    v.tmr_consumo_mesaTimer();
+    Tique(v);
     EXPECT_TRUE(v.tmr_consumo_mesa->isActive());
   }
   EXPECT_EQ(Vezes(Log(), "Erro ao imprimir mesa: "), 1u) << Log();
@@ -538,7 +544,7 @@ TEST_F(CozinhaMesas, ABackOfficeOutageIsLoggedOnceAndTheTicketsWait) {
   EXPECT_TRUE(caixa.Mensagens.empty());
 
   caixa.Parametro("BANCO_CAMINHO_BASE", banco->Nome);
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
   EXPECT_EQ(cups->JobsTaken("cozinha"), 1);
   EXPECT_EQ(Impresso(1), 1);
   EXPECT_NE(Log().find("a retaguarda respondeu outra vez"), std::string::npos) << Log();
@@ -552,7 +558,7 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
   Mesa(6);
   Linha({1, 6, "000001", 1, 21.99, 0, 2, 0});
   Linha({2, 6, "000005", 2, 2.5, 0, 0, 0, 1});
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
   EXPECT_FALSE(bVenda) << Mensagem(v);
   EXPECT_TRUE(caixa.Mensagens.empty());
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
@@ -580,7 +586,7 @@ TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   Mesa(5);
   Linha({1, 5, "000001", 2, 21.99, 0, 0, 0});
   Linha({2, 5, "000005", 1, 2.5, 0, 0, 0});
-  v.tmr_consumo_mesaTimer();
+  Tique(v);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where impresso = 1"), 2);
   {
     TfrmMesas lista;

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -25,6 +26,7 @@
 #include "sale/venda.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
+#include "testing/ServidorLento.h"
 
 namespace {
 
@@ -48,6 +50,11 @@ struct TDispensa {
 // The grids' columns.
 enum { PData, PHora, PBomba, PBico, PProduto, PQtde, PUnitario, PTotal, PEI, PEF, PCodigo, PTanque };
 enum { BTanque, BBomba, BBico, BCombustivel, BStatus, BCanal };
+
+// The panel's read of the fuel database answered.
+void EsperaLeitura(const TPainelPosto& p) {
+  while (p.Lendo()) Processa(1);
+}
 
 std::vector<std::string> Coluna(const QTableWidget* g, int coluna) {
   std::vector<std::string> textos;
@@ -492,6 +499,7 @@ TEST_F(Posto, ClipboardTwoMarksTheNozzlesFailedAndSendsNothing) {
   EXPECT_EQ(p.Modelo.sPosto_Comando, "");
   EXPECT_FALSE(p.timer_resposta->isActive());
   p.timer_abastecimentoTimer();
+  EsperaLeitura(p);
   EXPECT_EQ(p.Modelo.sPosto_Resposta, "ERRO");
   EXPECT_EQ(p.Modelo.sPosto_Comando, "");
   // A later poll that goes through does not turn the link green again.
@@ -504,6 +512,9 @@ TEST_F(Posto, ClipboardTwoMarksTheNozzlesFailedAndSendsNothing) {
 TEST_F(Posto, ACommandWithoutAnswerWithinASecondMarksTheNozzlesFailed) {
   TfrmVenda& v = Inicia();
   TPainelPosto& p = *v.PN_POSTO;
+  // A link that carries the commands to a concentrator that never answers.
+  std::vector<std::string> enviados;
+  p.Concentrador = [&](const std::string& comando) { enviados.push_back(comando); };
   const struct {
     std::optional<std::string> area;
     std::function<void()> poll;
@@ -518,7 +529,9 @@ TEST_F(Posto, ACommandWithoutAnswerWithinASecondMarksTheNozzlesFailed) {
     p.Modelo.sPosto_Resposta.clear();
     area = c.area;
     c.poll();
+    EsperaLeitura(p);
     EXPECT_EQ(p.Modelo.sPosto_Comando, c.comando);
+    EXPECT_EQ(enviados.back(), c.comando);
     EXPECT_TRUE(p.timer_resposta->isActive());
     EXPECT_EQ(p.timer_resposta->interval(), 1000);
     EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
@@ -543,10 +556,86 @@ TEST_F(Posto, ACommandWithoutAnswerWithinASecondMarksTheNozzlesFailed) {
 TEST_F(Posto, AStatusAnswerShowsEachNozzlesState) {
   TfrmVenda& v = Inicia();
   TPainelPosto& p = *v.PN_POSTO;
+  p.Concentrador = [](const std::string&) {};
   p.timer_bicoTimer();
-  p.Modelo.Resposta("(SAPL");
-  p.Mostra();
+  ASSERT_TRUE(p.timer_resposta->isActive());
+  p.RespostaConcentrador("(SAPL");
+  EXPECT_FALSE(p.timer_resposta->isActive());
   EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"ABASTECENDO", "PRONTA", "LIVRE"}));
+  EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Automação do posto conectada");
+}
+
+// A till with no link to a concentrator (this system carries no commands
+// to one) waits for no answer: the panel stays green with its nozzles ready
+// after sales, while the dispensings go on selling.
+TEST_F(Posto, ThePanelsStatusStaysTrueAfterASale) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  TPainelPosto& p = *v.PN_POSTO;
+  for (int registro : {103, 102}) {
+    Vende(v, registro);
+    Paga(v, registro == 103 ? 30.45 : 115.80);
+    ASSERT_FALSE(bVenda) << Mensagem(v);
+    p.timer_bicoTimer();
+    p.timer_abastecimentoTimer();
+    EsperaLeitura(p);
+    EXPECT_EQ(p.Modelo.sPosto_Comando, "(&A)");
+    EXPECT_FALSE(p.timer_resposta->isActive());
+    // Had a command been awaited, its time would have run out by now.
+    if (p.timer_resposta->isActive()) p.timer_respostaTimer();
+    EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Automação do posto conectada");
+    EXPECT_TRUE(p.sh_status_conexao->styleSheet().contains("#00a000"));
+    EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+    EXPECT_TRUE(p.isVisible());
+  }
+  EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"101"}));
+}
+
+// The dispensings' poll reads the fuel database off the screen's thread:
+// with the database silent (it takes the connection and never answers) or
+// slow (every statement late), the screen answers at once, a sale goes on
+// meanwhile, and the panel shows what the read found once it ends.
+TEST_F(Posto, ThePollNeverHoldsTheScreen) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  TPainelPosto& p = *v.PN_POSTO;
+  p.Button2->click();
+  const std::string servidor = SocketMySQL();
+  for (const bool silenciosa : {true, false}) {
+    std::unique_ptr<fake::ServidorMudo> muda;
+    std::unique_ptr<fake::ProxyLento> lenta;
+    TConnectionParams params = Parametros();
+    params.ConnectTimeout = params.AnswerTimeout = 2;
+    if (silenciosa) {
+      muda = std::make_unique<fake::ServidorMudo>(caixa.Pasta + "posto-mudo.sock");
+      params.Socket = muda->Socket();
+    } else {
+      lenta = std::make_unique<fake::ProxyLento>(servidor, caixa.Pasta + "posto-lento.sock",
+                                                 std::chrono::milliseconds(300));
+      params.Socket = lenta->Socket();
+    }
+    frmmodulo->ParametrosPosto = params;
+    OutroCaixaCobra(silenciosa ? 101 : 102);
+    const auto inicio = std::chrono::steady_clock::now();
+    p.timer_abastecimentoTimer();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count(), 0.5) << silenciosa;
+    ASSERT_TRUE(p.Lendo());
+    // A poll meanwhile does not read twice; the cashier sells.
+    p.timer_abastecimentoTimer();
+    Registra(v, {"6"});
+    EXPECT_TRUE(v.ed_barra->hasFocus());
+    EsperaLeitura(p);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count(), 30) << silenciosa;
+    if (silenciosa) {
+      EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Base de abastecimentos sem resposta");
+      EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102", "103"}));
+    } else {
+      EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Automação do posto conectada");
+      EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"103"}));
+      EXPECT_EQ(Coluna(p.grid_bico, BStatus), (std::vector<std::string>{"PRONTA", "PRONTA", "PRONTA"}));
+    }
+  }
+  EXPECT_EQ(v.Venda.iTotal_Itens, 2);
 }
 
 TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
@@ -555,7 +644,10 @@ TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
   TPainelPosto& p = *v.PN_POSTO;
   frmmodulo->conexao_posto.Close();
   frmmodulo->ParametrosPosto.Socket = caixa.Pasta + "sem-posto.sock";
-  for (int i = 0; i < 3; ++i) p.timer_abastecimentoTimer();
+  for (int i = 0; i < 3; ++i) {
+    p.timer_abastecimentoTimer();
+    EsperaLeitura(p);
+  }
   // The answer the concentrator did not give changes nothing of that.
   p.timer_respostaTimer();
   EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Base de abastecimentos sem resposta");
@@ -579,6 +671,7 @@ TEST_F(Posto, ASilentFuelDatabaseIsShownLoggedOnceAndTheSaleGoesOn) {
   frmmodulo->ParametrosPosto = Parametros();
   OutroCaixaCobra(101);
   p.timer_abastecimentoTimer();
+  EsperaLeitura(p);
   EXPECT_NE(Log().find("Base do posto respondendo outra vez"), std::string::npos);
   EXPECT_EQ(p.lb_status_conexao->text().toStdString(), "Concentrador sem resposta");
   EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"102", "103"}));

@@ -769,10 +769,9 @@ TEST(ImportacoesSemRetaguarda, PerguntamComoAPreVenda) {
     caixa.Respostas = {TRespostaMensagem::rmNao};
     abre();
     ASSERT_EQ(caixa.Mensagens.size(), 1u) << nome;
-    // The cause is the database client's.
-    const std::string& texto = caixa.Mensagens[0].Texto;
-    EXPECT_TRUE(StartsStr("Erro na conexão com o banco de dados do servidor!\rMensagem: Can't connect", texto)) << texto;
-    EXPECT_TRUE(EndsStr("\rDeseja tentar outra vez?", texto)) << texto;
+    // The cause in Portuguese; the database client's words in the log.
+    EXPECT_EQ(caixa.Mensagens[0].Texto,
+              "Erro na conexão com o banco de dados do servidor!\rA retaguarda não respondeu.\rDeseja tentar outra vez?");
     EXPECT_EQ(caixa.Mensagens[0].Titulo, "Erro") << nome;
   }
   EXPECT_EQ(listas, 0);

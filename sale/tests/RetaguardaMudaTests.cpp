@@ -1,0 +1,77 @@
+// A back office that takes the till's connection and never sends its
+// handshake: the imports that connect to it tell the cashier once, in
+// Portuguese, within the time-out, and the driver's words go to the log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "Importacoes.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "platform/IniFiles.h"
+#include "sale/ImportacaoRetaguarda.h"
+#include "sale/venda.h"
+#include "testing/ServidorLento.h"
+#include "testing/TestTools.h"
+
+namespace {
+
+double Segundos(const std::function<void()>& f) {
+  const auto inicio = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// TempoLimite is 1 second here: connecting waits for it once for the
+// connection and once for the handshake, well inside this.
+constexpr double LIMITE = 5;
+
+class RetaguardaMuda : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiMesa);
+    v = &IniciaCaixaImportacao(caixa, loja.Posto);
+    CriaDocumento(caixa, tiMesa);
+    muda = std::make_unique<fake::ServidorMudo>(caixa.Pasta + "muda.sock");
+    TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
+    cfg.WriteString("Retaguarda", "Socket", muda->Socket());
+    cfg.WriteString("Retaguarda", "TempoLimite", "1");
+    frmmodulo->Conexao_server.Close();
+  }
+  void TearDown() override { bVenda = false; }
+  std::string Log() { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
+
+  TLojaImportacao loja;
+  TCaixa caixa;
+  TfrmVenda* v = nullptr;
+  std::unique_ptr<fake::ServidorMudo> muda;
+};
+
+TEST_F(RetaguardaMuda, ConnectingIsBoundedAndToldOnceInPortuguese) {
+  caixa.Respostas = {TRespostaMensagem::rmNao};
+  bool conectou = true;
+  const double tempo = Segundos([&] { conectou = ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda); });
+  EXPECT_FALSE(conectou);
+  EXPECT_LT(tempo, LIMITE);
+  EXPECT_GE(muda->Conexoes(), 1);
+  ASSERT_EQ(caixa.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa.Mensagens[0].Texto,
+            "Erro na conexão com o banco de dados do servidor!\rA retaguarda não respondeu.\rDeseja tentar outra vez?");
+  EXPECT_NE(Log().find("Não consegui conectar na base do servidor. "), std::string::npos) << Log();
+}
+
+// The table list (menu "Mesas") with the back office mute: one
+// message, Portuguese, within the bound.
+TEST_F(RetaguardaMuda, TheTableListTellsOnceInPortuguese) {
+  const double tempo = Segundos([&] { v->menu_mesaClick(); });
+  EXPECT_LT(tempo, LIMITE);
+  ASSERT_EQ(caixa.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa.Mensagens[0].Texto, "Não foi possível se conectar ao servidor!\rA retaguarda não respondeu.");
+  EXPECT_FALSE(bVenda);
+  EXPECT_NE(Log().find("Mesas: retaguarda fora do ar: "), std::string::npos) << Log();
+}
+
+}  // namespace

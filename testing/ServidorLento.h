@@ -1,0 +1,63 @@
+// MariaDB servers that answer badly, on local sockets of their own.
+// ServidorMudo takes every connection and never sends the handshake that
+// opens it, as a server whose process hangs after listen(). ProxyLento
+// stands between the till and the test run's server and holds each of the
+// till's packets (after the handshake) for a while before passing it on, as
+// a loaded server that answers every statement late.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fake {
+
+class ServidorMudo {
+public:
+  explicit ServidorMudo(std::string socket);
+  ~ServidorMudo();
+  ServidorMudo(const ServidorMudo&) = delete;
+  ServidorMudo& operator=(const ServidorMudo&) = delete;
+
+  const std::string& Socket() const { return socket_; }
+  // The connections taken so far.
+  int Conexoes() const { return conexoes_; }
+
+private:
+  std::string socket_;
+  int escuta_ = -1;
+  std::atomic<bool> fim_{false};
+  std::atomic<int> conexoes_{0};
+  std::mutex lock_;
+  std::vector<int> abertas_;
+  std::thread aceita_;
+};
+
+class ProxyLento {
+public:
+  // Between the server's socket `servidor` and the new socket `socket`,
+  // each statement held `atraso`.
+  ProxyLento(std::string servidor, std::string socket, std::chrono::milliseconds atraso);
+  ~ProxyLento();
+  ProxyLento(const ProxyLento&) = delete;
+  ProxyLento& operator=(const ProxyLento&) = delete;
+
+  const std::string& Socket() const { return socket_; }
+
+private:
+  void Serve(int cliente);
+
+  std::string servidor_, socket_;
+  std::chrono::milliseconds atraso_;
+  int escuta_ = -1;
+  std::atomic<bool> fim_{false};
+  std::mutex lock_;
+  std::vector<int> abertas_;
+  std::vector<std::thread> threads_;
+  std::thread aceita_;
+};
+
+}  // namespace fake
