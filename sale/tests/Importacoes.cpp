@@ -61,14 +61,6 @@ void Executa(const std::string& banco, const std::string& sql, const std::map<st
   q.ExecSQL();
 }
 
-Variant Valor(const std::string& banco, const std::string& sql) {
-  TConnection c;
-  c.Open(Parametros(banco));
-  TQuery q(&c, sql);
-  q.Open();
-  return q.IsEmpty() ? Variant() : q.Fields(0).Value();
-}
-
 // The back office the till was started with.
 std::string RetaguardaDoCaixa() { return frmmodulo->Conexao_server.Params().Database; }
 
@@ -166,6 +158,14 @@ bool SelecionaLinha(QTableWidget* grade, const std::string& texto) {
 }
 
 }  // namespace
+
+Variant ValorNaBase(const std::string& banco, const std::string& sql) {
+  TConnection c;
+  c.Open(Parametros(banco));
+  TQuery q(&c, sql);
+  q.Open();
+  return q.IsEmpty() ? Variant() : q.Fields(0).Value();
+}
 
 std::string NomeImportacao(TTipoImportacao tipo) {
   static const char* const nomes[] = {"PreVenda", "Orcamento", "OrdemServico", "Mesa",
@@ -451,19 +451,22 @@ std::string EstadoDocumento(TCaixa& caixa, const std::string& retaguarda, const 
     case tiPreVenda:
     case tiOrcamento: {
       const std::string codigo = tipo == tiPreVenda ? PRE_VENDA : ORCAMENTO;
-      return "tipo=" + Valor(retaguarda, "select tipo from c000074 where codigo = '" + codigo + "'").AsString() +
-             " situacao=" + Valor(retaguarda, "select situacao from c000074 where codigo = '" + codigo + "'").AsString();
+      const std::string onde = " from c000074 where codigo = '" + codigo + "'";
+      return "tipo=" + ValorNaBase(retaguarda, "select tipo" + onde).AsString() +
+             " situacao=" + ValorNaBase(retaguarda, "select situacao" + onde).AsString();
     }
     case tiOrdemServico:
-      return "situacao=" + Valor(retaguarda, "select situacao from c000051 where codigo = '" + ORDEM + "'").AsString();
+      return "situacao=" +
+             ValorNaBase(retaguarda, "select situacao from c000051 where codigo = '" + ORDEM + "'").AsString();
     case tiMesa:
     case tiComanda: {
       const std::string numero = IntToStr(tipo == tiMesa ? MESA : COMANDA);
-      return "mesa=" + Valor(retaguarda, "select count(*) from r000001 where codigo = " + numero).AsString() +
-             " linhas=" + Valor(retaguarda, "select count(*) from r000002 where cod_mesa = " + numero).AsString();
+      return "mesa=" + ValorNaBase(retaguarda, "select count(*) from r000001 where codigo = " + numero).AsString() +
+             " linhas=" + ValorNaBase(retaguarda, "select count(*) from r000002 where cod_mesa = " + numero).AsString();
     }
     case tiAbastecimento:
-      return "ex=" + Valor(posto, "select ex from abastecimentos where registro = " + IntToStr(ABASTECIMENTO)).AsString();
+      return "ex=" +
+             ValorNaBase(posto, "select ex from abastecimentos where registro = " + IntToStr(ABASTECIMENTO)).AsString();
     case tiVoucher:
       return caixa.Valor("select count(*) from troca where data_resgate is null").AsInteger() == 1 ? "aberto"
                                                                                                    : "resgatado";

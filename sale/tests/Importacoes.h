@@ -23,6 +23,10 @@ inline const TTipoImportacao CTiposImportacao[] = {tiPreVenda, tiMesa,          
                                                    tiOrdemServico, tiAbastecimento, tiVoucher};
 std::string NomeImportacao(TTipoImportacao tipo);
 
+// The first value `sql` reads in that database of the test run's MariaDB
+// server (the back office or the fuel database, by name); null when none.
+Variant ValorNaBase(const std::string& banco, const std::string& sql);
+
 // The shop's back office and fuel database on the test run's MariaDB server
 // (none when the run has no server), kept while it lives.
 class TLojaImportacao {

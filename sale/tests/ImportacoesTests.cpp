@@ -461,6 +461,54 @@ TEST_P(CanceladoNaRetaguarda, ReinicioNaoVendeEDizPorque) {
   EXPECT_EQ(EstadoDocumento(caixa, loja, GetParam()), cancelado);
 }
 
+// A till killed as a document's items go into its sale, after the first of
+// two (a table's ARROZ in, its ÁGUA not yet): started again with the cashier
+// going on, the sale is given up and the cashier told to import the
+// document again; the document is as it was (a table with both lines and
+// its row, none recorded as freed), and no sale charges part of it.
+class ImportacaoCortada : public ::testing::TestWithParam<TTipoImportacao> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+TEST_P(ImportacaoCortada, EntreOsItensNuncaVendeParteDoDocumento) {
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, GetParam());
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, GetParam());
+  const std::string antes = EstadoDocumento(caixa, loja, GetParam());
+  caixa.Encerra();
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(GetParam()),
+                           PASSO_ITEM_IMPORTADO},
+                          saida),
+            -2)
+      << saida;
+  ASSERT_NE(saida.find(std::string("MORTO EM ") + PASSO_ITEM_IMPORTADO), std::string::npos) << saida;
+  ASSERT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 1) << saida;
+
+  std::string reinicio;
+  ASSERT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, "sim"}, reinicio), 0) << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+  EXPECT_NE(reinicio.find("foi interrompida enquanto importava o documento " +
+                          std::string(GetParam() == tiMesa      ? "mesa"
+                                      : GetParam() == tiComanda ? "comanda"
+                                                                : "")),
+            std::string::npos)
+      << reinicio;
+  EXPECT_NE(reinicio.find("importe-o de novo"), std::string::npos) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << reinicio;
+  EXPECT_EQ(EstadoDocumento(caixa, loja, GetParam()), antes) << reinicio;
+  EXPECT_EQ(ValorNaBase(loja.Retaguarda, "select count(*) from r000003").AsInteger(), 0) << reinicio;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, ImportacaoCortada,
+                         ::testing::Values(tiMesa, tiComanda, tiPreVenda, tiOrcamento, tiOrdemServico),
+                         [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
+
 // ------------------------------------------------------------ several tills, killed at random
 
 // Three tills on one back office import its open pre-sales and quotes
