@@ -128,7 +128,7 @@ CUPOM_TEMP(36) key NUMERO:
   VALOR_ACRESCIMO decimal(15,2); VALOR_TOTAL decimal(15,2); VALOR_PAGO decimal(15,2);
   VALOR_TROCO decimal(15,2); COD_CLIENTE text(10); CPF_CONSUMIDOR text(20); NOME_CONSUMIDOR text(40);
   SESSAO_SAT integer; COD_SUP_AUT integer; ORIGEM_TIPO integer; ORIGEM_CODIGO text(20); ORIGEM_TOMADA integer;
-  ORIGEM_CONSUMO blob lazy; ORIGEM_ANTERIOR text(20); CLIENTE_IMPORTADO integer
+  ORIGEM_CONSUMO blob lazy; ORIGEM_ANTERIOR text(20); CLIENTE_IMPORTADO integer; ORIGEM_COMMIT text(200)
 
 DAV(9) key CODIGO:
   CODIGO text(50) required; ECF text(30); COO text(6) required; NUMERO text(10) required;

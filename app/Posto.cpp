@@ -31,7 +31,7 @@ bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
                         const std::function<void()>& antesDoCommit) {
   int64_t mudou = 0;
   NaBasePosto([&](TConnection& posto) {
-    posto.StartTransaction();
+    IniciaNaBase(posto);
     for (const int64_t registro : registros) {
       TQuery q(&posto, "update abastecimentos set ex = :para where registro = :reg and ex = :de");
       q.ParamByName("para").SetInteger(para);
@@ -43,8 +43,8 @@ bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
       posto.Rollback();
       return;
     }
-    if (antesDoCommit) antesDoCommit();
-    ConfirmaNaBase(posto, "Base do posto: abastecimentos de ex " + IntToStr(de) + " para " + IntToStr(para));
+    ConfirmaNaBase(posto, "Base do posto: abastecimentos de ex " + IntToStr(de) + " para " + IntToStr(para),
+                   antesDoCommit);
   });
   return mudou > 0;
 }

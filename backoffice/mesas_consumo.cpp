@@ -167,7 +167,7 @@ namespace {
 // of the restaurant, deadlocking two tills that take two tables.
 TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
                               const std::function<void()>& antesDoCommit) {
-  conexao.StartTransaction();
+  IniciaNaBase(conexao);
   try {
     int64_t apagadas = 0;
     for (const TLinhaMesa& l : consumo.Linhas) {
@@ -202,9 +202,10 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
       conexao.Rollback();
       return TEstadoConsumo::JaConcluido;
     }
-    if (antesDoCommit) antesDoCommit();
-    ConfirmaNaBase(conexao, "Retaguarda: tomada da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
-                                IntToStr(consumo.Numero));
+    ConfirmaNaBase(conexao,
+                   "Retaguarda: tomada da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
+                       IntToStr(consumo.Numero),
+                   antesDoCommit);
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;
@@ -252,7 +253,7 @@ void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
 
 bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
   bool devolvida = false;
-  conexao.StartTransaction();
+  IniciaNaBase(conexao);
   try {
     if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
       devolvida = true;
@@ -284,9 +285,10 @@ bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::f
       conexao.Rollback();
       return false;
     }
-    if (antesDoCommit) antesDoCommit();
-    ConfirmaNaBase(conexao, "Retaguarda: devolução da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
-                                IntToStr(consumo.Numero));
+    ConfirmaNaBase(conexao,
+                   "Retaguarda: devolução da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
+                       IntToStr(consumo.Numero),
+                   antesDoCommit);
   } catch (...) {
     if (conexao.InTransaction()) conexao.Rollback();
     throw;

@@ -47,6 +47,20 @@ std::string ConsumoEmTexto(const TConsumoMesa& c) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The commit noted "committing" as the recovery row keeps it; none when it
+// has no name.
+std::optional<std::string> CommitEmTexto(const TCommitNaBase& c) {
+  if (c.Xid.empty()) return std::nullopt;
+  return nlohmann::json{{"xid", c.Xid}, {"sessao", c.Sessao}, {"inicio", c.InicioServidor}, {"preparada", c.Preparada}}
+      .dump();
+}
+
+TCommitNaBase CommitDoTexto(const std::string& texto) {
+  const nlohmann::json j = nlohmann::json::parse(texto);
+  return {j.at("xid").get<std::string>(), j.at("sessao").get<int64_t>(), j.at("inicio").get<int64_t>(),
+          j.at("preparada").get<bool>()};
+}
+
 TConsumoMesa ConsumoDoTexto(const std::string& texto) {
   const nlohmann::json j = nlohmann::json::parse(texto);
   TConsumoMesa c;
@@ -73,14 +87,13 @@ TConsumoMesa ConsumoDoTexto(const std::string& texto) {
 // commit.
 bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
                  const TAntesDoCommit& antes) {
-  servidor.StartTransaction();
+  IniciaNaBase(servidor);
   try {
     if (muda() == 0) {
       servidor.Rollback();
       return false;
     }
-    if (antes) antes();
-    ConfirmaNaBase(servidor, "Retaguarda: " + oque);
+    ConfirmaNaBase(servidor, "Retaguarda: " + oque, antes);
     return true;
   } catch (...) {
     try {
@@ -231,7 +244,7 @@ std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& vend
 void GravaOrigem(TConnection& pdv, const TOrigemVenda& origem) {
   TQuery q(&pdv,
            "update cupom_temp set ORIGEM_TIPO = :tipo, ORIGEM_CODIGO = :codigo, ORIGEM_TOMADA = :tomada, "
-           "ORIGEM_CONSUMO = :consumo, ORIGEM_ANTERIOR = :anterior");
+           "ORIGEM_CONSUMO = :consumo, ORIGEM_ANTERIOR = :anterior, ORIGEM_COMMIT = :commit");
   q.ParamByName("tipo").SetInteger(origem.Tipo);
   q.ParamByName("codigo").SetString(origem.Codigo);
   q.ParamByName("tomada").SetInteger(origem.Estado);
@@ -240,11 +253,13 @@ void GravaOrigem(TConnection& pdv, const TOrigemVenda& origem) {
   else
     q.ParamByName("consumo").SetNull();
   MarcaOuNulo(q.ParamByName("anterior"), origem.Anterior);
+  MarcaOuNulo(q.ParamByName("commit"), CommitEmTexto(origem.Commit));
   q.ExecSQL();
 }
 
 TOrigemVenda LeOrigem(TConnection& pdv) {
-  TQuery q(&pdv, "select ORIGEM_TIPO, ORIGEM_CODIGO, ORIGEM_TOMADA, ORIGEM_CONSUMO, ORIGEM_ANTERIOR from cupom_temp");
+  TQuery q(&pdv,
+           "select ORIGEM_TIPO, ORIGEM_CODIGO, ORIGEM_TOMADA, ORIGEM_CONSUMO, ORIGEM_ANTERIOR, ORIGEM_COMMIT from cupom_temp");
   q.Open();
   TOrigemVenda origem;
   if (q.IsEmpty() || q.FieldByName("ORIGEM_TIPO").IsNull()) return origem;
@@ -256,6 +271,7 @@ TOrigemVenda LeOrigem(TConnection& pdv) {
   origem.Estado = estado >= eoLivre && estado <= eoLivreSemItens ? static_cast<TEstadoOrigem>(estado) : eoLivre;
   if (!q.FieldByName("ORIGEM_CONSUMO").IsNull()) origem.Consumo = ConsumoDoTexto(q.FieldByName("ORIGEM_CONSUMO").AsString());
   if (!q.FieldByName("ORIGEM_ANTERIOR").IsNull()) origem.Anterior = q.FieldByName("ORIGEM_ANTERIOR").AsString();
+  if (!q.FieldByName("ORIGEM_COMMIT").IsNull()) origem.Commit = CommitDoTexto(q.FieldByName("ORIGEM_COMMIT").AsString());
   return origem;
 }
 
@@ -393,14 +409,17 @@ TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& ma
   const int64_t situacao = q.FieldByName("situacao").AsInteger();
   const std::string marcada = Trim(q.FieldByName("cupom_fiscal").AsString());
   const bool nossa = marcada == marca || (origem.Tipo == toPreVenda && marcada == MarcaDaConciliacao());
+  // Taken with no mark: by a till from before the marks, maybe this one.
+  const TNaRetaguarda tomada =
+      nossa ? TNaRetaguarda::DestaVenda : marcada.empty() ? TNaRetaguarda::Tomado : TNaRetaguarda::DeOutro;
   if (origem.Tipo == toOrcamento) {
     if (tipo == 9) return TNaRetaguarda::Aberto;
-    if (tipo == 10) return nossa ? TNaRetaguarda::DestaVenda : TNaRetaguarda::DeOutro;
+    if (tipo == 10) return tomada;
     return TNaRetaguarda::DeOutro;
   }
   if (tipo == 9 || tipo == 10) return TNaRetaguarda::DeOutro;
   if (situacao == 1) return TNaRetaguarda::Aberto;
-  if (situacao == 2) return nossa ? TNaRetaguarda::DestaVenda : TNaRetaguarda::DeOutro;
+  if (situacao == 2) return tomada;
   if (situacao == 3) return TNaRetaguarda::Cancelado;
   return TNaRetaguarda::DeOutro;
 }
@@ -419,17 +438,21 @@ std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao)
   return "está com a situação FECHADA na retaguarda";
 }
 
-TPosse Posse(TEstadoOrigem estado, TNaRetaguarda situacao) {
+TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
   const bool marcada = situacao == TNaRetaguarda::DestaVenda;
   const bool tomada = marcada || situacao == TNaRetaguarda::Tomado;
-  switch (estado) {
+  switch (origem.Estado) {
     case eoLivre:
     case eoLivreSemItens:
     case eoTomando:
     case eoDevolvida: return TPosse::Nao;
+    case eoCancelandoCommit:
+      // A service order this sale held and was cancelling: no other sale
+      // could take it meanwhile, so one still FECHADA is this sale's.
+      if (origem.Tipo == toOrdemServico && situacao == TNaRetaguarda::Tomado) return TPosse::Sim;
+      [[fallthrough]];
     case eoTomandoCommit:
     case eoDevolvendoCommit:
-    case eoCancelandoCommit:
       // A row that names no sale may have been taken by another one once
       // this commit was or was not made.
       return marcada ? TPosse::Sim : tomada ? TPosse::Incerta : TPosse::Nao;
@@ -441,22 +464,59 @@ TPosse Posse(TEstadoOrigem estado, TNaRetaguarda situacao) {
   return TPosse::Nao;
 }
 
+TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
+  const std::string oque =
+      (origem.Tipo == toAbastecimento ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
+  bool feito = false;
+  if (origem.Tipo == toAbastecimento)
+    NaBasePosto([&](TConnection& posto) { feito = ResolveNaBase(posto, origem.Commit, oque); });
+  else
+    feito = ResolveNaBase(Retaguarda(), origem.Commit, oque);
+  // Noted at once: a transaction the asking committed is no longer listed,
+  // and asked again it must still count as made.
+  origem.Commit.Preparada = feito;
+  GravaOrigem(pdv, origem);
+  return feito == (origem.Estado == eoTomandoCommit) ? TPosse::Sim : TPosse::Nao;
+}
+
+namespace {
+
+// A failure of the change that says for certain it was not made: the
+// server refused it, or said it never got its commit.
+bool NaoFeito(const std::exception& e) {
+  const auto* d = dynamic_cast<const EDatabaseError*>(&e);
+  return d && d->Failure != TDbFailure::dfUnconfirmed;
+}
+
+}  // namespace
+
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const std::function<bool(const TAntesDoCommit& antes)>& mudanca) {
   auto nota = [&](TEstadoOrigem estado) {
     origem.Estado = estado;
     GravaOrigem(pdv, origem);
   };
+  origem.Commit = {};
   nota(estados.Inicio);
   bool commit = false;
   bool feito = false;
   try {
     feito = mudanca([&] {
+      // Noted with its transaction's name before it is prepared, and noted
+      // prepared before it is committed: so the server can always tell.
+      if (TCommitEmCurso* c = CommitEmCurso()) {
+        origem.Commit = c->Commit;
+        c->AoPreparar = [&] {
+          origem.Commit.Preparada = true;
+          GravaOrigem(pdv, origem);
+        };
+      }
       nota(estados.Commit);
       commit = true;
     });
   } catch (const std::exception& e) {
-    if (commit) throw EPassoIncerto(e.what());
+    if (commit && !NaoFeito(e)) throw EPassoIncerto(e.what());
+    origem.Commit = {};
     try {
       nota(estados.Falhou);
     } catch (const std::exception& falha) {
@@ -475,6 +535,7 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
     return false;
   }
   PassoDaVenda(estados.Inicio == eoTomando ? PASSO_DOCUMENTO_TOMADO : PASSO_DOCUMENTO_DEVOLVIDO);
+  origem.Commit = {};
   nota(estados.Feito);
   return true;
 }

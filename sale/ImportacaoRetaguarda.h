@@ -83,12 +83,14 @@ TOrigemVenda LeOrigem(TConnection& pdv);
 // back as it was or cancelled with the sale when the sale does not happen,
 // and concluded when the sale is recorded. Each change is one transaction
 // there, and the sale's recovery row notes it around (PassoNaRetaguarda):
-// "under way" before it, "committing" just before its commit, done after
-// it. So a restart knows what the sale holds: a step under way committed
-// nothing; a committing one is read on the back office, whose pre-sales and
-// quotes carry the mark of the sale that took them (c000074.cupom_fiscal);
-// a service order, a table and a dispensing carry none, and what a till
-// cannot tell there is asked of the supervisor.
+// "under way" before it, "committing" with its transaction's name just
+// before its commit (then "prepared"), done after it. So a restart knows
+// what the sale holds: a step under way committed nothing; a committing one
+// is asked of its server by name (app/BaseRemota.h). Pre-sales and quotes
+// carry the mark of the sale that took them (c000074.cupom_fiscal); a
+// service order, a table and a dispensing carry none, and a step noted by a
+// till from before the names that the back office cannot tell is asked of
+// the cashier.
 
 // The mark of the sale of that number of this till on a pre-sale or quote
 // it took ("001-000123": the till's number and the sale's); the mark of the
@@ -139,10 +141,15 @@ std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao)
 // back office shows: yes, no, or not known (a change committing whose
 // outcome the back office's row cannot tell).
 enum class TPosse { Sim, Nao, Incerta };
-TPosse Posse(TEstadoOrigem estado, TNaRetaguarda situacao);
+TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao);
+// The same after a step noted committing with its transaction's name: the
+// server asked (ResolveNaBase), its answer noted in the recovery row.
+// Raises when the server cannot be reached.
+TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem);
 
-// The commit of a change did not answer: whether it was made is the back
-// office's to say (the recovery row notes it committing).
+// The commit of a change went unanswered and its server could not be asked
+// what it did: the recovery row notes it committing, with its transaction's
+// name, until the server answers (PosseDoCommit).
 class EPassoIncerto : public Exception {
 public:
   using Exception::Exception;
@@ -164,9 +171,11 @@ constexpr TEstadosPasso PassoDevolve(bool cancela, TEstadoOrigem tomada) {
 }
 
 // The change (`mudanca(antes)`) made with the recovery row noting it: false
-// when it changed nothing. A failure before its commit leaves the back
-// office as it was (`Falhou` noted) and is raised; a failure of its commit
-// leaves `Commit` noted and raises EPassoIncerto.
+// when it changed nothing. A failure that leaves the back office as it was
+// (before its commit, or a commit the server says it never got) notes
+// `Falhou` and is raised; a commit whose outcome the server could not be
+// asked leaves `Commit` noted, with the transaction's name and whether it
+// was prepared, and raises EPassoIncerto.
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const std::function<bool(const TAntesDoCommit& antes)>& mudanca);
 

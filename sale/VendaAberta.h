@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BaseRemota.h"
 #include "app/ConsumoMesa.h"
 #include "app/OrdemServico.h"
 #include "fiscal/base/Currency.h"
@@ -64,7 +65,8 @@ enum TTipoOrigem {
 // How far the sale got with it on the back office, noted in the recovery
 // row before each step there and after it, so that a restart finishes or
 // undoes exactly that step: a step "under way" committed nothing there yet;
-// one "committing" may have been committed (the back office tells).
+// one "committing" may have been committed (the server tells, asked for its
+// transaction by name).
 enum TEstadoOrigem {
   eoLivre = 0,             // nothing done there (a table until its sale is confirmed)
   eoTomada = 1,            // held for this sale, its items in the sale
@@ -89,6 +91,10 @@ struct TOrigemVenda {
   std::optional<std::string> Anterior;
   int Cliente = 0;
   std::string Dav{};
+  // The commit of the step noted "committing": its transaction on the
+  // server, asked for by name (no name: a row noted before the till named
+  // them).
+  TCommitNaBase Commit{};
   bool Mesa() const { return Tipo == toMesa || Tipo == toComanda; }
   bool Tomada() const { return Estado == eoTomada; }
   // A document of the back office, whose customer the sale takes.

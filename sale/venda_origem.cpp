@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
@@ -37,6 +38,17 @@ bool EmCommit(TEstadoOrigem estado) {
   return estado == eoTomandoCommit || estado == eoDevolvendoCommit || estado == eoCancelandoCommit;
 }
 
+// Whether the sale holds its document, as the back office shows it
+// (`situacao`); after a step noted committing with its transaction's name,
+// as the server says of that transaction. Only a step noted before the till
+// named them can be one no till can know: `pergunta` answers it.
+TPosse PosseDaVenda(TOrigemVenda& o, TNaRetaguarda situacao, const std::function<bool()>& pergunta) {
+  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(Pdv(), o);
+  const TPosse posse = Posse(o, situacao);
+  if (posse != TPosse::Incerta) return posse;
+  return pergunta() ? TPosse::Sim : TPosse::Nao;
+}
+
 }  // namespace
 
 std::string TfrmVenda::MarcaDestaVenda() const { return MarcaDaVenda(sNumero_Venda); }
@@ -56,7 +68,7 @@ bool TfrmVenda::PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao
                             ": nada ali diz se foi esta venda ou a de outro caixa.\rConfira nos outros caixas e na "
                             "retaguarda.\rO documento " + nome + " está com esta venda?";
   const bool sim =
-      MessageBox(texto, "Supervisor", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso) == TRespostaMensagem::rmSim;
+      MessageBox(texto, "Atenção", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso) == TRespostaMensagem::rmSim;
   LogPDV("Venda " + sNumero_Venda + ": " + nome + " " + DescreveSituacao(origem, situacao) + "; o supervisor disse que " +
          (sim ? "está" : "não está") + " com esta venda");
   return sim;
@@ -105,6 +117,9 @@ bool TfrmVenda::TomaNaVenda(TOrigemVenda& origem, bool daConciliacao) {
 
 bool TfrmVenda::DevolveOrigem(bool cancela) {
   TOrigemVenda& o = Venda.Origem;
+  // A dispensing being taken for an item: settled first, as at CONFIRMAR.
+  if (o.Tipo == toAbastecimento && !o.Codigo.empty() && AcertaAbastecimento(false) == TAcertoOrigem::SemResposta)
+    return false;
   // A fuel station's sale: its dispensings go back together.
   if (o.Tipo == toNenhuma) {
     if (!bHabilita_posto || AbastecimentosDaVenda().empty()) return true;
@@ -127,8 +142,7 @@ bool TfrmVenda::DevolveOrigem(bool cancela) {
     // A step whose commit did not answer: the back office tells.
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, MarcaDestaVenda(), AbastecimentosDaVenda());
-      posse = Posse(o.Estado, situacao);
-      if (posse == TPosse::Incerta) posse = PerguntaPosse(o, situacao) ? TPosse::Sim : TPosse::Nao;
+      posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       return semResposta(e);
     }
@@ -189,6 +203,7 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
   if (!Tomando(o.Estado)) {
     try {
       situacao = SituacaoDaOrigem(o, MarcaDestaVenda(), AbastecimentosDaVenda());
+      posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
       FOrigemConferida = false;
@@ -196,8 +211,6 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
             " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
       return TAcertoOrigem::SemResposta;
     }
-    posse = Posse(o.Estado, situacao);
-    if (posse == TPosse::Incerta) posse = PerguntaPosse(o, situacao) ? TPosse::Sim : TPosse::Nao;
   }
   FOrigemConferida = true;
   if (o.Mesa() && o.Estado == eoTomandoCommit) {
@@ -223,6 +236,10 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
   // An import the stop cut off, its items not all in the sale (a table's
   // among its lines): undone, the document given back when this sale holds
   // it, never charged in part.
+  // One held is given back: open again, unless the back office had it
+  // otherwise before this sale took it.
+  const bool devolvido = posse == TPosse::Sim || situacao == TNaRetaguarda::Aberto;
+  const std::string descricao = DescreveSituacao(o, situacao);
   if (posse == TPosse::Sim)
     o.Estado = eoTomada;
   else
@@ -230,8 +247,9 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
   GravaOrigem(Pdv(), o);
   DesistirDaVenda(false);
   if (bVenda) return TAcertoOrigem::SemResposta;
-  Avisa("A venda nº " + numero + " foi interrompida enquanto importava o documento " + nome +
-        ".\rA venda foi cancelada e o documento ficou na retaguarda como estava: importe-o de novo.");
+  Avisa("A venda nº " + numero + " foi interrompida enquanto importava o documento " + nome + ".\rA venda foi cancelada" +
+        (devolvido ? " e o documento ficou na retaguarda como estava: importe-o de novo."
+                   : "; o documento não está com ela e " + descricao + "."));
   return TAcertoOrigem::Desistida;
 }
 
@@ -245,8 +263,7 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaAbastecimento(bool reinicio) {
   if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
-      TPosse posse = Posse(o.Estado, situacao);
-      if (posse == TPosse::Incerta) posse = PerguntaPosse(o, situacao) ? TPosse::Sim : TPosse::Nao;
+      const TPosse posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
         PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens), [&](const TAntesDoCommit& antes) {
           return DevolveAbastecimentos({registro}, antes);

@@ -50,6 +50,8 @@ struct ProxyMySQL::Ligacao {
   std::string DoCliente;  // the till's bytes not passed on yet
   bool ClienteFechou = false;
   bool Terminou = false;
+  // Cut now, or once the server answers what was passed on.
+  bool Corta = false, CortaNaResposta = false;
 };
 
 ProxyMySQL::ProxyMySQL(std::string servidor, std::string socket)
@@ -83,6 +85,16 @@ void ProxyMySQL::ParaEm(const std::string& trecho, const std::string& depoisDe) 
   trecho_ = trecho;
   depoisDe_ = depoisDe;
   viuAnterior_ = depoisDe.empty();
+  acao_ = Acao::Para;
+}
+
+void ProxyMySQL::CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe) {
+  std::lock_guard<std::mutex> guarda(lock_);
+  trecho_ = trecho;
+  depoisDe_ = depoisDe;
+  viuAnterior_ = depoisDe.empty();
+  acao_ = quando == Corte::AntesDoServidor ? Acao::CortaAntes : Acao::CortaDepois;
+  cortou_ = false;
 }
 
 void ProxyMySQL::Continua() {
@@ -126,16 +138,17 @@ void ProxyMySQL::Aceita() {
   }
 }
 
-bool ProxyMySQL::Dispara(const std::string& comando) {
+ProxyMySQL::Acao ProxyMySQL::Dispara(const std::string& comando) {
   std::lock_guard<std::mutex> guarda(lock_);
-  if (trecho_.empty()) return false;
+  if (trecho_.empty()) return Acao::Nada;
   if (!viuAnterior_) {
     viuAnterior_ = Contem(comando, depoisDe_);
-    return false;
+    return Acao::Nada;
   }
-  if (!Contem(comando, trecho_)) return false;
+  if (!Contem(comando, trecho_)) return Acao::Nada;
   trecho_.clear();
-  return true;
+  if (acao_ != Acao::Para) cortou_ = true;
+  return acao_;
 }
 
 // A packet of the protocol: three bytes of length (little-endian), its
@@ -147,18 +160,25 @@ bool ProxyMySQL::Repassa(Ligacao& l) {
     const auto* b = reinterpret_cast<const unsigned char*>(l.DoCliente.data() + inicio);
     const size_t tamanho = b[0] | (b[1] << 8) | (b[2] << 16);
     if (l.DoCliente.size() - inicio < 4 + tamanho) break;
-    if (parado_) break;
+    if (parado_ || l.CortaNaResposta) break;
     if (b[3] == 0 && tamanho > 0 && b[4] == 3) {
       const std::string comando(l.DoCliente, inicio + 5, tamanho - 1);
-      if (Dispara(comando)) {
+      const Acao acao = Dispara(comando);
+      if (acao == Acao::Para) {
         parado_ = true;
         break;
       }
+      if (acao == Acao::CortaAntes) {
+        l.Corta = true;
+        break;
+      }
+      l.CortaNaResposta = acao == Acao::CortaDepois;
       std::lock_guard<std::mutex> guarda(lock_);
       comandos_.push_back(comando);
     }
     Envia(l.Servidor, l.DoCliente.data() + inicio, 4 + tamanho);
     inicio += 4 + tamanho;
+    if (l.CortaNaResposta) break;
   }
   l.DoCliente.erase(0, inicio);
   return !parado_;
@@ -175,6 +195,7 @@ void ProxyMySQL::Serve(std::shared_ptr<Ligacao> ligacao) {
       continue;
     }
     if (!Repassa(l)) continue;
+    if (l.Corta) break;
     // The till went away: the server gets the end after what it sent.
     if (l.ClienteFechou && l.DoCliente.empty() && !meioFechado) {
       ::shutdown(l.Servidor, SHUT_WR);
@@ -191,7 +212,8 @@ void ProxyMySQL::Serve(std::shared_ptr<Ligacao> ligacao) {
     }
     if (p[0].revents) {
       const ssize_t n = ::recv(l.Servidor, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
+      // The server answered the statement of a cut: the answer is dropped.
+      if (n <= 0 || l.CortaNaResposta) break;
       if (!l.ClienteFechou) Envia(l.Cliente, buffer, static_cast<size_t>(n));
     }
   }

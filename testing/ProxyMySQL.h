@@ -5,7 +5,10 @@
 // the system still takes the till's bytes and connections, and the till
 // waits for answers that do not come. Continua passes on what it held, as
 // SIGCONT does: the server then runs the statements the till sent before it
-// gave up, and ends the sessions the till left.
+// gave up, and ends the sessions the till left. It can also cut a
+// connection at a statement, as a cable pulled or a server that dies: both
+// sides closed, the statement never passed on, or passed on and answered by
+// the server with the answer dropped; new connections go through.
 #pragma once
 
 #include <atomic>
@@ -36,6 +39,14 @@ public:
   // is held, unanswered, with everything after it.
   void ParaEm(const std::string& trecho, const std::string& depoisDe = "");
   bool Parado() const { return parado_; }
+  // Where a cut falls: before the statement reaches the server, or once the
+  // server has answered it (its answer never reaching the till).
+  enum class Corte { AntesDoServidor, DepoisDoServidor };
+  // Cuts the connection at the first statement whose text holds `trecho`
+  // (ignoring case), sent after one that holds `depoisDe` when given.
+  void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
+  // Whether a cut set by CortaEm has fallen.
+  bool Cortou() const { return cortou_; }
   // Passes on what it held and goes on; returns once every session the till
   // gave up on meanwhile has ended at the server (at most a few seconds).
   void Continua();
@@ -48,14 +59,17 @@ private:
   void Serve(std::shared_ptr<Ligacao> ligacao);
   // Passes the whole packets of the till's bytes on; false once it stopped.
   bool Repassa(Ligacao& ligacao);
-  bool Dispara(const std::string& comando);
+  // What a statement sets off: nothing, a stop, or a cut.
+  enum class Acao { Nada, Para, CortaAntes, CortaDepois };
+  Acao Dispara(const std::string& comando);
 
   std::string servidor_, socket_;
   int escuta_ = -1;
-  std::atomic<bool> parado_{false}, fim_{false};
+  std::atomic<bool> parado_{false}, fim_{false}, cortou_{false};
   mutable std::mutex lock_;
   std::condition_variable mudou_;
   std::string trecho_, depoisDe_;
+  Acao acao_ = Acao::Nada;
   bool viuAnterior_ = false;
   std::vector<std::string> comandos_;
   std::vector<std::shared_ptr<Ligacao>> ligacoes_;

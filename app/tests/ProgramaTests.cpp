@@ -29,13 +29,18 @@
 
 namespace {
 
-bool AguardaJanela(const std::string& titulo, pid_t pid) {
-  for (int i = 0; i < 600; ++i) {
-    if (JanelaAberta(titulo)) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+// Waits for what the other process does, as long as it runs (however slow
+// a loaded machine starts it): whether it did it.
+bool AguardaProcesso(pid_t pid, const std::function<bool()>& feito) {
+  while (!feito()) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return feito();
     usleep(50000);
   }
-  return false;
+  return true;
+}
+
+bool AguardaJanela(const std::string& titulo, pid_t pid) {
+  return AguardaProcesso(pid, [&] { return JanelaAberta(titulo); });
 }
 
 // A till folder with a first instance running in it (showing its login).
@@ -124,8 +129,8 @@ TEST_F(InstanciaTest, AReceiptOnlyInstanceDoesNotBlockAFiscalOne) {
   Prepara(0);
   primeira = Inicia(programa, {"/nf"});
   // It has started when it looked for its companion program.
-  for (int i = 0; i < 600 && !FileExists(ambiente.Pasta + "logPDV.txt"); ++i) usleep(50000);
-  ASSERT_TRUE(FileExists(ambiente.Pasta + "logPDV.txt"));
+  ASSERT_TRUE(AguardaProcesso(primeira, [&] { return FileExists(ambiente.Pasta + "logPDV.txt"); }))
+      << LeArquivoTexto(ambiente.Pasta + "saida.txt");
   EXPECT_FALSE(JanelaAberta(TITULO_NFCE));
   SegundaInstancia({});
   EXPECT_TRUE(ambiente.Mensagens.empty());

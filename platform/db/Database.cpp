@@ -297,10 +297,20 @@ __attribute__((no_sanitize("vptr"))) soci::firebird_session_backend& FirebirdBac
   return *static_cast<soci::firebird_session_backend*>(s.get_backend());
 }
 
+// The back end's transaction handle: Debian's libsoci_firebird exports no
+// accessor for it, so the member is reached by a pointer to it, which an
+// explicit instantiation may name although it is private.
+template <isc_tr_handle soci::firebird_session_backend::*Membro>
+struct TTransacaoFirebird {
+  friend isc_tr_handle* TransacaoFirebird(soci::firebird_session_backend& b) { return &(b.*Membro); }
+};
+isc_tr_handle* TransacaoFirebird(soci::firebird_session_backend& b);
+template struct TTransacaoFirebird<&soci::firebird_session_backend::trhp_>;
+
 // The transaction under way prepared, its name kept as its message.
 void FirebirdPrepare(soci::session& s, const std::string& xid) {
   ISC_STATUS_ARRAY status{};
-  if (isc_prepare_transaction2(status, FirebirdBackend(s).current_transaction(), static_cast<short>(xid.size()),
+  if (isc_prepare_transaction2(status, TransacaoFirebird(FirebirdBackend(s)), static_cast<short>(xid.size()),
                                reinterpret_cast<const ISC_UCHAR*>(xid.data())))
     throw soci::firebird_soci_error(FirebirdStatusText(status), status);
 }

@@ -413,13 +413,9 @@ TEST_P(FalhasRetaguarda, DocumentoVendidoUmaVezOuComoEstava) {
   } else {
     EXPECT_TRUE(depois == antes || depois == esperados.Desistida) << depois << "\n" << reinicio;
   }
-  // The supervisor was asked only where no till can know: a document whose
-  // rows do not say by which sale it is taken, the till dying as it took it,
-  // or as it gave it back and another till took it then.
-  const bool marcado = f.Tipo == tiPreVenda || f.Tipo == tiOrcamento;
-  EXPECT_EQ(reinicio.find("está com esta venda?") != std::string::npos,
-            !marcado && (parada == PASSO_DOCUMENTO_TOMADO || (parada == PASSO_DOCUMENTO_DEVOLVIDO && vendasSegundo == 1)))
-      << reinicio;
+  // No one is asked: every commit is noted with its transaction's name, and
+  // the server tells what it did.
+  EXPECT_EQ(reinicio.find("está com esta venda?"), std::string::npos) << reinicio;
 }
 
 std::vector<TFalhaRetaguarda> CasosFalhaRetaguarda() {

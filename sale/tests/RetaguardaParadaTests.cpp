@@ -3,10 +3,14 @@
 // or gives it back: the cashier is told within seconds, and once the server
 // answers again the document is as the sale believes it is. A claim the
 // server never answered was not done (the sale has no document); one whose
-// commit alone went unanswered counts as done (the sale holds the document,
-// and the server did take it); a give-back never answered leaves the sale
-// open with its document. Each kind of document, through the cashier's
-// screens, with the till reaching its databases through a proxy that stops.
+// commit went unanswered is never guessed: the sale waits, and once the
+// server answers it learns what its transaction did; a give-back never
+// answered leaves the sale open with its document. The connection cut at
+// each phase of a claim's or give-back's commit: the till learns at once,
+// from the server, whether it was made, and a second till trying the
+// document gets it exactly when the first does not hold it. Each kind of
+// document, through the cashier's screens, with the till reaching its
+// databases through a proxy that stops or cuts.
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -105,6 +109,23 @@ protected:
     bVenda = false;
   }
   TTipoImportacao Tipo() const { return GetParam(); }
+  // The document made anew, as it was before the sale took it.
+  void RecriaDocumento() {
+    TConnectionParams p = frmmodulo->Conexao_server.Params();
+    p.Socket = SocketMySQL();
+    p.Database = loja.Retaguarda;
+    TConnection c;
+    c.Open(p);
+    for (const char* sql : {"delete from c000074", "delete from c000075", "delete from c000051", "delete from c000053",
+                            "delete from c000032", "delete from r000001", "delete from r000002"})
+      c.ExecSQL(sql);
+    p.Database = loja.Posto;
+    c.Open(p);
+    c.ExecSQL("delete from abastecimentos");
+    caixa.Executa("delete from dav");
+    CriaDocumento(caixa, Tipo());
+    ASSERT_EQ(Estado(), Caso(Tipo()).Antes);
+  }
   fake::ProxyMySQL& Proxy() { return Tipo() == tiAbastecimento ? *posto : *retaguarda; }
   std::string Estado() { return EstadoDocumento(caixa, loja, Tipo()); }
   bool Exibiu(const std::string& texto) {
@@ -162,23 +183,109 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
 }
 
-// Only the claim's commit goes unanswered: the sale goes on holding the
-// document, as the server, answering again, has it taken; the sale is
-// recorded.
-TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredHoldsTheDocument) {
+// Only the claim's commit goes unanswered, and the server cannot be asked:
+// nothing is decided. The cashier is told and the sale waits, open, with
+// what its recovery row notes; once the server answers, giving the sale up
+// learns that the claim was made and gives the document back, and taken
+// again it is sold once.
+TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   const TCasoParada c = Caso(Tipo());
-  Proxy().ParaEm("commit", c.Tomada);
-  const double tempo = Toma();
+  Proxy().ParaEm("XA COMMIT", c.Tomada);
+  Toma();
   EXPECT_TRUE(Proxy().Parado());
-  EXPECT_LT(tempo, LIMITE);
-  if (!TomadaNaConfirmacao(Tipo())) {
-    ASSERT_TRUE(bVenda) << Mensagem(*v);
-    ConfirmaImportada(*v);
-  }
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_TRUE(bVenda) << Mensagem(*v);
+  EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
   Proxy().Continua();
   EXPECT_EQ(Estado(), c.Tomado);
+  DesisteDaVenda(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), c.Antes);
+  Toma();
+  if (!TomadaNaConfirmacao(Tipo())) ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), c.Tomado);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
+}
+
+// Another till takes the document as the sale's claim statement does,
+// from a connection of its own: whether it got it.
+bool OutroCaixaToma(const TLojaImportacao& loja, TTipoImportacao tipo) {
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  p.Database = tipo == tiAbastecimento ? loja.Posto : loja.Retaguarda;
+  TConnection c;
+  c.Open(p);
+  const std::string codigo = CodigoDocumento(tipo);
+  std::string sql;
+  switch (tipo) {
+    case tiPreVenda:
+      sql = "update c000074 set situacao = 2, cupom_fiscal = '002-000001' where codigo = :c and situacao = 1";
+      break;
+    case tiOrcamento: sql = "update c000074 set tipo = 10, cupom_fiscal = '002-000001' where codigo = :c and tipo = 9"; break;
+    case tiOrdemServico: sql = "update c000051 set situacao = 'FECHADA' where codigo = :c and situacao = 'ABERTA'"; break;
+    case tiMesa:
+    case tiComanda: sql = "delete from r000002 where cod_mesa = :c"; break;
+    case tiAbastecimento: sql = "update abastecimentos set ex = 1 where registro = :c and ex = 0"; break;
+    case tiVoucher: break;
+  }
+  TQuery q(&c, sql);
+  q.ParamByName("c").SetString(codigo);
+  const bool tomou = q.ExecSQL() > 0;
+  if (tomou && (tipo == tiMesa || tipo == tiComanda)) {
+    TQuery mesa(&c, "delete from r000001 where codigo = :c");
+    mesa.ParamByName("c").SetString(codigo);
+    mesa.ExecSQL();
+  }
+  return tomou;
+}
+
+// Where a commit's connection is cut, and whether the change was made then.
+struct TCorte {
+  const char* Comando;
+  fake::ProxyMySQL::Corte Quando;
+  bool Feito;
+};
+constexpr TCorte kCortes[] = {
+    {"XA PREPARE", fake::ProxyMySQL::Corte::AntesDoServidor, false},
+    {"XA PREPARE", fake::ProxyMySQL::Corte::DepoisDoServidor, true},
+    {"XA COMMIT", fake::ProxyMySQL::Corte::AntesDoServidor, true},
+    {"XA COMMIT", fake::ProxyMySQL::Corte::DepoisDoServidor, true},
+};
+
+std::string NomeCorte(const TCorte& corte) {
+  return std::string(corte.Comando) +
+         (corte.Quando == fake::ProxyMySQL::Corte::AntesDoServidor ? " before the server" : " after the server");
+}
+
+// The claim's connection cut at each phase of its commit: the sale learns
+// at once whether it holds the document; a second till gets it exactly when
+// it does not; the document is sold once.
+TEST_P(RetaguardaParada, AClaimCutAtItsCommitIsKnownForCertain) {
+  const TCasoParada c = Caso(Tipo());
+  bool primeiro = true;
+  for (const TCorte& corte : kCortes) {
+    SCOPED_TRACE(NomeCorte(corte));
+    if (!primeiro) {
+      // The document open again for the next case.
+      caixa.Executa("update cupom set cancelado = 1");
+      RecriaDocumento();
+    }
+    primeiro = false;
+    Proxy().CortaEm(corte.Comando, corte.Quando, c.Tomada);
+    EXPECT_LT(Toma(), LIMITE);
+    EXPECT_TRUE(Proxy().Cortou());
+    const bool detem = TomadaNaConfirmacao(Tipo()) ? !bVenda : bVenda && v->Venda.Itens.Tamanho() > 0;
+    EXPECT_EQ(detem, corte.Feito) << Mensagem(*v);
+    EXPECT_EQ(OutroCaixaToma(loja, Tipo()), !corte.Feito);
+    if (bVenda && !TomadaNaConfirmacao(Tipo()) && detem) ConfirmaImportada(*v);
+    if (bVenda) DesisteDaVenda(*v);
+    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), corte.Feito ? 1 : 0);
+    EXPECT_EQ(Estado(), c.Tomado);
+  }
 }
 
 // The give-back goes unanswered when the cashier gives the sale up: the
@@ -200,6 +307,34 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), c.Desistido);
+}
+
+// The give-back's connection cut at each phase of its commit: the sale
+// learns at once whether the document went back; not, it stays open holding
+// it (no other till gets it), and given up again it goes back; made, the
+// sale is given up and a second till gets the document.
+using DevolucaoCortada = RetaguardaParada;
+TEST_P(DevolucaoCortada, AGiveBackCutAtItsCommitIsKnownForCertain) {
+  const TCasoParada c = Caso(Tipo());
+  bool primeiro = true;
+  for (const TCorte& corte : kCortes) {
+    SCOPED_TRACE(NomeCorte(corte));
+    if (!primeiro) RecriaDocumento();
+    primeiro = false;
+    Importa(caixa, *v, Tipo());
+    ASSERT_TRUE(bVenda) << Mensagem(*v);
+    Proxy().CortaEm(corte.Comando, corte.Quando, c.Devolucao);
+    EXPECT_LT(Segundos([&] { DesisteDaVenda(*v); }), LIMITE);
+    EXPECT_TRUE(Proxy().Cortou());
+    EXPECT_EQ(bVenda, !corte.Feito) << Mensagem(*v);
+    EXPECT_EQ(Estado(), corte.Feito ? c.Desistido : c.Tomado);
+    if (!corte.Feito) {
+      EXPECT_FALSE(OutroCaixaToma(loja, Tipo()));
+      DesisteDaVenda(*v);
+      EXPECT_FALSE(bVenda) << Mensagem(*v);
+      EXPECT_EQ(Estado(), c.Desistido);
+    }
+  }
 }
 
 // The server answers, but a waiter's terminal holds a line of the table
@@ -241,6 +376,8 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaParada,
 // A table is taken only by the confirmation: its sale has nothing to give
 // back before.
 INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoParada,
+                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoCortada,
                          ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, ::testing::Values(tiMesa, tiComanda), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, ::testing::Values(tiPreVenda), Nome);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +27,6 @@
 
 namespace {
 
-// The hooks left empty on purpose: their screens come with later work.
-const std::map<std::string, std::string> DEPOIS = {};
-
 // The wiring of one test, undone after it: the hooks call screens that the
 // other tests of the process do not have.
 struct Ligado {
@@ -43,7 +39,7 @@ struct Ligado {
   }
 };
 
-TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
+TEST(Ligacoes, EveryHookIsFilled) {
   Ganchos = {};
   GanchosCaixa = {};
   Ligado ligado;
@@ -106,13 +102,7 @@ TEST(Ligacoes, EveryHookIsFilledButThoseOfTheScreensStillToCome) {
   // Every member of the hook structures is in the table.
   EXPECT_EQ(ganchos.size() - 15, sizeof(TGanchos) / sizeof(std::function<void()>));
   EXPECT_EQ(13u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
-  for (const auto& [nome, ligado] : ganchos) {
-    const auto depois = DEPOIS.find(nome);
-    if (depois == DEPOIS.end())
-      EXPECT_TRUE(ligado) << nome;
-    else
-      EXPECT_FALSE(ligado) << nome << ": já ligado, sai da lista das telas de \"" << depois->second << "\"";
-  }
+  for (const auto& [nome, ligado] : ganchos) EXPECT_TRUE(ligado) << nome;
 }
 
 // The back office: till 1's products, two of use and consumption (one

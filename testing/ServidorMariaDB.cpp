@@ -1,0 +1,113 @@
+#include "testing/ServidorMariaDB.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace fake {
+
+namespace {
+
+// The program with its arguments, its output appended to `saida`.
+pid_t Executa(const std::vector<std::string>& argumentos, const std::string& saida) {
+  std::vector<std::string> args = argumentos;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  return erro == 0 ? pid : -1;
+}
+
+// Whether the server greets a client on its socket (the first packet of
+// the protocol: its length, number 0, then the protocol's version 10).
+bool Saudou(const std::string& socket) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un endereco{};
+  endereco.sun_family = AF_UNIX;
+  std::strncpy(endereco.sun_path, socket.c_str(), sizeof endereco.sun_path - 1);
+  unsigned char inicio[5] = {};
+  bool ok = false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0) {
+    pollfd p{fd, POLLIN, 0};
+    ok = ::poll(&p, 1, 2000) > 0 && ::recv(fd, inicio, sizeof inicio, MSG_WAITALL) == 5 && inicio[4] == 10;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The user the server runs as: this process'.
+std::string Usuario() {
+  const passwd* p = ::getpwuid(::getuid());
+  return p ? p->pw_name : "root";
+}
+
+}  // namespace
+
+ServidorMariaDB::ServidorMariaDB(std::string pasta) : pasta_(std::move(pasta)), socket_(pasta_ + "/mysqld.sock") {
+  ::mkdir(pasta_.c_str(), 0755);
+  struct stat s{};
+  if (::stat((pasta_ + "/mysql").c_str(), &s) != 0) {
+    const pid_t pid = Executa({"mariadb-install-db", "--no-defaults", "--datadir=" + pasta_ + "/mysql",
+                               "--skip-test-db", "--auth-root-authentication-method=normal",
+                               "--user=" + Usuario()},
+                              pasta_ + "/install.log");
+    int estado = 0;
+    if (pid < 0 || ::waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+      throw std::runtime_error("ServidorMariaDB: mariadb-install-db falhou; veja " + pasta_ + "/install.log");
+  }
+  Inicia();
+}
+
+ServidorMariaDB::~ServidorMariaDB() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+void ServidorMariaDB::Mata() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void ServidorMariaDB::Inicia() {
+  if (pid_ > 0) return;
+  ::unlink(socket_.c_str());
+  pid_ = Executa({"mariadbd", "--no-defaults", "--datadir=" + pasta_ + "/mysql", "--skip-networking",
+                  "--socket=" + socket_, "--pid-file=" + pasta_ + "/mysqld.pid", "--log-error=" + pasta_ + "/mysqld.log",
+                  "--innodb-buffer-pool-size=32M", "--user=" + Usuario()},
+                 pasta_ + "/mysqld.out");
+  if (pid_ < 0) throw std::runtime_error("ServidorMariaDB: mariadbd não iniciou");
+  // A crash recovery can take a while on a loaded machine: bounded all the same.
+  for (int i = 0; i < 600; ++i) {
+    if (Saudou(socket_)) return;
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+    ::usleep(100000);
+  }
+  pid_ = -1;
+  throw std::runtime_error("ServidorMariaDB: o servidor não respondeu; veja " + pasta_ + "/mysqld.log");
+}
+
+}  // namespace fake

@@ -1,0 +1,34 @@
+// A MariaDB server of a test's own, in a folder of its own (its data made
+// there the first time), reached through a local socket, which the test can
+// kill outright (SIGKILL, as a power cut or a crash) and start again on the
+// same data and socket: what it had committed or prepared is there again,
+// what it had not is gone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace fake {
+
+class ServidorMariaDB {
+public:
+  // The server of `pasta`, started and answering (raises when it cannot).
+  explicit ServidorMariaDB(std::string pasta);
+  ~ServidorMariaDB();
+  ServidorMariaDB(const ServidorMariaDB&) = delete;
+  ServidorMariaDB& operator=(const ServidorMariaDB&) = delete;
+
+  const std::string& Socket() const { return socket_; }
+  // Killed at once, and waited for.
+  void Mata();
+  // Started again and answering.
+  void Inicia();
+  bool Rodando() const { return pid_ > 0; }
+
+private:
+  std::string pasta_, socket_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace fake
