@@ -213,10 +213,6 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
   return TEstadoConsumo::Intacto;
 }
 
-}  // namespace
-
-namespace {
-
 TEstadoConsumo TentaTomarMesaDuasVezes(TConnection& conexao, const TConsumoMesa& consumo,
                                        const std::function<void()>& antesDoCommit) {
   try {
