@@ -57,6 +57,12 @@ TConnectionParams ConfiguracaoLocal::BancoMySQL(const std::string& secao, const 
   p.Socket = ini.ReadString(secao, "Socket", "");
   p.UserName = ini.ReadString(secao, "Usuario", "");
   p.Password = ini.ReadString(secao, "Senha", "");
+  LeTempos(secao, p);
+  return p;
+}
+
+void ConfiguracaoLocal::LeTempos(const std::string& secao, TConnectionParams& p) {
+  const TMemIniFile ini(Arquivo());
   // A server that stops answering is given up within seconds; a row another
   // till holds is waited for less than that, so that a wait is never taken
   // for a silent server.
@@ -64,7 +70,6 @@ TConnectionParams ConfiguracaoLocal::BancoMySQL(const std::string& secao, const 
   p.ConnectTimeout = p.AnswerTimeout = tempo;
   p.LockWaitTimeout =
       std::clamp(StrToIntDef(ini.ReadString(secao, "EsperaBloqueio", ""), 2), 1, std::max(1, tempo - 1));
-  return p;
 }
 
 namespace {

@@ -45,10 +45,12 @@ TConnectionParams BancoLocal(bool firebird);
 // the file and the cause (the driver's own words, when it is the driver's).
 void AbreBancoLocal(TConnection& conexao, const TConnectionParams& params);
 // MySQL/MariaDB credentials of a section ([Retaguarda] or [Posto]) for a
-// server and database the caller names, with its time-outs: TempoLimite
-// (seconds to connect and to answer a statement, default 5) and
+// server and database the caller names, with its time-outs (LeTempos).
+TConnectionParams BancoMySQL(const std::string& secao, const std::string& servidor, const std::string& banco);
+// A server's time-outs from its section, MariaDB's or Firebird's alike:
+// TempoLimite (seconds to connect and to answer a statement, default 5) and
 // EsperaBloqueio (seconds a statement waits for a row another till holds,
 // default 2; at least 1, and at most TempoLimite less one).
-TConnectionParams BancoMySQL(const std::string& secao, const std::string& servidor, const std::string& banco);
+void LeTempos(const std::string& secao, TConnectionParams& p);
 
 }  // namespace ConfiguracaoLocal

@@ -119,7 +119,7 @@ CUPOM_ITEM_TEMP(22) key CODIGO:
   TAMANHO text(5); COR text(5); GRADE integer required; GRADE_CODBARRAS text(13); VALOR_CUSTO float;
   NUMABAST integer; PRODUTO text(100)
 
-CUPOM_TEMP(36) key NUMERO:
+CUPOM_TEMP(37) key NUMERO:
   NUMERO text(12) required; CCF text(12) required; ECF text(30) required; DATA date-time required;
   HORA time required; TOTALIZADO integer; PAGO1 integer; PAGO2 integer; PAGO3 integer;
   FINALIZADO integer; DOC_ETAPA integer; DOC_TIPO text(1); NFCE_NUM integer; CHAVE_NFCE text(100);

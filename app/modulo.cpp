@@ -276,6 +276,7 @@ void Tfrmmodulo::AbreRetaguarda() {
     p.Database = caminho;
     p.UserName = ConfiguracaoLocal::Ler("Retaguarda", "UsuarioFirebird", "SYSDBA");
     p.Password = ConfiguracaoLocal::Ler("Retaguarda", "SenhaFirebird");
+    ConfiguracaoLocal::LeTempos("Retaguarda", p);
   } else {
     p = ConfiguracaoLocal::BancoMySQL("Retaguarda", servidor, caminho);
   }

@@ -105,12 +105,9 @@ void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEve
     nfe.EventoNFe().Evento.Clear();
     nfe.NotasFiscais().Clear();
     nfe.NotasFiscais().LoadFromFile(arquivo);
-    nfe.Configuracoes().Geral().Salvar = false;
     TNFeConsulta& consulta = nfe.WebServices().Consulta;
     try {
-      consulta.SetNFeChave(r.Chave);
-      consulta.Executar();
-      r.cStatConsulta = consulta.cStat;
+      r.cStatConsulta = ConsultaGuardada(nfe, r.Chave).cStat;
     } catch (const std::exception& e) {
       r.ConsultaFalhou = true;
       LogPDV(quem + ": cancelamento registrado (protocolo " + r.Protocolo +

@@ -349,6 +349,9 @@ bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string&
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return false;
+    // The hooks work on the back office's connection: opened again when a
+    // failure closed it.
+    Retaguarda();
     if (mudanca != TMudancaOrigem::Toma) {
       if (!Ganchos.DevolveMesa) throw Exception("Passo não disponível neste caixa: devolução da mesa");
       return Ganchos.DevolveMesa(*origem.Consumo, antes);
@@ -383,6 +386,7 @@ TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& ma
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return TNaRetaguarda::Ausente;
+    Retaguarda();
     if (!Ganchos.ConfereMesa) throw Exception("Passo não disponível neste caixa: conferência da mesa");
     switch (Ganchos.ConfereMesa(*origem.Consumo)) {
       case TEstadoConsumo::Intacto: return TNaRetaguarda::Aberto;

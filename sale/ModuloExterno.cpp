@@ -30,6 +30,7 @@
 #include "platform/desktop/Desktop.h"
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
+#include "sale/ArquivosEnvio.h"
 #include "sale/ArquivosModulo.h"
 #include "sale/UFuncoes.h"
 #include "sale/VendaModulo.h"
@@ -413,9 +414,7 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       return "";
     case 1: {
       frmmodulo->ConfigurarNFCe();
-      auto& status = frmmodulo->VEXONFCe->WebServices().StatusServico;
-      status.Executar();
-      if (status.cStat != 107) throw Exception(Format("Erro de status : '%s'", "SEFAZ OFFLINE"));
+      if (StatusGuardado(*frmmodulo->VEXONFCe).cStat != 107) throw Exception(Format("Erro de status : '%s'", "SEFAZ OFFLINE"));
       return "";
     }
     case 2:

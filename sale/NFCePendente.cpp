@@ -155,9 +155,7 @@ std::string Resolve(TNFCePendente& p) {
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   try {
     nfe.NotasFiscais().Clear();
-    nfe.WebServices().Consulta.SetNFeChave(p.Chave);
-    nfe.WebServices().Consulta.Executar();
-    const int cStat = nfe.WebServices().Consulta.cStat;
+    const int cStat = ConsultaGuardada(nfe, p.Chave).cStat;
     if (cStat == 217) {
       // Never taken by the authority: the number is voided.
       nfe.Inutilizar(OnlyNumber(emitente_cnpj), "Numero sem NFC-e: sem resposta da SEFAZ na emissao",

@@ -31,6 +31,30 @@ std::string Aleatorio(int tamanho) {
 
 Currency Moeda(const TField& campo) { return campo.IsNull() ? Currency() : Currency(campo.AsFloat()); }
 
+int64_t PotenciaDeDez(int expoente) {
+  int64_t p = 1;
+  for (int i = 0; i < expoente; ++i) p *= 10;
+  return p;
+}
+
+// A percent of an amount worked out exactly and rounded once to the till's
+// decimals (ABNT: an exact half to the even digit, anything past it up).
+// Rounded to ten-thousandths first, 1,5 % of 82,33 (1,23495) would become
+// the half 1,2350 and take a cent too many.
+Currency Percentual(Currency valor, Currency percentual) {
+  using int128 = __int128;
+  const int casas = std::clamp(iCasasDecimais, 0, 4);
+  // Raw times raw counts 10^-10 of the money; the result counts 10^-casas.
+  const int128 produto = int128(valor.Raw()) * percentual.Raw();
+  const int128 divisor = PotenciaDeDez(10 - casas);
+  const int128 absoluto = produto < 0 ? -produto : produto;
+  int128 arredondado = absoluto / divisor;
+  const int128 resto = absoluto % divisor;
+  if (2 * resto > divisor || (2 * resto == divisor && arredondado % 2 != 0)) ++arredondado;
+  const int128 raw = arredondado * PotenciaDeDez(4 - casas);
+  return Currency::FromRaw(static_cast<int64_t>(produto < 0 ? -raw : raw));
+}
+
 }  // namespace
 
 // ============================================================ the till's forms and rules
@@ -155,7 +179,7 @@ TRecusaDesconto TPagamentoVenda::DescontoOuAcrescimo(const TItensPagamento& iten
     recusa = {TRecusaDesconto::rdSupervisor, ""};
   } else {
     const bool percentual = Modo == 0 || Modo == 2;
-    const Currency ajuste = ArredondaValor(percentual ? DescAcre * itens.Total / int64_t(100) : DescAcre);
+    const Currency ajuste = percentual ? Percentual(itens.Total, DescAcre) : ArredondaValor(DescAcre);
     if (Modo <= 1) {
       Desconto = ArredondaValor(Desconto + ajuste);
       pagar = ArredondaValor(itens.Total - ajuste);

@@ -1,6 +1,7 @@
 #include "sale/StatusSefaz.h"
 
 #include "fiscal/nfe/VexoNFe.h"
+#include "sale/ArquivosEnvio.h"
 
 namespace {
 
@@ -17,10 +18,9 @@ bool TStatusSefaz::EmOperacao(TVexoNFe& nfe) {
   if (ConfirmadoEm > 0 && FServico == Servico(nfe) && agora >= ConfirmadoEm && agora < ConfirmadoEm + Validade)
     return true;
   Esquece();
-  auto& status = nfe.WebServices().StatusServico;
-  status.Executar();
-  Registra(nfe, status.cStat);
-  return status.cStat == 107;
+  const int cStat = StatusGuardado(nfe).cStat;
+  Registra(nfe, cStat);
+  return cStat == 107;
 }
 
 void TStatusSefaz::Registra(TVexoNFe& nfe, int cStat) {

@@ -839,9 +839,7 @@ bool TfrmVenda::ConfereDuplicidadeChave() {
   try {
     NFCe().NotasFiscais().Clear();
     NFCe().NotasFiscais().LoadFromFile(arquivo);
-    NFCe().WebServices().Consulta.SetNFeChave(chave);
-    NFCe().WebServices().Consulta.Executar();
-    if (NFCe().WebServices().Consulta.cStat == 100)
+    if (ConsultaGuardada(NFCe(), chave).cStat == 100)
       MoverXMLparaValidadas();
     else
       DeleteFile(arquivo);
@@ -911,9 +909,7 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
     nfe.NotasFiscais().Clear();
     // Loaded first: the query merges the protocol into it.
     if (FileExists(arquivo)) nfe.NotasFiscais().LoadFromFile(arquivo);
-    nfe.WebServices().Consulta.SetNFeChave(doc.Chave);
-    nfe.WebServices().Consulta.Executar();
-    const int cStat = nfe.WebServices().Consulta.cStat;
+    const int cStat = ConsultaGuardada(nfe, doc.Chave).cStat;
     if (cStat == 217) {
       // The authority never took it: its number is free again.
       DocumentoVenda::Desfeito();

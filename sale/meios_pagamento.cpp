@@ -79,12 +79,16 @@ void TfrmMeios_Pagamento::FormShow() {
   ed_data_ini->setFocus();
 }
 
-// Enter in a date moves on to the next field.
+// Enter in the first date moves on to the second; in the second it runs
+// "Ok".
 bool TfrmMeios_Pagamento::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int tecla = static_cast<QKeyEvent*>(event)->key();
     if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-      (watched == ed_data_ini ? static_cast<QWidget*>(ed_data_fim) : bt_ok)->setFocus();
+      if (watched == ed_data_ini)
+        ed_data_fim->setFocus();
+      else
+        bt_ok->click();
       return true;
     }
   }

@@ -44,6 +44,12 @@ void LogNotasOffline(const std::string& texto) {
   }
 }
 
+int64_t NFCeEmContingenciaPorEnviar() {
+  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) as contagem from cupom where offline = 1");
+  q.Open();
+  return q.FieldByName("contagem").AsInteger();
+}
+
 TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
   setObjectName("frmNotasconsumidor");
   setWindowTitle("NFC-e");
@@ -359,9 +365,7 @@ void TfrmNotasconsumidor::btnConsultarClick() {
   frmmodulo->ConfigurarNFCe();
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   nfe.NotasFiscais().Clear();
-  nfe.WebServices().Consulta.SetNFeChave(Trim(l.CHAVE_NFCE));
-  nfe.WebServices().Consulta.Executar();
-  const int cStat = nfe.WebServices().Consulta.cStat;
+  const int cStat = ConsultaGuardada(nfe, Trim(l.CHAVE_NFCE)).cStat;
   TQuery& q = frmmodulo->QConsulta;
   if (cStat == 101) {
     // Cancelled at the authority (from another program, or an answer this
@@ -431,9 +435,7 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
           ++falhas;
         }
         NotaFiscal& nota = *nfe.NotasFiscais()[0];
-        nfe.WebServices().Consulta.SetNFeChave(nota.NFe.infNFe.ID.substr(3, 44));
-        nfe.WebServices().Consulta.Executar();
-        if (nfe.WebServices().Consulta.cStat == 100) {
+        if (ConsultaGuardada(nfe, nota.NFe.infNFe.ID.substr(3, 44)).cStat == 100) {
           nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
           nota.GravarXML();
           // Also where the cancellation and the reprint look for it.

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -86,3 +87,5 @@ private:
 
 // logNotasOffline.txt in the till folder.
 void LogNotasOffline(const std::string& texto);
+// How many of the till's NFC-e issued in contingency are not sent yet.
+int64_t NFCeEmContingenciaPorEnviar();

@@ -35,6 +35,7 @@
 #include "app/modulo.h"
 #include "app/msg_operador.h"
 #include "fiscal/base/VexoUtil.h"
+#include "sale/ArquivosEnvio.h"
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
 #include "app/Produtos.h"
@@ -45,6 +46,7 @@
 #include "sale/Troca.h"
 #include "sale/UFuncoes.h"
 #include "sale/uVendaClass.h"
+#include "sale/notasconsumidor.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sat/VexoSAT.h"
 #include "devices/VexoBAL.h"
@@ -368,7 +370,10 @@ void TfrmVenda::MontaComandos() {
     a->setShortcutContext(Qt::WindowShortcut);
     a->setEnabled(false);
     addAction(a);
-    connect(a, &QAction::triggered, this, [this, acao] { Application::Protect([this, acao] { (this->*acao)(); }); });
+    connect(a, &QAction::triggered, this, [this, acao] {
+      const TTrabalhoCaixa trabalho;
+      Application::Protect([this, acao] { (this->*acao)(); });
+    });
     return a;
   };
   const auto CTRL = Qt::CTRL, SHIFT = Qt::SHIFT;
@@ -580,6 +585,9 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
     const int k = tecla->key();
     const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
     bool tratada = false;
+    // Keys typed while the key is worked on (an item registered and
+    // printed) wait for it.
+    const TTrabalhoCaixa trabalho;
     Application::Protect([&] {
       if (watched == ed_barra) {
         ed_barraKeyPress(tecla, tratada);
@@ -913,9 +921,9 @@ void TfrmVenda::ModoDocumento() {
       // here: the schema compiled (the status query leaves the connection
       // to the authority open).
       nfe.PrepararValidacao();
-      nfe.WebServices().StatusServico.Executar();
-      StatusSefaz.Registra(nfe, nfe.WebServices().StatusServico.cStat);
-      MostraStatusSefaz(nfe.WebServices().StatusServico.cStat == 107);
+      const int cStat = StatusGuardado(nfe).cStat;
+      StatusSefaz.Registra(nfe, cStat);
+      MostraStatusSefaz(cStat == 107);
     }
   } catch (const std::exception& e) {
     Venda.Documento.Contingencia = false;
@@ -1218,9 +1226,7 @@ bool TfrmVenda::FormClose() {
     return false;
   }
   Imprime_display_teclado("QuorSys Sistemas", "Sistema QuorSys");
-  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) as contagem from cupom where offline = 1");
-  q.Open();
-  const int64_t contagem = q.FieldByName("contagem").AsInteger();
+  const int64_t contagem = NFCeEmContingenciaPorEnviar();
   if (contagem > 0 && Ganchos.AlertaContingencia)
     Ganchos.AlertaContingencia("Atenção! " + IntToStr(contagem) + " notas estão em contingencia e sem enviar!");
   timer_balanca->stop();

@@ -645,9 +645,10 @@ private:
   // The key of the undecided NFC-e the contingency document being issued
   // takes the place of.
   std::string FChavePendente;
-  // The cancellation of a sale given up and recorded cancelled with an
-  // imported pre-sale or service order, printed (a printer that fails is
-  // logged: the sale stays cancelled).
+  // The cancellation report of a sale given up and recorded cancelled with
+  // an imported document (its "VENDA CANCELADA" went to the receipt printer
+  // once its record was committed; a printer that fails is logged: the sale
+  // stays cancelled).
   void ImprimeVendaDesistida(const std::string& codigo);
   // Cancels the sale the query stands on (none: "Cupom não encontrado!").
   bool CancelaVenda(TQuery& venda);

@@ -147,10 +147,15 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   }
   TConnection& c = frmmodulo->Conexao_pdv;
   // A pre-sale or a service order cancelled with its sale is recorded as
-  // sold and cancelled as a finished sale; any other sale is cancelled on
-  // its receipt first.
+  // sold and cancelled as a finished sale.
   const bool importada = cancela && (Venda.Origem.Tipo == toPreVenda || Venda.Origem.Tipo == toOrdemServico);
-  if (!importada && !bLanca_Abastecimento) {
+  // A sale of an imported document is cancelled on paper once its record
+  // says so: a stop before the record gives the sale up again at the
+  // restart, which then prints it, once. Any other sale is cancelled on its
+  // receipt first. A dispensing's sale prints nothing.
+  const bool imprimeDepois = Venda.Origem.Tipo != toNenhuma && Venda.Origem.Tipo != toAbastecimento;
+  const bool imprime = !bLanca_Abastecimento;
+  if (imprime && !imprimeDepois) {
     const std::string resposta = CancelamentoNaImpressora();
     if (resposta != "OK") {
       Imprime_display(resposta, clRed);
@@ -165,6 +170,10 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   if (!DevolveOrigem(cancela)) return;
   const std::string codigo =
       GravaVendaDesistida(c, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
+  if (imprime && imprimeDepois) {
+    const std::string resposta = CancelamentoNaImpressora();
+    if (resposta != "OK") RegistraNoLog("Cancelamento da venda " + sNumero_Cupom + " não impresso: " + resposta);
+  }
   PassoDaVenda(PASSO_VENDA_DESISTIDA);
   if (importada) ImprimeVendaDesistida(codigo);
   bLanca_Abastecimento = false;
@@ -193,8 +202,6 @@ void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
   venda.Open();
   const std::string numero = venda.FieldByName("numero").AsString();
   Pausa(1000);
-  const std::string resposta = CancelamentoNaImpressora();
-  if (resposta != "OK") RegistraNoLog("Cancelamento da venda " + numero + " não impresso: " + resposta);
   Relatorio(EmiteDocumentoFiscal() ? TITULO_CUPOM_FISCAL_CANCELADO : TITULO_CUPOM_NAO_FISCAL_CANCELADO, numero,
             "Sem Chave", "Sem Protocolo", venda.FieldByName("valor_total").AsFloat());
 }

@@ -129,8 +129,11 @@ void TfrmVenda::MontaFechamento() {
   ED_FOCUS->setGeometry(0, 0, 1, 1);
   // Out of the Tab and F11 order: never a stop of the operator's.
   ED_FOCUS->setFocusPolicy(Qt::ClickFocus);
-  connect(bt_confirmar_fechamento, &QPushButton::clicked, this,
-          [this] { Application::Protect([this] { bt_confirmar_fechamentoClick(); }); });
+  connect(bt_confirmar_fechamento, &QPushButton::clicked, this, [this] {
+    // What is typed meanwhile (the next sale's first code) waits for its end.
+    const TTrabalhoCaixa trabalho;
+    Application::Protect([this] { bt_confirmar_fechamentoClick(); });
+  });
   connect(bt_cancelar_fechamento, &QPushButton::clicked, this,
           [this] { Application::Protect([this] { bt_cancelar_fechamentoClick(); }); });
   connect(btncancelartef, &QPushButton::clicked, this, [this] { Application::Protect([this] { btncancelartefClick(); }); });

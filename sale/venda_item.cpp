@@ -72,15 +72,10 @@ bool TfrmVenda::RecusaSeVendaAberta() {
 }
 
 bool TfrmVenda::AbreVendaBloqueada(const TOrigemVenda& origem) {
-  BlockInput(true);
-  try {
-    const bool aberta = Abre_Venda(origem);
-    BlockInput(false);
-    return aberta;
-  } catch (...) {
-    BlockInput(false);
-    throw;
-  }
+  // Held as it was afterwards: the item that opened the sale is still
+  // being registered.
+  const TTrabalhoCaixa trabalho;
+  return Abre_Venda(origem);
 }
 
 bool TfrmVenda::AbreVendaImportada(const TOrigemVenda& origem, const std::function<void()>& desfaz) {

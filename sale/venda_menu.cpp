@@ -108,6 +108,14 @@ void TfrmVenda::N4Click() {
   if (ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante) {
     TfrmNotasconsumidor notas(this);
     ShowModal(notas);
+    // The manager sent the last NFC-e issued in contingency: the authority
+    // takes documents again, so the window the failures opened ends and the
+    // label says so (a window the cashier chose lasts the whole run).
+    const bool janelaDeFalhas = dt_tempo_contingencia < Now() + 1;
+    if (lbModo->text() == "MODO CONTINGENCIA" && janelaDeFalhas && NFCeEmContingenciaPorEnviar() == 0) {
+      bforca_contingencia = false;
+      MostraStatusSefaz(true);
+    }
   } else {
     Tela(Ganchos.NotasComprovantes, "TfrmNotasComprovantes");
   }

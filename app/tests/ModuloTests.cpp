@@ -382,6 +382,31 @@ TEST(Conexoes, EachServersTimeOutsComeFromItsSection) {
   EXPECT_EQ(ConfiguracaoLocal::BancoMySQL("Posto", "servidor", "f_auto").LockWaitTimeout, 2);
 }
 
+// A Firebird back office has the same time-outs as a MariaDB one.
+TEST(Conexoes, AFirebirdBackOfficeHasItsSectionsTimeOuts) {
+  TAmbiente ambiente;
+  const std::string arquivo = ambiente.Pasta + "retaguarda.fdb";
+  {
+    TConnection criar;
+    TConnectionParams p;
+    p.Dialect = TSqlDialect::sdFirebird;
+    p.Database = arquivo;
+    p.UserName = "SYSDBA";
+    p.CreateDatabase = true;
+    criar.Open(p);
+  }
+  ambiente.LinhaParametros({{"BANCO_HOST", ""}, {"BANCO_CAMINHO_BASE", arquivo}});
+  ambiente.Configura("Retaguarda", "TempoLimite", "8");
+  ambiente.Configura("Retaguarda", "EsperaBloqueio", "3");
+  ambiente.Inicia();
+  ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+  const TConnectionParams& p = frmmodulo->Conexao_server.Params();
+  EXPECT_EQ(p.Dialect, TSqlDialect::sdFirebird);
+  EXPECT_EQ(p.ConnectTimeout, 8);
+  EXPECT_EQ(p.AnswerTimeout, 8);
+  EXPECT_EQ(p.LockWaitTimeout, 3);
+}
+
 // A database that does not answer, or a record in use, reaches the
 // operator in Portuguese; the log keeps the driver's own words.
 TEST(Conexoes, ADatabaseFailureIsToldInPortuguese) {

@@ -29,11 +29,12 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // order module's command it came from (BAIXA_ITENS.COMANDO_MODULO and
   // ARQUIVO_MODULO); SEQUENCIA.GERENCIAL, which tills already have and
   // nothing uses any more (every document takes SEQUENCIA.NUMERO); the
-  // recovery rows keep the document the sale was imported from (4, and what
-  // its marking replaced on the back office), whether its customer came
-  // with it (1), and each item's name and fuel dispensing (2).
-  EXPECT_EQ(colunas, 694u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 36u);
+  // recovery rows keep the document the sale was imported from (5: it, what
+  // its marking replaced on the back office, and the commit of the step
+  // noted committing), whether its customer came with it (1), and each
+  // item's name and fuel dispensing (2).
+  EXPECT_EQ(colunas, 695u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 37u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
   EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/ChaveBusca.h"
+#include "platform/db/Firebird.h"
 
 // ============================================================ identifiers
 
@@ -54,17 +55,6 @@ std::string ConnValue(TSqlDialect dialect, const std::string& v) {
 
 std::string FirebirdService(const TConnectionParams& p) {
   return p.Server.empty() ? p.Database : p.Server + ":" + p.Database;
-}
-
-std::string FirebirdStatusText(const ISC_STATUS* status) {
-  std::string text;
-  char buf[512];
-  const ISC_STATUS* p = status;
-  while (fb_interpret(buf, sizeof buf, &p)) {
-    if (!text.empty()) text += "\n";
-    text += buf;
-  }
-  return text;
 }
 
 std::string QuoteSqlText(const std::string& v) {
@@ -204,8 +194,13 @@ TDbFailure Classify(const std::exception& e, bool commit) {
         return std::find(codes.begin(), codes.end(), s) != codes.end();
       });
     };
-    if (has({isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout})) return TDbFailure::dfLocked;
-    if (has({isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection}))
+    // A row of a transaction in limbo is held until it is committed or
+    // rolled back by its name.
+    if (has({isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout, isc_rec_in_limbo}))
+      return TDbFailure::dfLocked;
+    // The attachment shut down: its call cut off by TFirebirdWatch, or the
+    // session ended from another connection.
+    if (has({isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_att_shutdown}))
       return commit ? TDbFailure::dfUnconfirmed : TDbFailure::dfNoAnswer;
   }
   return TDbFailure::dfOther;
@@ -290,54 +285,6 @@ void CheckXid(const std::string& xid) {
   if (!ok) throw EDatabaseError("Nome inválido para transação: '" + xid + "'");
 }
 
-// Firebird's two phases go through its client library on the session's own
-// handles (SOCI has no call for them); its back end's class has no type
-// information in Debian's library, hence no vptr check here either.
-__attribute__((no_sanitize("vptr"))) soci::firebird_session_backend& FirebirdBackend(soci::session& s) {
-  return *static_cast<soci::firebird_session_backend*>(s.get_backend());
-}
-
-// The back end's transaction handle: Debian's libsoci_firebird exports no
-// accessor for it, so the member is reached by a pointer to it, which an
-// explicit instantiation may name although it is private.
-template <isc_tr_handle soci::firebird_session_backend::*Membro>
-struct TTransacaoFirebird {
-  friend isc_tr_handle* TransacaoFirebird(soci::firebird_session_backend& b) { return &(b.*Membro); }
-};
-isc_tr_handle* TransacaoFirebird(soci::firebird_session_backend& b);
-template struct TTransacaoFirebird<&soci::firebird_session_backend::trhp_>;
-
-// The transaction under way prepared, its name kept as its message.
-void FirebirdPrepare(soci::session& s, const std::string& xid) {
-  ISC_STATUS_ARRAY status{};
-  if (isc_prepare_transaction2(status, TransacaoFirebird(FirebirdBackend(s)), static_cast<short>(xid.size()),
-                               reinterpret_cast<const ISC_UCHAR*>(xid.data())))
-    throw soci::firebird_soci_error(FirebirdStatusText(status), status);
-}
-
-// The id of the transaction in limbo whose message is `xid`; 0 when none.
-int64_t FirebirdLimbo(TConnection& c, const std::string& xid) {
-  TQuery q(&c,
-           "select rdb$transaction_id, rdb$transaction_description from rdb$transactions"
-           " where rdb$transaction_state = 1");
-  for (q.Open(); !q.Eof(); q.Next())
-    if (q.Fields(1).AsString() == xid) return q.Fields(0).AsInteger();
-  return 0;
-}
-
-// The transaction in limbo named `xid` committed or rolled back.
-void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit) {
-  const int64_t id = FirebirdLimbo(c, xid);
-  if (id == 0) throw EDatabaseError("Transação preparada não encontrada: " + xid);
-  ISC_STATUS_ARRAY status{};
-  isc_tr_handle tr = 0;
-  const ISC_ULONG id32 = static_cast<ISC_ULONG>(id);
-  if (isc_reconnect_transaction(status, &FirebirdBackend(c.Session()).dbhp_, &tr, sizeof id32,
-                                reinterpret_cast<const ISC_SCHAR*>(&id32)) ||
-      (commit ? isc_commit_transaction(status, &tr) : isc_rollback_transaction(status, &tr)))
-    throw soci::firebird_soci_error(FirebirdStatusText(status), status);
-}
-
 }  // namespace
 
 TDbFailure DatabaseFailure(const std::exception& e) {
@@ -348,7 +295,9 @@ TDbFailure DatabaseFailure(const std::exception& e) {
 // ============================================================ TConnection
 
 TConnection::TConnection() = default;
-TConnection::~TConnection() = default;
+// SOCI's Firebird session commits the transaction under way when it is
+// destroyed: closing rolls it back first.
+TConnection::~TConnection() { Close(); }
 
 void TConnection::Open(const TConnectionParams& params) {
   Close();
@@ -371,18 +320,21 @@ void TConnection::Open(const TConnectionParams& params) {
     if (params.Dialect == TSqlDialect::sdMySQL && params.LockWaitTimeout > 0)
       session->once << "SET SESSION innodb_lock_wait_timeout = " + IntToStr(params.LockWaitTimeout) +
                            ", lock_wait_timeout = " + IntToStr(params.LockWaitTimeout);
-    if (params.Dialect != TSqlDialect::sdSQLite) {
-      long long id = 0;
-      *session << (params.Dialect == TSqlDialect::sdMySQL ? "select connection_id()"
-                                                          : "select current_connection from rdb$database"),
-          soci::into(id);
-      FSessionId = id;
-    }
     FSession = std::move(session);
   } catch (const EDatabaseError&) {
     throw;
   } catch (const std::exception& e) {
     throw EDatabaseError(e.what(), Classify(e, false));
+  }
+  if (params.Dialect == TSqlDialect::sdSQLite) return;
+  try {
+    TQuery q(this, params.Dialect == TSqlDialect::sdMySQL ? "select connection_id()"
+                                                          : "select current_connection from rdb$database");
+    q.Open();
+    FSessionId = q.Fields(0).AsInteger();
+  } catch (const EDatabaseError&) {
+    Close();
+    throw;
   }
 }
 
@@ -392,6 +344,7 @@ void TConnection::Close() {
       Rollback();
     } catch (const EDatabaseError&) {
     }
+  if (FSession && Dialect() == TSqlDialect::sdFirebird) FirebirdForget(*FSession);
   FSession.reset();
   FInTransaction = false;
   FXid.clear();
@@ -414,6 +367,7 @@ EDatabaseError TConnection::Failed(const std::exception& e, bool commit) {
   if ((failure == TDbFailure::dfNoAnswer || failure == TDbFailure::dfUnconfirmed) && FSession) {
     // The session is of no more use; a transaction under way stays open for
     // its Rollback, which only forgets it (the server rolls it back itself).
+    if (Dialect() == TSqlDialect::sdFirebird) FirebirdForget(*FSession);
     FSession.reset();
     FLost = std::string("O servidor de banco de dados não respondeu: ") + e.what();
   }
@@ -423,10 +377,15 @@ EDatabaseError TConnection::Failed(const std::exception& e, bool commit) {
 void TConnection::StartTransaction() {
   if (FInTransaction) throw EDatabaseError("Transação já iniciada");
   try {
-    // Firebird always has a transaction open: close it so that the new one
-    // starts from now.
-    if (Dialect() == TSqlDialect::sdFirebird) Session().commit();
-    Session().begin();
+    // Firebird's session may have a transaction open: close it so that the
+    // new one starts from now.
+    if (Dialect() == TSqlDialect::sdFirebird) {
+      TFirebirdWatch watch(*this);
+      Session().commit();
+      FirebirdBegin(*this);
+    } else {
+      Session().begin();
+    }
   } catch (const std::exception& e) {
     throw Failed(e);
   }
@@ -439,10 +398,12 @@ void TConnection::StartTransaction(const std::string& xid) {
   try {
     switch (Dialect()) {
       case TSqlDialect::sdMySQL: Session().once << "XA START " + QuoteSqlText(xid); break;
-      case TSqlDialect::sdFirebird:
+      case TSqlDialect::sdFirebird: {
+        TFirebirdWatch watch(*this);
         Session().commit();
-        Session().begin();
+        FirebirdBegin(*this);
         break;
+      }
       case TSqlDialect::sdSQLite: throw EDatabaseError("O SQLite não tem transações em duas fases");
     }
   } catch (const EDatabaseError&) {
@@ -462,6 +423,7 @@ void TConnection::Prepare() {
       Session().once << "XA END " + QuoteSqlText(FXid);
       Session().once << "XA PREPARE " + QuoteSqlText(FXid);
     } else {
+      TFirebirdWatch watch(*this);
       FirebirdPrepare(Session(), FXid);
     }
   } catch (const std::exception& e) {
@@ -481,6 +443,7 @@ void TConnection::Commit() {
       if (!prepared) Session().once << "XA END " + QuoteSqlText(xid);
       Session().once << "XA COMMIT " + QuoteSqlText(xid) + (prepared ? "" : " ONE PHASE");
     } else {
+      TFirebirdWatch watch(*this);
       Session().commit();
     }
   } catch (const std::exception& e) {
@@ -499,6 +462,7 @@ void TConnection::Rollback() {
       if (!prepared) Session().once << "XA END " + QuoteSqlText(xid);
       Session().once << "XA ROLLBACK " + QuoteSqlText(xid);
     } else {
+      TFirebirdWatch watch(*this);
       Session().rollback();
     }
   } catch (const std::exception& e) {
@@ -577,6 +541,7 @@ void TConnection::EndPrepared(const std::string& xid, bool commit) {
 
 void TConnection::EndStatement(bool ok) {
   if (FInTransaction || Dialect() != TSqlDialect::sdFirebird) return;
+  TFirebirdWatch watch(*this);
   if (ok)
     Session().commit();
   else
@@ -755,18 +720,25 @@ struct TQueryRunner {
   }
 
   void Execute(const std::string& sql, const std::vector<std::string>& names, bool withRows) {
+    if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdBegin(conn);
+    TFirebirdWatch watch(conn);
     soci::statement st(conn.Session());
-    BindParams(st, names);
-    st.alloc();
-    st.prepare(sql);
-    if (!withRows) {
-      st.define_and_bind();
-      st.execute(true);
-      q.FRowsAffected = RowsAffected(st);
-    } else if (conn.Dialect() == TSqlDialect::sdFirebird) {
-      FetchFirebird(st);
-    } else {
-      FetchDynamic(st);
+    try {
+      BindParams(st, names);
+      st.alloc();
+      st.prepare(sql);
+      if (!withRows) {
+        st.define_and_bind();
+        st.execute(true);
+        q.FRowsAffected = RowsAffected(st);
+      } else if (conn.Dialect() == TSqlDialect::sdFirebird) {
+        FetchFirebird(st);
+      } else {
+        FetchDynamic(st);
+      }
+    } catch (const std::exception&) {
+      if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdRelease(st);
+      throw;
     }
   }
 

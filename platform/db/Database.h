@@ -14,10 +14,11 @@
 // changes rows runs in a transaction of its own, so that one the server
 // never answered was not done: only its commit can be left unconfirmed).
 //
-// A MySQL connection with time-outs gives up on a server that stops
-// answering: the statement fails as dfNoAnswer (or dfUnconfirmed for a
-// commit), and the connection is dropped, so that the next use connects
-// again.
+// A MySQL or Firebird connection with time-outs gives up on a server that
+// stops answering: the statement fails as dfNoAnswer (or dfUnconfirmed for
+// a commit), and the connection is dropped, so that the next use connects
+// again (Firebird: the call is cut off by a watch, its attachment aborted on
+// this side; connecting to a Firebird server keeps its client's own limit).
 //
 // A transaction started with a name commits in two phases: Prepare, then
 // Commit. Once prepared the server keeps it, with its locks, across a lost
@@ -76,10 +77,11 @@ struct TConnectionParams {
   std::string UserName;
   std::string Password;
   bool CreateDatabase = false;  // create a missing SQLite or embedded Firebird file
-  // MySQL, in seconds (0: the driver's and the server's own): to connect;
-  // for the server to answer a statement (read and write time-outs); for a
-  // statement to wait for a row another connection holds (the session's
-  // lock waits, kept below the answer's time-out).
+  // In seconds (0: the driver's and the server's own): to connect (MySQL);
+  // for the server to answer a statement (MySQL's read and write time-outs;
+  // on Firebird a statement, a commit or a prepare); for a statement to wait
+  // for a row another connection holds (MySQL's session lock waits,
+  // Firebird's transactions' lock time-out; kept below the answer's).
   int ConnectTimeout = 5;
   int AnswerTimeout = 0;
   int LockWaitTimeout = 0;

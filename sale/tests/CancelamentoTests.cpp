@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "Caixa.h"
 #include "Documentos.h"
@@ -35,6 +36,23 @@ const char* const CJustificativa = "Cliente desistiu da compra no caixa";
 
 std::string TextoDoPDF(const std::string& arquivo) {
   return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
+}
+
+// The exchanges kept in the save folder: each name (what comes before the
+// part) with its parts ("ped-sit", "sit", ...); a file the till left under
+// the component's own name ("1-env-lot.xml", "<key>-sit.xml",
+// "<time>-sta.xml") fails the test.
+std::map<std::string, std::set<std::string>> Trocas(const std::string& pasta) {
+  static const std::regex nome("(.+?)-(env-lot|pro-lot|ped-eve|eve|ped-sit|sit|ped-sta|sta)\\.xml");
+  static const std::regex doComponente("(\\d{1,2}|\\d{14}|\\d{44})-(env-lot|pro-lot|ped-eve|eve|ped-sit|sit|ped-sta|sta)\\.xml");
+  std::map<std::string, std::set<std::string>> trocas;
+  for (const auto& e : std::filesystem::directory_iterator(pasta)) {
+    const std::string arquivo = e.path().filename().string();
+    EXPECT_FALSE(std::regex_match(arquivo, doComponente)) << arquivo;
+    std::smatch partes;
+    if (std::regex_match(arquivo, partes, nome)) trocas[partes[1].str()].insert(partes[2].str());
+  }
+  return trocas;
 }
 
 class Cancelamento : public ::testing::Test {
@@ -531,12 +549,56 @@ TEST_F(CancelamentoNFCe, CadaTrocaComASefazFicaGuardada) {
     std::smatch partes;
     if (std::regex_match(arquivo, partes, nome)) ++guardados[partes[1].str() + " " + partes[2].str()];
   }
+  // The query that confirms the cancellation too.
   EXPECT_EQ(guardados, (std::map<std::string, int>{{primeira + " env-lot", 1},
                                                    {primeira + " pro-lot", 1},
                                                    {segunda + " env-lot", 1},
                                                    {segunda + " pro-lot", 1},
                                                    {segunda + " ped-eve", 1},
-                                                   {segunda + " eve", 1}}));
+                                                   {segunda + " eve", 1},
+                                                   {segunda + " ped-sit", 1},
+                                                   {segunda + " sit", 1}}));
+  // Each exchange under one name of its own: a request with its answer.
+  for (const auto& [troca, partes] : Trocas(PastaNFCe(caixa) + "Salvar")) {
+    const bool pedido = partes.count("ped-sit") + partes.count("ped-eve") + partes.count("env-lot") +
+                        partes.count("ped-sta");
+    EXPECT_EQ(partes.size(), 2u) << troca;
+    EXPECT_TRUE(pedido) << troca;
+  }
+}
+
+// Two protocol queries of one NFC-e (the manager's "Consultar Entrega"
+// twice) keep both exchanges, each request with its answer.
+TEST_F(GerenciadorNFCe, DuasConsultasDaMesmaChaveFicamGuardadas) {
+  TfrmNotasconsumidor notas;
+  const std::string chave = VendeEAbre(notas);
+  notas.btnConsultarClick();
+  notas.btnConsultarClick();
+  int consultas = 0;
+  for (const auto& [troca, partes] : Trocas(PastaNFCe(caixa) + "Salvar")) {
+    if (partes.count("ped-sit") == 0 && partes.count("sit") == 0) continue;
+    ++consultas;
+    EXPECT_TRUE(troca.starts_with(chave + "-")) << troca;
+    EXPECT_EQ(partes, (std::set<std::string>{"ped-sit", "sit"})) << troca;
+  }
+  EXPECT_EQ(consultas, 2);
+}
+
+// The status requests (one as the sale screen opens, one before the first
+// NFC-e) keep theirs the same way, with no key.
+TEST_F(CancelamentoNFCe, CadaPedidoDeStatusFicaComSuaResposta) {
+  TfrmVenda& v = Inicia();
+  v.StatusSefaz.Esquece();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  int pedidos = 0;
+  for (const auto& [troca, partes] : Trocas(PastaNFCe(caixa) + "Salvar")) {
+    if (partes.count("ped-sta") == 0 && partes.count("sta") == 0) continue;
+    ++pedidos;
+    EXPECT_TRUE(std::regex_match(troca, std::regex("\\d{17}(-\\d+)?"))) << troca;
+    EXPECT_EQ(partes, (std::set<std::string>{"ped-sta", "sta"})) << troca;
+  }
+  EXPECT_EQ(pedidos, 2);
 }
 
 // A file that holds another document than the key to cancel is refused

@@ -354,6 +354,44 @@ TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepo
   EXPECT_EQ(Conta("select offline from cupom"), 3);
 }
 
+// The NFC-e manager, opened from the sale screen, sends the last
+// contingency NFC-e: the label says the normal mode again and the next sale
+// is authorised at once. Opened without sending, it changes nothing.
+TEST_F(ConfirmacaoNFCe, GerenciadorQueEnviaAUltimaContingenciaVoltaAoModoNormal) {
+  sefaz.SetStatus(108);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  sefaz.SetStatus(107);
+  bool envia = false;
+  caixa.Formulario = [&](QDialog& form) {
+    auto* notas = dynamic_cast<TfrmNotasconsumidor*>(&form);
+    if (!notas) return;
+    notas->FormShow();
+    notas->Combo->setCurrentIndex(2);
+    notas->btnOKClick();
+    ASSERT_EQ(notas->Linhas().size(), 1u);
+    notas->DBGrid1->selectRow(0);
+    if (envia) notas->btnEnviaOFFClick();
+    form.reject();
+  };
+  v.N4Click();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  EXPECT_TRUE(bforca_contingencia);
+  envia = true;
+  v.N4Click();
+  EXPECT_EQ(Conta("select offline from cupom"), 3);
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
+  EXPECT_FALSE(bforca_contingencia);
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select offline from cupom where nfce_num = 42"), 0);
+  EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
+}
+
 // The authority refuses the status query with an HTTP error: the operator
 // reads its status and the fault's text, and the sale goes to contingency.
 TEST_F(ConfirmacaoNFCe, RecusaHTTPDaSefazMostradaNaTela) {

@@ -416,6 +416,15 @@ TEST_P(FalhasRetaguarda, DocumentoVendidoUmaVezOuComoEstava) {
   // No one is asked: every commit is noted with its transaction's name, and
   // the server tells what it did.
   EXPECT_EQ(reinicio.find("está com esta venda?"), std::string::npos) << reinicio;
+  // A sale the till died giving up is cancelled on paper once, after its
+  // record, whichever run records it (a dispensing's sale prints nothing).
+  if (parada != PASSO_DOCUMENTO_TOMADO && f.Tipo != tiAbastecimento) {
+    const std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora());
+    size_t cancelamentos = 0;
+    for (size_t p = papel.find("VENDA CANCELADA"); p != std::string::npos; p = papel.find("VENDA CANCELADA", p + 1))
+      ++cancelamentos;
+    EXPECT_EQ(cancelamentos, 1u) << papel << "\n" << saida << reinicio;
+  }
 }
 
 std::vector<TFalhaRetaguarda> CasosFalhaRetaguarda() {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <tuple>
 
@@ -560,11 +561,12 @@ TEST_F(Listas, MeiosDePagamentoPorFormaComTotalDeCadaUma) {
   EXPECT_GT(texto.find("DINHEIRO"), credito);
 }
 
-// Enter walks the two dates and then runs "Ok"; a period without payments
-// is told, nothing printed.
+// Enter in the first date moves to the second, Enter in the second runs
+// "Ok": a period without payments is told, nothing printed; one with
+// payments gives the report and closes the dialog.
 TEST_F(Listas, MeiosDePagamentoPeloTeclado) {
-  Inicia();
-  bool naData = false, noOk = false;
+  TfrmVenda& v = Inicia();
+  bool naData = false, avisou = false;
   caixa.Formulario = [&](QDialog& form) {
     auto* m = dynamic_cast<TfrmMeios_Pagamento*>(&form);
     if (!m) return;
@@ -572,15 +574,31 @@ TEST_F(Listas, MeiosDePagamentoPeloTeclado) {
     QTest::keyClick(m->ed_data_ini, Qt::Key_Return);
     naData = m->focusWidget() == m->ed_data_fim;
     QTest::keyClick(m->ed_data_fim, Qt::Key_Return);
-    noOk = m->focusWidget() == m->bt_ok;
-    QTest::keyClick(m->bt_ok, Qt::Key_Return);
+    avisou = caixa.Mostrou("Nenhum pagamento deste caixa no período.");
     form.reject();
   };
   TfrmMeios_Pagamento::Executar(nullptr);
   EXPECT_TRUE(naData);
-  EXPECT_TRUE(noOk);
-  EXPECT_TRUE(caixa.Mostrou("Nenhum pagamento deste caixa no período."));
+  EXPECT_TRUE(avisou);
   EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
+
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  int resultado = -1;
+  caixa.Formulario = [&](QDialog& form) {
+    auto* m = dynamic_cast<TfrmMeios_Pagamento*>(&form);
+    if (!m) return;
+    QTest::keyClick(m->ed_data_ini, Qt::Key_Return);
+    QTest::keyClick(m->ed_data_fim, Qt::Key_Return);
+    resultado = form.result();
+    if (resultado != QDialog::Accepted) form.reject();
+  };
+  TfrmMeios_Pagamento::Executar(nullptr);
+  EXPECT_EQ(resultado, QDialog::Accepted);
+  const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
+  EXPECT_EQ(std::count_if(pdfs.begin(), pdfs.end(),
+                          [](const std::string& p) { return p.find("MeiosPagamento") != std::string::npos; }),
+            1);
 }
 
 // ============================================================ the sale screen's commands

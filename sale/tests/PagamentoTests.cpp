@@ -286,6 +286,59 @@ TEST(Pagamento, CasosDoPainel) {
   }
 }
 
+// A percent of the sale's total is worked out exactly and rounded once to
+// the cent (an exact half to the even cent, anything past it up).
+TEST(Pagamento, PercentualArredondadoUmaVez) {
+  struct TPercentual {
+    int Modo;
+    int64_t Itens, Centesimos;  // the percent in hundredths
+    int64_t Pagar;
+  };
+  const TPercentual casos[] = {
+      {0, 8233, 150, 8110},  // 1,5 % of 82,33 is 1,23495: 1,23 off
+      {0, 101, 50, 100},     // 0,5 % of 1,01 is 0,00505: 0,01 off
+      {2, 8233, 150, 8356},  // the same 1,23495 added: 1,23
+  };
+  for (const TPercentual& c : casos) {
+    SCOPED_TRACE(std::to_string(c.Itens) + " " + std::to_string(c.Centesimos) + " modo " + std::to_string(c.Modo));
+    TPagamentoVenda p;
+    const TItensPagamento itens{Centavos(c.Itens)};
+    p.Abre(itens, Regras("1111", false));
+    EXPECT_EQ(p.DescontoDaVenda(itens, c.Modo, Centavos(c.Centesimos)).Mensagem, "");
+    EXPECT_EQ(EmCentavos(p.TotalPagar), c.Pagar);
+    EXPECT_EQ(EmCentavos(c.Modo == 0 ? p.Desconto : p.Acrescimo), c.Modo == 0 ? c.Itens - c.Pagar : c.Pagar - c.Itens);
+  }
+}
+
+// Every total from 0,01 to 200,00 and every percent from 0,5 to 20 in steps
+// of 0,5, against the exact figure in integers: total x half-percents / 200
+// cents, an exact half to the even cent.
+TEST(Pagamento, PercentualContraContaExata) {
+  const auto exato = [](int64_t centavos, int64_t meios) {
+    const int64_t produto = centavos * meios, quociente = produto / 200, resto = produto % 200;
+    return quociente + (resto > 100 || (resto == 100 && quociente % 2 != 0) ? 1 : 0);
+  };
+  int diferentes = 0;
+  TPagamentoVenda p;
+  for (int64_t centavos = 1; centavos <= 20000; ++centavos) {
+    const TItensPagamento itens{Centavos(centavos)};
+    p.Abre(itens, Regras("1111", false));
+    for (int64_t meios = 1; meios <= 40; ++meios) {
+      const int64_t ajuste = exato(centavos, meios);
+      p.DescontoDaVenda(itens, 0, Centavos(meios * 50));
+      const int64_t desconto = p.TotalPagar.Raw(), esperadoDesconto = Centavos(centavos - ajuste).Raw();
+      p.DescontoDaVenda(itens, 2, Centavos(meios * 50));
+      const int64_t acrescimo = p.TotalPagar.Raw(), esperadoAcrescimo = Centavos(centavos + ajuste).Raw();
+      if (desconto != esperadoDesconto || acrescimo != esperadoAcrescimo) {
+        if (++diferentes <= 5)
+          ADD_FAILURE() << centavos << " centavos, " << meios * 50 << " centésimos de %: desconto " << desconto
+                        << " (" << esperadoDesconto << "), acréscimo " << acrescimo << " (" << esperadoAcrescimo << ")";
+      }
+    }
+  }
+  EXPECT_EQ(diferentes, 0);
+}
+
 // The kinds of payment the confirmation sums: the cards for the card
 // routine (debit, credit, then wallets, which stay out of the card total),
 // the agreement's forms, and a card total above what is to pay refused.

@@ -186,8 +186,9 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
 // Only the claim's commit goes unanswered, and the server cannot be asked:
 // nothing is decided. The cashier is told and the sale waits, open, with
 // what its recovery row notes; once the server answers, giving the sale up
-// learns that the claim was made and gives the document back, and taken
-// again it is sold once.
+// learns that the claim was made and gives the document up as a sale given
+// up does (a pre-sale and a service order cancelled, the others back as
+// they were).
 TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   const TCasoParada c = Caso(Tipo());
   Proxy().ParaEm("XA COMMIT", c.Tomada);
@@ -200,12 +201,8 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   EXPECT_EQ(Estado(), c.Tomado);
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
-  EXPECT_EQ(Estado(), c.Antes);
-  Toma();
-  if (!TomadaNaConfirmacao(Tipo())) ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
-  EXPECT_EQ(Estado(), c.Tomado);
-  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
+  EXPECT_EQ(Estado(), TomadaNaConfirmacao(Tipo()) ? c.Antes : c.Desistido);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
 }
 
 // Another till takes the document as the sale's claim statement does,

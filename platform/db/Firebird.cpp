@@ -1,0 +1,132 @@
+#include "platform/db/Firebird.h"
+
+#include <soci/firebird/soci-firebird.h>
+#include <soci/soci.h>
+
+#include <chrono>
+
+namespace {
+
+// SOCI's back end class has no type information in Debian's library, hence
+// no vptr check on the cast.
+__attribute__((no_sanitize("vptr"))) soci::firebird_session_backend& Backend(soci::session& s) {
+  return *static_cast<soci::firebird_session_backend*>(s.get_backend());
+}
+
+// SOCI keeps the session's transaction handle private, and its library
+// exports no call that reaches it. An explicit instantiation may name a
+// private member: this one hands out the member's pointer.
+using TTransactionMember = isc_tr_handle soci::firebird_session_backend::*;
+TTransactionMember TransactionMember();
+template <TTransactionMember Member>
+struct TTransactionAccess {
+  friend TTransactionMember TransactionMember() { return Member; }
+};
+template struct TTransactionAccess<&soci::firebird_session_backend::trhp_>;
+
+// The session's transaction handle: 0 when none is under way. SOCI starts
+// one with its own parameters on the next statement when it is 0.
+isc_tr_handle& Transaction(soci::session& s) { return Backend(s).*TransactionMember(); }
+
+[[noreturn]] void Raise(const ISC_STATUS* status) {
+  throw soci::firebird_soci_error(FirebirdStatusText(status), status);
+}
+
+}  // namespace
+
+std::string FirebirdStatusText(const ISC_STATUS* status) {
+  std::string text;
+  char buf[512];
+  const ISC_STATUS* p = status;
+  while (fb_interpret(buf, sizeof buf, &p)) {
+    if (!text.empty()) text += "\n";
+    text += buf;
+  }
+  return text;
+}
+
+void FirebirdBegin(TConnection& c) {
+  soci::session& s = c.Session();
+  isc_tr_handle& tr = Transaction(s);
+  if (tr) return;
+  std::string tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+  if (const int wait = c.Params().LockWaitTimeout; wait > 0) {
+    tpb += static_cast<char>(isc_tpb_lock_timeout);
+    tpb += static_cast<char>(sizeof(ISC_LONG));
+    for (size_t i = 0; i < sizeof(ISC_LONG); ++i) tpb += static_cast<char>((wait >> (8 * i)) & 0xff);
+  }
+  ISC_STATUS_ARRAY status{};
+  if (isc_start_transaction(status, &tr, 1, &Backend(s).dbhp_, static_cast<unsigned short>(tpb.size()), tpb.data()))
+    Raise(status);
+}
+
+void FirebirdPrepare(soci::session& s, const std::string& xid) {
+  ISC_STATUS_ARRAY status{};
+  if (isc_prepare_transaction2(status, &Transaction(s), static_cast<unsigned short>(xid.size()),
+                               reinterpret_cast<const ISC_UCHAR*>(xid.data())))
+    Raise(status);
+}
+
+// RDB$TRANSACTIONS gets a row when a transaction is prepared with a message
+// (state 1, in limbo; the message as the description, a blob); committing it
+// deletes the row, rolling it back leaves it with state 3.
+int64_t FirebirdLimbo(TConnection& c, const std::string& xid) {
+  TQuery q(&c,
+           "select rdb$transaction_id, rdb$transaction_description from rdb$transactions"
+           " where rdb$transaction_state = 1");
+  for (q.Open(); !q.Eof(); q.Next())
+    if (q.Fields(1).AsString() == xid) return q.Fields(0).AsInteger();
+  return 0;
+}
+
+void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit) {
+  const int64_t id = FirebirdLimbo(c, xid);
+  if (id == 0) throw EDatabaseError("Transação preparada não encontrada: " + xid);
+  TFirebirdWatch watch(c);
+  ISC_STATUS_ARRAY status{};
+  isc_tr_handle tr = 0;
+  const ISC_ULONG id32 = static_cast<ISC_ULONG>(id);
+  if (isc_reconnect_transaction(status, &Backend(c.Session()).dbhp_, &tr, sizeof id32,
+                                reinterpret_cast<const ISC_SCHAR*>(&id32)))
+    Raise(status);
+  if (commit ? isc_commit_transaction(status, &tr) : isc_rollback_transaction(status, &tr)) {
+    const std::string text = FirebirdStatusText(status);
+    ISC_STATUS_ARRAY ignored{};
+    fb_disconnect_transaction(ignored, &tr);
+    throw soci::firebird_soci_error(text, status);
+  }
+}
+
+__attribute__((no_sanitize("vptr"))) void FirebirdRelease(soci::statement& st) {
+  auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
+  ISC_STATUS_ARRAY status{};
+  if (be && be->stmtp_ && isc_dsql_free_statement(status, &be->stmtp_, DSQL_drop)) be->stmtp_ = 0;
+}
+
+void FirebirdForget(soci::session& s) {
+  ISC_STATUS_ARRAY status{};
+  if (isc_tr_handle& tr = Transaction(s)) fb_disconnect_transaction(status, &tr);
+  fb_cancel_operation(status, &Backend(s).dbhp_, fb_cancel_abort);
+}
+
+TFirebirdWatch::TFirebirdWatch(TConnection& c) {
+  const int seconds = c.Params().AnswerTimeout;
+  if (c.Dialect() != TSqlDialect::sdFirebird || seconds <= 0 || !c.Connected()) return;
+  isc_db_handle* db = &Backend(c.Session()).dbhp_;
+  FThread = std::thread([this, db, seconds] {
+    std::unique_lock lock(FMutex);
+    if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FOver; })) return;
+    ISC_STATUS_ARRAY status{};
+    fb_cancel_operation(status, db, fb_cancel_abort);
+  });
+}
+
+TFirebirdWatch::~TFirebirdWatch() {
+  if (!FThread.joinable()) return;
+  {
+    std::lock_guard lock(FMutex);
+    FOver = true;
+  }
+  FDone.notify_one();
+  FThread.join();
+}

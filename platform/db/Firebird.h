@@ -1,0 +1,65 @@
+// Firebird's own calls on a connection's SOCI session, for what SOCI has no
+// call for: the transaction's parameters (its lock wait), its prepared
+// phase, transactions in limbo, and a call cut off when the server does not
+// answer in time. Used by Database.cpp only.
+#pragma once
+
+#include <ibase.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/db/Database.h"
+
+namespace soci { class statement; }
+
+// The client library's words for a failed call.
+std::string FirebirdStatusText(const ISC_STATUS* status);
+
+// Starts the session's transaction unless one is under way: snapshot, and a
+// row another transaction holds waited for the connection's LockWaitTimeout
+// seconds (0: until it is free), then refused.
+void FirebirdBegin(TConnection& c);
+
+// The transaction under way prepared, its name kept as its message: the
+// server lists it in RDB$TRANSACTIONS as in limbo from here on.
+void FirebirdPrepare(soci::session& s, const std::string& xid);
+
+// The id of the transaction in limbo named `xid`; 0 when none.
+int64_t FirebirdLimbo(TConnection& c, const std::string& xid);
+
+// The transaction in limbo named `xid` committed or rolled back.
+void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit);
+
+// A statement whose call failed freed now, or let go of when its
+// attachment is gone, so that its destructor (which frees it, and cannot
+// fail) has nothing left to do.
+void FirebirdRelease(soci::statement& st);
+
+// A session whose server is gone made safe to destroy: its transaction
+// handle let go and its attachment cut on this side, so that SOCI's
+// destructor (which commits an open transaction and detaches, and cannot
+// fail) neither waits for the server nor fails.
+void FirebirdForget(soci::session& s);
+
+// Firebird 3 has no statement time-out: while a watch lives, a call on the
+// connection that goes past its AnswerTimeout has its attachment aborted on
+// this side, so that the call returns with the connection shut down (which
+// Failed takes for a server that did not answer). No watch without a
+// time-out or on another database.
+class TFirebirdWatch {
+public:
+  explicit TFirebirdWatch(TConnection& c);
+  ~TFirebirdWatch();
+  TFirebirdWatch(const TFirebirdWatch&) = delete;
+  TFirebirdWatch& operator=(const TFirebirdWatch&) = delete;
+
+private:
+  std::mutex FMutex;
+  std::condition_variable FDone;
+  bool FOver = false;
+  std::thread FThread;
+};

@@ -1,0 +1,251 @@
+// Firebird (the embedded engine on a file of the test's own): a transaction
+// named and prepared outlives its connection, is listed by its name from
+// another one and is ended there; one not prepared dies with its connection;
+// another session is ended on request; a row another connection holds is
+// waited for the lock wait only; a statement past the time the server has
+// to answer is cut off and its connection dropped.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/db/Database.h"
+#include "testing/TestTools.h"
+
+extern char** environ;
+
+namespace {
+
+double Segundos(const std::function<void()>& f) {
+  const auto inicio = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// The failure a piece of work raises (dfOther when it raises none).
+TDbFailure Falha(const std::function<void()>& trabalho, std::string* texto = nullptr) {
+  try {
+    trabalho();
+  } catch (const EDatabaseError& e) {
+    if (texto) *texto = e.what();
+    return e.Failure;
+  }
+  ADD_FAILURE() << "nada falhou";
+  return TDbFailure::dfOther;
+}
+
+class FirebirdTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    parametros.Dialect = TSqlDialect::sdFirebird;
+    parametros.Database = pasta.File("teste.fdb");
+    parametros.UserName = "SYSDBA";
+    parametros.CreateDatabase = true;
+    conn.Open(parametros);
+    conn.ExecSQL("create table itens (codigo integer not null primary key, nome varchar(10))");
+    conn.ExecSQL("insert into itens values (1, 'a')");
+  }
+
+  // A till that changes item 1 to `nome` in a transaction (named `xid`,
+  // prepared when asked) and dies without closing: the embedded engine
+  // keeps the file to one process, so this one lets go of it meanwhile.
+  void TillQueMorre(const std::string& nome, const std::string& xid = "", bool prepara = false) {
+    conn.Close();
+    std::vector<std::string> args = {QUORSYS_SESSAO_PERDIDA, parametros.Database, nome};
+    if (!xid.empty()) args.push_back(xid);
+    if (prepara) args.push_back("prepara");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    conn.Open(parametros);
+  }
+
+  std::string Nome(TConnection& c) {
+    TQuery q(&c, "select nome from itens where codigo = 1");
+    q.Open();
+    return q.Fields(0).AsString();
+  }
+  void Muda(TConnection& c, const std::string& nome) {
+    TQuery q(&c, "update itens set nome = :nome where codigo = 1");
+    q.ParamByName("nome").SetString(nome);
+    q.ExecSQL();
+  }
+
+  fake::TempDir pasta;
+  TConnectionParams parametros;
+  TConnection conn;
+};
+
+TEST_F(FirebirdTest, APreparedTransactionOutlivesItsConnectionUntilItIsEndedByName) {
+  struct TCaso {
+    const char* Nome;
+    bool Confirma;
+    const char* Depois;
+  };
+  for (const TCaso& c : {TCaso{"committed", true, "b"}, TCaso{"rolled back", false, "a"}}) {
+    SCOPED_TRACE(c.Nome);
+    TillQueMorre("b", "venda.42-1", true);
+    EXPECT_TRUE(conn.IsPrepared("venda.42-1"));
+    EXPECT_FALSE(conn.IsPrepared("venda.42"));
+    // Its row stays held until then.
+    EXPECT_EQ(Falha([&] { Nome(conn); }), TDbFailure::dfLocked);
+    if (c.Confirma)
+      conn.CommitPrepared("venda.42-1");
+    else
+      conn.RollbackPrepared("venda.42-1");
+    EXPECT_FALSE(conn.IsPrepared("venda.42-1"));
+    EXPECT_EQ(Nome(conn), c.Depois);
+    // Ended, it is found no more.
+    EXPECT_EQ(Falha([&] { conn.CommitPrepared("venda.42-1"); }), TDbFailure::dfOther);
+    EXPECT_EQ(Nome(conn), c.Depois);
+    Muda(conn, "a");
+  }
+}
+
+TEST_F(FirebirdTest, ATransactionNotPreparedDiesWithItsConnection) {
+  for (const std::string xid : {"venda.7", ""}) {
+    SCOPED_TRACE(xid);
+    TillQueMorre("b", xid);
+    EXPECT_FALSE(conn.IsPrepared("venda.7"));
+    EXPECT_EQ(Nome(conn), "a");
+    Muda(conn, "c");
+    EXPECT_EQ(Nome(conn), "c");
+    Muda(conn, "a");
+  }
+}
+
+TEST_F(FirebirdTest, ANamedTransactionCommitsOrRollsBackOnItsOwnConnection) {
+  TConnection outra;
+  outra.Open(parametros);
+  struct TCaso {
+    const char* Nome;
+    bool Prepara, Confirma;
+    const char* Depois;
+  };
+  const TCaso casos[] = {
+      {"prepared, committed", true, true, "b"},
+      {"prepared, rolled back", true, false, "a"},
+      {"committed in one phase", false, true, "b"},
+      {"rolled back unprepared", false, false, "a"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    conn.StartTransaction("venda.8");
+    EXPECT_EQ(conn.TransactionName(), "venda.8");
+    Muda(conn, "b");
+    if (c.Prepara) conn.Prepare();
+    EXPECT_EQ(outra.IsPrepared("venda.8"), c.Prepara);
+    if (c.Confirma)
+      conn.Commit();
+    else
+      conn.Rollback();
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_FALSE(outra.IsPrepared("venda.8"));
+    EXPECT_EQ(Nome(outra), c.Depois);
+    Muda(conn, "a");
+  }
+}
+
+TEST_F(FirebirdTest, AnotherSessionIsEndedAndWaitedFor) {
+  TConnection outra;
+  outra.Open(parametros);
+  EXPECT_NE(conn.SessionId(), 0);
+  EXPECT_NE(conn.SessionId(), outra.SessionId());
+  TQuery q(&outra, "select current_connection from rdb$database");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), outra.SessionId());
+
+  // One session holds a change, a second one a change prepared.
+  outra.StartTransaction();
+  Muda(outra, "b");
+  conn.EndSession(outra.SessionId());
+  q.Connection = &conn;
+  q.SetSQL("select count(*) from mon$attachments where mon$attachment_id = :id");
+  q.ParamByName("id").SetInteger(outra.SessionId());
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+  EXPECT_EQ(Nome(conn), "a");
+  // The ended session's next use says its server is gone.
+  EXPECT_EQ(Falha([&] { Muda(outra, "c"); }), TDbFailure::dfNoAnswer);
+  EXPECT_FALSE(outra.Connected());
+  EXPECT_NO_THROW(outra.Rollback());
+
+  outra.Open(parametros);
+  outra.StartTransaction("venda.9");
+  Muda(outra, "b");
+  outra.Prepare();
+  conn.EndSession(outra.SessionId());
+  EXPECT_TRUE(conn.IsPrepared("venda.9"));
+  conn.CommitPrepared("venda.9");
+  EXPECT_EQ(Nome(conn), "b");
+  // A session gone already: nothing to do.
+  EXPECT_NO_THROW(conn.EndSession(outra.SessionId()));
+}
+
+TEST_F(FirebirdTest, ARowAnotherConnectionHoldsIsRefusedAfterTheLockWait) {
+  // The engine counts the wait in whole seconds of its own clock: 2 of them
+  // wait more than one, and end well before the answer's time-out.
+  parametros.LockWaitTimeout = 2;
+  parametros.AnswerTimeout = 4;
+  TConnection espera;
+  espera.Open(parametros);
+  conn.StartTransaction();
+  Muda(conn, "x");
+  for (bool transacao : {false, true}) {
+    SCOPED_TRACE(transacao);
+    if (transacao) espera.StartTransaction();
+    const double tempo = Segundos([&] { EXPECT_EQ(Falha([&] { Muda(espera, "b"); }), TDbFailure::dfLocked); });
+    EXPECT_GE(tempo, 1);
+    EXPECT_LT(tempo, 4);
+    // The server answered: the session stays.
+    EXPECT_TRUE(espera.Connected());
+    if (transacao) espera.Rollback();
+  }
+  conn.Rollback();
+  Muda(espera, "b");
+  EXPECT_EQ(Nome(conn), "b");
+}
+
+TEST_F(FirebirdTest, AStatementPastTheAnswerTimeIsCutOffAndItsConnectionDropped) {
+  parametros.AnswerTimeout = 1;
+  conn.Open(parametros);
+  for (bool transacao : {false, true}) {
+    SCOPED_TRACE(transacao);
+    if (transacao) conn.StartTransaction();
+    std::string texto;
+    const double tempo = Segundos([&] {
+      EXPECT_EQ(Falha(
+                    [&] {
+                      conn.ExecSQL(
+                          "execute block as declare i bigint = 0; begin while (i < 10000000000) do i = i + 1; end");
+                    },
+                    &texto),
+                TDbFailure::dfNoAnswer);
+    });
+    EXPECT_GE(tempo, 0.9);
+    EXPECT_LT(tempo, 5);
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_NE(conn.Lost().find("não respondeu"), std::string::npos) << conn.Lost();
+    if (conn.InTransaction()) {
+      EXPECT_NO_THROW(conn.Rollback());
+    }
+    EXPECT_LT(Segundos([&] { EXPECT_EQ(Falha([&] { Muda(conn, "c"); }), TDbFailure::dfNoAnswer); }), 0.5);
+    conn.Open(parametros);
+    EXPECT_TRUE(conn.Lost().empty());
+    // Work within the time goes on as ever.
+    Muda(conn, "d");
+    EXPECT_EQ(Nome(conn), "d");
+  }
+}
+
+}  // namespace
