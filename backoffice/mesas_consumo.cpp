@@ -42,6 +42,37 @@ void ExecutaIgnorandoFalha(TConnection& conexao, const std::string& sql, int num
   }
 }
 
+int64_t LinhasNaMesa(TConnection& conexao, int numero) {
+  TQuery q(&conexao, "select count(*) from r000002 where cod_mesa = :mesa");
+  q.ParamByName("mesa").SetInteger(numero);
+  q.Open();
+  return q.Fields(0).AsInteger();
+}
+
+void InsereRegistroMesa(TConnection& conexao, int numero, const TRegistroMesa& registro) {
+  TQuery mesa(&conexao, "insert into r000001 (codigo, data, hora, ecf, cer, coo) values (:c, :d, :h, :e, :r, :o)");
+  mesa.ParamByName("c").SetInteger(numero);
+  mesa.ParamByName("d").SetDateTime(registro.Data);
+  mesa.ParamByName("h").SetDateTime(registro.Hora);
+  mesa.ParamByName("e").SetString(registro.Ecf);
+  mesa.ParamByName("r").SetString(registro.Cer);
+  mesa.ParamByName("o").SetString(registro.Coo);
+  mesa.ExecSQL();
+}
+
+// A table with lines left after its claim (a waiter's order committed
+// after the claim counted none) stays open: its row, gone with the claim,
+// is put back as it was read, for the list shows only tables with their
+// row. True when lines are left.
+bool MantemMesaComLinhas(TConnection& conexao, const TConsumoMesa& consumo) {
+  if (LinhasNaMesa(conexao, consumo.Numero) == 0) return false;
+  if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
+    InsereRegistroMesa(conexao, consumo.Numero, *consumo.Registro);
+    LogPDV("Mesa " + IntToStr(consumo.Numero) + ": linhas lançadas durante a conclusão; a mesa continua aberta");
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<TMesaAberta> MesasAbertas(TConnection& conexao) {
@@ -158,12 +189,11 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
       return estado == TEstadoConsumo::Intacto ? TEstadoConsumo::Alterado : estado;
     }
     // The lines left (ordered meanwhile) are counted by a plain read, which
-    // locks none; the table's row goes when there are none.
-    TQuery restantes(&conexao, "select count(*) from r000002 where cod_mesa = :mesa");
-    restantes.ParamByName("mesa").SetInteger(consumo.Numero);
-    restantes.Open();
+    // locks none; the table's row goes when there are none. A line the
+    // count cannot see yet (committed by a waiter before this commit) gets
+    // the row back once this is committed (MantemMesaComLinhas).
     bool livre = false;
-    if (restantes.Fields(0).AsInteger() == 0) {
+    if (LinhasNaMesa(conexao, consumo.Numero) == 0) {
       TQuery mesa(&conexao, "delete from r000001 where codigo = :codigo");
       mesa.ParamByName("codigo").SetInteger(consumo.Numero);
       livre = mesa.ExecSQL() > 0;
@@ -183,10 +213,8 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
   return TEstadoConsumo::Intacto;
 }
 
-}  // namespace
-
-TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
-                        const std::function<void()>& antesDoCommit) {
+TEstadoConsumo TentaTomarMesaDuasVezes(TConnection& conexao, const TConsumoMesa& consumo,
+                                       const std::function<void()>& antesDoCommit) {
   try {
     return TentaTomarMesa(conexao, consumo, antesDoCommit);
   } catch (const EDatabaseError& e) {
@@ -197,7 +225,24 @@ TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
   }
 }
 
+}  // namespace
+
+TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
+                        const std::function<void()>& antesDoCommit) {
+  const TEstadoConsumo estado = TentaTomarMesaDuasVezes(conexao, consumo, antesDoCommit);
+  if (estado != TEstadoConsumo::Intacto) return estado;
+  // Taken: what follows changes nothing of the claim, and ConcluiMesa does
+  // it again when the sale is recorded.
+  try {
+    MantemMesaComLinhas(conexao, consumo);
+  } catch (const std::exception& e) {
+    LogPDV("Mesa " + IntToStr(consumo.Numero) + " tomada; linhas restantes não conferidas: " + e.what());
+  }
+  return estado;
+}
+
 void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+  if (MantemMesaComLinhas(conexao, consumo)) return;
   if (!LeRegistroMesa(conexao, consumo.Numero))
     ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
 }
@@ -208,14 +253,7 @@ bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::f
   try {
     if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
       devolvida = true;
-      TQuery mesa(&conexao, "insert into r000001 (codigo, data, hora, ecf, cer, coo) values (:c, :d, :h, :e, :r, :o)");
-      mesa.ParamByName("c").SetInteger(consumo.Numero);
-      mesa.ParamByName("d").SetDateTime(consumo.Registro->Data);
-      mesa.ParamByName("h").SetDateTime(consumo.Registro->Hora);
-      mesa.ParamByName("e").SetString(consumo.Registro->Ecf);
-      mesa.ParamByName("r").SetString(consumo.Registro->Cer);
-      mesa.ParamByName("o").SetString(consumo.Registro->Coo);
-      mesa.ExecSQL();
+      InsereRegistroMesa(conexao, consumo.Numero, *consumo.Registro);
     }
     for (const TLinhaMesa& l : consumo.Linhas) {
       // A line still there (the table was never taken) is left as it is.

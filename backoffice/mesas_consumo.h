@@ -47,16 +47,20 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
 // so that a second till on the table is told before it charges it again:
 // in one transaction, the lines handed over are deleted only when every one
 // of them is still there as it was read, and the table's row goes when no
-// line is left (a line ordered meanwhile keeps the table open); `antesDoCommit`
-// runs right before the commit. Anything but Intacto leaves the back office
-// as it was. Only the table's own rows are locked; rows held by someone else
-// past the wait, or a deadlock, get one more attempt before the failure
-// (dfLocked) is raised. A commit the server did not answer counts as done
-// (app/BaseRemota.h).
+// line is left; `antesDoCommit` runs right before the commit. A line ordered
+// meanwhile keeps the table open: one its count could not see yet gets the
+// row back, as it was read, once the claim is committed (a failure of that
+// only logged). Anything but Intacto leaves the back office as it was. Only
+// the table's own rows are locked (a locking search of the lines by table
+// would lock every table's, the back office having no index there); rows
+// held by someone else past the wait, or a deadlock, get one more attempt
+// before the failure (dfLocked) is raised. A commit the server did not
+// answer counts as done (app/BaseRemota.h).
 TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
                         const std::function<void()>& antesDoCommit = {});
-// Once the sale of a table taken is recorded: a table left without its row
-// has its number recorded in r000003 (its failure only logged).
+// Once the sale of a table taken is recorded: a table with lines left keeps
+// (or gets back) its row; one left without lines nor row has its number
+// recorded in r000003 (its failure only logged).
 void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo);
 // A table taken for a sale that did not happen, back as it was read: its
 // row (when it had one and has none now) and every line that is not there,

@@ -1,5 +1,7 @@
 #include "sale/ImportacaoRetaguarda.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "app/ArquivoLog.h"
@@ -203,21 +205,38 @@ TConnection& Retaguarda() {
 std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
                                             const TOrigemVenda& origem, const std::vector<TItemImportado>& itens) {
   venda.Origem = origem;
-  GravaOrigem(pdv, origem);
+  // A table is taken only at CONFIRMAR, for the lines the sale holds: until
+  // they are all in, a stop leaves a sale that the restart gives up.
+  const bool mesa = venda.Origem.Mesa() && venda.Origem.Consumo && venda.Origem.Estado == eoLivre;
+  if (mesa) venda.Origem.Estado = eoLivreSemItens;
+  GravaOrigem(pdv, venda.Origem);
   std::vector<TItemRecusado> recusados;
+  std::vector<int> linhasNaVenda;
   for (const TItemImportado& i : itens) {
     const TItemAdicionado r =
         AdicionaItem(pdv, venda, cupom, ProdutoImportado(i.Item),
                      {i.Item.Qtde, i.Item.Preco.ToDouble(), i.Item.Total.ToDouble(), static_cast<int>(i.Abastecimento)});
     std::string recusa = r.Recusa;
-    if (r.Adicionado() && i.Cancelado) recusa = CancelaItem(pdv, venda, cupom, r.Linha);
+    if (r.Adicionado()) {
+      linhasNaVenda.push_back(i.LinhaMesa);
+      if (i.Cancelado) recusa = CancelaItem(pdv, venda, cupom, r.Linha);
+    }
     if (!recusa.empty()) {
       recusados.push_back({i.Item.Nome, recusa});
       RegistraNoLog("Item " + IntToStr(i.Item.Codigo) + " - " + i.Item.Nome + " não registrado na venda " + cupom + ": " +
                recusa);
     }
+    if (r.Adicionado()) PassoDaVenda(PASSO_ITEM_IMPORTADO);
   }
-  // Its items are in the sale: the document is the sale's.
+  // Its items are in the sale: the document is the sale's, a table's
+  // consumption the lines the sale holds.
+  if (mesa) {
+    std::erase_if(venda.Origem.Consumo->Linhas, [&](const TLinhaMesa& l) {
+      return std::find(linhasNaVenda.begin(), linhasNaVenda.end(), l.Codigo) == linhasNaVenda.end();
+    });
+    venda.Origem.Estado = eoLivre;
+    GravaOrigem(pdv, venda.Origem);
+  }
   if (venda.Origem.Estado == eoTomadaSemItens) {
     venda.Origem.Estado = eoTomada;
     GravaOrigem(pdv, venda.Origem);
@@ -252,7 +271,7 @@ TOrigemVenda LeOrigem(TConnection& pdv) {
   origem.Tipo = static_cast<TTipoOrigem>(tipo);
   origem.Codigo = q.FieldByName("ORIGEM_CODIGO").AsString();
   const int64_t estado = q.FieldByName("ORIGEM_TOMADA").AsInteger();
-  origem.Estado = estado >= eoLivre && estado <= eoDevolvida ? static_cast<TEstadoOrigem>(estado) : eoLivre;
+  origem.Estado = estado >= eoLivre && estado <= eoLivreSemItens ? static_cast<TEstadoOrigem>(estado) : eoLivre;
   if (!q.FieldByName("ORIGEM_CONSUMO").IsNull()) origem.Consumo = ConsumoDoTexto(q.FieldByName("ORIGEM_CONSUMO").AsString());
   if (!q.FieldByName("ORIGEM_ANTERIOR").IsNull()) origem.Anterior = q.FieldByName("ORIGEM_ANTERIOR").AsString();
   if (!q.FieldByName("ORIGEM_COMMIT").IsNull()) origem.Commit = CommitDoTexto(q.FieldByName("ORIGEM_COMMIT").AsString());
@@ -431,6 +450,7 @@ TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
   const bool tomada = marcada || situacao == TNaRetaguarda::Tomado;
   switch (origem.Estado) {
     case eoLivre:
+    case eoLivreSemItens:
     case eoTomando:
     case eoDevolvida: return TPosse::Nao;
     case eoCancelandoCommit:

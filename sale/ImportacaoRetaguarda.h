@@ -43,12 +43,13 @@ TConnection& Retaguarda();
 // ------------------------------------------------------------ the items
 
 // An item a document hands to the sale: its row, the fuel dispensing it
-// sells (0: none), and whether it is registered cancelled (a table's line
-// the waiter cancelled).
+// sells (0: none), whether it is registered cancelled (a table's line the
+// waiter cancelled), and the table's line it sells (r000002.codigo).
 struct TItemImportado {
   TItemRetaguarda Item;
   int64_t Abastecimento = 0;
   bool Cancelado = false;
+  int LinhaMesa = 0;
 };
 
 // An item the sale refused: its name and why.
@@ -60,10 +61,15 @@ struct TItemRecusado {
 // (document number `cupom`), with no screen: its origin kept in the sale and
 // its recovery row, then each item added in order as the keyboard adds one
 // (printed, written to its recovery row; one to be cancelled cancelled at
-// once); a document taken that waited for its items is the sale's once they
-// are in. The items refused, in order.
+// once; the step PASSO_ITEM_IMPORTADO told after each); a document taken
+// that waited for its items is the sale's once they are in. A table's
+// consumption is noted going in (eoLivreSemItens) until every line is in,
+// and keeps only the lines the sale holds: what its claim takes. The items
+// refused, in order.
 std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
                                             const TOrigemVenda& origem, const std::vector<TItemImportado>& itens);
+// An item of an imported document is in the sale (the others may not be yet).
+inline const char* const PASSO_ITEM_IMPORTADO = "item_importado";
 
 // ------------------------------------------------------------ the origin
 

@@ -77,7 +77,8 @@ enum TEstadoOrigem {
   eoDevolvendoCommit = 6,  // going back: committing
   eoCancelando = 7,        // the sale given up, the document cancelled with it: under way
   eoCancelandoCommit = 8,  // cancelled: committing
-  eoDevolvida = 9          // gone back (or cancelled): the sale's record given up is all that is left
+  eoDevolvida = 9,         // gone back (or cancelled): the sale's record given up is all that is left
+  eoLivreSemItens = 10     // not taken (a table), its items going into the sale: not all in yet
 };
 struct TOrigemVenda {
   TTipoOrigem Tipo = toNenhuma;
@@ -102,7 +103,7 @@ struct TOrigemVenda {
   // quote's or the service order's DAV.
   std::string Rodape() const;
   // The sale is being given up (its document going back or cancelled).
-  bool Desistindo() const { return Estado >= eoDevolvendo; }
+  bool Desistindo() const { return Estado >= eoDevolvendo && Estado <= eoDevolvida; }
 };
 
 // The origin of a sale of the service order the list handed over.

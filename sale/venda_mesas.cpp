@@ -112,7 +112,8 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
     itens.push_back({{IsInteger(linha.CodProduto), linha.Produto, linha.Unidade, linha.Cst, linha.CodBarra,
                       linha.Aliquota, linha.Qtde, linha.Unitario, linha.Total, 0, 0},
                      0,
-                     linha.Cancelado});
+                     linha.Cancelado,
+                     linha.Codigo});
     forma = linha.FormaPagamento;
   }
   // A line left out would be charged nowhere: a refused line gives the sale

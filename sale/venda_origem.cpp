@@ -31,7 +31,8 @@ void Avisa(const std::string& texto) {
   MessageBox(texto, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
 }
 
-bool Tomando(TEstadoOrigem estado) { return estado == eoLivre || estado == eoTomando; }
+// Nothing of the document taken yet (a table's lines may be going in).
+bool Tomando(TEstadoOrigem estado) { return estado == eoLivre || estado == eoTomando || estado == eoLivreSemItens; }
 
 bool EmCommit(TEstadoOrigem estado) {
   return estado == eoTomandoCommit || estado == eoDevolvendoCommit || estado == eoCancelandoCommit;
@@ -189,8 +190,8 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
   }
   const bool importando = Tomando(o.Estado) || o.Estado == eoTomandoCommit || o.Estado == eoTomadaSemItens;
   if (!importando && !reinicio && FOrigemConferida) return TAcertoOrigem::Segue;
-  if (o.Mesa() && Tomando(o.Estado)) {
-    // Nothing committed: the confirmation takes the table.
+  if (o.Mesa() && Tomando(o.Estado) && o.Estado != eoLivreSemItens) {
+    // Nothing committed, every line in: the confirmation takes the table.
     if (o.Estado != eoLivre) {
       o.Estado = eoLivre;
       GravaOrigem(Pdv(), o);
@@ -232,8 +233,9 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
           ".\rA venda não pode vendê-lo e foi cancelada; o documento ficou como está na retaguarda.");
     return TAcertoOrigem::Desistida;
   }
-  // An import the stop cut off, its items not all in the sale: undone, the
-  // document given back when this sale holds it.
+  // An import the stop cut off, its items not all in the sale (a table's
+  // among its lines): undone, the document given back when this sale holds
+  // it, never charged in part.
   // One held is given back: open again, unless the back office had it
   // otherwise before this sale took it.
   const bool devolvido = posse == TPosse::Sim || situacao == TNaRetaguarda::Aberto;

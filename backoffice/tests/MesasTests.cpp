@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -774,6 +775,50 @@ TEST_F(Mesas, WhatTheWaiterDoesMeanwhileIsNeverLost) {
   TConsumoMesa comanda{true, 1234, "", {}, std::nullopt};
   EXPECT_EQ(AvisoConsumo(comanda, TEstadoConsumo::Alterado),
             "O consumo da comanda 1234 foi alterado em outro terminal. Conclua a comanda outra vez.");
+}
+
+// A waiter orders for table 5 while a till's claim is under way (after it
+// counted no line left, before its commit): the new line stays on an open
+// table, its row back as it was read and listed with the line's total; the
+// sale's conclusion records nothing as freed, and the next claim takes
+// the line and frees the table.
+TEST_F(Mesas, AWaitersLineOrderedDuringTheClaimStaysOnAnOpenTable) {
+  Executa("update r000001 set ecf = '01', cer = '7', coo = '000123' where codigo = 5");
+  const std::optional<TConsumoMesa> consumo = LeConsumo(frmmodulo->Conexao_server, 5, false);
+  ASSERT_TRUE(consumo && consumo->Registro);
+  TConnection garcom;
+  garcom.Open(frmmodulo->Conexao_server.Params());
+  EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo,
+                     [&] {
+                       TQuery q(&garcom, "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total)"
+                                         " values (11, 5, '000021', 1, 12, 12)");
+                       q.ExecSQL();
+                     }),
+            TEstadoConsumo::Intacto);
+  EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5 and codigo <> 11"), 0);
+  EXPECT_EQ(Conta("select count(*) from r000002 where codigo = 11"), 1);
+  ASSERT_TRUE(LeRegistroMesa(frmmodulo->Conexao_server, 5).has_value());
+  const TRegistroMesa depois = *LeRegistroMesa(frmmodulo->Conexao_server, 5);
+  EXPECT_EQ(depois.Data, consumo->Registro->Data);
+  EXPECT_EQ(depois.Hora, consumo->Registro->Hora);
+  EXPECT_EQ(depois.Ecf + "|" + depois.Cer + "|" + depois.Coo, "01|7|000123");
+  const std::vector<TMesaAberta> mesas = MesasAbertas(frmmodulo->Conexao_server);
+  const auto mesa5 = std::find_if(mesas.begin(), mesas.end(), [](const TMesaAberta& m) { return m.Codigo == 5; });
+  ASSERT_NE(mesa5, mesas.end());
+  EXPECT_EQ(mesa5->Consumo, Currency(12));
+  ConcluiMesa(frmmodulo->Conexao_server, *consumo);
+  EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 5"), 1);
+  EXPECT_EQ(Conta("select count(*) from r000003"), 0);
+
+  // The line is charged by the next claim, which frees the table.
+  const std::optional<TConsumoMesa> resto = LeConsumo(frmmodulo->Conexao_server, 5, false);
+  ASSERT_TRUE(resto);
+  ASSERT_EQ(resto->Linhas.size(), 1u);
+  EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *resto), TEstadoConsumo::Intacto);
+  ConcluiMesa(frmmodulo->Conexao_server, *resto);
+  EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), 0);
+  EXPECT_EQ(Conta("select count(*) from r000001 where codigo = 5"), 0);
+  EXPECT_EQ(Conta("select count(*) from r000003 where mesa = 5"), 1);
 }
 
 TEST_F(Mesas, TheBackOfficesTextsAreBoundNotPasted) {

@@ -265,6 +265,44 @@ TEST_F(MesasVenda, ATableWithALineTheSaleRefusesIsNotCharged) {
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000003"), 0);
 }
 
+// A table's line the sale does not hold (refused, and the rest sold): the
+// sale's recovery row keeps only the lines it holds, and its claim takes
+// those; the refused line stays on the open table.
+TEST_F(MesasVenda, ALineTheSaleDoesNotHoldStaysOnTheTable) {
+  TfrmVenda& v = Inicia();
+  Mesa(5);
+  Linha({1, 5, "000001", 1, 21.99});
+  Linha({2, 5, "000005", 1, 0});
+  const std::optional<TConsumoMesa> consumo = LeConsumo(frmmodulo->Conexao_server, 5, false);
+  ASSERT_TRUE(consumo && consumo->Linhas.size() == 2u);
+  std::vector<TItemImportado> itens;
+  for (const TLinhaMesa& l : consumo->Linhas)
+    itens.push_back({{IsInteger(l.CodProduto), l.Produto, l.Unidade, l.Cst, l.CodBarra, l.Aliquota, l.Qtde,
+                      Currency(l.Unitario), Currency(l.Total), Currency(), Currency()},
+                     0,
+                     l.Cancelado,
+                     l.Codigo});
+  ASSERT_TRUE(v.AbreVendaImportada({}));
+  caixa.Respostas = {R::rmSim};
+  ASSERT_TRUE(v.ImportaNaVenda({toMesa, "5", *consumo}, itens, true)) << Mensagem(v);
+  EXPECT_TRUE(caixa.Mostrou("Deseja vender os demais itens?"));
+  ASSERT_TRUE(v.Venda.Origem.Consumo);
+  ASSERT_EQ(v.Venda.Origem.Consumo->Linhas.size(), 1u);
+  EXPECT_EQ(v.Venda.Origem.Consumo->Linhas[0].Codigo, 1);
+  const TOrigemVenda gravada = LeOrigem(frmmodulo->Conexao_pdv);
+  EXPECT_EQ(gravada.Estado, eoLivre);
+  ASSERT_TRUE(gravada.Consumo);
+  EXPECT_EQ(gravada.Consumo->Linhas.size(), 1u);
+
+  Paga(v, 0, 21.99);
+  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where codigo = 1"), 0);
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where codigo = 2"), 1);
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 5"), 1);
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000003"), 0);
+}
+
 // Every line cancelled by the waiter: each registered and cancelled, the
 // sale comes to nothing and ends cancelled, and the table is freed.
 TEST_F(MesasVenda, ATableWithEveryLineCancelledEndsAsACancelledSale) {
