@@ -2,6 +2,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/CaixaUnico.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Dialogos.h"
 #include "app/Entities.h"
@@ -116,6 +117,7 @@ Tfrmmodulo::Tfrmmodulo() {
 }
 
 Tfrmmodulo::~Tfrmmodulo() {
+  LiberaNumeroCaixa();
   if (frmmodulo == this) frmmodulo = nullptr;
 }
 
@@ -280,6 +282,7 @@ void Tfrmmodulo::AbreRetaguarda() {
     p = ConfiguracaoLocal::BancoMySQL("Retaguarda", servidor, caminho);
   }
   Conexao_server.Open(p);
+  ConfereCaixaUnico(Conexao_server, iNumCaixa);
 }
 
 void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
