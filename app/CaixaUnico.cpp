@@ -13,10 +13,12 @@ std::string NumeroCaixa(int caixa) { return Zerar(IntToStr(caixa), 3); }
 
 // A MariaDB lock is of the server: its name carries the database, so that
 // two shops' back offices on one server do not meet. Names are at most 64
-// characters; the number comes first, so it is never cut.
+// characters; the number comes first, so it is never cut. A client's
+// goodbye is not waited for by the client: the session of a till that has
+// just ended is given a moment to go.
 void ReservaMySQL(TConnection& retaguarda, int caixa) {
   const std::string nome = "LEFT(CONCAT('quorsys caixa ', :caixa, ' ', IFNULL(DATABASE(), '')), 64)";
-  TQuery q(&retaguarda, "SELECT GET_LOCK(" + nome + ", 0) AS TOMADO, IS_USED_LOCK(" + nome + ") AS SESSAO");
+  TQuery q(&retaguarda, "SELECT GET_LOCK(" + nome + ", 2) AS TOMADO, IS_USED_LOCK(" + nome + ") AS SESSAO");
   q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
   q.Open();
   if (q.FieldByName("TOMADO").IsNull())
