@@ -274,8 +274,14 @@ void TIntegracaoTEF::GravarResumo() const {
 
 void TIntegracaoTEF::FinalizarVendaTef() {
   if (FVenda && FVenda->TotalVenda() > 0) {
+    // The summary is a courtesy of the receipts: a disk that cannot take it
+    // does not stand between a recorded sale and its cards.
     try {
       GravarResumo();
+    } catch (const std::exception& e) {
+      Log("FinalizarVendaTef: resumo dos cartões não gravado: " + std::string(e.what()));
+    }
+    try {
       SetStatusVenda(stsFinalizada);
       VexoTEFD1.ImprimirTransacoesPendentes();
     } catch (const std::exception& e) {

@@ -457,33 +457,44 @@ std::string PrimeiraPalavra(const std::string& texto) {
 }
 
 // A list as "sha256sum * > SHA256SUMS" writes it: each line the checksum,
-// a blank, and the file's name (after "*" when read as binary).
-std::map<std::string, std::string> LeListaSomas(const std::string& texto) {
-  std::map<std::string, std::string> somas;
+// a blank, and the file's name (after "*" when read as binary). A name
+// listed twice keeps both lines.
+std::multimap<std::string, std::string> LeListaSomas(const std::string& texto) {
+  std::multimap<std::string, std::string> somas;
   std::istringstream linhas(texto);
   for (std::string linha; std::getline(linhas, linha);) {
     if (!linha.empty() && linha.back() == '\r') linha.pop_back();
     if (linha.size() < 66 || (linha[64] != ' ' && linha[64] != '\t')) continue;
     std::string nome = linha.substr(65);
     if (!nome.empty() && (nome[0] == '*' || nome[0] == ' ')) nome.erase(0, 1);
-    somas[nome] = linha.substr(0, 64);
+    somas.emplace(nome, linha.substr(0, 64));
   }
   return somas;
 }
 
 }  // namespace
 
-std::optional<TSomaPublicada> TThreadConnection::SomaPublicada(const std::string& pastaRemota, const std::string& nome,
-                                                               const std::vector<std::string>& somas,
-                                                               std::optional<std::map<std::string, std::string>>& lista,
-                                                               bool temLista) {
+// A file is installed only when every checksum published for it is the
+// same: one right checksum beside a wrong one says that one of them, or the
+// file, is not what was released.
+std::optional<TSomaPublicada> TThreadConnection::SomaPublicada(
+    const std::string& pastaRemota, const std::string& nome, const std::vector<std::string>& somas,
+    std::optional<std::multimap<std::string, std::string>>& lista, bool temLista) {
+  std::vector<TSomaPublicada> publicadas;
   if (std::find(somas.begin(), somas.end(), nome) != somas.end())
-    return TSomaPublicada{PrimeiraPalavra(LeArquivoRemoto(pastaRemota + nome + EXTENSAO_SOMA)), nome + EXTENSAO_SOMA};
-  if (!temLista) return std::nullopt;
-  if (!lista) lista = LeListaSomas(LeArquivoRemoto(pastaRemota + LISTA_SOMAS));
-  const auto soma = lista->find(nome);
-  if (soma == lista->end()) return std::nullopt;
-  return TSomaPublicada{soma->second, LISTA_SOMAS};
+    publicadas.push_back({PrimeiraPalavra(LeArquivoRemoto(pastaRemota + nome + EXTENSAO_SOMA)), nome + EXTENSAO_SOMA});
+  if (temLista) {
+    if (!lista) lista = LeListaSomas(LeArquivoRemoto(pastaRemota + LISTA_SOMAS));
+    const auto [primeira, fim] = lista->equal_range(nome);
+    for (auto s = primeira; s != fim; ++s) publicadas.push_back({s->second, LISTA_SOMAS});
+  }
+  if (publicadas.empty()) return std::nullopt;
+  for (const TSomaPublicada& s : publicadas)
+    if (!SameText(s.Valor, publicadas.front().Valor))
+      throw Exception("o servidor publica somas diferentes para o arquivo (" +
+                      (s.Origem == publicadas.front().Origem ? s.Origem : publicadas.front().Origem + " e " + s.Origem) +
+                      "); o arquivo não foi instalado");
+  return publicadas.front();
 }
 
 void TThreadConnection::GetFileFTP(const std::string& remote, const std::string& local, bool raiz) {
@@ -521,7 +532,7 @@ void TThreadConnection::GetFileFTP(const std::string& remote, const std::string&
     if (e.Data > DataLocal(caminho)) baixar.push_back(e);
   }
   // Every file is installed only as its checksum publishes it.
-  std::optional<std::map<std::string, std::string>> lista;
+  std::optional<std::multimap<std::string, std::string>> lista;
   for (const TEntradaFTP& e : baixar) {
     if (vKill) return;
     try {

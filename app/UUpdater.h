@@ -160,12 +160,12 @@ private:
   void Log(const std::string& texto);
   void Status(const std::string& texto);
   // The checksum the server publishes for the file `nome` of the folder:
-  // its own "<nome>.sha256" (one of `somas`), else its line in the folder's
+  // its own "<nome>.sha256" (one of `somas`) and its lines in the folder's
   // list "SHA256SUMS" (when `temLista`; read once into `lista`); none when
-  // neither has it.
+  // neither has it. Raises when they do not all give the same checksum.
   std::optional<TSomaPublicada> SomaPublicada(const std::string& pastaRemota, const std::string& nome,
                                               const std::vector<std::string>& somas,
-                                              std::optional<std::map<std::string, std::string>>& lista,
+                                              std::optional<std::multimap<std::string, std::string>>& lista,
                                               bool temLista);
   std::string LeArquivoRemoto(const std::string& remoto);
   // Downloads one file into the staging folder: its path there, complete

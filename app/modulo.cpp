@@ -2,6 +2,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/CaixaUnico.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Dialogos.h"
 #include "app/Entities.h"
@@ -116,6 +117,7 @@ Tfrmmodulo::Tfrmmodulo() {
 }
 
 Tfrmmodulo::~Tfrmmodulo() {
+  LiberaNumeroCaixa();
   if (frmmodulo == this) frmmodulo = nullptr;
 }
 
@@ -284,7 +286,10 @@ std::optional<TConnectionParams> Tfrmmodulo::ParametrosRetaguarda() {
 void Tfrmmodulo::AbreRetaguarda() {
   Conexao_server.Close();
   // A till without a back office tries no connection.
-  if (const std::optional<TConnectionParams> p = ParametrosRetaguarda()) Conexao_server.Open(*p);
+  const std::optional<TConnectionParams> p = ParametrosRetaguarda();
+  if (!p) return;
+  Conexao_server.Open(*p);
+  ConfereCaixaUnico(Conexao_server, iNumCaixa);
 }
 
 void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {

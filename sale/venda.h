@@ -630,6 +630,7 @@ private:
   // or the SAT (it is loaded again to be printed).
   bool FDocumentoRecuperado = false;
   void Conclui();
+  void AvisaCartaoNaoConfirmado();
   void ReiniciaTela();
   void OfereceEmail();
   void RestauraPainel();

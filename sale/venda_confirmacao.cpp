@@ -870,7 +870,10 @@ void TfrmVenda::Conclui() {
   // 12. The cards confirmed once the sale is recorded.
   if (FTEFVenda || PagamentosCartaoPendentes()) {
     IntegracaoTEF().FinalizarVendaTef();
-    Passo(PASSO_CARTOES_CONFIRMADOS);
+    if (PagamentosCartaoPendentes())
+      AvisaCartaoNaoConfirmado();
+    else
+      Passo(PASSO_CARTOES_CONFIRMADOS);
   }
   img_foto_produto->hide();
   if (FVenda()) FVenda()->Clear();
@@ -883,6 +886,17 @@ void TfrmVenda::Conclui() {
   OfereceEmail();
   BlockInput(false);
   bt_confirmar_fechamento->setEnabled(true);
+}
+
+// A recorded sale whose card the host did not confirm: the card's record
+// stays with the sale finished, and the next start confirms it.
+void TfrmVenda::AvisaCartaoNaoConfirmado() {
+  const std::string texto = "A venda " + sNumero_Venda +
+                            " foi gravada, mas o pagamento em cartão não foi confirmado com a operadora.\r"
+                            "Feche e abra o sistema: ao iniciar ele confirma o cartão desta venda (responda \"Sim\").";
+  RegistraNoLog(texto);
+  BlockInput(false);
+  MessageBox(texto, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
 }
 
 void TfrmVenda::ReiniciaTela() {

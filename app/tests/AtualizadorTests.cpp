@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <fstream>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,6 +271,21 @@ TEST_F(AtualizadorTest, AFailedPassLeavesTheOldProgramAndSaysSo) {
          t.Arquivo("release/Beta/PDV/lista.txt", "trocado", T0 + 100, false);
        },
        "lista.txt: o arquivo recebido não confere com SHA256SUMS"},
+      // Every checksum the server publishes for a file must agree.
+      {"an archive whose own checksum is right and the folder's list gives another",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
+         fake::WriteBinaryFile(t.raiz + "release/Beta/PDV/SHA256SUMS", std::string(64, 'a') + "  quorsys.zip\n");
+       },
+       "quorsys.zip: o servidor publica somas diferentes para o arquivo (quorsys.zip.sha256 e SHA256SUMS); o arquivo "
+       "não foi instalado"},
+      {"a file the folder's list gives two checksums",
+       [&](AtualizadorTest& t, TOpcoesFTP&) {
+         t.Arquivo("release/Beta/PDV/lista.txt", "original", T0 + 100, false);
+         t.Lista("release/Beta/PDV");
+         std::ofstream(t.raiz + "release/Beta/PDV/SHA256SUMS", std::ios::app) << std::string(64, 'a') << " *lista.txt\n";
+       },
+       "lista.txt: o servidor publica somas diferentes para o arquivo (SHA256SUMS); o arquivo não foi instalado"},
       {"an archive that is not the one its checksum names",
        [&](AtualizadorTest& t, TOpcoesFTP&) {
          t.Zip("release/Beta/PDV/quorsys.zip", programa, T0 + 100);
@@ -377,6 +394,21 @@ TEST_F(AtualizadorTest, AFoldersListOfChecksumsServesForItsFiles) {
   EXPECT_EQ(Le(ambiente.Pasta + "leiame.txt"), "novo");
   EXPECT_EQ(Le(ambiente.Pasta + "versao.txt"), "beta");
   EXPECT_FALSE(FileExists(ambiente.Pasta + "SHA256SUMS"));
+}
+
+// A file with its own checksum and a line in the folder's list that agree
+// is installed.
+TEST_F(AtualizadorTest, AFilesOwnChecksumAndTheFoldersListThatAgreeInstallIt) {
+  Local("quorsys", "velha", T0);
+  Zip("release/Beta/PDV/quorsys.zip", {{"quorsys", "#!/bin/sh\necho nova\n"}}, T0 + 100);
+  ASSERT_EQ(fake::RunTool("cd " + fake::ShellQuote(raiz + "release/Beta/PDV") +
+                          " && sha256sum -b quorsys.zip | tr a-f A-F > SHA256SUMS")
+                .ExitCode,
+            0);
+  TServidorFTP s(raiz);
+  const TResultadoAtualizacao r = Atualiza(Config(s), 1);
+  EXPECT_TRUE(r.Sucesso) << r.Mensagem;
+  EXPECT_EQ(Le(ambiente.Pasta + "quorsys"), "#!/bin/sh\necho nova\n");
 }
 
 // A file that cannot be moved aside for its new one stays where it was (a

@@ -446,6 +446,41 @@ TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
 }
 
+// The till's disk fills up once a card sale's records are written: the
+// card is confirmed once all the same, and the screen is free for the next
+// sale; nothing is left for the next start to undo.
+TEST_F(ConfirmacaoNFCe, DiscoCheioComOsRegistrosGravadosConfirmaOCartaoUmaVez) {
+  DiscoCheio::Prepara();
+  PreparaTEF(caixa);
+  fake::PGWebFalsa falsa(caixa.Pasta + "TEF/PGWeb");
+  falsa.Cenario("transacao\nresultado|aprovada\n");
+  caixa.Inicia();
+  LigaTEF(caixa);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  ObservadorPassos = [this](const std::string& passo) {
+    passos.push_back(passo);
+    if (passo != PASSO_REGISTROS_GRAVADOS) return;
+    DiscoCheio::Enche(true);
+    // Nor can the card's summary be written.
+    ForceDirectories(caixa.Pasta + "tempComprovanteTEF.txt");
+  };
+  Paga(v, 2, 15);  // CARTAO DEBITO
+  ObservadorPassos = nullptr;
+  DiscoCheio::Enche(false);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(passos.back(), PASSO_CARTOES_CONFIRMADOS);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
+  ASSERT_EQ(confirmacoes.size(), 1u);
+  EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[0])[1], std::to_string(PWCNF_CNF_AUTO));
+  EXPECT_TRUE(falsa.Pendentes().empty());
+  ASSERT_TRUE(FVenda());
+  EXPECT_FALSE(PagamentosCartaoPendentes());
+  for (const TMensagem& m : caixa.Mensagens) EXPECT_EQ(LowerCase(m.Texto).find("sqlite"), std::string::npos) << m.Texto;
+  IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+}
+
 class ConfirmacaoSAT : public Confirmacao {
 protected:
   void SetUp() override {

@@ -1,0 +1,130 @@
+#include "app/CaixaUnico.h"
+
+#include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "platform/db/Database.h"
+
+namespace {
+
+std::string NumeroCaixa(int caixa) { return Zerar(IntToStr(caixa), 3); }
+
+// A MariaDB lock is of the server: its name carries the database, so that
+// two shops' back offices on one server do not meet. Names are at most 64
+// characters; the number comes first, so it is never cut. A client's
+// goodbye is not waited for by the client: the session of a till that has
+// just ended is given a moment to go.
+void ReservaMySQL(TConnection& retaguarda, int caixa) {
+  const std::string nome = "LEFT(CONCAT('quorsys caixa ', :caixa, ' ', IFNULL(DATABASE(), '')), 64)";
+  TQuery q(&retaguarda, "SELECT GET_LOCK(" + nome + ", 2) AS TOMADO, IS_USED_LOCK(" + nome + ") AS SESSAO");
+  q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
+  q.Open();
+  if (q.FieldByName("TOMADO").IsNull())
+    throw EDatabaseError("a retaguarda não reservou o número do caixa (GET_LOCK sem resposta)");
+  if (q.FieldByName("TOMADO").AsInteger() != 1)
+    throw ECaixaEmUso("número reservado pela sessão " + q.FieldByName("SESSAO").AsString() + " do servidor da retaguarda");
+}
+
+// The number noted first and looked for after: two tills starting at once
+// both see the other and neither goes on, never both.
+void ReservaFirebird(TConnection& retaguarda, int caixa) {
+  TQuery nota(&retaguarda, "SELECT RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_CAIXA', :caixa) FROM RDB$DATABASE");
+  nota.ParamByName("caixa").SetString(NumeroCaixa(caixa));
+  nota.Open();
+  TQuery outras(&retaguarda,
+                "SELECT MIN(MON$ATTACHMENT_ID) AS SESSAO FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = "
+                "'QUORSYS_CAIXA' AND MON$VARIABLE_VALUE = :caixa AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+  outras.ParamByName("caixa").SetString(NumeroCaixa(caixa));
+  outras.Open();
+  if (!outras.FieldByName("SESSAO").IsNull())
+    throw ECaixaEmUso("número anotado pela sessão " + outras.FieldByName("SESSAO").AsString() +
+                      " da base da retaguarda");
+}
+
+void Registra(const std::string& texto) {
+  try {
+    LogPDV(texto);
+  } catch (const std::exception&) {
+  }
+}
+
+// The screens close the back-office connection after each use: the number
+// is held by a connection of its own to the same database, kept open for
+// the life of the program.
+struct TGuarda {
+  TConnection Conexao;
+  int Caixa = 0;
+};
+
+TGuarda& Guarda() {
+  static TGuarda guarda;
+  return guarda;
+}
+
+bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
+  return a.Dialect == b.Dialect && a.Database == b.Database && a.Server == b.Server && a.Port == b.Port &&
+         a.Socket == b.Socket && a.UserName == b.UserName;
+}
+
+// Asked again at every opening of the back office: a guard whose session
+// was lost (the server restarted, the network failed) lost the number with
+// it, and takes it again on a new session.
+void ReservaNaGuarda(const TConnectionParams& base, int caixa) {
+  TGuarda& guarda = Guarda();
+  if (guarda.Conexao.Connected() && (!MesmaBase(guarda.Conexao.Params(), base) || guarda.Caixa != caixa))
+    guarda.Conexao.Close();
+  if (guarda.Conexao.Connected()) {
+    try {
+      ReservaNumeroCaixa(guarda.Conexao, caixa);
+      return;
+    } catch (const ECaixaEmUso&) {
+      throw;
+    } catch (const std::exception& e) {
+      Registra("Reserva do número do caixa " + NumeroCaixa(caixa) + " na retaguarda perdida: " + e.what());
+      guarda.Conexao.Close();
+    }
+  }
+  guarda.Conexao.Open(base);
+  guarda.Caixa = caixa;
+  ReservaNumeroCaixa(guarda.Conexao, caixa);
+}
+
+}  // namespace
+
+std::string MensagemCaixaEmUso(int caixa) {
+  return "O caixa número " + NumeroCaixa(caixa) +
+         " já está aberto em outro computador ligado à retaguarda.\r\nCada caixa precisa de um número próprio "
+         "(COD_CAIXA): dois caixas com o mesmo número trocam as vendas e as pré-vendas entre si.\r\nFeche o outro "
+         "caixa ou mude o número deste nas configurações.\r\n O sistema será finalizado!";
+}
+
+void ReservaNumeroCaixa(TConnection& retaguarda, int caixa) {
+  switch (retaguarda.Dialect()) {
+    case TSqlDialect::sdMySQL: ReservaMySQL(retaguarda, caixa); break;
+    case TSqlDialect::sdFirebird: ReservaFirebird(retaguarda, caixa); break;
+    case TSqlDialect::sdSQLite: break;  // a file of this till alone
+  }
+}
+
+void LiberaNumeroCaixa() { Guarda().Conexao.Close(); }
+
+void ConfereCaixaUnico(TConnection& retaguarda, int caixa) {
+  if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
+  try {
+    ReservaNaGuarda(retaguarda.Params(), caixa);
+  } catch (const ECaixaEmUso& e) {
+    retaguarda.Close();
+    LiberaNumeroCaixa();
+    Registra(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
+    KDialog(MensagemCaixaEmUso(caixa), "QuorSys", tdtErro, false, 0);
+    Application::SetExitCode(1);
+    Application::Terminate();
+    throw;
+  } catch (...) {
+    // Not known to hold its number: the till works without the back office.
+    retaguarda.Close();
+    throw;
+  }
+}

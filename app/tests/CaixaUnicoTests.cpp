@@ -1,0 +1,152 @@
+// One running till for each till number of a back office: a till whose
+// number another running till holds does not start; a till that lost its
+// session takes its number again, or stops.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "Ambiente.h"
+#include "app/Aplicacao.h"
+#include "app/CaixaUnico.h"
+#include "app/Estado.h"
+#include "app/UDialog.h"
+#include "app/modulo.h"
+
+namespace {
+
+const std::string EM_USO = "O caixa número 001 já está aberto em outro computador ligado à retaguarda.";
+
+// The texts of the application's message dialogs the till shows.
+void CapturaDialogos(TAmbiente& ambiente, std::vector<std::string>& textos) {
+  ambiente.Formulario = [&textos](QDialog& form) {
+    if (auto* d = dynamic_cast<TfrmDialog*>(&form)) textos.push_back(d->lblmen->text().toStdString());
+  };
+}
+
+// A back office of each kind: MariaDB (a database of the test server) and a
+// Firebird file; `Outro` is another till's connection to the same base.
+class CaixaUnico : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    CapturaDialogos(ambiente, Dialogos);
+    if (Firebird()) {
+      TConnection cria;
+      CriaRetaguardaFirebird(ambiente, cria);
+      Base = cria.Params();
+      Base.CreateDatabase = false;
+      ambiente.LinhaParametros({{"BANCO_HOST", ""}, {"BANCO_CAMINHO_BASE", Base.Database}});
+      return;
+    }
+    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    banco = std::make_unique<TBancoMySQL>("caixaunico_");
+    banco->Configura(ambiente);
+    ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}});
+    Base.Dialect = TSqlDialect::sdMySQL;
+    Base.Socket = SocketMySQL();
+    Base.UserName = "root";
+    Base.Database = banco->Nome;
+  }
+  bool Firebird() const { return GetParam(); }
+  // Another till on the same back office holding `caixa`.
+  void OutroCaixa(int caixa) {
+    Outro.Open(Base);
+    ReservaNumeroCaixa(Outro, caixa);
+  }
+  // The refusal of this till: one message, logged, the back office closed,
+  // the program ending with a failure status.
+  void ConfereRecusa() {
+    ASSERT_EQ(Dialogos.size(), 1u) << LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
+    EXPECT_EQ(Dialogos[0].find(EM_USO), 0u) << Dialogos[0];
+    EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find(EM_USO), std::string::npos);
+    EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
+    EXPECT_TRUE(Application::Terminated());
+    EXPECT_EQ(Application::ExitCode(), 1);
+  }
+
+  std::unique_ptr<TBancoMySQL> banco;
+  TAmbiente ambiente;
+  TConnectionParams Base;
+  TConnection Outro;
+  std::vector<std::string> Dialogos;
+};
+
+TEST_P(CaixaUnico, UmCaixaComONumeroDeOutroQueEstaAbertoNaoInicia) {
+  OutroCaixa(1);
+  ambiente.Inicia();
+  ASSERT_EQ(iNumCaixa, 1);
+  ConfereRecusa();
+}
+
+// Another number, or the same number once the other till ended, starts;
+// and then holds its number against a third.
+TEST_P(CaixaUnico, OutroNumeroOuOCaixaQueTerminouDeixamIniciar) {
+  OutroCaixa(2);
+  ambiente.Inicia();
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
+  EXPECT_FALSE(Application::Terminated());
+  EXPECT_TRUE(Dialogos.empty());
+  TConnection terceiro;
+  terceiro.Open(Base);
+  EXPECT_THROW(ReservaNumeroCaixa(terceiro, 1), ECaixaEmUso);
+  // The screens close the back office after each use; the number stays.
+  frmmodulo->Conexao_server.Close();
+  EXPECT_THROW(ReservaNumeroCaixa(terceiro, 1), ECaixaEmUso);
+  ambiente.Encerra();
+  EXPECT_NO_THROW(ReservaNumeroCaixa(terceiro, 1));
+}
+
+// Two tills starting at once: never both.
+TEST_P(CaixaUnico, DoisCaixasAoMesmoTempoNuncaAmbos) {
+  TConnection a, b;
+  a.Open(Base);
+  b.Open(Base);
+  ReservaNumeroCaixa(a, 1);
+  EXPECT_THROW(ReservaNumeroCaixa(b, 1), ECaixaEmUso);
+  a.Close();
+  EXPECT_NO_THROW(ReservaNumeroCaixa(b, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Retaguardas, CaixaUnico, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
+
+// The session that held the number lost (the server ended it): the next
+// opening of the back office takes the number again; when another till took
+// it meanwhile, this one stops with the message.
+TEST(CaixaUnicoMariaDB, ASessaoPerdidaRetomaONumeroOuParaOCaixa) {
+  if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TBancoMySQL banco("caixaunico_");
+  TAmbiente ambiente;
+  std::vector<std::string> dialogos;
+  CapturaDialogos(ambiente, dialogos);
+  banco.Configura(ambiente);
+  ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco.Nome}});
+  ambiente.Inicia();
+  ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+  TConnectionParams base = frmmodulo->Conexao_server.Params();
+  auto terminaSessaoDoNumero = [&] {
+    TQuery q(&banco.Raiz, "SELECT IS_USED_LOCK(CONCAT('quorsys caixa 001 ', :banco)) AS SESSAO");
+    q.ParamByName("banco").SetString(banco.Nome);
+    q.Open();
+    ASSERT_FALSE(q.FieldByName("SESSAO").IsNull());
+    banco.Raiz.EndSession(q.FieldByName("SESSAO").AsInteger());
+  };
+
+  terminaSessaoDoNumero();
+  frmmodulo->AbreRetaguarda();
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
+  TConnection outro;
+  outro.Open(base);
+  EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
+  EXPECT_FALSE(Application::Terminated());
+
+  terminaSessaoDoNumero();
+  ReservaNumeroCaixa(outro, 1);
+  EXPECT_THROW(frmmodulo->AbreRetaguarda(), ECaixaEmUso);
+  ASSERT_EQ(dialogos.size(), 1u);
+  EXPECT_EQ(dialogos[0].find(EM_USO), 0u) << dialogos[0];
+  EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
+  EXPECT_TRUE(Application::Terminated());
+  EXPECT_EQ(Application::ExitCode(), 1);
+}
+
+}  // namespace
