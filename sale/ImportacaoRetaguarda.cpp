@@ -359,7 +359,7 @@ bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string&
       if (!Ganchos.DevolveMesa) throw Exception("Passo não disponível neste caixa: devolução da mesa");
       return Ganchos.DevolveMesa(*origem.Consumo, antes);
     }
-    if (!Ganchos.TomaMesa) throw Exception("Passo não disponível neste caixa: conclusão da mesa");
+    if (!Ganchos.TomaMesa) throw Exception("Passo não disponível neste caixa: tomada da mesa");
     const TEstadoConsumo estado = Ganchos.TomaMesa(*origem.Consumo, antes);
     if (mesa) *mesa = estado;
     return estado == TEstadoConsumo::Intacto;
