@@ -198,6 +198,8 @@ TBancoMySQL::TBancoMySQL(const std::string& prefixo) : Nome(prefixo + IntToStr(g
 
 TBancoMySQL::~TBancoMySQL() {
   try {
+    // Connected anew: a test may have restarted the server meanwhile.
+    Raiz.Open(Raiz.Params());
     Raiz.ExecSQL("drop database " + Nome);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();

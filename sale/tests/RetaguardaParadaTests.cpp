@@ -8,7 +8,9 @@
 // answered leaves the sale open with its document. The connection cut at
 // each phase of a claim's or give-back's commit: the till learns at once,
 // from the server, whether it was made, and a second till trying the
-// document gets it exactly when the first does not hold it. Each kind of
+// document gets it exactly when the first does not hold it. The server
+// killed and started again at each phase of those commits: once it is back
+// the document is sold once, or as a sale given up leaves it. Each kind of
 // document, through the cashier's screens, with the till reaching its
 // databases through a proxy that stops or cuts.
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <QFrame>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 #include "Caixa.h"
@@ -27,6 +30,7 @@
 #include "platform/IniFiles.h"
 #include "sale/venda.h"
 #include "testing/ProxyMySQL.h"
+#include "testing/ServidorMariaDB.h"
 
 namespace {
 
@@ -334,6 +338,102 @@ TEST_P(DevolucaoCortada, AGiveBackCutAtItsCommitIsKnownForCertain) {
   }
 }
 
+// The server itself killed (SIGKILL, as a power cut) while the till waits
+// for the answer to a claim's or a give-back's PREPARE or COMMIT, and
+// started again: the cashier is told, and once the server is back the till
+// learns from it what its transaction did when the cashier goes on as told
+// (CONFIRMAR for a table, F4 for the others). The document is then sold
+// once, by this till or by a second one trying it, or left as a sale given
+// up leaves it. The shop's databases are on a server of the suite's own,
+// started once and killed and started again by each case.
+class RetaguardaMorta : public RetaguardaParada {
+public:
+  static void SetUpTestSuite() {
+    if (!SocketMySQL()) return;
+    compartilhado = SocketMySQL();
+    pasta = std::make_unique<fake::TempDir>();
+    servidor = std::make_unique<fake::ServidorMariaDB>(pasta->File("servidor"));
+    // Every helper of the tests reaches the test run's server by this name.
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", servidor->Socket().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (!servidor) return;
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", compartilhado.c_str(), 1);
+    servidor.reset();
+    pasta.reset();
+  }
+
+protected:
+  // The server killed with the statement the proxy holds never run, then
+  // started again on the same data; the proxy passes on to it again.
+  void MataEReinicia() {
+    servidor->Mata();
+    Proxy().Continua();
+    servidor->Inicia();
+  }
+
+  static inline std::string compartilhado;
+  static inline std::unique_ptr<fake::TempDir> pasta;
+  static inline std::unique_ptr<fake::ServidorMariaDB> servidor;
+};
+
+// A step of a sale on its document and the phase of its commit the server
+// dies at: made when it dies once the transaction was prepared.
+struct TMorte {
+  bool Devolucao;
+  const char* Fase;
+  bool Feita;
+};
+constexpr TMorte kMortes[] = {
+    {false, "XA PREPARE", false},
+    {false, "XA COMMIT", true},
+    {true, "XA PREPARE", false},
+    {true, "XA COMMIT", true},
+};
+
+TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
+  const TCasoParada c = Caso(Tipo());
+  bool primeiro = true;
+  for (const TMorte& morte : kMortes) {
+    // A table has nothing to give back before its confirmation.
+    if (morte.Devolucao && TomadaNaConfirmacao(Tipo())) continue;
+    SCOPED_TRACE(std::string(morte.Devolucao ? "give-back" : "claim") + " killed at " + morte.Fase);
+    if (!primeiro) {
+      caixa.Executa("update cupom set cancelado = 1");
+      RecriaDocumento();
+    }
+    primeiro = false;
+    if (morte.Devolucao) {
+      Importa(caixa, *v, Tipo());
+      ASSERT_TRUE(bVenda) << Mensagem(*v);
+      Proxy().ParaEm(morte.Fase, c.Devolucao);
+      DesisteDaVenda(*v);
+    } else {
+      Proxy().ParaEm(morte.Fase, c.Tomada);
+      Toma();
+    }
+    EXPECT_TRUE(Proxy().Parado());
+    EXPECT_TRUE(bVenda) << Mensagem(*v);
+    EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
+    MataEReinicia();
+
+    // A table is confirmed again (taken again when its claim was not made);
+    // the others given up (given back when the claim was made or the
+    // give-back was not).
+    if (TomadaNaConfirmacao(Tipo()))
+      ConfirmaImportada(*v);
+    else
+      DesisteDaVenda(*v);
+    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    const bool vendido = TomadaNaConfirmacao(Tipo());
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), vendido ? 1 : 0);
+    const bool nadaTomado = !morte.Devolucao && !morte.Feita;
+    const std::string esperado = vendido ? c.Tomado : nadaTomado ? c.Antes : c.Desistido;
+    EXPECT_EQ(Estado(), esperado);
+    EXPECT_EQ(OutroCaixaToma(loja, Tipo()), esperado == c.Antes);
+  }
+}
+
 // The server answers, but a waiter's terminal holds a line of the table
 // past the wait, twice: the cashier is told another till or terminal is
 // using it, the sale stays on its payment panel, and once the terminal lets
@@ -376,6 +476,9 @@ INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoParada,
                          ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoCortada,
                          ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
+                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento),
+                         Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, ::testing::Values(tiMesa, tiComanda), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, ::testing::Values(tiPreVenda), Nome);
 
