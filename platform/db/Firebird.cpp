@@ -26,7 +26,12 @@ template struct TTransactionAccess<&soci::firebird_session_backend::trhp_>;
 
 // The session's transaction handle: 0 when none is under way. SOCI starts
 // one with its own parameters on the next statement when it is 0.
-isc_tr_handle& Transaction(soci::session& s) { return Backend(s).*TransactionMember(); }
+__attribute__((no_sanitize("vptr"))) isc_tr_handle& Transaction(soci::session& s) {
+  return Backend(s).*TransactionMember();
+}
+
+// The session's attachment handle (the vptr check left out as for Backend).
+__attribute__((no_sanitize("vptr"))) isc_db_handle* Attachment(soci::session& s) { return &Backend(s).dbhp_; }
 
 [[noreturn]] void Raise(const ISC_STATUS* status) {
   throw soci::firebird_soci_error(FirebirdStatusText(status), status);
@@ -56,7 +61,7 @@ void FirebirdBegin(TConnection& c) {
     for (size_t i = 0; i < sizeof(ISC_LONG); ++i) tpb += static_cast<char>((wait >> (8 * i)) & 0xff);
   }
   ISC_STATUS_ARRAY status{};
-  if (isc_start_transaction(status, &tr, 1, &Backend(s).dbhp_, static_cast<unsigned short>(tpb.size()), tpb.data()))
+  if (isc_start_transaction(status, &tr, 1, Attachment(s), static_cast<unsigned short>(tpb.size()), tpb.data()))
     Raise(status);
 }
 
@@ -86,7 +91,7 @@ void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit) {
   ISC_STATUS_ARRAY status{};
   isc_tr_handle tr = 0;
   const ISC_ULONG id32 = static_cast<ISC_ULONG>(id);
-  if (isc_reconnect_transaction(status, &Backend(c.Session()).dbhp_, &tr, sizeof id32,
+  if (isc_reconnect_transaction(status, Attachment(c.Session()), &tr, sizeof id32,
                                 reinterpret_cast<const ISC_SCHAR*>(&id32)))
     Raise(status);
   if (commit ? isc_commit_transaction(status, &tr) : isc_rollback_transaction(status, &tr)) {
@@ -106,13 +111,13 @@ __attribute__((no_sanitize("vptr"))) void FirebirdRelease(soci::statement& st) {
 void FirebirdForget(soci::session& s) {
   ISC_STATUS_ARRAY status{};
   if (isc_tr_handle& tr = Transaction(s)) fb_disconnect_transaction(status, &tr);
-  fb_cancel_operation(status, &Backend(s).dbhp_, fb_cancel_abort);
+  fb_cancel_operation(status, Attachment(s), fb_cancel_abort);
 }
 
 TFirebirdWatch::TFirebirdWatch(TConnection& c) {
   const int seconds = c.Params().AnswerTimeout;
   if (c.Dialect() != TSqlDialect::sdFirebird || seconds <= 0 || !c.Connected()) return;
-  isc_db_handle* db = &Backend(c.Session()).dbhp_;
+  isc_db_handle* db = Attachment(c.Session());
   FThread = std::thread([this, db, seconds] {
     std::unique_lock lock(FMutex);
     if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FOver; })) return;
