@@ -258,6 +258,10 @@ PARAMETROS(95) key NFCE_ID_TOKEN fill 1:
   IMP_ENC integer; IMP_PRODUTOS integer; IMP_FECHAMENTO integer; NFCE_SAT integer;
   COD_ATIV_SAT text(80)
 
+POSTO_BICO_MOVIMENTO(6) key ID generated:
+  ID integer required; COD_BICO integer required; EI decimal(15,3); EF decimal(15,3);
+  VOLUME decimal(15,3); DATA date-time
+
 PROMOCAO(14) key CODIGO:
   CODIGO text(6) required; ATIVO integer; DESCRICAO text(120); TIPO integer; TIPO_ENTRADA integer;
   ENTRADA text(255); QT_ENTRADA decimal(15,3); ENTRADA_INDV integer; TIPO_DESC integer;

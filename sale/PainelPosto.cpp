@@ -14,6 +14,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
@@ -149,6 +150,30 @@ TLeituraPosto LePosto(TConnection& posto) {
   for (TAbastecimentoPosto& a : lido.Pendentes)
     a.EI = EncerranteInicial(EncerranteAnterior(posto, a.Canal, a.Registro), a.EF, a.Qtde);
   return lido;
+}
+
+void AbreMovimentoDoDia(TConnection& local, const std::vector<TBicoPosto>& bicos, TDateTime dia) {
+  dia = DateOf(dia);
+  // The nozzle's own latest row: another nozzle's later rows do not hide it.
+  TQuery ultimo(&local,
+                "select m.EF, m.DATA from POSTO_BICO_MOVIMENTO m where m.COD_BICO = :bico and m.DATA ="
+                " (select max(n.DATA) from POSTO_BICO_MOVIMENTO n where n.COD_BICO = m.COD_BICO) order by m.ID desc");
+  TQuery insere(&local,
+                "insert into POSTO_BICO_MOVIMENTO (COD_BICO, EI, EF, VOLUME, DATA)"
+                " values (:cod_bico, :EI, :EF, :VOLUME, :DATA)");
+  for (const TBicoPosto& b : bicos) {
+    const int64_t bico = StrToInt64(b.Bico);
+    ultimo.ParamByName("bico").SetInteger(bico);
+    ultimo.Open();
+    if (!ultimo.IsEmpty() && DateOf(ultimo.FieldByName("DATA").AsDateTime()) >= dia) continue;
+    const double inicio = ultimo.IsEmpty() ? 0 : ultimo.FieldByName("EF").AsFloat();
+    insere.ParamByName("cod_bico").SetInteger(bico);
+    insere.ParamByName("EI").SetFloat(inicio);
+    insere.ParamByName("EF").SetFloat(inicio);
+    insere.ParamByName("VOLUME").SetFloat(0);
+    insere.ParamByName("DATA").SetDateTime(dia);
+    insere.ExecSQL();
+  }
 }
 
 // ============================================================ the model
@@ -316,6 +341,7 @@ bool TPainelPosto::Inicia() {
     Mostra();
     return false;
   }
+  AbreMovimentoDoDia(frmmodulo->Conexao_pdv, Modelo.Bicos, dData_Sistema);
   Modelo.Liga();
   Mostra();
   timer_bico->start();

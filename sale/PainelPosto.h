@@ -4,7 +4,8 @@
 //
 // The pumps' automation records every dispensing in the fuel database
 // (f_auto, app/Posto.h): the panel reads its nozzles and pending dispensings
-// from there, and keeps them fresh with the dispensings' poll. The link to
+// from there, and keeps them fresh with the dispensings' poll; each nozzle's
+// day-meter row it keeps in the till's own database. The link to
 // the concentrator itself is polled as the automation leaves its state on
 // the system clipboard ("2": the link failed); a command to the
 // concentrator that gets no answer in time marks every nozzle "FALHA"; a
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/TrabalhoRemoto.h"
+#include "platform/DateUtils.h"
 
 class QLabel;
 class QPushButton;
@@ -78,6 +80,14 @@ struct TLeituraPosto {
   std::vector<TAbastecimentoPosto> Pendentes;
 };
 TLeituraPosto LePosto(TConnection& posto);
+
+// The nozzles' day-meter rows in the till's database (POSTO_BICO_MOVIMENTO,
+// by the nozzle's number), written as the panel starts: a nozzle whose
+// latest row is of an earlier day than `dia` gets one of `dia` that starts
+// and ends at the meter that row ended on, with no volume; a nozzle with no
+// row yet, one at 0. A nozzle with a row of `dia` gets none (the panel
+// started again that day).
+void AbreMovimentoDoDia(TConnection& local, const std::vector<TBicoPosto>& bicos, TDateTime dia);
 
 // The panel's state, with no widgets: the link to the concentrator, the
 // nozzles and the pending dispensings, as the fuel database last gave them.
@@ -137,8 +147,9 @@ public:
 
   TModeloPosto Modelo;
 
-  // Start-up: the lists read and the link on, the polls started, the
-  // pending grid focused. False when the fuel database did not answer.
+  // Start-up: the lists read, the nozzles' day-meter rows written
+  // (AbreMovimentoDoDia), the link on, the polls started, the pending grid
+  // focused. False when the fuel database did not answer.
   bool Inicia();
   // The polls stopped (the sale screen closes).
   void Para();

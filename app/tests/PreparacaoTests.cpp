@@ -51,9 +51,9 @@ int Tabelas(TConnection& conn) {
                                           : "select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
 }
 
-// The model's 37 tables; on SQLite also the customer locator's keys and
+// The model's 38 tables; on SQLite also the customer locator's keys and
 // their trigram index (a virtual table and its four tables).
-int TabelasDeUmCaixa(TConnection& conn) { return conn.Dialect() == TSqlDialect::sdSQLite ? 43 : 37; }
+int TabelasDeUmCaixa(TConnection& conn) { return conn.Dialect() == TSqlDialect::sdSQLite ? 44 : 38; }
 
 // What the program said on the terminal (UTF-8).
 std::string Saida(const TAmbiente& ambiente) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
+TEST(ModeloEntidades, ThirtyEightTablesWithTheirKeysAndReferences) {
   const auto& entidades = Entidades();
-  ASSERT_EQ(entidades.size(), 37u);
+  ASSERT_EQ(entidades.size(), 38u);
   size_t colunas = 0;
   for (const TEntidade& e : entidades) {
     colunas += e.Colunas.size();
@@ -32,8 +32,9 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   // recovery rows keep the document the sale was imported from (5: it, what
   // its marking replaced on the back office, and the commit of the step
   // noted committing), whether its customer came with it (1), and each
-  // item's name and fuel dispensing (2).
-  EXPECT_EQ(colunas, 695u);
+  // item's name and fuel dispensing (2); a fuel station's nozzles keep their
+  // day-meter rows (POSTO_BICO_MOVIMENTO, 6).
+  EXPECT_EQ(colunas, 701u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 37u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
   EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
@@ -48,6 +49,7 @@ TEST(ModeloEntidades, ThirtySevenTablesWithTheirKeysAndReferences) {
   EXPECT_EQ(Entidade("CUPOM").Preenchimento, 0);
   EXPECT_TRUE(Entidade("ENCERRANTES").ChaveGerada);
   EXPECT_TRUE(Entidade("TABELA_PRECO").ChaveGerada);
+  EXPECT_TRUE(Entidade("POSTO_BICO_MOVIMENTO").ChaveGerada);
   EXPECT_FALSE(Entidade("ADM").ChaveGerada);
 
   // A reference takes the type of the key it holds.
@@ -123,7 +125,7 @@ TEST_P(EsquemaTest, AnEmptyDatabaseGetsTheModelAndASecondUpdateChangesNothing) {
   // also the lookups' 2 name indexes, the customers' key table (the table,
   // its index, its rows and 3 triggers) and its trigram index (the index,
   // its filling and 2 triggers).
-  EXPECT_EQ(primeira.size(), GetParam() ? 37u + 8u + 7u : 37u + 7u + 8u + 4u);
+  EXPECT_EQ(primeira.size(), GetParam() ? 38u + 8u + 7u : 38u + 7u + 8u + 4u);
   for (const TEntidade& e : Entidades()) {
     std::set<std::string> esperadas;
     for (const TColunaEntidade& c : e.Colunas) esperadas.insert(UpperCase(c.Nome));

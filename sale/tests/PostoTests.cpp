@@ -62,6 +62,28 @@ std::vector<std::string> Coluna(const QTableWidget* g, int coluna) {
   return textos;
 }
 
+// The till's day-meter rows: "nozzle|EI|EF|VOLUME|dd/mm/yyyy", by nozzle and day.
+std::vector<std::string> Movimento(TConnection& local) {
+  TQuery q(&local, "select COD_BICO, EI, EF, VOLUME, DATA from POSTO_BICO_MOVIMENTO order by COD_BICO, DATA");
+  std::vector<std::string> linhas;
+  for (q.Open(); !q.Eof(); q.Next())
+    linhas.push_back(q.FieldByName("COD_BICO").AsString() + "|" + FormatFloat("0.###", q.FieldByName("EI").AsFloat()) +
+                     "|" + FormatFloat("0.###", q.FieldByName("EF").AsFloat()) + "|" +
+                     FormatFloat("0.###", q.FieldByName("VOLUME").AsFloat()) + "|" +
+                     FormatDateTime("dd/mm/yyyy", q.FieldByName("DATA").AsDateTime()));
+  return linhas;
+}
+
+void InsereMovimento(TConnection& local, int bico, double ei, double ef, double volume, TDateTime dia) {
+  TQuery q(&local, "insert into POSTO_BICO_MOVIMENTO (COD_BICO, EI, EF, VOLUME, DATA) values (:b, :ei, :ef, :v, :d)");
+  q.ParamByName("b").SetInteger(bico);
+  q.ParamByName("ei").SetFloat(ei);
+  q.ParamByName("ef").SetFloat(ef);
+  q.ParamByName("v").SetFloat(volume);
+  q.ParamByName("d").SetDateTime(dia);
+  q.ExecSQL();
+}
+
 class Posto : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -197,6 +219,52 @@ TEST(EncerrantePosto, StatusAnswerReadAtTheNozzlesPosition) {
                {"(SLPFCABE", 7, "AGUARDANDO"}, {"(SLPFCABE", 8, ""}, {"(SLP", 0, ""}, {"(ALP", 1, ""},
                {"(SX", 1, ""}};
   for (const auto& c : casos) EXPECT_EQ(StatusDoBico(c.resposta, c.posicao), c.status) << c.resposta << c.posicao;
+}
+
+// ============================================================ day-meter rows
+
+// The day's row of each nozzle, on SQLite and on Firebird.
+class MovimentoDoDia : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MovimentoDoDia, EachNozzleStartsTheDayAtItsOwnLatestEndMeter) {
+  TAmbiente ambiente(GetParam());
+  TConnection& local = ambiente.Banco();
+  const TDateTime hoje = EncodeDate(2026, 12, 12);
+  InsereMovimento(local, 1, 900, 950.5, 50.5, hoje - 2);
+  InsereMovimento(local, 1, 950.5, 980.125, 29.625, hoje - 1);
+  // Nozzle 2's latest row is older than nozzle 1's: its own still counts.
+  InsereMovimento(local, 2, 4000, 5000, 1000, hoje - 3);
+  // Nozzle 4 has today's row already.
+  InsereMovimento(local, 4, 100, 150, 50, hoje);
+  std::vector<TBicoPosto> bicos(4);
+  for (size_t i = 0; i < bicos.size(); ++i) bicos[i].Bico = IntToStr(static_cast<int>(i) + 1);
+  const std::vector<std::string> esperado = {
+      "1|900|950,5|50,5|10/12/2026", "1|950,5|980,125|29,625|11/12/2026", "1|980,125|980,125|0|12/12/2026",
+      "2|4000|5000|1000|09/12/2026", "2|5000|5000|0|12/12/2026",
+      "3|0|0|0|12/12/2026",
+      "4|100|150|50|12/12/2026"};
+  // The time of day the till's date may carry is no part of the row's day.
+  AbreMovimentoDoDia(local, bicos, hoje + 0.75);
+  EXPECT_EQ(Movimento(local), esperado);
+  // Started again the same day: nothing more.
+  AbreMovimentoDoDia(local, bicos, hoje);
+  EXPECT_EQ(Movimento(local), esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLiteOuFirebird, MovimentoDoDia, ::testing::Bool());
+
+TEST_F(Posto, StartWritesEachNozzlesDayMeterRow) {
+  InsereMovimento(caixa.Banco(), 1, 900, 985, 85, Date() - 1);
+  TfrmVenda& v = Inicia();
+  const std::string hoje = FormatDateTime("dd/mm/yyyy", Date());
+  const std::vector<std::string> esperado = {"1|900|985|85|" + FormatDateTime("dd/mm/yyyy", Date() - 1),
+                                             "1|985|985|0|" + hoje, "2|0|0|0|" + hoje, "3|0|0|0|" + hoje};
+  EXPECT_EQ(Movimento(caixa.Banco()), esperado);
+  // The panel started again ("Abastecimento" after a silent fuel database).
+  v.PN_POSTO->Modelo.bPosto_ok = false;
+  v.Abastecimento1Click();
+  ASSERT_TRUE(v.PN_POSTO->Modelo.bPosto_ok);
+  EXPECT_EQ(Movimento(caixa.Banco()), esperado);
 }
 
 // ============================================================ start and sale
