@@ -14,30 +14,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "Falhas.h"
 #include "platform/db/Database.h"
 #include "testing/TestTools.h"
 
 extern char** environ;
 
 namespace {
-
-double Segundos(const std::function<void()>& f) {
-  const auto inicio = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
-
-// The failure a piece of work raises (dfOther when it raises none).
-TDbFailure Falha(const std::function<void()>& trabalho, std::string* texto = nullptr) {
-  try {
-    trabalho();
-  } catch (const EDatabaseError& e) {
-    if (texto) *texto = e.what();
-    return e.Failure;
-  }
-  ADD_FAILURE() << "nada falhou";
-  return TDbFailure::dfOther;
-}
 
 class FirebirdTest : public ::testing::Test {
 protected:

@@ -13,29 +13,12 @@
 #include <unistd.h>
 
 #include "ServidorMySQL.h"
+#include "Falhas.h"
 #include "platform/db/Database.h"
 #include "testing/ProxyMySQL.h"
 #include "testing/TestTools.h"
 
 namespace {
-
-double Segundos(const std::function<void()>& f) {
-  const auto inicio = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
-
-// The failure a piece of work raises (dfOther when it raises none).
-TDbFailure Falha(const std::function<void()>& trabalho, std::string* texto = nullptr) {
-  try {
-    trabalho();
-  } catch (const EDatabaseError& e) {
-    if (texto) *texto = e.what();
-    return e.Failure;
-  }
-  ADD_FAILURE() << "nada falhou";
-  return TDbFailure::dfOther;
-}
 
 class ServidorParado : public ::testing::Test {
 protected:
