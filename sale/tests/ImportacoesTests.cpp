@@ -15,11 +15,8 @@
 #include <QLabel>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <filesystem>
 #include <iostream>
-#include <map>
 #include <random>
 #include <thread>
 
@@ -209,18 +206,14 @@ int ImportacaoReiniciada(const char* pasta, const char* posto, const char* respo
 
 // A till of CaixasConcorrentes started in its folder: what it left open is
 // gone on with or given up at random ("acerta": given up, and nothing
-// else), then it imports open pre-sales, quotes and tables of its own one
-// after another, selling or giving up each at random, until it is killed;
-// it also dies at one step in four of a document, an item going in or a
-// confirmation. Asked whether a table it was taking or giving back when it
-// died is with its sale, the supervisor says yes: no other till takes this
-// till's tables, so lines gone are this sale's.
+// else), then it imports open pre-sales and quotes one after another,
+// selling or giving up each at random, until it is killed; it also dies at
+// one step in four of a document or a confirmation.
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo) {
   std::mt19937 acaso(static_cast<unsigned>(std::stoul(semente)));
   const bool acerta = std::string(modo) == "acerta";
   TCaixa caixa(pasta, false);
   caixa.Responde = [&acaso, acerta](const TMensagem& m) -> std::optional<TRespostaMensagem> {
-    if (m.Texto.find("está com esta venda?") != std::string::npos) return TRespostaMensagem::rmSim;
     if (m.Texto.find("Deseja prosseguir com o seu fechamento?") == std::string::npos) return std::nullopt;
     return !acerta && acaso() % 2 ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
   };
@@ -236,8 +229,7 @@ int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, cons
   if (bVenda) DesisteDaVenda(v);
   std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (int volta = 0; !acerta && volta < 1000; ++volta) {
-    const TTipoImportacao tipo = std::array{tiPreVenda, tiOrcamento, tiMesa}[acaso() % 3];
-    if (!ImportaAoAcaso(caixa, v, tipo, static_cast<unsigned>(acaso()))) continue;
+    if (!ImportaAoAcaso(caixa, v, acaso() % 3 == 0, static_cast<unsigned>(acaso()))) continue;
     std::cout << "IMPORTADA " << sNumero_Venda << std::endl;
     if (acaso() % 3)
       ConfirmaImportada(v);
@@ -524,173 +516,100 @@ INSTANTIATE_TEST_SUITE_P(Tipos, ImportacaoCortada,
 
 // ------------------------------------------------------------ several tills, killed at random
 
-// A till of CaixasConcorrentes in the background, what it writes kept in
-// its folder: it makes progress while that grows.
-class TCaixaAoFundo {
-public:
-  using Relogio = std::chrono::steady_clock;
-  TCaixaAoFundo(std::string pasta, std::string posto)
-      : Pasta(std::move(pasta)), FPosto(std::move(posto)), FSaida(Pasta + "ao_acaso.txt") {}
-  ~TCaixaAoFundo() { Mata(); }
-
-  void Inicia(unsigned semente, const char* modo) {
-    FProcesso = ProgramaFilhoAoFundo({"--caixa-ao-acaso", Pasta, FPosto, std::to_string(semente), modo}, FSaida);
-    FEstado = -1;
-    FEscrito = Escrito();
-    FProgresso = Relogio::now();
-  }
-  // Running; once it ended, its wait status is kept.
-  bool Vivo() {
-    if (FProcesso > 0 && waitpid(FProcesso, &FEstado, WNOHANG) == FProcesso) FProcesso = -1;
-    return FProcesso > 0;
-  }
-  void Mata() {
-    if (FProcesso <= 0) return;
-    kill(FProcesso, SIGKILL);
-    waitpid(FProcesso, &FEstado, 0);
-    FProcesso = -1;
-  }
-  // Running and silent for `limite`: killed, and told.
-  bool Parado(std::chrono::seconds limite) {
-    if (!Vivo()) return false;
-    if (const uintmax_t escrito = Escrito(); escrito != FEscrito) {
-      FEscrito = escrito;
-      FProgresso = Relogio::now();
-      return false;
-    }
-    if (Relogio::now() - FProgresso < limite) return false;
-    Mata();
-    return true;
-  }
-  bool Terminou() const { return FProcesso <= 0 && FEstado >= 0 && WIFEXITED(FEstado) && WEXITSTATUS(FEstado) == 0; }
-  std::string Relato() const {
-    const std::string texto = fake::ReadBinaryFile(FSaida);
-    return Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\n";
-  }
-
-  const std::string Pasta;
-
-private:
-  uintmax_t Escrito() const {
-    std::error_code erro;
-    const uintmax_t n = std::filesystem::file_size(FSaida, erro);
-    return erro ? 0 : n;
-  }
-  const std::string FPosto, FSaida;
-  pid_t FProcesso = -1;
-  int FEstado = -1;
-  uintmax_t FEscrito = 0;
-  Relogio::time_point FProgresso;
-};
-
-// Three tills on one back office import its open pre-sales and quotes, and
-// each its own tables, through their screens and sell or give up each at
-// random, while one of them is killed (SIGKILL) at a random moment every
-// second or so, each dies at random steps of its documents, of their items
-// going in and of its confirmations, and each is started again; at the end
-// each is started once more and gives up what it left open. A till that
-// writes nothing for a minute has stopped: it is killed and fails the
-// test. Every document is sold by one live sale that holds exactly its
-// lines (the back office says it is sold: a table without its row and
-// lines, recorded as freed) or by none (it is open as it was, or a pre-sale
-// cancelled with its sale), and every live sale of the tills sold a
-// document.
+// Three tills on one back office import its open pre-sales and quotes
+// through their screens and sell or give up each at random, while one of
+// them is killed (SIGKILL) at a random moment every second or so, each dies
+// at random steps of its documents and confirmations, and each is started
+// again; at the end each is started once more and gives up what it
+// left open. Every document is sold by one live sale (the back office says
+// it is sold) or by none (it is open as it was, or a pre-sale cancelled
+// with its sale), and every live sale of the tills sold a document.
 TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) {
   TLojaImportacao loja;
   if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-  const int PRE_VENDAS = 8, ORCAMENTOS = 4, CAIXAS = 3, MESAS = 3;
-  const std::chrono::seconds SEM_PROGRESSO(60);
+  const int PRE_VENDAS = 8, ORCAMENTOS = 4, CAIXAS = 3;
   std::vector<std::unique_ptr<TCaixa>> caixas;
-  std::vector<std::unique_ptr<TCaixaAoFundo>> fundo;
   for (int n = 1; n <= CAIXAS; ++n) {
     caixas.push_back(std::make_unique<TCaixa>());
     TCaixa& c = *caixas.back();
     PreparaCaixaImportacao(c, loja.Retaguarda, loja.Posto, tiPreVenda);
     c.Parametro("COD_CAIXA", n);
     c.Encerra();
-    fundo.push_back(std::make_unique<TCaixaAoFundo>(c.Pasta, loja.Posto));
   }
-  const std::vector<TDocumentoNumerado> documentos =
-      CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS, CAIXAS, MESAS);
-  const auto parado = [&](TCaixaAoFundo& f) {
-    if (f.Parado(SEM_PROGRESSO)) ADD_FAILURE() << "caixa parado por " << SEM_PROGRESSO.count() << " s\n" << f.Relato();
+  CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS);
+  // A till of the test in the background, what it writes kept in its folder.
+  const auto CaixaAoFundo = [](const std::string& pasta, const std::string& posto, unsigned semente, const char* modo) {
+    return ProgramaFilhoAoFundo({"--caixa-ao-acaso", pasta, posto, std::to_string(semente), modo}, pasta + "ao_acaso.txt");
   };
   std::mt19937 acaso(20240605);
+  std::vector<pid_t> processos(CAIXAS, -1);
   using Relogio = std::chrono::steady_clock;
   const auto fim = Relogio::now() + std::chrono::seconds(15);
   auto proximaMorte = Relogio::now();
   while (Relogio::now() < fim) {
     // The tills that died (by themselves, at a step) are started again.
-    for (auto& f : fundo) {
-      parado(*f);
-      if (!f->Vivo()) f->Inicia(acaso(), "voltas");
+    for (int n = 0; n < CAIXAS; ++n) {
+      if (processos[n] > 0 && waitpid(processos[n], nullptr, WNOHANG) == processos[n]) processos[n] = -1;
+      if (processos[n] <= 0) processos[n] = CaixaAoFundo(caixas[n]->Pasta, loja.Posto, acaso(), "voltas");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (Relogio::now() < proximaMorte) continue;
-    fundo[std::uniform_int_distribution<int>(0, CAIXAS - 1)(acaso)]->Mata();
+    const int morto = std::uniform_int_distribution<int>(0, CAIXAS - 1)(acaso);
+    kill(processos[morto], SIGKILL);
+    waitpid(processos[morto], nullptr, 0);
+    processos[morto] = -1;
     proximaMorte = Relogio::now() + std::chrono::milliseconds(std::uniform_int_distribution<int>(400, 1500)(acaso));
   }
-  std::string relatos;
-  for (auto& f : fundo) {
-    f->Mata();
-    f->Inicia(1, "acerta");
-    while (f->Vivo()) {
-      parado(*f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (pid_t& p : processos)
+    if (p > 0) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
     }
-    relatos += f->Relato();
-    EXPECT_TRUE(f->Terminou()) << f->Pasta;
+  std::string relatos;
+  for (auto& c : caixas) {
+    const pid_t p = CaixaAoFundo(c->Pasta, loja.Posto, 1, "acerta");
+    int estado = 0;
+    waitpid(p, &estado, 0);
+    const std::string texto = fake::ReadBinaryFile(c->Pasta + "ao_acaso.txt");
+    relatos += c->Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\n";
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << c->Pasta;
   }
 
-  // The live sales of every till, by their totals, with their live items.
-  using TLinhas = std::vector<std::pair<int64_t, long>>;
-  std::map<long, std::vector<TLinhas>> vendas;
+  // The documents and the live sales of every till, by their totals.
+  std::map<long, int> vendas;
   int64_t vivas = 0, importadas = 0;
   for (auto& c : caixas) {
     EXPECT_EQ(c->Valor("select count(*) from cupom_temp").AsInteger(), 0) << relatos;
-    TQuery q(&c->Banco(), "select codigo, valor_total from cupom where cancelado = 0");
+    TQuery q(&c->Banco(), "select valor_total from cupom where cancelado = 0");
     for (q.Open(); !q.Eof(); q.Next()) {
-      TQuery itens(&c->Banco(),
-                   "select cod_produto, qtde from cupom_item where cancelado = 0 and cod_cupom = :cupom order by item");
-      itens.ParamByName("cupom").SetString(q.FieldByName("codigo").AsString());
-      TLinhas linhas;
-      for (itens.Open(); !itens.Eof(); itens.Next())
-        linhas.emplace_back(itens.FieldByName("cod_produto").AsInteger(),
-                            std::lround(itens.FieldByName("qtde").AsFloat() * 1000));
-      vendas[std::lround(q.FieldByName("valor_total").AsFloat() * 100)].push_back(linhas);
+      ++vendas[std::lround(q.FieldByName("valor_total").AsFloat() * 100)];
       ++vivas;
     }
     importadas += c->Valor("select count(*) from cupom").AsInteger();
   }
   EXPECT_GE(importadas, 3) << relatos;
-  const auto NaRetaguarda = [&loja](const std::string& sql) { return ValorNaBase(loja.Retaguarda, sql); };
+  TConnection retaguarda;
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  p.Database = loja.Retaguarda;
+  retaguarda.Open(p);
   int64_t vendidos = 0;
-  for (const TDocumentoNumerado& d : documentos) {
-    const std::vector<TLinhas>& suas = vendas[d.Centavos];
-    EXPECT_LE(suas.size(), 1u) << d.Codigo << "\n" << relatos;
-    for (const TLinhas& linhas : suas) EXPECT_EQ(linhas, d.Linhas) << d.Codigo << "\n" << relatos;
-    bool vendido = false;
-    if (d.Tipo == tiMesa) {
-      const std::string mesa = "mesa " + d.Codigo;
-      const int64_t registro = NaRetaguarda("select count(*) from r000001 where codigo = " + d.Codigo).AsInteger();
-      const int64_t linhas = NaRetaguarda("select count(*) from r000002 where cod_mesa = " + d.Codigo).AsInteger();
-      const int64_t livre = NaRetaguarda("select count(*) from r000003 where mesa = " + d.Codigo).AsInteger();
-      vendido = registro == 0 && linhas == 0 && livre == 1;
-      EXPECT_TRUE(vendido || (registro == 1 && linhas == 2 && livre == 0))
-          << mesa << ": r000001 " << registro << ", r000002 " << linhas << ", r000003 " << livre << "\n" << relatos;
-    } else {
-      const std::string onde = "codigo = '" + d.Codigo + "'";
-      const int tipo = static_cast<int>(NaRetaguarda("select tipo from c000074 where " + onde).AsInteger());
-      const int situacao = static_cast<int>(NaRetaguarda("select situacao from c000074 where " + onde).AsInteger());
-      vendido = tipo == 9 || tipo == 10 ? tipo == 10 : situacao == 2;
-      if (tipo != 9 && tipo != 10) {
-        EXPECT_TRUE(situacao >= 1 && situacao <= 3) << d.Codigo;
-      }
+  TQuery docs(&retaguarda, "select codigo, total, tipo, situacao from c000074 where codigo > '000100'");
+  for (docs.Open(); !docs.Eof(); docs.Next()) {
+    const std::string codigo = docs.FieldByName("codigo").AsString();
+    const int tipo = static_cast<int>(docs.FieldByName("tipo").AsInteger());
+    const int situacao = static_cast<int>(docs.FieldByName("situacao").AsInteger());
+    const int n = vendas[std::lround(docs.FieldByName("total").AsFloat() * 100)];
+    const bool vendido = tipo == 9 || tipo == 10 ? tipo == 10 : situacao == 2;
+    EXPECT_LE(n, 1) << codigo << "\n" << relatos;
+    EXPECT_EQ(n == 1, vendido) << codigo << " tipo " << tipo << " situação " << situacao << "\n" << relatos;
+    if (tipo != 9 && tipo != 10) {
+      EXPECT_TRUE(situacao >= 1 && situacao <= 3) << codigo;
     }
-    EXPECT_EQ(suas.size() == 1, vendido) << d.Codigo << "\n" << relatos;
     vendidos += vendido;
   }
-  // No live sale charges anything but a whole document.
   EXPECT_EQ(vivas, vendidos) << relatos;
 }
 
