@@ -333,18 +333,22 @@ TEST(Conexoes, AReachableMariaDBBackOfficeConnects) {
   EXPECT_EQ(frmmodulo->ParametrosPosto.Database, "f_auto");
 }
 
+// An empty Firebird back office in the till's folder: its file.
+std::string RetaguardaFirebirdVazia(const TAmbiente& ambiente) {
+  const std::string arquivo = ambiente.Pasta + "retaguarda.fdb";
+  TConnection criar;
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  p.Database = arquivo;
+  p.UserName = "SYSDBA";
+  p.CreateDatabase = true;
+  criar.Open(p);
+  return arquivo;
+}
+
 TEST(Conexoes, AFirebirdFileBackOfficeConnects) {
   TAmbiente ambiente;
-  const std::string arquivo = ambiente.Pasta + "retaguarda.FDB";
-  {
-    TConnection criar;
-    TConnectionParams p;
-    p.Dialect = TSqlDialect::sdFirebird;
-    p.Database = arquivo;
-    p.UserName = "SYSDBA";
-    p.CreateDatabase = true;
-    criar.Open(p);
-  }
+  const std::string arquivo = RetaguardaFirebirdVazia(ambiente);
   ambiente.LinhaParametros({{"BANCO_HOST", ""}, {"BANCO_CAMINHO_BASE", arquivo}});
   ambiente.Inicia();
   ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
@@ -385,16 +389,7 @@ TEST(Conexoes, EachServersTimeOutsComeFromItsSection) {
 // A Firebird back office has the same time-outs as a MariaDB one.
 TEST(Conexoes, AFirebirdBackOfficeHasItsSectionsTimeOuts) {
   TAmbiente ambiente;
-  const std::string arquivo = ambiente.Pasta + "retaguarda.fdb";
-  {
-    TConnection criar;
-    TConnectionParams p;
-    p.Dialect = TSqlDialect::sdFirebird;
-    p.Database = arquivo;
-    p.UserName = "SYSDBA";
-    p.CreateDatabase = true;
-    criar.Open(p);
-  }
+  const std::string arquivo = RetaguardaFirebirdVazia(ambiente);
   ambiente.LinhaParametros({{"BANCO_HOST", ""}, {"BANCO_CAMINHO_BASE", arquivo}});
   ambiente.Configura("Retaguarda", "TempoLimite", "8");
   ambiente.Configura("Retaguarda", "EsperaBloqueio", "3");
