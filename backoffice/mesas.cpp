@@ -16,6 +16,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/Mesa.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "backoffice/UCaixa.h"

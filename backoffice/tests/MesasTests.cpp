@@ -22,6 +22,7 @@
 #include "Caixa.h"
 #include "app/BaseRemota.h"
 #include "app/Estado.h"
+#include "app/Mesa.h"
 #include "app/modulo.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/comanda.h"

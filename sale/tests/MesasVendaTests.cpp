@@ -23,6 +23,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/Mesa.h"
 #include "app/modulo.h"
 #include "app/funcoes.h"
 #include "app/tests/Ambiente.h"
