@@ -87,18 +87,9 @@ struct TGanchos {
   // Restaurant tables and tabs on the back office: the table list TfrmMesas
   // (given a table in mesa_consumida, it concludes that one without
   // questions) and the tab dialog TFComanda, each the consumption concluded
-  // (nothing when none was); that consumption taken off the back office
-  // before the sale's fiscal document, only while still as read (TomaMesa),
-  // concluded once the sale is recorded (ConcluiMesa) and put back when the
-  // sale does not happen (DevolveMesa: false when all was there), each in a
-  // transaction whose commit the given routine precedes; and what the back
-  // office holds of it now (ConfereMesa).
+  // (nothing when none was). The sale's claim on it is app/Mesa.h.
   std::function<std::optional<TConsumoMesa>(const std::string& mesa_consumida)> Mesas;
   std::function<std::optional<TConsumoMesa>()> Comandas;
-  std::function<TEstadoConsumo(const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit)> TomaMesa;
-  std::function<void(const TConsumoMesa& consumo)> ConcluiMesa;
-  std::function<bool(const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit)> DevolveMesa;
-  std::function<TEstadoConsumo(const TConsumoMesa& consumo)> ConfereMesa;
   // The service-order list TfrmOS: the order to be charged in a new sale,
   // none when the cashier chose none.
   std::function<std::optional<TOrdemServicoEntregue>()> OrdemServico;

@@ -8,7 +8,7 @@
 #include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
-#include "app/Ganchos.h"
+#include "app/Mesa.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -352,15 +352,9 @@ bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string&
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return false;
-    // The hooks work on the back office's connection: opened again when a
-    // failure closed it.
-    Retaguarda();
-    if (mudanca != TMudancaOrigem::Toma) {
-      if (!Ganchos.DevolveMesa) throw Exception("Passo não disponível neste caixa: devolução da mesa");
-      return Ganchos.DevolveMesa(*origem.Consumo, antes);
-    }
-    if (!Ganchos.TomaMesa) throw Exception("Passo não disponível neste caixa: tomada da mesa");
-    const TEstadoConsumo estado = Ganchos.TomaMesa(*origem.Consumo, antes);
+    TConnection& servidor = Retaguarda();
+    if (mudanca != TMudancaOrigem::Toma) return DevolveMesa(servidor, *origem.Consumo, antes);
+    const TEstadoConsumo estado = TomaMesa(servidor, *origem.Consumo, antes);
     if (mesa) *mesa = estado;
     return estado == TEstadoConsumo::Intacto;
   }
@@ -389,9 +383,7 @@ TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& ma
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return TNaRetaguarda::Ausente;
-    Retaguarda();
-    if (!Ganchos.ConfereMesa) throw Exception("Passo não disponível neste caixa: conferência da mesa");
-    switch (Ganchos.ConfereMesa(*origem.Consumo)) {
+    switch (ConfereConsumo(Retaguarda(), *origem.Consumo)) {
       case TEstadoConsumo::Intacto: return TNaRetaguarda::Aberto;
       case TEstadoConsumo::JaConcluido: return TNaRetaguarda::Tomado;
       case TEstadoConsumo::Alterado: return TNaRetaguarda::DeOutro;
@@ -550,11 +542,7 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
 void ConcluiDocumento(const TOrigemVenda& origem) {
   if (!origem.Mesa() || !origem.Tomada() || !origem.Consumo) return;
   try {
-    Retaguarda();
-    if (Ganchos.ConcluiMesa)
-      Ganchos.ConcluiMesa(*origem.Consumo);
-    else
-      RegistraNoLog("Passo não disponível neste caixa: conclusão da " + NomeDocumento(origem));
+    ConcluiMesa(Retaguarda(), *origem.Consumo);
   } catch (const std::exception& e) {
     RegistraNoLog("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
   }

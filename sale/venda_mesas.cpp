@@ -157,10 +157,6 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
 bool TfrmVenda::TomaMesaDaVenda() {
   TOrigemVenda& origem = Venda.Origem;
   if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
-  if (!Ganchos.TomaMesa) {
-    LogGancho("TomaMesa");
-    return true;
-  }
   const TConsumoMesa consumo = *origem.Consumo;
   TEstadoConsumo estado = TEstadoConsumo::Intacto;
   bool tomada = false;

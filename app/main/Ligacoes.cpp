@@ -9,7 +9,6 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
-#include "app/Mesa.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/principal.h"
@@ -129,14 +128,6 @@ void LigaVendaECaixa() {
   // Restaurant tables and tabs, on the data module's back-office connection.
   Ganchos.Mesas = [](const std::string& mesa_consumida) { return TfrmMesas::Executar(mesa_consumida, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-  Ganchos.TomaMesa = [](const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
-    return TomaMesa(frmmodulo->Conexao_server, consumo, antesDoCommit);
-  };
-  Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { ConcluiMesa(frmmodulo->Conexao_server, consumo); };
-  Ganchos.DevolveMesa = [](const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
-    return DevolveMesa(frmmodulo->Conexao_server, consumo, antesDoCommit);
-  };
-  Ganchos.ConfereMesa = [](const TConsumoMesa& consumo) { return ConfereConsumo(frmmodulo->Conexao_server, consumo); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   GanchosCaixa.Abre_Venda = [](const TOrdemServicoEntregue& ordem) {
     return frmVenda != nullptr && frmVenda->Abre_Venda(OrigemOrdemServico(ordem));

@@ -21,7 +21,6 @@
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
-#include "app/Mesa.h"
 #include "app/funcoes.h"
 #include "app/OrdemServico.h"
 #include "app/modulo.h"
@@ -234,14 +233,6 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   frmmodulo->ParametrosPosto = Parametros(posto);
   Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-  Ganchos.TomaMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
-    return TomaMesa(frmmodulo->Conexao_server, c, antes);
-  };
-  Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
-  Ganchos.DevolveMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
-    return DevolveMesa(frmmodulo->Conexao_server, c, antes);
-  };
-  Ganchos.ConfereMesa = [](const TConsumoMesa& c) { return ConfereConsumo(frmmodulo->Conexao_server, c); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   return caixa.Venda();

@@ -23,7 +23,6 @@
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
-#include "app/Mesa.h"
 #include "app/modulo.h"
 #include "app/funcoes.h"
 #include "app/tests/Ambiente.h"
@@ -100,14 +99,6 @@ protected:
                  {{"c", codigo}, {"p", nome}});
     Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
     Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
-    Ganchos.TomaMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
-      return TomaMesa(frmmodulo->Conexao_server, c, antes);
-    };
-    Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
-    Ganchos.DevolveMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
-      return DevolveMesa(frmmodulo->Conexao_server, c, antes);
-    };
-    Ganchos.ConfereMesa = [](const TConsumoMesa& c) { return ConfereConsumo(frmmodulo->Conexao_server, c); };
     TfrmVenda& v = caixa.Venda();
     // The tests tick the kitchen poll themselves.
     pollLigado = v.tmr_consumo_mesa->isActive();
