@@ -4,6 +4,7 @@
 // Web library; the records, the document files and the printed PDF checked.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -1456,6 +1457,13 @@ private:
 // receipt's PDF is written once the screen is free, after the sale is
 // recorded.
 TEST_F(Confirmacao, OsPassosNaLinhaDeMensagemEAGradePintadaUmaVez) {
+  // The code field's blinking cursor repaints it on a clock of its own: a
+  // loaded machine would count a blink as a paint of the sale.
+  struct TSemPiscar {
+    const int Antes = QApplication::cursorFlashTime();
+    TSemPiscar() { QApplication::setCursorFlashTime(0); }
+    ~TSemPiscar() { QApplication::setCursorFlashTime(Antes); }
+  } semPiscar;
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   AbrePagamento(v, 0, 20);
