@@ -10,12 +10,13 @@
 // within 15 ms of that, and on a serial printer within 5 ms of the file; a
 // one-item NFC-e 25 ms; a 50-item NFC-e 40 ms; a one-item NFC-e as a shop
 // runs it, one receipt copy printed on a queue and its PDF kept, within
-// 15 ms of the unprinted one (the PDF is no part of the cashier's wait). What
-// follows the wait on the event loop, once the screen is free (the screen's
-// paint, the receipt's PDF), is timed apart (counter apos_p50_ms) and must
-// have written every PDF; so is the printer's own time for the sale's
-// receipt, from the press until it has printed the last line (counter
-// impressora_p50_ms). Also timed: a sale whose connection to the authority
+// 15 ms of the unprinted one (neither the copy nor the PDF is part of the
+// cashier's wait). What follows the wait on the event loop, once the screen
+// is free (the screen's paint, the receipt's layout for its copy and PDF),
+// is timed apart (counter apos_p50_ms) and must have printed every copy and
+// written every PDF; so is the printers' own time for the sale, from the
+// press until the receipt's last line is printed and the copies and the PDF
+// are made (counter impressora_p50_ms). Also timed: a sale whose connection to the authority
 // is new (a TLS handshake, as after two idle minutes) and one that asks the
 // service's status first; the first item of a sale (its opening, the
 // receipt's header printed) and an item in an open sale, on each kind of
@@ -153,8 +154,6 @@ void Medir(benchmark::State& state, const TOpcoes& opcoes, int itens) {
     v.bt_confirmar_fechamento->click();
     tempos.push_back(Milissegundos(inicio));
     state.PauseTiming();
-    if (Imp) Imp->Esvazia();
-    impressora.push_back(Milissegundos(inicio));
     if (bVenda || (opcoes.NFCe && v.Venda.Documento.Contingencia)) {
       state.SkipWithError(("venda não concluída: " + Mensagem(v) +
                            (till.caixa.Mensagens.empty() ? "" : " " + till.caixa.Mensagens.back().Texto))
@@ -168,10 +167,13 @@ void Medir(benchmark::State& state, const TOpcoes& opcoes, int itens) {
     const auto livre = std::chrono::steady_clock::now();
     QCoreApplication::processEvents();
     apos.push_back(Milissegundos(livre));
-    // The PDF file is written on a thread of its own.
+    // The copies and the PDF file are made on a thread of their own.
     v.PDFsDaVenda.AguardaGravacao();
-    if (v.PDFsDaVenda.Pendentes() > 0) {
-      state.SkipWithError("PDF do recibo não gravado");
+    if (Imp) Imp->Esvazia();
+    impressora.push_back(Milissegundos(inicio));
+    if (v.PDFsDaVenda.Pendentes() > 0 || !till.caixa.Mensagens.empty()) {
+      state.SkipWithError(till.caixa.Mensagens.empty() ? "PDF do recibo não gravado"
+                                                       : till.caixa.Mensagens.back().Texto.c_str());
       break;
     }
     Processa();

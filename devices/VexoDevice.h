@@ -212,6 +212,11 @@ public:
 
   std::string NomeDocumento();
   void SetNomeDocumento(const std::string& AValue);
+  // The kind of the bytes a print queue is sent (a MIME type such as
+  // "application/pdf", which the queue converts for its printer); empty:
+  // the printer's own bytes, sent as they are.
+  const std::string& FormatoDocumento() const { return FFormatoDocumento; }
+  void SetFormatoDocumento(const std::string& AValue) { FFormatoDocumento = AValue; }
 
   TVexoPoint PosImp;
   int SendBytesCount = 0;     // chunk size for sending; 0 sends all at once
@@ -232,6 +237,7 @@ private:
   std::unique_ptr<class TVexoDeviceWinUSB> FVexoDeviceWinUSB;
   std::string FPorta;
   std::string FNomeDocumento;
+  std::string FFormatoDocumento;
   TVexoDeviceType FDeviceType = dtNenhum;
   int FTimeOutMilissegundos = 3000;
   bool FAtivo = false;

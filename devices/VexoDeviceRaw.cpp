@@ -80,11 +80,12 @@ void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
   GravaLog("  TVexoDeviceRaw.EnviaStringWindows");
   const std::string fila = Fila();
   const std::string documento = GetNomeDocumento();
+  const std::string& formato = Owner().FormatoDocumento();
   const int trabalho = cupsCreateJob(CUPS_HTTP_DEFAULT, fila.c_str(), documento.c_str(), 0, nullptr);
   bool enviado = false;
   if (trabalho > 0) {
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, fila.c_str(), trabalho, documento.c_str(), CUPS_FORMAT_RAW, 1) ==
-        HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, fila.c_str(), trabalho, documento.c_str(),
+                          formato.empty() ? CUPS_FORMAT_RAW : formato.c_str(), 1) == HTTP_STATUS_CONTINUE) {
       enviado = cupsWriteRequestData(CUPS_HTTP_DEFAULT, AString.data(), AString.size()) == HTTP_STATUS_CONTINUE;
       // The document is closed in every case: a job left open would hold the queue.
       enviado = cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.c_str()) == IPP_STATUS_OK && enviado;
@@ -95,6 +96,10 @@ void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
   if (!enviado) {
     // The queue may be gone or renamed: the next send looks it up again.
     FFila.clear();
-    DoException(EVexoException(Format("Erro ao imprimir em [%s]: %s", fila, std::string(cupsLastErrorString()))));
+    const std::string causa = cupsLastErrorString();
+    GravaLog("  " + fila + ": " + causa);
+    // A job CUPS did not create is a printer that could not be opened.
+    if (trabalho <= 0) DoException(EVexoException(Format("Impressora não encontrada [%s]", fila)));
+    DoException(EVexoException(Format("Erro ao imprimir em [%s]: %s", fila, causa)));
   }
 }

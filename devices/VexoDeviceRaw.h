@@ -1,7 +1,11 @@
-// The spooler transport: raw jobs to a CUPS queue ("RAW:queue", a queue
-// name, or "*" for the default queue), one job per send. The queue the port
-// names is looked up once and kept (the print system is asked for its
-// queues again only after a send that failed, or for another port).
+// The spooler transport: jobs to a CUPS queue ("RAW:queue", a queue name,
+// or "*" for the default queue), one job per send, of the printer's own
+// bytes or of the owner's FormatoDocumento. The queue the port names is
+// looked up once and kept (the print system is asked for its queues again
+// only after a send that failed, or for another port); a job that CUPS did
+// not take raises: "Impressora não encontrada [queue]" when it did not
+// create it (the queue gone, or taking no jobs), the cause in the device's
+// log.
 #pragma once
 
 #include "devices/VexoDevice.h"

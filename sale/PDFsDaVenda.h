@@ -1,12 +1,19 @@
-// The receipts' PDF files, written after the sale is recorded and the
-// screen is free: the sale is complete without its PDF, and writing one
-// (fonts embedded, pages compressed) would hold the cashier. A receipt no
-// copy of which was printed is laid out only then, on the screen's thread;
-// the file itself is written on a thread of its own, so that the next
-// sale's first code goes through at once. A receipt waits here until its
-// file is written; one that cannot be written is logged with the cause and
-// tried again a little later (and with the next receipt) until it is; one
-// still failing when the sale screen closes is logged as not written.
+// The receipts' PDF files and their copies for a print queue, made after
+// the sale is recorded and the screen is free: the sale is complete without
+// them, and rendering a receipt (fonts embedded, pages compressed) would
+// hold the cashier. A receipt laid out in the wait (for a copy shown in the
+// preview, say) is kept; any other is laid out only then, on the screen's
+// thread. It is rendered once, on a thread of its own, so that the next
+// sale's first code goes through at once: its copies go to the queue (the
+// PDF is what the queue takes), then its file is written.
+//
+// The queue is looked up once and kept, and looked up again after a job
+// CUPS did not take; a copy that was not printed is logged with the cause
+// and told to the screen (never while a confirmation runs), so that nothing
+// printed is lost unseen. A file that cannot be written is logged with the
+// cause and tried again a little later (and with the next receipt) until it
+// is; one still failing when the sale screen closes is logged as not
+// written.
 #pragma once
 
 #include <QTimer>
@@ -14,36 +21,50 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "report/RelDocumento.h"
 
+class TVexoDevice;
+
+// The copies of a receipt for a print queue.
+struct TCopiasNaFila {
+  std::string Fila;    // the queue's name
+  int Quantas = 0;
+  std::string Titulo;  // the job's name, and the receipt's in messages
+};
+
 class TPDFsDaVenda {
 public:
-  TPDFsDaVenda();
-  // The last attempt: a file still failing is logged as not written.
+  // `AvisaNaoImpresso` tells the screen, with the cause, that a receipt's
+  // copies were not printed.
+  explicit TPDFsDaVenda(std::function<void(const std::string& causa)> AvisaNaoImpresso);
+  // The last attempt: a file still failing is logged as not written, and
+  // so are copies not printed (the screen is gone).
   ~TPDFsDaVenda();
   TPDFsDaVenda(const TPDFsDaVenda&) = delete;
   TPDFsDaVenda& operator=(const TPDFsDaVenda&) = delete;
 
-  // Queued, written once the event loop is free and nothing holds the
-  // queue: a receipt laid out, or laid out then by `Diagramar` (which may
-  // raise: the receipt is then tried again as a file that failed).
-  void Agenda(TRelDocumento Documento, TRelDestinoPDF Destino);
-  void Agenda(std::function<TRelDocumento()> Diagramar, TRelDestinoPDF Destino);
+  // Queued, made once the event loop is free and nothing holds the queue: a
+  // receipt laid out, or laid out then by `Diagramar` (which may raise: the
+  // copies are then not printed, and the file is tried again as one that
+  // failed). No file when `Destino.Arquivo` is empty.
+  void Agenda(TRelDocumento Documento, TRelDestinoPDF Destino, TCopiasNaFila Copias = {});
+  void Agenda(std::function<TRelDocumento()> Diagramar, TRelDestinoPDF Destino, TCopiasNaFila Copias = {});
   // While a confirmation runs its steps let events in: nothing is laid out
-  // or started then, not even a retry; Libera writes what waits once the
-  // event loop is free again.
+  // or started then, not even a retry, and nothing is told; Libera makes
+  // what waits once the event loop is free again.
   void Retem() { FRetido = true; }
   void Libera();
-  // Writes every waiting file here and now (after those being written);
-  // those that fail stay for the next attempt. True when none is left.
+  // Makes every waiting receipt here and now (after those being made);
+  // files that fail stay for the next attempt. True when none is left.
   bool Grava();
-  // Waits for the files being written, and takes their outcome.
+  // Waits for the receipts being made, and takes their outcome.
   void AguardaGravacao();
-  // Receipts whose file is not written yet (waiting or being written).
+  // Receipts not made yet (waiting or being made).
   size_t Pendentes() const { return FFila.size() + FEscrevendo; }
 
   // A file that failed is tried again after this long.
@@ -54,20 +75,35 @@ private:
     std::optional<TRelDocumento> Documento;
     std::function<TRelDocumento()> Diagramar;
     TRelDestinoPDF Destino;
+    TCopiasNaFila Copias;  // none left once sent (or told)
     int Falhas = 0;
-    std::string Erro;  // of the last attempt; empty when written
+    std::string Erro;        // of the file's last attempt; empty when written
+    std::string ErroCopias;  // why the copies were not printed
   };
   // Lays out what waits for it; those that fail are put aside.
   void Diagrama(std::deque<TPDF>& pdfs, std::deque<TPDF>& falharam);
-  // Starts writing what waits, on the writing thread.
+  // Starts making what waits, on the writing thread.
   void Inicia();
-  // The outcome of the files written: those that failed wait again.
+  // Renders the receipt: its copies to the queue, then its file.
+  void Escreve(TPDF& pdf);
+  // The copies sent, one job each; the cause when the queue did not take
+  // them.
+  std::string Imprime(const std::string& bytes, const TCopiasNaFila& copias);
+  // The outcome of the receipts made: files that failed wait again.
   void Recolhe(std::deque<TPDF> escritos);
   void Falhou(TPDF& pdf, std::deque<TPDF>& falharam);
+  // The copies of the receipt not printed: logged, and told.
+  void NaoImpressas(TPDF& pdf, const std::string& causa);
+  void AvisaNaoImpressas();
 
+  std::function<void(const std::string&)> FAvisaNaoImpresso;
   std::deque<TPDF> FFila;
-  std::future<std::deque<TPDF>> FEscrita;  // those being written
+  std::future<std::deque<TPDF>> FEscrita;  // those being made
   size_t FEscrevendo = 0;
+  std::deque<std::string> FNaoImpressas;  // causes not told yet
+  // The print queue, used by the writing thread only (one writing at a
+  // time).
+  std::unique_ptr<TVexoDevice> FImpressora;
   QTimer FTimer;
   bool FRetido = false;
 };

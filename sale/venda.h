@@ -439,8 +439,9 @@ public:
   TGradeVenda* grid;
   // The authority's last answer "in operation", reused by the next NFC-e.
   TStatusSefaz StatusSefaz;
-  // The receipts' PDF files waiting to be written once the screen is free.
-  TPDFsDaVenda PDFsDaVenda;
+  // The receipts' PDF files and copies waiting to be made once the screen
+  // is free.
+  TPDFsDaVenda PDFsDaVenda{[this](const std::string& causa) { AvisaDocumentoNaoImpresso(causa); }};
   QLabel* lbModo;
   QLabel* lblHoraAtual;
   QLabel* lb_carga;
@@ -639,10 +640,15 @@ private:
   void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
   void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
-  // The receipt's PDF in that folder, queued with its layout (one a printed
-  // copy made), or to be laid out when written: an NFC-e named by its key,
-  // a receipt as its XML.
-  void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, const std::string& pasta);
+  // The receipt's PDF in the till's PDF folder (when `pdf`: an NFC-e named
+  // by its key, a receipt as its XML) and its copies for a print queue,
+  // queued with its layout (one the wait made), or to be laid out when
+  // made.
+  void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, bool pdf,
+                          const TCopiasNaFila& copias);
+  // The sale's document was issued but not printed: the cashier told why,
+  // and to reprint it.
+  void AvisaDocumentoNaoImpresso(const std::string& causa);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
   // The PDFs this confirmation wrote (title, file), told to the cashier

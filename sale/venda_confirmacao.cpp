@@ -505,14 +505,18 @@ bool TfrmVenda::ImprimeDocumentoEmitido(bool carregar) {
     ImprimeDocumento(doc, carregar);
   } catch (const std::exception& e) {
     RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
-    BlockInput(false);
-    MessageBox("O documento da venda foi emitido, mas não foi impresso:\r\n" + std::string(e.what()) +
-                   "\r\nReimprima-o depois pelo gerenciador de notas.",
-               "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    AvisaDocumentoNaoImpresso(e.what());
   }
   if (!DocumentoImpresso()) return false;
   BlockInput(true);
   return true;
+}
+
+void TfrmVenda::AvisaDocumentoNaoImpresso(const std::string& causa) {
+  BlockInput(false);
+  MessageBox("O documento da venda foi emitido, mas não foi impresso:\r\n" + causa +
+                 "\r\nReimprima-o depois pelo gerenciador de notas.",
+             "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
 }
 
 bool TfrmVenda::DocumentoImpresso() {
@@ -758,48 +762,58 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   TRelDocumento* preparado = nullptr;
   const bool comprovante = doc.Tipo == "C";
   const std::string numero = NumeroDoRecibo(doc);
+  const std::string titulo = (comprovante ? "Comprovante " : "NFC-e ") + numero;
   // A file port (or a device) gets the receipt as a PDF in the till's PDF
-  // folder, as every other printout; a print queue prints it.
-  const bool naFila = !TRelDocumento::FilaDaPorta(sPortaNaoFiscal).empty();
+  // folder, as every other printout; a print queue gets its copies once the
+  // screen is free.
+  TCopiasNaFila copias{TRelDocumento::FilaDaPorta(sPortaNaoFiscal), 0, titulo};
   bool emPDF = false;
   auto imprime = [&] {
+    if (!copias.Fila.empty() && !danfe.MostraPreview) {
+      ++copias.Quantas;
+      return;
+    }
     if (!preparado) preparado = &DANFEPreparado(danfe, numero);
-    if (naFila || danfe.MostraPreview) {
+    if (danfe.MostraPreview) {
       danfe.dmDanfe().ImprimirPreparado();
     } else if (!emPDF) {
-      const std::string titulo = (comprovante ? "Comprovante " : "NFC-e ") + numero;
       const std::string pdf = ImprimeDANFE(*preparado, comprovante ? "Comprovante" : "NFCe", titulo, numero, true);
       if (!pdf.empty()) FPDFsGravados.emplace_back(titulo, pdf);
       emPDF = true;
     }
   };
-  // The PDF is queued however the printing ends: a printer that fails
-  // still leaves it.
-  auto agendaPDF = [&] {
-    if (ParametrosCaixa.NFCE_GERAR_PDF == 0) AgendaPDFDocumento(doc, preparado, ParametrosCaixa.NFCE_PASTA_PDF);
+  // The PDF and the copies are queued however the printing ends: a
+  // printer that fails still leaves them.
+  auto agenda = [&] {
+    const bool pdf = ParametrosCaixa.NFCE_GERAR_PDF == 0;
+    if (pdf || copias.Quantas > 0) AgendaPDFDocumento(doc, preparado, pdf, copias);
   };
   try {
     // The full and the summarised layouts are one template here.
     ImprimeCopias(danfe.MostraPreview, imprime, imprime);
   } catch (...) {
-    agendaPDF();
+    agenda();
     throw;
   }
-  agendaPDF();
+  agenda();
   BlockInput(true);
 }
 
-void TfrmVenda::AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, const std::string& pasta) {
+void TfrmVenda::AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, bool pdf,
+                                   const TCopiasNaFila& copias) {
   TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
-  danfe.SetPathPDF(pasta);
   const TNFe& nota = frmmodulo->VEXONFCe->NotasFiscais()[0]->NFe;
-  TRelDestinoPDF destino = danfe.dmDanfe().DestinoPDFDoDANFE(nota);
-  // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
-  // number), not by the key of its unsigned document.
-  if (doc.Tipo == "C")
-    destino.Arquivo = ExtractFilePath(destino.Arquivo) + ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
+  TRelDestinoPDF destino;
+  if (pdf) {
+    danfe.SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
+    destino = danfe.dmDanfe().DestinoPDFDoDANFE(nota);
+    // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
+    // number), not by the key of its unsigned document.
+    if (doc.Tipo == "C")
+      destino.Arquivo = ExtractFilePath(destino.Arquivo) + ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
+  }
   if (recibo) {
-    PDFsDaVenda.Agenda(*recibo, std::move(destino));
+    PDFsDaVenda.Agenda(*recibo, std::move(destino), copias);
     return;
   }
   // Laid out when written, of this document: by then the component may
@@ -811,7 +825,7 @@ void TfrmVenda::AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumen
         const TDANFEDaVenda danfe(doc, troco);
         return DANFEPreparado(danfe.Danfe, numero);
       },
-      std::move(destino));
+      std::move(destino), copias);
 }
 
 // ============================================================ closing the sale

@@ -1565,6 +1565,94 @@ TEST_F(ConfirmacaoNFCe, ReciboDiagramadoUmaVezParaOPDFEACopia) {
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 2u);
 }
 
+// A till whose receipt printer is a print queue.
+class CopiaNaFila : public ConfirmacaoNFCe {
+protected:
+  void SetUp() override {
+    if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+    ConfirmacaoNFCe::SetUp();
+    cups = std::make_unique<fake::CupsServer>();
+    cups->AddQueue("Recibos");
+    caixa.Parametro("DANFE_COPIAS", 1);
+    caixa.Parametro("IMPRESSORA_TIPO", 0);
+    caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
+  }
+  // One sale of one item paid in cash, its copy made once the screen is free.
+  void Vende(TfrmVenda& v) {
+    Registra(v, {"6"});
+    Paga(v, 0, 15);
+    ASSERT_FALSE(bVenda) << Mensagem(v);
+  }
+  // The print system's lists of queues asked for so far.
+  int Buscas() const { return cups->Requests("CUPS-Get-Printers"); }
+  std::unique_ptr<fake::CupsServer> cups;
+};
+
+// The copy is laid out and printed once the screen is free, not while the
+// cashier waits: the queue has no job when CONFIRMAR returns, then the whole
+// receipt, with the sale's item and the document's QR code.
+TEST_F(CopiaNaFila, ImpressaDepoisDaEsperaInteira) {
+  TfrmVenda& v = Inicia();
+  ContaDiagramacoes diagramacoes;
+  Registra(v, {"6"});
+  AbrePagamento(v, 0, 15);
+  v.bt_confirmar_fechamento->click();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(diagramacoes.Vezes, 0);
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
+  Processa();
+  v.PDFsDaVenda.AguardaGravacao();
+  const fake::CupsServer::Job copia = cups->WaitForJob("Recibos");
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
+  EXPECT_EQ(diagramacoes.Vezes, 1);
+  EXPECT_EQ(copia.Title, "NFC-e 41");
+  fake::TempDir pasta;
+  const std::string pdf = pasta.File("copia.pdf");
+  fake::WriteBinaryFile(pdf, copia.Bytes);
+  const std::string texto = TextoDoPDF(pdf);
+  EXPECT_EQ(texto.find("EMPRESA DE TESTE"), texto.find_first_not_of(" ")) << texto;
+  EXPECT_NE(texto.find("VOLTE SEMPRE"), std::string::npos) << texto;
+  EXPECT_NE(QRCodeDoPDF(pdf).find(Campo("select chave_nfce from cupom")), std::string::npos);
+  EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
+}
+
+// The queue is looked up once for the till's run; one that is gone after
+// that is told to the cashier, once the sale is recorded, as a printer not
+// found, and the next copy looks it up again and prints.
+TEST_F(CopiaNaFila, FilaQueSumiuAvisadaEProcuradaDeNovo) {
+  TfrmVenda& v = Inicia();
+  Vende(v);
+  ASSERT_FALSE(cups->WaitForJob("Recibos").Bytes.empty());
+  const int buscas = Buscas();
+  Vende(v);
+  ASSERT_FALSE(cups->WaitForJob("Recibos").Bytes.empty());
+  EXPECT_EQ(Buscas(), buscas);
+
+  cups->RemoveQueue("Recibos");
+  int64_t vendasNoAviso = -1;
+  caixa.Responde = [&](const TMensagem& m) -> std::optional<TRespostaMensagem> {
+    if (m.Texto.find("não foi impresso") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
+    return std::nullopt;
+  };
+  Vende(v);
+  Processa();
+  EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso:\r\n"
+                            "Impressora não encontrada [Recibos]\r\nReimprima-o depois pelo gerenciador de notas."));
+  EXPECT_EQ(vendasNoAviso, 3);
+  EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find("NFC-e 43 não impressas na impressora Recibos"), std::string::npos)
+      << Texto(caixa.Pasta + "logPDV.txt");
+
+  cups->AddQueue("Recibos");
+  caixa.Mensagens.clear();
+  const int depois = Buscas();
+  Vende(v);
+  const fake::CupsServer::Job copia = cups->WaitForJob("Recibos");
+  EXPECT_EQ(copia.Title, "NFC-e 44");
+  EXPECT_EQ(Buscas(), depois + 1);
+  EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
+}
+
 // ------------------------------------------------------------ a database that cannot be written
 
 TEST(VendaNaoGravada, MensagemDizOQueHouveEOQueFazer) {
