@@ -9,6 +9,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/PassoRemoto.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/principal.h"
@@ -126,17 +127,22 @@ void LigaVendaECaixa() {
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
   GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
   GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
-  // Restaurant tables and tabs, on the data module's back-office connection.
+  // Restaurant tables and tabs, on the data module's back-office connection
+  // (a step's own in its work: app/PassoRemoto.h).
   Ganchos.Mesas = [](const std::string& mesa_consumida) { return TfrmMesas::Executar(mesa_consumida, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.TomaMesa = [](const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
-    return TomaMesa(frmmodulo->Conexao_server, consumo, antesDoCommit);
+    return TomaMesa(ConexaoDoPasso(frmmodulo->Conexao_server), consumo, antesDoCommit);
   };
-  Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) { ConcluiMesa(frmmodulo->Conexao_server, consumo); };
+  Ganchos.ConcluiMesa = [](const TConsumoMesa& consumo) {
+    ConcluiMesa(ConexaoDoPasso(frmmodulo->Conexao_server), consumo);
+  };
   Ganchos.DevolveMesa = [](const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
-    return DevolveMesa(frmmodulo->Conexao_server, consumo, antesDoCommit);
+    return DevolveMesa(ConexaoDoPasso(frmmodulo->Conexao_server), consumo, antesDoCommit);
   };
-  Ganchos.ConfereMesa = [](const TConsumoMesa& consumo) { return ConfereConsumo(frmmodulo->Conexao_server, consumo); };
+  Ganchos.ConfereMesa = [](const TConsumoMesa& consumo) {
+    return ConfereConsumo(ConexaoDoPasso(frmmodulo->Conexao_server), consumo);
+  };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   GanchosCaixa.Abre_Venda = [](const TOrdemServicoEntregue& ordem) {
     return frmVenda != nullptr && frmVenda->Abre_Venda(OrigemOrdemServico(ordem));

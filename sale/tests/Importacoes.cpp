@@ -23,6 +23,7 @@
 #include "app/Ganchos.h"
 #include "app/funcoes.h"
 #include "app/OrdemServico.h"
+#include "app/PassoRemoto.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
 #include "backoffice/comanda.h"
@@ -235,13 +236,13 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.TomaMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
-    return TomaMesa(frmmodulo->Conexao_server, c, antes);
+    return TomaMesa(ConexaoDoPasso(frmmodulo->Conexao_server), c, antes);
   };
-  Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(frmmodulo->Conexao_server, c); };
+  Ganchos.ConcluiMesa = [](const TConsumoMesa& c) { ConcluiMesa(ConexaoDoPasso(frmmodulo->Conexao_server), c); };
   Ganchos.DevolveMesa = [](const TConsumoMesa& c, const std::function<void()>& antes) {
-    return DevolveMesa(frmmodulo->Conexao_server, c, antes);
+    return DevolveMesa(ConexaoDoPasso(frmmodulo->Conexao_server), c, antes);
   };
-  Ganchos.ConfereMesa = [](const TConsumoMesa& c) { return ConfereConsumo(frmmodulo->Conexao_server, c); };
+  Ganchos.ConfereMesa = [](const TConsumoMesa& c) { return ConfereConsumo(ConexaoDoPasso(frmmodulo->Conexao_server), c); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   return caixa.Venda();
