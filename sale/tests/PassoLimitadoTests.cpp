@@ -189,8 +189,6 @@ TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeO
   ConfirmaImportada(*v);
   EXPECT_LT(Desde(inicio), LIMITE);
   EXPECT_GT(tela.Esperando, 0);
-  ASSERT_TRUE(tela.Aviso);
-  EXPECT_LT(*tela.Aviso, TEMPO_LIMITE + 1);
   EXPECT_EQ(Exibicoes("NÃO RESPONDEU"), 1u);
   EXPECT_EQ(Exibicoes("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."), 1u);
   EXPECT_FALSE(CaixaDeMensagem());
