@@ -45,10 +45,10 @@ int64_t InicioDoServidor(TConnection& conexao) {
 // The outcome of a commit whose answer was lost, resolved at once: made,
 // nothing to raise; not made or not known, raised as ConfirmaNaBase says.
 void ResolvePerdida(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque,
-                    const EDatabaseError& perdida) {
+                    const EDatabaseError& perdida, const std::function<void()>& aoConfirmar = {}) {
   bool feita = false;
   try {
-    feita = ResolveNaBase(conexao, commit, oque);
+    feita = ResolveNaBase(conexao, commit, oque, aoConfirmar);
   } catch (const std::exception& e) {
     RegistraNoLog(oque + ": o servidor não confirmou (" + perdida.what() + ") e não pôde ser consultado: " + e.what());
     throw EDatabaseError(std::string("O servidor não respondeu ao commit: ") + perdida.what(), TDbFailure::dfUnconfirmed);
@@ -97,7 +97,7 @@ void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::fu
       Fecha(conexao);
       throw;
     }
-    ResolvePerdida(conexao, commit.Commit, oque, e);
+    ResolvePerdida(conexao, commit.Commit, oque, e, commit.AoPreparar);
     return;
   }
   commit.Commit.Preparada = true;
@@ -125,14 +125,24 @@ void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::fu
   }
 }
 
-bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque) {
+bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque,
+                   const std::function<void()>& aoConfirmar) {
   if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
   // The start is read in whole seconds on either side of a second's tick.
   const bool reiniciado = commit.InicioServidor != 0 && std::abs(InicioDoServidor(conexao) - commit.InicioServidor) > 2;
   if (!reiniciado) conexao.EndSession(commit.Sessao);
   bool feita = commit.Preparada;
   if (conexao.IsPrepared(commit.Xid)) {
-    conexao.CommitPrepared(commit.Xid);
+    // Noted prepared before it is committed, as a commit of its own is.
+    if (!commit.Preparada && aoConfirmar) aoConfirmar();
+    try {
+      conexao.CommitPrepared(commit.Xid);
+    } catch (const EDatabaseError&) {
+      // A work the screen gave up, asking the same, may have committed it
+      // meanwhile: with the session that made it ended, nothing else takes
+      // a prepared transaction away.
+      if (conexao.IsPrepared(commit.Xid)) throw;
+    }
     feita = true;
   }
   RegistraNoLog(oque + ": o servidor confirmou que " + (feita ? "foi feita" : "não foi feita") + " (transação " +

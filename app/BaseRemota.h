@@ -51,10 +51,13 @@ void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::fu
 
 // Whether the commit was made, learnt for certain from the server through
 // `conexao` (connected again when it is not): the session that made it
-// ended, a transaction still prepared is committed (made); one no longer
+// ended, a transaction still prepared is committed (made), `aoConfirmar`
+// run first when the note did not say it was prepared (the note that it
+// is: failing, it stays prepared and the failure is raised); one no longer
 // listed was made if its first phase had answered, and not otherwise.
 // Raises EDatabaseError (dfNoAnswer) when the server cannot be reached.
-bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque);
+bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque,
+                   const std::function<void()>& aoConfirmar = {});
 
 // Why the back office did not do what the sale asked about `documento` ("a
 // mesa 7", "o documento"), for the cashier: "A retaguarda não respondeu";

@@ -2,24 +2,32 @@
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
+#include "app/PassoRemoto.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 
+EPostoSemResposta PostoSemResposta(std::string causa) {
+  return EPostoSemResposta(
+      "A base de abastecimentos do posto não respondeu.\rVerifique a conexão com a automação das bombas e tente "
+      "outra vez.",
+      std::move(causa));
+}
+
 void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra) {
-  TConnection& posto = frmmodulo->conexao_posto;
+  TConnection* posto = nullptr;
   try {
-    if (!posto.Connected()) posto.Open(frmmodulo->ParametrosPosto);
-    trabalho(posto);
+    posto = &ConexaoDoPasso(frmmodulo->conexao_posto);
+    if (!posto->Connected()) posto->Open(frmmodulo->ParametrosPosto);
+    trabalho(*posto);
   } catch (const std::exception& e) {
     const std::string causa = e.what();
     if (registra) LogPDV("Base do posto sem resposta: " + causa);
-    if (posto.InTransaction()) posto.Rollback();
-    posto.Close();
-    throw EPostoSemResposta(
-        "A base de abastecimentos do posto não respondeu.\rVerifique a conexão com a automação das bombas e tente "
-        "outra vez.",
-        causa);
+    if (posto) {
+      if (posto->InTransaction()) posto->Rollback();
+      posto->Close();
+    }
+    throw PostoSemResposta(causa);
   }
 }
 

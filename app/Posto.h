@@ -22,6 +22,8 @@ public:
       : Exception(mensagem), Causa(std::move(causa)) {}
   std::string Causa;  // the database's own words
 };
+// The fuel database did not answer, for that cause.
+EPostoSemResposta PostoSemResposta(std::string causa);
 
 // One dispensing charged from the list: the item the sale registers for it
 // (the item buffer, with the dispensing's register number in Registro).
@@ -44,7 +46,8 @@ struct TItemAbastecimento {
 std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
                                                       double total, double preco);
 
-// Runs `trabalho` on the fuel database, connecting it first. A database
+// Runs `trabalho` on the fuel database, connecting it first (in a step's
+// work, on the step's own connection: app/PassoRemoto.h). A database
 // that does not answer, or an error of the work on it, is logged with its
 // cause and raised as EPostoSemResposta; the connection is closed then, so
 // that the next use connects again. Without `registra` the cause is left to

@@ -9,6 +9,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Mesa.h"
+#include "app/PassoRemoto.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -194,6 +195,8 @@ std::string PerguntaConexaoPreVenda(const std::string& erro) {
 
 TConnection& Retaguarda() {
   TConnection& servidor = frmmodulo->Conexao_server;
+  // A step's work has a connection of its own (opened already).
+  if (TConnection& doPasso = ConexaoDoPasso(servidor); &doPasso != &servidor) return doPasso;
   if (!servidor.Connected()) {
     frmmodulo->AbreRetaguarda();
     if (!servidor.Connected())
@@ -367,8 +370,10 @@ bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string&
   return false;
 }
 
-TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& marca,
-                               const std::vector<int64_t>& abastecimentos) {
+namespace {
+
+TNaRetaguarda SituacaoNaBase(const TOrigemVenda& origem, const std::string& marca,
+                             const std::vector<int64_t>& abastecimentos) {
   if (origem.Tipo == toAbastecimento) {
     const std::vector<int64_t> registros =
         origem.Codigo.empty() ? abastecimentos : std::vector<int64_t>{IsInteger(origem.Codigo)};
@@ -423,6 +428,13 @@ TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& ma
   return TNaRetaguarda::DeOutro;
 }
 
+}  // namespace
+
+TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& marca,
+                               const std::vector<int64_t>& abastecimentos) {
+  return ForaDaTela([origem, marca, abastecimentos] { return SituacaoNaBase(origem, marca, abastecimentos); });
+}
+
 std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao) {
   switch (situacao) {
     case TNaRetaguarda::Aberto: return "está em aberto na retaguarda";
@@ -466,11 +478,21 @@ TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
 TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
   const std::string oque =
       (origem.Tipo == toAbastecimento ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
-  bool feito = false;
-  if (origem.Tipo == toAbastecimento)
-    NaBasePosto([&](TConnection& posto) { feito = ResolveNaBase(posto, origem.Commit, oque); });
-  else
-    feito = ResolveNaBase(Retaguarda(), origem.Commit, oque);
+  // A transaction found prepared is noted so before it is committed.
+  const std::function<void()> notaPreparada = [&] {
+    NaTela([&] {
+      origem.Commit.Preparada = true;
+      GravaOrigem(pdv, origem);
+    });
+  };
+  const bool feito = ForaDaTela([commit = origem.Commit, oque, posto = origem.Tipo == toAbastecimento, notaPreparada] {
+    bool feito = false;
+    if (posto)
+      NaBasePosto([&](TConnection& c) { feito = ResolveNaBase(c, commit, oque, notaPreparada); });
+    else
+      feito = ResolveNaBase(Retaguarda(), commit, oque, notaPreparada);
+    return feito;
+  });
   // Noted at once: a transaction the asking committed is no longer listed,
   // and asked again it must still count as made.
   origem.Commit.Preparada = feito;
@@ -490,7 +512,7 @@ bool NaoFeito(const std::exception& e) {
 }  // namespace
 
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
-                       const std::function<bool(const TAntesDoCommit& antes)>& mudanca) {
+                       const TMudancaNaBase& mudanca) {
   auto nota = [&](TEstadoOrigem estado) {
     origem.Estado = estado;
     GravaOrigem(pdv, origem);
@@ -500,19 +522,32 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
   bool commit = false;
   bool feito = false;
   try {
-    feito = mudanca([&] {
-      // Noted with its transaction's name before it is prepared, and noted
-      // prepared before it is committed: so the server can always tell.
-      if (TCommitEmCurso* c = CommitEmCurso()) {
-        origem.Commit = c->Commit;
-        c->AoPreparar = [&] {
-          origem.Commit.Preparada = true;
-          GravaOrigem(pdv, origem);
-        };
-      }
-      nota(estados.Commit);
-      commit = true;
+    // In a step, off the screen's thread on a copy of the origin; the notes
+    // on the screen's (app/PassoRemoto.h), with what the change replaced.
+    const auto [mudou, anterior] = ForaDaTela([&, mudanca, copia = origem]() mutable {
+      const bool mudou = mudanca(copia, [&] {
+        // Noted with its transaction's name before it is prepared, and
+        // noted prepared before it is committed: so the server can always
+        // tell.
+        TCommitEmCurso* c = CommitEmCurso();
+        NaTela([&] {
+          origem.Anterior = copia.Anterior;
+          if (c) origem.Commit = c->Commit;
+          nota(estados.Commit);
+          commit = true;
+        });
+        if (c)
+          c->AoPreparar = [&] {
+            NaTela([&] {
+              origem.Commit.Preparada = true;
+              GravaOrigem(pdv, origem);
+            });
+          };
+      });
+      return std::make_pair(mudou, copia.Anterior);
     });
+    feito = mudou;
+    origem.Anterior = anterior;
   } catch (const std::exception& e) {
     if (commit && !NaoFeito(e)) throw EPassoIncerto(e.what());
     origem.Commit = {};

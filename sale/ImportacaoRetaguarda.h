@@ -172,14 +172,20 @@ constexpr TEstadosPasso PassoDevolve(bool cancela, TEstadoOrigem tomada) {
                  : TEstadosPasso{eoDevolvendo, eoDevolvendoCommit, eoDevolvida, eoDevolvida, tomada};
 }
 
-// The change (`mudanca(antes)`) made with the recovery row noting it: false
-// when it changed nothing. A failure that leaves the back office as it was
-// (before its commit, or a commit the server says it never got) notes
-// `Falhou` and is raised; a commit whose outcome the server could not be
-// asked leaves `Commit` noted, with the transaction's name and whether it
-// was prepared, and raises EPassoIncerto.
+// A change of the origin's document on its database (`origem` a copy of
+// the sale's, `antes` run right before its commit): whether it changed
+// anything. In a step it runs off the screen's thread (app/PassoRemoto.h):
+// it holds what it needs by value.
+using TMudancaNaBase = std::function<bool(TOrigemVenda& origem, const TAntesDoCommit& antes)>;
+
+// The change made with the recovery row noting it: false when it changed
+// nothing. A failure that leaves the back office as it was (before its
+// commit, or a commit the server says it never got) notes `Falhou` and is
+// raised; a commit whose outcome the server could not be asked (or that a
+// step gave up waiting for) leaves `Commit` noted, with the transaction's
+// name and whether it was prepared, and raises EPassoIncerto.
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
-                       const std::function<bool(const TAntesDoCommit& antes)>& mudanca);
+                       const TMudancaNaBase& mudanca);
 
 // The sale of a table taken recorded: the table concluded. Failures are
 // logged.

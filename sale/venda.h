@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "platform/DateUtils.h"
+#include "app/PassoRemoto.h"
 #include "app/TrabalhoRemoto.h"
 #include "platform/db/Database.h"
+#include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
@@ -199,6 +201,22 @@ public:
   void AtualizaFormatoCasasDecimais();
   void ConectaBaseServidor();
   void DesconectaBaseServidor();
+  // A step of the sale on the back office or the fuel database
+  // (app/PassoRemoto.h) as the cashier sees it: input held (its keys kept
+  // for after it), and the message line saying what the till waits for
+  // while the step's server work runs off the screen's thread.
+  // A back office found silent is the kitchen poll's outage too: it waits
+  // its turn instead of asking again at once.
+  class TPassoDaVenda {
+  public:
+    TPassoDaVenda(TfrmVenda& venda, TBaseRemota base);
+    ~TPassoDaVenda();
+
+  private:
+    TfrmVenda& FVenda;
+    TTrabalhoCaixa FTrabalho;
+    TPassoRemoto FPasso;
+  };
 
   // Opening a sale and the product lookup: a sale of a document of the back
   // office (`origem`) is its customer's.

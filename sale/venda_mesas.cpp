@@ -158,13 +158,15 @@ bool TfrmVenda::TomaMesaDaVenda() {
   TOrigemVenda& origem = Venda.Origem;
   if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
   const TConsumoMesa consumo = *origem.Consumo;
-  TEstadoConsumo estado = TEstadoConsumo::Intacto;
+  const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
+  // What the claim found, written off the screen's thread.
+  const auto estado = std::make_shared<TEstadoConsumo>(TEstadoConsumo::Intacto);
   bool tomada = false;
   try {
-    Retaguarda();
-    tomada = PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, kPassoTomaMesa, [&](const TAntesDoCommit& antes) {
-      return MudaOrigem(origem, TMudancaOrigem::Toma, MarcaDestaVenda(), {}, antes, &estado);
-    });
+    tomada = PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, kPassoTomaMesa,
+                               [marca = MarcaDestaVenda(), estado](TOrigemVenda& o, const TAntesDoCommit& antes) {
+                                 return MudaOrigem(o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
+                               });
   } catch (const EPassoIncerto& e) {
     // Whether it was taken only the back office can say: settled as at a
     // restart, once it answers.
@@ -184,7 +186,7 @@ bool TfrmVenda::TomaMesaDaVenda() {
   }
   if (tomada) return true;
   // Sold or changed at another till: nothing of this sale is issued.
-  const std::string aviso = AvisoConsumo(consumo, estado);
+  const std::string aviso = AvisoConsumo(consumo, *estado);
   RegistraNoLog(aviso);
   Cancela_cupom_aberto();
   Aviso(aviso + "\rA venda foi cancelada.");

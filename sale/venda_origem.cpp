@@ -51,6 +51,24 @@ TPosse PosseDaVenda(TOrigemVenda& o, TNaRetaguarda situacao, const std::function
 
 }  // namespace
 
+TfrmVenda::TPassoDaVenda::TPassoDaVenda(TfrmVenda& venda, TBaseRemota base)
+    : FVenda(venda), FPasso(base, [&venda, base](bool esperando) {
+        if (!esperando)
+          venda.Imprime_display_anterior();
+        else if (base == TBaseRemota::Posto)
+          venda.Imprime_display("AGUARDE... CONSULTANDO A BASE DO POSTO", clYellow);
+        else
+          venda.Imprime_display("AGUARDE... CONSULTANDO A RETAGUARDA", clYellow);
+      }) {}
+
+TfrmVenda::TPassoDaVenda::~TPassoDaVenda() {
+  if (const std::optional<std::string> silencio = FPasso.SilencioDaRetaguarda()) try {
+      FVenda.CozinhaSemRetaguarda(*silencio);
+    } catch (const std::exception& e) {
+      RegistraNoLog("Impressão de mesa: " + std::string(e.what()));
+    }
+}
+
 std::string TfrmVenda::MarcaDestaVenda() const { return MarcaDaVenda(sNumero_Venda); }
 
 std::vector<int64_t> TfrmVenda::AbastecimentosDaVenda() const {
@@ -79,13 +97,14 @@ bool TfrmVenda::PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao
 bool TfrmVenda::TomaNaVenda(TOrigemVenda& origem, bool daConciliacao) {
   if (!(origem.Tipo == toPreVenda || origem.Tipo == toOrcamento || origem.Tipo == toOrdemServico)) return true;
   const std::string nome = NomeDocumento(origem);
+  const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
   std::string recusa;
   try {
-    TConnection& servidor = Retaguarda();
     Venda.Origem = origem;
-    if (!PassoNaRetaguarda(Pdv(), Venda.Origem, kPassoToma, [&](const TAntesDoCommit& antes) {
-          return TomaDocumento(servidor, Venda.Origem, MarcaDestaVenda(), daConciliacao, antes);
-        }))
+    if (!PassoNaRetaguarda(Pdv(), Venda.Origem, kPassoToma,
+                           [marca = MarcaDestaVenda(), daConciliacao](TOrigemVenda& o, const TAntesDoCommit& antes) {
+                             return TomaDocumento(Retaguarda(), o, marca, daConciliacao, antes);
+                           }))
       recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
   } catch (const EPassoIncerto& e) {
     // Whether it is this sale's only the back office can say: settled as at
@@ -126,6 +145,7 @@ bool TfrmVenda::DevolveOrigem(bool cancela) {
     o = TOrigemVenda{toAbastecimento, "", std::nullopt, eoTomada};
   }
   const bool posto = o.Tipo == toAbastecimento;
+  const TPassoDaVenda passo(*this, posto ? TBaseRemota::Posto : TBaseRemota::Retaguarda);
   auto semResposta = [&](const std::exception& e) {
     RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
                   " não devolvido: " + e.what());
@@ -158,10 +178,12 @@ bool TfrmVenda::DevolveOrigem(bool cancela) {
   const TEstadoOrigem tomada = o.Estado == eoTomadaSemItens ? eoTomadaSemItens : eoTomada;
   const std::vector<int64_t> abastecimentos = AbastecimentosDaVenda();
   try {
-    PassoNaRetaguarda(Pdv(), o, PassoDevolve(cancela, tomada), [&](const TAntesDoCommit& antes) {
-      return MudaOrigem(o, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve, MarcaDestaVenda(),
-                        abastecimentos, antes);
-    });
+    PassoNaRetaguarda(Pdv(), o, PassoDevolve(cancela, tomada),
+                      [cancela, marca = MarcaDestaVenda(), abastecimentos](TOrigemVenda& origem,
+                                                                           const TAntesDoCommit& antes) {
+                        return MudaOrigem(origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve, marca,
+                                          abastecimentos, antes);
+                      });
   } catch (const std::exception& e) {
     return semResposta(e);
   }
@@ -198,6 +220,7 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaOrigem(bool reinicio) {
     }
     return TAcertoOrigem::Segue;
   }
+  const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
   TNaRetaguarda situacao = TNaRetaguarda::Aberto;
   TPosse posse = TPosse::Nao;
   if (!Tomando(o.Estado)) {
@@ -261,13 +284,15 @@ TfrmVenda::TAcertoOrigem TfrmVenda::AcertaAbastecimento(bool reinicio) {
   // for an item the sale never got: pending again.
   const bool vendido = std::find(doItem.begin(), doItem.end(), registro) != doItem.end();
   if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
+    const TPassoDaVenda passo(*this, TBaseRemota::Posto);
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
       const TPosse posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
-        PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens), [&](const TAntesDoCommit& antes) {
-          return DevolveAbastecimentos({registro}, antes);
-        });
+        PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
+                          [registro](TOrigemVenda&, const TAntesDoCommit& antes) {
+                            return DevolveAbastecimentos({registro}, antes);
+                          });
     } catch (const std::exception& e) {
       LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + sNumero_Venda + " não conferido: " + e.what());
       Avisa("A base do posto não respondeu: o abastecimento " + o.Codigo + " da venda nº " + sNumero_Venda +

@@ -31,8 +31,9 @@ namespace {
 // Gives a claimed dispensing back to the pumps; a fuel database that does
 // not answer leaves it charged (the cause is logged) and the cashier told.
 void Devolve(TfrmVenda& v, int64_t registro) {
+  const TfrmVenda::TPassoDaVenda passo(v, TBaseRemota::Posto);
   try {
-    DevolveAbastecimento(registro);
+    ForaDaTela([registro] { DevolveAbastecimento(registro); });
   } catch (const EPostoSemResposta&) {
     v.Imprime_display("O ABASTECIMENTO " + IntToStr(registro) + " FICOU COBRADO: A BASE DO POSTO NÃO RESPONDEU!",
                       clRed);
@@ -120,9 +121,12 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   const std::optional<TItemAbastecimento> item =
       ItemDoAbastecimento(frmmodulo->Conexao_pdv, a->Registro, a->Combustivel, a->Total, a->Unitario);
   if (!item) return recusa("COMBUSTÍVEL SEM PRODUTO NO ESTOQUE: " + a->Combustivel + "!");
+  // One step on the fuel database from its check to its claim (the sale's
+  // opening between them waits on no server).
+  const TPassoDaVenda passo(*this, TBaseRemota::Posto);
   // Charged by another till since the panel listed it: no sale is opened.
   try {
-    if (!AbastecimentoPendente(a->Registro)) {
+    if (!ForaDaTela([registro = a->Registro] { return AbastecimentoPendente(registro); })) {
       PN_POSTO->Vendido(a->Registro);
       return recusa("ABASTECIMENTO JÁ COBRADO EM OUTRO CAIXA!");
     }
@@ -149,10 +153,12 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
   // taken until its item is in the sale.
   TConnection& pdv = frmmodulo->Conexao_pdv;
   Venda.Origem = TOrigemVenda{toAbastecimento, IntToStr(item.Registro)};
+  const TPassoDaVenda passo(*this, TBaseRemota::Posto);
   try {
-    if (!PassoNaRetaguarda(pdv, Venda.Origem, kPassoToma, [&item](const TAntesDoCommit& antes) {
-          return CobraAbastecimento(item.Registro, antes);
-        })) {
+    if (!PassoNaRetaguarda(pdv, Venda.Origem, kPassoToma,
+                           [registro = item.Registro](TOrigemVenda&, const TAntesDoCommit& antes) {
+                             return CobraAbastecimento(registro, antes);
+                           })) {
       Venda.Origem = TOrigemVenda();
       GravaOrigem(pdv, Venda.Origem);
       Imprime_display("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!", clRed);

@@ -1,0 +1,283 @@
+#include "app/PassoRemoto.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/ArquivoLog.h"
+#include "app/Posto.h"
+#include "app/modulo.h"
+#include "platform/db/Database.h"
+
+using Relogio = std::chrono::steady_clock;
+
+namespace {
+
+// A database the step's work may use: the data module's connection it
+// stands for, the settings it had when the step began (none: no such
+// database on this till) and the work's own connection to it.
+struct TConexaoDoPasso {
+  const TConnection* Principal;
+  std::optional<TConnectionParams> Params;
+  std::shared_ptr<TConnection> Propria = std::make_shared<TConnection>();
+};
+
+// How a work ended, told by its thread.
+struct TFimTrabalho {
+  std::atomic<bool> Feito = false;
+  std::exception_ptr Erro;  // written before Feito
+};
+
+// A waited moment before the cashier is told: a server that answers at
+// once shows nothing.
+constexpr auto kAntesDoAviso = std::chrono::milliseconds(250);
+
+}  // namespace
+
+struct TPassoRemoto::TEstado {
+  TBaseRemota Base;
+  int Segundos;
+  Relogio::duration Restante;
+  std::function<void(bool)> Aviso;
+  // Touched by the work under way, and by the screen's thread between works.
+  std::vector<TConexaoDoPasso> Conexoes;
+  std::mutex Trava;
+  std::condition_variable Sinal;
+  bool Desistido = false;  // under Trava
+  // The screen's thread only.
+  bool EmCurso = false;
+  std::optional<std::string> Silencio;
+};
+
+namespace {
+
+using TEstado = TPassoRemoto::TEstado;
+
+// The step under way on the screen's thread, and the step whose work this
+// thread runs.
+std::shared_ptr<TEstado> passoDaTela;
+thread_local std::shared_ptr<TEstado> passoDaThread;
+
+bool NaThreadDaTela() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// The works the screen gave up, each ending within its connections' own
+// time-outs: joined once ended, and all of them when the program ends.
+class TAbandonados {
+public:
+  ~TAbandonados() {
+    for (auto& [thread, fim] : FThreads) thread.join();
+  }
+  void Guarda(std::thread thread, std::shared_ptr<TFimTrabalho> fim) {
+    std::erase_if(FThreads, [](auto& t) {
+      if (!t.second->Feito) return false;
+      t.first.join();
+      return true;
+    });
+    FThreads.emplace_back(std::move(thread), std::move(fim));
+  }
+
+private:
+  std::vector<std::pair<std::thread, std::shared_ptr<TFimTrabalho>>> FThreads;
+};
+
+TAbandonados& Abandonados() {
+  static TAbandonados abandonados;
+  return abandonados;
+}
+
+std::string NomeDaBase(TBaseRemota base) { return base == TBaseRemota::Posto ? "Base do posto" : "Retaguarda"; }
+
+// The step's time is over: raised as its server not answering, whether
+// the work did anything not known.
+[[noreturn]] void SemTempo(const TEstado& e) {
+  const std::string causa = "sem resposta em " + std::to_string(e.Segundos) + " segundos; o passo foi interrompido";
+  RegistraNoLog(NomeDaBase(e.Base) + ": " + causa);
+  if (e.Base == TBaseRemota::Posto) throw PostoSemResposta(causa);
+  throw EDatabaseError("A retaguarda não respondeu: " + causa, TDbFailure::dfUnconfirmed);
+}
+
+bool SemResposta(const std::exception_ptr& erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const EPostoSemResposta&) {
+    return true;
+  } catch (const std::exception& e) {
+    const TDbFailure f = DatabaseFailure(e);
+    return f == TDbFailure::dfNoAnswer || f == TDbFailure::dfUnconfirmed;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string Motivo(const std::exception_ptr& erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const EPostoSemResposta& e) {
+    return e.Causa;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "falha desconhecida";
+  }
+}
+
+}  // namespace
+
+TPassoRemoto::TPassoRemoto(TBaseRemota base, std::function<void(bool esperando)> aviso) {
+  if (passoDaTela || !NaThreadDaTela()) return;
+  FEstado = std::make_shared<TEstado>();
+  FEstado->Base = base;
+  FEstado->Aviso = std::move(aviso);
+  TConnection& retaguarda = frmmodulo->Conexao_server;
+  TConnection& posto = frmmodulo->conexao_posto;
+  FEstado->Conexoes.push_back(
+      {&retaguarda, retaguarda.Connected() ? std::optional(retaguarda.Params()) : frmmodulo->ParametrosRetaguarda()});
+  FEstado->Conexoes.push_back({&posto, posto.Connected() ? posto.Params() : frmmodulo->ParametrosPosto});
+  const std::optional<TConnectionParams>& daBase = FEstado->Conexoes[base == TBaseRemota::Posto ? 1 : 0].Params;
+  FEstado->Segundos = daBase && daBase->AnswerTimeout > 0 ? daBase->AnswerTimeout : 5;
+  FEstado->Restante = std::chrono::seconds(FEstado->Segundos);
+  passoDaTela = FEstado;
+}
+
+TPassoRemoto::~TPassoRemoto() {
+  if (FEstado) passoDaTela.reset();
+}
+
+std::optional<std::string> TPassoRemoto::SilencioDaRetaguarda() const {
+  return FEstado ? FEstado->Silencio : std::nullopt;
+}
+
+void ExecutaForaDaTela(std::function<void()> trabalho) {
+  const std::shared_ptr<TEstado> e = passoDaTela;
+  if (!e || !NaThreadDaTela()) {
+    trabalho();
+    return;
+  }
+  // A timer of the screen that starts a step's work while one waits would
+  // share its connections.
+  if (e->EmCurso) throw Exception("Um passo na retaguarda já está em curso");
+  if (e->Desistido || e->Restante <= Relogio::duration::zero()) SemTempo(*e);
+  auto fim = std::make_shared<TFimTrabalho>();
+  std::thread thread([e, fim, trabalho = std::move(trabalho)] {
+    passoDaThread = e;
+    std::exception_ptr erro;
+    try {
+      trabalho();
+    } catch (...) {
+      erro = std::current_exception();
+    }
+    bool desistido;
+    {
+      std::lock_guard trava(e->Trava);
+      fim->Erro = erro;
+      fim->Feito = true;
+      desistido = e->Desistido;
+    }
+    e->Sinal.notify_all();
+    // What the server said, for the log, once the screen gave the work up.
+    if (desistido)
+      RegistraNoLog(NomeDaBase(e->Base) + ": o passo interrompido terminou: " +
+                    (erro ? Motivo(erro) : std::string("respondido depois do tempo")));
+    passoDaThread.reset();
+  });
+  e->EmCurso = true;
+  const Relogio::time_point inicio = Relogio::now();
+  const Relogio::time_point prazo = inicio + e->Restante;
+  bool avisado = false, desistido = false;
+  for (;;) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    std::unique_lock trava(e->Trava);
+    if (fim->Feito) break;
+    if (Relogio::now() >= prazo) {
+      desistido = e->Desistido = true;
+      trava.unlock();
+      e->Sinal.notify_all();
+      break;
+    }
+    // Back at once when the work ends; the screen's events every moment.
+    e->Sinal.wait_for(trava, std::chrono::milliseconds(10));
+    if (!avisado && !fim->Feito && Relogio::now() - inicio >= kAntesDoAviso && e->Aviso) {
+      trava.unlock();
+      avisado = true;
+      e->Aviso(true);
+    }
+  }
+  e->EmCurso = false;
+  e->Restante -= Relogio::now() - inicio;
+  if (avisado) e->Aviso(false);
+  const bool retaguarda = e->Base == TBaseRemota::Retaguarda;
+  if (desistido) {
+    Abandonados().Guarda(std::move(thread), fim);
+    if (retaguarda) e->Silencio = "sem resposta em " + std::to_string(e->Segundos) + " segundos";
+    SemTempo(*e);
+  }
+  thread.join();
+  if (retaguarda)
+    e->Silencio = fim->Erro && SemResposta(fim->Erro) ? std::optional(Motivo(fim->Erro)) : std::nullopt;
+  if (fim->Erro) std::rethrow_exception(fim->Erro);
+}
+
+void NaTela(const std::function<void()>& f) {
+  const std::shared_ptr<TEstado> e = passoDaThread;
+  if (!e) {
+    f();
+    return;
+  }
+  struct TPedido {
+    bool Feito = false;
+    std::exception_ptr Erro;
+  };
+  auto pedido = std::make_shared<TPedido>();
+  // Run by the screen only while it waits for this work: once it gave the
+  // work up, `f` (of the work's frame) is never touched.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [e, pedido, &f] {
+        {
+          std::lock_guard trava(e->Trava);
+          if (e->Desistido) return;
+        }
+        std::exception_ptr erro;
+        try {
+          f();
+        } catch (...) {
+          erro = std::current_exception();
+        }
+        {
+          std::lock_guard trava(e->Trava);
+          pedido->Feito = true;
+          pedido->Erro = erro;
+        }
+        e->Sinal.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock trava(e->Trava);
+  e->Sinal.wait(trava, [&] { return pedido->Feito || e->Desistido; });
+  if (!pedido->Feito)
+    throw EDatabaseError(NomeDaBase(e->Base) + ": o caixa desistiu de esperar; nada mais foi anotado",
+                         TDbFailure::dfNoAnswer);
+  if (pedido->Erro) std::rethrow_exception(pedido->Erro);
+}
+
+TConnection& ConexaoDoPasso(TConnection& principal) {
+  const std::shared_ptr<TEstado>& e = passoDaThread;
+  if (!e) return principal;
+  for (TConexaoDoPasso& c : e->Conexoes) {
+    if (c.Principal != &principal) continue;
+    if (!c.Params) throw EDatabaseError("Sem conexão: base de dados não configurada neste caixa");
+    if (!c.Propria->Connected()) c.Propria->Open(*c.Params);
+    return *c.Propria;
+  }
+  throw Exception("Conexão sem lugar no passo na retaguarda");
+}
+

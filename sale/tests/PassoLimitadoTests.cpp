@@ -1,0 +1,269 @@
+// A back office or fuel database that answers every statement late (under
+// the time-out), or not at all, while the sale takes or gives back its
+// document: the whole step ends within the time-out however many statements
+// it has, the screen goes on painting meanwhile (a timer of the screen's
+// thread ticks while the message line says the till waits), the cashier is
+// told once, in Portuguese, and the document is sold once or left as it
+// was. Through the cashier's screens, the till reaching its databases
+// through testing/ServidorLento.h.
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "Caixa.h"
+#include "Importacoes.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "app/tests/Ambiente.h"
+#include "platform/IniFiles.h"
+#include "sale/PainelPosto.h"
+#include "sale/prevenda.h"
+#include "sale/venda.h"
+#include "testing/ServidorLento.h"
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+double Desde(Relogio::time_point inicio) { return std::chrono::duration<double>(Relogio::now() - inicio).count(); }
+
+// The time-out of the databases here, and the delay of each statement of a
+// slow one: under the time-out, and the claim of a document has several.
+constexpr int TEMPO_LIMITE = 2;
+constexpr auto ATRASO = std::chrono::milliseconds(900);
+// A step waits on its servers for TEMPO_LIMITE at most; a message shown
+// waits a moment more; this is well beyond both, and well short of the
+// statements of a claim answered one by one.
+constexpr double LIMITE = 3 * TEMPO_LIMITE;
+
+// The screen's thread as the cashier sees it while the till waits: a timer
+// of its own ticking, the ticks that found the message line saying the
+// till waits, and when it first said that the database did not answer.
+class TTela {
+public:
+  explicit TTela(const TfrmVenda& v) : FInicio(Relogio::now()) {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [this, &v] {
+      const std::string texto = Mensagem(v);
+      if (texto.starts_with("AGUARDE...")) ++Esperando;
+      if (!Aviso && texto.find("NÃO RESPONDEU") != std::string::npos) Aviso = Desde(FInicio);
+    });
+    FTimer.start();
+  }
+  int Esperando = 0;
+  std::optional<double> Aviso;
+
+private:
+  Relogio::time_point FInicio;
+  QTimer FTimer;
+};
+
+class PassoLimitado : public ::testing::Test {
+protected:
+  void TearDown() override { bVenda = false; }
+
+  void Prepara(TTipoImportacao tipo) {
+    if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    FTipo = tipo;
+    PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tipo);
+    v = &IniciaCaixaImportacao(caixa, loja.Posto);
+    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = TEMPO_LIMITE;
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_LIMITE));
+    CriaDocumento(caixa, tipo);
+  }
+  // The back office from here on answers each statement late.
+  void RetaguardaLenta() {
+    lenta = std::make_unique<fake::ProxyLento>(SocketMySQL(), caixa.Pasta + "lenta.sock", ATRASO);
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", lenta->Socket());
+    frmmodulo->Conexao_server.Close();
+  }
+  // The fuel database from here on answers each statement late, or (muda)
+  // takes the connection and never answers.
+  void PostoLento(bool muda) {
+    frmmodulo->conexao_posto.Close();
+    if (muda) {
+      mudo = std::make_unique<fake::ServidorMudo>(caixa.Pasta + "posto-mudo.sock");
+      frmmodulo->ParametrosPosto.Socket = mudo->Socket();
+    } else {
+      lenta = std::make_unique<fake::ProxyLento>(SocketMySQL(), caixa.Pasta + "posto-lento.sock", ATRASO);
+      frmmodulo->ParametrosPosto.Socket = lenta->Socket();
+    }
+  }
+  // The databases answering at once again, the step the till gave up ended.
+  void VoltaAoNormal() {
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", SocketMySQL());
+    frmmodulo->Conexao_server.Close();
+    frmmodulo->conexao_posto.Close();
+    frmmodulo->ParametrosPosto.Socket = SocketMySQL();
+    lenta.reset();
+    mudo.reset();
+    const Relogio::time_point inicio = Relogio::now();
+    while (Log().find("o passo interrompido terminou") == std::string::npos && Desde(inicio) < 30) Processa(1);
+  }
+  std::string Log() { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
+  std::string Estado() { return EstadoDocumento(caixa, loja, FTipo); }
+  int Vendas() { return static_cast<int>(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger()); }
+  // A message box said that a database did not answer.
+  bool CaixaDeMensagem() const { return caixa.Mostrou("não respondeu") || caixa.Mostrou("NÃO RESPONDEU"); }
+  // How many times the message line said it.
+  size_t Exibicoes(const std::string& texto) {
+    const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt");
+    size_t vezes = 0;
+    for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++vezes;
+    return vezes;
+  }
+
+  TLojaImportacao loja;
+  TCaixa caixa;
+  TfrmVenda* v = nullptr;
+  std::unique_ptr<fake::ProxyLento> lenta;
+  std::unique_ptr<fake::ServidorMudo> mudo;
+
+private:
+  TTipoImportacao FTipo = tiPreVenda;
+};
+
+// The pre-sale chosen in the queue (F9, F2) with the back office slow: the
+// two reads of the queue answer, each within the time-out; the claim, whose
+// statements answered one by one would take longer, is given up at the
+// time-out, the cashier told once, nothing imported and the pre-sale open.
+// With the back office answering again it is sold once.
+TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
+  Prepara(tiPreVenda);
+  RetaguardaLenta();
+  const TTela tela(*v);
+  std::optional<Relogio::time_point> escolhida;
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Formulario = [&](QDialog& form) {
+    auto* fila = dynamic_cast<TfrmPre_Venda*>(&form);
+    if (!fila) return;
+    Processa();
+    QTableWidget* g = fila->grid_venda;
+    for (int linha = 0; linha < g->rowCount(); ++linha)
+      if (g->item(linha, 0)->text() == QString::fromStdString(CodigoDocumento(tiPreVenda))) {
+        g->setCurrentCell(linha, 0);
+        escolhida = Relogio::now();
+        QTest::keyClick(g, Qt::Key_F2);
+      }
+    if (form.isVisible()) form.reject();
+  };
+  Tecla(v->ed_barra, Qt::Key_F9);
+  caixa.Formulario = nullptr;
+  ASSERT_TRUE(escolhida);
+  EXPECT_LT(Desde(*escolhida), LIMITE);
+  EXPECT_GT(tela.Esperando, 0);
+  ASSERT_EQ(caixa.Mensagens.size(), 2u);  // the question, then what happened
+  EXPECT_EQ(caixa.Mensagens[1].Texto.rfind("A retaguarda não respondeu e nada foi importado (pré-venda nº ", 0), 0u)
+      << caixa.Mensagens[1].Texto;
+  EXPECT_NE(Log().find("Retaguarda: sem resposta em 2 segundos"), std::string::npos) << Log();
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Estado(), "tipo=0 situacao=1");
+
+  VoltaAoNormal();
+  EXPECT_NE(Log().find("Retaguarda: o passo interrompido terminou: "), std::string::npos) << Log();
+  Importa(caixa, *v, tiPreVenda);
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), "tipo=0 situacao=2");
+  EXPECT_EQ(Vendas(), 1);
+}
+
+// A table's sale confirmed with the back office slow: the claim is given
+// up at the time-out, the cashier told once on the message line, the sale
+// left on its payment panel and the table as it was; confirmed again with
+// the back office answering, the table is sold once.
+TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeOut) {
+  Prepara(tiMesa);
+  Importa(caixa, *v, tiMesa);
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  RetaguardaLenta();
+  const TTela tela(*v);
+  const Relogio::time_point inicio = Relogio::now();
+  ConfirmaImportada(*v);
+  EXPECT_LT(Desde(inicio), LIMITE);
+  EXPECT_GT(tela.Esperando, 0);
+  EXPECT_EQ(Exibicoes("NÃO RESPONDEU"), 1u);
+  EXPECT_EQ(Exibicoes("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."), 1u);
+  EXPECT_FALSE(CaixaDeMensagem());
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Estado(), "mesa=1 linhas=2");
+
+  VoltaAoNormal();
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), "mesa=0 linhas=0");
+  EXPECT_EQ(Vendas(), 1);
+}
+
+// A dispensing's sale given up (F4) with the fuel database stopped: the
+// cashier is told within the time-out, the screen painting meanwhile, and
+// the sale stays open holding the dispensing; given up again once the
+// database answers, the dispensing is pending again.
+TEST_F(PassoLimitado, ADispensingsGiveBackWithTheFuelDatabaseStoppedIsToldWithinTheTimeOut) {
+  Prepara(tiAbastecimento);
+  Importa(caixa, *v, tiAbastecimento);
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_EQ(Estado(), "ex=1");
+  PostoLento(true);
+  const TTela tela(*v);
+  DesisteDaVenda(*v);
+  EXPECT_GT(tela.Esperando, 0);
+  ASSERT_TRUE(tela.Aviso);
+  EXPECT_LT(*tela.Aviso, TEMPO_LIMITE + 1);
+  EXPECT_EQ(Exibicoes("A BASE DO POSTO NÃO RESPONDEU! A VENDA CONTINUA ABERTA."), 1u);
+  EXPECT_FALSE(CaixaDeMensagem());
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Estado(), "ex=1");
+
+  VoltaAoNormal();
+  DesisteDaVenda(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), "ex=0");
+  EXPECT_EQ(Vendas(), 0);
+}
+
+// A dispensing picked on the fuel panel (Enter) with the fuel database
+// slow: the cashier is told within the time-out, the screen painting
+// meanwhile, no sale is left open and the dispensing stays pending; picked
+// again once the database answers, it is sold once.
+TEST_F(PassoLimitado, ADispensingsSaleOnASlowFuelDatabaseIsToldWithinTheTimeOut) {
+  Prepara(tiAbastecimento);
+  v->PN_POSTO->Modelo.Atualiza();
+  v->PN_POSTO->Mostra();
+  PostoLento(false);
+  const TTela tela(*v);
+  QTableWidget* g = v->PN_POSTO->grid_abastecimento;
+  for (int r = 0; r < g->rowCount(); ++r)
+    if (g->item(r, 10) && g->item(r, 10)->text() == QString::fromStdString(CodigoDocumento(tiAbastecimento))) {
+      g->setFocus();
+      g->setCurrentCell(r, 0);
+    }
+  const Relogio::time_point inicio = Relogio::now();
+  Tecla(g, Qt::Key_Return);
+  Processa();
+  EXPECT_LT(Desde(inicio), LIMITE);
+  EXPECT_GT(tela.Esperando, 0);
+  ASSERT_TRUE(tela.Aviso);
+  EXPECT_LT(*tela.Aviso, TEMPO_LIMITE + 1);
+  EXPECT_EQ(Exibicoes("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ."), 1u);
+  EXPECT_FALSE(CaixaDeMensagem());
+  EXPECT_FALSE(bVenda);
+  EXPECT_EQ(Estado(), "ex=0");
+
+  VoltaAoNormal();
+  Importa(caixa, *v, tiAbastecimento);
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), "ex=1");
+  EXPECT_EQ(Vendas(), 1);
+}
+
+}  // namespace
