@@ -103,20 +103,25 @@ protected:
     frmmodulo->ParametrosPosto.Socket = SocketMySQL();
     lenta.reset();
     mudo.reset();
+    // A work that failed by itself within the time-out was never given up,
+    // and says nothing more.
     const Relogio::time_point inicio = Relogio::now();
-    while (Log().find("o passo interrompido terminou") == std::string::npos && Desde(inicio) < 30) Processa(1);
+    while (Vezes(Log(), "o passo interrompido terminou") < Vezes(Log(), "o passo foi interrompido") && Desde(inicio) < 30)
+      Processa(1);
   }
   std::string Log() { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
+  static size_t Vezes(const std::string& log, const std::string& texto) {
+    size_t vezes = 0;
+    for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++vezes;
+    return vezes;
+  }
   std::string Estado() { return EstadoDocumento(caixa, loja, FTipo); }
   int Vendas() { return static_cast<int>(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger()); }
   // A message box said that a database did not answer.
   bool CaixaDeMensagem() const { return caixa.Mostrou("não respondeu") || caixa.Mostrou("NÃO RESPONDEU"); }
   // How many times the message line said it.
   size_t Exibicoes(const std::string& texto) {
-    const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt");
-    size_t vezes = 0;
-    for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++vezes;
-    return vezes;
+    return Vezes(fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt"), texto);
   }
 
   TLojaImportacao loja;
