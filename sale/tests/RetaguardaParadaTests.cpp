@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QTableWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "app/tests/Ambiente.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
+#include "backoffice/os.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "sale/venda.h"
@@ -185,6 +187,33 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
   EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: "), std::string::npos);
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
+}
+
+// The kitchen's poll loses its own connection to the back office while the
+// service-order list is open: the list works on the sale's connection,
+// which stays as it was, and the order chosen there is charged.
+using CozinhaCortada = RetaguardaParada;
+TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
+  Proxy().CortaEm("from r000002", fake::ProxyMySQL::Corte::AntesDoServidor);
+  v->tmr_consumo_mesa->start();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Formulario = [&](QDialog& form) {
+    auto* lista = dynamic_cast<TfrmOS*>(&form);
+    if (!lista) return;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return Proxy().Cortou() &&
+                 fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: ") != std::string::npos;
+        },
+        60000));
+    ASSERT_EQ(lista->Ordens().size(), 1u);
+    EXPECT_EQ(lista->Ordens()[0].Codigo, CodigoDocumento(Tipo()));
+    lista->grid->selectRow(0);
+    QTest::keyClick(lista->grid, Qt::Key_F2);
+  };
+  v->Menu_os->trigger();
+  EXPECT_TRUE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), Caso(Tipo()).Tomado);
 }
 
 // Only the claim's commit goes unanswered, and the server cannot be asked:
@@ -486,5 +515,6 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
                          Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, ::testing::Values(tiMesa, tiComanda), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, ::testing::Values(tiPreVenda), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaCortada, ::testing::Values(tiOrdemServico), Nome);
 
 }  // namespace
