@@ -18,9 +18,11 @@
 #include <QFrame>
 #include <QTableWidget>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "Caixa.h"
 #include "Importacoes.h"
@@ -393,14 +395,40 @@ public:
   }
 
 protected:
-  // The server killed with the statement the proxy holds never run, then
-  // started again on the same data; the proxy passes on to it again.
-  void MataEReinicia() {
-    servidor->Mata();
-    Proxy().Continua();
-    servidor->Inicia();
+  void SetUp() override {
+    RetaguardaParada::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // What the till meets here is the server gone, never a time-out: both
+    // databases wait longer than any statement of a loaded machine takes.
+    TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
+    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_FOLGADO));
+    frmmodulo->ConectaRetaguarda();
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = TEMPO_FOLGADO;
+  }
+  // The step, with the server killed as soon as the proxy holds the
+  // statement it was told to stop at, while the till waits for its answer;
+  // the proxy then passes on, and the till finds the server gone. Whether
+  // the server was killed.
+  bool MorreDurante(const std::function<void()>& passo) {
+    std::atomic<bool> fim{false};
+    bool matou = false;
+    std::thread morte([&] {
+      while (!Proxy().Parado()) {
+        if (fim) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      servidor->Mata();
+      matou = true;
+      Proxy().Continua();
+    });
+    passo();
+    fim = true;
+    morte.join();
+    return matou;
   }
 
+  static constexpr int TEMPO_FOLGADO = 30;
   static inline std::string compartilhado;
   static inline std::unique_ptr<fake::TempDir> pasta;
   static inline std::unique_ptr<fake::ServidorMariaDB> servidor;
@@ -420,12 +448,7 @@ constexpr TMorte kMortes[] = {
     {true, "XA COMMIT", true},
 };
 
-// Left out of the default run until it holds under a loaded parallel run:
-// there, six private servers installed at once sometimes fail to start, a
-// statement now and then outlasts the one-second time-out, and once an
-// exception escaped a Qt event handler while the server was down. Run it
-// with --gtest_also_run_disabled_tests.
-TEST_P(RetaguardaMorta, DISABLED_AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
+TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
   const TCasoParada c = Caso(Tipo());
   bool primeiro = true;
   for (const TMorte& morte : kMortes) {
@@ -437,19 +460,20 @@ TEST_P(RetaguardaMorta, DISABLED_AServerKilledAtACommitLeavesTheDocumentSoldOnce
       RecriaDocumento();
     }
     primeiro = false;
+    bool matou = false;
     if (morte.Devolucao) {
       Importa(caixa, *v, Tipo());
       ASSERT_TRUE(bVenda) << Mensagem(*v);
       Proxy().ParaEm(morte.Fase, c.Devolucao);
-      DesisteDaVenda(*v);
+      matou = MorreDurante([&] { DesisteDaVenda(*v); });
     } else {
       Proxy().ParaEm(morte.Fase, c.Tomada);
-      Toma();
+      matou = MorreDurante([&] { Toma(); });
     }
-    EXPECT_TRUE(Proxy().Parado());
+    EXPECT_TRUE(matou);
     EXPECT_TRUE(bVenda) << Mensagem(*v);
     EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
-    MataEReinicia();
+    servidor->Inicia();
 
     // A table is confirmed again (taken again when its claim was not made);
     // the others given up (given back when the claim was made or the
