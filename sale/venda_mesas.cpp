@@ -314,5 +314,7 @@ void TfrmVenda::CozinhaSemRetaguarda(const std::string& causa) {
   if (!FCozinha.RetaguardaFora) RegistraNoLog("Erro ao imprimir mesa: " + causa);
   FCozinha.RetaguardaFora = true;
   FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
-  if (frmmodulo->Conexao_server.Connected() && !frmmodulo->Conexao_server.InTransaction()) DesconectaBaseServidor();
+  // The sale's connection to the back office is left as it is: the kitchen
+  // reads on one of its own, and a list open meanwhile (the service orders)
+  // works on the sale's.
 }

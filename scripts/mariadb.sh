@@ -4,20 +4,22 @@
 
 # inicia_mariadb FOLDER: the server of FOLDER (its data in FOLDER/mysql,
 # made when missing; root without a password, through the socket
-# FOLDER/mysqld.sock, its log FOLDER/mysqld.log), started in the background
+# FOLDER/mysqld.sock, its log FOLDER/mysqld.log, its temporary files in
+# FOLDER/tmp: a server that starts clears the "#sql" files of its temporary
+# folder, other servers' tables in a shared /tmp), started in the background
 # and answering; MYSQL_PID and MYSQL_SOCKET name it.
 inicia_mariadb() {
   local pasta usuario
   pasta=$1
   usuario=$(id -un)
-  mkdir -p "$pasta"
+  mkdir -p "$pasta/tmp"
   if [[ ! -d $pasta/mysql ]]; then
-    mariadb-install-db --no-defaults --datadir="$pasta/mysql" --user="$usuario" --skip-test-db \
+    mariadb-install-db --no-defaults --datadir="$pasta/mysql" --tmpdir="$pasta/tmp" --user="$usuario" --skip-test-db \
       --auth-root-authentication-method=normal >"$pasta/mysql-install.log" 2>&1 \
       || { cat "$pasta/mysql-install.log" >&2; rm -rf "$pasta/mysql"; return 1; }
   fi
   MYSQL_SOCKET=$pasta/mysqld.sock
-  mariadbd --no-defaults --datadir="$pasta/mysql" --user="$usuario" --skip-networking \
+  mariadbd --no-defaults --datadir="$pasta/mysql" --tmpdir="$pasta/tmp" --user="$usuario" --skip-networking \
     --socket="$MYSQL_SOCKET" --pid-file="$pasta/mysqld.pid" --log-error="$pasta/mysqld.log" \
     --innodb-buffer-pool-size=32M >"$pasta/mysqld.out" 2>&1 &
   MYSQL_PID=$!

@@ -1,5 +1,7 @@
 #include "testing/ServidorLento.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -60,7 +62,24 @@ bool Envia(int fd, const char* dados, size_t n) {
 
 }  // namespace
 
-ServidorMudo::ServidorMudo(std::string socket) : socket_(std::move(socket)), escuta_(Escuta(socket_)) {
+ServidorMudo::ServidorMudo(std::string socket) : socket_(std::move(socket)), escuta_(Escuta(socket_)) { Atende(); }
+
+ServidorMudo::ServidorMudo() {
+  escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t tamanho = sizeof endereco;
+  if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 ||
+      ::listen(escuta_, 16) != 0 || ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
+    if (escuta_ >= 0) ::close(escuta_);
+    throw std::runtime_error("porta de teste não criada no 127.0.0.1");
+  }
+  porta_ = ntohs(endereco.sin_port);
+  Atende();
+}
+
+void ServidorMudo::Atende() {
   aceita_ = std::thread([this] {
     for (int fd; (fd = Aceita(escuta_, fim_)) >= 0;) {
       ++conexoes_;
@@ -75,7 +94,7 @@ ServidorMudo::~ServidorMudo() {
   aceita_.join();
   for (int fd : abertas_) ::close(fd);
   ::close(escuta_);
-  ::unlink(socket_.c_str());
+  if (!socket_.empty()) ::unlink(socket_.c_str());
 }
 
 ProxyLento::ProxyLento(std::string servidor, std::string socket, std::chrono::milliseconds atraso)

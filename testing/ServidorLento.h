@@ -1,6 +1,7 @@
 // MariaDB servers that answer badly, on local sockets of their own.
 // ServidorMudo takes every connection and never sends the handshake that
-// opens it, as a server whose process hangs after listen(). ProxyLento
+// opens it, as a server whose process hangs after listen() (on TCP
+// loopback, any server that never answers). ProxyLento
 // stands between the till and the test run's server and holds each of the
 // till's packets (after the handshake) for a while before passing it on, as
 // a loaded server that answers every statement late.
@@ -18,16 +19,24 @@ namespace fake {
 class ServidorMudo {
 public:
   explicit ServidorMudo(std::string socket);
+  // On TCP loopback (127.0.0.1), at a port the system gives: any server
+  // reached over TCP that takes the connection and never answers (a
+  // Firebird server as well).
+  ServidorMudo();
   ~ServidorMudo();
   ServidorMudo(const ServidorMudo&) = delete;
   ServidorMudo& operator=(const ServidorMudo&) = delete;
 
   const std::string& Socket() const { return socket_; }
+  int Porta() const { return porta_; }
   // The connections taken so far.
   int Conexoes() const { return conexoes_; }
 
 private:
+  void Atende();
+
   std::string socket_;
+  int porta_ = 0;
   int escuta_ = -1;
   std::atomic<bool> fim_{false};
   std::atomic<int> conexoes_{0};

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -55,6 +57,16 @@ bool Saudou(const std::string& socket) {
   return ok;
 }
 
+// A failure of the server's programs, with the end of their log: the test's
+// folder is gone by the time anyone reads the report.
+[[noreturn]] void Falha(const std::string& o_que, const std::string& log) {
+  std::ostringstream lido;
+  lido << std::ifstream(log).rdbuf();
+  std::string texto = lido.str();
+  if (texto.size() > 2000) texto = "..." + texto.substr(texto.size() - 2000);
+  throw std::runtime_error("ServidorMariaDB: " + o_que + "; " + log + ":\n" + texto);
+}
+
 // The user the server runs as: this process'.
 std::string Usuario() {
   const passwd* p = ::getpwuid(::getuid());
@@ -63,17 +75,19 @@ std::string Usuario() {
 
 }  // namespace
 
-ServidorMariaDB::ServidorMariaDB(std::string pasta) : pasta_(std::move(pasta)), socket_(pasta_ + "/mysqld.sock") {
+ServidorMariaDB::ServidorMariaDB(std::string pasta)
+    : pasta_(std::move(pasta)), socket_(pasta_ + "/mysqld.sock"), temporarios_(pasta_ + "/tmp") {
   ::mkdir(pasta_.c_str(), 0755);
+  ::mkdir(temporarios_.c_str(), 0755);
   struct stat s{};
   if (::stat((pasta_ + "/mysql").c_str(), &s) != 0) {
     const pid_t pid = Executa({"mariadb-install-db", "--no-defaults", "--datadir=" + pasta_ + "/mysql",
-                               "--skip-test-db", "--auth-root-authentication-method=normal",
+                               "--tmpdir=" + temporarios_, "--skip-test-db", "--auth-root-authentication-method=normal",
                                "--user=" + Usuario()},
                               pasta_ + "/install.log");
     int estado = 0;
     if (pid < 0 || ::waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-      throw std::runtime_error("ServidorMariaDB: mariadb-install-db falhou; veja " + pasta_ + "/install.log");
+      Falha("mariadb-install-db falhou", pasta_ + "/install.log");
   }
   Inicia();
 }
@@ -95,19 +109,20 @@ void ServidorMariaDB::Mata() {
 void ServidorMariaDB::Inicia() {
   if (pid_ > 0) return;
   ::unlink(socket_.c_str());
-  pid_ = Executa({"mariadbd", "--no-defaults", "--datadir=" + pasta_ + "/mysql", "--skip-networking",
-                  "--socket=" + socket_, "--pid-file=" + pasta_ + "/mysqld.pid", "--log-error=" + pasta_ + "/mysqld.log",
-                  "--innodb-buffer-pool-size=32M", "--user=" + Usuario()},
+  pid_ = Executa({"mariadbd", "--no-defaults", "--datadir=" + pasta_ + "/mysql", "--tmpdir=" + temporarios_,
+                  "--skip-networking", "--socket=" + socket_, "--pid-file=" + pasta_ + "/mysqld.pid",
+                  "--log-error=" + pasta_ + "/mysqld.log", "--innodb-buffer-pool-size=32M", "--user=" + Usuario()},
                  pasta_ + "/mysqld.out");
   if (pid_ < 0) throw std::runtime_error("ServidorMariaDB: mariadbd não iniciou");
-  // A crash recovery can take a while on a loaded machine: bounded all the same.
-  for (int i = 0; i < 600; ++i) {
-    if (Saudou(socket_)) return;
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+  // However long its crash recovery takes on a loaded machine: until it
+  // greets, or it ends.
+  while (!Saudou(socket_)) {
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      Falha("o servidor terminou sem responder", pasta_ + "/mysqld.log");
+    }
     ::usleep(100000);
   }
-  pid_ = -1;
-  throw std::runtime_error("ServidorMariaDB: o servidor não respondeu; veja " + pasta_ + "/mysqld.log");
 }
 
 }  // namespace fake

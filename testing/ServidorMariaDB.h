@@ -2,7 +2,9 @@
 // there the first time), reached through a local socket, which the test can
 // kill outright (SIGKILL, as a power cut or a crash) and start again on the
 // same data and socket: what it had committed or prepared is there again,
-// what it had not is gone.
+// what it had not is gone. Its temporary files are in its folder too: a
+// server that starts clears the "#sql" files of its temporary folder, which
+// would be other servers' tables in a shared /tmp.
 #pragma once
 
 #include <sys/types.h>
@@ -27,7 +29,7 @@ public:
   bool Rodando() const { return pid_ > 0; }
 
 private:
-  std::string pasta_, socket_;
+  std::string pasta_, socket_, temporarios_;
   pid_t pid_ = -1;
 };
 

@@ -199,8 +199,10 @@ TDbFailure Classify(const std::exception& e, bool commit) {
     if (has({isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout, isc_rec_in_limbo}))
       return TDbFailure::dfLocked;
     // The attachment shut down: its call cut off by TFirebirdWatch, or the
-    // session ended from another connection.
-    if (has({isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_att_shutdown}))
+    // session ended from another connection; or an attach the server never
+    // answered within the connect time-out (TFirebirdConnectTimeout).
+    if (has({isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_att_shutdown,
+             isc_connect_reject}))
       return commit ? TDbFailure::dfUnconfirmed : TDbFailure::dfNoAnswer;
   }
   return TDbFailure::dfOther;
@@ -313,7 +315,10 @@ void TConnection::Open(const TConnectionParams& params) {
       ForceDirectories(ExtractFileDir(params.Database));
     if (params.Dialect == TSqlDialect::sdSQLite && !params.CreateDatabase && !FileExists(params.Database))
       throw EDatabaseError("Arquivo de banco de dados não encontrado: " + params.Database);
-    auto session = std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
+    auto session = [&] {
+      const TFirebirdConnectTimeout timeout(params.Dialect == TSqlDialect::sdFirebird ? params.ConnectTimeout : 0);
+      return std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
+    }();
     if (params.Dialect == TSqlDialect::sdSQLite) ConfigureSqlite(*session);
     // A row another connection holds is waited for a while, then refused
     // (InnoDB's rows, and the tables' definitions).

@@ -77,7 +77,8 @@ struct TConnectionParams {
   std::string UserName;
   std::string Password;
   bool CreateDatabase = false;  // create a missing SQLite or embedded Firebird file
-  // In seconds (0: the driver's and the server's own): to connect (MySQL);
+  // In seconds (0: the driver's and the server's own): to connect (MySQL;
+  // Firebird: for the server to take the connection and answer it);
   // for the server to answer a statement (MySQL's read and write time-outs;
   // on Firebird a statement, a commit or a prepare); for a statement to wait
   // for a row another connection holds (MySQL's session lock waits,

@@ -1,5 +1,6 @@
 #include "platform/db/Firebird.h"
 
+#include <dlfcn.h>
 #include <soci/firebird/soci-firebird.h>
 #include <soci/soci.h>
 
@@ -37,7 +38,35 @@ __attribute__((no_sanitize("vptr"))) isc_db_handle* Attachment(soci::session& s)
   throw soci::firebird_soci_error(FirebirdStatusText(status), status);
 }
 
+// The ConnectionTimeout of the attaches of this thread (TFirebirdConnectTimeout).
+thread_local int connectTimeout = 0;
+
+// The attach's parameters with the client's setting added as a
+// configuration item ("ConnectionTimeout=5").
+std::string WithConnectTimeout(const ISC_SCHAR* dpb, short length) {
+  std::string parameters = length > 0 ? std::string(dpb, static_cast<size_t>(length))
+                                      : std::string(1, static_cast<char>(isc_dpb_version1));
+  const std::string setting = "ConnectionTimeout=" + std::to_string(connectTimeout);
+  parameters += static_cast<char>(isc_dpb_config);
+  parameters += static_cast<char>(setting.size());
+  return parameters + setting;
+}
+
 }  // namespace
+
+// SOCI's attach reaches the client library through this one: the program's
+// own definition comes before the library's for every library it loads, and
+// the library's is the next one found.
+extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* status, short nameLength, const ISC_SCHAR* name,
+                                          isc_db_handle* db, short dpbLength, const ISC_SCHAR* dpb) {
+  static const auto library = reinterpret_cast<decltype(&isc_attach_database)>(dlsym(RTLD_NEXT, "isc_attach_database"));
+  if (connectTimeout <= 0) return library(status, nameLength, name, db, dpbLength, dpb);
+  const std::string parameters = WithConnectTimeout(dpb, dpbLength);
+  return library(status, nameLength, name, db, static_cast<short>(parameters.size()), parameters.data());
+}
+
+TFirebirdConnectTimeout::TFirebirdConnectTimeout(int seconds) { connectTimeout = seconds; }
+TFirebirdConnectTimeout::~TFirebirdConnectTimeout() { connectTimeout = 0; }
 
 std::string FirebirdStatusText(const ISC_STATUS* status) {
   std::string text;

@@ -1,7 +1,8 @@
 // Firebird's own calls on a connection's SOCI session, for what SOCI has no
 // call for: the transaction's parameters (its lock wait), its prepared
-// phase, transactions in limbo, and a call cut off when the server does not
-// answer in time. Used by Database.cpp only.
+// phase, transactions in limbo, an attach given up when the server does not
+// answer it in time, and a call cut off when the server does not answer in
+// time. Used by Database.cpp only.
 #pragma once
 
 #include <ibase.h>
@@ -44,6 +45,20 @@ void FirebirdRelease(soci::statement& st);
 // destructor (which commits an open transaction and detaches, and cannot
 // fail) neither waits for the server nor fails.
 void FirebirdForget(soci::session& s);
+
+// SOCI builds an attach's parameters itself, from the user, the password,
+// the role and the character set alone. While one of these lives, an attach
+// made on this thread carries the client's per-connection setting
+// ConnectionTimeout too: the seconds it waits for the server to take the
+// connection and answer it, after which it gives up (isc_connect_reject),
+// as with a server that takes it and never answers. None for 0 seconds.
+class TFirebirdConnectTimeout {
+public:
+  explicit TFirebirdConnectTimeout(int seconds);
+  ~TFirebirdConnectTimeout();
+  TFirebirdConnectTimeout(const TFirebirdConnectTimeout&) = delete;
+  TFirebirdConnectTimeout& operator=(const TFirebirdConnectTimeout&) = delete;
+};
 
 // Firebird 3 has no statement time-out: while a watch lives, a call on the
 // connection that goes past its AnswerTimeout has its attachment aborted on

@@ -131,7 +131,10 @@ void Voucher(TCaixa& caixa) {
   EmiteVoucherTroca(frmmodulo->Conexao_pdv, *venda, {venda->Itens[0].Codigo});
 }
 
-// The modal form of that class driven by `conduz` when it shows.
+// The modal form of that class driven by `conduz` when it shows. The driver
+// runs inside the form's event loop: it works the form through its keys and
+// grid, as the cashier does (the form reads its own rows), and calls no step
+// that may raise, which would leave Qt's event handling.
 template <class F>
 void AoMostrar(TCaixa& caixa, const std::function<void(F&)>& conduz) {
   caixa.Formulario = [conduz](QDialog& form) {
@@ -274,14 +277,12 @@ void Importa(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo) {
       break;
     case tiOrdemServico:
       AoMostrar<TfrmOS>(caixa, [](TfrmOS& lista) {
-        lista.Atualiza();
         if (SelecionaLinha(lista.grid, ORDEM)) QTest::keyClick(lista.grid, Qt::Key_F2);
       });
       v.Menu_os->trigger();
       break;
     case tiMesa:
       AoMostrar<TfrmMesas>(caixa, [](TfrmMesas& lista) {
-        lista.Atualiza();
         if (SelecionaLinha(lista.grid, IntToStr(MESA))) QTest::keyClick(lista.grid, Qt::Key_F2);
       });
       Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);

@@ -16,16 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QTableWidget>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "Caixa.h"
 #include "Importacoes.h"
 #include "app/tests/Ambiente.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
+#include "backoffice/os.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "sale/venda.h"
@@ -185,6 +189,33 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
   EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: "), std::string::npos);
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
+}
+
+// The kitchen's poll loses its own connection to the back office while the
+// service-order list is open: the list works on the sale's connection,
+// which stays as it was, and the order chosen there is charged.
+using CozinhaCortada = RetaguardaParada;
+TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
+  Proxy().CortaEm("from r000002", fake::ProxyMySQL::Corte::AntesDoServidor);
+  v->tmr_consumo_mesa->start();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Formulario = [&](QDialog& form) {
+    auto* lista = dynamic_cast<TfrmOS*>(&form);
+    if (!lista) return;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return Proxy().Cortou() &&
+                 fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: ") != std::string::npos;
+        },
+        60000));
+    ASSERT_EQ(lista->Ordens().size(), 1u);
+    EXPECT_EQ(lista->Ordens()[0].Codigo, CodigoDocumento(Tipo()));
+    lista->grid->selectRow(0);
+    QTest::keyClick(lista->grid, Qt::Key_F2);
+  };
+  v->Menu_os->trigger();
+  EXPECT_TRUE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), Caso(Tipo()).Tomado);
 }
 
 // Only the claim's commit goes unanswered, and the server cannot be asked:
@@ -364,14 +395,40 @@ public:
   }
 
 protected:
-  // The server killed with the statement the proxy holds never run, then
-  // started again on the same data; the proxy passes on to it again.
-  void MataEReinicia() {
-    servidor->Mata();
-    Proxy().Continua();
-    servidor->Inicia();
+  void SetUp() override {
+    RetaguardaParada::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // What the till meets here is the server gone, never a time-out: both
+    // databases wait longer than any statement of a loaded machine takes.
+    TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
+    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_FOLGADO));
+    frmmodulo->ConectaRetaguarda();
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = TEMPO_FOLGADO;
+  }
+  // The step, with the server killed as soon as the proxy holds the
+  // statement it was told to stop at, while the till waits for its answer;
+  // the proxy then passes on, and the till finds the server gone. Whether
+  // the server was killed.
+  bool MorreDurante(const std::function<void()>& passo) {
+    std::atomic<bool> fim{false};
+    bool matou = false;
+    std::thread morte([&] {
+      while (!Proxy().Parado()) {
+        if (fim) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      servidor->Mata();
+      matou = true;
+      Proxy().Continua();
+    });
+    passo();
+    fim = true;
+    morte.join();
+    return matou;
   }
 
+  static constexpr int TEMPO_FOLGADO = 30;
   static inline std::string compartilhado;
   static inline std::unique_ptr<fake::TempDir> pasta;
   static inline std::unique_ptr<fake::ServidorMariaDB> servidor;
@@ -391,12 +448,7 @@ constexpr TMorte kMortes[] = {
     {true, "XA COMMIT", true},
 };
 
-// Left out of the default run until it holds under a loaded parallel run:
-// there, six private servers installed at once sometimes fail to start, a
-// statement now and then outlasts the one-second time-out, and once an
-// exception escaped a Qt event handler while the server was down. Run it
-// with --gtest_also_run_disabled_tests.
-TEST_P(RetaguardaMorta, DISABLED_AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
+TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
   const TCasoParada c = Caso(Tipo());
   bool primeiro = true;
   for (const TMorte& morte : kMortes) {
@@ -408,19 +460,20 @@ TEST_P(RetaguardaMorta, DISABLED_AServerKilledAtACommitLeavesTheDocumentSoldOnce
       RecriaDocumento();
     }
     primeiro = false;
+    bool matou = false;
     if (morte.Devolucao) {
       Importa(caixa, *v, Tipo());
       ASSERT_TRUE(bVenda) << Mensagem(*v);
       Proxy().ParaEm(morte.Fase, c.Devolucao);
-      DesisteDaVenda(*v);
+      matou = MorreDurante([&] { DesisteDaVenda(*v); });
     } else {
       Proxy().ParaEm(morte.Fase, c.Tomada);
-      Toma();
+      matou = MorreDurante([&] { Toma(); });
     }
-    EXPECT_TRUE(Proxy().Parado());
+    EXPECT_TRUE(matou);
     EXPECT_TRUE(bVenda) << Mensagem(*v);
     EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
-    MataEReinicia();
+    servidor->Inicia();
 
     // A table is confirmed again (taken again when its claim was not made);
     // the others given up (given back when the claim was made or the
@@ -486,5 +539,6 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
                          Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, ::testing::Values(tiMesa, tiComanda), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, ::testing::Values(tiPreVenda), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaCortada, ::testing::Values(tiOrdemServico), Nome);
 
 }  // namespace

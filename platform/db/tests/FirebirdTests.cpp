@@ -3,7 +3,9 @@
 // another one and is ended there; one not prepared dies with its connection;
 // another session is ended on request; a row another connection holds is
 // waited for the lock wait only; a statement past the time the server has
-// to answer is cut off and its connection dropped.
+// to answer is cut off and its connection dropped; connecting to a server
+// that takes the connection and never answers gives up after the
+// connection's time-out.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include "Falhas.h"
 #include "platform/db/Database.h"
+#include "testing/ServidorLento.h"
 #include "testing/TestTools.h"
 
 extern char** environ;
@@ -229,6 +232,26 @@ TEST_F(FirebirdTest, AStatementPastTheAnswerTimeIsCutOffAndItsConnectionDropped)
     Muda(conn, "d");
     EXPECT_EQ(Nome(conn), "d");
   }
+}
+
+// No Firebird server here: a fake that takes the connection on TCP loopback
+// and never answers stands for one whose process hangs.
+TEST(FirebirdMudo, ConnectingToAServerThatNeverAnswersGivesUpAfterTheConnectTimeout) {
+  fake::ServidorMudo mudo;
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  p.Server = "127.0.0.1/" + std::to_string(mudo.Porta());
+  p.Database = "/retaguarda.fdb";
+  p.UserName = "SYSDBA";
+  p.ConnectTimeout = 1;
+  TConnection c;
+  std::string texto;
+  const double tempo =
+      Segundos([&] { EXPECT_EQ(Falha([&] { c.Open(p); }, &texto), TDbFailure::dfNoAnswer) << texto; });
+  EXPECT_GE(mudo.Conexoes(), 1);
+  EXPECT_GE(tempo, 0.9);
+  EXPECT_LT(tempo, 5);
+  EXPECT_FALSE(c.Connected());
 }
 
 }  // namespace
