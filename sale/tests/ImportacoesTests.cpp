@@ -514,6 +514,46 @@ INSTANTIATE_TEST_SUITE_P(Tipos, ImportacaoCortada,
                          ::testing::Values(tiMesa, tiComanda, tiPreVenda, tiOrcamento, tiOrdemServico),
                          [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
 
+// A till killed as it opens the sale for a pre-sale, its recovery row
+// written and its header printed, before the pre-sale is taken: started
+// again, it has that sale open, and the cashier gives it up. Then it
+// imports the pre-sale again and dies right after taking it: started again,
+// it knows the pre-sale is its sale's and gives it back as the import cut
+// off it was, never leaving it taken by a sale no till has.
+TEST(VendaAbertaCortada, OReinicioTemAVendaENaoDeixaODocumentoTomado) {
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiPreVenda);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, tiPreVenda);
+  caixa.Encerra();
+  // The till dies at `parada` of the pre-sale's import and is started again,
+  // its cashier giving the open sale up.
+  const auto morreEVolta = [&](const char* parada) {
+    std::string saida, reinicio;
+    EXPECT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(tiPreVenda),
+                             parada},
+                            saida),
+              -2)
+        << saida;
+    EXPECT_NE(saida.find(std::string("MORTO EM ") + parada), std::string::npos) << saida;
+    EXPECT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, "nao"}, reinicio), 0) << reinicio;
+    return saida + reinicio;
+  };
+
+  const std::string aberta = morreEVolta(PASSO_VENDA_ABERTA);
+  EXPECT_NE(aberta.find("Deseja prosseguir com o seu fechamento?"), std::string::npos) << aberta;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << aberta;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 1").AsInteger(), 1) << aberta;
+  EXPECT_EQ(EstadoDocumento(caixa, loja, tiPreVenda), Esperados(tiPreVenda).Antes) << aberta;
+
+  const std::string tomada = morreEVolta(PASSO_DOCUMENTO_TOMADO);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << tomada;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << tomada;
+  EXPECT_EQ(EstadoDocumento(caixa, loja, tiPreVenda), Esperados(tiPreVenda).Antes) << aberta << tomada;
+}
+
 // ------------------------------------------------------------ several tills, killed at random
 
 // Three tills on one back office import its open pre-sales and quotes
