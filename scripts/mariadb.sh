@@ -12,12 +12,14 @@ inicia_mariadb() {
   usuario=$(id -un)
   mkdir -p "$pasta"
   if [[ ! -d $pasta/mysql ]]; then
-    mariadb-install-db --no-defaults --datadir="$pasta/mysql" --user="$usuario" --skip-test-db \
+    mariadb-install-db --no-defaults --datadir="$pasta/mysql" --tmpdir="$pasta" --user="$usuario" --skip-test-db \
       --auth-root-authentication-method=normal >"$pasta/mysql-install.log" 2>&1 \
       || { cat "$pasta/mysql-install.log" >&2; rm -rf "$pasta/mysql"; return 1; }
   fi
   MYSQL_SOCKET=$pasta/mysqld.sock
-  mariadbd --no-defaults --datadir="$pasta/mysql" --user="$usuario" --skip-networking \
+  # Its temporary tables in its own folder: a server starting removes every
+  # one it finds in its folder, which would be another server's in /tmp.
+  mariadbd --no-defaults --datadir="$pasta/mysql" --tmpdir="$pasta" --user="$usuario" --skip-networking \
     --socket="$MYSQL_SOCKET" --pid-file="$pasta/mysqld.pid" --log-error="$pasta/mysqld.log" \
     --innodb-buffer-pool-size=32M >"$pasta/mysqld.out" 2>&1 &
   MYSQL_PID=$!

@@ -68,7 +68,7 @@ ServidorMariaDB::ServidorMariaDB(std::string pasta) : pasta_(std::move(pasta)), 
   struct stat s{};
   if (::stat((pasta_ + "/mysql").c_str(), &s) != 0) {
     const pid_t pid = Executa({"mariadb-install-db", "--no-defaults", "--datadir=" + pasta_ + "/mysql",
-                               "--skip-test-db", "--auth-root-authentication-method=normal",
+                               "--tmpdir=" + pasta_, "--skip-test-db", "--auth-root-authentication-method=normal",
                                "--user=" + Usuario()},
                               pasta_ + "/install.log");
     int estado = 0;
@@ -95,9 +95,11 @@ void ServidorMariaDB::Mata() {
 void ServidorMariaDB::Inicia() {
   if (pid_ > 0) return;
   ::unlink(socket_.c_str());
-  pid_ = Executa({"mariadbd", "--no-defaults", "--datadir=" + pasta_ + "/mysql", "--skip-networking",
-                  "--socket=" + socket_, "--pid-file=" + pasta_ + "/mysqld.pid", "--log-error=" + pasta_ + "/mysqld.log",
-                  "--innodb-buffer-pool-size=32M", "--user=" + Usuario()},
+  // Its temporary tables in its own folder: a server starting removes every
+  // one it finds in its folder, which would be another server's in /tmp.
+  pid_ = Executa({"mariadbd", "--no-defaults", "--datadir=" + pasta_ + "/mysql", "--tmpdir=" + pasta_,
+                  "--skip-networking", "--socket=" + socket_, "--pid-file=" + pasta_ + "/mysqld.pid",
+                  "--log-error=" + pasta_ + "/mysqld.log", "--innodb-buffer-pool-size=32M", "--user=" + Usuario()},
                  pasta_ + "/mysqld.out");
   if (pid_ < 0) throw std::runtime_error("ServidorMariaDB: mariadbd não iniciou");
   // A crash recovery can take a while on a loaded machine: bounded all the same.
