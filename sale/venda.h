@@ -108,6 +108,9 @@ inline TDateTime dt_tempo_contingencia = 0;
 inline int i_tempo_contingencia = 5;
 inline bool bImprimirCupom = true, bImprimirDelivery = true;
 
+// The sale opened: its number taken, its recovery row written (the till
+// marked with a sale open) and its header printed, nothing in it yet.
+inline const char* const PASSO_VENDA_ABERTA = "venda_aberta";
 // The steps of a confirmation, in order: the cards approved, the document
 // issued (authorised, signed in contingency, or saved), printed, the sale's
 // records written, the cards confirmed. Each step that is reached is logged

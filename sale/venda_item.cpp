@@ -211,28 +211,41 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   // The time of the document, whole seconds.
   hHora_Cupom = std::floor(Time() * SecsPerDay) / SecsPerDay;
 
-  TQuery temp(&frmmodulo->Conexao_pdv,
-              "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
-              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
-              ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
-  temp.ParamByName("numero").SetString(sNumero_Cupom);
-  temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
-  temp.ParamByName("ecf").SetString(sECF_Serial);
-  temp.ParamByName("data").SetDateTime(dData_Sistema);
-  temp.ParamByName("hora").SetDateTime(hHora_Cupom);
-  ParametrosClienteTemp(temp, Venda.Cliente);
-  temp.ExecSQL();
+  // The recovery row and the till's mark of a sale open are written
+  // together: a stop between them would leave a row no restart recovers,
+  // beside which the next sale writes its own.
+  TConnection& pdv = frmmodulo->Conexao_pdv;
+  pdv.StartTransaction();
+  try {
+    TQuery temp(&pdv,
+                "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
+                "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
+                ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
+    temp.ParamByName("numero").SetString(sNumero_Cupom);
+    temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
+    temp.ParamByName("ecf").SetString(sECF_Serial);
+    temp.ParamByName("data").SetDateTime(dData_Sistema);
+    temp.ParamByName("hora").SetDateTime(hHora_Cupom);
+    ParametrosClienteTemp(temp, Venda.Cliente);
+    temp.ExecSQL();
+    bVenda = true;
+    DefineSitPDV();
+    pdv.Commit();
+  } catch (...) {
+    bVenda = false;
+    if (pdv.InTransaction()) pdv.Rollback();
+    throw;
+  }
 
   Imprime_display("ABRINDO O CUPOM...", clWhite);
-  bVenda = true;
   lb_item->setText("000");
   lb_total->setText("R$ 0,00");
   Cabecalho(sNumero_Cupom, hHora_Cupom);
+  PassoDaVenda(PASSO_VENDA_ABERTA);
   Venda.Inicia();
   // The paper document's number is asked once the first item is in.
   if (bIdentificaCodCupom == 0)
     QTimer::singleShot(0, this, [this] { Application::Protect([this] { alterar_num_cupomClick(); }); });
-  DefineSitPDV();
   return true;
 }
 

@@ -95,6 +95,7 @@ ServidorMariaDB::ServidorMariaDB(std::string pasta)
 ServidorMariaDB::~ServidorMariaDB() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);
     ::waitpid(pid_, nullptr, 0);
   }
 }
@@ -104,6 +105,14 @@ void ServidorMariaDB::Mata() {
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void ServidorMariaDB::Para() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void ServidorMariaDB::Continua() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 void ServidorMariaDB::Inicia() {

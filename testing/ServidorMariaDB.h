@@ -1,10 +1,11 @@
 // A MariaDB server of a test's own, in a folder of its own (its data made
 // there the first time), reached through a local socket, which the test can
-// kill outright (SIGKILL, as a power cut or a crash) and start again on the
-// same data and socket: what it had committed or prepared is there again,
-// what it had not is gone. Its temporary files are in its folder too: a
-// server that starts clears the "#sql" files of its temporary folder, which
-// would be other servers' tables in a shared /tmp.
+// stop for a while (a server that hangs) or kill outright (SIGKILL, as a
+// power cut or a crash) and start again on the same data and socket: what
+// it had committed or prepared is there again, what it had not is gone. Its
+// temporary files are in its folder too: a server that starts clears the
+// "#sql" files of its temporary folder, which would be other servers'
+// tables in a shared /tmp.
 #pragma once
 
 #include <sys/types.h>
@@ -22,8 +23,12 @@ public:
   ServidorMariaDB& operator=(const ServidorMariaDB&) = delete;
 
   const std::string& Socket() const { return socket_; }
-  // Killed at once, and waited for.
+  // Killed at once, and waited for (stopped or not).
   void Mata();
+  // Stopped where it is (SIGSTOP: it answers nothing, its clients wait),
+  // and let go on.
+  void Para();
+  void Continua();
   // Started again and answering.
   void Inicia();
   bool Rodando() const { return pid_ > 0; }

@@ -426,7 +426,7 @@ TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
   Registra(v, {"6"});
   Paga(v, 2, 15);  // CARTAO DEBITO
   ASSERT_FALSE(bVenda) << Mensagem(v);
-  EXPECT_EQ(passos, (std::vector<std::string>{PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO,
+  EXPECT_EQ(passos, (std::vector<std::string>{PASSO_VENDA_ABERTA, PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO,
                                               PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
                                               PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS}));
   const std::string chave = Campo("select chave_nfce from cupom");

@@ -19,6 +19,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "app/Aplicacao.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/funcoes.h"
@@ -381,7 +382,9 @@ double TotalImportado(TTipoImportacao tipo) {
   }
 }
 
-void CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos) {
+std::vector<TDocumentoNumerado> CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos,
+                                                        int caixas, int mesasPorCaixa) {
+  std::vector<TDocumentoNumerado> documentos;
   for (int n = 1; n <= preVendas + orcamentos; ++n) {
     const bool orcamento = n > preVendas;
     const std::string codigo = Zerar(IntToStr(orcamento ? 200 + n - preVendas : 100 + n), 6);
@@ -397,29 +400,67 @@ void CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int o
             " 2.5, :total, 0, 0, 'UN', '000001', '000003', 2, :data)",
             {{"item", codigo + "-1"}, {"codigo", codigo}, {"codigo2", codigo}, {"qtde", static_cast<double>(n)},
              {"total", total}, {"data", Variant::FromDateTime(Date())}});
+    documentos.push_back({orcamento ? tiOrcamento : tiPreVenda, codigo, 250L * n, {{5, 1000L * n}}});
   }
+  int n = preVendas + orcamentos;
+  for (int caixa = 1; caixa <= caixas; ++caixa)
+    for (int k = 1; k <= mesasPorCaixa; ++k) {
+      ++n;
+      const int mesa = 100 * caixa + k;
+      Executa(retaguarda, "insert into r000001 (codigo, data, hora) values (:c, :d, :h)",
+              {{"c", mesa},
+               {"d", Variant::FromDateTime(Date())},
+               {"h", Variant::FromDateTime(EncodeTime(20, 0, 0, 0))}});
+      Executa(retaguarda,
+              "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado, forma_pagamento,"
+              " impresso, nao_aguarda) values (:c, :m, '000005', :q, 2.5, :t, 0, 0, 1, 0), (:c2, :m2, '000001', 1,"
+              " 21.99, 21.99, 0, 0, 1, 0)",
+              {{"c", 10 * mesa}, {"m", mesa}, {"q", static_cast<double>(n)}, {"t", 2.5 * n}, {"c2", 10 * mesa + 1},
+               {"m2", mesa}});
+      documentos.push_back({tiMesa, IntToStr(mesa), 250L * n + 2199, {{5, 1000L * n}, {1, 1000}}});
+    }
+  return documentos;
 }
 
-bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, bool orcamento, unsigned semente) {
+bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo, unsigned semente) {
   caixa.Respostas = {TRespostaMensagem::rmSim};
   std::mt19937 acaso(semente);
-  auto escolhe = [&acaso](QTableWidget* grade) {
-    if (grade->rowCount() == 0) return false;
-    const int linha = std::uniform_int_distribution<int>(0, grade->rowCount() - 1)(acaso);
+  // A row of those `daqui` says, picked at random.
+  auto escolhe = [&acaso](QTableWidget* grade, const std::function<bool(int linha)>& daqui = {}) {
+    std::vector<int> linhas;
+    for (int linha = 0; linha < grade->rowCount(); ++linha)
+      if (!daqui || daqui(linha)) linhas.push_back(linha);
+    if (linhas.empty()) return false;
+    const int linha = linhas[std::uniform_int_distribution<size_t>(0, linhas.size() - 1)(acaso)];
     grade->setCurrentCell(linha, 0);
     grade->selectRow(linha);
     return true;
   };
-  if (orcamento) {
-    AoMostrar<TfrmOrcamento_Abrir>(caixa, [&](TfrmOrcamento_Abrir& lista) {
-      if (escolhe(lista.grid)) Tecla(lista.grid, Qt::Key_F3);
-    });
-    Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
-  } else {
-    AoMostrar<TfrmPre_Venda>(caixa, [&](TfrmPre_Venda& fila) {
-      if (escolhe(fila.grid_venda)) QTest::keyClick(fila.grid_venda, Qt::Key_F2);
-    });
-    Tecla(v.ed_barra, Qt::Key_F9);
+  switch (tipo) {
+    case tiOrcamento:
+      AoMostrar<TfrmOrcamento_Abrir>(caixa, [&](TfrmOrcamento_Abrir& lista) {
+        if (escolhe(lista.grid)) Tecla(lista.grid, Qt::Key_F3);
+      });
+      Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+      break;
+    case tiMesa:
+      AoMostrar<TfrmMesas>(caixa, [&](TfrmMesas& lista) {
+        // As its own timer does: a back office out of reach is told, never
+        // thrown out of Qt's event.
+        Application::Protect([&lista] { lista.Atualiza(); });
+        const auto desteCaixa = [&lista](int linha) {
+          return lista.grid->item(linha, 0) && lista.grid->item(linha, 0)->text().toInt() / 100 == iNumCaixa;
+        };
+        if (escolhe(lista.grid, desteCaixa)) QTest::keyClick(lista.grid, Qt::Key_F2);
+      });
+      Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
+      break;
+    default:
+      AoMostrar<TfrmPre_Venda>(caixa, [&](TfrmPre_Venda& fila) {
+        if (escolhe(fila.grid_venda)) QTest::keyClick(fila.grid_venda, Qt::Key_F2);
+      });
+      Tecla(v.ed_barra, Qt::Key_F9);
+      break;
   }
   caixa.Formulario = nullptr;
   caixa.Respostas.clear();

@@ -81,14 +81,26 @@ std::string EstadoDocumento(TCaixa& caixa, const TLojaImportacao& loja, TTipoImp
 std::string EstadoDocumento(TCaixa& caixa, const std::string& retaguarda, const std::string& posto,
                             TTipoImportacao tipo);
 
+// A document of the several tills: its kind, its code (a table's number),
+// its total in cents and its lines as a sale holds them (the product's
+// number, the quantity in thousandths), in order.
+struct TDocumentoNumerado {
+  TTipoImportacao Tipo;
+  std::string Codigo;
+  long Centavos;
+  std::vector<std::pair<int64_t, long>> Linhas;
+};
 // Open pre-sales (codes 000101 on) and quotes (000201 on) of one item each,
 // the item's quantity (and so its total) different for each: 2,50 times n
-// for the n-th, pre-sales first.
-void CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos);
-// An open pre-sale (F9) or quote (Ctrl+M) the list shows, picked at random,
-// imported as the cashier does it; false when the list had none or the sale
-// did not take it.
-bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, bool orcamento, unsigned semente);
+// for the n-th, pre-sales first; and for each till 1 to `caixas`, its own
+// open tables 100 * till + 1 on, each with the n-th quantity of that item
+// (n following on) and one ARROZ at 21,99. Every total differs.
+std::vector<TDocumentoNumerado> CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos,
+                                                        int caixas, int mesasPorCaixa);
+// An open pre-sale (F9), quote (Ctrl+M) or table of this till (Ctrl+E) the
+// list shows, picked at random, imported as the cashier does it; false when
+// the list had none or the sale did not take it.
+bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo, unsigned semente);
 
 // Runs this test program in one of the modes of main.cpp: its exit status
 // (-2 when killed by a signal) and what it wrote.

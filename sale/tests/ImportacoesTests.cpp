@@ -15,8 +15,13 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <iostream>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -26,10 +31,12 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "app/tests/Ambiente.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
+#include "testing/ServidorMariaDB.h"
 
 namespace {
 
@@ -206,31 +213,48 @@ int ImportacaoReiniciada(const char* pasta, const char* posto, const char* respo
 
 // A till of CaixasConcorrentes started in its folder: what it left open is
 // gone on with or given up at random ("acerta": given up, and nothing
-// else), then it imports open pre-sales and quotes one after another,
-// selling or giving up each at random, until it is killed; it also dies at
-// one step in four of a document or a confirmation.
+// else), then it imports open pre-sales, quotes and tables of its own one
+// after another, selling or giving up each at random, until it is killed;
+// while its folder holds the file "caos" it also dies at one step in four
+// of what its restart settles, of a sale opening, of a document, an item
+// going in or a confirmation. It writes each attempt out, so that a till
+// that writes nothing has stopped. No one
+// is asked whether a document is with its sale (every commit is named,
+// and the server tells): a question asked is written out, and answered No.
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo) {
   std::mt19937 acaso(static_cast<unsigned>(std::stoul(semente)));
   const bool acerta = std::string(modo) == "acerta";
   TCaixa caixa(pasta, false);
   caixa.Responde = [&acaso, acerta](const TMensagem& m) -> std::optional<TRespostaMensagem> {
+    if (m.Texto.find("está com esta venda?") != std::string::npos) {
+      std::cout << "PERGUNTOU " << m.Texto << std::endl;
+      return TRespostaMensagem::rmNao;
+    }
     if (m.Texto.find("Deseja prosseguir com o seu fechamento?") == std::string::npos) return std::nullopt;
     return !acerta && acaso() % 2 ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
   };
-  TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
-  std::cout << "INICIADO" << std::endl;
+  const std::string caos = std::string(pasta) + "caos";
   if (!acerta)
-    ObservadorPassos = [&acaso](const std::string& passo) {
-      if (acaso() % 4) return;
+    ObservadorPassos = [&acaso, caos](const std::string& passo) {
+      if (acaso() % 4 || !FileExists(caos)) return;
       std::cout << "MORTO EM " << passo << std::endl;
       raise(SIGKILL);
     };
+  TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
+  std::cout << "INICIADO" << std::endl;
   if (bVenda && !acerta) ConfirmaImportada(v);
   if (bVenda) DesisteDaVenda(v);
   std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (int volta = 0; !acerta && volta < 1000; ++volta) {
-    if (!ImportaAoAcaso(caixa, v, acaso() % 3 == 0, static_cast<unsigned>(acaso()))) continue;
-    std::cout << "IMPORTADA " << sNumero_Venda << std::endl;
+    // A sale the back office left open (it did not answer) is gone on with.
+    if (!bVenda) {
+      const TTipoImportacao tipo = std::array{tiPreVenda, tiOrcamento, tiMesa}[acaso() % 3];
+      if (!ImportaAoAcaso(caixa, v, tipo, static_cast<unsigned>(acaso()))) {
+        std::cout << "NADA IMPORTADO " << NomeImportacao(tipo) << std::endl;
+        continue;
+      }
+      std::cout << "IMPORTADA " << sNumero_Venda << std::endl;
+    }
     if (acaso() % 3)
       ConfirmaImportada(v);
     else
@@ -514,80 +538,325 @@ INSTANTIATE_TEST_SUITE_P(Tipos, ImportacaoCortada,
                          ::testing::Values(tiMesa, tiComanda, tiPreVenda, tiOrcamento, tiOrdemServico),
                          [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
 
-// ------------------------------------------------------------ several tills, killed at random
-
-// Three tills on one back office import its open pre-sales and quotes
-// through their screens and sell or give up each at random, while one of
-// them is killed (SIGKILL) at a random moment every second or so, each dies
-// at random steps of its documents and confirmations, and each is started
-// again; at the end each is started once more and gives up what it
-// left open. Every document is sold by one live sale (the back office says
-// it is sold) or by none (it is open as it was, or a pre-sale cancelled
-// with its sale), and every live sale of the tills sold a document.
-TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) {
+// A till killed as it opens the sale for a pre-sale, its recovery row
+// written and its header printed, before the pre-sale is taken: started
+// again, it has that sale open, and the cashier gives it up. Then it
+// imports the pre-sale again and dies right after taking it: started again,
+// it knows the pre-sale is its sale's and gives it back as the import cut
+// off it was, never leaving it taken by a sale no till has.
+TEST(VendaAbertaCortada, OReinicioTemAVendaENaoDeixaODocumentoTomado) {
   TLojaImportacao loja;
   if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-  const int PRE_VENDAS = 8, ORCAMENTOS = 4, CAIXAS = 3;
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiPreVenda);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, tiPreVenda);
+  caixa.Encerra();
+  // The till dies at `parada` of the pre-sale's import and is started again,
+  // its cashier giving the open sale up.
+  const auto morreEVolta = [&](const char* parada) {
+    std::string saida, reinicio;
+    EXPECT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(tiPreVenda),
+                             parada},
+                            saida),
+              -2)
+        << saida;
+    EXPECT_NE(saida.find(std::string("MORTO EM ") + parada), std::string::npos) << saida;
+    EXPECT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, "nao"}, reinicio), 0) << reinicio;
+    return saida + reinicio;
+  };
+
+  const std::string aberta = morreEVolta(PASSO_VENDA_ABERTA);
+  EXPECT_NE(aberta.find("Deseja prosseguir com o seu fechamento?"), std::string::npos) << aberta;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << aberta;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 1").AsInteger(), 1) << aberta;
+  EXPECT_EQ(EstadoDocumento(caixa, loja, tiPreVenda), Esperados(tiPreVenda).Antes) << aberta;
+
+  const std::string tomada = morreEVolta(PASSO_DOCUMENTO_TOMADO);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << tomada;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << tomada;
+  EXPECT_EQ(EstadoDocumento(caixa, loja, tiPreVenda), Esperados(tiPreVenda).Antes) << aberta << tomada;
+}
+
+// ------------------------------------------------------------ several tills, killed at random
+
+// A till of CaixasConcorrentes in the background, what it writes kept in
+// its folder: it makes progress while that grows.
+class TCaixaAoFundo {
+public:
+  using Relogio = std::chrono::steady_clock;
+  TCaixaAoFundo(std::string pasta, std::string posto)
+      : Pasta(std::move(pasta)), FPosto(std::move(posto)), FSaida(Pasta + "ao_acaso.txt") {}
+  ~TCaixaAoFundo() { Mata(); }
+
+  void Inicia(unsigned semente, const char* modo) {
+    FProcesso = ProgramaFilhoAoFundo({"--caixa-ao-acaso", Pasta, FPosto, std::to_string(semente), modo}, FSaida);
+    FEstado = -1;
+    FEscrito = FInicio = Saida().size();
+    FProgresso = Relogio::now();
+  }
+  // Running; once it ended, its wait status is kept.
+  bool Vivo() {
+    if (FProcesso > 0 && waitpid(FProcesso, &FEstado, WNOHANG) == FProcesso) FProcesso = -1;
+    return FProcesso > 0;
+  }
+  // Running, and started: it sells.
+  bool Vendendo() { return Vivo() && Saida().find("INICIADO", FInicio) != std::string::npos; }
+  void Mata() {
+    if (FProcesso <= 0) return;
+    kill(FProcesso, SIGKILL);
+    waitpid(FProcesso, &FEstado, 0);
+    FProcesso = -1;
+  }
+  // Running and silent for `limite`: killed, and told.
+  bool Parado(std::chrono::seconds limite) {
+    if (!Vivo()) return false;
+    if (const size_t escrito = Saida().size(); escrito != FEscrito) {
+      FEscrito = escrito;
+      FProgresso = Relogio::now();
+      return false;
+    }
+    if (Relogio::now() - FProgresso < limite) return false;
+    Mata();
+    return true;
+  }
+  // Ended by itself other than at a step it was to die at (SIGKILL) or at
+  // the end of its turns: it failed.
+  bool Caiu() const {
+    if (FProcesso > 0 || FEstado < 0) return false;
+    return WIFSIGNALED(FEstado) ? WTERMSIG(FEstado) != SIGKILL : WEXITSTATUS(FEstado) != 0;
+  }
+  bool Terminou() const { return FProcesso <= 0 && FEstado >= 0 && WIFEXITED(FEstado) && WEXITSTATUS(FEstado) == 0; }
+  // How it ended, once it did.
+  std::string Fim() const {
+    if (FEstado < 0) return "rodando";
+    return WIFSIGNALED(FEstado) ? "sinal " + std::to_string(WTERMSIG(FEstado))
+                                : "saída " + std::to_string(WEXITSTATUS(FEstado));
+  }
+  // The documents it brought into a sale from the back office, in all its runs.
+  size_t Importacoes() const {
+    const std::string texto = Saida();
+    size_t n = 0;
+    for (size_t p = texto.find("IMPORTADA "); p != std::string::npos; p = texto.find("IMPORTADA ", p + 1)) ++n;
+    return n;
+  }
+  std::string Saida() const { return fake::ReadBinaryFile(FSaida); }
+  std::string Relato() const {
+    const std::string texto = Saida();
+    return Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\n";
+  }
+
+  const std::string Pasta;
+
+private:
+  const std::string FPosto, FSaida;
+  pid_t FProcesso = -1;
+  int FEstado = -1;
+  size_t FInicio = 0, FEscrito = 0;
+  Relogio::time_point FProgresso;
+};
+
+// The test run's server named for every helper of the tests while it
+// lives, the one named before afterwards.
+class TServidorDoTeste {
+public:
+  explicit TServidorDoTeste(const std::string& socket) : FAnterior(SocketMySQL()) {
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", socket.c_str(), 1);
+  }
+  ~TServidorDoTeste() { setenv("QUORSYS_TEST_MYSQL_SOCKET", FAnterior.c_str(), 1); }
+
+private:
+  const std::string FAnterior;
+};
+
+// Three tills on one back office import its open pre-sales and quotes, and
+// each its own tables, through their screens and sell or give up each at
+// random, while one of those selling is killed (SIGKILL) at a random moment
+// every second or so, each dies at random steps of its restarts, its sales
+// opening, its documents, their items going in and its confirmations, and
+// each is started again. Meanwhile the back office's server (one of the
+// test's own) goes down every few seconds: stopped (SIGSTOP) and, after a
+// moment, let go on or killed (SIGKILL) and started again; or killed at
+// once and started again. Once it is up for good the tills die no more
+// and each imports a document again; then each is started once more and
+// gives up what it left open. A till that writes nothing for a minute has
+// stopped, one that ends by itself has failed, and one that imports
+// nothing within half a minute of the server's return has not gone on:
+// each fails the test. At the end every document is sold by one live sale
+// that holds exactly its lines (the back office says it is sold: a table
+// without its row and lines) or by none (it is open as it was, or a
+// pre-sale cancelled with its sale), every live sale of the tills sold a
+// document, no one was asked whether a document was with a sale, and no
+// transaction is left prepared on the server.
+TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) {
+  if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  fake::TempDir pasta;
+  fake::ServidorMariaDB servidor(pasta.File("servidor"));
+  const TServidorDoTeste doTeste(servidor.Socket());
+  TLojaImportacao loja;
+  const int PRE_VENDAS = 16, ORCAMENTOS = 8, CAIXAS = 3, MESAS = 4;
+  const std::chrono::seconds SEM_PROGRESSO(60), CAOS(15), VOLTA(30);
   std::vector<std::unique_ptr<TCaixa>> caixas;
+  std::vector<std::unique_ptr<TCaixaAoFundo>> fundo;
   for (int n = 1; n <= CAIXAS; ++n) {
     caixas.push_back(std::make_unique<TCaixa>());
     TCaixa& c = *caixas.back();
     PreparaCaixaImportacao(c, loja.Retaguarda, loja.Posto, tiPreVenda);
     c.Parametro("COD_CAIXA", n);
+    // A statement the stopped server holds is given up soon.
+    TIniFile cfg(c.Pasta + "cfg/cfg.ini");
+    cfg.WriteString("Retaguarda", "TempoLimite", "2");
+    cfg.WriteString("Retaguarda", "EsperaBloqueio", "1");
     c.Encerra();
+    std::ofstream(c.Pasta + "caos").close();
+    fundo.push_back(std::make_unique<TCaixaAoFundo>(c.Pasta, loja.Posto));
   }
-  CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS);
-  // A till of the test in the background, what it writes kept in its folder.
-  const auto CaixaAoFundo = [](const std::string& pasta, const std::string& posto, unsigned semente, const char* modo) {
-    return ProgramaFilhoAoFundo({"--caixa-ao-acaso", pasta, posto, std::to_string(semente), modo}, pasta + "ao_acaso.txt");
+  const std::vector<TDocumentoNumerado> documentos =
+      CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS, CAIXAS, MESAS);
+  // A till stopped or failed is told.
+  const auto confere = [&](TCaixaAoFundo& f) {
+    if (f.Parado(SEM_PROGRESSO)) ADD_FAILURE() << "caixa parado por " << SEM_PROGRESSO.count() << " s\n" << f.Relato();
+    if (!f.Vivo() && f.Caiu()) ADD_FAILURE() << "caixa terminou sozinho (" << f.Fim() << ")\n" << f.Relato();
   };
   std::mt19937 acaso(20240605);
-  std::vector<pid_t> processos(CAIXAS, -1);
+  const auto ms = [&acaso](int de, int ate) {
+    return std::chrono::milliseconds(std::uniform_int_distribution<int>(de, ate)(acaso));
+  };
   using Relogio = std::chrono::steady_clock;
-  const auto fim = Relogio::now() + std::chrono::seconds(15);
-  auto proximaMorte = Relogio::now();
-  while (Relogio::now() < fim) {
+  const auto fimDoCaos = Relogio::now() + CAOS;
+  auto proximaMorte = Relogio::now(), proximaQueda = Relogio::now() + ms(1000, 3000);
+  // The server down until `ateAVolta`: stopped, or to be killed
+  // (`mataNaVolta`) and started again then.
+  bool caido = false, mataNaVolta = false;
+  Relogio::time_point ateAVolta;
+  int quedas = 0;
+  // Each till's imports when the server last came back; since when it is up for good.
+  std::vector<size_t> naVolta(CAIXAS, 0);
+  bool emPaz = false;
+  Relogio::time_point desdeAPaz;
+  for (;;) {
     // The tills that died (by themselves, at a step) are started again.
-    for (int n = 0; n < CAIXAS; ++n) {
-      if (processos[n] > 0 && waitpid(processos[n], nullptr, WNOHANG) == processos[n]) processos[n] = -1;
-      if (processos[n] <= 0) processos[n] = CaixaAoFundo(caixas[n]->Pasta, loja.Posto, acaso(), "voltas");
+    for (auto& f : fundo) {
+      confere(*f);
+      if (!f->Vivo()) f->Inicia(acaso(), "voltas");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (Relogio::now() < proximaMorte) continue;
-    const int morto = std::uniform_int_distribution<int>(0, CAIXAS - 1)(acaso);
-    kill(processos[morto], SIGKILL);
-    waitpid(processos[morto], nullptr, 0);
-    processos[morto] = -1;
-    proximaMorte = Relogio::now() + std::chrono::milliseconds(std::uniform_int_distribution<int>(400, 1500)(acaso));
-  }
-  for (pid_t& p : processos)
-    if (p > 0) {
-      kill(p, SIGKILL);
-      waitpid(p, nullptr, 0);
+    if (caido && Relogio::now() >= ateAVolta) {
+      if (mataNaVolta) {
+        servidor.Mata();
+        servidor.Inicia();
+      } else {
+        servidor.Continua();
+      }
+      caido = false;
+      for (int n = 0; n < CAIXAS; ++n) naVolta[n] = fundo[n]->Importacoes();
+      proximaQueda = Relogio::now() + ms(1000, 3000);
     }
+    const auto agora = Relogio::now();
+    if (agora < fimDoCaos || quedas < 3) {
+      if (!caido && agora >= proximaQueda) {
+        // Stopped, then let go on or killed after a moment; or killed at once.
+        ++quedas;
+        const int queda = std::uniform_int_distribution<int>(0, 2)(acaso);
+        caido = true;
+        mataNaVolta = queda != 0;
+        ateAVolta = queda == 2 ? agora : agora + ms(300, 3000);
+        if (queda != 2) servidor.Para();
+      }
+      if (agora < proximaMorte) continue;
+      std::vector<TCaixaAoFundo*> vendendo;
+      for (auto& f : fundo)
+        if (f->Vendendo()) vendendo.push_back(f.get());
+      if (vendendo.empty()) continue;
+      vendendo[std::uniform_int_distribution<size_t>(0, vendendo.size() - 1)(acaso)]->Mata();
+      proximaMorte = agora + ms(400, 1500);
+      continue;
+    }
+    // The server up for good: the tills die no more, and each imports again.
+    if (caido) continue;
+    if (!emPaz) {
+      emPaz = true;
+      desdeAPaz = agora;
+      for (auto& c : caixas) DeleteFile(c->Pasta + "caos");
+    }
+    bool todos = true;
+    for (int n = 0; n < CAIXAS; ++n) todos = todos && fundo[n]->Importacoes() > naVolta[n];
+    if (todos) break;
+    if (agora < desdeAPaz + VOLTA) continue;
+    for (int n = 0; n < CAIXAS; ++n)
+      EXPECT_GT(fundo[n]->Importacoes(), naVolta[n]) << "caixa que não voltou a importar\n" << fundo[n]->Relato();
+    break;
+  }
+  // What each left open given up, the tills at once.
+  for (auto& f : fundo) {
+    f->Mata();
+    f->Inicia(1, "acerta");
+  }
   std::string relatos;
-  for (auto& c : caixas) {
-    const pid_t p = CaixaAoFundo(c->Pasta, loja.Posto, 1, "acerta");
-    int estado = 0;
-    waitpid(p, &estado, 0);
-    const std::string texto = fake::ReadBinaryFile(c->Pasta + "ao_acaso.txt");
-    relatos += c->Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\n";
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << c->Pasta;
+  for (auto& f : fundo) {
+    while (f->Vivo()) {
+      confere(*f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    relatos += f->Relato();
+    EXPECT_TRUE(f->Terminou()) << f->Relato();
+    EXPECT_EQ(f->Saida().find("PERGUNTOU"), std::string::npos) << f->Relato();
   }
 
-  // The documents and the live sales of every till, by their totals.
-  std::map<long, int> vendas;
+  // The live sales of every till, by their totals, with their live items.
+  using TLinhas = std::vector<std::pair<int64_t, long>>;
+  std::map<long, std::vector<TLinhas>> vendas;
   int64_t vivas = 0, importadas = 0;
   for (auto& c : caixas) {
     EXPECT_EQ(c->Valor("select count(*) from cupom_temp").AsInteger(), 0) << relatos;
-    TQuery q(&c->Banco(), "select valor_total from cupom where cancelado = 0");
+    TQuery q(&c->Banco(), "select codigo, valor_total from cupom where cancelado = 0");
     for (q.Open(); !q.Eof(); q.Next()) {
-      ++vendas[std::lround(q.FieldByName("valor_total").AsFloat() * 100)];
+      TQuery itens(&c->Banco(),
+                   "select cod_produto, qtde from cupom_item where cancelado = 0 and cod_cupom = :cupom order by item");
+      itens.ParamByName("cupom").SetString(q.FieldByName("codigo").AsString());
+      TLinhas linhas;
+      for (itens.Open(); !itens.Eof(); itens.Next())
+        linhas.emplace_back(itens.FieldByName("cod_produto").AsInteger(),
+                            std::lround(itens.FieldByName("qtde").AsFloat() * 1000));
+      vendas[std::lround(q.FieldByName("valor_total").AsFloat() * 100)].push_back(linhas);
       ++vivas;
     }
     importadas += c->Valor("select count(*) from cupom").AsInteger();
   }
   EXPECT_GE(importadas, 3) << relatos;
+  const auto NaRetaguarda = [&loja](const std::string& sql) { return ValorNaBase(loja.Retaguarda, sql); };
+  int64_t vendidos = 0;
+  for (const TDocumentoNumerado& d : documentos) {
+    const std::vector<TLinhas>& suas = vendas[d.Centavos];
+    EXPECT_LE(suas.size(), 1u) << d.Codigo << "\n" << relatos;
+    for (const TLinhas& linhas : suas) EXPECT_EQ(linhas, d.Linhas) << d.Codigo << "\n" << relatos;
+    bool vendido = false;
+    if (d.Tipo == tiMesa) {
+      const std::string mesa = "mesa " + d.Codigo;
+      const int64_t registro = NaRetaguarda("select count(*) from r000001 where codigo = " + d.Codigo).AsInteger();
+      const int64_t linhas = NaRetaguarda("select count(*) from r000002 where cod_mesa = " + d.Codigo).AsInteger();
+      const int64_t livre = NaRetaguarda("select count(*) from r000003 where mesa = " + d.Codigo).AsInteger();
+          // Sold, it is noted free (r000003) once its sale is recorded, unless
+      // the till died between the two or the server did not answer then:
+      // that note is only logged.
+      vendido = registro == 0 && linhas == 0;
+      EXPECT_TRUE(vendido ? livre <= 1 : registro == 1 && linhas == 2 && livre == 0)
+          << mesa << ": r000001 " << registro << ", r000002 " << linhas << ", r000003 " << livre << "\n" << relatos;
+    } else {
+      const std::string onde = "codigo = '" + d.Codigo + "'";
+      const int tipo = static_cast<int>(NaRetaguarda("select tipo from c000074 where " + onde).AsInteger());
+      const int situacao = static_cast<int>(NaRetaguarda("select situacao from c000074 where " + onde).AsInteger());
+      vendido = tipo == 9 || tipo == 10 ? tipo == 10 : situacao == 2;
+      if (tipo != 9 && tipo != 10) {
+        EXPECT_TRUE(situacao >= 1 && situacao <= 3) << d.Codigo;
+      }
+    }
+    EXPECT_EQ(suas.size() == 1, vendido) << d.Codigo << "\n" << relatos;
+    vendidos += vendido;
+  }
+  // No live sale charges anything but a whole document.
+  EXPECT_EQ(vivas, vendidos) << relatos;
+  // Every transaction a till prepared was committed.
   TConnection retaguarda;
   TConnectionParams p;
   p.Dialect = TSqlDialect::sdMySQL;
@@ -595,22 +864,14 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
   p.UserName = "root";
   p.Database = loja.Retaguarda;
   retaguarda.Open(p);
-  int64_t vendidos = 0;
-  TQuery docs(&retaguarda, "select codigo, total, tipo, situacao from c000074 where codigo > '000100'");
-  for (docs.Open(); !docs.Eof(); docs.Next()) {
-    const std::string codigo = docs.FieldByName("codigo").AsString();
-    const int tipo = static_cast<int>(docs.FieldByName("tipo").AsInteger());
-    const int situacao = static_cast<int>(docs.FieldByName("situacao").AsInteger());
-    const int n = vendas[std::lround(docs.FieldByName("total").AsFloat() * 100)];
-    const bool vendido = tipo == 9 || tipo == 10 ? tipo == 10 : situacao == 2;
-    EXPECT_LE(n, 1) << codigo << "\n" << relatos;
-    EXPECT_EQ(n == 1, vendido) << codigo << " tipo " << tipo << " situação " << situacao << "\n" << relatos;
-    if (tipo != 9 && tipo != 10) {
-      EXPECT_TRUE(situacao >= 1 && situacao <= 3) << codigo;
-    }
-    vendidos += vendido;
+  std::vector<std::string> preparadas;
+  TQuery xa(&retaguarda, "XA RECOVER");
+  for (xa.Open(); !xa.Eof(); xa.Next()) preparadas.push_back(xa.FieldByName("data").AsString());
+  for (const std::string& xid : preparadas) {
+    ADD_FAILURE() << "transação preparada deixada no servidor: " << xid << "\n" << relatos;
+    // Its rows let go, for the databases to be dropped.
+    retaguarda.RollbackPrepared(xid);
   }
-  EXPECT_EQ(vivas, vendidos) << relatos;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, CanceladoNaRetaguarda, ::testing::Values(tiPreVenda, tiOrdemServico),
