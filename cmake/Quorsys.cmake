@@ -56,7 +56,7 @@ function(quorsys_test_code target)
 endfunction()
 
 # quorsys_tests(<target> <label> [LIBS ...]): one GoogleTest program of the
-# folder's tests/*.cpp, each test registered with CTest under the label.
+# folder's tests/*.cpp, each suite registered with CTest under the label.
 function(quorsys_tests target label)
   if(NOT QUORSYS_TESTS)
     return()
@@ -80,16 +80,37 @@ function(quorsys_tests target label)
     QUORSYS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   if(QUORSYS_SANITIZE)
     # Under the sanitizers a process costs far more to start than most tests
-    # take: the program runs all its tests in one process (cmake/Sanitizado.sh).
-    add_test(NAME ${target} COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/Sanitizado.sh $<TARGET_FILE:${target}>
-             --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 1800 ENVIRONMENT "${QUORSYS_LSAN_OPTIONS}")
+    # take: the program runs all its tests in one process (cmake/Sanitizado.sh),
+    # or the longest ones in a few parts (GoogleTest's shards, see
+    # cmake/Sanitizers.cmake) that ctest runs side by side.
+    set(partes 1)
+    if(QUORSYS_SANITIZE_PARTES_${target})
+      set(partes ${QUORSYS_SANITIZE_PARTES_${target}})
+    endif()
+    math(EXPR ultima "${partes} - 1")
+    foreach(parte RANGE ${ultima})
+      set(nome ${target})
+      if(partes GREATER 1)
+        set(nome ${target}.${parte})
+      endif()
+      add_test(NAME ${nome} COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/Sanitizado.sh $<TARGET_FILE:${target}>
+               --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${nome} PROPERTIES LABELS ${label} TIMEOUT 1800 ENVIRONMENT
+        "${QUORSYS_LSAN_OPTIONS};GTEST_TOTAL_SHARDS=${partes};GTEST_SHARD_INDEX=${parte}")
+    endforeach()
     return()
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${label} TIMEOUT 600)
+  # One CTest test per GoogleTest suite (cmake/SuitesGTest.cmake), listed when
+  # ctest starts.
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${suites} CONTENT
+    "set(ALVO ${target})
+set(PROGRAMA \"$<TARGET_FILE:${target}>\")
+set(PASTA \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(ROTULO ${label})
+include(\"${PROJECT_SOURCE_DIR}/cmake/SuitesGTest.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
 endfunction()
 
 # quorsys_resources(<target> <folder> <function>): every file of the folder

@@ -53,6 +53,11 @@ endif()
 # in the plain run: here these folders serve the programs above.
 set(QUORSYS_SANITIZE_SEM_TESTES report fiscal/nfe/danfe tef/telas sat/extrato)
 
+# The longest test programs run in parts, so that CI's two cores share them
+# (test_sale alone takes a third of the pass): QUORSYS_SANITIZE_PARTES_<program>.
+set(QUORSYS_SANITIZE_PARTES_test_sale 6)
+set(QUORSYS_SANITIZE_PARTES_test_app 2)
+
 # Optimised lightly, with line tables for the reports' stack traces.
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
