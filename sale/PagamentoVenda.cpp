@@ -68,6 +68,8 @@ std::string TFormasCaixa::Seguinte(const std::string& nome) const {
   return Nomes[proxima];
 }
 
+bool TFormasCaixa::DaTroco(const std::string& nome) const { return NaLista(Tipos[TipoDoTroco()], nome); }
+
 bool TRegrasPagamento::ModoPermitido(int modo) const {
   return modo >= 0 && static_cast<size_t>(modo) < DescAcre.size() && DescAcre[modo] == '1';
 }
@@ -80,12 +82,7 @@ TFormasCaixa FormasDoCaixa() {
     if (nome.empty() || maiuscula == "VALOR RECEBIDO" || maiuscula == "TROCO") continue;
     formas.Nomes.push_back(nome);
   }
-  formas.Dinheiro = Nomes(lForma_dinheiro);
-  formas.Cheque = Nomes(lForma_Cheque);
-  formas.CartaoCredito = Nomes(lForma_Cartao_credito);
-  formas.CartaoDebito = Nomes(lForma_Cartao_debito);
-  formas.Crediario = Nomes(lForma_Crediario);
-  formas.Convenio = Nomes(lForma_Convenio);
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) formas.Tipos[tipo] = Nomes(lFormas[tipo]);
   return formas;
 }
 
@@ -243,7 +240,7 @@ std::string TPagamentoVenda::RecusaTroca(int forma) const {
 }
 
 TCampoPagamento TPagamentoVenda::FormaEscolhida(int forma) {
-  if (NaLista(Regras.Formas.CartaoCredito, Nome(forma)) && !Regras.TEF) {
+  if (NaLista(Regras.Formas.Tipos[tpCartaoCredito], Nome(forma)) && !Regras.TEF) {
     TFormaPainel& f = Formas[forma - 1];
     if (f.Parcelas == 0) f.Parcelas = 1;
     return {TCampoPagamento::cpParcelas, forma};
@@ -337,7 +334,7 @@ std::string TPagamentoVenda::Confere() const {
     Currency dinheiro;
     bool algum = false;
     for (int f = 1; f <= 3; ++f)
-      if (Valor(f) > Currency() && (NaLista(Regras.Formas.Dinheiro, Nome(f)) || (f == 1 && FormaTroca(Nome(f))))) {
+      if (Valor(f) > Currency() && (Regras.Formas.DaTroco(Nome(f)) || (f == 1 && FormaTroca(Nome(f))))) {
         dinheiro += Valor(f);
         algum = true;
       }
@@ -355,17 +352,17 @@ std::string TPagamentoVenda::Confere() const {
 
 TCartoesPagamento TPagamentoVenda::Cartoes() const {
   TCartoesPagamento cartoes;
-  auto adiciona = [this, &cartoes](const std::vector<std::string>& nomes, const char* codigo) {
-    for (const std::string& nome : nomes)
+  auto adiciona = [this, &cartoes](TTipoPagamento tipo) {
+    for (const std::string& nome : Regras.Formas.Tipos[tipo])
       for (int f = 1; f <= 3; ++f)
         if (Valor(f) > Currency() && AnsiUpperCase(nome) == AnsiUpperCase(Nome(f))) {
           cartoes.Total += Valor(f);
-          cartoes.Tipos.push_back(codigo);
+          cartoes.Tipos.push_back(DadosDoTipo(tipo).TPag);
           cartoes.Valores.push_back(Valor(f));
         }
   };
-  adiciona(Regras.Formas.CartaoDebito, "04");
-  adiciona(Regras.Formas.CartaoCredito, "03");
+  adiciona(tpCartaoDebito);
+  adiciona(tpCartaoCredito);
   // A digital wallet goes to the card routine, but not into the card total.
   for (int f = 1; f <= 3; ++f)
     if (Valor(f) > Currency() && AnsiUpperCase(Nome(f)) == "CARTEIRA DIGITAL") {
