@@ -29,8 +29,6 @@ std::string Aleatorio(int tamanho) {
   return texto;
 }
 
-Currency Moeda(const TField& campo) { return campo.IsNull() ? Currency() : Currency(campo.AsFloat()); }
-
 int64_t PotenciaDeDez(int expoente) {
   int64_t p = 1;
   for (int i = 0; i < expoente; ++i) p *= 10;
@@ -402,7 +400,7 @@ void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const s
                                                  : cupom + Zerar(IntToStr(f.Prestacao), 3));
     q.ParamByName("cod_cupom").SetString(cupom);
     q.ParamByName("forma").SetString(nome);
-    q.ParamByName("valor").SetFloat(f.Valor.ToDouble());
+    q.ParamByName("valor").SetCurrency(f.Valor);
     q.ParamByName("prestacao").SetInteger(f.Prestacao);
     q.ParamByName("parcelas").SetInteger(f.Parcelas);
     q.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
@@ -422,7 +420,7 @@ std::vector<TFormaVenda> FormasTemp(TConnection& c) {
   std::vector<TFormaVenda> formas;
   for (q.Open(); !q.Eof(); q.Next()) {
     const int parcelas = q.FieldByName("parcelas").IsNull() ? 1 : static_cast<int>(q.FieldByName("parcelas").AsInteger());
-    formas.push_back({q.FieldByName("forma").AsString(), Moeda(q.FieldByName("valor")),
+    formas.push_back({q.FieldByName("forma").AsString(), q.FieldByName("valor").AsCurrency(),
                       static_cast<int>(q.FieldByName("prestacao").AsInteger()), "", std::max(1, parcelas)});
   }
   return formas;
@@ -435,13 +433,13 @@ void GravaPagamento(TConnection& c, const TPagamentoVenda& p) {
            "update cupom_temp set DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, VALOR_DESCONTO = :desconto, "
            "VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, VALOR_TROCO = :troco, "
            "COD_SUP_AUT = :supervisor");
-  q.ParamByName("desc_acre").SetFloat(p.DescAcre.ToDouble());
+  q.ParamByName("desc_acre").SetCurrency(p.DescAcre);
   q.ParamByName("tipo").SetInteger(p.Modo);
-  q.ParamByName("desconto").SetFloat(p.Desconto.ToDouble());
-  q.ParamByName("acrescimo").SetFloat(p.Acrescimo.ToDouble());
-  q.ParamByName("total").SetFloat(p.TotalPagar.ToDouble());
-  q.ParamByName("pago").SetFloat(p.Totalizador.ToDouble());
-  q.ParamByName("troco").SetFloat(p.Troco.ToDouble());
+  q.ParamByName("desconto").SetCurrency(p.Desconto);
+  q.ParamByName("acrescimo").SetCurrency(p.Acrescimo);
+  q.ParamByName("total").SetCurrency(p.TotalPagar);
+  q.ParamByName("pago").SetCurrency(p.Totalizador);
+  q.ParamByName("troco").SetCurrency(p.Troco);
   q.ParamByName("supervisor").SetInteger(p.Autorizacao.Supervisor);
   q.ExecSQL();
 }
@@ -455,12 +453,12 @@ TPagamentoVenda LePagamento(TConnection& c) {
   temp.Open();
   if (temp.IsEmpty()) return p;
   p.Modo = std::clamp<int>(static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger()), 0, 3);
-  p.DescAcre = Moeda(temp.FieldByName("DESC_ACRE"));
-  p.Desconto = Moeda(temp.FieldByName("VALOR_DESCONTO"));
-  p.Acrescimo = Moeda(temp.FieldByName("VALOR_ACRESCIMO"));
-  p.TotalPagar = Moeda(temp.FieldByName("VALOR_TOTAL"));
-  p.Totalizador = Moeda(temp.FieldByName("VALOR_PAGO"));
-  p.Troco = Moeda(temp.FieldByName("VALOR_TROCO"));
+  p.DescAcre = temp.FieldByName("DESC_ACRE").AsCurrency();
+  p.Desconto = temp.FieldByName("VALOR_DESCONTO").AsCurrency();
+  p.Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsCurrency();
+  p.TotalPagar = temp.FieldByName("VALOR_TOTAL").AsCurrency();
+  p.Totalizador = temp.FieldByName("VALOR_PAGO").AsCurrency();
+  p.Troco = temp.FieldByName("VALOR_TROCO").AsCurrency();
   p.Autorizacao = {p.Modo, p.DescAcre, static_cast<int>(temp.FieldByName("COD_SUP_AUT").AsInteger())};
   for (const TFormaVenda& f : FormasTemp(c)) {
     if (f.Prestacao < 1 || f.Prestacao > 3) continue;

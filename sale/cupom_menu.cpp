@@ -172,7 +172,7 @@ void TfrmCupom_Menu::btnOKClick() {
   FLinhas.clear();
   for (; !QVendas.Eof(); QVendas.Next()) {
     auto campo = [&](const char* nome) { return QVendas.FieldByName(nome); };
-    auto moeda = [&](const char* nome) { return Currency(campo(nome).AsFloat()); };
+    auto moeda = [&](const char* nome) { return campo(nome).AsCurrency(); };
     TLinha l;
     l.DATA = campo("DATA").AsDateTime();
     l.CODIGO = campo("CODIGO").AsString();
