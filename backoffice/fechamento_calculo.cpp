@@ -65,8 +65,6 @@ std::vector<std::string> ColunasDoNome(const std::string& nome) {
 
 }  // namespace
 
-int TipoDaForma(int formaTipo) { return TipoDoCaixa(formaTipo); }
-
 std::string CodigoTPag(int tipo) {
   return tipo >= 0 && tipo < TIPOS_PAGAMENTO ? DadosDoTipo(TTipoPagamento(tipo)).TPagResumo : "99";
 }
@@ -282,7 +280,7 @@ void TCalculoFechamento::Vendas(const std::vector<TGrupoPagamento>& grupos, bool
     }
     primeiro = false;
     const std::string& forma = grupo.Forma;
-    const int tipo = grupo.FormaTipo < 0 ? -1 : TipoDaForma(grupo.FormaTipo);
+    const int tipo = TipoDoCaixa(grupo.FormaTipo);
     if (tipo == TipoDoTroco())
       acumulado[tipo] += g.Total - g.Troco;
     else if (tipo >= 0)
@@ -489,7 +487,7 @@ void TCalculoFechamento::FormasSimplificado(const std::vector<TGrupoPagamento>& 
   double troco = 0;
   for (const TGrupoPagamento& g : grupos) {
     if (g.LinhasDatas > 0)
-      formas[g.Forma] += g.TotalDatas - (TipoDaForma(g.FormaTipo) == TipoDoTroco() ? g.TrocoDatas : 0);
+      formas[g.Forma] += g.TotalDatas - (TipoDoCaixa(g.FormaTipo) == TipoDoTroco() ? g.TrocoDatas : 0);
     troco += g.TrocoSemDinheiroDatas;
   }
   // The change of a sale that took no cash left the drawer all the same.

@@ -8,7 +8,7 @@
 //
 // A sale counts when the moment it was made (its date with its time of
 // day) lies in the period, whoever its seller is. Payment lines keep the
-// kind in the numbering the sale stores (TipoDaForma maps it); each
+// kind in the numbering the sale stores (TipoDoCaixa maps it); each
 // computation sets every figure afresh.
 #pragma once
 
@@ -23,11 +23,8 @@
 #include "platform/db/Database.h"
 
 // The kinds of the closing, in the order of its totals and of FECHAMENTOS,
-// are those of app/TiposPagamento.h. The closing's kind of a stored
-// CUPOM_FORMA.FORMA_TIPO (the till's numbering); -1 for a number outside it.
-int TipoDaForma(int formaTipo);
-// The summary's payment-means code of the kind ("01" cash ... "99" agreement
-// and others).
+// are those of app/TiposPagamento.h. The summary's payment-means code of
+// the kind ("01" cash ... "99" agreement and others).
 std::string CodigoTPag(int tipo);
 
 struct TLinhaFechamento {
