@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/TiposPagamento.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
 

@@ -6,7 +6,7 @@
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
 #include "app/funcoes.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/ConsumoMesa.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class TConnection;

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 
 // Every error of the report engine: a template that cannot be read, a name
 // a template uses that nobody defined, an output that cannot be written.

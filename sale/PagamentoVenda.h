@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/TiposPagamento.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 
 class TConnection;
 

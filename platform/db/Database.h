@@ -42,7 +42,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
