@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/funcoes.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 
 inline constexpr int LARGURA_DAV = 48;
 

@@ -7,8 +7,10 @@
 // written only on the user-interface thread.
 #pragma once
 
+#include <array>
 #include <string>
 
+#include "app/TiposPagamento.h"
 #include "platform/Classes.h"
 #include "platform/DateUtils.h"
 
@@ -150,17 +152,8 @@ inline TGaveta GavetaImpressora = SemGaveta;
 inline bool hab_touch = false;  // the touch-screen login form and keypads
 
 // ------------------------------------------------------------ payment names by kind (FORMAS.TIPO)
-inline TStringList lForma_dinheiro;          // 0 cash
-inline TStringList lForma_Cheque;            // 1 cheque
-inline TStringList lForma_Cartao_credito;    // 2 credit card
-inline TStringList lForma_Cartao_debito;     // 3 debit card
-inline TStringList lForma_Crediario;         // 4 store credit
-inline TStringList lforma_vale_alimentacao;  // 5 food voucher
-inline TStringList lforma_vale_refeicao;     // 6 meal voucher
-inline TStringList lforma_vale_presente;     // 7 gift voucher
-inline TStringList lforma_vale_combustivel;  // 8 fuel voucher
-inline TStringList lForma_Convenio;          // 9 agreement
-inline TStringList lforma_outras;            // 10 others
+// Indexed by the kind (app/TiposPagamento.h).
+inline std::array<TStringList, TIPOS_PAGAMENTO> lFormas;
 
 // ------------------------------------------------------------ current item
 inline int iProd_codigo = 0;

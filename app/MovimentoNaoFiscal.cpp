@@ -27,7 +27,7 @@ std::vector<TMovimentoNaoFiscal> MovimentosNaoFiscais(TConnection& conexao, cons
     m.Meio = q.FieldByName("meio").IsNull() ? "" : q.FieldByName("meio").AsString();
     m.MeioTipo = q.FieldByName("tipo").IsNull() ? -1 : static_cast<int>(q.FieldByName("tipo").AsInteger());
     if (porDia) m.Data = q.FieldByName("dia").AsDateTime();
-    m.Total = Currency(q.FieldByName("total").AsFloat());
+    m.Total = q.FieldByName("total").AsCurrency();
     movimentos.push_back(std::move(m));
   }
   return movimentos;

@@ -10,11 +10,6 @@
 
 namespace {
 
-Currency Dinheiro(const TQuery& q, const char* campo) {
-  const TField& f = q.FieldByName(campo);
-  return f.IsNull() ? Currency() : Currency(f.AsFloat());
-}
-
 // The next value of SEQUENCIA.OS: one statement advances it, so that two
 // tills on one database never read the same value.
 int64_t ProximoContadorOS(TConnection& pdv) {
@@ -57,10 +52,10 @@ TItemOrdemServico ItemDaLinha(const TQuery& q) {
   p.Barra = q.FieldByName("codbarra").AsString();
   p.Aliquota = q.FieldByName("aliquota").IsNull() ? 0 : q.FieldByName("aliquota").AsFloat();
   p.Qtde = q.FieldByName("qtde").IsNull() ? 0 : q.FieldByName("qtde").AsFloat();
-  p.Preco = Dinheiro(q, "unitario");
-  p.Total = Dinheiro(q, "total");
-  p.Desconto = Dinheiro(q, "desconto");
-  p.Acrescimo = Dinheiro(q, "acrescimo");
+  p.Preco = q.FieldByName("unitario").AsCurrency();
+  p.Total = q.FieldByName("total").AsCurrency();
+  p.Desconto = q.FieldByName("desconto").AsCurrency();
+  p.Acrescimo = q.FieldByName("acrescimo").AsCurrency();
   return p;
 }
 
@@ -82,7 +77,7 @@ std::vector<TItemOrdemServico> ItensOrdemServico(TConnection& servidor, const st
   TQuery q(&servidor, "select sum(valor) total from c000053 where codos = :codigo");
   q.ParamByName("codigo").SetString(codigo);
   q.Open();
-  const Currency servicos = Dinheiro(q, "total");
+  const Currency servicos = q.FieldByName("total").AsCurrency();
   if (servicos > Currency()) itens.push_back(LinhaServicos(servicos));
   for (const TItemOrdemServico& p : ProdutosOrdemServico(servidor, codigo)) itens.push_back(p);
   return itens;
@@ -114,7 +109,7 @@ void GravaDAV(TConnection& pdv, const std::string& codigo, const std::string& co
   q.ParamByName("numero").SetString(numero);
   q.ParamByName("data").SetDateTime(dData_Sistema);
   q.ParamByName("titulo").SetString(titulo);
-  q.ParamByName("valor").SetFloat(valor.ToDouble());
+  q.ParamByName("valor").SetCurrency(valor);
   q.ExecSQL();
 }
 

@@ -315,16 +315,12 @@ void Tfrmmodulo::PreparaPosto() {
 }
 
 void Tfrmmodulo::LerFormas() {
-  TStringList* listas[] = {&lForma_dinheiro,         &lForma_Cheque,           &lForma_Cartao_credito,
-                           &lForma_Cartao_debito,    &lForma_Crediario,        &lforma_vale_alimentacao,
-                           &lforma_vale_refeicao,    &lforma_vale_presente,    &lforma_vale_combustivel,
-                           &lForma_Convenio,         &lforma_outras};
-  for (TStringList* lista : listas) lista->Clear();
+  for (TStringList& lista : lFormas) lista.Clear();
   TQuery q(&Conexao_pdv, "select * from formas order by codigo asc");
   for (q.Open(); !q.Eof(); q.Next()) {
     const int64_t tipo = q.FieldByName("TIPO").AsInteger();
-    if (!q.FieldByName("TIPO").IsNull() && tipo >= 0 && tipo <= 10)
-      listas[tipo]->Add(q.FieldByName("FORMA_PGTO").AsString());
+    if (!q.FieldByName("TIPO").IsNull() && tipo >= 0 && tipo < TIPOS_PAGAMENTO)
+      lFormas[tipo].Add(q.FieldByName("FORMA_PGTO").AsString());
   }
 }
 
@@ -337,18 +333,14 @@ bool Tfrmmodulo::LerFormasPagto() {
   try {
     tbForma_Pgto.clear();
     const std::string flags = RetornaStringTabela("FORMAS_PGTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-    // The lists in the order the flags follow, each with its forma_tipo.
-    const std::pair<const TStringList*, int> listas[] = {
-        {&lForma_dinheiro, 0},         {&lForma_Cheque, 1},           {&lForma_Cartao_credito, 2},
-        {&lForma_Cartao_debito, 3},    {&lForma_Convenio, 5},         {&lForma_Crediario, 4},
-        {&lforma_vale_alimentacao, 6}, {&lforma_vale_refeicao, 7},    {&lforma_vale_combustivel, 8},
-        {&lforma_vale_presente, 9},    {&lforma_outras, 10}};
+    // The names in the order the flags follow, each with its kind's forma_tipo.
     size_t n = 0;
-    for (const auto& [lista, tipo] : listas)
-      for (const std::string& nome : *lista) {
+    for (const TTipoPagamento tipo : TiposNaOrdem(&TDadosTipoPagamento::OrdemNoCaixa))
+      for (const std::string& nome : lFormas[tipo]) {
         const bool oculta = n < flags.size() && flags[n] == '0';
         ++n;
-        if (!oculta) tbForma_Pgto.push_back({nome, 0, 0, static_cast<int>(tbForma_Pgto.size()) + 1, tipo});
+        if (!oculta)
+          tbForma_Pgto.push_back({nome, 0, 0, static_cast<int>(tbForma_Pgto.size()) + 1, DadosDoTipo(tipo).Caixa});
       }
     return true;
   } catch (const std::exception&) {

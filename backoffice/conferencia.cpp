@@ -71,14 +71,14 @@ void Tfrm_conf::bt_gravarClick() {
                refeicao = valor(ed_refeicao), convenio = valor(ed_convenio), outros = valor(ed_outros),
                sangria = valor(ed_sangria), suprimento = valor(ed_suprimento);
   TCalculoFechamento& c = FCalculo;
-  c.conf_din = dinheiro - c.f_din;
-  c.conf_cred = credito - c.f_cred;
-  c.conf_deb = debito - c.f_deb;
-  c.conf_cred_lj = crediario - c.f_cred_lj;
-  c.conf_vale_ali = alimentacao - c.f_vale_ali;
-  c.conf_vale_ref = refeicao - c.f_vale_ref;
-  c.conf_convenio = convenio - c.f_convenio;
-  c.conf_outros = outros - c.f_outros;
+  c.conf_din = dinheiro - c.Total(tpDinheiro).ToDouble();
+  c.conf_cred = credito - c.Total(tpCartaoCredito).ToDouble();
+  c.conf_deb = debito - c.Total(tpCartaoDebito).ToDouble();
+  c.conf_cred_lj = crediario - c.Total(tpCrediario).ToDouble();
+  c.conf_vale_ali = alimentacao - c.Total(tpValeAlimentacao).ToDouble();
+  c.conf_vale_ref = refeicao - c.Total(tpValeRefeicao).ToDouble();
+  c.conf_convenio = convenio - c.Total(tpConvenio).ToDouble();
+  c.conf_outros = outros - c.Total(tpOutros).ToDouble();
   c.conf_sangria = sangria - c.f_sangria;
   c.conf_suprimento = suprimento - c.F_suprimento;
   accept();

@@ -46,7 +46,7 @@ void Nulo(TParam& p, Currency valor, bool nulo) {
   if (nulo)
     p.SetNull();
   else
-    p.SetFloat(valor.ToDouble());
+    p.SetCurrency(valor);
 }
 
 void Opcional(TParam& p, std::optional<Currency> valor) { Nulo(p, valor.value_or(Currency()), !valor); }
@@ -126,8 +126,8 @@ void TGravacao::Recibo(const std::string& codconta, const TParcela& p, Currency 
       ":boleto,:troco,:credito,:codcliente,:caixa_banco)");
   Q.ParamByName("codconta").SetString(codconta);
   Q.ParamByName("data").SetDateTime(R.DataPagamento);
-  Q.ParamByName("valor_parcela").SetFloat(parcela.ToDouble());
-  Q.ParamByName("valor_juros").SetFloat(juros.ToDouble());
+  Q.ParamByName("valor_parcela").SetCurrency(parcela);
+  Q.ParamByName("valor_juros").SetCurrency(juros);
   Opcional(Q.ParamByName("valor_desconto"), desconto);
   Opcional(Q.ParamByName("valor_pago"), pago);
   const char* nomes[5] = {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"};
@@ -156,8 +156,8 @@ void TGravacao::AtualizaParcela(const TParcela& p, Currency valorPago, Currency 
   Q.SetSQL(
       "update c000049 set valor_pago = :pago, valor_atual = :atual, situacao = :situacao, data_pagamento = :data,"
       " filtro = 0 where codigo = :codigo");
-  Q.ParamByName("pago").SetFloat(valorPago.ToDouble());
-  Q.ParamByName("atual").SetFloat(valorAtual.ToDouble());
+  Q.ParamByName("pago").SetCurrency(valorPago);
+  Q.ParamByName("atual").SetCurrency(valorAtual);
   Q.ParamByName("situacao").SetInteger(situacao);
   Q.ParamByName("data").SetDateTime(R.DataPagamento);
   Q.ParamByName("codigo").SetString(p.Codigo);
@@ -175,7 +175,7 @@ void TGravacao::Movimento(const std::string& codcaixa, Currency valor, std::opti
   Q.ParamByName("codcaixa").SetString(codcaixa);
   Q.ParamByName("codoperador").SetString(Zerar(IntToStr(R.Operador), 6));
   Q.ParamByName("data").SetDateTime(R.DataCaixa);
-  Q.ParamByName("valor").SetFloat(valor.ToDouble());
+  Q.ParamByName("valor").SetCurrency(valor);
   Opcional(Q.ParamByName("entrada"), entrada);
   Opcional(Q.ParamByName("saida"), saida);
   Q.ParamByName("codconta").SetString(R.Plano);
@@ -193,7 +193,7 @@ void TGravacao::LancamentoBanco() {
   Q.ParamByName("codigo").SetString(codigo);
   Q.ParamByName("data").SetDateTime(b.Data);
   Q.ParamByName("conta").SetString(b.CodContaCorrente);
-  Q.ParamByName("valor").SetFloat(R.Total.ToDouble());
+  Q.ParamByName("valor").SetCurrency(R.Total);
   Q.ParamByName("documento").SetString(b.Documento);
   Q.ParamByName("historico").SetString(b.Historico);
   Q.ParamByName("codconta").SetString(R.Plano);
@@ -360,7 +360,7 @@ void TGravacao::Restante() {
   Q.ParamByName("vendedor").SetString(Zerar(IntToStr(R.Operador), 6));
   Q.ParamByName("caixa").SetString(IntToStr(R.Caixa));
   Q.ParamByName("data").SetDateTime(R.DataCaixa);
-  Q.ParamByName("valor").SetFloat(Diferenca.ToDouble());
+  Q.ParamByName("valor").SetCurrency(Diferenca);
   Q.ExecSQL();
 }
 

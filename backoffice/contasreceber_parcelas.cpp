@@ -66,7 +66,7 @@ TDateTime DataOuZero(const TQuery& q, const char* coluna) {
 std::vector<TParcela> LerParcelas(TQuery& q, const TConfigJuros& config, TDateTime hoje) {
   std::vector<TParcela> parcelas;
   auto texto = [&](const char* coluna) { return q.FieldByName(coluna).AsString(); };
-  auto valor = [&](const char* coluna) { return Currency(q.FieldByName(coluna).AsFloat()); };
+  auto valor = [&](const char* coluna) { return q.FieldByName(coluna).AsCurrency(); };
   // Back offices that keep no bank with the instalment leave it empty.
   auto opcional = [&](const char* coluna) {
     const TField* f = q.FindField(coluna);

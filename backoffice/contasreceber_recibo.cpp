@@ -38,7 +38,7 @@ void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const 
   q.ParamByName("DATA").SetDateTime(dData_Sistema);
   q.ParamByName("INDICE").SetString(CabeNaColuna("NAO_FISCAL", "INDICE", indice));
   q.ParamByName("DESCRICAO").SetString(CabeNaColuna("NAO_FISCAL", "DESCRICAO", descricao));
-  q.ParamByName("VALOR").SetFloat(valor.ToDouble());
+  q.ParamByName("VALOR").SetCurrency(valor);
   q.ParamByName("HORA").SetDateTime(hora);
   q.ParamByName("COO").SetString(relatorio ? CabeNaColuna("NAO_FISCAL", "COO", coo) : "");
   q.ParamByName("GNF").SetString(relatorio ? CabeNaColuna("NAO_FISCAL", "GNF", sGNF) : "");
@@ -61,7 +61,7 @@ void GravaMeios(const std::string& codigo, const std::vector<TMeioRecebido>& mei
     q.ParamByName("codigo").SetString(codigo + Zerar(IntToStr(++n), 3));
     q.ParamByName("cupom").SetString(codigo);
     q.ParamByName("forma").SetString(CabeNaColuna("CUPOM_FORMA", "FORMA", m.Forma));
-    q.ParamByName("valor").SetFloat(m.Valor.ToDouble());
+    q.ParamByName("valor").SetCurrency(m.Valor);
     q.ParamByName("prestacao").SetInteger(n);
     q.ParamByName("tipo").SetString(TIPO_RECEBIMENTO);
     q.ParamByName("forma_tipo").SetInteger(m.FormaTipo);

@@ -65,17 +65,8 @@ std::vector<std::string> ColunasDoNome(const std::string& nome) {
 
 }  // namespace
 
-int TipoDaForma(int formaTipo) {
-  static const int tipos[TIPOS_PAGAMENTO] = {tpDinheiro,        tpCheque,       tpCartaoCredito,   tpCartaoDebito,
-                                             tpCrediario,       tpConvenio,     tpValeAlimentacao, tpValeRefeicao,
-                                             tpValeCombustivel, tpValePresente, tpOutros};
-  return formaTipo >= 0 && formaTipo < TIPOS_PAGAMENTO ? tipos[formaTipo] : -1;
-}
-
 std::string CodigoTPag(int tipo) {
-  static const char* const codigos[TIPOS_PAGAMENTO] = {"01", "02", "03", "04", "05", "10",
-                                                        "11", "12", "13", "99", "99"};
-  return tipo >= 0 && tipo < TIPOS_PAGAMENTO ? codigos[tipo] : "99";
+  return tipo >= 0 && tipo < TIPOS_PAGAMENTO ? DadosDoTipo(TTipoPagamento(tipo)).TPagResumo : "99";
 }
 
 std::string ValorFechamento(double valor) { return FormatarValor(Currency(Centavos(valor)), 2, false); }
@@ -90,12 +81,6 @@ std::string NumeroJSON(double valor) {
     if (numero.back() == '.') numero.pop_back();
   }
   return numero;
-}
-
-double& TCalculoFechamento::Total(int tipo) {
-  double* totais[TIPOS_PAGAMENTO] = {&f_din,      &f_cheque,   &f_cred,     &f_deb,      &f_cred_lj, &f_vale_ali,
-                                     &f_vale_ref, &f_vale_pre, &f_vale_com, &f_convenio, &f_outros};
-  return *totais[tipo];
 }
 
 // ============================================================ the period
@@ -155,7 +140,7 @@ void TCalculoFechamento::LinhaValor(const std::string& forma, double valor, bool
 }
 
 void TCalculoFechamento::Limpar() {
-  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = 0;
+  FTotais = {};
   f_sangria = F_suprimento = 0;
   conf_din = conf_cred = conf_deb = conf_cred_lj = conf_vale_ali = conf_vale_ref = conf_convenio = conf_outros =
       conf_sangria = conf_suprimento = 0;
@@ -226,9 +211,10 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
     sql += "," + quando + "f.VALOR else 0 end) as Total" + sufixo + "," + quando + "c.VALOR_TROCO else 0 end) as Troco" +
            sufixo + "," + quando + "1 else 0 end) as Linhas" + sufixo;
   }
-  sql += ", sum(case when c.VALOR_TROCO > 0 and f.FORMA_TIPO <> 0 and c.CANCELADO = 0 and not exists (select 1 from"
-         " CUPOM_FORMA g where g.COD_CUPOM = f.COD_CUPOM and (g.FORMA_TIPO = 0 or g.CODIGO < f.CODIGO)) then"
-         " c.VALOR_TROCO else 0 end) as TrocoSemDinheiro";
+  const std::string troco = IntToStr(DadosDoTipo(TipoDoTroco()).Caixa);
+  sql += ", sum(case when c.VALOR_TROCO > 0 and f.FORMA_TIPO <> " + troco +
+         " and c.CANCELADO = 0 and not exists (select 1 from CUPOM_FORMA g where g.COD_CUPOM = f.COD_CUPOM and"
+         " (g.FORMA_TIPO = " + troco + " or g.CODIGO < f.CODIGO)) then c.VALOR_TROCO else 0 end) as TrocoSemDinheiro";
   sql += porFormas ? " from CUPOM_FORMA f cross join CUPOM c on f.COD_CUPOM = c.CODIGO"
                    : " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO";
   if (agrupar) sql += " left join ADM a on c.COD_VENDEDOR = a.CODIGO";
@@ -294,10 +280,10 @@ void TCalculoFechamento::Vendas(const std::vector<TGrupoPagamento>& grupos, bool
     }
     primeiro = false;
     const std::string& forma = grupo.Forma;
-    const int tipo = grupo.FormaTipo < 0 ? -1 : TipoDaForma(grupo.FormaTipo);
-    if (tipo == tpDinheiro)
+    const int tipo = TipoDoCaixa(grupo.FormaTipo);
+    if (tipo == TipoDoTroco())
       acumulado[tipo] += g.Total - g.Troco;
-    else if (tipo > 0)
+    else if (tipo >= 0)
       acumulado[tipo] += g.Total;
     if (forma == "SANGRIA") {
       Linha(forma + " (-)", Contagem(g.Quantidade, -(g.Total - g.Troco)));
@@ -334,11 +320,11 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   for (const TGrupoPagamento& g : grupos) troco += g.Soma[0].TrocoSemDinheiro;
   if (Centavos(troco) != 0) {
     LinhaValor("TROCO (-)", -troco);
-    acumulado[tpDinheiro] -= troco;
+    acumulado[TipoDoTroco()] -= troco;
     vendas -= troco;
     dinheiro -= troco;
   }
-  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = Centavos(acumulado[tipo]);
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = Currency(Centavos(acumulado[tipo]));
   LinhaValor("Total", vendas, true);
   LinhaValor("Sub-Total", vendas + suprimentos - sangrias, true);
   Linha("", "");
@@ -500,7 +486,8 @@ void TCalculoFechamento::FormasSimplificado(const std::vector<TGrupoPagamento>& 
   std::map<std::string, double> formas;
   double troco = 0;
   for (const TGrupoPagamento& g : grupos) {
-    if (g.LinhasDatas > 0) formas[g.Forma] += g.TotalDatas - (g.FormaTipo == 0 ? g.TrocoDatas : 0);
+    if (g.LinhasDatas > 0)
+      formas[g.Forma] += g.TotalDatas - (TipoDoCaixa(g.FormaTipo) == TipoDoTroco() ? g.TrocoDatas : 0);
     troco += g.TrocoSemDinheiroDatas;
   }
   // The change of a sale that took no cash left the drawer all the same.
@@ -650,7 +637,7 @@ int64_t TCalculoFechamento::GravarFechamentoCaixa(TDateTime abertura, TDateTime 
     q.ParamByName("data").SetDateTime(momento);
     q.ParamByName("caixa").SetInteger(f_caixa);
     q.ParamByName("operador").SetString(CabeNaColuna("FECHAMENTOS", "OPERADOR", n_caixa));
-    for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) q.ParamByName("t" + IntToStr(tipo)).SetFloat(Total(tipo));
+    for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) q.ParamByName("t" + IntToStr(tipo)).SetCurrency(Total(tipo));
     q.ParamByName("sangria").SetFloat(f_sangria);
     q.ParamByName("suprimento").SetFloat(F_suprimento);
     q.ParamByName("json").SetBlob(json_envio);

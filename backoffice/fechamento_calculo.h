@@ -8,28 +8,23 @@
 //
 // A sale counts when the moment it was made (its date with its time of
 // day) lies in the period, whoever its seller is. Payment lines keep the
-// kind in the numbering the sale stores (TipoDaForma maps it); each
+// kind in the numbering the sale stores (TipoDoCaixa maps it); each
 // computation sets every figure afresh.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/TiposPagamento.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
 
-// The kinds of the closing, in the order of its totals and of FECHAMENTOS.
-enum TTipoPagamento {
-  tpDinheiro = 0, tpCheque = 1, tpCartaoCredito = 2, tpCartaoDebito = 3, tpCrediario = 4, tpValeAlimentacao = 5,
-  tpValeRefeicao = 6, tpValePresente = 7, tpValeCombustivel = 8, tpConvenio = 9, tpOutros = 10
-};
-inline constexpr int TIPOS_PAGAMENTO = 11;
-// The closing's kind of a stored CUPOM_FORMA.FORMA_TIPO (the numbering of the
-// till's payment list: 5 agreement, 6 food, 7 meal, 8 fuel, 9 gift voucher);
-// -1 for a number outside it.
-int TipoDaForma(int formaTipo);
-// The payment-means code of the kind ("01" cash ... "99" agreement and others).
+// The kinds of the closing, in the order of its totals and of FECHAMENTOS,
+// are those of app/TiposPagamento.h. The summary's payment-means code of
+// the kind ("01" cash ... "99" agreement and others).
 std::string CodigoTPag(int tipo);
 
 struct TLinhaFechamento {
@@ -73,8 +68,6 @@ public:
   std::function<void(TCalculoFechamento&)> Conferencia;
 
   // Results.
-  double f_din = 0, f_cheque = 0, f_cred = 0, f_deb = 0, f_cred_lj = 0, f_vale_ali = 0, f_vale_ref = 0,
-         f_vale_pre = 0, f_vale_com = 0, f_convenio = 0, f_outros = 0;
   double f_sangria = 0, F_suprimento = 0;
   double conf_din = 0, conf_cred = 0, conf_deb = 0, conf_cred_lj = 0, conf_vale_ali = 0, conf_vale_ref = 0,
          conf_convenio = 0, conf_outros = 0, conf_sangria = 0, conf_suprimento = 0;
@@ -83,8 +76,8 @@ public:
   std::vector<TLinhaGrade> grid_forma;
   std::vector<TLinhaGrade> grid_outros;
 
-  // The total of a kind (tpDinheiro .. tpOutros).
-  double& Total(int tipo);
+  // The total of a kind (tpDinheiro .. tpOutros), in cents.
+  Currency& Total(int tipo) { return FTotais[tipo]; }
 
   // The computation the layout asks for (classic for TIPO_Z 0), then its
   // payment-form pass.
@@ -149,6 +142,7 @@ private:
   void Produtos();
 
   TConnection& FConexao;
+  std::array<Currency, TIPOS_PAGAMENTO> FTotais{};
 };
 
 // The value text of the closing grid: two decimals in the application's

@@ -2,7 +2,7 @@
 
 #include "app/Mesa.h"
 #include "app/funcoes.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/ConsumoMesa.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class TConnection;

@@ -45,11 +45,6 @@ const std::string TRACO = TracoDAV();
 const char* const ERRO_ECF = "Erro no ECF!";
 const char* const ERRO_GRUPO = "Erro na impressão do relatório gerencial!";
 
-Currency Dinheiro(const TQuery& q, const char* campo) {
-  const TField& f = q.FieldByName(campo);
-  return f.IsNull() ? Currency() : Currency(f.AsFloat());
-}
-
 std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 
 // A block of totals.
@@ -148,7 +143,7 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const std::
         r.Linha(l);
       int n = 0;
       for (; !q.Eof(); q.Next()) {
-        const Currency valor = Dinheiro(q, "valor");
+        const Currency valor = q.FieldByName("valor").AsCurrency();
         r.Linha(TextoDAV(IntToStr(++n), 3, "0", taDireita) + " " + TextoDAV(Texto(q, "codservico"), 6, "0", taDireita) +
                 " " + TextoDAV(Texto(q, "servico"), 37, " ", taEsquerda));
         r.Grupo({std::string(14, ' ') + TextoDAV("1", 10, " ", taDireita) + TextoDAV("UN", 2, " ", taEsquerda) + " " +
@@ -208,7 +203,7 @@ std::vector<TOrdemServico> OrdensAbertas(TConnection& servidor, const std::strin
     o.Data = q.FieldByName("data").IsNull() ? 0 : q.FieldByName("data").AsDateTime();
     o.Cliente = Texto(q, "cliente");
     o.Atendente = Texto(q, "vendedor");
-    o.Valor = Dinheiro(q, "total");
+    o.Valor = q.FieldByName("total").AsCurrency();
     o.CodCliente = Texto(q, "codcliente");
     o.CodVendedor = Texto(q, "codatendente");
     o.DavAnterior = Trim(Texto(q, "dav"));
@@ -217,14 +212,14 @@ std::vector<TOrdemServico> OrdensAbertas(TConnection& servidor, const std::strin
     o.Marca = Texto(q, "marca");
     o.Modelo = Texto(q, "modelo");
     o.Serial = Texto(q, "serial");
-    o.Subtotal = Dinheiro(q, "subtotal");
-    o.Desconto = Dinheiro(q, "desconto");
-    o.ServicoSubtotal = Dinheiro(q, "servico_subtotal");
-    o.ServicoDesconto = Dinheiro(q, "servico_desconto");
-    o.ServicoTotal = Dinheiro(q, "servico_total");
-    o.ProdutoSubtotal = Dinheiro(q, "produto_subtotal");
-    o.ProdutoDesconto = Dinheiro(q, "produto_desconto");
-    o.ProdutoTotal = Dinheiro(q, "produto_total");
+    o.Subtotal = q.FieldByName("subtotal").AsCurrency();
+    o.Desconto = q.FieldByName("desconto").AsCurrency();
+    o.ServicoSubtotal = q.FieldByName("servico_subtotal").AsCurrency();
+    o.ServicoDesconto = q.FieldByName("servico_desconto").AsCurrency();
+    o.ServicoTotal = q.FieldByName("servico_total").AsCurrency();
+    o.ProdutoSubtotal = q.FieldByName("produto_subtotal").AsCurrency();
+    o.ProdutoDesconto = q.FieldByName("produto_desconto").AsCurrency();
+    o.ProdutoTotal = q.FieldByName("produto_total").AsCurrency();
     ordens.push_back(o);
   }
   return ordens;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/OrdemServico.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class QAction;

@@ -109,7 +109,7 @@ void Fecha(benchmark::State& state, TDateTime inicio) {
     vendas = 0;
     for (const TLinhaGrade& l : calculo.grid_forma) vendas += l.Valor > 0;
     benchmark::DoNotOptimize(calculo.json_envio);
-    if (calculo.f_din <= 0) state.SkipWithError("nenhuma venda em dinheiro no período");
+    if (calculo.Total(tpDinheiro) <= Currency()) state.SkipWithError("nenhuma venda em dinheiro no período");
   }
   state.counters["formas"] = static_cast<double>(vendas);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/dfe/vuzGerador.h"
 #include "platform/DateUtils.h"
 

@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 
 struct TBibliotecasECF {
   // File names; a name without "/" is looked for in the program's folder.

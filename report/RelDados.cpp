@@ -57,6 +57,8 @@ void TRelDataSet::SetFloat(std::string_view Campo, double Valor) {
   Celula(CampoObrigatorio(Campo, TRelTipoCampo::Float)) = Valor;
 }
 
+void TRelDataSet::SetCurrency(std::string_view Campo, Currency Valor) { SetFloat(Campo, Valor.ToDouble()); }
+
 void TRelDataSet::SetInteiro(std::string_view Campo, int64_t Valor) {
   Celula(CampoObrigatorio(Campo, TRelTipoCampo::Inteiro)) = Valor;
 }

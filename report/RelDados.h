@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Currency.h"
+
 // Every error of the report engine: a template that cannot be read, a name
 // a template uses that nobody defined, an output that cannot be written.
 class ERelatorio : public std::runtime_error {
@@ -62,6 +64,8 @@ public:
   // for the field raises ERelatorio naming the table and the field.
   void SetTexto(std::string_view Campo, std::string_view Valor);
   void SetFloat(std::string_view Campo, double Valor);
+  // Money into a number field, which templates format by their masks.
+  void SetCurrency(std::string_view Campo, Currency Valor);
   void SetInteiro(std::string_view Campo, int64_t Valor);
   void SetBooleano(std::string_view Campo, bool Valor);
   void SetDataHora(std::string_view Campo, double Dias);

@@ -58,7 +58,7 @@ std::vector<std::string> LinhasDAVOrcamento(TConnection& servidor, const TOrcame
   for (; !q.Eof(); q.Next()) {
     const TField& vencimento = q.FieldByName("data_vencimento");
     const std::string data = vencimento.IsNull() ? "" : FormatDateTime("dd/mm/yyyy", vencimento.AsDateTime());
-    const Currency valor = q.FieldByName("valor").IsNull() ? Currency() : Currency(q.FieldByName("valor").AsFloat());
+    const Currency valor = q.FieldByName("valor").AsCurrency();
     linhas.push_back(TextoDAV(data, 10, " ", taEsquerda) + " " + TextoDAV(ValorDAV(valor), 15, " ", taDireita));
   }
   return linhas;

@@ -34,11 +34,6 @@ namespace {
 enum { colNumero, colDav, colData, colCliente, colValor, colCodigo, colCPF, colSubtotal, colDesconto, colAcrescimo,
        colDavAnterior, colCodCliente, colunas };
 
-Currency Dinheiro(const TQuery& q, const char* campo) {
-  const TField& f = q.FieldByName(campo);
-  return f.IsNull() ? Currency() : Currency(f.AsFloat());
-}
-
 std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 
 std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
@@ -107,10 +102,10 @@ std::vector<TOrcamento> OrcamentosAbertos(TConnection& servidor, const TFiltroOr
     o.Cliente = Texto(q, "nome");
     o.CPF = Texto(q, "cpf");
     o.CodCliente = Texto(q, "codcliente");
-    o.Total = Dinheiro(q, "total");
-    o.Subtotal = Dinheiro(q, "subtotal");
-    o.Desconto = Dinheiro(q, "desconto");
-    o.Acrescimo = Dinheiro(q, "acrescimo");
+    o.Total = q.FieldByName("total").AsCurrency();
+    o.Subtotal = q.FieldByName("subtotal").AsCurrency();
+    o.Desconto = q.FieldByName("desconto").AsCurrency();
+    o.Acrescimo = q.FieldByName("acrescimo").AsCurrency();
     o.DavAnterior = Trim(Texto(q, "dav_anterior"));
     orcamentos.push_back(o);
   }

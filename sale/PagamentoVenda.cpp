@@ -29,8 +29,6 @@ std::string Aleatorio(int tamanho) {
   return texto;
 }
 
-Currency Moeda(const TField& campo) { return campo.IsNull() ? Currency() : Currency(campo.AsFloat()); }
-
 int64_t PotenciaDeDez(int expoente) {
   int64_t p = 1;
   for (int i = 0; i < expoente; ++i) p *= 10;
@@ -68,6 +66,8 @@ std::string TFormasCaixa::Seguinte(const std::string& nome) const {
   return Nomes[proxima];
 }
 
+bool TFormasCaixa::DaTroco(const std::string& nome) const { return NaLista(Tipos[TipoDoTroco()], nome); }
+
 bool TRegrasPagamento::ModoPermitido(int modo) const {
   return modo >= 0 && static_cast<size_t>(modo) < DescAcre.size() && DescAcre[modo] == '1';
 }
@@ -80,12 +80,7 @@ TFormasCaixa FormasDoCaixa() {
     if (nome.empty() || maiuscula == "VALOR RECEBIDO" || maiuscula == "TROCO") continue;
     formas.Nomes.push_back(nome);
   }
-  formas.Dinheiro = Nomes(lForma_dinheiro);
-  formas.Cheque = Nomes(lForma_Cheque);
-  formas.CartaoCredito = Nomes(lForma_Cartao_credito);
-  formas.CartaoDebito = Nomes(lForma_Cartao_debito);
-  formas.Crediario = Nomes(lForma_Crediario);
-  formas.Convenio = Nomes(lForma_Convenio);
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) formas.Tipos[tipo] = Nomes(lFormas[tipo]);
   return formas;
 }
 
@@ -243,7 +238,7 @@ std::string TPagamentoVenda::RecusaTroca(int forma) const {
 }
 
 TCampoPagamento TPagamentoVenda::FormaEscolhida(int forma) {
-  if (NaLista(Regras.Formas.CartaoCredito, Nome(forma)) && !Regras.TEF) {
+  if (NaLista(Regras.Formas.Tipos[tpCartaoCredito], Nome(forma)) && !Regras.TEF) {
     TFormaPainel& f = Formas[forma - 1];
     if (f.Parcelas == 0) f.Parcelas = 1;
     return {TCampoPagamento::cpParcelas, forma};
@@ -337,7 +332,7 @@ std::string TPagamentoVenda::Confere() const {
     Currency dinheiro;
     bool algum = false;
     for (int f = 1; f <= 3; ++f)
-      if (Valor(f) > Currency() && (NaLista(Regras.Formas.Dinheiro, Nome(f)) || (f == 1 && FormaTroca(Nome(f))))) {
+      if (Valor(f) > Currency() && (Regras.Formas.DaTroco(Nome(f)) || (f == 1 && FormaTroca(Nome(f))))) {
         dinheiro += Valor(f);
         algum = true;
       }
@@ -355,17 +350,17 @@ std::string TPagamentoVenda::Confere() const {
 
 TCartoesPagamento TPagamentoVenda::Cartoes() const {
   TCartoesPagamento cartoes;
-  auto adiciona = [this, &cartoes](const std::vector<std::string>& nomes, const char* codigo) {
-    for (const std::string& nome : nomes)
+  auto adiciona = [this, &cartoes](TTipoPagamento tipo) {
+    for (const std::string& nome : Regras.Formas.Tipos[tipo])
       for (int f = 1; f <= 3; ++f)
         if (Valor(f) > Currency() && AnsiUpperCase(nome) == AnsiUpperCase(Nome(f))) {
           cartoes.Total += Valor(f);
-          cartoes.Tipos.push_back(codigo);
+          cartoes.Tipos.push_back(DadosDoTipo(tipo).TPag);
           cartoes.Valores.push_back(Valor(f));
         }
   };
-  adiciona(Regras.Formas.CartaoDebito, "04");
-  adiciona(Regras.Formas.CartaoCredito, "03");
+  adiciona(tpCartaoDebito);
+  adiciona(tpCartaoCredito);
   // A digital wallet goes to the card routine, but not into the card total.
   for (int f = 1; f <= 3; ++f)
     if (Valor(f) > Currency() && AnsiUpperCase(Nome(f)) == "CARTEIRA DIGITAL") {
@@ -405,7 +400,7 @@ void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const s
                                                  : cupom + Zerar(IntToStr(f.Prestacao), 3));
     q.ParamByName("cod_cupom").SetString(cupom);
     q.ParamByName("forma").SetString(nome);
-    q.ParamByName("valor").SetFloat(f.Valor.ToDouble());
+    q.ParamByName("valor").SetCurrency(f.Valor);
     q.ParamByName("prestacao").SetInteger(f.Prestacao);
     q.ParamByName("parcelas").SetInteger(f.Parcelas);
     q.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
@@ -425,7 +420,7 @@ std::vector<TFormaVenda> FormasTemp(TConnection& c) {
   std::vector<TFormaVenda> formas;
   for (q.Open(); !q.Eof(); q.Next()) {
     const int parcelas = q.FieldByName("parcelas").IsNull() ? 1 : static_cast<int>(q.FieldByName("parcelas").AsInteger());
-    formas.push_back({q.FieldByName("forma").AsString(), Moeda(q.FieldByName("valor")),
+    formas.push_back({q.FieldByName("forma").AsString(), q.FieldByName("valor").AsCurrency(),
                       static_cast<int>(q.FieldByName("prestacao").AsInteger()), "", std::max(1, parcelas)});
   }
   return formas;
@@ -438,13 +433,13 @@ void GravaPagamento(TConnection& c, const TPagamentoVenda& p) {
            "update cupom_temp set DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, VALOR_DESCONTO = :desconto, "
            "VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, VALOR_TROCO = :troco, "
            "COD_SUP_AUT = :supervisor");
-  q.ParamByName("desc_acre").SetFloat(p.DescAcre.ToDouble());
+  q.ParamByName("desc_acre").SetCurrency(p.DescAcre);
   q.ParamByName("tipo").SetInteger(p.Modo);
-  q.ParamByName("desconto").SetFloat(p.Desconto.ToDouble());
-  q.ParamByName("acrescimo").SetFloat(p.Acrescimo.ToDouble());
-  q.ParamByName("total").SetFloat(p.TotalPagar.ToDouble());
-  q.ParamByName("pago").SetFloat(p.Totalizador.ToDouble());
-  q.ParamByName("troco").SetFloat(p.Troco.ToDouble());
+  q.ParamByName("desconto").SetCurrency(p.Desconto);
+  q.ParamByName("acrescimo").SetCurrency(p.Acrescimo);
+  q.ParamByName("total").SetCurrency(p.TotalPagar);
+  q.ParamByName("pago").SetCurrency(p.Totalizador);
+  q.ParamByName("troco").SetCurrency(p.Troco);
   q.ParamByName("supervisor").SetInteger(p.Autorizacao.Supervisor);
   q.ExecSQL();
 }
@@ -458,12 +453,12 @@ TPagamentoVenda LePagamento(TConnection& c) {
   temp.Open();
   if (temp.IsEmpty()) return p;
   p.Modo = std::clamp<int>(static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger()), 0, 3);
-  p.DescAcre = Moeda(temp.FieldByName("DESC_ACRE"));
-  p.Desconto = Moeda(temp.FieldByName("VALOR_DESCONTO"));
-  p.Acrescimo = Moeda(temp.FieldByName("VALOR_ACRESCIMO"));
-  p.TotalPagar = Moeda(temp.FieldByName("VALOR_TOTAL"));
-  p.Totalizador = Moeda(temp.FieldByName("VALOR_PAGO"));
-  p.Troco = Moeda(temp.FieldByName("VALOR_TROCO"));
+  p.DescAcre = temp.FieldByName("DESC_ACRE").AsCurrency();
+  p.Desconto = temp.FieldByName("VALOR_DESCONTO").AsCurrency();
+  p.Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsCurrency();
+  p.TotalPagar = temp.FieldByName("VALOR_TOTAL").AsCurrency();
+  p.Totalizador = temp.FieldByName("VALOR_PAGO").AsCurrency();
+  p.Troco = temp.FieldByName("VALOR_TROCO").AsCurrency();
   p.Autorizacao = {p.Modo, p.DescAcre, static_cast<int>(temp.FieldByName("COD_SUP_AUT").AsInteger())};
   for (const TFormaVenda& f : FormasTemp(c)) {
     if (f.Prestacao < 1 || f.Prestacao > 3) continue;

@@ -14,15 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "app/TiposPagamento.h"
+#include "platform/Currency.h"
 
 class TConnection;
 
 // The payment forms the till offers, in the order of its payment-form table
-// (the panel's lists), and its names of each kind that the rules look at.
+// (the panel's lists), and its names of each kind (indexed by the kind).
 struct TFormasCaixa {
   std::vector<std::string> Nomes;
-  std::vector<std::string> Dinheiro, Cheque, CartaoCredito, CartaoDebito, Crediario, Convenio;
+  std::array<std::vector<std::string>, TIPOS_PAGAMENTO> Tipos;
+
+  // Whether the name (ignoring case) is of the kind the change is given in.
+  bool DaTroco(const std::string& nome) const;
 
   // The form after `nome` in the list, the first after the last (or when
   // `nome` is none of them), passing over TROCA, which only a voucher fills;

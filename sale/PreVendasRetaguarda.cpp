@@ -11,11 +11,6 @@
 
 namespace {
 
-Currency Dinheiro(const TQuery& q, const char* campo) {
-  const TField& f = q.FieldByName(campo);
-  return f.IsNull() ? Currency() : Currency(f.AsFloat());
-}
-
 std::string Texto(const TQuery& q, const char* campo) {
   const TField& f = q.FieldByName(campo);
   return f.IsNull() ? std::string() : f.AsString();
@@ -46,11 +41,11 @@ std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor) {
     p.Data = q.FieldByName("data").IsNull() ? 0 : q.FieldByName("data").AsDateTime();
     p.Cliente = Texto(q, "Cliente");
     p.Vendedor = Texto(q, "Vendedor");
-    p.Total = Dinheiro(q, "total");
+    p.Total = q.FieldByName("total").AsCurrency();
     p.CodCliente = Texto(q, "codcliente");
     p.CodVendedor = Texto(q, "codvendedor");
-    p.Desconto = Dinheiro(q, "desconto");
-    p.Acrescimo = Dinheiro(q, "acrescimo");
+    p.Desconto = q.FieldByName("desconto").AsCurrency();
+    p.Acrescimo = q.FieldByName("acrescimo").AsCurrency();
     lista.push_back(p);
   }
   return lista;
@@ -77,10 +72,10 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
     i.Barra = Texto(q, "codbarra");
     i.Aliquota = Numero(q, "aliquota");
     i.Qtde = Numero(q, "qtde");
-    i.Preco = Dinheiro(q, "unitario");
-    i.Total = Dinheiro(q, "total");
-    i.Desconto = Dinheiro(q, "desconto");
-    i.Acrescimo = Dinheiro(q, "acrescimo");
+    i.Preco = q.FieldByName("unitario").AsCurrency();
+    i.Total = q.FieldByName("total").AsCurrency();
+    i.Desconto = q.FieldByName("desconto").AsCurrency();
+    i.Acrescimo = q.FieldByName("acrescimo").AsCurrency();
     itens.push_back(i);
   }
   return itens;
@@ -130,9 +125,9 @@ std::string GravaPreVendaConciliada(TConnection& servidor, const std::string& co
     q.ParamByName("data").SetDateTime(std::floor(dData_Sistema));
     q.ParamByName("codcliente").SetString(cliente);
     q.ParamByName("codvendedor").SetString(itens.empty() ? std::string() : itens.front().CodVendedor);
-    q.ParamByName("total").SetFloat(total.ToDouble());
-    q.ParamByName("subtotal").SetFloat(total.ToDouble());
-    q.ParamByName("meio_crediario").SetFloat(total.ToDouble());
+    q.ParamByName("total").SetCurrency(total);
+    q.ParamByName("subtotal").SetCurrency(total);
+    q.ParamByName("meio_crediario").SetCurrency(total);
     q.ExecSQL();
     for (const TItemConciliado& i : itens) {
       const std::string item = codifica("000032", 6);
@@ -147,9 +142,9 @@ std::string GravaPreVendaConciliada(TConnection& servidor, const std::string& co
       qi.ParamByName("numeronota").SetString(codigo);
       qi.ParamByName("codproduto").SetString(Codigo6(i.CodProduto));
       qi.ParamByName("qtde").SetFloat(i.Qtde);
-      qi.ParamByName("unitario").SetFloat(i.Unitario.ToDouble());
-      qi.ParamByName("total").SetFloat(i.Total.ToDouble());
-      qi.ParamByName("desconto").SetFloat(i.Desconto.ToDouble());
+      qi.ParamByName("unitario").SetCurrency(i.Unitario);
+      qi.ParamByName("total").SetCurrency(i.Total);
+      qi.ParamByName("desconto").SetCurrency(i.Desconto);
       qi.ParamByName("unidade").SetString(i.Unidade);
       qi.ParamByName("codcliente").SetString(cliente);
       qi.ParamByName("codvendedor").SetString(Codigo6(i.CodVendedor));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "sale/ImportacaoRetaguarda.h"
 

@@ -225,7 +225,7 @@ TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const 
     q.ParamByName("ident").SetString(v.Ident);
     q.ParamByName("cod_cupom").SetString(v.CodCupom);
     q.ParamByName("data_aberto").SetDateTime(v.Aberto);
-    q.ParamByName("valor").SetFloat(v.Valor.ToDouble());
+    q.ParamByName("valor").SetCurrency(v.Valor);
     q.ExecSQL();
   });
   return v;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "sale/PagamentoVenda.h"
 

@@ -11,7 +11,7 @@
 #include "app/BaseRemota.h"
 #include "app/ConsumoMesa.h"
 #include "app/OrdemServico.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentoVenda.h"
 

@@ -172,7 +172,7 @@ void TfrmCupom_Menu::btnOKClick() {
   FLinhas.clear();
   for (; !QVendas.Eof(); QVendas.Next()) {
     auto campo = [&](const char* nome) { return QVendas.FieldByName(nome); };
-    auto moeda = [&](const char* nome) { return Currency(campo(nome).AsFloat()); };
+    auto moeda = [&](const char* nome) { return campo(nome).AsCurrency(); };
     TLinha l;
     l.DATA = campo("DATA").AsDateTime();
     l.CODIGO = campo("CODIGO").AsString();
@@ -286,20 +286,20 @@ void TfrmCupom_Menu::btnImprimirClick() {
       Vendas.SetTexto("nfce_serie", l.nfce_serie);
       Vendas.SetTexto("COD_CLIENTE", l.COD_CLIENTE);
       Vendas.SetTexto("NOME", l.NOME);
-      Vendas.SetFloat("VALOR_TOTAL", l.VALOR_TOTAL.ToDouble());
+      Vendas.SetCurrency("VALOR_TOTAL", l.VALOR_TOTAL);
       Vendas.SetInteiro("COD_SUP_AUT", l.COD_SUP_AUT);
-      Vendas.SetFloat("VALOR_PRODUTO", l.VALOR_PRODUTO.ToDouble());
-      Vendas.SetFloat("VALOR_PAGO", l.VALOR_PAGO.ToDouble());
-      Vendas.SetFloat("VALOR_TROCO", l.VALOR_TROCO.ToDouble());
+      Vendas.SetCurrency("VALOR_PRODUTO", l.VALOR_PRODUTO);
+      Vendas.SetCurrency("VALOR_PAGO", l.VALOR_PAGO);
+      Vendas.SetCurrency("VALOR_TROCO", l.VALOR_TROCO);
       Vendas.SetInteiro("COD_OPERADOR", l.COD_OPERADOR);
-      Vendas.SetFloat("VALOR_DESCONTO", l.VALOR_DESCONTO.ToDouble());
-      Vendas.SetFloat("VALOR_ACRESCIMO", l.VALOR_ACRESCIMO.ToDouble());
+      Vendas.SetCurrency("VALOR_DESCONTO", l.VALOR_DESCONTO);
+      Vendas.SetCurrency("VALOR_ACRESCIMO", l.VALOR_ACRESCIMO);
       Vendas.SetTexto("INFO1", l.INFO1);
       Vendas.SetBooleano("InicioDoDia", r == i);
       Vendas.SetBooleano("FimDoDia", r + 1 == fim);
-      Vendas.SetFloat("TotalDoDia", dia.Total.ToDouble());
+      Vendas.SetCurrency("TotalDoDia", dia.Total);
       Vendas.SetInteiro("TicketsDoDia", dia.Tickets);
-      Vendas.SetFloat("CanceladasDoDia", dia.Canceladas.ToDouble());
+      Vendas.SetCurrency("CanceladasDoDia", dia.Canceladas);
     }
     i = fim;
   }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class QComboBox;

@@ -247,22 +247,14 @@ bool Rateia(const std::vector<TLinhaDocumento>& linhas, double desconto, double 
   return vOutro[q - 1] >= -0.00001;
 }
 
-// The payment's kind from the till's lists of names (exact names, the last
-// list holding it wins); `outra` for a name of the "others" list.
-template <class T>
-T TipoPagamento(const std::string& forma, T padrao, const T (&tipos)[11], bool& outra) {
-  const TStringList* listas[] = {&lForma_dinheiro,       &lForma_Cheque,           &lForma_Crediario,
-                                 &lForma_Cartao_debito,  &lForma_Cartao_credito,   &lForma_Convenio,
-                                 &lforma_vale_alimentacao, &lforma_vale_refeicao,  &lforma_vale_combustivel,
-                                 &lforma_vale_presente,  &lforma_outras};
-  T tipo = padrao;
-  outra = false;
-  for (size_t i = 0; i < std::size(listas); ++i)
-    for (const std::string& nome : *listas[i])
-      if (nome == forma) {
-        tipo = tipos[i];
-        outra = i == std::size(listas) - 1;
-      }
+// The kind the fiscal documents give a payment name: of the kinds whose
+// lists hold it (exact names), the last in the table's fiscal order; none
+// when no list does.
+std::optional<TTipoPagamento> TipoFiscal(const std::string& forma) {
+  std::optional<TTipoPagamento> tipo;
+  for (const TTipoPagamento t : TiposNaOrdem(&TDadosTipoPagamento::OrdemFiscal))
+    for (const std::string& nome : lFormas[t])
+      if (nome == forma) tipo = t;
   return tipo;
 }
 
@@ -578,17 +570,15 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     }
 
     passo = 11;
-    static const TvuzFormaPagamento tipos[] = {fpDinheiro,     fpCheque,          fpCreditoLoja,    fpCartaoDebito,
-                                               fpCartaoCredito, fpCreditoLoja,    fpValeAlimentacao, fpValeRefeicao,
-                                               fpValeCombustivel, fpValePresente, fpOutro};
     for (const TFormaVenda& forma : venda.Formas) {
       passo = 12;
       TpagCollectionItem& pag = *nfe.pag.Add();
       pag.tpIntegra = tiPagNaoIntegrado;
-      bool outra = false;
-      pag.tPag = TipoPagamento(forma.Forma, fpDinheiro, tipos, outra);
+      const std::optional<TTipoPagamento> tipo = TipoFiscal(forma.Forma);
+      bool ok = false;
+      pag.tPag = tipo ? StrToFormaPagamento(ok, DadosDoTipo(*tipo).TPag) : fpDinheiro;
       passo = 13;
-      if (outra) pag.xPag = forma.Forma;
+      if (tipo == tpOutros) pag.xPag = forma.Forma;
       pag.vPag = Currency(forma.Valor);
       passo = 14;
       nfe.pag.vTroco = Currency(venda.Troco);
@@ -726,14 +716,12 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
       Currency();
 
   passo = 10;
-  static const TvuzCodigoMP tipos[] = {mpDinheiro,        mpCheque,          mpCreditoLoja,     mpCartaodeDebito,
-                                       mpCartaodeCredito, mpCreditoLoja,     mpValeAlimentacao, mpValeRefeicao,
-                                       mpValeCombustivel, mpValePresente,    mpOutros};
   for (const TFormaVenda& forma : venda.Formas) {
     passo = 11;
     vuzCFe::TMPCollectionItem& mp = *cfe.Pagto.New();
-    bool outra = false;
-    mp.cMP = TipoPagamento(forma.Forma, mpDinheiro, tipos, outra);
+    const std::optional<TTipoPagamento> tipo = TipoFiscal(forma.Forma);
+    bool ok = false;
+    mp.cMP = tipo ? StrToCodigoMP(ok, DadosDoTipo(*tipo).TPag) : mpDinheiro;
     mp.vMP = Currency(forma.Valor);
     passo = 15;
   }

@@ -144,10 +144,10 @@ std::vector<TfrmMeios_Pagamento::TLinha> TfrmMeios_Pagamento::Totais(TDateTime i
     if (q.FieldByName("cupom").AsString() != cupom) {
       if (!cupom.empty()) SomaVenda(venda, totais);
       cupom = q.FieldByName("cupom").AsString();
-      venda = {DateOf(q.FieldByName("data").AsDateTime()), Currency(q.FieldByName("troco").AsFloat()), {}};
+      venda = {DateOf(q.FieldByName("data").AsDateTime()), q.FieldByName("troco").AsCurrency(), {}};
     }
     venda.Linhas.push_back({q.FieldByName("forma").AsString(), q.FieldByName("tipo").AsString(), venda.Data,
-                            Currency(q.FieldByName("valor").AsFloat()),
+                            q.FieldByName("valor").AsCurrency(),
                             !q.FieldByName("forma_tipo").IsNull() && q.FieldByName("forma_tipo").AsInteger() == 0});
   }
   if (!cupom.empty()) SomaVenda(venda, totais);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class QDateEdit;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/Estado.h"
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 

@@ -294,7 +294,7 @@ void TfrmVenda::Confirma() {
 
 bool TfrmVenda::ConfereConvenio() {
   const TPagamentoVenda& p = Venda.Pagamento;
-  if (p.Soma(p.Regras.Formas.Convenio) <= Currency() || Venda.Cliente.Codigo.empty()) return true;
+  if (p.Soma(p.Regras.Formas.Tipos[tpConvenio]) <= Currency() || Venda.Cliente.Codigo.empty()) return true;
   TQuery cliente(&frmmodulo->Conexao_pdv, "select limite from cliente where codigo = :codigo");
   cliente.ParamByName("codigo").SetInteger(IsInteger(Venda.Cliente.Codigo));
   cliente.Open();

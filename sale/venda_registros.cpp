@@ -71,7 +71,7 @@ bool TfrmVenda::ImprimeFechamento() {
   const TPagamentoVenda& pagamento = Venda.Pagamento;
   // What the forms of store credit pay: the receipt leaves room for a
   // signature, and the credit-sale voucher is printed.
-  const Currency crediario = pagamento.Soma(pagamento.Regras.Formas.Crediario);
+  const Currency crediario = pagamento.Soma(pagamento.Regras.Formas.Tipos[tpCrediario]);
   const double pagar = pagamento.TotalPagar.ToDouble();
 
   // 1. Totals.

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/base/VexoBase.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzConversao.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "sat/vuzCFe.h"
 
 namespace vuzCFeCanc {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/dfe/vuzLeitor.h"
 #include "sat/vuzCFe.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "sat/vuzCFe.h"
 

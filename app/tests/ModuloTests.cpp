@@ -184,7 +184,7 @@ TEST_F(FormasTest, FlagsHideNamesInTheOrderOfTheLists) {
     EXPECT_EQ(formas[i].id, i + 1);
     EXPECT_EQ(formas[i].forma_tipo, i);
   }
-  EXPECT_EQ(lForma_Cheque.Count(), 2);
+  EXPECT_EQ(lFormas[tpCheque].Count(), 2);
 }
 
 TEST_F(FormasTest, KindsAreRenumberedForTheSaleRecords) {
@@ -196,8 +196,8 @@ TEST_F(FormasTest, KindsAreRenumberedForTheSaleRecords) {
   Forma("5", "VALE", 5);
   Forma("6", "VALE", 6);
   ambiente.Inicia();
-  EXPECT_EQ(lForma_Convenio.Count(), 1);
-  EXPECT_EQ(lforma_vale_presente.Count(), 1);
+  EXPECT_EQ(lFormas[tpConvenio].Count(), 1);
+  EXPECT_EQ(lFormas[tpValePresente].Count(), 1);
   EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CONVENIO"), 5);
   EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("PRESENTE"), 9);
   EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CREDIARIO"), 4);

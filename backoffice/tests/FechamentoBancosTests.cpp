@@ -116,7 +116,7 @@ TResultado Calcula(TBancoFechamento& banco, const TCasoLayout& caso) {
   TResultado r;
   for (const TLinhaFechamento& l : c.GridFechamento)
     r.Grade.push_back(l.Forma + "|" + l.Valor + (l.Negrito ? "|b" : ""));
-  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) r.Totais.push_back(c.Total(tipo));
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) r.Totais.push_back(c.Total(tipo).ToDouble());
   r.Totais.push_back(c.f_sangria);
   r.Totais.push_back(c.F_suprimento);
   if (!c.json_envio.empty()) {
@@ -305,8 +305,8 @@ TEST(FechamentoTroco, TheChangeOfAVoucherComesOffTheCash) {
   for (const TLinhaFechamento& l : c.GridFechamento) grade.push_back(l.Forma + "|" + l.Valor);
   for (const char* linha : {"TROCO (-)|-10,00", "Total|70,00", "TOTAL EM DINHEIRO|20,00"})
     EXPECT_NE(std::find(grade.begin(), grade.end(), linha), grade.end()) << linha;
-  EXPECT_DOUBLE_EQ(c.f_din, 20);
-  EXPECT_DOUBLE_EQ(c.f_outros, 50);
+  EXPECT_DOUBLE_EQ(c.Total(tpDinheiro).ToDouble(), 20);
+  EXPECT_DOUBLE_EQ(c.Total(tpOutros).ToDouble(), 50);
   EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(TfrmMeios_Pagamento::Totais(hoje, hoje)), Currency(20));
   // The payment forms' page too: its rows add up to the sales.
   std::vector<std::string> formas;
@@ -335,7 +335,7 @@ TEST(FechamentoTroco, TheChangeOfASaleWithoutCashComesOffOnce) {
   for (const TLinhaFechamento& l : c.GridFechamento) grade.push_back(l.Forma + "|" + l.Valor);
   for (const char* linha : {"TROCO (-)|-10,00", "Total|105,00", "TOTAL EM DINHEIRO|5,00"})
     EXPECT_NE(std::find(grade.begin(), grade.end(), linha), grade.end()) << linha;
-  EXPECT_DOUBLE_EQ(c.f_din, 5);
+  EXPECT_DOUBLE_EQ(c.Total(tpDinheiro).ToDouble(), 5);
   std::vector<std::string> formas;
   for (const TLinhaGrade& l : c.grid_forma) formas.push_back(l.Descricao + "|" + ValorFechamento(l.Valor));
   EXPECT_EQ(formas, (std::vector<std::string>{"CARTAO|50,00", "DINHEIRO|15,00", "TROCA|100,00", "TROCO|-17,00"}));

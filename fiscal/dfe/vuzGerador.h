@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "platform/Classes.h"
 #include "platform/DateUtils.h"

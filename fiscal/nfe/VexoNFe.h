@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/dfe/VexoDFe.h"
 #include "fiscal/nfe/VexoNFeConfiguracoes.h"
 #include "fiscal/nfe/VexoNFeException.h"

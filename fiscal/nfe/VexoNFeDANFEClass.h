@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/dfe/VexoDFeReport.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "fiscal/nfe/model/vuzNFe.h"

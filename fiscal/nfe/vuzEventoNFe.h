@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
 #include "fiscal/nfe/model/vuzNFe.h"

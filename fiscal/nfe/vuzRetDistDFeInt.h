@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/base/VexoBase.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "fiscal/dfe/vuzLeitor.h"

@@ -565,6 +565,21 @@ const Variant& TField::Value() const {
   return FQuery->FRows[FQuery->FRecNo][FIndex];
 }
 
+Currency TField::AsCurrency() const {
+  const Variant& v = Value();
+  Currency c;
+  switch (v.VarType()) {
+    case TVarType::varNull: return c;
+    case TVarType::varBoolean:
+    case TVarType::varInteger: return Currency(v.AsInteger());
+    case TVarType::varString:
+      if (Currency::TryFromString(v.AsString(), c)) return c;
+      break;
+    default: break;
+  }
+  return Currency(v.AsFloat());
+}
+
 // ============================================================ TQuery
 
 // The work of running one statement on SOCI.
@@ -583,6 +598,10 @@ struct TQueryRunner {
       if (!p || !p->Bound()) throw EDatabaseError("Parâmetro '" + names[i] + "' sem valor");
       Holder& h = params[i];
       const std::string name = "p" + std::to_string(i);
+      if (p->Money()) {
+        BindMoney(st, i, *p->Money(), h, name);
+        continue;
+      }
       const Variant& v = p->Value();
       switch (v.VarType()) {
         case TVarType::varNull:
@@ -614,6 +633,40 @@ struct TQueryRunner {
           break;
       }
     }
+  }
+
+  // Money as its exact decimal. MariaDB takes the text: a DECIMAL column
+  // rounds it half away from zero, a DOUBLE one reads it. Firebird's client
+  // reads a double into a NUMERIC by its binary digits (0.285, a little
+  // less, as 0.28) and cuts a longer text: the parameter gets the text with
+  // its column's places, rounded half away from zero as the server rounds,
+  // or the nearest double when it is floating. SQLite's columns keep no
+  // places of their own: the nearest double, read back exact. (The
+  // parameters' description is the back end's own, as in FetchFirebird.)
+  __attribute__((no_sanitize("vptr"))) void BindMoney(soci::statement& st, size_t i, Currency v, Holder& h, const std::string& name) {
+    h.text = v.ToString();
+    switch (conn.Dialect()) {
+      case TSqlDialect::sdSQLite: h.real = v.ToDouble(); st.exchange(soci::use(h.real, name)); return;
+      case TSqlDialect::sdMySQL: break;
+      case TSqlDialect::sdFirebird: {
+        const XSQLDA& da = *static_cast<soci::firebird_statement_backend*>(st.get_backend())->sqlda2p_;
+        if (static_cast<int>(i) >= da.sqld) break;
+        const XSQLVAR& var = da.sqlvar[i];
+        switch (var.sqltype & ~1) {
+          case SQL_SHORT: case SQL_LONG: case SQL_INT64: {
+            const int casas = -var.sqlscale;
+            h.text = v.Rounded(std::min(casas, 4)).ToString(casas);
+            break;
+          }
+          case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
+            h.real = v.ToDouble();
+            st.exchange(soci::use(h.real, name));
+            return;
+        }
+        break;
+      }
+    }
+    st.exchange(soci::use(h.text, name));
   }
 
   void FetchDynamic(soci::statement& st) {
@@ -657,7 +710,8 @@ struct TQueryRunner {
   // are read from the statement's own description and bound one by one.
   // That description is reached through the back end's class, whose type
   // information Debian's libsoci_firebird does not export: this function
-  // alone stays out of the sanitizers' dynamic type check, which needs it.
+  // and BindMoney stay out of the sanitizers' dynamic type check, which
+  // needs it.
   __attribute__((no_sanitize("vptr"))) void FetchFirebird(soci::statement& st) {
     auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
     const int n = be->prepare_for_describe();
@@ -729,9 +783,10 @@ struct TQueryRunner {
     TFirebirdWatch watch(conn);
     soci::statement st(conn.Session());
     try {
-      BindParams(st, names);
+      // Prepared first: Firebird describes the parameters money binds by.
       st.alloc();
       st.prepare(sql);
+      BindParams(st, names);
       if (!withRows) {
         st.define_and_bind();
         st.execute(true);

@@ -4,6 +4,8 @@
 // text with ":name" parameters, Open / ExecSQL, fields by name, First /
 // Next / Eof. Values always travel as parameters; names of tables and
 // columns that a program puts into SQL text pass CheckIdentifier first.
+// Money travels as money: TParam::SetCurrency binds its exact decimal and
+// TField::AsCurrency reads it back, never through a truncating double.
 //
 // An SQLite file is opened in write-ahead-log mode, and its upper() folds
 // every letter, accented ones too, as the other databases' does.
@@ -35,10 +37,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
@@ -179,6 +183,9 @@ public:
   std::string AsString() const { return Value().AsString(); }
   int64_t AsInteger() const { return Value().AsInteger(); }
   double AsFloat() const { return Value().AsFloat(); }
+  // Money to the ten-thousandth, from the decimal the column holds (a double
+  // by its shortest text: 0.285 stays 0.285); null gives 0.
+  Currency AsCurrency() const;
   TDateTime AsDateTime() const { return Value().AsDateTime(); }
   bool AsBoolean() const { return Value().AsBoolean(); }
 
@@ -195,12 +202,20 @@ public:
   const std::string& Name() const { return FName; }
   const Variant& Value() const { return FValue; }
   bool IsBlob() const { return FBlob; }
+  // Set by SetCurrency: the money bound as its exact decimal.
+  const std::optional<Currency>& Money() const { return FMoney; }
   bool Bound() const { return FBound; }
 
   void SetNull() { Set(Variant(), false); }
   void SetString(const std::string& v) { Set(Variant(v), false); }
   void SetInteger(int64_t v) { Set(Variant(static_cast<long long>(v)), false); }
   void SetFloat(double v) { Set(Variant(v), false); }
+  // Money, bound as its exact decimal (a DECIMAL column rounds it to its
+  // places half away from zero); Value() holds its nearest double.
+  void SetCurrency(Currency v) {
+    Set(Variant(v.ToDouble()), false);
+    FMoney = v;
+  }
   void SetDateTime(TDateTime v) { Set(Variant::FromDateTime(v), false); }
   void SetBoolean(bool v) { Set(Variant(v ? 1 : 0), false); }
   // Bytes for a binary (blob) column.
@@ -208,9 +223,10 @@ public:
   TParam& operator=(const Variant& v) { Set(v, false); return *this; }
 
 private:
-  void Set(Variant v, bool blob) { FValue = std::move(v); FBlob = blob; FBound = true; }
+  void Set(Variant v, bool blob) { FValue = std::move(v); FBlob = blob; FBound = true; FMoney.reset(); }
   std::string FName;
   Variant FValue;
+  std::optional<Currency> FMoney;
   bool FBlob = false;
   bool FBound = false;
 };

@@ -1254,13 +1254,13 @@ TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
 TEST_F(Confirmacao, ComprovanteDeCrediarioSoma) {
   TfrmVenda& v = Inicia();
   PrecoDigitavel digitavel;
-  const TStringList crediario = lForma_Crediario;
-  lForma_Crediario.Add("DINHEIRO");
+  const TStringList crediario = lFormas[tpCrediario];
+  lFormas[tpCrediario].Add("DINHEIRO");
   bCadastra_Crediario = true;
   iComprovente_Crediario = iComprovante_Crediario_produto = 1;
   RegistraAPreco(v, "3X7891000100103", "12,00");
   Paga(v, 0, 36);
-  lForma_Crediario = crediario;
+  lFormas[tpCrediario] = crediario;
   bCadastra_Crediario = false;
   iComprovente_Crediario = iComprovante_Crediario_produto = 0;
   ASSERT_FALSE(bVenda) << Mensagem(v);

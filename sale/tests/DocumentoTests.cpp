@@ -108,6 +108,27 @@ TEST_F(Documento, TaxaDeEntregaSoNosItensAtivosSomaOTotal) {
   EXPECT_EQ(nfe.Entrega.UF, "SP");
 }
 
+// A name in the lists of two kinds goes into the NFC-e as the kind that
+// comes last in the fiscal order, not in the till's lists or numbers: credit
+// over debit, debit over store credit, an agreement (store credit) over a
+// credit card, a gift voucher over a fuel voucher.
+TEST_F(Documento, UmNomeDeDoisTiposVaiComOTipoDaOrdemFiscal) {
+  caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('6', 'A', 2), ('7', 'A', 3), ('8', 'B', 3),"
+                " ('9', 'B', 4), ('10', 'C', 9), ('11', 'C', 2), ('12', 'D', 8), ('13', 'D', 7)");
+  TfrmVenda& v = Inicia();
+  Registra(v, {"11"});
+  caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
+                "('1a', 'temp', 'A', 1, 1, 'CUPOM NAO FISCAL', 2), ('2b', 'temp', 'B', 1, 2, 'CUPOM NAO FISCAL', 3),"
+                " ('3c', 'temp', 'C', 1, 3, 'CUPOM NAO FISCAL', 5), ('4d', 'temp', 'D', 7, 4, 'CUPOM NAO FISCAL', 9)");
+  TNFe& nfe = Gera(v);
+  ASSERT_EQ(nfe.pag.Count(), 4);
+  const TvuzFormaPagamento esperados[] = {fpCartaoCredito, fpCartaoDebito, fpCreditoLoja, fpValePresente};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(nfe.pag[i]->tPag, esperados[i]) << i;
+    EXPECT_EQ(nfe.pag[i]->xPag, "") << i;
+  }
+}
+
 TEST_F(Documento, GTINImpostosEPagamentos) {
   caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'VISA', 2), ('5', 'VISA', 10)");
   TfrmVenda& v = Inicia();

@@ -21,10 +21,10 @@ int64_t EmCentavos(Currency valor) {
 TRegrasPagamento Regras(const char* modos, bool senha) {
   TRegrasPagamento r;
   r.Formas.Nomes = {"DINHEIRO", "CARTAO CREDITO", "CARTAO DEBITO", "CONVENIO", "CARTEIRA DIGITAL", "TROCA"};
-  r.Formas.Dinheiro = {"DINHEIRO"};
-  r.Formas.CartaoCredito = {"CARTAO CREDITO"};
-  r.Formas.CartaoDebito = {"CARTAO DEBITO"};
-  r.Formas.Convenio = {"CONVENIO"};
+  r.Formas.Tipos[tpDinheiro] = {"DINHEIRO"};
+  r.Formas.Tipos[tpCartaoCredito] = {"CARTAO CREDITO"};
+  r.Formas.Tipos[tpCartaoDebito] = {"CARTAO DEBITO"};
+  r.Formas.Tipos[tpConvenio] = {"CONVENIO"};
   r.DescAcre = modos;
   r.SenhaDescAcre = senha;
   return r;

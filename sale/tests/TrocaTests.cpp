@@ -131,7 +131,7 @@ protected:
     c.Calcular();
     const std::string json = c.json_envio;
     const size_t inicio = json.find("\"cancelamentos\"");
-    return {c.f_din, json.substr(inicio, json.find(']', inicio) - inicio + 1)};
+    return {c.Total(tpDinheiro).ToDouble(), json.substr(inicio, json.find(']', inicio) - inicio + 1)};
   }
   TCaixa caixa;
   std::vector<std::string> grade;

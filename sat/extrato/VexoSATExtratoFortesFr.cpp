@@ -209,7 +209,7 @@ void TVexoSATExtratoFortesFr::PreencherCabecalho(const TCFe& CFe) {
   FExtrato.SetTexto("Consumidor", "CPF/CNPJ Consumidor: " + (documento.empty() ? std::string("CONSUMIDOR NÃO IDENTIFICADO")
                                                                               : FormatarCNPJouCPF(documento)));
   if (!Trim(CFe.Dest.xNome).empty()) FExtrato.SetTexto("NomeConsumidor", "Razão Social/Nome: " + CFe.Dest.xNome);
-  FExtrato.SetFloat("VCFe", CFe.Total.vCFe.ToDouble());
+  FExtrato.SetCurrency("VCFe", CFe.Total.vCFe);
 
   FExtrato.SetTexto("Lateral", SN(c.ImprimeQRCodeLateral));
   FExtrato.SetTexto("MostraQR", SN(c.ImprimeQRCode));
@@ -253,18 +253,18 @@ void TVexoSATExtratoFortesFr::PreencherVenda() {
   const Currency descAcr = tot.vOutro - tot.vDesc;
   FExtrato.SetTexto("TemBruto", SN(descAcr != Currency() || subtotal.vDescSubtot != Currency() ||
                                    subtotal.vAcresSubtot != Currency()));
-  FExtrato.SetFloat("VProd", tot.vProd.ToDouble());
+  FExtrato.SetCurrency("VProd", tot.vProd);
   if (descAcr != Currency())
     FExtrato.SetTexto("DescAcrItens", (descAcr < Currency() ? "-" : "+") +
                                           Moeda(descAcr < Currency() ? -descAcr : descAcr));
-  FExtrato.SetFloat("VDescSubtot", subtotal.vDescSubtot.ToDouble());
-  FExtrato.SetFloat("VAcresSubtot", subtotal.vAcresSubtot.ToDouble());
-  FExtrato.SetFloat("VTroco", cfe.Pagto.vTroco.ToDouble());
+  FExtrato.SetCurrency("VDescSubtot", subtotal.vDescSubtot);
+  FExtrato.SetCurrency("VAcresSubtot", subtotal.vAcresSubtot);
+  FExtrato.SetCurrency("VTroco", cfe.Pagto.vTroco);
 
   for (const TMPCollectionItem* mp : cfe.Pagto) {
     FPagamentos.Acrescentar();
     FPagamentos.SetTexto("Descricao", CodigoMPToDescricao(mp->cMP));
-    FPagamentos.SetFloat("Valor", mp->vMP.ToDouble());
+    FPagamentos.SetCurrency("Valor", mp->vMP);
   }
 
   auto observacao = [&](const std::string& Texto) {
@@ -288,7 +288,7 @@ void TVexoSATExtratoFortesFr::PreencherVenda() {
   FExtrato.SetTexto("ObsContribuinte",
                     SN(!cfe.InfAdic.infCpl.empty() || (c.ImprimeMsgOlhoNoImposto && tributos > Currency())));
   FExtrato.SetTexto("InfCpl", TrocarPontoEVirgula(cfe.InfAdic.infCpl));
-  if (tributos > Currency()) FExtrato.SetFloat("VTributos", tributos.ToDouble());
+  if (tributos > Currency()) FExtrato.SetCurrency("VTributos", tributos);
   FExtrato.SetTexto("NotaItens", SN(!FResumido && !c.ImprimeQRCodeLateral));
 }
 
@@ -309,18 +309,18 @@ void TVexoSATExtratoFortesFr::PreencherItens() {
     FItens.Acrescentar();
     FItens.SetTexto("Seq", IntToStrZero(item.nItem, 3));
     FItens.SetTexto("Texto", TextoItem(item, larguraLinha));
-    FItens.SetFloat("Valor", p.vProd.ToDouble());
+    FItens.SetCurrency("Valor", p.vProd);
     bool extras = false;
     if (c.ImprimeDescAcrescItem) {
-      FItens.SetFloat("VDesc", p.vDesc.ToDouble());
-      FItens.SetFloat("VOutro", p.vOutro.ToDouble());
-      FItens.SetFloat("VRatDesc", p.vRatDesc.ToDouble());
-      FItens.SetFloat("VRatAcr", p.vRatAcr.ToDouble());
+      FItens.SetCurrency("VDesc", p.vDesc);
+      FItens.SetCurrency("VOutro", p.vOutro);
+      FItens.SetCurrency("VRatDesc", p.vRatDesc);
+      FItens.SetCurrency("VRatAcr", p.vRatAcr);
       for (Currency v : {p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr}) extras = extras || v > Currency();
     }
     const TISSQN& iss = item.Imposto.ISSQN;
-    FItens.SetFloat("VDeducISSQN", iss.vDeducISSQN.ToDouble());
-    FItens.SetFloat("VBCISSQN", iss.vBC.ToDouble());
+    FItens.SetCurrency("VDeducISSQN", iss.vDeducISSQN);
+    FItens.SetCurrency("VBCISSQN", iss.vBC);
     extras = extras || iss.vDeducISSQN > Currency();
     FItens.SetTexto("Espaco", SN(extras && i + 1 < itens.Count()));
   }

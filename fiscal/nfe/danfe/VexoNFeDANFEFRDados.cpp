@@ -507,15 +507,15 @@ void TVexoNFeFRClass::CarregaCalculoImposto() {
       {"VCOFINS", tot.vCOFINS}, {"VOutro", tot.vOutro}, {"VNF", tot.vNF},     {"VTotTrib", tot.vTotTrib},
       {"ValorApagar", tot.vNF}, {"VFCP", tot.vFCP},   {"VFCPST", tot.vFCPST}, {"VFCPSTRet", tot.vFCPSTRet},
       {"VIPIDevol", tot.vIPIDevol}};
-  for (const auto& [campo, valor] : valores) t.SetFloat(campo, valor.ToDouble());
+  for (const auto& [campo, valor] : valores) t.SetCurrency(campo, valor);
   if (TVexoNFeDANFEClass* nfe = ImpressoraNFe())
     t.SetFloat("VTribPerc", nfe->ManterVTribPerc(tot.vTotTrib.ToDouble(), tot.vProd.ToDouble(), tot.vNF.ToDouble()));
   if (!DANFEClassOwner->FonteTributos.empty()) t.SetTexto("VTribFonte", "(Fonte: " + DANFEClassOwner->FonteTributos + ")");
   Currency troco = NFe->pag.vTroco;
   if (troco == Currency(0))
     if (TVexoNFeDANFCEClass* nfce = ImpressoraNFCe()) troco = nfce->vTroco;
-  t.SetFloat("vTroco", troco.ToDouble());
-  t.SetFloat("vTotPago", (tot.vNF + troco).ToDouble());
+  t.SetCurrency("vTroco", troco);
+  t.SetCurrency("vTotPago", tot.vNF + troco);
 }
 
 void TVexoNFeFRClass::CarregaTransportador() {
@@ -567,7 +567,7 @@ void TVexoNFeFRClass::CarregaDuplicatas() {
     t.Acrescentar();
     t.SetTexto("NDup", dup->nDup);
     t.SetTexto("DVenc", FormatDateBr(dup->dVenc));
-    t.SetFloat("VDup", dup->vDup.ToDouble());
+    t.SetCurrency("VDup", dup->vDup);
     t.SetTexto("ChaveNFe", NFe->infNFe.ID);
   }
 }
@@ -577,11 +577,11 @@ void TVexoNFeFRClass::CarregaISSQN() {
   const TISSQNtot& iss = NFe->Total.ISSQNtot;
   t.Limpar();
   t.Acrescentar();
-  t.SetFloat("vSERV", iss.vServ.ToDouble());
-  t.SetFloat("vBC", iss.vBC.ToDouble());
-  t.SetFloat("vISS", iss.vISS.ToDouble());
-  t.SetFloat("vDescIncond", iss.vDescIncond.ToDouble());
-  t.SetFloat("vISSRet", iss.vISSRet.ToDouble());
+  t.SetCurrency("vSERV", iss.vServ);
+  t.SetCurrency("vBC", iss.vBC);
+  t.SetCurrency("vISS", iss.vISS);
+  t.SetCurrency("vDescIncond", iss.vDescIncond);
+  t.SetCurrency("vISSRet", iss.vISSRet);
 }
 
 void TVexoNFeFRClass::CarregaLocalRetirada() { CarregarLocal(cdsLocalRetirada, NFe->Retirada); }
@@ -603,9 +603,9 @@ void TVexoNFeFRClass::CarregaFatura() {
   t.SetTexto("Pagamento", layout400 ? "DADOS DA FATURA" : formas[indPag]);
   if (fat.nFat.empty()) return;
   t.SetTexto("nFat", fat.nFat);
-  t.SetFloat("vOrig", fat.vOrig.ToDouble());
-  t.SetFloat("vDesc", fat.vDesc.ToDouble());
-  t.SetFloat("vLiq", fat.vLiq.ToDouble());
+  t.SetCurrency("vOrig", fat.vOrig);
+  t.SetCurrency("vDesc", fat.vDesc);
+  t.SetCurrency("vLiq", fat.vLiq);
 }
 
 void TVexoNFeFRClass::CarregaPagamento() {
@@ -617,7 +617,7 @@ void TVexoNFeFRClass::CarregaPagamento() {
   for (const TpagCollectionItem* pag : NFe->pag) {
     t.Acrescentar();
     t.SetTexto("tPag", nfce ? nfce->ManterDescricaoPagamentos(*pag) : FormaPagamentoToDescricao(pag->tPag, pag->xPag));
-    t.SetFloat("vPag", pag->vPag.ToDouble());
+    t.SetCurrency("vPag", pag->vPag);
     t.SetTexto("CNPJ", FormatarCNPJ(pag->CNPJ));
     t.SetTexto("tBand", BandeiraCartaoToDescStr(pag->tBand));
     t.SetTexto("cAut", pag->cAut);
@@ -627,7 +627,7 @@ void TVexoNFeFRClass::CarregaPagamento() {
   if (troco > Currency(0)) {
     t.Acrescentar();
     t.SetTexto("tPag", "Troco R$");
-    t.SetFloat("vPag", troco.ToDouble());
+    t.SetCurrency("vPag", troco);
   }
 }
 

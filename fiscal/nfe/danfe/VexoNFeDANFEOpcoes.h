@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/nfe/VexoNFeDANFEClass.h"
 
 // Where an NF-e DANFE prints the payments.

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/base/VexoBase.h"
 #include "fiscal/dfe/vuzConversao.h"
 #include "fiscal/dfe/vuzSignature.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 #include "fiscal/dfe/vuzLeitor.h"
 #include "fiscal/nfe/model/vuzNFe.h"
 #include "platform/DateUtils.h"

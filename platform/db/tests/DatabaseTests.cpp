@@ -109,6 +109,7 @@ TEST_P(BancoTest, NullsAndAMissingRow) {
   EXPECT_TRUE(q.FieldByName("nome").IsNull());
   EXPECT_TRUE(q.FieldByName("valor").IsNull());
   EXPECT_EQ(q.FieldByName("valor").AsInteger(), 0);
+  EXPECT_EQ(q.FieldByName("valor").AsCurrency().ToString(), "0");
   EXPECT_EQ(q.FieldByName("nome").AsString(), "");
 
   q.SetSQL("select nome from itens where codigo = :c");
@@ -118,6 +119,46 @@ TEST_P(BancoTest, NullsAndAMissingRow) {
   EXPECT_TRUE(q.Eof());
   EXPECT_EQ(q.FieldCount(), 1);  // the columns are known without rows
   EXPECT_THROW(q.FieldByName("nome").AsString(), EDatabaseError);
+}
+
+// Money goes in as its exact decimal, also where its double is not exact,
+// and comes back to the ten-thousandth: a DECIMAL(15,2) column holds it
+// rounded to cents half away from zero (SQLite's keep no places of their
+// own), a DOUBLE one as it went in, and a parameter finds it there.
+TEST_P(BancoTest, MoneyGoesInAsItsDecimalAndComesBackExact) {
+  const bool casas = GetParam() != TSqlDialect::sdSQLite;
+  const struct {
+    const char* valor;
+    const char* centavos;
+  } casos[] = {{"0.285", "0.29"},   {"-0.285", "-0.29"}, {"1234567.89", "1234567.89"}, {"-1234567.89", "-1234567.89"},
+               {"2.675", "2.68"},   {"1.005", "1.01"},   {"0.57", "0.57"},             {"8.2049", "8.2"},
+               {"0", "0"}};
+  int codigo = 0;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.valor);
+    const Currency valor = Currency::FromString(caso.valor);
+    TQuery q(&conn, "insert into itens (codigo, valor, fator) values (:codigo, :valor, :fator)");
+    q.ParamByName("codigo").SetInteger(++codigo);
+    q.ParamByName("valor").SetCurrency(valor);
+    q.ParamByName("fator").SetCurrency(valor);
+    q.ExecSQL();
+
+    q.SetSQL("select valor, fator from itens where codigo = :codigo and fator = :fator");
+    q.ParamByName("codigo").SetInteger(codigo);
+    q.ParamByName("fator").SetCurrency(valor);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("valor").AsCurrency().ToString(), casas ? caso.centavos : valor.ToString());
+    EXPECT_EQ(q.FieldByName("fator").AsCurrency().ToString(), valor.ToString());
+  }
+  // A double written as such reads as its decimal, never cut short.
+  TQuery q(&conn, "update itens set fator = :fator where codigo = 1");
+  q.ParamByName("fator").SetFloat(0.285);
+  q.ExecSQL();
+  q.SetSQL("select fator from itens where codigo = 1");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("fator").AsCurrency().ToString(), "0.285");
+  EXPECT_EQ(q.FieldByName("fator").AsCurrency().Rounded(2).ToString(), "0.29");
 }
 
 TEST_P(BancoTest, ARepeatedParameterAndColonsInsideTexts) {

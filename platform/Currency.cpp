@@ -1,4 +1,4 @@
-#include "fiscal/base/Currency.h"
+#include "platform/Currency.h"
 
 #include <algorithm>
 #include <charconv>
