@@ -136,8 +136,16 @@ protected:
   }
   fake::ProxyMySQL& Proxy() { return Tipo() == tiAbastecimento ? *posto : *retaguarda; }
   std::string Estado() { return EstadoDocumento(caixa, loja, Tipo()); }
+  // The till's log, empty until it writes the first line.
+  std::string Log() { return LeArquivoTexto(caixa.Pasta + "logPDV.txt"); }
+  // The work the step gave up has met the server's answers and ended: what
+  // it still had to do on the server (a commit whose answer was lost is
+  // resolved there) is done.
+  bool TerminouOPassoInterrompido() {
+    return QTest::qWaitFor([&] { return Log().find("o passo interrompido terminou") != std::string::npos; }, 60000);
+  }
   bool Exibiu(const std::string& texto) {
-    return fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt").find(texto) != std::string::npos ||
+    return LeArquivoTexto(caixa.Pasta + "logDisplay.txt").find(texto) != std::string::npos ||
            caixa.Mostrou(texto);
   }
   // The step that takes the document, timed: the import, or for a table the
@@ -187,7 +195,7 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   Toma();
   ASSERT_TRUE(Proxy().Parado());
   EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
-  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: "), std::string::npos);
+  EXPECT_NE(Log().find("Erro ao imprimir mesa: "), std::string::npos);
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
 }
 
@@ -202,12 +210,9 @@ TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
   caixa.Formulario = [&](QDialog& form) {
     auto* lista = dynamic_cast<TfrmOS*>(&form);
     if (!lista) return;
+    // Read from this event of the dialog's: the log may not be there yet.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          return Proxy().Cortou() &&
-                 fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: ") != std::string::npos;
-        },
-        60000));
+        [&] { return Proxy().Cortou() && Log().find("Erro ao imprimir mesa: ") != std::string::npos; }, 60000));
     ASSERT_EQ(lista->Ordens().size(), 1u);
     EXPECT_EQ(lista->Ordens()[0].Codigo, CodigoDocumento(Tipo()));
     lista->grid->selectRow(0);
@@ -233,6 +238,9 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
   Proxy().Continua();
+  // The commit's answer lost, the work resolves it by reconnecting, which
+  // the stopped server cannot serve within the step: it was given up.
+  ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
   EXPECT_EQ(Estado(), c.Tomado);
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
