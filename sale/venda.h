@@ -25,8 +25,10 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/ItensVenda.h"
+#include "sale/OrigemDaVenda.h"
 #include "sale/PDFsDaVenda.h"
 #include "sale/StatusSefaz.h"
+#include "sale/TelaDaVenda.h"
 #include "sale/UImpressao.h"
 #include "sale/VendaAberta.h"
 
@@ -186,7 +188,7 @@ private:
 };
 
 // ------------------------------------------------------------ the form
-class TfrmVenda : public QDialog {
+class TfrmVenda : public QDialog, public TTelaDaVenda {
 public:
   explicit TfrmVenda(QWidget* owner = nullptr);
   ~TfrmVenda() override;
@@ -204,22 +206,6 @@ public:
   void AtualizaFormatoCasasDecimais();
   void ConectaBaseServidor();
   void DesconectaBaseServidor();
-  // A step of the sale on the back office or the fuel database
-  // (app/PassoRemoto.h) as the cashier sees it: input held (its keys kept
-  // for after it), and the message line saying what the till waits for
-  // while the step's server work runs off the screen's thread.
-  // A back office found silent is the kitchen poll's outage too: it waits
-  // its turn instead of asking again at once.
-  class TPassoDaVenda {
-  public:
-    TPassoDaVenda(TfrmVenda& venda, TBaseRemota base);
-    ~TPassoDaVenda();
-
-  private:
-    TfrmVenda& FVenda;
-    TTrabalhoCaixa FTrabalho;
-    TPassoRemoto FPasso;
-  };
 
   // Opening a sale and the product lookup: a sale of a document of the back
   // office (`origem`) is its customer's.
@@ -577,34 +563,16 @@ private:
   bool TomaMesaDaVenda();
   // The hand-over flags of a table cleared.
   void LiberaMesa();
-  // ---- what the sale holds on the back office (venda_origem.cpp)
-  // The document taken for the sale just opened for it (from this till's
-  // merge when `daConciliacao`); false, the cashier told and the sale given
-  // up, when another till has it or the back office does not answer.
-  bool TomaNaVenda(TOrigemVenda& origem, bool daConciliacao = false);
-  // The sale's document settled before the sale goes on or is given up: a
-  // step on the back office a stop left under way finished or undone, and
-  // at a restart (`reinicio`), or after a back office that did not answer,
-  // what the sale holds checked there. The sale goes on; or it was given up
-  // (the cashier told why); or the back office did not answer (told: the
-  // sale stays as it is).
-  enum class TAcertoOrigem { Segue, Desistida, SemResposta };
-  TAcertoOrigem AcertaOrigem(bool reinicio);
-  // A dispensing being taken or given back for an item when the run stopped.
-  TAcertoOrigem AcertaAbastecimento(bool reinicio);
-  // What the sale holds goes back (cancelled with it when `cancela`, for a
-  // pre-sale or a service order), noted so that a restart finishes it;
-  // false (the cashier told) when the back office did not answer.
-  bool DevolveOrigem(bool cancela);
-  // The supervisor asked, where no row of the back office says, whether the
-  // document is with this sale.
-  bool PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao);
-  std::string MarcaDestaVenda() const;
-  // The fuel dispensings of the sale's live items.
-  std::vector<int64_t> AbastecimentosDaVenda() const;
-  // What the sale holds was checked on the back office (false after a
-  // restart whose back office did not answer).
-  bool FOrigemConferida = true;
+  // ---- what the sale holds on the back office (OrigemDaVenda.h)
+  TOrigemDaVenda FOrigem{Venda, *this};
+  // ---- the screen as the sale's model sees it (venda_origem.cpp)
+  void Mensagem(const std::string& texto, TTomMensagem tom) override;
+  void MensagemAnterior() override;
+  void Recusa(const std::string& texto) override;
+  void Avisa(const std::string& texto) override;
+  bool Pergunta(const std::string& texto) override;
+  bool Desiste(bool cancela) override;
+  void RetaguardaSilenciosa(const std::string& causa) override;
   // The line's kitchen ticket printed (it is marked printed by the next
   // read); false when the printer failed (the line waits for the next tick).
   bool ImprimeTicket(const TConsumoCozinha& linha);

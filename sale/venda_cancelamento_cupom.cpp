@@ -167,7 +167,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   // What the sale took goes back (noted with the sale, so that a stop
   // finishes it) before the sale is recorded given up; a back office that
   // does not answer keeps the sale open.
-  if (!DevolveOrigem(cancela)) return;
+  if (!FOrigem.Devolve(cancela)) return;
   const std::string codigo =
       GravaVendaDesistida(c, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
   if (imprime && imprimeDepois) {

@@ -247,7 +247,7 @@ void TfrmVenda::Confirma() {
 
   // What the sale holds on the back office, settled when a stop or a back
   // office that did not answer left it unsettled.
-  switch (AcertaOrigem(false)) {
+  switch (FOrigem.Acerta(false)) {
     case TAcertoOrigem::Segue: break;
     case TAcertoOrigem::Desistida: return;
     case TAcertoOrigem::SemResposta:
