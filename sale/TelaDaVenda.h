@@ -31,6 +31,11 @@ struct TTelaDaVenda {
   // The back office left a step without an answer: the kitchen poll waits
   // its turn instead of asking again at once.
   virtual void RetaguardaSilenciosa(const std::string& causa) = 0;
+  // The authority's status as the last answer gave it (in operation or not).
+  virtual void MostraStatusSefaz(bool emOperacao) = 0;
+  // The sale not recorded, its document kept: the cashier told (once,
+  // within seconds) to confirm again, CONFIRMAR enabled.
+  virtual void AvisaVendaNaoGravada(const std::string& causa) = 0;
 };
 
 // A step of the sale on the back office or the fuel database

@@ -948,7 +948,7 @@ void TfrmVenda::FormShow() {
   // first, by their answer: the card host is then told whether the sale has
   // its document.
   if (DocumentoVenda::Ler().Etapa == 1) try {
-      RecuperaDocumentoPendente();
+      Documento.RecuperaDocumentoPendente();
     } catch (const std::exception& e) {
       LogDisplay(e.what());
     }

@@ -22,6 +22,7 @@
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
+#include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/ItensVenda.h"
@@ -134,14 +135,6 @@ inline const char* const PASSO_VENDA_DESISTIDA = "venda_desistida";
 inline std::function<void(const std::string& passo)> ObservadorPassos;
 // A step reached: logged, and told to the observer.
 void PassoDaVenda(const char* passo);
-
-// What became of a document handed to the authority or the SAT.
-enum TDesfechoDocumento {
-  ddEmitido,     // it exists: the sale is finished with it
-  ddNaoEmitido,  // it was never issued: the sale may be issued anew
-  ddIndefinido   // not known: an NFC-e is left to the NFC-e manager and the sale goes on in contingency; a CF-e
-                 // blocks any other sale to the SAT until the SAT answers
-};
 
 // True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
 bool ValidaGTIN(const std::string& code);
@@ -312,19 +305,7 @@ public:
   // The file copy and its companion for the web upload ("snd").
   static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
-  // ---- the document (geraNFCe.cpp)
-  // The sale on the screen as the documents take it, with these payments,
-  // naming `cliente` as its recipient.
-  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const;
-  // The NFC-e of the sale (a receipt, `comprovante`, is one no authority
-  // gets) in the NF-e component.
-  bool GerarNFCe(const std::string& numero, bool comprovante = false);
-  bool GerarCFE(const std::string& numero);
-  bool PrepararNFCE();
-  bool PrepararCFE();
-  bool PreparaComprovante();
-  bool ConfereDuplicidadeChave();
-  void MoverXMLparaValidadas();
+  // ---- the document's contingency forced (geraNFCe.cpp)
   void btnmodocontingenciaClick();
 
   // ---- cancellation and reprint (venda_cancelamento_cupom.cpp)
@@ -446,6 +427,8 @@ public:
   TGradeVenda* grid;
   // The authority's last answer "in operation", reused by the next NFC-e.
   TStatusSefaz StatusSefaz;
+  // The sale's document (DocumentoDaVenda.h).
+  TDocumentoDaVenda Documento{Venda, *this, StatusSefaz};
   // The receipts' PDF files and copies waiting to be made once the screen
   // is free.
   TPDFsDaVenda PDFsDaVenda{[this](const std::string& causa) { AvisaDocumentoNaoImpresso(causa); }};
@@ -549,7 +532,7 @@ private:
   // The mode label (lbModo): a text in a colour; the service status; how
   // the last NFC-e was issued.
   void MostraModo(const char* texto, const char* cor);
-  void MostraStatusSefaz(bool emOperacao);
+  void MostraStatusSefaz(bool emOperacao) override;
   void MostraModoDoDocumento();
   void CancelaVendaAberta();
   void MontaNumeroCupom();
@@ -595,27 +578,15 @@ private:
   bool EmiteNFCe();
   bool EmiteCFe();
   bool EmiteComprovante();
-  // A document issued, with what noting it stores: the next NFC-e number
-  // and the undecided NFC-e it takes the place of.
-  struct TDocumentoPorAnotar {
-    TDocumentoVenda Documento;
-    int ProximoNumero = 0;
-    std::string ChavePendente;
-  };
   bool DocumentoEmitido(const TDocumentoPorAnotar& emitido);
-  // A document the authority or the SAT says was issued, noted; one the
-  // database does not take is kept and told (EVendaNaoGravada raised).
-  void NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido);
   bool AnotaDocumento(const TDocumentoPorAnotar& emitido);
-  // Issued and not noted yet (the database did not take it).
-  std::optional<TDocumentoPorAnotar> FDocumentoPorAnotar;
   // The sale's document was printed by this run.
   bool FDocumentoImpresso = false;
   bool DocumentoImpresso();
   bool DesfazDocumentoNaoEmitido();
   // The sale not recorded, its document kept: the cashier told (once,
   // within seconds) to confirm again, CONFIRMAR enabled.
-  void AvisaVendaNaoGravada(const std::string& causa);
+  void AvisaVendaNaoGravada(const std::string& causa) override;
   // The document of this confirmation was found by asking the authority
   // or the SAT (it is loaded again to be printed).
   bool FDocumentoRecuperado = false;
@@ -645,15 +616,7 @@ private:
   std::vector<std::pair<std::string, std::string>> FPDFsGravados;
   void AvisaPDFsGravados();
   void Recusa(const std::string& mensagem, bool foca);
-  // The document the last attempt handed over and whose outcome is not
-  // known, settled by the authority's or the SAT's answer.
-  TDesfechoDocumento RecuperaDocumentoPendente();
-  TDesfechoDocumento RecuperaNFCePendente(const TDocumentoVenda& doc);
-  TDesfechoDocumento RecuperaCFePendente(const TDocumentoVenda& doc);
   bool ImprimeDocumentoEmitido(bool carregar);
-  // The key of the undecided NFC-e the contingency document being issued
-  // takes the place of.
-  std::string FChavePendente;
   // The cancellation report of a sale given up and recorded cancelled with
   // an imported document (its "VENDA CANCELADA" went to the receipt printer
   // once its record was committed; a printer that fails is logged: the sale
