@@ -40,7 +40,7 @@ void BM_GeraNFCeDaVenda(benchmark::State& state) {
   frmmodulo->ConfigurarNFCe();
   auto gera = [&] {
     nfe.NotasFiscais().Clear();
-    if (!v.GerarNFCe("41")) return false;
+    if (!v.Documento.GerarNFCe("41")) return false;
     NotaFiscal& nota = *nfe.NotasFiscais()[0];
     nota.GerarXML();
     nota.Assinar();

@@ -1,10 +1,7 @@
 // The sale's document: the NFC-e (or the non-fiscal receipt's XML) and the
 // SAT CF-e built from the sale's lines, and their issue: the NFC-e authorised by
 // the tax authority or signed in contingency, the CF-e sent to the SAT, the
-// receipt saved as an unsigned XML file.
-#include <QLabel>
-#include <QTableWidget>
-
+// receipt saved as an unsigned XML file (TDocumentoDaVenda, DocumentoDaVenda.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,6 +27,7 @@
 #include "sale/ArquivosEnvio.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/CancelamentoNFCe.h"
+#include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/NFCePendente.h"
 #include "sale/GradeVenda.h"
@@ -606,12 +604,12 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
   }
 }
 
-TVendaDocumento TfrmVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
-  return {Venda.Itens,        Venda.rTotal_Desconto, Venda.rTotal_Acrescimo, bDelivery, dValorDelivery,
-          std::move(formas), Venda.Pagamento.Troco,  cliente};
+TVendaDocumento TDocumentoDaVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
+  return {FVenda.Itens,      FVenda.rTotal_Desconto,  FVenda.rTotal_Acrescimo, bDelivery, dValorDelivery,
+          std::move(formas), FVenda.Pagamento.Troco, cliente};
 }
 
-bool TfrmVenda::GerarNFCe(const std::string& numero, bool comprovante) {
+bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
   std::vector<TFormaVenda> formas;
   try {
     formas = FormasTemp(frmmodulo->Conexao_pdv);
@@ -621,10 +619,10 @@ bool TfrmVenda::GerarNFCe(const std::string& numero, bool comprovante) {
     return false;
   }
   // A receipt goes to no authority: it names the sale's customer.
-  const TClienteVenda cliente = comprovante ? Venda.Cliente : Venda.Cliente.Destinatario();
+  const TClienteVenda cliente = comprovante ? FVenda.Cliente : FVenda.Cliente.Destinatario();
   const std::optional<TTributosAproximados> tributos =
       ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas), cliente), numero);
-  if (tributos) Venda.Documento.Tributos = *tributos;
+  if (tributos) FVenda.Documento.Tributos = *tributos;
   return tributos.has_value();
 }
 
@@ -748,7 +746,7 @@ std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocument
   }
 }
 
-bool TfrmVenda::GerarCFE(const std::string& numero) {
+bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
   int passo = 0;
   TVexoSAT& sat = *frmmodulo->VexoSAT;
   bool anotada = false;  // the sale's session is noted: the SAT may have it
@@ -757,8 +755,8 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     passo = 10;
     std::vector<TFormaVenda> formas = FormasTemp(frmmodulo->Conexao_pdv);
     passo = 0;
-    const TClienteVenda destinatario = Venda.Cliente.Destinatario();
-    Venda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas), destinatario), numero, passo);
+    const TClienteVenda destinatario = FVenda.Cliente.Destinatario();
+    FVenda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas), destinatario), numero, passo);
     TCFe& cfe = sat.CFe;
     passo = 17;
     const AnsiString dados = cfe.GerarXML(true);
@@ -774,7 +772,7 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
     } eventos{sat};
     // Only the sale's own command counts: a session query the component
     // makes on its own inside it draws a session of its own.
-    const int numero = Venda.Documento.Numero;
+    const int numero = FVenda.Documento.Numero;
     bool respondida = false;
     sat.OnGetNumeroSessao = [numero, &anotada](int& sessao) {
       if (anotada) return;
@@ -812,13 +810,13 @@ bool TfrmVenda::GerarCFE(const std::string& numero) {
 
 // ============================================================ issuing the NFC-e
 
-void TfrmVenda::MoverXMLparaValidadas() {
+void TDocumentoDaVenda::MoverXMLparaValidadas() {
   NotaFiscal& nota = *NFCe().NotasFiscais()[0];
   const std::string arquivo = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
   nota.GravarXML(ExtractFileName(arquivo), ExtractFilePath(arquivo));
 }
 
-bool TfrmVenda::ConfereDuplicidadeChave() {
+bool TDocumentoDaVenda::ConfereDuplicidadeChave() {
   const std::string id = NFCe().NotasFiscais()[0]->NFe.infNFe.ID;
   const std::string chave = id.size() > 3 ? id.substr(3, 44) : "";
   const std::string arquivo = PathWithDelim(ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS) + FormatDateTime("yyyymm", Now()) +
@@ -861,7 +859,7 @@ void DocumentoContingencia(NotaFiscal& nota) {
 
 }  // namespace
 
-void TfrmVenda::NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido) {
+void TDocumentoDaVenda::NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido) {
   std::string causa;
   if (TentaNoBanco("Documento recuperado da venda " + sNumero_Venda,
                    [&emitido] {
@@ -869,12 +867,12 @@ void TfrmVenda::NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido) {
                    },
                    causa))
     return;
-  FDocumentoPorAnotar = emitido;
-  AvisaVendaNaoGravada(causa);
+  PorAnotar = emitido;
+  FTela.AvisaVendaNaoGravada(causa);
   throw EVendaNaoGravada();
 }
 
-TDesfechoDocumento TfrmVenda::RecuperaDocumentoPendente() {
+TDesfechoDocumento TDocumentoDaVenda::RecuperaDocumentoPendente() {
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   if (doc.Etapa != 1) return doc.Etapa >= 2 ? ddEmitido : ddNaoEmitido;
   if (doc.Tipo == "N") return RecuperaNFCePendente(doc);
@@ -884,10 +882,10 @@ TDesfechoDocumento TfrmVenda::RecuperaDocumentoPendente() {
   return ddNaoEmitido;
 }
 
-TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
+TDesfechoDocumento TDocumentoDaVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
   // Already left to the NFC-e manager: the sale goes on in contingency.
   if (NFCePendente::Existe(doc.Chave)) return ddIndefinido;
-  Imprime_display("          AGUARDE...  CONSULTANDO NFC-E " + IntToStr(doc.NFCeNum), clWhite);
+  FTela.Mensagem("          AGUARDE...  CONSULTANDO NFC-E " + IntToStr(doc.NFCeNum), TTomMensagem::Normal);
   const std::string arquivo =
       doc.ChaveOff.empty() ? ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, doc.Chave) : doc.ChaveOff;
   std::string motivo;
@@ -917,11 +915,11 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
       emitido.Protocolo = nota.NFe.procNFe.nProt;
       emitido.Offline = 0;
       NotaDocumentoRecuperado({emitido, doc.NFCeNum + 1, ""});
-      Venda.Documento.Autorizada = true;
-      Venda.Documento.Contingencia = false;
+      FVenda.Documento.Autorizada = true;
+      FVenda.Documento.Contingencia = false;
       cStatus = 100;
-      Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
-      Venda.Documento.NumeroEmitido = doc.NFCeNum;
+      FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+      FVenda.Documento.NumeroEmitido = doc.NFCeNum;
       LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " autorizada antes da falha: recuperada da SEFAZ");
       return ddEmitido;
     }
@@ -952,8 +950,8 @@ TDesfechoDocumento TfrmVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
   return ddIndefinido;
 }
 
-TDesfechoDocumento TfrmVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
-  Imprime_display("          AGUARDE...  CONSULTANDO CF-E NO SAT", clWhite);
+TDesfechoDocumento TDocumentoDaVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
+  FTela.Mensagem("          AGUARDE...  CONSULTANDO CF-E NO SAT", TTomMensagem::Normal);
   TVexoSAT& sat = *frmmodulo->VexoSAT;
   try {
     sat.CFe.Clear();
@@ -967,7 +965,7 @@ TDesfechoDocumento TfrmVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
       emitido.Chave = sat.CFe.NomeArquivo;
       emitido.Offline = 0;
       NotaDocumentoRecuperado({emitido, 0, ""});
-      Venda.Documento.Autorizada = Venda.Documento.Contingencia = false;
+      FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;
       LogPDV("CF-e " + IntToStr(emitido.NFCeNum) + " da sessão " + IntToStr(doc.Sessao) + " recuperado do SAT");
       return ddEmitido;
     }
@@ -986,11 +984,11 @@ TDesfechoDocumento TfrmVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
   return ddIndefinido;
 }
 
-bool TfrmVenda::PrepararNFCE() {
+bool TDocumentoDaVenda::PrepararNFCE() {
   bool resultado = false;
   bool repete = true;
   TVexoNFe& nfe = NFCe();
-  FChavePendente.clear();
+  ChavePendente.clear();
   // A send that could not reach the authority: the next pass issues the
   // same number in contingency, as after a failed status query.
   bool semConexao = false;
@@ -998,60 +996,60 @@ bool TfrmVenda::PrepararNFCE() {
   // number, a few times only.
   for (int passe = 0; repete && passe < 4; ++passe) {
     try {
-      Venda.Documento.FalhaGeracao = false;
-      Venda.Documento.Autorizada = false;
-      Venda.Documento.Numero = frmmodulo->NumeroNFCe();
+      FVenda.Documento.FalhaGeracao = false;
+      FVenda.Documento.Autorizada = false;
+      FVenda.Documento.Numero = frmmodulo->NumeroNFCe();
       // An NFC-e whose outcome the authority never told keeps its number
       // and waits in the NFC-e manager; the sale takes the next number, in
       // contingency.
       const TDocumentoVenda anterior = DocumentoVenda::Ler();
-      FChavePendente = anterior.Etapa == 1 && anterior.Tipo == "N" && NFCePendente::Existe(anterior.Chave)
+      ChavePendente = anterior.Etapa == 1 && anterior.Tipo == "N" && NFCePendente::Existe(anterior.Chave)
                            ? anterior.Chave
                            : "";
-      if (!FChavePendente.empty()) Venda.Documento.Numero = anterior.NFCeNum + 1;
+      if (!ChavePendente.empty()) FVenda.Documento.Numero = anterior.NFCeNum + 1;
       vSincrono = vNumLote = "1";
       Sincrono = true;
-      Venda.Documento.Contingencia = false;
+      FVenda.Documento.Contingencia = false;
       nfe.NotasFiscais().Clear();
-      Imprime_display("          AGUARDE...  GERANDO NFC-E", clWhite);
-      if (!GerarNFCe(IntToStr(Venda.Documento.Numero))) {
-        Venda.Documento.FalhaGeracao = true;
+      FTela.Mensagem("          AGUARDE...  GERANDO NFC-E", TTomMensagem::Normal);
+      if (!GerarNFCe(IntToStr(FVenda.Documento.Numero))) {
+        FVenda.Documento.FalhaGeracao = true;
         return false;
       }
-      Imprime_display("          AGUARDE...  ENVIANDO NFC-E", clWhite);
+      FTela.Mensagem("          AGUARDE...  ENVIANDO NFC-E", TTomMensagem::Normal);
       if (Now() >= dt_tempo_contingencia) bforca_contingencia = false;
 
-      bool offline = bforca_contingencia || !FChavePendente.empty() || semConexao;
+      bool offline = bforca_contingencia || !ChavePendente.empty() || semConexao;
       if (!offline) {
         try {
-          offline = !StatusSefaz.EmOperacao(nfe);
+          offline = !FStatusSefaz.EmOperacao(nfe);
         } catch (const std::exception& e) {
           offline = true;
           LogDisplay(e.what());
           AvisaRecusaDaSefaz(e.what());
         }
-        MostraStatusSefaz(!offline);
+        FTela.MostraStatusSefaz(!offline);
       }
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
       if (offline) {
-        StatusSefaz.Esquece();
-        Venda.Documento.Contingencia = true;
-        Venda.Documento.Autorizada = false;
+        FStatusSefaz.Esquece();
+        FVenda.Documento.Contingencia = true;
+        FVenda.Documento.Autorizada = false;
         const bool janela = !bModuloExterno && !bforca_contingencia;
         if (janela) BlockInput(false);
         try {
           DocumentoContingencia(nota);
         } catch (const std::exception& e) {
           BlockInput(false);
-          Venda.Documento.FalhaGeracao = true;
+          FVenda.Documento.FalhaGeracao = true;
           KDialog("Não foi possível gerar o XML em contingencia: \r\n" + std::string(e.what()), "DoriReduru", tdtInfo,
                   false, 0);
           return false;
         }
-        Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
-        Venda.Documento.NumeroEmitido = Venda.Documento.Numero;
-        Venda.Documento.Contingencia = true;
-        Venda.Documento.Autorizada = false;
+        FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+        FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
+        FVenda.Documento.Contingencia = true;
+        FVenda.Documento.Autorizada = false;
         repete = false;
         bforca_contingencia = true;
         if (janela) AbreJanelaContingencia();
@@ -1071,7 +1069,7 @@ bool TfrmVenda::PrepararNFCE() {
           nota.GravarXML(ExtractFileName(validada), ExtractFilePath(validada));
           {
             TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-            DocumentoVenda::EmEmissao("N", Venda.Documento.Numero, nota.NumID(), validada);
+            DocumentoVenda::EmEmissao("N", FVenda.Documento.Numero, nota.NumID(), validada);
           }
           nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
@@ -1079,17 +1077,17 @@ bool TfrmVenda::PrepararNFCE() {
             const TArquivosDoEnvio arquivos(nfe, vNumLote, nota.NumID());
             enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
           } catch (const EVexoNFeSituacaoIndefinida&) {
-            StatusSefaz.Esquece();
+            FStatusSefaz.Esquece();
             PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
             throw;
           } catch (const std::exception& e) {
             // The authority answered (a refusal) or never got it: no
             // document of this number exists.
-            StatusSefaz.Esquece();
+            FStatusSefaz.Esquece();
             DocumentoVenda::Desfeito();
             if (nfe.WebServices().Enviar.PedidoEnviado()) throw;
             try {
-              LogPDV("NFC-e " + IntToStr(Venda.Documento.Numero) +
+              LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) +
                      " não enviada, sem conexão com a SEFAZ; emitida em contingência: " + e.what());
             } catch (const std::exception&) {
             }
@@ -1099,15 +1097,15 @@ bool TfrmVenda::PrepararNFCE() {
           PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
           if (enviado && nota.Confirmada() && nfe.WebServices().Enviar.cStat == 100) {
             cStatus = 100;
-            Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
-            Venda.Documento.NumeroEmitido = Venda.Documento.Numero;
-            Venda.Documento.Autorizada = true;
+            FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+            FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
+            FVenda.Documento.Autorizada = true;
             nota.GravarXML();
             MoverXMLparaValidadas();
             repete = false;
             i_tempo_contingencia = 5;
           } else {
-            StatusSefaz.Esquece();
+            FStatusSefaz.Esquece();
             DocumentoVenda::Desfeito();
           }
         }
@@ -1147,19 +1145,19 @@ bool TfrmVenda::PrepararNFCE() {
                  "where nfce_num = :anterior and cod_caixa = :caixa and (chave_nfce is null or chave_nfce = '') and "
                  "(nfce_protocolo is null or nfce_protocolo = '')");
         q.ParamByName("caixa").SetInteger(iNumCaixa);
-        q.ParamByName("num").SetInteger(Venda.Documento.Numero);
+        q.ParamByName("num").SetInteger(FVenda.Documento.Numero);
         q.ParamByName("prot").SetString(n.WebServices().Consulta.Protocolo);
         q.ParamByName("chave").SetString(n.WebServices().Consulta.NFeChave());
-        q.ParamByName("anterior").SetInteger(Venda.Documento.Numero - 1);
+        q.ParamByName("anterior").SetInteger(FVenda.Documento.Numero - 1);
         const int64_t tomadas = q.ExecSQL();
-        LogPDV("NFC-e " + IntToStr(Venda.Documento.Numero) + " já autorizada (" +
+        LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) + " já autorizada (" +
                n.WebServices().Consulta.NFeChave() + "): " + IntToStr(tomadas) +
                " venda(s) do número anterior a assumiram; numeração corrigida");
       } catch (const std::exception&) {
       }
       try {
         TQuery q(&frmmodulo->Conexao_pdv, "update parametros set nfce_numero = :numero");
-        q.ParamByName("numero").SetInteger(Venda.Documento.Numero + 1);
+        q.ParamByName("numero").SetInteger(FVenda.Documento.Numero + 1);
         q.ExecSQL();
       } catch (const std::exception&) {
       }
@@ -1170,7 +1168,7 @@ bool TfrmVenda::PrepararNFCE() {
       // The till's database before the document left: none was issued.
       BlockInput(false);
       try {
-        LogPDV("NFC-e " + IntToStr(Venda.Documento.Numero) + " não emitida: " + e.what());
+        LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) + " não emitida: " + e.what());
       } catch (const std::exception&) {
       }
       if (!bModuloExterno)
@@ -1194,7 +1192,7 @@ bool TfrmVenda::PrepararNFCE() {
   if (repete) {
     BlockInput(false);
     if (!bModuloExterno)
-      MessageBox("Essa Ação gerou erros!\r\nA SEFAZ não autorizou a NFC-e " + IntToStr(Venda.Documento.Numero) + ": " +
+      MessageBox("Essa Ação gerou erros!\r\nA SEFAZ não autorizou a NFC-e " + IntToStr(FVenda.Documento.Numero) + ": " +
                      nfe.WebServices().Enviar.xMotivo,
                  "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return false;
@@ -1204,21 +1202,21 @@ bool TfrmVenda::PrepararNFCE() {
 
 // ============================================================ issuing the CF-e
 
-bool TfrmVenda::PrepararCFE() {
+bool TDocumentoDaVenda::PrepararCFE() {
   try {
-    Venda.Documento.FalhaGeracao = false;
-    Venda.Documento.Autorizada = false;
-    Venda.Documento.Numero = frmmodulo->NumeroNFCe();
+    FVenda.Documento.FalhaGeracao = false;
+    FVenda.Documento.Autorizada = false;
+    FVenda.Documento.Numero = frmmodulo->NumeroNFCe();
     vSincrono = vNumLote = "1";
     Sincrono = true;
-    Venda.Documento.Contingencia = false;
+    FVenda.Documento.Contingencia = false;
     frmmodulo->VexoSAT->CFe.Clear();
-    Imprime_display("          AGUARDE...  GERANDO CF-E", clWhite);
-    if (!GerarCFE(IntToStr(Venda.Documento.Numero))) {
-      Venda.Documento.FalhaGeracao = true;
+    FTela.Mensagem("          AGUARDE...  GERANDO CF-E", TTomMensagem::Normal);
+    if (!GerarCFE(IntToStr(FVenda.Documento.Numero))) {
+      FVenda.Documento.FalhaGeracao = true;
       return false;
     }
-    Imprime_display("          AGUARDE...  ENVIANDO CF-E", clWhite);
+    FTela.Mensagem("          AGUARDE...  ENVIANDO CF-E", TTomMensagem::Normal);
     return true;
   } catch (const std::exception& e) {
     LogDisplay(e.what());
@@ -1228,22 +1226,22 @@ bool TfrmVenda::PrepararCFE() {
 
 // ============================================================ the non-fiscal receipt
 
-bool TfrmVenda::PreparaComprovante() {
+bool TDocumentoDaVenda::PreparaComprovante() {
   try {
-    Venda.Documento.Autorizada = false;
-    Venda.Documento.Numero = IsInteger(sNumero_Cupom);
+    FVenda.Documento.Autorizada = false;
+    FVenda.Documento.Numero = IsInteger(sNumero_Cupom);
     vSincrono = vNumLote = "1";
     Sincrono = true;
-    Venda.Documento.Contingencia = true;
+    FVenda.Documento.Contingencia = true;
     NFCe().NotasFiscais().Clear();
-    Imprime_display("          AGUARDE...  GERANDO COMPROVANTE", clWhite);
-    if (!GerarNFCe(IntToStr(Venda.Documento.Numero), true)) return false;
+    FTela.Mensagem("          AGUARDE...  GERANDO COMPROVANTE", TTomMensagem::Normal);
+    if (!GerarNFCe(IntToStr(FVenda.Documento.Numero), true)) return false;
     const std::string pasta = ParametrosCaixa.PASTA_XML_COMPROVANTES;
     ForceDirectories(pasta);
-    Imprime_display("          AGUARDE... SALVANDO COMPROVANTE...", clWhite);
+    FTela.Mensagem("          AGUARDE... SALVANDO COMPROVANTE...", TTomMensagem::Normal);
     NotaFiscal& nota = *NFCe().NotasFiscais()[0];
-    Venda.Documento.Contingencia = true;
-    Venda.Documento.Autorizada = false;
+    FVenda.Documento.Contingencia = true;
+    FVenda.Documento.Autorizada = false;
     nota.NFe.Ide.tpEmis = teNormal;
     nota.NFe.Ide.dhCont = Now();
     nota.NFe.Ide.xJust = "Impressão de Comprovante de Venda";
@@ -1253,16 +1251,17 @@ bool TfrmVenda::PreparaComprovante() {
     NFCe().Configuracoes().Arquivos().PathNFe = pasta;
     {
       TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-      DocumentoVenda::EmEmissao("C", Venda.Documento.Numero, "");
+      DocumentoVenda::EmEmissao("C", FVenda.Documento.Numero, "");
     }
     nota.GerarXML();
     if (!nota.GravarXML("CP" + sNumero_Cupom + ".xml", pasta))
       throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml");
-    if (bWeb) SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, Venda.Cliente.Codigo);
-    Venda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
-    Venda.Documento.NumeroEmitido = Venda.Documento.Numero;
-    Venda.Documento.Contingencia = true;
-    Venda.Documento.Autorizada = false;
+    if (bWeb)
+      TfrmVenda::SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, FVenda.Cliente.Codigo);
+    FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
+    FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
+    FVenda.Documento.Contingencia = true;
+    FVenda.Documento.Autorizada = false;
     return true;
   } catch (const std::exception& e) {
     try {

@@ -948,7 +948,7 @@ void TfrmVenda::FormShow() {
   // first, by their answer: the card host is then told whether the sale has
   // its document.
   if (DocumentoVenda::Ler().Etapa == 1) try {
-      RecuperaDocumentoPendente();
+      Documento.RecuperaDocumentoPendente();
     } catch (const std::exception& e) {
       LogDisplay(e.what());
     }
@@ -1194,8 +1194,7 @@ void TfrmVenda::RecuperaVenda() {
   }
   // What it holds on the back office is settled and checked first: a sale
   // that does not hold its document is never sold.
-  FOrigemConferida = false;
-  if (AcertaOrigem(true) == TAcertoOrigem::Desistida) {
+  if (FOrigem.AcertaNoReinicio() == TAcertoOrigem::Desistida) {
     if (bTEF) IntegracaoTEF().CancelarVendaTef();
     return;
   }

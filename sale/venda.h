@@ -22,11 +22,14 @@
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
+#include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/ItensVenda.h"
+#include "sale/OrigemDaVenda.h"
 #include "sale/PDFsDaVenda.h"
 #include "sale/StatusSefaz.h"
+#include "sale/TelaDaVenda.h"
 #include "sale/UImpressao.h"
 #include "sale/VendaAberta.h"
 
@@ -133,14 +136,6 @@ inline std::function<void(const std::string& passo)> ObservadorPassos;
 // A step reached: logged, and told to the observer.
 void PassoDaVenda(const char* passo);
 
-// What became of a document handed to the authority or the SAT.
-enum TDesfechoDocumento {
-  ddEmitido,     // it exists: the sale is finished with it
-  ddNaoEmitido,  // it was never issued: the sale may be issued anew
-  ddIndefinido   // not known: an NFC-e is left to the NFC-e manager and the sale goes on in contingency; a CF-e
-                 // blocks any other sale to the SAT until the SAT answers
-};
-
 // True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
 bool ValidaGTIN(const std::string& code);
 // The status query failed: when the authority answered with an HTTP error,
@@ -186,7 +181,7 @@ private:
 };
 
 // ------------------------------------------------------------ the form
-class TfrmVenda : public QDialog {
+class TfrmVenda : public QDialog, public TTelaDaVenda {
 public:
   explicit TfrmVenda(QWidget* owner = nullptr);
   ~TfrmVenda() override;
@@ -204,22 +199,6 @@ public:
   void AtualizaFormatoCasasDecimais();
   void ConectaBaseServidor();
   void DesconectaBaseServidor();
-  // A step of the sale on the back office or the fuel database
-  // (app/PassoRemoto.h) as the cashier sees it: input held (its keys kept
-  // for after it), and the message line saying what the till waits for
-  // while the step's server work runs off the screen's thread.
-  // A back office found silent is the kitchen poll's outage too: it waits
-  // its turn instead of asking again at once.
-  class TPassoDaVenda {
-  public:
-    TPassoDaVenda(TfrmVenda& venda, TBaseRemota base);
-    ~TPassoDaVenda();
-
-  private:
-    TfrmVenda& FVenda;
-    TTrabalhoCaixa FTrabalho;
-    TPassoRemoto FPasso;
-  };
 
   // Opening a sale and the product lookup: a sale of a document of the back
   // office (`origem`) is its customer's.
@@ -326,19 +305,7 @@ public:
   // The file copy and its companion for the web upload ("snd").
   static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
-  // ---- the document (geraNFCe.cpp)
-  // The sale on the screen as the documents take it, with these payments,
-  // naming `cliente` as its recipient.
-  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const;
-  // The NFC-e of the sale (a receipt, `comprovante`, is one no authority
-  // gets) in the NF-e component.
-  bool GerarNFCe(const std::string& numero, bool comprovante = false);
-  bool GerarCFE(const std::string& numero);
-  bool PrepararNFCE();
-  bool PrepararCFE();
-  bool PreparaComprovante();
-  bool ConfereDuplicidadeChave();
-  void MoverXMLparaValidadas();
+  // ---- the document's contingency forced (geraNFCe.cpp)
   void btnmodocontingenciaClick();
 
   // ---- cancellation and reprint (venda_cancelamento_cupom.cpp)
@@ -460,6 +427,8 @@ public:
   TGradeVenda* grid;
   // The authority's last answer "in operation", reused by the next NFC-e.
   TStatusSefaz StatusSefaz;
+  // The sale's document (DocumentoDaVenda.h).
+  TDocumentoDaVenda Documento{Venda, *this, StatusSefaz};
   // The receipts' PDF files and copies waiting to be made once the screen
   // is free.
   TPDFsDaVenda PDFsDaVenda{[this](const std::string& causa) { AvisaDocumentoNaoImpresso(causa); }};
@@ -563,7 +532,7 @@ private:
   // The mode label (lbModo): a text in a colour; the service status; how
   // the last NFC-e was issued.
   void MostraModo(const char* texto, const char* cor);
-  void MostraStatusSefaz(bool emOperacao);
+  void MostraStatusSefaz(bool emOperacao) override;
   void MostraModoDoDocumento();
   void CancelaVendaAberta();
   void MontaNumeroCupom();
@@ -577,34 +546,16 @@ private:
   bool TomaMesaDaVenda();
   // The hand-over flags of a table cleared.
   void LiberaMesa();
-  // ---- what the sale holds on the back office (venda_origem.cpp)
-  // The document taken for the sale just opened for it (from this till's
-  // merge when `daConciliacao`); false, the cashier told and the sale given
-  // up, when another till has it or the back office does not answer.
-  bool TomaNaVenda(TOrigemVenda& origem, bool daConciliacao = false);
-  // The sale's document settled before the sale goes on or is given up: a
-  // step on the back office a stop left under way finished or undone, and
-  // at a restart (`reinicio`), or after a back office that did not answer,
-  // what the sale holds checked there. The sale goes on; or it was given up
-  // (the cashier told why); or the back office did not answer (told: the
-  // sale stays as it is).
-  enum class TAcertoOrigem { Segue, Desistida, SemResposta };
-  TAcertoOrigem AcertaOrigem(bool reinicio);
-  // A dispensing being taken or given back for an item when the run stopped.
-  TAcertoOrigem AcertaAbastecimento(bool reinicio);
-  // What the sale holds goes back (cancelled with it when `cancela`, for a
-  // pre-sale or a service order), noted so that a restart finishes it;
-  // false (the cashier told) when the back office did not answer.
-  bool DevolveOrigem(bool cancela);
-  // The supervisor asked, where no row of the back office says, whether the
-  // document is with this sale.
-  bool PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao);
-  std::string MarcaDestaVenda() const;
-  // The fuel dispensings of the sale's live items.
-  std::vector<int64_t> AbastecimentosDaVenda() const;
-  // What the sale holds was checked on the back office (false after a
-  // restart whose back office did not answer).
-  bool FOrigemConferida = true;
+  // ---- what the sale holds on the back office (OrigemDaVenda.h)
+  TOrigemDaVenda FOrigem{Venda, *this};
+  // ---- the screen as the sale's model sees it (venda_origem.cpp)
+  void Mensagem(const std::string& texto, TTomMensagem tom) override;
+  void MensagemAnterior() override;
+  void Recusa(const std::string& texto) override;
+  void Avisa(const std::string& texto) override;
+  bool Pergunta(const std::string& texto) override;
+  bool Desiste(bool cancela) override;
+  void RetaguardaSilenciosa(const std::string& causa) override;
   // The line's kitchen ticket printed (it is marked printed by the next
   // read); false when the printer failed (the line waits for the next tick).
   bool ImprimeTicket(const TConsumoCozinha& linha);
@@ -627,27 +578,15 @@ private:
   bool EmiteNFCe();
   bool EmiteCFe();
   bool EmiteComprovante();
-  // A document issued, with what noting it stores: the next NFC-e number
-  // and the undecided NFC-e it takes the place of.
-  struct TDocumentoPorAnotar {
-    TDocumentoVenda Documento;
-    int ProximoNumero = 0;
-    std::string ChavePendente;
-  };
   bool DocumentoEmitido(const TDocumentoPorAnotar& emitido);
-  // A document the authority or the SAT says was issued, noted; one the
-  // database does not take is kept and told (EVendaNaoGravada raised).
-  void NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido);
   bool AnotaDocumento(const TDocumentoPorAnotar& emitido);
-  // Issued and not noted yet (the database did not take it).
-  std::optional<TDocumentoPorAnotar> FDocumentoPorAnotar;
   // The sale's document was printed by this run.
   bool FDocumentoImpresso = false;
   bool DocumentoImpresso();
   bool DesfazDocumentoNaoEmitido();
   // The sale not recorded, its document kept: the cashier told (once,
   // within seconds) to confirm again, CONFIRMAR enabled.
-  void AvisaVendaNaoGravada(const std::string& causa);
+  void AvisaVendaNaoGravada(const std::string& causa) override;
   // The document of this confirmation was found by asking the authority
   // or the SAT (it is loaded again to be printed).
   bool FDocumentoRecuperado = false;
@@ -677,15 +616,7 @@ private:
   std::vector<std::pair<std::string, std::string>> FPDFsGravados;
   void AvisaPDFsGravados();
   void Recusa(const std::string& mensagem, bool foca);
-  // The document the last attempt handed over and whose outcome is not
-  // known, settled by the authority's or the SAT's answer.
-  TDesfechoDocumento RecuperaDocumentoPendente();
-  TDesfechoDocumento RecuperaNFCePendente(const TDocumentoVenda& doc);
-  TDesfechoDocumento RecuperaCFePendente(const TDocumentoVenda& doc);
   bool ImprimeDocumentoEmitido(bool carregar);
-  // The key of the undecided NFC-e the contingency document being issued
-  // takes the place of.
-  std::string FChavePendente;
   // The cancellation report of a sale given up and recorded cancelled with
   // an imported document (its "VENDA CANCELADA" went to the receipt printer
   // once its record was committed; a printer that fails is logged: the sale

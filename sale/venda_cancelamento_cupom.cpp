@@ -123,7 +123,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   if (doc.Etapa == 1) {
     // An NFC-e whose outcome stays unknown is left to the NFC-e manager,
     // which cancels or voids it; a CF-e may not be left behind.
-    if (RecuperaDocumentoPendente() == ddIndefinido && doc.Tipo == "S") {
+    if (Documento.RecuperaDocumentoPendente() == ddIndefinido && doc.Tipo == "S") {
       Imprime_display("CF-E DA VENDA EM VERIFICAÇÃO NO SAT! TENTE NOVAMENTE.", clRed);
       Pausa(1500);
       FocoCodigo();
@@ -131,7 +131,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
     }
     doc = DocumentoVenda::Ler();
   }
-  if (doc.Etapa >= 2 || FDocumentoPorAnotar) {
+  if (doc.Etapa >= 2 || Documento.PorAnotar) {
     Imprime_display("DOCUMENTO JÁ EMITIDO! CONFIRME A VENDA E CANCELE-A DEPOIS.", clRed);
     Pausa(1500);
     FocoCodigo();
@@ -167,7 +167,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   // What the sale took goes back (noted with the sale, so that a stop
   // finishes it) before the sale is recorded given up; a back office that
   // does not answer keeps the sale open.
-  if (!DevolveOrigem(cancela)) return;
+  if (!FOrigem.Devolve(cancela)) return;
   const std::string codigo =
       GravaVendaDesistida(c, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
   if (imprime && imprimeDepois) {

@@ -216,12 +216,12 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
 void TfrmVenda::Confirma() {
   // A document the last attempt issued and could not note is noted first:
   // the sale is finished with it.
-  if (FDocumentoPorAnotar && !AnotaDocumento(*FDocumentoPorAnotar)) return;
+  if (Documento.PorAnotar && !AnotaDocumento(*Documento.PorAnotar)) return;
   TDocumentoVenda doc = DocumentoVenda::Ler();
   if (doc.Etapa == 1) {
     // The last attempt handed a document over and its fate is not known:
     // the authority (or the SAT) is asked before anything else is issued.
-    const TDesfechoDocumento desfecho = RecuperaDocumentoPendente();
+    const TDesfechoDocumento desfecho = Documento.RecuperaDocumentoPendente();
     if (desfecho == ddEmitido) {
       // It exists: the sale is finished with it, and with the payment forms
       // it was issued with.
@@ -247,7 +247,7 @@ void TfrmVenda::Confirma() {
 
   // What the sale holds on the back office, settled when a stop or a back
   // office that did not answer left it unsettled.
-  switch (AcertaOrigem(false)) {
+  switch (FOrigem.Acerta(false)) {
     case TAcertoOrigem::Segue: break;
     case TAcertoOrigem::Desistida: return;
     case TAcertoOrigem::SemResposta:
@@ -536,7 +536,7 @@ bool TfrmVenda::EmiteNFCe() {
   Imprime_display("          AGUARDE...  CONFIGURANDO NFC-E", clWhite);
   frmmodulo->ReaplicarNFCe();
   Imprime_display("          AGUARDE...  PREPARANDO NFC-E", clWhite);
-  bool ok = PrepararNFCE();
+  bool ok = Documento.PrepararNFCE();
   if (ok && DocumentoVenda::Ler().Etapa >= 2) {
     // The authority had authorised it although its answer never came: the
     // query recorded it.
@@ -555,7 +555,7 @@ bool TfrmVenda::EmiteNFCe() {
       bforca_contingencia = true;
       dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
       i_tempo_contingencia += 5;
-      ok = PrepararNFCE();
+      ok = Documento.PrepararNFCE();
       if (!ok) {
         Venda.Documento.Autorizada = Venda.Documento.Contingencia = false;
         DesfazConfirmacao("Erro GRAVE na SEFAZ, Favor tentar novamente");
@@ -583,7 +583,7 @@ bool TfrmVenda::EmiteNFCe() {
       doc.Chave = nota.NFe.procNFe.chNFe;
       doc.Offline = 0;
     }
-    return DocumentoEmitido({doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? FChavePendente : ""});
+    return DocumentoEmitido({doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? Documento.ChavePendente : ""});
   }
   return true;
 }
@@ -599,14 +599,14 @@ void TfrmVenda::MostraModoDoDocumento() {
 bool TfrmVenda::EmiteCFe() {
   FDocumentoRecuperado = false;
   Imprime_display("          AGUARDE...  GRAVANDO CF-E NO BANCO", clWhite);
-  const bool ok = PrepararCFE();
+  const bool ok = Documento.PrepararCFE();
   TCFe& cfe = frmmodulo->VexoSAT->CFe;
   if (!ok || cfe.NomeArquivo.empty() || !FileExists(cfe.NomeArquivo)) {
     // Whatever failed once the SAT had the sale, the answer of its session
     // says whether a CF-e exists: a second sale is never sent meanwhile.
     const TDocumentoVenda enviado = DocumentoVenda::Ler();
     const TDesfechoDocumento desfecho =
-        enviado.Etapa == 1 && enviado.Tipo == "S" ? RecuperaDocumentoPendente() : ddNaoEmitido;
+        enviado.Etapa == 1 && enviado.Tipo == "S" ? Documento.RecuperaDocumentoPendente() : ddNaoEmitido;
     if (desfecho == ddEmitido) {
       FDocumentoRecuperado = true;
       Passo(PASSO_DOCUMENTO_EMITIDO);
@@ -634,7 +634,7 @@ bool TfrmVenda::EmiteCFe() {
 
 bool TfrmVenda::EmiteComprovante() {
   Imprime_display("          AGUARDE...  PREPARANDO COMPROVANTE", clWhite);
-  if (!PreparaComprovante()) {
+  if (!Documento.PreparaComprovante()) {
     // A receipt that could not be made is no document of the sale.
     Venda.Documento.Autorizada = false;
     Venda.Documento.Contingencia = true;
@@ -661,7 +661,7 @@ bool TfrmVenda::DocumentoEmitido(const TDocumentoPorAnotar& emitido) {
 }
 
 bool TfrmVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
-  FDocumentoPorAnotar = emitido;
+  Documento.PorAnotar = emitido;
   std::string causa;
   if (!TentaNoBanco("Documento da venda " + sNumero_Venda,
                     [&emitido] { DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente); },
@@ -669,7 +669,7 @@ bool TfrmVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
     AvisaVendaNaoGravada(causa);
     return false;
   }
-  FDocumentoPorAnotar.reset();
+  Documento.PorAnotar.reset();
   if (FTEFVenda) SetStatusVenda(stsFinalizada);
   Passo(PASSO_DOCUMENTO_EMITIDO);
   return true;

@@ -96,7 +96,7 @@ bool TfrmVenda::AbreVendaImportada(const TOrigemVenda& origem, const std::functi
 bool TfrmVenda::CancelaNaVenda(const TOrigemVenda& documento, const std::vector<TItemImportado>& itens,
                                bool daConciliacao) {
   TOrigemVenda origem = documento;
-  if (!TomaNaVenda(origem, daConciliacao)) return false;
+  if (!FOrigem.Toma(origem, daConciliacao)) return false;
   ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, origem, itens);
   Cancela_cupom_aberto();
   return !bVenda;
@@ -105,7 +105,7 @@ bool TfrmVenda::CancelaNaVenda(const TOrigemVenda& documento, const std::vector<
 bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<TItemImportado>& itens,
                                bool parcial) {
   TOrigemVenda origem = documento;
-  if (!TomaNaVenda(origem)) return false;
+  if (!FOrigem.Toma(origem)) return false;
   const std::string nome = NomeDocumento(origem);
   const std::vector<TItemRecusado> recusados =
       ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, origem, itens);

@@ -164,7 +164,7 @@ bool TfrmVenda::TomaMesaDaVenda() {
   bool tomada = false;
   try {
     tomada = PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, kPassoTomaMesa,
-                               [marca = MarcaDestaVenda(), estado](TOrigemVenda& o, const TAntesDoCommit& antes) {
+                               [marca = FOrigem.Marca(), estado](TOrigemVenda& o, const TAntesDoCommit& antes) {
                                  return MudaOrigem(o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
                                });
   } catch (const EPassoIncerto& e) {
@@ -172,7 +172,7 @@ bool TfrmVenda::TomaMesaDaVenda() {
     // restart, once it answers.
     RegistraNoLog("A " + Nome(consumo) + " foi tomada na retaguarda sem resposta do commit: " + e.what());
     DesconectaBaseServidor();
-    if (AcertaOrigem(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
+    if (FOrigem.Acerta(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
       if (bVenda) Recusa("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.", true);
       return false;
     }

@@ -31,7 +31,7 @@ namespace {
 // Gives a claimed dispensing back to the pumps; a fuel database that does
 // not answer leaves it charged (the cause is logged) and the cashier told.
 void Devolve(TfrmVenda& v, int64_t registro) {
-  const TfrmVenda::TPassoDaVenda passo(v, TBaseRemota::Posto);
+  const TPassoDaVenda passo(v, TBaseRemota::Posto);
   try {
     ForaDaTela([registro] { DevolveAbastecimento(registro); });
   } catch (const EPostoSemResposta&) {
@@ -168,7 +168,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
   } catch (const EPassoIncerto& e) {
     // Charged or not, the fuel database says when it answers.
     RegistraNoLog("Abastecimento " + IntToStr(item.Registro) + " cobrado sem resposta do commit: " + e.what());
-    AcertaAbastecimento(false);
+    FOrigem.AcertaAbastecimento(false);
     return arPostoSemResposta;
   } catch (const EPostoSemResposta&) {
     Venda.Origem = TOrigemVenda();

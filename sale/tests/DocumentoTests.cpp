@@ -52,7 +52,7 @@ protected:
   TNFe& Gera(TfrmVenda& v, const std::string& numero = "123") {
     TVexoNFe& nfe = *frmmodulo->VEXONFCe;
     nfe.NotasFiscais().Clear();
-    EXPECT_TRUE(v.GerarNFCe(numero));
+    EXPECT_TRUE(v.Documento.GerarNFCe(numero));
     return nfe.NotasFiscais()[0]->NFe;
   }
   TCaixa caixa;
@@ -228,7 +228,7 @@ TEST_F(Documento, ProdutoForaDoEstoqueAGeracaoFalhaComOCodigoNoLog) {
   Registra(v, {"11", "12"});
   caixa.Executa("delete from estoque where codigo = '12'");
   frmmodulo->VEXONFCe->NotasFiscais().Clear();
-  EXPECT_FALSE(v.GerarNFCe("123"));
+  EXPECT_FALSE(v.Documento.GerarNFCe("123"));
   const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("Erro: Produto 12 não encontrado no estoque"), std::string::npos) << log;
 }
@@ -239,7 +239,7 @@ TEST_F(Documento, SemAliquotaNacionalAGeracaoFalhaComOPassoNoLog) {
   TfrmVenda& v = Inicia();
   Registra(v, {"14"});
   frmmodulo->VEXONFCe->NotasFiscais().Clear();
-  EXPECT_FALSE(v.GerarNFCe("123"));
+  EXPECT_FALSE(v.Documento.GerarNFCe("123"));
   const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("Erro na geração da NFCE\rErro: Produto 14 sem alíquota nacional"), std::string::npos) << log;
   EXPECT_NE(log.find("] : 6\r\n"), std::string::npos) << log;
@@ -253,7 +253,7 @@ TEST_F(Documento, CFeComImpostoAproximadoFixoECSOSN) {
   frmmodulo->VexoSAT->SetInicializado(true);
   caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
                 "('1x', 'temp', 'DINHEIRO', 30, 1, 'CUPOM NAO FISCAL', 0)");
-  ASSERT_TRUE(v.GerarCFE("7"));
+  ASSERT_TRUE(v.Documento.GerarCFE("7"));
   TCFe& cfe = frmmodulo->VexoSAT->CFe;
   ASSERT_EQ(cfe.Det.Count(), 3);
   EXPECT_DOUBLE_EQ(cfe.Det[0]->Imposto.vItem12741.ToDouble(), 1.2);

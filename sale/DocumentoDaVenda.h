@@ -1,0 +1,79 @@
+// The sale's document issued from the open sale: the NFC-e (authorised by
+// the tax authority, or signed in contingency), the SAT CF-e, or the
+// non-fiscal receipt's XML; and the document an interrupted attempt handed
+// over settled by the authority's or the SAT's answer. What it issued is
+// left in the sale's progress (TVendaAberta::Documento) and in the recovery
+// row (DocumentoVenda.h); the confirmation notes and prints it.
+// Built in geraNFCe.cpp, with the documents' contents.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sale/DocumentoVenda.h"
+#include "sale/StatusSefaz.h"
+#include "sale/TelaDaVenda.h"
+#include "sale/VendaAberta.h"
+
+struct TVendaDocumento;
+
+// What became of a document handed to the authority or the SAT.
+enum TDesfechoDocumento {
+  ddEmitido,     // it exists: the sale is finished with it
+  ddNaoEmitido,  // it was never issued: the sale may be issued anew
+  ddIndefinido   // not known: an NFC-e is left to the NFC-e manager and the sale goes on in contingency; a CF-e
+                 // blocks any other sale to the SAT until the SAT answers
+};
+
+// A document issued, with what noting it stores: the next NFC-e number
+// and the undecided NFC-e it takes the place of.
+struct TDocumentoPorAnotar {
+  TDocumentoVenda Documento;
+  int ProximoNumero = 0;
+  std::string ChavePendente;
+};
+
+class TDocumentoDaVenda {
+public:
+  // `status`: the authority's last answer "in operation", which the screen
+  // also keeps up to date.
+  TDocumentoDaVenda(TVendaAberta& venda, TTelaDaVenda& tela, TStatusSefaz& status)
+      : FVenda(venda), FTela(tela), FStatusSefaz(status) {}
+
+  // The open sale as the documents take it, with these payments, naming
+  // `cliente` as its recipient.
+  TVendaDocumento VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const;
+  // The NFC-e of the sale (a receipt, `comprovante`, is one no authority
+  // gets) in the NF-e component; the CF-e in the SAT component, sent to the
+  // SAT. False when building (or the SAT) failed.
+  bool GerarNFCe(const std::string& numero, bool comprovante = false);
+  bool GerarCFE(const std::string& numero);
+  // The sale's document issued under the next number: true when it exists
+  // (the failure told otherwise).
+  bool PrepararNFCE();
+  bool PrepararCFE();
+  bool PreparaComprovante();
+  // The document the last attempt handed over and whose outcome is not
+  // known, settled by the authority's or the SAT's answer.
+  TDesfechoDocumento RecuperaDocumentoPendente();
+
+  // Issued and not noted yet (the database did not take it).
+  std::optional<TDocumentoPorAnotar> PorAnotar;
+  // The key of the undecided NFC-e the contingency document being issued
+  // takes the place of.
+  std::string ChavePendente;
+
+private:
+  TDesfechoDocumento RecuperaNFCePendente(const TDocumentoVenda& doc);
+  TDesfechoDocumento RecuperaCFePendente(const TDocumentoVenda& doc);
+  // A document the authority or the SAT says was issued, noted; one the
+  // database does not take is kept and told (EVendaNaoGravada raised).
+  void NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido);
+  bool ConfereDuplicidadeChave();
+  void MoverXMLparaValidadas();
+
+  TVendaAberta& FVenda;
+  TTelaDaVenda& FTela;
+  TStatusSefaz& FStatusSefaz;
+};

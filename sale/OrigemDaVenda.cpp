@@ -1,0 +1,283 @@
+#include "sale/OrigemDaVenda.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
+#include "app/Estado.h"
+#include "app/Posto.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+
+namespace {
+
+TConnection& Pdv() { return frmmodulo->Conexao_pdv; }
+
+// Nothing of the document taken yet (a table's lines may be going in).
+bool Tomando(TEstadoOrigem estado) { return estado == eoLivre || estado == eoTomando || estado == eoLivreSemItens; }
+
+bool EmCommit(TEstadoOrigem estado) {
+  return estado == eoTomandoCommit || estado == eoDevolvendoCommit || estado == eoCancelandoCommit;
+}
+
+// Whether the sale holds its document, as the back office shows it
+// (`situacao`); after a step noted committing with its transaction's name,
+// as the server says of that transaction. Only a step noted before the till
+// named them can be one no till can know: `pergunta` answers it.
+TPosse PosseDaVenda(TOrigemVenda& o, TNaRetaguarda situacao, const std::function<bool()>& pergunta) {
+  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(Pdv(), o);
+  const TPosse posse = Posse(o, situacao);
+  if (posse != TPosse::Incerta) return posse;
+  return pergunta() ? TPosse::Sim : TPosse::Nao;
+}
+
+}  // namespace
+
+// ============================================================ the sale's marks
+
+std::string TOrigemDaVenda::Marca() const { return MarcaDaVenda(sNumero_Venda); }
+
+std::vector<int64_t> TOrigemDaVenda::Abastecimentos() const {
+  std::vector<int64_t> registros;
+  for (const TItemVenda& l : FVenda.Itens.Linhas())
+    if (l.Ativo() && IsInteger(l.Abastecimento) > 0) registros.push_back(IsInteger(l.Abastecimento));
+  return registros;
+}
+
+void TOrigemDaVenda::Avisa(const std::string& texto) {
+  LogPDV(texto);
+  FTela.Avisa(texto);
+}
+
+bool TOrigemDaVenda::PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
+  const std::string nome = NomeDocumento(origem);
+  const std::string texto = "A venda nº " + sNumero_Venda + " parou no meio da " +
+                            (origem.Desistindo() ? "devolução" : "tomada") + " do documento " + nome +
+                            ", e ele " + DescreveSituacao(origem, situacao) +
+                            ": nada ali diz se foi esta venda ou a de outro caixa.\rConfira nos outros caixas e na "
+                            "retaguarda.\rO documento " + nome + " está com esta venda?";
+  const bool sim = FTela.Pergunta(texto);
+  LogPDV("Venda " + sNumero_Venda + ": " + nome + " " + DescreveSituacao(origem, situacao) + "; o supervisor disse que " +
+         (sim ? "está" : "não está") + " com esta venda");
+  return sim;
+}
+
+// ============================================================ taken for the sale
+
+bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
+  if (!(origem.Tipo == toPreVenda || origem.Tipo == toOrcamento || origem.Tipo == toOrdemServico)) return true;
+  const std::string nome = NomeDocumento(origem);
+  const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
+  std::string recusa;
+  try {
+    FVenda.Origem = origem;
+    if (!PassoNaRetaguarda(Pdv(), FVenda.Origem, kPassoToma,
+                           [marca = Marca(), daConciliacao](TOrigemVenda& o, const TAntesDoCommit& antes) {
+                             return TomaDocumento(Retaguarda(), o, marca, daConciliacao, antes);
+                           }))
+      recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
+  } catch (const EPassoIncerto& e) {
+    // Whether it is this sale's only the back office can say: settled as at
+    // a restart, once it answers.
+    LogPDV("Retaguarda: " + nome + " tomada para a venda " + sNumero_Cupom + " sem resposta do commit: " + e.what());
+    if (Acerta(true) == TAcertoOrigem::SemResposta)
+      Avisa("A retaguarda não respondeu ao importar o documento " + nome + ".\rA venda nº " + sNumero_Venda +
+            " fica aberta: cancele-a (F4) quando a retaguarda responder.");
+    return false;
+  } catch (const std::exception& e) {
+    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
+    recusa = MotivoRetaguarda(e, "o documento") + " e nada foi importado (" + nome + "). Tente outra vez.";
+  }
+  if (!recusa.empty()) {
+    // Nothing of the document is in the sale just opened for it, and the
+    // sale holds nothing of the back office.
+    LogPDV(recusa);
+    FVenda.Origem = TOrigemVenda();
+    GravaOrigem(Pdv(), FVenda.Origem);
+    FTela.Desiste(true);
+    FTela.Avisa(recusa);
+    return false;
+  }
+  origem = FVenda.Origem;
+  return true;
+}
+
+// ============================================================ given back
+
+bool TOrigemDaVenda::Devolve(bool cancela) {
+  TOrigemVenda& o = FVenda.Origem;
+  // A dispensing being taken for an item: settled first, as at CONFIRMAR.
+  if (o.Tipo == toAbastecimento && !o.Codigo.empty() && AcertaAbastecimento(false) == TAcertoOrigem::SemResposta)
+    return false;
+  // A fuel station's sale: its dispensings go back together.
+  if (o.Tipo == toNenhuma) {
+    if (!bHabilita_posto || Abastecimentos().empty()) return true;
+    o = TOrigemVenda{toAbastecimento, "", std::nullopt, eoTomada};
+  }
+  const bool posto = o.Tipo == toAbastecimento;
+  const TPassoDaVenda passo(FTela, posto ? TBaseRemota::Posto : TBaseRemota::Retaguarda);
+  auto semResposta = [&](const std::exception& e) {
+    RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
+                  " não devolvido: " + e.what());
+    FTela.Recusa(posto ? "A BASE DO POSTO NÃO RESPONDEU! A VENDA CONTINUA ABERTA."
+                       : AnsiUpperCase(MotivoRetaguarda(e, "o documento")) + "! A VENDA CONTINUA ABERTA.");
+    return false;
+  };
+  if (o.Estado == eoDevolvida) return true;
+  TPosse posse = Tomando(o.Estado) ? TPosse::Nao : TPosse::Sim;
+  if (EmCommit(o.Estado)) {
+    // A step whose commit did not answer: the back office tells.
+    try {
+      const TNaRetaguarda situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
+      posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
+    } catch (const std::exception& e) {
+      return semResposta(e);
+    }
+  }
+  if (posse == TPosse::Nao) {
+    o.Estado = eoDevolvida;
+    GravaOrigem(Pdv(), o);
+    return true;
+  }
+  // A give-up a stop cut off goes on as it was noted.
+  if (o.Estado == eoCancelando || o.Estado == eoCancelandoCommit) cancela = true;
+  if (o.Estado == eoDevolvendo || o.Estado == eoDevolvendoCommit) cancela = false;
+  const TEstadoOrigem tomada = o.Estado == eoTomadaSemItens ? eoTomadaSemItens : eoTomada;
+  const std::vector<int64_t> abastecimentos = Abastecimentos();
+  try {
+    PassoNaRetaguarda(Pdv(), o, PassoDevolve(cancela, tomada),
+                      [cancela, marca = Marca(), abastecimentos](TOrigemVenda& origem,
+                                                                           const TAntesDoCommit& antes) {
+                        return MudaOrigem(origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve, marca,
+                                          abastecimentos, antes);
+                      });
+  } catch (const std::exception& e) {
+    return semResposta(e);
+  }
+  return true;
+}
+
+// ============================================================ settled
+
+TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio) {
+  TOrigemVenda& o = FVenda.Origem;
+  if (o.Tipo == toNenhuma) {
+    FConferida = true;
+    return TAcertoOrigem::Segue;
+  }
+  const std::string nome = NomeDocumento(o);
+  const std::string numero = sNumero_Venda;
+  // A dispensing being taken or given back for one of the sale's items.
+  if (o.Tipo == toAbastecimento && !o.Codigo.empty()) return AcertaAbastecimento(reinicio);
+  // A give-up a stop cut off is finished.
+  if (o.Desistindo()) {
+    if (!FTela.Desiste(o.Estado != eoDevolvendo && o.Estado != eoDevolvendoCommit)) return TAcertoOrigem::SemResposta;
+    Avisa("A venda nº " + numero + " estava sendo cancelada" + (reinicio ? " quando o caixa parou" : "") +
+          ": o cancelamento foi concluído.");
+    return TAcertoOrigem::Desistida;
+  }
+  const bool importando = Tomando(o.Estado) || o.Estado == eoTomandoCommit || o.Estado == eoTomadaSemItens;
+  if (!importando && !reinicio && FConferida) return TAcertoOrigem::Segue;
+  if (o.Mesa() && Tomando(o.Estado) && o.Estado != eoLivreSemItens) {
+    // Nothing committed, every line in: the confirmation takes the table.
+    if (o.Estado != eoLivre) {
+      o.Estado = eoLivre;
+      GravaOrigem(Pdv(), o);
+    }
+    return TAcertoOrigem::Segue;
+  }
+  const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
+  TNaRetaguarda situacao = TNaRetaguarda::Aberto;
+  TPosse posse = TPosse::Nao;
+  if (!Tomando(o.Estado)) {
+    try {
+      situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
+      posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
+    } catch (const std::exception& e) {
+      LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
+      FConferida = false;
+      Avisa("A retaguarda não respondeu: o documento " + nome + " da venda nº " + numero +
+            " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
+      return TAcertoOrigem::SemResposta;
+    }
+  }
+  FConferida = true;
+  if (o.Mesa() && o.Estado == eoTomandoCommit) {
+    // Its lines are in the sale: held, it is the sale's; not held, the
+    // confirmation takes it again (or is told it went elsewhere).
+    o.Estado = posse == TPosse::Sim ? eoTomada : eoLivre;
+    GravaOrigem(Pdv(), o);
+    return TAcertoOrigem::Segue;
+  }
+  if (!importando) {
+    if (posse == TPosse::Sim) return TAcertoOrigem::Segue;
+    // Cancelled at the back office, sold elsewhere or gone while the till
+    // was down: never sold by this sale, which goes as a plain one.
+    const std::string descricao = DescreveSituacao(o, situacao);
+    o = TOrigemVenda();
+    GravaOrigem(Pdv(), o);
+    if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
+    Avisa("O documento da venda nº " + numero + " (" + nome + ") " + descricao +
+          ".\rA venda não pode vendê-lo e foi cancelada; o documento ficou como está na retaguarda.");
+    return TAcertoOrigem::Desistida;
+  }
+  // An import the stop cut off, its items not all in the sale (a table's
+  // among its lines): undone, the document given back when this sale holds
+  // it, never charged in part.
+  // One held is given back: open again, unless the back office had it
+  // otherwise before this sale took it.
+  const bool devolvido = posse == TPosse::Sim || situacao == TNaRetaguarda::Aberto;
+  const std::string descricao = DescreveSituacao(o, situacao);
+  if (posse == TPosse::Sim)
+    o.Estado = eoTomada;
+  else
+    o = TOrigemVenda();
+  GravaOrigem(Pdv(), o);
+  if (!FTela.Desiste(false)) return TAcertoOrigem::SemResposta;
+  Avisa("A venda nº " + numero + " foi interrompida enquanto importava o documento " + nome + ".\rA venda foi cancelada" +
+        (devolvido ? " e o documento ficou na retaguarda como estava: importe-o de novo."
+                   : "; o documento não está com ela e " + descricao + "."));
+  return TAcertoOrigem::Desistida;
+}
+
+TAcertoOrigem TOrigemDaVenda::AcertaNoReinicio() {
+  FConferida = false;
+  return Acerta(true);
+}
+
+TAcertoOrigem TOrigemDaVenda::AcertaAbastecimento(bool reinicio) {
+  TOrigemVenda& o = FVenda.Origem;
+  const int64_t registro = IsInteger(o.Codigo);
+  const std::vector<int64_t> doItem = Abastecimentos();
+  // Its item in the sale: the sale's. Otherwise, taken (or not given back)
+  // for an item the sale never got: pending again.
+  const bool vendido = std::find(doItem.begin(), doItem.end(), registro) != doItem.end();
+  if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
+    const TPassoDaVenda passo(FTela, TBaseRemota::Posto);
+    try {
+      const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
+      const TPosse posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      if (posse == TPosse::Sim)
+        PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
+                          [registro](TOrigemVenda&, const TAntesDoCommit& antes) {
+                            return DevolveAbastecimentos({registro}, antes);
+                          });
+    } catch (const std::exception& e) {
+      LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + sNumero_Venda + " não conferido: " + e.what());
+      Avisa("A base do posto não respondeu: o abastecimento " + o.Codigo + " da venda nº " + sNumero_Venda +
+            " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
+      return TAcertoOrigem::SemResposta;
+    }
+  }
+  const std::string nome = NomeDocumento(o);
+  o = TOrigemVenda();
+  GravaOrigem(Pdv(), o);
+  // A sale opened for it and cut off before its item: nothing to go on with.
+  if (!reinicio || FVenda.Itens.Tamanho() > 0) return TAcertoOrigem::Segue;
+  if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
+  Avisa("A venda nº " + sNumero_Venda + " foi interrompida enquanto cobrava o " + nome +
+        ".\rA venda, sem itens, foi cancelada; o abastecimento ficou como está na base do posto.");
+  return TAcertoOrigem::Desistida;
+}

@@ -1,0 +1,202 @@
+// The sale's document and what it holds on the back office driven through
+// the model with no sale window: a screen of the test (TTelaDaVenda) takes
+// the message line, the warnings, the questions and the give-up; the NFC-e
+// goes to the fake tax authority.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "app/Produtos.h"
+#include "sale/DocumentoDaVenda.h"
+#include "sale/DocumentoVenda.h"
+#include "sale/EntradaItem.h"
+#include "sale/OrigemDaVenda.h"
+#include "sale/venda.h"
+#include "testing/NFeComponenteTeste.h"
+#include "testing/SefazNFe.h"
+
+namespace {
+
+// What the model asked of the screen, in order.
+class TTelaDeTeste : public TTelaDaVenda {
+public:
+  std::vector<std::string> Linha, Avisos, Perguntas, Recusas;
+  std::vector<bool> Desistencias;  // each give-up asked: cancelling the document or giving it back
+  std::vector<bool> Status;        // the authority's status shown
+  std::vector<std::string> NaoGravadas;
+  bool DesisteResponde = true;
+  std::deque<bool> Respostas;
+
+  void Mensagem(const std::string& texto, TTomMensagem) override { Linha.push_back(texto); }
+  void MensagemAnterior() override {}
+  void Recusa(const std::string& texto) override { Recusas.push_back(texto); }
+  void Avisa(const std::string& texto) override { Avisos.push_back(texto); }
+  bool Pergunta(const std::string& texto) override {
+    Perguntas.push_back(texto);
+    const bool sim = !Respostas.empty() && Respostas.front();
+    if (!Respostas.empty()) Respostas.pop_front();
+    return sim;
+  }
+  bool Desiste(bool cancela) override {
+    Desistencias.push_back(cancela);
+    return DesisteResponde;
+  }
+  void RetaguardaSilenciosa(const std::string&) override {}
+  void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
+  void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
+  bool Disse(const std::string& texto) const {
+    for (const std::string& l : Linha)
+      if (l.find(texto) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class ConfirmacaoSemTela : public ::testing::Test {
+protected:
+  ConfirmacaoSemTela() : sefaz(nfeteste::CPastaSchemas) {}
+  void SetUp() override {
+    PreparaLoja(caixa);
+    PreparaNFCe(caixa, sefaz);
+    bforca_contingencia = false;
+    dt_tempo_contingencia = 0;
+    i_tempo_contingencia = 5;
+    caixa.Inicia();
+    ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
+    iCasasDecimais = 2;
+  }
+  // An open sale with its recovery row: a product of 15,00 paid with 20,00
+  // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
+  void AbreVendaEmDinheiro() {
+    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000123";
+    caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
+                  "values ('000123', '000123', 'X', 0, 0, 1, 1, 0, 0, 1)");
+    TProduto p;
+    p.Codigo = "6";
+    p.Nome = "PRODUTO DE QUINZE";
+    p.Unidade = "UN";
+    p.CST = "000";
+    ASSERT_TRUE(AdicionaItem(frmmodulo->Conexao_pdv, venda, sNumero_Cupom, p, {1, 15, 15, 0}).Adicionado());
+    venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
+    venda.Pagamento.TotalPagar = 15;
+    venda.Pagamento.Totalizador = 20;
+    venda.Pagamento.Troco = 5;
+    GravaPagamento(frmmodulo->Conexao_pdv, venda.Pagamento);
+    frmmodulo->ReaplicarNFCe();
+  }
+  TCaixa caixa;
+  fake::SefazNFe sefaz;
+  TVendaAberta venda;
+  TTelaDeTeste tela;
+  TStatusSefaz status;
+};
+
+// The NFC-e of a sale paid in cash, authorised: the sale's progress and the
+// recovery row say so, the screen was told each step and the authority's
+// status; and the change is on the document.
+TEST_F(ConfirmacaoSemTela, NFCeEmDinheiroAutorizada) {
+  ASSERT_EQ(frmVenda, nullptr);
+  AbreVendaEmDinheiro();
+  TDocumentoDaVenda documento(venda, tela, status);
+  ASSERT_TRUE(documento.PrepararNFCE());
+  EXPECT_TRUE(venda.Documento.Autorizada);
+  EXPECT_FALSE(venda.Documento.Contingencia);
+  EXPECT_EQ(venda.Documento.NumeroEmitido, 41);
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  EXPECT_EQ(doc.Etapa, 1);  // handed over: the confirmation notes it issued
+  EXPECT_EQ(doc.Tipo, "N");
+  EXPECT_EQ(doc.NFCeNum, 41);
+  EXPECT_EQ(sefaz.DocumentStatus(doc.Chave), 100);
+  EXPECT_TRUE(tela.Disse("GERANDO NFC-E"));
+  EXPECT_TRUE(tela.Disse("ENVIANDO NFC-E"));
+  EXPECT_EQ(tela.Status, std::vector<bool>{true});
+  EXPECT_TRUE(tela.NaoGravadas.empty());
+  EXPECT_FALSE(documento.PorAnotar);
+  EXPECT_TRUE(caixa.Mensagens.empty());
+  const std::string xml = fake::ReadBinaryFile(PastaNFCe(caixa) + "Validadas/" + FormatDateTime("yyyymm", Now()) + "/" +
+                                               doc.Chave + "-nfe.xml");
+  EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos);
+  EXPECT_NE(xml.find("<nProt>"), std::string::npos);
+}
+
+// A run stopped once the authority authorised the sale's NFC-e, before the
+// sale noted it: the next run, asking the authority, finds it issued and
+// notes it with the sale (the next number taken), issuing nothing again.
+TEST_F(ConfirmacaoSemTela, NFCeAutorizadaAntesDaParadaRecuperadaNoReinicio) {
+  AbreVendaEmDinheiro();
+  std::string chave;
+  {
+    TDocumentoDaVenda documento(venda, tela, status);
+    ASSERT_TRUE(documento.PrepararNFCE());
+    chave = DocumentoVenda::Ler().Chave;
+  }
+  // The restart: a sale and a document of its own, nothing of the run
+  // before but the recovery row.
+  TVendaAberta recuperada;
+  TTelaDeTeste outra;
+  TStatusSefaz novo;
+  TDocumentoDaVenda documento(recuperada, outra, novo);
+  EXPECT_EQ(documento.RecuperaDocumentoPendente(), ddEmitido);
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  EXPECT_EQ(doc.Etapa, 2);
+  EXPECT_EQ(doc.Chave, chave);
+  EXPECT_FALSE(doc.Protocolo.empty());
+  EXPECT_TRUE(recuperada.Documento.Autorizada);
+  EXPECT_EQ(recuperada.Documento.NumeroEmitido, 41);
+  EXPECT_EQ(caixa.Valor("select nfce_numero from parametros").AsInteger(), 42);
+  EXPECT_TRUE(outra.Disse("CONSULTANDO NFC-E 41"));
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// A sale recovered at the start while it was taking a fuel dispensing for
+// its first item: nothing to go on with, it is given up through the screen
+// (the dispensing left as the fuel database has it) and the cashier told;
+// a give-up the screen could not finish keeps the sale as it is. A sale
+// that holds nothing goes on with nothing asked.
+TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
+  TOrigemVenda cobrando;
+  cobrando.Tipo = toAbastecimento;
+  cobrando.Codigo = "7";
+  cobrando.Estado = eoTomando;
+  const struct {
+    const char* Nome;
+    TOrigemVenda Origem;
+    bool DesisteResponde;
+    TAcertoOrigem Acerto;
+    size_t Desistencias, Avisos;
+  } casos[] = {
+      {"sem documento", {}, true, TAcertoOrigem::Segue, 0, 0},
+      {"abastecimento sendo cobrado", cobrando, true, TAcertoOrigem::Desistida, 1, 1},
+      {"desistência que não termina", cobrando, false, TAcertoOrigem::SemResposta, 1, 0},
+  };
+  sNumero_Cupom = sNumero_Venda = "000124";
+  caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
+                "values ('000124', '000124', 'X', 0, 0, 0, 0, 0, 0, 0)");
+  for (const auto& c : casos) {
+    TVendaAberta aberta;
+    aberta.Origem = c.Origem;
+    GravaOrigem(frmmodulo->Conexao_pdv, aberta.Origem);
+    TTelaDeTeste t;
+    t.DesisteResponde = c.DesisteResponde;
+    TOrigemDaVenda origem(aberta, t);
+    EXPECT_EQ(origem.AcertaNoReinicio(), c.Acerto) << c.Nome;
+    EXPECT_EQ(t.Desistencias, std::vector<bool>(c.Desistencias, true)) << c.Nome;
+    ASSERT_EQ(t.Avisos.size(), c.Avisos) << c.Nome;
+    if (c.Avisos > 0) {
+      EXPECT_NE(t.Avisos[0].find("A venda nº 000124 foi interrompida enquanto cobrava o "), std::string::npos)
+          << t.Avisos[0];
+    }
+    // What the recovery row keeps of the origin is settled: nothing held.
+    EXPECT_EQ(LeOrigem(frmmodulo->Conexao_pdv).Tipo, toNenhuma) << c.Nome;
+    EXPECT_TRUE(t.Perguntas.empty()) << c.Nome;
+  }
+}
+
+}  // namespace
