@@ -315,6 +315,5 @@ void TfrmVenda::CozinhaSemRetaguarda(const std::string& causa) {
   FCozinha.RetaguardaFora = true;
   FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
   // The sale's connection to the back office is left as it is: the kitchen
-  // reads on one of its own, and a list open meanwhile (the service orders)
-  // works on the sale's.
+  // reads on one of its own.
 }

@@ -200,8 +200,9 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
 }
 
 // The kitchen's poll loses its own connection to the back office while the
-// service-order list is open: the list works on the sale's connection,
-// which stays as it was, and the order chosen there is charged.
+// service-order list is open: the list reads on connections of its own,
+// which the kitchen's loss does not touch, and the order chosen there is
+// charged.
 using CozinhaCortada = RetaguardaParada;
 TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
   Proxy().CortaEm("from r000002", fake::ProxyMySQL::Corte::AntesDoServidor);
