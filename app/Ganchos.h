@@ -94,7 +94,7 @@ struct TGanchos {
   // The service-order list TfrmOS: the order to be charged in a new sale,
   // none when the cashier chose none.
   std::function<std::optional<TOrdemServicoEntregue>()> OrdemServico;
-  // The sale screen waiting on the back office (TfrmVenda::TPassoDaVenda)
+  // The sale screen waiting on the back office (TPassoDaVenda)
   // for as long as what it gives lives: a list's read (app/LeituraRetaguarda.h).
   std::function<std::shared_ptr<void>()> EsperaRetaguarda;
 };

@@ -131,7 +131,7 @@ void LigaVendaECaixa() {
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   Ganchos.EsperaRetaguarda = []() -> std::shared_ptr<void> {
     if (!frmVenda) return std::make_shared<TPassoRemoto>(TBaseRemota::Retaguarda);
-    return std::make_shared<TfrmVenda::TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
+    return std::make_shared<TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
   };
   GanchosCaixa.Abre_Venda = [](const TOrdemServicoEntregue& ordem) {
     return frmVenda != nullptr && frmVenda->Abre_Venda(OrigemOrdemServico(ordem));

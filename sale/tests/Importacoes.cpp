@@ -239,7 +239,7 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
   Ganchos.EsperaRetaguarda = [] {
-    return std::make_shared<TfrmVenda::TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
+    return std::make_shared<TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
   };
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   return caixa.Venda();
