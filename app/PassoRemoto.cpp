@@ -106,17 +106,29 @@ std::string NomeDaBase(TBaseRemota base) { return base == TBaseRemota::Posto ? "
   throw EDatabaseError("A retaguarda não respondeu: " + causa, TDbFailure::dfUnconfirmed);
 }
 
-bool SemResposta(const std::exception_ptr& erro) {
+// The database a work's failure says did not answer (the fuel database's
+// failures are all told as its silence); none for a refusal.
+std::optional<TBaseRemota> SemResposta(const std::exception_ptr& erro) {
   try {
     std::rethrow_exception(erro);
   } catch (const EPostoSemResposta&) {
-    return true;
+    return TBaseRemota::Posto;
   } catch (const std::exception& e) {
     const TDbFailure f = DatabaseFailure(e);
-    return f == TDbFailure::dfNoAnswer || f == TDbFailure::dfUnconfirmed;
+    if (f == TDbFailure::dfNoAnswer || f == TDbFailure::dfUnconfirmed) return TBaseRemota::Retaguarda;
   } catch (...) {
-    return false;
   }
+  return std::nullopt;
+}
+
+// The data module's connection to a database whose server a step's work
+// found silent or gone: the same server, its session is as likely lost, so
+// it is dropped as its own failure would drop it, and its next use (a
+// list, the fuel panel) connects again instead of meeting a session the
+// server no longer has.
+void DerrubaPrincipal(TBaseRemota base, const std::string& motivo) {
+  TConnection& principal = base == TBaseRemota::Posto ? frmmodulo->conexao_posto : frmmodulo->Conexao_server;
+  if (principal.Connected()) principal.Failed(EDatabaseError(motivo, TDbFailure::dfNoAnswer));
 }
 
 std::string Motivo(const std::exception_ptr& erro) {
@@ -218,12 +230,15 @@ void ExecutaForaDaTela(std::function<void()> trabalho) {
   const bool retaguarda = e->Base == TBaseRemota::Retaguarda;
   if (desistido) {
     Abandonados().Guarda(std::move(thread), fim);
-    if (retaguarda) e->Silencio = "sem resposta em " + std::to_string(e->Segundos) + " segundos";
+    const std::string silencio = "sem resposta em " + std::to_string(e->Segundos) + " segundos";
+    DerrubaPrincipal(e->Base, silencio);
+    if (retaguarda) e->Silencio = silencio;
     SemTempo(*e);
   }
   thread.join();
-  if (retaguarda)
-    e->Silencio = fim->Erro && SemResposta(fim->Erro) ? std::optional(Motivo(fim->Erro)) : std::nullopt;
+  const std::optional<TBaseRemota> semResposta = fim->Erro ? SemResposta(fim->Erro) : std::nullopt;
+  if (semResposta) DerrubaPrincipal(*semResposta, Motivo(fim->Erro));
+  if (retaguarda) e->Silencio = semResposta ? std::optional(Motivo(fim->Erro)) : std::nullopt;
   if (fim->Erro) std::rethrow_exception(fim->Erro);
 }
 
