@@ -25,6 +25,7 @@
 #include "sale/PainelPosto.h"
 #include "sale/prevenda.h"
 #include "sale/venda.h"
+#include "testing/ProxyMySQL.h"
 #include "testing/ServidorLento.h"
 
 namespace {
@@ -110,8 +111,13 @@ protected:
     // A work that failed by itself within the time-out was never given up,
     // and says nothing more.
     const Relogio::time_point inicio = Relogio::now();
-    while (Vezes(Log(), "o passo interrompido terminou") < Vezes(Log(), "o passo foi interrompido") && Desde(inicio) < 30)
-      Processa(1);
+    while (Vezes(Log(), ": o passo interrompido terminou") < Interrompidos() && Desde(inicio) < 30) Processa(1);
+  }
+  // The works the step gave up, as the step's own line says each (the
+  // cashier's failure, logged too, quotes its words).
+  size_t Interrompidos() {
+    const std::string log = Log();
+    return Vezes(log, "Retaguarda: sem resposta em ") + Vezes(log, "Base do posto: sem resposta em ");
   }
   std::string Log() { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
   static size_t Vezes(const std::string& log, const std::string& texto) {
@@ -143,10 +149,7 @@ private:
 // statements answered one by one would take longer, is given up at the
 // time-out, the cashier told once, nothing imported and the pre-sale open.
 // With the back office answering again it is sold once.
-// Left out of the default run: now and then the pre-sale cannot be imported
-// again after the given-up step, and the given-up work does not end within
-// 30 s; still to be found.
-TEST_F(PassoLimitado, DISABLED_APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
+TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   Prepara(tiPreVenda);
   RetaguardaLenta();
   const TTela tela(*v);
@@ -181,6 +184,37 @@ TEST_F(PassoLimitado, DISABLED_APreSaleImportFromASlowBackOfficeEndsWithinTheTim
   EXPECT_NE(Log().find("Retaguarda: o passo interrompido terminou: "), std::string::npos) << Log();
   Importa(caixa, *v, tiPreVenda);
   ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), "tipo=0 situacao=2");
+  EXPECT_EQ(Vendas(), 1);
+}
+
+// The pre-sale's claim given up once it had changed the pre-sale's row,
+// its connection's way to the server then dead, so that the server keeps
+// that session, and the row, for long: with the back office answering on
+// the till's other ways, the pre-sale is imported at once (the till ends
+// the given-up session first) and sold once.
+TEST_F(PassoLimitado, APreSaleWhoseClaimWasGivenUpHoldingItsRowIsImportedOnceTheServerAnswers) {
+  Prepara(tiPreVenda);
+  // The sale's connection to the back office, and so the claim's step, on
+  // the way that dies; the till's other ones on their own.
+  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
+  frmmodulo->ConectaRetaguarda();
+  TConnectionParams p = frmmodulo->Conexao_server.Params();
+  p.Socket = caminho.Socket();
+  frmmodulo->Conexao_server.Open(p);
+  // Held past the time-out at the statement after the claim's change.
+  caminho.ParaEm("select", "update c000074 set situacao = 2");
+  Importa(caixa, *v, tiPreVenda);
+  EXPECT_TRUE(caminho.Parado());
+  EXPECT_FALSE(bVenda);
+  EXPECT_TRUE(caixa.Mostrou("A retaguarda não respondeu e nada foi importado (pré-venda nº "));
+  EXPECT_EQ(Estado(), "tipo=0 situacao=1");
+
+  caixa.Mensagens.clear();
+  Importa(caixa, *v, tiPreVenda);
+  ASSERT_TRUE(bVenda) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
   ConfirmaImportada(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), "tipo=0 situacao=2");

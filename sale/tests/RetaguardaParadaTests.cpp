@@ -457,10 +457,7 @@ constexpr TMorte kMortes[] = {
     {true, "XA COMMIT", true},
 };
 
-// Left out of the default run: since the claims run in a step of their own,
-// the service order's and the dispensing's cases no longer reach the server
-// killed at their commit; still to be found.
-TEST_P(RetaguardaMorta, DISABLED_AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
+TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
   const TCasoParada c = Caso(Tipo());
   bool primeiro = true;
   for (const TMorte& morte : kMortes) {
