@@ -144,14 +144,13 @@ private:
   TTipoImportacao FTipo = tiPreVenda;
 };
 
-// The pre-sale chosen in the queue (F9, F2) with the back office slow: the
-// two reads of the queue answer, each within the time-out; the claim, whose
-// statements answered one by one would take longer, is given up at the
+// The pre-sale chosen in the queue (F9, F2), the back office slow from the
+// choice on: the import's reads and its claim, whose statements answered
+// one by one would take longer, are one bounded step each, given up at the
 // time-out, the cashier told once, nothing imported and the pre-sale open.
 // With the back office answering again it is sold once.
 TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   Prepara(tiPreVenda);
-  RetaguardaLenta();
   const TTela tela(*v);
   std::optional<Relogio::time_point> escolhida;
   caixa.Respostas = {TRespostaMensagem::rmSim};
@@ -163,6 +162,8 @@ TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
     for (int linha = 0; linha < g->rowCount(); ++linha)
       if (g->item(linha, 0)->text() == QString::fromStdString(CodigoDocumento(tiPreVenda))) {
         g->setCurrentCell(linha, 0);
+        // Slow from the choice on: the queue itself was read in time.
+        RetaguardaLenta();
         escolhida = Relogio::now();
         QTest::keyClick(g, Qt::Key_F2);
       }
@@ -173,9 +174,13 @@ TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   ASSERT_TRUE(escolhida);
   EXPECT_LT(Desde(*escolhida), LIMITE);
   EXPECT_GT(tela.Esperando, 0);
-  ASSERT_EQ(caixa.Mensagens.size(), 2u);  // the question, then what happened
-  EXPECT_EQ(caixa.Mensagens[1].Texto.rfind("A retaguarda não respondeu e nada foi importado (pré-venda nº ", 0), 0u)
-      << caixa.Mensagens[1].Texto;
+  std::string textos;
+  int avisos = 0;
+  for (const TMensagem& m : caixa.Mensagens) {
+    textos += m.Texto + "\n";
+    avisos += m.Texto.find("retaguarda não respondeu") != std::string::npos;
+  }
+  EXPECT_EQ(avisos, 1) << textos;
   EXPECT_NE(Log().find("Retaguarda: sem resposta em 2 segundos"), std::string::npos) << Log();
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Estado(), "tipo=0 situacao=1");

@@ -237,6 +237,13 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   EXPECT_TRUE(Proxy().Parado());
   EXPECT_TRUE(bVenda) << Mensagem(*v);
   EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
+  // Told once: an import's own message, not also the check's that follows.
+  if (!TomadaNaConfirmacao(Tipo())) {
+    int avisos = 0;
+    for (const TMensagem& m : caixa.Mensagens)
+      avisos += m.Texto.find("não respondeu") != std::string::npos;
+    EXPECT_EQ(avisos, 1) << Mensagem(*v);
+  }
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
   Proxy().Continua();
   // The commit's answer lost, the work resolves it by reconnecting, which
