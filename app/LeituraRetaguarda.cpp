@@ -10,6 +10,8 @@ namespace {
 
 // Reads of the lists under way on the screen's thread.
 int lendo = 0;
+// A failure was told and no read has answered since.
+bool avisada = false;
 
 }  // namespace
 
@@ -28,8 +30,18 @@ bool LendoNaRetaguarda() { return lendo > 0; }
 
 TConnection& RetaguardaDaLista() { return frmmodulo->Conexao_server; }
 
+void LeituraRespondeu() { avisada = false; }
+
+void AvisaAtualizacaoFalhou(const std::string& lista, const std::exception& e) {
+  if (avisada)
+    RegistraNoLog(lista + ": a retaguarda não foi lida: " + e.what());
+  else
+    AvisaLeituraFalhou(lista, e);
+}
+
 void AvisaLeituraFalhou(const std::string& lista, const std::exception& e) {
   RegistraNoLog(lista + ": a retaguarda não foi lida: " + e.what());
+  avisada = true;
   MessageBox("Não foi possível se conectar ao servidor!\r" + MotivoRetaguarda(e, "a lista") + ".", "Atenção",
              TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "app/PassoRemoto.h"
@@ -33,6 +34,12 @@ TConnection& RetaguardaDaLista();
 // told in the back office's words ("Não foi possível se conectar ao
 // servidor!", then why).
 void AvisaLeituraFalhou(const std::string& lista, const std::exception& e);
+// The same for a list's refresh, told only when no failure was told since a
+// read last answered: a refresh ticking on while the back office stays
+// silent, even under the message of the cashier's own read, only logs.
+void AvisaAtualizacaoFalhou(const std::string& lista, const std::exception& e);
+// A read answered: the next failure is told again.
+void LeituraRespondeu();
 
 // `leitura(servidor)` run as said above; its result returned here, its
 // failure raised here (a silent back office as EDatabaseError).
@@ -40,7 +47,15 @@ template <class F>
 auto LeNaRetaguarda(F leitura) {
   const std::shared_ptr<void> espera = EsperaDaLista();
   TConnection* principal = &RetaguardaDaLista();
-  return ForaDaTela([leitura = std::move(leitura), principal]() mutable { return leitura(ConexaoDoPasso(*principal)); });
+  auto le = [leitura = std::move(leitura), principal]() mutable { return leitura(ConexaoDoPasso(*principal)); };
+  if constexpr (std::is_void_v<decltype(le())>) {
+    ForaDaTela(std::move(le));
+    LeituraRespondeu();
+  } else {
+    auto lido = ForaDaTela(std::move(le));
+    LeituraRespondeu();
+    return lido;
+  }
 }
 
 // The same, a failure told as AvisaLeituraFalhou tells it and none returned.

@@ -170,12 +170,10 @@ void TfrmMesas::Atualiza() {
       return;
     }
     // Told once; the refresh goes on, and shows the tables once it answers.
-    if (!FSemRetaguarda) AvisaLeituraFalhou("Mesas", e);
-    FSemRetaguarda = true;
+    AvisaAtualizacaoFalhou("Mesas", e);
     tmr_atualiza->start();
     return;
   }
-  FSemRetaguarda = false;
   Mostra(std::move(mesas));
   if (!mesa_consumida.empty()) {
     Concluir();

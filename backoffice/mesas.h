@@ -67,6 +67,4 @@ private:
 
   std::vector<TMesaAberta> FMesas;
   std::optional<TConsumoMesa> FResultado;
-  // The last refresh found the back office out of reach (told once).
-  bool FSemRetaguarda = false;
 };

@@ -399,12 +399,10 @@ void TfrmOS::Atualiza() {
     });
   } catch (const std::exception& e) {
     // Told once; the refresh goes on, and shows the orders once it answers.
-    if (!FSemRetaguarda) AvisaLeituraFalhou("Ordens de serviço", e);
-    FSemRetaguarda = true;
+    AvisaAtualizacaoFalhou("Ordens de serviço", e);
     Timer1->start();
     return;
   }
-  FSemRetaguarda = false;
   FOrdens = std::move(ordens);
   grid->setRowCount(0);
   grid->setRowCount(static_cast<int>(FOrdens.size()));

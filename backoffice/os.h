@@ -100,7 +100,5 @@ private:
 
   std::vector<TOrdemServico> FOrdens;
   std::optional<TOrdemServicoEntregue> FEntregue;
-  // The last refresh found the back office out of reach (told once).
-  bool FSemRetaguarda = false;
   QWidget* FConteudo = nullptr;
 };

@@ -178,12 +178,10 @@ void TfrmPre_Venda::tm_AtualizaTimer() {
     abertas = LeNaRetaguarda([](TConnection& servidor) { return PreVendasAbertas(servidor); });
   } catch (const std::exception& e) {
     // Told once; the refresh goes on, and lists the pre-sales once it answers.
-    if (!FSemRetaguarda) AvisaLeituraFalhou("Pré-vendas", e);
-    FSemRetaguarda = true;
+    AvisaAtualizacaoFalhou("Pré-vendas", e);
     tm_Atualiza->start();
     return;
   }
-  FSemRetaguarda = false;
   // Rows already listed stay as they are; new pre-sales are appended.
   for (const TPreVenda& p : abertas) {
     bool listada = false;

@@ -68,6 +68,4 @@ private:
   std::vector<TItemRetaguarda> FItens;
   // A merge is being carried out: no questions, no supervisor.
   bool bConcilia = false;
-  // The last refresh found the back office out of reach (told once).
-  bool FSemRetaguarda = false;
 };

@@ -166,6 +166,26 @@ TEST_P(ListaRetaguarda, TheReadAfterALostConnectionConnectsAgain) {
   VendidoUmaVez();
 }
 
+// The back office stops once the list shows: the cashier's F2 is told that
+// it did not answer, and the list's refresh, ticking on before the server
+// answers, tells it no second time. Once it answers the document is sold
+// once.
+TEST_P(ListaRetaguarda, ARefreshAfterTheCashiersFailedReadIsNotToldAgain) {
+  Abre([&](QDialog&, QTableWidget* grade, const std::function<void()>& atualiza) {
+    Processa();
+    proxy->Para();
+    Conclui(grade);
+    EXPECT_EQ(Avisos(), 1u);
+    atualiza();
+    EXPECT_EQ(Avisos(), 1u);
+    proxy->Continua();
+    atualiza();
+    Conclui(grade);
+  });
+  EXPECT_EQ(Avisos(), 1u);
+  VendidoUmaVez();
+}
+
 INSTANTIATE_TEST_SUITE_P(Listas, ListaRetaguarda,
                          ::testing::Values(TLista{tiMesa, "from r000001, r000002"},
                                            TLista{tiOrdemServico, "from c000051, c000007, c000008"}),
