@@ -32,6 +32,7 @@
 #include "backoffice/os.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
+#include "sale/Cozinha.h"
 #include "sale/venda.h"
 #include "testing/ProxyMySQL.h"
 #include "testing/ServidorMariaDB.h"
@@ -197,6 +198,30 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
   EXPECT_NE(Log().find("Erro ao imprimir mesa: "), std::string::npos);
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
+}
+
+// Once the back office answers again the kitchen's poll goes on: what the
+// claim's step found is not taken for a new outage at every tick.
+TEST_P(CozinhaParada, TheKitchensPollGoesOnOnceTheBackOfficeAnswersAgain) {
+  Proxy().ParaEm(Caso(Tipo()).Tomada);
+  Toma();
+  ASSERT_TRUE(Proxy().Parado());
+  v->tmr_consumo_mesaTimer();
+  Proxy().Continua();
+  const auto espera = EsperaRetaguardaCozinha;
+  EsperaRetaguardaCozinha = std::chrono::milliseconds(0);
+  auto vezes = [&](const std::string& texto) {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t p = log.find(texto); p != std::string::npos; p = log.find(texto, p + 1)) ++n;
+    return n;
+  };
+  const size_t falhas = vezes("Erro ao imprimir mesa: ");
+  v->tmr_consumo_mesaTimer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return vezes("a retaguarda respondeu outra vez") > 0; }, 60000)) << Log();
+  v->tmr_consumo_mesaTimer();
+  EXPECT_EQ(vezes("Erro ao imprimir mesa: "), falhas) << Log();
+  EsperaRetaguardaCozinha = espera;
 }
 
 // The kitchen's poll loses its own connection to the back office while the
