@@ -2,9 +2,11 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
+#include "platform/IniFiles.h"
 #include "platform/db/Database.h"
 
 namespace {
@@ -24,7 +26,8 @@ void ReservaMySQL(TConnection& retaguarda, int caixa) {
   if (q.FieldByName("TOMADO").IsNull())
     throw EDatabaseError("a retaguarda não reservou o número do caixa (GET_LOCK sem resposta)");
   if (q.FieldByName("TOMADO").AsInteger() != 1)
-    throw ECaixaEmUso("número reservado pela sessão " + q.FieldByName("SESSAO").AsString() + " do servidor da retaguarda");
+    throw ECaixaEmUso("número reservado pela sessão " + q.FieldByName("SESSAO").AsString() + " do servidor da retaguarda",
+                      q.FieldByName("SESSAO").AsInteger());
 }
 
 // The number noted first and looked for after: two tills starting at once
@@ -39,8 +42,9 @@ void ReservaFirebird(TConnection& retaguarda, int caixa) {
   outras.ParamByName("caixa").SetString(NumeroCaixa(caixa));
   outras.Open();
   if (!outras.FieldByName("SESSAO").IsNull())
-    throw ECaixaEmUso("número anotado pela sessão " + outras.FieldByName("SESSAO").AsString() +
-                      " da base da retaguarda");
+    throw ECaixaEmUso(
+        "número anotado pela sessão " + outras.FieldByName("SESSAO").AsString() + " da base da retaguarda",
+        outras.FieldByName("SESSAO").AsInteger());
 }
 
 void Registra(const std::string& texto) {
@@ -68,6 +72,54 @@ bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
          a.Socket == b.Socket && a.UserName == b.UserName;
 }
 
+// The note of the session that holds the number: which back office and
+// number it is for, and the session.
+std::string ArquivoDaSessao() { return Application::Folder() + "cfg/sessao_caixa.ini"; }
+
+// Not the route (a host, a socket), which may change: a session of
+// another server is told apart by its number and that server's start.
+std::string Identidade(const TConnectionParams& base, int caixa) {
+  return IntToStr(static_cast<int>(base.Dialect)) + "|" + base.Database + "|" + NumeroCaixa(caixa);
+}
+
+TSessaoNoServidor SessaoAnotada(const TConnectionParams& base, int caixa) {
+  TMemIniFile nota(ArquivoDaSessao());
+  if (nota.ReadString("Caixa", "Base", "") != Identidade(base, caixa)) return {};
+  return {StrToInt64Def(nota.ReadString("Caixa", "Sessao", "0"), 0),
+          StrToInt64Def(nota.ReadString("Caixa", "InicioServidor", "0"), 0)};
+}
+
+// A note that cannot be written only costs the next start its own session
+// back after a power cut: logged, the till goes on.
+void AnotaSessao(const TConnectionParams& base, int caixa, const TSessaoNoServidor& sessao) {
+  try {
+    TMemIniFile nota(ArquivoDaSessao());
+    nota.WriteString("Caixa", "Base", Identidade(base, caixa));
+    nota.WriteString("Caixa", "Sessao", IntToStr(sessao.Id));
+    nota.WriteString("Caixa", "InicioServidor", IntToStr(sessao.Inicio));
+    nota.UpdateFile();
+  } catch (const std::exception& e) {
+    Registra("Sessão do número do caixa não anotada em " + ArquivoDaSessao() + ": " + e.what());
+  }
+}
+
+// The number taken on a new session. Held by the session this till noted
+// on the same server run, it is this till's own from before: that session
+// is ended and the number taken.
+void TomaNumero(TConnection& conexao, const TConnectionParams& base, int caixa) {
+  try {
+    ReservaNumeroCaixa(conexao, caixa);
+  } catch (const ECaixaEmUso& e) {
+    const TSessaoNoServidor anterior = SessaoAnotada(base, caixa);
+    if (anterior.Id == 0 || anterior.Id != e.Sessao) throw;
+    Registra("Número do caixa " + NumeroCaixa(caixa) + " ainda com a sessão " + IntToStr(anterior.Id) +
+             " deste caixa, que o servidor não viu terminar: sessão encerrada");
+    EncerraSessao(conexao, anterior);
+    ReservaNumeroCaixa(conexao, caixa);
+  }
+  AnotaSessao(base, caixa, SessaoNoServidor(conexao));
+}
+
 // Asked again at every opening of the back office: a guard whose session
 // was lost (the server restarted, the network failed) lost the number with
 // it, and takes it again on a new session.
@@ -88,7 +140,7 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa) {
   }
   guarda.Conexao.Open(base);
   guarda.Caixa = caixa;
-  ReservaNumeroCaixa(guarda.Conexao, caixa);
+  TomaNumero(guarda.Conexao, base, caixa);
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 // another running till already holds must not work with that back office.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/SysUtils.h"
 
 class TConnection;
 
-// Another running till holds this till's number.
+// Another running till holds this till's number: the server's session that
+// holds it.
 class ECaixaEmUso : public Exception {
-  using Exception::Exception;
+public:
+  ECaixaEmUso(const std::string& mensagem, int64_t sessao) : Exception(mensagem), Sessao(sessao) {}
+  int64_t Sessao;
 };
 
 // The till number held by the connection's session for as long as the
@@ -29,7 +33,12 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa);
 
 // What the till does with its back office just opened: its number held
 // (on a connection of its own to that database, for the program's life),
-// or the connection closed and the failure raised. A number held by another
+// or the connection closed and the failure raised. The session that holds
+// it is noted in "cfg/sessao_caixa.ini": a till that went down with its
+// route (a power cut, a cable pulled) leaves that session at the server,
+// which may not notice for hours; the next start, or the next opening
+// after a route that died, finds its number held by the session it noted
+// on that same server run, ends it and takes the number. A number held by another
 // till is one message, logged, and the end of the program with a failure
 // status (ECaixaEmUso is raised to the caller too).
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa);

@@ -11,6 +11,7 @@
 #include "app/Estado.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
+#include "testing/ProxyMySQL.h"
 
 namespace {
 
@@ -147,6 +148,41 @@ TEST(CaixaUnicoMariaDB, ASessaoPerdidaRetomaONumeroOuParaOCaixa) {
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
   EXPECT_TRUE(Application::Terminated());
   EXPECT_EQ(Application::ExitCode(), 1);
+}
+
+// A till that went down with its route (a power cut, a cable pulled)
+// leaves its session at the server, which does not see it end: the next
+// start, on the same server run, ends that session of its own and takes the
+// number. The session held by another till is never ended (above).
+TEST(CaixaUnicoMariaDB, ASessaoQueSobreviveuAoCaixaNaoPrendeONumero) {
+  if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TBancoMySQL banco("caixaunico_");
+  TAmbiente ambiente;
+  std::vector<std::string> dialogos;
+  CapturaDialogos(ambiente, dialogos);
+  banco.Configura(ambiente);
+  ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco.Nome}});
+  fake::ProxyMySQL rota(SocketMySQL(), ambiente.Pasta + "rota.sock");
+  ambiente.Configura("Retaguarda", "Socket", rota.Socket());
+  ambiente.Inicia();
+  ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+
+  // The route dies with the till: the server keeps its sessions.
+  rota.Para();
+  ambiente.Encerra();
+  TQuery dono(&banco.Raiz, "SELECT IS_USED_LOCK(CONCAT('quorsys caixa 001 ', :banco)) AS SESSAO");
+  dono.ParamByName("banco").SetString(banco.Nome);
+  dono.Open();
+  ASSERT_FALSE(dono.FieldByName("SESSAO").IsNull());
+
+  ambiente.Configura("Retaguarda", "Socket", SocketMySQL());
+  ambiente.Inicia(false);
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
+  EXPECT_FALSE(Application::Terminated());
+  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
+  TConnection outro;
+  outro.Open(frmmodulo->Conexao_server.Params());
+  EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
 }
 
 }  // namespace
