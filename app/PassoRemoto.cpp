@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/ArquivoLog.h"
@@ -117,19 +118,26 @@ std::string CausaSemTempo(const TEstado& e) {
 // The sessions of the works the screen gave up, by database: a work given
 // up may still hold rows there (a document's, until its transaction ends),
 // and where its connection was lost on the way the server may keep its
-// session for long. The next step that reaches the same server ends them
-// first, so the document is free as soon as the server answers again; a
-// transaction they had prepared stays for ResolveNaBase, by its name.
+// session for long. So may a work that lost its connection by its own
+// time-out, the screen late to give it up: the server, never told on a dead
+// way, keeps the session that made its change. The next step that reaches
+// the same server ends them first, so the document is free as soon as the
+// server answers again; a transaction they had prepared stays for
+// ResolveNaBase, by its name.
 std::mutex travaAbandonadas;
 std::vector<TSessaoNoServidor> abandonadas[2];
 
 std::vector<TSessaoNoServidor>& Abandonadas(TBaseRemota base) { return abandonadas[base == TBaseRemota::Posto ? 1 : 0]; }
 
-// Under the step's Trava, as the screen gives its work up.
-void AbandonaSessoes(const TEstado& e) {
+// Under the step's Trava, as the screen gives its work up: every session of
+// the step; or, the work ended by the silence of `perdidas`, the sessions
+// of the connections to it that the work lost.
+void AbandonaSessoes(TEstado& e, std::optional<TBaseRemota> perdidas = std::nullopt) {
   const std::lock_guard trava(travaAbandonadas);
-  for (const TConexaoDoPasso& c : e.Conexoes)
-    if (c.Sessao.Id != 0) Abandonadas(c.Base).push_back(c.Sessao);
+  for (TConexaoDoPasso& c : e.Conexoes) {
+    if (c.Sessao.Id == 0 || (perdidas && (c.Base != *perdidas || c.Propria->Connected()))) continue;
+    Abandonadas(c.Base).push_back(std::exchange(c.Sessao, {}));
+  }
 }
 
 // From a step's work, its connection to `base` just opened. A server that
@@ -291,7 +299,13 @@ void ExecutaForaDaTela(std::function<void()> trabalho) {
   }
   thread.join();
   const std::optional<TBaseRemota> semResposta = fim->Erro ? SemResposta(fim->Erro) : std::nullopt;
-  if (semResposta) DerrubaPrincipal(*semResposta, Motivo(fim->Erro));
+  if (semResposta) {
+    {
+      const std::lock_guard trava(e->Trava);
+      AbandonaSessoes(*e, semResposta);
+    }
+    DerrubaPrincipal(*semResposta, Motivo(fim->Erro));
+  }
   if (retaguarda) e->Silencio = semResposta ? std::optional(Motivo(fim->Erro)) : std::nullopt;
   if (fim->Erro) std::rethrow_exception(fim->Erro);
 }

@@ -53,8 +53,9 @@ struct ProxyMySQL::Ligacao {
   // A statement held while stopped that the server has not answered yet
   // (under lock_), and whether it has been passed on since.
   bool Retido = false, RetidoRepassado = false;
-  // Cut now, or once the server answers what was passed on.
-  bool Corta = false, CortaNaResposta = false;
+  // Cut now, or once the server answers what was passed on; or the till's
+  // side only, the server's kept open.
+  bool Corta = false, CortaNaResposta = false, CortaCaixa = false;
 };
 
 ProxyMySQL::ProxyMySQL(std::string servidor, std::string socket)
@@ -96,7 +97,9 @@ void ProxyMySQL::CortaEm(const std::string& trecho, Corte quando, const std::str
   trecho_ = trecho;
   depoisDe_ = depoisDe;
   viuAnterior_ = depoisDe.empty();
-  acao_ = quando == Corte::AntesDoServidor ? Acao::CortaAntes : Acao::CortaDepois;
+  acao_ = quando == Corte::AntesDoServidor    ? Acao::CortaAntes
+          : quando == Corte::DepoisDoServidor ? Acao::CortaDepois
+                                              : Acao::CortaCaixa;
   cortou_ = false;
 }
 
@@ -186,6 +189,10 @@ bool ProxyMySQL::Repassa(Ligacao& l) {
         l.Corta = true;
         break;
       }
+      if (acao == Acao::CortaCaixa) {
+        l.CortaCaixa = true;
+        break;
+      }
       l.CortaNaResposta = acao == Acao::CortaDepois;
       std::lock_guard<std::mutex> guarda(lock_);
       comandos_.push_back(comando);
@@ -216,8 +223,16 @@ void ProxyMySQL::Serve(std::shared_ptr<Ligacao> ligacao) {
     }
     if (!Repassa(l)) continue;
     if (l.Corta) break;
+    if (l.CortaCaixa && !l.ClienteFechou) {
+      // The server's side waits, never told, until the server ends it.
+      std::lock_guard<std::mutex> guarda(lock_);
+      ::close(l.Cliente);
+      l.Cliente = -1;
+      l.ClienteFechou = true;
+      l.DoCliente.clear();
+    }
     // The till went away: the server gets the end after what it sent.
-    if (l.ClienteFechou && l.DoCliente.empty() && !meioFechado) {
+    if (l.ClienteFechou && !l.CortaCaixa && l.DoCliente.empty() && !meioFechado) {
       ::shutdown(l.Servidor, SHUT_WR);
       meioFechado = true;
     }
@@ -243,7 +258,7 @@ void ProxyMySQL::Serve(std::shared_ptr<Ligacao> ligacao) {
     }
   }
   std::lock_guard<std::mutex> guarda(lock_);
-  ::close(l.Cliente);
+  if (l.Cliente >= 0) ::close(l.Cliente);
   if (l.Servidor >= 0) ::close(l.Servidor);
   l.Terminou = true;
   mudou_.notify_all();

@@ -8,7 +8,9 @@
 // gave up, and ends the sessions the till left. It can also cut a
 // connection at a statement, as a cable pulled or a server that dies: both
 // sides closed, the statement never passed on, or passed on and answered by
-// the server with the answer dropped; new connections go through.
+// the server with the answer dropped; or the till's side alone, as a way
+// that dies beyond the till, the server never told; new connections go
+// through.
 #pragma once
 
 #include <atomic>
@@ -40,8 +42,10 @@ public:
   void ParaEm(const std::string& trecho, const std::string& depoisDe = "");
   bool Parado() const { return parado_; }
   // Where a cut falls: before the statement reaches the server, or once the
-  // server has answered it (its answer never reaching the till).
-  enum class Corte { AntesDoServidor, DepoisDoServidor };
+  // server has answered it (its answer never reaching the till); or before
+  // it reaches the server, the server's side left open and silent, so that
+  // the server keeps the session, and what it holds, until it is ended there.
+  enum class Corte { AntesDoServidor, DepoisDoServidor, SoDoCaixa };
   // Cuts the connection at the first statement whose text holds `trecho`
   // (ignoring case), sent after one that holds `depoisDe` when given.
   void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
@@ -64,7 +68,7 @@ private:
   // The connection holds a statement while stopped.
   void Retem(Ligacao& ligacao);
   // What a statement sets off: nothing, a stop, or a cut.
-  enum class Acao { Nada, Para, CortaAntes, CortaDepois };
+  enum class Acao { Nada, Para, CortaAntes, CortaDepois, CortaCaixa };
   Acao Dispara(const std::string& comando);
 
   std::string servidor_, socket_;

@@ -125,6 +125,30 @@ protected:
     for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++vezes;
     return vezes;
   }
+  // The sale's connection to the back office, and so a claim's step, on
+  // `caminho`; the till's other ways (cfg/cfg.ini) on their own.
+  void VendaPor(const fake::ProxyMySQL& caminho) {
+    frmmodulo->ConectaRetaguarda();
+    TConnectionParams p = frmmodulo->Conexao_server.Params();
+    p.Socket = caminho.Socket();
+    frmmodulo->Conexao_server.Open(p);
+  }
+  // The pre-sale's import whose claim's way died once the claim had changed
+  // its row: nothing imported, the pre-sale open; imported again at once,
+  // and sold once.
+  void ImportaDepoisDoCaminhoMorto() {
+    EXPECT_FALSE(bVenda);
+    EXPECT_TRUE(caixa.Mostrou("A retaguarda não respondeu e nada foi importado (pré-venda nº "));
+    EXPECT_EQ(Estado(), "tipo=0 situacao=1");
+
+    caixa.Mensagens.clear();
+    Importa(caixa, *v, tiPreVenda);
+    ASSERT_TRUE(bVenda) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto) << Log();
+    ConfirmaImportada(*v);
+    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_EQ(Estado(), "tipo=0 situacao=2");
+    EXPECT_EQ(Vendas(), 1);
+  }
   std::string Estado() { return EstadoDocumento(caixa, loja, FTipo); }
   int Vendas() { return static_cast<int>(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger()); }
   // A message box said that a database did not answer.
@@ -195,39 +219,36 @@ TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   EXPECT_EQ(Vendas(), 1);
 }
 
-// The pre-sale's claim given up once it had changed the pre-sale's row,
-// its connection's way to the server then dead, so that the server keeps
-// that session, and the row, for long: with the back office answering on
-// the till's other ways, the pre-sale is imported at once (the till ends
-// the given-up session first) and sold once.
-// Left out of the default run: about one run in six the proxy's stop falls
-// on another connection's first statement (the server's start time read as
-// a connection opens) rather than on the claim's, and the re-import then
-// meets the row still locked: which connection opens there is to be found.
-TEST_F(PassoLimitado, DISABLED_APreSaleWhoseClaimWasGivenUpHoldingItsRowIsImportedOnceTheServerAnswers) {
+// The pre-sale's claim held past the time-out at the statement after its
+// change of the pre-sale's row, its connection's way to the server then
+// dead, so that the server keeps that session, and the row, for long:
+// whether the screen gives the work up first or the work's connection gives
+// up by its own time-out (the same length), with the back office answering
+// on the till's other ways the pre-sale is imported at once (the till ends
+// the session the server kept first) and sold once.
+TEST_F(PassoLimitado, APreSaleWhoseClaimWasGivenUpHoldingItsRowIsImportedOnceTheServerAnswers) {
   Prepara(tiPreVenda);
-  // The sale's connection to the back office, and so the claim's step, on
-  // the way that dies; the till's other ones on their own.
   fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
-  frmmodulo->ConectaRetaguarda();
-  TConnectionParams p = frmmodulo->Conexao_server.Params();
-  p.Socket = caminho.Socket();
-  frmmodulo->Conexao_server.Open(p);
-  // Held past the time-out at the statement after the claim's change.
+  VendaPor(caminho);
   caminho.ParaEm("select", "update c000074 set situacao = 2");
   Importa(caixa, *v, tiPreVenda);
   EXPECT_TRUE(caminho.Parado());
-  EXPECT_FALSE(bVenda);
-  EXPECT_TRUE(caixa.Mostrou("A retaguarda não respondeu e nada foi importado (pré-venda nº "));
-  EXPECT_EQ(Estado(), "tipo=0 situacao=1");
+  ImportaDepoisDoCaminhoMorto();
+}
 
-  caixa.Mensagens.clear();
+// The claim's connection lost at the statement after its change, the
+// server never told (a way that dies beyond the till): the work fails at
+// once, well within the time-out, and is not given up; the session the
+// server keeps, holding the pre-sale's row, is ended by the till's next
+// step all the same, and the pre-sale is imported at once and sold once.
+TEST_F(PassoLimitado, APreSaleWhoseClaimLostItsWayHoldingItsRowIsImportedOnceTheServerAnswers) {
+  Prepara(tiPreVenda);
+  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
+  VendaPor(caminho);
+  caminho.CortaEm("select", fake::ProxyMySQL::Corte::SoDoCaixa, "update c000074 set situacao = 2");
   Importa(caixa, *v, tiPreVenda);
-  ASSERT_TRUE(bVenda) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto) << Log();
-  ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
-  EXPECT_EQ(Estado(), "tipo=0 situacao=2");
-  EXPECT_EQ(Vendas(), 1);
+  EXPECT_TRUE(caminho.Cortou());
+  ImportaDepoisDoCaminhoMorto();
 }
 
 // A table's sale confirmed with the back office slow: the claim is given
