@@ -731,6 +731,8 @@ void Tfrmcontasreceber::Receber() {
     Tfrmcontasreceber_pgto pagamento(selecionadas, FSelecao, FConfig, **caixa, *FCliente, edit1->text().toStdString(),
                                       this);
     ShowModal(pagamento);
+    // A back office just found silent would only be told silent again.
+    if (pagamento.SemResposta()) return;
   }
   Carrega();
 }

@@ -385,6 +385,8 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
     reject();
     return;
   } catch (const std::exception& e) {
+    const TDbFailure falha = DatabaseFailure(e);
+    FSemResposta = falha == TDbFailure::dfNoAnswer || falha == TDbFailure::dfUnconfirmed;
     MessageBox(MensagemFalhaGravacao(e), "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     reject();
     return;

@@ -45,6 +45,9 @@ public:
   void bt_gravarClick();
   void rbancoClick();
   void rcaixaClick();
+  // The payment was not written because the back office did not answer:
+  // the browser does not read it again at once.
+  bool SemResposta() const { return FSemResposta; }
 
   QDateEdit* edata;
   QDoubleSpinBox *rliquido, *rdesconto1, *rdesconto2, *rdias, *rjuros, *rtotal;
@@ -80,6 +83,7 @@ private:
   TSelecaoContas FSelecao;
   TConfigJuros FConfig;
   TDateTime FDataCaixa;
+  bool FSemResposta = false;
   TClienteReceber FCliente;
   std::string FNomeNaTela;  // the browser's customer field
   double JUROS_A_MAIS = 0;
