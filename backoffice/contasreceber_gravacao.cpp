@@ -463,10 +463,11 @@ bool ResolvePendente(TConnection& conexao, const TCommitPendente& p) {
 }
 
 // What the screen knows of the payment its step writes, told by the work
-// (NaTela): the rows it worked out, once noted before their commit, and
-// whether the commit was made.
+// (NaTela): the rows it worked out, once about to be committed, the name of
+// their transaction (empty: one phase) and whether the commit was made.
 struct TAndamento {
   std::optional<TResultadoRecebimento> Resultado;
+  std::string Xid;
   bool Feito = false;
 };
 
@@ -485,14 +486,15 @@ TResultadoRecebimento GravaNoPasso(const TRecebimento& r, TConnection& principal
     const TResultadoRecebimento resultado = gravacao.Grava();
     const std::string oque = "Retaguarda: recebimento de parcelas do cliente " + r.CodCliente;
     ConfirmaNaBase(conexao, oque, [&] {
-      TCommitEmCurso* commit = CommitEmCurso();
-      if (commit->Commit.Xid.empty()) return;  // one phase: no answer to lose
-      const TCommitPendente nota{commit->Commit, oque};
+      // Told the screen, which refuses once it gave the work up: then
+      // nothing is committed. One phase (a local file) loses no answer.
+      const TCommitNaBase& commit = CommitEmCurso()->Commit;
       NaTela([&] {
-        AnotaPendente(nota);
+        if (!commit.Xid.empty()) AnotaPendente({commit, oque});
         andamento->Resultado = resultado;
+        andamento->Xid = commit.Xid;
       });
-      commit->AoPreparar = [] { NaTela(MarcaPreparada); };
+      if (!commit.Xid.empty()) CommitEmCurso()->AoPreparar = [] { NaTela(MarcaPreparada); };
     });
     NaTela([&] {
       EsquecePendente();
@@ -522,21 +524,24 @@ bool ResolveNoPasso(const TCommitPendente& pendente, const std::function<void(bo
   return ForaDaTela([pendente, principal] { return ResolvePendente(ConexaoDoPasso(*principal), pendente); });
 }
 
-// The payment's step failed after its commit was noted: the server asked
-// at once. Made, its rows; not made, `falha` (a silence told as one in
-// which nothing was written); not known, told so, the note kept for the
-// next payment.
+// The payment's step failed once its rows were about to be committed: a
+// commit noted is asked of the server at once. Made, its rows; not made,
+// `falha` (a silence told as one in which nothing was written); not known,
+// told so, the note kept for the next payment. One not noted (one phase)
+// fails as it failed.
 TResultadoRecebimento ResolveFalha(const TAndamento& andamento, const std::exception& falha,
                                    const std::function<void(bool)>& aviso) {
+  if (andamento.Feito) return *andamento.Resultado;
   const std::optional<TCommitPendente> pendente = CommitPendente();
-  bool feita = andamento.Feito;
-  if (!feita && pendente) try {
-      feita = ResolveNoPasso(*pendente, aviso);
-    } catch (const std::exception& e) {
-      RegistraNoLog(pendente->OQue + ": sem confirmação da retaguarda (" + falha.what() +
-                    "), que não pôde ser consultada: " + e.what());
-      throw EDatabaseError(falha.what(), TDbFailure::dfUnconfirmed);
-    }
+  if (andamento.Xid.empty() || !pendente || pendente->Commit.Xid != andamento.Xid) throw;
+  bool feita = false;
+  try {
+    feita = ResolveNoPasso(*pendente, aviso);
+  } catch (const std::exception& e) {
+    RegistraNoLog(pendente->OQue + ": sem confirmação da retaguarda (" + falha.what() +
+                  "), que não pôde ser consultada: " + e.what());
+    throw EDatabaseError(falha.what(), TDbFailure::dfUnconfirmed);
+  }
   if (feita) return *andamento.Resultado;
   if (DatabaseFailure(falha) == TDbFailure::dfUnconfirmed)
     throw EDatabaseError(std::string("o commit não foi feito: ") + falha.what(), TDbFailure::dfNoAnswer);
@@ -556,7 +561,7 @@ TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento, const st
         return GravaNoPasso(r, *principal, pendente, andamento);
       });
     } catch (const std::exception& e) {
-      // Nothing was noted committing: nothing of it can be committed.
+      // Never about to be committed: nothing of it can be.
       if (!andamento->Resultado) {
         if (DatabaseFailure(e) == TDbFailure::dfUnconfirmed)
           throw EDatabaseError(std::string("nada foi anotado para o commit: ") + e.what(), TDbFailure::dfNoAnswer);

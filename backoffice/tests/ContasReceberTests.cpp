@@ -1593,6 +1593,44 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
   }
 }
 
+// The back office stops at the payment's commit and the till's connections
+// to it are lost there, its transaction left prepared on the server,
+// holding the instalment and the code counter: the cashier is told it may
+// be written, and the next payment asks the server first, which commits it
+// (written once), instead of waiting on the rows it holds.
+TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPayment) {
+  NovaParcela();
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  const size_t mensagens = caixa->Ambiente.Mensagens.size();
+  proxy->ParaEm("XA COMMIT");
+  tela->Receber();
+  EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{NAO_CONFIRMOU});
+  // The proxy gone with what it held: the server keeps the transaction
+  // prepared.
+  proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
+  caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+  frmmodulo->ConectaRetaguarda();
+  EXPECT_TRUE(Pendente());
+  EXPECT_EQ(Recibos(), 0);
+
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  const size_t depois = caixa->Ambiente.Mensagens.size();
+  EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
+  EXPECT_FALSE(Pendente());
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Situacao(), 2);
+  EXPECT_EQ(Conta("select count(*) from c000044"), 1);
+  // What it wrote, committed, is no longer as the list showed it.
+  ASSERT_EQ(Mensagens(depois).size(), 1u);
+  EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
+  TQuery xa(&direta, "xa recover");
+  xa.Open();
+  EXPECT_TRUE(xa.IsEmpty());
+}
+
 // The browser's reads with the back office stopped: the screen keeps
 // running, the cashier is told once within seconds, and the list reads again
 // once the server answers.
