@@ -125,16 +125,14 @@ std::string codifica_crediario(int idPrestacao) { return codifica_cupom() + Zera
 
 // ============================================================ codes, numbers and files
 
-// The code table and the rows it numbers are the back office's.
-std::string codifica(const std::string& Tabela, int qtde_digitos) {
-  TQuery& q = frmmodulo->qradic_mestre;
+namespace {
+
+std::string ProximoCodigo(TQuery& q, const std::string& Tabela, int qtde_digitos) {
   q.SetSQL("select * from c000000 where codigo = :codigo");
   q.ParamByName("codigo").SetString(Tabela);
   q.Open();
   if (q.IsEmpty()) {
     q.Close();
-    ShowMessage("Não foi possível concluir com a operação!\rErro: Código de sequência não encontrado na tabela de "
-                "códigos.");
     return "";
   }
   const int64_t sequencia = q.FieldByName("sequencia").AsInteger();
@@ -145,6 +143,22 @@ std::string codifica(const std::string& Tabela, int qtde_digitos) {
   q.ParamByName("codigo").SetString(Tabela);
   q.ExecSQL();
   return codigo;
+}
+
+}  // namespace
+
+// The code table and the rows it numbers are the back office's.
+std::string codifica(const std::string& Tabela, int qtde_digitos) {
+  const std::string codigo = ProximoCodigo(frmmodulo->qradic_mestre, Tabela, qtde_digitos);
+  if (codigo.empty())
+    ShowMessage("Não foi possível concluir com a operação!\rErro: Código de sequência não encontrado na tabela de "
+                "códigos.");
+  return codigo;
+}
+
+std::string codifica(TConnection& conexao, const std::string& Tabela, int qtde_digitos) {
+  TQuery q(&conexao);
+  return ProximoCodigo(q, Tabela, qtde_digitos);
 }
 
 double Max(const std::string& sCondicao) {

@@ -14,6 +14,7 @@
 #include "platform/Variants.h"
 
 class QFont;
+class TConnection;
 
 enum TAlinhamento { taEsquerda = 0, taDireita = 1, taCentralizado = 2 };
 
@@ -52,6 +53,9 @@ double Max(const std::string& sCondicao);
 // The next code of a back-office sequence (table c000000), zero-padded to
 // qtde_digitos; empty, after a message, when the sequence is unknown.
 std::string codifica(const std::string& Tabela, int qtde_digitos);
+// The same on `conexao` (a back-office connection of its own, in the
+// transaction it is in), with no message: empty when the sequence is unknown.
+std::string codifica(TConnection& conexao, const std::string& Tabela, int qtde_digitos);
 // The integer value of s; 0 when s is not an integer.
 int IsInteger(const std::string& s);
 // True when the file exists and another process holds a lock on it, or it

@@ -20,6 +20,7 @@
 #include "app/Entities.h"
 #include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -524,23 +525,27 @@ void TfrmCaixa_Fechamento::Desliga() {
 // Products of use and consumption below their minimum stock, by e-mail;
 // the back office unreachable is only logged.
 std::string TfrmCaixa_Fechamento::EmailEstoqueMinimo() {
+  std::string corpo;
   try {
-    TQuery q(&frmmodulo->Conexao_server,
-             "select produto, estoque_atual from c000025, c000100 where CODPRODUTO=codigo and tipo=:tipo and "
-             "ESTOQUE_ATUAL<ESTOQUEMINIMO");
-    q.ParamByName("tipo").SetString("07 - Material de Uso e Consumo");
-    q.Open();
-    if (q.IsEmpty()) return {};
-    std::string corpo;
-    for (; !q.Eof(); q.Next())
-      corpo += "\r\nProduto: " + q.FieldByName("produto").AsString() + " atingiu o estoque minimo, Estoque Atual: " +
-               q.FieldByName("estoque_atual").AsString();
-    const std::string falha = Email("Estoque Minimo Atingido", corpo, "");
-    return falha.empty() ? "" : "o aviso de estoque mínimo não foi enviado por e-mail: " + falha;
+    corpo = LeNaRetaguarda([](TConnection& conexao) {
+      TQuery q(&conexao,
+               "select produto, estoque_atual from c000025, c000100 where CODPRODUTO=codigo and tipo=:tipo and "
+               "ESTOQUE_ATUAL<ESTOQUEMINIMO");
+      q.ParamByName("tipo").SetString("07 - Material de Uso e Consumo");
+      q.Open();
+      std::string linhas;
+      for (; !q.Eof(); q.Next())
+        linhas += "\r\nProduto: " + q.FieldByName("produto").AsString() +
+                  " atingiu o estoque minimo, Estoque Atual: " + q.FieldByName("estoque_atual").AsString();
+      return linhas;
+    });
   } catch (const std::exception& e) {
     LogPDV(std::string("Estoque mínimo: ") + e.what());
     return {};
   }
+  if (corpo.empty()) return {};
+  const std::string falha = Email("Estoque Minimo Atingido", corpo, "");
+  return falha.empty() ? "" : "o aviso de estoque mínimo não foi enviado por e-mail: " + falha;
 }
 
 // The totalizer readings of each fuel nozzle for this closing: the litres

@@ -14,12 +14,16 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
@@ -82,6 +86,56 @@ void Estado(QTableWidget* g, int linha, int situacao2) {
 }
 
 const char* const SITUACOES[] = {"Abertas", "Vencidas", "Recebidas", "Todas"};
+
+// The browser's reads, for the log.
+const char* const LISTA = "Contas a receber";
+
+TClienteReceber LerCliente(const TQuery& q) {
+  TClienteReceber c;
+  c.Codigo = q.FieldByName("codigo").AsString();
+  c.Nome = q.FieldByName("nome").AsString();
+  c.Endereco = q.FieldByName("endereco").AsString();
+  c.Bairro = q.FieldByName("bairro").AsString();
+  c.Cidade = q.FieldByName("cidade").AsString();
+  c.Uf = q.FieldByName("uf").AsString();
+  c.Cpf = q.FieldByName("cpf").AsString();
+  c.Limite = q.FieldByName("limite").AsFloat();
+  c.Situacao = static_cast<int>(q.FieldByName("situacao").AsInteger());
+  return c;
+}
+
+// The customers (c000007) where `filtro` holds for `valor`; none, the
+// cashier told, when the back office was not read.
+std::optional<std::vector<TClienteReceber>> LeClientes(const std::string& filtro, const std::string& valor) {
+  const std::string sql = "select * from c000007 where " + filtro + " order by nome";
+  return LeOuAvisa(LISTA, [sql, valor](TConnection& conexao) {
+    TQuery q(&conexao, sql);
+    q.ParamByName("valor").SetString(valor);
+    q.Open();
+    std::vector<TClienteReceber> clientes;
+    for (; !q.Eof(); q.Next()) clientes.push_back(LerCliente(q));
+    return clientes;
+  });
+}
+
+// One statement of the browser's on the back office, bounded as its reads
+// are; false, the cashier told, when it was not done (or not confirmed).
+bool GravaNaRetaguarda(const std::string& oque, const std::string& sql,
+                       const std::vector<std::pair<std::string, std::string>>& parametros) {
+  try {
+    LeNaRetaguarda([sql, parametros](TConnection& conexao) {
+      TQuery q(&conexao, sql);
+      for (const auto& [nome, valor] : parametros) q.ParamByName(nome).SetString(valor);
+      q.ExecSQL();
+    });
+    return true;
+  } catch (const std::exception& e) {
+    LogPDV(std::string(LISTA) + ": " + oque + " não gravado na retaguarda: " + e.what());
+    MessageBox("Não foi possível se conectar ao servidor!\r" + MotivoRetaguarda(e, "a conta") + ".", "Atenção",
+               TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -363,10 +417,6 @@ void Tfrmcontasreceber::MontaComandos(QHBoxLayout* botoes) {
 void Tfrmcontasreceber::Executar(QWidget* dono) {
   Tfrmcontasreceber form(dono);
   ShowModal(form);
-  // The data module's queries go back to their base texts.
-  frmmodulo->qrcontasreceber.Close();
-  frmmodulo->qrcliente.Close();
-  frmmodulo->qrcliente.SetSQL("select * from c000007 ORDER BY NOME");
 }
 
 void Tfrmcontasreceber::showEvent(QShowEvent* evento) {
@@ -374,11 +424,20 @@ void Tfrmcontasreceber::showEvent(QShowEvent* evento) {
   Application::Protect([this] { FormShow(); });
 }
 
+bool Tfrmcontasreceber::LeConfig() {
+  const std::optional<TConfigJuros> config = LeOuAvisa(LISTA, [](TConnection& conexao) {
+    TQuery q(&conexao, "select * from c000001");
+    q.Open();
+    return LerConfigJuros(q);
+  });
+  if (config) FConfig = *config;
+  FConfigLida = config.has_value();
+  return FConfigLida;
+}
+
 void Tfrmcontasreceber::FormShow() {
-  TQuery& config = frmmodulo->qrconfig;
-  config.SetSQL("select * from c000001");
-  config.Open();
-  FConfig = LerConfigJuros(config);
+  FCliente.reset();
+  LeConfig();
   nossonumero_ok = false;
   ZeraSelecao();
   FParcelas.clear();
@@ -398,45 +457,57 @@ std::string Tfrmcontasreceber::Condicao() const {
 
 // The instalments of the filter, the status condition and the order; the
 // value bound to the filter's parameter.
-void Tfrmcontasreceber::AbreParcelas(const std::string& filtro, const std::string& parametro, const std::string& valor) {
-  TQuery& q = frmmodulo->qrcontasreceber;
-  q.SetSQL("select * from c000049 where " + filtro + Condicao() + " order by data_vencimento,CODIGO");
-  q.ParamByName(parametro).SetString(valor);
-  if (combo_situacao->currentIndex() == 1) q.ParamByName("DATAX").SetDateTime(Date());
-  q.Open();
-  FParcelas = LerParcelas(q, FConfig, Date());
+bool Tfrmcontasreceber::AbreParcelas(const std::string& filtro, const std::string& parametro, const std::string& valor) {
+  const std::string sql = "select * from c000049 where " + filtro + Condicao() + " order by data_vencimento,CODIGO";
+  const bool vencidas = combo_situacao->currentIndex() == 1;
+  const TDateTime hoje = Date();
+  const TConfigJuros config = FConfig;
+  std::optional<std::vector<TParcela>> lidas = LeOuAvisa(LISTA, [=](TConnection& conexao) {
+    TQuery q(&conexao, sql);
+    q.ParamByName(parametro).SetString(valor);
+    if (vencidas) q.ParamByName("DATAX").SetDateTime(hoje);
+    q.Open();
+    return LerParcelas(q, config, hoje);
+  });
+  if (!lidas) return false;
+  FParcelas = std::move(*lidas);
+  return true;
 }
 
-bool Tfrmcontasreceber::AbreCliente(const std::string& codigo) {
-  TQuery& q = frmmodulo->qrcliente;
-  q.SetSQL("select * from c000007 where codigo = :codigo order by nome");
-  q.ParamByName("codigo").SetString(codigo);
-  q.Open();
-  return !q.IsEmpty();
+std::optional<bool> Tfrmcontasreceber::AbreCliente(const std::string& codigo) {
+  const std::optional<std::vector<TClienteReceber>> clientes = LeClientes("codigo = :valor", codigo);
+  if (!clientes) return std::nullopt;
+  if (clientes->empty()) return false;
+  FCliente = clientes->front();
+  return true;
 }
 
 void Tfrmcontasreceber::edit1Enter() {
   const std::string texto = Trim(edit1->text().toStdString());
   const std::string codigo = Zerar(texto, 6);
-  if (codigo != "000000" && AbreCliente(codigo)) {
-    edit1->setText(QString::fromStdString(frmmodulo->qrcliente.FieldByName("nome").AsString()));
-    resultado_pesquisa1 = codigo;
-    Edit3->setText(QString::fromStdString(codigo));
-    Carrega();
-    return;
+  if (codigo != "000000") {
+    const std::optional<bool> achou = AbreCliente(codigo);
+    if (!achou) return;
+    if (*achou) {
+      edit1->setText(QString::fromStdString(FCliente->Nome));
+      resultado_pesquisa1 = codigo;
+      Edit3->setText(QString::fromStdString(codigo));
+      Carrega();
+      return;
+    }
   }
-  TQuery& q = frmmodulo->qrcliente;
-  q.SetSQL("select * from c000007 where upper(nome) like :nome order by nome");
-  q.ParamByName("nome").SetString(UpperCase(texto) + "%");
-  q.Open();
-  if (q.IsEmpty()) {
+  const std::optional<std::vector<TClienteReceber>> clientes =
+      LeClientes("upper(nome) like :valor", UpperCase(texto) + "%");
+  if (!clientes) return;
+  if (clientes->empty()) {
     MessageBox("Cliente não encontrado!", "Atenção!", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     edit1->setFocus();
     return;
   }
-  if (q.RecordCount() == 1) {
-    edit1->setText(QString::fromStdString(q.FieldByName("nome").AsString()));
-    Edit3->setText(QString::fromStdString(q.FieldByName("codigo").AsString()));
+  if (clientes->size() == 1) {
+    FCliente = clientes->front();
+    edit1->setText(QString::fromStdString(FCliente->Nome));
+    Edit3->setText(QString::fromStdString(FCliente->Codigo));
     Carrega();
     return;
   }
@@ -448,7 +519,7 @@ void Tfrmcontasreceber::bt_clienteClick() {
   resultado_pesquisa1.clear();
   Tfrmxloc_cliente::Executar(this);
   const std::string codigo = resultado_pesquisa1;
-  if (codigo.empty() || !AbreCliente(codigo)) {
+  if (codigo.empty() || AbreCliente(codigo) != true) {
     edit1->setFocus();
     return;
   }
@@ -458,6 +529,8 @@ void Tfrmcontasreceber::bt_clienteClick() {
 }
 
 void Tfrmcontasreceber::Carrega() {
+  // Interest worked out on settings that were never read would be wrong.
+  if (!FConfigLida && !LeConfig()) return;
   if (!edit1->text().trimmed().isEmpty())
     CarregaCliente();
   else if (!edit2->text().trimmed().isEmpty())
@@ -465,25 +538,18 @@ void Tfrmcontasreceber::Carrega() {
 }
 
 void Tfrmcontasreceber::CarregaCliente() {
-  TQuery& cliente = frmmodulo->qrcliente;
-  if (!cliente.Active() || cliente.IsEmpty()) {
-    if (!AbreCliente(Edit3->text().toStdString())) return;
-  }
-  lbEndereco->setText(QString::fromStdString(cliente.FieldByName("endereco").AsString() + " " +
-                                             cliente.FieldByName("bairro").AsString() + " - " +
-                                             cliente.FieldByName("cidade").AsString() + "/" +
-                                             cliente.FieldByName("uf").AsString()));
-  lbCpf->setText(QString::fromStdString(cliente.FieldByName("cpf").AsString()));
-  lbLimite->setText(QString::fromStdString(Dinheiro(cliente.FieldByName("limite").AsFloat())));
-  const std::string codigo = cliente.FieldByName("codigo").AsString();
-  AbreParcelas("codcliente = :cliente", "cliente", codigo);
+  if (!FCliente && AbreCliente(Edit3->text().toStdString()) != true) return;
+  const TClienteReceber& cliente = *FCliente;
+  lbEndereco->setText(
+      QString::fromStdString(cliente.Endereco + " " + cliente.Bairro + " - " + cliente.Cidade + "/" + cliente.Uf));
+  lbCpf->setText(QString::fromStdString(cliente.Cpf));
+  lbLimite->setText(QString::fromStdString(Dinheiro(cliente.Limite)));
+  if (!AbreParcelas("codcliente = :cliente", "cliente", cliente.Codigo)) return;
   // A customer with nothing left to pay is no longer held as in arrears.
-  if (FParcelas.empty() && AbreCliente(Edit3->text().toStdString()) && cliente.RecordCount() == 1 &&
-      cliente.FieldByName("SITUACAO").AsInteger() == 3) {
-    TQuery q(&frmmodulo->Conexao_server, "update c000007 set situacao = 1 where codigo = :codigo");
-    q.ParamByName("codigo").SetString(cliente.FieldByName("codigo").AsString());
-    q.ExecSQL();
-  }
+  if (FParcelas.empty() && AbreCliente(Edit3->text().toStdString()) == true && FCliente->Situacao == 3 &&
+      GravaNaRetaguarda("situação do cliente " + FCliente->Codigo,
+                        "update c000007 set situacao = 1 where codigo = :codigo", {{"codigo", FCliente->Codigo}}))
+    FCliente->Situacao = 1;
   MostraLista(false);
 }
 
@@ -495,10 +561,10 @@ void Tfrmcontasreceber::CarregaBoleto() {
     texto[ponto] = '/';
     edit2->setText(QString::fromStdString(texto));
   }
-  if (texto.find('/') != std::string::npos)
-    AbreParcelas("codigo = :codigo", "codigo", texto);
-  else
-    AbreParcelas("nossonumero like :boleto", "boleto", "%" + texto + "%");
+  const bool lidas = texto.find('/') != std::string::npos
+                         ? AbreParcelas("codigo = :codigo", "codigo", texto)
+                         : AbreParcelas("nossonumero like :boleto", "boleto", "%" + texto + "%");
+  if (!lidas) return MostraLista(true);
   if (FParcelas.empty()) {
     MostraLista(true);
     MessageBox("Boleto não encontrado!", "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
@@ -515,12 +581,12 @@ void Tfrmcontasreceber::CarregaBoleto() {
       return;
     }
     edit2->setText(QString::fromStdString(resultado_pesquisa1));
-    AbreParcelas("nossonumero like :boleto", "boleto", "%" + resultado_pesquisa1 + "%");
+    if (!AbreParcelas("nossonumero like :boleto", "boleto", "%" + resultado_pesquisa1 + "%")) FParcelas.clear();
     if (FParcelas.empty()) return MostraLista(true);
   }
-  if (AbreCliente(FParcelas.front().CodCliente)) {
-    edit1->setText(QString::fromStdString(frmmodulo->qrcliente.FieldByName("nome").AsString()));
-    Edit3->setText(QString::fromStdString(frmmodulo->qrcliente.FieldByName("codigo").AsString()));
+  if (AbreCliente(FParcelas.front().CodCliente) == true) {
+    edit1->setText(QString::fromStdString(FCliente->Nome));
+    Edit3->setText(QString::fromStdString(FCliente->Codigo));
   }
   MostraLista(true);
 }
@@ -641,11 +707,17 @@ void Tfrmcontasreceber::Receber() {
     MessageBox("Nenhuma parcela em aberto selecionada!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
   }
-  TQuery& caixa = frmmodulo->qrcaixa_operador;
-  caixa.SetSQL("select * from c000045 where upper(codigo) = :codigo");
-  caixa.ParamByName("codigo").SetString(Zerar(IntToStr(iNumCaixa), 6));
-  caixa.Open();
-  if (caixa.IsEmpty() || caixa.FieldByName("situacao").AsInteger() != 1) {
+  // The till's row: open, and its business date.
+  const std::string codigo = Zerar(IntToStr(iNumCaixa), 6);
+  const std::optional<std::optional<TDateTime>> caixa = LeOuAvisa(LISTA, [codigo](TConnection& conexao) {
+    TQuery q(&conexao, "select * from c000045 where upper(codigo) = :codigo");
+    q.ParamByName("codigo").SetString(codigo);
+    q.Open();
+    return q.IsEmpty() || q.FieldByName("situacao").AsInteger() != 1 ? std::nullopt
+                                                                      : std::optional(q.FieldByName("data").AsDateTime());
+  });
+  if (!caixa) return;
+  if (!*caixa) {
     MessageBox("Este caixa está fechado! Favor verificar...", "Atenção", TBotoesMensagem::bmOk,
                TIconeMensagem::imAviso);
     return;
@@ -653,11 +725,14 @@ void Tfrmcontasreceber::Receber() {
   // A back office that cannot number the payment's rows is told before the
   // customer is asked anything.
   if (!ContadoresDisponiveis(ContadoresDoRecebimento(false, false))) return;
+  if (!FCliente && AbreCliente(Edit3->text().toStdString()) != true) return;
   rcredito->setText(QString::fromStdString(Dinheiro(FSelecao.Credito)));
   {
-    Tfrmcontasreceber_pgto pagamento(selecionadas, FSelecao, FConfig, caixa.FieldByName("data").AsDateTime(),
-                                      edit1->text().toStdString(), this);
+    Tfrmcontasreceber_pgto pagamento(selecionadas, FSelecao, FConfig, **caixa, *FCliente, edit1->text().toStdString(),
+                                      this);
     ShowModal(pagamento);
+    // A back office just found silent would only be told silent again.
+    if (pagamento.SemResposta()) return;
   }
   Carrega();
 }
@@ -673,24 +748,38 @@ void Tfrmcontasreceber::Recebimentos() {
   }
   const TParcela& p = FParcelas[linha];
   // A payment is booked under the instalment's code; the back office's
-  // older ones of one instalment under its first 9 characters.
-  TQuery q(&frmmodulo->Conexao_server,
-           "select * from c000050 where (CODCONTA = :conta or CODCONTA = :inicio) and codcliente = :cliente order by"
-           " data");
-  q.ParamByName("conta").SetString(p.Codigo);
-  q.ParamByName("inicio").SetString(p.Codigo.substr(0, 9));
-  q.ParamByName("cliente").SetString(p.CodCliente);
-  q.Open();
+  // older ones of one instalment under its first 9 characters. Each row
+  // as the grid's cells.
+  const std::optional<std::vector<std::vector<std::string>>> recebimentos =
+      LeOuAvisa(LISTA, [p](TConnection& conexao) {
+        TQuery q(&conexao,
+                 "select * from c000050 where (CODCONTA = :conta or CODCONTA = :inicio) and codcliente = :cliente"
+                 " order by data");
+        q.ParamByName("conta").SetString(p.Codigo);
+        q.ParamByName("inicio").SetString(p.Codigo.substr(0, 9));
+        q.ParamByName("cliente").SetString(p.CodCliente);
+        q.Open();
+        std::vector<std::vector<std::string>> linhas;
+        for (; !q.Eof(); q.Next()) {
+          std::vector<std::string> l = {Data(q.FieldByName("data").AsDateTime()),
+                                        Dinheiro(q.FieldByName("valor_pago").AsFloat())};
+          for (const char* meio : {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"})
+            l.push_back(Dinheiro(q.FieldByName(meio).AsFloat()));
+          l.push_back(q.FieldByName("caixa_banco").AsString());
+          linhas.push_back(std::move(l));
+        }
+        return linhas;
+      });
+  if (!recebimentos) {
+    lbCapaRecebimentos->hide();
+    return;
+  }
   lbCapaRecebimentos->setText("Esta conta não possue nenhum recebimento!");
-  lbCapaRecebimentos->setVisible(q.IsEmpty());
-  for (int i = 0; !q.Eof(); q.Next(), ++i) {
+  lbCapaRecebimentos->setVisible(recebimentos->empty());
+  for (int i = 0; i < static_cast<int>(recebimentos->size()); ++i) {
     grid_recebimentos->insertRow(i);
-    Celula(grid_recebimentos, i, 0, Data(q.FieldByName("data").AsDateTime()));
-    Celula(grid_recebimentos, i, 1, Dinheiro(q.FieldByName("valor_pago").AsFloat()), true);
-    int c = 2;
-    for (const char* meio : {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"})
-      Celula(grid_recebimentos, i, c++, Dinheiro(q.FieldByName(meio).AsFloat()), true);
-    Celula(grid_recebimentos, i, 7, q.FieldByName("caixa_banco").AsString());
+    const std::vector<std::string>& l = (*recebimentos)[i];
+    for (int c = 0; c < static_cast<int>(l.size()); ++c) Celula(grid_recebimentos, i, c, l[c], c > 0 && c < 7);
   }
   if (grid_recebimentos->rowCount() > 0) grid_recebimentos->setCurrentCell(0, 0);
 }
@@ -706,31 +795,33 @@ void Tfrmcontasreceber::Produtos() {
   }
   const TParcela& p = FParcelas[linha];
   const std::string chave = p.CodVenda.find('s') != std::string::npos ? p.CodVenda.substr(0, 6) : p.CodVenda;
+  const std::string cliente = p.CodCliente;
   try {
-    TQuery q(&frmmodulo->Conexao_server,
-             "select mov.*, pro.produto from c000032 mov, c000025 pro where mov.codproduto = pro.codigo and"
-             " codnota = :nota and movimento in (0,2,7,9) and codcliente = :cliente order by codigo");
-    q.ParamByName("nota").SetString(chave);
-    q.ParamByName("cliente").SetString(p.CodCliente);
-    q.Open();
-    int i = 0;
-    for (; !q.Eof(); q.Next(), ++i) {
+    // The products, then the services: the grid's cells of each.
+    const std::vector<std::array<std::string, 4>> linhas = LeNaRetaguarda([chave, cliente](TConnection& conexao) {
+      std::vector<std::array<std::string, 4>> l;
+      TQuery q(&conexao,
+               "select mov.*, pro.produto from c000032 mov, c000025 pro where mov.codproduto = pro.codigo and"
+               " codnota = :nota and movimento in (0,2,7,9) and codcliente = :cliente order by codigo");
+      q.ParamByName("nota").SetString(chave);
+      q.ParamByName("cliente").SetString(cliente);
+      q.Open();
+      for (; !q.Eof(); q.Next())
+        l.push_back({q.FieldByName("codproduto").AsString(), q.FieldByName("produto").AsString(),
+                     FormatFloat("###,##0.000", q.FieldByName("qtde").AsFloat()),
+                     Dinheiro(q.FieldByName("total").AsFloat())});
+      q.SetSQL("select * from c000053 where codos = :os and codcliente = :cliente");
+      q.ParamByName("os").SetString(chave);
+      q.ParamByName("cliente").SetString(cliente);
+      q.Open();
+      for (; !q.Eof(); q.Next())
+        l.push_back({q.FieldByName("codigo").AsString(), q.FieldByName("servico").AsString(), "",
+                     Dinheiro(q.FieldByName("valor").AsFloat())});
+      return l;
+    });
+    for (int i = 0; i < static_cast<int>(linhas.size()); ++i) {
       grid_produtos->insertRow(i);
-      Celula(grid_produtos, i, 0, q.FieldByName("codproduto").AsString());
-      Celula(grid_produtos, i, 1, q.FieldByName("produto").AsString());
-      Celula(grid_produtos, i, 2, FormatFloat("###,##0.000", q.FieldByName("qtde").AsFloat()), true);
-      Celula(grid_produtos, i, 3, Dinheiro(q.FieldByName("total").AsFloat()), true);
-    }
-    q.SetSQL("select * from c000053 where codos = :os and codcliente = :cliente");
-    q.ParamByName("os").SetString(chave);
-    q.ParamByName("cliente").SetString(p.CodCliente);
-    q.Open();
-    for (; !q.Eof(); q.Next(), ++i) {
-      grid_produtos->insertRow(i);
-      Celula(grid_produtos, i, 0, q.FieldByName("codigo").AsString());
-      Celula(grid_produtos, i, 1, q.FieldByName("servico").AsString());
-      Celula(grid_produtos, i, 2, "", true);
-      Celula(grid_produtos, i, 3, Dinheiro(q.FieldByName("valor").AsFloat()), true);
+      for (int c = 0; c < 4; ++c) Celula(grid_produtos, i, c, linhas[i][c], c >= 2);
     }
     lbCapaProdutos->hide();
   } catch (const std::exception& e) {
@@ -757,10 +848,9 @@ void Tfrmcontasreceber::AlteraNossoNumero() {
   std::string numero = p.NossoNumero;
   if (!InputQuery("Alterar Boleto", "Informe o \"Nosso Número\":", "", false, numero)) return;
   // The instalment on the screen, by its key.
-  TQuery q(&frmmodulo->Conexao_server, "update c000049 set nossonumero = :numero where codigo = :codigo");
-  q.ParamByName("numero").SetString(numero);
-  q.ParamByName("codigo").SetString(p.Codigo);
-  q.ExecSQL();
+  if (!GravaNaRetaguarda("boleto da parcela " + p.Codigo, "update c000049 set nossonumero = :numero where codigo = :codigo",
+                         {{"numero", numero}, {"codigo", p.Codigo}}))
+    return;
   p.NossoNumero = numero;
   MostraLinha(linha);
 }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QWidget;
+
+// The customer served (c000007), as the browser read it.
+struct TClienteReceber {
+  std::string Codigo, Nome, Endereco, Bairro, Cidade, Uf, Cpf;
+  double Limite = 0;
+  int Situacao = 0;
+};
 
 // The browser's selection, handed to the payment form.
 struct TSelecaoContas {
@@ -102,11 +110,15 @@ protected:
   void showEvent(QShowEvent* evento) override;
 
 private:
+  // The back office's reads, each as a list's (app/LeituraRetaguarda.h): a
+  // failure told to the cashier, false (none) returned.
+  bool LeConfig();
   std::string Condicao() const;
-  void AbreParcelas(const std::string& filtro, const std::string& parametro, const std::string& valor);
+  bool AbreParcelas(const std::string& filtro, const std::string& parametro, const std::string& valor);
+  // The customer of that code in FCliente: whether there is one.
+  std::optional<bool> AbreCliente(const std::string& codigo);
   void CarregaCliente();
   void CarregaBoleto();
-  bool AbreCliente(const std::string& codigo);
   void MostraLista(bool porBoleto);
   void MostraLinha(int linha);
   void ZeraSelecao();
@@ -116,6 +128,8 @@ private:
   void MontaComandos(QHBoxLayout* botoes);
 
   TConfigJuros FConfig;
+  bool FConfigLida = false;
+  std::optional<TClienteReceber> FCliente;
   std::vector<TParcela> FParcelas;
   TSelecaoContas FSelecao;
   bool nossonumero_ok = false;

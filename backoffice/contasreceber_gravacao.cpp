@@ -1,11 +1,18 @@
 #include "backoffice/contasreceber_gravacao.h"
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 
+#include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
+#include "app/LeituraRetaguarda.h"
+#include "app/PassoRemoto.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/IniFiles.h"
 #include "platform/db/Database.h"
 
 Currency TRecebimento::Soma() const { return Meios[0] + Meios[1] + Meios[2] + Meios[3] + Meios[4]; }
@@ -36,8 +43,8 @@ const char* const CONTADOR_MOVIMENTO = "000044";
 const char* const CONTADOR_BANCO = "000042";
 const char* const CONTADOR_PARCELA = "000049";
 
-std::string Codigo(const std::string& contador, int digitos) {
-  const std::string codigo = codifica(contador, digitos);
+std::string Codigo(TConnection& conexao, const std::string& contador, int digitos) {
+  const std::string codigo = codifica(conexao, contador, digitos);
   if (codigo.empty()) throw EDatabaseError("o contador " + contador + " não está na tabela de códigos (c000000)");
   return codigo;
 }
@@ -57,7 +64,7 @@ bool Quitada(Currency atual) { return atual > Currency(-0.02) && atual < Currenc
 // One payment being written: its figures as they change, and the rows.
 class TGravacao {
 public:
-  TGravacao(const TRecebimento& r) : R(r), Q(&frmmodulo->Conexao_server) {
+  TGravacao(const TRecebimento& r, TConnection& conexao) : R(r), Q(&conexao), Conexao(conexao) {
     Nome20 = LeftStrNativeString(r.NomeCliente, 20);
     Soma = r.Banco ? r.Total : r.Soma();
     Diferenca = r.Banco ? Currency() : r.Total - Soma;
@@ -83,6 +90,7 @@ private:
 
   const TRecebimento& R;
   TQuery Q;
+  TConnection& Conexao;
   std::string Nome20;
   Currency Soma, Diferenca, Meios[5];
   Currency Troco, Credito;
@@ -166,7 +174,7 @@ void TGravacao::AtualizaParcela(const TParcela& p, Currency valorPago, Currency 
 
 void TGravacao::Movimento(const std::string& codcaixa, Currency valor, std::optional<Currency> entrada,
                           std::optional<Currency> saida, int movimento, const std::string& historico) {
-  const std::string codigo = Codigo(CONTADOR_MOVIMENTO, 8);
+  const std::string codigo = Codigo(Conexao, CONTADOR_MOVIMENTO, 8);
   Q.SetSQL(
       "insert into c000044 (codigo, codcaixa, codoperador, data, valor, entrada, saida, codconta, movimento, situacao,"
       " historico) values (:codigo, :codcaixa, :codoperador, :data, :valor, :entrada, :saida, :codconta, :movimento, 1,"
@@ -186,7 +194,7 @@ void TGravacao::Movimento(const std::string& codcaixa, Currency valor, std::opti
 
 void TGravacao::LancamentoBanco() {
   const TLancamentoBanco& b = *R.Banco;
-  const std::string codigo = Codigo(CONTADOR_BANCO, 6);
+  const std::string codigo = Codigo(Conexao, CONTADOR_BANCO, 6);
   Q.SetSQL(
       "insert into c000042 (codigo, data, codcontacorrente, valor, documento, historico, tipo, codconta)"
       " values (:codigo, :data, :conta, :valor, :documento, :historico, 'C', :codconta)");
@@ -350,7 +358,7 @@ void TGravacao::Varias() {
 }
 
 void TGravacao::Restante() {
-  CodigoRestante = Codigo(CONTADOR_PARCELA, 6) + "/RE";
+  CodigoRestante = Codigo(Conexao, CONTADOR_PARCELA, 6) + "/RE";
   Q.SetSQL(
       "insert into c000049 (codigo, codvenda, codcliente, codvendedor, codcaixa, data_emissao, data_vencimento,"
       " valor_original, valor_atual, valor_pago, documento, tipo, situacao, filtro) values (:codigo, 'RESTAN', :cliente,"
@@ -374,14 +382,16 @@ std::vector<std::string> ContadoresDoRecebimento(bool banco, bool restante) {
 }
 
 std::vector<std::string> ContadoresFaltando(const std::vector<std::string>& contadores) {
-  std::vector<std::string> faltando;
-  TQuery q(&frmmodulo->Conexao_server, "select count(*) from c000000 where codigo = :codigo");
-  for (const std::string& c : contadores) {
-    q.ParamByName("codigo").SetString(c);
-    q.Open();
-    if (q.Fields(0).AsInteger() == 0) faltando.push_back(c);
-  }
-  return faltando;
+  return LeNaRetaguarda([contadores](TConnection& conexao) {
+    std::vector<std::string> faltando;
+    TQuery q(&conexao, "select count(*) from c000000 where codigo = :codigo");
+    for (const std::string& c : contadores) {
+      q.ParamByName("codigo").SetString(c);
+      q.Open();
+      if (q.Fields(0).AsInteger() == 0) faltando.push_back(c);
+    }
+    return faltando;
+  });
 }
 
 std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando) {
@@ -392,17 +402,174 @@ std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando)
          "Nada foi gravado. Peça ao responsável pela retaguarda que os cadastre.";
 }
 
-TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento) {
-  if (recebimento.Parcelas.empty()) throw EParcelaAlterada("Nenhuma parcela em aberto selecionada!");
-  TConnection& conexao = frmmodulo->Conexao_server;
-  conexao.StartTransaction();
+namespace {
+
+// A payment's commit the till could not learn the outcome of, noted in its
+// folder until the server is asked: what its transaction is, and what it
+// wrote (for the log).
+struct TCommitPendente {
+  TCommitNaBase Commit;
+  std::string OQue;
+};
+
+const char* const SECAO_PENDENTE = "CommitPendente";
+
+std::string ArquivoPendente() { return Application::Folder() + "recebimento.ini"; }
+
+std::optional<TCommitPendente> CommitPendente() {
+  const TMemIniFile ini(ArquivoPendente());
+  if (!ini.SectionExists(SECAO_PENDENTE)) return std::nullopt;
+  TCommitPendente p;
+  p.Commit.Xid = ini.ReadString(SECAO_PENDENTE, "Xid", "");
+  p.Commit.Sessao = ini.ReadInt64(SECAO_PENDENTE, "Sessao", 0);
+  p.Commit.InicioServidor = ini.ReadInt64(SECAO_PENDENTE, "InicioServidor", 0);
+  p.Commit.Preparada = ini.ReadBool(SECAO_PENDENTE, "Preparada", false);
+  p.OQue = ini.ReadString(SECAO_PENDENTE, "OQue", "");
+  return p;
+}
+
+// Written whole, before the transaction is prepared, and again once it is.
+void AnotaPendente(const TCommitPendente& p) {
+  TMemIniFile ini(ArquivoPendente());
+  ini.WriteString(SECAO_PENDENTE, "Xid", p.Commit.Xid);
+  ini.WriteInt64(SECAO_PENDENTE, "Sessao", p.Commit.Sessao);
+  ini.WriteInt64(SECAO_PENDENTE, "InicioServidor", p.Commit.InicioServidor);
+  ini.WriteBool(SECAO_PENDENTE, "Preparada", p.Commit.Preparada);
+  ini.WriteString(SECAO_PENDENTE, "OQue", p.OQue);
+  ini.UpdateFile();
+}
+
+void MarcaPreparada() {
+  std::optional<TCommitPendente> p = CommitPendente();
+  if (!p) throw Exception("A anotação do recebimento em gravação sumiu de " + ArquivoPendente());
+  p->Commit.Preparada = true;
+  AnotaPendente(*p);
+}
+
+// Once the outcome is known. A note that cannot be removed is resolved
+// again by the next payment, which finds the same outcome.
+void EsquecePendente() {
+  std::error_code erro;
+  std::filesystem::remove(ArquivoPendente(), erro);
+  if (erro) RegistraNoLog("Recebimento: a anotação " + ArquivoPendente() + " não foi apagada: " + erro.message());
+}
+
+// From a step's work: whether the noted commit was made, learnt from the
+// server on `conexao`, the note then forgotten.
+bool ResolvePendente(TConnection& conexao, const TCommitPendente& p) {
+  const bool feita = ResolveNaBase(conexao, p.Commit, p.OQue, [] { NaTela(MarcaPreparada); });
+  NaTela(EsquecePendente);
+  return feita;
+}
+
+// What the screen knows of the payment its step writes, told by the work
+// (NaTela): the rows it worked out, once about to be committed, the name of
+// their transaction (empty: one phase) and whether the commit was made.
+struct TAndamento {
+  std::optional<TResultadoRecebimento> Resultado;
+  std::string Xid;
+  bool Feito = false;
+};
+
+// The step's work: a payment left pending resolved first (its transaction,
+// prepared, would hold the rows and counters this one writes), then this
+// one written and committed in two phases, noted in the till's folder
+// before the first.
+TResultadoRecebimento GravaNoPasso(const TRecebimento& r, TConnection& principal,
+                                   const std::optional<TCommitPendente>& pendente,
+                                   const std::shared_ptr<TAndamento>& andamento) {
+  TConnection& conexao = ConexaoDoPasso(principal);
+  if (pendente) ResolvePendente(conexao, *pendente);
+  IniciaNaBase(conexao);
   try {
-    TGravacao gravacao(recebimento);
+    TGravacao gravacao(r, conexao);
     const TResultadoRecebimento resultado = gravacao.Grava();
-    conexao.Commit();
+    const std::string oque = "Retaguarda: recebimento de parcelas do cliente " + r.CodCliente;
+    ConfirmaNaBase(conexao, oque, [&] {
+      // Told the screen, which refuses once it gave the work up: then
+      // nothing is committed. One phase (a local file) loses no answer.
+      const TCommitNaBase& commit = CommitEmCurso()->Commit;
+      NaTela([&] {
+        if (!commit.Xid.empty()) AnotaPendente({commit, oque});
+        andamento->Resultado = resultado;
+        andamento->Xid = commit.Xid;
+      });
+      if (!commit.Xid.empty()) CommitEmCurso()->AoPreparar = [] { NaTela(MarcaPreparada); };
+    });
+    NaTela([&] {
+      EsquecePendente();
+      andamento->Resultado = resultado;
+      andamento->Feito = true;
+    });
     return resultado;
+  } catch (...) {
+    // The server undoes what was not prepared; a prepared transaction it
+    // keeps, for its name.
+    try {
+      if (&conexao != &principal)
+        conexao.Close();
+      else if (conexao.InTransaction())
+        conexao.Rollback();
+    } catch (const std::exception& e) {
+      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
+    }
+    throw;
+  }
+}
+
+// A payment noted pending, asked of the server in a step of its own.
+bool ResolveNoPasso(const TCommitPendente& pendente, const std::function<void(bool)>& aviso) {
+  TPassoRemoto passo(TBaseRemota::Retaguarda, aviso);
+  TConnection* principal = &frmmodulo->Conexao_server;
+  return ForaDaTela([pendente, principal] { return ResolvePendente(ConexaoDoPasso(*principal), pendente); });
+}
+
+// The payment's step failed once its rows were about to be committed: a
+// commit noted is asked of the server at once. Made, its rows; not made,
+// `falha` (a silence told as one in which nothing was written); not known,
+// told so, the note kept for the next payment. One not noted (one phase)
+// fails as it failed.
+TResultadoRecebimento ResolveFalha(const TAndamento& andamento, const std::exception& falha,
+                                   const std::function<void(bool)>& aviso) {
+  if (andamento.Feito) return *andamento.Resultado;
+  const std::optional<TCommitPendente> pendente = CommitPendente();
+  if (andamento.Xid.empty() || !pendente || pendente->Commit.Xid != andamento.Xid) throw;
+  bool feita = false;
+  try {
+    feita = ResolveNoPasso(*pendente, aviso);
   } catch (const std::exception& e) {
-    if (conexao.InTransaction()) conexao.Rollback();
+    RegistraNoLog(pendente->OQue + ": sem confirmação da retaguarda (" + falha.what() +
+                  "), que não pôde ser consultada: " + e.what());
+    throw EDatabaseError(falha.what(), TDbFailure::dfUnconfirmed);
+  }
+  if (feita) return *andamento.Resultado;
+  if (DatabaseFailure(falha) == TDbFailure::dfUnconfirmed)
+    throw EDatabaseError(std::string("o commit não foi feito: ") + falha.what(), TDbFailure::dfNoAnswer);
+  throw;
+}
+
+}  // namespace
+
+TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento, const std::function<void(bool)>& aviso) {
+  if (recebimento.Parcelas.empty()) throw EParcelaAlterada("Nenhuma parcela em aberto selecionada!");
+  const auto andamento = std::make_shared<TAndamento>();
+  try {
+    try {
+      TPassoRemoto passo(TBaseRemota::Retaguarda, aviso);
+      TConnection* principal = &frmmodulo->Conexao_server;
+      return ForaDaTela([r = recebimento, principal, pendente = CommitPendente(), andamento] {
+        return GravaNoPasso(r, *principal, pendente, andamento);
+      });
+    } catch (const std::exception& e) {
+      // Never about to be committed: nothing of it can be.
+      if (!andamento->Resultado) {
+        if (DatabaseFailure(e) == TDbFailure::dfUnconfirmed)
+          throw EDatabaseError(std::string("nada foi anotado para o commit: ") + e.what(), TDbFailure::dfNoAnswer);
+        throw;
+      }
+      return ResolveFalha(*andamento, e, aviso);
+    }
+  } catch (const std::exception& e) {
     LogPDV("Recebimento de parcelas do cliente " + recebimento.CodCliente +
            (DatabaseFailure(e) == TDbFailure::dfUnconfirmed ? " sem confirmação da retaguarda: " : " não gravado: ") +
            e.what());

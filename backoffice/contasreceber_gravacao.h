@@ -8,6 +8,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,15 +87,26 @@ Currency TotalRecebido(const std::vector<TMeioRecebido>& recebido);
 // movements', and the bank movements' or the remainder instalments' when
 // asked.
 std::vector<std::string> ContadoresDoRecebimento(bool banco, bool restante);
-// Those of them the back office lacks; nothing when it has them all.
+// Those of them the back office lacks; nothing when it has them all. Read as
+// a list reads (app/LeituraRetaguarda.h), its failure raised.
 std::vector<std::string> ContadoresFaltando(const std::vector<std::string>& contadores);
 // The message for counters the back office lacks.
 std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando);
 
-// Writes the payment in one transaction on the data module's back-office
-// connection (where the code counters c000000 are too);
-// rolls everything back and raises on any failure.
-TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento);
+// Writes the payment in one transaction on the back office, as a step
+// (app/PassoRemoto.h): its statements off the screen's thread on the step's
+// own connection (where the code counters c000000 are too), the whole of it
+// bounded by TempoLimite, `aviso` told as the step's (the till waits). The
+// transaction is committed in two phases (app/BaseRemota.h), noted in the
+// till's folder before the first: a commit whose answer was lost is asked
+// of the server at once, by its name. Made, the payment's rows are
+// returned; not made, it raises EDatabaseError dfNoAnswer. Only a server
+// that cannot be asked leaves it unknown (dfUnconfirmed), the note kept:
+// the next payment asks it first, so that a transaction the till prepared
+// never holds the rows it wrote. Any other failure rolls everything back
+// and raises.
+TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento,
+                                       const std::function<void(bool esperando)>& aviso = {});
 // The cashier's message for a payment GravaRecebimento did not write: rows
 // another till or terminal held past the wait (the back office's own
 // "Lock wait timeout" or deadlock), a back office that did not answer, a

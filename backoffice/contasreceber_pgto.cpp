@@ -18,6 +18,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "backoffice/UCaixa.h"
@@ -62,7 +63,13 @@ constexpr int ALTURA_CAIXA = 451, ALTURA_BANCO = 249;
 }  // namespace
 
 bool ContadoresDisponiveis(const std::vector<std::string>& contadores) {
-  const std::vector<std::string> faltando = ContadoresFaltando(contadores);
+  std::vector<std::string> faltando;
+  try {
+    faltando = ContadoresFaltando(contadores);
+  } catch (const std::exception& e) {
+    AvisaLeituraFalhou("Contas a receber", e);
+    return false;
+  }
   if (faltando.empty()) return true;
   const std::string mensagem = MensagemContadoresFaltando(faltando);
   LogPDV("Recebimento recusado: " + mensagem);
@@ -72,9 +79,9 @@ bool ContadoresDisponiveis(const std::vector<std::string>& contadores) {
 
 Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao,
                                                const TConfigJuros& config, TDateTime dataCaixa,
-                                               const std::string& cliente, QWidget* dono)
+                                               TClienteReceber cliente, const std::string& nomeNaTela, QWidget* dono)
     : QDialog(dono), FParcelas(std::move(parcelas)), FSelecao(selecao), FConfig(config), FDataCaixa(dataCaixa),
-      FCliente(cliente) {
+      FCliente(std::move(cliente)), FNomeNaTela(nomeNaTela) {
   setObjectName("frmcontasreceber_pgto");
   setWindowTitle("CONTAS A RECEBER | Recebimento");
   edata = new QDateEdit(DataQt(dataCaixa), this);
@@ -167,7 +174,12 @@ Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, c
   destino->addWidget(rcaixa);
   destino->addWidget(rbanco);
   campos->addLayout(destino, 6, 1);
+  lbAguarde = new QLabel("AGUARDE... GRAVANDO NA RETAGUARDA", this);
+  lbAguarde->setObjectName("lbAguarde");
+  lbAguarde->setStyleSheet("color: #c62828; font-weight: bold;");
+  lbAguarde->hide();
   auto* botoes = new QHBoxLayout;
+  botoes->addWidget(lbAguarde);
   botoes->addStretch();
   botoes->addWidget(bt_gravar);
   botoes->addWidget(bt_cancelar);
@@ -263,10 +275,9 @@ void Tfrmcontasreceber_pgto::rcaixaClick() {
   resize(width(), std::max(ALTURA_CAIXA, minimumSizeHint().height()));
 }
 
-bool Tfrmcontasreceber_pgto::DescontoPermitido() {
-  const TQuery& config = frmmodulo->qrconfig;
-  const int64_t permitir = config.IsEmpty() ? 0 : config.FieldByName("CONTASRECEBER_DESCONTO_PERMITIR").AsInteger();
-  const double limite = config.IsEmpty() ? 0 : config.FieldByName("CONTASRECEBER_DESCONTO_PERCENT").AsFloat();
+bool Tfrmcontasreceber_pgto::DescontoPermitido(const TConfigRecebimento& config) {
+  const int64_t permitir = config.PermitirDesconto;
+  const double limite = config.LimiteDesconto;
   if (permitir == 0 && rdesconto2->value() > 0) {
     MessageBox("Não é permitido dar desconto no recebimento! Favor se informar com a gerência!", "Atenção",
                TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
@@ -325,24 +336,30 @@ bool Tfrmcontasreceber_pgto::Pergunta(TRecebimento& r) {
 
 void Tfrmcontasreceber_pgto::bt_gravarClick() {
   MeiosExit();
-  TQuery& config = frmmodulo->qrconfig;
-  config.SetSQL("select * from c000001");
-  config.Open();
-  if (!DescontoPermitido()) return;
+  const std::optional<TConfigRecebimento> config = LeOuAvisa("Contas a receber", [](TConnection& conexao) {
+    TQuery q(&conexao, "select * from c000001");
+    q.Open();
+    TConfigRecebimento c;
+    if (q.IsEmpty()) return c;
+    c.PermitirDesconto = q.FieldByName("CONTASRECEBER_DESCONTO_PERMITIR").AsInteger();
+    c.LimiteDesconto = q.FieldByName("CONTASRECEBER_DESCONTO_PERCENT").AsFloat();
+    c.Plano = q.FieldByName("PLANO_RECEBTO_CREDIARIO").AsString();
+    return c;
+  });
+  if (!config || !DescontoPermitido(*config)) return;
   if (FParcelas.empty()) {
     MessageBox("Nenhuma parcela selecionada!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
   }
-  const TQuery& cliente = frmmodulo->qrcliente;
   TRecebimento r;
   r.Parcelas = FParcelas;
-  r.CodCliente = cliente.FieldByName("codigo").AsString();
-  r.NomeCliente = cliente.FieldByName("nome").AsString();
+  r.CodCliente = FCliente.Codigo;
+  r.NomeCliente = FCliente.Nome;
   r.DataPagamento = DataDe(edata->date());
   r.DataCaixa = FDataCaixa;
   r.Caixa = iNumCaixa;
   r.Operador = icodigo_Usuario;
-  r.Plano = config.IsEmpty() ? "" : config.FieldByName("PLANO_RECEBTO_CREDIARIO").AsString();
+  r.Plano = config->Plano;
   r.Liquido = Valor(rliquido);
   r.Desconto1 = rdesconto1->value();
   r.Desconto2 = Valor(rdesconto2);
@@ -362,12 +379,14 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
 
   TResultadoRecebimento resultado;
   try {
-    resultado = GravaRecebimento(r);
+    resultado = Grava(r);
   } catch (const EParcelaAlterada& e) {
     MessageBox(e.what(), "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     reject();
     return;
   } catch (const std::exception& e) {
+    const TDbFailure falha = DatabaseFailure(e);
+    FSemResposta = falha == TDbFailure::dfNoAnswer || falha == TDbFailure::dfUnconfirmed;
     MessageBox(MensagemFalhaGravacao(e), "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     reject();
     return;
@@ -381,7 +400,7 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
   recibo.Soma = resultado.Soma;
   recibo.Diferenca = resultado.Diferenca;
   recibo.NomeCliente = r.NomeCliente;
-  recibo.CpfCliente = cliente.FieldByName("cpf").AsString();
+  recibo.CpfCliente = FCliente.Cpf;
   recibo.Parcelas = FParcelas;
   try {
     Recibo(recibo);
@@ -394,13 +413,22 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
   accept();
 }
 
+TResultadoRecebimento Tfrmcontasreceber_pgto::Grava(const TRecebimento& r) {
+  setEnabled(false);
+  const std::shared_ptr<void> reabilita(nullptr, [this](void*) {
+    lbAguarde->hide();
+    setEnabled(true);
+  });
+  return GravaRecebimento(r, [this](bool esperando) { lbAguarde->setVisible(esperando); });
+}
+
 void Tfrmcontasreceber_pgto::Imprime(Currency soma) {
   const TDateTime agora = Now();
   const std::string datahora = FormatDateTime("dd/mm/yyyy hh:nn:ss", agora);
   for (int via = 0; via < 3; ++via) {
     TRelatorio relatorio;
     relatorio.CarregarModelo(ModeloRelatorio("ComprovanteDeRecebimento.fr3"));
-    relatorio.SetVariavel("cliente", TextoCitado(FCliente));
+    relatorio.SetVariavel("cliente", TextoCitado(FNomeNaTela));
     relatorio.SetVariavel("datahora", TextoCitado(datahora));
     relatorio.SetVariavel("operador", TextoCitado(sNome_Operador));
     relatorio.SetVariavel("pdv", TextoCitado(IntToStr(iNumCaixa)));

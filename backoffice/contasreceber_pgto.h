@@ -18,6 +18,7 @@
 
 class QDateEdit;
 class QDoubleSpinBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -29,7 +30,8 @@ bool ContadoresDisponiveis(const std::vector<std::string>& contadores);
 class Tfrmcontasreceber_pgto : public QDialog {
 public:
   Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao, const TConfigJuros& config,
-                         TDateTime dataCaixa, const std::string& cliente, QWidget* dono = nullptr);
+                         TDateTime dataCaixa, TClienteReceber cliente, const std::string& nomeNaTela,
+                         QWidget* dono = nullptr);
 
   // Field rules, run as each field is left.
   void rdesconto1Exit();
@@ -43,6 +45,9 @@ public:
   void bt_gravarClick();
   void rbancoClick();
   void rcaixaClick();
+  // The payment was not written because the back office did not answer:
+  // the browser does not read it again at once.
+  bool SemResposta() const { return FSemResposta; }
 
   QDateEdit* edata;
   QDoubleSpinBox *rliquido, *rdesconto1, *rdesconto2, *rdias, *rjuros, *rtotal;
@@ -50,16 +55,27 @@ public:
   QWidget* rmeio;
   QDoubleSpinBox *rdinheiro, *rchequeav, *rchequeap, *rcartao, *rboleto, *rsoma, *rdiferenca;
   QPushButton *bt_gravar, *bt_cancelar, *bt_alterar;
+  // Shown while the back office takes a moment to write the payment.
+  QLabel* lbAguarde;
 
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
   void showEvent(QShowEvent* evento) override;
 
 private:
-  bool DescontoPermitido();
+  // The back office's settings of a payment (c000001).
+  struct TConfigRecebimento {
+    int64_t PermitirDesconto = 0;
+    double LimiteDesconto = 0;
+    std::string Plano;  // PLANO_RECEBTO_CREDIARIO
+  };
+  bool DescontoPermitido(const TConfigRecebimento& config);
   // The operator's answers; false when the payment stops before anything
   // is written.
   bool Pergunta(TRecebimento& r);
+  // The payment written as the cashier waits: the form takes no input
+  // meanwhile, and says it waits once the back office takes a moment.
+  TResultadoRecebimento Grava(const TRecebimento& r);
   void Imprime(Currency soma);
   void TotalComDesconto();
 
@@ -67,7 +83,9 @@ private:
   TSelecaoContas FSelecao;
   TConfigJuros FConfig;
   TDateTime FDataCaixa;
-  std::string FCliente;
+  bool FSemResposta = false;
+  TClienteReceber FCliente;
+  std::string FNomeNaTela;  // the browser's customer field
   double JUROS_A_MAIS = 0;
   Currency valor_anterior;
   Currency juros_valor;

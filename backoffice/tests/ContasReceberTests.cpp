@@ -15,11 +15,13 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "Caixa.h"
@@ -37,6 +39,7 @@
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
 #include "testing/CupsServer.h"
+#include "testing/ProxyMySQL.h"
 #include "testing/TestTools.h"
 
 namespace {
@@ -1392,6 +1395,263 @@ TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   const std::vector<std::string> linhas = LinhasRecibo(d, EncodeDate(2026, 12, 12));
   ASSERT_EQ(linhas.size(), 24u);
   EXPECT_EQ(linhas[18], "Sábado, 12 de Dezembro de 2026.");
+}
+
+// ------------------------------------------------------------ the back office silent or cut
+
+// The same till reaching its back office through a proxy that stops, as a
+// server stopped with SIGSTOP, or cuts a connection at a statement; a
+// statement left unanswered is given up after a second. One open
+// instalment of 100,00.
+class ContasReceberProxy : public ContasReceber {
+public:
+  void SetUp() override {
+    ContasReceber::SetUp();
+    if (IsSkipped()) return;
+    proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda.sock");
+    caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+    caixa->Ambiente.Configura("Retaguarda", "TempoLimite", "1");
+    frmmodulo->ConectaRetaguarda();
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+    Config({0, false, 0.33, 2});
+    TConnectionParams p = *frmmodulo->ParametrosRetaguarda();
+    p.Socket = SocketMySQL();
+    direta.Open(p);
+  }
+  void TearDown() override {
+    if (proxy) proxy->Continua();
+    ContasReceber::TearDown();
+  }
+
+  // The instalment open again, nothing paid of it. The data module's
+  // connection, which a step that met a silent server drops, made again, as
+  // the sale screen makes it before it opens the browser.
+  void NovaParcela() {
+    frmmodulo->ConectaRetaguarda();
+    for (const char* sql : {"delete from c000049", "delete from c000050", "delete from c000044"}) direta.ExecSQL(sql);
+    Parcela({"0000300/01", -3, 100});
+  }
+  // Read past the proxy.
+  int64_t Conta(const std::string& sql) {
+    TQuery q(&direta, sql);
+    q.Open();
+    return q.Fields(0).AsInteger();
+  }
+  int64_t Recibos() { return Conta("select count(*) from c000050 where codconta = '0000300/01'"); }
+  int64_t Situacao() { return Conta("select situacao from c000049 where codigo = '0000300/01'"); }
+  // The payments that took the success path: their receipt report printed.
+  size_t Comprovantes() { return PDFs(caixa->Ambiente.Pasta, "Recebimento").size(); }
+  bool Pendente() { return std::filesystem::exists(caixa->Ambiente.Pasta + "recebimento.ini"); }
+  // The messages shown since `desde`.
+  std::vector<std::string> Mensagens(size_t desde) {
+    std::vector<std::string> textos;
+    for (size_t i = desde; i < caixa->Ambiente.Mensagens.size(); ++i)
+      textos.push_back(caixa->Ambiente.Mensagens[i].Texto);
+    return textos;
+  }
+
+  std::unique_ptr<fake::ProxyMySQL> proxy;
+  TConnection direta;
+};
+
+constexpr const char* NADA_GRAVADO = "A retaguarda não respondeu.\rNada foi gravado. Tente outra vez.";
+constexpr const char* NAO_CONFIRMOU =
+    "A retaguarda não confirmou a gravação: o recebimento pode ter sido gravado.\rConsulte as contas do cliente antes "
+    "de receber outra vez.";
+
+// The screen's thread as the cashier sees it during a call: a timer of its
+// own ticking, and the ticks that found the payment form saying it waits.
+struct TTelaDuranteRecebimento {
+  TTelaDuranteRecebimento() {
+    relogio.setInterval(20);
+    QObject::connect(&relogio, &QTimer::timeout, [this] {
+      ++Ticks;
+      if (Pagamento && !Pagamento->lbAguarde->isHidden()) ++Aguarde;
+    });
+    relogio.start();
+  }
+  QTimer relogio;
+  Tfrmcontasreceber_pgto* Pagamento = nullptr;
+  int Ticks = 0, Aguarde = 0;
+};
+
+double Segundos(const std::function<void()>& f) {
+  const auto inicio = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// A step waits a second at most, and a payment whose commit it cannot learn
+// asks once more: well inside this.
+constexpr double LIMITE = 5;
+
+// The payment's connection cut at each phase of its commit, the server
+// alive: the till learns at once from the server whether the payment was
+// written. Written, exactly once, the receipt printed as for any payment;
+// not, the cashier is told nothing was, and paying again writes it once.
+TEST_F(ContasReceberProxy, APaymentCutAtItsCommitIsKnownForCertain) {
+  struct TCorte {
+    const char* Comando;
+    fake::ProxyMySQL::Corte Quando;
+    bool Feito;
+  };
+  const TCorte cortes[] = {
+      {"XA PREPARE", fake::ProxyMySQL::Corte::AntesDoServidor, false},
+      {"XA PREPARE", fake::ProxyMySQL::Corte::DepoisDoServidor, true},
+      {"COMMIT", fake::ProxyMySQL::Corte::AntesDoServidor, true},
+      {"COMMIT", fake::ProxyMySQL::Corte::DepoisDoServidor, true},
+  };
+  for (const TCorte& c : cortes) {
+    SCOPED_TRACE(std::string(c.Comando) +
+                 (c.Quando == fake::ProxyMySQL::Corte::AntesDoServidor ? " before the server" : " after the server"));
+    NovaParcela();
+    auto tela = Navegador();
+    ASSERT_EQ(tela->QRCr().size(), 1u);
+    tela->Seleciona(0);
+    Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+    const size_t mensagens = caixa->Ambiente.Mensagens.size();
+    const size_t comprovantes = Comprovantes();
+    proxy->CortaEm(c.Comando, c.Quando, "insert into c000050");
+    EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
+    EXPECT_TRUE(proxy->Cortou());
+    EXPECT_EQ(Recibos(), c.Feito ? 1 : 0);
+    EXPECT_EQ(Situacao(), c.Feito ? 2 : 1);
+    EXPECT_EQ(Comprovantes(), comprovantes + (c.Feito ? 1 : 0));
+    EXPECT_EQ(Mensagens(mensagens), c.Feito ? std::vector<std::string>{} : std::vector<std::string>{NADA_GRAVADO});
+    EXPECT_FALSE(Pendente());
+    if (c.Feito) continue;
+    tela = Navegador();
+    ASSERT_EQ(tela->QRCr().size(), 1u);
+    tela->Seleciona(0);
+    tela->Receber();
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_EQ(Situacao(), 2);
+    EXPECT_EQ(Comprovantes(), comprovantes + 1);
+  }
+}
+
+// The back office stops during the payment: the screen keeps running and
+// says the till waits, the cashier is told once within seconds, and paying
+// again never writes it twice. Stopped before the commit was noted, nothing
+// was written; at its commit, with the server not to be asked, the cashier
+// is told it may be written, and the next payment learns it first from the
+// server (here: written, so the instalment is no longer as seen).
+TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeverWritesTwice) {
+  struct TCaso {
+    const char* Para;
+    const char* Mensagem;
+    bool Pendente;
+  };
+  const TCaso casos[] = {
+      {"update c000049 set filtro", NADA_GRAVADO, false},
+      {"XA COMMIT", NAO_CONFIRMOU, true},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Para);
+    NovaParcela();
+    auto tela = Navegador();
+    ASSERT_EQ(tela->QRCr().size(), 1u);
+    tela->Seleciona(0);
+    TTelaDuranteRecebimento durante;
+    caixa->Formularios["frmcontasreceber_pgto"] = [&](QDialog& f) {
+      auto& pgto = static_cast<Tfrmcontasreceber_pgto&>(f);
+      durante.Pagamento = &pgto;
+      pgto.rdinheiro->setValue(100);
+      pgto.MeiosExit();
+      pgto.bt_gravar->click();
+      durante.Pagamento = nullptr;
+    };
+    const size_t mensagens = caixa->Ambiente.Mensagens.size();
+    const size_t comprovantes = Comprovantes();
+    proxy->ParaEm(c.Para);
+    const int ticks = durante.Ticks;
+    EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
+    EXPECT_TRUE(proxy->Parado());
+    EXPECT_GT(durante.Ticks - ticks, 10);
+    EXPECT_GT(durante.Aguarde, 0);
+    EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{c.Mensagem});
+    EXPECT_EQ(Comprovantes(), comprovantes);
+    proxy->Continua();
+    EXPECT_EQ(Pendente(), c.Pendente);
+    EXPECT_EQ(Recibos(), c.Pendente ? 1 : 0);
+
+    // Paid again from the same list.
+    Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+    const size_t depois = caixa->Ambiente.Mensagens.size();
+    tela->Receber();
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_EQ(Situacao(), 2);
+    EXPECT_FALSE(Pendente());
+    if (c.Pendente) {
+      ASSERT_EQ(Mensagens(depois).size(), 1u);
+      EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
+      EXPECT_EQ(Comprovantes(), comprovantes);
+    } else {
+      EXPECT_EQ(Mensagens(depois), std::vector<std::string>{});
+      EXPECT_EQ(Comprovantes(), comprovantes + 1);
+    }
+  }
+}
+
+// The back office stops at the payment's commit and the till's connections
+// to it are lost there, its transaction left prepared on the server,
+// holding the instalment and the code counter: the cashier is told it may
+// be written, and the next payment asks the server first, which commits it
+// (written once), instead of waiting on the rows it holds.
+TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPayment) {
+  NovaParcela();
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  const size_t mensagens = caixa->Ambiente.Mensagens.size();
+  proxy->ParaEm("XA COMMIT");
+  tela->Receber();
+  EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{NAO_CONFIRMOU});
+  // The proxy gone with what it held: the server keeps the transaction
+  // prepared.
+  proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
+  caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+  frmmodulo->ConectaRetaguarda();
+  EXPECT_TRUE(Pendente());
+  EXPECT_EQ(Recibos(), 0);
+
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  const size_t depois = caixa->Ambiente.Mensagens.size();
+  EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
+  EXPECT_FALSE(Pendente());
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Situacao(), 2);
+  EXPECT_EQ(Conta("select count(*) from c000044"), 1);
+  // What it wrote, committed, is no longer as the list showed it.
+  ASSERT_EQ(Mensagens(depois).size(), 1u);
+  EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
+  TQuery xa(&direta, "xa recover");
+  xa.Open();
+  EXPECT_TRUE(xa.IsEmpty());
+}
+
+// The browser's reads with the back office stopped: the screen keeps
+// running, the cashier is told once within seconds, and the list reads again
+// once the server answers.
+TEST_F(ContasReceberProxy, TheBrowsersReadsOnAStoppedBackOfficeAreToldOnce) {
+  NovaParcela();
+  auto tela = std::make_unique<Tfrmcontasreceber>();
+  tela->FormShow();
+  TTelaDuranteRecebimento durante;
+  const size_t mensagens = caixa->Ambiente.Mensagens.size();
+  proxy->ParaEm("from c000049");
+  tela->edit1->setText("1");
+  const int ticks = durante.Ticks;
+  EXPECT_LT(Segundos([&] { tela->edit1Enter(); }), LIMITE);
+  EXPECT_TRUE(proxy->Parado());
+  EXPECT_GT(durante.Ticks - ticks, 10);
+  EXPECT_EQ(Mensagens(mensagens),
+            std::vector<std::string>{"Não foi possível se conectar ao servidor!\rA retaguarda não respondeu."});
+  EXPECT_TRUE(tela->QRCr().empty());
+  proxy->Continua();
+  tela->edit1Enter();
+  EXPECT_EQ(tela->QRCr().size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -21,6 +22,7 @@
 #include "backoffice/caixa_fechamento.h"
 #include "backoffice/conferencia.h"
 #include "testing/CupsServer.h"
+#include "testing/ProxyMySQL.h"
 #include "testing/TestTools.h"
 
 namespace {
@@ -310,6 +312,87 @@ TEST_F(FechamentoTela, AnotherPeriodCanBeSeenButNotClosed) {
   EXPECT_EQ(std::find(linhas.begin(), linhas.end(), "DINHEIRO (+)|(1) 80,00"), linhas.end());
   EXPECT_EQ(outros, std::vector<std::string>{"SANGRIA|3,00"});
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+}
+
+// The products of use and consumption below their minimum stock, mailed by
+// a till closing, read on the back office off the screen's thread: with the
+// back office answering they are mailed; stopped, the screen keeps running
+// while the till waits, the closing goes on and the failure is only logged.
+class EstoqueMinimo : public FechamentoTela {
+protected:
+  void SetUp() override {
+    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    FechamentoTela::SetUp();
+    if (IsSkipped()) return;
+    banco = std::make_unique<TBancoMySQL>("estoque_");
+    TConnectionParams p;
+    p.Dialect = TSqlDialect::sdMySQL;
+    p.Socket = SocketMySQL();
+    p.UserName = "root";
+    p.Database = banco->Nome;
+    TConnection c;
+    c.Open(p);
+    CriaRetaguarda(c);
+    c.ExecSQL("create table c000100 (codproduto varchar(6), tipo varchar(40), estoque_atual double precision,"
+              " estoqueminimo double precision)");
+    c.ExecSQL("insert into c000025 (codigo, produto) values ('000001', 'COPO DESCARTAVEL'), ('000002', 'GUARDANAPO')");
+    c.ExecSQL("insert into c000100 values ('000001', '07 - Material de Uso e Consumo', 3, 10),"
+              " ('000002', '07 - Material de Uso e Consumo', 50, 10)");
+  }
+  void TearDown() override {
+    if (proxy) proxy->Continua();
+  }
+  // The till, its back office through the proxy, giving up after a second.
+  void Prepara(TCaixa& caixa) {
+    proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa.Ambiente.Pasta + "retaguarda.sock");
+    banco->Configura(caixa.Ambiente);
+    caixa.Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+    caixa.Ambiente.Configura("Retaguarda", "TempoLimite", "1");
+    FechamentoTela::Prepara(caixa);
+    GanchosCaixa.EmailConfigurado = [] { return true; };
+    GanchosCaixa.EnviarFEmail = [this](const std::string& titulo, const std::string& corpo, const std::string&,
+                                       const std::string&) {
+      enviados.emplace_back(titulo, corpo);
+      return std::string();
+    };
+  }
+  std::unique_ptr<TBancoMySQL> banco;
+  std::unique_ptr<fake::ProxyMySQL> proxy;
+  std::vector<std::pair<std::string, std::string>> enviados;
+};
+
+TEST_F(EstoqueMinimo, TheProductsBelowTheirMinimumAreMailed) {
+  TCaixa caixa({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}, {"ENVIA_EST", 0}});
+  Prepara(caixa);
+  Fecha(caixa);
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+  const std::vector<std::pair<std::string, std::string>> esperados = {
+      {"Estoque Minimo Atingido", "\r\nProduto: COPO DESCARTAVEL atingiu o estoque minimo, Estoque Atual: 3"}};
+  EXPECT_EQ(enviados, esperados);
+}
+
+TEST_F(EstoqueMinimo, AStoppedBackOfficeIsOnlyLoggedAndTheScreenKeepsRunning) {
+  TCaixa caixa({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}, {"ENVIA_EST", 0}});
+  Prepara(caixa);
+  const std::string log = caixa.Ambiente.Pasta + "logPDV.txt";
+  // Ticks of the screen's thread while the read is held, before its
+  // failure is logged.
+  int esperando = 0;
+  QTimer relogio;
+  relogio.setInterval(20);
+  QObject::connect(&relogio, &QTimer::timeout, [&] {
+    if (proxy->Parado() && LeArquivoTexto(log).find("Estoque mínimo: ") == std::string::npos) ++esperando;
+  });
+  relogio.start();
+  proxy->ParaEm("from c000025");
+  Fecha(caixa);
+  EXPECT_TRUE(proxy->Parado());
+  EXPECT_GT(esperando, 10);
+  EXPECT_NE(LeArquivoTexto(log).find("Estoque mínimo: "), std::string::npos);
+  EXPECT_TRUE(enviados.empty());
+  EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
+  ASSERT_FALSE(caixa.KDialogs.empty());
+  EXPECT_EQ(caixa.KDialogs[0], "Procedimento concluído com sucesso!");
 }
 
 // The fuel station's totalizers, from the pump automation's database.
