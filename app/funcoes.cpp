@@ -96,8 +96,9 @@ Variant LerParametro(const std::string& psNome, const std::string& psTipo, const
   }
 }
 
-void GravarParametro(const std::string& psNome, const std::string& psTipo, const Variant& pvValor) {
-  const std::string valor = RetornarParametroString(psTipo, pvValor);
+namespace {
+
+void GravaParametroUmaVez(const std::string& psNome, const std::string& psTipo, const std::string& valor) {
   std::string atual;
   TQuery& q = frmmodulo->query;
   if (LerValorParametro(psNome, atual)) {
@@ -114,6 +115,22 @@ void GravarParametro(const std::string& psNome, const std::string& psTipo, const
   q.ParamByName("tipo").SetString(psTipo);
   q.ParamByName("nome").SetString(psNome);
   q.ExecSQL();
+}
+
+}  // namespace
+
+void GravarParametro(const std::string& psNome, const std::string& psTipo, const Variant& pvValor) {
+  const std::string valor = RetornarParametroString(psTipo, pvValor);
+  // Another instance of the till starting at the same moment (the fiscal
+  // one and a receipt-only one) may write a key between the look and the
+  // insert, taking the code or the key: looked at again, it is written.
+  const int TENTATIVAS = 5;
+  for (int tentativa = 1;; ++tentativa) try {
+      GravaParametroUmaVez(psNome, psTipo, valor);
+      return;
+    } catch (const EDatabaseError&) {
+      if (tentativa == TENTATIVAS) throw;
+    }
 }
 
 // ============================================================ sale record keys
