@@ -90,6 +90,13 @@ void TPDFsDaVenda::AvisaNaoImpressas() {
 void TPDFsDaVenda::Diagrama(std::deque<TPDF>& pdfs, std::deque<TPDF>& falharam) {
   std::deque<TPDF> prontos;
   for (TPDF& pdf : pdfs) {
+    if (pdf.Copias.Quantas > 0 && pdf.Copias.Fila.empty()) {
+      pdf.Copias.Fila = TRelDocumento::FilaDaPorta("");
+      if (pdf.Copias.Fila.empty()) {
+        NaoImpressas(pdf, "Nenhuma impressora padrão definida no sistema de impressão (CUPS)");
+        if (pdf.Destino.Arquivo.empty()) continue;
+      }
+    }
     if (!pdf.Documento) try {
         pdf.Documento = pdf.Diagramar();
       } catch (const std::exception& e) {

@@ -32,7 +32,8 @@ class TVexoDevice;
 
 // The copies of a receipt for a print queue.
 struct TCopiasNaFila {
-  std::string Fila;    // the queue's name
+  std::string Fila;    // the queue's name; empty: the system's default,
+                       // looked up once the screen is free
   int Quantas = 0;
   std::string Titulo;  // the job's name, and the receipt's in messages
 };

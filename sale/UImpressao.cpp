@@ -326,11 +326,13 @@ int TImpressao::PausaPorLinha() const { return Dispositivo(Arquivo(FPorta)) ? iP
 
 bool TImpressao::AbreImpressao() {
   FechaImpressao();
+  FDispositivo = false;
   const std::string arquivo = Arquivo(FPorta);
   if (arquivo.empty()) {
     FDestino = StartsStr("RAW:", UpperCase(FPorta)) ? "RAW:" + FPorta.substr(4) : "RAW:" + FPorta;
   } else if (Dispositivo(arquivo)) {
     FDestino = arquivo;
+    FDispositivo = true;
   } else {
     // A regular file grows.
     FDestino.clear();
@@ -349,7 +351,7 @@ void TImpressao::FechaImpressao() {
 void TImpressao::Escreve(const AnsiString& bytes) {
   if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
   if (FArquivo < 0) {
-    Envio().Poe({FDestino, FPorta, bytes, PausaPorLinha(), FConcomitante, TelaAtual()});
+    Envio().Poe({FDestino, FPorta, bytes, FDispositivo ? iPausaLinhaImpressao : 0, FConcomitante, TelaAtual()});
     return;
   }
   size_t feito = 0;

@@ -133,5 +133,6 @@ private:
   int FLinhasFinal = 0;
   int FArquivo = -1;                // a file
   std::string FDestino;             // a device's file or a queue ("RAW:")
+  bool FDispositivo = false;        // FDestino is a device (paced)
   std::unique_ptr<TEnvio> FEnvio;   // writes a device or a queue
 };

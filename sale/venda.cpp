@@ -684,6 +684,12 @@ void TfrmVenda::showEvent(QShowEvent* event) {
 // ============================================================ message line
 
 void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
+  MostraDisplay(texto, cor);
+  // Painted at once: a step that holds the screen may follow.
+  Application::ProcessMessages();
+}
+
+void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
   lb_produto->setText(QString::fromStdString(texto));
@@ -702,7 +708,6 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
   while (f.pointSize() > 12 && QFontMetrics(f).horizontalAdvance(lb_produto->text()) > largura)
     f.setPointSize(f.pointSize() - 1);
   if (lb_produto->font().pointSize() != f.pointSize()) lb_produto->setFont(f);
-  Application::ProcessMessages();
   Imprime_display_teclado(Trim(Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, 40))), "");
 }
 

@@ -194,6 +194,9 @@ public:
 
   // Message line and screen.
   void Imprime_display(const std::string& texto, const QColor& cor);
+  // The same message, painted with the rest of the screen once the event
+  // being handled returns: for a step that does not hold the screen.
+  void MostraDisplay(const std::string& texto, const QColor& cor);
   void Imprime_display_anterior();
   void Limpa_controles();
   void AtualizaFormatoCasasDecimais();

@@ -15,7 +15,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTimer>
 
@@ -748,9 +747,25 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     TVexoSAT& sat = *frmmodulo->VexoSAT;
     TVexoSATExtratoFortes& extrato = *frmmodulo->VexoSATExtratoFortes;
     if (carregar) sat.CFe.LoadFromFile(doc.Chave);
-    extrato.Impressora = QPrinterInfo::defaultPrinterName().toStdString();
     if (FileExists(logo)) extrato.Logo = logo;
-    ImprimeCopias(extrato.MostraPreview, [&] { sat.ImprimirExtrato(); }, [&] { sat.ImprimirExtratoResumido(); });
+    // The preview is shown here; the copies go to the system's printer once
+    // the screen is free, laid out then, of this CF-e.
+    TCopiasNaFila copias{"", 0, TVexoSATExtratoFortes::TituloExtrato(sat.CFe)};
+    bool resumido = false;
+    auto imprime = [&](bool r) {
+      if (extrato.MostraPreview) return r ? sat.ImprimirExtratoResumido() : sat.ImprimirExtrato();
+      ++copias.Quantas;
+      resumido = r;
+    };
+    ImprimeCopias(extrato.MostraPreview, [&] { imprime(false); }, [&] { imprime(true); });
+    if (copias.Quantas > 0)
+      PDFsDaVenda.Agenda(
+          [chave = doc.Chave, id = sat.CFe.infCFe.ID, resumido] {
+            TVexoSAT& sat = *frmmodulo->VexoSAT;
+            if (sat.CFe.infCFe.ID != id) sat.CFe.LoadFromFile(chave);
+            return frmmodulo->VexoSATExtratoFortes->DiagramarExtrato(resumido);
+          },
+          {}, copias);
     BlockInput(true);
     return;
   }

@@ -237,7 +237,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     throw;
   }
 
-  Imprime_display("ABRINDO O CUPOM...", clWhite);
+  MostraDisplay("ABRINDO O CUPOM...", clWhite);
   lb_item->setText("000");
   lb_total->setText("R$ 0,00");
   Cabecalho(sNumero_Cupom, hHora_Cupom);
@@ -634,7 +634,9 @@ void TfrmVenda::Registra_Item() {
   }
   grid->SelecionaUltima();
   FocoCodigo();
-  Imprime_display(sProd_nome, clWhite);
+  // The item is painted whole once its key returns, not once here and again
+  // for its totals.
+  MostraDisplay(sProd_nome, clWhite);
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", rProd_qtde) + " x R$ " +
                               FormatFloat("###,###,##0.000", rProd_preco) + " = R$ " +

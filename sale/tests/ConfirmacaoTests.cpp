@@ -41,6 +41,7 @@
 #include "platform/IniFiles.h"
 #include "testing/SefazNFe.h"
 #include "sat/VexoSAT.h"
+#include "sat/extrato/VexoSATExtratoFortesFr.h"
 #include "tef/VexoTEFPayGoComum.h"
 
 namespace {
@@ -1651,6 +1652,69 @@ TEST_F(CopiaNaFila, FilaQueSumiuAvisadaEProcuradaDeNovo) {
   EXPECT_EQ(copia.Title, "NFC-e 44");
   EXPECT_EQ(Buscas(), depois + 1);
   EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
+}
+
+// A SAT till whose CF-e receipts print on the system's printer (the print
+// server's default queue).
+class ExtratoSATNaFila : public ConfirmacaoSAT {
+protected:
+  void SetUp() override {
+    if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+    ConfirmacaoSAT::SetUp();
+    cups = std::make_unique<fake::CupsServer>();
+    cups->AddQueue("Extratos", true);
+    caixa.Parametro("DANFE_COPIAS", 1);
+  }
+  std::unique_ptr<fake::CupsServer> cups;
+};
+
+// The receipt is laid out and printed once the screen is free, not while
+// the cashier waits: the queue has no job when CONFIRMAR returns, then the
+// CF-e's receipt with the sale's item, named after its key.
+TEST_F(ExtratoSATNaFila, ImpressoDepoisDaEspera) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  AbrePagamento(v, 0, 15);
+  v.bt_confirmar_fechamento->click();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(cups->JobsTaken("Extratos"), 0);
+  Processa();
+  v.PDFsDaVenda.AguardaGravacao();
+  const fake::CupsServer::Job copia = cups->WaitForJob("Extratos");
+  EXPECT_EQ(cups->JobsTaken("Extratos"), 1);
+  TCFe cfe;
+  cfe.LoadFromFile(Campo("select chave_nfce from cupom"));
+  EXPECT_EQ(copia.Title, TVexoSATExtratoFortes::TituloExtrato(cfe));
+  fake::TempDir pasta;
+  const std::string pdf = pasta.File("extrato.pdf");
+  fake::WriteBinaryFile(pdf, copia.Bytes);
+  const std::string texto = TextoDoPDF(pdf);
+  EXPECT_NE(texto.find("EXTRATO N° "), std::string::npos) << texto;
+  EXPECT_NE(texto.find("001 6 1 UN X 15,00"), std::string::npos) << texto;
+  EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
+}
+
+// With no system printer the receipt is not printed: told to the cashier
+// with the cause once the sale is recorded, and logged.
+TEST_F(ExtratoSATNaFila, SemImpressoraAvisadoDepoisDaVendaGravada) {
+  TfrmVenda& v = Inicia();
+  cups->RemoveQueue("Extratos");
+  int64_t vendasNoAviso = -1;
+  caixa.Responde = [&](const TMensagem& m) -> std::optional<TRespostaMensagem> {
+    if (m.Texto.find("não foi impresso") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
+    return std::nullopt;
+  };
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  Processa();
+  EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso:\r\n"
+                            "Nenhuma impressora padrão definida no sistema de impressão (CUPS)\r\n"
+                            "Reimprima-o depois pelo gerenciador de notas."));
+  EXPECT_EQ(vendasNoAviso, 1);
+  const std::string log = Texto(caixa.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("não impressas"), std::string::npos) << log;
 }
 
 // ------------------------------------------------------------ a database that cannot be written

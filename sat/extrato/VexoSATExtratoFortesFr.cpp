@@ -123,7 +123,7 @@ TVexoSATExtratoFortesFr::TVexoSATExtratoFortesFr(TVexoSATExtratoFortes& ACompone
 
 std::string TVexoSATExtratoFortesFr::Titulo() const {
   if (FComponente.LayOut == lCancelamento) return "CFeCan-" + ChaveAgrupada(FComponente.CFeCanc->infCFe.ID);
-  return "CFe-" + ChaveAgrupada(FComponente.CFe->infCFe.ID);
+  return TVexoSATExtratoFortes::TituloExtrato(*FComponente.CFe);
 }
 
 void TVexoSATExtratoFortesFr::CarregarLogo() {
@@ -391,6 +391,18 @@ void TVexoSATExtratoFortes::ImprimirExtratoCancelamento(TCFe* ACFe, TCFeCanc* AC
   TVexoSATExtratoReportClass::ImprimirExtratoCancelamento(ACFe, ACFeCanc);
   Imprimir();
 }
+
+TRelDocumento TVexoSATExtratoFortes::DiagramarExtrato(bool Resumido, TCFe* ACFe) {
+  if (Resumido)
+    TVexoSATExtratoReportClass::ImprimirExtratoResumido(ACFe);
+  else
+    TVexoSATExtratoReportClass::ImprimirExtrato(ACFe);
+  TVexoSATExtratoFortesFr formulario(*this);
+  if (!formulario.Preparar()) throw ERelatorio("O extrato do CF-e não tem páginas");
+  return formulario.Relatorio().Documento();
+}
+
+std::string TVexoSATExtratoFortes::TituloExtrato(const TCFe& CFe) { return "CFe-" + ChaveAgrupada(CFe.infCFe.ID); }
 
 void TVexoSATExtratoFortes::Imprimir() {
   TVexoSATExtratoFortesFr formulario(*this);

@@ -78,6 +78,12 @@ public:
   void ImprimirExtrato(TCFe* ACFe = nullptr) override;
   void ImprimirExtratoResumido(TCFe* ACFe = nullptr) override;
   void ImprimirExtratoCancelamento(TCFe* ACFe = nullptr, TCFeCanc* ACFeCanc = nullptr) override;
+  // The sale's receipt (full or summary) of the CF-e given (none: the SAT
+  // component's) laid out and not printed, for copies made later; raises
+  // ERelatorio when no page comes out.
+  TRelDocumento DiagramarExtrato(bool Resumido, TCFe* ACFe = nullptr);
+  // The name of the sale's receipt: its print job's and its file's.
+  static std::string TituloExtrato(const TCFe& CFe);
 
 protected:
   // Lays the receipt out and sends it where Filtro and MostraPreview say.
