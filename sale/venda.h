@@ -22,6 +22,7 @@
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
+#include "sale/ConfirmacaoVenda.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
@@ -572,21 +573,16 @@ private:
   TEstadoCozinha FCozinha;
   // The kitchen poll's reads of the back office, off the screen's thread.
   TTrabalhoRemoto FLeituraCozinha{this};
+  // The records of the confirmation (ConfirmacaoVenda.h).
+  TConfirmacaoVenda FConfirmacao{Venda, *this, Documento};
   // The confirmation's parts (venda_confirmacao.cpp).
   void Confirma();
   bool ConfereConvenio();
   bool PagaCartoes();
-  void GravaPainelTemp();
   bool EmiteDocumento();
   bool EmiteNFCe();
   bool EmiteCFe();
   bool EmiteComprovante();
-  bool DocumentoEmitido(const TDocumentoPorAnotar& emitido);
-  bool AnotaDocumento(const TDocumentoPorAnotar& emitido);
-  // The sale's document was printed by this run.
-  bool FDocumentoImpresso = false;
-  bool DocumentoImpresso();
-  bool DesfazDocumentoNaoEmitido();
   // The sale not recorded, its document kept: the cashier told (once,
   // within seconds) to confirm again, CONFIRMAR enabled.
   void AvisaVendaNaoGravada(const std::string& causa) override;
@@ -627,8 +623,6 @@ private:
   void ImprimeVendaDesistida(const std::string& codigo);
   // Cancels the sale the query stands on (none: "Cupom não encontrado!").
   bool CancelaVenda(TQuery& venda);
-  // The cards of the sale go through TEF (the setting, or a form "TEF").
-  bool FTEFVenda = false;
   bool FConfirmando = false;
   bool FTEFConfigurado = false;
   // A receipt line that fails on the printer's worker, told on the message

@@ -215,7 +215,7 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
 void TfrmVenda::Confirma() {
   // A document the last attempt issued and could not note is noted first:
   // the sale is finished with it.
-  if (Documento.PorAnotar && !AnotaDocumento(*Documento.PorAnotar)) return;
+  if (Documento.PorAnotar && !FConfirmacao.AnotaDocumento(*Documento.PorAnotar)) return;
   TDocumentoVenda doc = DocumentoVenda::Ler();
   if (doc.Etapa == 1) {
     // The last attempt handed a document over and its fate is not known:
@@ -239,7 +239,7 @@ void TfrmVenda::Confirma() {
     // payment forms it was issued with (and its printing, when the failure
     // came before it).
     RestauraPainel();
-    if (doc.Etapa == 2 && !FDocumentoImpresso && !ImprimeDocumentoEmitido(true)) return;
+    if (doc.Etapa == 2 && !FConfirmacao.Impresso && !ImprimeDocumentoEmitido(true)) return;
     Conclui();
     return;
   }
@@ -273,7 +273,7 @@ void TfrmVenda::Confirma() {
     return;
   }
   std::string causa;
-  if (!TentaNoBanco("Pagamento da venda " + sNumero_Venda, [this] { GravaPainelTemp(); }, causa)) {
+  if (!TentaNoBanco("Pagamento da venda " + sNumero_Venda, [this] { FConfirmacao.GravaPagamento(); }, causa)) {
     // Nothing of this attempt was kept: its cards are undone, and the sale
     // stays open on the payment panel.
     DesfazCartoesPendentes();
@@ -325,9 +325,9 @@ bool TfrmVenda::PagaCartoes() {
     return false;
   }
   // TEF for this sale: the till's setting, or a form named "TEF".
-  FTEFVenda = bTEF || Venda.Pagamento.FormaTEF();
-  if (!FTEFVenda || cartoes.Tipos.empty()) {
-    FTEFVenda = false;
+  FConfirmacao.TEF = bTEF || Venda.Pagamento.FormaTEF();
+  if (!FConfirmacao.TEF || cartoes.Tipos.empty()) {
+    FConfirmacao.TEF = false;
     return true;
   }
   if (!bTEF && !FTEFConfigurado) IntegracaoTEF().ConfigurarTEF();
@@ -346,24 +346,6 @@ bool TfrmVenda::PagaCartoes() {
   btncancelartef->hide();
   Passo(PASSO_CARTOES_APROVADOS);
   return true;
-}
-
-// The sale's payment, its customer and whether its cards go through TEF
-// kept with the recovery row, in one transaction.
-void TfrmVenda::GravaPainelTemp() {
-  TConnection& c = frmmodulo->Conexao_pdv;
-  c.StartTransaction();
-  try {
-    GravaPagamento(c, Venda.Pagamento);
-    TQuery etapa(&c, "update cupom_temp set DOC_ETAPA = 0, TEF = :tef");
-    etapa.ParamByName("tef").SetInteger(FTEFVenda ? 1 : 0);
-    etapa.ExecSQL();
-    GravaClienteTemp(c, Venda.Cliente);
-    c.Commit();
-  } catch (...) {
-    if (c.InTransaction()) c.Rollback();
-    throw;
-  }
 }
 
 // The sale's customer as the recovery row keeps it, from the moment it is
@@ -406,7 +388,7 @@ void TfrmVenda::RestauraPainel() {
   TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
   temp.Open();
   if (temp.IsEmpty()) return;
-  FTEFVenda = temp.FieldByName("TEF").AsInteger() == 1;
+  FConfirmacao.TEF = temp.FieldByName("TEF").AsInteger() == 1;
   Venda.RestauraPagamento(LePagamento(frmmodulo->Conexao_pdv));
   RestauraCliente(temp);
   MostraPagamento();
@@ -414,26 +396,9 @@ void TfrmVenda::RestauraPainel() {
 
 // ============================================================ the document
 
-// A document that may exist stays noted with the payment it was issued
-// with: the next attempt asks the authority or the SAT first. Otherwise the
-// payment rows and the note go (a database that does not let them go is
-// logged: the next attempt writes them again). Whether it stays.
-bool TfrmVenda::DesfazDocumentoNaoEmitido() {
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
-  const bool guardado = doc.Etapa >= 2 || (doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"));
-  if (!guardado) {
-    std::string causa;
-    TentaNoBanco("Desfazendo o documento da venda " + sNumero_Venda, [] {
-      DeletaFormaTemp(frmmodulo->Conexao_pdv);
-      DocumentoVenda::Desfeito();
-    }, causa);
-  }
-  return guardado;
-}
-
 void TfrmVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) {
   sErroModulo = sErro;
-  DesfazDocumentoNaoEmitido();
+  FConfirmacao.DesfazDocumentoNaoEmitido();
   if (desfazCartoes) DesfazCartoesPendentes();
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
@@ -446,7 +411,7 @@ void TfrmVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoe
   // its cards, and so does the payment panel: the next CONFIRMAR finishes
   // the sale with it (asking the authority or the SAT first when its
   // outcome is not known). Cards are undone only when no document may exist.
-  const bool guardado = DesfazDocumentoNaoEmitido();
+  const bool guardado = FConfirmacao.DesfazDocumentoNaoEmitido();
   if (guardado) cancelaCartoes = false;
   if (bModuloExterno)
     RegistraNoLog(mensagem);
@@ -498,7 +463,7 @@ bool TfrmVenda::EmiteDocumento() {
 // failure, loaded again when `carregar`): a printer that fails leaves it for
 // a reprint.
 bool TfrmVenda::ImprimeDocumentoEmitido(bool carregar) {
-  if (FTEFVenda) SetStatusVenda(stsFinalizada);
+  if (FConfirmacao.TEF) SetStatusVenda(stsFinalizada);
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   try {
     ImprimeDocumento(doc, carregar);
@@ -506,7 +471,7 @@ bool TfrmVenda::ImprimeDocumentoEmitido(bool carregar) {
     RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
     AvisaDocumentoNaoImpresso(e.what());
   }
-  if (!DocumentoImpresso()) return false;
+  if (!FConfirmacao.DocumentoImpresso()) return false;
   BlockInput(true);
   return true;
 }
@@ -516,18 +481,6 @@ void TfrmVenda::AvisaDocumentoNaoImpresso(const std::string& causa) {
   MessageBox("O documento da venda foi emitido, mas não foi impresso:\r\n" + causa +
                  "\r\nReimprima-o depois pelo gerenciador de notas.",
              "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
-}
-
-bool TfrmVenda::DocumentoImpresso() {
-  // Not printed again by this run, noted or not.
-  FDocumentoImpresso = true;
-  std::string causa;
-  if (!TentaNoBanco("Impressão do documento da venda " + sNumero_Venda, [] { DocumentoVenda::Impresso(); }, causa)) {
-    AvisaVendaNaoGravada(causa);
-    return false;
-  }
-  Passo(PASSO_DOCUMENTO_IMPRESSO);
-  return true;
 }
 
 bool TfrmVenda::EmiteNFCe() {
@@ -582,7 +535,7 @@ bool TfrmVenda::EmiteNFCe() {
       doc.Chave = nota.NFe.procNFe.chNFe;
       doc.Offline = 0;
     }
-    return DocumentoEmitido({doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? Documento.ChavePendente : ""});
+    return FConfirmacao.DocumentoEmitido({doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? Documento.ChavePendente : ""});
   }
   return true;
 }
@@ -628,7 +581,7 @@ bool TfrmVenda::EmiteCFe() {
   doc.NFCeNum = cfe.ide.nCFe;
   doc.Chave = cfe.NomeArquivo;
   doc.Offline = 0;
-  return DocumentoEmitido({doc, 0, ""});
+  return FConfirmacao.DocumentoEmitido({doc, 0, ""});
 }
 
 bool TfrmVenda::EmiteComprovante() {
@@ -647,31 +600,7 @@ bool TfrmVenda::EmiteComprovante() {
   doc.NFCeNum = 0;
   doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + sNumero_Cupom + ".xml";
   doc.Offline = 2;
-  return DocumentoEmitido({doc, 0, ""});
-}
-
-// The document noted with the sale; from here the sale is finished with
-// it, its cards included (a restarted till confirms them). A database that
-// does not take the note within seconds is told, and the document kept for
-// the next CONFIRMAR, which notes it and finishes the sale with it.
-bool TfrmVenda::DocumentoEmitido(const TDocumentoPorAnotar& emitido) {
-  FDocumentoImpresso = false;
-  return AnotaDocumento(emitido);
-}
-
-bool TfrmVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
-  Documento.PorAnotar = emitido;
-  std::string causa;
-  if (!TentaNoBanco("Documento da venda " + sNumero_Venda,
-                    [&emitido] { DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente); },
-                    causa)) {
-    AvisaVendaNaoGravada(causa);
-    return false;
-  }
-  Documento.PorAnotar.reset();
-  if (FTEFVenda) SetStatusVenda(stsFinalizada);
-  Passo(PASSO_DOCUMENTO_EMITIDO);
-  return true;
+  return FConfirmacao.DocumentoEmitido({doc, 0, ""});
 }
 
 void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
@@ -894,10 +823,10 @@ void TfrmVenda::Conclui() {
     AvisaVendaNaoGravada(causa);
     return;
   }
-  FDocumentoImpresso = false;
+  FConfirmacao.Impresso = false;
 
   // 12. The cards confirmed once the sale is recorded.
-  if (FTEFVenda || PagamentosCartaoPendentes()) {
+  if (FConfirmacao.TEF || PagamentosCartaoPendentes()) {
     IntegracaoTEF().FinalizarVendaTef();
     if (PagamentosCartaoPendentes())
       AvisaCartaoNaoConfirmado();
@@ -1001,7 +930,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
       } catch (const std::exception& e) {
         RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
       }
-      if (!DocumentoImpresso()) {
+      if (!FConfirmacao.DocumentoImpresso()) {
         FConfirmando = false;
         return;
       }
