@@ -14,6 +14,8 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/Produtos.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "sale/ConfirmacaoVenda.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/EntradaItem.h"
@@ -196,6 +198,74 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     // What the recovery row keeps of the origin is settled: nothing held.
     EXPECT_EQ(LeOrigem(frmmodulo->Conexao_pdv).Tipo, toNenhuma) << c.Nome;
     EXPECT_TRUE(t.Perguntas.empty()) << c.Nome;
+  }
+}
+
+// A whole confirmation of a sale paid in cash with an NFC-e, through the
+// model alone: the payment kept, the NFC-e authorised and noted with the
+// next number, its printing noted and the sale recorded with it; each step
+// logged in its order, and nothing asked of the screen but the message line
+// and the authority's status.
+TEST_F(ConfirmacaoSemTela, ConfirmacaoEmDinheiroComNFCe) {
+  ASSERT_EQ(frmVenda, nullptr);
+  AbreVendaEmDinheiro();
+  std::vector<std::string> passos;
+  ObservadorPassos = [&passos](const std::string& passo) { passos.push_back(passo); };
+  TDocumentoDaVenda documento(venda, tela, status);
+  TConfirmacaoVenda confirmacao(venda, tela, documento);
+  confirmacao.GravaPagamento();
+  EXPECT_EQ(caixa.Valor("select tef from cupom_temp").AsInteger(), 0);
+  ASSERT_TRUE(documento.PrepararNFCE());
+  TDocumentoVenda doc = DocumentoVenda::Ler();
+  ASSERT_EQ(doc.Etapa, 1);
+  doc.Protocolo = frmmodulo->VEXONFCe->NotasFiscais()[0]->NFe.procNFe.nProt;
+  ASSERT_TRUE(confirmacao.DocumentoEmitido({doc, doc.NFCeNum + 1, ""}));
+  EXPECT_FALSE(documento.PorAnotar);
+  EXPECT_EQ(DocumentoVenda::Ler().Etapa, 2);
+  EXPECT_EQ(caixa.Valor("select nfce_numero from parametros").AsInteger(), 42);
+  ASSERT_TRUE(confirmacao.DocumentoImpresso());
+  EXPECT_TRUE(confirmacao.Impresso);
+  GravaVenda(frmmodulo->Conexao_pdv, venda);
+  ObservadorPassos = nullptr;
+
+  EXPECT_EQ(caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString(), doc.Chave);
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(sefaz.DocumentStatus(doc.Chave), 100);
+  ASSERT_GE(passos.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(passos.end() - 2, passos.end()),
+            (std::vector<std::string>{PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO}));
+  EXPECT_TRUE(tela.NaoGravadas.empty());
+  EXPECT_TRUE(tela.Recusas.empty());
+  EXPECT_TRUE(tela.Avisos.empty());
+  EXPECT_TRUE(tela.Perguntas.empty());
+  EXPECT_EQ(tela.Status, std::vector<bool>{true});
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// A confirmation given up before its document: a document never handed
+// over is undone with the kept payment (the next CONFIRMAR writes it
+// again); one handed over to the authority stays with its payment, for the
+// next attempt to ask the authority first.
+TEST_F(ConfirmacaoSemTela, ConfirmacaoDesistidaAntesDoDocumento) {
+  const struct {
+    const char* Nome;
+    bool Entregue;
+    bool Guardado;
+  } casos[] = {{"nunca entregue", false, false}, {"entregue a autoridade", true, true}};
+  for (const auto& c : casos) {
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    venda = {};
+    AbreVendaEmDinheiro();
+    TDocumentoDaVenda documento(venda, tela, status);
+    TConfirmacaoVenda confirmacao(venda, tela, documento);
+    confirmacao.GravaPagamento();
+    if (c.Entregue) DocumentoVenda::EmEmissao("N", 41, "CHAVE41");
+    EXPECT_EQ(confirmacao.DesfazDocumentoNaoEmitido(), c.Guardado) << c.Nome;
+    EXPECT_EQ(DocumentoVenda::Ler().Etapa, c.Entregue ? 1 : 0) << c.Nome;
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma").AsInteger() > 0, c.Guardado) << c.Nome;
+    EXPECT_TRUE(tela.NaoGravadas.empty()) << c.Nome;
   }
 }
 
