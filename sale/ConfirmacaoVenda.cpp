@@ -1,10 +1,13 @@
 #include "sale/ConfirmacaoVenda.h"
 
 #include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/PagamentoVenda.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
+#include "sat/VexoSAT.h"
 
 void TConfirmacaoVenda::GravaPagamento() {
   TConnection& c = frmmodulo->Conexao_pdv;
@@ -40,6 +43,45 @@ bool TConfirmacaoVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
   if (TEF) SetStatusVenda(stsFinalizada);
   PassoDaVenda(PASSO_DOCUMENTO_EMITIDO);
   return true;
+}
+
+bool TConfirmacaoVenda::NFCeEmitida() {
+  FVenda.Documento.Numero += 1;
+  NotaFiscal& nota = *frmmodulo->VEXONFCe->NotasFiscais()[0];
+  TDocumentoVenda doc;
+  doc.Tipo = "N";
+  doc.NFCeNum = FVenda.Documento.Numero - 1;
+  doc.Protocolo = nota.NFe.procNFe.nProt;
+  if (FVenda.Documento.Contingencia) {
+    doc.Chave = nota.NumID();
+    doc.ChaveOff = nota.NomeArq;
+    doc.Offline = 1;
+  } else {
+    doc.Chave = nota.NFe.procNFe.chNFe;
+    doc.Offline = 0;
+  }
+  return DocumentoEmitido(
+      {doc, FVenda.Documento.Numero, FVenda.Documento.Contingencia ? FDocumento.ChavePendente : ""});
+}
+
+bool TConfirmacaoVenda::CFeEmitido() {
+  const TCFe& cfe = frmmodulo->VexoSAT->CFe;
+  TDocumentoVenda doc;
+  doc.Tipo = "S";
+  doc.NFCeNum = cfe.ide.nCFe;
+  doc.Chave = cfe.NomeArquivo;
+  doc.Offline = 0;
+  return DocumentoEmitido({doc, 0, ""});
+}
+
+bool TConfirmacaoVenda::ComprovanteEmitido() {
+  FVenda.Documento.Numero += 1;
+  TDocumentoVenda doc;
+  doc.Tipo = "C";
+  doc.NFCeNum = 0;
+  doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + sNumero_Cupom + ".xml";
+  doc.Offline = 2;
+  return DocumentoEmitido({doc, 0, ""});
 }
 
 bool TConfirmacaoVenda::DocumentoImpresso() {

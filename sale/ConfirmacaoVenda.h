@@ -26,6 +26,12 @@ public:
   // it and finishes the sale with it.
   bool DocumentoEmitido(const TDocumentoPorAnotar& emitido);
   bool AnotaDocumento(const TDocumentoPorAnotar& emitido);
+  // The document just issued noted as such: the NFC-e of the NF-e
+  // component (authorised, or signed in contingency in place of the
+  // undecided one) under the next number, the SAT's CF-e, the receipt.
+  bool NFCeEmitida();
+  bool CFeEmitido();
+  bool ComprovanteEmitido();
   // The document's printing noted; false (told) when the database did not
   // take it.
   bool DocumentoImpresso();

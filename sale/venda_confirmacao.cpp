@@ -520,23 +520,7 @@ bool TfrmVenda::EmiteNFCe() {
   }
   MostraModoDoDocumento();
   Imprime_display("          AGUARDE...  GRAVANDO NFC-E NO BANCO", clWhite);
-  if (Venda.Documento.Autorizada || Venda.Documento.Contingencia) {
-    Venda.Documento.Numero += 1;
-    NotaFiscal& nota = *frmmodulo->VEXONFCe->NotasFiscais()[0];
-    TDocumentoVenda doc;
-    doc.Tipo = "N";
-    doc.NFCeNum = Venda.Documento.Numero - 1;
-    doc.Protocolo = nota.NFe.procNFe.nProt;
-    if (Venda.Documento.Contingencia) {
-      doc.Chave = nota.NumID();
-      doc.ChaveOff = nota.NomeArq;
-      doc.Offline = 1;
-    } else {
-      doc.Chave = nota.NFe.procNFe.chNFe;
-      doc.Offline = 0;
-    }
-    return FConfirmacao.DocumentoEmitido({doc, Venda.Documento.Numero, Venda.Documento.Contingencia ? Documento.ChavePendente : ""});
-  }
+  if (Venda.Documento.Autorizada || Venda.Documento.Contingencia) return FConfirmacao.NFCeEmitida();
   return true;
 }
 
@@ -576,12 +560,7 @@ bool TfrmVenda::EmiteCFe() {
     }
     return false;
   }
-  TDocumentoVenda doc;
-  doc.Tipo = "S";
-  doc.NFCeNum = cfe.ide.nCFe;
-  doc.Chave = cfe.NomeArquivo;
-  doc.Offline = 0;
-  return FConfirmacao.DocumentoEmitido({doc, 0, ""});
+  return FConfirmacao.CFeEmitido();
 }
 
 bool TfrmVenda::EmiteComprovante() {
@@ -594,13 +573,7 @@ bool TfrmVenda::EmiteComprovante() {
     return false;
   }
   Imprime_display("          AGUARDE...  GRAVANDO COMPROVANTE NO BANCO", clWhite);
-  Venda.Documento.Numero += 1;
-  TDocumentoVenda doc;
-  doc.Tipo = "C";
-  doc.NFCeNum = 0;
-  doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + sNumero_Cupom + ".xml";
-  doc.Offline = 2;
-  return FConfirmacao.DocumentoEmitido({doc, 0, ""});
+  return FConfirmacao.ComprovanteEmitido();
 }
 
 void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {

@@ -14,7 +14,6 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/Produtos.h"
-#include "fiscal/nfe/VexoNFe.h"
 #include "sale/ConfirmacaoVenda.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
@@ -216,12 +215,12 @@ TEST_F(ConfirmacaoSemTela, ConfirmacaoEmDinheiroComNFCe) {
   confirmacao.GravaPagamento();
   EXPECT_EQ(caixa.Valor("select tef from cupom_temp").AsInteger(), 0);
   ASSERT_TRUE(documento.PrepararNFCE());
-  TDocumentoVenda doc = DocumentoVenda::Ler();
-  ASSERT_EQ(doc.Etapa, 1);
-  doc.Protocolo = frmmodulo->VEXONFCe->NotasFiscais()[0]->NFe.procNFe.nProt;
-  ASSERT_TRUE(confirmacao.DocumentoEmitido({doc, doc.NFCeNum + 1, ""}));
+  ASSERT_EQ(DocumentoVenda::Ler().Etapa, 1);
+  ASSERT_TRUE(confirmacao.NFCeEmitida());
   EXPECT_FALSE(documento.PorAnotar);
-  EXPECT_EQ(DocumentoVenda::Ler().Etapa, 2);
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  EXPECT_EQ(doc.Etapa, 2);
+  EXPECT_FALSE(doc.Protocolo.empty());
   EXPECT_EQ(caixa.Valor("select nfce_numero from parametros").AsInteger(), 42);
   ASSERT_TRUE(confirmacao.DocumentoImpresso());
   EXPECT_TRUE(confirmacao.Impresso);
