@@ -128,9 +128,7 @@ void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::fu
 bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque,
                    const std::function<void()>& aoConfirmar) {
   if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
-  // The start is read in whole seconds on either side of a second's tick.
-  const bool reiniciado = commit.InicioServidor != 0 && std::abs(InicioDoServidor(conexao) - commit.InicioServidor) > 2;
-  if (!reiniciado) conexao.EndSession(commit.Sessao);
+  EncerraSessao(conexao, {commit.Sessao, commit.InicioServidor});
   bool feita = commit.Preparada;
   if (conexao.IsPrepared(commit.Xid)) {
     // Noted prepared before it is committed, as a commit of its own is.
@@ -148,6 +146,18 @@ bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std:
   RegistraNoLog(oque + ": o servidor confirmou que " + (feita ? "foi feita" : "não foi feita") + " (transação " +
                 commit.Xid + ")");
   return feita;
+}
+
+TSessaoNoServidor SessaoNoServidor(TConnection& conexao) {
+  if (!EmServidor(conexao)) return {};
+  return {conexao.SessionId(), InicioDoServidor(conexao)};
+}
+
+void EncerraSessao(TConnection& conexao, const TSessaoNoServidor& sessao) {
+  if (sessao.Id == 0) return;
+  // The start is read in whole seconds on either side of a second's tick.
+  const bool reiniciado = sessao.Inicio != 0 && std::abs(InicioDoServidor(conexao) - sessao.Inicio) > 2;
+  if (!reiniciado) conexao.EndSession(sessao.Id);
 }
 
 std::string MotivoRetaguarda(const std::exception& e, const std::string& documento) {

@@ -59,6 +59,21 @@ void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::fu
 bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque,
                    const std::function<void()>& aoConfirmar = {});
 
+// A session of a server as the till notes it, to end it later: its id and
+// when that server started (0: a Firebird server, whose sessions are
+// numbered once for good). None (id 0) on a local file.
+struct TSessaoNoServidor {
+  int64_t Id = 0;
+  int64_t Inicio = 0;
+};
+TSessaoNoServidor SessaoNoServidor(TConnection& conexao);
+
+// `sessao` ended from `conexao`, to the same database, so that nothing of
+// it can still act (what it had not prepared the server rolls back); a
+// server started again since has not got it (its sessions are gone, their
+// numbers reused): nothing is done.
+void EncerraSessao(TConnection& conexao, const TSessaoNoServidor& sessao);
+
 // Why the back office did not do what the sale asked about `documento` ("a
 // mesa 7", "o documento"), for the cashier: "A retaguarda não respondeu";
 // "Outro caixa ou terminal está usando " + documento (a row held past the

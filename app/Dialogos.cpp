@@ -13,6 +13,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/JanelaFrente.h"
+#include "app/LeituraRetaguarda.h"
 
 namespace {
 
@@ -88,10 +89,11 @@ namespace {
 
 // The driver takes the form once it is the one the operator would face: a
 // form that opens another modal form while it shows waits for that one to
-// close first.
+// close first, and one reading the back office as it shows waits for what
+// it read.
 void ConduzQuandoAtivo(QDialog& form, const Dialogos::TConduzFormulario& conduz) {
   QTimer::singleShot(0, &form, [&form, conduz] {
-    if (QApplication::activeModalWidget() != &form) {
+    if (QApplication::activeModalWidget() != &form || LendoNaRetaguarda()) {
       ConduzQuandoAtivo(form, conduz);
       return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ struct TGanchos {
   // The service-order list TfrmOS: the order to be charged in a new sale,
   // none when the cashier chose none.
   std::function<std::optional<TOrdemServicoEntregue>()> OrdemServico;
+  // The sale screen waiting on the back office (TPassoDaVenda)
+  // for as long as what it gives lives: a list's read (app/LeituraRetaguarda.h).
+  std::function<std::shared_ptr<void>()> EsperaRetaguarda;
 };
 
 inline TGanchos Ganchos;

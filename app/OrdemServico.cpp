@@ -3,6 +3,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
+#include "app/PassoRemoto.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
@@ -91,7 +92,10 @@ std::string ReservaNumeroDAV(TConnection& pdv, const std::function<bool(const st
   // Another till's counter may have given a run of numbers; a bound keeps a
   // broken back office from holding the till here.
   for (int tentativa = 0; tentativa < 1000; ++tentativa) {
-    const std::string numero = NumeroDAV(ProximoContadorOS(pdv));
+    // The till's counter is the screen's (a list reading off it asks there).
+    int64_t contador = 0;
+    NaTela([&] { contador = ProximoContadorOS(pdv); });
+    const std::string numero = NumeroDAV(contador);
     if (!usado(numero)) return numero;
     LogPDV("DAV " + numero + " já pertence a outro documento na retaguarda: número pulado");
   }

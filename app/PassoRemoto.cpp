@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Posto.h"
 #include "app/modulo.h"
 #include "platform/db/Database.h"
@@ -22,11 +23,16 @@ namespace {
 
 // A database the step's work may use: the data module's connection it
 // stands for, the settings it had when the step began (none: no such
-// database on this till) and the work's own connection to it.
+// database on this till), the work's own connection to it and that
+// connection's session on the server (under the step's Trava).
 struct TConexaoDoPasso {
+  TConexaoDoPasso(const TConnection& principal, TBaseRemota base, std::optional<TConnectionParams> params)
+      : Principal(&principal), Base(base), Params(std::move(params)) {}
   const TConnection* Principal;
+  TBaseRemota Base;
   std::optional<TConnectionParams> Params;
   std::shared_ptr<TConnection> Propria = std::make_shared<TConnection>();
+  TSessaoNoServidor Sessao;
 };
 
 // How a work ended, told by its thread.
@@ -97,26 +103,82 @@ TAbandonados& Abandonados() {
 
 std::string NomeDaBase(TBaseRemota base) { return base == TBaseRemota::Posto ? "Base do posto" : "Retaguarda"; }
 
+std::string CausaSemTempo(const TEstado& e) {
+  return "sem resposta em " + std::to_string(e.Segundos) + " segundos; o passo foi interrompido";
+}
+
 // The step's time is over: raised as its server not answering, whether
 // the work did anything not known.
 [[noreturn]] void SemTempo(const TEstado& e) {
-  const std::string causa = "sem resposta em " + std::to_string(e.Segundos) + " segundos; o passo foi interrompido";
-  RegistraNoLog(NomeDaBase(e.Base) + ": " + causa);
-  if (e.Base == TBaseRemota::Posto) throw PostoSemResposta(causa);
-  throw EDatabaseError("A retaguarda não respondeu: " + causa, TDbFailure::dfUnconfirmed);
+  if (e.Base == TBaseRemota::Posto) throw PostoSemResposta(CausaSemTempo(e));
+  throw EDatabaseError("A retaguarda não respondeu: " + CausaSemTempo(e), TDbFailure::dfUnconfirmed);
 }
 
-bool SemResposta(const std::exception_ptr& erro) {
+// The sessions of the works the screen gave up, by database: a work given
+// up may still hold rows there (a document's, until its transaction ends),
+// and where its connection was lost on the way the server may keep its
+// session for long. The next step that reaches the same server ends them
+// first, so the document is free as soon as the server answers again; a
+// transaction they had prepared stays for ResolveNaBase, by its name.
+std::mutex travaAbandonadas;
+std::vector<TSessaoNoServidor> abandonadas[2];
+
+std::vector<TSessaoNoServidor>& Abandonadas(TBaseRemota base) { return abandonadas[base == TBaseRemota::Posto ? 1 : 0]; }
+
+// Under the step's Trava, as the screen gives its work up.
+void AbandonaSessoes(const TEstado& e) {
+  const std::lock_guard trava(travaAbandonadas);
+  for (const TConexaoDoPasso& c : e.Conexoes)
+    if (c.Sessao.Id != 0) Abandonadas(c.Base).push_back(c.Sessao);
+}
+
+// From a step's work, its connection to `base` just opened. A server that
+// does not answer fails the work, the sessions kept for the next one; one
+// that refuses to end them has them logged and forgotten.
+void EncerraAbandonadas(TBaseRemota base, TConnection& conexao) {
+  std::vector<TSessaoNoServidor> sessoes;
+  {
+    const std::lock_guard trava(travaAbandonadas);
+    sessoes.swap(Abandonadas(base));
+  }
+  for (size_t i = 0; i < sessoes.size(); ++i) try {
+      EncerraSessao(conexao, sessoes[i]);
+    } catch (const std::exception& e) {
+      const TDbFailure f = DatabaseFailure(e);
+      if (f != TDbFailure::dfNoAnswer && f != TDbFailure::dfUnconfirmed) {
+        RegistraNoLog(NomeDaBase(base) + ": a sessão " + std::to_string(sessoes[i].Id) +
+                      " de um passo interrompido não foi encerrada: " + e.what());
+        continue;
+      }
+      const std::lock_guard trava(travaAbandonadas);
+      Abandonadas(base).insert(Abandonadas(base).end(), sessoes.begin() + static_cast<std::ptrdiff_t>(i), sessoes.end());
+      throw;
+    }
+}
+
+// The database a work's failure says did not answer (the fuel database's
+// failures are all told as its silence); none for a refusal.
+std::optional<TBaseRemota> SemResposta(const std::exception_ptr& erro) {
   try {
     std::rethrow_exception(erro);
   } catch (const EPostoSemResposta&) {
-    return true;
+    return TBaseRemota::Posto;
   } catch (const std::exception& e) {
     const TDbFailure f = DatabaseFailure(e);
-    return f == TDbFailure::dfNoAnswer || f == TDbFailure::dfUnconfirmed;
+    if (f == TDbFailure::dfNoAnswer || f == TDbFailure::dfUnconfirmed) return TBaseRemota::Retaguarda;
   } catch (...) {
-    return false;
   }
+  return std::nullopt;
+}
+
+// The data module's connection to a database whose server a step's work
+// found silent or gone: the same server, its session is as likely lost, so
+// it is dropped as its own failure would drop it, and its next use (a
+// list, the fuel panel) connects again instead of meeting a session the
+// server no longer has.
+void DerrubaPrincipal(TBaseRemota base, const std::string& motivo) {
+  TConnection& principal = base == TBaseRemota::Posto ? frmmodulo->conexao_posto : frmmodulo->Conexao_server;
+  if (principal.Connected()) principal.Failed(EDatabaseError(motivo, TDbFailure::dfNoAnswer));
 }
 
 std::string Motivo(const std::exception_ptr& erro) {
@@ -140,9 +202,11 @@ TPassoRemoto::TPassoRemoto(TBaseRemota base, std::function<void(bool esperando)>
   FEstado->Aviso = std::move(aviso);
   TConnection& retaguarda = frmmodulo->Conexao_server;
   TConnection& posto = frmmodulo->conexao_posto;
-  FEstado->Conexoes.push_back(
-      {&retaguarda, retaguarda.Connected() ? std::optional(retaguarda.Params()) : frmmodulo->ParametrosRetaguarda()});
-  FEstado->Conexoes.push_back({&posto, posto.Connected() ? posto.Params() : frmmodulo->ParametrosPosto});
+  FEstado->Conexoes.emplace_back(retaguarda, TBaseRemota::Retaguarda,
+                                  retaguarda.Connected() ? std::optional(retaguarda.Params())
+                                                         : frmmodulo->ParametrosRetaguarda());
+  FEstado->Conexoes.emplace_back(posto, TBaseRemota::Posto,
+                                  posto.Connected() ? posto.Params() : frmmodulo->ParametrosPosto);
   const std::optional<TConnectionParams>& daBase = FEstado->Conexoes[base == TBaseRemota::Posto ? 1 : 0].Params;
   FEstado->Segundos = daBase && daBase->AnswerTimeout > 0 ? daBase->AnswerTimeout : 5;
   FEstado->Restante = std::chrono::seconds(FEstado->Segundos);
@@ -200,6 +264,7 @@ void ExecutaForaDaTela(std::function<void()> trabalho) {
     if (fim->Feito) break;
     if (Relogio::now() >= prazo) {
       desistido = e->Desistido = true;
+      AbandonaSessoes(*e);
       trava.unlock();
       e->Sinal.notify_all();
       break;
@@ -217,13 +282,17 @@ void ExecutaForaDaTela(std::function<void()> trabalho) {
   if (avisado) e->Aviso(false);
   const bool retaguarda = e->Base == TBaseRemota::Retaguarda;
   if (desistido) {
+    RegistraNoLog(NomeDaBase(e->Base) + ": " + CausaSemTempo(*e));
     Abandonados().Guarda(std::move(thread), fim);
-    if (retaguarda) e->Silencio = "sem resposta em " + std::to_string(e->Segundos) + " segundos";
+    const std::string silencio = "sem resposta em " + std::to_string(e->Segundos) + " segundos";
+    DerrubaPrincipal(e->Base, silencio);
+    if (retaguarda) e->Silencio = silencio;
     SemTempo(*e);
   }
   thread.join();
-  if (retaguarda)
-    e->Silencio = fim->Erro && SemResposta(fim->Erro) ? std::optional(Motivo(fim->Erro)) : std::nullopt;
+  const std::optional<TBaseRemota> semResposta = fim->Erro ? SemResposta(fim->Erro) : std::nullopt;
+  if (semResposta) DerrubaPrincipal(*semResposta, Motivo(fim->Erro));
+  if (retaguarda) e->Silencio = semResposta ? std::optional(Motivo(fim->Erro)) : std::nullopt;
   if (fim->Erro) std::rethrow_exception(fim->Erro);
 }
 
@@ -275,7 +344,15 @@ TConnection& ConexaoDoPasso(TConnection& principal) {
   for (TConexaoDoPasso& c : e->Conexoes) {
     if (c.Principal != &principal) continue;
     if (!c.Params) throw EDatabaseError("Sem conexão: base de dados não configurada neste caixa");
-    if (!c.Propria->Connected()) c.Propria->Open(*c.Params);
+    if (!c.Propria->Connected()) {
+      c.Propria->Open(*c.Params);
+      const TSessaoNoServidor sessao = SessaoNoServidor(*c.Propria);
+      {
+        const std::lock_guard trava(e->Trava);
+        c.Sessao = sessao;
+      }
+      EncerraAbandonadas(c.Base, *c.Propria);
+    }
     return *c.Propria;
   }
   throw Exception("Conexão sem lugar no passo na retaguarda");

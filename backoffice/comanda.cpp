@@ -9,7 +9,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
-#include "app/modulo.h"
+#include "app/LeituraRetaguarda.h"
 #include "backoffice/mesas_consumo.h"
 
 TFComanda::TFComanda(QWidget* dono) : QDialog(dono) {
@@ -60,7 +60,14 @@ void TFComanda::Concluir() {
     ProximoNumero();
     return;
   }
-  std::optional<TConsumoMesa> consumo = LeConsumo(frmmodulo->Conexao_server, numero, true);
+  std::optional<TConsumoMesa> consumo;
+  try {
+    consumo = LeNaRetaguarda([numero](TConnection& servidor) { return LeConsumo(servidor, numero, true); });
+  } catch (const std::exception& e) {
+    AvisaLeituraFalhou("Comandas", e);
+    ProximoNumero();
+    return;
+  }
   if (!consumo) {
     QApplication::beep();
     MessageBox("Não tem itens lançados para esta comanda!", "Atenção!");

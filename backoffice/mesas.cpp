@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/Mesa.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "backoffice/UCaixa.h"
 #include "platform/db/Database.h"
 
@@ -154,9 +157,36 @@ void TfrmMesas::showEvent(QShowEvent* evento) {
 }
 
 void TfrmMesas::Atualiza() {
+  if (LendoNaRetaguarda()) return;
   tmr_atualiza->stop();
+  std::vector<TMesaAberta> mesas;
+  try {
+    mesas = LeNaRetaguarda([](TConnection& servidor) { return MesasAbertas(servidor); });
+  } catch (const std::exception& e) {
+    if (!mesa_consumida.empty()) {
+      // The automatic path never waits for the cashier.
+      RegistraNoLog("Mesa " + mesa_consumida + " não foi lida na retaguarda: " + e.what());
+      reject();
+      return;
+    }
+    // Told once; the refresh goes on, and shows the tables once it answers.
+    AvisaAtualizacaoFalhou("Mesas", e);
+    tmr_atualiza->start();
+    return;
+  }
+  Mostra(std::move(mesas));
+  if (!mesa_consumida.empty()) {
+    Concluir();
+    // Concluded or not, the automatic path never waits for the cashier.
+    if (!FResultado) reject();
+    return;
+  }
+  tmr_atualiza->start();
+}
+
+void TfrmMesas::Mostra(std::vector<TMesaAberta> mesas) {
   const int selecionada = std::max(grid->currentRow(), 0);
-  FMesas = MesasAbertas(frmmodulo->Conexao_server);
+  FMesas = std::move(mesas);
   grid->setRowCount(static_cast<int>(FMesas.size()));
   for (int r = 0; r < grid->rowCount(); ++r) {
     const TMesaAberta& m = FMesas[r];
@@ -170,13 +200,6 @@ void TfrmMesas::Atualiza() {
   }
   if (grid->rowCount() > 0) grid->selectRow(std::min(selecionada, grid->rowCount() - 1));
   grid->setFocus();
-  if (!mesa_consumida.empty()) {
-    Concluir();
-    // Concluded or not, the automatic path never waits for the cashier.
-    if (!FResultado) reject();
-    return;
-  }
-  tmr_atualiza->start();
 }
 
 int TfrmMesas::MesaSelecionada(const std::string& semSelecao) {
@@ -201,8 +224,25 @@ void TfrmMesas::Concluir() {
   }
   const int numero = MesaSelecionada("Favor selecionar uma mesa");
   if (numero == 0) return;
-  std::optional<TConsumoMesa> consumo = LeConsumo(frmmodulo->Conexao_server, numero, false);
-  if (!mesa_consumida.empty()) {
+  // No refresh while the table is read and the cashier asked; back on when
+  // the list stays.
+  const bool automatico = !mesa_consumida.empty();
+  tmr_atualiza->stop();
+  const std::unique_ptr<QTimer, void (*)(QTimer*)> retoma(automatico ? nullptr : tmr_atualiza, [](QTimer* t) {
+    if (auto* lista = qobject_cast<QDialog*>(t->parent()); lista && lista->isVisible() && lista->result() == 0)
+      t->start();
+  });
+  std::optional<TConsumoMesa> consumo;
+  try {
+    consumo = LeNaRetaguarda([numero](TConnection& servidor) { return LeConsumo(servidor, numero, false); });
+  } catch (const std::exception& e) {
+    if (automatico)
+      RegistraNoLog("Mesa " + mesa_consumida + " não foi lida na retaguarda: " + e.what());
+    else
+      AvisaLeituraFalhou("Mesas", e);
+    return;
+  }
+  if (automatico) {
     // Concluded meanwhile by another till: nothing to charge.
     if (!consumo || consumo->Linhas.empty()) {
       LogPDV("Mesa " + mesa_consumida + " sem consumo ao concluir: nada a concluir");
@@ -228,8 +268,19 @@ void TfrmMesas::Conferencia() {
   if (numero == 0) return;
   // The questions of a failing printer must not see the list change under them.
   tmr_atualiza->stop();
+  std::optional<TRegistroMesa> registro;
+  std::vector<TLinhaMesa> linhas;
   try {
-    ImprimeConferencia(numero);
+    std::tie(registro, linhas) = LeNaRetaguarda([numero](TConnection& servidor) {
+      return std::pair(LeRegistroMesa(servidor, numero), LinhasMesa(servidor, numero));
+    });
+  } catch (const std::exception& e) {
+    AvisaLeituraFalhou("Conferência de mesa", e);
+    tmr_atualiza->start();
+    return;
+  }
+  try {
+    ImprimeConferencia(numero, registro, linhas);
   } catch (...) {
     tmr_atualiza->start();
     throw;
@@ -237,17 +288,16 @@ void TfrmMesas::Conferencia() {
   Atualiza();
 }
 
-void TfrmMesas::ImprimeConferencia(int numero) {
-  TConnection& retaguarda = frmmodulo->Conexao_server;
+void TfrmMesas::ImprimeConferencia(int numero, const std::optional<TRegistroMesa>& registro,
+                                   const std::vector<TLinhaMesa>& linhas) {
   // Two numbers of the document sequence: the check's and its report's.
   sNumero_Cupom = NumeroDocumento();
   Repete([] { return AbreGerencial(sPortaNaoFiscal, "CONFERÊNCIA DE MESA"); }, ERRO_ECF);
   if (sMsg == "OK") {
     sGNF = NumeroDocumento();
     sGRG = sGNF;
-    ImprimeGrupo(CabecalhoConferencia(numero, LeRegistroMesa(retaguarda, numero)), ERRO_RELATORIO);
+    ImprimeGrupo(CabecalhoConferencia(numero, registro), ERRO_RELATORIO);
   }
-  const std::vector<TLinhaMesa> linhas = LinhasMesa(retaguarda, numero);
   if (sMsg == "OK" && !linhas.empty()) {
     ImprimeGrupo(TituloItensConferencia(), ERRO_RELATORIO);
     for (size_t i = 0; i < linhas.size() && sMsg == "OK"; ++i)
@@ -259,11 +309,13 @@ void TfrmMesas::ImprimeConferencia(int numero) {
   Repete([] { return FechaGerencial(sPortaNaoFiscal); }, ERRO_ECF);
   if (sMsg != "OK") return;
   sCER = "-1";
-  TQuery q(&retaguarda, "update r000001 set COO = :coo, CER = :cer, ecf = '01' where codigo = :codigo");
-  q.ParamByName("coo").SetString(sNumero_Cupom);
-  q.ParamByName("cer").SetString(sCER);
-  q.ParamByName("codigo").SetInteger(numero);
-  q.ExecSQL();
+  LeNaRetaguarda([numero, coo = sNumero_Cupom, cer = sCER](TConnection& servidor) {
+    TQuery q(&servidor, "update r000001 set COO = :coo, CER = :cer, ecf = '01' where codigo = :codigo");
+    q.ParamByName("coo").SetString(coo);
+    q.ParamByName("cer").SetString(cer);
+    q.ParamByName("codigo").SetInteger(numero);
+    q.ExecSQL();
+  });
 }
 
 bool TfrmMesas::Tecla(int tecla) {

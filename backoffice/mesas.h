@@ -28,8 +28,10 @@ public:
   // concluded, nothing when none was.
   static std::optional<TConsumoMesa> Executar(const std::string& mesa_consumida, QWidget* dono = nullptr);
 
-  // The list read again, the selected row kept; with mesa_consumida, that
-  // table concluded. The timer is off meanwhile.
+  // The list read again (app/LeituraRetaguarda.h), the selected row kept;
+  // with mesa_consumida, that table concluded. The timer is off meanwhile,
+  // so that a slow back office never has two reads under way; a back office
+  // out of reach is told once, and the refresh goes on.
   void Atualiza();
   // F2, or the first refresh with mesa_consumida.
   void Concluir();
@@ -56,7 +58,12 @@ private:
   // The number of the selected table; 0 when none, after telling the
   // cashier `semSelecao` (not for an empty list).
   int MesaSelecionada(const std::string& semSelecao);
-  void ImprimeConferencia(int numero);
+  // The rows read shown, the selected row kept.
+  void Mostra(std::vector<TMesaAberta> mesas);
+  // The check printed from what was read of the table; its numbers then
+  // written to the table's row.
+  void ImprimeConferencia(int numero, const std::optional<TRegistroMesa>& registro,
+                          const std::vector<TLinhaMesa>& linhas);
 
   std::vector<TMesaAberta> FMesas;
   std::optional<TConsumoMesa> FResultado;

@@ -22,6 +22,7 @@
 #include "app/Dialogos.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/OrdemServico.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -115,10 +116,34 @@ private:
   std::string sMsg;
 };
 
+// A service of the order as its DAV prints it.
+struct TServicoDAV {
+  std::string Codigo, Nome;
+  Currency Valor;
+};
+
+// What the DAV prints of the order, read from the back office once its
+// report is open: its number, its services and the goods used.
+struct TCorpoDAV {
+  std::string Numero;
+  std::vector<TServicoDAV> Servicos;
+  std::vector<TItemOrdemServico> Produtos;
+};
+
+std::vector<TServicoDAV> ServicosOrdem(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor, "select codservico, servico, valor from c000053 where codos = :codigo order by codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  std::vector<TServicoDAV> servicos;
+  for (q.Open(); !q.Eof(); q.Next())
+    servicos.push_back({Texto(q, "codservico"), Texto(q, "servico"), q.FieldByName("valor").AsCurrency()});
+  return servicos;
+}
+
 // The DAV's lines after the opening: after a No the groups that follow are
 // left out while the last answer is not "OK" (a No for one service or
 // product goes on with the next one).
-void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const std::string& numero, bool reimpressao) {
+void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const TCorpoDAV& corpo, bool reimpressao) {
+  const std::string& numero = corpo.Numero;
   std::vector<std::string> cabecalho = AvisosEDestinatarioDAV(o.Cliente, o.Cnpj);
   for (const std::string& l : {PadRight("Identificação do Equipamento", LARGURA_DAV), TRACO, "Marca.: " + o.Marca,
                                "Modelo: " + o.Modelo, "No.Fabricação: " + o.Serial, TRACO, LinhaNumeroDAV(numero)})
@@ -131,46 +156,36 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const std::
   cabecalho.push_back("Nº do Documento Fiscal: xxxxxx");
   r.Grupo(cabecalho, ERRO_GRUPO);
 
-  TConnection& servidor = frmmodulo->Conexao_server;
-  if (r.Ok()) {
-    TQuery q(&servidor, "select codservico, servico, valor from c000053 where codos = :codigo order by codigo");
-    q.ParamByName("codigo").SetString(o.Codigo);
-    q.Open();
-    if (!q.IsEmpty()) {
-      for (const std::string& l : {TRACO, std::string("     S E R V I Ç O S    E X E C U T A D O S     "), TRACO,
-                                   std::string("Item Codigo Descricao"),
-                                   std::string("                    Qtde Un.  Vl.Unit    V.Total"), TRACO})
-        r.Linha(l);
-      int n = 0;
-      for (; !q.Eof(); q.Next()) {
-        const Currency valor = q.FieldByName("valor").AsCurrency();
-        r.Linha(TextoDAV(IntToStr(++n), 3, "0", taDireita) + " " + TextoDAV(Texto(q, "codservico"), 6, "0", taDireita) +
-                " " + TextoDAV(Texto(q, "servico"), 37, " ", taEsquerda));
-        r.Grupo({std::string(14, ' ') + TextoDAV("1", 10, " ", taDireita) + TextoDAV("UN", 2, " ", taEsquerda) + " " +
-                 TextoDAV(QuantidadeDAV(valor.ToDouble()), 10, " ", taDireita) +
-                 TextoDAV(ValorDAV(valor), 11, " ", taDireita)},
-                ERRO_ECF);
-      }
-      std::vector<std::string> totais = {TRACO};
-      for (const std::string& l : Totais(o.ServicoSubtotal, o.ServicoDesconto, o.ServicoTotal)) totais.push_back(l);
-      totais.push_back(TRACO);
-      r.Grupo(totais, ERRO_GRUPO);
+  if (r.Ok() && !corpo.Servicos.empty()) {
+    for (const std::string& l : {TRACO, std::string("     S E R V I Ç O S    E X E C U T A D O S     "), TRACO,
+                                 std::string("Item Codigo Descricao"),
+                                 std::string("                    Qtde Un.  Vl.Unit    V.Total"), TRACO})
+      r.Linha(l);
+    int n = 0;
+    for (const TServicoDAV& s : corpo.Servicos) {
+      r.Linha(TextoDAV(IntToStr(++n), 3, "0", taDireita) + " " + TextoDAV(s.Codigo, 6, "0", taDireita) + " " +
+              TextoDAV(s.Nome, 37, " ", taEsquerda));
+      r.Grupo({std::string(14, ' ') + TextoDAV("1", 10, " ", taDireita) + TextoDAV("UN", 2, " ", taEsquerda) + " " +
+               TextoDAV(QuantidadeDAV(s.Valor.ToDouble()), 10, " ", taDireita) +
+               TextoDAV(ValorDAV(s.Valor), 11, " ", taDireita)},
+              ERRO_ECF);
     }
+    std::vector<std::string> totais = {TRACO};
+    for (const std::string& l : Totais(o.ServicoSubtotal, o.ServicoDesconto, o.ServicoTotal)) totais.push_back(l);
+    totais.push_back(TRACO);
+    r.Grupo(totais, ERRO_GRUPO);
   }
-  if (r.Ok()) {
-    const std::vector<TItemOrdemServico> produtos = ProdutosOrdemServico(servidor, o.Codigo);
-    if (!produtos.empty()) {
-      for (const std::string& l : {std::string("  M E R C A D O R I A S    U T I L I Z A D A S  "), TRACO,
-                                   std::string("Item Codigo        Descricao"),
-                                   std::string("                    Qtde Un.  Vl.Unit    Vl.Item"), TRACO})
-        r.Linha(l);
-      int n = 0;
-      for (const TItemOrdemServico& p : produtos)
-        r.Grupo(LinhasProdutoDAV(++n, p.Codigo, p.Nome, p.Qtde, p.Unidade, p.Preco, p.Total, p.Desconto), ERRO_ECF);
-      std::vector<std::string> totais = {TRACO};
-      for (const std::string& l : Totais(o.ProdutoSubtotal, o.ProdutoDesconto, o.ProdutoTotal)) totais.push_back(l);
-      r.Grupo(totais, ERRO_GRUPO);
-    }
+  if (r.Ok() && !corpo.Produtos.empty()) {
+    for (const std::string& l : {std::string("  M E R C A D O R I A S    U T I L I Z A D A S  "), TRACO,
+                                 std::string("Item Codigo        Descricao"),
+                                 std::string("                    Qtde Un.  Vl.Unit    Vl.Item"), TRACO})
+      r.Linha(l);
+    int n = 0;
+    for (const TItemOrdemServico& p : corpo.Produtos)
+      r.Grupo(LinhasProdutoDAV(++n, p.Codigo, p.Nome, p.Qtde, p.Unidade, p.Preco, p.Total, p.Desconto), ERRO_ECF);
+    std::vector<std::string> totais = {TRACO};
+    for (const std::string& l : Totais(o.ProdutoSubtotal, o.ProdutoDesconto, o.ProdutoTotal)) totais.push_back(l);
+    r.Grupo(totais, ERRO_GRUPO);
   }
   if (r.Ok()) {
     std::vector<std::string> totais = {TRACO, "    T O T A L I Z A Ç Ã O    D A    O . S .     ", TRACO};
@@ -242,7 +257,7 @@ std::string NumeraDAV(TConnection& pdv, TConnection& servidor, const TOrdemServi
     q.ParamByName("usado").SetString(numero);
     if (q.ExecSQL() == 1) {
       try {
-        GravaDAV(pdv, numero, "", numero, "OS", ordem.Valor);
+        NaTela([&] { GravaDAV(pdv, numero, "", numero, "OS", ordem.Valor); });
       } catch (...) {
         // The order without the number the till could not record.
         TQuery desfaz(&servidor, "update c000051 set dav_atual = null where codigo = :codigo and dav_atual = :numero");
@@ -371,12 +386,24 @@ int TfrmOS::LinhaAtual() const {
 }
 
 void TfrmOS::Atualiza() {
+  if (LendoNaRetaguarda()) return;
   const int lembrada = grid->currentRow();
   Timer1->stop();
-  TConnection& servidor = frmmodulo->Conexao_server;
-  FOrdens = OrdensAbertas(servidor);
-  for (TOrdemServico& o : FOrdens)
-    if (o.Dav.empty()) o.Dav = NumeraDAV(frmmodulo->Conexao_pdv, servidor, o);
+  std::vector<TOrdemServico> ordens;
+  try {
+    ordens = LeNaRetaguarda([pdv = &frmmodulo->Conexao_pdv](TConnection& servidor) {
+      std::vector<TOrdemServico> lidas = OrdensAbertas(servidor);
+      for (TOrdemServico& o : lidas)
+        if (o.Dav.empty()) o.Dav = NumeraDAV(*pdv, servidor, o);
+      return lidas;
+    });
+  } catch (const std::exception& e) {
+    // Told once; the refresh goes on, and shows the orders once it answers.
+    AvisaAtualizacaoFalhou("Ordens de serviço", e);
+    Timer1->start();
+    return;
+  }
+  FOrdens = std::move(ordens);
   grid->setRowCount(0);
   grid->setRowCount(static_cast<int>(FOrdens.size()));
   for (int linha = 0; linha < grid->rowCount(); ++linha) {
@@ -405,7 +432,10 @@ const TOrdemServico* TfrmOS::Selecionada(const std::string& semSelecao) {
 
 // Another till may have charged or cancelled the order since it was listed.
 bool TfrmOS::AindaAberta(const TOrdemServico& ordem) {
-  if (!OrdensAbertas(frmmodulo->Conexao_server, ordem.Codigo).empty()) return true;
+  const std::optional<std::vector<TOrdemServico>> aberta =
+      LeOuAvisa("Ordens de serviço", [codigo = ordem.Codigo](TConnection& servidor) { return OrdensAbertas(servidor, codigo); });
+  if (!aberta) return false;
+  if (!aberta->empty()) return true;
   MessageBox("A O.S. " + ordem.Codigo + " não está mais em aberto!", "Atenção", TBotoesMensagem::bmOk,
              TIconeMensagem::imAviso);
   Atualiza();
@@ -430,7 +460,10 @@ void TfrmOS::Concluir() {
     return;
   }
   if (!AindaAberta(ordem)) return;
-  if (ItensOrdemServico(frmmodulo->Conexao_server, ordem.Codigo).empty()) {
+  const std::optional<std::vector<TItemOrdemServico>> itens =
+      LeOuAvisa("Ordens de serviço", [codigo = ordem.Codigo](TConnection& servidor) { return ItensOrdemServico(servidor, codigo); });
+  if (!itens) return;
+  if (itens->empty()) {
     if (MessageBox("Não itens ou serviços lançados para esta O.S.! Deseja fazer o cancelamento?", "Atenção!",
                    TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso) != TRespostaMensagem::rmNao)
       Cancelar();
@@ -467,7 +500,10 @@ void TfrmOS::Cancelar() {
 // cancelled.
 void TfrmOS::CancelaOrdem(const TOrdemServico& ordem) {
   // Read before the sale opens: a back office that fails leaves no sale.
-  const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, ordem.Codigo);
+  const std::optional<std::vector<TItemOrdemServico>> lidos =
+      LeOuAvisa("Ordens de serviço", [codigo = ordem.Codigo](TConnection& servidor) { return ItensOrdemServico(servidor, codigo); });
+  if (!lidos) return;
+  const std::vector<TItemOrdemServico>& itens = *lidos;
   // No refresh while the sale screen works; the list comes back after.
   const auto pausa = PausaLista(Timer1);
   TAvisoOperador aviso("Aguarde cancelando o.s. nº " + ordem.Codigo + "...");
@@ -497,12 +533,14 @@ void TfrmOS::Imprimir() {
   const std::string codigo = FOrdens[linha].Codigo;
   // No refresh while the printer is being asked.
   const auto pausa = PausaLista(Timer1);
-  const std::vector<TOrdemServico> ordem = OrdensAbertas(frmmodulo->Conexao_server, codigo);
-  if (ordem.empty())
+  const std::optional<std::vector<TOrdemServico>> ordem =
+      LeOuAvisa("Ordens de serviço", [codigo](TConnection& servidor) { return OrdensAbertas(servidor, codigo); });
+  if (!ordem) return;
+  if (ordem->empty())
     MessageBox("A O.S. " + codigo + " não está mais em aberto!", "Atenção", TBotoesMensagem::bmOk,
                TIconeMensagem::imAviso);
   else
-    ImprimeDAV(ordem.front());
+    ImprimeDAV(ordem->front());
   Atualiza();
 }
 
@@ -520,17 +558,22 @@ bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
   sGNF = cECF_Numero_Contador_Operacao_NF(ModeloECF);
   sGRG = cECF_Numero_Contador_Relatorio_Gerencial(ModeloECF);
   const bool reimpressao = o.DavImpresso;
-  std::string numero;
+  TCorpoDAV corpo;
   try {
-    numero = reimpressao ? ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server)
-             : o.Dav.empty() ? NumeraDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, o)
-                             : o.Dav;
-    ImprimeCorpoDAV(relatorio, o, numero, reimpressao);
+    corpo = LeNaRetaguarda([o, reimpressao, pdv = &frmmodulo->Conexao_pdv](TConnection& servidor) {
+      TCorpoDAV lido;
+      lido.Numero = reimpressao ? ReservaNumeroDAV(*pdv, servidor) : o.Dav.empty() ? NumeraDAV(*pdv, servidor, o) : o.Dav;
+      lido.Servicos = ServicosOrdem(servidor, o.Codigo);
+      lido.Produtos = ProdutosOrdemServico(servidor, o.Codigo);
+      return lido;
+    });
+    ImprimeCorpoDAV(relatorio, o, corpo, reimpressao);
   } catch (...) {
     // The report is not left open on the printer.
     cECF_Fecha_Gerencial(ModeloECF);
     throw;
   }
+  const std::string& numero = corpo.Numero;
   if (!relatorio.Ok() || !relatorio.Fecha()) return false;
   GravaImpressao(o, numero, reimpressao);
   ShowMessage("Número do DAV: " + numero);
@@ -565,11 +608,13 @@ void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& numero, b
     if (pdv.InTransaction()) pdv.Rollback();
     throw;
   }
-  TQuery q(&frmmodulo->Conexao_server,
-           reimpressao ? "update c000051 set dav_impresso = 1, dav_atual = :numero, dav = :anteriores where codigo = :codigo"
-                       : "update c000051 set dav_impresso = 1, dav_atual = :numero where codigo = :codigo");
-  q.ParamByName("numero").SetString(numero);
-  q.ParamByName("codigo").SetString(o.Codigo);
-  if (reimpressao) q.ParamByName("anteriores").SetString(o.DavAnterior.empty() ? o.Dav : o.Dav + "," + o.DavAnterior);
-  q.ExecSQL();
+  LeNaRetaguarda([o, numero, reimpressao](TConnection& servidor) {
+    TQuery q(&servidor, reimpressao ? "update c000051 set dav_impresso = 1, dav_atual = :numero, dav = :anteriores"
+                                      " where codigo = :codigo"
+                                    : "update c000051 set dav_impresso = 1, dav_atual = :numero where codigo = :codigo");
+    q.ParamByName("numero").SetString(numero);
+    q.ParamByName("codigo").SetString(o.Codigo);
+    if (reimpressao) q.ParamByName("anteriores").SetString(o.DavAnterior.empty() ? o.Dav : o.Dav + "," + o.DavAnterior);
+    q.ExecSQL();
+  });
 }

@@ -64,7 +64,9 @@ public:
   // concluded (F2) to be charged in a sale, none when the cashier left.
   static std::optional<TOrdemServicoEntregue> Executar(QWidget* dono = nullptr);
 
-  // The list read again (the timer's work), the selection kept.
+  // The list read again (the timer's work; app/LeituraRetaguarda.h), the
+  // selection kept; a back office out of reach told once, the refresh going
+  // on.
   void Atualiza();
   // F2, F4, F5, F8.
   void Concluir();

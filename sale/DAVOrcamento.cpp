@@ -1,12 +1,15 @@
 // A quote's DAV, printed through the report engine where the till's
 // reports go: no fiscal printer is addressed here, so the management
 // report's lines go to the template Report/DAV.fr3, one line a row.
+#include <utility>
+
 #include "app/ArquivoLog.h"
 #include "app/Aplicacao.h"
 #include "app/DAV.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/OrdemServico.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
@@ -64,14 +67,17 @@ std::vector<std::string> LinhasDAVOrcamento(TConnection& servidor, const TOrcame
   return linhas;
 }
 
-std::string ImprimeDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& o) {
+std::string ImprimeDAVOrcamento(TConnection& pdv, const TOrcamento& o) {
   // A quote printed before gets a new number; the one it had joins the
   // earlier ones.
   const bool novoNumero = !o.DavAnterior.empty() || o.Dav.empty();
-  const std::string numero = novoNumero ? ReservaNumeroDAVOrcamento(pdv, servidor) : o.Dav;
+  const auto [numero, texto] = LeNaRetaguarda([o, novoNumero, pdv = &pdv](TConnection& servidor) {
+    const std::string n = novoNumero ? ReservaNumeroDAVOrcamento(*pdv, servidor) : o.Dav;
+    return std::pair(n, LinhasDAVOrcamento(servidor, o, n));
+  });
   TRelDataSet linhas("Linhas");
   linhas.DefinirCampos({{"Texto", TRelTipoCampo::Texto, 4 * LARGURA_DAV}});
-  for (const std::string& l : LinhasDAVOrcamento(servidor, o, numero)) {
+  for (const std::string& l : texto) {
     linhas.Acrescentar();
     linhas.SetTexto("Texto", l);
   }
@@ -86,11 +92,13 @@ std::string ImprimeDAVOrcamento(TConnection& pdv, TConnection& servidor, const T
   const std::string arquivo = ImprimeRelatorio(relatorio.Documento(), opcoes, "DAV", numero);
 
   RegistraDAV(pdv, o, numero);
-  TQuery q(&servidor, "update c000074 set dav = :numero, dav_anterior = :anteriores where codigo = :codigo");
-  q.ParamByName("numero").SetString(numero);
-  q.ParamByName("anteriores").SetString(o.DavAnterior.empty() ? numero : Anteriores(o, ","));
-  q.ParamByName("codigo").SetString(o.Codigo);
-  q.ExecSQL();
+  LeNaRetaguarda([o, numero = numero](TConnection& servidor) {
+    TQuery q(&servidor, "update c000074 set dav = :numero, dav_anterior = :anteriores where codigo = :codigo");
+    q.ParamByName("numero").SetString(numero);
+    q.ParamByName("anteriores").SetString(o.DavAnterior.empty() ? numero : Anteriores(o, ","));
+    q.ParamByName("codigo").SetString(o.Codigo);
+    q.ExecSQL();
+  });
   LogPDV("DAV " + numero + " do orçamento " + o.Codigo + " impresso");
   ShowMessage("Nº do DAV: " + numero + (arquivo.empty() ? "" : "\rGravado em PDF:\r" + arquivo));
   return numero;

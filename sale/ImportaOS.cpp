@@ -8,6 +8,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/OrdemServico.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -42,7 +43,13 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   }
   const TOrigemVenda origem = OrigemOrdemServico(ordem);
   // Read before the sale opens: a back office that fails leaves no sale.
-  const std::vector<TItemOrdemServico> itens = ItensOrdemServico(frmmodulo->Conexao_server, origem.Codigo);
+  const std::optional<std::vector<TItemOrdemServico>> lidos = LeOuAvisa(
+      "Ordens de serviço", [codigo = origem.Codigo](TConnection& servidor) { return ItensOrdemServico(servidor, codigo); });
+  if (!lidos) {
+    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    return;
+  }
+  const std::vector<TItemOrdemServico>& itens = *lidos;
   if (!AbreVendaImportada(origem)) return;
   std::vector<TItemImportado> importados;
   for (const TItemOrdemServico& item : itens) importados.push_back({item});

@@ -17,6 +17,8 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/LeituraRetaguarda.h"
+#include "app/PassoRemoto.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
@@ -124,7 +126,7 @@ std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TO
   q.ParamByName("codigo").SetString(orcamento.Codigo);
   if (q.ExecSQL() == 1) {
     try {
-      GravaDAV(pdv, numero, "", numero, "ORÇAMENTO", orcamento.Total);
+      NaTela([&] { GravaDAV(pdv, numero, "", numero, "ORÇAMENTO", orcamento.Total); });
     } catch (...) {
       // The quote without the number the till could not record.
       TQuery desfaz(&servidor, "update c000074 set dav = null where codigo = :codigo and dav = :numero");
@@ -289,10 +291,15 @@ TFiltroOrcamento TfrmOrcamento_Abrir::Filtro() const {
 }
 
 void TfrmOrcamento_Abrir::bt_filtrarClick() {
-  TConnection& servidor = frmmodulo->Conexao_server;
-  FOrcamentos = OrcamentosAbertos(servidor, Filtro());
-  for (TOrcamento& o : FOrcamentos)
-    if (o.Dav.empty()) o.Dav = NumeraDAVOrcamento(frmmodulo->Conexao_pdv, servidor, o);
+  std::optional<std::vector<TOrcamento>> orcamentos =
+      LeOuAvisa("Orçamentos", [filtro = Filtro(), pdv = &frmmodulo->Conexao_pdv](TConnection& servidor) {
+        std::vector<TOrcamento> lidos = OrcamentosAbertos(servidor, filtro);
+        for (TOrcamento& o : lidos)
+          if (o.Dav.empty()) o.Dav = NumeraDAVOrcamento(*pdv, servidor, o);
+        return lidos;
+      });
+  if (!orcamentos) return;
+  FOrcamentos = std::move(*orcamentos);
   grid->setRowCount(0);
   grid->setRowCount(static_cast<int>(FOrcamentos.size()));
   for (int linha = 0; linha < grid->rowCount(); ++linha) {
@@ -322,8 +329,10 @@ void TfrmOrcamento_Abrir::Button2Click() {
     return;
   }
   const TOrcamento orcamento = FOrcamentos[linha];
-  std::vector<TItemOrdemServico> itens = ItensOrcamento(frmmodulo->Conexao_server, orcamento.Codigo);
-  if (itens.empty()) {
+  std::optional<std::vector<TItemOrdemServico>> itens = LeOuAvisa(
+      "Orçamentos", [codigo = orcamento.Codigo](TConnection& servidor) { return ItensOrcamento(servidor, codigo); });
+  if (!itens) return;
+  if (itens->empty()) {
     MessageBox("Não itens ou serviços lançados para este Orçamento!", "Atenção!", TBotoesMensagem::bmOk,
                TIconeMensagem::imAviso);
     return;
@@ -331,7 +340,7 @@ void TfrmOrcamento_Abrir::Button2Click() {
   if (MessageBox("Confirma a impressão do cupom para este orçamento?", "Atenção", TBotoesMensagem::bmSimNao,
                  TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
     return;
-  FEscolhido = TOrcamentoEscolhido{orcamento, std::move(itens)};
+  FEscolhido = TOrcamentoEscolhido{orcamento, std::move(*itens)};
   accept();
 }
 
@@ -343,7 +352,7 @@ void TfrmOrcamento_Abrir::bt_imprimirClick() {
     MessageBox("Favor selecionar um orçamento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
   }
-  ImprimeDAVOrcamento(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, FOrcamentos[linha]);
+  ImprimeDAVOrcamento(frmmodulo->Conexao_pdv, FOrcamentos[linha]);
   bt_filtrarClick();
 }
 
@@ -367,10 +376,14 @@ void TfrmOrcamento_Abrir::ed_cod_clienteExit() {
   const std::string codigo = Trim(ed_cod_cliente->text().toStdString());
   ed_nome_cliente->clear();
   if (codigo.empty()) return;
-  TQuery q(&frmmodulo->Conexao_server, "select nome from c000007 where codigo = :codigo");
-  q.ParamByName("codigo").SetString(Zerar(codigo, 6));
-  q.Open();
-  ed_nome_cliente->setText(q.IsEmpty() ? "" : QString::fromStdString(q.Fields(0).AsString()));
+  const std::optional<std::string> nome =
+      LeOuAvisa("Orçamentos", [codigo = Zerar(codigo, 6)](TConnection& servidor) {
+        TQuery q(&servidor, "select nome from c000007 where codigo = :codigo");
+        q.ParamByName("codigo").SetString(codigo);
+        q.Open();
+        return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+      });
+  if (nome) ed_nome_cliente->setText(QString::fromStdString(*nome));
 }
 
 // The form reads its keys itself: the sale screen's keys are the same.

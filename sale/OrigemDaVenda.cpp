@@ -81,10 +81,9 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   } catch (const EPassoIncerto& e) {
     // Whether it is this sale's only the back office can say: settled as at
     // a restart, once it answers.
+    // The check tells the cashier what it found, or that it could not ask.
     LogPDV("Retaguarda: " + nome + " tomada para a venda " + sNumero_Cupom + " sem resposta do commit: " + e.what());
-    if (Acerta(true) == TAcertoOrigem::SemResposta)
-      Avisa("A retaguarda não respondeu ao importar o documento " + nome + ".\rA venda nº " + sNumero_Venda +
-            " fica aberta: cancele-a (F4) quando a retaguarda responder.");
+    Acerta(true);
     return false;
   } catch (const std::exception& e) {
     LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());

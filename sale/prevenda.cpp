@@ -19,6 +19,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/msg_operador.h"
@@ -169,10 +170,20 @@ void TfrmPre_Venda::FormShow() {
 }
 
 void TfrmPre_Venda::tm_AtualizaTimer() {
+  if (LendoNaRetaguarda()) return;
   const int lembrada = grid_venda->currentRow();
   tm_Atualiza->stop();
+  std::vector<TPreVenda> abertas;
+  try {
+    abertas = LeNaRetaguarda([](TConnection& servidor) { return PreVendasAbertas(servidor); });
+  } catch (const std::exception& e) {
+    // Told once; the refresh goes on, and lists the pre-sales once it answers.
+    AvisaAtualizacaoFalhou("Pré-vendas", e);
+    tm_Atualiza->start();
+    return;
+  }
   // Rows already listed stay as they are; new pre-sales are appended.
-  for (const TPreVenda& p : PreVendasAbertas(Retaguarda())) {
+  for (const TPreVenda& p : abertas) {
     bool listada = false;
     for (const TPreVenda& q : FPreVendas) listada = listada || q.Codigo == p.Codigo;
     if (listada) continue;
@@ -218,7 +229,10 @@ void TfrmPre_Venda::LimpaGrade() {
 // Another till may have concluded or cancelled the pre-sale since it was
 // listed (the sale takes it for itself once it is open).
 bool TfrmPre_Venda::AindaAberta(const TPreVenda& p) {
-  if (PreVendaEmAberto(frmmodulo->Conexao_server, p.Codigo)) return true;
+  const std::optional<bool> aberta =
+      LeOuAvisa("Pré-vendas", [codigo = p.Codigo](TConnection& servidor) { return PreVendaEmAberto(servidor, codigo); });
+  if (!aberta) return false;
+  if (*aberta) return true;
   MessageBox("A pré-venda nº " + p.Codigo + " já foi concluída ou cancelada em outro caixa!", "Atenção",
              TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   LogPDV("Pré-venda " + p.Codigo + " não estava mais em aberto na retaguarda");
@@ -236,8 +250,10 @@ void TfrmPre_Venda::Finalizar1Click() {
 
 void TfrmPre_Venda::Conclui(const TPreVenda& escolhida) {
   const TPreVenda p = escolhida;
-  std::vector<TItemRetaguarda> itens = ItensPreVenda(frmmodulo->Conexao_server, p.Codigo);
-  if (itens.empty()) {
+  std::optional<std::vector<TItemRetaguarda>> itens =
+      LeOuAvisa("Pré-vendas", [codigo = p.Codigo](TConnection& servidor) { return ItensPreVenda(servidor, codigo); });
+  if (!itens) return;
+  if (itens->empty()) {
     if (MessageBox("Não itens lançados para esta pré-venda! Deseja fazer o cancelamento?", "Atenção!",
                    TBotoesMensagem::bmSimNao, TIconeMensagem::imPergunta) == TRespostaMensagem::rmSim)
       Cancela(p, false);
@@ -248,7 +264,7 @@ void TfrmPre_Venda::Conclui(const TPreVenda& escolhida) {
     return;
   if (!AindaAberta(p)) return;
   FConcluida = p;
-  FItens = std::move(itens);
+  FItens = std::move(*itens);
   accept();
 }
 
@@ -271,8 +287,11 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
       return;
   }
   // Read before anything changes: a back office that fails leaves all as it was.
+  const std::optional<std::vector<TItemRetaguarda>> lidos = LeOuAvisa(
+      "Pré-vendas", [codigo = p.Codigo, data = p.Data](TConnection& servidor) { return ItensPreVenda(servidor, codigo, data); });
+  if (!lidos) return;
   std::vector<TItemImportado> itens;
-  for (const TItemRetaguarda& item : ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data)) itens.push_back({item});
+  for (const TItemRetaguarda& item : *lidos) itens.push_back({item});
   if (!tomada && !AindaAberta(p)) return;
   const auto pausa = PausaFila(tm_Atualiza);
   const TOrigemVenda origem = OrigemPreVenda(p);
@@ -328,7 +347,12 @@ void TfrmPre_Venda::Conciliar1Click() {
     return;
   }
   TfrmPrevenda_conciliar conciliar(this);
-  for (const TPreVenda& p : marcadas) conciliar.Adiciona(p, ItensPreVenda(frmmodulo->Conexao_server, p.Codigo, p.Data));
+  for (const TPreVenda& p : marcadas) {
+    const std::optional<std::vector<TItemRetaguarda>> itens = LeOuAvisa(
+        "Pré-vendas", [codigo = p.Codigo, data = p.Data](TConnection& servidor) { return ItensPreVenda(servidor, codigo, data); });
+    if (!itens) return;
+    conciliar.Adiciona(p, *itens);
+  }
   ShowModal(conciliar);
   if (!conciliar.Conciliada()) return;
   bConcilia = true;

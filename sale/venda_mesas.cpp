@@ -235,13 +235,9 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
   tmr_consumo_mesa->start();
   if (FLeituraCozinha.Ocupado()) return;
   const auto agora = std::chrono::steady_clock::now();
+  // A back office a step found silent is the kitchen's outage too (the step
+  // says so as it ends): it waits its turn instead of being asked again now.
   if (FCozinha.RetaguardaFora && agora < FCozinha.ProximaTentativa) return;
-  // A back office another step just found silent is the kitchen's outage
-  // too: it waits its turn instead of being asked again now.
-  if (!FCozinha.RetaguardaFora && !frmmodulo->Conexao_server.Lost().empty()) {
-    CozinhaSemRetaguarda(frmmodulo->Conexao_server.Lost());
-    return;
-  }
   const std::optional<TConnectionParams> retaguarda = frmmodulo->ParametrosRetaguarda();
   // A till with no back office has no tables to print.
   if (!retaguarda) return;
@@ -315,6 +311,5 @@ void TfrmVenda::CozinhaSemRetaguarda(const std::string& causa) {
   FCozinha.RetaguardaFora = true;
   FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
   // The sale's connection to the back office is left as it is: the kitchen
-  // reads on one of its own, and a list open meanwhile (the service orders)
-  // works on the sale's.
+  // reads on one of its own.
 }

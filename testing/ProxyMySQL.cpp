@@ -50,6 +50,9 @@ struct ProxyMySQL::Ligacao {
   std::string DoCliente;  // the till's bytes not passed on yet
   bool ClienteFechou = false;
   bool Terminou = false;
+  // A statement held while stopped that the server has not answered yet
+  // (under lock_), and whether it has been passed on since.
+  bool Retido = false, RetidoRepassado = false;
   // Cut now, or once the server answers what was passed on.
   bool Corta = false, CortaNaResposta = false;
 };
@@ -98,20 +101,26 @@ void ProxyMySQL::CortaEm(const std::string& trecho, Corte quando, const std::str
 }
 
 void ProxyMySQL::Continua() {
-  // The sessions whose till hung up while it waited.
-  std::vector<std::shared_ptr<Ligacao>> largadas;
+  // The sessions whose till hung up while it waited, and those holding a
+  // statement (the till may still wait for its answer).
+  std::vector<std::shared_ptr<Ligacao>> largadas, retidas;
   {
     std::lock_guard<std::mutex> guarda(lock_);
     for (const auto& l : ligacoes_) {
+      if (l->Terminou) continue;
       pollfd p{l->Cliente, POLLRDHUP, 0};
-      if (!l->Terminou && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) largadas.push_back(l);
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP)))
+        largadas.push_back(l);
+      else if (l->Retido)
+        retidas.push_back(l);
     }
     parado_ = false;
   }
   mudou_.notify_all();
   std::unique_lock<std::mutex> guarda(lock_);
   mudou_.wait_for(guarda, std::chrono::seconds(5), [&] {
-    return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; });
+    return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; }) &&
+           std::all_of(retidas.begin(), retidas.end(), [](const auto& l) { return l->Terminou || !l->Retido; });
   });
 }
 
@@ -160,12 +169,17 @@ bool ProxyMySQL::Repassa(Ligacao& l) {
     const auto* b = reinterpret_cast<const unsigned char*>(l.DoCliente.data() + inicio);
     const size_t tamanho = b[0] | (b[1] << 8) | (b[2] << 16);
     if (l.DoCliente.size() - inicio < 4 + tamanho) break;
-    if (parado_ || l.CortaNaResposta) break;
+    if (l.CortaNaResposta) break;
+    if (parado_) {
+      Retem(l);
+      break;
+    }
     if (b[3] == 0 && tamanho > 0 && b[4] == 3) {
       const std::string comando(l.DoCliente, inicio + 5, tamanho - 1);
       const Acao acao = Dispara(comando);
       if (acao == Acao::Para) {
         parado_ = true;
+        Retem(l);
         break;
       }
       if (acao == Acao::CortaAntes) {
@@ -177,11 +191,17 @@ bool ProxyMySQL::Repassa(Ligacao& l) {
       comandos_.push_back(comando);
     }
     Envia(l.Servidor, l.DoCliente.data() + inicio, 4 + tamanho);
+    l.RetidoRepassado = l.Retido;
     inicio += 4 + tamanho;
     if (l.CortaNaResposta) break;
   }
   l.DoCliente.erase(0, inicio);
   return !parado_;
+}
+
+void ProxyMySQL::Retem(Ligacao& l) {
+  std::lock_guard<std::mutex> guarda(lock_);
+  l.Retido = true;
 }
 
 void ProxyMySQL::Serve(std::shared_ptr<Ligacao> ligacao) {
@@ -215,6 +235,11 @@ void ProxyMySQL::Serve(std::shared_ptr<Ligacao> ligacao) {
       // The server answered the statement of a cut: the answer is dropped.
       if (n <= 0 || l.CortaNaResposta) break;
       if (!l.ClienteFechou) Envia(l.Cliente, buffer, static_cast<size_t>(n));
+      if (l.RetidoRepassado) {
+        std::lock_guard<std::mutex> guarda(lock_);
+        l.Retido = l.RetidoRepassado = false;
+        mudou_.notify_all();
+      }
     }
   }
   std::lock_guard<std::mutex> guarda(lock_);

@@ -47,8 +47,10 @@ public:
   void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
   // Whether a cut set by CortaEm has fallen.
   bool Cortou() const { return cortou_; }
-  // Passes on what it held and goes on; returns once every session the till
-  // gave up on meanwhile has ended at the server (at most a few seconds).
+  // Passes on what it held and goes on; returns once the server has
+  // answered every statement it held and every session the till gave up on
+  // meanwhile has ended at the server (at most a few seconds), so that what
+  // the server did with them is there to be read.
   void Continua();
   // The statements passed to the server, in order.
   std::vector<std::string> Comandos() const;
@@ -59,6 +61,8 @@ private:
   void Serve(std::shared_ptr<Ligacao> ligacao);
   // Passes the whole packets of the till's bytes on; false once it stopped.
   bool Repassa(Ligacao& ligacao);
+  // The connection holds a statement while stopped.
+  void Retem(Ligacao& ligacao);
   // What a statement sets off: nothing, a stop, or a cut.
   enum class Acao { Nada, Para, CortaAntes, CortaDepois };
   Acao Dispara(const std::string& comando);

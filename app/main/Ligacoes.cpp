@@ -129,6 +129,10 @@ void LigaVendaECaixa() {
   Ganchos.Mesas = [](const std::string& mesa_consumida) { return TfrmMesas::Executar(mesa_consumida, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
+  Ganchos.EsperaRetaguarda = []() -> std::shared_ptr<void> {
+    if (!frmVenda) return std::make_shared<TPassoRemoto>(TBaseRemota::Retaguarda);
+    return std::make_shared<TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
+  };
   GanchosCaixa.Abre_Venda = [](const TOrdemServicoEntregue& ordem) {
     return frmVenda != nullptr && frmVenda->Abre_Venda(OrigemOrdemServico(ordem));
   };

@@ -238,6 +238,9 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
+  Ganchos.EsperaRetaguarda = [] {
+    return std::make_shared<TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
+  };
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   return caixa.Venda();
 }

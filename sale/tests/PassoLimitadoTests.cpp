@@ -25,6 +25,7 @@
 #include "sale/PainelPosto.h"
 #include "sale/prevenda.h"
 #include "sale/venda.h"
+#include "testing/ProxyMySQL.h"
 #include "testing/ServidorLento.h"
 
 namespace {
@@ -110,8 +111,13 @@ protected:
     // A work that failed by itself within the time-out was never given up,
     // and says nothing more.
     const Relogio::time_point inicio = Relogio::now();
-    while (Vezes(Log(), "o passo interrompido terminou") < Vezes(Log(), "o passo foi interrompido") && Desde(inicio) < 30)
-      Processa(1);
+    while (Vezes(Log(), ": o passo interrompido terminou") < Interrompidos() && Desde(inicio) < 30) Processa(1);
+  }
+  // The works the step gave up, as the step's own line says each (the
+  // cashier's failure, logged too, quotes its words).
+  size_t Interrompidos() {
+    const std::string log = Log();
+    return Vezes(log, "Retaguarda: sem resposta em ") + Vezes(log, "Base do posto: sem resposta em ");
   }
   std::string Log() { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
   static size_t Vezes(const std::string& log, const std::string& texto) {
@@ -138,17 +144,13 @@ private:
   TTipoImportacao FTipo = tiPreVenda;
 };
 
-// The pre-sale chosen in the queue (F9, F2) with the back office slow: the
-// two reads of the queue answer, each within the time-out; the claim, whose
-// statements answered one by one would take longer, is given up at the
+// The pre-sale chosen in the queue (F9, F2), the back office slow from the
+// choice on: the import's reads and its claim, whose statements answered
+// one by one would take longer, are one bounded step each, given up at the
 // time-out, the cashier told once, nothing imported and the pre-sale open.
 // With the back office answering again it is sold once.
-// Left out of the default run: now and then the pre-sale cannot be imported
-// again after the given-up step, and the given-up work does not end within
-// 30 s; still to be found.
-TEST_F(PassoLimitado, DISABLED_APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
+TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   Prepara(tiPreVenda);
-  RetaguardaLenta();
   const TTela tela(*v);
   std::optional<Relogio::time_point> escolhida;
   caixa.Respostas = {TRespostaMensagem::rmSim};
@@ -160,6 +162,8 @@ TEST_F(PassoLimitado, DISABLED_APreSaleImportFromASlowBackOfficeEndsWithinTheTim
     for (int linha = 0; linha < g->rowCount(); ++linha)
       if (g->item(linha, 0)->text() == QString::fromStdString(CodigoDocumento(tiPreVenda))) {
         g->setCurrentCell(linha, 0);
+        // Slow from the choice on: the queue itself was read in time.
+        RetaguardaLenta();
         escolhida = Relogio::now();
         QTest::keyClick(g, Qt::Key_F2);
       }
@@ -170,9 +174,13 @@ TEST_F(PassoLimitado, DISABLED_APreSaleImportFromASlowBackOfficeEndsWithinTheTim
   ASSERT_TRUE(escolhida);
   EXPECT_LT(Desde(*escolhida), LIMITE);
   EXPECT_GT(tela.Esperando, 0);
-  ASSERT_EQ(caixa.Mensagens.size(), 2u);  // the question, then what happened
-  EXPECT_EQ(caixa.Mensagens[1].Texto.rfind("A retaguarda não respondeu e nada foi importado (pré-venda nº ", 0), 0u)
-      << caixa.Mensagens[1].Texto;
+  std::string textos;
+  int avisos = 0;
+  for (const TMensagem& m : caixa.Mensagens) {
+    textos += m.Texto + "\n";
+    avisos += m.Texto.find("retaguarda não respondeu") != std::string::npos;
+  }
+  EXPECT_EQ(avisos, 1) << textos;
   EXPECT_NE(Log().find("Retaguarda: sem resposta em 2 segundos"), std::string::npos) << Log();
   EXPECT_FALSE(bVenda);
   EXPECT_EQ(Estado(), "tipo=0 situacao=1");
@@ -181,6 +189,41 @@ TEST_F(PassoLimitado, DISABLED_APreSaleImportFromASlowBackOfficeEndsWithinTheTim
   EXPECT_NE(Log().find("Retaguarda: o passo interrompido terminou: "), std::string::npos) << Log();
   Importa(caixa, *v, tiPreVenda);
   ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), "tipo=0 situacao=2");
+  EXPECT_EQ(Vendas(), 1);
+}
+
+// The pre-sale's claim given up once it had changed the pre-sale's row,
+// its connection's way to the server then dead, so that the server keeps
+// that session, and the row, for long: with the back office answering on
+// the till's other ways, the pre-sale is imported at once (the till ends
+// the given-up session first) and sold once.
+// Left out of the default run: about one run in six the proxy's stop falls
+// on another connection's first statement (the server's start time read as
+// a connection opens) rather than on the claim's, and the re-import then
+// meets the row still locked: which connection opens there is to be found.
+TEST_F(PassoLimitado, DISABLED_APreSaleWhoseClaimWasGivenUpHoldingItsRowIsImportedOnceTheServerAnswers) {
+  Prepara(tiPreVenda);
+  // The sale's connection to the back office, and so the claim's step, on
+  // the way that dies; the till's other ones on their own.
+  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
+  frmmodulo->ConectaRetaguarda();
+  TConnectionParams p = frmmodulo->Conexao_server.Params();
+  p.Socket = caminho.Socket();
+  frmmodulo->Conexao_server.Open(p);
+  // Held past the time-out at the statement after the claim's change.
+  caminho.ParaEm("select", "update c000074 set situacao = 2");
+  Importa(caixa, *v, tiPreVenda);
+  EXPECT_TRUE(caminho.Parado());
+  EXPECT_FALSE(bVenda);
+  EXPECT_TRUE(caixa.Mostrou("A retaguarda não respondeu e nada foi importado (pré-venda nº "));
+  EXPECT_EQ(Estado(), "tipo=0 situacao=1");
+
+  caixa.Mensagens.clear();
+  Importa(caixa, *v, tiPreVenda);
+  ASSERT_TRUE(bVenda) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto) << Log();
   ConfirmaImportada(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), "tipo=0 situacao=2");

@@ -646,8 +646,9 @@ TEST_F(Posto, ThePanelsStatusStaysTrueAfterASale) {
     ASSERT_FALSE(bVenda) << Mensagem(v);
     p.timer_bicoTimer();
     p.timer_abastecimentoTimer();
-    EsperaLeitura(p);
+    // Before the wait: the panel's own timers may tick during it.
     EXPECT_EQ(p.Modelo.sPosto_Comando, "(&A)");
+    EsperaLeitura(p);
     EXPECT_FALSE(p.timer_resposta->isActive());
     // Had a command been awaited, its time would have run out by now.
     if (p.timer_resposta->isActive()) p.timer_respostaTimer();

@@ -32,6 +32,7 @@
 #include "backoffice/os.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
+#include "sale/Cozinha.h"
 #include "sale/venda.h"
 #include "testing/ProxyMySQL.h"
 #include "testing/ServidorMariaDB.h"
@@ -136,8 +137,16 @@ protected:
   }
   fake::ProxyMySQL& Proxy() { return Tipo() == tiAbastecimento ? *posto : *retaguarda; }
   std::string Estado() { return EstadoDocumento(caixa, loja, Tipo()); }
+  // The till's log, empty until it writes the first line.
+  std::string Log() { return LeArquivoTexto(caixa.Pasta + "logPDV.txt"); }
+  // The work the step gave up has met the server's answers and ended: what
+  // it still had to do on the server (a commit whose answer was lost is
+  // resolved there) is done.
+  bool TerminouOPassoInterrompido() {
+    return QTest::qWaitFor([&] { return Log().find("o passo interrompido terminou") != std::string::npos; }, 60000);
+  }
   bool Exibiu(const std::string& texto) {
-    return fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt").find(texto) != std::string::npos ||
+    return LeArquivoTexto(caixa.Pasta + "logDisplay.txt").find(texto) != std::string::npos ||
            caixa.Mostrou(texto);
   }
   // The step that takes the document, timed: the import, or for a table the
@@ -187,13 +196,38 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   Toma();
   ASSERT_TRUE(Proxy().Parado());
   EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
-  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: "), std::string::npos);
+  EXPECT_NE(Log().find("Erro ao imprimir mesa: "), std::string::npos);
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
 }
 
+// Once the back office answers again the kitchen's poll goes on: what the
+// claim's step found is not taken for a new outage at every tick.
+TEST_P(CozinhaParada, TheKitchensPollGoesOnOnceTheBackOfficeAnswersAgain) {
+  Proxy().ParaEm(Caso(Tipo()).Tomada);
+  Toma();
+  ASSERT_TRUE(Proxy().Parado());
+  v->tmr_consumo_mesaTimer();
+  Proxy().Continua();
+  const auto espera = EsperaRetaguardaCozinha;
+  EsperaRetaguardaCozinha = std::chrono::milliseconds(0);
+  auto vezes = [&](const std::string& texto) {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t p = log.find(texto); p != std::string::npos; p = log.find(texto, p + 1)) ++n;
+    return n;
+  };
+  const size_t falhas = vezes("Erro ao imprimir mesa: ");
+  v->tmr_consumo_mesaTimer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return vezes("a retaguarda respondeu outra vez") > 0; }, 60000)) << Log();
+  v->tmr_consumo_mesaTimer();
+  EXPECT_EQ(vezes("Erro ao imprimir mesa: "), falhas) << Log();
+  EsperaRetaguardaCozinha = espera;
+}
+
 // The kitchen's poll loses its own connection to the back office while the
-// service-order list is open: the list works on the sale's connection,
-// which stays as it was, and the order chosen there is charged.
+// service-order list is open: the list reads on connections of its own,
+// which the kitchen's loss does not touch, and the order chosen there is
+// charged.
 using CozinhaCortada = RetaguardaParada;
 TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
   Proxy().CortaEm("from r000002", fake::ProxyMySQL::Corte::AntesDoServidor);
@@ -202,12 +236,9 @@ TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
   caixa.Formulario = [&](QDialog& form) {
     auto* lista = dynamic_cast<TfrmOS*>(&form);
     if (!lista) return;
+    // Read from this event of the dialog's: the log may not be there yet.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          return Proxy().Cortou() &&
-                 fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao imprimir mesa: ") != std::string::npos;
-        },
-        60000));
+        [&] { return Proxy().Cortou() && Log().find("Erro ao imprimir mesa: ") != std::string::npos; }, 60000));
     ASSERT_EQ(lista->Ordens().size(), 1u);
     EXPECT_EQ(lista->Ordens()[0].Codigo, CodigoDocumento(Tipo()));
     lista->grid->selectRow(0);
@@ -231,8 +262,18 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   EXPECT_TRUE(Proxy().Parado());
   EXPECT_TRUE(bVenda) << Mensagem(*v);
   EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
+  // Told once: an import's own message, not also the check's that follows.
+  if (!TomadaNaConfirmacao(Tipo())) {
+    int avisos = 0;
+    for (const TMensagem& m : caixa.Mensagens)
+      avisos += m.Texto.find("não respondeu") != std::string::npos;
+    EXPECT_EQ(avisos, 1) << Mensagem(*v);
+  }
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
   Proxy().Continua();
+  // The commit's answer lost, the work resolves it by reconnecting, which
+  // the stopped server cannot serve within the step: it was given up.
+  ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
   EXPECT_EQ(Estado(), c.Tomado);
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
@@ -448,10 +489,7 @@ constexpr TMorte kMortes[] = {
     {true, "XA COMMIT", true},
 };
 
-// Left out of the default run: since the claims run in a step of their own,
-// the service order's and the dispensing's cases no longer reach the server
-// killed at their commit; still to be found.
-TEST_P(RetaguardaMorta, DISABLED_AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
+TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
   const TCasoParada c = Caso(Tipo());
   bool primeiro = true;
   for (const TMorte& morte : kMortes) {

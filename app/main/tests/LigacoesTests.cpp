@@ -79,6 +79,7 @@ TEST(Ligacoes, EveryHookIsFilled) {
       {"Mesas", bool(g.Mesas)},
       {"Comandas", bool(g.Comandas)},
       {"OrdemServico", bool(g.OrdemServico)},
+      {"EsperaRetaguarda", bool(g.EsperaRetaguarda)},
       {"GanchosCaixa.Imprime_display", bool(c.Imprime_display)},
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
       {"GanchosCaixa.VendaAberta", bool(c.VendaAberta)},
