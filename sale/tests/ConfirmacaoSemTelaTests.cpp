@@ -1,7 +1,8 @@
-// The sale's document and what it holds on the back office driven through
-// the model with no sale window: a screen of the test (TTelaDaVenda) takes
-// the message line, the warnings, the questions and the give-up; the NFC-e
-// goes to the fake tax authority.
+// The sale's document, what it holds on the back office and its whole
+// CONFIRMAR driven through the model with no sale window: a screen of the
+// test (TTelaDaVenda) takes the message line, the warnings, the questions,
+// the give-up, CONFIRMAR and the printouts; the NFC-e goes to the fake tax
+// authority.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -34,6 +35,10 @@ public:
   std::vector<std::string> NaoGravadas;
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
+  std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
+  int Liberacoes = 0, Restauracoes = 0, Fechamentos = 0, VoltasAosItens = 0, Concluidas = 0;
+  bool FechamentoImpresso = true;  // the closing printout's answer
+  TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
 
   void Mensagem(const std::string& texto, TTomMensagem) override { Linha.push_back(texto); }
   void MensagemAnterior() override {}
@@ -52,6 +57,24 @@ public:
   void RetaguardaSilenciosa(const std::string&) override {}
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
+  void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
+  void LiberaConfirmar(bool) override { ++Liberacoes; }
+  void PagamentoRestaurado() override { ++Restauracoes; }
+  void PagaComCartoes(const TCartoesPagamento&) override { ADD_FAILURE() << "cartões numa venda em dinheiro"; }
+  bool TomaMesaDaVenda() override { return true; }
+  void MostraModoDoDocumento() override {}
+  void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) override {
+    Impressos.push_back(doc.Tipo + (carregar ? " carregado" : ""));
+  }
+  void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
+  bool ImprimeFechamento() override {
+    Fechamentos += 1;
+    // The closing printout, when it ends, is what lets the records go.
+    if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
+    return FechamentoImpresso;
+  }
+  void VoltaAosItens() override { ++VoltasAosItens; }
+  void VendaConcluida() override { ++Concluidas; }
   bool Disse(const std::string& texto) const {
     for (const std::string& l : Linha)
       if (l.find(texto) != std::string::npos) return true;
@@ -71,6 +94,7 @@ protected:
     caixa.Inicia();
     ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
     iCasasDecimais = 2;
+    tela.Venda = &venda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
@@ -88,9 +112,19 @@ protected:
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
     venda.Pagamento.Troco = 5;
+    venda.Pagamento.Regras = RegrasDoCaixa();
     GravaPagamento(frmmodulo->Conexao_pdv, venda.Pagamento);
     frmmodulo->ReaplicarNFCe();
   }
+  // The steps of the confirmation reached, in order, as they are logged.
+  std::vector<std::string> PassosDaConfirmacao() {
+    std::vector<std::string> r;
+    for (const std::string& p : passos)
+      if (p == PASSO_DOCUMENTO_EMITIDO || p == PASSO_DOCUMENTO_IMPRESSO || p == PASSO_REGISTROS_GRAVADOS) r.push_back(p);
+    return r;
+  }
+  void TearDown() override { ObservadorPassos = nullptr; }
+  std::vector<std::string> passos;
   TCaixa caixa;
   fake::SefazNFe sefaz;
   TVendaAberta venda;
@@ -211,7 +245,8 @@ TEST_F(ConfirmacaoSemTela, ConfirmacaoEmDinheiroComNFCe) {
   std::vector<std::string> passos;
   ObservadorPassos = [&passos](const std::string& passo) { passos.push_back(passo); };
   TDocumentoDaVenda documento(venda, tela, status);
-  TConfirmacaoVenda confirmacao(venda, tela, documento);
+  TOrigemDaVenda origem(venda, tela);
+  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
   confirmacao.GravaPagamento();
   EXPECT_EQ(caixa.Valor("select tef from cupom_temp").AsInteger(), 0);
   ASSERT_TRUE(documento.PrepararNFCE());
@@ -258,7 +293,8 @@ TEST_F(ConfirmacaoSemTela, ConfirmacaoDesistidaAntesDoDocumento) {
     venda = {};
     AbreVendaEmDinheiro();
     TDocumentoDaVenda documento(venda, tela, status);
-    TConfirmacaoVenda confirmacao(venda, tela, documento);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
     confirmacao.GravaPagamento();
     if (c.Entregue) DocumentoVenda::EmEmissao("N", 41, "CHAVE41");
     EXPECT_EQ(confirmacao.DesfazDocumentoNaoEmitido(), c.Guardado) << c.Nome;
