@@ -304,4 +304,131 @@ TEST_F(ConfirmacaoSemTela, ConfirmacaoDesistidaAntesDoDocumento) {
   }
 }
 
+// A whole CONFIRMAR of a sale paid in cash, through the model alone: the
+// payment checked and kept, the NFC-e chosen, authorised by the authority
+// and noted, printed by the screen, the closing printed and the sale
+// recorded with it; the screen made ready for the next sale, nothing asked
+// of the cashier.
+TEST_F(ConfirmacaoSemTela, CONFIRMARInteiroEmDinheiroComNFCe) {
+  ASSERT_EQ(frmVenda, nullptr);
+  AbreVendaEmDinheiro();
+  ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
+  TDocumentoDaVenda documento(venda, tela, status);
+  TOrigemDaVenda origem(venda, tela);
+  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
+
+  const std::string chave = caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString();
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select offline from cupom where numero = '000123'").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select forma from cupom_forma where cod_cupom <> 'temp'").AsString(), "DINHEIRO");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom = 'temp'").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select nfce_numero from parametros").AsInteger(), 42);
+  EXPECT_EQ(PassosDaConfirmacao(), (std::vector<std::string>{PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
+                                                             PASSO_REGISTROS_GRAVADOS}));
+  EXPECT_EQ(tela.Impressos, std::vector<std::string>{"N"});
+  EXPECT_EQ(tela.Fechamentos, 1);
+  EXPECT_EQ(tela.Concluidas, 1);
+  EXPECT_TRUE(tela.Disse("GRAVANDO NFC-E NO BANCO"));
+  EXPECT_TRUE(tela.Recusas.empty());
+  EXPECT_TRUE(tela.NaoGravadas.empty());
+  EXPECT_TRUE(tela.Avisos.empty());
+  EXPECT_EQ(tela.Status, std::vector<bool>{true});
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// A CONFIRMAR given up: refused by its amounts before anything is written or
+// sent; or its NFC-e refused by the authority, the attempt undone (no
+// payment rows, no record) and the sale left on the payment panel, where a
+// second CONFIRMAR issues and records it.
+TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
+  AbreVendaEmDinheiro();
+  TDocumentoDaVenda documento(venda, tela, status);
+  TOrigemDaVenda origem(venda, tela);
+  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+
+  venda.Pagamento.Formas = {{{"DINHEIRO", 10, 0, true}, {}, {}}};
+  venda.Pagamento.Totalizador = 10;
+  venda.Pagamento.Troco = 0;
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Recusada);
+  EXPECT_EQ(tela.Recusas, std::vector<std::string>{"Valor lançado é inferior ao total do cupom!"});
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 0);
+  EXPECT_EQ(DocumentoVenda::Ler().Etapa, 0);
+  EXPECT_TRUE(tela.Impressos.empty());
+
+  venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
+  venda.Pagamento.Totalizador = 20;
+  venda.Pagamento.Troco = 5;
+  sefaz.QueueBatch(225);
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Desfeita);
+  EXPECT_EQ(sErroModulo, "Erro na Sefaz, Favor tentar novamente");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
+  EXPECT_TRUE(tela.Impressos.empty());
+  EXPECT_EQ(tela.VoltasAosItens, 0);  // still on the payment panel
+  EXPECT_EQ(tela.Concluidas, 0);
+
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where offline = 0").AsInteger(), 1);
+  EXPECT_EQ(tela.Impressos, std::vector<std::string>{"N"});
+  EXPECT_EQ(tela.Recusas.size(), 1u);
+}
+
+// A till stopped once its NFC-e was authorised and noted, before printing
+// it: the next start, with nothing of the run before but the recovery rows,
+// restores the payment the document was issued with, prints the document
+// from its file and records the sale with it, asking the authority nothing.
+TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
+  AbreVendaEmDinheiro();
+  // The opening's date and time, as a restart reads them back.
+  caixa.Executa("update cupom_temp set data = :d, hora = :h",
+                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  struct TParada {};
+  ObservadorPassos = [](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
+  };
+  {
+    TDocumentoDaVenda documento(venda, tela, status);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    EXPECT_THROW(confirmacao.Confirma(), TParada);
+  }
+  ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
+  const TDocumentoVenda emitido = DocumentoVenda::Ler();
+  ASSERT_EQ(emitido.Etapa, 2);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
+  EXPECT_TRUE(tela.Impressos.empty());
+
+  TVendaAberta recuperada;
+  const TItensRecuperados itens = RecuperaItens(frmmodulo->Conexao_pdv, recuperada.Itens);
+  recuperada.rTotal_Venda = itens.Total;
+  recuperada.iTotal_Itens = itens.TotalItens;
+  recuperada.iItem = itens.ProximoItem;
+  recuperada.Pagamento.Regras = RegrasDoCaixa();
+  TTelaDeTeste outra;
+  outra.Venda = &recuperada;
+  TStatusSefaz novo;
+  TDocumentoDaVenda documento(recuperada, outra, novo);
+  TOrigemDaVenda origem(recuperada, outra);
+  TConfirmacaoVenda confirmacao(recuperada, outra, documento, origem);
+  confirmacao.RestauraPagamento();
+  EXPECT_EQ(outra.Restauracoes, 1);
+  EXPECT_EQ(recuperada.Pagamento.Troco, Currency(5));
+  EXPECT_EQ(confirmacao.ConcluiVendaRecuperada(), TDesfechoConfirmacao::Gravada);
+
+  EXPECT_EQ(outra.Impressos, std::vector<std::string>{"N carregado"});
+  EXPECT_EQ(PassosDaConfirmacao(), (std::vector<std::string>{PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS}));
+  EXPECT_EQ(caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString(), emitido.Chave);
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select valor_troco from cupom where numero = '000123'").AsFloat(), 5);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
+  EXPECT_EQ(outra.Concluidas, 1);
+  EXPECT_TRUE(outra.NaoGravadas.empty());
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
 }  // namespace
