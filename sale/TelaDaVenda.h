@@ -10,6 +10,9 @@
 #include "app/PassoRemoto.h"
 #include "sale/BloqueioEntrada.h"
 
+struct TCartoesPagamento;
+struct TDocumentoVenda;
+
 // The tone of the message line: plain, waiting, refused.
 enum class TTomMensagem { Normal, Espera, Erro };
 
@@ -36,6 +39,38 @@ struct TTelaDaVenda {
   // The sale not recorded, its document kept: the cashier told (once,
   // within seconds) to confirm again, CONFIRMAR enabled.
   virtual void AvisaVendaNaoGravada(const std::string& causa) = 0;
+
+  // ---- what CONFIRMAR asks of the screen (ConfirmacaoVenda.h)
+  // The payment refused, told on the message line a moment; the cashier
+  // back on the payment panel, CONFIRMAR focused when `foca`.
+  virtual void Recusa(const std::string& texto, bool foca) = 0;
+  // CONFIRMAR pressable again, and focused when `foca`.
+  virtual void LiberaConfirmar(bool foca) = 0;
+  // The payment and the customer the recovery row kept, drawn.
+  virtual void PagamentoRestaurado() = 0;
+  // The card routine run for these cards, its cancel button shown
+  // meanwhile; raises when a card is refused or fails.
+  virtual void PagaComCartoes(const TCartoesPagamento& cartoes) = 0;
+  // The sale's table or tab taken on the back office before its document;
+  // false when it could not be (the cashier told, the sale given up when
+  // another till sold it).
+  virtual bool TomaMesaDaVenda() = 0;
+  // The mode label: how the last NFC-e was issued.
+  virtual void MostraModoDoDocumento() = 0;
+  // The sale's document printed (loaded again from its file when
+  // `carregar`); raises when the printer fails. And the cashier told it
+  // was issued but not printed.
+  virtual void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) = 0;
+  virtual void AvisaDocumentoNaoImpresso(const std::string& causa) = 0;
+  // The rest of the non-fiscal receipt and the credit-sale voucher; false
+  // when the cashier gave up after a printer failure.
+  virtual bool ImprimeFechamento() = 0;
+  // The payment panel closed, the cashier back at the item's code, the
+  // sale still open.
+  virtual void VoltaAosItens() = 0;
+  // The sale recorded: the screen ready for the next one, the PDFs written
+  // told and the e-mail offered.
+  virtual void VendaConcluida() = 0;
 };
 
 // A step of the sale on the back office or the fuel database

@@ -833,7 +833,7 @@ void TfrmVenda::AtualizaFormatoCasasDecimais() {
     e->SetDisplayFormat(fCasasDecimais);
 }
 
-void TfrmVenda::ConectaBaseServidor() {
+void ConectaBaseServidor() {
   frmmodulo->Conexao_server.Close();
   bServidor_Conexao = true;
 }
@@ -966,7 +966,7 @@ void TfrmVenda::FormShow() {
       if (DocumentoVenda::Ler().Etapa >= 2 && PagamentosCartaoPendentes()) SetStatusVenda(stsFinalizada);
     }
     IntegracaoTEF().ConfigurarTEF();
-    FTEFConfigurado = true;
+    FConfirmacao.TEFConfigurado = true;
   }
   iColunaCOnsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
   AtualizaCarga();

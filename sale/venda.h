@@ -22,6 +22,7 @@
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
+#include "sale/ConfirmacaoVenda.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
@@ -200,7 +201,6 @@ public:
   void Imprime_display_anterior();
   void Limpa_controles();
   void AtualizaFormatoCasasDecimais();
-  void ConectaBaseServidor();
   void DesconectaBaseServidor();
 
   // Opening a sale and the product lookup: a sale of a document of the back
@@ -296,15 +296,11 @@ public:
   // Stores in PARAMETROS whether a sale is open ("SIM" / "NAO").
   void DefineSitPDV();
 
-  // ---- the confirmation (venda_confirmacao.cpp)
-  // True when no sale record has the current document number.
-  bool VerificaDuplicidadeCupom();
+  // ---- the confirmation (venda_confirmacao.cpp; its steps in ConfirmacaoVenda.h)
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<Currency>& CartoesValor);
-  // The rest of the non-fiscal receipt and the credit-sale voucher; false
-  // when the operator gave up after a printer failure.
-  bool ImprimeFechamento();
+  bool ImprimeFechamento() override;
   // The file copy and its companion for the web upload ("snd").
   static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
@@ -536,7 +532,7 @@ private:
   // the last NFC-e was issued.
   void MostraModo(const char* texto, const char* cor);
   void MostraStatusSefaz(bool emOperacao) override;
-  void MostraModoDoDocumento();
+  void MostraModoDoDocumento() override;
   void CancelaVendaAberta();
   void MontaNumeroCupom();
   void MontaVoucherTroca();
@@ -546,7 +542,7 @@ private:
   // Before the document: the table or tab of the sale taken off the back
   // office while still as it was read, and kept so with the recovery row;
   // otherwise the cashier is told and the sale given up.
-  bool TomaMesaDaVenda();
+  bool TomaMesaDaVenda() override;
   // The hand-over flags of a table cleared.
   void LiberaMesa();
   // ---- what the sale holds on the back office (OrigemDaVenda.h)
@@ -572,54 +568,36 @@ private:
   TEstadoCozinha FCozinha;
   // The kitchen poll's reads of the back office, off the screen's thread.
   TTrabalhoRemoto FLeituraCozinha{this};
-  // The confirmation's parts (venda_confirmacao.cpp).
-  void Confirma();
-  bool ConfereConvenio();
-  bool PagaCartoes();
-  void GravaPainelTemp();
-  bool EmiteDocumento();
-  bool EmiteNFCe();
-  bool EmiteCFe();
-  bool EmiteComprovante();
-  bool DocumentoEmitido(const TDocumentoPorAnotar& emitido);
-  bool AnotaDocumento(const TDocumentoPorAnotar& emitido);
-  // The sale's document was printed by this run.
-  bool FDocumentoImpresso = false;
-  bool DocumentoImpresso();
-  bool DesfazDocumentoNaoEmitido();
-  // The sale not recorded, its document kept: the cashier told (once,
-  // within seconds) to confirm again, CONFIRMAR enabled.
+  // The confirmation's steps (ConfirmacaoVenda.h).
+  TConfirmacaoVenda FConfirmacao{Venda, *this, Documento, FOrigem};
+  // What the confirmation asks of the screen (venda_confirmacao.cpp).
   void AvisaVendaNaoGravada(const std::string& causa) override;
-  // The document of this confirmation was found by asking the authority
-  // or the SAT (it is loaded again to be printed).
-  bool FDocumentoRecuperado = false;
-  void Conclui();
-  void AvisaCartaoNaoConfirmado();
+  void Recusa(const std::string& mensagem, bool foca) override;
+  void LiberaConfirmar(bool foca) override;
+  void PagamentoRestaurado() override;
+  void PagaComCartoes(const TCartoesPagamento& cartoes) override;
+  void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) override;
+  void AvisaDocumentoNaoImpresso(const std::string& causa) override;
+  void VoltaAosItens() override;
+  void VendaConcluida() override;
   void ReiniciaTela();
   void OfereceEmail();
-  void RestauraPainel();
+  // The customer of the recovery row taken again, and shown.
   void RestauraCliente(TQuery& temp);
+  // At the start: the sale whose document exists finished with it.
   void ConcluiVendaRecuperada();
-  void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
-  void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
-  void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar);
   // The receipt's PDF in the till's PDF folder (when `pdf`: an NFC-e named
   // by its key, a receipt as its XML) and its copies for a print queue,
   // queued with its layout (one the wait made), or to be laid out when
   // made.
   void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, bool pdf,
                           const TCopiasNaFila& copias);
-  // The sale's document was issued but not printed: the cashier told why,
-  // and to reprint it.
-  void AvisaDocumentoNaoImpresso(const std::string& causa);
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
   // The PDFs this confirmation wrote (title, file), told to the cashier
   // once the sale is recorded: no dialog stands before the records.
   std::vector<std::pair<std::string, std::string>> FPDFsGravados;
   void AvisaPDFsGravados();
-  void Recusa(const std::string& mensagem, bool foca);
-  bool ImprimeDocumentoEmitido(bool carregar);
   // The cancellation report of a sale given up and recorded cancelled with
   // an imported document (its "VENDA CANCELADA" went to the receipt printer
   // once its record was committed; a printer that fails is logged: the sale
@@ -627,10 +605,7 @@ private:
   void ImprimeVendaDesistida(const std::string& codigo);
   // Cancels the sale the query stands on (none: "Cupom não encontrado!").
   bool CancelaVenda(TQuery& venda);
-  // The cards of the sale go through TEF (the setting, or a form "TEF").
-  bool FTEFVenda = false;
   bool FConfirmando = false;
-  bool FTEFConfigurado = false;
   // A receipt line that fails on the printer's worker, told on the message
   // line as the line's routine would have told it.
   TTelaQueImprime FTelaQueImprime{[this](const std::string& mensagem) { Imprime_display(mensagem, clRed); }};
@@ -686,6 +661,10 @@ inline TfrmVenda* frmVenda = nullptr;
 // The sale screen after a login: created, given the operator's labels, shown
 // modally and freed.
 void MostraTelaVenda(QWidget* dono);
+
+// The back office's connection closed, so that its next query opens a
+// fresh one.
+void ConectaBaseServidor();
 
 // The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
 // the instance's mode), not only non-fiscal receipts.
@@ -743,6 +722,10 @@ void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente);
 // :cpf and :nome of a statement on cupom_temp, and the row updated.
 void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli);
 void GravaClienteTemp(TConnection& c, const TClienteVenda& cli);
+// The customer the recovery row keeps (the query stands on cupom_temp)
+// taken again: a registered one with its register's data, as when it was
+// chosen.
+void LeClienteTemp(TQuery& temp, TClienteVenda& cli);
 
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
 // the document carries, else the one identified when the sale opened.

@@ -489,11 +489,4 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
     Imprime_display("Troco: R$ " + formatfloat(fCasasDecimais, troco) + "  - [ENTER] Confirmar", clWhite);
 }
 
-std::string TfrmVenda::ConfereValores() {
-  if (std::string recusa = Venda.Pagamento.Confere(); !recusa.empty()) return recusa;
-  // The voucher of the TROCA is still this sale's on the till's records.
-  const std::string ident = Venda.Pagamento.VoucherDaForma1();
-  if (ident.empty()) return "";
-  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom());
-  return tomado && tomado->Ident == ident ? "" : "Voucher não encontrado ou já resgatado.";
-}
+std::string TfrmVenda::ConfereValores() { return FConfirmacao.ConfereValores(); }

@@ -242,9 +242,9 @@ void TfrmVenda::rocarOperador1Click() {
 }
 
 void TfrmVenda::EFModoAdministrativo1Click() {
-  if (!FTEFConfigurado) {
+  if (!FConfirmacao.TEFConfigurado) {
     IntegracaoTEF().ConfigurarTEF();
-    FTEFConfigurado = true;
+    FConfirmacao.TEFConfigurado = true;
   }
   IntegracaoTEF().VexoTEFD1.ADM(gpNenhum);
 }

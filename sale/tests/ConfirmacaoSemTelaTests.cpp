@@ -1,7 +1,8 @@
-// The sale's document and what it holds on the back office driven through
-// the model with no sale window: a screen of the test (TTelaDaVenda) takes
-// the message line, the warnings, the questions and the give-up; the NFC-e
-// goes to the fake tax authority.
+// The sale's document, what it holds on the back office and its whole
+// CONFIRMAR driven through the model with no sale window: a screen of the
+// test (TTelaDaVenda) takes the message line, the warnings, the questions,
+// the give-up, CONFIRMAR and the printouts; the NFC-e goes to the fake tax
+// authority.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -14,6 +15,7 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/Produtos.h"
+#include "sale/ConfirmacaoVenda.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/EntradaItem.h"
@@ -33,6 +35,10 @@ public:
   std::vector<std::string> NaoGravadas;
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
+  std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
+  int Liberacoes = 0, Restauracoes = 0, Fechamentos = 0, VoltasAosItens = 0, Concluidas = 0;
+  bool FechamentoImpresso = true;  // the closing printout's answer
+  TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
 
   void Mensagem(const std::string& texto, TTomMensagem) override { Linha.push_back(texto); }
   void MensagemAnterior() override {}
@@ -51,6 +57,24 @@ public:
   void RetaguardaSilenciosa(const std::string&) override {}
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
+  void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
+  void LiberaConfirmar(bool) override { ++Liberacoes; }
+  void PagamentoRestaurado() override { ++Restauracoes; }
+  void PagaComCartoes(const TCartoesPagamento&) override { ADD_FAILURE() << "cartões numa venda em dinheiro"; }
+  bool TomaMesaDaVenda() override { return true; }
+  void MostraModoDoDocumento() override {}
+  void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) override {
+    Impressos.push_back(doc.Tipo + (carregar ? " carregado" : ""));
+  }
+  void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
+  bool ImprimeFechamento() override {
+    Fechamentos += 1;
+    // The closing printout, when it ends, is what lets the records go.
+    if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
+    return FechamentoImpresso;
+  }
+  void VoltaAosItens() override { ++VoltasAosItens; }
+  void VendaConcluida() override { ++Concluidas; }
   bool Disse(const std::string& texto) const {
     for (const std::string& l : Linha)
       if (l.find(texto) != std::string::npos) return true;
@@ -70,6 +94,7 @@ protected:
     caixa.Inicia();
     ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
     iCasasDecimais = 2;
+    tela.Venda = &venda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
@@ -87,9 +112,19 @@ protected:
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
     venda.Pagamento.Troco = 5;
+    venda.Pagamento.Regras = RegrasDoCaixa();
     GravaPagamento(frmmodulo->Conexao_pdv, venda.Pagamento);
     frmmodulo->ReaplicarNFCe();
   }
+  // The steps of the confirmation reached, in order, as they are logged.
+  std::vector<std::string> PassosDaConfirmacao() {
+    std::vector<std::string> r;
+    for (const std::string& p : passos)
+      if (p == PASSO_DOCUMENTO_EMITIDO || p == PASSO_DOCUMENTO_IMPRESSO || p == PASSO_REGISTROS_GRAVADOS) r.push_back(p);
+    return r;
+  }
+  void TearDown() override { ObservadorPassos = nullptr; }
+  std::vector<std::string> passos;
   TCaixa caixa;
   fake::SefazNFe sefaz;
   TVendaAberta venda;
@@ -197,6 +232,203 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     EXPECT_EQ(LeOrigem(frmmodulo->Conexao_pdv).Tipo, toNenhuma) << c.Nome;
     EXPECT_TRUE(t.Perguntas.empty()) << c.Nome;
   }
+}
+
+// A whole confirmation of a sale paid in cash with an NFC-e, through the
+// model alone: the payment kept, the NFC-e authorised and noted with the
+// next number, its printing noted and the sale recorded with it; each step
+// logged in its order, and nothing asked of the screen but the message line
+// and the authority's status.
+TEST_F(ConfirmacaoSemTela, ConfirmacaoEmDinheiroComNFCe) {
+  ASSERT_EQ(frmVenda, nullptr);
+  AbreVendaEmDinheiro();
+  std::vector<std::string> passos;
+  ObservadorPassos = [&passos](const std::string& passo) { passos.push_back(passo); };
+  TDocumentoDaVenda documento(venda, tela, status);
+  TOrigemDaVenda origem(venda, tela);
+  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  confirmacao.GravaPagamento();
+  EXPECT_EQ(caixa.Valor("select tef from cupom_temp").AsInteger(), 0);
+  ASSERT_TRUE(documento.PrepararNFCE());
+  ASSERT_EQ(DocumentoVenda::Ler().Etapa, 1);
+  ASSERT_TRUE(confirmacao.NFCeEmitida());
+  EXPECT_FALSE(documento.PorAnotar);
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  EXPECT_EQ(doc.Etapa, 2);
+  EXPECT_FALSE(doc.Protocolo.empty());
+  EXPECT_EQ(caixa.Valor("select nfce_numero from parametros").AsInteger(), 42);
+  ASSERT_TRUE(confirmacao.DocumentoImpresso());
+  EXPECT_TRUE(confirmacao.Impresso);
+  GravaVenda(frmmodulo->Conexao_pdv, venda);
+  ObservadorPassos = nullptr;
+
+  EXPECT_EQ(caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString(), doc.Chave);
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(sefaz.DocumentStatus(doc.Chave), 100);
+  ASSERT_GE(passos.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(passos.end() - 2, passos.end()),
+            (std::vector<std::string>{PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO}));
+  EXPECT_TRUE(tela.NaoGravadas.empty());
+  EXPECT_TRUE(tela.Recusas.empty());
+  EXPECT_TRUE(tela.Avisos.empty());
+  EXPECT_TRUE(tela.Perguntas.empty());
+  EXPECT_EQ(tela.Status, std::vector<bool>{true});
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// A confirmation given up before its document: a document never handed
+// over is undone with the kept payment (the next CONFIRMAR writes it
+// again); one handed over to the authority stays with its payment, for the
+// next attempt to ask the authority first.
+TEST_F(ConfirmacaoSemTela, ConfirmacaoDesistidaAntesDoDocumento) {
+  const struct {
+    const char* Nome;
+    bool Entregue;
+    bool Guardado;
+  } casos[] = {{"nunca entregue", false, false}, {"entregue a autoridade", true, true}};
+  for (const auto& c : casos) {
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    venda = {};
+    AbreVendaEmDinheiro();
+    TDocumentoDaVenda documento(venda, tela, status);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    confirmacao.GravaPagamento();
+    if (c.Entregue) DocumentoVenda::EmEmissao("N", 41, "CHAVE41");
+    EXPECT_EQ(confirmacao.DesfazDocumentoNaoEmitido(), c.Guardado) << c.Nome;
+    EXPECT_EQ(DocumentoVenda::Ler().Etapa, c.Entregue ? 1 : 0) << c.Nome;
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma").AsInteger() > 0, c.Guardado) << c.Nome;
+    EXPECT_TRUE(tela.NaoGravadas.empty()) << c.Nome;
+  }
+}
+
+// A whole CONFIRMAR of a sale paid in cash, through the model alone: the
+// payment checked and kept, the NFC-e chosen, authorised by the authority
+// and noted, printed by the screen, the closing printed and the sale
+// recorded with it; the screen made ready for the next sale, nothing asked
+// of the cashier.
+TEST_F(ConfirmacaoSemTela, CONFIRMARInteiroEmDinheiroComNFCe) {
+  ASSERT_EQ(frmVenda, nullptr);
+  AbreVendaEmDinheiro();
+  ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
+  TDocumentoDaVenda documento(venda, tela, status);
+  TOrigemDaVenda origem(venda, tela);
+  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
+
+  const std::string chave = caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString();
+  EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select offline from cupom where numero = '000123'").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select forma from cupom_forma where cod_cupom <> 'temp'").AsString(), "DINHEIRO");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom = 'temp'").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select nfce_numero from parametros").AsInteger(), 42);
+  EXPECT_EQ(PassosDaConfirmacao(), (std::vector<std::string>{PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
+                                                             PASSO_REGISTROS_GRAVADOS}));
+  EXPECT_EQ(tela.Impressos, std::vector<std::string>{"N"});
+  EXPECT_EQ(tela.Fechamentos, 1);
+  EXPECT_EQ(tela.Concluidas, 1);
+  EXPECT_TRUE(tela.Disse("GRAVANDO NFC-E NO BANCO"));
+  EXPECT_TRUE(tela.Recusas.empty());
+  EXPECT_TRUE(tela.NaoGravadas.empty());
+  EXPECT_TRUE(tela.Avisos.empty());
+  EXPECT_EQ(tela.Status, std::vector<bool>{true});
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// A CONFIRMAR given up: refused by its amounts before anything is written or
+// sent; or its NFC-e refused by the authority, the attempt undone (no
+// payment rows, no record) and the sale left on the payment panel, where a
+// second CONFIRMAR issues and records it.
+TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
+  AbreVendaEmDinheiro();
+  TDocumentoDaVenda documento(venda, tela, status);
+  TOrigemDaVenda origem(venda, tela);
+  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+
+  venda.Pagamento.Formas = {{{"DINHEIRO", 10, 0, true}, {}, {}}};
+  venda.Pagamento.Totalizador = 10;
+  venda.Pagamento.Troco = 0;
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Recusada);
+  EXPECT_EQ(tela.Recusas, std::vector<std::string>{"Valor lançado é inferior ao total do cupom!"});
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 0);
+  EXPECT_EQ(DocumentoVenda::Ler().Etapa, 0);
+  EXPECT_TRUE(tela.Impressos.empty());
+
+  venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
+  venda.Pagamento.Totalizador = 20;
+  venda.Pagamento.Troco = 5;
+  sefaz.QueueBatch(225);
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Desfeita);
+  EXPECT_EQ(sErroModulo, "Erro na Sefaz, Favor tentar novamente");
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
+  EXPECT_TRUE(tela.Impressos.empty());
+  EXPECT_EQ(tela.VoltasAosItens, 0);  // still on the payment panel
+  EXPECT_EQ(tela.Concluidas, 0);
+
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where offline = 0").AsInteger(), 1);
+  EXPECT_EQ(tela.Impressos, std::vector<std::string>{"N"});
+  EXPECT_EQ(tela.Recusas.size(), 1u);
+}
+
+// A till stopped once its NFC-e was authorised and noted, before printing
+// it: the next start, with nothing of the run before but the recovery rows,
+// restores the payment the document was issued with, prints the document
+// from its file and records the sale with it, asking the authority nothing.
+TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
+  AbreVendaEmDinheiro();
+  // The opening's date and time, as a restart reads them back.
+  caixa.Executa("update cupom_temp set data = :d, hora = :h",
+                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  struct TParada {};
+  ObservadorPassos = [](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
+  };
+  {
+    TDocumentoDaVenda documento(venda, tela, status);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    EXPECT_THROW(confirmacao.Confirma(), TParada);
+  }
+  ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
+  const TDocumentoVenda emitido = DocumentoVenda::Ler();
+  ASSERT_EQ(emitido.Etapa, 2);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
+  EXPECT_TRUE(tela.Impressos.empty());
+
+  TVendaAberta recuperada;
+  const TItensRecuperados itens = RecuperaItens(frmmodulo->Conexao_pdv, recuperada.Itens);
+  recuperada.rTotal_Venda = itens.Total;
+  recuperada.iTotal_Itens = itens.TotalItens;
+  recuperada.iItem = itens.ProximoItem;
+  recuperada.Pagamento.Regras = RegrasDoCaixa();
+  TTelaDeTeste outra;
+  outra.Venda = &recuperada;
+  TStatusSefaz novo;
+  TDocumentoDaVenda documento(recuperada, outra, novo);
+  TOrigemDaVenda origem(recuperada, outra);
+  TConfirmacaoVenda confirmacao(recuperada, outra, documento, origem);
+  confirmacao.RestauraPagamento();
+  EXPECT_EQ(outra.Restauracoes, 1);
+  EXPECT_EQ(recuperada.Pagamento.Troco, Currency(5));
+  EXPECT_EQ(confirmacao.ConcluiVendaRecuperada(), TDesfechoConfirmacao::Gravada);
+
+  EXPECT_EQ(outra.Impressos, std::vector<std::string>{"N carregado"});
+  EXPECT_EQ(PassosDaConfirmacao(), (std::vector<std::string>{PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS}));
+  EXPECT_EQ(caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString(), emitido.Chave);
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select valor_troco from cupom where numero = '000123'").AsFloat(), 5);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
+  EXPECT_EQ(outra.Concluidas, 1);
+  EXPECT_TRUE(outra.NaoGravadas.empty());
+  EXPECT_TRUE(caixa.Mensagens.empty());
 }
 
 }  // namespace

@@ -1,0 +1,635 @@
+#include "sale/ConfirmacaoVenda.h"
+
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/IntegracaoTEF.h"
+#include "app/UDialog.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "fiscal/nfe/VexoNFe.h"
+#include "sale/DocumentoVenda.h"
+#include "sale/PagamentoVenda.h"
+#include "sale/Troca.h"
+#include "sale/uVendaClass.h"
+#include "sale/venda.h"
+#include "sat/VexoSAT.h"
+
+namespace {
+
+void Passo(const char* passo) { PassoDaVenda(passo); }
+
+// The card approvals an attempt of the sale left pending are undone.
+void DesfazCartoesPendentes() {
+  try {
+    if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+  } catch (const std::exception& e) {
+    RegistraNoLog("CancelarVendaTef: " + std::string(e.what()));
+  }
+}
+
+// What failed on the till's database and what the cashier does about it.
+struct TFalhaBanco {
+  std::string Oque, Fazer;
+};
+
+TFalhaBanco FalhaBanco(const std::string& causa) {
+  const std::string c = LowerCase(causa);
+  const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
+  if (tem("locked") || tem("busy"))
+    return {"O banco de dados do caixa está em uso por outro programa.",
+            "Aguarde ou feche o outro programa e confirme a venda novamente."};
+  if (tem("full")) return {"O disco do caixa está cheio.", "Libere espaço no disco e confirme a venda novamente."};
+  if (tem("readonly") || tem("read-only") || tem("read only"))
+    return {"O banco de dados do caixa não pode ser gravado (somente leitura).",
+            "Verifique a permissão de gravação do banco de dados e confirme a venda novamente."};
+  return {"Houve um erro ao concluir a venda.", "Confirme a venda novamente; se persistir, chame o suporte."};
+}
+
+}  // namespace
+
+bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa) {
+  TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+  for (int tentativa = 1; tentativa <= 3; ++tentativa) {
+    try {
+      passo();
+      return true;
+    } catch (const std::exception& e) {
+      causa = e.what();
+      RegistraNoLog(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
+      if (tentativa < 3) Pausa(300);
+    }
+  }
+  return false;
+}
+
+void PassoDaVenda(const char* passo) {
+  RegistraNoLog("Venda " + sNumero_Venda + ": " + passo);
+  if (ObservadorPassos) ObservadorPassos(passo);
+}
+
+// The sale's customer as the recovery row keeps it, from the moment it is
+// known (the sale's opening, the identification, the payment).
+void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
+  q.ParamByName("cliente").SetString(cli.Codigo);
+  q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
+  q.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(cli.ConsumidorNome).substr(0, 40)));
+  q.ParamByName("importado").SetInteger(cli.Importado ? 1 : 0);
+}
+
+void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
+  TQuery q(&c,
+           "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
+           "CLIENTE_IMPORTADO = :importado");
+  ParametrosClienteTemp(q, cli);
+  q.ExecSQL();
+}
+
+std::string MensagemVendaNaoGravada(const std::string& causa) {
+  const TFalhaBanco f = FalhaBanco(causa);
+  return "A VENDA NÃO FOI GRAVADA.\r" + f.Oque + "\r" + f.Fazer +
+         "\rO documento e os pagamentos da venda estão guardados e não serão repetidos.";
+}
+
+std::string MensagemVendaNaoConcluida(const std::string& causa) {
+  const TFalhaBanco f = FalhaBanco(causa);
+  return "A VENDA NÃO FOI CONCLUÍDA.\r" + f.Oque + "\r" + f.Fazer +
+         "\rNenhum documento foi emitido, e os cartões aprovados foram desfeitos.";
+}
+
+TEsperaCurtaBanco::TEsperaCurtaBanco(TConnection& c) : FConexao(c) {
+  if (FConexao.Dialect() == TSqlDialect::sdSQLite) FConexao.ExecSQL("PRAGMA busy_timeout = 1000");
+}
+
+TEsperaCurtaBanco::~TEsperaCurtaBanco() {
+  try {
+    if (FConexao.Dialect() == TSqlDialect::sdSQLite) FConexao.ExecSQL("PRAGMA busy_timeout = 10000");
+  } catch (const std::exception& e) {
+    RegistraNoLog("Espera do banco de dados: " + std::string(e.what()));
+  }
+}
+
+
+void LeClienteTemp(TQuery& temp, TClienteVenda& cli) {
+  if (!temp.FieldByName("COD_CLIENTE").IsNull()) {
+    const std::string codigo = temp.FieldByName("COD_CLIENTE").AsString();
+    if (IsInteger(codigo) != IsInteger(cli.Codigo))
+      if (const std::optional<TClienteVenda> c = ClienteCadastrado(IsInteger(codigo))) ClienteEscolhido(*c, cli);
+    cli.Codigo = codigo;
+  }
+  cli.Importado = temp.FieldByName("CLIENTE_IMPORTADO").AsInteger() == 1;
+  cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
+  if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
+    cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
+}
+
+// ============================================================ CONFIRMAR
+
+TDesfechoConfirmacao TConfirmacaoVenda::Confirma() {
+  FVenda.bFinalizado = false;
+  FDesfecho = TDesfechoConfirmacao::NaoGravada;
+  try {
+    Etapas();
+  } catch (const EVendaNaoGravada&) {
+    // Told already; the document waits for the next CONFIRMAR.
+    FDesfecho = TDesfechoConfirmacao::NaoGravada;
+  }
+  return FDesfecho;
+}
+
+void TConfirmacaoVenda::Etapas() {
+  // A document the last attempt issued and could not note is noted first:
+  // the sale is finished with it.
+  if (FDocumento.PorAnotar && !AnotaDocumento(*FDocumento.PorAnotar)) return;
+  TDocumentoVenda doc = DocumentoVenda::Ler();
+  if (doc.Etapa == 1) {
+    // The last attempt handed a document over and its fate is not known:
+    // the authority (or the SAT) is asked before anything else is issued.
+    const TDesfechoDocumento desfecho = FDocumento.RecuperaDocumentoPendente();
+    if (desfecho == ddEmitido) {
+      // It exists: the sale is finished with it, and with the payment forms
+      // it was issued with.
+      RestauraPagamento();
+      if (ImprimeDocumentoEmitido(true)) Conclui();
+      return;
+    }
+    if (desfecho == ddIndefinido && doc.Tipo == "S") {
+      FDesfecho = TDesfechoConfirmacao::Pendente;
+      FTela.Recusa("CF-E DA VENDA EM VERIFICAÇÃO NO SAT! TENTE NOVAMENTE.", true);
+      return;
+    }
+    // Never issued, or an NFC-e left to the manager: the sale is issued
+    // anew (in contingency for the latter).
+  } else if (doc.Etapa >= 2) {
+    // The document of this sale exists: only its closing is left, with the
+    // payment forms it was issued with (and its printing, when the failure
+    // came before it).
+    RestauraPagamento();
+    if (doc.Etapa == 2 && !Impresso && !ImprimeDocumentoEmitido(true)) return;
+    Conclui();
+    return;
+  }
+
+  // What the sale holds on the back office, settled when a stop or a back
+  // office that did not answer left it unsettled.
+  switch (FOrigem.Acerta(false)) {
+    case TAcertoOrigem::Segue: break;
+    case TAcertoOrigem::Desistida: FDesfecho = TDesfechoConfirmacao::Desistida; return;
+    case TAcertoOrigem::SemResposta:
+      FDesfecho = TDesfechoConfirmacao::Recusada;
+      if (bVenda) FTela.Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
+      return;
+  }
+  FDesfecho = TDesfechoConfirmacao::Recusada;
+  try {
+    const std::string recusa = ConfereValores();
+    if (!recusa.empty()) {
+      FTela.Recusa(recusa, true);
+      return;
+    }
+    if (!ConfereConvenio()) return;
+    if (!FTela.TomaMesaDaVenda()) {
+      // Sold or changed at another till: the sale was given up.
+      if (!bVenda) FDesfecho = TDesfechoConfirmacao::Desistida;
+      return;
+    }
+    if (!PagaCartoes()) return;
+  } catch (const std::exception& e) {
+    // The card routine's approved transactions are undone with the sale's.
+    DesfazCartoesPendentes();
+    FTela.LiberaConfirmar(true);
+    BlockInput(false);
+    KDialog("Todas as operações foram canceladas, favor tentar novamente. Errp: \\n" + std::string(e.what()), "TEF",
+            tdtErro, false, 0);
+    return;
+  }
+  std::string causa;
+  if (!TentaNoBanco("Pagamento da venda " + sNumero_Venda, [this] { GravaPagamento(); }, causa)) {
+    // Nothing of this attempt was kept: its cards are undone, and the sale
+    // stays open on the payment panel.
+    FDesfecho = TDesfechoConfirmacao::Desfeita;
+    DesfazCartoesPendentes();
+    sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+    FTela.Mensagem("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", TTomMensagem::Erro);
+    FTela.LiberaConfirmar(true);
+    BlockInput(false);
+    if (!bModuloExterno)
+      MessageBox(MensagemVendaNaoConcluida(causa), "Venda não concluída", TBotoesMensagem::bmOk,
+                 TIconeMensagem::imErro);
+    return;
+  }
+  if (!EmiteDocumento()) return;
+  Conclui();
+}
+
+std::string TConfirmacaoVenda::ConfereValores() const {
+  if (std::string recusa = FVenda.Pagamento.Confere(); !recusa.empty()) return recusa;
+  // The voucher of the TROCA is still this sale's on the till's records.
+  const std::string ident = FVenda.Pagamento.VoucherDaForma1();
+  if (ident.empty()) return "";
+  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom());
+  return tomado && tomado->Ident == ident ? "" : "Voucher não encontrado ou já resgatado.";
+}
+
+bool TConfirmacaoVenda::ConfereConvenio() {
+  const TPagamentoVenda& p = FVenda.Pagamento;
+  if (p.Soma(p.Regras.Formas.Tipos[tpConvenio]) <= Currency() || FVenda.Cliente.Codigo.empty()) return true;
+  TQuery cliente(&frmmodulo->Conexao_pdv, "select limite from cliente where codigo = :codigo");
+  cliente.ParamByName("codigo").SetInteger(IsInteger(FVenda.Cliente.Codigo));
+  cliente.Open();
+  if (cliente.IsEmpty()) return true;
+  const double limite = cliente.FieldByName("limite").AsFloat();
+  if (limite <= 0) return true;
+  ConectaBaseServidor();
+  frmmodulo->ConectaRetaguarda();
+  TQuery& q = frmmodulo->qr_servidor;
+  q.SetSQL("select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
+  q.ParamByName("codcli").SetString(Zerar(FVenda.Cliente.Codigo, 6));
+  q.Open();
+  const double aberto = q.FieldByName("Total").AsFloat();
+  q.Close();
+  // In cents: a sale that reaches the limit exactly is within it.
+  if (Currency(aberto) + Currency(FVenda.rTotal_Venda) <= Currency(limite)) return true;
+  BlockInput(false);
+  KDialog("O cliente " + FVenda.Cliente.Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
+  FTela.MensagemAnterior();
+  FTela.LiberaConfirmar(true);
+  return false;
+}
+
+bool TConfirmacaoVenda::PagaCartoes() {
+  const TCartoesPagamento cartoes = FVenda.Pagamento.Cartoes();
+  if (const std::string recusa = FVenda.Pagamento.ConfereCartoes(); !recusa.empty()) {
+    FTela.Recusa(recusa, false);
+    return false;
+  }
+  // TEF for this sale: the till's setting, or a form named "TEF".
+  TEF = bTEF || FVenda.Pagamento.FormaTEF();
+  if (!TEF || cartoes.Tipos.empty()) {
+    TEF = false;
+    return true;
+  }
+  if (!bTEF && !TEFConfigurado) IntegracaoTEF().ConfigurarTEF();
+  TEFConfigurado = true;
+  // Transactions an earlier attempt of this sale left pending are undone
+  // first: a card is never charged twice for one sale.
+  if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
+  BlockInput(false);
+  FTela.PagaComCartoes(cartoes);
+  Passo(PASSO_CARTOES_APROVADOS);
+  return true;
+}
+
+void TConfirmacaoVenda::RestauraPagamento() {
+  TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
+  temp.Open();
+  if (temp.IsEmpty()) return;
+  TEF = temp.FieldByName("TEF").AsInteger() == 1;
+  FVenda.RestauraPagamento(LePagamento(frmmodulo->Conexao_pdv));
+  LeClienteTemp(temp, FVenda.Cliente);
+  FTela.PagamentoRestaurado();
+}
+
+bool TConfirmacaoVenda::VerificaDuplicidadeCupom() const {
+  TQuery q(&frmmodulo->Conexao_pdv, "select numero from cupom where numero = :numero");
+  q.ParamByName("numero").SetString(sNumero_Cupom);
+  q.Open();
+  return q.IsEmpty();
+}
+
+// ============================================================ the document
+
+void TConfirmacaoVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) {
+  sErroModulo = sErro;
+  const bool guardado = DesfazDocumentoNaoEmitido();
+  FDesfecho = guardado ? TDesfechoConfirmacao::Pendente : TDesfechoConfirmacao::Desfeita;
+  if (desfazCartoes) DesfazCartoesPendentes();
+  FTela.LiberaConfirmar(true);
+  BlockInput(false);
+}
+
+void TConfirmacaoVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes) {
+  BlockInput(false);
+  // A document that exists, or may exist, stays noted with the sale and
+  // its cards, and so does the payment panel: the next CONFIRMAR finishes
+  // the sale with it (asking the authority or the SAT first when its
+  // outcome is not known). Cards are undone only when no document may exist.
+  const bool guardado = DesfazDocumentoNaoEmitido();
+  FDesfecho = guardado ? TDesfechoConfirmacao::Pendente : TDesfechoConfirmacao::Desfeita;
+  if (guardado) cancelaCartoes = false;
+  if (bModuloExterno)
+    RegistraNoLog(mensagem);
+  else
+    ShowMessage("Essa ação gerou o erro:\r\n" + mensagem);
+  if (cancelaCartoes) DesfazCartoesPendentes();
+  if (guardado) {
+    FTela.LiberaConfirmar(true);
+    return;
+  }
+  FTela.VoltaAosItens();
+  FTela.LiberaConfirmar(false);
+}
+
+bool TConfirmacaoVenda::EmiteDocumento() {
+  // 8. One document per sale: the receipt when the till's mode or the
+  // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
+  bool comprovante = !EmiteDocumentoFiscal();
+  if (ParametrosCaixa.NFCE_SAT == 1) e_sat = true;
+  if (ParametrosCaixa.PERGUNTAR_NFCE == 0) {
+    BlockInput(false);
+    comprovante = KDialog("Cancelar impressão de Nota Fiscal?", "DoriReduru", tdtPergunta, true, 0);
+  }
+  BlockInput(true);
+
+  bool emitido = false;
+  try {
+    if (comprovante)
+      emitido = EmiteComprovante();
+    else if (e_sat)
+      emitido = EmiteCFe();
+    else
+      emitido = EmiteNFCe();
+  } catch (const EVendaNaoGravada&) {
+    FDesfecho = TDesfechoConfirmacao::NaoGravada;
+    return false;
+  } catch (const std::exception& e) {
+    ExcecaoDocumento(e.what(), true);
+    return false;
+  }
+  if (!emitido) return false;
+  return ImprimeDocumentoEmitido(FDocumentoRecuperado);
+}
+
+bool TConfirmacaoVenda::ImprimeDocumentoEmitido(bool carregar) {
+  FDesfecho = TDesfechoConfirmacao::NaoGravada;
+  if (TEF) SetStatusVenda(stsFinalizada);
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  try {
+    FTela.ImprimeDocumento(doc, carregar);
+  } catch (const std::exception& e) {
+    RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+    FTela.AvisaDocumentoNaoImpresso(e.what());
+  }
+  if (!DocumentoImpresso()) return false;
+  BlockInput(true);
+  return true;
+}
+
+bool TConfirmacaoVenda::EmiteNFCe() {
+  FDocumentoRecuperado = false;
+  FTela.Mensagem("          AGUARDE...  CONFIGURANDO NFC-E", TTomMensagem::Normal);
+  frmmodulo->ReaplicarNFCe();
+  FTela.Mensagem("          AGUARDE...  PREPARANDO NFC-E", TTomMensagem::Normal);
+  bool ok = FDocumento.PrepararNFCE();
+  if (ok && DocumentoVenda::Ler().Etapa >= 2) {
+    // The authority had authorised it although its answer never came: the
+    // query recorded it.
+    FTela.MostraModoDoDocumento();
+    FDocumentoRecuperado = true;
+    Passo(PASSO_DOCUMENTO_EMITIDO);
+    return true;
+  }
+  if (!ok) {
+    FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;
+    if (bModuloExterno && FVenda.Documento.FalhaGeracao) {
+      DesfazConfirmacao("Erro na Geração de nota, Favor tentar novamente");
+      return false;
+    }
+    if (bModuloExterno) {
+      bforca_contingencia = true;
+      dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
+      i_tempo_contingencia += 5;
+      ok = FDocumento.PrepararNFCE();
+      if (!ok) {
+        FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;
+        DesfazConfirmacao("Erro GRAVE na SEFAZ, Favor tentar novamente");
+        return false;
+      }
+    } else {
+      DesfazConfirmacao("Erro na Sefaz, Favor tentar novamente");
+      return false;
+    }
+  }
+  FTela.MostraModoDoDocumento();
+  FTela.Mensagem("          AGUARDE...  GRAVANDO NFC-E NO BANCO", TTomMensagem::Normal);
+  if (FVenda.Documento.Autorizada || FVenda.Documento.Contingencia) return NFCeEmitida();
+  return true;
+}
+
+bool TConfirmacaoVenda::EmiteCFe() {
+  FDocumentoRecuperado = false;
+  FTela.Mensagem("          AGUARDE...  GRAVANDO CF-E NO BANCO", TTomMensagem::Normal);
+  const bool ok = FDocumento.PrepararCFE();
+  TCFe& cfe = frmmodulo->VexoSAT->CFe;
+  if (!ok || cfe.NomeArquivo.empty() || !FileExists(cfe.NomeArquivo)) {
+    // Whatever failed once the SAT had the sale, the answer of its session
+    // says whether a CF-e exists: a second sale is never sent meanwhile.
+    const TDocumentoVenda enviado = DocumentoVenda::Ler();
+    const TDesfechoDocumento desfecho =
+        enviado.Etapa == 1 && enviado.Tipo == "S" ? FDocumento.RecuperaDocumentoPendente() : ddNaoEmitido;
+    if (desfecho == ddEmitido) {
+      FDocumentoRecuperado = true;
+      Passo(PASSO_DOCUMENTO_EMITIDO);
+      return true;
+    }
+    FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;
+    if (desfecho == ddIndefinido) {
+      BlockInput(false);
+      MessageBox("O SAT não confirmou se emitiu o CF-e desta venda.\r\nNenhuma outra venda será enviada ao SAT "
+                 "antes da sua resposta: confirme de novo quando o SAT estiver disponível.",
+                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+      DesfazConfirmacao(sErroModulo, false);
+    } else {
+      DesfazConfirmacao(sErroModulo);
+    }
+    return false;
+  }
+  return CFeEmitido();
+}
+
+bool TConfirmacaoVenda::EmiteComprovante() {
+  FTela.Mensagem("          AGUARDE...  PREPARANDO COMPROVANTE", TTomMensagem::Normal);
+  if (!FDocumento.PreparaComprovante()) {
+    // A receipt that could not be made is no document of the sale.
+    FVenda.Documento.Autorizada = false;
+    FVenda.Documento.Contingencia = true;
+    DesfazConfirmacao(bModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : sErroModulo);
+    return false;
+  }
+  FTela.Mensagem("          AGUARDE...  GRAVANDO COMPROVANTE NO BANCO", TTomMensagem::Normal);
+  return ComprovanteEmitido();
+}
+
+// ============================================================ closing the sale
+
+void TConfirmacaoVenda::Conclui() {
+  FDesfecho = TDesfechoConfirmacao::NaoGravada;
+  // The closing printout and the records, tried a few times within a
+  // few seconds.
+  bool gravado = false, desistiu = false;
+  std::string causa;
+  TentaNoBanco("Erro na venda " + sNumero_Venda,
+               [&] {
+                 if (!FTela.ImprimeFechamento()) {
+                   desistiu = true;
+                   return;
+                 }
+                 if (!FVenda.bFinalizado) return;
+                 FTela.Mensagem("Aguarde!Finalizando Venda!", TTomMensagem::Normal);
+                 GravaVenda(frmmodulo->Conexao_pdv, FVenda);
+                 gravado = true;
+               },
+               causa);
+  if (desistiu) return;
+  if (gravado) Passo(PASSO_REGISTROS_GRAVADOS);
+  if (!gravado) {
+    // The sale stays open with its document: CONFIRMAR or the next start
+    // finishes it.
+    FTela.AvisaVendaNaoGravada(causa);
+    return;
+  }
+  FDesfecho = TDesfechoConfirmacao::Gravada;
+  Impresso = false;
+
+  // 12. The cards confirmed once the sale is recorded.
+  if (TEF || PagamentosCartaoPendentes()) {
+    IntegracaoTEF().FinalizarVendaTef();
+    if (PagamentosCartaoPendentes())
+      AvisaCartaoNaoConfirmado();
+    else
+      Passo(PASSO_CARTOES_CONFIRMADOS);
+  }
+  if (::FVenda()) ::FVenda()->Clear();
+  FTela.VendaConcluida();
+  BlockInput(false);
+  FTela.LiberaConfirmar(false);
+}
+
+// A recorded sale whose card the host did not confirm: the card's record
+// stays with the sale finished, and the next start confirms it.
+void TConfirmacaoVenda::AvisaCartaoNaoConfirmado() {
+  const std::string texto = "A venda " + sNumero_Venda +
+                            " foi gravada, mas o pagamento em cartão não foi confirmado com a operadora.\r"
+                            "Feche e abra o sistema: ao iniciar ele confirma o cartão desta venda (responda \"Sim\").";
+  RegistraNoLog(texto);
+  BlockInput(false);
+  FTela.Avisa(texto);
+}
+
+TDesfechoConfirmacao TConfirmacaoVenda::ConcluiVendaRecuperada() {
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  if (doc.Etapa == 2) {
+    try {
+      FTela.ImprimeDocumento(doc, true);
+    } catch (const std::exception& e) {
+      RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+    }
+    if (!DocumentoImpresso()) return TDesfechoConfirmacao::NaoGravada;
+  }
+  FVenda.bFinalizado = false;
+  Conclui();
+  return FDesfecho;
+}
+
+// ============================================================ the records
+
+void TConfirmacaoVenda::GravaPagamento() {
+  TConnection& c = frmmodulo->Conexao_pdv;
+  c.StartTransaction();
+  try {
+    ::GravaPagamento(c, FVenda.Pagamento);
+    TQuery etapa(&c, "update cupom_temp set DOC_ETAPA = 0, TEF = :tef");
+    etapa.ParamByName("tef").SetInteger(TEF ? 1 : 0);
+    etapa.ExecSQL();
+    GravaClienteTemp(c, FVenda.Cliente);
+    c.Commit();
+  } catch (...) {
+    if (c.InTransaction()) c.Rollback();
+    throw;
+  }
+}
+
+bool TConfirmacaoVenda::DocumentoEmitido(const TDocumentoPorAnotar& emitido) {
+  Impresso = false;
+  return AnotaDocumento(emitido);
+}
+
+bool TConfirmacaoVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
+  FDocumento.PorAnotar = emitido;
+  std::string causa;
+  if (!TentaNoBanco("Documento da venda " + sNumero_Venda,
+                    [&emitido] { DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente); },
+                    causa)) {
+    FTela.AvisaVendaNaoGravada(causa);
+    return false;
+  }
+  FDocumento.PorAnotar.reset();
+  if (TEF) SetStatusVenda(stsFinalizada);
+  PassoDaVenda(PASSO_DOCUMENTO_EMITIDO);
+  return true;
+}
+
+bool TConfirmacaoVenda::NFCeEmitida() {
+  FVenda.Documento.Numero += 1;
+  NotaFiscal& nota = *frmmodulo->VEXONFCe->NotasFiscais()[0];
+  TDocumentoVenda doc;
+  doc.Tipo = "N";
+  doc.NFCeNum = FVenda.Documento.Numero - 1;
+  doc.Protocolo = nota.NFe.procNFe.nProt;
+  if (FVenda.Documento.Contingencia) {
+    doc.Chave = nota.NumID();
+    doc.ChaveOff = nota.NomeArq;
+    doc.Offline = 1;
+  } else {
+    doc.Chave = nota.NFe.procNFe.chNFe;
+    doc.Offline = 0;
+  }
+  return DocumentoEmitido(
+      {doc, FVenda.Documento.Numero, FVenda.Documento.Contingencia ? FDocumento.ChavePendente : ""});
+}
+
+bool TConfirmacaoVenda::CFeEmitido() {
+  const TCFe& cfe = frmmodulo->VexoSAT->CFe;
+  TDocumentoVenda doc;
+  doc.Tipo = "S";
+  doc.NFCeNum = cfe.ide.nCFe;
+  doc.Chave = cfe.NomeArquivo;
+  doc.Offline = 0;
+  return DocumentoEmitido({doc, 0, ""});
+}
+
+bool TConfirmacaoVenda::ComprovanteEmitido() {
+  FVenda.Documento.Numero += 1;
+  TDocumentoVenda doc;
+  doc.Tipo = "C";
+  doc.NFCeNum = 0;
+  doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + sNumero_Cupom + ".xml";
+  doc.Offline = 2;
+  return DocumentoEmitido({doc, 0, ""});
+}
+
+bool TConfirmacaoVenda::DocumentoImpresso() {
+  // Not printed again by this run, noted or not.
+  Impresso = true;
+  std::string causa;
+  if (!TentaNoBanco("Impressão do documento da venda " + sNumero_Venda, [] { DocumentoVenda::Impresso(); }, causa)) {
+    FTela.AvisaVendaNaoGravada(causa);
+    return false;
+  }
+  PassoDaVenda(PASSO_DOCUMENTO_IMPRESSO);
+  return true;
+}
+
+bool TConfirmacaoVenda::DesfazDocumentoNaoEmitido() {
+  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const bool guardado = doc.Etapa >= 2 || (doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"));
+  if (!guardado) {
+    std::string causa;
+    TentaNoBanco("Desfazendo o documento da venda " + sNumero_Venda, [] {
+      DeletaFormaTemp(frmmodulo->Conexao_pdv);
+      DocumentoVenda::Desfeito();
+    }, causa);
+  }
+  return guardado;
+}
