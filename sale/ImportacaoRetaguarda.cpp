@@ -48,20 +48,6 @@ std::string ConsumoEmTexto(const TConsumoMesa& c) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The commit noted "committing" as the recovery row keeps it; none when it
-// has no name.
-std::optional<std::string> CommitEmTexto(const TCommitNaBase& c) {
-  if (c.Xid.empty()) return std::nullopt;
-  return nlohmann::json{{"xid", c.Xid}, {"sessao", c.Sessao}, {"inicio", c.InicioServidor}, {"preparada", c.Preparada}}
-      .dump();
-}
-
-TCommitNaBase CommitDoTexto(const std::string& texto) {
-  const nlohmann::json j = nlohmann::json::parse(texto);
-  return {j.at("xid").get<std::string>(), j.at("sessao").get<int64_t>(), j.at("inicio").get<int64_t>(),
-          j.at("preparada").get<bool>()};
-}
-
 TConsumoMesa ConsumoDoTexto(const std::string& texto) {
   const nlohmann::json j = nlohmann::json::parse(texto);
   TConsumoMesa c;
@@ -80,30 +66,6 @@ TConsumoMesa ConsumoDoTexto(const std::string& texto) {
                                r.at("cer").get<std::string>(), r.at("coo").get<std::string>()};
   }
   return c;
-}
-
-// One change of the back office in a transaction of its own: `muda` counts
-// the rows it changed; none undoes it, some run `antes` and commit. A
-// failure leaves the connection closed: the server undoes what it did not
-// commit.
-bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
-                 const TAntesDoCommit& antes) {
-  IniciaNaBase(servidor);
-  try {
-    if (muda() == 0) {
-      servidor.Rollback();
-      return false;
-    }
-    ConfirmaNaBase(servidor, "Retaguarda: " + oque, antes);
-    return true;
-  } catch (...) {
-    try {
-      servidor.Close();
-    } catch (const std::exception& e) {
-      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
-    }
-    throw;
-  }
 }
 
 // `select` of the document's row (its code bound): its value of `coluna`,
@@ -163,6 +125,38 @@ bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const st
 }
 
 }  // namespace
+
+std::optional<std::string> CommitEmTexto(const TCommitNaBase& c) {
+  if (c.Xid.empty()) return std::nullopt;
+  return nlohmann::json{{"xid", c.Xid}, {"sessao", c.Sessao}, {"inicio", c.InicioServidor}, {"preparada", c.Preparada}}
+      .dump();
+}
+
+TCommitNaBase CommitDoTexto(const std::string& texto) {
+  const nlohmann::json j = nlohmann::json::parse(texto);
+  return {j.at("xid").get<std::string>(), j.at("sessao").get<int64_t>(), j.at("inicio").get<int64_t>(),
+          j.at("preparada").get<bool>()};
+}
+
+bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
+                 const TAntesDoCommit& antes) {
+  IniciaNaBase(servidor);
+  try {
+    if (muda() == 0) {
+      servidor.Rollback();
+      return false;
+    }
+    ConfirmaNaBase(servidor, "Retaguarda: " + oque, antes);
+    return true;
+  } catch (...) {
+    try {
+      servidor.Close();
+    } catch (const std::exception& e) {
+      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
+    }
+    throw;
+  }
+}
 
 bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta) {
   const int TENTATIVAS = 10;
@@ -500,16 +494,10 @@ TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
   return feito == (origem.Estado == eoTomandoCommit) ? TPosse::Sim : TPosse::Nao;
 }
 
-namespace {
-
-// A failure of the change that says for certain it was not made: the
-// server refused it, or said it never got its commit.
 bool NaoFeito(const std::exception& e) {
   const auto* d = dynamic_cast<const EDatabaseError*>(&e);
   return d && d->Failure != TDbFailure::dfUnconfirmed;
 }
-
-}  // namespace
 
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const TMudancaNaBase& mudanca) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,23 @@ std::string MarcaDaConciliacao();
 
 // What a change runs right before its commit: the recovery row noted.
 using TAntesDoCommit = std::function<void()>;
+
+// One change of the back office in a transaction of its own, named and
+// committed in two phases on a server (IniciaNaBase, ConfirmaNaBase, `oque`
+// naming it in the log): `muda` counts the rows it changed; none undoes it
+// (false), some run `antes` and commit. A failure leaves the connection
+// closed: the server undoes what it did not prepare.
+bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
+                 const TAntesDoCommit& antes);
+
+// A failure of a change that says for certain it was not made: the server
+// refused it, or said it never got its commit.
+bool NaoFeito(const std::exception& e);
+
+// A commit noted committing as the till keeps it (none when it has no
+// name: committed in one phase), and read back.
+std::optional<std::string> CommitEmTexto(const TCommitNaBase& commit);
+TCommitNaBase CommitDoTexto(const std::string& texto);
 
 // The document of the origin, for this sale (`marca`), on the back office:
 // taken while still open (a pre-sale 1 -> 2, a quote 9 -> 10, both marked;

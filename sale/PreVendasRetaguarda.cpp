@@ -1,9 +1,15 @@
 #include "sale/PreVendasRetaguarda.h"
 
 #include <cmath>
+#include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
+#include "app/LeituraRetaguarda.h"
+#include "app/PassoRemoto.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
@@ -89,13 +95,12 @@ bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo) {
   return q.Fields(0).AsInteger() > 0;
 }
 
-bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda) {
-  return TomaDocumento(servidor, preVenda, MarcaDaConciliacao());
-}
-
-void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda) {
-  if (!DevolveDocumento(servidor, preVenda, MarcaDaConciliacao()))
-    RegistraNoLog("Conciliação: pré-venda " + preVenda.Codigo + " já não estava com a conciliação; nada foi devolvido.");
+bool TomaPreVenda(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor, std::string("update c000074 set situacao = 2, cupom_fiscal = :marca where codigo = :codigo"
+                                  " and situacao = 1 and ") + kCondicaoPreVenda);
+  q.ParamByName("marca").SetString(MarcaDaConciliacao());
+  q.ParamByName("codigo").SetString(codigo);
+  return q.ExecSQL() > 0;
 }
 
 TOrigemVenda OrigemPreVenda(const TPreVenda& p) {
@@ -108,53 +113,202 @@ Currency TotalItemConciliado(const Currency& unitario, double qtde, const Curren
   return Currency(RoundABNT(unitario.ToDouble() * qtde, 2)) - desconto;
 }
 
-std::string GravaPreVendaConciliada(TConnection& servidor, const std::string& codCliente,
-                                    const std::vector<TItemConciliado>& itens) {
-  Currency total;
-  for (const TItemConciliado& i : itens) total += i.Total;
-  const std::string cliente = Codigo6(codCliente);
+namespace {
+
+// ------------------------------------------------------------ the merge on the back office
+
+// The till's note of a merge whose commit went unanswered (CONFIG, on the
+// local database): from right before its commit until the till learns from
+// the back office what that commit did.
+const char* const NOTA_CONCILIACAO = "CONCILIACAO_PENDENTE";
+
+struct TConciliacaoPendente {
+  TCommitNaBase Commit;
+  std::string Conciliada;  // the new pre-sale's code
+};
+
+std::optional<TConciliacaoPendente> ConciliacaoPendente() {
+  const std::string texto = Trim(LerParametro(NOTA_CONCILIACAO, "C", "").AsString());
+  if (texto.empty()) return std::nullopt;
+  return TConciliacaoPendente{CommitDoTexto(texto), nlohmann::json::parse(texto).at("conciliada").get<std::string>()};
+}
+
+// The note written, or cleared (none). On the screen's thread.
+void AnotaConciliacao(const std::optional<TConciliacaoPendente>& pendente) {
+  std::string texto;
+  if (pendente) {
+    nlohmann::json nota = nlohmann::json::parse(*CommitEmTexto(pendente->Commit));
+    nota["conciliada"] = pendente->Conciliada;
+    texto = nota.dump();
+  }
+  GravarParametro(NOTA_CONCILIACAO, "C", texto);
+}
+
+// The note cleared once the merge's outcome is known. Left, it would only
+// have the next merge learn the same outcome again.
+void ApagaNota() {
+  try {
+    AnotaConciliacao(std::nullopt);
+  } catch (const std::exception& e) {
+    RegistraNoLog("Conciliação: a anotação não foi apagada: " + std::string(e.what()));
+  }
+}
+
+std::string NomeConciliacao(const std::string& codigo) { return "conciliação na pré-venda nº " + codigo; }
+
+// `n` codes of the back office's counter `tabela` (c000000), in a
+// transaction of their own, committed in one phase. A failure leaves the
+// connection closed: the server undoes what it did not commit.
+std::vector<std::string> Codigos(TConnection& servidor, const std::string& tabela, size_t n) {
+  if (n == 0) return {};
+  int64_t proximo = 0;
   servidor.StartTransaction();
   try {
-    const std::string codigo = codifica("000048", 6);
-    if (codigo.empty()) throw Exception("Código de sequência da pré-venda não encontrado na tabela de códigos");
-    TQuery q(&servidor,
-             "insert into c000074 (codigo, data, codcliente, codvendedor, codcaixa, total, subtotal, meio_crediario,"
-             " desconto, acrescimo, retirado, obs, cupom_fiscal, tipo, situacao) values (:codigo, :data, :codcliente,"
-             " :codvendedor, '000099', :total, :subtotal, :meio_crediario, 0, 0, '', '', 0, 0, 1)");
-    q.ParamByName("codigo").SetString(codigo);
-    q.ParamByName("data").SetDateTime(std::floor(dData_Sistema));
-    q.ParamByName("codcliente").SetString(cliente);
-    q.ParamByName("codvendedor").SetString(itens.empty() ? std::string() : itens.front().CodVendedor);
-    q.ParamByName("total").SetCurrency(total);
-    q.ParamByName("subtotal").SetCurrency(total);
-    q.ParamByName("meio_crediario").SetCurrency(total);
-    q.ExecSQL();
-    for (const TItemConciliado& i : itens) {
-      const std::string item = codifica("000032", 6);
-      if (item.empty()) throw Exception("Código de sequência dos itens não encontrado na tabela de códigos");
-      TQuery qi(&servidor,
-                "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto,"
-                " acrescimo, unidade, codcliente, codvendedor, movimento, data) values (:codigo, :codnota,"
-                " :numeronota, :codproduto, :qtde, :unitario, :total, :desconto, 0, :unidade, :codcliente,"
-                " :codvendedor, 2, :data)");
-      qi.ParamByName("codigo").SetString(item);
-      qi.ParamByName("codnota").SetString(codigo);
-      qi.ParamByName("numeronota").SetString(codigo);
-      qi.ParamByName("codproduto").SetString(Codigo6(i.CodProduto));
-      qi.ParamByName("qtde").SetFloat(i.Qtde);
-      qi.ParamByName("unitario").SetCurrency(i.Unitario);
-      qi.ParamByName("total").SetCurrency(i.Total);
-      qi.ParamByName("desconto").SetCurrency(i.Desconto);
-      qi.ParamByName("unidade").SetString(i.Unidade);
-      qi.ParamByName("codcliente").SetString(cliente);
-      qi.ParamByName("codvendedor").SetString(Codigo6(i.CodVendedor));
-      qi.ParamByName("data").SetDateTime(std::floor(dData_Sistema));
-      qi.ExecSQL();
-    }
+    TQuery muda(&servidor,
+                "update c000000 set sequencia = (case when sequencia > 0 then sequencia else 1 end) + :n"
+                " where codigo = :codigo");
+    muda.ParamByName("n").SetInteger(static_cast<int64_t>(n));
+    muda.ParamByName("codigo").SetString(tabela);
+    if (muda.ExecSQL() == 0)
+      throw Exception("Código de sequência " + tabela + " não encontrado na tabela de códigos da retaguarda");
+    TQuery le(&servidor, "select sequencia from c000000 where codigo = :codigo");
+    le.ParamByName("codigo").SetString(tabela);
+    le.Open();
+    proximo = le.Fields(0).AsInteger();
     servidor.Commit();
-    return codigo;
   } catch (...) {
-    if (servidor.InTransaction()) servidor.Rollback();
+    try {
+      servidor.Close();
+    } catch (const std::exception& e) {
+      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
+    }
     throw;
   }
+  std::vector<std::string> codigos;
+  for (int64_t codigo = proximo - static_cast<int64_t>(n); codigo < proximo; ++codigo)
+    codigos.push_back(Codigo6(IntToStr(codigo)));
+  return codigos;
+}
+
+// The new pre-sale's header and item rows (codes `codigo` and `codigosItens`).
+void GravaConciliada(TConnection& servidor, const std::string& codigo, const std::vector<std::string>& codigosItens,
+                     const TConciliacao& c) {
+  Currency total;
+  for (const TItemConciliado& i : c.Itens) total += i.Total;
+  const std::string cliente = Codigo6(c.CodCliente);
+  TQuery q(&servidor,
+           "insert into c000074 (codigo, data, codcliente, codvendedor, codcaixa, total, subtotal, meio_crediario,"
+           " desconto, acrescimo, retirado, obs, cupom_fiscal, tipo, situacao) values (:codigo, :data, :codcliente,"
+           " :codvendedor, '000099', :total, :subtotal, :meio_crediario, 0, 0, '', '', 0, 0, 1)");
+  q.ParamByName("codigo").SetString(codigo);
+  q.ParamByName("data").SetDateTime(std::floor(c.Data));
+  q.ParamByName("codcliente").SetString(cliente);
+  q.ParamByName("codvendedor").SetString(c.Itens.empty() ? std::string() : c.Itens.front().CodVendedor);
+  q.ParamByName("total").SetCurrency(total);
+  q.ParamByName("subtotal").SetCurrency(total);
+  q.ParamByName("meio_crediario").SetCurrency(total);
+  q.ExecSQL();
+  for (size_t n = 0; n < c.Itens.size(); ++n) {
+    const TItemConciliado& i = c.Itens[n];
+    TQuery qi(&servidor,
+              "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto,"
+              " acrescimo, unidade, codcliente, codvendedor, movimento, data) values (:codigo, :codnota,"
+              " :numeronota, :codproduto, :qtde, :unitario, :total, :desconto, 0, :unidade, :codcliente,"
+              " :codvendedor, 2, :data)");
+    qi.ParamByName("codigo").SetString(codigosItens[n]);
+    qi.ParamByName("codnota").SetString(codigo);
+    qi.ParamByName("numeronota").SetString(codigo);
+    qi.ParamByName("codproduto").SetString(Codigo6(i.CodProduto));
+    qi.ParamByName("qtde").SetFloat(i.Qtde);
+    qi.ParamByName("unitario").SetCurrency(i.Unitario);
+    qi.ParamByName("total").SetCurrency(i.Total);
+    qi.ParamByName("desconto").SetCurrency(i.Desconto);
+    qi.ParamByName("unidade").SetString(i.Unidade);
+    qi.ParamByName("codcliente").SetString(cliente);
+    qi.ParamByName("codvendedor").SetString(Codigo6(i.CodVendedor));
+    qi.ParamByName("data").SetDateTime(std::floor(c.Data));
+    qi.ExecSQL();
+  }
+}
+
+// What the screen's thread has noted meanwhile (written only through NaTela).
+struct TNotasConciliacao {
+  bool Resolvida = false;  // the earlier merge's outcome learnt, its note cleared
+  bool Anotada = false;    // this merge noted committing
+};
+
+// The step's work: an earlier merge noted pending learnt first (made, this
+// one is not tried); then this one, its commit noted before it is prepared
+// and noted prepared before it is committed, so that the back office can
+// always tell.
+TDesfechoConciliacao ConciliaNaBase(const TConciliacao& c, const std::optional<TConciliacaoPendente>& pendente,
+                                    TNotasConciliacao& notas) {
+  TConnection& servidor = Retaguarda();
+  if (pendente) {
+    const bool feita = ResolveNaBase(servidor, pendente->Commit, "Retaguarda: " + NomeConciliacao(pendente->Conciliada),
+                                     [&] {
+                                       TConciliacaoPendente preparada = *pendente;
+                                       preparada.Commit.Preparada = true;
+                                       NaTela([&] { AnotaConciliacao(preparada); });
+                                     });
+    NaTela([&] {
+      AnotaConciliacao(std::nullopt);
+      notas.Resolvida = true;
+    });
+    if (feita) return {TDesfechoConciliacao::AnteriorFeita, pendente->Conciliada, ""};
+    RegistraNoLog("Conciliação na pré-venda nº " + pendente->Conciliada +
+                  " não foi feita: as suas pré-vendas continuam em aberto");
+  }
+  const std::string codigo = Codigos(servidor, "000048", 1).front();
+  const std::vector<std::string> codigosItens = Codigos(servidor, "000032", c.Itens.size());
+  std::string naoAberta;
+  const bool feita = EmTransacao(
+      servidor, NomeConciliacao(codigo),
+      [&]() -> int64_t {
+        for (const std::string& p : c.PreVendas)
+          if (!TomaPreVenda(servidor, p)) {
+            naoAberta = p;
+            return 0;
+          }
+        GravaConciliada(servidor, codigo, codigosItens, c);
+        return 1;
+      },
+      [&] {
+        TCommitEmCurso* emCurso = CommitEmCurso();
+        // Committed in one phase (a local file) it loses no answer.
+        if (!emCurso || emCurso->Commit.Xid.empty()) return;
+        TConciliacaoPendente nota{emCurso->Commit, codigo};
+        NaTela([&] {
+          AnotaConciliacao(nota);
+          notas.Anotada = true;
+        });
+        emCurso->AoPreparar = [nota]() mutable {
+          nota.Commit.Preparada = true;
+          NaTela([&] { AnotaConciliacao(nota); });
+        };
+      });
+  if (!feita) return {TDesfechoConciliacao::NaoAberta, naoAberta, ""};
+  return {TDesfechoConciliacao::Feita, codigo, ""};
+}
+
+}  // namespace
+
+TDesfechoConciliacao Concilia(const TConciliacao& conciliacao) {
+  const std::optional<TConciliacaoPendente> pendente = ConciliacaoPendente();
+  TNotasConciliacao notas;
+  TDesfechoConciliacao desfecho;
+  try {
+    // The merge waits as the queue's reads do.
+    const std::shared_ptr<void> espera = EsperaDaLista();
+    desfecho = ForaDaTela([conciliacao, pendente, &notas] { return ConciliaNaBase(conciliacao, pendente, notas); });
+  } catch (const std::exception& e) {
+    // Unknown while an earlier merge's outcome, or this one's commit, is.
+    const bool incerta = (pendente && !notas.Resolvida) || (notas.Anotada && !NaoFeito(e));
+    RegistraNoLog(std::string("Conciliação ") + (incerta ? "não confirmada" : "não realizada") + ": " + e.what());
+    if (notas.Anotada && !incerta) ApagaNota();
+    return {incerta ? TDesfechoConciliacao::Incerta : TDesfechoConciliacao::NaoFeita, "",
+            MotivoRetaguarda(e, "as pré-vendas")};
+  }
+  if (notas.Anotada) ApagaNota();
+  return desfecho;
 }

@@ -41,10 +41,9 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
 // Whether the pre-sale is still open.
 bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo);
 // The pre-sale taken by this till for a merge (open -> concluded, with the
-// merge's mark; what the mark replaced kept in it): false when another till
-// concluded or cancelled it first; and given back as it was.
-bool TomaPreVenda(TConnection& servidor, TOrigemVenda& preVenda);
-void DevolvePreVenda(TConnection& servidor, const TOrigemVenda& preVenda);
+// merge's mark), within the transaction under way on `servidor`: false when
+// another till concluded or cancelled it first.
+bool TomaPreVenda(TConnection& servidor, const std::string& codigo);
 
 // What the pre-sale hands to the sale it is imported into: its code and
 // customer.
@@ -57,12 +56,42 @@ struct TItemConciliado {
   Currency Unitario, Desconto, Total;
 };
 
-// The new open pre-sale of a merge: the header (customer `codCliente`,
-// the seller of the first item, till "000099", the total of the items as
-// total and subtotal) and its item rows, with codes from the back office's
-// counters, in one transaction. Its code.
-std::string GravaPreVendaConciliada(TConnection& servidor, const std::string& codCliente,
-                                    const std::vector<TItemConciliado>& itens);
+// A merge: the pre-sales it takes (their codes) and the new open pre-sale
+// it writes for them: the header (customer `CodCliente`, the seller of the
+// first item, till "000099", the total of the items as total and subtotal,
+// dated `Data`) and its item rows.
+struct TConciliacao {
+  std::vector<std::string> PreVendas;
+  std::string CodCliente;
+  std::vector<TItemConciliado> Itens;
+  TDateTime Data = 0;
+};
+
+// What became of a merge, for the cashier.
+struct TDesfechoConciliacao {
+  enum TTipo {
+    Feita,          // Codigo: the new pre-sale
+    NaoAberta,      // Codigo: a pre-sale another till concluded or cancelled first; nothing done
+    AnteriorFeita,  // Codigo: the new pre-sale of an earlier merge, found made; this one not tried
+    NaoFeita,       // the back office failed it (Motivo, its words for the cashier); nothing done
+    Incerta,        // the back office could not be asked whether this merge, or an earlier one, was made (Motivo)
+  };
+  TTipo Tipo = NaoFeita;
+  std::string Codigo, Motivo;
+};
+
+// The merge as a step on the back office (app/PassoRemoto.h), shown as the
+// queue's reads are: off the screen's thread, on the step's own connection,
+// bounded by TempoLimite. The pre-sales are taken and the new one written in
+// one transaction committed in two phases, all or nothing; the codes of the
+// new rows come from the back office's counters first, in a transaction of
+// their own (a merge not made skips them), so that a transaction left
+// prepared holds no row the shop's other stations number with. An answer
+// lost is resolved at once, by the transaction's name; where the back
+// office cannot be asked, the merge stays noted in the local database
+// (CONFIG) and the next merge learns what it did first, on the same
+// connection, before it tries its own.
+TDesfechoConciliacao Concilia(const TConciliacao& conciliacao);
 
 // A merged item's total: unit price x quantity - discount.
 Currency TotalItemConciliado(const Currency& unitario, double qtde, const Currency& desconto);

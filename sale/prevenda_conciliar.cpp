@@ -11,10 +11,9 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
+#include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
-#include "platform/db/Database.h"
 
 namespace {
 
@@ -223,33 +222,43 @@ void TfrmPrevenda_conciliar::bt_okClick() {
     MessageBox("Favor selecionar um cliente!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  // The merged pre-sales become this till's first: one another till
-  // concluded or cancelled meanwhile stops the merge, and none is charged twice.
-  TConnection& servidor = frmmodulo->Conexao_server;
-  std::vector<TOrigemVenda> tomadas;
-  auto devolve = [&] {
-    for (const TOrigemVenda& p : tomadas) DevolvePreVenda(servidor, p);
-  };
-  for (const TPreVenda& p : FPreVendas) {
-    TOrigemVenda preVenda{toPreVenda, p.Codigo};
-    if (!TomaPreVenda(servidor, preVenda)) {
-      devolve();
-      LogPDV("Conciliação: pré-venda " + p.Codigo + " não estava mais em aberto na retaguarda");
-      MessageBox("A pré-venda nº " + p.Codigo + " já foi concluída ou cancelada em outro caixa!\rConciliação não realizada.",
+  // The merged pre-sales and the new one change together or not at all: one
+  // another till concluded or cancelled meanwhile stops the merge.
+  TConciliacao conciliacao{{}, cliente, itens, dData_Sistema};
+  for (const TPreVenda& p : FPreVendas) conciliacao.PreVendas.push_back(p.Codigo);
+  const TDesfechoConciliacao desfecho = Concilia(conciliacao);
+  switch (desfecho.Tipo) {
+    case TDesfechoConciliacao::Feita:
+      scod_conciliada = desfecho.Codigo;
+      LogPDV("Pré-vendas conciliadas na pré-venda " + desfecho.Codigo);
+      accept();
+      return;
+    case TDesfechoConciliacao::NaoAberta:
+      LogPDV("Conciliação: pré-venda " + desfecho.Codigo + " não estava mais em aberto na retaguarda");
+      MessageBox("A pré-venda nº " + desfecho.Codigo +
+                     " já foi concluída ou cancelada em outro caixa!\rConciliação não realizada.",
                  "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
       reject();
       return;
-    }
-    tomadas.push_back(preVenda);
+    case TDesfechoConciliacao::AnteriorFeita:
+      // This one was chosen from a queue that still showed that merge's
+      // pre-sales open.
+      MessageBox("A conciliação que não pôde ser confirmada foi feita na retaguarda: as suas pré-vendas estão na "
+                 "pré-venda nº " + desfecho.Codigo + ".",
+                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+      reject();
+      return;
+    case TDesfechoConciliacao::NaoFeita:
+      MessageBox(desfecho.Motivo + " e a conciliação não foi realizada. Tente outra vez.", "Erro",
+                 TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+      return;
+    case TDesfechoConciliacao::Incerta:
+      // OK again, once the back office answers, learns what it did first.
+      MessageBox(desfecho.Motivo + " e não foi possível confirmar a conciliação.\rConcilie outra vez quando a "
+                 "retaguarda responder.",
+                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+      return;
   }
-  try {
-    scod_conciliada = GravaPreVendaConciliada(servidor, cliente, itens);
-  } catch (...) {
-    devolve();
-    throw;
-  }
-  LogPDV("Pré-vendas conciliadas na pré-venda " + *scod_conciliada);
-  accept();
 }
 
 void TfrmPrevenda_conciliar::bt_cancelarClick() { reject(); }

@@ -3,7 +3,8 @@
 // customers (one checked), grid_produto their items (checked ones go into
 // the new pre-sale, their quantity editable); ed_qtde and ed_total count
 // and add up the checked items. OK takes the merged pre-sales for this till
-// and writes the new one; its code is the result.
+// and writes the new one, all or nothing, as a step on the back office
+// (Concilia); its code is the result.
 #pragma once
 
 #include <QDialog>

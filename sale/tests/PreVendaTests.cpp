@@ -42,10 +42,7 @@
 namespace {
 
 // The pre-sale taken on that connection as a till takes it for a merge.
-bool TomaParaConciliacao(TConnection& servidor, const std::string& codigo) {
-  TOrigemVenda preVenda{toPreVenda, codigo};
-  return TomaPreVenda(servidor, preVenda);
-}
+bool TomaParaConciliacao(TConnection& servidor, const std::string& codigo) { return TomaPreVenda(servidor, codigo); }
 
 
 struct TItemTeste {
@@ -242,15 +239,7 @@ TEST_F(PreVendas, DoisCaixasAoMesmoTempoSoUmTomaAPreVenda) {
   t.join();
   EXPECT_EQ(nossas + deles, 20);
   EXPECT_EQ(ValorServidor("select count(*) from c000074 where situacao = 2").AsInteger(), 20);
-  // Given back, it is open again, once; given back again, nothing was the
-  // merge's, and the log says so.
-  DevolvePreVenda(frmmodulo->Conexao_server, {toPreVenda, "000100"});
-  EXPECT_EQ(Situacao("000100"), 1);
-  DevolvePreVenda(frmmodulo->Conexao_server, {toPreVenda, "000100"});
-  EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt")
-                .find("Conciliação: pré-venda 000100 já não estava com a conciliação; nada foi devolvido."),
-            std::string::npos);
-  EXPECT_TRUE(TomaParaConciliacao(outro, "000100"));
+  EXPECT_FALSE(TomaParaConciliacao(outro, "000100"));
   EXPECT_FALSE(TomaParaConciliacao(frmmodulo->Conexao_server, "000100"));
 }
 
