@@ -304,7 +304,7 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
 
 void TfrmVenda::CozinhaSemRetaguarda(const std::string& causa) {
   // A back office out of reach is logged once, and tried again later.
-  if (!FCozinha.RetaguardaFora) RegistraNoLog("Erro ao imprimir mesa: " + causa);
+  if (!FCozinha.RetaguardaFora) RegistraNoLog("Impressão de mesa: a retaguarda não responde à cozinha: " + causa);
   FCozinha.RetaguardaFora = true;
   FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
   // The sale's connection to the back office is left as it is: the kitchen
