@@ -84,6 +84,7 @@ struct TAbertura {
   void (TfrmVenda::*Abre)();
   const char* Mensagem;
 };
+void PrintTo(const TAbertura& abertura, std::ostream* os) { *os << abertura.Nome; }
 
 const char* const PERGUNTA_PRE_VENDA =
     "Erro na conexão com o banco de dados do servidor!\rA retaguarda não respondeu.\rDeseja tentar outra vez?";
