@@ -1,5 +1,7 @@
 #include "app/CaixaUnico.h"
 
+#include <mutex>
+
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
@@ -58,6 +60,7 @@ void Registra(const std::string& texto) {
 // is held by a connection of its own to the same database, kept open for
 // the life of the program.
 struct TGuarda {
+  std::mutex Trava;
   TConnection Conexao;
   int Caixa = 0;
 };
@@ -160,19 +163,31 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa) {
   }
 }
 
-void LiberaNumeroCaixa() { Guarda().Conexao.Close(); }
+void LiberaNumeroCaixa() {
+  const std::lock_guard trava(Guarda().Trava);
+  Guarda().Conexao.Close();
+}
+
+void ReservaNaRetaguarda(TConnection& retaguarda, int caixa) {
+  if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
+  const std::lock_guard trava(Guarda().Trava);
+  ReservaNaGuarda(retaguarda.Params(), caixa);
+}
+
+void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
+  LiberaNumeroCaixa();
+  Registra(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
+  KDialog(MensagemCaixaEmUso(caixa), "QuorSys", tdtErro, false, 0);
+  Application::SetExitCode(1);
+  Application::Terminate();
+}
 
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa) {
-  if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
   try {
-    ReservaNaGuarda(retaguarda.Params(), caixa);
+    ReservaNaRetaguarda(retaguarda, caixa);
   } catch (const ECaixaEmUso& e) {
     retaguarda.Close();
-    LiberaNumeroCaixa();
-    Registra(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
-    KDialog(MensagemCaixaEmUso(caixa), "QuorSys", tdtErro, false, 0);
-    Application::SetExitCode(1);
-    Application::Terminate();
+    RecusaCaixa(caixa, e);
     throw;
   } catch (...) {
     // Not known to hold its number: the till works without the back office.

@@ -43,6 +43,17 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa);
 // status (ECaixaEmUso is raised to the caller too).
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 
+// The same holding with no message, for a work off the screen's thread
+// that reached the back office on `retaguarda` (app/PassoRemoto.h): one
+// holding at a time, so a work the screen gave up and the next one never
+// share the number's connection. A number held by another till is raised
+// (ECaixaEmUso) for the screen to refuse the till (RecusaCaixa).
+void ReservaNaRetaguarda(TConnection& retaguarda, int caixa);
+
+// On the screen: the till refused, its number held by another till (the
+// message, logged, and the end of the program with a failure status).
+void RecusaCaixa(int caixa, const ECaixaEmUso& e);
+
 // The number given back: the data module, which owns the back office's
 // connections, ends.
 void LiberaNumeroCaixa();

@@ -6,8 +6,10 @@
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
+#include "app/CaixaUnico.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/LeituraRetaguarda.h"
 #include "app/Mesa.h"
 #include "app/PassoRemoto.h"
 #include "app/Posto.h"
@@ -158,21 +160,35 @@ bool EmTransacao(TConnection& servidor, const std::string& oque, const std::func
   }
 }
 
+std::string RetaguardaResponde(const std::string& registro, const std::string& documento) {
+  // A till without a back office tries no connection.
+  if (!frmmodulo->ParametrosRetaguarda()) return "Retaguarda não configurada neste caixa";
+  try {
+    // The step's connection opens as the work asks for it.
+    LeNaRetaguarda([caixa = iNumCaixa](TConnection& servidor) { ReservaNaRetaguarda(servidor, caixa); });
+  } catch (const ECaixaEmUso& e) {
+    RecusaCaixa(iNumCaixa, e);
+    throw;
+  } catch (const std::exception& e) {
+    // The cashier reads why in Portuguese; the driver's words go to the log.
+    RegistraNoLog(registro + e.what());
+    return MotivoRetaguarda(e, documento);
+  }
+  return "";
+}
+
 bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta) {
   const int TENTATIVAS = 10;
   for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
-    // The cashier reads why in Portuguese; the driver's words go to the log.
     std::string erro;
-    if (!frmmodulo->Conexao_server.Connected()) try {
-        frmmodulo->AbreRetaguarda();
-      } catch (const std::exception& e) {
-        RegistraNoLog("Não consegui conectar na base do servidor. " + std::string(e.what()));
-        erro = MotivoRetaguarda(e, "a retaguarda");
-      }
-    bServidor_Conexao = frmmodulo->Conexao_server.Connected();
+    try {
+      erro = RetaguardaResponde("Não consegui conectar na base do servidor. ", "a retaguarda");
+    } catch (const ECaixaEmUso&) {
+      return false;  // the program ends: nothing more is asked
+    }
+    bServidor_Conexao = erro.empty();
     if (bServidor_Conexao) return true;
     if (tentativa == TENTATIVAS) break;
-    if (erro.empty()) erro = "Retaguarda não configurada neste caixa";
     const std::string texto =
         pergunta ? pergunta(erro) : std::string("Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?");
     if (MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) != TRespostaMensagem::rmSim)

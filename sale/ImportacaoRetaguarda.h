@@ -1,4 +1,4 @@
-// What the imports into the sale share: the back-office connection with the
+// What the imports into the sale share: the back office checked with the
 // cashier's retry question, the document a sale is imported from taken on
 // the back office by one till only and kept with the sale's recovery row,
 // the items handed to the sale as the keyboard's are, and the document
@@ -25,13 +25,26 @@ class TConnection;
 // total, discount and surcharge as the back office wrote them.
 using TItemRetaguarda = TItemOrdemServico;
 
-// The back office connected (a connection closed after an earlier use is
-// opened again), asking the cashier after each failure whether to try
+// Whether the back office answers before a list of it opens, checked as
+// the list's reads are (app/LeituraRetaguarda.h): a step that connects on a
+// connection of its own and holds the till's number again
+// (ReservaNaRetaguarda), "AGUARDE... CONSULTANDO A RETAGUARDA" shown, the
+// screen painting and the keys kept meanwhile. The lists read on
+// connections of their own, so the data module's is left as it is. Empty
+// when it answered; otherwise why not, for the cashier ("A retaguarda não
+// respondeu", "Retaguarda não configurada neste caixa"...), the cause
+// logged after `registro`; `documento` as MotivoRetaguarda names it. A
+// number another till holds refuses this till (RecusaCaixa) and is raised
+// (ECaixaEmUso).
+std::string RetaguardaResponde(const std::string& registro, const std::string& documento);
+
+// The same, asking the cashier after each failure whether to try
 // again: `pergunta(erro)` (`erro` the cashier's reason, "A retaguarda não
 // respondeu" or "A retaguarda recusou o pedido"; the driver's in the log)
 // when given, else the plain question (Yes/No, title
-// "Erro", stop icon); No gives up, and a back office that keeps failing
-// stops asking after a few tries. True when connected.
+// "Erro", stop icon), on the screen once the step ended; No gives up, and a
+// back office that keeps failing stops asking after a few tries. True when
+// it answered; false, with nothing asked, for a till refused.
 bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta = {});
 
 // The question of the pre-sale import, with the connection's reason, which

@@ -385,8 +385,6 @@ void TfrmPre_Venda::Retornar1Click() { reject(); }
 void TfrmVenda::menu_PrevendaClick() {
   if (!bPermite_Prevenda) return;
   if (RecusaSeVendaAberta()) return;
-  // A connection closed since the flag was set is tried again.
-  if (!frmmodulo->Conexao_server.Connected()) bServidor_Conexao = false;
   if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
   TfrmPre_Venda fila(*this, this);
   ShowModal(fila);

@@ -164,6 +164,9 @@ void TfrmVenda::alterar_num_cupomClick() {
 
 void TfrmVenda::Recebimento1Click() {
   if (!ConectaRetaguardaPerguntando()) return;
+  // The receivables work on the data module's connection, opened once the
+  // back office answered.
+  Retaguarda();
   Tela(Ganchos.ContasReceber, "Tfrmcontasreceber");
   DesconectaBaseServidor();
 }

@@ -15,6 +15,7 @@
 #include "app/OrdemServico.h"
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
+#include "app/CaixaUnico.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -40,18 +41,9 @@ void Aviso(const std::string& texto) {
   MessageBox(texto, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
 }
 
-// The back office reached on the data module's connection (opened again
-// when closed); otherwise why not, for the cashier (the cause is logged).
-std::string ConectaRetaguarda() {
-  if (frmmodulo->Conexao_server.Connected()) return "";
-  try {
-    frmmodulo->AbreRetaguarda();
-  } catch (const std::exception& e) {
-    RegistraNoLog("Mesas: retaguarda fora do ar: " + std::string(e.what()));
-    return MotivoRetaguarda(e, "a mesa");
-  }
-  return frmmodulo->Conexao_server.Connected() ? "" : "Retaguarda não configurada neste caixa";
-}
+// Whether the back office answers the table list (app/LeituraRetaguarda.h):
+// empty when it does; otherwise why not, for the cashier.
+std::string ConectaRetaguarda() { return RetaguardaResponde("Mesas: retaguarda fora do ar: ", "a mesa"); }
 
 }  // namespace
 
@@ -68,14 +60,14 @@ void TfrmVenda::menu_mesaClick() {
     LogGancho("TfrmMesas");
     return;
   }
-  ConectaBaseServidor();
-  Imprime_display("AGUARDE... CONSULTANDO A RETAGUARDA", clYellow);
-  if (const std::string falha = ConectaRetaguarda(); !falha.empty()) {
-    Imprime_display_anterior();
-    if (!automatico) Aviso("Não foi possível se conectar ao servidor!\r" + falha + ".");
-    return;
+  try {
+    if (const std::string falha = ConectaRetaguarda(); !falha.empty()) {
+      if (!automatico) Aviso("Não foi possível se conectar ao servidor!\r" + falha + ".");
+      return;
+    }
+  } catch (const ECaixaEmUso&) {
+    return;  // the program ends
   }
-  Imprime_display_anterior();
   bLanca_Mesa = false;
   if (const std::optional<TConsumoMesa> consumo = Ganchos.Mesas(sMesa_Consumir)) LancaConsumo(*consumo, automatico);
   DesconectaBaseServidor();
@@ -278,12 +270,18 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
       // The ticket first, so that the table closed at once has its ticket;
       // a line whose ticket failed closes its table on a later tick.
       if (ImprimeTicket(linha) && linha.NaoAguarda && !bVenda) {
-        // The table is closed on the screen's thread: its tickets are
-        // marked there first, while its lines are there.
-        if (const std::string falha = ConectaRetaguarda(); !falha.empty()) throw Exception(falha);
+        // The table is closed from the screen: its tickets are marked
+        // first, while its lines are there, in a step of the sale's.
+        std::vector<int> marcar;
         for (const TConsumoCozinha& outra : linhas)
-          if (outra.Mesa == linha.Mesa && FCozinha.AMarcar.erase(outra.Codigo))
-            MarcaImpresso(frmmodulo->Conexao_server, outra.Codigo);
+          if (outra.Mesa == linha.Mesa && FCozinha.AMarcar.contains(outra.Codigo)) marcar.push_back(outra.Codigo);
+        {
+          const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
+          ForaDaTela([marcar] {
+            for (const int codigo : marcar) MarcaImpresso(Retaguarda(), codigo);
+          });
+        }
+        for (const int codigo : marcar) FCozinha.AMarcar.erase(codigo);
         sMesa_Consumir = linha.Mesa;
         try {
           menu_mesaClick();
@@ -292,7 +290,6 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
           throw;
         }
         sMesa_Consumir.clear();
-        if (const std::string falha = ConectaRetaguarda(); !falha.empty()) throw Exception(falha);
       }
     }
   } catch (const std::exception& e) {
@@ -307,7 +304,7 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
 
 void TfrmVenda::CozinhaSemRetaguarda(const std::string& causa) {
   // A back office out of reach is logged once, and tried again later.
-  if (!FCozinha.RetaguardaFora) RegistraNoLog("Erro ao imprimir mesa: " + causa);
+  if (!FCozinha.RetaguardaFora) RegistraNoLog("Impressão de mesa: a retaguarda não responde à cozinha: " + causa);
   FCozinha.RetaguardaFora = true;
   FCozinha.ProximaTentativa = std::chrono::steady_clock::now() + EsperaRetaguardaCozinha;
   // The sale's connection to the back office is left as it is: the kitchen

@@ -18,6 +18,7 @@
 #include "Caixa.h"
 #include "Importacoes.h"
 #include "app/Aplicacao.h"
+#include "app/CaixaUnico.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
@@ -25,6 +26,7 @@
 #include "backoffice/os.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
 #include "testing/ProxyMySQL.h"
 
@@ -190,5 +192,31 @@ INSTANTIATE_TEST_SUITE_P(Listas, ListaRetaguarda,
                          ::testing::Values(TLista{tiMesa, "from r000001, r000002"},
                                            TLista{tiOrdemServico, "from c000051, c000007, c000008"}),
                          Nome);
+
+// The session that held the till's number lost (the server ended it):
+// opening a list takes the number again, on the number's own connection, so
+// another till with the same number is refused.
+TEST(ListaCaixaUnico, OpeningAListTakesTheTillsNumberAgain) {
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiPreVenda);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+  const TConnectionParams base = frmmodulo->Conexao_server.Params();
+  frmmodulo->Conexao_server.Close();
+  TConnection outro;
+  outro.Open(base);
+  TQuery q(&outro, "SELECT IS_USED_LOCK(CONCAT('quorsys caixa 001 ', DATABASE())) AS SESSAO");
+  q.Open();
+  ASSERT_FALSE(q.FieldByName("SESSAO").IsNull());
+  outro.EndSession(q.FieldByName("SESSAO").AsInteger());
+  q.Close();
+
+  EXPECT_TRUE(ConectaRetaguardaPerguntando());
+  EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
+  EXPECT_TRUE(caixa.Mensagens.empty());
+  EXPECT_TRUE(caixa.Dialogos.empty());
+}
 
 }  // namespace

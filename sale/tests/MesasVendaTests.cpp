@@ -569,7 +569,7 @@ TEST_F(CozinhaMesas, ABackOfficeOutageIsLoggedOnceAndTheTicketsWait) {
     Tique(v);
     EXPECT_TRUE(v.tmr_consumo_mesa->isActive());
   }
-  EXPECT_EQ(Vezes(Log(), "Erro ao imprimir mesa: "), 1u) << Log();
+  EXPECT_EQ(Vezes(Log(), "Impressão de mesa: a retaguarda não responde à cozinha: "), 1u) << Log();
   EXPECT_EQ(cups->JobsTaken("cozinha"), 0);
   EXPECT_TRUE(caixa.Mensagens.empty());
 

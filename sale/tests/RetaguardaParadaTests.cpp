@@ -196,7 +196,7 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   Toma();
   ASSERT_TRUE(Proxy().Parado());
   EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
-  EXPECT_NE(Log().find("Erro ao imprimir mesa: "), std::string::npos);
+  EXPECT_NE(Log().find("Impressão de mesa: a retaguarda não responde à cozinha: "), std::string::npos);
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
 }
 
@@ -216,11 +216,11 @@ TEST_P(CozinhaParada, TheKitchensPollGoesOnOnceTheBackOfficeAnswersAgain) {
     for (size_t p = log.find(texto); p != std::string::npos; p = log.find(texto, p + 1)) ++n;
     return n;
   };
-  const size_t falhas = vezes("Erro ao imprimir mesa: ");
+  const size_t falhas = vezes("Impressão de mesa: a retaguarda não responde à cozinha: ");
   v->tmr_consumo_mesaTimer();
   EXPECT_TRUE(QTest::qWaitFor([&] { return vezes("a retaguarda respondeu outra vez") > 0; }, 60000)) << Log();
   v->tmr_consumo_mesaTimer();
-  EXPECT_EQ(vezes("Erro ao imprimir mesa: "), falhas) << Log();
+  EXPECT_EQ(vezes("Impressão de mesa: a retaguarda não responde à cozinha: "), falhas) << Log();
   EsperaRetaguardaCozinha = espera;
 }
 
@@ -238,7 +238,7 @@ TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
     if (!lista) return;
     // Read from this event of the dialog's: the log may not be there yet.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Proxy().Cortou() && Log().find("Erro ao imprimir mesa: ") != std::string::npos; }, 60000));
+        [&] { return Proxy().Cortou() && Log().find("Impressão de mesa: a retaguarda não responde à cozinha: ") != std::string::npos; }, 60000));
     ASSERT_EQ(lista->Ordens().size(), 1u);
     EXPECT_EQ(lista->Ordens()[0].Codigo, CodigoDocumento(Tipo()));
     lista->grid->selectRow(0);
