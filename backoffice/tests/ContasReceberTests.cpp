@@ -1626,9 +1626,12 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   // What it wrote, committed, is no longer as the list showed it.
   ASSERT_EQ(Mensagens(depois).size(), 1u);
   EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
+  // None of this run's (their names carry its process): other tests share
+  // the server.
   TQuery xa(&direta, "xa recover");
-  xa.Open();
-  EXPECT_TRUE(xa.IsEmpty());
+  for (xa.Open(); !xa.Eof(); xa.Next())
+    EXPECT_EQ(xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-"), std::string::npos)
+        << xa.FieldByName("data").AsString();
 }
 
 // The browser's reads with the back office stopped: the screen keeps
