@@ -77,8 +77,15 @@ TTelaQueImprime::~TTelaQueImprime() {
 // screen's thread), unless a caller waiting for the answer takes it first.
 class TImpressao::TEnvio {
 public:
-  // A line, or the end of a printout (no destination).
+  // A line, or what a queue's printouts need (no destination).
+  enum class TAcao {
+    Linha,
+    Conclui,      // the printout ends: its job goes, or waits while held
+    Prontos,      // the printouts ended while held go now
+    EnviaTudo,    // those and the lines not yet sent go now
+  };
   struct TTarefa {
+    TAcao Acao = TAcao::Linha;
     std::string Destino;  // a device's file, or "RAW:" and a queue
     std::string Porta;    // as the settings name it, for the messages
     AnsiString Bytes;
@@ -109,6 +116,21 @@ public:
       const std::lock_guard<std::mutex> trava(FTrava);
       FTarefas.push_back(std::move(tarefa));
       ++FPostas;
+    }
+    FTem.notify_one();
+  }
+  void Poe(TAcao acao) {
+    TTarefa tarefa;
+    tarefa.Acao = acao;
+    Poe(std::move(tarefa));
+  }
+
+  // While held a queue gets no job: the printouts ended meanwhile wait for
+  // the release, and the lines for more than the quiet time.
+  void Segura(bool segura) {
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      FSegura = segura;
     }
     FTem.notify_one();
   }
@@ -149,8 +171,15 @@ private:
       {
         std::unique_lock<std::mutex> trava(FTrava);
         const auto tem = [this] { return !FTarefas.empty() || FFim; };
-        if (FLote.Bytes.empty()) {
-          FTem.wait(trava, tem);
+        if (FSegura || FLote.Bytes.empty()) {
+          FTem.wait(trava, [&] { return tem() || (!FSegura && (!FProntos.empty() || !FLote.Bytes.empty())); });
+          if (!tem()) {
+            // Released: what ended meanwhile goes; the rest waits for the
+            // quiet time.
+            trava.unlock();
+            EnviaProntos();
+            continue;
+          }
         } else if (!FTem.wait_for(trava, std::chrono::milliseconds(kOcioFila), tem)) {
           // No line for a moment: the customer sees what was rung up.
           trava.unlock();
@@ -159,6 +188,7 @@ private:
         }
         if (FTarefas.empty()) {
           trava.unlock();
+          EnviaProntos();
           EnviaLote();
           return;
         }
@@ -175,9 +205,23 @@ private:
   }
 
   void Executa(const TTarefa& t) {
-    if (t.Destino.empty()) {
-      EnviaLote();
-    } else if (EhFila(t.Destino)) {
+    switch (t.Acao) {
+      case TAcao::Linha: break;
+      case TAcao::Conclui:
+        if (Segura()) {
+          if (!FLote.Bytes.empty()) FProntos.push_back(std::exchange(FLote, {}));
+          return;
+        }
+        [[fallthrough]];
+      case TAcao::EnviaTudo:
+        EnviaProntos();
+        EnviaLote();
+        return;
+      case TAcao::Prontos:
+        EnviaProntos();
+        return;
+    }
+    if (EhFila(t.Destino)) {
       PoeNoLote(t);
     } else {
       try {
@@ -257,9 +301,24 @@ private:
     }
   }
 
+  bool Segura() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    return FSegura;
+  }
+
+  void EnviaProntos() {
+    while (!FProntos.empty()) {
+      TLote lote = std::move(FProntos.front());
+      FProntos.pop_front();
+      Envia(std::move(lote));
+    }
+  }
+
   void EnviaLote() {
-    if (FLote.Bytes.empty()) return;
-    TLote lote = std::exchange(FLote, {});
+    if (!FLote.Bytes.empty()) Envia(std::exchange(FLote, {}));
+  }
+
+  void Envia(TLote lote) {
     // What a job that failed left goes first: no line passes it.
     if (!EnviaRetido(lote.Tela)) {
       if (FRetido.Fila == lote.Fila) {
@@ -291,12 +350,14 @@ private:
   std::string FAberto;
   std::unique_ptr<TVexoDevice> FFila;
   TLote FLote, FRetido;
+  std::deque<TLote> FProntos;  // ended while held, in order
   // Shared, under FTrava.
   std::mutex FTrava;
   std::condition_variable FTem, FFeito;
   std::deque<TTarefa> FTarefas;
   uint64_t FPostas = 0, FFeitas = 0;
   bool FFim = false;
+  bool FSegura = false;
   std::vector<TFalha> FFalhas;
   // Failures are told through it, on the thread that made the worker.
   std::unique_ptr<QObject> FContexto;
@@ -315,6 +376,7 @@ TImpressao::~TImpressao() {
 TImpressao::TEnvio& TImpressao::Envio() {
   if (!FEnvio) {
     FEnvio = std::make_unique<TEnvio>();
+    FEnvio->Segura(FRetida);
     // A program that ends prints (or tells) what waits.
     if (QCoreApplication* aplicacao = QCoreApplication::instance())
       QObject::connect(aplicacao, &QCoreApplication::aboutToQuit, FEnvio->Contexto(), [this] { Esvazia(); });
@@ -351,7 +413,8 @@ void TImpressao::FechaImpressao() {
 void TImpressao::Escreve(const AnsiString& bytes) {
   if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
   if (FArquivo < 0) {
-    Envio().Poe({FDestino, FPorta, bytes, FDispositivo ? iPausaLinhaImpressao : 0, FConcomitante, TelaAtual()});
+    Envio().Poe({TEnvio::TAcao::Linha, FDestino, FPorta, bytes, FDispositivo ? iPausaLinhaImpressao : 0,
+                 FConcomitante, TelaAtual()});
     return;
   }
   size_t feito = 0;
@@ -394,11 +457,25 @@ bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
 }
 
 void TImpressao::Conclui() {
-  if (FEnvio) FEnvio->Poe({});
+  if (FEnvio) FEnvio->Poe(TEnvio::TAcao::Conclui);
+}
+
+void TImpressao::Retem() {
+  FRetida = true;
+  if (FEnvio) FEnvio->Segura(true);
+}
+
+void TImpressao::Libera() {
+  FRetida = false;
+  // Once the screen's thread is back in its event loop, unless held again.
+  if (FEnvio)
+    QMetaObject::invokeMethod(
+        FEnvio->Contexto(), [this] { if (!FRetida) FEnvio->Segura(false); }, Qt::QueuedConnection);
 }
 
 void TImpressao::Aguarda() {
   if (!FEnvio) return;
+  FEnvio->Poe(TEnvio::TAcao::Prontos);
   FEnvio->Espera();
   const std::vector<TEnvio::TFalha> falhas = FEnvio->Falhas();
   if (!falhas.empty()) throw EInOutError(falhas.front().Mensagem);
@@ -406,7 +483,7 @@ void TImpressao::Aguarda() {
 
 void TImpressao::Esvazia() {
   if (!FEnvio) return;
-  Conclui();
+  FEnvio->Poe(TEnvio::TAcao::EnviaTudo);
   FEnvio->Espera();
   FEnvio->Avisa();
 }

@@ -93,8 +93,15 @@ public:
   // The end of a printout: on a queue, the lines not yet sent go as one
   // job. Nothing to do on a file or a device.
   void Conclui();
+  // While held (a confirmation running) a queue gets no job, so that the
+  // print system's work never falls within the cashier's wait: printouts
+  // that end meanwhile go once released and the screen's thread is back in
+  // its event loop; lines kept longer than the quiet time wait for it too. Aguarda and Esvazia still send what they wait
+  // for.
+  void Retem();
+  void Libera();
   // Waits until the printer has taken every line handed over so far (on a
-  // queue, every job handed over); raises EInOutError with the first of
+  // queue, every job of a printout that ended); raises EInOutError with the first of
   // their failures not yet told to a screen (it is not told then).
   void Aguarda();
   // What waits goes to the printer, and the printer is waited for; its
@@ -134,5 +141,6 @@ private:
   int FArquivo = -1;                // a file
   std::string FDestino;             // a device's file or a queue ("RAW:")
   bool FDispositivo = false;        // FDestino is a device (paced)
+  bool FRetida = false;
   std::unique_ptr<TEnvio> FEnvio;   // writes a device or a queue
 };

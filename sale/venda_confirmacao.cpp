@@ -43,17 +43,20 @@ namespace {
 // would paint every pending change of the screen with it (the panel's focus
 // and state at the press, the closing lines added block by block, the
 // screen emptied for the next sale). The screen is painted once, when
-// released. No receipt PDF is written meanwhile either: they follow once
-// the screen is free.
+// released. No receipt PDF is written meanwhile either, nor a print queue's
+// job sent: they follow once the screen is free.
 class TEsperaConfirmacao {
 public:
   TEsperaConfirmacao(QWidget& tela, TPDFsDaVenda& pdfs) : FTela(tela), FPDFs(pdfs) {
     FTela.setUpdatesEnabled(false);
     FPDFs.Retem();
+    InicializaVariaveis();
+    Imp->Retem();
   }
   ~TEsperaConfirmacao() {
     FTela.setUpdatesEnabled(true);
     FPDFs.Libera();
+    Imp->Libera();
   }
   TEsperaConfirmacao(const TEsperaConfirmacao&) = delete;
   TEsperaConfirmacao& operator=(const TEsperaConfirmacao&) = delete;

@@ -152,18 +152,6 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     BlockInput(true);
   }
 
-  // The number of the document; no sale opens without one.
-  const double n = Max("");
-  if (n < 1) {
-    Imprime_display("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!", clRed);
-    Pausa(1500);
-    return false;
-  }
-  sNumero_Cupom = Zerar(FormatFloat("0", n), 5);
-  sNumero_contador_cupom = sNumero_Cupom;
-  if (LengthNativeString(sNumero_Cupom) == 5) sNumero_Cupom = "0" + sNumero_Cupom;
-  if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
-
   if (origem.Retaguarda()) {
     // The document's customer is the sale's: shown, printed on the receipt
     // and recorded with the sale; the fiscal document names it only once the
@@ -185,38 +173,49 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     ConsumidorIdentificado(Venda.Cliente);
   }
 
-  std::string resposta;
-  try {
-    const TClienteVenda& cli = Venda.Cliente;
-    resposta =
-        Imp_Abre_Cupom(sPortaNaoFiscal, cli.ConsumidorCPF, cli.Nome, cli.ConsumidorEndereco, bIdentifica_consumidor);
-  } catch (const std::exception& e) {
-    resposta = e.what();
-  }
-  lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
-  if (resposta != "OK") {
-    Imprime_display(resposta, clRed);
-    Pausa(1500);
-    DefineSitPDV();
-    return false;
-  }
-
-  for (const std::string* numero : {&sNumero_Cupom, &sNumero_contador_cupom})
-    if (LengthNativeString(*numero) != 6) {
-      Imprime_display(*numero, clRed);
-      return false;
-    }
-  sNumero_Venda = sNumero_Cupom;
-
-  // The time of the document, whole seconds.
-  hHora_Cupom = std::floor(Time() * SecsPerDay) / SecsPerDay;
-
-  // The recovery row and the till's mark of a sale open are written
-  // together: a stop between them would leave a row no restart recovers,
-  // beside which the next sale writes its own.
+  // The sale's number, the recovery row and the till's mark of a sale open
+  // are written together (one commit): a stop between the last two would
+  // leave a row no restart recovers, beside which the next sale writes its
+  // own; a sale that does not open leaves its number to the next.
   TConnection& pdv = frmmodulo->Conexao_pdv;
   pdv.StartTransaction();
+  auto desiste = [&](const std::string& mensagem, bool pausa) {
+    pdv.Rollback();
+    Imprime_display(mensagem, clRed);
+    if (pausa) Pausa(1500);
+    return false;
+  };
   try {
+    // The number of the document; no sale opens without one.
+    const double n = Max("");
+    if (n < 1) return desiste("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!", true);
+    sNumero_Cupom = Zerar(FormatFloat("0", n), 5);
+    sNumero_contador_cupom = sNumero_Cupom;
+    if (LengthNativeString(sNumero_Cupom) == 5) sNumero_Cupom = "0" + sNumero_Cupom;
+    if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
+
+    std::string resposta;
+    try {
+      const TClienteVenda& cli = Venda.Cliente;
+      resposta =
+          Imp_Abre_Cupom(sPortaNaoFiscal, cli.ConsumidorCPF, cli.Nome, cli.ConsumidorEndereco, bIdentifica_consumidor);
+    } catch (const std::exception& e) {
+      resposta = e.what();
+    }
+    lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
+    if (resposta != "OK") {
+      desiste(resposta, true);
+      DefineSitPDV();
+      return false;
+    }
+
+    for (const std::string* numero : {&sNumero_Cupom, &sNumero_contador_cupom})
+      if (LengthNativeString(*numero) != 6) return desiste(*numero, false);
+    sNumero_Venda = sNumero_Cupom;
+
+    // The time of the document, whole seconds.
+    hHora_Cupom = std::floor(Time() * SecsPerDay) / SecsPerDay;
+
     TQuery temp(&pdv,
                 "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
                 "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "

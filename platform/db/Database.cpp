@@ -164,6 +164,14 @@ __attribute__((no_sanitize("vptr"))) void ConfigureSqlite(soci::session& session
     throw EDatabaseError(sqlite3_errmsg(db));
 }
 
+// A statement kept for its next run holds nothing meanwhile (a read left
+// open by a statement that stopped at its first row would hold the
+// database's snapshot). The back end's class is reached as in
+// ConfigureSqlite.
+__attribute__((no_sanitize("vptr"))) void ResetSqlite(soci::statement& st) {
+  sqlite3_reset(static_cast<soci::sqlite3_statement_backend*>(st.get_backend())->stmt_);
+}
+
 // ============================================================ failures
 
 // What the driver's error means. A commit the server never answered may
@@ -349,6 +357,7 @@ void TConnection::Close() {
       Rollback();
     } catch (const EDatabaseError&) {
     }
+  FStatements.clear();
   if (FSession && Dialect() == TSqlDialect::sdFirebird) FirebirdForget(*FSession);
   FSession.reset();
   FInTransaction = false;
@@ -372,6 +381,7 @@ EDatabaseError TConnection::Failed(const std::exception& e, bool commit) {
   if ((failure == TDbFailure::dfNoAnswer || failure == TDbFailure::dfUnconfirmed) && FSession) {
     // The session is of no more use; a transaction under way stays open for
     // its Rollback, which only forgets it (the server rolls it back itself).
+    FStatements.clear();
     if (Dialect() == TSqlDialect::sdFirebird) FirebirdForget(*FSession);
     FSession.reset();
     FLost = std::string("O servidor de banco de dados não respondeu: ") + e.what();
@@ -544,6 +554,25 @@ void TConnection::EndPrepared(const std::string& xid, bool commit) {
   }
 }
 
+// A few: the statements a sale runs over and over.
+constexpr size_t kStatementsKept = 64;
+
+std::unique_ptr<soci::statement> TConnection::TakePrepared(const std::string& sql) {
+  if (Dialect() != TSqlDialect::sdSQLite) return nullptr;
+  for (auto it = FStatements.begin(); it != FStatements.end(); ++it)
+    if (it->first == sql) {
+      std::unique_ptr<soci::statement> st = std::move(it->second);
+      FStatements.erase(it);
+      return st;
+    }
+  return nullptr;
+}
+
+void TConnection::KeepPrepared(const std::string& sql, std::unique_ptr<soci::statement> statement) {
+  FStatements.emplace_front(sql, std::move(statement));
+  if (FStatements.size() > kStatementsKept) FStatements.pop_back();
+}
+
 void TConnection::EndStatement(bool ok) {
   if (FInTransaction || Dialect() != TSqlDialect::sdFirebird) return;
   TFirebirdWatch watch(*this);
@@ -587,6 +616,7 @@ struct TQueryRunner {
   TQuery& q;
   TConnection& conn;
   std::vector<Holder> params;
+  soci::row row;  // lives as long as the statement's binding to it
 
   // Binds every placeholder of the numbered text to its parameter's value.
   void BindParams(soci::statement& st, const std::vector<std::string>& names) {
@@ -670,7 +700,7 @@ struct TQueryRunner {
   }
 
   void FetchDynamic(soci::statement& st) {
-    soci::row r;
+    soci::row& r = row;
     st.exchange(soci::into(r));
     st.define_and_bind();
     bool got = st.execute(true);
@@ -781,11 +811,15 @@ struct TQueryRunner {
   void Execute(const std::string& sql, const std::vector<std::string>& names, bool withRows) {
     if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdBegin(conn);
     TFirebirdWatch watch(conn);
-    soci::statement st(conn.Session());
-    try {
+    std::unique_ptr<soci::statement> prepared = conn.TakePrepared(sql);
+    if (!prepared) {
+      prepared = std::make_unique<soci::statement>(conn.Session());
       // Prepared first: Firebird describes the parameters money binds by.
-      st.alloc();
-      st.prepare(sql);
+      prepared->alloc();
+      prepared->prepare(sql);
+    }
+    soci::statement& st = *prepared;
+    try {
       BindParams(st, names);
       if (!withRows) {
         st.define_and_bind();
@@ -797,8 +831,15 @@ struct TQueryRunner {
         FetchDynamic(st);
       }
     } catch (const std::exception&) {
+      // One that failed is not kept.
       if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdRelease(st);
       throw;
+    }
+    // Kept for the next run, without this run's values and row.
+    if (conn.Dialect() == TSqlDialect::sdSQLite) {
+      ResetSqlite(st);
+      st.bind_clean_up();
+      conn.KeepPrepared(sql, std::move(prepared));
     }
   }
 
@@ -860,7 +901,7 @@ TParam& TQuery::ParamByName(const std::string& name) {
 
 void TQuery::Open() {
   Close();
-  TQueryRunner runner{*this, Conn(), {}};
+  TQueryRunner runner{*this, Conn(), {}, {}};
   try {
     runner.Run(true);
   } catch (...) {
@@ -873,7 +914,7 @@ void TQuery::Open() {
 
 int64_t TQuery::ExecSQL() {
   Close();
-  TQueryRunner runner{*this, Conn(), {}};
+  TQueryRunner runner{*this, Conn(), {}, {}};
   runner.Run(false);
   return FRowsAffected;
 }

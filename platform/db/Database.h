@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,10 @@
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
 
-namespace soci { class session; }
+namespace soci {
+class session;
+class statement;
+}
 
 // What a failure means for the work under way, beyond the driver's words.
 enum class TDbFailure {
@@ -154,9 +158,18 @@ public:
   // error it is, the connection dropped when the server did not answer.
   EDatabaseError Failed(const std::exception& e, bool commit = false);
 
+  // An SQLite statement prepared before on this connection for that text
+  // (its placeholders numbered), taken out of the cache; null when there is
+  // none. Keep returns one that ran to its end, unbound, for the next run.
+  std::unique_ptr<soci::statement> TakePrepared(const std::string& sql);
+  void KeepPrepared(const std::string& sql, std::unique_ptr<soci::statement> statement);
+
 private:
   void EndPrepared(const std::string& xid, bool commit);
   std::unique_ptr<soci::session> FSession;
+  // The statements kept, the last used first; emptied before the session
+  // closes (and declared after it: gone first).
+  std::list<std::pair<std::string, std::unique_ptr<soci::statement>>> FStatements;
   TConnectionParams FParams;
   bool FInTransaction = false;
   std::string FXid;        // the named transaction under way

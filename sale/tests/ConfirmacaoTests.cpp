@@ -783,6 +783,23 @@ TEST_F(Confirmacao, NumeroJaUsadoPorOutraVendaGravaComONumeroSeguinte) {
   SemResiduos();
 }
 
+// A sale whose receipt header cannot be printed does not open, and leaves
+// its number to the next: the number is taken in the opening's own commit.
+TEST_F(Confirmacao, VendaQueNaoAbreDeixaONumeroParaAProxima) {
+  caixa.Parametro("IMPRESSORA_PORTA", "/sem/pasta/impressora.txt");
+  TfrmVenda& v = Inicia();
+  const std::string numero = Campo("select numero from sequencia");
+  Registra(v, {"6"});
+  ASSERT_FALSE(bVenda);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
+  EXPECT_EQ(Campo("select numero from sequencia"), numero);
+  sPortaNaoFiscal = caixa.PortaImpressora();
+  Registra(v, {"6"});
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  EXPECT_EQ(sNumero_Cupom, "000123");
+  EXPECT_EQ(Campo("select numero from cupom_temp"), "000123");
+}
+
 TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
   if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
   fake::CupsServer cups;

@@ -265,6 +265,33 @@ TEST_F(ImpressaoNaFila, LinhasSaemQuandoACaixaParaDeImprimir) {
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("ARROZ TIPO 1 5KG"), std::string::npos);
 }
 
+// While a confirmation runs (the printer held) the queue gets no job, so
+// that the print system's work never falls within the cashier's wait: a
+// printout that ended meanwhile goes once the screen's thread is back in
+// its event loop; one whose routine waits for the printer's answer still
+// gets it.
+TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
+  fake::PtyPeer outra;
+  InicializaVariaveis();
+  Imp->Retem();
+  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "RETIDO", 10, 0), "OK");
+  // A line for another printer, handed over after the printout's end: once
+  // it is out, the end was dealt with.
+  ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
+  ASSERT_TRUE(outra.WaitReceived(5, 10000));
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
+  Imp->Libera();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cups->JobsTaken("Recibos") == 1; }, 10000));
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("RETIDO"), std::string::npos);
+
+  Imp->Retem();
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
+  Imp->Libera();
+}
+
 // A queue that does not take the job: the cashier is told, the lines are
 // kept, and the queue is looked up again; once it is back, the kept lines
 // come out first.

@@ -213,6 +213,44 @@ TEST_P(BancoTest, ASecondConnectionSeesWhatTheFirstCommitted) {
   EXPECT_EQ(q.FieldByName("n").AsInteger(), 1);
 }
 
+// The same statement run again and again (SQLite keeps it prepared on the
+// connection): each run takes its own values, null or not, reads its
+// own rows and counts its own changes; one that failed, a table changed
+// meanwhile and a connection opened again change nothing of that.
+TEST_P(BancoTest, AStatementRunAgainTakesItsOwnValuesEveryTime) {
+  const Variant nomes[] = {Variant(std::string("a")), Variant(), Variant(std::string("c")), Variant(std::string("d"))};
+  for (int i = 0; i < 4; ++i) Insere(i + 1, nomes[i]);
+  EXPECT_THROW(Insere(1, "duplicado"), EDatabaseError);
+  Insere(5, "e");
+  auto nome = [this](int codigo) {
+    TQuery q(&conn, "select nome from itens where codigo = :codigo");
+    q.ParamByName("codigo").SetInteger(codigo);
+    q.Open();
+    return q.IsEmpty() ? std::string("-") : q.FieldByName("nome").IsNull() ? "null" : q.FieldByName("nome").AsString();
+  };
+  const std::pair<int, std::string> esperados[] = {{1, "a"}, {2, "null"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "-"}};
+  for (const auto& [codigo, esperado] : esperados) EXPECT_EQ(nome(codigo), esperado) << codigo;
+  auto muda = [this](const std::string& novo, int acima) {
+    TQuery q(&conn, "update itens set nome = :nome where codigo > :acima");
+    q.ParamByName("nome").SetString(novo);
+    q.ParamByName("acima").SetInteger(acima);
+    return q.ExecSQL();
+  };
+  EXPECT_EQ(muda("x", 3), 2);
+  EXPECT_EQ(muda("y", 4), 1);
+  EXPECT_EQ(muda("z", 9), 0);
+  conn.ExecSQL("alter table itens add extra integer");
+  TQuery todos(&conn, "select * from itens where codigo = :codigo");
+  todos.ParamByName("codigo").SetInteger(5);
+  todos.Open();
+  EXPECT_NE(todos.FindField("extra"), nullptr);
+  EXPECT_EQ(todos.FieldByName("nome").AsString(), "y");
+  conn.Open(conn.Params());
+  EXPECT_EQ(nome(4), "x");
+  EXPECT_EQ(muda("w", 0), 5);
+  EXPECT_EQ(nome(1), "w");
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialetos, BancoTest,
                          ::testing::Values(TSqlDialect::sdSQLite, TSqlDialect::sdFirebird, TSqlDialect::sdMySQL),
                          [](const ::testing::TestParamInfo<TSqlDialect>& info) {
