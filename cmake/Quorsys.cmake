@@ -127,3 +127,10 @@ function(quorsys_resources target folder function)
     VERBATIM)
   target_sources(${target} PRIVATE ${recursos_cpp})
 endfunction()
+
+# quorsys_unity_apart(<file>...): files of the calling folder whose
+# file-local names (or headers) clash with another file's of the same target
+# are compiled on their own in a unity build (QUORSYS_UNITY).
+function(quorsys_unity_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -41,13 +41,10 @@ set(QUORSYS_SANITIZE_PCH
   <QApplication> <QDialog> <QWidget> <QLabel> <QLineEdit> <QPushButton> <QComboBox> <QTableWidget>
   <QHeaderView> <QHBoxLayout> <QVBoxLayout> <QKeyEvent> <QTimer>)
 # ccache keeps the compiles that use a precompiled header only when the
-# header carries no time stamp and these differences are allowed.
+# header carries no time stamp (and the differences of the top-level
+# CMakeLists.txt's launcher are allowed).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
-endif()
-if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 # Their own tests (the report engine's, the receipts', the TEF screens') stay
 # in the plain run: here these folders serve the programs above.

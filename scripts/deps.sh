@@ -8,7 +8,7 @@ SUDO=""
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   # libraries
   libssl-dev zlib1g-dev libzip-dev libcurl4-openssl-dev libqrencode-dev
   nlohmann-json3-dev libxml2-dev
