@@ -1,6 +1,11 @@
 #include "app/CaixaUnico.h"
 
+#include <fstream>
 #include <mutex>
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -28,8 +33,7 @@ void ReservaMySQL(TConnection& retaguarda, int caixa) {
   if (q.FieldByName("TOMADO").IsNull())
     throw EDatabaseError("a retaguarda não reservou o número do caixa (GET_LOCK sem resposta)");
   if (q.FieldByName("TOMADO").AsInteger() != 1)
-    throw ECaixaEmUso("número reservado pela sessão " + q.FieldByName("SESSAO").AsString() + " do servidor da retaguarda",
-                      q.FieldByName("SESSAO").AsInteger());
+    throw ECaixaEmUso("número reservado pela sessão " + q.FieldByName("SESSAO").AsString() + " do servidor da retaguarda");
 }
 
 // The number noted first and looked for after: two tills starting at once
@@ -44,9 +48,8 @@ void ReservaFirebird(TConnection& retaguarda, int caixa) {
   outras.ParamByName("caixa").SetString(NumeroCaixa(caixa));
   outras.Open();
   if (!outras.FieldByName("SESSAO").IsNull())
-    throw ECaixaEmUso(
-        "número anotado pela sessão " + outras.FieldByName("SESSAO").AsString() + " da base da retaguarda",
-        outras.FieldByName("SESSAO").AsInteger());
+    throw ECaixaEmUso("número anotado pela sessão " + outras.FieldByName("SESSAO").AsString() +
+                      " da base da retaguarda");
 }
 
 void Registra(const std::string& texto) {
@@ -85,9 +88,29 @@ std::string Identidade(const TConnectionParams& base, int caixa) {
   return IntToStr(static_cast<int>(base.Dialect)) + "|" + base.Database + "|" + NumeroCaixa(caixa);
 }
 
+// The process that noted it: this one, or one gone (another boot, or no
+// such process any more). A receipt-only instance of the same till folder
+// notes its own, which is left alone while it runs.
+std::string Boot() {
+  std::ifstream arquivo("/proc/sys/kernel/random/boot_id");
+  std::string id;
+  std::getline(arquivo, id);
+  return id;
+}
+
+bool DesteOuDeUmQueAcabou(const TMemIniFile& nota) {
+  const int64_t pid = StrToInt64Def(nota.ReadString("Caixa", "Processo", "0"), 0);
+  if (pid <= 0) return false;
+  if (nota.ReadString("Caixa", "Boot", "") != Boot()) return true;
+  if (pid == getpid()) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The session this till noted for its number on that back office, when it
+// is this process's or of one that is gone; none otherwise.
 TSessaoNoServidor SessaoAnotada(const TConnectionParams& base, int caixa) {
   TMemIniFile nota(ArquivoDaSessao());
-  if (nota.ReadString("Caixa", "Base", "") != Identidade(base, caixa)) return {};
+  if (nota.ReadString("Caixa", "Base", "") != Identidade(base, caixa) || !DesteOuDeUmQueAcabou(nota)) return {};
   return {StrToInt64Def(nota.ReadString("Caixa", "Sessao", "0"), 0),
           StrToInt64Def(nota.ReadString("Caixa", "InicioServidor", "0"), 0)};
 }
@@ -100,26 +123,21 @@ void AnotaSessao(const TConnectionParams& base, int caixa, const TSessaoNoServid
     nota.WriteString("Caixa", "Base", Identidade(base, caixa));
     nota.WriteString("Caixa", "Sessao", IntToStr(sessao.Id));
     nota.WriteString("Caixa", "InicioServidor", IntToStr(sessao.Inicio));
+    nota.WriteString("Caixa", "Processo", IntToStr(static_cast<int64_t>(getpid())));
+    nota.WriteString("Caixa", "Boot", Boot());
     nota.UpdateFile();
   } catch (const std::exception& e) {
     Registra("Sessão do número do caixa não anotada em " + ArquivoDaSessao() + ": " + e.what());
   }
 }
 
-// The number taken on a new session. Held by the session this till noted
-// on the same server run, it is this till's own from before: that session
-// is ended and the number taken.
+// The number taken on a new session. The session this till held it with
+// before (a route that died, a power cut: the server may not have seen it
+// end) is ended first, on the same server run, so that the number is not
+// waited for; another till's session is never touched.
 void TomaNumero(TConnection& conexao, const TConnectionParams& base, int caixa) {
-  try {
-    ReservaNumeroCaixa(conexao, caixa);
-  } catch (const ECaixaEmUso& e) {
-    const TSessaoNoServidor anterior = SessaoAnotada(base, caixa);
-    if (anterior.Id == 0 || anterior.Id != e.Sessao) throw;
-    Registra("Número do caixa " + NumeroCaixa(caixa) + " ainda com a sessão " + IntToStr(anterior.Id) +
-             " deste caixa, que o servidor não viu terminar: sessão encerrada");
-    EncerraSessao(conexao, anterior);
-    ReservaNumeroCaixa(conexao, caixa);
-  }
+  if (const TSessaoNoServidor anterior = SessaoAnotada(base, caixa); anterior.Id != 0) EncerraSessao(conexao, anterior);
+  ReservaNumeroCaixa(conexao, caixa);
   AnotaSessao(base, caixa, SessaoNoServidor(conexao));
 }
 

@@ -4,19 +4,15 @@
 // another running till already holds must not work with that back office.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/SysUtils.h"
 
 class TConnection;
 
-// Another running till holds this till's number: the server's session that
-// holds it.
+// Another running till holds this till's number.
 class ECaixaEmUso : public Exception {
-public:
-  ECaixaEmUso(const std::string& mensagem, int64_t sessao) : Exception(mensagem), Sessao(sessao) {}
-  int64_t Sessao;
+  using Exception::Exception;
 };
 
 // The till number held by the connection's session for as long as the
@@ -37,8 +33,8 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa);
 // it is noted in "cfg/sessao_caixa.ini": a till that went down with its
 // route (a power cut, a cable pulled) leaves that session at the server,
 // which may not notice for hours; the next start, or the next opening
-// after a route that died, finds its number held by the session it noted
-// on that same server run, ends it and takes the number. A number held by another
+// after a route that died, ends the session it noted (on that same server
+// run, by this process or by one that is gone) before it takes the number. A number held by another
 // till is one message, logged, and the end of the program with a failure
 // status (ECaixaEmUso is raised to the caller too).
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa);

@@ -105,12 +105,7 @@ public:
   TQuery QConsulta{&Conexao_pdv};
   TQuery query{&Conexao_pdv};
   // Shared queries on the back office, each on one of its tables.
-  TQuery qrcontacorrente{&Conexao_server, "select * from c000041"};
-  TQuery qrcontasreceber{&Conexao_server, "select * from c000049"};
-  TQuery qrconfig{&Conexao_server, "select * from c000001"};
-  TQuery qrcliente{&Conexao_server, "select * from c000007"};
   TQuery qradic_mestre{&Conexao_server, "select * from C000000"};
-  TQuery qrcaixa_operador{&Conexao_server, "select * from c000045"};
   TQuery qr_servidor{&Conexao_server};
   TQuery query_servidor{&Conexao_server};
   // On the fuel-station connection.

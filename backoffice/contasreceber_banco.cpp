@@ -14,7 +14,7 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/modulo.h"
+#include "app/LeituraRetaguarda.h"
 #include "platform/db/Database.h"
 
 namespace {
@@ -25,10 +25,20 @@ QDate DataQt(TDateTime data) {
   return QDate(a, m, d);
 }
 
-// The account query's current row.
-void Posiciona(TQuery& q, int linha) {
-  q.First();
-  for (int i = 0; i < linha && !q.Eof(); ++i) q.Next();
+// The accounts, in the order of their numbers, read as a step of the
+// back office (app/LeituraRetaguarda.h); none when it did not answer (told).
+std::vector<TContaCorrente> LeContas() {
+  return LeOuAvisa("as contas correntes",
+                   [](TConnection& retaguarda) {
+                     std::vector<TContaCorrente> contas;
+                     TQuery q(&retaguarda, "SELECT * FROM c000041 ORDER BY CONTA");
+                     for (q.Open(); !q.Eof(); q.Next())
+                       contas.push_back({q.FieldByName("codigo").AsString(), q.FieldByName("conta").AsString(),
+                                         q.FieldByName("banco").AsString(), q.FieldByName("agencia").AsString(),
+                                         q.FieldByName("titular").AsString()});
+                     return contas;
+                   })
+      .value_or(std::vector<TContaCorrente>{});
 }
 
 }  // namespace
@@ -100,23 +110,19 @@ std::optional<TLancamentoBanco> Tfrmcontasreceber_banco::Executar(TDateTime data
   return form.Lancamento;
 }
 
-void Tfrmcontasreceber_banco::TodasAsContas() {
-  TQuery& q = frmmodulo->qrcontacorrente;
-  q.SetSQL("SELECT * FROM c000041 ORDER BY CONTA");
-  q.Open();
-}
-
 void Tfrmcontasreceber_banco::showEvent(QShowEvent* evento) {
   QDialog::showEvent(evento);
-  Application::Protect([this] { TodasAsContas(); });
+  Application::Protect([this] {
+    FContas = LeContas();
+    FAtual = 0;
+  });
   DateEdit1->setFocus();
 }
 
 void Tfrmcontasreceber_banco::MostraConta() {
-  TQuery& q = frmmodulo->qrcontacorrente;
-  if (q.Eof()) return;
-  enomeconta->setText(QString::fromStdString(q.FieldByName("banco").AsString()));
-  econta->setText(QString::fromStdString(q.FieldByName("conta").AsString()));
+  if (FAtual >= FContas.size()) return;
+  enomeconta->setText(QString::fromStdString(FContas[FAtual].Banco));
+  econta->setText(QString::fromStdString(FContas[FAtual].Conta));
   FContaVerificada = econta->text().toStdString();
   Edit2->setFocus();
 }
@@ -128,26 +134,27 @@ void Tfrmcontasreceber_banco::econtaExit() {
     bt_localizar->setFocus();
     return;
   }
-  TQuery& q = frmmodulo->qrcontacorrente;
-  q.SetSQL("SELECT * FROM c000041 where conta = :conta\nORDER BY CONTA");
-  q.ParamByName("conta").SetString(conta);
-  q.Open();
-  if (!q.IsEmpty()) return MostraConta();
-  TodasAsContas();
+  for (size_t i = 0; i < FContas.size(); ++i)
+    if (FContas[i].Conta == conta) {
+      FAtual = i;
+      return MostraConta();
+    }
+  // Not an account: the locator opens on the whole list, at its first.
+  FAtual = 0;
   bt_localizarClick();
 }
 
 void Tfrmcontasreceber_banco::bt_localizarClick() {
-  Tfrmloc_contacorrente localizar(this);
+  Tfrmloc_contacorrente localizar(FContas, FAtual, this);
   ShowModal(localizar);
+  FAtual = localizar.Escolhida();
   MostraConta();
 }
 
 void Tfrmcontasreceber_banco::bt_gravarClick() {
-  TQuery& q = frmmodulo->qrcontacorrente;
   const QDate data = DateEdit1->date();
   Lancamento.Data = EncodeDate(data.year(), data.month(), data.day());
-  Lancamento.CodContaCorrente = q.Active() && !q.Eof() ? q.FieldByName("codigo").AsString() : "";
+  Lancamento.CodContaCorrente = FAtual < FContas.size() ? FContas[FAtual].Codigo : "";
   Lancamento.Documento = Edit2->text().toStdString();
   Lancamento.Historico = Edit1->text().toStdString();
   continua_banco = true;
@@ -175,7 +182,8 @@ bool Tfrmcontasreceber_banco::eventFilter(QObject* objeto, QEvent* evento) {
   return QDialog::eventFilter(objeto, evento);
 }
 
-Tfrmloc_contacorrente::Tfrmloc_contacorrente(QWidget* dono) : QDialog(dono) {
+Tfrmloc_contacorrente::Tfrmloc_contacorrente(const std::vector<TContaCorrente>& contas, size_t atual, QWidget* dono)
+    : QDialog(dono) {
   setObjectName("frmloc_contacorrente");
   setWindowTitle("CONTA CORRENTE | Localizar");
   resize(640, 320);
@@ -188,27 +196,18 @@ Tfrmloc_contacorrente::Tfrmloc_contacorrente(QWidget* dono) : QDialog(dono) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  TQuery& q = frmmodulo->qrcontacorrente;
-  if (q.Active()) {
-    const int atual = q.RecNo();
-    int i = 0;
-    for (q.First(); !q.Eof(); q.Next(), ++i) {
-      grid->insertRow(i);
-      int c = 0;
-      for (const char* coluna : {"CONTA", "banco", "AGENCIA", "TITULAR"})
-        grid->setItem(i, c++, new QTableWidgetItem(QString::fromStdString(q.FieldByName(coluna).AsString())));
-    }
-    Posiciona(q, atual);
-    if (i > 0) grid->setCurrentCell(std::min(atual, i - 1), 0);
+  for (int i = 0; i < static_cast<int>(contas.size()); ++i) {
+    grid->insertRow(i);
+    int c = 0;
+    for (const std::string* campo : {&contas[i].Conta, &contas[i].Banco, &contas[i].Agencia, &contas[i].Titular})
+      grid->setItem(i, c++, new QTableWidgetItem(QString::fromStdString(*campo)));
   }
+  if (!contas.empty()) grid->setCurrentCell(static_cast<int>(std::min(atual, contas.size() - 1)), 0);
   connect(ed_localizar, &QLineEdit::textEdited, this, [this](const QString& t) {
     const int cursor = ed_localizar->cursorPosition();
     ed_localizar->setText(t.toUpper());
     ed_localizar->setCursorPosition(cursor);
     Localiza(t.toUpper());
-  });
-  connect(grid, &QTableWidget::currentCellChanged, this, [](int linha) {
-    if (linha >= 0) Posiciona(frmmodulo->qrcontacorrente, linha);
   });
   connect(grid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
   ed_localizar->installEventFilter(this);
@@ -220,6 +219,8 @@ Tfrmloc_contacorrente::Tfrmloc_contacorrente(QWidget* dono) : QDialog(dono) {
   layout->addLayout(busca);
   layout->addWidget(grid);
 }
+
+size_t Tfrmloc_contacorrente::Escolhida() const { return grid->currentRow() < 0 ? 0 : grid->currentRow(); }
 
 // The first account whose number starts with the text.
 void Tfrmloc_contacorrente::Localiza(const QString& texto) {

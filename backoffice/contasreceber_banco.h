@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <optional>
+#include <vector>
 
 #include "backoffice/contasreceber_gravacao.h"
 
@@ -16,6 +17,11 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+
+// A bank account of the back office (c000041), as the form lists it.
+struct TContaCorrente {
+  std::string Codigo, Conta, Banco, Agencia, Titular;
+};
 
 class Tfrmcontasreceber_banco : public QDialog {
 public:
@@ -47,15 +53,18 @@ protected:
   void showEvent(QShowEvent* evento) override;
 
 private:
-  void TodasAsContas();
   void MostraConta();
-  std::string FContaVerificada;  // the account text last completed
+  std::vector<TContaCorrente> FContas;  // read once as the form shows
+  size_t FAtual = 0;                    // the account current in FContas
+  std::string FContaVerificada;         // the account text last completed
 };
 
 class Tfrmloc_contacorrente : public QDialog {
 public:
-  explicit Tfrmloc_contacorrente(QWidget* dono = nullptr);
-  // The account's row of qrcontacorrente current when it closes.
+  // The accounts listed, `atual` the current one.
+  Tfrmloc_contacorrente(const std::vector<TContaCorrente>& contas, size_t atual, QWidget* dono = nullptr);
+  // The account's index in the list current when it closes.
+  size_t Escolhida() const;
   QLineEdit* ed_localizar;
   QTableWidget* grid;
 

@@ -163,10 +163,8 @@ void TfrmVenda::alterar_num_cupomClick() {
 }
 
 void TfrmVenda::Recebimento1Click() {
+  // The receivables read and write as steps of their own connections.
   if (!ConectaRetaguardaPerguntando()) return;
-  // The receivables work on the data module's connection, opened once the
-  // back office answered.
-  Retaguarda();
   Tela(Ganchos.ContasReceber, "Tfrmcontasreceber");
   DesconectaBaseServidor();
 }

@@ -1634,6 +1634,35 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
         << xa.FieldByName("data").AsString();
 }
 
+// The bank accounts of a payment into the bank, read with the back office
+// stopped: the screen keeps running, the cashier is told once, and the
+// form, with no account, records none; once the server answers they are
+// read again as the form shows.
+TEST_F(ContasReceberProxy, TheBankAccountsOnAStoppedBackOfficeAreToldOnce) {
+  TTelaDuranteRecebimento durante;
+  const size_t mensagens = caixa->Ambiente.Mensagens.size();
+  proxy->ParaEm("from c000041");
+  {
+    Tfrmcontasreceber_banco banco(HOJE, "Recebto.");
+    const int ticks = durante.Ticks;
+    EXPECT_LT(Segundos([&] { banco.show(); }), LIMITE);
+    EXPECT_TRUE(proxy->Parado());
+    EXPECT_GT(durante.Ticks - ticks, 10);
+    EXPECT_EQ(Mensagens(mensagens),
+              std::vector<std::string>{"Não foi possível se conectar ao servidor!\rA retaguarda não respondeu."});
+    banco.bt_gravar->click();
+    EXPECT_EQ(banco.Lancamento.CodContaCorrente, "");
+  }
+  proxy->Continua();
+  Tfrmcontasreceber_banco banco(HOJE, "Recebto.");
+  banco.show();
+  banco.econta->setText("99887-1");
+  banco.econtaExit();
+  EXPECT_EQ(banco.enomeconta->text().toStdString(), "CAIXA");
+  banco.bt_gravar->click();
+  EXPECT_EQ(banco.Lancamento.CodContaCorrente, "000002");
+}
+
 // The browser's reads with the back office stopped: the screen keeps
 // running, the cashier is told once within seconds, and the list reads again
 // once the server answers.
