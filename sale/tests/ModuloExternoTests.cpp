@@ -779,7 +779,12 @@ TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
   nfce_ou_comprovante = 0;
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ProcessRunning("qm43b_module") && Existe(argumentos); }, 5000));
+  // The shell makes the file before it writes the line: the line is waited for.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return ProcessRunning("qm43b_module") && Existe(argumentos) && !fake::ReadBinaryFile(argumentos).empty();
+      },
+      30000));
   EXPECT_EQ(fake::ReadBinaryFile(argumentos), "[-nf]\n");
   // Shown again: the running program is kept.
   ModuloExterno(v)->Inicia();
