@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <string_view>
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
@@ -453,7 +454,10 @@ TEST_F(IntegracaoTEFTeste, AKilledTillUndoesThePendingTransactionAtItsNextStart)
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> ambiente = {"QUORSYS_TEF_FILHO=" + Caixa.Pasta, "QT_QPA_PLATFORM=offscreen"};
-  for (char** e = environ; *e; ++e) ambiente.emplace_back(*e);
+  // The child runs its one test whichever shard of the program this one is.
+  for (char** e = environ; *e; ++e)
+    if (std::string_view v = *e; !v.starts_with("GTEST_SHARD_INDEX=") && !v.starts_with("GTEST_TOTAL_SHARDS="))
+      ambiente.emplace_back(*e);
   std::vector<char*> envp;
   for (std::string& e : ambiente) envp.push_back(e.data());
   envp.push_back(nullptr);
