@@ -99,7 +99,7 @@ TClienteReceber LerCliente(const TQuery& q) {
   c.Cidade = q.FieldByName("cidade").AsString();
   c.Uf = q.FieldByName("uf").AsString();
   c.Cpf = q.FieldByName("cpf").AsString();
-  c.Limite = q.FieldByName("limite").AsFloat();
+  c.Limite = q.FieldByName("limite").AsCurrency();
   c.Situacao = static_cast<int>(q.FieldByName("situacao").AsInteger());
   return c;
 }

@@ -28,7 +28,7 @@ class QWidget;
 // The customer served (c000007), as the browser read it.
 struct TClienteReceber {
   std::string Codigo, Nome, Endereco, Bairro, Cidade, Uf, Cpf;
-  double Limite = 0;
+  Currency Limite;
   int Situacao = 0;
 };
 
