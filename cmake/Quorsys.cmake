@@ -16,6 +16,10 @@ function(quorsys_library target)
   target_link_libraries(${target} ${scope} ${ARG_LIBS})
   if(sources)
     quorsys_cabecalhos_qt(${target})
+    file(RELATIVE_PATH pasta ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(QUORSYS_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND pasta IN_LIST QUORSYS_FUZZ_FOLDERS)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
   endif()
 endfunction()
 
@@ -47,10 +51,13 @@ if(NOT QUORSYS_SHARED_DIR)
 endif()
 
 # quorsys_test_code(<target>): code that only tests run (the tests and the
-# fakes of testing/) is optimised lightly: it compiles in half the time, and
-# the code under test keeps the full optimisation of its library.
+# fakes of testing/) is optimised lightly, and not at all under the
+# sanitizers: it compiles in half the time, and the code under test keeps
+# the optimisation of its library.
 function(quorsys_test_code target)
-  if(NOT QUORSYS_SANITIZE)
+  if(QUORSYS_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
     target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()

@@ -65,8 +65,11 @@ endif()
 add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
 
+# The fuzz targets' coverage instrumentation goes only into the libraries
+# they link (cmake/Quorsys.cmake): on the screens and the tests it would only
+# cost compile and run time.
+set(QUORSYS_FUZZ_FOLDERS platform fiscal/base fiscal/dfe fiscal/nfe/model fiscal/nfe sat tef devices)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  add_compile_options(-fsanitize=fuzzer-no-link)
   list(APPEND QUORSYS_SANITIZE_FOLDERS fuzz)
 endif()
 
