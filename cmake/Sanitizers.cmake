@@ -64,6 +64,10 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
+# Test programs of this size, built as position-independent executables,
+# apply about a million relocations at every start, and the tests start
+# many processes: here they are linked position-dependent.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 
 # The fuzz targets' coverage instrumentation goes only into the libraries
 # they link (cmake/Quorsys.cmake): on the screens and the tests it would only
