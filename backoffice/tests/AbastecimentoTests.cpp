@@ -310,6 +310,7 @@ TEST_F(Abastecimentos, CalibrationsOfTheSelectedRowTakeConsecutiveCodes) {
   Insere(TRES);
   base.ExecSQL("update abastecimentos set total_r = 12.18, total_Lt = 2 where registro = 103");
   caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmSim};
+  const TDateTime antes = Time();
   const auto itens = Mostra([&](Tfrm_abastecimento& a) {
     // Rows 1 and 2 ticked, the second selected: the calibration is its.
     Clica(a, 0);
@@ -339,7 +340,12 @@ TEST_F(Abastecimentos, CalibrationsOfTheSelectedRowTakeConsecutiveCodes) {
   EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "AFERICAO");
   EXPECT_EQ(q.FieldByName("COO").AsString(), "");
   EXPECT_DOUBLE_EQ(q.FieldByName("VALOR").AsFloat(), 60.90);
-  EXPECT_LE(std::fabs(q.FieldByName("HORA").AsDateTime() - Time()) * 86400, 5);
+  // The hour is stored to the second; a run across midnight says nothing of it.
+  const TDateTime depois = Time(), hora = q.FieldByName("HORA").AsDateTime();
+  if (depois >= antes) {
+    EXPECT_GE(hora, antes - OneSecond);
+    EXPECT_LE(hora, depois + OneSecond);
+  }
   EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "AF");
   EXPECT_EQ(q.FieldByName("CODVENDEDOR").AsInteger(), TCaixa::OPERADOR);
   EXPECT_EQ(q.FieldByName("COD_OPERADOR").AsInteger(), TCaixa::OPERADOR);
@@ -417,11 +423,14 @@ TEST_F(Abastecimentos, ACalibrationThatCannotGoOnRecordsNothing) {
     const bool pediu = std::find(caixa->Ambiente.Formularios.begin(), caixa->Ambiente.Formularios.end(),
                                  "frmSenha_Supervisor") != caixa->Ambiente.Formularios.end();
     EXPECT_EQ(pediu, caso.pediuSupervisor);
-    if (caso.mensagem) EXPECT_TRUE(caixa->Ambiente.Mostrou(caso.mensagem)) << testing::PrintToString(Perguntas());
-    if (caso.relogioFiscal)
+    if (caso.mensagem) {
+      EXPECT_TRUE(caixa->Ambiente.Mostrou(caso.mensagem)) << testing::PrintToString(Perguntas());
+    }
+    if (caso.relogioFiscal) {
       EXPECT_TRUE(caixa->Ambiente.Mostrou(
           "Não foi possível ler a hora da impressora fiscal (\"ERRO\").\rA aferição não foi registrada."))
           << testing::PrintToString(Perguntas());
+    }
     EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
     EXPECT_EQ(caixa->Valor("select count(*) from CUPOM_FORMA").AsInteger(), 0);
     EXPECT_EQ(caixa->Valor("select AFERICAO from SEQUENCIA").AsInteger(), 7);

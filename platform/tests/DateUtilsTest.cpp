@@ -302,7 +302,10 @@ TEST(DateUtilsZones, ZoneDatabase) {
   TimeZone tz("America/Sao_Paulo");  // no summer time since 2019
   EXPECT_EQ(LocalTimeBiasMinutes(EncodeDateTime(2018, 12, 15, 12, 0, 0, 0)), 120);
   EXPECT_EQ(LocalTimeBiasMinutes(EncodeDateTime(2022, 1, 15, 12, 0, 0, 0)), 180);
-  EXPECT_LE(std::fabs(LocalToUniversal(Now()) - UnixToDateTime(time(nullptr))), 2 * OneSecond);
+  const TDateTime antes = UnixToDateTime(time(nullptr)), agora = LocalToUniversal(Now()),
+                  depois = UnixToDateTime(time(nullptr));
+  EXPECT_GE(agora, antes - OneSecond);
+  EXPECT_LE(agora, depois + OneSecond);
   EXPECT_EQ(Date(), DateOf(Now()));
 }
 
