@@ -19,6 +19,10 @@ class QWidget;
 class TRelatorio;
 struct TRelOpcoesImpressao;
 
+// What the operator is asked when the fiscal printer refuses a step of a
+// printout (to try again).
+inline constexpr const char* ERRO_ECF = "Erro no ECF!";
+
 // The number the next document will take: the largest SEQUENCIA.NUMERO plus
 // 1, left for that document to take (the till's opening records it as the
 // period's first number and takes none from the sales). Raises

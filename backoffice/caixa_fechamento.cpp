@@ -59,7 +59,7 @@ QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& colunas)
   return g;
 }
 
-QTableWidgetItem* Celula(const std::string& texto, bool negrito = false, bool direita = false) {
+QTableWidgetItem* CelulaFechamento(const std::string& texto, bool negrito = false, bool direita = false) {
   auto* item = new QTableWidgetItem(QString::fromStdString(texto));
   if (negrito) {
     QFont f = item->font();
@@ -301,17 +301,17 @@ void TfrmCaixa_Fechamento::MostraGrades() {
   for (const TLinhaFechamento& l : Calculo.GridFechamento) {
     const int r = GridFechamento->rowCount();
     GridFechamento->insertRow(r);
-    GridFechamento->setItem(r, 2, Celula(l.Forma, l.Negrito));
-    GridFechamento->setItem(r, 3, Celula(l.Valor, l.Negrito, true));
+    GridFechamento->setItem(r, 2, CelulaFechamento(l.Forma, l.Negrito));
+    GridFechamento->setItem(r, 3, CelulaFechamento(l.Valor, l.Negrito, true));
   }
   auto preenche = [](QTableWidget* g, const std::vector<TLinhaGrade>& linhas) {
     g->setRowCount(0);
     for (const TLinhaGrade& l : linhas) {
       const int r = g->rowCount();
       g->insertRow(r);
-      g->setItem(r, 0, Celula(l.ID));
-      g->setItem(r, 1, Celula(l.Descricao));
-      g->setItem(r, 2, Celula(FormatFloat("###,###,##0.00", l.Valor), false, true));
+      g->setItem(r, 0, CelulaFechamento(l.ID));
+      g->setItem(r, 1, CelulaFechamento(l.Descricao));
+      g->setItem(r, 2, CelulaFechamento(FormatFloat("###,###,##0.00", l.Valor), false, true));
     }
   };
   preenche(grid_forma, Calculo.grid_forma);

@@ -13,17 +13,12 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/DatasQt.h"
 #include "app/Dialogos.h"
 #include "app/LeituraRetaguarda.h"
 #include "platform/db/Database.h"
 
 namespace {
-
-QDate DataQt(TDateTime data) {
-  int a, m, d;
-  DecodeDate(data, a, m, d);
-  return QDate(a, m, d);
-}
 
 // The accounts, in the order of their numbers, read as a step of the
 // back office (app/LeituraRetaguarda.h); none when it did not answer (told).

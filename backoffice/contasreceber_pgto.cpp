@@ -16,6 +16,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/DatasQt.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/LeituraRetaguarda.h"
@@ -49,14 +50,6 @@ QDoubleSpinBox* Valor(QWidget* dono, const char* nome, int decimais = 2, bool so
 // The amounts of the form: the fields keep cents.
 Currency Valor(const QDoubleSpinBox* campo) { return Currency(campo->value()); }
 void Mostra(QDoubleSpinBox* campo, Currency valor) { campo->setValue(valor.ToDouble()); }
-
-TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
-
-QDate DataQt(TDateTime data) {
-  int a, m, d;
-  DecodeDate(data, a, m, d);
-  return QDate(a, m, d);
-}
 
 constexpr int ALTURA_CAIXA = 451, ALTURA_BANCO = 249;
 

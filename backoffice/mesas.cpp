@@ -27,7 +27,6 @@
 
 namespace {
 
-const char* const ERRO_ECF = "Erro no ECF!";
 const char* const ERRO_RELATORIO = "Erro na impressão do relatório gerencial!";
 
 // The answer of a receipt-printer routine: "OK", else what went wrong (a

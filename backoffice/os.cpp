@@ -43,7 +43,6 @@ enum { colNumero, colDav, colData, colCliente, colValor, colAtendente, colCodCli
        colAcrescimo, colDavAnterior, colDavImpresso, colunas };
 
 const std::string TRACO = TracoDAV();
-const char* const ERRO_ECF = "Erro no ECF!";
 const char* const ERRO_GRUPO = "Erro na impressão do relatório gerencial!";
 
 std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Texto(const TQuery& q, const char* campo) {
+std::string CampoAparado(const TQuery& q, const char* campo) {
   const TField* f = q.FindField(campo);
   return f == nullptr || f->IsNull() ? std::string() : Trim(f->AsString());
 }
@@ -24,12 +24,12 @@ std::vector<TConsumoCozinha> ConsumoSemTicket(TConnection& retaguarda) {
   for (q.Open(); !q.Eof(); q.Next()) {
     TConsumoCozinha l;
     l.Codigo = static_cast<int>(q.FieldByName("codigo").AsInteger());
-    l.Mesa = Texto(q, "cod_mesa");
-    l.Qtde = Texto(q, "qtde");
+    l.Mesa = CampoAparado(q, "cod_mesa");
+    l.Qtde = CampoAparado(q, "qtde");
     // The waiter's name of the product, when the line keeps one.
-    l.Produto = Texto(q, "produto");
-    l.CodProduto = IsInteger(Texto(q, "cod_produto"));
-    l.NaoAguarda = IsInteger(Texto(q, "nao_aguarda")) == 1;
+    l.Produto = CampoAparado(q, "produto");
+    l.CodProduto = IsInteger(CampoAparado(q, "cod_produto"));
+    l.NaoAguarda = IsInteger(CampoAparado(q, "nao_aguarda")) == 1;
     linhas.push_back(std::move(l));
   }
   return linhas;
@@ -40,7 +40,7 @@ std::optional<TProdutoCozinha> ProdutoCozinha(TConnection& local, int codigo) {
   q.ParamByName("cod").SetInteger(codigo);
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
-  return TProdutoCozinha{IsInteger(Texto(q, "IMP_ALVO")) == 1, Texto(q, "NOME")};
+  return TProdutoCozinha{IsInteger(CampoAparado(q, "IMP_ALVO")) == 1, CampoAparado(q, "NOME")};
 }
 
 std::string PortaCozinha() { return sPortaImpressoraCozinha.empty() ? sPortaNaoFiscal : sPortaImpressoraCozinha; }

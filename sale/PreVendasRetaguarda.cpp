@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Texto(const TQuery& q, const char* campo) {
+std::string TextoOuVazio(const TQuery& q, const char* campo) {
   const TField& f = q.FieldByName(campo);
   return f.IsNull() ? std::string() : f.AsString();
 }
@@ -43,13 +43,13 @@ std::vector<TPreVenda> PreVendasAbertas(TConnection& servidor) {
   std::vector<TPreVenda> lista;
   for (q.Open(); !q.Eof(); q.Next()) {
     TPreVenda p;
-    p.Codigo = Texto(q, "codigo");
+    p.Codigo = TextoOuVazio(q, "codigo");
     p.Data = q.FieldByName("data").IsNull() ? 0 : q.FieldByName("data").AsDateTime();
-    p.Cliente = Texto(q, "Cliente");
-    p.Vendedor = Texto(q, "Vendedor");
+    p.Cliente = TextoOuVazio(q, "Cliente");
+    p.Vendedor = TextoOuVazio(q, "Vendedor");
     p.Total = q.FieldByName("total").AsCurrency();
-    p.CodCliente = Texto(q, "codcliente");
-    p.CodVendedor = Texto(q, "codvendedor");
+    p.CodCliente = TextoOuVazio(q, "codcliente");
+    p.CodVendedor = TextoOuVazio(q, "codvendedor");
     p.Desconto = q.FieldByName("desconto").AsCurrency();
     p.Acrescimo = q.FieldByName("acrescimo").AsCurrency();
     lista.push_back(p);
@@ -71,11 +71,11 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
   std::vector<TItemRetaguarda> itens;
   for (q.Open(); !q.Eof(); q.Next()) {
     TItemRetaguarda i;
-    i.Codigo = static_cast<int>(StrToIntDef(Texto(q, "codproduto"), 0));
-    i.Nome = Texto(q, "produto");
-    i.Unidade = Texto(q, "unidade");
-    i.CST = Texto(q, "cst");
-    i.Barra = Texto(q, "codbarra");
+    i.Codigo = static_cast<int>(StrToIntDef(TextoOuVazio(q, "codproduto"), 0));
+    i.Nome = TextoOuVazio(q, "produto");
+    i.Unidade = TextoOuVazio(q, "unidade");
+    i.CST = TextoOuVazio(q, "cst");
+    i.Barra = TextoOuVazio(q, "codbarra");
     i.Aliquota = Numero(q, "aliquota");
     i.Qtde = Numero(q, "qtde");
     i.Preco = q.FieldByName("unitario").AsCurrency();

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/Aplicacao.h"
+#include "app/DatasQt.h"
 #include "app/Dialogos.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
@@ -22,8 +23,6 @@
 #include "sale/TelaLista.h"
 
 namespace {
-
-TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
 std::string Valor(Currency v) { return FormatFloat("#,##0.00", v.ToDouble()); }
 std::string Moeda(Currency v) { return "R$ " + Valor(v); }

@@ -98,7 +98,7 @@ std::vector<TLinhaDocumento> LinhasAtivas(const TItensVenda& itens) {
 
 // The product's row of ESTOQUE, with the approximate-tax rates of its NCM
 // (none: 0).
-struct TProduto {
+struct TProdutoNota {
   std::string Codigo, Barra, NCM, CSOSN, CEST, CFOP, Unidade, CBenef;
   double AliqNacional = 0, FCP = 0, PRedBC = 0;
   bool AliqNula = true;
@@ -132,15 +132,15 @@ std::vector<std::string> Distintos(const std::vector<std::string>& chaves) {
 // The products of the lines, in their order: every product's row in one
 // query, and the rates of their NCMs in another (keyed by the NCM's digits,
 // which the product's column may hold with dots).
-std::vector<TProduto> LerProdutos(const std::vector<TLinhaDocumento>& linhas) {
+std::vector<TProdutoNota> LerProdutos(const std::vector<TLinhaDocumento>& linhas) {
   std::vector<std::string> codigos;
   for (const TLinhaDocumento& l : linhas) codigos.push_back(l.Codigo);
-  std::map<std::string, TProduto> porCodigo;
+  std::map<std::string, TProdutoNota> porCodigo;
   ConsultaPorChaves(
       "select CODIGO, NOME,COD_BARRA,NCM,CST,ALIQNACIONAL,CSOSN,CEST,CFOP,UNIDADE,FCP_PERCENT,C_BENEF, SEM_GTIN, "
       "PRED_BC from ESTOQUE where CODIGO in",
       Distintos(codigos), [&](TQuery& q) {
-        TProduto p;
+        TProdutoNota p;
         p.Codigo = IntToStr(StrToInt64Def(q.FieldByName("CODIGO").AsString(), 0));
         p.Barra = q.FieldByName("COD_BARRA").AsString();
         p.NCM = OnlyNumber(q.FieldByName("NCM").AsString());
@@ -156,7 +156,7 @@ std::vector<TProduto> LerProdutos(const std::vector<TLinhaDocumento>& linhas) {
         p.SemGTIN = static_cast<int>(q.FieldByName("SEM_GTIN").AsInteger());
         porCodigo.emplace(p.Codigo, p);
       });
-  std::vector<TProduto> produtos;
+  std::vector<TProdutoNota> produtos;
   std::vector<std::string> ncms;
   for (const std::string& codigo : codigos) {
     const auto achado = porCodigo.find(IntToStr(StrToInt64Def(codigo, 0)));
@@ -172,7 +172,7 @@ std::vector<TProduto> LerProdutos(const std::vector<TLinhaDocumento>& linhas) {
                                                               q.FieldByName("ALIQESTADUAL").AsFloat(),
                                                               q.FieldByName("ALIQMUNICIPAL").AsFloat()});
                     });
-  for (TProduto& p : produtos) {
+  for (TProdutoNota& p : produtos) {
     const auto a = aliquotas.find(p.NCM);
     if (a == aliquotas.end()) continue;
     p.IBPTNacional = a->second[0];
@@ -200,7 +200,7 @@ TPisCofins LerPisCofins() {
 }
 
 // The approximate taxes of an item.
-void SomaTributos(TTributosAproximados& t, const TProduto& p, double vProd) {
+void SomaTributos(TTributosAproximados& t, const TProdutoNota& p, double vProd) {
   t.Federal += p.IBPTNacional * vProd / 100;
   t.Estadual += p.IBPTEstadual * vProd / 100;
   t.Municipal += p.IBPTMunicipal * vProd / 100;
@@ -420,7 +420,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 
     const size_t q = linhas.size();
     std::vector<double> vProd(q), vDesc, vOutro;
-    const std::vector<TProduto> produtos = LerProdutos(linhas);
+    const std::vector<TProdutoNota> produtos = LerProdutos(linhas);
     for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
     if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
       throw Exception("Desconto ou acréscimo maior que os itens da venda");
@@ -441,7 +441,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     for (size_t i = 0; i < q; ++i) {
       passo = 6;
       const TLinhaDocumento& l = linhas[i];
-      const TProduto& p = produtos[i];
+      const TProdutoNota& p = produtos[i];
       TDetCollectionItem& det = *nfe.Det.New();
       TProd& prod = det.Prod;
       prod.nItem = static_cast<int>(i + 1);
@@ -666,7 +666,7 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
   const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
   const size_t q = linhas.size();
   std::vector<double> vProd(q), vDesc, vOutro;
-  const std::vector<TProduto> produtos = LerProdutos(linhas);
+  const std::vector<TProdutoNota> produtos = LerProdutos(linhas);
   for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
   if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
     throw Exception("Desconto ou acréscimo maior que os itens da venda");
@@ -674,7 +674,7 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
   for (size_t i = 0; i < q; ++i) {
     passo = 6;
     const TLinhaDocumento& l = linhas[i];
-    const TProduto& p = produtos[i];
+    const TProdutoNota& p = produtos[i];
     vuzCFe::TDetCollectionItem& det = *cfe.Det.New();
     det.nItem = static_cast<int>(i + 1);
     vuzCFe::TProd& prod = det.Prod;

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "app/Aplicacao.h"
+#include "app/DatasQt.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
@@ -22,8 +23,6 @@
 #include "report/Relatorio.h"
 
 namespace {
-
-TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
 std::string Valor(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/Aplicacao.h"
+#include "app/DatasQt.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
@@ -21,8 +22,6 @@
 #include "sale/VendaGravada.h"
 
 namespace {
-
-TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/DatasQt.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
@@ -29,8 +30,6 @@
 #include "sale/venda.h"
 
 namespace {
-
-TDateTime DataDe(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
 const char* const CombosSituacao[] = {"Todas", "Canceladas", "Em Contingencia(Não Enviada)",
                                       "Emitidas em Contingencia"};

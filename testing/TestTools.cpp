@@ -1,5 +1,6 @@
 #include "testing/TestTools.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,12 @@ ToolResult RunTool(const std::string& commandLine) {
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.Errors = ReadBinaryFile(errorFile);
   return result;
+}
+
+double Segundos(const std::function<void()>& f) {
+  const auto inicio = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 }
 
 std::string ShellQuote(const std::string& word) {

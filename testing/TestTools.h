@@ -2,6 +2,7 @@
 // independent command-line checks (gzip, zip, openssl, zbarimg...).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace fake {
@@ -44,6 +45,9 @@ struct ToolResult {
 ToolResult RunTool(const std::string& commandLine);
 // Quotes a word for the shell.
 std::string ShellQuote(const std::string& word);
+
+// How long `f` took, in seconds.
+double Segundos(const std::function<void()>& f);
 
 // The platform's ReadFileBytes and WriteFileBytes, for the tests' use.
 std::string ReadBinaryFile(const std::string& path);

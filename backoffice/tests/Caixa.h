@@ -33,6 +33,9 @@ struct TVendaTeste {
   std::vector<std::tuple<int, double, double>> Itens;
 };
 
+// The day the tests run.
+inline const TDateTime HOJE = Date();
+
 // Writes a sale (CUPOM, CUPOM_FORMA, CUPOM_ITEM) on the connection.
 void GravaVenda(TConnection& conexao, const TVendaTeste& venda);
 

@@ -44,7 +44,6 @@
 
 namespace {
 
-const TDateTime HOJE = Date();
 
 // The PDF files of the till folder whose names start with `tipo`.
 std::vector<std::string> PDFs(const std::string& pasta, const std::string& tipo) {
@@ -1475,11 +1474,7 @@ struct TTelaDuranteRecebimento {
   int Ticks = 0, Aguarde = 0;
 };
 
-double Segundos(const std::function<void()>& f) {
-  const auto inicio = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
+using fake::Segundos;
 
 // A step waits a second at most, and a payment whose commit it cannot learn
 // asks once more: well inside this.

@@ -31,10 +31,10 @@
 #include "platform/SysUtils.h"
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
+#include "testing/TestTools.h"
 
 namespace {
 
-const TDateTime HOJE = Date();
 using R = TRespostaMensagem;
 
 TLinhaMesa Linha(int codigo, const std::string& produto, const std::string& nome, double qtde, double unitario,
@@ -638,11 +638,7 @@ void MuitasMesas(Mesas& m) {
             " '000021', 1, 12, 12 from seq_100_to_399");
 }
 
-double Segundos(const std::function<void()>& f) {
-  const auto inicio = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
+using fake::Segundos;
 
 // While till B is taking table 250 (its lines deleted, not yet committed),
 // till A takes table 5 at once: neither waits for the other, and both end

@@ -21,15 +21,11 @@
 
 namespace {
 
-double Segundos(const std::function<void()>& f) {
-  const auto inicio = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
+using fake::Segundos;
 
 // TempoLimite is 1 second here: connecting waits for it once for the
 // connection and once for the handshake, well inside this.
-constexpr double LIMITE = 5;
+constexpr double LIMITE_CONEXAO = 5;
 
 class RetaguardaMuda : public ::testing::Test {
 protected:
@@ -58,7 +54,7 @@ TEST_F(RetaguardaMuda, ConnectingIsBoundedAndToldOnceInPortuguese) {
   bool conectou = true;
   const double tempo = Segundos([&] { conectou = ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda); });
   EXPECT_FALSE(conectou);
-  EXPECT_LT(tempo, LIMITE);
+  EXPECT_LT(tempo, LIMITE_CONEXAO);
   EXPECT_GE(muda->Conexoes(), 1);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto,
@@ -70,7 +66,7 @@ TEST_F(RetaguardaMuda, ConnectingIsBoundedAndToldOnceInPortuguese) {
 // message, Portuguese, within the bound.
 TEST_F(RetaguardaMuda, TheTableListTellsOnceInPortuguese) {
   const double tempo = Segundos([&] { v->menu_mesaClick(); });
-  EXPECT_LT(tempo, LIMITE);
+  EXPECT_LT(tempo, LIMITE_CONEXAO);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto, "Não foi possível se conectar ao servidor!\rA retaguarda não respondeu.");
   EXPECT_FALSE(bVenda);
@@ -106,7 +102,7 @@ TEST_P(ListaMuda, TheScreenPaintsWhileTheListWaitsForItsBackOffice) {
   tela.start();
   const double tempo = Segundos([&] { (v->*GetParam().Abre)(); });
   tela.stop();
-  EXPECT_LT(tempo, LIMITE);
+  EXPECT_LT(tempo, LIMITE_CONEXAO);
   EXPECT_GT(esperando, 0);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto, GetParam().Mensagem);

@@ -36,14 +36,11 @@
 #include "sale/venda.h"
 #include "testing/ProxyMySQL.h"
 #include "testing/ServidorMariaDB.h"
+#include "testing/TestTools.h"
 
 namespace {
 
-double Segundos(const std::function<void()>& f) {
-  const auto inicio = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
+using fake::Segundos;
 
 // An import or a confirmation that waits for TempoLimite (1 second here) at
 // one statement, and at most once more to connect, is well inside this.

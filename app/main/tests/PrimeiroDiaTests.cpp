@@ -164,12 +164,12 @@ void Movimento(QDialog& f, const QString& valor, const QString& motivo) {
 }
 
 // The program's hooks wired, and nobody logged in yet.
-struct Ligado {
-  Ligado() {
+struct LigadoSemLogin {
+  LigadoSemLogin() {
     LigaGanchos();
     busuario_autenticado = false;
   }
-  ~Ligado() {
+  ~LigadoSemLogin() {
     Ganchos = {};
     GanchosCaixa = {};
     xBlockInput = nullptr;
@@ -240,7 +240,7 @@ TEST(PrimeiroDia, ADemoTillGoesThroughAWholeDayWithEveryPrintoutAsAPDF) {
   const std::string pasta = ambiente.Pasta;
   ASSERT_EQ(PreparaDemonstracao(pasta), 0);
 
-  Ligado ligado;
+  LigadoSemLogin ligado;
   ambiente.Respostas = {TRespostaMensagem::rmSim};  // "Deseja realizar a sua abertura?"
   int leituras = 0;
   TOperadora operadora;
@@ -400,7 +400,7 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
   ambiente.Configura("TEF", "DiretorioTrabalho", "TEF/PGWeb");
   tef.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
 
-  Ligado ligado;
+  LigadoSemLogin ligado;
   ambiente.Respostas = {TRespostaMensagem::rmSim};  // "Deseja realizar a sua abertura?"
   int leituras = 0;
   TOperadora operadora;

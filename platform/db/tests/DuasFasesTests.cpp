@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Falhas.h"
 #include "ServidorMySQL.h"
 #include "platform/db/Database.h"
 #include "testing/ProxyMySQL.h"
@@ -19,15 +20,6 @@
 namespace {
 
 using Corte = fake::ProxyMySQL::Corte;
-
-TDbFailure Falha(const std::function<void()>& trabalho) {
-  try {
-    trabalho();
-  } catch (const EDatabaseError& e) {
-    return e.Failure;
-  }
-  return TDbFailure::dfOther;
-}
 
 // A table of one row on a server, reached directly and through a proxy that
 // cuts.
@@ -134,7 +126,9 @@ TEST_F(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
     EXPECT_TRUE(proxy->Cortou());
     EXPECT_EQ(falha, TDbFailure::dfUnconfirmed);
     EXPECT_FALSE(conn.Connected());
-    if (conn.InTransaction()) EXPECT_NO_THROW(conn.Rollback());
+    if (conn.InTransaction()) {
+      EXPECT_NO_THROW(conn.Rollback());
+    }
     // From a new connection: the old session ended, then the server tells.
     conn.Open(parametros);
     conn.EndSession(sessao);

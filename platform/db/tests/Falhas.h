@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
 #include "platform/db/Database.h"
+#include "testing/TestTools.h"
 
-inline double Segundos(const std::function<void()>& f) {
-  const auto inicio = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
+using fake::Segundos;
 
 // The failure a piece of work raises (dfOther, and a test failure, when it
 // raises none).
