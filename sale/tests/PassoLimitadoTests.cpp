@@ -71,10 +71,13 @@ private:
 
 class PassoLimitado : public ::testing::Test {
 protected:
+  // Skipped here, not in Prepara: a skip there would return to the test's body.
+  void SetUp() override {
+    if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  }
   void TearDown() override { bVenda = false; }
 
   void Prepara(TTipoImportacao tipo) {
-    if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
     FTipo = tipo;
     PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tipo);
     v = &IniciaCaixaImportacao(caixa, loja.Posto);
