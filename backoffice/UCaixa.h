@@ -20,8 +20,9 @@ class TRelatorio;
 struct TRelOpcoesImpressao;
 
 // What the operator is asked when the fiscal printer refuses a step of a
-// printout (to try again).
+// printout, or a block of a management report's lines (to try again).
 inline constexpr const char* ERRO_ECF = "Erro no ECF!";
+inline constexpr const char* ERRO_RELATORIO = "Erro na impressão do relatório gerencial!";
 
 // The number the next document will take: the largest SEQUENCIA.NUMERO plus
 // 1, left for that document to take (the till's opening records it as the

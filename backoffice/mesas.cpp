@@ -27,8 +27,6 @@
 
 namespace {
 
-const char* const ERRO_RELATORIO = "Erro na impressão do relatório gerencial!";
-
 // The answer of a receipt-printer routine: "OK", else what went wrong (a
 // port that fails raises; its text is the answer, and it is logged).
 std::string Resposta(const std::function<std::string()>& rotina) {

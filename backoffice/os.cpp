@@ -43,7 +43,6 @@ enum { colNumero, colDav, colData, colCliente, colValor, colAtendente, colCodCli
        colAcrescimo, colDavAnterior, colDavImpresso, colunas };
 
 const std::string TRACO = TracoDAV();
-const char* const ERRO_GRUPO = "Erro na impressão do relatório gerencial!";
 
 std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 
@@ -153,7 +152,7 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const TCorp
   else if (reimpressao)
     cabecalho.push_back(LinhaAnterioresDAV(o.Dav));
   cabecalho.push_back("Nº do Documento Fiscal: xxxxxx");
-  r.Grupo(cabecalho, ERRO_GRUPO);
+  r.Grupo(cabecalho, ERRO_RELATORIO);
 
   if (r.Ok() && !corpo.Servicos.empty()) {
     for (const std::string& l : {TRACO, std::string("     S E R V I Ç O S    E X E C U T A D O S     "), TRACO,
@@ -172,7 +171,7 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const TCorp
     std::vector<std::string> totais = {TRACO};
     for (const std::string& l : Totais(o.ServicoSubtotal, o.ServicoDesconto, o.ServicoTotal)) totais.push_back(l);
     totais.push_back(TRACO);
-    r.Grupo(totais, ERRO_GRUPO);
+    r.Grupo(totais, ERRO_RELATORIO);
   }
   if (r.Ok() && !corpo.Produtos.empty()) {
     for (const std::string& l : {std::string("  M E R C A D O R I A S    U T I L I Z A D A S  "), TRACO,
@@ -184,13 +183,13 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const TCorp
       r.Grupo(LinhasProdutoDAV(++n, p.Codigo, p.Nome, p.Qtde, p.Unidade, p.Preco, p.Total, p.Desconto), ERRO_ECF);
     std::vector<std::string> totais = {TRACO};
     for (const std::string& l : Totais(o.ProdutoSubtotal, o.ProdutoDesconto, o.ProdutoTotal)) totais.push_back(l);
-    r.Grupo(totais, ERRO_GRUPO);
+    r.Grupo(totais, ERRO_RELATORIO);
   }
   if (r.Ok()) {
     std::vector<std::string> totais = {TRACO, "    T O T A L I Z A Ç Ã O    D A    O . S .     ", TRACO};
     for (const std::string& l : Totais(o.Subtotal, o.Desconto, o.Valor)) totais.push_back(l);
     totais.push_back(TRACO);
-    r.Grupo(totais, ERRO_GRUPO);
+    r.Grupo(totais, ERRO_RELATORIO);
   }
 }
 

@@ -21,10 +21,6 @@
 #include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
 
-namespace {
-
-}  // namespace
-
 TfrmNotasComprovantes::TfrmNotasComprovantes(QWidget* parent) : QDialog(parent) {
   setObjectName("frmNotasComprovantes");
   setWindowTitle("Notas Fiscais de Comprovante");

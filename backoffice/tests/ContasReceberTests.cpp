@@ -21,7 +21,6 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "Caixa.h"
@@ -43,7 +42,6 @@
 #include "testing/TestTools.h"
 
 namespace {
-
 
 // The PDF files of the till folder whose names start with `tipo`.
 std::vector<std::string> PDFs(const std::string& pasta, const std::string& tipo) {

@@ -30,7 +30,6 @@
 
 namespace {
 
-
 // The emulated BEMAFI32: what its functions answer and the calls it got.
 class TECF {
 public:

@@ -6,7 +6,6 @@
 
 #include <QTimer>
 
-#include <chrono>
 
 #include "Caixa.h"
 #include "Documentos.h"
