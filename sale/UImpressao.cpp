@@ -20,9 +20,11 @@
 #include "app/ArquivoLog.h"
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
+#include "sale/BloqueioEntrada.h"
 
 struct TTelaQueImprime::TDestino {
   TAviso Avisa;
+  TEspera Espera;
   bool Vivo = true;  // read and written on the screen's thread only
 };
 
@@ -59,8 +61,9 @@ TTela TelaAtual() { return Telas().empty() ? nullptr : Telas().back(); }
 
 }  // namespace
 
-TTelaQueImprime::TTelaQueImprime(TAviso avisa) : FDestino(std::make_shared<TDestino>()) {
+TTelaQueImprime::TTelaQueImprime(TAviso avisa, TEspera espera) : FDestino(std::make_shared<TDestino>()) {
   FDestino->Avisa = std::move(avisa);
+  FDestino->Espera = std::move(espera);
   Telas().push_back(FDestino);
 }
 
@@ -74,7 +77,8 @@ TTelaQueImprime::~TTelaQueImprime() {
 // The printer's worker: writes a device's lines, paced, and sends a queue's
 // jobs, in the order they were handed over, on a thread of its own. What
 // fails is logged and kept for the screen that printed it (told through the
-// screen's thread), unless a caller waiting for the answer takes it first.
+// screen's thread), unless a caller waiting for the answer takes it first;
+// until a line goes again, the printer is failing.
 class TImpressao::TEnvio {
 public:
   // A line, or what a queue's printouts need (no destination).
@@ -83,6 +87,7 @@ public:
     Conclui,      // the printout ends: its job goes, or waits while held
     Prontos,      // the printouts ended while held go now
     EnviaTudo,    // those and the lines not yet sent go now
+    Comando,      // a command of the caller's, run here in its turn
   };
   struct TTarefa {
     TAcao Acao = TAcao::Linha;
@@ -92,6 +97,7 @@ public:
     int Pausa = 0;
     bool Fecha = false;  // the device is closed after the line
     TTela Tela;
+    std::function<void()> Comando;
   };
   struct TFalha {
     std::string Mensagem;
@@ -110,6 +116,9 @@ public:
   }
 
   QObject* Contexto() const { return FContexto.get(); }
+
+  // A caller waits for the printer's answer (the screen's thread only).
+  bool Conferindo = false;
 
   void Poe(TTarefa tarefa) {
     {
@@ -140,6 +149,17 @@ public:
     std::unique_lock<std::mutex> trava(FTrava);
     FFeito.wait(trava, [this] { return FFeitas == FPostas; });
   }
+  // The same for `ms` at most: true when done.
+  bool Espera(int ms) {
+    std::unique_lock<std::mutex> trava(FTrava);
+    return FFeito.wait_for(trava, std::chrono::milliseconds(ms), [this] { return FFeitas == FPostas; });
+  }
+
+  // The last line or job failed, and none has gone since.
+  bool Falhando() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    return FFalhando;
+  }
 
   // The failures not yet told, taken.
   std::vector<TFalha> Falhas() {
@@ -147,8 +167,10 @@ public:
     return std::exchange(FFalhas, {});
   }
 
-  // Tells each screen its failures (on the screens' thread).
+  // Tells each screen its failures (on the screens' thread), unless a
+  // caller waits for the printer's answer: it takes them.
   void Avisa() {
+    if (Conferindo) return;
     for (const TFalha& f : Falhas())
       if (f.Tela && f.Tela->Vivo) try {
           f.Tela->Avisa(f.Mensagem);
@@ -220,12 +242,20 @@ private:
       case TAcao::Prontos:
         EnviaProntos();
         return;
+      case TAcao::Comando:
+        try {
+          t.Comando();
+        } catch (const std::exception& e) {
+          RegistraNoLog(std::string("Comando na impressora: ") + e.what());
+        }
+        return;
     }
     if (EhFila(t.Destino)) {
       PoeNoLote(t);
     } else {
       try {
         EscreveDispositivo(t);
+        Foi();
       } catch (const std::exception& e) {
         Falha(e.what(), t.Tela);
       }
@@ -294,6 +324,7 @@ private:
     try {
       EnviaTrabalho(FRetido);
       FRetido = {};
+      Foi();
       return true;
     } catch (const std::exception& e) {
       Falha(e.what(), tela);
@@ -330,10 +361,17 @@ private:
     }
     try {
       EnviaTrabalho(lote);
+      Foi();
     } catch (const std::exception& e) {
       Falha(e.what(), lote.Tela);
       FRetido = std::move(lote);
     }
+  }
+
+  // A line or a job went: the printer prints.
+  void Foi() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    FFalhando = false;
   }
 
   void Falha(const std::string& mensagem, const TTela& tela) {
@@ -341,6 +379,7 @@ private:
     {
       const std::lock_guard<std::mutex> trava(FTrava);
       FFalhas.push_back({mensagem, tela});
+      FFalhando = true;
     }
     QMetaObject::invokeMethod(FContexto.get(), [this] { Avisa(); }, Qt::QueuedConnection);
   }
@@ -358,6 +397,7 @@ private:
   uint64_t FPostas = 0, FFeitas = 0;
   bool FFim = false;
   bool FSegura = false;
+  bool FFalhando = false;
   std::vector<TFalha> FFalhas;
   // Failures are told through it, on the thread that made the worker.
   std::unique_ptr<QObject> FContexto;
@@ -414,7 +454,7 @@ void TImpressao::Escreve(const AnsiString& bytes) {
   if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
   if (FArquivo < 0) {
     Envio().Poe({TEnvio::TAcao::Linha, FDestino, FPorta, bytes, FDispositivo ? iPausaLinhaImpressao : 0,
-                 FConcomitante, TelaAtual()});
+                 FConcomitante, TelaAtual(), {}});
     return;
   }
   size_t feito = 0;
@@ -473,12 +513,40 @@ void TImpressao::Libera() {
         FEnvio->Contexto(), [this] { if (!FRetida) FEnvio->Segura(false); }, Qt::QueuedConnection);
 }
 
-void TImpressao::Aguarda() {
-  if (!FEnvio) return;
+void TImpressao::Confere() {
+  if (!FEnvio || !FEnvio->Falhando()) return;
   FEnvio->Poe(TEnvio::TAcao::Prontos);
-  FEnvio->Espera();
+  {
+    // Keys typed meanwhile wait for the answer; the failures are this
+    // caller's, not the screen's to be told.
+    const TTrabalhoCaixa trabalho;
+    struct TConferindo {
+      explicit TConferindo(TEnvio& e) : Envio(e) { Envio.Conferindo = true; }
+      ~TConferindo() { Envio.Conferindo = false; }
+      TEnvio& Envio;
+    } conferindo(*FEnvio);
+    const TTela tela = TelaAtual();
+    const auto inicio = std::chrono::steady_clock::now();
+    bool avisada = false;
+    while (!FEnvio->Espera(10)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      if (!avisada && tela && tela->Vivo && tela->Espera &&
+          std::chrono::steady_clock::now() - inicio >= std::chrono::milliseconds(kAntesDoAviso)) {
+        avisada = true;
+        tela->Espera(true);
+      }
+    }
+    if (avisada && tela->Vivo) tela->Espera(false);
+  }
   const std::vector<TEnvio::TFalha> falhas = FEnvio->Falhas();
   if (!falhas.empty()) throw EInOutError(falhas.front().Mensagem);
+}
+
+void TImpressao::EmOrdem(std::function<void()> comando) {
+  TEnvio::TTarefa tarefa;
+  tarefa.Acao = TEnvio::TAcao::Comando;
+  tarefa.Comando = std::move(comando);
+  Envio().Poe(std::move(tarefa));
 }
 
 void TImpressao::Esvazia() {

@@ -13,8 +13,11 @@
 // customer still sees them come out during the sale and another till's
 // jobs never fall between them. A line or a job that fails there is told,
 // in the words the line itself would have raised, to the screen that
-// printed it (TTelaQueImprime), on the screen's thread; where the caller
-// acts on the printer's answer it waits for it (Aguarda).
+// printed it (TTelaQueImprime), on the screen's thread. No cashier waits for
+// what the printer still has to print: where the caller acts on the
+// printer's answer (Confere), a printer that prints is taken at its word,
+// and only one whose last line failed is waited for, the screen live and
+// told it waits.
 #pragma once
 
 #include <functional>
@@ -62,12 +65,15 @@ inline int iPausaLinhaImpressao = 50;
 
 // The screen that prints while it lives: a line it printed that fails once
 // its routine has returned is told to it (Avisa, on the screen's thread,
-// with the line's own error message). The last one made is the one that
-// prints; with none, a failure is only logged.
+// with the line's own error message), and so is a wait for the printer's
+// answer that lasts more than a moment (Espera(true), then Espera(false)
+// when it ends). The last one made is the one that prints; with none, a
+// failure is only logged.
 class TTelaQueImprime {
 public:
   using TAviso = std::function<void(const std::string& mensagem)>;
-  explicit TTelaQueImprime(TAviso avisa);
+  using TEspera = std::function<void(bool esperando)>;
+  explicit TTelaQueImprime(TAviso avisa, TEspera espera = {});
   ~TTelaQueImprime();
   TTelaQueImprime(const TTelaQueImprime&) = delete;
   TTelaQueImprime& operator=(const TTelaQueImprime&) = delete;
@@ -96,18 +102,26 @@ public:
   // While held (a confirmation running) a queue gets no job, so that the
   // print system's work never falls within the cashier's wait: printouts
   // that end meanwhile go once released and the screen's thread is back in
-  // its event loop; lines kept longer than the quiet time wait for it too. Aguarda and Esvazia still send what they wait
-  // for.
+  // its event loop; lines kept longer than the quiet time wait for it too.
+  // Confere and Esvazia still send what they wait for.
   void Retem();
   void Libera();
-  // Waits until the printer has taken every line handed over so far (on a
-  // queue, every job of a printout that ended); raises EInOutError with the first of
-  // their failures not yet told to a screen (it is not told then).
-  void Aguarda();
+  // Where the caller acts on the printer's answer (a cancellation, the end
+  // of a management report). A printer that prints is taken at its word:
+  // the lines come out after what it still has, in order, and a failure is
+  // told then as any other. One whose last line failed is waited for until
+  // it has taken every line handed over so far (on a queue, every job of a
+  // printout that ended), the screen's events running and the keys typed
+  // meanwhile held; raises EInOutError with the first of their failures not
+  // yet told to a screen (it is not told then).
+  void Confere();
   // What waits goes to the printer, and the printer is waited for; its
-  // failures are told as any other. At the program's end and before the
-  // drawer's pulse.
+  // failures are told as any other. At the program's end.
   void Esvazia();
+  // `comando` run after every line handed over so far has gone to its
+  // printer, on the printer's worker: raw bytes for a port (the drawer's
+  // pulse) that never fall inside a line.
+  void EmOrdem(std::function<void()> comando);
   // The pause after each line on this port: iPausaLinhaImpressao for a
   // device, none for a file or a queue.
   int PausaPorLinha() const;
@@ -127,6 +141,9 @@ public:
   // How long a queue's lines wait for the next one before they are sent
   // (ms).
   static constexpr int kOcioFila = 300;
+  // How long a wait for the printer's answer goes before the screen is
+  // told (ms): a printer that answers at once shows nothing.
+  static constexpr int kAntesDoAviso = 250;
 
 private:
   class TEnvio;

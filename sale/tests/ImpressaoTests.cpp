@@ -1,17 +1,25 @@
 // The non-fiscal receipt as bytes on the printer's port, and the drawer pulse.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "Caixa.h"
+#include "Documentos.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -51,12 +59,14 @@ void ImprimeReciboDeReferencia(const std::string& porta) {
   ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, 11.03), "OK");
 }
 
-// The bytes printed against the reference file (whose header has 10:30, the
-// printing's own time elsewhere).
+// The receipt's bytes with the header's time of the reference file (10:30,
+// the printing's own time elsewhere).
+std::string ComAHoraDaReferencia(const std::string& bytes) {
+  return std::regex_replace(bytes, std::regex("Emis: ([0-9/]{10}) [0-9]{2}:[0-9]{2}"), "Emis: $1 10:30");
+}
+
 void ComparaComAReferencia(const std::string& bytes) {
-  const std::string recibo =
-      std::regex_replace(bytes, std::regex("Emis: 14/03/2026 [0-9]{2}:[0-9]{2}"), "Emis: 14/03/2026 10:30");
-  EXPECT_EQ(recibo, fake::ReadBinaryFile(QUORSYS_TEST_DATA_DIR "/recibo_nao_fiscal.bin"));
+  EXPECT_EQ(ComAHoraDaReferencia(bytes), fake::ReadBinaryFile(QUORSYS_TEST_DATA_DIR "/recibo_nao_fiscal.bin"));
 }
 
 TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
@@ -106,6 +116,8 @@ TEST_F(ImpressaoTest, GavetaPorModelo) {
     DeleteFile(porta);
     caixa.Parametro("IMPRESSORA_MODELO", modelo);
     AcionaGavetaNaoFiscal(porta);
+    // Sent by the printer's worker.
+    Imp->Esvazia();
     EXPECT_EQ(Bytes(), pulso);
   }
   AcionaGavetaNaoFiscal("/sem/pasta/gaveta.txt");  // silent
@@ -158,6 +170,134 @@ protected:
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemComAImpressoraMaisLenta) {
   ImprimeReciboDeReferencia(serial.Port());
   ComparaComAReferencia(Recebido());
+}
+
+// A printer that holds what it is sent (its buffer full), let go on when
+// the test says so or after half a minute at most: a till that waited for
+// it is then not stuck, only late (Tarde).
+class TImpressoraRetida {
+public:
+  explicit TImpressoraRetida(fake::PtyPeer& impressora) : FImpressora(impressora) {
+    FImpressora.Hold();
+    FThread = std::thread([this] {
+      std::unique_lock<std::mutex> trava(FTrava);
+      FTarde = !FSinal.wait_for(trava, std::chrono::seconds(30), [this] { return FSolta; });
+      FImpressora.Release();
+    });
+  }
+  ~TImpressoraRetida() {
+    Solta();
+    FThread.join();
+  }
+  void Solta() {
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      FSolta = true;
+    }
+    FSinal.notify_one();
+  }
+  bool Tarde() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    return FTarde;
+  }
+
+private:
+  fake::PtyPeer& FImpressora;
+  std::mutex FTrava;
+  std::condition_variable FSinal;
+  bool FSolta = false, FTarde = false;
+  std::thread FThread;
+};
+
+// A receipt, its item cancelled, and a second sale of ten items cancelled
+// whole.
+void ImprimeCancelamentos(const std::string& porta) {
+  ImprimeReciboDeReferencia(porta);
+  ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
+  for (int i = 1; i <= 10; ++i)
+    ASSERT_EQ(Imp_Vende_item(porta, IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
+  ASSERT_EQ(Imp_Cancela_Item(porta, "005"), "OK");
+  ASSERT_EQ(Imp_Cancela_Cupom(porta), "OK");
+}
+
+// The cancellations do not wait for the lines the printer has not printed
+// yet; once it goes on it gets everything whole and in order, as a file
+// gets it.
+TEST_F(ImpressaoNaSerial, CancelamentosNaoEsperamAsLinhasAntesDelesESaemEmOrdem) {
+  ImprimeCancelamentos(porta);
+  const std::string esperado = Bytes();
+  {
+    TImpressoraRetida retida(serial);
+    ImprimeCancelamentos(serial.Port());
+    EXPECT_FALSE(retida.Tarde()) << "os cancelamentos esperaram a impressora";
+    EXPECT_EQ(serial.Received().find("VENDA CANCELADA"), std::string::npos);
+  }
+  EXPECT_EQ(ComAHoraDaReferencia(Recebido()), ComAHoraDaReferencia(esperado));
+}
+
+// At the sale screen: an item and then the sale cancelled right after the
+// codes, while the printer still holds their lines. Both are recorded at
+// once, and the receipt comes out whole and in order.
+TEST_F(ImpressaoNaSerial, VendaComItemCanceladoECanceladaAtrasDosItens) {
+  sPortaNaoFiscal = serial.Port();
+  TfrmVenda& v = caixa.Venda();
+  {
+    TImpressoraRetida retida(serial);
+    Registra(v, {"1", "2", "4", "5"});
+    Tecla(v.ed_barra, Qt::Key_F5);
+    Digita(v.ed_cancelar_item, "2");
+    Enter(v.ed_cancelar_item);
+    v.bt_cancelar_item_sim->click();
+    Processa();
+    EXPECT_EQ(v.Venda.iTotal_Itens, 3);
+    Tecla(v.ed_barra, Qt::Key_F4);
+    EXPECT_FALSE(bVenda);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 1").AsInteger(), 1);
+    EXPECT_FALSE(retida.Tarde()) << "os cancelamentos esperaram a impressora";
+    EXPECT_EQ(serial.Received().find("VENDA CANCELADA"), std::string::npos);
+  }
+  const std::string recebido = Recebido();
+  size_t depois = 0;
+  for (const char* linha : {"P R O D U T O", "ARROZ TIPO 1 5KG", "FEIJAO PRETO 1KG", "CRISTAL 1KG",
+                            "AGUA MINERAL 500ML", "Item 002 cancelado.", "***** VENDA CANCELADA *****"}) {
+    const size_t onde = recebido.find(linha, depois);
+    ASSERT_NE(onde, std::string::npos) << linha << " depois de " << depois << " em:\n" << recebido;
+    depois = onde;
+  }
+}
+
+// A printer whose last line failed is waited for where the answer counts:
+// the screen says it waits and its events run meanwhile (the keys typed
+// then held); once the printer takes the line the item is cancelled.
+TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
+  sPortaNaoFiscal = serial.Port();
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"1", "2"});
+  // A line its printer did not take (a management report's, on a port
+  // that fails), told on the screen.
+  ASSERT_EQ(Imp_Usa_Gerencial("/dev/full", "X"), "OK");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Mensagem(v).rfind("Erro de E/S", 0) == 0; }, 10000)) << Mensagem(v);
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "1");
+  Enter(v.ed_cancelar_item);
+  std::string mensagem;
+  {
+    TImpressoraRetida retida(serial);
+    QTimer tela;
+    QObject::connect(&tela, &QTimer::timeout, [&] {
+      if (mensagem.empty() && Mensagem(v).rfind("AGUARDE...", 0) == 0) {
+        mensagem = Mensagem(v);
+        retida.Solta();
+      }
+    });
+    tela.start(10);
+    v.bt_cancelar_item_sim->click();
+    Processa();
+    EXPECT_FALSE(retida.Tarde());
+  }
+  EXPECT_EQ(mensagem, "AGUARDE... IMPRIMINDO");
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+  EXPECT_NE(Recebido().find("Item 001 cancelado."), std::string::npos);
 }
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
@@ -241,8 +381,8 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
   for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"}) ASSERT_EQ(Imp_Usa_Gerencial("Recibos", linha), "OK");
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
-  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   const std::string relatorio = cups->WaitForJob("Recibos").Bytes;
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   EXPECT_NE(relatorio.find("LEITURA X"), std::string::npos);
   EXPECT_NE(relatorio.find("TROCO        -11,03"), std::string::npos);
   EXPECT_EQ(Buscas(), buscas);
@@ -268,8 +408,8 @@ TEST_F(ImpressaoNaFila, LinhasSaemQuandoACaixaParaDeImprimir) {
 // While a confirmation runs (the printer held) the queue gets no job, so
 // that the print system's work never falls within the cashier's wait: a
 // printout that ended meanwhile goes once the screen's thread is back in
-// its event loop; one whose routine waits for the printer's answer still
-// gets it.
+// its event loop, a management report's end too (no routine waits for a
+// printer that prints).
 TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   fake::PtyPeer outra;
   InicializaVariaveis();
@@ -287,15 +427,22 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   Imp->Retem();
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
-  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
-  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
+  const size_t antes = outra.Received().size();
+  ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
+  ASSERT_TRUE(outra.WaitReceived(antes + 5, 10000));
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
   Imp->Libera();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cups->JobsTaken("Recibos") == 2; }, 10000));
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
 }
 
 // A queue that does not take the job: the cashier is told, the lines are
 // kept, and the queue is looked up again; once it is back, the kept lines
-// come out first.
+// come out first. The report's end waits for no queue that prints; for one
+// known to fail, it waits for the answer and raises it.
 TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
+  std::vector<std::string> avisos;
+  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "PRIMEIRO"), "OK");
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
   cups->WaitForJob("Recibos");
@@ -303,12 +450,16 @@ TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
   const int antes = Buscas();
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "SEGUNDO"), "OK");
   EXPECT_EQ(Buscas(), antes);
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
+  EXPECT_NE(avisos[0].find("Recibos"), std::string::npos) << avisos[0];
   try {
     Imp_Fecha_Gerencial("Recibos");
     ADD_FAILURE() << "a fila removida aceitou o trabalho";
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("Recibos"), std::string::npos) << e.what();
   }
+  EXPECT_EQ(avisos.size(), 1u);
   cups->AddQueue("Recibos");
   const int depois = Buscas();
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "TERCEIRO"), "OK");
