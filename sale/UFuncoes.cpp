@@ -138,7 +138,7 @@ std::string Imp_Fecha_Gerencial(const std::string& sPorta) {
   if (!Prepara(sPorta)) return "OK";
   for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime(" ", {});
   Imp->Conclui();
-  Imp->Confere();
+  Imp->Aguarda();
   return "OK";
 }
 

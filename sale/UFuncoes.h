@@ -9,12 +9,13 @@
 // still answers "OK". A port that cannot be opened or written raises
 // EInOutError. On a device or a queue the lines go through the printer's
 // worker (TImpressao): a line that fails there is told to the screen that
-// printed it. Where the caller acts on the answer (a cancellation of an item
-// or of the sale, the end of a management report) the routine does not wait
-// for what the printer still has to print: it raises only for a printer
-// whose last line failed, which it waits for (Imp->Confere). The receipt's
-// end, the cancellation and the end of a management report end a printout:
-// on a print queue, that is when its lines go as one job (Imp->Conclui).
+// printed it. A cancellation (of an item or of the sale) does not wait for
+// what the printer still has to print: it raises only for a printer whose
+// last line failed, which it waits for (Imp->Confere). The end of a
+// management report, whose answer its caller records, waits for the printer
+// with the screen live and raises (Imp->Aguarda). The receipt's end, the
+// cancellation and the end of a management report end a printout: on a
+// print queue, that is when its lines go as one job (Imp->Conclui).
 #pragma once
 
 #include <string>

@@ -514,7 +514,11 @@ void TImpressao::Libera() {
 }
 
 void TImpressao::Confere() {
-  if (!FEnvio || !FEnvio->Falhando()) return;
+  if (FEnvio && FEnvio->Falhando()) Aguarda();
+}
+
+void TImpressao::Aguarda() {
+  if (!FEnvio) return;
   FEnvio->Poe(TEnvio::TAcao::Prontos);
   {
     // Keys typed meanwhile wait for the answer; the failures are this

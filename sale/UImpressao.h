@@ -13,11 +13,11 @@
 // customer still sees them come out during the sale and another till's
 // jobs never fall between them. A line or a job that fails there is told,
 // in the words the line itself would have raised, to the screen that
-// printed it (TTelaQueImprime), on the screen's thread. No cashier waits for
-// what the printer still has to print: where the caller acts on the
-// printer's answer (Confere), a printer that prints is taken at its word,
-// and only one whose last line failed is waited for, the screen live and
-// told it waits.
+// printed it (TTelaQueImprime), on the screen's thread. Where the caller
+// acts on the printer's answer, a cancellation takes a printer that prints
+// at its word (Confere) and waits only for one whose last line failed; the
+// end of a management report, whose answer its caller records, waits for
+// it (Aguarda). A wait keeps the screen live and tells it that it waits.
 #pragma once
 
 #include <functional>
@@ -103,17 +103,19 @@ public:
   // print system's work never falls within the cashier's wait: printouts
   // that end meanwhile go once released and the screen's thread is back in
   // its event loop; lines kept longer than the quiet time wait for it too.
-  // Confere and Esvazia still send what they wait for.
+  // Aguarda and Esvazia still send what they wait for.
   void Retem();
   void Libera();
-  // Where the caller acts on the printer's answer (a cancellation, the end
-  // of a management report). A printer that prints is taken at its word:
-  // the lines come out after what it still has, in order, and a failure is
-  // told then as any other. One whose last line failed is waited for until
-  // it has taken every line handed over so far (on a queue, every job of a
-  // printout that ended), the screen's events running and the keys typed
-  // meanwhile held; raises EInOutError with the first of their failures not
+  // Waits until the printer has taken every line handed over so far (on a
+  // queue, every job of a printout that ended), the screen's events running
+  // meanwhile, the keys typed then held and the screen told after a moment
+  // that it waits; raises EInOutError with the first of their failures not
   // yet told to a screen (it is not told then).
+  void Aguarda();
+  // Where the caller acts on the printer's answer and the screen that
+  // printed is told of a failure (a cancellation): a printer that prints is
+  // taken at its word, its lines coming out after what it still has, in
+  // order; one whose last line failed is waited for (Aguarda).
   void Confere();
   // What waits goes to the printer, and the printer is waited for; its
   // failures are told as any other. At the program's end.

@@ -300,6 +300,30 @@ TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
   EXPECT_NE(Recebido().find("Item 001 cancelado."), std::string::npos);
 }
 
+// The end of a management report, whose answer its caller records, waits
+// for the printer to take its lines, the screen's events running and the
+// screen told it waits.
+TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
+  std::vector<bool> esperas;
+  TTelaQueImprime quemImprime([](const std::string&) {}, [&](bool esperando) { esperas.push_back(esperando); });
+  const std::string porta = serial.Port();
+  std::string resposta;
+  {
+    TImpressoraRetida retida(serial);
+    QTimer tela;
+    QObject::connect(&tela, &QTimer::timeout, [&] {
+      if (esperas == std::vector<bool>{true}) retida.Solta();
+    });
+    tela.start(10);
+    ASSERT_EQ(Imp_Abre_Gerencial(porta, "LEITURA X"), "OK");
+    resposta = Imp_Fecha_Gerencial(porta);
+    EXPECT_FALSE(retida.Tarde()) << "a tela não ficou viva na espera";
+  }
+  EXPECT_EQ(resposta, "OK");
+  EXPECT_EQ(esperas, (std::vector<bool>{true, false}));
+  EXPECT_NE(serial.Received().find("LEITURA X"), std::string::npos);
+}
+
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   const std::string porta = serial.Port();
   sNumero_Cupom = "000123";
@@ -381,8 +405,8 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
   for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"}) ASSERT_EQ(Imp_Usa_Gerencial("Recibos", linha), "OK");
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
-  const std::string relatorio = cups->WaitForJob("Recibos").Bytes;
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
+  const std::string relatorio = cups->WaitForJob("Recibos").Bytes;
   EXPECT_NE(relatorio.find("LEITURA X"), std::string::npos);
   EXPECT_NE(relatorio.find("TROCO        -11,03"), std::string::npos);
   EXPECT_EQ(Buscas(), buscas);
@@ -408,8 +432,8 @@ TEST_F(ImpressaoNaFila, LinhasSaemQuandoACaixaParaDeImprimir) {
 // While a confirmation runs (the printer held) the queue gets no job, so
 // that the print system's work never falls within the cashier's wait: a
 // printout that ended meanwhile goes once the screen's thread is back in
-// its event loop, a management report's end too (no routine waits for a
-// printer that prints).
+// its event loop; one whose routine waits for the printer's answer still
+// gets it.
 TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   fake::PtyPeer outra;
   InicializaVariaveis();
@@ -427,22 +451,15 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   Imp->Retem();
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
-  const size_t antes = outra.Received().size();
-  ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
-  ASSERT_TRUE(outra.WaitReceived(antes + 5, 10000));
-  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
-  Imp->Libera();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cups->JobsTaken("Recibos") == 2; }, 10000));
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
+  Imp->Libera();
 }
 
 // A queue that does not take the job: the cashier is told, the lines are
 // kept, and the queue is looked up again; once it is back, the kept lines
-// come out first. The report's end waits for no queue that prints; for one
-// known to fail, it waits for the answer and raises it.
+// come out first.
 TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
-  std::vector<std::string> avisos;
-  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "PRIMEIRO"), "OK");
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
   cups->WaitForJob("Recibos");
@@ -450,16 +467,12 @@ TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
   const int antes = Buscas();
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "SEGUNDO"), "OK");
   EXPECT_EQ(Buscas(), antes);
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
-  EXPECT_NE(avisos[0].find("Recibos"), std::string::npos) << avisos[0];
   try {
     Imp_Fecha_Gerencial("Recibos");
     ADD_FAILURE() << "a fila removida aceitou o trabalho";
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("Recibos"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(avisos.size(), 1u);
   cups->AddQueue("Recibos");
   const int depois = Buscas();
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "TERCEIRO"), "OK");
