@@ -117,8 +117,8 @@ public:
 
   QObject* Contexto() const { return FContexto.get(); }
 
-  // A caller waits for the printer's answer (the screen's thread only).
-  bool Conferindo = false;
+  // Callers waiting for the printer's answer (the screen's thread only).
+  int Conferindo = 0;
 
   void Poe(TTarefa tarefa) {
     {
@@ -170,7 +170,7 @@ public:
   // Tells each screen its failures (on the screens' thread), unless a
   // caller waits for the printer's answer: it takes them.
   void Avisa() {
-    if (Conferindo) return;
+    if (Conferindo > 0) return;
     for (const TFalha& f : Falhas())
       if (f.Tela && f.Tela->Vivo) try {
           f.Tela->Avisa(f.Mensagem);
@@ -525,8 +525,8 @@ void TImpressao::Aguarda() {
     // caller's, not the screen's to be told.
     const TTrabalhoCaixa trabalho;
     struct TConferindo {
-      explicit TConferindo(TEnvio& e) : Envio(e) { Envio.Conferindo = true; }
-      ~TConferindo() { Envio.Conferindo = false; }
+      explicit TConferindo(TEnvio& e) : Envio(e) { ++Envio.Conferindo; }
+      ~TConferindo() { --Envio.Conferindo; }
       TEnvio& Envio;
     } conferindo(*FEnvio);
     const TTela tela = TelaAtual();
