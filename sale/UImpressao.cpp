@@ -81,7 +81,7 @@ public:
     Conclui,    // a queue's printout ended: its job goes, or waits while held
     Prontos,    // the printouts ended while held go now
     EnviaTudo,  // those and the jobs that failed go now
-    Reenvia,    // a printout begins: the jobs that failed go first
+    Reenvia,    // a printout begins: the jobs that failed go first (unless held)
     Retoma,     // the spool a till that stopped left
   };
   struct TTarefa {
@@ -217,9 +217,11 @@ private:
       }
       case TAcao::Prontos: EnviaProntos(); return;
       case TAcao::EnviaTudo:
-      case TAcao::Reenvia:
         EnviaProntos();
         EnviaFalhados();
+        return;
+      case TAcao::Reenvia:
+        if (!Segura()) EnviaFalhados();
         return;
       case TAcao::Retoma: Retoma(t.Tela); return;
     }
