@@ -11,7 +11,12 @@ std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& nu
   // The number comes from the database or the operator: no folder in it.
   for (char& c : nome)
     if (c == '/' || c == '\\' || c == ':' || c == ' ') c = '_';
-  return Application::Folder() + "PDF/" + nome + ".pdf";
+  // One written before under the same name (a report of the same dates
+  // asked for again) is kept: the new one takes the next free name.
+  const std::string pasta = Application::Folder() + "PDF/";
+  std::string arquivo = pasta + nome + ".pdf";
+  for (int n = 2; FileExists(arquivo); ++n) arquivo = pasta + nome + "_" + IntToStr(n) + ".pdf";
+  return arquivo;
 }
 
 void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo) {

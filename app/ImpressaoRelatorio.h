@@ -12,7 +12,9 @@
 class TRelDocumento;
 struct TRelOpcoesImpressao;
 
-// The PDF file a report of that kind and number becomes on this till.
+// The PDF file a report of that kind and number becomes on this till:
+// "PDF/<kind>-<number>.pdf", or, when a file of that name exists, the first
+// free of "<kind>-<number>_2.pdf", "_3"...: nothing written is replaced.
 std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& numero);
 // Tells the operator where the report titled so was written.
 void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo);

@@ -227,6 +227,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
   iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
   if (iImpressora == 0) TipoImpressora = SemImpressora;
   if (iImpressora == 1) TipoImpressora = NaoFiscal;
+  sSerialImpressora = ConfiguracaoLocal::Ler("Impressora", "Serial");
   iGaveta = caixa.Inteiro("GAVETA_TIPO");
   if (iGaveta == 0) GavetaImpressora = SemGaveta;
   if (iGaveta == 1) GavetaImpressora = GavImpNaoFiscal;

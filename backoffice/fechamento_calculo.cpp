@@ -396,8 +396,10 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   const bool semDesconto = descontos == 0, semAcrescimo = acrescimos == 0;
   json += ",\"total_descontos\": " + NumeroJSON(Centavos(desconto)) + ",\"total_acrescimo\": " +
           NumeroJSON(Centavos(acrescimo)) + ",\"movimento_caixa\": [" + movimento + "]";
-  Linha("Descontos", "-" + (semDesconto ? std::string() : FloatToStr(Centavos(desconto))));
-  Linha("Acrescimo", semAcrescimo ? std::string() : FloatToStr(Centavos(acrescimo)));
+  // The sums' own text: money columns, with their two places ("-1,00");
+  // nothing when no sale has the column.
+  Linha("Descontos", "-" + (semDesconto ? std::string() : ValorFechamento(desconto)));
+  Linha("Acrescimo", semAcrescimo ? std::string() : ValorFechamento(acrescimo));
   LinhaValor("Total", acrescimo - desconto, true);
 
   Modulo(json);

@@ -1276,6 +1276,14 @@ bool TDocumentoDaVenda::PreparaComprovante() {
 }
 
 void TfrmVenda::btnmodocontingenciaClick() {
+  // Only an NFC-e is issued in contingency: a till of receipts or of the
+  // SAT has nothing to switch, and its label would say what is not so.
+  if (!EmiteDocumentoFiscal() || ParametrosCaixa.NFCE_SAT == 1) {
+    Imprime_display("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
   bforca_contingencia = true;
   MostraModo("EM CONTINGENCIA", "red");
   dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;

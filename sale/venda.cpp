@@ -987,6 +987,8 @@ void TfrmVenda::FormShow() {
       MessageBox("As funções de venda serão bloqueadas!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   }
 
+  // What a stopped run left for the printers goes first.
+  RetomaImpressoes();
   // The till's own flag tells of a sale left open whatever the printer
   // kind: the fiscal printer's bridge is given no model to ask here, and
   // never answers, so its till would lose the sale.

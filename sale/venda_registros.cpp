@@ -142,10 +142,14 @@ bool TfrmVenda::ImprimeFechamento() {
   const std::string CPF = LF + "CPF....: " + PadRight(cli.CPF, 37);
   const std::string V = "Placa..: " + PadRight(cli.Placa, 10) + "KM: " + PadRight(cli.Km, 10) + "VD: " +
                         PadRight(cli.Vendedor, 17);
+  // A consumer identified apart (CPF and name) leaves the customer's block
+  // out. The customer an imported document (a pre-sale...) brought is no
+  // such consumer, though its CPF and name are the consumer's too: the
+  // block names it, as the receipt's PDF does.
   std::string mensagem;
   if (cli.Nome.empty())
     mensagem = bCadastra_Placa ? P + LF + D + S + V : P + D + S;
-  else if (cli.ConsumidorCPF.empty())
+  else if (cli.ConsumidorCPF.empty() || cli.Importado)
     mensagem = P + LF + D + S + C + CPF + (bCadastra_Placa ? LF + V : "");
   else if (cli.ConsumidorNome.empty())
     mensagem = bCadastra_Placa ? P + LF + D + S + C + LF + V : P + LF + D + S + C + CPF;

@@ -167,7 +167,7 @@ TEST(FechamentoBancos, TheTotalsOfTheSimplifiedClosingByHand) {
       "VALE PRESENTE|(1) 9,00", "VALE REFEICAO|(1) 12,34", "Total|311,84|b", "Sub-Total|311,84|b", "|",
       "Operações em Caixa||b", "SANGRIA (-)|-30,00", "SUPRIMENTO (+)|100,00", "DINHEIRO (+)|140,00",
       "TOTAL EM DINHEIRO|210,00|b", "|", "Cancelamentos - Formas de Pagamento||b", "DINHEIRO (+)|(1) 15,00",
-      "Descontos e acrescimos||b", "Descontos|-2,5", "Acrescimo|1", "Total|-1,50|b"};
+      "Descontos e acrescimos||b", "Descontos|-2,50", "Acrescimo|1,00", "Total|-1,50|b"};
   EXPECT_EQ(r.Grade, grade);
   // The payment-form grid counts the whole days (the sale before the
   // opening too), net of change; the non-fiscal grid every index.
