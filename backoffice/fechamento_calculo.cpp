@@ -154,6 +154,7 @@ void TCalculoFechamento::Calcular() {
     Classico();
     FormasClassico();
   } else {
+    FQuaseTodas = FConexao.Dialect() == TSqlDialect::sdSQLite && QuaseTodasAsVendas();
     const std::vector<TGrupoPagamento> grupos = PagamentosDoPeriodo();
     Simplificado(grupos);
     FormasSimplificado(grupos);
@@ -170,10 +171,11 @@ void TCalculoFechamento::Calcular() {
 std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosDoPeriodo() {
   // Over most of the sales, the payment lines are read in the order of their
   // names (an index of the closing), each finding its sale: the groups come
-  // out already in order. Over a few days, the sales of those days find
-  // their lines.
-  std::vector<TGrupoPagamento> grupos =
-      Pagamentos(Datas("c"), FConexao.Dialect() == TSqlDialect::sdSQLite && QuaseTodasAsVendas());
+  // out already in order. The sale found has its date compared as stored
+  // ("+"): as a bound of the lookup, SQLite would convert the period's dates
+  // to the column's numeric affinity at every lookup. Over a few days, the
+  // sales of those days find their lines.
+  std::vector<TGrupoPagamento> grupos = Pagamentos((FQuaseTodas ? "+" : "") + Datas("c"), FQuaseTodas);
   const std::vector<TGrupoPagamento> fora = Pagamentos(ForaDoPeriodo("c"), false);
   for (TGrupoPagamento& g : grupos) {
     g.TotalDatas = g.Soma[0].Total;
@@ -202,19 +204,29 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosD
 std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(const std::string& condicao,
                                                                               bool porFormas) {
   const bool agrupar = Ajustes.AgruparVendedor;
+  // The sum of the lines that meet a condition. SQLite adds up only those (a
+  // filtered aggregate) instead of feeding every line to every sum.
+  const bool filtrada = FConexao.Dialect() == TSqlDialect::sdSQLite;
+  const auto soma = [filtrada](const std::string& valor, const std::string& condicao) {
+    return filtrada ? " total(" + valor + ") filter (where " + condicao + ")"
+                    : " sum(case when " + condicao + " then " + valor + " else 0 end)";
+  };
   std::string sql = "select ";
   if (agrupar) sql += "c.COD_VENDEDOR as CodOperador, a.INFO1 as NomeOperador, ";
   sql += "f.FORMA as Forma, f.FORMA_TIPO as FormaTipo";
   for (int cancelado = 0; cancelado < 2; ++cancelado) {
-    const std::string quando = " sum(case when c.CANCELADO = " + IntToStr(cancelado) + " then ";
+    const std::string quando = "c.CANCELADO = " + IntToStr(cancelado);
     const std::string sufixo = cancelado ? "Cancelado" : "";
-    sql += "," + quando + "f.VALOR else 0 end) as Total" + sufixo + "," + quando + "c.VALOR_TROCO else 0 end) as Troco" +
-           sufixo + "," + quando + "1 else 0 end) as Linhas" + sufixo;
+    sql += "," + soma("f.VALOR", quando) + " as Total" + sufixo + "," + soma("c.VALOR_TROCO", quando) + " as Troco" +
+           sufixo + "," + (filtrada ? " count(*) filter (where " + quando + ")" : soma("1", quando)) + " as Linhas" +
+           sufixo;
   }
   const std::string troco = IntToStr(DadosDoTipo(TipoDoTroco()).Caixa);
-  sql += ", sum(case when c.VALOR_TROCO > 0 and f.FORMA_TIPO <> " + troco +
-         " and c.CANCELADO = 0 and not exists (select 1 from CUPOM_FORMA g where g.COD_CUPOM = f.COD_CUPOM and"
-         " (g.FORMA_TIPO = " + troco + " or g.CODIGO < f.CODIGO)) then c.VALOR_TROCO else 0 end) as TrocoSemDinheiro";
+  sql += "," +
+         soma("c.VALOR_TROCO", "c.VALOR_TROCO > 0 and f.FORMA_TIPO <> " + troco +
+                                   " and c.CANCELADO = 0 and not exists (select 1 from CUPOM_FORMA g where g.COD_CUPOM ="
+                                   " f.COD_CUPOM and (g.FORMA_TIPO = " + troco + " or g.CODIGO < f.CODIGO))") +
+         " as TrocoSemDinheiro";
   sql += porFormas ? " from CUPOM_FORMA f cross join CUPOM c on f.COD_CUPOM = c.CODIGO"
                    : " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO";
   if (agrupar) sql += " left join ADM a on c.COD_VENDEDOR = a.CODIGO";
@@ -375,11 +387,13 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
 
   Linha("Descontos e acrescimos", "", true);
   // Over the period's dates, less the sales of its first and last days whose
-  // moment is outside it.
+  // moment is outside it. Over most of the sales, the sales are read in
+  // their own order rather than through the index of their dates.
   double desconto = 0, acrescimo = 0;
   int64_t descontos = 0, acrescimos = 0;  // sales that have them
   TQuery q(&FConexao);
-  for (const auto& [condicao, sinal] : {std::pair{Datas("c"), 1}, std::pair{ForaDoPeriodo("c"), -1}}) {
+  for (const auto& [condicao, sinal] :
+       {std::pair{(FQuaseTodas ? "+" : "") + Datas("c"), 1}, std::pair{ForaDoPeriodo("c"), -1}}) {
     std::string sql =
         "select count(c.VALOR_DESCONTO) as descontos, sum(c.VALOR_DESCONTO) as desconto, count(c.VALOR_ACRESCIMO) as"
         " acrescimos, sum(c.VALOR_ACRESCIMO) as acrescimo from CUPOM c where " + condicao;

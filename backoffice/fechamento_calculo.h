@@ -143,6 +143,9 @@ private:
 
   TConnection& FConexao;
   std::array<Currency, TIPOS_PAGAMENTO> FTotais{};
+  // The period holds most of the till's sales (on SQLite): the passes over
+  // the sales read them all in order instead of looking their dates up.
+  bool FQuaseTodas = false;
 };
 
 // The value text of the closing grid: two decimals in the application's
