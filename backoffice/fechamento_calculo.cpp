@@ -154,7 +154,6 @@ void TCalculoFechamento::Calcular() {
     Classico();
     FormasClassico();
   } else {
-    FQuaseTodas = FConexao.Dialect() == TSqlDialect::sdSQLite && QuaseTodasAsVendas();
     const std::vector<TGrupoPagamento> grupos = PagamentosDoPeriodo();
     Simplificado(grupos);
     FormasSimplificado(grupos);
@@ -171,11 +170,11 @@ void TCalculoFechamento::Calcular() {
 std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosDoPeriodo() {
   // Over most of the sales, the payment lines are read in the order of their
   // names (an index of the closing), each finding its sale: the groups come
-  // out already in order. The sale found has its date compared as stored
-  // ("+"): as a bound of the lookup, SQLite would convert the period's dates
-  // to the column's numeric affinity at every lookup. Over a few days, the
-  // sales of those days find their lines.
-  std::vector<TGrupoPagamento> grupos = Pagamentos((FQuaseTodas ? "+" : "") + Datas("c"), FQuaseTodas);
+  // out already in order; when the period's dates hold every sale's date,
+  // there is no date to compare at each line. Over a few days, the sales of
+  // those days find their lines.
+  const TDatasDasVendas datas = FConexao.Dialect() == TSqlDialect::sdSQLite ? DatasDasVendas() : TDatasDasVendas{};
+  std::vector<TGrupoPagamento> grupos = Pagamentos(datas.Todas ? "" : Datas("c"), datas.QuaseTodas);
   const std::vector<TGrupoPagamento> fora = Pagamentos(ForaDoPeriodo("c"), false);
   for (TGrupoPagamento& g : grupos) {
     g.TotalDatas = g.Soma[0].Total;
@@ -230,8 +229,9 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
   sql += porFormas ? " from CUPOM_FORMA f cross join CUPOM c on f.COD_CUPOM = c.CODIGO"
                    : " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO";
   if (agrupar) sql += " left join ADM a on c.COD_VENDEDOR = a.CODIGO";
-  sql += " where " + condicao;
-  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :operador";
+  std::string onde = condicao;
+  if (!bFecharCaixa) onde += std::string(onde.empty() ? "" : " and ") + "c.COD_OPERADOR = :operador";
+  if (!onde.empty()) sql += " where " + onde;
   sql += agrupar ? " group by c.COD_VENDEDOR, a.INFO1, f.FORMA, f.FORMA_TIPO order by 1, 3, 4"
                  : " group by f.FORMA, f.FORMA_TIPO order by 1, 2";
   TQuery q(&FConexao, sql);
@@ -263,16 +263,22 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
   return grupos;
 }
 
-// Whether the period holds most of the till's sales, as far as the dates of
-// the first and the last sale tell (two steps of the date index).
-bool TCalculoFechamento::QuaseTodasAsVendas() {
-  TQuery q(&FConexao, "select (select min(DATA) from CUPOM) as primeira, (select max(DATA) from CUPOM) as ultima");
+// As far as the dates of the first and the last sale tell (steps of the
+// date index). Every date lies between the period's dates when the first and
+// the last do, compared as the lines' filter compares them (a date stored
+// otherwise than as a text sorts outside), and no sale lacks one.
+TCalculoFechamento::TDatasDasVendas TCalculoFechamento::DatasDasVendas() {
+  TQuery q(&FConexao,
+           "select (select min(DATA) from CUPOM) as primeira, (select max(DATA) from CUPOM) as ultima,"
+           " (select min(DATA) from CUPOM) >= :datai and (select max(DATA) from CUPOM) <= :dataf and"
+           " not exists (select 1 from CUPOM where DATA is null) as todas");
+  ParametrosPeriodo(q);
   q.Open();
-  if (q.FieldByName("primeira").IsNull()) return false;
+  if (q.FieldByName("primeira").IsNull()) return {};
   const double primeira = DateOf(q.FieldByName("primeira").AsDateTime());
   const double ultima = DateOf(q.FieldByName("ultima").AsDateTime());
   const double dias = std::min(ultima, DateOf(dtfim)) - std::max(primeira, DateOf(dtinicio)) + 1;
-  return dias > (ultima - primeira + 1) / 2;
+  return {dias > (ultima - primeira + 1) / 2, q.FieldByName("todas").AsInteger() == 1};
 }
 
 void TCalculoFechamento::Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado,
@@ -387,13 +393,11 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
 
   Linha("Descontos e acrescimos", "", true);
   // Over the period's dates, less the sales of its first and last days whose
-  // moment is outside it. Over most of the sales, the sales are read in
-  // their own order rather than through the index of their dates.
+  // moment is outside it.
   double desconto = 0, acrescimo = 0;
   int64_t descontos = 0, acrescimos = 0;  // sales that have them
   TQuery q(&FConexao);
-  for (const auto& [condicao, sinal] :
-       {std::pair{(FQuaseTodas ? "+" : "") + Datas("c"), 1}, std::pair{ForaDoPeriodo("c"), -1}}) {
+  for (const auto& [condicao, sinal] : {std::pair{Datas("c"), 1}, std::pair{ForaDoPeriodo("c"), -1}}) {
     std::string sql =
         "select count(c.VALOR_DESCONTO) as descontos, sum(c.VALOR_DESCONTO) as desconto, count(c.VALOR_ACRESCIMO) as"
         " acrescimos, sum(c.VALOR_ACRESCIMO) as acrescimo from CUPOM c where " + condicao;

@@ -111,8 +111,14 @@ private:
     int64_t LinhasDatas = 0;
   };
   std::vector<TGrupoPagamento> PagamentosDoPeriodo();
+  // The lines of the sales that meet the condition (none: every sale).
   std::vector<TGrupoPagamento> Pagamentos(const std::string& condicao, bool porFormas);
-  bool QuaseTodasAsVendas();
+  // How the period's dates stand to those of the till's sales.
+  struct TDatasDasVendas {
+    bool QuaseTodas = false;  // the period holds most of the sales' days
+    bool Todas = false;       // it holds every sale's date
+  };
+  TDatasDasVendas DatasDasVendas();
 
   void Limpar();
   void Simplificado(const std::vector<TGrupoPagamento>& grupos);
@@ -143,9 +149,6 @@ private:
 
   TConnection& FConexao;
   std::array<Currency, TIPOS_PAGAMENTO> FTotais{};
-  // The period holds most of the till's sales (on SQLite): the passes over
-  // the sales read them all in order instead of looking their dates up.
-  bool FQuaseTodas = false;
 };
 
 // The value text of the closing grid: two decimals in the application's
