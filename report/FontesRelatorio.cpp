@@ -192,7 +192,7 @@ std::optional<TGlifosPorCaractere> LerMapa(const QByteArray& cmap, uint32_t inic
 // A character map read in one step. Qt draws through the last Unicode map
 // of the face ((3,10) when there is one, else (3,1)), which FreeType
 // searches segment by segment, and each PDF asks it for every character of
-// the Basic Plane of each face it embeds: a third of the time of an NFC-e
+// the Basic Plane of each face it embeds: a third of the work of an NFC-e
 // receipt. That map becomes a table of the glyph of each character (format
 // 10), with the same glyphs; the others stay as they are. A face whose map
 // is of another format, or already such a table, is left alone.
