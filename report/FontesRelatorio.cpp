@@ -254,7 +254,11 @@ void MapaDireto(TTabelas& t) {
   Poe32(novo, quantos);
   const qsizetype glifosInicio = novo.size();
   novo.resize(glifosInicio + 2 * static_cast<qsizetype>(quantos));
-  for (uint32_t c = primeiro; c < mapa->size(); ++c) Troca16(novo, glifosInicio + 2 * (c - primeiro), (*mapa)[c]);
+  char* glifo = novo.data() + glifosInicio;
+  for (uint32_t c = primeiro; c < mapa->size(); ++c) {
+    *glifo++ = static_cast<char>((*mapa)[c] >> 8);
+    *glifo++ = static_cast<char>((*mapa)[c] & 0xFF);
+  }
   t["cmap"] = novo;
 }
 
