@@ -851,8 +851,7 @@ void DocumentoContingencia(NotaFiscal& nota) {
   nota.NFe.Ide.dhCont = Now();
   nota.NFe.Ide.xJust = "Falha na Conexao com a Internet";
   NFCe().Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CONTINGENCIAS;
-  nota.GerarXML();
-  nota.Assinar();
+  nota.Assinar();  // writes the document, then signs it
   nota.Validar();
   nota.GravarXML();
 }
@@ -1055,8 +1054,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         if (janela) AbreJanelaContingencia();
       } else {
         nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
-        nota.GerarXML();
-        nota.Assinar();
+        nota.Assinar();  // writes the document, then signs it
         nota.Validar();
         // Named by its key, which the document has once it is built.
         const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());

@@ -191,6 +191,24 @@ TEST(FechamentoBancos, AFewDaysAmongManyGiveTheSameFigures) {
   EXPECT_EQ(entreMuitos.Formas.size(), 8u);
 }
 
+// A period that holds most of the till's days (its lines read in the order
+// of their payment names), but not every sale's date: a sale of an earlier
+// day stays out, and so does a sale stored without a date.
+TEST(FechamentoBancos, TheSalesOutsideAPeriodOfMostDaysStayOut) {
+  TBancoFechamento banco(TBanco::SQLite);
+  const TResultado so = Calcula(banco, Casos()[0]);
+  GravaVenda(banco.Conexao, {"V0", EncodeDate(2026, 3, 9), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 77, 0, 0,
+                             {{"DINHEIRO", 0, 77}, {"CARTAO CREDITO", 2, 23}}, {}});
+  for (const char* data : {"DATA", "null"}) {
+    banco.Executa(std::string("update CUPOM set DATA = ") + data + " where CODIGO = 'V0'");
+    const TResultado r = Calcula(banco, Casos()[0]);
+    EXPECT_EQ(r.Totais, so.Totais) << data;
+    EXPECT_EQ(r.Grade, so.Grade) << data;
+    EXPECT_EQ(r.Resumo, so.Resumo) << data;
+    EXPECT_EQ(r.Formas, so.Formas) << data;
+  }
+}
+
 TEST(FechamentoBancos, TheClassicLayoutByHand) {
   TBancoFechamento banco(TBanco::SQLite);
   const TResultado r = Calcula(banco, Casos()[2]);
