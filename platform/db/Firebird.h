@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/db/Database.h"
 
@@ -46,18 +47,33 @@ void FirebirdRelease(soci::statement& st);
 // fail) neither waits for the server nor fails.
 void FirebirdForget(soci::session& s);
 
-// SOCI builds an attach's parameters itself, from the user, the password,
-// the role and the character set alone. While one of these lives, an attach
-// made on this thread carries the client's per-connection setting
-// ConnectionTimeout too: the seconds it waits for the server to take the
-// connection and answer it, after which it gives up (isc_connect_reject),
-// as with a server that takes it and never answers. None for 0 seconds.
-class TFirebirdConnectTimeout {
+// The client library waits for a server that does not answer an attach
+// as long as its system lets it: minutes for the connection to a machine
+// that is off or out of reach, and for ever for an answer once it is
+// connected (only the first answer has a limit of its own). While one of
+// these lives, an attach made on this thread is given `seconds` in all:
+// past that, the sockets it opened are shut down, and any it opens after
+// fails at once, so that the attach returns failed with a network error
+// (which Failed takes for a server that did not answer). Nothing is watched
+// for 0 seconds.
+class TFirebirdConnectWatch {
 public:
-  explicit TFirebirdConnectTimeout(int seconds);
-  ~TFirebirdConnectTimeout();
-  TFirebirdConnectTimeout(const TFirebirdConnectTimeout&) = delete;
-  TFirebirdConnectTimeout& operator=(const TFirebirdConnectTimeout&) = delete;
+  explicit TFirebirdConnectWatch(int seconds);
+  ~TFirebirdConnectWatch();
+  TFirebirdConnectWatch(const TFirebirdConnectWatch&) = delete;
+  TFirebirdConnectWatch& operator=(const TFirebirdConnectWatch&) = delete;
+  // Whether the time ran out.
+  bool Expired();
+  // A socket the attach connects, watched from now; false once the time ran
+  // out (it is not to be connected).
+  bool Watch(int socket);
+
+private:
+  std::mutex FMutex;
+  std::condition_variable FDone;
+  std::vector<int> FSockets;
+  bool FOver = false, FExpired = false;
+  std::thread FThread;
 };
 
 // Firebird 3 has no statement time-out: while a watch lives, a call on the
