@@ -13,6 +13,7 @@
 
 #include "testing/Programas.h"
 #include "testing/Soquetes.h"
+#include "testing/TestTools.h"
 
 namespace fake {
 
@@ -149,6 +150,15 @@ void ServidorFirebird::Inicia() {
     ::usleep(20000);
   }
   ::close(conexao);
+}
+
+ServidorFirebird& ServidorFirebirdDoPrograma() {
+  struct TDoPrograma {
+    TempDir Pasta;
+    ServidorFirebird Servidor{Pasta.File("firebird")};
+  };
+  static TDoPrograma servidor;
+  return servidor.Servidor;
 }
 
 }  // namespace fake

@@ -52,4 +52,8 @@ private:
   pid_t pid_ = -1;
 };
 
+// The Firebird server of this test program, in a folder of its own,
+// started when first asked for and kept until the program ends.
+ServidorFirebird& ServidorFirebirdDoPrograma();
+
 }  // namespace fake

@@ -267,7 +267,7 @@ TEST(FirebirdMudo, ConnectingToAServerThatNeverAnswersGivesUpAfterTheConnectTime
 // connection is given up within its time-out, as a server that did not
 // answer, in Portuguese; once the server answers again it connects.
 TEST(FirebirdServidor, ConnectingToAServerThatDoesNotAnswerIsGivenUpWithinTheConnectTimeout) {
-  fake::ServidorFirebird& servidor = FirebirdDoPrograma();
+  fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
   fake::ProxyFirebird proxy(servidor.Porta());
   fake::PortaSurda surda;
   TConnectionParams p;

@@ -8,15 +8,6 @@
 #include "testing/ServidorFirebird.h"
 #include "testing/ServidorMariaDB.h"
 
-fake::ServidorFirebird& FirebirdDoPrograma() {
-  struct TFirebirdDoPrograma {
-    fake::TempDir Pasta;
-    fake::ServidorFirebird Servidor{Pasta.File("firebird")};
-  };
-  static TFirebirdDoPrograma firebird;
-  return firebird.Servidor;
-}
-
 std::string NomeServidor(const ::testing::TestParamInfo<TServidor>& info) {
   return info.param == TServidor::Firebird ? "Firebird" : "MariaDB";
 }
@@ -31,7 +22,7 @@ void ItensNoServidor::SetUp() {
 void ItensNoServidor::Prepara(const std::string& socketMariaDB) {
   TConnectionParams p;
   if (Firebird()) {
-    fake::ServidorFirebird& servidor = FirebirdDoPrograma();
+    fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
     static int bases = 0;
     p.Dialect = TSqlDialect::sdFirebird;
     p.Server = servidor.Servidor();
@@ -68,8 +59,8 @@ void ItensNoServidor::TearDown() {
   conn.Close();
   if (Firebird()) {
     // Whatever the case did to it, the server is there for the next one.
-    FirebirdDoPrograma().Continua();
-    FirebirdDoPrograma().Inicia();
+    fake::ServidorFirebirdDoPrograma().Continua();
+    fake::ServidorFirebirdDoPrograma().Inicia();
   } else if (direta.Connected()) {
     direta.ExecSQL("drop database " + banco);
   }
@@ -98,14 +89,14 @@ void ItensNoServidor::Muda(TConnection& c, const std::string& nome) {
 
 void ItensNoServidor::MataServidor() {
   if (Firebird())
-    FirebirdDoPrograma().Mata();
+    fake::ServidorFirebirdDoPrograma().Mata();
   else
     servidorMariaDB->Mata();
 }
 
 void ItensNoServidor::IniciaServidor() {
   if (Firebird())
-    FirebirdDoPrograma().Inicia();
+    fake::ServidorFirebirdDoPrograma().Inicia();
   else
     servidorMariaDB->Inicia();
 }

@@ -21,9 +21,6 @@ class ServidorMariaDB;
 }  // namespace fake
 
 enum class TServidor { MariaDB, Firebird };
-// The Firebird server of this test program, started when a case first
-// needs it and kept until the program ends.
-fake::ServidorFirebird& FirebirdDoPrograma();
 std::string NomeServidor(const ::testing::TestParamInfo<TServidor>& info);
 
 // The phases of a commit in two, as the proxy names them on each kind of
