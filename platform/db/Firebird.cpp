@@ -126,8 +126,9 @@ void FirebirdPrepare(soci::session& s, const std::string& xid) {
 }
 
 // RDB$TRANSACTIONS gets a row when a transaction is prepared with a message
-// (state 1, in limbo; the message as the description, a blob); committing it
-// deletes the row, rolling it back leaves it with state 3.
+// (state 1, in limbo; the message as the description, a blob). Committed by
+// its own session, the row goes; committed from another one it stays with
+// state 2, and rolled back with state 3.
 int64_t FirebirdLimbo(TConnection& c, const std::string& xid) {
   TQuery q(&c,
            "select rdb$transaction_id, rdb$transaction_description from rdb$transactions"

@@ -23,17 +23,23 @@ std::string FirebirdStatusText(const ISC_STATUS* status);
 
 // Starts the session's transaction unless one is under way: snapshot, and a
 // row another transaction holds waited for the connection's LockWaitTimeout
-// seconds (0: until it is free), then refused.
+// seconds (0: until it is free), then refused. A row of a prepared
+// transaction (in limbo until it is committed or rolled back, whether its
+// session is still there or not) is read as it was before it, as MariaDB
+// reads it, and refused at once to a change.
 void FirebirdBegin(TConnection& c);
 
 // The transaction under way prepared, its name kept as its message: the
 // server lists it in RDB$TRANSACTIONS as in limbo from here on.
 void FirebirdPrepare(soci::session& s, const std::string& xid);
 
-// The id of the transaction in limbo named `xid`; 0 when none.
+// The id of the transaction in limbo (prepared, neither committed nor
+// rolled back) named `xid`; 0 when none.
 int64_t FirebirdLimbo(TConnection& c, const std::string& xid);
 
-// The transaction in limbo named `xid` committed or rolled back.
+// The transaction in limbo named `xid` committed or rolled back, from this
+// connection: the server lets any session end it, its own one still there
+// or not.
 void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit);
 
 // A statement whose call failed freed now, or let go of when its

@@ -179,6 +179,18 @@ Variant ValorNaBase(const std::string& banco, const std::string& sql) {
   return q.IsEmpty() ? Variant() : q.Fields(0).Value();
 }
 
+const char* TomadaDaPreVenda(bool firebird) {
+  return firebird ? "update c000074 set situacao = ?, cupom_fiscal = ? where codigo = ? and situacao = ? and "
+                    "cupom_fiscal is null"
+                  : "update c000074 set situacao = 2";
+}
+
+const char* DevolucaoDaPreVenda(bool firebird) {
+  return firebird ? "update c000074 set situacao = ?, cupom_fiscal = ? where codigo = ? and situacao = ? and "
+                    "cupom_fiscal = ?"
+                  : "update c000074 set situacao = 3";
+}
+
 std::string NomeImportacao(TTipoImportacao tipo) {
   static const char* const nomes[] = {"PreVenda", "Orcamento", "OrdemServico", "Mesa",
                                       "Comanda",  "Abastecimento", "Voucher"};

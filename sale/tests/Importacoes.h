@@ -46,6 +46,13 @@ private:
   std::unique_ptr<TBancoMySQL> FRetaguarda, FPosto;
 };
 
+// The statement that takes a pre-sale for a sale, and the one that gives it
+// back (cancelled with the sale), as a proxy sees them on a MariaDB back
+// office (its values in the text) or a Firebird one (its values apart, as
+// parameters).
+const char* TomadaDaPreVenda(bool firebird);
+const char* DevolucaoDaPreVenda(bool firebird);
+
 // A till of the shop in its folder: the shop's data, both databases named
 // in its settings, payments in cash and vouchers; a fuel station when the
 // document is a dispensing. The program is not started.

@@ -70,15 +70,7 @@ TCasoParada Caso(TTipoImportacao tipo, bool firebird = false) {
   const char* confirmeNovamente = "A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.";
   switch (tipo) {
     case tiPreVenda:
-      // A Firebird server gets the values apart from the text, as parameters.
-      if (firebird)
-        return {"update c000074 set situacao = ?, cupom_fiscal = ? where codigo = ? and situacao = ? and "
-                "cupom_fiscal is null",
-                naoImportou,
-                "update c000074 set situacao = ?, cupom_fiscal = ? where codigo = ? and situacao = ? and "
-                "cupom_fiscal = ?",
-                abertaContinua, "tipo=0 situacao=1", "tipo=0 situacao=2", "tipo=0 situacao=3"};
-      return {"update c000074 set situacao = 2", naoImportou, "update c000074 set situacao = 3", abertaContinua,
+      return {TomadaDaPreVenda(firebird), naoImportou, DevolucaoDaPreVenda(firebird), abertaContinua,
               "tipo=0 situacao=1", "tipo=0 situacao=2", "tipo=0 situacao=3"};
     case tiOrcamento:
       return {"update c000074 set tipo = 10", naoImportou, "update c000074 set tipo = 9", abertaContinua,
