@@ -1,7 +1,9 @@
 #include "testing/Programas.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -30,6 +32,21 @@ pid_t Executa(const std::vector<std::string>& argumentos, const std::string& sai
   const int erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&acoes);
   return erro == 0 ? pid : -1;
+}
+
+void ProcessoDoServidor::Mata() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void ProcessoDoServidor::Para() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void ProcessoDoServidor::Continua() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 void FalhaDoServidor(const std::string& o_que, const std::string& log) {

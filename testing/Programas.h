@@ -17,6 +17,20 @@ namespace fake {
 pid_t Executa(const std::vector<std::string>& argumentos, const std::string& saida,
               const std::vector<std::string>& ambiente = {}, const std::string& entrada = "");
 
+// The process of a server a test started: killed at once, and waited for
+// (stopped or not), as a power cut or a crash; stopped where it is
+// (SIGSTOP: it answers nothing, its clients wait), and let go on.
+class ProcessoDoServidor {
+public:
+  void Mata();
+  void Para();
+  void Continua();
+  bool Rodando() const { return pid_ > 0; }
+
+protected:
+  pid_t pid_ = -1;
+};
+
 // A failure of a server's programs, raised with the end of their log: the
 // test's folder is gone by the time anyone reads the report.
 [[noreturn]] void FalhaDoServidor(const std::string& o_que, const std::string& log);

@@ -1,7 +1,6 @@
 #include "testing/ServidorFirebird.h"
 
 #include <glob.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,21 +116,6 @@ std::string ServidorFirebird::CriaBase(const std::string& nome) const {
            Texto(senha_) + " page_size 8192 default character set utf8;",
        {}, pasta_, "a base " + arquivo + " não foi criada");
   return arquivo;
-}
-
-void ServidorFirebird::Mata() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
-
-void ServidorFirebird::Para() {
-  if (pid_ > 0) ::kill(pid_, SIGSTOP);
-}
-
-void ServidorFirebird::Continua() {
-  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 void ServidorFirebird::Inicia() {

@@ -10,13 +10,13 @@
 // proxy can tell its requests apart.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "testing/Programas.h"
 
 namespace fake {
 
-class ServidorFirebird {
+class ServidorFirebird : public ProcessoDoServidor {
 public:
   // The server of `pasta`, started and taking connections (raises when it
   // cannot).
@@ -37,19 +37,12 @@ public:
   // server; its path.
   std::string CriaBase(const std::string& nome) const;
 
-  // Killed at once, and waited for (stopped or not).
-  void Mata();
-  // Stopped where it is, and let go on.
-  void Para();
-  void Continua();
   // Started again and taking connections.
   void Inicia();
-  bool Rodando() const { return pid_ > 0; }
 
 private:
   std::string pasta_, senha_;
   int porta_ = 0;
-  pid_t pid_ = -1;
 };
 
 // The Firebird server of this test program, in a folder of its own,

@@ -67,21 +67,6 @@ ServidorMariaDB::~ServidorMariaDB() {
   }
 }
 
-void ServidorMariaDB::Mata() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
-
-void ServidorMariaDB::Para() {
-  if (pid_ > 0) ::kill(pid_, SIGSTOP);
-}
-
-void ServidorMariaDB::Continua() {
-  if (pid_ > 0) ::kill(pid_, SIGCONT);
-}
-
 void ServidorMariaDB::Inicia() {
   if (pid_ > 0) return;
   ::unlink(socket_.c_str());
