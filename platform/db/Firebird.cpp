@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <soci/firebird/soci-firebird.h>
 #include <soci/soci.h>
 
@@ -65,7 +66,8 @@ TFirebirdConnectWatch::TFirebirdConnectWatch(int seconds) {
     std::unique_lock lock(FMutex);
     if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FOver; })) return;
     FExpired = true;
-    for (int socket : FSockets) ::shutdown(socket, SHUT_RDWR);
+    for (const auto& [socket, inode] : FSockets)
+      if (struct stat st{}; ::fstat(socket, &st) == 0 && st.st_ino == inode) ::shutdown(socket, SHUT_RDWR);
   });
 }
 
@@ -88,7 +90,8 @@ bool TFirebirdConnectWatch::Expired() {
 bool TFirebirdConnectWatch::Watch(int socket) {
   std::lock_guard lock(FMutex);
   if (FExpired) return false;
-  FSockets.push_back(socket);
+  struct stat st{};
+  if (::fstat(socket, &st) == 0) FSockets.emplace_back(socket, st.st_ino);
   return true;
 }
 

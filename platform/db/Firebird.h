@@ -6,12 +6,14 @@
 #pragma once
 
 #include <ibase.h>
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/db/Database.h"
@@ -77,7 +79,9 @@ public:
 private:
   std::mutex FMutex;
   std::condition_variable FDone;
-  std::vector<int> FSockets;
+  // The sockets, each with its inode: a number the attach closed may be
+  // another thread's socket by the time the watch looks.
+  std::vector<std::pair<int, ino_t>> FSockets;
   bool FOver = false, FExpired = false;
   std::thread FThread;
 };
