@@ -58,12 +58,12 @@ void FirebirdForget(soci::session& s);
 // The client library waits for a server that does not answer an attach
 // as long as its system lets it: minutes for the connection to a machine
 // that is off or out of reach, and for ever for an answer once it is
-// connected (only the first answer has a limit of its own). While one of
-// these lives, an attach made on this thread is given `seconds` in all:
-// past that, the sockets it opened are shut down, and any it opens after
-// fails at once, so that the attach returns failed with a network error
-// (which Failed takes for a server that did not answer). Nothing is watched
-// for 0 seconds.
+// connected (its first answer has a limit of minutes of its own). While
+// one of these lives, an attach made on this thread is given `seconds` in
+// all: past that, the sockets it opened are shut down, and any it opens
+// after fails at once, so that the attach returns failed with a network
+// error (which Failed takes for a server that did not answer). Nothing is
+// watched for 0 seconds.
 class TFirebirdConnectWatch {
 public:
   explicit TFirebirdConnectWatch(int seconds);
