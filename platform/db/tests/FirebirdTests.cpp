@@ -272,7 +272,8 @@ TEST(FirebirdServidor, ConnectingToAServerThatDoesNotAnswerIsGivenUpWithinTheCon
   fake::PortaSurda surda;
   TConnectionParams p;
   p.Dialect = TSqlDialect::sdFirebird;
-  p.Database = servidor.CriaBase("conecta.fdb");
+  static int bases = 0;
+  p.Database = servidor.CriaBase("conecta-" + std::to_string(++bases) + ".fdb");
   p.UserName = servidor.Usuario();
   p.Password = servidor.Senha();
   p.ConnectTimeout = 1;

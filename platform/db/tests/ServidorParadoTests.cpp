@@ -3,7 +3,8 @@
 // statement up within seconds, says whether it was done (dfNoAnswer: not
 // done; dfUnconfirmed: only its commit went unanswered) and drops the
 // session; once the server answers again the database holds exactly what
-// the failure said. A row another connection holds is waited for the lock
+// the failure said (an unconfirmed commit MariaDB makes; Firebird may make
+// it or not). A row another connection holds is waited for the lock
 // wait only, and refused as dfLocked. Connecting to a server that does not
 // answer, at any point of the connection, is given up within the connect
 // time-out.
@@ -68,7 +69,14 @@ TEST_P(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
     }
     EXPECT_LT(Segundos([&] { EXPECT_EQ(Falha([&] { Muda(conn, "c"); }), TDbFailure::dfNoAnswer); }), 0.5);
     Proxy().Continua();
-    EXPECT_EQ(Nome(), c.Depois);
+    // A Firebird server finds the commit and the end of its session
+    // together, and does either first: the commit was not confirmed.
+    if (Firebird() && c.Falha == TDbFailure::dfUnconfirmed) {
+      const std::string nome = Nome();
+      EXPECT_TRUE(nome == "a" || nome == c.Depois) << nome;
+    } else {
+      EXPECT_EQ(Nome(), c.Depois);
+    }
   }
   // Answering again, the server is reached again.
   conn.Close();
