@@ -8,7 +8,8 @@
 // No), and an error message makes the exit status 1.
 // A test installs answerers that take the operator's place without a
 // screen: one answers message boxes, the other drives each modal form once
-// it shows (typing, pressing keys, running its timers) and must close it.
+// it shows (typing, pressing keys, running its timers) and must close it;
+// a third sees the notices.
 #pragma once
 
 #include <QString>
@@ -42,6 +43,10 @@ QString TextoNaTela(const std::string& texto);
 // Shows the form modally; its result code (QDialog::Accepted, Rejected or
 // the value given to done()).
 int ShowModal(QDialog& form);
+// A notice that only informs: shown a few seconds over the active window,
+// without taking the keyboard or waiting for anyone (a second one joins
+// it). In the terminal mode, written as a message is.
+void Notifica(const std::string& texto, const std::string& titulo);
 
 namespace Dialogos {
 // Messages to standard error and the log instead of the screen.
@@ -52,7 +57,13 @@ TRespostaMensagem Relatar(const TMensagem& mensagem);
 
 using TRespondeMensagem = std::function<TRespostaMensagem(const TMensagem&)>;
 using TConduzFormulario = std::function<void(QDialog&)>;
-// Installs (or, with empty functions, removes) the answerers. A modal form
-// the driver leaves open is closed with Rejected.
-void DefinirRespondedores(TRespondeMensagem mensagens, TConduzFormulario formularios);
+using TObservaAviso = std::function<void(const TMensagem&)>;
+// Installs (or, with empty functions, removes) the answerers, and what sees
+// the notices meanwhile (none shows). A modal form the driver leaves open is
+// closed with Rejected.
+void DefinirRespondedores(TRespondeMensagem mensagens, TConduzFormulario formularios, TObservaAviso avisos = {});
+// Run before any message box or modal form shows: the sale's input block
+// drops the keys it held for later (sale/BloqueioEntrada.h), so that none
+// answers what the cashier has not seen.
+void DefinirAntesDeMostrar(std::function<void()> antes);
 }  // namespace Dialogos

@@ -7,7 +7,10 @@
 TfrmMsg_Operador::TfrmMsg_Operador() {
   setObjectName("frmMsg_Operador");
   setWindowTitle("Mensagem ao Operador");
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  // A notice of what the till is doing: the keys typed meanwhile stay the
+  // screen's behind it.
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setStyleSheet("TfrmMsg_Operador { background: #1f3b5a; }");
   lb_msg = new QLabel("Aguarde", this);
   lb_msg->setObjectName("lb_msg");

@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
+
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
 
 namespace {
 
@@ -18,16 +23,43 @@ struct TTeclaRetida {
   std::unique_ptr<QKeyEvent> Tecla;
 };
 
+// What becomes of the keys held once the till is free.
+enum class TDestino { SegueFoco, Campo, Descarta };
+
+bool Modificador(int tecla) {
+  return tecla == Qt::Key_Shift || tecla == Qt::Key_Control || tecla == Qt::Key_Alt || tecla == Qt::Key_Meta ||
+         tecla == Qt::Key_AltGr;
+}
+
+// The key as the cashier reads it back: what it typed, or its name.
+void AcrescentaTecla(QString& texto, const QKeyEvent& tecla) {
+  const int k = tecla.key();
+  if (Modificador(k)) return;
+  const QString digitado = tecla.text();
+  if (k != Qt::Key_Return && k != Qt::Key_Enter && !digitado.isEmpty() && digitado[0].isPrint()) {
+    texto += digitado;
+    return;
+  }
+  const QString nome = k == Qt::Key_Return || k == Qt::Key_Enter
+                           ? QStringLiteral("ENTER")
+                           : QKeySequence(tecla.keyCombination()).toString(QKeySequence::PortableText).toUpper();
+  if (!texto.isEmpty() && !texto.endsWith(' ')) texto += ' ';
+  texto += '[' + nome + "] ";
+}
+
 // Holds back the keyboard and the mouse from the windows that were open
 // when the block began; a window opened since (a question, a message) takes
 // them, so that nobody waits on a message nobody can answer. The keys held
-// wait in a queue for the till to be free.
+// wait in a queue for the till to be free, and go where the work's end
+// sends them.
 class TEntradaRetida : public QObject {
 public:
   explicit TEntradaRetida(QObject* dono) : QObject(dono) {}
 
   bool Bloqueada = false;
   int Trabalhos = 0;
+  QPointer<QWidget> JanelaLivre;
+  std::vector<int> TeclasLivres;
 
   void Bloqueia(bool bloquear) {
     if (bloquear && !Bloqueada) {
@@ -36,13 +68,27 @@ public:
         if (w->isVisible()) FJanelas.emplace_back(w);
     }
     Bloqueada = bloquear;
-    if (Livre()) ReproduzDepois();
+    if (Livre()) Liberta();
   }
 
-  // Outside the event being handled now: the keys come after it, as they
-  // came after it when typed.
-  void ReproduzDepois() {
-    if (!FTeclas.empty()) QMetaObject::invokeMethod(this, [this] { Reproduz(); }, Qt::QueuedConnection);
+  void Descarta() {
+    FDestino = TDestino::Descarta;
+    FCampo = nullptr;
+    DescartaFila();
+    if (Livre()) Liberta();
+  }
+
+  void Aponta(QWidget* campo) {
+    FDestino = TDestino::Campo;
+    FCampo = campo;
+    if (Livre()) Liberta();
+  }
+
+  bool RecusaEntregue() {
+    if (!FEntregando) return false;
+    Anota(*FEntregando);
+    Descarta();
+    return true;
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -50,7 +96,12 @@ public:
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
       case QEvent::KeyRelease: return Retem(watched, static_cast<QKeyEvent*>(event));
-      case QEvent::Shortcut:
+      case QEvent::Shortcut: {
+        QWidget* janela = JanelaDe(watched);
+        const QKeySequence atalho = static_cast<QShortcutEvent*>(event)->key();
+        if (!atalho.isEmpty() && Livre(janela, atalho[0].key())) return false;
+        return Bloqueada && Retida(janela);
+      }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -64,7 +115,8 @@ public:
   }
 
 private:
-  bool Livre() const { return !Bloqueada && Trabalhos == 0; }
+  bool Ocupada() const { return Bloqueada || Trabalhos > 0; }
+  bool Livre() const { return !Ocupada(); }
 
   // Events of no window (the application, a shortcut map) follow the
   // window in front.
@@ -81,6 +133,23 @@ private:
     return janela && std::any_of(FTeclas.begin(), FTeclas.end(), [&](const TTeclaRetida& t) { return t.Janela == janela; });
   }
 
+  // A key the work takes at once in that window.
+  bool Livre(const QWidget* janela, int tecla) const {
+    return Ocupada() && janela && janela == JanelaLivre &&
+           std::find(TeclasLivres.begin(), TeclasLivres.end(), tecla) != TeclasLivres.end();
+  }
+
+  // A key for a held window waits while the input is blocked, and also
+  // while a work lets input in once it has aimed or dropped its keys; a
+  // window that takes only some keys holds the others whatever the work
+  // lets in.
+  bool Segura(const QWidget* janela, int tecla) const {
+    if (!Ocupada()) return false;
+    if (janela && janela == JanelaLivre) return !Livre(janela, tecla);
+    if (!Retida(janela)) return false;
+    return Bloqueada || FDestino != TDestino::SegueFoco;
+  }
+
   // A key of a held window waits; so does one typed for a window whose
   // earlier keys still wait, behind them. Keys reach the window's widgets
   // (the window itself hands them on), where the focus is known.
@@ -95,7 +164,7 @@ private:
       return false;
     }
     QWidget* janela = widget->window();
-    const bool retem = (Bloqueada && Retida(janela)) || (Trabalhos == 0 && Aguardando(janela));
+    const bool retem = Segura(janela, tecla->key()) || (Trabalhos == 0 && Aguardando(janela));
     if (!retem) return false;
     if (tecla->type() == QEvent::ShortcutOverride) {
       // Claimed, so that no command runs now: the key itself follows and
@@ -107,7 +176,58 @@ private:
                                                            tecla->nativeScanCode(), tecla->nativeVirtualKey(),
                                                            tecla->nativeModifiers(), tecla->text(),
                                                            tecla->isAutoRepeat(), tecla->count())});
+    // Dropped from the start when the work already ended otherwise.
+    if (FDestino == TDestino::Descarta) DescartaFila();
     return true;
+  }
+
+  // The till is free: the keys held go where the work's end sends them.
+  void Liberta() {
+    if (FDestino == TDestino::Descarta) {
+      DescartaFila();
+    } else if (FDestino == TDestino::Campo && FCampo && Aguardando(FCampo->window()) && FCampo->isVisible() &&
+               FCampo->isEnabled()) {
+      FCampo->setFocus();
+    }
+    FDestino = TDestino::SegueFoco;
+    FCampo = nullptr;
+    ReproduzDepois();
+    Avisa();
+  }
+
+  // Outside the event being handled now: the keys come after it, as they
+  // came after it when typed.
+  void ReproduzDepois() {
+    if (!FTeclas.empty()) QMetaObject::invokeMethod(this, [this] { Reproduz(); }, Qt::QueuedConnection);
+  }
+
+  // A key dropped, noted for the cashier; the first of a run is heard at once.
+  void Anota(const QKeyEvent& tecla) {
+    if (tecla.type() == QEvent::KeyPress) AcrescentaTecla(FDescartadas, tecla);
+    if (!FBipou) QApplication::beep();
+    FBipou = true;
+  }
+
+  void DescartaFila() {
+    for (const TTeclaRetida& t : FTeclas) Anota(*t.Tecla);
+    FTeclas.clear();
+  }
+
+  // What was dropped, told once the till is free.
+  void Avisa() {
+    if (!FBipou) return;
+    const QString teclas = FDescartadas.trimmed();
+    FDescartadas.clear();
+    FBipou = false;
+    if (teclas.isEmpty()) return;
+    const std::string texto =
+        "As teclas digitadas enquanto o caixa trabalhava foram descartadas: " + teclas.toStdString();
+    RegistraNoLog(texto);
+    try {
+      Notifica(texto, "Teclas descartadas");
+    } catch (const std::exception& e) {
+      RegistraNoLog("Aviso de teclas descartadas: " + std::string(e.what()));
+    }
   }
 
   // The keys held, in order, each to what has the focus when its turn
@@ -143,6 +263,11 @@ private:
 
   std::vector<QPointer<QWidget>> FJanelas;
   std::deque<TTeclaRetida> FTeclas;
+  TDestino FDestino = TDestino::SegueFoco;
+  QPointer<QWidget> FCampo;
+  // The keys dropped since the till was last free, as typed.
+  QString FDescartadas;
+  bool FBipou = false;
   // The key being acted on passes, and so does the check for a command
   // that Qt makes before it; keys typed meanwhile do not.
   const QKeyEvent* FEntregando = nullptr;
@@ -157,6 +282,8 @@ TEntradaRetida* Entrada() {
   if (!entrada && qApp) {
     entrada = new TEntradaRetida(qApp);
     qApp->installEventFilter(entrada);
+    // Nothing modal is answered or followed by a key typed before it showed.
+    Dialogos::DefinirAntesDeMostrar(DescartaTeclasRetidas);
   }
   return entrada;
 }
@@ -181,4 +308,27 @@ TTrabalhoCaixa::~TTrabalhoCaixa() {
   if (!entrada) return;
   --entrada->Trabalhos;
   entrada->Bloqueia(FBloqueadaAntes);
+}
+
+void DescartaTeclasRetidas() {
+  if (entrada) entrada->Descarta();
+}
+
+void ApontaTeclasRetidas(QWidget* campo) {
+  if (TEntradaRetida* e = Entrada()) e->Aponta(campo);
+}
+
+bool RecusaTeclaRetida() { return entrada && entrada->RecusaEntregue(); }
+
+TTeclasLivres::TTeclasLivres(QWidget* janela, std::initializer_list<int> teclas) {
+  if (TEntradaRetida* e = Entrada()) {
+    e->JanelaLivre = janela ? janela->window() : nullptr;
+    e->TeclasLivres.assign(teclas);
+  }
+}
+
+TTeclasLivres::~TTeclasLivres() {
+  if (!entrada) return;
+  entrada->JanelaLivre = nullptr;
+  entrada->TeclasLivres.clear();
 }

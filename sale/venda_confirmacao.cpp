@@ -132,6 +132,9 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // A discount that waits for the supervisor's password is not confirmed
   // past it (with the mouse).
   if (pn_senha_cancelar->isVisible()) return;
+  // Nor does a key typed while the till worked: the cashier confirms what
+  // the screen shows.
+  if (RecusaTeclaRetida()) return;
   FConfirmando = true;
   const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
   BlockInput(true);
@@ -162,6 +165,9 @@ void TfrmVenda::PagamentoRestaurado() {
 
 void TfrmVenda::PagaComCartoes(const TCartoesPagamento& cartoes) {
   btncancelartef->show();
+  // Esc stops the card routine at once; what else is typed for the screen
+  // meanwhile waits for the end of CONFIRMAR.
+  const TTeclasLivres cancela(this, {Qt::Key_Escape});
   try {
     TratarPagamentoComCartao(cartoes.Tipos, cartoes.Valores);
   } catch (...) {
@@ -393,6 +399,8 @@ void TfrmVenda::ReiniciaTela() {
   lblconsumidor->clear();
   TimerTroco->start();
   MostraLogoMarca(true);
+  // What was typed meanwhile is the next sale's.
+  ApontaTeclasRetidas(ed_barra);
   BlockInput(false);
   // The fuel panel takes the focus back while it runs.
   if (bHabilita_posto && AbastecimentoVendido()) return;
@@ -402,9 +410,7 @@ void TfrmVenda::ReiniciaTela() {
 void TfrmVenda::AvisaPDFsGravados() {
   const std::vector<std::pair<std::string, std::string>> pdfs = std::move(FPDFsGravados);
   FPDFsGravados.clear();
-  if (pdfs.empty()) return;
-  BlockInput(false);
-  for (const auto& [titulo, arquivo] : pdfs) AvisaPDFGravado(titulo, arquivo);
+  for (const auto& [titulo, arquivo] : pdfs) NotificaPDFGravado(titulo, arquivo);
 }
 
 void TfrmVenda::OfereceEmail() {

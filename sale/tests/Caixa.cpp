@@ -66,6 +66,10 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
         } else if (Formulario) {
           Formulario(form);
         }
+      },
+      [this](const TMensagem& aviso) {
+        Avisos.push_back(TextoNaTela(aviso.Texto).toStdString());
+        if (AoAviso) AoAviso(Avisos.back());
       });
   FatorPausa = 0;
   iPausaLinhaImpressao = 0;
@@ -226,10 +230,11 @@ void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod) {
 bool TCaixa::Mostrou(const std::string& texto) const {
   for (const TMensagem& m : Mensagens)
     if (m.Texto.find(texto) != std::string::npos) return true;
-  for (const std::string& d : Dialogos)
-    if (QString::fromStdString(d).replace('\n', '\r').toStdString().find(texto) != std::string::npos ||
-        d.find(texto) != std::string::npos)
-      return true;
+  for (const std::vector<std::string>* telas : {&Dialogos, &Avisos})
+    for (const std::string& d : *telas)
+      if (QString::fromStdString(d).replace('\n', '\r').toStdString().find(texto) != std::string::npos ||
+          d.find(texto) != std::string::npos)
+        return true;
   return false;
 }
 

@@ -63,6 +63,9 @@ public:
   std::function<void(const std::string& texto)> AoDialogo;  // called as each KDialog shows
   std::deque<std::string> Entradas;
   std::function<void(QDialog&)> Formulario;
+  // The notices, as the screen shows them (lines split by LF).
+  std::vector<std::string> Avisos;
+  std::function<void(const std::string& texto)> AoAviso;  // called as each notice shows
   bool Mostrou(const std::string& texto) const;
 
 private:
