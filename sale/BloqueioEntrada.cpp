@@ -78,6 +78,14 @@ public:
     if (Livre()) Liberta();
   }
 
+  // A window about to show over the held ones would have the keys already
+  // typed for them thrown away unseen: they are taken in first, and
+  // dropped with the rest.
+  void DescartaAntesDeMostrar() {
+    if (Ocupada()) QCoreApplication::processEvents();
+    Descarta();
+  }
+
   void Aponta(QWidget* campo) {
     FDestino = TDestino::Campo;
     FCampo = campo;
@@ -283,7 +291,9 @@ TEntradaRetida* Entrada() {
     entrada = new TEntradaRetida(qApp);
     qApp->installEventFilter(entrada);
     // Nothing modal is answered or followed by a key typed before it showed.
-    Dialogos::DefinirAntesDeMostrar(DescartaTeclasRetidas);
+    Dialogos::DefinirAntesDeMostrar([] {
+      if (entrada) entrada->DescartaAntesDeMostrar();
+    });
   }
   return entrada;
 }

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -201,6 +202,25 @@ void TCaixa::Encerra() {
   }
   FModulo.reset();
   FBanco.reset();
+}
+
+std::vector<TTeclaDigitada> Teclas(const QString& texto) {
+  std::vector<TTeclaDigitada> teclas;
+  for (const QChar c : texto) {
+    if (c == '\r')
+      teclas.push_back({Qt::Key_Return, "\r"});
+    else
+      teclas.push_back({c.toUpper().unicode(), QString(c)});  // Qt's codes of the Latin letters and digits
+  }
+  return teclas;
+}
+
+TTeclaDigitada TeclaF(int n) { return {Qt::Key_F1 + n - 1, ""}; }
+
+void TeclasChegam(QWidget& janela, const std::vector<TTeclaDigitada>& teclas) {
+  for (const TTeclaDigitada& t : teclas)
+    for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease})
+      QCoreApplication::postEvent(janela.windowHandle(), new QKeyEvent(tipo, t.Codigo, Qt::NoModifier, t.Texto));
 }
 
 void Digita(QWidget* campo, const QString& texto) {

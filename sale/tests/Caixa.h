@@ -80,6 +80,20 @@ private:
 // the till's plain one afterwards.
 int PreparaComoORun(const std::string& pasta, std::vector<std::string> chaves);
 
+// A key as the window system hands it over: its code and what it types.
+struct TTeclaDigitada {
+  int Codigo;
+  QString Texto;
+};
+// The keys of a text as a scanner types them ("\r" is Enter), and a
+// function key.
+std::vector<TTeclaDigitada> Teclas(const QString& texto);
+TTeclaDigitada TeclaF(int n);
+// Posted to the window as the window system hands them over (to the
+// window, which gives each to what has the focus when it is handled):
+// handled the next time the program lets pending events run.
+void TeclasChegam(QWidget& janela, const std::vector<TTeclaDigitada>& teclas);
+
 // The operator at the sale screen.
 void Digita(QWidget* campo, const QString& texto);
 void Enter(QWidget* campo);
