@@ -140,8 +140,7 @@ namespace {
 class TQuadroAvisos : public QLabel {
 public:
   TQuadroAvisos()
-      : QLabel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint) {
+      : QLabel(nullptr, Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName("QuadroAvisos");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);

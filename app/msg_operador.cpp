@@ -7,9 +7,9 @@
 TfrmMsg_Operador::TfrmMsg_Operador() {
   setObjectName("frmMsg_Operador");
   setWindowTitle("Mensagem ao Operador");
-  // A notice of what the till is doing: the keys typed meanwhile stay the
-  // screen's behind it.
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+  // A notice of what the till is doing, over the screen and never active:
+  // the keys typed meanwhile stay the screen's behind it.
+  setWindowFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setStyleSheet("TfrmMsg_Operador { background: #1f3b5a; }");
   lb_msg = new QLabel("Aguarde", this);

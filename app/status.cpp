@@ -7,9 +7,9 @@
 TfrmStatus::TfrmStatus() {
   setObjectName("frmStatus");
   setWindowTitle("NFC-e");
-  // A notice of what the till is doing: the keys typed meanwhile stay the
-  // screen's behind it.
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+  // A notice of what the till is doing, over the screen and never active:
+  // the keys typed meanwhile stay the screen's behind it.
+  setWindowFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   auto* titulo = new QLabel("Status Comunicação SEFAZ ", this);
   titulo->setAlignment(Qt::AlignCenter);

@@ -196,9 +196,10 @@ void TfrmVenda::MostraModoDoDocumento() {
 
 void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
   sErroModulo = "Erro no banco de dados, Favor tentar novamente";
-  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
+  // CONFIRMAR focused first: its own prompt does not cover the message.
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
+  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
   BlockInput(false);
   if (!causa.empty() && !bModuloExterno)
     MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada", TBotoesMensagem::bmOk, TIconeMensagem::imErro);

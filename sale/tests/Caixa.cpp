@@ -217,10 +217,15 @@ std::vector<TTeclaDigitada> Teclas(const QString& texto) {
 
 TTeclaDigitada TeclaF(int n) { return {Qt::Key_F1 + n - 1, ""}; }
 
-void TeclasChegam(QWidget& janela, const std::vector<TTeclaDigitada>& teclas) {
+void TeclasChegam(QWindow* janela, const std::vector<TTeclaDigitada>& teclas) {
+  if (!janela) janela = QGuiApplication::focusWindow();
   for (const TTeclaDigitada& t : teclas)
     for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease})
-      QCoreApplication::postEvent(janela.windowHandle(), new QKeyEvent(tipo, t.Codigo, Qt::NoModifier, t.Texto));
+      QCoreApplication::postEvent(janela, new QKeyEvent(tipo, t.Codigo, Qt::NoModifier, t.Texto));
+}
+
+void TeclasChegam(QWidget& janela, const std::vector<TTeclaDigitada>& teclas) {
+  TeclasChegam(janela.windowHandle(), teclas);
 }
 
 void Digita(QWidget* campo, const QString& texto) {

@@ -19,6 +19,7 @@
 #include "platform/db/Database.h"
 #include "testing/TestTools.h"
 
+class QWindow;
 class Tfrmmodulo;
 class TfrmVenda;
 
@@ -91,7 +92,9 @@ std::vector<TTeclaDigitada> Teclas(const QString& texto);
 TTeclaDigitada TeclaF(int n);
 // Posted to the window as the window system hands them over (to the
 // window, which gives each to what has the focus when it is handled):
-// handled the next time the program lets pending events run.
+// handled the next time the program lets pending events run. Without a
+// window: to the one that has the keyboard now.
+void TeclasChegam(QWindow* janela, const std::vector<TTeclaDigitada>& teclas);
 void TeclasChegam(QWidget& janela, const std::vector<TTeclaDigitada>& teclas);
 
 // The operator at the sale screen.

@@ -176,14 +176,14 @@ public:
 };
 
 // A scanner's keys spread over the work: a few at each point, the rest
-// once CONFIRMAR returns.
+// once CONFIRMAR returns; each to the window that has the keyboard then,
+// as the window system gives them.
 class TLeitor {
 public:
-  TLeitor(QWidget& janela, std::vector<TTeclaDigitada> teclas, size_t porVez)
-      : FJanela(janela), FTeclas(std::move(teclas)), FPorVez(porVez) {}
+  TLeitor(std::vector<TTeclaDigitada> teclas, size_t porVez) : FTeclas(std::move(teclas)), FPorVez(porVez) {}
   void Chega(size_t quantas) {
     const size_t n = std::min(quantas, FTeclas.size() - FEnviadas);
-    TeclasChegam(FJanela, {FTeclas.begin() + static_cast<long>(FEnviadas),
+    TeclasChegam(nullptr, {FTeclas.begin() + static_cast<long>(FEnviadas),
                            FTeclas.begin() + static_cast<long>(FEnviadas + n)});
     FEnviadas += n;
   }
@@ -191,7 +191,6 @@ public:
   void Resto() { Chega(FTeclas.size()); }
 
 private:
-  QWidget& FJanela;
   std::vector<TTeclaDigitada> FTeclas;
   size_t FPorVez;
   size_t FEnviadas = 0;
@@ -220,7 +219,8 @@ TEST_P(CodigosNaConfirmacao, ChegamInteirosAProximaVenda) {
   Registra(v, {"6"});
   AbrePagamento(v, 0, 20);
   ASSERT_TRUE(v.bt_confirmar_fechamento->hasFocus());
-  TLeitor leitor(v, Teclas("16\r3X15\r17\r"), 2);
+  ASSERT_EQ(QGuiApplication::focusWindow(), v.windowHandle());
+  TLeitor leitor(Teclas("16\r3X15\r17\r"), 2);
   pontos = 0;
   AoPasso = AoMostrar = [&] { leitor.Chega(); };
   leitor.Chega();
@@ -297,7 +297,7 @@ TEST_P(RecusaNaConfirmacao, DeixaAVendaAbertaEDescartaAsTeclas) {
   // And more at the first step the work passes, if any.
   bool mais = true;
   AoPasso = [&] {
-    if (mais) TeclasChegam(v, {Teclas("\r")[0], TeclaF(1)});
+    if (mais) TeclasChegam(nullptr, {Teclas("\r")[0], TeclaF(1)});
     mais = false;
   };
   v.bt_confirmar_fechamento->click();
