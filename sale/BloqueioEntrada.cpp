@@ -36,7 +36,8 @@ void AcrescentaTecla(QString& texto, const QKeyEvent& tecla) {
   const int k = tecla.key();
   if (Modificador(k)) return;
   const QString digitado = tecla.text();
-  if (k != Qt::Key_Return && k != Qt::Key_Enter && !digitado.isEmpty() && digitado[0].isPrint()) {
+  if (k != Qt::Key_Return && k != Qt::Key_Enter && !digitado.isEmpty() && digitado[0].isPrint() &&
+      !digitado[0].isSpace()) {
     texto += digitado;
     return;
   }
@@ -94,6 +95,8 @@ public:
 
   bool RecusaEntregue() {
     if (!FEntregando) return false;
+    // Told as typed, whether its press or its release acts.
+    AcrescentaTecla(FDescartadas, *FEntregando);
     Anota(*FEntregando);
     Descarta();
     return true;
@@ -209,9 +212,10 @@ private:
     if (!FTeclas.empty()) QMetaObject::invokeMethod(this, [this] { Reproduz(); }, Qt::QueuedConnection);
   }
 
-  // A key dropped, noted for the cashier; the first of a run is heard at once.
+  // A key dropped, noted for the cashier (a press: its release follows it);
+  // the first of a run is heard at once.
   void Anota(const QKeyEvent& tecla) {
-    if (tecla.type() == QEvent::KeyPress) AcrescentaTecla(FDescartadas, tecla);
+    if (tecla.type() == QEvent::KeyPress && &tecla != FEntregando) AcrescentaTecla(FDescartadas, tecla);
     if (!FBipou) QApplication::beep();
     FBipou = true;
   }
