@@ -135,14 +135,30 @@ int ShowModal(QDialog& form) {
 
 namespace {
 
-// The notices on the screen: a strip at the foot of the window in front,
+// Gives the keyboard back to the window that had it when the notice showed.
+class TDevolveTeclado : public QObject {
+public:
+  explicit TDevolveTeclado(QWidget& aviso) : QObject(&aviso) { aviso.installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      FFrente = QApplication::activeWindow();
+    } else if (event->type() == QEvent::WindowActivate && FFrente && FFrente != watched && FFrente->isVisible()) {
+      FFrente->activateWindow();
+    }
+    return false;
+  }
+
+private:
+  QPointer<QWidget> FFrente;
+};
+
+// The notices on the screen: a strip at the top of the window in front,
 // never active, never given the keyboard, gone by itself after a while.
 class TQuadroAvisos : public QLabel {
 public:
-  TQuadroAvisos()
-      : QLabel(nullptr, Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+  TQuadroAvisos() : QLabel(nullptr, Qt::ToolTip | Qt::WindowStaysOnTopHint) {
     setObjectName("QuadroAvisos");
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    AvisoSemTeclado(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
     setWordWrap(true);
@@ -159,10 +175,14 @@ public:
     FAvisos.append(aviso);
     while (FAvisos.size() > MAXIMO) FAvisos.removeFirst();
     setText(FAvisos.join("\n\n"));
-    const QRect area = sobre ? sobre->frameGeometry() : QApplication::primaryScreen()->availableGeometry();
-    setFixedWidth(std::min(area.width() - 40, 760));
-    adjustSize();
-    move(area.left() + (area.width() - width()) / 2, area.bottom() - height() - 30);
+    // At the top of the screen the window in front is on, clear of the
+    // sale screen's fields and keys.
+    QScreen* tela = sobre && sobre->screen() ? sobre->screen() : QApplication::primaryScreen();
+    const QRect area = tela->availableGeometry();
+    const int largura = std::min(area.width() - 40, 760);
+    ensurePolished();
+    setFixedSize(largura, heightForWidth(largura));
+    move(area.left() + (area.width() - width()) / 2, area.top() + 20);
     show();
     raise();
     FPrazo.start();
@@ -170,7 +190,7 @@ public:
 
 private:
   static constexpr int DURACAO_MS = 12000;
-  static constexpr int MAXIMO = 4;
+  static constexpr int MAXIMO = 2;
   QStringList FAvisos;
   QTimer FPrazo;
 };
@@ -178,6 +198,12 @@ private:
 QPointer<TQuadroAvisos> quadroAvisos;
 
 }  // namespace
+
+void AvisoSemTeclado(QWidget& aviso) {
+  aviso.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  aviso.setAttribute(Qt::WA_ShowWithoutActivating);
+  new TDevolveTeclado(aviso);
+}
 
 void Notifica(const std::string& texto, const std::string& titulo) {
   const TMensagem aviso{texto, titulo, TBotoesMensagem::bmOk, TIconeMensagem::imInformacao};

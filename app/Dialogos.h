@@ -18,6 +18,7 @@
 #include <string>
 
 class QDialog;
+class QWidget;
 
 enum class TIconeMensagem { imNenhum, imErro, imAviso, imPergunta, imInformacao };
 // bmSimOuNao: a question only its buttons answer (Escape and closing leave
@@ -43,6 +44,11 @@ QString TextoNaTela(const std::string& texto);
 // Shows the form modally; its result code (QDialog::Accepted, Rejected or
 // the value given to done()).
 int ShowModal(QDialog& form);
+// A window that only informs (the authority's status, the operator's
+// notice) never keeps the keyboard: it asks the window system not to give
+// it, and one that gives it all the same (a platform that activates every
+// window shown) gives it back to the window that had it.
+void AvisoSemTeclado(QWidget& aviso);
 // A notice that only informs: shown a few seconds over the active window,
 // without taking the keyboard or waiting for anyone (a second one joins
 // it). In the terminal mode, written as a message is.
