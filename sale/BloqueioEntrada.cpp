@@ -67,6 +67,8 @@ public:
       FJanelas.clear();
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) FJanelas.emplace_back(w);
+      if (!FOcupada) FJanelasDoInicio = FJanelas;
+      FOcupada = true;
     }
     Bloqueada = bloquear;
     if (Livre()) Liberta();
@@ -136,9 +138,10 @@ private:
     return widget ? widget->window() : QApplication::activeWindow();
   }
 
-  bool Retida(const QWidget* janela) const {
-    return janela && std::any_of(FJanelas.begin(), FJanelas.end(), [&](const QPointer<QWidget>& w) { return w == janela; });
+  static bool Entre(const std::vector<QPointer<QWidget>>& janelas, const QWidget* janela) {
+    return janela && std::any_of(janelas.begin(), janelas.end(), [&](const QPointer<QWidget>& w) { return w == janela; });
   }
+  bool Retida(const QWidget* janela) const { return Entre(FJanelas, janela); }
 
   bool Aguardando(const QWidget* janela) const {
     return janela && std::any_of(FTeclas.begin(), FTeclas.end(), [&](const TTeclaRetida& t) { return t.Janela == janela; });
@@ -150,15 +153,16 @@ private:
            std::find(TeclasLivres.begin(), TeclasLivres.end(), tecla) != TeclasLivres.end();
   }
 
-  // A key for a held window waits while the input is blocked, and also
-  // while a work lets input in once it has aimed or dropped its keys; a
-  // window that takes only some keys holds the others whatever the work
-  // lets in.
+  // A key for a held window waits while the input is blocked; one for a
+  // window the work began over waits also while the work lets input in,
+  // once the work has aimed or dropped its keys (a form the work opened
+  // meanwhile goes on taking its own). A window that takes only some keys
+  // holds the others whatever the work lets in.
   bool Segura(const QWidget* janela, int tecla) const {
     if (!Ocupada()) return false;
     if (janela && janela == JanelaLivre) return !Livre(janela, tecla);
-    if (!Retida(janela)) return false;
-    return Bloqueada || FDestino != TDestino::SegueFoco;
+    if (Bloqueada) return Retida(janela);
+    return FDestino != TDestino::SegueFoco && Entre(FJanelasDoInicio, janela);
   }
 
   // A key of a held window waits; so does one typed for a window whose
@@ -202,6 +206,7 @@ private:
     }
     FDestino = TDestino::SegueFoco;
     FCampo = nullptr;
+    FOcupada = false;
     ReproduzDepois();
     Avisa();
   }
@@ -274,6 +279,9 @@ private:
   }
 
   std::vector<QPointer<QWidget>> FJanelas;
+  // The windows held when the till began to work, and whether it has.
+  std::vector<QPointer<QWidget>> FJanelasDoInicio;
+  bool FOcupada = false;
   std::deque<TTeclaRetida> FTeclas;
   TDestino FDestino = TDestino::SegueFoco;
   QPointer<QWidget> FCampo;

@@ -131,6 +131,24 @@ TEST_F(BloqueioComMensagens, UmaMensagemDescartaAsTeclasRetidas) {
   EXPECT_EQ(codigo->text().toStdString(), "5");
 }
 
+// A form the work opened meanwhile goes on taking its keys after a
+// message dropped the screen's, also once the work blocked and released the
+// input again with the form open.
+TEST_F(BloqueioComMensagens, UmFormularioAbertoNoTrabalhoSegueComAsSuasTeclas) {
+  const TTrabalhoCaixa trabalho;
+  QLineEdit formulario;
+  formulario.show();
+  Processa();
+  MessageBox("Atenção", "Aviso");
+  BlockInput(true);
+  BlockInput(false);
+  QTest::keyClicks(&formulario, "12");
+  QTest::keyClicks(codigo, "3");
+  Processa();
+  EXPECT_EQ(formulario.text().toStdString(), "12");
+  EXPECT_EQ(codigo->text().toStdString(), "");
+}
+
 // Keys aimed at a field go there in order once the till is free, whatever
 // the work let in meanwhile; with nothing typed, the focus stays where the
 // work left it.
