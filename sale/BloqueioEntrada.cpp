@@ -112,7 +112,7 @@ public:
       case QEvent::Shortcut: {
         QWidget* janela = JanelaDe(watched);
         const QKeySequence atalho = static_cast<QShortcutEvent*>(event)->key();
-        if (!atalho.isEmpty() && Livre(janela, atalho[0].key())) return false;
+        if (!atalho.isEmpty() && TeclaLivre(janela, atalho[0].key())) return false;
         return Bloqueada && Retida(janela);
       }
       case QEvent::MouseButtonPress:
@@ -148,7 +148,7 @@ private:
   }
 
   // A key the work takes at once in that window.
-  bool Livre(const QWidget* janela, int tecla) const {
+  bool TeclaLivre(const QWidget* janela, int tecla) const {
     return Ocupada() && janela && janela == JanelaLivre &&
            std::find(TeclasLivres.begin(), TeclasLivres.end(), tecla) != TeclasLivres.end();
   }
@@ -160,7 +160,7 @@ private:
   // holds the others whatever the work lets in.
   bool Segura(const QWidget* janela, int tecla) const {
     if (!Ocupada()) return false;
-    if (janela && janela == JanelaLivre) return !Livre(janela, tecla);
+    if (janela && janela == JanelaLivre) return !TeclaLivre(janela, tecla);
     if (Bloqueada) return Retida(janela);
     return FDestino != TDestino::SegueFoco && Entre(FJanelasDoInicio, janela);
   }
