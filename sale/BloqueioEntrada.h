@@ -9,15 +9,17 @@
 // work ends:
 // - as asked, its keys aimed at a field (a CONFIRMAR that recorded the sale
 //   aims them at the next sale's item entry): they go, in the order typed,
-//   from that field on, and until then nothing typed acts, whatever the work
-//   releases;
+//   from that field on, and until then nothing typed for the windows the
+//   work began over acts, whatever the work releases;
 // - as asked, not aimed (an item registered, F3): in the order typed, each
 //   to whatever has the focus of its window then (F3 opens the payment
 //   panel, and what follows it goes into the panel);
 // - otherwise (a refusal, an error, a question, a message the cashier must
-//   read): every key held is dropped before it shows, and so is every key
-//   held until the till is free; the cashier hears a beep and reads, once
-//   the till is free, what was dropped.
+//   read): every key held is dropped before it shows (the keys already
+//   typed taken in first), and so is every key held until the till is
+//   free; the cashier hears a beep and reads, once the till is free, what
+//   was dropped (a notice, app/Dialogos.h). A form the work opened meanwhile
+//   goes on taking its own keys.
 // A held key never commits anything: CONFIRMAR, a quick payment or the sale
 // of a dispensing acted on by one is refused (RecusaTeclaRetida), and drops
 // the keys held. A click is dropped: it aims at a place of the screen as it
