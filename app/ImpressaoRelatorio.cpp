@@ -2,6 +2,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
 #include "report/RelDocumento.h"
@@ -19,8 +20,20 @@ std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& nu
   return arquivo;
 }
 
+namespace {
+
+std::string TextoPDFGravado(const std::string& titulo, const std::string& arquivo) {
+  return "Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo;
+}
+
+}  // namespace
+
 void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo) {
-  KDialog("Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
+  KDialog(TextoPDFGravado(titulo, arquivo), "QuorSys", tdtInfo, false, 0);
+}
+
+void NotificaPDFGravado(const std::string& titulo, const std::string& arquivo) {
+  Notifica(TextoPDFGravado(titulo, arquivo), "QuorSys");
 }
 
 std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,

@@ -18,6 +18,9 @@ struct TRelOpcoesImpressao;
 std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& numero);
 // Tells the operator where the report titled so was written.
 void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo);
+// The same as a notice that holds nothing (the sale's documents: the next
+// sale is not kept waiting on it).
+void NotificaPDFGravado(const std::string& titulo, const std::string& arquivo);
 
 // Sends the prepared report; the queue in `opcoes` is replaced by the
 // till's setting. Returns the PDF file written, empty when it was printed;

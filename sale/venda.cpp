@@ -690,6 +690,8 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 }
 
 void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
+  // A refusal or an error: what was typed ahead is not acted on after it.
+  if (cor == clRed) DescartaTeclasRetidas();
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
   lb_produto->setText(QString::fromStdString(texto));

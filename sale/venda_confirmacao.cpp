@@ -134,6 +134,9 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // A discount that waits for the supervisor's password is not confirmed
   // past it (with the mouse).
   if (pn_senha_cancelar->isVisible()) return;
+  // Nor does a key typed while the till worked: the cashier confirms what
+  // the screen shows.
+  if (RecusaTeclaRetida()) return;
   FConfirmando = true;
   const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
   BlockInput(true);
@@ -164,6 +167,9 @@ void TfrmVenda::PagamentoRestaurado() {
 
 void TfrmVenda::PagaComCartoes(const TCartoesPagamento& cartoes) {
   btncancelartef->show();
+  // Esc stops the card routine at once; what else is typed for the screen
+  // meanwhile waits for the end of CONFIRMAR.
+  const TTeclasLivres cancela(this, {Qt::Key_Escape});
   try {
     TratarPagamentoComCartao(cartoes.Tipos, cartoes.Valores);
   } catch (...) {
@@ -192,9 +198,10 @@ void TfrmVenda::MostraModoDoDocumento() {
 
 void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
   sErroModulo = "Erro no banco de dados, Favor tentar novamente";
-  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
+  // CONFIRMAR focused first: its own prompt does not cover the message.
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
+  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
   BlockInput(false);
   if (!causa.empty() && !bModuloExterno)
     MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
@@ -454,6 +461,8 @@ void TfrmVenda::ReiniciaTela() {
   lblconsumidor->clear();
   TimerTroco->start();
   MostraLogoMarca(true);
+  // What was typed meanwhile is the next sale's.
+  ApontaTeclasRetidas(ed_barra);
   BlockInput(false);
   // The fuel panel takes the focus back while it runs.
   if (bHabilita_posto && AbastecimentoVendido()) return;
@@ -463,9 +472,7 @@ void TfrmVenda::ReiniciaTela() {
 void TfrmVenda::AvisaPDFsGravados() {
   const std::vector<std::pair<std::string, std::string>> pdfs = std::move(FPDFsGravados);
   FPDFsGravados.clear();
-  if (pdfs.empty()) return;
-  BlockInput(false);
-  for (const auto& [titulo, arquivo] : pdfs) AvisaPDFGravado(titulo, arquivo);
+  for (const auto& [titulo, arquivo] : pdfs) NotificaPDFGravado(titulo, arquivo);
 }
 
 void TfrmVenda::OfereceEmail() {

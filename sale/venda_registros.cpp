@@ -51,9 +51,10 @@ TComprovanteCrediario comprovante;
 bool TfrmVenda::ImprimeFechamento() {
   const std::string porta = sPortaNaoFiscal;
   auto desiste = [this](const std::string& resposta) {
-    Imprime_display(resposta, clRed);
+    // CONFIRMAR focused first: its own prompt does not cover the answer.
     bt_confirmar_fechamento->setEnabled(true);
     bt_confirmar_fechamento->setFocus();
+    Imprime_display(resposta, clRed);
     BlockInput(false);
     return false;
   };
