@@ -156,40 +156,6 @@ void ApagaNota() {
 
 std::string NomeConciliacao(const std::string& codigo) { return "conciliação na pré-venda nº " + codigo; }
 
-// `n` codes of the back office's counter `tabela` (c000000), in a
-// transaction of their own, committed in one phase. A failure leaves the
-// connection closed: the server undoes what it did not commit.
-std::vector<std::string> Codigos(TConnection& servidor, const std::string& tabela, size_t n) {
-  if (n == 0) return {};
-  int64_t proximo = 0;
-  servidor.StartTransaction();
-  try {
-    TQuery muda(&servidor,
-                "update c000000 set sequencia = (case when sequencia > 0 then sequencia else 1 end) + :n"
-                " where codigo = :codigo");
-    muda.ParamByName("n").SetInteger(static_cast<int64_t>(n));
-    muda.ParamByName("codigo").SetString(tabela);
-    if (muda.ExecSQL() == 0)
-      throw Exception("Código de sequência " + tabela + " não encontrado na tabela de códigos da retaguarda");
-    TQuery le(&servidor, "select sequencia from c000000 where codigo = :codigo");
-    le.ParamByName("codigo").SetString(tabela);
-    le.Open();
-    proximo = le.Fields(0).AsInteger();
-    servidor.Commit();
-  } catch (...) {
-    try {
-      servidor.Close();
-    } catch (const std::exception& e) {
-      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
-    }
-    throw;
-  }
-  std::vector<std::string> codigos;
-  for (int64_t codigo = proximo - static_cast<int64_t>(n); codigo < proximo; ++codigo)
-    codigos.push_back(Codigo6(IntToStr(codigo)));
-  return codigos;
-}
-
 // The new pre-sale's header and item rows (codes `codigo` and `codigosItens`).
 void GravaConciliada(TConnection& servidor, const std::string& codigo, const std::vector<std::string>& codigosItens,
                      const TConciliacao& c) {
@@ -259,8 +225,8 @@ TDesfechoConciliacao ConciliaNaBase(const TConciliacao& c, const std::optional<T
     RegistraNoLog("Conciliação na pré-venda nº " + pendente->Conciliada +
                   " não foi feita: as suas pré-vendas continuam em aberto");
   }
-  const std::string codigo = Codigos(servidor, "000048", 1).front();
-  const std::vector<std::string> codigosItens = Codigos(servidor, "000032", c.Itens.size());
+  const std::string codigo = CodigosDaSequencia(servidor, "000048", 6, 1).front();
+  const std::vector<std::string> codigosItens = CodigosDaSequencia(servidor, "000032", 6, c.Itens.size());
   std::string naoAberta;
   const bool feita = EmTransacao(
       servidor, NomeConciliacao(codigo),

@@ -241,9 +241,12 @@ public:
     }
     return texto;
   }
-  std::string Retaguarda() {
-    return Tabela("c000000", "codigo") + Tabela("c000042", "codigo") + Tabela("c000044", "codigo") +
-           Tabela("c000049", "codigo") + Tabela("c000050", "codconta") + Tabela("c000007", "codigo");
+  std::string Retaguarda() { return Tabela("c000000", "codigo") + Lancamentos(); }
+  // The same without the code counters: a payment that fails once its
+  // codes were drawn (before its transaction) skips them.
+  std::string Lancamentos() {
+    return Tabela("c000042", "codigo") + Tabela("c000044", "codigo") + Tabela("c000049", "codigo") +
+           Tabela("c000050", "codconta") + Tabela("c000007", "codigo");
   }
 
   std::unique_ptr<TBancoMySQL> banco;
@@ -922,13 +925,13 @@ TEST_F(ContasReceber, APaymentThatFailsMidwayLeavesEveryTableAsBefore) {
   Parcela({"0000140/02", -26, 100});
   // The back office refuses the interest row, the last one written.
   Executa("alter table c000044 add constraint sem_juros check (movimento <> 13)");
-  const std::string antes = Retaguarda();
+  const std::string antes = Lancamentos();
   auto tela = Navegador();
   tela->Seleciona(0);
   tela->Seleciona(1);
   Paga(*caixa, {{202, 0, 0, 0, 0}, 0, false});
   tela->Receber();
-  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_EQ(Lancamentos(), antes);
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto.rfind("Houve erro no processamento!\r\n", 0), 0u)
       << caixa->Ambiente.Mensagens.back().Texto;
@@ -943,10 +946,10 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   tela->Seleciona(0);
   // The other till takes 40,00 of it after this one saw it.
   Executa("update c000049 set valor_atual = 60, valor_pago = 40 where codigo = '0000150/01'");
-  const std::string antes = Retaguarda();
+  const std::string antes = Lancamentos();
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   tela->Receber();
-  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_EQ(Lancamentos(), antes);
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_NE(caixa->Ambiente.Mensagens.back().Texto.find("foi alterada em outro caixa"), std::string::npos);
 
@@ -962,9 +965,9 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   r.Liquido = r.Total = 100;
   r.Meios[0] = 100;
   GravaRecebimento(r);
-  const std::string pago = Retaguarda();
+  const std::string pago = Lancamentos();
   EXPECT_THROW(GravaRecebimento(r), EParcelaAlterada);
-  EXPECT_EQ(Retaguarda(), pago);
+  EXPECT_EQ(Lancamentos(), pago);
 }
 
 // Another till is writing the instalment (its payment not committed yet):
@@ -977,7 +980,7 @@ TEST_F(ContasReceber, AnInstalmentAnotherTillIsWritingIsToldWithinSeconds) {
   Parcela({"0000160/01", -3, 100});
   auto tela = Navegador();
   tela->Seleciona(0);
-  const std::string antes = Retaguarda();
+  const std::string antes = Lancamentos();
   TConnection outro;
   outro.Open(frmmodulo->Conexao_server.Params());
   outro.StartTransaction();
@@ -989,7 +992,7 @@ TEST_F(ContasReceber, AnInstalmentAnotherTillIsWritingIsToldWithinSeconds) {
   const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
   outro.Rollback();
   EXPECT_LT(segundos, 5);
-  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_EQ(Lancamentos(), antes);
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto,
             "Outro caixa ou terminal está gravando na retaguarda as mesmas parcelas ou os mesmos contadores neste "
@@ -1455,6 +1458,10 @@ constexpr const char* NADA_GRAVADO = "A retaguarda não respondeu.\rNada foi gra
 constexpr const char* NAO_CONFIRMOU =
     "A retaguarda não confirmou a gravação: o recebimento pode ter sido gravado.\rConsulte as contas do cliente antes "
     "de receber outra vez.";
+// A payment not confirmed, found written: told as this till's own.
+constexpr const char* GRAVADO_NESTE_CAIXA =
+    "O recebimento de R$ 100,00 das parcelas de JOANA D'ARC DA SILVA SAURO, feito neste caixa, que a retaguarda não "
+    "havia confirmado, foi gravado.\rO comprovante e o recibo serão impressos agora.";
 
 // The screen's thread as the cashier sees it during a call: a timer of its
 // own ticking, and the ticks that found the payment form saying it waits.
@@ -1528,7 +1535,8 @@ TEST_F(ContasReceberProxy, APaymentCutAtItsCommitIsKnownForCertain) {
 // again never writes it twice. Stopped before the commit was noted, nothing
 // was written; at its commit, with the server not to be asked, the cashier
 // is told it may be written, and the next payment learns it first from the
-// server (here: written, so the instalment is no longer as seen).
+// server (here: written, told as this till's own and its receipt printed;
+// the new one is not tried, the list being no longer the back office's).
 TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeverWritesTwice) {
   struct TCaso {
     const char* Para;
@@ -1576,9 +1584,8 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
     EXPECT_EQ(Situacao(), 2);
     EXPECT_FALSE(Pendente());
     if (c.Pendente) {
-      ASSERT_EQ(Mensagens(depois).size(), 1u);
-      EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
-      EXPECT_EQ(Comprovantes(), comprovantes);
+      EXPECT_EQ(Mensagens(depois), std::vector<std::string>{GRAVADO_NESTE_CAIXA});
+      EXPECT_EQ(Comprovantes(), comprovantes + 1);
     } else {
       EXPECT_EQ(Mensagens(depois), std::vector<std::string>{});
       EXPECT_EQ(Comprovantes(), comprovantes + 1);
@@ -1588,9 +1595,10 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
 
 // The back office stops at the payment's commit and the till's connections
 // to it are lost there, its transaction left prepared on the server,
-// holding the instalment and the code counter: the cashier is told it may
-// be written, and the next payment asks the server first, which commits it
-// (written once), instead of waiting on the rows it holds.
+// holding the instalment: the cashier is told it may be written, and the
+// next payment asks the server first, which commits it (written once),
+// instead of waiting on the rows it holds; it is told as this till's own
+// and its receipt printed.
 TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPayment) {
   NovaParcela();
   auto tela = Navegador();
@@ -1611,14 +1619,17 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
 
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   const size_t depois = caixa->Ambiente.Mensagens.size();
+  const size_t comprovantes = Comprovantes();
   EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
   EXPECT_FALSE(Pendente());
   EXPECT_EQ(Recibos(), 1);
   EXPECT_EQ(Situacao(), 2);
   EXPECT_EQ(Conta("select count(*) from c000044"), 1);
-  // What it wrote, committed, is no longer as the list showed it.
-  ASSERT_EQ(Mensagens(depois).size(), 1u);
-  EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
+  EXPECT_EQ(Mensagens(depois), std::vector<std::string>{GRAVADO_NESTE_CAIXA});
+  EXPECT_EQ(Comprovantes(), comprovantes + 1);
+  // Its receipt booked at the till, at what came in.
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(caixa->Valor("select sum(valor) from NAO_FISCAL").AsFloat(), 100);
   // None of this run's (their names carry its process): other tests share
   // the server.
   TQuery xa(&direta, "xa recover");
