@@ -41,6 +41,7 @@
 #include "app/Produtos.h"
 #include "sale/GradeVenda.h"
 #include "sale/ModuloExterno.h"
+#include "sale/PreVendasRetaguarda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/Troca.h"
@@ -1001,6 +1002,15 @@ void TfrmVenda::FormShow() {
     if (!q.IsEmpty()) sNumero_Cupom = q.FieldByName("numero").AsString();
   }
   if (frmMsg_Operador) frmMsg_Operador->hide();
+
+  // What a stopped run left unknown on the back office: a receivables
+  // payment (its receipt printed once it is found made) and a merge of
+  // pre-sales.
+  if (Ganchos.AcertaRecebimento)
+    Ganchos.AcertaRecebimento();
+  else
+    LogGancho("AcertaRecebimento");
+  AcertaConciliacao();
 
   frmmodulo->ConfigurarNFCe();
   try {

@@ -1450,6 +1450,16 @@ public:
     return textos;
   }
 
+  // Transactions this run left prepared on the server (their names carry
+  // its process): other tests share the server.
+  int Preparadas() {
+    TQuery xa(&direta, "xa recover");
+    int preparadas = 0;
+    for (xa.Open(); !xa.Eof(); xa.Next())
+      preparadas += xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-") != std::string::npos;
+    return preparadas;
+  }
+
   std::unique_ptr<fake::ProxyMySQL> proxy;
   TConnection direta;
 };
@@ -1636,6 +1646,148 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   for (xa.Open(); !xa.Eof(); xa.Next())
     EXPECT_EQ(xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-"), std::string::npos)
         << xa.FieldByName("data").AsString();
+}
+
+// A payment whose connection is lost between its PREPARE and its COMMIT,
+// the server keeping its transaction prepared (the till gone with what it
+// held), holds only its own rows: the shop's other stations number cash
+// movements, bank entries and instalments at once, no row of the counters
+// held. The receivables opened again on the till settle it: written, told
+// as this till's own, its receipt printed.
+TEST_F(ContasReceberProxy, APaymentLeftPreparedHoldsNoCounterAndIsSettledAsTheReceivablesOpen) {
+  struct TCaso {
+    const char* Nome;
+    std::vector<TParcelaInicial> Parcelas;
+    TPagamento Pagamento;
+    std::deque<TRespostaMensagem> Respostas;
+    const char* Soma;
+  };
+  const TCaso casos[] = {
+      {"in cash", {{"0000300/01", -3, 100}}, {{100, 0, 0, 0, 0}, 0, false}, {}, "100,00"},
+      {"into a bank account", {{"0000300/01", -3, 100}}, {{}, 0, true}, {}, "100,00"},
+      {"two instalments in part, the rest in a new one",
+       {{"0000301/01", -5, 50}, {"0000301/02", -35, 50}},
+       {{70, 0, 0, 0, 0}, 0, false},
+       {TRespostaMensagem::rmSim, TRespostaMensagem::rmSim},
+       "70,00"},
+  };
+  caixa->Formularios["frmcontasreceber_banco"] = [](QDialog& f) {
+    auto& b = static_cast<Tfrmcontasreceber_banco&>(f);
+    b.econta->setText("99887-1");
+    b.econtaExit();
+    b.bt_gravar->click();
+  };
+  direta.ExecSQL("set session innodb_lock_wait_timeout = 1");
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    frmmodulo->ConectaRetaguarda();
+    for (const char* sql : {"delete from c000049", "delete from c000050", "delete from c000044", "delete from c000042"})
+      direta.ExecSQL(sql);
+    for (const TParcelaInicial& p : c.Parcelas) Parcela(p);
+    auto tela = Navegador();
+    ASSERT_EQ(tela->QRCr().size(), c.Parcelas.size());
+    for (size_t linha = 0; linha < c.Parcelas.size(); ++linha) tela->Seleciona(static_cast<int>(linha));
+    Paga(*caixa, c.Pagamento);
+    caixa->Ambiente.Respostas = c.Respostas;
+    proxy->ParaEm("XA COMMIT");
+    tela->Receber();
+    ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+    EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
+    // The proxy gone with what it held: the server keeps the transaction
+    // prepared.
+    tela.reset();
+    proxy.reset();
+    proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
+    caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+    ASSERT_TRUE(Pendente());
+    EXPECT_EQ(Conta("select count(*) from c000044"), 0);
+
+    // Another station numbers its rows at once.
+    for (const char* contador : {"000044", "000042", "000049"}) {
+      try {
+        direta.StartTransaction();
+        TQuery q(&direta, "update c000000 set sequencia = sequencia + 1 where codigo = :codigo");
+        q.ParamByName("codigo").SetString(contador);
+        q.ExecSQL();
+        direta.Commit();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "contador " << contador << ": " << e.what();
+        if (direta.InTransaction()) direta.Rollback();
+      }
+    }
+
+    const size_t antes = caixa->Ambiente.Mensagens.size();
+    const size_t comprovantes = Comprovantes();
+    const int64_t naoFiscais = caixa->Valor("select count(*) from NAO_FISCAL").AsInteger();
+    tela = std::make_unique<Tfrmcontasreceber>();
+    tela->FormShow();
+    EXPECT_FALSE(Pendente());
+    EXPECT_EQ(Mensagens(antes),
+              std::vector<std::string>{"O recebimento de R$ " + std::string(c.Soma) +
+                                       " das parcelas de JOANA D'ARC DA SILVA SAURO, feito neste caixa, que a "
+                                       "retaguarda não havia confirmado, foi gravado.\rO comprovante e o recibo "
+                                       "serão impressos agora."});
+    EXPECT_EQ(Comprovantes(), comprovantes + 1);
+    EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), naoFiscais + 2);
+    EXPECT_GE(Conta("select count(*) from c000044"), 1);
+    EXPECT_EQ(Conta("select count(*) from c000050"), static_cast<int64_t>(c.Parcelas.size()));
+    EXPECT_EQ(Preparadas(), 0);
+  }
+}
+
+// A payment left prepared that an administrator undid at the server (XA
+// ROLLBACK): its note says it was prepared, but the back office has none of
+// its rows, and that is what the till goes by. The receivables, opened
+// again, tell it was not written (no receipt), and it is paid again once.
+TEST_F(ContasReceberProxy, APaymentUndoneAtTheServerIsToldNotWritten) {
+  NovaParcela();
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  proxy->ParaEm("XA COMMIT");
+  tela->Receber();
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
+  tela.reset();
+  proxy.reset();
+  proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
+  caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+  ASSERT_TRUE(Pendente());
+  ASSERT_EQ(Preparadas(), 1);
+  {
+    TQuery xa(&direta, "xa recover");
+    for (xa.Open(); !xa.Eof(); xa.Next())
+      if (const std::string xid = xa.FieldByName("data").AsString();
+          xid.find("-" + std::to_string(getpid()) + "-") != std::string::npos) {
+        TConnection administrador;
+        administrador.Open(direta.Params());
+        administrador.RollbackPrepared(xid);
+      }
+  }
+  const size_t antes = caixa->Ambiente.Mensagens.size();
+  const size_t comprovantes = Comprovantes();
+  tela = std::make_unique<Tfrmcontasreceber>();
+  tela->FormShow();
+  EXPECT_FALSE(Pendente());
+  EXPECT_EQ(Mensagens(antes),
+            std::vector<std::string>{"O recebimento de R$ 100,00 das parcelas de JOANA D'ARC DA SILVA SAURO, feito "
+                                     "neste caixa, que a retaguarda não havia confirmado, não foi gravado.\rAs "
+                                     "parcelas continuam em aberto: receba-as outra vez."});
+  EXPECT_EQ(Comprovantes(), comprovantes);
+  EXPECT_EQ(Recibos(), 0);
+  EXPECT_EQ(Situacao(), 1);
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
+
+  tela->edit1->setText("1");
+  tela->edit1Enter();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Situacao(), 2);
+  EXPECT_EQ(Comprovantes(), comprovantes + 1);
 }
 
 // The bank accounts of a payment into the bank, read with the back office
