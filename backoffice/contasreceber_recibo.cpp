@@ -218,11 +218,18 @@ void ImprimeComprovante(const TDadosRecibo& dados) {
 }  // namespace
 
 void ImprimeRecebimento(const TDadosRecibo& dados) {
-  ImprimeComprovante(dados);
+  // The payment is written whatever fails here; the receipt is booked even
+  // when the report could not be printed.
+  try {
+    ImprimeComprovante(dados);
+  } catch (const std::exception& e) {
+    LogPDV(std::string("Comprovante do recebimento não impresso: ") + e.what());
+    MessageBox(std::string("O recebimento foi gravado, mas o comprovante não foi impresso!\r\n") + e.what(),
+               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  }
   try {
     Recibo(dados);
   } catch (const std::exception& e) {
-    // The payment is written; only its receipt failed.
     LogPDV(std::string("Recibo do recebimento não emitido: ") + e.what());
     MessageBox(std::string("O recebimento foi gravado, mas o recibo não foi emitido!\r\n") + e.what(), "Atenção",
                TBotoesMensagem::bmOk, TIconeMensagem::imErro);

@@ -36,6 +36,6 @@ std::vector<std::string> LinhasRecibo(const TDadosRecibo& dados, TDateTime hoje)
 std::string Recibo(const TDadosRecibo& dados);
 
 // A payment written, on paper: the receipt report three times on the
-// receipt printer, then the receipt (Recibo), whose failure the cashier is
-// told (the payment stays written).
+// receipt printer, then the receipt (Recibo); a failure of either is told
+// to the cashier (the payment stays written) and the other still done.
 void ImprimeRecebimento(const TDadosRecibo& dados);
