@@ -1399,6 +1399,15 @@ TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
 
 // ------------------------------------------------------------ the back office silent or cut
 
+constexpr const char* NADA_GRAVADO = "A retaguarda não respondeu.\rNada foi gravado. Tente outra vez.";
+constexpr const char* NAO_CONFIRMOU =
+    "A retaguarda não confirmou a gravação: o recebimento pode ter sido gravado.\rConsulte as contas do cliente antes "
+    "de receber outra vez.";
+// A payment not confirmed, found written: told as this till's own.
+constexpr const char* GRAVADO_NESTE_CAIXA =
+    "O recebimento de R$ 100,00 das parcelas de JOANA D'ARC DA SILVA SAURO, feito neste caixa, que a retaguarda não "
+    "havia confirmado, foi gravado.\rO comprovante e o recibo serão impressos agora.";
+
 // The same till reaching its back office through a proxy that stops, as a
 // server stopped with SIGSTOP, or cuts a connection at a statement; a
 // statement left unanswered is given up after a second. One open
@@ -1450,6 +1459,20 @@ public:
     return textos;
   }
 
+  // The payment the browser `tela` has ready stopped at its commit, the
+  // cashier told it may be written; the proxy gone with what it held (the
+  // server keeps the transaction prepared), the till's next way to the
+  // server a new one.
+  void PagamentoFicaPreparado(std::unique_ptr<Tfrmcontasreceber>& tela) {
+    proxy->ParaEm("XA COMMIT");
+    tela->Receber();
+    ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+    EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
+    tela.reset();
+    proxy.reset();
+    proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
+    caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+  }
   // Transactions this run left prepared on the server (their names carry
   // its process): other tests share the server.
   int Preparadas() {
@@ -1463,15 +1486,6 @@ public:
   std::unique_ptr<fake::ProxyMySQL> proxy;
   TConnection direta;
 };
-
-constexpr const char* NADA_GRAVADO = "A retaguarda não respondeu.\rNada foi gravado. Tente outra vez.";
-constexpr const char* NAO_CONFIRMOU =
-    "A retaguarda não confirmou a gravação: o recebimento pode ter sido gravado.\rConsulte as contas do cliente antes "
-    "de receber outra vez.";
-// A payment not confirmed, found written: told as this till's own.
-constexpr const char* GRAVADO_NESTE_CAIXA =
-    "O recebimento de R$ 100,00 das parcelas de JOANA D'ARC DA SILVA SAURO, feito neste caixa, que a retaguarda não "
-    "havia confirmado, foi gravado.\rO comprovante e o recibo serão impressos agora.";
 
 // The screen's thread as the cashier sees it during a call: a timer of its
 // own ticking, and the ticks that found the payment form saying it waits.
@@ -1689,16 +1703,7 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedHoldsNoCounterAndIsSettledAsTheRe
     for (size_t linha = 0; linha < c.Parcelas.size(); ++linha) tela->Seleciona(static_cast<int>(linha));
     Paga(*caixa, c.Pagamento);
     caixa->Ambiente.Respostas = c.Respostas;
-    proxy->ParaEm("XA COMMIT");
-    tela->Receber();
-    ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
-    EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
-    // The proxy gone with what it held: the server keeps the transaction
-    // prepared.
-    tela.reset();
-    proxy.reset();
-    proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
-    caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+    PagamentoFicaPreparado(tela);
     ASSERT_TRUE(Pendente());
     EXPECT_EQ(Conta("select count(*) from c000044"), 0);
 
@@ -1745,14 +1750,7 @@ TEST_F(ContasReceberProxy, APaymentUndoneAtTheServerIsToldNotWritten) {
   ASSERT_EQ(tela->QRCr().size(), 1u);
   tela->Seleciona(0);
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
-  proxy->ParaEm("XA COMMIT");
-  tela->Receber();
-  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
-  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
-  tela.reset();
-  proxy.reset();
-  proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
-  caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+  PagamentoFicaPreparado(tela);
   ASSERT_TRUE(Pendente());
   ASSERT_EQ(Preparadas(), 1);
   {
