@@ -1004,12 +1004,15 @@ void TfrmVenda::FormShow() {
   if (frmMsg_Operador) frmMsg_Operador->hide();
 
   // What a stopped run left unknown on the back office: a receivables
-  // payment (its receipt printed once it is found made) and a merge of
-  // pre-sales.
-  if (Ganchos.AcertaRecebimento)
-    Ganchos.AcertaRecebimento();
-  else
-    LogGancho("AcertaRecebimento");
+  // payment (its receipt printed once it is found made; with a sale taken
+  // back open, whose receipt the printer holds, the receivables settle it
+  // as they open) and a merge of pre-sales.
+  if (!bVenda) {
+    if (Ganchos.AcertaRecebimento)
+      Ganchos.AcertaRecebimento();
+    else
+      LogGancho("AcertaRecebimento");
+  }
   AcertaConciliacao();
 
   frmmodulo->ConfigurarNFCe();
