@@ -8,7 +8,8 @@ TfrmMsg_Operador::TfrmMsg_Operador() {
   setObjectName("frmMsg_Operador");
   setWindowTitle("Mensagem ao Operador");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setStyleSheet("TfrmMsg_Operador { background: #1f3b5a; }");
+  // Qt matches a style by the class of the meta-object, which is QDialog here.
+  setStyleSheet("QDialog#frmMsg_Operador { background: #1f3b5a; }");
   lb_msg = new QLabel("Aguarde", this);
   lb_msg->setObjectName("lb_msg");
   lb_msg->setAlignment(Qt::AlignCenter);

@@ -752,11 +752,15 @@ std::optional<TRecebimentoPendente> ResolveRecebimentoPendente() {
 }
 
 std::string MensagemRecebimentoPendente(const TRecebimentoPendente& p) {
-  const std::string qual = "O recebimento de R$ " + Dinheiro(p.Recibo.Soma) + " das parcelas de " +
+  const std::string qual = "recebimento de R$ " + Dinheiro(p.Recibo.Soma) + " das parcelas de " +
                            p.Recibo.NomeCliente + ", feito neste caixa, que a retaguarda não havia confirmado, ";
-  if (p.Desfecho == TRecebimentoPendente::Feito)
-    return qual + "foi gravado.\rO comprovante e o recibo serão impressos agora.";
-  return qual + "não foi gravado.\rAs parcelas continuam em aberto: receba-as outra vez.";
+  switch (p.Desfecho) {
+    case TRecebimentoPendente::Feito: return "O " + qual + "foi gravado.\rO comprovante e o recibo serão impressos agora.";
+    case TRecebimentoPendente::NaoFeito:
+      return "O " + qual + "não foi gravado.\rAs parcelas continuam em aberto: receba-as outra vez.";
+    case TRecebimentoPendente::Incerto: break;
+  }
+  return "A retaguarda não respondeu: o " + qual + "ainda não pôde ser confirmado.\rNada foi gravado. Tente outra vez.";
 }
 
 std::string MensagemFalhaGravacao(const std::exception& e) {

@@ -145,8 +145,8 @@ struct TRecebimentoPendente {
   std::string Motivo;   // Incerto: why the back office could not be asked
 };
 std::optional<TRecebimentoPendente> ResolveRecebimentoPendente();
-// The cashier's words for a payment pending found made (this till's own)
-// or not made.
+// The cashier's words for a payment pending found made (this till's own),
+// not made, or still not known (nothing else is written meanwhile).
 std::string MensagemRecebimentoPendente(const TRecebimentoPendente& pendente);
 
 // The cashier's message for a payment GravaRecebimento did not write: rows

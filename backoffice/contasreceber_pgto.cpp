@@ -70,15 +70,14 @@ bool ContadoresDisponiveis(const std::vector<std::string>& contadores) {
   return false;
 }
 
-std::optional<TRecebimentoPendente::TDesfecho> AcertaRecebimento() {
-  const std::optional<TRecebimentoPendente> pendente = ResolveRecebimentoPendente();
-  if (!pendente) return std::nullopt;
-  if (pendente->Desfecho == TRecebimentoPendente::Incerto) return pendente->Desfecho;
+std::optional<TRecebimentoPendente> AcertaRecebimento() {
+  std::optional<TRecebimentoPendente> pendente = ResolveRecebimentoPendente();
+  if (!pendente || pendente->Desfecho == TRecebimentoPendente::Incerto) return pendente;
   const bool feito = pendente->Desfecho == TRecebimentoPendente::Feito;
   MessageBox(MensagemRecebimentoPendente(*pendente), "Atenção", TBotoesMensagem::bmOk,
              feito ? TIconeMensagem::imInformacao : TIconeMensagem::imAviso);
   if (feito) ImprimeRecebimento(pendente->Recibo);
-  return pendente->Desfecho;
+  return pendente;
 }
 
 Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao,
@@ -358,15 +357,14 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
   // A payment of this till the back office had not confirmed is settled
   // first: made, the list the cashier chose from is no longer the back
   // office's; not known, its transaction may hold these rows.
-  if (const std::optional<TRecebimentoPendente::TDesfecho> anterior = AcertaRecebimento()) {
-    if (*anterior == TRecebimentoPendente::Feito) {
+  if (const std::optional<TRecebimentoPendente> anterior = AcertaRecebimento()) {
+    if (anterior->Desfecho == TRecebimentoPendente::Feito) {
       reject();
       return;
     }
-    if (*anterior == TRecebimentoPendente::Incerto) {
+    if (anterior->Desfecho == TRecebimentoPendente::Incerto) {
       FSemResposta = true;
-      MessageBox(MensagemFalhaGravacao(EDatabaseError("recebimento anterior sem confirmação", TDbFailure::dfNoAnswer)),
-                 "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+      MessageBox(MensagemRecebimentoPendente(*anterior), "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
       reject();
       return;
     }

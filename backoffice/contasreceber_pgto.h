@@ -33,8 +33,8 @@ bool ContadoresDisponiveis(const std::vector<std::string>& contadores);
 // receivables open and before the next payment: made, the cashier is told
 // it is this till's own and its receipt is printed; not made, told it was
 // not written; not known, only logged (the note stays for the next time).
-// Its outcome; none when nothing was noted.
-std::optional<TRecebimentoPendente::TDesfecho> AcertaRecebimento();
+// What became of it; none when nothing was noted.
+std::optional<TRecebimentoPendente> AcertaRecebimento();
 
 class Tfrmcontasreceber_pgto : public QDialog {
 public:

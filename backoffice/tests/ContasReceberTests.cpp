@@ -1473,6 +1473,19 @@ public:
     proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
     caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
   }
+  // Every work the till gave up (its step logs "Retaguarda: sem resposta
+  // em") ended, now that the server answers ("o passo interrompido
+  // terminou").
+  void FimDosPassosInterrompidos() {
+    const auto vezes = [this](const std::string& texto) {
+      const std::string log = LeArquivoTexto(caixa->Ambiente.Pasta + "logPDV.txt");
+      size_t n = 0;
+      for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++n;
+      return n;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return vezes(": o passo interrompido terminou") >= vezes("Retaguarda: sem resposta em "); }, 60000));
+  }
   // Transactions this run left prepared on the server (their names carry
   // its process): other tests share the server.
   int Preparadas() {
@@ -1783,6 +1796,51 @@ TEST_F(ContasReceberProxy, APaymentUndoneAtTheServerIsToldNotWritten) {
   tela->Seleciona(0);
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   tela->Receber();
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Situacao(), 2);
+  EXPECT_EQ(Comprovantes(), comprovantes + 1);
+}
+
+// A payment whose outcome the back office still cannot give when the next
+// payment is written: nothing is written and the cashier is told so, once;
+// with the back office answering, the receivables opened again find the
+// first one written, tell it as this till's own and print its receipt.
+TEST_F(ContasReceberProxy, APaymentNotYetConfirmedStopsTheNextOne) {
+  NovaParcela();
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  proxy->ParaEm("XA COMMIT");
+  tela->Receber();
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
+  // The commit reaches the server; the till does not learn it. The works
+  // the till gave up end first (one of them asks the server too).
+  proxy->Continua();
+  FimDosPassosInterrompidos();
+  ASSERT_TRUE(Pendente());
+  EXPECT_EQ(Recibos(), 1);
+
+  proxy->ParaEm("xa recover");
+  const size_t antes = caixa->Ambiente.Mensagens.size();
+  const size_t comprovantes = Comprovantes();
+  tela->Receber();
+  EXPECT_TRUE(proxy->Parado());
+  EXPECT_EQ(Mensagens(antes),
+            std::vector<std::string>{"A retaguarda não respondeu: o recebimento de R$ 100,00 das parcelas de JOANA "
+                                     "D'ARC DA SILVA SAURO, feito neste caixa, que a retaguarda não havia confirmado, "
+                                     "ainda não pôde ser confirmado.\rNada foi gravado. Tente outra vez."});
+  EXPECT_TRUE(Pendente());
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Comprovantes(), comprovantes);
+
+  proxy->Continua();
+  const size_t depois = caixa->Ambiente.Mensagens.size();
+  tela = std::make_unique<Tfrmcontasreceber>();
+  tela->FormShow();
+  EXPECT_EQ(Mensagens(depois), std::vector<std::string>{GRAVADO_NESTE_CAIXA});
+  EXPECT_FALSE(Pendente());
   EXPECT_EQ(Recibos(), 1);
   EXPECT_EQ(Situacao(), 2);
   EXPECT_EQ(Comprovantes(), comprovantes + 1);

@@ -314,7 +314,10 @@ TEST_F(PassoLimitado, ATablesReleaseOnAStoppedBackOfficeLeavesTheScreenLiveAndTh
   EXPECT_EQ(Vendas(), 1);
   EXPECT_FALSE(CaixaDeMensagem());
   EXPECT_TRUE(caixa.Dialogos.empty());
-  EXPECT_NE(Log().find("foi vendida mas não foi registrada como liberada"), std::string::npos) << Log();
+  // Given up by the step, or failed by its own time-out first: logged.
+  EXPECT_TRUE(Log().find("foi vendida mas não foi registrada como liberada") != std::string::npos ||
+              Log().find("sem registro em r000003") != std::string::npos)
+      << Log();
 
   caminho.Continua();
   VoltaAoNormal();
