@@ -742,7 +742,6 @@ std::optional<TRecebimentoPendente> ResolveRecebimentoPendente() {
     r.Desfecho = feito ? TRecebimentoPendente::Feito : TRecebimentoPendente::NaoFeito;
   } catch (const std::exception& e) {
     r.Desfecho = TRecebimentoPendente::Incerto;
-    r.Motivo = e.what();
     RegistraNoLog(pendente->OQue + ": a retaguarda ainda não pôde confirmar o recebimento: " + e.what());
     return r;
   }

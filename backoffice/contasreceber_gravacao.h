@@ -128,9 +128,9 @@ std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando)
 // the server at once, by its name. Made, the payment's rows are returned;
 // not made, it raises EDatabaseError dfNoAnswer. Only a server that cannot
 // be asked leaves it unknown (dfUnconfirmed), the note kept for
-// AcertaRecebimento. Any other failure rolls everything back and raises. A
-// payment still noted so is settled first (AcertaRecebimento): meanwhile
-// no other is written.
+// AcertaRecebimento. Any other failure rolls everything back and raises.
+// While a payment is still noted so, no other is written (raised): its
+// transaction may hold the rows this one would write.
 TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento,
                                        const std::function<void(bool esperando)>& aviso = {});
 
@@ -142,7 +142,6 @@ struct TRecebimentoPendente {
   enum TDesfecho { Feito, NaoFeito, Incerto };
   TDesfecho Desfecho = Incerto;
   TDadosRecibo Recibo;  // as noted with it
-  std::string Motivo;   // Incerto: why the back office could not be asked
 };
 std::optional<TRecebimentoPendente> ResolveRecebimentoPendente();
 // The cashier's words for a payment pending found made (this till's own),
