@@ -1383,6 +1383,28 @@ TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
   Imp = nullptr;
 }
 
+// The receipt report's template missing from the till's folder: the cashier
+// is told the payment was written and its report not printed, and the
+// receipt is still booked and printed.
+TEST_F(ContasReceber, AReportThatCannotBePrintedStillBooksTheReceipt) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000170/01", -3, 100});
+  std::filesystem::remove(caixa->Ambiente.Pasta + "Report/ComprovanteDeRecebimento.fr3");
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  TQuery q(&frmmodulo->Conexao_server, "select situacao from c000049 where codigo = '0000170/01'");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto.rfind("O recebimento foi gravado, mas o comprovante não foi "
+                                                         "impresso!\r\n", 0),
+            0u)
+      << caixa->Ambiente.Mensagens.back().Texto;
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
+}
+
 TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
   sPortaNaoFiscal = impressora;
