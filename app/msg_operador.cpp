@@ -13,7 +13,8 @@ TfrmMsg_Operador::TfrmMsg_Operador() {
   // A notice of what the till is doing: the keys typed meanwhile stay the
   // screen's behind it.
   AvisoSemTeclado(*this);
-  setStyleSheet("TfrmMsg_Operador { background: #1f3b5a; }");
+  // Qt matches a style by the class of the meta-object, which is QDialog here.
+  setStyleSheet("QDialog#frmMsg_Operador { background: #1f3b5a; }");
   lb_msg = new QLabel("Aguarde", this);
   lb_msg->setObjectName("lb_msg");
   lb_msg->setAlignment(Qt::AlignCenter);

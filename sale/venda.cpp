@@ -41,6 +41,7 @@
 #include "app/Produtos.h"
 #include "sale/GradeVenda.h"
 #include "sale/ModuloExterno.h"
+#include "sale/PreVendasRetaguarda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/Troca.h"
@@ -1005,6 +1006,18 @@ void TfrmVenda::FormShow() {
     if (!q.IsEmpty()) sNumero_Cupom = q.FieldByName("numero").AsString();
   }
   if (frmMsg_Operador) frmMsg_Operador->hide();
+
+  // What a stopped run left unknown on the back office: a receivables
+  // payment (its receipt printed once it is found made; with a sale taken
+  // back open, whose receipt the printer holds, the receivables settle it
+  // as they open) and a merge of pre-sales.
+  if (!bVenda) {
+    if (Ganchos.AcertaRecebimento)
+      Ganchos.AcertaRecebimento();
+    else
+      LogGancho("AcertaRecebimento");
+  }
+  AcertaConciliacao();
 
   frmmodulo->ConfigurarNFCe();
   try {

@@ -540,15 +540,4 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     } catch (const std::exception& e) {
       RegistraNoLog("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
     }
-  ConcluiDocumento(venda.Origem);
-  // Only a dispensing's line has anything to mark in the fuel database.
-  if (bHabilita_posto)
-    for (const TItemVenda& l : venda.Itens.Linhas()) {
-      const int64_t registro = IsInteger(l.Abastecimento);
-      if (!l.Ativo() || registro <= 0) continue;
-      try {
-        ConcluiAbastecimento(registro);
-      } catch (const EPostoSemResposta&) {  // logged with its cause; the claim marked it already
-      }
-    }
 }

@@ -8,6 +8,8 @@
 // through testing/ServidorLento.h.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include <optional>
 
 #include "Caixa.h"
+#include "Documentos.h"
 #include "Importacoes.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
@@ -304,6 +307,89 @@ TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeO
   ConfirmaImportada(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), "mesa=0 linhas=0");
+  EXPECT_EQ(Vendas(), 1);
+}
+
+// A table's sale confirmed, the back office stopping at the table's release
+// once the sale is recorded: the release is a step off the screen's thread,
+// the screen painting and saying the till waits while the server is
+// stopped, given up within the time-out with nothing shown (it is only
+// logged); the sale is recorded and the till ready for the next one.
+TEST_F(PassoLimitado, ATablesReleaseOnAStoppedBackOfficeLeavesTheScreenLiveAndTheSaleRecorded) {
+  Prepara(tiMesa);
+  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", caminho.Socket());
+  frmmodulo->Conexao_server.Close();
+  Importa(caixa, *v, tiMesa);
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  caminho.ParaEm("insert into r000003");
+  int esperando = 0;
+  QTimer tela;
+  tela.setInterval(20);
+  QObject::connect(&tela, &QTimer::timeout, [&] {
+    if (caminho.Parado() && Mensagem(*v).starts_with("AGUARDE...")) ++esperando;
+  });
+  tela.start();
+  const Relogio::time_point inicio = Relogio::now();
+  ConfirmaImportada(*v);
+  tela.stop();
+  EXPECT_TRUE(caminho.Parado());
+  EXPECT_LT(Desde(inicio), LIMITE);
+  EXPECT_GT(esperando, 0);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Vendas(), 1);
+  EXPECT_FALSE(CaixaDeMensagem());
+  EXPECT_TRUE(caixa.Dialogos.empty());
+  // Given up by the step, or failed by its own time-out first: logged.
+  EXPECT_TRUE(Log().find("foi vendida mas não foi registrada como liberada") != std::string::npos ||
+              Log().find("sem registro em r000003") != std::string::npos)
+      << Log();
+
+  caminho.Continua();
+  VoltaAoNormal();
+  EXPECT_EQ(Estado(), "mesa=0 linhas=0");
+}
+
+// CONFIRMAR of a sale on the customer's agreement, the back office stopping
+// at the read of the customer's open instalments: the check is a step off
+// the screen's thread, the screen painting and saying the till waits, given
+// up within the time-out and told once on the message line; nothing is
+// sold until the limit is checked. Confirmed again with the back office
+// answering, the sale is recorded.
+TEST_F(PassoLimitado, TheAgreementLimitOnAStoppedBackOfficeIsToldOnceWithinTheTimeOut) {
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiPreVenda);
+  caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'CONVENIO', 9)");
+  caixa.Executa("update cliente set limite = 100 where codigo = 1");
+  v = &IniciaCaixaImportacao(caixa, loja.Posto);
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_LIMITE));
+  CriaDocumento(caixa, tiPreVenda);
+  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", caminho.Socket());
+  frmmodulo->Conexao_server.Close();
+  caminho.ParaEm("from c000049");
+  Registra(*v, {"6"});
+  v->Venda.Cliente.Codigo = "1";
+  v->Venda.Cliente.Nome = "CONSUMIDOR FINAL";
+  const int convenio = v->cb_forma1->findText("CONVENIO");
+  ASSERT_GE(convenio, 0);
+  const TTela tela(*v);
+  const Relogio::time_point inicio = Relogio::now();
+  Paga(*v, convenio, 15);
+  EXPECT_TRUE(caminho.Parado());
+  EXPECT_LT(Desde(inicio), LIMITE);
+  EXPECT_GT(tela.Esperando, 0);
+  EXPECT_EQ(Exibicoes("NÃO RESPONDEU"), 1u);
+  EXPECT_EQ(Exibicoes("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."), 1u);
+  EXPECT_FALSE(CaixaDeMensagem());
+  EXPECT_TRUE(caixa.Dialogos.empty());
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Vendas(), 0);
+
+  caminho.Continua();
+  VoltaAoNormal();
+  v->bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Vendas(), 1);
 }
 
