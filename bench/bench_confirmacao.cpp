@@ -9,8 +9,8 @@
 // the cashier presses it whenever ready, the printer and the print server
 // (on the same pinned core) still at the work the earlier keys gave them;
 // in bursts (the next sale's codes scanned at once) or at a cashier's pace
-// (the next code after longer than a queue's quiet time, what the screen's
-// thread does meanwhile counted with the key before it).
+// (the next code 0,4 s after the last, what the screen's thread does
+// meanwhile counted with the key before it).
 //
 // CONFIRMAR: from the press to the sale's records written, and what follows
 // it on the event loop at once, once the screen is free (the screen's
@@ -160,8 +160,8 @@ double OcupadoDurante(int ms) {
   return ocupado;
 }
 
-// A cashier's pace: the next key comes after a queue's quiet time.
-constexpr int RITMO_DO_CAIXA = TImpressao::kOcioFila + 100;
+// A cashier's pace: the next key comes 0,4 s after the last.
+constexpr int RITMO_DO_CAIXA = 400;
 
 // What the screen's thread does after a key before the next one: at a
 // cashier's pace, all of it; in a burst, the event loop's first pass.

@@ -22,6 +22,7 @@ bool Prepara(const std::string& sPorta) {
   InicializaVariaveis();
   Imp->SetPorta(sPorta);
   Imp->SetConcomitante(true);
+  Imp->SetSerial(sSerialImpressora);
   return TipoImpressora == NaoFiscal;
 }
 
@@ -157,10 +158,12 @@ void AcionaGavetaNaoFiscal(const std::string& sPorta) {
   // After the receipt's lines handed over before it, never inside one, and
   // with no wait of the cashier's for them.
   InicializaVariaveis();
-  Imp->EmOrdem([sPorta, pulso] {
+  Imp->EmOrdem([sPorta, pulso, serial = sSerialImpressora] {
     try {
       TVexoDevice porta;
       porta.SetPorta(sPorta);
+      // The drawer hangs on the receipt printer: a serial port as it is set.
+      porta.SetParamsString(serial);
       porta.Ativar();
       porta.EnviaString(pulso);
       porta.Desativar();

@@ -5,28 +5,33 @@
 // /dev/lp0 and "COM1" /dev/ttyS0), or a CUPS raw queue by its name or as
 // "RAW:queue". There is no status read-back.
 //
-// A file is written at once. A device and a queue are written by the
-// printer's own worker thread, in the order the lines were given, so that
-// the screen goes on meanwhile: a device is paced (its buffer is small),
-// and a queue gets one job per printout: its lines wait until the printout
-// ends (Conclui) or until no line has come for a moment, so that the
-// customer still sees them come out during the sale and another till's
-// jobs never fall between them. A line or a job that fails there is told,
-// in the words the line itself would have raised, to the screen that
+// A file is written at once. A device is written by the printer's own
+// worker thread, in the order the lines were given, so that the screen goes
+// on meanwhile: paced (its buffer is small), and a serial one set first as
+// the till's settings say (SetSerial). A queue gets one job per printout
+// (a receipt from its header to its end, a report): its lines are kept in
+// the till's print spool (ImpressaoPendente.h) as they come, and the
+// printout goes as one job when it ends (Conclui), sent by the worker, so
+// that another till's jobs never fall within it; one a stopped till left
+// goes at the next start (Retoma). A line or a job that fails there is
+// told, in the words the line itself would have raised, to the screen that
 // printed it (TTelaQueImprime), on the screen's thread. Where the caller
 // acts on the printer's answer, a cancellation takes a printer that prints
-// at its word (Confere) and waits only for one whose last line failed; the
-// end of a management report, whose answer its caller records, waits for
-// it (Aguarda). A wait keeps the screen live and tells it that it waits.
+// at its word (Confere) and waits only for one whose last line or job
+// failed; the end of a management report, whose answer its caller records,
+// waits for it (Aguarda). A wait keeps the screen live and tells it that it
+// waits.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "devices/VexoDeviceSerial.h"
 #include "platform/SysUtils.h"
 
 class QObject;
+class TArquivoPendente;
 
 // A port that cannot be opened or written.
 class EInOutError : public Exception {
@@ -93,37 +98,45 @@ public:
   // the worker with its first line.
   bool AbreImpressao();
   void FechaImpressao();
-  // One line; raises when a file cannot be opened or written. On a device
-  // or a queue it is handed to the worker.
+  // One line; raises when a file cannot be opened or written (on a queue,
+  // the spool's). On a device it is handed to the worker; on a queue it is
+  // kept with its printout.
   bool Imprime(const std::string& sTexto, const TFonte& Fonte);
-  // The end of a printout: on a queue, the lines not yet sent go as one
-  // job. Nothing to do on a file or a device.
+  // The end of a printout: on a queue, its lines go as one job. Nothing to
+  // do on a file or a device.
   void Conclui();
   // While held (a confirmation running) a queue gets no job, so that the
   // print system's work never falls within the cashier's wait: printouts
   // that end meanwhile go once released and the screen's thread is back in
-  // its event loop; lines kept longer than the quiet time wait for it too.
-  // Aguarda and Esvazia still send what they wait for.
+  // its event loop. Aguarda and Esvazia still send what they wait for.
   void Retem();
   void Libera();
   // Waits until the printer has taken every line handed over so far (on a
-  // queue, every job of a printout that ended), the screen's events running
-  // meanwhile, the keys typed then held and the screen told after a moment
-  // that it waits; raises EInOutError with the first of their failures not
-  // yet told to a screen (it is not told then).
+  // queue, the job of every printout that ended), the screen's events
+  // running meanwhile, the keys typed then held and the screen told after a
+  // moment that it waits; raises EInOutError with the first of their
+  // failures not yet told to a screen (it is not told then).
   void Aguarda();
   // Where the caller acts on the printer's answer and the screen that
   // printed is told of a failure (a cancellation): a printer that prints is
   // taken at its word, its lines coming out after what it still has, in
-  // order; one whose last line failed is waited for (Aguarda).
+  // order; one whose last line or job failed is waited for (Aguarda). On a
+  // queue an item's cancellation is a line of the receipt's printout, whose
+  // job goes when it ends.
   void Confere();
   // What waits goes to the printer, and the printer is waited for; its
-  // failures are told as any other. At the program's end.
+  // failures are told as any other. At the program's end. A printout not
+  // ended stays in the spool.
   void Esvazia();
   // `comando` run after every line handed over so far has gone to its
-  // printer, on the printer's worker: raw bytes for a port (the drawer's
-  // pulse) that never fall inside a line.
+  // printer (a printout held meanwhile, once it has gone), on the printer's
+  // worker: raw bytes for a port (the drawer's pulse) that never fall
+  // inside a line.
   void EmOrdem(std::function<void()> comando);
+  // The printouts a till that stopped left in the spool (ended or not) go to
+  // their queue, each once: a job the queue already has is not sent again.
+  // At the sale screen's start.
+  void Retoma();
   // The pause after each line on this port: iPausaLinhaImpressao for a
   // device, none for a file or a queue.
   int PausaPorLinha() const;
@@ -139,10 +152,11 @@ public:
   void SetConcomitante(bool AValue) { FConcomitante = AValue; }
   int LinhasFinal() const { return FLinhasFinal; }
   void SetLinhasFinal(int AValue) { FLinhasFinal = AValue; }
+  // A serial port's settings in the device component's parameter text
+  // ("BAUD=19200 PARITY=E HANDSHAKE=RTS/CTS"; empty: 9600 baud, 8 bits, no
+  // parity, one stop bit, no flow control); a value out of range raises.
+  void SetSerial(const std::string& parametros);
 
-  // How long a queue's lines wait for the next one before they are sent
-  // (ms).
-  static constexpr int kOcioFila = 300;
   // How long a wait for the printer's answer goes before the screen is
   // told (ms): a printer that answers at once shows nothing.
   static constexpr int kAntesDoAviso = 250;
@@ -158,8 +172,14 @@ private:
   bool FConcomitante = false;
   int FLinhasFinal = 0;
   int FArquivo = -1;                // a file
+  // A queue's printout being written: its spool file, until it ends.
+  void EscreveNaFila(const AnsiString& bytes);
   std::string FDestino;             // a device's file or a queue ("RAW:")
   bool FDispositivo = false;        // FDestino is a device (paced)
   bool FRetida = false;
-  std::unique_ptr<TEnvio> FEnvio;   // writes a device or a queue
+  std::string FSerialTexto;
+  TParametrosSerial FSerial;
+  std::unique_ptr<TArquivoPendente> FAberta;  // a queue's printout not ended
+  std::string FAbertaDestino, FAbertaPorta;
+  std::unique_ptr<TEnvio> FEnvio;   // writes a device, sends a queue's jobs
 };

@@ -870,8 +870,7 @@ void DocumentoContingencia(NotaFiscal& nota) {
   NFCe().Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CONTINGENCIAS;
   {
     const TSoArquivosDaVenda soDaVenda(NFCe());
-    nota.GerarXML();
-    nota.Assinar();
+    nota.Assinar();  // writes the document, then signs it
     nota.Validar();
   }
   nota.GravarXML();
@@ -1079,8 +1078,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
         {
           const TSoArquivosDaVenda soDaVenda(nfe);
-          nota.GerarXML();
-          nota.Assinar();
+          nota.Assinar();  // writes the document, then signs it
           nota.Validar();
         }
         // Named by its key, which the document has once it is built.
@@ -1302,6 +1300,14 @@ bool TDocumentoDaVenda::PreparaComprovante() {
 }
 
 void TfrmVenda::btnmodocontingenciaClick() {
+  // Only an NFC-e is issued in contingency: a till of receipts or of the
+  // SAT has nothing to switch, and its label would say what is not so.
+  if (!EmiteDocumentoFiscal() || ParametrosCaixa.NFCE_SAT == 1) {
+    Imprime_display("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
   bforca_contingencia = true;
   MostraModo("EM CONTINGENCIA", "red");
   dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;
