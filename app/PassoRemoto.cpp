@@ -165,10 +165,13 @@ void EncerraAbandonadas(TBaseRemota base, TConnection& conexao) {
 }
 
 // The database a work's failure says did not answer (the fuel database's
-// failures are all told as its silence); none for a refusal.
+// failures are all told as its silence, but for a row held); none for a
+// refusal.
 std::optional<TBaseRemota> SemResposta(const std::exception_ptr& erro) {
   try {
     std::rethrow_exception(erro);
+  } catch (const EPostoOcupado&) {
+    return std::nullopt;
   } catch (const EPostoSemResposta&) {
     return TBaseRemota::Posto;
   } catch (const std::exception& e) {

@@ -84,12 +84,12 @@ void ProxyMySQL::Para() {
   parado_ = true;
 }
 
-void ProxyMySQL::ParaEm(const std::string& trecho, const std::string& depoisDe) {
+void ProxyMySQL::ParaEm(const std::string& trecho, const std::string& depoisDe, bool depoisDoServidor) {
   std::lock_guard<std::mutex> guarda(lock_);
   trecho_ = trecho;
   depoisDe_ = depoisDe;
   viuAnterior_ = depoisDe.empty();
-  acao_ = Acao::Para;
+  acao_ = depoisDoServidor ? Acao::ParaDepois : Acao::Para;
 }
 
 void ProxyMySQL::CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe) {
@@ -97,9 +97,12 @@ void ProxyMySQL::CortaEm(const std::string& trecho, Corte quando, const std::str
   trecho_ = trecho;
   depoisDe_ = depoisDe;
   viuAnterior_ = depoisDe.empty();
-  acao_ = quando == Corte::AntesDoServidor    ? Acao::CortaAntes
-          : quando == Corte::DepoisDoServidor ? Acao::CortaDepois
-                                              : Acao::CortaCaixa;
+  switch (quando) {
+    case Corte::AntesDoServidor: acao_ = Acao::CortaAntes; break;
+    case Corte::DepoisDoServidor: acao_ = Acao::CortaDepois; break;
+    case Corte::SoDoCaixa: acao_ = Acao::CortaCaixa; break;
+    case Corte::SoDoCaixaDepoisDoServidor: acao_ = Acao::CortaCaixaDepois; break;
+  }
   cortou_ = false;
 }
 
@@ -159,7 +162,7 @@ ProxyMySQL::Acao ProxyMySQL::Dispara(const std::string& comando) {
   }
   if (!Contem(comando, trecho_)) return Acao::Nada;
   trecho_.clear();
-  if (acao_ != Acao::Para) cortou_ = true;
+  if (acao_ != Acao::Para && acao_ != Acao::ParaDepois) cortou_ = true;
   return acao_;
 }
 
@@ -194,13 +197,16 @@ bool ProxyMySQL::Repassa(Ligacao& l) {
         break;
       }
       l.CortaNaResposta = acao == Acao::CortaDepois;
+      l.CortaCaixa = acao == Acao::CortaCaixaDepois;
       std::lock_guard<std::mutex> guarda(lock_);
       comandos_.push_back(comando);
+      // Its answer held, as if the server had stopped once it got it.
+      if (acao == Acao::ParaDepois) l.Retido = parado_ = true;
     }
     Envia(l.Servidor, l.DoCliente.data() + inicio, 4 + tamanho);
     l.RetidoRepassado = l.Retido;
     inicio += 4 + tamanho;
-    if (l.CortaNaResposta) break;
+    if (l.CortaNaResposta || l.CortaCaixa || parado_) break;
   }
   l.DoCliente.erase(0, inicio);
   return !parado_;

@@ -1602,12 +1602,13 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   tela->Receber();
   EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{NAO_CONFIRMOU});
   // The proxy gone with what it held: the server keeps the transaction
-  // prepared.
+  // prepared, with no session, and the back office's next opening commits
+  // it.
   proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
   caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
   frmmodulo->ConectaRetaguarda();
   EXPECT_TRUE(Pendente());
-  EXPECT_EQ(Recibos(), 0);
+  EXPECT_EQ(Recibos(), 1);
 
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   const size_t depois = caixa->Ambiente.Mensagens.size();

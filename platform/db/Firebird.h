@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/db/Database.h"
 
@@ -29,6 +31,8 @@ void FirebirdBegin(TConnection& c);
 // server lists it in RDB$TRANSACTIONS as in limbo from here on.
 void FirebirdPrepare(soci::session& s, const std::string& xid);
 
+// The transactions in limbo: their ids and names.
+std::vector<std::pair<int64_t, std::string>> FirebirdInLimbo(TConnection& c);
 // The id of the transaction in limbo named `xid`; 0 when none.
 int64_t FirebirdLimbo(TConnection& c, const std::string& xid);
 

@@ -643,7 +643,8 @@ public:
   std::string Saida() const { return fake::ReadBinaryFile(FSaida); }
   std::string Relato() const {
     const std::string texto = Saida();
-    return Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\n";
+    const std::string log = fake::ReadBinaryFile(Pasta + "logPDV.txt");
+    return Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\nLOG:\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0) + "\n";
   }
 
   const std::string Pasta;

@@ -222,9 +222,10 @@ TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   EXPECT_EQ(Vendas(), 1);
 }
 
-// The pre-sale's claim held past the time-out at the statement after its
-// change of the pre-sale's row, its connection's way to the server then
-// dead, so that the server keeps that session, and the row, for long:
+// The pre-sale's claim held past the time-out once its change of the
+// pre-sale's row reached the server (its answer held), its connection's way
+// to the server then dead, so that the server keeps that session, and the
+// row, for long:
 // whether the screen gives the work up first or the work's connection gives
 // up by its own time-out (the same length), with the back office answering
 // on the till's other ways the pre-sale is imported at once (the till ends
@@ -233,13 +234,13 @@ TEST_F(PassoLimitado, APreSaleWhoseClaimWasGivenUpHoldingItsRowIsImportedOnceThe
   Prepara(tiPreVenda);
   fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
   VendaPor(caminho);
-  caminho.ParaEm("select", "update c000074 set situacao = 2");
+  caminho.ParaEm("update c000074 set situacao = 2", "", true);
   Importa(caixa, *v, tiPreVenda);
   EXPECT_TRUE(caminho.Parado());
   ImportaDepoisDoCaminhoMorto();
 }
 
-// The claim's connection lost at the statement after its change, the
+// The claim's connection lost once its change reached the server, the
 // server never told (a way that dies beyond the till): the work fails at
 // once, well within the time-out, and is not given up; the session the
 // server keeps, holding the pre-sale's row, is ended by the till's next
@@ -248,7 +249,7 @@ TEST_F(PassoLimitado, APreSaleWhoseClaimLostItsWayHoldingItsRowIsImportedOnceThe
   Prepara(tiPreVenda);
   fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
   VendaPor(caminho);
-  caminho.CortaEm("select", fake::ProxyMySQL::Corte::SoDoCaixa, "update c000074 set situacao = 2");
+  caminho.CortaEm("update c000074 set situacao = 2", fake::ProxyMySQL::Corte::SoDoCaixaDepoisDoServidor);
   Importa(caixa, *v, tiPreVenda);
   EXPECT_TRUE(caminho.Cortou());
   ImportaDepoisDoCaminhoMorto();

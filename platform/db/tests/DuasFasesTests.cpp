@@ -134,12 +134,93 @@ TEST_F(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
     conn.EndSession(sessao);
     EXPECT_EQ(conn.IsPrepared(xid), c.Preparada);
     EXPECT_EQ(Nome(), c.Depois);
+    // One no longer prepared was committed exactly when its name was kept.
+    EXPECT_EQ(conn.WasCommitted(xid), std::string(c.Depois) == "b");
     if (c.Preparada) {
       conn.CommitPrepared(xid);
       EXPECT_FALSE(conn.IsPrepared(xid));
+      EXPECT_TRUE(conn.WasCommitted(xid));
       EXPECT_EQ(Nome(), "b");
     }
   }
+}
+
+// A prepared transaction rolled back by its name (as an administrator
+// would, by hand) leaves no name: not committed. A name is given once.
+TEST_F(DuasFases, ARollbackByNameLeavesNoCommittedName) {
+  Muda(conn, "qs-mao-1", "b");
+  conn.Prepare();
+  TConnection outra;
+  outra.Open(parametros);
+  // Its session gone (a living one keeps it to itself).
+  const int64_t sessao = conn.SessionId();
+  conn.Close();
+  outra.EndSession(sessao);
+  outra.RollbackPrepared("qs-mao-1");
+  EXPECT_FALSE(outra.IsPrepared("qs-mao-1"));
+  EXPECT_FALSE(outra.WasCommitted("qs-mao-1"));
+  EXPECT_EQ(Nome(), "a");
+  conn.Open(parametros);
+  Muda(conn, "qs-mao-2", "c");
+  conn.Commit();
+  EXPECT_TRUE(outra.WasCommitted("qs-mao-2"));
+  EXPECT_EQ(Falha([&] { Muda(conn, "qs-mao-2", "d"); }), TDbFailure::dfOther);
+  EXPECT_FALSE(conn.InTransaction());
+  EXPECT_EQ(Nome(), "c");
+}
+
+// While a named transaction is under way its session is ended by the
+// server once its client is silent for twice the answer's time: a client
+// gone with its route (the proxy stopped, the server never told) leaves
+// what it prepared to be committed from another connection. Once the
+// transaction ends, the session's idle limit is the server's again.
+TEST_F(DuasFases, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBound) {
+  auto limite = [](TConnection& c) {
+    TQuery q(&c, "select @@session.wait_timeout, @@global.wait_timeout");
+    q.Open();
+    return std::make_pair(q.Fields(0).AsInteger(), q.Fields(1).AsInteger());
+  };
+  Muda(conn, "qs-rota-1", "b");
+  EXPECT_EQ(limite(conn).first, 2 * parametros.AnswerTimeout);
+  conn.Commit();
+  const auto [daSessao, doServidor] = limite(conn);
+  EXPECT_EQ(daSessao, doServidor);
+
+  Muda(conn, "qs-rota-2", "c");
+  conn.Prepare();
+  proxy->Para();
+  // The session lives on at the server until its idle limit: the server
+  // refuses to end its transaction from elsewhere meanwhile.
+  bool livre = false;
+  for (int i = 0; i < 600 && !livre; ++i) {
+    try {
+      direta.CommitPrepared("qs-rota-2");
+      livre = true;
+    } catch (const EDatabaseError& e) {
+      ASSERT_EQ(e.Failure, TDbFailure::dfOther) << e.what();
+      usleep(50000);
+    }
+  }
+  ASSERT_TRUE(livre);
+  EXPECT_TRUE(direta.WasCommitted("qs-rota-2"));
+  EXPECT_EQ(Nome(), "c");
+}
+
+// A session holds the tag its client gave it until it ends; no other
+// session takes it meanwhile, and the server tells which session holds it.
+TEST_F(DuasFases, ASessionHoldsItsTagUntilItEnds) {
+  conn.TagSession("qs001-0123456789abcdef");
+  EXPECT_EQ(conn.SessionTag(), "qs001-0123456789abcdef");
+  EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), conn.SessionId());
+  TConnection outra;
+  outra.Open(parametros);
+  EXPECT_THROW(outra.TagSession("qs001-0123456789abcdef"), EDatabaseError);
+  EXPECT_EQ(direta.TaggedSession("qs001-fedcba9876543210"), 0);
+  const int64_t sessao = conn.SessionId();
+  direta.EndSession(sessao);
+  EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), 0);
+  outra.TagSession("qs001-0123456789abcdef");
+  EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), outra.SessionId());
 }
 
 TEST_F(DuasFases, EndingASessionThatIsGoneIsNothing) {
