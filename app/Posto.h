@@ -69,6 +69,9 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
 void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra = true);
 
 // Whether the dispensing is still pending (neither charged nor calibrated).
+// The lists of pending dispensings commit first what tills that are gone
+// left prepared there (ConcluiSemDono): a dispensing one of them was giving
+// back is pending.
 bool AbastecimentoPendente(int64_t registro);
 // The dispensing's `ex` (0 pending, 1 charged or calibrated); none when the
 // fuel database has no such dispensing.

@@ -11,7 +11,9 @@
 #include "app/Estado.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
+#include "platform/IniFiles.h"
 #include "testing/ProxyMySQL.h"
+#include "testing/ServidorMariaDB.h"
 
 namespace {
 
@@ -183,6 +185,124 @@ TEST(CaixaUnicoMariaDB, ASessaoQueSobreviveuAoCaixaNaoPrendeONumero) {
   TConnection outro;
   outro.Open(frmmodulo->Conexao_server.Params());
   EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
+}
+
+// The number's session as the server shows it: the session that holds the
+// number's lock (0: none).
+int64_t SessaoDoNumero(TConnection& raiz, const std::string& banco) {
+  TQuery q(&raiz, "SELECT IS_USED_LOCK(CONCAT('quorsys caixa 001 ', :banco)) AS SESSAO");
+  q.ParamByName("banco").SetString(banco);
+  q.Open();
+  return q.FieldByName("SESSAO").IsNull() ? 0 : q.FieldByName("SESSAO").AsInteger();
+}
+
+// The note a till left in its folder for the session that holds its
+// number, as `pasta` keeps it.
+struct TNotaSessao {
+  std::string Base, Marca;
+  int64_t Sessao = 0;
+};
+TNotaSessao NotaSessao(const std::string& pasta) {
+  const TMemIniFile nota(pasta + "cfg/sessao_caixa.ini");
+  return {nota.ReadString("Caixa", "Base", ""), nota.ReadString("Caixa", "Marca", ""),
+          StrToInt64Def(nota.ReadString("Caixa", "Sessao", "0"), 0)};
+}
+
+// A till folder copied from another computer whose till runs with the same
+// number: the copy's note names that computer's session, which this
+// computer never ends. The copy is refused with the message while the other
+// runs, and the other keeps its number and its session.
+TEST(CaixaUnicoMariaDB, UmaPastaCopiadaDeOutroComputadorNaoTomaONumero) {
+  if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TBancoMySQL banco("caixaunico_");
+  TAmbiente ambiente;
+  std::vector<std::string> dialogos;
+  CapturaDialogos(ambiente, dialogos);
+  banco.Configura(ambiente);
+  ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco.Nome}});
+  // The other computer's till holds the number, on a session it tagged.
+  ambiente.Inicia();
+  const TNotaSessao deLa = NotaSessao(ambiente.Pasta);
+  ambiente.Encerra();
+  TConnection outro;
+  TConnectionParams base = banco.Raiz.Params();
+  base.Database = banco.Nome;
+  outro.Open(base);
+  outro.TagSession("qs001-00112233445566ff");
+  ReservaNumeroCaixa(outro, 1);
+  ASSERT_EQ(SessaoDoNumero(banco.Raiz, banco.Nome), outro.SessionId());
+  // Its folder, copied here with its note: that computer's process, boot
+  // and machine.
+  {
+    TMemIniFile nota(ambiente.Pasta + "cfg/sessao_caixa.ini");
+    nota.EraseSection("Caixa");
+    nota.WriteString("Caixa", "Base", deLa.Base);
+    nota.WriteString("Caixa", "Sessao", IntToStr(outro.SessionId()));
+    nota.WriteString("Caixa", "Marca", "qs001-00112233445566ff");
+    nota.WriteString("Caixa", "Processo", "4242");
+    nota.WriteString("Caixa", "Boot", "00000000-0000-4000-8000-000000000001");
+    nota.WriteString("Caixa", "Maquina", "0123456789abcdef0123456789abcdef");
+    nota.WriteString("Caixa", "Pasta", Application::Folder());
+    nota.UpdateFile();
+  }
+  ambiente.Inicia(false);
+  ASSERT_EQ(dialogos.size(), 1u) << LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
+  EXPECT_EQ(dialogos[0].find(EM_USO), 0u) << dialogos[0];
+  EXPECT_TRUE(Application::Terminated());
+  EXPECT_EQ(Application::ExitCode(), 1);
+  EXPECT_EQ(SessaoDoNumero(banco.Raiz, banco.Nome), outro.SessionId());
+  TQuery vivo(&outro, "select 1");
+  EXPECT_NO_THROW(vivo.Open());
+}
+
+// The back office's server started again at once (within the same second
+// or two): the session this till noted for its number is gone with it, and
+// its id is another client's now. That client's session is never ended; the
+// till takes its number on a session of its own.
+TEST(CaixaUnicoMariaDB, OServidorReiniciadoNaoTemMaisASessaoAnotada) {
+  if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  fake::TempDir pasta;
+  fake::ServidorMariaDB servidor(pasta.File("servidor"));
+  const std::string compartilhado = SocketMySQL();
+  setenv("QUORSYS_TEST_MYSQL_SOCKET", servidor.Socket().c_str(), 1);
+  struct TVolta {
+    std::string Socket;
+    ~TVolta() { setenv("QUORSYS_TEST_MYSQL_SOCKET", Socket.c_str(), 1); }
+  } volta{compartilhado};
+  TBancoMySQL banco("caixaunico_");
+  TAmbiente ambiente;
+  std::vector<std::string> dialogos;
+  CapturaDialogos(ambiente, dialogos);
+  banco.Configura(ambiente);
+  ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco.Nome}});
+  ambiente.Inicia();
+  const int64_t anotada = NotaSessao(ambiente.Pasta).Sessao;
+  ASSERT_NE(anotada, 0);
+  ambiente.Encerra();
+
+  servidor.Mata();
+  servidor.Inicia();
+  // Another client of the server started again, on the session number
+  // the till noted.
+  TConnectionParams base = banco.Raiz.Params();
+  std::vector<std::unique_ptr<TConnection>> clientes;
+  TConnection* outro = nullptr;
+  for (int i = 0; i < 200 && !outro; ++i) {
+    clientes.push_back(std::make_unique<TConnection>());
+    clientes.back()->Open(base);
+    if (clientes.back()->SessionId() == anotada) outro = clientes.back().get();
+    if (clientes.back()->SessionId() > anotada) break;
+  }
+  ASSERT_NE(outro, nullptr) << "sessão " << anotada << " não reaparece no servidor reiniciado";
+
+  ambiente.Inicia(false);
+  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
+  EXPECT_FALSE(Application::Terminated());
+  TQuery vivo(outro, "select 1");
+  EXPECT_NO_THROW(vivo.Open());
+  banco.Raiz.Open(base);
+  EXPECT_NE(SessaoDoNumero(banco.Raiz, banco.Nome), 0);
+  EXPECT_NE(SessaoDoNumero(banco.Raiz, banco.Nome), anotada);
 }
 
 }  // namespace

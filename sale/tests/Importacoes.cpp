@@ -20,6 +20,7 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Aplicacao.h"
+#include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/funcoes.h"
@@ -44,18 +45,9 @@ namespace {
 const std::string PRE_VENDA = "000050", ORCAMENTO = "000060", ORDEM = "000070";
 const int MESA = 7, COMANDA = 8, ABASTECIMENTO = 501;
 
-TConnectionParams Parametros(const std::string& banco) {
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdMySQL;
-  p.Socket = SocketMySQL();
-  p.UserName = "root";
-  p.Database = banco;
-  return p;
-}
-
 void Executa(const std::string& banco, const std::string& sql, const std::map<std::string, Variant>& parametros = {}) {
   TConnection c;
-  c.Open(Parametros(banco));
+  c.Open(ParametrosDaBase(banco));
   TQuery q(&c, sql);
   for (const auto& [nome, valor] : parametros) q.ParamByName(nome) = valor;
   q.ExecSQL();
@@ -162,9 +154,18 @@ bool SelecionaLinha(QTableWidget* grade, const std::string& texto) {
 
 }  // namespace
 
+TConnectionParams ParametrosDaBase(const std::string& banco) {
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdMySQL;
+  p.Socket = SocketMySQL();
+  p.UserName = "root";
+  p.Database = banco;
+  return p;
+}
+
 Variant ValorNaBase(const std::string& banco, const std::string& sql) {
   TConnection c;
-  c.Open(Parametros(banco));
+  c.Open(ParametrosDaBase(banco));
   TQuery q(&c, sql);
   q.Open();
   return q.IsEmpty() ? Variant() : q.Fields(0).Value();
@@ -183,7 +184,7 @@ TLojaImportacao::TLojaImportacao() {
   Retaguarda = FRetaguarda->Nome;
   Posto = FPosto->Nome;
   TConnection retaguarda;
-  retaguarda.Open(Parametros(Retaguarda));
+  retaguarda.Open(ParametrosDaBase(Retaguarda));
   CriaRetaguarda(retaguarda);
   retaguarda.ExecSQL("insert into c000007 (codigo, nome, cpf) values ('000001', 'CONSUMIDOR FINAL', '')");
   retaguarda.ExecSQL("insert into c000008 (codigo, nome) values ('000003', 'CARLOS VENDEDOR')");
@@ -193,7 +194,7 @@ TLojaImportacao::TLojaImportacao() {
       "('000002', 'FEIJÃO PRETO 1KG', 'UN', '000', 18, '0789100000017', 0), "
       "('000005', 'ÁGUA MINERAL 500ML', 'UN', '000', 18, '7890000000058', 0)");
   TConnection posto;
-  posto.Open(Parametros(Posto));
+  posto.Open(ParametrosDaBase(Posto));
   CriaPosto(posto);
   posto.ExecSQL("insert into bicos (bico, hexa, combustivel) values (1, '01', 'GASOLINA COMUM')");
 }
@@ -234,7 +235,10 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   // The program runs as its NFC-e instance: ATIVA_N_FISCAL says the document.
   nfce_ou_comprovante = 1;
   caixa.Inicia();
-  frmmodulo->ParametrosPosto = Parametros(posto);
+  // The fuel database of the test's server, with the times the till's
+  // settings give it.
+  frmmodulo->ParametrosPosto = ParametrosDaBase(posto);
+  ConfiguracaoLocal::LeTempos("Posto", frmmodulo->ParametrosPosto);
   Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };

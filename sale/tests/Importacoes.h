@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Variants.h"
+#include "platform/db/Database.h"
 
 class TBancoMySQL;
 class TCaixa;
@@ -23,8 +24,10 @@ inline const TTipoImportacao CTiposImportacao[] = {tiPreVenda, tiMesa,          
                                                    tiOrdemServico, tiAbastecimento, tiVoucher};
 std::string NomeImportacao(TTipoImportacao tipo);
 
-// The first value `sql` reads in that database of the test run's MariaDB
-// server (the back office or the fuel database, by name); null when none.
+// That database of the test run's MariaDB server (the back office or the
+// fuel database, by name), reached as root.
+TConnectionParams ParametrosDaBase(const std::string& banco);
+// The first value `sql` reads in that database; null when none.
 Variant ValorNaBase(const std::string& banco, const std::string& sql);
 
 // The shop's back office and fuel database on the test run's MariaDB server

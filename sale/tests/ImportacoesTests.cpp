@@ -28,12 +28,14 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "Importacoes.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "app/tests/Ambiente.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
 #include "testing/ServidorMariaDB.h"
@@ -150,18 +152,25 @@ TEST_P(Importacoes, VendaDesistidaDevolveODocumento) {
 
 }  // namespace
 
+// Where a till of VendaImportada dies once the cashier gives its sale up:
+// as the give-back's transaction is prepared, before its commit.
+const char* const DEVOLUCAO_PREPARADA = "devolucao_preparada";
+
 // A till that imports the document and dies at `parada`: a step of the
-// confirmation, "aberta" with the sale open on the payment panel, or a step
+// confirmation, "aberta" with the sale open on the payment panel, a step
 // of the sale given up by the cashier (the document given back, the sale
-// recorded given up).
+// recorded given up), or DEVOLUCAO_PREPARADA.
 int VendaImportada(const char* pasta, const char* retaguarda, const char* posto, const char* tipo,
                    const char* parada) {
   TCaixa caixa(pasta, false);
   TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
   const std::string alvo = parada;
-  ObservadorPassos = [&alvo](const std::string& p) {
-    if (p != alvo) return;
-    std::cout << "MORTO EM " << p << std::endl;
+  bool desistindo = false;
+  ObservadorPassos = [&alvo, &desistindo](const std::string& p) {
+    const bool morre =
+        alvo == DEVOLUCAO_PREPARADA ? desistindo && p == PASSO_DOCUMENTO_PREPARADO : p == alvo;
+    if (!morre) return;
+    std::cout << "MORTO EM " << alvo << std::endl;
     raise(SIGKILL);
   };
   Importa(caixa, v, static_cast<TTipoImportacao>(std::stoi(tipo)));
@@ -173,13 +182,14 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
     std::cout << "MORTO EM aberta" << std::endl;
     raise(SIGKILL);
   }
-  if (alvo == PASSO_DOCUMENTO_DEVOLVIDO || alvo == PASSO_VENDA_DESISTIDA) {
+  if (alvo == PASSO_DOCUMENTO_DEVOLVIDO || alvo == PASSO_VENDA_DESISTIDA || alvo == DEVOLUCAO_PREPARADA) {
     // A table is taken at CONFIRMAR: a receipt that cannot be written leaves
     // its sale open with it, to be given up.
     if (std::stoi(tipo) == tiMesa || std::stoi(tipo) == tiComanda) {
       caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.PortaImpressora() + "/nao-e-pasta");
       ConfirmaImportada(v);
     }
+    desistindo = true;
     DesisteDaVenda(v);
   } else {
     ConfirmaImportada(v);
@@ -456,6 +466,175 @@ INSTANTIATE_TEST_SUITE_P(Instantes, FalhasRetaguarda, ::testing::ValuesIn(CasosF
                            return NomeImportacao(i.param.Tipo) + "_" + i.param.Parada + "_" +
                                   (i.param.Continua ? "sim" : "nao");
                          });
+
+// ------------------------------------------------------------ a till gone after PREPARE
+
+// The kinds a till takes from the back office or the fuel database, each
+// once taken (the claim) and once given back (the sale given up).
+struct TPreparada {
+  TTipoImportacao Tipo;
+  bool Devolucao;
+};
+
+std::vector<TPreparada> CasosPreparada() {
+  std::vector<TPreparada> casos;
+  for (const TTipoImportacao tipo : {tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiAbastecimento})
+    for (const bool devolucao : {false, true}) casos.push_back({tipo, devolucao});
+  return casos;
+}
+
+std::string NomePreparada(const ::testing::TestParamInfo<TPreparada>& i) {
+  return NomeImportacao(i.param.Tipo) + (i.param.Devolucao ? "_devolucao" : "_tomada");
+}
+
+// A first till imports a document and is killed once its claim (or, its
+// sale given up, the give-back) is prepared on the server, before the
+// commit; it is never started again. A second till, already running (its
+// fuel panel read, a table it sells imported already), goes after the
+// document: it is never told that another till is using it nor that the
+// back office did not answer; it finds the first till's transaction
+// committed (the server shows its session gone) and sells the document
+// when it was given back (a quote, a table, a dispensing; a pre-sale and a
+// service order are cancelled with the sale given up), or is told at once
+// that it is taken. Nothing is left prepared on the server.
+class PreparadaSemCaixa : public ::testing::TestWithParam<TPreparada> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+// The commit the first till noted for its document, read from its
+// recovery row.
+TCommitNaBase CommitAnotado(TCaixa& caixa) { return LeOrigem(caixa.Banco()).Commit; }
+
+// The cashier's screen said another till held the document, or that its
+// database did not answer.
+std::string AvisoDeEspera(TCaixa& caixa) {
+  std::string textos = fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt");
+  for (const TMensagem& m : caixa.Mensagens) textos += m.Texto + "\n";
+  for (const char* espera : {"usando", "USANDO", "não respondeu", "NÃO RESPONDEU"})
+    if (textos.find(espera) != std::string::npos) return textos;
+  return "";
+}
+
+TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
+  const TPreparada c = GetParam();
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, c.Tipo);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, c.Tipo);
+  caixa.Encerra();
+
+  TCaixa segundo;
+  PreparaCaixaImportacao(segundo, loja.Retaguarda, loja.Posto, c.Tipo);
+  segundo.Parametro("COD_CAIXA", 2);
+  TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
+  // A table is taken at CONFIRMAR: the second till has it in its sale
+  // before the first one takes it.
+  const bool mesaNaVenda = c.Tipo == tiMesa && !c.Devolucao;
+  if (mesaNaVenda) {
+    Importa(segundo, v2, c.Tipo);
+    ASSERT_TRUE(bVenda) << Mensagem(v2);
+  }
+
+  const std::string parada = c.Devolucao ? DEVOLUCAO_PREPARADA : PASSO_DOCUMENTO_PREPARADO;
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(c.Tipo), parada},
+                          saida),
+            -2)
+      << saida;
+  ASSERT_NE(saida.find("MORTO EM " + parada), std::string::npos) << saida;
+  const TCommitNaBase commit = CommitAnotado(caixa);
+  ASSERT_FALSE(commit.Xid.empty()) << saida;
+  ASSERT_TRUE(commit.Preparada) << saida;
+
+  if (!mesaNaVenda) Importa(segundo, v2, c.Tipo);
+  if (bVenda) ConfirmaImportada(v2);
+  if (bVenda) DesisteDaVenda(v2);
+  EXPECT_FALSE(bVenda) << Mensagem(v2);
+  EXPECT_EQ(AvisoDeEspera(segundo), "");
+  // Given back, the second till sells it; cancelled with the sale given
+  // up, or taken, it is not sold again.
+  const bool devolvido = c.Devolucao && c.Tipo != tiPreVenda && c.Tipo != tiOrdemServico;
+  EXPECT_EQ(segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), devolvido ? 1 : 0)
+      << Mensagem(v2);
+  const TEstados esperados = Esperados(c.Tipo);
+  EXPECT_EQ(EstadoDocumento(segundo, loja, c.Tipo),
+            c.Devolucao && !devolvido ? esperados.Desistida : esperados.Gravada);
+  TConnection direta;
+  direta.Open(ParametrosDaBase(c.Tipo == tiAbastecimento ? loja.Posto : loja.Retaguarda));
+  EXPECT_FALSE(direta.IsPrepared(commit.Xid));
+  EXPECT_TRUE(direta.WasCommitted(commit.Xid));
+  // Left prepared, it would hold its database from being dropped.
+  if (direta.IsPrepared(commit.Xid)) direta.CommitPrepared(commit.Xid);
+  segundo.Encerra();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, PreparadaSemCaixa, ::testing::ValuesIn(CasosPreparada()), NomePreparada);
+
+// A first till killed once its claim is prepared, before the commit; an
+// administrator then rolls that transaction back by hand at the server,
+// and a second till sells the document. The first till, started again with
+// its cashier going on, learns from the server that its claim was not made:
+// the document is sold once (a dispensing stays charged by the second
+// till's sale, never given back), and no one is asked.
+class PreparadaDesfeita : public ::testing::TestWithParam<TTipoImportacao> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+TEST_P(PreparadaDesfeita, NenhumCaixaVendeDuasVezesNemDevolveOQueOOutroVendeu) {
+  const TTipoImportacao tipo = GetParam();
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tipo);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, tipo);
+  caixa.Encerra();
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(tipo),
+                           PASSO_DOCUMENTO_PREPARADO},
+                          saida),
+            -2)
+      << saida;
+  const TCommitNaBase commit = CommitAnotado(caixa);
+  ASSERT_TRUE(commit.Preparada) << saida;
+  {
+    // By hand, once the killed till's session is gone.
+    TConnection administrador;
+    administrador.Open(ParametrosDaBase(tipo == tiAbastecimento ? loja.Posto : loja.Retaguarda));
+    administrador.EndSession(commit.Sessao);
+    administrador.RollbackPrepared(commit.Xid);
+  }
+
+  int64_t vendasSegundo = 0;
+  {
+    TCaixa segundo;
+    PreparaCaixaImportacao(segundo, loja.Retaguarda, loja.Posto, tipo);
+    segundo.Parametro("COD_CAIXA", 2);
+    TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
+    Importa(segundo, v2, tipo);
+    if (bVenda) ConfirmaImportada(v2);
+    EXPECT_FALSE(bVenda) << Mensagem(v2);
+    vendasSegundo = segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger();
+    segundo.Encerra();
+  }
+  EXPECT_EQ(vendasSegundo, 1);
+
+  std::string reinicio;
+  ASSERT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, "sim"}, reinicio), 0) << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+  EXPECT_EQ(reinicio.find("está com esta venda?"), std::string::npos) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << reinicio;
+  EXPECT_EQ(EstadoDocumento(caixa, loja, tipo), Esperados(tipo).Gravada) << reinicio;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, PreparadaDesfeita,
+                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiAbastecimento),
+                         [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
 
 // A pre-sale or a service order cancelled at the back office while the till
 // that holds it was down: the restart does not sell it, says why, and
