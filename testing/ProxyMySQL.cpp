@@ -106,6 +106,11 @@ void ProxyMySQL::CortaEm(const std::string& trecho, Corte quando, const std::str
   cortou_ = false;
 }
 
+void ProxyMySQL::Desarma() {
+  std::lock_guard<std::mutex> guarda(lock_);
+  trecho_.clear();
+}
+
 void ProxyMySQL::Continua() {
   // The sessions whose till hung up while it waited, and those holding a
   // statement (the till may still wait for its answer).

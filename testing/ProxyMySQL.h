@@ -53,6 +53,8 @@ public:
   void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
   // Whether a cut set by CortaEm has fallen.
   bool Cortou() const { return cortou_; }
+  // A stop or a cut set and not fallen yet, dropped.
+  void Desarma();
   // Passes on what it held and goes on; returns once the server has
   // answered every statement it held and every session the till gave up on
   // meanwhile has ended at the server (at most a few seconds), so that what

@@ -38,6 +38,7 @@
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
+#include "testing/ProxyMySQL.h"
 #include "testing/ServidorMariaDB.h"
 
 namespace {
@@ -227,13 +228,15 @@ int ImportacaoReiniciada(const char* pasta, const char* posto, const char* respo
 // after another, selling or giving up each at random, until it is killed;
 // while its folder holds the file "caos" it also dies at one step in four
 // of what its restart settles, of a sale opening, of a document, an item
-// going in or a confirmation. It writes each attempt out, so that a till
-// that writes nothing has stopped. No one
+// going in or a confirmation. "morre": it dies as the first claim it makes
+// is prepared on the server, before its commit. It writes each attempt
+// out, so that a till that writes nothing has stopped. No one
 // is asked whether a document is with its sale (every commit is named,
 // and the server tells): a question asked is written out, and answered No.
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo) {
   std::mt19937 acaso(static_cast<unsigned>(std::stoul(semente)));
   const bool acerta = std::string(modo) == "acerta";
+  const bool morre = std::string(modo) == "morre";
   TCaixa caixa(pasta, false);
   caixa.Responde = [&acaso, acerta](const TMensagem& m) -> std::optional<TRespostaMensagem> {
     if (m.Texto.find("está com esta venda?") != std::string::npos) {
@@ -244,7 +247,13 @@ int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, cons
     return !acerta && acaso() % 2 ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
   };
   const std::string caos = std::string(pasta) + "caos";
-  if (!acerta)
+  if (morre)
+    ObservadorPassos = [&caixa](const std::string& passo) {
+      if (passo != PASSO_DOCUMENTO_PREPARADO || LeOrigem(caixa.Banco()).Estado != eoTomandoCommit) return;
+      std::cout << "MORTO EM " << passo << std::endl;
+      raise(SIGKILL);
+    };
+  else if (!acerta)
     ObservadorPassos = [&acaso, caos](const std::string& passo) {
       if (acaso() % 4 || !FileExists(caos)) return;
       std::cout << "MORTO EM " << passo << std::endl;
@@ -759,16 +768,31 @@ TEST(VendaAbertaCortada, OReinicioTemAVendaENaoDeixaODocumentoTomado) {
 
 // ------------------------------------------------------------ several tills, killed at random
 
+// The test run's server named for every helper of the tests while it
+// lives, the one named before afterwards.
+class TServidorDoTeste {
+public:
+  explicit TServidorDoTeste(const std::string& socket) : FAnterior(SocketMySQL()) {
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", socket.c_str(), 1);
+  }
+  ~TServidorDoTeste() { setenv("QUORSYS_TEST_MYSQL_SOCKET", FAnterior.c_str(), 1); }
+
+private:
+  const std::string FAnterior;
+};
+
 // A till of CaixasConcorrentes in the background, what it writes kept in
 // its folder: it makes progress while that grows.
 class TCaixaAoFundo {
 public:
   using Relogio = std::chrono::steady_clock;
-  TCaixaAoFundo(std::string pasta, std::string posto)
-      : Pasta(std::move(pasta)), FPosto(std::move(posto)), FSaida(Pasta + "ao_acaso.txt") {}
+  // The till reaches its databases through the server's socket `socket`.
+  TCaixaAoFundo(std::string pasta, std::string posto, std::string socket)
+      : Pasta(std::move(pasta)), FPosto(std::move(posto)), FSocket(std::move(socket)), FSaida(Pasta + "ao_acaso.txt") {}
   ~TCaixaAoFundo() { Mata(); }
 
   void Inicia(unsigned semente, const char* modo) {
+    const TServidorDoTeste pelo(FSocket);
     FProcesso = ProgramaFilhoAoFundo({"--caixa-ao-acaso", Pasta, FPosto, std::to_string(semente), modo}, FSaida);
     FEstado = -1;
     FEscrito = FInicio = Saida().size();
@@ -820,65 +844,61 @@ public:
     return n;
   }
   std::string Saida() const { return fake::ReadBinaryFile(FSaida); }
+  // The end of what it wrote and of its log.
   std::string Relato() const {
-    const std::string texto = Saida();
-    const std::string log = fake::ReadBinaryFile(Pasta + "logPDV.txt");
-    return Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\nLOG:\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0) + "\n";
+    const auto fim = [](const std::string& texto, size_t n) { return texto.substr(texto.size() > n ? texto.size() - n : 0); };
+    return Pasta + ":\n" + fim(Saida(), 3000) + "\nlogPDV.txt:\n" + fim(fake::ReadBinaryFile(Pasta + "logPDV.txt"), 4000) +
+           "\n";
   }
 
   const std::string Pasta;
 
 private:
-  const std::string FPosto, FSaida;
+  const std::string FPosto, FSocket, FSaida;
   pid_t FProcesso = -1;
   int FEstado = -1;
   size_t FInicio = 0, FEscrito = 0;
   Relogio::time_point FProgresso;
 };
 
-// The test run's server named for every helper of the tests while it
-// lives, the one named before afterwards.
-class TServidorDoTeste {
-public:
-  explicit TServidorDoTeste(const std::string& socket) : FAnterior(SocketMySQL()) {
-    setenv("QUORSYS_TEST_MYSQL_SOCKET", socket.c_str(), 1);
-  }
-  ~TServidorDoTeste() { setenv("QUORSYS_TEST_MYSQL_SOCKET", FAnterior.c_str(), 1); }
-
-private:
-  const std::string FAnterior;
-};
 
 // Three tills on one back office import its open pre-sales and quotes, and
 // each its own tables, through their screens and sell or give up each at
 // random, while one of those selling is killed (SIGKILL) at a random moment
 // every second or so, each dies at random steps of its restarts, its sales
 // opening, its documents, their items going in and its confirmations, and
-// each is started again. Meanwhile the back office's server (one of the
-// test's own) goes down every few seconds: stopped (SIGSTOP) and, after a
-// moment, let go on or killed (SIGKILL) and started again; or killed at
-// once and started again. Once it is up for good the tills die no more
-// and each imports a document again; then each is started once more and
-// gives up what it left open. A till that writes nothing for a minute has
-// stopped, one that ends by itself has failed, and one that imports
-// nothing within half a minute of the server's return has not gone on:
-// each fails the test. At the end every document is sold by one live sale
-// that holds exactly its lines (the back office says it is sold: a table
-// without its row and lines) or by none (it is open as it was, or a
-// pre-sale cancelled with its sale), every live sale of the tills sold a
-// document, no one was asked whether a document was with a sale, and no
-// transaction is left prepared on the server.
+// each is started again. A fourth till dies as its first claim is prepared
+// on the server, before the commit, and is never started again. The tills
+// reach the back office's server (one of the test's own) through a proxy
+// whose faults fall, every second or so, on the two phases of a claim's or
+// a give-back's commit: the connection cut at XA END, XA PREPARE or XA
+// COMMIT, before the server gets it, once it answered, or on the till's
+// side alone; or the server held there, then let go on, or killed and
+// started again. Once the faults stop the tills die no more and each
+// imports a document again; then each is started once more and gives up
+// what it left open. A till that writes nothing for a minute has stopped,
+// one that ends by itself has failed, and one that imports nothing within
+// half a minute of the faults' end has not gone on: each fails the test. At
+// the end every document is sold by one live sale that holds exactly its
+// lines (the back office says it is sold: a table without its row and
+// lines) or by none (it is open as it was, or a pre-sale cancelled with its
+// sale), but the one the fourth till's open sale holds, taken for it on the
+// server; every live sale of the tills sold a document, no one was asked
+// whether a document was with a sale, and no transaction is left prepared
+// on the server.
 TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   fake::TempDir pasta;
   fake::ServidorMariaDB servidor(pasta.File("servidor"));
   const TServidorDoTeste doTeste(servidor.Socket());
+  fake::ProxyMySQL caminho(servidor.Socket(), pasta.File("caminho.sock"));
   TLojaImportacao loja;
-  const int PRE_VENDAS = 16, ORCAMENTOS = 8, CAIXAS = 3, MESAS = 4;
+  const int PRE_VENDAS = 32, ORCAMENTOS = 16, CAIXAS = 3, MESAS = 4, FALHAS = 8;
   const std::chrono::seconds SEM_PROGRESSO(60), CAOS(15), VOLTA(30);
   std::vector<std::unique_ptr<TCaixa>> caixas;
   std::vector<std::unique_ptr<TCaixaAoFundo>> fundo;
-  for (int n = 1; n <= CAIXAS; ++n) {
+  // The tills that sell, then the one that dies after its PREPARE.
+  for (int n = 1; n <= CAIXAS + 1; ++n) {
     caixas.push_back(std::make_unique<TCaixa>());
     TCaixa& c = *caixas.back();
     PreparaCaixaImportacao(c, loja.Retaguarda, loja.Posto, tiPreVenda);
@@ -888,11 +908,15 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
     cfg.WriteString("Retaguarda", "TempoLimite", "2");
     cfg.WriteString("Retaguarda", "EsperaBloqueio", "1");
     c.Encerra();
-    std::ofstream(c.Pasta + "caos").close();
-    fundo.push_back(std::make_unique<TCaixaAoFundo>(c.Pasta, loja.Posto));
+    if (n <= CAIXAS) std::ofstream(c.Pasta + "caos").close();
+    fundo.push_back(std::make_unique<TCaixaAoFundo>(c.Pasta, loja.Posto, caminho.Socket()));
   }
+  const std::unique_ptr<TCaixaAoFundo> fundoDaMorta = std::move(fundo.back());
+  fundo.pop_back();
+  TCaixaAoFundo& morta = *fundoDaMorta;
   const std::vector<TDocumentoNumerado> documentos =
       CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS, CAIXAS, MESAS);
+  morta.Inicia(1, "morre");
   // A till stopped or failed is told.
   const auto confere = [&](TCaixaAoFundo& f) {
     if (f.Parado(SEM_PROGRESSO)) ADD_FAILURE() << "caixa parado por " << SEM_PROGRESSO.count() << " s\n" << f.Relato();
@@ -904,13 +928,15 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
   };
   using Relogio = std::chrono::steady_clock;
   const auto fimDoCaos = Relogio::now() + CAOS;
-  auto proximaMorte = Relogio::now(), proximaQueda = Relogio::now() + ms(1000, 3000);
-  // The server down until `ateAVolta`: stopped, or to be killed
-  // (`mataNaVolta`) and started again then.
-  bool caido = false, mataNaVolta = false;
-  Relogio::time_point ateAVolta;
-  int quedas = 0;
-  // Each till's imports when the server last came back; since when it is up for good.
+  auto proximaMorte = Relogio::now(), proximaFalha = Relogio::now() + ms(500, 1500);
+  // The fault set on the proxy, until it falls (or is dropped); a server
+  // held at a statement, until `ateAVolta`, then let go on or killed
+  // (`mataNaVolta`) and started again.
+  enum class TFalha { Nenhuma, Corte, Parada, Parado } falha = TFalha::Nenhuma;
+  bool mataNaVolta = false;
+  Relogio::time_point desistir, ateAVolta;
+  int falhas = 0;
+  // Each till's imports when the faults ended; since when they have.
   std::vector<size_t> naVolta(CAIXAS, 0);
   bool emPaz = false;
   Relogio::time_point desdeAPaz;
@@ -921,27 +947,47 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       if (!f->Vivo()) f->Inicia(acaso(), "voltas");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (caido && Relogio::now() >= ateAVolta) {
+    auto agora = Relogio::now();
+    // The fault in course.
+    if (falha == TFalha::Corte && (caminho.Cortou() || agora >= desistir)) {
+      falhas += caminho.Cortou();
+      caminho.Desarma();
+      falha = TFalha::Nenhuma;
+      proximaFalha = agora + ms(500, 1500);
+    } else if (falha == TFalha::Parada && caminho.Parado()) {
+      falha = TFalha::Parado;
+      ateAVolta = agora + ms(300, 3000);
+    } else if (falha == TFalha::Parada && agora >= desistir) {
+      caminho.Desarma();
+      falha = TFalha::Nenhuma;
+      proximaFalha = agora;
+    } else if (falha == TFalha::Parado && agora >= ateAVolta) {
       if (mataNaVolta) {
         servidor.Mata();
         servidor.Inicia();
-      } else {
-        servidor.Continua();
       }
-      caido = false;
-      for (int n = 0; n < CAIXAS; ++n) naVolta[n] = fundo[n]->Importacoes();
-      proximaQueda = Relogio::now() + ms(1000, 3000);
+      caminho.Continua();
+      ++falhas;
+      falha = TFalha::Nenhuma;
+      proximaFalha = Relogio::now() + ms(500, 1500);
     }
-    const auto agora = Relogio::now();
-    if (agora < fimDoCaos || quedas < 3) {
-      if (!caido && agora >= proximaQueda) {
-        // Stopped, then let go on or killed after a moment; or killed at once.
-        ++quedas;
-        const int queda = std::uniform_int_distribution<int>(0, 2)(acaso);
-        caido = true;
-        mataNaVolta = queda != 0;
-        ateAVolta = queda == 2 ? agora : agora + ms(300, 3000);
-        if (queda != 2) servidor.Para();
+    agora = Relogio::now();
+    if (agora < fimDoCaos || falhas < FALHAS) {
+      if (falha == TFalha::Nenhuma && agora >= proximaFalha) {
+        // The next fault, on the commits of claims and give-backs.
+        const char* comando = std::array{"XA END", "XA PREPARE", "XA COMMIT"}[acaso() % 3];
+        const int tipo = std::uniform_int_distribution<int>(0, 4)(acaso);
+        desistir = agora + std::chrono::seconds(5);
+        if (tipo < 3) {
+          caminho.CortaEm(comando,
+                          std::array{fake::ProxyMySQL::Corte::AntesDoServidor, fake::ProxyMySQL::Corte::DepoisDoServidor,
+                                     fake::ProxyMySQL::Corte::SoDoCaixa}[tipo]);
+          falha = TFalha::Corte;
+        } else {
+          caminho.ParaEm(comando);
+          mataNaVolta = tipo == 4;
+          falha = TFalha::Parada;
+        }
       }
       if (agora < proximaMorte) continue;
       std::vector<TCaixaAoFundo*> vendendo;
@@ -952,12 +998,13 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       proximaMorte = agora + ms(400, 1500);
       continue;
     }
-    // The server up for good: the tills die no more, and each imports again.
-    if (caido) continue;
+    // The faults over: the tills die no more, and each imports again.
+    if (falha != TFalha::Nenhuma) continue;
     if (!emPaz) {
       emPaz = true;
       desdeAPaz = agora;
       for (auto& c : caixas) DeleteFile(c->Pasta + "caos");
+      for (int n = 0; n < CAIXAS; ++n) naVolta[n] = fundo[n]->Importacoes();
     }
     bool todos = true;
     for (int n = 0; n < CAIXAS; ++n) todos = todos && fundo[n]->Importacoes() > naVolta[n];
@@ -967,6 +1014,11 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       EXPECT_GT(fundo[n]->Importacoes(), naVolta[n]) << "caixa que não voltou a importar\n" << fundo[n]->Relato();
     break;
   }
+  // The fourth till died after its PREPARE, and is never started again.
+  const bool morreu = !morta.Vivo() && morta.Saida().find(std::string("MORTO EM ") + PASSO_DOCUMENTO_PREPARADO) !=
+                                           std::string::npos;
+  EXPECT_TRUE(morreu) << morta.Relato();
+  morta.Mata();
   // What each left open given up, the tills at once.
   for (auto& f : fundo) {
     f->Mata();
@@ -982,6 +1034,18 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
     EXPECT_TRUE(f->Terminou()) << f->Relato();
     EXPECT_EQ(f->Saida().find("PERGUNTOU"), std::string::npos) << f->Relato();
   }
+
+  // What the fourth till's open sale holds: taken for it on the server,
+  // its transaction committed by the others.
+  const TOrigemVenda retida = morreu ? LeOrigem(caixas.back()->Banco()) : TOrigemVenda();
+  TConnection retaguarda;
+  retaguarda.Open(ParametrosDaBase(loja.Retaguarda));
+  if (morreu) {
+    EXPECT_EQ(retida.Estado, eoTomandoCommit) << morta.Relato();
+    EXPECT_FALSE(retaguarda.IsPrepared(retida.Commit.Xid)) << morta.Relato();
+    EXPECT_TRUE(retaguarda.WasCommitted(retida.Commit.Xid)) << morta.Relato();
+  }
+  caixas.pop_back();
 
   // The live sales of every till, by their totals, with their live items.
   using TLinhas = std::vector<std::pair<int64_t, long>>;
@@ -1016,7 +1080,7 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       const int64_t registro = NaRetaguarda("select count(*) from r000001 where codigo = " + d.Codigo).AsInteger();
       const int64_t linhas = NaRetaguarda("select count(*) from r000002 where cod_mesa = " + d.Codigo).AsInteger();
       const int64_t livre = NaRetaguarda("select count(*) from r000003 where mesa = " + d.Codigo).AsInteger();
-          // Sold, it is noted free (r000003) once its sale is recorded, unless
+      // Sold, it is noted free (r000003) once its sale is recorded, unless
       // the till died between the two or the server did not answer then:
       // that note is only logged.
       vendido = registro == 0 && linhas == 0;
@@ -1031,27 +1095,25 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
         EXPECT_TRUE(situacao >= 1 && situacao <= 3) << d.Codigo;
       }
     }
+    if (morreu && retida.Codigo == d.Codigo) {
+      // Held by the fourth till's sale, which is never recorded.
+      EXPECT_TRUE(vendido) << d.Codigo << "\n" << morta.Relato();
+      EXPECT_TRUE(suas.empty()) << d.Codigo << "\n" << relatos;
+      continue;
+    }
     EXPECT_EQ(suas.size() == 1, vendido) << d.Codigo << "\n" << relatos;
     vendidos += vendido;
   }
   // No live sale charges anything but a whole document.
   EXPECT_EQ(vivas, vendidos) << relatos;
   // Every transaction a till prepared was committed.
-  TConnection retaguarda;
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdMySQL;
-  p.Socket = SocketMySQL();
-  p.UserName = "root";
-  p.Database = loja.Retaguarda;
-  retaguarda.Open(p);
-  std::vector<std::string> preparadas;
-  TQuery xa(&retaguarda, "XA RECOVER");
-  for (xa.Open(); !xa.Eof(); xa.Next()) preparadas.push_back(xa.FieldByName("data").AsString());
+  std::vector<std::string> preparadas = retaguarda.PreparedTransactions();
   for (const std::string& xid : preparadas) {
     ADD_FAILURE() << "transação preparada deixada no servidor: " << xid << "\n" << relatos;
     // Its rows let go, for the databases to be dropped.
     retaguarda.RollbackPrepared(xid);
   }
+  EXPECT_GE(falhas, FALHAS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, CanceladoNaRetaguarda, ::testing::Values(tiPreVenda, tiOrdemServico),
