@@ -122,8 +122,9 @@ std::string CausaSemTempo(const TEstado& e) {
 // time-out, the screen late to give it up: the server, never told on a dead
 // way, keeps the session that made its change. The next step that reaches
 // the same server ends them first, so the document is free as soon as the
-// server answers again; a transaction they had prepared stays for
-// ResolveNaBase, by its name.
+// server answers again (each only when the server shows it still holds its
+// tag); a transaction they had prepared is committed, by ResolveNaBase or by
+// any till that finds its session gone (ConcluiSemDono).
 std::mutex travaAbandonadas;
 std::vector<TSessaoNoServidor> abandonadas[2];
 

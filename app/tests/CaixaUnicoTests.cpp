@@ -154,8 +154,10 @@ TEST(CaixaUnicoMariaDB, ASessaoPerdidaRetomaONumeroOuParaOCaixa) {
 
 // A till that went down with its route (a power cut, a cable pulled)
 // leaves its session at the server, which does not see it end: the next
-// start, on the same server run, ends that session of its own and takes the
-// number. The session held by another till is never ended (above).
+// start of the same folder on the same computer ends that session of its
+// own (the server shows it holds the tag the till gave it) and takes the
+// number. The session held by another till is never ended (above, and a
+// folder copied from another computer below).
 TEST(CaixaUnicoMariaDB, ASessaoQueSobreviveuAoCaixaNaoPrendeONumero) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   TBancoMySQL banco("caixaunico_");
