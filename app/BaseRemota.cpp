@@ -1,8 +1,10 @@
 #include "app/BaseRemota.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -21,11 +23,31 @@ bool EmServidor(const TConnection& conexao) {
          (conexao.Dialect() == TSqlDialect::sdFirebird && !conexao.Params().Server.empty());
 }
 
-// The tag of a session of this program: the till's number and sixteen
-// random hexadecimal digits, no other session's of any till.
-constexpr size_t kDigitosMarca = 16;
+// Lower-case hexadecimal digits of `n`, the last `digitos` of them.
+std::string Hex(uint64_t n, size_t digitos) {
+  std::string hex(digitos, '0');
+  for (size_t i = digitos; i-- > 0; n >>= 4) hex[i] = "0123456789abcdef"[n & 0xF];
+  return hex;
+}
 
-std::string NovaMarca() {
+bool EhHex(const std::string& texto, size_t digitos) {
+  return texto.size() == digitos && std::all_of(texto.begin(), texto.end(), [](char c) {
+           return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The database a session works on, as its tag carries it: eight digits of
+// its name's hash (FNV-1a), so that a till commits only its own database's
+// transactions on a server that holds other shops' too.
+std::string MarcaDaBase(const TConnection& conexao) {
+  uint32_t hash = 2166136261u;
+  for (const unsigned char c : conexao.Params().Database) hash = (hash ^ c) * 16777619u;
+  return Hex(hash, 8);
+}
+
+// The tag of a session of this program: "qs", the till's number, its
+// database's mark and sixteen random digits, no other session's of any till.
+std::string NovaMarca(const TConnection& conexao) {
   static std::mutex trava;
   static std::mt19937_64 acaso{std::random_device{}()};
   uint64_t n;
@@ -33,26 +55,22 @@ std::string NovaMarca() {
     const std::lock_guard guarda(trava);
     n = acaso();
   }
-  std::string hex;
-  for (size_t i = 0; i < kDigitosMarca; ++i, n >>= 4) hex += "0123456789abcdef"[n & 0xF];
   std::string caixa = std::to_string(iNumCaixa);
   if (caixa.size() < 3) caixa.insert(0, 3 - caixa.size(), '0');
-  return "qs" + caixa + "-" + hex;
+  return "qs" + caixa + "-" + MarcaDaBase(conexao) + "-" + Hex(n, 16);
 }
 
-// Whether `texto` is a tag of this program: "qs", the till's digits, "-",
-// the random digits.
-bool EhMarca(const std::string& texto) {
-  const size_t traco = texto.find('-');
-  if (texto.rfind("qs", 0) != 0 || traco == std::string::npos || traco < 3 ||
-      texto.size() != traco + 1 + kDigitosMarca)
-    return false;
-  for (size_t i = 2; i < traco; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(texto[i]))) return false;
-  for (size_t i = traco + 1; i < texto.size(); ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(texto[i])) || std::isupper(static_cast<unsigned char>(texto[i])))
-      return false;
-  return true;
+// The database's mark of a tag of this program; none for any other text.
+std::optional<std::string> BaseDaMarca(const std::string& marca) {
+  const size_t primeiro = marca.find('-');
+  const size_t segundo = primeiro == std::string::npos ? primeiro : marca.find('-', primeiro + 1);
+  if (marca.rfind("qs", 0) != 0 || segundo == std::string::npos || primeiro < 3 ||
+      !std::all_of(marca.begin() + 2, marca.begin() + static_cast<std::ptrdiff_t>(primeiro),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  std::string base = marca.substr(primeiro + 1, segundo - primeiro - 1);
+  if (!EhHex(base, 8) || !EhHex(marca.substr(segundo + 1), 16)) return std::nullopt;
+  return base;
 }
 
 // A transaction's name is the tag of the session that runs it and a count:
@@ -60,16 +78,17 @@ bool EhMarca(const std::string& texto) {
 // a name given before the tags, which no table of committed names holds).
 std::optional<std::string> MarcaDaTransacao(const std::string& xid) {
   const size_t traco = xid.rfind('-');
-  if (traco == std::string::npos || traco + 1 == xid.size()) return std::nullopt;
-  for (size_t i = traco + 1; i < xid.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(xid[i]))) return std::nullopt;
+  if (traco == std::string::npos || traco + 1 == xid.size() ||
+      !std::all_of(xid.begin() + static_cast<std::ptrdiff_t>(traco) + 1, xid.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
   std::string marca = xid.substr(0, traco);
-  if (!EhMarca(marca)) return std::nullopt;
+  if (!BaseDaMarca(marca)) return std::nullopt;
   return marca;
 }
 
 void MarcaSessao(TConnection& conexao) {
-  if (conexao.SessionTag().empty()) conexao.TagSession(NovaMarca());
+  if (conexao.SessionTag().empty()) conexao.TagSession(NovaMarca(conexao));
 }
 
 // A name no other transaction of any till has: its session's tag and a
@@ -212,9 +231,8 @@ int ConcluiSemDono(TConnection& conexao) {
   int concluidas = 0;
   try {
     if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
-    for (const std::string& xid : conexao.PreparedTransactions()) {
-      const std::optional<std::string> marca = MarcaDaTransacao(xid);
-      if (!marca || conexao.TaggedSession(*marca) != 0) continue;
+    for (const std::string& xid : PreparadasDestaBase(conexao)) {
+      if (conexao.TaggedSession(*MarcaDaTransacao(xid)) != 0) continue;
       try {
         conexao.CommitPrepared(xid);
       } catch (const EDatabaseError& e) {
@@ -233,6 +251,16 @@ int ConcluiSemDono(TConnection& conexao) {
                   std::string(e.what()));
   }
   return concluidas;
+}
+
+std::vector<std::string> PreparadasDestaBase(TConnection& conexao) {
+  std::vector<std::string> destaBase;
+  const std::string base = MarcaDaBase(conexao);
+  for (std::string& xid : conexao.PreparedTransactions()) {
+    const std::optional<std::string> marca = MarcaDaTransacao(xid);
+    if (marca && BaseDaMarca(*marca) == base) destaBase.push_back(std::move(xid));
+  }
+  return destaBase;
 }
 
 bool LiberouSemDono(const std::exception& falha, TConnection& conexao) {

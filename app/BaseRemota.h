@@ -10,18 +10,19 @@
 //
 // A transaction this program prepared is always committed, never rolled
 // back: by the till that made it as soon as the PREPARE answers, or, when
-// that till is gone, by whichever till next finds it (ConcluiSemDono). Its
-// name carries the tag of the session that runs it (a session tagged as it
-// first works on the server: platform/db/Database.h), so the server shows
-// whether that session still lives; a session is ended by the till only
-// when the server shows it holds the tag the till gave it.
+// that till is gone, by whichever till of the same database next finds it
+// (ConcluiSemDono). Its name carries the tag of the session that runs it (a
+// session tagged as it first works on the server: platform/db/Database.h;
+// "qs", the till's number, its database's mark and random digits), so the
+// server shows whether that session still lives; a session is ended by the
+// till only when the server shows it holds the tag the till gave it.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
 class TConnection;
 
@@ -73,6 +74,10 @@ bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std:
 // committed; how many. One committed meanwhile by its own till is left. A
 // server that cannot be asked is logged: none.
 int ConcluiSemDono(TConnection& conexao);
+
+// The names of the transactions of this program that the server of
+// `conexao` holds prepared for that connection's database.
+std::vector<std::string> PreparadasDestaBase(TConnection& conexao);
 
 // `muda`, a change on `conexao` that leaves it open and out of its
 // transaction when a row it needed was held past the wait (EDatabaseError

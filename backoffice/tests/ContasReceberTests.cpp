@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "Caixa.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -1620,12 +1621,9 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   // What it wrote, committed, is no longer as the list showed it.
   ASSERT_EQ(Mensagens(depois).size(), 1u);
   EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
-  // None of this run's (their names carry its process): other tests share
-  // the server.
-  TQuery xa(&direta, "xa recover");
-  for (xa.Open(); !xa.Eof(); xa.Next())
-    EXPECT_EQ(xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-"), std::string::npos)
-        << xa.FieldByName("data").AsString();
+  // None of this run's (their names carry its database's mark): other
+  // tests share the server.
+  EXPECT_EQ(PreparadasDestaBase(direta), std::vector<std::string>{});
 }
 
 // The bank accounts of a payment into the bank, read with the back office
