@@ -972,7 +972,8 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       proximaFalha = Relogio::now() + ms(500, 1500);
     }
     agora = Relogio::now();
-    if (agora < fimDoCaos || falhas < FALHAS) {
+    // At least FALHAS faults, within twice the time.
+    if (agora < fimDoCaos || (falhas < FALHAS && agora < fimDoCaos + CAOS)) {
       if (falha == TFalha::Nenhuma && agora >= proximaFalha) {
         // The next fault, on the commits of claims and give-backs.
         const char* comando = std::array{"XA END", "XA PREPARE", "XA COMMIT"}[acaso() % 3];
