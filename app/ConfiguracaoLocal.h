@@ -19,6 +19,9 @@
 //   [TEF]          Biblioteca, DiretorioTrabalho, Impressora, BibliotecaCliSiTef,
 //                  BibliotecaDTEF, BibliotecaCappta (app/IntegracaoTEF.h); RaizTEF
 //                  (app/unTEF.h)
+//   [Impressora]   Serial (the receipt printer's and drawer's serial port
+//                  settings: "BAUD=19200 DATA=8 PARITY=E STOP=1
+//                  HANDSHAKE=RTS/CTS"; empty, 9600 8N1 without flow control)
 //   [NFCe], [SAT], [Email]  the fiscal components and the mail (app/moduloFiscal.cpp)
 //   [ResponsavelTecnico]    the software house named in the NFC-e (sale/geraNFCe.cpp)
 #pragma once

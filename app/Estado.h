@@ -45,6 +45,9 @@ inline bool bSair_campo = false;
 
 // ------------------------------------------------------------ devices
 inline std::string sPortaNaoFiscal, sPortaImpressoraCozinha, sPortaGaveta;
+// The receipt printer's serial settings, cfg/cfg.ini [Impressora] Serial, in
+// the device component's parameter text ("BAUD=19200 PARITY=E").
+inline std::string sSerialImpressora;
 inline int iQtdLinhasFinal = 0;
 inline int iTamanho_codigo_balanca = 0;
 inline int iBal_time = 0;

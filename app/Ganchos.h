@@ -94,6 +94,10 @@ struct TGanchos {
   // The service-order list TfrmOS: the order to be charged in a new sale,
   // none when the cashier chose none.
   std::function<std::optional<TOrdemServicoEntregue>()> OrdemServico;
+  // A receivables payment of this till whose outcome the back office had
+  // not confirmed, settled as the sale screen starts (AcertaRecebimento of
+  // the cash drawer: its receipt printed when it was made).
+  std::function<void()> AcertaRecebimento;
   // The sale screen waiting on the back office (TPassoDaVenda)
   // for as long as what it gives lives: a list's read (app/LeituraRetaguarda.h).
   std::function<std::shared_ptr<void>()> EsperaRetaguarda;

@@ -2,6 +2,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
 #include "report/RelDocumento.h"
@@ -11,11 +12,28 @@ std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& nu
   // The number comes from the database or the operator: no folder in it.
   for (char& c : nome)
     if (c == '/' || c == '\\' || c == ':' || c == ' ') c = '_';
-  return Application::Folder() + "PDF/" + nome + ".pdf";
+  // One written before under the same name (a report of the same dates
+  // asked for again) is kept: the new one takes the next free name.
+  const std::string pasta = Application::Folder() + "PDF/";
+  std::string arquivo = pasta + nome + ".pdf";
+  for (int n = 2; FileExists(arquivo); ++n) arquivo = pasta + nome + "_" + IntToStr(n) + ".pdf";
+  return arquivo;
 }
 
+namespace {
+
+std::string TextoPDFGravado(const std::string& titulo, const std::string& arquivo) {
+  return "Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo;
+}
+
+}  // namespace
+
 void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo) {
-  KDialog("Documento \"" + titulo + "\" gravado em PDF:\r" + arquivo, "QuorSys", tdtInfo, false, 0);
+  KDialog(TextoPDFGravado(titulo, arquivo), "QuorSys", tdtInfo, false, 0);
+}
+
+void NotificaPDFGravado(const std::string& titulo, const std::string& arquivo) {
+  Notifica(TextoPDFGravado(titulo, arquivo), "QuorSys");
 }
 
 std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,

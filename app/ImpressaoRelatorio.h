@@ -12,10 +12,15 @@
 class TRelDocumento;
 struct TRelOpcoesImpressao;
 
-// The PDF file a report of that kind and number becomes on this till.
+// The PDF file a report of that kind and number becomes on this till:
+// "PDF/<kind>-<number>.pdf", or, when a file of that name exists, the first
+// free of "<kind>-<number>_2.pdf", "_3"...: nothing written is replaced.
 std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& numero);
 // Tells the operator where the report titled so was written.
 void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo);
+// The same as a notice that holds nothing (the sale's documents: the next
+// sale is not kept waiting on it).
+void NotificaPDFGravado(const std::string& titulo, const std::string& arquivo);
 
 // Sends the prepared report; the queue in `opcoes` is replaced by the
 // till's setting. Returns the PDF file written, empty when it was printed;

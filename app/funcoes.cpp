@@ -173,9 +173,37 @@ std::string codifica(const std::string& Tabela, int qtde_digitos) {
   return codigo;
 }
 
-std::string codifica(TConnection& conexao, const std::string& Tabela, int qtde_digitos) {
-  TQuery q(&conexao);
-  return ProximoCodigo(q, Tabela, qtde_digitos);
+std::vector<std::string> CodigosDaSequencia(TConnection& conexao, const std::string& Tabela, int qtde_digitos,
+                                            size_t n) {
+  if (n == 0) return {};
+  int64_t proximo = 0;
+  try {
+    conexao.StartTransaction();
+    // One statement takes them all: the row is held only until the commit.
+    TQuery muda(&conexao,
+                "update c000000 set sequencia = (case when sequencia > 0 then sequencia else 1 end) + :n"
+                " where codigo = :codigo");
+    muda.ParamByName("n").SetInteger(static_cast<int64_t>(n));
+    muda.ParamByName("codigo").SetString(Tabela);
+    if (muda.ExecSQL() == 0)
+      throw EDatabaseError("o contador " + Tabela + " não está na tabela de códigos (c000000)");
+    TQuery le(&conexao, "select sequencia from c000000 where codigo = :codigo");
+    le.ParamByName("codigo").SetString(Tabela);
+    le.Open();
+    proximo = le.Fields(0).AsInteger();
+    conexao.Commit();
+  } catch (...) {
+    try {
+      conexao.Close();
+    } catch (const std::exception& e) {
+      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
+    }
+    throw;
+  }
+  std::vector<std::string> codigos;
+  for (int64_t codigo = proximo - static_cast<int64_t>(n); codigo < proximo; ++codigo)
+    codigos.push_back(Zerar(IntToStr(codigo), qtde_digitos));
+  return codigos;
 }
 
 double Max(const std::string& sCondicao) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
@@ -53,9 +54,15 @@ double Max(const std::string& sCondicao);
 // The next code of a back-office sequence (table c000000), zero-padded to
 // qtde_digitos; empty, after a message, when the sequence is unknown.
 std::string codifica(const std::string& Tabela, int qtde_digitos);
-// The same on `conexao` (a back-office connection of its own, in the
-// transaction it is in), with no message: empty when the sequence is unknown.
-std::string codifica(TConnection& conexao, const std::string& Tabela, int qtde_digitos);
+// `n` codes of a back-office sequence on `conexao`, zero-padded to
+// qtde_digitos, drawn in a transaction of their own and committed at once:
+// a transaction that writes rows under them later holds no row of the
+// sequence, which every station of the shop numbers with (a change not made
+// skips its codes). A sequence the back office lacks raises EDatabaseError;
+// any failure leaves the connection closed, so the server undoes what it did
+// not commit.
+std::vector<std::string> CodigosDaSequencia(TConnection& conexao, const std::string& Tabela, int qtde_digitos,
+                                            size_t n);
 // The integer value of s; 0 when s is not an integer.
 int IsInteger(const std::string& s);
 // True when the file exists and another process holds a lock on it, or it

@@ -1,5 +1,7 @@
 #include "app/modulo.h"
 
+#include <QLabel>
+
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/CaixaUnico.h"
@@ -9,6 +11,8 @@
 #include "app/Estado.h"
 #include "app/FireDacFirebirdConnection.h"
 #include "app/Ganchos.h"
+#include "app/PassoRemoto.h"
+#include "app/msg_operador.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -105,7 +109,7 @@ Tfrmmodulo::Tfrmmodulo() {
   }
   // Their failures are logged; a log that cannot be written gets the
   // standard error message and start-up goes on.
-  Application::Protect([this] { ConectaRetaguarda(); });
+  Application::Protect([this] { IniciaRetaguarda(); });
   Application::Protect([this] { PreparaPosto(); });
   try {
     CarregaFormas();
@@ -227,6 +231,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
   iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
   if (iImpressora == 0) TipoImpressora = SemImpressora;
   if (iImpressora == 1) TipoImpressora = NaoFiscal;
+  sSerialImpressora = ConfiguracaoLocal::Ler("Impressora", "Serial");
   iGaveta = caixa.Inteiro("GAVETA_TIPO");
   if (iGaveta == 0) GavetaImpressora = SemGaveta;
   if (iGaveta == 1) GavetaImpressora = GavImpNaoFiscal;
@@ -301,6 +306,32 @@ void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
     else
       LogPDV(std::string("Não consegui conectar na base do servidor. ") + e.what());
   }
+}
+
+void Tfrmmodulo::IniciaRetaguarda() {
+  if (!ParametrosRetaguarda()) return;
+  std::unique_ptr<TfrmMsg_Operador> aviso;
+  try {
+    TPassoRemoto passo(TBaseRemota::Retaguarda, [&aviso](bool esperando) {
+      if (!esperando) {
+        aviso->hide();
+        aviso.reset();
+        return;
+      }
+      aviso = std::make_unique<TfrmMsg_Operador>();
+      aviso->lb_msg->setText("Aguarde! Conectando à retaguarda...");
+      aviso->show();
+    });
+    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa] { ReservaNaRetaguarda(ConexaoDoPasso(*servidor), caixa); });
+  } catch (const ECaixaEmUso& e) {
+    RecusaCaixa(iNumCaixa, e);
+    return;
+  } catch (const std::exception& e) {
+    LogPDV(std::string("Não consegui conectar na base do servidor. ") + e.what());
+    return;
+  }
+  // It answered a moment ago: the data module's own connection.
+  ConectaRetaguarda();
 }
 
 void Tfrmmodulo::PreparaPosto() {

@@ -159,6 +159,12 @@ public:
 private:
   void ConectaBancoLocal();
   void FalhaBancoLocal(const std::string& causa);
+  // At start: whether the back office answers and this till holds its
+  // number there, asked as a step (app/PassoRemoto.h: off the screen's
+  // thread, bounded by TempoLimite), a notice telling the cashier that the
+  // till waits once it takes a moment; then the connection opened. A back
+  // office that does not answer is logged and start-up goes on without it.
+  void IniciaRetaguarda();
   void NormalizaParametros();
   void LerParametrosCaixa();
   void PreparaPosto();

@@ -4,11 +4,17 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/Dialogos.h"
+
 TfrmMsg_Operador::TfrmMsg_Operador() {
   setObjectName("frmMsg_Operador");
   setWindowTitle("Mensagem ao Operador");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setStyleSheet("TfrmMsg_Operador { background: #1f3b5a; }");
+  // A notice of what the till is doing: the keys typed meanwhile stay the
+  // screen's behind it.
+  AvisoSemTeclado(*this);
+  // Qt matches a style by the class of the meta-object, which is QDialog here.
+  setStyleSheet("QDialog#frmMsg_Operador { background: #1f3b5a; }");
   lb_msg = new QLabel("Aguarde", this);
   lb_msg->setObjectName("lb_msg");
   lb_msg->setAlignment(Qt::AlignCenter);

@@ -4,10 +4,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/Dialogos.h"
+
 TfrmStatus::TfrmStatus() {
   setObjectName("frmStatus");
   setWindowTitle("NFC-e");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  // A notice of what the till is doing: the keys typed meanwhile stay the
+  // screen's behind it.
+  AvisoSemTeclado(*this);
   auto* titulo = new QLabel("Status Comunicação SEFAZ ", this);
   titulo->setAlignment(Qt::AlignCenter);
   titulo->setStyleSheet("background: #1f3b5a; color: white; font-weight: bold; padding: 6px;");

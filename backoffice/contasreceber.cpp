@@ -436,6 +436,9 @@ bool Tfrmcontasreceber::LeConfig() {
 }
 
 void Tfrmcontasreceber::FormShow() {
+  // A payment of this till the back office had not confirmed, settled
+  // before anything is read.
+  AcertaRecebimento();
   FCliente.reset();
   LeConfig();
   nossonumero_ok = false;

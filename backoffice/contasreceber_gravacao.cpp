@@ -1,8 +1,12 @@
 #include "backoffice/contasreceber_gravacao.h"
 
+#include <array>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -43,12 +47,6 @@ const char* const CONTADOR_MOVIMENTO = "000044";
 const char* const CONTADOR_BANCO = "000042";
 const char* const CONTADOR_PARCELA = "000049";
 
-std::string Codigo(TConnection& conexao, const std::string& contador, int digitos) {
-  const std::string codigo = codifica(conexao, contador, digitos);
-  if (codigo.empty()) throw EDatabaseError("o contador " + contador + " não está na tabela de códigos (c000000)");
-  return codigo;
-}
-
 void Nulo(TParam& p, Currency valor, bool nulo) {
   if (nulo)
     p.SetNull();
@@ -61,23 +59,44 @@ void Opcional(TParam& p, std::optional<Currency> valor) { Nulo(p, valor.value_or
 // Within two cents of nothing: the instalment is paid.
 bool Quitada(Currency atual) { return atual > Currency(-0.02) && atual < Currency(0.02); }
 
-// One payment being written: its figures as they change, and the rows.
+// The codes the payment's new rows take, drawn before its transaction.
+struct TCodigos {
+  std::deque<std::string> Movimentos;  // c000044, in the order the rows are written
+  std::string Banco;                   // c000042
+  std::string Restante;                // c000049, "/RE" added
+};
+
+using TMeios = std::array<Currency, 5>;
+
+// One payment: its figures worked out as the rows are (the constructor),
+// the codes they need drawn, then the rows written in the order they were
+// worked out.
 class TGravacao {
 public:
-  TGravacao(const TRecebimento& r, TConnection& conexao) : R(r), Q(&conexao), Conexao(conexao) {
+  explicit TGravacao(const TRecebimento& r) : R(r) {
     Nome20 = LeftStrNativeString(r.NomeCliente, 20);
     Soma = r.Banco ? r.Total : r.Soma();
     Diferenca = r.Banco ? Currency() : r.Total - Soma;
     for (int i = 0; i < 5; ++i) Meios[i] = r.Banco ? Currency() : r.Meios[i];
+    if (R.Banco) LancamentoBanco();
+    if (R.Parcelas.size() == 1)
+      Uma(R.Parcelas.front());
+    else
+      Varias();
   }
 
-  TResultadoRecebimento Grava();
+  // In a transaction of their own on `conexao`.
+  TCodigos Codigos(TConnection& conexao) const;
+  // Within the transaction under way on `conexao`.
+  TResultadoRecebimento Grava(TConnection& conexao, TCodigos codigos) const;
 
 private:
+  using TEscrita = std::function<void(TQuery& q, TCodigos& codigos)>;
+
   void Uma(const TParcela& p);
   void Varias();
   void Recibo(const std::string& codconta, const TParcela& p, Currency parcela, Currency juros,
-              std::optional<Currency> desconto, std::optional<Currency> pago, const Currency meios[5],
+              std::optional<Currency> desconto, std::optional<Currency> pago, const TMeios& meios,
               std::optional<Currency> troco, std::optional<Currency> credito);
   // The instalment, only when it is still open at the amount seen.
   void AtualizaParcela(const TParcela& p, Currency valorPago, Currency valorAtual, int situacao);
@@ -89,21 +108,30 @@ private:
   std::vector<TMeioRecebido> Recebido() const;
 
   const TRecebimento& R;
-  TQuery Q;
-  TConnection& Conexao;
   std::string Nome20;
-  Currency Soma, Diferenca, Meios[5];
+  Currency Soma, Diferenca;
+  TMeios Meios;
   Currency Troco, Credito;
-  std::string CodigoRestante;
+  // The rows, in order, and how many cash movements they number.
+  std::vector<TEscrita> Escritas;
+  size_t Movimentos = 0;
+  bool ComRestante = false;
 };
 
-TResultadoRecebimento TGravacao::Grava() {
-  if (R.Banco) LancamentoBanco();
-  if (R.Parcelas.size() == 1)
-    Uma(R.Parcelas.front());
-  else
-    Varias();
-  return {Soma, Diferenca, Troco, Credito, CodigoRestante, Recebido()};
+TCodigos TGravacao::Codigos(TConnection& conexao) const {
+  TCodigos c;
+  for (const std::string& codigo : CodigosDaSequencia(conexao, CONTADOR_MOVIMENTO, 8, Movimentos))
+    c.Movimentos.push_back(codigo);
+  if (R.Banco) c.Banco = CodigosDaSequencia(conexao, CONTADOR_BANCO, 6, 1).front();
+  if (ComRestante) c.Restante = CodigosDaSequencia(conexao, CONTADOR_PARCELA, 6, 1).front() + "/RE";
+  return c;
+}
+
+TResultadoRecebimento TGravacao::Grava(TConnection& conexao, TCodigos codigos) const {
+  TQuery q(&conexao);
+  const std::string restante = codigos.Restante;
+  for (const TEscrita& escrita : Escritas) escrita(q, codigos);
+  return {Soma, Diferenca, Troco, Credito, restante, Recebido()};
 }
 
 // The change leaves the till in cash, whatever the means it was paid by.
@@ -123,89 +151,98 @@ std::vector<TMeioRecebido> TGravacao::Recebido() const {
 }
 
 void TGravacao::Recibo(const std::string& codconta, const TParcela& p, Currency parcela, Currency juros,
-                       std::optional<Currency> desconto, std::optional<Currency> pago, const Currency meios[5],
+                       std::optional<Currency> desconto, std::optional<Currency> pago, const TMeios& meios,
                        std::optional<Currency> troco, std::optional<Currency> credito) {
-  Q.SetSQL(
-      "insert into c000050"
-      " (codconta,data,valor_parcela,valor_juros,valor_desconto,valor_pago,dinheiro,chequeav,chequeap,cartao,boleto,"
-      "troco,credito,codcliente,caixa_banco)"
-      " values"
-      " (:codconta,:data,:valor_parcela,:valor_juros,:valor_desconto,:valor_pago,:dinheiro,:chequeav,:chequeap,:cartao,"
-      ":boleto,:troco,:credito,:codcliente,:caixa_banco)");
-  Q.ParamByName("codconta").SetString(codconta);
-  Q.ParamByName("data").SetDateTime(R.DataPagamento);
-  Q.ParamByName("valor_parcela").SetCurrency(parcela);
-  Q.ParamByName("valor_juros").SetCurrency(juros);
-  Opcional(Q.ParamByName("valor_desconto"), desconto);
-  Opcional(Q.ParamByName("valor_pago"), pago);
-  const char* nomes[5] = {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"};
-  for (int i = 0; i < 5; ++i) Nulo(Q.ParamByName(nomes[i]), meios[i], meios[i] == Currency() && R.Parcelas.size() != 1);
-  Opcional(Q.ParamByName("troco"), troco);
-  Opcional(Q.ParamByName("credito"), credito);
-  Q.ParamByName("codcliente").SetString(p.CodCliente);
-  Q.ParamByName("caixa_banco").SetInteger(R.Banco ? 2 : 1);
-  Q.ExecSQL();
+  const bool uma = R.Parcelas.size() == 1;
+  Escritas.push_back([=, this](TQuery& q, TCodigos&) {
+    q.SetSQL(
+        "insert into c000050"
+        " (codconta,data,valor_parcela,valor_juros,valor_desconto,valor_pago,dinheiro,chequeav,chequeap,cartao,boleto,"
+        "troco,credito,codcliente,caixa_banco)"
+        " values"
+        " (:codconta,:data,:valor_parcela,:valor_juros,:valor_desconto,:valor_pago,:dinheiro,:chequeav,:chequeap,"
+        ":cartao,:boleto,:troco,:credito,:codcliente,:caixa_banco)");
+    q.ParamByName("codconta").SetString(codconta);
+    q.ParamByName("data").SetDateTime(R.DataPagamento);
+    q.ParamByName("valor_parcela").SetCurrency(parcela);
+    q.ParamByName("valor_juros").SetCurrency(juros);
+    Opcional(q.ParamByName("valor_desconto"), desconto);
+    Opcional(q.ParamByName("valor_pago"), pago);
+    const char* nomes[5] = {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"};
+    for (int i = 0; i < 5; ++i) Nulo(q.ParamByName(nomes[i]), meios[i], meios[i] == Currency() && !uma);
+    Opcional(q.ParamByName("troco"), troco);
+    Opcional(q.ParamByName("credito"), credito);
+    q.ParamByName("codcliente").SetString(p.CodCliente);
+    q.ParamByName("caixa_banco").SetInteger(R.Banco ? 2 : 1);
+    q.ExecSQL();
+  });
 }
 
 void TGravacao::AtualizaParcela(const TParcela& p, Currency valorPago, Currency valorAtual, int situacao) {
-  // First the instalment is claimed, only as the cashier saw it: the flag
-  // takes a value it never keeps, so that the row always changes and every
-  // database counts it (MariaDB counts only the rows it changed).
-  Q.SetSQL(
-      "update c000049 set filtro = 2 where codigo = :codigo and situacao = 1 and valor_atual between :minimo and"
-      " :maximo");
-  Q.ParamByName("codigo").SetString(p.Codigo);
-  Q.ParamByName("minimo").SetFloat(p.ValorAtual.ToDouble() - 0.00005);
-  Q.ParamByName("maximo").SetFloat(p.ValorAtual.ToDouble() + 0.00005);
-  if (Q.ExecSQL() != 1)
-    throw EParcelaAlterada("A parcela " + p.Codigo +
-                           " foi alterada em outro caixa depois de selecionada (já recebida ou com outro valor)!\r"
-                           "Nada foi gravado. Consulte as contas do cliente novamente.");
-  Q.SetSQL(
-      "update c000049 set valor_pago = :pago, valor_atual = :atual, situacao = :situacao, data_pagamento = :data,"
-      " filtro = 0 where codigo = :codigo");
-  Q.ParamByName("pago").SetCurrency(valorPago);
-  Q.ParamByName("atual").SetCurrency(valorAtual);
-  Q.ParamByName("situacao").SetInteger(situacao);
-  Q.ParamByName("data").SetDateTime(R.DataPagamento);
-  Q.ParamByName("codigo").SetString(p.Codigo);
-  Q.ExecSQL();
+  Escritas.push_back([=, this](TQuery& q, TCodigos&) {
+    // First the instalment is claimed, only as the cashier saw it: the flag
+    // takes a value it never keeps, so that the row always changes and every
+    // database counts it (MariaDB counts only the rows it changed).
+    q.SetSQL(
+        "update c000049 set filtro = 2 where codigo = :codigo and situacao = 1 and valor_atual between :minimo and"
+        " :maximo");
+    q.ParamByName("codigo").SetString(p.Codigo);
+    q.ParamByName("minimo").SetFloat(p.ValorAtual.ToDouble() - 0.00005);
+    q.ParamByName("maximo").SetFloat(p.ValorAtual.ToDouble() + 0.00005);
+    if (q.ExecSQL() != 1)
+      throw EParcelaAlterada("A parcela " + p.Codigo +
+                             " foi alterada em outro caixa depois de selecionada (já recebida ou com outro valor)!\r"
+                             "Nada foi gravado. Consulte as contas do cliente novamente.");
+    q.SetSQL(
+        "update c000049 set valor_pago = :pago, valor_atual = :atual, situacao = :situacao, data_pagamento = :data,"
+        " filtro = 0 where codigo = :codigo");
+    q.ParamByName("pago").SetCurrency(valorPago);
+    q.ParamByName("atual").SetCurrency(valorAtual);
+    q.ParamByName("situacao").SetInteger(situacao);
+    q.ParamByName("data").SetDateTime(R.DataPagamento);
+    q.ParamByName("codigo").SetString(p.Codigo);
+    q.ExecSQL();
+  });
 }
 
 void TGravacao::Movimento(const std::string& codcaixa, Currency valor, std::optional<Currency> entrada,
                           std::optional<Currency> saida, int movimento, const std::string& historico) {
-  const std::string codigo = Codigo(Conexao, CONTADOR_MOVIMENTO, 8);
-  Q.SetSQL(
-      "insert into c000044 (codigo, codcaixa, codoperador, data, valor, entrada, saida, codconta, movimento, situacao,"
-      " historico) values (:codigo, :codcaixa, :codoperador, :data, :valor, :entrada, :saida, :codconta, :movimento, 1,"
-      " :historico)");
-  Q.ParamByName("codigo").SetString(codigo);
-  Q.ParamByName("codcaixa").SetString(codcaixa);
-  Q.ParamByName("codoperador").SetString(Zerar(IntToStr(R.Operador), 6));
-  Q.ParamByName("data").SetDateTime(R.DataCaixa);
-  Q.ParamByName("valor").SetCurrency(valor);
-  Opcional(Q.ParamByName("entrada"), entrada);
-  Opcional(Q.ParamByName("saida"), saida);
-  Q.ParamByName("codconta").SetString(R.Plano);
-  Q.ParamByName("movimento").SetInteger(movimento);
-  Q.ParamByName("historico").SetString(historico);
-  Q.ExecSQL();
+  ++Movimentos;
+  Escritas.push_back([=, this](TQuery& q, TCodigos& codigos) {
+    q.SetSQL(
+        "insert into c000044 (codigo, codcaixa, codoperador, data, valor, entrada, saida, codconta, movimento, "
+        "situacao, historico) values (:codigo, :codcaixa, :codoperador, :data, :valor, :entrada, :saida, :codconta, "
+        ":movimento, 1, :historico)");
+    q.ParamByName("codigo").SetString(codigos.Movimentos.front());
+    codigos.Movimentos.pop_front();
+    q.ParamByName("codcaixa").SetString(codcaixa);
+    q.ParamByName("codoperador").SetString(Zerar(IntToStr(R.Operador), 6));
+    q.ParamByName("data").SetDateTime(R.DataCaixa);
+    q.ParamByName("valor").SetCurrency(valor);
+    Opcional(q.ParamByName("entrada"), entrada);
+    Opcional(q.ParamByName("saida"), saida);
+    q.ParamByName("codconta").SetString(R.Plano);
+    q.ParamByName("movimento").SetInteger(movimento);
+    q.ParamByName("historico").SetString(historico);
+    q.ExecSQL();
+  });
 }
 
 void TGravacao::LancamentoBanco() {
-  const TLancamentoBanco& b = *R.Banco;
-  const std::string codigo = Codigo(Conexao, CONTADOR_BANCO, 6);
-  Q.SetSQL(
-      "insert into c000042 (codigo, data, codcontacorrente, valor, documento, historico, tipo, codconta)"
-      " values (:codigo, :data, :conta, :valor, :documento, :historico, 'C', :codconta)");
-  Q.ParamByName("codigo").SetString(codigo);
-  Q.ParamByName("data").SetDateTime(b.Data);
-  Q.ParamByName("conta").SetString(b.CodContaCorrente);
-  Q.ParamByName("valor").SetCurrency(R.Total);
-  Q.ParamByName("documento").SetString(b.Documento);
-  Q.ParamByName("historico").SetString(b.Historico);
-  Q.ParamByName("codconta").SetString(R.Plano);
-  Q.ExecSQL();
+  Escritas.push_back([this](TQuery& q, TCodigos& codigos) {
+    const TLancamentoBanco& b = *R.Banco;
+    q.SetSQL(
+        "insert into c000042 (codigo, data, codcontacorrente, valor, documento, historico, tipo, codconta)"
+        " values (:codigo, :data, :conta, :valor, :documento, :historico, 'C', :codconta)");
+    q.ParamByName("codigo").SetString(codigos.Banco);
+    q.ParamByName("data").SetDateTime(b.Data);
+    q.ParamByName("conta").SetString(b.CodContaCorrente);
+    q.ParamByName("valor").SetCurrency(R.Total);
+    q.ParamByName("documento").SetString(b.Documento);
+    q.ParamByName("historico").SetString(b.Historico);
+    q.ParamByName("codconta").SetString(R.Plano);
+    q.ExecSQL();
+  });
 }
 
 // The discount and interest rows, and for a payment into a bank its one
@@ -298,7 +335,7 @@ void TGravacao::Varias() {
     const double parte = R.Total != Currency()
                              ? (va + juros - desconto.value_or(Currency())).ToDouble() / R.Total.ToDouble()
                              : 0;
-    Currency meios[5];
+    TMeios meios;
     for (int i = 0; i < 5; ++i) meios[i] = Meios[i] * parte;
     Recibo(p.Codigo, p, va, juros, desconto, pagoRecibo, meios,
            Diferenca != Currency() ? std::optional<Currency>(Diferenca * parte) : std::nullopt,
@@ -358,18 +395,20 @@ void TGravacao::Varias() {
 }
 
 void TGravacao::Restante() {
-  CodigoRestante = Codigo(Conexao, CONTADOR_PARCELA, 6) + "/RE";
-  Q.SetSQL(
-      "insert into c000049 (codigo, codvenda, codcliente, codvendedor, codcaixa, data_emissao, data_vencimento,"
-      " valor_original, valor_atual, valor_pago, documento, tipo, situacao, filtro) values (:codigo, 'RESTAN', :cliente,"
-      " :vendedor, :caixa, :data, :data, :valor, :valor, 0, 'RESTANTE DEBITO', 'CARTEIRA', 1, 0)");
-  Q.ParamByName("codigo").SetString(CodigoRestante);
-  Q.ParamByName("cliente").SetString(R.CodCliente);
-  Q.ParamByName("vendedor").SetString(Zerar(IntToStr(R.Operador), 6));
-  Q.ParamByName("caixa").SetString(IntToStr(R.Caixa));
-  Q.ParamByName("data").SetDateTime(R.DataCaixa);
-  Q.ParamByName("valor").SetCurrency(Diferenca);
-  Q.ExecSQL();
+  ComRestante = true;
+  Escritas.push_back([this, valor = Diferenca](TQuery& q, TCodigos& codigos) {
+    q.SetSQL(
+        "insert into c000049 (codigo, codvenda, codcliente, codvendedor, codcaixa, data_emissao, data_vencimento,"
+        " valor_original, valor_atual, valor_pago, documento, tipo, situacao, filtro) values (:codigo, 'RESTAN',"
+        " :cliente, :vendedor, :caixa, :data, :data, :valor, :valor, 0, 'RESTANTE DEBITO', 'CARTEIRA', 1, 0)");
+    q.ParamByName("codigo").SetString(codigos.Restante);
+    q.ParamByName("cliente").SetString(R.CodCliente);
+    q.ParamByName("vendedor").SetString(Zerar(IntToStr(R.Operador), 6));
+    q.ParamByName("caixa").SetString(IntToStr(R.Caixa));
+    q.ParamByName("data").SetDateTime(R.DataCaixa);
+    q.ParamByName("valor").SetCurrency(valor);
+    q.ExecSQL();
+  });
 }
 
 }  // namespace
@@ -402,14 +441,97 @@ std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando)
          "Nada foi gravado. Peça ao responsável pela retaguarda que os cadastre.";
 }
 
+TDadosRecibo ReciboDoRecebimento(const TRecebimento& r, const TResultadoRecebimento& resultado) {
+  TDadosRecibo d;
+  d.Recebido = resultado.Recebido;
+  d.Liquido = r.Liquido;
+  d.Desconto = r.Desconto2;
+  d.Juros = r.Juros;
+  d.Soma = resultado.Soma;
+  d.Diferenca = resultado.Diferenca;
+  d.NomeCliente = r.NomeCliente;
+  d.CpfCliente = r.CpfCliente;
+  d.NomeNaTela = r.NomeNaTela;
+  d.Parcelas = r.Parcelas;
+  d.Operador = r.Operador;
+  d.NomeOperador = r.NomeOperador;
+  d.Data = r.DataSistema;
+  return d;
+}
+
 namespace {
 
+// ------------------------------------------------------------ the receipt kept with the note
+
+using nlohmann::json;
+
+json ReciboEmJson(const TDadosRecibo& d) {
+  json recebido = json::array();
+  for (const TMeioRecebido& m : d.Recebido)
+    recebido.push_back({{"forma", m.Forma}, {"tipo", m.FormaTipo}, {"valor", m.Valor.Raw()}});
+  json parcelas = json::array();
+  for (const TParcela& p : d.Parcelas)
+    parcelas.push_back({{"codigo", p.Codigo},
+                        {"venda", p.CodVenda},
+                        {"documento", p.Documento},
+                        {"vencimento", p.DataVencimento},
+                        {"atual", p.ValorAtual.Raw()}});
+  return {{"recebido", recebido},
+          {"liquido", d.Liquido.Raw()},
+          {"desconto", d.Desconto.Raw()},
+          {"juros", d.Juros.Raw()},
+          {"soma", d.Soma.Raw()},
+          {"diferenca", d.Diferenca.Raw()},
+          {"cliente", d.NomeCliente},
+          {"cpf", d.CpfCliente},
+          {"naTela", d.NomeNaTela},
+          {"parcelas", parcelas},
+          {"operador", d.Operador},
+          {"nomeOperador", d.NomeOperador},
+          {"data", d.Data}};
+}
+
+Currency ValorDe(const json& j, const char* chave) { return Currency::FromRaw(j.at(chave).get<int64_t>()); }
+
+TDadosRecibo ReciboDoJson(const json& j) {
+  TDadosRecibo d;
+  for (const json& m : j.at("recebido"))
+    d.Recebido.push_back({m.at("forma").get<std::string>(), m.at("tipo").get<int>(), ValorDe(m, "valor")});
+  for (const json& p : j.at("parcelas")) {
+    TParcela parcela;
+    parcela.Codigo = p.at("codigo").get<std::string>();
+    parcela.CodVenda = p.at("venda").get<std::string>();
+    parcela.Documento = p.at("documento").get<std::string>();
+    parcela.DataVencimento = p.at("vencimento").get<double>();
+    parcela.ValorAtual = ValorDe(p, "atual");
+    d.Parcelas.push_back(parcela);
+  }
+  d.Liquido = ValorDe(j, "liquido");
+  d.Desconto = ValorDe(j, "desconto");
+  d.Juros = ValorDe(j, "juros");
+  d.Soma = ValorDe(j, "soma");
+  d.Diferenca = ValorDe(j, "diferenca");
+  d.NomeCliente = j.at("cliente").get<std::string>();
+  d.CpfCliente = j.at("cpf").get<std::string>();
+  d.NomeNaTela = j.at("naTela").get<std::string>();
+  d.Operador = j.at("operador").get<int>();
+  d.NomeOperador = j.at("nomeOperador").get<std::string>();
+  d.Data = j.at("data").get<double>();
+  return d;
+}
+
+// ------------------------------------------------------------ the note of a payment not confirmed
+
 // A payment's commit the till could not learn the outcome of, noted in its
-// folder until the server is asked: what its transaction is, and what it
-// wrote (for the log).
+// folder until the server is asked: what its transaction is, what it wrote
+// (for the log), the code of its first cash movement (a row only that
+// payment writes: whether it is there tells whether it was made) and its
+// receipt.
 struct TCommitPendente {
   TCommitNaBase Commit;
   std::string OQue;
+  std::string Movimento;
+  TDadosRecibo Recibo;
 };
 
 const char* const SECAO_PENDENTE = "CommitPendente";
@@ -424,6 +546,14 @@ std::optional<TCommitPendente> CommitPendente() {
   p.Commit.Sessao = ini.ReadInt64(SECAO_PENDENTE, "Sessao", 0);
   p.Commit.Preparada = ini.ReadBool(SECAO_PENDENTE, "Preparada", false);
   p.OQue = ini.ReadString(SECAO_PENDENTE, "OQue", "");
+  p.Movimento = ini.ReadString(SECAO_PENDENTE, "Movimento", "");
+  // A receipt that cannot be read back is only not printed: the payment is
+  // still asked of the server.
+  try {
+    p.Recibo = ReciboDoJson(json::parse(ini.ReadString(SECAO_PENDENTE, "Recibo", "")));
+  } catch (const std::exception& e) {
+    RegistraNoLog("Recebimento: o recibo anotado em " + ArquivoPendente() + " não pôde ser lido: " + e.what());
+  }
   return p;
 }
 
@@ -434,28 +564,49 @@ void AnotaPendente(const TCommitPendente& p) {
   ini.WriteInt64(SECAO_PENDENTE, "Sessao", p.Commit.Sessao);
   ini.WriteBool(SECAO_PENDENTE, "Preparada", p.Commit.Preparada);
   ini.WriteString(SECAO_PENDENTE, "OQue", p.OQue);
+  ini.WriteString(SECAO_PENDENTE, "Movimento", p.Movimento);
+  ini.WriteString(SECAO_PENDENTE, "Recibo", ReciboEmJson(p.Recibo).dump());
   ini.UpdateFile();
 }
 
 void MarcaPreparada() {
-  std::optional<TCommitPendente> p = CommitPendente();
-  if (!p) throw Exception("A anotação do recebimento em gravação sumiu de " + ArquivoPendente());
-  p->Commit.Preparada = true;
-  AnotaPendente(*p);
+  TMemIniFile ini(ArquivoPendente());
+  if (!ini.SectionExists(SECAO_PENDENTE))
+    throw Exception("A anotação do recebimento em gravação sumiu de " + ArquivoPendente());
+  ini.WriteBool(SECAO_PENDENTE, "Preparada", true);
+  ini.UpdateFile();
 }
 
 // Once the outcome is known. A note that cannot be removed is resolved
-// again by the next payment, which finds the same outcome.
+// again later, which finds the same outcome.
 void EsquecePendente() {
   std::error_code erro;
   std::filesystem::remove(ArquivoPendente(), erro);
   if (erro) RegistraNoLog("Recebimento: a anotação " + ArquivoPendente() + " não foi apagada: " + erro.message());
 }
 
-// From a step's work: whether the noted commit was made, learnt from the
-// server on `conexao`, the note then forgotten.
+// Whether the cash movement of that code is on the back office.
+bool MovimentoGravado(TConnection& conexao, const std::string& codigo) {
+  TQuery q(&conexao, "select count(*) from c000044 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+// From a step's work: whether the noted payment was made, learnt from the
+// server on `conexao`, the note then forgotten. Its transaction still
+// prepared is committed; once it is no longer prepared, its rows tell (a
+// transaction undone at the server by hand left none), and the note only
+// for a payment with no cash movement.
 bool ResolvePendente(TConnection& conexao, const TCommitPendente& p) {
-  const bool feita = ResolveNaBase(conexao, p.Commit, p.OQue, [] { NaTela(MarcaPreparada); });
+  bool feita = ResolveNaBase(conexao, p.Commit, p.OQue, [] { NaTela(MarcaPreparada); });
+  if (!p.Movimento.empty()) {
+    const bool gravada = MovimentoGravado(conexao, p.Movimento);
+    if (gravada != feita)
+      RegistraNoLog(p.OQue + ": o movimento " + p.Movimento + (gravada ? " está" : " não está") +
+                    " na retaguarda; o recebimento " + (gravada ? "foi" : "não foi") + " gravado");
+    feita = gravada;
+  }
   NaTela(EsquecePendente);
   return feita;
 }
@@ -469,26 +620,25 @@ struct TAndamento {
   bool Feito = false;
 };
 
-// The step's work: a payment left pending resolved first (its transaction,
-// prepared, would hold the rows and counters this one writes), then this
-// one written and committed in two phases, noted in the till's folder
-// before the first.
+// The step's work: the rows' codes drawn in a transaction of their own,
+// then the payment written and committed in two phases, noted in the till's
+// folder before the first.
 TResultadoRecebimento GravaNoPasso(const TRecebimento& r, TConnection& principal,
-                                   const std::optional<TCommitPendente>& pendente,
                                    const std::shared_ptr<TAndamento>& andamento) {
   TConnection& conexao = ConexaoDoPasso(principal);
-  if (pendente) ResolvePendente(conexao, *pendente);
+  const TGravacao gravacao(r);
+  TCodigos codigos = gravacao.Codigos(conexao);
+  const std::string movimento = codigos.Movimentos.empty() ? std::string() : codigos.Movimentos.front();
   IniciaNaBase(conexao);
   try {
-    TGravacao gravacao(r, conexao);
-    const TResultadoRecebimento resultado = gravacao.Grava();
+    const TResultadoRecebimento resultado = gravacao.Grava(conexao, std::move(codigos));
     const std::string oque = "Retaguarda: recebimento de parcelas do cliente " + r.CodCliente;
     ConfirmaNaBase(conexao, oque, [&] {
       // Told the screen, which refuses once it gave the work up: then
       // nothing is committed. One phase (a local file) loses no answer.
       const TCommitNaBase& commit = CommitEmCurso()->Commit;
       NaTela([&] {
-        if (!commit.Xid.empty()) AnotaPendente({commit, oque});
+        if (!commit.Xid.empty()) AnotaPendente({commit, oque, movimento, ReciboDoRecebimento(r, resultado)});
         andamento->Resultado = resultado;
         andamento->Xid = commit.Xid;
       });
@@ -525,7 +675,7 @@ bool ResolveNoPasso(const TCommitPendente& pendente, const std::function<void(bo
 // The payment's step failed once its rows were about to be committed: a
 // commit noted is asked of the server at once. Made, its rows; not made,
 // `falha` (a silence told as one in which nothing was written); not known,
-// told so, the note kept for the next payment. One not noted (one phase)
+// told so, the note kept for AcertaRecebimento. One not noted (one phase)
 // fails as it failed.
 TResultadoRecebimento ResolveFalha(const TAndamento& andamento, const std::exception& falha,
                                    const std::function<void(bool)>& aviso) {
@@ -550,14 +700,16 @@ TResultadoRecebimento ResolveFalha(const TAndamento& andamento, const std::excep
 
 TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento, const std::function<void(bool)>& aviso) {
   if (recebimento.Parcelas.empty()) throw EParcelaAlterada("Nenhuma parcela em aberto selecionada!");
+  // Its transaction may still hold the rows this one would write.
+  if (CommitPendente())
+    throw Exception("Um recebimento anterior deste caixa ainda não foi confirmado pela retaguarda.");
   const auto andamento = std::make_shared<TAndamento>();
   try {
     try {
       TPassoRemoto passo(TBaseRemota::Retaguarda, aviso);
       TConnection* principal = &frmmodulo->Conexao_server;
-      return ForaDaTela([r = recebimento, principal, pendente = CommitPendente(), andamento] {
-        return GravaNoPasso(r, *principal, pendente, andamento);
-      });
+      return ForaDaTela(
+          [r = recebimento, principal, andamento] { return GravaNoPasso(r, *principal, andamento); });
     } catch (const std::exception& e) {
       // Never about to be committed: nothing of it can be.
       if (!andamento->Resultado) {
@@ -573,6 +725,39 @@ TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento, const st
            e.what());
     throw;
   }
+}
+
+std::optional<TRecebimentoPendente> ResolveRecebimentoPendente() {
+  const std::optional<TCommitPendente> pendente = CommitPendente();
+  if (!pendente) return std::nullopt;
+  TRecebimentoPendente r;
+  r.Recibo = pendente->Recibo;
+  try {
+    const std::shared_ptr<void> espera = EsperaDaLista();
+    TConnection* principal = &RetaguardaDaLista();
+    const bool feito =
+        ForaDaTela([p = *pendente, principal] { return ResolvePendente(ConexaoDoPasso(*principal), p); });
+    r.Desfecho = feito ? TRecebimentoPendente::Feito : TRecebimentoPendente::NaoFeito;
+  } catch (const std::exception& e) {
+    r.Desfecho = TRecebimentoPendente::Incerto;
+    RegistraNoLog(pendente->OQue + ": a retaguarda ainda não pôde confirmar o recebimento: " + e.what());
+    return r;
+  }
+  LogPDV("Recebimento de parcelas do cliente " + pendente->Recibo.NomeCliente + " que a retaguarda não havia " +
+         "confirmado: " + (r.Desfecho == TRecebimentoPendente::Feito ? "gravado" : "não gravado"));
+  return r;
+}
+
+std::string MensagemRecebimentoPendente(const TRecebimentoPendente& p) {
+  const std::string qual = "recebimento de R$ " + Dinheiro(p.Recibo.Soma) + " das parcelas de " +
+                           p.Recibo.NomeCliente + ", feito neste caixa, que a retaguarda não havia confirmado, ";
+  switch (p.Desfecho) {
+    case TRecebimentoPendente::Feito: return "O " + qual + "foi gravado.\rO comprovante e o recibo serão impressos agora.";
+    case TRecebimentoPendente::NaoFeito:
+      return "O " + qual + "não foi gravado.\rAs parcelas continuam em aberto: receba-as outra vez.";
+    case TRecebimentoPendente::Incerto: break;
+  }
+  return "A retaguarda não respondeu: o " + qual + "ainda não pôde ser confirmado.\rNada foi gravado. Tente outra vez.";
 }
 
 std::string MensagemFalhaGravacao(const std::exception& e) {

@@ -2,9 +2,13 @@
 // rows (c000050), the new state of the instalments (c000049), the till's
 // cash movements (c000044), the remainder instalment, and for a payment
 // into a bank account its movement (c000042). All of it is one transaction:
-// written whole or not at all. An instalment is written only when it is
-// still open with the amount the cashier saw; otherwise (another till took
-// it meanwhile) nothing is written and EParcelaAlterada says which.
+// written whole or not at all. The codes of its new rows come from the
+// back office's counters (c000000) first, in a transaction of their own, so
+// that a transaction left prepared holds only the payment's own rows and no
+// counter every station of the shop numbers with. An instalment is written
+// only when it is still open with the amount the cashier saw; otherwise
+// (another till took it meanwhile) nothing is written and EParcelaAlterada
+// says which.
 #pragma once
 
 #include <exception>
@@ -34,11 +38,15 @@ struct TLancamentoBanco {
 struct TRecebimento {
   // The instalments paid, as selected (open ones, in the list's order).
   std::vector<TParcela> Parcelas;
-  std::string CodCliente, NomeCliente;
+  std::string CodCliente, NomeCliente, CpfCliente;
+  // The browser's customer field, as the receipt report names the customer.
+  std::string NomeNaTela;
   TDateTime DataPagamento = 0;  // edata
   TDateTime DataCaixa = 0;      // the till's business date (c000045)
+  TDateTime DataSistema = 0;    // the operator's business date (dData_Sistema), the receipt's at the till
   int Caixa = 0;                // iNumCaixa
   int Operador = 0;             // icodigo_Usuario
+  std::string NomeOperador;     // sNome_Operador
   std::string Plano;            // PLANO_RECEBTO_CREDIARIO
   Currency Liquido, Desconto2, Juros, Total;
   double Desconto1 = 0;  // the discount in percent
@@ -83,6 +91,23 @@ struct TResultadoRecebimento {
 // The sum of what came in.
 Currency TotalRecebido(const std::vector<TMeioRecebido>& recebido);
 
+// What the receipt of a payment written prints and books
+// (contasreceber_recibo.h): kept with a payment whose commit the till could
+// not learn, so that it is printed once the back office says it was made.
+struct TDadosRecibo {
+  // What came in, by means: what the receipt books and writes in words.
+  std::vector<TMeioRecebido> Recebido;
+  Currency Liquido, Desconto, Juros, Soma, Diferenca;
+  std::string NomeCliente, CpfCliente, NomeNaTela;
+  // The instalments paid, with the amounts they had when selected.
+  std::vector<TParcela> Parcelas;
+  // Who received it, and the till's business date then.
+  int Operador = 0;
+  std::string NomeOperador;
+  TDateTime Data = 0;
+};
+TDadosRecibo ReciboDoRecebimento(const TRecebimento& r, const TResultadoRecebimento& resultado);
+
 // The back-office code counters (c000000) a payment needs: the cash
 // movements', and the bank movements' or the remainder instalments' when
 // asked.
@@ -95,18 +120,34 @@ std::string MensagemContadoresFaltando(const std::vector<std::string>& faltando)
 
 // Writes the payment in one transaction on the back office, as a step
 // (app/PassoRemoto.h): its statements off the screen's thread on the step's
-// own connection (where the code counters c000000 are too), the whole of it
-// bounded by TempoLimite, `aviso` told as the step's (the till waits). The
-// transaction is committed in two phases (app/BaseRemota.h), noted in the
-// till's folder before the first: a commit whose answer was lost is asked
-// of the server at once, by its name. Made, the payment's rows are
-// returned; not made, it raises EDatabaseError dfNoAnswer. Only a server
-// that cannot be asked leaves it unknown (dfUnconfirmed), the note kept:
-// the next payment asks it first, so that a transaction the till prepared
-// never holds the rows it wrote. Any other failure rolls everything back
-// and raises.
+// own connection, the whole of it bounded by TempoLimite, `aviso` told as the
+// step's (the till waits). Its rows' codes are drawn first, in a transaction
+// of their own. The payment's transaction is committed in two phases
+// (app/BaseRemota.h), noted in the till's folder ("recebimento.ini", with
+// its receipt) before the first: a commit whose answer was lost is asked of
+// the server at once, by its name. Made, the payment's rows are returned;
+// not made, it raises EDatabaseError dfNoAnswer. Only a server that cannot
+// be asked leaves it unknown (dfUnconfirmed), the note kept for
+// AcertaRecebimento. Any other failure rolls everything back and raises.
+// While a payment is still noted so, no other is written (raised): its
+// transaction may hold the rows this one would write.
 TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento,
                                        const std::function<void(bool esperando)>& aviso = {});
+
+// A payment this till noted and whose outcome it does not know yet, asked of
+// the back office (whether it was made: its transaction, by name, and its
+// rows) as a step shown as a list's reads are (app/LeituraRetaguarda.h);
+// the note forgotten once the answer is known. None when nothing is noted.
+struct TRecebimentoPendente {
+  enum TDesfecho { Feito, NaoFeito, Incerto };
+  TDesfecho Desfecho = Incerto;
+  TDadosRecibo Recibo;  // as noted with it
+};
+std::optional<TRecebimentoPendente> ResolveRecebimentoPendente();
+// The cashier's words for a payment pending found made (this till's own),
+// not made, or still not known (nothing else is written meanwhile).
+std::string MensagemRecebimentoPendente(const TRecebimentoPendente& pendente);
+
 // The cashier's message for a payment GravaRecebimento did not write: rows
 // another till or terminal held past the wait (the back office's own
 // "Lock wait timeout" or deadlock), a back office that did not answer, a

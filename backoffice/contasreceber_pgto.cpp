@@ -70,6 +70,16 @@ bool ContadoresDisponiveis(const std::vector<std::string>& contadores) {
   return false;
 }
 
+std::optional<TRecebimentoPendente> AcertaRecebimento() {
+  std::optional<TRecebimentoPendente> pendente = ResolveRecebimentoPendente();
+  if (!pendente || pendente->Desfecho == TRecebimentoPendente::Incerto) return pendente;
+  const bool feito = pendente->Desfecho == TRecebimentoPendente::Feito;
+  MessageBox(MensagemRecebimentoPendente(*pendente), "Atenção", TBotoesMensagem::bmOk,
+             feito ? TIconeMensagem::imInformacao : TIconeMensagem::imAviso);
+  if (feito) ImprimeRecebimento(pendente->Recibo);
+  return pendente;
+}
+
 Tfrmcontasreceber_pgto::Tfrmcontasreceber_pgto(std::vector<TParcela> parcelas, const TSelecaoContas& selecao,
                                                const TConfigJuros& config, TDateTime dataCaixa,
                                                TClienteReceber cliente, const std::string& nomeNaTela, QWidget* dono)
@@ -344,14 +354,33 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
     MessageBox("Nenhuma parcela selecionada!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
   }
+  // A payment of this till the back office had not confirmed is settled
+  // first: made, the list the cashier chose from is no longer the back
+  // office's; not known, its transaction may hold these rows.
+  if (const std::optional<TRecebimentoPendente> anterior = AcertaRecebimento()) {
+    if (anterior->Desfecho == TRecebimentoPendente::Feito) {
+      reject();
+      return;
+    }
+    if (anterior->Desfecho == TRecebimentoPendente::Incerto) {
+      FSemResposta = true;
+      MessageBox(MensagemRecebimentoPendente(*anterior), "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+      reject();
+      return;
+    }
+  }
   TRecebimento r;
   r.Parcelas = FParcelas;
   r.CodCliente = FCliente.Codigo;
   r.NomeCliente = FCliente.Nome;
+  r.CpfCliente = FCliente.Cpf;
+  r.NomeNaTela = FNomeNaTela;
   r.DataPagamento = DataDe(edata->date());
   r.DataCaixa = FDataCaixa;
+  r.DataSistema = dData_Sistema;
   r.Caixa = iNumCaixa;
   r.Operador = icodigo_Usuario;
+  r.NomeOperador = sNome_Operador;
   r.Plano = config->Plano;
   r.Liquido = Valor(rliquido);
   r.Desconto1 = rdesconto1->value();
@@ -384,25 +413,7 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
     reject();
     return;
   }
-  Imprime(resultado.Soma);
-  TDadosRecibo recibo;
-  recibo.Recebido = resultado.Recebido;
-  recibo.Liquido = r.Liquido;
-  recibo.Desconto = r.Desconto2;
-  recibo.Juros = r.Juros;
-  recibo.Soma = resultado.Soma;
-  recibo.Diferenca = resultado.Diferenca;
-  recibo.NomeCliente = r.NomeCliente;
-  recibo.CpfCliente = FCliente.Cpf;
-  recibo.Parcelas = FParcelas;
-  try {
-    Recibo(recibo);
-  } catch (const std::exception& e) {
-    // The payment is written; only its receipt failed.
-    LogPDV(std::string("Recibo do recebimento não emitido: ") + e.what());
-    MessageBox(std::string("O recebimento foi gravado, mas o recibo não foi emitido!\r\n") + e.what(), "Atenção",
-               TBotoesMensagem::bmOk, TIconeMensagem::imErro);
-  }
+  ImprimeRecebimento(ReciboDoRecebimento(r, resultado));
   accept();
 }
 
@@ -413,30 +424,6 @@ TResultadoRecebimento Tfrmcontasreceber_pgto::Grava(const TRecebimento& r) {
     setEnabled(true);
   });
   return GravaRecebimento(r, [this](bool esperando) { lbAguarde->setVisible(esperando); });
-}
-
-void Tfrmcontasreceber_pgto::Imprime(Currency soma) {
-  const TDateTime agora = Now();
-  const std::string datahora = FormatDateTime("dd/mm/yyyy hh:nn:ss", agora);
-  for (int via = 0; via < 3; ++via) {
-    TRelatorio relatorio;
-    relatorio.CarregarModelo(ModeloRelatorio("ComprovanteDeRecebimento.fr3"));
-    relatorio.SetVariavel("cliente", TextoCitado(FNomeNaTela));
-    relatorio.SetVariavel("datahora", TextoCitado(datahora));
-    relatorio.SetVariavel("operador", TextoCitado(sNome_Operador));
-    relatorio.SetVariavel("pdv", TextoCitado(IntToStr(iNumCaixa)));
-    relatorio.SetVariavel("valor", TextoCitado("R$ " + FormatFloat("###,##0.00", soma.ToDouble())));
-    TRelOpcoesImpressao opcoes;
-    opcoes.Impressora = sPortaNaoFiscal;
-    opcoes.MostrarDialogo = false;
-    opcoes.MostrarProgresso = false;
-    opcoes.NomeDocumento = "Comprovante de Recebimento";
-    // Named to the millisecond: two payments in one second keep two files.
-    const std::optional<std::string> pdf =
-        ImprimirComNovaTentativa(relatorio, opcoes, "Recebimento", FormatDateTime("yyyymmdd-hhnnsszzz", agora));
-    // Given up, or one file that holds the receipt: copies are for paper.
-    if (!pdf || !pdf->empty()) return;
-  }
 }
 
 bool Tfrmcontasreceber_pgto::eventFilter(QObject* objeto, QEvent* evento) {

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ class QWidget;
 // Whether the back office has the code counters a payment needs; else the
 // cashier is told which it lacks (and the log), and false.
 bool ContadoresDisponiveis(const std::vector<std::string>& contadores);
+
+// A payment of this till whose outcome the back office had not confirmed
+// (ResolveRecebimentoPendente), settled as the till starts, as the
+// receivables open and before the next payment: made, the cashier is told
+// it is this till's own and its receipt is printed; not made, told it was
+// not written; not known, only logged (the note stays for the next time).
+// What became of it; none when nothing was noted.
+std::optional<TRecebimentoPendente> AcertaRecebimento();
 
 class Tfrmcontasreceber_pgto : public QDialog {
 public:
@@ -76,7 +85,6 @@ private:
   // The payment written as the cashier waits: the form takes no input
   // meanwhile, and says it waits once the back office takes a moment.
   TResultadoRecebimento Grava(const TRecebimento& r);
-  void Imprime(Currency soma);
   void TotalComDesconto();
 
   std::vector<TParcela> FParcelas;

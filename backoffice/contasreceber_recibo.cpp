@@ -1,5 +1,6 @@
 #include "backoffice/contasreceber_recibo.h"
 
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
@@ -10,6 +11,7 @@
 #include "backoffice/suprimento.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
+#include "report/Relatorio.h"
 
 namespace {
 
@@ -26,8 +28,8 @@ const std::string TRACOS(48, '-');
 // The two rows of one receipt in NAO_FISCAL: the receipt and its
 // management report. The table's key is the code, so the report's row
 // carries the receipt's code followed by "RG".
-void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const std::string& descricao, Currency valor,
-                    TDateTime hora, const std::string& coo) {
+void GravaNaoFiscal(const TDadosRecibo& dados, const std::string& codigo, const std::string& indice,
+                    const std::string& descricao, Currency valor, TDateTime hora, const std::string& coo) {
   const bool relatorio = !coo.empty();
   TQuery& q = frmmodulo->qr_NAO_FISCAL;
   q.SetSQL(
@@ -35,7 +37,7 @@ void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const 
       " CODVENDEDOR) values (:CODIGO, 'NAO FISCAL', :DATA, :INDICE, :DESCRICAO, :VALOR, :HORA, :COO, :GNF, :GRG,"
       " null, :DENOMINACAO, :CODVENDEDOR)");
   q.ParamByName("CODIGO").SetString(codigo);
-  q.ParamByName("DATA").SetDateTime(dData_Sistema);
+  q.ParamByName("DATA").SetDateTime(dados.Data);
   q.ParamByName("INDICE").SetString(CabeNaColuna("NAO_FISCAL", "INDICE", indice));
   q.ParamByName("DESCRICAO").SetString(CabeNaColuna("NAO_FISCAL", "DESCRICAO", descricao));
   q.ParamByName("VALOR").SetCurrency(valor);
@@ -47,7 +49,7 @@ void GravaNaoFiscal(const std::string& codigo, const std::string& indice, const 
   else
     q.ParamByName("GRG").SetNull();
   q.ParamByName("DENOMINACAO").SetString(relatorio ? "RG" : "CN");
-  q.ParamByName("CODVENDEDOR").SetInteger(icodigo_Usuario);
+  q.ParamByName("CODVENDEDOR").SetInteger(dados.Operador);
   q.ExecSQL();
 }
 
@@ -168,7 +170,7 @@ std::string Recibo(const TDadosRecibo& dados) {
     if (n < 1) throw EDatabaseError("Não foi possível ler o contador de documentos (SEQUENCIA)");
     numero = Zerar(IntToStr(n), 5);
     codigo = sECF_Serial + "REC" + IntToStr(n);
-    GravaNaoFiscal(codigo, sTotalizador_Recebimento,
+    GravaNaoFiscal(dados, codigo, sTotalizador_Recebimento,
                    sNome_Totalizador_Recebimento.empty() ? RECEBIMENTO : sNome_Totalizador_Recebimento,
                    TotalRecebido(dados.Recebido), hora, "");
     GravaMeios(codigo, dados.Recebido);
@@ -181,6 +183,55 @@ std::string Recibo(const TDadosRecibo& dados) {
   // The end of the printout: the printer's answer to the whole receipt (a
   // queue that does not take it raises here).
   sMsg = FechaGerencial(sPortaNaoFiscal);
-  GravaNaoFiscal(codigo + "RG", "RG", "RELATÓRIO GERENCIAL", Currency(), hora, numero);
+  GravaNaoFiscal(dados, codigo + "RG", "RG", "RELATÓRIO GERENCIAL", Currency(), hora, numero);
   return codigo;
+}
+
+namespace {
+
+// The receipt report ("ComprovanteDeRecebimento.fr3"), three times on the
+// receipt printer.
+void ImprimeComprovante(const TDadosRecibo& dados) {
+  const TDateTime agora = Now();
+  const std::string datahora = FormatDateTime("dd/mm/yyyy hh:nn:ss", agora);
+  for (int via = 0; via < 3; ++via) {
+    TRelatorio relatorio;
+    relatorio.CarregarModelo(ModeloRelatorio("ComprovanteDeRecebimento.fr3"));
+    relatorio.SetVariavel("cliente", TextoCitado(dados.NomeNaTela));
+    relatorio.SetVariavel("datahora", TextoCitado(datahora));
+    relatorio.SetVariavel("operador", TextoCitado(dados.NomeOperador));
+    relatorio.SetVariavel("pdv", TextoCitado(IntToStr(iNumCaixa)));
+    relatorio.SetVariavel("valor", TextoCitado("R$ " + FormatFloat("###,##0.00", dados.Soma.ToDouble())));
+    TRelOpcoesImpressao opcoes;
+    opcoes.Impressora = sPortaNaoFiscal;
+    opcoes.MostrarDialogo = false;
+    opcoes.MostrarProgresso = false;
+    opcoes.NomeDocumento = "Comprovante de Recebimento";
+    // Named to the millisecond: two payments in one second keep two files.
+    const std::optional<std::string> pdf =
+        ImprimirComNovaTentativa(relatorio, opcoes, "Recebimento", FormatDateTime("yyyymmdd-hhnnsszzz", agora));
+    // Given up, or one file that holds the receipt: copies are for paper.
+    if (!pdf || !pdf->empty()) return;
+  }
+}
+
+}  // namespace
+
+void ImprimeRecebimento(const TDadosRecibo& dados) {
+  // The payment is written whatever fails here; the receipt is booked even
+  // when the report could not be printed.
+  try {
+    ImprimeComprovante(dados);
+  } catch (const std::exception& e) {
+    LogPDV(std::string("Comprovante do recebimento não impresso: ") + e.what());
+    MessageBox(std::string("O recebimento foi gravado, mas o comprovante não foi impresso!\r\n") + e.what(),
+               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  }
+  try {
+    Recibo(dados);
+  } catch (const std::exception& e) {
+    LogPDV(std::string("Recibo do recebimento não emitido: ") + e.what());
+    MessageBox(std::string("O recebimento foi gravado, mas o recibo não foi emitido!\r\n") + e.what(), "Atenção",
+               TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  }
 }

@@ -27,15 +27,6 @@ std::string ifs(bool condicao, const std::string& a, const std::string& b);
 // receipts totaliser.
 inline const char* const RECEBIMENTO = "RECEBIMENTO";
 
-struct TDadosRecibo {
-  // What came in, by means: what the receipt books and writes in words.
-  std::vector<TMeioRecebido> Recebido;
-  Currency Liquido, Desconto, Juros, Soma, Diferenca;
-  std::string NomeCliente, CpfCliente;
-  // The instalments paid, with the amounts they had when selected.
-  std::vector<TParcela> Parcelas;
-};
-
 // The printed lines of the receipt, dated `hoje`.
 std::vector<std::string> LinhasRecibo(const TDadosRecibo& dados, TDateTime hoje);
 
@@ -43,3 +34,8 @@ std::vector<std::string> LinhasRecibo(const TDadosRecibo& dados, TDateTime hoje)
 // failure (the rows already written stay: the money was received). Returns
 // the receipt's code in NAO_FISCAL.
 std::string Recibo(const TDadosRecibo& dados);
+
+// A payment written, on paper: the receipt report three times on the
+// receipt printer, then the receipt (Recibo); a failure of either is told
+// to the cashier (the payment stays written) and the other still done.
+void ImprimeRecebimento(const TDadosRecibo& dados);

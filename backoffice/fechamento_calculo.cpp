@@ -170,10 +170,11 @@ void TCalculoFechamento::Calcular() {
 std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosDoPeriodo() {
   // Over most of the sales, the payment lines are read in the order of their
   // names (an index of the closing), each finding its sale: the groups come
-  // out already in order. Over a few days, the sales of those days find
-  // their lines.
-  std::vector<TGrupoPagamento> grupos =
-      Pagamentos(Datas("c"), FConexao.Dialect() == TSqlDialect::sdSQLite && QuaseTodasAsVendas());
+  // out already in order; when the period's dates hold every sale's date,
+  // there is no date to compare at each line. Over a few days, the sales of
+  // those days find their lines.
+  const TDatasDasVendas datas = FConexao.Dialect() == TSqlDialect::sdSQLite ? DatasDasVendas() : TDatasDasVendas{};
+  std::vector<TGrupoPagamento> grupos = Pagamentos(datas.Todas ? "" : Datas("c"), datas.QuaseTodas);
   const std::vector<TGrupoPagamento> fora = Pagamentos(ForaDoPeriodo("c"), false);
   for (TGrupoPagamento& g : grupos) {
     g.TotalDatas = g.Soma[0].Total;
@@ -202,24 +203,35 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::PagamentosD
 std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(const std::string& condicao,
                                                                               bool porFormas) {
   const bool agrupar = Ajustes.AgruparVendedor;
+  // The sum of the lines that meet a condition. SQLite adds up only those (a
+  // filtered aggregate) instead of feeding every line to every sum.
+  const bool filtrada = FConexao.Dialect() == TSqlDialect::sdSQLite;
+  const auto soma = [filtrada](const std::string& valor, const std::string& condicao) {
+    return filtrada ? " total(" + valor + ") filter (where " + condicao + ")"
+                    : " sum(case when " + condicao + " then " + valor + " else 0 end)";
+  };
   std::string sql = "select ";
   if (agrupar) sql += "c.COD_VENDEDOR as CodOperador, a.INFO1 as NomeOperador, ";
   sql += "f.FORMA as Forma, f.FORMA_TIPO as FormaTipo";
   for (int cancelado = 0; cancelado < 2; ++cancelado) {
-    const std::string quando = " sum(case when c.CANCELADO = " + IntToStr(cancelado) + " then ";
+    const std::string quando = "c.CANCELADO = " + IntToStr(cancelado);
     const std::string sufixo = cancelado ? "Cancelado" : "";
-    sql += "," + quando + "f.VALOR else 0 end) as Total" + sufixo + "," + quando + "c.VALOR_TROCO else 0 end) as Troco" +
-           sufixo + "," + quando + "1 else 0 end) as Linhas" + sufixo;
+    sql += "," + soma("f.VALOR", quando) + " as Total" + sufixo + "," + soma("c.VALOR_TROCO", quando) + " as Troco" +
+           sufixo + "," + (filtrada ? " count(*) filter (where " + quando + ")" : soma("1", quando)) + " as Linhas" +
+           sufixo;
   }
   const std::string troco = IntToStr(DadosDoTipo(TipoDoTroco()).Caixa);
-  sql += ", sum(case when c.VALOR_TROCO > 0 and f.FORMA_TIPO <> " + troco +
-         " and c.CANCELADO = 0 and not exists (select 1 from CUPOM_FORMA g where g.COD_CUPOM = f.COD_CUPOM and"
-         " (g.FORMA_TIPO = " + troco + " or g.CODIGO < f.CODIGO)) then c.VALOR_TROCO else 0 end) as TrocoSemDinheiro";
+  sql += "," +
+         soma("c.VALOR_TROCO", "c.VALOR_TROCO > 0 and f.FORMA_TIPO <> " + troco +
+                                   " and c.CANCELADO = 0 and not exists (select 1 from CUPOM_FORMA g where g.COD_CUPOM ="
+                                   " f.COD_CUPOM and (g.FORMA_TIPO = " + troco + " or g.CODIGO < f.CODIGO))") +
+         " as TrocoSemDinheiro";
   sql += porFormas ? " from CUPOM_FORMA f cross join CUPOM c on f.COD_CUPOM = c.CODIGO"
                    : " from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO";
   if (agrupar) sql += " left join ADM a on c.COD_VENDEDOR = a.CODIGO";
-  sql += " where " + condicao;
-  if (!bFecharCaixa) sql += " and c.COD_OPERADOR = :operador";
+  std::string onde = condicao;
+  if (!bFecharCaixa) onde += std::string(onde.empty() ? "" : " and ") + "c.COD_OPERADOR = :operador";
+  if (!onde.empty()) sql += " where " + onde;
   sql += agrupar ? " group by c.COD_VENDEDOR, a.INFO1, f.FORMA, f.FORMA_TIPO order by 1, 3, 4"
                  : " group by f.FORMA, f.FORMA_TIPO order by 1, 2";
   TQuery q(&FConexao, sql);
@@ -251,16 +263,22 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
   return grupos;
 }
 
-// Whether the period holds most of the till's sales, as far as the dates of
-// the first and the last sale tell (two steps of the date index).
-bool TCalculoFechamento::QuaseTodasAsVendas() {
-  TQuery q(&FConexao, "select (select min(DATA) from CUPOM) as primeira, (select max(DATA) from CUPOM) as ultima");
+// As far as the dates of the first and the last sale tell (steps of the
+// date index). Every date lies between the period's dates when the first and
+// the last do, compared as the lines' filter compares them (a date stored
+// otherwise than as a text sorts outside), and no sale lacks one.
+TCalculoFechamento::TDatasDasVendas TCalculoFechamento::DatasDasVendas() {
+  TQuery q(&FConexao,
+           "select (select min(DATA) from CUPOM) as primeira, (select max(DATA) from CUPOM) as ultima,"
+           " (select min(DATA) from CUPOM) >= :datai and (select max(DATA) from CUPOM) <= :dataf and"
+           " not exists (select 1 from CUPOM where DATA is null) as todas");
+  ParametrosPeriodo(q);
   q.Open();
-  if (q.FieldByName("primeira").IsNull()) return false;
+  if (q.FieldByName("primeira").IsNull()) return {};
   const double primeira = DateOf(q.FieldByName("primeira").AsDateTime());
   const double ultima = DateOf(q.FieldByName("ultima").AsDateTime());
   const double dias = std::min(ultima, DateOf(dtfim)) - std::max(primeira, DateOf(dtinicio)) + 1;
-  return dias > (ultima - primeira + 1) / 2;
+  return {dias > (ultima - primeira + 1) / 2, q.FieldByName("todas").AsInteger() == 1};
 }
 
 void TCalculoFechamento::Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado,
@@ -396,8 +414,10 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   const bool semDesconto = descontos == 0, semAcrescimo = acrescimos == 0;
   json += ",\"total_descontos\": " + NumeroJSON(Centavos(desconto)) + ",\"total_acrescimo\": " +
           NumeroJSON(Centavos(acrescimo)) + ",\"movimento_caixa\": [" + movimento + "]";
-  Linha("Descontos", "-" + (semDesconto ? std::string() : FloatToStr(Centavos(desconto))));
-  Linha("Acrescimo", semAcrescimo ? std::string() : FloatToStr(Centavos(acrescimo)));
+  // The sums' own text: money columns, with their two places ("-1,00");
+  // nothing when no sale has the column.
+  Linha("Descontos", "-" + (semDesconto ? std::string() : ValorFechamento(desconto)));
+  Linha("Acrescimo", semAcrescimo ? std::string() : ValorFechamento(acrescimo));
   LinhaValor("Total", acrescimo - desconto, true);
 
   Modulo(json);

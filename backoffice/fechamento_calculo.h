@@ -111,8 +111,14 @@ private:
     int64_t LinhasDatas = 0;
   };
   std::vector<TGrupoPagamento> PagamentosDoPeriodo();
+  // The lines of the sales that meet the condition (none: every sale).
   std::vector<TGrupoPagamento> Pagamentos(const std::string& condicao, bool porFormas);
-  bool QuaseTodasAsVendas();
+  // How the period's dates stand to those of the till's sales.
+  struct TDatasDasVendas {
+    bool QuaseTodas = false;  // the period holds most of the sales' days
+    bool Todas = false;       // it holds every sale's date
+  };
+  TDatasDasVendas DatasDasVendas();
 
   void Limpar();
   void Simplificado(const std::vector<TGrupoPagamento>& grupos);

@@ -218,8 +218,8 @@ double OcupadoDurante(int ms) {
   return ocupado;
 }
 
-// A cashier's pace: the next code comes after a queue's quiet time.
-constexpr int RITMO_DO_CAIXA = TImpressao::kOcioFila + 100;
+// A cashier's pace: the next code comes 0,4 s after the last.
+constexpr int RITMO_DO_CAIXA = 400;
 
 // Times the Enter of an item typed in the code field: the first of a sale
 // (the sale opened, the receipt's header printed) or one more in an open

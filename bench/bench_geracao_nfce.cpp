@@ -42,7 +42,6 @@ void BM_GeraNFCeDaVenda(benchmark::State& state) {
     nfe.NotasFiscais().Clear();
     if (!v.Documento.GerarNFCe("41")) return false;
     NotaFiscal& nota = *nfe.NotasFiscais()[0];
-    nota.GerarXML();
     nota.Assinar();
     nota.Validar();
     return true;

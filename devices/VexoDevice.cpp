@@ -317,6 +317,12 @@ void TVexoDevice::EnviaString(const AnsiString& AString) {
   FDevice->EnviaString(AString);
 }
 
+int TVexoDevice::TrabalhosRecebidos(const std::string& Titulo, time_t Desde) {
+  GravaLog("TrabalhosRecebidos(" + Titulo + ")");
+  if (FDeviceType != dtRawPrinter) DoException(EVexoException("A porta " + FPorta + " não é uma fila de impressão"));
+  return static_cast<TVexoDeviceRaw&>(*FDevice).TrabalhosRecebidos(Titulo, Desde);
+}
+
 void TVexoDevice::EnviaByte(uint8_t AByte) {
   GravaLog("EnviaByte(" + IntToStr(AByte) + ")");
   FDevice->EnviaByte(AByte);

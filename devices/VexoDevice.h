@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -181,6 +182,11 @@ public:
   // ---- sending and reading
   bool EmLinha(int ATimeOut = 1);
   void EnviaString(const AnsiString& AString);
+  // On a print queue (a spooler port): how many of its jobs titled so, made
+  // at `desde` or after, the print system has taken whole, for a printout
+  // whose answer was lost. A job left without its end is cancelled and not
+  // counted. Raises when the queue cannot be asked (or the port is none).
+  int TrabalhosRecebidos(const std::string& Titulo, time_t Desde);
   void EnviaByte(uint8_t AByte);
   // ATimeOut below 1: TimeOutMilissegundos. NumBytes of 1 or more reads that
   // many; else a Terminador reads up to it; else what arrives.

@@ -103,3 +103,26 @@ void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
     DoException(EVexoException(Format("Erro ao imprimir em [%s]: %s", fila, causa)));
   }
 }
+
+int TVexoDeviceRaw::TrabalhosRecebidos(const std::string& Titulo, time_t Desde) {
+  const std::string fila = Fila();
+  cups_job_t* trabalhos = nullptr;
+  const int quantos = cupsGetJobs2(CUPS_HTTP_DEFAULT, &trabalhos, fila.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  if (quantos < 0) {
+    const std::string causa = cupsLastErrorString();
+    FFila.clear();
+    DoException(EVexoException(Format("Erro ao consultar a fila [%s]: %s", fila, causa)));
+  }
+  int recebidos = 0;
+  for (int i = 0; i < quantos; ++i) {
+    const cups_job_t& t = trabalhos[i];
+    if (!t.title || Titulo != t.title || t.creation_time < Desde) continue;
+    if (t.state == IPP_JSTATE_HELD)
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.c_str(), t.id, 0);
+    else if (t.state != IPP_JSTATE_CANCELED && t.state != IPP_JSTATE_ABORTED)
+      ++recebidos;
+  }
+  cupsFreeJobs(quantos, trabalhos);
+  GravaLog("  " + IntToStr(recebidos));
+  return recebidos;
+}

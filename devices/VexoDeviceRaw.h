@@ -24,6 +24,10 @@ public:
   // The position of the queue the port names (raises when none).
   int GetPrinterIndex();
   std::string GetNomeDocumento() { return Owner().NomeDocumento(); }
+  // The jobs of the port's queue titled so, made at `Desde` or after, that
+  // CUPS took whole (waiting, printing, printed or stopped); one held
+  // without its end (its sender gone) is cancelled and not counted.
+  int TrabalhosRecebidos(const std::string& Titulo, time_t Desde);
 
 protected:
   std::string NomeClasse() const override { return "TVexoDeviceRaw"; }

@@ -35,7 +35,57 @@ unsigned CodigoVelocidade(int Baud) {
 
 constexpr char cParidades[] = {'N', 'O', 'E', 'M', 'S'};
 
+// The settings on the tty; false with errno set when it does not take them.
+bool ConfiguraTermios(int fd, const TParametrosSerial& p) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) < 0) return false;
+  t.c_cflag &= ~(CBAUD | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+  t.c_cflag |= CodigoVelocidade(p.Baud);
+  t.c_ispeed = t.c_ospeed = static_cast<speed_t>(p.Baud);
+  switch (p.Data) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    default: t.c_cflag |= CS8; break;
+  }
+  switch (p.Parity) {
+    case 'O': t.c_cflag |= PARENB | PARODD; break;
+    case 'E': t.c_cflag |= PARENB; break;
+    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  if (p.Stop != 0) t.c_cflag |= CSTOPB;
+  if (p.HardFlow) t.c_cflag |= CRTSCTS;
+  if (p.SoftFlow) t.c_iflag |= IXON | IXOFF;
+  return ioctl(fd, TCSETS2, &t) == 0;
+}
+
+// Raw bytes both ways, no modem control; false with errno set when the
+// descriptor is no tty.
+bool ModoBruto(int fd) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) < 0) return false;
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return ioctl(fd, TCSETS2, &t) == 0;
+}
+
 }  // namespace
+
+TParametrosSerial LeParametrosSerial(const std::string& texto) {
+  TVexoDevice leitor;
+  leitor.SetParamsString(texto);
+  return {leitor.Baud(), leitor.Data(), cParidades[leitor.Parity()], static_cast<int>(leitor.Stop()),
+          leitor.SoftFlow(), leitor.HardFlow()};
+}
+
+bool ConfiguraPortaSerial(int fd, const TParametrosSerial& p) { return ModoBruto(fd) && ConfiguraTermios(fd, p); }
 
 // ============================================================ port object
 
@@ -47,8 +97,7 @@ void TVexoSerialPort::Connect(const std::string& ADevice) {
     FalharSistema(errno, "Porta " + ADevice + ": erro ao abrir");
     return;
   }
-  termios2 t{};
-  if (ioctl(fd, TCGETS2, &t) < 0) {
+  if (!ModoBruto(fd)) {
     const int erro = errno;
     close(fd);
     Falhar(erro, ADevice + " não é uma porta serial");
@@ -56,13 +105,6 @@ void TVexoSerialPort::Connect(const std::string& ADevice) {
   }
   // No other program writes into the scale's or printer's conversation.
   ioctl(fd, TIOCEXCL);
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  ioctl(fd, TCSETS2, &t);
   Assumir(fd, ADevice);
   if (OnStatus) OnStatus(HR_Connect, ADevice);
 }
@@ -73,33 +115,8 @@ void TVexoSerialPort::Config(int Baud, int Bits, char Parity, int Stop, bool Sof
     VerificarAberto();
     return;
   }
-  termios2 t{};
-  if (ioctl(Fd(), TCGETS2, &t) < 0) {
-    FalharSistema(errno, Descricao() + ": erro lendo a configuração");
-    return;
-  }
-  t.c_cflag &= ~(CBAUD | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-  const unsigned codigo = CodigoVelocidade(Baud);
-  t.c_cflag |= codigo;
-  t.c_ispeed = t.c_ospeed = static_cast<speed_t>(Baud);
-  switch (Bits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
-  }
-  switch (Parity) {
-    case 'O': t.c_cflag |= PARENB | PARODD; break;
-    case 'E': t.c_cflag |= PARENB; break;
-    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
-  }
-  if (Stop != 0) t.c_cflag |= CSTOPB;
-  if (HardFlow) t.c_cflag |= CRTSCTS;
-  if (SoftFlow) t.c_iflag |= IXON | IXOFF;
-  if (ioctl(Fd(), TCSETS2, &t) < 0) FalharSistema(errno, Descricao() + ": erro na configuração");
+  if (!ConfiguraTermios(Fd(), {Baud, Bits, Parity, Stop, SoftFlow, HardFlow}))
+    FalharSistema(errno, Descricao() + ": erro na configuração");
 }
 
 void TVexoSerialPort::SetLinha(int Linha, bool AValue) {

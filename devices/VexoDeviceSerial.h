@@ -8,6 +8,27 @@
 #include "devices/VexoCanal.h"
 #include "devices/VexoDevice.h"
 
+// The settings of a serial port, as the transport keeps them.
+struct TParametrosSerial {
+  int Baud = 9600;
+  int Data = 8;
+  char Parity = 'N';  // 'N', 'O', 'E', 'M' or 'S'
+  int Stop = 0;       // 0 one bit, 1 one and a half, 2 two
+  bool SoftFlow = false;
+  bool HardFlow = false;
+  bool operator==(const TParametrosSerial&) const = default;
+};
+
+// The transport's parameter text (its ParamsString: "BAUD=19200 PARITY=E
+// STOP=2 HANDSHAKE=RTS/CTS"), read as the transport reads it; empty, its
+// defaults (9600 baud, 8 bits, no parity, one stop bit, no flow control).
+// A value out of range raises the transport's own error.
+TParametrosSerial LeParametrosSerial(const std::string& texto);
+// A tty opened elsewhere (the receipt printer's worker writes its own) set
+// as the transport sets the ports it opens: raw, with these settings. False,
+// errno set, when it is no serial port or does not take them.
+bool ConfiguraPortaSerial(int fd, const TParametrosSerial& p);
+
 class TVexoSerialPort : public TVexoCanal {
 public:
   // Opens the device (exclusively) in raw mode. Errors raise, or are kept

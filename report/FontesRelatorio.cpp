@@ -136,6 +136,132 @@ bool GlifosSemInstrucoes(TTabelas& t) {
   return true;
 }
 
+// ---------------------------------------------------------------- characters
+
+// The glyphs of the characters, from 0 up to the last one mapped; 0 for a
+// character the face does not map.
+using TGlifosPorCaractere = std::vector<uint16_t>;
+// Characters past these planes would make the table megabytes long.
+constexpr uint32_t CAlemDoMapa = 0x30000;
+
+// Formats 4 and 12 as FreeType reads them: segments or groups in ascending
+// order, none overlapping (nullopt otherwise); a glyph past the face's last
+// maps nothing.
+std::optional<TGlifosPorCaractere> LerMapa(const QByteArray& cmap, uint32_t inicio, uint16_t glifos) {
+  TLeitor l{cmap};
+  TGlifosPorCaractere mapa;
+  const auto poe = [&](uint32_t caractere, uint32_t glifo) {
+    if (glifo == 0 || glifo >= glifos) return;
+    if (mapa.size() <= caractere) mapa.resize(caractere + 1, 0);
+    mapa[caractere] = static_cast<uint16_t>(glifo);
+  };
+  const uint16_t formato = l.U16(inicio);
+  if (formato == 4) {
+    const uint32_t segmentos = l.U16(inicio + 6) / 2u;
+    const uint32_t fins = inicio + 14, inicios = fins + 2 * segmentos + 2, deltas = inicios + 2 * segmentos,
+                   deslocamentos = deltas + 2 * segmentos;
+    int64_t anterior = -1;
+    for (uint32_t s = 0; s < segmentos; ++s) {
+      const uint16_t primeiro = l.U16(inicios + 2 * s), ultimo = l.U16(fins + 2 * s);
+      const uint16_t delta = l.U16(deltas + 2 * s), deslocamento = l.U16(deslocamentos + 2 * s);
+      if (!l.Ok || primeiro > ultimo || primeiro <= anterior || deslocamento == 0xFFFF) return std::nullopt;
+      anterior = ultimo;
+      for (uint32_t c = primeiro; c <= ultimo && c < 0xFFFF; ++c) {
+        uint32_t glifo = deslocamento == 0 ? c + delta : l.U16(deslocamentos + 2 * s + deslocamento + 2 * (c - primeiro));
+        if (deslocamento != 0 && glifo != 0) glifo += delta;
+        poe(c, glifo & 0xFFFF);
+      }
+    }
+  } else if (formato == 12) {
+    const uint32_t grupos = l.U32(inicio + 12);
+    int64_t anterior = -1;
+    for (uint32_t g = 0; l.Ok && g < grupos; ++g) {
+      const uint32_t registro = inicio + 16 + 12 * g;
+      const uint32_t primeiro = l.U32(registro), ultimo = l.U32(registro + 4), glifo = l.U32(registro + 8);
+      if (!l.Ok || primeiro > ultimo || primeiro <= anterior || ultimo >= CAlemDoMapa) return std::nullopt;
+      anterior = ultimo;
+      for (uint32_t c = primeiro; c <= ultimo; ++c) poe(c, glifo + (c - primeiro));
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (!l.Ok) return std::nullopt;
+  return mapa;
+}
+
+// A character map read in one step. Qt draws through the last Unicode map
+// of the face ((3,10) when there is one, else (3,1)), which FreeType
+// searches segment by segment, and each PDF asks it for every character of
+// the Basic Plane of each face it embeds: a third of the work of an NFC-e
+// receipt. That map becomes a table of the glyph of each character (format
+// 10), with the same glyphs; the others stay as they are. A face whose map
+// is of another format, or already such a table, is left alone.
+void MapaDireto(TTabelas& t) {
+  if (!t.count("cmap") || !t.count("maxp")) return;
+  const QByteArray& cmap = t["cmap"];
+  TLeitor l{cmap};
+  const uint16_t registros = l.U16(2), glifos = TLeitor{t["maxp"]}.U16(4);
+  int fonte = -1;  // the record Qt draws through
+  bool temUCS4 = false;
+  for (int i = 0; i < registros; ++i) {
+    const uint16_t plataforma = l.U16(4 + 8 * i), codificacao = l.U16(6 + 8 * i);
+    if (plataforma == 3 && (codificacao == 1 || codificacao == 10)) fonte = i;
+    temUCS4 |= plataforma == 3 && codificacao == 10;
+  }
+  if (!l.Ok || fonte < 0 || (temUCS4 && l.U16(6 + 8 * fonte) != 10)) return;
+  const uint32_t inicio = l.U32(8 + 8 * fonte);
+  if (!l.Ok || inicio >= static_cast<uint32_t>(cmap.size())) return;
+  const std::optional<TGlifosPorCaractere> mapa = LerMapa(cmap, inicio, glifos);
+  if (!mapa || mapa->empty()) return;
+  uint32_t primeiro = 0;
+  while (primeiro < mapa->size() && (*mapa)[primeiro] == 0) ++primeiro;
+  const auto quantos = static_cast<uint32_t>(mapa->size() - primeiro);
+
+  // The records as they were, (3,10) pointing to the table; a (3,10)
+  // record is added after the (3,1) one when the face has none.
+  struct TRegistro {
+    uint16_t Plataforma, Codificacao;
+    uint32_t Inicio;
+    bool Tabela;
+  };
+  std::vector<TRegistro> novos;
+  for (int i = 0; i < registros; ++i) {
+    const TRegistro r{l.U16(4 + 8 * i), l.U16(6 + 8 * i), l.U32(8 + 8 * i), false};
+    if (r.Plataforma == 3 && r.Codificacao == 10) {
+      novos.push_back({3, 10, 0, true});
+      continue;
+    }
+    novos.push_back(r);
+    if (i == fonte) novos.push_back({3, 10, 0, true});
+  }
+  const uint32_t deslocamento = 8 * static_cast<uint32_t>(novos.size() - registros);
+  const QByteArray subtabelas = cmap.mid(4 + 8 * registros);
+  const uint32_t tabela = 4 + 8 * static_cast<uint32_t>(novos.size()) + static_cast<uint32_t>(subtabelas.size());
+  QByteArray novo;
+  Poe16(novo, 0);
+  Poe16(novo, static_cast<uint16_t>(novos.size()));
+  for (const TRegistro& r : novos) {
+    Poe16(novo, r.Plataforma);
+    Poe16(novo, r.Codificacao);
+    Poe32(novo, r.Tabela ? tabela : r.Inicio + deslocamento);
+  }
+  novo += subtabelas;
+  Poe16(novo, 10);
+  Poe16(novo, 0);
+  Poe32(novo, 20 + 2 * quantos);
+  Poe32(novo, 0);
+  Poe32(novo, primeiro);
+  Poe32(novo, quantos);
+  const qsizetype glifosInicio = novo.size();
+  novo.resize(glifosInicio + 2 * static_cast<qsizetype>(quantos));
+  char* glifo = novo.data() + glifosInicio;
+  for (uint32_t c = primeiro; c < mapa->size(); ++c) {
+    *glifo++ = static_cast<char>((*mapa)[c] >> 8);
+    *glifo++ = static_cast<char>((*mapa)[c] & 0xFF);
+  }
+  t["cmap"] = novo;
+}
+
 // ---------------------------------------------------------------- names
 
 QByteArray Utf16BE(const QString& s) {
@@ -231,6 +357,7 @@ QByteArray FaceSemHinting(const QByteArray& ttf, const QString& familia) {
   std::optional<TTabelas> tabelas = Tabelas(ttf);
   if (!tabelas || !tabelas->count("name") || !GlifosSemInstrucoes(*tabelas)) return {};
   for (const char* hinting : {"fpgm", "prep", "cvt ", "hdmx", "LTSH", "VDMX"}) tabelas->erase(hinting);
+  MapaDireto(*tabelas);
   const std::optional<QByteArray> nomes = Nomes((*tabelas)["name"], familia);
   if (!nomes) return {};
   (*tabelas)["name"] = *nomes;

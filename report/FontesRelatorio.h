@@ -12,8 +12,11 @@
 #include <QString>
 
 // `ttf` without hinting: no fpgm, prep, cvt, hdmx, LTSH or VDMX table, no
-// glyph instructions, and its family named `familia`. Empty when `ttf` is
-// not a TrueType face read whole.
+// glyph instructions, and its family named `familia`; the Unicode character
+// map Qt draws through becomes a table of each character's glyph (format
+// 10, the same glyphs), which a PDF reads for every character of the Basic
+// Plane of each face it embeds. Empty when `ttf` is not a TrueType face
+// read whole.
 QByteArray FaceSemHinting(const QByteArray& ttf, const QString& familia);
 
 // The family to draw the template's `familia` with: its TrueType faces

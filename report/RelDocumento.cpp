@@ -64,7 +64,9 @@ void DesenharTexto(QPainter& P, const TRelItem& I, const QRectF& R, double kx, d
 
 // A picture enlarged by a whole number of device pixels, centred, never
 // smoothed; one-bit pictures (codes to scan) are drawn as runs of dark
-// rectangles so that PDF viewers do not blur them either.
+// rectangles so that PDF viewers do not blur them either: each run filled on
+// its own (a viewer lays a lone rectangle on its pixels), with one brush set
+// for all of them.
 void DesenharPixels(QPainter& P, const QImage& F, const QRectF& R) {
   const int escala = std::max(1, static_cast<int>(std::floor(std::min(R.width() / F.width(), R.height() / F.height()))));
   const int x0 = static_cast<int>(std::lround(R.center().x() - F.width() * escala / 2.0));
@@ -74,6 +76,9 @@ void DesenharPixels(QPainter& P, const QImage& F, const QRectF& R) {
     return;
   }
   P.fillRect(QRect(x0, y0, F.width() * escala, F.height() * escala), Qt::white);
+  P.save();
+  P.setPen(Qt::NoPen);
+  P.setBrush(Qt::black);
   for (int y = 0; y < F.height(); ++y)
     for (int x = 0; x < F.width();) {
       if (qGray(F.pixel(x, y)) >= 128) {
@@ -82,9 +87,10 @@ void DesenharPixels(QPainter& P, const QImage& F, const QRectF& R) {
       }
       int fim = x;
       while (fim < F.width() && qGray(F.pixel(fim, y)) < 128) ++fim;
-      P.fillRect(QRect(x0 + x * escala, y0 + y * escala, (fim - x) * escala, escala), Qt::black);
+      P.drawRect(QRect(x0 + x * escala, y0 + y * escala, (fim - x) * escala, escala));
       x = fim;
     }
+  P.restore();
 }
 
 void DesenharImagem(QPainter& P, const TRelItem& I, const QRectF& R, double kx, double ky) {

@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
+
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
 
 namespace {
 
@@ -18,31 +23,85 @@ struct TTeclaRetida {
   std::unique_ptr<QKeyEvent> Tecla;
 };
 
+// What becomes of the keys held once the till is free.
+enum class TDestino { SegueFoco, Campo, Descarta };
+
+bool Modificador(int tecla) {
+  return tecla == Qt::Key_Shift || tecla == Qt::Key_Control || tecla == Qt::Key_Alt || tecla == Qt::Key_Meta ||
+         tecla == Qt::Key_AltGr;
+}
+
+// The key as the cashier reads it back: what it typed, or its name.
+void AcrescentaTecla(QString& texto, const QKeyEvent& tecla) {
+  const int k = tecla.key();
+  if (Modificador(k)) return;
+  const QString digitado = tecla.text();
+  if (k != Qt::Key_Return && k != Qt::Key_Enter && !digitado.isEmpty() && digitado[0].isPrint() &&
+      !digitado[0].isSpace()) {
+    texto += digitado;
+    return;
+  }
+  const QString nome = k == Qt::Key_Return || k == Qt::Key_Enter
+                           ? QStringLiteral("ENTER")
+                           : QKeySequence(tecla.keyCombination()).toString(QKeySequence::PortableText).toUpper();
+  if (!texto.isEmpty() && !texto.endsWith(' ')) texto += ' ';
+  texto += '[' + nome + "] ";
+}
+
 // Holds back the keyboard and the mouse from the windows that were open
 // when the block began; a window opened since (a question, a message) takes
 // them, so that nobody waits on a message nobody can answer. The keys held
-// wait in a queue for the till to be free.
+// wait in a queue for the till to be free, and go where the work's end
+// sends them.
 class TEntradaRetida : public QObject {
 public:
   explicit TEntradaRetida(QObject* dono) : QObject(dono) {}
 
   bool Bloqueada = false;
   int Trabalhos = 0;
+  QPointer<QWidget> JanelaLivre;
+  std::vector<int> TeclasLivres;
 
   void Bloqueia(bool bloquear) {
     if (bloquear && !Bloqueada) {
       FJanelas.clear();
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) FJanelas.emplace_back(w);
+      if (!FOcupada) FJanelasDoInicio = FJanelas;
+      FOcupada = true;
     }
     Bloqueada = bloquear;
-    if (Livre()) ReproduzDepois();
+    if (Livre()) Liberta();
   }
 
-  // Outside the event being handled now: the keys come after it, as they
-  // came after it when typed.
-  void ReproduzDepois() {
-    if (!FTeclas.empty()) QMetaObject::invokeMethod(this, [this] { Reproduz(); }, Qt::QueuedConnection);
+  void Descarta() {
+    FDestino = TDestino::Descarta;
+    FCampo = nullptr;
+    DescartaFila();
+    if (Livre()) Liberta();
+  }
+
+  // A window about to show over the held ones would have the keys already
+  // typed for them thrown away unseen: they are taken in first, and
+  // dropped with the rest.
+  void DescartaAntesDeMostrar() {
+    if (Ocupada()) QCoreApplication::processEvents();
+    Descarta();
+  }
+
+  void Aponta(QWidget* campo) {
+    FDestino = TDestino::Campo;
+    FCampo = campo;
+    if (Livre()) Liberta();
+  }
+
+  bool RecusaEntregue() {
+    if (!FEntregando) return false;
+    // Told as typed, whether its press or its release acts.
+    AcrescentaTecla(FDescartadas, *FEntregando);
+    Anota(*FEntregando);
+    Descarta();
+    return true;
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -50,7 +109,12 @@ public:
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
       case QEvent::KeyRelease: return Retem(watched, static_cast<QKeyEvent*>(event));
-      case QEvent::Shortcut:
+      case QEvent::Shortcut: {
+        QWidget* janela = JanelaDe(watched);
+        const QKeySequence atalho = static_cast<QShortcutEvent*>(event)->key();
+        if (!atalho.isEmpty() && TeclaLivre(janela, atalho[0].key())) return false;
+        return Bloqueada && Retida(janela);
+      }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -64,7 +128,8 @@ public:
   }
 
 private:
-  bool Livre() const { return !Bloqueada && Trabalhos == 0; }
+  bool Ocupada() const { return Bloqueada || Trabalhos > 0; }
+  bool Livre() const { return !Ocupada(); }
 
   // Events of no window (the application, a shortcut map) follow the
   // window in front.
@@ -73,12 +138,31 @@ private:
     return widget ? widget->window() : QApplication::activeWindow();
   }
 
-  bool Retida(const QWidget* janela) const {
-    return janela && std::any_of(FJanelas.begin(), FJanelas.end(), [&](const QPointer<QWidget>& w) { return w == janela; });
+  static bool Entre(const std::vector<QPointer<QWidget>>& janelas, const QWidget* janela) {
+    return janela && std::any_of(janelas.begin(), janelas.end(), [&](const QPointer<QWidget>& w) { return w == janela; });
   }
+  bool Retida(const QWidget* janela) const { return Entre(FJanelas, janela); }
 
   bool Aguardando(const QWidget* janela) const {
     return janela && std::any_of(FTeclas.begin(), FTeclas.end(), [&](const TTeclaRetida& t) { return t.Janela == janela; });
+  }
+
+  // A key the work takes at once in that window.
+  bool TeclaLivre(const QWidget* janela, int tecla) const {
+    return Ocupada() && janela && janela == JanelaLivre &&
+           std::find(TeclasLivres.begin(), TeclasLivres.end(), tecla) != TeclasLivres.end();
+  }
+
+  // A key for a held window waits while the input is blocked; one for a
+  // window the work began over waits also while the work lets input in,
+  // once the work has aimed or dropped its keys (a form the work opened
+  // meanwhile goes on taking its own). A window that takes only some keys
+  // holds the others whatever the work lets in.
+  bool Segura(const QWidget* janela, int tecla) const {
+    if (!Ocupada()) return false;
+    if (janela && janela == JanelaLivre) return !TeclaLivre(janela, tecla);
+    if (Bloqueada) return Retida(janela);
+    return FDestino != TDestino::SegueFoco && Entre(FJanelasDoInicio, janela);
   }
 
   // A key of a held window waits; so does one typed for a window whose
@@ -95,7 +179,7 @@ private:
       return false;
     }
     QWidget* janela = widget->window();
-    const bool retem = (Bloqueada && Retida(janela)) || (Trabalhos == 0 && Aguardando(janela));
+    const bool retem = Segura(janela, tecla->key()) || (Trabalhos == 0 && Aguardando(janela));
     if (!retem) return false;
     if (tecla->type() == QEvent::ShortcutOverride) {
       // Claimed, so that no command runs now: the key itself follows and
@@ -107,7 +191,60 @@ private:
                                                            tecla->nativeScanCode(), tecla->nativeVirtualKey(),
                                                            tecla->nativeModifiers(), tecla->text(),
                                                            tecla->isAutoRepeat(), tecla->count())});
+    // Dropped from the start when the work already ended otherwise.
+    if (FDestino == TDestino::Descarta) DescartaFila();
     return true;
+  }
+
+  // The till is free: the keys held go where the work's end sends them.
+  void Liberta() {
+    if (FDestino == TDestino::Descarta) {
+      DescartaFila();
+    } else if (FDestino == TDestino::Campo && FCampo && Aguardando(FCampo->window()) && FCampo->isVisible() &&
+               FCampo->isEnabled()) {
+      FCampo->setFocus();
+    }
+    FDestino = TDestino::SegueFoco;
+    FCampo = nullptr;
+    FOcupada = false;
+    ReproduzDepois();
+    Avisa();
+  }
+
+  // Outside the event being handled now: the keys come after it, as they
+  // came after it when typed.
+  void ReproduzDepois() {
+    if (!FTeclas.empty()) QMetaObject::invokeMethod(this, [this] { Reproduz(); }, Qt::QueuedConnection);
+  }
+
+  // A key dropped, noted for the cashier (a press: its release follows it);
+  // the first of a run is heard at once.
+  void Anota(const QKeyEvent& tecla) {
+    if (tecla.type() == QEvent::KeyPress && &tecla != FEntregando) AcrescentaTecla(FDescartadas, tecla);
+    if (!FBipou) QApplication::beep();
+    FBipou = true;
+  }
+
+  void DescartaFila() {
+    for (const TTeclaRetida& t : FTeclas) Anota(*t.Tecla);
+    FTeclas.clear();
+  }
+
+  // What was dropped, told once the till is free.
+  void Avisa() {
+    if (!FBipou) return;
+    const QString teclas = FDescartadas.trimmed();
+    FDescartadas.clear();
+    FBipou = false;
+    if (teclas.isEmpty()) return;
+    const std::string texto =
+        "As teclas digitadas enquanto o caixa trabalhava foram descartadas: " + teclas.toStdString();
+    RegistraNoLog(texto);
+    try {
+      Notifica(texto, "Teclas descartadas");
+    } catch (const std::exception& e) {
+      RegistraNoLog("Aviso de teclas descartadas: " + std::string(e.what()));
+    }
   }
 
   // The keys held, in order, each to what has the focus when its turn
@@ -142,7 +279,15 @@ private:
   }
 
   std::vector<QPointer<QWidget>> FJanelas;
+  // The windows held when the till began to work, and whether it has.
+  std::vector<QPointer<QWidget>> FJanelasDoInicio;
+  bool FOcupada = false;
   std::deque<TTeclaRetida> FTeclas;
+  TDestino FDestino = TDestino::SegueFoco;
+  QPointer<QWidget> FCampo;
+  // The keys dropped since the till was last free, as typed.
+  QString FDescartadas;
+  bool FBipou = false;
   // The key being acted on passes, and so does the check for a command
   // that Qt makes before it; keys typed meanwhile do not.
   const QKeyEvent* FEntregando = nullptr;
@@ -157,6 +302,10 @@ TEntradaRetida* Entrada() {
   if (!entrada && qApp) {
     entrada = new TEntradaRetida(qApp);
     qApp->installEventFilter(entrada);
+    // Nothing modal is answered or followed by a key typed before it showed.
+    Dialogos::DefinirAntesDeMostrar([] {
+      if (entrada) entrada->DescartaAntesDeMostrar();
+    });
   }
   return entrada;
 }
@@ -181,4 +330,27 @@ TTrabalhoCaixa::~TTrabalhoCaixa() {
   if (!entrada) return;
   --entrada->Trabalhos;
   entrada->Bloqueia(FBloqueadaAntes);
+}
+
+void DescartaTeclasRetidas() {
+  if (entrada) entrada->Descarta();
+}
+
+void ApontaTeclasRetidas(QWidget* campo) {
+  if (TEntradaRetida* e = Entrada()) e->Aponta(campo);
+}
+
+bool RecusaTeclaRetida() { return entrada && entrada->RecusaEntregue(); }
+
+TTeclasLivres::TTeclasLivres(QWidget* janela, std::initializer_list<int> teclas) {
+  if (TEntradaRetida* e = Entrada()) {
+    e->JanelaLivre = janela ? janela->window() : nullptr;
+    e->TeclasLivres.assign(teclas);
+  }
+}
+
+TTeclasLivres::~TTeclasLivres() {
+  if (!entrada) return;
+  entrada->JanelaLivre = nullptr;
+  entrada->TeclasLivres.clear();
 }

@@ -5,11 +5,30 @@
 // opened meanwhile (a question, a message) takes input at once.
 //
 // A key held back is not lost: a cashier types ahead and a scanner sends a
-// whole code at once. Once the till is free the keys are acted on, in the
-// order typed, each by whatever has the focus of its window then (F3 opens
-// the payment panel, and what follows it goes into the panel). A click is
-// dropped: it aims at a place of the screen as it was.
+// whole code at once. What becomes of the keys held is decided by how the
+// work ends:
+// - as asked, its keys aimed at a field (a CONFIRMAR that recorded the sale
+//   aims them at the next sale's item entry): they go, in the order typed,
+//   from that field on, and until then nothing typed for the windows the
+//   work began over acts, whatever the work releases;
+// - as asked, not aimed (an item registered, F3): in the order typed, each
+//   to whatever has the focus of its window then (F3 opens the payment
+//   panel, and what follows it goes into the panel);
+// - otherwise (a refusal, an error, a question, a message the cashier must
+//   read): every key held is dropped before it shows (the keys already
+//   typed taken in first), and so is every key held until the till is
+//   free; the cashier hears a beep and reads, once the till is free, what
+//   was dropped (a notice, app/Dialogos.h). A form the work opened meanwhile
+//   goes on taking its own keys.
+// A held key never commits anything: CONFIRMAR, a quick payment or the sale
+// of a dispensing acted on by one is refused (RecusaTeclaRetida), and drops
+// the keys held. A click is dropped: it aims at a place of the screen as it
+// was.
 #pragma once
+
+#include <initializer_list>
+
+class QWidget;
 
 // True blocks, false releases; always true. Installed as xBlockInput.
 bool BlockInput(bool bloquear);
@@ -18,8 +37,8 @@ bool EntradaBloqueada();
 // The till working on what the cashier asked: input is held from its start,
 // and what was held is acted on only when the outermost work ends. The work
 // may let input in meanwhile (BlockInput(false)), as the card payment does
-// for what it asks then; at its end the input is held again as it was
-// before it.
+// for what it asks then, until it has aimed or dropped its keys; at its end
+// the input is held again as it was before it.
 class TTrabalhoCaixa {
 public:
   TTrabalhoCaixa();
@@ -29,4 +48,29 @@ public:
 
 private:
   bool FBloqueadaAntes;
+};
+
+// A refusal, an error, a question or a message is about to show: the keys
+// held are dropped, and so is every key held from now until the till is
+// free (unless the work aims them afterwards). The dialog service calls it
+// before anything modal shows; the sale screen before a refusal on its
+// message line.
+void DescartaTeclasRetidas();
+// The work ended as asked: the keys held go, once the till is free, from
+// `campo` on (when it can take them); until then none acts.
+void ApontaTeclasRetidas(QWidget* campo);
+// True when the key being acted on was held: it and the keys held after it
+// are dropped (the cashier told). What commits the sale or takes a
+// dispensing asks first.
+bool RecusaTeclaRetida();
+
+// While it lives, the window takes at once only these keys, whatever the
+// work lets in (the card routine's Esc on the sale screen); the others wait
+// as the work decides.
+class TTeclasLivres {
+public:
+  TTeclasLivres(QWidget* janela, std::initializer_list<int> teclas);
+  ~TTeclasLivres();
+  TTeclasLivres(const TTeclasLivres&) = delete;
+  TTeclasLivres& operator=(const TTeclasLivres&) = delete;
 };

@@ -1,6 +1,7 @@
 #include "sale/ConfirmacaoVenda.h"
 
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
@@ -239,18 +240,27 @@ bool TConfirmacaoVenda::ConfereConvenio() {
   cliente.ParamByName("codigo").SetInteger(IsInteger(FVenda.Cliente.Codigo));
   cliente.Open();
   if (cliente.IsEmpty()) return true;
-  const double limite = cliente.FieldByName("limite").AsFloat();
-  if (limite <= 0) return true;
-  ConectaBaseServidor();
-  frmmodulo->ConectaRetaguarda();
-  TQuery& q = frmmodulo->qr_servidor;
-  q.SetSQL("select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
-  q.ParamByName("codcli").SetString(Zerar(FVenda.Cliente.Codigo, 6));
-  q.Open();
-  const double aberto = q.FieldByName("Total").AsFloat();
-  q.Close();
+  const Currency limite = cliente.FieldByName("limite").AsCurrency();
+  if (limite <= Currency()) return true;
+  // The customer's open instalments, read off the screen's thread on the
+  // step's own connection.
+  Currency aberto;
+  try {
+    const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
+    aberto = ForaDaTela([codigo = Zerar(FVenda.Cliente.Codigo, 6)] {
+      TQuery q(&Retaguarda(), "select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
+      q.ParamByName("codcli").SetString(codigo);
+      q.Open();
+      return q.FieldByName("Total").AsCurrency();
+    });
+  } catch (const std::exception& e) {
+    // Not checked: not sold on the agreement until it is.
+    RegistraNoLog("Limite do convênio do cliente " + FVenda.Cliente.Codigo + " não conferido: " + e.what());
+    FTela.Recusa(AnsiUpperCase(MotivoRetaguarda(e, "o cadastro do cliente")) + "! CONFIRME NOVAMENTE.", true);
+    return false;
+  }
   // In cents: a sale that reaches the limit exactly is within it.
-  if (Currency(aberto) + Currency(FVenda.rTotal_Venda) <= Currency(limite)) return true;
+  if (aberto + Currency(FVenda.rTotal_Venda) <= limite) return true;
   BlockInput(false);
   KDialog("O cliente " + FVenda.Cliente.Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
   FTela.MensagemAnterior();
@@ -482,7 +492,11 @@ void TConfirmacaoVenda::Conclui() {
                },
                causa);
   if (desistiu) return;
-  if (gravado) Passo(PASSO_REGISTROS_GRAVADOS);
+  if (gravado) {
+    Passo(PASSO_REGISTROS_GRAVADOS);
+    // Only a fuel station's dispensings have anything to mark again.
+    ConcluiDocumento(FTela, FVenda.Origem, bHabilita_posto ? FOrigem.Abastecimentos() : std::vector<int64_t>());
+  }
   if (!gravado) {
     // The sale stays open with its document: CONFIRMAR or the next start
     // finishes it.

@@ -18,6 +18,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 #include "sale/EntradaItem.h"
+#include "sale/TelaDaVenda.h"
 #include "sale/venda.h"
 
 namespace {
@@ -592,12 +593,22 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
   return true;
 }
 
-void ConcluiDocumento(const TOrigemVenda& origem) {
-  if (!origem.Mesa() || !origem.Tomada() || !origem.Consumo) return;
+void ConcluiDocumento(TTelaDaVenda& tela, const TOrigemVenda& origem, const std::vector<int64_t>& abastecimentos) {
+  if (origem.Mesa() && origem.Tomada() && origem.Consumo) try {
+      const TPassoDaVenda passo(tela, TBaseRemota::Retaguarda);
+      ForaDaTela([consumo = *origem.Consumo] { ConcluiMesa(Retaguarda(), consumo); });
+    } catch (const std::exception& e) {
+      RegistraNoLog("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
+    }
+  if (abastecimentos.empty()) return;
   try {
-    ConcluiMesa(Retaguarda(), *origem.Consumo);
+    const TPassoDaVenda passo(tela, TBaseRemota::Posto);
+    ForaDaTela([abastecimentos] {
+      for (const int64_t registro : abastecimentos) ConcluiAbastecimento(registro);
+    });
   } catch (const std::exception& e) {
-    RegistraNoLog("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
+    // The claim marked them already; the cause is in the log.
+    RegistraNoLog("Abastecimentos vendidos não marcados de novo na base do posto: " + std::string(e.what()));
   }
 }
 

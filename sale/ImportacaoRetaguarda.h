@@ -20,6 +20,7 @@
 #include "sale/VendaAberta.h"
 
 class TConnection;
+struct TTelaDaVenda;
 
 // An item row of a back-office document (pre-sale, quote, service order) as
 // the sale takes it: product, unit, tax, barcode, quantity, unit price,
@@ -223,9 +224,13 @@ using TMudancaNaBase = std::function<bool(TOrigemVenda& origem, const TAntesDoCo
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const TMudancaNaBase& mudanca);
 
-// The sale of a table taken recorded: the table concluded. Failures are
-// logged.
-void ConcluiDocumento(const TOrigemVenda& origem);
+// The sale recorded: the table or tab it took concluded on the back office
+// (ConcluiMesa), and the fuel dispensings it sold (`abastecimentos`) marked
+// sold again on the fuel database, each as a step of the sale
+// (TPassoDaVenda: off the screen's thread, bounded by its time-out, the
+// cashier told that the till waits). Failures are logged: the sale stays
+// recorded, and the claims marked what they took already.
+void ConcluiDocumento(TTelaDaVenda& tela, const TOrigemVenda& origem, const std::vector<int64_t>& abastecimentos = {});
 // The document's name for the cashier ("pré-venda nº 000050", "mesa 7",
 // "abastecimento 501").
 std::string NomeDocumento(const TOrigemVenda& origem);

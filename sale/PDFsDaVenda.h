@@ -14,10 +14,18 @@
 // cause and tried again a little later (and with the next receipt) until it
 // is; one still failing when the sale screen closes is logged as not
 // written.
+//
+// A sale's document counts as printed once its copies and its PDF wait
+// here: what they still owe is noted in the till's print spool
+// (ImpressaoPendente.h) from then until they are made, so that a till
+// stopped meanwhile makes them at its next start (the sale screen lays
+// them out again from the document's XML), each copy once: copies that
+// began to go are asked of the queue first.
 #pragma once
 
 #include <QTimer>
 
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <future>
@@ -28,6 +36,9 @@
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "report/RelDocumento.h"
 
+#include "platform/Currency.h"
+
+class TArquivoPendente;
 class TVexoDevice;
 
 // The copies of a receipt for a print queue.
@@ -37,6 +48,23 @@ struct TCopiasNaFila {
   int Quantas = 0;
   std::string Titulo;  // the job's name, and the receipt's in messages
 };
+
+// What a sale's document still owes, as the print spool notes it: the
+// document (to lay it out again), its copies and whether its PDF is to be
+// written.
+struct TDocumentoAImprimir {
+  std::string Venda;    // the sale's number
+  std::string Tipo;     // "N" NFC-e, "S" SAT CF-e, "C" receipt
+  std::string Arquivo;  // the document's XML
+  std::string Numero;   // the number its printouts give it
+  Currency Troco;
+  bool Resumido = false;  // the CF-e's short receipt
+  TCopiasNaFila Copias;
+  bool PDF = false;
+  time_t Enviando = 0;  // when its copies began to go (0: not yet)
+};
+std::string TextoDoDocumentoAImprimir(const TDocumentoAImprimir& d);
+TDocumentoAImprimir LeDocumentoAImprimir(const std::string& texto);
 
 class TPDFsDaVenda {
 public:
@@ -52,9 +80,13 @@ public:
   // Queued, made once the event loop is free and nothing holds the queue: a
   // receipt laid out, or laid out then by `Diagramar` (which may raise: the
   // copies are then not printed, and the file is tried again as one that
-  // failed). No file when `Destino.Arquivo` is empty.
-  void Agenda(TRelDocumento Documento, TRelDestinoPDF Destino, TCopiasNaFila Copias = {});
-  void Agenda(std::function<TRelDocumento()> Diagramar, TRelDestinoPDF Destino, TCopiasNaFila Copias = {});
+  // failed). No file when `Destino.Arquivo` is empty. A sale's document
+  // comes with what is noted of it (`Registro`), and, when a start takes it
+  // over, with its spool file.
+  void Agenda(TRelDocumento Documento, TRelDestinoPDF Destino, TCopiasNaFila Copias = {},
+              std::optional<TDocumentoAImprimir> Registro = {});
+  void Agenda(std::function<TRelDocumento()> Diagramar, TRelDestinoPDF Destino, TCopiasNaFila Copias = {},
+              std::optional<TDocumentoAImprimir> Registro = {}, std::unique_ptr<TArquivoPendente> Pendente = {});
   // While a confirmation runs its steps let events in: nothing is laid out
   // or started then, not even a retry, and nothing is told; Libera makes
   // what waits once the event loop is free again.
@@ -80,16 +112,24 @@ private:
     int Falhas = 0;
     std::string Erro;        // of the file's last attempt; empty when written
     std::string ErroCopias;  // why the copies were not printed
+    std::optional<TDocumentoAImprimir> Registro;
+    std::shared_ptr<TArquivoPendente> Pendente;  // its note in the spool
   };
+  void Poe(TPDF pdf, std::unique_ptr<TArquivoPendente> pendente);
+  // The note of what the receipt still owes, rewritten (on any thread).
+  static void Anota(TPDF& pdf);
+  // Made, or given up and told: its note goes.
+  static void Esquece(TPDF& pdf);
   // Lays out what waits for it; those that fail are put aside.
   void Diagrama(std::deque<TPDF>& pdfs, std::deque<TPDF>& falharam);
   // Starts making what waits, on the writing thread.
   void Inicia();
   // Renders the receipt: its copies to the queue, then its file.
   void Escreve(TPDF& pdf);
-  // The copies sent, one job each; the cause when the queue did not take
-  // them.
-  std::string Imprime(const std::string& bytes, const TCopiasNaFila& copias);
+  // The copies sent, one job each, less those the queue took since
+  // `desde` (a start after a stop; 0: none asked); the cause when the queue
+  // did not take them.
+  std::string Imprime(const std::string& bytes, const TCopiasNaFila& copias, time_t desde);
   // The outcome of the receipts made: files that failed wait again.
   void Recolhe(std::deque<TPDF> escritos);
   void Falhou(TPDF& pdf, std::deque<TPDF>& falharam);

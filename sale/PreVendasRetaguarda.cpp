@@ -1,12 +1,14 @@
 #include "sale/PreVendasRetaguarda.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/PassoRemoto.h"
@@ -156,40 +158,6 @@ void ApagaNota() {
 
 std::string NomeConciliacao(const std::string& codigo) { return "conciliação na pré-venda nº " + codigo; }
 
-// `n` codes of the back office's counter `tabela` (c000000), in a
-// transaction of their own, committed in one phase. A failure leaves the
-// connection closed: the server undoes what it did not commit.
-std::vector<std::string> Codigos(TConnection& servidor, const std::string& tabela, size_t n) {
-  if (n == 0) return {};
-  int64_t proximo = 0;
-  servidor.StartTransaction();
-  try {
-    TQuery muda(&servidor,
-                "update c000000 set sequencia = (case when sequencia > 0 then sequencia else 1 end) + :n"
-                " where codigo = :codigo");
-    muda.ParamByName("n").SetInteger(static_cast<int64_t>(n));
-    muda.ParamByName("codigo").SetString(tabela);
-    if (muda.ExecSQL() == 0)
-      throw Exception("Código de sequência " + tabela + " não encontrado na tabela de códigos da retaguarda");
-    TQuery le(&servidor, "select sequencia from c000000 where codigo = :codigo");
-    le.ParamByName("codigo").SetString(tabela);
-    le.Open();
-    proximo = le.Fields(0).AsInteger();
-    servidor.Commit();
-  } catch (...) {
-    try {
-      servidor.Close();
-    } catch (const std::exception& e) {
-      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
-    }
-    throw;
-  }
-  std::vector<std::string> codigos;
-  for (int64_t codigo = proximo - static_cast<int64_t>(n); codigo < proximo; ++codigo)
-    codigos.push_back(Codigo6(IntToStr(codigo)));
-  return codigos;
-}
-
 // The new pre-sale's header and item rows (codes `codigo` and `codigosItens`).
 void GravaConciliada(TConnection& servidor, const std::string& codigo, const std::vector<std::string>& codigosItens,
                      const TConciliacao& c) {
@@ -237,6 +205,39 @@ struct TNotasConciliacao {
   bool Anotada = false;    // this merge noted committing
 };
 
+// Whether the back office has a pre-sale of that code, whatever its state.
+bool PreVendaGravada(TConnection& servidor, const std::string& codigo) {
+  TQuery q(&servidor, "select count(*) from c000074 where codigo = :codigo");
+  q.ParamByName("codigo").SetString(codigo);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+// From a step's work: whether the merge noted pending was made, learnt from
+// the server on `servidor`, its note then cleared. Its transaction still
+// prepared is committed; once it is no longer prepared, the new pre-sale's
+// row tells (its code was drawn for that merge alone), whatever the note
+// says. `resolvida` runs on the screen's thread as the note is cleared.
+bool ResolveConciliacao(TConnection& servidor, const TConciliacaoPendente& pendente,
+                        const std::function<void()>& resolvida = {}) {
+  const std::string nome = NomeConciliacao(pendente.Conciliada);
+  const bool preparada = ResolveNaBase(servidor, pendente.Commit, "Retaguarda: " + nome, [&] {
+    TConciliacaoPendente nota = pendente;
+    nota.Commit.Preparada = true;
+    NaTela([&] { AnotaConciliacao(nota); });
+  });
+  const bool feita = PreVendaGravada(servidor, pendente.Conciliada);
+  if (feita != preparada)
+    RegistraNoLog("Retaguarda: " + nome + ": a pré-venda " + (feita ? "está" : "não está") + " na retaguarda");
+  NaTela([&] {
+    AnotaConciliacao(std::nullopt);
+    if (resolvida) resolvida();
+  });
+  if (!feita) RegistraNoLog("Conciliação na pré-venda nº " + pendente.Conciliada +
+                            " não foi feita: as suas pré-vendas continuam em aberto");
+  return feita;
+}
+
 // The step's work: an earlier merge noted pending learnt first (made, this
 // one is not tried); then this one, its commit noted before it is prepared
 // and noted prepared before it is committed, so that the back office can
@@ -245,22 +246,11 @@ TDesfechoConciliacao ConciliaNaBase(const TConciliacao& c, const std::optional<T
                                     TNotasConciliacao& notas) {
   TConnection& servidor = Retaguarda();
   if (pendente) {
-    const bool feita = ResolveNaBase(servidor, pendente->Commit, "Retaguarda: " + NomeConciliacao(pendente->Conciliada),
-                                     [&] {
-                                       TConciliacaoPendente preparada = *pendente;
-                                       preparada.Commit.Preparada = true;
-                                       NaTela([&] { AnotaConciliacao(preparada); });
-                                     });
-    NaTela([&] {
-      AnotaConciliacao(std::nullopt);
-      notas.Resolvida = true;
-    });
+    const bool feita = ResolveConciliacao(servidor, *pendente, [&] { notas.Resolvida = true; });
     if (feita) return {TDesfechoConciliacao::AnteriorFeita, pendente->Conciliada, ""};
-    RegistraNoLog("Conciliação na pré-venda nº " + pendente->Conciliada +
-                  " não foi feita: as suas pré-vendas continuam em aberto");
   }
-  const std::string codigo = Codigos(servidor, "000048", 1).front();
-  const std::vector<std::string> codigosItens = Codigos(servidor, "000032", c.Itens.size());
+  const std::string codigo = CodigosDaSequencia(servidor, "000048", 6, 1).front();
+  const std::vector<std::string> codigosItens = CodigosDaSequencia(servidor, "000032", 6, c.Itens.size());
   std::string naoAberta;
   const bool feita = EmTransacao(
       servidor, NomeConciliacao(codigo),
@@ -311,4 +301,31 @@ TDesfechoConciliacao Concilia(const TConciliacao& conciliacao) {
   }
   if (notas.Anotada) ApagaNota();
   return desfecho;
+}
+
+std::string MensagemConciliacaoAnterior(bool feita, const std::string& codigo) {
+  if (feita)
+    return "A conciliação que não pôde ser confirmada foi feita na retaguarda: as suas pré-vendas estão na pré-venda "
+           "nº " + codigo + ".";
+  return "A conciliação que não pôde ser confirmada não foi feita na retaguarda: as suas pré-vendas continuam em "
+         "aberto.";
+}
+
+void AcertaConciliacao() {
+  std::optional<TConciliacaoPendente> pendente;
+  bool feita = false;
+  try {
+    pendente = ConciliacaoPendente();
+    if (!pendente) return;
+    // Waited for as the queue's reads are.
+    const std::shared_ptr<void> espera = EsperaDaLista();
+    feita = ForaDaTela([p = *pendente] { return ResolveConciliacao(Retaguarda(), p); });
+  } catch (const std::exception& e) {
+    RegistraNoLog("Conciliação não confirmada pela retaguarda: " + std::string(e.what()));
+    return;
+  }
+  LogPDV("Conciliação na pré-venda nº " + pendente->Conciliada + (feita ? " feita" : " não feita") +
+         ", confirmada pela retaguarda");
+  MessageBox(MensagemConciliacaoAnterior(feita, pendente->Conciliada), "Atenção", TBotoesMensagem::bmOk,
+             TIconeMensagem::imAviso);
 }

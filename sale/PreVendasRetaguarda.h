@@ -93,5 +93,14 @@ struct TDesfechoConciliacao {
 // connection, before it tries its own.
 TDesfechoConciliacao Concilia(const TConciliacao& conciliacao);
 
+// A merge this till noted pending (its commit unanswered), asked of the back
+// office as the till starts and as the queue opens, in a step shown as the
+// queue's reads are: made, or not made, the cashier is told where its
+// pre-sales are; not known, it is only logged and stays noted.
+void AcertaConciliacao();
+// The cashier's words for a merge that could not be confirmed, found made
+// (its pre-sales in the pre-sale `codigo`) or not made.
+std::string MensagemConciliacaoAnterior(bool feita, const std::string& codigo);
+
 // A merged item's total: unit price x quantity - discount.
 Currency TotalItemConciliado(const Currency& unitario, double qtde, const Currency& desconto);

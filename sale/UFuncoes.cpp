@@ -21,6 +21,7 @@ bool Prepara(const std::string& sPorta) {
   InicializaVariaveis();
   Imp->SetPorta(sPorta);
   Imp->SetConcomitante(true);
+  Imp->SetSerial(sSerialImpressora);
   return TipoImpressora == NaoFiscal;
 }
 
@@ -153,6 +154,8 @@ void AcionaGavetaNaoFiscal(const std::string& sPorta) {
     const std::string modelo = ParametrosCaixa.IMPRESSORA_MODELO;
     TVexoDevice porta;
     porta.SetPorta(sPorta);
+    // The drawer hangs on the receipt printer: a serial port as it is set.
+    porta.SetParamsString(sSerialImpressora);
     porta.Ativar();
     if (modelo == "BEMATECH")
       porta.EnviaString(std::string("\x1B\x76", 2));

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -20,6 +19,7 @@
 #include "app/ArquivoLog.h"
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
+#include "sale/ImpressaoPendente.h"
 
 struct TTelaQueImprime::TDestino {
   TAviso Avisa;
@@ -44,8 +44,6 @@ bool Dispositivo(const std::string& arquivo) {
   struct stat st {};
   return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
-
-bool EhFila(const std::string& destino) { return StartsStr("RAW:", destino); }
 
 using TTela = std::shared_ptr<TTelaQueImprime::TDestino>;
 
@@ -72,17 +70,19 @@ TTelaQueImprime::~TTelaQueImprime() {
 // ============================================================ the worker
 
 // The printer's worker: writes a device's lines, paced, and sends a queue's
-// jobs, in the order they were handed over, on a thread of its own. What
-// fails is logged and kept for the screen that printed it (told through the
-// screen's thread), unless a caller waiting for the answer takes it first.
+// printouts, in the order they were handed over, on a thread of its own.
+// What fails is logged and kept for the screen that printed it (told
+// through the screen's thread), unless a caller waiting for the answer
+// takes it first.
 class TImpressao::TEnvio {
 public:
-  // A line, or what a queue's printouts need (no destination).
   enum class TAcao {
-    Linha,
-    Conclui,      // the printout ends: its job goes, or waits while held
-    Prontos,      // the printouts ended while held go now
-    EnviaTudo,    // those and the lines not yet sent go now
+    Linha,      // a device's line
+    Conclui,    // a queue's printout ended: its job goes, or waits while held
+    Prontos,    // the printouts ended while held go now
+    EnviaTudo,  // those and the jobs that failed go now
+    Reenvia,    // a printout begins: the jobs that failed go first (unless held)
+    Retoma,     // the spool a till that stopped left
   };
   struct TTarefa {
     TAcao Acao = TAcao::Linha;
@@ -91,6 +91,8 @@ public:
     AnsiString Bytes;
     int Pausa = 0;
     bool Fecha = false;  // the device is closed after the line
+    TParametrosSerial Serial;
+    std::unique_ptr<TArquivoPendente> Arquivo;  // the printout's, for a queue
     TTela Tela;
   };
   struct TFalha {
@@ -119,14 +121,15 @@ public:
     }
     FTem.notify_one();
   }
-  void Poe(TAcao acao) {
+  void Poe(TAcao acao, TTela tela = nullptr) {
     TTarefa tarefa;
     tarefa.Acao = acao;
+    tarefa.Tela = std::move(tela);
     Poe(std::move(tarefa));
   }
 
   // While held a queue gets no job: the printouts ended meanwhile wait for
-  // the release, and the lines for more than the quiet time.
+  // the release.
   void Segura(bool segura) {
     {
       const std::lock_guard<std::mutex> trava(FTrava);
@@ -158,11 +161,15 @@ public:
   }
 
 private:
-  // A queue's lines not yet sent (or of a job it did not take).
-  struct TLote {
-    AnsiString Bytes;
+  // A queue's printout that ended: its spool file (its first line names the
+  // queue and the port), sent as one job titled after the file.
+  struct TTrabalho {
+    std::unique_ptr<TArquivoPendente> Arquivo;
     std::string Fila, Porta;
     TTela Tela;
+    // Its job may have reached the queue (a send whose answer was lost, a
+    // till that stopped): the queue is asked first.
+    bool Perguntar = false;
   };
 
   void Laco() {
@@ -170,27 +177,14 @@ private:
       TTarefa tarefa;
       {
         std::unique_lock<std::mutex> trava(FTrava);
-        const auto tem = [this] { return !FTarefas.empty() || FFim; };
-        if (FSegura || FLote.Bytes.empty()) {
-          FTem.wait(trava, [&] { return tem() || (!FSegura && (!FProntos.empty() || !FLote.Bytes.empty())); });
-          if (!tem()) {
-            // Released: what ended meanwhile goes; the rest waits for the
-            // quiet time.
-            trava.unlock();
-            EnviaProntos();
-            continue;
-          }
-        } else if (!FTem.wait_for(trava, std::chrono::milliseconds(kOcioFila), tem)) {
-          // No line for a moment: the customer sees what was rung up.
-          trava.unlock();
-          EnviaLote();
-          continue;
-        }
+        FTem.wait(trava, [this] { return !FTarefas.empty() || FFim || (!FSegura && !FProntos.empty()); });
         if (FTarefas.empty()) {
+          const bool fim = FFim;
           trava.unlock();
+          // Released: what ended meanwhile goes.
           EnviaProntos();
-          EnviaLote();
-          return;
+          if (fim) return;
+          continue;
         }
         tarefa = std::move(FTarefas.front());
         FTarefas.pop_front();
@@ -204,51 +198,48 @@ private:
     }
   }
 
-  void Executa(const TTarefa& t) {
+  void Executa(TTarefa& t) {
     switch (t.Acao) {
-      case TAcao::Linha: break;
-      case TAcao::Conclui:
-        if (Segura()) {
-          if (!FLote.Bytes.empty()) FProntos.push_back(std::exchange(FLote, {}));
-          return;
+      case TAcao::Linha:
+        try {
+          EscreveDispositivo(t);
+        } catch (const std::exception& e) {
+          Falha(e.what(), t.Tela);
         }
-        [[fallthrough]];
+        return;
+      case TAcao::Conclui: {
+        TTrabalho trabalho{std::move(t.Arquivo), t.Destino, t.Porta, t.Tela};
+        if (Segura())
+          FProntos.push_back(std::move(trabalho));
+        else
+          Envia(std::move(trabalho));
+        return;
+      }
+      case TAcao::Prontos: EnviaProntos(); return;
       case TAcao::EnviaTudo:
         EnviaProntos();
-        EnviaLote();
+        EnviaFalhados();
         return;
-      case TAcao::Prontos:
-        EnviaProntos();
+      case TAcao::Reenvia:
+        if (!Segura()) EnviaFalhados();
         return;
+      case TAcao::Retoma: Retoma(t.Tela); return;
     }
-    if (EhFila(t.Destino)) {
-      PoeNoLote(t);
-    } else {
-      try {
-        EscreveDispositivo(t);
-      } catch (const std::exception& e) {
-        Falha(e.what(), t.Tela);
-      }
-    }
-  }
-
-  void PoeNoLote(const TTarefa& t) {
-    // Another queue's lines go first; lines kept from a job that failed go
-    // before the first line of a new printout.
-    if (!FLote.Bytes.empty() && FLote.Fila != t.Destino) EnviaLote();
-    if (FLote.Bytes.empty()) EnviaRetido(t.Tela);
-    FLote.Bytes += t.Bytes;
-    FLote.Fila = t.Destino;
-    FLote.Porta = t.Porta;
-    FLote.Tela = t.Tela;
   }
 
   void EscreveDispositivo(const TTarefa& t) {
     if (FArquivo >= 0 && FAberto != t.Destino) FechaDispositivo();
     if (FArquivo < 0) {
-      FArquivo = ::open(t.Destino.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      // Not held by a serial port's modem lines while it opens.
+      FArquivo = ::open(t.Destino.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
       if (FArquivo < 0) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + t.Porta);
       FAberto = t.Destino;
+      if (::isatty(FArquivo) && !ConfiguraPortaSerial(FArquivo, t.Serial)) {
+        const std::string causa = std::strerror(errno);
+        FechaDispositivo();
+        throw EInOutError("Erro de E/S na porta " + t.Porta + ": " + causa);
+      }
+      ::fcntl(FArquivo, F_SETFL, ::fcntl(FArquivo, F_GETFL) & ~O_NONBLOCK);
     }
     size_t feito = 0;
     while (feito < t.Bytes.size()) {
@@ -270,35 +261,54 @@ private:
     FArquivo = -1;
   }
 
-  // One job; raises EInOutError when the queue does not take it.
-  void EnviaTrabalho(const TLote& lote) {
+  // The printout as one job, once; false when the queue did not take it
+  // (told to its screen).
+  bool EnviaTrabalho(TTrabalho& t) {
     try {
+      const std::string conteudo = t.Arquivo->Conteudo();
+      const std::string titulo = "Impressão " + t.Arquivo->Nome();
       if (!FFila) FFila = std::make_unique<TVexoDevice>();
-      if (FFila->Porta() != lote.Fila) {
+      if (FFila->Porta() != t.Fila) {
         FFila->Desativar();
-        FFila->SetPorta(lote.Fila);
+        FFila->SetPorta(t.Fila);
       }
+      FFila->SetNomeDocumento(titulo);
       // The queue is looked up once: the device keeps it (and looks it up
       // again after a job it did not take).
       FFila->Ativar();
-      FFila->EnviaString(lote.Bytes);
+      if (!t.Perguntar || FFila->TrabalhosRecebidos(titulo, 0) == 0)
+        FFila->EnviaString(conteudo.substr(conteudo.find('\n') + 1));
     } catch (const std::exception& e) {
-      throw EInOutError(std::string("Erro de E/S na porta ") + lote.Porta + ": " + e.what());
-    }
-  }
-
-  // The lines a job that failed left, sent again; false when they still
-  // fail (told to the screen given).
-  bool EnviaRetido(const TTela& tela) {
-    if (FRetido.Bytes.empty()) return true;
-    try {
-      EnviaTrabalho(FRetido);
-      FRetido = {};
-      return true;
-    } catch (const std::exception& e) {
-      Falha(e.what(), tela);
+      t.Perguntar = true;
+      Falha(std::string("Erro de E/S na porta ") + t.Porta + ": " + e.what(), t.Tela);
       return false;
     }
+    try {
+      t.Arquivo->Apaga();
+    } catch (const std::exception& e) {
+      RegistraNoLog(std::string("Impressão enviada: ") + e.what());
+    }
+    return true;
+  }
+
+  // After the jobs that failed before it: no printout passes one of its
+  // queue.
+  void Envia(TTrabalho t) {
+    FFalhados.push_back(std::move(t));
+    EnviaFalhados();
+  }
+
+  // The jobs that failed, again, in order; a queue that fails keeps its
+  // later ones.
+  void EnviaFalhados() {
+    std::deque<TTrabalho> restam;
+    std::vector<std::string> falharam;
+    for (TTrabalho& t : FFalhados) {
+      if (std::find(falharam.begin(), falharam.end(), t.Fila) == falharam.end() && EnviaTrabalho(t)) continue;
+      falharam.push_back(t.Fila);
+      restam.push_back(std::move(t));
+    }
+    FFalhados = std::move(restam);
   }
 
   bool Segura() {
@@ -308,31 +318,37 @@ private:
 
   void EnviaProntos() {
     while (!FProntos.empty()) {
-      TLote lote = std::move(FProntos.front());
+      TTrabalho t = std::move(FProntos.front());
       FProntos.pop_front();
-      Envia(std::move(lote));
+      Envia(std::move(t));
     }
   }
 
-  void EnviaLote() {
-    if (!FLote.Bytes.empty()) Envia(std::exchange(FLote, {}));
-  }
-
-  void Envia(TLote lote) {
-    // What a job that failed left goes first: no line passes it.
-    if (!EnviaRetido(lote.Tela)) {
-      if (FRetido.Fila == lote.Fila) {
-        FRetido.Bytes += lote.Bytes;
-        return;
+  // What a till that stopped left: a printout it had not ended goes as it
+  // stands.
+  void Retoma(const TTela& tela) {
+    for (std::unique_ptr<TArquivoPendente>& aberto : TArquivoPendente::Abandonados(".aberta")) try {
+        aberto->MudaExtensao(".prn");
+      } catch (const std::exception& e) {
+        RegistraNoLog(std::string("Impressão deixada aberta: ") + e.what());
       }
-      RegistraNoLog("Impressão na porta " + FRetido.Porta + ": linhas descartadas, a impressora mudou");
-      FRetido = {};
-    }
-    try {
-      EnviaTrabalho(lote);
-    } catch (const std::exception& e) {
-      Falha(e.what(), lote.Tela);
-      FRetido = std::move(lote);
+    for (std::unique_ptr<TArquivoPendente>& arquivo : TArquivoPendente::Abandonados(".prn")) {
+      std::string cabecalho;
+      try {
+        const std::string conteudo = arquivo->Conteudo();
+        cabecalho = conteudo.substr(0, conteudo.find('\n'));
+      } catch (const std::exception& e) {
+        RegistraNoLog(std::string("Impressão deixada: ") + e.what());
+        continue;
+      }
+      const size_t tab = cabecalho.find('\t');
+      TTrabalho t{std::move(arquivo), cabecalho.substr(0, tab), tab == std::string::npos ? "" : cabecalho.substr(tab + 1),
+                  tela, true};
+      RegistraNoLog("Impressão deixada por um caixa parado: " + t.Arquivo->Caminho());
+      if (Segura())
+        FProntos.push_back(std::move(t));
+      else
+        Envia(std::move(t));
     }
   }
 
@@ -349,12 +365,12 @@ private:
   int FArquivo = -1;
   std::string FAberto;
   std::unique_ptr<TVexoDevice> FFila;
-  TLote FLote, FRetido;
-  std::deque<TLote> FProntos;  // ended while held, in order
+  std::deque<TTrabalho> FFalhados;  // in order, each sent again after a failure
   // Shared, under FTrava.
   std::mutex FTrava;
   std::condition_variable FTem, FFeito;
   std::deque<TTarefa> FTarefas;
+  std::deque<TTrabalho> FProntos;  // ended while held, in order (read by the wait)
   uint64_t FPostas = 0, FFeitas = 0;
   bool FFim = false;
   bool FSegura = false;
@@ -412,9 +428,20 @@ void TImpressao::FechaImpressao() {
 
 void TImpressao::Escreve(const AnsiString& bytes) {
   if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
+  if (FArquivo < 0 && !FDispositivo) {
+    EscreveNaFila(bytes);
+    return;
+  }
   if (FArquivo < 0) {
-    Envio().Poe({TEnvio::TAcao::Linha, FDestino, FPorta, bytes, FDispositivo ? iPausaLinhaImpressao : 0,
-                 FConcomitante, TelaAtual()});
+    TEnvio::TTarefa linha;
+    linha.Destino = FDestino;
+    linha.Porta = FPorta;
+    linha.Bytes = bytes;
+    linha.Pausa = iPausaLinhaImpressao;
+    linha.Fecha = FConcomitante;
+    linha.Serial = FSerial;
+    linha.Tela = TelaAtual();
+    Envio().Poe(std::move(linha));
     return;
   }
   size_t feito = 0;
@@ -424,6 +451,22 @@ void TImpressao::Escreve(const AnsiString& bytes) {
     if (n <= 0) throw EInOutError("Erro de E/S na porta " + FPorta + ": " + std::strerror(errno));
     feito += static_cast<size_t>(n);
   }
+}
+
+void TImpressao::EscreveNaFila(const AnsiString& bytes) {
+  // A printout for another queue ends the one open.
+  if (FAberta && FAbertaDestino != FDestino) Conclui();
+  if (!FAberta) {
+    std::unique_ptr<TArquivoPendente> aberta = TArquivoPendente::Novo(".aberta");
+    // The queue and the port, for a start that finds it left.
+    aberta->Acrescenta(FDestino + "\t" + FPorta + "\n");
+    FAberta = std::move(aberta);
+    FAbertaDestino = FDestino;
+    FAbertaPorta = FPorta;
+    // What failed before goes first.
+    Envio().Poe(TEnvio::TAcao::Reenvia);
+  }
+  FAberta->Acrescenta(bytes);
 }
 
 bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
@@ -457,7 +500,31 @@ bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
 }
 
 void TImpressao::Conclui() {
-  if (FEnvio) FEnvio->Poe(TEnvio::TAcao::Conclui);
+  if (!FAberta) return;
+  TEnvio::TTarefa fim;
+  fim.Acao = TEnvio::TAcao::Conclui;
+  fim.Destino = FAbertaDestino;
+  fim.Porta = FAbertaPorta;
+  fim.Tela = TelaAtual();
+  std::unique_ptr<TArquivoPendente> aberta = std::move(FAberta);
+  try {
+    aberta->MudaExtensao(".prn");
+  } catch (const std::exception& e) {
+    // Sent all the same: a start that found it left would send it too.
+    RegistraNoLog(e.what());
+  }
+  fim.Arquivo = std::move(aberta);
+  Envio().Poe(std::move(fim));
+}
+
+void TImpressao::SetSerial(const std::string& parametros) {
+  if (parametros == FSerialTexto) return;
+  FSerial = LeParametrosSerial(parametros);
+  FSerialTexto = parametros;
+}
+
+void TImpressao::Retoma() {
+  if (DirectoryExists(PastaImpressaoPendente())) Envio().Poe(TEnvio::TAcao::Retoma, TelaAtual());
 }
 
 void TImpressao::Retem() {

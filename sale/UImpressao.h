@@ -5,14 +5,16 @@
 // /dev/lp0 and "COM1" /dev/ttyS0), or a CUPS raw queue by its name or as
 // "RAW:queue". There is no status read-back.
 //
-// A file is written at once. A device and a queue are written by the
-// printer's own worker thread, in the order the lines were given, so that
-// the screen goes on meanwhile: a device is paced (its buffer is small),
-// and a queue gets one job per printout: its lines wait until the printout
-// ends (Conclui) or until no line has come for a moment, so that the
-// customer still sees them come out during the sale and another till's
-// jobs never fall between them. A line or a job that fails there is told,
-// in the words the line itself would have raised, to the screen that
+// A file is written at once. A device is written by the printer's own
+// worker thread, in the order the lines were given, so that the screen goes
+// on meanwhile: paced (its buffer is small), and a serial one set first as
+// the till's settings say (SetSerial). A queue gets one job per printout
+// (a receipt from its header to its end, a report): its lines are kept in
+// the till's print spool (ImpressaoPendente.h) as they come, and the
+// printout goes as one job when it ends (Conclui), sent by the worker, so
+// that another till's jobs never fall within it; one a stopped till left
+// goes at the next start (Retoma). A line or a job that fails there is
+// told, in the words the line itself would have raised, to the screen that
 // printed it (TTelaQueImprime), on the screen's thread; where the caller
 // acts on the printer's answer it waits for it (Aguarda).
 #pragma once
@@ -21,9 +23,11 @@
 #include <memory>
 #include <string>
 
+#include "devices/VexoDeviceSerial.h"
 #include "platform/SysUtils.h"
 
 class QObject;
+class TArquivoPendente;
 
 // A port that cannot be opened or written.
 class EInOutError : public Exception {
@@ -87,27 +91,32 @@ public:
   // the worker with its first line.
   bool AbreImpressao();
   void FechaImpressao();
-  // One line; raises when a file cannot be opened or written. On a device
-  // or a queue it is handed to the worker.
+  // One line; raises when a file cannot be opened or written (on a queue,
+  // the spool's). On a device it is handed to the worker; on a queue it is
+  // kept with its printout.
   bool Imprime(const std::string& sTexto, const TFonte& Fonte);
-  // The end of a printout: on a queue, the lines not yet sent go as one
-  // job. Nothing to do on a file or a device.
+  // The end of a printout: on a queue, its lines go as one job. Nothing to
+  // do on a file or a device.
   void Conclui();
   // While held (a confirmation running) a queue gets no job, so that the
   // print system's work never falls within the cashier's wait: printouts
   // that end meanwhile go once released and the screen's thread is back in
-  // its event loop; lines kept longer than the quiet time wait for it too. Aguarda and Esvazia still send what they wait
-  // for.
+  // its event loop. Aguarda and Esvazia still send what they wait for.
   void Retem();
   void Libera();
   // Waits until the printer has taken every line handed over so far (on a
-  // queue, every job of a printout that ended); raises EInOutError with the first of
-  // their failures not yet told to a screen (it is not told then).
+  // queue, the job of every printout that ended); raises EInOutError with
+  // the first of their failures not yet told to a screen (it is not told
+  // then).
   void Aguarda();
   // What waits goes to the printer, and the printer is waited for; its
   // failures are told as any other. At the program's end and before the
-  // drawer's pulse.
+  // drawer's pulse. A printout not ended stays in the spool.
   void Esvazia();
+  // The printouts a till that stopped left in the spool (ended or not) go to
+  // their queue, each once: a job the queue already has is not sent again.
+  // At the sale screen's start.
+  void Retoma();
   // The pause after each line on this port: iPausaLinhaImpressao for a
   // device, none for a file or a queue.
   int PausaPorLinha() const;
@@ -123,10 +132,10 @@ public:
   void SetConcomitante(bool AValue) { FConcomitante = AValue; }
   int LinhasFinal() const { return FLinhasFinal; }
   void SetLinhasFinal(int AValue) { FLinhasFinal = AValue; }
-
-  // How long a queue's lines wait for the next one before they are sent
-  // (ms).
-  static constexpr int kOcioFila = 300;
+  // A serial port's settings in the device component's parameter text
+  // ("BAUD=19200 PARITY=E HANDSHAKE=RTS/CTS"; empty: 9600 baud, 8 bits, no
+  // parity, one stop bit, no flow control); a value out of range raises.
+  void SetSerial(const std::string& parametros);
 
 private:
   class TEnvio;
@@ -139,8 +148,14 @@ private:
   bool FConcomitante = false;
   int FLinhasFinal = 0;
   int FArquivo = -1;                // a file
+  // A queue's printout being written: its spool file, until it ends.
+  void EscreveNaFila(const AnsiString& bytes);
   std::string FDestino;             // a device's file or a queue ("RAW:")
   bool FDispositivo = false;        // FDestino is a device (paced)
   bool FRetida = false;
-  std::unique_ptr<TEnvio> FEnvio;   // writes a device or a queue
+  std::string FSerialTexto;
+  TParametrosSerial FSerial;
+  std::unique_ptr<TArquivoPendente> FAberta;  // a queue's printout not ended
+  std::string FAbertaDestino, FAbertaPorta;
+  std::unique_ptr<TEnvio> FEnvio;   // writes a device, sends a queue's jobs
 };

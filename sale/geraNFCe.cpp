@@ -851,8 +851,7 @@ void DocumentoContingencia(NotaFiscal& nota) {
   nota.NFe.Ide.dhCont = Now();
   nota.NFe.Ide.xJust = "Falha na Conexao com a Internet";
   NFCe().Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CONTINGENCIAS;
-  nota.GerarXML();
-  nota.Assinar();
+  nota.Assinar();  // writes the document, then signs it
   nota.Validar();
   nota.GravarXML();
 }
@@ -1055,8 +1054,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         if (janela) AbreJanelaContingencia();
       } else {
         nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
-        nota.GerarXML();
-        nota.Assinar();
+        nota.Assinar();  // writes the document, then signs it
         nota.Validar();
         // Named by its key, which the document has once it is built.
         const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
@@ -1276,6 +1274,14 @@ bool TDocumentoDaVenda::PreparaComprovante() {
 }
 
 void TfrmVenda::btnmodocontingenciaClick() {
+  // Only an NFC-e is issued in contingency: a till of receipts or of the
+  // SAT has nothing to switch, and its label would say what is not so.
+  if (!EmiteDocumentoFiscal() || ParametrosCaixa.NFCE_SAT == 1) {
+    Imprime_display("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
   bforca_contingencia = true;
   MostraModo("EM CONTINGENCIA", "red");
   dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;

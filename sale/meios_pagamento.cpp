@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string Valor(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
+std::string ValorDoRelatorio(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
 
 }  // namespace
 
@@ -198,9 +198,9 @@ std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, TDat
     Meios.SetTexto("Forma", l.Forma);
     Meios.SetTexto("Tipo", l.Tipo);
     Meios.SetDataHora("Data", l.Data);
-    Meios.SetTexto("Total", Valor(l.Total));
+    Meios.SetTexto("Total", ValorDoRelatorio(l.Total));
     Meios.SetBooleano("FimDoGrupo", fimDoGrupo);
-    Meios.SetTexto("TotalDoGrupo", fimDoGrupo ? "R$ " + Valor(grupo) : "");
+    Meios.SetTexto("TotalDoGrupo", fimDoGrupo ? "R$ " + ValorDoRelatorio(grupo) : "");
     if (fimDoGrupo) grupo = Currency();
   }
   TRelatorio relatorio;
@@ -209,7 +209,7 @@ std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, TDat
   relatorio.SetVariavelTexto("periodo", "Periodo: " + FormatDateTime("dd/mm/yyyy", inicio) + " a " +
                                             FormatDateTime("dd/mm/yyyy", fim));
   relatorio.SetVariavelTexto("caixa", "Caixa: " + sECF_Serial);
-  relatorio.SetVariavelTexto("dinheiro", "R$ " + Valor(DinheiroEmCaixa(linhas)));
+  relatorio.SetVariavelTexto("dinheiro", "R$ " + ValorDoRelatorio(DinheiroEmCaixa(linhas)));
   if (!relatorio.Preparar()) return {};
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;

@@ -166,6 +166,9 @@ void TfrmPre_Venda::resizeEvent(QResizeEvent* evento) {
 
 void TfrmPre_Venda::FormShow() {
   bConcilia = false;
+  // A merge of this till the back office had not confirmed, settled before
+  // the queue lists its pre-sales.
+  AcertaConciliacao();
   tm_AtualizaTimer();
 }
 

@@ -243,9 +243,8 @@ void TfrmPrevenda_conciliar::bt_okClick() {
     case TDesfechoConciliacao::AnteriorFeita:
       // This one was chosen from a queue that still showed that merge's
       // pre-sales open.
-      MessageBox("A conciliação que não pôde ser confirmada foi feita na retaguarda: as suas pré-vendas estão na "
-                 "pré-venda nº " + desfecho.Codigo + ".",
-                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+      MessageBox(MensagemConciliacaoAnterior(true, desfecho.Codigo), "Atenção", TBotoesMensagem::bmOk,
+                 TIconeMensagem::imAviso);
       reject();
       return;
     case TDesfechoConciliacao::NaoFeita:

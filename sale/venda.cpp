@@ -41,6 +41,7 @@
 #include "app/Produtos.h"
 #include "sale/GradeVenda.h"
 #include "sale/ModuloExterno.h"
+#include "sale/PreVendasRetaguarda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/Troca.h"
@@ -690,6 +691,8 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 }
 
 void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
+  // A refusal or an error: what was typed ahead is not acted on after it.
+  if (cor == clRed) DescartaTeclasRetidas();
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
   lb_produto->setText(QString::fromStdString(texto));
@@ -987,6 +990,8 @@ void TfrmVenda::FormShow() {
       MessageBox("As funções de venda serão bloqueadas!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   }
 
+  // What a stopped run left for the printers goes first.
+  RetomaImpressoes();
   // The till's own flag tells of a sale left open whatever the printer
   // kind: the fiscal printer's bridge is given no model to ask here, and
   // never answers, so its till would lose the sale.
@@ -1001,6 +1006,18 @@ void TfrmVenda::FormShow() {
     if (!q.IsEmpty()) sNumero_Cupom = q.FieldByName("numero").AsString();
   }
   if (frmMsg_Operador) frmMsg_Operador->hide();
+
+  // What a stopped run left unknown on the back office: a receivables
+  // payment (its receipt printed once it is found made; with a sale taken
+  // back open, whose receipt the printer holds, the receivables settle it
+  // as they open) and a merge of pre-sales.
+  if (!bVenda) {
+    if (Ganchos.AcertaRecebimento)
+      Ganchos.AcertaRecebimento();
+    else
+      LogGancho("AcertaRecebimento");
+  }
+  AcertaConciliacao();
 
   frmmodulo->ConfigurarNFCe();
   try {

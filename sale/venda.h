@@ -125,6 +125,9 @@ inline const char* const PASSO_DOCUMENTO_EMITIDO = "documento_emitido";
 inline const char* const PASSO_DOCUMENTO_IMPRESSO = "documento_impresso";
 inline const char* const PASSO_REGISTROS_GRAVADOS = "registros_gravados";
 inline const char* const PASSO_CARTOES_CONFIRMADOS = "cartoes_confirmados";
+// Once the screen is free: the document's copies taken by the print queue,
+// before the till's print spool lets go of them.
+inline const char* const PASSO_COPIAS_IMPRESSAS = "copias_impressas";
 // The instants of a document of the back office or the fuel database (a
 // pre-sale, a quote, a service order, a table or tab, a dispensing): its
 // claim or give-back prepared there and noted so, before its commit; its
@@ -588,12 +591,20 @@ private:
   void RestauraCliente(TQuery& temp);
   // At the start: the sale whose document exists finished with it.
   void ConcluiVendaRecuperada();
-  // The receipt's PDF in the till's PDF folder (when `pdf`: an NFC-e named
-  // by its key, a receipt as its XML) and its copies for a print queue,
-  // queued with its layout (one the wait made), or to be laid out when
-  // made.
-  void AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, bool pdf,
-                          const TCopiasNaFila& copias);
+  // The receipt's PDF in the till's PDF folder (when `registro.PDF`: an
+  // NFC-e named by its key, a receipt as its XML) and its copies for a
+  // print queue, queued with its layout (one the wait made), or to be laid
+  // out when made; the document is the one the NF-e component holds.
+  // `pendente`: its note in the print spool, when a start took it over.
+  void AgendaPDFDocumento(TDocumentoAImprimir registro, const TRelDocumento* recibo,
+                          std::unique_ptr<TArquivoPendente> pendente = {});
+  // The SAT CF-e's copies, laid out when made (of the CF-e `id` the SAT
+  // component holds then, or loaded again from its file).
+  void AgendaExtrato(TDocumentoAImprimir registro, const std::string& id,
+                     std::unique_ptr<TArquivoPendente> pendente = {});
+  // At the start: what a till that stopped left in the print spool (its
+  // receipt's lines, its documents' copies and PDFs) is made, each once.
+  void RetomaImpressoes();
   void ImprimeCopias(bool& preview, const std::function<void()>& completo, const std::function<void()>& resumido);
   void ImprimeDelivery();
   // The PDFs this confirmation wrote (title, file), told to the cashier

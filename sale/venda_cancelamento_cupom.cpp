@@ -170,9 +170,16 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   if (!FOrigem.Devolve(cancela)) return;
   const std::string codigo =
       GravaVendaDesistida(c, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
+  const std::string numero = sNumero_Cupom;
+  // Recorded given up: a slip the printer did not take is told once the
+  // screen is ready for the next sale.
+  std::string naoImpresso;
   if (imprime && imprimeDepois) {
     const std::string resposta = CancelamentoNaImpressora();
-    if (resposta != "OK") RegistraNoLog("Cancelamento da venda " + sNumero_Cupom + " não impresso: " + resposta);
+    if (resposta != "OK") {
+      RegistraNoLog("Cancelamento da venda " + numero + " não impresso: " + resposta);
+      naoImpresso = resposta;
+    }
   }
   PassoDaVenda(PASSO_VENDA_DESISTIDA);
   if (importada) ImprimeVendaDesistida(codigo);
@@ -194,6 +201,11 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   DefineSitPDV();
   if (FVenda()) FVenda()->Clear();
   LiberaMesa();
+  if (!naoImpresso.empty()) {
+    BlockInput(false);
+    MessageBox("A venda " + numero + " foi cancelada, mas o cancelamento não foi impresso:\r" + naoImpresso,
+               "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  }
 }
 
 void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {

@@ -29,6 +29,7 @@
 #include "sale/CancelamentoNFCe.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/GradeVenda.h"
+#include "sale/ImpressaoPendente.h"
 #include "sale/UFuncoes.h"
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
@@ -75,11 +76,11 @@ std::string ArquivoDocumento(const TDocumentoVenda& doc) {
 }
 
 // The document loaded again into the NF-e component from its XML file.
-void CarregaDocumento(const TDocumentoVenda& doc) {
+void CarregaDocumento(const std::string& arquivo) {
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   frmmodulo->ConfigurarNFCe();
   nfe.NotasFiscais().Clear();
-  nfe.NotasFiscais().LoadFromFile(ArquivoDocumento(doc));
+  nfe.NotasFiscais().LoadFromFile(arquivo);
 }
 
 // The number the receipt's printouts and messages give it.
@@ -91,10 +92,11 @@ std::string NumeroDoRecibo(const TDocumentoVenda& doc) {
 // it lives: whatever prints next (a reprint, the NFC-e manager) takes its
 // own change from its document.
 struct TDANFEDaVenda {
-  TDANFEDaVenda(const TDocumentoVenda& doc, Currency troco) : Danfe(*frmmodulo->VEXODANFENFCe) {
+  // `tipo`: the document's kind ("N" an NFC-e, "C" a receipt).
+  TDANFEDaVenda(const std::string& tipo, Currency troco) : Danfe(*frmmodulo->VEXODANFENFCe) {
     const std::string modelo = ParametrosCaixa.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
-                               : doc.Tipo == "C" ? "Report/DANFeComprovante" + sTipoDanfe + ".fr3"
-                                                 : "Report/DANFeNFCe" + sTipoDanfe + ".fr3";
+                               : tipo == "C" ? "Report/DANFeComprovante" + sTipoDanfe + ".fr3"
+                                             : "Report/DANFeNFCe" + sTipoDanfe + ".fr3";
     Danfe.Impressora = sPortaNaoFiscal;
     Danfe.vTribFed = 0;
     Danfe.SetFastFile(Application::Folder() + modelo);
@@ -132,6 +134,9 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // A discount that waits for the supervisor's password is not confirmed
   // past it (with the mouse).
   if (pn_senha_cancelar->isVisible()) return;
+  // Nor does a key typed while the till worked: the cashier confirms what
+  // the screen shows.
+  if (RecusaTeclaRetida()) return;
   FConfirmando = true;
   const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
   BlockInput(true);
@@ -162,6 +167,9 @@ void TfrmVenda::PagamentoRestaurado() {
 
 void TfrmVenda::PagaComCartoes(const TCartoesPagamento& cartoes) {
   btncancelartef->show();
+  // Esc stops the card routine at once; what else is typed for the screen
+  // meanwhile waits for the end of CONFIRMAR.
+  const TTeclasLivres cancela(this, {Qt::Key_Escape});
   try {
     TratarPagamentoComCartao(cartoes.Tipos, cartoes.Valores);
   } catch (...) {
@@ -190,9 +198,10 @@ void TfrmVenda::MostraModoDoDocumento() {
 
 void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
   sErroModulo = "Erro no banco de dados, Favor tentar novamente";
-  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
+  // CONFIRMAR focused first: its own prompt does not cover the message.
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
+  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
   BlockInput(false);
   if (!causa.empty() && !bModuloExterno)
     MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
@@ -272,19 +281,21 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
       resumido = r;
     };
     ImprimeCopias(extrato.MostraPreview, [&] { imprime(false); }, [&] { imprime(true); });
-    if (copias.Quantas > 0)
-      PDFsDaVenda.Agenda(
-          [chave = doc.Chave, id = sat.CFe.infCFe.ID, resumido] {
-            TVexoSAT& sat = *frmmodulo->VexoSAT;
-            if (sat.CFe.infCFe.ID != id) sat.CFe.LoadFromFile(chave);
-            return frmmodulo->VexoSATExtratoFortes->DiagramarExtrato(resumido);
-          },
-          {}, copias);
+    if (copias.Quantas > 0) {
+      TDocumentoAImprimir registro;
+      registro.Venda = sNumero_Venda;
+      registro.Tipo = doc.Tipo;
+      registro.Arquivo = doc.Chave;
+      registro.Resumido = resumido;
+      registro.Copias = copias;
+      AgendaExtrato(std::move(registro), sat.CFe.infCFe.ID);
+    }
     BlockInput(true);
     return;
   }
-  if (carregar) CarregaDocumento(doc);
-  const TDANFEDaVenda recibo(doc, Venda.Pagamento.Troco);
+  const std::string arquivo = ArquivoDocumento(doc);
+  if (carregar) CarregaDocumento(arquivo);
+  const TDANFEDaVenda recibo(doc.Tipo, Venda.Pagamento.Troco);
   TVexoNFeDANFCEFR& danfe = recibo.Danfe;
   // Laid out once for every copy printed; for its PDF alone, once the
   // screen is free.
@@ -314,8 +325,15 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   // The PDF and the copies are queued however the printing ends: a
   // printer that fails still leaves them.
   auto agenda = [&] {
-    const bool pdf = ParametrosCaixa.NFCE_GERAR_PDF == 0;
-    if (pdf || copias.Quantas > 0) AgendaPDFDocumento(doc, preparado, pdf, copias);
+    TDocumentoAImprimir registro;
+    registro.Venda = sNumero_Venda;
+    registro.Tipo = doc.Tipo;
+    registro.Arquivo = arquivo;
+    registro.Numero = numero;
+    registro.Troco = Venda.Pagamento.Troco;
+    registro.Copias = copias;
+    registro.PDF = ParametrosCaixa.NFCE_GERAR_PDF == 0;
+    if (registro.PDF || copias.Quantas > 0) AgendaPDFDocumento(std::move(registro), preparado);
   };
   try {
     // The full and the summarised layouts are one template here.
@@ -328,33 +346,83 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   BlockInput(true);
 }
 
-void TfrmVenda::AgendaPDFDocumento(const TDocumentoVenda& doc, const TRelDocumento* recibo, bool pdf,
-                                   const TCopiasNaFila& copias) {
+void TfrmVenda::AgendaPDFDocumento(TDocumentoAImprimir registro, const TRelDocumento* recibo,
+                                   std::unique_ptr<TArquivoPendente> pendente) {
   TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
   const TNFe& nota = frmmodulo->VEXONFCe->NotasFiscais()[0]->NFe;
   TRelDestinoPDF destino;
-  if (pdf) {
+  if (registro.PDF) {
     danfe.SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
     destino = danfe.dmDanfe().DestinoPDFDoDANFE(nota);
     // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
     // number), not by the key of its unsigned document.
-    if (doc.Tipo == "C")
-      destino.Arquivo = ExtractFilePath(destino.Arquivo) + ChangeFileExt(ExtractFileName(doc.Chave), ".pdf");
+    if (registro.Tipo == "C")
+      destino.Arquivo = ExtractFilePath(destino.Arquivo) + ChangeFileExt(ExtractFileName(registro.Arquivo), ".pdf");
   }
+  const TCopiasNaFila copias = registro.Copias;
   if (recibo) {
-    PDFsDaVenda.Agenda(*recibo, std::move(destino), copias);
+    PDFsDaVenda.Agenda(*recibo, std::move(destino), copias, std::move(registro));
     return;
   }
   // Laid out when written, of this document: by then the component may
   // hold another (a reprint, the next sale), and it is loaded again.
-  PDFsDaVenda.Agenda(
-      [doc, id = nota.infNFe.ID, troco = Venda.Pagamento.Troco, numero = NumeroDoRecibo(doc)] {
-        TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-        if (nfe.NotasFiscais().Count() == 0 || nfe.NotasFiscais()[0]->NFe.infNFe.ID != id) CarregaDocumento(doc);
-        const TDANFEDaVenda danfe(doc, troco);
-        return DANFEPreparado(danfe.Danfe, numero);
-      },
-      std::move(destino), copias);
+  auto diagrama = [arquivo = registro.Arquivo, tipo = registro.Tipo, id = nota.infNFe.ID, troco = registro.Troco,
+                   numero = registro.Numero] {
+    TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+    if (nfe.NotasFiscais().Count() == 0 || nfe.NotasFiscais()[0]->NFe.infNFe.ID != id) CarregaDocumento(arquivo);
+    const TDANFEDaVenda danfe(tipo, troco);
+    return DANFEPreparado(danfe.Danfe, numero);
+  };
+  PDFsDaVenda.Agenda(std::move(diagrama), std::move(destino), copias, std::move(registro), std::move(pendente));
+}
+
+void TfrmVenda::AgendaExtrato(TDocumentoAImprimir registro, const std::string& id,
+                              std::unique_ptr<TArquivoPendente> pendente) {
+  const TCopiasNaFila copias = registro.Copias;
+  auto diagrama = [chave = registro.Arquivo, id, resumido = registro.Resumido] {
+    TVexoSAT& sat = *frmmodulo->VexoSAT;
+    if (id.empty() || sat.CFe.infCFe.ID != id) sat.CFe.LoadFromFile(chave);
+    return frmmodulo->VexoSATExtratoFortes->DiagramarExtrato(resumido);
+  };
+  PDFsDaVenda.Agenda(std::move(diagrama), {}, copias, std::move(registro), std::move(pendente));
+}
+
+void TfrmVenda::RetomaImpressoes() {
+  InicializaVariaveis();
+  Imp->Retoma();
+  // The open sale's document not yet noted printed is printed again as the
+  // sale is finished: what an earlier attempt queued of it goes.
+  std::string aberta;
+  {
+    TQuery temp(&frmmodulo->Conexao_pdv, "select numero, doc_etapa from cupom_temp");
+    temp.Open();
+    if (!temp.IsEmpty() && temp.FieldByName("doc_etapa").AsInteger() == 2) aberta = temp.FieldByName("numero").AsString();
+  }
+  for (std::unique_ptr<TArquivoPendente>& pendente : TArquivoPendente::Abandonados(".doc")) {
+    const std::string nota = pendente->Caminho();
+    try {
+      TDocumentoAImprimir registro = LeDocumentoAImprimir(pendente->Conteudo());
+      RegistraNoLog("Impressão de " + registro.Copias.Titulo + " deixada por um caixa parado: " + nota);
+      if (!aberta.empty() && registro.Venda == aberta) {
+        pendente->Apaga();
+      } else if (registro.Tipo == "S") {
+        AgendaExtrato(std::move(registro), "", std::move(pendente));
+      } else {
+        CarregaDocumento(registro.Arquivo);
+        AgendaPDFDocumento(std::move(registro), nullptr, std::move(pendente));
+      }
+    } catch (const std::exception& e) {
+      // Its document cannot be laid out again: told as a copy not printed,
+      // to be printed again by hand.
+      RegistraNoLog("Impressão " + nota + " deixada por um caixa parado: " + e.what());
+      try {
+        if (pendente) pendente->Apaga();
+      } catch (const std::exception& apagar) {
+        RegistraNoLog(apagar.what());
+      }
+      AvisaDocumentoNaoImpresso(e.what());
+    }
+  }
 }
 
 // ============================================================ closing the sale
@@ -393,6 +461,8 @@ void TfrmVenda::ReiniciaTela() {
   lblconsumidor->clear();
   TimerTroco->start();
   MostraLogoMarca(true);
+  // What was typed meanwhile is the next sale's.
+  ApontaTeclasRetidas(ed_barra);
   BlockInput(false);
   // The fuel panel takes the focus back while it runs.
   if (bHabilita_posto && AbastecimentoVendido()) return;
@@ -402,9 +472,7 @@ void TfrmVenda::ReiniciaTela() {
 void TfrmVenda::AvisaPDFsGravados() {
   const std::vector<std::pair<std::string, std::string>> pdfs = std::move(FPDFsGravados);
   FPDFsGravados.clear();
-  if (pdfs.empty()) return;
-  BlockInput(false);
-  for (const auto& [titulo, arquivo] : pdfs) AvisaPDFGravado(titulo, arquivo);
+  for (const auto& [titulo, arquivo] : pdfs) NotificaPDFGravado(titulo, arquivo);
 }
 
 void TfrmVenda::OfereceEmail() {

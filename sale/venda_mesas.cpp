@@ -122,7 +122,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
     GravaOrigem(frmmodulo->Conexao_pdv, Venda.Origem);
     Cancela_cupom_aberto();
     if (!bVenda) {
-      ConcluiDocumento(origem);
+      ConcluiDocumento(*this, origem);
     } else {
       // The sale stays open: the table stays taken with it.
       Venda.Origem = origem;

@@ -97,6 +97,9 @@ void TfrmVenda::Button2Click() {
 }
 
 void TfrmVenda::grid_abastecimentoKeyPress() {
+  // A dispensing is sold by the cashier who sees it, not by an Enter typed
+  // while the till worked.
+  if (RecusaTeclaRetida()) return;
   const std::optional<TAbastecimentoPosto> a = PN_POSTO->Selecionado();
   if (!a) return;
   if (bVenda) {

@@ -51,9 +51,10 @@ TComprovanteCrediario comprovante;
 bool TfrmVenda::ImprimeFechamento() {
   const std::string porta = sPortaNaoFiscal;
   auto desiste = [this](const std::string& resposta) {
-    Imprime_display(resposta, clRed);
+    // CONFIRMAR focused first: its own prompt does not cover the answer.
     bt_confirmar_fechamento->setEnabled(true);
     bt_confirmar_fechamento->setFocus();
+    Imprime_display(resposta, clRed);
     BlockInput(false);
     return false;
   };
@@ -142,10 +143,14 @@ bool TfrmVenda::ImprimeFechamento() {
   const std::string CPF = LF + "CPF....: " + PadRight(cli.CPF, 37);
   const std::string V = "Placa..: " + PadRight(cli.Placa, 10) + "KM: " + PadRight(cli.Km, 10) + "VD: " +
                         PadRight(cli.Vendedor, 17);
+  // A consumer identified apart (CPF and name) leaves the customer's block
+  // out. The customer an imported document (a pre-sale...) brought is no
+  // such consumer, though its CPF and name are the consumer's too: the
+  // block names it, as the receipt's PDF does.
   std::string mensagem;
   if (cli.Nome.empty())
     mensagem = bCadastra_Placa ? P + LF + D + S + V : P + D + S;
-  else if (cli.ConsumidorCPF.empty())
+  else if (cli.ConsumidorCPF.empty() || cli.Importado)
     mensagem = P + LF + D + S + C + CPF + (bCadastra_Placa ? LF + V : "");
   else if (cli.ConsumidorNome.empty())
     mensagem = bCadastra_Placa ? P + LF + D + S + C + LF + V : P + LF + D + S + C + CPF;
@@ -534,16 +539,5 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
       TfrmVenda::SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, venda.Cliente.Codigo);
     } catch (const std::exception& e) {
       RegistraNoLog("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
-    }
-  ConcluiDocumento(venda.Origem);
-  // Only a dispensing's line has anything to mark in the fuel database.
-  if (bHabilita_posto)
-    for (const TItemVenda& l : venda.Itens.Linhas()) {
-      const int64_t registro = IsInteger(l.Abastecimento);
-      if (!l.Ativo() || registro <= 0) continue;
-      try {
-        ConcluiAbastecimento(registro);
-      } catch (const EPostoSemResposta&) {  // logged with its cause; the claim marked it already
-      }
     }
 }

@@ -38,15 +38,36 @@ PACKAGES=(
   locales tzdata
 )
 
+instalado() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  instalado "$p" || missing+=("$p")
 done
 
+export DEBIAN_FRONTEND=noninteractive
 if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Firebird server the tests start, each of their own (its folder,
+# configuration, port on 127.0.0.1 and security database), run as the
+# tests' user; with it, isql-fb. The package's system-wide service is
+# neither started nor enabled when this script installs it: while it
+# installs, a policy that refuses every service start stands where the
+# system has none (a container usually has one already).
+if ! instalado firebird3.0-server; then
+  politica=/usr/sbin/policy-rc.d
+  if [[ ! -e $politica ]]; then
+    trap '$SUDO rm -f "$politica"' EXIT
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$politica" >/dev/null
+    $SUDO chmod 755 "$politica"
+  fi
+  ((${#missing[@]})) || $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends firebird3.0-server
+  $SUDO deb-systemd-helper disable firebird3.0.service >/dev/null 2>&1 || true
+  $SUDO update-rc.d firebird3.0 disable >/dev/null 2>&1 || true
 fi
 
 # The tests check that number and date texts do not follow the process

@@ -48,12 +48,18 @@ para_mariadb() {
 # keeps what the till did to them from one run to the next. Run from the
 # repository's folder.
 inicia_retaguarda_demo() {
-  local pasta=$1/retaguarda
+  local pasta=${1%/}/retaguarda
   # Another run of the same till folder (a receipt-only instance beside the
   # fiscal one) started it already: it is shared, and stopped by that run.
   MYSQL_SOCKET=$pasta/mysqld.sock
   MYSQL_PID=""
-  mariadb-admin --no-defaults --socket="$MYSQL_SOCKET" --user=root ping >/dev/null 2>&1 && return 0
+  if mariadb-admin --no-defaults --socket="$MYSQL_SOCKET" --user=root ping >/dev/null 2>&1; then
+    # Or one started by hand, or left by a run that was killed: said, since
+    # nothing here stops it.
+    echo "retaguarda de demonstração já em execução em $MYSQL_SOCKET: usada como está e não parada ao fim" \
+      "(para pará-la: mariadb-admin --socket=$MYSQL_SOCKET -u root shutdown)" >&2
+    return 0
+  fi
   inicia_mariadb "$pasta" || return 1
   [[ -e $pasta/demo-carregada ]] && return 0
   {

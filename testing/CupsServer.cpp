@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,6 +26,9 @@ const char* kBackend =
     "destino=${DEVICE_URI#captura:}\n"
     "if [ -n \"$6\" ]; then cat \"$6\" > \"$destino.tmp\"; else cat > \"$destino.tmp\"; fi\n"
     "printf '%s\\n%s\\n' \"$3\" \"$4\" > \"$destino.job\"\n"
+    "cp \"$destino.job\" \"$destino.$1.job\"\n"
+    "cp \"$destino.tmp\" \"$destino.$1.tmp\"\n"
+    "mv \"$destino.$1.tmp\" \"$destino.$1\"\n"
     "mv \"$destino.tmp\" \"$destino\"\n";
 
 }  // namespace
@@ -121,6 +125,36 @@ CupsServer::Job CupsServer::WaitForJob(const std::string& name, int timeoutMs) {
     Pause(50);
   }
   return job;
+}
+
+std::vector<CupsServer::Job> CupsServer::WaitForJobs(const std::string& name, int count, int timeoutMs) {
+  namespace fs = std::filesystem;
+  const std::string prefix = name + ".prn.";
+  std::vector<std::pair<int, std::string>> files;
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    files.clear();
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_.File("jobs"))) {
+      const std::string file = e.path().filename().string();
+      if (file.rfind(prefix, 0) != 0) continue;
+      const std::string id = file.substr(prefix.size());
+      if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+      files.emplace_back(std::atoi(id.c_str()), e.path().string());
+    }
+    if (static_cast<int>(files.size()) >= count) break;
+    Pause(50);
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Job> jobs;
+  for (const auto& [id, file] : files) {
+    Job job;
+    job.Bytes = ReadBinaryFile(file);
+    const std::string info = ReadBinaryFile(file + ".job");
+    const size_t quebra = info.find('\n');
+    job.Title = info.substr(0, quebra);
+    job.Copies = std::atoi(info.c_str() + quebra + 1);
+    jobs.push_back(job);
+  }
+  return jobs;
 }
 
 int CupsServer::JobsTaken(const std::string& name) const {

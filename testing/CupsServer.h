@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "testing/TestTools.h"
@@ -35,6 +36,9 @@ public:
   };
   // The last job the queue printed, waiting up to the given time for one.
   Job WaitForJob(const std::string& name, int timeoutMs = 10000);
+  // Every job the queue printed so far, in the order the server numbered
+  // them, waiting up to the given time for `count` of them.
+  std::vector<Job> WaitForJobs(const std::string& name, int count, int timeoutMs = 10000);
   // The jobs the queue has taken so far, printed or not (one per print
   // request, whatever its copies).
   int JobsTaken(const std::string& name) const;

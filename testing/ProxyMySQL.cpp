@@ -1,278 +1,30 @@
 #include "testing/ProxyMySQL.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstring>
-#include <stdexcept>
+#include "testing/Soquetes.h"
 
 namespace fake {
 
 namespace {
 
-int Liga(const std::string& caminho) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un endereco{};
-  endereco.sun_family = AF_UNIX;
-  std::strncpy(endereco.sun_path, caminho.c_str(), sizeof endereco.sun_path - 1);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
-void Envia(int fd, const char* dados, size_t n) {
-  while (n > 0) {
-    const ssize_t feitos = ::send(fd, dados, n, MSG_NOSIGNAL);
-    if (feitos <= 0) return;  // the other side went away
-    dados += feitos;
-    n -= static_cast<size_t>(feitos);
-  }
-}
-
-std::string Maiusculas(std::string texto) {
-  for (char& c : texto) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return texto;
-}
-
-bool Contem(const std::string& texto, const std::string& trecho) {
-  return Maiusculas(texto).find(Maiusculas(trecho)) != std::string::npos;
+// A packet of the protocol: three bytes of length (little-endian), its
+// number in the exchange, then the payload; a statement is the payload 3
+// (COM_QUERY) followed by its text, opening an exchange (number 0).
+size_t Pacote(std::string_view dados, std::string& comando) {
+  if (dados.size() < 4) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(dados.data());
+  const size_t tamanho = b[0] | (b[1] << 8) | (b[2] << 16);
+  if (dados.size() < 4 + tamanho) return 0;
+  if (b[3] == 0 && tamanho > 0 && b[4] == 3) comando = dados.substr(5, tamanho - 1);
+  return 4 + tamanho;
 }
 
 }  // namespace
 
-struct ProxyMySQL::Ligacao {
-  int Cliente = -1, Servidor = -1;
-  std::string DoCliente;  // the till's bytes not passed on yet
-  bool ClienteFechou = false;
-  bool Terminou = false;
-  // A statement held while stopped that the server has not answered yet
-  // (under lock_), and whether it has been passed on since.
-  bool Retido = false, RetidoRepassado = false;
-  // Cut now, or once the server answers what was passed on; or the till's
-  // side only, the server's kept open.
-  bool Corta = false, CortaNaResposta = false, CortaCaixa = false;
-};
-
 ProxyMySQL::ProxyMySQL(std::string servidor, std::string socket)
-    : servidor_(std::move(servidor)), socket_(std::move(socket)) {
-  ::unlink(socket_.c_str());
-  escuta_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un endereco{};
-  endereco.sun_family = AF_UNIX;
-  std::strncpy(endereco.sun_path, socket_.c_str(), sizeof endereco.sun_path - 1);
-  if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
-      ::listen(escuta_, 16) != 0)
-    throw std::runtime_error("ProxyMySQL: não foi possível escutar em " + socket_);
-  aceita_ = std::thread([this] { Aceita(); });
-}
+    : Proxy(EscutaLocal(socket), [servidor] { return LigaLocal(servidor); }, Pacote), socket_(std::move(socket)) {}
 
-ProxyMySQL::~ProxyMySQL() {
-  fim_ = true;
-  mudou_.notify_all();
-  if (aceita_.joinable()) aceita_.join();
-  for (std::thread& t : threads_) t.join();
-  ::close(escuta_);
-  ::unlink(socket_.c_str());
-}
-
-void ProxyMySQL::Para() {
-  parado_ = true;
-}
-
-void ProxyMySQL::ParaEm(const std::string& trecho, const std::string& depoisDe, bool depoisDoServidor) {
-  std::lock_guard<std::mutex> guarda(lock_);
-  trecho_ = trecho;
-  depoisDe_ = depoisDe;
-  viuAnterior_ = depoisDe.empty();
-  acao_ = depoisDoServidor ? Acao::ParaDepois : Acao::Para;
-}
-
-void ProxyMySQL::CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe) {
-  std::lock_guard<std::mutex> guarda(lock_);
-  trecho_ = trecho;
-  depoisDe_ = depoisDe;
-  viuAnterior_ = depoisDe.empty();
-  switch (quando) {
-    case Corte::AntesDoServidor: acao_ = Acao::CortaAntes; break;
-    case Corte::DepoisDoServidor: acao_ = Acao::CortaDepois; break;
-    case Corte::SoDoCaixa: acao_ = Acao::CortaCaixa; break;
-    case Corte::SoDoCaixaDepoisDoServidor: acao_ = Acao::CortaCaixaDepois; break;
-  }
-  cortou_ = false;
-}
-
-void ProxyMySQL::Desarma() {
-  std::lock_guard<std::mutex> guarda(lock_);
-  trecho_.clear();
-}
-
-void ProxyMySQL::Continua() {
-  // The sessions whose till hung up while it waited, and those holding a
-  // statement (the till may still wait for its answer).
-  std::vector<std::shared_ptr<Ligacao>> largadas, retidas;
-  {
-    std::lock_guard<std::mutex> guarda(lock_);
-    for (const auto& l : ligacoes_) {
-      if (l->Terminou) continue;
-      pollfd p{l->Cliente, POLLRDHUP, 0};
-      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP)))
-        largadas.push_back(l);
-      else if (l->Retido)
-        retidas.push_back(l);
-    }
-    parado_ = false;
-  }
-  mudou_.notify_all();
-  std::unique_lock<std::mutex> guarda(lock_);
-  mudou_.wait_for(guarda, std::chrono::seconds(5), [&] {
-    return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; }) &&
-           std::all_of(retidas.begin(), retidas.end(), [](const auto& l) { return l->Terminou || !l->Retido; });
-  });
-}
-
-std::vector<std::string> ProxyMySQL::Comandos() const {
-  std::lock_guard<std::mutex> guarda(lock_);
-  return comandos_;
-}
-
-void ProxyMySQL::Aceita() {
-  while (!fim_) {
-    pollfd p{escuta_, POLLIN, 0};
-    if (parado_ || ::poll(&p, 1, 20) <= 0) {
-      if (parado_) ::usleep(20000);
-      continue;
-    }
-    const int cliente = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (cliente < 0) continue;
-    auto ligacao = std::make_shared<Ligacao>();
-    ligacao->Cliente = cliente;
-    ligacao->Servidor = Liga(servidor_);
-    std::lock_guard<std::mutex> guarda(lock_);
-    ligacoes_.push_back(ligacao);
-    threads_.emplace_back([this, ligacao] { Serve(ligacao); });
-  }
-}
-
-ProxyMySQL::Acao ProxyMySQL::Dispara(const std::string& comando) {
-  std::lock_guard<std::mutex> guarda(lock_);
-  if (trecho_.empty()) return Acao::Nada;
-  if (!viuAnterior_) {
-    viuAnterior_ = Contem(comando, depoisDe_);
-    return Acao::Nada;
-  }
-  if (!Contem(comando, trecho_)) return Acao::Nada;
-  trecho_.clear();
-  if (acao_ != Acao::Para && acao_ != Acao::ParaDepois) cortou_ = true;
-  return acao_;
-}
-
-// A packet of the protocol: three bytes of length (little-endian), its
-// number in the exchange, then the payload; a statement is the payload 3
-// (COM_QUERY) followed by its text, opening an exchange (number 0).
-bool ProxyMySQL::Repassa(Ligacao& l) {
-  size_t inicio = 0;
-  while (l.DoCliente.size() - inicio >= 4) {
-    const auto* b = reinterpret_cast<const unsigned char*>(l.DoCliente.data() + inicio);
-    const size_t tamanho = b[0] | (b[1] << 8) | (b[2] << 16);
-    if (l.DoCliente.size() - inicio < 4 + tamanho) break;
-    if (l.CortaNaResposta) break;
-    if (parado_) {
-      Retem(l);
-      break;
-    }
-    if (b[3] == 0 && tamanho > 0 && b[4] == 3) {
-      const std::string comando(l.DoCliente, inicio + 5, tamanho - 1);
-      const Acao acao = Dispara(comando);
-      if (acao == Acao::Para) {
-        parado_ = true;
-        Retem(l);
-        break;
-      }
-      if (acao == Acao::CortaAntes) {
-        l.Corta = true;
-        break;
-      }
-      if (acao == Acao::CortaCaixa) {
-        l.CortaCaixa = true;
-        break;
-      }
-      l.CortaNaResposta = acao == Acao::CortaDepois;
-      l.CortaCaixa = acao == Acao::CortaCaixaDepois;
-      std::lock_guard<std::mutex> guarda(lock_);
-      comandos_.push_back(comando);
-      // Its answer held, as if the server had stopped once it got it.
-      if (acao == Acao::ParaDepois) l.Retido = parado_ = true;
-    }
-    Envia(l.Servidor, l.DoCliente.data() + inicio, 4 + tamanho);
-    l.RetidoRepassado = l.Retido;
-    inicio += 4 + tamanho;
-    if (l.CortaNaResposta || l.CortaCaixa || parado_) break;
-  }
-  l.DoCliente.erase(0, inicio);
-  return !parado_;
-}
-
-void ProxyMySQL::Retem(Ligacao& l) {
-  std::lock_guard<std::mutex> guarda(lock_);
-  l.Retido = true;
-}
-
-void ProxyMySQL::Serve(std::shared_ptr<Ligacao> ligacao) {
-  Ligacao& l = *ligacao;
-  bool meioFechado = false;
-  char buffer[16384];
-  while (!fim_ && l.Servidor >= 0) {
-    if (parado_) {
-      std::unique_lock<std::mutex> guarda(lock_);
-      mudou_.wait_for(guarda, std::chrono::milliseconds(50), [this] { return !parado_ || fim_; });
-      continue;
-    }
-    if (!Repassa(l)) continue;
-    if (l.Corta) break;
-    if (l.CortaCaixa && !l.ClienteFechou) {
-      // The server's side waits, never told, until the server ends it.
-      std::lock_guard<std::mutex> guarda(lock_);
-      ::close(l.Cliente);
-      l.Cliente = -1;
-      l.ClienteFechou = true;
-      l.DoCliente.clear();
-    }
-    // The till went away: the server gets the end after what it sent.
-    if (l.ClienteFechou && !l.CortaCaixa && l.DoCliente.empty() && !meioFechado) {
-      ::shutdown(l.Servidor, SHUT_WR);
-      meioFechado = true;
-    }
-    pollfd p[2] = {{l.Servidor, POLLIN, 0}, {l.ClienteFechou ? -1 : l.Cliente, POLLIN, 0}};
-    if (::poll(p, 2, 20) <= 0 || parado_) continue;
-    if (p[1].revents) {
-      const ssize_t n = ::recv(l.Cliente, buffer, sizeof buffer, 0);
-      if (n <= 0)
-        l.ClienteFechou = true;
-      else
-        l.DoCliente.append(buffer, static_cast<size_t>(n));
-    }
-    if (p[0].revents) {
-      const ssize_t n = ::recv(l.Servidor, buffer, sizeof buffer, 0);
-      // The server answered the statement of a cut: the answer is dropped.
-      if (n <= 0 || l.CortaNaResposta) break;
-      if (!l.ClienteFechou) Envia(l.Cliente, buffer, static_cast<size_t>(n));
-      if (l.RetidoRepassado) {
-        std::lock_guard<std::mutex> guarda(lock_);
-        l.Retido = l.RetidoRepassado = false;
-        mudou_.notify_all();
-      }
-    }
-  }
-  std::lock_guard<std::mutex> guarda(lock_);
-  if (l.Cliente >= 0) ::close(l.Cliente);
-  if (l.Servidor >= 0) ::close(l.Servidor);
-  l.Terminou = true;
-  mudou_.notify_all();
-}
+ProxyMySQL::~ProxyMySQL() { ::unlink(socket_.c_str()); }
 
 }  // namespace fake

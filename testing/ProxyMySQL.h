@@ -1,92 +1,26 @@
-// A MariaDB server that stops answering when a test says so: it stands on a
-// local socket of its own between the till and the test run's server and
-// passes every byte on, until it is stopped. Stopped, it passes nothing
-// either way and takes no new connection, as a server stopped with SIGSTOP:
-// the system still takes the till's bytes and connections, and the till
-// waits for answers that do not come. Continua passes on what it held, as
-// SIGCONT does: the server then runs the statements the till sent before it
-// gave up, and ends the sessions the till left. It can also cut a
-// connection at a statement, as a cable pulled or a server that dies: both
-// sides closed, the statement never passed on, or passed on and answered by
-// the server with the answer dropped; or the till's side alone, as a way
-// that dies beyond the till, the server never told; new connections go
-// through.
+// A MariaDB server that stops answering, or whose connection is cut, when a
+// test says so (Proxy.h): it stands on a local socket of its own between
+// the till and the server's socket. Its statements are the protocol's
+// queries: their text is what ParaEm and CortaEm look for.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "testing/Proxy.h"
 
 namespace fake {
 
-class ProxyMySQL {
+class ProxyMySQL : public Proxy {
 public:
   // Between the server's socket `servidor` and the new socket `socket`.
   ProxyMySQL(std::string servidor, std::string socket);
-  ~ProxyMySQL();
-  ProxyMySQL(const ProxyMySQL&) = delete;
-  ProxyMySQL& operator=(const ProxyMySQL&) = delete;
+  ~ProxyMySQL() override;
 
   // Where the till connects.
   const std::string& Socket() const { return socket_; }
 
-  // Stops now.
-  void Para();
-  // Stops at the first statement whose text holds `trecho` (ignoring case),
-  // sent after one that holds `depoisDe` when that is given: the statement
-  // is held, unanswered, with everything after it; or, `depoisDoServidor`,
-  // passed on to the server and its answer held, with everything after it.
-  void ParaEm(const std::string& trecho, const std::string& depoisDe = "", bool depoisDoServidor = false);
-  bool Parado() const { return parado_; }
-  // Where a cut falls: before the statement reaches the server, or once the
-  // server has answered it (its answer never reaching the till); or, the
-  // till's side alone, before it reaches the server or once it did, the
-  // server's side left open and silent, so that the server keeps the
-  // session, and what it holds, until it is ended there.
-  enum class Corte { AntesDoServidor, DepoisDoServidor, SoDoCaixa, SoDoCaixaDepoisDoServidor };
-  // Cuts the connection at the first statement whose text holds `trecho`
-  // (ignoring case), sent after one that holds `depoisDe` when given.
-  void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
-  // Whether a cut set by CortaEm has fallen.
-  bool Cortou() const { return cortou_; }
-  // A stop or a cut set and not fallen yet, dropped.
-  void Desarma();
-  // Passes on what it held and goes on; returns once the server has
-  // answered every statement it held and every session the till gave up on
-  // meanwhile has ended at the server (at most a few seconds), so that what
-  // the server did with them is there to be read.
-  void Continua();
-  // The statements passed to the server, in order.
-  std::vector<std::string> Comandos() const;
-
 private:
-  struct Ligacao;
-  void Aceita();
-  void Serve(std::shared_ptr<Ligacao> ligacao);
-  // Passes the whole packets of the till's bytes on; false once it stopped.
-  bool Repassa(Ligacao& ligacao);
-  // The connection holds a statement while stopped.
-  void Retem(Ligacao& ligacao);
-  // What a statement sets off: nothing, a stop, or a cut.
-  enum class Acao { Nada, Para, ParaDepois, CortaAntes, CortaDepois, CortaCaixa, CortaCaixaDepois };
-  Acao Dispara(const std::string& comando);
-
-  std::string servidor_, socket_;
-  int escuta_ = -1;
-  std::atomic<bool> parado_{false}, fim_{false}, cortou_{false};
-  mutable std::mutex lock_;
-  std::condition_variable mudou_;
-  std::string trecho_, depoisDe_;
-  Acao acao_ = Acao::Nada;
-  bool viuAnterior_ = false;
-  std::vector<std::string> comandos_;
-  std::vector<std::shared_ptr<Ligacao>> ligacoes_;
-  std::vector<std::thread> threads_;
-  std::thread aceita_;
+  std::string socket_;
 };
 
 }  // namespace fake

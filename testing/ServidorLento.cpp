@@ -1,42 +1,14 @@
 #include "testing/ServidorLento.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <stdexcept>
+#include "testing/Soquetes.h"
 
 namespace fake {
 
 namespace {
-
-sockaddr_un Endereco(const std::string& caminho) {
-  sockaddr_un endereco{};
-  endereco.sun_family = AF_UNIX;
-  std::strncpy(endereco.sun_path, caminho.c_str(), sizeof endereco.sun_path - 1);
-  return endereco;
-}
-
-int Escuta(const std::string& caminho) {
-  ::unlink(caminho.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_un endereco = Endereco(caminho);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 || ::listen(fd, 16) != 0)
-    throw std::runtime_error("socket de teste não criado: " + caminho);
-  return fd;
-}
-
-int Liga(const std::string& caminho) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_un endereco = Endereco(caminho);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
 
 // The next connection, or -1 once `fim` is set (looked at every 50 ms).
 int Aceita(int escuta, const std::atomic<bool>& fim) {
@@ -62,22 +34,9 @@ bool Envia(int fd, const char* dados, size_t n) {
 
 }  // namespace
 
-ServidorMudo::ServidorMudo(std::string socket) : socket_(std::move(socket)), escuta_(Escuta(socket_)) { Atende(); }
+ServidorMudo::ServidorMudo(std::string socket) : socket_(std::move(socket)), escuta_(EscutaLocal(socket_)) { Atende(); }
 
-ServidorMudo::ServidorMudo() {
-  escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t tamanho = sizeof endereco;
-  if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 ||
-      ::listen(escuta_, 16) != 0 || ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
-    if (escuta_ >= 0) ::close(escuta_);
-    throw std::runtime_error("porta de teste não criada no 127.0.0.1");
-  }
-  porta_ = ntohs(endereco.sin_port);
-  Atende();
-}
+ServidorMudo::ServidorMudo() : escuta_(EscutaTcp(porta_)) { Atende(); }
 
 void ServidorMudo::Atende() {
   aceita_ = std::thread([this] {
@@ -97,8 +56,16 @@ ServidorMudo::~ServidorMudo() {
   if (!socket_.empty()) ::unlink(socket_.c_str());
 }
 
+// A queue of none: the one connection the system still lets in fills it.
+PortaSurda::PortaSurda() : escuta_(EscutaTcp(porta_, 0)), fila_(LigaTcp(porta_)) {}
+
+PortaSurda::~PortaSurda() {
+  if (fila_ >= 0) ::close(fila_);
+  ::close(escuta_);
+}
+
 ProxyLento::ProxyLento(std::string servidor, std::string socket, std::chrono::milliseconds atraso)
-    : servidor_(std::move(servidor)), socket_(std::move(socket)), atraso_(atraso), escuta_(Escuta(socket_)) {
+    : servidor_(std::move(servidor)), socket_(std::move(socket)), atraso_(atraso), escuta_(EscutaLocal(socket_)) {
   aceita_ = std::thread([this] {
     for (int fd; (fd = Aceita(escuta_, fim_)) >= 0;) {
       std::lock_guard<std::mutex> guarda(lock_);
@@ -120,7 +87,7 @@ ProxyLento::~ProxyLento() {
 }
 
 void ProxyLento::Serve(int cliente) {
-  const int servidor = Liga(servidor_);
+  const int servidor = LigaLocal(servidor_);
   {
     std::lock_guard<std::mutex> guarda(lock_);
     abertas_.push_back(cliente);

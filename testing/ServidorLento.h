@@ -1,4 +1,5 @@
-// MariaDB servers that answer badly, on local sockets of their own.
+// MariaDB servers that answer badly, on local sockets of their own, and
+// servers reached over TCP that never answer.
 // ServidorMudo takes every connection and never sends the handshake that
 // opens it, as a server whose process hangs after listen() (on TCP
 // loopback, any server that never answers). ProxyLento
@@ -43,6 +44,25 @@ private:
   std::mutex lock_;
   std::vector<int> abertas_;
   std::thread aceita_;
+};
+
+// A port of 127.0.0.1 where no connection is ever taken: its queue full,
+// the system drops the first packet of every new one, as of a server whose
+// machine is off or out of reach, and a client waits in connect() until its
+// system gives up (minutes).
+class PortaSurda {
+public:
+  PortaSurda();
+  ~PortaSurda();
+  PortaSurda(const PortaSurda&) = delete;
+  PortaSurda& operator=(const PortaSurda&) = delete;
+
+  int Porta() const { return porta_; }
+
+private:
+  int porta_ = 0;
+  int escuta_ = -1;
+  int fila_ = -1;  // the one connection the queue has room for
 };
 
 class ProxyLento {

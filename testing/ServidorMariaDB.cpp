@@ -1,70 +1,37 @@
 #include "testing/ServidorMariaDB.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
-extern char** environ;
+#include "testing/Programas.h"
+#include "testing/Soquetes.h"
 
 namespace fake {
 
 namespace {
 
-// The program with its arguments, its output appended to `saida`.
-pid_t Executa(const std::vector<std::string>& argumentos, const std::string& saida) {
-  std::vector<std::string> args = argumentos;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acoes);
-  return erro == 0 ? pid : -1;
-}
-
 // Whether the server greets a client on its socket (the first packet of
 // the protocol: its length, number 0, then the protocol's version 10).
 bool Saudou(const std::string& socket) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = LigaLocal(socket);
   if (fd < 0) return false;
-  sockaddr_un endereco{};
-  endereco.sun_family = AF_UNIX;
-  std::strncpy(endereco.sun_path, socket.c_str(), sizeof endereco.sun_path - 1);
   unsigned char inicio[5] = {};
-  bool ok = false;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0) {
-    pollfd p{fd, POLLIN, 0};
-    ok = ::poll(&p, 1, 2000) > 0 && ::recv(fd, inicio, sizeof inicio, MSG_WAITALL) == 5 && inicio[4] == 10;
-  }
+  pollfd p{fd, POLLIN, 0};
+  const bool ok = ::poll(&p, 1, 2000) > 0 && ::recv(fd, inicio, sizeof inicio, MSG_WAITALL) == 5 && inicio[4] == 10;
   ::close(fd);
   return ok;
 }
 
-// A failure of the server's programs, with the end of their log: the test's
-// folder is gone by the time anyone reads the report.
 [[noreturn]] void Falha(const std::string& o_que, const std::string& log) {
-  std::ostringstream lido;
-  lido << std::ifstream(log).rdbuf();
-  std::string texto = lido.str();
-  if (texto.size() > 2000) texto = "..." + texto.substr(texto.size() - 2000);
-  throw std::runtime_error("ServidorMariaDB: " + o_que + "; " + log + ":\n" + texto);
+  FalhaDoServidor("ServidorMariaDB: " + o_que, log);
 }
 
 // The user the server runs as: this process'.
@@ -98,21 +65,6 @@ ServidorMariaDB::~ServidorMariaDB() {
     ::kill(pid_, SIGCONT);
     ::waitpid(pid_, nullptr, 0);
   }
-}
-
-void ServidorMariaDB::Mata() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
-
-void ServidorMariaDB::Para() {
-  if (pid_ > 0) ::kill(pid_, SIGSTOP);
-}
-
-void ServidorMariaDB::Continua() {
-  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 void ServidorMariaDB::Inicia() {

@@ -8,13 +8,13 @@
 // tables in a shared /tmp.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "testing/Programas.h"
 
 namespace fake {
 
-class ServidorMariaDB {
+class ServidorMariaDB : public ProcessoDoServidor {
 public:
   // The server of `pasta`, started and answering (raises when it cannot).
   explicit ServidorMariaDB(std::string pasta);
@@ -23,19 +23,11 @@ public:
   ServidorMariaDB& operator=(const ServidorMariaDB&) = delete;
 
   const std::string& Socket() const { return socket_; }
-  // Killed at once, and waited for (stopped or not).
-  void Mata();
-  // Stopped where it is (SIGSTOP: it answers nothing, its clients wait),
-  // and let go on.
-  void Para();
-  void Continua();
   // Started again and answering.
   void Inicia();
-  bool Rodando() const { return pid_ > 0; }
 
 private:
   std::string pasta_, socket_, temporarios_;
-  pid_t pid_ = -1;
 };
 
 }  // namespace fake

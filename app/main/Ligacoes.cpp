@@ -21,6 +21,7 @@
 #include "backoffice/cliente_consulta.h"
 #include "backoffice/comanda.h"
 #include "backoffice/contasreceber.h"
+#include "backoffice/contasreceber_pgto.h"
 #include "backoffice/mesas.h"
 #include "backoffice/os.h"
 #include "backoffice/placa.h"
@@ -122,6 +123,7 @@ void LigaVendaECaixa() {
   };
   // The receivables print their receipt through the sale's receipt printer.
   Ganchos.ContasReceber = [] { Tfrmcontasreceber::Executar(frmVenda); };
+  Ganchos.AcertaRecebimento = [] { AcertaRecebimento(); };
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
   GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
   GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;

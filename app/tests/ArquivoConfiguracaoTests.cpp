@@ -16,8 +16,9 @@ TEST(ArquivoConfiguracao, EverySectionIsThereAndNoKeyIsSet) {
   TMemIniFile ini(kArquivo);
   TStringList secoes;
   ini.ReadSections(secoes);
-  const std::vector<std::string> esperadas = {"BancoLocal", "Retaguarda", "Posto", "Programas", "Atualizacao", "TEF",
-                                              "ECF",        "NFCe",       "SAT",   "ResponsavelTecnico", "Email"};
+  const std::vector<std::string> esperadas = {"BancoLocal", "Retaguarda", "Posto", "Impressora", "Programas",
+                                              "Atualizacao", "TEF",       "ECF",   "NFCe",       "SAT",
+                                              "ResponsavelTecnico", "Email"};
   ASSERT_EQ(secoes.Count(), static_cast<int>(esperadas.size()));
   for (size_t i = 0; i < esperadas.size(); ++i) {
     EXPECT_EQ(secoes[static_cast<int>(i)], esperadas[i]);
@@ -27,7 +28,8 @@ TEST(ArquivoConfiguracao, EverySectionIsThereAndNoKeyIsSet) {
   }
   // The keys are there to be uncommented.
   const std::string texto = ReadFileBytes(kArquivo);
-  for (const char* chave : {";Arquivo=BD/DATPDV.db", ";TabelaServicos=", ";SenhaCertificado=", ";Senha=", ";PermitirSemTLS=0"})
+  for (const char* chave : {";Arquivo=BD/DATPDV.db", ";TabelaServicos=", ";SenhaCertificado=", ";Senha=", ";PermitirSemTLS=0",
+                            ";Serial=BAUD=9600 DATA=8 PARITY=N STOP=1"})
     EXPECT_NE(texto.find(chave), std::string::npos) << chave;
 }
 

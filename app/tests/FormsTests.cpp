@@ -420,6 +420,16 @@ TEST(Dialogo, TheTitlePanelShowsTheCallersTitle) {
   EXPECT_EQ(titulos, (std::vector<std::string>{"Impressora", "DoriReduru", "DORIREDURU"}));
 }
 
+// The operator's notice is white text on its dark panel, readable.
+TEST(Dialogo, TheOperatorsNoticeIsWhiteOnDarkBlue) {
+  TfrmMsg_Operador aviso;
+  aviso.lb_msg->setText("Aguarde!");
+  aviso.show();
+  const QImage imagem = aviso.grab().toImage();
+  aviso.hide();
+  EXPECT_EQ(imagem.pixelColor(2, 2), QColor("#1f3b5a"));
+}
+
 // A question's buttons speak Portuguese; Escape answers no.
 TEST(Dialogo, AQuestionBoxAnswersSimOrNao) {
   Dialogos::DefinirRespondedores(nullptr, [](QDialog& form) {

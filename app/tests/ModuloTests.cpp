@@ -2,7 +2,9 @@
 // payment forms, the one-value lookups and the three connections.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include "Ambiente.h"
 #include "app/Aplicacao.h"
@@ -11,6 +13,8 @@
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
+#include "app/msg_operador.h"
+#include "testing/ServidorLento.h"
 
 namespace {
 
@@ -296,6 +300,41 @@ TEST(Conexoes, AnUnreachableBackOfficeIsLoggedAndStartUpGoesOn) {
   EXPECT_NE(log.find("] : Não consegui conectar na base do servidor. "), std::string::npos) << log;
   EXPECT_EQ(iCasasDecimais, 3);  // the settings after it were read
   EXPECT_FALSE(Application::Terminated());
+}
+
+// A back office that takes the connection and never answers: the start
+// waits for it off the screen's thread, the screen live and a notice telling
+// the cashier that the till waits, within its time-out; then it goes on
+// without it, the cause logged.
+TEST(Conexoes, AStartWithASilentBackOfficeTellsTheCashierItWaits) {
+  TAmbiente ambiente;
+  fake::ServidorMudo muda(ambiente.Pasta + "muda.sock");
+  ambiente.Configura("Retaguarda", "Socket", muda.Socket());
+  ambiente.Configura("Retaguarda", "TempoLimite", "1");
+  ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", "retaguarda"}});
+  int ticks = 0, avisando = 0;
+  QTimer tela;
+  tela.setInterval(20);
+  QObject::connect(&tela, &QTimer::timeout, [&] {
+    ++ticks;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* aviso = dynamic_cast<TfrmMsg_Operador*>(w); aviso && aviso->isVisible() &&
+                                                              aviso->lb_msg->text().contains("retaguarda"))
+        ++avisando;
+  });
+  tela.start();
+  ambiente.Inicia();
+  tela.stop();
+  EXPECT_GE(muda.Conexoes(), 1);
+  EXPECT_GT(ticks, 0);
+  EXPECT_GT(avisando, 0);
+  EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
+  const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("] : Não consegui conectar na base do servidor. "), std::string::npos) << log;
+  EXPECT_FALSE(Application::Terminated());
+  // The notice is gone once the start goes on.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* aviso = dynamic_cast<TfrmMsg_Operador*>(w)) EXPECT_FALSE(aviso->isVisible());
 }
 
 // The log of an unreachable back office and of a missing companion program

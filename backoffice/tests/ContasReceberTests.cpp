@@ -242,9 +242,12 @@ public:
     }
     return texto;
   }
-  std::string Retaguarda() {
-    return Tabela("c000000", "codigo") + Tabela("c000042", "codigo") + Tabela("c000044", "codigo") +
-           Tabela("c000049", "codigo") + Tabela("c000050", "codconta") + Tabela("c000007", "codigo");
+  std::string Retaguarda() { return Tabela("c000000", "codigo") + Lancamentos(); }
+  // The same without the code counters: a payment that fails once its
+  // codes were drawn (before its transaction) skips them.
+  std::string Lancamentos() {
+    return Tabela("c000042", "codigo") + Tabela("c000044", "codigo") + Tabela("c000049", "codigo") +
+           Tabela("c000050", "codconta") + Tabela("c000007", "codigo");
   }
 
   std::unique_ptr<TBancoMySQL> banco;
@@ -923,13 +926,13 @@ TEST_F(ContasReceber, APaymentThatFailsMidwayLeavesEveryTableAsBefore) {
   Parcela({"0000140/02", -26, 100});
   // The back office refuses the interest row, the last one written.
   Executa("alter table c000044 add constraint sem_juros check (movimento <> 13)");
-  const std::string antes = Retaguarda();
+  const std::string antes = Lancamentos();
   auto tela = Navegador();
   tela->Seleciona(0);
   tela->Seleciona(1);
   Paga(*caixa, {{202, 0, 0, 0, 0}, 0, false});
   tela->Receber();
-  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_EQ(Lancamentos(), antes);
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto.rfind("Houve erro no processamento!\r\n", 0), 0u)
       << caixa->Ambiente.Mensagens.back().Texto;
@@ -944,10 +947,10 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   tela->Seleciona(0);
   // The other till takes 40,00 of it after this one saw it.
   Executa("update c000049 set valor_atual = 60, valor_pago = 40 where codigo = '0000150/01'");
-  const std::string antes = Retaguarda();
+  const std::string antes = Lancamentos();
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   tela->Receber();
-  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_EQ(Lancamentos(), antes);
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_NE(caixa->Ambiente.Mensagens.back().Texto.find("foi alterada em outro caixa"), std::string::npos);
 
@@ -963,9 +966,9 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   r.Liquido = r.Total = 100;
   r.Meios[0] = 100;
   GravaRecebimento(r);
-  const std::string pago = Retaguarda();
+  const std::string pago = Lancamentos();
   EXPECT_THROW(GravaRecebimento(r), EParcelaAlterada);
-  EXPECT_EQ(Retaguarda(), pago);
+  EXPECT_EQ(Lancamentos(), pago);
 }
 
 // Another till is writing the instalment (its payment not committed yet):
@@ -978,7 +981,7 @@ TEST_F(ContasReceber, AnInstalmentAnotherTillIsWritingIsToldWithinSeconds) {
   Parcela({"0000160/01", -3, 100});
   auto tela = Navegador();
   tela->Seleciona(0);
-  const std::string antes = Retaguarda();
+  const std::string antes = Lancamentos();
   TConnection outro;
   outro.Open(frmmodulo->Conexao_server.Params());
   outro.StartTransaction();
@@ -990,7 +993,7 @@ TEST_F(ContasReceber, AnInstalmentAnotherTillIsWritingIsToldWithinSeconds) {
   const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
   outro.Rollback();
   EXPECT_LT(segundos, 5);
-  EXPECT_EQ(Retaguarda(), antes);
+  EXPECT_EQ(Lancamentos(), antes);
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto,
             "Outro caixa ou terminal está gravando na retaguarda as mesmas parcelas ou os mesmos contadores neste "
@@ -1381,6 +1384,28 @@ TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
   Imp = nullptr;
 }
 
+// The receipt report's template missing from the till's folder: the cashier
+// is told the payment was written and its report not printed, and the
+// receipt is still booked and printed.
+TEST_F(ContasReceber, AReportThatCannotBePrintedStillBooksTheReceipt) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000170/01", -3, 100});
+  std::filesystem::remove(caixa->Ambiente.Pasta + "Report/ComprovanteDeRecebimento.fr3");
+  auto tela = Navegador();
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  TQuery q(&frmmodulo->Conexao_server, "select situacao from c000049 where codigo = '0000170/01'");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto.rfind("O recebimento foi gravado, mas o comprovante não foi "
+                                                         "impresso!\r\n", 0),
+            0u)
+      << caixa->Ambiente.Mensagens.back().Texto;
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
+}
+
 TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
   sPortaNaoFiscal = impressora;
@@ -1396,6 +1421,15 @@ TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
 }
 
 // ------------------------------------------------------------ the back office silent or cut
+
+constexpr const char* NADA_GRAVADO = "A retaguarda não respondeu.\rNada foi gravado. Tente outra vez.";
+constexpr const char* NAO_CONFIRMOU =
+    "A retaguarda não confirmou a gravação: o recebimento pode ter sido gravado.\rConsulte as contas do cliente antes "
+    "de receber outra vez.";
+// A payment not confirmed, found written: told as this till's own.
+constexpr const char* GRAVADO_NESTE_CAIXA =
+    "O recebimento de R$ 100,00 das parcelas de JOANA D'ARC DA SILVA SAURO, feito neste caixa, que a retaguarda não "
+    "havia confirmado, foi gravado.\rO comprovante e o recibo serão impressos agora.";
 
 // The same till reaching its back office through a proxy that stops, as a
 // server stopped with SIGSTOP, or cuts a connection at a statement; a
@@ -1448,14 +1482,40 @@ public:
     return textos;
   }
 
+  // The payment the browser `tela` has ready stopped at its commit, the
+  // cashier told it may be written; the proxy gone with what it held (the
+  // server keeps the transaction prepared), the till's next way to the
+  // server a new one.
+  void PagamentoFicaPreparado(std::unique_ptr<Tfrmcontasreceber>& tela) {
+    proxy->ParaEm("XA COMMIT");
+    tela->Receber();
+    ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+    EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
+    tela.reset();
+    proxy.reset();
+    proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
+    caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+  }
+  // Every work the till gave up (its step logs "Retaguarda: sem resposta
+  // em") ended, now that the server answers ("o passo interrompido
+  // terminou").
+  void FimDosPassosInterrompidos() {
+    const auto vezes = [this](const std::string& texto) {
+      const std::string log = LeArquivoTexto(caixa->Ambiente.Pasta + "logPDV.txt");
+      size_t n = 0;
+      for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++n;
+      return n;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return vezes(": o passo interrompido terminou") >= vezes("Retaguarda: sem resposta em "); }, 60000));
+  }
+  // Transactions this run left prepared on the server (their names carry
+  // its database's mark): other tests share the server.
+  int Preparadas() { return static_cast<int>(PreparadasDestaBase(direta).size()); }
+
   std::unique_ptr<fake::ProxyMySQL> proxy;
   TConnection direta;
 };
-
-constexpr const char* NADA_GRAVADO = "A retaguarda não respondeu.\rNada foi gravado. Tente outra vez.";
-constexpr const char* NAO_CONFIRMOU =
-    "A retaguarda não confirmou a gravação: o recebimento pode ter sido gravado.\rConsulte as contas do cliente antes "
-    "de receber outra vez.";
 
 // The screen's thread as the cashier sees it during a call: a timer of its
 // own ticking, and the ticks that found the payment form saying it waits.
@@ -1529,7 +1589,8 @@ TEST_F(ContasReceberProxy, APaymentCutAtItsCommitIsKnownForCertain) {
 // again never writes it twice. Stopped before the commit was noted, nothing
 // was written; at its commit, with the server not to be asked, the cashier
 // is told it may be written, and the next payment learns it first from the
-// server (here: written, so the instalment is no longer as seen).
+// server (here: written, told as this till's own and its receipt printed;
+// the new one is not tried, the list being no longer the back office's).
 TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeverWritesTwice) {
   struct TCaso {
     const char* Para;
@@ -1577,9 +1638,8 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
     EXPECT_EQ(Situacao(), 2);
     EXPECT_FALSE(Pendente());
     if (c.Pendente) {
-      ASSERT_EQ(Mensagens(depois).size(), 1u);
-      EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
-      EXPECT_EQ(Comprovantes(), comprovantes);
+      EXPECT_EQ(Mensagens(depois), std::vector<std::string>{GRAVADO_NESTE_CAIXA});
+      EXPECT_EQ(Comprovantes(), comprovantes + 1);
     } else {
       EXPECT_EQ(Mensagens(depois), std::vector<std::string>{});
       EXPECT_EQ(Comprovantes(), comprovantes + 1);
@@ -1589,9 +1649,10 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
 
 // The back office stops at the payment's commit and the till's connections
 // to it are lost there, its transaction left prepared on the server,
-// holding the instalment and the code counter: the cashier is told it may
-// be written, and the next payment asks the server first, which commits it
-// (written once), instead of waiting on the rows it holds.
+// holding the instalment: the cashier is told it may be written, and the
+// next payment asks the server first, which commits it (written once),
+// instead of waiting on the rows it holds; it is told as this till's own
+// and its receipt printed.
 TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPayment) {
   NovaParcela();
   auto tela = Navegador();
@@ -1613,17 +1674,186 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
 
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   const size_t depois = caixa->Ambiente.Mensagens.size();
+  const size_t comprovantes = Comprovantes();
   EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
   EXPECT_FALSE(Pendente());
   EXPECT_EQ(Recibos(), 1);
   EXPECT_EQ(Situacao(), 2);
   EXPECT_EQ(Conta("select count(*) from c000044"), 1);
-  // What it wrote, committed, is no longer as the list showed it.
-  ASSERT_EQ(Mensagens(depois).size(), 1u);
-  EXPECT_NE(Mensagens(depois)[0].find("foi alterada em outro caixa"), std::string::npos) << Mensagens(depois)[0];
+  EXPECT_EQ(Mensagens(depois), std::vector<std::string>{GRAVADO_NESTE_CAIXA});
+  EXPECT_EQ(Comprovantes(), comprovantes + 1);
+  // Its receipt booked at the till, at what came in.
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(caixa->Valor("select sum(valor) from NAO_FISCAL").AsFloat(), 100);
   // None of this run's (their names carry its database's mark): other
   // tests share the server.
   EXPECT_EQ(PreparadasDestaBase(direta), std::vector<std::string>{});
+}
+
+// A payment whose connection is lost between its PREPARE and its COMMIT,
+// the server keeping its transaction prepared (the till gone with what it
+// held), holds only its own rows: the shop's other stations number cash
+// movements, bank entries and instalments at once, no row of the counters
+// held. The receivables opened again on the till settle it: written, told
+// as this till's own, its receipt printed.
+TEST_F(ContasReceberProxy, APaymentLeftPreparedHoldsNoCounterAndIsSettledAsTheReceivablesOpen) {
+  struct TCaso {
+    const char* Nome;
+    std::vector<TParcelaInicial> Parcelas;
+    TPagamento Pagamento;
+    std::deque<TRespostaMensagem> Respostas;
+    const char* Soma;
+  };
+  const TCaso casos[] = {
+      {"in cash", {{"0000300/01", -3, 100}}, {{100, 0, 0, 0, 0}, 0, false}, {}, "100,00"},
+      {"into a bank account", {{"0000300/01", -3, 100}}, {{}, 0, true}, {}, "100,00"},
+      {"two instalments in part, the rest in a new one",
+       {{"0000301/01", -5, 50}, {"0000301/02", -35, 50}},
+       {{70, 0, 0, 0, 0}, 0, false},
+       {TRespostaMensagem::rmSim, TRespostaMensagem::rmSim},
+       "70,00"},
+  };
+  caixa->Formularios["frmcontasreceber_banco"] = [](QDialog& f) {
+    auto& b = static_cast<Tfrmcontasreceber_banco&>(f);
+    b.econta->setText("99887-1");
+    b.econtaExit();
+    b.bt_gravar->click();
+  };
+  direta.ExecSQL("set session innodb_lock_wait_timeout = 1");
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    frmmodulo->ConectaRetaguarda();
+    for (const char* sql : {"delete from c000049", "delete from c000050", "delete from c000044", "delete from c000042"})
+      direta.ExecSQL(sql);
+    for (const TParcelaInicial& p : c.Parcelas) Parcela(p);
+    auto tela = Navegador();
+    ASSERT_EQ(tela->QRCr().size(), c.Parcelas.size());
+    for (size_t linha = 0; linha < c.Parcelas.size(); ++linha) tela->Seleciona(static_cast<int>(linha));
+    Paga(*caixa, c.Pagamento);
+    caixa->Ambiente.Respostas = c.Respostas;
+    PagamentoFicaPreparado(tela);
+    ASSERT_TRUE(Pendente());
+    EXPECT_EQ(Conta("select count(*) from c000044"), 0);
+
+    // Another station numbers its rows at once.
+    for (const char* contador : {"000044", "000042", "000049"}) {
+      try {
+        direta.StartTransaction();
+        TQuery q(&direta, "update c000000 set sequencia = sequencia + 1 where codigo = :codigo");
+        q.ParamByName("codigo").SetString(contador);
+        q.ExecSQL();
+        direta.Commit();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "contador " << contador << ": " << e.what();
+        if (direta.InTransaction()) direta.Rollback();
+      }
+    }
+
+    const size_t antes = caixa->Ambiente.Mensagens.size();
+    const size_t comprovantes = Comprovantes();
+    const int64_t naoFiscais = caixa->Valor("select count(*) from NAO_FISCAL").AsInteger();
+    tela = std::make_unique<Tfrmcontasreceber>();
+    tela->FormShow();
+    EXPECT_FALSE(Pendente());
+    EXPECT_EQ(Mensagens(antes),
+              std::vector<std::string>{"O recebimento de R$ " + std::string(c.Soma) +
+                                       " das parcelas de JOANA D'ARC DA SILVA SAURO, feito neste caixa, que a "
+                                       "retaguarda não havia confirmado, foi gravado.\rO comprovante e o recibo "
+                                       "serão impressos agora."});
+    EXPECT_EQ(Comprovantes(), comprovantes + 1);
+    EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), naoFiscais + 2);
+    EXPECT_GE(Conta("select count(*) from c000044"), 1);
+    EXPECT_EQ(Conta("select count(*) from c000050"), static_cast<int64_t>(c.Parcelas.size()));
+    EXPECT_EQ(Preparadas(), 0);
+  }
+}
+
+// A payment left prepared that an administrator undid at the server (XA
+// ROLLBACK): its note says it was prepared, but the back office has none of
+// its rows, and that is what the till goes by. The receivables, opened
+// again, tell it was not written (no receipt), and it is paid again once.
+TEST_F(ContasReceberProxy, APaymentUndoneAtTheServerIsToldNotWritten) {
+  NovaParcela();
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  PagamentoFicaPreparado(tela);
+  ASSERT_TRUE(Pendente());
+  ASSERT_EQ(Preparadas(), 1);
+  for (const std::string& xid : PreparadasDestaBase(direta)) {
+    TConnection administrador;
+    administrador.Open(direta.Params());
+    administrador.RollbackPrepared(xid);
+  }
+  const size_t antes = caixa->Ambiente.Mensagens.size();
+  const size_t comprovantes = Comprovantes();
+  tela = std::make_unique<Tfrmcontasreceber>();
+  tela->FormShow();
+  EXPECT_FALSE(Pendente());
+  EXPECT_EQ(Mensagens(antes),
+            std::vector<std::string>{"O recebimento de R$ 100,00 das parcelas de JOANA D'ARC DA SILVA SAURO, feito "
+                                     "neste caixa, que a retaguarda não havia confirmado, não foi gravado.\rAs "
+                                     "parcelas continuam em aberto: receba-as outra vez."});
+  EXPECT_EQ(Comprovantes(), comprovantes);
+  EXPECT_EQ(Recibos(), 0);
+  EXPECT_EQ(Situacao(), 1);
+  EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 0);
+
+  tela->edit1->setText("1");
+  tela->edit1Enter();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  tela->Receber();
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Situacao(), 2);
+  EXPECT_EQ(Comprovantes(), comprovantes + 1);
+}
+
+// A payment whose outcome the back office still cannot give when the next
+// payment is written: nothing is written and the cashier is told so, once;
+// with the back office answering, the receivables opened again find the
+// first one written, tell it as this till's own and print its receipt.
+TEST_F(ContasReceberProxy, APaymentNotYetConfirmedStopsTheNextOne) {
+  NovaParcela();
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 1u);
+  tela->Seleciona(0);
+  Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
+  proxy->ParaEm("XA COMMIT");
+  tela->Receber();
+  ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
+  EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
+  // The commit reaches the server; the till does not learn it. The works
+  // the till gave up end first (one of them asks the server too).
+  proxy->Continua();
+  FimDosPassosInterrompidos();
+  ASSERT_TRUE(Pendente());
+  EXPECT_EQ(Recibos(), 1);
+
+  proxy->ParaEm("xa recover");
+  const size_t antes = caixa->Ambiente.Mensagens.size();
+  const size_t comprovantes = Comprovantes();
+  tela->Receber();
+  EXPECT_TRUE(proxy->Parado());
+  EXPECT_EQ(Mensagens(antes),
+            std::vector<std::string>{"A retaguarda não respondeu: o recebimento de R$ 100,00 das parcelas de JOANA "
+                                     "D'ARC DA SILVA SAURO, feito neste caixa, que a retaguarda não havia confirmado, "
+                                     "ainda não pôde ser confirmado.\rNada foi gravado. Tente outra vez."});
+  EXPECT_TRUE(Pendente());
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Comprovantes(), comprovantes);
+
+  proxy->Continua();
+  const size_t depois = caixa->Ambiente.Mensagens.size();
+  tela = std::make_unique<Tfrmcontasreceber>();
+  tela->FormShow();
+  EXPECT_EQ(Mensagens(depois), std::vector<std::string>{GRAVADO_NESTE_CAIXA});
+  EXPECT_FALSE(Pendente());
+  EXPECT_EQ(Recibos(), 1);
+  EXPECT_EQ(Situacao(), 2);
+  EXPECT_EQ(Comprovantes(), comprovantes + 1);
 }
 
 // The bank accounts of a payment into the bank, read with the back office

@@ -167,7 +167,7 @@ TEST(FechamentoBancos, TheTotalsOfTheSimplifiedClosingByHand) {
       "VALE PRESENTE|(1) 9,00", "VALE REFEICAO|(1) 12,34", "Total|311,84|b", "Sub-Total|311,84|b", "|",
       "Operações em Caixa||b", "SANGRIA (-)|-30,00", "SUPRIMENTO (+)|100,00", "DINHEIRO (+)|140,00",
       "TOTAL EM DINHEIRO|210,00|b", "|", "Cancelamentos - Formas de Pagamento||b", "DINHEIRO (+)|(1) 15,00",
-      "Descontos e acrescimos||b", "Descontos|-2,5", "Acrescimo|1", "Total|-1,50|b"};
+      "Descontos e acrescimos||b", "Descontos|-2,50", "Acrescimo|1,00", "Total|-1,50|b"};
   EXPECT_EQ(r.Grade, grade);
   // The payment-form grid counts the whole days (the sale before the
   // opening too), net of change; the non-fiscal grid every index.
@@ -189,6 +189,24 @@ TEST(FechamentoBancos, AFewDaysAmongManyGiveTheSameFigures) {
   EXPECT_EQ(entreMuitos.Grade, poucosDias.Grade);
   EXPECT_EQ(entreMuitos.Formas, poucosDias.Formas);
   EXPECT_EQ(entreMuitos.Formas.size(), 8u);
+}
+
+// A period that holds most of the till's days (its lines read in the order
+// of their payment names), but not every sale's date: a sale of an earlier
+// day stays out, and so does a sale stored without a date.
+TEST(FechamentoBancos, TheSalesOutsideAPeriodOfMostDaysStayOut) {
+  TBancoFechamento banco(TBanco::SQLite);
+  const TResultado so = Calcula(banco, Casos()[0]);
+  GravaVenda(banco.Conexao, {"V0", EncodeDate(2026, 3, 9), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 77, 0, 0,
+                             {{"DINHEIRO", 0, 77}, {"CARTAO CREDITO", 2, 23}}, {}});
+  for (const char* data : {"DATA", "null"}) {
+    banco.Executa(std::string("update CUPOM set DATA = ") + data + " where CODIGO = 'V0'");
+    const TResultado r = Calcula(banco, Casos()[0]);
+    EXPECT_EQ(r.Totais, so.Totais) << data;
+    EXPECT_EQ(r.Grade, so.Grade) << data;
+    EXPECT_EQ(r.Resumo, so.Resumo) << data;
+    EXPECT_EQ(r.Formas, so.Formas) << data;
+  }
 }
 
 TEST(FechamentoBancos, TheClassicLayoutByHand) {

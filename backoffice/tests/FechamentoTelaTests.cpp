@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <regex>
 
 #include "Caixa.h"
 #include "app/Aplicacao.h"
@@ -219,6 +220,46 @@ TEST_F(FechamentoTela, ReportCopiesAndTheXReading) {
   EXPECT_EQ(iFechamentoVias, 2);
   // No e-mail asked for: no PDF.
   EXPECT_FALSE(FileExists(caixa.Ambiente.Pasta + "Attach.pdf"));
+}
+
+// The X reading's discount and surcharge lines show the period's amounts as
+// money, as its total does: "-1,00" beside a total of -1,00, "-0,00" when
+// the period's sales gave none.
+TEST_F(FechamentoTela, TheXReadingShowsTheDiscountsAsAmounts) {
+  struct TCaso {
+    double Desconto;
+    const char *Descontos, *Total;
+  };
+  for (const TCaso& caso : {TCaso{1, "-1,00", "-1,00"}, TCaso{0, "-0,00", "0,00"}}) {
+    SCOPED_TRACE(caso.Descontos);
+    TCaixa caixa;
+    Prepara(caixa);
+    GravaVenda(caixa.Banco(), {"V2", Date(), EncodeTime(11, 0, 0, 0), 1, 1, 0, 0, 9, caso.Desconto, 0,
+                               {{"DINHEIRO", 0, 9}}, {}});
+    std::string leitura;
+    caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+      static_cast<TfrmCaixa_Fechamento&>(f).btnImpirmir->click();
+      leitura = cups->WaitForJob("Bobina").Bytes;
+      f.reject();
+    };
+    TfrmCaixa_Fechamento::Executar(true);
+    fake::TempDir pasta;
+    fake::WriteBinaryFile(pasta.File("leitura.pdf"), leitura);
+    const fake::ToolResult texto = fake::RunTool("pdftotext -layout " + fake::ShellQuote(pasta.File("leitura.pdf")) + " -");
+    ASSERT_EQ(texto.ExitCode, 0) << texto.Errors;
+    // The value on the last line of the label (the discounts' "Total"
+    // follows the sales' one).
+    auto valor = [&](const std::string& rotulo) {
+      const std::regex linha("(^|\\n) *" + rotulo + " +(\\S*) *(?=\\n|$)");
+      std::string ultimo = "(sem a linha " + rotulo + ")";
+      for (auto m = std::sregex_iterator(texto.Output.begin(), texto.Output.end(), linha); m != std::sregex_iterator(); ++m)
+        ultimo = (*m)[2].str();
+      return ultimo;
+    };
+    EXPECT_EQ(valor("Descontos"), caso.Descontos) << texto.Output;
+    EXPECT_EQ(valor("Acrescimo"), "0,00") << texto.Output;
+    EXPECT_EQ(valor("Total"), caso.Total) << texto.Output;
+  }
 }
 
 TEST_F(FechamentoTela, WithoutTheClosingReportNothingIsPrinted) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "EspiaoIoctl.h"
@@ -53,6 +56,36 @@ TEST(Serial, ConfiguracaoChegaAoTerminal) {
   EXPECT_EQ(CflagPedido() & (PARENB | PARODD | CMSPAR), static_cast<unsigned>(PARENB | PARODD));
   d.SetParity(pNone);
   EXPECT_EQ(CflagPedido() & (PARENB | PARODD | CMSPAR), 0u);
+}
+
+// A tty another part of the program opened (the receipt printer's worker)
+// is set as the transport sets its own, from the transport's parameter
+// text: raw, with the speed, bits, parity, stop bits and flow control.
+TEST(Serial, PortaAbertaForaConfiguradaPeloTexto) {
+  fake::PtyPeer par;
+  const int fd = ::open(par.Port().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const TParametrosSerial p = LeParametrosSerial("baud=19200 data=7 parity=e stop=2 handshake=rts/cts");
+  EXPECT_EQ(p, (TParametrosSerial{19200, 7, 'E', 2, false, true}));
+  ASSERT_TRUE(ConfiguraPortaSerial(fd, p));
+  const termios t = par.Settings();
+  EXPECT_EQ(cfgetospeed(&t), B19200);
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  EXPECT_TRUE(t.c_cflag & CRTSCTS);
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  EXPECT_EQ(CflagPedido() & CSIZE, static_cast<unsigned>(CS7));
+  EXPECT_EQ(CflagPedido() & (PARENB | PARODD | CMSPAR), static_cast<unsigned>(PARENB));
+  // The defaults: 9600 8N1, no flow control.
+  const TParametrosSerial padrao = LeParametrosSerial("");
+  EXPECT_EQ(padrao, TParametrosSerial{});
+  ASSERT_TRUE(ConfiguraPortaSerial(fd, padrao));
+  EXPECT_EQ(CflagPedido() & (CSIZE | PARENB | CSTOPB | CRTSCTS), static_cast<unsigned>(CS8));
+  // A file is no serial port.
+  const int arquivo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  EXPECT_FALSE(ConfiguraPortaSerial(arquivo, padrao));
+  ::close(arquivo);
+  ::close(fd);
 }
 
 TEST(Serial, TextoDeParametros) {

@@ -125,7 +125,7 @@ bool ValidaNVE(std::string_view AValue) {
 bool XmlEstaAssinado(std::string_view AXML) {
   static constexpr std::string_view CTag = "<signature";
   for (size_t i = AXML.rfind('<'); i != std::string_view::npos; i = i == 0 ? std::string_view::npos : AXML.rfind('<', i - 1))
-    if (SameText(AXML.substr(i, CTag.size()), CTag)) return true;
+    if (i + 1 < AXML.size() && (AXML[i + 1] | 0x20) == 's' && SameText(AXML.substr(i, CTag.size()), CTag)) return true;
   return false;
 }
 

@@ -95,16 +95,17 @@ void NotaFiscal::Assinar() {
 
   // The writer writes no signature of an earlier signing.
   NFe.signature.Clear();
-  std::string texto = GerarXML();
+  Gerar(false);
   // A QR code that does not carry the digest goes in before signing: the
   // document is then signed once, as it is sent.
   const bool qrCodeAntes = nfce && !QRCodeLevaODigest();
+  std::string comQRCode;
   if (qrCodeAntes) {
     PreencherInfNFeSupl();
-    texto = ComInfNFeSupl(texto);
+    comQRCode = ComInfNFeSupl(FXMLOriginal);
   }
 
-  const std::string assinado = nfe.SSL().Assinar(texto, "NFe", "infNFe");
+  const std::string assinado = nfe.SSL().Assinar(qrCodeAntes ? comQRCode : FXMLOriginal, "NFe", "infNFe");
   SetXMLOriginal(assinado);
   // The signature closes the document: its values are read from there.
   const std::string_view bloco = std::string_view(assinado).substr(std::min(assinado.rfind("<Signature "), assinado.size()));

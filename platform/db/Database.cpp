@@ -208,7 +208,7 @@ TDbFailure Classify(const std::exception& e, bool commit) {
       return TDbFailure::dfLocked;
     // The attachment shut down: its call cut off by TFirebirdWatch, or the
     // session ended from another connection; or an attach the server never
-    // answered within the connect time-out (TFirebirdConnectTimeout).
+    // answered, cut off by TFirebirdConnectWatch, or refused (no server).
     if (has({isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_att_shutdown,
              isc_connect_reject}))
       return commit ? TDbFailure::dfUnconfirmed : TDbFailure::dfNoAnswer;
@@ -324,8 +324,17 @@ void TConnection::Open(const TConnectionParams& params) {
     if (params.Dialect == TSqlDialect::sdSQLite && !params.CreateDatabase && !FileExists(params.Database))
       throw EDatabaseError("Arquivo de banco de dados não encontrado: " + params.Database);
     auto session = [&] {
-      const TFirebirdConnectTimeout timeout(params.Dialect == TSqlDialect::sdFirebird ? params.ConnectTimeout : 0);
-      return std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
+      const bool server = params.Dialect == TSqlDialect::sdFirebird && !params.Server.empty();
+      TFirebirdConnectWatch watch(server ? params.ConnectTimeout : 0);
+      try {
+        return std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
+      } catch (const std::exception& e) {
+        if (!watch.Expired()) throw;
+        const int seconds = params.ConnectTimeout;
+        throw EDatabaseError("O servidor não respondeu à conexão em " + IntToStr(seconds) +
+                                 (seconds == 1 ? " segundo: " : " segundos: ") + e.what(),
+                             TDbFailure::dfNoAnswer);
+      }
     }();
     if (params.Dialect == TSqlDialect::sdSQLite) ConfigureSqlite(*session);
     // A row another connection holds is waited for a while, then refused

@@ -20,7 +20,7 @@
 // stops answering: the statement fails as dfNoAnswer (or dfUnconfirmed for
 // a commit), and the connection is dropped, so that the next use connects
 // again (Firebird: the call is cut off by a watch, its attachment aborted on
-// this side; connecting to a Firebird server keeps its client's own limit).
+// this side; an attach to a server, by a watch that shuts its sockets down).
 //
 // A transaction started with a name commits in two phases: Prepare, then
 // Commit. Once prepared the server keeps it, with its locks, across a lost
@@ -104,7 +104,7 @@ struct TConnectionParams {
   std::string Password;
   bool CreateDatabase = false;  // create a missing SQLite or embedded Firebird file
   // In seconds (0: the driver's and the server's own): to connect (MySQL;
-  // Firebird: for the server to take the connection and answer it);
+  // a Firebird server: the whole attach, its connection and its answers);
   // for the server to answer a statement (MySQL's read and write time-outs;
   // on Firebird a statement, a commit or a prepare); for a statement to wait
   // for a row another connection holds (MySQL's session lock waits,

@@ -1,9 +1,12 @@
 #include "platform/db/Firebird.h"
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <soci/firebird/soci-firebird.h>
 #include <soci/soci.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace {
@@ -38,35 +41,59 @@ __attribute__((no_sanitize("vptr"))) isc_db_handle* Attachment(soci::session& s)
   throw soci::firebird_soci_error(FirebirdStatusText(status), status);
 }
 
-// The ConnectionTimeout of the attaches of this thread (TFirebirdConnectTimeout).
-thread_local int connectTimeout = 0;
-
-// The attach's parameters with the client's setting added as a
-// configuration item ("ConnectionTimeout=5").
-std::string WithConnectTimeout(const ISC_SCHAR* dpb, short length) {
-  std::string parameters = length > 0 ? std::string(dpb, static_cast<size_t>(length))
-                                      : std::string(1, static_cast<char>(isc_dpb_version1));
-  const std::string setting = "ConnectionTimeout=" + std::to_string(connectTimeout);
-  parameters += static_cast<char>(isc_dpb_config);
-  parameters += static_cast<char>(setting.size());
-  return parameters + setting;
-}
+// The watch of the attach under way on this thread, if any.
+thread_local TFirebirdConnectWatch* connectWatch = nullptr;
 
 }  // namespace
 
-// SOCI's attach reaches the client library through this one: the program's
-// own definition comes before the library's for every library it loads, and
-// the library's is the next one found.
-extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* status, short nameLength, const ISC_SCHAR* name,
-                                          isc_db_handle* db, short dpbLength, const ISC_SCHAR* dpb) {
-  static const auto library = reinterpret_cast<decltype(&isc_attach_database)>(dlsym(RTLD_NEXT, "isc_attach_database"));
-  if (connectTimeout <= 0) return library(status, nameLength, name, db, dpbLength, dpb);
-  const std::string parameters = WithConnectTimeout(dpb, dpbLength);
-  return library(status, nameLength, name, db, static_cast<short>(parameters.size()), parameters.data());
+// The client library's connect() reaches the system's through this one:
+// the program's own definition comes before the system library's for every
+// library it loads, and the system's is the next one found. Outside an
+// attach that is watched it only passes the call on.
+extern "C" int connect(int socket, const sockaddr* address, socklen_t length) {
+  static const auto next = reinterpret_cast<int (*)(int, const sockaddr*, socklen_t)>(dlsym(RTLD_NEXT, "connect"));
+  if (connectWatch && !connectWatch->Watch(socket)) {
+    errno = ETIMEDOUT;
+    return -1;
+  }
+  return next(socket, address, length);
 }
 
-TFirebirdConnectTimeout::TFirebirdConnectTimeout(int seconds) { connectTimeout = seconds; }
-TFirebirdConnectTimeout::~TFirebirdConnectTimeout() { connectTimeout = 0; }
+TFirebirdConnectWatch::TFirebirdConnectWatch(int seconds) {
+  if (seconds <= 0) return;
+  connectWatch = this;
+  FThread = std::thread([this, seconds] {
+    std::unique_lock lock(FMutex);
+    if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FOver; })) return;
+    FExpired = true;
+    for (const auto& [socket, inode] : FSockets)
+      if (struct stat st{}; ::fstat(socket, &st) == 0 && st.st_ino == inode) ::shutdown(socket, SHUT_RDWR);
+  });
+}
+
+TFirebirdConnectWatch::~TFirebirdConnectWatch() {
+  if (!FThread.joinable()) return;
+  connectWatch = nullptr;
+  {
+    std::lock_guard lock(FMutex);
+    FOver = true;
+  }
+  FDone.notify_one();
+  FThread.join();
+}
+
+bool TFirebirdConnectWatch::Expired() {
+  std::lock_guard lock(FMutex);
+  return FExpired;
+}
+
+bool TFirebirdConnectWatch::Watch(int socket) {
+  std::lock_guard lock(FMutex);
+  if (FExpired) return false;
+  struct stat st{};
+  if (::fstat(socket, &st) == 0) FSockets.emplace_back(socket, st.st_ino);
+  return true;
+}
 
 std::string FirebirdStatusText(const ISC_STATUS* status) {
   std::string text;
@@ -83,7 +110,7 @@ void FirebirdBegin(TConnection& c) {
   soci::session& s = c.Session();
   isc_tr_handle& tr = Transaction(s);
   if (tr) return;
-  std::string tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+  std::string tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_ignore_limbo};
   if (const int wait = c.Params().LockWaitTimeout; wait > 0) {
     tpb += static_cast<char>(isc_tpb_lock_timeout);
     tpb += static_cast<char>(sizeof(ISC_LONG));
@@ -102,8 +129,9 @@ void FirebirdPrepare(soci::session& s, const std::string& xid) {
 }
 
 // RDB$TRANSACTIONS gets a row when a transaction is prepared with a message
-// (state 1, in limbo; the message as the description, a blob); committing it
-// deletes the row, rolling it back leaves it with state 3.
+// (state 1, in limbo; the message as the description, a blob). Committed by
+// its own session, the row goes; committed from another one it stays with
+// state 2, and rolled back with state 3.
 std::vector<std::pair<int64_t, std::string>> FirebirdInLimbo(TConnection& c) {
   TQuery q(&c,
            "select rdb$transaction_id, rdb$transaction_description from rdb$transactions"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ibase.h>
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -24,19 +25,25 @@ std::string FirebirdStatusText(const ISC_STATUS* status);
 
 // Starts the session's transaction unless one is under way: snapshot, and a
 // row another transaction holds waited for the connection's LockWaitTimeout
-// seconds (0: until it is free), then refused.
+// seconds (0: until it is free), then refused. A row of a prepared
+// transaction (in limbo until it is committed or rolled back, whether its
+// session is still there or not) is read as it was before it, as MariaDB
+// reads it, and refused at once to a change.
 void FirebirdBegin(TConnection& c);
 
 // The transaction under way prepared, its name kept as its message: the
 // server lists it in RDB$TRANSACTIONS as in limbo from here on.
 void FirebirdPrepare(soci::session& s, const std::string& xid);
 
-// The transactions in limbo: their ids and names.
+// The transactions in limbo (prepared, neither committed nor rolled back):
+// their ids and names.
 std::vector<std::pair<int64_t, std::string>> FirebirdInLimbo(TConnection& c);
 // The id of the transaction in limbo named `xid`; 0 when none.
 int64_t FirebirdLimbo(TConnection& c, const std::string& xid);
 
-// The transaction in limbo named `xid` committed or rolled back.
+// The transaction in limbo named `xid` committed or rolled back, from this
+// connection: the server lets any session end it, its own one still there
+// or not.
 void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit);
 
 // A statement whose call failed freed now, or let go of when its
@@ -50,18 +57,35 @@ void FirebirdRelease(soci::statement& st);
 // fail) neither waits for the server nor fails.
 void FirebirdForget(soci::session& s);
 
-// SOCI builds an attach's parameters itself, from the user, the password,
-// the role and the character set alone. While one of these lives, an attach
-// made on this thread carries the client's per-connection setting
-// ConnectionTimeout too: the seconds it waits for the server to take the
-// connection and answer it, after which it gives up (isc_connect_reject),
-// as with a server that takes it and never answers. None for 0 seconds.
-class TFirebirdConnectTimeout {
+// The client library waits for a server that does not answer an attach
+// as long as its system lets it: minutes for the connection to a machine
+// that is off or out of reach, and for ever for an answer once it is
+// connected (its first answer has a limit of minutes of its own). While
+// one of these lives, an attach made on this thread is given `seconds` in
+// all: past that, the sockets it opened are shut down, and any it opens
+// after fails at once, so that the attach returns failed with a network
+// error (which Failed takes for a server that did not answer). Nothing is
+// watched for 0 seconds.
+class TFirebirdConnectWatch {
 public:
-  explicit TFirebirdConnectTimeout(int seconds);
-  ~TFirebirdConnectTimeout();
-  TFirebirdConnectTimeout(const TFirebirdConnectTimeout&) = delete;
-  TFirebirdConnectTimeout& operator=(const TFirebirdConnectTimeout&) = delete;
+  explicit TFirebirdConnectWatch(int seconds);
+  ~TFirebirdConnectWatch();
+  TFirebirdConnectWatch(const TFirebirdConnectWatch&) = delete;
+  TFirebirdConnectWatch& operator=(const TFirebirdConnectWatch&) = delete;
+  // Whether the time ran out.
+  bool Expired();
+  // A socket the attach connects, watched from now; false once the time ran
+  // out (it is not to be connected).
+  bool Watch(int socket);
+
+private:
+  std::mutex FMutex;
+  std::condition_variable FDone;
+  // The sockets, each with its inode: a number the attach closed may be
+  // another thread's socket by the time the watch looks.
+  std::vector<std::pair<int, ino_t>> FSockets;
+  bool FOver = false, FExpired = false;
+  std::thread FThread;
 };
 
 // Firebird 3 has no statement time-out: while a watch lives, a call on the

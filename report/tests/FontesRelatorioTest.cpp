@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -91,4 +92,47 @@ TEST(FontesRelatorio, TheTemplatesFamilyIsRegisteredOnceInEachStyle) {
   const QStringList estilos = QFontDatabase::styles(familia);
   EXPECT_TRUE(estilos.contains("Book")) << estilos.join(", ").toStdString();
   EXPECT_TRUE(estilos.contains("Bold")) << estilos.join(", ").toStdString();
+}
+
+namespace {
+
+uint32_t Ler(const QByteArray& b, qsizetype pos, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<uint8_t>(b[pos + i]);
+  return v;
+}
+
+// The format of the character map Qt draws through: the face's last
+// Unicode one.
+uint32_t FormatoDoMapaUnicode(const QByteArray& cmap) {
+  uint32_t formato = 0;
+  for (uint32_t i = 0; i < Ler(cmap, 2, 2); ++i) {
+    const uint32_t plataforma = Ler(cmap, 4 + 8 * i, 2), codificacao = Ler(cmap, 6 + 8 * i, 2);
+    if (plataforma == 0 || (plataforma == 3 && (codificacao == 1 || codificacao == 10)))
+      formato = Ler(cmap, Ler(cmap, 8 + 8 * i, 4), 2);
+  }
+  return formato;
+}
+
+}  // namespace
+
+TEST(FontesRelatorio, EveryCharacterKeepsItsGlyphInAMapReadInOneStep) {
+  for (const char* arquivo : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                              "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+    const QByteArray original = f.readAll();
+    const QByteArray sem = FaceSemHinting(original, "DejaVu Sans Teste");
+    const QRawFont antes(original, 12), depois(sem, 12);
+    ASSERT_TRUE(antes.isValid() && depois.isValid()) << arquivo;
+    EXPECT_EQ(FormatoDoMapaUnicode(antes.fontTable("cmap")), 12u) << arquivo;
+    EXPECT_EQ(FormatoDoMapaUnicode(depois.fontTable("cmap")), 10u) << arquivo;
+    // Every character of the first three planes, the surrogates aside.
+    QString todos;
+    for (char32_t c = 1; c < 0x30000; ++c)
+      if (c < 0xD800 || c > 0xDFFF) todos += QString::fromUcs4(&c, 1);
+    const QList<quint32> glifos = antes.glyphIndexesForString(todos);
+    EXPECT_EQ(depois.glyphIndexesForString(todos), glifos) << arquivo;
+    EXPECT_GT(std::count_if(glifos.begin(), glifos.end(), [](quint32 g) { return g != 0; }), 3000) << arquivo;
+  }
 }

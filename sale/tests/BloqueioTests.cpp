@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "Caixa.h"
+#include "app/Dialogos.h"
 #include "sale/BloqueioEntrada.h"
 
 namespace {
@@ -60,6 +64,151 @@ TEST(Bloqueio, OTrabalhoGuardaAsTeclasAteAcabar) {
   EXPECT_FALSE(EntradaBloqueada());
   Processa();
   EXPECT_EQ(tela.text().toStdString(), "x1234");
+}
+
+}  // namespace
+
+namespace {
+
+// A window of two fields and a button, as a screen that works on what is
+// typed into it, with the message answerer and the notice observer of a
+// test in place.
+class BloqueioComMensagens : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto* layout = new QVBoxLayout(&tela);
+    layout->addWidget(codigo);
+    layout->addWidget(outro);
+    layout->addWidget(botao);
+    QObject::connect(botao, &QPushButton::clicked, [this] {
+      if (!RecusaTeclaRetida()) ++confirmacoes;
+    });
+    tela.show();
+    tela.activateWindow();
+    (void)QTest::qWaitForWindowActive(&tela, 2000);
+    codigo->setFocus();
+    Processa();
+    Dialogos::DefinirRespondedores(
+        [this](const TMensagem& m) {
+          mensagens.push_back(m.Texto);
+          return TRespostaMensagem::rmOk;
+        },
+        {}, [this](const TMensagem& m) { avisos.push_back(m.Texto); });
+  }
+  void TearDown() override { Dialogos::DefinirRespondedores({}, {}); }
+  // Each key typed into the field that has the focus, as the window system
+  // hands it over.
+  void Digita(const QString& texto) {
+    for (const QChar c : texto) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  }
+
+  QWidget tela;
+  QLineEdit* codigo = new QLineEdit;
+  QLineEdit* outro = new QLineEdit;
+  QPushButton* botao = new QPushButton("Confirmar");
+  int confirmacoes = 0;
+  std::vector<std::string> mensagens, avisos;
+};
+
+// A message shown while the till works drops what was typed before it and
+// what is typed until the work ends; the cashier is told which keys.
+TEST_F(BloqueioComMensagens, UmaMensagemDescartaAsTeclasRetidas) {
+  {
+    const TTrabalhoCaixa trabalho;
+    Digita("12");
+    MessageBox("Recusado", "Erro");
+    Digita("3");
+    BlockInput(false);
+    Digita("4");
+  }
+  Processa();
+  EXPECT_EQ(codigo->text().toStdString(), "");
+  EXPECT_EQ(mensagens, std::vector<std::string>{"Recusado"});
+  EXPECT_EQ(avisos,
+            std::vector<std::string>{"As teclas digitadas enquanto o caixa trabalhava foram descartadas: 1234"});
+  // Free again: what is typed now goes in.
+  Digita("5");
+  EXPECT_EQ(codigo->text().toStdString(), "5");
+}
+
+// A form the work opened meanwhile goes on taking its keys after a
+// message dropped the screen's, also once the work blocked and released the
+// input again with the form open.
+TEST_F(BloqueioComMensagens, UmFormularioAbertoNoTrabalhoSegueComAsSuasTeclas) {
+  const TTrabalhoCaixa trabalho;
+  QLineEdit formulario;
+  formulario.show();
+  Processa();
+  MessageBox("Atenção", "Aviso");
+  BlockInput(true);
+  BlockInput(false);
+  QTest::keyClicks(&formulario, "12");
+  QTest::keyClicks(codigo, "3");
+  Processa();
+  EXPECT_EQ(formulario.text().toStdString(), "12");
+  EXPECT_EQ(codigo->text().toStdString(), "");
+}
+
+// Keys aimed at a field go there in order once the till is free, whatever
+// the work let in meanwhile; with nothing typed, the focus stays where the
+// work left it.
+TEST_F(BloqueioComMensagens, TeclasApontadasVaoAoCampoEmOrdem) {
+  {
+    const TTrabalhoCaixa trabalho;
+    Digita("12");
+    ApontaTeclasRetidas(outro);
+    BlockInput(false);
+    Digita("3");
+    codigo->setFocus();
+  }
+  Processa();
+  EXPECT_EQ(outro->text().toStdString(), "123");
+  EXPECT_EQ(codigo->text().toStdString(), "");
+  {
+    const TTrabalhoCaixa trabalho;
+    ApontaTeclasRetidas(codigo);
+    outro->setFocus();
+  }
+  Processa();
+  EXPECT_EQ(tela.focusWidget(), outro);
+  EXPECT_TRUE(avisos.empty());
+}
+
+// A key typed while the till worked does not confirm: the button refuses
+// it and the keys after it; the cashier's own press confirms.
+TEST_F(BloqueioComMensagens, TeclaRetidaNaoConfirma) {
+  botao->setFocus();
+  {
+    const TTrabalhoCaixa trabalho;
+    QTest::keyClick(botao, Qt::Key_Space);
+    QTest::keyClick(botao, Qt::Key_1);
+  }
+  Processa();
+  EXPECT_EQ(confirmacoes, 0);
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], "As teclas digitadas enquanto o caixa trabalhava foram descartadas: [SPACE] 1");
+  QTest::keyClick(botao, Qt::Key_Space);
+  EXPECT_EQ(confirmacoes, 1);
+}
+
+// A window that takes only some keys while the till works takes them at
+// once; the others wait for the work's end, even while it lets input in.
+TEST_F(BloqueioComMensagens, SoAsTeclasLivresPassamDuranteOTrabalho) {
+  int escapes = 0;
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), &tela);
+  QObject::connect(esc, &QShortcut::activated, [&escapes] { ++escapes; });
+  {
+    const TTrabalhoCaixa trabalho;
+    BlockInput(false);
+    const TTeclasLivres livres(&tela, {Qt::Key_Escape});
+    Digita("1");
+    QTest::keyClick(codigo, Qt::Key_Escape);
+    Processa();
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(codigo->text().toStdString(), "");
+  }
+  Processa();
+  EXPECT_EQ(codigo->text().toStdString(), "1");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -66,6 +67,10 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
         } else if (Formulario) {
           Formulario(form);
         }
+      },
+      [this](const TMensagem& aviso) {
+        Avisos.push_back(TextoNaTela(aviso.Texto).toStdString());
+        if (AoAviso) AoAviso(Avisos.back());
       });
   FatorPausa = 0;
   iPausaLinhaImpressao = 0;
@@ -199,6 +204,30 @@ void TCaixa::Encerra() {
   FBanco.reset();
 }
 
+std::vector<TTeclaDigitada> Teclas(const QString& texto) {
+  std::vector<TTeclaDigitada> teclas;
+  for (const QChar c : texto) {
+    if (c == '\r')
+      teclas.push_back({Qt::Key_Return, "\r"});
+    else
+      teclas.push_back({c.toUpper().unicode(), QString(c)});  // Qt's codes of the Latin letters and digits
+  }
+  return teclas;
+}
+
+TTeclaDigitada TeclaF(int n) { return {Qt::Key_F1 + n - 1, ""}; }
+
+void TeclasChegam(QWindow* janela, const std::vector<TTeclaDigitada>& teclas) {
+  if (!janela) janela = QGuiApplication::focusWindow();
+  for (const TTeclaDigitada& t : teclas)
+    for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease})
+      QCoreApplication::postEvent(janela, new QKeyEvent(tipo, t.Codigo, Qt::NoModifier, t.Texto));
+}
+
+void TeclasChegam(QWidget& janela, const std::vector<TTeclaDigitada>& teclas) {
+  TeclasChegam(janela.windowHandle(), teclas);
+}
+
 void Digita(QWidget* campo, const QString& texto) {
   for (const QChar c : texto) {
     if (c.unicode() < 128) {
@@ -226,10 +255,11 @@ void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod) {
 bool TCaixa::Mostrou(const std::string& texto) const {
   for (const TMensagem& m : Mensagens)
     if (m.Texto.find(texto) != std::string::npos) return true;
-  for (const std::string& d : Dialogos)
-    if (QString::fromStdString(d).replace('\n', '\r').toStdString().find(texto) != std::string::npos ||
-        d.find(texto) != std::string::npos)
-      return true;
+  for (const std::vector<std::string>* telas : {&Dialogos, &Avisos})
+    for (const std::string& d : *telas)
+      if (QString::fromStdString(d).replace('\n', '\r').toStdString().find(texto) != std::string::npos ||
+          d.find(texto) != std::string::npos)
+        return true;
   return false;
 }
 

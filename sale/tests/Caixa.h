@@ -19,6 +19,7 @@
 #include "platform/db/Database.h"
 #include "testing/TestTools.h"
 
+class QWindow;
 class Tfrmmodulo;
 class TfrmVenda;
 
@@ -63,6 +64,9 @@ public:
   std::function<void(const std::string& texto)> AoDialogo;  // called as each KDialog shows
   std::deque<std::string> Entradas;
   std::function<void(QDialog&)> Formulario;
+  // The notices, as the screen shows them (lines split by LF).
+  std::vector<std::string> Avisos;
+  std::function<void(const std::string& texto)> AoAviso;  // called as each notice shows
   bool Mostrou(const std::string& texto) const;
 
 private:
@@ -76,6 +80,22 @@ private:
 // ANA with password 12; the program's status. The program's command line is
 // the till's plain one afterwards.
 int PreparaComoORun(const std::string& pasta, std::vector<std::string> chaves);
+
+// A key as the window system hands it over: its code and what it types.
+struct TTeclaDigitada {
+  int Codigo;
+  QString Texto;
+};
+// The keys of a text as a scanner types them ("\r" is Enter), and a
+// function key.
+std::vector<TTeclaDigitada> Teclas(const QString& texto);
+TTeclaDigitada TeclaF(int n);
+// Posted to the window as the window system hands them over (to the
+// window, which gives each to what has the focus when it is handled):
+// handled the next time the program lets pending events run. Without a
+// window: to the one that has the keyboard now.
+void TeclasChegam(QWindow* janela, const std::vector<TTeclaDigitada>& teclas);
+void TeclasChegam(QWidget& janela, const std::vector<TTeclaDigitada>& teclas);
 
 // The operator at the sale screen.
 void Digita(QWidget* campo, const QString& texto);

@@ -314,6 +314,7 @@ TEST_F(ConciliacaoParada, AMergeOnAStoppedServerIsGivenUpWithinTheTimeOutAndLeav
     caixa.Mensagens.clear();
     proxy->ParaEm(parada.Comando);
     const size_t interrompidos = Vezes("o passo interrompido terminou");
+    const size_t desistidos = Vezes("segundos; o passo foi interrompido");
     std::optional<std::string> conciliada;
     double tempo = 0;
     int ticks = 0, esperando = 0;
@@ -335,8 +336,11 @@ TEST_F(ConciliacaoParada, AMergeOnAStoppedServerIsGivenUpWithinTheTimeOutAndLeav
     EXPECT_EQ(Pendente().empty(), !parada.Incerta);
 
     proxy->Continua();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Vezes("o passo interrompido terminou") > interrompidos; }, 60000))
-        << Log();
+    // A work given up ends on its own once the server answers; one whose
+    // own read time-out came first has ended already.
+    if (Vezes("segundos; o passo foi interrompido") > desistidos)
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Vezes("o passo interrompido terminou") > interrompidos; }, 60000))
+          << Log();
     if (!parada.Incerta) {
       NadaConciliado();
       CriaPreVendas();

@@ -280,7 +280,7 @@ TEST_F(ConfirmacaoNFCe, PortaDeArquivoGanhaOCupomEmPDF) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   int64_t vendasNoAviso = -1;
-  caixa.AoDialogo = [&](const std::string& texto) {
+  caixa.AoAviso = [&](const std::string& texto) {
     if (texto.find("gravado em PDF") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
   };
   Paga(v, 0, 15);

@@ -13,6 +13,7 @@
 #include <QLabel>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "Caixa.h"
@@ -21,8 +22,11 @@
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
 #include "fiscal/base/VexoUtil.h"
+#include "sale/UFuncoes.h"
 #include "sale/venda.h"
+#include "sat/extrato/VexoSATExtratoFortesFr.h"
 #include "tef/VexoTEFPayGoComum.h"
+#include "testing/CupsServer.h"
 #include "testing/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/SefazNFe.h"
@@ -79,6 +83,8 @@ int VendaReiniciada(const char* pasta) {
   std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
+  // What waits for the printer goes, as the program does when it ends.
+  if (Imp) Imp->Esvazia();
   return 0;
 }
 
@@ -199,6 +205,113 @@ TEST_P(FalhasSAT, MortoNoPassoReiniciaComUmCFeSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, FalhasSAT, ::testing::ValuesIn(CPassos),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// The same with the till's receipt printer on a print queue (the raw
+// receipt's lines and the document's copy), killed at each step and also
+// once the queue took the copy, before the till let go of it: after the
+// restart the queue has printed the document's copy once, and each part of
+// the raw receipt once (a receipt cut off by the stop goes in two jobs:
+// what was printed before it, and the rest).
+const char* const CPassosFila[] = {PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO,  PASSO_DOCUMENTO_EMITIDO,
+                                   PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS,
+                                   PASSO_COPIAS_IMPRESSAS};
+
+// The jobs the queue printed: the document's copies titled so, and the raw
+// receipt's lines, in the order they went.
+struct TImpresso {
+  int Copias = 0;
+  std::string Recibo;
+};
+TImpresso Impresso(fake::CupsServer& cups, const std::string& titulo) {
+  TImpresso r;
+  for (const fake::CupsServer::Job& j : cups.WaitForJobs("Recibos", cups.JobsTaken("Recibos"))) {
+    if (j.Title == titulo) ++r.Copias;
+    if (j.Title.rfind("Impressão ", 0) == 0) r.Recibo += j.Bytes;
+  }
+  return r;
+}
+
+int Vezes(const std::string& texto, const std::string& trecho) {
+  int n = 0;
+  for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1)) ++n;
+  return n;
+}
+
+// The receipt's header, its item and its end each once.
+void ReciboUmaVez(const std::string& recibo, const std::string& reinicio) {
+  EXPECT_EQ(Vezes(recibo, "P R O D U T O"), 1) << reinicio << recibo;
+  EXPECT_EQ(Vezes(recibo, "VL. PAGO"), 1) << reinicio << recibo;
+}
+
+class FalhasNaFila : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+    cups = std::make_unique<fake::CupsServer>();
+    cups->AddQueue("Recibos", true);
+  }
+  void TearDown() override { unsetenv("QUORSYS_SAT_EMULADOR_ESTADO"); }
+  // The receipt printer on the queue, one copy of the document.
+  static void NaFila(TCaixa& caixa) {
+    caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
+    caixa.Parametro("DANFE_COPIAS", 1);
+  }
+  std::unique_ptr<fake::CupsServer> cups;
+};
+
+TEST_P(FalhasNaFila, NFCeImpressaUmaVezNoReinicio) {
+  fake::TempDir raiz;
+  const std::string pasta = raiz.Path() + "/";
+  fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  {
+    TCaixa preparo(pasta);
+    PreparaLoja(preparo);
+    PreparaNFCe(preparo, sefaz);
+    PreparaTEF(preparo);
+    NaFila(preparo);
+  }
+  fake::PGWebFalsa tef(pasta + "TEF/PGWeb");
+  tef.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+
+  const std::string reinicio = MorreEReinicia(pasta, GetParam());
+
+  TCaixa caixa(pasta, false);
+  UmaVendaSemResiduos(caixa, reinicio);
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom").AsInteger(), 41);
+  const TImpresso impresso = Impresso(*cups, "NFC-e 41");
+  EXPECT_EQ(impresso.Copias, 1) << reinicio;
+  ReciboUmaVez(impresso.Recibo, reinicio);
+  EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao"));
+}
+
+TEST_P(FalhasNaFila, CFeImpressoUmaVezNoReinicio) {
+  fake::TempDir raiz;
+  const std::string pasta = raiz.Path() + "/";
+  setenv("QUORSYS_SAT_EMULADOR_ESTADO", (pasta + "sat.estado").c_str(), 1);
+  {
+    TCaixa preparo(pasta);
+    PreparaLoja(preparo);
+    PreparaSAT(preparo);
+    PreparaTEF(preparo);
+    NaFila(preparo);
+  }
+  fake::PGWebFalsa tef(pasta + "TEF/PGWeb");
+  tef.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
+
+  const std::string reinicio = MorreEReinicia(pasta, GetParam());
+
+  TCaixa caixa(pasta, false);
+  UmaVendaSemResiduos(caixa, reinicio);
+  TCFe cfe;
+  cfe.LoadFromFile(caixa.Valor("select chave_nfce from cupom").AsString());
+  const TImpresso impresso = Impresso(*cups, TVexoSATExtratoFortes::TituloExtrato(cfe));
+  EXPECT_EQ(impresso.Copias, 1) << reinicio;
+  ReciboUmaVez(impresso.Recibo, reinicio);
+  EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, FalhasNaFila, ::testing::ValuesIn(CPassosFila),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // A sale imported from each kind of document, paid in cash with an NFC-e,

@@ -37,6 +37,7 @@
 #include "sale/Troca.h"
 #include "sale/prevenda.h"
 #include "sale/venda.h"
+#include "testing/ServidorFirebird.h"
 
 extern char** environ;
 
@@ -156,9 +157,17 @@ bool SelecionaLinha(QTableWidget* grade, const std::string& texto) {
 
 TConnectionParams ParametrosDaBase(const std::string& banco) {
   TConnectionParams p;
-  p.Dialect = TSqlDialect::sdMySQL;
-  p.Socket = SocketMySQL();
-  p.UserName = "root";
+  if (RetaguardaFirebird(banco)) {
+    const fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
+    p.Dialect = TSqlDialect::sdFirebird;
+    p.Server = servidor.Servidor();
+    p.UserName = servidor.Usuario();
+    p.Password = servidor.Senha();
+  } else {
+    p.Dialect = TSqlDialect::sdMySQL;
+    p.Socket = SocketMySQL();
+    p.UserName = "root";
+  }
   p.Database = banco;
   return p;
 }
@@ -171,28 +180,46 @@ Variant ValorNaBase(const std::string& banco, const std::string& sql) {
   return q.IsEmpty() ? Variant() : q.Fields(0).Value();
 }
 
+const char* TomadaDaPreVenda(bool firebird) {
+  return firebird ? "update c000074 set situacao = ?, cupom_fiscal = ? where codigo = ? and situacao = ? and "
+                    "cupom_fiscal is null"
+                  : "update c000074 set situacao = 2";
+}
+
+const char* DevolucaoDaPreVenda(bool firebird) {
+  return firebird ? "update c000074 set situacao = ?, cupom_fiscal = ? where codigo = ? and situacao = ? and "
+                    "cupom_fiscal = ?"
+                  : "update c000074 set situacao = 3";
+}
+
 std::string NomeImportacao(TTipoImportacao tipo) {
   static const char* const nomes[] = {"PreVenda", "Orcamento", "OrdemServico", "Mesa",
                                       "Comanda",  "Abastecimento", "Voucher"};
   return nomes[tipo];
 }
 
-TLojaImportacao::TLojaImportacao() {
-  if (!SocketMySQL()) return;
-  FRetaguarda = std::make_unique<TBancoMySQL>("imp_retaguarda_");
-  FPosto = std::make_unique<TBancoMySQL>("imp_posto_");
-  Retaguarda = FRetaguarda->Nome;
-  Posto = FPosto->Nome;
+TLojaImportacao::TLojaImportacao(bool firebird) {
+  if (firebird) {
+    static int bases = 0;
+    Retaguarda = fake::ServidorFirebirdDoPrograma().CriaBase("retaguarda-" + IntToStr(++bases) + ".fdb");
+  } else if (SocketMySQL()) {
+    FRetaguarda = std::make_unique<TBancoMySQL>("imp_retaguarda_");
+    Retaguarda = FRetaguarda->Nome;
+  }
+  if (Retaguarda.empty()) return;
   TConnection retaguarda;
   retaguarda.Open(ParametrosDaBase(Retaguarda));
   CriaRetaguarda(retaguarda);
   retaguarda.ExecSQL("insert into c000007 (codigo, nome, cpf) values ('000001', 'CONSUMIDOR FINAL', '')");
   retaguarda.ExecSQL("insert into c000008 (codigo, nome) values ('000003', 'CARLOS VENDEDOR')");
-  retaguarda.ExecSQL(
-      "insert into c000025 (codigo, produto, unidade, cst, aliquota, codbarra, comissao) values "
-      "('000001', 'ARROZ TIPO 1 5KG', 'UN', '000', 18, '7891234567895', 0), "
-      "('000002', 'FEIJÃO PRETO 1KG', 'UN', '000', 18, '0789100000017', 0), "
-      "('000005', 'ÁGUA MINERAL 500ML', 'UN', '000', 18, '7890000000058', 0)");
+  for (const char* produto : {"('000001', 'ARROZ TIPO 1 5KG', 'UN', '000', 18, '7891234567895', 0)",
+                              "('000002', 'FEIJÃO PRETO 1KG', 'UN', '000', 18, '0789100000017', 0)",
+                              "('000005', 'ÁGUA MINERAL 500ML', 'UN', '000', 18, '7890000000058', 0)"})
+    retaguarda.ExecSQL("insert into c000025 (codigo, produto, unidade, cst, aliquota, codbarra, comissao) values " +
+                       std::string(produto));
+  if (!SocketMySQL()) return;
+  FPosto = std::make_unique<TBancoMySQL>("imp_posto_");
+  Posto = FPosto->Nome;
   TConnection posto;
   posto.Open(ParametrosDaBase(Posto));
   CriaPosto(posto);
@@ -206,8 +233,10 @@ void PreparaCaixaImportacao(TCaixa& caixa, const std::string& retaguarda, const 
   PreparaLoja(caixa);
   TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
   cfg.WriteString("Retaguarda", "OrdensServico", "1");
-  caixa.Parametro("BANCO_HOST", "localhost");
+  const TConnectionParams base = ParametrosDaBase(retaguarda);
+  caixa.Parametro("BANCO_HOST", base.Dialect == TSqlDialect::sdFirebird ? base.Server : "localhost");
   caixa.Parametro("BANCO_CAMINHO_BASE", retaguarda);
+  cfg.WriteString("Retaguarda", "SenhaFirebird", base.Password);
   caixa.Parametro("HOST_POSTO", "localhost");
   caixa.Parametro("ATIVA_PRE_VENDA", 0);
   caixa.Parametro("HABILITA_MESA", 0);
@@ -228,7 +257,7 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   // The test run's server, whatever the till's folder said before.
   TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
   for (const char* secao : {"Retaguarda", "Posto"}) {
-    cfg.WriteString(secao, "Socket", SocketMySQL());
+    if (SocketMySQL()) cfg.WriteString(secao, "Socket", SocketMySQL());
     cfg.WriteString(secao, "Usuario", "root");
   }
   sRamo_Tipo.clear();
@@ -237,8 +266,10 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   caixa.Inicia();
   // The fuel database of the test's server, with the times the till's
   // settings give it.
-  frmmodulo->ParametrosPosto = ParametrosDaBase(posto);
-  ConfiguracaoLocal::LeTempos("Posto", frmmodulo->ParametrosPosto);
+  if (!posto.empty()) {
+    frmmodulo->ParametrosPosto = ParametrosDaBase(posto);
+    ConfiguracaoLocal::LeTempos("Posto", frmmodulo->ParametrosPosto);
+  }
   Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };

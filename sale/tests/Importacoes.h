@@ -24,24 +24,34 @@ inline const TTipoImportacao CTiposImportacao[] = {tiPreVenda, tiMesa,          
                                                    tiOrdemServico, tiAbastecimento, tiVoucher};
 std::string NomeImportacao(TTipoImportacao tipo);
 
-// That database of the test run's MariaDB server (the back office or the
-// fuel database, by name), reached as root.
+// A database of the shop's: on the test run's MariaDB server by its name
+// (the back office or the fuel database), or a back office's file on this
+// test program's Firebird server (testing/ServidorFirebird.h) by its path.
 TConnectionParams ParametrosDaBase(const std::string& banco);
 // The first value `sql` reads in that database; null when none.
 Variant ValorNaBase(const std::string& banco, const std::string& sql);
 
-// The shop's back office and fuel database on the test run's MariaDB server
-// (none when the run has no server), kept while it lives.
+// The shop's back office, on the test run's MariaDB server or on this test
+// program's Firebird server, and its fuel database on the MariaDB server
+// (none when the run has no MariaDB server: the back office on it is not
+// there either), kept while it lives.
 class TLojaImportacao {
 public:
-  TLojaImportacao();
+  explicit TLojaImportacao(bool firebird = false);
   ~TLojaImportacao();
-  bool Disponivel() const { return static_cast<bool>(FRetaguarda); }
+  bool Disponivel() const { return !Retaguarda.empty(); }
   std::string Retaguarda, Posto;  // the databases' names
 
 private:
   std::unique_ptr<TBancoMySQL> FRetaguarda, FPosto;
 };
+
+// The statement that takes a pre-sale for a sale, and the one that gives it
+// back (cancelled with the sale), as a proxy sees them on a MariaDB back
+// office (its values in the text) or a Firebird one (its values apart, as
+// parameters).
+const char* TomadaDaPreVenda(bool firebird);
+const char* DevolucaoDaPreVenda(bool firebird);
 
 // A till of the shop in its folder: the shop's data, both databases named
 // in its settings, payments in cash and vouchers; a fuel station when the

@@ -151,6 +151,42 @@ TEST_P(Importacoes, VendaDesistidaDevolveODocumento) {
   EXPECT_EQ(Estado(), Esperados(Tipo()).Desistida);
 }
 
+// The documents whose sale is cancelled on paper once it is recorded given
+// up.
+class DesistidaSemImpressora : public Importacoes {};
+
+// Given up with a printer that cannot take the cancellation: the sale is
+// recorded given up and the document given back (or cancelled) first, then
+// the cancellation is printed, and its failure told, with its cause, once
+// the screen is ready for the next sale.
+TEST_P(DesistidaSemImpressora, GravaDepoisImprimeEDizQueNaoImprimiu) {
+  TfrmVenda& v = Inicia();
+  CriaDocumento(caixa, Tipo());
+  Importa(caixa, v, Tipo());
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  const std::string numero = sNumero_Venda;
+  sPortaNaoFiscal = caixa.Pasta + "sem-pasta/impressora.txt";
+  std::string venda, documento;
+  caixa.Responde = [&](const TMensagem& m) -> std::optional<TRespostaMensagem> {
+    if (m.Texto.find("não foi impresso") == std::string::npos) return std::nullopt;
+    venda = UltimaVenda().substr(0, 11);
+    documento = Estado();
+    return std::nullopt;
+  };
+  DesisteDaVenda(v);
+  SemVendaAberta();
+  EXPECT_TRUE(caixa.Mostrou("A venda " + numero + " foi cancelada, mas o cancelamento não foi impresso:\r" +
+                            "Erro de E/S: não foi possível abrir a porta " + sPortaNaoFiscal));
+  EXPECT_EQ(venda, "cancelado=1");
+  EXPECT_EQ(documento, Esperados(Tipo()).Desistida);
+  EXPECT_EQ(Estado(), Esperados(Tipo()).Desistida);
+  EXPECT_EQ(v.focusWidget(), v.ed_barra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, DesistidaSemImpressora,
+                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda),
+                         [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
+
 }  // namespace
 
 // Where a till of VendaImportada dies once the cashier gives its sale up:

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 
@@ -15,6 +16,7 @@
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
+#include "devices/VexoDevice.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 #include "testing/CupsServer.h"
@@ -179,6 +181,34 @@ TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   ComparaComAReferencia(Recebido());
 }
 
+// A serial receipt printer gets the port set as the till's settings say
+// ([Impressora] Serial of cfg/cfg.ini), raw; with no setting, 9600 baud,
+// one stop bit, no flow control. (A pseudo-terminal keeps the speed, the
+// stop bits and the flow control; it reports 8 data bits and no parity
+// whatever it is given: devices/tests shows those asked.)
+TEST_F(ImpressaoNaSerial, PortaConfiguradaComoOCaixaDiz) {
+  struct TCaso {
+    const char* Parametros;
+    speed_t Velocidade;
+    tcflag_t Parada, Fluxo;
+  };
+  for (const TCaso& caso : {TCaso{"BAUD=19200 DATA=7 PARITY=E STOP=2 HANDSHAKE=RTS/CTS", B19200, CSTOPB, CRTSCTS},
+                            TCaso{"baud=4800 parity=o", B4800, 0, 0}, TCaso{"", B9600, 0, 0}}) {
+    SCOPED_TRACE(caso.Parametros);
+    sSerialImpressora = caso.Parametros;
+    ASSERT_EQ(Imp_Usa_Gerencial(serial.Port(), "LINHA"), "OK");
+    ASSERT_NE(Recebido().find("LINHA"), std::string::npos);
+    const termios t = serial.Settings();
+    EXPECT_EQ(cfgetospeed(&t), caso.Velocidade);
+    EXPECT_EQ(t.c_cflag & CSTOPB, caso.Parada);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, caso.Fluxo);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_lflag & ICANON, 0u);
+    EXPECT_EQ(t.c_iflag & ICRNL, 0u);
+  }
+  sSerialImpressora.clear();
+}
+
 // A printer that does not take what it is sent (a device whose every
 // write fails): a line handed over is told to the screen that printed it,
 // in the line's own words, on the screen's thread; a cancellation waits for
@@ -248,21 +278,34 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   EXPECT_EQ(Buscas(), buscas);
 }
 
-// The customer sees the receipt come out as the sale goes: the lines go
-// once the till stops printing for a moment.
-TEST_F(ImpressaoNaFila, LinhasSaemQuandoACaixaParaDeImprimir) {
-  // No check that nothing went at once: a loaded machine may well let the
-  // quiet time pass before the test looks.
-  auto trabalhos = [this](int esperados) {
-    for (int i = 0; i < 600 && cups->JobsTaken("Recibos") < esperados; ++i) QTest::qWait(50);
-    return cups->JobsTaken("Recibos");
-  };
-  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
-  EXPECT_EQ(trabalhos(1), 1);
-  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("P R O D U T O"), std::string::npos);
-  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
-  EXPECT_EQ(trabalhos(2), 2);
-  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("ARROZ TIPO 1 5KG"), std::string::npos);
+// Two tills print on one queue at a cashier's pace, their lines
+// interleaved and far apart: each receipt is one job, whole and in order,
+// and nothing of the other till's falls within it.
+TEST_F(ImpressaoNaFila, UmTrabalhoPorReciboComOutroCaixaNaMesmaFila) {
+  TImpressao caixa1, caixa2;
+  for (TImpressao* i : {&caixa1, &caixa2}) {
+    i->SetPorta("Recibos");
+    i->SetConcomitante(true);
+  }
+  std::string esperado1, esperado2;
+  for (int linha = 1; linha <= 3; ++linha) {
+    for (auto [impressora, esperado, nome] : {std::tuple{&caixa1, &esperado1, "CAIXA 1"}, std::tuple{&caixa2, &esperado2, "CAIXA 2"}}) {
+      const std::string texto = std::string(nome) + " LINHA " + std::to_string(linha);
+      impressora->Imprime(texto, {});
+      *esperado += texto + FIM;
+      // The cashier's pace: longer than a till stays silent between items.
+      QTest::qWait(400);
+    }
+  }
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
+  for (auto [impressora, esperado] : {std::pair{&caixa1, &esperado1}, std::pair{&caixa2, &esperado2}}) {
+    impressora->Conclui();
+    impressora->Aguarda();
+    const fake::CupsServer::Job trabalho = cups->WaitForJob("Recibos");
+    EXPECT_EQ(trabalho.Bytes, *esperado);
+    EXPECT_EQ(trabalho.Title.rfind("Impressão ", 0), 0u) << trabalho.Title;
+  }
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
 }
 
 // While a confirmation runs (the printer held) the queue gets no job, so
@@ -320,13 +363,15 @@ TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
   EXPECT_EQ(Buscas(), depois + 1);
 }
 
-// A job the queue refuses when the till stops printing for a moment: the
-// screen that printed is told, and the lines are kept for the next job.
-TEST_F(ImpressaoNaFila, TrabalhoRecusadoNoOcioEAvisado) {
+// A job the queue refuses at the printout's end: the screen that printed is
+// told, and the printout is kept; it goes first once the queue is back,
+// when the next printout begins.
+TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
   ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 21.99, 0), "OK");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   cups->AddQueue("Recibos");
@@ -334,6 +379,41 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoNoOcioEAvisado) {
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("ARROZ TIPO 1 5KG"), std::string::npos);
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
+}
+
+// What a till that stopped left in the print spool goes at the next start,
+// each printout once: one it had ended and one it had not (the start of a
+// receipt) are sent, and one whose job the queue took before the stop is
+// not sent again.
+TEST_F(ImpressaoNaFila, ImpressoesDeixadasVaoUmaVezAoIniciar) {
+  const std::string pasta = caixa.Pasta + "Impressao/";
+  ForceDirectories(pasta);
+  auto deixa = [&](const std::string& nome, const std::string& linhas) {
+    fake::WriteBinaryFile(pasta + nome, "RAW:Recibos\tRecibos\n" + linhas);
+  };
+  deixa("20260314103000000-1-0001.prn", "TERMINADA" + FIM);
+  deixa("20260314103001000-1-0002.prn", "JA IMPRESSA" + FIM);
+  deixa("20260314103002000-1-0003.aberta", "SEM FIM" + FIM);
+  // The second one's job reached the queue before the stop.
+  {
+    TVexoDevice fila;
+    fila.SetPorta("RAW:Recibos");
+    fila.SetNomeDocumento("Impressão 20260314103001000-1-0002");
+    fila.Ativar();
+    fila.EnviaString("JA IMPRESSA" + FIM);
+  }
+  ASSERT_EQ(cups->WaitForJob("Recibos").Bytes, "JA IMPRESSA" + FIM);
+  InicializaVariaveis();
+  Imp->Retoma();
+  Imp->Esvazia();
+  std::vector<std::string> trabalhos;
+  for (const fake::CupsServer::Job& j : cups->WaitForJobs("Recibos", 3)) trabalhos.push_back(j.Title + ": " + j.Bytes);
+  EXPECT_EQ(trabalhos, (std::vector<std::string>{"Impressão 20260314103001000-1-0002: JA IMPRESSA" + FIM,
+                                                 "Impressão 20260314103000000-1-0001: TERMINADA" + FIM,
+                                                 "Impressão 20260314103002000-1-0003: SEM FIM" + FIM}));
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 3);
+  EXPECT_TRUE(std::filesystem::is_empty(pasta));
 }
 
 }  // namespace

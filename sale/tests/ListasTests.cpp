@@ -561,6 +561,27 @@ TEST_F(Listas, MeiosDePagamentoPorFormaComTotalDeCadaUma) {
   EXPECT_GT(texto.find("DINHEIRO"), credito);
 }
 
+// A second report of the same dates (the day's payments grew meanwhile) is
+// written beside the first, which stays as it was; the operator is told
+// where each one went.
+TEST_F(Listas, MeiosDePagamentoDasMesmasDatasGuardaOsDois) {
+  Inicia();
+  std::vector<std::string> arquivos, textos;
+  for (const double dinheiro : {15.0, 30.0}) {
+    const std::vector<TfrmMeios_Pagamento::TLinha> linhas = {
+        {"DINHEIRO", "CUPOM NAO FISCAL", Date(), Currency(dinheiro)}};
+    arquivos.push_back(TfrmMeios_Pagamento::Imprime(linhas, Date(), Date()));
+  }
+  const std::string nome = caixa.Pasta + "PDF/MeiosPagamento-" + FormatDateTime("yyyymmdd", Date()) + "-" +
+                           FormatDateTime("yyyymmdd", Date());
+  EXPECT_EQ(arquivos, (std::vector<std::string>{nome + ".pdf", nome + "_2.pdf"}));
+  EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), arquivos);
+  EXPECT_NE(Compacto(TextoDoPDF(arquivos[0])).find("R$ 15,00"), std::string::npos);
+  EXPECT_NE(Compacto(TextoDoPDF(arquivos[1])).find("R$ 30,00"), std::string::npos);
+  for (const std::string& arquivo : arquivos)
+    EXPECT_TRUE(caixa.Mostrou("Documento \"Meios de Pagamento\" gravado em PDF:\r" + arquivo)) << arquivo;
+}
+
 // Enter in the first date moves to the second, Enter in the second runs
 // "Ok": a period without payments is told, nothing printed; one with
 // payments gives the report and closes the dialog.

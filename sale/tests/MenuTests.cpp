@@ -344,6 +344,33 @@ TEST_F(Menu, NotasAbreOGerenciadorDoModoDoCaixa) {
   EXPECT_EQ(telas, std::vector<std::string>{"frmNotasconsumidor"});
 }
 
+// "Modo Contingencia" (F1's list) on a till that issues no NFC-e (its
+// receipts, or the SAT's CF-e) changes nothing and says so, its label as
+// it was; on an NFC-e till it forces contingency for the program's run,
+// the label "EM CONTINGENCIA" in red.
+TEST_F(Menu, ModoContingenciaSoNumCaixaDeNFCe) {
+  TfrmVenda& v = Inicia();
+  auto modo = [&] {
+    for (QAction* a : v.actions())
+      if (a->text() == "Modo Contingencia") a->trigger();
+  };
+  const QString rotulo = v.lbModo->text();
+  for (const bool sat : {false, true}) {
+    SCOPED_TRACE(sat ? "SAT" : "comprovantes");
+    caixa.Parametro("ATIVA_N_FISCAL", sat ? nfce_ou_comprovante : nfce_ou_comprovante + 1);
+    caixa.Parametro("NFCE_SAT", sat ? 1 : 0);
+    modo();
+    EXPECT_NE(Display().find("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!"), std::string::npos);
+    EXPECT_EQ(v.lbModo->text(), rotulo);
+    EXPECT_FALSE(bforca_contingencia);
+  }
+  caixa.Parametro("NFCE_SAT", 0);
+  modo();
+  EXPECT_EQ(v.lbModo->text().toStdString(), "EM CONTINGENCIA");
+  EXPECT_TRUE(bforca_contingencia);
+  bforca_contingencia = false;
+}
+
 TEST_F(Menu, ReimpressaoDoComprovantePeloNumero) {
   if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
   fake::CupsServer cups;

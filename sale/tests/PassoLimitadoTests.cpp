@@ -8,6 +8,8 @@
 // through testing/ServidorLento.h.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include <optional>
 
 #include "Caixa.h"
+#include "Documentos.h"
 #include "Importacoes.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
@@ -25,7 +28,9 @@
 #include "sale/PainelPosto.h"
 #include "sale/prevenda.h"
 #include "sale/venda.h"
+#include "testing/ProxyFirebird.h"
 #include "testing/ProxyMySQL.h"
+#include "testing/ServidorFirebird.h"
 #include "testing/ServidorLento.h"
 
 namespace {
@@ -73,14 +78,17 @@ class PassoLimitado : public ::testing::Test {
 protected:
   // Skipped here, not in Prepara: a skip there would return to the test's body.
   void SetUp() override {
-    if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    loja = std::make_unique<TLojaImportacao>(Firebird());
+    if (!loja->Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   }
+  // Whether the back office is on a Firebird server (else on MariaDB).
+  virtual bool Firebird() const { return false; }
   void TearDown() override { bVenda = false; }
 
   void Prepara(TTipoImportacao tipo) {
     FTipo = tipo;
-    PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tipo);
-    v = &IniciaCaixaImportacao(caixa, loja.Posto);
+    PreparaCaixaImportacao(caixa, loja->Retaguarda, loja->Posto, tipo);
+    v = &IniciaCaixaImportacao(caixa, loja->Posto);
     frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = TEMPO_LIMITE;
     TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_LIMITE));
     CriaDocumento(caixa, tipo);
@@ -128,14 +136,6 @@ protected:
     for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++vezes;
     return vezes;
   }
-  // The sale's connection to the back office, and so a claim's step, on
-  // `caminho`; the till's other ways (cfg/cfg.ini) on their own.
-  void VendaPor(const fake::ProxyMySQL& caminho) {
-    frmmodulo->ConectaRetaguarda();
-    TConnectionParams p = frmmodulo->Conexao_server.Params();
-    p.Socket = caminho.Socket();
-    frmmodulo->Conexao_server.Open(p);
-  }
   // The pre-sale's import whose claim's way died once the claim had changed
   // its row: nothing imported, the pre-sale open; imported again at once,
   // and sold once.
@@ -152,7 +152,38 @@ protected:
     EXPECT_EQ(Estado(), "tipo=0 situacao=2");
     EXPECT_EQ(Vendas(), 1);
   }
-  std::string Estado() { return EstadoDocumento(caixa, loja, FTipo); }
+  // The sale's connection to the back office, and so a claim's step, through
+  // a proxy of its own; the till's other ways (cfg/cfg.ini) on their own.
+  fake::Proxy& Caminho() {
+    frmmodulo->ConectaRetaguarda();
+    TConnectionParams p = frmmodulo->Conexao_server.Params();
+    if (Firebird()) {
+      auto firebird = std::make_unique<fake::ProxyFirebird>(fake::ServidorFirebirdDoPrograma().Porta());
+      p.Server = firebird->Servidor();
+      caminho = std::move(firebird);
+    } else {
+      auto mysql = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa.Pasta + "caminho.sock");
+      p.Socket = mysql->Socket();
+      caminho = std::move(mysql);
+    }
+    frmmodulo->Conexao_server.Open(p);
+    return *caminho;
+  }
+  // Where the claim's way dies once its change of the pre-sale's row reached
+  // the server: on MariaDB at that change, the server having run it; a
+  // Firebird client runs a statement apart from its text, so there at the
+  // statement after it, its commit's first phase, before the server gets it
+  // (a lost answer of that phase is the commit's: RetaguardaParadaTests).
+  struct TAposMudanca {
+    const char* Trecho;
+    const char* DepoisDe;
+    bool DepoisDoServidor;
+  };
+  TAposMudanca AposMudanca() const {
+    if (Firebird()) return {fake::ProxyFirebird::kPrepara, TomadaDaPreVenda(true), false};
+    return {TomadaDaPreVenda(false), "", true};
+  }
+  std::string Estado() { return EstadoDocumento(caixa, *loja, FTipo); }
   int Vendas() { return static_cast<int>(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger()); }
   // A message box said that a database did not answer.
   bool CaixaDeMensagem() const { return caixa.Mostrou("não respondeu") || caixa.Mostrou("NÃO RESPONDEU"); }
@@ -161,11 +192,12 @@ protected:
     return Vezes(fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt"), texto);
   }
 
-  TLojaImportacao loja;
+  std::unique_ptr<TLojaImportacao> loja;
   TCaixa caixa;
   TfrmVenda* v = nullptr;
   std::unique_ptr<fake::ProxyLento> lenta;
   std::unique_ptr<fake::ServidorMudo> mudo;
+  std::unique_ptr<fake::Proxy> caminho;
 
 private:
   TTipoImportacao FTipo = tiPreVenda;
@@ -232,28 +264,36 @@ TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
 // the session the server kept first) and sold once.
 TEST_F(PassoLimitado, APreSaleWhoseClaimWasGivenUpHoldingItsRowIsImportedOnceTheServerAnswers) {
   Prepara(tiPreVenda);
-  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
-  VendaPor(caminho);
-  caminho.ParaEm("update c000074 set situacao = 2", "", true);
+  const TAposMudanca m = AposMudanca();
+  Caminho().ParaEm(m.Trecho, m.DepoisDe, m.DepoisDoServidor);
   Importa(caixa, *v, tiPreVenda);
-  EXPECT_TRUE(caminho.Parado());
+  EXPECT_TRUE(caminho->Parado());
   ImportaDepoisDoCaminhoMorto();
 }
+
+// The same way lost on MariaDB and on a Firebird server.
+class CaminhoMorto : public PassoLimitado, public ::testing::WithParamInterface<bool> {
+protected:
+  bool Firebird() const override { return GetParam(); }
+};
 
 // The claim's connection lost once its change reached the server, the
 // server never told (a way that dies beyond the till): the work fails at
 // once, well within the time-out, and is not given up; the session the
 // server keeps, holding the pre-sale's row, is ended by the till's next
 // step all the same, and the pre-sale is imported at once and sold once.
-TEST_F(PassoLimitado, APreSaleWhoseClaimLostItsWayHoldingItsRowIsImportedOnceTheServerAnswers) {
+TEST_P(CaminhoMorto, APreSaleWhoseClaimLostItsWayHoldingItsRowIsImportedOnceTheServerAnswers) {
   Prepara(tiPreVenda);
-  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
-  VendaPor(caminho);
-  caminho.CortaEm("update c000074 set situacao = 2", fake::ProxyMySQL::Corte::SoDoCaixaDepoisDoServidor);
+  const TAposMudanca m = AposMudanca();
+  using Corte = fake::Proxy::Corte;
+  Caminho().CortaEm(m.Trecho, m.DepoisDoServidor ? Corte::SoDoCaixaDepoisDoServidor : Corte::SoDoCaixa, m.DepoisDe);
   Importa(caixa, *v, tiPreVenda);
-  EXPECT_TRUE(caminho.Cortou());
+  EXPECT_TRUE(caminho->Cortou());
   ImportaDepoisDoCaminhoMorto();
 }
+
+INSTANTIATE_TEST_SUITE_P(Servidores, CaminhoMorto, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
 
 // A table's sale confirmed with the back office slow: the claim is given
 // up at the time-out, the cashier told once on the message line, the sale
@@ -279,6 +319,89 @@ TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeO
   ConfirmaImportada(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), "mesa=0 linhas=0");
+  EXPECT_EQ(Vendas(), 1);
+}
+
+// A table's sale confirmed, the back office stopping at the table's release
+// once the sale is recorded: the release is a step off the screen's thread,
+// the screen painting and saying the till waits while the server is
+// stopped, given up within the time-out with nothing shown (it is only
+// logged); the sale is recorded and the till ready for the next one.
+TEST_F(PassoLimitado, ATablesReleaseOnAStoppedBackOfficeLeavesTheScreenLiveAndTheSaleRecorded) {
+  Prepara(tiMesa);
+  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", caminho.Socket());
+  frmmodulo->Conexao_server.Close();
+  Importa(caixa, *v, tiMesa);
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  caminho.ParaEm("insert into r000003");
+  int esperando = 0;
+  QTimer tela;
+  tela.setInterval(20);
+  QObject::connect(&tela, &QTimer::timeout, [&] {
+    if (caminho.Parado() && Mensagem(*v).starts_with("AGUARDE...")) ++esperando;
+  });
+  tela.start();
+  const Relogio::time_point inicio = Relogio::now();
+  ConfirmaImportada(*v);
+  tela.stop();
+  EXPECT_TRUE(caminho.Parado());
+  EXPECT_LT(Desde(inicio), LIMITE);
+  EXPECT_GT(esperando, 0);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Vendas(), 1);
+  EXPECT_FALSE(CaixaDeMensagem());
+  EXPECT_TRUE(caixa.Dialogos.empty());
+  // Given up by the step, or failed by its own time-out first: logged.
+  EXPECT_TRUE(Log().find("foi vendida mas não foi registrada como liberada") != std::string::npos ||
+              Log().find("sem registro em r000003") != std::string::npos)
+      << Log();
+
+  caminho.Continua();
+  VoltaAoNormal();
+  EXPECT_EQ(Estado(), "mesa=0 linhas=0");
+}
+
+// CONFIRMAR of a sale on the customer's agreement, the back office stopping
+// at the read of the customer's open instalments: the check is a step off
+// the screen's thread, the screen painting and saying the till waits, given
+// up within the time-out and told once on the message line; nothing is
+// sold until the limit is checked. Confirmed again with the back office
+// answering, the sale is recorded.
+TEST_F(PassoLimitado, TheAgreementLimitOnAStoppedBackOfficeIsToldOnceWithinTheTimeOut) {
+  PreparaCaixaImportacao(caixa, loja->Retaguarda, loja->Posto, tiPreVenda);
+  caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'CONVENIO', 9)");
+  caixa.Executa("update cliente set limite = 100 where codigo = 1");
+  v = &IniciaCaixaImportacao(caixa, loja->Posto);
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_LIMITE));
+  CriaDocumento(caixa, tiPreVenda);
+  fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", caminho.Socket());
+  frmmodulo->Conexao_server.Close();
+  caminho.ParaEm("from c000049");
+  Registra(*v, {"6"});
+  v->Venda.Cliente.Codigo = "1";
+  v->Venda.Cliente.Nome = "CONSUMIDOR FINAL";
+  const int convenio = v->cb_forma1->findText("CONVENIO");
+  ASSERT_GE(convenio, 0);
+  const TTela tela(*v);
+  const Relogio::time_point inicio = Relogio::now();
+  Paga(*v, convenio, 15);
+  EXPECT_TRUE(caminho.Parado());
+  EXPECT_LT(Desde(inicio), LIMITE);
+  EXPECT_GT(tela.Esperando, 0);
+  EXPECT_EQ(Exibicoes("NÃO RESPONDEU"), 1u);
+  EXPECT_EQ(Exibicoes("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."), 1u);
+  EXPECT_FALSE(CaixaDeMensagem());
+  EXPECT_TRUE(caixa.Dialogos.empty());
+  EXPECT_TRUE(bVenda);
+  EXPECT_EQ(Vendas(), 0);
+
+  caminho.Continua();
+  VoltaAoNormal();
+  v->bt_confirmar_fechamento->click();
+  Processa();
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Vendas(), 1);
 }
 

@@ -162,14 +162,16 @@ protected:
     Tecla(g, Qt::Key_Return);
     Processa();
   }
-  // Pays in cash on the payment panel the sale opened.
-  void Paga(TfrmVenda& v, double valor) {
+  // Pays in cash on the payment panel the sale opened; the keys typed
+  // while CONFIRMAR works come during it.
+  void Paga(TfrmVenda& v, double valor, const std::vector<TTeclaDigitada>& adiantadas = {}) {
     ASSERT_TRUE(v.pn_fechamento->isVisible());
     v.cb_forma1->setCurrentIndex(0);
     v.ed_forma1->setFocus();
     Processa();
     v.ed_forma1->setText(QString::number(valor, 'f', 2).replace('.', ','));
     Enter(v.ed_forma1);
+    TeclasChegam(v, adiantadas);
     v.bt_confirmar_fechamento->click();
     Processa();
   }
@@ -658,6 +660,25 @@ TEST_F(Posto, ThePanelsStatusStaysTrueAfterASale) {
     EXPECT_TRUE(p.isVisible());
   }
   EXPECT_EQ(Coluna(p.grid_abastecimento, PCodigo), (std::vector<std::string>{"101"}));
+}
+
+// After a sale the pending dispensings take the focus again; what was typed
+// while CONFIRMAR worked goes to the next sale's code field instead: a held
+// Enter sells no dispensing, and a code scanned opens the next sale.
+TEST_F(Posto, KeysTypedDuringConfirmGoToTheNextSaleNotToADispensing) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  Vende(v, 103);
+  Paga(v, 30.45, Teclas("\r6\r"));
+  EXPECT_EQ(Conta("select count(*) from cupom"), 1);
+  EXPECT_EQ(Ex(101), 0);
+  EXPECT_EQ(Ex(102), 0);
+  EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(iCodigo_abastecimento, 0);
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_EQ(v.Venda.iTotal_Itens, 1);
+  EXPECT_EQ(v.Venda.Itens.Linhas()[0].Codigo, 6);
+  EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "0");
 }
 
 // The dispensings' poll reads the fuel database off the screen's thread:

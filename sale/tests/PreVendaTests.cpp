@@ -295,6 +295,28 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   EXPECT_EQ(Situacao("000010"), 1);
 }
 
+// The paper receipt of a pre-sale names its customer as the receipt's PDF
+// does: the footer's customer block (name, address, city, CPF), and the
+// same name and CPF on the PDF.
+TEST_F(PreVendas, ReciboNomeiaOClienteComoOPDF) {
+  PreVenda("000011", "000002", {{"000006", 1, 15, 0}});
+  TfrmVenda& v = caixa.Venda();
+  Fila(v, [&](TfrmPre_Venda& fila) {
+    caixa.Respostas = {TRespostaMensagem::rmSim};
+    QTest::keyClick(fila.grid_venda, Qt::Key_F2);
+  });
+  ASSERT_TRUE(bVenda) << Mensagem(v);
+  const std::string numero = sNumero_Venda;
+  Paga(v, 0, 15);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  const std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora());
+  for (const char* linha : {"Cliente: JOANA D'ARC", "Enderec: RUA A, 1", "Cida/UF: SAO PAULO SP",
+                            "CPF....: 123.456.789-09"})
+    EXPECT_NE(papel.find(linha), std::string::npos) << linha << "\n" << papel;
+  const std::string pdf = TextoDoPDF(caixa.Pasta + "PDF/CP" + numero + ".pdf");
+  for (const char* texto : {"JOANA D'ARC", "123.456.789-09"}) EXPECT_NE(pdf.find(texto), std::string::npos) << texto << "\n" << pdf;
+}
+
 // The till stops with the pre-sale's sale open: started again, the sale
 // goes on with the pre-sale's customer, who is recorded with it.
 TEST_F(PreVendas, ClienteDaPreVendaVoltaComAVendaRecuperada) {

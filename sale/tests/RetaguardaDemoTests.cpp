@@ -17,19 +17,23 @@
 
 namespace {
 
+// The demo back office's server started as the run command starts it.
+fake::ToolResult IniciaRetaguardaDemo(const std::string& pastaCaixa) {
+  return fake::RunTool("cd " + fake::ShellQuote(QUORSYS_SOURCE_DIR) +
+                       " && bash -c 'source scripts/mariadb.sh && inicia_retaguarda_demo \"$0\"' " +
+                       fake::ShellQuote(pastaCaixa));
+}
+
 // The demo back office's server, stopped when the test ends.
 class TRetaguardaDemo {
 public:
-  explicit TRetaguardaDemo(const std::string& pastaCaixa) : Socket(pastaCaixa + "retaguarda/mysqld.sock") {
-    Inicio = fake::RunTool("cd " + fake::ShellQuote(QUORSYS_SOURCE_DIR) +
-                           " && bash -c 'source scripts/mariadb.sh && inicia_retaguarda_demo \"$0\"' " +
-                           fake::ShellQuote(pastaCaixa));
-  }
+  explicit TRetaguardaDemo(const std::string& pastaCaixa)
+      : Socket(pastaCaixa + "retaguarda/mysqld.sock"), Inicio(IniciaRetaguardaDemo(pastaCaixa)) {}
   ~TRetaguardaDemo() {
     fake::RunTool("mariadb-admin --no-defaults --user=root --socket=" + fake::ShellQuote(Socket) + " shutdown");
   }
   const std::string Socket;
-  fake::ToolResult Inicio;
+  const fake::ToolResult Inicio;
 };
 
 int64_t Conta(TConnection& conexao, const std::string& sql) {
@@ -87,6 +91,23 @@ TEST(RetaguardaDemo, StartsWithTheRunCommandAndTheTillReadsItsDocuments) {
                 .AsInteger(),
             1);
   caixa.Encerra();
+}
+
+// A server already running in the till folder (started by hand, or left by
+// a run that was killed) is used as it is, and the run says so and how to
+// stop it, since it does not stop it.
+TEST(RetaguardaDemo, AServerAlreadyRunningIsUsedAndSaidSo) {
+  if (fake::RunTool("command -v mariadbd").ExitCode != 0) GTEST_SKIP() << "mariadbd não está instalado";
+  TCaixa caixa("", false);
+  TRetaguardaDemo retaguarda(caixa.Pasta);
+  ASSERT_EQ(retaguarda.Inicio.ExitCode, 0) << retaguarda.Inicio.Errors;
+  EXPECT_EQ(retaguarda.Inicio.Errors.find("já em execução"), std::string::npos) << retaguarda.Inicio.Errors;
+  const fake::ToolResult outra = IniciaRetaguardaDemo(caixa.Pasta);
+  EXPECT_EQ(outra.ExitCode, 0) << outra.Errors;
+  EXPECT_NE(outra.Errors.find("retaguarda de demonstração já em execução em " + retaguarda.Socket), std::string::npos)
+      << outra.Errors;
+  EXPECT_NE(outra.Errors.find("mariadb-admin --socket=" + retaguarda.Socket + " -u root shutdown"), std::string::npos)
+      << outra.Errors;
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// A back office that takes the till's connection and never sends its
-// handshake: the imports that connect to it tell the cashier once, in
+// A back office that takes the till's connection and never answers (a
+// MariaDB server that never sends its handshake, a Firebird server stopped
+// where it is) or whose machine never takes it (a Firebird server out of
+// reach): the imports that connect to it tell the cashier once, in
 // Portuguese, within the time-out, and the driver's words go to the log;
 // the screen paints meanwhile, saying that the till waits.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <memory>
+#include <tuple>
 
 #include "Caixa.h"
 #include "Documentos.h"
@@ -15,6 +19,7 @@
 #include "platform/IniFiles.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
+#include "testing/ServidorFirebird.h"
 #include "testing/ServidorLento.h"
 #include "testing/TestTools.h"
 
@@ -26,35 +31,78 @@ using fake::Segundos;
 // connection and once for the handshake, well inside this.
 constexpr double LIMITE_CONEXAO = 5;
 
-class RetaguardaMuda : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+// How the back office does not answer.
+enum class TMudez { MariaDBMuda, FirebirdParado, FirebirdForaDeAlcance };
+const auto kMudezes =
+    ::testing::Values(TMudez::MariaDBMuda, TMudez::FirebirdParado, TMudez::FirebirdForaDeAlcance);
+std::string NomeMudez(TMudez mudez) {
+  switch (mudez) {
+    case TMudez::MariaDBMuda: return "MariaDB";
+    case TMudez::FirebirdParado: return "FirebirdParado";
+    case TMudez::FirebirdForaDeAlcance: return "FirebirdForaDeAlcance";
+  }
+  return "";
+}
+
+// A till whose back office (with a table of the shop's) stops answering
+// as the case begins.
+class TCaixaMudo {
+public:
+  explicit TCaixaMudo(TMudez mudez) : Mudez(mudez), loja(mudez != TMudez::MariaDBMuda) {}
+  ~TCaixaMudo() {
+    if (Mudez == TMudez::FirebirdParado) fake::ServidorFirebirdDoPrograma().Continua();
+    bVenda = false;
+  }
+  bool Disponivel() const { return loja.Disponivel(); }
+  void Prepara() {
     PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiMesa);
     v = &IniciaCaixaImportacao(caixa, loja.Posto);
     CriaDocumento(caixa, tiMesa);
-    muda = std::make_unique<fake::ServidorMudo>(caixa.Pasta + "muda.sock");
     TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
-    cfg.WriteString("Retaguarda", "Socket", muda->Socket());
     cfg.WriteString("Retaguarda", "TempoLimite", "1");
+    switch (Mudez) {
+      case TMudez::MariaDBMuda:
+        muda = std::make_unique<fake::ServidorMudo>(caixa.Pasta + "muda.sock");
+        cfg.WriteString("Retaguarda", "Socket", muda->Socket());
+        break;
+      case TMudez::FirebirdParado: fake::ServidorFirebirdDoPrograma().Para(); break;
+      case TMudez::FirebirdForaDeAlcance:
+        fora = std::make_unique<fake::PortaSurda>();
+        caixa.Parametro("BANCO_HOST", "127.0.0.1/" + std::to_string(fora->Porta()));
+        break;
+    }
     frmmodulo->Conexao_server.Close();
   }
-  void TearDown() override { bVenda = false; }
   std::string Log() { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
 
+  const TMudez Mudez;
   TLojaImportacao loja;
   TCaixa caixa;
   TfrmVenda* v = nullptr;
   std::unique_ptr<fake::ServidorMudo> muda;
+  std::unique_ptr<fake::PortaSurda> fora;
 };
 
-TEST_F(RetaguardaMuda, ConnectingIsBoundedAndToldOnceInPortuguese) {
+class RetaguardaMuda : public ::testing::TestWithParam<TMudez> {
+protected:
+  void SetUp() override {
+    if (!mudo.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    mudo.Prepara();
+  }
+  std::string Log() { return mudo.Log(); }
+
+  TCaixaMudo mudo{GetParam()};
+  TCaixa& caixa = mudo.caixa;
+  TfrmVenda*& v = mudo.v;
+};
+
+TEST_P(RetaguardaMuda, ConnectingIsBoundedAndToldOnceInPortuguese) {
   caixa.Respostas = {TRespostaMensagem::rmNao};
   bool conectou = true;
   const double tempo = Segundos([&] { conectou = ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda); });
   EXPECT_FALSE(conectou);
   EXPECT_LT(tempo, LIMITE_CONEXAO);
-  EXPECT_GE(muda->Conexoes(), 1);
+  if (mudo.muda) EXPECT_GE(mudo.muda->Conexoes(), 1);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto,
             "Erro na conexão com o banco de dados do servidor!\rA retaguarda não respondeu.\rDeseja tentar outra vez?");
@@ -63,7 +111,7 @@ TEST_F(RetaguardaMuda, ConnectingIsBoundedAndToldOnceInPortuguese) {
 
 // The table list (menu "Mesas") with the back office mute: one
 // message, Portuguese, within the bound.
-TEST_F(RetaguardaMuda, TheTableListTellsOnceInPortuguese) {
+TEST_P(RetaguardaMuda, TheTableListTellsOnceInPortuguese) {
   const double tempo = Segundos([&] { v->menu_mesaClick(); });
   EXPECT_LT(tempo, LIMITE_CONEXAO);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
@@ -85,7 +133,18 @@ const char* const PERGUNTA_PRE_VENDA =
     "Erro na conexão com o banco de dados do servidor!\rA retaguarda não respondeu.\rDeseja tentar outra vez?";
 const char* const PERGUNTA = "Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?";
 
-class ListaMuda : public RetaguardaMuda, public ::testing::WithParamInterface<TAbertura> {};
+class ListaMuda : public ::testing::TestWithParam<std::tuple<TAbertura, TMudez>> {
+protected:
+  void SetUp() override {
+    if (!mudo.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    mudo.Prepara();
+  }
+  const TAbertura& Abertura() const { return std::get<0>(GetParam()); }
+
+  TCaixaMudo mudo{std::get<1>(GetParam())};
+  TCaixa& caixa = mudo.caixa;
+  TfrmVenda*& v = mudo.v;
+};
 
 // The back office is checked off the screen's thread: a timer of the
 // screen ticks while the message line says that the till waits, and the
@@ -99,26 +158,34 @@ TEST_P(ListaMuda, TheScreenPaintsWhileTheListWaitsForItsBackOffice) {
     esperando += caixa.Mensagens.empty() && Mensagem(*v) == "AGUARDE... CONSULTANDO A RETAGUARDA";
   });
   tela.start();
-  const double tempo = Segundos([&] { (v->*GetParam().Abre)(); });
+  const double tempo = Segundos([&] { (v->*Abertura().Abre)(); });
   tela.stop();
   EXPECT_LT(tempo, LIMITE_CONEXAO);
   EXPECT_GT(esperando, 0);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
-  EXPECT_EQ(caixa.Mensagens[0].Texto, GetParam().Mensagem);
+  EXPECT_EQ(caixa.Mensagens[0].Texto, Abertura().Mensagem);
   EXPECT_FALSE(bVenda);
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
 }
 
+INSTANTIATE_TEST_SUITE_P(Mudezes, RetaguardaMuda, kMudezes,
+                         [](const auto& info) { return NomeMudez(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(
     Listas, ListaMuda,
-    ::testing::Values(
-        TAbertura{"Mesas", &TfrmVenda::menu_mesaClick,
-                  "Não foi possível se conectar ao servidor!\rA retaguarda não respondeu."},
-        TAbertura{"Comandas", &TfrmVenda::Comandas1Click, PERGUNTA_PRE_VENDA},
-        TAbertura{"PreVendas", &TfrmVenda::menu_PrevendaClick, PERGUNTA_PRE_VENDA},
-        TAbertura{"Orcamentos", &TfrmVenda::Oramento1Click, PERGUNTA},
-        TAbertura{"OrdensServico", &TfrmVenda::Menu_osClick, PERGUNTA_PRE_VENDA},
-        TAbertura{"Recebimento", &TfrmVenda::Recebimento1Click, PERGUNTA}),
-    [](const auto& info) { return std::string(info.param.Nome); });
+    ::testing::Combine(
+        ::testing::Values(
+            TAbertura{"Mesas", &TfrmVenda::menu_mesaClick,
+                      "Não foi possível se conectar ao servidor!\rA retaguarda não respondeu."},
+            TAbertura{"Comandas", &TfrmVenda::Comandas1Click, PERGUNTA_PRE_VENDA},
+            TAbertura{"PreVendas", &TfrmVenda::menu_PrevendaClick, PERGUNTA_PRE_VENDA},
+            TAbertura{"Orcamentos", &TfrmVenda::Oramento1Click, PERGUNTA},
+            TAbertura{"OrdensServico", &TfrmVenda::Menu_osClick, PERGUNTA_PRE_VENDA},
+            TAbertura{"Recebimento", &TfrmVenda::Recebimento1Click, PERGUNTA}),
+        ::testing::Values(TMudez::MariaDBMuda, TMudez::FirebirdParado)),
+    [](const auto& info) {
+      const TMudez mudez = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).Nome) + (mudez == TMudez::MariaDBMuda ? "" : NomeMudez(mudez));
+    });
 
 }  // namespace

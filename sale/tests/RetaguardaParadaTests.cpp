@@ -12,7 +12,9 @@
 // killed and started again at each phase of those commits: once it is back
 // the document is sold once, or as a sale given up leaves it. Each kind of
 // document, through the cashier's screens, with the till reaching its
-// databases through a proxy that stops or cuts.
+// databases through a proxy that stops or cuts; a pre-sale also with the
+// back office on a Firebird server (a commit's answer lost resolved through
+// its transaction in limbo).
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "Caixa.h"
 #include "Importacoes.h"
@@ -34,7 +37,9 @@
 #include "platform/IniFiles.h"
 #include "sale/Cozinha.h"
 #include "sale/venda.h"
+#include "testing/ProxyFirebird.h"
 #include "testing/ProxyMySQL.h"
+#include "testing/ServidorFirebird.h"
 #include "testing/ServidorMariaDB.h"
 #include "testing/TestTools.h"
 
@@ -46,10 +51,11 @@ using fake::Segundos;
 // one statement, and at most once more to connect, is well inside this.
 constexpr double LIMITE = 5;
 
-// For each kind: the statement that takes it and the one that gives it back
-// (none for a table: it is taken only by the confirmation), what the
-// cashier is told when the server does not answer them, and the document's
-// states (as ImportacoesTests reads them).
+// For each kind (a pre-sale on a MariaDB or on a Firebird back office): the
+// statement that takes it and the one that gives it back (none for a table:
+// it is taken only by the confirmation), what the cashier is told when the
+// server does not answer them, and the document's states (as
+// ImportacoesTests reads them).
 struct TCasoParada {
   const char* Tomada;
   const char* AvisoTomada;
@@ -58,13 +64,13 @@ struct TCasoParada {
   const char* Antes, *Tomado, *Desistido;
 };
 
-TCasoParada Caso(TTipoImportacao tipo) {
+TCasoParada Caso(TTipoImportacao tipo, bool firebird = false) {
   const char* naoImportou = "A retaguarda não respondeu e nada foi importado (";
   const char* abertaContinua = "A RETAGUARDA NÃO RESPONDEU! A VENDA CONTINUA ABERTA.";
   const char* confirmeNovamente = "A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.";
   switch (tipo) {
     case tiPreVenda:
-      return {"update c000074 set situacao = 2", naoImportou, "update c000074 set situacao = 3", abertaContinua,
+      return {TomadaDaPreVenda(firebird), naoImportou, DevolucaoDaPreVenda(firebird), abertaContinua,
               "tipo=0 situacao=1", "tipo=0 situacao=2", "tipo=0 situacao=3"};
     case tiOrcamento:
       return {"update c000074 set tipo = 10", naoImportou, "update c000074 set tipo = 9", abertaContinua,
@@ -89,50 +95,71 @@ TCasoParada Caso(TTipoImportacao tipo) {
 // imported.
 bool TomadaNaConfirmacao(TTipoImportacao tipo) { return tipo == tiMesa || tipo == tiComanda; }
 
-class RetaguardaParada : public ::testing::TestWithParam<TTipoImportacao> {
+// A kind of document, and whether the back office is on a Firebird server
+// (else on MariaDB).
+using TCasoRetaguarda = std::tuple<TTipoImportacao, bool>;
+
+class RetaguardaParada : public ::testing::TestWithParam<TCasoRetaguarda> {
 protected:
   void SetUp() override {
     if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
     PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, Tipo());
     v = &IniciaCaixaImportacao(caixa, loja.Posto);
     // Both databases through proxies that stop, giving up after a second.
-    retaguarda = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa.Pasta + "retaguarda.sock");
-    posto = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa.Pasta + "posto.sock");
     TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
-    cfg.WriteString("Retaguarda", "Socket", retaguarda->Socket());
+    if (Firebird()) {
+      auto firebird = std::make_unique<fake::ProxyFirebird>(fake::ServidorFirebirdDoPrograma().Porta());
+      caixa.Parametro("BANCO_HOST", firebird->Servidor());
+      retaguarda = std::move(firebird);
+    } else {
+      auto mysql = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa.Pasta + "retaguarda.sock");
+      cfg.WriteString("Retaguarda", "Socket", mysql->Socket());
+      retaguarda = std::move(mysql);
+    }
     cfg.WriteString("Retaguarda", "TempoLimite", "1");
     frmmodulo->ConectaRetaguarda();
     ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
-    frmmodulo->conexao_posto.Close();
-    frmmodulo->ParametrosPosto.Socket = posto->Socket();
-    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = 1;
+    if (!loja.Posto.empty()) {
+      auto mysql = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa.Pasta + "posto.sock");
+      frmmodulo->conexao_posto.Close();
+      frmmodulo->ParametrosPosto.Socket = mysql->Socket();
+      posto = std::move(mysql);
+      frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = 1;
+    }
     CriaDocumento(caixa, Tipo());
-    ASSERT_EQ(Estado(), Caso(Tipo()).Antes);
+    ASSERT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
   }
   void TearDown() override {
     if (retaguarda) retaguarda->Continua();
     if (posto) posto->Continua();
     bVenda = false;
   }
-  TTipoImportacao Tipo() const { return GetParam(); }
+  TTipoImportacao Tipo() const { return std::get<0>(GetParam()); }
+  bool Firebird() const { return std::get<1>(GetParam()); }
+  // Whether the case's document is on a Firebird server.
+  bool NoFirebird() const { return Firebird() && Tipo() != tiAbastecimento; }
+  // The statement of a commit in two that sends its first phase, or its
+  // commit, as the proxy names it on the document's kind of server.
+  const char* Fase(bool commit) const {
+    if (NoFirebird()) return commit ? fake::ProxyFirebird::kConfirma : fake::ProxyFirebird::kPrepara;
+    return commit ? "XA COMMIT" : "XA PREPARE";
+  }
   // The document made anew, as it was before the sale took it.
   void RecriaDocumento() {
-    TConnectionParams p = frmmodulo->Conexao_server.Params();
-    p.Socket = SocketMySQL();
-    p.Database = loja.Retaguarda;
     TConnection c;
-    c.Open(p);
+    c.Open(ParametrosDaBase(loja.Retaguarda));
     for (const char* sql : {"delete from c000074", "delete from c000075", "delete from c000051", "delete from c000053",
                             "delete from c000032", "delete from r000001", "delete from r000002"})
       c.ExecSQL(sql);
-    p.Database = loja.Posto;
-    c.Open(p);
-    c.ExecSQL("delete from abastecimentos");
+    if (!loja.Posto.empty()) {
+      c.Open(ParametrosDaBase(loja.Posto));
+      c.ExecSQL("delete from abastecimentos");
+    }
     caixa.Executa("delete from dav");
     CriaDocumento(caixa, Tipo());
-    ASSERT_EQ(Estado(), Caso(Tipo()).Antes);
+    ASSERT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
   }
-  fake::ProxyMySQL& Proxy() { return Tipo() == tiAbastecimento ? *posto : *retaguarda; }
+  fake::Proxy& Proxy() { return Tipo() == tiAbastecimento ? *posto : *retaguarda; }
   std::string Estado() { return EstadoDocumento(caixa, loja, Tipo()); }
   // The till's log, empty until it writes the first line.
   std::string Log() { return LeArquivoTexto(caixa.Pasta + "logPDV.txt"); }
@@ -157,17 +184,17 @@ protected:
     return Segundos([&] { Importa(caixa, *v, Tipo()); });
   }
 
-  TLojaImportacao loja;
+  TLojaImportacao loja{Firebird()};
   TCaixa caixa;
   TfrmVenda* v = nullptr;
-  std::unique_ptr<fake::ProxyMySQL> retaguarda, posto;
+  std::unique_ptr<fake::Proxy> retaguarda, posto;
 };
 
 // The claim goes unanswered: the cashier is told, the sale has nothing of
 // the document (a table's sale stays on its payment panel), and the server,
 // answering again, has not taken it. Tried again, it is sold.
 TEST_P(RetaguardaParada, AClaimNeverAnsweredTakesNothing) {
-  const TCasoParada c = Caso(Tipo());
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
   Proxy().ParaEm(c.Tomada);
   const double tempo = Toma();
   EXPECT_TRUE(Proxy().Parado());
@@ -189,7 +216,7 @@ TEST_P(RetaguardaParada, AClaimNeverAnsweredTakesNothing) {
 // outage and waits its turn.
 using CozinhaParada = RetaguardaParada;
 TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSilent) {
-  Proxy().ParaEm(Caso(Tipo()).Tomada);
+  Proxy().ParaEm(Caso(Tipo(), NoFirebird()).Tomada);
   Toma();
   ASSERT_TRUE(Proxy().Parado());
   EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
@@ -200,7 +227,7 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
 // Once the back office answers again the kitchen's poll goes on: what the
 // claim's step found is not taken for a new outage at every tick.
 TEST_P(CozinhaParada, TheKitchensPollGoesOnOnceTheBackOfficeAnswersAgain) {
-  Proxy().ParaEm(Caso(Tipo()).Tomada);
+  Proxy().ParaEm(Caso(Tipo(), NoFirebird()).Tomada);
   Toma();
   ASSERT_TRUE(Proxy().Parado());
   v->tmr_consumo_mesaTimer();
@@ -243,7 +270,7 @@ TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
   };
   v->Menu_os->trigger();
   EXPECT_TRUE(bVenda) << Mensagem(*v);
-  EXPECT_EQ(Estado(), Caso(Tipo()).Tomado);
+  EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
 }
 
 // Only the claim's commit goes unanswered, and the server cannot be asked:
@@ -253,8 +280,8 @@ TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
 // up does (a pre-sale and a service order cancelled, the others back as
 // they were).
 TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
-  const TCasoParada c = Caso(Tipo());
-  Proxy().ParaEm("XA COMMIT", c.Tomada);
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
+  Proxy().ParaEm(Fase(true), c.Tomada);
   Toma();
   EXPECT_TRUE(Proxy().Parado());
   EXPECT_TRUE(bVenda) << Mensagem(*v);
@@ -281,13 +308,8 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
 // Another till takes the document as the sale's claim statement does,
 // from a connection of its own: whether it got it.
 bool OutroCaixaToma(const TLojaImportacao& loja, TTipoImportacao tipo) {
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdMySQL;
-  p.Socket = SocketMySQL();
-  p.UserName = "root";
-  p.Database = tipo == tiAbastecimento ? loja.Posto : loja.Retaguarda;
   TConnection c;
-  c.Open(p);
+  c.Open(ParametrosDaBase(tipo == tiAbastecimento ? loja.Posto : loja.Retaguarda));
   const std::string codigo = CodigoDocumento(tipo);
   std::string sql;
   switch (tipo) {
@@ -312,39 +334,39 @@ bool OutroCaixaToma(const TLojaImportacao& loja, TTipoImportacao tipo) {
   return tomou;
 }
 
-// Where a commit's connection is cut, and whether the change was made then.
+// Where a commit's connection is cut (at its first phase, or at its
+// commit), and whether the change was made then.
 struct TCorte {
-  const char* Comando;
-  fake::ProxyMySQL::Corte Quando;
+  bool Commit;
+  fake::Proxy::Corte Quando;
   bool Feito;
 };
 constexpr TCorte kCortes[] = {
-    {"XA PREPARE", fake::ProxyMySQL::Corte::AntesDoServidor, false},
-    {"XA PREPARE", fake::ProxyMySQL::Corte::DepoisDoServidor, true},
-    {"XA COMMIT", fake::ProxyMySQL::Corte::AntesDoServidor, true},
-    {"XA COMMIT", fake::ProxyMySQL::Corte::DepoisDoServidor, true},
+    {false, fake::Proxy::Corte::AntesDoServidor, false},
+    {false, fake::Proxy::Corte::DepoisDoServidor, true},
+    {true, fake::Proxy::Corte::AntesDoServidor, true},
+    {true, fake::Proxy::Corte::DepoisDoServidor, true},
 };
 
-std::string NomeCorte(const TCorte& corte) {
-  return std::string(corte.Comando) +
-         (corte.Quando == fake::ProxyMySQL::Corte::AntesDoServidor ? " before the server" : " after the server");
+std::string NomeCorte(const std::string& fase, const TCorte& corte) {
+  return fase + (corte.Quando == fake::Proxy::Corte::AntesDoServidor ? " before the server" : " after the server");
 }
 
 // The claim's connection cut at each phase of its commit: the sale learns
 // at once whether it holds the document; a second till gets it exactly when
 // it does not; the document is sold once.
 TEST_P(RetaguardaParada, AClaimCutAtItsCommitIsKnownForCertain) {
-  const TCasoParada c = Caso(Tipo());
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
   bool primeiro = true;
   for (const TCorte& corte : kCortes) {
-    SCOPED_TRACE(NomeCorte(corte));
+    SCOPED_TRACE(NomeCorte(Fase(corte.Commit), corte));
     if (!primeiro) {
       // The document open again for the next case.
       caixa.Executa("update cupom set cancelado = 1");
       RecriaDocumento();
     }
     primeiro = false;
-    Proxy().CortaEm(corte.Comando, corte.Quando, c.Tomada);
+    Proxy().CortaEm(Fase(corte.Commit), corte.Quando, c.Tomada);
     EXPECT_LT(Toma(), LIMITE);
     EXPECT_TRUE(Proxy().Cortou());
     const bool detem = TomadaNaConfirmacao(Tipo()) ? !bVenda : bVenda && v->Venda.Itens.Tamanho() > 0;
@@ -363,7 +385,7 @@ TEST_P(RetaguardaParada, AClaimCutAtItsCommitIsKnownForCertain) {
 // still has taken; given up again, it is given back.
 using DevolucaoParada = RetaguardaParada;
 TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
-  const TCasoParada c = Caso(Tipo());
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
   Importa(caixa, *v, Tipo());
   ASSERT_TRUE(bVenda) << Mensagem(*v);
   Proxy().ParaEm(c.Devolucao);
@@ -385,10 +407,10 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
 // Once the server answers, giving the sale up again learns that the
 // give-back was made.
 TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
-  const TCasoParada c = Caso(Tipo());
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
   Importa(caixa, *v, Tipo());
   ASSERT_TRUE(bVenda) << Mensagem(*v);
-  Proxy().ParaEm("XA COMMIT", c.Devolucao);
+  Proxy().ParaEm(Fase(true), c.Devolucao);
   DesisteDaVenda(*v);
   EXPECT_TRUE(Proxy().Parado());
   EXPECT_TRUE(Exibiu(c.AvisoDevolucao)) << Mensagem(*v);
@@ -407,15 +429,15 @@ TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
 // sale is given up and a second till gets the document.
 using DevolucaoCortada = RetaguardaParada;
 TEST_P(DevolucaoCortada, AGiveBackCutAtItsCommitIsKnownForCertain) {
-  const TCasoParada c = Caso(Tipo());
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
   bool primeiro = true;
   for (const TCorte& corte : kCortes) {
-    SCOPED_TRACE(NomeCorte(corte));
+    SCOPED_TRACE(NomeCorte(Fase(corte.Commit), corte));
     if (!primeiro) RecriaDocumento();
     primeiro = false;
     Importa(caixa, *v, Tipo());
     ASSERT_TRUE(bVenda) << Mensagem(*v);
-    Proxy().CortaEm(corte.Comando, corte.Quando, c.Devolucao);
+    Proxy().CortaEm(Fase(corte.Commit), corte.Quando, c.Devolucao);
     EXPECT_LT(Segundos([&] { DesisteDaVenda(*v); }), LIMITE);
     EXPECT_TRUE(Proxy().Cortou());
     EXPECT_EQ(bVenda, !corte.Feito) << Mensagem(*v);
@@ -436,7 +458,8 @@ TEST_P(DevolucaoCortada, AGiveBackCutAtItsCommitIsKnownForCertain) {
 // (CONFIRMAR for a table, F4 for the others). The document is then sold
 // once, by this till or by a second one trying it, or left as a sale given
 // up leaves it. The shop's databases are on a server of the suite's own,
-// started once and killed and started again by each case.
+// started once and killed and started again by each case (a Firebird back
+// office on the test program's Firebird server).
 class RetaguardaMorta : public RetaguardaParada {
 public:
   static void SetUpTestSuite() {
@@ -478,7 +501,7 @@ protected:
         if (fim) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      servidor->Mata();
+      MataServidor();
       matou = true;
       Proxy().Continua();
     });
@@ -486,6 +509,19 @@ protected:
     fim = true;
     morte.join();
     return matou;
+  }
+  // The server of the database the case's document is in.
+  void MataServidor() {
+    if (NoFirebird())
+      fake::ServidorFirebirdDoPrograma().Mata();
+    else
+      servidor->Mata();
+  }
+  void IniciaServidor() {
+    if (NoFirebird())
+      fake::ServidorFirebirdDoPrograma().Inicia();
+    else
+      servidor->Inicia();
   }
 
   static constexpr int TEMPO_FOLGADO = 30;
@@ -495,26 +531,27 @@ protected:
 };
 
 // A step of a sale on its document and the phase of its commit the server
-// dies at: made when it dies once the transaction was prepared.
+// dies at (its first phase, or its commit): made when it dies once the
+// transaction was prepared.
 struct TMorte {
   bool Devolucao;
-  const char* Fase;
+  bool Commit;
   bool Feita;
 };
 constexpr TMorte kMortes[] = {
-    {false, "XA PREPARE", false},
-    {false, "XA COMMIT", true},
-    {true, "XA PREPARE", false},
-    {true, "XA COMMIT", true},
+    {false, false, false},
+    {false, true, true},
+    {true, false, false},
+    {true, true, true},
 };
 
 TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGiveUpLeavesIt) {
-  const TCasoParada c = Caso(Tipo());
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
   bool primeiro = true;
   for (const TMorte& morte : kMortes) {
     // A table has nothing to give back before its confirmation.
     if (morte.Devolucao && TomadaNaConfirmacao(Tipo())) continue;
-    SCOPED_TRACE(std::string(morte.Devolucao ? "give-back" : "claim") + " killed at " + morte.Fase);
+    SCOPED_TRACE(std::string(morte.Devolucao ? "give-back" : "claim") + " killed at " + Fase(morte.Commit));
     if (!primeiro) {
       caixa.Executa("update cupom set cancelado = 1");
       RecriaDocumento();
@@ -524,16 +561,16 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
     if (morte.Devolucao) {
       Importa(caixa, *v, Tipo());
       ASSERT_TRUE(bVenda) << Mensagem(*v);
-      Proxy().ParaEm(morte.Fase, c.Devolucao);
+      Proxy().ParaEm(Fase(morte.Commit), c.Devolucao);
       matou = MorreDurante([&] { DesisteDaVenda(*v); });
     } else {
-      Proxy().ParaEm(morte.Fase, c.Tomada);
+      Proxy().ParaEm(Fase(morte.Commit), c.Tomada);
       matou = MorreDurante([&] { Toma(); });
     }
     EXPECT_TRUE(matou);
     EXPECT_TRUE(bVenda) << Mensagem(*v);
     EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
-    servidor->Inicia();
+    IniciaServidor();
 
     // A table is confirmed again (taken again when its claim was not made);
     // the others given up (given back when the claim was made or the
@@ -577,10 +614,10 @@ TEST_P(MesaEmUso, ATableAnotherTerminalHoldsIsToldAsInUse) {
       << Mensagem(*v);
   EXPECT_TRUE(bVenda);
   terminal.Rollback();
-  EXPECT_EQ(Estado(), Caso(Tipo()).Antes);
+  EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
   ConfirmaImportada(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
-  EXPECT_EQ(Estado(), Caso(Tipo()).Tomado);
+  EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
 }
 
 // The fuel database answers, but another till or terminal holds the
@@ -607,31 +644,41 @@ TEST_P(AbastecimentoEmUso, ADispensingAnotherTillHoldsIsToldAsInUse) {
   EXPECT_FALSE(Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
   EXPECT_FALSE(bVenda);
   terminal.Rollback();
-  EXPECT_EQ(Estado(), Caso(Tipo()).Antes);
+  EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
   Importa(caixa, *v, Tipo());
   ASSERT_TRUE(bVenda) << Mensagem(*v);
   ConfirmaImportada(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
-  EXPECT_EQ(Estado(), Caso(Tipo()).Tomado);
+  EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
 }
 
-std::string Nome(const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); }
+std::string Nome(const ::testing::TestParamInfo<TCasoRetaguarda>& i) {
+  return NomeImportacao(std::get<0>(i.param)) + (std::get<1>(i.param) ? "Firebird" : "");
+}
+
+// The kinds on a MariaDB back office, and a pre-sale on a Firebird one.
+auto NaMariaDB(std::initializer_list<TTipoImportacao> tipos) {
+  return ::testing::Combine(::testing::ValuesIn(std::vector<TTipoImportacao>(tipos)), ::testing::Values(false));
+}
+const auto kPreVendaNoFirebird = ::testing::Values(TCasoRetaguarda{tiPreVenda, true});
 
 INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaParada,
-                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento),
-                         Nome);
+                         NaMariaDB({tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento}), Nome);
+INSTANTIATE_TEST_SUITE_P(Firebird, RetaguardaParada, kPreVendaNoFirebird, Nome);
 // A table is taken only by the confirmation: its sale has nothing to give
 // back before.
-INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoParada,
-                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
-INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoCortada,
-                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento), Nome);
-INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
-                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento),
+INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoParada, NaMariaDB({tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento}),
                          Nome);
-INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, ::testing::Values(tiMesa, tiComanda), Nome);
-INSTANTIATE_TEST_SUITE_P(Tipos, AbastecimentoEmUso, ::testing::Values(tiAbastecimento), Nome);
-INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, ::testing::Values(tiPreVenda), Nome);
-INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaCortada, ::testing::Values(tiOrdemServico), Nome);
+INSTANTIATE_TEST_SUITE_P(Firebird, DevolucaoParada, kPreVendaNoFirebird, Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, DevolucaoCortada, NaMariaDB({tiPreVenda, tiOrcamento, tiOrdemServico, tiAbastecimento}),
+                         Nome);
+INSTANTIATE_TEST_SUITE_P(Firebird, DevolucaoCortada, kPreVendaNoFirebird, Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
+                         NaMariaDB({tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento}), Nome);
+INSTANTIATE_TEST_SUITE_P(Firebird, RetaguardaMorta, kPreVendaNoFirebird, Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, NaMariaDB({tiMesa, tiComanda}), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, AbastecimentoEmUso, NaMariaDB({tiAbastecimento}), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, NaMariaDB({tiPreVenda}), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaCortada, NaMariaDB({tiOrdemServico}), Nome);
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST(Ligacoes, EveryHookIsFilled) {
       {"ClienteConsulta", bool(g.ClienteConsulta)},
       {"LocalizaCliente", bool(g.LocalizaCliente)},
       {"ContasReceber", bool(g.ContasReceber)},
+      {"AcertaRecebimento", bool(g.AcertaRecebimento)},
       {"Suprimento", bool(g.Suprimento)},
       {"Sangria", bool(g.Sangria)},
       {"SangriaModulo", bool(g.SangriaModulo)},

@@ -559,13 +559,12 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
         Tecla(*v, Qt::Key_Return);
       }
       // The payment-means report of the day, from the options' menu: Enter
-      // on both dates and on "Ok".
+      // on both dates (the second runs "Ok" and closes the dialog).
       etapa = [&](QDialog& f) {
         auto* m = dynamic_cast<TfrmMeios_Pagamento*>(&f);
         if (!m) return;
         QTest::keyClick(m->ed_data_ini, Qt::Key_Return);
         QTest::keyClick(m->ed_data_fim, Qt::Key_Return);
-        QTest::keyClick(m->bt_ok, Qt::Key_Return);
       };
       for (QAction* a : v->pop_principal->actions())
         if (a->text() == "Meios de Pagamento") a->trigger();

@@ -82,9 +82,10 @@ std::string MsgConflito(std::string_view Aliquota, std::string_view Quantidade, 
          std::string(Quantidade) + "> e <" + std::string(ValorUnidade) + ">";
 }
 
-// A value as its field writes it, with Decimais decimals: the rules that
-// choose a group look at these, so that the text read back chooses the same.
-Currency ComoEscrito(Currency Valor, int Decimais) { return Currency::FromString(Valor.ToString(Decimais)); }
+// A value as its field writes it, with Decimais decimals (rounded half away
+// from zero, as its text is): the rules that choose a group look at these,
+// so that the text read back chooses the same.
+Currency ComoEscrito(Currency Valor, int Decimais) { return Valor.Rounded(Decimais); }
 
 bool AlgumPositivo(std::initializer_list<Currency> Valores) {
   for (Currency v : Valores)

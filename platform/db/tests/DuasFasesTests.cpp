@@ -1,88 +1,58 @@
-// A MariaDB transaction committed in two phases: its connection cut (as a
-// cable pulled) before or after each phase reached the server, or the
-// server killed and started again once it was prepared. The client, from a
-// new connection, ends the old session and then learns for certain from the
-// server whether the transaction was done: one still prepared was not
-// committed (and is committed by its name), one it had prepared and that is
-// no longer listed was; one never prepared is gone with its session.
+// A transaction committed in two phases, on MariaDB and on a Firebird
+// server: its connection cut (as a cable pulled) before or after each phase
+// reached the server, or the server killed and started again once it was
+// prepared. The client, from a new connection, ends the old session and
+// then learns for certain from the server whether the transaction was done:
+// one still prepared (MariaDB's XA RECOVER; Firebird's in limbo) was not
+// committed (and is committed by its name), one no longer listed was
+// committed exactly when its name is among those committed (WasCommitted);
+// one never prepared is gone with its session. A row of a prepared
+// transaction is read as it was before it, and not changed.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <unistd.h>
 
 #include "Falhas.h"
-#include "ServidorMySQL.h"
+#include "ItensNoServidor.h"
 #include "platform/db/Database.h"
-#include "testing/ProxyMySQL.h"
-#include "testing/ServidorMariaDB.h"
-#include "testing/TestTools.h"
 
 namespace {
 
-using Corte = fake::ProxyMySQL::Corte;
+using Corte = fake::Proxy::Corte;
 
-// A table of one row on a server, reached directly and through a proxy that
-// cuts.
-class DuasFases : public ::testing::Test {
-protected:
-  void Prepara(const std::string& socket) {
-    banco = "quorsys_xa_" + std::to_string(getpid());
-    TConnectionParams p = ServidorMySQL();
-    p.Socket = socket;
-    direta.Open(p);
-    direta.ExecSQL("drop database if exists " + banco);
-    direta.ExecSQL("create database " + banco);
-    p.Database = banco;
-    direta.Open(p);
-    direta.ExecSQL("create table itens (codigo integer not null primary key, nome varchar(10)) engine=InnoDB");
-    direta.ExecSQL("insert into itens values (1, 'a')");
-    proxy = std::make_unique<fake::ProxyMySQL>(socket, pasta.File("proxy.sock"));
-    parametros = p;
-    parametros.Socket = proxy->Socket();
-    parametros.ConnectTimeout = parametros.AnswerTimeout = parametros.LockWaitTimeout = 1;
-    conn.Open(parametros);
-  }
-  void SetUp() override {
-    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-    Prepara(SocketMySQL());
-  }
-  void TearDown() override {
-    if (proxy) proxy->Continua();
-    conn.Close();
-    if (direta.Connected()) direta.ExecSQL("drop database " + banco);
-  }
-  std::string Nome() {
-    TQuery q(&direta, "select nome from itens where codigo = 1");
-    q.Open();
-    return q.Fields(0).AsString();
-  }
-  // The row changed in the transaction `xid` of `c`, left to be committed.
-  void Muda(TConnection& c, const std::string& xid, const std::string& nome) {
-    c.StartTransaction(xid);
-    TQuery q(&c, "update itens set nome = :nome where codigo = 1");
-    q.ParamByName("nome").SetString(nome);
-    q.ExecSQL();
-  }
+using DuasFases = ItensNoServidor;
 
-  fake::TempDir pasta;
-  std::string banco;
-  TConnection direta, conn;
-  std::unique_ptr<fake::ProxyMySQL> proxy;
-  TConnectionParams parametros;
-};
+// Whether the row is held: a change from a connection that waits the lock
+// wait (and longer for the answer) is refused.
+bool Retida(const TConnectionParams& parametros) {
+  TConnectionParams espera = parametros;
+  espera.AnswerTimeout = 3;
+  TConnection outra;
+  outra.Open(espera);
+  return Falha([&] { ItensNoServidor::Muda(outra, "c"); }) == TDbFailure::dfLocked;
+}
 
-TEST_F(DuasFases, BothPhasesAnsweredCommitTheChange) {
-  Muda(conn, "qs-teste-1", "b");
+// The row changed in the transaction `xid` of `c`, left to be committed.
+void MudaNaTransacao(TConnection& c, const std::string& xid, const std::string& nome) {
+  c.StartTransaction(xid);
+  ItensNoServidor::Muda(c, nome);
+}
+
+TEST_P(DuasFases, BothPhasesAnsweredCommitTheChange) {
+  MudaNaTransacao(conn, "qs-teste-1", "b");
   conn.Prepare();
   EXPECT_TRUE(direta.IsPrepared("qs-teste-1"));
   EXPECT_EQ(Nome(), "a");
+  // Its row is held until it ends.
+  EXPECT_TRUE(Retida(parametros));
   conn.Commit();
   EXPECT_FALSE(direta.IsPrepared("qs-teste-1"));
   EXPECT_EQ(Nome(), "b");
   // Rolled back, prepared or not, nothing is left of it.
-  Muda(conn, "qs-teste-2", "c");
+  MudaNaTransacao(conn, "qs-teste-2", "c");
   conn.Rollback();
-  Muda(conn, "qs-teste-3", "c");
+  MudaNaTransacao(conn, "qs-teste-3", "c");
   conn.Prepare();
   conn.Rollback();
   EXPECT_FALSE(direta.IsPrepared("qs-teste-3"));
@@ -95,35 +65,38 @@ TEST_F(DuasFases, BothPhasesAnsweredCommitTheChange) {
   EXPECT_EQ(Nome(), "d");
 }
 
-TEST_F(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
+TEST_P(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
   struct TCaso {
     const char* Nome;
-    const char* Trecho;  // the statement the connection is cut at
+    TFase Fase;  // the phase the connection is cut at
     Corte Quando;
     bool Preparada;  // listed as prepared once the old session is ended
     const char* Depois;
   };
   const TCaso casos[] = {
-      {"the work's end never sent", "XA END", Corte::AntesDoServidor, false, "a"},
-      {"the prepare never sent", "XA PREPARE", Corte::AntesDoServidor, false, "a"},
-      {"the prepare done, its answer lost", "XA PREPARE", Corte::DepoisDoServidor, true, "a"},
-      {"the commit never sent", "XA COMMIT", Corte::AntesDoServidor, true, "a"},
-      {"the commit done, its answer lost", "XA COMMIT", Corte::DepoisDoServidor, false, "b"},
+      {"the work's end never sent", TFase::FimDoTrabalho, Corte::AntesDoServidor, false, "a"},
+      {"the prepare never sent", TFase::Prepara, Corte::AntesDoServidor, false, "a"},
+      {"the prepare done, its answer lost", TFase::Prepara, Corte::DepoisDoServidor, true, "a"},
+      {"the commit never sent", TFase::Confirma, Corte::AntesDoServidor, true, "a"},
+      {"the commit done, its answer lost", TFase::Confirma, Corte::DepoisDoServidor, false, "b"},
   };
   int n = 0;
   for (const TCaso& c : casos) {
+    if (!Trecho(c.Fase)) continue;
     SCOPED_TRACE(c.Nome);
     direta.ExecSQL("update itens set nome = 'a'");
     const std::string xid = "qs-corte-" + std::to_string(++n);
     conn.Open(parametros);
     const int64_t sessao = conn.SessionId();
-    proxy->CortaEm(c.Trecho, c.Quando);
-    Muda(conn, xid, "b");
+    // The phase of the named transaction, after its change: a Firebird
+    // connection commits what it read before the transaction starts.
+    Proxy().CortaEm(Trecho(c.Fase), c.Quando, "update itens");
+    MudaNaTransacao(conn, xid, "b");
     const TDbFailure falha = Falha([&] {
       conn.Prepare();
       conn.Commit();
     });
-    EXPECT_TRUE(proxy->Cortou());
+    EXPECT_TRUE(Proxy().Cortou());
     EXPECT_EQ(falha, TDbFailure::dfUnconfirmed);
     EXPECT_FALSE(conn.Connected());
     if (conn.InTransaction()) {
@@ -145,10 +118,15 @@ TEST_F(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
   }
 }
 
+// Cases on MariaDB alone: the idle limit of a session is MariaDB's, and a
+// Firebird connection closed does not leave what it prepared to the server
+// yet (the attachment's abort rolls it back).
+class DuasFasesMariaDB : public DuasFases {};
+
 // A prepared transaction rolled back by its name (as an administrator
 // would, by hand) leaves no name: not committed. A name is given once.
-TEST_F(DuasFases, ARollbackByNameLeavesNoCommittedName) {
-  Muda(conn, "qs-mao-1", "b");
+TEST_P(DuasFasesMariaDB, ARollbackByNameLeavesNoCommittedName) {
+  MudaNaTransacao(conn, "qs-mao-1", "b");
   conn.Prepare();
   TConnection outra;
   outra.Open(parametros);
@@ -161,10 +139,10 @@ TEST_F(DuasFases, ARollbackByNameLeavesNoCommittedName) {
   EXPECT_FALSE(outra.WasCommitted("qs-mao-1"));
   EXPECT_EQ(Nome(), "a");
   conn.Open(parametros);
-  Muda(conn, "qs-mao-2", "c");
+  MudaNaTransacao(conn, "qs-mao-2", "c");
   conn.Commit();
   EXPECT_TRUE(outra.WasCommitted("qs-mao-2"));
-  EXPECT_EQ(Falha([&] { Muda(conn, "qs-mao-2", "d"); }), TDbFailure::dfOther);
+  EXPECT_EQ(Falha([&] { MudaNaTransacao(conn, "qs-mao-2", "d"); }), TDbFailure::dfOther);
   EXPECT_FALSE(conn.InTransaction());
   EXPECT_EQ(Nome(), "c");
 }
@@ -174,21 +152,21 @@ TEST_F(DuasFases, ARollbackByNameLeavesNoCommittedName) {
 // gone with its route (the proxy stopped, the server never told) leaves
 // what it prepared to be committed from another connection. Once the
 // transaction ends, the session's idle limit is the server's again.
-TEST_F(DuasFases, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBound) {
+TEST_P(DuasFasesMariaDB, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBound) {
   auto limite = [](TConnection& c) {
     TQuery q(&c, "select @@session.wait_timeout, @@global.wait_timeout");
     q.Open();
     return std::make_pair(q.Fields(0).AsInteger(), q.Fields(1).AsInteger());
   };
-  Muda(conn, "qs-rota-1", "b");
+  MudaNaTransacao(conn, "qs-rota-1", "b");
   EXPECT_EQ(limite(conn).first, 2 * parametros.AnswerTimeout);
   conn.Commit();
   const auto [daSessao, doServidor] = limite(conn);
   EXPECT_EQ(daSessao, doServidor);
 
-  Muda(conn, "qs-rota-2", "c");
+  MudaNaTransacao(conn, "qs-rota-2", "c");
   conn.Prepare();
-  proxy->Para();
+  Proxy().Para();
   // The session lives on at the server until its idle limit: the server
   // refuses to end its transaction from elsewhere meanwhile.
   bool livre = false;
@@ -208,7 +186,7 @@ TEST_F(DuasFases, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBound) {
 
 // A session holds the tag its client gave it until it ends; no other
 // session takes it meanwhile, and the server tells which session holds it.
-TEST_F(DuasFases, ASessionHoldsItsTagUntilItEnds) {
+TEST_P(DuasFases, ASessionHoldsItsTagUntilItEnds) {
   conn.TagSession("qs001-0123456789abcdef");
   EXPECT_EQ(conn.SessionTag(), "qs001-0123456789abcdef");
   EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), conn.SessionId());
@@ -223,7 +201,7 @@ TEST_F(DuasFases, ASessionHoldsItsTagUntilItEnds) {
   EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), outra.SessionId());
 }
 
-TEST_F(DuasFases, EndingASessionThatIsGoneIsNothing) {
+TEST_P(DuasFases, EndingASessionThatIsGoneIsNothing) {
   TConnection outra;
   outra.Open(parametros);
   const int64_t sessao = outra.SessionId();
@@ -233,48 +211,52 @@ TEST_F(DuasFases, EndingASessionThatIsGoneIsNothing) {
   EXPECT_NO_THROW(conn.EndSession(sessao));
   // A session still there is ended, with what it had not prepared.
   outra.Open(parametros);
-  Muda(outra, "qs-fim-1", "z");
+  MudaNaTransacao(outra, "qs-fim-1", "z");
   conn.EndSession(outra.SessionId());
   EXPECT_FALSE(conn.IsPrepared("qs-fim-1"));
   EXPECT_EQ(Nome(), "a");
 }
 
-// A server of the test's own, killed outright once a transaction was
-// prepared (and another one was not) and started again.
+// A server killed outright once a transaction was prepared (and another one
+// was not) and started again.
 class DuasFasesServidorMorto : public DuasFases {
 protected:
-  void SetUp() override {
-    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem MariaDB nesta máquina";
-    servidor = std::make_unique<fake::ServidorMariaDB>(pasta.File("servidor"));
-    Prepara(servidor->Socket());
-  }
-  std::unique_ptr<fake::ServidorMariaDB> servidor;
+  bool ServidorProprio() const override { return true; }
 };
 
-TEST_F(DuasFasesServidorMorto, APreparedTransactionOutlivesTheServersDeath) {
+TEST_P(DuasFasesServidorMorto, APreparedTransactionOutlivesTheServersDeath) {
   direta.ExecSQL("insert into itens values (2, 'x')");
   TConnection outra;
   outra.Open(parametros);
-  Muda(conn, "qs-morte-1", "b");
+  MudaNaTransacao(conn, "qs-morte-1", "b");
   conn.Prepare();
   outra.StartTransaction("qs-morte-2");
   TQuery q(&outra, "update itens set nome = 'y' where codigo = 2");
   q.ExecSQL();
-  servidor->Mata();
+  MataServidor();
   // The server gone: the commit could not be sent, or its answer never came.
   const TDbFailure falha = Falha([&] { conn.Commit(); });
   EXPECT_TRUE(falha == TDbFailure::dfNoAnswer || falha == TDbFailure::dfUnconfirmed);
-  servidor->Inicia();
+  IniciaServidor();
   TConnection nova;
   nova.Open(parametros);
   EXPECT_TRUE(nova.IsPrepared("qs-morte-1"));
   EXPECT_FALSE(nova.IsPrepared("qs-morte-2"));
   direta.Open(direta.Params());
+  // Still held after the restart, and read as it was.
+  EXPECT_EQ(Nome(), "a");
+  EXPECT_TRUE(Retida(parametros));
   nova.CommitPrepared("qs-morte-1");
   EXPECT_EQ(Nome(), "b");
   TQuery x(&direta, "select nome from itens where codigo = 2");
   x.Open();
   EXPECT_EQ(x.Fields(0).AsString(), "x");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servidores, DuasFases, ::testing::Values(TServidor::MariaDB, TServidor::Firebird),
+                         NomeServidor);
+INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesMariaDB, ::testing::Values(TServidor::MariaDB), NomeServidor);
+INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesServidorMorto,
+                         ::testing::Values(TServidor::MariaDB, TServidor::Firebird), NomeServidor);
 
 }  // namespace

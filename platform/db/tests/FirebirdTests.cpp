@@ -1,11 +1,13 @@
 // Firebird (the embedded engine on a file of the test's own): a transaction
 // named and prepared outlives its connection, is listed by its name from
-// another one and is ended there; one not prepared dies with its connection;
+// another one and is ended there, its row read meanwhile as it was before
+// it and not changed; one not prepared dies with its connection;
 // another session is ended on request; a row another connection holds is
 // waited for the lock wait only; a statement past the time the server has
 // to answer is cut off and its connection dropped; connecting to a server
 // that takes the connection and never answers gives up after the
-// connection's time-out.
+// connection's time-out, as does connecting to a Firebird server that does
+// not answer at any point of the connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +19,10 @@
 #include <sys/wait.h>
 
 #include "Falhas.h"
+#include "ItensNoServidor.h"
 #include "platform/db/Database.h"
+#include "testing/ProxyFirebird.h"
+#include "testing/ServidorFirebird.h"
 #include "testing/ServidorLento.h"
 #include "testing/TestTools.h"
 
@@ -85,8 +90,9 @@ TEST_F(FirebirdTest, APreparedTransactionOutlivesItsConnectionUntilItIsEndedByNa
     TillQueMorre("b", xid, true);
     EXPECT_TRUE(conn.IsPrepared(xid));
     EXPECT_FALSE(conn.IsPrepared("venda.42"));
-    // Its row stays held until then.
-    EXPECT_EQ(Falha([&] { Nome(conn); }), TDbFailure::dfLocked);
+    // Its row stays held until then, read as it was before it.
+    EXPECT_EQ(Nome(conn), "a");
+    EXPECT_EQ(Falha([&] { Muda(conn, "c"); }), TDbFailure::dfLocked);
     if (c.Confirma)
       conn.CommitPrepared(xid);
     else
@@ -258,6 +264,58 @@ TEST(FirebirdMudo, ConnectingToAServerThatNeverAnswersGivesUpAfterTheConnectTime
   EXPECT_GE(tempo, 0.9);
   EXPECT_LT(tempo, 5);
   EXPECT_FALSE(c.Connected());
+}
+
+// A Firebird server that does not answer at some point of a connection:
+// stopped (the system takes the connection, the server says nothing), out
+// of reach (the connection is never taken: a machine off), silent once it
+// has answered the connection's first packet, or not running at all. The
+// connection is given up within its time-out, as a server that did not
+// answer, in Portuguese; once the server answers again it connects.
+TEST(FirebirdServidor, ConnectingToAServerThatDoesNotAnswerIsGivenUpWithinTheConnectTimeout) {
+  fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
+  fake::ProxyFirebird proxy(servidor.Porta());
+  fake::PortaSurda surda;
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  static int bases = 0;
+  p.Database = servidor.CriaBase("conecta-" + std::to_string(++bases) + ".fdb");
+  p.UserName = servidor.Usuario();
+  p.Password = servidor.Senha();
+  p.ConnectTimeout = 1;
+  struct TCaso {
+    const char* Nome;
+    std::string Servidor;
+    std::function<void()> Falha, Volta;
+    bool EsperaOTempo;  // the time-out is what ends the wait
+  };
+  const TCaso casos[] = {
+      {"stopped", servidor.Servidor(), [&] { servidor.Para(); }, [&] { servidor.Continua(); }, true},
+      {"out of reach", "127.0.0.1/" + std::to_string(surda.Porta()), [] {}, [] {}, true},
+      {"silent after its first answer", proxy.Servidor(), [&] { proxy.ParaEm(fake::ProxyFirebird::kAnexa); },
+       [&] { proxy.Continua(); }, true},
+      {"not running", servidor.Servidor(), [&] { servidor.Mata(); }, [&] { servidor.Inicia(); }, false},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    p.Server = c.Servidor;
+    TConnection conn;
+    c.Falha();
+    std::string texto;
+    const double tempo =
+        Segundos([&] { EXPECT_EQ(Falha([&] { conn.Open(p); }, &texto), TDbFailure::dfNoAnswer) << texto; });
+    c.Volta();
+    EXPECT_LT(tempo, 5);
+    EXPECT_FALSE(conn.Connected());
+    if (c.EsperaOTempo) {
+      EXPECT_GE(tempo, 0.9);
+      EXPECT_NE(texto.find("O servidor não respondeu à conexão em 1 segundo"), std::string::npos) << texto;
+    }
+    // Answering, it is reached.
+    if (c.Servidor != servidor.Servidor() && c.Servidor != proxy.Servidor()) p.Server = servidor.Servidor();
+    conn.Open(p);
+    EXPECT_TRUE(conn.Connected());
+  }
 }
 
 }  // namespace

@@ -1,68 +1,27 @@
-// A MariaDB server that stops answering (the test run's server behind a
-// proxy that stops as SIGSTOP stops it): a connection with time-outs gives
-// each statement up within seconds, says whether it was done (dfNoAnswer:
-// not done; dfUnconfirmed: only its commit went unanswered) and drops the
+// A server that stops answering, MariaDB or Firebird (behind a proxy that
+// stops as SIGSTOP stops it): a connection with time-outs gives each
+// statement up within seconds, says whether it was done (dfNoAnswer: not
+// done; dfUnconfirmed: only its commit went unanswered) and drops the
 // session; once the server answers again the database holds exactly what
-// the failure said. A row another connection holds is waited for the lock
-// wait only, and refused as dfLocked.
+// the failure said (an unconfirmed commit MariaDB makes; Firebird may make
+// it or not). A row another connection holds is waited for the lock
+// wait only, and refused as dfLocked. Connecting to a server that does not
+// answer, at any point of the connection, is given up within the connect
+// time-out.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <unistd.h>
 
-#include "ServidorMySQL.h"
 #include "Falhas.h"
+#include "ItensNoServidor.h"
 #include "platform/db/Database.h"
-#include "testing/ProxyMySQL.h"
-#include "testing/TestTools.h"
+#include "testing/ProxyFirebird.h"
 
 namespace {
 
-class ServidorParado : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
-    banco = "quorsys_parado_" + std::to_string(getpid());
-    TConnectionParams p = ServidorMySQL();
-    direta.Open(p);
-    direta.ExecSQL("drop database if exists " + banco);
-    direta.ExecSQL("create database " + banco);
-    p.Database = banco;
-    direta.Open(p);
-    direta.ExecSQL("create table itens (codigo integer not null primary key, nome varchar(10))");
-    direta.ExecSQL("insert into itens values (1, 'a')");
-    proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), pasta.File("proxy.sock"));
-    parametros = p;
-    parametros.Socket = proxy->Socket();
-    parametros.ConnectTimeout = parametros.AnswerTimeout = parametros.LockWaitTimeout = 1;
-    conn.Open(parametros);
-  }
-  void TearDown() override {
-    if (proxy) proxy->Continua();
-    conn.Close();
-    if (direta.Connected()) direta.ExecSQL("drop database " + banco);
-  }
-  std::string Nome() {
-    TQuery q(&direta, "select nome from itens where codigo = 1");
-    q.Open();
-    return q.Fields(0).AsString();
-  }
-  void Muda(TConnection& c, const std::string& nome) {
-    TQuery q(&c, "update itens set nome = :nome where codigo = 1");
-    q.ParamByName("nome").SetString(nome);
-    q.ExecSQL();
-  }
+using ServidorParado = ItensNoServidor;
 
-  fake::TempDir pasta;
-  std::string banco;
-  TConnection direta, conn;
-  std::unique_ptr<fake::ProxyMySQL> proxy;
-  TConnectionParams parametros;
-};
-
-TEST_F(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDone) {
+TEST_P(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDone) {
   struct TCaso {
     const char* Nome;
     const char* Trecho;    // the statement the server stops at
@@ -82,7 +41,7 @@ TEST_F(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
     SCOPED_TRACE(c.Nome);
     direta.ExecSQL("update itens set nome = 'a'");
     conn.Open(parametros);
-    proxy->ParaEm(c.Trecho, c.DepoisDe);
+    Proxy().ParaEm(c.Trecho, c.DepoisDe);
     TDbFailure falha = TDbFailure::dfOther;
     const double tempo = Segundos([&] {
       falha = Falha([&] {
@@ -100,7 +59,7 @@ TEST_F(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
     });
     EXPECT_EQ(falha, c.Falha);
     EXPECT_LT(tempo, 5);
-    EXPECT_TRUE(proxy->Parado());
+    EXPECT_TRUE(Proxy().Parado());
     // The session is dropped: the next use says so at once, and a rollback
     // only forgets the transaction.
     EXPECT_FALSE(conn.Connected());
@@ -109,8 +68,15 @@ TEST_F(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
       EXPECT_NO_THROW(conn.Rollback());
     }
     EXPECT_LT(Segundos([&] { EXPECT_EQ(Falha([&] { Muda(conn, "c"); }), TDbFailure::dfNoAnswer); }), 0.5);
-    proxy->Continua();
-    EXPECT_EQ(Nome(), c.Depois);
+    Proxy().Continua();
+    // A Firebird server finds the commit and the end of its session
+    // together, and does either first: the commit was not confirmed.
+    if (Firebird() && c.Falha == TDbFailure::dfUnconfirmed) {
+      const std::string nome = Nome();
+      EXPECT_TRUE(nome == "a" || nome == c.Depois) << nome;
+    } else {
+      EXPECT_EQ(Nome(), c.Depois);
+    }
   }
   // Answering again, the server is reached again.
   conn.Close();
@@ -121,18 +87,20 @@ TEST_F(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
   EXPECT_EQ(Nome(), "d");
 }
 
-TEST_F(ServidorParado, AServerThatTakesNoConnectionIsGivenUp) {
+TEST_P(ServidorParado, AServerThatTakesNoConnectionIsGivenUp) {
   conn.Close();
-  proxy->Para();
+  Proxy().Para();
   std::string texto;
   EXPECT_LT(Segundos([&] { EXPECT_EQ(Falha([&] { conn.Open(parametros); }, &texto), TDbFailure::dfNoAnswer); }), 5);
   EXPECT_FALSE(conn.Connected());
   EXPECT_FALSE(texto.empty());
 }
 
-TEST_F(ServidorParado, ARowAnotherConnectionHoldsIsRefusedAfterTheLockWait) {
-  // The wait ends well before the answer's time-out.
+TEST_P(ServidorParado, ARowAnotherConnectionHoldsIsRefusedAfterTheLockWait) {
+  // The wait ends well before the answer's time-out. Firebird counts it in
+  // whole seconds of its own clock: 2 of them wait more than one.
   parametros.AnswerTimeout = 3;
+  if (Firebird()) parametros.LockWaitTimeout = 2;
   conn.Open(parametros);
   direta.StartTransaction();
   Muda(direta, "x");
@@ -140,12 +108,16 @@ TEST_F(ServidorParado, ARowAnotherConnectionHoldsIsRefusedAfterTheLockWait) {
   const double tempo = Segundos([&] { EXPECT_EQ(Falha([&] { Muda(conn, "b"); }, &texto), TDbFailure::dfLocked); });
   EXPECT_GE(tempo, 0.9);
   EXPECT_LT(tempo, 5);
-  EXPECT_NE(texto.find("Lock wait timeout"), std::string::npos) << texto;
+  EXPECT_NE(texto.find(Firebird() ? "update conflicts with concurrent update" : "Lock wait timeout"), std::string::npos)
+      << texto;
   // The server answered: the session stays.
   EXPECT_TRUE(conn.Connected());
   direta.Rollback();
   Muda(conn, "b");
   EXPECT_EQ(Nome(), "b");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servidores, ServidorParado, ::testing::Values(TServidor::MariaDB, TServidor::Firebird),
+                         NomeServidor);
 
 }  // namespace

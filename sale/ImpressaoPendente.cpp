@@ -1,0 +1,132 @@
+#include "sale/ImpressaoPendente.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/Aplicacao.h"
+#include "platform/DateUtils.h"
+#include "sale/UImpressao.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Held while the descriptor lives; false when another holds it.
+bool Prende(int fd) {
+  struct flock trava {};
+  trava.l_type = F_WRLCK;
+  trava.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &trava) == 0;
+}
+
+[[noreturn]] void Falha(const std::string& arquivo, int erro) {
+  throw EInOutError("Erro de E/S no arquivo " + arquivo + ": " + std::strerror(erro));
+}
+
+// A name no file of this or another program takes: the moment, the
+// process and a count.
+std::string NomeUnico() {
+  static std::atomic<unsigned> contador{0};
+  char sufixo[64];
+  std::snprintf(sufixo, sizeof sufixo, "-%d-%04u", static_cast<int>(::getpid()), ++contador % 10000);
+  return FormatDateTime("yyyymmddhhnnsszzz", Now()) + sufixo;
+}
+
+}  // namespace
+
+std::string PastaImpressaoPendente() { return Application::Folder() + "Impressao/"; }
+
+std::unique_ptr<TArquivoPendente> TArquivoPendente::Novo(const std::string& extensao) {
+  const std::string pasta = PastaImpressaoPendente();
+  std::error_code erro;
+  fs::create_directories(pasta, erro);
+  if (erro) throw EInOutError("Erro de E/S na pasta " + pasta + ": " + erro.message());
+  const std::string caminho = pasta + NomeUnico() + extensao;
+  const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) Falha(caminho, errno);
+  Prende(fd);
+  return std::unique_ptr<TArquivoPendente>(new TArquivoPendente(fd, caminho));
+}
+
+std::vector<std::unique_ptr<TArquivoPendente>> TArquivoPendente::Abandonados(const std::string& extensao) {
+  std::vector<std::string> caminhos;
+  std::error_code erro;
+  for (const fs::directory_entry& e : fs::directory_iterator(PastaImpressaoPendente(), erro))
+    if (e.path().extension() == extensao) caminhos.push_back(e.path().string());
+  // The names begin with their moment.
+  std::sort(caminhos.begin(), caminhos.end());
+  std::vector<std::unique_ptr<TArquivoPendente>> abandonados;
+  for (const std::string& caminho : caminhos) {
+    const int fd = ::open(caminho.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!Prende(fd)) {
+      ::close(fd);
+      continue;
+    }
+    abandonados.push_back(std::unique_ptr<TArquivoPendente>(new TArquivoPendente(fd, caminho)));
+  }
+  return abandonados;
+}
+
+TArquivoPendente::~TArquivoPendente() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+std::string TArquivoPendente::Nome() const { return fs::path(FCaminho).stem().string(); }
+
+void TArquivoPendente::Acrescenta(const std::string& bytes) {
+  const off_t fim = ::lseek(FFd, 0, SEEK_END);
+  if (fim < 0) Falha(FCaminho, errno);
+  size_t feito = 0;
+  while (feito < bytes.size()) {
+    const ssize_t n = ::write(FFd, bytes.data() + feito, bytes.size() - feito);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int causa = n < 0 ? errno : ENOSPC;
+      // Nothing of a line the disk did not take stays (a file that cannot
+      // be cut back keeps the first cause).
+      const int cortado = ::ftruncate(FFd, fim);
+      (void)cortado;
+      Falha(FCaminho, causa);
+    }
+    feito += static_cast<size_t>(n);
+  }
+}
+
+void TArquivoPendente::Regrava(const std::string& conteudo) {
+  if (::ftruncate(FFd, 0) != 0) Falha(FCaminho, errno);
+  Acrescenta(conteudo);
+}
+
+std::string TArquivoPendente::Conteudo() const {
+  std::string conteudo;
+  char bloco[65536];
+  for (off_t pos = 0;;) {
+    const ssize_t n = ::pread(FFd, bloco, sizeof bloco, pos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Falha(FCaminho, errno);
+    if (n == 0) return conteudo;
+    conteudo.append(bloco, static_cast<size_t>(n));
+    pos += n;
+  }
+}
+
+void TArquivoPendente::MudaExtensao(const std::string& extensao) {
+  const std::string novo = fs::path(FCaminho).replace_extension(extensao).string();
+  if (::rename(FCaminho.c_str(), novo.c_str()) != 0) Falha(FCaminho, errno);
+  FCaminho = novo;
+}
+
+void TArquivoPendente::Apaga() {
+  if (::unlink(FCaminho.c_str()) != 0 && errno != ENOENT) Falha(FCaminho, errno);
+  ::close(FFd);
+  FFd = -1;
+}

@@ -1,0 +1,49 @@
+// What the till still owes a print queue, kept as a file in "Impressao/" of
+// the till folder from the moment a printout counts as printed (the raw
+// receipt's lines, the copies of a sale's document) until the queue has
+// taken it: a till stopped before that prints it at its next start.
+//
+// The program that keeps a file holds it with a lock that ends with the
+// program, so that another instance of the till, running on the same
+// folder, never takes it; a program that starts takes over the files no
+// running one holds. A job whose answer was lost is asked of the queue by
+// its title before it is sent again (TVexoDevice::TrabalhosRecebidos).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TArquivoPendente {
+public:
+  // A new file of the spool, with a name no other file takes, ending in
+  // `extensao` (".prn"); raises EInOutError when it cannot be made.
+  static std::unique_ptr<TArquivoPendente> Novo(const std::string& extensao);
+  // The files ending in `extensao` that no running program holds (left by
+  // a till that stopped), taken over, oldest first.
+  static std::vector<std::unique_ptr<TArquivoPendente>> Abandonados(const std::string& extensao);
+  // Let go: the file stays for the next start.
+  ~TArquivoPendente();
+  TArquivoPendente(const TArquivoPendente&) = delete;
+  TArquivoPendente& operator=(const TArquivoPendente&) = delete;
+
+  const std::string& Caminho() const { return FCaminho; }
+  // The file's name without its folder and extension, unique to it.
+  std::string Nome() const;
+  // Raise EInOutError with the cause when the disk does not take them.
+  void Acrescenta(const std::string& bytes);
+  void Regrava(const std::string& conteudo);
+  std::string Conteudo() const;
+  // The same file under another extension (still held).
+  void MudaExtensao(const std::string& extensao);
+  // The queue took it: the file goes.
+  void Apaga();
+
+private:
+  TArquivoPendente(int fd, std::string caminho) : FFd(fd), FCaminho(std::move(caminho)) {}
+  int FFd;
+  std::string FCaminho;
+};
+
+// The spool's folder of this till ("Impressao/" in the till folder).
+std::string PastaImpressaoPendente();

@@ -1,0 +1,100 @@
+// A database server that stops answering when a test says so: it stands
+// between the till and the server and passes every byte on, until it is
+// stopped. Stopped, it passes nothing either way and takes no new
+// connection, as a server stopped with SIGSTOP: the system still takes the
+// till's bytes and connections, and the till waits for answers that do not
+// come. Continua passes on what it held, as SIGCONT does: the server then
+// runs the statements the till sent before it gave up, and ends the
+// sessions the till left. It can also cut a connection at a statement, as a
+// cable pulled or a server that dies: both sides closed, the statement
+// never passed on, or passed on and answered by the server with the answer
+// dropped; or the till's side alone, as a way that dies beyond the till,
+// the server never told; new connections go through. How the till's bytes
+// divide into requests, and which of them are statements, is the
+// protocol's (ProxyMySQL.h, ProxyFirebird.h).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace fake {
+
+class Proxy {
+public:
+  virtual ~Proxy();
+  Proxy(const Proxy&) = delete;
+  Proxy& operator=(const Proxy&) = delete;
+
+  // Stops now.
+  void Para();
+  // Stops at the first statement whose text holds `trecho` (ignoring case),
+  // sent after one that holds `depoisDe` when that is given: the statement
+  // is held, unanswered, with everything after it; or, `depoisDoServidor`,
+  // passed on to the server and its answer held, with everything after it.
+  void ParaEm(const std::string& trecho, const std::string& depoisDe = "", bool depoisDoServidor = false);
+  bool Parado() const { return parado_; }
+  // Where a cut falls: before the statement reaches the server, or once the
+  // server has answered it (its answer never reaching the till); or, the
+  // till's side alone, before it reaches the server or once it did, the
+  // server's side left open and silent, so that the server keeps the
+  // session, and what it holds, until it is ended there.
+  enum class Corte { AntesDoServidor, DepoisDoServidor, SoDoCaixa, SoDoCaixaDepoisDoServidor };
+  // Cuts the connection at the first statement whose text holds `trecho`
+  // (ignoring case), sent after one that holds `depoisDe` when given.
+  void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
+  // Whether a cut set by CortaEm has fallen.
+  bool Cortou() const { return cortou_; }
+  // A stop or a cut set and not fallen yet, dropped.
+  void Desarma();
+  // Passes on what it held and goes on; returns once the server has
+  // answered every statement it held and every session the till gave up on
+  // meanwhile has ended at the server (at most a few seconds), so that what
+  // the server did with them is there to be read.
+  void Continua();
+  // The statements passed to the server, in order.
+  std::vector<std::string> Comandos() const;
+
+protected:
+  // The first whole request of the till's bytes `dados`: its length (0
+  // while it is not whole yet) and, when it is a statement, its text in
+  // `comando` (left empty for any other request).
+  using TPacote = std::function<size_t(std::string_view dados, std::string& comando)>;
+  // Takes the connections of the listening socket `escuta`, each passed on
+  // to a new connection to the server that `liga` makes (-1: none).
+  Proxy(int escuta, std::function<int()> liga, TPacote pacote);
+
+private:
+  struct Ligacao;
+  void Aceita();
+  void Serve(std::shared_ptr<Ligacao> ligacao);
+  // Passes the whole requests of the till's bytes on; false once it stopped.
+  bool Repassa(Ligacao& ligacao);
+  // The connection holds a statement while stopped.
+  void Retem(Ligacao& ligacao);
+  // What a statement sets off: nothing, a stop, or a cut.
+  enum class Acao { Nada, Para, ParaDepois, CortaAntes, CortaDepois, CortaCaixa, CortaCaixaDepois };
+  Acao Dispara(const std::string& comando);
+
+  int escuta_ = -1;
+  std::function<int()> liga_;
+  TPacote pacote_;
+  std::atomic<bool> parado_{false}, fim_{false}, cortou_{false};
+  mutable std::mutex lock_;
+  std::condition_variable mudou_;
+  std::string trecho_, depoisDe_;
+  Acao acao_ = Acao::Nada;
+  bool viuAnterior_ = false;
+  std::vector<std::string> comandos_;
+  std::vector<std::shared_ptr<Ligacao>> ligacoes_;
+  std::vector<std::thread> threads_;
+  std::thread aceita_;
+};
+
+}  // namespace fake
