@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -832,15 +833,22 @@ public:
     FProcesso = ProgramaFilhoAoFundo({"--caixa-ao-acaso", Pasta, FPosto, std::to_string(semente), modo}, FSaida);
     FEstado = -1;
     FEscrito = FInicio = Saida().size();
-    FProgresso = Relogio::now();
+    FProgresso = FComeco = Relogio::now();
+    FPartida.reset();
   }
   // Running; once it ended, its wait status is kept.
   bool Vivo() {
     if (FProcesso > 0 && waitpid(FProcesso, &FEstado, WNOHANG) == FProcesso) FProcesso = -1;
     return FProcesso > 0;
   }
-  // Running, and started: it sells.
-  bool Vendendo() { return Vivo() && Saida().find("INICIADO", FInicio) != std::string::npos; }
+  // Running, started, and gone after a document since: it sells.
+  bool Vendendo() { return Vivo() && (Vezes("IMPORTADA ", FInicio) > 0 || Vezes("NADA IMPORTADO", FInicio) > 0); }
+  // How long its last start took until it said so (zero while it has not).
+  Relogio::duration Partida() {
+    if (FComeco != Relogio::time_point() && !FPartida && Saida().find("INICIADO", FInicio) != std::string::npos)
+      FPartida = Relogio::now() - FComeco;
+    return FPartida.value_or(Relogio::duration::zero());
+  }
   void Mata() {
     if (FProcesso <= 0) return;
     kill(FProcesso, SIGKILL);
@@ -848,7 +856,7 @@ public:
     FProcesso = -1;
   }
   // Running and silent for `limite`: killed, and told.
-  bool Parado(std::chrono::seconds limite) {
+  bool Parado(Relogio::duration limite) {
     if (!Vivo()) return false;
     if (const size_t escrito = Saida().size(); escrito != FEscrito) {
       FEscrito = escrito;
@@ -873,13 +881,12 @@ public:
                                 : "saída " + std::to_string(WEXITSTATUS(FEstado));
   }
   // The documents it brought into a sale from the back office, in all its runs.
-  size_t Importacoes() const {
-    const std::string texto = Saida();
-    size_t n = 0;
-    for (size_t p = texto.find("IMPORTADA "); p != std::string::npos; p = texto.find("IMPORTADA ", p + 1)) ++n;
-    return n;
-  }
+  size_t Importacoes() const { return Vezes("IMPORTADA "); }
+  // Its turns after the first `desde` bytes it wrote: each ends saying that
+  // nothing was imported or how the sale is.
+  size_t Voltas(size_t desde) const { return Vezes("NADA IMPORTADO", desde) + Vezes("VENDA ", desde); }
   std::string Saida() const { return fake::ReadBinaryFile(FSaida); }
+  size_t Escrito() const { return Saida().size(); }
   // The end of what it wrote and of its log.
   std::string Relato() const {
     const auto fim = [](const std::string& texto, size_t n) { return texto.substr(texto.size() > n ? texto.size() - n : 0); };
@@ -890,11 +897,21 @@ public:
   const std::string Pasta;
 
 private:
+  size_t Vezes(const std::string& texto, size_t desde = 0) const {
+    const std::string saida = Saida();
+    size_t n = 0;
+    for (size_t p = saida.find(texto, desde); p != std::string::npos; p = saida.find(texto, p + 1)) ++n;
+    return n;
+  }
+
   const std::string FPosto, FSocket, FSaida;
   pid_t FProcesso = -1;
   int FEstado = -1;
   size_t FInicio = 0, FEscrito = 0;
   Relogio::time_point FProgresso;
+  // When its last start began; once it said INICIADO, how long that took.
+  Relogio::time_point FComeco;
+  std::optional<Relogio::duration> FPartida;
 };
 
 
@@ -910,11 +927,17 @@ private:
 // a give-back's commit: the connection cut at XA END, XA PREPARE or XA
 // COMMIT, before the server gets it, once it answered, or on the till's
 // side alone; or the server held there, then let go on, or killed and
-// started again. Once the faults stop the tills die no more and each
-// imports a document again; then each is started once more and gives up
-// what it left open. A till that writes nothing for a minute has stopped,
-// one that ends by itself has failed, and one that imports nothing within
-// half a minute of the faults' end has not gone on: each fails the test. At
+// started again. The faults go on for a while and until several have
+// fallen; a till is killed only once it went after a document since it
+// started, and the back office writes a new pre-sale whenever few are left
+// open, so that the tills always have claims to commit, however slow the
+// machine. Once the faults stop the tills die no more, the back office
+// opens a new table for each, and each imports a document again; then each
+// is started once more and gives up what it left open. A till that writes
+// nothing for ten times as long as the slowest start of any till took (a
+// minute at least) has stopped, one that ends by itself has failed, and one
+// that makes a hundred turns after the faults' end with no import has not
+// gone on: each fails the test. At
 // the end every document is sold by one live sale that holds exactly its
 // lines (the back office says it is sold: a table without its row and
 // lines) or by none (it is open as it was, or a pre-sale cancelled with its
@@ -929,8 +952,8 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
   const TServidorDoTeste doTeste(servidor.Socket());
   fake::ProxyMySQL caminho(servidor.Socket(), pasta.File("caminho.sock"));
   TLojaImportacao loja;
-  const int PRE_VENDAS = 32, ORCAMENTOS = 16, CAIXAS = 3, MESAS = 4, FALHAS = 8;
-  const std::chrono::seconds SEM_PROGRESSO(60), CAOS(15), VOLTA(30);
+  const int PRE_VENDAS = 32, ORCAMENTOS = 16, CAIXAS = 3, MESAS = 4, FALHAS = 8, PARTIDAS = 10, VOLTAS = 100;
+  const std::chrono::seconds SEM_PROGRESSO(60), CAOS(15);
   std::vector<std::unique_ptr<TCaixa>> caixas;
   std::vector<std::unique_ptr<TCaixaAoFundo>> fundo;
   // The tills that sell, then the one that dies after its PREPARE.
@@ -950,19 +973,41 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
   const std::unique_ptr<TCaixaAoFundo> fundoDaMorta = std::move(fundo.back());
   fundo.pop_back();
   TCaixaAoFundo& morta = *fundoDaMorta;
-  const std::vector<TDocumentoNumerado> documentos =
+  std::vector<TDocumentoNumerado> documentos =
       CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS, CAIXAS, MESAS);
   morta.Inicia(1, "morre");
+  // How long a till may write nothing: as the machine's load slows the
+  // tills' starts, it grows.
+  using Relogio = std::chrono::steady_clock;
+  Relogio::duration maiorPartida{};
+  const auto semProgresso = [&] {
+    for (auto& f : fundo) maiorPartida = std::max(maiorPartida, f->Partida());
+    maiorPartida = std::max(maiorPartida, morta.Partida());
+    return std::max<Relogio::duration>(SEM_PROGRESSO, PARTIDAS * maiorPartida);
+  };
   // A till stopped or failed is told.
   const auto confere = [&](TCaixaAoFundo& f) {
-    if (f.Parado(SEM_PROGRESSO)) ADD_FAILURE() << "caixa parado por " << SEM_PROGRESSO.count() << " s\n" << f.Relato();
+    const Relogio::duration limite = semProgresso();
+    if (f.Parado(limite))
+      ADD_FAILURE() << "caixa parado por " << std::chrono::duration_cast<std::chrono::seconds>(limite).count()
+                    << " s\n" << f.Relato();
     if (!f.Vivo() && f.Caiu()) ADD_FAILURE() << "caixa terminou sozinho (" << f.Fim() << ")\n" << f.Relato();
+  };
+  // While fewer than that are open, the back office writes one more.
+  const auto repoePreVendas = [&] {
+    try {
+      const int64_t abertas =
+          ValorNaBase(loja.Retaguarda, "select count(*) from c000074 where situacao = 1 and tipo = 0").AsInteger();
+      if (abertas < CAIXAS)
+        documentos.push_back(CriaPreVendaNumerada(loja.Retaguarda, static_cast<int>(documentos.size()) + 1));
+    } catch (const EDatabaseError&) {
+      // The server killed and not back yet: next time.
+    }
   };
   std::mt19937 acaso(20240605);
   const auto ms = [&acaso](int de, int ate) {
     return std::chrono::milliseconds(std::uniform_int_distribution<int>(de, ate)(acaso));
   };
-  using Relogio = std::chrono::steady_clock;
   const auto fimDoCaos = Relogio::now() + CAOS;
   auto proximaMorte = Relogio::now(), proximaFalha = Relogio::now() + ms(500, 1500);
   // The fault set on the proxy, until it falls (or is dropped); a server
@@ -972,10 +1017,9 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
   bool mataNaVolta = false;
   Relogio::time_point desistir, ateAVolta;
   int falhas = 0;
-  // Each till's imports when the faults ended; since when they have.
-  std::vector<size_t> naVolta(CAIXAS, 0);
+  // Each till's imports when the faults ended, and what it had written.
+  std::vector<size_t> naVolta(CAIXAS, 0), escritoNaVolta(CAIXAS, 0);
   bool emPaz = false;
-  Relogio::time_point desdeAPaz;
   for (;;) {
     // The tills that died (by themselves, at a step) are started again.
     for (auto& f : fundo) {
@@ -1008,8 +1052,9 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       proximaFalha = Relogio::now() + ms(500, 1500);
     }
     agora = Relogio::now();
-    // At least FALHAS faults, within twice the time.
-    if (agora < fimDoCaos || (falhas < FALHAS && agora < fimDoCaos + CAOS)) {
+    // For CAOS, and until FALHAS faults fell.
+    if (agora < fimDoCaos || falhas < FALHAS) {
+      if (falha == TFalha::Nenhuma) repoePreVendas();
       if (falha == TFalha::Nenhuma && agora >= proximaFalha) {
         // The next fault, on the commits of claims and give-backs.
         const char* comando = std::array{"XA END", "XA PREPARE", "XA COMMIT"}[acaso() % 3];
@@ -1035,18 +1080,28 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       proximaMorte = agora + ms(400, 1500);
       continue;
     }
-    // The faults over: the tills die no more, and each imports again.
+    // The faults over: the tills die no more, each has a new table of its
+    // own, and each imports again.
     if (falha != TFalha::Nenhuma) continue;
     if (!emPaz) {
       emPaz = true;
-      desdeAPaz = agora;
       for (auto& c : caixas) DeleteFile(c->Pasta + "caos");
-      for (int n = 0; n < CAIXAS; ++n) naVolta[n] = fundo[n]->Importacoes();
+      for (TDocumentoNumerado& mesa :
+           CriaMesasNumeradas(loja.Retaguarda, CAIXAS, MESAS + 1, 1, static_cast<int>(documentos.size())))
+        documentos.push_back(std::move(mesa));
+      for (int n = 0; n < CAIXAS; ++n) {
+        naVolta[n] = fundo[n]->Importacoes();
+        escritoNaVolta[n] = fundo[n]->Escrito();
+      }
     }
-    bool todos = true;
-    for (int n = 0; n < CAIXAS; ++n) todos = todos && fundo[n]->Importacoes() > naVolta[n];
+    bool todos = true, parou = false;
+    for (int n = 0; n < CAIXAS; ++n) {
+      const bool voltou = fundo[n]->Importacoes() > naVolta[n];
+      todos = todos && voltou;
+      parou = parou || (!voltou && fundo[n]->Voltas(escritoNaVolta[n]) >= VOLTAS);
+    }
     if (todos) break;
-    if (agora < desdeAPaz + VOLTA) continue;
+    if (!parou) continue;
     for (int n = 0; n < CAIXAS; ++n)
       EXPECT_GT(fundo[n]->Importacoes(), naVolta[n]) << "caixa que não voltou a importar\n" << fundo[n]->Relato();
     break;
