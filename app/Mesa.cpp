@@ -175,36 +175,17 @@ TEstadoConsumo TentaTomarMesaDuasVezes(TConnection& conexao, const TConsumoMesa&
   try {
     return TentaTomarMesa(conexao, consumo, antesDoCommit);
   } catch (const EDatabaseError& e) {
-    // Rows held by a waiter's terminal, or a deadlock: tried once more.
+    // Rows held by a waiter's terminal, by a till that went away with
+    // them prepared (committed now), or a deadlock: tried once more.
     if (e.Failure != TDbFailure::dfLocked) throw;
     LogPDV("Mesa " + IntToStr(consumo.Numero) + " tomada outra vez: " + e.what());
+    ConcluiSemDono(conexao);
     return TentaTomarMesa(conexao, consumo, antesDoCommit);
   }
 }
 
-}  // namespace
-
-TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
-                        const std::function<void()>& antesDoCommit) {
-  const TEstadoConsumo estado = TentaTomarMesaDuasVezes(conexao, consumo, antesDoCommit);
-  if (estado != TEstadoConsumo::Intacto) return estado;
-  // Taken: what follows changes nothing of the claim, and ConcluiMesa does
-  // it again when the sale is recorded.
-  try {
-    MantemMesaComLinhas(conexao, consumo);
-  } catch (const std::exception& e) {
-    LogPDV("Mesa " + IntToStr(consumo.Numero) + " tomada; linhas restantes não conferidas: " + e.what());
-  }
-  return estado;
-}
-
-void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
-  if (MantemMesaComLinhas(conexao, consumo)) return;
-  if (!LeRegistroMesa(conexao, consumo.Numero))
-    ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
-}
-
-bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+// One try of DevolveMesa.
+bool TentaDevolverMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
   bool devolvida = false;
   IniciaNaBase(conexao);
   try {
@@ -247,4 +228,30 @@ bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::f
     throw;
   }
   return true;
+}
+
+}  // namespace
+
+TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
+                        const std::function<void()>& antesDoCommit) {
+  const TEstadoConsumo estado = TentaTomarMesaDuasVezes(conexao, consumo, antesDoCommit);
+  if (estado != TEstadoConsumo::Intacto) return estado;
+  // Taken: what follows changes nothing of the claim, and ConcluiMesa does
+  // it again when the sale is recorded.
+  try {
+    MantemMesaComLinhas(conexao, consumo);
+  } catch (const std::exception& e) {
+    LogPDV("Mesa " + IntToStr(consumo.Numero) + " tomada; linhas restantes não conferidas: " + e.what());
+  }
+  return estado;
+}
+
+void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
+  if (MantemMesaComLinhas(conexao, consumo)) return;
+  if (!LeRegistroMesa(conexao, consumo.Numero))
+    ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
+}
+
+bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+  return RepeteSeLiberou(conexao, [&] { return TentaDevolverMesa(conexao, consumo, antesDoCommit); });
 }

@@ -12,6 +12,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
@@ -199,6 +200,8 @@ void Tfrm_abastecimento::Atualiza() {
   std::vector<TAbastecimentoPendente> lista;
   try {
     NaBasePosto([&](TConnection& posto) {
+      // A dispensing a till that is gone was giving back is pending.
+      ConcluiSemDono(posto);
       TQuery q(&posto,
                "Select bico, hora, total_Lt, total_r, combustivel, ppu, registro from abastecimentos, bicos"
                " where canal=hexa and ex=0 order by registro");

@@ -544,7 +544,6 @@ std::optional<TCommitPendente> CommitPendente() {
   TCommitPendente p;
   p.Commit.Xid = ini.ReadString(SECAO_PENDENTE, "Xid", "");
   p.Commit.Sessao = ini.ReadInt64(SECAO_PENDENTE, "Sessao", 0);
-  p.Commit.InicioServidor = ini.ReadInt64(SECAO_PENDENTE, "InicioServidor", 0);
   p.Commit.Preparada = ini.ReadBool(SECAO_PENDENTE, "Preparada", false);
   p.OQue = ini.ReadString(SECAO_PENDENTE, "OQue", "");
   p.Movimento = ini.ReadString(SECAO_PENDENTE, "Movimento", "");
@@ -563,7 +562,6 @@ void AnotaPendente(const TCommitPendente& p) {
   TMemIniFile ini(ArquivoPendente());
   ini.WriteString(SECAO_PENDENTE, "Xid", p.Commit.Xid);
   ini.WriteInt64(SECAO_PENDENTE, "Sessao", p.Commit.Sessao);
-  ini.WriteInt64(SECAO_PENDENTE, "InicioServidor", p.Commit.InicioServidor);
   ini.WriteBool(SECAO_PENDENTE, "Preparada", p.Commit.Preparada);
   ini.WriteString(SECAO_PENDENTE, "OQue", p.OQue);
   ini.WriteString(SECAO_PENDENTE, "Movimento", p.Movimento);

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "Caixa.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -1509,14 +1510,8 @@ public:
         [&] { return vezes(": o passo interrompido terminou") >= vezes("Retaguarda: sem resposta em "); }, 60000));
   }
   // Transactions this run left prepared on the server (their names carry
-  // its process): other tests share the server.
-  int Preparadas() {
-    TQuery xa(&direta, "xa recover");
-    int preparadas = 0;
-    for (xa.Open(); !xa.Eof(); xa.Next())
-      preparadas += xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-") != std::string::npos;
-    return preparadas;
-  }
+  // its database's mark): other tests share the server.
+  int Preparadas() { return static_cast<int>(PreparadasDestaBase(direta).size()); }
 
   std::unique_ptr<fake::ProxyMySQL> proxy;
   TConnection direta;
@@ -1669,12 +1664,13 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   tela->Receber();
   EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{NAO_CONFIRMOU});
   // The proxy gone with what it held: the server keeps the transaction
-  // prepared.
+  // prepared, with no session, and the back office's next opening commits
+  // it.
   proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
   caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
   frmmodulo->ConectaRetaguarda();
   EXPECT_TRUE(Pendente());
-  EXPECT_EQ(Recibos(), 0);
+  EXPECT_EQ(Recibos(), 1);
 
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   const size_t depois = caixa->Ambiente.Mensagens.size();
@@ -1689,12 +1685,9 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   // Its receipt booked at the till, at what came in.
   EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
   EXPECT_DOUBLE_EQ(caixa->Valor("select sum(valor) from NAO_FISCAL").AsFloat(), 100);
-  // None of this run's (their names carry its process): other tests share
-  // the server.
-  TQuery xa(&direta, "xa recover");
-  for (xa.Open(); !xa.Eof(); xa.Next())
-    EXPECT_EQ(xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-"), std::string::npos)
-        << xa.FieldByName("data").AsString();
+  // None of this run's (their names carry its database's mark): other
+  // tests share the server.
+  EXPECT_EQ(PreparadasDestaBase(direta), std::vector<std::string>{});
 }
 
 // A payment whose connection is lost between its PREPARE and its COMMIT,
@@ -1788,15 +1781,10 @@ TEST_F(ContasReceberProxy, APaymentUndoneAtTheServerIsToldNotWritten) {
   PagamentoFicaPreparado(tela);
   ASSERT_TRUE(Pendente());
   ASSERT_EQ(Preparadas(), 1);
-  {
-    TQuery xa(&direta, "xa recover");
-    for (xa.Open(); !xa.Eof(); xa.Next())
-      if (const std::string xid = xa.FieldByName("data").AsString();
-          xid.find("-" + std::to_string(getpid()) + "-") != std::string::npos) {
-        TConnection administrador;
-        administrador.Open(direta.Params());
-        administrador.RollbackPrepared(xid);
-      }
+  for (const std::string& xid : PreparadasDestaBase(direta)) {
+    TConnection administrador;
+    administrador.Open(direta.Params());
+    administrador.RollbackPrepared(xid);
   }
   const size_t antes = caixa->Ambiente.Mensagens.size();
   const size_t comprovantes = Comprovantes();
