@@ -357,10 +357,10 @@ TEST_F(PassoLimitado, ATablesReleaseOnAStoppedBackOfficeLeavesTheScreenLiveAndTh
 // sold until the limit is checked. Confirmed again with the back office
 // answering, the sale is recorded.
 TEST_F(PassoLimitado, TheAgreementLimitOnAStoppedBackOfficeIsToldOnceWithinTheTimeOut) {
-  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiPreVenda);
+  PreparaCaixaImportacao(caixa, loja->Retaguarda, loja->Posto, tiPreVenda);
   caixa.Executa("insert into formas (codigo, forma_pgto, tipo) values ('4', 'CONVENIO', 9)");
   caixa.Executa("update cliente set limite = 100 where codigo = 1");
-  v = &IniciaCaixaImportacao(caixa, loja.Posto);
+  v = &IniciaCaixaImportacao(caixa, loja->Posto);
   TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_LIMITE));
   CriaDocumento(caixa, tiPreVenda);
   fake::ProxyMySQL caminho(SocketMySQL(), caixa.Pasta + "caminho.sock");
