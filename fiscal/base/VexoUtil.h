@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "platform/DynLibs.h"
 #include "platform/IniFiles.h"
@@ -73,6 +75,12 @@ std::string FloatToString(double AValue, char SeparadorDecimal = '.', std::strin
 std::string FloatMask(int DecimalDigits = 2, bool UseThousandSeparator = true);
 std::string FormatFloatBr(long double AValue, std::string_view AFormat = "");
 TFormatSettings CreateFormatSettings();
+// An amount of money typed as it is written in Brazil, in reais and cents:
+// "1.234,56", "1234,5", ",50", "75". A lone "." is the decimal point before
+// one or two digits ("75.50") and groups thousands before three ("1.234").
+// Blanks around and a leading "-" are allowed; any other text, a third
+// decimal included, gives nullopt.
+std::optional<Currency> ValorDigitado(std::string_view texto);
 
 // ============================================================ dates and times
 std::string FormatDateBr(TDateTime ADateTime, std::string_view AFormat = "");

@@ -265,4 +265,24 @@ TEST(VexoUtilLocale, MesmosTextosSobPtBR) {
   EXPECT_EQ(mascara, "0.500");
 }
 
+// Money typed in reais and cents, exact to the cent: the amounts a double
+// would make inexact read as written.
+TEST(ValorDigitado, ReaisECentavosComoSaoEscritos) {
+  const std::pair<const char*, const char*> lidos[] = {
+      {"1.234,56", "1234.56"}, {"1234,56", "1234.56"}, {"1234,5", "1234.5"},   {"0,10", "0.1"},
+      {"0,30", "0.3"},         {",50", "0.5"},          {"75", "75"},           {"75.50", "75.5"},
+      {"1.5", "1.5"},          {"1.234", "1234"},       {"1.234.567,89", "1234567.89"},
+      {"  12,00 ", "12"},      {"-4,50", "-4.5"},       {"0", "0"},             {"007,07", "7.07"}};
+  for (const auto& [texto, valor] : lidos) {
+    const std::optional<Currency> lido = ValorDigitado(texto);
+    ASSERT_TRUE(lido) << texto;
+    EXPECT_EQ(*lido, Currency::FromString(valor)) << texto;
+  }
+  // The sum of what was typed is exact: 0,10 + 0,20 is 0,30 to the cent.
+  EXPECT_EQ(*ValorDigitado("0,10") + *ValorDigitado("0,20"), *ValorDigitado("0,30"));
+  for (const char* texto : {"", " ", "-", ",", "1,", "abc", "1,234", "10,505", "1.23.456", "12.3456", "1..234",
+                            "1.234.5678", "1,2,3", "R$ 10", "1 234", "--1", "+1", "1e3", "1.234.56"})
+    EXPECT_FALSE(ValorDigitado(texto)) << texto;
+}
+
 }  // namespace
