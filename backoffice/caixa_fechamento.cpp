@@ -311,7 +311,7 @@ void TfrmCaixa_Fechamento::MostraGrades() {
       g->insertRow(r);
       g->setItem(r, 0, CelulaFechamento(l.ID));
       g->setItem(r, 1, CelulaFechamento(l.Descricao));
-      g->setItem(r, 2, CelulaFechamento(FormatFloat("###,###,##0.00", l.Valor), false, true));
+      g->setItem(r, 2, CelulaFechamento(FormatFloat("###,###,##0.00", l.Valor.ToDouble()), false, true));
     }
   };
   preenche(grid_forma, Calculo.grid_forma);

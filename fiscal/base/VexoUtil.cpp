@@ -384,6 +384,20 @@ double RoundABNT(double AValue, int Digits, double Delta) {
   return negativo ? -d : d;
 }
 
+Currency RoundABNT(Currency AValue, int Digits) {
+  const int casas = std::abs(Digits);
+  if (casas >= 4) return AValue;
+  uint64_t passo = 1;
+  for (int i = casas; i < 4; ++i) passo *= 10;
+  const int64_t raw = AValue.Raw();
+  const uint64_t magnitude = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+  uint64_t passos = magnitude / passo;
+  const uint64_t resto = magnitude % passo;
+  if (2 * resto > passo || (2 * resto == passo && passos % 2 != 0)) ++passos;
+  const auto arredondado = static_cast<int64_t>(passos * passo);
+  return Currency::FromRaw(raw < 0 ? -arredondado : arredondado);
+}
+
 long double SimpleRoundToEX(long double AValue, int ADigit) {
   // Scaling by the exact power of ten: 10^-9 has no exact binary form.
   const auto arredonda = [](long double v) { return std::trunc(v < 0 ? v - 0.5L : v + 0.5L); };

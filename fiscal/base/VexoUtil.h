@@ -62,6 +62,9 @@ std::string RemoveZerosEsquerda(std::string_view ANumStr);
 
 // ============================================================ numbers
 double RoundABNT(double AValue, int Digits, double Delta = 0.00001);
+// The same rule on money, exact: to `Digits` decimals (0 to 4, the sign
+// ignored), an exact half to the even digit.
+Currency RoundABNT(Currency AValue, int Digits);
 long double SimpleRoundToEX(long double AValue, int ADigit = -2);
 int64_t TruncFix(long double X);
 int ComparaValor(double ValorUm, double ValorDois, double Tolerancia);

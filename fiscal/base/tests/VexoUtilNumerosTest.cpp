@@ -72,6 +72,22 @@ TEST(RoundABNT, TodaMetadeDeCentavoVaiParaOPar) {
   EXPECT_EQ(erradas, 0);
 }
 
+// On money the rule is exact and agrees with the double's at every
+// ten-thousandth from -3,0000 to 3,0000, for each number of decimals.
+TEST(RoundABNT, EmDinheiroComoNoDouble) {
+  int diferentes = 0;
+  for (int casas = 0; casas <= 4; ++casas)
+    for (int64_t raw = -30000; raw <= 30000; ++raw) {
+      const Currency valor = Currency::FromRaw(raw);
+      if (RoundABNT(valor, casas) != Currency(RoundABNT(valor.ToDouble(), casas))) ++diferentes;
+    }
+  EXPECT_EQ(diferentes, 0);
+  EXPECT_EQ(RoundABNT(Currency::FromString("2.345"), 2), Currency::FromString("2.34"));
+  EXPECT_EQ(RoundABNT(Currency::FromString("2.355"), 2), Currency::FromString("2.36"));
+  EXPECT_EQ(RoundABNT(Currency::FromString("2.3451"), 2), Currency::FromString("2.35"));
+  EXPECT_EQ(RoundABNT(Currency::FromString("-123456789.125"), -2), Currency::FromString("-123456789.12"));
+}
+
 TEST(RoundABNT, ValoresSemFracaoOuNaoFinitosPassamIntactos) {
   EXPECT_EQ(RoundABNT(1e300, 2), 1e300);
   EXPECT_EQ(RoundABNT(-1e20, 2), -1e20);
