@@ -394,8 +394,10 @@ Currency RoundABNT(Currency AValue, int Digits) {
   uint64_t passos = magnitude / passo;
   const uint64_t resto = magnitude % passo;
   if (2 * resto > passo || (2 * resto == passo && passos % 2 != 0)) ++passos;
-  const auto arredondado = static_cast<int64_t>(passos * passo);
-  return Currency::FromRaw(raw < 0 ? -arredondado : arredondado);
+  const uint64_t arredondado = passos * passo;
+  if (arredondado > static_cast<uint64_t>(INT64_MAX) + (raw < 0 ? 1 : 0))
+    throw EConvertError("Valor fora do intervalo da moeda: " + AValue.ToString());
+  return Currency::FromRaw(static_cast<int64_t>(raw < 0 ? 0 - arredondado : arredondado));
 }
 
 long double SimpleRoundToEX(long double AValue, int ADigit) {

@@ -86,6 +86,9 @@ TEST(RoundABNT, EmDinheiroComoNoDouble) {
   EXPECT_EQ(RoundABNT(Currency::FromString("2.355"), 2), Currency::FromString("2.36"));
   EXPECT_EQ(RoundABNT(Currency::FromString("2.3451"), 2), Currency::FromString("2.35"));
   EXPECT_EQ(RoundABNT(Currency::FromString("-123456789.125"), -2), Currency::FromString("-123456789.12"));
+  // At the ends of the range: what still fits, and an error past them.
+  EXPECT_EQ(RoundABNT(Currency::FromRaw(INT64_MIN), 2), Currency::FromRaw(-9223372036854775800));
+  EXPECT_THROW(RoundABNT(Currency::FromRaw(INT64_MAX), 0), EConvertError);
 }
 
 TEST(RoundABNT, ValoresSemFracaoOuNaoFinitosPassamIntactos) {
