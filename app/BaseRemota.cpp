@@ -1,9 +1,12 @@
 #include "app/BaseRemota.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
 
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
@@ -20,26 +23,80 @@ bool EmServidor(const TConnection& conexao) {
          (conexao.Dialect() == TSqlDialect::sdFirebird && !conexao.Params().Server.empty());
 }
 
-// A name no other transaction of any till has: the till's number, this
-// process, the time and a count.
-std::string NovoXid() {
-  static int contador = 0;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  return "qs" + std::to_string(iNumCaixa) + "-" + std::to_string(getpid()) + "-" + std::to_string(ms) + "-" +
-         std::to_string(++contador);
+// Lower-case hexadecimal digits of `n`, the last `digitos` of them.
+std::string Hex(uint64_t n, size_t digitos) {
+  std::string hex(digitos, '0');
+  for (size_t i = digitos; i-- > 0; n >>= 4) hex[i] = "0123456789abcdef"[n & 0xF];
+  return hex;
 }
 
-// When the server started, in seconds since 1970 (0: not known, a Firebird
-// server, whose sessions are numbered once for good).
-int64_t InicioDoServidor(TConnection& conexao) {
-  if (conexao.Dialect() != TSqlDialect::sdMySQL) return 0;
-  TQuery q(&conexao,
-           "select unix_timestamp() - variable_value from information_schema.global_status"
-           " where variable_name = 'UPTIME'");
-  q.Open();
-  return q.Fields(0).AsInteger();
+bool EhHex(const std::string& texto, size_t digitos) {
+  return texto.size() == digitos && std::all_of(texto.begin(), texto.end(), [](char c) {
+           return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The database a session works on, as its tag carries it: eight digits of
+// its name's hash (FNV-1a), so that a till commits only its own database's
+// transactions on a server that holds other shops' too.
+std::string MarcaDaBase(const TConnection& conexao) {
+  uint32_t hash = 2166136261u;
+  for (const unsigned char c : conexao.Params().Database) hash = (hash ^ c) * 16777619u;
+  return Hex(hash, 8);
+}
+
+// The tag of a session of this program: "qs", the till's number, its
+// database's mark and sixteen random digits, no other session's of any till.
+std::string NovaMarca(const TConnection& conexao) {
+  static std::mutex trava;
+  static std::mt19937_64 acaso{std::random_device{}()};
+  uint64_t n;
+  {
+    const std::lock_guard guarda(trava);
+    n = acaso();
+  }
+  std::string caixa = std::to_string(iNumCaixa);
+  if (caixa.size() < 3) caixa.insert(0, 3 - caixa.size(), '0');
+  return "qs" + caixa + "-" + MarcaDaBase(conexao) + "-" + Hex(n, 16);
+}
+
+// The database's mark of a tag of this program; none for any other text.
+std::optional<std::string> BaseDaMarca(const std::string& marca) {
+  const size_t primeiro = marca.find('-');
+  const size_t segundo = primeiro == std::string::npos ? primeiro : marca.find('-', primeiro + 1);
+  if (marca.rfind("qs", 0) != 0 || segundo == std::string::npos || primeiro < 3 ||
+      !std::all_of(marca.begin() + 2, marca.begin() + static_cast<std::ptrdiff_t>(primeiro),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  std::string base = marca.substr(primeiro + 1, segundo - primeiro - 1);
+  if (!EhHex(base, 8) || !EhHex(marca.substr(segundo + 1), 16)) return std::nullopt;
+  return base;
+}
+
+// A transaction's name is the tag of the session that runs it and a count:
+// the tag, for a name of this program (none for another program's, or for
+// a name given before the tags, which no table of committed names holds).
+std::optional<std::string> MarcaDaTransacao(const std::string& xid) {
+  const size_t traco = xid.rfind('-');
+  if (traco == std::string::npos || traco + 1 == xid.size() ||
+      !std::all_of(xid.begin() + static_cast<std::ptrdiff_t>(traco) + 1, xid.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  std::string marca = xid.substr(0, traco);
+  if (!BaseDaMarca(marca)) return std::nullopt;
+  return marca;
+}
+
+void MarcaSessao(TConnection& conexao) {
+  if (conexao.SessionTag().empty()) conexao.TagSession(NovaMarca(conexao));
+}
+
+// A name no other transaction of any till has: its session's tag and a
+// count.
+std::string NovoXid(TConnection& conexao) {
+  static std::atomic<int> contador = 0;
+  MarcaSessao(conexao);
+  return conexao.SessionTag() + "-" + std::to_string(++contador);
 }
 
 // The outcome of a commit whose answer was lost, resolved at once: made,
@@ -66,11 +123,33 @@ void Fecha(TConnection& conexao) {
   }
 }
 
+// The names of committed transactions are kept this many days: a till
+// that has not asked for its outcome by then (its sale left open that long)
+// finds it not made.
+constexpr int kDiasDosNomes = 90;
+
+// Once a run, for each database: the names older than that forgotten.
+void EsqueceNomesAntigos(TConnection& conexao) {
+  static std::mutex trava;
+  static std::set<std::string> feitos;
+  const TConnectionParams& p = conexao.Params();
+  const std::string base = p.Server + "|" + p.Socket + "|" + std::to_string(p.Port) + "|" + p.Database;
+  {
+    const std::lock_guard guarda(trava);
+    if (!feitos.insert(base).second) return;
+  }
+  try {
+    conexao.ForgetCommitted(kDiasDosNomes);
+  } catch (const std::exception& e) {
+    RegistraNoLog("Nomes de transações antigas não apagados de " + p.Database + ": " + e.what());
+  }
+}
+
 }  // namespace
 
 void IniciaNaBase(TConnection& conexao) {
   if (EmServidor(conexao))
-    conexao.StartTransaction(NovoXid());
+    conexao.StartTransaction(NovoXid(conexao));
   else
     conexao.StartTransaction();
 }
@@ -78,8 +157,7 @@ void IniciaNaBase(TConnection& conexao) {
 TCommitEmCurso* CommitEmCurso() { return emCurso; }
 
 void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::function<void()>& antes) {
-  TCommitEmCurso commit{{conexao.TransactionName(), conexao.SessionId(), 0, false}, {}};
-  if (!commit.Commit.Xid.empty()) commit.Commit.InicioServidor = InicioDoServidor(conexao);
+  TCommitEmCurso commit{{conexao.TransactionName(), conexao.SessionId(), false}, {}};
   struct TRestaura {
     TCommitEmCurso* anterior = emCurso;
     ~TRestaura() { emCurso = anterior; }
@@ -105,22 +183,16 @@ void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::fu
     try {
       commit.AoPreparar();
     } catch (const std::exception& e) {
-      // Not noted as prepared, it must not be committed: the note says it
-      // was not, and the server is told so.
-      RegistraNoLog(oque + ": preparada, mas não anotada (" + e.what() + "); desfeita.");
-      try {
-        conexao.Rollback();
-      } catch (const EDatabaseError& falha) {
-        Fecha(conexao);
-        throw EDatabaseError(falha.what(), TDbFailure::dfUnconfirmed);
-      }
-      throw;
+      // Prepared, it is committed all the same: the note still names it,
+      // and the server tells whoever asks that it was made.
+      RegistraNoLog(oque + ": preparada, mas não anotada como preparada (" + e.what() + "); confirmada assim mesmo.");
     }
   }
   try {
     conexao.Commit();
   } catch (const EDatabaseError& e) {
-    if (e.Failure != TDbFailure::dfUnconfirmed && e.Failure != TDbFailure::dfNoAnswer) throw;
+    // Prepared, it is committed whatever the answer: the server says
+    // whether it was already.
     ResolvePerdida(conexao, commit.Commit, oque, e);
   }
 }
@@ -128,36 +200,82 @@ void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::fu
 bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque,
                    const std::function<void()>& aoConfirmar) {
   if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
-  EncerraSessao(conexao, {commit.Sessao, commit.InicioServidor});
-  bool feita = commit.Preparada;
-  if (conexao.IsPrepared(commit.Xid)) {
+  const std::optional<std::string> marca = MarcaDaTransacao(commit.Xid);
+  if (marca) EncerraSessao(conexao, {commit.Sessao, *marca});
+  bool feita = false;
+  bool listada = conexao.IsPrepared(commit.Xid);
+  if (listada) {
     // Noted prepared before it is committed, as a commit of its own is.
     if (!commit.Preparada && aoConfirmar) aoConfirmar();
     try {
       conexao.CommitPrepared(commit.Xid);
+      feita = true;
     } catch (const EDatabaseError&) {
-      // A work the screen gave up, asking the same, may have committed it
+      // Another till, finding it with no session, may have committed it
       // meanwhile: with the session that made it ended, nothing else takes
       // a prepared transaction away.
       if (conexao.IsPrepared(commit.Xid)) throw;
+      listada = false;
     }
-    feita = true;
   }
+  // A name from before the tags is in no table of committed names: its
+  // note says.
+  if (!listada) feita = marca ? conexao.WasCommitted(commit.Xid) : commit.Preparada;
   RegistraNoLog(oque + ": o servidor confirmou que " + (feita ? "foi feita" : "não foi feita") + " (transação " +
                 commit.Xid + ")");
   return feita;
 }
 
+int ConcluiSemDono(TConnection& conexao) {
+  if (!EmServidor(conexao)) return 0;
+  int concluidas = 0;
+  try {
+    if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
+    for (const std::string& xid : PreparadasDestaBase(conexao)) {
+      if (conexao.TaggedSession(*MarcaDaTransacao(xid)) != 0) continue;
+      try {
+        conexao.CommitPrepared(xid);
+      } catch (const EDatabaseError& e) {
+        if (e.Failure == TDbFailure::dfNoAnswer || e.Failure == TDbFailure::dfUnconfirmed) throw;
+        // Its till, or another, committed it first.
+        RegistraNoLog("Transação " + xid + " de um caixa que não está mais no servidor já não estava preparada: " +
+                      e.what());
+        continue;
+      }
+      ++concluidas;
+      RegistraNoLog("Transação " + xid + " preparada por um caixa que não está mais no servidor: confirmada");
+    }
+    EsqueceNomesAntigos(conexao);
+  } catch (const std::exception& e) {
+    RegistraNoLog("Transações preparadas de caixas que não estão mais no servidor não conferidas: " +
+                  std::string(e.what()));
+  }
+  return concluidas;
+}
+
+std::vector<std::string> PreparadasDestaBase(TConnection& conexao) {
+  std::vector<std::string> destaBase;
+  const std::string base = MarcaDaBase(conexao);
+  for (std::string& xid : conexao.PreparedTransactions()) {
+    const std::optional<std::string> marca = MarcaDaTransacao(xid);
+    if (marca && BaseDaMarca(*marca) == base) destaBase.push_back(std::move(xid));
+  }
+  return destaBase;
+}
+
+bool LiberouSemDono(const std::exception& falha, TConnection& conexao) {
+  return DatabaseFailure(falha) == TDbFailure::dfLocked && ConcluiSemDono(conexao) > 0;
+}
+
 TSessaoNoServidor SessaoNoServidor(TConnection& conexao) {
   if (!EmServidor(conexao)) return {};
-  return {conexao.SessionId(), InicioDoServidor(conexao)};
+  MarcaSessao(conexao);
+  return {conexao.SessionId(), conexao.SessionTag()};
 }
 
 void EncerraSessao(TConnection& conexao, const TSessaoNoServidor& sessao) {
-  if (sessao.Id == 0) return;
-  // The start is read in whole seconds on either side of a second's tick.
-  const bool reiniciado = sessao.Inicio != 0 && std::abs(InicioDoServidor(conexao) - sessao.Inicio) > 2;
-  if (!reiniciado) conexao.EndSession(sessao.Id);
+  if (sessao.Id == 0 || sessao.Marca.empty()) return;
+  if (conexao.TaggedSession(sessao.Marca) == sessao.Id) conexao.EndSession(sessao.Id);
 }
 
 std::string MotivoRetaguarda(const std::exception& e, const std::string& documento) {

@@ -7,24 +7,31 @@
 // connects again, ends the session that made it, and asks the server for
 // it by name (ResolveNaBase). While the server cannot be reached that stays
 // unknown, and the caller waits with what its recovery row notes.
+//
+// A transaction this program prepared is always committed, never rolled
+// back: by the till that made it as soon as the PREPARE answers, or, when
+// that till is gone, by whichever till of the same database next finds it
+// (ConcluiSemDono). Its name carries the tag of the session that runs it (a
+// session tagged as it first works on the server: platform/db/Database.h;
+// "qs", the till's number, its database's mark and random digits), so the
+// server shows whether that session still lives; a session is ended by the
+// till only when the server shows it holds the tag the till gave it.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TConnection;
 
 // A change's commit as the till notes it: the transaction's name (empty:
 // committed in one phase, on a local file whose commit loses no answer),
-// the server's session that made it and when that server started (a
-// restarted MariaDB numbers its sessions anew: the old one is gone, and its
-// number may be another till's), and whether its first phase answered.
+// the server's session that made it, and whether its first phase answered.
 struct TCommitNaBase {
   std::string Xid;
   int64_t Sessao = 0;
-  int64_t InicioServidor = 0;
   bool Preparada = false;
 };
 
@@ -45,33 +52,61 @@ TCommitEmCurso* CommitEmCurso();
 // answer lost on the way is resolved at once (ResolveNaBase): made, it
 // returns; not made, it raises EDatabaseError dfNoAnswer; not known (the
 // server cannot be reached), dfUnconfirmed, the transaction left for
-// ResolveNaBase. `oque` names the change in the log ("tomada da pré-venda
-// nº 000050").
+// ResolveNaBase. Once prepared it is committed, whatever the note of it
+// (AoPreparar) does. `oque` names the change in the log ("tomada da
+// pré-venda nº 000050").
 void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::function<void()>& antes = {});
 
 // Whether the commit was made, learnt for certain from the server through
 // `conexao` (connected again when it is not): the session that made it
-// ended, a transaction still prepared is committed (made), `aoConfirmar`
-// run first when the note did not say it was prepared (the note that it
-// is: failing, it stays prepared and the failure is raised); one no longer
-// listed was made if its first phase had answered, and not otherwise.
-// Raises EDatabaseError (dfNoAnswer) when the server cannot be reached.
+// ended when the server shows it is this till's, a transaction still
+// prepared committed (made), `aoConfirmar` run first when the note did not
+// say it was prepared (the note that it is); one no longer listed was made
+// when its name is among the server's committed ones
+// (TConnection::WasCommitted), whoever committed it. Raises EDatabaseError
+// (dfNoAnswer) when the server cannot be reached.
 bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std::string& oque,
                    const std::function<void()>& aoConfirmar = {});
 
+// The transactions of this program that the server of `conexao` (connected
+// again when it is not) holds prepared for a session that is gone (its till
+// died, or lost its way to the server and the server ended its session),
+// committed; how many. One committed meanwhile by its own till is left. A
+// server that cannot be asked is logged: none.
+int ConcluiSemDono(TConnection& conexao);
+
+// The names of the transactions of this program that the server of
+// `conexao` holds prepared for that connection's database.
+std::vector<std::string> PreparadasDestaBase(TConnection& conexao);
+
+// `muda`, a change on `conexao` that leaves it open and out of its
+// transaction when a row it needed was held past the wait (EDatabaseError
+// dfLocked), run once more when a transaction of a till that is gone held
+// it and is committed now (ConcluiSemDono); otherwise its failure raised.
+bool LiberouSemDono(const std::exception& falha, TConnection& conexao);
+template <class F>
+auto RepeteSeLiberou(TConnection& conexao, F muda) -> decltype(muda()) {
+  try {
+    return muda();
+  } catch (const std::exception& e) {
+    if (!LiberouSemDono(e, conexao)) throw;
+  }
+  return muda();
+}
+
 // A session of a server as the till notes it, to end it later: its id and
-// when that server started (0: a Firebird server, whose sessions are
-// numbered once for good). None (id 0) on a local file.
+// the tag the till gave it. None (id 0) on a local file.
 struct TSessaoNoServidor {
   int64_t Id = 0;
-  int64_t Inicio = 0;
+  std::string Marca;
 };
+// The session of `conexao`, tagged first when it has no tag yet.
 TSessaoNoServidor SessaoNoServidor(TConnection& conexao);
 
-// `sessao` ended from `conexao`, to the same database, so that nothing of
-// it can still act (what it had not prepared the server rolls back); a
-// server started again since has not got it (its sessions are gone, their
-// numbers reused): nothing is done.
+// `sessao` ended from `conexao`, to the same server, so that nothing of it
+// can still act (what it had not prepared the server rolls back), when the
+// server shows it still holds its tag; a session gone (the server restarted,
+// its number maybe another client's now) is left alone.
 void EncerraSessao(TConnection& conexao, const TSessaoNoServidor& sessao);
 
 // Why the back office did not do what the sale asked about `documento` ("a

@@ -1,7 +1,9 @@
 #include "app/CaixaUnico.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <random>
 
 #include <errno.h>
 #include <signal.h>
@@ -82,23 +84,59 @@ bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
 // number it is for, and the session.
 std::string ArquivoDaSessao() { return Application::Folder() + "cfg/sessao_caixa.ini"; }
 
-// Not the route (a host, a socket), which may change: a session of
-// another server is told apart by its number and that server's start.
+// Not the route (a host, a socket), which may change: the session itself is
+// known by the tag the till gave it.
 std::string Identidade(const TConnectionParams& base, int caixa) {
   return IntToStr(static_cast<int>(base.Dialect)) + "|" + base.Database + "|" + NumeroCaixa(caixa);
 }
 
-// The process that noted it: this one, or one gone (another boot, or no
-// such process any more). A receipt-only instance of the same till folder
-// notes its own, which is left alone while it runs.
-std::string Boot() {
-  std::ifstream arquivo("/proc/sys/kernel/random/boot_id");
-  std::string id;
-  std::getline(arquivo, id);
-  return id;
+std::string PrimeiraLinha(const std::string& arquivo) {
+  std::ifstream entrada(arquivo);
+  std::string linha;
+  std::getline(entrada, linha);
+  return Trim(linha);
 }
 
+// This computer, the same across its reboots: the system's machine id, or
+// one made once and kept outside the till folders when the system has none
+// (a folder copied to another computer does not carry it).
+std::string Maquina() {
+  static const std::string maquina = [] {
+    std::string id = PrimeiraLinha("/etc/machine-id");
+    if (!id.empty()) return id;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return std::string();
+    const std::string pasta = std::string(home) + "/.local/share/quorsys/";
+    const std::string arquivo = pasta + "maquina";
+    id = PrimeiraLinha(arquivo);
+    if (!id.empty()) return id;
+    try {
+      std::random_device acaso;
+      for (int i = 0; i < 4; ++i) id += IntToHex(acaso(), 8);
+      ForceDirectories(pasta);
+      std::ofstream(arquivo) << id << "\n";
+    } catch (const std::exception& e) {
+      Registra("Identidade deste computador não guardada em " + arquivo + ": " + e.what());
+      return std::string();
+    }
+    return PrimeiraLinha(arquivo) == id ? id : std::string();
+  }();
+  return maquina;
+}
+
+// The process that noted it: this one, or one gone (this computer started
+// again, or no such process any more).
+std::string Boot() { return PrimeiraLinha("/proc/sys/kernel/random/boot_id"); }
+
+// The note was written by this till folder on this computer, by this
+// process or by one that is gone. A folder copied from another computer
+// (or to another folder here) notes a session that is not its own. A
+// receipt-only instance of the same till folder notes its own, which is
+// left alone while it runs.
 bool DesteOuDeUmQueAcabou(const TMemIniFile& nota) {
+  if (Maquina().empty() || nota.ReadString("Caixa", "Maquina", "") != Maquina() ||
+      nota.ReadString("Caixa", "Pasta", "") != Application::Folder())
+    return false;
   const int64_t pid = StrToInt64Def(nota.ReadString("Caixa", "Processo", "0"), 0);
   if (pid <= 0) return false;
   if (nota.ReadString("Caixa", "Boot", "") != Boot()) return true;
@@ -111,8 +149,7 @@ bool DesteOuDeUmQueAcabou(const TMemIniFile& nota) {
 TSessaoNoServidor SessaoAnotada(const TConnectionParams& base, int caixa) {
   TMemIniFile nota(ArquivoDaSessao());
   if (nota.ReadString("Caixa", "Base", "") != Identidade(base, caixa) || !DesteOuDeUmQueAcabou(nota)) return {};
-  return {StrToInt64Def(nota.ReadString("Caixa", "Sessao", "0"), 0),
-          StrToInt64Def(nota.ReadString("Caixa", "InicioServidor", "0"), 0)};
+  return {StrToInt64Def(nota.ReadString("Caixa", "Sessao", "0"), 0), nota.ReadString("Caixa", "Marca", "")};
 }
 
 // A note that cannot be written only costs the next start its own session
@@ -120,11 +157,14 @@ TSessaoNoServidor SessaoAnotada(const TConnectionParams& base, int caixa) {
 void AnotaSessao(const TConnectionParams& base, int caixa, const TSessaoNoServidor& sessao) {
   try {
     TMemIniFile nota(ArquivoDaSessao());
+    nota.EraseSection("Caixa");
     nota.WriteString("Caixa", "Base", Identidade(base, caixa));
     nota.WriteString("Caixa", "Sessao", IntToStr(sessao.Id));
-    nota.WriteString("Caixa", "InicioServidor", IntToStr(sessao.Inicio));
+    nota.WriteString("Caixa", "Marca", sessao.Marca);
     nota.WriteString("Caixa", "Processo", IntToStr(static_cast<int64_t>(getpid())));
     nota.WriteString("Caixa", "Boot", Boot());
+    nota.WriteString("Caixa", "Maquina", Maquina());
+    nota.WriteString("Caixa", "Pasta", Application::Folder());
     nota.UpdateFile();
   } catch (const std::exception& e) {
     Registra("Sessão do número do caixa não anotada em " + ArquivoDaSessao() + ": " + e.what());
@@ -133,8 +173,9 @@ void AnotaSessao(const TConnectionParams& base, int caixa, const TSessaoNoServid
 
 // The number taken on a new session. The session this till held it with
 // before (a route that died, a power cut: the server may not have seen it
-// end) is ended first, on the same server run, so that the number is not
-// waited for; another till's session is never touched.
+// end) is ended first, when the server shows it is still that session (it
+// holds the tag noted), so that the number is not waited for; another
+// till's session is never touched.
 void TomaNumero(TConnection& conexao, const TConnectionParams& base, int caixa) {
   if (const TSessaoNoServidor anterior = SessaoAnotada(base, caixa); anterior.Id != 0) EncerraSessao(conexao, anterior);
   ReservaNumeroCaixa(conexao, caixa);
@@ -190,6 +231,8 @@ void ReservaNaRetaguarda(TConnection& retaguarda, int caixa) {
   if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
   const std::lock_guard trava(Guarda().Trava);
   ReservaNaGuarda(retaguarda.Params(), caixa);
+  // What tills that are gone left prepared holds no document past here.
+  ConcluiSemDono(Guarda().Conexao);
 }
 
 void RecusaCaixa(int caixa, const ECaixaEmUso& e) {

@@ -30,20 +30,26 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa);
 // What the till does with its back office just opened: its number held
 // (on a connection of its own to that database, for the program's life),
 // or the connection closed and the failure raised. The session that holds
-// it is noted in "cfg/sessao_caixa.ini": a till that went down with its
-// route (a power cut, a cable pulled) leaves that session at the server,
-// which may not notice for hours; the next start, or the next opening
-// after a route that died, ends the session it noted (on that same server
-// run, by this process or by one that is gone) before it takes the number. A number held by another
-// till is one message, logged, and the end of the program with a failure
-// status (ECaixaEmUso is raised to the caller too).
+// it is noted in "cfg/sessao_caixa.ini" with the tag the till gave it
+// (app/BaseRemota.h), this computer's identity (the system's machine id)
+// and the till's folder: a till that went down with its route (a power
+// cut, a cable pulled) leaves that session at the server, which may not
+// notice for hours; the next start of the same folder on the same computer,
+// or the next opening after a route that died, ends that session (when the
+// server shows it still holds the tag noted; a server started again has
+// none) before it takes the number. A folder copied from another computer,
+// or to another folder, never ends the session it noted. A number held by
+// another till is one message, logged, and the end of the program with a
+// failure status (ECaixaEmUso is raised to the caller too).
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 
 // The same holding with no message, for a work off the screen's thread
 // that reached the back office on `retaguarda` (app/PassoRemoto.h): one
 // holding at a time, so a work the screen gave up and the next one never
 // share the number's connection. A number held by another till is raised
-// (ECaixaEmUso) for the screen to refuse the till (RecusaCaixa).
+// (ECaixaEmUso) for the screen to refuse the till (RecusaCaixa). Held, the
+// transactions that tills that are gone left prepared on that server are
+// committed (ConcluiSemDono): so at every start and list opening.
 void ReservaNaRetaguarda(TConnection& retaguarda, int caixa);
 
 // On the screen: the till refused, its number held by another till (the

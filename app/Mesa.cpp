@@ -1,7 +1,6 @@
 #include "app/Mesa.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
@@ -11,10 +10,9 @@
 namespace {
 
 // The line read again matches the one handed over: same product, the same
-// quantity and total, still cancelled or not.
+// quantity and total as read, still cancelled or not.
 bool MesmaLinha(const TLinhaMesa& a, const TLinhaMesa& b) {
-  return a.CodProduto == b.CodProduto && a.Cancelado == b.Cancelado && std::fabs(a.Qtde - b.Qtde) < 0.00005 &&
-         std::fabs(a.Total - b.Total) < 0.00005;
+  return a.CodProduto == b.CodProduto && a.Cancelado == b.Cancelado && a.Qtde == b.Qtde && a.Total == b.Total;
 }
 
 void ExecutaIgnorandoFalha(TConnection& conexao, const std::string& sql, int numero) {
@@ -89,8 +87,8 @@ std::vector<TLinhaMesa> LinhasMesa(TConnection& conexao, int numero) {
     l.CodBarra = Trim(q.FieldByName("codbarra").AsString());
     l.Aliquota = q.FieldByName("aliquota").AsFloat();
     l.Qtde = q.FieldByName("qtde").AsFloat();
-    l.Unitario = q.FieldByName("unitario").AsFloat();
-    l.Total = q.FieldByName("total").AsFloat();
+    l.Unitario = q.FieldByName("unitario").AsCurrency();
+    l.Total = q.FieldByName("total").AsCurrency();
     l.Cancelado = q.FieldByName("cancelado").AsInteger() != 0;
     l.FormaPagamento = static_cast<int>(q.FieldByName("forma_pagamento").AsInteger());
     l.Impresso = q.FieldByName("impresso").AsInteger() != 0;
@@ -128,16 +126,19 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
   try {
     int64_t apagadas = 0;
     for (const TLinhaMesa& l : consumo.Linhas) {
+      // The quantity and the total as they were read, to the ten-thousandth,
+      // bound as exact decimals: a DECIMAL column compares exactly, a double
+      // one by the value it gave.
       TQuery q(&conexao,
                std::string("delete from r000002 where codigo = :codigo and cod_mesa = :mesa"
                            " and cod_produto = :produto"
-                           " and abs(qtde - :qtde) < 0.00005 and abs(total - :total) < 0.00005 and ") +
+                           " and round(qtde, 4) = :qtde and round(total, 4) = :total and ") +
                    (l.Cancelado ? "cancelado <> 0" : "(cancelado is null or cancelado = 0)"));
       q.ParamByName("mesa").SetInteger(consumo.Numero);
       q.ParamByName("codigo").SetInteger(l.Codigo);
       q.ParamByName("produto").SetString(l.CodProduto);
-      q.ParamByName("qtde").SetFloat(l.Qtde);
-      q.ParamByName("total").SetFloat(l.Total);
+      q.ParamByName("qtde").SetCurrency(Currency(l.Qtde));
+      q.ParamByName("total").SetCurrency(l.Total);
       apagadas += q.ExecSQL();
     }
     if (apagadas != static_cast<int64_t>(consumo.Linhas.size())) {
@@ -175,11 +176,59 @@ TEstadoConsumo TentaTomarMesaDuasVezes(TConnection& conexao, const TConsumoMesa&
   try {
     return TentaTomarMesa(conexao, consumo, antesDoCommit);
   } catch (const EDatabaseError& e) {
-    // Rows held by a waiter's terminal, or a deadlock: tried once more.
+    // Rows held by a waiter's terminal, by a till that went away with
+    // them prepared (committed now), or a deadlock: tried once more.
     if (e.Failure != TDbFailure::dfLocked) throw;
     LogPDV("Mesa " + IntToStr(consumo.Numero) + " tomada outra vez: " + e.what());
+    ConcluiSemDono(conexao);
     return TentaTomarMesa(conexao, consumo, antesDoCommit);
   }
+}
+
+// One try of DevolveMesa.
+bool TentaDevolverMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+  bool devolvida = false;
+  IniciaNaBase(conexao);
+  try {
+    if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
+      devolvida = true;
+      InsereRegistroMesa(conexao, consumo.Numero, *consumo.Registro);
+    }
+    for (const TLinhaMesa& l : consumo.Linhas) {
+      // A line still there (the table was never taken) is left as it is.
+      TQuery existe(&conexao, "select count(*) from r000002 where codigo = :codigo");
+      existe.ParamByName("codigo").SetInteger(l.Codigo);
+      existe.Open();
+      if (existe.Fields(0).AsInteger() > 0) continue;
+      TQuery q(&conexao,
+               "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado, forma_pagamento,"
+               " impresso, nao_aguarda) values (:c, :m, :p, :q, :u, :t, :x, :f, :i, :n)");
+      q.ParamByName("c").SetInteger(l.Codigo);
+      q.ParamByName("m").SetInteger(consumo.Numero);
+      q.ParamByName("p").SetString(l.CodProduto);
+      q.ParamByName("q").SetFloat(l.Qtde);
+      q.ParamByName("u").SetCurrency(l.Unitario);
+      q.ParamByName("t").SetCurrency(l.Total);
+      q.ParamByName("x").SetInteger(l.Cancelado ? 1 : 0);
+      q.ParamByName("f").SetInteger(l.FormaPagamento);
+      q.ParamByName("i").SetInteger(l.Impresso ? 1 : 0);
+      q.ParamByName("n").SetInteger(l.NaoAguarda ? 1 : 0);
+      q.ExecSQL();
+      devolvida = true;
+    }
+    if (!devolvida) {
+      conexao.Rollback();
+      return false;
+    }
+    ConfirmaNaBase(conexao,
+                   "Retaguarda: devolução da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
+                       IntToStr(consumo.Numero),
+                   antesDoCommit);
+  } catch (...) {
+    if (conexao.InTransaction()) conexao.Rollback();
+    throw;
+  }
+  return true;
 }
 
 }  // namespace
@@ -205,46 +254,5 @@ void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
 }
 
 bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
-  bool devolvida = false;
-  IniciaNaBase(conexao);
-  try {
-    if (consumo.Registro && !LeRegistroMesa(conexao, consumo.Numero)) {
-      devolvida = true;
-      InsereRegistroMesa(conexao, consumo.Numero, *consumo.Registro);
-    }
-    for (const TLinhaMesa& l : consumo.Linhas) {
-      // A line still there (the table was never taken) is left as it is.
-      TQuery existe(&conexao, "select count(*) from r000002 where codigo = :codigo");
-      existe.ParamByName("codigo").SetInteger(l.Codigo);
-      existe.Open();
-      if (existe.Fields(0).AsInteger() > 0) continue;
-      TQuery q(&conexao,
-               "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado, forma_pagamento,"
-               " impresso, nao_aguarda) values (:c, :m, :p, :q, :u, :t, :x, :f, :i, :n)");
-      q.ParamByName("c").SetInteger(l.Codigo);
-      q.ParamByName("m").SetInteger(consumo.Numero);
-      q.ParamByName("p").SetString(l.CodProduto);
-      q.ParamByName("q").SetFloat(l.Qtde);
-      q.ParamByName("u").SetFloat(l.Unitario);
-      q.ParamByName("t").SetFloat(l.Total);
-      q.ParamByName("x").SetInteger(l.Cancelado ? 1 : 0);
-      q.ParamByName("f").SetInteger(l.FormaPagamento);
-      q.ParamByName("i").SetInteger(l.Impresso ? 1 : 0);
-      q.ParamByName("n").SetInteger(l.NaoAguarda ? 1 : 0);
-      q.ExecSQL();
-      devolvida = true;
-    }
-    if (!devolvida) {
-      conexao.Rollback();
-      return false;
-    }
-    ConfirmaNaBase(conexao,
-                   "Retaguarda: devolução da " + std::string(consumo.Comanda ? "comanda " : "mesa ") +
-                       IntToStr(consumo.Numero),
-                   antesDoCommit);
-  } catch (...) {
-    if (conexao.InTransaction()) conexao.Rollback();
-    throw;
-  }
-  return true;
+  return RepeteSeLiberou(conexao, [&] { return TentaDevolverMesa(conexao, consumo, antesDoCommit); });
 }

@@ -30,9 +30,10 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
 // only logged). Anything but Intacto leaves the back office as it was. Only
 // the table's own rows are locked (a locking search of the lines by table
 // would lock every table's, the back office having no index there); rows
-// held by someone else past the wait, or a deadlock, get one more attempt
-// before the failure (dfLocked) is raised. A commit the server did not
-// answer counts as done (app/BaseRemota.h).
+// held by someone else past the wait, or a deadlock, get one more attempt,
+// once what tills that are gone left prepared there is committed
+// (ConcluiSemDono, app/BaseRemota.h), before the failure (dfLocked) is
+// raised. A commit whose answer was lost is resolved as ConfirmaNaBase says.
 TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
                         const std::function<void()>& antesDoCommit = {});
 // Once the sale of a table taken is recorded: a table with lines left keeps
@@ -42,5 +43,6 @@ void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo);
 // A table taken for a sale that did not happen, back as it was read: its
 // row (when it had one and has none now) and every line that is not there,
 // in one transaction whose commit `antesDoCommit` precedes; false when all
-// was there (nothing put back).
+// was there (nothing put back). Rows held by a till that is gone are freed
+// as for the claim (RepeteSeLiberou).
 bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit = {});

@@ -122,8 +122,9 @@ std::string CausaSemTempo(const TEstado& e) {
 // time-out, the screen late to give it up: the server, never told on a dead
 // way, keeps the session that made its change. The next step that reaches
 // the same server ends them first, so the document is free as soon as the
-// server answers again; a transaction they had prepared stays for
-// ResolveNaBase, by its name.
+// server answers again (each only when the server shows it still holds its
+// tag); a transaction they had prepared is committed, by ResolveNaBase or by
+// any till that finds its session gone (ConcluiSemDono).
 std::mutex travaAbandonadas;
 std::vector<TSessaoNoServidor> abandonadas[2];
 
@@ -165,10 +166,13 @@ void EncerraAbandonadas(TBaseRemota base, TConnection& conexao) {
 }
 
 // The database a work's failure says did not answer (the fuel database's
-// failures are all told as its silence); none for a refusal.
+// failures are all told as its silence, but for a row held); none for a
+// refusal.
 std::optional<TBaseRemota> SemResposta(const std::exception_ptr& erro) {
   try {
     std::rethrow_exception(erro);
+  } catch (const EPostoOcupado&) {
+    return std::nullopt;
   } catch (const EPostoSemResposta&) {
     return TBaseRemota::Posto;
   } catch (const std::exception& e) {

@@ -14,32 +14,48 @@ EPostoSemResposta PostoSemResposta(std::string causa) {
       std::move(causa));
 }
 
+EPostoOcupado::EPostoOcupado(std::string causa)
+    : EPostoSemResposta("Outro caixa ou terminal está usando o abastecimento.\rTente outra vez.", std::move(causa)) {}
+
+std::string MotivoPosto(const std::exception& e, const std::string& documento) {
+  if (dynamic_cast<const EPostoOcupado*>(&e)) return "Outro caixa ou terminal está usando " + documento;
+  return "A base do posto não respondeu";
+}
+
 void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra) {
   TConnection* posto = nullptr;
   try {
     posto = &ConexaoDoPasso(frmmodulo->conexao_posto);
-    if (!posto->Connected()) posto->Open(frmmodulo->ParametrosPosto);
+    if (!posto->Connected()) {
+      posto->Open(frmmodulo->ParametrosPosto);
+      ConcluiSemDono(*posto);
+    }
     trabalho(*posto);
   } catch (const std::exception& e) {
     const std::string causa = e.what();
-    if (registra) LogPDV("Base do posto sem resposta: " + causa);
+    const bool ocupado = DatabaseFailure(e) == TDbFailure::dfLocked;
+    if (registra) LogPDV((ocupado ? "Base do posto: abastecimento em uso: " : "Base do posto sem resposta: ") + causa);
     if (posto) {
-      if (posto->InTransaction()) posto->Rollback();
+      try {
+        if (posto->InTransaction()) posto->Rollback();
+      } catch (const std::exception&) {
+      }
       posto->Close();
     }
+    if (ocupado) throw EPostoOcupado(causa);
     throw PostoSemResposta(causa);
   }
 }
 
 namespace {
 
-// The dispensings' `ex` from `de` to `para`, in one transaction committed
-// after `antesDoCommit` when it changed any; whether it did.
-bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
+// One try of MudaAbastecimentos; a failure leaves the connection out of
+// its transaction.
+int64_t MudaNaBasePosto(TConnection& posto, const std::vector<int64_t>& registros, int de, int para,
                         const std::function<void()>& antesDoCommit) {
-  int64_t mudou = 0;
-  NaBasePosto([&](TConnection& posto) {
-    IniciaNaBase(posto);
+  IniciaNaBase(posto);
+  try {
+    int64_t mudou = 0;
     for (const int64_t registro : registros) {
       TQuery q(&posto, "update abastecimentos set ex = :para where registro = :reg and ex = :de");
       q.ParamByName("para").SetInteger(para);
@@ -49,10 +65,24 @@ bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
     }
     if (mudou == 0) {
       posto.Rollback();
-      return;
+      return 0;
     }
     ConfirmaNaBase(posto, "Base do posto: abastecimentos de ex " + IntToStr(de) + " para " + IntToStr(para),
                    antesDoCommit);
+    return mudou;
+  } catch (...) {
+    if (posto.InTransaction()) posto.Rollback();
+    throw;
+  }
+}
+
+// The dispensings' `ex` from `de` to `para`, in one transaction committed
+// after `antesDoCommit` when it changed any; whether it did.
+bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
+                        const std::function<void()>& antesDoCommit) {
+  int64_t mudou = 0;
+  NaBasePosto([&](TConnection& posto) {
+    mudou = RepeteSeLiberou(posto, [&] { return MudaNaBasePosto(posto, registros, de, para, antesDoCommit); });
   });
   return mudou > 0;
 }
@@ -64,7 +94,7 @@ std::string Encerrante(const std::string& texto) {
 }  // namespace
 
 std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
-                                                      double total, double preco) {
+                                                      Currency total, Currency preco) {
   TQuery estoque(&pdv, "Select * from estoque where nome=:prod");
   estoque.ParamByName("prod").SetString(combustivel);
   estoque.Open();
@@ -77,9 +107,9 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
   item.CST = estoque.FieldByName("cst").AsString();
   item.CodBarra = estoque.FieldByName("cod_barra").AsString();
   item.Aliquota = estoque.FieldByName("aliquota").AsFloat();
-  item.Qtde = total / preco;
-  item.Preco = preco;
-  item.Total = total;
+  item.Qtde = total.ToDouble() / preco.ToDouble();
+  item.Preco = preco.ToDouble();
+  item.Total = total.ToDouble();
   return item;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
 #include "platform/SysUtils.h"
 
 class TConnection;
@@ -24,6 +25,18 @@ public:
 };
 // The fuel database did not answer, for that cause.
 EPostoSemResposta PostoSemResposta(std::string causa);
+// The fuel database answered that another till or terminal holds the
+// dispensing (a row held past the wait): caught as the silence above
+// wherever the cashier is not told which it was.
+class EPostoOcupado : public EPostoSemResposta {
+public:
+  explicit EPostoOcupado(std::string causa);
+};
+
+// Why the fuel database did not do what the sale asked about `documento`
+// ("o abastecimento 501"), for the cashier: "Outro caixa ou terminal está
+// usando " + documento (EPostoOcupado), or "A base do posto não respondeu".
+std::string MotivoPosto(const std::exception& e, const std::string& documento);
 
 // One dispensing charged from the list: the item the sale registers for it
 // (the item buffer, with the dispensing's register number in Registro).
@@ -44,24 +57,31 @@ struct TItemAbastecimento {
 // till's stock of that name): `total` over `preco` litres at `preco` per
 // litre. Empty when the stock has no product of that name.
 std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
-                                                      double total, double preco);
+                                                      Currency total, Currency preco);
 
 // Runs `trabalho` on the fuel database, connecting it first (in a step's
-// work, on the step's own connection: app/PassoRemoto.h). A database
-// that does not answer, or an error of the work on it, is logged with its
-// cause and raised as EPostoSemResposta; the connection is closed then, so
-// that the next use connects again. Without `registra` the cause is left to
-// the caller (a poll logs an outage once, not at every tick).
+// work, on the step's own connection: app/PassoRemoto.h); a connection
+// opened here first commits what tills that are gone left prepared there
+// (ConcluiSemDono). A database that does not answer, or an error of the
+// work on it, is logged with its cause and raised as EPostoSemResposta
+// (EPostoOcupado for a row held); the connection is closed then, so that
+// the next use connects again. Without `registra` the cause is left to the
+// caller (a poll logs an outage once, not at every tick).
 void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra = true);
 
 // Whether the dispensing is still pending (neither charged nor calibrated).
+// The lists of pending dispensings commit first what tills that are gone
+// left prepared there (ConcluiSemDono): a dispensing one of them was giving
+// back is pending.
 bool AbastecimentoPendente(int64_t registro);
 // The dispensing's `ex` (0 pending, 1 charged or calibrated); none when the
 // fuel database has no such dispensing.
 std::optional<int> ExAbastecimento(int64_t registro);
 // Marks the dispensing charged when it is still pending, in a transaction
 // whose commit `antesDoCommit` precedes; false when another till (or a
-// calibration) took it first: nothing is to be recorded for it.
+// calibration) took it first: nothing is to be recorded for it. A row held
+// by a transaction a till that is gone left prepared is committed first
+// (RepeteSeLiberou, app/BaseRemota.h), as for the give-backs below.
 bool CobraAbastecimento(int64_t registro, const std::function<void()>& antesDoCommit = {});
 // Makes a charged dispensing pending again (its sale was cancelled, or its
 // recording at the till failed); false, logged, when it was not charged.

@@ -42,7 +42,7 @@ std::string ConsumoEmTexto(const TConsumoMesa& c) {
   for (const TLinhaMesa& l : c.Linhas)
     linhas.push_back({{"codigo", l.Codigo}, {"produto", l.CodProduto}, {"nome", l.Produto}, {"unidade", l.Unidade},
                       {"cst", l.Cst}, {"barra", l.CodBarra}, {"aliquota", l.Aliquota}, {"qtde", l.Qtde},
-                      {"unitario", l.Unitario}, {"total", l.Total}, {"cancelado", l.Cancelado},
+                      {"unitario", l.Unitario.ToDouble()}, {"total", l.Total.ToDouble()}, {"cancelado", l.Cancelado},
                       {"forma", l.FormaPagamento}, {"impresso", l.Impresso}, {"nao_aguarda", l.NaoAguarda}});
   nlohmann::json j = {{"comanda", c.Comanda}, {"numero", c.Numero}, {"descricao", c.Descricao}, {"linhas", linhas}};
   if (c.Registro)
@@ -131,18 +131,20 @@ bool MudaOrdemServico(TConnection& servidor, const std::string& codigo, const st
 
 std::optional<std::string> CommitEmTexto(const TCommitNaBase& c) {
   if (c.Xid.empty()) return std::nullopt;
-  return nlohmann::json{{"xid", c.Xid}, {"sessao", c.Sessao}, {"inicio", c.InicioServidor}, {"preparada", c.Preparada}}
-      .dump();
+  return nlohmann::json{{"xid", c.Xid}, {"sessao", c.Sessao}, {"preparada", c.Preparada}}.dump();
 }
 
 TCommitNaBase CommitDoTexto(const std::string& texto) {
   const nlohmann::json j = nlohmann::json::parse(texto);
-  return {j.at("xid").get<std::string>(), j.at("sessao").get<int64_t>(), j.at("inicio").get<int64_t>(),
-          j.at("preparada").get<bool>()};
+  return {j.at("xid").get<std::string>(), j.at("sessao").get<int64_t>(), j.at("preparada").get<bool>()};
 }
 
-bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
-                 const TAntesDoCommit& antes) {
+namespace {
+
+// One try of EmTransacao: a row held leaves the connection open, rolled
+// back; any other failure closes it.
+bool TentaEmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
+                      const TAntesDoCommit& antes) {
   IniciaNaBase(servidor);
   try {
     if (muda() == 0) {
@@ -151,14 +153,25 @@ bool EmTransacao(TConnection& servidor, const std::string& oque, const std::func
     }
     ConfirmaNaBase(servidor, "Retaguarda: " + oque, antes);
     return true;
-  } catch (...) {
+  } catch (const std::exception& e) {
     try {
+      if (DatabaseFailure(e) == TDbFailure::dfLocked && servidor.InTransaction())
+        servidor.Rollback();
+      else
+        servidor.Close();
+    } catch (const std::exception& falha) {
+      RegistraNoLog("Retaguarda: transação não desfeita: " + std::string(falha.what()));
       servidor.Close();
-    } catch (const std::exception& e) {
-      RegistraNoLog("Retaguarda: conexão não fechada: " + std::string(e.what()));
     }
     throw;
   }
+}
+
+}  // namespace
+
+bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
+                 const TAntesDoCommit& antes) {
+  return RepeteSeLiberou(servidor, [&] { return TentaEmTransacao(servidor, oque, muda, antes); });
 }
 
 std::string RetaguardaResponde(const std::string& registro, const std::string& documento) {
@@ -546,6 +559,7 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
             NaTela([&] {
               origem.Commit.Preparada = true;
               GravaOrigem(pdv, origem);
+              PassoDaVenda(PASSO_DOCUMENTO_PREPARADO);
             });
           };
       });

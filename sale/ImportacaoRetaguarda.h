@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/OrdemServico.h"
+#include "platform/db/Database.h"
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
 #include "sale/VendaAberta.h"
@@ -123,8 +124,10 @@ using TAntesDoCommit = std::function<void()>;
 // One change of the back office in a transaction of its own, named and
 // committed in two phases on a server (IniciaNaBase, ConfirmaNaBase, `oque`
 // naming it in the log): `muda` counts the rows it changed; none undoes it
-// (false), some run `antes` and commit. A failure leaves the connection
-// closed: the server undoes what it did not prepare.
+// (false), some run `antes` and commit. A row held by what a till that is
+// gone left prepared is freed and the change tried once more
+// (RepeteSeLiberou). A failure leaves the connection closed (a row held:
+// rolled back): the server undoes what it did not prepare.
 bool EmTransacao(TConnection& servidor, const std::string& oque, const std::function<int64_t()>& muda,
                  const TAntesDoCommit& antes);
 
@@ -184,10 +187,11 @@ TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem);
 
 // The commit of a change went unanswered and its server could not be asked
 // what it did: the recovery row notes it committing, with its transaction's
-// name, until the server answers (PosseDoCommit).
-class EPassoIncerto : public Exception {
+// name, until the server answers (PosseDoCommit). For the cashier it is a
+// server that did not answer (MotivoRetaguarda).
+class EPassoIncerto : public EDatabaseError {
 public:
-  using Exception::Exception;
+  explicit EPassoIncerto(const std::string& msg) : EDatabaseError(msg, TDbFailure::dfUnconfirmed) {}
 };
 
 // The states a change notes: before it (`Inicio`), before its commit

@@ -120,8 +120,8 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   auto semResposta = [&](const std::exception& e) {
     RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
                   " não devolvido: " + e.what());
-    FTela.Recusa(posto ? "A BASE DO POSTO NÃO RESPONDEU! A VENDA CONTINUA ABERTA."
-                       : AnsiUpperCase(MotivoRetaguarda(e, "o documento")) + "! A VENDA CONTINUA ABERTA.");
+    FTela.Recusa(AnsiUpperCase(posto ? MotivoPosto(e, "o abastecimento") : MotivoRetaguarda(e, "o documento")) +
+                 "! A VENDA CONTINUA ABERTA.");
     return false;
   };
   if (o.Estado == eoDevolvida) return true;

@@ -14,6 +14,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/modulo.h"
@@ -117,6 +118,8 @@ std::string StatusDoBico(const std::string& resposta, int posicao) {
 
 TLeituraPosto LePosto(TConnection& posto) {
   TLeituraPosto lido;
+  // A dispensing a till that is gone was giving back is pending.
+  ConcluiSemDono(posto);
   // Every column: the pump and tank of a nozzle are read where the
   // automation keeps them.
   TQuery q(&posto, "select * from bicos order by bico");

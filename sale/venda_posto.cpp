@@ -176,10 +176,11 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
     RegistraNoLog("Abastecimento " + IntToStr(item.Registro) + " cobrado sem resposta do commit: " + e.what());
     FOrigem.AcertaAbastecimento(false);
     return arPostoSemResposta;
-  } catch (const EPostoSemResposta&) {
+  } catch (const EPostoSemResposta& e) {
     Venda.Origem = TOrigemVenda();
     GravaOrigem(pdv, Venda.Origem);
-    Imprime_display("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.", clRed);
+    Imprime_display(AnsiUpperCase(MotivoPosto(e, "o abastecimento " + IntToStr(item.Registro))) + "! TENTE OUTRA VEZ.",
+                    clRed);
     Pausa(1500);
     return arPostoSemResposta;
   }

@@ -62,12 +62,12 @@ void Proxy::Para() {
   parado_ = true;
 }
 
-void Proxy::ParaEm(const std::string& trecho, const std::string& depoisDe) {
+void Proxy::ParaEm(const std::string& trecho, const std::string& depoisDe, bool depoisDoServidor) {
   std::lock_guard<std::mutex> guarda(lock_);
   trecho_ = trecho;
   depoisDe_ = depoisDe;
   viuAnterior_ = depoisDe.empty();
-  acao_ = Acao::Para;
+  acao_ = depoisDoServidor ? Acao::ParaDepois : Acao::Para;
 }
 
 void Proxy::CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe) {
@@ -75,10 +75,18 @@ void Proxy::CortaEm(const std::string& trecho, Corte quando, const std::string& 
   trecho_ = trecho;
   depoisDe_ = depoisDe;
   viuAnterior_ = depoisDe.empty();
-  acao_ = quando == Corte::AntesDoServidor    ? Acao::CortaAntes
-          : quando == Corte::DepoisDoServidor ? Acao::CortaDepois
-                                              : Acao::CortaCaixa;
+  switch (quando) {
+    case Corte::AntesDoServidor: acao_ = Acao::CortaAntes; break;
+    case Corte::DepoisDoServidor: acao_ = Acao::CortaDepois; break;
+    case Corte::SoDoCaixa: acao_ = Acao::CortaCaixa; break;
+    case Corte::SoDoCaixaDepoisDoServidor: acao_ = Acao::CortaCaixaDepois; break;
+  }
   cortou_ = false;
+}
+
+void Proxy::Desarma() {
+  std::lock_guard<std::mutex> guarda(lock_);
+  trecho_.clear();
 }
 
 void Proxy::Continua() {
@@ -137,7 +145,7 @@ Proxy::Acao Proxy::Dispara(const std::string& comando) {
   }
   if (!Contem(comando, trecho_)) return Acao::Nada;
   trecho_.clear();
-  if (acao_ != Acao::Para) cortou_ = true;
+  if (acao_ != Acao::Para && acao_ != Acao::ParaDepois) cortou_ = true;
   return acao_;
 }
 
@@ -168,13 +176,16 @@ bool Proxy::Repassa(Ligacao& l) {
         break;
       }
       l.CortaNaResposta = acao == Acao::CortaDepois;
+      l.CortaCaixa = acao == Acao::CortaCaixaDepois;
       std::lock_guard<std::mutex> guarda(lock_);
       comandos_.push_back(comando);
+      // Its answer held, as if the server had stopped once it got it.
+      if (acao == Acao::ParaDepois) l.Retido = parado_ = true;
     }
     Envia(l.Servidor, l.DoCliente.data() + inicio, tamanho);
     l.RetidoRepassado = l.Retido;
     inicio += tamanho;
-    if (l.CortaNaResposta) break;
+    if (l.CortaNaResposta || l.CortaCaixa || parado_) break;
   }
   l.DoCliente.erase(0, inicio);
   return !parado_;

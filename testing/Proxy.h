@@ -36,19 +36,23 @@ public:
   void Para();
   // Stops at the first statement whose text holds `trecho` (ignoring case),
   // sent after one that holds `depoisDe` when that is given: the statement
-  // is held, unanswered, with everything after it.
-  void ParaEm(const std::string& trecho, const std::string& depoisDe = "");
+  // is held, unanswered, with everything after it; or, `depoisDoServidor`,
+  // passed on to the server and its answer held, with everything after it.
+  void ParaEm(const std::string& trecho, const std::string& depoisDe = "", bool depoisDoServidor = false);
   bool Parado() const { return parado_; }
   // Where a cut falls: before the statement reaches the server, or once the
-  // server has answered it (its answer never reaching the till); or before
-  // it reaches the server, the server's side left open and silent, so that
-  // the server keeps the session, and what it holds, until it is ended there.
-  enum class Corte { AntesDoServidor, DepoisDoServidor, SoDoCaixa };
+  // server has answered it (its answer never reaching the till); or, the
+  // till's side alone, before it reaches the server or once it did, the
+  // server's side left open and silent, so that the server keeps the
+  // session, and what it holds, until it is ended there.
+  enum class Corte { AntesDoServidor, DepoisDoServidor, SoDoCaixa, SoDoCaixaDepoisDoServidor };
   // Cuts the connection at the first statement whose text holds `trecho`
   // (ignoring case), sent after one that holds `depoisDe` when given.
   void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
   // Whether a cut set by CortaEm has fallen.
   bool Cortou() const { return cortou_; }
+  // A stop or a cut set and not fallen yet, dropped.
+  void Desarma();
   // Passes on what it held and goes on; returns once the server has
   // answered every statement it held and every session the till gave up on
   // meanwhile has ended at the server (at most a few seconds), so that what
@@ -75,7 +79,7 @@ private:
   // The connection holds a statement while stopped.
   void Retem(Ligacao& ligacao);
   // What a statement sets off: nothing, a stop, or a cut.
-  enum class Acao { Nada, Para, CortaAntes, CortaDepois, CortaCaixa };
+  enum class Acao { Nada, Para, ParaDepois, CortaAntes, CortaDepois, CortaCaixa, CortaCaixaDepois };
   Acao Dispara(const std::string& comando);
 
   int escuta_ = -1;

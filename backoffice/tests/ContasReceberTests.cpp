@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "Caixa.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -970,6 +971,39 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   EXPECT_EQ(Lancamentos(), pago);
 }
 
+// The instalment is claimed as the cashier saw it, at the four places its
+// amount is read with: one the back office keeps with more (a third of
+// 100,00) is paid; one another till changed by a cent meanwhile is not.
+TEST_F(ContasReceber, TheInstalmentIsClaimedAtTheAmountItWasSeenWith) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000151/01", -3, 100.0 / 3});
+  Parcela({"0000152/01", -3, 19.99});
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 2u);
+  auto recebimento = [](const TParcela& parcela) {
+    TRecebimento r;
+    r.Parcelas = {parcela};
+    r.CodCliente = "000001";
+    r.NomeCliente = "JOANA";
+    r.DataPagamento = r.DataCaixa = HOJE;
+    r.Caixa = r.Operador = 1;
+    r.Liquido = r.Total = r.Meios[0] = parcela.ValorAtual;
+    return r;
+  };
+  const TParcela terco = tela->QRCr()[0].Codigo == "0000151/01" ? tela->QRCr()[0] : tela->QRCr()[1];
+  const TParcela outra = tela->QRCr()[0].Codigo == "0000152/01" ? tela->QRCr()[0] : tela->QRCr()[1];
+  EXPECT_EQ(terco.ValorAtual, Currency::FromString("33.3333"));
+  GravaRecebimento(recebimento(terco));
+  TQuery q(&frmmodulo->Conexao_server, "select situacao from c000049 where codigo = '0000151/01'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("situacao").AsInteger(), 2);
+
+  Executa("update c000049 set valor_atual = 19.98 where codigo = '0000152/01'");
+  const std::string antes = Lancamentos();
+  EXPECT_THROW(GravaRecebimento(recebimento(outra)), EParcelaAlterada);
+  EXPECT_EQ(Lancamentos(), antes);
+}
+
 // Another till is writing the instalment (its payment not committed yet):
 // this one waits the short lock wait of its settings, writes nothing, and
 // the cashier is told so in one Portuguese message.
@@ -1509,14 +1543,8 @@ public:
         [&] { return vezes(": o passo interrompido terminou") >= vezes("Retaguarda: sem resposta em "); }, 60000));
   }
   // Transactions this run left prepared on the server (their names carry
-  // its process): other tests share the server.
-  int Preparadas() {
-    TQuery xa(&direta, "xa recover");
-    int preparadas = 0;
-    for (xa.Open(); !xa.Eof(); xa.Next())
-      preparadas += xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-") != std::string::npos;
-    return preparadas;
-  }
+  // its database's mark): other tests share the server.
+  int Preparadas() { return static_cast<int>(PreparadasDestaBase(direta).size()); }
 
   std::unique_ptr<fake::ProxyMySQL> proxy;
   TConnection direta;
@@ -1669,12 +1697,13 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   tela->Receber();
   EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{NAO_CONFIRMOU});
   // The proxy gone with what it held: the server keeps the transaction
-  // prepared.
+  // prepared, with no session, and the back office's next opening commits
+  // it.
   proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
   caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
   frmmodulo->ConectaRetaguarda();
   EXPECT_TRUE(Pendente());
-  EXPECT_EQ(Recibos(), 0);
+  EXPECT_EQ(Recibos(), 1);
 
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   const size_t depois = caixa->Ambiente.Mensagens.size();
@@ -1689,12 +1718,9 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   // Its receipt booked at the till, at what came in.
   EXPECT_EQ(caixa->Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
   EXPECT_DOUBLE_EQ(caixa->Valor("select sum(valor) from NAO_FISCAL").AsFloat(), 100);
-  // None of this run's (their names carry its process): other tests share
-  // the server.
-  TQuery xa(&direta, "xa recover");
-  for (xa.Open(); !xa.Eof(); xa.Next())
-    EXPECT_EQ(xa.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-"), std::string::npos)
-        << xa.FieldByName("data").AsString();
+  // None of this run's (their names carry its database's mark): other
+  // tests share the server.
+  EXPECT_EQ(PreparadasDestaBase(direta), std::vector<std::string>{});
 }
 
 // A payment whose connection is lost between its PREPARE and its COMMIT,
@@ -1788,15 +1814,10 @@ TEST_F(ContasReceberProxy, APaymentUndoneAtTheServerIsToldNotWritten) {
   PagamentoFicaPreparado(tela);
   ASSERT_TRUE(Pendente());
   ASSERT_EQ(Preparadas(), 1);
-  {
-    TQuery xa(&direta, "xa recover");
-    for (xa.Open(); !xa.Eof(); xa.Next())
-      if (const std::string xid = xa.FieldByName("data").AsString();
-          xid.find("-" + std::to_string(getpid()) + "-") != std::string::npos) {
-        TConnection administrador;
-        administrador.Open(direta.Params());
-        administrador.RollbackPrepared(xid);
-      }
+  for (const std::string& xid : PreparadasDestaBase(direta)) {
+    TConnection administrador;
+    administrador.Open(direta.Params());
+    administrador.RollbackPrepared(xid);
   }
   const size_t antes = caixa->Ambiente.Mensagens.size();
   const size_t comprovantes = Comprovantes();

@@ -361,8 +361,9 @@ void TConnection::Open(const TConnectionParams& params) {
 }
 
 void TConnection::Close() {
-  // Closing ends the session, which the server rolls back itself.
-  if (FSession && FInTransaction) try {
+  // Closing ends the session, which the server rolls back itself; a
+  // transaction prepared it keeps, for its name.
+  if (FSession && FInTransaction && !FPrepared) try {
       Rollback();
     } catch (const EDatabaseError&) {
     }
@@ -373,6 +374,8 @@ void TConnection::Close() {
   FXid.clear();
   FPrepared = false;
   FSessionId = 0;
+  FTag.clear();
+  FLedgerKnown = false;
 }
 
 bool TConnection::Connected() const { return FSession != nullptr; }
@@ -393,6 +396,8 @@ EDatabaseError TConnection::Failed(const std::exception& e, bool commit) {
     FStatements.clear();
     if (Dialect() == TSqlDialect::sdFirebird) FirebirdForget(*FSession);
     FSession.reset();
+    FTag.clear();
+    FLedgerKnown = false;
     FLost = std::string("O servidor de banco de dados não respondeu: ") + e.what();
   }
   return EDatabaseError(e.what(), failure);
@@ -419,25 +424,80 @@ void TConnection::StartTransaction() {
 void TConnection::StartTransaction(const std::string& xid) {
   if (FInTransaction) throw EDatabaseError("Transação já iniciada");
   CheckXid(xid);
+  if (Dialect() == TSqlDialect::sdSQLite) throw EDatabaseError("O SQLite não tem transações em duas fases");
+  MakeLedger();
   try {
-    switch (Dialect()) {
-      case TSqlDialect::sdMySQL: Session().once << "XA START " + QuoteSqlText(xid); break;
-      case TSqlDialect::sdFirebird: {
-        TFirebirdWatch watch(*this);
-        Session().commit();
-        FirebirdBegin(*this);
-        break;
-      }
-      case TSqlDialect::sdSQLite: throw EDatabaseError("O SQLite não tem transações em duas fases");
+    if (Dialect() == TSqlDialect::sdMySQL) {
+      LimitIdle(true);
+      Session().once << "XA START " + QuoteSqlText(xid);
+    } else {
+      TFirebirdWatch watch(*this);
+      Session().commit();
+      FirebirdBegin(*this);
     }
-  } catch (const EDatabaseError&) {
-    throw;
   } catch (const std::exception& e) {
-    throw Failed(e);
+    const EDatabaseError failure = Failed(e);
+    if (Connected()) UnlimitIdle();
+    throw failure;
   }
   FInTransaction = true;
   FXid = xid;
   FPrepared = false;
+  try {
+    TQuery q(this, "insert into quorsys_transacoes (xid, momento) values (:xid, current_timestamp)");
+    q.ParamByName("xid").SetString(xid);
+    q.ExecSQL();
+  } catch (const EDatabaseError&) {
+    try {
+      Rollback();
+    } catch (const EDatabaseError&) {
+    }
+    throw;
+  }
+}
+
+bool TConnection::HasLedger() {
+  if (FLedgerKnown) return true;
+  TQuery q(this, Dialect() == TSqlDialect::sdMySQL
+                     ? "select count(*) from information_schema.tables where table_schema = database()"
+                       " and table_name = 'quorsys_transacoes'"
+                     : "select count(*) from rdb$relations where rdb$relation_name = 'QUORSYS_TRANSACOES'");
+  q.Open();
+  FLedgerKnown = q.Fields(0).AsInteger() > 0;
+  return FLedgerKnown;
+}
+
+void TConnection::MakeLedger() {
+  if (HasLedger()) return;
+  try {
+    if (Dialect() == TSqlDialect::sdMySQL) {
+      ExecSQL("create table if not exists quorsys_transacoes (xid varchar(64) not null primary key,"
+              " momento datetime not null, key quorsys_transacoes_momento (momento)) engine=InnoDB");
+    } else {
+      ExecSQL("create table quorsys_transacoes (xid varchar(64) not null primary key, momento timestamp not null)");
+      ExecSQL("create index quorsys_transacoes_momento on quorsys_transacoes (momento)");
+    }
+  } catch (const EDatabaseError&) {
+    // Another client made it meanwhile.
+    if (!HasLedger()) throw;
+  }
+  FLedgerKnown = true;
+}
+
+void TConnection::LimitIdle(bool limit) {
+  if (Dialect() != TSqlDialect::sdMySQL || FParams.AnswerTimeout <= 0) return;
+  Session().once << (limit ? "SET SESSION wait_timeout = " + IntToStr(2 * FParams.AnswerTimeout)
+                           : std::string("SET SESSION wait_timeout = DEFAULT"));
+}
+
+// Once the transaction ended, its answer heard: a session that cannot be
+// given its idle limit back is of no more use.
+void TConnection::UnlimitIdle() {
+  try {
+    LimitIdle(false);
+  } catch (const std::exception& e) {
+    Failed(e);
+  }
 }
 
 void TConnection::Prepare() {
@@ -473,6 +533,7 @@ void TConnection::Commit() {
   } catch (const std::exception& e) {
     throw Failed(e, true);
   }
+  if (!xid.empty()) UnlimitIdle();
 }
 
 void TConnection::Rollback() {
@@ -492,6 +553,7 @@ void TConnection::Rollback() {
   } catch (const std::exception& e) {
     throw Failed(e);
   }
+  if (!xid.empty()) UnlimitIdle();
 }
 
 void TConnection::EndSession(int64_t id) {
@@ -534,12 +596,65 @@ void TConnection::EndSession(int64_t id) {
 
 bool TConnection::IsPrepared(const std::string& xid) {
   CheckXid(xid);
-  if (Dialect() == TSqlDialect::sdFirebird) return FirebirdLimbo(*this, xid) != 0;
-  if (Dialect() != TSqlDialect::sdMySQL) return false;
-  TQuery q(this, "XA RECOVER");
-  for (q.Open(); !q.Eof(); q.Next())
-    if (q.FieldByName("data").AsString() == xid) return true;
-  return false;
+  const std::vector<std::string> prepared = PreparedTransactions();
+  return std::find(prepared.begin(), prepared.end(), xid) != prepared.end();
+}
+
+std::vector<std::string> TConnection::PreparedTransactions() {
+  std::vector<std::string> names;
+  if (Dialect() == TSqlDialect::sdFirebird) {
+    for (auto& [id, name] : FirebirdInLimbo(*this)) names.push_back(std::move(name));
+  } else if (Dialect() == TSqlDialect::sdMySQL) {
+    TQuery q(this, "XA RECOVER");
+    for (q.Open(); !q.Eof(); q.Next()) names.push_back(q.FieldByName("data").AsString());
+  }
+  return names;
+}
+
+bool TConnection::WasCommitted(const std::string& xid) {
+  CheckXid(xid);
+  if (Dialect() == TSqlDialect::sdSQLite || !HasLedger()) return false;
+  TQuery q(this, "select count(*) from quorsys_transacoes where xid = :xid");
+  q.ParamByName("xid").SetString(xid);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
+}
+
+void TConnection::ForgetCommitted(int days) {
+  if (Dialect() == TSqlDialect::sdSQLite || !HasLedger()) return;
+  TQuery q(this, Dialect() == TSqlDialect::sdMySQL
+                     ? "delete from quorsys_transacoes where momento < now() - interval " + IntToStr(days) + " day"
+                     : "delete from quorsys_transacoes where momento < dateadd(-" + IntToStr(days) +
+                           " day to current_timestamp)");
+  q.ExecSQL();
+}
+
+void TConnection::TagSession(const std::string& tag) {
+  CheckXid(tag);
+  if (Dialect() == TSqlDialect::sdMySQL) {
+    TQuery q(this, "select get_lock(:tag, 0)");
+    q.ParamByName("tag").SetString(tag);
+    q.Open();
+    if (q.Fields(0).IsNull() || q.Fields(0).AsInteger() != 1)
+      throw EDatabaseError("A marca '" + tag + "' já é de outra sessão do servidor");
+  } else if (Dialect() == TSqlDialect::sdFirebird) {
+    if (TaggedSession(tag) != 0) throw EDatabaseError("A marca '" + tag + "' já é de outra sessão do servidor");
+    TQuery q(this, "select rdb$set_context('USER_SESSION', 'QUORSYS_SESSAO', :tag) from rdb$database");
+    q.ParamByName("tag").SetString(tag);
+    q.Open();
+  }
+  FTag = tag;
+}
+
+int64_t TConnection::TaggedSession(const std::string& tag) {
+  if (Dialect() == TSqlDialect::sdSQLite) return 0;
+  TQuery q(this, Dialect() == TSqlDialect::sdMySQL
+                     ? "select is_used_lock(:tag)"
+                     : "select min(mon$attachment_id) from mon$context_variables"
+                       " where mon$variable_name = 'QUORSYS_SESSAO' and mon$variable_value = :tag");
+  q.ParamByName("tag").SetString(tag);
+  q.Open();
+  return q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
 
 void TConnection::CommitPrepared(const std::string& xid) { EndPrepared(xid, true); }

@@ -25,13 +25,31 @@
 // A transaction started with a name commits in two phases: Prepare, then
 // Commit. Once prepared the server keeps it, with its locks, across a lost
 // connection and its own restart, until it is committed or rolled back by
-// its name from any connection, and lists it meanwhile (MariaDB: XA START,
-// END, PREPARE, COMMIT and XA RECOVER; Firebird: the transaction prepared
-// with its name as the message, in limbo once its connection is gone, listed
-// in RDB$TRANSACTIONS). So a client whose commit went unanswered can learn
-// for certain what the server did: it ends the old session (EndSession),
-// then a transaction still prepared was not committed, and one it had
-// prepared and is no longer listed was. SQLite has no such transactions.
+// its name from a connection other than a living one that runs it, and
+// lists it meanwhile (MariaDB: XA START, END, PREPARE, COMMIT and XA
+// RECOVER; Firebird: the transaction prepared with its name as the message,
+// in limbo once its connection is gone, listed in RDB$TRANSACTIONS). The
+// transaction writes its own name into the table quorsys_transacoes of its
+// database as it starts (the table is made there the first time), so the
+// name is there exactly when the transaction was committed: a client whose
+// commit went unanswered learns for certain what the server did. It ends
+// the old session (EndSession), then a transaction still prepared was not
+// committed yet, and one no longer listed was committed if its name is in
+// that table (WasCommitted), whoever ended it. SQLite has no such
+// transactions.
+//
+// While a named transaction is under way on MariaDB, its session is ended
+// by the server once its client has been silent for twice the answer's
+// time (the session's wait_timeout, put back when the transaction ends), so
+// that what a client gone with its route had prepared is freed from its
+// session within a bounded time, for another client to commit.
+//
+// A session can be tagged with a name of the client's (TagSession) for as
+// long as it lasts, and the server tells which session holds a tag
+// (TaggedSession): MariaDB as a named lock (GET_LOCK, IS_USED_LOCK),
+// Firebird as a context variable of the session (MON$CONTEXT_VARIABLES). A
+// client ends a session of its own only once the server shows it holds the
+// client's tag, never by its id alone, which a restarted server gives anew.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +129,8 @@ public:
 
   // Raises EDatabaseError with the driver's message.
   void Open(const TConnectionParams& params);
+  // The session ended: a transaction under way is rolled back, one
+  // prepared is left to the server, which keeps it.
   void Close();
   bool Connected() const;
   // Why the connection was dropped (its server did not answer); empty when
@@ -122,7 +142,8 @@ public:
   void StartTransaction();
   // A transaction named `xid` (1 to 64 of letters, digits, '.', '-', '_'),
   // committed in two phases: Prepare, then Commit. Rollback ends it,
-  // prepared or not.
+  // prepared or not. A name is given once: committed, it is kept
+  // (WasCommitted), and a second transaction of that name is refused.
   void StartTransaction(const std::string& xid);
   // The named transaction's work ended and prepared: from here the server
   // keeps it whatever happens to this connection.
@@ -142,6 +163,21 @@ public:
   void EndSession(int64_t id);
   // Whether the server holds a prepared transaction of that name.
   bool IsPrepared(const std::string& xid);
+  // The names of every transaction the server holds prepared.
+  std::vector<std::string> PreparedTransactions();
+  // Whether the named transaction was committed: its name is in
+  // quorsys_transacoes (false when that table does not exist yet).
+  bool WasCommitted(const std::string& xid);
+  // The names written before `days` days ago forgotten (a client that has
+  // not asked for its answer by then never will).
+  void ForgetCommitted(int days);
+  // This session tagged `tag` (1 to 64 letters, digits, '.', '-', '_') until
+  // it ends; raises EDatabaseError when another session holds that tag.
+  void TagSession(const std::string& tag);
+  // The tag this session holds (empty: none).
+  const std::string& SessionTag() const { return FTag; }
+  // The id of the session of this server that holds `tag`, 0 when none does.
+  int64_t TaggedSession(const std::string& tag);
   // The prepared transaction of that name committed or rolled back, from
   // this connection (it must not be in a transaction of its own).
   void CommitPrepared(const std::string& xid);
@@ -166,6 +202,13 @@ public:
 
 private:
   void EndPrepared(const std::string& xid, bool commit);
+  // Whether this database has quorsys_transacoes; made when it has not.
+  bool HasLedger();
+  void MakeLedger();
+  // MariaDB's idle limit of the session shortened while a named transaction
+  // is under way, and put back.
+  void LimitIdle(bool limit);
+  void UnlimitIdle();
   std::unique_ptr<soci::session> FSession;
   // The statements kept, the last used first; emptied before the session
   // closes (and declared after it: gone first).
@@ -175,7 +218,9 @@ private:
   std::string FXid;        // the named transaction under way
   bool FPrepared = false;  // ... and prepared
   int64_t FSessionId = 0;
-  std::string FLost;  // why the connection was dropped
+  std::string FTag;           // this session's tag
+  bool FLedgerKnown = false;  // this session found (or made) quorsys_transacoes
+  std::string FLost;          // why the connection was dropped
 };
 
 enum class TFieldType { ftString, ftInteger, ftLargeint, ftFloat, ftDateTime, ftBlob };

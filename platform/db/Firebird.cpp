@@ -132,12 +132,18 @@ void FirebirdPrepare(soci::session& s, const std::string& xid) {
 // (state 1, in limbo; the message as the description, a blob). Committed by
 // its own session, the row goes; committed from another one it stays with
 // state 2, and rolled back with state 3.
-int64_t FirebirdLimbo(TConnection& c, const std::string& xid) {
+std::vector<std::pair<int64_t, std::string>> FirebirdInLimbo(TConnection& c) {
   TQuery q(&c,
            "select rdb$transaction_id, rdb$transaction_description from rdb$transactions"
            " where rdb$transaction_state = 1");
-  for (q.Open(); !q.Eof(); q.Next())
-    if (q.Fields(1).AsString() == xid) return q.Fields(0).AsInteger();
+  std::vector<std::pair<int64_t, std::string>> limbo;
+  for (q.Open(); !q.Eof(); q.Next()) limbo.emplace_back(q.Fields(0).AsInteger(), q.Fields(1).AsString());
+  return limbo;
+}
+
+int64_t FirebirdLimbo(TConnection& c, const std::string& xid) {
+  for (const auto& [id, nome] : FirebirdInLimbo(c))
+    if (nome == xid) return id;
   return 0;
 }
 

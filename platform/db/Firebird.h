@@ -35,8 +35,10 @@ void FirebirdBegin(TConnection& c);
 // server lists it in RDB$TRANSACTIONS as in limbo from here on.
 void FirebirdPrepare(soci::session& s, const std::string& xid);
 
-// The id of the transaction in limbo (prepared, neither committed nor
-// rolled back) named `xid`; 0 when none.
+// The transactions in limbo (prepared, neither committed nor rolled back):
+// their ids and names.
+std::vector<std::pair<int64_t, std::string>> FirebirdInLimbo(TConnection& c);
+// The id of the transaction in limbo named `xid`; 0 when none.
 int64_t FirebirdLimbo(TConnection& c, const std::string& xid);
 
 // The transaction in limbo named `xid` committed or rolled back, from this

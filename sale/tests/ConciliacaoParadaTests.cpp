@@ -22,6 +22,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "app/BaseRemota.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
@@ -153,14 +154,8 @@ protected:
     return ValorServidor("select count(*) from c000074 where codigo > '000011' and situacao = 1").AsInteger();
   }
   // Transactions this run left prepared on the server (their names carry
-  // its process).
-  int Preparadas() {
-    TQuery q(&direta, "XA RECOVER");
-    int preparadas = 0;
-    for (q.Open(); !q.Eof(); q.Next())
-      preparadas += q.FieldByName("data").AsString().find("-" + std::to_string(getpid()) + "-") != std::string::npos;
-    return preparadas;
-  }
+  // its database's mark).
+  int Preparadas() { return static_cast<int>(PreparadasDestaBase(direta).size()); }
   // The till's note of a merge whose outcome it does not know yet.
   std::string Pendente() {
     const Variant nota = caixa.Valor("select PARVAL from CONFIG where PARNOM = 'CONCILIACAO_PENDENTE'");

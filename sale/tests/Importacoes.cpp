@@ -20,6 +20,7 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Aplicacao.h"
+#include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/funcoes.h"
@@ -263,7 +264,12 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   // The program runs as its NFC-e instance: ATIVA_N_FISCAL says the document.
   nfce_ou_comprovante = 1;
   caixa.Inicia();
-  if (!posto.empty()) frmmodulo->ParametrosPosto = ParametrosDaBase(posto);
+  // The fuel database of the test's server, with the times the till's
+  // settings give it.
+  if (!posto.empty()) {
+    frmmodulo->ParametrosPosto = ParametrosDaBase(posto);
+    ConfiguracaoLocal::LeTempos("Posto", frmmodulo->ParametrosPosto);
+  }
   Ganchos.Mesas = [](const std::string& mesa) { return TfrmMesas::Executar(mesa, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
   Ganchos.OrdemServico = [] { return TfrmOS::Executar(frmVenda); };
@@ -414,44 +420,67 @@ double TotalImportado(TTipoImportacao tipo) {
   }
 }
 
+namespace {
+
+// The n-th numbered document: an open pre-sale or quote of one item, 2,50
+// times n of it.
+TDocumentoNumerado PreVendaNumerada(const std::string& retaguarda, int n, const std::string& codigo, bool orcamento) {
+  const double total = 2.5 * n;
+  Executa(retaguarda,
+          "insert into c000074 (codigo, data, codcliente, codvendedor, codcaixa, total, subtotal, tipo, situacao, dav)"
+          " values (:codigo, :data, '000001', '000003', '000001', :total, :total2, :tipo, 1, '')",
+          {{"codigo", codigo}, {"data", Variant::FromDateTime(Date())}, {"total", total}, {"total2", total},
+           {"tipo", orcamento ? 9 : 0}});
+  Executa(retaguarda,
+          "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto, acrescimo,"
+          " unidade, codcliente, codvendedor, movimento, data) values (:item, :codigo, :codigo2, '000005', :qtde,"
+          " 2.5, :total, 0, 0, 'UN', '000001', '000003', 2, :data)",
+          {{"item", codigo + "-1"}, {"codigo", codigo}, {"codigo2", codigo}, {"qtde", static_cast<double>(n)},
+           {"total", total}, {"data", Variant::FromDateTime(Date())}});
+  return {orcamento ? tiOrcamento : tiPreVenda, codigo, 250L * n, {{5, 1000L * n}}};
+}
+
+// The n-th numbered document: the open table `mesa`, with n of that item
+// and one ARROZ at 21,99.
+TDocumentoNumerado MesaNumerada(const std::string& retaguarda, int mesa, int n) {
+  Executa(retaguarda, "insert into r000001 (codigo, data, hora) values (:c, :d, :h)",
+          {{"c", mesa}, {"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(20, 0, 0, 0))}});
+  Executa(retaguarda,
+          "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado, forma_pagamento,"
+          " impresso, nao_aguarda) values (:c, :m, '000005', :q, 2.5, :t, 0, 0, 1, 0), (:c2, :m2, '000001', 1,"
+          " 21.99, 21.99, 0, 0, 1, 0)",
+          {{"c", 10 * mesa}, {"m", mesa}, {"q", static_cast<double>(n)}, {"t", 2.5 * n}, {"c2", 10 * mesa + 1},
+           {"m2", mesa}});
+  return {tiMesa, IntToStr(mesa), 250L * n + 2199, {{5, 1000L * n}, {1, 1000}}};
+}
+
+}  // namespace
+
 std::vector<TDocumentoNumerado> CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos,
                                                         int caixas, int mesasPorCaixa) {
   std::vector<TDocumentoNumerado> documentos;
   for (int n = 1; n <= preVendas + orcamentos; ++n) {
     const bool orcamento = n > preVendas;
     const std::string codigo = Zerar(IntToStr(orcamento ? 200 + n - preVendas : 100 + n), 6);
-    const double total = 2.5 * n;
-    Executa(retaguarda,
-            "insert into c000074 (codigo, data, codcliente, codvendedor, codcaixa, total, subtotal, tipo, situacao, dav)"
-            " values (:codigo, :data, '000001', '000003', '000001', :total, :total2, :tipo, 1, '')",
-            {{"codigo", codigo}, {"data", Variant::FromDateTime(Date())}, {"total", total}, {"total2", total},
-             {"tipo", orcamento ? 9 : 0}});
-    Executa(retaguarda,
-            "insert into c000075 (codigo, codnota, numeronota, codproduto, qtde, unitario, total, desconto, acrescimo,"
-            " unidade, codcliente, codvendedor, movimento, data) values (:item, :codigo, :codigo2, '000005', :qtde,"
-            " 2.5, :total, 0, 0, 'UN', '000001', '000003', 2, :data)",
-            {{"item", codigo + "-1"}, {"codigo", codigo}, {"codigo2", codigo}, {"qtde", static_cast<double>(n)},
-             {"total", total}, {"data", Variant::FromDateTime(Date())}});
-    documentos.push_back({orcamento ? tiOrcamento : tiPreVenda, codigo, 250L * n, {{5, 1000L * n}}});
+    documentos.push_back(PreVendaNumerada(retaguarda, n, codigo, orcamento));
   }
-  int n = preVendas + orcamentos;
-  for (int caixa = 1; caixa <= caixas; ++caixa)
-    for (int k = 1; k <= mesasPorCaixa; ++k) {
-      ++n;
-      const int mesa = 100 * caixa + k;
-      Executa(retaguarda, "insert into r000001 (codigo, data, hora) values (:c, :d, :h)",
-              {{"c", mesa},
-               {"d", Variant::FromDateTime(Date())},
-               {"h", Variant::FromDateTime(EncodeTime(20, 0, 0, 0))}});
-      Executa(retaguarda,
-              "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado, forma_pagamento,"
-              " impresso, nao_aguarda) values (:c, :m, '000005', :q, 2.5, :t, 0, 0, 1, 0), (:c2, :m2, '000001', 1,"
-              " 21.99, 21.99, 0, 0, 1, 0)",
-              {{"c", 10 * mesa}, {"m", mesa}, {"q", static_cast<double>(n)}, {"t", 2.5 * n}, {"c2", 10 * mesa + 1},
-               {"m2", mesa}});
-      documentos.push_back({tiMesa, IntToStr(mesa), 250L * n + 2199, {{5, 1000L * n}, {1, 1000}}});
-    }
+  for (TDocumentoNumerado& mesa : CriaMesasNumeradas(retaguarda, caixas, 1, mesasPorCaixa, preVendas + orcamentos))
+    documentos.push_back(std::move(mesa));
   return documentos;
+}
+
+TDocumentoNumerado CriaPreVendaNumerada(const std::string& retaguarda, int n) {
+  return PreVendaNumerada(retaguarda, n, Zerar(IntToStr(500 + n), 6), false);
+}
+
+std::vector<TDocumentoNumerado> CriaMesasNumeradas(const std::string& retaguarda, int caixas, int primeira,
+                                                   int mesasPorCaixa, int feitos) {
+  std::vector<TDocumentoNumerado> mesas;
+  int n = feitos;
+  for (int caixa = 1; caixa <= caixas; ++caixa)
+    for (int k = primeira; k < primeira + mesasPorCaixa; ++k)
+      mesas.push_back(MesaNumerada(retaguarda, 100 * caixa + k, ++n));
+  return mesas;
 }
 
 bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo, unsigned semente) {

@@ -110,6 +110,14 @@ struct TDocumentoNumerado {
 // (n following on) and one ARROZ at 21,99. Every total differs.
 std::vector<TDocumentoNumerado> CriaDocumentosNumerados(const std::string& retaguarda, int preVendas, int orcamentos,
                                                         int caixas, int mesasPorCaixa);
+// One more of those documents, the n-th (n after every one made before): an
+// open pre-sale (code 500 + n).
+TDocumentoNumerado CriaPreVendaNumerada(const std::string& retaguarda, int n);
+// Open tables for each till 1 to `caixas`, `mesasPorCaixa` of them numbered
+// 100 * till + `primeira` on, the n-th documents after the `feitos` made
+// before.
+std::vector<TDocumentoNumerado> CriaMesasNumeradas(const std::string& retaguarda, int caixas, int primeira,
+                                                   int mesasPorCaixa, int feitos);
 // An open pre-sale (F9), quote (Ctrl+M) or table of this till (Ctrl+E) the
 // list shows, picked at random, imported as the cashier does it; false when
 // the list had none or the sale did not take it.

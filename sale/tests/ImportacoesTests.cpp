@@ -22,20 +22,24 @@
 #include <unistd.h>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "Caixa.h"
 #include "Documentos.h"
 #include "Importacoes.h"
+#include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "app/tests/Ambiente.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
+#include "testing/ProxyMySQL.h"
 #include "testing/ServidorMariaDB.h"
 
 namespace {
@@ -186,18 +190,25 @@ INSTANTIATE_TEST_SUITE_P(Tipos, DesistidaSemImpressora,
 
 }  // namespace
 
+// Where a till of VendaImportada dies once the cashier gives its sale up:
+// as the give-back's transaction is prepared, before its commit.
+const char* const DEVOLUCAO_PREPARADA = "devolucao_preparada";
+
 // A till that imports the document and dies at `parada`: a step of the
-// confirmation, "aberta" with the sale open on the payment panel, or a step
+// confirmation, "aberta" with the sale open on the payment panel, a step
 // of the sale given up by the cashier (the document given back, the sale
-// recorded given up).
+// recorded given up), or DEVOLUCAO_PREPARADA.
 int VendaImportada(const char* pasta, const char* retaguarda, const char* posto, const char* tipo,
                    const char* parada) {
   TCaixa caixa(pasta, false);
   TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
   const std::string alvo = parada;
-  ObservadorPassos = [&alvo](const std::string& p) {
-    if (p != alvo) return;
-    std::cout << "MORTO EM " << p << std::endl;
+  bool desistindo = false;
+  ObservadorPassos = [&alvo, &desistindo](const std::string& p) {
+    const bool morre =
+        alvo == DEVOLUCAO_PREPARADA ? desistindo && p == PASSO_DOCUMENTO_PREPARADO : p == alvo;
+    if (!morre) return;
+    std::cout << "MORTO EM " << alvo << std::endl;
     raise(SIGKILL);
   };
   Importa(caixa, v, static_cast<TTipoImportacao>(std::stoi(tipo)));
@@ -209,13 +220,14 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
     std::cout << "MORTO EM aberta" << std::endl;
     raise(SIGKILL);
   }
-  if (alvo == PASSO_DOCUMENTO_DEVOLVIDO || alvo == PASSO_VENDA_DESISTIDA) {
+  if (alvo == PASSO_DOCUMENTO_DEVOLVIDO || alvo == PASSO_VENDA_DESISTIDA || alvo == DEVOLUCAO_PREPARADA) {
     // A table is taken at CONFIRMAR: a receipt that cannot be written leaves
     // its sale open with it, to be given up.
     if (std::stoi(tipo) == tiMesa || std::stoi(tipo) == tiComanda) {
       caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.PortaImpressora() + "/nao-e-pasta");
       ConfirmaImportada(v);
     }
+    desistindo = true;
     DesisteDaVenda(v);
   } else {
     ConfirmaImportada(v);
@@ -253,13 +265,15 @@ int ImportacaoReiniciada(const char* pasta, const char* posto, const char* respo
 // after another, selling or giving up each at random, until it is killed;
 // while its folder holds the file "caos" it also dies at one step in four
 // of what its restart settles, of a sale opening, of a document, an item
-// going in or a confirmation. It writes each attempt out, so that a till
-// that writes nothing has stopped. No one
+// going in or a confirmation. "morre": it dies as the first claim it makes
+// is prepared on the server, before its commit. It writes each attempt
+// out, so that a till that writes nothing has stopped. No one
 // is asked whether a document is with its sale (every commit is named,
 // and the server tells): a question asked is written out, and answered No.
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo) {
   std::mt19937 acaso(static_cast<unsigned>(std::stoul(semente)));
   const bool acerta = std::string(modo) == "acerta";
+  const bool morre = std::string(modo) == "morre";
   TCaixa caixa(pasta, false);
   caixa.Responde = [&acaso, acerta](const TMensagem& m) -> std::optional<TRespostaMensagem> {
     if (m.Texto.find("está com esta venda?") != std::string::npos) {
@@ -270,7 +284,13 @@ int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, cons
     return !acerta && acaso() % 2 ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao;
   };
   const std::string caos = std::string(pasta) + "caos";
-  if (!acerta)
+  if (morre)
+    ObservadorPassos = [&caixa](const std::string& passo) {
+      if (passo != PASSO_DOCUMENTO_PREPARADO || LeOrigem(caixa.Banco()).Estado != eoTomandoCommit) return;
+      std::cout << "MORTO EM " << passo << std::endl;
+      raise(SIGKILL);
+    };
+  else if (!acerta)
     ObservadorPassos = [&acaso, caos](const std::string& passo) {
       if (acaso() % 4 || !FileExists(caos)) return;
       std::cout << "MORTO EM " << passo << std::endl;
@@ -493,6 +513,175 @@ INSTANTIATE_TEST_SUITE_P(Instantes, FalhasRetaguarda, ::testing::ValuesIn(CasosF
                                   (i.param.Continua ? "sim" : "nao");
                          });
 
+// ------------------------------------------------------------ a till gone after PREPARE
+
+// The kinds a till takes from the back office or the fuel database, each
+// once taken (the claim) and once given back (the sale given up).
+struct TPreparada {
+  TTipoImportacao Tipo;
+  bool Devolucao;
+};
+
+std::vector<TPreparada> CasosPreparada() {
+  std::vector<TPreparada> casos;
+  for (const TTipoImportacao tipo : {tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiAbastecimento})
+    for (const bool devolucao : {false, true}) casos.push_back({tipo, devolucao});
+  return casos;
+}
+
+std::string NomePreparada(const ::testing::TestParamInfo<TPreparada>& i) {
+  return NomeImportacao(i.param.Tipo) + (i.param.Devolucao ? "_devolucao" : "_tomada");
+}
+
+// A first till imports a document and is killed once its claim (or, its
+// sale given up, the give-back) is prepared on the server, before the
+// commit; it is never started again. A second till, already running (its
+// fuel panel read, a table it sells imported already), goes after the
+// document: it is never told that another till is using it nor that the
+// back office did not answer; it finds the first till's transaction
+// committed (the server shows its session gone) and sells the document
+// when it was given back (a quote, a table, a dispensing; a pre-sale and a
+// service order are cancelled with the sale given up), or is told at once
+// that it is taken. Nothing is left prepared on the server.
+class PreparadaSemCaixa : public ::testing::TestWithParam<TPreparada> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+// The commit the first till noted for its document, read from its
+// recovery row.
+TCommitNaBase CommitAnotado(TCaixa& caixa) { return LeOrigem(caixa.Banco()).Commit; }
+
+// The cashier's screen said another till held the document, or that its
+// database did not answer.
+std::string AvisoDeEspera(TCaixa& caixa) {
+  std::string textos = fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt");
+  for (const TMensagem& m : caixa.Mensagens) textos += m.Texto + "\n";
+  for (const char* espera : {"usando", "USANDO", "não respondeu", "NÃO RESPONDEU"})
+    if (textos.find(espera) != std::string::npos) return textos;
+  return "";
+}
+
+TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
+  const TPreparada c = GetParam();
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, c.Tipo);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, c.Tipo);
+  caixa.Encerra();
+
+  TCaixa segundo;
+  PreparaCaixaImportacao(segundo, loja.Retaguarda, loja.Posto, c.Tipo);
+  segundo.Parametro("COD_CAIXA", 2);
+  TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
+  // A table is taken at CONFIRMAR: the second till has it in its sale
+  // before the first one takes it.
+  const bool mesaNaVenda = c.Tipo == tiMesa && !c.Devolucao;
+  if (mesaNaVenda) {
+    Importa(segundo, v2, c.Tipo);
+    ASSERT_TRUE(bVenda) << Mensagem(v2);
+  }
+
+  const std::string parada = c.Devolucao ? DEVOLUCAO_PREPARADA : PASSO_DOCUMENTO_PREPARADO;
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(c.Tipo), parada},
+                          saida),
+            -2)
+      << saida;
+  ASSERT_NE(saida.find("MORTO EM " + parada), std::string::npos) << saida;
+  const TCommitNaBase commit = CommitAnotado(caixa);
+  ASSERT_FALSE(commit.Xid.empty()) << saida;
+  ASSERT_TRUE(commit.Preparada) << saida;
+
+  if (!mesaNaVenda) Importa(segundo, v2, c.Tipo);
+  if (bVenda) ConfirmaImportada(v2);
+  if (bVenda) DesisteDaVenda(v2);
+  EXPECT_FALSE(bVenda) << Mensagem(v2);
+  EXPECT_EQ(AvisoDeEspera(segundo), "");
+  // Given back, the second till sells it; cancelled with the sale given
+  // up, or taken, it is not sold again.
+  const bool devolvido = c.Devolucao && c.Tipo != tiPreVenda && c.Tipo != tiOrdemServico;
+  EXPECT_EQ(segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), devolvido ? 1 : 0)
+      << Mensagem(v2);
+  const TEstados esperados = Esperados(c.Tipo);
+  EXPECT_EQ(EstadoDocumento(segundo, loja, c.Tipo),
+            c.Devolucao && !devolvido ? esperados.Desistida : esperados.Gravada);
+  TConnection direta;
+  direta.Open(ParametrosDaBase(c.Tipo == tiAbastecimento ? loja.Posto : loja.Retaguarda));
+  EXPECT_FALSE(direta.IsPrepared(commit.Xid));
+  EXPECT_TRUE(direta.WasCommitted(commit.Xid));
+  // Left prepared, it would hold its database from being dropped.
+  if (direta.IsPrepared(commit.Xid)) direta.CommitPrepared(commit.Xid);
+  segundo.Encerra();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, PreparadaSemCaixa, ::testing::ValuesIn(CasosPreparada()), NomePreparada);
+
+// A first till killed once its claim is prepared, before the commit; an
+// administrator then rolls that transaction back by hand at the server,
+// and a second till sells the document. The first till, started again with
+// its cashier going on, learns from the server that its claim was not made:
+// the document is sold once (a dispensing stays charged by the second
+// till's sale, never given back), and no one is asked.
+class PreparadaDesfeita : public ::testing::TestWithParam<TTipoImportacao> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+TEST_P(PreparadaDesfeita, NenhumCaixaVendeDuasVezesNemDevolveOQueOOutroVendeu) {
+  const TTipoImportacao tipo = GetParam();
+  TLojaImportacao loja;
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TCaixa caixa;
+  PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tipo);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, tipo);
+  caixa.Encerra();
+  std::string saida;
+  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(tipo),
+                           PASSO_DOCUMENTO_PREPARADO},
+                          saida),
+            -2)
+      << saida;
+  const TCommitNaBase commit = CommitAnotado(caixa);
+  ASSERT_TRUE(commit.Preparada) << saida;
+  {
+    // By hand, once the killed till's session is gone.
+    TConnection administrador;
+    administrador.Open(ParametrosDaBase(tipo == tiAbastecimento ? loja.Posto : loja.Retaguarda));
+    administrador.EndSession(commit.Sessao);
+    administrador.RollbackPrepared(commit.Xid);
+  }
+
+  int64_t vendasSegundo = 0;
+  {
+    TCaixa segundo;
+    PreparaCaixaImportacao(segundo, loja.Retaguarda, loja.Posto, tipo);
+    segundo.Parametro("COD_CAIXA", 2);
+    TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
+    Importa(segundo, v2, tipo);
+    if (bVenda) ConfirmaImportada(v2);
+    EXPECT_FALSE(bVenda) << Mensagem(v2);
+    vendasSegundo = segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger();
+    segundo.Encerra();
+  }
+  EXPECT_EQ(vendasSegundo, 1);
+
+  std::string reinicio;
+  ASSERT_EQ(ProgramaFilho({"--importacao-reiniciada", caixa.Pasta, loja.Posto, "sim"}, reinicio), 0) << reinicio;
+  EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+  EXPECT_EQ(reinicio.find("está com esta venda?"), std::string::npos) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << reinicio;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0) << reinicio;
+  EXPECT_EQ(EstadoDocumento(caixa, loja, tipo), Esperados(tipo).Gravada) << reinicio;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, PreparadaDesfeita,
+                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiAbastecimento),
+                         [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
+
 // A pre-sale or a service order cancelled at the back office while the till
 // that holds it was down: the restart does not sell it, says why, and
 // records the sale given up; the document stays cancelled.
@@ -616,28 +805,50 @@ TEST(VendaAbertaCortada, OReinicioTemAVendaENaoDeixaODocumentoTomado) {
 
 // ------------------------------------------------------------ several tills, killed at random
 
+// The test run's server named for every helper of the tests while it
+// lives, the one named before afterwards.
+class TServidorDoTeste {
+public:
+  explicit TServidorDoTeste(const std::string& socket) : FAnterior(SocketMySQL()) {
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", socket.c_str(), 1);
+  }
+  ~TServidorDoTeste() { setenv("QUORSYS_TEST_MYSQL_SOCKET", FAnterior.c_str(), 1); }
+
+private:
+  const std::string FAnterior;
+};
+
 // A till of CaixasConcorrentes in the background, what it writes kept in
 // its folder: it makes progress while that grows.
 class TCaixaAoFundo {
 public:
   using Relogio = std::chrono::steady_clock;
-  TCaixaAoFundo(std::string pasta, std::string posto)
-      : Pasta(std::move(pasta)), FPosto(std::move(posto)), FSaida(Pasta + "ao_acaso.txt") {}
+  // The till reaches its databases through the server's socket `socket`.
+  TCaixaAoFundo(std::string pasta, std::string posto, std::string socket)
+      : Pasta(std::move(pasta)), FPosto(std::move(posto)), FSocket(std::move(socket)), FSaida(Pasta + "ao_acaso.txt") {}
   ~TCaixaAoFundo() { Mata(); }
 
   void Inicia(unsigned semente, const char* modo) {
+    const TServidorDoTeste pelo(FSocket);
     FProcesso = ProgramaFilhoAoFundo({"--caixa-ao-acaso", Pasta, FPosto, std::to_string(semente), modo}, FSaida);
     FEstado = -1;
     FEscrito = FInicio = Saida().size();
-    FProgresso = Relogio::now();
+    FProgresso = FComeco = Relogio::now();
+    FPartida.reset();
   }
   // Running; once it ended, its wait status is kept.
   bool Vivo() {
     if (FProcesso > 0 && waitpid(FProcesso, &FEstado, WNOHANG) == FProcesso) FProcesso = -1;
     return FProcesso > 0;
   }
-  // Running, and started: it sells.
-  bool Vendendo() { return Vivo() && Saida().find("INICIADO", FInicio) != std::string::npos; }
+  // Running, started, and gone after a document since: it sells.
+  bool Vendendo() { return Vivo() && (Vezes("IMPORTADA ", FInicio) > 0 || Vezes("NADA IMPORTADO", FInicio) > 0); }
+  // How long its last start took until it said so (zero while it has not).
+  Relogio::duration Partida() {
+    if (FComeco != Relogio::time_point() && !FPartida && Saida().find("INICIADO", FInicio) != std::string::npos)
+      FPartida = Relogio::now() - FComeco;
+    return FPartida.value_or(Relogio::duration::zero());
+  }
   void Mata() {
     if (FProcesso <= 0) return;
     kill(FProcesso, SIGKILL);
@@ -645,7 +856,7 @@ public:
     FProcesso = -1;
   }
   // Running and silent for `limite`: killed, and told.
-  bool Parado(std::chrono::seconds limite) {
+  bool Parado(Relogio::duration limite) {
     if (!Vivo()) return false;
     if (const size_t escrito = Saida().size(); escrito != FEscrito) {
       FEscrito = escrito;
@@ -670,71 +881,83 @@ public:
                                 : "saída " + std::to_string(WEXITSTATUS(FEstado));
   }
   // The documents it brought into a sale from the back office, in all its runs.
-  size_t Importacoes() const {
-    const std::string texto = Saida();
-    size_t n = 0;
-    for (size_t p = texto.find("IMPORTADA "); p != std::string::npos; p = texto.find("IMPORTADA ", p + 1)) ++n;
-    return n;
-  }
+  size_t Importacoes() const { return Vezes("IMPORTADA "); }
+  // Its turns after the first `desde` bytes it wrote: each ends saying that
+  // nothing was imported or how the sale is.
+  size_t Voltas(size_t desde) const { return Vezes("NADA IMPORTADO", desde) + Vezes("VENDA ", desde); }
   std::string Saida() const { return fake::ReadBinaryFile(FSaida); }
+  size_t Escrito() const { return Saida().size(); }
+  // The end of what it wrote and of its log.
   std::string Relato() const {
-    const std::string texto = Saida();
-    return Pasta + ":\n" + texto.substr(texto.size() > 3000 ? texto.size() - 3000 : 0) + "\n";
+    const auto fim = [](const std::string& texto, size_t n) { return texto.substr(texto.size() > n ? texto.size() - n : 0); };
+    return Pasta + ":\n" + fim(Saida(), 3000) + "\nlogPDV.txt:\n" + fim(fake::ReadBinaryFile(Pasta + "logPDV.txt"), 4000) +
+           "\n";
   }
 
   const std::string Pasta;
 
 private:
-  const std::string FPosto, FSaida;
+  size_t Vezes(const std::string& texto, size_t desde = 0) const {
+    const std::string saida = Saida();
+    size_t n = 0;
+    for (size_t p = saida.find(texto, desde); p != std::string::npos; p = saida.find(texto, p + 1)) ++n;
+    return n;
+  }
+
+  const std::string FPosto, FSocket, FSaida;
   pid_t FProcesso = -1;
   int FEstado = -1;
   size_t FInicio = 0, FEscrito = 0;
   Relogio::time_point FProgresso;
+  // When its last start began; once it said INICIADO, how long that took.
+  Relogio::time_point FComeco;
+  std::optional<Relogio::duration> FPartida;
 };
 
-// The test run's server named for every helper of the tests while it
-// lives, the one named before afterwards.
-class TServidorDoTeste {
-public:
-  explicit TServidorDoTeste(const std::string& socket) : FAnterior(SocketMySQL()) {
-    setenv("QUORSYS_TEST_MYSQL_SOCKET", socket.c_str(), 1);
-  }
-  ~TServidorDoTeste() { setenv("QUORSYS_TEST_MYSQL_SOCKET", FAnterior.c_str(), 1); }
-
-private:
-  const std::string FAnterior;
-};
 
 // Three tills on one back office import its open pre-sales and quotes, and
 // each its own tables, through their screens and sell or give up each at
 // random, while one of those selling is killed (SIGKILL) at a random moment
 // every second or so, each dies at random steps of its restarts, its sales
 // opening, its documents, their items going in and its confirmations, and
-// each is started again. Meanwhile the back office's server (one of the
-// test's own) goes down every few seconds: stopped (SIGSTOP) and, after a
-// moment, let go on or killed (SIGKILL) and started again; or killed at
-// once and started again. Once it is up for good the tills die no more
-// and each imports a document again; then each is started once more and
-// gives up what it left open. A till that writes nothing for a minute has
-// stopped, one that ends by itself has failed, and one that imports
-// nothing within half a minute of the server's return has not gone on:
-// each fails the test. At the end every document is sold by one live sale
-// that holds exactly its lines (the back office says it is sold: a table
-// without its row and lines) or by none (it is open as it was, or a
-// pre-sale cancelled with its sale), every live sale of the tills sold a
-// document, no one was asked whether a document was with a sale, and no
-// transaction is left prepared on the server.
+// each is started again. A fourth till dies as its first claim is prepared
+// on the server, before the commit, and is never started again. The tills
+// reach the back office's server (one of the test's own) through a proxy
+// whose faults fall, every second or so, on the two phases of a claim's or
+// a give-back's commit: the connection cut at XA END, XA PREPARE or XA
+// COMMIT, before the server gets it, once it answered, or on the till's
+// side alone; or the server held there, then let go on, or killed and
+// started again. The faults go on for a while and until several have
+// fallen; a till is killed only once it went after a document since it
+// started, and the back office writes a new pre-sale whenever few are left
+// open, so that the tills always have claims to commit, however slow the
+// machine. Once the faults stop the tills die no more, the back office
+// opens a new table for each, and each imports a document again; then each
+// is started once more and gives up what it left open. A till that writes
+// nothing for ten times as long as the slowest start of any till took (a
+// minute at least) has stopped, one that ends by itself has failed, and one
+// that makes a hundred turns after the faults' end with no import has not
+// gone on: each fails the test. At
+// the end every document is sold by one live sale that holds exactly its
+// lines (the back office says it is sold: a table without its row and
+// lines) or by none (it is open as it was, or a pre-sale cancelled with its
+// sale), but the one the fourth till's open sale holds, taken for it on the
+// server; every live sale of the tills sold a document, no one was asked
+// whether a document was with a sale, and no transaction is left prepared
+// on the server.
 TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) {
   if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   fake::TempDir pasta;
   fake::ServidorMariaDB servidor(pasta.File("servidor"));
   const TServidorDoTeste doTeste(servidor.Socket());
+  fake::ProxyMySQL caminho(servidor.Socket(), pasta.File("caminho.sock"));
   TLojaImportacao loja;
-  const int PRE_VENDAS = 16, ORCAMENTOS = 8, CAIXAS = 3, MESAS = 4;
-  const std::chrono::seconds SEM_PROGRESSO(60), CAOS(15), VOLTA(30);
+  const int PRE_VENDAS = 32, ORCAMENTOS = 16, CAIXAS = 3, MESAS = 4, FALHAS = 8, PARTIDAS = 10, VOLTAS = 100;
+  const std::chrono::seconds SEM_PROGRESSO(60), CAOS(15);
   std::vector<std::unique_ptr<TCaixa>> caixas;
   std::vector<std::unique_ptr<TCaixaAoFundo>> fundo;
-  for (int n = 1; n <= CAIXAS; ++n) {
+  // The tills that sell, then the one that dies after its PREPARE.
+  for (int n = 1; n <= CAIXAS + 1; ++n) {
     caixas.push_back(std::make_unique<TCaixa>());
     TCaixa& c = *caixas.back();
     PreparaCaixaImportacao(c, loja.Retaguarda, loja.Posto, tiPreVenda);
@@ -744,32 +967,59 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
     cfg.WriteString("Retaguarda", "TempoLimite", "2");
     cfg.WriteString("Retaguarda", "EsperaBloqueio", "1");
     c.Encerra();
-    std::ofstream(c.Pasta + "caos").close();
-    fundo.push_back(std::make_unique<TCaixaAoFundo>(c.Pasta, loja.Posto));
+    if (n <= CAIXAS) std::ofstream(c.Pasta + "caos").close();
+    fundo.push_back(std::make_unique<TCaixaAoFundo>(c.Pasta, loja.Posto, caminho.Socket()));
   }
-  const std::vector<TDocumentoNumerado> documentos =
+  const std::unique_ptr<TCaixaAoFundo> fundoDaMorta = std::move(fundo.back());
+  fundo.pop_back();
+  TCaixaAoFundo& morta = *fundoDaMorta;
+  std::vector<TDocumentoNumerado> documentos =
       CriaDocumentosNumerados(loja.Retaguarda, PRE_VENDAS, ORCAMENTOS, CAIXAS, MESAS);
+  morta.Inicia(1, "morre");
+  // How long a till may write nothing: as the machine's load slows the
+  // tills' starts, it grows.
+  using Relogio = std::chrono::steady_clock;
+  Relogio::duration maiorPartida{};
+  const auto semProgresso = [&] {
+    for (auto& f : fundo) maiorPartida = std::max(maiorPartida, f->Partida());
+    maiorPartida = std::max(maiorPartida, morta.Partida());
+    return std::max<Relogio::duration>(SEM_PROGRESSO, PARTIDAS * maiorPartida);
+  };
   // A till stopped or failed is told.
   const auto confere = [&](TCaixaAoFundo& f) {
-    if (f.Parado(SEM_PROGRESSO)) ADD_FAILURE() << "caixa parado por " << SEM_PROGRESSO.count() << " s\n" << f.Relato();
+    const Relogio::duration limite = semProgresso();
+    if (f.Parado(limite))
+      ADD_FAILURE() << "caixa parado por " << std::chrono::duration_cast<std::chrono::seconds>(limite).count()
+                    << " s\n" << f.Relato();
     if (!f.Vivo() && f.Caiu()) ADD_FAILURE() << "caixa terminou sozinho (" << f.Fim() << ")\n" << f.Relato();
+  };
+  // While fewer than that are open, the back office writes one more.
+  const auto repoePreVendas = [&] {
+    try {
+      const int64_t abertas =
+          ValorNaBase(loja.Retaguarda, "select count(*) from c000074 where situacao = 1 and tipo = 0").AsInteger();
+      if (abertas < CAIXAS)
+        documentos.push_back(CriaPreVendaNumerada(loja.Retaguarda, static_cast<int>(documentos.size()) + 1));
+    } catch (const EDatabaseError&) {
+      // The server killed and not back yet: next time.
+    }
   };
   std::mt19937 acaso(20240605);
   const auto ms = [&acaso](int de, int ate) {
     return std::chrono::milliseconds(std::uniform_int_distribution<int>(de, ate)(acaso));
   };
-  using Relogio = std::chrono::steady_clock;
   const auto fimDoCaos = Relogio::now() + CAOS;
-  auto proximaMorte = Relogio::now(), proximaQueda = Relogio::now() + ms(1000, 3000);
-  // The server down until `ateAVolta`: stopped, or to be killed
-  // (`mataNaVolta`) and started again then.
-  bool caido = false, mataNaVolta = false;
-  Relogio::time_point ateAVolta;
-  int quedas = 0;
-  // Each till's imports when the server last came back; since when it is up for good.
-  std::vector<size_t> naVolta(CAIXAS, 0);
+  auto proximaMorte = Relogio::now(), proximaFalha = Relogio::now() + ms(500, 1500);
+  // The fault set on the proxy, until it falls (or is dropped); a server
+  // held at a statement, until `ateAVolta`, then let go on or killed
+  // (`mataNaVolta`) and started again.
+  enum class TFalha { Nenhuma, Corte, Parada, Parado } falha = TFalha::Nenhuma;
+  bool mataNaVolta = false;
+  Relogio::time_point desistir, ateAVolta;
+  int falhas = 0;
+  // Each till's imports when the faults ended, and what it had written.
+  std::vector<size_t> naVolta(CAIXAS, 0), escritoNaVolta(CAIXAS, 0);
   bool emPaz = false;
-  Relogio::time_point desdeAPaz;
   for (;;) {
     // The tills that died (by themselves, at a step) are started again.
     for (auto& f : fundo) {
@@ -777,27 +1027,49 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       if (!f->Vivo()) f->Inicia(acaso(), "voltas");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (caido && Relogio::now() >= ateAVolta) {
+    auto agora = Relogio::now();
+    // The fault in course.
+    if (falha == TFalha::Corte && (caminho.Cortou() || agora >= desistir)) {
+      falhas += caminho.Cortou();
+      caminho.Desarma();
+      falha = TFalha::Nenhuma;
+      proximaFalha = agora + ms(500, 1500);
+    } else if (falha == TFalha::Parada && caminho.Parado()) {
+      falha = TFalha::Parado;
+      ateAVolta = agora + ms(300, 3000);
+    } else if (falha == TFalha::Parada && agora >= desistir) {
+      caminho.Desarma();
+      falha = TFalha::Nenhuma;
+      proximaFalha = agora;
+    } else if (falha == TFalha::Parado && agora >= ateAVolta) {
       if (mataNaVolta) {
         servidor.Mata();
         servidor.Inicia();
-      } else {
-        servidor.Continua();
       }
-      caido = false;
-      for (int n = 0; n < CAIXAS; ++n) naVolta[n] = fundo[n]->Importacoes();
-      proximaQueda = Relogio::now() + ms(1000, 3000);
+      caminho.Continua();
+      ++falhas;
+      falha = TFalha::Nenhuma;
+      proximaFalha = Relogio::now() + ms(500, 1500);
     }
-    const auto agora = Relogio::now();
-    if (agora < fimDoCaos || quedas < 3) {
-      if (!caido && agora >= proximaQueda) {
-        // Stopped, then let go on or killed after a moment; or killed at once.
-        ++quedas;
-        const int queda = std::uniform_int_distribution<int>(0, 2)(acaso);
-        caido = true;
-        mataNaVolta = queda != 0;
-        ateAVolta = queda == 2 ? agora : agora + ms(300, 3000);
-        if (queda != 2) servidor.Para();
+    agora = Relogio::now();
+    // For CAOS, and until FALHAS faults fell.
+    if (agora < fimDoCaos || falhas < FALHAS) {
+      if (falha == TFalha::Nenhuma) repoePreVendas();
+      if (falha == TFalha::Nenhuma && agora >= proximaFalha) {
+        // The next fault, on the commits of claims and give-backs.
+        const char* comando = std::array{"XA END", "XA PREPARE", "XA COMMIT"}[acaso() % 3];
+        const int tipo = std::uniform_int_distribution<int>(0, 4)(acaso);
+        desistir = agora + std::chrono::seconds(5);
+        if (tipo < 3) {
+          caminho.CortaEm(comando,
+                          std::array{fake::ProxyMySQL::Corte::AntesDoServidor, fake::ProxyMySQL::Corte::DepoisDoServidor,
+                                     fake::ProxyMySQL::Corte::SoDoCaixa}[tipo]);
+          falha = TFalha::Corte;
+        } else {
+          caminho.ParaEm(comando);
+          mataNaVolta = tipo == 4;
+          falha = TFalha::Parada;
+        }
       }
       if (agora < proximaMorte) continue;
       std::vector<TCaixaAoFundo*> vendendo;
@@ -808,21 +1080,37 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       proximaMorte = agora + ms(400, 1500);
       continue;
     }
-    // The server up for good: the tills die no more, and each imports again.
-    if (caido) continue;
+    // The faults over: the tills die no more, each has a new table of its
+    // own, and each imports again.
+    if (falha != TFalha::Nenhuma) continue;
     if (!emPaz) {
       emPaz = true;
-      desdeAPaz = agora;
       for (auto& c : caixas) DeleteFile(c->Pasta + "caos");
+      for (TDocumentoNumerado& mesa :
+           CriaMesasNumeradas(loja.Retaguarda, CAIXAS, MESAS + 1, 1, static_cast<int>(documentos.size())))
+        documentos.push_back(std::move(mesa));
+      for (int n = 0; n < CAIXAS; ++n) {
+        naVolta[n] = fundo[n]->Importacoes();
+        escritoNaVolta[n] = fundo[n]->Escrito();
+      }
     }
-    bool todos = true;
-    for (int n = 0; n < CAIXAS; ++n) todos = todos && fundo[n]->Importacoes() > naVolta[n];
+    bool todos = true, parou = false;
+    for (int n = 0; n < CAIXAS; ++n) {
+      const bool voltou = fundo[n]->Importacoes() > naVolta[n];
+      todos = todos && voltou;
+      parou = parou || (!voltou && fundo[n]->Voltas(escritoNaVolta[n]) >= VOLTAS);
+    }
     if (todos) break;
-    if (agora < desdeAPaz + VOLTA) continue;
+    if (!parou) continue;
     for (int n = 0; n < CAIXAS; ++n)
       EXPECT_GT(fundo[n]->Importacoes(), naVolta[n]) << "caixa que não voltou a importar\n" << fundo[n]->Relato();
     break;
   }
+  // The fourth till died after its PREPARE, and is never started again.
+  const bool morreu = !morta.Vivo() && morta.Saida().find(std::string("MORTO EM ") + PASSO_DOCUMENTO_PREPARADO) !=
+                                           std::string::npos;
+  EXPECT_TRUE(morreu) << morta.Relato();
+  morta.Mata();
   // What each left open given up, the tills at once.
   for (auto& f : fundo) {
     f->Mata();
@@ -838,6 +1126,18 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
     EXPECT_TRUE(f->Terminou()) << f->Relato();
     EXPECT_EQ(f->Saida().find("PERGUNTOU"), std::string::npos) << f->Relato();
   }
+
+  // What the fourth till's open sale holds: taken for it on the server,
+  // its transaction committed by the others.
+  const TOrigemVenda retida = morreu ? LeOrigem(caixas.back()->Banco()) : TOrigemVenda();
+  TConnection retaguarda;
+  retaguarda.Open(ParametrosDaBase(loja.Retaguarda));
+  if (morreu) {
+    EXPECT_EQ(retida.Estado, eoTomandoCommit) << morta.Relato();
+    EXPECT_FALSE(retaguarda.IsPrepared(retida.Commit.Xid)) << morta.Relato();
+    EXPECT_TRUE(retaguarda.WasCommitted(retida.Commit.Xid)) << morta.Relato();
+  }
+  caixas.pop_back();
 
   // The live sales of every till, by their totals, with their live items.
   using TLinhas = std::vector<std::pair<int64_t, long>>;
@@ -872,7 +1172,7 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
       const int64_t registro = NaRetaguarda("select count(*) from r000001 where codigo = " + d.Codigo).AsInteger();
       const int64_t linhas = NaRetaguarda("select count(*) from r000002 where cod_mesa = " + d.Codigo).AsInteger();
       const int64_t livre = NaRetaguarda("select count(*) from r000003 where mesa = " + d.Codigo).AsInteger();
-          // Sold, it is noted free (r000003) once its sale is recorded, unless
+      // Sold, it is noted free (r000003) once its sale is recorded, unless
       // the till died between the two or the server did not answer then:
       // that note is only logged.
       vendido = registro == 0 && linhas == 0;
@@ -887,27 +1187,25 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
         EXPECT_TRUE(situacao >= 1 && situacao <= 3) << d.Codigo;
       }
     }
+    if (morreu && retida.Codigo == d.Codigo) {
+      // Held by the fourth till's sale, which is never recorded.
+      EXPECT_TRUE(vendido) << d.Codigo << "\n" << morta.Relato();
+      EXPECT_TRUE(suas.empty()) << d.Codigo << "\n" << relatos;
+      continue;
+    }
     EXPECT_EQ(suas.size() == 1, vendido) << d.Codigo << "\n" << relatos;
     vendidos += vendido;
   }
   // No live sale charges anything but a whole document.
   EXPECT_EQ(vivas, vendidos) << relatos;
   // Every transaction a till prepared was committed.
-  TConnection retaguarda;
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdMySQL;
-  p.Socket = SocketMySQL();
-  p.UserName = "root";
-  p.Database = loja.Retaguarda;
-  retaguarda.Open(p);
-  std::vector<std::string> preparadas;
-  TQuery xa(&retaguarda, "XA RECOVER");
-  for (xa.Open(); !xa.Eof(); xa.Next()) preparadas.push_back(xa.FieldByName("data").AsString());
+  std::vector<std::string> preparadas = retaguarda.PreparedTransactions();
   for (const std::string& xid : preparadas) {
     ADD_FAILURE() << "transação preparada deixada no servidor: " << xid << "\n" << relatos;
     // Its rows let go, for the databases to be dropped.
     retaguarda.RollbackPrepared(xid);
   }
+  EXPECT_GE(falhas, FALHAS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, CanceladoNaRetaguarda, ::testing::Values(tiPreVenda, tiOrdemServico),

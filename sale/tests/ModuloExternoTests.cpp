@@ -33,7 +33,7 @@
 #include "sale/ModuloExterno.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 #include "testing/TelaVirtual.h"
 

@@ -169,9 +169,20 @@ protected:
     frmmodulo->Conexao_server.Open(p);
     return *caminho;
   }
-  // The claim's statement after its change of the row: MariaDB's claim reads
-  // when the server started; Firebird's goes on to its first phase.
-  const char* DepoisDaMudanca() const { return Firebird() ? fake::ProxyFirebird::kPrepara : "select"; }
+  // Where the claim's way dies once its change of the pre-sale's row reached
+  // the server: on MariaDB at that change, the server having run it; a
+  // Firebird client runs a statement apart from its text, so there at the
+  // statement after it, its commit's first phase, before the server gets it
+  // (a lost answer of that phase is the commit's: RetaguardaParadaTests).
+  struct TAposMudanca {
+    const char* Trecho;
+    const char* DepoisDe;
+    bool DepoisDoServidor;
+  };
+  TAposMudanca AposMudanca() const {
+    if (Firebird()) return {fake::ProxyFirebird::kPrepara, TomadaDaPreVenda(true), false};
+    return {TomadaDaPreVenda(false), "", true};
+  }
   std::string Estado() { return EstadoDocumento(caixa, *loja, FTipo); }
   int Vendas() { return static_cast<int>(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger()); }
   // A message box said that a database did not answer.
@@ -243,19 +254,18 @@ TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   EXPECT_EQ(Vendas(), 1);
 }
 
-// The pre-sale's claim held past the time-out at the statement after its
-// change of the pre-sale's row, its connection's way to the server then
-// dead, so that the server keeps that session, and the row, for long:
+// The pre-sale's claim held past the time-out once its change of the
+// pre-sale's row reached the server (its answer held), its connection's way
+// to the server then dead, so that the server keeps that session, and the
+// row, for long:
 // whether the screen gives the work up first or the work's connection gives
 // up by its own time-out (the same length), with the back office answering
 // on the till's other ways the pre-sale is imported at once (the till ends
-// the session the server kept first) and sold once. (On MariaDB that
-// statement is a read before the claim notes its commit; a Firebird claim
-// goes on to its commit's first phase, whose lost answer is the commit's:
-// RetaguardaParadaTests.)
+// the session the server kept first) and sold once.
 TEST_F(PassoLimitado, APreSaleWhoseClaimWasGivenUpHoldingItsRowIsImportedOnceTheServerAnswers) {
   Prepara(tiPreVenda);
-  Caminho().ParaEm(DepoisDaMudanca(), TomadaDaPreVenda(Firebird()));
+  const TAposMudanca m = AposMudanca();
+  Caminho().ParaEm(m.Trecho, m.DepoisDe, m.DepoisDoServidor);
   Importa(caixa, *v, tiPreVenda);
   EXPECT_TRUE(caminho->Parado());
   ImportaDepoisDoCaminhoMorto();
@@ -267,14 +277,16 @@ protected:
   bool Firebird() const override { return GetParam(); }
 };
 
-// The claim's connection lost at the statement after its change, the
+// The claim's connection lost once its change reached the server, the
 // server never told (a way that dies beyond the till): the work fails at
 // once, well within the time-out, and is not given up; the session the
 // server keeps, holding the pre-sale's row, is ended by the till's next
 // step all the same, and the pre-sale is imported at once and sold once.
 TEST_P(CaminhoMorto, APreSaleWhoseClaimLostItsWayHoldingItsRowIsImportedOnceTheServerAnswers) {
   Prepara(tiPreVenda);
-  Caminho().CortaEm(DepoisDaMudanca(), fake::Proxy::Corte::SoDoCaixa, TomadaDaPreVenda(Firebird()));
+  const TAposMudanca m = AposMudanca();
+  using Corte = fake::Proxy::Corte;
+  Caminho().CortaEm(m.Trecho, m.DepoisDoServidor ? Corte::SoDoCaixaDepoisDoServidor : Corte::SoDoCaixa, m.DepoisDe);
   Importa(caixa, *v, tiPreVenda);
   EXPECT_TRUE(caminho->Cortou());
   ImportaDepoisDoCaminhoMorto();

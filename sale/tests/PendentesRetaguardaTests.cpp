@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +21,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "app/BaseRemota.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
@@ -122,16 +122,8 @@ protected:
     return q.Fields(0).AsInteger();
   }
   // This run's transactions left prepared on the server (their names carry
-  // its process).
-  std::vector<std::string> Preparadas() {
-    TQuery q(&direta, "XA RECOVER");
-    std::vector<std::string> preparadas;
-    for (q.Open(); !q.Eof(); q.Next())
-      if (const std::string xid = q.FieldByName("data").AsString();
-          xid.find("-" + std::to_string(getpid()) + "-") != std::string::npos)
-        preparadas.push_back(xid);
-    return preparadas;
-  }
+  // its database's mark).
+  std::vector<std::string> Preparadas() { return PreparadasDestaBase(direta); }
   // What an administrator does to free what they hold.
   void DesfazNoServidor() {
     TConnection administrador;

@@ -401,6 +401,28 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   EXPECT_EQ(Estado(), c.Desistido);
 }
 
+// Only the give-back's commit goes unanswered, and the server cannot be
+// asked: the cashier is told the back office (or the fuel database) did not
+// answer, never that it refused; the sale stays open with the document.
+// Once the server answers, giving the sale up again learns that the
+// give-back was made.
+TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
+  Importa(caixa, *v, Tipo());
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  Proxy().ParaEm(Fase(true), c.Devolucao);
+  DesisteDaVenda(*v);
+  EXPECT_TRUE(Proxy().Parado());
+  EXPECT_TRUE(Exibiu(c.AvisoDevolucao)) << Mensagem(*v);
+  EXPECT_FALSE(Exibiu("RECUSOU")) << Mensagem(*v);
+  EXPECT_TRUE(bVenda);
+  Proxy().Continua();
+  ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
+  DesisteDaVenda(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), c.Desistido);
+}
+
 // The give-back's connection cut at each phase of its commit: the sale
 // learns at once whether the document went back; not, it stays open holding
 // it (no other till gets it), and given up again it goes back; made, the
@@ -598,6 +620,38 @@ TEST_P(MesaEmUso, ATableAnotherTerminalHoldsIsToldAsInUse) {
   EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
 }
 
+// The fuel database answers, but another till or terminal holds the
+// dispensing past the wait: the cashier is told so, never that the fuel
+// database did not answer, and nothing is charged; once it lets go the
+// dispensing is sold.
+using AbastecimentoEmUso = RetaguardaParada;
+TEST_P(AbastecimentoEmUso, ADispensingAnotherTillHoldsIsToldAsInUse) {
+  frmmodulo->conexao_posto.Close();
+  frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = 4;
+  frmmodulo->ParametrosPosto.LockWaitTimeout = 1;
+  TConnection terminal;
+  TConnectionParams p = frmmodulo->ParametrosPosto;
+  p.Socket = SocketMySQL();
+  terminal.Open(p);
+  terminal.StartTransaction();
+  TQuery linha(&terminal, "update abastecimentos set ex = 0 where registro = :registro");
+  linha.ParamByName("registro").SetString(CodigoDocumento(Tipo()));
+  linha.ExecSQL();
+  Importa(caixa, *v, Tipo());
+  EXPECT_TRUE(Exibiu("OUTRO CAIXA OU TERMINAL ESTÁ USANDO O ABASTECIMENTO " + CodigoDocumento(Tipo()) +
+                     "! TENTE OUTRA VEZ."))
+      << Mensagem(*v);
+  EXPECT_FALSE(Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
+  EXPECT_FALSE(bVenda);
+  terminal.Rollback();
+  EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
+  Importa(caixa, *v, Tipo());
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
+}
+
 std::string Nome(const ::testing::TestParamInfo<TCasoRetaguarda>& i) {
   return NomeImportacao(std::get<0>(i.param)) + (std::get<1>(i.param) ? "Firebird" : "");
 }
@@ -623,6 +677,7 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
                          NaMariaDB({tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento}), Nome);
 INSTANTIATE_TEST_SUITE_P(Firebird, RetaguardaMorta, kPreVendaNoFirebird, Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, NaMariaDB({tiMesa, tiComanda}), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, AbastecimentoEmUso, NaMariaDB({tiAbastecimento}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, NaMariaDB({tiPreVenda}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaCortada, NaMariaDB({tiOrdemServico}), Nome);
 

@@ -4,12 +4,14 @@
 // prepared. The client, from a new connection, ends the old session and
 // then learns for certain from the server whether the transaction was done:
 // one still prepared (MariaDB's XA RECOVER; Firebird's in limbo) was not
-// committed (and is committed by its name), one it had prepared and that is
-// no longer listed was; one never prepared is gone with its session. A row
-// of a prepared transaction is read as it was before it, and not changed.
+// committed (and is committed by its name), one no longer listed was
+// committed exactly when its name is among those committed (WasCommitted);
+// one never prepared is gone with its session. A row of a prepared
+// transaction is read as it was before it, and not changed.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "Falhas.h"
 #include "ItensNoServidor.h"
@@ -86,7 +88,9 @@ TEST_P(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
     const std::string xid = "qs-corte-" + std::to_string(++n);
     conn.Open(parametros);
     const int64_t sessao = conn.SessionId();
-    Proxy().CortaEm(Trecho(c.Fase), c.Quando);
+    // The phase of the named transaction, after its change: a Firebird
+    // connection commits what it read before the transaction starts.
+    Proxy().CortaEm(Trecho(c.Fase), c.Quando, "update itens");
     MudaNaTransacao(conn, xid, "b");
     const TDbFailure falha = Falha([&] {
       conn.Prepare();
@@ -103,12 +107,98 @@ TEST_P(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
     conn.EndSession(sessao);
     EXPECT_EQ(conn.IsPrepared(xid), c.Preparada);
     EXPECT_EQ(Nome(), c.Depois);
+    // One no longer prepared was committed exactly when its name was kept.
+    EXPECT_EQ(conn.WasCommitted(xid), std::string(c.Depois) == "b");
     if (c.Preparada) {
       conn.CommitPrepared(xid);
       EXPECT_FALSE(conn.IsPrepared(xid));
+      EXPECT_TRUE(conn.WasCommitted(xid));
       EXPECT_EQ(Nome(), "b");
     }
   }
+}
+
+// Cases on MariaDB alone: the idle limit of a session is MariaDB's, and a
+// Firebird connection closed does not leave what it prepared to the server
+// yet (the attachment's abort rolls it back).
+class DuasFasesMariaDB : public DuasFases {};
+
+// A prepared transaction rolled back by its name (as an administrator
+// would, by hand) leaves no name: not committed. A name is given once.
+TEST_P(DuasFasesMariaDB, ARollbackByNameLeavesNoCommittedName) {
+  MudaNaTransacao(conn, "qs-mao-1", "b");
+  conn.Prepare();
+  TConnection outra;
+  outra.Open(parametros);
+  // Its session gone (a living one keeps it to itself).
+  const int64_t sessao = conn.SessionId();
+  conn.Close();
+  outra.EndSession(sessao);
+  outra.RollbackPrepared("qs-mao-1");
+  EXPECT_FALSE(outra.IsPrepared("qs-mao-1"));
+  EXPECT_FALSE(outra.WasCommitted("qs-mao-1"));
+  EXPECT_EQ(Nome(), "a");
+  conn.Open(parametros);
+  MudaNaTransacao(conn, "qs-mao-2", "c");
+  conn.Commit();
+  EXPECT_TRUE(outra.WasCommitted("qs-mao-2"));
+  EXPECT_EQ(Falha([&] { MudaNaTransacao(conn, "qs-mao-2", "d"); }), TDbFailure::dfOther);
+  EXPECT_FALSE(conn.InTransaction());
+  EXPECT_EQ(Nome(), "c");
+}
+
+// While a named transaction is under way its session is ended by the
+// server once its client is silent for twice the answer's time: a client
+// gone with its route (the proxy stopped, the server never told) leaves
+// what it prepared to be committed from another connection. Once the
+// transaction ends, the session's idle limit is the server's again.
+TEST_P(DuasFasesMariaDB, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBound) {
+  auto limite = [](TConnection& c) {
+    TQuery q(&c, "select @@session.wait_timeout, @@global.wait_timeout");
+    q.Open();
+    return std::make_pair(q.Fields(0).AsInteger(), q.Fields(1).AsInteger());
+  };
+  MudaNaTransacao(conn, "qs-rota-1", "b");
+  EXPECT_EQ(limite(conn).first, 2 * parametros.AnswerTimeout);
+  conn.Commit();
+  const auto [daSessao, doServidor] = limite(conn);
+  EXPECT_EQ(daSessao, doServidor);
+
+  MudaNaTransacao(conn, "qs-rota-2", "c");
+  conn.Prepare();
+  Proxy().Para();
+  // The session lives on at the server until its idle limit: the server
+  // refuses to end its transaction from elsewhere meanwhile.
+  bool livre = false;
+  for (int i = 0; i < 600 && !livre; ++i) {
+    try {
+      direta.CommitPrepared("qs-rota-2");
+      livre = true;
+    } catch (const EDatabaseError& e) {
+      ASSERT_EQ(e.Failure, TDbFailure::dfOther) << e.what();
+      usleep(50000);
+    }
+  }
+  ASSERT_TRUE(livre);
+  EXPECT_TRUE(direta.WasCommitted("qs-rota-2"));
+  EXPECT_EQ(Nome(), "c");
+}
+
+// A session holds the tag its client gave it until it ends; no other
+// session takes it meanwhile, and the server tells which session holds it.
+TEST_P(DuasFases, ASessionHoldsItsTagUntilItEnds) {
+  conn.TagSession("qs001-0123456789abcdef");
+  EXPECT_EQ(conn.SessionTag(), "qs001-0123456789abcdef");
+  EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), conn.SessionId());
+  TConnection outra;
+  outra.Open(parametros);
+  EXPECT_THROW(outra.TagSession("qs001-0123456789abcdef"), EDatabaseError);
+  EXPECT_EQ(direta.TaggedSession("qs001-fedcba9876543210"), 0);
+  const int64_t sessao = conn.SessionId();
+  direta.EndSession(sessao);
+  EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), 0);
+  outra.TagSession("qs001-0123456789abcdef");
+  EXPECT_EQ(direta.TaggedSession("qs001-0123456789abcdef"), outra.SessionId());
 }
 
 TEST_P(DuasFases, EndingASessionThatIsGoneIsNothing) {
@@ -165,6 +255,7 @@ TEST_P(DuasFasesServidorMorto, APreparedTransactionOutlivesTheServersDeath) {
 
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFases, ::testing::Values(TServidor::MariaDB, TServidor::Firebird),
                          NomeServidor);
+INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesMariaDB, ::testing::Values(TServidor::MariaDB), NomeServidor);
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesServidorMorto,
                          ::testing::Values(TServidor::MariaDB, TServidor::Firebird), NomeServidor);
 

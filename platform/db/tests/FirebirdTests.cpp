@@ -83,22 +83,25 @@ TEST_F(FirebirdTest, APreparedTransactionOutlivesItsConnectionUntilItIsEndedByNa
     bool Confirma;
     const char* Depois;
   };
+  // A name is given once: each case's transaction has its own.
   for (const TCaso& c : {TCaso{"committed", true, "b"}, TCaso{"rolled back", false, "a"}}) {
     SCOPED_TRACE(c.Nome);
-    TillQueMorre("b", "venda.42-1", true);
-    EXPECT_TRUE(conn.IsPrepared("venda.42-1"));
+    const std::string xid = std::string("venda.42-") + (c.Confirma ? "1" : "2");
+    TillQueMorre("b", xid, true);
+    EXPECT_TRUE(conn.IsPrepared(xid));
     EXPECT_FALSE(conn.IsPrepared("venda.42"));
     // Its row stays held until then, read as it was before it.
     EXPECT_EQ(Nome(conn), "a");
     EXPECT_EQ(Falha([&] { Muda(conn, "c"); }), TDbFailure::dfLocked);
     if (c.Confirma)
-      conn.CommitPrepared("venda.42-1");
+      conn.CommitPrepared(xid);
     else
-      conn.RollbackPrepared("venda.42-1");
-    EXPECT_FALSE(conn.IsPrepared("venda.42-1"));
+      conn.RollbackPrepared(xid);
+    EXPECT_FALSE(conn.IsPrepared(xid));
+    EXPECT_EQ(conn.WasCommitted(xid), c.Confirma);
     EXPECT_EQ(Nome(conn), c.Depois);
     // Ended, it is found no more.
-    EXPECT_EQ(Falha([&] { conn.CommitPrepared("venda.42-1"); }), TDbFailure::dfOther);
+    EXPECT_EQ(Falha([&] { conn.CommitPrepared(xid); }), TDbFailure::dfOther);
     EXPECT_EQ(Nome(conn), c.Depois);
     Muda(conn, "a");
   }
@@ -130,19 +133,22 @@ TEST_F(FirebirdTest, ANamedTransactionCommitsOrRollsBackOnItsOwnConnection) {
       {"committed in one phase", false, true, "b"},
       {"rolled back unprepared", false, false, "a"},
   };
+  int n = 0;
   for (const TCaso& c : casos) {
     SCOPED_TRACE(c.Nome);
-    conn.StartTransaction("venda.8");
-    EXPECT_EQ(conn.TransactionName(), "venda.8");
+    const std::string xid = "venda.8-" + std::to_string(++n);
+    conn.StartTransaction(xid);
+    EXPECT_EQ(conn.TransactionName(), xid);
     Muda(conn, "b");
     if (c.Prepara) conn.Prepare();
-    EXPECT_EQ(outra.IsPrepared("venda.8"), c.Prepara);
+    EXPECT_EQ(outra.IsPrepared(xid), c.Prepara);
     if (c.Confirma)
       conn.Commit();
     else
       conn.Rollback();
     EXPECT_FALSE(conn.InTransaction());
-    EXPECT_FALSE(outra.IsPrepared("venda.8"));
+    EXPECT_FALSE(outra.IsPrepared(xid));
+    EXPECT_EQ(outra.WasCommitted(xid), c.Confirma);
     EXPECT_EQ(Nome(outra), c.Depois);
     Muda(conn, "a");
   }
