@@ -27,7 +27,7 @@
 #include "sale/NFCePendente.h"
 #include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
-#include "sale/venda.h"
+#include "sale/VendaGravada.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     if (bWeb) try {
         TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
         arquivos.PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
-        TfrmVenda::SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
+        SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
       } catch (const std::exception& e) {
         LogPDV("Cópia para a web: " + std::string(e.what()));
       }
