@@ -100,7 +100,7 @@ void TConfirmacaoVenda::Etapas() {
       return;
     }
     if (!ConfereConvenio()) return;
-    if (!FOrigem.TomaMesa()) {
+    if (!FOrigem.TomaMesaDaVenda()) {
       // Sold or changed at another till: the sale was given up.
       if (!bVenda) FDesfecho = TDesfechoConfirmacao::Desistida;
       return;

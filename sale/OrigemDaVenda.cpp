@@ -110,7 +110,7 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   return true;
 }
 
-bool TOrigemDaVenda::TomaMesa() {
+bool TOrigemDaVenda::TomaMesaDaVenda() {
   TOrigemVenda& origem = FVenda.Origem;
   if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
   const TConsumoMesa consumo = *origem.Consumo;

@@ -116,7 +116,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
 
   if (Venda.rTotal_Venda <= 0) {
     // Nothing to charge: the table taken and concluded, the sale cancelled.
-    if (!FOrigem.TomaMesa()) return;
+    if (!FOrigem.TomaMesaDaVenda()) return;
     const TOrigemVenda origem = Venda.Origem;
     Venda.Origem = TOrigemVenda();
     GravaOrigem(frmmodulo->Conexao_pdv, Venda.Origem);
