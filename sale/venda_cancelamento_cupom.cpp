@@ -33,7 +33,7 @@ namespace {
 // The cancellation report; a printer that fails does not undo what was
 // cancelled.
 void Relatorio(const std::string& titulo, const std::string& numero, const std::string& chave,
-               const std::string& protocolo, double valor) {
+               const std::string& protocolo, Currency valor) {
   try {
     ImprimeCancelamento(titulo, numero, chave, protocolo, valor);
   } catch (const std::exception& e) {
@@ -156,7 +156,7 @@ void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
   const std::string numero = venda.FieldByName("numero").AsString();
   Pausa(1000);
   Relatorio(EmiteDocumentoFiscal() ? TITULO_CUPOM_FISCAL_CANCELADO : TITULO_CUPOM_NAO_FISCAL_CANCELADO, numero,
-            "Sem Chave", "Sem Protocolo", venda.FieldByName("valor_total").AsFloat());
+            "Sem Chave", "Sem Protocolo", venda.FieldByName("valor_total").AsCurrency());
 }
 
 // ============================================================ a finished sale
@@ -193,7 +193,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
   const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
   const std::string protocolo = Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString());
-  const double valor = venda.FieldByName("VALOR_TOTAL").AsFloat();
+  const Currency valor = venda.FieldByName("VALOR_TOTAL").AsCurrency();
   const TDateTime data = venda.FieldByName("data").AsDateTime();
   const std::string codCliente = venda.FieldByName("cod_cliente").AsString();
   // A sale already cancelled here (a receipt, a sale given up, a CF-e) is
