@@ -11,6 +11,7 @@
 #include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/ImpressaoRelatorio.h"
+#include "app/funcoes.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"

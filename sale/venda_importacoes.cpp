@@ -6,6 +6,7 @@
 // closed when the sale is recorded, is marked cancelled when the open sale
 // is cancelled, and is open again when the sale does not happen.
 #include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/LeituraRetaguarda.h"
