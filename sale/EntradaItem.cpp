@@ -20,13 +20,14 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   // The line at the product's price, and what the customer pays for it
   // below or above that as the discount or surcharge of the whole line: the
   // documents list the one and take off or add the other.
-  const double bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde);
-  const double diferenca = Arredonda(entrada.Total - bruto);
-  const double desconto = diferenca < 0 ? -diferenca : 0, acrescimo = diferenca > 0 ? diferenca : 0;
+  const Currency preco = entrada.Preco, total = entrada.Total;
+  const Currency bruto = ValorBrutoItem(preco, entrada.Qtde);
+  const Currency diferenca = Arredonda(total - bruto);
+  const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
   try {
     r.Recusa = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(codigo), 6), produto.Nome,
                               Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
-                              Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, entrada.Preco, desconto,
+                              Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, preco, desconto,
                               acrescimo, "$", bruto);
   } catch (const std::exception& e) {
     r.Recusa = e.what();
@@ -37,17 +38,17 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
 
   TItemVenda linha;
   linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
-                          entrada.Preco, bruto, bExibir_Estoque_Venda ? &produto.Estoque : nullptr);
+                          preco, bruto, bExibir_Estoque_Venda ? &produto.Estoque : nullptr);
   linha.Tipo = tlItem;
   linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
   linha.Produto = produto.Nome;
   linha.Qtde = entrada.Qtde;
-  linha.Preco = entrada.Preco;
+  linha.Preco = preco;
   linha.PrecoCusto = produto.Custo;
   linha.Desconto = desconto;
   linha.Acrescimo = acrescimo;
-  linha.Total = entrada.Total;
+  linha.Total = total;
   linha.Aliquota = produto.Aliquota;
   linha.CST = produto.CST;
   linha.Unidade = produto.Unidade;
@@ -114,7 +115,7 @@ std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& 
     l.Abastecimento = "0";
   });
   venda.iTotal_Itens -= 1;
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total);
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total.ToDouble());
   AtualizarTotaisDesc_Acres(venda);
   // The promotions follow the items that are left.
   AtualizarDescontoTotal(venda);
