@@ -20,14 +20,13 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   // The line at the product's price, and what the customer pays for it
   // below or above that as the discount or surcharge of the whole line: the
   // documents list the one and take off or add the other.
-  const Currency preco = entrada.Preco, total = entrada.Total;
-  const Currency bruto = ValorBrutoItem(preco, entrada.Qtde);
-  const Currency diferenca = Arredonda(total - bruto);
+  const Currency bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde);
+  const Currency diferenca = Arredonda(entrada.Total - bruto);
   const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
   try {
     r.Recusa = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(codigo), 6), produto.Nome,
                               Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
-                              Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, preco, desconto,
+                              Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, entrada.Preco, desconto,
                               acrescimo, "$", bruto);
   } catch (const std::exception& e) {
     r.Recusa = e.what();
@@ -38,17 +37,17 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
 
   TItemVenda linha;
   linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
-                          preco, bruto, bExibir_Estoque_Venda ? &produto.Estoque : nullptr);
+                          entrada.Preco, bruto, bExibir_Estoque_Venda ? &produto.Estoque : nullptr);
   linha.Tipo = tlItem;
   linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
   linha.Produto = produto.Nome;
   linha.Qtde = entrada.Qtde;
-  linha.Preco = preco;
+  linha.Preco = entrada.Preco;
   linha.PrecoCusto = produto.Custo;
   linha.Desconto = desconto;
   linha.Acrescimo = acrescimo;
-  linha.Total = total;
+  linha.Total = entrada.Total;
   linha.Aliquota = produto.Aliquota;
   linha.CST = produto.CST;
   linha.Unidade = produto.Unidade;
@@ -67,7 +66,7 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
   r.Linhas = venda.Itens.Tamanho() - antes;
 
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total);
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total.ToDouble());
   AtualizarTotaisDesc_Acres(venda);
   venda.iTotal_Itens += 1;
   venda.iItem += 1;
