@@ -322,7 +322,9 @@ void Tfrmmodulo::IniciaRetaguarda() {
       aviso->lb_msg->setText("Aguarde! Conectando à retaguarda...");
       aviso->show();
     });
-    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa] { ReservaNaRetaguarda(ConexaoDoPasso(*servidor), caixa); });
+    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa](const TTrabalhoDoPasso& passo) {
+      ReservaNaRetaguarda(passo.Conexao(*servidor), caixa);
+    });
   } catch (const ECaixaEmUso& e) {
     RecusaCaixa(iNumCaixa, e);
     return;

@@ -184,7 +184,7 @@ void AbreMovimentoDoDia(TConnection& local, const std::vector<TBicoPosto>& bicos
 bool TModeloPosto::Atualiza() {
   TLeituraPosto lido;
   try {
-    NaBasePosto([&](TConnection& posto) { lido = LePosto(posto); }, false);
+    NaBasePosto(TTrabalhoDoPasso(), [&](TConnection& posto) { lido = LePosto(posto); }, false);
   } catch (const EPostoSemResposta& e) {
     SemBase(e.Causa);
     return false;

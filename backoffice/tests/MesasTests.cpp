@@ -848,7 +848,7 @@ TEST_F(Mesas, AWaitersLineOrderedDuringTheClaimStaysOnAnOpenTable) {
   TConnection garcom;
   garcom.Open(frmmodulo->Conexao_server.Params());
   EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo,
-                     [&] {
+                     [&](TCommitEmCurso&) {
                        TQuery q(&garcom, "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total)"
                                          " values (11, 5, '000021', 1, 12, 12)");
                        q.ExecSQL();
