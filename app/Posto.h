@@ -63,9 +63,8 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
 
 // Runs `trabalho` on the fuel database, connecting it first, on the
 // connection `passo` has for it (a step's work: the step's own,
-// app/PassoRemoto.h); a connection
-// opened here first commits what tills that are gone left prepared there
-// (ConcluiSemDono). A database that does not answer, or an error of the
+// app/PassoRemoto.h); a connection opened here first commits what tills
+// that are gone left prepared there (ConcluiSemDono). A database that does not answer, or an error of the
 // work on it, is logged with its cause and raised as EPostoSemResposta
 // (EPostoOcupado for a row held); the connection is closed then, so that
 // the next use connects again. Without `registra` the cause is left to the

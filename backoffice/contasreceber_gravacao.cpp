@@ -739,7 +739,9 @@ std::optional<TRecebimentoPendente> ResolveRecebimentoPendente() {
     const std::shared_ptr<void> espera = EsperaDaLista();
     TConnection* principal = &RetaguardaDaLista();
     const bool feito =
-        ForaDaTela([p = *pendente, principal](const TTrabalhoDoPasso& passo) { return ResolvePendente(passo, *principal, p); });
+        ForaDaTela([p = *pendente, principal](const TTrabalhoDoPasso& passo) {
+          return ResolvePendente(passo, *principal, p);
+        });
     r.Desfecho = feito ? TRecebimentoPendente::Feito : TRecebimentoPendente::NaoFeito;
   } catch (const std::exception& e) {
     r.Desfecho = TRecebimentoPendente::Incerto;

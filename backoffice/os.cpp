@@ -242,7 +242,8 @@ std::string ReservaNumeroDAV(const TTrabalhoDoPasso& passo, TConnection& pdv, TC
   return ReservaNumeroDAV(passo, pdv, [&servidor](const std::string& numero) { return NumeroUsado(servidor, numero); });
 }
 
-std::string NumeraDAV(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor, const TOrdemServico& ordem) {
+std::string NumeraDAV(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor,
+                      const TOrdemServico& ordem) {
   for (int tentativa = 0; tentativa < 10; ++tentativa) {
     const std::string numero = ReservaNumeroDAV(passo, pdv, servidor);
     // Only while the order has no number, and no other order took this one

@@ -56,7 +56,8 @@ Tfrmtabela_preco::Tfrmtabela_preco(int codProduto, QWidget* dono) : QDialog(dono
     edPrecos[i]->setReadOnly(true);
     edPrecos[i]->setFocusPolicy(Qt::NoFocus);
     edPrecos[i]->setAlignment(Qt::AlignRight);
-    edPrecos[i]->setText(temTabela ? QString::fromStdString(FormatFloat("R$ ###,###,##0.000", FPrecos[i].ToDouble())) : "---");
+    edPrecos[i]->setText(
+        temTabela ? QString::fromStdString(FormatFloat("R$ ###,###,##0.000", FPrecos[i].ToDouble())) : "---");
     grade->addWidget(btPrecos[i], i % 5, (i / 5) * 2);
     grade->addWidget(edPrecos[i], i % 5, (i / 5) * 2 + 1);
   }

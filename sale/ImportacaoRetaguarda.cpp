@@ -597,7 +597,8 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
 void ConcluiDocumento(TTelaDaVenda& tela, const TOrigemVenda& origem, const std::vector<int64_t>& abastecimentos) {
   if (origem.Mesa() && origem.Tomada() && origem.Consumo) try {
       const TPassoDaVenda passo(tela, TBaseRemota::Retaguarda);
-      ForaDaTela([consumo = *origem.Consumo](const TTrabalhoDoPasso& passo) { ConcluiMesa(Retaguarda(passo), consumo); });
+      ForaDaTela(
+          [consumo = *origem.Consumo](const TTrabalhoDoPasso& passo) { ConcluiMesa(Retaguarda(passo), consumo); });
     } catch (const std::exception& e) {
       RegistraNoLog("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
     }

@@ -150,8 +150,8 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
     PassoNaRetaguarda(Pdv(), o, PassoDevolve(cancela, tomada),
                       [cancela, marca = Marca(), abastecimentos](TOrigemVenda& origem, const TTrabalhoDoPasso& passo,
                                                                  const TAntesDoCommit& antes) {
-                        return MudaOrigem(passo, origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve, marca,
-                                          abastecimentos, antes);
+                        return MudaOrigem(passo, origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve,
+                                          marca, abastecimentos, antes);
                       });
   } catch (const std::exception& e) {
     return semResposta(e);
