@@ -7,7 +7,9 @@
 // committed (and is committed by its name), one no longer listed was
 // committed exactly when its name is among those committed (WasCommitted);
 // one never prepared is gone with its session. A row of a prepared
-// transaction is read as it was before it, and not changed.
+// transaction is read as it was before it, and not changed. A connection
+// closed, or a client gone with its route, leaves what it prepared to be
+// committed from another connection within a bounded time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,14 +120,27 @@ TEST_P(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
   }
 }
 
-// Cases on MariaDB alone: the idle limit of a session is MariaDB's, and a
-// Firebird connection closed does not leave what it prepared to the server
-// yet (the attachment's abort rolls it back).
-class DuasFasesMariaDB : public DuasFases {};
+// A connection closed once its transaction was prepared leaves it to the
+// server, prepared and holding its row, for its name: committed from
+// another connection, its change is made once.
+TEST_P(DuasFases, AConnectionClosedLeavesWhatItPreparedToTheServer) {
+  MudaNaTransacao(conn, "qs-fecha-1", "b");
+  conn.Prepare();
+  const int64_t sessao = conn.SessionId();
+  conn.Close();
+  direta.EndSession(sessao);
+  EXPECT_TRUE(direta.IsPrepared("qs-fecha-1"));
+  EXPECT_EQ(Nome(), "a");
+  EXPECT_TRUE(Retida(parametros));
+  direta.CommitPrepared("qs-fecha-1");
+  EXPECT_FALSE(direta.IsPrepared("qs-fecha-1"));
+  EXPECT_TRUE(direta.WasCommitted("qs-fecha-1"));
+  EXPECT_EQ(Nome(), "b");
+}
 
 // A prepared transaction rolled back by its name (as an administrator
 // would, by hand) leaves no name: not committed. A name is given once.
-TEST_P(DuasFasesMariaDB, ARollbackByNameLeavesNoCommittedName) {
+TEST_P(DuasFases, ARollbackByNameLeavesNoCommittedName) {
   MudaNaTransacao(conn, "qs-mao-1", "b");
   conn.Prepare();
   TConnection outra;
@@ -146,6 +161,9 @@ TEST_P(DuasFasesMariaDB, ARollbackByNameLeavesNoCommittedName) {
   EXPECT_FALSE(conn.InTransaction());
   EXPECT_EQ(Nome(), "c");
 }
+
+// Cases on MariaDB alone: the idle limit of a session is MariaDB's.
+class DuasFasesMariaDB : public DuasFases {};
 
 // While a named transaction is under way its session is ended by the
 // server once its client is silent for twice the answer's time: a client
