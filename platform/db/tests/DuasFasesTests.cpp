@@ -202,6 +202,54 @@ TEST_P(DuasFasesMariaDB, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBoun
   EXPECT_EQ(Nome(), "c");
 }
 
+// Cases on Firebird alone: its server ends a prepared transaction from any
+// session, its own one still there or not.
+class DuasFasesFirebird : public DuasFases {};
+
+// A client gone with its route once it prepared (the proxy stopped, the
+// server never told): Firebird keeps its session, and its tag, for as long
+// as its system's keepalive takes, but the transaction is past its limit
+// (for a client whose answer's time is a second, two seconds after it
+// started; a client that gives the server longer sees it within its limit)
+// and is then committed from another connection, its change made once. The
+// client, its way back, commits it too: the server answers that it did,
+// and the client goes on.
+TEST_P(DuasFasesFirebird, AClientGoneWithItsRouteLeavesWhatItPreparedPastItsLimitWithinTheBound) {
+  conn.TagSession("qs001-0123456789abcdef");
+  MudaNaTransacao(conn, "qs-rota-1", "b");
+  conn.Prepare();
+  Proxy().Para();
+  TConnectionParams paciente = direta.Params();
+  paciente.AnswerTimeout = 600;
+  TConnection longe;
+  longe.Open(paciente);
+  EXPECT_FALSE(longe.PreparedPastLimit("qs-rota-1"));
+  TConnectionParams rapido = direta.Params();
+  rapido.AnswerTimeout = 1;
+  TConnection outra;
+  outra.Open(rapido);
+  bool passou = false;
+  for (int i = 0; i < 600 && !passou; ++i) {
+    passou = outra.PreparedPastLimit("qs-rota-1");
+    if (!passou) usleep(50000);
+  }
+  ASSERT_TRUE(passou);
+  EXPECT_EQ(outra.TaggedSession("qs001-0123456789abcdef"), conn.SessionId());
+  EXPECT_TRUE(outra.IsPrepared("qs-rota-1"));
+  outra.CommitPrepared("qs-rota-1");
+  EXPECT_FALSE(outra.IsPrepared("qs-rota-1"));
+  EXPECT_TRUE(outra.WasCommitted("qs-rota-1"));
+  EXPECT_EQ(Nome(), "b");
+
+  Proxy().Continua();
+  EXPECT_NO_THROW(conn.Commit());
+  MudaNaTransacao(conn, "qs-rota-2", "c");
+  conn.Prepare();
+  conn.Commit();
+  EXPECT_EQ(Nome(), "c");
+  EXPECT_TRUE(outra.WasCommitted("qs-rota-2"));
+}
+
 // A session holds the tag its client gave it until it ends; no other
 // session takes it meanwhile, and the server tells which session holds it.
 TEST_P(DuasFases, ASessionHoldsItsTagUntilItEnds) {
@@ -274,6 +322,7 @@ TEST_P(DuasFasesServidorMorto, APreparedTransactionOutlivesTheServersDeath) {
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFases, ::testing::Values(TServidor::MariaDB, TServidor::Firebird),
                          NomeServidor);
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesMariaDB, ::testing::Values(TServidor::MariaDB), NomeServidor);
+INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesFirebird, ::testing::Values(TServidor::Firebird), NomeServidor);
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesServidorMorto,
                          ::testing::Values(TServidor::MariaDB, TServidor::Firebird), NomeServidor);
 
