@@ -20,7 +20,7 @@ bool GravaBaixaEstoque(TConnection& c, const char* coluna, const std::string& va
   q.ParamByName("valor").SetString(valor);
   q.Open();
   if (q.IsEmpty()) return false;
-  const double preco = q.FieldByName("preco_venda").AsFloat();
+  const Currency preco = q.FieldByName("preco_venda").AsCurrency();
   TQuery grava(&c,
                "insert into BAIXA_ITENS (CODBAIXA, DATA, CODPRODUTO, PRODUTO, UNIDADE, QTDE, UNITARIO, TOTAL, EX, "
                "COMANDO_MODULO, ARQUIVO_MODULO)"
@@ -31,8 +31,8 @@ bool GravaBaixaEstoque(TConnection& c, const char* coluna, const std::string& va
   grava.ParamByName("nome").SetString(CabeNaColuna("BAIXA_ITENS", "PRODUTO", q.FieldByName("Nome").AsString()));
   grava.ParamByName("unidade").SetString(CabeNaColuna("BAIXA_ITENS", "UNIDADE", q.FieldByName("unidade").AsString()));
   grava.ParamByName("qtde").SetFloat(qtde);
-  grava.ParamByName("preco").SetFloat(preco);
-  grava.ParamByName("total").SetFloat(qtde * preco);
+  grava.ParamByName("preco").SetCurrency(preco);
+  grava.ParamByName("total").SetCurrency(preco * qtde);
   grava.ParamByName("comando") = TextoOuNulo(CabeNaColuna("BAIXA_ITENS", "COMANDO_MODULO", comando.Id));
   grava.ParamByName("arquivo") = TextoOuNulo(comando.Arquivo);
   grava.ExecSQL();

@@ -19,6 +19,11 @@ double Numero(const TQuery& q, const char* coluna) {
   return f ? f->AsFloat() : 0;
 }
 
+Currency Dinheiro(const TQuery& q, const char* coluna) {
+  const TField* f = q.FindField(coluna);
+  return f ? f->AsCurrency() : Currency();
+}
+
 // The current row: every column of the record that the statement selected.
 TCliente LeCliente(const TQuery& q) {
   TCliente c;
@@ -39,9 +44,9 @@ TCliente LeCliente(const TQuery& q) {
   c.Obs = Texto(q, "OBS");
   c.Atualizado = Texto(q, "ATUALIZADO");
   c.Situacao = static_cast<int>(Numero(q, "SITUACAO"));
-  c.Limite = Numero(q, "LIMITE");
-  c.Utilizado = Numero(q, "UTILIZADO");
-  c.Disponivel = Numero(q, "DISPONIVEL");
+  c.Limite = Dinheiro(q, "LIMITE");
+  c.Utilizado = Dinheiro(q, "UTILIZADO");
+  c.Disponivel = Dinheiro(q, "DISPONIVEL");
   c.PrecoAPrazo = static_cast<int>(Numero(q, "PRECOAPRAZO"));
   c.PrecoAVista = static_cast<int>(Numero(q, "PRECOAVISTA"));
   c.CodigoMunicipio = Texto(q, "CODIGO_MUNICIPIO");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
+
 class TConnection;
 
 struct TCliente {
@@ -16,7 +18,7 @@ struct TCliente {
   std::string Nome, CPF, CEP, Endereco, EndNum, Complemento, Bairro, Cidade, UF, Telefone1, Telefone2, Telefone3,
       Email, Obs, Atualizado;
   int Situacao = 0;  // 1, 2 or 3: the registration's status; 0 when not given
-  double Limite = 0, Utilizado = 0, Disponivel = 0;  // credit
+  Currency Limite, Utilizado, Disponivel;  // credit
   int PrecoAPrazo = 0, PrecoAVista = 0;
   std::string CodigoMunicipio;  // MUNICIPIOS.CODIGO_MUNICIPIO of its city, empty when the city is unknown
 };

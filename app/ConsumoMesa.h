@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 // One consumption line of r000002 with its product (c000025).
@@ -17,7 +18,8 @@ struct TLinhaMesa {
   std::string CodProduto;  // as stored; the item's code is its number
   std::string Produto, Unidade, Cst, CodBarra;
   double Aliquota = 0;
-  double Qtde = 0, Unitario = 0, Total = 0;
+  double Qtde = 0;
+  Currency Unitario, Total;
   bool Cancelado = false;  // cancelled by the waiter: registered, then cancelled in the sale
   int FormaPagamento = 0;  // position of the payment form in the payment panel's list
   bool Impresso = false;   // its kitchen ticket printed

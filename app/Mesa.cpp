@@ -1,7 +1,6 @@
 #include "app/Mesa.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
@@ -11,10 +10,9 @@
 namespace {
 
 // The line read again matches the one handed over: same product, the same
-// quantity and total, still cancelled or not.
+// quantity and total as read, still cancelled or not.
 bool MesmaLinha(const TLinhaMesa& a, const TLinhaMesa& b) {
-  return a.CodProduto == b.CodProduto && a.Cancelado == b.Cancelado && std::fabs(a.Qtde - b.Qtde) < 0.00005 &&
-         std::fabs(a.Total - b.Total) < 0.00005;
+  return a.CodProduto == b.CodProduto && a.Cancelado == b.Cancelado && a.Qtde == b.Qtde && a.Total == b.Total;
 }
 
 void ExecutaIgnorandoFalha(TConnection& conexao, const std::string& sql, int numero) {
@@ -89,8 +87,8 @@ std::vector<TLinhaMesa> LinhasMesa(TConnection& conexao, int numero) {
     l.CodBarra = Trim(q.FieldByName("codbarra").AsString());
     l.Aliquota = q.FieldByName("aliquota").AsFloat();
     l.Qtde = q.FieldByName("qtde").AsFloat();
-    l.Unitario = q.FieldByName("unitario").AsFloat();
-    l.Total = q.FieldByName("total").AsFloat();
+    l.Unitario = q.FieldByName("unitario").AsCurrency();
+    l.Total = q.FieldByName("total").AsCurrency();
     l.Cancelado = q.FieldByName("cancelado").AsInteger() != 0;
     l.FormaPagamento = static_cast<int>(q.FieldByName("forma_pagamento").AsInteger());
     l.Impresso = q.FieldByName("impresso").AsInteger() != 0;
@@ -128,16 +126,19 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
   try {
     int64_t apagadas = 0;
     for (const TLinhaMesa& l : consumo.Linhas) {
+      // The quantity and the total as they were read, to the ten-thousandth,
+      // bound as exact decimals: a DECIMAL column compares exactly, a double
+      // one by the value it gave.
       TQuery q(&conexao,
                std::string("delete from r000002 where codigo = :codigo and cod_mesa = :mesa"
                            " and cod_produto = :produto"
-                           " and abs(qtde - :qtde) < 0.00005 and abs(total - :total) < 0.00005 and ") +
+                           " and round(qtde, 4) = :qtde and round(total, 4) = :total and ") +
                    (l.Cancelado ? "cancelado <> 0" : "(cancelado is null or cancelado = 0)"));
       q.ParamByName("mesa").SetInteger(consumo.Numero);
       q.ParamByName("codigo").SetInteger(l.Codigo);
       q.ParamByName("produto").SetString(l.CodProduto);
-      q.ParamByName("qtde").SetFloat(l.Qtde);
-      q.ParamByName("total").SetFloat(l.Total);
+      q.ParamByName("qtde").SetCurrency(Currency(l.Qtde));
+      q.ParamByName("total").SetCurrency(l.Total);
       apagadas += q.ExecSQL();
     }
     if (apagadas != static_cast<int64_t>(consumo.Linhas.size())) {
@@ -206,8 +207,8 @@ bool TentaDevolverMesa(TConnection& conexao, const TConsumoMesa& consumo, const 
       q.ParamByName("m").SetInteger(consumo.Numero);
       q.ParamByName("p").SetString(l.CodProduto);
       q.ParamByName("q").SetFloat(l.Qtde);
-      q.ParamByName("u").SetFloat(l.Unitario);
-      q.ParamByName("t").SetFloat(l.Total);
+      q.ParamByName("u").SetCurrency(l.Unitario);
+      q.ParamByName("t").SetCurrency(l.Total);
       q.ParamByName("x").SetInteger(l.Cancelado ? 1 : 0);
       q.ParamByName("f").SetInteger(l.FormaPagamento);
       q.ParamByName("i").SetInteger(l.Impresso ? 1 : 0);

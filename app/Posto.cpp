@@ -94,7 +94,7 @@ std::string Encerrante(const std::string& texto) {
 }  // namespace
 
 std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
-                                                      double total, double preco) {
+                                                      Currency total, Currency preco) {
   TQuery estoque(&pdv, "Select * from estoque where nome=:prod");
   estoque.ParamByName("prod").SetString(combustivel);
   estoque.Open();
@@ -107,9 +107,9 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
   item.CST = estoque.FieldByName("cst").AsString();
   item.CodBarra = estoque.FieldByName("cod_barra").AsString();
   item.Aliquota = estoque.FieldByName("aliquota").AsFloat();
-  item.Qtde = total / preco;
-  item.Preco = preco;
-  item.Total = total;
+  item.Qtde = total.ToDouble() / preco.ToDouble();
+  item.Preco = preco.ToDouble();
+  item.Total = total.ToDouble();
   return item;
 }
 

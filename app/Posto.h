@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
 #include "platform/SysUtils.h"
 
 class TConnection;
@@ -56,7 +57,7 @@ struct TItemAbastecimento {
 // till's stock of that name): `total` over `preco` litres at `preco` per
 // litre. Empty when the stock has no product of that name.
 std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
-                                                      double total, double preco);
+                                                      Currency total, Currency preco);
 
 // Runs `trabalho` on the fuel database, connecting it first (in a step's
 // work, on the step's own connection: app/PassoRemoto.h); a connection

@@ -208,8 +208,8 @@ void Tfrm_abastecimento::Atualiza() {
       for (q.Open(); !q.Eof(); q.Next())
         lista.push_back({q.FieldByName("registro").AsInteger(), q.FieldByName("bico").AsString(),
                          FormatDateTime("hh:nn:ss", q.FieldByName("hora").AsDateTime()),
-                         q.FieldByName("total_Lt").AsFloat(), q.FieldByName("total_r").AsFloat(),
-                         q.FieldByName("combustivel").AsString(), q.FieldByName("ppu").AsFloat()});
+                         q.FieldByName("total_Lt").AsFloat(), q.FieldByName("total_r").AsCurrency(),
+                         q.FieldByName("combustivel").AsString(), q.FieldByName("ppu").AsCurrency()});
     });
   } catch (const EPostoSemResposta& e) {
     // Shown, and the list left empty: nothing is charged from a stale list.
@@ -224,9 +224,9 @@ void Tfrm_abastecimento::Atualiza() {
     grid->setItem(r, colBico, Celula(a.Bico));
     grid->setItem(r, colHora, Celula(a.Hora));
     grid->setItem(r, colLitros, Celula(FormatFloat("###,##0.000", a.Litros), true));
-    grid->setItem(r, colTotal, Celula(FormatFloat("###,###,##0.00", a.Total), true));
+    grid->setItem(r, colTotal, Celula(FormatFloat("###,###,##0.00", a.Total.ToDouble()), true));
     grid->setItem(r, colCombustivel, Celula(a.Combustivel));
-    grid->setItem(r, colPreco, Celula(FormatFloat("0.000", a.Preco), true));
+    grid->setItem(r, colPreco, Celula(FormatFloat("0.000", a.Preco.ToDouble()), true));
     grid->setItem(r, colRegistro, Celula(IntToStr(a.Registro), true));
   }
   grid->setFocus();
@@ -294,7 +294,7 @@ std::optional<std::vector<TItemAbastecimento>> Tfrm_abastecimento::ItensDasLinha
   std::string recusa;
   for (const int linha : linhas) {
     const TAbastecimentoPendente& a = FLista[linha];
-    if (a.Preco <= 0) {
+    if (a.Preco <= Currency()) {
       recusa = DescreveAbastecimento(a) + " está sem preço por litro: não pode ser cobrado.";
       break;
     }
@@ -384,7 +384,7 @@ void Tfrm_abastecimento::GravaAfericao(const TAbastecimentoPendente& a, const st
     q.ParamByName("codigo").SetString(codigo);
     q.ParamByName("ecf").SetString(sECF_Serial);
     q.ParamByName("data").SetDateTime(dData_Sistema);
-    q.ParamByName("valor").SetFloat(a.Total);
+    q.ParamByName("valor").SetCurrency(a.Total);
     q.ParamByName("hora").SetDateTime(hora);
     q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
     q.ParamByName("operador").SetInteger(icodigo_Usuario);
@@ -393,7 +393,7 @@ void Tfrm_abastecimento::GravaAfericao(const TAbastecimentoPendente& a, const st
         "insert into CUPOM_FORMA (CODIGO, COD_CUPOM, FORMA, VALOR, PRESTACAO, TIPO, FORMA_TIPO, EX)"
         " values (:codigo, :codigo, 'AFERICAO', :valor, 1, 'AFERICAO', 50, 0)");
     q.ParamByName("codigo").SetString(codigo);
-    q.ParamByName("valor").SetFloat(a.Total);
+    q.ParamByName("valor").SetCurrency(a.Total);
     q.ExecSQL();
     q.SetSQL("update SEQUENCIA set AFERICAO = :contador");
     q.ParamByName("contador").SetInteger(contador + 1);

@@ -26,9 +26,9 @@ struct TAbastecimentoPendente {
   std::string Bico;
   std::string Hora;  // "hh:mm:ss"
   double Litros = 0;
-  double Total = 0;
+  Currency Total;
   std::string Combustivel;
-  double Preco = 0;  // per litre
+  Currency Preco;  // per litre
 };
 
 class Tfrm_abastecimento : public QDialog {

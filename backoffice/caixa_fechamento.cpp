@@ -311,7 +311,7 @@ void TfrmCaixa_Fechamento::MostraGrades() {
       g->insertRow(r);
       g->setItem(r, 0, CelulaFechamento(l.ID));
       g->setItem(r, 1, CelulaFechamento(l.Descricao));
-      g->setItem(r, 2, CelulaFechamento(FormatFloat("###,###,##0.00", l.Valor), false, true));
+      g->setItem(r, 2, CelulaFechamento(FormatFloat("###,###,##0.00", l.Valor.ToDouble()), false, true));
     }
   };
   preenche(grid_forma, Calculo.grid_forma);
@@ -597,7 +597,7 @@ void TfrmCaixa_Fechamento::Encerrantes() {
       q.ParamByName("hexa").SetString(CabeNaColuna("ENCERRANTES", "HEXA", bicos.FieldByName("hexa").AsString()));
       q.ParamByName("inicial").SetString(inicial);
       q.ParamByName("final").SetString(bicos.FieldByName("encerrante_final").AsString());
-      q.ParamByName("reais").SetFloat(bicos.FieldByName("Total_R").AsFloat());
+      q.ParamByName("reais").SetCurrency(bicos.FieldByName("Total_R").AsCurrency());
       q.ParamByName("litros").SetFloat(bicos.FieldByName("Total_lt").AsFloat());
       q.ParamByName("combustivel").SetString(bicos.FieldByName("combustivel").AsString());
       q.ParamByName("operador").SetString(CabeNaColuna("ENCERRANTES", "OPERADOR", sNome_Operador));
@@ -634,7 +634,7 @@ void TfrmCaixa_Fechamento::ImprimeEncerrantes() {
     posto.SetInteiro("Bico", q.FieldByName("BICO").AsInteger());
     for (const char* campo : {"Hexa", "Enc_inicial", "Enc_final", "Combustivel", "Operador"})
       posto.SetTexto(campo, q.FieldByName(campo).AsString());
-    posto.SetFloat("Reais", q.FieldByName("REAIS").AsFloat());
+    posto.SetCurrency("Reais", q.FieldByName("REAIS").AsCurrency());
     posto.SetFloat("Litros", q.FieldByName("LITROS").AsFloat());
   }
   TRelatorio relatorio;

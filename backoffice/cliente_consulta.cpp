@@ -166,7 +166,7 @@ void TfrmCliente_consulta::MostraCliente(int codigo) {
   if (!FCliente) return;
   const TCliente& c = *FCliente;
   auto texto = [](const std::string& t) { return QString::fromStdString(t); };
-  auto valor = [](double v) { return QString::fromStdString(FormatFloat("###,###,##0.00", v)); };
+  auto valor = [](Currency v) { return QString::fromStdString(FormatFloat("###,###,##0.00", v.ToDouble())); };
   lbNome->setText(texto(c.Nome));
   lbCpf->setText(texto(c.CPF));
   lbEndereco->setText(texto(c.Endereco));
@@ -178,7 +178,7 @@ void TfrmCliente_consulta::MostraCliente(int codigo) {
   lbLimite->setText(valor(c.Limite));
   lbUtilizado->setText(valor(c.Utilizado));
   lbDisponivel->setText(valor(c.Disponivel));
-  lbDisponivel->setStyleSheet(c.Disponivel <= 0 ? "color: red;" : "color: green;");
+  lbDisponivel->setStyleSheet(c.Disponivel <= Currency() ? "color: red;" : "color: green;");
   lbAtualizado->setText(texto(c.Atualizado));
   lbTitulo->setText(texto(c.Nome));
   pnInformacoes->adjustSize();

@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "backoffice/fechamento_calculo.h"
+#include "fiscal/base/VexoUtil.h"
 
 Tfrm_conf::Tfrm_conf(TCalculoFechamento& calculo, QWidget* dono) : QDialog(dono), FCalculo(calculo) {
   setObjectName("frm_conf");
@@ -25,14 +27,9 @@ Tfrm_conf::Tfrm_conf(TCalculoFechamento& calculo, QWidget* dono) : QDialog(dono)
     campos->addRow(rotulo, e);
     return e;
   };
-  ed_dinheiro = edit("ed_dinheiro", "Dinheiro:");
-  ed_credito = edit("ed_credito", "Cartão de Crédito:");
-  ed_debito = edit("ed_debito", "Cartão de Dédito:");
-  ed_crediario = edit("ed_crediario", "Crédito Loja:");
-  ed_alimentacao = edit("ed_alimentacao", "Vale Alimentação:");
-  ed_refeicao = edit("ed_refeicao", "Vale Refeição:");
-  ed_convenio = edit("ed_convenio", "Convênio:");
-  ed_outros = edit("ed_outros", "Outros:");
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo)
+    if (const TDadosTipoPagamento::TConferencia& c = TiposDePagamento[tipo].Conferencia; c.Campo)
+      ed_tipo[tipo] = edit(c.Campo, c.Rotulo);
   ed_sangria = edit("ed_sangria", "Sangria:");
   ed_suprimento = edit("ed_suprimento", "Suprimento:");
   bt_gravar = new QPushButton("Gravar", this);
@@ -60,26 +57,38 @@ void Tfrm_conf::Executar(TCalculoFechamento& calculo, QWidget* dono) {
 
 void Tfrm_conf::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  ed_dinheiro->setFocus();
+  ed_tipo[tpDinheiro]->setFocus();
+}
+
+std::optional<Currency> Tfrm_conf::Contado(QLineEdit* campo, const std::string& rotulo) {
+  const std::string texto = campo->text().toStdString();
+  if (const std::optional<Currency> valor = ValorDigitado(texto)) return valor;
+  const std::string nome = rotulo.substr(0, rotulo.find(':'));
+  LogPDV("Conferência de valores: o valor contado em " + nome + " não é um valor em reais: '" + texto + "'");
+  MessageBox("O valor contado em " + nome + " não é um valor em reais: \"" + texto +
+                 "\".\rDigite reais e centavos, como 1.234,56.",
+             "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  campo->setFocus();
+  campo->selectAll();
+  return std::nullopt;
 }
 
 void Tfrm_conf::bt_gravarClick() {
-  // Every entry is read before anything is kept.
-  auto valor = [](QLineEdit* e) { return StrToFloat(Trim(e->text().toStdString())); };
-  const double dinheiro = valor(ed_dinheiro), credito = valor(ed_credito), debito = valor(ed_debito),
-               crediario = valor(ed_crediario), alimentacao = valor(ed_alimentacao),
-               refeicao = valor(ed_refeicao), convenio = valor(ed_convenio), outros = valor(ed_outros),
-               sangria = valor(ed_sangria), suprimento = valor(ed_suprimento);
+  std::array<Currency, TIPOS_PAGAMENTO> contado{};
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) {
+    if (!ed_tipo[tipo]) continue;
+    const std::optional<Currency> valor = Contado(ed_tipo[tipo], TiposDePagamento[tipo].Conferencia.Rotulo);
+    if (!valor) return;
+    contado[tipo] = *valor;
+  }
+  const std::optional<Currency> sangria = Contado(ed_sangria, "Sangria:");
+  if (!sangria) return;
+  const std::optional<Currency> suprimento = Contado(ed_suprimento, "Suprimento:");
+  if (!suprimento) return;
   TCalculoFechamento& c = FCalculo;
-  c.conf_din = dinheiro - c.Total(tpDinheiro).ToDouble();
-  c.conf_cred = credito - c.Total(tpCartaoCredito).ToDouble();
-  c.conf_deb = debito - c.Total(tpCartaoDebito).ToDouble();
-  c.conf_cred_lj = crediario - c.Total(tpCrediario).ToDouble();
-  c.conf_vale_ali = alimentacao - c.Total(tpValeAlimentacao).ToDouble();
-  c.conf_vale_ref = refeicao - c.Total(tpValeRefeicao).ToDouble();
-  c.conf_convenio = convenio - c.Total(tpConvenio).ToDouble();
-  c.conf_outros = outros - c.Total(tpOutros).ToDouble();
-  c.conf_sangria = sangria - c.f_sangria;
-  c.conf_suprimento = suprimento - c.F_suprimento;
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo)
+    if (ed_tipo[tipo]) c.Divergencia(tipo) = contado[tipo] - c.Total(tipo);
+  c.conf_sangria = *sangria - c.f_sangria;
+  c.conf_suprimento = *suprimento - c.F_suprimento;
   accept();
 }

@@ -765,9 +765,9 @@ void Tfrmcontasreceber::Recebimentos() {
         std::vector<std::vector<std::string>> linhas;
         for (; !q.Eof(); q.Next()) {
           std::vector<std::string> l = {Data(q.FieldByName("data").AsDateTime()),
-                                        Dinheiro(q.FieldByName("valor_pago").AsFloat())};
+                                        Dinheiro(q.FieldByName("valor_pago").AsCurrency())};
           for (const char* meio : {"dinheiro", "chequeav", "chequeap", "cartao", "boleto"})
-            l.push_back(Dinheiro(q.FieldByName(meio).AsFloat()));
+            l.push_back(Dinheiro(q.FieldByName(meio).AsCurrency()));
           l.push_back(q.FieldByName("caixa_banco").AsString());
           linhas.push_back(std::move(l));
         }
@@ -812,14 +812,14 @@ void Tfrmcontasreceber::Produtos() {
       for (; !q.Eof(); q.Next())
         l.push_back({q.FieldByName("codproduto").AsString(), q.FieldByName("produto").AsString(),
                      FormatFloat("###,##0.000", q.FieldByName("qtde").AsFloat()),
-                     Dinheiro(q.FieldByName("total").AsFloat())});
+                     Dinheiro(q.FieldByName("total").AsCurrency())});
       q.SetSQL("select * from c000053 where codos = :os and codcliente = :cliente");
       q.ParamByName("os").SetString(chave);
       q.ParamByName("cliente").SetString(cliente);
       q.Open();
       for (; !q.Eof(); q.Next())
         l.push_back({q.FieldByName("codigo").AsString(), q.FieldByName("servico").AsString(), "",
-                     Dinheiro(q.FieldByName("valor").AsFloat())});
+                     Dinheiro(q.FieldByName("valor").AsCurrency())});
       return l;
     });
     for (int i = 0; i < static_cast<int>(linhas.size()); ++i) {

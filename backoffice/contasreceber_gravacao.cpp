@@ -180,15 +180,13 @@ void TGravacao::Recibo(const std::string& codconta, const TParcela& p, Currency 
 
 void TGravacao::AtualizaParcela(const TParcela& p, Currency valorPago, Currency valorAtual, int situacao) {
   Escritas.push_back([=, this](TQuery& q, TCodigos&) {
-    // First the instalment is claimed, only as the cashier saw it: the flag
-    // takes a value it never keeps, so that the row always changes and every
-    // database counts it (MariaDB counts only the rows it changed).
-    q.SetSQL(
-        "update c000049 set filtro = 2 where codigo = :codigo and situacao = 1 and valor_atual between :minimo and"
-        " :maximo");
+    // First the instalment is claimed, only as the cashier saw it: its amount
+    // at the four places it was read with (a back office may keep more), the
+    // flag taking a value it never keeps, so that the row always changes and
+    // every database counts it (MariaDB counts only the rows it changed).
+    q.SetSQL("update c000049 set filtro = 2 where codigo = :codigo and situacao = 1 and round(valor_atual, 4) = :atual");
     q.ParamByName("codigo").SetString(p.Codigo);
-    q.ParamByName("minimo").SetFloat(p.ValorAtual.ToDouble() - 0.00005);
-    q.ParamByName("maximo").SetFloat(p.ValorAtual.ToDouble() + 0.00005);
+    q.ParamByName("atual").SetCurrency(p.ValorAtual);
     if (q.ExecSQL() != 1)
       throw EParcelaAlterada("A parcela " + p.Codigo +
                              " foi alterada em outro caixa depois de selecionada (já recebida ou com outro valor)!\r"

@@ -1,7 +1,6 @@
 #include "backoffice/fechamento_calculo.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -20,19 +19,19 @@ std::string TextoJSON(const std::string& texto) {
   return nlohmann::json(texto).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-double Centavos(double valor) { return RoundABNT(valor, 2); }
+Currency Centavos(Currency valor) { return RoundABNT(valor, 2); }
 
 // The payment items of the summary: one per kind with a total above 0.
-std::string ItensPagamento(const double (&acumulado)[TIPOS_PAGAMENTO]) {
+std::string ItensPagamento(const TTotaisTipo& acumulado) {
   std::string itens;
   for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo)
-    if (Centavos(acumulado[tipo]) > 0)
+    if (Centavos(acumulado[tipo]) > Currency())
       itens += std::string(itens.empty() ? "" : ",") + "{\"tPag\": " + TextoJSON(CodigoTPag(tipo)) +
-               ",\"vPag\": " + NumeroJSON(Centavos(acumulado[tipo])) + "}";
+               ",\"vPag\": " + NumeroJSON(acumulado[tipo]) + "}";
   return itens;
 }
 
-std::string Contagem(int64_t quantidade, double valor) {
+std::string Contagem(int64_t quantidade, Currency valor) {
   return "(" + IntToStr(quantidade) + ") " + ValorFechamento(valor);
 }
 
@@ -69,19 +68,9 @@ std::string CodigoTPag(int tipo) {
   return tipo >= 0 && tipo < TIPOS_PAGAMENTO ? DadosDoTipo(TTipoPagamento(tipo)).TPagResumo : "99";
 }
 
-std::string ValorFechamento(double valor) { return FormatarValor(Currency(Centavos(valor)), 2, false); }
+std::string ValorFechamento(Currency valor) { return FormatarValor(Centavos(valor), 2, false); }
 
-std::string NumeroJSON(double valor) {
-  char texto[64];
-  const auto r = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general, 15);
-  std::string numero(texto, r.ptr);
-  // "1e+20" is a number in JSON, "100.000000000000" is kept short.
-  if (numero.find('.') != std::string::npos && numero.find('e') == std::string::npos) {
-    while (numero.back() == '0') numero.pop_back();
-    if (numero.back() == '.') numero.pop_back();
-  }
-  return numero;
-}
+std::string NumeroJSON(Currency valor) { return Centavos(valor).ToString(); }
 
 // ============================================================ the period
 
@@ -135,15 +124,14 @@ void TCalculoFechamento::Linha(const std::string& forma, const std::string& valo
   GridFechamento.push_back({forma, valor, negrito});
 }
 
-void TCalculoFechamento::LinhaValor(const std::string& forma, double valor, bool negrito) {
+void TCalculoFechamento::LinhaValor(const std::string& forma, Currency valor, bool negrito) {
   Linha(forma, ValorFechamento(valor), negrito);
 }
 
 void TCalculoFechamento::Limpar() {
   FTotais = {};
-  f_sangria = F_suprimento = 0;
-  conf_din = conf_cred = conf_deb = conf_cred_lj = conf_vale_ali = conf_vale_ref = conf_convenio = conf_outros =
-      conf_sangria = conf_suprimento = 0;
+  FDivergencias = {};
+  f_sangria = F_suprimento = conf_sangria = conf_suprimento = Currency();
   json_envio.clear();
   GridFechamento.clear();
 }
@@ -252,12 +240,12 @@ std::vector<TCalculoFechamento::TGrupoPagamento> TCalculoFechamento::Pagamentos(
     for (int cancelado = 0; cancelado < 2; ++cancelado) {
       const std::string sufixo = cancelado ? "Cancelado" : "";
       TSomaPagamento& soma = g.Soma[cancelado];
-      soma.Total = q.FieldByName("Total" + sufixo).AsFloat();
-      soma.Troco = q.FieldByName("Troco" + sufixo).AsFloat();
+      soma.Total = q.FieldByName("Total" + sufixo).AsCurrency();
+      soma.Troco = q.FieldByName("Troco" + sufixo).AsCurrency();
       soma.Linhas = q.FieldByName("Linhas" + sufixo).AsInteger();
       soma.Quantidade = g.SemForma ? 0 : soma.Linhas;
     }
-    g.Soma[0].TrocoSemDinheiro = q.FieldByName("TrocoSemDinheiro").AsFloat();
+    g.Soma[0].TrocoSemDinheiro = q.FieldByName("TrocoSemDinheiro").AsCurrency();
     grupos.push_back(g);
   }
   return grupos;
@@ -281,9 +269,8 @@ TCalculoFechamento::TDatasDasVendas TCalculoFechamento::DatasDasVendas() {
   return {dias > (ultima - primeira + 1) / 2, q.FieldByName("todas").AsInteger() == 1};
 }
 
-void TCalculoFechamento::Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado,
-                                double (&acumulado)[TIPOS_PAGAMENTO], double& vendas, double& suprimentos,
-                                double& sangrias, double& dinheiro) {
+void TCalculoFechamento::Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado, TTotaisTipo& acumulado,
+                                Currency& vendas, Currency& suprimentos, Currency& sangrias, Currency& dinheiro) {
   const bool agrupar = Ajustes.AgruparVendedor;
   const std::string titulo = cancelado ? "Cancelamentos" : "Vendas";
   if (!agrupar) Linha(titulo + " - Formas de Pagamento", "", true);
@@ -329,20 +316,20 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
                      ",\"numero_caixa\": " + IntToStr(StrToInt64Def(numero.substr(0, 18), 0)) +
                      ",\"nome_operador\": " + TextoJSON(Ajustes.NomeOperador) + ",\"finalizadoras\": [";
 
-  double acumulado[TIPOS_PAGAMENTO] = {};
-  double vendas = 0, suprimentos = 0, sangrias = 0, dinheiro = 0;
+  TTotaisTipo acumulado{};
+  Currency vendas, suprimentos, sangrias, dinheiro;
   Vendas(grupos, false, acumulado, vendas, suprimentos, sangrias, dinheiro);
   // The change leaves the drawer in cash even when the sale took no cash (a
   // voucher worth more than it): off the sales and the cash.
-  double troco = 0;
+  Currency troco;
   for (const TGrupoPagamento& g : grupos) troco += g.Soma[0].TrocoSemDinheiro;
-  if (Centavos(troco) != 0) {
+  if (Centavos(troco) != Currency()) {
     LinhaValor("TROCO (-)", -troco);
     acumulado[TipoDoTroco()] -= troco;
     vendas -= troco;
     dinheiro -= troco;
   }
-  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = Currency(Centavos(acumulado[tipo]));
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) Total(tipo) = Centavos(acumulado[tipo]);
   LinhaValor("Total", vendas, true);
   LinhaValor("Sub-Total", vendas + suprimentos - sangrias, true);
   Linha("", "");
@@ -351,13 +338,13 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   // Withdrawals, supplies and receipts of the period, whoever recorded
   // them; a receipt by the means it came in, only its money into the drawer.
   Linha("Operações em Caixa", "", true);
-  double caixa = dinheiro;
+  Currency caixa = dinheiro;
   std::string movimento;
   std::string grupo;
   Currency totalGrupo;
   auto fechaGrupo = [&] {
     movimento += std::string(movimento.empty() ? "" : ",") + "{\"tMov\": " + TextoJSON(grupo) +
-                 ",\"vMov\": " + NumeroJSON(Centavos(totalGrupo.ToDouble())) + "}";
+                 ",\"vMov\": " + NumeroJSON(totalGrupo) + "}";
   };
   const std::vector<TMovimentoNaoFiscal> movimentos = MovimentosNaoFiscais(
       FConexao, Periodo("n"), [this](TQuery& q) { ParametrosPeriodo(q); }, false);
@@ -369,7 +356,7 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
     }
     grupo = m.Descricao;
     totalGrupo += m.Total;
-    const double total = m.Total.ToDouble();
+    const Currency total = m.Total;
     if (m.Meio.empty() && m.Descricao == "SANGRIA") {
       LinhaValor(m.Rotulo() + " (-)", -total);
       f_sangria = Centavos(total);
@@ -379,22 +366,22 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
     } else {
       LinhaValor(m.Rotulo(), total);
     }
-    caixa += m.Dinheiro().ToDouble();
+    caixa += m.Dinheiro();
   }
   if (!movimentos.empty()) fechaGrupo();
   LinhaValor("DINHEIRO (+)", dinheiro);
   LinhaValor("TOTAL EM DINHEIRO", caixa, true);
 
   Linha("", "");
-  double cancelados[TIPOS_PAGAMENTO] = {};
-  double ignorado[4] = {};
+  TTotaisTipo cancelados{};
+  Currency ignorado[4];
   Vendas(grupos, true, cancelados, ignorado[0], ignorado[1], ignorado[2], ignorado[3]);
   json += ",\"cancelamentos\": [" + ItensPagamento(cancelados) + "]";
 
   Linha("Descontos e acrescimos", "", true);
   // Over the period's dates, less the sales of its first and last days whose
   // moment is outside it.
-  double desconto = 0, acrescimo = 0;
+  Currency desconto, acrescimo;
   int64_t descontos = 0, acrescimos = 0;  // sales that have them
   TQuery q(&FConexao);
   for (const auto& [condicao, sinal] : {std::pair{Datas("c"), 1}, std::pair{ForaDoPeriodo("c"), -1}}) {
@@ -407,9 +394,9 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
     if (!bFecharCaixa) q.ParamByName("codvendedor").SetInteger(iuserCode);
     q.Open();
     descontos += sinal * q.FieldByName("descontos").AsInteger();
-    desconto += sinal * q.FieldByName("desconto").AsFloat();
+    desconto += q.FieldByName("desconto").AsCurrency() * sinal;
     acrescimos += sinal * q.FieldByName("acrescimos").AsInteger();
-    acrescimo += sinal * q.FieldByName("acrescimo").AsFloat();
+    acrescimo += q.FieldByName("acrescimo").AsCurrency() * sinal;
   }
   const bool semDesconto = descontos == 0, semAcrescimo = acrescimos == 0;
   json += ",\"total_descontos\": " + NumeroJSON(Centavos(desconto)) + ",\"total_acrescimo\": " +
@@ -471,15 +458,16 @@ void TCalculoFechamento::Modulo(std::string& json) {
 }
 
 void TCalculoFechamento::Divergencias() {
-  const std::pair<double, const char*> divergencias[] = {
-      {conf_din, "Dinheiro R$ "},          {conf_cred, "Cartão de Crédito R$ "}, {conf_deb, "Cartão de Débito R$ "},
-      {conf_cred_lj, "Crédito Loja R$  "}, {conf_vale_ali, "Vale Alimentação R$ "},
-      {conf_vale_ref, "Vale Refeição R$ "}, {conf_convenio, "Convenio R$ "},     {conf_outros, "Outros R$ "},
-      {conf_sangria, "Sangria R$ "},       {conf_suprimento, "Suprimento R$ "}};
+  std::vector<std::pair<Currency, const char*>> divergencias;
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo)
+    if (const char* rotulo = TiposDePagamento[tipo].Conferencia.Divergencia)
+      divergencias.emplace_back(Divergencia(tipo), rotulo);
+  divergencias.emplace_back(conf_sangria, "Sangria R$ ");
+  divergencias.emplace_back(conf_suprimento, "Suprimento R$ ");
   Linha("", "");
   Linha("Divergencias", "", true);
   for (const auto& [valor, rotulo] : divergencias)
-    if (Centavos(valor) != 0) Linha(rotulo, FormatFloat("###,###,##0.00", valor));
+    if (Centavos(valor) != Currency()) Linha(rotulo, FormatFloat("###,###,##0.00", valor.ToDouble()));
 }
 
 // The products of the period sold with the closing operator as their seller.
@@ -496,22 +484,22 @@ void TCalculoFechamento::Produtos() {
   for (q.Open(); !q.Eof(); q.Next())
     Linha(LeftStrNativeString(q.FieldByName("nome").AsString(), 22),
           "(" + FloatToStr(q.FieldByName("qtde").AsFloat()) + ") " +
-              ValorFechamento(q.FieldByName("valor_total").AsFloat()));
+              ValorFechamento(q.FieldByName("valor_total").AsCurrency()));
 }
 
 // By payment name, net of change, over every sale of the period's dates;
 // the change of a sale comes off its cash lines only, as in the totals by
 // kind.
 void TCalculoFechamento::FormasSimplificado(const std::vector<TGrupoPagamento>& grupos) {
-  std::map<std::string, double> formas;
-  double troco = 0;
+  std::map<std::string, Currency> formas;
+  Currency troco;
   for (const TGrupoPagamento& g : grupos) {
     if (g.LinhasDatas > 0)
-      formas[g.Forma] += g.TotalDatas - (TipoDoCaixa(g.FormaTipo) == TipoDoTroco() ? g.TrocoDatas : 0);
+      formas[g.Forma] += g.TotalDatas - (TipoDoCaixa(g.FormaTipo) == TipoDoTroco() ? g.TrocoDatas : Currency());
     troco += g.TrocoSemDinheiroDatas;
   }
   // The change of a sale that took no cash left the drawer all the same.
-  if (Centavos(troco) != 0) formas["TROCO"] -= troco;
+  if (Centavos(troco) != Currency()) formas["TROCO"] -= troco;
   grid_forma.clear();
   for (const auto& [forma, valor] : formas)
     grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), forma, valor});
@@ -527,7 +515,7 @@ void TCalculoFechamento::CalcularOutros() {
   grid_outros.clear();
   for (q.Open(); !q.Eof(); q.Next())
     grid_outros.push_back({Zerar(q.FieldByName("indice").AsString(), 2), q.FieldByName("descricao").AsString(),
-                           q.FieldByName("total").AsFloat()});
+                           q.FieldByName("total").AsCurrency()});
 }
 
 // ============================================================ classic layout
@@ -542,7 +530,7 @@ void TCalculoFechamento::Classico() {
                           " and c.CANCELADO = 0");
   parametros(q);
   q.Open();
-  const double troco = q.IsEmpty() ? 0 : q.FieldByName("Troco").AsFloat();
+  const Currency troco = q.IsEmpty() ? Currency() : q.FieldByName("Troco").AsCurrency();
 
   Linha("", "");
   Linha("Formas de Pgto Vendas", "", true);
@@ -551,7 +539,7 @@ void TCalculoFechamento::Classico() {
       " f.VALOR as Valor from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM = c.CODIGO where " + Periodo("c") +
       operador + " and c.CANCELADO = :cancelado) tmp group by CodOperador, Forma order by CodOperador, Forma";
   // One row per payment name and seller, by the rules of the names.
-  auto linhas = [&](int cancelado, double& outros, double& suprimentos, double& sangrias) {
+  auto linhas = [&](int cancelado, Currency& outros, Currency& suprimentos, Currency& sangrias) {
     q.SetSQL(vendas);
     parametros(q);
     q.ParamByName("cancelado").SetInteger(cancelado);
@@ -563,7 +551,7 @@ void TCalculoFechamento::Classico() {
     }
     for (; !q.Eof(); q.Next()) {
       const std::string forma = q.FieldByName("Forma").AsString();
-      const double total = q.FieldByName("total").AsFloat();
+      const Currency total = q.FieldByName("total").AsCurrency();
       if (forma == "SANGRIA") {
         LinhaValor(forma + " (-)", -total);
         sangrias += total;
@@ -577,7 +565,7 @@ void TCalculoFechamento::Classico() {
     }
     return !vazia;
   };
-  double total = 0, suprimentos = 0, sangrias = 0;
+  Currency total, suprimentos, sangrias;
   linhas(0, total, suprimentos, sangrias);
   LinhaValor("Total", total, true);
   LinhaValor("Troco (-)", -troco);
@@ -587,22 +575,22 @@ void TCalculoFechamento::Classico() {
   // The cash in the drawer: the cash payment lines of the period's sales and
   // its non-fiscal documents other than management reports.
   Linha("Resumo - Dinheiro em Caixa", "", true);
-  std::map<std::string, double> resumo;
+  std::map<std::string, Currency> resumo;
   q.SetSQL("select f.FORMA as Forma, sum(f.VALOR) as total from CUPOM_FORMA f inner join CUPOM c on"
            " f.COD_CUPOM = c.CODIGO where " + Periodo("c") + operador + " and c.CANCELADO = 0 group by f.FORMA");
   parametros(q);
   for (q.Open(); !q.Eof(); q.Next()) {
     const std::string forma = q.FieldByName("Forma").AsString();
     const std::string nome = AnsiUpperCase(forma);
-    if (nome == "DINHEIRO" || nome == "DEVOLUÇÃO") resumo[forma] += q.FieldByName("total").AsFloat();
+    if (nome == "DINHEIRO" || nome == "DEVOLUÇÃO") resumo[forma] += q.FieldByName("total").AsCurrency();
   }
   // A receipt counts by its money only; what it took by other means is not
   // in the drawer.
   for (const TMovimentoNaoFiscal& m :
        MovimentosNaoFiscais(FConexao, Periodo("n") + (bFecharCaixa ? "" : " and n.CODVENDEDOR = :codvendedor"),
                             parametros, false))
-    if (m.Meio.empty() || m.MeioTipo == 0) resumo[m.Descricao] += m.Total.ToDouble();
-  double caixa = 0;
+    if (m.Meio.empty() || m.MeioTipo == 0) resumo[m.Descricao] += m.Total;
+  Currency caixa;
   for (const auto& [forma, valor] : resumo) {
     if (forma == "SANGRIA") {
       LinhaValor(forma + " (-)", -valor);
@@ -617,7 +605,7 @@ void TCalculoFechamento::Classico() {
   }
   LinhaValor("TOTAL EM DINHEIRO", caixa - troco, true);
 
-  double cancelado = 0, ignorado[2] = {};
+  Currency cancelado, ignorado[2];
   if (linhas(1, cancelado, ignorado[0], ignorado[1])) LinhaValor("Total Cancelamentos", cancelado, true);
 }
 
@@ -632,7 +620,7 @@ void TCalculoFechamento::FormasClassico() {
   grid_forma.clear();
   for (q.Open(); !q.Eof(); q.Next())
     grid_forma.push_back({IntToStr(static_cast<int64_t>(grid_forma.size()) + 1), q.FieldByName("Forma").AsString(),
-                          q.FieldByName("total").AsFloat()});
+                          q.FieldByName("total").AsCurrency()});
 }
 
 // ============================================================ the closing record
@@ -648,18 +636,22 @@ int64_t TCalculoFechamento::GravarFechamentoCaixa(TDateTime abertura, TDateTime 
     q.SetSQL("select FECHAMENTO from SEQUENCIA");
     q.Open();
     const int64_t codigo = q.IsEmpty() ? 0 : q.FieldByName("FECHAMENTO").AsInteger();
-    q.SetSQL(
-        "insert into FECHAMENTOS (CODIGO, DATA, COD_CAIXA, OPERADOR, F_DINHEIRO, F_CHEQUE, F_CART_CRED, F_CART_DEB,"
-        " F_CRED_LJ, F_VALE_ALI, F_VALE_REF, F_VALE_PRE, F_VALE_COM, F_CONVENIO, F_OUTROS, SANGRIA, SUPRIMENTO,"
-        " JSON, ERRO_ENVIO, EX, WEB_EX) values (:codigo, :data, :caixa, :operador, :t0, :t1, :t2, :t3, :t4, :t5,"
-        " :t6, :t7, :t8, :t9, :t10, :sangria, :suprimento, :json, '', 0, 0)");
+    // The kinds' totals in their columns, in the kinds' order.
+    std::string colunas, totais;
+    for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) {
+      colunas += std::string(", ") + TiposDePagamento[tipo].ColunaFechamento;
+      totais += ", :t" + IntToStr(tipo);
+    }
+    q.SetSQL("insert into FECHAMENTOS (CODIGO, DATA, COD_CAIXA, OPERADOR" + colunas +
+             ", SANGRIA, SUPRIMENTO, JSON, ERRO_ENVIO, EX, WEB_EX) values (:codigo, :data, :caixa, :operador" + totais +
+             ", :sangria, :suprimento, :json, '', 0, 0)");
     q.ParamByName("codigo").SetInteger(codigo);
     q.ParamByName("data").SetDateTime(momento);
     q.ParamByName("caixa").SetInteger(f_caixa);
     q.ParamByName("operador").SetString(CabeNaColuna("FECHAMENTOS", "OPERADOR", n_caixa));
     for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) q.ParamByName("t" + IntToStr(tipo)).SetCurrency(Total(tipo));
-    q.ParamByName("sangria").SetFloat(f_sangria);
-    q.ParamByName("suprimento").SetFloat(F_suprimento);
+    q.ParamByName("sangria").SetCurrency(f_sangria);
+    q.ParamByName("suprimento").SetCurrency(F_suprimento);
     q.ParamByName("json").SetBlob(json_envio);
     q.ExecSQL();
     q.SetSQL("update SEQUENCIA set FECHAMENTO = :proximo");

@@ -27,6 +27,9 @@
 // the kind ("01" cash ... "99" agreement and others).
 std::string CodigoTPag(int tipo);
 
+// An amount of each kind, in cents.
+using TTotaisTipo = std::array<Currency, TIPOS_PAGAMENTO>;
+
 struct TLinhaFechamento {
   std::string Forma;  // the label
   std::string Valor;  // the value text
@@ -36,7 +39,7 @@ struct TLinhaFechamento {
 struct TLinhaGrade {
   std::string ID;
   std::string Descricao;
-  double Valor = 0;
+  Currency Valor;
 };
 
 // The settings a computation reads (PARAMETROS of the till and the
@@ -63,14 +66,14 @@ public:
   int f_caixa = 0;
   std::string n_caixa;
   TAjustesFechamento Ajustes;
-  // The blind count of TIPO_Z 3: fills the conf_ divergences (counted minus
-  // computed); unset, nothing is counted.
+  // The blind count of TIPO_Z 3: fills the divergences (counted minus
+  // computed) of the kinds it counts and conf_sangria, conf_suprimento;
+  // unset, nothing is counted.
   std::function<void(TCalculoFechamento&)> Conferencia;
 
-  // Results.
-  double f_sangria = 0, F_suprimento = 0;
-  double conf_din = 0, conf_cred = 0, conf_deb = 0, conf_cred_lj = 0, conf_vale_ali = 0, conf_vale_ref = 0,
-         conf_convenio = 0, conf_outros = 0, conf_sangria = 0, conf_suprimento = 0;
+  // Results, in cents.
+  Currency f_sangria, F_suprimento;
+  Currency conf_sangria, conf_suprimento;
   std::string json_envio;
   std::vector<TLinhaFechamento> GridFechamento;
   std::vector<TLinhaGrade> grid_forma;
@@ -78,6 +81,8 @@ public:
 
   // The total of a kind (tpDinheiro .. tpOutros), in cents.
   Currency& Total(int tipo) { return FTotais[tipo]; }
+  // The blind count's divergence of a kind; 0 for a kind it does not count.
+  Currency& Divergencia(int tipo) { return FDivergencias[tipo]; }
 
   // The computation the layout asks for (classic for TIPO_Z 0), then its
   // payment-form pass.
@@ -94,9 +99,9 @@ public:
 private:
   // The sums of a group's lines of valid or of cancelled sales.
   struct TSomaPagamento {
-    double Total = 0, Troco = 0;
+    Currency Total, Troco;
     // The change of the valid sales that had no cash line, once per sale.
-    double TrocoSemDinheiro = 0;
+    Currency TrocoSemDinheiro;
     int64_t Linhas = 0, Quantidade = 0;  // lines, and lines with a payment name
   };
   // A group of the period's payment lines (PagamentosDoPeriodo).
@@ -107,7 +112,7 @@ private:
     int FormaTipo = -1;           // as stored; -1 when none
     TSomaPagamento Soma[2];       // valid, cancelled sales of the period
     // Valid sales of the period's dates.
-    double TotalDatas = 0, TrocoDatas = 0, TrocoSemDinheiroDatas = 0;
+    Currency TotalDatas, TrocoDatas, TrocoSemDinheiroDatas;
     int64_t LinhasDatas = 0;
   };
   std::vector<TGrupoPagamento> PagamentosDoPeriodo();
@@ -138,22 +143,23 @@ private:
   std::string Momento(const std::string& data, const std::string& hora) const;
 
   void Linha(const std::string& forma, const std::string& valor, bool negrito = false);
-  void LinhaValor(const std::string& forma, double valor, bool negrito = false);
+  void LinhaValor(const std::string& forma, Currency valor, bool negrito = false);
   // The sales or the cancellations of the simplified layout, from the
   // period's payment lines.
-  void Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado, double (&acumulado)[TIPOS_PAGAMENTO],
-              double& vendas, double& suprimentos, double& sangrias, double& dinheiro);
+  void Vendas(const std::vector<TGrupoPagamento>& grupos, bool cancelado, TTotaisTipo& acumulado, Currency& vendas,
+              Currency& suprimentos, Currency& sangrias, Currency& dinheiro);
   void Modulo(std::string& json);
   void Divergencias();
   void Produtos();
 
   TConnection& FConexao;
-  std::array<Currency, TIPOS_PAGAMENTO> FTotais{};
+  TTotaisTipo FTotais{};
+  TTotaisTipo FDivergencias{};
 };
 
-// The value text of the closing grid: two decimals in the application's
-// number format, no thousands separator.
-std::string ValorFechamento(double valor);
-// A number of the closing summary: the shortest form with at most 15
-// significant digits and a decimal point.
-std::string NumeroJSON(double valor);
+// The value text of the closing grid: rounded to cents, two decimals in the
+// application's number format, no thousands separator.
+std::string ValorFechamento(Currency valor);
+// An amount of the closing summary: rounded to cents, the shortest form
+// with a decimal point.
+std::string NumeroJSON(Currency valor);

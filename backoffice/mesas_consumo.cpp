@@ -34,7 +34,7 @@ std::vector<TMesaAberta> MesasAbertas(TConnection& conexao) {
   std::vector<TMesaAberta> mesas;
   for (q.Open(); !q.Eof(); q.Next())
     mesas.push_back({static_cast<int>(q.FieldByName("codigo").AsInteger()), q.FieldByName("data").AsDateTime(),
-                     q.FieldByName("hora").AsDateTime(), Currency(q.FieldByName("soma").AsFloat())});
+                     q.FieldByName("hora").AsDateTime(), q.FieldByName("soma").AsCurrency()});
   return mesas;
 }
 
@@ -65,13 +65,13 @@ std::vector<std::string> ItemConferencia(int ordem, const TLinhaMesa& linha) {
   const std::string nome = (linha.Cancelado ? "** CANCELADO ** " : "") + linha.Produto;
   return {Direita(IntToStr(ordem), 3, U'0') + " " + Direita(linha.CodProduto, 13, U'0') + " " + Esquerda(nome, 30),
           std::string(14, ' ') + Direita(FormatFloat("###,###,##0.000", linha.Qtde), 10) +
-              Esquerda(linha.Unidade, 2) + " " + Direita(FormatFloat("###,###,##0.000", linha.Unitario), 10) +
-              Direita(FormatFloat("###,###,##0.00", linha.Total), 11)};
+              Esquerda(linha.Unidade, 2) + " " + Direita(FormatFloat("###,###,##0.000", linha.Unitario.ToDouble()), 10) +
+              Direita(FormatFloat("###,###,##0.00", linha.Total.ToDouble()), 11)};
 }
 
 std::vector<std::string> TotalConferencia(const std::vector<TLinhaMesa>& linhas) {
   Currency soma;
   for (const TLinhaMesa& l : linhas)
-    if (!l.Cancelado) soma += Currency(l.Total);
+    if (!l.Cancelado) soma += l.Total;
   return {REGUA, "                               Total:" + Direita(FormatFloat("###,###,##0.00", soma.ToDouble()), 11)};
 }

@@ -22,7 +22,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "report/Relatorio.h"
 
-std::string ValorRecibo(double valor) { return FormatFloat("R$ ###,###,##0.00", valor); }
+std::string ValorRecibo(Currency valor) { return FormatFloat("R$ ###,###,##0.00", valor.ToDouble()); }
 
 TfrmMovimentoCaixa::TfrmMovimentoCaixa(const TTipoMovimento& tipo, QWidget* dono) : QDialog(dono), FTipo(tipo) {
   setObjectName(tipo.Nome);
@@ -98,13 +98,14 @@ bool TfrmMovimentoCaixa::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void TfrmMovimentoCaixa::bt_okClick() {
-  const double valor = RoundABNT(ed_valor->value(), 2);
+  // The field keeps two decimals: its value is an amount in cents.
+  const Currency valor = Currency(ed_valor->value()).Rounded(2);
   TConnection& conexao = frmmodulo->Conexao_pdv;
   TQuery q(&conexao, std::string("Select ") + FTipo.Contador + " from Sequencia");
   q.Open();
   const int64_t contador = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
   const std::string codigo = sECF_Serial + FTipo.Infixo + IntToStr(contador);
-  if (valor <= 0) {
+  if (valor <= Currency()) {
     MessageBox("Favor informar um valor MAIOR que ZERO!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     ed_valor->setFocus();
     return;
@@ -131,7 +132,7 @@ void TfrmMovimentoCaixa::bt_okClick() {
   accept();
 }
 
-bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, double valor) {
+bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, Currency valor) {
   const int vias = Vias();
   // "Sangria-CX001SAN7.pdf" when the till has no print queue.
   std::string tipo = FTipo.Descricao;
@@ -161,8 +162,13 @@ bool TfrmMovimentoCaixa::Comando(TfrmMovimentoCaixa& form, const std::string& te
   const size_t separador = texto.find(';');
   const std::string motivo =
       separador == std::string::npos ? std::string() : texto.substr(separador + 1, texto.find(';', separador + 1) - separador - 1);
+  const std::string digitado = texto.substr(0, separador);
+  const std::optional<Currency> valor = ValorDigitado(digitado);
+  if (!valor)
+    throw EConvertError("Valor inválido no comando do módulo: '" + digitado +
+                        "' (informe reais e centavos, como 1.234,56)");
   form.show();
-  form.ed_valor->setValue(StrToFloat(Trim(texto.substr(0, separador))));
+  form.ed_valor->setValue(valor->ToDouble());
   form.edt_retirada->setText(QString::fromStdString(motivo));
   form.setResult(QDialog::Rejected);
   form.bt_okClick();

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/Currency.h"
+
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -39,12 +41,14 @@ protected:
   TfrmMovimentoCaixa(const TTipoMovimento& tipo, QWidget* dono);
 
   // The document's rows, inside the recording's transaction.
-  virtual void GravaDocumento(TQuery& q, const std::string& codigo, double valor) = 0;
+  virtual void GravaDocumento(TQuery& q, const std::string& codigo, Currency valor) = 0;
   // Copies of the receipt.
   virtual int Vias() = 0;
 
   // A module command: "value;reason" (further pieces ignored) into a form
   // shown without waiting, confirmed and closed; true when it was recorded.
+  // A value that is not an amount in reais and cents raises EConvertError
+  // with nothing shown or recorded.
   static bool Comando(TfrmMovimentoCaixa& form, const std::string& texto);
 
   const TTipoMovimento FTipo;
@@ -56,8 +60,8 @@ protected:
 
 private:
   // The receipt's copies; false when the operator gave a failed print up.
-  bool Imprime(const std::string& codigo, double valor);
+  bool Imprime(const std::string& codigo, Currency valor);
 };
 
 // The reason and the value as the receipts show them.
-std::string ValorRecibo(double valor);
+std::string ValorRecibo(Currency valor);

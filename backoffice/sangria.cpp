@@ -24,7 +24,7 @@ bool TfrmSangria::ComandoModulo(const std::string& texto, QWidget* dono) {
   return Comando(form, texto);
 }
 
-void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, double valor) {
+void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, Currency valor) {
   q.SetSQL(
       "insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, COO, GNF, DENOMINACAO, MOTIVO, EX,"
       " COD_SUP, CODVENDEDOR, COD_CAIXA, COD_OPERADOR) values (:codigo, :ecf, :data, :indice, 'SANGRIA', :valor,"
@@ -33,7 +33,7 @@ void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, double va
   q.ParamByName("ecf").SetString(sECF_Serial);
   q.ParamByName("data").SetDateTime(dData_Sistema);
   q.ParamByName("indice").SetString(sIndice_Sangria);
-  q.ParamByName("valor").SetFloat(valor);
+  q.ParamByName("valor").SetCurrency(valor);
   q.ParamByName("hora").SetDateTime(Time());
   q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", sNumero_Cupom));
   q.ParamByName("gnf").SetString(CabeNaColuna("NAO_FISCAL", "GNF", sGNF));

@@ -16,6 +16,6 @@ public:
   static bool ComandoModulo(const std::string& texto, QWidget* dono = nullptr);
 
 protected:
-  void GravaDocumento(TQuery& q, const std::string& codigo, double valor) override;
+  void GravaDocumento(TQuery& q, const std::string& codigo, Currency valor) override;
   int Vias() override;
 };

@@ -33,7 +33,7 @@ TDateTime HoraDoRelogio(int modelo) {
   return Time();
 }
 
-void TfrmSuprimento::GravaDocumento(TQuery& q, const std::string& codigo, double valor) {
+void TfrmSuprimento::GravaDocumento(TQuery& q, const std::string& codigo, Currency valor) {
   q.SetSQL(
       "insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, COO, DENOMINACAO, MOTIVO, EX,"
       " CODVENDEDOR, COD_OPERADOR) values (:codigo, :ecf, :data, :indice, 'SUPRIMENTO', :valor, :hora, '', 'CN',"
@@ -42,7 +42,7 @@ void TfrmSuprimento::GravaDocumento(TQuery& q, const std::string& codigo, double
   q.ParamByName("ecf").SetString(sECF_Serial);
   q.ParamByName("data").SetDateTime(dData_Sistema);
   q.ParamByName("indice").SetString(sIndice_Suprimento);
-  q.ParamByName("valor").SetFloat(valor);
+  q.ParamByName("valor").SetCurrency(valor);
   q.ParamByName("hora").SetDateTime(HoraDoRelogio());
   q.ParamByName("motivo").SetString(CabeNaColuna("NAO_FISCAL", "MOTIVO", edt_retirada->text().toStdString()));
   q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
@@ -53,6 +53,6 @@ void TfrmSuprimento::GravaDocumento(TQuery& q, const std::string& codigo, double
       "insert into CUPOM_FORMA (CODIGO, COD_CUPOM, FORMA, VALOR, PRESTACAO, TIPO, FORMA_TIPO, EX)"
       " values (:codigo, :codigo, 'DINEHIRO', :valor, 1, 'SUPRIMENTO', 0, 0)");
   q.ParamByName("codigo").SetString(codigo);
-  q.ParamByName("valor").SetFloat(valor);
+  q.ParamByName("valor").SetCurrency(valor);
   q.ExecSQL();
 }

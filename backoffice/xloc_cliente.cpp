@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string Valor(double v) { return FormatFloat("###,###,##0.00", v); }
+std::string Valor(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
 
 // The list's columns, their widths in characters and their texts.
 struct TColuna {

@@ -13,7 +13,7 @@
 #include "fiscal/dfe/VexoDFeOpenSSL.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
 #include "platform/Process.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 #include "testing/TestCertificates.h"
 
 namespace {

@@ -52,7 +52,7 @@
 #include "sale/venda.h"
 #include "testing/CupsServer.h"
 #include "testing/DevicePeers.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "sale/tests/Caixa.h"
 #include "sale/tests/Documentos.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace {

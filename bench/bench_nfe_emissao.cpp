@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/Process.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFeR.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 #include "testing/TestCertificates.h"
 
 namespace {

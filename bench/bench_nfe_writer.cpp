@@ -9,7 +9,7 @@
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFe.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 
 namespace {
 

@@ -79,6 +79,7 @@ function(quorsys_tests target label)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY QUORSYS_TEST_PROGRAMS ${target})
   quorsys_test_code(${target})
   quorsys_cabecalhos_qt(${target})
   target_compile_definitions(${target} PRIVATE
@@ -140,4 +141,69 @@ endfunction()
 # are compiled on their own in a unity build (QUORSYS_UNITY).
 function(quorsys_unity_apart)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# quorsys_test_layers(): once every folder is in, the check that the fakes
+# of testing/ bring no test program a library of ours that the program does
+# not link by itself: a folder's tests link its library and the fakes, so
+# a fake standing on a higher layer would let a call from the folder up to
+# that layer link. The link graph of our targets (each library's link
+# interface, each test program's own links) is written for the script
+# cmake/CamadasDeTeste.cmake, which CTest runs (testing:CamadasDosTestes),
+# and which is shown to fail on a graph with such a leak.
+function(quorsys_test_layers)
+  if(NOT QUORSYS_TESTS)
+    return()
+  endif()
+  get_property(programs GLOBAL PROPERTY QUORSYS_TEST_PROGRAMS)
+  set(ours)
+  set(fakes)
+  set(folders ${PROJECT_SOURCE_DIR})
+  set(testing_folder ${PROJECT_SOURCE_DIR}/testing)
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "LIBRARY$")
+        cmake_path(IS_PREFIX testing_folder ${folder} fake)
+        if(fake)
+          list(APPEND fakes ${target})
+        else()
+          list(APPEND ours ${target})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(graph "set(PROGRAMAS ${programs})\nset(NOSSAS ${ours})\nset(FALSAS ${fakes})\n")
+  foreach(target IN LISTS programs ours fakes)
+    if(target IN_LIST programs)
+      get_target_property(links ${target} LINK_LIBRARIES)
+    else()
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    endif()
+    # A static library's private links reach its users' link line too.
+    string(REGEX REPLACE "\\$<LINK_ONLY:([^>]*)>" "\\1" links "${links}")
+    set(kept)
+    foreach(link IN LISTS links)
+      if(link IN_LIST ours OR link IN_LIST fakes)
+        list(APPEND kept ${link})
+      endif()
+    endforeach()
+    string(APPEND graph "set(LIGA_${target} ${kept})\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/camadas_dos_testes.cmake "${graph}")
+  add_test(NAME testing:CamadasDosTestes
+           COMMAND ${CMAKE_COMMAND} -DGRAFO=${PROJECT_BINARY_DIR}/camadas_dos_testes.cmake
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CamadasDeTeste.cmake)
+  # The check itself, on a graph whose fake links a layer above the folder
+  # of the program that links it: it must name the leak.
+  add_test(NAME testing:CamadasDosTestesAcusaVazamento
+           COMMAND ${CMAKE_COMMAND} -DGRAFO=${PROJECT_SOURCE_DIR}/cmake/camadas_com_vazamento.cmake
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CamadasDeTeste.cmake)
+  set_tests_properties(testing:CamadasDosTestes testing:CamadasDosTestesAcusaVazamento PROPERTIES LABELS testing)
+  set_tests_properties(testing:CamadasDosTestesAcusaVazamento PROPERTIES
+    PASS_REGULAR_EXPRESSION "test_baixa gets alta through testing/ \\(testing -> alta\\)")
 endfunction()

@@ -42,7 +42,7 @@ std::string ConsumoEmTexto(const TConsumoMesa& c) {
   for (const TLinhaMesa& l : c.Linhas)
     linhas.push_back({{"codigo", l.Codigo}, {"produto", l.CodProduto}, {"nome", l.Produto}, {"unidade", l.Unidade},
                       {"cst", l.Cst}, {"barra", l.CodBarra}, {"aliquota", l.Aliquota}, {"qtde", l.Qtde},
-                      {"unitario", l.Unitario}, {"total", l.Total}, {"cancelado", l.Cancelado},
+                      {"unitario", l.Unitario.ToDouble()}, {"total", l.Total.ToDouble()}, {"cancelado", l.Cancelado},
                       {"forma", l.FormaPagamento}, {"impresso", l.Impresso}, {"nao_aguarda", l.NaoAguarda}});
   nlohmann::json j = {{"comanda", c.Comanda}, {"numero", c.Numero}, {"descricao", c.Descricao}, {"linhas", linhas}};
   if (c.Registro)

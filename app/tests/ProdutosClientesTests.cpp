@@ -219,7 +219,7 @@ TEST_P(Buscas, TheCustomerSearchByNameCodeAndDocument) {
   const std::optional<TCliente> maria = ClientePorCodigo(banco, 12);
   ASSERT_TRUE(maria);
   EXPECT_EQ(maria->Nome, "MARIA DAS DORES");
-  EXPECT_DOUBLE_EQ(maria->Disponivel, 120);
+  EXPECT_EQ(maria->Disponivel, Currency(120));
   EXPECT_EQ(maria->Situacao, 1);
   EXPECT_FALSE(ClientePorCodigo(banco, 99));
 }

@@ -8,6 +8,7 @@
 #include "Ambiente.h"
 #include "app/DatabaseManager.h"
 #include "app/Entities.h"
+#include "app/TiposPagamento.h"
 
 namespace {
 
@@ -112,6 +113,16 @@ std::set<std::string> Colunas(TConnection& conn, const std::string& tabela) {
   std::set<std::string> nomes;
   for (int i = 0; i < q.FieldCount(); ++i) nomes.insert(UpperCase(q.Fields(i).FieldName()));
   return nomes;
+}
+
+// The closing record's totals by kind are the columns F_ of FECHAMENTOS, in
+// the kinds' order, each the column the kinds' table names.
+TEST(ModeloEntidades, TheClosingRecordHasAColumnPerKindOfPayment) {
+  std::vector<std::string> colunas, doModelo;
+  for (const TDadosTipoPagamento& d : TiposDePagamento) colunas.push_back(d.ColunaFechamento);
+  for (const TColunaEntidade& c : Entidade("FECHAMENTOS").Colunas)
+    if (c.Nome.rfind("F_", 0) == 0) doModelo.push_back(c.Nome);
+  EXPECT_EQ(doModelo, colunas);
 }
 
 class EsquemaTest : public ::testing::TestWithParam<bool> {};

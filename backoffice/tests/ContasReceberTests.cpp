@@ -971,6 +971,39 @@ TEST_F(ContasReceber, TwoTillsPayingTheSameInstalment) {
   EXPECT_EQ(Lancamentos(), pago);
 }
 
+// The instalment is claimed as the cashier saw it, at the four places its
+// amount is read with: one the back office keeps with more (a third of
+// 100,00) is paid; one another till changed by a cent meanwhile is not.
+TEST_F(ContasReceber, TheInstalmentIsClaimedAtTheAmountItWasSeenWith) {
+  Config({0, false, 0.33, 2});
+  Parcela({"0000151/01", -3, 100.0 / 3});
+  Parcela({"0000152/01", -3, 19.99});
+  auto tela = Navegador();
+  ASSERT_EQ(tela->QRCr().size(), 2u);
+  auto recebimento = [](const TParcela& parcela) {
+    TRecebimento r;
+    r.Parcelas = {parcela};
+    r.CodCliente = "000001";
+    r.NomeCliente = "JOANA";
+    r.DataPagamento = r.DataCaixa = HOJE;
+    r.Caixa = r.Operador = 1;
+    r.Liquido = r.Total = r.Meios[0] = parcela.ValorAtual;
+    return r;
+  };
+  const TParcela terco = tela->QRCr()[0].Codigo == "0000151/01" ? tela->QRCr()[0] : tela->QRCr()[1];
+  const TParcela outra = tela->QRCr()[0].Codigo == "0000152/01" ? tela->QRCr()[0] : tela->QRCr()[1];
+  EXPECT_EQ(terco.ValorAtual, Currency::FromString("33.3333"));
+  GravaRecebimento(recebimento(terco));
+  TQuery q(&frmmodulo->Conexao_server, "select situacao from c000049 where codigo = '0000151/01'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("situacao").AsInteger(), 2);
+
+  Executa("update c000049 set valor_atual = 19.98 where codigo = '0000152/01'");
+  const std::string antes = Lancamentos();
+  EXPECT_THROW(GravaRecebimento(recebimento(outra)), EParcelaAlterada);
+  EXPECT_EQ(Lancamentos(), antes);
+}
+
 // Another till is writing the instalment (its payment not committed yet):
 // this one waits the short lock wait of its settings, writes nothing, and
 // the cashier is told so in one Portuguese message.

@@ -117,15 +117,17 @@ TResultado Calcula(TBancoFechamento& banco, const TCasoLayout& caso) {
   for (const TLinhaFechamento& l : c.GridFechamento)
     r.Grade.push_back(l.Forma + "|" + l.Valor + (l.Negrito ? "|b" : ""));
   for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) r.Totais.push_back(c.Total(tipo).ToDouble());
-  r.Totais.push_back(c.f_sangria);
-  r.Totais.push_back(c.F_suprimento);
+  r.Totais.push_back(c.f_sangria.ToDouble());
+  r.Totais.push_back(c.F_suprimento.ToDouble());
   if (!c.json_envio.empty()) {
     auto resumo = nlohmann::ordered_json::parse(c.json_envio);
     resumo.erase("data_fechamento");
     r.Resumo = resumo.dump();
   }
-  for (const TLinhaGrade& l : c.grid_forma) r.Formas.push_back(l.ID + "|" + l.Descricao + "|" + FloatToStr(l.Valor));
-  for (const TLinhaGrade& l : c.grid_outros) r.Outros.push_back(l.ID + "|" + l.Descricao + "|" + FloatToStr(l.Valor));
+  for (const TLinhaGrade& l : c.grid_forma)
+    r.Formas.push_back(l.ID + "|" + l.Descricao + "|" + FloatToStr(l.Valor.ToDouble()));
+  for (const TLinhaGrade& l : c.grid_outros)
+    r.Outros.push_back(l.ID + "|" + l.Descricao + "|" + FloatToStr(l.Valor.ToDouble()));
   return r;
 }
 
@@ -296,6 +298,30 @@ TEST_P(FechamentoNosBancos, TheRecordOfTheClosingOrNothing) {
   q.SetSQL("select count(*) from FECHAMENTOS");
   q.Open();
   EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+}
+
+// Each kind's total goes into the closing record's column of its kind
+// (the kinds' table), and the withdrawals and supplies into theirs, read
+// back to the cent on every database.
+TEST_P(FechamentoNosBancos, TheRecordKeepsEachTotalInItsColumn) {
+  if (GetParam() == TBanco::MariaDB && !SocketMySQL())
+    GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  TBancoFechamento banco(GetParam());
+  TCalculoFechamento c(banco.Conexao);
+  c.dtinicio = banco.Abertura;
+  c.dtfim = banco.Fim;
+  c.Calcular();
+  c.GravarFechamentoCaixa(banco.Abertura, EncodeDateTime(2026, 3, 11, 22, 0, 0, 0));
+  TQuery q(&banco.Conexao, "select * from FECHAMENTOS");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  const std::vector<std::string> totais = {"145", "0", "50", "30", "0", "40", "12.34", "9", "0", "25.5", "0"};
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) {
+    const char* coluna = TiposDePagamento[tipo].ColunaFechamento;
+    EXPECT_EQ(q.FieldByName(coluna).AsCurrency(), Currency::FromString(totais[tipo])) << coluna;
+  }
+  EXPECT_EQ(q.FieldByName("SANGRIA").AsCurrency(), Currency(30));
+  EXPECT_EQ(q.FieldByName("SUPRIMENTO").AsCurrency(), Currency(100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, FechamentoNosBancos, ::testing::Values(TBanco::SQLite, TBanco::Firebird, TBanco::MariaDB),

@@ -282,8 +282,8 @@ TEST_F(FechamentoTela, TheBlindCountShowsItsDivergences) {
   Prepara(caixa);
   caixa.Formularios["frm_conf"] = [](QDialog& f) {
     auto& c = static_cast<Tfrm_conf&>(f);
-    c.ed_dinheiro->setText("75,50");
-    c.ed_credito->setText("10");
+    c.ed_tipo[tpDinheiro]->setText("75,50");
+    c.ed_tipo[tpCartaoCredito]->setText("10");
     c.bt_gravar->click();
   };
   std::vector<std::string> linhas;
@@ -292,8 +292,8 @@ TEST_F(FechamentoTela, TheBlindCountShowsItsDivergences) {
     auto& tela = static_cast<TfrmCaixa_Fechamento&>(f);
     gradeVisivel = tela.GridFechamento->isVisible();
     for (const TLinhaFechamento& l : tela.Calculo.GridFechamento) linhas.push_back(l.Forma + "|" + l.Valor);
-    EXPECT_DOUBLE_EQ(tela.Calculo.conf_din, -4.5);
-    EXPECT_DOUBLE_EQ(tela.Calculo.conf_cred, 10);
+    EXPECT_EQ(tela.Calculo.Divergencia(tpDinheiro), Currency::FromString("-4.5"));
+    EXPECT_EQ(tela.Calculo.Divergencia(tpCartaoCredito), Currency(10));
   };
   TfrmCaixa_Fechamento::Executar(true);
   EXPECT_FALSE(gradeVisivel);
@@ -303,6 +303,60 @@ TEST_F(FechamentoTela, TheBlindCountShowsItsDivergences) {
   EXPECT_EQ(*(divergencias + 2), "Cartão de Crédito R$ |10,00");
   EXPECT_EQ(*(divergencias + 3), "|");
   EXPECT_EQ(*(divergencias + 4), "Produtos|");
+}
+
+// The count is read as reais and cents, thousands and all, and kept to the
+// cent: 1.234,56 counted for cash sales of 80,00 and 1.154,56, and 0,30 for
+// card sales of 0,10 and 0,20, give no divergence; a withdrawal of 0,30
+// counted as 0,20 gives -0,10. An entry that is not an amount is told above
+// the count, which stays open with the keyboard in that entry until it is
+// mended.
+TEST_F(FechamentoTela, TheBlindCountReadsReaisAndCents) {
+  TCaixa caixa({{"TIPO_Z", 3}, {"IMP_PRODUTOS", 0}});
+  Prepara(caixa);
+  const TDateTime hoje = Date();
+  GravaVenda(caixa.Banco(), {"V2", hoje, EncodeTime(10, 5, 0, 0), 1, 1, 0, 0, 1154.56, 0, 0,
+                             {{"DINHEIRO", 0, 1154.56}}, {}});
+  GravaVenda(caixa.Banco(), {"V3", hoje, EncodeTime(10, 10, 0, 0), 1, 1, 0, 0, 0.1, 0, 0,
+                             {{"CARTAO CREDITO", 2, 0.1}}, {}});
+  GravaVenda(caixa.Banco(), {"V4", hoje, EncodeTime(10, 15, 0, 0), 1, 1, 0, 0, 0.2, 0, 0,
+                             {{"CARTAO CREDITO", 2, 0.2}}, {}});
+  caixa.Ambiente.Executa(
+      "insert into NAO_FISCAL (CODIGO, ECF, DATA, INDICE, DESCRICAO, VALOR, HORA, DENOMINACAO, CODVENDEDOR)"
+      " values ('CX001SAN0', 'CX001', :d, 'SA', 'SANGRIA', 0.3, :h, 'CN', 1)",
+      {{"d", Variant::FromDateTime(hoje)}, {"h", Variant::FromDateTime(EncodeTime(11, 0, 0, 0))}});
+  bool recusou = false;
+  caixa.Formularios["frm_conf"] = [&](QDialog& f) {
+    auto& c = static_cast<Tfrm_conf&>(f);
+    c.ed_tipo[tpDinheiro]->setText("1.234,56");
+    c.ed_tipo[tpCartaoCredito]->setText("0,30");
+    c.ed_tipo[tpValeRefeicao]->setText("12,345");
+    c.ed_sangria->setText("0,20");
+    c.bt_gravar->click();
+    recusou = c.isVisible() && c.focusWidget() == c.ed_tipo[tpValeRefeicao];
+    c.ed_tipo[tpValeRefeicao]->setText("0");
+    c.bt_gravar->click();
+  };
+  std::vector<std::string> linhas;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    auto& tela = static_cast<TfrmCaixa_Fechamento&>(f);
+    for (const TLinhaFechamento& l : tela.Calculo.GridFechamento) linhas.push_back(l.Forma + "|" + l.Valor);
+    EXPECT_EQ(tela.Calculo.Total(tpDinheiro), Currency::FromString("1234.56"));
+    EXPECT_EQ(tela.Calculo.Divergencia(tpDinheiro), Currency());
+    EXPECT_EQ(tela.Calculo.Divergencia(tpCartaoCredito), Currency());
+    EXPECT_EQ(tela.Calculo.conf_sangria, Currency::FromString("-0.1"));
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_TRUE(recusou);
+  ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
+  EXPECT_EQ(caixa.Ambiente.Mensagens[0].Texto,
+            "O valor contado em Vale Refeição não é um valor em reais: \"12,345\".\rDigite reais e centavos, como "
+            "1.234,56.");
+  EXPECT_EQ(caixa.Ambiente.Mensagens[0].Titulo, "Atenção");
+  const auto divergencias = std::find(linhas.begin(), linhas.end(), "Divergencias|");
+  ASSERT_NE(divergencias, linhas.end());
+  EXPECT_EQ(std::vector<std::string>(divergencias + 1, divergencias + 4),
+            (std::vector<std::string>{"Sangria R$ |-0,10", "|", "Produtos|"}));
 }
 
 TEST_F(FechamentoTela, TheModulesFilesAndCountersAreReset) {

@@ -121,6 +121,68 @@ TEST(MesasFirebird, TheListAndTheConclusionOnAFirebirdBackOffice) {
   EXPECT_EQ(q.Fields(1).AsInteger(), 5);
 }
 
+// A back office that keeps the lines' quantities and amounts as DECIMAL
+// columns, on a Firebird or a MariaDB server: lines of 0,285 kg and 19,99,
+// whose doubles lie below their decimals, are taken exactly as the columns
+// hold them; a line changed by a cent after it was read leaves the table as
+// it was, told changed.
+class MesasDecimais : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MesasDecimais, TheLinesAreTakenAsTheirDecimalColumnsHoldThem) {
+  TAmbiente ambiente;
+  TConnection firebird;
+  std::unique_ptr<TBancoMySQL> mariadb;
+  TConnection* retaguarda = &firebird;
+  if (GetParam()) {
+    CriaRetaguardaFirebird(ambiente, firebird);
+  } else {
+    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    mariadb = std::make_unique<TBancoMySQL>("mesas_decimais_");
+    retaguarda = &mariadb->Raiz;
+    retaguarda->ExecSQL("use " + mariadb->Nome);
+    CriaRetaguarda(*retaguarda);
+  }
+  retaguarda->ExecSQL("drop table r000002");
+  retaguarda->ExecSQL(
+      "create table r000002 (codigo integer not null primary key, cod_mesa integer, cod_produto varchar(6),"
+      " qtde numeric(15,3), unitario numeric(15,2), total numeric(15,2), cancelado integer default 0,"
+      " forma_pagamento integer default 0, impresso integer default 0, nao_aguarda integer default 0)");
+  retaguarda->ExecSQL("insert into c000025 (codigo, produto, unidade) values ('000017', 'QUEIJO', 'KG')");
+  auto mesa = [&](int numero, int linha) {
+    TQuery q(retaguarda, "insert into r000001 (codigo, data, hora) values (:c, :d, :h)");
+    q.ParamByName("c").SetInteger(numero);
+    q.ParamByName("d").SetDateTime(EncodeDate(2026, 12, 12));
+    q.ParamByName("h").SetDateTime(EncodeTime(19, 45, 10, 0));
+    q.ExecSQL();
+    retaguarda->ExecSQL("insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado)"
+                        " values (" + IntToStr(linha) + ", " + IntToStr(numero) + ", '000017', 0.285, 70.14, 19.99, 0)");
+    retaguarda->ExecSQL("insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total, cancelado)"
+                        " values (" + IntToStr(linha + 1) + ", " + IntToStr(numero) + ", '000017', 1.005, 1.29, 1.30, 1)");
+    return *LeConsumo(*retaguarda, numero, false);
+  };
+  const TConsumoMesa cinco = mesa(5, 1);
+  ASSERT_EQ(cinco.Linhas.size(), 2u);
+  EXPECT_DOUBLE_EQ(cinco.Linhas[0].Qtde, 0.285);
+  EXPECT_EQ(cinco.Linhas[0].Total, Currency::FromString("19.99"));
+  EXPECT_EQ(ConfereConsumo(*retaguarda, cinco), TEstadoConsumo::Intacto);
+  EXPECT_EQ(TomaMesa(*retaguarda, cinco), TEstadoConsumo::Intacto);
+  TQuery q(retaguarda, "select count(*) from r000002 where cod_mesa = 5");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+
+  const TConsumoMesa sete = mesa(7, 3);
+  retaguarda->ExecSQL("update r000002 set total = 19.98 where codigo = 3");
+  EXPECT_EQ(TomaMesa(*retaguarda, sete), TEstadoConsumo::Alterado);
+  q.SetSQL("select count(*) from r000002 where cod_mesa = 7");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bancos, MesasDecimais, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Firebird" : "MariaDB");
+                         });
+
 // ------------------------------------------------------------ the back office
 
 // A till logged in whose back office is a MariaDB database of its own with
@@ -304,8 +366,8 @@ TEST_F(Mesas, F2HandsTheTableToTheSaleAfterTheCashierConfirms) {
   EXPECT_DOUBLE_EQ(l.Aliquota, 18);
   EXPECT_EQ(l.CodBarra, "7891234567895");
   EXPECT_DOUBLE_EQ(l.Qtde, 1.5);
-  EXPECT_DOUBLE_EQ(l.Unitario, 1234.5);
-  EXPECT_DOUBLE_EQ(l.Total, 1851.75);
+  EXPECT_EQ(l.Unitario, Currency::FromString("1234.5"));
+  EXPECT_EQ(l.Total, Currency::FromString("1851.75"));
   EXPECT_FALSE(l.Cancelado);
   EXPECT_EQ(l.FormaPagamento, 2);
   EXPECT_TRUE(consumo.Linhas[1].Cancelado);

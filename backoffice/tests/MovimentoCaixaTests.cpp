@@ -1,6 +1,8 @@
 // The till opening, withdrawals and supplies through their forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +15,8 @@
 #include "backoffice/sangria.h"
 #include "backoffice/suprimento.h"
 #include "devices/unECF.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
 #include "testing/CupsServer.h"
 
 namespace {
@@ -284,5 +288,43 @@ TEST_F(MovimentoCaixa, AReceiptThatDoesNotPrintIsAskedAgain) {
   EXPECT_GE(perguntas, 2);
   EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
 }
+
+// Amounts whose doubles lie below their cents (0,29 is 0.2899...; 1.234,56
+// is 1234.5599...): each withdrawal and supply is recorded, and read back,
+// to the cent on the till's SQLite and Firebird databases, the module's
+// value read as typed, with its thousands.
+class MovimentoNosBancos : public MovimentoCaixa, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovimentoNosBancos, AmountsAreRecordedToTheCent) {
+  TCaixa caixa({}, GetParam());
+  caixa.Inicia(Now());
+  const std::vector<std::string> valores = {"0,29", "19,99", "1.234,56", "0,30", "0.07"};
+  for (const std::string& valor : valores) {
+    EXPECT_TRUE(TfrmSangria::ComandoModulo(valor + ";RETIRADA")) << valor;
+    EXPECT_TRUE(TfrmSuprimento::ComandoModulo(valor + ";ENTRADA")) << valor;
+  }
+  for (const char* descricao : {"SANGRIA", "SUPRIMENTO"}) {
+    TQuery q(&caixa.Banco(), "select VALOR from NAO_FISCAL where DESCRICAO = :d");
+    q.ParamByName("d").SetString(descricao);
+    std::vector<Currency> lidos;
+    for (q.Open(); !q.Eof(); q.Next()) lidos.push_back(q.FieldByName("VALOR").AsCurrency());
+    std::vector<Currency> esperados;
+    for (const std::string& valor : valores) esperados.push_back(*ValorDigitado(valor));
+    std::sort(lidos.begin(), lidos.end());
+    std::sort(esperados.begin(), esperados.end());
+    EXPECT_EQ(lidos, esperados) << descricao;
+  }
+  TQuery formas(&caixa.Banco(), "select sum(VALOR) from CUPOM_FORMA where TIPO = 'SUPRIMENTO'");
+  formas.Open();
+  EXPECT_EQ(formas.Fields(0).AsCurrency(), Currency::FromString("1255.21"));
+  // A value that is not reais and cents records nothing.
+  EXPECT_THROW(TfrmSangria::ComandoModulo("12,345;X"), EConvertError);
+  EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bancos, MovimentoNosBancos, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Firebird" : "SQLite");
+                         });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "fiscal/base/VexoUtil.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -383,6 +384,22 @@ double RoundABNT(double AValue, int Digits, double Delta) {
   return negativo ? -d : d;
 }
 
+Currency RoundABNT(Currency AValue, int Digits) {
+  const int casas = std::abs(Digits);
+  if (casas >= 4) return AValue;
+  uint64_t passo = 1;
+  for (int i = casas; i < 4; ++i) passo *= 10;
+  const int64_t raw = AValue.Raw();
+  const uint64_t magnitude = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+  uint64_t passos = magnitude / passo;
+  const uint64_t resto = magnitude % passo;
+  if (2 * resto > passo || (2 * resto == passo && passos % 2 != 0)) ++passos;
+  const uint64_t arredondado = passos * passo;
+  if (arredondado > static_cast<uint64_t>(INT64_MAX) + (raw < 0 ? 1 : 0))
+    throw EConvertError("Valor fora do intervalo da moeda: " + AValue.ToString());
+  return Currency::FromRaw(static_cast<int64_t>(raw < 0 ? 0 - arredondado : arredondado));
+}
+
 long double SimpleRoundToEX(long double AValue, int ADigit) {
   // Scaling by the exact power of ten: 10^-9 has no exact binary form.
   const auto arredonda = [](long double v) { return std::trunc(v < 0 ? v - 0.5L : v + 0.5L); };
@@ -460,6 +477,58 @@ std::string FormatFloatBr(long double AValue, std::string_view AFormat) {
 }
 
 TFormatSettings CreateFormatSettings() { return VexoConsts::fmtst; }
+
+namespace {
+
+bool SoDigitos(std::string_view texto) {
+  return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The reais with their thousands grouped ("1.234.567") or not; the digits
+// alone, or nullopt when a group is not of three.
+std::optional<std::string> Reais(std::string_view texto) {
+  std::string digitos;
+  size_t inicio = 0;
+  for (bool primeiro = true;; primeiro = false) {
+    const size_t ponto = texto.find('.', inicio);
+    const std::string_view grupo = texto.substr(inicio, ponto == std::string_view::npos ? ponto : ponto - inicio);
+    const bool agrupado = ponto != std::string_view::npos || !primeiro;
+    if (!SoDigitos(grupo) || (agrupado && (grupo.empty() || grupo.size() > 3 || (!primeiro && grupo.size() != 3))))
+      return std::nullopt;
+    digitos += grupo;
+    if (ponto == std::string_view::npos) return digitos;
+    inicio = ponto + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<Currency> ValorDigitado(std::string_view texto) {
+  std::string_view s = texto;
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  const bool negativo = !s.empty() && s.front() == '-';
+  if (negativo) s.remove_prefix(1);
+  std::string_view reais = s, centavos;
+  size_t separador = s.find(',');
+  // Without a comma, a lone point before one or two digits is the decimal one.
+  if (separador == std::string_view::npos) {
+    const size_t ponto = s.find('.');
+    if (ponto != std::string_view::npos && ponto == s.rfind('.') && s.size() - ponto - 1 <= 2) separador = ponto;
+  }
+  if (separador != std::string_view::npos) {
+    reais = s.substr(0, separador);
+    centavos = s.substr(separador + 1);
+    if (centavos.empty() || centavos.size() > 2 || !SoDigitos(centavos)) return std::nullopt;
+  }
+  const std::optional<std::string> digitos = Reais(reais);
+  if (!digitos || (digitos->empty() && centavos.empty())) return std::nullopt;
+  Currency valor;
+  const std::string exato = (negativo ? "-" : "") + (digitos->empty() ? std::string("0") : *digitos) +
+                            (centavos.empty() ? "" : "." + std::string(centavos));
+  if (!Currency::TryFromString(exato, valor)) return std::nullopt;
+  return valor;
+}
 
 // ============================================================ dates and times
 std::string FormatDateBr(TDateTime ADateTime, std::string_view AFormat) {

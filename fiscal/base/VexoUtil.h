@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "platform/DynLibs.h"
 #include "platform/IniFiles.h"
@@ -60,6 +62,9 @@ std::string RemoveZerosEsquerda(std::string_view ANumStr);
 
 // ============================================================ numbers
 double RoundABNT(double AValue, int Digits, double Delta = 0.00001);
+// The same rule on money, exact: to `Digits` decimals (0 to 4, the sign
+// ignored), an exact half to the even digit.
+Currency RoundABNT(Currency AValue, int Digits);
 long double SimpleRoundToEX(long double AValue, int ADigit = -2);
 int64_t TruncFix(long double X);
 int ComparaValor(double ValorUm, double ValorDois, double Tolerancia);
@@ -73,6 +78,12 @@ std::string FloatToString(double AValue, char SeparadorDecimal = '.', std::strin
 std::string FloatMask(int DecimalDigits = 2, bool UseThousandSeparator = true);
 std::string FormatFloatBr(long double AValue, std::string_view AFormat = "");
 TFormatSettings CreateFormatSettings();
+// An amount of money typed as it is written in Brazil, in reais and cents:
+// "1.234,56", "1234,5", ",50", "75". A lone "." is the decimal point before
+// one or two digits ("75.50") and groups thousands before three ("1.234").
+// Blanks around and a leading "-" are allowed; any other text, a third
+// decimal included, gives nullopt.
+std::optional<Currency> ValorDigitado(std::string_view texto);
 
 // ============================================================ dates and times
 std::string FormatDateBr(TDateTime ADateTime, std::string_view AFormat = "");

@@ -26,7 +26,7 @@
 #include "sale/notasconsumidor.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/CupsServer.h"
 #include "testing/SefazNFe.h"
 

@@ -21,7 +21,7 @@
 #include "sale/EntradaItem.h"
 #include "sale/OrigemDaVenda.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace {

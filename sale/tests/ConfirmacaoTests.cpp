@@ -34,7 +34,7 @@
 #include "sale/notasconsumidor.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/CupsServer.h"
 #include "testing/SmtpServer.h"

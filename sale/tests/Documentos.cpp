@@ -15,7 +15,7 @@
 #include "platform/IniFiles.h"
 #include "sale/venda.h"
 #include "testing/CFeVenda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/SefazNFe.h"
 #include "testing/TestCertificates.h"

@@ -13,7 +13,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 #include "testing/TestCertificates.h"
 

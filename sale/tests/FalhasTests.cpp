@@ -27,7 +27,7 @@
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
 #include "tef/VexoTEFPayGoComum.h"
 #include "testing/CupsServer.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/SefazNFe.h"
 

@@ -35,7 +35,7 @@
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 #include "testing/CupsServer.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 #include "testing/TestTools.h"
 

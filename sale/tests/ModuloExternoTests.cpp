@@ -32,7 +32,7 @@
 #include "report/Relatorio.h"
 #include "sale/ModuloExterno.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 #include "testing/TelaVirtual.h"
 

@@ -24,7 +24,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "sale/PainelPosto.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 #include "testing/ServidorLento.h"
 

@@ -36,7 +36,7 @@
 #include "sale/prevenda.h"
 #include "sale/prevenda_conciliar.h"
 #include "sale/venda.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace {

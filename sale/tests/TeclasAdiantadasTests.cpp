@@ -25,7 +25,7 @@
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "testing/CupsServer.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/PGWebFalsa.h"
 #include "testing/SefazNFe.h"
 

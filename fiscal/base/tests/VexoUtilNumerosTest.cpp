@@ -72,6 +72,25 @@ TEST(RoundABNT, TodaMetadeDeCentavoVaiParaOPar) {
   EXPECT_EQ(erradas, 0);
 }
 
+// On money the rule is exact and agrees with the double's at every
+// ten-thousandth from -3,0000 to 3,0000, for each number of decimals.
+TEST(RoundABNT, EmDinheiroComoNoDouble) {
+  int diferentes = 0;
+  for (int casas = 0; casas <= 4; ++casas)
+    for (int64_t raw = -30000; raw <= 30000; ++raw) {
+      const Currency valor = Currency::FromRaw(raw);
+      if (RoundABNT(valor, casas) != Currency(RoundABNT(valor.ToDouble(), casas))) ++diferentes;
+    }
+  EXPECT_EQ(diferentes, 0);
+  EXPECT_EQ(RoundABNT(Currency::FromString("2.345"), 2), Currency::FromString("2.34"));
+  EXPECT_EQ(RoundABNT(Currency::FromString("2.355"), 2), Currency::FromString("2.36"));
+  EXPECT_EQ(RoundABNT(Currency::FromString("2.3451"), 2), Currency::FromString("2.35"));
+  EXPECT_EQ(RoundABNT(Currency::FromString("-123456789.125"), -2), Currency::FromString("-123456789.12"));
+  // At the ends of the range: what still fits, and an error past them.
+  EXPECT_EQ(RoundABNT(Currency::FromRaw(INT64_MIN), 2), Currency::FromRaw(-9223372036854775800));
+  EXPECT_THROW(RoundABNT(Currency::FromRaw(INT64_MAX), 0), EConvertError);
+}
+
 TEST(RoundABNT, ValoresSemFracaoOuNaoFinitosPassamIntactos) {
   EXPECT_EQ(RoundABNT(1e300, 2), 1e300);
   EXPECT_EQ(RoundABNT(-1e20, 2), -1e20);
@@ -263,6 +282,26 @@ TEST(VexoUtilLocale, MesmosTextosSobPtBR) {
   EXPECT_EQ(lidoPonto, 1234.56);
   EXPECT_EQ(data, "23/05/2022 10:11:12");
   EXPECT_EQ(mascara, "0.500");
+}
+
+// Money typed in reais and cents, exact to the cent: the amounts a double
+// would make inexact read as written.
+TEST(ValorDigitado, ReaisECentavosComoSaoEscritos) {
+  const std::pair<const char*, const char*> lidos[] = {
+      {"1.234,56", "1234.56"}, {"1234,56", "1234.56"}, {"1234,5", "1234.5"},   {"0,10", "0.1"},
+      {"0,30", "0.3"},         {",50", "0.5"},          {"75", "75"},           {"75.50", "75.5"},
+      {"1.5", "1.5"},          {"1.234", "1234"},       {"1.234.567,89", "1234567.89"},
+      {"  12,00 ", "12"},      {"-4,50", "-4.5"},       {"0", "0"},             {"007,07", "7.07"}};
+  for (const auto& [texto, valor] : lidos) {
+    const std::optional<Currency> lido = ValorDigitado(texto);
+    ASSERT_TRUE(lido) << texto;
+    EXPECT_EQ(*lido, Currency::FromString(valor)) << texto;
+  }
+  // The sum of what was typed is exact: 0,10 + 0,20 is 0,30 to the cent.
+  EXPECT_EQ(*ValorDigitado("0,10") + *ValorDigitado("0,20"), *ValorDigitado("0,30"));
+  for (const char* texto : {"", " ", "-", ",", "1,", "abc", "1,234", "10,505", "1.23.456", "12.3456", "1..234",
+                            "1.234.5678", "1,2,3", "R$ 10", "1 234", "--1", "+1", "1e3", "1.234.56"})
+    EXPECT_FALSE(ValorDigitado(texto)) << texto;
 }
 
 }  // namespace

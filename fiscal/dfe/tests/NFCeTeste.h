@@ -1,6 +1,6 @@
 // The hand-made NFC-e of the signing tests: an indented fixture of the test
 // shop (the e-CNPJ of the test certificates), as read from its file or put on
-// one line. The NFC-e the writer makes is testing/NFCeVenda.h's.
+// one line. The NFC-e the writer makes is testing/nfe/NFCeVenda.h's.
 #pragma once
 
 #include <fstream>

@@ -9,7 +9,7 @@
 #include "fiscal/dfe/VexoDFeException.h"
 #include "fiscal/dfe/tests/CertificadosTeste.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 #include "testing/TestTools.h"
 
 using namespace teste;

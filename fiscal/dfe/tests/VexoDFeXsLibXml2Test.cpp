@@ -14,7 +14,7 @@
 #include "fiscal/dfe/tests/CertificadosTeste.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "fiscal/dfe/tests/NFCeTeste.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 #include "testing/TestTools.h"
 
 using namespace teste;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 
 namespace nfeteste {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 namespace {
 

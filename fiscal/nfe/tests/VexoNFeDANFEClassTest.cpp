@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 

@@ -14,7 +14,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "platform/IniFiles.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -6,7 +6,7 @@
 
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 

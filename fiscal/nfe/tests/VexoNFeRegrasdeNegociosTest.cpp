@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "fiscal/nfe/model/tests/NFeTeste.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 namespace {
 

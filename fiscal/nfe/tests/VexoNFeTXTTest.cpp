@@ -8,7 +8,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "platform/CodePages.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fiscal/dfe/VexoDFeUtil.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 using nfeteste::SHA1Hex;
 

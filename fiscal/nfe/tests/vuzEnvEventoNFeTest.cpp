@@ -12,7 +12,7 @@
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/dfe/VexoDFeUtil.h"
 #include "fiscal/nfe/vuzRetEnvEventoNFe.h"
-#include "testing/NFeComponenteTeste.h"
+#include "testing/nfe/NFeComponenteTeste.h"
 
 using teste::Mensagem;
 

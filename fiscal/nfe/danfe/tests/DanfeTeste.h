@@ -13,7 +13,7 @@
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
 #include "platform/DateUtils.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 #include "testing/TestTools.h"
 
 namespace danfeteste {

@@ -1,6 +1,6 @@
 // Helpers of the NF-e model tests: the head of an NF-e, the official schemas
 // (read where the shared folder holds them), validation through libxml2,
-// temporary folders. The NFC-e's head is testing/NFCeVenda.h's.
+// temporary folders. The NFC-e's head is testing/nfe/NFCeVenda.h's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 #include "fiscal/nfe/model/vuzNFe.h"
 #include "platform/DateUtils.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 
 namespace NFeTeste {
 

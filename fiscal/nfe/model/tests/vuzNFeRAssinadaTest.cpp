@@ -10,7 +10,7 @@
 #include "fiscal/nfe/model/tests/NFeRTeste.h"
 #include "fiscal/nfe/model/vuzNFeR.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 
 #include <stdexcept>
 

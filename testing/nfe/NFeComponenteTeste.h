@@ -12,7 +12,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/VexoNFe.h"
-#include "testing/NFCeVenda.h"
+#include "testing/nfe/NFCeVenda.h"
 #include "testing/TestCertificates.h"
 #include "testing/TestTools.h"
 
