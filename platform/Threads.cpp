@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -87,4 +88,59 @@ bool CheckSynchronize(int timeoutMs) {
   }
   gDone.notify_all();
   return true;
+}
+
+// ------------------------------------------------------------ work in order
+
+TTrabalhoEmOrdem::~TTrabalhoEmOrdem() {
+  {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    FFim = true;
+  }
+  FTem.notify_one();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TTrabalhoEmOrdem::Poe(std::function<void()> trabalho) {
+  {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    FFila.push_back(std::move(trabalho));
+    if (!FThread.joinable()) FThread = std::thread([this] { Laco(); });
+  }
+  FTem.notify_one();
+}
+
+bool TTrabalhoEmOrdem::Pendente() {
+  const std::lock_guard<std::mutex> trava(FTrava);
+  return FTrabalhando || !FFila.empty();
+}
+
+std::vector<std::string> TTrabalhoEmOrdem::Aguarda() {
+  std::unique_lock<std::mutex> trava(FTrava);
+  FFeito.wait(trava, [this] { return !FTrabalhando && FFila.empty(); });
+  return std::exchange(FFalhas, {});
+}
+
+void TTrabalhoEmOrdem::Laco() {
+  std::unique_lock<std::mutex> trava(FTrava);
+  for (;;) {
+    FTem.wait(trava, [this] { return FFim || !FFila.empty(); });
+    if (FFila.empty()) return;
+    std::function<void()> trabalho = std::move(FFila.front());
+    FFila.pop_front();
+    FTrabalhando = true;
+    trava.unlock();
+    std::string falha;
+    try {
+      trabalho();
+    } catch (const std::exception& e) {
+      falha = e.what();
+    } catch (...) {
+      falha = "falha desconhecida";
+    }
+    trava.lock();
+    if (!falha.empty()) FFalhas.push_back(std::move(falha));
+    FTrabalhando = false;
+    FFeito.notify_all();
+  }
 }

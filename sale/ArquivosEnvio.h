@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "fiscal/dfe/VexoDFe.h"
 #include "platform/DateUtils.h"
 
 class TDFeWebService;
@@ -26,7 +27,8 @@ class TVexoNFe;
 // without a key), with "-2", "-3"... after the time should an earlier
 // exchange have ended in the same millisecond. A file that cannot be
 // renamed is logged with its cause and left where it is: the exchange's
-// outcome stands.
+// outcome stands. No caller waits for them: they are written, and renamed,
+// after its wait (TRegistrosAdiados), and none is read back.
 class TArquivosDoEnvio {
 public:
   // A send of batch `lote` about the document of key `chave`: every file
@@ -46,6 +48,7 @@ private:
   const TDFeWebService* FServico = nullptr;
   const std::string FPrefixo, FChave;
   const TDateTime FInicio;
+  const TRegistrosAdiados FAdiados;
 };
 
 // The protocol query of the document of key `chave`, its exchange kept.

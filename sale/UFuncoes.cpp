@@ -1,6 +1,7 @@
 #include "sale/UFuncoes.h"
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -71,7 +72,7 @@ std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo,
 std::string Imp_Cancela_Item(const std::string& sPorta, const std::string& Item) {
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime("Item " + Item + " cancelado.", {Esquerda});
-  Imp->Aguarda();
+  Imp->Confere();
   return "OK";
 }
 
@@ -81,7 +82,7 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta) {
   Imp->Imprime("***** VENDA CANCELADA *****", {Centraliza});
   for (int i = 0; i < 6; ++i) Imp->Imprime("", {});
   Imp->Conclui();
-  Imp->Aguarda();
+  Imp->Confere();
   return "OK";
 }
 
@@ -148,24 +149,28 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
 }
 
 void AcionaGavetaNaoFiscal(const std::string& sPorta) {
-  // The receipt's lines still waiting for the printer come out first.
-  if (Imp) Imp->Esvazia();
-  try {
-    const std::string modelo = ParametrosCaixa.IMPRESSORA_MODELO;
-    TVexoDevice porta;
-    porta.SetPorta(sPorta);
-    // The drawer hangs on the receipt printer: a serial port as it is set.
-    porta.SetParamsString(sSerialImpressora);
-    porta.Ativar();
-    if (modelo == "BEMATECH")
-      porta.EnviaString(std::string("\x1B\x76", 2));
-    else if (modelo == "DARUMA")
-      porta.EnviaString(std::string("\x1B\x70", 2));
-    else if (modelo == "EPSON")
-      porta.EnviaString(std::string("\x1B\x70\x00\x0A\x64", 5));
-    porta.Desativar();
-  } catch (const std::exception&) {
-  }
+  const std::string modelo = ParametrosCaixa.IMPRESSORA_MODELO;
+  const std::string pulso = modelo == "BEMATECH" ? std::string("\x1B\x76", 2)
+                            : modelo == "DARUMA" ? std::string("\x1B\x70", 2)
+                            : modelo == "EPSON"  ? std::string("\x1B\x70\x00\x0A\x64", 5)
+                                                 : std::string();
+  if (pulso.empty()) return;
+  // After the receipt's lines handed over before it, never inside one, and
+  // with no wait of the cashier's for them.
+  InicializaVariaveis();
+  Imp->EmOrdem([sPorta, pulso, serial = sSerialImpressora] {
+    try {
+      TVexoDevice porta;
+      porta.SetPorta(sPorta);
+      // The drawer hangs on the receipt printer: a serial port as it is set.
+      porta.SetParamsString(serial);
+      porta.Ativar();
+      porta.EnviaString(pulso);
+      porta.Desativar();
+    } catch (const std::exception& e) {
+      RegistraNoLog("Gaveta na porta " + sPorta + ": " + e.what());
+    }
+  });
 }
 
 std::string SystemDrive() { return "/"; }

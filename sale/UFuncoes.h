@@ -9,11 +9,13 @@
 // still answers "OK". A port that cannot be opened or written raises
 // EInOutError. On a device or a queue the lines go through the printer's
 // worker (TImpressao): a line that fails there is told to the screen that
-// printed it, except where the caller acts on the answer: a cancellation
-// (of an item or of the sale) and the end of a management report wait for
-// the printer and raise. The receipt's end, the cancellation and the end
-// of a management report end a printout: on a print queue, that is when
-// its lines go as one job (Imp->Conclui).
+// printed it. A cancellation (of an item or of the sale) does not wait for
+// what the printer still has to print: it raises only for a printer whose
+// last line failed, which it waits for (Imp->Confere). The end of a
+// management report, whose answer its caller records, waits for the printer
+// with the screen live and raises (Imp->Aguarda). The receipt's end, the
+// cancellation and the end of a management report end a printout: on a
+// print queue, that is when its lines go as one job (Imp->Conclui).
 #pragma once
 
 #include <string>
@@ -49,8 +51,9 @@ std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::strin
                                      const std::string& Mensagem, double valor);
 
 // The drawer kick of the till's receipt-printer model (PARAMETROS
-// IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact); never reports
-// an error.
+// IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact), sent by the
+// printer's worker after the lines handed over before it; never reports an
+// error (it is logged).
 void AcionaGavetaNaoFiscal(const std::string& sPorta);
 
 std::string SystemDrive();

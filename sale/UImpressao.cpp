@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -19,10 +20,12 @@
 #include "app/ArquivoLog.h"
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
+#include "sale/BloqueioEntrada.h"
 #include "sale/ImpressaoPendente.h"
 
 struct TTelaQueImprime::TDestino {
   TAviso Avisa;
+  TEspera Espera;
   bool Vivo = true;  // read and written on the screen's thread only
 };
 
@@ -57,8 +60,9 @@ TTela TelaAtual() { return Telas().empty() ? nullptr : Telas().back(); }
 
 }  // namespace
 
-TTelaQueImprime::TTelaQueImprime(TAviso avisa) : FDestino(std::make_shared<TDestino>()) {
+TTelaQueImprime::TTelaQueImprime(TAviso avisa, TEspera espera) : FDestino(std::make_shared<TDestino>()) {
   FDestino->Avisa = std::move(avisa);
+  FDestino->Espera = std::move(espera);
   Telas().push_back(FDestino);
 }
 
@@ -73,7 +77,7 @@ TTelaQueImprime::~TTelaQueImprime() {
 // printouts, in the order they were handed over, on a thread of its own.
 // What fails is logged and kept for the screen that printed it (told
 // through the screen's thread), unless a caller waiting for the answer
-// takes it first.
+// takes it first; until a line or a job goes again, the printer is failing.
 class TImpressao::TEnvio {
 public:
   enum class TAcao {
@@ -83,6 +87,7 @@ public:
     EnviaTudo,  // those and the jobs that failed go now
     Reenvia,    // a printout begins: the jobs that failed go first (unless held)
     Retoma,     // the spool a till that stopped left
+    Comando,    // a command of the caller's, run here in its turn
   };
   struct TTarefa {
     TAcao Acao = TAcao::Linha;
@@ -94,6 +99,7 @@ public:
     TParametrosSerial Serial;
     std::unique_ptr<TArquivoPendente> Arquivo;  // the printout's, for a queue
     TTela Tela;
+    std::function<void()> Comando;
   };
   struct TFalha {
     std::string Mensagem;
@@ -112,6 +118,9 @@ public:
   }
 
   QObject* Contexto() const { return FContexto.get(); }
+
+  // Callers waiting for the printer's answer (the screen's thread only).
+  int Conferindo = 0;
 
   void Poe(TTarefa tarefa) {
     {
@@ -143,6 +152,17 @@ public:
     std::unique_lock<std::mutex> trava(FTrava);
     FFeito.wait(trava, [this] { return FFeitas == FPostas; });
   }
+  // The same for `ms` at most: true when done.
+  bool Espera(int ms) {
+    std::unique_lock<std::mutex> trava(FTrava);
+    return FFeito.wait_for(trava, std::chrono::milliseconds(ms), [this] { return FFeitas == FPostas; });
+  }
+
+  // The last line or job failed, and none has gone since.
+  bool Falhando() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    return FFalhando;
+  }
 
   // The failures not yet told, taken.
   std::vector<TFalha> Falhas() {
@@ -150,8 +170,10 @@ public:
     return std::exchange(FFalhas, {});
   }
 
-  // Tells each screen its failures (on the screens' thread).
+  // Tells each screen its failures (on the screens' thread), unless a
+  // caller waits for the printer's answer: it takes them.
   void Avisa() {
+    if (Conferindo > 0) return;
     for (const TFalha& f : Falhas())
       if (f.Tela && f.Tela->Vivo) try {
           f.Tela->Avisa(f.Mensagem);
@@ -162,7 +184,8 @@ public:
 
 private:
   // A queue's printout that ended: its spool file (its first line names the
-  // queue and the port), sent as one job titled after the file.
+  // queue and the port), sent as one job titled after the file. Or, among
+  // those held, a command that comes after them (no file).
   struct TTrabalho {
     std::unique_ptr<TArquivoPendente> Arquivo;
     std::string Fila, Porta;
@@ -170,6 +193,7 @@ private:
     // Its job may have reached the queue (a send whose answer was lost, a
     // till that stopped): the queue is asked first.
     bool Perguntar = false;
+    std::function<void()> Comando = {};
   };
 
   void Laco() {
@@ -203,6 +227,7 @@ private:
       case TAcao::Linha:
         try {
           EscreveDispositivo(t);
+          Foi();
         } catch (const std::exception& e) {
           Falha(e.what(), t.Tela);
         }
@@ -224,6 +249,16 @@ private:
         if (!Segura()) EnviaFalhados();
         return;
       case TAcao::Retoma: Retoma(t.Tela); return;
+      case TAcao::Comando:
+        // After the printouts held before it.
+        if (!FProntos.empty()) {
+          TTrabalho depois;
+          depois.Comando = std::move(t.Comando);
+          FProntos.push_back(std::move(depois));
+        } else {
+          Roda(t.Comando);
+        }
+        return;
     }
   }
 
@@ -278,6 +313,7 @@ private:
       FFila->Ativar();
       if (!t.Perguntar || FFila->TrabalhosRecebidos(titulo, 0) == 0)
         FFila->EnviaString(conteudo.substr(conteudo.find('\n') + 1));
+      Foi();
     } catch (const std::exception& e) {
       t.Perguntar = true;
       Falha(std::string("Erro de E/S na porta ") + t.Porta + ": " + e.what(), t.Tela);
@@ -320,7 +356,18 @@ private:
     while (!FProntos.empty()) {
       TTrabalho t = std::move(FProntos.front());
       FProntos.pop_front();
-      Envia(std::move(t));
+      if (t.Comando)
+        Roda(t.Comando);
+      else
+        Envia(std::move(t));
+    }
+  }
+
+  static void Roda(const std::function<void()>& comando) {
+    try {
+      comando();
+    } catch (const std::exception& e) {
+      RegistraNoLog(std::string("Comando na impressora: ") + e.what());
     }
   }
 
@@ -352,11 +399,18 @@ private:
     }
   }
 
+  // A line or a job went: the printer prints.
+  void Foi() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    FFalhando = false;
+  }
+
   void Falha(const std::string& mensagem, const TTela& tela) {
     RegistraNoLog(mensagem);
     {
       const std::lock_guard<std::mutex> trava(FTrava);
       FFalhas.push_back({mensagem, tela});
+      FFalhando = true;
     }
     QMetaObject::invokeMethod(FContexto.get(), [this] { Avisa(); }, Qt::QueuedConnection);
   }
@@ -370,10 +424,13 @@ private:
   std::mutex FTrava;
   std::condition_variable FTem, FFeito;
   std::deque<TTarefa> FTarefas;
-  std::deque<TTrabalho> FProntos;  // ended while held, in order (read by the wait)
+  // Ended while held, and the commands after them, in order (read by the
+  // wait).
+  std::deque<TTrabalho> FProntos;
   uint64_t FPostas = 0, FFeitas = 0;
   bool FFim = false;
   bool FSegura = false;
+  bool FFalhando = false;
   std::vector<TFalha> FFalhas;
   // Failures are told through it, on the thread that made the worker.
   std::unique_ptr<QObject> FContexto;
@@ -540,12 +597,44 @@ void TImpressao::Libera() {
         FEnvio->Contexto(), [this] { if (!FRetida) FEnvio->Segura(false); }, Qt::QueuedConnection);
 }
 
+void TImpressao::Confere() {
+  if (FEnvio && FEnvio->Falhando()) Aguarda();
+}
+
 void TImpressao::Aguarda() {
   if (!FEnvio) return;
   FEnvio->Poe(TEnvio::TAcao::Prontos);
-  FEnvio->Espera();
+  {
+    // Keys typed meanwhile wait for the answer; the failures are this
+    // caller's, not the screen's to be told.
+    const TTrabalhoCaixa trabalho;
+    struct TConferindo {
+      explicit TConferindo(TEnvio& e) : Envio(e) { ++Envio.Conferindo; }
+      ~TConferindo() { --Envio.Conferindo; }
+      TEnvio& Envio;
+    } conferindo(*FEnvio);
+    const TTela tela = TelaAtual();
+    const auto inicio = std::chrono::steady_clock::now();
+    bool avisada = false;
+    while (!FEnvio->Espera(10)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      if (!avisada && tela && tela->Vivo && tela->Espera &&
+          std::chrono::steady_clock::now() - inicio >= std::chrono::milliseconds(kAntesDoAviso)) {
+        avisada = true;
+        tela->Espera(true);
+      }
+    }
+    if (avisada && tela->Vivo) tela->Espera(false);
+  }
   const std::vector<TEnvio::TFalha> falhas = FEnvio->Falhas();
   if (!falhas.empty()) throw EInOutError(falhas.front().Mensagem);
+}
+
+void TImpressao::EmOrdem(std::function<void()> comando) {
+  TEnvio::TTarefa tarefa;
+  tarefa.Acao = TEnvio::TAcao::Comando;
+  tarefa.Comando = std::move(comando);
+  Envio().Poe(std::move(tarefa));
 }
 
 void TImpressao::Esvazia() {

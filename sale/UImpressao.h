@@ -15,8 +15,12 @@
 // that another till's jobs never fall within it; one a stopped till left
 // goes at the next start (Retoma). A line or a job that fails there is
 // told, in the words the line itself would have raised, to the screen that
-// printed it (TTelaQueImprime), on the screen's thread; where the caller
-// acts on the printer's answer it waits for it (Aguarda).
+// printed it (TTelaQueImprime), on the screen's thread. Where the caller
+// acts on the printer's answer, a cancellation takes a printer that prints
+// at its word (Confere) and waits only for one whose last line or job
+// failed; the end of a management report, whose answer its caller records,
+// waits for it (Aguarda). A wait keeps the screen live and tells it that it
+// waits.
 #pragma once
 
 #include <functional>
@@ -66,12 +70,15 @@ inline int iPausaLinhaImpressao = 50;
 
 // The screen that prints while it lives: a line it printed that fails once
 // its routine has returned is told to it (Avisa, on the screen's thread,
-// with the line's own error message). The last one made is the one that
-// prints; with none, a failure is only logged.
+// with the line's own error message), and so is a wait for the printer's
+// answer that lasts more than a moment (Espera(true), then Espera(false)
+// when it ends). The last one made is the one that prints; with none, a
+// failure is only logged.
 class TTelaQueImprime {
 public:
   using TAviso = std::function<void(const std::string& mensagem)>;
-  explicit TTelaQueImprime(TAviso avisa);
+  using TEspera = std::function<void(bool esperando)>;
+  explicit TTelaQueImprime(TAviso avisa, TEspera espera = {});
   ~TTelaQueImprime();
   TTelaQueImprime(const TTelaQueImprime&) = delete;
   TTelaQueImprime& operator=(const TTelaQueImprime&) = delete;
@@ -105,14 +112,27 @@ public:
   void Retem();
   void Libera();
   // Waits until the printer has taken every line handed over so far (on a
-  // queue, the job of every printout that ended); raises EInOutError with
-  // the first of their failures not yet told to a screen (it is not told
-  // then).
+  // queue, the job of every printout that ended), the screen's events
+  // running meanwhile, the keys typed then held and the screen told after a
+  // moment that it waits; raises EInOutError with the first of their
+  // failures not yet told to a screen (it is not told then).
   void Aguarda();
+  // Where the caller acts on the printer's answer and the screen that
+  // printed is told of a failure (a cancellation): a printer that prints is
+  // taken at its word, its lines coming out after what it still has, in
+  // order; one whose last line or job failed is waited for (Aguarda). On a
+  // queue an item's cancellation is a line of the receipt's printout, whose
+  // job goes when it ends.
+  void Confere();
   // What waits goes to the printer, and the printer is waited for; its
-  // failures are told as any other. At the program's end and before the
-  // drawer's pulse. A printout not ended stays in the spool.
+  // failures are told as any other. At the program's end. A printout not
+  // ended stays in the spool.
   void Esvazia();
+  // `comando` run after every line handed over so far has gone to its
+  // printer (a printout held meanwhile, once it has gone), on the printer's
+  // worker: raw bytes for a port (the drawer's pulse) that never fall
+  // inside a line.
+  void EmOrdem(std::function<void()> comando);
   // The printouts a till that stopped left in the spool (ended or not) go to
   // their queue, each once: a job the queue already has is not sent again.
   // At the sale screen's start.
@@ -136,6 +156,10 @@ public:
   // ("BAUD=19200 PARITY=E HANDSHAKE=RTS/CTS"; empty: 9600 baud, 8 bits, no
   // parity, one stop bit, no flow control); a value out of range raises.
   void SetSerial(const std::string& parametros);
+
+  // How long a wait for the printer's answer goes before the screen is
+  // told (ms): a printer that answers at once shows nothing.
+  static constexpr int kAntesDoAviso = 250;
 
 private:
   class TEnvio;

@@ -844,6 +844,23 @@ public:
   using Exception::Exception;
 };
 
+// The sale writes its document's files itself, where a restart reads them
+// (signed before it leaves, authorised once it is): meanwhile the component
+// writes no copies of its own of them.
+class TSoArquivosDaVenda {
+public:
+  explicit TSoArquivosDaVenda(TVexoNFe& nfe) : FArquivos(nfe.Configuracoes().Arquivos()), FSalvar(FArquivos.Salvar) {
+    FArquivos.Salvar = false;
+  }
+  ~TSoArquivosDaVenda() { FArquivos.Salvar = FSalvar; }
+  TSoArquivosDaVenda(const TSoArquivosDaVenda&) = delete;
+  TSoArquivosDaVenda& operator=(const TSoArquivosDaVenda&) = delete;
+
+private:
+  TArquivosConfNFe& FArquivos;
+  const bool FSalvar;
+};
+
 // The contingency document of the note built: signed and saved in the
 // contingency folder.
 void DocumentoContingencia(NotaFiscal& nota) {
@@ -851,8 +868,11 @@ void DocumentoContingencia(NotaFiscal& nota) {
   nota.NFe.Ide.dhCont = Now();
   nota.NFe.Ide.xJust = "Falha na Conexao com a Internet";
   NFCe().Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CONTINGENCIAS;
-  nota.Assinar();  // writes the document, then signs it
-  nota.Validar();
+  {
+    const TSoArquivosDaVenda soDaVenda(NFCe());
+    nota.Assinar();  // writes the document, then signs it
+    nota.Validar();
+  }
   nota.GravarXML();
 }
 
@@ -987,6 +1007,8 @@ bool TDocumentoDaVenda::PrepararNFCE() {
   bool resultado = false;
   bool repete = true;
   TVexoNFe& nfe = NFCe();
+  // The last sale's exchanges are on disk (a record that failed logged).
+  nfe.AguardarRegistros();
   ChavePendente.clear();
   // A send that could not reach the authority: the next pass issues the
   // same number in contingency, as after a failed status query.
@@ -1054,8 +1076,11 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         if (janela) AbreJanelaContingencia();
       } else {
         nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
-        nota.Assinar();  // writes the document, then signs it
-        nota.Validar();
+        {
+          const TSoArquivosDaVenda soDaVenda(nfe);
+          nota.Assinar();  // writes the document, then signs it
+          nota.Validar();
+        }
         // Named by its key, which the document has once it is built.
         const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
         if (ConfereDuplicidadeChave()) {
@@ -1072,6 +1097,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
           nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
           try {
+            const TSoArquivosDaVenda soDaVenda(nfe);
             const TArquivosDoEnvio arquivos(nfe, vNumLote, nota.NumID());
             enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
           } catch (const EVexoNFeSituacaoIndefinida&) {

@@ -186,6 +186,11 @@ TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao
       "QWidget#pn_principal QLabel { color: white; }"
       "QFrame#pn_fechamento, QFrame#pn_cancelar_item, QFrame#pn_desc_acres_item, QFrame#pn_senha_cancelar "
       "{ background: #e8edf3; border: 3px solid #f0a000; }"
+      // Plain frames: the style's rounded, shaded ones were most of the
+      // cost of painting the screen (a panel shown, the item panel
+      // disabled).
+      "QLineEdit { background: white; border: 1px solid #7d8da0; padding: 1px 3px; }"
+      "QLineEdit:disabled { background: #eef1f4; color: #606c78; }"
       // The payment panel's control with the focus stands out.
       "QFrame#pn_fechamento QComboBox:focus, QFrame#pn_fechamento QLineEdit:focus, "
       "QFrame#pn_fechamento QPushButton:focus { border: 3px solid #d35400; background: #fff3c4; }");
@@ -520,6 +525,12 @@ void TfrmVenda::FocoCodigo() {
 
 bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type tipo = event->type();
+  if (watched == pn_fechamento && (tipo == QEvent::Show || tipo == QEvent::Hide)) {
+    // The item grids lie under the payment panel: not painted while it
+    // covers them.
+    for (QWidget* g : std::initializer_list<QWidget*>{grid_topo, grid}) g->setUpdatesEnabled(tipo == QEvent::Hide);
+    return false;
+  }
   if (tipo == QEvent::FocusIn) {
     if (watched == ed_barra || watched == grid) {
       SetMenuAtivo(pop_principal);

@@ -620,8 +620,16 @@ private:
   bool CancelaVenda(TQuery& venda);
   bool FConfirmando = false;
   // A receipt line that fails on the printer's worker, told on the message
-  // line as the line's routine would have told it.
-  TTelaQueImprime FTelaQueImprime{[this](const std::string& mensagem) { Imprime_display(mensagem, clRed); }};
+  // line as the line's routine would have told it; and a wait for a failing
+  // printer's answer told while it lasts.
+  TTelaQueImprime FTelaQueImprime{
+      [this](const std::string& mensagem) { Imprime_display(mensagem, clRed); },
+      [this](bool esperando) {
+        if (esperando)
+          Mensagem("AGUARDE... IMPRIMINDO", TTomMensagem::Espera);
+        else
+          MensagemAnterior();
+      }};
   void RecusaItem(const std::string& mensagem);
   bool QuantidadeAceita(const std::string& texto);
   void PassoFinal();

@@ -43,6 +43,7 @@ void TfrmVenda::MontaFechamento() {
   pn_fechamento->setObjectName("pn_fechamento");
   pn_fechamento->setGeometry(10, 34, 600, 584);
   pn_fechamento->hide();
+  pn_fechamento->installEventFilter(this);
   auto rotulo = [this](const char* texto, int x, int y, int w, int pontos = 11) {
     auto* l = new QLabel(QString::fromUtf8(texto), pn_fechamento);
     l->setGeometry(x, y, w, 26);

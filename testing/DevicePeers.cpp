@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace fake {
 
@@ -39,7 +40,7 @@ void Recorder::Record(std::string_view bytes) {
 
 // ------------------------------------------------------------ pseudo-terminal
 
-PtyPeer::PtyPeer() {
+PtyPeer::PtyPeer(int baud) : baud_(baud) {
   char name[128];
   if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("fake pty: openpty failed");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -62,15 +63,22 @@ void PtyPeer::Stop() {
 
 void PtyPeer::Vanish() { Stop(); }
 
+void PtyPeer::Hold() { tcflow(slave_, TCOOFF); }
+
+void PtyPeer::Release() { tcflow(slave_, TCOON); }
+
 void PtyPeer::ReadLoop() {
+  // On a slow line a few bytes at a time, each taking its ten bits' time.
+  const size_t porVez = baud_ > 0 ? std::max<size_t>(1, static_cast<size_t>(baud_) / 10 / 100) : 4096;
   while (!stop_) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
     char chunk[4096];
-    const ssize_t n = read(master_, chunk, sizeof chunk);
+    const ssize_t n = read(master_, chunk, porVez);
     if (n <= 0) continue;
     Record(std::string_view(chunk, static_cast<size_t>(n)));
     OnReceive(std::string_view(chunk, static_cast<size_t>(n)));
+    if (baud_ > 0) std::this_thread::sleep_for(std::chrono::microseconds(n * 10 * 1000000LL / baud_));
   }
 }
 

@@ -38,10 +38,11 @@ private:
 
 // A pseudo-terminal pair. The program under test opens Port() (the slave
 // side) as a serial port; the peer reads and writes the master side, on a
-// thread of its own.
+// thread of its own: at once, or at the pace of a line of `baud` bits per
+// second (ten bits a byte), as a device on such a line takes them.
 class PtyPeer : public Recorder {
 public:
-  PtyPeer();
+  explicit PtyPeer(int baud = 0);
   virtual ~PtyPeer();
   PtyPeer(const PtyPeer&) = delete;
   PtyPeer& operator=(const PtyPeer&) = delete;
@@ -52,6 +53,10 @@ public:
   termios Settings() const;
   // Closes the master side: for the program, the device is gone.
   void Vanish();
+  // The port's output stopped, as a printer whose buffer is full stops it
+  // (XOFF): the program's writes wait until it is released (XON).
+  void Hold();
+  void Release();
 
 protected:
   // New bytes from the program (on the peer's thread).
@@ -63,6 +68,7 @@ private:
   void ReadLoop();
   int master_ = -1;
   int slave_ = -1;
+  int baud_ = 0;
   std::string port_;
   std::atomic<bool> stop_{false};
   std::thread reader_;

@@ -9,6 +9,19 @@ namespace {
 // "4.00": the version as the table's keys write it.
 std::string VersaoComDuasCasas(double Versao) { return FloatToString(Versao, '.', "0.00"); }
 
+// Fiscal XML written as UTF-8 into the file, its folder made first; raises
+// on failure.
+void GravaXML(const std::string& arquivo, const std::string& ConteudoXML, bool ConteudoEhUTF8) {
+  std::string conteudo = FastStringReplace(ConteudoXML, "<-><->", "");
+  if (ConteudoEhUTF8 && !XmlEhUTF8(conteudo))
+    conteudo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + conteudo;
+  else
+    conteudo = ConverteXMLtoUTF8(conteudo);
+  const std::string pasta = ExtractFilePath(arquivo);
+  if (!DirectoryExists(pasta)) ForceDirectories(pasta);
+  WriteToTXT(arquivo, conteudo, false, false);
+}
+
 bool SecaoVisitada(const std::string& Visitadas, const std::string& Secao) {
   TStringList nomes;
   nomes.Delimiter = ';';
@@ -23,7 +36,12 @@ TVexoDFe::TVexoDFe(TVexoComponent* AOwner) : TVexoComponent(AOwner), FSSL(std::m
   CriarConfiguracoes();
 }
 
-TVexoDFe::~TVexoDFe() = default;
+TVexoDFe::~TVexoDFe() {
+  try {
+    AguardarRegistros();
+  } catch (const std::exception&) {
+  }
+}
 
 std::unique_ptr<TConfiguracoes> TVexoDFe::CreateConfiguracoes() { return std::make_unique<TConfiguracoes>(this); }
 
@@ -224,28 +242,59 @@ std::string TVexoDFe::VersaoSchemaDoubleToString(double Versao) {
 double TVexoDFe::VersaoSchemaStringToDouble(const std::string& VersaoStr) { return StringToFloatDef(VersaoStr, 0); }
 
 // ============================================================ files and mail
+std::string TVexoDFe::CaminhoGravacao(const std::string& NomeArquivo, const std::string& aPath) {
+  const std::string arquivo = ExtractFileName(NomeArquivo);
+  if (arquivo.empty()) throw EVexoDFeException(VexoStr("Nome de arquivo não informado"));
+  std::string pasta = ExtractFilePath(NomeArquivo);
+  if (pasta.empty()) pasta = aPath;
+  if (pasta.empty()) pasta = FPConfiguracoes->Arquivos().PathSalvar();
+  return PathWithDelim(pasta) + arquivo;
+}
+
 bool TVexoDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
                       bool ConteudoEhUTF8) {
   try {
-    const std::string arquivo = ExtractFileName(NomeArquivo);
-    if (arquivo.empty()) throw EVexoDFeException(VexoStr("Nome de arquivo não informado"));
-    std::string pasta = ExtractFilePath(NomeArquivo);
-    if (pasta.empty()) pasta = aPath;
-    if (pasta.empty()) pasta = FPConfiguracoes->Arquivos().PathSalvar();
-    pasta = PathWithDelim(pasta);
-
-    std::string conteudo = FastStringReplace(ConteudoXML, "<-><->", "");
-    if (ConteudoEhUTF8 && !XmlEhUTF8(conteudo))
-      conteudo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + conteudo;
-    else
-      conteudo = ConverteXMLtoUTF8(conteudo);
-
-    if (!DirectoryExists(pasta)) ForceDirectories(pasta);
-    WriteToTXT(pasta + arquivo, conteudo, false, false);
+    GravaXML(CaminhoGravacao(NomeArquivo, aPath), ConteudoXML, ConteudoEhUTF8);
     return true;
   } catch (const std::exception& E) {
     GerarException(VexoStr("Erro ao salvar."), &E);
     return false;
+  }
+}
+
+void TVexoDFe::GravarRegistro(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
+                              bool ConteudoEhUTF8) {
+  if (FRegistrosAdiados == 0) {
+    Gravar(NomeArquivo, ConteudoXML, aPath, ConteudoEhUTF8);
+    return;
+  }
+  std::string arquivo;
+  try {
+    arquivo = CaminhoGravacao(NomeArquivo, aPath);
+  } catch (const std::exception& E) {
+    GerarException(VexoStr("Erro ao salvar."), &E);
+    return;
+  }
+  FRegistros.Poe([arquivo, ConteudoXML, ConteudoEhUTF8] {
+    try {
+      GravaXML(arquivo, ConteudoXML, ConteudoEhUTF8);
+    } catch (const std::exception& E) {
+      throw Exception(arquivo + ": " + E.what());
+    }
+  });
+}
+
+void TVexoDFe::AposRegistros(std::function<void()> trabalho) {
+  if (FRegistrosAdiados > 0 || FRegistros.Pendente())
+    FRegistros.Poe(std::move(trabalho));
+  else
+    trabalho();
+}
+
+void TVexoDFe::AguardarRegistros() {
+  for (const std::string& falha : FRegistros.Aguarda()) {
+    bool tratado = false;
+    FazerLog("ERRO: " + VexoStr("Erro ao salvar.") + "\r\n" + falha, tratado);
   }
 }
 

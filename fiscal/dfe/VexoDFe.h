@@ -19,6 +19,7 @@
 #include "fiscal/dfe/VexoDFeConfiguracoes.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
 #include "platform/IniFiles.h"
+#include "platform/Threads.h"
 
 // Replaces the transport of every SOAP call: receives the envelope, the
 // address, the action and the MIME type, and gives back the answer and the
@@ -129,6 +130,18 @@ public:
   // the log handler declared handled.
   bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath = "",
               bool ConteudoEhUTF8 = true);
+  // The record of an exchange with a web service (its request and answer,
+  // Geral.Salvar and WebServices.Salvar), written as Gravar writes; while
+  // records are held (TRegistrosAdiados) it is written after the caller's
+  // wait: in order, on a thread of its own. A restart never reads one.
+  void GravarRegistro(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
+                      bool ConteudoEhUTF8);
+  // `trabalho` run once the records given so far are written: at once when
+  // none waits, else after them on their thread.
+  void AposRegistros(std::function<void()> trabalho);
+  // Waits for the records given; one that could not be written is logged
+  // (OnGerarLog).
+  void AguardarRegistros();
   // Sends a document through the linked mail component; every list, the
   // stream and NomeArq may be absent.
   virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const TStringList* sMensagem = nullptr,
@@ -153,7 +166,11 @@ protected:
   const std::string FPSeparadorVersaoSchema = "_v";
 
 private:
+  friend class TRegistrosAdiados;
   void AtualizarSSL();
+  // Where Gravar writes the file: its own folder, else aPath, else
+  // Arquivos.PathSalvar.
+  std::string CaminhoGravacao(const std::string& NomeArquivo, const std::string& aPath);
 
   TVexoMail* FMAIL = nullptr;
   IVexoIntegrador* FIntegrador = nullptr;
@@ -163,4 +180,19 @@ private:
   std::unique_ptr<TConfiguracoes> FPConfiguracoes;
   TMemIniFile FPIniParams;
   bool FPIniParamsCarregado = false;
+  int FRegistrosAdiados = 0;
+  TTrabalhoEmOrdem FRegistros;
+};
+
+// While it lives, the component's records of exchanges are written after
+// the caller's wait (TVexoDFe::GravarRegistro).
+class TRegistrosAdiados {
+public:
+  explicit TRegistrosAdiados(TVexoDFe& dfe) : FDFe(dfe) { ++FDFe.FRegistrosAdiados; }
+  ~TRegistrosAdiados() { --FDFe.FRegistrosAdiados; }
+  TRegistrosAdiados(const TRegistrosAdiados&) = delete;
+  TRegistrosAdiados& operator=(const TRegistrosAdiados&) = delete;
+
+private:
+  TVexoDFe& FDFe;
 };

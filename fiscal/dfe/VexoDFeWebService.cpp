@@ -176,19 +176,20 @@ void TDFeWebService::SalvarEnvio() {
   if (ArqEnv.empty()) return;
   const std::string pasta = FPConfiguracoes->Arquivos().PathSalvar();
   if (FPConfiguracoes->Geral().Salvar)
-    FPDFeOwner->Gravar(GerarPrefixoArquivo() + "-" + ArqEnv + ".xml", DadosMsg, pasta, XmlEstaAssinado(DadosMsg));
+    FPDFeOwner->GravarRegistro(GerarPrefixoArquivo() + "-" + ArqEnv + ".xml", DadosMsg, pasta,
+                               XmlEstaAssinado(DadosMsg));
   if (FPConfiguracoes->WebServices().Salvar)
-    FPDFeOwner->Gravar(GerarPrefixoArquivo() + "-" + ArqEnv + "-soap.xml", EnvelopeSoap, pasta,
-                       XmlEstaAssinado(EnvelopeSoap));
+    FPDFeOwner->GravarRegistro(GerarPrefixoArquivo() + "-" + ArqEnv + "-soap.xml", EnvelopeSoap, pasta,
+                               XmlEstaAssinado(EnvelopeSoap));
 }
 
 void TDFeWebService::SalvarResposta() {
   if (ArqResp.empty()) return;
   const std::string pasta = FPConfiguracoes->Arquivos().PathSalvar();
   if (FPConfiguracoes->Geral().Salvar)
-    FPDFeOwner->Gravar(GerarPrefixoArquivo() + "-" + ArqResp + ".xml", RetWS, pasta, true);
+    FPDFeOwner->GravarRegistro(GerarPrefixoArquivo() + "-" + ArqResp + ".xml", RetWS, pasta, true);
   if (FPConfiguracoes->WebServices().Salvar)
-    FPDFeOwner->Gravar(GerarPrefixoArquivo() + "-" + ArqResp + "-soap.xml", RetornoWS, pasta, true);
+    FPDFeOwner->GravarRegistro(GerarPrefixoArquivo() + "-" + ArqResp + "-soap.xml", RetornoWS, pasta, true);
 }
 
 void TDFeWebService::EnviarDados() {

@@ -43,6 +43,8 @@ std::string TextoDoPDF(const std::string& arquivo) {
 // the component's own name ("1-env-lot.xml", "<key>-sit.xml",
 // "<time>-sta.xml") fails the test.
 std::map<std::string, std::set<std::string>> Trocas(const std::string& pasta) {
+  // Written after the cashier's wait.
+  frmmodulo->VEXONFCe->AguardarRegistros();
   static const std::regex nome("(.+?)-(env-lot|pro-lot|ped-eve|eve|ped-sit|sit|ped-sta|sta)\\.xml");
   static const std::regex doComponente("(\\d{1,2}|\\d{14}|\\d{44})-(env-lot|pro-lot|ped-eve|eve|ped-sit|sit|ped-sta|sta)\\.xml");
   std::map<std::string, std::set<std::string>> trocas;

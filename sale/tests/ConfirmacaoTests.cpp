@@ -1101,6 +1101,36 @@ TEST_F(ConfirmacaoNFCe, NFCeAssinadaGuardadaComASuaChaveAntesDeSair) {
   }
 }
 
+// What a restart reads is on disk when CONFIRMAR returns, with nothing
+// waited for after it: the authorised NFC-e where a reprint or a finish
+// loads it, and its signed form where the query after a stop merges the
+// protocol. The records of the exchange with the authority follow the
+// wait, under the names the till gives them.
+TEST_F(ConfirmacaoNFCe, OQueORecomecoLeGravadoAntesDeCONFIRMARVoltarEAsTrocasDepois) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  AbrePagamento(v, 0, 15);
+  v.bt_confirmar_fechamento->click();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  const std::string chave = Campo("select chave_nfce from cupom");
+  ASSERT_EQ(chave.size(), 44u);
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  nfe.NotasFiscais().Clear();
+  nfe.NotasFiscais().LoadFromFile(Transmitida(chave));
+  EXPECT_EQ(nfe.NotasFiscais()[0]->NFe.procNFe.chNFe, chave);
+  EXPECT_FALSE(nfe.NotasFiscais()[0]->NFe.procNFe.nProt.empty());
+  const std::string validada =
+      PastaNFCe(caixa) + "Validadas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml";
+  EXPECT_NE(Texto(validada).find("<Signature"), std::string::npos);
+  nfe.AguardarRegistros();
+  const std::string salvar = PastaNFCe(caixa) + "Salvar";
+  EXPECT_FALSE(FileExists(salvar + "/1-env-lot.xml"));
+  EXPECT_EQ(Arquivos(salvar, "-env-lot.xml").size(), 1u);
+  EXPECT_EQ(Arquivos(salvar, "-pro-lot.xml").size(), 1u);
+  for (const std::string& troca : Arquivos(salvar, "-lot.xml"))
+    EXPECT_EQ(ExtractFileName(troca).rfind(chave + "-", 0), 0u) << troca;
+}
+
 INSTANTIATE_TEST_SUITE_P(Autoridade, ConfirmacaoNFCeSemResposta, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "AutorizadaSemResposta" : "NuncaRecebida");

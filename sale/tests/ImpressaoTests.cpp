@@ -1,18 +1,26 @@
 // The non-fiscal receipt as bytes on the printer's port, and the drawer pulse.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "Caixa.h"
+#include "Documentos.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -53,12 +61,14 @@ void ImprimeReciboDeReferencia(const std::string& porta) {
   ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, 11.03), "OK");
 }
 
-// The bytes printed against the reference file (whose header has 10:30, the
-// printing's own time elsewhere).
+// The receipt's bytes with the header's time of the reference file (10:30,
+// the printing's own time elsewhere).
+std::string ComAHoraDaReferencia(const std::string& bytes) {
+  return std::regex_replace(bytes, std::regex("Emis: ([0-9/]{10}) [0-9]{2}:[0-9]{2}"), "Emis: $1 10:30");
+}
+
 void ComparaComAReferencia(const std::string& bytes) {
-  const std::string recibo =
-      std::regex_replace(bytes, std::regex("Emis: 14/03/2026 [0-9]{2}:[0-9]{2}"), "Emis: 14/03/2026 10:30");
-  EXPECT_EQ(recibo, fake::ReadBinaryFile(QUORSYS_TEST_DATA_DIR "/recibo_nao_fiscal.bin"));
+  EXPECT_EQ(ComAHoraDaReferencia(bytes), fake::ReadBinaryFile(QUORSYS_TEST_DATA_DIR "/recibo_nao_fiscal.bin"));
 }
 
 TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
@@ -108,6 +118,8 @@ TEST_F(ImpressaoTest, GavetaPorModelo) {
     DeleteFile(porta);
     caixa.Parametro("IMPRESSORA_MODELO", modelo);
     AcionaGavetaNaoFiscal(porta);
+    // Sent by the printer's worker.
+    Imp->Esvazia();
     EXPECT_EQ(Bytes(), pulso);
   }
   AcionaGavetaNaoFiscal("/sem/pasta/gaveta.txt");  // silent
@@ -160,6 +172,158 @@ protected:
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemComAImpressoraMaisLenta) {
   ImprimeReciboDeReferencia(serial.Port());
   ComparaComAReferencia(Recebido());
+}
+
+// A printer that holds what it is sent (its buffer full), let go on when
+// the test says so or after half a minute at most: a till that waited for
+// it is then not stuck, only late (Tarde).
+class TImpressoraRetida {
+public:
+  explicit TImpressoraRetida(fake::PtyPeer& impressora) : FImpressora(impressora) {
+    FImpressora.Hold();
+    FThread = std::thread([this] {
+      std::unique_lock<std::mutex> trava(FTrava);
+      FTarde = !FSinal.wait_for(trava, std::chrono::seconds(30), [this] { return FSolta; });
+      FImpressora.Release();
+    });
+  }
+  ~TImpressoraRetida() {
+    Solta();
+    FThread.join();
+  }
+  void Solta() {
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      FSolta = true;
+    }
+    FSinal.notify_one();
+  }
+  bool Tarde() {
+    const std::lock_guard<std::mutex> trava(FTrava);
+    return FTarde;
+  }
+
+private:
+  fake::PtyPeer& FImpressora;
+  std::mutex FTrava;
+  std::condition_variable FSinal;
+  bool FSolta = false, FTarde = false;
+  std::thread FThread;
+};
+
+// A receipt, its item cancelled, and a second sale of ten items cancelled
+// whole.
+void ImprimeCancelamentos(const std::string& porta) {
+  ImprimeReciboDeReferencia(porta);
+  ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
+  for (int i = 1; i <= 10; ++i)
+    ASSERT_EQ(Imp_Vende_item(porta, IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
+  ASSERT_EQ(Imp_Cancela_Item(porta, "005"), "OK");
+  ASSERT_EQ(Imp_Cancela_Cupom(porta), "OK");
+}
+
+// The cancellations do not wait for the lines the printer has not printed
+// yet; once it goes on it gets everything whole and in order, as a file
+// gets it.
+TEST_F(ImpressaoNaSerial, CancelamentosNaoEsperamAsLinhasAntesDelesESaemEmOrdem) {
+  ImprimeCancelamentos(porta);
+  const std::string esperado = Bytes();
+  {
+    TImpressoraRetida retida(serial);
+    ImprimeCancelamentos(serial.Port());
+    EXPECT_FALSE(retida.Tarde()) << "os cancelamentos esperaram a impressora";
+    EXPECT_EQ(serial.Received().find("VENDA CANCELADA"), std::string::npos);
+  }
+  EXPECT_EQ(ComAHoraDaReferencia(Recebido()), ComAHoraDaReferencia(esperado));
+}
+
+// At the sale screen: an item and then the sale cancelled right after the
+// codes, while the printer still holds their lines. Both are recorded at
+// once, and the receipt comes out whole and in order.
+TEST_F(ImpressaoNaSerial, VendaComItemCanceladoECanceladaAtrasDosItens) {
+  sPortaNaoFiscal = serial.Port();
+  TfrmVenda& v = caixa.Venda();
+  {
+    TImpressoraRetida retida(serial);
+    Registra(v, {"1", "2", "4", "5"});
+    Tecla(v.ed_barra, Qt::Key_F5);
+    Digita(v.ed_cancelar_item, "2");
+    Enter(v.ed_cancelar_item);
+    v.bt_cancelar_item_sim->click();
+    Processa();
+    EXPECT_EQ(v.Venda.iTotal_Itens, 3);
+    Tecla(v.ed_barra, Qt::Key_F4);
+    EXPECT_FALSE(bVenda);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 1").AsInteger(), 1);
+    EXPECT_FALSE(retida.Tarde()) << "os cancelamentos esperaram a impressora";
+    EXPECT_EQ(serial.Received().find("VENDA CANCELADA"), std::string::npos);
+  }
+  const std::string recebido = Recebido();
+  size_t depois = 0;
+  for (const char* linha : {"P R O D U T O", "ARROZ TIPO 1 5KG", "FEIJAO PRETO 1KG", "CRISTAL 1KG",
+                            "AGUA MINERAL 500ML", "Item 002 cancelado.", "***** VENDA CANCELADA *****"}) {
+    const size_t onde = recebido.find(linha, depois);
+    ASSERT_NE(onde, std::string::npos) << linha << " depois de " << depois << " em:\n" << recebido;
+    depois = onde;
+  }
+}
+
+// A printer whose last line failed is waited for where the answer counts:
+// the screen says it waits and its events run meanwhile (the keys typed
+// then held); once the printer takes the line the item is cancelled.
+TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
+  sPortaNaoFiscal = serial.Port();
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"1", "2"});
+  // A line its printer did not take (a management report's, on a port
+  // that fails), told on the screen.
+  ASSERT_EQ(Imp_Usa_Gerencial("/dev/full", "X"), "OK");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Mensagem(v).rfind("Erro de E/S", 0) == 0; }, 10000)) << Mensagem(v);
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "1");
+  Enter(v.ed_cancelar_item);
+  std::string mensagem;
+  {
+    TImpressoraRetida retida(serial);
+    QTimer tela;
+    QObject::connect(&tela, &QTimer::timeout, [&] {
+      if (mensagem.empty() && Mensagem(v).rfind("AGUARDE...", 0) == 0) {
+        mensagem = Mensagem(v);
+        retida.Solta();
+      }
+    });
+    tela.start(10);
+    v.bt_cancelar_item_sim->click();
+    Processa();
+    EXPECT_FALSE(retida.Tarde());
+  }
+  EXPECT_EQ(mensagem, "AGUARDE... IMPRIMINDO");
+  EXPECT_EQ(v.Venda.iTotal_Itens, 1);
+  EXPECT_NE(Recebido().find("Item 001 cancelado."), std::string::npos);
+}
+
+// The end of a management report, whose answer its caller records, waits
+// for the printer to take its lines, the screen's events running and the
+// screen told it waits.
+TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
+  std::vector<bool> esperas;
+  TTelaQueImprime quemImprime([](const std::string&) {}, [&](bool esperando) { esperas.push_back(esperando); });
+  const std::string porta = serial.Port();
+  std::string resposta;
+  {
+    TImpressoraRetida retida(serial);
+    QTimer tela;
+    QObject::connect(&tela, &QTimer::timeout, [&] {
+      if (esperas == std::vector<bool>{true}) retida.Solta();
+    });
+    tela.start(10);
+    ASSERT_EQ(Imp_Abre_Gerencial(porta, "LEITURA X"), "OK");
+    resposta = Imp_Fecha_Gerencial(porta);
+    EXPECT_FALSE(retida.Tarde()) << "a tela não ficou viva na espera";
+  }
+  EXPECT_EQ(resposta, "OK");
+  EXPECT_EQ(esperas, (std::vector<bool>{true, false}));
+  EXPECT_NE(serial.Received().find("LEITURA X"), std::string::npos);
 }
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
@@ -244,7 +408,7 @@ TEST_F(ImpressaoTest, ContadorDeDocumentos) {
 }
 
 // The receipt on a CUPS queue: one job per printout (the lines wait until
-// it ends, or until none has come for a moment), the queue looked up once
+// it ends), the queue looked up once
 // for the till's run and again only after a job it did not take.
 class ImpressaoNaFila : public ImpressaoTest {
 protected:
@@ -308,6 +472,29 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorReciboComOutroCaixaNaMesmaFila) {
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
 }
 
+// On a queue an item's cancellation is a line of the receipt's job, sent
+// with the rest when the receipt ends; the sale's cancellation ends it.
+// The two printouts come out as a file gets them.
+TEST_F(ImpressaoNaFila, CancelamentoDoItemNoTrabalhoDoReciboEODaVendaEncerraO) {
+  ImprimeCancelamentos(porta);
+  const std::string arquivo = Bytes();
+  ImprimeReciboDeReferencia("Recibos");
+  ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
+  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
+  for (int i = 1; i <= 10; ++i)
+    ASSERT_EQ(Imp_Vende_item("Recibos", IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
+  ASSERT_EQ(Imp_Cancela_Item("Recibos", "005"), "OK");
+  // Whatever waits goes: nothing of the receipt, still open.
+  Imp->Esvazia();
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
+  ASSERT_EQ(Imp_Cancela_Cupom("Recibos"), "OK");
+  const std::vector<fake::CupsServer::Job> trabalhos = cups->WaitForJobs("Recibos", 2);
+  ASSERT_EQ(trabalhos.size(), 2u);
+  EXPECT_NE(trabalhos[1].Bytes.find("Item 005 cancelado."), std::string::npos) << trabalhos[1].Bytes;
+  EXPECT_EQ(ComAHoraDaReferencia(trabalhos[0].Bytes + trabalhos[1].Bytes), ComAHoraDaReferencia(arquivo));
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
+}
+
 // While a confirmation runs (the printer held) the queue gets no job, so
 // that the print system's work never falls within the cashier's wait: a
 // printout that ended meanwhile goes once the screen's thread is back in
@@ -333,6 +520,28 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   Imp->Libera();
+}
+
+// The drawer's pulse comes after the receipt that ended before it, also
+// while a confirmation holds the queue's jobs: it waits with them.
+TEST_F(ImpressaoNaFila, GavetaDepoisDoReciboRetido) {
+  fake::PtyPeer outra;
+  caixa.Parametro("IMPRESSORA_MODELO", "EPSON");
+  InicializaVariaveis();
+  Imp->Retem();
+  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "RETIDO", 10, 0), "OK");
+  AcionaGavetaNaoFiscal(porta);
+  // A line for another printer, handed over after the pulse: once it is
+  // out, the pulse was dealt with.
+  ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
+  ASSERT_TRUE(outra.WaitReceived(5, 10000));
+  EXPECT_EQ(Bytes(), "");
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
+  Imp->Libera();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Bytes().empty(); }, 10000));
+  EXPECT_EQ(Bytes(), std::string("\x1B\x70\x00\x0A\x64", 5));
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("RETIDO"), std::string::npos);
 }
 
 // A queue that does not take the job: the cashier is told, the lines are
@@ -380,6 +589,26 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
   ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
+}
+
+// A queue whose last job failed is waited for where the answer counts: the
+// sale's cancellation, which ends the receipt, gets the queue's answer to
+// its job and raises it; the failures are its own, not told to the screen.
+TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
+  std::vector<std::string> avisos;
+  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
+  cups->RemoveQueue("Recibos");
+  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 21.99, 0), "OK");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
+  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
+  try {
+    Imp_Cancela_Cupom("Recibos");
+    ADD_FAILURE() << "o cancelamento passou sem a fila";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Erro de E/S na porta Recibos", 0), 0u) << e.what();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(avisos.size(), 1u);
 }
 
 // What a till that stopped left in the print spool goes at the next start,

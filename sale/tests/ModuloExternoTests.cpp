@@ -31,6 +31,7 @@
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
 #include "sale/ModuloExterno.h"
+#include "sale/UFuncoes.h"
 #include "sale/venda.h"
 #include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
@@ -331,6 +332,8 @@ TEST_F(ModuloExterno_, GavetaSoComGavetaNaImpressora) {
   Comando("2", "0");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("2"), Resposta(0, "OK"));
+  // Sent by the printer's worker.
+  Imp->Esvazia();
   EXPECT_EQ(fake::ReadBinaryFile(gaveta), std::string("\x1B\x70\x00\x0A\x64", 5));
 }
 
