@@ -223,7 +223,11 @@ int ConcluiSemDono(TConnection& conexao) {
   try {
     if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
     for (const std::string& xid : PreparadasDestaBase(conexao)) {
-      if (conexao.TaggedSession(*MarcaDaTransacao(xid)) != 0) continue;
+      // A till still there commits its own at once; one whose way to the
+      // server died leaves its session there, on Firebird for hours, where
+      // its transaction, past its limit, may be committed from here.
+      const bool semSessao = conexao.TaggedSession(*MarcaDaTransacao(xid)) == 0;
+      if (!semSessao && !conexao.PreparedPastLimit(xid)) continue;
       try {
         conexao.CommitPrepared(xid);
       } catch (const EDatabaseError& e) {
@@ -234,7 +238,8 @@ int ConcluiSemDono(TConnection& conexao) {
         continue;
       }
       ++concluidas;
-      RegistraNoLog("Transação " + xid + " preparada por um caixa que não está mais no servidor: confirmada");
+      RegistraNoLog("Transação " + xid + " preparada por um caixa que " +
+                    (semSessao ? "não está mais no servidor" : "não a confirmou a tempo") + ": confirmada");
     }
     EsqueceNomesAntigos(conexao);
   } catch (const std::exception& e) {

@@ -72,8 +72,11 @@ bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std:
 // The transactions of this program that the server of `conexao` (connected
 // again when it is not) holds prepared for a session that is gone (its till
 // died, or lost its way to the server and the server ended its session),
-// committed; how many. One committed meanwhile by its own till is left. A
-// server that cannot be asked is logged: none.
+// or, on a server that lets them be ended from another session (Firebird),
+// past the limit of a named transaction with their session still there
+// (its till lost its way, and the server keeps the session), committed; how
+// many. One committed meanwhile by its own till is left. A server that
+// cannot be asked is logged: none.
 int ConcluiSemDono(TConnection& conexao);
 
 // The names of the transactions of this program that the server of
