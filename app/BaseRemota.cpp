@@ -14,8 +14,6 @@
 
 namespace {
 
-thread_local TCommitEmCurso* emCurso = nullptr;
-
 // A server answers over a network, where an answer can be lost; a local
 // file (SQLite, embedded Firebird) cannot lose one.
 bool EmServidor(const TConnection& conexao) {
@@ -154,16 +152,9 @@ void IniciaNaBase(TConnection& conexao) {
     conexao.StartTransaction();
 }
 
-TCommitEmCurso* CommitEmCurso() { return emCurso; }
-
-void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::function<void()>& antes) {
+void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const TAntesDoCommit& antes) {
   TCommitEmCurso commit{{conexao.TransactionName(), conexao.SessionId(), false}, {}};
-  struct TRestaura {
-    TCommitEmCurso* anterior = emCurso;
-    ~TRestaura() { emCurso = anterior; }
-  } restaura;
-  emCurso = &commit;
-  if (antes) antes();
+  if (antes) antes(commit);
   if (commit.Commit.Xid.empty()) {
     conexao.Commit();
     return;

@@ -39,14 +39,15 @@ struct TCommitNaBase {
 // on a server (MariaDB, a Firebird server); in one on a local file.
 void IniciaNaBase(TConnection& conexao);
 
-// What ConfirmaNaBase is committing while its `antes` runs (null outside):
-// its name and session, and what to run once the server holds it prepared
-// (set by `antes`: the note that it is).
+// What ConfirmaNaBase is committing, handed to the `antes` it runs: its
+// name and session, and what to run once the server holds it prepared (set
+// by `antes`: the note that it is).
 struct TCommitEmCurso {
   TCommitNaBase Commit;
   std::function<void()> AoPreparar;
 };
-TCommitEmCurso* CommitEmCurso();
+// What a change runs right before its commit (the note of it).
+using TAntesDoCommit = std::function<void(TCommitEmCurso& commit)>;
 
 // Commits the transaction of the connection, `antes` run right before. An
 // answer lost on the way is resolved at once (ResolveNaBase): made, it
@@ -55,7 +56,7 @@ TCommitEmCurso* CommitEmCurso();
 // ResolveNaBase. Once prepared it is committed, whatever the note of it
 // (AoPreparar) does. `oque` names the change in the log ("tomada da
 // pré-venda nº 000050").
-void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::function<void()>& antes = {});
+void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const TAntesDoCommit& antes = {});
 
 // Whether the commit was made, learnt for certain from the server through
 // `conexao` (connected again when it is not): the session that made it

@@ -156,8 +156,9 @@ bool TfrmVenda::TomaMesaDaVenda() {
   bool tomada = false;
   try {
     tomada = PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, kPassoTomaMesa,
-                               [marca = FOrigem.Marca(), estado](TOrigemVenda& o, const TAntesDoCommit& antes) {
-                                 return MudaOrigem(o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
+                               [marca = FOrigem.Marca(), estado](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
+                                                                 const TAntesDoCommit& antes) {
+                                 return MudaOrigem(passo, o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
                                });
   } catch (const EPassoIncerto& e) {
     // Whether it was taken only the back office can say: settled as at a
@@ -277,8 +278,8 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
           if (outra.Mesa == linha.Mesa && FCozinha.AMarcar.contains(outra.Codigo)) marcar.push_back(outra.Codigo);
         {
           const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
-          ForaDaTela([marcar] {
-            for (const int codigo : marcar) MarcaImpresso(Retaguarda(), codigo);
+          ForaDaTela([marcar](const TTrabalhoDoPasso& passo) {
+            for (const int codigo : marcar) MarcaImpresso(Retaguarda(passo), codigo);
           });
         }
         for (const int codigo : marcar) FCozinha.AMarcar.erase(codigo);
