@@ -184,14 +184,14 @@ std::string TextoDaFalha(const TCancelamentoNFCe& r) {
 }
 
 void ImprimeCancelamento(const std::string& titulo, const std::string& numero, const std::string& chave,
-                         const std::string& protocolo, double valor) {
+                         const std::string& protocolo, Currency valor) {
   TRelatorio relatorio;
   relatorio.CarregarModelo(Application::Folder() + "Report/ImpCancelamento.fr3");
   relatorio.SetVariavel("titulo", TextoCitado(titulo));
   relatorio.SetVariavel("numero", TextoCitado(numero));
   relatorio.SetVariavel("chave", TextoCitado(chave));
   relatorio.SetVariavel("protocolo", TextoCitado(protocolo));
-  relatorio.SetVariavel("valor", TextoCitado(FormatFloat("#,##0.00", valor)));
+  relatorio.SetVariavel("valor", TextoCitado(FormatFloat("#,##0.00", valor.ToDouble())));
   relatorio.SetVariavel("hora", TextoCitado(FormatDateTime("dd/mm/yy hh:nn:ss", Now())));
   if (!relatorio.Preparar()) return;
   TRelOpcoesImpressao opcoes;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/Currency.h"
+
 struct TCancelamentoNFCe {
   int cStatLote = 0;    // the event batch's status (128: processed)
   int cStatEvento = 0;  // the event's own (135, 136, 155: registered)
@@ -56,4 +58,4 @@ std::string ArquivoNFCe(const std::string& pasta, const std::string& chave);
 inline const char* const TITULO_CUPOM_FISCAL_CANCELADO = "CUPOM FISCAL CANCELADO";
 inline const char* const TITULO_CUPOM_NAO_FISCAL_CANCELADO = "CUPOM NÃO FISCAL CANCELADO";
 void ImprimeCancelamento(const std::string& titulo, const std::string& numero, const std::string& chave,
-                         const std::string& protocolo, double valor);
+                         const std::string& protocolo, Currency valor);

@@ -14,7 +14,10 @@
 #include "sale/PagamentoVenda.h"
 #include "sale/Troca.h"
 #include "sale/uVendaClass.h"
-#include "sale/venda.h"
+#include "sale/ClienteVenda.h"
+#include "sale/PassosDaVenda.h"
+#include "sale/RegistrosVenda.h"
+#include "sale/TotaisVenda.h"
 #include "sat/VexoSAT.h"
 
 namespace {
@@ -30,100 +33,7 @@ void DesfazCartoesPendentes() {
   }
 }
 
-// What failed on the till's database and what the cashier does about it.
-struct TFalhaBanco {
-  std::string Oque, Fazer;
-};
-
-TFalhaBanco FalhaBanco(const std::string& causa) {
-  const std::string c = LowerCase(causa);
-  const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
-  if (tem("locked") || tem("busy"))
-    return {"O banco de dados do caixa está em uso por outro programa.",
-            "Aguarde ou feche o outro programa e confirme a venda novamente."};
-  if (tem("full")) return {"O disco do caixa está cheio.", "Libere espaço no disco e confirme a venda novamente."};
-  if (tem("readonly") || tem("read-only") || tem("read only"))
-    return {"O banco de dados do caixa não pode ser gravado (somente leitura).",
-            "Verifique a permissão de gravação do banco de dados e confirme a venda novamente."};
-  return {"Houve um erro ao concluir a venda.", "Confirme a venda novamente; se persistir, chame o suporte."};
-}
-
 }  // namespace
-
-bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa) {
-  TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-  for (int tentativa = 1; tentativa <= 3; ++tentativa) {
-    try {
-      passo();
-      return true;
-    } catch (const std::exception& e) {
-      causa = e.what();
-      RegistraNoLog(oque + " (tentativa " + IntToStr(tentativa) + "): " + causa);
-      if (tentativa < 3) Pausa(300);
-    }
-  }
-  return false;
-}
-
-void PassoDaVenda(const char* passo) {
-  RegistraNoLog("Venda " + sNumero_Venda + ": " + passo);
-  if (ObservadorPassos) ObservadorPassos(passo);
-}
-
-// The sale's customer as the recovery row keeps it, from the moment it is
-// known (the sale's opening, the identification, the payment).
-void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
-  q.ParamByName("cliente").SetString(cli.Codigo);
-  q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
-  q.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(cli.ConsumidorNome).substr(0, 40)));
-  q.ParamByName("importado").SetInteger(cli.Importado ? 1 : 0);
-}
-
-void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
-  TQuery q(&c,
-           "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
-           "CLIENTE_IMPORTADO = :importado");
-  ParametrosClienteTemp(q, cli);
-  q.ExecSQL();
-}
-
-std::string MensagemVendaNaoGravada(const std::string& causa) {
-  const TFalhaBanco f = FalhaBanco(causa);
-  return "A VENDA NÃO FOI GRAVADA.\r" + f.Oque + "\r" + f.Fazer +
-         "\rO documento e os pagamentos da venda estão guardados e não serão repetidos.";
-}
-
-std::string MensagemVendaNaoConcluida(const std::string& causa) {
-  const TFalhaBanco f = FalhaBanco(causa);
-  return "A VENDA NÃO FOI CONCLUÍDA.\r" + f.Oque + "\r" + f.Fazer +
-         "\rNenhum documento foi emitido, e os cartões aprovados foram desfeitos.";
-}
-
-TEsperaCurtaBanco::TEsperaCurtaBanco(TConnection& c) : FConexao(c) {
-  if (FConexao.Dialect() == TSqlDialect::sdSQLite) FConexao.ExecSQL("PRAGMA busy_timeout = 1000");
-}
-
-TEsperaCurtaBanco::~TEsperaCurtaBanco() {
-  try {
-    if (FConexao.Dialect() == TSqlDialect::sdSQLite) FConexao.ExecSQL("PRAGMA busy_timeout = 10000");
-  } catch (const std::exception& e) {
-    RegistraNoLog("Espera do banco de dados: " + std::string(e.what()));
-  }
-}
-
-
-void LeClienteTemp(TQuery& temp, TClienteVenda& cli) {
-  if (!temp.FieldByName("COD_CLIENTE").IsNull()) {
-    const std::string codigo = temp.FieldByName("COD_CLIENTE").AsString();
-    if (IsInteger(codigo) != IsInteger(cli.Codigo))
-      if (const std::optional<TClienteVenda> c = ClienteCadastrado(IsInteger(codigo))) ClienteEscolhido(*c, cli);
-    cli.Codigo = codigo;
-  }
-  cli.Importado = temp.FieldByName("CLIENTE_IMPORTADO").AsInteger() == 1;
-  cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
-  if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
-    cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
-}
 
 // ============================================================ CONFIRMAR
 
@@ -190,7 +100,7 @@ void TConfirmacaoVenda::Etapas() {
       return;
     }
     if (!ConfereConvenio()) return;
-    if (!FTela.TomaMesaDaVenda()) {
+    if (!FOrigem.TomaMesaDaVenda()) {
       // Sold or changed at another till: the sale was given up.
       if (!bVenda) FDesfecho = TDesfechoConfirmacao::Desistida;
       return;

@@ -11,12 +11,58 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
+#include "platform/DateUtils.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/StatusSefaz.h"
 #include "sale/TelaDaVenda.h"
 #include "sale/VendaAberta.h"
 
-struct TVendaDocumento;
+class TVexoNFe;
+class TVexoSAT;
+
+// The authorisation's status; the contingency window, which lives as long as
+// the program; whether the till issues CF-e through the SAT; whether the
+// receipt and the delivery note are printed.
+inline int cStatus = 0;
+inline std::string vNumLote, vSincrono;
+inline bool Sincrono = false;
+inline bool bforca_contingencia = false;
+inline TDateTime dt_tempo_contingencia = 0;
+inline int i_tempo_contingencia = 5;
+inline bool e_sat = false;
+inline bool bImprimirCupom = true, bImprimirDelivery = true;
+
+// The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
+// the instance's mode), not only non-fiscal receipts.
+bool EmiteDocumentoFiscal();
+
+// What the NFC-e and the CF-e are built from: the sale's lines, its whole
+// discount and surcharge (the items' and the sale's), the delivery fee, the
+// payments in order, the change and the customer.
+struct TVendaDocumento {
+  const TItensVenda& Itens;
+  double Desconto = 0, Acrescimo = 0;
+  bool Delivery = false;
+  double Frete = 0;
+  std::vector<TFormaVenda> Formas;
+  Currency Troco;
+  const TClienteVenda& Cliente;
+};
+
+// The NFC-e of the sale, added to the component's list; the CF-e of the sale
+// in the SAT component, with its approximate taxes; none when building
+// failed (logged with the step reached).
+std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
+                                              const std::string& numero);
+std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero);
+
+// True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
+bool ValidaGTIN(const std::string& code);
+// The status query failed: when the authority answered with an HTTP error,
+// the operator is told its status and the fault's text (the sales go on in
+// contingency); other failures are only logged by the caller.
+void AvisaRecusaDaSefaz(const std::string& erro);
 
 // What became of a document handed to the authority or the SAT.
 enum TDesfechoDocumento {

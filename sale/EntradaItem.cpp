@@ -5,7 +5,9 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "sale/UFuncoes.h"
-#include "sale/venda.h"
+#include "sale/LinhasDoCupom.h"
+#include "sale/RegistrosVenda.h"
+#include "sale/TotaisVenda.h"
 
 TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, const TProduto& produto,
                              const TEntradaItem& entrada) {

@@ -19,7 +19,7 @@
 #include "platform/db/Database.h"
 #include "sale/EntradaItem.h"
 #include "sale/TelaDaVenda.h"
-#include "sale/venda.h"
+#include "sale/PassosDaVenda.h"
 
 namespace {
 

@@ -33,8 +33,7 @@
 #include "sale/ArquivosEnvio.h"
 #include "sale/ArquivosModulo.h"
 #include "sale/UFuncoes.h"
-#include "sale/VendaModulo.h"
-#include "sale/venda.h"
+#include "sale/VendaAberta.h"
 
 namespace fs = std::filesystem;
 using namespace ArquivosModulo;
@@ -236,7 +235,7 @@ struct TModuloExterno::TComando {
   std::string Erro;  // not empty: the file is not a command
 };
 
-TModuloExterno::TModuloExterno(TfrmVenda& venda) : QObject(&venda), FVenda(venda) {
+TModuloExterno::TModuloExterno(QObject& dono, TTelaDoModulo& tela) : QObject(&dono), FTela(tela) {
   setObjectName("ModuloExterno");
   tmrModulo = new QTimer(this);
   tmrModulo->setObjectName("tmrModulo");
@@ -245,7 +244,7 @@ TModuloExterno::TModuloExterno(TfrmVenda& venda) : QObject(&venda), FVenda(venda
   DelFilesFromDir(PastaComandosModulo());
 }
 
-TModuloExterno* ModuloExterno(TfrmVenda& venda) {
+TModuloExterno* ModuloExterno(QObject& venda) {
   return dynamic_cast<TModuloExterno*>(venda.findChild<QObject*>("ModuloExterno", Qt::FindDirectChildrenOnly));
 }
 
@@ -424,7 +423,7 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       return IntToStr(frmmodulo->NumeroBatidosModulo());
     case 4:
       if (bVenda) throw Exception("Há uma venda aberta no caixa");
-      if (!FVenda.Cancela_cupom_fechado(""))
+      if (!FTela.Cancela_cupom_fechado(""))
         throw Exception(Format("Erro de cancelamento de cupom : '%s'", "SEFAZ OFFLINE"));
       return "";
     case 5:
@@ -451,13 +450,13 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
     case 12: {
       if (bVenda) throw Exception("Há uma venda aberta no caixa");
       const std::string codigo = PedidoDoModulo(texto, tipo == 11 ? 0 : 1);
-      if (tipo == 11 && !FVenda.CancelaVendaGravada(codigo))
+      if (tipo == 11 && !FTela.CancelaVendaGravada(codigo))
         throw Exception(Format("Erro de cancelamento de cupom : '%s'", "SEFAZ OFFLINE"));
       if (tipo == 12) {
         TQuery q(&frmmodulo->Conexao_pdv, "select numero from cupom where codigo = :codigo");
         q.ParamByName("codigo").SetString(codigo);
         q.Open();
-        if (!FVenda.reimprime_cupom_fechado(q.FieldByName("numero").AsString()))
+        if (!FTela.reimprime_cupom_fechado(q.FieldByName("numero").AsString()))
           throw Exception(Format("Erro de reimpressao de cupom : '%s'", "?"));
       }
       return "";
@@ -466,14 +465,13 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       Fechamento(false);
       return "";
     case 14:
-      FVenda.showMinimized();
-      if (QWidget* principal = FVenda.parentWidget()) principal->window()->showMinimized();
+      FTela.Minimiza();
       return "";
     case 15:
       MovimentaEstoque(id, tipo);
       return "";
     case 99:
-      VendaDoModulo(*this, FVenda, texto, id, tipo);
+      FTela.VendaDoModulo(*this, texto, id, tipo);
       return "";
     case 100:
       ExportaCatalogoModulo();
@@ -512,7 +510,7 @@ std::string TModuloExterno::PedidoDoModulo(const std::string& texto, int increme
 
 void TModuloExterno::Fechamento(bool bFecharCaixa) {
   if (!Ganchos.MostrarCaixaFechamento) throw Exception("Fechamento do caixa não disponível nesta versão");
-  FVenda.SobOutraTela([bFecharCaixa] { Ganchos.MostrarCaixaFechamento(bFecharCaixa, false); });
+  FTela.SobOutraTela([bFecharCaixa] { Ganchos.MostrarCaixaFechamento(bFecharCaixa, false); });
 }
 
 void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {

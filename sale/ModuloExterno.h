@@ -9,11 +9,12 @@
 
 #include <QObject>
 
+#include <functional>
 #include <string>
 
 class QTimer;
 class TConnection;
-class TfrmVenda;
+class TModuloExterno;
 
 // The module's exchange folder: "Comandos/" in its folder (PastaModulo,
 // app/funcoes.h).
@@ -42,11 +43,33 @@ void ExportaClientesModulo();
 // is none), on the till's printer.
 void ImprimeDadosCliente(int codigo);
 
+// What the bridge asks of the sale screen it lives with: a finished sale
+// cancelled (the most recent one when `numcup` is empty) or a recorded one
+// by its key, a finished sale's document printed again, the screen and the
+// main window minimised, a cash screen run with the sale screen hidden, and
+// command 99, the order module's whole sale: "REALIZAR" rings the order of
+// ENV<id>.xml up and confirms it, answering "REALIZADA" with the order
+// number; "CONTINUA" does the same (a failed order leaves no sale behind to
+// go on with); "CANCELA" drops the order file and answers "CANCELA". Any
+// failure raises for the bridge's "ERRO" answer with the order file in
+// place, and the sale it opened is given up. A missing order file sets
+// `tipo` to -1.
+class TTelaDoModulo {
+public:
+  virtual ~TTelaDoModulo() = default;
+  virtual bool Cancela_cupom_fechado(const std::string& numcup) = 0;
+  virtual bool CancelaVendaGravada(const std::string& codigo) = 0;
+  virtual bool reimprime_cupom_fechado(const std::string& numcup) = 0;
+  virtual void Minimiza() = 0;
+  virtual void SobOutraTela(const std::function<void()>& tela) = 0;
+  virtual void VendaDoModulo(TModuloExterno& modulo, const std::string& texto, const std::string& id, int& tipo) = 0;
+};
+
 class TModuloExterno : public QObject {
 public:
-  // Made with the sale form, whose child it is: the commands left from an
-  // earlier run are dropped.
-  explicit TModuloExterno(TfrmVenda& venda);
+  // Made with the sale form (`dono`), whose child it is: the commands left
+  // from an earlier run are dropped.
+  TModuloExterno(QObject& dono, TTelaDoModulo& tela);
 
   // The sale screen shown with the till open: the poll starts, and so does
   // the module's program unless it runs already; its window comes to the
@@ -86,11 +109,11 @@ private:
   // as the desktop allows; why not is logged.
   void TrazParaFrente();
 
-  TfrmVenda& FVenda;
+  TTelaDoModulo& FTela;
   bool FOcupado = false;  // a command under way: no tick starts another
   bool FAtivo = false;    // the sale screen shown with the till open
   std::string FSemFrente;  // why the window last stayed behind (logged)
 };
 
 // The bridge of the sale form; null when the module is off.
-TModuloExterno* ModuloExterno(TfrmVenda& venda);
+TModuloExterno* ModuloExterno(QObject& venda);

@@ -26,7 +26,6 @@
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/ImportacaoRetaguarda.h"
-#include "sale/venda.h"
 
 void LogGancho(const std::string& nome);
 
@@ -428,28 +427,4 @@ bool TfrmOrcamento_Abrir::eventFilter(QObject* objeto, QEvent* evento) {
     return QDialog::eventFilter(objeto, evento);
   }
   return true;
-}
-
-// ============================================================ the sale screen's import
-
-void TfrmVenda::Oramento1Click() {
-  // A second sale over an open one would mix them.
-  if (RecusaSeVendaAberta()) return;
-  if (!ConectaRetaguardaPerguntando()) return;
-  const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(this);
-  if (escolhido) ImportaOrcamento(*escolhido);
-  DesconectaBaseServidor();
-}
-
-void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
-  const TOrcamento& orcamento = escolhido.Orcamento;
-  const TOrigemVenda origem = OrigemOrcamento(orcamento);
-  Imprime_display("Iniciando impressão do Cupom!", clWhite);
-  if (!AbreVendaImportada(origem)) return;
-  std::vector<TItemImportado> itens;
-  for (const TItemOrdemServico& item : escolhido.Itens) itens.push_back({item});
-  if (!ImportaNaVenda(origem, itens, true)) return;
-  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, sNumero_Cupom, sNumero_contador_cupom);
-  LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + sNumero_Cupom);
-  FecharCupom1Click();
 }

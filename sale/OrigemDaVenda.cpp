@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
+#include "app/ConsumoMesa.h"
 #include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"
@@ -31,6 +33,11 @@ TPosse PosseDaVenda(TOrigemVenda& o, TNaRetaguarda situacao, const std::function
   const TPosse posse = Posse(o, situacao);
   if (posse != TPosse::Incerta) return posse;
   return pergunta() ? TPosse::Sim : TPosse::Nao;
+}
+
+// A table or tab as the cashier reads it.
+std::string NomeDaMesa(const TConsumoMesa& consumo) {
+  return std::string(consumo.Comanda ? "comanda " : "mesa ") + IntToStr(consumo.Numero);
 }
 
 }  // namespace
@@ -102,6 +109,46 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   }
   origem = FVenda.Origem;
   return true;
+}
+
+bool TOrigemDaVenda::TomaMesaDaVenda() {
+  TOrigemVenda& origem = FVenda.Origem;
+  if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
+  const TConsumoMesa consumo = *origem.Consumo;
+  const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
+  // What the claim found, written off the screen's thread.
+  const auto estado = std::make_shared<TEstadoConsumo>(TEstadoConsumo::Intacto);
+  bool tomada = false;
+  try {
+    tomada = PassoNaRetaguarda(Pdv(), origem, kPassoTomaMesa,
+                               [marca = Marca(), estado](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
+                                                          const TAntesDoCommit& antes) {
+                                 return MudaOrigem(passo, o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
+                               });
+  } catch (const EPassoIncerto& e) {
+    // Whether it was taken only the back office can say: settled as at a
+    // restart, once it answers.
+    RegistraNoLog("A " + NomeDaMesa(consumo) + " foi tomada na retaguarda sem resposta do commit: " + e.what());
+    frmmodulo->Conexao_server.Close();
+    if (Acerta(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
+      if (bVenda) FTela.Recusa("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.", true);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    // Not taken: not charged until it is.
+    RegistraNoLog("A " + NomeDaMesa(consumo) + " não foi tomada na retaguarda: " + e.what());
+    frmmodulo->Conexao_server.Close();
+    FTela.Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + NomeDaMesa(consumo))) + "! CONFIRME NOVAMENTE.", true);
+    return false;
+  }
+  if (tomada) return true;
+  // Sold or changed at another till: nothing of this sale is issued.
+  const std::string aviso = AvisoConsumo(consumo, *estado);
+  RegistraNoLog(aviso);
+  FTela.Desiste(true);
+  FTela.Avisa(aviso + "\rA venda foi cancelada.");
+  return false;
 }
 
 // ============================================================ given back

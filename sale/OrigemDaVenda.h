@@ -28,6 +28,11 @@ public:
   // merge when `daConciliacao`); false, the cashier told and the sale given
   // up, when another till has it or the back office does not answer.
   bool Toma(TOrigemVenda& origem, bool daConciliacao = false);
+  // Before the document: the sale's table or tab taken off the back office
+  // while still as it was read, and kept so with the recovery row; false
+  // when it could not be (the cashier told, the sale given up when another
+  // till sold it or changed it).
+  bool TomaMesaDaVenda();
   // The sale's document settled before the sale goes on or is given up: a
   // step on the back office a stop left under way finished or undone, and
   // at a restart (`reinicio`), or after a back office that did not answer,

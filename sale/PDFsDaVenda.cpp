@@ -7,7 +7,7 @@
 #include "app/ArquivoLog.h"
 #include "devices/VexoDevice.h"
 #include "sale/ImpressaoPendente.h"
-#include "sale/venda.h"
+#include "sale/PassosDaVenda.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
-#include "sale/venda.h"
 
 namespace {
 

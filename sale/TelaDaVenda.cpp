@@ -1,8 +1,15 @@
 #include "sale/TelaDaVenda.h"
 
+#include <QThread>
+
 #include <exception>
 
 #include "app/ArquivoLog.h"
+
+void Pausa(int milissegundos) {
+  const int ms = static_cast<int>(milissegundos * FatorPausa);
+  if (ms > 0) QThread::msleep(ms);
+}
 
 TPassoDaVenda::TPassoDaVenda(TTelaDaVenda& tela, TBaseRemota base)
     : FTela(tela), FPasso(base, [&tela, base](bool esperando) {

@@ -13,6 +13,11 @@
 struct TCartoesPagamento;
 struct TDocumentoVenda;
 
+// Pauses of the screen after a refusal, as a share of the stated time (the
+// tests run them at 0).
+inline double FatorPausa = 1.0;
+void Pausa(int milissegundos);
+
 // The tone of the message line: plain, waiting, refused.
 enum class TTomMensagem { Normal, Espera, Erro };
 
@@ -51,10 +56,6 @@ struct TTelaDaVenda {
   // The card routine run for these cards, its cancel button shown
   // meanwhile; raises when a card is refused or fails.
   virtual void PagaComCartoes(const TCartoesPagamento& cartoes) = 0;
-  // The sale's table or tab taken on the back office before its document;
-  // false when it could not be (the cashier told, the sale given up when
-  // another till sold it).
-  virtual bool TomaMesaDaVenda() = 0;
   // The mode label: how the last NFC-e was issued.
   virtual void MostraModoDoDocumento() = 0;
   // The sale's document printed (loaded again from its file when

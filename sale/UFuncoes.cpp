@@ -8,7 +8,6 @@
 #include "devices/VexoDevice.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
-#include "sale/venda.h"
 
 namespace {
 

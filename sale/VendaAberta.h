@@ -15,6 +15,12 @@
 #include "sale/ItensVenda.h"
 #include "sale/PagamentoVenda.h"
 
+// A sale is open on the till; the sale's seller (a pre-sale's, or the one
+// identified).
+inline bool bVenda = false;
+inline int iVendedorCodigo = 0;
+inline std::string sVendedorNome;
+
 // The sale's customer: the registered one (its code as the till keeps it,
 // "000001" for the final consumer; its name, address and document), the
 // vehicle and seller of a plate sale, and the consumer identified on the
@@ -109,6 +115,13 @@ struct TOrigemVenda {
 // The origin of a sale of the service order the list handed over.
 TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem);
 
+// The credit-sale voucher as the closing printed it (its management
+// report), recorded with the sale.
+struct TComprovanteCrediario {
+  bool Fechado = false;
+  std::string COO, GNF, GRG;
+};
+
 struct TVendaAberta {
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
@@ -128,6 +141,8 @@ struct TVendaAberta {
   // are its items' (TItemVenda::Abastecimento), the exchange voucher it took
   // is its payment's; the recovery rows keep all three.
   TOrigemVenda Origem;
+  // The credit-sale voucher of this closing.
+  TComprovanteCrediario Crediario;
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();

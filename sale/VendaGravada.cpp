@@ -1,6 +1,9 @@
 #include "sale/VendaGravada.h"
 
+#include <QString>
+
 #include <cmath>
+#include <filesystem>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -8,6 +11,7 @@
 #include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/ImpressaoRelatorio.h"
+#include "app/funcoes.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
@@ -18,7 +22,6 @@
 #include "sale/CancelamentoNFCe.h"
 #include "sale/ModuloExterno.h"
 #include "sale/Troca.h"
-#include "sale/venda.h"
 
 void CancelaRegistrosDaVenda(TConnection& c, const TVendaCancelada& venda) {
   TQuery q(&c, "update cupom set cancelado = 1, CANC_EX = 0, WEB_EX = 0 where codigo = :codigo");
@@ -87,7 +90,7 @@ bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {
   }
   CancelaVendaRegistrada(frmmodulo->Conexao_pdv, {venda.Codigo, supervisor, true});
   if (bWeb) try {
-      TfrmVenda::SubirCupomWeb(venda.Chave, true, venda.CodCliente);
+      SubirCupomWeb(venda.Chave, true, venda.CodCliente);
     } catch (const std::exception& e) {
       LogPDV("Cópia para a web: " + std::string(e.what()));
     }
@@ -163,4 +166,69 @@ bool ReimprimeComprovante(const std::string& chave, double data, const std::stri
   danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");
   ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
   return true;
+}
+
+std::string NumeroDaVenda(TConnection& c, const std::string& numcup) {
+  if (!numcup.empty()) return Zerar(numcup, 6);
+  TQuery q(&c, usa_firebird ? "select first 1 numero from cupom order by data desc, hora desc"
+                                                 : "select numero from cupom order by data desc, hora desc limit 1");
+  q.Open();
+  return q.IsEmpty() ? "" : Zerar(q.FieldByName("numero").AsString(), 6);
+}
+
+bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
+  const std::string numero = NumeroDaVenda(c, numcup);
+  TQuery venda(&c, "select * from cupom where numero = :numero");
+  venda.ParamByName("numero").SetString(numero);
+  venda.Open();
+  if (venda.IsEmpty()) return false;
+  const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
+  const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
+  const TDateTime data = venda.FieldByName("data").AsDateTime();
+  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  if (offline == 0) {
+    if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S" ||
+        Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString()).empty())
+      return false;
+    frmmodulo->ConfigurarNFCe();
+    nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+    const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
+    if (!FileExists(arquivo)) {
+      RegistraNoLog("Arquivo XML não encontrado\r" + arquivo);
+      return false;
+    }
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromFile(arquivo);
+    danfe.MostraPreview = false;
+    danfe.ImprimeItens = false;
+    try {
+      ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
+    } catch (...) {
+      danfe.ImprimeItens = true;
+      throw;
+    }
+    danfe.ImprimeItens = true;
+    return true;
+  }
+  if (offline == 2) {
+    // A cancelled receipt is not handed out again.
+    if (venda.FieldByName("cancelado").AsInteger() != 0 || Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S")
+      return false;
+    return ReimprimeComprovante(chave, data, numero);
+  }
+  // Contingency documents are printed from the NFC-e manager.
+  return false;
+}
+
+void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli) {
+  const std::string pasta = Application::Folder() + "snd/";
+  ForceDirectories(pasta);
+  const std::string copia = pasta + ExtractFileName(arquivo) + (cancelado ? ".cancxml" : "");
+  std::error_code erro;
+  std::filesystem::copy_file(arquivo, copia, std::filesystem::copy_options::overwrite_existing, erro);
+  if (erro) throw Exception("Não foi possível copiar " + arquivo + " para " + copia + ": " + erro.message());
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CUPOMADC>\n  <codcli>" +
+                          QString::fromStdString(codcli).toHtmlEscaped().toStdString() + "</codcli>\n</CUPOMADC>\n";
+  WriteFileBytes(copia + ".xml_adc", xml);
 }

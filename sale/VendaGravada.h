@@ -73,3 +73,15 @@ std::string ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo
 // receipt template. A missing file is told to the operator with the path
 // tried ("Arquivo XML não encontrado"); false then.
 bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero);
+
+// The copy of a finished sale's document file for the web upload, in the
+// "snd" folder beside the program, with its companion naming the customer.
+void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
+
+// The number of the most recent sale (the one given, when given), six digits.
+std::string NumeroDaVenda(TConnection& c, const std::string& numcup);
+// A finished sale's document printed again: the sale of that number (empty:
+// the most recent one). False when there is none, or its document is
+// cancelled, unauthorised, missing or a contingency one (printed from the
+// NFC-e manager).
+bool ReimprimeVenda(TConnection& c, const std::string& numcup);

@@ -1,14 +1,12 @@
-// A whole sale taken by the order module (command 99 of the bridge): the
-// order file ENV<id>.xml rung up item by item into the sale, paid as the
-// module says and confirmed as the cashier's CONFIRMAR does, with one
-// kitchen ticket per item and a pickup ticket with the order number.
+// The order file ENV<id>.xml of the order module's whole sale (command 99
+// of the bridge): its header, payments and items, which the sale screen
+// rings up item by item, pays as the module says and confirms as the
+// cashier's CONFIRMAR does, with one kitchen ticket per item and a pickup
+// ticket with the order number (TTelaDoModulo::VendaDoModulo).
 #pragma once
 
 #include <string>
 #include <vector>
-
-class TfrmVenda;
-class TModuloExterno;
 
 // A payment of the order: the position of its form in the payment panel's
 // lists (from 1) and its amount.
@@ -43,12 +41,3 @@ struct TPedidoModulo {
 // The order file read whole; raises in Portuguese on anything missing or
 // not a number, and on none or more than three payments.
 TPedidoModulo LePedidoModulo(const std::string& arquivo);
-
-// Command 99 with its argument: "REALIZAR" rings the order of ENV<id>.xml
-// up and confirms it, answering "REALIZADA" with the order number;
-// "CONTINUA" does the same (a failed order leaves no sale behind to go on
-// with); "CANCELA" drops the order file and answers "CANCELA". Any failure
-// raises for the bridge's "ERRO" answer with the order file in place, and
-// the sale it opened is given up. A missing order file sets `tipo` to -1.
-void VendaDoModulo(TModuloExterno& modulo, TfrmVenda& venda, const std::string& texto, const std::string& id,
-                   int& tipo);

@@ -32,7 +32,11 @@
 #include "sale/NFCePendente.h"
 #include "sale/GradeVenda.h"
 #include "sale/UFuncoes.h"
-#include "sale/venda.h"
+#include "sale/VendaGravada.h"
+#include "sale/PassosDaVenda.h"
+#include "sale/RegistrosVenda.h"
+#include "sale/TelaDaVenda.h"
+#include "sale/TotaisVenda.h"
 #include "sat/VexoSAT.h"
 
 namespace {
@@ -1281,7 +1285,7 @@ bool TDocumentoDaVenda::PreparaComprovante() {
     if (!nota.GravarXML("CP" + sNumero_Cupom + ".xml", pasta))
       throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml");
     if (bWeb)
-      TfrmVenda::SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, FVenda.Cliente.Codigo);
+      SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, FVenda.Cliente.Codigo);
     FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
     FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
     FVenda.Documento.Contingencia = true;
@@ -1299,16 +1303,4 @@ bool TDocumentoDaVenda::PreparaComprovante() {
   }
 }
 
-void TfrmVenda::btnmodocontingenciaClick() {
-  // Only an NFC-e is issued in contingency: a till of receipts or of the
-  // SAT has nothing to switch, and its label would say what is not so.
-  if (!EmiteDocumentoFiscal() || ParametrosCaixa.NFCE_SAT == 1) {
-    Imprime_display("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!", clRed);
-    Pausa(1500);
-    Imprime_display_anterior();
-    return;
-  }
-  bforca_contingencia = true;
-  MostraModo("EM CONTINGENCIA", "red");
-  dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;
-}
+bool EmiteDocumentoFiscal() { return ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante; }

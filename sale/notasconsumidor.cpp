@@ -27,7 +27,7 @@
 #include "sale/NFCePendente.h"
 #include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
-#include "sale/venda.h"
+#include "sale/VendaGravada.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ void TfrmNotasconsumidor::btnOKClick() {
     l.NFCeNumNulo = campo("nfce_num").IsNull();
     l.NFCE_NUM = static_cast<int>(campo("nfce_num").AsInteger());
     l.NOME = campo("nome").AsString();
-    l.VALOR_TOTAL = campo("valor_total").AsFloat();
+    l.VALOR_TOTAL = campo("valor_total").AsCurrency();
     l.COD_SUP_AUT = static_cast<int>(campo("COD_SUP_AUT").AsInteger());
     l.NFCE_CANCELADA = Trim(campo("nfce_cancelada").AsString());
     l.CHAVE_NFCE = campo("chave_nfce").AsString();
@@ -216,7 +216,7 @@ void TfrmNotasconsumidor::btnOKClick() {
     const TLinha& l = FLinhas[r];
     const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, IntToStr(l.NFCE_SERIE),
                                   l.NFCeNumNulo ? "" : IntToStr(l.NFCE_NUM), l.NOME,
-                                  FormatFloat("#,##0.00", l.VALOR_TOTAL)};
+                                  FormatFloat("#,##0.00", l.VALOR_TOTAL.ToDouble())};
     const QColor cor = CorDaLinha(l);
     for (int c = 0; c < 6; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
@@ -309,12 +309,12 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     if (bWeb) try {
         TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
         arquivos.PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
-        TfrmVenda::SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
+        SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
       } catch (const std::exception& e) {
         LogPDV("Cópia para a web: " + std::string(e.what()));
       }
     try {
-      ImprimeCancelamento(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
+      ImprimeCancelamento(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, Currency(r.vNF));
     } catch (const std::exception& e) {
       LogPDV("Relatório de cancelamento: " + std::string(e.what()));
     }

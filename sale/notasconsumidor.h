@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class QComboBox;
@@ -45,7 +46,7 @@ public:
     int NFCE_NUM = 0;
     bool NFCeNumNulo = true;
     std::string NOME;
-    double VALOR_TOTAL = 0;
+    Currency VALOR_TOTAL;
     int COD_SUP_AUT = 0;
     std::string NFCE_CANCELADA;
     std::string CHAVE_NFCE;

@@ -27,8 +27,8 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/VendaAberta.h"
 #include "sale/prevenda_conciliar.h"
-#include "sale/venda.h"
 
 void LogGancho(const std::string& nome);
 
@@ -55,7 +55,7 @@ std::unique_ptr<QTimer, void (*)(QTimer*)> PausaFila(QTimer* timer) {
 
 }  // namespace
 
-TfrmPre_Venda::TfrmPre_Venda(TfrmVenda& venda, QWidget* dono) : QDialog(dono), FVenda(venda) {
+TfrmPre_Venda::TfrmPre_Venda(TVendaDaFila& venda, QWidget* dono) : QDialog(dono), FVenda(venda) {
   setObjectName("frmPre_Venda");
   setWindowTitle("Atendimento de Pré-Venda");
   // At the top left corner of the screen.
@@ -382,30 +382,3 @@ void TfrmPre_Venda::MenuFiscal1Click() {
 }
 
 void TfrmPre_Venda::Retornar1Click() { reject(); }
-
-// ============================================================ the import into the sale
-
-void TfrmVenda::menu_PrevendaClick() {
-  if (!bPermite_Prevenda) return;
-  if (RecusaSeVendaAberta()) return;
-  if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
-  TfrmPre_Venda fila(*this, this);
-  ShowModal(fila);
-  if (fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());
-  DesconectaBaseServidor();
-  bServidor_Conexao = false;
-}
-
-void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
-  Imprime_display("Iniciando impressão da Pré-venda!", clWhite);
-  const TOrigemVenda origem = OrigemPreVenda(p);
-  if (!AbreVendaImportada(origem)) return;
-  std::vector<TItemImportado> importados;
-  for (const TItemRetaguarda& item : itens) importados.push_back({item});
-  if (!ImportaNaVenda(origem, importados, true)) return;
-  // The pre-sale's seller is the sale's.
-  bIdentificarVendedor = 0;
-  sVendedorNome = p.Vendedor;
-  iVendedorCodigo = StrToIntDef(p.CodVendedor, 0);
-  FecharCupom1Click();
-}

@@ -18,11 +18,22 @@ class QAction;
 class QLabel;
 class QTableWidget;
 class QTimer;
-class TfrmVenda;
+
+// What the queue asks of the sale screen: its message line back as it was
+// (after the supervisor's password), and a pre-sale cancelled through a
+// sale opened for it and cancelled at once.
+class TVendaDaFila {
+public:
+  virtual ~TVendaDaFila() = default;
+  virtual void Imprime_display_anterior() = 0;
+  virtual bool Abre_Venda(const TOrigemVenda& origem = {}) = 0;
+  virtual bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens,
+                              bool daConciliacao) = 0;
+};
 
 class TfrmPre_Venda : public QDialog {
 public:
-  TfrmPre_Venda(TfrmVenda& venda, QWidget* dono = nullptr);
+  TfrmPre_Venda(TVendaDaFila& venda, QWidget* dono = nullptr);
 
   // Form events and commands.
   void FormShow();
@@ -62,7 +73,7 @@ private:
   void LimpaGrade();
   std::vector<TPreVenda> Marcadas() const;
 
-  TfrmVenda& FVenda;
+  TVendaDaFila& FVenda;
   std::vector<TPreVenda> FPreVendas;
   std::optional<TPreVenda> FConcluida;
   std::vector<TItemRetaguarda> FItens;

@@ -98,3 +98,8 @@ private:
 void CriarVenda(const std::string& ArqVenda);
 TVenda* FVenda();
 void SetStatusVenda(TStatusVenda AValue);
+
+// The sale object registered with the TEF routines, at the program's start;
+// whether it holds a card payment neither confirmed nor cancelled.
+void RegistraVendaTEF();
+bool PagamentosCartaoPendentes();

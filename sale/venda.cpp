@@ -54,24 +54,6 @@
 
 // ============================================================ unit routines
 
-void Pausa(int milissegundos) {
-  const int ms = static_cast<int>(milissegundos * FatorPausa);
-  if (ms > 0) QThread::msleep(ms);
-}
-
-double Arredonda(double valor) { return RoundABNT(valor, iCasasDecimais, 0.00001); }
-
-std::string formatfloat(const std::string& formato, double valor) { return FormatFloat(formato, Arredonda(valor)); }
-
-std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }
-
-double Truncar_Valor(double valor) {
-  const std::string texto = formatfloat("#############0.00000000000", valor);
-  const size_t virgula = texto.find(',');
-  if (virgula == std::string::npos) return valor;
-  return StrToFloat(texto.substr(0, virgula + 3));
-}
-
 bool VerificaCaixaAbertoAtrasado() { return dData_Abertura_Caixa != 0 && DaysBetween(Now(), dData_Abertura_Caixa) != 0; }
 
 
@@ -732,82 +714,6 @@ void TfrmVenda::Imprime_display_anterior() {
   Imprime_display(texto, cor);
 }
 
-void ClienteLocalizado(TClienteVenda& cliente) {
-  cliente.Importado = false;
-  cliente.Codigo = sCli_codigo;
-  cliente.Nome = sCli_Nome;
-  cliente.Endereco = sCli_Endereco;
-  cliente.EndNum = sCli_End_num;
-  cliente.Complemento = sCli_Complemento;
-  cliente.Bairro = sCli_Bairro;
-  cliente.Cidade = sCli_Cidade;
-  cliente.CodigoMunicipio = sCli_Cmun;
-  cliente.UF = sCli_uf;
-  cliente.CEP = scli_cep;
-  cliente.CPF = sCli_CPF;
-}
-
-void PlacaInformada(TClienteVenda& cliente) {
-  cliente.Placa = sCli_Placa;
-  cliente.Km = sCli_Km;
-  cliente.Motorista = sCli_motorista;
-}
-
-void ConsumidorIdentificado(TClienteVenda& cliente) {
-  cliente.ConsumidorCPF = sConsumidor_CPF;
-  cliente.ConsumidorNome = sConsumidor_Nome;
-  cliente.ConsumidorEndereco = sConsumidor_Endereco;
-}
-
-std::optional<TClienteVenda> ClienteCadastrado(int codigo) {
-  TQuery q(&frmmodulo->Conexao_pdv,
-           "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO) "
-           "where C.codigo = :codigo");
-  q.ParamByName("codigo").SetInteger(codigo);
-  q.Open();
-  if (q.IsEmpty()) return std::nullopt;
-  const auto campo = [&q](const char* nome) {
-    return q.FieldByName(nome).IsNull() ? std::string() : q.FieldByName(nome).AsString();
-  };
-  TClienteVenda c;
-  c.Codigo = campo("codigo");
-  c.Nome = campo("nome");
-  c.Endereco = campo("endereco");
-  c.CPF = campo("cpf");
-  c.Cidade = campo("cidade");
-  c.UF = campo("uf");
-  c.Bairro = campo("bairro");
-  c.EndNum = campo("END_NUM");
-  c.Complemento = campo("COMPLEMENTO");
-  c.CodigoMunicipio = campo("CODIGO_MUNICIPIO");
-  c.CEP = campo("cep");
-  return c;
-}
-
-void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente) {
-  sCli_codigo = escolhido.Codigo;
-  sCli_Nome = escolhido.Nome;
-  sCli_Endereco = escolhido.Endereco;
-  sCli_CPF = escolhido.CPF;
-  sCli_Cidade = escolhido.Cidade;
-  sCli_uf = escolhido.UF;
-  sCli_Bairro = escolhido.Bairro;
-  sCli_End_num = escolhido.EndNum;
-  sCli_Complemento = escolhido.Complemento;
-  sCli_Cmun = escolhido.CodigoMunicipio;
-  scli_cep = escolhido.CEP;
-  ClienteLocalizado(cliente);
-}
-
-TClienteVenda ClienteDoCaixa() {
-  TClienteVenda cliente;
-  ClienteLocalizado(cliente);
-  PlacaInformada(cliente);
-  ConsumidorIdentificado(cliente);
-  cliente.Vendedor = scli_vendedor;
-  return cliente;
-}
-
 void TfrmVenda::Limpa_controles() {
   sCli_Nome = "CONSUMIDOR FINAL";
   sCli_codigo = "000001";
@@ -869,7 +775,7 @@ void TfrmVenda::FormCreate() {
 
   lb_carga->setText(sCarga_data.empty() ? "" : QString::fromStdString("Carga: " + sCarga_data + " às " + scarga_hora));
 
-  if (bModuloExterno) new TModuloExterno(*this);
+  if (bModuloExterno) new TModuloExterno(*this, *this);
   bPermite_Prevenda = ParametrosCaixa.ATIVA_PRE_VENDA != 1;
   // Service orders are charged only on the tills the settings allow.
   bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
@@ -913,8 +819,6 @@ void TfrmVenda::MostraStatusSefaz(bool emOperacao) {
   else
     MostraModo("SEFAZ OFFLINE", "red");
 }
-
-bool EmiteDocumentoFiscal() { return ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante; }
 
 void TfrmVenda::ModoDocumento() {
   if (!EmiteDocumentoFiscal()) {
@@ -1083,90 +987,6 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
     grid_topo->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(l)));
   }
   grid_topo->setRowHeight(2, 30);
-}
-
-TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
-  TItensRecuperados r;
-  linhas.Limpa();
-  // Every row, with the name it was sold with (the stock's for a row
-  // written before the rows kept it).
-  TQuery itens(&c,
-               "select item.*, prod.nome nome_estoque from cupom_item_temp item "
-               "left join estoque prod on item.cod_produto = prod.codigo order by item.item, item.codigo");
-  itens.Open();
-  // Item numbers with an item discount: their valor_desconto is the
-  // discount of the whole line, drawn by the discount line itself.
-  std::vector<std::string> cancelados, comDesconto;
-  for (; !itens.Eof(); itens.Next())
-    if (itens.FieldByName("cancelado").AsInteger() == 2) comDesconto.push_back(Zerar(itens.FieldByName("item").AsString(), 3));
-  auto contem = [](const std::vector<std::string>& v, const std::string& x) { return std::find(v.begin(), v.end(), x) != v.end(); };
-  for (itens.First(); !itens.Eof(); itens.Next()) {
-    auto campo = [&](const char* nome) { return itens.FieldByName(nome); };
-    const std::string item = Zerar(campo("item").AsString(), 3);
-    const double qtde = campo("qtde").AsFloat(), unitario = campo("valor_unitario").AsFloat(),
-                 total = campo("valor_total").AsFloat(), desconto = campo("valor_desconto").AsFloat(),
-                 acrescimo = campo("valor_acrescimo").AsFloat();
-    const int cancelado = static_cast<int>(campo("cancelado").AsInteger());
-    TItemVenda l;
-    l.Item = item;
-    l.Codigo = static_cast<int>(campo("cod_produto").AsFloat());
-    l.Produto = campo("PRODUTO").IsNull() || campo("PRODUTO").AsString().empty() ? campo("nome_estoque").AsString()
-                                                                                  : campo("PRODUTO").AsString();
-    l.Qtde = qtde;
-    l.Preco = unitario;
-    l.PrecoCusto = campo("valor_custo").AsFloat();
-    l.Desconto = desconto;
-    l.Acrescimo = acrescimo;
-    l.Total = total;
-    l.Aliquota = campo("aliquota").AsFloat();
-    l.CST = campo("cst").AsString();
-    l.Unidade = campo("unidade").AsString();
-    l.Tamanho = campo("tamanho").AsString();
-    l.Cor = campo("cor").AsString();
-    l.Abastecimento = IntToStr(campo("NUMABAST").IsNull() ? 0 : campo("NUMABAST").AsInteger());
-    if (cancelado == 1) {
-      r.TotalItens -= 1;
-      r.Total = Arredonda(r.Total - total);
-      l.Texto = LinhaCancelamento(campo("item").AsString(), qtde, unitario, total);
-      l.Tipo = tlCancelado;
-      l.Cancelado = 1;
-      linhas.Adiciona(l);
-      cancelados.push_back(item);
-      continue;
-    }
-    if (cancelado == 2) {
-      // The discount line keeps the line's total after the discount.
-      r.Total = Arredonda(r.Total - desconto);
-      l.Texto = LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario);
-      l.Tipo = tlDesconto;
-      l.Cancelado = 1;
-      linhas.Adiciona(l);
-      continue;
-    }
-    const bool descontoDaLinha = contem(comDesconto, item);
-    l.Texto = LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), l.Produto,
-                        campo("unidade").AsString(), qtde, unitario, ValorBrutoItem(unitario, qtde), nullptr);
-    l.Tipo = tlItem;
-    l.Cancelado = 0;
-    l.Grade = static_cast<int>(campo("GRADE").AsFloat());
-    l.CodigoBarras = campo("GRADE_CODBARRAS").AsString();
-    linhas.Adiciona(l);
-    if (desconto > 0 && !descontoDaLinha) linhas.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
-    if (acrescimo > 0) linhas.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
-    r.Total = Arredonda(r.Total + total);
-    r.TotalItens += 1;
-    r.ProximoItem += 1;
-  }
-  // An item with a cancellation line is a cancelled item, no longer tied to
-  // its fuel dispensing (given back when it was cancelled).
-  for (int r = 0; r < linhas.Tamanho(); ++r)
-    if (linhas[r].Tipo == tlItem && contem(cancelados, linhas[r].Item))
-      linhas.Altera(r, [](TItemVenda& l) {
-        l.Tipo = tlCancelado;
-        l.Cancelado = 1;
-        l.Abastecimento = "0";
-      });
-  return r;
 }
 
 void TfrmVenda::RecuperaVenda() {

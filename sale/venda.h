@@ -21,18 +21,27 @@
 #include "app/TrabalhoRemoto.h"
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/ClienteVenda.h"
 #include "sale/Cozinha.h"
 #include "sale/ConfirmacaoVenda.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/ItensVenda.h"
+#include "sale/ModuloExterno.h"
+#include "sale/LinhasDoCupom.h"
 #include "sale/OrigemDaVenda.h"
 #include "sale/PDFsDaVenda.h"
+#include "sale/PassosDaVenda.h"
+#include "sale/RegistrosVenda.h"
 #include "sale/StatusSefaz.h"
 #include "sale/TelaDaVenda.h"
+#include "sale/TotaisVenda.h"
 #include "sale/UImpressao.h"
 #include "sale/VendaAberta.h"
+#include "sale/VendaGravada.h"
+#include "sale/prevenda.h"
+#include "sale/uVendaClass.h"
 
 class QAction;
 class QComboBox;
@@ -49,18 +58,12 @@ struct TOrcamentoEscolhido;
 struct TItemOrdemServico;
 struct TPreVenda;
 
-// ------------------------------------------------------------ unit-level state of the sale
-inline bool bVenda = false;
-inline int iVendedorCodigo = 0;
-inline std::string sVendedorNome;
-inline std::string fCasasDecimais = "###,###,##0.00";
-inline std::string fGridCasasDecimais = "########0.00";
+// ------------------------------------------------------------ unit-level state of the screen
 inline std::string sTexto_anterior;
 inline QColor clCor_anterior;
 inline bool blimpa_edit_display = false;
 inline bool ManterTelaProd = false;
 inline double preco_tabela = 0;
-inline bool e_sat = false;
 inline bool baltera_tipo_desconto = false;
 inline bool bVolta_foco = false;
 inline bool bPermite_Prevenda = false;
@@ -69,100 +72,10 @@ inline std::string nItemAux;
 // ordering); empty otherwise.
 inline std::string sMesa_Consumir;
 
-// ------------------------------------------------------------ the sale as its documents take it
-// What the NFC-e and the CF-e are built from: the sale's lines, its whole
-// discount and surcharge (the items' and the sale's), the delivery fee, the
-// payments in order, the change and the customer.
-struct TVendaDocumento {
-  const TItensVenda& Itens;
-  double Desconto = 0, Acrescimo = 0;
-  bool Delivery = false;
-  double Frete = 0;
-  std::vector<TFormaVenda> Formas;
-  Currency Troco;
-  const TClienteVenda& Cliente;
-};
-
-// The header row (cupom) of a sale: the confirmed sale, or an open sale
-// stored as given up. Till and operator are the till's; the customer the sale's.
-struct TCupomVenda {
-  std::string Codigo, Numero, CCF;
-  TDateTime Hora = 0;
-  int QtdeItem = 0;
-  double ValorProduto = 0, Desconto = 0, Acrescimo = 0, Total = 0, Pago = 0, Troco = 0;
-  int Cancelado = 0;
-  bool ComConsumidor = true;  // the consumer's CPF and name (null without)
-  int Vendedor = 0;
-  int Supervisor = 0;  // who authorised its discount or surcharge (COD_SUP_AUT)
-  TClienteVenda Cliente;
-  // The document issued with the sale: its number and series, and its key,
-  // protocol and state when it has a kind (all null when not given).
-  std::optional<int> NFCeNum, NFCeSerie;
-  TDocumentoVenda Documento;
-};
-
-// ------------------------------------------------------------ the sale's document
-// The authorisation's status; the contingency window, which lives as long as
-// the program.
-inline int cStatus = 0;
-inline std::string vNumLote, vSincrono;
-inline bool Sincrono = false;
-inline bool bforca_contingencia = false;
-inline TDateTime dt_tempo_contingencia = 0;
-inline int i_tempo_contingencia = 5;
-inline bool bImprimirCupom = true, bImprimirDelivery = true;
-
-// The sale opened: its number taken, its recovery row written (the till
-// marked with a sale open) and its header printed, nothing in it yet.
-inline const char* const PASSO_VENDA_ABERTA = "venda_aberta";
-// The steps of a confirmation, in order: the cards approved, the document
-// issued (authorised, signed in contingency, or saved), printed, the sale's
-// records written, the cards confirmed. Each step that is reached is logged
-// and passed to this observer (tests stop the program there).
-inline const char* const PASSO_CARTOES_APROVADOS = "cartoes_aprovados";
-inline const char* const PASSO_DOCUMENTO_ENVIADO = "documento_enviado";  // the authority's or the SAT's answer came
-inline const char* const PASSO_DOCUMENTO_EMITIDO = "documento_emitido";
-inline const char* const PASSO_DOCUMENTO_IMPRESSO = "documento_impresso";
-inline const char* const PASSO_REGISTROS_GRAVADOS = "registros_gravados";
-inline const char* const PASSO_CARTOES_CONFIRMADOS = "cartoes_confirmados";
-// Once the screen is free: the document's copies taken by the print queue,
-// before the till's print spool lets go of them.
-inline const char* const PASSO_COPIAS_IMPRESSAS = "copias_impressas";
-// The instants of a document of the back office or the fuel database (a
-// pre-sale, a quote, a service order, a table or tab, a dispensing): its
-// claim or give-back prepared there and noted so, before its commit; its
-// claim committed there, before the recovery row says so; its give-back (or
-// cancellation) committed there, before the given-up sale is recorded; the
-// given-up sale recorded, before its cancellation report.
-inline const char* const PASSO_DOCUMENTO_PREPARADO = "documento_preparado";
-inline const char* const PASSO_DOCUMENTO_TOMADO = "documento_tomado";
-inline const char* const PASSO_DOCUMENTO_DEVOLVIDO = "documento_devolvido";
-inline const char* const PASSO_VENDA_DESISTIDA = "venda_desistida";
-inline std::function<void(const std::string& passo)> ObservadorPassos;
-// A step reached: logged, and told to the observer.
-void PassoDaVenda(const char* passo);
-
-// True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
-bool ValidaGTIN(const std::string& code);
-// The status query failed: when the authority answered with an HTTP error,
-// the operator is told its status and the fault's text (the sales go on in
-// contingency); other failures are only logged by the caller.
-void AvisaRecusaDaSefaz(const std::string& erro);
-// The sale object (FVenda) registered with the TEF routines, at the
-// program's start; whether it holds a card payment neither confirmed nor
-// cancelled.
-void RegistraVendaTEF();
-bool PagamentosCartaoPendentes();
-
 // Colours of the message line.
 inline const QColor clWhite{0xFF, 0xFF, 0xFF};
 inline const QColor clRed{0xFF, 0x00, 0x00};
 inline const QColor clYellow{0xFF, 0xFF, 0x00};
-
-// Pauses of the screen after a refusal, as a share of the stated time (the
-// tests run them at 0).
-inline double FatorPausa = 1.0;
-void Pausa(int milissegundos);
 
 // A numeric edit: shows its value with a display format, reads what the
 // cashier typed with either separator (the last one is decimal).
@@ -187,7 +100,7 @@ private:
 };
 
 // ------------------------------------------------------------ the form
-class TfrmVenda : public QDialog, public TTelaDaVenda {
+class TfrmVenda : public QDialog, public TTelaDaVenda, public TTelaDoModulo, public TVendaDaFila {
 public:
   explicit TfrmVenda(QWidget* owner = nullptr);
   ~TfrmVenda() override;
@@ -203,14 +116,14 @@ public:
   // The same message, painted with the rest of the screen once the event
   // being handled returns: for a step that does not hold the screen.
   void MostraDisplay(const std::string& texto, const QColor& cor);
-  void Imprime_display_anterior();
+  void Imprime_display_anterior() override;
   void Limpa_controles();
   void AtualizaFormatoCasasDecimais();
   void DesconectaBaseServidor();
 
   // Opening a sale and the product lookup: a sale of a document of the back
   // office (`origem`) is its customer's.
-  bool Abre_Venda(const TOrigemVenda& origem = {});
+  bool Abre_Venda(const TOrigemVenda& origem = {}) override;
   // Abre_Venda with the keyboard and mouse held meanwhile, given back
   // whatever happens.
   bool AbreVendaBloqueada(const TOrigemVenda& origem = {});
@@ -233,7 +146,7 @@ public:
   // sale just opened for it, the document taken (from this till's merge of
   // pre-sales when `daConciliacao`), its items joined, and the sale
   // cancelled, which cancels the document. True when the sale was cancelled.
-  bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool daConciliacao);
+  bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool daConciliacao) override;
   bool Localizar_Produto(std::string referencia);
 
   // Item entry and registration.
@@ -305,11 +218,10 @@ public:
   // The card payments of the sale (codes "02", "03", "04", "05"); raises when
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<Currency>& CartoesValor);
+  // The closing printout (FechamentoCupom.h), drawn on this screen.
   bool ImprimeFechamento() override;
-  // The file copy and its companion for the web upload ("snd").
-  static void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
-  // ---- the document's contingency forced (geraNFCe.cpp)
+  // ---- the document's contingency forced (venda_confirmacao.cpp)
   void btnmodocontingenciaClick();
 
   // ---- cancellation and reprint (venda_cancelamento_cupom.cpp)
@@ -322,10 +234,10 @@ public:
   // service order) or given back. A back office that does not answer keeps
   // the sale open.
   void DesistirDaVenda(bool cancela);
-  bool Cancela_cupom_fechado(const std::string& numcup);
+  bool Cancela_cupom_fechado(const std::string& numcup) override;
   // The finished sale whose record has this key.
-  bool CancelaVendaGravada(const std::string& codigo);
-  bool reimprime_cupom_fechado(const std::string& numcup);
+  bool CancelaVendaGravada(const std::string& codigo) override;
+  bool reimprime_cupom_fechado(const std::string& numcup) override;
   void ReimprimirCupom1Click();
 
   // ---- menu commands (venda_menu.cpp)
@@ -350,7 +262,11 @@ public:
   void FecharUsuario1Click();
   // Runs a cash screen with this one hidden; the sale screen comes back
   // after it unless that screen closed it.
-  void SobOutraTela(const std::function<void()>& tela);
+  void SobOutraTela(const std::function<void()>& tela) override;
+  // The screen and the main window minimised (the order module's command).
+  void Minimiza() override;
+  // The order module's whole sale (venda_modulo.cpp).
+  void VendaDoModulo(TModuloExterno& modulo, const std::string& texto, const std::string& id, int& tipo) override;
   void Suprimento1Click();
   void Sangria1Click();
   void rocarOperador1Click();
@@ -361,7 +277,7 @@ public:
   void MostraLogoMarca(bool Value);
   void ed_numero_cupomKeyPress(int key);
 
-  // ---- quotes and service orders brought into the sale (Orcamento.cpp, ImportaOS.cpp)
+  // ---- quotes and service orders brought into the sale (venda_importacoes.cpp)
   // Ctrl+M: a quote of the back office chosen in its list becomes the sale.
   void Oramento1Click();
   void ImportaOrcamento(const TOrcamentoEscolhido& escolhido);
@@ -379,7 +295,7 @@ public:
   void tmr_consumo_mesaTimer();
   // The kitchen poll's read of the back office is under way.
   bool CozinhaLendo() const { return FLeituraCozinha.Ocupado(); }
-  // ---- pre-sales (prevenda.cpp): the queue (F9), and the pre-sale it
+  // ---- pre-sales (venda_importacoes.cpp): the queue (F9), and the pre-sale it
   // concluded rung up with its items and taken to the payment panel.
   void menu_PrevendaClick();
   void ImportaPreVenda(const TPreVenda& preVenda, const std::vector<TItemOrdemServico>& itens);
@@ -544,10 +460,6 @@ private:
   void MontaPosto();
   // The table's or tab's lines rung up into a new sale (venda_mesas.cpp).
   void LancaConsumo(const TConsumoMesa& consumo, bool automatico);
-  // Before the document: the table or tab of the sale taken off the back
-  // office while still as it was read, and kept so with the recovery row;
-  // otherwise the cashier is told and the sale given up.
-  bool TomaMesaDaVenda() override;
   // The hand-over flags of a table cleared.
   void LiberaMesa();
   // ---- what the sale holds on the back office (OrigemDaVenda.h)
@@ -686,157 +598,6 @@ void MostraTelaVenda(QWidget* dono);
 // The back office's connection closed, so that its next query opens a
 // fresh one.
 void ConectaBaseServidor();
-
-// The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
-// the instance's mode), not only non-fiscal receipts.
-bool EmiteDocumentoFiscal();
-
-// What the cashier reads when a confirmation could not record the sale: what
-// happened and what to do, from the failure's own text (logged as it is).
-std::string MensagemVendaNaoGravada(const std::string& causa);
-// The same when the payment could not be kept before the document: nothing
-// was issued and the cards were undone.
-std::string MensagemVendaNaoConcluida(const std::string& causa);
-
-// A step on the till's database, tried three times within a few seconds (a
-// database another program holds is waited for briefly); false, with the
-// last failure's cause (logged with `oque`), when no try succeeded.
-bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa);
-// A document issued that the till's database did not take: the cashier was
-// told, the document is kept for the next CONFIRMAR.
-class EVendaNaoGravada : public Exception {
-public:
-  EVendaNaoGravada() : Exception("A venda não foi gravada: o banco de dados do caixa não a aceitou.") {}
-};
-
-// While it lives, the till's database waits about a second for another
-// program's lock instead of the usual ten (the sale's records are tried
-// again meanwhile).
-class TEsperaCurtaBanco {
-public:
-  explicit TEsperaCurtaBanco(TConnection& c);
-  ~TEsperaCurtaBanco();
-  TEsperaCurtaBanco(const TEsperaCurtaBanco&) = delete;
-  TEsperaCurtaBanco& operator=(const TEsperaCurtaBanco&) = delete;
-
-private:
-  TConnection& FConexao;
-};
-
-// The screens that take the customer (the customer locator, the vehicle
-// plate, the consumer's identification) leave it in the till's sCli_ and
-// sConsumidor_ fields; the sale takes into its customer the part each one
-// sets as it returns, and the whole of it when it clears them.
-void ClienteLocalizado(TClienteVenda& cliente);
-void PlacaInformada(TClienteVenda& cliente);
-void ConsumidorIdentificado(TClienteVenda& cliente);
-TClienteVenda ClienteDoCaixa();
-
-// A customer of the till's register (CLIENTE, with its city's code) as the
-// sale takes it; none when the till has no customer of that code.
-std::optional<TClienteVenda> ClienteCadastrado(int codigo);
-// A customer chosen without the locator (the order module's, an imported
-// document's) left where the locator leaves its choice, and taken by the
-// sale's customer as the locator's is.
-void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente);
-// The sale's customer kept in its recovery row: the parameters :cliente,
-// :cpf and :nome of a statement on cupom_temp, and the row updated.
-void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli);
-void GravaClienteTemp(TConnection& c, const TClienteVenda& cli);
-// The customer the recovery row keeps (the query stands on cupom_temp)
-// taken again: a registered one with its register's data, as when it was
-// chosen.
-void LeClienteTemp(TQuery& temp, TClienteVenda& cli);
-
-// The consumer's CPF or CNPJ the sale's record keeps: the customer's, which
-// the document carries, else the one identified when the sale opened.
-std::string CPFConsumidorVenda(const TClienteVenda& cliente);
-
-// ------------------------------------------------------------ the sale's records
-// The fiscal totaliser code of a line by its CST and rate.
-std::string CodTotalizador(const std::string& cst, double aliquota);
-// The recovery row (cupom_item_temp) of a line of the sale `cupom`: an item
-// (cancelado 0), a cancellation line (1) or an item discount line (2); its
-// key is the item's followed by `sufixo`.
-void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo);
-// The item rows (cupom_item) of the sale whose key is `K`, in the caller's
-// transaction: each item number once, in the lines' order, a cancelled line
-// with its flag, or every line flagged when the whole sale is cancelled (the
-// open sale given up).
-void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
-// The sale's header row, in the caller's transaction.
-void GravaCupom(TConnection& c, const TCupomVenda& cupom);
-// The header of the open sale with its items' figures (the amounts paid and
-// the document are the caller's).
-TCupomVenda CupomDaVenda(const TVendaAberta& venda);
-// The closed sale's records, in one transaction, with its payment and its
-// document as the recovery row keeps it; then what other databases and
-// folders keep of it (failures there only logged).
-void GravaVenda(TConnection& c, const TVendaAberta& venda);
-// The open sale given up, in one transaction: its recovery rows deleted, no
-// sale open on the till, and the record a confirmation already wrote for its
-// number cancelled with its items, else a record written cancelled: a sale
-// keyed at the till with its items and payment; one imported from a
-// pre-sale or a service order, or a fuel dispensings' sale, with its header
-// only. The record's key.
-enum TVendaDesistida { vdComum, vdImportada, vdAbastecimento };
-std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVendaDesistida tipo);
-// A finished sale's document printed again: the sale of that number (empty:
-// the most recent one). False when there is none, or its document is
-// cancelled, unauthorised, missing or a contingency one (printed from the
-// NFC-e manager).
-bool ReimprimeVenda(TConnection& c, const std::string& numcup);
-
-// The lines of an unfinished sale rebuilt from its recovery rows
-// (cupom_item_temp), and its figures: the item total, the live items and the
-// number the next item takes.
-struct TItensRecuperados {
-  double Total = 0;
-  int TotalItens = 0;
-  int ProximoItem = 1;
-};
-TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
-
-// ------------------------------------------------------------ the documents built from the sale
-// The NFC-e of the sale, added to the component's list; the CF-e of the sale
-// in the SAT component, with its approximate taxes; none when building
-// failed (logged with the step reached).
-class TVexoNFe;
-class TVexoSAT;
-std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
-                                              const std::string& numero);
-std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero);
-
-// formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
-std::string formatfloat(const std::string& formato, double valor);
-// A quantity as sold (0,437 kg stays 0,437): formatted without the money's
-// rounding first.
-std::string formatqtde(const std::string& formato, double qtde);
-double Truncar_Valor(double valor);
-// ABNT rounding to the sale's decimal places.
-double Arredonda(double valor);
-
-// The printed lines of the grid (column Texto): an item, the discount and
-// surcharge lines of an item registered at another price, a cancellation
-// and an item discount. `estoque` null: no stock column.
-std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
-                      const std::string& unidade, double qtde, double unitario, double total, const double* estoque);
-std::string LinhaDescontoRegistro(double desconto);
-std::string LinhaAcrescimoRegistro(double acrescimo);
-std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total);
-std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario);
-
-// Promotions and totals.
-// The promotion discount of these lines: the active promotions of the till
-// whose conditions the sale meets (its item total, a customer identified).
-double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado);
-// The sale's promotion discount (rTotal_Desconto_Promo) from its lines.
-void AtualizarDescontoTotal(TVendaAberta& venda);
-// The sale's rTotal_Desconto and rTotal_Acrescimo: those of its live items.
-void AtualizarTotaisDesc_Acres(TVendaAberta& venda);
-// A line at the product's price: price x quantity, rounded.
-double ValorBrutoItem(double preco, double qtde);
-double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);
 
 // True when the till was opened one whole day or more before now.
 bool VerificaCaixaAbertoAtrasado();

@@ -18,18 +18,6 @@
 
 void LogGancho(const std::string& nome);
 
-std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total) {
-  return "<FONT color=\"#FF0000\">Cancelamento do Item " + Zerar(item, 4) + "  " +
-         PadLeft(formatqtde("###,###,##0.000", -qtde), 10) + PadLeft(formatfloat(fCasasDecimais, unitario), 9) +
-         PadLeft(formatfloat(fCasasDecimais, -total), 9) + "</FONT>";
-}
-
-std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario) {
-  return "<FONT color=\"#FF0000\">Desconto do Item " + Zerar(item, 4) + "  " +
-         PadLeft(formatqtde("###,###,##0.000", qtde), 10) + PadLeft(formatfloat(fCasasDecimais, -desconto), 9) +
-         PadLeft(formatfloat(fCasasDecimais, unitario - desconto), 9) + "</FONT>";
-}
-
 // ============================================================ finding an item
 
 int TfrmVenda::LinhaSelecionada() const { return grid->LinhaSelecionada(); }

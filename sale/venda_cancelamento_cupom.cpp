@@ -33,21 +33,12 @@ namespace {
 // The cancellation report; a printer that fails does not undo what was
 // cancelled.
 void Relatorio(const std::string& titulo, const std::string& numero, const std::string& chave,
-               const std::string& protocolo, double valor) {
+               const std::string& protocolo, Currency valor) {
   try {
     ImprimeCancelamento(titulo, numero, chave, protocolo, valor);
   } catch (const std::exception& e) {
     RegistraNoLog("Relatório de cancelamento da venda " + numero + ": " + e.what());
   }
-}
-
-// The number of the most recent sale (the one given, when given), six digits.
-std::string NumeroDaVenda(TConnection& c, const std::string& numcup) {
-  if (!numcup.empty()) return Zerar(numcup, 6);
-  TQuery q(&c, usa_firebird ? "select first 1 numero from cupom order by data desc, hora desc"
-                                                 : "select numero from cupom order by data desc, hora desc limit 1");
-  q.Open();
-  return q.IsEmpty() ? "" : Zerar(q.FieldByName("numero").AsString(), 6);
 }
 
 // The sale's cancellation on the receipt printer: its answer ("OK"), or why
@@ -63,56 +54,6 @@ std::string CancelamentoNaImpressora() {
 }  // namespace
 
 // ============================================================ the open sale
-
-std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVendaDesistida tipo) {
-  const bool comum = tipo == vdComum;
-  c.StartTransaction();
-  try {
-    frmmodulo->ApagaTemp();
-    // The record a confirmation already wrote for this number, cancelled.
-    TQuery existe(&c, "select codigo from cupom where numero = :numero");
-    existe.ParamByName("numero").SetString(sNumero_Cupom);
-    existe.Open();
-    std::string codigo = existe.IsEmpty() ? "" : existe.FieldByName("codigo").AsString();
-    if (!codigo.empty()) {
-      CancelaRegistrosDaVenda(c, {codigo, comum ? 0 : iCodSuper, false});
-    } else {
-      // The sale with its figures as they stand, cancelled as it is
-      // recorded: a stop never leaves it live.
-      TCupomVenda cupom = CupomDaVenda(venda);
-      cupom.Total = cupom.Pago = venda.rTotal_Venda;
-      cupom.Cancelado = 1;
-      cupom.ComConsumidor = !comum;
-      cupom.Vendedor = icodigo_Usuario;
-      GravaCupom(c, cupom);
-      codigo = cupom.Codigo;
-      if (comum) {
-        GravaItens(c, venda.Itens, codigo, true);
-        GravaFormas(c, venda.Pagamento.FormasPagas(), codigo);
-      }
-      // An imported sale's record as its cancellation as a finished sale
-      // leaves it.
-      if (tipo == vdImportada) {
-        TQuery q(&c, "update cupom set CANC_EX = 0, COD_SUP_AUT = :cod where codigo = :codigo");
-        q.ParamByName("cod").SetInteger(iCodSuper);
-        q.ParamByName("codigo").SetString(codigo);
-        q.ExecSQL();
-      }
-    }
-    // The voucher the sale took (under its key) is open again.
-    ReabreVouchers(c, codigo);
-    if (comum) DeletaFormaTemp(c);
-    // No sale is open on the till any more.
-    TQuery situacao(&c, "update parametros set PDV_ABERTO = :SIT");
-    situacao.ParamByName("SIT").SetString("NAO");
-    situacao.ExecSQL();
-    c.Commit();
-    return codigo;
-  } catch (...) {
-    if (c.InTransaction()) c.Rollback();
-    throw;
-  }
-}
 
 void TfrmVenda::Cancela_cupom_aberto() { DesistirDaVenda(true); }
 
@@ -215,7 +156,7 @@ void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
   const std::string numero = venda.FieldByName("numero").AsString();
   Pausa(1000);
   Relatorio(EmiteDocumentoFiscal() ? TITULO_CUPOM_FISCAL_CANCELADO : TITULO_CUPOM_NAO_FISCAL_CANCELADO, numero,
-            "Sem Chave", "Sem Protocolo", venda.FieldByName("valor_total").AsFloat());
+            "Sem Chave", "Sem Protocolo", venda.FieldByName("valor_total").AsCurrency());
 }
 
 // ============================================================ a finished sale
@@ -252,7 +193,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
   const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
   const std::string protocolo = Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString());
-  const double valor = venda.FieldByName("VALOR_TOTAL").AsFloat();
+  const Currency valor = venda.FieldByName("VALOR_TOTAL").AsCurrency();
   const TDateTime data = venda.FieldByName("data").AsDateTime();
   const std::string codCliente = venda.FieldByName("cod_cliente").AsString();
   // A sale already cancelled here (a receipt, a sale given up, a CF-e) is
@@ -377,51 +318,6 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
 
 bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
   return ReimprimeVenda(frmmodulo->Conexao_pdv, numcup);
-}
-
-bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
-  const std::string numero = NumeroDaVenda(c, numcup);
-  TQuery venda(&c, "select * from cupom where numero = :numero");
-  venda.ParamByName("numero").SetString(numero);
-  venda.Open();
-  if (venda.IsEmpty()) return false;
-  const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
-  const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
-  const TDateTime data = venda.FieldByName("data").AsDateTime();
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
-  if (offline == 0) {
-    if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S" ||
-        Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString()).empty())
-      return false;
-    frmmodulo->ConfigurarNFCe();
-    nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
-    const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
-    if (!FileExists(arquivo)) {
-      RegistraNoLog("Arquivo XML não encontrado\r" + arquivo);
-      return false;
-    }
-    nfe.NotasFiscais().Clear();
-    nfe.NotasFiscais().LoadFromFile(arquivo);
-    danfe.MostraPreview = false;
-    danfe.ImprimeItens = false;
-    try {
-      ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
-    } catch (...) {
-      danfe.ImprimeItens = true;
-      throw;
-    }
-    danfe.ImprimeItens = true;
-    return true;
-  }
-  if (offline == 2) {
-    // A cancelled receipt is not handed out again.
-    if (venda.FieldByName("cancelado").AsInteger() != 0 || Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S")
-      return false;
-    return ReimprimeComprovante(chave, data, numero);
-  }
-  // Contingency documents are printed from the NFC-e manager.
-  return false;
 }
 
 void TfrmVenda::ReimprimirCupom1Click() {

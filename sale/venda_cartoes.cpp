@@ -1,71 +1,11 @@
 // The card payments of the sale: one TEF transaction per card-paid form,
-// each recorded as a payment of the sale object with the network's data;
-// and the sale object as the TEF routines see it.
+// each recorded as a payment of the sale object with the network's data.
 #include <cmath>
 
 #include "app/IntegracaoTEF.h"
 #include "tef/VexoTEFDCliSiTef.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
-
-namespace {
-
-// The sale object (FVenda) as the TEF routines read and change it; every
-// change of a payment is saved at once, so that a restarted till knows what
-// the card host holds.
-class TVendaTEFPrincipal : public TVendaTEF {
-public:
-  TStatusVenda GetStatusVenda() const override { return FVenda() ? FVenda()->Status : stsLivre; }
-  void SetStatusVenda(TStatusVenda AValue) override { ::SetStatusVenda(AValue); }
-  int NumOperacao() const override { return FVenda() ? FVenda()->NumOperacao : 0; }
-  TDateTime DHInicio() const override { return FVenda() ? FVenda()->DHInicio : 0; }
-  double ValorInicial() const override { return FVenda() ? FVenda()->ValorInicial.ToDouble() : 0; }
-  double TotalDesconto() const override { return FVenda() ? FVenda()->TotalDesconto.ToDouble() : 0; }
-  double TotalAcrescimo() const override { return FVenda() ? FVenda()->TotalAcrescimo.ToDouble() : 0; }
-  double TotalVenda() const override { return FVenda() ? FVenda()->TotalVenda().ToDouble() : 0; }
-  double TotalPago() const override { return FVenda() ? FVenda()->TotalPago().ToDouble() : 0; }
-  double Troco() const override { return FVenda() ? FVenda()->Troco().ToDouble() : 0; }
-  std::vector<TPagamentoTEF> Pagamentos() const override {
-    std::vector<TPagamentoTEF> pagamentos;
-    if (!FVenda()) return pagamentos;
-    const TListaPagamentos& lista = FVenda()->Pagamentos();
-    for (int i = 0; i < lista.Count(); ++i) {
-      const TPagamento& p = lista.Objects(i);
-      pagamentos.push_back({p.TipoPagamento, p.ValorPago.ToDouble(), p.Rede, p.Cancelada});
-    }
-    return pagamentos;
-  }
-  bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
-    return Marca(Rede, NSU, Valor, true);
-  }
-  bool CancelarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
-    return Marca(Rede, NSU, Valor, false);
-  }
-  std::string DescricaoTipoPagamento(const std::string& Codigo) const override { return ::DescricaoTipoPagamento(Codigo); }
-
-private:
-  static bool Marca(const std::string& Rede, const std::string& NSU, double Valor, bool confirmado) {
-    if (!FVenda()) return false;
-    TListaPagamentos& lista = FVenda()->Pagamentos();
-    const bool achou = confirmado ? lista.ConfirmarPagamento(Rede, NSU, Valor) : lista.CancelarPagamento(Rede, NSU, Valor);
-    if (achou) FVenda()->Gravar();
-    return achou;
-  }
-};
-
-TVendaTEFPrincipal vendaTEF;
-
-}  // namespace
-
-void RegistraVendaTEF() { IntegracaoTEF().SetVenda(&vendaTEF); }
-
-bool PagamentosCartaoPendentes() {
-  if (!FVenda()) return false;
-  const TListaPagamentos& lista = FVenda()->Pagamentos();
-  for (int i = 0; i < lista.Count(); ++i)
-    if (!lista.Objects(i).Confirmada && !lista.Objects(i).Cancelada) return true;
-  return false;
-}
 
 void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo,
                                          const std::vector<Currency>& CartoesValor) {

@@ -33,6 +33,7 @@
 #include "sale/UFuncoes.h"
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
+#include "sale/FechamentoCupom.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
@@ -125,6 +126,15 @@ void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
 void TfrmVenda::LiberaConfirmar(bool foca) {
   bt_confirmar_fechamento->setEnabled(true);
   if (foca) bt_confirmar_fechamento->setFocus();
+}
+
+bool TfrmVenda::ImprimeFechamento() {
+  return ::ImprimeFechamento(Venda, *this,
+                             {[this] { pn_principal->setEnabled(true); },
+                              [this] {
+                                grid->SelecionaUltima();
+                                grid->setFocus();
+                              }});
 }
 
 void TfrmVenda::bt_confirmar_fechamentoClick() {
@@ -518,4 +528,20 @@ void TfrmVenda::ConcluiVendaRecuperada() {
   }
   FConfirmando = false;
   BlockInput(false);
+}
+
+// ============================================================ the document's contingency forced
+
+void TfrmVenda::btnmodocontingenciaClick() {
+  // Only an NFC-e is issued in contingency: a till of receipts or of the
+  // SAT has nothing to switch, and its label would say what is not so.
+  if (!EmiteDocumentoFiscal() || ParametrosCaixa.NFCE_SAT == 1) {
+    Imprime_display("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!", clRed);
+    Pausa(1500);
+    Imprime_display_anterior();
+    return;
+  }
+  bforca_contingencia = true;
+  MostraModo("EM CONTINGENCIA", "red");
+  dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;
 }

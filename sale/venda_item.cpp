@@ -32,21 +32,8 @@ void LogGancho(const std::string& nome);
 
 namespace {
 
-// A text padded or cut to the width, accents stripped, safe inside the
-// grid's HTML.
-std::string Coluna(const std::string& texto, int largura) {
-  const std::string t = PadRight(Tiraacento_display(texto), largura);
-  return QString::fromStdString(t).toHtmlEscaped().toStdString();
-}
-
 // Above it a quantity typed in the prefix is confirmed first.
 constexpr double CQuantidadeAlta = 999;
-
-// A number (quantity, price, total) of an item's line, never run into the
-// column before it.
-std::string ColunaNumero(const std::string& texto, size_t largura) {
-  return texto.size() < largura ? PadLeft(texto, largura) : " " + texto;
-}
 
 bool ContemPrefixo(const std::string& texto) {
   const std::string u = UpperCase(texto);
@@ -572,32 +559,6 @@ void TfrmVenda::ed_total_itemKeyPress() {
 }
 
 // ============================================================ registration
-
-std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
-                      const std::string& unidade, double qtde, double unitario, double total, const double* estoque) {
-  return Zerar(item, 4) + " " + Zerar(codigo, 6) + " " + Coluna(nome, 15) + " " + Coluna(unidade, 2) +
-         ColunaNumero(formatqtde("########0.000", qtde), 9) +
-         ColunaNumero(formatfloat(fGridCasasDecimais, unitario), 8) + ColunaNumero(formatfloat(fGridCasasDecimais, total), 8) +
-         (estoque ? ColunaNumero(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
-}
-
-std::string LinhaDescontoRegistro(double desconto) {
-  return "<i><FONT color=\"#FF0000\">            Desconto em R$           " +
-         PadLeft(formatfloat(fCasasDecimais, -desconto), 9) + "</i></FONT>";
-}
-
-std::string LinhaAcrescimoRegistro(double acrescimo) {
-  return "<i><FONT color=\"#0000FF\">            Acréscimo em R$          " +
-         PadLeft(formatfloat(fCasasDecimais, acrescimo), 9) + "</i></FONT>";
-}
-
-std::string CodTotalizador(const std::string& cst, double aliquota) {
-  if (cst == "060" || cst == "010" || cst == "070") return "F1";
-  if (cst == "040" || cst == "030") return "I1";
-  if (cst == "041" || cst == "050" || cst == "051" || cst == "090") return "N1";
-  if (cst == "ISS") return "01S" + Retorna_aliquota(cst, aliquota, 0);
-  return retorna_codigo_aliquota(aliquota);
-}
 
 namespace {
 

@@ -211,6 +211,11 @@ void TfrmVenda::SobOutraTela(const std::function<void()>& tela) {
   FocoCodigo();
 }
 
+void TfrmVenda::Minimiza() {
+  showMinimized();
+  if (QWidget* principal = parentWidget()) principal->window()->showMinimized();
+}
+
 void TfrmVenda::Suprimento1Click() {
   if (bVenda) return;
   TfrmSenha_Supervisor supervisor(this);

@@ -116,7 +116,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
 
   if (Venda.rTotal_Venda <= 0) {
     // Nothing to charge: the table taken and concluded, the sale cancelled.
-    if (!TomaMesaDaVenda()) return;
+    if (!FOrigem.TomaMesaDaVenda()) return;
     const TOrigemVenda origem = Venda.Origem;
     Venda.Origem = TOrigemVenda();
     GravaOrigem(frmmodulo->Conexao_pdv, Venda.Origem);
@@ -142,48 +142,6 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   Venda.Pagamento.QuitaCom(forma);
   MostraPagamento();
   bt_confirmar_fechamentoClick();
-}
-
-// ============================================================ the table taken
-
-bool TfrmVenda::TomaMesaDaVenda() {
-  TOrigemVenda& origem = Venda.Origem;
-  if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
-  const TConsumoMesa consumo = *origem.Consumo;
-  const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
-  // What the claim found, written off the screen's thread.
-  const auto estado = std::make_shared<TEstadoConsumo>(TEstadoConsumo::Intacto);
-  bool tomada = false;
-  try {
-    tomada = PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, kPassoTomaMesa,
-                               [marca = FOrigem.Marca(), estado](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
-                                                                 const TAntesDoCommit& antes) {
-                                 return MudaOrigem(passo, o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
-                               });
-  } catch (const EPassoIncerto& e) {
-    // Whether it was taken only the back office can say: settled as at a
-    // restart, once it answers.
-    RegistraNoLog("A " + Nome(consumo) + " foi tomada na retaguarda sem resposta do commit: " + e.what());
-    DesconectaBaseServidor();
-    if (FOrigem.Acerta(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
-      if (bVenda) Recusa("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.", true);
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    // Not taken: not charged until it is.
-    RegistraNoLog("A " + Nome(consumo) + " não foi tomada na retaguarda: " + e.what());
-    DesconectaBaseServidor();
-    Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + Nome(consumo))) + "! CONFIRME NOVAMENTE.", true);
-    return false;
-  }
-  if (tomada) return true;
-  // Sold or changed at another till: nothing of this sale is issued.
-  const std::string aviso = AvisoConsumo(consumo, *estado);
-  RegistraNoLog(aviso);
-  Cancela_cupom_aberto();
-  Aviso(aviso + "\rA venda foi cancelada.");
-  return false;
 }
 
 void TfrmVenda::LiberaMesa() {

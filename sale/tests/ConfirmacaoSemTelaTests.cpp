@@ -61,7 +61,6 @@ public:
   void LiberaConfirmar(bool) override { ++Liberacoes; }
   void PagamentoRestaurado() override { ++Restauracoes; }
   void PagaComCartoes(const TCartoesPagamento&) override { ADD_FAILURE() << "cartões numa venda em dinheiro"; }
-  bool TomaMesaDaVenda() override { return true; }
   void MostraModoDoDocumento() override {}
   void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) override {
     Impressos.push_back(doc.Tipo + (carregar ? " carregado" : ""));

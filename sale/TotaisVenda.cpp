@@ -1,4 +1,5 @@
-// The sale's running figures: the item discounts and the promotion engine.
+#include "sale/TotaisVenda.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,7 +8,19 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
-#include "sale/venda.h"
+
+double Arredonda(double valor) { return RoundABNT(valor, iCasasDecimais, 0.00001); }
+
+std::string formatfloat(const std::string& formato, double valor) { return FormatFloat(formato, Arredonda(valor)); }
+
+std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }
+
+double Truncar_Valor(double valor) {
+  const std::string texto = formatfloat("#############0.00000000000", valor);
+  const size_t virgula = texto.find(',');
+  if (virgula == std::string::npos) return valor;
+  return StrToFloat(texto.substr(0, virgula + 3));
+}
 
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor) {
   switch (tipo) {
@@ -59,7 +72,7 @@ double DescontoPromocao(const TQuery& p, const std::vector<TLinhaPromo>& itens) 
   const std::string entrada = p.FieldByName("ENTRADA").AsString();
   const double qtEntrada = p.FieldByName("QT_ENTRADA").AsFloat();
   const int tipoDesc = static_cast<int>(p.FieldByName("TIPO_DESC").AsInteger());
-  const double desconto = p.FieldByName("DESCONTO").AsFloat();
+  const double desconto = p.FieldByName("DESCONTO").AsCurrency().ToDouble();
 
   if (tipoEntrada == 0) {
     const int produto = StrToInt(Trim(entrada));
@@ -134,7 +147,7 @@ double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clien
   p.Open();
   for (; !p.Eof(); p.Next()) {
     if (p.FieldByName("C_CLI_IDENT").AsInteger() == 1 && !clienteIdentificado) continue;
-    if (p.FieldByName("C_MAIORQUE").AsFloat() > totalVenda) continue;
+    if (p.FieldByName("C_MAIORQUE").AsCurrency() > Currency(totalVenda)) continue;
     try {
       const double d = DescontoPromocao(p, linhas);
       if (!std::isfinite(d)) throw EPromocao("desconto inválido");

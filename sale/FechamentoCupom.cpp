@@ -1,0 +1,226 @@
+#include "sale/FechamentoCupom.h"
+
+#include "app/Aplicacao.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/TotaisVenda.h"
+#include "sale/UFuncoes.h"
+
+namespace {
+
+// A money value right-aligned to `n` characters.
+std::string J(double valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
+
+// After a printer's failure: whether to try again.
+bool TentaOutraVez(const std::string& texto) {
+  BlockInput(false);
+  return MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
+}
+
+}  // namespace
+
+bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechamentoNaTela& mostra) {
+  const std::string porta = sPortaNaoFiscal;
+  auto desiste = [&tela](const std::string& resposta) {
+    // CONFIRMAR focused first: its own prompt does not cover the answer.
+    tela.LiberaConfirmar(true);
+    tela.Mensagem(resposta, TTomMensagem::Erro);
+    BlockInput(false);
+    return false;
+  };
+  auto linha = [&venda](const std::string& texto) { venda.Itens.Adiciona(LinhaDeTexto(texto, 0)); };
+  auto rolaGrade = [&mostra] {
+    if (mostra.UltimaLinha) mostra.UltimaLinha();
+  };
+  const std::string regua(62, '-');
+  // Every figure from the sale's rounded totals: the items at their prices,
+  // all discounts and surcharges, what is to pay.
+  const TAjustesItens itens = AjustesItens(venda.Itens);
+  const TPagamentoVenda& pagamento = venda.Pagamento;
+  // What the forms of store credit pay: the receipt leaves room for a
+  // signature, and the credit-sale voucher is printed.
+  const Currency crediario = pagamento.Soma(pagamento.Regras.Formas.Tipos[tpCrediario]);
+  const double pagar = pagamento.TotalPagar.ToDouble();
+
+  // 1. Totals.
+  if (!venda.bTotalizado) {
+    const std::string resposta =
+        Imp_Inicia_Fechamento(porta, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+    if (resposta != "OK") return desiste(resposta);
+    // Marked once the block is on paper: a sale cut off before that prints
+    // it when it is finished.
+    venda.bTotalizado = true;
+    frmmodulo->TEMP_EDIT("TOTALIZADO");
+    if (mostra.Totalizado) mostra.Totalizado();
+    tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
+    linha(regua);
+    // The screen lists the items after their own discounts: the sale's
+    // discount or surcharge follows.
+    const double desconto = Arredonda(venda.rTotal_Desconto - itens.Desconto);
+    const double acrescimo = Arredonda(venda.rTotal_Acrescimo - itens.Acrescimo);
+    if (desconto > 0 || acrescimo > 0) {
+      linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(venda.rTotal_Venda, 10) + "</b>");
+      if (desconto > 0)
+        linha(PadRight("</b></i><FONT color=\"#FF0000\">DESCONTO R$", 75) + J(-desconto, 10) + "</FONT></b></i>");
+      if (acrescimo > 0) linha(PadRight("</b></i>ACRÉSCIMO R$", 53) + J(acrescimo, 10) + "</b></i>");
+      linha(std::string(40, ' ') + std::string(16, '-'));
+    }
+    linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(pagar, 10) + "</b>");
+    rolaGrade();
+    Application::ProcessMessages();
+  }
+
+  // 2. One line per payment form.
+  bool* pagos[] = {&venda.bPago1, &venda.bPago2, &venda.bPago3};
+  for (int f = 1; f <= 3; ++f) {
+    const std::string& nome = pagamento.Nome(f);
+    const double valor = pagamento.Valor(f).ToDouble();
+    if (*pagos[f - 1] || valor <= 0) continue;
+    for (;;) {
+      const std::string resposta = Imp_Forma_Pgto(porta, nome, valor);
+      if (resposta == "OK") {
+        linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
+        *pagos[f - 1] = true;
+        frmmodulo->TEMP_EDIT("PAGO" + IntToStr(f));
+        Application::ProcessMessages();
+        break;
+      }
+      if (!TentaOutraVez("Erro ao lançar o " + nome + "!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
+        return desiste(resposta);
+    }
+  }
+
+  // 3. The change.
+  const double troco = pagamento.Troco.ToDouble();
+  if (troco > 0) {
+    linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(troco, 10) + "</b></i></FONT>");
+    Application::ProcessMessages();
+  }
+
+  // 4. The footer.
+  const std::string LF = "\n";
+  const std::string P = venda.Origem.Rodape() + sPosto_rodape + sMesa_Numero;
+  const std::string D = std::string(48, '-') + LF;
+  const std::string S = bIdentificarVendedor == 0
+                            ? "Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37) + LF
+                            : "";
+  const TClienteVenda& cli = venda.Cliente;
+  const std::string C = "Cliente: " + PadRight(cli.Nome, 37) + LF + "Enderec: " + PadRight(cli.Endereco, 37) + LF +
+                        "Cida/UF: " + PadRight(cli.Cidade + " " + cli.UF, 37);
+  const std::string CPF = LF + "CPF....: " + PadRight(cli.CPF, 37);
+  const std::string V = "Placa..: " + PadRight(cli.Placa, 10) + "KM: " + PadRight(cli.Km, 10) + "VD: " +
+                        PadRight(cli.Vendedor, 17);
+  // A consumer identified apart (CPF and name) leaves the customer's block
+  // out. The customer an imported document (a pre-sale...) brought is no
+  // such consumer, though its CPF and name are the consumer's too: the
+  // block names it, as the receipt's PDF does.
+  std::string mensagem;
+  if (cli.Nome.empty())
+    mensagem = bCadastra_Placa ? P + LF + D + S + V : P + D + S;
+  else if (cli.ConsumidorCPF.empty() || cli.Importado)
+    mensagem = P + LF + D + S + C + CPF + (bCadastra_Placa ? LF + V : "");
+  else if (cli.ConsumidorNome.empty())
+    mensagem = bCadastra_Placa ? P + LF + D + S + C + LF + V : P + LF + D + S + C + CPF;
+  else
+    mensagem = P + LF + D + S + (bCadastra_Placa ? V : "");
+  for (;;) {
+    const std::string resposta =
+        Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador.ToDouble(), troco, crediario > Currency());
+    if (resposta == "OK") {
+      venda.bFinalizado = true;
+      frmmodulo->TEMP_EDIT("FINALIZADO");
+      break;
+    }
+    if (!TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);
+  }
+
+  // 5. The customer's lines on the screen's copy.
+  linha(regua);
+  if (!cli.Nome.empty()) {
+    sPosto_rodape.clear();
+    sMesa_Numero.clear();
+    if (bIdentificarVendedor == 0)
+      linha("Vended. " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 47));
+    linha("Cliente " + PadRight(cli.Nome, 47));
+    linha("Endere: " + PadRight(cli.Endereco, 47));
+    linha("Cid/UF: " + PadRight(cli.Cidade + "/" + cli.UF + " " + cli.CEP, 47));
+    linha("CPF...: " + PadRight(cli.CPF, 47));
+    if (bCadastra_Placa)
+      linha("Placa.: " + PadRight(cli.Placa + "  Km: " + cli.Km + "  Vendedor: " + cli.Vendedor, 47));
+    linha(regua);
+  }
+  linha("              Obrigado!!! Volte Sempre!!!               ");
+
+  // 6.
+  try {
+    rolaGrade();
+  } catch (const std::exception&) {
+  }
+  Application::ProcessMessages();
+  venda.bFinalizado = true;
+
+  // 7. The credit-sale voucher.
+  TComprovanteCrediario& comprovante = venda.Crediario;
+  comprovante = TComprovanteCrediario();
+  if (bCadastra_Crediario && crediario > Currency() && iComprovente_Crediario == 1) {
+    tela.Mensagem("Aguarde! Imprimindo Comprovante...", TTomMensagem::Normal);
+    std::string resposta;
+    for (;;) {
+      resposta = Imp_Abre_Gerencial(porta, PadRight("CREDIÁRIO", 48));
+      comprovante.COO = sNumero_Cupom;
+      comprovante.GNF = sGNF;
+      comprovante.GRG = sGRG;
+      if (resposta != "ERRO") break;
+      if (!TentaOutraVez("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
+                    "\rDeseja tentar outra vez?"))
+        break;
+    }
+    if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
+      auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(porta, texto); };
+      usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
+      usa(PadCenter("No: " + sNumero_Cupom + " Data:" + FormatDateTime("dd/mm/yyyy", dData_Sistema) +
+                        " Hora:" + FormatDateTime("hh:nn:ss", Now()),
+                    48));
+      usa(std::string(48, '-'));
+      usa("Item Codigo        Descricao");
+      usa("                    Qtde Un.  Vl.Unit    Vl.Item");
+      usa(std::string(48, '-'));
+      for (const TItemVenda& l : venda.Itens.Linhas()) {
+        if (!l.Ativo()) continue;
+        usa(PadLeft(l.Item, 3, U'0') + " " + PadLeft(IntToStr(l.Codigo), 13, U'0') + " " + PadRight(l.Produto, 30));
+        usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", l.Qtde), 10) + PadRight(l.Unidade, 2) + " " +
+            PadLeft(FormatFloat("###,###,##0.000", l.Preco), 10) + J(ValorBrutoItem(l.Preco, l.Qtde), 11));
+        if (l.Desconto > 0) usa("              Desconto:  -" + J(l.Desconto, 8));
+        if (l.Acrescimo > 0) usa("              Acréscimo: +" + J(l.Acrescimo, 8));
+      }
+      usa(std::string(48, '-'));
+      usa("                   Subtotal do Cupom:" + J(itens.Subtotal, 11));
+      usa("                            Desconto:" + J(venda.rTotal_Desconto, 11));
+      usa("                           Acrescimo:" + J(venda.rTotal_Acrescimo, 11));
+      usa("                      Total do Cupom:" + J(pagar, 11));
+      usa(std::string(48, '-'));
+      for (int f = 1; f <= 3; ++f)
+        if (!pagamento.Nome(f).empty())
+          usa(PadRight(pagamento.Nome(f) + ":", 20) + " " + J(pagamento.Formas[f - 1].Valor.ToDouble(), 11));
+      usa(" ");
+      usa(" ");
+    }
+    if (resposta != "OK") {
+      tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
+    } else {
+      for (;;) {
+        resposta = Imp_Fecha_Gerencial(porta);
+        if (resposta != "ERRO") comprovante.Fechado = true;
+        if (resposta == "OK") break;
+        if (!TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +
+                      "\rDeseja tentar outra vez?"))
+          break;
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,23 @@
+// The closing printout of the non-fiscal receipt: the totals block, one line
+// per payment form and the footer, each step marked in the sale and in its
+// recovery row so that it is never printed twice, the same closing lines
+// added to the screen's copy of the receipt (the sale's lines); and for a
+// credit sale the credit-sale voucher, kept with the sale for its records.
+#pragma once
+
+#include <functional>
+
+#include "sale/TelaDaVenda.h"
+#include "sale/VendaAberta.h"
+
+// What the screen shows as the printout goes on: the item screen again once
+// the totals are on paper, and the copy of the receipt at its last line.
+struct TFechamentoNaTela {
+  std::function<void()> Totalizado;
+  std::function<void()> UltimaLinha;
+};
+
+// The rest of the receipt and the credit-sale voucher; false when the
+// cashier gave up after a printer failure (CONFIRMAR pressable again, the
+// printer's answer on the message line).
+bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechamentoNaTela& mostra);

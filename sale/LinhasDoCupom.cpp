@@ -1,0 +1,54 @@
+#include "sale/LinhasDoCupom.h"
+
+#include <QString>
+
+#include "app/funcoes.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/TotaisVenda.h"
+
+namespace {
+
+// A text padded or cut to the width, accents stripped, safe inside the
+// grid's HTML.
+std::string Coluna(const std::string& texto, int largura) {
+  const std::string t = PadRight(Tiraacento_display(texto), largura);
+  return QString::fromStdString(t).toHtmlEscaped().toStdString();
+}
+
+// A number (quantity, price, total) of an item's line, never run into the
+// column before it.
+std::string ColunaNumero(const std::string& texto, size_t largura) {
+  return texto.size() < largura ? PadLeft(texto, largura) : " " + texto;
+}
+
+}  // namespace
+
+std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
+                      const std::string& unidade, double qtde, double unitario, double total, const double* estoque) {
+  return Zerar(item, 4) + " " + Zerar(codigo, 6) + " " + Coluna(nome, 15) + " " + Coluna(unidade, 2) +
+         ColunaNumero(formatqtde("########0.000", qtde), 9) +
+         ColunaNumero(formatfloat(fGridCasasDecimais, unitario), 8) + ColunaNumero(formatfloat(fGridCasasDecimais, total), 8) +
+         (estoque ? ColunaNumero(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
+}
+
+std::string LinhaDescontoRegistro(double desconto) {
+  return "<i><FONT color=\"#FF0000\">            Desconto em R$           " +
+         PadLeft(formatfloat(fCasasDecimais, -desconto), 9) + "</i></FONT>";
+}
+
+std::string LinhaAcrescimoRegistro(double acrescimo) {
+  return "<i><FONT color=\"#0000FF\">            Acréscimo em R$          " +
+         PadLeft(formatfloat(fCasasDecimais, acrescimo), 9) + "</i></FONT>";
+}
+
+std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total) {
+  return "<FONT color=\"#FF0000\">Cancelamento do Item " + Zerar(item, 4) + "  " +
+         PadLeft(formatqtde("###,###,##0.000", -qtde), 10) + PadLeft(formatfloat(fCasasDecimais, unitario), 9) +
+         PadLeft(formatfloat(fCasasDecimais, -total), 9) + "</FONT>";
+}
+
+std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario) {
+  return "<FONT color=\"#FF0000\">Desconto do Item " + Zerar(item, 4) + "  " +
+         PadLeft(formatqtde("###,###,##0.000", qtde), 10) + PadLeft(formatfloat(fCasasDecimais, -desconto), 9) +
+         PadLeft(formatfloat(fCasasDecimais, unitario - desconto), 9) + "</FONT>";
+}

@@ -1,0 +1,33 @@
+// The sale's running figures: money rounded and formatted to the sale's
+// decimal places, the items' discounts and surcharges, and the promotion
+// engine.
+#pragma once
+
+#include <string>
+
+#include "sale/ItensVenda.h"
+#include "sale/VendaAberta.h"
+
+// The display formats of money on the screen and in the grid's lines.
+inline std::string fCasasDecimais = "###,###,##0.00";
+inline std::string fGridCasasDecimais = "########0.00";
+
+// formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
+std::string formatfloat(const std::string& formato, double valor);
+// A quantity as sold (0,437 kg stays 0,437): formatted without the money's
+// rounding first.
+std::string formatqtde(const std::string& formato, double qtde);
+double Truncar_Valor(double valor);
+// ABNT rounding to the sale's decimal places.
+double Arredonda(double valor);
+
+// The promotion discount of these lines: the active promotions of the till
+// whose conditions the sale meets (its item total, a customer identified).
+double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado);
+// The sale's promotion discount (rTotal_Desconto_Promo) from its lines.
+void AtualizarDescontoTotal(TVendaAberta& venda);
+// The sale's rTotal_Desconto and rTotal_Acrescimo: those of its live items.
+void AtualizarTotaisDesc_Acres(TVendaAberta& venda);
+// A line at the product's price: price x quantity, rounded.
+double ValorBrutoItem(double preco, double qtde);
+double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);

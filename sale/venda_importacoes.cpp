@@ -1,0 +1,117 @@
+// The documents of the back office brought into a sale by the sale screen:
+// a service order, a quote and a pre-sale. Their lists hand the document
+// over, and the sale opened for it takes it and its lines, then opens the
+// payment panel. A service order (its code, customer and DAV; "FECHADA"
+// while it was open, one line for its services and one per product) stays
+// closed when the sale is recorded, is marked cancelled when the open sale
+// is cancelled, and is open again when the sale does not happen.
+#include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
+#include "app/Estado.h"
+#include "app/Ganchos.h"
+#include "app/LeituraRetaguarda.h"
+#include "app/OrdemServico.h"
+#include "app/funcoes.h"
+#include "app/modulo.h"
+#include "fiscal/base/VexoUtil.h"
+#include "sale/BloqueioEntrada.h"
+#include "sale/ImportacaoRetaguarda.h"
+#include "sale/Orcamento.h"
+#include "sale/PreVendasRetaguarda.h"
+#include "sale/prevenda.h"
+#include "sale/venda.h"
+
+void LogGancho(const std::string& nome);
+
+// ============================================================ service orders
+
+void TfrmVenda::Menu_osClick() {
+  // The entry is there only where service orders are allowed.
+  if (!bPermite_OS) return;
+  if (RecusaSeVendaAberta()) return;
+  if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
+  std::optional<TOrdemServicoEntregue> ordem;
+  if (Ganchos.OrdemServico)
+    ordem = Ganchos.OrdemServico();
+  else
+    LogGancho("TfrmOS");
+  if (ordem) ImportaOrdemServico(*ordem);
+}
+
+void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
+  Imprime_display("Iniciando impressão da O.S.!", clWhite);
+  // The fiscal printer's serial number must be this till's: a till without
+  // a fiscal printer is asked whether to try again, and stops here.
+  if (!verifica_ecf()) {
+    BlockInput(false);
+    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    return;
+  }
+  const TOrigemVenda origem = OrigemOrdemServico(ordem);
+  // Read before the sale opens: a back office that fails leaves no sale.
+  const std::optional<std::vector<TItemOrdemServico>> lidos = LeOuAvisa(
+      "Ordens de serviço", [codigo = origem.Codigo](TConnection& servidor) { return ItensOrdemServico(servidor, codigo); });
+  if (!lidos) {
+    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    return;
+  }
+  const std::vector<TItemOrdemServico>& itens = *lidos;
+  if (!AbreVendaImportada(origem)) return;
+  std::vector<TItemImportado> importados;
+  for (const TItemOrdemServico& item : itens) importados.push_back({item});
+  if (!ImportaNaVenda(origem, importados, true)) return;
+  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, sNumero_Cupom, sNumero_contador_cupom);
+  LogPDV("O.S. " + ordem.Codigo + " importada na venda " + sNumero_Cupom);
+  FecharCupom1Click();
+}
+
+// ============================================================ quotes
+
+void TfrmVenda::Oramento1Click() {
+  // A second sale over an open one would mix them.
+  if (RecusaSeVendaAberta()) return;
+  if (!ConectaRetaguardaPerguntando()) return;
+  const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(this);
+  if (escolhido) ImportaOrcamento(*escolhido);
+  DesconectaBaseServidor();
+}
+
+void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
+  const TOrcamento& orcamento = escolhido.Orcamento;
+  const TOrigemVenda origem = OrigemOrcamento(orcamento);
+  Imprime_display("Iniciando impressão do Cupom!", clWhite);
+  if (!AbreVendaImportada(origem)) return;
+  std::vector<TItemImportado> itens;
+  for (const TItemOrdemServico& item : escolhido.Itens) itens.push_back({item});
+  if (!ImportaNaVenda(origem, itens, true)) return;
+  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, sNumero_Cupom, sNumero_contador_cupom);
+  LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + sNumero_Cupom);
+  FecharCupom1Click();
+}
+
+// ============================================================ pre-sales
+
+void TfrmVenda::menu_PrevendaClick() {
+  if (!bPermite_Prevenda) return;
+  if (RecusaSeVendaAberta()) return;
+  if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
+  TfrmPre_Venda fila(*this, this);
+  ShowModal(fila);
+  if (fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());
+  DesconectaBaseServidor();
+  bServidor_Conexao = false;
+}
+
+void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {
+  Imprime_display("Iniciando impressão da Pré-venda!", clWhite);
+  const TOrigemVenda origem = OrigemPreVenda(p);
+  if (!AbreVendaImportada(origem)) return;
+  std::vector<TItemImportado> importados;
+  for (const TItemRetaguarda& item : itens) importados.push_back({item});
+  if (!ImportaNaVenda(origem, importados, true)) return;
+  // The pre-sale's seller is the sale's.
+  bIdentificarVendedor = 0;
+  sVendedorNome = p.Vendedor;
+  iVendedorCodigo = StrToIntDef(p.CodVendedor, 0);
+  FecharCupom1Click();
+}
