@@ -14,8 +14,6 @@
 
 namespace {
 
-thread_local TCommitEmCurso* emCurso = nullptr;
-
 // A server answers over a network, where an answer can be lost; a local
 // file (SQLite, embedded Firebird) cannot lose one.
 bool EmServidor(const TConnection& conexao) {
@@ -154,16 +152,9 @@ void IniciaNaBase(TConnection& conexao) {
     conexao.StartTransaction();
 }
 
-TCommitEmCurso* CommitEmCurso() { return emCurso; }
-
-void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::function<void()>& antes) {
+void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const TAntesDoCommit& antes) {
   TCommitEmCurso commit{{conexao.TransactionName(), conexao.SessionId(), false}, {}};
-  struct TRestaura {
-    TCommitEmCurso* anterior = emCurso;
-    ~TRestaura() { emCurso = anterior; }
-  } restaura;
-  emCurso = &commit;
-  if (antes) antes();
+  if (antes) antes(commit);
   if (commit.Commit.Xid.empty()) {
     conexao.Commit();
     return;
@@ -232,7 +223,11 @@ int ConcluiSemDono(TConnection& conexao) {
   try {
     if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
     for (const std::string& xid : PreparadasDestaBase(conexao)) {
-      if (conexao.TaggedSession(*MarcaDaTransacao(xid)) != 0) continue;
+      // A till still there commits its own at once; one whose way to the
+      // server died leaves its session there, on Firebird for hours, where
+      // its transaction, past its limit, may be committed from here.
+      const bool semSessao = conexao.TaggedSession(*MarcaDaTransacao(xid)) == 0;
+      if (!semSessao && !conexao.PreparedPastLimit(xid)) continue;
       try {
         conexao.CommitPrepared(xid);
       } catch (const EDatabaseError& e) {
@@ -243,7 +238,8 @@ int ConcluiSemDono(TConnection& conexao) {
         continue;
       }
       ++concluidas;
-      RegistraNoLog("Transação " + xid + " preparada por um caixa que não está mais no servidor: confirmada");
+      RegistraNoLog("Transação " + xid + " preparada por um caixa que " +
+                    (semSessao ? "não está mais no servidor" : "não a confirmou a tempo") + ": confirmada");
     }
     EsqueceNomesAntigos(conexao);
   } catch (const std::exception& e) {

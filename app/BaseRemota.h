@@ -39,14 +39,15 @@ struct TCommitNaBase {
 // on a server (MariaDB, a Firebird server); in one on a local file.
 void IniciaNaBase(TConnection& conexao);
 
-// What ConfirmaNaBase is committing while its `antes` runs (null outside):
-// its name and session, and what to run once the server holds it prepared
-// (set by `antes`: the note that it is).
+// What ConfirmaNaBase is committing, handed to the `antes` it runs: its
+// name and session, and what to run once the server holds it prepared (set
+// by `antes`: the note that it is).
 struct TCommitEmCurso {
   TCommitNaBase Commit;
   std::function<void()> AoPreparar;
 };
-TCommitEmCurso* CommitEmCurso();
+// What a change runs right before its commit (the note of it).
+using TAntesDoCommit = std::function<void(TCommitEmCurso& commit)>;
 
 // Commits the transaction of the connection, `antes` run right before. An
 // answer lost on the way is resolved at once (ResolveNaBase): made, it
@@ -55,7 +56,7 @@ TCommitEmCurso* CommitEmCurso();
 // ResolveNaBase. Once prepared it is committed, whatever the note of it
 // (AoPreparar) does. `oque` names the change in the log ("tomada da
 // pré-venda nº 000050").
-void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const std::function<void()>& antes = {});
+void ConfirmaNaBase(TConnection& conexao, const std::string& oque, const TAntesDoCommit& antes = {});
 
 // Whether the commit was made, learnt for certain from the server through
 // `conexao` (connected again when it is not): the session that made it
@@ -71,8 +72,11 @@ bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std:
 // The transactions of this program that the server of `conexao` (connected
 // again when it is not) holds prepared for a session that is gone (its till
 // died, or lost its way to the server and the server ended its session),
-// committed; how many. One committed meanwhile by its own till is left. A
-// server that cannot be asked is logged: none.
+// or, on a server that lets them be ended from another session (Firebird),
+// past the limit of a named transaction with their session still there
+// (its till lost its way, and the server keeps the session), committed; how
+// many. One committed meanwhile by its own till is left. A server that
+// cannot be asked is logged: none.
 int ConcluiSemDono(TConnection& conexao);
 
 // The names of the transactions of this program that the server of

@@ -21,7 +21,8 @@
 //                  (app/unTEF.h)
 //   [Impressora]   Serial (the receipt printer's and drawer's serial port
 //                  settings: "BAUD=19200 DATA=8 PARITY=E STOP=1
-//                  HANDSHAKE=RTS/CTS"; empty, 9600 8N1 without flow control)
+//                  HANDSHAKE=RTS/CTS"; empty, 9600 8N1 without flow control),
+//                  Pausa (ms after each line on a printer device, default 50)
 //   [NFCe], [SAT], [Email]  the fiscal components and the mail (app/moduloFiscal.cpp)
 //   [ResponsavelTecnico]    the software house named in the NFC-e (sale/geraNFCe.cpp)
 #pragma once

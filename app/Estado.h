@@ -48,6 +48,11 @@ inline std::string sPortaNaoFiscal, sPortaImpressoraCozinha, sPortaGaveta;
 // The receipt printer's serial settings, cfg/cfg.ini [Impressora] Serial, in
 // the device component's parameter text ("BAUD=19200 PARITY=E").
 inline std::string sSerialImpressora;
+// The pause after every line written straight to the receipt printer's
+// device, in milliseconds (its buffer is small): cfg/cfg.ini [Impressora]
+// Pausa, 50 when absent.
+inline constexpr int kPausaImpressoraPadrao = 50;
+inline int iPausaImpressora = kPausaImpressoraPadrao;
 inline int iQtdLinhasFinal = 0;
 inline int iTamanho_codigo_balanca = 0;
 inline int iBal_time = 0;

@@ -58,7 +58,7 @@ struct TGanchos {
   std::function<void(bool bFecharCaixa, bool bAutorizado)> MostrarCaixaFechamento;
   std::function<bool(int& codigo, std::string& nome)> Vendedor;
   std::function<int(const std::string& texto)> ProdutoConsulta;
-  std::function<double(const std::string& codigo, const std::string& nome)> TabelaPreco;
+  std::function<Currency(const std::string& codigo, const std::string& nome)> TabelaPreco;
   std::function<bool()> Placa;
   // Screens of the sale form's commands: the price lookup
   // TfrmPreco_consulta, the customer search TfrmCliente_consulta, the

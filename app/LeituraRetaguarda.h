@@ -6,8 +6,9 @@
 // "AGUARDE... CONSULTANDO A RETAGUARDA" on the message line), its statements
 // run off the screen's thread, the list's timers ticking, and bounded as a
 // whole by TempoLimite. It reads on the step's own connection
-// (ConexaoDoPasso), never on the data module's shared one: a connection lost
-// by one read is never reused, and the next read connects again.
+// (TTrabalhoDoPasso::Conexao), never on the data module's shared one: a
+// connection lost by one read is never reused, and the next read connects
+// again.
 #pragma once
 
 #include <exception>
@@ -41,14 +42,20 @@ void AvisaAtualizacaoFalhou(const std::string& lista, const std::exception& e);
 // A read answered: the next failure is told again.
 void LeituraRespondeu();
 
-// `leitura(servidor)` run as said above; its result returned here, its
-// failure raised here (a silent back office as EDatabaseError).
+// `leitura(servidor)` run as said above, or `leitura(servidor, passo)` for
+// a read that asks the screen too (passo.NaTela); its result returned here,
+// its failure raised here (a silent back office as EDatabaseError).
 template <class F>
 auto LeNaRetaguarda(F leitura) {
   const std::shared_ptr<void> espera = EsperaDaLista();
   TConnection* principal = &RetaguardaDaLista();
-  auto le = [leitura = std::move(leitura), principal]() mutable { return leitura(ConexaoDoPasso(*principal)); };
-  if constexpr (std::is_void_v<decltype(le())>) {
+  auto le = [leitura = std::move(leitura), principal](const TTrabalhoDoPasso& passo) mutable {
+    if constexpr (std::is_invocable_v<F&, TConnection&, const TTrabalhoDoPasso&>)
+      return leitura(passo.Conexao(*principal), passo);
+    else
+      return leitura(passo.Conexao(*principal));
+  };
+  if constexpr (std::is_void_v<decltype(le(std::declval<const TTrabalhoDoPasso&>()))>) {
     ForaDaTela(std::move(le));
     LeituraRespondeu();
   } else {
@@ -60,7 +67,7 @@ auto LeNaRetaguarda(F leitura) {
 
 // The same, a failure told as AvisaLeituraFalhou tells it and none returned.
 template <class F>
-auto LeOuAvisa(const std::string& lista, F leitura) -> std::optional<decltype(leitura(std::declval<TConnection&>()))> {
+auto LeOuAvisa(const std::string& lista, F leitura) -> std::optional<decltype(LeNaRetaguarda(std::declval<F>()))> {
   try {
     return LeNaRetaguarda(std::move(leitura));
   } catch (const std::exception& e) {

@@ -121,7 +121,7 @@ namespace {
 // cod_mesa, and a search by it inside the transaction would lock every line
 // of the restaurant, deadlocking two tills that take two tables.
 TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
-                              const std::function<void()>& antesDoCommit) {
+                              const TAntesDoCommit& antesDoCommit) {
   IniciaNaBase(conexao);
   try {
     int64_t apagadas = 0;
@@ -172,7 +172,7 @@ TEstadoConsumo TentaTomarMesa(TConnection& conexao, const TConsumoMesa& consumo,
 }
 
 TEstadoConsumo TentaTomarMesaDuasVezes(TConnection& conexao, const TConsumoMesa& consumo,
-                                       const std::function<void()>& antesDoCommit) {
+                                       const TAntesDoCommit& antesDoCommit) {
   try {
     return TentaTomarMesa(conexao, consumo, antesDoCommit);
   } catch (const EDatabaseError& e) {
@@ -186,7 +186,7 @@ TEstadoConsumo TentaTomarMesaDuasVezes(TConnection& conexao, const TConsumoMesa&
 }
 
 // One try of DevolveMesa.
-bool TentaDevolverMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+bool TentaDevolverMesa(TConnection& conexao, const TConsumoMesa& consumo, const TAntesDoCommit& antesDoCommit) {
   bool devolvida = false;
   IniciaNaBase(conexao);
   try {
@@ -234,7 +234,7 @@ bool TentaDevolverMesa(TConnection& conexao, const TConsumoMesa& consumo, const 
 }  // namespace
 
 TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
-                        const std::function<void()>& antesDoCommit) {
+                        const TAntesDoCommit& antesDoCommit) {
   const TEstadoConsumo estado = TentaTomarMesaDuasVezes(conexao, consumo, antesDoCommit);
   if (estado != TEstadoConsumo::Intacto) return estado;
   // Taken: what follows changes nothing of the claim, and ConcluiMesa does
@@ -253,6 +253,6 @@ void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo) {
     ExecutaIgnorandoFalha(conexao, "insert into r000003 (mesa) values (:mesa)", consumo.Numero);
 }
 
-bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit) {
+bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const TAntesDoCommit& antesDoCommit) {
   return RepeteSeLiberou(conexao, [&] { return TentaDevolverMesa(conexao, consumo, antesDoCommit); });
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/BaseRemota.h"
 #include "app/ConsumoMesa.h"
 
 class TConnection;
@@ -35,7 +36,7 @@ TEstadoConsumo ConfereConsumo(TConnection& conexao, const TConsumoMesa& consumo)
 // (ConcluiSemDono, app/BaseRemota.h), before the failure (dfLocked) is
 // raised. A commit whose answer was lost is resolved as ConfirmaNaBase says.
 TEstadoConsumo TomaMesa(TConnection& conexao, const TConsumoMesa& consumo,
-                        const std::function<void()>& antesDoCommit = {});
+                        const TAntesDoCommit& antesDoCommit = {});
 // Once the sale of a table taken is recorded: a table with lines left keeps
 // (or gets back) its row; one left without lines nor row has its number
 // recorded in r000003 (its failure only logged).
@@ -45,4 +46,4 @@ void ConcluiMesa(TConnection& conexao, const TConsumoMesa& consumo);
 // in one transaction whose commit `antesDoCommit` precedes; false when all
 // was there (nothing put back). Rows held by a till that is gone are freed
 // as for the claim (RepeteSeLiberou).
-bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const std::function<void()>& antesDoCommit = {});
+bool DevolveMesa(TConnection& conexao, const TConsumoMesa& consumo, const TAntesDoCommit& antesDoCommit = {});

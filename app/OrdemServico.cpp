@@ -88,13 +88,14 @@ std::vector<TItemOrdemServico> ItensOrdemServico(TConnection& servidor, const st
 
 std::string NumeroDAV(int64_t contador) { return "9000" + Zerar(IntToStr(contador), 6); }
 
-std::string ReservaNumeroDAV(TConnection& pdv, const std::function<bool(const std::string& numero)>& usado) {
+std::string ReservaNumeroDAV(const TTrabalhoDoPasso& passo, TConnection& pdv,
+                             const std::function<bool(const std::string& numero)>& usado) {
   // Another till's counter may have given a run of numbers; a bound keeps a
   // broken back office from holding the till here.
   for (int tentativa = 0; tentativa < 1000; ++tentativa) {
     // The till's counter is the screen's (a list reading off it asks there).
     int64_t contador = 0;
-    NaTela([&] { contador = ProximoContadorOS(pdv); });
+    passo.NaTela([&] { contador = ProximoContadorOS(pdv); });
     const std::string numero = NumeroDAV(contador);
     if (!usado(numero)) return numero;
     LogPDV("DAV " + numero + " já pertence a outro documento na retaguarda: número pulado");

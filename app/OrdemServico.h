@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PassoRemoto.h"
 #include "platform/Currency.h"
 
 class TConnection;
@@ -61,9 +62,10 @@ std::string NumeroDAV(int64_t contador);
 // is advanced in the same statement, so that tills sharing the counter
 // never take the same value; a number `usado` says the back office already
 // holds (the counter of another till's database) is passed over. Raises
-// when the counter has no row. From a step's work (app/PassoRemoto.h) the
-// counter is advanced on the screen's thread.
-std::string ReservaNumeroDAV(TConnection& pdv, const std::function<bool(const std::string& numero)>& usado);
+// when the counter has no row. From a step's work (`passo`,
+// app/PassoRemoto.h) the counter is advanced on the screen's thread.
+std::string ReservaNumeroDAV(const TTrabalhoDoPasso& passo, TConnection& pdv,
+                             const std::function<bool(const std::string& numero)>& usado);
 
 // The till's record of a DAV (table DAV) with its title ("OS", "ORÇAMENTO").
 void GravaDAV(TConnection& pdv, const std::string& codigo, const std::string& coo, const std::string& numero,

@@ -67,10 +67,8 @@ namespace {
 
 using TEstado = TPassoRemoto::TEstado;
 
-// The step under way on the screen's thread, and the step whose work this
-// thread runs.
+// The step under way on the screen's thread.
 std::shared_ptr<TEstado> passoDaTela;
-thread_local std::shared_ptr<TEstado> passoDaThread;
 
 bool NaThreadDaTela() {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -233,10 +231,10 @@ std::optional<std::string> TPassoRemoto::SilencioDaRetaguarda() const {
   return FEstado ? FEstado->Silencio : std::nullopt;
 }
 
-void ExecutaForaDaTela(std::function<void()> trabalho) {
+void ExecutaForaDaTela(std::function<void(const TTrabalhoDoPasso&)> trabalho) {
   const std::shared_ptr<TEstado> e = passoDaTela;
   if (!e || !NaThreadDaTela()) {
-    trabalho();
+    trabalho(TTrabalhoDoPasso());
     return;
   }
   // A timer of the screen that starts a step's work while one waits would
@@ -245,10 +243,9 @@ void ExecutaForaDaTela(std::function<void()> trabalho) {
   if (e->Desistido || e->Restante <= Relogio::duration::zero()) SemTempo(*e);
   auto fim = std::make_shared<TFimTrabalho>();
   std::thread thread([e, fim, trabalho = std::move(trabalho)] {
-    passoDaThread = e;
     std::exception_ptr erro;
     try {
-      trabalho();
+      trabalho(TTrabalhoDoPasso(e));
     } catch (...) {
       erro = std::current_exception();
     }
@@ -264,7 +261,6 @@ void ExecutaForaDaTela(std::function<void()> trabalho) {
     if (desistido)
       RegistraNoLog(NomeDaBase(e->Base) + ": o passo interrompido terminou: " +
                     (erro ? Motivo(erro) : std::string("respondido depois do tempo")));
-    passoDaThread.reset();
   });
   e->EmCurso = true;
   const Relogio::time_point inicio = Relogio::now();
@@ -314,9 +310,10 @@ void ExecutaForaDaTela(std::function<void()> trabalho) {
   if (fim->Erro) std::rethrow_exception(fim->Erro);
 }
 
-void NaTela(const std::function<void()>& f) {
-  const std::shared_ptr<TEstado> e = passoDaThread;
-  if (!e) {
+void TTrabalhoDoPasso::NaTela(const std::function<void()>& f) const {
+  const std::shared_ptr<TEstado>& e = FEstado;
+  // Already on the screen's thread (a work run here and now): nothing to wait for.
+  if (!e || NaThreadDaTela()) {
     f();
     return;
   }
@@ -356,8 +353,8 @@ void NaTela(const std::function<void()>& f) {
   if (pedido->Erro) std::rethrow_exception(pedido->Erro);
 }
 
-TConnection& ConexaoDoPasso(TConnection& principal) {
-  const std::shared_ptr<TEstado>& e = passoDaThread;
+TConnection& TTrabalhoDoPasso::Conexao(TConnection& principal) const {
+  const std::shared_ptr<TEstado>& e = FEstado;
   if (!e) return principal;
   for (TConexaoDoPasso& c : e->Conexoes) {
     if (c.Principal != &principal) continue;

@@ -22,10 +22,10 @@ std::string MotivoPosto(const std::exception& e, const std::string& documento) {
   return "A base do posto não respondeu";
 }
 
-void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra) {
+void NaBasePosto(const TTrabalhoDoPasso& passo, const std::function<void(TConnection&)>& trabalho, bool registra) {
   TConnection* posto = nullptr;
   try {
-    posto = &ConexaoDoPasso(frmmodulo->conexao_posto);
+    posto = &passo.Conexao(frmmodulo->conexao_posto);
     if (!posto->Connected()) {
       posto->Open(frmmodulo->ParametrosPosto);
       ConcluiSemDono(*posto);
@@ -52,7 +52,7 @@ namespace {
 // One try of MudaAbastecimentos; a failure leaves the connection out of
 // its transaction.
 int64_t MudaNaBasePosto(TConnection& posto, const std::vector<int64_t>& registros, int de, int para,
-                        const std::function<void()>& antesDoCommit) {
+                        const TAntesDoCommit& antesDoCommit) {
   IniciaNaBase(posto);
   try {
     int64_t mudou = 0;
@@ -78,10 +78,10 @@ int64_t MudaNaBasePosto(TConnection& posto, const std::vector<int64_t>& registro
 
 // The dispensings' `ex` from `de` to `para`, in one transaction committed
 // after `antesDoCommit` when it changed any; whether it did.
-bool MudaAbastecimentos(const std::vector<int64_t>& registros, int de, int para,
-                        const std::function<void()>& antesDoCommit) {
+bool MudaAbastecimentos(const TTrabalhoDoPasso& passo, const std::vector<int64_t>& registros, int de, int para,
+                        const TAntesDoCommit& antesDoCommit) {
   int64_t mudou = 0;
-  NaBasePosto([&](TConnection& posto) {
+  NaBasePosto(passo, [&](TConnection& posto) {
     mudou = RepeteSeLiberou(posto, [&] { return MudaNaBasePosto(posto, registros, de, para, antesDoCommit); });
   });
   return mudou > 0;
@@ -113,9 +113,9 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
   return item;
 }
 
-std::optional<int> ExAbastecimento(int64_t registro) {
+std::optional<int> ExAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro) {
   std::optional<int> ex;
-  NaBasePosto([&](TConnection& posto) {
+  NaBasePosto(passo, [&](TConnection& posto) {
     TQuery q(&posto, "select ex from abastecimentos where registro = :reg");
     q.ParamByName("reg").SetInteger(registro);
     q.Open();
@@ -124,24 +124,27 @@ std::optional<int> ExAbastecimento(int64_t registro) {
   return ex;
 }
 
-bool AbastecimentoPendente(int64_t registro) { return ExAbastecimento(registro) == 0; }
-
-bool CobraAbastecimento(int64_t registro, const std::function<void()>& antesDoCommit) {
-  return MudaAbastecimentos({registro}, 0, 1, antesDoCommit);
+bool AbastecimentoPendente(const TTrabalhoDoPasso& passo, int64_t registro) {
+  return ExAbastecimento(passo, registro) == 0;
 }
 
-bool DevolveAbastecimento(int64_t registro) {
-  if (MudaAbastecimentos({registro}, 1, 0, {})) return true;
+bool CobraAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro, const TAntesDoCommit& antesDoCommit) {
+  return MudaAbastecimentos(passo, {registro}, 0, 1, antesDoCommit);
+}
+
+bool DevolveAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro) {
+  if (MudaAbastecimentos(passo, {registro}, 1, 0, {})) return true;
   LogPDV("Base do posto: abastecimento " + IntToStr(registro) + " não estava cobrado; nada foi devolvido.");
   return false;
 }
 
-bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::function<void()>& antesDoCommit) {
-  return !registros.empty() && MudaAbastecimentos(registros, 1, 0, antesDoCommit);
+bool DevolveAbastecimentos(const TTrabalhoDoPasso& passo, const std::vector<int64_t>& registros,
+                           const TAntesDoCommit& antesDoCommit) {
+  return !registros.empty() && MudaAbastecimentos(passo, registros, 1, 0, antesDoCommit);
 }
 
-void ConcluiAbastecimento(int64_t registro) {
-  NaBasePosto([registro](TConnection& posto) {
+void ConcluiAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro) {
+  NaBasePosto(passo, [registro](TConnection& posto) {
     TQuery q(&posto, "update abastecimentos set ex=1 where registro=:reg");
     q.ParamByName("reg").SetInteger(registro);
     q.ExecSQL();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/BaseRemota.h"
+#include "app/PassoRemoto.h"
 #include "platform/Currency.h"
 #include "platform/SysUtils.h"
 
@@ -59,39 +61,41 @@ struct TItemAbastecimento {
 std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t registro, const std::string& combustivel,
                                                       Currency total, Currency preco);
 
-// Runs `trabalho` on the fuel database, connecting it first (in a step's
-// work, on the step's own connection: app/PassoRemoto.h); a connection
-// opened here first commits what tills that are gone left prepared there
-// (ConcluiSemDono). A database that does not answer, or an error of the
+// Runs `trabalho` on the fuel database, connecting it first, on the
+// connection `passo` has for it (a step's work: the step's own,
+// app/PassoRemoto.h); a connection opened here first commits what tills
+// that are gone left prepared there (ConcluiSemDono). A database that does not answer, or an error of the
 // work on it, is logged with its cause and raised as EPostoSemResposta
 // (EPostoOcupado for a row held); the connection is closed then, so that
 // the next use connects again. Without `registra` the cause is left to the
 // caller (a poll logs an outage once, not at every tick).
-void NaBasePosto(const std::function<void(TConnection&)>& trabalho, bool registra = true);
+void NaBasePosto(const TTrabalhoDoPasso& passo, const std::function<void(TConnection&)>& trabalho,
+                 bool registra = true);
 
 // Whether the dispensing is still pending (neither charged nor calibrated).
 // The lists of pending dispensings commit first what tills that are gone
 // left prepared there (ConcluiSemDono): a dispensing one of them was giving
 // back is pending.
-bool AbastecimentoPendente(int64_t registro);
+bool AbastecimentoPendente(const TTrabalhoDoPasso& passo, int64_t registro);
 // The dispensing's `ex` (0 pending, 1 charged or calibrated); none when the
 // fuel database has no such dispensing.
-std::optional<int> ExAbastecimento(int64_t registro);
+std::optional<int> ExAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro);
 // Marks the dispensing charged when it is still pending, in a transaction
 // whose commit `antesDoCommit` precedes; false when another till (or a
 // calibration) took it first: nothing is to be recorded for it. A row held
 // by a transaction a till that is gone left prepared is committed first
 // (RepeteSeLiberou, app/BaseRemota.h), as for the give-backs below.
-bool CobraAbastecimento(int64_t registro, const std::function<void()>& antesDoCommit = {});
+bool CobraAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro, const TAntesDoCommit& antesDoCommit = {});
 // Makes a charged dispensing pending again (its sale was cancelled, or its
 // recording at the till failed); false, logged, when it was not charged.
-bool DevolveAbastecimento(int64_t registro);
+bool DevolveAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro);
 // The dispensings still charged made pending again together, in one
 // transaction whose commit `antesDoCommit` precedes; false when none was.
-bool DevolveAbastecimentos(const std::vector<int64_t>& registros, const std::function<void()>& antesDoCommit = {});
+bool DevolveAbastecimentos(const TTrabalhoDoPasso& passo, const std::vector<int64_t>& registros,
+                           const TAntesDoCommit& antesDoCommit = {});
 // Marks the dispensing charged, whatever it was: the sale that sold it is
 // recorded.
-void ConcluiAbastecimento(int64_t registro);
+void ConcluiAbastecimento(const TTrabalhoDoPasso& passo, int64_t registro);
 
 // The meter line printed on the receipt of a dispensing sold from the fuel
 // panel: "Bomba" + pump + "Bico" + nozzle + "EI" + start meter + "EF" + end

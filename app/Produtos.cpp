@@ -37,12 +37,12 @@ const std::pair<const char*, TLeitor> LEITORES[] = {
     {"IPPT", [](TProduto& p, const TField& f) { p.IPPT = f.AsString(); }},
     {"TAMANHO", [](TProduto& p, const TField& f) { p.Tamanho = f.AsString(); }},
     {"COR", [](TProduto& p, const TField& f) { p.Cor = f.AsString(); }},
-    {"PRECO_VENDA", [](TProduto& p, const TField& f) { p.Preco = f.AsFloat(); }},
-    {"PRECO_CUSTO", [](TProduto& p, const TField& f) { p.Custo = f.AsFloat(); }},
+    {"PRECO_VENDA", [](TProduto& p, const TField& f) { p.Preco = f.AsCurrency(); }},
+    {"PRECO_CUSTO", [](TProduto& p, const TField& f) { p.Custo = f.AsCurrency(); }},
     {"ALIQUOTA", [](TProduto& p, const TField& f) { p.Aliquota = f.AsFloat(); }},
     {"ESTOQUE", [](TProduto& p, const TField& f) { p.Estoque = f.AsFloat(); }},
     {"DESCONTO_MAXIMO", [](TProduto& p, const TField& f) { p.DescontoMaximo = f.AsFloat(); }},
-    {"PRECO_PROMOCAO", [](TProduto& p, const TField& f) { p.PrecoPromocao = f.AsFloat(); }},
+    {"PRECO_PROMOCAO", [](TProduto& p, const TField& f) { p.PrecoPromocao = f.AsCurrency(); }},
     {"INICIO_PROMOCAO", [](TProduto& p, const TField& f) { p.InicioPromocao = Data(f); }},
     {"FINAL_PROMOCAO", [](TProduto& p, const TField& f) { p.FinalPromocao = Data(f); }},
     {"DATA_PROMO_RELAMPAGO", [](TProduto& p, const TField& f) { p.PromocaoRelampago = Data(f); }},
@@ -202,7 +202,7 @@ bool TProduto::EmPromocao(TDateTime data) const {
   return PrecoPromocao > 0 && DateOf(InicioPromocao) <= data && data <= FinalPromocao;
 }
 
-double TProduto::PrecoVigente(TDateTime data) const { return EmPromocao(data) ? PrecoPromocao : Preco; }
+Currency TProduto::PrecoVigente(TDateTime data) const { return EmPromocao(data) ? PrecoPromocao : Preco; }
 
 bool TProduto::PromocaoRelampagoVencida(TDateTime agora) const {
   return PromocaoRelampago != 0 && PromocaoRelampago < agora;
@@ -268,7 +268,7 @@ std::optional<TProduto> ProdutoDaGrade(TConnection& conexao, const std::string& 
   p->Nome += " " + grade.FieldByName("NUMERACAO").AsString();
   p->Barra = grade.FieldByName("CODBARRA").AsString();
   p->Cor = grade.FieldByName("COR").AsString();
-  p->Preco = grade.FieldByName("DIFERENCA").AsFloat();
+  p->Preco = grade.FieldByName("DIFERENCA").AsCurrency();
   return p;
 }
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class TConnection;
@@ -31,8 +32,9 @@ class TConnection;
 struct TProduto {
   std::string Codigo;  // as stored
   std::string Nome, Barra, Referencia, Grupo, SubGrupo, Unidade, CST, CSOSN, CFOP, St, IAT, IPPT, Tamanho, Cor;
-  double Preco = 0;  // PRECO_VENDA
-  double Custo = 0, Aliquota = 0, Estoque = 0, DescontoMaximo = 0, PrecoPromocao = 0;
+  Currency Preco;  // PRECO_VENDA
+  Currency Custo, PrecoPromocao;
+  double Aliquota = 0, Estoque = 0, DescontoMaximo = 0;
   TDateTime InicioPromocao = 0, FinalPromocao = 0;
   TDateTime PromocaoRelampago = 0;  // the end of a flash promotion, 0 for none
   TDateTime DataEstoque = 0;        // 0 when unknown
@@ -47,7 +49,7 @@ struct TProduto {
   // A promotion price above 0 whose period, both days included, holds the date.
   bool EmPromocao(TDateTime data) const;
   // The price in force on the date: the promotion's or PRECO_VENDA.
-  double PrecoVigente(TDateTime data) const;
+  Currency PrecoVigente(TDateTime data) const;
   // A flash promotion that ended before `agora`: the product is not sold.
   bool PromocaoRelampagoVencida(TDateTime agora) const;
   // Without CSOSN or CFOP no fiscal document can carry the product.

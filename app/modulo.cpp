@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/CaixaUnico.h"
@@ -232,6 +234,8 @@ void Tfrmmodulo::LerParametrosCaixa() {
   if (iImpressora == 0) TipoImpressora = SemImpressora;
   if (iImpressora == 1) TipoImpressora = NaoFiscal;
   sSerialImpressora = ConfiguracaoLocal::Ler("Impressora", "Serial");
+  iPausaImpressora =
+      std::max(0, StrToIntDef(ConfiguracaoLocal::Ler("Impressora", "Pausa"), kPausaImpressoraPadrao));
   iGaveta = caixa.Inteiro("GAVETA_TIPO");
   if (iGaveta == 0) GavetaImpressora = SemGaveta;
   if (iGaveta == 1) GavetaImpressora = GavImpNaoFiscal;
@@ -322,7 +326,9 @@ void Tfrmmodulo::IniciaRetaguarda() {
       aviso->lb_msg->setText("Aguarde! Conectando à retaguarda...");
       aviso->show();
     });
-    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa] { ReservaNaRetaguarda(ConexaoDoPasso(*servidor), caixa); });
+    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa](const TTrabalhoDoPasso& passo) {
+      ReservaNaRetaguarda(passo.Conexao(*servidor), caixa);
+    });
   } catch (const ECaixaEmUso& e) {
     RecusaCaixa(iNumCaixa, e);
     return;

@@ -199,7 +199,7 @@ void Tfrm_abastecimento::Atualiza() {
   Timer1->stop();
   std::vector<TAbastecimentoPendente> lista;
   try {
-    NaBasePosto([&](TConnection& posto) {
+    NaBasePosto(TTrabalhoDoPasso(), [&](TConnection& posto) {
       // A dispensing a till that is gone was giving back is pending.
       ConcluiSemDono(posto);
       TQuery q(&posto,
@@ -310,7 +310,7 @@ std::optional<std::vector<TItemAbastecimento>> Tfrm_abastecimento::ItensDasLinha
   // A dispensing another till charged since the list was read.
   if (recusa.empty())
     for (const int linha : linhas)
-      if (!AbastecimentoPendente(FLista[linha].Registro)) {
+      if (!AbastecimentoPendente(TTrabalhoDoPasso(), FLista[linha].Registro)) {
         recusa = DescreveAbastecimento(FLista[linha]) + " já foi cobrado ou aferido em outro caixa.";
         break;
       }
@@ -352,7 +352,7 @@ void Tfrm_abastecimento::Afere(int linha) {
     return;
   const TDateTime hora = HoraDaAfericao();
   // The dispensing first: another till may have charged it meanwhile.
-  if (!CobraAbastecimento(a.Registro)) {
+  if (!CobraAbastecimento(TTrabalhoDoPasso(), a.Registro)) {
     MessageBox(DescreveAbastecimento(a) + " já foi cobrado ou aferido em outro caixa.", "Atenção",
                TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
@@ -362,7 +362,7 @@ void Tfrm_abastecimento::Afere(int linha) {
   } catch (const std::exception& e) {
     LogPDV("Erro ao gravar a aferição " + codigo + ": " + e.what());
     // Not recorded here: the dispensing goes back to the list.
-    DevolveAbastecimento(a.Registro);
+    DevolveAbastecimento(TTrabalhoDoPasso(), a.Registro);
     throw;
   }
   LogPDV("Aferição do registro: " + IntToStr(a.Registro));

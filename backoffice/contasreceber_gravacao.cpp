@@ -591,13 +591,15 @@ bool MovimentoGravado(TConnection& conexao, const std::string& codigo) {
   return q.Fields(0).AsInteger() > 0;
 }
 
-// From a step's work: whether the noted payment was made, learnt from the
-// server on `conexao`, the note then forgotten. Its transaction still
+// From a step's work (`passo`): whether the noted payment was made, learnt
+// from the server on the step's connection for `principal`, the note then
+// forgotten. Its transaction still
 // prepared is committed; once it is no longer prepared, its rows tell (a
 // transaction undone at the server by hand left none), and the note only
 // for a payment with no cash movement.
-bool ResolvePendente(TConnection& conexao, const TCommitPendente& p) {
-  bool feita = ResolveNaBase(conexao, p.Commit, p.OQue, [] { NaTela(MarcaPreparada); });
+bool ResolvePendente(const TTrabalhoDoPasso& passo, TConnection& principal, const TCommitPendente& p) {
+  TConnection& conexao = passo.Conexao(principal);
+  bool feita = ResolveNaBase(conexao, p.Commit, p.OQue, [&] { passo.NaTela(MarcaPreparada); });
   if (!p.Movimento.empty()) {
     const bool gravada = MovimentoGravado(conexao, p.Movimento);
     if (gravada != feita)
@@ -605,7 +607,7 @@ bool ResolvePendente(TConnection& conexao, const TCommitPendente& p) {
                     " na retaguarda; o recebimento " + (gravada ? "foi" : "não foi") + " gravado");
     feita = gravada;
   }
-  NaTela(EsquecePendente);
+  passo.NaTela(EsquecePendente);
   return feita;
 }
 
@@ -621,9 +623,9 @@ struct TAndamento {
 // The step's work: the rows' codes drawn in a transaction of their own,
 // then the payment written and committed in two phases, noted in the till's
 // folder before the first.
-TResultadoRecebimento GravaNoPasso(const TRecebimento& r, TConnection& principal,
+TResultadoRecebimento GravaNoPasso(const TTrabalhoDoPasso& passo, const TRecebimento& r, TConnection& principal,
                                    const std::shared_ptr<TAndamento>& andamento) {
-  TConnection& conexao = ConexaoDoPasso(principal);
+  TConnection& conexao = passo.Conexao(principal);
   const TGravacao gravacao(r);
   TCodigos codigos = gravacao.Codigos(conexao);
   const std::string movimento = codigos.Movimentos.empty() ? std::string() : codigos.Movimentos.front();
@@ -631,18 +633,18 @@ TResultadoRecebimento GravaNoPasso(const TRecebimento& r, TConnection& principal
   try {
     const TResultadoRecebimento resultado = gravacao.Grava(conexao, std::move(codigos));
     const std::string oque = "Retaguarda: recebimento de parcelas do cliente " + r.CodCliente;
-    ConfirmaNaBase(conexao, oque, [&] {
+    ConfirmaNaBase(conexao, oque, [&](TCommitEmCurso& emCurso) {
       // Told the screen, which refuses once it gave the work up: then
       // nothing is committed. One phase (a local file) loses no answer.
-      const TCommitNaBase& commit = CommitEmCurso()->Commit;
-      NaTela([&] {
+      const TCommitNaBase& commit = emCurso.Commit;
+      passo.NaTela([&] {
         if (!commit.Xid.empty()) AnotaPendente({commit, oque, movimento, ReciboDoRecebimento(r, resultado)});
         andamento->Resultado = resultado;
         andamento->Xid = commit.Xid;
       });
-      if (!commit.Xid.empty()) CommitEmCurso()->AoPreparar = [] { NaTela(MarcaPreparada); };
+      if (!commit.Xid.empty()) emCurso.AoPreparar = [&passo] { passo.NaTela(MarcaPreparada); };
     });
-    NaTela([&] {
+    passo.NaTela([&] {
       EsquecePendente();
       andamento->Resultado = resultado;
       andamento->Feito = true;
@@ -667,7 +669,8 @@ TResultadoRecebimento GravaNoPasso(const TRecebimento& r, TConnection& principal
 bool ResolveNoPasso(const TCommitPendente& pendente, const std::function<void(bool)>& aviso) {
   TPassoRemoto passo(TBaseRemota::Retaguarda, aviso);
   TConnection* principal = &frmmodulo->Conexao_server;
-  return ForaDaTela([pendente, principal] { return ResolvePendente(ConexaoDoPasso(*principal), pendente); });
+  return ForaDaTela(
+      [pendente, principal](const TTrabalhoDoPasso& passo) { return ResolvePendente(passo, *principal, pendente); });
 }
 
 // The payment's step failed once its rows were about to be committed: a
@@ -707,7 +710,9 @@ TResultadoRecebimento GravaRecebimento(const TRecebimento& recebimento, const st
       TPassoRemoto passo(TBaseRemota::Retaguarda, aviso);
       TConnection* principal = &frmmodulo->Conexao_server;
       return ForaDaTela(
-          [r = recebimento, principal, andamento] { return GravaNoPasso(r, *principal, andamento); });
+          [r = recebimento, principal, andamento](const TTrabalhoDoPasso& passo) {
+            return GravaNoPasso(passo, r, *principal, andamento);
+          });
     } catch (const std::exception& e) {
       // Never about to be committed: nothing of it can be.
       if (!andamento->Resultado) {
@@ -734,7 +739,9 @@ std::optional<TRecebimentoPendente> ResolveRecebimentoPendente() {
     const std::shared_ptr<void> espera = EsperaDaLista();
     TConnection* principal = &RetaguardaDaLista();
     const bool feito =
-        ForaDaTela([p = *pendente, principal] { return ResolvePendente(ConexaoDoPasso(*principal), p); });
+        ForaDaTela([p = *pendente, principal](const TTrabalhoDoPasso& passo) {
+          return ResolvePendente(passo, *principal, p);
+        });
     r.Desfecho = feito ? TRecebimentoPendente::Feito : TRecebimentoPendente::NaoFeito;
   } catch (const std::exception& e) {
     r.Desfecho = TRecebimentoPendente::Incerto;

@@ -238,13 +238,14 @@ std::vector<TOrdemServico> OrdensAbertas(TConnection& servidor, const std::strin
   return ordens;
 }
 
-std::string ReservaNumeroDAV(TConnection& pdv, TConnection& servidor) {
-  return ReservaNumeroDAV(pdv, [&servidor](const std::string& numero) { return NumeroUsado(servidor, numero); });
+std::string ReservaNumeroDAV(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor) {
+  return ReservaNumeroDAV(passo, pdv, [&servidor](const std::string& numero) { return NumeroUsado(servidor, numero); });
 }
 
-std::string NumeraDAV(TConnection& pdv, TConnection& servidor, const TOrdemServico& ordem) {
+std::string NumeraDAV(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor,
+                      const TOrdemServico& ordem) {
   for (int tentativa = 0; tentativa < 10; ++tentativa) {
-    const std::string numero = ReservaNumeroDAV(pdv, servidor);
+    const std::string numero = ReservaNumeroDAV(passo, pdv, servidor);
     // Only while the order has no number, and no other order took this one
     // in the meantime.
     TQuery q(&servidor,
@@ -255,7 +256,7 @@ std::string NumeraDAV(TConnection& pdv, TConnection& servidor, const TOrdemServi
     q.ParamByName("usado").SetString(numero);
     if (q.ExecSQL() == 1) {
       try {
-        NaTela([&] { GravaDAV(pdv, numero, "", numero, "OS", ordem.Valor); });
+        passo.NaTela([&] { GravaDAV(pdv, numero, "", numero, "OS", ordem.Valor); });
       } catch (...) {
         // The order without the number the till could not record.
         TQuery desfaz(&servidor, "update c000051 set dav_atual = null where codigo = :codigo and dav_atual = :numero");
@@ -389,10 +390,10 @@ void TfrmOS::Atualiza() {
   Timer1->stop();
   std::vector<TOrdemServico> ordens;
   try {
-    ordens = LeNaRetaguarda([pdv = &frmmodulo->Conexao_pdv](TConnection& servidor) {
+    ordens = LeNaRetaguarda([pdv = &frmmodulo->Conexao_pdv](TConnection& servidor, const TTrabalhoDoPasso& passo) {
       std::vector<TOrdemServico> lidas = OrdensAbertas(servidor);
       for (TOrdemServico& o : lidas)
-        if (o.Dav.empty()) o.Dav = NumeraDAV(*pdv, servidor, o);
+        if (o.Dav.empty()) o.Dav = NumeraDAV(passo, *pdv, servidor, o);
       return lidas;
     });
   } catch (const std::exception& e) {
@@ -558,9 +559,12 @@ bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
   const bool reimpressao = o.DavImpresso;
   TCorpoDAV corpo;
   try {
-    corpo = LeNaRetaguarda([o, reimpressao, pdv = &frmmodulo->Conexao_pdv](TConnection& servidor) {
+    corpo = LeNaRetaguarda([o, reimpressao, pdv = &frmmodulo->Conexao_pdv](TConnection& servidor,
+                                                                           const TTrabalhoDoPasso& passo) {
       TCorpoDAV lido;
-      lido.Numero = reimpressao ? ReservaNumeroDAV(*pdv, servidor) : o.Dav.empty() ? NumeraDAV(*pdv, servidor, o) : o.Dav;
+      lido.Numero = reimpressao     ? ReservaNumeroDAV(passo, *pdv, servidor)
+                    : o.Dav.empty() ? NumeraDAV(passo, *pdv, servidor, o)
+                                    : o.Dav;
       lido.Servicos = ServicosOrdem(servidor, o.Codigo);
       lido.Produtos = ProdutosOrdemServico(servidor, o.Codigo);
       return lido;

@@ -48,13 +48,14 @@ std::vector<TOrdemServico> OrdensAbertas(TConnection& servidor, const std::strin
 // Takes a DAV number from the local counter (ReservaNumeroDAV of
 // app/OrdemServico.h), passing over a number some order of the back office
 // already holds.
-std::string ReservaNumeroDAV(TConnection& pdv, TConnection& servidor);
+std::string ReservaNumeroDAV(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor);
 
 // Gives the order its DAV number once: a number taken as above is written
 // to the order only while it has none, with the till's DAV record; when
 // another till numbered the order first, its number is returned and
 // nothing is recorded here. Empty when the order is gone.
-std::string NumeraDAV(TConnection& pdv, TConnection& servidor, const TOrdemServico& ordem);
+std::string NumeraDAV(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor,
+                      const TOrdemServico& ordem);
 
 class TfrmOS : public QDialog {
 public:

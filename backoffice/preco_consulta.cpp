@@ -110,7 +110,7 @@ void TfrmPreco_consulta::Consulta(const std::string& texto) {
   if (FProduto && (FProduto->PromocaoRelampagoVencida(Now()) || FProduto->SemDadosFiscais())) FProduto.reset();
   if (FProduto) {
     const TProduto& p = *FProduto;
-    double preco = p.Preco;
+    Currency preco = p.Preco;
     if (p.UsaTabelaPreco) preco = Tfrmtabela_preco::Executar(p.CodigoNumero(), p.Nome, this).value_or(preco);
     if (p.EmPromocao(dData_Sistema)) preco = p.PrecoPromocao;
     lbProduto->setText(QString::fromStdString(p.Nome));
@@ -122,7 +122,7 @@ void TfrmPreco_consulta::Consulta(const std::string& texto) {
     } else {
       imgFoto->hide();
     }
-    lbPreco->setText(QString::fromStdString(FormatFloat("###,###,##0.00", preco)));
+    lbPreco->setText(QString::fromStdString(FormatFloat("###,###,##0.00", preco.ToDouble())));
     lbPromocao->setVisible(p.EmPromocao(dData_Sistema));
   } else {
     imgFoto->clear();

@@ -48,7 +48,7 @@ void AcrescentaLinhas(QTableWidget* grid, const std::vector<TProduto>& lista) {
     const std::string colunas[] = {segunda,
                                    p.Nome,
                                    p.Unidade,
-                                   FormatFloat("###,###,##0.00", p.PrecoVigente(dData_Sistema)),
+                                   FormatFloat("###,###,##0.00", p.PrecoVigente(dData_Sistema).ToDouble()),
                                    FloatToStr(p.Estoque),
                                    p.St,
                                    FloatToStr(p.Aliquota),

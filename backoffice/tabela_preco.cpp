@@ -36,12 +36,12 @@ Tfrmtabela_preco::Tfrmtabela_preco(int codProduto, QWidget* dono) : QDialog(dono
   q.Open();
   const bool temTabela = !q.IsEmpty();
   if (temTabela) {
-    for (int i = 0; i < 10; ++i) FPrecos[i] = q.FieldByName("P" + IntToStr(i + 1)).AsFloat();
+    for (int i = 0; i < 10; ++i) FPrecos[i] = q.FieldByName("P" + IntToStr(i + 1)).AsCurrency();
   } else {
     q.SetSQL("select PRECO_VENDA from ESTOQUE where CAST(CODIGO AS INTEGER) = :codigo");
     q.ParamByName("codigo").SetInteger(codProduto);
     q.Open();
-    FPrecos.fill(q.IsEmpty() ? 0 : q.Fields(0).AsFloat());
+    FPrecos.fill(q.IsEmpty() ? Currency() : q.Fields(0).AsCurrency());
   }
 
   auto* grade = new QGridLayout;
@@ -56,7 +56,8 @@ Tfrmtabela_preco::Tfrmtabela_preco(int codProduto, QWidget* dono) : QDialog(dono
     edPrecos[i]->setReadOnly(true);
     edPrecos[i]->setFocusPolicy(Qt::NoFocus);
     edPrecos[i]->setAlignment(Qt::AlignRight);
-    edPrecos[i]->setText(temTabela ? QString::fromStdString(FormatFloat("R$ ###,###,##0.000", FPrecos[i])) : "---");
+    edPrecos[i]->setText(
+        temTabela ? QString::fromStdString(FormatFloat("R$ ###,###,##0.000", FPrecos[i].ToDouble())) : "---");
     grade->addWidget(btPrecos[i], i % 5, (i / 5) * 2);
     grade->addWidget(edPrecos[i], i % 5, (i / 5) * 2 + 1);
   }
@@ -70,7 +71,7 @@ Tfrmtabela_preco::Tfrmtabela_preco(int codProduto, QWidget* dono) : QDialog(dono
   resize(800, 500);
 }
 
-std::optional<double> Tfrmtabela_preco::Executar(int codProduto, const std::string& nome, QWidget* dono) {
+std::optional<Currency> Tfrmtabela_preco::Executar(int codProduto, const std::string& nome, QWidget* dono) {
   Tfrmtabela_preco form(codProduto, dono);
   form.lbProduto->setText(QString::fromStdString(nome));
   ShowModal(form);
@@ -89,7 +90,7 @@ void Tfrmtabela_preco::keyPressEvent(QKeyEvent* evento) {
     return;
   }
   if (k == Qt::Key_Escape) {
-    preco_tabela = 0;
+    preco_tabela = Currency();
     accept();
     return;
   }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Currency.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,18 +23,18 @@ public:
   // by its exit picture (the price in preco_tabela stays as it was). A
   // product without a row in the table offers its own sale price on every
   // key.
-  static std::optional<double> Executar(int codProduto, const std::string& nome, QWidget* dono = nullptr);
+  static std::optional<Currency> Executar(int codProduto, const std::string& nome, QWidget* dono = nullptr);
 
   void Escolhe(int preco);
 
   QLabel* lbProduto;
   std::array<QLineEdit*, 10> edPrecos;
   std::array<QPushButton*, 10> btPrecos;
-  std::optional<double> preco_tabela;
+  std::optional<Currency> preco_tabela;
 
 protected:
   void keyPressEvent(QKeyEvent* evento) override;
 
 private:
-  std::array<double, 10> FPrecos{};
+  std::array<Currency, 10> FPrecos{};
 };

@@ -51,6 +51,7 @@
 
 #include "bench/BenchQt.h"
 #include "app/Estado.h"
+#include "platform/IniFiles.h"
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
 #include "sale/tests/Caixa.h"
@@ -64,9 +65,6 @@
 namespace {
 
 constexpr int LINHAS_DE_LOG = 2900;  // the limit is 3,000
-// The program's pause after each line on a printer device (the tests' till
-// sets none).
-const int PAUSA_DA_IMPRESSORA = iPausaLinhaImpressao;
 
 enum class TPorta { Arquivo, Fila, Serial, Serial9600 };
 
@@ -110,7 +108,9 @@ struct TTill {
 
   explicit TTill(const TOpcoes& o) {
     PreparaLoja(caixa);
-    iPausaLinhaImpressao = PAUSA_DA_IMPRESSORA;
+    // The program's pause after each line on a printer device (the tests'
+    // till sets none).
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").DeleteKey("Impressora", "Pausa");
     if (o.NFCe) {
       fake::SefazServer::Options opcoes;
       opcoes.KeepAlive = o.ConexaoMantida;

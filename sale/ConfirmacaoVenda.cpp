@@ -157,8 +157,9 @@ bool TConfirmacaoVenda::ConfereConvenio() {
   Currency aberto;
   try {
     const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
-    aberto = ForaDaTela([codigo = Zerar(FVenda.Cliente.Codigo, 6)] {
-      TQuery q(&Retaguarda(), "select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
+    aberto = ForaDaTela([codigo = Zerar(FVenda.Cliente.Codigo, 6)](const TTrabalhoDoPasso& passo) {
+      TQuery q(&Retaguarda(passo),
+               "select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
       q.ParamByName("codcli").SetString(codigo);
       q.Open();
       return q.FieldByName("Total").AsCurrency();

@@ -71,8 +71,9 @@ std::string ImprimeDAVOrcamento(TConnection& pdv, const TOrcamento& o) {
   // A quote printed before gets a new number; the one it had joins the
   // earlier ones.
   const bool novoNumero = !o.DavAnterior.empty() || o.Dav.empty();
-  const auto [numero, texto] = LeNaRetaguarda([o, novoNumero, pdv = &pdv](TConnection& servidor) {
-    const std::string n = novoNumero ? ReservaNumeroDAVOrcamento(*pdv, servidor) : o.Dav;
+  const auto [numero, texto] = LeNaRetaguarda([o, novoNumero, pdv = &pdv](TConnection& servidor,
+                                                                           const TTrabalhoDoPasso& passo) {
+    const std::string n = novoNumero ? ReservaNumeroDAVOrcamento(passo, *pdv, servidor) : o.Dav;
     return std::pair(n, LinhasDAVOrcamento(servidor, o, n));
   });
   TRelDataSet linhas("Linhas");

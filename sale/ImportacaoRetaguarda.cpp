@@ -217,10 +217,10 @@ std::string PerguntaConexaoPreVenda(const std::string& erro) {
   return "Erro na conexão com o banco de dados do servidor!\r" + erro + ".\rDeseja tentar outra vez?";
 }
 
-TConnection& Retaguarda() {
+TConnection& Retaguarda(const TTrabalhoDoPasso& passo) {
   TConnection& servidor = frmmodulo->Conexao_server;
   // A step's work has a connection of its own (opened already).
-  if (TConnection& doPasso = ConexaoDoPasso(servidor); &doPasso != &servidor) return doPasso;
+  if (TConnection& doPasso = passo.Conexao(servidor); &doPasso != &servidor) return doPasso;
   if (!servidor.Connected()) {
     frmmodulo->AbreRetaguarda();
     if (!servidor.Connected())
@@ -316,9 +316,9 @@ bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::strin
   // What the change replaces, put back when it goes back: kept with the
   // origin as the change is noted, before its commit.
   std::optional<std::string> anterior;
-  const TAntesDoCommit comAnterior = [&] {
+  const TAntesDoCommit comAnterior = [&](TCommitEmCurso& commit) {
     origem.Anterior = anterior;
-    if (antes) antes();
+    if (antes) antes(commit);
   };
   bool tomado = false;
   switch (origem.Tipo) {
@@ -371,21 +371,21 @@ bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const s
   }
 }
 
-bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
+bool MudaOrigem(const TTrabalhoDoPasso& passo, TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
                 const std::vector<int64_t>& abastecimentos, const TAntesDoCommit& antes, TEstadoConsumo* mesa) {
   if (origem.Tipo == toAbastecimento) {
-    if (mudanca == TMudancaOrigem::Toma) return CobraAbastecimento(IsInteger(origem.Codigo), antes);
-    return DevolveAbastecimentos(abastecimentos, antes);
+    if (mudanca == TMudancaOrigem::Toma) return CobraAbastecimento(passo, IsInteger(origem.Codigo), antes);
+    return DevolveAbastecimentos(passo, abastecimentos, antes);
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return false;
-    TConnection& servidor = Retaguarda();
+    TConnection& servidor = Retaguarda(passo);
     if (mudanca != TMudancaOrigem::Toma) return DevolveMesa(servidor, *origem.Consumo, antes);
     const TEstadoConsumo estado = TomaMesa(servidor, *origem.Consumo, antes);
     if (mesa) *mesa = estado;
     return estado == TEstadoConsumo::Intacto;
   }
-  TConnection& servidor = Retaguarda();
+  TConnection& servidor = Retaguarda(passo);
   switch (mudanca) {
     case TMudancaOrigem::Toma: return TomaDocumento(servidor, origem, marca, false, antes);
     case TMudancaOrigem::Devolve: return DevolveDocumento(servidor, origem, marca, antes);
@@ -396,14 +396,14 @@ bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string&
 
 namespace {
 
-TNaRetaguarda SituacaoNaBase(const TOrigemVenda& origem, const std::string& marca,
+TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& origem, const std::string& marca,
                              const std::vector<int64_t>& abastecimentos) {
   if (origem.Tipo == toAbastecimento) {
     const std::vector<int64_t> registros =
         origem.Codigo.empty() ? abastecimentos : std::vector<int64_t>{IsInteger(origem.Codigo)};
     bool algum = false, pendente = false;
     for (const int64_t r : registros)
-      if (const std::optional<int> ex = ExAbastecimento(r)) {
+      if (const std::optional<int> ex = ExAbastecimento(passo, r)) {
         algum = true;
         pendente = pendente || *ex == 0;
       }
@@ -412,13 +412,13 @@ TNaRetaguarda SituacaoNaBase(const TOrigemVenda& origem, const std::string& marc
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return TNaRetaguarda::Ausente;
-    switch (ConfereConsumo(Retaguarda(), *origem.Consumo)) {
+    switch (ConfereConsumo(Retaguarda(passo), *origem.Consumo)) {
       case TEstadoConsumo::Intacto: return TNaRetaguarda::Aberto;
       case TEstadoConsumo::JaConcluido: return TNaRetaguarda::Tomado;
       case TEstadoConsumo::Alterado: return TNaRetaguarda::DeOutro;
     }
   }
-  TConnection& servidor = Retaguarda();
+  TConnection& servidor = Retaguarda(passo);
   if (origem.Tipo == toOrdemServico) {
     const std::optional<Variant> v =
         ValorDoDocumento(servidor, "select situacao from c000051 where codigo = :codigo", origem.Codigo, "situacao");
@@ -456,7 +456,9 @@ TNaRetaguarda SituacaoNaBase(const TOrigemVenda& origem, const std::string& marc
 
 TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& marca,
                                const std::vector<int64_t>& abastecimentos) {
-  return ForaDaTela([origem, marca, abastecimentos] { return SituacaoNaBase(origem, marca, abastecimentos); });
+  return ForaDaTela([origem, marca, abastecimentos](const TTrabalhoDoPasso& passo) {
+    return SituacaoNaBase(passo, origem, marca, abastecimentos);
+  });
 }
 
 std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao) {
@@ -502,19 +504,20 @@ TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
 TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
   const std::string oque =
       (origem.Tipo == toAbastecimento ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
-  // A transaction found prepared is noted so before it is committed.
-  const std::function<void()> notaPreparada = [&] {
-    NaTela([&] {
-      origem.Commit.Preparada = true;
-      GravaOrigem(pdv, origem);
-    });
-  };
-  const bool feito = ForaDaTela([commit = origem.Commit, oque, posto = origem.Tipo == toAbastecimento, notaPreparada] {
+  const bool feito = ForaDaTela([&, commit = origem.Commit, oque, posto = origem.Tipo == toAbastecimento](
+                                    const TTrabalhoDoPasso& passo) {
+    // A transaction found prepared is noted so before it is committed.
+    const auto notaPreparada = [&] {
+      passo.NaTela([&] {
+        origem.Commit.Preparada = true;
+        GravaOrigem(pdv, origem);
+      });
+    };
     bool feito = false;
     if (posto)
-      NaBasePosto([&](TConnection& c) { feito = ResolveNaBase(c, commit, oque, notaPreparada); });
+      NaBasePosto(passo, [&](TConnection& c) { feito = ResolveNaBase(c, commit, oque, notaPreparada); });
     else
-      feito = ResolveNaBase(Retaguarda(), commit, oque, notaPreparada);
+      feito = ResolveNaBase(Retaguarda(passo), commit, oque, notaPreparada);
     return feito;
   });
   // Noted at once: a transaction the asking committed is no longer listed,
@@ -542,26 +545,24 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
   try {
     // In a step, off the screen's thread on a copy of the origin; the notes
     // on the screen's (app/PassoRemoto.h), with what the change replaced.
-    const auto [mudou, anterior] = ForaDaTela([&, mudanca, copia = origem]() mutable {
-      const bool mudou = mudanca(copia, [&] {
+    const auto [mudou, anterior] = ForaDaTela([&, mudanca, copia = origem](const TTrabalhoDoPasso& passo) mutable {
+      const bool mudou = mudanca(copia, passo, [&](TCommitEmCurso& c) {
         // Noted with its transaction's name before it is prepared, and
         // noted prepared before it is committed: so the server can always
         // tell.
-        TCommitEmCurso* c = CommitEmCurso();
-        NaTela([&] {
+        passo.NaTela([&] {
           origem.Anterior = copia.Anterior;
-          if (c) origem.Commit = c->Commit;
+          origem.Commit = c.Commit;
           nota(estados.Commit);
           commit = true;
         });
-        if (c)
-          c->AoPreparar = [&] {
-            NaTela([&] {
-              origem.Commit.Preparada = true;
-              GravaOrigem(pdv, origem);
-              PassoDaVenda(PASSO_DOCUMENTO_PREPARADO);
-            });
-          };
+        c.AoPreparar = [&] {
+          passo.NaTela([&] {
+            origem.Commit.Preparada = true;
+            GravaOrigem(pdv, origem);
+            PassoDaVenda(PASSO_DOCUMENTO_PREPARADO);
+          });
+        };
       });
       return std::make_pair(mudou, copia.Anterior);
     });
@@ -596,15 +597,16 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
 void ConcluiDocumento(TTelaDaVenda& tela, const TOrigemVenda& origem, const std::vector<int64_t>& abastecimentos) {
   if (origem.Mesa() && origem.Tomada() && origem.Consumo) try {
       const TPassoDaVenda passo(tela, TBaseRemota::Retaguarda);
-      ForaDaTela([consumo = *origem.Consumo] { ConcluiMesa(Retaguarda(), consumo); });
+      ForaDaTela(
+          [consumo = *origem.Consumo](const TTrabalhoDoPasso& passo) { ConcluiMesa(Retaguarda(passo), consumo); });
     } catch (const std::exception& e) {
       RegistraNoLog("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
     }
   if (abastecimentos.empty()) return;
   try {
     const TPassoDaVenda passo(tela, TBaseRemota::Posto);
-    ForaDaTela([abastecimentos] {
-      for (const int64_t registro : abastecimentos) ConcluiAbastecimento(registro);
+    ForaDaTela([abastecimentos](const TTrabalhoDoPasso& passo) {
+      for (const int64_t registro : abastecimentos) ConcluiAbastecimento(passo, registro);
     });
   } catch (const std::exception& e) {
     // The claim marked them already; the cause is in the log.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/OrdemServico.h"
+#include "app/PassoRemoto.h"
 #include "platform/db/Database.h"
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
@@ -53,9 +54,10 @@ bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::str
 // the service-order and tab imports ask too.
 std::string PerguntaConexaoPreVenda(const std::string& erro);
 
-// The back-office connection, opened again from the till's settings when
-// it was closed (raises when it cannot be opened).
-TConnection& Retaguarda();
+// The back-office connection `passo` has (a step's work: the step's own);
+// with no step, the data module's, opened again from the till's settings
+// when it was closed (raises when it cannot be opened).
+TConnection& Retaguarda(const TTrabalhoDoPasso& passo);
 
 // ------------------------------------------------------------ the items
 
@@ -118,9 +120,6 @@ TOrigemVenda LeOrigem(TConnection& pdv);
 std::string MarcaDaVenda(const std::string& numeroVenda);
 std::string MarcaDaConciliacao();
 
-// What a change runs right before its commit: the recovery row noted.
-using TAntesDoCommit = std::function<void()>;
-
 // One change of the back office in a transaction of its own, named and
 // committed in two phases on a server (IniciaNaBase, ConfirmaNaBase, `oque`
 // naming it in the log): `muda` counts the rows it changed; none undoes it
@@ -163,7 +162,7 @@ inline constexpr const char* kCondicaoPreVenda = "coalesce(c000074.tipo, 0) not 
 // database), for this sale: taken (a table's claim leaves what it found in
 // `mesa`), given back, or cancelled with the sale.
 enum class TMudancaOrigem { Toma, Devolve, Cancela };
-bool MudaOrigem(TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
+bool MudaOrigem(const TTrabalhoDoPasso& passo, TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
                 const std::vector<int64_t>& abastecimentos, const TAntesDoCommit& antes, TEstadoConsumo* mesa = nullptr);
 
 // What the back office shows of the origin's document: open, held by this
@@ -210,10 +209,11 @@ constexpr TEstadosPasso PassoDevolve(bool cancela, TEstadoOrigem tomada) {
 }
 
 // A change of the origin's document on its database (`origem` a copy of
-// the sale's, `antes` run right before its commit): whether it changed
-// anything. In a step it runs off the screen's thread (app/PassoRemoto.h):
-// it holds what it needs by value.
-using TMudancaNaBase = std::function<bool(TOrigemVenda& origem, const TAntesDoCommit& antes)>;
+// the sale's, on the connections of `passo`, `antes` run right before its
+// commit): whether it changed anything. In a step it runs off the screen's
+// thread (app/PassoRemoto.h): it holds what it needs by value.
+using TMudancaNaBase =
+    std::function<bool(TOrigemVenda& origem, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes)>;
 
 // The change made with the recovery row noting it: false when it changed
 // nothing. A failure that leaves the back office as it was (before its

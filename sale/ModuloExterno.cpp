@@ -71,7 +71,7 @@ void Exporta(const std::string& nome, const std::string& texto) { GravaArquivo(P
 
 std::string Campo(TQuery& q, const char* nome) { return q.FieldByName(nome).IsNull() ? "" : q.FieldByName(nome).AsString(); }
 
-std::string Preco(TQuery& q) { return FloatToStr(q.FieldByName("preco_venda").AsFloat()); }
+std::string Preco(TQuery& q) { return FloatToStr(q.FieldByName("preco_venda").AsCurrency().ToDouble()); }
 
 // The code point at a position counted from 1; 0 past the end.
 char32_t Caractere(const std::u32string& texto, size_t posicao) {

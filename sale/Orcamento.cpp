@@ -113,19 +113,20 @@ std::vector<TOrcamento> OrcamentosAbertos(TConnection& servidor, const TFiltroOr
   return orcamentos;
 }
 
-std::string ReservaNumeroDAVOrcamento(TConnection& pdv, TConnection& servidor) {
-  return ReservaNumeroDAV(pdv, [&servidor](const std::string& n) { return DavUsado(servidor, n); });
+std::string ReservaNumeroDAVOrcamento(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor) {
+  return ReservaNumeroDAV(passo, pdv, [&servidor](const std::string& n) { return DavUsado(servidor, n); });
 }
 
-std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& orcamento) {
-  const std::string numero = ReservaNumeroDAVOrcamento(pdv, servidor);
+std::string NumeraDAVOrcamento(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor,
+                               const TOrcamento& orcamento) {
+  const std::string numero = ReservaNumeroDAVOrcamento(passo, pdv, servidor);
   // Only while the quote has no number.
   TQuery q(&servidor, "update c000074 set dav = :numero where codigo = :codigo and (dav is null or dav = '')");
   q.ParamByName("numero").SetString(numero);
   q.ParamByName("codigo").SetString(orcamento.Codigo);
   if (q.ExecSQL() == 1) {
     try {
-      NaTela([&] { GravaDAV(pdv, numero, "", numero, "ORÇAMENTO", orcamento.Total); });
+      passo.NaTela([&] { GravaDAV(pdv, numero, "", numero, "ORÇAMENTO", orcamento.Total); });
     } catch (...) {
       // The quote without the number the till could not record.
       TQuery desfaz(&servidor, "update c000074 set dav = null where codigo = :codigo and dav = :numero");
@@ -291,10 +292,11 @@ TFiltroOrcamento TfrmOrcamento_Abrir::Filtro() const {
 
 void TfrmOrcamento_Abrir::bt_filtrarClick() {
   std::optional<std::vector<TOrcamento>> orcamentos =
-      LeOuAvisa("Orçamentos", [filtro = Filtro(), pdv = &frmmodulo->Conexao_pdv](TConnection& servidor) {
+      LeOuAvisa("Orçamentos", [filtro = Filtro(), pdv = &frmmodulo->Conexao_pdv](TConnection& servidor,
+                                                                                const TTrabalhoDoPasso& passo) {
         std::vector<TOrcamento> lidos = OrcamentosAbertos(servidor, filtro);
         for (TOrcamento& o : lidos)
-          if (o.Dav.empty()) o.Dav = NumeraDAVOrcamento(*pdv, servidor, o);
+          if (o.Dav.empty()) o.Dav = NumeraDAVOrcamento(passo, *pdv, servidor, o);
         return lidos;
       });
   if (!orcamentos) return;

@@ -48,11 +48,12 @@ std::vector<TOrcamento> OrcamentosAbertos(TConnection& servidor, const TFiltroOr
 // counter is written to the quote only while it has none, with the till's
 // DAV record; when another till numbered it first, its number is returned
 // and nothing is recorded here. Empty when the quote is gone.
-std::string NumeraDAVOrcamento(TConnection& pdv, TConnection& servidor, const TOrcamento& orcamento);
+std::string NumeraDAVOrcamento(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor,
+                               const TOrcamento& orcamento);
 
 // A new DAV number for a quote: from the till's counter, passing over the
 // numbers some quote or service order of the back office holds.
-std::string ReservaNumeroDAVOrcamento(TConnection& pdv, TConnection& servidor);
+std::string ReservaNumeroDAVOrcamento(const TTrabalhoDoPasso& passo, TConnection& pdv, TConnection& servidor);
 
 // The DAV of the quote with that number as its management report prints it,
 // after its title: the warnings and the recipient, the number and the

@@ -81,8 +81,9 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   try {
     FVenda.Origem = origem;
     if (!PassoNaRetaguarda(Pdv(), FVenda.Origem, kPassoToma,
-                           [marca = Marca(), daConciliacao](TOrigemVenda& o, const TAntesDoCommit& antes) {
-                             return TomaDocumento(Retaguarda(), o, marca, daConciliacao, antes);
+                           [marca = Marca(), daConciliacao](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
+                                                            const TAntesDoCommit& antes) {
+                             return TomaDocumento(Retaguarda(passo), o, marca, daConciliacao, antes);
                            }))
       recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
   } catch (const EPassoIncerto& e) {
@@ -120,8 +121,9 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
   bool tomada = false;
   try {
     tomada = PassoNaRetaguarda(Pdv(), origem, kPassoTomaMesa,
-                               [marca = Marca(), estado](TOrigemVenda& o, const TAntesDoCommit& antes) {
-                                 return MudaOrigem(o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
+                               [marca = Marca(), estado](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
+                                                          const TAntesDoCommit& antes) {
+                                 return MudaOrigem(passo, o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
                                });
   } catch (const EPassoIncerto& e) {
     // Whether it was taken only the back office can say: settled as at a
@@ -193,10 +195,10 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   const std::vector<int64_t> abastecimentos = Abastecimentos();
   try {
     PassoNaRetaguarda(Pdv(), o, PassoDevolve(cancela, tomada),
-                      [cancela, marca = Marca(), abastecimentos](TOrigemVenda& origem,
-                                                                           const TAntesDoCommit& antes) {
-                        return MudaOrigem(origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve, marca,
-                                          abastecimentos, antes);
+                      [cancela, marca = Marca(), abastecimentos](TOrigemVenda& origem, const TTrabalhoDoPasso& passo,
+                                                                 const TAntesDoCommit& antes) {
+                        return MudaOrigem(passo, origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve,
+                                          marca, abastecimentos, antes);
                       });
   } catch (const std::exception& e) {
     return semResposta(e);
@@ -306,8 +308,8 @@ TAcertoOrigem TOrigemDaVenda::AcertaAbastecimento(bool reinicio) {
       const TPosse posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
         PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
-                          [registro](TOrigemVenda&, const TAntesDoCommit& antes) {
-                            return DevolveAbastecimentos({registro}, antes);
+                          [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes) {
+                            return DevolveAbastecimentos(passo, {registro}, antes);
                           });
     } catch (const std::exception& e) {
       LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + sNumero_Venda + " não conferido: " + e.what());

@@ -138,8 +138,8 @@ TLeituraPosto LePosto(TConnection& posto) {
       a.Data = FormatDateTime("dd/mm/yyyy", data->AsDateTime());
     a.Hora = FormatDateTime("hh:nn:ss", q.FieldByName("hora").AsDateTime());
     a.Qtde = q.FieldByName("total_Lt").AsFloat();
-    a.Total = q.FieldByName("total_r").AsFloat();
-    a.Unitario = q.FieldByName("ppu").AsFloat();
+    a.Total = q.FieldByName("total_r").AsCurrency();
+    a.Unitario = q.FieldByName("ppu").AsCurrency();
     a.EF = Trim(q.FieldByName("encerrante").AsString());
     a.Bico = q.FieldByName("bico_do_canal").AsString();
     a.Combustivel = q.FieldByName("combustivel_do_bico").AsString();
@@ -184,7 +184,7 @@ void AbreMovimentoDoDia(TConnection& local, const std::vector<TBicoPosto>& bicos
 bool TModeloPosto::Atualiza() {
   TLeituraPosto lido;
   try {
-    NaBasePosto([&](TConnection& posto) { lido = LePosto(posto); }, false);
+    NaBasePosto(TTrabalhoDoPasso(), [&](TConnection& posto) { lido = LePosto(posto); }, false);
   } catch (const EPostoSemResposta& e) {
     SemBase(e.Causa);
     return false;
@@ -390,8 +390,8 @@ void TPainelPosto::Mostra() {
     grid_abastecimento->setItem(r, cpBico, Celula(a.Bico));
     grid_abastecimento->setItem(r, cpProduto, Celula(a.Combustivel));
     grid_abastecimento->setItem(r, cpQtde, Celula(FormatFloat("###,###,##0.000", a.Qtde), true));
-    grid_abastecimento->setItem(r, cpUnitario, Celula(FormatFloat("###,###,##0.000", a.Unitario), true));
-    grid_abastecimento->setItem(r, cpTotal, Celula(FormatFloat("###,###,##0.00", a.Total), true));
+    grid_abastecimento->setItem(r, cpUnitario, Celula(FormatFloat("###,###,##0.000", a.Unitario.ToDouble()), true));
+    grid_abastecimento->setItem(r, cpTotal, Celula(FormatFloat("###,###,##0.00", a.Total.ToDouble()), true));
     grid_abastecimento->setItem(r, cpEI, Celula(a.EI, true));
     grid_abastecimento->setItem(r, cpEF, Celula(a.EF, true));
     grid_abastecimento->setItem(r, cpCodigo, Celula(IntToStr(a.Registro)));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/TrabalhoRemoto.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class QLabel;
@@ -58,8 +59,8 @@ struct TAbastecimentoPosto {
   std::string Bico, Canal, Combustivel;
   std::string Bomba, Tanque;  // its nozzle's
   double Qtde = 0;      // litres
-  double Unitario = 0;  // price per litre
-  double Total = 0;
+  Currency Unitario;    // price per litre
+  Currency Total;
   std::string EI, EF;  // the pump's meter before and after it
 };
 

@@ -212,23 +212,23 @@ bool PreVendaGravada(TConnection& servidor, const std::string& codigo) {
   return q.Fields(0).AsInteger() > 0;
 }
 
-// From a step's work: whether the merge noted pending was made, learnt from
-// the server on `servidor`, its note then cleared. Its transaction still
+// From a step's work (`passo`): whether the merge noted pending was made,
+// learnt from the server on `servidor`, its note then cleared. Its transaction still
 // prepared is committed; once it is no longer prepared, the new pre-sale's
 // row tells (its code was drawn for that merge alone), whatever the note
 // says. `resolvida` runs on the screen's thread as the note is cleared.
-bool ResolveConciliacao(TConnection& servidor, const TConciliacaoPendente& pendente,
+bool ResolveConciliacao(const TTrabalhoDoPasso& passo, TConnection& servidor, const TConciliacaoPendente& pendente,
                         const std::function<void()>& resolvida = {}) {
   const std::string nome = NomeConciliacao(pendente.Conciliada);
   const bool preparada = ResolveNaBase(servidor, pendente.Commit, "Retaguarda: " + nome, [&] {
     TConciliacaoPendente nota = pendente;
     nota.Commit.Preparada = true;
-    NaTela([&] { AnotaConciliacao(nota); });
+    passo.NaTela([&] { AnotaConciliacao(nota); });
   });
   const bool feita = PreVendaGravada(servidor, pendente.Conciliada);
   if (feita != preparada)
     RegistraNoLog("Retaguarda: " + nome + ": a pré-venda " + (feita ? "está" : "não está") + " na retaguarda");
-  NaTela([&] {
+  passo.NaTela([&] {
     AnotaConciliacao(std::nullopt);
     if (resolvida) resolvida();
   });
@@ -241,11 +241,11 @@ bool ResolveConciliacao(TConnection& servidor, const TConciliacaoPendente& pende
 // one is not tried); then this one, its commit noted before it is prepared
 // and noted prepared before it is committed, so that the back office can
 // always tell.
-TDesfechoConciliacao ConciliaNaBase(const TConciliacao& c, const std::optional<TConciliacaoPendente>& pendente,
-                                    TNotasConciliacao& notas) {
-  TConnection& servidor = Retaguarda();
+TDesfechoConciliacao ConciliaNaBase(const TTrabalhoDoPasso& passo, const TConciliacao& c,
+                                    const std::optional<TConciliacaoPendente>& pendente, TNotasConciliacao& notas) {
+  TConnection& servidor = Retaguarda(passo);
   if (pendente) {
-    const bool feita = ResolveConciliacao(servidor, *pendente, [&] { notas.Resolvida = true; });
+    const bool feita = ResolveConciliacao(passo, servidor, *pendente, [&] { notas.Resolvida = true; });
     if (feita) return {TDesfechoConciliacao::AnteriorFeita, pendente->Conciliada, ""};
   }
   const std::string codigo = CodigosDaSequencia(servidor, "000048", 6, 1).front();
@@ -262,18 +262,17 @@ TDesfechoConciliacao ConciliaNaBase(const TConciliacao& c, const std::optional<T
         GravaConciliada(servidor, codigo, codigosItens, c);
         return 1;
       },
-      [&] {
-        TCommitEmCurso* emCurso = CommitEmCurso();
+      [&](TCommitEmCurso& emCurso) {
         // Committed in one phase (a local file) it loses no answer.
-        if (!emCurso || emCurso->Commit.Xid.empty()) return;
-        TConciliacaoPendente nota{emCurso->Commit, codigo};
-        NaTela([&] {
+        if (emCurso.Commit.Xid.empty()) return;
+        TConciliacaoPendente nota{emCurso.Commit, codigo};
+        passo.NaTela([&] {
           AnotaConciliacao(nota);
           notas.Anotada = true;
         });
-        emCurso->AoPreparar = [nota]() mutable {
+        emCurso.AoPreparar = [nota, &passo]() mutable {
           nota.Commit.Preparada = true;
-          NaTela([&] { AnotaConciliacao(nota); });
+          passo.NaTela([&] { AnotaConciliacao(nota); });
         };
       });
   if (!feita) return {TDesfechoConciliacao::NaoAberta, naoAberta, ""};
@@ -289,7 +288,9 @@ TDesfechoConciliacao Concilia(const TConciliacao& conciliacao) {
   try {
     // The merge waits as the queue's reads do.
     const std::shared_ptr<void> espera = EsperaDaLista();
-    desfecho = ForaDaTela([conciliacao, pendente, &notas] { return ConciliaNaBase(conciliacao, pendente, notas); });
+    desfecho = ForaDaTela([conciliacao, pendente, &notas](const TTrabalhoDoPasso& passo) {
+      return ConciliaNaBase(passo, conciliacao, pendente, notas);
+    });
   } catch (const std::exception& e) {
     // Unknown while an earlier merge's outcome, or this one's commit, is.
     const bool incerta = (pendente && !notas.Resolvida) || (notas.Anotada && !NaoFeito(e));
@@ -318,7 +319,8 @@ void AcertaConciliacao() {
     if (!pendente) return;
     // Waited for as the queue's reads are.
     const std::shared_ptr<void> espera = EsperaDaLista();
-    feita = ForaDaTela([p = *pendente] { return ResolveConciliacao(Retaguarda(), p); });
+    feita = ForaDaTela(
+        [p = *pendente](const TTrabalhoDoPasso& passo) { return ResolveConciliacao(passo, Retaguarda(passo), p); });
   } catch (const std::exception& e) {
     RegistraNoLog("Conciliação não confirmada pela retaguarda: " + std::string(e.what()));
     return;

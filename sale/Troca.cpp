@@ -39,15 +39,19 @@ bool SoDigitos(const std::string& t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
-double Valor(const TQuery& q, const char* campo) {
+double Quantidade(const TQuery& q, const char* campo) {
   const TField& f = q.FieldByName(campo);
   return f.IsNull() ? 0 : f.AsFloat();
 }
 
-// Money of the records in whole cents.
-int64_t Centavos(double valor) { return std::llround(valor * 100); }
+Currency Dinheiro(const TQuery& q, const char* campo) {
+  const TField& f = q.FieldByName(campo);
+  return f.IsNull() ? Currency() : f.AsCurrency();
+}
+
+// Money of the records in whole cents (half a cent away from zero).
+int64_t Centavos(Currency valor) { return valor.Rounded(2).Raw() / (Currency::Scale / 100); }
 Currency DeCentavos(int64_t centavos) { return Currency::FromRaw(centavos * (Currency::Scale / 100)); }
-int64_t Centavos(Currency valor) { return valor.Raw() / (Currency::Scale / 100); }
 
 // a × b / c rounded to the nearest cent, halves away from zero.
 int64_t Proporcao(int64_t a, int64_t b, int64_t c) {
@@ -96,7 +100,7 @@ int64_t ValorDosVouchers(TConnection& c, const std::string& numero) {
   TQuery q(&c, "select sum(VALOR) from TROCA where COD_CUPOM = :num");
   q.ParamByName("num").SetString(numero);
   q.Open();
-  return q.Fields(0).IsNull() ? 0 : Centavos(q.Fields(0).AsFloat());
+  return q.Fields(0).IsNull() ? 0 : Centavos(q.Fields(0).AsCurrency());
 }
 
 bool TemLinhaViva(TConnection& c, const std::string& cupom) {
@@ -111,7 +115,7 @@ TVoucherTroca LeVoucher(const TQuery& q) {
   v.Codigo = q.FieldByName("CODIGO").AsInteger();
   v.Ident = q.FieldByName("IDENT").AsString();
   v.CodCupom = q.FieldByName("COD_CUPOM").AsString();
-  v.Valor = DeCentavos(Centavos(Valor(q, "VALOR")));
+  v.Valor = DeCentavos(Centavos(Dinheiro(q, "VALOR")));
   v.Aberto = q.FieldByName("DATA_ABERTO").IsNull() ? 0 : q.FieldByName("DATA_ABERTO").AsDateTime();
   return v;
 }
@@ -147,9 +151,9 @@ std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& num
   // The sale's own discount or surcharge (given at its payment, or its
   // promotions) is what it charged over its lines: each line bears its
   // share in proportion to what it cost.
-  const int64_t produtos = Centavos(Valor(q, "valor_produto"));
+  const int64_t produtos = Centavos(Dinheiro(q, "valor_produto"));
   const bool comTotal = !q.FieldByName("valor_total").IsNull() && produtos > 0;
-  if (comTotal) venda.Total = DeCentavos(Centavos(Valor(q, "valor_total")));
+  if (comTotal) venda.Total = DeCentavos(Centavos(Dinheiro(q, "valor_total")));
   const int64_t ajuste = comTotal ? Centavos(*venda.Total) - produtos : 0;
 
   // Products are looked up one by one: their code is a text in the catalogue
@@ -163,16 +167,16 @@ std::optional<TVendaTroca> VendaParaTroca(TConnection& c, const std::string& num
     TItemTroca item;
     item.Codigo = linhas.FieldByName("codigo").AsString();
     item.Produto = linhas.FieldByName("cod_produto").AsString();
-    item.Qtde = Valor(linhas, "qtde");
-    const int64_t pago = Centavos(Valor(linhas, "valor_subtotal")) - Centavos(Valor(linhas, "valor_desconto")) +
-                         Centavos(Valor(linhas, "valor_acrescimo"));
+    item.Qtde = Quantidade(linhas, "qtde");
+    const int64_t pago = Centavos(Dinheiro(linhas, "valor_subtotal")) - Centavos(Dinheiro(linhas, "valor_desconto")) +
+                         Centavos(Dinheiro(linhas, "valor_acrescimo"));
     item.Valor = DeCentavos(pago + (ajuste ? Proporcao(ajuste, pago, produtos) : 0));
     item.Trocado = linhas.FieldByName("cancelado").AsInteger() != 0;
     produto.ParamByName("cod").SetString(item.Produto);
     produto.Open();
     if (!produto.IsEmpty()) {
       item.Nome = produto.FieldByName("nome").AsString();
-      item.Preco = Valor(produto, "preco_venda");
+      item.Preco = Dinheiro(produto, "preco_venda");
     }
     venda.Itens.push_back(item);
   }

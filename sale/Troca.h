@@ -29,7 +29,8 @@ struct TItemTroca {
   std::string Codigo;  // cupom_item.CODIGO
   std::string Produto;
   std::string Nome;
-  double Preco = 0, Qtde = 0;
+  Currency Preco;
+  double Qtde = 0;
   Currency Valor;
   bool Trocado = false;
 };

@@ -22,6 +22,7 @@ bool Prepara(const std::string& sPorta) {
   Imp->SetPorta(sPorta);
   Imp->SetConcomitante(true);
   Imp->SetSerial(sSerialImpressora);
+  Imp->SetPausaPorLinha(iPausaImpressora);
   return TipoImpressora == NaoFiscal;
 }
 

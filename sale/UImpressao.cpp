@@ -457,7 +457,7 @@ TImpressao::TEnvio& TImpressao::Envio() {
   return *FEnvio;
 }
 
-int TImpressao::PausaPorLinha() const { return Dispositivo(Arquivo(FPorta)) ? iPausaLinhaImpressao : 0; }
+int TImpressao::PausaPorLinha() const { return Dispositivo(Arquivo(FPorta)) ? FPausa : 0; }
 
 bool TImpressao::AbreImpressao() {
   FechaImpressao();
@@ -494,7 +494,7 @@ void TImpressao::Escreve(const AnsiString& bytes) {
     linha.Destino = FDestino;
     linha.Porta = FPorta;
     linha.Bytes = bytes;
-    linha.Pausa = iPausaLinhaImpressao;
+    linha.Pausa = FPausa;
     linha.Fecha = FConcomitante;
     linha.Serial = FSerial;
     linha.Tela = TelaAtual();

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Estado.h"
 #include "devices/VexoDeviceSerial.h"
 #include "platform/SysUtils.h"
 
@@ -63,10 +64,6 @@ inline const AnsiString c10cpi = "\x12";
 inline const AnsiString c12cpi = "\x1B\x4D";
 inline const AnsiString c17cpi = "\x0F";
 inline const AnsiString cJustif = "\x1B\x61\x33";
-
-// The pause after every line written straight to a printer device, in
-// milliseconds (its buffer is small).
-inline int iPausaLinhaImpressao = 50;
 
 // The screen that prints while it lives: a line it printed that fails once
 // its routine has returned is told to it (Avisa, on the screen's thread,
@@ -137,9 +134,11 @@ public:
   // their queue, each once: a job the queue already has is not sent again.
   // At the sale screen's start.
   void Retoma();
-  // The pause after each line on this port: iPausaLinhaImpressao for a
-  // device, none for a file or a queue.
+  // The pause after each line on this port, in milliseconds: the one set
+  // for a device (its buffer is small; 50 unless set), none for a file or a
+  // queue.
   int PausaPorLinha() const;
+  void SetPausaPorLinha(int ms) { FPausa = ms; }
   std::string JustificaTexto(const std::string& texto, int qtde_caracteres, const TFonte& tipo,
                              const std::string& caracter);
   std::string tiraacento(const std::string& texto);
@@ -171,6 +170,7 @@ private:
   bool FImpressaoAberta = false;
   bool FConcomitante = false;
   int FLinhasFinal = 0;
+  int FPausa = kPausaImpressoraPadrao;
   int FArquivo = -1;                // a file
   // A queue's printout being written: its spool file, until it ends.
   void EscreveNaFila(const AnsiString& bytes);

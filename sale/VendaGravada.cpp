@@ -70,7 +70,7 @@ void LiberaAbastecimentos(const std::string& codigo) {
     const int64_t registro = itens.FieldByName("NUMABAST").AsInteger();
     if (registro <= 0) continue;
     try {
-      DevolveAbastecimento(registro);
+      DevolveAbastecimento(TTrabalhoDoPasso(), registro);
     } catch (const EPostoSemResposta&) {  // logged with its cause
       presos += (presos.empty() ? "" : ", ") + IntToStr(registro);
     }

@@ -126,7 +126,7 @@ void TfrmNotasComprovantes::btnOKClick() {
     l.DATA = campo("data").AsDateTime();
     l.NUMERO = campo("numero").AsString();
     l.NOME = campo("nome").AsString();
-    l.VALOR_TOTAL = campo("valor_total").AsFloat();
+    l.VALOR_TOTAL = campo("valor_total").AsCurrency();
     l.COD_SUP_AUT = static_cast<int>(campo("COD_SUP_AUT").AsInteger());
     l.CanceladoNulo = campo("cancelado").IsNull();
     l.CANCELADO = static_cast<int>(campo("cancelado").AsInteger());
@@ -139,7 +139,7 @@ void TfrmNotasComprovantes::btnOKClick() {
   for (int r = 0; r < static_cast<int>(FLinhas.size()); ++r) {
     const TLinha& l = FLinhas[r];
     const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, l.NOME,
-                                  FormatFloat("#,##0.00", l.VALOR_TOTAL)};
+                                  FormatFloat("#,##0.00", l.VALOR_TOTAL.ToDouble())};
     const QColor cor = CorDaLinha(l);
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 class QComboBox;
@@ -33,7 +34,7 @@ public:
     TDateTime DATA = 0;
     std::string NUMERO;
     std::string NOME;
-    double VALOR_TOTAL = 0;
+    Currency VALOR_TOTAL;
     int COD_SUP_AUT = 0;
     bool CanceladoNulo = true;
     int CANCELADO = 0;

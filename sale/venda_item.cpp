@@ -277,7 +277,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   }
   sProd_nome = p.Nome;
   sProd_barra = p.Barra;
-  rProd_preco = p.Preco;
+  rProd_preco = p.Preco.ToDouble();
   sProd_Cor = p.Cor;
   sProd_Tamanho = p.Tamanho;
   sProd_Grupo = p.Grupo;
@@ -287,7 +287,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   sProd_CST = p.CST;
   rProd_aliquota = p.Aliquota;
   rProd_Estoque = p.Estoque;
-  rProd_custo = p.Custo;
+  rProd_custo = p.Custo.ToDouble();
   rProd_desconto_maximo = p.DescontoMaximo;
   bProd_GRADE = p.Grade;
   bProd_promocao = false;
@@ -296,7 +296,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
 
   if (p.UsaTabelaPreco) {
     if (Ganchos.TabelaPreco)
-      rProd_preco = Ganchos.TabelaPreco(p.Codigo, sProd_nome);
+      rProd_preco = Ganchos.TabelaPreco(p.Codigo, sProd_nome).ToDouble();
     else
       LogGancho("Tfrmtabela_preco");
   }
@@ -305,7 +305,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   if (p.SemDadosFiscais()) resultado = false;
 
   if (p.EmPromocao(dData_Sistema)) {
-    rProd_preco = p.PrecoPromocao;
+    rProd_preco = p.PrecoPromocao.ToDouble();
     bProd_promocao = true;
   }
 

@@ -236,8 +236,8 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
           if (outra.Mesa == linha.Mesa && FCozinha.AMarcar.contains(outra.Codigo)) marcar.push_back(outra.Codigo);
         {
           const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
-          ForaDaTela([marcar] {
-            for (const int codigo : marcar) MarcaImpresso(Retaguarda(), codigo);
+          ForaDaTela([marcar](const TTrabalhoDoPasso& passo) {
+            for (const int codigo : marcar) MarcaImpresso(Retaguarda(passo), codigo);
           });
         }
         for (const int codigo : marcar) FCozinha.AMarcar.erase(codigo);

@@ -33,7 +33,7 @@ namespace {
 void Devolve(TfrmVenda& v, int64_t registro) {
   const TPassoDaVenda passo(v, TBaseRemota::Posto);
   try {
-    ForaDaTela([registro] { DevolveAbastecimento(registro); });
+    ForaDaTela([registro](const TTrabalhoDoPasso& passo) { DevolveAbastecimento(passo, registro); });
   } catch (const EPostoSemResposta&) {
     v.Imprime_display("O ABASTECIMENTO " + IntToStr(registro) + " FICOU COBRADO: A BASE DO POSTO NÃO RESPONDEU!",
                       clRed);
@@ -129,7 +129,9 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   const TPassoDaVenda passo(*this, TBaseRemota::Posto);
   // Charged by another till since the panel listed it: no sale is opened.
   try {
-    if (!ForaDaTela([registro = a->Registro] { return AbastecimentoPendente(registro); })) {
+    if (!ForaDaTela([registro = a->Registro](const TTrabalhoDoPasso& passo) {
+          return AbastecimentoPendente(passo, registro);
+        })) {
       PN_POSTO->Vendido(a->Registro);
       return recusa("ABASTECIMENTO JÁ COBRADO EM OUTRO CAIXA!");
     }
@@ -162,8 +164,9 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
   const TPassoDaVenda passo(*this, TBaseRemota::Posto);
   try {
     if (!PassoNaRetaguarda(pdv, Venda.Origem, kPassoToma,
-                           [registro = item.Registro](TOrigemVenda&, const TAntesDoCommit& antes) {
-                             return CobraAbastecimento(registro, antes);
+                           [registro = item.Registro](TOrigemVenda&, const TTrabalhoDoPasso& passo,
+                                                      const TAntesDoCommit& antes) {
+                             return CobraAbastecimento(passo, registro, antes);
                            })) {
       Venda.Origem = TOrigemVenda();
       GravaOrigem(pdv, Venda.Origem);

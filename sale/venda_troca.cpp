@@ -91,7 +91,7 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
     marca->setCheckState(Qt::Unchecked);
     grid_venda->setItem(r, ccMarca, marca);
     grid_venda->setItem(r, ccNome, Celula(item.Trocado ? item.Nome + " (TROCADO)" : item.Nome, false));
-    grid_venda->setItem(r, ccPreco, Celula(FormatFloatBr(item.Preco, "#,##0.00"), true));
+    grid_venda->setItem(r, ccPreco, Celula(FormatFloatBr(item.Preco.ToDouble(), "#,##0.00"), true));
     grid_venda->setItem(r, ccQtde, Celula(FormatFloatBr(item.Qtde, "#,##0.###"), true));
     grid_venda->setItem(r, ccTotal, Celula(FormatFloatBr(item.Valor.ToDouble(), "#,##0.00"), true));
     grid_venda->setItem(r, ccCodigo, Celula(item.Produto, false));

@@ -109,7 +109,7 @@ TEST_P(Buscas, AGridBarcodeSellsTheGridEntry) {
   EXPECT_EQ(r.Produto->Barra, "55500011");
   EXPECT_EQ(r.Produto->Cor, "VERDE");
   EXPECT_EQ(r.Produto->Tamanho, "M");
-  EXPECT_DOUBLE_EQ(r.Produto->Preco, 55);
+  EXPECT_EQ(r.Produto->Preco, Currency(55));
 }
 
 // A name is found with or without its accents, whichever way it was
@@ -190,10 +190,10 @@ TEST_P(Buscas, PromotionsAndRefusals) {
   p.InicioPromocao = EncodeDate(2026, 3, 1) + EncodeTime(9, 0, 0, 0);
   p.FinalPromocao = EncodeDate(2026, 3, 10);
   // Both days of the period included.
-  EXPECT_DOUBLE_EQ(p.PrecoVigente(EncodeDate(2026, 3, 1)), 8);
-  EXPECT_DOUBLE_EQ(p.PrecoVigente(EncodeDate(2026, 3, 10)), 8);
-  EXPECT_DOUBLE_EQ(p.PrecoVigente(EncodeDate(2026, 3, 11)), 10);
-  EXPECT_DOUBLE_EQ(p.PrecoVigente(EncodeDate(2026, 2, 28)), 10);
+  EXPECT_EQ(p.PrecoVigente(EncodeDate(2026, 3, 1)), Currency(8));
+  EXPECT_EQ(p.PrecoVigente(EncodeDate(2026, 3, 10)), Currency(8));
+  EXPECT_EQ(p.PrecoVigente(EncodeDate(2026, 3, 11)), Currency(10));
+  EXPECT_EQ(p.PrecoVigente(EncodeDate(2026, 2, 28)), Currency(10));
   p.PrecoPromocao = 0;
   EXPECT_FALSE(p.EmPromocao(EncodeDate(2026, 3, 5)));
   // A flash promotion past its end, and a product without CFOP, are not sold.

@@ -410,7 +410,7 @@ TEST_F(Abastecimentos, ACalibrationThatCannotGoOnRecordsNothing) {
     caixa->Ambiente.Formularios.clear();
     caixa->Ambiente.Respostas = {caso.confirma ? TRespostaMensagem::rmSim : TRespostaMensagem::rmNao};
     caixa->Formularios["frmSenha_Supervisor"] = [&](QDialog& f) {
-      if (caso.outroCaixa) CobraAbastecimento(caso.lista[0].Registro);
+      if (caso.outroCaixa) CobraAbastecimento(TTrabalhoDoPasso(), caso.lista[0].Registro);
       if (caso.supervisor) AutorizaSupervisor(f);
     };
     if (caso.relogioFiscal) ECFImpressoraFiscal = [] { return true; };
@@ -497,7 +497,7 @@ TEST_F(Abastecimentos, TwoTillsChargingOneDispensing) {
     outro = Tfrm_abastecimento::Executar([] { return true; });
     ASSERT_TRUE(outro && outro->size() == 2);
     // Its sale is recorded first.
-    EXPECT_TRUE(CobraAbastecimento(101));
+    EXPECT_TRUE(CobraAbastecimento(TTrabalhoDoPasso(), 101));
     // This till's F2: refused, the list reloaded without it.
     QTest::keyClick(a.grid, Qt::Key_F2);
     EXPECT_TRUE(a.isVisible());
@@ -518,17 +518,17 @@ TEST_F(Abastecimentos, TwoTillsChargingOneDispensing) {
   TQuery q(&outroCaixa, "update abastecimentos set ex = 1 where registro = :reg and ex = 0");
   q.ParamByName("reg").SetInteger(102);
   EXPECT_EQ(q.ExecSQL(), 1);
-  EXPECT_FALSE(CobraAbastecimento(102));
+  EXPECT_FALSE(CobraAbastecimento(TTrabalhoDoPasso(), 102));
   EXPECT_EQ(Ex(102), 1);
   // Given back (its sale cancelled), it can be charged again, once.
-  EXPECT_TRUE(DevolveAbastecimento(102));
+  EXPECT_TRUE(DevolveAbastecimento(TTrabalhoDoPasso(), 102));
   // Given back twice: nothing was charged the second time, and the log says so.
-  EXPECT_FALSE(DevolveAbastecimento(102));
+  EXPECT_FALSE(DevolveAbastecimento(TTrabalhoDoPasso(), 102));
   EXPECT_NE(LeArquivoTexto(caixa->Ambiente.Pasta + "logPDV.txt")
                 .find("Base do posto: abastecimento 102 não estava cobrado; nada foi devolvido."),
             std::string::npos);
-  EXPECT_TRUE(CobraAbastecimento(102));
-  EXPECT_FALSE(CobraAbastecimento(102));
+  EXPECT_TRUE(CobraAbastecimento(TTrabalhoDoPasso(), 102));
+  EXPECT_FALSE(CobraAbastecimento(TTrabalhoDoPasso(), 102));
 }
 
 // A receipt sale cancelled gives its charged dispensings back to the pumps;
@@ -536,8 +536,8 @@ TEST_F(Abastecimentos, TwoTillsChargingOneDispensing) {
 // the cashier which dispensings stay charged.
 TEST_F(Abastecimentos, ACancelledSaleGivesItsDispensingsBack) {
   Insere(TRES);
-  ASSERT_TRUE(CobraAbastecimento(101));
-  ASSERT_TRUE(CobraAbastecimento(102));
+  ASSERT_TRUE(CobraAbastecimento(TTrabalhoDoPasso(), 101));
+  ASSERT_TRUE(CobraAbastecimento(TTrabalhoDoPasso(), 102));
   for (const char* venda : {"V1", "V2"})
     GravaVenda(caixa->Banco(), {venda, Date(), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 70, 0, 0, {{"DINHEIRO", 0, 70}},
                                 {{10, 8.635, 50}, {11, 1, 20}}});
@@ -617,7 +617,7 @@ TEST(Posto, AFuelDatabaseThatDoesNotAnswer) {
   ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Ambiente.Mensagens[0].Texto, mensagem);
   EXPECT_EQ(caixa.Ambiente.Mensagens[0].Titulo, "Erro");
-  EXPECT_THROW(CobraAbastecimento(1), EPostoSemResposta);
+  EXPECT_THROW(CobraAbastecimento(TTrabalhoDoPasso(), 1), EPostoSemResposta);
   const std::string log = LeArquivoTexto(caixa.Ambiente.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("] : Base do posto sem resposta: "), std::string::npos) << log;
   EXPECT_FALSE(frmmodulo->conexao_posto.Connected());

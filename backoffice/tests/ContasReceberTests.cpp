@@ -159,13 +159,11 @@ public:
             " '0002', 'LOJA')");
     sTotalizador_Recebimento = "RC";
     sNome_Totalizador_Recebimento = "RECEBIMENTO";
-    iPausaLinhaImpressao = 0;
   }
 
   // The printer's globals go back to how the other tests expect them.
   void TearDown() override {
     TipoImpressora = SemImpressora;
-    iPausaLinhaImpressao = 50;
     sGNF.clear();
     sTotalizador_Recebimento.clear();
     sNome_Totalizador_Recebimento.clear();

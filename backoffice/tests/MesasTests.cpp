@@ -213,12 +213,10 @@ public:
     ConsumoLinha(3, 7, "000021", 1, 12, 1);
     ConsumoLinha(4, 7, "000022", 3, 4, 1);
     ConsumoLinha(5, 1234, "000022", 2, 4);
-    iPausaLinhaImpressao = 0;
   }
 
   void TearDown() override {
     TipoImpressora = SemImpressora;
-    iPausaLinhaImpressao = 50;
     GanchosCaixa = {};
     sNumero_Cupom.clear();
     sGNF.clear();
@@ -848,7 +846,7 @@ TEST_F(Mesas, AWaitersLineOrderedDuringTheClaimStaysOnAnOpenTable) {
   TConnection garcom;
   garcom.Open(frmmodulo->Conexao_server.Params());
   EXPECT_EQ(TomaMesa(frmmodulo->Conexao_server, *consumo,
-                     [&] {
+                     [&](TCommitEmCurso&) {
                        TQuery q(&garcom, "insert into r000002 (codigo, cod_mesa, cod_produto, qtde, unitario, total)"
                                          " values (11, 5, '000021', 1, 12, 12)");
                        q.ExecSQL();

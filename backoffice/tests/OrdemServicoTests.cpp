@@ -223,11 +223,11 @@ TEST_P(OrdemServico, EachOpenOrderIsListedAndNumberedOnce) {
 
 TEST_P(OrdemServico, AnEmptyCounterStartsAtOneAndATillWithoutItsRowIsTold) {
   frmmodulo->Conexao_pdv.ExecSQL("update SEQUENCIA set OS = null");
-  EXPECT_EQ(ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), "9000000001");
-  EXPECT_EQ(ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), "9000000002");
+  EXPECT_EQ(ReservaNumeroDAV(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), "9000000001");
+  EXPECT_EQ(ReservaNumeroDAV(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), "9000000002");
   EXPECT_EQ(NumeroDAV(1234567), "90001234567");
   frmmodulo->Conexao_pdv.ExecSQL("delete from SEQUENCIA");
-  EXPECT_THROW(ReservaNumeroDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), EDatabaseError);
+  EXPECT_THROW(ReservaNumeroDAV(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, frmmodulo->Conexao_server), EDatabaseError);
 }
 
 // Another till, on a local database of its own, numbered the order between
@@ -242,9 +242,9 @@ TEST_P(OrdemServico, TwoTillsNumberingAtOnceGiveDistinctNumbersOnce) {
   Executa("update c000051 set dav_atual = '9000000015' where codigo = '000021'");
   // 000021: the other till's number stands and this till records nothing;
   // 000022: this till's 9000000015 is taken, so it gets the next one.
-  EXPECT_EQ(NumeraDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, lidas[0]), "9000000015");
+  EXPECT_EQ(NumeraDAV(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, lidas[0]), "9000000015");
   EXPECT_EQ(Local("select count(*) from DAV").AsInteger(), 0);
-  EXPECT_EQ(NumeraDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, lidas[1]), "9000000017");
+  EXPECT_EQ(NumeraDAV(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, lidas[1]), "9000000017");
   EXPECT_EQ(Retaguarda("select dav_atual from c000051 where codigo = '000022'").AsString(), "9000000017");
   EXPECT_EQ(Local("select NUMERO from DAV").AsString(), "9000000017");
   tela.Atualiza();
@@ -253,7 +253,7 @@ TEST_P(OrdemServico, TwoTillsNumberingAtOnceGiveDistinctNumbersOnce) {
   // An order gone from the back office gets no number.
   TOrdemServico sumida;
   sumida.Codigo = "000099";
-  EXPECT_EQ(NumeraDAV(frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, sumida), "");
+  EXPECT_EQ(NumeraDAV(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, frmmodulo->Conexao_server, sumida), "");
   EXPECT_EQ(Local("select count(*) from DAV").AsInteger(), 1);
 }
 
@@ -284,7 +284,7 @@ TEST_P(ContadorCompartilhado, TwoTillsOnOneCounterNeverTakeTheSameNumber) {
       TConnection pdv, servidor;
       pdv.Open(p);
       servidor.Open(r);
-      for (int n = 0; n < CADA; ++n) numeros[i].push_back(ReservaNumeroDAV(pdv, servidor));
+      for (int n = 0; n < CADA; ++n) numeros[i].push_back(ReservaNumeroDAV(TTrabalhoDoPasso(), pdv, servidor));
     } catch (const std::exception& e) {
       erros[i] = e.what();
     }

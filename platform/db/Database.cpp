@@ -485,8 +485,8 @@ void TConnection::MakeLedger() {
 }
 
 void TConnection::LimitIdle(bool limit) {
-  if (Dialect() != TSqlDialect::sdMySQL || FParams.AnswerTimeout <= 0) return;
-  Session().once << (limit ? "SET SESSION wait_timeout = " + IntToStr(2 * FParams.AnswerTimeout)
+  if (Dialect() != TSqlDialect::sdMySQL || NamedLimit() == 0) return;
+  Session().once << (limit ? "SET SESSION wait_timeout = " + IntToStr(NamedLimit())
                            : std::string("SET SESSION wait_timeout = DEFAULT"));
 }
 
@@ -598,6 +598,22 @@ bool TConnection::IsPrepared(const std::string& xid) {
   CheckXid(xid);
   const std::vector<std::string> prepared = PreparedTransactions();
   return std::find(prepared.begin(), prepared.end(), xid) != prepared.end();
+}
+
+bool TConnection::PreparedPastLimit(const std::string& xid) {
+  CheckXid(xid);
+  if (Dialect() != TSqlDialect::sdFirebird || NamedLimit() == 0) return false;
+  const int64_t id = FirebirdLimbo(*this, xid);
+  if (id == 0) return false;
+  // Listed for as long as its session lives, with the moment it started,
+  // both by the server's clock.
+  TQuery q(this,
+           "select count(*) from mon$transactions where mon$transaction_id = :id"
+           " and datediff(millisecond from mon$timestamp to current_timestamp) > :limite");
+  q.ParamByName("id").SetInteger(id);
+  q.ParamByName("limite").SetInteger(int64_t{NamedLimit()} * 1000);
+  q.Open();
+  return q.Fields(0).AsInteger() > 0;
 }
 
 std::vector<std::string> TConnection::PreparedTransactions() {

@@ -42,7 +42,12 @@
 // by the server once its client has been silent for twice the answer's
 // time (the session's wait_timeout, put back when the transaction ends), so
 // that what a client gone with its route had prepared is freed from its
-// session within a bounded time, for another client to commit.
+// session within a bounded time, for another client to commit. Firebird 3
+// has no such limit (it sees a client gone with its route only through
+// its system's keepalive, hours by default), but lets any session end a
+// prepared transaction, its own session still there or not: one prepared
+// that has lived twice the answer's time since it started is past its
+// limit (PreparedPastLimit), for another client to commit.
 //
 // A session can be tagged with a name of the client's (TagSession) for as
 // long as it lasts, and the server tells which session holds a tag
@@ -52,6 +57,7 @@
 // client's tag, never by its id alone, which a restarted server gives anew.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -163,6 +169,12 @@ public:
   void EndSession(int64_t id);
   // Whether the server holds a prepared transaction of that name.
   bool IsPrepared(const std::string& xid);
+  // Whether the prepared transaction `xid`, the session that runs it still
+  // there, has lived past the limit of a named transaction (twice this
+  // connection's AnswerTimeout since it started; none without one) on a
+  // server that lets another session end it meanwhile (Firebird). Never on
+  // MariaDB, which ends that session itself once it is idle that long.
+  bool PreparedPastLimit(const std::string& xid);
   // The names of every transaction the server holds prepared.
   std::vector<std::string> PreparedTransactions();
   // Whether the named transaction was committed: its name is in
@@ -205,6 +217,9 @@ private:
   // Whether this database has quorsys_transacoes; made when it has not.
   bool HasLedger();
   void MakeLedger();
+  // The seconds a named transaction may live with its client silent: twice
+  // the answer's time (0: no limit).
+  int NamedLimit() const { return std::max(FParams.AnswerTimeout, 0) * 2; }
   // MariaDB's idle limit of the session shortened while a named transaction
   // is under way, and put back.
   void LimitIdle(bool limit);

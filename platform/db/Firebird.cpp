@@ -173,8 +173,14 @@ __attribute__((no_sanitize("vptr"))) void FirebirdRelease(soci::statement& st) {
 
 void FirebirdForget(soci::session& s) {
   ISC_STATUS_ARRAY status{};
-  if (isc_tr_handle& tr = Transaction(s)) fb_disconnect_transaction(status, &tr);
+  // The attachment cut first: a transaction handle let go of while the
+  // server still hears this client is rolled back there, a prepared one
+  // too, which the server is to keep.
   fb_cancel_operation(status, Attachment(s), fb_cancel_abort);
+  if (isc_tr_handle& tr = Transaction(s)) {
+    fb_disconnect_transaction(status, &tr);
+    tr = 0;
+  }
 }
 
 TFirebirdWatch::TFirebirdWatch(TConnection& c) {

@@ -40,6 +40,8 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
   Application::Initialize({}, Pasta);
   ForceDirectories(Pasta + "cfg");
   TIniFile(Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
+  // A test's printer device takes the lines at once.
+  TIniFile(Pasta + "cfg/cfg.ini").WriteString("Impressora", "Pausa", "0");
   Dialogos::DefinirRespondedores(
       [this](const TMensagem& m) {
         Mensagens.push_back(m);
@@ -73,7 +75,6 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
         if (AoAviso) AoAviso(Avisos.back());
       });
   FatorPausa = 0;
-  iPausaLinhaImpressao = 0;
   // The document state the program keeps for its whole run starts anew (the
   // sale's own document progress starts with its window).
   e_sat = false;

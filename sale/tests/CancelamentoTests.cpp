@@ -259,7 +259,7 @@ TEST_F(Cancelamento, DevolucaoSemNadaADevolverFicaNoLog) {
   for (const bool cancela : {false, true}) {
     TOrigemVenda origem{toPreVenda, "000055", std::nullopt, eoTomada};
     EXPECT_FALSE(PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, PassoDevolve(cancela, eoTomada),
-                                   [](TOrigemVenda&, const TAntesDoCommit&) { return false; }));
+                                   [](TOrigemVenda&, const TTrabalhoDoPasso&, const TAntesDoCommit&) { return false; }));
     EXPECT_EQ(origem.Estado, eoDevolvida);
   }
   const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");

@@ -5,7 +5,8 @@
 // office and fuel database, and its sale recorded, given up, cut off by a
 // SIGKILL and cancelled at the restart, left with an item the sale refused,
 // or raced by a second till; after each, the document's rows and the
-// till's records.
+// till's records. A till gone after its PREPARE, and a transaction undone
+// by hand, also with the back office on a Firebird server.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "Caixa.h"
 #include "Documentos.h"
@@ -39,7 +41,9 @@
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
+#include "testing/ProxyFirebird.h"
 #include "testing/ProxyMySQL.h"
+#include "testing/ServidorFirebird.h"
 #include "testing/ServidorMariaDB.h"
 
 namespace {
@@ -520,12 +524,17 @@ INSTANTIATE_TEST_SUITE_P(Instantes, FalhasRetaguarda, ::testing::ValuesIn(CasosF
 struct TPreparada {
   TTipoImportacao Tipo;
   bool Devolucao;
+  bool Firebird = false;  // the back office on a Firebird server (else on MariaDB)
+  // The first till's way to the Firebird back office dies once its commit
+  // is prepared, the server never told (else the till is killed there).
+  bool SemCaminho = false;
 };
 
-std::vector<TPreparada> CasosPreparada() {
+std::vector<TPreparada> CasosPreparada(std::initializer_list<TTipoImportacao> tipos, bool firebird,
+                                       bool semCaminho = false) {
   std::vector<TPreparada> casos;
-  for (const TTipoImportacao tipo : {tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiAbastecimento})
-    for (const bool devolucao : {false, true}) casos.push_back({tipo, devolucao});
+  for (const TTipoImportacao tipo : tipos)
+    for (const bool devolucao : {false, true}) casos.push_back({tipo, devolucao, firebird, semCaminho});
   return casos;
 }
 
@@ -542,7 +551,13 @@ std::string NomePreparada(const ::testing::TestParamInfo<TPreparada>& i) {
 // committed (the server shows its session gone) and sells the document
 // when it was given back (a quote, a table, a dispensing; a pre-sale and a
 // service order are cancelled with the sale given up), or is told at once
-// that it is taken. Nothing is left prepared on the server.
+// that it is taken. Nothing is left prepared on the server. With its way
+// to a Firebird back office dead instead (its commit prepared, the server
+// keeping its session for as long as its system's keepalive takes, the
+// till ending as it will), the second till, both tills giving the back
+// office a second to answer, goes after the document once the server
+// shows the transaction past its limit (two seconds after it started), and
+// the same holds.
 class PreparadaSemCaixa : public ::testing::TestWithParam<TPreparada> {
 protected:
   void TearDown() override { bVenda = false; }
@@ -564,17 +579,26 @@ std::string AvisoDeEspera(TCaixa& caixa) {
 
 TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
   const TPreparada c = GetParam();
-  TLojaImportacao loja;
+  TLojaImportacao loja{c.Firebird};
   if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   TCaixa caixa;
   PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, c.Tipo);
   IniciaCaixaImportacao(caixa, loja.Posto);
   CriaDocumento(caixa, c.Tipo);
   caixa.Encerra();
+  std::unique_ptr<fake::ProxyFirebird> caminho;
+  if (c.SemCaminho) {
+    caminho = std::make_unique<fake::ProxyFirebird>(fake::ServidorFirebirdDoPrograma().Porta());
+    caixa.Parametro("BANCO_HOST", caminho->Servidor());
+    caminho->ParaEm(fake::ProxyFirebird::kConfirma,
+                    c.Devolucao ? DevolucaoDaPreVenda(true) : TomadaDaPreVenda(true));
+  }
 
   TCaixa segundo;
   PreparaCaixaImportacao(segundo, loja.Retaguarda, loja.Posto, c.Tipo);
   segundo.Parametro("COD_CAIXA", 2);
+  if (c.SemCaminho)
+    for (TCaixa* um : {&caixa, &segundo}) TIniFile(um->Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", "1");
   TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
   // A table is taken at CONFIRMAR: the second till has it in its sale
   // before the first one takes it.
@@ -584,16 +608,37 @@ TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
     ASSERT_TRUE(bVenda) << Mensagem(v2);
   }
 
-  const std::string parada = c.Devolucao ? DEVOLUCAO_PREPARADA : PASSO_DOCUMENTO_PREPARADO;
   std::string saida;
-  ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(c.Tipo), parada},
-                          saida),
-            -2)
-      << saida;
-  ASSERT_NE(saida.find("MORTO EM " + parada), std::string::npos) << saida;
+  if (c.SemCaminho) {
+    // Its sale left open with the claim, or going on with the give-back,
+    // unanswered: killed, or ended.
+    const std::string parada = c.Devolucao ? PASSO_VENDA_DESISTIDA : "aberta";
+    ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(c.Tipo), parada}, saida);
+    ASSERT_TRUE(caminho->Parado()) << saida;
+  } else {
+    const std::string parada = c.Devolucao ? DEVOLUCAO_PREPARADA : PASSO_DOCUMENTO_PREPARADO;
+    ASSERT_EQ(ProgramaFilho({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(c.Tipo), parada},
+                            saida),
+              -2)
+        << saida;
+    ASSERT_NE(saida.find("MORTO EM " + parada), std::string::npos) << saida;
+  }
   const TCommitNaBase commit = CommitAnotado(caixa);
   ASSERT_FALSE(commit.Xid.empty()) << saida;
   ASSERT_TRUE(commit.Preparada) << saida;
+  if (c.SemCaminho) {
+    TConnectionParams p = ParametrosDaBase(loja.Retaguarda);
+    p.AnswerTimeout = 1;
+    TConnection olha;
+    olha.Open(p);
+    EXPECT_NE(olha.TaggedSession(commit.Xid.substr(0, commit.Xid.rfind('-'))), 0);
+    bool passou = false;
+    for (int i = 0; i < 1200 && !passou; ++i) {
+      passou = olha.PreparedPastLimit(commit.Xid);
+      if (!passou) usleep(50000);
+    }
+    ASSERT_TRUE(passou);
+  }
 
   if (!mesaNaVenda) Importa(segundo, v2, c.Tipo);
   if (bVenda) ConfirmaImportada(v2);
@@ -617,7 +662,15 @@ TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
   segundo.Encerra();
 }
 
-INSTANTIATE_TEST_SUITE_P(Tipos, PreparadaSemCaixa, ::testing::ValuesIn(CasosPreparada()), NomePreparada);
+INSTANTIATE_TEST_SUITE_P(
+    Tipos, PreparadaSemCaixa,
+    ::testing::ValuesIn(CasosPreparada({tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiAbastecimento}, false)),
+    NomePreparada);
+INSTANTIATE_TEST_SUITE_P(Firebird, PreparadaSemCaixa,
+                         ::testing::ValuesIn(CasosPreparada({tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa}, true)),
+                         NomePreparada);
+INSTANTIATE_TEST_SUITE_P(FirebirdSemCaminho, PreparadaSemCaixa,
+                         ::testing::ValuesIn(CasosPreparada({tiPreVenda}, true, true)), NomePreparada);
 
 // A first till killed once its claim is prepared, before the commit; an
 // administrator then rolls that transaction back by hand at the server,
@@ -625,14 +678,14 @@ INSTANTIATE_TEST_SUITE_P(Tipos, PreparadaSemCaixa, ::testing::ValuesIn(CasosPrep
 // its cashier going on, learns from the server that its claim was not made:
 // the document is sold once (a dispensing stays charged by the second
 // till's sale, never given back), and no one is asked.
-class PreparadaDesfeita : public ::testing::TestWithParam<TTipoImportacao> {
+class PreparadaDesfeita : public ::testing::TestWithParam<std::tuple<TTipoImportacao, bool>> {
 protected:
   void TearDown() override { bVenda = false; }
 };
 
 TEST_P(PreparadaDesfeita, NenhumCaixaVendeDuasVezesNemDevolveOQueOOutroVendeu) {
-  const TTipoImportacao tipo = GetParam();
-  TLojaImportacao loja;
+  const auto [tipo, firebird] = GetParam();
+  TLojaImportacao loja{firebird};
   if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   TCaixa caixa;
   PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tipo);
@@ -678,9 +731,18 @@ TEST_P(PreparadaDesfeita, NenhumCaixaVendeDuasVezesNemDevolveOQueOOutroVendeu) {
   EXPECT_EQ(EstadoDocumento(caixa, loja, tipo), Esperados(tipo).Gravada) << reinicio;
 }
 
+std::string NomeDesfeita(const ::testing::TestParamInfo<std::tuple<TTipoImportacao, bool>>& i) {
+  return NomeImportacao(std::get<0>(i.param));
+}
 INSTANTIATE_TEST_SUITE_P(Tipos, PreparadaDesfeita,
-                         ::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiAbastecimento),
-                         [](const ::testing::TestParamInfo<TTipoImportacao>& i) { return NomeImportacao(i.param); });
+                         ::testing::Combine(::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa,
+                                                              tiAbastecimento),
+                                            ::testing::Values(false)),
+                         NomeDesfeita);
+INSTANTIATE_TEST_SUITE_P(Firebird, PreparadaDesfeita,
+                         ::testing::Combine(::testing::Values(tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa),
+                                            ::testing::Values(true)),
+                         NomeDesfeita);
 
 // A pre-sale or a service order cancelled at the back office while the till
 // that holds it was down: the restart does not sell it, says why, and

@@ -16,8 +16,11 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Caixa.h"
 #include "Documentos.h"
@@ -25,6 +28,7 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "devices/VexoDevice.h"
+#include "platform/IniFiles.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 #include "testing/CupsServer.h"
@@ -128,15 +132,37 @@ TEST_F(ImpressaoTest, GavetaPorModelo) {
 // Only a printer device is paced after each line; a file or a print queue
 // has no printer's buffer to wait for.
 TEST_F(ImpressaoTest, PausaSoNumDispositivo) {
-  iPausaLinhaImpressao = 50;
   fake::PtyPeer serial;
   TImpressao impressora;
+  impressora.SetPausaPorLinha(50);
   for (const auto& [p, pausa] : std::vector<std::pair<std::string, int>>{
            {porta, 0}, {"FILE:" + porta, 0}, {"Recibos", 0}, {"RAW:Recibos", 0}, {serial.Port(), 50}, {"/dev/null", 50}}) {
     impressora.SetPorta(p);
     EXPECT_EQ(impressora.PausaPorLinha(), pausa) << p;
   }
-  iPausaLinhaImpressao = 0;
+}
+
+// The receipt printer's pause on a device is the till's setting
+// ([Impressora] Pausa of cfg/cfg.ini, in milliseconds): 50 when it is
+// absent or not a number.
+TEST(ImpressaoPausa, ComoOCaixaDiz) {
+  const std::vector<std::pair<std::optional<std::string>, int>> casos{
+      {std::nullopt, 50}, {"0", 0}, {"120", 120}, {"rapida", 50}};
+  for (const auto& [valor, pausa] : casos) {
+    SCOPED_TRACE(valor.value_or("(sem)"));
+    TCaixa caixa;
+    TIniFile ini(caixa.Pasta + "cfg/cfg.ini");
+    if (valor)
+      ini.WriteString("Impressora", "Pausa", *valor);
+    else
+      ini.DeleteKey("Impressora", "Pausa");
+    caixa.Inicia();
+    TipoImpressora = NaoFiscal;
+    ASSERT_EQ(Imp_Usa_Gerencial("/dev/null", "LINHA"), "OK");
+    EXPECT_EQ(Imp->PausaPorLinha(), pausa);
+    Imp->Esvazia();
+  }
+  TipoImpressora = SemImpressora;
 }
 
 // A receipt printer on a serial port, slower than the till (the real pause
@@ -145,6 +171,9 @@ TEST_F(ImpressaoTest, PausaSoNumDispositivo) {
 // on or stops for a moment meanwhile.
 class ImpressaoNaSerial : public ImpressaoTest {
 protected:
+  // The till's printer paced as the program's default is, not at once as
+  // the tests' till.
+  ImpressaoNaSerial() { TIniFile(caixa.Pasta + "cfg/cfg.ini").DeleteKey("Impressora", "Pausa"); }
   void SetUp() override {
     ImpressaoTest::SetUp();
     // Bytes as they are sent (no newline translation by the terminal).
@@ -155,12 +184,10 @@ protected:
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
     ::close(fd);
-    iPausaLinhaImpressao = 50;
     // The printer of a till that starts.
     delete Imp;
     Imp = nullptr;
   }
-  void TearDown() override { iPausaLinhaImpressao = 0; }
   // What the printer got once the till's printer has nothing left.
   std::string Recebido() {
     Imp->Esvazia();

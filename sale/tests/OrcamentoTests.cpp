@@ -144,10 +144,10 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
   Orcamento("000004", HOJE, "000001", 5);
   TOrcamento outro = OrcamentosAbertos(retaguarda->Conexao(), {HOJE, HOJE, "4", ""}).at(0);
   retaguarda->Executa("update c000074 set dav = '9000000099' where codigo = '000004'");
-  EXPECT_EQ(NumeraDAVOrcamento(frmmodulo->Conexao_pdv, retaguarda->Conexao(), outro), "9000000099");
+  EXPECT_EQ(NumeraDAVOrcamento(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, retaguarda->Conexao(), outro), "9000000099");
   EXPECT_EQ(caixa.Valor("select count(*) from DAV").AsInteger(), 2);
   outro.Codigo = "000404";  // gone
-  EXPECT_EQ(NumeraDAVOrcamento(frmmodulo->Conexao_pdv, retaguarda->Conexao(), outro), "");
+  EXPECT_EQ(NumeraDAVOrcamento(TTrabalhoDoPasso(), frmmodulo->Conexao_pdv, retaguarda->Conexao(), outro), "");
 }
 
 // Taken while still a quote, marked with the sale that took it; given back

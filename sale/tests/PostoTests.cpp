@@ -399,7 +399,7 @@ TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
   // This till sells 102 first: the other till's claim is refused.
   Vende(v, 102);
   ASSERT_TRUE(bVenda);
-  EXPECT_FALSE(CobraAbastecimento(102));
+  EXPECT_FALSE(CobraAbastecimento(TTrabalhoDoPasso(), 102));
   Paga(v, 115.80);
   EXPECT_EQ(Conta("select count(*) from cupom_item where NUMABAST = 102"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_item where NUMABAST = 103"), 0);

@@ -134,6 +134,17 @@ protected:
     if (posto) posto->Continua();
     bVenda = false;
   }
+  // From here on the till's steps wait longer than a loaded machine takes
+  // for any of them: where a test needs the till to meet a cut, or a step
+  // to go through once the server answers again, never a time-out (the
+  // test's TempoLimite of 1 second is only for the stops it waits out).
+  void SemPressa() {
+    TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
+    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_FOLGADO));
+    frmmodulo->ConectaRetaguarda();
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
+    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = TEMPO_FOLGADO;
+  }
   TTipoImportacao Tipo() const { return std::get<0>(GetParam()); }
   bool Firebird() const { return std::get<1>(GetParam()); }
   // Whether the case's document is on a Firebird server.
@@ -184,6 +195,7 @@ protected:
     return Segundos([&] { Importa(caixa, *v, Tipo()); });
   }
 
+  static constexpr int TEMPO_FOLGADO = 30;
   TLojaImportacao loja{Firebird()};
   TCaixa caixa;
   TfrmVenda* v = nullptr;
@@ -203,6 +215,7 @@ TEST_P(RetaguardaParada, AClaimNeverAnsweredTakesNothing) {
   EXPECT_EQ(bVenda, TomadaNaConfirmacao(Tipo()));
   Proxy().Continua();
   EXPECT_EQ(Estado(), c.Antes);
+  SemPressa();
 
   if (!TomadaNaConfirmacao(Tipo())) Importa(caixa, *v, Tipo());
   ASSERT_TRUE(bVenda) << Mensagem(*v);
@@ -299,6 +312,7 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   // the stopped server cannot serve within the step: it was given up.
   ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
   EXPECT_EQ(Estado(), c.Tomado);
+  SemPressa();
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), TomadaNaConfirmacao(Tipo()) ? c.Antes : c.Desistido);
@@ -357,6 +371,7 @@ std::string NomeCorte(const std::string& fase, const TCorte& corte) {
 // it does not; the document is sold once.
 TEST_P(RetaguardaParada, AClaimCutAtItsCommitIsKnownForCertain) {
   const TCasoParada c = Caso(Tipo(), NoFirebird());
+  SemPressa();
   bool primeiro = true;
   for (const TCorte& corte : kCortes) {
     SCOPED_TRACE(NomeCorte(Fase(corte.Commit), corte));
@@ -396,6 +411,7 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   Proxy().Continua();
   EXPECT_EQ(Estado(), c.Tomado);
   EXPECT_TRUE(bVenda);
+  SemPressa();
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), c.Desistido);
@@ -418,6 +434,7 @@ TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
   EXPECT_TRUE(bVenda);
   Proxy().Continua();
   ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
+  SemPressa();
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
   EXPECT_EQ(Estado(), c.Desistido);
@@ -430,6 +447,7 @@ TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
 using DevolucaoCortada = RetaguardaParada;
 TEST_P(DevolucaoCortada, AGiveBackCutAtItsCommitIsKnownForCertain) {
   const TCasoParada c = Caso(Tipo(), NoFirebird());
+  SemPressa();
   bool primeiro = true;
   for (const TCorte& corte : kCortes) {
     SCOPED_TRACE(NomeCorte(Fase(corte.Commit), corte));
@@ -481,13 +499,8 @@ protected:
   void SetUp() override {
     RetaguardaParada::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // What the till meets here is the server gone, never a time-out: both
-    // databases wait longer than any statement of a loaded machine takes.
-    TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
-    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_FOLGADO));
-    frmmodulo->ConectaRetaguarda();
-    ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
-    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = TEMPO_FOLGADO;
+    // What the till meets here is the server gone, never a time-out.
+    SemPressa();
   }
   // The step, with the server killed as soon as the proxy holds the
   // statement it was told to stop at, while the till waits for its answer;
@@ -524,7 +537,6 @@ protected:
       servidor->Inicia();
   }
 
-  static constexpr int TEMPO_FOLGADO = 30;
   static inline std::string compartilhado;
   static inline std::unique_ptr<fake::TempDir> pasta;
   static inline std::unique_ptr<fake::ServidorMariaDB> servidor;

@@ -730,7 +730,7 @@ TEST_P(TrocaBancos, ChaveDoContadorResgateEDevolucao) {
   ASSERT_TRUE(venda);
   ASSERT_EQ(venda->Itens.size(), 2u);
   EXPECT_EQ(venda->Itens[0].Nome, "CAMISA");
-  EXPECT_DOUBLE_EQ(venda->Itens[0].Preco, 40);
+  EXPECT_EQ(venda->Itens[0].Preco, Currency(40));
   EXPECT_EQ(venda->Itens[0].Valor, Currency(35));
   const TVendaTroca lida = *venda;
   const TVoucherTroca primeiro = EmiteVoucherTroca(c, *venda, {"V1-1"});

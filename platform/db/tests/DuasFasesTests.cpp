@@ -7,7 +7,9 @@
 // committed (and is committed by its name), one no longer listed was
 // committed exactly when its name is among those committed (WasCommitted);
 // one never prepared is gone with its session. A row of a prepared
-// transaction is read as it was before it, and not changed.
+// transaction is read as it was before it, and not changed. A connection
+// closed, or a client gone with its route, leaves what it prepared to be
+// committed from another connection within a bounded time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,14 +120,27 @@ TEST_P(DuasFases, ACutConnectionLeavesAnOutcomeTheServerTellsForCertain) {
   }
 }
 
-// Cases on MariaDB alone: the idle limit of a session is MariaDB's, and a
-// Firebird connection closed does not leave what it prepared to the server
-// yet (the attachment's abort rolls it back).
-class DuasFasesMariaDB : public DuasFases {};
+// A connection closed once its transaction was prepared leaves it to the
+// server, prepared and holding its row, for its name: committed from
+// another connection, its change is made once.
+TEST_P(DuasFases, AConnectionClosedLeavesWhatItPreparedToTheServer) {
+  MudaNaTransacao(conn, "qs-fecha-1", "b");
+  conn.Prepare();
+  const int64_t sessao = conn.SessionId();
+  conn.Close();
+  direta.EndSession(sessao);
+  EXPECT_TRUE(direta.IsPrepared("qs-fecha-1"));
+  EXPECT_EQ(Nome(), "a");
+  EXPECT_TRUE(Retida(parametros));
+  direta.CommitPrepared("qs-fecha-1");
+  EXPECT_FALSE(direta.IsPrepared("qs-fecha-1"));
+  EXPECT_TRUE(direta.WasCommitted("qs-fecha-1"));
+  EXPECT_EQ(Nome(), "b");
+}
 
 // A prepared transaction rolled back by its name (as an administrator
 // would, by hand) leaves no name: not committed. A name is given once.
-TEST_P(DuasFasesMariaDB, ARollbackByNameLeavesNoCommittedName) {
+TEST_P(DuasFases, ARollbackByNameLeavesNoCommittedName) {
   MudaNaTransacao(conn, "qs-mao-1", "b");
   conn.Prepare();
   TConnection outra;
@@ -146,6 +161,9 @@ TEST_P(DuasFasesMariaDB, ARollbackByNameLeavesNoCommittedName) {
   EXPECT_FALSE(conn.InTransaction());
   EXPECT_EQ(Nome(), "c");
 }
+
+// Cases on MariaDB alone: the idle limit of a session is MariaDB's.
+class DuasFasesMariaDB : public DuasFases {};
 
 // While a named transaction is under way its session is ended by the
 // server once its client is silent for twice the answer's time: a client
@@ -182,6 +200,54 @@ TEST_P(DuasFasesMariaDB, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBoun
   ASSERT_TRUE(livre);
   EXPECT_TRUE(direta.WasCommitted("qs-rota-2"));
   EXPECT_EQ(Nome(), "c");
+}
+
+// Cases on Firebird alone: its server ends a prepared transaction from any
+// session, its own one still there or not.
+class DuasFasesFirebird : public DuasFases {};
+
+// A client gone with its route once it prepared (the proxy stopped, the
+// server never told): Firebird keeps its session, and its tag, for as long
+// as its system's keepalive takes, but the transaction is past its limit
+// (for a client whose answer's time is a second, two seconds after it
+// started; a client that gives the server longer sees it within its limit)
+// and is then committed from another connection, its change made once. The
+// client, its way back, commits it too: the server answers that it did,
+// and the client goes on.
+TEST_P(DuasFasesFirebird, AClientGoneWithItsRouteLeavesWhatItPreparedPastItsLimitWithinTheBound) {
+  conn.TagSession("qs001-0123456789abcdef");
+  MudaNaTransacao(conn, "qs-rota-1", "b");
+  conn.Prepare();
+  Proxy().Para();
+  TConnectionParams paciente = direta.Params();
+  paciente.AnswerTimeout = 600;
+  TConnection longe;
+  longe.Open(paciente);
+  EXPECT_FALSE(longe.PreparedPastLimit("qs-rota-1"));
+  TConnectionParams rapido = direta.Params();
+  rapido.AnswerTimeout = 1;
+  TConnection outra;
+  outra.Open(rapido);
+  bool passou = false;
+  for (int i = 0; i < 600 && !passou; ++i) {
+    passou = outra.PreparedPastLimit("qs-rota-1");
+    if (!passou) usleep(50000);
+  }
+  ASSERT_TRUE(passou);
+  EXPECT_EQ(outra.TaggedSession("qs001-0123456789abcdef"), conn.SessionId());
+  EXPECT_TRUE(outra.IsPrepared("qs-rota-1"));
+  outra.CommitPrepared("qs-rota-1");
+  EXPECT_FALSE(outra.IsPrepared("qs-rota-1"));
+  EXPECT_TRUE(outra.WasCommitted("qs-rota-1"));
+  EXPECT_EQ(Nome(), "b");
+
+  Proxy().Continua();
+  EXPECT_NO_THROW(conn.Commit());
+  MudaNaTransacao(conn, "qs-rota-2", "c");
+  conn.Prepare();
+  conn.Commit();
+  EXPECT_EQ(Nome(), "c");
+  EXPECT_TRUE(outra.WasCommitted("qs-rota-2"));
 }
 
 // A session holds the tag its client gave it until it ends; no other
@@ -256,6 +322,7 @@ TEST_P(DuasFasesServidorMorto, APreparedTransactionOutlivesTheServersDeath) {
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFases, ::testing::Values(TServidor::MariaDB, TServidor::Firebird),
                          NomeServidor);
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesMariaDB, ::testing::Values(TServidor::MariaDB), NomeServidor);
+INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesFirebird, ::testing::Values(TServidor::Firebird), NomeServidor);
 INSTANTIATE_TEST_SUITE_P(Servidores, DuasFasesServidorMorto,
                          ::testing::Values(TServidor::MariaDB, TServidor::Firebird), NomeServidor);
 
