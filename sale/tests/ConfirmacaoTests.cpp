@@ -199,7 +199,7 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
 TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {
   TfrmVenda& v = Inicia();
   Registra(v, {"0,755X2000003"});
-  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 4.51);
+  ASSERT_EQ(frmVenda->Venda.rTotal_Venda, Currency(4.51));
   Paga(v, 0, 5);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
@@ -1196,7 +1196,7 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
   PrecoDigitavel digitavel;
   RegistraAPreco(v, c.Texto, c.Preco);
   ASSERT_TRUE(bVenda);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, c.Pago);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(c.Pago));
   EXPECT_EQ(v.Venda.Itens[0].Desconto, Currency(c.Desconto));
   EXPECT_EQ(v.Venda.Itens[0].Acrescimo, Currency(c.Acrescimo));
   Paga(v, 0, c.Pago);
@@ -1239,8 +1239,8 @@ TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
   EXPECT_EQ(w.Venda.Itens[0].Texto, item);
   EXPECT_EQ(w.Venda.Itens[1].Texto, desconto);
   EXPECT_EQ(w.Venda.Itens[0].Desconto, Currency(9));
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 36);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto, 9);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(36));
+  EXPECT_EQ(frmVenda->Venda.rTotal_Desconto, Currency(9));
   Paga(w, 0, 36);
   ASSERT_FALSE(bVenda) << Mensagem(w);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36);
@@ -1275,7 +1275,7 @@ TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
   Enter(v.ed_desc_acres_item);
   v.bt_desc_acres_item_sim->click();
   Processa();
-  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 48.5);
+  ASSERT_EQ(frmVenda->Venda.rTotal_Venda, Currency(48.5));
   Paga(v, 0, 50);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 48.5);
@@ -1417,7 +1417,7 @@ TEST_F(ConfirmacaoNFCe, DescontoPercentualArredondadoUmaVezSo) {
   caixa.Produto("7", "CESTA DE CAFE", "7890000000072", "UN", 42.20, {{"NCM", "22021000"}, {"ALIQNACIONAL", 18.0}});
   TfrmVenda& v = Inicia();
   Registra(v, {"7"});
-  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 42.20);
+  ASSERT_EQ(frmVenda->Venda.rTotal_Venda, Currency(42.20));
   Tecla(v.ed_barra, Qt::Key_F3);
   ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
   v.ED_DESC_ACRE->setText("12,5");
