@@ -547,11 +547,11 @@ void TfrmVenda::ed_total_itemKeyPress() {
       rProd_acrescimo = Currency(unitario) - rProd_preco;
     } else {
       rProd_desconto = rProd_preco - Currency(unitario);
-      if (isenha_desconto == 1 && rProd_desconto > 0) {
-        if (rDesconto_maximo <= 0 || DescontoAcimaDoMaximo(rProd_desconto, rProd_preco, rDesconto_maximo)) {
-          TfrmSenha_Supervisor senha(this);
-          ShowModal(senha);
-        }
+      // Only a discount past the maximum waits for the supervisor.
+      if (isenha_desconto == 1 && rProd_desconto > 0 &&
+          (rDesconto_maximo <= 0 || DescontoAcimaDoMaximo(rProd_desconto, rProd_preco, rDesconto_maximo))) {
+        TfrmSenha_Supervisor senha(this);
+        ShowModal(senha);
         if (!bSupervisor_autenticado) return;
       }
     }

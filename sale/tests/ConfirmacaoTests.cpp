@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "app/modulo.h"
+#include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
@@ -1219,6 +1221,41 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AbaixoEAcima, PrecoDigitadoNFCe, ::testing::ValuesIn(CasosPreco));
+
+// A unit price typed below the product's (15,00) by just the maximum
+// discount percent is within it, with no supervisor; a cent more asks for
+// one. The line keeps its discount either way.
+TEST_F(Confirmacao, PrecoDigitadoNoDescontoMaximoDispensaOSupervisor) {
+  TfrmVenda& v = Inicia();
+  PrecoDigitavel digitavel;
+  isenha_desconto = 1;
+  rDesconto_maximo = 2;  // 0,30 of 15,00
+  int pedidos = 0;
+  caixa.Formulario = [&pedidos](QDialog& form) {
+    if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
+      ++pedidos;
+      s->findChild<QLineEdit*>("ed_senha")->setText("4321");
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      s->ed_senhaKeyPress(&enter);
+    }
+  };
+  const struct {
+    const char* Preco;
+    int Pedidos;
+    const char* Desconto;
+  } casos[] = {{"14,70", 0, "0.30"}, {"14,69", 1, "0.31"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Preco);
+    bSupervisor_autenticado = false;
+    pedidos = 0;
+    const int antes = v.Venda.Itens.Tamanho();
+    RegistraAPreco(v, "7891000100103", c.Preco);
+    EXPECT_EQ(pedidos, c.Pedidos);
+    ASSERT_EQ(v.Venda.Itens.Tamanho(), antes + 2);
+    EXPECT_EQ(v.Venda.Itens[antes].Desconto, Currency::FromString(c.Desconto));
+  }
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency::FromString("29.39"));
+}
 
 // The till restarted with a line typed below its price: the same grid and
 // totals, and the sale is recorded with its discount.
