@@ -42,9 +42,9 @@ bool EmiteDocumentoFiscal();
 // payments in order, the change and the customer.
 struct TVendaDocumento {
   const TItensVenda& Itens;
-  double Desconto = 0, Acrescimo = 0;
+  Currency Desconto, Acrescimo;
   bool Delivery = false;
-  double Frete = 0;
+  Currency Frete;
   std::vector<TFormaVenda> Formas;
   Currency Troco;
   const TClienteVenda& Cliente;

@@ -20,9 +20,9 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   // The line at the product's price, and what the customer pays for it
   // below or above that as the discount or surcharge of the whole line: the
   // documents list the one and take off or add the other.
-  const double bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde);
-  const double diferenca = Arredonda(entrada.Total - bruto);
-  const double desconto = diferenca < 0 ? -diferenca : 0, acrescimo = diferenca > 0 ? diferenca : 0;
+  const Currency bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde);
+  const Currency diferenca = Arredonda(entrada.Total - bruto);
+  const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
   try {
     r.Recusa = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(codigo), 6), produto.Nome,
                               Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
@@ -66,7 +66,7 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
   r.Linhas = venda.Itens.Tamanho() - antes;
 
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total);
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total.ToDouble());
   AtualizarTotaisDesc_Acres(venda);
   venda.iTotal_Itens += 1;
   venda.iItem += 1;
@@ -114,7 +114,7 @@ std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& 
     l.Abastecimento = "0";
   });
   venda.iTotal_Itens -= 1;
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total);
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total.ToDouble());
   AtualizarTotaisDesc_Acres(venda);
   // The promotions follow the items that are left.
   AtualizarDescontoTotal(venda);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Produtos.h"
+#include "platform/Currency.h"
 #include "sale/VendaAberta.h"
 
 class TConnection;
@@ -16,7 +17,8 @@ class TConnection;
 // customer pays for the whole line (a total other than price x quantity,
 // rounded, is the line's discount or surcharge), and an import's extras.
 struct TEntradaItem {
-  double Qtde = 0, Preco = 0, Total = 0;
+  double Qtde = 0;
+  Currency Preco, Total;
   int Abastecimento = 0;  // the fuel dispensing's number, 0 for none
 };
 

@@ -14,6 +14,7 @@ namespace {
 
 // A money value right-aligned to `n` characters.
 std::string J(double valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
+std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
 
 // After a printer's failure: whether to try again.
 bool TentaOutraVez(const std::string& texto) {
@@ -44,7 +45,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   // What the forms of store credit pay: the receipt leaves room for a
   // signature, and the credit-sale voucher is printed.
   const Currency crediario = pagamento.Soma(pagamento.Regras.Formas.Tipos[tpCrediario]);
-  const double pagar = pagamento.TotalPagar.ToDouble();
+  const Currency pagar = pagamento.TotalPagar;
 
   // 1. Totals.
   if (!venda.bTotalizado) {
@@ -60,8 +61,8 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     linha(regua);
     // The screen lists the items after their own discounts: the sale's
     // discount or surcharge follows.
-    const double desconto = Arredonda(venda.rTotal_Desconto - itens.Desconto);
-    const double acrescimo = Arredonda(venda.rTotal_Acrescimo - itens.Acrescimo);
+    const Currency desconto = Arredonda(Currency(venda.rTotal_Desconto) - itens.Desconto);
+    const Currency acrescimo = Arredonda(Currency(venda.rTotal_Acrescimo) - itens.Acrescimo);
     if (desconto > 0 || acrescimo > 0) {
       linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(venda.rTotal_Venda, 10) + "</b>");
       if (desconto > 0)
@@ -193,7 +194,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
         if (!l.Ativo()) continue;
         usa(PadLeft(l.Item, 3, U'0') + " " + PadLeft(IntToStr(l.Codigo), 13, U'0') + " " + PadRight(l.Produto, 30));
         usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", l.Qtde), 10) + PadRight(l.Unidade, 2) + " " +
-            PadLeft(FormatFloat("###,###,##0.000", l.Preco), 10) + J(ValorBrutoItem(l.Preco, l.Qtde), 11));
+            PadLeft(FormatFloat("###,###,##0.000", l.Preco.ToDouble()), 10) + J(ValorBrutoItem(l.Preco, l.Qtde), 11));
         if (l.Desconto > 0) usa("              Desconto:  -" + J(l.Desconto, 8));
         if (l.Acrescimo > 0) usa("              Acréscimo: +" + J(l.Acrescimo, 8));
       }
@@ -205,7 +206,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       usa(std::string(48, '-'));
       for (int f = 1; f <= 3; ++f)
         if (!pagamento.Nome(f).empty())
-          usa(PadRight(pagamento.Nome(f) + ":", 20) + " " + J(pagamento.Formas[f - 1].Valor.ToDouble(), 11));
+          usa(PadRight(pagamento.Nome(f) + ":", 20) + " " + J(pagamento.Formas[f - 1].Valor, 11));
       usa(" ");
       usa(" ");
     }

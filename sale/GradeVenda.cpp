@@ -76,10 +76,10 @@ QVariant TModeloGradeVenda::data(const QModelIndex& index, int role) const {
     case colCodigo: return i.Codigo;
     case colProduto: return texto(i.Produto);
     case colQtde: return i.Qtde;
-    case colPreco: return i.Preco;
-    case colDesconto: return i.Desconto;
-    case colAcrescimo: return i.Acrescimo;
-    case colTotal: return i.Total;
+    case colPreco: return i.Preco.ToDouble();
+    case colDesconto: return i.Desconto.ToDouble();
+    case colAcrescimo: return i.Acrescimo.ToDouble();
+    case colTotal: return i.Total.ToDouble();
     case colAliquota: return i.Aliquota;
     case colCST: return texto(i.CST);
     case colUnidade: return texto(i.Unidade);
@@ -90,7 +90,7 @@ QVariant TModeloGradeVenda::data(const QModelIndex& index, int role) const {
     case colCodigoBarras: return texto(i.CodigoBarras);
     case colGrupo: return texto(i.Grupo);
     case colSubGrupo: return texto(i.SubGrupo);
-    case colPrecoCusto: return i.PrecoCusto;
+    case colPrecoCusto: return i.PrecoCusto.ToDouble();
     case colAbastecimento: return texto(i.Abastecimento);
     default: return {};
   }

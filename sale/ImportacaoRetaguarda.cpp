@@ -242,7 +242,7 @@ std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& vend
   for (const TItemImportado& i : itens) {
     const TItemAdicionado r =
         AdicionaItem(pdv, venda, cupom, ProdutoImportado(i.Item),
-                     {i.Item.Qtde, i.Item.Preco.ToDouble(), i.Item.Total.ToDouble(), static_cast<int>(i.Abastecimento)});
+                     {i.Item.Qtde, i.Item.Preco, i.Item.Total, static_cast<int>(i.Abastecimento)});
     std::string recusa = r.Recusa;
     if (r.Adicionado()) {
       linhasNaVenda.push_back(i.LinhaMesa);

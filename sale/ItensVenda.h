@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
+
 // Row kinds (Tipo).
 inline constexpr int tlItem = 1, tlCancelado = 3, tlDesconto = 4, tlAcrescimo = 5;
 
@@ -19,18 +21,19 @@ struct TItemVenda {
   std::string Item;  // item number, zero-padded to 3
   int Codigo = 0;
   std::string Produto;
-  double Qtde = 0, Preco = 0;
+  double Qtde = 0;
+  Currency Preco;
   // Per unit when typed at registration; the whole line's after an item
   // discount.
-  double Desconto = 0, Acrescimo = 0;
-  double Total = 0;
+  Currency Desconto, Acrescimo;
+  Currency Total;
   double Aliquota = 0;
   std::string CST, Unidade;
   int Cancelado = 0;
   std::string Tamanho, Cor;
   int Grade = 0;  // found through the size/colour grid barcode
   std::string CodigoBarras, Grupo, SubGrupo;
-  double PrecoCusto = 0;
+  Currency PrecoCusto;
   std::string Abastecimento;  // fuel dispensing code, "0" for none
 
   // A live item of the sale (not cancelled).
@@ -81,6 +84,6 @@ private:
 // lines (an item typed at another price, an item discount). The sale's
 // total is Subtotal - Desconto + Acrescimo.
 struct TAjustesItens {
-  double Subtotal = 0, Desconto = 0, Acrescimo = 0;
+  Currency Subtotal, Desconto, Acrescimo;
 };
 TAjustesItens AjustesItens(const TItensVenda& itens);

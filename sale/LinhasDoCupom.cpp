@@ -24,30 +24,31 @@ std::string ColunaNumero(const std::string& texto, size_t largura) {
 }  // namespace
 
 std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
-                      const std::string& unidade, double qtde, double unitario, double total, const double* estoque) {
+                      const std::string& unidade, double qtde, Currency unitario, Currency total,
+                      const double* estoque) {
   return Zerar(item, 4) + " " + Zerar(codigo, 6) + " " + Coluna(nome, 15) + " " + Coluna(unidade, 2) +
          ColunaNumero(formatqtde("########0.000", qtde), 9) +
          ColunaNumero(formatfloat(fGridCasasDecimais, unitario), 8) + ColunaNumero(formatfloat(fGridCasasDecimais, total), 8) +
          (estoque ? ColunaNumero(formatfloat(fGridCasasDecimais, *estoque), 8) : std::string(8, ' '));
 }
 
-std::string LinhaDescontoRegistro(double desconto) {
+std::string LinhaDescontoRegistro(Currency desconto) {
   return "<i><FONT color=\"#FF0000\">            Desconto em R$           " +
          PadLeft(formatfloat(fCasasDecimais, -desconto), 9) + "</i></FONT>";
 }
 
-std::string LinhaAcrescimoRegistro(double acrescimo) {
+std::string LinhaAcrescimoRegistro(Currency acrescimo) {
   return "<i><FONT color=\"#0000FF\">            Acréscimo em R$          " +
          PadLeft(formatfloat(fCasasDecimais, acrescimo), 9) + "</i></FONT>";
 }
 
-std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total) {
+std::string LinhaCancelamento(const std::string& item, double qtde, Currency unitario, Currency total) {
   return "<FONT color=\"#FF0000\">Cancelamento do Item " + Zerar(item, 4) + "  " +
          PadLeft(formatqtde("###,###,##0.000", -qtde), 10) + PadLeft(formatfloat(fCasasDecimais, unitario), 9) +
          PadLeft(formatfloat(fCasasDecimais, -total), 9) + "</FONT>";
 }
 
-std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario) {
+std::string LinhaDescontoItem(const std::string& item, double qtde, Currency desconto, Currency unitario) {
   return "<FONT color=\"#FF0000\">Desconto do Item " + Zerar(item, 4) + "  " +
          PadLeft(formatqtde("###,###,##0.000", qtde), 10) + PadLeft(formatfloat(fCasasDecimais, -desconto), 9) +
          PadLeft(formatfloat(fCasasDecimais, unitario - desconto), 9) + "</FONT>";

@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "platform/Currency.h"
+
 // An item's line; `estoque` null: no stock column.
 std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
-                      const std::string& unidade, double qtde, double unitario, double total, const double* estoque);
-std::string LinhaDescontoRegistro(double desconto);
-std::string LinhaAcrescimoRegistro(double acrescimo);
-std::string LinhaCancelamento(const std::string& item, double qtde, double unitario, double total);
-std::string LinhaDescontoItem(const std::string& item, double qtde, double desconto, double unitario);
+                      const std::string& unidade, double qtde, Currency unitario, Currency total,
+                      const double* estoque);
+std::string LinhaDescontoRegistro(Currency desconto);
+std::string LinhaAcrescimoRegistro(Currency acrescimo);
+std::string LinhaCancelamento(const std::string& item, double qtde, Currency unitario, Currency total);
+std::string LinhaDescontoItem(const std::string& item, double qtde, Currency desconto, Currency unitario);

@@ -368,10 +368,8 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
     auto campo = [&](const char* nome) { return itens.FieldByName(nome); };
     const std::string item = Zerar(campo("item").AsString(), 3);
     const double qtde = campo("qtde").AsFloat();
-    const double unitario = campo("valor_unitario").AsCurrency().ToDouble(),
-                 total = campo("valor_total").AsCurrency().ToDouble(),
-                 desconto = campo("valor_desconto").AsCurrency().ToDouble(),
-                 acrescimo = campo("valor_acrescimo").AsCurrency().ToDouble();
+    const Currency unitario = campo("valor_unitario").AsCurrency(), total = campo("valor_total").AsCurrency(),
+                   desconto = campo("valor_desconto").AsCurrency(), acrescimo = campo("valor_acrescimo").AsCurrency();
     const int cancelado = static_cast<int>(campo("cancelado").AsInteger());
     TItemVenda l;
     l.Item = item;
@@ -380,7 +378,7 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
                                                                                   : campo("PRODUTO").AsString();
     l.Qtde = qtde;
     l.Preco = unitario;
-    l.PrecoCusto = campo("valor_custo").AsCurrency().ToDouble();
+    l.PrecoCusto = campo("valor_custo").AsCurrency();
     l.Desconto = desconto;
     l.Acrescimo = acrescimo;
     l.Total = total;

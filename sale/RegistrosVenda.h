@@ -67,7 +67,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
 // (cupom_item_temp), and its figures: the item total, the live items and the
 // number the next item takes.
 struct TItensRecuperados {
-  double Total = 0;
+  Currency Total;
   int TotalItens = 0;
   int ProximoItem = 1;
 };

@@ -10,8 +10,12 @@
 #include "fiscal/base/VexoUtil.h"
 
 double Arredonda(double valor) { return RoundABNT(valor, iCasasDecimais, 0.00001); }
+Currency Arredonda(Currency valor) { return RoundABNT(valor, iCasasDecimais); }
 
 std::string formatfloat(const std::string& formato, double valor) { return FormatFloat(formato, Arredonda(valor)); }
+std::string formatfloat(const std::string& formato, Currency valor) {
+  return FormatFloat(formato, Arredonda(valor).ToDouble());
+}
 
 std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }
 
@@ -46,11 +50,13 @@ TAjustesItens AjustesItens(const TItensVenda& itens) {
 
 void AtualizarTotaisDesc_Acres(TVendaAberta& venda) {
   const TAjustesItens a = AjustesItens(venda.Itens);
-  venda.rTotal_Desconto = a.Desconto;
-  venda.rTotal_Acrescimo = a.Acrescimo;
+  venda.rTotal_Desconto = a.Desconto.ToDouble();
+  venda.rTotal_Acrescimo = a.Acrescimo.ToDouble();
 }
 
-double ValorBrutoItem(double preco, double qtde) { return Arredonda(preco * qtde); }
+// The quantity is any double (a weight, a total over a price), so the
+// product is taken as the double it always was and rounded once.
+Currency ValorBrutoItem(Currency preco, double qtde) { return Arredonda(preco.ToDouble() * qtde); }
 
 namespace {
 
@@ -139,7 +145,8 @@ double DescontoPromocao(const TQuery& p, const std::vector<TLinhaPromo>& itens) 
 double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado) {
   std::vector<TLinhaPromo> linhas;
   for (const TItemVenda& i : itens.Linhas())
-    if (i.Tipo == tlItem) linhas.push_back({i.Codigo, i.Grupo, i.SubGrupo, i.Qtde, i.Preco, i.Total});
+    if (i.Tipo == tlItem)
+      linhas.push_back({i.Codigo, i.Grupo, i.SubGrupo, i.Qtde, i.Preco.ToDouble(), i.Total.ToDouble()});
 
   double total = 0;
   TQuery p(&frmmodulo->Conexao_pdv, "select * from promocao where ativo = 1 and data_inicio <= :dt and data_fim >= :dt");

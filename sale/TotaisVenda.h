@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/Currency.h"
 #include "sale/ItensVenda.h"
 #include "sale/VendaAberta.h"
 
@@ -14,12 +15,14 @@ inline std::string fGridCasasDecimais = "########0.00";
 
 // formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
 std::string formatfloat(const std::string& formato, double valor);
+std::string formatfloat(const std::string& formato, Currency valor);
 // A quantity as sold (0,437 kg stays 0,437): formatted without the money's
 // rounding first.
 std::string formatqtde(const std::string& formato, double qtde);
 double Truncar_Valor(double valor);
 // ABNT rounding to the sale's decimal places.
 double Arredonda(double valor);
+Currency Arredonda(Currency valor);
 
 // The promotion discount of these lines: the active promotions of the till
 // whose conditions the sale meets (its item total, a customer identified).
@@ -29,5 +32,5 @@ void AtualizarDescontoTotal(TVendaAberta& venda);
 // The sale's rTotal_Desconto and rTotal_Acrescimo: those of its live items.
 void AtualizarTotaisDesc_Acres(TVendaAberta& venda);
 // A line at the product's price: price x quantity, rounded.
-double ValorBrutoItem(double preco, double qtde);
+Currency ValorBrutoItem(Currency preco, double qtde);
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);

@@ -59,12 +59,12 @@ std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& CPF, co
 
 std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo, const std::string& produto,
                            const std::string& unidade, const std::string& aliquota, double quantidade,
-                           double valor_unitario, double valor_desconto, double valor_acrescimo,
-                           const std::string& tipo_desconto_acrescimo, double total) {
+                           Currency valor_unitario, Currency valor_desconto, Currency valor_acrescimo,
+                           const std::string& tipo_desconto_acrescimo, Currency total) {
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime(Zerar(Codigo, 6) + " " + produto, {Esquerda});
-  Imp->Imprime(CompletaStr(Quantidade(quantidade) + " " + unidade + "  X ", " ", 16) + Valor(valor_unitario) +
-                   "    =    " + Valor(total),
+  Imp->Imprime(CompletaStr(Quantidade(quantidade) + " " + unidade + "  X ", " ", 16) +
+                   Valor(valor_unitario.ToDouble()) + "    =    " + Valor(total.ToDouble()),
                {Direita});
   return "OK";
 }
@@ -86,15 +86,17 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta) {
   return "OK";
 }
 
-std::string Imp_Inicia_Fechamento(const std::string& sPorta, double subtotal, double desconto, double acrescimo,
-                                  double total) {
+std::string Imp_Inicia_Fechamento(const std::string& sPorta, Currency subtotal, Currency desconto, Currency acrescimo,
+                                  Currency total) {
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime(REGUA, {Centraliza});
   Imp->Imprime("** Meios de  Pagamento **", {Centraliza});
-  Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(subtotal), {Esquerda});
-  if (desconto > 0 || acrescimo <= 0) Imp->Imprime(CompletaStr("DESCONTO($)", ".", 35) + ": " + Valor(desconto), {Esquerda});
-  if (acrescimo > 0) Imp->Imprime(CompletaStr("ACRESCIMO($)", ".", 35) + ": " + Valor(acrescimo), {Esquerda});
-  Imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(total), {Esquerda});
+  Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(subtotal.ToDouble()), {Esquerda});
+  if (desconto > 0 || acrescimo <= 0)
+    Imp->Imprime(CompletaStr("DESCONTO($)", ".", 35) + ": " + Valor(desconto.ToDouble()), {Esquerda});
+  if (acrescimo > 0)
+    Imp->Imprime(CompletaStr("ACRESCIMO($)", ".", 35) + ": " + Valor(acrescimo.ToDouble()), {Esquerda});
+  Imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(total.ToDouble()), {Esquerda});
   return "OK";
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/Classes.h"
+#include "platform/Currency.h"
 #include "sale/UImpressao.h"
 
 inline TImpressao* Imp = nullptr;
@@ -30,15 +31,15 @@ std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& CPF, co
                            const std::string& Endereco, bool pbImprimirNoCabecalho);
 std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo, const std::string& produto,
                            const std::string& unidade, const std::string& aliquota, double quantidade,
-                           double valor_unitario, double valor_desconto, double valor_acrescimo,
-                           const std::string& tipo_desconto_acrescimo, double total);
+                           Currency valor_unitario, Currency valor_desconto, Currency valor_acrescimo,
+                           const std::string& tipo_desconto_acrescimo, Currency total);
 std::string Imp_Cancela_Item(const std::string& sPorta, const std::string& Item);
 std::string Imp_Cancela_Cupom(const std::string& sPorta);
 // The totals block: the items at their prices, every discount and surcharge
 // of the sale in money (items' and the sale's), and what is to pay, so that
 // subtotal - desconto + acrescimo = total.
-std::string Imp_Inicia_Fechamento(const std::string& sPorta, double subtotal, double desconto, double acrescimo,
-                                  double total);
+std::string Imp_Inicia_Fechamento(const std::string& sPorta, Currency subtotal, Currency desconto, Currency acrescimo,
+                                  Currency total);
 std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, double valor);
 // The end of the receipt: what was paid, the change, the message, and a
 // line for the customer's signature when store credit pays part of it.

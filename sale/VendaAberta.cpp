@@ -31,8 +31,7 @@ void TVendaAberta::Inicia() {
 
 TItensPagamento TVendaAberta::ItensDoPagamento() const {
   const TAjustesItens ajustes = AjustesItens(Itens);
-  return {Currency(rTotal_Venda), Currency(ajustes.Desconto), Currency(ajustes.Acrescimo),
-          Currency(rTotal_Desconto_Promo)};
+  return {Currency(rTotal_Venda), ajustes.Desconto, ajustes.Acrescimo, Currency(rTotal_Desconto_Promo)};
 }
 
 void TVendaAberta::TotaisDoPagamento() {

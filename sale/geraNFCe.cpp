@@ -46,6 +46,11 @@ std::string Emitente(const char* coluna) { return frmmodulo->RetornaStringTabela
 
 double Arred(double v) { return RoundABNT(v, iCasasDecimais); }
 
+// An amount's share over `partes` items, rounded once to the sale's places:
+// the quotient is not rounded to ten-thousandths first, where an ABNT half
+// would be made.
+Currency Cota(Currency valor, size_t partes) { return Arred(valor.ToDouble() / static_cast<double>(partes)); }
+
 // A failure of a document's build, in the application's log.
 void LogGeracao(const std::string& documento, const std::string& mensagem, int passo) {
   try {
@@ -78,7 +83,8 @@ std::string Fabricante(const char* chave) { return ConfiguracaoLocal::Ler("Respo
 
 struct TLinhaDocumento {
   std::string Codigo, Produto, CST, Unidade;
-  double Qtde = 0, Preco = 0, Desconto = 0, Acrescimo = 0;
+  double Qtde = 0;
+  Currency Preco, Desconto, Acrescimo;
 };
 
 // The live items of the sale, in order.
@@ -215,21 +221,23 @@ void SomaTributos(TTributosAproximados& t, const TProdutoNota& p, double vProd) 
 // the sale had one, its own surcharge when it has one), the first item the
 // remainder, and a negative value is carried on to the next item. False
 // (with the step) when a negative value is left on the last item.
-bool Rateia(const std::vector<TLinhaDocumento>& linhas, double desconto, double acrescimo,
-            const std::vector<double>& vProd, std::vector<double>& vDesc, std::vector<double>& vOutro, int& passo) {
+bool Rateia(const std::vector<TLinhaDocumento>& linhas, Currency desconto, Currency acrescimo,
+            const std::vector<Currency>& vProd, std::vector<Currency>& vDesc, std::vector<Currency>& vOutro,
+            int& passo) {
   const size_t q = linhas.size();
-  vDesc.assign(q, 0);
-  vOutro.assign(q, 0);
-  const double cotaDesc = q ? Arred(desconto / static_cast<double>(q)) : 0;
-  const double cotaOutro = q ? Arred(acrescimo / static_cast<double>(q)) : 0;
+  vDesc.assign(q, Currency());
+  vOutro.assign(q, Currency());
+  const Currency cotaDesc = q ? Cota(desconto, q) : Currency();
+  const Currency cotaOutro = q ? Cota(acrescimo, q) : Currency();
+  const Currency centavo = Currency::FromRaw(Currency::Scale / 100);
   bool descontoNoItem = false;
-  double somaDesc = 0, somaOutro = 0;
+  Currency somaDesc, somaOutro;
   for (size_t i = 0; i < q; ++i) {
     if (linhas[i].Desconto > 0) descontoNoItem = true;
-    vDesc[i] = descontoNoItem ? linhas[i].Desconto : vProd[i] >= cotaDesc ? cotaDesc : vProd[i] - 0.01;
+    vDesc[i] = descontoNoItem ? linhas[i].Desconto : vProd[i] >= cotaDesc ? cotaDesc : vProd[i] - centavo;
     vOutro[i] = linhas[i].Acrescimo > 0 ? linhas[i].Acrescimo : cotaOutro;
-    somaDesc += Arred(vDesc[i]);
-    somaOutro += Arred(vOutro[i]);
+    somaDesc += Arredonda(vDesc[i]);
+    somaOutro += Arredonda(vOutro[i]);
   }
   passo = 75;
   if (q == 0) return false;
@@ -237,16 +245,16 @@ bool Rateia(const std::vector<TLinhaDocumento>& linhas, double desconto, double 
   for (size_t k = 1; k < q && vDesc[k - 1] < 0; ++k)
     if (vDesc[k - 1] + vDesc[k] <= vProd[k]) {
       vDesc[k] += vDesc[k - 1];
-      vDesc[k - 1] = 0;
+      vDesc[k - 1] = Currency();
     }
-  if (vDesc[q - 1] < -0.00001) return false;
+  if (vDesc[q - 1] < 0) return false;
   passo = 76;
   vOutro[0] += acrescimo - somaOutro;
   for (size_t k = 1; k < q && vOutro[k - 1] < 0; ++k) {
     vOutro[k] += vOutro[k - 1];
-    vOutro[k - 1] = 0;
+    vOutro[k - 1] = Currency();
   }
-  return vOutro[q - 1] >= -0.00001;
+  return vOutro[q - 1] >= 0;
 }
 
 // The kind the fiscal documents give a payment name: of the kinds whose
@@ -423,22 +431,23 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
 
     const size_t q = linhas.size();
-    std::vector<double> vProd(q), vDesc, vOutro;
+    std::vector<Currency> vProd(q), vDesc, vOutro;
     const std::vector<TProdutoNota> produtos = LerProdutos(linhas);
     for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
     if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
       throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
     // the first, so that the items' shares make the whole fee.
-    std::vector<double> vFrete(q, 0);
+    std::vector<Currency> vFrete(q);
     if (venda.Delivery && q > 0) {
-      double soma = 0;
-      for (size_t i = 0; i < q; ++i) soma += vFrete[i] = Arred(venda.Frete / static_cast<double>(q));
+      Currency soma;
+      for (size_t i = 0; i < q; ++i) soma += vFrete[i] = Cota(venda.Frete, q);
       vFrete[0] += venda.Frete - soma;
     }
 
     TICMSTot& tot = nfe.Total.ICMSTot;
-    double somaProd = 0, somaBC = 0, somaICMS = 0, somaDeson = 0, somaFCP = 0, somaPIS = 0, somaCOFINS = 0,
+    Currency somaProd;
+    double somaBC = 0, somaICMS = 0, somaDeson = 0, somaFCP = 0, somaPIS = 0, somaCOFINS = 0,
            totalTributos = 0;
     const bool regimeNormal = crt >= 3;
     const TPisCofins pisCofins = regimeNormal ? LerPisCofins() : TPisCofins{};
@@ -459,23 +468,25 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
       prod.CEST = p.CEST;
       prod.cEAN = prod.cEANTrib = p.SemGTIN != 1 && ValidaGTIN(p.Barra) ? p.Barra : "SEM GTIN";
       prod.qCom = prod.qTrib = Currency(RoundABNT(l.Qtde, 3));
-      prod.vUnCom = prod.vUnTrib = Arred(l.Preco);
-      prod.vProd = Currency(vProd[i]);
-      prod.vDesc = Currency(vDesc[i]);
-      prod.vOutro = Currency(vOutro[i]);
+      prod.vUnCom = prod.vUnTrib = Arred(l.Preco.ToDouble());
+      prod.vProd = vProd[i];
+      prod.vDesc = vDesc[i];
+      prod.vOutro = vOutro[i];
       prod.vSeg = Currency();
-      prod.vFrete = Currency(vFrete[i]);
+      prod.vFrete = vFrete[i];
       prod.cBenef = p.CBenef;
 
-      SomaTributos(tributos, p, vProd[i]);
+      // The taxes are rates of the amounts, worked out as doubles.
+      const double valorProd = vProd[i].ToDouble();
+      SomaTributos(tributos, p, valorProd);
       somaProd += vProd[i];
 
       if (p.AliqNula) throw Exception("Produto " + p.Codigo + " sem alíquota nacional (ALIQNACIONAL)");
-      det.Imposto.vTotTrib = Currency(Arred(vProd[i] * p.AliqNacional / 100));
+      det.Imposto.vTotTrib = Currency(Arred(valorProd * p.AliqNacional / 100));
       totalTributos = Arred(totalTributos + det.Imposto.vTotTrib.ToDouble());
 
       TICMS& icms = det.Imposto.ICMS;
-      double vBC = vProd[i] - vDesc[i] + vOutro[i] + vFrete[i];
+      double vBC = (vProd[i] - vDesc[i] + vOutro[i] + vFrete[i]).ToDouble();
       icms.orig = oeNacional;
       icms.pRedBC = Currency(p.PRedBC);
       icms.modBC = dbiValorOperacao;
@@ -504,20 +515,20 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
         if (cstPis >= 1 && cstPis <= 9) pis.CST = static_cast<TvuzCstPis>(pis01 + cstPis - 1);
         pis.vBC = prod.vProd;
         pis.pPIS = Currency(aliqPis);
-        pis.vPIS = Currency(RoundABNT(aliqPis * vProd[i] / 100, 2));
+        pis.vPIS = Currency(RoundABNT(aliqPis * valorProd / 100, 2));
         pis.qBCProd = pis.vAliqProd = Currency();
         somaPIS += RoundABNT(pis.vPIS.ToDouble(), 2);
         TCOFINS& cofins = det.Imposto.COFINS;
         if (cstCofins >= 1 && cstCofins <= 9) cofins.CST = static_cast<TvuzCstCofins>(cof01 + cstCofins - 1);
         cofins.vBC = prod.vProd;
         cofins.pCOFINS = Currency(aliqCofins);
-        cofins.vCOFINS = Currency(RoundABNT(aliqCofins * vProd[i] / 100, 2));
+        cofins.vCOFINS = Currency(RoundABNT(aliqCofins * valorProd / 100, 2));
         cofins.qBCProd = cofins.vAliqProd = Currency();
         somaCOFINS += RoundABNT(cofins.vCOFINS.ToDouble(), 2);
         if (p.FCP > 0) {
           icms.pFCP = Currency(p.FCP);
           icms.vBCFCP = prod.vProd;
-          icms.vFCP = Currency(RoundABNT(p.FCP * vProd[i] / 100, 2));
+          icms.vFCP = Currency(RoundABNT(p.FCP * valorProd / 100, 2));
           somaFCP += icms.vFCP.ToDouble();
         }
       } else {
@@ -541,14 +552,13 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     tot.vICMSDeson = Currency(somaDeson);
     tot.vFCP = Currency(somaFCP);
     tot.vBCST = tot.vST = tot.vSeg = tot.vII = tot.vIPI = Currency();
-    tot.vProd = Currency(somaProd);
-    tot.vFrete = Currency(venda.Delivery ? venda.Frete : 0);
-    tot.vDesc = Currency(venda.Desconto);
-    tot.vOutro = Currency(venda.Acrescimo);
+    tot.vProd = somaProd;
+    tot.vFrete = venda.Delivery ? venda.Frete : Currency();
+    tot.vDesc = venda.Desconto;
+    tot.vOutro = venda.Acrescimo;
     tot.vPIS = Currency(somaPIS);
     tot.vCOFINS = Currency(somaCOFINS);
-    tot.vNF = Currency(Arred(tot.vProd.ToDouble() - tot.vDesc.ToDouble() + tot.vOutro.ToDouble() +
-                             tot.vFrete.ToDouble()));
+    tot.vNF = Arredonda(tot.vProd - tot.vDesc + tot.vOutro + tot.vFrete);
     tot.vTotTrib = Currency(Arred(totalTributos));
     TISSQNtot& iss = nfe.Total.ISSQNtot;
     iss.vServ = iss.vBC = iss.vISS = iss.vPIS = iss.vCOFINS = Currency();
@@ -609,8 +619,8 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 }
 
 TVendaDocumento TDocumentoDaVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
-  return {FVenda.Itens,      FVenda.rTotal_Desconto,  FVenda.rTotal_Acrescimo, bDelivery, dValorDelivery,
-          std::move(formas), FVenda.Pagamento.Troco, cliente};
+  return {FVenda.Itens, Currency(FVenda.rTotal_Desconto), Currency(FVenda.rTotal_Acrescimo), bDelivery,
+          Currency(dValorDelivery), std::move(formas), FVenda.Pagamento.Troco, cliente};
 }
 
 bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
@@ -669,12 +679,12 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
 
   const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
   const size_t q = linhas.size();
-  std::vector<double> vProd(q), vDesc, vOutro;
+  std::vector<Currency> vProd(q), vDesc, vOutro;
   const std::vector<TProdutoNota> produtos = LerProdutos(linhas);
   for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
   if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
     throw Exception("Desconto ou acréscimo maior que os itens da venda");
-  double somaProd = 0;
+  Currency somaProd;
   for (size_t i = 0; i < q; ++i) {
     passo = 6;
     const TLinhaDocumento& l = linhas[i];
@@ -690,13 +700,13 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
     prod.CFOP = p.CFOP;
     prod.CEST = p.CEST;
     prod.qCom = Currency(RoundABNT(l.Qtde, 3));
-    prod.vUnCom = Arred(l.Preco);
-    prod.vProd = Currency(vProd[i]);
-    prod.vDesc = Currency(vDesc[i]);
-    prod.vOutro = Currency(vOutro[i]);
-    SomaTributos(tributos, p, vProd[i]);
+    prod.vUnCom = Arred(l.Preco.ToDouble());
+    prod.vProd = vProd[i];
+    prod.vDesc = vDesc[i];
+    prod.vOutro = vOutro[i];
+    SomaTributos(tributos, p, vProd[i].ToDouble());
     somaProd += vProd[i];
-    det.Imposto.vItem12741 = Currency(vProd[i] * 0.12);
+    det.Imposto.vItem12741 = Currency(vProd[i].ToDouble() * 0.12);
     det.Imposto.ICMS.orig = oeNacional;
     det.Imposto.ICMS.CSOSN = CSOSN(p.CSOSN);
     det.Imposto.ICMS.pICMS = Currency(p.AliqNacional);
@@ -710,10 +720,10 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
   }
   passo = 8;
   cfe.Total.ICMSTot.vICMS = Currency();
-  cfe.Total.ICMSTot.vProd = Currency(somaProd);
-  cfe.Total.ICMSTot.vDesc = Currency(venda.Desconto);
+  cfe.Total.ICMSTot.vProd = somaProd;
+  cfe.Total.ICMSTot.vDesc = venda.Desconto;
   cfe.Total.ICMSTot.vPIS = cfe.Total.ICMSTot.vCOFINS = Currency();
-  cfe.Total.ICMSTot.vOutro = Currency(venda.Acrescimo);
+  cfe.Total.ICMSTot.vOutro = venda.Acrescimo;
   cfe.Total.ISSQNtot.vBC = cfe.Total.ISSQNtot.vISS = cfe.Total.ISSQNtot.vPIS = cfe.Total.ISSQNtot.vCOFINS =
       Currency();
 

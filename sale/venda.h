@@ -173,7 +173,7 @@ public:
   void ed_desc_acres_itemKeyPress(int key);
   void bt_desc_acres_item_simClick();
   void bt_desc_acres_item_naoClick();
-  void Desconto_Item(const std::string& sItem, double desconto);
+  void Desconto_Item(const std::string& sItem, Currency desconto);
   void AbreSenha(const std::string& titulo);
   void ed_senhaKeyPress(int key);
 
@@ -586,7 +586,7 @@ private:
   // refusal shown) when it is gone or no longer live.
   bool SelecionaItemMostrado(const std::string& numero, QFrame* painel, const std::string& recusa);
   void CancelaItemMostrado();
-  double FDescontoValor = 0;
+  Currency FDescontoValor;
 };
 
 inline TfrmVenda* frmVenda = nullptr;

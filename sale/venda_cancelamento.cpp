@@ -140,8 +140,8 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   iProd_codigo = item.Codigo;
   sProd_nome = item.Produto;
   rProd_qtde = item.Qtde;
-  rProd_preco = item.Preco;
-  rProd_total = item.Total;
+  rProd_preco = item.Preco.ToDouble();
+  rProd_total = item.Total.ToDouble();
   grid->SelecionaUltima();
   AtualizaTotais();
   Imprime_display("ITEM " + Zerar(sItem, 4) + " CANCELADO!", clWhite);
@@ -223,9 +223,9 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     return;
   }
   const TItemVenda& item = Venda.Itens[LinhaSelecionada()];
-  const double total = item.Total;
+  const Currency total = item.Total;
   const bool percentual = rotulo == "Valor %";
-  const double desconto = Arredonda(percentual ? valor * total / 100 : valor);
+  const Currency desconto = Arredonda(percentual ? valor * total.ToDouble() / 100 : valor);
   // No line ever goes negative: the discount stays below the item's total.
   if (desconto < 0 || Arredonda(desconto) >= Arredonda(total)) {
     Imprime_display("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!", clRed);
@@ -258,13 +258,13 @@ void TfrmVenda::bt_desc_acres_item_simClick() {
   if (SelecionaItemMostrado(nItemAux, pn_desc_acres_item, "ITEM JÁ COM DESCONTO!")) Desconto_Item(nItemAux, FDescontoValor);
 }
 
-void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
+void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   FechaPainel(pn_desc_acres_item);
   const int r = LinhaSelecionada();
   const TItemVenda item = Venda.Itens[r];
-  const double total = item.Total;
+  const Currency total = item.Total;
   // A line typed below the product's price keeps that discount too.
-  const double descontoDaLinha = Arredonda(item.Desconto + desconto);
+  const Currency descontoDaLinha = Arredonda(item.Desconto + desconto);
 
   TItemVenda linha = CopiaItem(item);
   linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco);
@@ -276,7 +276,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
   try {
     frmmodulo->Conexao_pdv.StartTransaction();
     TQuery& q = frmmodulo->qr_Cupom_Item_Temp_Desconto;
-    q.ParamByName("desconto").SetFloat(descontoDaLinha);
+    q.ParamByName("desconto").SetCurrency(descontoDaLinha);
     q.ParamByName("item_p").SetInteger(IsInteger(sItem));
     q.ExecSQL();
     // The discount line of its own, so that a recovered sale shows and
@@ -289,8 +289,8 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, double desconto) {
   }
   Venda.Itens.Adiciona(linha);
   Venda.Itens.Altera(r, [descontoDaLinha](TItemVenda& l) { l.Desconto = descontoDaLinha; });
-  rProd_total = total - desconto;
-  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto);
+  rProd_total = (total - desconto).ToDouble();
+  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto.ToDouble());
   grid->SelecionaUltima();
   AtualizaTotais();
   AtualizarTotaisDesc_Acres(Venda);

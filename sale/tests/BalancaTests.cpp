@@ -39,7 +39,7 @@ TEST_F(BalancaTest, PesoEstavelViraQuantidade) {
   Banana(v);
   ASSERT_EQ(v.Venda.Itens.Tamanho(), 1);
   EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Qtde, 1.25);
-  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Total, 7.48);
+  EXPECT_EQ(v.Venda.Itens[0].Total, Currency(7.48));
   EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 1.25);
   EXPECT_EQ(sBal_Resposta, "Peso Estável");
 }

@@ -1197,8 +1197,8 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
   RegistraAPreco(v, c.Texto, c.Preco);
   ASSERT_TRUE(bVenda);
   EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, c.Pago);
-  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Desconto, c.Desconto);
-  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Acrescimo, c.Acrescimo);
+  EXPECT_EQ(v.Venda.Itens[0].Desconto, Currency(c.Desconto));
+  EXPECT_EQ(v.Venda.Itens[0].Acrescimo, Currency(c.Acrescimo));
   Paga(v, 0, c.Pago);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), c.Pago);
@@ -1238,7 +1238,7 @@ TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
   ASSERT_EQ(w.Venda.Itens.Tamanho(), 2);
   EXPECT_EQ(w.Venda.Itens[0].Texto, item);
   EXPECT_EQ(w.Venda.Itens[1].Texto, desconto);
-  EXPECT_DOUBLE_EQ(w.Venda.Itens[0].Desconto, 9);
+  EXPECT_EQ(w.Venda.Itens[0].Desconto, Currency(9));
   EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 36);
   EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto, 9);
   Paga(w, 0, 36);

@@ -208,7 +208,8 @@ TEST_F(Documento, VendaDeQuinhentosProdutosDiferentes) {
     item.Tipo = tlItem;
     item.Codigo = 1000 + i;
     item.Produto = "ITEM " + codigo;
-    item.Qtde = item.Preco = item.Total = 1;
+    item.Qtde = 1;
+    item.Preco = item.Total = 1;
     item.CST = "000";
     itens.Adiciona(item);
   }

@@ -108,8 +108,8 @@ TEST_P(ImportaOS, LinhasDaOrdem) {
       EXPECT_EQ(itens[i]->Codigo, caso.Linhas[i].Codigo) << caso.Nome;
       EXPECT_EQ(itens[i]->Produto, caso.Linhas[i].Nome) << caso.Nome;
       EXPECT_DOUBLE_EQ(itens[i]->Qtde, caso.Linhas[i].Qtde) << caso.Nome;
-      EXPECT_DOUBLE_EQ(itens[i]->Preco, caso.Linhas[i].Preco) << caso.Nome;
-      EXPECT_DOUBLE_EQ(itens[i]->Total, caso.Linhas[i].Total) << caso.Nome;
+      EXPECT_EQ(itens[i]->Preco, Currency(caso.Linhas[i].Preco)) << caso.Nome;
+      EXPECT_EQ(itens[i]->Total, Currency(caso.Linhas[i].Total)) << caso.Nome;
     }
     if (caso.Linhas[0].Codigo == 999999) {
       EXPECT_EQ(itens[0]->CST, "041") << caso.Nome;

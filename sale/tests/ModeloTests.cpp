@@ -56,7 +56,7 @@ TEST(ItensVenda, EncontraOItemEUmaSegundaLinhaDoMesmoNumero) {
   }
   // Only a live item counts in the figures.
   const TAjustesItens a = AjustesItens(itens);
-  EXPECT_DOUBLE_EQ(a.Subtotal, 20);
+  EXPECT_EQ(a.Subtotal, Currency(20));
 }
 
 TEST(ItensVenda, AGradeMostraAs22ColunasEAcompanhaCadaMudanca) {
@@ -337,7 +337,7 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   TItensVenda linhas;
   linhas.Adiciona(Item("099", 1, 1, 1));  // what was there is replaced
   const TItensRecuperados r = RecuperaItens(c, linhas);
-  EXPECT_DOUBLE_EQ(r.Total, 17.87);
+  EXPECT_EQ(r.Total, Currency(17.87));
   EXPECT_EQ(r.TotalItens, 2);
   EXPECT_EQ(r.ProximoItem, 4);
   const struct {
@@ -352,7 +352,7 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
     EXPECT_EQ(linhas[i].Item, esperadas[i].Item);
     EXPECT_EQ(linhas[i].Tipo, esperadas[i].Tipo);
     EXPECT_EQ(linhas[i].Cancelado, esperadas[i].Cancelado);
-    EXPECT_DOUBLE_EQ(linhas[i].Desconto, esperadas[i].Desconto);
+    EXPECT_EQ(linhas[i].Desconto, Currency(esperadas[i].Desconto));
   }
   EXPECT_DOUBLE_EQ(linhas[0].Qtde, 1.235);
   // Each line with the name it was sold with, its dispensing, and a line of
@@ -363,8 +363,8 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   EXPECT_EQ(linhas[4].Codigo, 9999);
   EXPECT_NE(linhas[3].Texto.find("Desconto em R$"), std::string::npos);
   const TAjustesItens a = AjustesItens(linhas);
-  EXPECT_DOUBLE_EQ(a.Subtotal, 9.87 + 9.5);
-  EXPECT_DOUBLE_EQ(a.Desconto, 1.5);
+  EXPECT_EQ(a.Subtotal, Currency(9.87 + 9.5));
+  EXPECT_EQ(a.Desconto, Currency(1.5));
 }
 
 // The CF-e has no freight: its total is the items' less the discount plus
@@ -457,10 +457,10 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
     EXPECT_EQ(l.Grupo, "000002");
     EXPECT_EQ(l.CodigoBarras, "7891000100103");
     EXPECT_DOUBLE_EQ(l.Qtde, k.Qtde);
-    EXPECT_DOUBLE_EQ(l.Preco, k.Preco);
-    EXPECT_DOUBLE_EQ(l.Total, k.Total);
-    EXPECT_DOUBLE_EQ(l.Desconto, k.Desconto);
-    EXPECT_DOUBLE_EQ(l.Acrescimo, k.Acrescimo);
+    EXPECT_EQ(l.Preco, Currency(k.Preco));
+    EXPECT_EQ(l.Total, Currency(k.Total));
+    EXPECT_EQ(l.Desconto, Currency(k.Desconto));
+    EXPECT_EQ(l.Acrescimo, Currency(k.Acrescimo));
     EXPECT_EQ(l.Abastecimento, IntToStr(k.Abastecimento));
     EXPECT_NE(l.Texto.find(k.Nome), std::string::npos) << l.Texto;
     if (k.TipoSegunda) {
@@ -474,7 +474,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   EXPECT_EQ(venda.iTotal_Itens, 5);
   EXPECT_EQ(venda.iItem, 6);
   const TAjustesItens a = AjustesItens(itens);
-  EXPECT_DOUBLE_EQ(Centavos(a.Subtotal - a.Desconto + a.Acrescimo), venda.rTotal_Venda);
+  EXPECT_DOUBLE_EQ(Centavos((a.Subtotal - a.Desconto + a.Acrescimo).ToDouble()), venda.rTotal_Venda);
 
   // Refused: nothing added, written or counted.
   TProduto nada;
@@ -493,13 +493,13 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   // The recovery rows give back the same sale.
   TItensVenda recuperadas;
   const TItensRecuperados rec = RecuperaItens(c, recuperadas);
-  EXPECT_DOUBLE_EQ(rec.Total, venda.rTotal_Venda);
+  EXPECT_EQ(rec.Total, Currency(venda.rTotal_Venda));
   EXPECT_EQ(rec.TotalItens, 5);
   EXPECT_EQ(rec.ProximoItem, 6);
   ASSERT_EQ(recuperadas.Tamanho(), itens.Tamanho());
   for (int i = 0; i < itens.Tamanho(); ++i) {
     EXPECT_EQ(recuperadas[i].Item, itens[i].Item) << i;
-    EXPECT_DOUBLE_EQ(recuperadas[i].Total, itens[i].Total) << i;
+    EXPECT_EQ(recuperadas[i].Total, Currency(itens[i].Total)) << i;
   }
 
   // The sale's record keeps the fuel dispensing's number.

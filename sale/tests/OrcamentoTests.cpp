@@ -204,9 +204,9 @@ TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
   EXPECT_EQ(itens[0]->Codigo, 10);
   EXPECT_EQ(itens[0]->Produto, "CORREIA DENTADA");
   EXPECT_DOUBLE_EQ(itens[0]->Qtde, 2);
-  EXPECT_DOUBLE_EQ(itens[0]->Total, 50);
+  EXPECT_EQ(itens[0]->Total, Currency(50));
   EXPECT_EQ(itens[1]->Produto, "ÓLEO 1L");
-  EXPECT_DOUBLE_EQ(itens[1]->Desconto, 2.5);
+  EXPECT_EQ(itens[1]->Desconto, Currency(2.5));
   EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 62.5);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 2);
   EXPECT_TRUE(v.pn_fechamento->isVisible());

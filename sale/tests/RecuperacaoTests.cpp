@@ -39,7 +39,8 @@ std::string Retrato(const TfrmVenda& v) {
     std::ostringstream l;
     const TItemVenda& i = v.Venda.Itens[r];
     l << i.Item << "|" << i.Tipo << "|";
-    for (double n : {static_cast<double>(i.Codigo), i.Qtde, i.Preco, i.Desconto, i.Total, static_cast<double>(i.Cancelado)})
+    for (double n : {static_cast<double>(i.Codigo), i.Qtde, i.Preco.ToDouble(), i.Desconto.ToDouble(),
+                     i.Total.ToDouble(), static_cast<double>(i.Cancelado)})
       l << n << "|";
     l << i.Texto;
     linhas.push_back(l.str());

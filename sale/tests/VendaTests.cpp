@@ -52,7 +52,7 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(v.Venda.Itens[0].Tipo, tlItem);
   EXPECT_EQ(v.Venda.Itens[0].Item, "001");
   EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Qtde, 3);
-  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Total, 65.97);
+  EXPECT_EQ(v.Venda.Itens[0].Total, Currency(65.97));
   EXPECT_EQ(Linhas(), 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 3);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom_item_temp").AsFloat(), 65.97);
@@ -246,8 +246,8 @@ TEST_F(PainelItemTest, SimDaDescontoNoItemMostrado) {
   v->bt_desc_acres_item_sim->click();
   Processa();
   EXPECT_FALSE(v->pn_desc_acres_item->isVisible());
-  EXPECT_DOUBLE_EQ(v->Venda.Itens[0].Desconto, 2);
-  EXPECT_DOUBLE_EQ(v->Venda.Itens[2].Desconto, 0);
+  EXPECT_EQ(v->Venda.Itens[0].Desconto, Currency(2));
+  EXPECT_EQ(v->Venda.Itens[2].Desconto, Currency(0));
   EXPECT_EQ(caixa.Valor("select item from cupom_item_temp where cancelado = 2").AsInteger(), 1);
   EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 21.99 + 8.49 + 4.79 - 2);
 }
