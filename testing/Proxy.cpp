@@ -62,24 +62,24 @@ void Proxy::Para() {
   parado_ = true;
 }
 
-void Proxy::ParaEm(const std::string& trecho, const std::string& depoisDe, bool depoisDoServidor) {
+void Proxy::Arma(const std::string& trecho, const std::string& depoisDe, Acao acao) {
   std::lock_guard<std::mutex> guarda(lock_);
   trecho_ = trecho;
   depoisDe_ = depoisDe;
-  viuAnterior_ = depoisDe.empty();
-  acao_ = depoisDoServidor ? Acao::ParaDepois : Acao::Para;
+  anterior_ = nullptr;
+  acao_ = acao;
+}
+
+void Proxy::ParaEm(const std::string& trecho, const std::string& depoisDe, bool depoisDoServidor) {
+  Arma(trecho, depoisDe, depoisDoServidor ? Acao::ParaDepois : Acao::Para);
 }
 
 void Proxy::CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe) {
-  std::lock_guard<std::mutex> guarda(lock_);
-  trecho_ = trecho;
-  depoisDe_ = depoisDe;
-  viuAnterior_ = depoisDe.empty();
   switch (quando) {
-    case Corte::AntesDoServidor: acao_ = Acao::CortaAntes; break;
-    case Corte::DepoisDoServidor: acao_ = Acao::CortaDepois; break;
-    case Corte::SoDoCaixa: acao_ = Acao::CortaCaixa; break;
-    case Corte::SoDoCaixaDepoisDoServidor: acao_ = Acao::CortaCaixaDepois; break;
+    case Corte::AntesDoServidor: Arma(trecho, depoisDe, Acao::CortaAntes); break;
+    case Corte::DepoisDoServidor: Arma(trecho, depoisDe, Acao::CortaDepois); break;
+    case Corte::SoDoCaixa: Arma(trecho, depoisDe, Acao::CortaCaixa); break;
+    case Corte::SoDoCaixaDepoisDoServidor: Arma(trecho, depoisDe, Acao::CortaCaixaDepois); break;
   }
   cortou_ = false;
 }
@@ -136,12 +136,16 @@ void Proxy::Aceita() {
   }
 }
 
-Proxy::Acao Proxy::Dispara(const std::string& comando) {
+Proxy::Acao Proxy::Dispara(const Ligacao& ligacao, const std::string& comando) {
   std::lock_guard<std::mutex> guarda(lock_);
   if (trecho_.empty()) return Acao::Nada;
-  if (!viuAnterior_) {
-    viuAnterior_ = Contem(comando, depoisDe_);
-    return Acao::Nada;
+  if (!depoisDe_.empty()) {
+    // Sent again (on another connection: the change tried anew), aimed there.
+    if (Contem(comando, depoisDe_)) {
+      anterior_ = &ligacao;
+      return Acao::Nada;
+    }
+    if (anterior_ != &ligacao) return Acao::Nada;
   }
   if (!Contem(comando, trecho_)) return Acao::Nada;
   trecho_.clear();
@@ -161,7 +165,7 @@ bool Proxy::Repassa(Ligacao& l) {
       break;
     }
     if (!comando.empty()) {
-      const Acao acao = Dispara(comando);
+      const Acao acao = Dispara(l, comando);
       if (acao == Acao::Para) {
         parado_ = true;
         Retem(l);

@@ -35,9 +35,11 @@ public:
   // Stops now.
   void Para();
   // Stops at the first statement whose text holds `trecho` (ignoring case),
-  // sent after one that holds `depoisDe` when that is given: the statement
-  // is held, unanswered, with everything after it; or, `depoisDoServidor`,
-  // passed on to the server and its answer held, with everything after it.
+  // sent after one that holds `depoisDe` when that is given, on the same
+  // connection (the last to send it: the statement of that one's own
+  // transaction, never another session's): the statement is held,
+  // unanswered, with everything after it; or, `depoisDoServidor`, passed on
+  // to the server and its answer held, with everything after it.
   void ParaEm(const std::string& trecho, const std::string& depoisDe = "", bool depoisDoServidor = false);
   bool Parado() const { return parado_; }
   // Where a cut falls: before the statement reaches the server, or once the
@@ -47,7 +49,8 @@ public:
   // session, and what it holds, until it is ended there.
   enum class Corte { AntesDoServidor, DepoisDoServidor, SoDoCaixa, SoDoCaixaDepoisDoServidor };
   // Cuts the connection at the first statement whose text holds `trecho`
-  // (ignoring case), sent after one that holds `depoisDe` when given.
+  // (ignoring case), sent after one that holds `depoisDe` on the same
+  // connection, when given (as ParaEm).
   void CortaEm(const std::string& trecho, Corte quando, const std::string& depoisDe = "");
   // Whether a cut set by CortaEm has fallen.
   bool Cortou() const { return cortou_; }
@@ -78,9 +81,11 @@ private:
   bool Repassa(Ligacao& ligacao);
   // The connection holds a statement while stopped.
   void Retem(Ligacao& ligacao);
-  // What a statement sets off: nothing, a stop, or a cut.
+  // What a statement of that connection sets off: nothing, a stop, or a cut.
   enum class Acao { Nada, Para, ParaDepois, CortaAntes, CortaDepois, CortaCaixa, CortaCaixaDepois };
-  Acao Dispara(const std::string& comando);
+  Acao Dispara(const Ligacao& ligacao, const std::string& comando);
+  // A stop or a cut set, `trecho` the statement it falls at.
+  void Arma(const std::string& trecho, const std::string& depoisDe, Acao acao);
 
   int escuta_ = -1;
   std::function<int()> liga_;
@@ -90,7 +95,8 @@ private:
   std::condition_variable mudou_;
   std::string trecho_, depoisDe_;
   Acao acao_ = Acao::Nada;
-  bool viuAnterior_ = false;
+  // The connection that sent `depoisDe_` (none yet; any, with none given).
+  const Ligacao* anterior_ = nullptr;
   std::vector<std::string> comandos_;
   std::vector<std::shared_ptr<Ligacao>> ligacoes_;
   std::vector<std::thread> threads_;

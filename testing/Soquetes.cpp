@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -28,10 +29,21 @@ sockaddr_in EnderecoTcp(int porta) {
   return endereco;
 }
 
-// The socket connected to `endereco`; -1 (and the socket closed) when not.
+// A TCP socket that sends each write at once, as the database servers and
+// their clients do: with Nagle's wait, a request or answer passed on in two
+// writes would wait for the peer's delayed acknowledgement (40 ms a round
+// trip, which a step of many statements adds up to its time-out).
+int SocketTcp() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int sim = 1;
+  if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &sim, sizeof sim);
+  return fd;
+}
+
+// The socket `fd` connected to `endereco`; -1 (and the socket closed) when
+// not.
 template <class Endereco>
-int Liga(int familia, const Endereco& endereco) {
-  const int fd = ::socket(familia, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int Liga(int fd, const Endereco& endereco) {
   if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) == 0) return fd;
   if (fd >= 0) ::close(fd);
   return -1;
@@ -51,10 +63,13 @@ int EscutaLocal(const std::string& caminho) {
   return fd;
 }
 
-int LigaLocal(const std::string& caminho) { return Liga(AF_UNIX, EnderecoLocal(caminho)); }
+int LigaLocal(const std::string& caminho) {
+  return Liga(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), EnderecoLocal(caminho));
+}
 
 int EscutaTcp(int& porta, int fila) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // The connections it takes send at once too: they inherit it.
+  const int fd = SocketTcp();
   sockaddr_in endereco = EnderecoTcp(porta);
   socklen_t tamanho = sizeof endereco;
   if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 ||
@@ -66,6 +81,6 @@ int EscutaTcp(int& porta, int fila) {
   return fd;
 }
 
-int LigaTcp(int porta) { return Liga(AF_INET, EnderecoTcp(porta)); }
+int LigaTcp(int porta) { return Liga(SocketTcp(), EnderecoTcp(porta)); }
 
 }  // namespace fake

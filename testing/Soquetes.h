@@ -1,5 +1,5 @@
 // The sockets of the fake servers and proxies: a local (Unix) socket by its
-// path, or TCP on 127.0.0.1.
+// path, or TCP on 127.0.0.1, sending each write at once (no Nagle's wait).
 #pragma once
 
 #include <string>

@@ -138,12 +138,19 @@ protected:
   // for any of them: where a test needs the till to meet a cut, or a step
   // to go through once the server answers again, never a time-out (the
   // test's TempoLimite of 1 second is only for the stops it waits out).
-  void SemPressa() {
+  void SemPressa() { Limita(TEMPO_FOLGADO); }
+  // Back to the second a stop is waited out in, for the step meant to meet
+  // it (the ones before it made without haste).
+  void ComPressa() { Limita(1); }
+  // The till's steps on both databases bounded by `segundos`.
+  void Limita(int segundos) {
     TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
-    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(TEMPO_FOLGADO));
+    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(segundos));
     frmmodulo->ConectaRetaguarda();
     ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
-    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = TEMPO_FOLGADO;
+    // The fuel database's connection opened again with them.
+    frmmodulo->conexao_posto.Close();
+    frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = segundos;
   }
   TTipoImportacao Tipo() const { return std::get<0>(GetParam()); }
   bool Firebird() const { return std::get<1>(GetParam()); }
@@ -401,8 +408,10 @@ TEST_P(RetaguardaParada, AClaimCutAtItsCommitIsKnownForCertain) {
 using DevolucaoParada = RetaguardaParada;
 TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   const TCasoParada c = Caso(Tipo(), NoFirebird());
+  SemPressa();
   Importa(caixa, *v, Tipo());
   ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ComPressa();
   Proxy().ParaEm(c.Devolucao);
   const double tempo = Segundos([&] { DesisteDaVenda(*v); });
   EXPECT_TRUE(Proxy().Parado());
@@ -424,8 +433,10 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
 // give-back was made.
 TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
   const TCasoParada c = Caso(Tipo(), NoFirebird());
+  SemPressa();
   Importa(caixa, *v, Tipo());
   ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ComPressa();
   Proxy().ParaEm(Fase(true), c.Devolucao);
   DesisteDaVenda(*v);
   EXPECT_TRUE(Proxy().Parado());

@@ -87,6 +87,27 @@ TEST_P(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
   EXPECT_EQ(Nome(), "d");
 }
 
+// A stop set after a change falls at that change's own commit: another
+// session's commit through the same way, sent meanwhile, goes through.
+TEST_P(ServidorParado, AStopAfterAChangeFallsAtItsOwnCommitNotAnotherSessions) {
+  conn.Open(parametros);
+  TConnection outra;
+  outra.Open(parametros);
+  Proxy().ParaEm("commit", "update itens");
+  conn.StartTransaction();
+  Muda(conn, "b");
+  outra.StartTransaction();
+  {
+    TQuery q(&outra, "select nome from itens where codigo = 1");
+    q.Open();
+  }
+  EXPECT_NO_THROW(outra.Commit());
+  EXPECT_FALSE(Proxy().Parado());
+  EXPECT_EQ(Falha([&] { conn.Commit(); }), TDbFailure::dfUnconfirmed);
+  EXPECT_TRUE(Proxy().Parado());
+  Proxy().Continua();
+}
+
 TEST_P(ServidorParado, AServerThatTakesNoConnectionIsGivenUp) {
   conn.Close();
   Proxy().Para();
