@@ -12,6 +12,7 @@
 
 #include "app/TiposPagamento.h"
 #include "platform/Classes.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
 // ------------------------------------------------------------ sale status
@@ -169,8 +170,10 @@ inline std::string sProd_nome, sProd_barra, sProd_unidade, sProd_CST, sProd_CSOS
     sProd_Tamanho, sProd_Cor;
 inline bool bProd_GRADE = false;
 inline bool bProd_promocao = false;
-inline double rProd_aliquota = 0, rProd_Estoque = 0, rProd_preco = 0, rProd_qtde = 0, rProd_total = 0,
-              rProd_custo = 0, rProd_desconto_maximo = 0, rProd_desconto = 0, rProd_acrescimo = 0;
+// The tax rate and the maximum discount are percents; the quantity and the
+// stock are not money.
+inline double rProd_aliquota = 0, rProd_Estoque = 0, rProd_qtde = 0, rProd_desconto_maximo = 0;
+inline Currency rProd_preco, rProd_total, rProd_custo, rProd_desconto, rProd_acrescimo;
 
 // ------------------------------------------------------------ current sale document
 inline TDateTime hHora_Cupom = 0;

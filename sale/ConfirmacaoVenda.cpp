@@ -171,7 +171,7 @@ bool TConfirmacaoVenda::ConfereConvenio() {
     return false;
   }
   // In cents: a sale that reaches the limit exactly is within it.
-  if (aberto + Currency(FVenda.rTotal_Venda) <= limite) return true;
+  if (aberto + FVenda.rTotal_Venda <= limite) return true;
   BlockInput(false);
   KDialog("O cliente " + FVenda.Cliente.Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
   FTela.MensagemAnterior();

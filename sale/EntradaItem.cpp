@@ -66,7 +66,7 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
   r.Linhas = venda.Itens.Tamanho() - antes;
 
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total.ToDouble());
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total);
   AtualizarTotaisDesc_Acres(venda);
   venda.iTotal_Itens += 1;
   venda.iItem += 1;
@@ -114,7 +114,7 @@ std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& 
     l.Abastecimento = "0";
   });
   venda.iTotal_Itens -= 1;
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total.ToDouble());
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total);
   AtualizarTotaisDesc_Acres(venda);
   // The promotions follow the items that are left.
   AtualizarDescontoTotal(venda);

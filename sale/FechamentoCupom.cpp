@@ -13,7 +13,6 @@
 namespace {
 
 // A money value right-aligned to `n` characters.
-std::string J(double valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
 std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
 
 // After a printer's failure: whether to try again.
@@ -61,8 +60,8 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     linha(regua);
     // The screen lists the items after their own discounts: the sale's
     // discount or surcharge follows.
-    const Currency desconto = Arredonda(Currency(venda.rTotal_Desconto) - itens.Desconto);
-    const Currency acrescimo = Arredonda(Currency(venda.rTotal_Acrescimo) - itens.Acrescimo);
+    const Currency desconto = Arredonda(venda.rTotal_Desconto - itens.Desconto);
+    const Currency acrescimo = Arredonda(venda.rTotal_Acrescimo - itens.Acrescimo);
     if (desconto > 0 || acrescimo > 0) {
       linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(venda.rTotal_Venda, 10) + "</b>");
       if (desconto > 0)

@@ -313,7 +313,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       // The sale with its figures as they stand, cancelled as it is
       // recorded: a stop never leaves it live.
       TCupomVenda cupom = CupomDaVenda(venda);
-      cupom.Total = cupom.Pago = Currency(venda.rTotal_Venda);
+      cupom.Total = cupom.Pago = venda.rTotal_Venda;
       cupom.Cancelado = 1;
       cupom.ComConsumidor = !comum;
       cupom.Vendedor = icodigo_Usuario;

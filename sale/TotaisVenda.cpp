@@ -50,8 +50,14 @@ TAjustesItens AjustesItens(const TItensVenda& itens) {
 
 void AtualizarTotaisDesc_Acres(TVendaAberta& venda) {
   const TAjustesItens a = AjustesItens(venda.Itens);
-  venda.rTotal_Desconto = a.Desconto.ToDouble();
-  venda.rTotal_Acrescimo = a.Acrescimo.ToDouble();
+  venda.rTotal_Desconto = a.Desconto;
+  venda.rTotal_Acrescimo = a.Acrescimo;
+}
+
+bool DescontoAcimaDoMaximo(Currency desconto, Currency preco, double maximo) {
+  using int128 = __int128;
+  // desconto / preco x 100 > maximo, without a quotient to round.
+  return int128(desconto.Raw()) * 100 * Currency::Scale > int128(preco.Raw()) * Currency(maximo).Raw();
 }
 
 // The quantity is any double (a weight, a total over a price), so the
@@ -142,7 +148,7 @@ double DescontoPromocao(const TQuery& p, const std::vector<TLinhaPromo>& itens) 
 
 }  // namespace
 
-double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado) {
+Currency DescontoPromocoes(const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado) {
   std::vector<TLinhaPromo> linhas;
   for (const TItemVenda& i : itens.Linhas())
     if (i.Tipo == tlItem)
@@ -154,7 +160,7 @@ double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clien
   p.Open();
   for (; !p.Eof(); p.Next()) {
     if (p.FieldByName("C_CLI_IDENT").AsInteger() == 1 && !clienteIdentificado) continue;
-    if (p.FieldByName("C_MAIORQUE").AsCurrency() > Currency(totalVenda)) continue;
+    if (p.FieldByName("C_MAIORQUE").AsCurrency() > totalVenda) continue;
     try {
       const double d = DescontoPromocao(p, linhas);
       if (!std::isfinite(d)) throw EPromocao("desconto inválido");
@@ -166,7 +172,9 @@ double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clien
       }
     }
   }
-  return total;
+  // Summed in doubles, each step rounded to the sale's places: the cents
+  // the promotions always gave.
+  return Currency(total);
 }
 
 void AtualizarDescontoTotal(TVendaAberta& venda) {

@@ -26,11 +26,14 @@ Currency Arredonda(Currency valor);
 
 // The promotion discount of these lines: the active promotions of the till
 // whose conditions the sale meets (its item total, a customer identified).
-double DescontoPromocoes(const TItensVenda& itens, double totalVenda, bool clienteIdentificado);
+Currency DescontoPromocoes(const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado);
 // The sale's promotion discount (rTotal_Desconto_Promo) from its lines.
 void AtualizarDescontoTotal(TVendaAberta& venda);
 // The sale's rTotal_Desconto and rTotal_Acrescimo: those of its live items.
 void AtualizarTotaisDesc_Acres(TVendaAberta& venda);
+// Whether a unit discount is more than `maximo` percent of the unit price,
+// compared exactly: a discount of just the maximum is within it.
+bool DescontoAcimaDoMaximo(Currency desconto, Currency preco, double maximo);
 // A line at the product's price: price x quantity, rounded.
 Currency ValorBrutoItem(Currency preco, double qtde);
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);

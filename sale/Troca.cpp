@@ -254,14 +254,14 @@ std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& di
   return LeVoucher(q);
 }
 
-bool TomaVoucher(TConnection& c, const std::string& ident, const std::string& venda, double totalVenda,
+bool TomaVoucher(TConnection& c, const std::string& ident, const std::string& venda, Currency totalVenda,
                  int operador) {
   TQuery q(&c,
            "update TROCA set operador = :operador, data_resgate = :data, valor_final = :valor, cupom_resgate = :venda"
            " where ident = :ident and data_resgate is null");
   q.ParamByName("operador").SetInteger(operador);
   q.ParamByName("data").SetDateTime(Now());
-  q.ParamByName("valor").SetFloat(totalVenda);
+  q.ParamByName("valor").SetCurrency(totalVenda);
   q.ParamByName("venda").SetString(venda);
   q.ParamByName("ident").SetString(ident);
   return q.ExecSQL() == 1;
@@ -276,7 +276,7 @@ std::optional<TVoucherTroca> VoucherDaVenda(TConnection& c, const std::string& v
 }
 
 void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& reserva,
-                     const std::string& cupom, double totalVenda, int operador) {
+                     const std::string& cupom, Currency totalVenda, int operador) {
   // What the open sale took and its payment does not use is open again.
   ReabreVouchers(c, reserva);
   for (const TFormaVenda& f : formas) {

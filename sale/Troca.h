@@ -88,7 +88,7 @@ std::optional<TVoucherTroca> VoucherAberto(TConnection& c, const std::string& di
 // The open voucher taken for the open sale whose key is `venda`, with the
 // sale's items total and the operator, by one conditional statement: false
 // when it is not open (redeemed, or taken by another sale meanwhile).
-bool TomaVoucher(TConnection& c, const std::string& ident, const std::string& venda, double totalVenda,
+bool TomaVoucher(TConnection& c, const std::string& ident, const std::string& venda, Currency totalVenda,
                  int operador);
 // The voucher the open sale whose key is `venda` took; none.
 std::optional<TVoucherTroca> VoucherDaVenda(TConnection& c, const std::string& venda);
@@ -98,7 +98,7 @@ std::optional<TVoucherTroca> VoucherDaVenda(TConnection& c, const std::string& v
 // the sale's record, and any other voucher the open sale took open again.
 // One found redeemed by another sale is logged: the sale stands.
 void ResgataVouchers(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& reserva,
-                     const std::string& cupom, double totalVenda, int operador);
+                     const std::string& cupom, Currency totalVenda, int operador);
 // In the caller's transaction, which cancels the sale `cupom` (its key, or
 // the open sale's): the vouchers it redeemed or took are open again.
 void ReabreVouchers(TConnection& c, const std::string& cupom);

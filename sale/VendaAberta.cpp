@@ -21,7 +21,7 @@ TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem) {
 
 void TVendaAberta::Inicia() {
   Itens.Limpa();
-  rTotal_Venda = rTotal_Desconto = rTotal_Desconto_Promo = rTotal_Acrescimo = 0;
+  rTotal_Venda = rTotal_Desconto = rTotal_Desconto_Promo = rTotal_Acrescimo = Currency();
   iTotal_Itens = 0;
   iItem = 1;
   bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
@@ -31,12 +31,12 @@ void TVendaAberta::Inicia() {
 
 TItensPagamento TVendaAberta::ItensDoPagamento() const {
   const TAjustesItens ajustes = AjustesItens(Itens);
-  return {Currency(rTotal_Venda), ajustes.Desconto, ajustes.Acrescimo, Currency(rTotal_Desconto_Promo)};
+  return {rTotal_Venda, ajustes.Desconto, ajustes.Acrescimo, rTotal_Desconto_Promo};
 }
 
 void TVendaAberta::TotaisDoPagamento() {
-  rTotal_Desconto = Pagamento.Desconto.ToDouble();
-  rTotal_Acrescimo = Pagamento.Acrescimo.ToDouble();
+  rTotal_Desconto = Pagamento.Desconto;
+  rTotal_Acrescimo = Pagamento.Acrescimo;
 }
 
 TCampoPagamento TVendaAberta::AbrePagamento(const TRegrasPagamento& regras, TRecusaDesconto& recusa) {

@@ -131,7 +131,7 @@ struct TVendaAberta {
   // The live items' total as the customer pays them; the discounts and
   // surcharges of the items, and of the sale once the closing sets them; the
   // promotions' discount; the live items; the number the next item takes.
-  double rTotal_Venda = 0, rTotal_Desconto = 0, rTotal_Desconto_Promo = 0, rTotal_Acrescimo = 0;
+  Currency rTotal_Venda, rTotal_Desconto, rTotal_Desconto_Promo, rTotal_Acrescimo;
   int iTotal_Itens = 0, iItem = 1;
   // The closing on paper: the totals block, each payment form, the footer.
   bool bTotalizado = false, bPago1 = false, bPago2 = false, bPago3 = false, bFinalizado = false;

@@ -619,7 +619,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 }
 
 TVendaDocumento TDocumentoDaVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
-  return {FVenda.Itens, Currency(FVenda.rTotal_Desconto), Currency(FVenda.rTotal_Acrescimo), bDelivery,
+  return {FVenda.Itens, FVenda.rTotal_Desconto, FVenda.rTotal_Acrescimo, bDelivery,
           Currency(dValorDelivery), std::move(formas), FVenda.Pagamento.Troco, cliente};
 }
 

@@ -1026,7 +1026,7 @@ void TfrmVenda::RecuperaVenda() {
   Cabecalho(sNumero_Cupom, hHora_Cupom);
   grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
   const TItensRecuperados recuperados = RecuperaItens(frmmodulo->Conexao_pdv, Venda.Itens);
-  Venda.rTotal_Venda = recuperados.Total.ToDouble();
+  Venda.rTotal_Venda = recuperados.Total;
   Venda.iTotal_Itens = recuperados.TotalItens;
   Venda.iItem = recuperados.ProximoItem;
   // What the sale was imported from, and took, as its recovery rows keep it.

@@ -140,8 +140,8 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   iProd_codigo = item.Codigo;
   sProd_nome = item.Produto;
   rProd_qtde = item.Qtde;
-  rProd_preco = item.Preco.ToDouble();
-  rProd_total = item.Total.ToDouble();
+  rProd_preco = item.Preco;
+  rProd_total = item.Total;
   grid->SelecionaUltima();
   AtualizaTotais();
   Imprime_display("ITEM " + Zerar(sItem, 4) + " CANCELADO!", clWhite);
@@ -289,8 +289,8 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   }
   Venda.Itens.Adiciona(linha);
   Venda.Itens.Altera(r, [descontoDaLinha](TItemVenda& l) { l.Desconto = descontoDaLinha; });
-  rProd_total = (total - desconto).ToDouble();
-  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto.ToDouble());
+  rProd_total = total - desconto;
+  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto);
   grid->SelecionaUltima();
   AtualizaTotais();
   AtualizarTotaisDesc_Acres(Venda);

@@ -268,7 +268,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   if (achado.VariosNomes) iProd_codigo = 0;
   if (!achado.Produto) return false;
   const TProduto& p = *achado.Produto;
-  rProd_total = achado.Total;
+  rProd_total = Currency(achado.Total);
 
   bool resultado = true;
   if (p.PromocaoRelampagoVencida(Now())) {
@@ -277,7 +277,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   }
   sProd_nome = p.Nome;
   sProd_barra = p.Barra;
-  rProd_preco = p.Preco.ToDouble();
+  rProd_preco = p.Preco;
   sProd_Cor = p.Cor;
   sProd_Tamanho = p.Tamanho;
   sProd_Grupo = p.Grupo;
@@ -287,7 +287,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   sProd_CST = p.CST;
   rProd_aliquota = p.Aliquota;
   rProd_Estoque = p.Estoque;
-  rProd_custo = p.Custo.ToDouble();
+  rProd_custo = p.Custo;
   rProd_desconto_maximo = p.DescontoMaximo;
   bProd_GRADE = p.Grade;
   bProd_promocao = false;
@@ -296,7 +296,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
 
   if (p.UsaTabelaPreco) {
     if (Ganchos.TabelaPreco)
-      rProd_preco = Ganchos.TabelaPreco(p.Codigo, sProd_nome).ToDouble();
+      rProd_preco = Ganchos.TabelaPreco(p.Codigo, sProd_nome);
     else
       LogGancho("Tfrmtabela_preco");
   }
@@ -305,21 +305,21 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   if (p.SemDadosFiscais()) resultado = false;
 
   if (p.EmPromocao(dData_Sistema)) {
-    rProd_preco = p.PrecoPromocao.ToDouble();
+    rProd_preco = p.PrecoPromocao;
     bProd_promocao = true;
   }
 
   // A price of 0 gives no quantity (item entry then refuses the item).
-  if (rProd_total > 0) rProd_qtde = rProd_preco > 0 ? rProd_total / rProd_preco : 0;
-  if (rProd_total == 0) rProd_total = Arredonda(rProd_qtde * rProd_preco);
+  if (rProd_total > 0) rProd_qtde = rProd_preco > 0 ? rProd_total.ToDouble() / rProd_preco.ToDouble() : 0;
+  if (rProd_total == 0) rProd_total = ValorBrutoItem(rProd_preco, rProd_qtde);
   if (p.InvertePrecoQtd) {
-    rProd_total = Arredonda(rProd_qtde);
-    rProd_qtde = rProd_preco > 0 ? RoundABNT(rProd_qtde / rProd_preco, 3) : 0;
+    rProd_total = Currency(Arredonda(rProd_qtde));
+    rProd_qtde = rProd_preco > 0 ? RoundABNT(rProd_qtde / rProd_preco.ToDouble(), 3) : 0;
   }
 
   bool tresCasas = false;
   if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 1) {
-    const std::string total = FloatToStr(rProd_total, TFormatSettings::Brazilian());
+    const std::string total = FloatToStr(rProd_total.ToDouble(), TFormatSettings::Brazilian());
     double casas = 0;
     tresCasas = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
   }
@@ -467,11 +467,11 @@ void TfrmVenda::EntradaItem() {
     return RecusaItem("PRODUTO NãO PODE VENDER COM ESTOQUE NEGATIVO.");
   if (FPesoDaBalanca) {
     rProd_qtde = Arredonda(rBal_peso);
-    rProd_total = Arredonda(rProd_qtde * rProd_preco);
+    rProd_total = ValorBrutoItem(rProd_preco, rProd_qtde);
   }
   ed_qtde->SetValue(rProd_qtde);
-  ed_unitario->SetValue(rProd_preco);
-  ed_total_item->SetValue(rProd_total);
+  ed_unitario->SetValue(rProd_preco.ToDouble());
+  ed_total_item->SetValue(rProd_total.ToDouble());
 
   if (bMuda_qtde || bMuda_unitario || bMuda_total) {
     Imprime_display(sProd_nome, clWhite);
@@ -533,24 +533,25 @@ void TfrmVenda::ed_total_itemKeyPress() {
       }
     }
     rProd_qtde = qtde;
-    rProd_total = total;
+    rProd_total = Currency(total);
     ed_qtde->SetValue(qtde);
   } else {
     rProd_qtde = ed_qtde->Value();
-    rProd_total = ed_total_item->Value();
+    rProd_total = Currency(ed_total_item->Value());
   }
   rProd_desconto = 0;
   rProd_acrescimo = 0;
-  if (bMuda_unitario && FormatFloat("##########0.00", unitario) != FormatFloat("##########0.00", rProd_preco)) {
-    if (unitario > rProd_preco) {
-      rProd_acrescimo = unitario - rProd_preco;
+  if (bMuda_unitario &&
+      FormatFloat("##########0.00", unitario) != FormatFloat("##########0.00", rProd_preco.ToDouble())) {
+    if (Currency(unitario) > rProd_preco) {
+      rProd_acrescimo = Currency(unitario) - rProd_preco;
     } else {
-      rProd_desconto = rProd_preco - unitario;
-      if (isenha_desconto == 1 && rProd_desconto > 0) {
-        if (rDesconto_maximo <= 0 || rProd_desconto / rProd_preco * 100 > rDesconto_maximo) {
-          TfrmSenha_Supervisor senha(this);
-          ShowModal(senha);
-        }
+      rProd_desconto = rProd_preco - Currency(unitario);
+      // Only a discount past the maximum waits for the supervisor.
+      if (isenha_desconto == 1 && rProd_desconto > 0 &&
+          (rDesconto_maximo <= 0 || DescontoAcimaDoMaximo(rProd_desconto, rProd_preco, rDesconto_maximo))) {
+        TfrmSenha_Supervisor senha(this);
+        ShowModal(senha);
         if (!bSupervisor_autenticado) return;
       }
     }
@@ -599,7 +600,7 @@ void TfrmVenda::Registra_Item() {
   MostraDisplay(sProd_nome, clWhite);
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", rProd_qtde) + " x R$ " +
-                              FormatFloat("###,###,##0.000", rProd_preco) + " = R$ " +
+                              FormatFloat("###,###,##0.000", rProd_preco.ToDouble()) + " = R$ " +
                               formatfloat(fCasasDecimais, rProd_total));
   AtualizaTotais();
   ed_barra->clear();

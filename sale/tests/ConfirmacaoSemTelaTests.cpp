@@ -403,7 +403,7 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
 
   TVendaAberta recuperada;
   const TItensRecuperados itens = RecuperaItens(frmmodulo->Conexao_pdv, recuperada.Itens);
-  recuperada.rTotal_Venda = itens.Total.ToDouble();
+  recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;
   recuperada.Pagamento.Regras = RegrasDoCaixa();

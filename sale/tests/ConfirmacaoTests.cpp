@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "app/modulo.h"
+#include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
@@ -199,7 +201,7 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
 TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {
   TfrmVenda& v = Inicia();
   Registra(v, {"0,755X2000003"});
-  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 4.51);
+  ASSERT_EQ(frmVenda->Venda.rTotal_Venda, Currency(4.51));
   Paga(v, 0, 5);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
@@ -1196,7 +1198,7 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
   PrecoDigitavel digitavel;
   RegistraAPreco(v, c.Texto, c.Preco);
   ASSERT_TRUE(bVenda);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, c.Pago);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(c.Pago));
   EXPECT_EQ(v.Venda.Itens[0].Desconto, Currency(c.Desconto));
   EXPECT_EQ(v.Venda.Itens[0].Acrescimo, Currency(c.Acrescimo));
   Paga(v, 0, c.Pago);
@@ -1220,6 +1222,41 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
 
 INSTANTIATE_TEST_SUITE_P(AbaixoEAcima, PrecoDigitadoNFCe, ::testing::ValuesIn(CasosPreco));
 
+// A unit price typed below the product's (15,00) by just the maximum
+// discount percent is within it, with no supervisor; a cent more asks for
+// one. The line keeps its discount either way.
+TEST_F(Confirmacao, PrecoDigitadoNoDescontoMaximoDispensaOSupervisor) {
+  TfrmVenda& v = Inicia();
+  PrecoDigitavel digitavel;
+  isenha_desconto = 1;
+  rDesconto_maximo = 2;  // 0,30 of 15,00
+  int pedidos = 0;
+  caixa.Formulario = [&pedidos](QDialog& form) {
+    if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
+      ++pedidos;
+      s->findChild<QLineEdit*>("ed_senha")->setText("4321");
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      s->ed_senhaKeyPress(&enter);
+    }
+  };
+  const struct {
+    const char* Preco;
+    int Pedidos;
+    const char* Desconto;
+  } casos[] = {{"14,70", 0, "0.30"}, {"14,69", 1, "0.31"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Preco);
+    bSupervisor_autenticado = false;
+    pedidos = 0;
+    const int antes = v.Venda.Itens.Tamanho();
+    RegistraAPreco(v, "7891000100103", c.Preco);
+    EXPECT_EQ(pedidos, c.Pedidos);
+    ASSERT_EQ(v.Venda.Itens.Tamanho(), antes + 2);
+    EXPECT_EQ(v.Venda.Itens[antes].Desconto, Currency::FromString(c.Desconto));
+  }
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency::FromString("29.39"));
+}
+
 // The till restarted with a line typed below its price: the same grid and
 // totals, and the sale is recorded with its discount.
 TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
@@ -1239,8 +1276,8 @@ TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
   EXPECT_EQ(w.Venda.Itens[0].Texto, item);
   EXPECT_EQ(w.Venda.Itens[1].Texto, desconto);
   EXPECT_EQ(w.Venda.Itens[0].Desconto, Currency(9));
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 36);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto, 9);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(36));
+  EXPECT_EQ(frmVenda->Venda.rTotal_Desconto, Currency(9));
   Paga(w, 0, 36);
   ASSERT_FALSE(bVenda) << Mensagem(w);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36);
@@ -1275,7 +1312,7 @@ TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
   Enter(v.ed_desc_acres_item);
   v.bt_desc_acres_item_sim->click();
   Processa();
-  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 48.5);
+  ASSERT_EQ(frmVenda->Venda.rTotal_Venda, Currency(48.5));
   Paga(v, 0, 50);
   ASSERT_FALSE(bVenda) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 48.5);
@@ -1417,7 +1454,7 @@ TEST_F(ConfirmacaoNFCe, DescontoPercentualArredondadoUmaVezSo) {
   caixa.Produto("7", "CESTA DE CAFE", "7890000000072", "UN", 42.20, {{"NCM", "22021000"}, {"ALIQNACIONAL", 18.0}});
   TfrmVenda& v = Inicia();
   Registra(v, {"7"});
-  ASSERT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 42.20);
+  ASSERT_EQ(frmVenda->Venda.rTotal_Venda, Currency(42.20));
   Tecla(v.ed_barra, Qt::Key_F3);
   ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
   v.ED_DESC_ACRE->setText("12,5");

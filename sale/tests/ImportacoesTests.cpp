@@ -132,7 +132,7 @@ TEST_P(Importacoes, VendaGravadaConcluiODocumento) {
   Importa(caixa, v, Tipo());
   ASSERT_TRUE(bVenda) << Mensagem(v);
   ASSERT_TRUE(v.pn_fechamento->isVisible()) << Mensagem(v);
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, TotalImportado(Tipo()));
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(TotalImportado(Tipo())));
   ConfirmaImportada(v);
   ASSERT_FALSE(bVenda) << Mensagem(v) << fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
   SemVendaAberta();

@@ -195,7 +195,7 @@ TEST_F(MesasVenda, ATableClosedByTheCashier) {
 
   ASSERT_TRUE(bVenda) << Mensagem(v);
   ASSERT_TRUE(v.pn_fechamento->isVisible());
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 51.48);
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(51.48));
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
   EXPECT_EQ(v.ed_total_pagar->Value(), 51.48);
   EXPECT_TRUE(bLanca_Mesa);
@@ -328,7 +328,7 @@ TEST_F(MesasVenda, ATabIsRungUpAndWaitsForTheCashier) {
   ASSERT_TRUE(bVenda) << Mensagem(v);
   EXPECT_TRUE(bLanca_Comanda);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 5);
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(5));
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto, "Confirma a impressão do cupom para esta comanda?");

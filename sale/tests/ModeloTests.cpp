@@ -468,13 +468,13 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
     }
   }
   EXPECT_EQ(itens.Tamanho(), 7);
-  EXPECT_DOUBLE_EQ(venda.rTotal_Venda, 14.25 + 9.87 + 9 + 31 + 62.97);
-  EXPECT_DOUBLE_EQ(venda.rTotal_Desconto, 0.5);
-  EXPECT_DOUBLE_EQ(venda.rTotal_Acrescimo, 1.1);
+  EXPECT_EQ(venda.rTotal_Venda, Currency(14.25 + 9.87 + 9 + 31 + 62.97));
+  EXPECT_EQ(venda.rTotal_Desconto, Currency(0.5));
+  EXPECT_EQ(venda.rTotal_Acrescimo, Currency(1.1));
   EXPECT_EQ(venda.iTotal_Itens, 5);
   EXPECT_EQ(venda.iItem, 6);
   const TAjustesItens a = AjustesItens(itens);
-  EXPECT_DOUBLE_EQ(Centavos((a.Subtotal - a.Desconto + a.Acrescimo).ToDouble()), venda.rTotal_Venda);
+  EXPECT_EQ(Currency(Centavos((a.Subtotal - a.Desconto + a.Acrescimo).ToDouble())), venda.rTotal_Venda);
 
   // Refused: nothing added, written or counted.
   TProduto nada;
@@ -521,7 +521,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   EXPECT_TRUE(itens.Vazio());
   EXPECT_EQ(venda.iItem, 1);
   EXPECT_EQ(venda.iTotal_Itens, 0);
-  EXPECT_DOUBLE_EQ(venda.rTotal_Venda + venda.rTotal_Desconto + venda.rTotal_Acrescimo, 0);
+  EXPECT_EQ(venda.rTotal_Venda + venda.rTotal_Desconto + venda.rTotal_Acrescimo, Currency(0));
   EXPECT_FALSE(venda.bTotalizado || venda.bPago2);
 }
 

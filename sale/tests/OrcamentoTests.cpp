@@ -207,7 +207,7 @@ TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
   EXPECT_EQ(itens[0]->Total, Currency(50));
   EXPECT_EQ(itens[1]->Produto, "ÓLEO 1L");
   EXPECT_EQ(itens[1]->Desconto, Currency(2.5));
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 62.5);
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(62.5));
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 2);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(Tipo("000007"), 10);
@@ -354,7 +354,7 @@ TEST_P(Orcamentos, ListaPelasTeclas) {
   ASSERT_TRUE(bVenda);
   EXPECT_EQ(v.Venda.Origem.Codigo, "000012");
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 20);
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(20));
   EXPECT_EQ(Tipo("000012"), 10);
   EXPECT_EQ(Tipo("000013"), 9);
 }

@@ -335,7 +335,7 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   ASSERT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "103");
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Codigo, 10);
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 30.45);
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(30.45));
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_FALSE(v.PN_POSTO->isVisible());
   EXPECT_EQ(iCodigo_abastecimento, 103);

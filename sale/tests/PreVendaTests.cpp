@@ -268,7 +268,7 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   Captura(v, "prevenda_venda");
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 50.98);
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(50.98));
   EXPECT_EQ(iVendedorCodigo, 4);
   EXPECT_EQ(sVendedorNome, "BIA VENDEDORA");
   EXPECT_EQ(v.Venda.Cliente.ConsumidorNome, "JOANA D'ARC");
@@ -593,7 +593,7 @@ TEST_F(PreVendas, ConciliacaoDeDoisClientes) {
   EXPECT_EQ(Situacao("000500"), 2);
   EXPECT_EQ(v.Venda.Origem.Rodape(), "PV0000000500");
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
-  EXPECT_DOUBLE_EQ(v.Venda.rTotal_Venda, 21);
+  EXPECT_EQ(v.Venda.rTotal_Venda, Currency(21));
 }
 
 // The merge refuses fewer than two pre-sales, an empty total and no customer.

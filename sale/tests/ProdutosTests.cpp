@@ -68,7 +68,7 @@ TEST_F(ProdutosTest, BuscasEmOrdem) {
     if (!c.achou) continue;
     EXPECT_EQ(iProd_codigo, c.codigo);
     EXPECT_NEAR(rProd_qtde, c.qtde, 0.0001);
-    EXPECT_DOUBLE_EQ(rProd_total, c.total);
+    EXPECT_EQ(rProd_total, Currency(c.total));
   }
 }
 
@@ -107,7 +107,7 @@ TEST_F(ProdutosTest, CodigoComZerosAEsquerda) {
   EXPECT_EQ(sProd_nome, "BOLACHA MARIA");
   EXPECT_TRUE(venda->Localizar_Produto("2X321"));
   EXPECT_EQ(iProd_codigo, 321);
-  EXPECT_DOUBLE_EQ(rProd_total, 9);
+  EXPECT_EQ(rProd_total, Currency(9));
 }
 
 TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {

@@ -31,8 +31,8 @@ namespace {
 // it was given: the rows are compared in item order.
 std::string Retrato(const TfrmVenda& v) {
   std::ostringstream s;
-  s << "total=" << v.Venda.rTotal_Venda << " itens=" << v.Venda.iTotal_Itens << " proximo=" << v.Venda.iItem
-    << " desconto=" << v.Venda.rTotal_Desconto
+  s << "total=" << v.Venda.rTotal_Venda.ToString() << " itens=" << v.Venda.iTotal_Itens << " proximo=" << v.Venda.iItem
+    << " desconto=" << v.Venda.rTotal_Desconto.ToString()
     << " rotulo=" << v.lb_total->text().toStdString() << "\n";
   std::vector<std::string> linhas;
   for (int r = 0; r < v.Venda.Itens.Tamanho(); ++r) {

@@ -69,8 +69,8 @@ TEST_F(TotaisTest, Promocoes) {
     Item(v, "4X10010");
     Item(v, "3X10010");
     Item(v, "3X10020");
-    EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto_Promo, c.esperado);
-    EXPECT_FALSE(std::isnan(frmVenda->Venda.rTotal_Desconto_Promo));
+    EXPECT_EQ(frmVenda->Venda.rTotal_Desconto_Promo, Currency(c.esperado));
+    EXPECT_FALSE(std::isnan(frmVenda->Venda.rTotal_Desconto_Promo.ToDouble()));
   }
   EXPECT_NE(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro ao computar promoção P5, motivo: "), std::string::npos);
 }
@@ -80,14 +80,14 @@ TEST_F(TotaisTest, PromocaoAcompanhaCancelamentoEPainel) {
   TfrmVenda& v = Inicia();
   Item(v, "3X10010");
   Item(v, "1X10020");
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto_Promo, 5);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Desconto_Promo, Currency(5));
   // Cancelling item 1 takes the promotion away at once.
   Tecla(v.ed_barra, Qt::Key_F5);
   Digita(v.ed_cancelar_item, "1");
   Enter(v.ed_cancelar_item);
   v.bt_cancelar_item_sim->click();
   Processa();
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto_Promo, 0);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Desconto_Promo, Currency(0));
   Tecla(v.ed_barra, Qt::Key_F3);
   EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 4);
 }
@@ -102,7 +102,7 @@ TEST_F(TotaisTest, PainelDePagamento) {
   Enter(v.ED_DESC_ACRE);
   EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 45);
   EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 45);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto, 5);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Desconto, Currency(5));
   // Form 1 short: form 2 with the next form and the rest, then form 3.
   v.ed_forma1->setFocus();
   Processa();
@@ -139,7 +139,7 @@ TEST_F(TotaisTest, PainelDePagamento) {
   v.ED_DESC_ACRE->setText("2,50");
   Enter(v.ED_DESC_ACRE);
   EXPECT_DOUBLE_EQ(v.ed_total_pagar->Value(), 52.5);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Acrescimo, 2.5);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Acrescimo, Currency(2.5));
   // A discount that would take the whole sale is refused.
   v.cb_desc_acre->setCurrentIndex(1);
   v.ED_DESC_ACRE->setFocus();

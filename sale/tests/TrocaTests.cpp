@@ -503,7 +503,7 @@ TEST_F(Troca, VendaZeradaNaoResgata) {
   ASSERT_TRUE(Troca_(v, numero, {0}));
   Registra(v, {"8"});
   ASSERT_TRUE(bVenda);
-  ASSERT_DOUBLE_EQ(v.Venda.rTotal_Venda, 0);
+  ASSERT_EQ(v.Venda.rTotal_Venda, Currency(0));
   Voucher(v, UltimoVoucher());
   EXPECT_TRUE(Exibiu("CUPOM ESTÁ ZERADO!"));
   EXPECT_FALSE(v.pn_fechamento->isVisible());

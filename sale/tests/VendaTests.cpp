@@ -74,7 +74,7 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   ASSERT_EQ(v.Venda.Itens.Tamanho(), 3);
   EXPECT_EQ(v.Venda.Itens[1].Produto, "FEIJÃO PRETO 1KG");
   EXPECT_EQ(v.Venda.Itens[2].Produto, "AÇÚCAR CRISTAL 1KG");
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 65.97 + 8.49 + 4.79);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(65.97 + 8.49 + 4.79));
 
   // F5 cancels item 2: its row becomes a cancelled item and a "C" row is kept.
   Tecla(v.ed_barra, Qt::Key_F5);
@@ -91,7 +91,7 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(v.Venda.Itens[3].Tipo, tlCancelado);
   EXPECT_NE(v.Venda.Itens[3].Texto.find("Cancelamento do Item 0002"), std::string::npos);
   EXPECT_EQ(Linhas(" where codigo like '%002C' and cancelado = 1"), 1);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 65.97 + 4.79);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(65.97 + 4.79));
   EXPECT_EQ(frmVenda->Venda.iTotal_Itens, 2);
   EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
 
@@ -131,8 +131,8 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   EXPECT_EQ(v.lb_desc_acres_item->text().toStdString(), "Confirma? %");
   v.bt_desc_acres_item_sim->click();
   Processa();
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Desconto, 6.6);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 65.97 + 4.79 - 6.6);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Desconto, Currency(6.6));
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(65.97 + 4.79 - 6.6));
   EXPECT_EQ(v.lb_total->text().toStdString(), "R$ 64,16");
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom_item_temp where item = 1 and cancelado = 0").AsFloat(), 6.6);
 
@@ -224,7 +224,7 @@ TEST_F(PainelItemTest, EscNoConfirmaEscondeOsPaineis) {
   EXPECT_FALSE(v->pn_desc_acres_item->isVisible());
   EXPECT_EQ(Mensagem(*v), "INFORME O PRODUTO...");
   EXPECT_EQ(frmVenda->Venda.iTotal_Itens, 2);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 21.99 + 8.49);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(21.99 + 8.49));
 }
 
 TEST_F(PainelItemTest, SimCancelaOItemMostrado) {
@@ -237,7 +237,7 @@ TEST_F(PainelItemTest, SimCancelaOItemMostrado) {
   EXPECT_EQ(v->Venda.Itens[2].Cancelado, 0);
   EXPECT_EQ(Linhas(" where codigo like '%001C' and cancelado = 1"), 1);
   EXPECT_EQ(Linhas(" where cancelado = 1"), 1);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 8.49 + 4.79);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(8.49 + 4.79));
 }
 
 TEST_F(PainelItemTest, SimDaDescontoNoItemMostrado) {
@@ -249,7 +249,7 @@ TEST_F(PainelItemTest, SimDaDescontoNoItemMostrado) {
   EXPECT_EQ(v->Venda.Itens[0].Desconto, Currency(2));
   EXPECT_EQ(v->Venda.Itens[2].Desconto, Currency(0));
   EXPECT_EQ(caixa.Valor("select item from cupom_item_temp where cancelado = 2").AsInteger(), 1);
-  EXPECT_DOUBLE_EQ(frmVenda->Venda.rTotal_Venda, 21.99 + 8.49 + 4.79 - 2);
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(21.99 + 8.49 + 4.79 - 2));
 }
 
 }  // namespace
