@@ -108,8 +108,8 @@ std::optional<TItemAbastecimento> ItemDoAbastecimento(TConnection& pdv, int64_t 
   item.CodBarra = estoque.FieldByName("cod_barra").AsString();
   item.Aliquota = estoque.FieldByName("aliquota").AsFloat();
   item.Qtde = total.ToDouble() / preco.ToDouble();
-  item.Preco = preco.ToDouble();
-  item.Total = total.ToDouble();
+  item.Preco = preco;
+  item.Total = total;
   return item;
 }
 

@@ -51,8 +51,8 @@ struct TItemAbastecimento {
   std::string CodBarra;
   double Aliquota = 0;
   double Qtde = 0;   // litres: the amount over the price per litre
-  double Preco = 0;  // price per litre
-  double Total = 0;
+  Currency Preco;  // price per litre
+  Currency Total;
 };
 
 // The item that sells a dispensing of `combustivel` (the product of the

@@ -44,7 +44,7 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   linha.Produto = produto.Nome;
   linha.Qtde = entrada.Qtde;
   linha.Preco = entrada.Preco;
-  linha.PrecoCusto = produto.Custo.ToDouble();
+  linha.PrecoCusto = produto.Custo;
   linha.Desconto = desconto;
   linha.Acrescimo = acrescimo;
   linha.Total = entrada.Total;

@@ -90,28 +90,35 @@ void Proxy::Desarma() {
 }
 
 void Proxy::Continua() {
-  // The sessions whose till hung up while it waited, and those holding a
-  // statement (the till may still wait for its answer).
-  std::vector<std::shared_ptr<Ligacao>> largadas, retidas;
+  // The sessions holding a statement (the till may still wait for its
+  // answer), and those whose till hung up while it waited.
+  std::vector<std::shared_ptr<Ligacao>> retidas, largadas;
   {
     std::lock_guard<std::mutex> guarda(lock_);
     for (const auto& l : ligacoes_) {
       if (l->Terminou) continue;
+      if (l->Retido) retidas.push_back(l);
       pollfd p{l->Cliente, POLLRDHUP, 0};
-      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP)))
-        largadas.push_back(l);
-      else if (l->Retido)
-        retidas.push_back(l);
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) largadas.push_back(l);
     }
+    retidasPrimeiro_ = !retidas.empty();
     parado_ = false;
   }
   mudou_.notify_all();
   std::unique_lock<std::mutex> guarda(lock_);
+  // What the server was given first is answered first, as a server that
+  // comes back does: only then does what the till sent meanwhile go on.
   mudou_.wait_for(guarda, std::chrono::seconds(5), [&] {
-    return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; }) &&
-           std::all_of(retidas.begin(), retidas.end(), [](const auto& l) { return l->Terminou || !l->Retido; });
+    return std::all_of(retidas.begin(), retidas.end(), [](const auto& l) { return l->Terminou || !l->Retido; });
+  });
+  retidasPrimeiro_ = false;
+  mudou_.notify_all();
+  mudou_.wait_for(guarda, std::chrono::seconds(5), [&] {
+    return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; });
   });
 }
+
+bool Proxy::Espera(const Ligacao& l) const { return parado_ || (retidasPrimeiro_ && !l.Retido); }
 
 std::vector<std::string> Proxy::Comandos() const {
   std::lock_guard<std::mutex> guarda(lock_);
@@ -205,10 +212,12 @@ void Proxy::Serve(std::shared_ptr<Ligacao> ligacao) {
   bool meioFechado = false;
   char buffer[16384];
   while (!fim_ && l.Servidor >= 0) {
-    if (parado_) {
+    {
       std::unique_lock<std::mutex> guarda(lock_);
-      mudou_.wait_for(guarda, std::chrono::milliseconds(50), [this] { return !parado_ || fim_; });
-      continue;
+      if (Espera(l)) {
+        mudou_.wait_for(guarda, std::chrono::milliseconds(50), [&] { return !Espera(l) || fim_; });
+        continue;
+      }
     }
     if (!Repassa(l)) continue;
     if (l.Corta) break;

@@ -56,10 +56,12 @@ public:
   bool Cortou() const { return cortou_; }
   // A stop or a cut set and not fallen yet, dropped.
   void Desarma();
-  // Passes on what it held and goes on; returns once the server has
-  // answered every statement it held and every session the till gave up on
-  // meanwhile has ended at the server (at most a few seconds), so that what
-  // the server did with them is there to be read.
+  // Passes on what it held and goes on: the held statements are answered
+  // before what the till sent meanwhile goes on (they reached the server
+  // first). Returns once the server has answered every statement it held
+  // and every session the till gave up on meanwhile has ended at the server
+  // (at most a few seconds), so that what the server did with them is there
+  // to be read.
   void Continua();
   // The statements passed to the server, in order.
   std::vector<std::string> Comandos() const;
@@ -81,6 +83,9 @@ private:
   bool Repassa(Ligacao& ligacao);
   // The connection holds a statement while stopped.
   void Retem(Ligacao& ligacao);
+  // Whether the connection waits: the proxy stopped, or going on with the
+  // statements it held first (under lock_).
+  bool Espera(const Ligacao& ligacao) const;
   // What a statement of that connection sets off: nothing, a stop, or a cut.
   enum class Acao { Nada, Para, ParaDepois, CortaAntes, CortaDepois, CortaCaixa, CortaCaixaDepois };
   Acao Dispara(const Ligacao& ligacao, const std::string& comando);
@@ -91,6 +96,9 @@ private:
   std::function<int()> liga_;
   TPacote pacote_;
   std::atomic<bool> parado_{false}, fim_{false}, cortou_{false};
+  // Going on: only the connections that hold a statement pass until the
+  // server has answered them (under lock_).
+  bool retidasPrimeiro_ = false;
   mutable std::mutex lock_;
   std::condition_variable mudou_;
   std::string trecho_, depoisDe_;
