@@ -33,8 +33,9 @@ PACKAGES=(
   python3-pyftpdlib python3-openssl
   # a print server of the tests' own (report printing)
   cups-daemon cups-client
-  # an X server and window manager of the tests' own (window activation)
-  xvfb openbox
+  # an X server and window manager of the tests' own (window activation),
+  # and the keys typed there as a cashier or a scanner types them
+  xvfb openbox xdotool
   locales tzdata
 )
 

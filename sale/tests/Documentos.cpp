@@ -192,6 +192,13 @@ void Paga(TfrmVenda& v, int forma, double valor) {
   v.PDFsDaVenda.AguardaGravacao();
 }
 
+std::vector<std::string> ItensVivos(const TfrmVenda& v) {
+  std::vector<std::string> itens;
+  for (const TItemVenda& i : v.Venda.Itens.Linhas())
+    if (i.Ativo()) itens.push_back(std::to_string(i.Codigo) + " x " + FormatFloat("0.###", i.Qtde));
+  return itens;
+}
+
 std::string TextoDoPDF(const std::string& arquivo) {
   return fake::RunTool("pdftotext -layout " + fake::ShellQuote(arquivo) + " -").Output;
 }

@@ -51,6 +51,8 @@ std::string PastaNFCe(const TCaixa& caixa);
 void Registra(TfrmVenda& v, const std::vector<QString>& codigos);
 void AbrePagamento(TfrmVenda& v, int forma, double valor);
 void Paga(TfrmVenda& v, int forma, double valor);
+// The live items of the open sale: "code x quantity".
+std::vector<std::string> ItensVivos(const TfrmVenda& v);
 
 // The text of a PDF as pdftotext lays it out.
 std::string TextoDoPDF(const std::string& arquivo);

@@ -151,13 +151,6 @@ public:
     pgweb->Cenario(cenario);
     tef = true;
   }
-  // The live items of the open sale: "code x quantity".
-  std::vector<std::string> Itens(const TfrmVenda& v) const {
-    std::vector<std::string> itens;
-    for (const TItemVenda& i : v.Venda.Itens.Linhas())
-      if (i.Ativo()) itens.push_back(std::to_string(i.Codigo) + " x " + FormatFloat("0.###", i.Qtde));
-    return itens;
-  }
   int64_t Conta(const std::string& sql) { return caixa.Valor(sql).AsInteger(); }
   // Told in a message, a notice or on the message line.
   bool Avisado(const std::string& texto) {
@@ -235,7 +228,7 @@ TEST_P(CodigosNaConfirmacao, ChegamInteirosAProximaVenda) {
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select cod_produto from cupom_item"), 6);
   ASSERT_TRUE(bVenda) << Mensagem(v);
-  EXPECT_EQ(Itens(v), (std::vector<std::string>{"16 x 1", "15 x 3", "17 x 1"}));
+  EXPECT_EQ(ItensVivos(v), (std::vector<std::string>{"16 x 1", "15 x 3", "17 x 1"}));
   EXPECT_EQ(v.ed_barra->text().toStdString(), "");
   EXPECT_EQ(v.focusWidget(), v.ed_barra);
   EXPECT_FALSE(Avisado("NÃO ENCONTRADO"));
@@ -311,7 +304,7 @@ TEST_P(RecusaNaConfirmacao, DeixaAVendaAbertaEDescartaAsTeclas) {
   EXPECT_EQ(caso.Enviados(*this), caso.Vezes);
   EXPECT_EQ(v.cb_forma1->currentText(), forma);
   EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), caso.Valor);
-  EXPECT_EQ(Itens(v), std::vector<std::string>{"6 x 1"});
+  EXPECT_EQ(ItensVivos(v), std::vector<std::string>{"6 x 1"});
   EXPECT_EQ(v.ed_barra->text().toStdString(), "");
   EXPECT_TRUE(caixa.Mostrou(DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]"));
   if (tef) EXPECT_TRUE(pgweb->Pendentes().empty());

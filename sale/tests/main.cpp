@@ -10,7 +10,9 @@
 // [<sim|nao>]" that till started again, going on with its sale or giving it
 // up (and the supervisor's answer where no till can tell); with
 // "--caixa-ao-acaso <folder> <fuel database> <seed> <voltas|acerta>" one of
-// several tills importing and killed at random.
+// several tills importing and killed at random; with "--teclas-reais
+// <arquivo|fila>" a till on a real display taking the keys a test types
+// there.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -24,10 +26,15 @@ int VendaReiniciada(const char* pasta);
 int VendaImportada(const char* pasta, const char* retaguarda, const char* posto, const char* tipo, const char* parada);
 int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta, const char* supervisor);
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo);
+int TeclasReais(const char* saida);
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The till that takes its keys from the window system runs on the
+  // display DISPLAY names.
+  const bool teclasReais = argc == 3 && std::strcmp(argv[1], "--teclas-reais") == 0;
+  setenv("QT_QPA_PLATFORM", teclasReais ? "xcb" : "offscreen", 1);
   QApplication aplicacao(argc, argv);
+  if (teclasReais) return TeclasReais(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--venda-interrompida") == 0) return VendaInterrompida(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--venda-falha") == 0) return VendaComFalha(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--venda-reiniciada") == 0) return VendaReiniciada(argv[2]);
