@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <csignal>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -594,6 +595,74 @@ pid_t ProgramaFilhoAoFundo(const std::vector<std::string>& argumentos, const std
   return IniciaFilho(argumentos, acoes);
 }
 
+namespace {
+
+int Estado(pid_t pid) {
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  return WIFSIGNALED(estado) ? -2 : WEXITSTATUS(estado);
+}
+
+}  // namespace
+
+TProgramaFilho::TProgramaFilho(const std::vector<std::string>& argumentos) {
+  int entrada[2], saida[2];
+  if (pipe(entrada) != 0) return;
+  if (pipe(saida) != 0) {
+    close(entrada[0]);
+    close(entrada[1]);
+    return;
+  }
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&acoes, entrada[1]);
+  posix_spawn_file_actions_addclose(&acoes, saida[0]);
+  FPid = IniciaFilho(argumentos, acoes);
+  close(entrada[0]);
+  close(saida[1]);
+  FEntrada = entrada[1];
+  FSaida = fdopen(saida[0], "r");
+}
+
+TProgramaFilho::~TProgramaFilho() {
+  if (FPid > 0) Mata(SIGKILL);
+  if (FEntrada >= 0) close(FEntrada);
+  if (FSaida) fclose(FSaida);
+}
+
+bool TProgramaFilho::LeAte(const std::string& linha, std::string& antes) {
+  char buffer[4096];
+  while (FSaida && fgets(buffer, sizeof buffer, FSaida)) {
+    if (buffer == linha) return true;
+    antes += buffer;
+  }
+  return false;
+}
+
+bool TProgramaFilho::Escreve(const std::string& texto) {
+  return FEntrada >= 0 && write(FEntrada, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
+}
+
+int TProgramaFilho::Espera(std::string& resto) {
+  if (FEntrada >= 0) close(FEntrada);
+  FEntrada = -1;
+  char buffer[4096];
+  while (FSaida && fgets(buffer, sizeof buffer, FSaida)) resto += buffer;
+  const int estado = FPid > 0 ? Estado(FPid) : -1;
+  FPid = -1;
+  return estado;
+}
+
+int TProgramaFilho::Mata(int sinal) {
+  if (FPid <= 0) return -1;
+  kill(FPid, sinal);
+  const int estado = Estado(FPid);
+  FPid = -1;
+  return estado;
+}
+
 int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida) {
   int tubo[2];
   if (pipe(tubo) != 0) return -1;
@@ -611,7 +680,5 @@ int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida
   char buffer[4096];
   for (ssize_t n; (n = read(tubo[0], buffer, sizeof buffer)) > 0;) saida.append(buffer, static_cast<size_t>(n));
   close(tubo[0]);
-  int estado = 0;
-  waitpid(pid, &estado, 0);
-  return WIFSIGNALED(estado) ? -2 : WEXITSTATUS(estado);
+  return Estado(pid);
 }

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,3 +131,30 @@ int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida
 // The same started in the background, what it writes appended to the file
 // `saida`; its process (-1 when it could not start).
 pid_t ProgramaFilhoAoFundo(const std::vector<std::string>& argumentos, const std::string& saida);
+
+// The same talking with the test: its standard input and output are the
+// test's to write and read, its errors go to the test's own. Killed, if
+// still running, when it goes.
+class TProgramaFilho {
+public:
+  explicit TProgramaFilho(const std::vector<std::string>& argumentos);
+  ~TProgramaFilho();
+  TProgramaFilho(const TProgramaFilho&) = delete;
+  TProgramaFilho& operator=(const TProgramaFilho&) = delete;
+
+  bool Iniciado() const { return FPid > 0; }
+  // Reads its output up to that line (with its "\n"): true when it came;
+  // what came before it is in `antes`.
+  bool LeAte(const std::string& linha, std::string& antes);
+  // Writes to its input.
+  bool Escreve(const std::string& texto);
+  // The rest of its output, once it ended; its exit status (-2 when killed
+  // by a signal).
+  int Espera(std::string& resto);
+  int Mata(int sinal);
+
+private:
+  pid_t FPid = -1;
+  int FEntrada = -1;
+  FILE* FSaida = nullptr;
+};

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +16,7 @@
 #include <sstream>
 
 #include "Caixa.h"
+#include "Importacoes.h"
 #include "app/Estado.h"
 #include "sale/venda.h"
 
@@ -85,33 +83,10 @@ TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
   { TCaixa preparo(pasta); }
 
   // The till rings up the sale in a process of its own.
-  int saida[2];
-  ASSERT_EQ(pipe(saida), 0);
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&acoes, saida[0]);
-  const std::string programa = "/proc/self/exe";
-  char* argv[] = {const_cast<char*>(programa.c_str()), const_cast<char*>("--venda-interrompida"),
-                  const_cast<char*>(pasta.c_str()), nullptr};
-  pid_t filho = 0;
-  ASSERT_EQ(posix_spawn(&filho, programa.c_str(), &acoes, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&acoes);
-  close(saida[1]);
-  std::string antes, linha;
-  FILE* leitura = fdopen(saida[0], "r");
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, leitura)) {
-    linha = buffer;
-    if (linha == "PRONTO\n") break;
-    antes += linha;
-  }
-  ASSERT_EQ(linha, "PRONTO\n") << antes;
-  kill(filho, SIGKILL);
-  int estado = 0;
-  waitpid(filho, &estado, 0);
-  fclose(leitura);
-  ASSERT_TRUE(WIFSIGNALED(estado));
+  TProgramaFilho filho({"--venda-interrompida", pasta});
+  std::string antes;
+  ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
+  ASSERT_EQ(filho.Mata(SIGKILL), -2);
 
   // The restart: the same grid and totals, and "Sim" goes on with the sale.
   TCaixa caixa(pasta, false);

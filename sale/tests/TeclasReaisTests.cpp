@@ -13,18 +13,16 @@
 #include <QWindow>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "Importacoes.h"
 #include "app/IntegracaoTEF.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/DocumentoDaVenda.h"
@@ -132,47 +130,17 @@ TEST_P(TeclasReais_, CodigosLidosDuranteAConfirmacaoChegamAProximaVenda) {
   if (std::strcmp(GetParam(), FILA) == 0 && !fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
   fake::TelaVirtual tela(true);
 
-  int entrada[2], saida[2];
-  ASSERT_EQ(pipe(entrada), 0);
-  ASSERT_EQ(pipe(saida), 0);
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&acoes, entrada[1]);
-  posix_spawn_file_actions_addclose(&acoes, saida[0]);
-  const std::string programa = "/proc/self/exe";
-  char* argv[] = {const_cast<char*>(programa.c_str()), const_cast<char*>("--teclas-reais"), const_cast<char*>(GetParam()),
-                  nullptr};
-  pid_t filho = 0;
-  ASSERT_EQ(posix_spawn(&filho, programa.c_str(), &acoes, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&acoes);
-  close(entrada[0]);
-  close(saida[1]);
-
-  FILE* leitura = fdopen(saida[0], "r");
-  std::string antes, linha;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, leitura)) {
-    linha = buffer;
-    if (linha == "PRONTO\n") break;
-    antes += linha;
-  }
-  ASSERT_EQ(linha, "PRONTO\n") << antes;
+  TProgramaFilho filho({"--teclas-reais", GetParam()});
+  std::string antes;
+  ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
   ASSERT_TRUE(tela.EsperaNaFrente("Frente de Caixa"));
 
   const fake::ToolResult teclas = fake::RunTool(
       "xdotool key Return sleep 0.05 key --delay 30 1 6 Return 3 X 1 5 Return 1 7 Return getactivewindow");
   ASSERT_EQ(teclas.ExitCode, 0) << teclas.Errors;
-  ASSERT_EQ(write(entrada[1], "FIM\n", 4), 4);
-  close(entrada[1]);
-
+  ASSERT_TRUE(filho.Escreve("FIM\n"));
   std::string relato;
-  while (fgets(buffer, sizeof buffer, leitura)) relato += buffer;
-  fclose(leitura);
-  int estado = 0;
-  waitpid(filho, &estado, 0);
-  ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << relato;
+  ASSERT_EQ(filho.Espera(relato), 0) << relato;
   EXPECT_EQ(relato,
             "CUPONS 1\n"
             "ITENS | 16 x 1 | 15 x 3 | 17 x 1\n"
