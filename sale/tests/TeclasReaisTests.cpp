@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -44,8 +45,8 @@ void RecebeDaTela() {
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-// Free: no work under way, nothing held, for a run of event rounds (a key
-// acted on may set another work going).
+// The input free for a run of event rounds: the keys held have been acted
+// on (one of them may set another work going, which holds input again).
 void AteFicarLivre() {
   for (int livres = 0; livres < 20;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
