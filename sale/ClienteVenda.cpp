@@ -84,7 +84,7 @@ TClienteVenda ClienteDoCaixa() {
 void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
   q.ParamByName("cliente").SetString(cli.Codigo);
   q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
-  q.ParamByName("nome").SetString(Utf32ToUtf8(Utf8ToUtf32(cli.ConsumidorNome).substr(0, 40)));
+  q.ParamByName("nome").SetString(LeftStrNativeString(cli.ConsumidorNome, 40));
   q.ParamByName("importado").SetInteger(cli.Importado ? 1 : 0);
 }
 

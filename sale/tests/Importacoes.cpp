@@ -605,7 +605,7 @@ int Estado(pid_t pid) {
 
 }  // namespace
 
-TProgramaFilho::TProgramaFilho(const std::vector<std::string>& argumentos) {
+TProgramaFilho::TProgramaFilho(const std::vector<std::string>& argumentos, bool comErros) {
   int entrada[2], saida[2];
   if (pipe(entrada) != 0) return;
   if (pipe(saida) != 0) {
@@ -617,6 +617,7 @@ TProgramaFilho::TProgramaFilho(const std::vector<std::string>& argumentos) {
   posix_spawn_file_actions_init(&acoes);
   posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
+  if (comErros) posix_spawn_file_actions_adddup2(&acoes, saida[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&acoes, entrada[1]);
   posix_spawn_file_actions_addclose(&acoes, saida[0]);
   FPid = IniciaFilho(argumentos, acoes);
@@ -649,7 +650,7 @@ int TProgramaFilho::Espera(std::string& resto) {
   if (FEntrada >= 0) close(FEntrada);
   FEntrada = -1;
   char buffer[4096];
-  while (FSaida && fgets(buffer, sizeof buffer, FSaida)) resto += buffer;
+  for (size_t n; FSaida && (n = fread(buffer, 1, sizeof buffer, FSaida)) > 0;) resto.append(buffer, n);
   const int estado = FPid > 0 ? Estado(FPid) : -1;
   FPid = -1;
   return estado;
@@ -664,21 +665,6 @@ int TProgramaFilho::Mata(int sinal) {
 }
 
 int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida) {
-  int tubo[2];
-  if (pipe(tubo) != 0) return -1;
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&acoes, tubo[0]);
-  const pid_t pid = IniciaFilho(argumentos, acoes);
-  close(tubo[1]);
-  if (pid < 0) {
-    close(tubo[0]);
-    return -1;
-  }
-  char buffer[4096];
-  for (ssize_t n; (n = read(tubo[0], buffer, sizeof buffer)) > 0;) saida.append(buffer, static_cast<size_t>(n));
-  close(tubo[0]);
-  return Estado(pid);
+  TProgramaFilho filho(argumentos, true);
+  return filho.Iniciado() ? filho.Espera(saida) : -1;
 }

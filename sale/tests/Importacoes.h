@@ -133,11 +133,11 @@ int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida
 pid_t ProgramaFilhoAoFundo(const std::vector<std::string>& argumentos, const std::string& saida);
 
 // The same talking with the test: its standard input and output are the
-// test's to write and read, its errors go to the test's own. Killed, if
-// still running, when it goes.
+// test's to write and read; its errors go to the test's own, or with its
+// output when `comErros`. Killed, if still running, when it goes.
 class TProgramaFilho {
 public:
-  explicit TProgramaFilho(const std::vector<std::string>& argumentos);
+  explicit TProgramaFilho(const std::vector<std::string>& argumentos, bool comErros = false);
   ~TProgramaFilho();
   TProgramaFilho(const TProgramaFilho&) = delete;
   TProgramaFilho& operator=(const TProgramaFilho&) = delete;
