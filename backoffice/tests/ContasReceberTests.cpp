@@ -1622,6 +1622,9 @@ TEST_F(ContasReceberProxy, APaymentCutAtItsCommitIsKnownForCertain) {
 // is told it may be written, and the next payment learns it first from the
 // server (here: written, told as this till's own and its receipt printed;
 // the new one is not tried, the list being no longer the back office's).
+// The commit stops once the server ran it: held before it, the session
+// would sit idle past the limit the till gave it, and the server, whose
+// clock runs on, would end it with the commit never run.
 TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeverWritesTwice) {
   struct TCaso {
     const char* Para;
@@ -1649,7 +1652,7 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
     };
     const size_t mensagens = caixa->Ambiente.Mensagens.size();
     const size_t comprovantes = Comprovantes();
-    proxy->ParaEm(c.Para);
+    proxy->ParaEm(c.Para, "", c.Pendente);
     const int ticks = durante.Ticks;
     EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
     EXPECT_TRUE(proxy->Parado());
@@ -1852,12 +1855,12 @@ TEST_F(ContasReceberProxy, APaymentNotYetConfirmedStopsTheNextOne) {
   ASSERT_EQ(tela->QRCr().size(), 1u);
   tela->Seleciona(0);
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
-  proxy->ParaEm("XA COMMIT");
+  // The commit reaches the server; the till does not learn it.
+  proxy->ParaEm("XA COMMIT", "", true);
   tela->Receber();
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
   EXPECT_EQ(caixa->Ambiente.Mensagens.back().Texto, NAO_CONFIRMOU);
-  // The commit reaches the server; the till does not learn it. The works
-  // the till gave up end first (one of them asks the server too).
+  // The works the till gave up end first (one of them asks the server too).
   proxy->Continua();
   FimDosPassosInterrompidos();
   ASSERT_TRUE(Pendente());
