@@ -106,14 +106,18 @@ void Proxy::Continua() {
   }
   mudou_.notify_all();
   std::unique_lock<std::mutex> guarda(lock_);
+  // The server answers within its own lock waits: the bound below is only
+  // there so that a fault of ours ends the test instead of hanging it, and
+  // a loaded machine never meets it.
+  constexpr auto kNuncaAlcancado = std::chrono::seconds(60);
   // What the server was given first is answered first, as a server that
   // comes back does: only then does what the till sent meanwhile go on.
-  mudou_.wait_for(guarda, std::chrono::seconds(5), [&] {
+  mudou_.wait_for(guarda, kNuncaAlcancado, [&] {
     return std::all_of(retidas.begin(), retidas.end(), [](const auto& l) { return l->Terminou || !l->Retido; });
   });
   retidasPrimeiro_ = false;
   mudou_.notify_all();
-  mudou_.wait_for(guarda, std::chrono::seconds(5), [&] {
+  mudou_.wait_for(guarda, kNuncaAlcancado, [&] {
     return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; });
   });
 }

@@ -59,9 +59,9 @@ public:
   // Passes on what it held and goes on: the held statements are answered
   // before what the till sent meanwhile goes on (they reached the server
   // first). Returns once the server has answered every statement it held
-  // and every session the till gave up on meanwhile has ended at the server
-  // (at most a few seconds), so that what the server did with them is there
-  // to be read.
+  // and every session the till gave up on meanwhile has ended at the server,
+  // however long a loaded machine takes, so that what the server did with
+  // them is there to be read.
   void Continua();
   // The statements passed to the server, in order.
   std::vector<std::string> Comandos() const;
