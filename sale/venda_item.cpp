@@ -543,10 +543,11 @@ void TfrmVenda::ed_total_itemKeyPress() {
   rProd_acrescimo = 0;
   if (bMuda_unitario &&
       FormatFloat("##########0.00", unitario) != FormatFloat("##########0.00", rProd_preco.ToDouble())) {
-    if (Currency(unitario) > rProd_preco) {
-      rProd_acrescimo = Currency(unitario) - rProd_preco;
+    const Currency preco(unitario);
+    if (preco > rProd_preco) {
+      rProd_acrescimo = preco - rProd_preco;
     } else {
-      rProd_desconto = rProd_preco - Currency(unitario);
+      rProd_desconto = rProd_preco - preco;
       // Only a discount past the maximum waits for the supervisor.
       if (isenha_desconto == 1 && rProd_desconto > 0 &&
           (rDesconto_maximo <= 0 || DescontoAcimaDoMaximo(rProd_desconto, rProd_preco, rDesconto_maximo))) {

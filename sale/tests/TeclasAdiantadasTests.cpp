@@ -307,7 +307,9 @@ TEST_P(RecusaNaConfirmacao, DeixaAVendaAbertaEDescartaAsTeclas) {
   EXPECT_EQ(ItensVivos(v), std::vector<std::string>{"6 x 1"});
   EXPECT_EQ(v.ed_barra->text().toStdString(), "");
   EXPECT_TRUE(caixa.Mostrou(DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]"));
-  if (tef) EXPECT_TRUE(pgweb->Pendentes().empty());
+  if (tef) {
+    EXPECT_TRUE(pgweb->Pendentes().empty());
+  }
 }
 
 const TRecusa RECUSAS[] = {

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
