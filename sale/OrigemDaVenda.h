@@ -53,6 +53,13 @@ public:
   std::vector<int64_t> Abastecimentos() const;
 
 private:
+  // The sale's table (`mesa`), whose claim reached its commit, settled as at
+  // a restart: true when the sale holds it. Otherwise the cashier told on
+  // the message line what is known: not taken, when the back office says
+  // so; taken for this sale when `feita` (its commit prepared, which is
+  // always committed, or made and only its note refused), with `motivo`,
+  // why it is not settled yet; maybe taken, when nothing says.
+  bool ConfereMesaTomada(const std::string& mesa, bool feita, const std::string& motivo);
   // The supervisor asked, where no row of the back office says, whether the
   // document is with this sale.
   bool PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao);

@@ -326,6 +326,47 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
 }
 
+// A table's claim at CONFIRMAR whose answer the back office, stopped, held
+// past the step's time: at its commit (prepared, so made in the end) the
+// cashier is told the table stayed with this sale; at its first phase (the
+// server got it, its answer held) that it may have. Once the server
+// answers, the next CONFIRMAR sells it once.
+using MesaSemResposta = RetaguardaParada;
+TEST_P(MesaSemResposta, AClaimUnansweredPastTheStepIsToldAsTakenAndTheNextConfirmarSellsItOnce) {
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
+  const std::string mesa =
+      std::string(Tipo() == tiMesa ? "A MESA " : "A COMANDA ") + CodigoDocumento(Tipo());
+  const struct {
+    bool Commit;
+    std::string Aviso;
+  } casos[] = {
+      {true, mesa + " FICOU COM ESTA VENDA, MAS A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."},
+      {false, "A RETAGUARDA NÃO RESPONDEU: " + mesa + " PODE TER FICADO COM ESTA VENDA! CONFIRME NOVAMENTE."},
+  };
+  bool primeiro = true;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(Fase(caso.Commit));
+    if (!primeiro) {
+      RecriaDocumento();
+      ComPressa();
+    }
+    primeiro = false;
+    Proxy().ParaEm(Fase(caso.Commit), c.Tomada, !caso.Commit);
+    Toma();
+    EXPECT_TRUE(Proxy().Parado());
+    EXPECT_TRUE(bVenda) << Mensagem(*v);
+    EXPECT_TRUE(Exibiu(caso.Aviso)) << Mensagem(*v);
+    Proxy().Continua();
+    ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
+    SemPressa();
+    ConfirmaImportada(*v);
+    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_EQ(Estado(), c.Tomado);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
+    caixa.Executa("update cupom set cancelado = 1");
+  }
+}
+
 // Another till takes the document as the sale's claim statement does,
 // from a connection of its own: whether it got it.
 bool OutroCaixaToma(const TLojaImportacao& loja, TTipoImportacao tipo) {
@@ -700,6 +741,8 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
                          NaMariaDB({tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento}), Nome);
 INSTANTIATE_TEST_SUITE_P(Firebird, RetaguardaMorta, kPreVendaNoFirebird, Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, NaMariaDB({tiMesa, tiComanda}), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, MesaSemResposta, NaMariaDB({tiMesa, tiComanda}), Nome);
+INSTANTIATE_TEST_SUITE_P(Firebird, MesaSemResposta, ::testing::Values(TCasoRetaguarda{tiMesa, true}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, AbastecimentoEmUso, NaMariaDB({tiAbastecimento}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, NaMariaDB({tiPreVenda}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaCortada, NaMariaDB({tiOrdemServico}), Nome);
