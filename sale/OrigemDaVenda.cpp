@@ -211,8 +211,7 @@ bool TOrigemDaVenda::ConfereMesaTomada(const std::string& mesa, bool feita, cons
 bool TOrigemDaVenda::Devolve(bool cancela) {
   TOrigemVenda& o = FVenda.Origem;
   // A dispensing being taken for an item: settled first, as at CONFIRMAR.
-  if (o.Tipo == toAbastecimento && !o.Codigo.empty() && AcertaAbastecimento(false) == TAcertoOrigem::SemResposta)
-    return false;
+  if (o.Tipo == toAbastecimento && !o.Codigo.empty() && !AcertaCobranca()) return false;
   // A fuel station's sale: its dispensings go back together.
   if (o.Tipo == toNenhuma) {
     if (!bHabilita_posto || Abastecimentos().empty()) return true;
@@ -351,36 +350,46 @@ TAcertoOrigem TOrigemDaVenda::AcertaNoReinicio() {
 }
 
 TAcertoOrigem TOrigemDaVenda::AcertaAbastecimento(bool reinicio) {
+  const std::string nome = NomeDocumento(FVenda.Origem);
+  const std::optional<bool> devolvido = AcertaCobranca();
+  if (!devolvido) return TAcertoOrigem::SemResposta;
+  // A sale opened for it that never got its item: nothing to go on with.
+  if (FVenda.Itens.Tamanho() > 0) return TAcertoOrigem::Segue;
+  if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
+  Avisa((reinicio ? "A venda nº " + sNumero_Venda + " foi interrompida enquanto cobrava o " + nome + "."
+                  : "O " + nome + " não entrou na venda nº " + sNumero_Venda + ", aberta para ele.") +
+        "\rA venda, sem itens, foi cancelada; o abastecimento " +
+        (*devolvido ? "voltou a ficar pendente na base do posto." : "ficou como está na base do posto."));
+  return TAcertoOrigem::Desistida;
+}
+
+std::optional<bool> TOrigemDaVenda::AcertaCobranca() {
   TOrigemVenda& o = FVenda.Origem;
   const int64_t registro = IsInteger(o.Codigo);
   const std::vector<int64_t> doItem = Abastecimentos();
   // Its item in the sale: the sale's. Otherwise, taken (or not given back)
   // for an item the sale never got: pending again.
   const bool vendido = std::find(doItem.begin(), doItem.end(), registro) != doItem.end();
+  bool devolvido = false;
   if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
     const TPassoDaVenda passo(FTela, TBaseRemota::Posto);
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
       const TPosse posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
-        PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
-                          [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes) {
-                            return DevolveAbastecimentos(passo, {registro}, antes);
-                          });
+        devolvido = PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
+                                      [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo,
+                                                 const TAntesDoCommit& antes) {
+                                        return DevolveAbastecimentos(passo, {registro}, antes);
+                                      });
     } catch (const std::exception& e) {
       LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + sNumero_Venda + " não conferido: " + e.what());
       Avisa(MotivoDoPasso(e, "A base do posto não respondeu") + ": o abastecimento " + o.Codigo + " da venda nº " +
             sNumero_Venda + " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
-      return TAcertoOrigem::SemResposta;
+      return std::nullopt;
     }
   }
-  const std::string nome = NomeDocumento(o);
   o = TOrigemVenda();
   GravaOrigem(Pdv(), o);
-  // A sale opened for it and cut off before its item: nothing to go on with.
-  if (!reinicio || FVenda.Itens.Tamanho() > 0) return TAcertoOrigem::Segue;
-  if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
-  Avisa("A venda nº " + sNumero_Venda + " foi interrompida enquanto cobrava o " + nome +
-        ".\rA venda, sem itens, foi cancelada; o abastecimento ficou como está na base do posto.");
-  return TAcertoOrigem::Desistida;
+  return devolvido;
 }
