@@ -20,6 +20,7 @@
 #include "sale/EntradaItem.h"
 #include "sale/TelaDaVenda.h"
 #include "sale/PassosDaVenda.h"
+#include "sale/RegistrosVenda.h"
 
 namespace {
 
@@ -501,6 +502,27 @@ TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
   return TPosse::Nao;
 }
 
+namespace {
+
+// The origin noted in the recovery row, tried again for a moment when the
+// till's database refuses it; still refused, the till's own failure,
+// `feito` saying whether the change the note is about was made on its
+// database.
+void AnotaOrigem(TConnection& pdv, const TOrigemVenda& origem, bool feito) {
+  std::string causa;
+  if (!TentaNoBanco("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) + " não anotado",
+                    [&] { GravaOrigem(pdv, origem); }, causa))
+    throw ENaoAnotado(causa, feito);
+}
+
+// The same, the step of the change at `estado`.
+void Anota(TConnection& pdv, TOrigemVenda& origem, TEstadoOrigem estado, bool feito) {
+  origem.Estado = estado;
+  AnotaOrigem(pdv, origem, feito);
+}
+
+}  // namespace
+
 TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
   const std::string oque =
       (origem.Tipo == toAbastecimento ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
@@ -510,7 +532,7 @@ TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
     const auto notaPreparada = [&] {
       passo.NaTela([&] {
         origem.Commit.Preparada = true;
-        GravaOrigem(pdv, origem);
+        AnotaOrigem(pdv, origem, false);
       });
     };
     bool feito = false;
@@ -523,7 +545,7 @@ TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
   // Noted at once: a transaction the asking committed is no longer listed,
   // and asked again it must still count as made.
   origem.Commit.Preparada = feito;
-  GravaOrigem(pdv, origem);
+  AnotaOrigem(pdv, origem, feito);
   return feito == (origem.Estado == eoTomandoCommit) ? TPosse::Sim : TPosse::Nao;
 }
 
@@ -534,12 +556,15 @@ bool NaoFeito(const std::exception& e) {
 
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const TMudancaNaBase& mudanca) {
-  auto nota = [&](TEstadoOrigem estado) {
-    origem.Estado = estado;
-    GravaOrigem(pdv, origem);
-  };
+  const TOrigemVenda inicial = origem;
   origem.Commit = {};
-  nota(estados.Inicio);
+  try {
+    Anota(pdv, origem, estados.Inicio, false);
+  } catch (const ENaoAnotado&) {
+    // Nothing was done anywhere: the sale as it was.
+    origem = inicial;
+    throw;
+  }
   bool commit = false;
   bool feito = false;
   try {
@@ -549,11 +574,11 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
       const bool mudou = mudanca(copia, passo, [&](TCommitEmCurso& c) {
         // Noted with its transaction's name before it is prepared, and
         // noted prepared before it is committed: so the server can always
-        // tell.
+        // tell. A note refused stops the change before its PREPARE.
         passo.NaTela([&] {
           origem.Anterior = copia.Anterior;
           origem.Commit = c.Commit;
-          nota(estados.Commit);
+          Anota(pdv, origem, estados.Commit, false);
           commit = true;
         });
         c.AoPreparar = [&] {
@@ -571,8 +596,9 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
   } catch (const std::exception& e) {
     if (commit && !NaoFeito(e)) throw EPassoIncerto(e.what());
     origem.Commit = {};
+    origem.Estado = estados.Falhou;
     try {
-      nota(estados.Falhou);
+      GravaOrigem(pdv, origem);
     } catch (const std::exception& falha) {
       RegistraNoLog("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) + " não anotado: " + falha.what());
     }
@@ -585,12 +611,21 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
     if (estados.Inicio != eoTomando)
       RegistraNoLog("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) +
                     " já não estava com esta venda; nada foi devolvido.");
-    nota(estados.NaoFeito);
+    Anota(pdv, origem, estados.NaoFeito, false);
     return false;
   }
   PassoDaVenda(estados.Inicio == eoTomando ? PASSO_DOCUMENTO_TOMADO : PASSO_DOCUMENTO_DEVOLVIDO);
+  const TCommitNaBase feitoNaBase = origem.Commit;
   origem.Commit = {};
-  nota(estados.Feito);
+  try {
+    Anota(pdv, origem, estados.Feito, true);
+  } catch (const ENaoAnotado&) {
+    // Made there, the recovery row still noting its commit by name: so does
+    // the origin, for whoever settles the sale to ask the server.
+    origem.Estado = estados.Commit;
+    origem.Commit = feitoNaBase;
+    throw;
+  }
   return true;
 }
 

@@ -181,7 +181,8 @@ enum class TPosse { Sim, Nao, Incerta };
 TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao);
 // The same after a step noted committing with its transaction's name: the
 // server asked (ResolveNaBase), its answer noted in the recovery row.
-// Raises when the server cannot be reached.
+// Raises when the server cannot be reached, and ENaoAnotado when the till's
+// database refuses the note.
 TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem);
 
 // The commit of a change went unanswered and its server could not be asked
@@ -191,6 +192,20 @@ TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem);
 class EPassoIncerto : public EDatabaseError {
 public:
   explicit EPassoIncerto(const std::string& msg) : EDatabaseError(msg, TDbFailure::dfUnconfirmed) {}
+};
+
+// A note of a change in the recovery row that the till's own database did
+// not take (a full disk, an I/O error), tried again for a moment: the till's
+// failure, never the server's. `Feito` when the change was made there all
+// the same: the recovery row then still notes it committing, with its
+// transaction's name (and so does the origin), and whoever settles the sale
+// (CONFIRMAR, F4, the restart) learns from the server that it was made.
+// Otherwise nothing was changed there. Its text is the database's own (for
+// the log; the cashier reads FalhaDoBancoDoCaixa of it).
+class ENaoAnotado : public Exception {
+public:
+  ENaoAnotado(const std::string& causa, bool feito) : Exception(causa), Feito(feito) {}
+  bool Feito;
 };
 
 // The states a change notes: before it (`Inicio`), before its commit
@@ -220,7 +235,9 @@ using TMudancaNaBase =
 // commit, or a commit the server says it never got) notes `Falhou` and is
 // raised; a commit whose outcome the server could not be asked (or that a
 // step gave up waiting for) leaves `Commit` noted, with the transaction's
-// name and whether it was prepared, and raises EPassoIncerto.
+// name and whether it was prepared, and raises EPassoIncerto. Each note is
+// tried again for a moment when the till's database refuses it; still
+// refused, ENaoAnotado is raised.
 bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const TMudancaNaBase& mudanca);
 

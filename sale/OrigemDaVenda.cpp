@@ -12,6 +12,7 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
+#include "sale/RegistrosVenda.h"
 
 namespace {
 
@@ -33,6 +34,19 @@ TPosse PosseDaVenda(TOrigemVenda& o, TNaRetaguarda situacao, const std::function
   const TPosse posse = Posse(o, situacao);
   if (posse != TPosse::Incerta) return posse;
   return pergunta() ? TPosse::Sim : TPosse::Nao;
+}
+
+// A sentence without its closing period, to go on in a longer one.
+std::string SemPonto(std::string texto) {
+  if (!texto.empty() && texto.back() == '.') texto.pop_back();
+  return texto;
+}
+
+// Why a step on the document failed, for the cashier: what failed on the
+// till's own database when it did not take the step's note, else `motivo`
+// (the server's failure in the cashier's words).
+std::string MotivoDoPasso(const std::exception& e, const std::string& motivo) {
+  return dynamic_cast<const ENaoAnotado*>(&e) ? SemPonto(FalhaDoBancoDoCaixa(e.what())) : motivo;
 }
 
 // A table or tab as the cashier reads it.
@@ -93,6 +107,21 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
     LogPDV("Retaguarda: " + nome + " tomada para a venda " + sNumero_Cupom + " sem resposta do commit: " + e.what());
     Acerta(true);
     return false;
+  } catch (const ENaoAnotado& e) {
+    if (e.Feito) {
+      // Taken there, the recovery row noting its commit by name: the sale
+      // stays so, for the restart to learn from the back office that it was
+      // made and give it back.
+      LogPDV("Retaguarda: " + nome + " tomada para a venda " + sNumero_Cupom + ", mas não anotada no caixa: " + e.what());
+      Avisa("O documento " + nome + " foi tomado na retaguarda para a venda nº " + sNumero_Venda +
+            ", mas o caixa não conseguiu gravar isso.\r" + FalhaDoBancoDoCaixa(e.what()) +
+            "\rResolva isso e feche e abra o caixa de novo: a venda será cancelada e o documento ficará na retaguarda "
+            "como estava.");
+      return false;
+    }
+    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
+    recusa = "O caixa não conseguiu gravar a importação e nada foi importado (" + nome + ").\r" +
+             FalhaDoBancoDoCaixa(e.what()) + "\rTente outra vez.";
   } catch (const std::exception& e) {
     LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
     recusa = MotivoRetaguarda(e, "o documento") + " e nada foi importado (" + nome + "). Tente outra vez.";
@@ -115,6 +144,7 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
   TOrigemVenda& origem = FVenda.Origem;
   if (!origem.Mesa() || origem.Estado != eoLivre || !origem.Consumo) return true;
   const TConsumoMesa consumo = *origem.Consumo;
+  const std::string mesa = NomeDaMesa(consumo);
   const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
   // What the claim found, written off the screen's thread.
   const auto estado = std::make_shared<TEstadoConsumo>(TEstadoConsumo::Intacto);
@@ -127,19 +157,24 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
                                });
   } catch (const EPassoIncerto& e) {
     // Whether it was taken only the back office can say: settled as at a
-    // restart, once it answers.
-    RegistraNoLog("A " + NomeDaMesa(consumo) + " foi tomada na retaguarda sem resposta do commit: " + e.what());
+    // restart, once it answers. A commit prepared is made.
+    RegistraNoLog("A " + mesa + " foi tomada na retaguarda sem resposta do commit: " + e.what());
     frmmodulo->Conexao_server.Close();
-    if (Acerta(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
-      if (bVenda) FTela.Recusa("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.", true);
-      return false;
+    return ConfereMesaTomada(mesa, origem.Commit.Preparada, "A RETAGUARDA NÃO RESPONDEU");
+  } catch (const ENaoAnotado& e) {
+    const std::string falha = AnsiUpperCase(MotivoDoPasso(e, ""));
+    if (e.Feito) {
+      RegistraNoLog("A " + mesa + " foi tomada na retaguarda, mas não foi anotada no caixa: " + e.what());
+      return ConfereMesaTomada(mesa, true, falha);
     }
-    return true;
+    RegistraNoLog("A " + mesa + " não foi tomada na retaguarda: " + e.what());
+    FTela.Recusa(falha + "! CONFIRME NOVAMENTE.", true);
+    return false;
   } catch (const std::exception& e) {
     // Not taken: not charged until it is.
-    RegistraNoLog("A " + NomeDaMesa(consumo) + " não foi tomada na retaguarda: " + e.what());
+    RegistraNoLog("A " + mesa + " não foi tomada na retaguarda: " + e.what());
     frmmodulo->Conexao_server.Close();
-    FTela.Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + NomeDaMesa(consumo))) + "! CONFIRME NOVAMENTE.", true);
+    FTela.Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + mesa)) + "! CONFIRME NOVAMENTE.", true);
     return false;
   }
   if (tomada) return true;
@@ -151,13 +186,32 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
   return false;
 }
 
+bool TOrigemDaVenda::ConfereMesaTomada(const std::string& mesa, bool feita, const std::string& motivo) {
+  TOrigemVenda& origem = FVenda.Origem;
+  TAcertoOrigem acerto = TAcertoOrigem::SemResposta;
+  try {
+    acerto = Acerta(true);
+  } catch (const std::exception& e) {
+    RegistraNoLog("A " + mesa + " da venda " + sNumero_Venda + " não foi conferida: " + e.what());
+  }
+  if (acerto == TAcertoOrigem::Segue && origem.Tomada()) return true;
+  if (!bVenda) return false;
+  const std::string nome = AnsiUpperCase(mesa);
+  if (acerto == TAcertoOrigem::Segue)
+    FTela.Recusa("A " + nome + " NÃO FOI TOMADA! CONFIRME NOVAMENTE.", true);
+  else if (feita)
+    FTela.Recusa("A " + nome + " FICOU COM ESTA VENDA, MAS " + motivo + "! CONFIRME NOVAMENTE.", true);
+  else
+    FTela.Recusa(motivo + ": A " + nome + " PODE TER FICADO COM ESTA VENDA! CONFIRME NOVAMENTE.", true);
+  return false;
+}
+
 // ============================================================ given back
 
 bool TOrigemDaVenda::Devolve(bool cancela) {
   TOrigemVenda& o = FVenda.Origem;
   // A dispensing being taken for an item: settled first, as at CONFIRMAR.
-  if (o.Tipo == toAbastecimento && !o.Codigo.empty() && AcertaAbastecimento(false) == TAcertoOrigem::SemResposta)
-    return false;
+  if (o.Tipo == toAbastecimento && !o.Codigo.empty() && !AcertaCobranca()) return false;
   // A fuel station's sale: its dispensings go back together.
   if (o.Tipo == toNenhuma) {
     if (!bHabilita_posto || Abastecimentos().empty()) return true;
@@ -168,7 +222,8 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   auto semResposta = [&](const std::exception& e) {
     RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
                   " não devolvido: " + e.what());
-    FTela.Recusa(AnsiUpperCase(posto ? MotivoPosto(e, "o abastecimento") : MotivoRetaguarda(e, "o documento")) +
+    FTela.Recusa(AnsiUpperCase(MotivoDoPasso(
+                     e, posto ? MotivoPosto(e, "o abastecimento") : MotivoRetaguarda(e, "o documento"))) +
                  "! A VENDA CONTINUA ABERTA.");
     return false;
   };
@@ -245,7 +300,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio) {
     } catch (const std::exception& e) {
       LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
       FConferida = false;
-      Avisa("A retaguarda não respondeu: o documento " + nome + " da venda nº " + numero +
+      Avisa(MotivoDoPasso(e, "A retaguarda não respondeu") + ": o documento " + nome + " da venda nº " + numero +
             " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
       return TAcertoOrigem::SemResposta;
     }
@@ -295,36 +350,46 @@ TAcertoOrigem TOrigemDaVenda::AcertaNoReinicio() {
 }
 
 TAcertoOrigem TOrigemDaVenda::AcertaAbastecimento(bool reinicio) {
+  const std::string nome = NomeDocumento(FVenda.Origem);
+  const std::optional<bool> devolvido = AcertaCobranca();
+  if (!devolvido) return TAcertoOrigem::SemResposta;
+  // A sale opened for it that never got its item: nothing to go on with.
+  if (FVenda.Itens.Tamanho() > 0) return TAcertoOrigem::Segue;
+  if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
+  Avisa((reinicio ? "A venda nº " + sNumero_Venda + " foi interrompida enquanto cobrava o " + nome + "."
+                  : "O " + nome + " não entrou na venda nº " + sNumero_Venda + ", aberta para ele.") +
+        "\rA venda, sem itens, foi cancelada; o abastecimento " +
+        (*devolvido ? "voltou a ficar pendente na base do posto." : "ficou como está na base do posto."));
+  return TAcertoOrigem::Desistida;
+}
+
+std::optional<bool> TOrigemDaVenda::AcertaCobranca() {
   TOrigemVenda& o = FVenda.Origem;
   const int64_t registro = IsInteger(o.Codigo);
   const std::vector<int64_t> doItem = Abastecimentos();
   // Its item in the sale: the sale's. Otherwise, taken (or not given back)
   // for an item the sale never got: pending again.
   const bool vendido = std::find(doItem.begin(), doItem.end(), registro) != doItem.end();
+  bool devolvido = false;
   if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
     const TPassoDaVenda passo(FTela, TBaseRemota::Posto);
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
       const TPosse posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
-        PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
-                          [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes) {
-                            return DevolveAbastecimentos(passo, {registro}, antes);
-                          });
+        devolvido = PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
+                                      [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo,
+                                                 const TAntesDoCommit& antes) {
+                                        return DevolveAbastecimentos(passo, {registro}, antes);
+                                      });
     } catch (const std::exception& e) {
       LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + sNumero_Venda + " não conferido: " + e.what());
-      Avisa("A base do posto não respondeu: o abastecimento " + o.Codigo + " da venda nº " + sNumero_Venda +
-            " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
-      return TAcertoOrigem::SemResposta;
+      Avisa(MotivoDoPasso(e, "A base do posto não respondeu") + ": o abastecimento " + o.Codigo + " da venda nº " +
+            sNumero_Venda + " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
+      return std::nullopt;
     }
   }
-  const std::string nome = NomeDocumento(o);
   o = TOrigemVenda();
   GravaOrigem(Pdv(), o);
-  // A sale opened for it and cut off before its item: nothing to go on with.
-  if (!reinicio || FVenda.Itens.Tamanho() > 0) return TAcertoOrigem::Segue;
-  if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
-  Avisa("A venda nº " + sNumero_Venda + " foi interrompida enquanto cobrava o " + nome +
-        ".\rA venda, sem itens, foi cancelada; o abastecimento ficou como está na base do posto.");
-  return TAcertoOrigem::Desistida;
+  return devolvido;
 }

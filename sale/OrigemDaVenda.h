@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ public:
   // The settling of a sale recovered at the start: nothing it holds counts
   // as checked until the back office says so.
   TAcertoOrigem AcertaNoReinicio();
-  // A dispensing being taken or given back for an item when the run stopped.
+  // A dispensing being taken or given back for an item when the run (or the
+  // fuel database) stopped: settled, and the sale opened for it given up
+  // (the cashier told) when it never got its item.
   TAcertoOrigem AcertaAbastecimento(bool reinicio);
   // What the sale holds goes back (cancelled with it when `cancela`, for a
   // pre-sale or a service order), noted so that a restart finishes it;
@@ -53,6 +56,18 @@ public:
   std::vector<int64_t> Abastecimentos() const;
 
 private:
+  // The dispensing being taken or given back for an item settled: its item
+  // in the sale, the sale's; otherwise given back when the sale holds it.
+  // The origin cleared. Whether this gave it back; none (the cashier told)
+  // when the fuel database did not answer.
+  std::optional<bool> AcertaCobranca();
+  // The sale's table (`mesa`), whose claim reached its commit, settled as at
+  // a restart: true when the sale holds it. Otherwise the cashier told on
+  // the message line what is known: not taken, when the back office says
+  // so; taken for this sale when `feita` (its commit prepared, which is
+  // always committed, or made and only its note refused), with `motivo`,
+  // why it is not settled yet; maybe taken, when nothing says.
+  bool ConfereMesaTomada(const std::string& mesa, bool feita, const std::string& motivo);
   // The supervisor asked, where no row of the back office says, whether the
   // document is with this sale.
   bool PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao);

@@ -437,22 +437,30 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
 
 namespace {
 
-// What failed on the till's database and what the cashier does about it.
+// What failed on the till's database and what the cashier does about it;
+// none when the failure's text names no cause the cashier can mend.
 struct TFalhaBanco {
   std::string Oque, Fazer;
 };
 
-TFalhaBanco FalhaBanco(const std::string& causa) {
+std::optional<TFalhaBanco> FalhaConhecida(const std::string& causa) {
   const std::string c = LowerCase(causa);
   const auto tem = [&c](const char* texto) { return c.find(texto) != std::string::npos; };
   if (tem("locked") || tem("busy"))
-    return {"O banco de dados do caixa está em uso por outro programa.",
-            "Aguarde ou feche o outro programa e confirme a venda novamente."};
-  if (tem("full")) return {"O disco do caixa está cheio.", "Libere espaço no disco e confirme a venda novamente."};
+    return TFalhaBanco{"O banco de dados do caixa está em uso por outro programa.",
+                       "Aguarde ou feche o outro programa e confirme a venda novamente."};
+  if (tem("full")) return TFalhaBanco{"O disco do caixa está cheio.", "Libere espaço no disco e confirme a venda novamente."};
   if (tem("readonly") || tem("read-only") || tem("read only"))
-    return {"O banco de dados do caixa não pode ser gravado (somente leitura).",
-            "Verifique a permissão de gravação do banco de dados e confirme a venda novamente."};
-  return {"Houve um erro ao concluir a venda.", "Confirme a venda novamente; se persistir, chame o suporte."};
+    return TFalhaBanco{"O banco de dados do caixa não pode ser gravado (somente leitura).",
+                       "Verifique a permissão de gravação do banco de dados e confirme a venda novamente."};
+  if (tem("i/o error"))
+    return TFalhaBanco{"O disco do caixa falhou ao gravar.", "Verifique o disco do caixa e confirme a venda novamente."};
+  return std::nullopt;
+}
+
+TFalhaBanco FalhaBanco(const std::string& causa) {
+  return FalhaConhecida(causa).value_or(
+      TFalhaBanco{"Houve um erro ao concluir a venda.", "Confirme a venda novamente; se persistir, chame o suporte."});
 }
 
 }  // namespace
@@ -470,6 +478,11 @@ bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, s
     }
   }
   return false;
+}
+
+std::string FalhaDoBancoDoCaixa(const std::string& causa) {
+  const std::optional<TFalhaBanco> f = FalhaConhecida(causa);
+  return f ? f->Oque : "O banco de dados do caixa não aceitou a gravação.";
 }
 
 std::string MensagemVendaNaoGravada(const std::string& causa) {

@@ -77,6 +77,9 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
 // database another program holds is waited for briefly); false, with the
 // last failure's cause (logged with `oque`), when no try succeeded.
 bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa);
+// What failed on the till's database, for the cashier, from the failure's
+// own text ("O disco do caixa está cheio.").
+std::string FalhaDoBancoDoCaixa(const std::string& causa);
 // A document issued that the till's database did not take: the cashier was
 // told, the document is kept for the next CONFIRMAR.
 class EVendaNaoGravada : public Exception {

@@ -264,6 +264,10 @@ void TfrmVenda::FecharCupom1Click() {
     return;
   }
   if (Venda.rTotal_Venda <= 0) {
+    // A sale opened for a document that a stop (a claim the back office or
+    // the fuel database did not answer) left unsettled is settled first: it
+    // is given up, the cashier told, when the document never came in.
+    if (Venda.Origem.Tipo != toNenhuma && FOrigem.Acerta(false) != TAcertoOrigem::Segue) return;
     Imprime_display("CUPOM ESTÁ ZERADO!", clRed);
     Pausa(1000);
     Imprime_display_anterior();

@@ -142,8 +142,9 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   ilinha_abastecimento = linha;
   if (RegistraAbastecimento(*item) != arRegistrado) {
     // A claim whose answer was lost stays noted: the sale waits for the
-    // fuel database with it, the cashier already told.
-    if (Venda.Origem.Tipo == toAbastecimento) return;
+    // fuel database with it, the cashier already told; or, settled, gave
+    // the sale up.
+    if (Venda.Origem.Tipo == toAbastecimento || !bVenda) return;
     // Nothing of it is in the sale just opened for it.
     Cancela_cupom_aberto();
     PN_POSTO->Vendido(a->Registro);
@@ -179,6 +180,19 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
     RegistraNoLog("Abastecimento " + IntToStr(item.Registro) + " cobrado sem resposta do commit: " + e.what());
     FOrigem.AcertaAbastecimento(false);
     return arPostoSemResposta;
+  } catch (const ENaoAnotado& e) {
+    if (e.Feito) {
+      // Charged there, the recovery row noting its commit by name: settled
+      // as after a lost answer.
+      RegistraNoLog("Abastecimento " + IntToStr(item.Registro) + " cobrado, mas não anotado no caixa: " + e.what());
+      FOrigem.AcertaAbastecimento(false);
+      return arPostoSemResposta;
+    }
+    RegistraNoLog("Abastecimento " + IntToStr(item.Registro) + " não cobrado: " + e.what());
+    Venda.Origem = TOrigemVenda();
+    Imprime_display(AnsiUpperCase(FalhaDoBancoDoCaixa(e.what())) + " TENTE OUTRA VEZ.", clRed);
+    Pausa(1500);
+    return arRecusado;
   } catch (const EPostoSemResposta& e) {
     Venda.Origem = TOrigemVenda();
     GravaOrigem(pdv, Venda.Origem);

@@ -189,11 +189,11 @@ TEST_F(ConfirmacaoSemTela, NFCeAutorizadaAntesDaParadaRecuperadaNoReinicio) {
   EXPECT_TRUE(caixa.Mensagens.empty());
 }
 
-// A sale recovered at the start while it was taking a fuel dispensing for
-// its first item: nothing to go on with, it is given up through the screen
-// (the dispensing left as the fuel database has it) and the cashier told;
-// a give-up the screen could not finish keeps the sale as it is. A sale
-// that holds nothing goes on with nothing asked.
+// A sale recovered at the start, or confirmed, while it was taking a fuel
+// dispensing for its first item: nothing to go on with, it is given up
+// through the screen (the dispensing left as the fuel database has it) and
+// the cashier told; a give-up the screen could not finish keeps the sale
+// as it is. A sale that holds nothing goes on with nothing asked.
 TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
   TOrigemVenda cobrando;
   cobrando.Tipo = toAbastecimento;
@@ -202,13 +202,17 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
   const struct {
     const char* Nome;
     TOrigemVenda Origem;
-    bool DesisteResponde;
+    bool Reinicio, DesisteResponde;
     TAcertoOrigem Acerto;
     size_t Desistencias, Avisos;
+    const char* Aviso;
   } casos[] = {
-      {"sem documento", {}, true, TAcertoOrigem::Segue, 0, 0},
-      {"abastecimento sendo cobrado", cobrando, true, TAcertoOrigem::Desistida, 1, 1},
-      {"desistência que não termina", cobrando, false, TAcertoOrigem::SemResposta, 1, 0},
+      {"sem documento", {}, true, true, TAcertoOrigem::Segue, 0, 0, ""},
+      {"abastecimento sendo cobrado", cobrando, true, true, TAcertoOrigem::Desistida, 1, 1,
+       "A venda nº 000124 foi interrompida enquanto cobrava o abastecimento 7."},
+      {"abastecimento sendo cobrado, na confirmação", cobrando, false, true, TAcertoOrigem::Desistida, 1, 1,
+       "O abastecimento 7 não entrou na venda nº 000124, aberta para ele."},
+      {"desistência que não termina", cobrando, true, false, TAcertoOrigem::SemResposta, 1, 0, ""},
   };
   sNumero_Cupom = sNumero_Venda = "000124";
   caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
@@ -220,11 +224,13 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     TTelaDeTeste t;
     t.DesisteResponde = c.DesisteResponde;
     TOrigemDaVenda origem(aberta, t);
-    EXPECT_EQ(origem.AcertaNoReinicio(), c.Acerto) << c.Nome;
+    EXPECT_EQ(c.Reinicio ? origem.AcertaNoReinicio() : origem.Acerta(false), c.Acerto) << c.Nome;
     EXPECT_EQ(t.Desistencias, std::vector<bool>(c.Desistencias, true)) << c.Nome;
     ASSERT_EQ(t.Avisos.size(), c.Avisos) << c.Nome;
     if (c.Avisos > 0) {
-      EXPECT_NE(t.Avisos[0].find("A venda nº 000124 foi interrompida enquanto cobrava o "), std::string::npos)
+      EXPECT_EQ(t.Avisos[0].find(std::string(c.Aviso) + "\rA venda, sem itens, foi cancelada; o abastecimento ficou "
+                                 "como está na base do posto."),
+                0u)
           << t.Avisos[0];
     }
     // What the recovery row keeps of the origin is settled: nothing held.

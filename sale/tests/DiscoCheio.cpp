@@ -8,6 +8,8 @@
 namespace {
 
 std::atomic<bool> gCheio{false};
+// Writes still to refuse after the disk has room again.
+std::atomic<int> gRecusas{0};
 sqlite3_vfs* gSistema = nullptr;
 sqlite3_vfs gDisco;
 
@@ -21,11 +23,21 @@ sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<TArquivo*>(f)->Rea
 
 int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
 int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); }
+// Whether this write is refused: the disk full, or one of the writes to
+// refuse.
+bool Recusada() {
+  if (gCheio) return true;
+  int recusas = gRecusas.load();
+  while (recusas > 0 && !gRecusas.compare_exchange_weak(recusas, recusas - 1)) {
+  }
+  return recusas > 0;
+}
+
 int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-  return gCheio ? SQLITE_FULL : Real(f)->pMethods->xWrite(Real(f), b, n, o);
+  return Recusada() ? SQLITE_FULL : Real(f)->pMethods->xWrite(Real(f), b, n, o);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 n) {
-  return gCheio ? SQLITE_FULL : Real(f)->pMethods->xTruncate(Real(f), n);
+  return Recusada() ? SQLITE_FULL : Real(f)->pMethods->xTruncate(Real(f), n);
 }
 int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
 int FileSize(sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); }
@@ -87,6 +99,11 @@ void Prepara() {
   sqlite3_vfs_register(&gDisco, 1);
 }
 
-void Enche(bool cheio) { gCheio = cheio; }
+void Enche(bool cheio) {
+  gCheio = cheio;
+  if (!cheio) gRecusas = 0;
+}
+
+void Recusa(int escritas) { gRecusas = escritas; }
 
 }  // namespace DiscoCheio

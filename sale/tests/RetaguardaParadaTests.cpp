@@ -326,6 +326,47 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
 }
 
+// A table's claim at CONFIRMAR whose answer the back office, stopped, held
+// past the step's time: at its commit (prepared, so made in the end) the
+// cashier is told the table stayed with this sale; at its first phase (the
+// server got it, its answer held) that it may have. Once the server
+// answers, the next CONFIRMAR sells it once.
+using MesaSemResposta = RetaguardaParada;
+TEST_P(MesaSemResposta, AClaimUnansweredPastTheStepIsToldAsTakenAndTheNextConfirmarSellsItOnce) {
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
+  const std::string mesa =
+      std::string(Tipo() == tiMesa ? "A MESA " : "A COMANDA ") + CodigoDocumento(Tipo());
+  const struct {
+    bool Commit;
+    std::string Aviso;
+  } casos[] = {
+      {true, mesa + " FICOU COM ESTA VENDA, MAS A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."},
+      {false, "A RETAGUARDA NÃO RESPONDEU: " + mesa + " PODE TER FICADO COM ESTA VENDA! CONFIRME NOVAMENTE."},
+  };
+  bool primeiro = true;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(Fase(caso.Commit));
+    if (!primeiro) {
+      RecriaDocumento();
+      ComPressa();
+    }
+    primeiro = false;
+    Proxy().ParaEm(Fase(caso.Commit), c.Tomada, !caso.Commit);
+    Toma();
+    EXPECT_TRUE(Proxy().Parado());
+    EXPECT_TRUE(bVenda) << Mensagem(*v);
+    EXPECT_TRUE(Exibiu(caso.Aviso)) << Mensagem(*v);
+    Proxy().Continua();
+    ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
+    SemPressa();
+    ConfirmaImportada(*v);
+    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_EQ(Estado(), c.Tomado);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
+    caixa.Executa("update cupom set cancelado = 1");
+  }
+}
+
 // Another till takes the document as the sale's claim statement does,
 // from a connection of its own: whether it got it.
 bool OutroCaixaToma(const TLojaImportacao& loja, TTipoImportacao tipo) {
@@ -612,6 +653,73 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
   }
 }
 
+// A dispensing's claim whose PREPARE the fuel database's server got and
+// prepared, the server killed before its answer reached the till (the
+// till's way to it gone too): the sale opened for the dispensing waits,
+// empty, the cashier told the fuel database did not answer. With the
+// server started again, the cashier's CONFIRMAR (F3) learns from it that
+// the claim was made, gives the dispensing back and gives the empty sale
+// up, saying so; never an empty sale left open. Sold again, it is sold
+// once.
+using PostoMorto = RetaguardaMorta;
+TEST_P(PostoMorto, AClaimMadeWhoseAnswerWasLostEndsWithTheEmptySaleGivenUp) {
+  const TCasoParada c = Caso(Tipo(), NoFirebird());
+  const std::string caminho = static_cast<fake::ProxyMySQL&>(*posto).Socket();
+  Proxy().ParaEm("XA PREPARE", c.Tomada, true);
+  std::atomic<bool> fim{false};
+  bool preparada = false;
+  std::thread morte([&] {
+    while (!Proxy().Parado())
+      if (fim) return;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Prepared on the server, then the server and the till's way to it
+    // gone before the answer reaches the till.
+    TConnection direta;
+    direta.Open(ParametrosDaBase(loja.Posto));
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!preparada && std::chrono::steady_clock::now() < limite) {
+      TQuery q(&direta, "XA RECOVER");
+      q.Open();
+      preparada = !q.IsEmpty();
+      if (!preparada) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    MataServidor();
+    posto.reset();
+  });
+  Importa(caixa, *v, Tipo());
+  fim = true;
+  morte.join();
+  ASSERT_TRUE(preparada);
+  EXPECT_TRUE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(v->Venda.Itens.Tamanho(), 0);
+  EXPECT_TRUE(caixa.Mostrou("A base do posto não respondeu: o abastecimento " + CodigoDocumento(Tipo())))
+      << Mensagem(*v);
+  IniciaServidor();
+  posto = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caminho);
+
+  caixa.Mensagens.clear();
+  Tecla(v->ed_barra, Qt::Key_F3);
+  Processa();
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_NE(Log().find("abastecimento " + CodigoDocumento(Tipo()) + ": o servidor confirmou que foi feita"),
+            std::string::npos)
+      << Log();
+  EXPECT_TRUE(caixa.Mostrou("A venda, sem itens, foi cancelada; o abastecimento voltou a ficar pendente na base do "
+                            "posto."))
+      << (caixa.Mensagens.empty() ? Mensagem(*v) : caixa.Mensagens.back().Texto);
+  EXPECT_FALSE(Exibiu("ZERADO"));
+  EXPECT_EQ(Log().find("Erro na geração da NFCE"), std::string::npos) << Log();
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(Estado(), c.Antes);
+
+  Importa(caixa, *v, Tipo());
+  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ConfirmaImportada(*v);
+  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_EQ(Estado(), c.Tomado);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
+}
+
 // The server answers, but a waiter's terminal holds a line of the table
 // past the wait, twice: the cashier is told another till or terminal is
 // using it, the sale stays on its payment panel, and once the terminal lets
@@ -700,6 +808,9 @@ INSTANTIATE_TEST_SUITE_P(Tipos, RetaguardaMorta,
                          NaMariaDB({tiPreVenda, tiOrcamento, tiOrdemServico, tiMesa, tiComanda, tiAbastecimento}), Nome);
 INSTANTIATE_TEST_SUITE_P(Firebird, RetaguardaMorta, kPreVendaNoFirebird, Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, MesaEmUso, NaMariaDB({tiMesa, tiComanda}), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, MesaSemResposta, NaMariaDB({tiMesa, tiComanda}), Nome);
+INSTANTIATE_TEST_SUITE_P(Firebird, MesaSemResposta, ::testing::Values(TCasoRetaguarda{tiMesa, true}), Nome);
+INSTANTIATE_TEST_SUITE_P(Tipos, PostoMorto, NaMariaDB({tiAbastecimento}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, AbastecimentoEmUso, NaMariaDB({tiAbastecimento}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaParada, NaMariaDB({tiPreVenda}), Nome);
 INSTANTIATE_TEST_SUITE_P(Tipos, CozinhaCortada, NaMariaDB({tiOrdemServico}), Nome);
