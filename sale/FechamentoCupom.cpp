@@ -7,6 +7,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/ImpressaoPendente.h"
 #include "sale/TotaisVenda.h"
 #include "sale/UFuncoes.h"
 
@@ -14,6 +15,14 @@ namespace {
 
 // A money value right-aligned to `n` characters.
 std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
+
+// A part of the printout noted on paper in the recovery row, once the print
+// spool holds it on disk: a till stopped after the note prints it from the
+// spool, never the note alone.
+void Anota(const std::string& passo) {
+  SincronizaImpressaoPendente();
+  frmmodulo->TEMP_EDIT(passo);
+}
 
 // After a printer's failure: whether to try again.
 bool TentaOutraVez(const std::string& texto) {
@@ -54,7 +63,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
     venda.bTotalizado = true;
-    frmmodulo->TEMP_EDIT("TOTALIZADO");
+    Anota("TOTALIZADO");
     if (mostra.Totalizado) mostra.Totalizado();
     tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
     linha(regua);
@@ -85,7 +94,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
         *pagos[f - 1] = true;
-        frmmodulo->TEMP_EDIT("PAGO" + IntToStr(f));
+        Anota("PAGO" + IntToStr(f));
         Application::ProcessMessages();
         break;
       }
@@ -132,7 +141,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
         Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador.ToDouble(), troco, crediario > Currency());
     if (resposta == "OK") {
       venda.bFinalizado = true;
-      frmmodulo->TEMP_EDIT("FINALIZADO");
+      Anota("FINALIZADO");
       break;
     }
     if (!TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);
@@ -213,7 +222,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
     } else {
       for (;;) {
-        resposta = Imp_Fecha_Gerencial(porta);
+        resposta = Imp_Fecha_Comprovante(porta);
         if (resposta != "ERRO") comprovante.Fechado = true;
         if (resposta == "OK") break;
         if (!TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +
@@ -222,5 +231,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       }
     }
   }
+  // On disk before the records say the sale was printed.
+  SincronizaImpressaoPendente();
   return true;
 }
