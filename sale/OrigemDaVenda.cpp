@@ -131,7 +131,7 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
     RegistraNoLog("A " + NomeDaMesa(consumo) + " foi tomada na retaguarda sem resposta do commit: " + e.what());
     frmmodulo->Conexao_server.Close();
     if (Acerta(true) != TAcertoOrigem::Segue || !origem.Tomada()) {
-      if (bVenda) FTela.Recusa("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.", true);
+      if (bVenda) FTela.Exige("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.");
       return false;
     }
     return true;
@@ -139,7 +139,7 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
     // Not taken: not charged until it is.
     RegistraNoLog("A " + NomeDaMesa(consumo) + " não foi tomada na retaguarda: " + e.what());
     frmmodulo->Conexao_server.Close();
-    FTela.Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + NomeDaMesa(consumo))) + "! CONFIRME NOVAMENTE.", true);
+    FTela.Exige(AnsiUpperCase(MotivoRetaguarda(e, "a " + NomeDaMesa(consumo))) + "! CONFIRME NOVAMENTE.");
     return false;
   }
   if (tomada) return true;
