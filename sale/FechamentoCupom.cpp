@@ -16,14 +16,6 @@ namespace {
 // A money value right-aligned to `n` characters.
 std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
 
-// A part of the printout noted on paper in the recovery row, once the print
-// spool holds it on disk: a till stopped after the note prints it from the
-// spool, never the note alone.
-void Anota(const std::string& passo) {
-  SincronizaImpressaoPendente();
-  frmmodulo->TEMP_EDIT(passo);
-}
-
 // After a printer's failure: whether to try again.
 bool TentaOutraVez(const std::string& texto) {
   BlockInput(false);
@@ -63,7 +55,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
     venda.bTotalizado = true;
-    Anota("TOTALIZADO");
+    frmmodulo->TEMP_EDIT("TOTALIZADO");
     if (mostra.Totalizado) mostra.Totalizado();
     tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
     linha(regua);
@@ -94,7 +86,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
         *pagos[f - 1] = true;
-        Anota("PAGO" + IntToStr(f));
+        frmmodulo->TEMP_EDIT("PAGO" + IntToStr(f));
         Application::ProcessMessages();
         break;
       }
@@ -141,7 +133,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
         Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador.ToDouble(), troco, crediario > Currency());
     if (resposta == "OK") {
       venda.bFinalizado = true;
-      Anota("FINALIZADO");
+      frmmodulo->TEMP_EDIT("FINALIZADO");
       break;
     }
     if (!TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);
@@ -231,7 +223,9 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       }
     }
   }
-  // On disk before the records say the sale was printed.
+  // The receipt's and the voucher's lines are on disk in the print spool
+  // before the records say the sale was printed (one sync for the whole
+  // closing: a till killed keeps them all the same).
   SincronizaImpressaoPendente();
   return true;
 }
