@@ -124,9 +124,10 @@ void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
 }
 
 void TfrmVenda::Exige(const std::string& mensagem) {
+  // CONFIRMAR focused first: its own prompt does not cover the message.
+  LiberaConfirmar(true);
   Imprime_display(mensagem, clRed);
   FMensagemAteATecla = true;
-  LiberaConfirmar(true);
   BlockInput(false);
 }
 
