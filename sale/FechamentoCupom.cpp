@@ -7,7 +7,6 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
-#include "sale/ImpressaoPendente.h"
 #include "sale/TotaisVenda.h"
 #include "sale/UFuncoes.h"
 
@@ -223,9 +222,5 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       }
     }
   }
-  // The receipt's and the voucher's lines are on disk in the print spool
-  // before the records say the sale was printed (one sync for the whole
-  // closing: a till killed keeps them all the same).
-  SincronizaImpressaoPendente();
   return true;
 }

@@ -3,8 +3,7 @@
 // receipt's lines, the copies of a sale's document) until the print queue
 // has taken it, or a printer device has printed its last byte: a till
 // stopped before that prints it at its next start. The document's printed
-// stage and the sale's records are written once the spool is synced
-// (SincronizaImpressaoPendente).
+// stage is written once the spool is synced (SincronizaImpressaoPendente).
 //
 // The program that keeps a file holds it with a lock that ends with the
 // program, so that another instance of the till, running on the same
