@@ -401,9 +401,13 @@ void TCalculoFechamento::Simplificado(const std::vector<TGrupoPagamento>& grupos
   const bool semDesconto = descontos == 0, semAcrescimo = acrescimos == 0;
   json += ",\"total_descontos\": " + NumeroJSON(Centavos(desconto)) + ",\"total_acrescimo\": " +
           NumeroJSON(Centavos(acrescimo)) + ",\"movimento_caixa\": [" + movimento + "]";
-  // The sums' own text: money columns, with their two places ("-1,00");
+  // The sums' own text: money columns, with their two places ("-1,00";
+  // "0,00" when the sales gave none: no minus before nothing taken off);
   // nothing when no sale has the column.
-  Linha("Descontos", "-" + (semDesconto ? std::string() : ValorFechamento(desconto)));
+  const std::string descontosTexto = ValorFechamento(desconto);
+  Linha("Descontos", semDesconto                                   ? std::string("-")
+                     : descontosTexto == ValorFechamento(Currency()) ? descontosTexto
+                                                                     : "-" + descontosTexto);
   Linha("Acrescimo", semAcrescimo ? std::string() : ValorFechamento(acrescimo));
   LinhaValor("Total", acrescimo - desconto, true);
 

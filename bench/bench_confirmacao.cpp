@@ -20,7 +20,9 @@
 // that, and on a serial printer within 5 ms of the file; a one-item NFC-e
 // 25 ms; a 50-item NFC-e 40 ms; a one-item NFC-e as a shop runs it, one
 // receipt copy printed on a queue and its PDF kept, within 15 ms of the
-// unprinted one. Every copy is printed and every PDF written by the end of
+// unprinted one; a one-item credit sale, its credit-sale voucher printed
+// after the receipt, on a serial printer within 5 ms of the file (the
+// voucher goes behind the receipt, never waiting for the printer). Every copy is printed and every PDF written by the end of
 // a run. The printers' own time for a sale, from the press until the
 // receipt's last line is printed and the copies and the PDF are made, is
 // timed apart (counter impressora_p50_ms), by runs that wait for it after
@@ -76,6 +78,7 @@ struct TOpcoes {
   bool ConsultaStatus = false;          // the service's status asked at every sale
   bool Ritmo = false;                   // at a cashier's pace, not in a burst
   bool EsperaImpressora = false;        // the printers' own time, waited for after each sale
+  bool Crediario = false;               // paid on store credit: the credit-sale voucher printed
 };
 
 TOpcoes Recibo(TPorta porta) {
@@ -98,6 +101,12 @@ TOpcoes NoRitmo(TOpcoes o) {
 
 TOpcoes Impressora(TOpcoes o) {
   o.EsperaImpressora = true;
+  return o;
+}
+
+TOpcoes Crediario(TPorta porta) {
+  TOpcoes o = Recibo(porta);
+  o.Crediario = true;
   return o;
 }
 
@@ -127,6 +136,15 @@ struct TTill {
     for (int i = 0; i < LINHAS_DE_LOG; ++i) log += "[01/01/2026 08:00:00] : Venda registrada\r\n";
     fake::WriteBinaryFile(caixa.Pasta + "logPDV.txt", log);
     caixa.Inicia();
+    // The cash form counts as store credit: the voucher with the sale's
+    // items is printed after the receipt.
+    bCadastra_Crediario = o.Crediario;
+    iComprovente_Crediario = iComprovante_Crediario_produto = o.Crediario ? 1 : 0;
+    if (o.Crediario) lFormas[tpCrediario].Add("DINHEIRO");
+  }
+  ~TTill() {
+    bCadastra_Crediario = false;
+    iComprovente_Crediario = iComprovante_Crediario_produto = 0;
   }
 };
 
@@ -377,6 +395,8 @@ void BM_ConfirmaDinheiro1Item(benchmark::State& state) { Medir(state, Recibo(TPo
 void BM_ConfirmaDinheiro1ItemNaFila(benchmark::State& state) { Medir(state, Recibo(TPorta::Fila), 1); }
 void BM_ConfirmaDinheiro1ItemNaSerial(benchmark::State& state) { Medir(state, Recibo(TPorta::Serial), 1); }
 void BM_ConfirmaDinheiro1ItemNaSerial9600(benchmark::State& state) { Medir(state, Recibo(TPorta::Serial9600), 1); }
+void BM_ConfirmaCrediario1Item(benchmark::State& state) { Medir(state, Crediario(TPorta::Arquivo), 1); }
+void BM_ConfirmaCrediario1ItemNaSerial(benchmark::State& state) { Medir(state, Crediario(TPorta::Serial), 1); }
 void BM_ConfirmaNFCe1Item(benchmark::State& state) { Medir(state, NFCe(), 1); }
 void BM_ConfirmaNFCe50Itens(benchmark::State& state) { Medir(state, NFCe(), 50); }
 void BM_ConfirmaNFCe1ItemImpressoComPDF(benchmark::State& state) { Medir(state, NFCe(1, TPorta::Fila), 1); }
@@ -395,6 +415,8 @@ BENCHMARK(BM_ConfirmaDinheiro1Item)->Unit(benchmark::kMillisecond)->Iterations(6
 BENCHMARK(BM_ConfirmaDinheiro1ItemNaFila)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_ConfirmaDinheiro1ItemNaSerial)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ConfirmaDinheiro1ItemNaSerial9600)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ConfirmaCrediario1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ConfirmaCrediario1ItemNaSerial)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ConfirmaNFCe1Item)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_ConfirmaNFCe50Itens)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ConfirmaNFCe1ItemImpressoComPDF)->Unit(benchmark::kMillisecond)->Iterations(60);

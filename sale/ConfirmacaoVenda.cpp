@@ -11,6 +11,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/ImpressaoPendente.h"
 #include "sale/PagamentoVenda.h"
 #include "sale/Troca.h"
 #include "sale/uVendaClass.h"
@@ -89,7 +90,7 @@ void TConfirmacaoVenda::Etapas() {
     case TAcertoOrigem::Desistida: FDesfecho = TDesfechoConfirmacao::Desistida; return;
     case TAcertoOrigem::SemResposta:
       FDesfecho = TDesfechoConfirmacao::Recusada;
-      if (bVenda) FTela.Recusa("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.", true);
+      if (bVenda) FTela.Exige("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.");
       return;
   }
   FDesfecho = TDesfechoConfirmacao::Recusada;
@@ -167,7 +168,7 @@ bool TConfirmacaoVenda::ConfereConvenio() {
   } catch (const std::exception& e) {
     // Not checked: not sold on the agreement until it is.
     RegistraNoLog("Limite do convênio do cliente " + FVenda.Cliente.Codigo + " não conferido: " + e.what());
-    FTela.Recusa(AnsiUpperCase(MotivoRetaguarda(e, "o cadastro do cliente")) + "! CONFIRME NOVAMENTE.", true);
+    FTela.Exige(AnsiUpperCase(MotivoRetaguarda(e, "o cadastro do cliente")) + "! CONFIRME NOVAMENTE.");
     return false;
   }
   // In cents: a sale that reaches the limit exactly is within it.
@@ -538,7 +539,13 @@ bool TConfirmacaoVenda::DocumentoImpresso() {
   // Not printed again by this run, noted or not.
   Impresso = true;
   std::string causa;
-  if (!TentaNoBanco("Impressão do documento da venda " + sNumero_Venda, [] { DocumentoVenda::Impresso(); }, causa)) {
+  // What the spool holds of it is on disk before the stage is.
+  if (!TentaNoBanco("Impressão do documento da venda " + sNumero_Venda,
+                    [] {
+                      SincronizaImpressaoPendente();
+                      DocumentoVenda::Impresso();
+                    },
+                    causa)) {
     FTela.AvisaVendaNaoGravada(causa);
     return false;
   }

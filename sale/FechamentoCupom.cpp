@@ -213,7 +213,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
     } else {
       for (;;) {
-        resposta = Imp_Fecha_Gerencial(porta);
+        resposta = Imp_Fecha_Comprovante(porta);
         if (resposta != "ERRO") comprovante.Fechado = true;
         if (resposta == "OK") break;
         if (!TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +

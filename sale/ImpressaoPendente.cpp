@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "app/Aplicacao.h"
 #include "platform/DateUtils.h"
@@ -40,7 +42,53 @@ std::string NomeUnico() {
   return FormatDateTime("yyyymmddhhnnsszzz", Now()) + sufixo;
 }
 
+// The files this program holds, whether each was written since its last
+// sync, and whether the folder changed since: under one lock, which also
+// keeps a descriptor open while it is synced.
+struct TRegistro {
+  std::mutex Trava;
+  std::vector<TArquivoPendente*> Arquivos;
+  bool PastaMudou = false;
+};
+
+TRegistro& Registro() {
+  static TRegistro registro;
+  return registro;
+}
+
+void PastaMudou() {
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
+  Registro().PastaMudou = true;
+}
+
 }  // namespace
+
+TArquivoPendente::TArquivoPendente(int fd, std::string caminho) : FFd(fd), FCaminho(std::move(caminho)) {
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
+  Registro().Arquivos.push_back(this);
+}
+
+void SincronizaImpressaoPendente() {
+  TRegistro& r = Registro();
+  const std::lock_guard<std::mutex> trava(r.Trava);
+  for (TArquivoPendente* a : r.Arquivos) {
+    if (!a->FSujo || a->FFd < 0) continue;
+    if (::fdatasync(a->FFd) != 0) Falha(a->FCaminho, errno);
+    a->FSujo = false;
+  }
+  if (!r.PastaMudou) return;
+  const std::string pasta = PastaImpressaoPendente();
+  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    Falha(pasta, errno);
+  }
+  const int feito = ::fsync(fd);
+  const int erro = errno;
+  ::close(fd);
+  if (feito != 0) Falha(pasta, erro);
+  r.PastaMudou = false;
+}
 
 std::string PastaImpressaoPendente() { return Application::Folder() + "Impressao/"; }
 
@@ -53,6 +101,7 @@ std::unique_ptr<TArquivoPendente> TArquivoPendente::Novo(const std::string& exte
   const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) Falha(caminho, errno);
   Prende(fd);
+  PastaMudou();
   return std::unique_ptr<TArquivoPendente>(new TArquivoPendente(fd, caminho));
 }
 
@@ -77,6 +126,8 @@ std::vector<std::unique_ptr<TArquivoPendente>> TArquivoPendente::Abandonados(con
 }
 
 TArquivoPendente::~TArquivoPendente() {
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
+  std::erase(Registro().Arquivos, this);
   if (FFd >= 0) ::close(FFd);
 }
 
@@ -97,6 +148,18 @@ void TArquivoPendente::Acrescenta(const std::string& bytes) {
       (void)cortado;
       Falha(FCaminho, causa);
     }
+    feito += static_cast<size_t>(n);
+  }
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
+  FSujo = true;
+}
+
+void TArquivoPendente::Escreve(size_t posicao, const std::string& bytes) {
+  size_t feito = 0;
+  while (feito < bytes.size()) {
+    const ssize_t n = ::pwrite(FFd, bytes.data() + feito, bytes.size() - feito, static_cast<off_t>(posicao + feito));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Falha(FCaminho, n < 0 ? errno : ENOSPC);
     feito += static_cast<size_t>(n);
   }
 }
@@ -122,11 +185,14 @@ std::string TArquivoPendente::Conteudo() const {
 void TArquivoPendente::MudaExtensao(const std::string& extensao) {
   const std::string novo = fs::path(FCaminho).replace_extension(extensao).string();
   if (::rename(FCaminho.c_str(), novo.c_str()) != 0) Falha(FCaminho, errno);
+  PastaMudou();
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
   FCaminho = novo;
 }
 
 void TArquivoPendente::Apaga() {
   if (::unlink(FCaminho.c_str()) != 0 && errno != ENOENT) Falha(FCaminho, errno);
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
   ::close(FFd);
   FFd = -1;
 }

@@ -1,7 +1,9 @@
-// What the till still owes a print queue, kept as a file in "Impressao/" of
-// the till folder from the moment a printout counts as printed (the raw
-// receipt's lines, the copies of a sale's document) until the queue has
-// taken it: a till stopped before that prints it at its next start.
+// What the till still owes a printer, kept as a file in "Impressao/" of the
+// till folder from the moment a printout counts as printed (the raw
+// receipt's lines, the copies of a sale's document) until the print queue
+// has taken it, or a printer device has printed its last byte: a till
+// stopped before that prints it at its next start. The document's printed
+// stage is written once the spool is synced (SincronizaImpressaoPendente).
 //
 // The program that keeps a file holds it with a lock that ends with the
 // program, so that another instance of the till, running on the same
@@ -33,6 +35,9 @@ public:
   // Raise EInOutError with the cause when the disk does not take them.
   void Acrescenta(const std::string& bytes);
   void Regrava(const std::string& conteudo);
+  // Bytes written over the file's own at `posicao`, from any thread (what
+  // another appends meanwhile is not touched).
+  void Escreve(size_t posicao, const std::string& bytes);
   std::string Conteudo() const;
   // The same file under another extension (still held).
   void MudaExtensao(const std::string& extensao);
@@ -40,10 +45,18 @@ public:
   void Apaga();
 
 private:
-  TArquivoPendente(int fd, std::string caminho) : FFd(fd), FCaminho(std::move(caminho)) {}
+  TArquivoPendente(int fd, std::string caminho);
+  friend void SincronizaImpressaoPendente();
   int FFd;
   std::string FCaminho;
+  bool FSujo = false;  // written since its last sync (under the spool's lock)
 };
 
 // The spool's folder of this till ("Impressao/" in the till folder).
 std::string PastaImpressaoPendente();
+
+// Every file of the spool this program holds, and the folder, on disk as
+// they stand (what was written since the last time only): before a step
+// that counts a printout as printed is noted. Raises EInOutError when the
+// disk does not take them.
+void SincronizaImpressaoPendente();

@@ -168,13 +168,13 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
       return ConfereMesaTomada(mesa, true, falha);
     }
     RegistraNoLog("A " + mesa + " não foi tomada na retaguarda: " + e.what());
-    FTela.Recusa(falha + "! CONFIRME NOVAMENTE.", true);
+    FTela.Exige(falha + "! CONFIRME NOVAMENTE.");
     return false;
   } catch (const std::exception& e) {
     // Not taken: not charged until it is.
     RegistraNoLog("A " + mesa + " não foi tomada na retaguarda: " + e.what());
     frmmodulo->Conexao_server.Close();
-    FTela.Recusa(AnsiUpperCase(MotivoRetaguarda(e, "a " + mesa)) + "! CONFIRME NOVAMENTE.", true);
+    FTela.Exige(AnsiUpperCase(MotivoRetaguarda(e, "a " + mesa)) + "! CONFIRME NOVAMENTE.");
     return false;
   }
   if (tomada) return true;
@@ -198,11 +198,11 @@ bool TOrigemDaVenda::ConfereMesaTomada(const std::string& mesa, bool feita, cons
   if (!bVenda) return false;
   const std::string nome = AnsiUpperCase(mesa);
   if (acerto == TAcertoOrigem::Segue)
-    FTela.Recusa("A " + nome + " NÃO FOI TOMADA! CONFIRME NOVAMENTE.", true);
+    FTela.Exige("A " + nome + " NÃO FOI TOMADA! CONFIRME NOVAMENTE.");
   else if (feita)
-    FTela.Recusa("A " + nome + " FICOU COM ESTA VENDA, MAS " + motivo + "! CONFIRME NOVAMENTE.", true);
+    FTela.Exige("A " + nome + " FICOU COM ESTA VENDA, MAS " + motivo + "! CONFIRME NOVAMENTE.");
   else
-    FTela.Recusa(motivo + ": A " + nome + " PODE TER FICADO COM ESTA VENDA! CONFIRME NOVAMENTE.", true);
+    FTela.Exige(motivo + ": A " + nome + " PODE TER FICADO COM ESTA VENDA! CONFIRME NOVAMENTE.");
   return false;
 }
 

@@ -49,6 +49,10 @@ struct TTelaDaVenda {
   // The payment refused, told on the message line a moment; the cashier
   // back on the payment panel, CONFIRMAR focused when `foca`.
   virtual void Recusa(const std::string& texto, bool foca) = 0;
+  // What the cashier must act on (the back office did not answer: confirm
+  // again), on the message line in red until the next key; CONFIRMAR
+  // pressable and focused.
+  virtual void Exige(const std::string& texto) = 0;
   // CONFIRMAR pressable again, and focused when `foca`.
   virtual void LiberaConfirmar(bool foca) = 0;
   // The payment and the customer the recovery row kept, drawn.

@@ -26,6 +26,19 @@ bool Prepara(const std::string& sPorta) {
   return TipoImpressora == NaoFiscal;
 }
 
+// The report's end; `aguarda`: the printer is waited for, else only one
+// whose last line failed.
+std::string FechaGerencial(const std::string& sPorta, bool aguarda) {
+  if (!Prepara(sPorta)) return "OK";
+  for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime(" ", {});
+  Imp->Conclui();
+  if (aguarda)
+    Imp->Aguarda();
+  else
+    Imp->Confere();
+  return "OK";
+}
+
 }  // namespace
 
 void InicializaVariaveis() {
@@ -137,13 +150,9 @@ std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Text
   return "OK";
 }
 
-std::string Imp_Fecha_Gerencial(const std::string& sPorta) {
-  if (!Prepara(sPorta)) return "OK";
-  for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime(" ", {});
-  Imp->Conclui();
-  Imp->Aguarda();
-  return "OK";
-}
+std::string Imp_Fecha_Gerencial(const std::string& sPorta) { return FechaGerencial(sPorta, true); }
+
+std::string Imp_Fecha_Comprovante(const std::string& sPorta) { return FechaGerencial(sPorta, false); }
 
 std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string&, const std::string&, double) {
   Prepara(sPorta);

@@ -11,9 +11,11 @@
 // worker (TImpressao): a line that fails there is told to the screen that
 // printed it. A cancellation (of an item or of the sale) does not wait for
 // what the printer still has to print: it raises only for a printer whose
-// last line failed, which it waits for (Imp->Confere). The end of a
-// management report, whose answer its caller records, waits for the printer
-// with the screen live and raises (Imp->Aguarda). The receipt's end, the
+// last line failed, which it waits for (Imp->Confere), and so does the end
+// of a printout closed inside CONFIRMAR (the credit-sale voucher), which
+// goes behind the receipt. The end of a management report, whose answer its
+// caller records, waits for the printer with the screen live and raises
+// (Imp->Aguarda). The receipt's end, the
 // cancellation and the end of a management report end a printout: on a
 // print queue, that is when its lines go as one job (Imp->Conclui).
 #pragma once
@@ -48,6 +50,9 @@ std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string&
 std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Fecha_Gerencial(const std::string& sPorta);
+// The same for a report printed inside CONFIRMAR (the credit-sale voucher):
+// no wait for what the printer still has to print before it.
+std::string Imp_Fecha_Comprovante(const std::string& sPorta);
 std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string& forma_pgto,
                                      const std::string& Mensagem, double valor);
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +59,48 @@ std::vector<TTela>& Telas() {
 
 TTela TelaAtual() { return Telas().empty() ? nullptr : Telas().back(); }
 
+// A device's printout in the spool begins with its own line: the device,
+// the port as the settings name it, the serial settings, the pause after a
+// line and, last and of a fixed width, how many of its bytes the printer
+// has (a queue's has the first two only).
+constexpr size_t kLarguraImpresso = 12;
+
+std::string CabecalhoDispositivo(const std::string& destino, const std::string& porta, const std::string& serial,
+                                 int pausa) {
+  return destino + "\t" + porta + "\t" + serial + "\t" + std::to_string(pausa) + "\t" +
+         std::string(kLarguraImpresso, '0') + "\n";
+}
+
+std::string TextoImpresso(size_t bytes) {
+  std::string texto = std::to_string(bytes);
+  return std::string(kLarguraImpresso - std::min(kLarguraImpresso, texto.size()), '0') + texto;
+}
+
+// The first line's fields.
+std::vector<std::string> Campos(const std::string& cabecalho) {
+  std::vector<std::string> campos;
+  for (size_t inicio = 0;;) {
+    const size_t tab = cabecalho.find('\t', inicio);
+    campos.push_back(cabecalho.substr(inicio, tab == std::string::npos ? std::string::npos : tab - inicio));
+    if (tab == std::string::npos) return campos;
+    inicio = tab + 1;
+  }
+}
+
 }  // namespace
+
+// A device's printout in the spool: its file, where its content begins and
+// how much of it was handed over (the screen's thread), and whether a line
+// of it failed (the worker's).
+struct TImpressao::TNoDispositivo {
+  std::shared_ptr<TArquivoPendente> Arquivo;
+  std::string Destino;
+  size_t Conteudo = 0;  // the first line's size
+  size_t Tamanho = 0;
+  bool Falhou = false;
+  // How much of it the printer has, noted in its first line.
+  void Anota(size_t impresso) { Arquivo->Escreve(Conteudo - 1 - kLarguraImpresso, TextoImpresso(impresso)); }
+};
 
 TTelaQueImprime::TTelaQueImprime(TAviso avisa, TEspera espera) : FDestino(std::make_shared<TDestino>()) {
   FDestino->Avisa = std::move(avisa);
@@ -88,6 +130,7 @@ public:
     Reenvia,    // a printout begins: the jobs that failed go first (unless held)
     Retoma,     // the spool a till that stopped left
     Comando,    // a command of the caller's, run here in its turn
+    Fim,        // a device's printout ended: the spool lets it go once printed
   };
   struct TTarefa {
     TAcao Acao = TAcao::Linha;
@@ -97,7 +140,10 @@ public:
     int Pausa = 0;
     bool Fecha = false;  // the device is closed after the line
     TParametrosSerial Serial;
-    std::unique_ptr<TArquivoPendente> Arquivo;  // the printout's, for a queue
+    std::shared_ptr<TArquivoPendente> Arquivo;  // the printout's, for a queue
+    // A device's: its printout, and its size with the line.
+    std::shared_ptr<TNoDispositivo> Impressao;
+    size_t Fim = 0;
     TTela Tela;
     std::function<void()> Comando;
   };
@@ -187,7 +233,7 @@ private:
   // queue and the port), sent as one job titled after the file. Or, among
   // those held, a command that comes after them (no file).
   struct TTrabalho {
-    std::unique_ptr<TArquivoPendente> Arquivo;
+    std::shared_ptr<TArquivoPendente> Arquivo;
     std::string Fila, Porta;
     TTela Tela;
     // Its job may have reached the queue (a send whose answer was lost, a
@@ -227,10 +273,27 @@ private:
       case TAcao::Linha:
         try {
           EscreveDispositivo(t);
-          Foi();
         } catch (const std::exception& e) {
+          if (t.Impressao) t.Impressao->Falhou = true;
           Falha(e.what(), t.Tela);
+          return;
         }
+        Foi();
+        if (t.Impressao) try {
+            t.Impressao->Anota(t.Fim);
+          } catch (const std::exception& e) {
+            RegistraNoLog(std::string("Impressão na porta ") + t.Porta + ": " + e.what());
+          }
+        Observa();
+        return;
+      case TAcao::Fim:
+        // Printed whole: the spool lets it go. One a line of which failed
+        // stays for the next start.
+        if (!t.Impressao->Falhou) try {
+            t.Impressao->Arquivo->Apaga();
+          } catch (const std::exception& e) {
+            RegistraNoLog(std::string("Impressão concluída na porta ") + t.Porta + ": " + e.what());
+          }
         return;
       case TAcao::Conclui: {
         TTrabalho trabalho{std::move(t.Arquivo), t.Destino, t.Porta, t.Tela};
@@ -287,6 +350,8 @@ private:
       }
       feito += static_cast<size_t>(n);
     }
+    // On the line, not only in the port's buffer.
+    if (::isatty(FArquivo)) ::tcdrain(FArquivo);
     if (t.Pausa > 0) Sleep(t.Pausa);
     if (t.Fecha) FechaDispositivo();
   }
@@ -314,6 +379,7 @@ private:
       if (!t.Perguntar || FFila->TrabalhosRecebidos(titulo, 0) == 0)
         FFila->EnviaString(conteudo.substr(conteudo.find('\n') + 1));
       Foi();
+      Observa();
     } catch (const std::exception& e) {
       t.Perguntar = true;
       Falha(std::string("Erro de E/S na porta ") + t.Porta + ": " + e.what(), t.Tela);
@@ -363,6 +429,10 @@ private:
     }
   }
 
+  static void Observa() {
+    if (ObservadorImpressora) ObservadorImpressora();
+  }
+
   static void Roda(const std::function<void()>& comando) {
     try {
       comando();
@@ -380,17 +450,17 @@ private:
         RegistraNoLog(std::string("Impressão deixada aberta: ") + e.what());
       }
     for (std::unique_ptr<TArquivoPendente>& arquivo : TArquivoPendente::Abandonados(".prn")) {
-      std::string cabecalho;
+      std::vector<std::string> cabecalho;
       try {
         const std::string conteudo = arquivo->Conteudo();
-        cabecalho = conteudo.substr(0, conteudo.find('\n'));
+        cabecalho = Campos(conteudo.substr(0, conteudo.find('\n')));
       } catch (const std::exception& e) {
         RegistraNoLog(std::string("Impressão deixada: ") + e.what());
         continue;
       }
-      const size_t tab = cabecalho.find('\t');
-      TTrabalho t{std::move(arquivo), cabecalho.substr(0, tab), tab == std::string::npos ? "" : cabecalho.substr(tab + 1),
-                  tela, true};
+      // A device's, left again by this run (a line failed): for the next start.
+      if (cabecalho.size() >= 5) continue;
+      TTrabalho t{std::move(arquivo), cabecalho[0], cabecalho.size() > 1 ? cabecalho[1] : "", tela, true};
       RegistraNoLog("Impressão deixada por um caixa parado: " + t.Arquivo->Caminho());
       if (Segura())
         FProntos.push_back(std::move(t));
@@ -490,7 +560,12 @@ void TImpressao::Escreve(const AnsiString& bytes) {
     return;
   }
   if (FArquivo < 0) {
+    TNoDispositivo& impressao = NoDispositivo();
+    impressao.Arquivo->Acrescenta(bytes);
+    impressao.Tamanho += bytes.size();
     TEnvio::TTarefa linha;
+    linha.Impressao = FNoDispositivo;
+    linha.Fim = impressao.Tamanho;
     linha.Destino = FDestino;
     linha.Porta = FPorta;
     linha.Bytes = bytes;
@@ -508,6 +583,21 @@ void TImpressao::Escreve(const AnsiString& bytes) {
     if (n <= 0) throw EInOutError("Erro de E/S na porta " + FPorta + ": " + std::strerror(errno));
     feito += static_cast<size_t>(n);
   }
+}
+
+TImpressao::TNoDispositivo& TImpressao::NoDispositivo() {
+  // A printout for another device ends the one open.
+  if (FNoDispositivo && FNoDispositivo->Destino != FDestino) Conclui();
+  if (!FNoDispositivo) {
+    auto impressao = std::make_shared<TNoDispositivo>();
+    const std::string cabecalho = CabecalhoDispositivo(FDestino, FPorta, FSerialTexto, FPausa);
+    impressao->Arquivo = TArquivoPendente::Novo(".aberta");
+    impressao->Arquivo->Acrescenta(cabecalho);
+    impressao->Destino = FDestino;
+    impressao->Conteudo = cabecalho.size();
+    FNoDispositivo = std::move(impressao);
+  }
+  return *FNoDispositivo;
 }
 
 void TImpressao::EscreveNaFila(const AnsiString& bytes) {
@@ -557,13 +647,21 @@ bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
 }
 
 void TImpressao::Conclui() {
+  if (FNoDispositivo) {
+    TEnvio::TTarefa fim;
+    fim.Acao = TEnvio::TAcao::Fim;
+    fim.Porta = FPorta;
+    fim.Impressao = std::move(FNoDispositivo);
+    FNoDispositivo.reset();
+    Envio().Poe(std::move(fim));
+  }
   if (!FAberta) return;
   TEnvio::TTarefa fim;
   fim.Acao = TEnvio::TAcao::Conclui;
   fim.Destino = FAbertaDestino;
   fim.Porta = FAbertaPorta;
   fim.Tela = TelaAtual();
-  std::unique_ptr<TArquivoPendente> aberta = std::move(FAberta);
+  std::shared_ptr<TArquivoPendente> aberta = std::move(FAberta);
   try {
     aberta->MudaExtensao(".prn");
   } catch (const std::exception& e) {
@@ -580,8 +678,87 @@ void TImpressao::SetSerial(const std::string& parametros) {
   FSerialTexto = parametros;
 }
 
-void TImpressao::Retoma() {
-  if (DirectoryExists(PastaImpressaoPendente())) Envio().Poe(TEnvio::TAcao::Retoma, TelaAtual());
+int TImpressao::Retoma() {
+  if (!DirectoryExists(PastaImpressaoPendente())) return 0;
+  // A device's printouts are taken here; a queue's are let go, for the
+  // worker, which looks for them before the devices' go again.
+  struct TDeixada {
+    std::unique_ptr<TArquivoPendente> Arquivo;
+    std::vector<std::string> Cabecalho;
+    size_t Inicio;
+    std::string Conteudo;
+  };
+  std::vector<TDeixada> deixadas;
+  for (const char* extensao : {".aberta", ".prn"})
+    for (std::unique_ptr<TArquivoPendente>& arquivo : TArquivoPendente::Abandonados(extensao)) try {
+        std::string conteudo = arquivo->Conteudo();
+        const size_t quebra = conteudo.find('\n');
+        std::vector<std::string> cabecalho = Campos(conteudo.substr(0, quebra));
+        if (cabecalho.size() < 5 || quebra == std::string::npos) continue;
+        deixadas.push_back({std::move(arquivo), std::move(cabecalho), quebra + 1, conteudo.substr(quebra + 1)});
+      } catch (const std::exception& e) {
+        RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
+      }
+  Envio().Poe(TEnvio::TAcao::Retoma, TelaAtual());
+  int reimpressas = 0;
+  for (TDeixada& d : deixadas) try {
+      if (ReimprimeNoDispositivo(std::move(d.Arquivo), d.Cabecalho, d.Inicio, d.Conteudo)) ++reimpressas;
+    } catch (const std::exception& e) {
+      RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
+    }
+  return reimpressas;
+}
+
+bool TImpressao::ReimprimeNoDispositivo(std::unique_ptr<TArquivoPendente> arquivo,
+                                        const std::vector<std::string>& cabecalho, size_t inicio,
+                                        const std::string& conteudo) {
+  auto impressao = std::make_shared<TNoDispositivo>();
+  impressao->Destino = cabecalho[0];
+  impressao->Conteudo = inicio;
+  impressao->Tamanho = conteudo.size();
+  impressao->Arquivo = std::move(arquivo);
+  const std::string& porta = cabecalho[1];
+  int64_t impresso = 0;
+  TryStrToInt64(cabecalho[4], impresso);
+  if (impresso >= static_cast<int64_t>(conteudo.size())) {
+    // The printer had it all: only its note was left.
+    impressao->Arquivo->Apaga();
+    return false;
+  }
+  RegistraNoLog("Impressão interrompida por um caixa parado, impressa de novo na porta " + porta + ": " +
+                impressao->Arquivo->Caminho());
+  impressao->Anota(0);
+  TParametrosSerial serial;
+  try {
+    serial = LeParametrosSerial(cabecalho[2]);
+  } catch (const std::exception& e) {
+    RegistraNoLog("Impressão na porta " + porta + ": " + e.what());
+  }
+  int pausa = kPausaImpressoraPadrao;
+  TryStrToInt(cabecalho[3], pausa);
+  // Line by line, as it was first written.
+  for (size_t de = 0; de < conteudo.size();) {
+    const size_t quebra = conteudo.find('\n', de);
+    const size_t ate = quebra == std::string::npos ? conteudo.size() : quebra + 1;
+    TEnvio::TTarefa linha;
+    linha.Impressao = impressao;
+    linha.Fim = ate;
+    linha.Destino = impressao->Destino;
+    linha.Porta = porta;
+    linha.Bytes = conteudo.substr(de, ate - de);
+    linha.Pausa = pausa;
+    linha.Fecha = true;
+    linha.Serial = serial;
+    linha.Tela = TelaAtual();
+    Envio().Poe(std::move(linha));
+    de = ate;
+  }
+  TEnvio::TTarefa fim;
+  fim.Acao = TEnvio::TAcao::Fim;
+  fim.Porta = porta;
+  fim.Impressao = std::move(impressao);
+  Envio().Poe(std::move(fim));
+  return true;
 }
 
 void TImpressao::Retem() {

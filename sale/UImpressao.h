@@ -8,12 +8,15 @@
 // A file is written at once. A device is written by the printer's own
 // worker thread, in the order the lines were given, so that the screen goes
 // on meanwhile: paced (its buffer is small), and a serial one set first as
-// the till's settings say (SetSerial). A queue gets one job per printout
-// (a receipt from its header to its end, a report): its lines are kept in
-// the till's print spool (ImpressaoPendente.h) as they come, and the
-// printout goes as one job when it ends (Conclui), sent by the worker, so
-// that another till's jobs never fall within it; one a stopped till left
-// goes at the next start (Retoma). A line or a job that fails there is
+// the till's settings say (SetSerial). Its printout (a receipt from its
+// header to its end, a report) is kept in the till's print spool
+// (ImpressaoPendente.h) from its first line until its last one has been
+// written and the port has drained, the spool noting how much of it the
+// printer has; one a stopped till left unprinted goes again, whole, at the
+// next start (Retoma). A queue gets one job per printout: its lines are
+// kept in the spool as they come, and the printout goes as one job when it
+// ends (Conclui), sent by the worker, so that another till's jobs never
+// fall within it; one a stopped till left goes at the next start. A line or a job that fails there is
 // told, in the words the line itself would have raised, to the screen that
 // printed it (TTelaQueImprime), on the screen's thread. Where the caller
 // acts on the printer's answer, a cancellation takes a printer that prints
@@ -26,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Estado.h"
 #include "devices/VexoDeviceSerial.h"
@@ -33,6 +37,11 @@
 
 class QObject;
 class TArquivoPendente;
+
+// Told by the printer's worker each time a printer took what it was given:
+// a device one line (the spool noting it), a queue one job (before the spool
+// lets go of it). Tests stop the program there.
+inline std::function<void()> ObservadorImpressora;
 
 // A port that cannot be opened or written.
 class EInOutError : public Exception {
@@ -99,8 +108,9 @@ public:
   // the spool's). On a device it is handed to the worker; on a queue it is
   // kept with its printout.
   bool Imprime(const std::string& sTexto, const TFonte& Fonte);
-  // The end of a printout: on a queue, its lines go as one job. Nothing to
-  // do on a file or a device.
+  // The end of a printout: on a queue, its lines go as one job; on a
+  // device, the spool lets it go once the printer has it all. Nothing to do
+  // on a file.
   void Conclui();
   // While held (a confirmation running) a queue gets no job, so that the
   // print system's work never falls within the cashier's wait: printouts
@@ -131,9 +141,11 @@ public:
   // inside a line.
   void EmOrdem(std::function<void()> comando);
   // The printouts a till that stopped left in the spool (ended or not) go to
-  // their queue, each once: a job the queue already has is not sent again.
-  // At the sale screen's start.
-  void Retoma();
+  // their queue, each once: a job the queue already has is not sent again;
+  // one a device had not printed to its last byte goes to it again, whole,
+  // and one it had is let go. At the sale screen's start: how many went
+  // again to a device.
+  int Retoma();
   // The pause after each line on this port, in milliseconds: the one set
   // for a device (its buffer is small; 50 unless set), none for a file or a
   // queue.
@@ -162,7 +174,15 @@ public:
 
 private:
   class TEnvio;
+  struct TNoDispositivo;
   void Escreve(const AnsiString& bytes);
+  // The device's printout being written, begun with its first line.
+  TNoDispositivo& NoDispositivo();
+  // A device's printout a stopped till left (its first line's fields, its
+  // content from `inicio`), printed again whole unless the printer had it
+  // all: true when it goes again.
+  bool ReimprimeNoDispositivo(std::unique_ptr<TArquivoPendente> arquivo, const std::vector<std::string>& cabecalho,
+                              size_t inicio, const std::string& conteudo);
   // The worker, started with the first line it gets.
   TEnvio& Envio();
 
@@ -179,7 +199,8 @@ private:
   bool FRetida = false;
   std::string FSerialTexto;
   TParametrosSerial FSerial;
-  std::unique_ptr<TArquivoPendente> FAberta;  // a queue's printout not ended
+  std::shared_ptr<TArquivoPendente> FAberta;  // a queue's printout not ended
+  std::shared_ptr<TNoDispositivo> FNoDispositivo;  // a device's printout not ended
   std::string FAbertaDestino, FAbertaPorta;
   std::unique_ptr<TEnvio> FEnvio;   // writes a device, sends a queue's jobs
 };

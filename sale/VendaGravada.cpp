@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -147,6 +148,32 @@ std::string ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo
   return ImprimeRelatorio(documento, opcoes, tipo, numero);
 }
 
+namespace {
+
+// The receipt's XML has the sale's discount and surcharge shared out over
+// its items, as a document of that layout must; its reprint shows each
+// item with its own, as the sale had them and its paper receipt showed
+// them, the sale's whole in the totals. A sale whose records hold other
+// items keeps its document as it stands.
+void ItensComoVendidos(TNFe& nota, const std::string& numero) {
+  TQuery q(&frmmodulo->Conexao_pdv,
+           "select ci.valor_desconto, ci.valor_acrescimo from cupom_item ci, cupom c where ci.cod_cupom = c.codigo "
+           "and c.numero = :numero and c.offline = 2 and ci.cancelado = 0 order by ci.item");
+  q.ParamByName("numero").SetString(numero);
+  q.Open();
+  std::vector<std::pair<Currency, Currency>> proprios;
+  for (; !q.Eof(); q.Next())
+    proprios.emplace_back(q.FieldByName("valor_desconto").AsCurrency(), q.FieldByName("valor_acrescimo").AsCurrency());
+  if (static_cast<int>(proprios.size()) != nota.Det.Count()) return;
+  for (int i = 0; i < nota.Det.Count(); ++i) {
+    TProd& prod = nota.Det.Items(i)->Prod;
+    prod.vDesc = proprios[i].first;
+    prod.vOutro = proprios[i].second;
+  }
+}
+
+}  // namespace
+
 bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero) {
   frmmodulo->ConfigurarNFCe();
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
@@ -161,6 +188,7 @@ bool ReimprimeComprovante(const std::string& chave, double data, const std::stri
   nfe.NotasFiscais().Clear();
   nfe.NotasFiscais().LoadFromFile(arquivo);
   nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
+  ItensComoVendidos(nfe.NotasFiscais()[0]->NFe, Zerar(numero, 6));
   TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
   danfe.MostraPreview = false;
   danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");

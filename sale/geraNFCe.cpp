@@ -1215,24 +1215,29 @@ bool TDocumentoDaVenda::PrepararNFCE() {
       return false;
     } catch (const std::exception& e) {
       BlockInput(false);
+      // The authority's refusal, or what else stopped the document, is
+      // kept where the shop looks for why a sale was not issued.
+      try {
+        LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) + " não emitida: " + e.what());
+      } catch (const std::exception&) {
+      }
       if (!bModuloExterno)
         MessageBox("Essa Ação gerou erros!\r\n" + std::string(e.what()), "Aviso", TBotoesMensagem::bmOk,
                    TIconeMensagem::imErro);
-      else
-        try {
-          LogPDV(e.what());
-        } catch (const std::exception&) {
-        }
       LogDisplay("Operação abortada");
       return false;
     }
   }
   if (repete) {
     BlockInput(false);
+    const std::string recusa =
+        "A SEFAZ não autorizou a NFC-e " + IntToStr(FVenda.Documento.Numero) + ": " + nfe.WebServices().Enviar.xMotivo;
+    try {
+      LogPDV(recusa);
+    } catch (const std::exception&) {
+    }
     if (!bModuloExterno)
-      MessageBox("Essa Ação gerou erros!\r\nA SEFAZ não autorizou a NFC-e " + IntToStr(FVenda.Documento.Numero) + ": " +
-                     nfe.WebServices().Enviar.xMotivo,
-                 "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+      MessageBox("Essa Ação gerou erros!\r\n" + recusa, "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return false;
   }
   return resultado;

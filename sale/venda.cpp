@@ -575,6 +575,8 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         }
     }
   } else if (tipo == QEvent::KeyPress) {
+    // A message to act on stays until the cashier's next key.
+    if (FMensagemAteATecla) Imprime_display_anterior();
     auto* tecla = static_cast<QKeyEvent*>(event);
     const int k = tecla->key();
     const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
@@ -684,6 +686,7 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 }
 
 void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
+  FMensagemAteATecla = false;
   // A refusal or an error: what was typed ahead is not acted on after it.
   if (cor == clRed) DescartaTeclasRetidas();
   sTexto_anterior = lb_produto->text().toStdString();

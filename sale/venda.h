@@ -490,6 +490,7 @@ private:
   // What the confirmation asks of the screen (venda_confirmacao.cpp).
   void AvisaVendaNaoGravada(const std::string& causa) override;
   void Recusa(const std::string& mensagem, bool foca) override;
+  void Exige(const std::string& mensagem) override;
   void LiberaConfirmar(bool foca) override;
   void PagamentoRestaurado() override;
   void PagaComCartoes(const TCartoesPagamento& cartoes) override;
@@ -531,6 +532,9 @@ private:
   // Cancels the sale the query stands on (none: "Cupom não encontrado!").
   bool CancelaVenda(TQuery& venda);
   bool FConfirmando = false;
+  // The message line says what the cashier must act on until the next key
+  // (Exige).
+  bool FMensagemAteATecla = false;
   // A receipt line that fails on the printer's worker, told on the message
   // line as the line's routine would have told it; and a wait for a failing
   // printer's answer told while it lasts.

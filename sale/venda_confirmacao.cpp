@@ -123,6 +123,14 @@ void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
   BlockInput(false);
 }
 
+void TfrmVenda::Exige(const std::string& mensagem) {
+  // CONFIRMAR focused first: its own prompt does not cover the message.
+  LiberaConfirmar(true);
+  Imprime_display(mensagem, clRed);
+  FMensagemAteATecla = true;
+  BlockInput(false);
+}
+
 void TfrmVenda::LiberaConfirmar(bool foca) {
   bt_confirmar_fechamento->setEnabled(true);
   if (foca) bt_confirmar_fechamento->setFocus();
@@ -399,7 +407,16 @@ void TfrmVenda::AgendaExtrato(TDocumentoAImprimir registro, const std::string& i
 
 void TfrmVenda::RetomaImpressoes() {
   InicializaVariaveis();
-  Imp->Retoma();
+  // A receipt the printer had not printed whole when the till stopped goes
+  // again, whole: the cashier hands the customer that one.
+  if (const int reimpressas = Imp->Retoma(); reimpressas > 0) {
+    const std::string aviso = reimpressas == 1 ? "Um recibo interrompido quando o caixa parou foi impresso novamente, inteiro."
+                                               : IntToStr(reimpressas) +
+                                                     " impressões interrompidas quando o caixa parou foram impressas "
+                                                     "novamente, inteiras.";
+    LogPDV(aviso);
+    Notifica(aviso, "Impressora");
+  }
   // The open sale's document not yet noted printed is printed again as the
   // sale is finished: what an earlier attempt queued of it goes.
   std::string aberta;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,17 @@ void PtyPeer::Hold() { tcflow(slave_, TCOOFF); }
 
 void PtyPeer::Release() { tcflow(slave_, TCOON); }
 
+bool PtyPeer::WaitDrained(int timeoutMs) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int waiting = 0;
+    // Nothing left to read, then nothing read and not yet recorded.
+    if (ioctl(master_, FIONREAD, &waiting) == 0 && waiting == 0 && !reading_) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void PtyPeer::ReadLoop() {
   // On a slow line a few bytes at a time, each taking its ten bits' time.
   const size_t porVez = baud_ > 0 ? std::max<size_t>(1, static_cast<size_t>(baud_) / 10 / 100) : 4096;
@@ -74,9 +86,14 @@ void PtyPeer::ReadLoop() {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
     char chunk[4096];
+    reading_ = true;
     const ssize_t n = read(master_, chunk, porVez);
-    if (n <= 0) continue;
+    if (n <= 0) {
+      reading_ = false;
+      continue;
+    }
     Record(std::string_view(chunk, static_cast<size_t>(n)));
+    reading_ = false;
     OnReceive(std::string_view(chunk, static_cast<size_t>(n)));
     if (baud_ > 0) std::this_thread::sleep_for(std::chrono::microseconds(n * 10 * 1000000LL / baud_));
   }

@@ -57,6 +57,9 @@ public:
   // (XOFF): the program's writes wait until it is released (XON).
   void Hold();
   void Release();
+  // True once every byte written to the port so far was read and recorded
+  // (within `timeoutMs`): what a program that ended left on the line.
+  bool WaitDrained(int timeoutMs) const;
 
 protected:
   // New bytes from the program (on the peer's thread).
@@ -71,6 +74,7 @@ private:
   int baud_ = 0;
   std::string port_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> reading_{false};  // a read taken and not yet recorded
   std::thread reader_;
 };
 

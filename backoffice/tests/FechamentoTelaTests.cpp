@@ -223,14 +223,14 @@ TEST_F(FechamentoTela, ReportCopiesAndTheXReading) {
 }
 
 // The X reading's discount and surcharge lines show the period's amounts as
-// money, as its total does: "-1,00" beside a total of -1,00, "-0,00" when
-// the period's sales gave none.
+// money, as its total does: "-1,00" beside a total of -1,00, "0,00" (no
+// minus) when the period's sales gave none.
 TEST_F(FechamentoTela, TheXReadingShowsTheDiscountsAsAmounts) {
   struct TCaso {
     double Desconto;
     const char *Descontos, *Total;
   };
-  for (const TCaso& caso : {TCaso{1, "-1,00", "-1,00"}, TCaso{0, "-0,00", "0,00"}}) {
+  for (const TCaso& caso : {TCaso{1, "-1,00", "-1,00"}, TCaso{0, "0,00", "0,00"}}) {
     SCOPED_TRACE(caso.Descontos);
     TCaixa caixa;
     Prepara(caixa);

@@ -58,6 +58,7 @@ public:
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
   void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
+  void Exige(const std::string& texto) override { Recusas.push_back(texto); }
   void LiberaConfirmar(bool) override { ++Liberacoes; }
   void PagamentoRestaurado() override { ++Restauracoes; }
   void PagaComCartoes(const TCartoesPagamento&) override { ADD_FAILURE() << "cartões numa venda em dinheiro"; }

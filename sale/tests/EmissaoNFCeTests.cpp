@@ -128,9 +128,9 @@ TEST_F(EmissaoNFCe, StatusEmOperacaoServeAsVendasDeUmMinuto) {
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 0"), 3);
 }
 
-// A send the authority refuses leaves nothing kept: the confirmation tried
-// again asks for the status first; so does the sale after a status other
-// than "in operation".
+// A send the authority refuses leaves nothing kept but the refusal in the
+// till's log: the confirmation tried again asks for the status first; so
+// does the sale after a status other than "in operation".
 TEST_F(EmissaoNFCe, EnvioRecusadoOuServicoParadoPerguntaDeNovo) {
   TfrmVenda& v = Inicia();
   ASSERT_EQ(Pedidos("NFeStatusServico4"), 1);
@@ -139,6 +139,9 @@ TEST_F(EmissaoNFCe, EnvioRecusadoOuServicoParadoPerguntaDeNovo) {
   Paga(v, 0, 15);
   ASSERT_TRUE(bVenda);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("NFC-e 41 n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Rejeicao: Falha no Schema XML do lote de NFe"), std::string::npos) << log;
   v.bt_confirmar_fechamento->click();
   Processa();
   ASSERT_FALSE(bVenda) << Mensagem(v);

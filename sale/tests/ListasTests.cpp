@@ -23,6 +23,7 @@
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/senha_supervisor.h"
+#include "app/tests/Ambiente.h"
 #include "fiscal/base/VexoUtil.h"
 #include "report/tests/VisualizacaoTeste.h"
 #include "sale/cupom_menu.h"
@@ -252,6 +253,31 @@ TEST_F(Listas, ReimpressaoComOsValoresDaPropriaVenda) {
     else
       EXPECT_NE(Compacto(texto).find("Troco R$ " + troco), std::string::npos) << numero << "\n" << texto;
   }
+}
+
+// A reprint says what the sale was, as its paper receipt did: a discount
+// given on the sale is the sale's, whole in the totals, never shared out
+// as if given on each item.
+TEST_F(Listas, ReimpressaoComODescontoDaVenda) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6", "6", "6"});
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.ED_DESC_ACRE->hasFocus());
+  Digita(v.ED_DESC_ACRE, "10");
+  Enter(v.ED_DESC_ACRE);
+  Processa();
+  ASSERT_FALSE(v.pn_senha_cancelar->isVisible());
+  Tecla(v.cb_forma1, Qt::Key_F1);
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 4.5);
+  ASSERT_DOUBLE_EQ(caixa.Valor("select sum(valor_desconto) from cupom_item").AsFloat(), 0);
+  const std::string papel = LeArquivoImpressora(caixa.PortaImpressora());
+  EXPECT_NE(papel.find(": 4,50"), std::string::npos) << papel;
+
+  ASSERT_TRUE(v.reimprime_cupom_fechado("000123"));
+  const std::string texto = Compacto(TextoDoPDF(caixa.Pasta + "PDF/Reimpressao-000123.pdf"));
+  EXPECT_EQ(texto.find("Desconto no item"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Desconto R$ -4,50"), std::string::npos) << texto;
 }
 
 TEST_F(Listas, ComprovanteCanceladoNaoEReimpresso) {

@@ -314,6 +314,12 @@ TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeO
   EXPECT_FALSE(CaixaDeMensagem());
   EXPECT_TRUE(bVenda);
   EXPECT_EQ(Estado(), "mesa=1 linhas=2");
+  // What the cashier must do stays on the line until the next key.
+  Processa();
+  EXPECT_EQ(Mensagem(*v), "A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.");
+  EXPECT_TRUE(v->bt_confirmar_fechamento->hasFocus());
+  Tecla(v->bt_confirmar_fechamento, Qt::Key_Shift);
+  EXPECT_NE(Mensagem(*v), "A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE.");
 
   VoltaAoNormal();
   ConfirmaImportada(*v);

@@ -12,7 +12,9 @@
 // "--caixa-ao-acaso <folder> <fuel database> <seed> <voltas|acerta>" one of
 // several tills importing and killed at random; with "--teclas-reais
 // <arquivo|fila>" a till on a real display taking the keys a test types
-// there.
+// there; with "--recibo-interrompido <folder> <lines>" a till that sells in
+// cash and dies once its printer took that many lines, and with
+// "--recibo-retomado <folder>" that till started again.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,8 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
 int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta, const char* supervisor);
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo);
 int TeclasReais(const char* saida);
+int ReciboInterrompido(const char* pasta, const char* linhas);
+int ReciboRetomado(const char* pasta);
 
 int main(int argc, char** argv) {
   // The till that takes its keys from the window system runs on the
@@ -43,6 +47,8 @@ int main(int argc, char** argv) {
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--importacao-reiniciada") == 0)
     return ImportacaoReiniciada(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
   if (argc == 6 && std::strcmp(argv[1], "--caixa-ao-acaso") == 0) return CaixaAoAcaso(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 4 && std::strcmp(argv[1], "--recibo-interrompido") == 0) return ReciboInterrompido(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--recibo-retomado") == 0) return ReciboRetomado(argv[2]);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

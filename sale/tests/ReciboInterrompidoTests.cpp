@@ -1,0 +1,221 @@
+// A receipt is never lost nor printed whole twice when the till dies while
+// its printer prints it: a till that sold a cash sale on a serial printer
+// (the tests' pseudo-terminal) is killed (SIGKILL) after each line the
+// printer took, then started again; the paper holds the first copy cut
+// where it was cut and then the receipt whole, once, and the cashier is
+// told it was printed again. The same on a print queue, killed once the
+// queue took the receipt's job. And what the print spool holds of a sale is
+// on disk before the sale's stage that counts it as printed is.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QPushButton>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+
+#include "Caixa.h"
+#include "Documentos.h"
+#include "Importacoes.h"
+#include "app/Estado.h"
+#include "sale/ImpressaoPendente.h"
+#include "sale/PassosDaVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/venda.h"
+#include "testing/CupsServer.h"
+#include "testing/DevicePeers.h"
+
+// The till that dies: one item sold in cash, recorded; then it waits for
+// its printer, and dies once the printer took `linhas` lines (or jobs).
+int ReciboInterrompido(const char* pasta, const char* linhas) {
+  TCaixa caixa(pasta, false);
+  nfce_ou_comprovante = 1;  // the program's fiscal instance: the till's setting issues receipts
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  static std::atomic<int> restam;
+  restam = std::atoi(linhas);
+  ObservadorImpressora = [] {
+    if (--restam != 0) return;
+    std::cout << "MORTO" << std::endl;
+    raise(SIGKILL);
+  };
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  for (const std::string& m : caixa.Dialogos) std::cout << "DIALOGO " << m << std::endl;
+  std::cout << (bVenda ? "VENDA ABERTA " + Mensagem(v) : std::string("VENDA GRAVADA")) << std::endl;
+  for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
+  Imp->Esvazia();
+  std::cout << "NAO MORREU" << std::endl;
+  return 3;
+}
+
+// The same till started again: what its printer is given; the notices.
+int ReciboRetomado(const char* pasta) {
+  TCaixa caixa(pasta, false);
+  nfce_ou_comprovante = 1;
+  caixa.Inicia();
+  caixa.Venda();
+  Processa();
+  Imp->Esvazia();
+  std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  for (const std::string& aviso : caixa.Avisos) std::cout << "AVISO " << aviso << std::endl;
+  return 0;
+}
+
+namespace {
+
+// The printout's own time ("Emis: 14/03/2026 10:30") out of the way of a
+// comparison between two runs.
+std::string SemAHora(const std::string& bytes) {
+  return std::regex_replace(bytes, std::regex("Emis: [0-9/]{10} [0-9]{2}:[0-9]{2}"), "Emis: --");
+}
+
+// The receipt's lines as the till hands them over, each ending in CR LF.
+std::vector<std::string> Linhas(const std::string& recibo) {
+  std::vector<std::string> linhas;
+  for (size_t inicio = 0; inicio < recibo.size();) {
+    const size_t fim = recibo.find("\r\n", inicio);
+    const size_t ate = fim == std::string::npos ? recibo.size() : fim + 2;
+    linhas.push_back(recibo.substr(inicio, ate - inicio));
+    inicio = ate;
+  }
+  return linhas;
+}
+
+class ReciboNaImpressora : public ::testing::Test {
+protected:
+  // A till of its own (its sales issue non-fiscal receipts), its receipt
+  // printer on the port.
+  std::string Caixa(const std::string& porta) {
+    pastas.push_back(std::make_unique<fake::TempDir>());
+    const std::string pasta = pastas.back()->Path() + "/";
+    TCaixa preparo(pasta);
+    PreparaLoja(preparo);
+    preparo.Parametro("IMPRESSORA_PORTA", porta);
+    return pasta;
+  }
+  // The till's sale, killed once its printer took `linhas` lines (none:
+  // never), the printer holding everything until the sale is recorded;
+  // what the restart wrote.
+  std::string Interrompe(const std::string& pasta, fake::PtyPeer* impressora, int linhas) {
+    if (impressora) impressora->Hold();
+    std::string saida, resto;
+    {
+      TProgramaFilho filho({"--recibo-interrompido", pasta, std::to_string(linhas)});
+      if (impressora) {
+        EXPECT_TRUE(filho.LeAte("VENDA GRAVADA\n", saida)) << saida;
+        impressora->Release();
+      }
+      EXPECT_EQ(filho.Espera(resto), linhas > 0 ? -2 : 3) << saida << resto;
+      if (linhas > 0) EXPECT_NE((saida + resto).find("MORTO"), std::string::npos) << saida << resto;
+    }
+    std::string reinicio;
+    EXPECT_EQ(ProgramaFilho({"--recibo-retomado", pasta}, reinicio), 0) << reinicio;
+    EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+    EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao")) << reinicio;
+    if (impressora) EXPECT_TRUE(impressora->WaitDrained(30000));
+    return reinicio;
+  }
+  std::vector<std::unique_ptr<fake::TempDir>> pastas;
+};
+
+const char* const kImpressoNovamente = "AVISO Um recibo interrompido quando o caixa parou foi impresso novamente, inteiro.";
+
+TEST_F(ReciboNaImpressora, NaSerialMortoDepoisDeCadaLinhaSaiInteiroUmaVez) {
+  fake::PtyPeer impressora;
+  // The receipt as a till that is not stopped prints it.
+  Interrompe(Caixa(impressora.Port()), &impressora, 0);
+  const std::string recibo = SemAHora(impressora.Received());
+  const std::vector<std::string> linhas = Linhas(recibo);
+  ASSERT_GT(linhas.size(), 20u) << recibo;
+  ASSERT_NE(recibo.find("P R O D U T O"), std::string::npos) << recibo;
+  ASSERT_NE(recibo.find("VL. PAGO"), std::string::npos) << recibo;
+  std::string cortado;
+  for (size_t k = 1; k <= linhas.size(); ++k) {
+    SCOPED_TRACE("morto depois da linha " + std::to_string(k) + " de " + std::to_string(linhas.size()));
+    cortado += linhas[k - 1];
+    impressora.ClearReceived();
+    const std::string reinicio = Interrompe(Caixa(impressora.Port()), &impressora, static_cast<int>(k));
+    const std::string papel = SemAHora(impressora.Received());
+    if (k < linhas.size()) {
+      EXPECT_EQ(papel, cortado + recibo);
+      EXPECT_NE(reinicio.find(kImpressoNovamente), std::string::npos) << reinicio;
+    } else {
+      EXPECT_EQ(papel, recibo);
+      EXPECT_EQ(reinicio.find("AVISO"), std::string::npos) << reinicio;
+    }
+  }
+}
+
+// On a print queue the receipt is one job: killed once the queue took it,
+// before the spool let it go, it is not sent again.
+TEST_F(ReciboNaImpressora, NaFilaMortoDepoisDoTrabalhoSaiUmaVez) {
+  if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+  fake::CupsServer cups;
+  cups.AddQueue("Recibos", true);
+  const std::string reinicio = Interrompe(Caixa("Recibos"), nullptr, 1);
+  std::string papel;
+  for (const fake::CupsServer::Job& j : cups.WaitForJobs("Recibos", cups.JobsTaken("Recibos"))) papel += j.Bytes;
+  size_t vezes = 0;
+  for (size_t p = papel.find("P R O D U T O"); p != std::string::npos; p = papel.find("P R O D U T O", p + 1)) ++vezes;
+  EXPECT_EQ(vezes, 1u) << papel;
+  EXPECT_NE(papel.find("VL. PAGO"), std::string::npos) << papel;
+  EXPECT_EQ(reinicio.find("AVISO"), std::string::npos) << reinicio;
+}
+
+// The page cache's count of a file's pages not yet on disk (written, or
+// being written): -1 where the system cannot tell.
+long NaoGravadas(const std::string& arquivo) {
+  struct Faixa {
+    uint64_t Inicio, Tamanho;
+  } faixa{0, 0};
+  struct Situacao {
+    uint64_t Cache, Sujas, Gravando, Despejadas, DespejadasAgora;
+  } situacao{};
+  const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  constexpr long kCachestat = 451;
+  const long r = ::syscall(kCachestat, fd, &faixa, &situacao, 0);
+  ::close(fd);
+  return r == 0 ? static_cast<long>(situacao.Sujas + situacao.Gravando) : -1;
+}
+
+// The sale's receipt on a printer that holds it (nothing printed), its
+// document's PDF waiting too: when the stage that counts the document as
+// printed is on disk, so is every file of the spool.
+TEST_F(ReciboNaImpressora, SpoolNoDiscoAntesDaEtapaImpressa) {
+  fake::PtyPeer impressora;
+  TCaixa caixa(Caixa(impressora.Port()), false);
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  impressora.Hold();
+  std::vector<std::string> arquivos;
+  std::vector<long> naoGravadas;
+  bool semSistema = false;
+  ObservadorPassos = [&](const std::string& passo) {
+    if (passo != PASSO_DOCUMENTO_IMPRESSO) return;
+    for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "Impressao")) {
+      arquivos.push_back(e.path().string());
+      naoGravadas.push_back(NaoGravadas(e.path().string()));
+      if (naoGravadas.back() < 0) semSistema = true;
+    }
+  };
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ObservadorPassos = nullptr;
+  impressora.Release();
+  Imp->Esvazia();
+  ASSERT_FALSE(bVenda) << Mensagem(v);
+  if (semSistema) GTEST_SKIP() << "o sistema não diz o que está no disco (cachestat)";
+  ASSERT_FALSE(arquivos.empty()) << "o recibo não estava no spool";
+  for (size_t i = 0; i < arquivos.size(); ++i) EXPECT_EQ(naoGravadas[i], 0) << arquivos[i];
+}
+
+}  // namespace
