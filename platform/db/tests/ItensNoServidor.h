@@ -13,12 +13,8 @@
 
 #include "platform/db/Database.h"
 #include "testing/Proxy.h"
+#include "testing/ServidorMariaDB.h"
 #include "testing/TestTools.h"
-
-namespace fake {
-class ServidorFirebird;
-class ServidorMariaDB;
-}  // namespace fake
 
 enum class TServidor { MariaDB, Firebird };
 std::string NomeServidor(const ::testing::TestParamInfo<TServidor>& info);
