@@ -131,22 +131,20 @@ std::string ServidorFirebird::CriaBase(const std::string& nome) const {
 
 void ServidorFirebird::Inicia() {
   if (pid_ > 0) return;
-  const std::string saida = pasta_ + "/firebird.out", log = pasta_ + "/firebird.log", isql = pasta_ + "/pronto.log";
+  const std::string saida = pasta_ + "/firebird.out", isql = pasta_ + "/pronto.log";
   pid_ = Executa({kPrograma}, saida, Ambiente(pasta_));
   if (pid_ < 0) FalhaDoServidor(std::string("ServidorFirebird: ") + kPrograma + " não iniciou", saida);
   // A server that has just started takes connections before it can attach
   // a database: it is ready once a client has attached one of its own and
-  // read from it, however long that takes on a loaded machine.
+  // read from it, however long that takes on a loaded machine. What the
+  // client was told each time stays in its log (the server's own goes to
+  // the system's log of Firebird).
   const std::string script = "set names utf8;\nconnect " + Texto(Servidor() + ":" + Arquivo(kPronto)) + " user " +
                              Texto(Usuario()) + " password " + Texto(senha_) +
                              ";\nselect count(*) from rdb$database;";
   EsperaResposta(
       pid_, "ServidorFirebird", "um attach e uma consulta em " + Servidor() + ":" + Arquivo(kPronto),
-      [&](TPrazo prazo) {
-        ::unlink(isql.c_str());
-        return Isql(script, {}, pasta_, isql, prazo) == 0;
-      },
-      {isql, log, saida});
+      [&](TPrazo prazo) { return Isql(script, {}, pasta_, isql, prazo) == 0; }, {isql, saida});
 }
 
 ServidorFirebird& ServidorFirebirdDoPrograma() {

@@ -16,9 +16,8 @@ namespace fake {
 namespace {
 
 // Whether the server answers a client's login and a query on its socket,
-// by `prazo`.
+// by `prazo`; what the client was told is added to `log`.
 bool Respondeu(const std::string& socket, const std::string& log, TPrazo prazo) {
-  ::unlink(log.c_str());
   const pid_t pid = Executa({"mariadb", "--no-defaults", "--socket=" + socket, "--user=root", "-e", "select 1"}, log);
   if (pid < 0) throw std::runtime_error("ServidorMariaDB: o cliente mariadb não iniciou");
   return EsperaFim(pid, prazo) == 0;
