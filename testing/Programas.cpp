@@ -227,9 +227,10 @@ EncerradoComOPrograma::EncerradoComOPrograma(pid_t pid) {
     ::close(tubo[1]);
     throw std::runtime_error("EncerradoComOPrograma: processo " + std::to_string(pid) + " não encontrado");
   }
-  vigia_ = ProcessoFilho([&] {
-    // It must outlive this program by a moment, to end the process then.
-    ::prctl(PR_SET_PDEATHSIG, 0);
+  // Not a ProcessoFilho: it must outlive this program, to end the process
+  // then, even when this program ends before it ever ran.
+  vigia_ = ::fork();
+  if (vigia_ == 0) {
     // Nothing else of this program's is held here: a socket or pipe kept
     // open would keep its peer waiting.
     ::dup2(tubo[0], 0);
@@ -242,7 +243,7 @@ EncerradoComOPrograma::EncerradoComOPrograma(pid_t pid) {
     // End of file: this program is gone without letting go.
     if (lido == 0) ::syscall(SYS_pidfd_send_signal, 1, SIGKILL, nullptr, 0);
     ::_exit(0);
-  });
+  }
   ::close(tubo[0]);
   ::close(processo);
   aviso_ = tubo[1];
