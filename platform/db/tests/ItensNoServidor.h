@@ -16,6 +16,10 @@
 #include "testing/ServidorMariaDB.h"
 #include "testing/TestTools.h"
 
+namespace fake {
+class ServidorFirebird;
+}  // namespace fake
+
 enum class TServidor { MariaDB, Firebird };
 std::string NomeServidor(const ::testing::TestParamInfo<TServidor>& info);
 
