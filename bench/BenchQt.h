@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "bench/BenchPrincipal.h"
 #include "platform/Process.h"
 
 template <class Aplicacao = QGuiApplication>
@@ -16,8 +17,5 @@ int ExecutarBenchmarksComQt(int argc, char** argv) {
   ManterMemoriaLiberada();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   Aplicacao aplicacao(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return ExecutarBenchmarks(argc, argv);
 }

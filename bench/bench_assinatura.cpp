@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "bench/BenchPrincipal.h"
 #include "fiscal/dfe/VexoDFeOpenSSL.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
 #include "platform/Process.h"
@@ -56,7 +57,5 @@ BENCHMARK(BM_AssinarNFCe50Itens)->Unit(benchmark::kMicrosecond);
 // As the till program starts (app/main).
 int main(int argc, char** argv) {
   ManterMemoriaLiberada();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  return ExecutarBenchmarks(argc, argv);
 }

@@ -153,8 +153,10 @@ double Percentil(std::vector<double> t, int p) {
   return t[std::min(t.size() - 1, t.size() * p / 100)];
 }
 
+// The run's figures; none for a run that failed, whose few times would
+// read as a result.
 void Contadores(benchmark::State& state, const std::vector<double>& tempos) {
-  if (tempos.empty()) return;
+  if (tempos.empty() || state.error_occurred()) return;
   state.counters["p50_ms"] = Percentil(tempos, 50);
   state.counters["p90_ms"] = Percentil(tempos, 90);
 }
@@ -271,7 +273,7 @@ void Medir(benchmark::State& state, const TOpcoes& opcoes, int itens) {
     }
     state.ResumeTiming();
   }
-  if (!ImpressoraConcluida(state, till, v)) return;
+  if (!ImpressoraConcluida(state, till, v) || state.error_occurred()) return;
   Contadores(state, tempos);
   if (!apos.empty()) state.counters["apos_p50_ms"] = Percentil(apos, 50);
   if (!total.empty()) state.counters["total_p50_ms"] = Percentil(total, 50);

@@ -3,6 +3,7 @@
 // per call.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchPrincipal.h"
 #include "fiscal/base/VexoUtil.h"
 
 namespace {
@@ -36,4 +37,4 @@ BENCHMARK(BM_FloatToStringComMascara);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ExecutarBenchmarks(argc, argv); }

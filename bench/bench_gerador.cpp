@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/BenchPrincipal.h"
 #include "platform/Currency.h"
 #include "fiscal/dfe/vuzGerador.h"
 #include "platform/DateUtils.h"
@@ -51,4 +52,4 @@ BENCHMARK_CAPTURE(BM_GeradorCampos, Identados, true)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ExecutarBenchmarks(argc, argv); }

@@ -4,6 +4,7 @@
 // Goals on one core: 50 items under 1.5 ms, 990 items under 15 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchPrincipal.h"
 #include "platform/Process.h"
 #include "testing/nfe/NFeComponenteTeste.h"
 
@@ -28,7 +29,5 @@ BENCHMARK(BM_EmitirNFCe)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond);
 // As the till program starts (app/main).
 int main(int argc, char** argv) {
   ManterMemoriaLiberada();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  return ExecutarBenchmarks(argc, argv);
 }

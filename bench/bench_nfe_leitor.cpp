@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchPrincipal.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFeR.h"
@@ -98,4 +99,4 @@ BENCHMARK(BM_NFeRDuplicatas)->ArgsProduct({{500, 2000}, {0, 1}})->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ExecutarBenchmarks(argc, argv); }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/BenchPrincipal.h"
 #include "fiscal/dfe/vuzAuxiliar.h"
 #include "fiscal/nfe/model/vuzNFe.h"
 #include "fiscal/nfe/model/vuzNFeW.h"
@@ -38,4 +39,4 @@ BENCHMARK(BM_NFeWGerarXml)->Arg(1)->Arg(50)->Arg(990)->Unit(benchmark::kMicrosec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ExecutarBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "bench/BenchPrincipal.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "sat/VexoSAT.h"
@@ -86,4 +87,4 @@ BENCHMARK(BM_VendaSAT)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ExecutarBenchmarks(argc, argv); }

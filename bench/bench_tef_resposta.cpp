@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bench/BenchPrincipal.h"
 #include "platform/SysUtils.h"
 #include "tef/VexoTEFDClass.h"
 #include "testing/TestTools.h"
@@ -41,4 +42,4 @@ BENCHMARK(BM_LerResposta)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ExecutarBenchmarks(argc, argv); }

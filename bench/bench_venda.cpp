@@ -87,7 +87,8 @@ void Medir(benchmark::State& state, const std::function<std::string(int)>& texto
     }
   }
   std::sort(tempos.begin(), tempos.end());
-  if (!tempos.empty()) {
+  // A run that failed has no figures.
+  if (!tempos.empty() && !state.error_occurred()) {
     state.counters["p50_ms"] = tempos[tempos.size() / 2];
     state.counters["p99_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 99 / 100)];
   }

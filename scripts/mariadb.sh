@@ -2,16 +2,25 @@
 # the test command's private back office and the run command's demo back
 # office (QUORSYS_RETAGUARDA=1). Sourced by scripts/test and scripts/run.
 
-# inicia_mariadb FOLDER: the server of FOLDER (its data in FOLDER/mysql,
-# made when missing; root without a password, through the socket
-# FOLDER/mysqld.sock, its log FOLDER/mysqld.log, its temporary files in
-# FOLDER/tmp: a server that starts clears the "#sql" files of its temporary
-# folder, other servers' tables in a shared /tmp), started in the background
-# and answering; MYSQL_PID and MYSQL_SOCKET name it.
+# inicia_mariadb FOLDER [ligado]: the server of FOLDER (its data in
+# FOLDER/mysql, made when missing; root without a password, through the
+# socket FOLDER/mysqld.sock, its log FOLDER/mysqld.log, its temporary files
+# in FOLDER/tmp: a server that starts clears the "#sql" files of its
+# temporary folder, other servers' tables in a shared /tmp), started in the
+# background and answering: a server takes connections on its socket before
+# it serves them, so it counts as started once it answered a login (a
+# ping), however long its start takes on a loaded machine, up to
+# MARIADB_LIMITE seconds (120), after which it fails naming what it waited
+# for, with the end of the server's log. MYSQL_PID and MYSQL_SOCKET name
+# it. With "ligado" the server ends with the shell that started it, however
+# that shell ends (the test command's: a run that was killed leaves no
+# server); without it, it outlives that shell (the demo back office, which
+# the next run uses as it is).
 inicia_mariadb() {
-  local pasta usuario
+  local pasta usuario limite ligado=()
   pasta=$1
   usuario=$(id -un)
+  [[ ${2:-} == ligado ]] && ligado=(setpriv --pdeathsig KILL)
   mkdir -p "$pasta/tmp"
   if [[ ! -d $pasta/mysql ]]; then
     mariadb-install-db --no-defaults --datadir="$pasta/mysql" --tmpdir="$pasta/tmp" --user="$usuario" --skip-test-db \
@@ -19,16 +28,25 @@ inicia_mariadb() {
       || { cat "$pasta/mysql-install.log" >&2; rm -rf "$pasta/mysql"; return 1; }
   fi
   MYSQL_SOCKET=$pasta/mysqld.sock
-  mariadbd --no-defaults --datadir="$pasta/mysql" --tmpdir="$pasta/tmp" --user="$usuario" --skip-networking \
-    --socket="$MYSQL_SOCKET" --pid-file="$pasta/mysqld.pid" --log-error="$pasta/mysqld.log" \
+  "${ligado[@]}" mariadbd --no-defaults --datadir="$pasta/mysql" --tmpdir="$pasta/tmp" --user="$usuario" \
+    --skip-networking --socket="$MYSQL_SOCKET" --pid-file="$pasta/mysqld.pid" --log-error="$pasta/mysqld.log" \
     --innodb-buffer-pool-size=32M >"$pasta/mysqld.out" 2>&1 &
   MYSQL_PID=$!
-  for _ in $(seq 1 300); do
-    mariadb-admin --no-defaults --socket="$MYSQL_SOCKET" --user=root ping >/dev/null 2>&1 && return 0
-    kill -0 "$MYSQL_PID" 2>/dev/null || { cat "$pasta/mysqld.log" >&2; return 1; }
+  limite=$((SECONDS + ${MARIADB_LIMITE:-120}))
+  until mariadb-admin --no-defaults --socket="$MYSQL_SOCKET" --user=root ping >/dev/null 2>&1; do
+    if ! kill -0 "$MYSQL_PID" 2>/dev/null; then
+      echo "inicia_mariadb: o servidor terminou sem responder a um login em $MYSQL_SOCKET; $pasta/mysqld.log:" >&2
+      tail -n 40 "$pasta/mysqld.log" >&2
+      return 1
+    fi
+    if ((SECONDS >= limite)); then
+      echo "inicia_mariadb: o servidor não respondeu a um login em $MYSQL_SOCKET em ${MARIADB_LIMITE:-120} s;" \
+        "$pasta/mysqld.log:" >&2
+      tail -n 40 "$pasta/mysqld.log" >&2
+      return 1
+    fi
     sleep 0.1
   done
-  mariadb-admin --no-defaults --socket="$MYSQL_SOCKET" --user=root ping >/dev/null
 }
 
 # para_mariadb: the server inicia_mariadb started, stopped and waited for.

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "testing/Programas.h"
+
 namespace fake {
 
 namespace {
@@ -30,6 +32,22 @@ const char* kBackend =
     "cp \"$destino.tmp\" \"$destino.$1.tmp\"\n"
     "mv \"$destino.$1.tmp\" \"$destino.$1\"\n"
     "mv \"$destino.tmp\" \"$destino\"\n";
+
+// Whether the scheduler on that socket answers an IPP request (the default
+// queue asked for: whatever it says, it answered), by `prazo`.
+bool Respondeu(const std::string& socket, TPrazo prazo) {
+  using namespace std::chrono;
+  const int falta = static_cast<int>(duration_cast<milliseconds>(prazo - steady_clock::now()).count());
+  if (falta <= 0) return false;
+  http_t* http = httpConnect2(socket.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, falta, nullptr);
+  if (!http) return false;
+  httpSetTimeout(http, falta / 1000.0, nullptr, nullptr);
+  ipp_t* resposta = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  const bool respondeu = resposta != nullptr;
+  ippDelete(resposta);
+  httpClose(http);
+  return respondeu;
+}
 
 }  // namespace
 
@@ -64,18 +82,14 @@ CupsServer::CupsServer() {
   setenv("CUPS_SERVER", socket_.c_str(), 1);
   cupsSetServer(socket_.c_str());
 
-  pid_ = fork();
-  if (pid_ == 0) {
-    const std::string conf = dir_.File("cupsd.conf"), files = dir_.File("cups-files.conf");
-    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (int i = 0; i < 200; ++i) {
-    if (RunTool("lpstat -r").Output.find("scheduler is running") != std::string::npos) return;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
-    Pause(50);
-  }
-  throw std::runtime_error("cupsd não iniciou:\n" + Log());
+  pid_ = Executa({"/usr/sbin/cupsd", "-f", "-c", dir_.File("cupsd.conf"), "-s", dir_.File("cups-files.conf")},
+                 dir_.File("log/cupsd.out"));
+  if (pid_ < 0) throw std::runtime_error("cupsd não iniciou");
+  // The scheduler takes connections before it serves them: it is ready once
+  // it has answered a request.
+  EsperaResposta(
+      pid_, "CupsServer", "um pedido IPP em " + socket_, [&](TPrazo prazo) { return Respondeu(socket_, prazo); },
+      {dir_.File("log/error_log"), dir_.File("log/cupsd.out")});
 }
 
 CupsServer::~CupsServer() {

@@ -17,8 +17,10 @@ class CupsServer {
 public:
   // Whether cupsd and lpadmin are installed (the tests skip otherwise).
   static bool Available();
-  // Starts cupsd and waits until it answers; throws std::runtime_error with
-  // its log when it does not start.
+  // Starts cupsd and waits until it answers an IPP request (not merely
+  // takes connections); throws std::runtime_error, naming what it waited
+  // for, with its log, when it ends first or has not answered within
+  // kLimiteDoInicio.
   CupsServer();
   ~CupsServer();
   CupsServer(const CupsServer&) = delete;

@@ -2,7 +2,6 @@
 
 #include <glob.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -20,6 +19,8 @@ namespace {
 
 // The server's program, which Debian installs outside an ordinary user's PATH.
 constexpr const char* kPrograma = "/usr/sbin/firebird";
+// The server's own database, attached to know it is ready.
+constexpr const char* kPronto = "pronto.fdb";
 
 // A port of 127.0.0.1 nothing holds, below the range the system gives
 // clients, so that no client's connection takes it while the server is
@@ -61,15 +62,21 @@ std::string PastaDasMensagens() {
   return pasta;
 }
 
-// isql-fb run on the script, with that environment added; raises with its
-// output when it fails.
-void Isql(const std::string& script, const std::vector<std::string>& ambiente, const std::string& pasta,
-          const std::string& o_que) {
-  const std::string arquivo = pasta + "/isql.sql", log = pasta + "/isql.log";
+// isql-fb run on the script, with that environment added, until `prazo`;
+// its exit status (-1: not ended by then), its output in `log`.
+int Isql(const std::string& script, const std::vector<std::string>& ambiente, const std::string& pasta,
+         const std::string& log, TPrazo prazo) {
+  const std::string arquivo = pasta + "/isql.sql";
   std::ofstream(arquivo) << script << "\nexit;\n";
   const pid_t pid = Executa({"isql-fb", "-q", "-b"}, log, ambiente, arquivo);
-  int estado = 0;
-  if (pid < 0 || ::waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+  return pid < 0 ? 127 : EsperaFim(pid, prazo);
+}
+
+// The same, raising with its output when it fails.
+void Isql(const std::string& script, const std::vector<std::string>& ambiente, const std::string& pasta,
+          const std::string& o_que) {
+  const std::string log = pasta + "/isql.log";
+  if (Isql(script, ambiente, pasta, log, std::chrono::steady_clock::now() + kLimiteDoInicio) != 0)
     FalhaDoServidor("ServidorFirebird: " + o_que, log);
 }
 
@@ -99,10 +106,14 @@ ServidorFirebird::ServidorFirebird(std::string pasta)
                                            << "TempDirectories = " << pasta_ << "/tmp\n"
                                            << "DefaultDbCachePages = 256\n";
   // The security database made by the embedded engine, which reads the
-  // folder's configuration: it is its own security database.
+  // folder's configuration: it is its own security database. Beside it, a
+  // small database of the server's own, where a start is tried out.
   Isql("create database " + Texto(pasta_ + "/security3.fdb") + " user " + Texto(Usuario()) +
            ";\ncreate user " + Usuario() + " password " + Texto(senha_) + ";\ncommit;",
        Ambiente(pasta_), pasta_, "o banco de segurança não foi criado");
+  Isql("create database " + Texto(Arquivo(kPronto)) + " user " + Texto(Usuario()) +
+           " page_size 8192 default character set utf8;",
+       Ambiente(pasta_), pasta_, "a base " + Arquivo(kPronto) + " não foi criada");
   Inicia();
 }
 
@@ -120,20 +131,20 @@ std::string ServidorFirebird::CriaBase(const std::string& nome) const {
 
 void ServidorFirebird::Inicia() {
   if (pid_ > 0) return;
-  const std::string log = pasta_ + "/firebird.out";
-  pid_ = Executa({kPrograma}, log, Ambiente(pasta_));
-  if (pid_ < 0) FalhaDoServidor(std::string("ServidorFirebird: ") + kPrograma + " não iniciou", log);
-  // However long its start takes on a loaded machine: until it takes
-  // connections, or it ends.
-  int conexao;
-  while ((conexao = LigaTcp(porta_)) < 0) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      FalhaDoServidor("ServidorFirebird: o servidor terminou sem escutar na porta " + std::to_string(porta_), log);
-    }
-    ::usleep(20000);
-  }
-  ::close(conexao);
+  const std::string saida = pasta_ + "/firebird.out", isql = pasta_ + "/pronto.log";
+  pid_ = Executa({kPrograma}, saida, Ambiente(pasta_));
+  if (pid_ < 0) FalhaDoServidor(std::string("ServidorFirebird: ") + kPrograma + " não iniciou", saida);
+  // A server that has just started takes connections before it can attach
+  // a database: it is ready once a client has attached one of its own and
+  // read from it, however long that takes on a loaded machine. What the
+  // client was told each time stays in its log (the server's own goes to
+  // the system's log of Firebird).
+  const std::string script = "set names utf8;\nconnect " + Texto(Servidor() + ":" + Arquivo(kPronto)) + " user " +
+                             Texto(Usuario()) + " password " + Texto(senha_) +
+                             ";\nselect count(*) from rdb$database;";
+  EsperaResposta(
+      pid_, "ServidorFirebird", "um attach e uma consulta em " + Servidor() + ":" + Arquivo(kPronto),
+      [&](TPrazo prazo) { return Isql(script, {}, pasta_, isql, prazo) == 0; }, {isql, saida});
 }
 
 ServidorFirebird& ServidorFirebirdDoPrograma() {

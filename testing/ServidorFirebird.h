@@ -18,8 +18,7 @@ namespace fake {
 
 class ServidorFirebird : public ProcessoDoServidor {
 public:
-  // The server of `pasta`, started and taking connections (raises when it
-  // cannot).
+  // The server of `pasta`, started and answering (raises when it cannot).
   explicit ServidorFirebird(std::string pasta);
   ~ServidorFirebird();
   ServidorFirebird(const ServidorFirebird&) = delete;
@@ -37,7 +36,11 @@ public:
   // server; its path.
   std::string CriaBase(const std::string& nome) const;
 
-  // Started again and taking connections.
+  // Started again and answering: a client has attached a small database of
+  // the server's own and read from it (a server that has just started takes
+  // connections before it can attach a database). Raises, with what it
+  // waited for and the server's log, when the server ends first or has not
+  // answered within kLimiteDoInicio.
   void Inicia();
 
 private:

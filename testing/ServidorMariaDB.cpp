@@ -1,9 +1,7 @@
 #include "testing/ServidorMariaDB.h"
 
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,22 +10,17 @@
 #include <vector>
 
 #include "testing/Programas.h"
-#include "testing/Soquetes.h"
 
 namespace fake {
 
 namespace {
 
-// Whether the server greets a client on its socket (the first packet of
-// the protocol: its length, number 0, then the protocol's version 10).
-bool Saudou(const std::string& socket) {
-  const int fd = LigaLocal(socket);
-  if (fd < 0) return false;
-  unsigned char inicio[5] = {};
-  pollfd p{fd, POLLIN, 0};
-  const bool ok = ::poll(&p, 1, 2000) > 0 && ::recv(fd, inicio, sizeof inicio, MSG_WAITALL) == 5 && inicio[4] == 10;
-  ::close(fd);
-  return ok;
+// Whether the server answers a client's login and a query on its socket,
+// by `prazo`; what the client was told is added to `log`.
+bool Respondeu(const std::string& socket, const std::string& log, TPrazo prazo) {
+  const pid_t pid = Executa({"mariadb", "--no-defaults", "--socket=" + socket, "--user=root", "-e", "select 1"}, log);
+  if (pid < 0) throw std::runtime_error("ServidorMariaDB: o cliente mariadb não iniciou");
+  return EsperaFim(pid, prazo) == 0;
 }
 
 [[noreturn]] void Falha(const std::string& o_que, const std::string& log) {
@@ -75,15 +68,11 @@ void ServidorMariaDB::Inicia() {
                   "--log-error=" + pasta_ + "/mysqld.log", "--innodb-buffer-pool-size=32M", "--user=" + Usuario()},
                  pasta_ + "/mysqld.out");
   if (pid_ < 0) throw std::runtime_error("ServidorMariaDB: mariadbd não iniciou");
-  // However long its crash recovery takes on a loaded machine: until it
-  // greets, or it ends.
-  while (!Saudou(socket_)) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      Falha("o servidor terminou sem responder", pasta_ + "/mysqld.log");
-    }
-    ::usleep(100000);
-  }
+  // However long its crash recovery takes on a loaded machine.
+  const std::string cliente = pasta_ + "/pronto.log";
+  EsperaResposta(
+      pid_, "ServidorMariaDB", "um login e uma consulta em " + socket_,
+      [&](TPrazo prazo) { return Respondeu(socket_, cliente, prazo); }, {cliente, pasta_ + "/mysqld.log"});
 }
 
 }  // namespace fake

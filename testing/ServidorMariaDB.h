@@ -23,7 +23,10 @@ public:
   ServidorMariaDB& operator=(const ServidorMariaDB&) = delete;
 
   const std::string& Socket() const { return socket_; }
-  // Started again and answering.
+  // Started again and answering: a client has logged in and run a query
+  // (however long its crash recovery takes). Raises, with what it waited
+  // for and the server's log, when the server ends first or has not
+  // answered within kLimiteDoInicio.
   void Inicia();
 
 private:

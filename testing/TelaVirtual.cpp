@@ -12,23 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/desktop/XcbReply.h"
+#include "testing/Programas.h"
 
 namespace fake {
 
 namespace {
-
-bool Instalado(const std::string& programa) {
-  std::istringstream caminho(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  std::string pasta;
-  while (std::getline(caminho, pasta, ':'))
-    if (!pasta.empty() && access((pasta + "/" + programa).c_str(), X_OK) == 0) return true;
-  return false;
-}
 
 bool Espera(const std::function<bool()>& pronto, int ms = 10000) {
   for (int passado = 0; passado <= ms; passado += 20) {
@@ -42,26 +34,6 @@ void Encerra(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-}
-
-// Runs the program with its output in the log file; `extra`, when not -1,
-// becomes the child's descriptor 3.
-pid_t Inicia(const std::vector<std::string>& argumentos, const std::string& log, int extra = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int saida = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (saida >= 0) {
-      dup2(saida, 1);
-      dup2(saida, 2);
-    }
-    if (extra >= 0) dup2(extra, 3);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
 }
 
 // One connection to the display named by DISPLAY, for one question.
@@ -123,48 +95,75 @@ private:
   xcb_window_t raiz_ = 0;
 };
 
+// Whether the display named by DISPLAY answers a request.
+bool TelaResponde() {
+  try {
+    Conexao().Foco();
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::string TelaVirtual::Falta(bool gerenciador) {
-  if (!Instalado("Xvfb")) return "Xvfb não instalado (pacote xvfb)";
-  if (gerenciador && !Instalado("openbox")) return "openbox não instalado (pacote openbox)";
+  if (NoCaminho("Xvfb").empty()) return "Xvfb não instalado (pacote xvfb)";
+  if (gerenciador && NoCaminho("openbox").empty()) return "openbox não instalado (pacote openbox)";
   return "";
 }
 
 std::string TelaVirtual::ProgramaJanela() { return QUORSYS_JANELA_FALSA; }
 
 TelaVirtual::TelaVirtual(bool gerenciador) : gerenciador_(gerenciador) {
+  try {
+    Inicia();
+  } catch (...) {
+    Para();
+    throw;
+  }
+}
+
+void TelaVirtual::Inicia() {
   // The server writes its display number to descriptor 3 once it takes
   // connections.
   int canal[2];
   if (pipe2(canal, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  servidor_ = Inicia({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                     dir_.File("Xvfb.log"), canal[1]);
+  const std::string log = dir_.File("Xvfb.log");
+  servidor_ = Executa({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, log,
+                      {}, "", canal[1]);
   close(canal[1]);
   // The number and its line break come in two writes: the server ends when
   // the second finds the pipe closed.
   std::string numero;
+  const TPrazo prazo = std::chrono::steady_clock::now() + kLimiteDoInicio;
   pollfd espera{canal[0], POLLIN, 0};
   char c;
-  while (numero.find('\n') == std::string::npos && poll(&espera, 1, 20000) == 1 && read(canal[0], &c, 1) == 1)
+  while (servidor_ > 0 && numero.find('\n') == std::string::npos && std::chrono::steady_clock::now() < prazo &&
+         poll(&espera, 1, 1000) >= 0) {
+    if (espera.revents == 0) continue;
+    if (read(canal[0], &c, 1) != 1) break;
     numero += c;
-  close(canal[0]);
-  if (numero.find('\n') == std::string::npos) {
-    Encerra(servidor_);
-    throw std::runtime_error("Xvfb não iniciou: " + ReadBinaryFile(dir_.File("Xvfb.log")));
   }
+  close(canal[0]);
+  if (numero.find('\n') == std::string::npos)
+    FalhaDoServidor("TelaVirtual: o Xvfb não disse o número da tela em " + std::to_string(kLimiteDoInicio.count()) +
+                        " s",
+                    log);
   nome_ = ":" + std::to_string(std::atoi(numero.c_str()));
   display_.emplace("DISPLAY", nome_.c_str());
   wayland_.emplace("WAYLAND_DISPLAY", nullptr);
-  if (!gerenciador) return;
-  // Ready once it runs its start-up command: a window shown while it still
-  // starts may be left unmanaged.
+  EsperaResposta(servidor_, "TelaVirtual", "uma consulta à tela " + nome_, [](TPrazo) { return TelaResponde(); },
+                 {log});
+  if (!gerenciador_) return;
+  // Ready once it runs its start-up command and has taken the display: a
+  // window shown while it still starts may be left unmanaged.
   const std::string pronto = dir_.File("openbox.pronto");
-  wm_ = Inicia({"openbox", "--sm-disable", "--startup", "touch " + pronto}, dir_.File("openbox.log"));
-  if (!Espera([&] { return access(pronto.c_str(), F_OK) == 0; })) {
-    Para();
-    throw std::runtime_error("openbox não iniciou: " + ReadBinaryFile(dir_.File("openbox.log")));
-  }
+  wm_ = Executa({"openbox", "--sm-disable", "--startup", "touch " + pronto}, dir_.File("openbox.log"));
+  if (wm_ < 0) throw std::runtime_error("openbox não iniciou");
+  EsperaResposta(
+      wm_, "TelaVirtual", "o gerenciador de janelas (openbox) na tela " + nome_,
+      [&](TPrazo) { return access(pronto.c_str(), F_OK) == 0 && Conexao().Gerenciada(); }, {dir_.File("openbox.log")});
 }
 
 TelaVirtual::~TelaVirtual() { Para(); }
@@ -181,15 +180,15 @@ void TelaVirtual::Para() {
 }
 
 pid_t TelaVirtual::AbreJanela(const std::string& titulo, bool comPid, const std::string& programa) {
-  pid_t pid;
-  {
-    const VariavelAmbiente nome("JANELA_FALSA_TITULO", titulo.c_str());
-    const VariavelAmbiente semPid("JANELA_FALSA_SEM_PID", comPid ? nullptr : "1");
-    pid = Inicia({programa}, dir_.File("janelas.log"));
-  }
+  const std::string log = dir_.File("janelas.log");
+  pid_t pid = Executa({programa}, log,
+                      {"JANELA_FALSA_TITULO=" + titulo, comPid ? "JANELA_FALSA_SEM_PID" : "JANELA_FALSA_SEM_PID=1"});
+  if (pid < 0) throw std::runtime_error(programa + " não iniciou");
+  EsperaResposta(
+      pid, "TelaVirtual",
+      "a janela \"" + titulo + "\" na tela " + nome_ + (gerenciador_ ? ", com o teclado" : ""),
+      [&](TPrazo) { return Janela(titulo) != 0 && (!gerenciador_ || Ativa() == Janela(titulo)); }, {log});
   janelas_.push_back(pid);
-  if (!Espera([&] { return Janela(titulo) != 0 && (!gerenciador_ || Ativa() == Janela(titulo)); }))
-    throw std::runtime_error("a janela \"" + titulo + "\" não apareceu na tela " + nome_);
   return pid;
 }
 

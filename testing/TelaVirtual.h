@@ -22,8 +22,10 @@ public:
   // The window program, for a test that has it started under another name.
   static std::string ProgramaJanela();
 
-  // Starts the server (and the manager) and waits until they answer;
-  // throws std::runtime_error when they do not.
+  // Starts the server (and the manager) and waits until they answer: the
+  // display a request, the manager the display's question of who manages
+  // it; throws std::runtime_error, naming what it waited for, with the log,
+  // when one ends first or has not answered within kLimiteDoInicio.
   explicit TelaVirtual(bool gerenciador);
   ~TelaVirtual();
   TelaVirtual(const TelaVirtual&) = delete;
@@ -33,7 +35,8 @@ public:
 
   // Starts the window program (or that copy or link of it) with that title,
   // naming its process in _NET_WM_PID or not, and waits until its window is
-  // shown and, with a manager, has the keyboard. Ended with the display.
+  // shown and, with a manager, has the keyboard (raising as the display
+  // does when it is not). Ended with the display.
   pid_t AbreJanela(const std::string& titulo, bool comPid = true, const std::string& programa = ProgramaJanela());
 
   // The shown top-level window of that title; 0 when there is none.
@@ -48,6 +51,7 @@ public:
   bool EsperaNaFrente(const std::string& titulo) const;
 
 private:
+  void Inicia();
   void Para();
 
   TempDir dir_;

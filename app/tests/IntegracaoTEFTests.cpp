@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,9 +29,8 @@
 #include "tef/telas/frObtemCampo.h"
 #include "testing/CupsServer.h"
 #include "testing/PGWebFalsa.h"
+#include "testing/Programas.h"
 #include "testing/TestTools.h"
-
-extern char** environ;
 
 namespace {
 
@@ -449,26 +446,12 @@ TEST(IntegracaoTEFFilho, VendaInterrompida) {
 
 TEST_F(IntegracaoTEFTeste, AKilledTillUndoesThePendingTransactionAtItsNextStart) {
   const std::string programa = std::filesystem::read_symlink("/proc/self/exe");
-  std::vector<std::string> args = {programa, "--gtest_filter=IntegracaoTEFFilho.VendaInterrompida"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> ambiente = {"QUORSYS_TEF_FILHO=" + Caixa.Pasta, "QT_QPA_PLATFORM=offscreen"};
-  // The child runs its one test whichever shard of the program this one is.
-  for (char** e = environ; *e; ++e)
-    if (std::string_view v = *e; !v.starts_with("GTEST_SHARD_INDEX=") && !v.starts_with("GTEST_TOTAL_SHARDS="))
-      ambiente.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : ambiente) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
   const std::string saida = Caixa.Pasta + "filho.txt";
-  posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&acoes, 1, 2);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&acoes);
+  // The child runs its one test whichever shard of the program this one is.
+  const pid_t pid = fake::Executa({programa, "--gtest_filter=IntegracaoTEFFilho.VendaInterrompida"}, saida,
+                                  {"QUORSYS_TEF_FILHO=" + Caixa.Pasta, "QT_QPA_PLATFORM=offscreen",
+                                   "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"});
+  ASSERT_GT(pid, 0);
   bool aprovada = false;
   for (int i = 0; i < 1200 && !aprovada; ++i) {  // up to 2 minutes: a slow machine under the sanitizers
     aprovada = FileExists(Caixa.Pasta + "aprovada");

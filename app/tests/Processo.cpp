@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,9 +16,8 @@
 #include <stdexcept>
 
 #include "platform/SysUtils.h"
+#include "testing/Programas.h"
 #include "testing/TestTools.h"
-
-extern char** environ;
 
 namespace {
 
@@ -86,9 +86,13 @@ void Enche(const char* arquivo) {
 void LimitaArquivos(TFilho& f) {
   int tubo[2];
   if (::pipe(tubo) != 0) _exit(125);
+  const pid_t pai = ::getpid();
   const pid_t programa = ::fork();
   if (programa < 0) _exit(125);
   if (programa == 0) {
+    // Ended with this process, which ends with the test program.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != pai) _exit(125);
     ::close(tubo[0]);
     const rlimit limite{0, 0};
     ::setrlimit(RLIMIT_FSIZE, &limite);
@@ -166,18 +170,6 @@ void PreparaRestricao(TFilho& f, const TExecucao& e) {
   f.Enchimento = e.Pasta + "/enchimento";
 }
 
-// The parent's environment with the test's changes.
-std::vector<std::string> Variaveis(const std::vector<std::string>& mudancas) {
-  std::vector<std::string> variaveis;
-  for (char** v = environ; *v; ++v) variaveis.emplace_back(*v);
-  for (const std::string& mudanca : mudancas) {
-    const std::string nome = mudanca.substr(0, mudanca.find('='));
-    std::erase_if(variaveis, [&](const std::string& v) { return v.compare(0, nome.size() + 1, nome + "=") == 0; });
-    if (mudanca.find('=') != std::string::npos) variaveis.push_back(mudanca);
-  }
-  return variaveis;
-}
-
 // Without namespaces, a folder is read-only for a process that is not root
 // by its permissions alone.
 class TSemPermissaoDeEscrita {
@@ -219,15 +211,14 @@ pid_t Inicia(const std::string& programa, const TExecucao& execucao) {
   f.Argv.push_back(f.Programa.data());
   for (std::string& a : f.Args) f.Argv.push_back(a.data());
   f.Argv.push_back(nullptr);
-  f.Variaveis = Variaveis(execucao.Ambiente);
+  f.Variaveis = fake::AmbienteCom(execucao.Ambiente);
   for (std::string& v : f.Variaveis) f.Envp.push_back(v.data());
   f.Envp.push_back(nullptr);
   f.Entrada = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   f.Saida = ::open((ExtractFilePath(programa) + "saida.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (f.Entrada < 0 || f.Saida < 0) throw std::runtime_error("saida.txt");
   PreparaRestricao(f, execucao);
-  const pid_t pid = ::fork();
-  if (pid == 0) ExecutaFilho(f);
+  const pid_t pid = fake::ProcessoFilho([&] { ExecutaFilho(f); });
   for (int fd : f.Origens) ::close(fd);
   ::close(f.Entrada);
   ::close(f.Saida);
@@ -266,12 +257,11 @@ bool NamespacesDisponiveis() {
     f.Root = ::geteuid() == 0;
     f.UidMap = "0 " + std::to_string(::geteuid()) + " 1\n";
     f.GidMap = "0 " + std::to_string(::getegid()) + " 1\n";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const pid_t pid = fake::ProcessoFilho([&] {
       const bool ok = EntraNamespace(f) && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                       ::mount("tmpfs", pasta.Path().c_str(), "tmpfs", 0, "size=4096") == 0;
       _exit(ok ? 0 : 1);
-    }
+    });
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }();

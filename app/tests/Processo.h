@@ -2,7 +2,8 @@
 // (its folder is the till's), started with a command line, an environment
 // and, when a test asks, a folder it sees as read-only or on a full disk.
 // What it writes on standard output and error goes to "saida.txt" in the
-// till folder.
+// till folder. It ends with the test program, however that ends
+// (fake::ProcessoFilho).
 //
 // The read-only folder and the full disk are made for the child process
 // alone, in a mount namespace of its own (a user namespace too when the

@@ -2,26 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <thread>
+#include <stdexcept>
 
 #include "platform/SysUtils.h"
+#include "testing/Programas.h"
 #include "testing/TestTools.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr const char* SCRIPT = R"(
-import json, os, signal, sys
+import json, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
@@ -95,7 +93,6 @@ servidor = FTPServer(('127.0.0.1', 0), Tratador)
 with open(arquivo_porta + '.tmp', 'w') as f:
     f.write(str(servidor.address[1]))
 os.rename(arquivo_porta + '.tmp', arquivo_porta)
-signal.alarm(300)  # ends by itself, whatever the test does
 servidor.serve_forever()
 )";
 
@@ -129,40 +126,64 @@ const TCertificadoFTP& CertificadoDeTeste() {
   return certificado;
 }
 
+namespace {
+
+// Whether the server at that port answers a login (over TLS when it
+// requires it), by `prazo`.
+bool Respondeu(int porta, const TOpcoesFTP& opcoes, fake::TPrazo prazo) {
+  using namespace std::chrono;
+  const long falta = duration_cast<milliseconds>(prazo - steady_clock::now()).count();
+  if (falta <= 0) return false;
+  CURL* curl = curl_easy_init();
+  if (!curl) return false;
+  curl_easy_setopt(curl, CURLOPT_URL, ("ftp://127.0.0.1:" + std::to_string(porta) + "/").c_str());
+  curl_easy_setopt(curl, CURLOPT_USERNAME, opcoes.Usuario.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, opcoes.Senha.c_str());
+  if (!opcoes.Certificado.empty()) {
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    // Whoever the certificate names: what is asked is whether it answers.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, falta);
+  const bool respondeu = curl_easy_perform(curl) == CURLE_OK;
+  curl_easy_cleanup(curl);  // QUIT answered
+  return respondeu;
+}
+
+}  // namespace
+
 TServidorFTP::TServidorFTP(const std::string& raiz, TOpcoesFTP opcoes) {
   char modelo[] = "/tmp/quorsys-ftp-XXXXXX";
   FPasta = std::string(::mkdtemp(modelo)) + "/";
   fake::WriteBinaryFile(FPasta + "servidor.py", SCRIPT);
-  const std::string porta = FPasta + "porta";
-  std::vector<std::string> args = {"/usr/bin/python3", FPasta + "servidor.py", raiz, opcoes.Usuario, opcoes.Senha,
-                                    porta, Json(opcoes)};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t arquivos;
-  posix_spawn_file_actions_init(&arquivos);
-  const std::string saida = FPasta + "saida.txt";
-  posix_spawn_file_actions_addopen(&arquivos, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&arquivos, 1, 2);
-  const int rc = posix_spawn(&FPid, args[0].c_str(), &arquivos, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&arquivos);
-  if (rc != 0) {
-    FPid = -1;
+  const std::string porta = FPasta + "porta", saida = FPasta + "saida.txt";
+  FPid = fake::Executa({"/usr/bin/python3", FPasta + "servidor.py", raiz, opcoes.Usuario, opcoes.Senha, porta,
+                        Json(opcoes)},
+                       saida);
+  if (FPid < 0) {
     ADD_FAILURE() << "python3 não iniciou";
     return;
   }
-  for (int i = 0; i < 300 && !FileExists(porta); ++i) {
-    if (::waitpid(FPid, nullptr, WNOHANG) == FPid) {
-      FPid = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!FileExists(porta)) {
-    ADD_FAILURE() << "o servidor FTP não abriu: " << (FileExists(saida) ? ReadFileBytes(saida) : "");
+  // It takes connections once it wrote its port, and serves them a moment
+  // later: it is ready once it has answered a login.
+  try {
+    fake::EsperaResposta(
+        FPid, "TServidorFTP", "a porta e um login",
+        [&](fake::TPrazo prazo) {
+          if (!FileExists(porta)) return false;
+          Porta = StrToIntDef(ReadFileBytes(porta), 0);
+          return Respondeu(Porta, opcoes, prazo);
+        },
+        {saida});
+  } catch (const std::runtime_error& e) {
+    Porta = 0;
+    ADD_FAILURE() << e.what();
     return;
   }
-  Porta = StrToIntDef(ReadFileBytes(porta), 0);
+  // What the test reads of the server's commands starts with its own.
+  if (!opcoes.Registro.empty()) DeleteFile(opcoes.Registro);
 }
 
 TServidorFTP::~TServidorFTP() {

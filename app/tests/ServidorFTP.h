@@ -1,9 +1,10 @@
 // An FTP server of the tests' own on loopback: Debian's pyftpdlib serving a
-// folder, started by the test and ended with it (it also ends by itself
-// after a few minutes). It requires explicit TLS on the control and data
-// connections unless told to speak clear FTP. Folders are listed by
-// modification time, so a test sets the order the server gives; files
-// named in `Cortados` are sent only half way, as a connection that dropped;
+// folder, started by the test, ready once it has answered a login, and
+// ended with the test (or with its program, however that ends). It
+// requires explicit TLS on the control and data connections unless told to
+// speak clear FTP. Folders are listed by modification time, so a test sets
+// the order the server gives; files named in `Cortados` are sent only half
+// way, as a connection that dropped;
 // `Extras` adds names to a folder's listing that are no file of it (as an
 // impersonated server would list them).
 #pragma once

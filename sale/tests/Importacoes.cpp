@@ -1,7 +1,6 @@
 #include "Importacoes.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +37,7 @@
 #include "sale/Troca.h"
 #include "sale/prevenda.h"
 #include "sale/venda.h"
+#include "testing/Programas.h"
 #include "testing/ServidorFirebird.h"
 
 extern char** environ;
@@ -571,28 +571,17 @@ std::string EstadoDocumento(TCaixa& caixa, const std::string& retaguarda, const 
 
 namespace {
 
-// This program started with the arguments, its output where the actions
-// say; its process (-1 when it could not start).
-pid_t IniciaFilho(const std::vector<std::string>& argumentos, posix_spawn_file_actions_t& acoes) {
+// This program with the arguments.
+std::vector<std::string> EstePrograma(const std::vector<std::string>& argumentos) {
   std::vector<std::string> args = {"/proc/self/exe"};
   args.insert(args.end(), argumentos.begin(), argumentos.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int erro = posix_spawn(&pid, "/proc/self/exe", &acoes, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acoes);
-  return erro == 0 ? pid : -1;
+  return args;
 }
 
 }  // namespace
 
 pid_t ProgramaFilhoAoFundo(const std::vector<std::string>& argumentos, const std::string& saida) {
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
-  return IniciaFilho(argumentos, acoes);
+  return fake::Executa(EstePrograma(argumentos), saida);
 }
 
 namespace {
@@ -606,21 +595,25 @@ int Estado(pid_t pid) {
 }  // namespace
 
 TProgramaFilho::TProgramaFilho(const std::vector<std::string>& argumentos, bool comErros) {
+  // Closed at exec: no other child holds the ends, whose end of file the
+  // test waits for.
   int entrada[2], saida[2];
-  if (pipe(entrada) != 0) return;
-  if (pipe(saida) != 0) {
+  if (pipe2(entrada, O_CLOEXEC) != 0) return;
+  if (pipe2(saida, O_CLOEXEC) != 0) {
     close(entrada[0]);
     close(entrada[1]);
     return;
   }
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
-  if (comErros) posix_spawn_file_actions_adddup2(&acoes, saida[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&acoes, entrada[1]);
-  posix_spawn_file_actions_addclose(&acoes, saida[0]);
-  FPid = IniciaFilho(argumentos, acoes);
+  std::vector<std::string> args = EstePrograma(argumentos);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  FPid = fake::ProcessoFilho([&] {
+    dup2(entrada[0], STDIN_FILENO);
+    dup2(saida[1], STDOUT_FILENO);
+    if (comErros) dup2(saida[1], STDERR_FILENO);
+    execv(argv[0], argv.data());
+  });
   close(entrada[0]);
   close(saida[1]);
   FEntrada = entrada[1];

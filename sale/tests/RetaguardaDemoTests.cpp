@@ -5,6 +5,8 @@
 // pending dispensing and the customer's overdue instalments.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Caixa.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
@@ -14,6 +16,7 @@
 #include "sale/Orcamento.h"
 #include "sale/PainelPosto.h"
 #include "sale/PreVendasRetaguarda.h"
+#include "testing/Programas.h"
 
 namespace {
 
@@ -24,16 +27,30 @@ fake::ToolResult IniciaRetaguardaDemo(const std::string& pastaCaixa) {
                        fake::ShellQuote(pastaCaixa));
 }
 
+// The server a start left running in the till folder, ended with this
+// program should the test not get to stop it: the script leaves it in the
+// background, no child of this program's.
+std::unique_ptr<fake::EncerradoComOPrograma> EncerradoComOPrograma(const std::string& pastaCaixa) {
+  const std::string pid = pastaCaixa + "retaguarda/mysqld.pid";
+  if (!FileExists(pid)) return nullptr;
+  return std::make_unique<fake::EncerradoComOPrograma>(StrToIntDef(Trim(ReadFileBytes(pid)), 0));
+}
+
 // The demo back office's server, stopped when the test ends.
 class TRetaguardaDemo {
 public:
   explicit TRetaguardaDemo(const std::string& pastaCaixa)
-      : Socket(pastaCaixa + "retaguarda/mysqld.sock"), Inicio(IniciaRetaguardaDemo(pastaCaixa)) {}
+      : Socket(pastaCaixa + "retaguarda/mysqld.sock"),
+        Inicio(IniciaRetaguardaDemo(pastaCaixa)),
+        FServidor(EncerradoComOPrograma(pastaCaixa)) {}
   ~TRetaguardaDemo() {
     fake::RunTool("mariadb-admin --no-defaults --user=root --socket=" + fake::ShellQuote(Socket) + " shutdown");
   }
   const std::string Socket;
   const fake::ToolResult Inicio;
+
+private:
+  const std::unique_ptr<fake::EncerradoComOPrograma> FServidor;
 };
 
 int64_t Conta(TConnection& conexao, const std::string& sql) {

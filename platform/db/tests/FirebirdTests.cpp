@@ -15,18 +15,16 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include "Falhas.h"
 #include "ItensNoServidor.h"
 #include "platform/db/Database.h"
+#include "testing/Programas.h"
 #include "testing/ProxyFirebird.h"
 #include "testing/ServidorFirebird.h"
 #include "testing/ServidorLento.h"
 #include "testing/TestTools.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,11 +48,8 @@ protected:
     std::vector<std::string> args = {QUORSYS_SESSAO_PERDIDA, parametros.Database, nome};
     if (!xid.empty()) args.push_back(xid);
     if (prepara) args.push_back("prepara");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid = fake::Executa(args, "");
+    ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
