@@ -444,7 +444,8 @@ TEST(IntegracaoTEFFilho, VendaInterrompida) {
   venda.Valor = 25;
   ASSERT_TRUE(PagarComCartao(tef, venda, 25, "04"));
   WriteFileBytes(std::string(pasta) + "aprovada", "1");
-  for (;;) Sleep(1000);
+  // Until the test kills it.
+  for (;;) pause();
 }
 
 TEST_F(IntegracaoTEFTeste, AKilledTillUndoesThePendingTransactionAtItsNextStart) {
@@ -469,14 +470,17 @@ TEST_F(IntegracaoTEFTeste, AKilledTillUndoesThePendingTransactionAtItsNextStart)
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&acoes);
-  bool aprovada = false;
-  for (int i = 0; i < 1200 && !aprovada; ++i) {  // up to 2 minutes: a slow machine under the sanitizers
-    aprovada = FileExists(Caixa.Pasta + "aprovada");
-    if (!aprovada && waitpid(pid, nullptr, WNOHANG) == pid) break;
-    usleep(100000);
-  }
+  bool aprovada = false, terminou = false;
+  const std::string falha = fake::FalhaDaEspera(
+      [&] {
+        aprovada = FileExists(Caixa.Pasta + "aprovada");
+        terminou = !aprovada && waitpid(pid, nullptr, WNOHANG) == pid;
+        return aprovada || terminou;
+      },
+      "o cartão aprovado no caixa filho", [&] { return fake::Cauda(ReadFileBytes(saida)); });
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  if (!terminou) waitpid(pid, nullptr, 0);
+  ASSERT_EQ(falha, "");
   ASSERT_TRUE(aprovada) << ReadFileBytes(saida);
 
   const auto& f = Caixa.Falsa;
