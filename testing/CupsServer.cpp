@@ -123,51 +123,62 @@ void CupsServer::ClearDefault() {
   AddQueue(fila);
 }
 
-CupsServer::Job CupsServer::WaitForJob(const std::string& name, int timeoutMs) {
-  const std::string file = dir_.File("jobs/" + name + ".prn");
-  Job job;
-  for (int waited = 0; waited <= timeoutMs; waited += 50) {
-    if (access(file.c_str(), F_OK) == 0) {
-      job.Bytes = ReadBinaryFile(file);
-      const std::string info = ReadBinaryFile(file + ".job");
-      const size_t quebra = info.find('\n');
-      job.Title = info.substr(0, quebra);
-      job.Copies = std::atoi(info.c_str() + quebra + 1);
-      unlink(file.c_str());
-      return job;
-    }
-    Pause(50);
-  }
+namespace {
+
+CupsServer::Job LeTrabalho(const std::string& file) {
+  CupsServer::Job job;
+  job.Bytes = ReadBinaryFile(file);
+  const std::string info = ReadBinaryFile(file + ".job");
+  const size_t quebra = info.find('\n');
+  job.Title = info.substr(0, quebra);
+  job.Copies = std::atoi(info.c_str() + quebra + 1);
   return job;
 }
 
-std::vector<CupsServer::Job> CupsServer::WaitForJobs(const std::string& name, int count, int timeoutMs) {
+}  // namespace
+
+CupsServer::Job CupsServer::WaitForJob(const std::string& name) {
+  const std::string file = dir_.File("jobs/" + name + ".prn");
+  EsperaAte([&] { return access(file.c_str(), F_OK) == 0; }, "um trabalho impresso na fila " + name,
+            [&] { return "trabalhos tomados: " + std::to_string(JobsTaken(name)) + "\n" + Cauda(Log()); },
+            [] { Pause(50); });
+  Job job = LeTrabalho(file);
+  unlink(file.c_str());
+  return job;
+}
+
+CupsServer::Job CupsServer::WaitForJob(const std::string& name, int timeoutMs) {
+  const std::string file = dir_.File("jobs/" + name + ".prn");
+  if (!FalhaDaEspera([&] { return access(file.c_str(), F_OK) == 0; }, "", {}, [] { Pause(50); },
+                     std::chrono::milliseconds(timeoutMs))
+           .empty())
+    return {};
+  Job job = LeTrabalho(file);
+  unlink(file.c_str());
+  return job;
+}
+
+std::vector<CupsServer::Job> CupsServer::WaitForJobs(const std::string& name, int count) {
   namespace fs = std::filesystem;
   const std::string prefix = name + ".prn.";
   std::vector<std::pair<int, std::string>> files;
-  for (int waited = 0; waited <= timeoutMs; waited += 50) {
-    files.clear();
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_.File("jobs"))) {
-      const std::string file = e.path().filename().string();
-      if (file.rfind(prefix, 0) != 0) continue;
-      const std::string id = file.substr(prefix.size());
-      if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
-      files.emplace_back(std::atoi(id.c_str()), e.path().string());
-    }
-    if (static_cast<int>(files.size()) >= count) break;
-    Pause(50);
-  }
+  EsperaAte(
+      [&] {
+        files.clear();
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_.File("jobs"))) {
+          const std::string file = e.path().filename().string();
+          if (file.rfind(prefix, 0) != 0) continue;
+          const std::string id = file.substr(prefix.size());
+          if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+          files.emplace_back(std::atoi(id.c_str()), e.path().string());
+        }
+        return static_cast<int>(files.size()) >= count;
+      },
+      std::to_string(count) + " trabalhos impressos na fila " + name,
+      [&] { return "impressos: " + std::to_string(files.size()) + "\n" + Cauda(Log()); }, [] { Pause(50); });
   std::sort(files.begin(), files.end());
   std::vector<Job> jobs;
-  for (const auto& [id, file] : files) {
-    Job job;
-    job.Bytes = ReadBinaryFile(file);
-    const std::string info = ReadBinaryFile(file + ".job");
-    const size_t quebra = info.find('\n');
-    job.Title = info.substr(0, quebra);
-    job.Copies = std::atoi(info.c_str() + quebra + 1);
-    jobs.push_back(job);
-  }
+  for (const auto& [id, file] : files) jobs.push_back(LeTrabalho(file));
   return jobs;
 }
 

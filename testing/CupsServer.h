@@ -36,11 +36,15 @@ public:
     std::string Title;
     int Copies = 0;
   };
-  // The last job the queue printed, waiting up to the given time for one.
-  Job WaitForJob(const std::string& name, int timeoutMs = 10000);
+  // The last job the queue printed, taken from it, waited for until one
+  // comes; raises std::runtime_error, naming the queue, with the server's
+  // log, when none came within kEsperaMaxima.
+  Job WaitForJob(const std::string& name);
+  // The same within `timeoutMs`: an empty job when none came by then.
+  Job WaitForJob(const std::string& name, int timeoutMs);
   // Every job the queue printed so far, in the order the server numbered
-  // them, waiting up to the given time for `count` of them.
-  std::vector<Job> WaitForJobs(const std::string& name, int count, int timeoutMs = 10000);
+  // them, waited for until `count` of them came (raising as WaitForJob).
+  std::vector<Job> WaitForJobs(const std::string& name, int count);
   // The jobs the queue has taken so far, printed or not (one per print
   // request, whatever its copies).
   int JobsTaken(const std::string& name) const;

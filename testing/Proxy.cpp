@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <stdexcept>
 
 namespace fake {
 
@@ -33,25 +34,37 @@ bool Contem(const std::string& texto, const std::string& trecho) {
 }  // namespace
 
 struct Proxy::Ligacao {
+  int Numero = 0;  // in the order the connections were taken
   int Cliente = -1, Servidor = -1;
+  std::unique_ptr<TConversa> Conversa;
   std::string DoCliente;  // the till's bytes not passed on yet
   bool ClienteFechou = false;
   bool Terminou = false;
-  // A statement held while stopped that the server has not answered yet
-  // (under lock_), and whether it has been passed on since.
+  // A statement held while stopped whose answer the server has not given
+  // whole yet (under lock_); whether it has been passed on since, and the
+  // count of requests passed on up to it.
   bool Retido = false, RetidoRepassado = false;
+  size_t RetidoNumero = 0;
+  // The requests passed on so far.
+  size_t Repassados = 0;
+  // The held statement's text, the last statement passed on, and what of
+  // the exchange cannot be read (under lock_): for Continua's failure.
+  std::string ComandoRetido, UltimoComando, Ilegivel;
   // Cut now, or once the server answers what was passed on; or the till's
   // side only, the server's kept open.
   bool Corta = false, CortaNaResposta = false, CortaCaixa = false;
 };
 
-Proxy::Proxy(int escuta, std::function<int()> liga, TPacote pacote)
-    : escuta_(escuta), liga_(std::move(liga)), pacote_(std::move(pacote)) {
+Proxy::Proxy(int escuta, std::function<int()> liga, TNovaConversa conversa)
+    : escuta_(escuta), liga_(std::move(liga)), conversa_(std::move(conversa)) {
   aceita_ = std::thread([this] { Aceita(); });
 }
 
 Proxy::~Proxy() {
-  fim_ = true;
+  {
+    std::lock_guard<std::mutex> guarda(lock_);
+    fim_ = true;
+  }
   mudou_.notify_all();
   if (aceita_.joinable()) aceita_.join();
   for (std::thread& t : threads_) t.join();
@@ -89,7 +102,7 @@ void Proxy::Desarma() {
   trecho_.clear();
 }
 
-void Proxy::Continua() {
+void Proxy::Continua(std::chrono::milliseconds limite) {
   // The sessions holding a statement (the till may still wait for its
   // answer), and those whose till hung up while it waited.
   std::vector<std::shared_ptr<Ligacao>> retidas, largadas;
@@ -106,20 +119,45 @@ void Proxy::Continua() {
   }
   mudou_.notify_all();
   std::unique_lock<std::mutex> guarda(lock_);
-  // The server answers within its own lock waits: the bound below is only
-  // there so that a fault of ours ends the test instead of hanging it, and
-  // a loaded machine never meets it.
-  constexpr auto kNuncaAlcancado = std::chrono::seconds(60);
-  // What the server was given first is answered first, as a server that
-  // comes back does: only then does what the till sent meanwhile go on.
-  mudou_.wait_for(guarda, kNuncaAlcancado, [&] {
+  const auto prazo = std::chrono::steady_clock::now() + limite;
+  const auto respondidas = [&] {
     return std::all_of(retidas.begin(), retidas.end(), [](const auto& l) { return l->Terminou || !l->Retido; });
-  });
+  };
+  const auto ilegivel = [&] {
+    return std::any_of(retidas.begin(), retidas.end(), [](const auto& l) { return !l->Ilegivel.empty(); });
+  };
+  // What the server was given first is answered first, as a server that
+  // comes back does: only then does what the till sent meanwhile go on. The
+  // server answers within its own lock waits: the bound is only there so
+  // that a fault ends the test with its cause instead of hanging it.
+  mudou_.wait_until(guarda, prazo, [&] { return respondidas() || ilegivel(); });
   retidasPrimeiro_ = false;
   mudou_.notify_all();
-  mudou_.wait_for(guarda, kNuncaAlcancado, [&] {
-    return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; });
-  });
+  if (respondidas())
+    mudou_.wait_until(guarda, prazo, [&] {
+      return std::all_of(largadas.begin(), largadas.end(), [](const auto& l) { return l->Terminou; });
+    });
+  const std::string faltam = Faltam(retidas, largadas);
+  if (faltam.empty()) return;
+  if (ilegivel()) throw std::runtime_error("Proxy::Continua: não sabe ler a resposta do servidor:" + faltam);
+  throw std::runtime_error("Proxy::Continua: esperou " + Duracao(limite) + ", em vão, pelo servidor:" + faltam);
+}
+
+std::string Proxy::Faltam(const std::vector<std::shared_ptr<Ligacao>>& retidas,
+                          const std::vector<std::shared_ptr<Ligacao>>& largadas) const {
+  std::string faltam;
+  for (const auto& l : retidas) {
+    if (l->Terminou || !l->Retido) continue;
+    faltam += "\n- a resposta inteira ao que a sessão " + std::to_string(l->Numero) + " tinha retido: \"" +
+              l->ComandoRetido + "\"";
+    if (!l->RetidoRepassado) faltam += " (não repassado ao servidor)";
+    if (!l->Ilegivel.empty()) faltam += " (resposta ilegível: " + l->Ilegivel + ")";
+  }
+  for (const auto& l : largadas)
+    if (!l->Terminou)
+      faltam += "\n- o fim da sessão " + std::to_string(l->Numero) + ", largada pelo caixa (último comando: \"" +
+                l->UltimoComando + "\")";
+  return faltam;
 }
 
 bool Proxy::Espera(const Ligacao& l) const { return parado_ || (retidasPrimeiro_ && !l.Retido); }
@@ -131,17 +169,22 @@ std::vector<std::string> Proxy::Comandos() const {
 
 void Proxy::Aceita() {
   while (!fim_) {
-    pollfd p{escuta_, POLLIN, 0};
-    if (parado_ || ::poll(&p, 1, 20) <= 0) {
-      if (parado_) ::usleep(20000);
+    if (parado_) {
+      // Stopped, it takes no connection until it goes on.
+      std::unique_lock<std::mutex> guarda(lock_);
+      mudou_.wait_for(guarda, std::chrono::milliseconds(50), [this] { return !parado_ || fim_; });
       continue;
     }
+    pollfd p{escuta_, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
     const int cliente = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
     if (cliente < 0) continue;
     auto ligacao = std::make_shared<Ligacao>();
     ligacao->Cliente = cliente;
     ligacao->Servidor = liga_();
+    ligacao->Conversa = conversa_();
     std::lock_guard<std::mutex> guarda(lock_);
+    ligacao->Numero = ++numeradas_;
     ligacoes_.push_back(ligacao);
     threads_.emplace_back([this, ligacao] { Serve(ligacao); });
   }
@@ -168,18 +211,18 @@ bool Proxy::Repassa(Ligacao& l) {
   size_t inicio = 0;
   while (inicio < l.DoCliente.size()) {
     std::string comando;
-    const size_t tamanho = pacote_(std::string_view(l.DoCliente).substr(inicio), comando);
+    const size_t tamanho = l.Conversa->Pedido(std::string_view(l.DoCliente).substr(inicio), comando);
     if (tamanho == 0) break;
     if (l.CortaNaResposta) break;
     if (parado_) {
-      Retem(l);
+      Retem(l, comando);
       break;
     }
     if (!comando.empty()) {
       const Acao acao = Dispara(l, comando);
       if (acao == Acao::Para) {
         parado_ = true;
-        Retem(l);
+        Retem(l, comando);
         break;
       }
       if (acao == Acao::CortaAntes) {
@@ -194,11 +237,24 @@ bool Proxy::Repassa(Ligacao& l) {
       l.CortaCaixa = acao == Acao::CortaCaixaDepois;
       std::lock_guard<std::mutex> guarda(lock_);
       comandos_.push_back(comando);
+      l.UltimoComando = comando;
       // Its answer held, as if the server had stopped once it got it.
-      if (acao == Acao::ParaDepois) l.Retido = parado_ = true;
+      if (acao == Acao::ParaDepois) {
+        l.Retido = parado_ = true;
+        l.ComandoRetido = comando;
+      }
     }
-    Envia(l.Servidor, l.DoCliente.data() + inicio, tamanho);
-    l.RetidoRepassado = l.Retido;
+    const std::string_view pedido = std::string_view(l.DoCliente).substr(inicio, tamanho);
+    Envia(l.Servidor, pedido.data(), tamanho);
+    l.Conversa->Repassado(pedido);
+    ++l.Repassados;
+    if (l.Retido && !l.RetidoRepassado) {
+      // Answered once the server has answered every request up to it whole.
+      std::lock_guard<std::mutex> guarda(lock_);
+      l.RetidoRepassado = true;
+      l.RetidoNumero = l.Repassados;
+    }
+    Confere(l);
     inicio += tamanho;
     if (l.CortaNaResposta || l.CortaCaixa || parado_) break;
   }
@@ -206,9 +262,22 @@ bool Proxy::Repassa(Ligacao& l) {
   return !parado_;
 }
 
-void Proxy::Retem(Ligacao& l) {
+void Proxy::Retem(Ligacao& l, const std::string& comando) {
   std::lock_guard<std::mutex> guarda(lock_);
+  if (l.Retido) return;
   l.Retido = true;
+  l.ComandoRetido = comando.empty() ? "(um pedido que não é um comando)" : comando;
+}
+
+void Proxy::Confere(Ligacao& l) {
+  std::string ilegivel = l.Conversa->Ilegivel();
+  const bool respondido = l.RetidoRepassado && l.Conversa->Respondidos() >= l.RetidoNumero;
+  if (ilegivel.empty() && !respondido) return;
+  std::lock_guard<std::mutex> guarda(lock_);
+  if (!l.Retido && ilegivel == l.Ilegivel) return;
+  l.Ilegivel = std::move(ilegivel);
+  if (respondido) l.Retido = l.RetidoRepassado = false;
+  mudou_.notify_all();
 }
 
 void Proxy::Serve(std::shared_ptr<Ligacao> ligacao) {
@@ -252,11 +321,8 @@ void Proxy::Serve(std::shared_ptr<Ligacao> ligacao) {
       // The server answered the statement of a cut: the answer is dropped.
       if (n <= 0 || l.CortaNaResposta) break;
       if (!l.ClienteFechou) Envia(l.Cliente, buffer, static_cast<size_t>(n));
-      if (l.RetidoRepassado) {
-        std::lock_guard<std::mutex> guarda(lock_);
-        l.Retido = l.RetidoRepassado = false;
-        mudou_.notify_all();
-      }
+      l.Conversa->Resposta(std::string_view(buffer, static_cast<size_t>(n)));
+      Confere(l);
     }
   }
   std::lock_guard<std::mutex> guarda(lock_);

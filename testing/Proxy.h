@@ -10,11 +10,12 @@
 // never passed on, or passed on and answered by the server with the answer
 // dropped; or the till's side alone, as a way that dies beyond the till,
 // the server never told; new connections go through. How the till's bytes
-// divide into requests, and which of them are statements, is the
-// protocol's (ProxyMySQL.h, ProxyFirebird.h).
+// divide into requests, which of them are statements, and when the server's
+// answer to one is whole, is the protocol's (ProxyMySQL.h, ProxyFirebird.h).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -24,10 +25,33 @@
 #include <thread>
 #include <vector>
 
+#include "testing/TestTools.h"
+
 namespace fake {
 
 class Proxy {
 public:
+  // How the protocol reads one connection: the till's requests, and the
+  // server's answers to those passed on. Used by that connection's thread
+  // only.
+  class TConversa {
+  public:
+    virtual ~TConversa() = default;
+    // The first whole request of the till's bytes `dados`: its length (0
+    // while it is not whole yet) and, when it is a statement, its text in
+    // `comando` (left empty for any other request).
+    virtual size_t Pedido(std::string_view dados, std::string& comando) = 0;
+    // That request, as Pedido took it, went to the server.
+    virtual void Repassado(std::string_view pedido) = 0;
+    // The server's bytes, in order, as they come.
+    virtual void Resposta(std::string_view dados) = 0;
+    // How many of the requests passed on the server has answered whole.
+    virtual size_t Respondidos() const = 0;
+    // What the server or the till sent that cannot be read ("" while all
+    // can): the answers after it are not told.
+    virtual std::string Ilegivel() const = 0;
+  };
+
   virtual ~Proxy();
   Proxy(const Proxy&) = delete;
   Proxy& operator=(const Proxy&) = delete;
@@ -58,22 +82,23 @@ public:
   void Desarma();
   // Passes on what it held and goes on: the held statements are answered
   // before what the till sent meanwhile goes on (they reached the server
-  // first). Returns once the server has answered every statement it held
-  // and every session the till gave up on meanwhile has ended at the server,
-  // however long a loaded machine takes, so that what the server did with
-  // them is there to be read.
-  void Continua();
+  // first). Returns once the server's answer to every statement it held is
+  // whole and every session the till gave up on meanwhile has ended at the
+  // server, however long a loaded machine takes, so that what the server did
+  // with them is there to be read. Raises std::runtime_error, naming the
+  // statements and sessions still waited for, when that has not come after
+  // `limite` (a guard: a server that answers is never near it), or when the
+  // server's answer to a held statement cannot be read.
+  void Continua(std::chrono::milliseconds limite = kEsperaMaxima);
   // The statements passed to the server, in order.
   std::vector<std::string> Comandos() const;
 
 protected:
-  // The first whole request of the till's bytes `dados`: its length (0
-  // while it is not whole yet) and, when it is a statement, its text in
-  // `comando` (left empty for any other request).
-  using TPacote = std::function<size_t(std::string_view dados, std::string& comando)>;
+  using TNovaConversa = std::function<std::unique_ptr<TConversa>()>;
   // Takes the connections of the listening socket `escuta`, each passed on
-  // to a new connection to the server that `liga` makes (-1: none).
-  Proxy(int escuta, std::function<int()> liga, TPacote pacote);
+  // to a new connection to the server that `liga` makes (-1: none) and read
+  // by a conversation `conversa` makes.
+  Proxy(int escuta, std::function<int()> liga, TNovaConversa conversa);
 
 private:
   struct Ligacao;
@@ -81,8 +106,16 @@ private:
   void Serve(std::shared_ptr<Ligacao> ligacao);
   // Passes the whole requests of the till's bytes on; false once it stopped.
   bool Repassa(Ligacao& ligacao);
-  // The connection holds a statement while stopped.
-  void Retem(Ligacao& ligacao);
+  // The connection holds a request (`comando`, when a statement) while
+  // stopped.
+  void Retem(Ligacao& ligacao, const std::string& comando);
+  // Whether the server has answered the connection's held statement whole,
+  // and whether its exchange can still be read, told to Continua.
+  void Confere(Ligacao& ligacao);
+  // What Continua still waits for on these connections: the held
+  // statements not answered whole, or the sessions not ended (under lock_).
+  std::string Faltam(const std::vector<std::shared_ptr<Ligacao>>& retidas,
+                     const std::vector<std::shared_ptr<Ligacao>>& largadas) const;
   // Whether the connection waits: the proxy stopped, or going on with the
   // statements it held first (under lock_).
   bool Espera(const Ligacao& ligacao) const;
@@ -94,7 +127,7 @@ private:
 
   int escuta_ = -1;
   std::function<int()> liga_;
-  TPacote pacote_;
+  TNovaConversa conversa_;
   std::atomic<bool> parado_{false}, fim_{false}, cortou_{false};
   // Going on: only the connections that hold a statement pass until the
   // server has answered them (under lock_).
@@ -107,6 +140,7 @@ private:
   const Ligacao* anterior_ = nullptr;
   std::vector<std::string> comandos_;
   std::vector<std::shared_ptr<Ligacao>> ligacoes_;
+  int numeradas_ = 0;  // connections taken so far
   std::vector<std::thread> threads_;
   std::thread aceita_;
 };

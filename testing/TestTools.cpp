@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 
 #include "platform/SysUtils.h"
 
@@ -59,6 +60,50 @@ double Segundos(const std::function<void()>& f) {
   const auto inicio = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+std::string FalhaDaEspera(const std::function<bool()>& condicao, const std::string& oQue,
+                          const std::function<std::string()>& estado, const std::function<void()>& passo,
+                          std::chrono::milliseconds limite) {
+  const auto fim = std::chrono::steady_clock::now() + limite;
+  while (!condicao()) {
+    if (std::chrono::steady_clock::now() >= fim) {
+      // Once more: the step may have brought it as the time ran out.
+      if (condicao()) break;
+      std::string falha = "Esperou " + Duracao(limite) + ", em vão, por: " + oQue;
+      if (estado) falha += "\n" + estado();
+      return falha;
+    }
+    if (passo)
+      passo();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+void EsperaAte(const std::function<bool()>& condicao, const std::string& oQue,
+               const std::function<std::string()>& estado, const std::function<void()>& passo,
+               std::chrono::milliseconds limite) {
+  if (std::string falha = FalhaDaEspera(condicao, oQue, estado, passo, limite); !falha.empty())
+    throw std::runtime_error(falha);
+}
+
+std::string Duracao(std::chrono::milliseconds limite) {
+  if (limite < std::chrono::seconds(1)) return std::to_string(limite.count()) + " ms";
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limite).count()) + " s";
+}
+
+std::string Cauda(const std::string& texto, size_t linhas) {
+  // From the end of the last line (the text's last line break is its end).
+  size_t inicio = texto.size();
+  if (inicio > 0 && texto[inicio - 1] == '\n') --inicio;
+  for (size_t n = 0; n < linhas; ++n) {
+    const size_t quebra = inicio == 0 ? std::string::npos : texto.rfind('\n', inicio - 1);
+    if (quebra == std::string::npos) return texto;
+    inicio = quebra;
+  }
+  return texto.substr(inicio + 1);
 }
 
 std::string ShellQuote(const std::string& word) {

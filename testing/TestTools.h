@@ -1,7 +1,9 @@
-// Helpers of the tests: a private temporary folder and running the
-// independent command-line checks (gzip, zip, openssl, zbarimg...).
+// Helpers of the tests: a private temporary folder, running the
+// independent command-line checks (gzip, zip, openssl, zbarimg...), and
+// waiting for what another thread or process does.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -45,6 +47,31 @@ struct ToolResult {
 ToolResult RunTool(const std::string& commandLine);
 // Quotes a word for the shell.
 std::string ShellQuote(const std::string& word);
+
+// How long a test waits for what a machine does in a moment (a server's
+// answer, a row, a log line, a window, a job) before it gives up: far more
+// than a loaded two-core machine ever takes, so that reaching it says that
+// what was waited for is not coming.
+inline constexpr std::chrono::seconds kEsperaMaxima{120};
+
+// Looks at `condicao` until it holds, doing `passo` between two looks (by
+// default a pause of 10 ms; a test that drives screens passes one that runs
+// their events meanwhile). Returns "" once it holds; when `limite` passes
+// first, what the wait was for (`oQue`), with what `estado` tells at that
+// moment (the log's tail, the rows...) when given.
+std::string FalhaDaEspera(const std::function<bool()>& condicao, const std::string& oQue,
+                          const std::function<std::string()>& estado = {}, const std::function<void()>& passo = {},
+                          std::chrono::milliseconds limite = kEsperaMaxima);
+// The same, failing the test that waits: raises std::runtime_error with
+// that text. (Where the wait runs inside the screens' events, which must
+// not raise, FalhaDaEspera is checked once they are done.)
+void EsperaAte(const std::function<bool()>& condicao, const std::string& oQue,
+               const std::function<std::string()>& estado = {}, const std::function<void()>& passo = {},
+               std::chrono::milliseconds limite = kEsperaMaxima);
+// A bound as a failure says it: "120 s", "50 ms".
+std::string Duracao(std::chrono::milliseconds limite);
+// The last `linhas` lines of a text (a log's tail, for a failure).
+std::string Cauda(const std::string& texto, size_t linhas = 20);
 
 // How long `f` took, in seconds.
 double Segundos(const std::function<void()>& f);

@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 
 #include "Ambiente.h"
+#include "EsperaNaTela.h"
 #include "ServidorFTP.h"
 #include "app/Aplicacao.h"
 #include "app/UDialog.h"
@@ -514,17 +514,6 @@ TEST(Reinicio, TheNewProgramReplacesTheProcessWithTheSameArguments) {
 
 // ------------------------------------------------------------ the form
 
-bool Aguarda(const std::function<bool()>& condicao, int ms) {
-  QElapsedTimer relogio;
-  relogio.start();
-  while (!condicao()) {
-    if (relogio.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    usleep(10000);
-  }
-  return true;
-}
-
 class FormAtualizadorTest : public AtualizadorTest {
 protected:
   void Prepara(TFrmUpdater& form, const TServidorFTP& s) {
@@ -544,7 +533,7 @@ protected:
     form.btnVerifica->click();
     EXPECT_TRUE(form.Atualizando());
     EXPECT_FALSE(form.Image2->isVisible());
-    EXPECT_TRUE(Aguarda([&] { return !form.Atualizando(); }, 60000));
+    EsperaNaTela([&] { return !form.Atualizando(); }, "o fim da atualização");
   }
   // The till's program and a beta whose program archive holds `arquivos`,
   // downloaded from the form.

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "Ambiente.h"
+#include "EsperaNaTela.h"
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
@@ -186,7 +187,12 @@ TEST_F(LoginTest, TheRefusalShowsAboveTheLoginWithTheKeyboard) {
       pai = caixa->parentWidget();
       naFrente = caixa->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
       ativa = QApplication::activeWindow() == caixa;
-      QTest::qWait(2500);  // the login's focus timer ticks meanwhile
+      // The login's focus timer ticks meanwhile, twice.
+      int tiques = 0;
+      const QMetaObject::Connection conta =
+          QObject::connect(login->tmrFoco, &QTimer::timeout, [&] { ++tiques; });
+      EXPECT_EQ(FalhaDaEsperaNaTela([&] { return tiques >= 2; }, "dois tiques do foco do login"), "");
+      QObject::disconnect(conta);
       ativaDepois = QApplication::activeWindow() == caixa;
       Tecla(caixa, Qt::Key_Return);
       return;

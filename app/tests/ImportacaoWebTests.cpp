@@ -453,9 +453,11 @@ TEST_F(TimerWebTest, OneFilePerTickTheLastByNameAndOnlyUpperCaseRecv) {
 }
 
 // A file its writer is still writing is left where it is, and taken once
-// it has stopped changing.
+// it has stopped changing (written last longer ago than the wait: its time
+// set back, as a writer that stopped a while ago leaves it).
 TEST_F(TimerWebTest, AFileStillGrowingIsTakenOnceItStops) {
-  frmPrincipal->EsperaArquivoWebMs = 1000;
+  // Far longer than a loaded machine takes between two writes and a tick.
+  frmPrincipal->EsperaArquivoWebMs = 30000;
   const std::string xml = TArquivoWeb().Xml();
   const std::string arquivo = Grava(xml.substr(0, xml.size() / 3), "RECV1.XML", false);
   frmPrincipal->tmrWebTimer();
@@ -465,8 +467,7 @@ TEST_F(TimerWebTest, AFileStillGrowingIsTakenOnceItStops) {
   EXPECT_FALSE(DirectoryExists(ambiente.Pasta + "rcv_errors"));
   EXPECT_EQ(Conta("cliente"), 0);
   EXPECT_TRUE(Timer()->isActive());
-  Grava(xml, "RECV1.XML", false);
-  QTest::qWait(1100);
+  Grava(xml, "RECV1.XML", true);
   frmPrincipal->tmrWebTimer();
   EXPECT_FALSE(FileExists(arquivo));
   EXPECT_EQ(Conta("cliente"), 1);

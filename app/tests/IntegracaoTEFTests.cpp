@@ -441,7 +441,8 @@ TEST(IntegracaoTEFFilho, VendaInterrompida) {
   venda.Valor = 25;
   ASSERT_TRUE(PagarComCartao(tef, venda, 25, "04"));
   WriteFileBytes(std::string(pasta) + "aprovada", "1");
-  for (;;) Sleep(1000);
+  // Until the test kills it.
+  for (;;) pause();
 }
 
 TEST_F(IntegracaoTEFTeste, AKilledTillUndoesThePendingTransactionAtItsNextStart) {
@@ -452,14 +453,17 @@ TEST_F(IntegracaoTEFTeste, AKilledTillUndoesThePendingTransactionAtItsNextStart)
                                   {"QUORSYS_TEF_FILHO=" + Caixa.Pasta, "QT_QPA_PLATFORM=offscreen",
                                    "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"});
   ASSERT_GT(pid, 0);
-  bool aprovada = false;
-  for (int i = 0; i < 1200 && !aprovada; ++i) {  // up to 2 minutes: a slow machine under the sanitizers
-    aprovada = FileExists(Caixa.Pasta + "aprovada");
-    if (!aprovada && waitpid(pid, nullptr, WNOHANG) == pid) break;
-    usleep(100000);
-  }
+  bool aprovada = false, terminou = false;
+  const std::string falha = fake::FalhaDaEspera(
+      [&] {
+        aprovada = FileExists(Caixa.Pasta + "aprovada");
+        terminou = !aprovada && waitpid(pid, nullptr, WNOHANG) == pid;
+        return aprovada || terminou;
+      },
+      "o cartão aprovado no caixa filho", [&] { return fake::Cauda(ReadFileBytes(saida)); });
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  if (!terminou) waitpid(pid, nullptr, 0);
+  ASSERT_EQ(falha, "");
   ASSERT_TRUE(aprovada) << ReadFileBytes(saida);
 
   const auto& f = Caixa.Falsa;

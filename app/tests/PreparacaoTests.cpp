@@ -270,6 +270,7 @@ TEST(Preparacao, KilledAtAnyMomentItLeavesNothingOrAWholeTill) {
     TAmbiente ambiente;
     const std::string programa = Programa(ambiente.Pasta);
     const pid_t pid = Inicia(programa, TExecucao{{"-prepara"}, OPERADOR_ANA});
+    // The moment of the kill is the case: a pause, not a wait for anything.
     usleep(milissegundos * 1000);
     Encerra(pid);
     if (auto conexao = AbreBanco(false)) {

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -23,6 +22,7 @@
 #include <filesystem>
 
 #include "Ambiente.h"
+#include "EsperaNaTela.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
@@ -43,16 +43,27 @@ void Digita(QWidget* campo, const QString& texto) {
   }
 }
 
-// Runs the event loop until the condition holds or the time is over.
-bool Aguarda(const std::function<bool()>& condicao, int ms) {
-  QElapsedTimer relogio;
-  relogio.start();
-  while (!condicao()) {
-    if (relogio.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    usleep(10000);
-  }
-  return true;
+// The ticks of a timer of the main window from now on, counted after the
+// window's own work of each tick.
+class TTiques {
+public:
+  explicit TTiques(QTimer* timer) : FConexao(QObject::connect(timer, &QTimer::timeout, [this] { ++FVezes; })) {}
+  ~TTiques() { QObject::disconnect(FConexao); }
+  TTiques(const TTiques&) = delete;
+  TTiques& operator=(const TTiques&) = delete;
+  int Vezes() const { return FVezes; }
+
+private:
+  int FVezes = 0;
+  QMetaObject::Connection FConexao;
+};
+
+// The ticks of the order module's timer, `vezes` of them, waited for; in a
+// hook, which must not raise, the failure's text.
+std::string FalhaDosTiquesDoModulo(int vezes) {
+  const TTiques tiques(frmPrincipal->tmrModulo);
+  return FalhaDaEsperaNaTela([&] { return tiques.Vezes() >= vezes; },
+                             std::to_string(vezes) + " tiques do timer do módulo");
 }
 
 // A program that runs until it is ended, named as the test wants (at most
@@ -211,7 +222,8 @@ TEST(KillTask, EndsOnlyTheProcessesOfThatExactName) {
   ASSERT_EQ(RunProgram(alvo, {}, false), 0);
   ASSERT_EQ(RunProgram(parecido, {}, false), 0);
   ASSERT_EQ(RunProgram(vigia, {"qs_alvo_kill"}, false), 0);  // the name only in its arguments
-  ASSERT_TRUE(Aguarda([] { return FindProcesses("qs_alvo_kill").size() == 2; }, 5000));
+  EsperaNaTela([] { return FindProcesses("qs_alvo_kill").size() == 2; }, "os dois programas qs_alvo_kill",
+               [] { return std::to_string(FindProcesses("qs_alvo_kill").size()) + " deles"; });
   EXPECT_EQ(KillTask("QS_ALVO_KILL"), 1);
   EXPECT_TRUE(FindProcesses("qs_alvo_kill").empty());
   // (A script's child carries its name for a moment before it becomes
@@ -231,25 +243,29 @@ protected:
 };
 
 // Killed from outside, the synchronisation companion is back within about
-// a second.
+// a second: started again by the timer's next tick (ticking every second),
+// or the one after when the kill had not ended it by then.
 TEST_F(CompanheiroTest, AKilledCompanionComesBackWithinAboutASecond) {
   ProgramaFalso(ambiente.Pasta, "quorsys_sync");
-  ASSERT_TRUE(Aguarda([] { return ProcessRunning("quorsys_sync"); }, 3000));
+  EsperaNaTela([] { return ProcessRunning("quorsys_sync"); }, "o programa companheiro quorsys_sync");
   // The script and, for a moment, its child that is becoming "sleep".
   const std::vector<pid_t> antes = FindProcesses("quorsys_sync");
+  const TTiques tiques(frmPrincipal->tmrquorsys_sync);
   for (pid_t pid : antes) ::kill(pid, SIGKILL);
   auto novo = [&] {
     for (pid_t pid : FindProcesses("quorsys_sync"))
       if (std::find(antes.begin(), antes.end(), pid) == antes.end()) return true;
     return false;
   };
-  EXPECT_TRUE(Aguarda(novo, 2500));
+  EsperaNaTela(novo, "o programa companheiro iniciado outra vez");
+  EXPECT_LE(tiques.Vezes(), 2);
 }
 
 // The companion named by the settings ([Programas] QuorsysSync).
 TEST_F(CompanheiroTest, AMissingCompanionIsLoggedOnceNotEverySecond) {
   ambiente.Configura("Programas", "QuorsysSync", "bin/qs_sync_falta");
-  Aguarda([] { return false; }, 2300);  // two ticks and more
+  const TTiques tiques(frmPrincipal->tmrquorsys_sync);
+  EsperaNaTela([&] { return tiques.Vezes() >= 3; }, "três tiques do timer do companheiro");
   const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
   const std::string aviso = "Programa companheiro não encontrado: " + ambiente.Pasta + "bin/qs_sync_falta";
   ASSERT_NE(log.find(aviso), std::string::npos) << log;
@@ -270,14 +286,17 @@ TEST_F(CompanheiroTest, TheOrderModulesProgramEndsWhenTheSaleScreenHides) {
   ASSERT_EQ(RunProgram(modulo, {}, false), 0);
   bModuloExterno = true;
   // Before any sale screen the module's program is left alone.
-  ASSERT_FALSE(Aguarda([] { return !ProcessRunning("quorsys_module"); }, 1200));
+  ASSERT_EQ(FalhaDosTiquesDoModulo(2), "");
+  ASSERT_TRUE(ProcessRunning("quorsys_module"));
 
   bool visivel = false;
   bool vivoNaVenda = false;
+  std::string falha = "a tela de venda não se mostrou";
   Ganchos.VendaVisivel = [&] { return visivel; };
   Ganchos.MostrarVenda = [&] {
     visivel = true;
-    vivoNaVenda = !Aguarda([] { return !ProcessRunning("quorsys_module"); }, 1200);
+    falha = FalhaDosTiquesDoModulo(2);
+    vivoNaVenda = ProcessRunning("quorsys_module");
     visivel = false;
   };
   ambiente.Formulario = [](QDialog& form) {
@@ -289,8 +308,9 @@ TEST_F(CompanheiroTest, TheOrderModulesProgramEndsWhenTheSaleScreenHides) {
     QTest::keyClick(login->ed_senha, Qt::Key_Return);
   };
   frmPrincipal->Vendas->trigger();
+  EXPECT_EQ(falha, "");
   EXPECT_TRUE(vivoNaVenda);  // kept while the sale screen shows
-  EXPECT_TRUE(Aguarda([] { return !ProcessRunning("quorsys_module"); }, 1500));
+  EsperaNaTela([] { return !ProcessRunning("quorsys_module"); }, "o fim do programa do módulo");
   EXPECT_TRUE(ProcessRunning("quorsys_module2"));
   EXPECT_TRUE(ProcessRunning("qs_vigia_modulo"));
   EXPECT_TRUE(ProcessRunning("qs_outro_prog"));
@@ -298,7 +318,8 @@ TEST_F(CompanheiroTest, TheOrderModulesProgramEndsWhenTheSaleScreenHides) {
   // With the module inactive a running program is left alone.
   bModuloExterno = false;
   ASSERT_EQ(RunProgram(modulo, {}, false), 0);
-  EXPECT_FALSE(Aguarda([] { return !ProcessRunning("quorsys_module"); }, 1200));
+  EXPECT_EQ(FalhaDosTiquesDoModulo(2), "");
+  EXPECT_TRUE(ProcessRunning("quorsys_module"));
 }
 
 }  // namespace

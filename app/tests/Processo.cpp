@@ -230,14 +230,21 @@ pid_t Inicia(const std::string& programa, const std::vector<std::string>& args) 
   return Inicia(programa, TExecucao{args});
 }
 
-int Espera(pid_t pid, int segundos) {
-  for (int i = 0; i < segundos * 20; ++i) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    ::usleep(50000);
-  }
+// A whole run of the program, under the sanitizers on a loaded machine too.
+constexpr std::chrono::seconds kRodadaMaxima{300};
+
+int Espera(pid_t pid, const std::string& programa) {
+  int status = 0;
+  const std::string falha = fake::FalhaDaEspera(
+      [&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, "o fim de " + programa,
+      [&] {
+        const std::string saida = ExtractFilePath(programa) + "saida.txt";
+        return "saída:\n" + (FileExists(saida) ? fake::Cauda(fake::ReadBinaryFile(saida)) : std::string());
+      },
+      {}, kRodadaMaxima);
+  if (falha.empty()) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
   Encerra(pid);
-  return -1;
+  throw std::runtime_error(falha);
 }
 
 void Encerra(pid_t pid) {
@@ -247,7 +254,7 @@ void Encerra(pid_t pid) {
 
 int Executa(const std::string& programa, const TExecucao& execucao) {
   const TSemPermissaoDeEscrita semEscrita(execucao);
-  return Espera(Inicia(programa, execucao), 300);
+  return Espera(Inicia(programa, execucao), programa);
 }
 
 bool NamespacesDisponiveis() {

@@ -35,11 +35,12 @@ std::string Programa(const std::string& pasta);
 // Executa, which undoes it at the end.
 pid_t Inicia(const std::string& programa, const TExecucao& execucao);
 pid_t Inicia(const std::string& programa, const std::vector<std::string>& args);
-// The exit status (-2 for a signal), or -1 when it had not ended in time
-// (it is then killed).
-int Espera(pid_t pid, int segundos);
+// The exit status (-2 for a signal) of the program started; when it has
+// not ended within five minutes it is killed, and the wait raises with its
+// output's tail.
+int Espera(pid_t pid, const std::string& programa);
 void Encerra(pid_t pid);
-// Starts, waits (generously) and returns the exit status.
+// Starts, waits (as Espera) and returns the exit status.
 int Executa(const std::string& programa, const TExecucao& execucao);
 
 // Whether this machine lets a child process have mounts of its own.

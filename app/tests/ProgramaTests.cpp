@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "Ambiente.h"
+#include "EsperaNaTela.h"
 #include "Processo.h"
 #include "app/Aplicacao.h"
 #include "app/ConfiguracaoLocal.h"
@@ -29,18 +29,23 @@
 
 namespace {
 
-// Waits for what the other process does, as long as it runs (however slow
-// a loaded machine starts it): whether it did it.
-bool AguardaProcesso(pid_t pid, const std::function<bool()>& feito) {
-  while (!feito()) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return feito();
-    usleep(50000);
-  }
-  return true;
+// Waits for what the other process does (`oQue`), as long as it runs
+// (however slow a loaded machine starts it): whether it did it. Raises,
+// with the tail of its output `saida`, when it neither did it nor ended
+// within kEsperaMaxima.
+bool AguardaProcesso(pid_t pid, const std::function<bool()>& feito, const std::string& oQue,
+                     const std::string& saida) {
+  fake::EsperaAte([&] { return feito() || waitpid(pid, nullptr, WNOHANG) == pid; }, oQue,
+                  [&] {
+                    return "saída do outro processo:\n" +
+                           (FileExists(saida) ? fake::Cauda(LeArquivoTexto(saida)) : std::string());
+                  });
+  return feito();
 }
 
-bool AguardaJanela(const std::string& titulo, pid_t pid) {
-  return AguardaProcesso(pid, [&] { return JanelaAberta(titulo); });
+bool AguardaJanela(const std::string& titulo, pid_t pid, const std::string& saida) {
+  return AguardaProcesso(pid, [&] { return JanelaAberta(titulo); }, "a janela \"" + titulo + "\" do outro processo",
+                         saida);
 }
 
 // A till folder with a first instance running in it (showing its login).
@@ -53,7 +58,8 @@ protected:
   }
   void PrimeiraInstancia(const std::vector<std::string>& args = {}) {
     primeira = Inicia(programa, args);
-    ASSERT_TRUE(AguardaJanela(TITULO_NFCE, primeira)) << LeArquivoTexto(ambiente.Pasta + "saida.txt");
+    ASSERT_TRUE(AguardaJanela(TITULO_NFCE, primeira, ambiente.Pasta + "saida.txt"))
+        << LeArquivoTexto(ambiente.Pasta + "saida.txt");
   }
   void TearDown() override {
     if (primeira) Encerra(primeira);
@@ -129,7 +135,9 @@ TEST_F(InstanciaTest, AReceiptOnlyInstanceDoesNotBlockAFiscalOne) {
   Prepara(0);
   primeira = Inicia(programa, {"/nf"});
   // It has started when it looked for its companion program.
-  ASSERT_TRUE(AguardaProcesso(primeira, [&] { return FileExists(ambiente.Pasta + "logPDV.txt"); }))
+  ASSERT_TRUE(AguardaProcesso(
+      primeira, [&] { return FileExists(ambiente.Pasta + "logPDV.txt"); }, "o log do outro processo",
+      ambiente.Pasta + "saida.txt"))
       << LeArquivoTexto(ambiente.Pasta + "saida.txt");
   EXPECT_FALSE(JanelaAberta(TITULO_NFCE));
   SegundaInstancia({});
@@ -171,19 +179,6 @@ TEST(Programa, TheTillShowsTheMainWindowAndTheLogin) {
   EXPECT_TRUE(FileExists(ambiente.Pasta + "BD/DATPDV.db"));
 }
 
-// Runs the event loop until the condition holds (or a generous time passed:
-// another process has to start meanwhile); whether it holds.
-bool AguardaCondicao(const std::function<bool()>& condicao) {
-  QElapsedTimer relogio;
-  relogio.start();
-  while (!condicao()) {
-    if (relogio.elapsed() > 120000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-    usleep(20000);
-  }
-  return true;
-}
-
 // This process shows its login first; another instance of the till then
 // starts in the same folder.
 class DuasInstanciasTest : public ::testing::Test {
@@ -215,13 +210,13 @@ protected:
 // Two logins never share the screen: the later one takes the keyboard and
 // this one closes, back to its main window (Enter brings it again).
 TEST_F(DuasInstanciasTest, AnotherInstancesLoginReplacesThisOne) {
-  bool fechou = false;
+  std::string falha = "o login não se mostrou";
   Executa([&](Tfrmsenha& login) {
     EXPECT_TRUE(login.tmrFoco->isActive());
     outra = Inicia(programa, {"/nf"});
-    fechou = AguardaCondicao([&] { return !login.isVisible(); });
+    falha = FalhaDaEsperaNaTela([&] { return !login.isVisible(); }, "o login fechado pelo da outra instância");
   });
-  EXPECT_TRUE(fechou);
+  EXPECT_EQ(falha, "");
   EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("Login fechado: outra instância do caixa mostrou o seu login."),
             std::string::npos);
   EXPECT_EQ(waitpid(outra, nullptr, WNOHANG), 0);  // the other one goes on
@@ -233,7 +228,9 @@ TEST_F(DuasInstanciasTest, TheLoginLeavesTheKeyboardToAnotherInstancesMessage) {
   bool mensagemAtiva = false, loginAtivo = false, loginAberto = false;
   Executa([&](Tfrmsenha& login) {
     outra = Inicia(programa, std::vector<std::string>{});
-    ASSERT_TRUE(AguardaCondicao([] { return OutraInstanciaNaFrente() == TOutraFrente::ofMensagem; }));
+    ASSERT_EQ(FalhaDaEsperaNaTela([] { return OutraInstanciaNaFrente() == TOutraFrente::ofMensagem; },
+                                  "a mensagem da outra instância na frente"),
+              "");
     // The other process's message, as this process sees the screen: another
     // window has the keyboard.
     QWidget mensagem;

@@ -17,6 +17,7 @@
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/baixa.h"
 #include "backoffice/cliente.h"
@@ -115,8 +116,9 @@ TEST_F(Consultas, NothingFoundIsShownForAMoment) {
     EXPECT_EQ(f.grid->item(0, 1)->text().toStdString(), "BP/M/AZUL");
     EXPECT_TRUE(Lista(f, "XYZ").empty());
     EXPECT_EQ(f.lbTitulo->text().toStdString(), "Nenhum produto encontrado!");
-    QTest::qWait(1700);
-    EXPECT_EQ(f.lbTitulo->text().toStdString(), "Pesquisa de produtos");
+    EXPECT_EQ(FalhaDaEsperaNaTela([&] { return f.lbTitulo->text() == "Pesquisa de produtos"; },
+                                  "o título da pesquisa de volta", [&] { return f.lbTitulo->text().toStdString(); }),
+              "");
     EXPECT_TRUE(f.ed_pesquisa->text().isEmpty());
   };
   EXPECT_EQ(TfrmProduto_consulta::Executar("biscoito"), 0);

@@ -28,6 +28,7 @@
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/contasreceber.h"
 #include "backoffice/contasreceber_banco.h"
@@ -1186,8 +1187,7 @@ TEST_F(ContasReceber, TheMenuRunsTheKeysCommandsAndTheBoletoShowsItsBank) {
           " '98765-0' where codigo = '0000210/01'");
   Tfrmcontasreceber tela;
   tela.show();
-  tela.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  ASSERT_EQ(AtivaJanela(tela), "");
   tela.edit1->setText("1");
   tela.edit1Enter();
   ASSERT_EQ(tela.QRCr().size(), 2u);
@@ -1537,8 +1537,9 @@ public:
       for (size_t i = log.find(texto); i != std::string::npos; i = log.find(texto, i + 1)) ++n;
       return n;
     };
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return vezes(": o passo interrompido terminou") >= vezes("Retaguarda: sem resposta em "); }, 60000));
+    EsperaNaTela([&] { return vezes(": o passo interrompido terminou") >= vezes("Retaguarda: sem resposta em "); },
+                 "o fim de cada passo interrompido, no log",
+                 [&] { return fake::Cauda(LeArquivoTexto(caixa->Ambiente.Pasta + "logPDV.txt")); });
   }
   // Transactions this run left prepared on the server (their names carry
   // its database's mark): other tests share the server.

@@ -752,10 +752,12 @@ TEST_F(Mesas, ATableWhoseLinesAreHeldIsTriedOnceMoreThenToldAsInUse) {
     TQuery linha(&garcom, "update r000002 set impresso = 1 where codigo = 1");
     linha.ExecSQL();
     // The terminal lets go once the till's first attempt gave up.
+    std::string falha;
     std::thread terminal([&] {
       if (!solta) return;
-      for (int i = 0; i < 500 && LeArquivoTexto(log).find("Mesa 5 tomada outra vez") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      falha = fake::FalhaDaEspera(
+          [&] { return FileExists(log) && LeArquivoTexto(log).find("Mesa 5 tomada outra vez") != std::string::npos; },
+          "a segunda tentativa do caixa, no log");
       garcom.Commit();
     });
     try {
@@ -769,6 +771,7 @@ TEST_F(Mesas, ATableWhoseLinesAreHeldIsTriedOnceMoreThenToldAsInUse) {
       garcom.Rollback();
     }
     terminal.join();
+    EXPECT_EQ(falha, "");
     EXPECT_NE(LeArquivoTexto(log).find("Mesa 5 tomada outra vez"), std::string::npos);
     EXPECT_EQ(Conta("select count(*) from r000002 where cod_mesa = 5"), solta ? 0 : 2);
   }

@@ -22,6 +22,7 @@
 #include "app/funcoes.h"
 #include "app/OrdemServico.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/os.h"
 #include "devices/unECF.h"
@@ -806,8 +807,7 @@ TEST_P(OrdemServico, TheCashierChargesAnOrderFromTheWindow) {
   int linhas = -1;
   caixa->Formularios["frmOS"] = [&](QDialog& form) {
     auto& os = static_cast<TfrmOS&>(form);
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(AtivaJanela(form), "");
     linhas = os.grid->rowCount();
     os.grid->selectRow(0);
     QTest::keyClick(os.grid, Qt::Key_Down);
@@ -829,8 +829,7 @@ TEST_P(OrdemServico, TheCashierChargesAnOrderFromTheWindow) {
   EXPECT_EQ(itens[1].Nome, "ÓLEO 1L");
 
   caixa->Formularios["frmOS"] = [](QDialog& form) {
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(AtivaJanela(form), "");
     QTest::keyClick(static_cast<TfrmOS&>(form).grid, Qt::Key_Escape);
   };
   EXPECT_FALSE(TfrmOS::Executar());

@@ -32,13 +32,15 @@ int Zombies() {
   return n;
 }
 
-bool WaitFor(const std::function<bool()>& done, unsigned ms = 10000) {
-  const uint64_t deadline = GetTickCount64() + ms;
+// Waits until `done` holds, looking again every 10 ms; fails naming `what`
+// once two minutes passed first (far more than a loaded machine takes).
+::testing::AssertionResult WaitFor(const std::function<bool()>& done, const std::string& what) {
+  const uint64_t deadline = GetTickCount64() + 120000;
   while (!done()) {
-    if (GetTickCount64() > deadline) return false;
+    if (GetTickCount64() > deadline) return ::testing::AssertionFailure() << "waited 120 s, in vain, for " << what;
     Sleep(10);
   }
-  return true;
+  return ::testing::AssertionSuccess();
 }
 
 TEST(Process, WaitingGivesTheExitStatus) {
@@ -67,8 +69,8 @@ TEST(Process, StartingWithoutWaitingLeavesNoZombie) {
   TempDir tmp;
   const std::string file = tmp.File("done");
   EXPECT_EQ(RunCommandLine("echo ok > '" + file + "'", false), 0);
-  EXPECT_TRUE(WaitFor([&] { return FileExists(file) && FileSize(file) > 0; }));
-  EXPECT_TRUE(WaitFor([] { return Zombies() == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return FileExists(file) && FileSize(file) > 0; }, "the file the child writes"));
+  EXPECT_TRUE(WaitFor([] { return Zombies() == 0; }, "no child left a zombie"));
   EXPECT_EQ(RunProgram("quorsys-no-such-program", {}, false), -1);
 }
 
@@ -80,12 +82,12 @@ TEST(Process, FindsAndStopsProgramsByName) {
   std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
   EXPECT_FALSE(ProcessRunning(name));
   ASSERT_EQ(RunProgram(exe, {"30"}, false), 0);
-  ASSERT_TRUE(WaitFor([&] { return ProcessRunning(name); }));
+  ASSERT_TRUE(WaitFor([&] { return ProcessRunning(name); }, "the program " + name + " running"));
   EXPECT_EQ(FindProcesses(UpperCase(name)).size(), 1u);  // without regard to case
   EXPECT_EQ(FindProcesses("/some/path/" + name).size(), 1u);
   EXPECT_TRUE(KillProcesses(name, 2000));
   EXPECT_FALSE(ProcessRunning(name));
-  EXPECT_TRUE(WaitFor([] { return Zombies() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return Zombies() == 0; }, "no child left a zombie"));
   EXPECT_TRUE(KillProcesses(name, 100));  // none left
 }
 

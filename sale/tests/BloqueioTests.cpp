@@ -11,6 +11,7 @@
 
 #include "Caixa.h"
 #include "app/Dialogos.h"
+#include "app/tests/EsperaNaTela.h"
 #include "sale/BloqueioEntrada.h"
 
 namespace {
@@ -84,8 +85,7 @@ protected:
       if (!RecusaTeclaRetida()) ++confirmacoes;
     });
     tela.show();
-    tela.activateWindow();
-    (void)QTest::qWaitForWindowActive(&tela, 2000);
+    ASSERT_EQ(AtivaJanela(tela), "");
     codigo->setFocus();
     Processa();
     Dialogos::DefinirRespondedores(

@@ -1,5 +1,7 @@
 #include "Caixa.h"
 
+#include <gtest/gtest.h>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "platform/IniFiles.h"
 #include "sale/Balanca.h"
 #include "sale/UImpressao.h"
@@ -189,8 +192,7 @@ TfrmVenda& TCaixa::Venda() {
   if (!FVenda) {
     FVenda = std::make_unique<TfrmVenda>();
     FVenda->show();
-    FVenda->activateWindow();
-    (void)QTest::qWaitForWindowActive(FVenda.get(), 2000);
+    EXPECT_EQ(AtivaJanela(*FVenda), "");
     Processa();
   }
   return *FVenda;

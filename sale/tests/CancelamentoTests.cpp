@@ -220,7 +220,8 @@ TEST_F(Cancelamento, RelatorioDeCancelamentoSegueAImpressoraDoCaixa) {
   EXPECT_NE(texto.find("Número: 000123"), std::string::npos) << texto;
   EXPECT_NE(texto.find("Sem Chave"), std::string::npos) << texto;
   EXPECT_NE(texto.find("R$15,00"), std::string::npos) << texto;
-  EXPECT_TRUE(cups.WaitForJob("Bobina", 300).Bytes.empty());
+  // Handed to the queue, it would be one of its jobs by now.
+  EXPECT_EQ(cups.JobsTaken("Bobina"), 0);
 }
 
 // A sale given up (true) or a receipt cancelled once (false) is refused the

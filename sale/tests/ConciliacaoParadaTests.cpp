@@ -26,6 +26,7 @@
 #include "app/Ganchos.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
+#include "app/tests/EsperaNaTela.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "sale/PreVendasRetaguarda.h"
@@ -339,8 +340,8 @@ TEST_F(ConciliacaoParada, AMergeOnAStoppedServerIsGivenUpWithinTheTimeOutAndLeav
     // A work given up ends on its own once the server answers; one whose
     // own read time-out came first has ended already.
     if (Vezes("segundos; o passo foi interrompido") > desistidos)
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Vezes("o passo interrompido terminou") > interrompidos; }, 60000))
-          << Log();
+      EsperaNaTela([&] { return Vezes("o passo interrompido terminou") > interrompidos; },
+                   "o fim do passo interrompido, no log", [&] { return fake::Cauda(Log()); });
     if (!parada.Incerta) {
       NadaConciliado();
       CriaPreVendas();

@@ -1,5 +1,7 @@
 #include "Documentos.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
+#include "app/tests/EsperaNaTela.h"
 #include "fiscal/dfe/VexoDFeWinCrypt.h"
 #include "platform/IniFiles.h"
 #include "sale/venda.h"
@@ -159,8 +162,7 @@ namespace {
 // back to no window).
 void EmFrente(TfrmVenda& v) {
   if (QApplication::activeWindow() == &v || !v.isVisible()) return;
-  v.activateWindow();
-  (void)QTest::qWaitForWindowActive(&v, 1000);
+  EXPECT_EQ(AtivaJanela(v), "");
 }
 
 }  // namespace

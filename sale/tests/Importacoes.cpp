@@ -27,6 +27,7 @@
 #include "app/OrdemServico.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
+#include "app/tests/EsperaNaTela.h"
 #include "backoffice/comanda.h"
 #include "backoffice/mesas.h"
 #include "backoffice/os.h"
@@ -135,8 +136,7 @@ void AoMostrar(TCaixa& caixa, const std::function<void(F&)>& conduz) {
   caixa.Formulario = [conduz](QDialog& form) {
     auto* f = dynamic_cast<F*>(&form);
     if (!f) return;
-    form.activateWindow();
-    (void)QTest::qWaitForWindowActive(&form, 1000);
+    EXPECT_EQ(AtivaJanela(form), "");
     Processa();
     conduz(*f);
     if (form.isVisible()) form.reject();

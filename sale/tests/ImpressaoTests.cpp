@@ -27,6 +27,7 @@
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "devices/VexoDevice.h"
 #include "platform/IniFiles.h"
 #include "sale/UFuncoes.h"
@@ -202,7 +203,7 @@ TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemComAImpressoraMaisLenta) {
 }
 
 // A printer that holds what it is sent (its buffer full), let go on when
-// the test says so or after half a minute at most: a till that waited for
+// the test says so or after kEsperaMaxima at most: a till that waited for
 // it is then not stuck, only late (Tarde).
 class TImpressoraRetida {
 public:
@@ -210,7 +211,7 @@ public:
     FImpressora.Hold();
     FThread = std::thread([this] {
       std::unique_lock<std::mutex> trava(FTrava);
-      FTarde = !FSinal.wait_for(trava, std::chrono::seconds(30), [this] { return FSolta; });
+      FTarde = !FSinal.wait_for(trava, fake::kEsperaMaxima, [this] { return FSolta; });
       FImpressora.Release();
     });
   }
@@ -305,7 +306,8 @@ TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
   // A line its printer did not take (a management report's, on a port
   // that fails), told on the screen.
   ASSERT_EQ(Imp_Usa_Gerencial("/dev/full", "X"), "OK");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Mensagem(v).rfind("Erro de E/S", 0) == 0; }, 10000)) << Mensagem(v);
+  EsperaNaTela([&] { return Mensagem(v).rfind("Erro de E/S", 0) == 0; }, "a falha da impressora na linha de mensagem",
+               [&] { return "mensagem: " + Mensagem(v); });
   Tecla(v.ed_barra, Qt::Key_F5);
   Digita(v.ed_cancelar_item, "1");
   Enter(v.ed_cancelar_item);
@@ -322,7 +324,7 @@ TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
     tela.start(10);
     v.bt_cancelar_item_sim->click();
     Processa();
-    EXPECT_FALSE(retida.Tarde());
+    EXPECT_FALSE(retida.Tarde()) << "a tela não ficou viva na espera";
   }
   EXPECT_EQ(mensagem, "AGUARDE... IMPRIMINDO");
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
@@ -414,7 +416,7 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
   });
   const std::string porta = "/dev/full";
   ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
+  EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S", 0), 0u) << avisos[0];
   EXPECT_NE(avisos[0].find(porta), std::string::npos) << avisos[0];
   try {
@@ -470,8 +472,9 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
 }
 
 // Two tills print on one queue at a cashier's pace, their lines
-// interleaved and far apart: each receipt is one job, whole and in order,
-// and nothing of the other till's falls within it.
+// interleaved, each till done with a line and idle before the next: each
+// receipt is one job, whole and in order, and nothing of the other till's
+// falls within it.
 TEST_F(ImpressaoNaFila, UmTrabalhoPorReciboComOutroCaixaNaMesmaFila) {
   TImpressao caixa1, caixa2;
   for (TImpressao* i : {&caixa1, &caixa2}) {
@@ -484,8 +487,10 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorReciboComOutroCaixaNaMesmaFila) {
       const std::string texto = std::string(nome) + " LINHA " + std::to_string(linha);
       impressora->Imprime(texto, {});
       *esperado += texto + FIM;
-      // The cashier's pace: longer than a till stays silent between items.
-      QTest::qWait(400);
+      // The till done with the line and its events run, as between a
+      // cashier's items: still nothing goes to the queue.
+      impressora->Aguarda();
+      QCoreApplication::processEvents();
     }
   }
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
@@ -535,10 +540,12 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   // A line for another printer, handed over after the printout's end: once
   // it is out, the end was dealt with.
   ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
-  ASSERT_TRUE(outra.WaitReceived(5, 10000));
+  fake::EsperaAte([&] { return outra.Received().size() >= 5; }, "a linha \"OUTRA\" na outra impressora",
+                  [&] { return "recebido: " + outra.Received(); });
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
   Imp->Libera();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cups->JobsTaken("Recibos") == 1; }, 10000));
+  EsperaNaTela([&] { return cups->JobsTaken("Recibos") == 1; }, "o trabalho retido na fila Recibos",
+               [&] { return "trabalhos: " + std::to_string(cups->JobsTaken("Recibos")); });
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("RETIDO"), std::string::npos);
 
   Imp->Retem();
@@ -561,11 +568,12 @@ TEST_F(ImpressaoNaFila, GavetaDepoisDoReciboRetido) {
   // A line for another printer, handed over after the pulse: once it is
   // out, the pulse was dealt with.
   ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
-  ASSERT_TRUE(outra.WaitReceived(5, 10000));
+  fake::EsperaAte([&] { return outra.Received().size() >= 5; }, "a linha \"OUTRA\" na outra impressora",
+                  [&] { return "recebido: " + outra.Received(); });
   EXPECT_EQ(Bytes(), "");
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
   Imp->Libera();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Bytes().empty(); }, 10000));
+  EsperaNaTela([&] { return !Bytes().empty(); }, "o pulso da gaveta na porta " + porta);
   EXPECT_EQ(Bytes(), std::string("\x1B\x70\x00\x0A\x64", 5));
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("RETIDO"), std::string::npos);
@@ -608,7 +616,7 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
   cups->RemoveQueue("Recibos");
   ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 21.99, 0), "OK");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
+  EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   cups->AddQueue("Recibos");
   ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
@@ -626,7 +634,7 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 21.99, 0), "OK");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !avisos.empty(); }, 10000));
+  EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
   try {
     Imp_Cancela_Cupom("Recibos");

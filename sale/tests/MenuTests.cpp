@@ -20,6 +20,7 @@
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/tests/EsperaNaTela.h"
 #include "platform/CodePages.h"
 #include "platform/IniFiles.h"
 #include "sale/venda.h"
@@ -239,7 +240,10 @@ TEST_F(Menu, PesquisaDeProdutosVoltaNoCaixaTouch) {
   };
   TfrmVenda& v = Inicia();
   Tecla(v.ed_barra, Qt::Key_F2);
-  Processa(20);
+  EsperaNaTela([&] { return telas == 3; }, "a terceira pesquisa de produtos", [&] {
+    return "pesquisas: " + std::to_string(telas);
+  });
+  Processa();
   EXPECT_EQ(telas, 3);
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
   EXPECT_FALSE(ManterTelaProd);

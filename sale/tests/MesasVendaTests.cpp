@@ -26,6 +26,7 @@
 #include "app/modulo.h"
 #include "app/funcoes.h"
 #include "app/tests/Ambiente.h"
+#include "app/tests/EsperaNaTela.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/comanda.h"
 #include "backoffice/mesas.h"
@@ -44,7 +45,7 @@ namespace {
 // One tick of the kitchen poll, and its read of the back office answered.
 void Tique(TfrmVenda& v) {
   v.tmr_consumo_mesaTimer();
-  while (v.CozinhaLendo()) Processa(1);
+  EsperaNaTela([&] { return !v.CozinhaLendo(); }, "a leitura da cozinha na retaguarda");
 }
 
 using R = TRespostaMensagem;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
 #include "platform/DateUtils.h"
@@ -45,6 +47,23 @@ std::string Resposta(int tipo, const std::string& resposta, const std::string& m
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS>\n  <tipo>" + IntToStr(tipo) + "</tipo>\n  <resposta>" +
          resposta + "</resposta>\n  " + "<mensagem>" + mensagem + "</mensagem>" +
          "\n</QUORSYS>\n";
+}
+
+// The processes of that name this test started itself (its children, not
+// theirs): a program started is one of them as soon as the start returns.
+std::vector<pid_t> Filhos(const std::string& nome) {
+  std::vector<pid_t> filhos;
+  for (pid_t pid : FindProcesses(nome)) {
+    // "pid (comm) state ppid ..."; gone meanwhile, it is none.
+    std::string stat;
+    try {
+      stat = fake::ReadBinaryFile("/proc/" + std::to_string(pid) + "/stat");
+    } catch (const std::exception&) {
+    }
+    const size_t fim = stat.rfind(')');
+    if (fim != std::string::npos && std::atoi(stat.c_str() + fim + 4) == getpid()) filhos.push_back(pid);
+  }
+  return filhos;
 }
 
 std::string TextoDoPDF(const std::string& arquivo) {
@@ -120,7 +139,7 @@ TEST_F(ModuloExterno_, OTimerDoFormularioAtendeOsComandos) {
   EXPECT_TRUE(m->tmrModulo->isActive());
   EXPECT_EQ(m->tmrModulo->interval(), 500);
   Comando("77", "2");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !Lido("77").empty(); }, 10000));
+  EsperaNaTela([&] { return !Lido("77").empty(); }, "a resposta ao comando 77, no tique do formulário");
   EXPECT_EQ(Lido("77"), Resposta(2, "OK", "7"));
 }
 
@@ -783,19 +802,22 @@ TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   // The shell makes the file before it writes the line: the line is waited for.
-  ASSERT_TRUE(QTest::qWaitFor(
+  EsperaNaTela(
       [&] {
         return ProcessRunning("qm43b_module") && Existe(argumentos) && !fake::ReadBinaryFile(argumentos).empty();
       },
-      30000));
+      "o programa do módulo iniciado, com os seus argumentos em " + argumentos);
   EXPECT_EQ(fake::ReadBinaryFile(argumentos), "[-nf]\n");
-  // Shown again: the running program is kept.
+  const std::vector<pid_t> iniciado = Filhos("qm43b_module");
+  EXPECT_EQ(iniciado.size(), 1u);
+  // Shown again: the running program is kept (one started now would be a
+  // child of this process already).
   ModuloExterno(v)->Inicia();
-  QTest::qWait(300);
+  EXPECT_EQ(Filhos("qm43b_module"), iniciado);
   EXPECT_EQ(fake::ReadBinaryFile(argumentos), "[-nf]\n");
   v.close();
   EXPECT_FALSE(ModuloExterno(v)->tmrModulo->isActive());
-  EXPECT_TRUE(QTest::qWaitFor([] { return !ProcessRunning("qm43b_module"); }, 5000));
+  EsperaNaTela([] { return !ProcessRunning("qm43b_module"); }, "o fim do programa do módulo");
 }
 
 // The module starts before the later steps of the screen's opening: a
@@ -837,19 +859,23 @@ TEST_F(ModuloExterno_, JanelaDoModuloTrazidaAFrente) {
   tela.AbreJanela(modulo, true, Modulo() + "quorsys_module");
   tela.AbreJanela("Outro programa");
   TModuloExterno& m = Inicia();
-  EXPECT_TRUE(tela.EsperaNaFrente(modulo));
+  EsperaNaFrente(tela, modulo);
 
   tela.AbreJanela("Terceiro programa");
   Comando("1", "2");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("1"), Resposta(2, "OK", "7"));
-  EXPECT_TRUE(tela.EsperaNaFrente(modulo));
+  EsperaNaFrente(tela, modulo);
 
   tela.AbreJanela("Quarto programa");
   Comando("2", "7", "abc");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("2"), Resposta(7, "ERRO", "'abc' não é um número inteiro"));
-  QTest::qWait(300);
+  // The manager deals with what the till asked of it before it shows a
+  // window opened after that in front; once that one is gone, the window
+  // under it is the one that was on top before it came.
+  ::kill(tela.AbreJanela("Quinto programa"), SIGKILL);
+  fake::EsperaAte([&] { return tela.Janela("Quinto programa") == 0; }, "a janela \"Quinto programa\" fechada");
   EXPECT_EQ(tela.NoTopo(), tela.Janela("Quarto programa"));
   EXPECT_EQ(Log().find("Janela do módulo não trazida à frente"), std::string::npos) << Log();
 }

@@ -22,6 +22,7 @@
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "sale/Orcamento.h"
@@ -78,8 +79,7 @@ protected:
     caixa.Formulario = [this, codigo, antes](QDialog& form) {
       auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
       if (!lista) return;
-      form.activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+      EXPECT_EQ(AtivaJanela(form), "");
       listados.clear();
       for (const TOrcamento& o : lista->Orcamentos()) listados.push_back(o.Codigo);
       lista->grid->setCurrentCell(-1, -1);
@@ -307,8 +307,7 @@ TEST_P(Orcamentos, ListaPelasTeclas) {
   caixa.Formulario = [&](QDialog& form) {
     auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
     if (!lista) return;
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(AtivaJanela(form), "");
     EXPECT_EQ(lista->windowTitle().toStdString(), "Orçamentos");
     EXPECT_EQ(lista->ed_inicial->date(), QDate::currentDate());
     EXPECT_EQ(lista->ed_final->date(), QDate::currentDate());
@@ -368,8 +367,7 @@ TEST_P(Orcamentos, EscSaiSemImportar) {
   caixa.Formulario = [&](QDialog& form) {
     auto* lista = dynamic_cast<TfrmOrcamento_Abrir*>(&form);
     if (!lista) return;
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(AtivaJanela(form), "");
     Tecla(lista->grid, Qt::Key_F8);
     Tecla(lista->grid, Qt::Key_F2);  // no DAV print here: nothing
     Tecla(lista->grid, Qt::Key_Escape);

@@ -24,6 +24,7 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "app/tests/Ambiente.h"
+#include "app/tests/EsperaNaTela.h"
 #include "platform/IniFiles.h"
 #include "sale/PainelPosto.h"
 #include "sale/prevenda.h"
@@ -121,8 +122,8 @@ protected:
     mudo.reset();
     // A work that failed by itself within the time-out was never given up,
     // and says nothing more.
-    const Relogio::time_point inicio = Relogio::now();
-    while (Vezes(Log(), ": o passo interrompido terminou") < Interrompidos() && Desde(inicio) < 30) Processa(1);
+    EsperaNaTela([&] { return Vezes(Log(), ": o passo interrompido terminou") >= Interrompidos(); },
+                 "o fim de cada passo interrompido, no log", [&] { return fake::Cauda(Log()); });
   }
   // The works the step gave up, as the step's own line says each (the
   // cashier's failure, logged too, quotes its words).

@@ -21,6 +21,7 @@
 #include "app/Ganchos.h"
 #include "app/Posto.h"
 #include "app/modulo.h"
+#include "app/tests/EsperaNaTela.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/PainelPosto.h"
 #include "sale/venda.h"
@@ -53,7 +54,7 @@ enum { BTanque, BBomba, BBico, BCombustivel, BStatus, BCanal };
 
 // The panel's read of the fuel database answered.
 void EsperaLeitura(const TPainelPosto& p) {
-  while (p.Lendo()) Processa(1);
+  EsperaNaTela([&] { return !p.Lendo(); }, "a leitura do painel na base do posto");
 }
 
 std::vector<std::string> Coluna(const QTableWidget* g, int coluna) {

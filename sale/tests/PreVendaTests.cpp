@@ -30,6 +30,7 @@
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "app/tests/Ambiente.h"
+#include "app/tests/EsperaNaTela.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "sale/PreVendasRetaguarda.h"
@@ -145,8 +146,7 @@ protected:
   // The queue opened with F9 on the sale screen; `conduz` drives it.
   void Fila(TfrmVenda& v, const std::function<void(TfrmPre_Venda&)>& conduz) {
     Formularios["frmPre_Venda"] = [conduz](QDialog& form) {
-      form.activateWindow();
-      (void)QTest::qWaitForWindowActive(&form);
+      EXPECT_EQ(AtivaJanela(form), "");
       Processa();
       conduz(static_cast<TfrmPre_Venda&>(form));
       if (form.isVisible()) QTest::keyClick(static_cast<TfrmPre_Venda&>(form).grid_venda, Qt::Key_Escape);
@@ -530,8 +530,7 @@ TEST_F(PreVendas, ConciliacaoDeDoisClientes) {
   std::string totalAntes, totalQtde, totalFim, qtdeFim, totalLinha;
   Formularios["frmPrevenda_conciliar"] = [&](QDialog& form) {
     auto& c = static_cast<TfrmPrevenda_conciliar&>(form);
-    form.activateWindow();
-    (void)QTest::qWaitForWindowActive(&form);
+    EXPECT_EQ(AtivaJanela(form), "");
     for (int linha = 0; linha < c.grid_cliente->rowCount(); ++linha) {
       clientes.push_back(c.grid_cliente->item(linha, 2)->text().toStdString());
       if (c.grid_cliente->item(linha, 0)->checkState() == Qt::Checked)
@@ -720,8 +719,7 @@ TEST_F(PreVendasNFCe, SoOClienteIdentificadoPeloCaixaEODestinatario) {
     const std::string codigo = identifica ? "000011" : "000010";
     PreVenda(codigo, "000002", {{"000006", 1, 15, 0}});
     TfrmVenda& v = caixa.Venda();
-    v.activateWindow();
-    (void)QTest::qWaitForWindowActive(&v);
+    ASSERT_EQ(AtivaJanela(v), "");
     Fila(v, [&](TfrmPre_Venda& fila) {
       caixa.Respostas = {TRespostaMensagem::rmSim};
       QTest::keyClick(fila.grid_venda, Qt::Key_F2);

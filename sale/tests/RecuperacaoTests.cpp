@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,7 +75,10 @@ int VendaInterrompida(const char* pasta) {
   v.bt_desc_acres_item_sim->click();
   Processa();
   std::cout << Retrato(v) << "PRONTO" << std::endl;
-  for (;;) Processa(100);
+  // The screen lives on until the test kills it.
+  QEventLoop ate_morrer;
+  ate_morrer.exec();
+  return 0;
 }
 
 TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {

@@ -24,6 +24,7 @@
 #include "Documentos.h"
 #include "Importacoes.h"
 #include "app/IntegracaoTEF.h"
+#include "app/tests/EsperaNaTela.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/venda.h"
@@ -90,9 +91,9 @@ int TeclasReais(const char* saida) {
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"6"});
   AbrePagamento(v, 0, 20);
-  v.activateWindow();
-  if (!QTest::qWaitForWindowActive(&v, 30000) || !v.bt_confirmar_fechamento->hasFocus()) {
-    std::cout << "O caixa não recebeu o teclado" << std::endl;
+  if (const std::string falha = AtivaJanela(v); !falha.empty() || !v.bt_confirmar_fechamento->hasFocus()) {
+    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está em CONFIRMAR" : falha)
+              << std::endl;
     return 1;
   }
   std::cout << "PRONTO" << std::endl;
@@ -133,7 +134,7 @@ TEST_P(TeclasReais_, CodigosLidosDuranteAConfirmacaoChegamAProximaVenda) {
   TProgramaFilho filho({"--teclas-reais", GetParam()});
   std::string antes;
   ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
-  ASSERT_TRUE(tela.EsperaNaFrente("Frente de Caixa"));
+  EsperaNaFrente(tela, "Frente de Caixa");
 
   const fake::ToolResult teclas = fake::RunTool(
       "xdotool key Return sleep 0.05 key --delay 30 1 6 Return 3 X 1 5 Return 1 7 Return getactivewindow");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "testing/TestCertificates.h"
+#include "testing/TestTools.h"
 
 namespace {
 
@@ -96,15 +97,6 @@ Resposta Postar(const std::string& url, const std::string& corpo, const Cliente&
   return resposta;
 }
 
-// Waits (up to 10 s) for a condition that another thread makes true.
-bool EmAte10s(const std::function<bool()>& condicao) {
-  for (auto fim = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < fim;) {
-    if (condicao()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condicao();
-}
-
 }  // namespace
 
 TEST(SefazServer, PostComCertificadoRecebeARespostaDaFilaEFicaNoDiario) {
@@ -188,7 +180,8 @@ TEST(SefazServer, ClienteSemCertificadoDaCATesteERecusado) {
     EXPECT_TRUE(r.Codigo == CURLE_SSL_CONNECT_ERROR || r.Codigo == CURLE_RECV_ERROR ||
                 r.Codigo == CURLE_SEND_ERROR)
         << curl_easy_strerror(r.Codigo) << ": " << r.Erro;
-    EXPECT_TRUE(EmAte10s([&] { return sefaz.RefusedHandshakes() == 1; }));
+    fake::EsperaAte([&] { return sefaz.RefusedHandshakes() == 1; }, "o aperto de mão recusado pelo servidor",
+                    [&] { return "recusados: " + std::to_string(sefaz.RefusedHandshakes()); });
     EXPECT_TRUE(sefaz.Journal().empty());
     EXPECT_EQ(sefaz.Pending(kAcao), 1u);
   }
@@ -321,7 +314,7 @@ TEST(SefazServer, ParaSozinhoDepoisDoTempoOcioso) {
   SefazServer::Options opcoes;
   opcoes.IdleTimeout = 100ms;
   SefazServer sefaz(opcoes);
-  ASSERT_TRUE(EmAte10s([&] { return sefaz.Stopped(); }));
+  fake::EsperaAte([&] { return sefaz.Stopped(); }, "o servidor parado pelo tempo ocioso");
   EXPECT_EQ(Postar(sefaz.Url(), kPedido).Codigo, CURLE_COULDNT_CONNECT);
 }
 

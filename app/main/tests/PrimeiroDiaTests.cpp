@@ -37,6 +37,7 @@
 #include "app/senha.h"
 #include "app/senha_supervisor.h"
 #include "app/tests/Ambiente.h"
+#include "app/tests/EsperaNaTela.h"
 #include "app/tests/Processo.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/caixa_fechamento.h"
@@ -228,9 +229,13 @@ int PreparaDemonstracao(const std::string& pasta) {
 // The sale screen opens the till as it is shown; when it did not, the day
 // is given up.
 bool AbriuOCaixa(TfrmVenda& v, std::string& falha) {
-  for (int i = 0; i < 2000 && !(bCaixa_aberto && v.ed_barra->hasFocus()); ++i) QTest::qWait(5);
-  if (bCaixa_aberto) return true;
-  falha = "o caixa não foi aberto";
+  falha = FalhaDaEsperaNaTela([&] { return bCaixa_aberto && v.ed_barra->hasFocus(); },
+                              "o caixa aberto, com o teclado no campo do código",
+                              [&] { return std::string("caixa aberto: ") + (bCaixa_aberto ? "sim" : "não"); });
+  if (bCaixa_aberto) {
+    falha.clear();
+    return true;
+  }
   Application::Terminate();
   return false;
 }

@@ -187,17 +187,19 @@ TEST_P(DuasFasesMariaDB, AClientGoneWithItsRouteFreesWhatItPreparedWithinTheBoun
   Proxy().Para();
   // The session lives on at the server until its idle limit: the server
   // refuses to end its transaction from elsewhere meanwhile.
-  bool livre = false;
-  for (int i = 0; i < 600 && !livre; ++i) {
-    try {
-      direta.CommitPrepared("qs-rota-2");
-      livre = true;
-    } catch (const EDatabaseError& e) {
-      ASSERT_EQ(e.Failure, TDbFailure::dfOther) << e.what();
-      usleep(50000);
-    }
-  }
-  ASSERT_TRUE(livre);
+  std::string recusa;
+  fake::EsperaAte(
+      [&] {
+        try {
+          direta.CommitPrepared("qs-rota-2");
+          return true;
+        } catch (const EDatabaseError& e) {
+          if (e.Failure != TDbFailure::dfOther) recusa = e.what();
+          return !recusa.empty();
+        }
+      },
+      "a transação qs-rota-2 confirmada de outra sessão, findo o limite da sessão que a preparou");
+  ASSERT_EQ(recusa, "");
   EXPECT_TRUE(direta.WasCommitted("qs-rota-2"));
   EXPECT_EQ(Nome(), "c");
 }
@@ -228,12 +230,8 @@ TEST_P(DuasFasesFirebird, AClientGoneWithItsRouteLeavesWhatItPreparedPastItsLimi
   rapido.AnswerTimeout = 1;
   TConnection outra;
   outra.Open(rapido);
-  bool passou = false;
-  for (int i = 0; i < 600 && !passou; ++i) {
-    passou = outra.PreparedPastLimit("qs-rota-1");
-    if (!passou) usleep(50000);
-  }
-  ASSERT_TRUE(passou);
+  fake::EsperaAte([&] { return outra.PreparedPastLimit("qs-rota-1"); },
+                  "a transação qs-rota-1 passada do seu limite, vista de outra sessão");
   EXPECT_EQ(outra.TaggedSession("qs001-0123456789abcdef"), conn.SessionId());
   EXPECT_TRUE(outra.IsPrepared("qs-rota-1"));
   outra.CommitPrepared("qs-rota-1");

@@ -30,6 +30,8 @@ enum class TFase { FimDoTrabalho, Prepara, Confirma };
 
 class ItensNoServidor : public ::testing::TestWithParam<TServidor> {
 public:
+  ItensNoServidor();
+  ~ItensNoServidor() override;
   // The row changed to `nome` on `c`.
   static void Muda(TConnection& c, const std::string& nome);
 
