@@ -193,7 +193,7 @@ struct TUnidade {
 
 // The client's requests, packet by packet, as Firebird 3 sends them
 // (protocol 13 and later: messages with a null bitmap).
-class Conversa : public Proxy::TConversa {
+class ConversaFirebird : public Proxy::TConversa {
 public:
   // A request: whatever whole packets the till sent before the server
   // answers. The client sends the packets it put off (a statement freed,
@@ -509,7 +509,7 @@ ProxyFirebird::ProxyFirebird(int portaServidor) : ProxyFirebird(portaServidor, 0
 
 ProxyFirebird::ProxyFirebird(int portaServidor, int porta)
     : Proxy(EscutaTcp(porta), [portaServidor] { return LigaTcp(portaServidor); },
-            [] { return std::make_unique<Conversa>(); }),
+            [] { return std::make_unique<ConversaFirebird>(); }),
       porta_(porta) {}
 
 }  // namespace fake

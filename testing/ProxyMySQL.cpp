@@ -66,7 +66,7 @@ size_t Pacote(std::string_view dados, std::string& comando) {
 // a result (a count of columns, their descriptions, the rows, its end),
 // possibly followed by more results; to a statement prepared, its
 // description; to each packet of the handshake, one packet.
-class Conversa : public Proxy::TConversa {
+class ConversaMySQL : public Proxy::TConversa {
 public:
   size_t Pedido(std::string_view dados, std::string& comando) override { return Pacote(dados, comando); }
 
@@ -214,7 +214,7 @@ private:
 
 ProxyMySQL::ProxyMySQL(std::string servidor, std::string socket)
     : Proxy(EscutaLocal(socket), [servidor] { return LigaLocal(servidor); },
-            [] { return std::make_unique<Conversa>(); }),
+            [] { return std::make_unique<ConversaMySQL>(); }),
       socket_(std::move(socket)) {}
 
 ProxyMySQL::~ProxyMySQL() { ::unlink(socket_.c_str()); }

@@ -1,7 +1,5 @@
 #include "Caixa.h"
 
-#include <gtest/gtest.h>
-
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,7 +190,8 @@ TfrmVenda& TCaixa::Venda() {
   if (!FVenda) {
     FVenda = std::make_unique<TfrmVenda>();
     FVenda->show();
-    EXPECT_EQ(AtivaJanela(*FVenda), "");
+    // Shared with the benchmarks, which have no test to fail: raised.
+    if (const std::string falha = AtivaJanela(*FVenda); !falha.empty()) throw std::runtime_error(falha);
     Processa();
   }
   return *FVenda;

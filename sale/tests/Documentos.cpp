@@ -1,7 +1,5 @@
 #include "Documentos.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -162,7 +160,8 @@ namespace {
 // back to no window).
 void EmFrente(TfrmVenda& v) {
   if (QApplication::activeWindow() == &v || !v.isVisible()) return;
-  EXPECT_EQ(AtivaJanela(v), "");
+  // Shared with the benchmarks, which have no test to fail: raised.
+  if (const std::string falha = AtivaJanela(v); !falha.empty()) throw std::runtime_error(falha);
 }
 
 }  // namespace

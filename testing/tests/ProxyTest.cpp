@@ -139,7 +139,7 @@ std::string Int(uint32_t v) {
 // A text or byte string: its length, its bytes padded to 4.
 std::string Texto(const std::string& t) { return Int(static_cast<uint32_t>(t.size())) + t + std::string((4 - t.size() % 4) % 4, '\0'); }
 // An answer (op_response) with a data buffer and a status of success.
-std::string Resposta(uint32_t objeto, const std::string& dados = "") {
+std::string RespostaFirebird(uint32_t objeto, const std::string& dados = "") {
   return Int(9) + Int(objeto) + Int(0) + Int(0) + Texto(dados) + Int(1) + Int(0) + Int(0);
 }
 
@@ -165,7 +165,7 @@ TEST(ProxyFirebirdTest, AHeldStatementGoesOnOnceTheAnswersToItsRequestAreWhole) 
   EXPECT_EQ(Recebe(ligacao.Servidor, pedido.size(), "o pedido no servidor"), pedido);
   // The statement's handle, its description, the run, a row ("b", 7), a
   // row (null, 8)...
-  const std::string antes = Resposta(2) + Resposta(0, std::string(13, 'd')) + Resposta(0) +                 //
+  const std::string antes = RespostaFirebird(2) + RespostaFirebird(0, std::string(13, 'd')) + RespostaFirebird(0) +                 //
                             Int(66) + Int(0) + Int(1) + Int(0) + Texto("b") + Int(0) + Int(7) +            //
                             Int(66) + Int(0) + Int(1) + std::string("\x01\0\0\0", 4) + Int(0) + Int(8);
   Envia(ligacao.Servidor, antes);
