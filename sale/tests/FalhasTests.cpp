@@ -223,9 +223,13 @@ struct TImpresso {
   int Copias = 0;
   std::string Recibo;
 };
-TImpresso Impresso(fake::CupsServer& cups, const std::string& titulo) {
+TImpresso Impresso(fake::CupsServer& cups, const std::string& fila, const std::string& titulo) {
   TImpresso r;
-  for (const fake::CupsServer::Job& j : cups.WaitForJobs("Recibos", cups.JobsTaken("Recibos"))) {
+  const int tomados = cups.JobsTaken(fila);
+  const std::vector<fake::CupsServer::Job> impressos = cups.WaitForJobs(fila, tomados, ESPERA_MAXIMA_MS);
+  EXPECT_GE(static_cast<int>(impressos.size()), tomados)
+      << "a fila " << fila << " não imprimiu em " << ESPERA_MAXIMA_MS / 1000 << " s os trabalhos que tomou";
+  for (const fake::CupsServer::Job& j : impressos) {
     if (j.Title == titulo) ++r.Copias;
     if (j.Title.rfind("Impressão ", 0) == 0) r.Recibo += j.Bytes;
   }
@@ -244,20 +248,31 @@ void ReciboUmaVez(const std::string& recibo, const std::string& reinicio) {
   EXPECT_EQ(Vezes(recibo, "VL. PAGO"), 1) << reinicio << recibo;
 }
 
+// One print server for the suite (its start is much of a case's set-up),
+// and a queue of each case's own, which no other case's jobs reach.
 class FalhasNaFila : public ::testing::TestWithParam<const char*> {
+public:
+  static void SetUpTestSuite() {
+    if (fake::CupsServer::Available()) cups = std::make_unique<fake::CupsServer>();
+  }
+  static void TearDownTestSuite() { cups.reset(); }
+
 protected:
   void SetUp() override {
     if (!fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
-    cups = std::make_unique<fake::CupsServer>();
-    cups->AddQueue("Recibos", true);
+    ASSERT_TRUE(cups);
+    fila = "Recibos" + std::to_string(++filas);
+    cups->AddQueue(fila, true);
   }
   void TearDown() override { unsetenv("QUORSYS_SAT_EMULADOR_ESTADO"); }
-  // The receipt printer on the queue, one copy of the document.
-  static void NaFila(TCaixa& caixa) {
-    caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
+  // The receipt printer on the case's queue, one copy of the document.
+  void NaFila(TCaixa& caixa) const {
+    caixa.Parametro("IMPRESSORA_PORTA", fila);
     caixa.Parametro("DANFE_COPIAS", 1);
   }
-  std::unique_ptr<fake::CupsServer> cups;
+  static inline std::unique_ptr<fake::CupsServer> cups;
+  static inline int filas = 0;
+  std::string fila;
 };
 
 TEST_P(FalhasNaFila, NFCeImpressaUmaVezNoReinicio) {
@@ -279,7 +294,7 @@ TEST_P(FalhasNaFila, NFCeImpressaUmaVezNoReinicio) {
   TCaixa caixa(pasta, false);
   UmaVendaSemResiduos(caixa, reinicio);
   EXPECT_EQ(caixa.Valor("select nfce_num from cupom").AsInteger(), 41);
-  const TImpresso impresso = Impresso(*cups, "NFC-e 41");
+  const TImpresso impresso = Impresso(*cups, fila, "NFC-e 41");
   EXPECT_EQ(impresso.Copias, 1) << reinicio;
   ReciboUmaVez(impresso.Recibo, reinicio);
   EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao"));
@@ -305,7 +320,7 @@ TEST_P(FalhasNaFila, CFeImpressoUmaVezNoReinicio) {
   UmaVendaSemResiduos(caixa, reinicio);
   TCFe cfe;
   cfe.LoadFromFile(caixa.Valor("select chave_nfce from cupom").AsString());
-  const TImpresso impresso = Impresso(*cups, TVexoSATExtratoFortes::TituloExtrato(cfe));
+  const TImpresso impresso = Impresso(*cups, fila, TVexoSATExtratoFortes::TituloExtrato(cfe));
   EXPECT_EQ(impresso.Copias, 1) << reinicio;
   ReciboUmaVez(impresso.Recibo, reinicio);
   EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao"));

@@ -199,18 +199,165 @@ std::string NomeImportacao(TTipoImportacao tipo) {
   return nomes[tipo];
 }
 
-TLojaImportacao::TLojaImportacao(bool firebird) {
-  if (firebird) {
-    static int bases = 0;
-    Retaguarda = fake::ServidorFirebirdDoPrograma().CriaBase("retaguarda-" + IntToStr(++bases) + ".fdb");
-  } else if (SocketMySQL()) {
-    FRetaguarda = std::make_unique<TBancoMySQL>("imp_retaguarda_");
-    Retaguarda = FRetaguarda->Nome;
+namespace {
+
+// A database of the shops': on the MariaDB server of `Socket` by its name,
+// or a file of this program's Firebird server (no socket).
+struct TBaseDaLoja {
+  std::string Socket, Nome;
+  bool Posto = false;  // the fuel database's tables (else the back office's)
+};
+
+TConnectionParams ParametrosNoServidor(const TBaseDaLoja& base) {
+  if (!base.Socket.empty()) {
+    TConnectionParams p;
+    p.Dialect = TSqlDialect::sdMySQL;
+    p.Socket = base.Socket;
+    p.UserName = "root";
+    p.Database = base.Nome;
+    return p;
   }
-  if (Retaguarda.empty()) return;
+  return ParametrosDaBase(base.Nome);
+}
+
+// How long emptying a database waits for a row or a table another session
+// held: the sessions it ended roll back what they had meanwhile.
+constexpr int ESPERA_ESVAZIANDO = 10;
+
+// Every session on the database ended (what it had not prepared rolled
+// back), then every row of its tables deleted, in one transaction: the
+// database as its tables were made (the table of committed transactions'
+// names a till makes stays, empty, as the till leaves it after its first
+// commit). Raises when it cannot.
+void Esvazia(const TBaseDaLoja& base) {
+  const bool mysql = !base.Socket.empty();
+  TConnectionParams p = ParametrosNoServidor(base);
+  p.LockWaitTimeout = ESPERA_ESVAZIANDO;
+  // On MariaDB the server's own session: a session on the database is
+  // one whose current database it is.
+  if (mysql) p.Database.clear();
+  TConnection c;
+  c.Open(p);
+  // The first column of what `sql` reads, its parameter :base the
+  // database's name (MariaDB's ask which database; Firebird's are of it).
+  const auto le = [&](const std::string& sql) {
+    TQuery q(&c, sql);
+    if (mysql) q.ParamByName("base").SetString(base.Nome);
+    std::vector<std::string> valores;
+    for (q.Open(); !q.Eof(); q.Next()) valores.push_back(q.Fields(0).AsString());
+    return valores;
+  };
+  for (const std::string& id :
+       le(mysql ? "select id from information_schema.processlist where db = :base and id <> connection_id()"
+                : "select mon$attachment_id from mon$attachments where mon$attachment_id <> current_connection"
+                  " and mon$system_flag = 0"))
+    c.EndSession(StrToInt64(id));
+  const std::vector<std::string> nomes =
+      le(mysql ? "select table_name from information_schema.tables where table_schema = :base and table_type = 'BASE TABLE'"
+               : "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"
+                 " and rdb$view_blr is null");
+  c.StartTransaction();
+  for (const std::string& tabela : nomes)
+    c.ExecSQL("delete from " + (mysql ? CheckIdentifier(base.Nome) + "." : std::string()) + CheckIdentifier(tabela));
+  c.Commit();
+}
+
+// The shops' databases of this test program. Making a database's tables
+// costs its server a synced write for each (some thirty for a back
+// office), which a loaded machine makes slow; each is made once on its
+// server and lent to one shop at a time, which leaves it empty for the
+// next. The MariaDB ones are dropped once the program's tests ended (the
+// Firebird ones go with their server's folder; those of a server a test
+// started and ended went with it).
+class TBasesDoPrograma : public ::testing::Environment {
+public:
+  static TBasesDoPrograma& Do() {
+    static TBasesDoPrograma* const bases = [] {
+      auto* novas = new TBasesDoPrograma;
+      ::testing::AddGlobalTestEnvironment(novas);  // gtest owns it
+      return novas;
+    }();
+    return *bases;
+  }
+
+  // A database of the kind free on that MariaDB server (none: the
+  // program's Firebird server), with its tables and no rows; made when
+  // none is.
+  TBaseDaLoja Toma(const std::string& socket, bool posto) {
+    for (auto b = FLivres.begin(); b != FLivres.end(); ++b)
+      if (b->Socket == socket && b->Posto == posto) {
+        TBaseDaLoja base = *b;
+        FLivres.erase(b);
+        return base;
+      }
+    TBaseDaLoja base{socket, "", posto};
+    ++FFeitas;
+    if (socket.empty()) {
+      base.Nome = fake::ServidorFirebirdDoPrograma().CriaBase("retaguarda-" + IntToStr(FFeitas) + ".fdb");
+    } else {
+      base.Nome = std::string(posto ? "imp_posto_" : "imp_retaguarda_") + IntToStr(getpid()) + "_" + IntToStr(FFeitas);
+      TConnectionParams p = ParametrosNoServidor(base);
+      p.Database.clear();
+      TConnection servidor;
+      servidor.Open(p);
+      servidor.ExecSQL("create database " + base.Nome);
+      FNaMariaDB.push_back(base);
+    }
+    TConnection c;
+    c.Open(ParametrosNoServidor(base));
+    if (posto)
+      CriaPosto(c);
+    else
+      CriaRetaguarda(c);
+    return base;
+  }
+
+  // The shop's database back, emptied for the next shop; one that cannot
+  // be emptied fails the test and is lent no more.
+  void Devolve(const TBaseDaLoja& base) {
+    try {
+      Esvazia(base);
+      FLivres.push_back(base);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "a base " << base.Nome << " não pôde ser esvaziada para a próxima loja: " << e.what();
+    }
+  }
+
+  void TearDown() override {
+    for (const TBaseDaLoja& base : FNaMariaDB) {
+      TConnectionParams p = ParametrosNoServidor(base);
+      p.Database.clear();
+      p.LockWaitTimeout = ESPERA_ESVAZIANDO;
+      TConnection servidor;
+      try {
+        servidor.Open(p);
+      } catch (const EDatabaseError&) {
+        continue;  // a server of a test's own, gone with its databases
+      }
+      try {
+        servidor.ExecSQL("drop database " + base.Nome);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "drop database " << base.Nome << ": " << e.what();
+      }
+    }
+    FNaMariaDB.clear();
+    FLivres.clear();
+  }
+
+private:
+  std::vector<TBaseDaLoja> FLivres, FNaMariaDB;
+  int FFeitas = 0;
+};
+
+}  // namespace
+
+TLojaImportacao::TLojaImportacao(bool firebird) {
+  if (SocketMySQL()) FSocket = SocketMySQL();
+  if (!firebird && FSocket.empty()) return;
+  TBasesDoPrograma& bases = TBasesDoPrograma::Do();
+  Retaguarda = bases.Toma(firebird ? "" : FSocket, false).Nome;
   TConnection retaguarda;
   retaguarda.Open(ParametrosDaBase(Retaguarda));
-  CriaRetaguarda(retaguarda);
   retaguarda.ExecSQL("insert into c000007 (codigo, nome, cpf) values ('000001', 'CONSUMIDOR FINAL', '')");
   retaguarda.ExecSQL("insert into c000008 (codigo, nome) values ('000003', 'CARLOS VENDEDOR')");
   for (const char* produto : {"('000001', 'ARROZ TIPO 1 5KG', 'UN', '000', 18, '7891234567895', 0)",
@@ -218,16 +365,19 @@ TLojaImportacao::TLojaImportacao(bool firebird) {
                               "('000005', 'ÁGUA MINERAL 500ML', 'UN', '000', 18, '7890000000058', 0)"})
     retaguarda.ExecSQL("insert into c000025 (codigo, produto, unidade, cst, aliquota, codbarra, comissao) values " +
                        std::string(produto));
-  if (!SocketMySQL()) return;
-  FPosto = std::make_unique<TBancoMySQL>("imp_posto_");
-  Posto = FPosto->Nome;
+  if (FSocket.empty()) return;
+  Posto = bases.Toma(FSocket, true).Nome;
   TConnection posto;
   posto.Open(ParametrosDaBase(Posto));
-  CriaPosto(posto);
   posto.ExecSQL("insert into bicos (bico, hexa, combustivel) values (1, '01', 'GASOLINA COMUM')");
 }
 
-TLojaImportacao::~TLojaImportacao() = default;
+TLojaImportacao::~TLojaImportacao() {
+  TBasesDoPrograma& bases = TBasesDoPrograma::Do();
+  const bool firebird = RetaguardaFirebird(Retaguarda);
+  if (!Retaguarda.empty()) bases.Devolve({firebird ? "" : FSocket, Retaguarda, false});
+  if (!Posto.empty()) bases.Devolve({FSocket, Posto, true});
+}
 
 void PreparaCaixaImportacao(TCaixa& caixa, const std::string& retaguarda, const std::string& posto,
                             TTipoImportacao tipo) {

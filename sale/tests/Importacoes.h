@@ -17,7 +17,6 @@
 #include "platform/Variants.h"
 #include "platform/db/Database.h"
 
-class TBancoMySQL;
 class TCaixa;
 class TfrmVenda;
 
@@ -36,16 +35,22 @@ Variant ValorNaBase(const std::string& banco, const std::string& sql);
 // The shop's back office, on the test run's MariaDB server or on this test
 // program's Firebird server, and its fuel database on the MariaDB server
 // (none when the run has no MariaDB server: the back office on it is not
-// there either), kept while it lives.
+// there either), kept while it lives. Its databases are the test
+// program's, their tables made once on each server and lent to one shop at
+// a time: a shop that ends leaves them as a database just made is, every
+// session on them ended and every row gone, and fails its test when it
+// cannot (a transaction left prepared on them, a row held past the wait).
 class TLojaImportacao {
 public:
   explicit TLojaImportacao(bool firebird = false);
   ~TLojaImportacao();
+  TLojaImportacao(const TLojaImportacao&) = delete;
+  TLojaImportacao& operator=(const TLojaImportacao&) = delete;
   bool Disponivel() const { return !Retaguarda.empty(); }
   std::string Retaguarda, Posto;  // the databases' names
 
 private:
-  std::unique_ptr<TBancoMySQL> FRetaguarda, FPosto;
+  std::string FSocket;  // the MariaDB server's, when the run has one
 };
 
 // The statement that takes a pre-sale for a sale, and the one that gives it
@@ -124,6 +129,12 @@ std::vector<TDocumentoNumerado> CriaMesasNumeradas(const std::string& retaguarda
 // list shows, picked at random, imported as the cashier does it; false when
 // the list had none or the sale did not take it.
 bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo, unsigned semente);
+
+// The bound on a test's wait for what a till, a server or a queue of its
+// own does: many times what a loaded two-core machine takes, so that it is
+// met only when what the test waits for never comes, and the test then
+// fails naming it.
+inline constexpr int ESPERA_MAXIMA_MS = 120000;
 
 // Runs this test program in one of the modes of main.cpp: its exit status
 // (-2 when killed by a signal) and what it wrote.

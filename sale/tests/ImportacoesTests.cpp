@@ -632,12 +632,14 @@ TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
     TConnection olha;
     olha.Open(p);
     EXPECT_NE(olha.TaggedSession(commit.Xid.substr(0, commit.Xid.rfind('-'))), 0);
-    bool passou = false;
-    for (int i = 0; i < 1200 && !passou; ++i) {
-      passou = olha.PreparedPastLimit(commit.Xid);
-      if (!passou) usleep(50000);
+    // Asked until the server shows it, two seconds after it started.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ESPERA_MAXIMA_MS);
+    while (!olha.PreparedPastLimit(commit.Xid)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limite)
+          << "o servidor não mostrou a transação " << commit.Xid << " passada do seu limite em "
+          << ESPERA_MAXIMA_MS / 1000 << " s";
+      usleep(50000);
     }
-    ASSERT_TRUE(passou);
   }
 
   if (!mesaNaVenda) Importa(segundo, v2, c.Tipo);
@@ -880,6 +882,38 @@ private:
   const std::string FAnterior;
 };
 
+// What the tills of CaixasConcorrentes left prepared on the test's server,
+// once they are gone: each fails the test and is rolled back, its rows let
+// go for the shop's databases to be emptied. Checked at the test's end and
+// again as this goes, whatever ended the test before.
+class TPreparadasNoServidor {
+public:
+  explicit TPreparadasNoServidor(std::string socket) : FSocket(std::move(socket)) {}
+  ~TPreparadasNoServidor() {
+    try {
+      Confere("");
+    } catch (const std::exception& e) {
+      // The server not there: its databases go with it.
+      std::cerr << "transações preparadas não conferidas: " << e.what() << std::endl;
+    }
+  }
+  void Confere(const std::string& relato) {
+    TConnectionParams p;
+    p.Dialect = TSqlDialect::sdMySQL;
+    p.Socket = FSocket;
+    p.UserName = "root";
+    TConnection servidor;
+    servidor.Open(p);
+    for (const std::string& xid : servidor.PreparedTransactions()) {
+      ADD_FAILURE() << "transação preparada deixada no servidor: " << xid << "\n" << relato;
+      servidor.RollbackPrepared(xid);
+    }
+  }
+
+private:
+  const std::string FSocket;
+};
+
 // A till of CaixasConcorrentes in the background, what it writes kept in
 // its folder: it makes progress while that grows.
 class TCaixaAoFundo {
@@ -947,12 +981,12 @@ public:
   // Its turns after the first `desde` bytes it wrote: each ends saying that
   // nothing was imported or how the sale is.
   size_t Voltas(size_t desde) const { return Vezes("NADA IMPORTADO", desde) + Vezes("VENDA ", desde); }
-  std::string Saida() const { return fake::ReadBinaryFile(FSaida); }
+  std::string Saida() const { return LeArquivoTexto(FSaida); }
   size_t Escrito() const { return Saida().size(); }
-  // The end of what it wrote and of its log.
+  // The end of what it wrote and of its log (none yet: empty).
   std::string Relato() const {
     const auto fim = [](const std::string& texto, size_t n) { return texto.substr(texto.size() > n ? texto.size() - n : 0); };
-    return Pasta + ":\n" + fim(Saida(), 3000) + "\nlogPDV.txt:\n" + fim(fake::ReadBinaryFile(Pasta + "logPDV.txt"), 4000) +
+    return Pasta + ":\n" + fim(Saida(), 3000) + "\nlogPDV.txt:\n" + fim(LeArquivoTexto(Pasta + "logPDV.txt"), 4000) +
            "\n";
   }
 
@@ -1014,6 +1048,7 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
   const TServidorDoTeste doTeste(servidor.Socket());
   fake::ProxyMySQL caminho(servidor.Socket(), pasta.File("caminho.sock"));
   TLojaImportacao loja;
+  TPreparadasNoServidor preparadas(servidor.Socket());
   const int PRE_VENDAS = 32, ORCAMENTOS = 16, CAIXAS = 3, MESAS = 4, FALHAS = 8, PARTIDAS = 10, VOLTAS = 100;
   const std::chrono::seconds SEM_PROGRESSO(60), CAOS(15);
   std::vector<std::unique_ptr<TCaixa>> caixas;
@@ -1191,13 +1226,15 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
 
   // What the fourth till's open sale holds: taken for it on the server,
   // its transaction committed by the others.
+  // What it wrote is read before its folder goes.
   const TOrigemVenda retida = morreu ? LeOrigem(caixas.back()->Banco()) : TOrigemVenda();
+  const std::string relatoDaMorta = morta.Relato();
   TConnection retaguarda;
   retaguarda.Open(ParametrosDaBase(loja.Retaguarda));
   if (morreu) {
-    EXPECT_EQ(retida.Estado, eoTomandoCommit) << morta.Relato();
-    EXPECT_FALSE(retaguarda.IsPrepared(retida.Commit.Xid)) << morta.Relato();
-    EXPECT_TRUE(retaguarda.WasCommitted(retida.Commit.Xid)) << morta.Relato();
+    EXPECT_EQ(retida.Estado, eoTomandoCommit) << relatoDaMorta;
+    EXPECT_FALSE(retaguarda.IsPrepared(retida.Commit.Xid)) << relatoDaMorta;
+    EXPECT_TRUE(retaguarda.WasCommitted(retida.Commit.Xid)) << relatoDaMorta;
   }
   caixas.pop_back();
 
@@ -1251,7 +1288,7 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
     }
     if (morreu && retida.Codigo == d.Codigo) {
       // Held by the fourth till's sale, which is never recorded.
-      EXPECT_TRUE(vendido) << d.Codigo << "\n" << morta.Relato();
+      EXPECT_TRUE(vendido) << d.Codigo << "\n" << relatoDaMorta;
       EXPECT_TRUE(suas.empty()) << d.Codigo << "\n" << relatos;
       continue;
     }
@@ -1261,12 +1298,7 @@ TEST(CaixasConcorrentes, MortesAoAcasoNaoVendemDuasVezesNemDeixamVendaFantasma) 
   // No live sale charges anything but a whole document.
   EXPECT_EQ(vivas, vendidos) << relatos;
   // Every transaction a till prepared was committed.
-  std::vector<std::string> preparadas = retaguarda.PreparedTransactions();
-  for (const std::string& xid : preparadas) {
-    ADD_FAILURE() << "transação preparada deixada no servidor: " << xid << "\n" << relatos;
-    // Its rows let go, for the databases to be dropped.
-    retaguarda.RollbackPrepared(xid);
-  }
+  preparadas.Confere(relatos + relatoDaMorta);
   EXPECT_GE(falhas, FALHAS);
 }
 

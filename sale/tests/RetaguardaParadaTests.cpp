@@ -99,6 +99,10 @@ bool TomadaNaConfirmacao(TTipoImportacao tipo) { return tipo == tiMesa || tipo =
 // (else on MariaDB).
 using TCasoRetaguarda = std::tuple<TTipoImportacao, bool>;
 
+// Whether the case's document is on a Firebird server (a dispensing is in
+// the fuel database, always on MariaDB).
+bool NoFirebird(const TCasoRetaguarda& caso) { return std::get<1>(caso) && std::get<0>(caso) != tiAbastecimento; }
+
 class RetaguardaParada : public ::testing::TestWithParam<TCasoRetaguarda> {
 protected:
   void SetUp() override {
@@ -155,7 +159,7 @@ protected:
   TTipoImportacao Tipo() const { return std::get<0>(GetParam()); }
   bool Firebird() const { return std::get<1>(GetParam()); }
   // Whether the case's document is on a Firebird server.
-  bool NoFirebird() const { return Firebird() && Tipo() != tiAbastecimento; }
+  bool NoFirebird() const { return ::NoFirebird(GetParam()); }
   // The statement of a commit in two that sends its first phase, or its
   // commit, as the proxy names it on the document's kind of server.
   const char* Fase(bool commit) const {
@@ -181,11 +185,19 @@ protected:
   std::string Estado() { return EstadoDocumento(caixa, loja, Tipo()); }
   // The till's log, empty until it writes the first line.
   std::string Log() { return LeArquivoTexto(caixa.Pasta + "logPDV.txt"); }
+  // `condicao` holds, waited for with the screen's events running; when it
+  // has not within the bound, a failure naming `oque`, with the till's log.
+  ::testing::AssertionResult Espera(const std::function<bool()>& condicao, const std::string& oque) {
+    if (QTest::qWaitFor(condicao, ESPERA_MAXIMA_MS)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "esperou " << ESPERA_MAXIMA_MS / 1000 << " s por: " << oque
+                                         << "\no log do caixa:\n" << Log();
+  }
   // The work the step gave up has met the server's answers and ended: what
   // it still had to do on the server (a commit whose answer was lost is
   // resolved there) is done.
-  bool TerminouOPassoInterrompido() {
-    return QTest::qWaitFor([&] { return Log().find("o passo interrompido terminou") != std::string::npos; }, 60000);
+  ::testing::AssertionResult TerminouOPassoInterrompido() {
+    return Espera([&] { return Log().find("o passo interrompido terminou") != std::string::npos; },
+                  "o passo interrompido terminar");
   }
   bool Exibiu(const std::string& texto) {
     return LeArquivoTexto(caixa.Pasta + "logDisplay.txt").find(texto) != std::string::npos ||
@@ -262,7 +274,8 @@ TEST_P(CozinhaParada, TheKitchensPollGoesOnOnceTheBackOfficeAnswersAgain) {
   };
   const size_t falhas = vezes("Impressão de mesa: a retaguarda não responde à cozinha: ");
   v->tmr_consumo_mesaTimer();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return vezes("a retaguarda respondeu outra vez") > 0; }, 60000)) << Log();
+  EXPECT_TRUE(Espera([&] { return vezes("a retaguarda respondeu outra vez") > 0; },
+                     "a cozinha dizer que a retaguarda respondeu outra vez"));
   v->tmr_consumo_mesaTimer();
   EXPECT_EQ(vezes("Impressão de mesa: a retaguarda não responde à cozinha: "), falhas) << Log();
   EsperaRetaguardaCozinha = espera;
@@ -281,8 +294,12 @@ TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
     auto* lista = dynamic_cast<TfrmOS*>(&form);
     if (!lista) return;
     // Read from this event of the dialog's: the log may not be there yet.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Proxy().Cortou() && Log().find("Impressão de mesa: a retaguarda não responde à cozinha: ") != std::string::npos; }, 60000));
+    EXPECT_TRUE(Espera(
+        [&] {
+          return Proxy().Cortou() &&
+                 Log().find("Impressão de mesa: a retaguarda não responde à cozinha: ") != std::string::npos;
+        },
+        "a leitura da cozinha cortada, e o log dizê-lo"));
     ASSERT_EQ(lista->Ordens().size(), 1u);
     EXPECT_EQ(lista->Ordens()[0].Codigo, CodigoDocumento(Tipo()));
     lista->grid->selectRow(0);
@@ -317,7 +334,7 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   Proxy().Continua();
   // The commit's answer lost, the work resolves it by reconnecting, which
   // the stopped server cannot serve within the step: it was given up.
-  ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
+  ASSERT_TRUE(TerminouOPassoInterrompido());
   EXPECT_EQ(Estado(), c.Tomado);
   SemPressa();
   DesisteDaVenda(*v);
@@ -485,7 +502,7 @@ TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
   EXPECT_FALSE(Exibiu("RECUSOU")) << Mensagem(*v);
   EXPECT_TRUE(bVenda);
   Proxy().Continua();
-  ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
+  ASSERT_TRUE(TerminouOPassoInterrompido());
   SemPressa();
   DesisteDaVenda(*v);
   EXPECT_FALSE(bVenda) << Mensagem(*v);
@@ -527,25 +544,40 @@ TEST_P(DevolucaoCortada, AGiveBackCutAtItsCommitIsKnownForCertain) {
 // learns from it what its transaction did when the cashier goes on as told
 // (CONFIRMAR for a table, F4 for the others). The document is then sold
 // once, by this till or by a second one trying it, or left as a sale given
-// up leaves it. The shop's databases are on a server of the suite's own,
-// started once and killed and started again by each case (a Firebird back
-// office on the test program's Firebird server).
-class RetaguardaMorta : public RetaguardaParada {
+// up leaves it. The shop's databases are on a MariaDB server of the suite's
+// own, started by its first case and killed and started again by each
+// case; a Firebird back office is on the test program's Firebird server,
+// which its case kills instead, the fuel database staying on the test run's
+// MariaDB server.
+class TServidorDaMorta {
 public:
-  static void SetUpTestSuite() {
-    if (!SocketMySQL()) return;
-    compartilhado = SocketMySQL();
-    pasta = std::make_unique<fake::TempDir>();
-    servidor = std::make_unique<fake::ServidorMariaDB>(pasta->File("servidor"));
-    // Every helper of the tests reaches the test run's server by this name.
-    setenv("QUORSYS_TEST_MYSQL_SOCKET", servidor->Socket().c_str(), 1);
-  }
   static void TearDownTestSuite() {
     if (!servidor) return;
     setenv("QUORSYS_TEST_MYSQL_SOCKET", compartilhado.c_str(), 1);
     servidor.reset();
     pasta.reset();
   }
+
+protected:
+  // Before the case's shop is made: on the suite's server when the case
+  // kills a MariaDB server.
+  TServidorDaMorta() {
+    if (servidor || !SocketMySQL() || NoFirebird(::testing::WithParamInterface<TCasoRetaguarda>::GetParam())) return;
+    compartilhado = SocketMySQL();
+    pasta = std::make_unique<fake::TempDir>();
+    servidor = std::make_unique<fake::ServidorMariaDB>(pasta->File("servidor"));
+    // Every helper of the tests reaches the test run's server by this name.
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", servidor->Socket().c_str(), 1);
+  }
+
+  static inline std::string compartilhado;
+  static inline std::unique_ptr<fake::TempDir> pasta;
+  static inline std::unique_ptr<fake::ServidorMariaDB> servidor;
+};
+
+class RetaguardaMorta : private TServidorDaMorta, public RetaguardaParada {
+public:
+  using TServidorDaMorta::TearDownTestSuite;
 
 protected:
   void SetUp() override {
@@ -588,10 +620,6 @@ protected:
     else
       servidor->Inicia();
   }
-
-  static inline std::string compartilhado;
-  static inline std::unique_ptr<fake::TempDir> pasta;
-  static inline std::unique_ptr<fake::ServidorMariaDB> servidor;
 };
 
 // A step of a sale on its document and the phase of its commit the server
@@ -631,7 +659,7 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
       Proxy().ParaEm(Fase(morte.Commit), c.Tomada);
       matou = MorreDurante([&] { Toma(); });
     }
-    EXPECT_TRUE(matou);
+    EXPECT_TRUE(matou) << "o caminho não reteve " << Fase(morte.Commit) << " enquanto o caixa esperava";
     EXPECT_TRUE(bVenda) << Mensagem(*v);
     EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
     IniciaServidor();
