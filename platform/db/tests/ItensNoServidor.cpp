@@ -12,6 +12,10 @@ std::string NomeServidor(const ::testing::TestParamInfo<TServidor>& info) {
   return info.param == TServidor::Firebird ? "Firebird" : "MariaDB";
 }
 
+// Here, where the servers' classes are whole.
+ItensNoServidor::ItensNoServidor() = default;
+ItensNoServidor::~ItensNoServidor() = default;
+
 void ItensNoServidor::SetUp() {
   if (!Firebird() && !SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   if (!Firebird() && ServidorProprio())

@@ -32,6 +32,8 @@ class ItensNoServidor : public ::testing::TestWithParam<TServidor> {
 public:
   // The row changed to `nome` on `c`.
   static void Muda(TConnection& c, const std::string& nome);
+  ItensNoServidor();
+  ~ItensNoServidor() override;
 
 protected:
   void SetUp() override;
