@@ -949,8 +949,9 @@ struct TQueryRunner {
   }
 
   void Execute(const std::string& sql, const std::vector<std::string>& names, bool withRows) {
-    if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdBegin(conn);
+    // Watched from the start: a Firebird transaction is begun at the server.
     TFirebirdWatch watch(conn);
+    if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdBegin(conn);
     std::unique_ptr<soci::statement> prepared = conn.TakePrepared(sql);
     if (!prepared) {
       prepared = std::make_unique<soci::statement>(conn.Session());
