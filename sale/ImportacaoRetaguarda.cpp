@@ -555,6 +555,7 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
           origem.Commit = c.Commit;
           nota(estados.Commit);
           commit = true;
+          PassoDaVenda(PASSO_DOCUMENTO_CONFIRMANDO);
         });
         c.AoPreparar = [&] {
           passo.NaTela([&] {
