@@ -54,7 +54,8 @@ void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 // share the number's connection. A number held by another till is raised
 // (ECaixaEmUso) for the screen to refuse the till (RecusaCaixa). Held, the
 // transactions that tills that are gone left prepared on that server are
-// committed (ConcluiSemDono): so at every start and list opening.
+// committed, and those of silent tills not prepared past their limit ended
+// (ConcluiSemDono): so at every start and list opening.
 void ReservaNaRetaguarda(TConnection& retaguarda, int caixa);
 
 // On the screen: the till refused, its number held by another till (the
