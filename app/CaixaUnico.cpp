@@ -181,9 +181,11 @@ struct TGuarda {
         try {
           ReservaNumeroCaixa(Conexao, Caixa);
         } catch (const std::exception& e) {
-          // A session lost loses the number with it: the next opening of
-          // the back office takes it again (ReservaNaGuarda).
+          // Not renewed, the hold is let go of with its session: the next
+          // opening of the back office takes the number again
+          // (ReservaNaGuarda), and the log says it once.
           RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " + e.what());
+          Conexao.Close();
         }
       }
     });
