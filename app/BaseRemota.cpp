@@ -222,6 +222,20 @@ int ConcluiSemDono(TConnection& conexao) {
   int concluidas = 0;
   try {
     if (!conexao.Connected() || conexao.InTransaction()) conexao.Open(conexao.Params());
+    // Not prepared, past its limit: its till is gone or gave up (a step
+    // of a till is bounded well within it), and the server keeps its
+    // session; ended, the server rolls it back. A till merely slow finds
+    // out by its name, as after any answer lost. One prepared meanwhile is
+    // in limbo with no session, for the loop below.
+    const std::string base = MarcaDaBase(conexao);
+    for (const auto& [sessao, xid] : conexao.UnpreparedPastLimit()) {
+      const std::optional<std::string> marca = MarcaDaTransacao(xid);
+      if (!marca || BaseDaMarca(*marca) != base || conexao.TaggedSession(*marca) != sessao) continue;
+      conexao.EndSession(sessao);
+      ++concluidas;
+      RegistraNoLog("Transação " + xid + " de um caixa calado além do limite: sua sessão " + std::to_string(sessao) +
+                    " encerrada, e o que ela não preparou desfeito pelo servidor");
+    }
     for (const std::string& xid : PreparadasDestaBase(conexao)) {
       // A till still there commits its own at once; one whose way to the
       // server died leaves its session there, on Firebird for hours, where

@@ -74,9 +74,14 @@ bool ResolveNaBase(TConnection& conexao, const TCommitNaBase& commit, const std:
 // died, or lost its way to the server and the server ended its session),
 // or, on a server that lets them be ended from another session (Firebird),
 // past the limit of a named transaction with their session still there
-// (its till lost its way, and the server keeps the session), committed; how
-// many. One committed meanwhile by its own till is left. A server that
-// cannot be asked is logged: none.
+// (its till lost its way, and the server keeps the session), committed;
+// and there, a transaction of this program's database not prepared past
+// that limit (its till silent, stopped, or gone with its way) ended with
+// its session, when the server shows the session holds the tag its name
+// carries: the server rolls it back, and a till merely slow learns by the
+// name that it was not made. How many were committed or ended. One
+// committed meanwhile by its own till is left. A server that cannot be
+// asked is logged: none.
 int ConcluiSemDono(TConnection& conexao);
 
 // The names of the transactions of this program that the server of
@@ -86,7 +91,8 @@ std::vector<std::string> PreparadasDestaBase(TConnection& conexao);
 // `muda`, a change on `conexao` that leaves it open and out of its
 // transaction when a row it needed was held past the wait (EDatabaseError
 // dfLocked), run once more when a transaction of a till that is gone held
-// it and is committed now (ConcluiSemDono); otherwise its failure raised.
+// it and is committed, or ended, now (ConcluiSemDono); otherwise its
+// failure raised.
 bool LiberouSemDono(const std::exception& falha, TConnection& conexao);
 template <class F>
 auto RepeteSeLiberou(TConnection& conexao, F muda) -> decltype(muda()) {

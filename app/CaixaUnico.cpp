@@ -1,13 +1,13 @@
 #include "app/CaixaUnico.h"
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
-#include <random>
-
-#include <errno.h>
-#include <signal.h>
-#include <unistd.h>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -15,59 +15,191 @@
 #include "app/Dialogos.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "platform/IniFiles.h"
 #include "platform/db/Database.h"
 
 namespace {
 
+using Relogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 std::string NumeroCaixa(int caixa) { return Zerar(IntToStr(caixa), 3); }
+
+// The holder renews its hold this often, whatever its TempoLimite: a till
+// that watches it (with its own) sees it renewed well within its bound.
+constexpr milliseconds kRenovacao{500};
+// A look at the holder while a till watches it.
+constexpr milliseconds kOlhada{100};
+
+// How long the holder of a number may be silent before a till takes it for
+// gone: twice the TempoLimite of the back office (5 seconds where the
+// connection has none).
+milliseconds Limite(const TConnection& c) {
+  const int tempoLimite = c.Params().AnswerTimeout > 0 ? c.Params().AnswerTimeout : 5;
+  return std::chrono::seconds(2 * tempoLimite);
+}
+
+// Another session of the back office that holds the number, or asks for it
+// (Firebird), as the server shows it: its id and, when the server shows when
+// it last gave a sign of life (ended a statement, on MariaDB; renewed its
+// note, on Firebird), that moment and how long ago it was, in milliseconds
+// by the server's clock. No sign: the server shows none (a statement of it
+// under way, a session that went meanwhile).
+struct TOutraSessao {
+  int64_t Id = 0;
+  std::optional<int64_t> Sinal, Silencio;
+};
 
 // A MariaDB lock is of the server: its name carries the database, so that
 // two shops' back offices on one server do not meet. Names are at most 64
-// characters; the number comes first, so it is never cut. A client's
-// goodbye is not waited for by the client: the session of a till that has
-// just ended is given a moment to go.
-void ReservaMySQL(TConnection& retaguarda, int caixa) {
-  const std::string nome = "LEFT(CONCAT('quorsys caixa ', :caixa, ' ', IFNULL(DATABASE(), '')), 64)";
-  TQuery q(&retaguarda, "SELECT GET_LOCK(" + nome + ", 2) AS TOMADO, IS_USED_LOCK(" + nome + ") AS SESSAO");
+// characters; the number comes first, so it is never cut.
+const std::string kTravaMySQL = "LEFT(CONCAT('quorsys caixa ', :caixa, ' ', IFNULL(DATABASE(), '')), 64)";
+
+// The number held by this session (renewed: the statement is its sign of
+// life), or taken when free; otherwise the session that holds it. A
+// session's sign is the end of its last statement: an idle session's
+// PROCESSLIST time.
+std::vector<TOutraSessao> PedeMySQL(TConnection& c, int caixa) {
+  TQuery q(&c, "SELECT CASE WHEN IS_USED_LOCK(" + kTravaMySQL + ") = CONNECTION_ID() THEN 1 ELSE GET_LOCK(" +
+                   kTravaMySQL + ", 0) END AS TOMADO, IS_USED_LOCK(" + kTravaMySQL + ") AS SESSAO");
   q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
   q.Open();
   if (q.FieldByName("TOMADO").IsNull())
     throw EDatabaseError("a retaguarda não reservou o número do caixa (GET_LOCK sem resposta)");
-  if (q.FieldByName("TOMADO").AsInteger() != 1)
-    throw ECaixaEmUso("número reservado pela sessão " + q.FieldByName("SESSAO").AsString() + " do servidor da retaguarda");
+  if (q.FieldByName("TOMADO").AsInteger() == 1) return {};
+  TOutraSessao outra;
+  if (q.FieldByName("SESSAO").IsNull()) return {outra};  // let go meanwhile
+  outra.Id = q.FieldByName("SESSAO").AsInteger();
+  TQuery dono(&c,
+              "SELECT COMMAND, TIME_MS, UNIX_TIMESTAMP(SYSDATE(3)) * 1000 - TIME_MS AS SINAL"
+              " FROM INFORMATION_SCHEMA.PROCESSLIST WHERE ID = :id");
+  dono.ParamByName("id").SetInteger(outra.Id);
+  dono.Open();
+  if (!dono.IsEmpty() && dono.FieldByName("COMMAND").AsString() == "Sleep") {
+    outra.Sinal = static_cast<int64_t>(dono.FieldByName("SINAL").AsFloat());
+    outra.Silencio = static_cast<int64_t>(dono.FieldByName("TIME_MS").AsFloat());
+  }
+  return {outra};
 }
 
-// The number noted first and looked for after: two tills starting at once
-// both see the other and neither goes on, never both.
-void ReservaFirebird(TConnection& retaguarda, int caixa) {
-  TQuery nota(&retaguarda, "SELECT RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_CAIXA', :caixa) FROM RDB$DATABASE");
+// Firebird has no lock of a session: a session asks for the number by
+// noting it in its context (QUORSYS_PEDIDO), with the server's time as its
+// sign of life (QUORSYS_VIVO), and looks after for the others that noted it
+// (MON$CONTEXT_VARIABLES; the tills connect as one user, who sees the
+// sessions of that user): with none, it holds the number (QUORSYS_CAIXA).
+// Two sessions asking at once both see the other, never neither. A session
+// that holds it renews its sign and looks no more: it is never refused by
+// one that asks.
+std::vector<TOutraSessao> PedeFirebird(TConnection& c, int caixa) {
+  TQuery nota(&c,
+              "SELECT RDB$GET_CONTEXT('USER_SESSION', 'QUORSYS_CAIXA') AS TOMADO,"
+              " RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_PEDIDO', :caixa) AS PEDIDO,"
+              " RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_VIVO', CAST(CURRENT_TIMESTAMP AS VARCHAR(24))) AS VIVO"
+              " FROM RDB$DATABASE");
   nota.ParamByName("caixa").SetString(NumeroCaixa(caixa));
   nota.Open();
-  TQuery outras(&retaguarda,
-                "SELECT MIN(MON$ATTACHMENT_ID) AS SESSAO FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = "
-                "'QUORSYS_CAIXA' AND MON$VARIABLE_VALUE = :caixa AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+  if (nota.FieldByName("TOMADO").AsString() == NumeroCaixa(caixa)) return {};
+  TQuery outras(&c,
+                "SELECT N.MON$ATTACHMENT_ID AS SESSAO,"
+                " DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01 00:00:00' TO CAST(V.MON$VARIABLE_VALUE AS"
+                " TIMESTAMP)) AS SINAL,"
+                " DATEDIFF(MILLISECOND FROM CAST(V.MON$VARIABLE_VALUE AS TIMESTAMP) TO CURRENT_TIMESTAMP) AS SILENCIO"
+                " FROM MON$CONTEXT_VARIABLES N LEFT JOIN MON$CONTEXT_VARIABLES V"
+                " ON V.MON$ATTACHMENT_ID = N.MON$ATTACHMENT_ID AND V.MON$VARIABLE_NAME = 'QUORSYS_VIVO'"
+                " WHERE N.MON$VARIABLE_NAME IN ('QUORSYS_CAIXA', 'QUORSYS_PEDIDO') AND N.MON$VARIABLE_VALUE = :caixa"
+                " AND N.MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
   outras.ParamByName("caixa").SetString(NumeroCaixa(caixa));
-  outras.Open();
-  if (!outras.FieldByName("SESSAO").IsNull())
-    throw ECaixaEmUso("número anotado pela sessão " + outras.FieldByName("SESSAO").AsString() +
-                      " da base da retaguarda");
+  std::map<int64_t, TOutraSessao> porSessao;
+  for (outras.Open(); !outras.Eof(); outras.Next()) {
+    TOutraSessao& o = porSessao[outras.FieldByName("SESSAO").AsInteger()];
+    o.Id = outras.FieldByName("SESSAO").AsInteger();
+    if (!outras.FieldByName("SINAL").IsNull()) {
+      o.Sinal = outras.FieldByName("SINAL").AsInteger();
+      o.Silencio = outras.FieldByName("SILENCIO").AsInteger();
+    }
+  }
+  if (porSessao.empty()) {
+    TQuery toma(&c, "SELECT RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_CAIXA', :caixa) FROM RDB$DATABASE");
+    toma.ParamByName("caixa").SetString(NumeroCaixa(caixa));
+    toma.Open();
+    return {};
+  }
+  std::vector<TOutraSessao> lista;
+  for (auto& [id, o] : porSessao) lista.push_back(o);
+  return lista;
 }
 
-void Registra(const std::string& texto) {
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
+std::vector<TOutraSessao> PedeNumero(TConnection& c, int caixa) {
+  switch (c.Dialect()) {
+    case TSqlDialect::sdMySQL: return PedeMySQL(c, caixa);
+    case TSqlDialect::sdFirebird: return PedeFirebird(c, caixa);
+    case TSqlDialect::sdSQLite: break;  // a file of this till alone
   }
+  return {};
+}
+
+// Whether the server still shows the session `id` holding (or asking for)
+// the number: the only session a till ends for its number.
+bool MostraComONumero(TConnection& c, int caixa, int64_t id) {
+  TQuery q(&c, c.Dialect() == TSqlDialect::sdMySQL
+                   ? "SELECT IS_USED_LOCK(" + kTravaMySQL + ") = :id AS DELE"
+                   : std::string("SELECT COUNT(*) AS DELE FROM MON$CONTEXT_VARIABLES WHERE MON$ATTACHMENT_ID = :id"
+                                 " AND MON$VARIABLE_NAME IN ('QUORSYS_CAIXA', 'QUORSYS_PEDIDO')"
+                                 " AND MON$VARIABLE_VALUE = :caixa"));
+  q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
+  q.ParamByName("id").SetInteger(id);
+  q.Open();
+  return !q.FieldByName("DELE").IsNull() && q.FieldByName("DELE").AsInteger() > 0;
 }
 
 // The screens close the back-office connection after each use: the number
 // is held by a connection of its own to the same database, kept open for
-// the life of the program.
+// the life of the program, and renewed there from a thread of its own
+// (kRenovacao), so that another till that finds it held sees it live.
 struct TGuarda {
   std::mutex Trava;
   TConnection Conexao;
   int Caixa = 0;
+  // This program's own session that held it before, as it noted it: one
+  // whose connection was lost (a route that died) may live on at the
+  // server, which shows it is this program's by the tag given to it.
+  TSessaoNoServidor Anterior;
+  // The renewal (under Trava).
+  std::thread Renovacao;
+  std::condition_variable Acorda;
+  bool Fim = false;
+
+  ~TGuarda() { Para(); }
+
+  // The renewal running, from the first number taken until Para.
+  void Renova() {
+    if (Renovacao.joinable()) return;
+    Fim = false;
+    Renovacao = std::thread([this] {
+      std::unique_lock trava(Trava);
+      while (!Acorda.wait_for(trava, kRenovacao, [this] { return Fim; })) {
+        if (!Conexao.Connected() || Caixa == 0) continue;
+        try {
+          ReservaNumeroCaixa(Conexao, Caixa);
+        } catch (const std::exception& e) {
+          // Not renewed, the hold is let go of with its session: the next
+          // opening of the back office takes the number again
+          // (ReservaNaGuarda), and the log says it once.
+          RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " + e.what());
+          Conexao.Close();
+        }
+      }
+    });
+  }
+
+  // Called with Trava free.
+  void Para() {
+    {
+      const std::lock_guard trava(Trava);
+      Fim = true;
+    }
+    Acorda.notify_all();
+    if (Renovacao.joinable()) Renovacao.join();
+  }
 };
 
 TGuarda& Guarda() {
@@ -80,106 +212,14 @@ bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
          a.Socket == b.Socket && a.UserName == b.UserName;
 }
 
-// The note of the session that holds the number: which back office and
-// number it is for, and the session.
-std::string ArquivoDaSessao() { return Application::Folder() + "cfg/sessao_caixa.ini"; }
-
-// Not the route (a host, a socket), which may change: the session itself is
-// known by the tag the till gave it.
-std::string Identidade(const TConnectionParams& base, int caixa) {
-  return IntToStr(static_cast<int>(base.Dialect)) + "|" + base.Database + "|" + NumeroCaixa(caixa);
-}
-
-std::string PrimeiraLinha(const std::string& arquivo) {
-  std::ifstream entrada(arquivo);
-  std::string linha;
-  std::getline(entrada, linha);
-  return Trim(linha);
-}
-
-// This computer, the same across its reboots: the system's machine id, or
-// one made once and kept outside the till folders when the system has none
-// (a folder copied to another computer does not carry it).
-std::string Maquina() {
-  static const std::string maquina = [] {
-    std::string id = PrimeiraLinha("/etc/machine-id");
-    if (!id.empty()) return id;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return std::string();
-    const std::string pasta = std::string(home) + "/.local/share/quorsys/";
-    const std::string arquivo = pasta + "maquina";
-    id = PrimeiraLinha(arquivo);
-    if (!id.empty()) return id;
-    try {
-      std::random_device acaso;
-      for (int i = 0; i < 4; ++i) id += IntToHex(acaso(), 8);
-      ForceDirectories(pasta);
-      std::ofstream(arquivo) << id << "\n";
-    } catch (const std::exception& e) {
-      Registra("Identidade deste computador não guardada em " + arquivo + ": " + e.what());
-      return std::string();
-    }
-    return PrimeiraLinha(arquivo) == id ? id : std::string();
-  }();
-  return maquina;
-}
-
-// The process that noted it: this one, or one gone (this computer started
-// again, or no such process any more).
-std::string Boot() { return PrimeiraLinha("/proc/sys/kernel/random/boot_id"); }
-
-// The note was written by this till folder on this computer, by this
-// process or by one that is gone. A folder copied from another computer
-// (or to another folder here) notes a session that is not its own. A
-// receipt-only instance of the same till folder notes its own, which is
-// left alone while it runs.
-bool DesteOuDeUmQueAcabou(const TMemIniFile& nota) {
-  if (Maquina().empty() || nota.ReadString("Caixa", "Maquina", "") != Maquina() ||
-      nota.ReadString("Caixa", "Pasta", "") != Application::Folder())
-    return false;
-  const int64_t pid = StrToInt64Def(nota.ReadString("Caixa", "Processo", "0"), 0);
-  if (pid <= 0) return false;
-  if (nota.ReadString("Caixa", "Boot", "") != Boot()) return true;
-  if (pid == getpid()) return true;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// The session this till noted for its number on that back office, when it
-// is this process's or of one that is gone; none otherwise.
-TSessaoNoServidor SessaoAnotada(const TConnectionParams& base, int caixa) {
-  TMemIniFile nota(ArquivoDaSessao());
-  if (nota.ReadString("Caixa", "Base", "") != Identidade(base, caixa) || !DesteOuDeUmQueAcabou(nota)) return {};
-  return {StrToInt64Def(nota.ReadString("Caixa", "Sessao", "0"), 0), nota.ReadString("Caixa", "Marca", "")};
-}
-
-// A note that cannot be written only costs the next start its own session
-// back after a power cut: logged, the till goes on.
-void AnotaSessao(const TConnectionParams& base, int caixa, const TSessaoNoServidor& sessao) {
-  try {
-    TMemIniFile nota(ArquivoDaSessao());
-    nota.EraseSection("Caixa");
-    nota.WriteString("Caixa", "Base", Identidade(base, caixa));
-    nota.WriteString("Caixa", "Sessao", IntToStr(sessao.Id));
-    nota.WriteString("Caixa", "Marca", sessao.Marca);
-    nota.WriteString("Caixa", "Processo", IntToStr(static_cast<int64_t>(getpid())));
-    nota.WriteString("Caixa", "Boot", Boot());
-    nota.WriteString("Caixa", "Maquina", Maquina());
-    nota.WriteString("Caixa", "Pasta", Application::Folder());
-    nota.UpdateFile();
-  } catch (const std::exception& e) {
-    Registra("Sessão do número do caixa não anotada em " + ArquivoDaSessao() + ": " + e.what());
-  }
-}
-
-// The number taken on a new session. The session this till held it with
-// before (a route that died, a power cut: the server may not have seen it
-// end) is ended first, when the server shows it is still that session (it
-// holds the tag noted), so that the number is not waited for; another
-// till's session is never touched.
-void TomaNumero(TConnection& conexao, const TConnectionParams& base, int caixa) {
-  if (const TSessaoNoServidor anterior = SessaoAnotada(base, caixa); anterior.Id != 0) EncerraSessao(conexao, anterior);
-  ReservaNumeroCaixa(conexao, caixa);
-  AnotaSessao(base, caixa, SessaoNoServidor(conexao));
+// The number taken on a new session. This program's own session that held
+// it before is ended first, when the server shows it is still that session
+// (it holds the tag given to it), so that the number is not waited for;
+// another till's session is ended only as ReservaNumeroCaixa says.
+void TomaNumero(TGuarda& guarda, int caixa) {
+  if (guarda.Anterior.Id != 0) EncerraSessao(guarda.Conexao, guarda.Anterior);
+  ReservaNumeroCaixa(guarda.Conexao, caixa);
+  guarda.Anterior = SessaoNoServidor(guarda.Conexao);
 }
 
 // Asked again at every opening of the back office: a guard whose session
@@ -187,8 +227,10 @@ void TomaNumero(TConnection& conexao, const TConnectionParams& base, int caixa) 
 // it, and takes it again on a new session.
 void ReservaNaGuarda(const TConnectionParams& base, int caixa) {
   TGuarda& guarda = Guarda();
-  if (guarda.Conexao.Connected() && (!MesmaBase(guarda.Conexao.Params(), base) || guarda.Caixa != caixa))
+  if (guarda.Conexao.Connected() && (!MesmaBase(guarda.Conexao.Params(), base) || guarda.Caixa != caixa)) {
     guarda.Conexao.Close();
+    guarda.Anterior = {};
+  }
   if (guarda.Conexao.Connected()) {
     try {
       ReservaNumeroCaixa(guarda.Conexao, caixa);
@@ -196,13 +238,21 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa) {
     } catch (const ECaixaEmUso&) {
       throw;
     } catch (const std::exception& e) {
-      Registra("Reserva do número do caixa " + NumeroCaixa(caixa) + " na retaguarda perdida: " + e.what());
+      RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(caixa) + " na retaguarda perdida: " + e.what());
       guarda.Conexao.Close();
     }
   }
+  guarda.Caixa = 0;
   guarda.Conexao.Open(base);
+  try {
+    TomaNumero(guarda, caixa);
+  } catch (...) {
+    // Not held: nothing of this till's asking stays at the server.
+    guarda.Conexao.Close();
+    throw;
+  }
   guarda.Caixa = caixa;
-  TomaNumero(guarda.Conexao, base, caixa);
+  guarda.Renova();
 }
 
 }  // namespace
@@ -215,16 +265,53 @@ std::string MensagemCaixaEmUso(int caixa) {
 }
 
 void ReservaNumeroCaixa(TConnection& retaguarda, int caixa) {
-  switch (retaguarda.Dialect()) {
-    case TSqlDialect::sdMySQL: ReservaMySQL(retaguarda, caixa); break;
-    case TSqlDialect::sdFirebird: ReservaFirebird(retaguarda, caixa); break;
-    case TSqlDialect::sdSQLite: break;  // a file of this till alone
+  if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
+  const milliseconds limite = Limite(retaguarda);
+  // The first sign of life seen of each other session: a later one is its
+  // till renewing its hold. A sign read on MariaDB may differ from the one
+  // before by a little without a statement between: half a renewal is none.
+  std::map<int64_t, int64_t> primeiros;
+  const Relogio::time_point inicio = Relogio::now();
+  for (;;) {
+    const std::vector<TOutraSessao> outras = PedeNumero(retaguarda, caixa);
+    if (outras.empty()) return;
+    bool encerrou = false;
+    for (const TOutraSessao& o : outras) {
+      if (o.Id == 0 || !o.Sinal) continue;
+      const auto [primeiro, novo] = primeiros.emplace(o.Id, *o.Sinal);
+      if (!novo && *o.Sinal > primeiro->second + kRenovacao.count() / 2)
+        throw ECaixaEmUso("número reservado pela sessão " + IntToStr(o.Id) +
+                          " do servidor da retaguarda, que segue renovando a reserva");
+      if (*o.Silencio < limite.count() || !MostraComONumero(retaguarda, caixa, o.Id)) continue;
+      // Its till is gone (a power cut, a route that died): the server
+      // kept its session, which holds the number for nothing.
+      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + ": a sessão " + IntToStr(o.Id) +
+               " do servidor da retaguarda, que o reservava, estava sem sinal havia " + IntToStr(*o.Silencio / 1000) +
+               " segundos; encerrada.");
+      retaguarda.EndSession(o.Id);
+      encerrou = true;
+    }
+    if (encerrou) continue;
+    // The server showed the other session neither renewing nor silent for
+    // that long (a statement of it under way all along, or no sign at all):
+    // not shown gone, it is taken as running.
+    if (Relogio::now() - inicio > limite) {
+      int64_t id = 0;
+      for (const TOutraSessao& o : outras) id = std::max(id, o.Id);
+      throw ECaixaEmUso("número reservado pela sessão " + IntToStr(id) +
+                        " do servidor da retaguarda, que não se mostrou parada");
+    }
+    std::this_thread::sleep_for(kOlhada);
   }
 }
 
 void LiberaNumeroCaixa() {
-  const std::lock_guard trava(Guarda().Trava);
-  Guarda().Conexao.Close();
+  TGuarda& guarda = Guarda();
+  guarda.Para();
+  const std::lock_guard trava(guarda.Trava);
+  guarda.Conexao.Close();
+  guarda.Caixa = 0;
+  guarda.Anterior = {};
 }
 
 void ReservaNaRetaguarda(TConnection& retaguarda, int caixa) {
@@ -237,7 +324,7 @@ void ReservaNaRetaguarda(TConnection& retaguarda, int caixa) {
 
 void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
   LiberaNumeroCaixa();
-  Registra(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
+  RegistraNoLog(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
   KDialog(MensagemCaixaEmUso(caixa), "QuorSys", tdtErro, false, 0);
   Application::SetExitCode(1);
   Application::Terminate();

@@ -16,31 +16,36 @@ class ECaixaEmUso : public Exception {
 };
 
 // The till number held by the connection's session for as long as the
-// session lasts: a till that ends, or dies, frees its number with
-// its session, and a connection opened again takes it again. MariaDB holds
-// it as a named lock (GET_LOCK) of the database and the number; Firebird
-// notes the number in the session (a USER_SESSION context variable) and
+// session lasts: a till that ends, or dies, frees its number with its
+// session, and a connection opened again takes it again. MariaDB holds it
+// as a named lock (GET_LOCK) of the database and the number; Firebird
+// notes the number in the session (USER_SESSION context variables) and
 // looks for another session of the database that noted the same
 // (MON$CONTEXT_VARIABLES; the tills connect as one user, who sees the
 // sessions of that user). Nothing is written to the back office's tables.
-// Raises ECaixaEmUso when another session holds it, the database's error
-// when it cannot be asked.
+// Called again on the session that holds it, the hold is renewed: the
+// server shows the session's last sign of life (MariaDB: the end of its
+// last statement, PROCESSLIST's time; Firebird: the server's time noted in
+// the session, QUORSYS_VIVO). A number another session holds (or asks for)
+// is taken only once the server shows that session gone: the other session
+// is watched for twice TempoLimite at most (the connection's AnswerTimeout;
+// 5 seconds without one), and raises ECaixaEmUso as soon as it renews, or
+// shows no silence in that time; silent for that long by the server's
+// clock (its till gone with its route, a power cut: the server kept its
+// session), it is ended, and the number taken. No identity of a machine,
+// a folder or a process counts: a clone of a computer, a copied folder or a
+// second start on the same computer is refused while the first runs. Raises
+// the database's error when the server cannot be asked.
 void ReservaNumeroCaixa(TConnection& retaguarda, int caixa);
 
 // What the till does with its back office just opened: its number held
-// (on a connection of its own to that database, for the program's life),
-// or the connection closed and the failure raised. The session that holds
-// it is noted in "cfg/sessao_caixa.ini" with the tag the till gave it
-// (app/BaseRemota.h), this computer's identity (the system's machine id)
-// and the till's folder: a till that went down with its route (a power
-// cut, a cable pulled) leaves that session at the server, which may not
-// notice for hours; the next start of the same folder on the same computer,
-// or the next opening after a route that died, ends that session (when the
-// server shows it still holds the tag noted; a server started again has
-// none) before it takes the number. A folder copied from another computer,
-// or to another folder, never ends the session it noted. A number held by
-// another till is one message, logged, and the end of the program with a
-// failure status (ECaixaEmUso is raised to the caller too).
+// (on a connection of its own to that database, for the program's life,
+// the hold renewed there from a thread of its own every half second), or
+// the connection closed and the failure raised. A session of this program
+// that held it before, lost on its side (a route that died), is ended at
+// once when the server shows it still holds the tag this program gave it.
+// A number held by another till is one message, logged, and the end of the
+// program with a failure status (ECaixaEmUso is raised to the caller too).
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 
 // The same holding with no message, for a work off the screen's thread
@@ -49,7 +54,8 @@ void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 // share the number's connection. A number held by another till is raised
 // (ECaixaEmUso) for the screen to refuse the till (RecusaCaixa). Held, the
 // transactions that tills that are gone left prepared on that server are
-// committed (ConcluiSemDono): so at every start and list opening.
+// committed, and those of silent tills not prepared past their limit ended
+// (ConcluiSemDono): so at every start and list opening.
 void ReservaNaRetaguarda(TConnection& retaguarda, int caixa);
 
 // On the screen: the till refused, its number held by another till (the

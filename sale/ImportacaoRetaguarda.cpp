@@ -580,6 +580,7 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
           origem.Commit = c.Commit;
           Anota(pdv, origem, estados.Commit, false);
           commit = true;
+          PassoDaVenda(PASSO_DOCUMENTO_CONFIRMANDO);
         });
         c.AoPreparar = [&] {
           passo.NaTela([&] {

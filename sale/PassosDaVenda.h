@@ -23,10 +23,12 @@ inline const char* const PASSO_CARTOES_CONFIRMADOS = "cartoes_confirmados";
 inline const char* const PASSO_COPIAS_IMPRESSAS = "copias_impressas";
 // The instants of a document of the back office or the fuel database (a
 // pre-sale, a quote, a service order, a table or tab, a dispensing): its
-// claim or give-back prepared there and noted so, before its commit; its
+// claim or give-back changed there and noted committing, before its
+// PREPARE; prepared there and noted so, before its commit; its
 // claim committed there, before the recovery row says so; its give-back (or
 // cancellation) committed there, before the given-up sale is recorded; the
 // given-up sale recorded, before its cancellation report.
+inline const char* const PASSO_DOCUMENTO_CONFIRMANDO = "documento_confirmando";
 inline const char* const PASSO_DOCUMENTO_PREPARADO = "documento_preparado";
 inline const char* const PASSO_DOCUMENTO_TOMADO = "documento_tomado";
 inline const char* const PASSO_DOCUMENTO_DEVOLVIDO = "documento_devolvido";

@@ -444,6 +444,14 @@ void TConnection::StartTransaction(const std::string& xid) {
   FXid = xid;
   FPrepared = false;
   try {
+    // Firebird shows no other session's work: the name goes into the
+    // transaction's own context, where another session finds it
+    // (UnpreparedPastLimit).
+    if (Dialect() == TSqlDialect::sdFirebird) {
+      TQuery nome(this, "select rdb$set_context('USER_TRANSACTION', 'QUORSYS_XID', :xid) from rdb$database");
+      nome.ParamByName("xid").SetString(xid);
+      nome.Open();
+    }
     TQuery q(this, "insert into quorsys_transacoes (xid, momento) values (:xid, current_timestamp)");
     q.ParamByName("xid").SetString(xid);
     q.ExecSQL();
@@ -614,6 +622,27 @@ bool TConnection::PreparedPastLimit(const std::string& xid) {
   q.ParamByName("limite").SetInteger(int64_t{NamedLimit()} * 1000);
   q.Open();
   return q.Fields(0).AsInteger() > 0;
+}
+
+std::vector<std::pair<int64_t, std::string>> TConnection::UnpreparedPastLimit() {
+  std::vector<std::pair<int64_t, std::string>> found;
+  if (Dialect() != TSqlDialect::sdFirebird || NamedLimit() == 0) return found;
+  // Its name is a variable of its transaction, whose session and start the
+  // server lists for as long as it runs, by the server's clock.
+  TQuery q(this,
+           "select t.mon$attachment_id, v.mon$variable_value from mon$context_variables v"
+           " join mon$transactions t on t.mon$transaction_id = v.mon$transaction_id"
+           " where v.mon$variable_name = 'QUORSYS_XID' and t.mon$attachment_id <> current_connection"
+           " and datediff(millisecond from t.mon$timestamp to current_timestamp) > :limite");
+  q.ParamByName("limite").SetInteger(int64_t{NamedLimit()} * 1000);
+  for (q.Open(); !q.Eof(); q.Next()) found.emplace_back(q.Fields(0).AsInteger(), q.Fields(1).AsString());
+  if (found.empty()) return found;
+  // One prepared meanwhile is in limbo, for its name to be committed.
+  const std::vector<std::string> prepared = PreparedTransactions();
+  std::erase_if(found, [&prepared](const auto& f) {
+    return std::find(prepared.begin(), prepared.end(), f.second) != prepared.end();
+  });
+  return found;
 }
 
 std::vector<std::string> TConnection::PreparedTransactions() {
@@ -949,8 +978,9 @@ struct TQueryRunner {
   }
 
   void Execute(const std::string& sql, const std::vector<std::string>& names, bool withRows) {
-    if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdBegin(conn);
+    // Watched from the start: a Firebird transaction is begun at the server.
     TFirebirdWatch watch(conn);
+    if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdBegin(conn);
     std::unique_ptr<soci::statement> prepared = conn.TakePrepared(sql);
     if (!prepared) {
       prepared = std::make_unique<soci::statement>(conn.Session());

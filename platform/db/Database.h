@@ -47,7 +47,10 @@
 // its system's keepalive, hours by default), but lets any session end a
 // prepared transaction, its own session still there or not: one prepared
 // that has lived twice the answer's time since it started is past its
-// limit (PreparedPastLimit), for another client to commit.
+// limit (PreparedPastLimit), for another client to commit; one not
+// prepared past that limit (UnpreparedPastLimit) is of a client that is
+// gone or gave up, whose session another client may end (EndSession), the
+// server then rolling it back.
 //
 // A session can be tagged with a name of the client's (TagSession) for as
 // long as it lasts, and the server tells which session holds a tag
@@ -65,6 +68,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Currency.h"
@@ -175,6 +179,13 @@ public:
   // server that lets another session end it meanwhile (Firebird). Never on
   // MariaDB, which ends that session itself once it is idle that long.
   bool PreparedPastLimit(const std::string& xid);
+  // The named transactions not prepared, of sessions other than this one,
+  // that have lived past the limit of a named transaction (twice this
+  // connection's AnswerTimeout since they started, by the server's clock;
+  // none without one) on a server that keeps the session of a client gone
+  // silent (Firebird): each one's session and name. None on MariaDB, which
+  // ends such a session itself once its client is silent that long.
+  std::vector<std::pair<int64_t, std::string>> UnpreparedPastLimit();
   // The names of every transaction the server holds prepared.
   std::vector<std::string> PreparedTransactions();
   // Whether the named transaction was committed: its name is in

@@ -807,6 +807,19 @@ int TProgramaFilho::Mata(int sinal) {
   return estado;
 }
 
+bool TProgramaFilho::Parou() {
+  if (FPid <= 0) return false;
+  int estado = 0;
+  if (waitpid(FPid, &estado, WUNTRACED) != FPid) return false;
+  if (WIFSTOPPED(estado)) return true;
+  FPid = -1;
+  return false;
+}
+
+void TProgramaFilho::Continua() {
+  if (FPid > 0) kill(FPid, SIGCONT);
+}
+
 int ProgramaFilho(const std::vector<std::string>& argumentos, std::string& saida) {
   TProgramaFilho filho(argumentos, true);
   return filho.Iniciado() ? filho.Espera(saida) : -1;

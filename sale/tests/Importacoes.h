@@ -163,6 +163,10 @@ public:
   // by a signal).
   int Espera(std::string& resto);
   int Mata(int sinal);
+  // Waits until it stops (SIGSTOP): false when it ended instead.
+  bool Parou();
+  // Started again after a stop (SIGCONT).
+  void Continua();
 
 private:
   pid_t FPid = -1;

@@ -198,6 +198,12 @@ INSTANTIATE_TEST_SUITE_P(Tipos, DesistidaSemImpressora,
 // as the give-back's transaction is prepared, before its commit.
 const char* const DEVOLUCAO_PREPARADA = "devolucao_preparada";
 
+// Where a till of VendaImportada stops (SIGSTOP: its process and its
+// sessions alive and silent, as after a power cut with no word to the
+// server) rather than dies: PARADO_EM and the step, once; started again
+// (SIGCONT), it goes on as if it had not died.
+const std::string PARADO_EM = "parado:";
+
 // A till that imports the document and dies at `parada`: a step of the
 // confirmation, "aberta" with the sale open on the payment panel, a step
 // of the sale given up by the cashier (the document given back, the sale
@@ -206,9 +212,18 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
                    const char* parada) {
   TCaixa caixa(pasta, false);
   TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
-  const std::string alvo = parada;
+  std::string alvo = parada;
   bool desistindo = false;
-  ObservadorPassos = [&alvo, &desistindo](const std::string& p) {
+  const bool para = alvo.rfind(PARADO_EM, 0) == 0;
+  if (para) alvo.erase(0, PARADO_EM.size());
+  ObservadorPassos = [&alvo, &desistindo, para](const std::string& p) {
+    if (para) {
+      if (p != alvo) return;
+      alvo.clear();
+      std::cout << "PARADO EM " << p << std::endl;
+      raise(SIGSTOP);
+      return;
+    }
     const bool morre =
         alvo == DEVOLUCAO_PREPARADA ? desistindo && p == PASSO_DOCUMENTO_PREPARADO : p == alvo;
     if (!morre) return;
@@ -564,8 +579,14 @@ protected:
 };
 
 // The commit the first till noted for its document, read from its
-// recovery row.
-TCommitNaBase CommitAnotado(TCaixa& caixa) { return LeOrigem(caixa.Banco()).Commit; }
+// recovery row: from its database as it is, the till of this process left
+// working in its own folder (TCaixa::Banco would make the first till's
+// folder the program's).
+TCommitNaBase CommitAnotado(TCaixa& caixa) {
+  TConnection local;
+  local.Open({TSqlDialect::sdSQLite, caixa.Pasta + "BD/DATPDV.db"});
+  return LeOrigem(local).Commit;
+}
 
 // The cashier's screen said another till held the document, or that its
 // database did not answer.
@@ -673,6 +694,101 @@ INSTANTIATE_TEST_SUITE_P(Firebird, PreparadaSemCaixa,
                          NomePreparada);
 INSTANTIATE_TEST_SUITE_P(FirebirdSemCaminho, PreparadaSemCaixa,
                          ::testing::ValuesIn(CasosPreparada({tiPreVenda}, true, true)), NomePreparada);
+
+// A first till stopped (SIGSTOP: as after a power cut or a dead route, its
+// sessions alive at the server and silent, no word of goodbye) once its
+// claim of a pre-sale changed the back office and was noted committing,
+// before its PREPARE. Both tills give the back office three seconds
+// (TempoLimite) and wait one for a held row. Once the server shows the
+// first till silent past twice TempoLimite (MariaDB ended its session; on
+// Firebird its transaction is that old, its session still there), a
+// second till sells the pre-sale at once: on Firebird it ends the silent
+// till's session (as it opens the pre-sale queue, or as it meets the held
+// row). Let go on (SIGCONT), the first till learns that its claim was not
+// made, and sells nothing. Nothing is left prepared.
+class CaixaCalado : public ::testing::TestWithParam<bool> {
+protected:
+  void TearDown() override { bVenda = false; }
+};
+
+TEST_P(CaixaCalado, OutroCaixaVendeODocumentoPassadoOLimite) {
+  const bool firebird = GetParam();
+  TLojaImportacao loja{firebird};
+  if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+  constexpr int kTempoLimite = 3;
+  auto prepara = [&](TCaixa& c) {
+    PreparaCaixaImportacao(c, loja.Retaguarda, loja.Posto, tiPreVenda);
+    TIniFile cfg(c.Pasta + "cfg/cfg.ini");
+    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(kTempoLimite));
+    cfg.WriteString("Retaguarda", "EsperaBloqueio", "1");
+  };
+  TCaixa caixa;
+  prepara(caixa);
+  IniciaCaixaImportacao(caixa, loja.Posto);
+  CriaDocumento(caixa, tiPreVenda);
+  caixa.Encerra();
+  TCaixa segundo;
+  prepara(segundo);
+  segundo.Parametro("COD_CAIXA", 2);
+  TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
+
+  TProgramaFilho primeiro({"--venda-importada", caixa.Pasta, loja.Retaguarda, loja.Posto, IntToStr(tiPreVenda),
+                           PARADO_EM + PASSO_DOCUMENTO_CONFIRMANDO},
+                          true);
+  std::string saida;
+  ASSERT_TRUE(primeiro.LeAte(std::string("PARADO EM ") + PASSO_DOCUMENTO_CONFIRMANDO + "\n", saida)) << saida;
+  ASSERT_TRUE(primeiro.Parou()) << saida;
+  const TCommitNaBase commit = CommitAnotado(caixa);
+  ASSERT_FALSE(commit.Xid.empty());
+  ASSERT_FALSE(commit.Preparada);
+  ASSERT_NE(commit.Sessao, 0);
+
+  // What the server shows of the silent till, looked at as long as a loaded
+  // machine needs (a minute at most).
+  TConnection olha;
+  olha.Open(ParametrosDaBase(loja.Retaguarda));
+  TQuery calado(&olha, firebird ? "select count(*) from mon$transactions where mon$attachment_id = :sessao"
+                                  " and datediff(millisecond from mon$timestamp to current_timestamp) > :limite"
+                                : "select count(*) = 0 from information_schema.processlist where id = :sessao");
+  calado.ParamByName("sessao").SetInteger(commit.Sessao);
+  if (firebird) calado.ParamByName("limite").SetInteger(2 * kTempoLimite * 1000);
+  bool passou = false;
+  for (int i = 0; i < 1200 && !passou; ++i) {
+    calado.Open();
+    passou = calado.Fields(0).AsInteger() != 0;
+    if (!passou) usleep(50000);
+  }
+  ASSERT_TRUE(passou) << "o servidor não mostrou o caixa calado além do limite";
+
+  Importa(segundo, v2, tiPreVenda);
+  ASSERT_TRUE(bVenda) << Mensagem(v2) << fake::ReadBinaryFile(segundo.Pasta + "logPDV.txt");
+  ConfirmaImportada(v2);
+  EXPECT_FALSE(bVenda) << Mensagem(v2);
+  EXPECT_EQ(AvisoDeEspera(segundo), "");
+  EXPECT_EQ(segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
+  EXPECT_EQ(EstadoDocumento(segundo, loja, tiPreVenda), Esperados(tiPreVenda).Gravada);
+
+  primeiro.Continua();
+  std::string resto;
+  primeiro.Espera(resto);
+  saida += resto;
+  // On Firebird its PREPARE met its session ended: what it did is asked of
+  // the server by name (on MariaDB its XA END may find the server gone,
+  // which tells as much).
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  if (firebird)
+    EXPECT_NE(log.find("o servidor confirmou que não foi feita (transação " + commit.Xid + ")"), std::string::npos)
+        << log << saida;
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << saida;
+  EXPECT_EQ(saida.find("está com esta venda?"), std::string::npos) << saida;
+  EXPECT_EQ(EstadoDocumento(segundo, loja, tiPreVenda), Esperados(tiPreVenda).Gravada) << saida;
+  EXPECT_FALSE(olha.IsPrepared(commit.Xid));
+  EXPECT_FALSE(olha.WasCommitted(commit.Xid));
+  segundo.Encerra();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, CaixaCalado, ::testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "Firebird" : "MariaDB"); });
 
 // A first till killed once its claim is prepared, before the commit; an
 // administrator then rolls that transaction back by hand at the server,

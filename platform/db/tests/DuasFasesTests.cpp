@@ -248,6 +248,72 @@ TEST_P(DuasFasesFirebird, AClientGoneWithItsRouteLeavesWhatItPreparedPastItsLimi
   EXPECT_TRUE(outra.WasCommitted("qs-rota-2"));
 }
 
+// A client gone silent in the middle of its named transaction, before it
+// prepared it (its route stopped, the server never told: as a client
+// stopped by SIGSTOP, or a power cut): within the bound its row is free and
+// nothing of it was made. MariaDB ends its session itself once it has been
+// silent for twice the answer's time. Firebird keeps the session, but shows
+// the transaction past its limit to a client whose answer's time is a
+// second (not to one that gives the server longer), which ends the session
+// (the server shows it holds the client's tag): the server rolls it back.
+// The client, its way back, has its commit refused or unanswered, and the
+// server says the name was not committed.
+TEST_P(DuasFases, ASilentClientsTransactionHoldsItsRowNoLongerThanTheBound) {
+  conn.TagSession("qs001-0123456789abcdef");
+  MudaNaTransacao(conn, "qs-calado-1", "b");
+  const int64_t sessao = conn.SessionId();
+  Proxy().Para();
+  if (Firebird()) {
+    TConnectionParams paciente = direta.Params();
+    paciente.AnswerTimeout = 600;
+    TConnection longe;
+    longe.Open(paciente);
+    EXPECT_TRUE(longe.UnpreparedPastLimit().empty());
+    TConnectionParams rapido = direta.Params();
+    rapido.AnswerTimeout = 1;
+    TConnection outra;
+    outra.Open(rapido);
+    std::vector<std::pair<int64_t, std::string>> passadas;
+    for (int i = 0; i < 1200 && passadas.empty(); ++i) {
+      passadas = outra.UnpreparedPastLimit();
+      if (passadas.empty()) usleep(50000);
+    }
+    ASSERT_EQ(passadas, (std::vector<std::pair<int64_t, std::string>>{{sessao, "qs-calado-1"}}));
+    EXPECT_FALSE(outra.IsPrepared("qs-calado-1"));
+    EXPECT_EQ(outra.TaggedSession("qs001-0123456789abcdef"), sessao);
+    outra.EndSession(sessao);
+  } else {
+    bool encerrada = false;
+    for (int i = 0; i < 1200 && !encerrada; ++i) {
+      TQuery q(&direta, "select count(*) from information_schema.processlist where id = :id");
+      q.ParamByName("id").SetInteger(sessao);
+      q.Open();
+      encerrada = q.Fields(0).AsInteger() == 0;
+      if (!encerrada) usleep(50000);
+    }
+    ASSERT_TRUE(encerrada);
+  }
+  EXPECT_EQ(Nome(), "a");
+  EXPECT_FALSE(direta.WasCommitted("qs-calado-1"));
+  // Free: another connection changes it without waiting past its wait.
+  TConnectionParams livre = direta.Params();
+  livre.LockWaitTimeout = 1;
+  livre.AnswerTimeout = 3;
+  TConnection outra;
+  outra.Open(livre);
+  EXPECT_NO_THROW(Muda(outra, "c"));
+
+  Proxy().Continua();
+  const TDbFailure falha = Falha([&] {
+    conn.Prepare();
+    conn.Commit();
+  });
+  EXPECT_TRUE(falha == TDbFailure::dfNoAnswer || falha == TDbFailure::dfUnconfirmed) << static_cast<int>(falha);
+  EXPECT_FALSE(direta.IsPrepared("qs-calado-1"));
+  EXPECT_FALSE(direta.WasCommitted("qs-calado-1"));
+  EXPECT_EQ(Nome(), "c");
+}
+
 // A session holds the tag its client gave it until it ends; no other
 // session takes it meanwhile, and the server tells which session holds it.
 TEST_P(DuasFases, ASessionHoldsItsTagUntilItEnds) {

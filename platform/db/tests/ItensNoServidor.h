@@ -13,11 +13,11 @@
 
 #include "platform/db/Database.h"
 #include "testing/Proxy.h"
-#include "testing/ServidorMariaDB.h"
 #include "testing/TestTools.h"
 
 namespace fake {
 class ServidorFirebird;
+class ServidorMariaDB;
 }  // namespace fake
 
 enum class TServidor { MariaDB, Firebird };

@@ -24,7 +24,7 @@ using ServidorParado = ItensNoServidor;
 TEST_P(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDone) {
   struct TCaso {
     const char* Nome;
-    const char* Trecho;    // the statement the server stops at
+    const char* Trecho;    // the statement the server stops at (none: stopped before any)
     const char* DepoisDe;  // ... sent after this one
     bool Transacao;        // the change inside an explicit transaction
     TDbFailure Falha;
@@ -36,16 +36,21 @@ TEST_P(ServidorParado, WorkTheServerDoesNotAnswerIsGivenUpAndSaysWhetherItWasDon
       {"a change in a transaction", "update itens", "", true, TDbFailure::dfNoAnswer, "a"},
       {"the commit of a transaction", "commit", "update itens", true, TDbFailure::dfUnconfirmed, "b"},
       {"a read", "select nome", "", false, TDbFailure::dfNoAnswer, "a"},
+      // Firebird: its transaction is begun first, and unanswered too.
+      {"a read once the server stopped", nullptr, "", false, TDbFailure::dfNoAnswer, "a"},
   };
   for (const TCaso& c : casos) {
     SCOPED_TRACE(c.Nome);
     direta.ExecSQL("update itens set nome = 'a'");
     conn.Open(parametros);
-    Proxy().ParaEm(c.Trecho, c.DepoisDe);
+    if (c.Trecho)
+      Proxy().ParaEm(c.Trecho, c.DepoisDe);
+    else
+      Proxy().Para();
     TDbFailure falha = TDbFailure::dfOther;
     const double tempo = Segundos([&] {
       falha = Falha([&] {
-        if (std::string(c.Trecho) == "select nome") {
+        if (!c.Trecho || std::string(c.Trecho) == "select nome") {
           TQuery q(&conn, "select nome from itens");
           q.Open();
         } else if (c.Transacao) {
