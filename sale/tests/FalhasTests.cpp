@@ -226,9 +226,8 @@ struct TImpresso {
 TImpresso Impresso(fake::CupsServer& cups, const std::string& fila, const std::string& titulo) {
   TImpresso r;
   const int tomados = cups.JobsTaken(fila);
-  const std::vector<fake::CupsServer::Job> impressos = cups.WaitForJobs(fila, tomados, ESPERA_MAXIMA_MS);
-  EXPECT_GE(static_cast<int>(impressos.size()), tomados)
-      << "a fila " << fila << " não imprimiu em " << ESPERA_MAXIMA_MS / 1000 << " s os trabalhos que tomou";
+  // Raises, naming the queue and what it printed, when they never come.
+  const std::vector<fake::CupsServer::Job> impressos = cups.WaitForJobs(fila, tomados);
   for (const fake::CupsServer::Job& j : impressos) {
     if (j.Title == titulo) ++r.Copias;
     if (j.Title.rfind("Impressão ", 0) == 0) r.Recibo += j.Bytes;
