@@ -190,8 +190,12 @@ TfrmVenda& TCaixa::Venda() {
   if (!FVenda) {
     FVenda = std::make_unique<TfrmVenda>();
     FVenda->show();
-    // Shared with the benchmarks, which have no test to fail: raised.
-    if (const std::string falha = AtivaJanela(*FVenda); !falha.empty()) throw std::runtime_error(falha);
+    // In front with the keyboard, unless its start closed it (a question
+    // answered no). Shared with the benchmarks, which have no test to
+    // fail: raised.
+    FVenda->activateWindow();
+    EsperaNaTela([&] { return FVenda->isActiveWindow() || !FVenda->isVisible(); },
+                 "a tela de venda ativa, ou fechada ao se abrir");
     Processa();
   }
   return *FVenda;

@@ -189,9 +189,12 @@ protected:
     delete Imp;
     Imp = nullptr;
   }
-  // What the printer got once the till's printer has nothing left.
+  // What the printer got once the till's printer has nothing left and the
+  // peer has read all the port holds.
   std::string Recebido() {
     Imp->Esvazia();
+    fake::EsperaAte([&] { return serial.WaitDrained(10); }, "a impressora lendo tudo o que a porta " + serial.Port() + " tem",
+                    [&] { return "recebido: " + serial.Received(); });
     return serial.Received();
   }
   fake::PtyPeer serial;
@@ -352,7 +355,7 @@ TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
   }
   EXPECT_EQ(resposta, "OK");
   EXPECT_EQ(esperas, (std::vector<bool>{true, false}));
-  EXPECT_NE(serial.Received().find("LEITURA X"), std::string::npos);
+  EXPECT_NE(Recebido().find("LEITURA X"), std::string::npos);
 }
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
