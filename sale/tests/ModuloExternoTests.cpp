@@ -1238,7 +1238,7 @@ TEST_F(VendaDoModulo_, DeliveryComNomeNosTickets) {
     EXPECT_NE(cozinha.find(esperado), std::string::npos) << esperado << "\n" << cozinha;
   EXPECT_NE(PDF("Senha-7.pdf").find("ANA"), std::string::npos);
   EXPECT_FALSE(bDelivery);
-  EXPECT_DOUBLE_EQ(dValorDelivery, 0);
+  EXPECT_EQ(dValorDelivery, Currency());
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 5);
 }
 

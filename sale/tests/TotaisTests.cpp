@@ -245,9 +245,9 @@ TEST(VendaObjeto, GravaELe) {
   EXPECT_TRUE(lida.Pagamentos().Objects(0).Confirmada);
   EXPECT_DOUBLE_EQ(lida.TotalPago().ToDouble(), 60.5);  // the cancelled one left out
   EXPECT_DOUBLE_EQ(lida.Troco().ToDouble(), -39.5);
-  EXPECT_TRUE(lida.Pagamentos().CancelarPagamento("REDE", "123", 60.5));
+  EXPECT_TRUE(lida.Pagamentos().CancelarPagamento("REDE", "123", Currency(60.5)));
   EXPECT_TRUE(lida.Pagamentos().Objects(1).Cancelada);
-  EXPECT_FALSE(lida.Pagamentos().ConfirmarPagamento("REDE", "124", 60.5));
+  EXPECT_FALSE(lida.Pagamentos().ConfirmarPagamento("REDE", "124", Currency(60.5)));
   EXPECT_EQ(DescricaoTipoPagamento("03"), "Cartão de Crédito");
   EXPECT_EQ(DescricaoTipoPagamento("3"), "");
   EXPECT_NE(fake::ReadBinaryFile(pasta.File("venda.ini")).find("[Pagto001]"), std::string::npos);
