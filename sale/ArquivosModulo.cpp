@@ -91,8 +91,9 @@ Currency Dinheiro(const std::string& texto) {
       exato += '.';
   }
   Currency valor;
-  if (!Currency::TryFromString(exato, valor)) throw Exception("'" + texto + "' não é um número");
-  return valor;
+  if (Currency::TryFromString(exato, valor)) return valor;
+  // More decimals than money keeps: to the ten-thousandth, as ever.
+  return Currency(Decimal(texto));
 }
 
 bool Logico(const std::string& texto) {
