@@ -180,7 +180,7 @@ inline TDateTime hHora_Cupom = 0;
 inline std::string sNumero_Cupom, sNumero_Venda, sNumero_contador_cupom, sGNF, sGRG, sCER;
 inline int iPesquisa_produto = 0;
 inline bool bPlaca = false, bCadastra_Placa = false, bDelivery = false;
-inline double dValorDelivery = 0;
+inline Currency dValorDelivery;  // the delivery fee
 inline std::string sPosto_rodape;
 inline int iCodigo_abastecimento = 0;
 inline int ilinha_abastecimento = 0;

@@ -69,7 +69,7 @@ void InstalarBloqueioEntrada() {
 }
 
 
-std::string Reais(double Valor) { return FormatFloatBr(Valor); }
+std::string Reais(Currency Valor) { return FormatFloatBr(Valor); }
 
 // A vendor library named by the settings: a path, or a file name looked for
 // in the till folder first and then by the system's search.
@@ -248,7 +248,7 @@ void TIntegracaoTEF::ConfigurarTEF() {
 }
 
 void TIntegracaoTEF::GravarResumo() const {
-  const auto negrito = [](const std::string& Rotulo, double Valor) { return Rotulo + "<b>" + Reais(Valor) + "</b>"; };
+  const auto negrito = [](const std::string& Rotulo, Currency Valor) { return Rotulo + "<b>" + Reais(Valor) + "</b>"; };
   std::vector<std::string> linhas = {
       PadCenter(" COMPROVANTE DE OPERAÇÃO ", 48, U'-'),
       "Número: <b>" + Poem_Zeros(FVenda->NumOperacao(), 6) + "</b>",
@@ -321,7 +321,7 @@ void TIntegracaoTEF::CancelarVendaTef() {
 
 void TIntegracaoTEF::VexoTEFD1InfoECF(TVexoTEFDInfoECF Operacao, std::string& Retorno) {
   switch (Operacao) {
-    case ineSubTotal: Retorno = FloatToStr(FVenda ? FVenda->TotalVenda() : 0); break;
+    case ineSubTotal: Retorno = FloatToStr(FVenda ? FVenda->TotalVenda().ToDouble() : 0); break;
     case ineEstadoECF:
       switch (StatusVenda()) {
         case stsIniciada: Retorno = "V"; break;
@@ -335,8 +335,11 @@ void TIntegracaoTEF::VexoTEFD1InfoECF(TVexoTEFDInfoECF Operacao, std::string& Re
       }
       break;
     case ineTotalAPagar:
-      Retorno = FloatToStr(static_cast<double>(
-          SimpleRoundToEX((FVenda ? FVenda->TotalPago() : 0) - VexoTEFD1.RespostasPendentes().TotalPago(), -2)));
+      // What is still to pay; the component keeps its answers' total as a double.
+      Retorno = FloatToStr(((FVenda ? FVenda->TotalPago() : Currency()) -
+                            Currency(VexoTEFD1.RespostasPendentes().TotalPago()))
+                               .Rounded(2)
+                               .ToDouble());
       break;
   }
 }
@@ -503,7 +506,7 @@ void TIntegracaoTEF::VexoTEFD1DepoisConfirmarTransacoes(TVexoTEFDRespostasPenden
     Log("- É Débito: " + BoolToStr(r.Debito) + ", É Crédito: " + BoolToStr(r.Credito) +
         ", Valor: " + FormatFloat("###,###,##0.00", r.ValorTotal));
     Log("- Campo 11: " + r.LeInformacao(11, 0).GetAsString());
-    if (FVenda) FVenda->ConfirmarPagamento(r.Rede, r.NSU, r.ValorTotal);
+    if (FVenda) FVenda->ConfirmarPagamento(r.Rede, r.NSU, Currency(r.ValorTotal));
   }
 }
 
@@ -512,7 +515,7 @@ void TIntegracaoTEF::VexoTEFD1DepoisCancelarTransacoes(TVexoTEFDRespostasPendent
     TVexoTEFResp& r = *RespostasPendentes.Objects(i);
     Log("Cancelada: " + r.Header + " ID: " + std::to_string(r.ID));
     Log("- Rede: " + r.Rede + ", NSU: " + r.NSU);
-    if (FVenda) FVenda->CancelarPagamento(r.Rede, r.NSU, r.ValorTotal);
+    if (FVenda) FVenda->CancelarPagamento(r.Rede, r.NSU, Currency(r.ValorTotal));
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/Estado.h"
+#include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "tef/VexoTEFD.h"
 #include "tef/VexoTEFDPayGoWeb.h"
@@ -30,7 +31,7 @@ class QObject;
 // One payment of the sale, as the operation summary lists it.
 struct TPagamentoTEF {
   std::string TipoPagamento;  // "01" cash ... "99" others
-  double ValorPago = 0;
+  Currency ValorPago = 0;
   std::string Rede;
   bool Cancelada = false;
 };
@@ -45,17 +46,17 @@ public:
   virtual void SetStatusVenda(TStatusVenda AValue) = 0;
   virtual int NumOperacao() const = 0;
   virtual TDateTime DHInicio() const = 0;
-  virtual double ValorInicial() const = 0;
-  virtual double TotalDesconto() const = 0;
-  virtual double TotalAcrescimo() const = 0;
-  virtual double TotalVenda() const = 0;
-  virtual double TotalPago() const = 0;
-  virtual double Troco() const = 0;
+  virtual Currency ValorInicial() const = 0;
+  virtual Currency TotalDesconto() const = 0;
+  virtual Currency TotalAcrescimo() const = 0;
+  virtual Currency TotalVenda() const = 0;
+  virtual Currency TotalPago() const = 0;
+  virtual Currency Troco() const = 0;
   virtual std::vector<TPagamentoTEF> Pagamentos() const = 0;
   // The first payment with that network, NSU and value marked confirmed
   // (cancelled); false when none.
-  virtual bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, double Valor) = 0;
-  virtual bool CancelarPagamento(const std::string& Rede, const std::string& NSU, double Valor) = 0;
+  virtual bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, Currency Valor) = 0;
+  virtual bool CancelarPagamento(const std::string& Rede, const std::string& NSU, Currency Valor) = 0;
   // The payment type's text; empty for an unknown code.
   virtual std::string DescricaoTipoPagamento(const std::string& Codigo) const = 0;
 };

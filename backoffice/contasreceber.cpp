@@ -860,8 +860,10 @@ void Tfrmcontasreceber::AlteraNossoNumero() {
 
 void Tfrmcontasreceber::Legenda() {
   const bool dinheiro = FConfig.Dinheiro;
-  lbTaxa->setText(QString::fromStdString(dinheiro ? "R$ " + Dinheiro(FConfig.Taxa) : Dinheiro(FConfig.Taxa) + "%"));
-  lbMulta->setText(QString::fromStdString(Dinheiro(FConfig.Multa) + "%"));
+  // The rates as the settings hold them, to two decimals.
+  const std::string taxa = FormatFloat("###,###,##0.00", FConfig.Taxa);
+  lbTaxa->setText(QString::fromStdString(dinheiro ? "R$ " + taxa : taxa + "%"));
+  lbMulta->setText(QString::fromStdString(FormatFloat("###,###,##0.00", FConfig.Multa) + "%"));
   lbCarencia->setText(QString::fromStdString(IntToStr(FConfig.Carencia) + " dia(s)"));
   plegenda->show();
 }

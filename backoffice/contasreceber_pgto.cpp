@@ -20,6 +20,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/LeituraRetaguarda.h"
+#include "app/ValoresQt.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "backoffice/UCaixa.h"
@@ -48,8 +49,8 @@ QDoubleSpinBox* Valor(QWidget* dono, const char* nome, int decimais = 2, bool so
 }
 
 // The amounts of the form: the fields keep cents.
-Currency Valor(const QDoubleSpinBox* campo) { return Currency(campo->value()); }
-void Mostra(QDoubleSpinBox* campo, Currency valor) { campo->setValue(valor.ToDouble()); }
+Currency Valor(const QDoubleSpinBox* campo) { return ValorDoCampo(*campo); }
+void Mostra(QDoubleSpinBox* campo, Currency valor) { MostraValor(*campo, valor); }
 
 constexpr int ALTURA_CAIXA = 451, ALTURA_BANCO = 249;
 

@@ -17,6 +17,7 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
+#include "app/ValoresQt.h"
 #include "app/modulo.h"
 #include "backoffice/UCaixa.h"
 #include "fiscal/base/VexoUtil.h"
@@ -99,7 +100,7 @@ bool TfrmMovimentoCaixa::eventFilter(QObject* objeto, QEvent* evento) {
 
 void TfrmMovimentoCaixa::bt_okClick() {
   // The field keeps two decimals: its value is an amount in cents.
-  const Currency valor = Currency(ed_valor->value()).Rounded(2);
+  const Currency valor = ValorDoCampo(*ed_valor);
   TConnection& conexao = frmmodulo->Conexao_pdv;
   TQuery q(&conexao, std::string("Select ") + FTipo.Contador + " from Sequencia");
   q.Open();
@@ -168,7 +169,7 @@ bool TfrmMovimentoCaixa::Comando(TfrmMovimentoCaixa& form, const std::string& te
     throw EConvertError("Valor inválido no comando do módulo: '" + digitado +
                         "' (informe reais e centavos, como 1.234,56)");
   form.show();
-  form.ed_valor->setValue(valor->ToDouble());
+  MostraValor(*form.ed_valor, *valor);
   form.edt_retirada->setText(QString::fromStdString(motivo));
   form.setResult(QDialog::Rejected);
   form.bt_okClick();

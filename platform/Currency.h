@@ -16,7 +16,7 @@ public:
   // From a double: its shortest decimal text rounded to the nearest
   // ten-thousandth, ties away from zero (1.00005 gives 1.0001). Raises
   // EConvertError when out of range or not finite.
-  Currency(double value);
+  explicit Currency(double value);
   constexpr Currency(int value) : FRaw(int64_t(value) * Scale) {}
   constexpr Currency(int64_t value) : FRaw(value * Scale) {}
 

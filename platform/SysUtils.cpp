@@ -650,6 +650,13 @@ std::string FormatFloat(std::string_view mask, long double value, const TFormatS
   return ApplyMask(sec, info, digits, digits.negative && !ownNegative, fs);
 }
 
+// The nearest double of an amount of ten-thousandths has that decimal for
+// its shortest text, on which the mask rounds.
+std::string FormatFloat(std::string_view mask, Currency value) { return FormatFloat(mask, value.ToDouble()); }
+std::string FormatFloat(std::string_view mask, Currency value, const TFormatSettings& fs) {
+  return FormatFloat(mask, value.ToDouble(), fs);
+}
+
 std::string FloatToStr(long double value) { return FloatToStr(value, FormatSettings); }
 std::string FloatToStr(long double value, const TFormatSettings& fs) {
   return GeneralText(static_cast<double>(value), 15, fs);

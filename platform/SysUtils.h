@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Currency.h"
+
 // A byte string: raw bytes (protocol frames, file contents, encoded text),
 // never re-encoded implicitly. Same representation as text, named apart so
 // that signatures say which one a routine takes.
@@ -131,6 +133,9 @@ void RoundFloatRecDigits(TFloatRec& rec, int digits);
 // An empty mask gives FloatToStr's text.
 std::string FormatFloat(std::string_view mask, long double value);
 std::string FormatFloat(std::string_view mask, long double value, const TFormatSettings& fs);
+// Money by the same masks, rounded as its exact decimal is.
+std::string FormatFloat(std::string_view mask, Currency value);
+std::string FormatFloat(std::string_view mask, Currency value, const TFormatSettings& fs);
 // FloatToStr: the shortest general text with up to 15 significant digits
 // (exponent form from 1E15 on and below 1E-4: 0.0001 gives "0,0001", 0.00001
 // "1E-5", 1E15 "1E15"); "NAN", "INF", "-INF" for the values that are not

@@ -80,6 +80,22 @@ double Decimal(const std::string& texto) {
   }
 }
 
+Currency Dinheiro(const std::string& texto) {
+  const std::string t = Trim(texto);
+  const size_t decimal = t.find_last_of(".,");
+  std::string exato;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '.' && t[i] != ',')
+      exato += t[i];
+    else if (i == decimal)
+      exato += '.';
+  }
+  Currency valor;
+  if (Currency::TryFromString(exato, valor)) return valor;
+  // More decimals than money keeps: to the ten-thousandth, as ever.
+  return Currency(Decimal(texto));
+}
+
 bool Logico(const std::string& texto) {
   const std::string t = Trim(texto);
   if (SameText(t, "true")) return true;

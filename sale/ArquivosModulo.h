@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ArquivoXml.h"
+#include "platform/Currency.h"
 
 class TRelatorio;
 
@@ -33,8 +34,11 @@ std::string Lista(const xmlNode* pai, const std::string& campo);
 
 // The module's numbers and yes/no texts; a text that is not one raises in
 // Portuguese. Yes/no: "true"/"false" in any case, or a number (0 is no).
+// Money as written ("12,50", "12.5", "1.234,56": either separator, the
+// last one decimal), read exactly to the ten-thousandth.
 int Inteiro(const std::string& texto);
 double Decimal(const std::string& texto);
+Currency Dinheiro(const std::string& texto);
 bool Logico(const std::string& texto);
 
 // Written whole (a temporary file renamed into place): a reader never sees

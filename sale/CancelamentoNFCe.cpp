@@ -154,7 +154,7 @@ TCancelamentoNFCe CancelaNFCe(const std::string& chave, const std::string& arqui
     NotaFiscal& nota = *nfe.NotasFiscais()[0];
     r.nNF = nota.NFe.Ide.nNF;
     r.Chave = nota.NFe.procNFe.chNFe.empty() ? nota.NumID() : nota.NFe.procNFe.chNFe;
-    r.vNF = nota.NFe.Total.ICMSTot.vNF.ToDouble();
+    r.vNF = nota.NFe.Total.ICMSTot.vNF;
     if (OnlyNumber(r.Chave) != OnlyNumber(chave))
       throw Exception("o arquivo " + arquivo + " guarda a NFC-e " + OnlyNumber(r.Chave) + ", não a " +
                       OnlyNumber(chave));
@@ -191,7 +191,7 @@ void ImprimeCancelamento(const std::string& titulo, const std::string& numero, c
   relatorio.SetVariavel("numero", TextoCitado(numero));
   relatorio.SetVariavel("chave", TextoCitado(chave));
   relatorio.SetVariavel("protocolo", TextoCitado(protocolo));
-  relatorio.SetVariavel("valor", TextoCitado(FormatFloat("#,##0.00", valor.ToDouble())));
+  relatorio.SetVariavel("valor", TextoCitado(FormatFloat("#,##0.00", valor)));
   relatorio.SetVariavel("hora", TextoCitado(FormatDateTime("dd/mm/yy hh:nn:ss", Now())));
   if (!relatorio.Preparar()) return;
   TRelOpcoesImpressao opcoes;

@@ -16,7 +16,7 @@ struct TCancelamentoNFCe {
   int cStatConsulta = 0;        // what that query said (an authority may still say 100)
   std::string Chave;
   std::string Protocolo;        // the cancellation's, as the authority registered it
-  double vNF = 0;
+  Currency vNF;
   std::string Erro;             // the failure that stopped it; nothing registered then
   // The authority registered the cancellation: the sale is cancelled.
   bool Cancelada() const { return cStatLote == 128 && EventoRegistrado(cStatEvento); }

@@ -78,7 +78,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   bool* pagos[] = {&venda.bPago1, &venda.bPago2, &venda.bPago3};
   for (int f = 1; f <= 3; ++f) {
     const std::string& nome = pagamento.Nome(f);
-    const double valor = pagamento.Valor(f).ToDouble();
+    const Currency valor = pagamento.Valor(f);
     if (*pagos[f - 1] || valor <= 0) continue;
     for (;;) {
       const std::string resposta = Imp_Forma_Pgto(porta, nome, valor);
@@ -95,7 +95,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   }
 
   // 3. The change.
-  const double troco = pagamento.Troco.ToDouble();
+  const Currency troco = pagamento.Troco;
   if (troco > 0) {
     linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(troco, 10) + "</b></i></FONT>");
     Application::ProcessMessages();
@@ -129,7 +129,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     mensagem = P + LF + D + S + (bCadastra_Placa ? V : "");
   for (;;) {
     const std::string resposta =
-        Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador.ToDouble(), troco, crediario > Currency());
+        Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, troco, crediario > Currency());
     if (resposta == "OK") {
       venda.bFinalizado = true;
       frmmodulo->TEMP_EDIT("FINALIZADO");

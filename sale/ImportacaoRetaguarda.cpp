@@ -37,7 +37,8 @@ TProduto ProdutoImportado(const TItemRetaguarda& item) {
 }
 
 // A table's consumption as the recovery row keeps it: the lines and the
-// table's row as they were read, to put them back.
+// table's row as they were read, to put them back. Its amounts are JSON
+// numbers, doubles whose shortest text is the amount.
 std::string ConsumoEmTexto(const TConsumoMesa& c) {
   nlohmann::json linhas = nlohmann::json::array();
   for (const TLinhaMesa& l : c.Linhas)
@@ -62,7 +63,8 @@ TConsumoMesa ConsumoDoTexto(const std::string& texto) {
     c.Linhas.push_back({l.at("codigo").get<int>(), l.at("produto").get<std::string>(), l.at("nome").get<std::string>(),
                         l.at("unidade").get<std::string>(), l.at("cst").get<std::string>(),
                         l.at("barra").get<std::string>(), l.at("aliquota").get<double>(), l.at("qtde").get<double>(),
-                        l.at("unitario").get<double>(), l.at("total").get<double>(), l.at("cancelado").get<bool>(),
+                        Currency(l.at("unitario").get<double>()), Currency(l.at("total").get<double>()),
+                        l.at("cancelado").get<bool>(),
                         l.at("forma").get<int>(), l.at("impresso").get<bool>(), l.at("nao_aguarda").get<bool>()});
   if (j.contains("registro")) {
     const nlohmann::json& r = j.at("registro");

@@ -37,7 +37,7 @@ enum { colNumero, colDav, colData, colCliente, colValor, colCodigo, colCPF, colS
 
 std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 
-std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
+std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v); }
 
 // The quote's DAV number as the back office holds it now; nullopt when the
 // quote is not there.

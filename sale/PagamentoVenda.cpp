@@ -35,24 +35,6 @@ int64_t PotenciaDeDez(int expoente) {
   return p;
 }
 
-// A percent of an amount worked out exactly and rounded once to the till's
-// decimals (ABNT: an exact half to the even digit, anything past it up).
-// Rounded to ten-thousandths first, 1,5 % of 82,33 (1,23495) would become
-// the half 1,2350 and take a cent too many.
-Currency Percentual(Currency valor, Currency percentual) {
-  using int128 = __int128;
-  const int casas = std::clamp(iCasasDecimais, 0, 4);
-  // Raw times raw counts 10^-10 of the money; the result counts 10^-casas.
-  const int128 produto = int128(valor.Raw()) * percentual.Raw();
-  const int128 divisor = PotenciaDeDez(10 - casas);
-  const int128 absoluto = produto < 0 ? -produto : produto;
-  int128 arredondado = absoluto / divisor;
-  const int128 resto = absoluto % divisor;
-  if (2 * resto > divisor || (2 * resto == divisor && arredondado % 2 != 0)) ++arredondado;
-  const int128 raw = arredondado * PotenciaDeDez(4 - casas);
-  return Currency::FromRaw(static_cast<int64_t>(produto < 0 ? -raw : raw));
-}
-
 }  // namespace
 
 // ============================================================ the till's forms and rules
@@ -86,7 +68,23 @@ TFormasCaixa FormasDoCaixa() {
 
 TRegrasPagamento RegrasDoCaixa() { return {FormasDoCaixa(), sDesc_Acres, bSenha_Desc_acres, bModuloExterno, bTEF}; }
 
-Currency ArredondaValor(Currency valor) { return Currency(RoundABNT(valor.ToDouble(), iCasasDecimais, 0.00001)); }
+Currency ArredondaValor(Currency valor) { return RoundABNT(valor, iCasasDecimais); }
+
+// Rounded to ten-thousandths first, 1,5 % of 82,33 (1,23495) would become
+// the half 1,2350 and take a cent too many.
+Currency Percentual(Currency valor, Currency percentual) {
+  using int128 = __int128;
+  const int casas = std::clamp(iCasasDecimais, 0, 4);
+  // Raw times raw counts 10^-10 of the money; the result counts 10^-casas.
+  const int128 produto = int128(valor.Raw()) * percentual.Raw();
+  const int128 divisor = PotenciaDeDez(10 - casas);
+  const int128 absoluto = produto < 0 ? -produto : produto;
+  int128 arredondado = absoluto / divisor;
+  const int128 resto = absoluto % divisor;
+  if (2 * resto > divisor || (2 * resto == divisor && arredondado % 2 != 0)) ++arredondado;
+  const int128 raw = arredondado * PotenciaDeDez(4 - casas);
+  return Currency::FromRaw(static_cast<int64_t>(produto < 0 ? -raw : raw));
+}
 
 bool NaLista(const std::vector<std::string>& lista, const std::string& nome) {
   const std::string u = AnsiUpperCase(nome);

@@ -55,6 +55,9 @@ inline const char* const MODOS_DESC_ACRE[] = {"Desconto - %:", "Desconto - R$:",
 
 // Money rounded to the sale's decimal places (ABNT).
 Currency ArredondaValor(Currency valor);
+// A percent of an amount worked out exactly and rounded once to the sale's
+// decimal places (ABNT: an exact half to the even digit, anything past it up).
+Currency Percentual(Currency valor, Currency percentual);
 
 // Whether the name is one of the list's, ignoring case.
 bool NaLista(const std::vector<std::string>& lista, const std::string& nome);

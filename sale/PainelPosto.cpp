@@ -390,8 +390,8 @@ void TPainelPosto::Mostra() {
     grid_abastecimento->setItem(r, cpBico, Celula(a.Bico));
     grid_abastecimento->setItem(r, cpProduto, Celula(a.Combustivel));
     grid_abastecimento->setItem(r, cpQtde, Celula(FormatFloat("###,###,##0.000", a.Qtde), true));
-    grid_abastecimento->setItem(r, cpUnitario, Celula(FormatFloat("###,###,##0.000", a.Unitario.ToDouble()), true));
-    grid_abastecimento->setItem(r, cpTotal, Celula(FormatFloat("###,###,##0.00", a.Total.ToDouble()), true));
+    grid_abastecimento->setItem(r, cpUnitario, Celula(FormatFloat("###,###,##0.000", a.Unitario), true));
+    grid_abastecimento->setItem(r, cpTotal, Celula(FormatFloat("###,###,##0.00", a.Total), true));
     grid_abastecimento->setItem(r, cpEI, Celula(a.EI, true));
     grid_abastecimento->setItem(r, cpEF, Celula(a.EF, true));
     grid_abastecimento->setItem(r, cpCodigo, Celula(IntToStr(a.Registro)));

@@ -14,7 +14,7 @@ Currency Arredonda(Currency valor) { return RoundABNT(valor, iCasasDecimais); }
 
 std::string formatfloat(const std::string& formato, double valor) { return FormatFloat(formato, Arredonda(valor)); }
 std::string formatfloat(const std::string& formato, Currency valor) {
-  return FormatFloat(formato, Arredonda(valor).ToDouble());
+  return FormatFloat(formato, Arredonda(valor));
 }
 
 std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }
@@ -62,7 +62,7 @@ bool DescontoAcimaDoMaximo(Currency desconto, Currency preco, double maximo) {
 
 // The quantity is any double (a weight, a total over a price), so the
 // product is taken as the double it always was and rounded once.
-Currency ValorBrutoItem(Currency preco, double qtde) { return Arredonda(preco.ToDouble() * qtde); }
+Currency ValorBrutoItem(Currency preco, double qtde) { return Currency(Arredonda(preco.ToDouble() * qtde)); }
 
 namespace {
 

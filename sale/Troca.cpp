@@ -311,7 +311,7 @@ std::string ImprimeVoucherTroca(const TVoucherTroca& voucher) {
   rel.CarregarDoTexto(kModeloVoucher);
   rel.SetVariavelTexto("numero", voucher.CodCupom);
   rel.SetVariavelTexto("hora", FormatDateTime("dd/mm/yy hh:nn:ss", Now()));
-  rel.SetVariavelTexto("valor", FormatFloatBr(voucher.Valor.ToDouble(), "#,##0.00"));
+  rel.SetVariavelTexto("valor", FormatFloatBr(voucher.Valor, "#,##0.00"));
   rel.SetVariavelTexto("barras", voucher.Ident);
   if (!rel.Preparar()) throw ERelatorio("O voucher de troca " + voucher.Ident + " não tem o que imprimir");
   TRelOpcoesImpressao opcoes;

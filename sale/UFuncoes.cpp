@@ -13,7 +13,7 @@ namespace {
 
 const std::string REGUA(48, '-');
 
-std::string Valor(double v) { return FormatFloat("###,##0.00", v); }
+std::string Valor(Currency v) { return FormatFloat("###,##0.00", v); }
 std::string Quantidade(double v) { return FormatFloat("###,##0.000", v); }
 
 // Points the printer at the port; false when nothing is to be printed.
@@ -77,7 +77,7 @@ std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo,
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime(Zerar(Codigo, 6) + " " + produto, {Esquerda});
   Imp->Imprime(CompletaStr(Quantidade(quantidade) + " " + unidade + "  X ", " ", 16) +
-                   Valor(valor_unitario.ToDouble()) + "    =    " + Valor(total.ToDouble()),
+                   Valor(valor_unitario) + "    =    " + Valor(total),
                {Direita});
   return "OK";
 }
@@ -104,23 +104,23 @@ std::string Imp_Inicia_Fechamento(const std::string& sPorta, Currency subtotal, 
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime(REGUA, {Centraliza});
   Imp->Imprime("** Meios de  Pagamento **", {Centraliza});
-  Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(subtotal.ToDouble()), {Esquerda});
+  Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(subtotal), {Esquerda});
   if (desconto > 0 || acrescimo <= 0)
-    Imp->Imprime(CompletaStr("DESCONTO($)", ".", 35) + ": " + Valor(desconto.ToDouble()), {Esquerda});
+    Imp->Imprime(CompletaStr("DESCONTO($)", ".", 35) + ": " + Valor(desconto), {Esquerda});
   if (acrescimo > 0)
-    Imp->Imprime(CompletaStr("ACRESCIMO($)", ".", 35) + ": " + Valor(acrescimo.ToDouble()), {Esquerda});
-  Imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(total.ToDouble()), {Esquerda});
+    Imp->Imprime(CompletaStr("ACRESCIMO($)", ".", 35) + ": " + Valor(acrescimo), {Esquerda});
+  Imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(total), {Esquerda});
   return "OK";
 }
 
-std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, double valor) {
+std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, Currency valor) {
   if (!Prepara(sPorta)) return "OK";
   Imp->Imprime(CompletaStr(forma_pgto, ".", 35) + ": " + Valor(valor), {Esquerda});
   return "OK";
 }
 
-std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, double ValorPago,
-                                   double Troco, bool assinatura) {
+std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, Currency ValorPago,
+                                   Currency Troco, bool assinatura) {
   if (!Prepara(sPorta)) return "OK";
   Imp->SetLinhasFinal(iQtdLinhasFinal);
   Imp->Imprime("                     VL. PAGO:    " + Valor(ValorPago), {Esquerda});
@@ -154,7 +154,7 @@ std::string Imp_Fecha_Gerencial(const std::string& sPorta) { return FechaGerenci
 
 std::string Imp_Fecha_Comprovante(const std::string& sPorta) { return FechaGerencial(sPorta, false); }
 
-std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string&, const std::string&, double) {
+std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string&, const std::string&, Currency) {
   Prepara(sPorta);
   return "OK";
 }

@@ -42,11 +42,11 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta);
 // subtotal - desconto + acrescimo = total.
 std::string Imp_Inicia_Fechamento(const std::string& sPorta, Currency subtotal, Currency desconto, Currency acrescimo,
                                   Currency total);
-std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, double valor);
+std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, Currency valor);
 // The end of the receipt: what was paid, the change, the message, and a
 // line for the customer's signature when store credit pays part of it.
-std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, double ValorPago,
-                                   double Troco, bool assinatura = false);
+std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, Currency ValorPago,
+                                   Currency Troco, bool assinatura = false);
 std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Fecha_Gerencial(const std::string& sPorta);
@@ -54,7 +54,7 @@ std::string Imp_Fecha_Gerencial(const std::string& sPorta);
 // no wait for what the printer still has to print before it.
 std::string Imp_Fecha_Comprovante(const std::string& sPorta);
 std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string& forma_pgto,
-                                     const std::string& Mensagem, double valor);
+                                     const std::string& Mensagem, Currency valor);
 
 // The drawer kick of the till's receipt-printer model (PARAMETROS
 // IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact), sent by the

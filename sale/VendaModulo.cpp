@@ -40,11 +40,11 @@ TPedidoModulo LePedidoModulo(const std::string& arquivo) {
   p.ImprimirCupom = Logico(campo(1));
   p.Delivery = Logico(campo(2));
   p.Fiscal = Logico(campo(3));
-  p.Desconto = Decimal(campo(4));
-  p.Acrescimo = Decimal(campo(5));
+  p.Desconto = Dinheiro(campo(4));
+  p.Acrescimo = Dinheiro(campo(5));
   p.Cliente = Trim(campo(6));
   p.Documento = Trim(campo(7));
-  p.TaxaEntrega = Decimal(campo(8));
+  p.TaxaEntrega = Dinheiro(campo(8));
   p.NomeNoTicket = Logico(campo(9));
   if (p.TaxaEntrega < 0) throw Exception("Taxa de entrega negativa: " + campo(8));
 
@@ -53,7 +53,7 @@ TPedidoModulo LePedidoModulo(const std::string& arquivo) {
     throw Exception("Pedido com " + IntToStr(static_cast<int>(pagamentos.size())) +
                     " pagamentos; são aceitos de um a três");
   for (const xmlNode* pagamento : pagamentos) {
-    const TPagamentoModulo pg{Inteiro(TextoDe(pagamento, "tipo")), Decimal(TextoDe(pagamento, "valor"))};
+    const TPagamentoModulo pg{Inteiro(TextoDe(pagamento, "tipo")), Dinheiro(TextoDe(pagamento, "valor"))};
     if (pg.Valor < 0) throw Exception("Pagamento negativo no pedido: " + TextoDe(pagamento, "valor"));
     p.Pagamentos.push_back(pg);
   }

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Currency.h"
+
 // A payment of the order: the position of its form in the payment panel's
 // lists (from 1) and its amount.
 struct TPagamentoModulo {
   int Forma = 0;
-  double Valor = 0;
+  Currency Valor = 0;
 };
 
 // An ordered item: its product code (the kind's code and the size letter),
@@ -26,7 +28,7 @@ struct TItemPedidoModulo {
 // The order file: its header (read by position), payments and items.
 struct TPedidoModulo {
   bool ImprimirCupom = true, Delivery = false, Fiscal = false, NomeNoTicket = false;
-  double Desconto = 0, Acrescimo = 0, TaxaEntrega = 0;
+  Currency Desconto = 0, Acrescimo = 0, TaxaEntrega = 0;
   // The registered customer's code ("-1" or "9999999": none), and the
   // consumer's CPF or CNPJ ("SEMCPF": none), or the name on the tickets.
   std::string Cliente, Documento;

@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string Valor(Currency v) { return FormatFloat("#,##0.00", v.ToDouble()); }
+std::string Valor(Currency v) { return FormatFloat("#,##0.00", v); }
 std::string Moeda(Currency v) { return "R$ " + Valor(v); }
 
 bool Cancelada(const TfrmCupom_Menu::TLinha& l) { return l.CANCELADO == 1; }

@@ -49,7 +49,7 @@ double Arred(double v) { return RoundABNT(v, iCasasDecimais); }
 // An amount's share over `partes` items, rounded once to the sale's places:
 // the quotient is not rounded to ten-thousandths first, where an ABNT half
 // would be made.
-Currency Cota(Currency valor, size_t partes) { return Arred(valor.ToDouble() / static_cast<double>(partes)); }
+Currency Cota(Currency valor, size_t partes) { return Currency(Arred(valor.ToDouble() / static_cast<double>(partes))); }
 
 // A failure of a document's build, in the application's log.
 void LogGeracao(const std::string& documento, const std::string& mensagem, int passo) {
@@ -620,7 +620,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 
 TVendaDocumento TDocumentoDaVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
   return {FVenda.Itens, FVenda.rTotal_Desconto, FVenda.rTotal_Acrescimo, bDelivery,
-          Currency(dValorDelivery), std::move(formas), FVenda.Pagamento.Troco, cliente};
+          dValorDelivery, std::move(formas), FVenda.Pagamento.Troco, cliente};
 }
 
 bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
@@ -706,7 +706,7 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
     prod.vOutro = vOutro[i];
     SomaTributos(tributos, p, vProd[i].ToDouble());
     somaProd += vProd[i];
-    det.Imposto.vItem12741 = Currency(vProd[i].ToDouble() * 0.12);
+    det.Imposto.vItem12741 = vProd[i] * 0.12;
     det.Imposto.ICMS.orig = oeNacional;
     det.Imposto.ICMS.CSOSN = CSOSN(p.CSOSN);
     det.Imposto.ICMS.pICMS = Currency(p.AliqNacional);

@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string ValorDoRelatorio(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
+std::string ValorDoRelatorio(Currency v) { return FormatFloat("###,###,##0.00", v); }
 
 }  // namespace
 

@@ -139,7 +139,7 @@ void TfrmNotasComprovantes::btnOKClick() {
   for (int r = 0; r < static_cast<int>(FLinhas.size()); ++r) {
     const TLinha& l = FLinhas[r];
     const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, l.NOME,
-                                  FormatFloat("#,##0.00", l.VALOR_TOTAL.ToDouble())};
+                                  FormatFloat("#,##0.00", l.VALOR_TOTAL)};
     const QColor cor = CorDaLinha(l);
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));

@@ -216,7 +216,7 @@ void TfrmNotasconsumidor::btnOKClick() {
     const TLinha& l = FLinhas[r];
     const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, IntToStr(l.NFCE_SERIE),
                                   l.NFCeNumNulo ? "" : IntToStr(l.NFCE_NUM), l.NOME,
-                                  FormatFloat("#,##0.00", l.VALOR_TOTAL.ToDouble())};
+                                  FormatFloat("#,##0.00", l.VALOR_TOTAL)};
     const QColor cor = CorDaLinha(l);
     for (int c = 0; c < 6; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
@@ -314,7 +314,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
         LogPDV("Cópia para a web: " + std::string(e.what()));
       }
     try {
-      ImprimeCancelamento(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, Currency(r.vNF));
+      ImprimeCancelamento(TITULO_CUPOM_FISCAL_CANCELADO, IntToStr(r.nNF), r.Chave, r.Protocolo, r.vNF);
     } catch (const std::exception& e) {
       LogPDV("Relatório de cancelamento: " + std::string(e.what()));
     }

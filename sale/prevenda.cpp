@@ -40,7 +40,7 @@ enum { colCodigo, colData, colCliente, colValor, colVendedor, colCodCliente, col
 
 const char* const SEM_SELECAO = "Favor selecionar uma pré-venda!";
 
-std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v.ToDouble()); }
+std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v); }
 
 // The queue's refresh back on while the queue shows.
 void RetomaFila(QTimer* timer) {

@@ -20,10 +20,11 @@ namespace {
 enum { cliS, cliCodigo, cliNome, cliColunas };
 enum { proS, proCodigo, proProduto, proQtde, proUnitario, proDesconto, proTotal, proCodVendedor, proUnidade, proColunas };
 
-// The value a cell shows and keeps.
+// The value a cell shows and keeps: a quantity as a double, money as its
+// count of ten-thousandths.
 const int VALOR = Qt::UserRole;
 
-std::string Valor2(double v) { return FormatFloat("###,###,##0.00", v); }
+std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v); }
 std::string Valor3(double v) { return FormatFloat("###,###,##0.000", v); }
 
 QTableWidgetItem* Celula(const std::string& texto, bool editavel = false) {
@@ -32,12 +33,15 @@ QTableWidgetItem* Celula(const std::string& texto, bool editavel = false) {
   return item;
 }
 
-QTableWidgetItem* Numero(double valor, const std::string& texto, bool editavel = false) {
+QTableWidgetItem* Numero(const QVariant& valor, const std::string& texto, bool editavel = false) {
   QTableWidgetItem* item = Celula(texto, editavel);
   item->setData(VALOR, valor);
   item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return item;
 }
+
+QTableWidgetItem* Dinheiro(Currency valor) { return Numero(qlonglong(valor.Raw()), Valor2(valor)); }
+Currency Dinheiro(const QTableWidgetItem* item) { return Currency::FromRaw(item->data(VALOR).toLongLong()); }
 
 QTableWidgetItem* Marca(bool marcada) {
   auto* item = new QTableWidgetItem;
@@ -134,9 +138,9 @@ void TfrmPrevenda_conciliar::Adiciona(const TPreVenda& p, const std::vector<TIte
     grid_produto->setItem(linha, proCodigo, Celula(Zerar(IntToStr(i.Codigo), 6)));
     grid_produto->setItem(linha, proProduto, Celula(i.Nome));
     grid_produto->setItem(linha, proQtde, Numero(i.Qtde, Valor3(i.Qtde), true));
-    grid_produto->setItem(linha, proUnitario, Numero(i.Preco.ToDouble(), Valor2(i.Preco.ToDouble())));
-    grid_produto->setItem(linha, proDesconto, Numero(i.Desconto.ToDouble(), Valor2(i.Desconto.ToDouble())));
-    grid_produto->setItem(linha, proTotal, Numero(i.Total.ToDouble(), Valor2(i.Total.ToDouble())));
+    grid_produto->setItem(linha, proUnitario, Dinheiro(i.Preco));
+    grid_produto->setItem(linha, proDesconto, Dinheiro(i.Desconto));
+    grid_produto->setItem(linha, proTotal, Dinheiro(i.Total));
     grid_produto->setItem(linha, proCodVendedor, Celula(p.CodVendedor));
     grid_produto->setItem(linha, proUnidade, Celula(i.Unidade));
   }
@@ -149,16 +153,16 @@ std::vector<TItemConciliado> TfrmPrevenda_conciliar::Itens() const {
   std::vector<TItemConciliado> itens;
   for (int linha = 0; linha < grid_produto->rowCount(); ++linha) {
     auto texto = [&](int coluna) { return grid_produto->item(linha, coluna)->text().toStdString(); };
-    auto valor = [&](int coluna) { return grid_produto->item(linha, coluna)->data(VALOR).toDouble(); };
+    auto dinheiro = [&](int coluna) { return Dinheiro(grid_produto->item(linha, coluna)); };
     TItemConciliado i;
     i.CodProduto = texto(proCodigo);
     i.Produto = texto(proProduto);
     i.Unidade = texto(proUnidade);
     i.CodVendedor = texto(proCodVendedor);
-    i.Qtde = valor(proQtde);
-    i.Unitario = valor(proUnitario);
-    i.Desconto = valor(proDesconto);
-    i.Total = valor(proTotal);
+    i.Qtde = grid_produto->item(linha, proQtde)->data(VALOR).toDouble();
+    i.Unitario = dinheiro(proUnitario);
+    i.Desconto = dinheiro(proDesconto);
+    i.Total = dinheiro(proTotal);
     itens.push_back(i);
   }
   return itens;
@@ -166,11 +170,11 @@ std::vector<TItemConciliado> TfrmPrevenda_conciliar::Itens() const {
 
 void TfrmPrevenda_conciliar::AtualizaTotais() {
   int qtde = 0;
-  double total = 0;
+  Currency total;
   for (int linha = 0; linha < grid_produto->rowCount(); ++linha)
     if (Marcada(grid_produto, linha)) {
       ++qtde;
-      total += grid_produto->item(linha, proTotal)->data(VALOR).toDouble();
+      total += Dinheiro(grid_produto->item(linha, proTotal));
     }
   ed_qtde->setText(QString::number(qtde));
   ed_total->setText(QString::fromStdString(Valor2(RoundABNT(total, 2))));
@@ -183,13 +187,13 @@ void TfrmPrevenda_conciliar::grid_produtoAfterEdit(QTableWidgetItem* item) {
     const int linha = item->row();
     double qtde = StringToFloatDef(Trim(item->text().toStdString()), -1);
     if (qtde <= 0) qtde = item->data(VALOR).toDouble();  // not a quantity: the one it had
-    const double unitario = grid_produto->item(linha, proUnitario)->data(VALOR).toDouble();
-    const double desconto = grid_produto->item(linha, proDesconto)->data(VALOR).toDouble();
-    const double total = TotalItemConciliado(unitario, qtde, desconto).ToDouble();
+    const Currency unitario = Dinheiro(grid_produto->item(linha, proUnitario));
+    const Currency desconto = Dinheiro(grid_produto->item(linha, proDesconto));
+    const Currency total = TotalItemConciliado(unitario, qtde, desconto);
     item->setData(VALOR, qtde);
     item->setText(QString::fromStdString(Valor3(qtde)));
     QTableWidgetItem* t = grid_produto->item(linha, proTotal);
-    t->setData(VALOR, total);
+    t->setData(VALOR, qlonglong(total.Raw()));
     t->setText(QString::fromStdString(Valor2(total)));
     FMontando = false;
   }

@@ -1,8 +1,10 @@
 #include "sale/uVendaClass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/IntegracaoTEF.h"
+#include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -14,11 +16,21 @@ const std::pair<const char*, const char*> cPagamentos[] = {{"01", "Dinheiro"},  
 
 std::unique_ptr<TVenda> venda;
 
-// A number of the file: the system's decimal separator, shortest text.
-std::string Numero(double valor) { return FloatToStr(valor); }
-double LerNumero(const TMemIniFile& ini, const char* secao, const char* chave) {
-  double valor = 0;
-  return TryStrToFloat(ini.ReadString(secao, chave, ""), valor) ? valor : 0;
+// An amount of the file: its exact decimal with the system's decimal
+// separator, shortest text ("60,5"), as the file has always held it.
+std::string Valor(Currency valor) {
+  std::string texto = valor.ToString();
+  std::replace(texto.begin(), texto.end(), '.', FormatSettings.DecimalSeparator);
+  return texto;
+}
+// Read exactly; a file written with a longer decimal is taken to the
+// ten-thousandth; nothing readable is 0.
+Currency LerValor(const TMemIniFile& ini, const std::string& secao, const char* chave) {
+  const std::string texto = ini.ReadString(secao, chave, "");
+  Currency valor;
+  if (Currency::TryFromString(texto, valor)) return valor;
+  double longo = 0;
+  return TryStrToFloat(texto, longo) && std::isfinite(longo) ? Currency(longo) : Currency();
 }
 TDateTime LerDataHora(const TMemIniFile& ini, const std::string& secao, const char* chave, TDateTime def) {
   TDateTime valor = 0;
@@ -60,30 +72,30 @@ void TListaPagamentos::Insert(int Index, std::unique_ptr<TPagamento> Obj) {
   FItens.insert(FItens.begin() + Index, std::move(Obj));
 }
 
-TPagamento* TListaPagamentos::AcharPagamento(const std::string& ARede, const std::string& ANSU, double AValor) {
+TPagamento* TListaPagamentos::AcharPagamento(const std::string& ARede, const std::string& ANSU, Currency AValor) {
   for (auto& p : FItens)
-    if (p->Rede == ARede && p->NSU == ANSU && p->ValorPago == Currency(AValor)) return p.get();
+    if (p->Rede == ARede && p->NSU == ANSU && p->ValorPago == AValor) return p.get();
   return nullptr;
 }
 
-bool TListaPagamentos::ConfirmarPagamento(const std::string& ARede, const std::string& ANSU, double AValor) {
+bool TListaPagamentos::ConfirmarPagamento(const std::string& ARede, const std::string& ANSU, Currency AValor) {
   TPagamento* p = AcharPagamento(ARede, ANSU, AValor);
   if (p) p->Confirmada = true;
   return p != nullptr;
 }
 
-bool TListaPagamentos::CancelarPagamento(const std::string& ARede, const std::string& ANSU, double AValor) {
+bool TListaPagamentos::CancelarPagamento(const std::string& ARede, const std::string& ANSU, Currency AValor) {
   TPagamento* p = AcharPagamento(ARede, ANSU, AValor);
   if (p) p->Cancelada = true;
   return p != nullptr;
 }
 
-double TListaPagamentos::TotalPago() const {
-  double total = 0;
+Currency TListaPagamentos::TotalPago() const {
+  Currency total;
   for (const auto& p : FItens)
-    if (!p->Cancelada) total += p->ValorPago.ToDouble();
-  // Cents, ties to even (the default rounding mode).
-  return std::nearbyint(total * 100) / 100;
+    if (!p->Cancelada) total += p->ValorPago;
+  // Cents, an exact half to the even cent.
+  return RoundABNT(total, 2);
 }
 
 TVenda::TVenda(std::string ArqVenda) : FArqVenda(std::move(ArqVenda)) { Clear(); }
@@ -104,21 +116,21 @@ void TVenda::Gravar() {
   ini.WriteInteger("Venda", "NumOperacao", NumOperacao);
   ini.WriteString("Venda", "DHInicio", DateTimeToStr(DHInicio));
   ini.WriteInteger("Venda", "Status", Status);
-  ini.WriteString("Valores", "ValorInicial", Numero(ValorInicial.ToDouble()));
-  ini.WriteString("Valores", "TotalAcrescimo", Numero(TotalAcrescimo.ToDouble()));
-  ini.WriteString("Valores", "TotalDesconto", Numero(TotalDesconto.ToDouble()));
+  ini.WriteString("Valores", "ValorInicial", Valor(ValorInicial));
+  ini.WriteString("Valores", "TotalAcrescimo", Valor(TotalAcrescimo));
+  ini.WriteString("Valores", "TotalDesconto", Valor(TotalDesconto));
   for (int i = 0; i < FPagamentos.Count(); ++i) {
     const TPagamento& p = FPagamentos.Objects(i);
     const std::string s = SecPag(i);
     ini.WriteString(s, "TipoPagamento", p.TipoPagamento);
-    ini.WriteString(s, "Valor", Numero(p.ValorPago.ToDouble()));
+    ini.WriteString(s, "Valor", Valor(p.ValorPago));
     ini.WriteString(s, "Hora", DateTimeToStr(p.Hora));
     ini.WriteString(s, "NSU", p.NSU);
     ini.WriteString(s, "Rede", p.Rede);
     ini.WriteString(s, "RedeCNPJ", p.RedeCNPJ);
-    ini.WriteString(s, "Acrescimo", Numero(p.Acrescimo));
-    ini.WriteString(s, "Desconto", Numero(p.Desconto));
-    ini.WriteString(s, "Saque", Numero(p.Saque));
+    ini.WriteString(s, "Acrescimo", Valor(p.Acrescimo));
+    ini.WriteString(s, "Desconto", Valor(p.Desconto));
+    ini.WriteString(s, "Saque", Valor(p.Saque));
     ini.WriteString(s, "Confirmada", p.Confirmada ? "1" : "0");
     ini.WriteString(s, "Cancelada", p.Cancelada ? "1" : "0");
   }
@@ -132,21 +144,21 @@ void TVenda::Ler() {
   DHInicio = LerDataHora(ini, "Venda", "DHInicio", Now());
   const int status = ini.ReadInteger("Venda", "Status", 0);
   Status = status >= stsLivre && status <= stsFinalizada ? static_cast<TStatusVenda>(status) : stsLivre;
-  ValorInicial = Currency(LerNumero(ini, "Valores", "ValorInicial"));
-  TotalAcrescimo = Currency(LerNumero(ini, "Valores", "TotalAcrescimo"));
-  TotalDesconto = Currency(LerNumero(ini, "Valores", "TotalDesconto"));
+  ValorInicial = LerValor(ini, "Valores", "ValorInicial");
+  TotalAcrescimo = LerValor(ini, "Valores", "TotalAcrescimo");
+  TotalDesconto = LerValor(ini, "Valores", "TotalDesconto");
   for (int i = 0; ini.SectionExists(SecPag(i)); ++i) {
     const std::string s = SecPag(i);
     auto p = std::make_unique<TPagamento>();
     p->TipoPagamento = ini.ReadString(s, "TipoPagamento", "99");
-    p->ValorPago = Currency(LerNumero(ini, s.c_str(), "Valor"));
+    p->ValorPago = LerValor(ini, s, "Valor");
     p->Hora = LerDataHora(ini, s, "Hora", 0);
     p->NSU = ini.ReadString(s, "NSU", "");
     p->Rede = ini.ReadString(s, "Rede", "");
     p->RedeCNPJ = ini.ReadString(s, "RedeCNPJ", "");
-    p->Acrescimo = LerNumero(ini, s.c_str(), "Acrescimo");
-    p->Desconto = LerNumero(ini, s.c_str(), "Desconto");
-    p->Saque = LerNumero(ini, s.c_str(), "Saque");
+    p->Acrescimo = LerValor(ini, s, "Acrescimo");
+    p->Desconto = LerValor(ini, s, "Desconto");
+    p->Saque = LerValor(ini, s, "Saque");
     p->Confirmada = ini.ReadString(s, "Confirmada", "0") == "1";
     p->Cancelada = ini.ReadString(s, "Cancelada", "0") == "1";
     FPagamentos.Add(std::move(p));
@@ -175,32 +187,32 @@ public:
   void SetStatusVenda(TStatusVenda AValue) override { ::SetStatusVenda(AValue); }
   int NumOperacao() const override { return FVenda() ? FVenda()->NumOperacao : 0; }
   TDateTime DHInicio() const override { return FVenda() ? FVenda()->DHInicio : 0; }
-  double ValorInicial() const override { return FVenda() ? FVenda()->ValorInicial.ToDouble() : 0; }
-  double TotalDesconto() const override { return FVenda() ? FVenda()->TotalDesconto.ToDouble() : 0; }
-  double TotalAcrescimo() const override { return FVenda() ? FVenda()->TotalAcrescimo.ToDouble() : 0; }
-  double TotalVenda() const override { return FVenda() ? FVenda()->TotalVenda().ToDouble() : 0; }
-  double TotalPago() const override { return FVenda() ? FVenda()->TotalPago().ToDouble() : 0; }
-  double Troco() const override { return FVenda() ? FVenda()->Troco().ToDouble() : 0; }
+  Currency ValorInicial() const override { return FVenda() ? FVenda()->ValorInicial : Currency(); }
+  Currency TotalDesconto() const override { return FVenda() ? FVenda()->TotalDesconto : Currency(); }
+  Currency TotalAcrescimo() const override { return FVenda() ? FVenda()->TotalAcrescimo : Currency(); }
+  Currency TotalVenda() const override { return FVenda() ? FVenda()->TotalVenda() : Currency(); }
+  Currency TotalPago() const override { return FVenda() ? FVenda()->TotalPago() : Currency(); }
+  Currency Troco() const override { return FVenda() ? FVenda()->Troco() : Currency(); }
   std::vector<TPagamentoTEF> Pagamentos() const override {
     std::vector<TPagamentoTEF> pagamentos;
     if (!FVenda()) return pagamentos;
     const TListaPagamentos& lista = FVenda()->Pagamentos();
     for (int i = 0; i < lista.Count(); ++i) {
       const TPagamento& p = lista.Objects(i);
-      pagamentos.push_back({p.TipoPagamento, p.ValorPago.ToDouble(), p.Rede, p.Cancelada});
+      pagamentos.push_back({p.TipoPagamento, p.ValorPago, p.Rede, p.Cancelada});
     }
     return pagamentos;
   }
-  bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
+  bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, Currency Valor) override {
     return Marca(Rede, NSU, Valor, true);
   }
-  bool CancelarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
+  bool CancelarPagamento(const std::string& Rede, const std::string& NSU, Currency Valor) override {
     return Marca(Rede, NSU, Valor, false);
   }
   std::string DescricaoTipoPagamento(const std::string& Codigo) const override { return ::DescricaoTipoPagamento(Codigo); }
 
 private:
-  static bool Marca(const std::string& Rede, const std::string& NSU, double Valor, bool confirmado) {
+  static bool Marca(const std::string& Rede, const std::string& NSU, Currency Valor, bool confirmado) {
     if (!FVenda()) return false;
     TListaPagamentos& lista = FVenda()->Pagamentos();
     const bool achou = confirmado ? lista.ConfirmarPagamento(Rede, NSU, Valor) : lista.CancelarPagamento(Rede, NSU, Valor);

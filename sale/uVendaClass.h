@@ -29,9 +29,9 @@ public:
   std::string NSU;
   std::string Rede;
   std::string RedeCNPJ;
-  double Acrescimo = 0;
-  double Desconto = 0;
-  double Saque = 0;
+  Currency Acrescimo = 0;
+  Currency Desconto = 0;
+  Currency Saque = 0;
   bool Confirmada = false;
   bool Cancelada = false;
 };
@@ -49,12 +49,12 @@ public:
   void Insert(int Index, std::unique_ptr<TPagamento> Obj);
   void Clear() { FItens.clear(); }
 
-  // The first payment of that network, NSU and amount (four decimals); null when none.
-  TPagamento* AcharPagamento(const std::string& ARede, const std::string& ANSU, double AValor);
-  bool ConfirmarPagamento(const std::string& ARede, const std::string& ANSU, double AValor);
-  bool CancelarPagamento(const std::string& ARede, const std::string& ANSU, double AValor);
+  // The first payment of that network, NSU and amount; null when none.
+  TPagamento* AcharPagamento(const std::string& ARede, const std::string& ANSU, Currency AValor);
+  bool ConfirmarPagamento(const std::string& ARede, const std::string& ANSU, Currency AValor);
+  bool CancelarPagamento(const std::string& ARede, const std::string& ANSU, Currency AValor);
   // Sum of the payments not cancelled, rounded to cents with ties to even.
-  double TotalPago() const;
+  Currency TotalPago() const;
 
 private:
   std::vector<std::unique_ptr<TPagamento>> FItens;
@@ -83,7 +83,7 @@ public:
   const TListaPagamentos& Pagamentos() const { return FPagamentos; }
 
   Currency TotalVenda() const { return ValorInicial - TotalDesconto + TotalAcrescimo; }
-  Currency TotalPago() const { return Currency(FPagamentos.TotalPago()); }
+  Currency TotalPago() const { return FPagamentos.TotalPago(); }
   Currency Troco() const { return TotalPago() - TotalVenda(); }
 
 private:

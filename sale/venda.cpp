@@ -90,6 +90,15 @@ double TEditNumerico::Value() const {
   return v;
 }
 
+Currency TEditNumerico::Dinheiro() const {
+  std::string t;
+  for (QChar c : text())
+    if (c.isDigit() || c == ',' || c == '.' || c == '-') t += static_cast<char>(c.unicode());
+  // A separator just typed, its decimals still to come.
+  if (!t.empty() && (t.back() == ',' || t.back() == '.')) t.pop_back();
+  return ValorDigitado(t, 4).value_or(Currency());
+}
+
 void TEditNumerico::SetValue(double valor) {
   std::string f = FFormato;
   const bool percentual = !f.empty() && f.back() == '%';

@@ -82,8 +82,13 @@ inline const QColor clYellow{0xFF, 0xFF, 0x00};
 class TEditNumerico : public QLineEdit {
 public:
   explicit TEditNumerico(QWidget* parent, std::string formato);
+  // A quantity or a number.
   double Value() const;
+  // An amount of money as typed ("1.234,56", "0,285", "19.99": ValorDigitado,
+  // up to four decimals), never through a double; 0 when the text is none.
+  Currency Dinheiro() const;
   void SetValue(double valor);
+  void SetValue(Currency valor) { SetValue(valor.ToDouble()); }
   const std::string& DisplayFormat() const { return FFormato; }
   void SetDisplayFormat(const std::string& formato);
   // Told when a typed character is refused: only digits, the separators

@@ -216,7 +216,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     return;
   }
   if (rotulo != "Valor R$" && rotulo != "Valor %") return;
-  const double valor = ed_desc_acres_item->Value();
+  const Currency valor = ed_desc_acres_item->Dinheiro();
   if (valor == 0) {
     lb_desc_acres_item->setText(rotulo == "Valor R$" ? "Valor %" : "Valor R$");
     ed_desc_acres_item->selectAll();
@@ -225,7 +225,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   const TItemVenda& item = Venda.Itens[LinhaSelecionada()];
   const Currency total = item.Total;
   const bool percentual = rotulo == "Valor %";
-  const Currency desconto = Arredonda(percentual ? valor * total.ToDouble() / 100 : valor);
+  const Currency desconto = percentual ? Percentual(total, valor) : Arredonda(valor);
   // No line ever goes negative: the discount stays below the item's total.
   if (desconto < 0 || Arredonda(desconto) >= Arredonda(total)) {
     Imprime_display("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!", clRed);

@@ -1,8 +1,7 @@
 // The card payments of the sale: one TEF transaction per card-paid form,
 // each recorded as a payment of the sale object with the network's data.
-#include <cmath>
-
 #include "app/IntegracaoTEF.h"
+#include "fiscal/base/VexoUtil.h"
 #include "tef/VexoTEFDCliSiTef.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -26,6 +25,7 @@ void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& Cartoes
 
   for (size_t i = 0; i < CartoesTipo.size(); ++i) {
     const std::string codigo = CartoesTipo[i];
+    // The TEF component takes the amount as a double.
     const double valor = CartoesValor[i].ToDouble();
     TVexoTEFDPayGoWeb& payGoWeb = tef.TEFPayGoWeb();
     const bool cliSiTef = tef.GPAtual() == gpCliSiTef;
@@ -65,19 +65,20 @@ void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& Cartoes
       p.NSU = resp.NSU;
       p.Rede = resp.Rede;
       p.RedeCNPJ = resp.NFCeSAT.CNPJCredenciadora;
-      // Cents, halves to even.
-      const double diferenca = std::nearbyint((resp.ValorTotal - p.ValorPago.ToDouble()) * 100) / 100;
-      p.Saque = resp.Saque;
+      // The component answers in doubles: its amounts become money here.
+      // The difference in cents, an exact half to the even cent.
+      const Currency diferenca = RoundABNT(Currency(resp.ValorTotal) - p.ValorPago, 2);
+      p.Saque = Currency(resp.Saque);
       if (p.Saque > 0)
-        p.ValorPago += Currency(p.Saque);
+        p.ValorPago += p.Saque;
       else if (diferenca > 0)
-        venda.TotalAcrescimo += Currency(diferenca);
-      p.Desconto = resp.Desconto;
+        venda.TotalAcrescimo += diferenca;
+      p.Desconto = Currency(resp.Desconto);
       if (p.Desconto > 0) {
-        p.ValorPago -= Currency(p.Desconto);
-        venda.TotalDesconto += Currency(p.Desconto);
+        p.ValorPago -= p.Desconto;
+        venda.TotalDesconto += p.Desconto;
       } else if (diferenca < 0) {
-        p.ValorPago += Currency(diferenca);
+        p.ValorPago += diferenca;
       }
     }
     venda.Gravar();

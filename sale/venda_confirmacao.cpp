@@ -476,7 +476,7 @@ void TfrmVenda::ReiniciaTela() {
   SetMenuAtivo(pop_principal);
   pn_principal->setEnabled(true);
   bVenda = false;
-  const double pago = Venda.Pagamento.Totalizador.ToDouble(), troco = Venda.Pagamento.Troco.ToDouble();
+  const Currency pago = Venda.Pagamento.Totalizador, troco = Venda.Pagamento.Troco;
   Limpa_controles();
   if (troco <= 0)
     Imprime_display("             C A I X A    L I V R E", clWhite);

@@ -206,7 +206,7 @@ void TfrmVenda::MostraPagamento() {
   cb_desc_acre->setCurrentIndex(p.Modo);
   cb_desc_acre->blockSignals(false);
   ED_DESC_ACRE->SetDisplayFormat(p.Modo == 0 || p.Modo == 2 ? "##0.00%" : fCasasDecimais);
-  ED_DESC_ACRE->SetValue(p.DescAcre.ToDouble());
+  ED_DESC_ACRE->SetValue(p.DescAcre);
   ED_DESC_ACRE->setEnabled(!p.DescontoFixo);
   for (int f = 1; f <= 3; ++f) {
     const TFormaPainel& forma = p.Formas[f - 1];
@@ -220,36 +220,36 @@ void TfrmVenda::MostraPagamento() {
     cb->setCurrentIndex(i);
     const bool emUso = f == 1 || forma.EmUso;
     cb->setVisible(emUso);
-    EdForma(f)->SetValue(forma.Valor.ToDouble());
+    EdForma(f)->SetValue(forma.Valor);
     EdForma(f)->setVisible(emUso);
     CbParcela(f)->setVisible(emUso && forma.Parcelas > 0);
     if (forma.Parcelas > 0) CbParcela(f)->setCurrentIndex(forma.Parcelas - 1);
   }
   ed_forma1->setReadOnly(!p.VoucherDaForma1().empty());
-  ed_total_pagar->SetValue(p.TotalPagar.ToDouble());
-  ed_totalizador->SetValue(p.Totalizador.ToDouble());
-  ed_troco->SetValue(p.Troco.ToDouble());
+  ed_total_pagar->SetValue(p.TotalPagar);
+  ed_totalizador->SetValue(p.Totalizador);
+  ed_troco->SetValue(p.Troco);
   FMostrandoPagamento = false;
 }
 
 void TfrmVenda::PagamentoDigitado(QObject* campo) {
   if (FMostrandoPagamento) return;
   TPagamentoVenda& p = Venda.Pagamento;
-  if (campo == ED_DESC_ACRE) p.DescAcre = Currency(ED_DESC_ACRE->Value());
+  if (campo == ED_DESC_ACRE) p.DescAcre = ED_DESC_ACRE->Dinheiro();
   for (int f = 1; f <= 3; ++f) {
     TFormaPainel& forma = p.Formas[f - 1];
     if (campo == CbForma(f)) forma.Forma = CbForma(f)->currentText().toStdString();
-    if (campo == EdForma(f)) forma.Valor = Currency(EdForma(f)->Value());
+    if (campo == EdForma(f)) forma.Valor = EdForma(f)->Dinheiro();
     if (campo == CbParcela(f) && CbParcela(f)->isVisible()) forma.Parcelas = CbParcela(f)->currentIndex() + 1;
   }
 }
 
 void TfrmVenda::MostraTroco() {
-  const double troco = Venda.Pagamento.Troco.ToDouble();
+  const Currency troco = Venda.Pagamento.Troco;
   ed_troco->setStyleSheet(troco <= 0 ? "color: white; background: #10233a;" : "color: rgb(255,0,0); background: #10233a;");
   const bool falta = troco < 0;
   lb_troco->setText(falta ? "FALTA:" : "TROCO:");
-  ed_falta->SetValue(falta ? -troco : 0);
+  ed_falta->SetValue(falta ? -troco : Currency());
   ed_falta->setVisible(falta);
   ed_troco->setVisible(!falta);
 }
@@ -347,7 +347,7 @@ void TfrmVenda::DescontoouAcrscimo1Click() {
 void TfrmVenda::cb_desc_acreChange() {
   const int modo = cb_desc_acre->currentIndex();
   if (modo < 0) return;
-  const std::string recusa = Venda.Pagamento.MudaModo(modo, Currency(ED_DESC_ACRE->Value()));
+  const std::string recusa = Venda.Pagamento.MudaModo(modo, ED_DESC_ACRE->Dinheiro());
   if (recusa.empty()) {
     MostraPagamento();
     const char* const mensagens[] = {"Informe o valor do Desconto em %... (F6 Altera)",
@@ -490,7 +490,7 @@ void TfrmVenda::bt_cancelar_fechamentoClick() {
 // ============================================================ CONFIRMAR
 
 void TfrmVenda::bt_confirmar_fechamentoEnter() {
-  const double troco = Venda.Pagamento.Troco.ToDouble();
+  const Currency troco = Venda.Pagamento.Troco;
   if (troco <= 0)
     Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
   else

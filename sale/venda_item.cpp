@@ -470,8 +470,8 @@ void TfrmVenda::EntradaItem() {
     rProd_total = ValorBrutoItem(rProd_preco, rProd_qtde);
   }
   ed_qtde->SetValue(rProd_qtde);
-  ed_unitario->SetValue(rProd_preco.ToDouble());
-  ed_total_item->SetValue(rProd_total.ToDouble());
+  ed_unitario->SetValue(rProd_preco);
+  ed_total_item->SetValue(rProd_total);
 
   if (bMuda_qtde || bMuda_unitario || bMuda_total) {
     Imprime_display(sProd_nome, clWhite);
@@ -506,44 +506,43 @@ void TfrmVenda::PassoFinal() {
 
 void TfrmVenda::ed_qtdeExit() {
   if (!ed_qtde->isReadOnly() || !ed_unitario->isReadOnly())
-    ed_total_item->SetValue(Arredonda(ed_unitario->Value() * ed_qtde->Value()));
+    ed_total_item->SetValue(ValorBrutoItem(ed_unitario->Dinheiro(), ed_qtde->Value()));
 }
 
 void TfrmVenda::ed_unitarioExit() { ed_qtdeExit(); }
 
 void TfrmVenda::ed_total_itemKeyPress() {
   if (sProd_barra.empty()) return RecusaItem("ERRO! CÓDIGO EM BRANCO!");
-  if (ed_unitario->Value() <= 0 || ed_qtde->Value() <= 0 || ed_total_item->Value() <= 0)
+  const Currency unitario = ed_unitario->Dinheiro(), digitado = ed_total_item->Dinheiro();
+  if (unitario <= 0 || ed_qtde->Value() <= 0 || digitado <= 0)
     return RecusaItem("TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
   ed_barra->clear();
-  const double unitario = ed_unitario->Value();
   if (bMuda_total) {
     // The quantity that gives the typed total at this price; the steps of
     // 0.001 end at the first one that reaches or passes it.
-    const double digitado = ed_total_item->Value();
-    double qtde = RoundABNT(digitado / unitario, 3);
-    double total = Arredonda(unitario * qtde);
-    const auto texto = [](double v) { return formatfloat(fGridCasasDecimais, v); };
+    double qtde = RoundABNT(digitado.ToDouble() / unitario.ToDouble(), 3);
+    Currency total = ValorBrutoItem(unitario, qtde);
+    const auto texto = [](Currency v) { return formatfloat(fGridCasasDecimais, v); };
     if (texto(total) != texto(digitado)) {
       const bool sobe = digitado > total;
       while (texto(total) != texto(digitado)) {
         qtde = RoundABNT(qtde + (sobe ? 0.001 : -0.001), 3);
-        total = Arredonda(unitario * qtde);
+        total = ValorBrutoItem(unitario, qtde);
         if (sobe ? total >= digitado : total <= digitado) break;
       }
     }
     rProd_qtde = qtde;
-    rProd_total = Currency(total);
+    rProd_total = total;
     ed_qtde->SetValue(qtde);
   } else {
     rProd_qtde = ed_qtde->Value();
-    rProd_total = Currency(ed_total_item->Value());
+    rProd_total = digitado;
   }
   rProd_desconto = 0;
   rProd_acrescimo = 0;
-  if (bMuda_unitario &&
-      FormatFloat("##########0.00", unitario) != FormatFloat("##########0.00", rProd_preco.ToDouble())) {
-    const Currency preco(unitario);
+  // Set against the product's price to the cent, as the cashier sees both.
+  if (bMuda_unitario && unitario.Rounded(2) != rProd_preco.Rounded(2)) {
+    const Currency preco = unitario;
     if (preco > rProd_preco) {
       rProd_acrescimo = preco - rProd_preco;
     } else {
@@ -601,7 +600,7 @@ void TfrmVenda::Registra_Item() {
   MostraDisplay(sProd_nome, clWhite);
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", rProd_qtde) + " x R$ " +
-                              FormatFloat("###,###,##0.000", rProd_preco.ToDouble()) + " = R$ " +
+                              FormatFloat("###,###,##0.000", rProd_preco) + " = R$ " +
                               formatfloat(fCasasDecimais, rProd_total));
   AtualizaTotais();
   ed_barra->clear();

@@ -102,7 +102,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   int forma = 0;
   for (const TLinhaMesa& linha : consumo.Linhas) {
     itens.push_back({{IsInteger(linha.CodProduto), linha.Produto, linha.Unidade, linha.Cst, linha.CodBarra,
-                      linha.Aliquota, linha.Qtde, linha.Unitario.ToDouble(), linha.Total.ToDouble(), 0, 0},
+                      linha.Aliquota, linha.Qtde, linha.Unitario, linha.Total, 0, 0},
                      0,
                      linha.Cancelado,
                      linha.Codigo});

@@ -45,7 +45,7 @@ public:
 
 private:
   bool FImprimir, FDelivery;
-  double FTaxa;
+  Currency FTaxa;
 };
 
 // One order rung up and confirmed on the sale screen.
@@ -168,7 +168,7 @@ private:
     if (P.Desconto > 0 || P.Acrescimo > 0) {
       const bool desconto = P.Desconto > 0;
       const TRecusaDesconto recusa =
-          V.Venda.DescontoDoPagamento(desconto ? 1 : 3, Currency(desconto ? P.Desconto : P.Acrescimo));
+          V.Venda.DescontoDoPagamento(desconto ? 1 : 3, desconto ? P.Desconto : P.Acrescimo);
       V.MostraPagamento();
       if (recusa) throw ErroNaVenda(recusa.Mensagem);
     }
@@ -181,15 +181,15 @@ private:
       ClienteLocalizado(V.Venda.Cliente);
     }
     bDelivery = P.Delivery;
-    dValorDelivery = P.Delivery ? P.TaxaEntrega : 0;
+    dValorDelivery = P.Delivery ? P.TaxaEntrega : Currency();
 
     TPagamentoVenda& pagamento = V.Venda.Pagamento;
     std::vector<std::pair<std::string, Currency>> formas;
     for (const TPagamentoModulo& p : P.Pagamentos)
-      formas.push_back({pagamento.Regras.Formas.Nomes[p.Forma - 1], Currency(p.Valor)});
+      formas.push_back({pagamento.Regras.Formas.Nomes[p.Forma - 1], p.Valor});
     nfce_ou_comprovante = P.Fiscal ? 1 : 0;
     // The payments include the delivery fee; the sale's total does not.
-    pagamento.PagaCom(formas, Currency(dValorDelivery));
+    pagamento.PagaCom(formas, dValorDelivery);
     V.MostraPagamento();
     if (const std::string recusa = V.ConfereValores(); !recusa.empty()) throw ErroNaVenda(recusa);
   }

@@ -44,7 +44,7 @@ QTableWidgetItem* Celula(const std::string& texto, bool direita) {
 
 // How the cashier is told a voucher: its number and value.
 std::string DescreveVoucher(const TVoucherTroca& voucher) {
-  return "Voucher de troca nº " + voucher.Ident + " de R$ " + FormatFloatBr(voucher.Valor.ToDouble(), "#,##0.00");
+  return "Voucher de troca nº " + voucher.Ident + " de R$ " + FormatFloatBr(voucher.Valor, "#,##0.00");
 }
 
 }  // namespace
@@ -91,9 +91,9 @@ Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
     marca->setCheckState(Qt::Unchecked);
     grid_venda->setItem(r, ccMarca, marca);
     grid_venda->setItem(r, ccNome, Celula(item.Trocado ? item.Nome + " (TROCADO)" : item.Nome, false));
-    grid_venda->setItem(r, ccPreco, Celula(FormatFloatBr(item.Preco.ToDouble(), "#,##0.00"), true));
+    grid_venda->setItem(r, ccPreco, Celula(FormatFloatBr(item.Preco, "#,##0.00"), true));
     grid_venda->setItem(r, ccQtde, Celula(FormatFloatBr(item.Qtde, "#,##0.###"), true));
-    grid_venda->setItem(r, ccTotal, Celula(FormatFloatBr(item.Valor.ToDouble(), "#,##0.00"), true));
+    grid_venda->setItem(r, ccTotal, Celula(FormatFloatBr(item.Valor, "#,##0.00"), true));
     grid_venda->setItem(r, ccCodigo, Celula(item.Produto, false));
     if (item.Trocado)
       for (int c = ccNome; c <= ccTotal; ++c) grid_venda->item(r, c)->setForeground(Qt::gray);

@@ -56,26 +56,26 @@ public:
   }
   int NumOperacao() const override { return 7; }
   TDateTime DHInicio() const override { return EncodeDateTime(2024, 3, 5, 14, 7, 9, 0); }
-  double ValorInicial() const override { return Valor; }
-  double TotalDesconto() const override { return 0; }
-  double TotalAcrescimo() const override { return 0; }
-  double TotalVenda() const override { return Valor; }
-  double TotalPago() const override {
-    double total = 0;
+  Currency ValorInicial() const override { return Valor; }
+  Currency TotalDesconto() const override { return 0; }
+  Currency TotalAcrescimo() const override { return 0; }
+  Currency TotalVenda() const override { return Valor; }
+  Currency TotalPago() const override {
+    Currency total;
     for (const TPagamento& p : Pagamentos_)
       if (!p.Cancelada) total += p.ValorPago;
     return total;
   }
-  double Troco() const override { return TotalPago() - TotalVenda(); }
+  Currency Troco() const override { return TotalPago() - TotalVenda(); }
   std::vector<TPagamentoTEF> Pagamentos() const override {
     return std::vector<TPagamentoTEF>(Pagamentos_.begin(), Pagamentos_.end());
   }
-  bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
+  bool ConfirmarPagamento(const std::string& Rede, const std::string& NSU, Currency Valor) override {
     TPagamento* p = Achar(Rede, NSU, Valor);
     if (p) p->Confirmada = true;
     return p;
   }
-  bool CancelarPagamento(const std::string& Rede, const std::string& NSU, double Valor) override {
+  bool CancelarPagamento(const std::string& Rede, const std::string& NSU, Currency Valor) override {
     TPagamento* p = Achar(Rede, NSU, Valor);
     if (p) p->Cancelada = true;
     return p;
@@ -84,13 +84,13 @@ public:
     return Codigo == "03" ? "Cartão de Crédito" : Codigo == "04" ? "Cartão de Débito" : Codigo == "01" ? "Dinheiro" : "";
   }
 
-  double Valor = 0;
+  Currency Valor = 0;
   std::vector<TPagamento> Pagamentos_;
 
 private:
-  TPagamento* Achar(const std::string& Rede, const std::string& NSU, double Valor) {
+  TPagamento* Achar(const std::string& Rede, const std::string& NSU, Currency Valor) {
     for (TPagamento& p : Pagamentos_)
-      if (p.Rede == Rede && p.NSU == NSU && std::abs(p.ValorPago - Valor) < 0.00005) return &p;
+      if (p.Rede == Rede && p.NSU == NSU && p.ValorPago == Valor) return &p;
     return nullptr;
   }
   std::string FArquivo;
@@ -133,7 +133,7 @@ bool PagarComCartao(TIntegracaoTEF& TEF, TVendaTeste& Venda, double Valor, const
   const TVexoTEFResp& r = *pendentes.Objects(pendentes.Count() - 1);
   TVendaTeste::TPagamento p;
   p.TipoPagamento = Tipo;
-  p.ValorPago = r.ValorTotal;
+  p.ValorPago = Currency(r.ValorTotal);
   p.Rede = r.Rede;
   p.NSU = r.NSU;
   Venda.Pagamentos_.push_back(p);
@@ -234,7 +234,7 @@ TEST_F(IntegracaoTEFTeste, ACreditSaleWithMenuFieldAndPinPadIsApprovedConfirmedA
   tef.ConfigurarTEF();
   EXPECT_EQ(Caixa.Falsa.Chamadas("PW_iPPDisplay|Quorsys PDV").size(), 1u);
 
-  Venda.Valor = 12.34;
+  Venda.Valor = Currency::FromString("12.34");
   Teclas = {'1'};
   Digitados = {"12", "123"};  // two digits are refused by the field's minimum
   ASSERT_TRUE(PagarComCartao(tef, Venda, 12.34, "03"));

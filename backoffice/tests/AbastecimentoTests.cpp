@@ -267,7 +267,7 @@ TEST_F(Abastecimentos, ChargingTheDispensings) {
         EXPECT_EQ(item.CodBarra, diesel ? "789000011" : "789000010");
         EXPECT_EQ(item.Unidade, "LT");
         EXPECT_EQ(item.CST, "060");
-        EXPECT_EQ(item.Preco, diesel ? 6.09 : 5.79);
+        EXPECT_EQ(item.Preco, Currency(diesel ? 6.09 : 5.79));
       }
       ASSERT_FALSE(Display.empty());
       EXPECT_EQ(Display.back().first, caso.tecla == Qt::Key_F2 ? "Iniciando impressão do Abastecimento!"

@@ -195,9 +195,10 @@ TEST_F(Consultas, PriceTableChooser) {
   caixa.Ambiente.Executa("insert into TABELA_PRECO (COD_PRODUTO, VAR_PRECO1, ATAC_PRECO5) values (123, 10, 7.5)");
   struct Caso {
     int tecla;
-    std::optional<double> preco;
+    std::optional<Currency> preco;
   };
-  for (const Caso& c : {Caso{Qt::Key_F1, 10}, Caso{Qt::Key_F10, 7.5}, Caso{Qt::Key_F2, 0}, Caso{Qt::Key_Escape, 0}}) {
+  for (const Caso& c :
+       {Caso{Qt::Key_F1, 10}, Caso{Qt::Key_F10, Currency(7.5)}, Caso{Qt::Key_F2, 0}, Caso{Qt::Key_Escape, 0}}) {
     caixa.Formularios["frmtabela_preco"] = [&](QDialog& d) {
       EXPECT_EQ(static_cast<Tfrmtabela_preco&>(d).lbProduto->text().toStdString(), "AÇAÍ");
       EXPECT_EQ(static_cast<Tfrmtabela_preco&>(d).edPrecos[9]->text().toStdString(), "R$ 7,500");

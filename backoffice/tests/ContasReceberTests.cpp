@@ -90,8 +90,8 @@ TEST(ContasReceberCalculo, DaysInterestAndFineOfEachInstalment) {
     TParcela p;
     p.DataVencimento = HOJE - c.Atraso;
     p.DataPagamento = c.PagoHaDias >= 0 ? HOJE - c.PagoHaDias : 0;
-    p.ValorAtual = c.Atual;
-    p.ValorPago = c.Pago;
+    p.ValorAtual = Currency(c.Atual);
+    p.ValorPago = Currency(c.Pago);
     p.Situacao = c.Situacao;
     CalculaParcela(p, c.Config, HOJE + EncodeTime(15, 30, 0, 0));
     EXPECT_EQ(p.Situacao2, c.Situacao2) << c.Nome;
@@ -717,7 +717,7 @@ TEST_F(ContasReceber, TheTillBooksWhatCameInByItsMeans) {
     std::string dinheiro;
     for (const TLinhaFechamento& l : fechamento.GridFechamento)
       if (l.Forma == "TOTAL EM DINHEIRO") dinheiro = l.Valor;
-    EXPECT_EQ(dinheiro, ValorFechamento(c.Dinheiro));
+    EXPECT_EQ(dinheiro, ValorFechamento(Currency(c.Dinheiro)));
   }
 }
 

@@ -45,8 +45,8 @@ TLinhaMesa Linha(int codigo, const std::string& produto, const std::string& nome
   l.Produto = nome;
   l.Unidade = "UN";
   l.Qtde = qtde;
-  l.Unitario = unitario;
-  l.Total = qtde * unitario;
+  l.Unitario = Currency(unitario);
+  l.Total = Currency(qtde * unitario);
   l.Cancelado = cancelado;
   return l;
 }

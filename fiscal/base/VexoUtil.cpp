@@ -476,6 +476,10 @@ std::string FormatFloatBr(long double AValue, std::string_view AFormat) {
   return FormatFloat(AFormat.empty() ? std::string_view(kMascaraPadrao) : AFormat, AValue, ConfiguracoesBr());
 }
 
+std::string FormatFloatBr(Currency AValue, std::string_view AFormat) {
+  return FormatFloatBr(AValue.ToDouble(), AFormat);
+}
+
 TFormatSettings CreateFormatSettings() { return VexoConsts::fmtst; }
 
 namespace {
@@ -503,7 +507,7 @@ std::optional<std::string> Reais(std::string_view texto) {
 
 }  // namespace
 
-std::optional<Currency> ValorDigitado(std::string_view texto) {
+std::optional<Currency> ValorDigitado(std::string_view texto, int casas) {
   std::string_view s = texto;
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -511,15 +515,17 @@ std::optional<Currency> ValorDigitado(std::string_view texto) {
   if (negativo) s.remove_prefix(1);
   std::string_view reais = s, centavos;
   size_t separador = s.find(',');
-  // Without a comma, a lone point before one or two digits is the decimal one.
+  const size_t decimais = static_cast<size_t>(std::clamp(casas, 1, 4));
+  // Without a comma, a lone point before no more digits than the decimals
+  // is the decimal one.
   if (separador == std::string_view::npos) {
     const size_t ponto = s.find('.');
-    if (ponto != std::string_view::npos && ponto == s.rfind('.') && s.size() - ponto - 1 <= 2) separador = ponto;
+    if (ponto != std::string_view::npos && ponto == s.rfind('.') && s.size() - ponto - 1 <= decimais) separador = ponto;
   }
   if (separador != std::string_view::npos) {
     reais = s.substr(0, separador);
     centavos = s.substr(separador + 1);
-    if (centavos.empty() || centavos.size() > 2 || !SoDigitos(centavos)) return std::nullopt;
+    if (centavos.empty() || centavos.size() > decimais || !SoDigitos(centavos)) return std::nullopt;
   }
   const std::optional<std::string> digitos = Reais(reais);
   if (!digitos || (digitos->empty() && centavos.empty())) return std::nullopt;

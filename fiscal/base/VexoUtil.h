@@ -77,13 +77,16 @@ double StringDecimalToFloat(std::string_view AValue, int DecimalDigits = 2);
 std::string FloatToString(double AValue, char SeparadorDecimal = '.', std::string_view AFormat = "");
 std::string FloatMask(int DecimalDigits = 2, bool UseThousandSeparator = true);
 std::string FormatFloatBr(long double AValue, std::string_view AFormat = "");
+std::string FormatFloatBr(Currency AValue, std::string_view AFormat = "");
 TFormatSettings CreateFormatSettings();
 // An amount of money typed as it is written in Brazil, in reais and cents:
 // "1.234,56", "1234,5", ",50", "75". A lone "." is the decimal point before
 // one or two digits ("75.50") and groups thousands before three ("1.234").
 // Blanks around and a leading "-" are allowed; any other text, a third
-// decimal included, gives nullopt.
-std::optional<Currency> ValorDigitado(std::string_view texto);
+// decimal included, gives nullopt. A field that takes more decimals (a price
+// of three, "0,285"; up to four) says so in `casas`: a lone "." before no
+// more digits than that is then the decimal point ("1.234" is 1,234).
+std::optional<Currency> ValorDigitado(std::string_view texto, int casas = 2);
 
 // ============================================================ dates and times
 std::string FormatDateBr(TDateTime ADateTime, std::string_view AFormat = "");

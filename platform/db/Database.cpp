@@ -10,6 +10,7 @@
 #include <iberror.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <ctime>
 #include <utility>
@@ -234,8 +235,10 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 // order, and the original names in `names`: the back ends take each
 // placeholder once and SOCI's Firebird one refuses a name used twice.
 // Quoted texts and quoted names are left alone; comments are dropped (SOCI's
-// MySQL back end would take a name in them for a placeholder).
-std::string NumberPlaceholders(const std::string& sql, std::vector<std::string>& names) {
+// MySQL back end would take a name in them for a placeholder). A name for
+// which `numeric` holds takes its text as a number: CAST(:pN AS NUMERIC).
+std::string NumberPlaceholders(const std::string& sql, std::vector<std::string>& names,
+                               const std::function<bool(const std::string&)>& numeric = {}) {
   std::string out;
   out.reserve(sql.size() + 16);
   size_t i = 0;
@@ -257,8 +260,9 @@ std::string NumberPlaceholders(const std::string& sql, std::vector<std::string>&
                (i == 0 || (sql[i - 1] != ':' && !IsIdentChar(sql[i - 1])))) {
       size_t end = i + 1;
       while (end < sql.size() && IsIdentChar(sql[end])) ++end;
-      out += ":p" + std::to_string(names.size());
+      const std::string placeholder = ":p" + std::to_string(names.size());
       names.push_back(sql.substr(i + 1, end - i - 1));
+      out += numeric && numeric(names.back()) ? "CAST(" + placeholder + " AS NUMERIC)" : placeholder;
       i = end;
     } else {
       out += c;
@@ -839,13 +843,16 @@ struct TQueryRunner {
   // reads a double into a NUMERIC by its binary digits (0.285, a little
   // less, as 0.28) and cuts a longer text: the parameter gets the text with
   // its column's places, rounded half away from zero as the server rounds,
-  // or the nearest double when it is floating. SQLite's columns keep no
-  // places of their own: the nearest double, read back exact. (The
-  // parameters' description is the back end's own, as in FetchFirebird.)
+  // or the nearest double when it is floating. SQLite takes the text as a
+  // number where the statement names it (Run: CAST(:pN AS NUMERIC)), as its
+  // DECIMAL columns take a decimal: a whole amount an INTEGER, any other
+  // the nearest REAL, which is what those columns have always held and what
+  // an expression compares as a number. (The parameters' description is the
+  // back end's own, as in FetchFirebird.)
   __attribute__((no_sanitize("vptr"))) void BindMoney(soci::statement& st, size_t i, Currency v, Holder& h, const std::string& name) {
     h.text = v.ToString();
     switch (conn.Dialect()) {
-      case TSqlDialect::sdSQLite: h.real = v.ToDouble(); st.exchange(soci::use(h.real, name)); return;
+      case TSqlDialect::sdSQLite:
       case TSqlDialect::sdMySQL: break;
       case TSqlDialect::sdFirebird: {
         const XSQLDA& da = *static_cast<soci::firebird_statement_backend*>(st.get_backend())->sqlda2p_;
@@ -1015,7 +1022,16 @@ struct TQueryRunner {
 
   void Run(bool withRows) {
     std::vector<std::string> names;
-    const std::string sql = NumberPlaceholders(q.FSQL, names);
+    // SQLite has no parameter of a decimal kind: money's text is cast there.
+    std::function<bool(const std::string&)> numeric;
+    if (conn.Dialect() == TSqlDialect::sdSQLite)
+      numeric = [this](const std::string& name) {
+        bool money = false;
+        for (const TParam& p : q.FParams)
+          if (SameText(p.Name(), name)) money = p.Money().has_value();
+        return money;
+      };
+    const std::string sql = NumberPlaceholders(q.FSQL, names, numeric);
     // A MySQL change outside a transaction runs in one of its own.
     const bool own = !withRows && conn.Dialect() == TSqlDialect::sdMySQL && !conn.InTransaction();
     try {

@@ -46,7 +46,7 @@ TEST_F(Cartoes, OQueOHostMudaNoValorFicaNoPagamento) {
   for (const auto& c : casos) cenario += std::string("transacao\n") + c.Resultado + "resultado|aprovada\n";
   falsa.Cenario(cenario);
   for (const auto& c : casos) {
-    caixa.Venda().TratarPagamentoComCartao({c.Codigo}, {c.Valor});
+    caixa.Venda().TratarPagamentoComCartao({c.Codigo}, {Currency(c.Valor)});
     const TVenda& venda = *FVenda();
     ASSERT_EQ(venda.Pagamentos().Count(), 1) << c.Resultado;
     const TPagamento& p = venda.Pagamentos().Objects(0);

@@ -75,7 +75,7 @@ TEST_F(Documento, DescontoDaVendaRateadoComORestoNoPrimeiro) {
     double Desconto, Primeiro, Outros;
   } casos[] = {{1.0, 0.34, 0.33}, {2.0, 0.66, 0.67}};
   for (const auto& c : casos) {
-    v.Venda.rTotal_Desconto = c.Desconto;
+    v.Venda.rTotal_Desconto = Currency(c.Desconto);
     TNFe& nfe = Gera(v);
     ASSERT_EQ(nfe.Det.Count(), 3);
     EXPECT_DOUBLE_EQ(nfe.Det[0]->Prod.vDesc.ToDouble(), c.Primeiro);

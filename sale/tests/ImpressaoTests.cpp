@@ -57,13 +57,19 @@ void ImprimeReciboDeReferencia(const std::string& porta) {
   dData_Sistema = EncodeDate(2026, 3, 14);
   iQtdLinhasFinal = 2;
   ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
-  ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
-  ASSERT_EQ(Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, 8.49, 0, 0, "$", 16.98), "OK");
-  ASSERT_EQ(Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, 5.98, 0, 0, "$", 7.48), "OK");
+  ASSERT_EQ(
+      Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
+      "OK");
+  ASSERT_EQ(
+      Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
+      "OK");
+  ASSERT_EQ(
+      Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
+      "OK");
   ASSERT_EQ(Imp_Cancela_Item(porta, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(porta, 38.97, 0, 0, 38.97), "OK");
+  ASSERT_EQ(Imp_Inicia_Fechamento(porta, Currency(38.97), 0, 0, Currency(38.97)), "OK");
   ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, 11.03), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
 }
 
 // The receipt's bytes with the header's time of the reference file (10:30,
@@ -364,16 +370,22 @@ TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   dData_Sistema = EncodeDate(2026, 3, 14);
   iQtdLinhasFinal = 2;
   ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
-  ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
+  ASSERT_EQ(
+      Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
+      "OK");
   // The printer has printed everything and waits.
   const std::string antes = Recebido();
   ASSERT_NE(antes.find("ARROZ TIPO 1 5KG"), std::string::npos);
-  ASSERT_EQ(Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, 8.49, 0, 0, "$", 16.98), "OK");
-  ASSERT_EQ(Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, 5.98, 0, 0, "$", 7.48), "OK");
+  ASSERT_EQ(
+      Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
+      "OK");
+  ASSERT_EQ(
+      Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
+      "OK");
   ASSERT_EQ(Imp_Cancela_Item(porta, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(porta, 38.97, 0, 0, 38.97), "OK");
+  ASSERT_EQ(Imp_Inicia_Fechamento(porta, Currency(38.97), 0, 0, Currency(38.97)), "OK");
   ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, 11.03), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
   ComparaComAReferencia(Recebido());
 }
 
@@ -418,7 +430,9 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
     avisos.push_back(m);
   });
   const std::string porta = "/dev/full";
-  ASSERT_EQ(Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
+  ASSERT_EQ(
+      Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
+      "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S", 0), 0u) << avisos[0];
   EXPECT_NE(avisos[0].find(porta), std::string::npos) << avisos[0];
@@ -617,8 +631,10 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
-  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, 21.99, 0, 0, "$", 21.99), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 21.99, 0), "OK");
+  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
+                           Currency(21.99)),
+            "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   cups->AddQueue("Recibos");
@@ -636,7 +652,7 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
-  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 21.99, 0), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
   try {

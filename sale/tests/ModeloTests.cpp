@@ -28,8 +28,8 @@ TItemVenda Item(const std::string& numero, int codigo, double qtde, double preco
   l.Codigo = codigo;
   l.Produto = "PRODUTO " + numero;
   l.Qtde = qtde;
-  l.Preco = preco;
-  l.Total = std::round(qtde * preco * 100) / 100;
+  l.Preco = Currency(preco);
+  l.Total = Currency(std::round(qtde * preco * 100) / 100);
   l.CST = "000";
   l.Unidade = "UN";
   return l;
@@ -160,7 +160,7 @@ TItensVenda Linhas(const TVendaCaso& c) {
   for (const TItemCaso& i : c.Itens) {
     const std::string numero = Zerar(IntToStr(++n), 3);
     TItemVenda l = Item(numero, i.Codigo, i.Qtde, i.Preco);
-    l.Desconto = i.DescontoItem;
+    l.Desconto = Currency(i.DescontoItem);
     if (i.Cancelado) {
       l.Tipo = tlCancelado;
       l.Cancelado = 1;
@@ -170,7 +170,7 @@ TItensVenda Linhas(const TVendaCaso& c) {
       TItemVenda d = l;
       d.Tipo = tlDesconto;
       d.Cancelado = 1;
-      d.Total = l.Total - i.DescontoItem;
+      d.Total = l.Total - Currency(i.DescontoItem);
       itens.Adiciona(d);
     }
     if (i.Cancelado) {
@@ -232,8 +232,9 @@ protected:
     return e;
   }
   static TVendaDocumento Venda(const TItensVenda& itens, const TVendaCaso& c, double troco) {
-    std::vector<TFormaVenda> formas = {{"DINHEIRO", c.Dinheiro}, {"CARTAO CREDITO", c.Cartao}};
-    return {itens, Centavos(Espera(c).vDesc), c.Acrescimo, c.Frete > 0, c.Frete, std::move(formas), troco, c.Cliente};
+    std::vector<TFormaVenda> formas = {{"DINHEIRO", Currency(c.Dinheiro)}, {"CARTAO CREDITO", Currency(c.Cartao)}};
+    return {itens,           Currency(Centavos(Espera(c).vDesc)), Currency(c.Acrescimo), c.Frete > 0, Currency(c.Frete),
+            std::move(formas), Currency(troco), c.Cliente};
   }
   // A build's failure is told in the till's log.
   std::string Log() const { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
@@ -317,9 +318,9 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   TItemVenda descontoDoItem = pesado;
   descontoDoItem.Tipo = tlDesconto;
   descontoDoItem.Cancelado = 1;
-  descontoDoItem.Total = 8.87;
+  descontoDoItem.Total = Currency(8.87);
   TItemVenda abaixo = Item("002", 23, 2, 4.75);  // typed at 4,50
-  abaixo.Desconto = 0.5;
+  abaixo.Desconto = Currency(0.5);
   abaixo.Total = 9;
   abaixo.Abastecimento = "501";                      // a fuel dispensing it took
   TItemVenda cancelado = Item("003", 9999, 1, 12.49);  // of a product the stock does not have
@@ -443,7 +444,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
     p.Aliquota = 18;
     p.Barra = "7891000100103";
     p.Grupo = "000002";
-    const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, p, {k.Qtde, k.Preco, k.Total, k.Abastecimento});
+    const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, p, {k.Qtde, Currency(k.Preco), Currency(k.Total), k.Abastecimento});
     ASSERT_TRUE(r.Adicionado()) << r.Recusa;
     ++numero;
     ASSERT_EQ(r.Linhas, k.TipoSegunda ? 2 : 1);
@@ -480,7 +481,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   TProduto nada;
   nada.Codigo = "23";
   nada.Nome = "REFRIGERANTE 2L";
-  const TEntradaItem recusadas[] = {{0, 4.75, 0, 0}, {1, 0, 0, 0}, {-1, 4.75, -4.75, 0}};
+  const TEntradaItem recusadas[] = {{0, Currency(4.75), 0, 0}, {1, 0, 0, 0}, {-1, Currency(4.75), Currency(-4.75), 0}};
   for (const TEntradaItem& e : recusadas) {
     const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, nada, e);
     EXPECT_EQ(r.Recusa, "TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
@@ -540,15 +541,15 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   p.Nome = "REFRIGERANTE 2L";
   p.Unidade = "UN";
   p.CST = "000";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {3, 4.75, 14.25, 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {3, Currency(4.75), Currency(14.25), 0}).Adicionado());
   p.Codigo = "21";
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.235, 7.99, 9.5, 0}).Adicionado());  // 9,87 paid 9,50
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.235, Currency(7.99), Currency(9.5), 0}).Adicionado());  // 9,87 paid 9,50
   venda.Pagamento.Formas = {{{"DINHEIRO", 10, 0, true}, {"CARTAO CREDITO", 15, 0, true}, {}}};
-  venda.Pagamento.TotalPagar = 23.75;
+  venda.Pagamento.TotalPagar = Currency(23.75);
   venda.Pagamento.Totalizador = 25;
-  venda.Pagamento.Troco = 1.25;
+  venda.Pagamento.Troco = Currency(1.25);
   caixa.Executa("insert into cliente (codigo, nome) values (8, 'MERCEARIA BOA VISTA LTDA')");
   venda.Cliente = EmpresaComEndereco();
   venda.Cliente.Placa = "ABC1D23";
@@ -639,8 +640,8 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   p.TotalPagar = 45;
   p.Totalizador = 50;
   p.Troco = 5;
-  p.Desconto = 5.37;
-  p.Acrescimo = 0.25;
+  p.Desconto = Currency(5.37);
+  p.Acrescimo = Currency(0.25);
   p.Autorizacao = {1, 5, 9};
   GravaPagamento(c, p);
   const TPagamentoVenda lido = LePagamento(c);
@@ -693,8 +694,8 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
     p.Nome = "REFRIGERANTE 2L";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {2, 4.75, 9.5, 0}).Adicionado());
-    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, 4.75, 4.75, 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {2, Currency(4.75), Currency(9.5), 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
     venda.Pagamento.Formas[0] = {"DINHEIRO", 20, 0, true};
     const std::string K = GravaVendaDesistida(c, venda, k.Tipo);
     EXPECT_EQ(K, codifica_cupom());
@@ -716,9 +717,9 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   p.Codigo = "21";
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.5, 7.99, 11.99, 0}).Adicionado());
-  venda.Pagamento.Formas[0] = {"DINHEIRO", 11.99, 0, true};
-  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 11.99;
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.5, Currency(7.99), Currency(11.99), 0}).Adicionado());
+  venda.Pagamento.Formas[0] = {"DINHEIRO", Currency(11.99), 0, true};
+  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(11.99);
   GravaVenda(c, venda);
   const std::string K = codifica_cupom();
   EXPECT_EQ(GravaVendaDesistida(c, venda, vdComum), K);
@@ -740,8 +741,8 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   p.Codigo = "23";
   p.Nome = "REFRIGERANTE 2L";
   p.Unidade = "UN";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, 4.75, 4.75, 0}).Adicionado());
-  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 4.75;
+  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
+  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
   GravaVenda(c, venda);
   EXPECT_FALSE(ReimprimeVenda(c, "000405"));
   EXPECT_FALSE(ReimprimeVenda(c, ""));  // the most recent: the same sale

@@ -33,6 +33,7 @@
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
 #include "sale/ModuloExterno.h"
+#include "sale/VendaModulo.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 #include "testing/nfe/NFeComponenteTeste.h"
@@ -742,6 +743,24 @@ TEST(CodigoDoGrupo, SemZerosAEsquerda) {
   EXPECT_THROW(codgrupotolavrencagrupo("A1"), Exception);
 }
 
+// The order's amounts as the module writes them, exactly: either separator,
+// thousands grouped, a third decimal kept; more decimals than money keeps
+// go to the ten-thousandth.
+TEST(PedidoModulo, ValoresComoEscritos) {
+  fake::TempDir pasta;
+  const std::string arquivo = pasta.File("ENV1.xml");
+  WriteFileBytes(arquivo,
+                 "<QUORSYS><cab><a>true</a><b>true</b><c>false</c><d>1.234,56</d><e>0</e><f>-1</f><g>SEMCPF</g>"
+                 "<h>0,285</h><i>false</i></cab><pags><pg><tipo>1</tipo><valor>19.99</valor></pg>"
+                 "<pg><tipo>2</tipo><valor>0,33335</valor></pg></pags></QUORSYS>");
+  const TPedidoModulo p = LePedidoModulo(arquivo);
+  EXPECT_EQ(p.Desconto, Currency::FromString("1234.56"));
+  EXPECT_EQ(p.TaxaEntrega, Currency::FromString("0.285"));
+  ASSERT_EQ(p.Pagamentos.size(), 2u);
+  EXPECT_EQ(p.Pagamentos[0].Valor, Currency::FromString("19.99"));
+  EXPECT_EQ(p.Pagamentos[1].Valor, Currency::FromString("0.3334"));
+}
+
 // ------------------------------------------------------------ counters and life cycle
 
 TEST_F(ModuloExterno_, ContadoresDeTodosOsCaixas) {
@@ -1264,7 +1283,7 @@ TEST_F(VendaDoModulo_, DeliveryComNomeNosTickets) {
     EXPECT_NE(cozinha.find(esperado), std::string::npos) << esperado << "\n" << cozinha;
   EXPECT_NE(PDF("Senha-7.pdf").find("ANA"), std::string::npos);
   EXPECT_FALSE(bDelivery);
-  EXPECT_DOUBLE_EQ(dValorDelivery, 0);
+  EXPECT_EQ(dValorDelivery, Currency());
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 5);
 }
 

@@ -506,7 +506,8 @@ TEST_F(Posto, TheListsDispensingsJoinTheSaleOnlyWhenClaimed) {
     for (int registro : {101, 102}) {
       const TDispensa& d = DISPENSAS[registro - 101];
       itens.push_back(*ItemDoAbastecimento(frmmodulo->Conexao_pdv, registro,
-                                           registro == 101 ? "GASOLINA COMUM" : "DIESEL S10", d.Total, d.Preco));
+                                           registro == 101 ? "GASOLINA COMUM" : "DIESEL S10", Currency(d.Total),
+                                           Currency(d.Preco)));
     }
     // Another till charges 102 while this one registers.
     OutroCaixaCobra(102);
@@ -536,7 +537,8 @@ TEST_F(Posto, ASilentFuelDatabaseStopsTheListAtTheFirst) {
     std::vector<TItemAbastecimento> itens;
     for (int registro : {101, 103}) {
       const TDispensa& d = DISPENSAS[registro - 101];
-      itens.push_back(*ItemDoAbastecimento(frmmodulo->Conexao_pdv, registro, "GASOLINA COMUM", d.Total, d.Preco));
+      itens.push_back(*ItemDoAbastecimento(frmmodulo->Conexao_pdv, registro, "GASOLINA COMUM", Currency(d.Total),
+                                           Currency(d.Preco)));
     }
     frmmodulo->conexao_posto.Close();
     frmmodulo->ParametrosPosto.Database = "posto_que_nao_existe";

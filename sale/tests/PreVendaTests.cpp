@@ -625,7 +625,8 @@ TEST(PreVendaConciliada, TotalDoItem) {
     double Unitario, Qtde, Desconto, Total;
   } casos[] = {{3.5, 2, 1, 6}, {3.5, 1, 0, 3.5}, {1.99, 3, 0.5, 5.47}, {10, 0.5, 0, 5}};
   for (const auto& c : casos)
-    EXPECT_DOUBLE_EQ(TotalItemConciliado(c.Unitario, c.Qtde, c.Desconto).ToDouble(), c.Total) << c.Unitario << " x " << c.Qtde;
+    EXPECT_DOUBLE_EQ(TotalItemConciliado(Currency(c.Unitario), c.Qtde, Currency(c.Desconto)).ToDouble(), c.Total)
+        << c.Unitario << " x " << c.Qtde;
 }
 
 // ------------------------------------------------------------ NFC-e

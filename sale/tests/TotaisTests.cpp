@@ -245,12 +245,49 @@ TEST(VendaObjeto, GravaELe) {
   EXPECT_TRUE(lida.Pagamentos().Objects(0).Confirmada);
   EXPECT_DOUBLE_EQ(lida.TotalPago().ToDouble(), 60.5);  // the cancelled one left out
   EXPECT_DOUBLE_EQ(lida.Troco().ToDouble(), -39.5);
-  EXPECT_TRUE(lida.Pagamentos().CancelarPagamento("REDE", "123", 60.5));
+  EXPECT_TRUE(lida.Pagamentos().CancelarPagamento("REDE", "123", Currency(60.5)));
   EXPECT_TRUE(lida.Pagamentos().Objects(1).Cancelada);
-  EXPECT_FALSE(lida.Pagamentos().ConfirmarPagamento("REDE", "124", 60.5));
+  EXPECT_FALSE(lida.Pagamentos().ConfirmarPagamento("REDE", "124", Currency(60.5)));
   EXPECT_EQ(DescricaoTipoPagamento("03"), "Cartão de Crédito");
   EXPECT_EQ(DescricaoTipoPagamento("3"), "");
   EXPECT_NE(fake::ReadBinaryFile(pasta.File("venda.ini")).find("[Pagto001]"), std::string::npos);
+}
+
+// The card operation's amounts are kept in the file as their exact decimal
+// (with the system's separator, as the file always had them) and read back
+// exactly, to the ten-thousandth of an amount past fifteen digits; the total
+// paid is rounded to cents from the exact sum, its half to the even cent. A
+// file written with a longer decimal is read to the ten-thousandth, one
+// with no number as 0.
+TEST(VendaObjeto, ValoresExatosNoArquivo) {
+  fake::TempDir pasta;
+  TVenda venda(pasta.File("venda.ini"));
+  venda.ValorInicial = Currency::FromString("987654321098.7654");
+  TPagamento& p = venda.Pagamentos().New();
+  p.ValorPago = Currency::FromString("0.145");
+  p.Saque = Currency::FromString("10.05");
+  p.Desconto = Currency::FromString("0.01");
+  venda.Pagamentos().New().ValorPago = Currency::FromString("0.15");
+  EXPECT_EQ(venda.TotalPago(), Currency::FromString("0.3"));  // 0,295 to the even cent
+  venda.Gravar();
+  const std::string texto = fake::ReadBinaryFile(pasta.File("venda.ini"));
+  EXPECT_NE(texto.find(std::string("ValorInicial=987654321098") + FormatSettings.DecimalSeparator + "7654"),
+            std::string::npos)
+      << texto;
+  TVenda lida(pasta.File("venda.ini"));
+  lida.Ler();
+  EXPECT_EQ(lida.ValorInicial, venda.ValorInicial);
+  ASSERT_EQ(lida.Pagamentos().Count(), 2);
+  EXPECT_EQ(lida.Pagamentos().Objects(0).ValorPago, Currency::FromString("0.145"));
+  EXPECT_EQ(lida.Pagamentos().Objects(0).Saque, Currency::FromString("10.05"));
+  EXPECT_EQ(lida.Pagamentos().Objects(0).Desconto, Currency::FromString("0.01"));
+  EXPECT_EQ(lida.TotalPago(), Currency::FromString("0.3"));
+
+  const std::string d(1, FormatSettings.DecimalSeparator);
+  WriteFileBytes(pasta.File("venda.ini"), "[Valores]\nValorInicial=12" + d + "34567\nTotalDesconto=nada\n");
+  lida.Ler();
+  EXPECT_EQ(lida.ValorInicial, Currency::FromString("12.3457"));
+  EXPECT_EQ(lida.TotalDesconto, Currency());
 }
 
 TEST(VendaObjeto, StatusGravaSoQuandoMuda) {

@@ -173,6 +173,80 @@ namespace {
 // applies to the item it showed, even after more items were rung up.
 // A message longer than the message line is shown whole, in a smaller
 // type; a short one keeps the line's own size.
+// What the cashier types in a numeric field is money as written, to its
+// last decimal (up to four), never through a double; a lone point is the
+// decimal one, as these fields have always read it, and a text that is no
+// amount counts nothing.
+TEST(EditNumerico, DinheiroComoFoiDigitado) {
+  const struct {
+    const char* formato;
+    const char* texto;
+    const char* valor;
+  } casos[] = {{"###,###,##0.00", "1.234,56", "1234.56"},  {"###,###,##0.00", "19,99", "19.99"},
+               {"###,###,##0.00", "75.50", "75.5"},         {"###,###,##0.00", "1.234", "1.234"},
+               {"R$ ###,###,##0.000", "R$ 0,285", "0.285"}, {"###,###,##0.000", "1.234.567,891", "1234567.891"},
+               {"##0.00%", "12,5%", "12.5"},                {"###,###,##0.00", "12,", "12"},
+               {"###,###,##0.00", "", "0"},                 {"###,###,##0.00", "abc", "0"},
+               {"###,###,##0.00", "1,23456", "0"}};
+  for (const auto& c : casos) {
+    TEditNumerico campo(nullptr, c.formato);
+    campo.setText(QString::fromUtf8(c.texto));
+    EXPECT_EQ(campo.Dinheiro(), Currency::FromString(c.valor)) << c.formato << " " << c.texto;
+  }
+  // An amount shown reads back as itself.
+  TEditNumerico campo(nullptr, "###,###,##0.000");
+  campo.SetValue(Currency::FromString("1234567.285"));
+  EXPECT_EQ(campo.text().toStdString(), "1.234.567,285");
+  EXPECT_EQ(campo.Dinheiro(), Currency::FromString("1234567.285"));
+}
+
+// Amounts typed on the sale screen are taken as typed: a total typed for
+// the quantity (the quantity that gives it at the price), an item discount
+// of three decimals (rounded once to the sale's cents, its half to the
+// even cent) and a payment written with its thousands.
+TEST_F(VendaTest, ValoresDigitadosSaoDinheiro) {
+  TfrmVenda& v = Inicia();
+  struct TotalDigitavel {
+    TotalDigitavel() { bMuda_total = true; }
+    ~TotalDigitavel() { bMuda_total = false; }
+  } digitavel;
+  const std::pair<const char*, const char*> totais[] = {{"7891234567895", "65,97"}, {"2000003", "10,00"}};
+  for (const auto& [codigo, total] : totais) {
+    Item(v, codigo);
+    ASSERT_FALSE(v.ed_total_item->isReadOnly()) << codigo;
+    v.ed_total_item->setText(total);
+    v.ed_total_itemKeyPress();
+  }
+  ASSERT_EQ(v.Venda.Itens.Tamanho(), 2) << Mensagem(v);
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Qtde, 3);
+  EXPECT_EQ(v.Venda.Itens[0].Total, Currency::FromString("65.97"));
+  EXPECT_DOUBLE_EQ(v.Venda.Itens[1].Qtde, 1.672);  // 5,98 x 1,672 = 9,99856
+  EXPECT_EQ(v.Venda.Itens[1].Total, Currency::FromString("10"));
+
+  Tecla(v.ed_barra, Qt::Key_F5, Qt::ControlModifier);
+  ASSERT_TRUE(v.pn_desc_acres_item->isVisible());
+  Digita(v.ed_desc_acres_item, "1");
+  Enter(v.ed_desc_acres_item);
+  Digita(v.ed_desc_acres_item, "0,285");
+  Enter(v.ed_desc_acres_item);
+  ASSERT_EQ(v.lb_desc_acres_item->text().toStdString(), "Confirma? R$");
+  v.bt_desc_acres_item_sim->click();
+  Processa();
+  EXPECT_EQ(v.Venda.Itens[0].Desconto, Currency::FromString("0.28"));
+  EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency::FromString("75.69"));
+
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  v.ed_forma1->setFocus();
+  Processa();
+  v.ed_forma1->selectAll();
+  Digita(v.ed_forma1, "1.234,56");
+  Enter(v.ed_forma1);
+  EXPECT_EQ(v.Venda.Pagamento.Valor(1), Currency::FromString("1234.56"));
+  EXPECT_EQ(v.Venda.Pagamento.Troco, Currency::FromString("1158.87"));
+  EXPECT_EQ(v.ed_troco->text().toStdString(), "1.158,87");
+}
+
 TEST_F(VendaTest, AMessageWiderThanTheLineIsShownWhole) {
   TfrmVenda& v = Inicia();
   for (const char* texto : {"OUTRO CAIXA OU TERMINAL ESTÁ USANDO A COMANDA 1234! CONFIRME NOVAMENTE.",

@@ -304,4 +304,28 @@ TEST(ValorDigitado, ReaisECentavosComoSaoEscritos) {
     EXPECT_FALSE(ValorDigitado(texto)) << texto;
 }
 
+// A field of more decimals (a unit price of three, the till's four) takes
+// them exactly, where a double would not keep 0,285 or 1.234,5678; a lone
+// point before no more digits than that is the decimal one.
+TEST(ValorDigitado, CamposDeMaisCasas) {
+  const struct {
+    const char* texto;
+    int casas;
+    const char* valor;  // empty: not an amount
+  } casos[] = {{"0,285", 3, "0.285"},     {"0,285", 2, ""},           {"10,505", 3, "10.505"},
+               {"1.234,567", 3, "1234.567"}, {"1.234", 3, "1.234"},    {"1.234", 2, "1234"},
+               {"1.234.567", 3, "1234567"}, {"19,99", 3, "19.99"},     {"0.285", 3, "0.285"},
+               {"1.234,5678", 4, "1234.5678"}, {"-0,0001", 4, "-0.0001"}, {"1,23456", 4, ""},
+               {"12.3456", 4, "12.3456"},   {"12.34567", 4, ""},       {"1,2345", 3, ""}};
+  for (const auto& c : casos) {
+    const std::optional<Currency> lido = ValorDigitado(c.texto, c.casas);
+    if (*c.valor == '\0') {
+      EXPECT_FALSE(lido) << c.texto << " / " << c.casas;
+    } else {
+      ASSERT_TRUE(lido) << c.texto << " / " << c.casas;
+      EXPECT_EQ(*lido, Currency::FromString(c.valor)) << c.texto << " / " << c.casas;
+    }
+  }
+}
+
 }  // namespace

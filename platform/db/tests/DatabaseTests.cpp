@@ -261,6 +261,60 @@ INSTANTIATE_TEST_SUITE_P(Dialetos, BancoTest,
                            }
                          });
 
+// SQLite has no decimal kind: money goes as its decimal text, which the
+// statement takes as a number, as its DECIMAL columns take a decimal. What
+// a column keeps is the INTEGER or REAL it has always held for that amount
+// (a row written when money went as its nearest double is found by it),
+// and an expression with no column to give it a kind compares it as the
+// number it is, never as a text.
+TEST(DinheiroNoSQLite, TakenAsTheNumberOfItsDecimal) {
+  const std::string pasta = PastaTemporaria();
+  TConnectionParams p;
+  p.Database = pasta + "/dinheiro.db";
+  p.CreateDatabase = true;
+  TConnection conn;
+  conn.Open(p);
+  conn.ExecSQL("create table itens (codigo integer not null primary key, valor decimal(15,2), fator double precision)");
+  int codigo = 0;
+  for (const char* texto : {"0.285", "-0.285", "1234.56", "59.97", "19.99", "0.1", "0.0001", "10", "-7", "0",
+                            "123456789.1234"}) {
+    SCOPED_TRACE(texto);
+    const Currency valor = Currency::FromString(texto);
+    const bool inteiro = valor == valor.Rounded(0);
+    TQuery q(&conn, "insert into itens (codigo, valor, fator) values (:codigo, :valor, :fator)");
+    q.ParamByName("codigo").SetInteger(++codigo);
+    q.ParamByName("valor").SetFloat(valor.ToDouble());  // as money went before
+    q.ParamByName("fator").SetFloat(valor.ToDouble());
+    q.ExecSQL();
+    q.ParamByName("codigo").SetInteger(++codigo);
+    q.ParamByName("valor").SetCurrency(valor);
+    q.ParamByName("fator").SetCurrency(valor);
+    q.ExecSQL();
+
+    q.SetSQL("select typeof(valor) as tipo, typeof(fator) as tipo_fator, valor, fator from itens"
+             " where codigo >= :de and valor = :v and :v = fator and round(valor, 4) = :v and :v = round(fator, 4)");
+    q.ParamByName("de").SetInteger(codigo - 1);
+    q.ParamByName("v").SetCurrency(valor);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    for (; !q.Eof(); q.Next()) {
+      EXPECT_EQ(q.FieldByName("tipo").AsString(), inteiro ? "integer" : "real");
+      EXPECT_EQ(q.FieldByName("tipo_fator").AsString(), "real");
+      EXPECT_EQ(q.FieldByName("valor").AsCurrency(), valor);
+      EXPECT_EQ(q.FieldByName("fator").AsCurrency(), valor);
+    }
+
+    q.SetSQL("select typeof(:v) as tipo, :v > 5 as maior, :v * 2 as dobro");
+    q.ParamByName("v").SetCurrency(valor);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("tipo").AsString(), inteiro ? "integer" : "real");
+    EXPECT_EQ(q.FieldByName("maior").AsInteger(), valor > 5 ? 1 : 0);
+    EXPECT_EQ(q.FieldByName("dobro").AsCurrency(), valor * 2);
+  }
+  conn.Close();
+  std::system(("rm -rf '" + pasta + "'").c_str());
+}
+
 TEST(Identificador, OnlyPlainNamesPass) {
   for (const char* nome : {"PARAMETROS", "cod_caixa", "_x1", "C000025"}) EXPECT_TRUE(IsValidIdentifier(nome)) << nome;
   for (const char* nome : {"", "1abc", "COD CAIXA", "x;drop", "a.b", "nome'", "ção"})
