@@ -26,6 +26,7 @@
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/ImportacaoRetaguarda.h"
+#include "sale/TotaisVenda.h"
 
 void LogGancho(const std::string& nome);
 
@@ -37,7 +38,6 @@ enum { colNumero, colDav, colData, colCliente, colValor, colCodigo, colCPF, colS
 
 std::string Texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 
-std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v); }
 
 // The quote's DAV number as the back office holds it now; nullopt when the
 // quote is not there.
@@ -307,10 +307,10 @@ void TfrmOrcamento_Abrir::bt_filtrarClick() {
     const TOrcamento& o = FOrcamentos[linha];
     const std::string textos[colunas] = {o.Codigo,          o.Dav,
                                          o.Data > 0 ? DateToStr(o.Data) : "",
-                                         o.Cliente,         Valor2(o.Total),
+                                         o.Cliente,         ValorDaLista(o.Total),
                                          "",                o.CPF,
-                                         Valor2(o.Subtotal), Valor2(o.Desconto),
-                                         Valor2(o.Acrescimo), o.DavAnterior,
+                                         ValorDaLista(o.Subtotal), ValorDaLista(o.Desconto),
+                                         ValorDaLista(o.Acrescimo), o.DavAnterior,
                                          o.CodCliente};
     for (int c = 0; c < colunas; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));

@@ -17,6 +17,8 @@ std::string formatfloat(const std::string& formato, Currency valor) {
   return FormatFloat(formato, Arredonda(valor));
 }
 
+std::string ValorDaLista(Currency valor) { return FormatFloat("###,###,##0.00", valor); }
+
 std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }
 
 double Truncar_Valor(double valor) {

@@ -12,6 +12,9 @@
 // The display formats of money on the screen and in the grid's lines.
 inline std::string fCasasDecimais = "###,###,##0.00";
 inline std::string fGridCasasDecimais = "########0.00";
+// An amount in the lists of documents brought from the back office
+// (quotations, pre-sales): two places, thousands grouped.
+std::string ValorDaLista(Currency valor);
 
 // formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
 std::string formatfloat(const std::string& formato, double valor);

@@ -24,8 +24,8 @@
 
 namespace {
 
-std::string Valor(Currency v) { return FormatFloat("#,##0.00", v); }
-std::string Moeda(Currency v) { return "R$ " + Valor(v); }
+std::string ValorDoMenu(Currency v) { return FormatFloat("#,##0.00", v); }
+std::string Moeda(Currency v) { return "R$ " + ValorDoMenu(v); }
 
 bool Cancelada(const TfrmCupom_Menu::TLinha& l) { return l.CANCELADO == 1; }
 
@@ -197,7 +197,7 @@ void TfrmCupom_Menu::btnOKClick() {
   for (int r = 0; r < static_cast<int>(FLinhas.size()); ++r) {
     const TLinha& l = FLinhas[r];
     const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, l.nfce_num, l.NOME,
-                                  Valor(l.VALOR_DESCONTO), Valor(l.VALOR_ACRESCIMO), Valor(l.VALOR_TOTAL), l.INFO1};
+                                  ValorDoMenu(l.VALOR_DESCONTO), ValorDoMenu(l.VALOR_ACRESCIMO), ValorDoMenu(l.VALOR_TOTAL), l.INFO1};
     const QColor cor = CorDaLinha(l);
     for (int c = 0; c < 8; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));

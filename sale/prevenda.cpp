@@ -27,6 +27,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/TotaisVenda.h"
 #include "sale/VendaAberta.h"
 #include "sale/prevenda_conciliar.h"
 
@@ -40,7 +41,6 @@ enum { colCodigo, colData, colCliente, colValor, colVendedor, colCodCliente, col
 
 const char* const SEM_SELECAO = "Favor selecionar uma pré-venda!";
 
-std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v); }
 
 // The queue's refresh back on while the queue shows.
 void RetomaFila(QTimer* timer) {
@@ -194,8 +194,8 @@ void TfrmPre_Venda::tm_AtualizaTimer() {
     const int linha = grid_venda->rowCount();
     grid_venda->insertRow(linha);
     const std::string textos[colS] = {p.Codigo,         p.Data > 0 ? DateToStr(p.Data) : "", p.Cliente,
-                                      Valor2(p.Total),  p.Vendedor,     p.CodCliente,
-                                      p.CodVendedor,    Valor2(p.Desconto), Valor2(p.Acrescimo)};
+                                      ValorDaLista(p.Total),  p.Vendedor,     p.CodCliente,
+                                      p.CodVendedor,    ValorDaLista(p.Desconto), ValorDaLista(p.Acrescimo)};
     for (int c = 0; c < colS; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
       if (c == colValor) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

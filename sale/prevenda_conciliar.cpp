@@ -14,6 +14,7 @@
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
+#include "sale/TotaisVenda.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ enum { proS, proCodigo, proProduto, proQtde, proUnitario, proDesconto, proTotal,
 // count of ten-thousandths.
 const int VALOR = Qt::UserRole;
 
-std::string Valor2(Currency v) { return FormatFloat("###,###,##0.00", v); }
 std::string Valor3(double v) { return FormatFloat("###,###,##0.000", v); }
 
 QTableWidgetItem* Celula(const std::string& texto, bool editavel = false) {
@@ -40,7 +40,7 @@ QTableWidgetItem* Numero(const QVariant& valor, const std::string& texto, bool e
   return item;
 }
 
-QTableWidgetItem* Dinheiro(Currency valor) { return Numero(qlonglong(valor.Raw()), Valor2(valor)); }
+QTableWidgetItem* Dinheiro(Currency valor) { return Numero(qlonglong(valor.Raw()), ValorDaLista(valor)); }
 Currency Dinheiro(const QTableWidgetItem* item) { return Currency::FromRaw(item->data(VALOR).toLongLong()); }
 
 QTableWidgetItem* Marca(bool marcada) {
@@ -79,7 +79,7 @@ TfrmPrevenda_conciliar::TfrmPrevenda_conciliar(QWidget* dono) : QDialog(dono) {
 
   ed_qtde = new QLineEdit("0", this);
   ed_qtde->setObjectName("ed_qtde");
-  ed_total = new QLineEdit(QString::fromStdString(Valor2(0)), this);
+  ed_total = new QLineEdit(QString::fromStdString(ValorDaLista(0)), this);
   ed_total->setObjectName("ed_total");
   for (QLineEdit* e : {ed_qtde, ed_total}) {
     e->setReadOnly(true);
@@ -177,7 +177,7 @@ void TfrmPrevenda_conciliar::AtualizaTotais() {
       total += Dinheiro(grid_produto->item(linha, proTotal));
     }
   ed_qtde->setText(QString::number(qtde));
-  ed_total->setText(QString::fromStdString(Valor2(RoundABNT(total, 2))));
+  ed_total->setText(QString::fromStdString(ValorDaLista(RoundABNT(total, 2))));
 }
 
 void TfrmPrevenda_conciliar::grid_produtoAfterEdit(QTableWidgetItem* item) {
@@ -194,7 +194,7 @@ void TfrmPrevenda_conciliar::grid_produtoAfterEdit(QTableWidgetItem* item) {
     item->setText(QString::fromStdString(Valor3(qtde)));
     QTableWidgetItem* t = grid_produto->item(linha, proTotal);
     t->setData(VALOR, qlonglong(total.Raw()));
-    t->setText(QString::fromStdString(Valor2(total)));
+    t->setText(QString::fromStdString(ValorDaLista(total)));
     FMontando = false;
   }
   AtualizaTotais();
