@@ -240,7 +240,7 @@ int ConcluiSemDono(TConnection& conexao) {
       // A till still there commits its own at once; one whose way to the
       // server died leaves its session there, on Firebird for hours, where
       // its transaction, past its limit, may be committed from here.
-      const bool semSessao = conexao.TaggedSession(*MarcaDaTransacao(xid)) == 0;
+      const bool semSessao = SessaoDaTransacao(conexao, xid) == 0;
       if (!semSessao && !conexao.PreparedPastLimit(xid)) continue;
       try {
         conexao.CommitPrepared(xid);
@@ -271,6 +271,11 @@ std::vector<std::string> PreparadasDestaBase(TConnection& conexao) {
     if (marca && BaseDaMarca(*marca) == base) destaBase.push_back(std::move(xid));
   }
   return destaBase;
+}
+
+int64_t SessaoDaTransacao(TConnection& conexao, const std::string& xid) {
+  const std::optional<std::string> marca = MarcaDaTransacao(xid);
+  return marca ? conexao.TaggedSession(*marca) : 0;
 }
 
 bool LiberouSemDono(const std::exception& falha, TConnection& conexao) {

@@ -88,6 +88,11 @@ int ConcluiSemDono(TConnection& conexao);
 // `conexao` holds prepared for that connection's database.
 std::vector<std::string> PreparadasDestaBase(TConnection& conexao);
 
+// The session of the server of `conexao` that ran transaction `xid` of this
+// program, while it lasts (it holds the tag the name carries); 0 when none
+// does.
+int64_t SessaoDaTransacao(TConnection& conexao, const std::string& xid);
+
 // `muda`, a change on `conexao` that leaves it open and out of its
 // transaction when a row it needed was held past the wait (EDatabaseError
 // dfLocked), run once more when a transaction of a till that is gone held

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/Aplicacao.h"
+#include "app/BaseRemota.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/DatabaseManager.h"
 #include "app/Entities.h"
@@ -187,6 +188,16 @@ bool TAmbiente::Mostrou(const std::string& texto) const {
   return false;
 }
 
+void DesfazPreparadasNoServidor(TConnection& base) {
+  TConnection administrador;
+  administrador.Open(base.Params());
+  for (const std::string& xid : PreparadasDestaBase(administrador)) {
+    fake::EsperaAte([&] { return SessaoDaTransacao(administrador, xid) == 0; },
+                    "o fim, no servidor, da sessão do caixa que preparou " + xid);
+    administrador.RollbackPrepared(xid);
+  }
+}
+
 TBancoMySQL::TBancoMySQL(const std::string& prefixo) : Nome(prefixo + IntToStr(getpid())) {
   TConnectionParams p;
   p.Dialect = TSqlDialect::sdMySQL;
@@ -200,6 +211,14 @@ TBancoMySQL::~TBancoMySQL() {
   try {
     // Connected anew: a test may have restarted the server meanwhile.
     Raiz.Open(Raiz.Params());
+    // What a failed test left prepared holds the database: freed, so that
+    // the failure stays its own and the next test finds no database left.
+    TConnectionParams p = Raiz.Params();
+    p.Database = Nome;
+    TConnection base;
+    base.Open(p);
+    DesfazPreparadasNoServidor(base);
+    base.Close();
     Raiz.ExecSQL("drop database " + Nome);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();

@@ -90,6 +90,13 @@ private:
 // and named in PARAMETROS.
 void CriaRetaguardaFirebird(TAmbiente& ambiente, TConnection& conexao);
 
+// What an administrator does to free what a gone till left prepared on the
+// database of `base`: each of this program's transactions prepared there
+// rolled back once the session that ran it has ended at the server. The
+// server sees a cut client's end a moment after the cut, and until then the
+// transaction is that session's own, which no other session may end.
+void DesfazPreparadasNoServidor(TConnection& base);
+
 // A database of its own on the test run's MariaDB server (SocketMySQL()),
 // dropped at the end.
 class TBancoMySQL {

@@ -1816,11 +1816,7 @@ TEST_F(ContasReceberProxy, APaymentUndoneAtTheServerIsToldNotWritten) {
   PagamentoFicaPreparado(tela);
   ASSERT_TRUE(Pendente());
   ASSERT_EQ(Preparadas(), 1);
-  for (const std::string& xid : PreparadasDestaBase(direta)) {
-    TConnection administrador;
-    administrador.Open(direta.Params());
-    administrador.RollbackPrepared(xid);
-  }
+  DesfazPreparadasNoServidor(direta);
   const size_t antes = caixa->Ambiente.Mensagens.size();
   const size_t comprovantes = Comprovantes();
   tela = std::make_unique<Tfrmcontasreceber>();

@@ -125,11 +125,7 @@ protected:
   // its database's mark).
   std::vector<std::string> Preparadas() { return PreparadasDestaBase(direta); }
   // What an administrator does to free what they hold.
-  void DesfazNoServidor() {
-    TConnection administrador;
-    administrador.Open(direta.Params());
-    for (const std::string& xid : Preparadas()) administrador.RollbackPrepared(xid);
-  }
+  void DesfazNoServidor() { DesfazPreparadasNoServidor(direta); }
   // The receipt reports written (as PDF: the till prints to a file).
   size_t Comprovantes() const {
     size_t comprovantes = 0;
