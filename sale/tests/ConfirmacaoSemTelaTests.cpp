@@ -32,7 +32,8 @@ public:
   std::vector<std::string> Linha, Avisos, Perguntas, Recusas;
   std::vector<bool> Desistencias;  // each give-up asked: cancelling the document or giving it back
   std::vector<bool> Status;        // the authority's status shown
-  std::vector<std::string> NaoGravadas;
+  std::vector<std::string> NaoGravadas, NaoConcluidas;
+  std::vector<std::string> Desfeitas;  // why each undone attempt was undone
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
   std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
@@ -58,6 +59,12 @@ public:
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
   void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
+  void Informa(const std::string& texto) override { Avisos.push_back(texto); }
+  void AvisaCartoesDesfeitos(const std::string& texto) override { Avisos.push_back(texto); }
+  void AvisaErro(const std::string& texto) override { Avisos.push_back(texto); }
+  bool PerguntaAoCaixa(const std::string& texto) override { return Pergunta(texto); }
+  void AvisaVendaNaoConcluida(const std::string& causa) override { NaoConcluidas.push_back(causa); }
+  void ConfirmacaoDesfeita(const std::string& motivo) override { Desfeitas.push_back(motivo); }
   void Exige(const std::string& texto) override { Recusas.push_back(texto); }
   void LiberaConfirmar(bool) override { ++Liberacoes; }
   void PagamentoRestaurado() override { ++Restauracoes; }
@@ -98,10 +105,11 @@ protected:
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
-  void AbreVendaEmDinheiro() {
-    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000123";
+  void AbreVendaEmDinheiro(const std::string& numero = "000123") {
+    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = numero;
     caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
-                  "values ('000123', '000123', 'X', 0, 0, 1, 1, 0, 0, 1)");
+                  "values (:numero, :numero, 'X', 0, 0, 1, 1, 0, 0, 1)",
+                  {{"numero", Variant(numero)}});
     TProduto p;
     p.Codigo = "6";
     p.Nome = "PRODUTO DE QUINZE";
@@ -369,7 +377,7 @@ TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
   venda.Pagamento.Troco = 5;
   sefaz.QueueBatch(225);
   EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Desfeita);
-  EXPECT_EQ(sErroModulo, "Erro na Sefaz, Favor tentar novamente");
+  EXPECT_EQ(tela.Desfeitas, std::vector<std::string>{"Erro na Sefaz, Favor tentar novamente"});
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
@@ -434,6 +442,44 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   EXPECT_EQ(outra.Concluidas, 1);
   EXPECT_TRUE(outra.NaoGravadas.empty());
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The question of the sale's document asked through the screen: answered
+// Yes, the sale takes the non-fiscal receipt and the authority is asked
+// nothing; No, its NFC-e. No window shows.
+TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
+  caixa.Parametro("PERGUNTAR_NFCE", 0);
+  const struct {
+    const char* Nome;
+    const char* Numero;
+    bool Resposta;
+    const char* Documento;
+    int Autorizacoes;
+  } casos[] = {{"comprovante", "000123", true, "C", 0}, {"NFC-e", "000124", false, "N", 1}};
+  for (const auto& c : casos) {
+    venda = {};
+    tela = {};
+    tela.Venda = &venda;
+    AbreVendaEmDinheiro(c.Numero);
+    tela.Respostas = {c.Resposta};
+    const int antes = AutorizacoesPedidas(sefaz);
+    TDocumentoDaVenda documento(venda, tela, status);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada) << c.Nome;
+    EXPECT_EQ(tela.Perguntas, std::vector<std::string>{"Cancelar impressão de Nota Fiscal?"}) << c.Nome;
+    EXPECT_EQ(tela.Impressos, std::vector<std::string>{c.Documento}) << c.Nome;
+    EXPECT_EQ(AutorizacoesPedidas(sefaz) - antes, c.Autorizacoes) << c.Nome;
+    const std::string numero = std::string("numero = '") + c.Numero + "'";
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 1) << c.Nome;
+    EXPECT_EQ(caixa.Valor("select offline from cupom where " + numero).AsInteger(), c.Resposta ? 2 : 0) << c.Nome;
+  }
+  EXPECT_TRUE(caixa.Dialogos.empty());
   EXPECT_TRUE(caixa.Mensagens.empty());
 }
 
