@@ -377,23 +377,28 @@ bool TConfirmacaoVenda::EmiteComprovante() {
 
 void TConfirmacaoVenda::Conclui() {
   FDesfecho = TDesfechoConfirmacao::NaoGravada;
-  // The closing printout and the records, tried a few times within a
-  // few seconds.
-  bool gravado = false, desistiu = false;
   std::string causa;
-  TentaNoBanco("Erro na venda " + sNumero_Venda,
-               [&] {
-                 if (!FTela.ImprimeFechamento()) {
-                   desistiu = true;
-                   return;
-                 }
-                 if (!FVenda.bFinalizado) return;
-                 FTela.Mensagem("Aguarde!Finalizando Venda!", TTomMensagem::Normal);
-                 GravaVenda(frmmodulo->Conexao_pdv, FVenda);
-                 gravado = true;
-               },
-               causa);
-  if (desistiu) return;
+  // The closing printout, once: a retry of the records never reaches the
+  // printer. Its marks on paper are noted with the recovery row as it goes,
+  // so that the next CONFIRMAR or start prints only what is left.
+  try {
+    const TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+    if (!FTela.ImprimeFechamento()) return;
+  } catch (const std::exception& e) {
+    causa = e.what();
+    RegistraNoLog("Fechamento da venda " + sNumero_Venda + ": " + causa);
+    FTela.AvisaVendaNaoGravada(causa);
+    return;
+  }
+  // The records, tried a few times within a few seconds.
+  bool gravado = false;
+  if (FVenda.bFinalizado)
+    gravado = TentaNoBanco("Erro na venda " + sNumero_Venda,
+                           [this] {
+                             FTela.Mensagem("Aguarde!Finalizando Venda!", TTomMensagem::Normal);
+                             GravaVenda(frmmodulo->Conexao_pdv, FVenda);
+                           },
+                           causa);
   if (gravado) {
     Passo(PASSO_REGISTROS_GRAVADOS);
     // Only a fuel station's dispensings have anything to mark again.

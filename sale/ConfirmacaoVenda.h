@@ -106,7 +106,8 @@ private:
   // A document that raised: told, undone as above, and the cashier back at
   // the items unless the document may exist.
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
-  // The closing printout, the records and the cards confirmed.
+  // The closing printout, once; the records, tried again on their own (a
+  // retry never prints); the cards confirmed.
   void Conclui();
   void AvisaCartaoNaoConfirmado();
 
