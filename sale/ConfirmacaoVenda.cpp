@@ -2,10 +2,8 @@
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
-#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
-#include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
@@ -109,11 +107,12 @@ void TConfirmacaoVenda::Etapas() {
     if (!PagaCartoes()) return;
   } catch (const std::exception& e) {
     // The card routine's approved transactions are undone with the sale's.
+    RegistraNoLog("Pagamento da venda " + sNumero_Venda + " desfeito: " + e.what());
     DesfazCartoesPendentes();
     FTela.LiberaConfirmar(true);
     BlockInput(false);
-    KDialog("Todas as operações foram canceladas, favor tentar novamente. Errp: \\n" + std::string(e.what()), "TEF",
-            tdtErro, false, 0);
+    FTela.AvisaCartoesDesfeitos("Todas as operações foram canceladas, favor tentar novamente. Errp: \\n" +
+                                std::string(e.what()));
     return;
   }
   std::string causa;
@@ -122,13 +121,7 @@ void TConfirmacaoVenda::Etapas() {
     // stays open on the payment panel.
     FDesfecho = TDesfechoConfirmacao::Desfeita;
     DesfazCartoesPendentes();
-    sErroModulo = "Erro no banco de dados, Favor tentar novamente";
-    FTela.Mensagem("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", TTomMensagem::Erro);
-    FTela.LiberaConfirmar(true);
-    BlockInput(false);
-    if (!bModuloExterno)
-      MessageBox(MensagemVendaNaoConcluida(causa), "Venda não concluída", TBotoesMensagem::bmOk,
-                 TIconeMensagem::imErro);
+    FTela.AvisaVendaNaoConcluida(causa);
     return;
   }
   if (!EmiteDocumento()) return;
@@ -174,7 +167,7 @@ bool TConfirmacaoVenda::ConfereConvenio() {
   // In cents: a sale that reaches the limit exactly is within it.
   if (aberto + FVenda.rTotal_Venda <= limite) return true;
   BlockInput(false);
-  KDialog("O cliente " + FVenda.Cliente.Nome + " atingiu o limite de compras em convênio.", "", tdtInfo, false, 0);
+  FTela.Informa("O cliente " + FVenda.Cliente.Nome + " atingiu o limite de compras em convênio.");
   FTela.MensagemAnterior();
   FTela.LiberaConfirmar(true);
   return false;
@@ -222,8 +215,8 @@ bool TConfirmacaoVenda::VerificaDuplicidadeCupom() const {
 
 // ============================================================ the document
 
-void TConfirmacaoVenda::DesfazConfirmacao(const std::string& sErro, bool desfazCartoes) {
-  sErroModulo = sErro;
+void TConfirmacaoVenda::DesfazConfirmacao(const std::string& motivo, bool desfazCartoes) {
+  if (!motivo.empty()) FTela.ConfirmacaoDesfeita(motivo);
   const bool guardado = DesfazDocumentoNaoEmitido();
   FDesfecho = guardado ? TDesfechoConfirmacao::Pendente : TDesfechoConfirmacao::Desfeita;
   if (desfazCartoes) DesfazCartoesPendentes();
@@ -240,10 +233,8 @@ void TConfirmacaoVenda::ExcecaoDocumento(const std::string& mensagem, bool cance
   const bool guardado = DesfazDocumentoNaoEmitido();
   FDesfecho = guardado ? TDesfechoConfirmacao::Pendente : TDesfechoConfirmacao::Desfeita;
   if (guardado) cancelaCartoes = false;
-  if (bModuloExterno)
-    RegistraNoLog(mensagem);
-  else
-    ShowMessage("Essa ação gerou o erro:\r\n" + mensagem);
+  RegistraNoLog(mensagem);
+  FTela.AvisaErro("Essa ação gerou o erro:\r\n" + mensagem);
   if (cancelaCartoes) DesfazCartoesPendentes();
   if (guardado) {
     FTela.LiberaConfirmar(true);
@@ -260,7 +251,7 @@ bool TConfirmacaoVenda::EmiteDocumento() {
   if (ParametrosCaixa.NFCE_SAT == 1) e_sat = true;
   if (ParametrosCaixa.PERGUNTAR_NFCE == 0) {
     BlockInput(false);
-    comprovante = KDialog("Cancelar impressão de Nota Fiscal?", "DoriReduru", tdtPergunta, true, 0);
+    comprovante = FTela.PerguntaAoCaixa("Cancelar impressão de Nota Fiscal?");
   }
   BlockInput(true);
 
@@ -358,12 +349,11 @@ bool TConfirmacaoVenda::EmiteCFe() {
     FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;
     if (desfecho == ddIndefinido) {
       BlockInput(false);
-      MessageBox("O SAT não confirmou se emitiu o CF-e desta venda.\r\nNenhuma outra venda será enviada ao SAT "
-                 "antes da sua resposta: confirme de novo quando o SAT estiver disponível.",
-                 "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
-      DesfazConfirmacao(sErroModulo, false);
+      FTela.Avisa("O SAT não confirmou se emitiu o CF-e desta venda.\r\nNenhuma outra venda será enviada ao SAT "
+                  "antes da sua resposta: confirme de novo quando o SAT estiver disponível.");
+      DesfazConfirmacao("", false);
     } else {
-      DesfazConfirmacao(sErroModulo);
+      DesfazConfirmacao("");
     }
     return false;
   }
@@ -376,7 +366,7 @@ bool TConfirmacaoVenda::EmiteComprovante() {
     // A receipt that could not be made is no document of the sale.
     FVenda.Documento.Autorizada = false;
     FVenda.Documento.Contingencia = true;
-    DesfazConfirmacao(bModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : sErroModulo);
+    DesfazConfirmacao(bModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : "");
     return false;
   }
   FTela.Mensagem("          AGUARDE...  GRAVANDO COMPROVANTE NO BANCO", TTomMensagem::Normal);
@@ -387,23 +377,28 @@ bool TConfirmacaoVenda::EmiteComprovante() {
 
 void TConfirmacaoVenda::Conclui() {
   FDesfecho = TDesfechoConfirmacao::NaoGravada;
-  // The closing printout and the records, tried a few times within a
-  // few seconds.
-  bool gravado = false, desistiu = false;
   std::string causa;
-  TentaNoBanco("Erro na venda " + sNumero_Venda,
-               [&] {
-                 if (!FTela.ImprimeFechamento()) {
-                   desistiu = true;
-                   return;
-                 }
-                 if (!FVenda.bFinalizado) return;
-                 FTela.Mensagem("Aguarde!Finalizando Venda!", TTomMensagem::Normal);
-                 GravaVenda(frmmodulo->Conexao_pdv, FVenda);
-                 gravado = true;
-               },
-               causa);
-  if (desistiu) return;
+  // The closing printout, once: a retry of the records never reaches the
+  // printer. Its marks on paper are noted with the recovery row as it goes,
+  // so that the next CONFIRMAR or start prints only what is left.
+  try {
+    const TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+    if (!FTela.ImprimeFechamento()) return;
+  } catch (const std::exception& e) {
+    causa = e.what();
+    RegistraNoLog("Fechamento da venda " + sNumero_Venda + ": " + causa);
+    FTela.AvisaVendaNaoGravada(causa);
+    return;
+  }
+  // The records, tried a few times within a few seconds.
+  bool gravado = false;
+  if (FVenda.bFinalizado)
+    gravado = TentaNoBanco("Erro na venda " + sNumero_Venda,
+                           [this] {
+                             FTela.Mensagem("Aguarde!Finalizando Venda!", TTomMensagem::Normal);
+                             GravaVenda(frmmodulo->Conexao_pdv, FVenda);
+                           },
+                           causa);
   if (gravado) {
     Passo(PASSO_REGISTROS_GRAVADOS);
     // Only a fuel station's dispensings have anything to mark again.

@@ -2,9 +2,10 @@
 // amounts and the agreement's limit checked, the cards paid, the payment
 // kept, the document chosen, issued, noted and printed, the closing
 // printout, the records, the cards confirmed) and what a restart does with
-// a sale whose document exists. What it asks of the screen (the message
-// line, CONFIRMAR, the panel, the card routine's dialogs, the printouts)
-// goes through TTelaDaVenda; each CONFIRMAR says what became of it.
+// a sale whose document exists. What it asks of the screen and tells the
+// cashier (the message line, its refusals, warnings and question,
+// CONFIRMAR, the panel, the card routine, the printouts) goes through
+// TTelaDaVenda alone; each CONFIRMAR says what became of it.
 //
 // Nothing is lost on the way: the payment forms are kept with the sale's
 // recovery row before the document is asked for, the document is noted
@@ -99,12 +100,14 @@ private:
   // for a reprint.
   bool ImprimeDocumentoEmitido(bool carregar);
   // A document that failed: undone (unless it may exist), its cards too
-  // when `desfazCartoes`, the sale left open on the payment panel.
-  void DesfazConfirmacao(const std::string& sErro, bool desfazCartoes = true);
+  // when `desfazCartoes`, the sale left open on the payment panel; the
+  // screen told why when there is a `motivo` (ConfirmacaoDesfeita).
+  void DesfazConfirmacao(const std::string& motivo, bool desfazCartoes = true);
   // A document that raised: told, undone as above, and the cashier back at
   // the items unless the document may exist.
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);
-  // The closing printout, the records and the cards confirmed.
+  // The closing printout, once; the records, tried again on their own (a
+  // retry never prints); the cards confirmed.
   void Conclui();
   void AvisaCartaoNaoConfirmado();
 

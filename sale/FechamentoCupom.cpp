@@ -1,5 +1,10 @@
 #include "sale/FechamentoCupom.h"
 
+#include <QString>
+
+#include <string>
+#include <vector>
+
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
@@ -19,6 +24,45 @@ std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais
 bool TentaOutraVez(const std::string& texto) {
   BlockInput(false);
   return MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
+}
+
+// The receipt's footer, below the payment, as the paper prints it and the
+// screen's copy shows it: what the sale came from (the imported document,
+// the fuel dispensing, the table), a rule, the seller, the customer and the
+// vehicle, as the till's settings and the sale's customer ask. A blank line
+// (empty) is the paper's spacing.
+std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
+  const TClienteVenda& cli = venda.Cliente;
+  const std::string origem = venda.Origem.Rodape() + sPosto_rodape + sMesa_Numero;
+  // A consumer identified apart (CPF and name) leaves the customer's block
+  // out. The customer an imported document (a pre-sale...) brought is no
+  // such consumer, though its CPF and name are the consumer's too: the
+  // block names it, as the receipt's PDF does.
+  const bool consumidorAParte = !cli.ConsumidorCPF.empty() && !cli.Importado;
+  const bool cliente = !cli.Nome.empty() && (!consumidorAParte || cli.ConsumidorNome.empty());
+  // A consumer's CPF taken apart gives way to the vehicle.
+  const bool cpf = cliente && (!consumidorAParte || !bCadastra_Placa);
+  const bool veiculo = bCadastra_Placa;
+
+  std::vector<std::string> linhas;
+  // The origin's line, blank when there is none, above the rule; a footer
+  // of nobody's sale keeps no blank line there.
+  if (!origem.empty() || !cli.Nome.empty() || veiculo) linhas.push_back(origem);
+  linhas.push_back(std::string(48, '-'));
+  if (bIdentificarVendedor == 0)
+    linhas.push_back("Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37));
+  if (cliente) {
+    linhas.push_back("Cliente: " + PadRight(cli.Nome, 37));
+    linhas.push_back("Enderec: " + PadRight(cli.Endereco, 37));
+    linhas.push_back("Cida/UF: " + PadRight(cli.Cidade + " " + cli.UF, 37));
+  }
+  if (cpf) linhas.push_back("CPF....: " + PadRight(cli.CPF, 37));
+  if (veiculo)
+    linhas.push_back("Placa..: " + PadRight(cli.Placa, 10) + "KM: " + PadRight(cli.Km, 10) + "VD: " +
+                     PadRight(cli.Vendedor, 17));
+  // No customer nor vehicle below the rule: a blank line closes it.
+  if (!cliente && !veiculo) linhas.push_back("");
+  return linhas;
 }
 
 }  // namespace
@@ -102,31 +146,9 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   }
 
   // 4. The footer.
-  const std::string LF = "\n";
-  const std::string P = venda.Origem.Rodape() + sPosto_rodape + sMesa_Numero;
-  const std::string D = std::string(48, '-') + LF;
-  const std::string S = bIdentificarVendedor == 0
-                            ? "Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37) + LF
-                            : "";
-  const TClienteVenda& cli = venda.Cliente;
-  const std::string C = "Cliente: " + PadRight(cli.Nome, 37) + LF + "Enderec: " + PadRight(cli.Endereco, 37) + LF +
-                        "Cida/UF: " + PadRight(cli.Cidade + " " + cli.UF, 37);
-  const std::string CPF = LF + "CPF....: " + PadRight(cli.CPF, 37);
-  const std::string V = "Placa..: " + PadRight(cli.Placa, 10) + "KM: " + PadRight(cli.Km, 10) + "VD: " +
-                        PadRight(cli.Vendedor, 17);
-  // A consumer identified apart (CPF and name) leaves the customer's block
-  // out. The customer an imported document (a pre-sale...) brought is no
-  // such consumer, though its CPF and name are the consumer's too: the
-  // block names it, as the receipt's PDF does.
+  const std::vector<std::string> rodape = RodapeDoFechamento(venda);
   std::string mensagem;
-  if (cli.Nome.empty())
-    mensagem = bCadastra_Placa ? P + LF + D + S + V : P + D + S;
-  else if (cli.ConsumidorCPF.empty() || cli.Importado)
-    mensagem = P + LF + D + S + C + CPF + (bCadastra_Placa ? LF + V : "");
-  else if (cli.ConsumidorNome.empty())
-    mensagem = bCadastra_Placa ? P + LF + D + S + C + LF + V : P + LF + D + S + C + CPF;
-  else
-    mensagem = P + LF + D + S + (bCadastra_Placa ? V : "");
+  for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   for (;;) {
     const std::string resposta =
         Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, troco, crediario > Currency());
@@ -138,20 +160,12 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     if (!TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);
   }
 
-  // 5. The customer's lines on the screen's copy.
-  linha(regua);
-  if (!cli.Nome.empty()) {
+  // 5. The footer's lines on the screen's copy, as printed.
+  for (const std::string& l : rodape)
+    if (!l.empty()) linha(QString::fromStdString(l).toHtmlEscaped().toStdString());
+  if (!venda.Cliente.Nome.empty()) {
     sPosto_rodape.clear();
     sMesa_Numero.clear();
-    if (bIdentificarVendedor == 0)
-      linha("Vended. " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 47));
-    linha("Cliente " + PadRight(cli.Nome, 47));
-    linha("Endere: " + PadRight(cli.Endereco, 47));
-    linha("Cid/UF: " + PadRight(cli.Cidade + "/" + cli.UF + " " + cli.CEP, 47));
-    linha("CPF...: " + PadRight(cli.CPF, 47));
-    if (bCadastra_Placa)
-      linha("Placa.: " + PadRight(cli.Placa + "  Km: " + cli.Km + "  Vendedor: " + cli.Vendedor, 47));
-    linha(regua);
   }
   linha("              Obrigado!!! Volte Sempre!!!               ");
 

@@ -1,8 +1,10 @@
 // The closing printout of the non-fiscal receipt: the totals block, one line
 // per payment form and the footer, each step marked in the sale and in its
-// recovery row so that it is never printed twice, the same closing lines
-// added to the screen's copy of the receipt (the sale's lines); and for a
-// credit sale the credit-sale voucher, kept with the sale for its records.
+// recovery row so that it is never printed twice, the same closing added to
+// the screen's copy of the receipt (the sale's lines), its footer from the
+// lines the paper printed; and for a credit sale the credit-sale voucher,
+// kept with the sale for its records. It prints as it goes: it is called
+// once per attempt, never inside a retry of the records.
 #pragma once
 
 #include <functional>

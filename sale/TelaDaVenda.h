@@ -49,6 +49,25 @@ struct TTelaDaVenda {
   // The payment refused, told on the message line a moment; the cashier
   // back on the payment panel, CONFIRMAR focused when `foca`.
   virtual void Recusa(const std::string& texto, bool foca) = 0;
+  // What ends this CONFIRMAR, in a box the cashier closes: the customer
+  // past the agreement's limit (`Informa`), the card routine failed with
+  // its approvals undone (`AvisaCartoesDesfeitos`), the document raised
+  // (`AvisaErro`). While the order module drives the screen nobody is there
+  // to close them: they go to the log.
+  virtual void Informa(const std::string& texto) = 0;
+  virtual void AvisaCartoesDesfeitos(const std::string& texto) = 0;
+  virtual void AvisaErro(const std::string& texto) = 0;
+  // A yes-or-no question of the sale to the cashier (whether the sale takes
+  // the non-fiscal receipt), asked even while the order module drives the
+  // screen.
+  virtual bool PerguntaAoCaixa(const std::string& texto) = 0;
+  // The payment not kept (the till's database did not take it): nothing of
+  // the attempt stays, its cards undone; the cashier told why and what to
+  // do, CONFIRMAR enabled.
+  virtual void AvisaVendaNaoConcluida(const std::string& causa) = 0;
+  // The attempt undone, and why, in the words the order module answers its
+  // order with.
+  virtual void ConfirmacaoDesfeita(const std::string& motivo) = 0;
   // What the cashier must act on (the back office did not answer: confirm
   // again), on the message line in red until the next key; CONFIRMAR
   // pressable and focused.

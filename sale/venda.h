@@ -495,6 +495,12 @@ private:
   // What the confirmation asks of the screen (venda_confirmacao.cpp).
   void AvisaVendaNaoGravada(const std::string& causa) override;
   void Recusa(const std::string& mensagem, bool foca) override;
+  void Informa(const std::string& texto) override;
+  void AvisaCartoesDesfeitos(const std::string& texto) override;
+  void AvisaErro(const std::string& texto) override;
+  bool PerguntaAoCaixa(const std::string& texto) override;
+  void AvisaVendaNaoConcluida(const std::string& causa) override;
+  void ConfirmacaoDesfeita(const std::string& motivo) override;
   void Exige(const std::string& mensagem) override;
   void LiberaConfirmar(bool foca) override;
   void PagamentoRestaurado() override;

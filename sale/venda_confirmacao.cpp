@@ -123,6 +123,31 @@ void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
   BlockInput(false);
 }
 
+void TfrmVenda::Informa(const std::string& texto) { KDialog(texto, "", tdtInfo, false, 0); }
+
+void TfrmVenda::AvisaCartoesDesfeitos(const std::string& texto) { KDialog(texto, "TEF", tdtErro, false, 0); }
+
+void TfrmVenda::AvisaErro(const std::string& texto) {
+  if (!bModuloExterno) ShowMessage(texto);
+}
+
+bool TfrmVenda::PerguntaAoCaixa(const std::string& texto) {
+  return KDialog(texto, "DoriReduru", tdtPergunta, true, 0);
+}
+
+void TfrmVenda::AvisaVendaNaoConcluida(const std::string& causa) {
+  sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+  Imprime_display("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", clRed);
+  LiberaConfirmar(true);
+  BlockInput(false);
+  if (!bModuloExterno)
+    MessageBox(MensagemVendaNaoConcluida(causa), "Venda não concluída", TBotoesMensagem::bmOk,
+               TIconeMensagem::imErro);
+}
+
+// The order module answers its order with it.
+void TfrmVenda::ConfirmacaoDesfeita(const std::string& motivo) { sErroModulo = motivo; }
+
 void TfrmVenda::Exige(const std::string& mensagem) {
   // CONFIRMAR focused first: its own prompt does not cover the message.
   LiberaConfirmar(true);

@@ -5,12 +5,16 @@
 // authority.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
@@ -19,7 +23,10 @@
 #include "sale/DocumentoDaVenda.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/EntradaItem.h"
+#include "sale/FechamentoCupom.h"
 #include "sale/OrigemDaVenda.h"
+#include "sale/UFuncoes.h"
+#include "sale/UImpressao.h"
 #include "sale/venda.h"
 #include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
@@ -32,15 +39,21 @@ public:
   std::vector<std::string> Linha, Avisos, Perguntas, Recusas;
   std::vector<bool> Desistencias;  // each give-up asked: cancelling the document or giving it back
   std::vector<bool> Status;        // the authority's status shown
-  std::vector<std::string> NaoGravadas;
+  std::vector<std::string> NaoGravadas, NaoConcluidas;
+  std::vector<std::string> Desfeitas;  // why each undone attempt was undone
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
   std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
   int Liberacoes = 0, Restauracoes = 0, Fechamentos = 0, VoltasAosItens = 0, Concluidas = 0;
   bool FechamentoImpresso = true;  // the closing printout's answer
+  bool FechamentoNoPapel = false;  // the closing printed for real, on the till's printer
   TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
+  std::function<void(const std::string&)> AoMensagem;  // told each text of the message line
 
-  void Mensagem(const std::string& texto, TTomMensagem) override { Linha.push_back(texto); }
+  void Mensagem(const std::string& texto, TTomMensagem) override {
+    Linha.push_back(texto);
+    if (AoMensagem) AoMensagem(texto);
+  }
   void MensagemAnterior() override {}
   void Recusa(const std::string& texto) override { Recusas.push_back(texto); }
   void Avisa(const std::string& texto) override { Avisos.push_back(texto); }
@@ -58,6 +71,12 @@ public:
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
   void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
+  void Informa(const std::string& texto) override { Avisos.push_back(texto); }
+  void AvisaCartoesDesfeitos(const std::string& texto) override { Avisos.push_back(texto); }
+  void AvisaErro(const std::string& texto) override { Avisos.push_back(texto); }
+  bool PerguntaAoCaixa(const std::string& texto) override { return Pergunta(texto); }
+  void AvisaVendaNaoConcluida(const std::string& causa) override { NaoConcluidas.push_back(causa); }
+  void ConfirmacaoDesfeita(const std::string& motivo) override { Desfeitas.push_back(motivo); }
   void Exige(const std::string& texto) override { Recusas.push_back(texto); }
   void LiberaConfirmar(bool) override { ++Liberacoes; }
   void PagamentoRestaurado() override { ++Restauracoes; }
@@ -69,6 +88,7 @@ public:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
   bool ImprimeFechamento() override {
     Fechamentos += 1;
+    if (FechamentoNoPapel) return ::ImprimeFechamento(*Venda, *this, {});
     // The closing printout, when it ends, is what lets the records go.
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
@@ -98,10 +118,11 @@ protected:
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
-  void AbreVendaEmDinheiro() {
-    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000123";
+  void AbreVendaEmDinheiro(const std::string& numero = "000123") {
+    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = numero;
     caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
-                  "values ('000123', '000123', 'X', 0, 0, 1, 1, 0, 0, 1)");
+                  "values (:numero, :numero, 'X', 0, 0, 1, 1, 0, 0, 1)",
+                  {{"numero", Variant(numero)}});
     TProduto p;
     p.Codigo = "6";
     p.Nome = "PRODUTO DE QUINZE";
@@ -369,7 +390,7 @@ TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
   venda.Pagamento.Troco = 5;
   sefaz.QueueBatch(225);
   EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Desfeita);
-  EXPECT_EQ(sErroModulo, "Erro na Sefaz, Favor tentar novamente");
+  EXPECT_EQ(tela.Desfeitas, std::vector<std::string>{"Erro na Sefaz, Favor tentar novamente"});
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
@@ -435,6 +456,174 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   EXPECT_EQ(outra.Concluidas, 1);
   EXPECT_TRUE(outra.NaoGravadas.empty());
   EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// The paper receipt as the printer has it.
+std::string PapelDoCaixa(TCaixa& caixa) {
+  Imp->Aguarda();
+  return fake::ReadBinaryFile(caixa.PortaImpressora());
+}
+
+size_t VezesNoPapel(const std::string& texto, const std::string& trecho) {
+  size_t n = 0;
+  for (size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1)) ++n;
+  return n;
+}
+
+// The question of the sale's document asked through the screen: answered
+// Yes, the sale takes the non-fiscal receipt and the authority is asked
+// nothing; No, its NFC-e. No window shows.
+TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
+  caixa.Parametro("PERGUNTAR_NFCE", 0);
+  const struct {
+    const char* Nome;
+    const char* Numero;
+    bool Resposta;
+    const char* Documento;
+    int Autorizacoes;
+  } casos[] = {{"comprovante", "000123", true, "C", 0}, {"NFC-e", "000124", false, "N", 1}};
+  for (const auto& c : casos) {
+    venda = {};
+    tela = {};
+    tela.Venda = &venda;
+    AbreVendaEmDinheiro(c.Numero);
+    tela.Respostas = {c.Resposta};
+    const int antes = AutorizacoesPedidas(sefaz);
+    TDocumentoDaVenda documento(venda, tela, status);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada) << c.Nome;
+    EXPECT_EQ(tela.Perguntas, std::vector<std::string>{"Cancelar impressão de Nota Fiscal?"}) << c.Nome;
+    EXPECT_EQ(tela.Impressos, std::vector<std::string>{c.Documento}) << c.Nome;
+    EXPECT_EQ(AutorizacoesPedidas(sefaz) - antes, c.Autorizacoes) << c.Nome;
+    const std::string numero = std::string("numero = '") + c.Numero + "'";
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 1) << c.Nome;
+    EXPECT_EQ(caixa.Valor("select offline from cupom where " + numero).AsInteger(), c.Resposta ? 2 : 0) << c.Nome;
+  }
+  EXPECT_TRUE(caixa.Dialogos.empty());
+  EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// The records fail once (another program holds the till's database as
+// they are written) and their second try records the sale: the closing was
+// printed once, before them, and the screen's copy has its lines once.
+TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) {
+  AbreVendaEmDinheiro();
+  // Nothing of the closing on paper yet: it is printed for real.
+  caixa.Executa("update cupom_temp set totalizado = 0, pago1 = 0, finalizado = 0");
+  tela.FechamentoNoPapel = true;
+  TConnection outro;
+  outro.Open(ConfiguracaoLocal::BancoLocal(false));
+  int tentativas = 0;
+  tela.AoMensagem = [&](const std::string& texto) {
+    if (texto != "Aguarde!Finalizando Venda!") return;
+    if (++tentativas == 1) {
+      outro.StartTransaction();
+      outro.ExecSQL("update emitente set fantasia = fantasia");
+    } else if (outro.InTransaction()) {
+      outro.Rollback();
+    }
+  };
+  TDocumentoDaVenda documento(venda, tela, status);
+  TOrigemDaVenda origem(venda, tela);
+  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
+  tela.AoMensagem = nullptr;
+  if (outro.InTransaction()) outro.Rollback();
+
+  EXPECT_EQ(tentativas, 2);
+  EXPECT_EQ(tela.Fechamentos, 1);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000123'").AsInteger(), 1);
+  EXPECT_TRUE(tela.NaoGravadas.empty());
+  const std::string papel = PapelDoCaixa(caixa);
+  EXPECT_EQ(VezesNoPapel(papel, "SUBTOTAL"), 1u) << papel;
+  EXPECT_EQ(VezesNoPapel(papel, "DINHEIRO"), 1u) << papel;
+  EXPECT_EQ(VezesNoPapel(papel, "VL. PAGO"), 1u) << papel;
+  EXPECT_EQ(VezesNoPapel(papel, "QuorSys"), 1u) << papel;
+  size_t obrigado = 0;
+  for (const TItemVenda& l : venda.Itens.Linhas()) obrigado += l.Texto.find("Obrigado!!!") != std::string::npos;
+  EXPECT_EQ(obrigado, 1u);
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("Erro na venda 000123 (tentativa 1): "), std::string::npos) << log;
+  EXPECT_EQ(log.find("(tentativa 2)"), std::string::npos) << log;
+}
+
+// The receipt's footer (the origin, the seller, the customer, the vehicle)
+// comes from one place: the screen's copy shows the lines the paper
+// printed, in their order, for every kind of customer.
+TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
+  TClienteVenda joana;
+  joana.Nome = "JOANA D'ARC";
+  joana.Endereco = "RUA A, 1";
+  joana.Cidade = "SAO PAULO";
+  joana.UF = "SP";
+  joana.CPF = "123.456.789-09";
+  TClienteVenda aParte;  // a consumer identified by CPF and name apart
+  aParte.Nome = aParte.ConsumidorNome = "JOSE";
+  aParte.CPF = aParte.ConsumidorCPF = "987.654.321-00";
+  TClienteVenda importada = joana;  // brought by a pre-sale
+  importada.ConsumidorCPF = joana.CPF;
+  importada.ConsumidorNome = joana.Nome;
+  importada.Importado = true;
+  TOrigemVenda preVenda;
+  preVenda.Tipo = toPreVenda;
+  preVenda.Codigo = "11";
+  const struct {
+    const char* Nome;
+    TClienteVenda Cliente;
+    TOrigemVenda Origem;
+    bool Placa, Vendedor;
+    std::vector<std::string> Tem, NaoTem;
+  } casos[] = {
+      {"sem cliente", {}, {}, false, false, {}, {"Cliente: ", "CPF....: "}},
+      {"cliente", joana, {}, false, true,
+       {"Vendedor 007 - BIA", "Cliente: JOANA D'ARC", "Enderec: RUA A, 1", "Cida/UF: SAO PAULO SP",
+        "CPF....: 123.456.789-09"},
+       {"Placa..: "}},
+      {"consumidor à parte, com placa", aParte, {}, true, false, {"Placa..: ABC1234"}, {"Cliente: ", "CPF....: "}},
+      {"cliente da pré-venda", importada, preVenda, false, false,
+       {"PV0000000011", "Cliente: JOANA D'ARC", "CPF....: 123.456.789-09"}, {}},
+      {"pré-venda sem cliente", {}, preVenda, false, false, {"PV0000000011\n" + std::string(48, '-')}, {}},
+  };
+  for (const auto& c : casos) {
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    venda = {};
+    AbreVendaEmDinheiro();
+    venda.Cliente = c.Cliente;
+    venda.Cliente.Placa = "ABC1234";
+    venda.Origem = c.Origem;
+    bCadastra_Placa = c.Placa;
+    bIdentificarVendedor = c.Vendedor ? 0 : 1;
+    iVendedorCodigo = 7;
+    sVendedorNome = "BIA";
+    std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
+    ASSERT_TRUE(ImprimeFechamento(venda, tela, {})) << c.Nome;
+    const std::string papel = PapelDoCaixa(caixa);
+    for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
+    for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
+    // The screen's lines from the footer's rule to the thanks, found on
+    // the paper in the same order.
+    const std::vector<TItemVenda>& linhas = venda.Itens.Linhas();
+    auto regra = std::find_if(linhas.begin(), linhas.end(),
+                              [](const TItemVenda& l) { return l.Texto == std::string(48, '-'); });
+    ASSERT_NE(regra, linhas.end()) << c.Nome;
+    size_t depois = 0, naTela = 0;
+    for (auto l = regra; l != linhas.end() && l->Texto.find("Obrigado!!!") == std::string::npos; ++l, ++naTela) {
+      const size_t onde = papel.find(l->Texto, depois);
+      ASSERT_NE(onde, std::string::npos) << c.Nome << ": " << l->Texto << "\n" << papel;
+      depois = onde + l->Texto.size();
+    }
+    EXPECT_GT(naTela, 0u) << c.Nome;
+    for (const std::string& t : c.Tem) {
+      if (t.find('\n') != std::string::npos) continue;
+      EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(),
+                              [&t](const TItemVenda& l) { return l.Texto.find(t) != std::string::npos; }))
+          << c.Nome << ": " << t;
+    }
+  }
+  bCadastra_Placa = false;
+  bIdentificarVendedor = 1;
 }
 
 }  // namespace
