@@ -488,26 +488,6 @@ std::string Tfrmmodulo::RetornaStringTabela(const std::string& CampoRetorno, con
   return ValorDaChave(QConsulta, CampoRetorno, TABELA, ValorChave, Campochave).AsString();
 }
 
-void Tfrmmodulo::ApagaTemp() {
-  qr_Cupom_Temp_delete.SetSQL("DELETE FROM CUPOM_TEMP");
-  qr_Cupom_Temp_delete.ExecSQL();
-  qr_Cupom_Temp_delete.SetSQL("DELETE FROM CUPOM_ITEM_TEMP");
-  qr_Cupom_Temp_delete.ExecSQL();
-}
-
-void Tfrmmodulo::TEMP_EDIT(const std::string& procedimento) {
-  static const char* const passos[][2] = {{"TOTALIZADO", "update cupom_temp set totalizado = 1"},
-                                          {"PAGO1", "update cupom_temp set PAGO1 = 1"},
-                                          {"PAGO2", "update cupom_temp set PAGO2 = 1"},
-                                          {"PAGO3", "update cupom_temp set PAGO3 = 1"},
-                                          {"FINALIZADO", "update cupom_temp set FINALIZADO = 1"}};
-  for (const auto& [nome, sql] : passos)
-    if (procedimento == nome) {
-      qr_Cupom_Temp_Edit.SetSQL(sql);
-      qr_Cupom_Temp_Edit.ExecSQL();
-    }
-}
-
 bool Tfrmmodulo::GerenteLiberou(const std::string& senha, const std::string& nivel) {
   QConsulta.SetSQL("SELECT CODIGO,INFO2 FROM ADM WHERE INFO3 = :NIVEL AND INFO2 = :SENHA AND SITUACAO = 1");
   QConsulta.ParamByName("NIVEL").SetString(nivel);

@@ -66,11 +66,6 @@ public:
   int NumeroBatidosModulo();
   std::string SituacaoPDV();
 
-  // The sale-recovery rows: cleared after a sale, and the steps of its
-  // closing ("TOTALIZADO", "PAGO1" to "PAGO3", "FINALIZADO"; exact names).
-  void ApagaTemp();
-  void TEMP_EDIT(const std::string& procedimento);
-
   // The issuer's data of the receipts (emitente_ globals) from the first
   // EMITENTE row of the till; false when there is none.
   bool CarregaDadosEmitente();
@@ -98,9 +93,7 @@ public:
   // Shared queries on the local connection.
   TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};
   TQuery qr_NAO_FISCAL{&Conexao_pdv, "select * from NAO_FISCAL;"};
-  TQuery qr_Cupom_Temp_delete{&Conexao_pdv};
   TQuery qr_Cupom_Item_Temp_Desconto{&Conexao_pdv, "update cupom_item_temp set valor_desconto = :desconto where item = :item_p"};
-  TQuery qr_Cupom_Temp_Edit{&Conexao_pdv};
   TQuery Qremitente{&Conexao_pdv, "select * from emitente, parametros where emitente.codigo=ID_emitente OR emitente.codigo='000001'"};
   TQuery QConsulta{&Conexao_pdv};
   TQuery query{&Conexao_pdv};

@@ -15,6 +15,7 @@
 #include "sale/uVendaClass.h"
 #include "sale/ClienteVenda.h"
 #include "sale/PassosDaVenda.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/RegistrosVenda.h"
 #include "sale/TotaisVenda.h"
 #include "sat/VexoSAT.h"

@@ -12,6 +12,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/TotaisVenda.h"
 #include "sale/UFuncoes.h"
 
@@ -98,7 +99,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
     venda.bTotalizado = true;
-    frmmodulo->TEMP_EDIT("TOTALIZADO");
+    MarcaNoPapel(frmmodulo->Conexao_pdv, "TOTALIZADO");
     if (mostra.Totalizado) mostra.Totalizado();
     tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
     linha(regua);
@@ -129,7 +130,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
         *pagos[f - 1] = true;
-        frmmodulo->TEMP_EDIT("PAGO" + IntToStr(f));
+        MarcaNoPapel(frmmodulo->Conexao_pdv, "PAGO" + IntToStr(f));
         Application::ProcessMessages();
         break;
       }
@@ -154,7 +155,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
         Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, troco, crediario > Currency());
     if (resposta == "OK") {
       venda.bFinalizado = true;
-      frmmodulo->TEMP_EDIT("FINALIZADO");
+      MarcaNoPapel(frmmodulo->Conexao_pdv, "FINALIZADO");
       break;
     }
     if (!TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);

@@ -263,7 +263,8 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
 
 // ============================================================ settled
 
-TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio) {
+TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
+  if (!conferida) FConferida = false;
   TOrigemVenda& o = FVenda.Origem;
   if (o.Tipo == toNenhuma) {
     FConferida = true;
@@ -342,11 +343,6 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio) {
         (devolvido ? " e o documento ficou na retaguarda como estava: importe-o de novo."
                    : "; o documento não está com ela e " + descricao + "."));
   return TAcertoOrigem::Desistida;
-}
-
-TAcertoOrigem TOrigemDaVenda::AcertaNoReinicio() {
-  FConferida = false;
-  return Acerta(true);
 }
 
 TAcertoOrigem TOrigemDaVenda::AcertaAbastecimento(bool reinicio) {

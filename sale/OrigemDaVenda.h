@@ -37,11 +37,10 @@ public:
   // The sale's document settled before the sale goes on or is given up: a
   // step on the back office a stop left under way finished or undone, and
   // at a restart (`reinicio`), or after a back office that did not answer,
-  // what the sale holds checked there.
-  TAcertoOrigem Acerta(bool reinicio);
-  // The settling of a sale recovered at the start: nothing it holds counts
-  // as checked until the back office says so.
-  TAcertoOrigem AcertaNoReinicio();
+  // what the sale holds checked there. At the start of a sale recovered
+  // (`conferida` false) nothing it holds counts as checked until the back
+  // office says so.
+  TAcertoOrigem Acerta(bool reinicio, bool conferida = true);
   // A dispensing being taken or given back for an item when the run (or the
   // fuel database) stopped: settled, and the sale opened for it given up
   // (the cashier told) when it never got its item.

@@ -245,12 +245,6 @@ private:
 // the sale's payment rows.
 inline constexpr const char* kCupomTemp = "temp";
 void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom);
-// The open sale's temporary payment rows deleted; and read.
+// The open sale's temporary payment rows deleted (written and read with
+// the recovery row: RecuperacaoVenda.h).
 void DeletaFormaTemp(TConnection& c);
-std::vector<TFormaVenda> FormasTemp(TConnection& c);
-// The payment kept with the open sale's recovery rows (its figures in
-// cupom_temp, its forms in the temporary rows), in the caller's
-// transaction; and read back (a payment of nothing when there is no row),
-// form 1's TROCA with the voucher the open sale holds.
-void GravaPagamento(TConnection& c, const TPagamentoVenda& pagamento);
-TPagamentoVenda LePagamento(TConnection& c);

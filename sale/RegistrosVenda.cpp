@@ -13,6 +13,7 @@
 #include "sale/LinhasDoCupom.h"
 #include "sale/TelaDaVenda.h"
 #include "sale/TotaisVenda.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/Troca.h"
 #include "sale/VendaGravada.h"
 
@@ -224,7 +225,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
     cupom.Documento = doc;
     GravaCupom(c, cupom);
 
-    frmmodulo->ApagaTemp();
+    ApagaRecuperacao(frmmodulo->Conexao_pdv);
 
     GravaItens(c, venda.Itens, K, false);
 
@@ -301,7 +302,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
   const bool comum = tipo == vdComum;
   c.StartTransaction();
   try {
-    frmmodulo->ApagaTemp();
+    ApagaRecuperacao(frmmodulo->Conexao_pdv);
     // The record a confirmation already wrote for this number, cancelled.
     TQuery existe(&c, "select codigo from cupom where numero = :numero");
     existe.ParamByName("numero").SetString(sNumero_Cupom);

@@ -95,6 +95,13 @@ struct TTelaDaVenda {
   // The sale recorded: the screen ready for the next one, the PDFs written
   // told and the e-mail offered.
   virtual void VendaConcluida() = 0;
+
+  // ---- what the restart asks of the screen (RetomadaVenda.h)
+  // The sale its recovery rows kept drawn (`achada`; none: nothing to
+  // draw), the notice of its recovery gone.
+  virtual void VendaRecuperada(bool achada) = 0;
+  // A yes-or-no question that only its buttons answer.
+  virtual bool PerguntaObrigatoria(const std::string& texto) = 0;
 };
 
 // A step of the sale on the back office or the fuel database

@@ -35,6 +35,7 @@
 #include "sale/VendaGravada.h"
 #include "sale/PassosDaVenda.h"
 #include "sale/RegistrosVenda.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/TelaDaVenda.h"
 #include "sale/TotaisVenda.h"
 #include "sat/VexoSAT.h"

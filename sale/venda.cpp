@@ -922,7 +922,14 @@ void TfrmVenda::FormShow() {
   // The till's own flag tells of a sale left open whatever the printer
   // kind: the fiscal printer's bridge is given no model to ask here, and
   // never answers, so its till would lose the sale.
-  if (frmmodulo->SituacaoPDV() == "SIM" || bcupom_aberto) RecuperaVenda();
+  if (frmmodulo->SituacaoPDV() == "SIM" || bcupom_aberto) {
+    if (frmMsg_Operador) {
+      frmMsg_Operador->lb_msg->setText("Aguarde! Recuperando dados do cupom em aberto...");
+      frmMsg_Operador->show();
+      Application::ProcessMessages();
+    }
+    MostraRetomada(FRecuperacao.Retoma(frmmodulo->Conexao_pdv));
+  }
 
   // The number of the newest stored sale, unless a restored sale goes on
   // under its own.
@@ -1001,79 +1008,31 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
   grid_topo->setRowHeight(2, 30);
 }
 
-void TfrmVenda::RecuperaVenda() {
-  if (frmMsg_Operador) {
-    frmMsg_Operador->lb_msg->setText("Aguarde! Recuperando dados do cupom em aberto...");
-    frmMsg_Operador->show();
-    Application::ProcessMessages();
+void TfrmVenda::VendaRecuperada(bool achada) {
+  if (achada) {
+    lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
+    lb_item->setText("000");
+    lb_total->setText("R$ 0,00");
+    Cabecalho(sNumero_Cupom, hHora_Cupom);
+    grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
+    AtualizaTotais();
+    grid->SelecionaUltima();
   }
-  TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
-  temp.Open();
-  if (temp.IsEmpty()) {
-    if (frmMsg_Operador) frmMsg_Operador->hide();
-    const double n = Max("");
-    sNumero_Cupom = Zerar(FloatToStr(n), 5);
-    sNumero_contador_cupom = sNumero_Cupom;
-    MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + sNumero_Cupom + "\r" +
-                   "O cupom será cancelado automaticamente!",
-               "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
-    CancelaVendaAberta();
-    return;
-  }
-  sNumero_Cupom = temp.FieldByName("numero").AsString();
-  sNumero_Venda = sNumero_Cupom;
-  hHora_Cupom = temp.FieldByName("hora").AsDateTime();
-  hHora_Cupom -= std::trunc(hHora_Cupom);
-  sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
-  RestauraCliente(temp);
-  bVenda = true;
-  Venda.bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
-  Venda.bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
-  Venda.bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
-  Venda.bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
-  Venda.bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
-  lb_item->setText("000");
-  lb_total->setText("R$ 0,00");
-
-  Cabecalho(sNumero_Cupom, hHora_Cupom);
-  grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
-  const TItensRecuperados recuperados = RecuperaItens(frmmodulo->Conexao_pdv, Venda.Itens);
-  Venda.rTotal_Venda = recuperados.Total;
-  Venda.iTotal_Itens = recuperados.TotalItens;
-  Venda.iItem = recuperados.ProximoItem;
-  // What the sale was imported from, and took, as its recovery rows keep it.
-  Venda.Origem = LeOrigem(frmmodulo->Conexao_pdv);
-  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom())) {
-    Venda.Pagamento.Voucher = {voucher->Ident, voucher->Valor};
-  }
-  AtualizarTotaisDesc_Acres(Venda);
-  AtualizaTotais();
-  grid->SelecionaUltima();
   if (frmMsg_Operador) frmMsg_Operador->hide();
+}
 
-  // A sale whose document was issued is finished with it; its cards were
-  // settled with the TEF host as the till started.
-  if (DocumentoVenda::Ler().Etapa >= 2) {
-    ConcluiVendaRecuperada();
-    return;
+void TfrmVenda::MostraRetomada(TRetomadaVenda retomada) {
+  switch (retomada) {
+    case TRetomadaVenda::SemRegistro: return CancelaVendaAberta();
+    case TRetomadaVenda::DocumentoEmitido: return ConcluiVendaRecuperada();
+    case TRetomadaVenda::Desistida: break;
+    case TRetomadaVenda::Segue:
+    case TRetomadaVenda::Cancelar:
+      Imprime_display("INFORME O PRODUTO...", clWhite);
+      FocoCodigo();
+      if (retomada == TRetomadaVenda::Cancelar) CancelarCupom1Click();
+      break;
   }
-  // What it holds on the back office is settled and checked first: a sale
-  // that does not hold its document is never sold.
-  if (FOrigem.AcertaNoReinicio() == TAcertoOrigem::Desistida) {
-    if (bTEF) IntegracaoTEF().CancelarVendaTef();
-    return;
-  }
-  temp.Open();
-  const TRespostaMensagem resposta =
-      MessageBox("Existe um cupom que não foi finalizado!\rNúmero: " + temp.FieldByName("numero").AsString() + "\r" +
-                     "Data: " + FormatDateTime("dd/mm/yyyy", temp.FieldByName("data").AsDateTime()) + "\r" +
-                     "Hora: " + FormatDateTime("hh:nn:ss", temp.FieldByName("hora").AsDateTime()) + "\r" +
-                     "Deseja prosseguir com o seu fechamento?",
-                 "Atenção", TBotoesMensagem::bmSimOuNao, TIconeMensagem::imAviso);
-  Imprime_display("INFORME O PRODUTO...", clWhite);
-  FocoCodigo();
-  // Giving the sale up is a cancellation, authorised as F4's is.
-  if (resposta == TRespostaMensagem::rmNao) CancelarCupom1Click();
   if (bTEF) IntegracaoTEF().CancelarVendaTef();
 }
 

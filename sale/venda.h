@@ -33,6 +33,8 @@
 #include "sale/OrigemDaVenda.h"
 #include "sale/PDFsDaVenda.h"
 #include "sale/PassosDaVenda.h"
+#include "sale/RecuperacaoVenda.h"
+#include "sale/RetomadaVenda.h"
 #include "sale/RegistrosVenda.h"
 #include "sale/StatusSefaz.h"
 #include "sale/TelaDaVenda.h"
@@ -214,8 +216,8 @@ public:
   void CalculoDescontoPainel();
   void btncancelartefClick();
 
-  // The recovery of an unfinished sale (FormShow).
-  void RecuperaVenda();
+  // What the restart of an unfinished sale left (FormShow), done.
+  void MostraRetomada(TRetomadaVenda retomada);
   // Stores in PARAMETROS whether a sale is open ("SIM" / "NAO").
   void DefineSitPDV();
 
@@ -509,10 +511,13 @@ private:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override;
   void VoltaAosItens() override;
   void VendaConcluida() override;
+  // What the restart asks of the screen (venda.cpp, venda_origem.cpp).
+  void VendaRecuperada(bool achada) override;
+  bool PerguntaObrigatoria(const std::string& texto) override;
+  // The restart of a sale left open (RetomadaVenda.h).
+  TRecuperacaoVenda FRecuperacao{Venda, *this, FOrigem, FConfirmacao};
   void ReiniciaTela();
   void OfereceEmail();
-  // The customer of the recovery row taken again, and shown.
-  void RestauraCliente(TQuery& temp);
   // At the start: the sale whose document exists finished with it.
   void ConcluiVendaRecuperada();
   // The receipt's PDF in the till's PDF folder (when `registro.PDF`: an

@@ -198,11 +198,6 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   FConfirmando = false;
 }
 
-void TfrmVenda::RestauraCliente(TQuery& temp) {
-  LeClienteTemp(temp, Venda.Cliente);
-  lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
-}
-
 void TfrmVenda::PagamentoRestaurado() {
   lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
   MostraPagamento();
@@ -555,10 +550,6 @@ void TfrmVenda::OfereceEmail() {
 // ============================================================ a sale finished at the start
 
 void TfrmVenda::ConcluiVendaRecuperada() {
-  FConfirmacao.RestauraPagamento();
-  MessageBox("Existe uma venda com o documento já emitido!\rNúmero: " + sNumero_Venda + "\r" +
-                 "A venda será concluída com o seu documento.",
-             "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   FConfirmando = true;
   const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
   try {

@@ -203,17 +203,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     // The time of the document, whole seconds.
     hHora_Cupom = std::floor(Time() * SecsPerDay) / SecsPerDay;
 
-    TQuery temp(&pdv,
-                "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
-                "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
-                ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
-    temp.ParamByName("numero").SetString(sNumero_Cupom);
-    temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
-    temp.ParamByName("ecf").SetString(sECF_Serial);
-    temp.ParamByName("data").SetDateTime(dData_Sistema);
-    temp.ParamByName("hora").SetDateTime(hHora_Cupom);
-    ParametrosClienteTemp(temp, Venda.Cliente);
-    temp.ExecSQL();
+    AbreRecuperacao(pdv, Venda.Cliente);
     bVenda = true;
     DefineSitPDV();
     pdv.Commit();

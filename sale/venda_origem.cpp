@@ -35,6 +35,12 @@ bool TfrmVenda::Pergunta(const std::string& texto) {
   return MessageBox(texto, "Atenção", TBotoesMensagem::bmSimNao, TIconeMensagem::imAviso) == TRespostaMensagem::rmSim;
 }
 
+bool TfrmVenda::PerguntaObrigatoria(const std::string& texto) {
+  // Only its buttons answer it: anything but "Não" goes on.
+  return MessageBox(texto, "Atenção", TBotoesMensagem::bmSimOuNao, TIconeMensagem::imAviso) !=
+         TRespostaMensagem::rmNao;
+}
+
 bool TfrmVenda::Desiste(bool cancela) {
   DesistirDaVenda(cancela);
   return !bVenda;

@@ -230,26 +230,6 @@ TEST(Consultas, LookupsOfOneValue) {
   EXPECT_THROW(frmmodulo->RetornaCampoTabela("NAO_EXISTE", "PARAMETROS"), EDatabaseError);
 }
 
-TEST(Consultas, SaleRecoveryRows) {
-  TAmbiente ambiente;
-  ambiente.Executa(
-      "insert into cupom_temp (numero, ccf, ecf, data, hora) values ('1', '1', 'CX001', :d, :d)",
-      {{"d", Variant::FromDateTime(Now())}});
-  ambiente.Inicia();
-  auto passo = [](const std::string& coluna) {
-    return frmmodulo->RetornaCampoTabela(coluna, "CUPOM_TEMP").AsInteger();
-  };
-  frmmodulo->TEMP_EDIT("pago1");
-  frmmodulo->TEMP_EDIT("OUTRO");
-  EXPECT_EQ(passo("PAGO1"), 0);
-  for (const char* p : {"TOTALIZADO", "PAGO1", "PAGO2", "PAGO3", "FINALIZADO"}) {
-    frmmodulo->TEMP_EDIT(p);
-    EXPECT_EQ(passo(p), 1) << p;
-  }
-  frmmodulo->ApagaTemp();
-  EXPECT_EQ(ambiente.Valor("select count(*) from cupom_temp").AsInteger(), 0);
-}
-
 TEST(Consultas, OnlyAnActiveUserOfTheLevelReleases) {
   TAmbiente ambiente;
   ambiente.Usuario(1, "ANA", "111", "4");

@@ -45,6 +45,8 @@ public:
   std::deque<bool> Respostas;
   std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
   int Liberacoes = 0, Restauracoes = 0, Fechamentos = 0, VoltasAosItens = 0, Concluidas = 0;
+  std::vector<bool> Recuperadas;  // each restart's sale drawn: whether it had its recovery row
+  std::vector<std::string> Obrigatorias;  // the questions only their buttons answer
   bool FechamentoImpresso = true;  // the closing printout's answer
   bool FechamentoNoPapel = false;  // the closing printed for real, on the till's printer
   TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
@@ -95,6 +97,11 @@ public:
   }
   void VoltaAosItens() override { ++VoltasAosItens; }
   void VendaConcluida() override { ++Concluidas; }
+  void VendaRecuperada(bool achada) override { Recuperadas.push_back(achada); }
+  bool PerguntaObrigatoria(const std::string& texto) override {
+    Obrigatorias.push_back(texto);
+    return Pergunta(texto);
+  }
   bool Disse(const std::string& texto) const {
     for (const std::string& l : Linha)
       if (l.find(texto) != std::string::npos) return true;
@@ -246,7 +253,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     TTelaDeTeste t;
     t.DesisteResponde = c.DesisteResponde;
     TOrigemDaVenda origem(aberta, t);
-    EXPECT_EQ(c.Reinicio ? origem.AcertaNoReinicio() : origem.Acerta(false), c.Acerto) << c.Nome;
+    EXPECT_EQ(c.Reinicio ? origem.Acerta(true, false) : origem.Acerta(false), c.Acerto) << c.Nome;
     EXPECT_EQ(t.Desistencias, std::vector<bool>(c.Desistencias, true)) << c.Nome;
     ASSERT_EQ(t.Avisos.size(), c.Avisos) << c.Nome;
     if (c.Avisos > 0) {
@@ -259,6 +266,77 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     EXPECT_EQ(LeOrigem(frmmodulo->Conexao_pdv).Tipo, toNenhuma) << c.Nome;
     EXPECT_TRUE(t.Perguntas.empty()) << c.Nome;
   }
+}
+
+// A till stopped in the middle of a sale: the next start, with nothing of
+// the run before but the recovery rows, rebuilds the open sale (its number,
+// counter and time, its marks on paper, its line and figures, its payment
+// left for CONFIRMAR), draws it and asks the cashier, with a question only
+// its buttons answer, whether to go on; "no" leaves it to F4's
+// cancellation. A sale with no row is left to be cancelled, the cashier
+// told.
+TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
+  ASSERT_EQ(frmVenda, nullptr);
+  AbreVendaEmDinheiro();
+  caixa.Executa("update cupom_temp set data = :d, hora = :h",
+                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  for (const bool segue : {true, false}) {
+    SCOPED_TRACE(segue);
+    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "";
+    hHora_Cupom = 0;
+    bVenda = false;
+    TVendaAberta recuperada;
+    TTelaDeTeste t;
+    t.Respostas = {segue};
+    TDocumentoDaVenda documento(recuperada, t, status);
+    TOrigemDaVenda origem(recuperada, t);
+    TConfirmacaoVenda confirmacao(recuperada, t, documento, origem);
+    TRecuperacaoVenda recuperacao(recuperada, t, origem, confirmacao);
+    EXPECT_EQ(recuperacao.Retoma(frmmodulo->Conexao_pdv), segue ? TRetomadaVenda::Segue : TRetomadaVenda::Cancelar);
+    EXPECT_EQ(t.Recuperadas, std::vector<bool>{true});
+    EXPECT_TRUE(bVenda);
+    EXPECT_EQ(sNumero_Cupom, "000123");
+    EXPECT_EQ(sNumero_Venda, "000123");
+    EXPECT_EQ(sNumero_contador_cupom, "000123");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss", hHora_Cupom), "10:00:00");
+    EXPECT_LT(hHora_Cupom, 1.0);
+    ASSERT_EQ(recuperada.Itens.Tamanho(), 1);
+    EXPECT_EQ(recuperada.Itens[0].Codigo, 6);
+    EXPECT_EQ(recuperada.rTotal_Venda, Currency(15));
+    EXPECT_EQ(recuperada.iTotal_Itens, 1);
+    EXPECT_EQ(recuperada.iItem, 2);
+    EXPECT_TRUE(recuperada.bTotalizado);
+    EXPECT_TRUE(recuperada.bPago1);
+    EXPECT_FALSE(recuperada.bPago2);
+    EXPECT_TRUE(recuperada.bFinalizado);
+    ASSERT_EQ(t.Obrigatorias.size(), 1u);
+    EXPECT_EQ(t.Obrigatorias[0].find("Existe um cupom que não foi finalizado!\rNúmero: 000123\rData: " +
+                                     FormatDateTime("dd/mm/yyyy", Date()) + "\rHora: 10:00:00\r"),
+              0u)
+        << t.Obrigatorias[0];
+    EXPECT_NE(t.Obrigatorias[0].find("Deseja prosseguir com o seu fechamento?"), std::string::npos);
+    EXPECT_TRUE(t.Avisos.empty());
+    EXPECT_TRUE(t.Desistencias.empty());
+    // The payment stays in its rows for CONFIRMAR to restore.
+    EXPECT_EQ(LePagamento(frmmodulo->Conexao_pdv).Totalizador, Currency(20));
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
+  }
+
+  caixa.Executa("delete from cupom_temp");
+  TVendaAberta perdida;
+  TTelaDeTeste t;
+  TDocumentoDaVenda documento(perdida, t, status);
+  TOrigemDaVenda origem(perdida, t);
+  TConfirmacaoVenda confirmacao(perdida, t, documento, origem);
+  EXPECT_EQ(TRecuperacaoVenda(perdida, t, origem, confirmacao).Retoma(frmmodulo->Conexao_pdv),
+            TRetomadaVenda::SemRegistro);
+  EXPECT_EQ(t.Recuperadas, std::vector<bool>{false});
+  ASSERT_EQ(t.Avisos.size(), 1u);
+  EXPECT_EQ(t.Avisos[0].find("Existe um cupom que não foi finalizado!\rNúmero: "), 0u) << t.Avisos[0];
+  EXPECT_NE(t.Avisos[0].find("O cupom será cancelado automaticamente!"), std::string::npos);
+  EXPECT_TRUE(t.Obrigatorias.empty());
+  EXPECT_EQ(perdida.Itens.Tamanho(), 0);
+  bVenda = false;
 }
 
 // A whole confirmation of a sale paid in cash with an NFC-e, through the
@@ -624,6 +702,54 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
   }
   bCadastra_Placa = false;
   bIdentificarVendedor = 1;
+}
+
+// The same stop, the next start driven whole by the restart: the sale
+// rebuilt from its rows, its payment restored and the cashier told it is
+// finished with its document, nothing asked; the finish records it.
+TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
+  AbreVendaEmDinheiro();
+  caixa.Executa("update cupom_temp set data = :d, hora = :h",
+                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  struct TParada {};
+  ObservadorPassos = [](const std::string& passo) {
+    if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
+  };
+  {
+    TDocumentoDaVenda documento(venda, tela, status);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    EXPECT_THROW(confirmacao.Confirma(), TParada);
+  }
+  ObservadorPassos = nullptr;
+  ASSERT_EQ(DocumentoVenda::Ler().Etapa, 2);
+  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "";
+  bVenda = false;
+
+  TVendaAberta recuperada;
+  TTelaDeTeste outra;
+  outra.Venda = &recuperada;
+  TStatusSefaz novo;
+  TDocumentoDaVenda documento(recuperada, outra, novo);
+  TOrigemDaVenda origem(recuperada, outra);
+  TConfirmacaoVenda confirmacao(recuperada, outra, documento, origem);
+  TRecuperacaoVenda recuperacao(recuperada, outra, origem, confirmacao);
+  EXPECT_EQ(recuperacao.Retoma(frmmodulo->Conexao_pdv), TRetomadaVenda::DocumentoEmitido);
+  EXPECT_EQ(outra.Recuperadas, std::vector<bool>{true});
+  EXPECT_EQ(outra.Restauracoes, 1);
+  EXPECT_EQ(recuperada.rTotal_Venda, Currency(15));
+  EXPECT_EQ(recuperada.Pagamento.Troco, Currency(5));
+  EXPECT_EQ(outra.Avisos, std::vector<std::string>{"Existe uma venda com o documento já emitido!\rNúmero: 000123\r"
+                                                   "A venda será concluída com o seu documento."});
+  EXPECT_TRUE(outra.Perguntas.empty());
+  EXPECT_TRUE(outra.Obrigatorias.empty());
+  EXPECT_EQ(confirmacao.ConcluiVendaRecuperada(), TDesfechoConfirmacao::Gravada);
+  EXPECT_EQ(outra.Impressos, std::vector<std::string>{"N carregado"});
+  EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
+  EXPECT_TRUE(caixa.Mensagens.empty());
+  bVenda = false;
 }
 
 }  // namespace

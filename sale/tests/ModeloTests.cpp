@@ -668,6 +668,24 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   EXPECT_EQ(FormasTemp(c).size(), 1u);
 }
 
+// The closing's marks on paper in the recovery row, each by its exact name
+// only, and the rows cleared.
+TEST_F(VendaSemTela, MarcasNoPapelDaRecuperacao) {
+  TConnection& c = AbreVenda("1");
+  auto passo = [this](const std::string& coluna) {
+    return caixa.Valor("select " + coluna + " from cupom_temp").AsInteger();
+  };
+  MarcaNoPapel(c, "pago1");
+  MarcaNoPapel(c, "OUTRO");
+  EXPECT_EQ(passo("PAGO1"), 0);
+  for (const char* p : {"TOTALIZADO", "PAGO1", "PAGO2", "PAGO3", "FINALIZADO"}) {
+    MarcaNoPapel(c, p);
+    EXPECT_EQ(passo(p), 1) << p;
+  }
+  ApagaRecuperacao(c);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+}
+
 // The open sale given up, from the model alone: as keyed at the till, as
 // imported, as a fuel dispensings' sale; and a sale whose record a
 // confirmation already wrote.

@@ -1,0 +1,105 @@
+#include "sale/RecuperacaoVenda.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/SysUtils.h"
+#include "sale/ClienteVenda.h"
+#include "sale/Troca.h"
+
+// ============================================================ the row
+
+void AbreRecuperacao(TConnection& c, const TClienteVenda& cliente) {
+  TQuery temp(&c,
+              "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
+              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
+              ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
+  temp.ParamByName("numero").SetString(sNumero_Cupom);
+  temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
+  temp.ParamByName("ecf").SetString(sECF_Serial);
+  temp.ParamByName("data").SetDateTime(dData_Sistema);
+  temp.ParamByName("hora").SetDateTime(hHora_Cupom);
+  ParametrosClienteTemp(temp, cliente);
+  temp.ExecSQL();
+}
+
+void MarcaNoPapel(TConnection& c, const std::string& marca) {
+  static const char* const passos[][2] = {{"TOTALIZADO", "update cupom_temp set totalizado = 1"},
+                                          {"PAGO1", "update cupom_temp set PAGO1 = 1"},
+                                          {"PAGO2", "update cupom_temp set PAGO2 = 1"},
+                                          {"PAGO3", "update cupom_temp set PAGO3 = 1"},
+                                          {"FINALIZADO", "update cupom_temp set FINALIZADO = 1"}};
+  for (const auto& [nome, sql] : passos)
+    if (marca == nome) {
+      TQuery q(&c, sql);
+      q.ExecSQL();
+    }
+}
+
+void ApagaRecuperacao(TConnection& c) {
+  for (const char* sql : {"DELETE FROM CUPOM_TEMP", "DELETE FROM CUPOM_ITEM_TEMP"}) {
+    TQuery q(&c, sql);
+    q.ExecSQL();
+  }
+}
+
+// ============================================================ the payment's figures
+
+std::vector<TFormaVenda> FormasTemp(TConnection& c) {
+  TQuery q(&c, "select forma, valor, prestacao, parcelas from cupom_forma where cod_cupom = :cod order by prestacao");
+  q.ParamByName("cod").SetString(kCupomTemp);
+  std::vector<TFormaVenda> formas;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const int parcelas = q.FieldByName("parcelas").IsNull() ? 1 : static_cast<int>(q.FieldByName("parcelas").AsInteger());
+    formas.push_back({q.FieldByName("forma").AsString(), q.FieldByName("valor").AsCurrency(),
+                      static_cast<int>(q.FieldByName("prestacao").AsInteger()), "", std::max(1, parcelas)});
+  }
+  return formas;
+}
+
+void GravaPagamento(TConnection& c, const TPagamentoVenda& p) {
+  DeletaFormaTemp(c);
+  GravaFormas(c, p.FormasPagas(), kCupomTemp);
+  TQuery q(&c,
+           "update cupom_temp set DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, VALOR_DESCONTO = :desconto, "
+           "VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, VALOR_TROCO = :troco, "
+           "COD_SUP_AUT = :supervisor");
+  q.ParamByName("desc_acre").SetCurrency(p.DescAcre);
+  q.ParamByName("tipo").SetInteger(p.Modo);
+  q.ParamByName("desconto").SetCurrency(p.Desconto);
+  q.ParamByName("acrescimo").SetCurrency(p.Acrescimo);
+  q.ParamByName("total").SetCurrency(p.TotalPagar);
+  q.ParamByName("pago").SetCurrency(p.Totalizador);
+  q.ParamByName("troco").SetCurrency(p.Troco);
+  q.ParamByName("supervisor").SetInteger(p.Autorizacao.Supervisor);
+  q.ExecSQL();
+}
+
+TPagamentoVenda LePagamento(TConnection& c) {
+  TPagamentoVenda p;
+  p.Regras = RegrasDoCaixa();
+  TQuery temp(&c,
+              "select DESC_ACRE, TIPO_DESC_ACRE, VALOR_DESCONTO, VALOR_ACRESCIMO, VALOR_TOTAL, VALOR_PAGO, "
+              "VALOR_TROCO, COD_SUP_AUT from cupom_temp");
+  temp.Open();
+  if (temp.IsEmpty()) return p;
+  p.Modo = std::clamp<int>(static_cast<int>(temp.FieldByName("TIPO_DESC_ACRE").AsInteger()), 0, 3);
+  p.DescAcre = temp.FieldByName("DESC_ACRE").AsCurrency();
+  p.Desconto = temp.FieldByName("VALOR_DESCONTO").AsCurrency();
+  p.Acrescimo = temp.FieldByName("VALOR_ACRESCIMO").AsCurrency();
+  p.TotalPagar = temp.FieldByName("VALOR_TOTAL").AsCurrency();
+  p.Totalizador = temp.FieldByName("VALOR_PAGO").AsCurrency();
+  p.Troco = temp.FieldByName("VALOR_TROCO").AsCurrency();
+  p.Autorizacao = {p.Modo, p.DescAcre, static_cast<int>(temp.FieldByName("COD_SUP_AUT").AsInteger())};
+  for (const TFormaVenda& f : FormasTemp(c)) {
+    if (f.Prestacao < 1 || f.Prestacao > 3) continue;
+    p.Formas[f.Prestacao - 1] = {f.Forma, f.Valor, f.Parcelas > 1 ? f.Parcelas : 0, true};
+  }
+  // The voucher the open sale took is its TROCA's.
+  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom()))
+    p.Voucher = {voucher->Ident, voucher->Valor};
+  return p;
+}

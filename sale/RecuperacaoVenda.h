@@ -1,0 +1,30 @@
+// The open sale's recovery row (cupom_temp): written as the sale opens,
+// with the payment's figures as CONFIRMAR keeps them and the closing's
+// marks on paper; cleared once the sale is recorded or cancelled. The sale
+// rebuilt from it when the till starts again: RetomadaVenda.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/db/Database.h"
+#include "sale/PagamentoVenda.h"
+#include "sale/VendaAberta.h"
+
+// The row of the sale just opened (its number, counter, the till's serial,
+// the day and time, its customer), in the caller's transaction.
+void AbreRecuperacao(TConnection& c, const TClienteVenda& cliente);
+// A step of the closing on paper (TOTALIZADO, PAGO1..PAGO3, FINALIZADO)
+// marked; any other name marks nothing.
+void MarcaNoPapel(TConnection& c, const std::string& marca);
+// The recovery rows of the sale and its lines cleared.
+void ApagaRecuperacao(TConnection& c);
+
+// The payment kept with the open sale's recovery rows (its figures in
+// cupom_temp, its forms in the temporary rows), in the caller's
+// transaction; and read back (a payment of nothing when there is no row),
+// form 1's TROCA with the voucher the open sale holds. The temporary
+// payment rows read.
+void GravaPagamento(TConnection& c, const TPagamentoVenda& pagamento);
+TPagamentoVenda LePagamento(TConnection& c);
+std::vector<TFormaVenda> FormasTemp(TConnection& c);

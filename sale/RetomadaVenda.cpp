@@ -1,0 +1,82 @@
+#include "sale/RetomadaVenda.h"
+
+#include <cmath>
+#include <optional>
+
+#include "app/Estado.h"
+#include "app/funcoes.h"
+#include "fiscal/base/VexoUtil.h"
+#include "platform/DateUtils.h"
+#include "platform/SysUtils.h"
+#include "sale/ClienteVenda.h"
+#include "sale/ConfirmacaoVenda.h"
+#include "sale/DocumentoVenda.h"
+#include "sale/ImportacaoRetaguarda.h"
+#include "sale/OrigemDaVenda.h"
+#include "sale/RegistrosVenda.h"
+#include "sale/TelaDaVenda.h"
+#include "sale/TotaisVenda.h"
+#include "sale/Troca.h"
+
+// ============================================================ the sale rebuilt
+
+bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
+  TQuery temp(&c, "select * from cupom_temp");
+  temp.Open();
+  if (temp.IsEmpty()) return false;
+  sNumero_Cupom = temp.FieldByName("numero").AsString();
+  sNumero_Venda = sNumero_Cupom;
+  hHora_Cupom = temp.FieldByName("hora").AsDateTime();
+  hHora_Cupom -= std::trunc(hHora_Cupom);
+  sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
+  LeClienteTemp(temp, venda.Cliente);
+  bVenda = true;
+  venda.bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
+  venda.bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
+  venda.bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
+  venda.bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
+  venda.bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
+  const TItensRecuperados recuperados = RecuperaItens(c, venda.Itens);
+  venda.rTotal_Venda = recuperados.Total;
+  venda.iTotal_Itens = recuperados.TotalItens;
+  venda.iItem = recuperados.ProximoItem;
+  // What the sale was imported from, and took, as its recovery rows keep it.
+  venda.Origem = LeOrigem(c);
+  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom()))
+    venda.Pagamento.Voucher = {voucher->Ident, voucher->Valor};
+  AtualizarTotaisDesc_Acres(venda);
+  return true;
+}
+
+TRetomadaVenda TRecuperacaoVenda::Retoma(TConnection& c) {
+  if (!LeVendaAberta(c, FVenda)) {
+    FTela.VendaRecuperada(false);
+    sNumero_Cupom = Zerar(FloatToStr(Max("")), 5);
+    sNumero_contador_cupom = sNumero_Cupom;
+    FTela.Avisa("Existe um cupom que não foi finalizado!\rNúmero: " + sNumero_Cupom + "\r" +
+                "O cupom será cancelado automaticamente!");
+    return TRetomadaVenda::SemRegistro;
+  }
+  FTela.VendaRecuperada(true);
+  // A sale whose document was issued is finished with it; its cards were
+  // settled with the TEF host as the till started.
+  if (DocumentoVenda::Ler().Etapa >= 2) {
+    FConfirmacao.RestauraPagamento();
+    FTela.Avisa("Existe uma venda com o documento já emitido!\rNúmero: " + sNumero_Venda + "\r" +
+                "A venda será concluída com o seu documento.");
+    return TRetomadaVenda::DocumentoEmitido;
+  }
+  // What it holds on the back office is settled and checked first, nothing
+  // counted as checked until the back office says so: a sale that does not
+  // hold its document is never sold.
+  if (FOrigem.Acerta(true, false) == TAcertoOrigem::Desistida) return TRetomadaVenda::Desistida;
+  TQuery temp(&c, "select * from cupom_temp");
+  temp.Open();
+  const bool segue = FTela.PerguntaObrigatoria(
+      "Existe um cupom que não foi finalizado!\rNúmero: " + temp.FieldByName("numero").AsString() + "\r" +
+      "Data: " + FormatDateTime("dd/mm/yyyy", temp.FieldByName("data").AsDateTime()) + "\r" +
+      "Hora: " + FormatDateTime("hh:nn:ss", temp.FieldByName("hora").AsDateTime()) + "\r" +
+      "Deseja prosseguir com o seu fechamento?");
+  // Giving the sale up is a cancellation, authorised as F4's is.
+  return segue ? TRetomadaVenda::Segue : TRetomadaVenda::Cancelar;
+}
