@@ -438,6 +438,8 @@ TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& 
     if (situacao == "CANCELADA") return TNaRetaguarda::Cancelado;
     return TNaRetaguarda::DeOutro;
   }
+  // No origin: no document there.
+  if (!d.Coluna) return TNaRetaguarda::Ausente;
   TQuery q(&servidor, "select tipo, situacao, cupom_fiscal from c000074 where codigo = :codigo");
   q.ParamByName("codigo").SetString(origem.Codigo);
   q.Open();
