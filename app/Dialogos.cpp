@@ -244,3 +244,5 @@ void Dialogos::DefinirRespondedores(TRespondeMensagem mensagens, TConduzFormular
 }
 
 void Dialogos::DefinirAntesDeMostrar(std::function<void()> antes) { antesDeMostrar = std::move(antes); }
+
+bool Dialogos::AntesDeMostrarDefinido() { return bool(antesDeMostrar); }

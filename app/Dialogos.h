@@ -72,4 +72,5 @@ void DefinirRespondedores(TRespondeMensagem mensagens, TConduzFormulario formula
 // drops the keys it held for later (sale/BloqueioEntrada.h), so that none
 // answers what the cashier has not seen.
 void DefinirAntesDeMostrar(std::function<void()> antes);
+bool AntesDeMostrarDefinido();
 }  // namespace Dialogos

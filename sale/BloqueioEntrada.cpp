@@ -302,10 +302,6 @@ TEntradaRetida* Entrada() {
   if (!entrada && qApp) {
     entrada = new TEntradaRetida(qApp);
     qApp->installEventFilter(entrada);
-    // Nothing modal is answered or followed by a key typed before it showed.
-    Dialogos::DefinirAntesDeMostrar([] {
-      if (entrada) entrada->DescartaAntesDeMostrar();
-    });
   }
   return entrada;
 }
@@ -334,6 +330,10 @@ TTrabalhoCaixa::~TTrabalhoCaixa() {
 
 void DescartaTeclasRetidas() {
   if (entrada) entrada->Descarta();
+}
+
+void DescartaAntesDeMostrar() {
+  if (entrada) entrada->DescartaAntesDeMostrar();
 }
 
 void ApontaTeclasRetidas(QWidget* campo) {

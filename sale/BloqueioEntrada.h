@@ -56,6 +56,11 @@ private:
 // before anything modal shows; the sale screen before a refusal on its
 // message line.
 void DescartaTeclasRetidas();
+// The same before anything modal shows, the keys already typed taken in
+// first, so that none answers or follows what the cashier has not seen:
+// the dialog service's hook (Dialogos::DefinirAntesDeMostrar), installed
+// with the others (LigaGanchos).
+void DescartaAntesDeMostrar();
 // The work ended as asked: the keys held go, once the till is free, from
 // `campo` on (when it can take them); until then none acts.
 void ApontaTeclasRetidas(QWidget* campo);

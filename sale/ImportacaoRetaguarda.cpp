@@ -92,20 +92,21 @@ void MarcaOuNulo(TParam& p, const std::optional<std::string>& valor) {
     p.SetNull();
 }
 
-// The pre-sale or quote (c000074) from one kind and mark to another: a
-// pre-sale's situacao, a quote's tipo; `de` null: cupom_fiscal empty (null).
+// The pre-sale or quote (c000074) from one state and mark to another, in its
+// kind's column (a pre-sale's situacao, a quote's tipo); `de` null:
+// cupom_fiscal empty (null).
 bool MudaPreVendaOuOrcamento(TConnection& servidor, const TOrigemVenda& origem, int de, int para,
                              const std::optional<std::string>& marcaDe, const std::optional<std::string>& marcaPara,
                              const TAntesDoCommit& antes) {
-  const bool orcamento = origem.Tipo == toOrcamento;
-  const std::string coluna = orcamento ? "tipo" : "situacao";
+  const TDadosTipoOrigem& tipo = DadosDaOrigem(origem.Tipo);
+  const std::string coluna = tipo.Coluna;
   return EmTransacao(
       servidor, NomeDocumento(origem) + " de " + coluna + " " + IntToStr(de) + " para " + IntToStr(para),
       [&] {
         TQuery q(&servidor, "update c000074 set " + coluna + " = :para, cupom_fiscal = :marca where codigo = :codigo and " +
                                 coluna + " = :de and " +
                                 (marcaDe ? "cupom_fiscal = :marcade" : "cupom_fiscal is null") +
-                                (orcamento ? "" : std::string(" and ") + kCondicaoPreVenda));
+                                (tipo.Condicao ? std::string(" and ") + tipo.Condicao : ""));
         q.ParamByName("para").SetInteger(para);
         MarcaOuNulo(q.ParamByName("marca"), marcaPara);
         q.ParamByName("codigo").SetString(origem.Codigo);
@@ -297,7 +298,7 @@ TOrigemVenda LeOrigem(TConnection& pdv) {
   TOrigemVenda origem;
   if (q.IsEmpty() || q.FieldByName("ORIGEM_TIPO").IsNull()) return origem;
   const int64_t tipo = q.FieldByName("ORIGEM_TIPO").AsInteger();
-  if (tipo < toNenhuma || tipo > toAbastecimento) return origem;
+  if (tipo < 0 || tipo >= TIPOS_ORIGEM) return origem;
   origem.Tipo = static_cast<TTipoOrigem>(tipo);
   origem.Codigo = q.FieldByName("ORIGEM_CODIGO").AsString();
   const int64_t estado = q.FieldByName("ORIGEM_TOMADA").AsInteger();
@@ -323,11 +324,10 @@ bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::strin
     origem.Anterior = anterior;
     if (antes) antes(commit);
   };
+  const TDadosTipoOrigem& tipo = DadosDaOrigem(origem.Tipo);
   bool tomado = false;
-  switch (origem.Tipo) {
-    case toPreVenda:
-    case toOrcamento: {
-      const bool orcamento = origem.Tipo == toOrcamento;
+  switch (tipo.Base) {
+    case TBaseOrigem::Documento: {
       if (daConciliacao) {
         anterior = MarcaDaConciliacao();
       } else {
@@ -336,11 +336,12 @@ bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::strin
         if (!valor) return false;
         if (!valor->IsNull()) anterior = valor->AsString();
       }
-      tomado = MudaPreVendaOuOrcamento(servidor, origem, orcamento ? 9 : daConciliacao ? 2 : 1, orcamento ? 10 : 2,
+      tomado = MudaPreVendaOuOrcamento(servidor, origem,
+                                       daConciliacao && tipo.DaConciliacao ? tipo.Tomado : tipo.Aberto, tipo.Tomado,
                                        anterior, marca, comAnterior);
       break;
     }
-    case toOrdemServico: {
+    case TBaseOrigem::OrdemServico: {
       const std::optional<Variant> situacao = ValorDoDocumento(
           servidor, "select situacao from c000051 where codigo = :codigo", origem.Codigo, "situacao");
       if (!situacao || situacao->IsNull() || !StartsStr("ABERTA", situacao->AsString())) return false;
@@ -356,10 +357,11 @@ bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::strin
 
 bool DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
                       const TAntesDoCommit& antes) {
-  switch (origem.Tipo) {
-    case toPreVenda: return MudaPreVendaOuOrcamento(servidor, origem, 2, 1, marca, origem.Anterior, antes);
-    case toOrcamento: return MudaPreVendaOuOrcamento(servidor, origem, 10, 9, marca, origem.Anterior, antes);
-    case toOrdemServico:
+  const TDadosTipoOrigem& tipo = DadosDaOrigem(origem.Tipo);
+  switch (tipo.Base) {
+    case TBaseOrigem::Documento:
+      return MudaPreVendaOuOrcamento(servidor, origem, tipo.Tomado, tipo.Aberto, marca, origem.Anterior, antes);
+    case TBaseOrigem::OrdemServico:
       return MudaOrdemServico(servidor, origem.Codigo, "FECHADA", origem.Anterior.value_or("ABERTA"), antes);
     default: return false;
   }
@@ -367,16 +369,19 @@ bool DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem, const s
 
 bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
                       const TAntesDoCommit& antes) {
-  switch (origem.Tipo) {
-    case toPreVenda: return MudaPreVendaOuOrcamento(servidor, origem, 2, 3, marca, marca, antes);
-    case toOrdemServico: return MudaOrdemServico(servidor, origem.Codigo, "FECHADA", "CANCELADA", antes);
-    default: return DevolveDocumento(servidor, origem, marca, antes);
+  const TDadosTipoOrigem& tipo = DadosDaOrigem(origem.Tipo);
+  if (!tipo.CanceladoComAVenda) return DevolveDocumento(servidor, origem, marca, antes);
+  switch (tipo.Base) {
+    case TBaseOrigem::Documento:
+      return MudaPreVendaOuOrcamento(servidor, origem, tipo.Tomado, tipo.Cancelado, marca, marca, antes);
+    case TBaseOrigem::OrdemServico: return MudaOrdemServico(servidor, origem.Codigo, "FECHADA", "CANCELADA", antes);
+    default: return false;
   }
 }
 
 bool MudaOrigem(const TTrabalhoDoPasso& passo, TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
                 const std::vector<int64_t>& abastecimentos, const TAntesDoCommit& antes, TEstadoConsumo* mesa) {
-  if (origem.Tipo == toAbastecimento) {
+  if (origem.Posto()) {
     if (mudanca == TMudancaOrigem::Toma) return CobraAbastecimento(passo, IsInteger(origem.Codigo), antes);
     return DevolveAbastecimentos(passo, abastecimentos, antes);
   }
@@ -401,7 +406,7 @@ namespace {
 
 TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& origem, const std::string& marca,
                              const std::vector<int64_t>& abastecimentos) {
-  if (origem.Tipo == toAbastecimento) {
+  if (origem.Posto()) {
     const std::vector<int64_t> registros =
         origem.Codigo.empty() ? abastecimentos : std::vector<int64_t>{IsInteger(origem.Codigo)};
     bool algum = false, pendente = false;
@@ -422,7 +427,8 @@ TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& 
     }
   }
   TConnection& servidor = Retaguarda(passo);
-  if (origem.Tipo == toOrdemServico) {
+  const TDadosTipoOrigem& d = DadosDaOrigem(origem.Tipo);
+  if (d.Base == TBaseOrigem::OrdemServico) {
     const std::optional<Variant> v =
         ValorDoDocumento(servidor, "select situacao from c000051 where codigo = :codigo", origem.Codigo, "situacao");
     if (!v) return TNaRetaguarda::Ausente;
@@ -432,26 +438,24 @@ TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& 
     if (situacao == "CANCELADA") return TNaRetaguarda::Cancelado;
     return TNaRetaguarda::DeOutro;
   }
+  // No origin: no document there.
+  if (!d.Coluna) return TNaRetaguarda::Ausente;
   TQuery q(&servidor, "select tipo, situacao, cupom_fiscal from c000074 where codigo = :codigo");
   q.ParamByName("codigo").SetString(origem.Codigo);
   q.Open();
   if (q.IsEmpty()) return TNaRetaguarda::Ausente;
   const int64_t tipo = q.FieldByName("tipo").IsNull() ? 0 : q.FieldByName("tipo").AsInteger();
-  const int64_t situacao = q.FieldByName("situacao").AsInteger();
+  const int64_t estado = d.Coluna == std::string("tipo") ? tipo : q.FieldByName(d.Coluna).AsInteger();
   const std::string marcada = Trim(q.FieldByName("cupom_fiscal").AsString());
-  const bool nossa = marcada == marca || (origem.Tipo == toPreVenda && marcada == MarcaDaConciliacao());
+  const bool nossa = marcada == marca || (d.DaConciliacao && marcada == MarcaDaConciliacao());
   // Taken with no mark: by a till from before the marks, maybe this one.
   const TNaRetaguarda tomada =
       nossa ? TNaRetaguarda::DestaVenda : marcada.empty() ? TNaRetaguarda::Tomado : TNaRetaguarda::DeOutro;
-  if (origem.Tipo == toOrcamento) {
-    if (tipo == 9) return TNaRetaguarda::Aberto;
-    if (tipo == 10) return tomada;
-    return TNaRetaguarda::DeOutro;
-  }
-  if (tipo == 9 || tipo == 10) return TNaRetaguarda::DeOutro;
-  if (situacao == 1) return TNaRetaguarda::Aberto;
-  if (situacao == 2) return tomada;
-  if (situacao == 3) return TNaRetaguarda::Cancelado;
+  // A pre-sale's row is no quote's (kCondicaoPreVenda).
+  if (d.Condicao && TipoDeOrcamento(tipo)) return TNaRetaguarda::DeOutro;
+  if (estado == d.Aberto) return TNaRetaguarda::Aberto;
+  if (estado == d.Tomado) return tomada;
+  if (d.Cancelado != 0 && estado == d.Cancelado) return TNaRetaguarda::Cancelado;
   return TNaRetaguarda::DeOutro;
 }
 
@@ -473,7 +477,7 @@ std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao)
     case TNaRetaguarda::DestaVenda: return "está com esta venda na retaguarda";
     case TNaRetaguarda::Tomado: break;
   }
-  if (origem.Tipo == toAbastecimento) return "está cobrado na base do posto";
+  if (origem.Posto()) return "está cobrado na base do posto";
   if (origem.Mesa()) return "não tem mais as suas linhas na retaguarda";
   return "está com a situação FECHADA na retaguarda";
 }
@@ -489,7 +493,7 @@ TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
     case eoCancelandoCommit:
       // A service order this sale held and was cancelling: no other sale
       // could take it meanwhile, so one still FECHADA is this sale's.
-      if (origem.Tipo == toOrdemServico && situacao == TNaRetaguarda::Tomado) return TPosse::Sim;
+      if (DadosDaOrigem(origem.Tipo).SoEstaVendaCancela && situacao == TNaRetaguarda::Tomado) return TPosse::Sim;
       [[fallthrough]];
     case eoTomandoCommit:
     case eoDevolvendoCommit:
@@ -526,9 +530,8 @@ void Anota(TConnection& pdv, TOrigemVenda& origem, TEstadoOrigem estado, bool fe
 }  // namespace
 
 TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
-  const std::string oque =
-      (origem.Tipo == toAbastecimento ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
-  const bool feito = ForaDaTela([&, commit = origem.Commit, oque, posto = origem.Tipo == toAbastecimento](
+  const std::string oque = (origem.Posto() ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
+  const bool feito = ForaDaTela([&, commit = origem.Commit, oque, posto = origem.Posto()](
                                     const TTrabalhoDoPasso& passo) {
     // A transaction found prepared is noted so before it is committed.
     const auto notaPreparada = [&] {
@@ -653,14 +656,8 @@ void ConcluiDocumento(TTelaDaVenda& tela, const TOrigemVenda& origem, const std:
 }
 
 std::string NomeDocumento(const TOrigemVenda& origem) {
-  switch (origem.Tipo) {
-    case toPreVenda: return "pré-venda nº " + origem.Codigo;
-    case toOrcamento: return "orçamento nº " + origem.Codigo;
-    case toOrdemServico: return "O.S. nº " + origem.Codigo;
-    case toMesa: return "mesa " + origem.Codigo;
-    case toComanda: return "comanda " + origem.Codigo;
-    case toAbastecimento: return origem.Codigo.empty() ? "abastecimentos da venda" : "abastecimento " + origem.Codigo;
-    case toNenhuma: break;
-  }
-  return "";
+  const TDadosTipoOrigem& tipo = DadosDaOrigem(origem.Tipo);
+  if (!tipo.Nome) return "";
+  if (origem.Codigo.empty() && tipo.NomeSemCodigo) return tipo.NomeSemCodigo;
+  return tipo.Nome + origem.Codigo;
 }

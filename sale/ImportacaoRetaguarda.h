@@ -153,9 +153,6 @@ bool DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem, const s
                       const TAntesDoCommit& antes = {});
 bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
                       const TAntesDoCommit& antes = {});
-// The rows of c000074 that are pre-sales: a quote (9), sold or not (10), is
-// none; a row with no kind is one.
-inline constexpr const char* kCondicaoPreVenda = "coalesce(c000074.tipo, 0) not in (9, 10)";
 
 // The change of the origin's document (a table's or tab's through the back
 // office's hooks; the fuel dispensings of `abastecimentos` on the fuel

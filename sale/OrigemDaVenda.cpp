@@ -88,7 +88,7 @@ bool TOrigemDaVenda::PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda sit
 // ============================================================ taken for the sale
 
 bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
-  if (!(origem.Tipo == toPreVenda || origem.Tipo == toOrcamento || origem.Tipo == toOrdemServico)) return true;
+  if (!origem.Retaguarda()) return true;
   const std::string nome = NomeDocumento(origem);
   const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
   std::string recusa;
@@ -211,13 +211,13 @@ bool TOrigemDaVenda::ConfereMesaTomada(const std::string& mesa, bool feita, cons
 bool TOrigemDaVenda::Devolve(bool cancela) {
   TOrigemVenda& o = FVenda.Origem;
   // A dispensing being taken for an item: settled first, as at CONFIRMAR.
-  if (o.Tipo == toAbastecimento && !o.Codigo.empty() && !AcertaCobranca()) return false;
+  if (o.Posto() && !o.Codigo.empty() && !AcertaCobranca()) return false;
   // A fuel station's sale: its dispensings go back together.
   if (o.Tipo == toNenhuma) {
     if (!bHabilita_posto || Abastecimentos().empty()) return true;
     o = TOrigemVenda{toAbastecimento, "", std::nullopt, eoTomada};
   }
-  const bool posto = o.Tipo == toAbastecimento;
+  const bool posto = o.Posto();
   const TPassoDaVenda passo(FTela, posto ? TBaseRemota::Posto : TBaseRemota::Retaguarda);
   auto semResposta = [&](const std::exception& e) {
     RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
@@ -273,7 +273,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
   const std::string nome = NomeDocumento(o);
   const std::string numero = sNumero_Venda;
   // A dispensing being taken or given back for one of the sale's items.
-  if (o.Tipo == toAbastecimento && !o.Codigo.empty()) return AcertaAbastecimento(reinicio);
+  if (o.Posto() && !o.Codigo.empty()) return AcertaAbastecimento(reinicio);
   // A give-up a stop cut off is finished.
   if (o.Desistindo()) {
     if (!FTela.Desiste(o.Estado != eoDevolvendo && o.Estado != eoDevolvendoCommit)) return TAcertoOrigem::SemResposta;

@@ -3,13 +3,11 @@
 #include "app/funcoes.h"
 
 std::string TOrigemVenda::Rodape() const {
-  switch (Tipo) {
-    case toPreVenda: return "PV" + Zerar(Codigo, 10);
-    // A DAV number is known from the import on (a restart does not keep it).
-    case toOrcamento: return Dav.empty() ? "" : "DAV" + Zerar(Dav, 10);
-    case toOrdemServico: return Dav.empty() ? "" : "DAV-OS" + Zerar(Dav, 10);
-    default: return "";
-  }
+  const TDadosTipoOrigem& tipo = DadosDaOrigem(Tipo);
+  if (!tipo.Rodape) return "";
+  if (!tipo.RodapeDoDav) return tipo.Rodape + Zerar(Codigo, 10);
+  // A DAV number is known from the import on (a restart does not keep it).
+  return Dav.empty() ? "" : tipo.Rodape + Zerar(Dav, 10);
 }
 
 TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem) {

@@ -14,6 +14,7 @@
 #include "platform/Currency.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentoVenda.h"
+#include "sale/TiposOrigem.h"
 
 // A sale is open on the till; the sale's seller (a pre-sale's, or the one
 // identified).
@@ -57,17 +58,6 @@ struct TProgressoDocumento {
   TTributosAproximados Tributos;
 };
 
-// What the sale was imported from: a pre-sale, a quote or a service order of
-// the back office (its code), a restaurant table or tab (its number, and its
-// consumption as it was read: what goes back to the back office when the
-// sale does not happen); or the fuel dispensings of a sale at a fuel station
-// while one of them is being taken (its register number) or they are given
-// back (no code: those of the sale's items). What a document of the back
-// office hands to the sale opened for it: its customer (the till's code; 0:
-// none) and its DAV number (a quote's or a service order's).
-enum TTipoOrigem {
-  toNenhuma = 0, toPreVenda = 1, toOrcamento = 2, toOrdemServico = 3, toMesa = 4, toComanda = 5, toAbastecimento = 6
-};
 // How far the sale got with it on the back office, noted in the recovery
 // row before each step there and after it, so that a restart finishes or
 // undoes exactly that step: a step "under way" committed nothing there yet;
@@ -86,6 +76,14 @@ enum TEstadoOrigem {
   eoDevolvida = 9,         // gone back (or cancelled): the sale's record given up is all that is left
   eoLivreSemItens = 10     // not taken (a table), its items going into the sale: not all in yet
 };
+// What the sale was imported from (its kind: sale/TiposOrigem.h): a
+// pre-sale, a quote or a service order of the back office (its code), a
+// restaurant table or tab (its number, and its consumption as it was read: what goes back to the back office when the
+// sale does not happen); or the fuel dispensings of a sale at a fuel station
+// while one of them is being taken (its register number) or they are given
+// back (no code: those of the sale's items). What a document of the back
+// office hands to the sale opened for it: its customer (the till's code; 0:
+// none) and its DAV number (a quote's or a service order's).
 struct TOrigemVenda {
   TTipoOrigem Tipo = toNenhuma;
   std::string Codigo;
@@ -101,10 +99,14 @@ struct TOrigemVenda {
   // server, asked for by name (no name: a row noted before the till named
   // them).
   TCommitNaBase Commit{};
-  bool Mesa() const { return Tipo == toMesa || Tipo == toComanda; }
+  bool Mesa() const { return DadosDaOrigem(Tipo).Base == TBaseOrigem::Mesa; }
+  // The fuel dispensings, on the fuel database.
+  bool Posto() const { return DadosDaOrigem(Tipo).Base == TBaseOrigem::Posto; }
   bool Tomada() const { return Estado == eoTomada; }
   // A document of the back office, whose customer the sale takes.
-  bool Retaguarda() const { return Tipo == toPreVenda || Tipo == toOrcamento || Tipo == toOrdemServico; }
+  bool Retaguarda() const {
+    return DadosDaOrigem(Tipo).Base == TBaseOrigem::Documento || DadosDaOrigem(Tipo).Base == TBaseOrigem::OrdemServico;
+  }
   // What the receipt's footer says of it: the pre-sale's number, the
   // quote's or the service order's DAV.
   std::string Rodape() const;

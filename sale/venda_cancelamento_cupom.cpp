@@ -89,12 +89,12 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   TConnection& c = frmmodulo->Conexao_pdv;
   // A pre-sale or a service order cancelled with its sale is recorded as
   // sold and cancelled as a finished sale.
-  const bool importada = cancela && (Venda.Origem.Tipo == toPreVenda || Venda.Origem.Tipo == toOrdemServico);
+  const bool importada = cancela && DadosDaOrigem(Venda.Origem.Tipo).CanceladoComAVenda;
   // A sale of an imported document is cancelled on paper once its record
   // says so: a stop before the record gives the sale up again at the
   // restart, which then prints it, once. Any other sale is cancelled on its
   // receipt first. A dispensing's sale prints nothing.
-  const bool imprimeDepois = Venda.Origem.Tipo != toNenhuma && Venda.Origem.Tipo != toAbastecimento;
+  const bool imprimeDepois = DadosDaOrigem(Venda.Origem.Tipo).CancelaNoPapelDepois;
   const bool imprime = !bLanca_Abastecimento;
   if (imprime && !imprimeDepois) {
     const std::string resposta = CancelamentoNaImpressora();

@@ -144,7 +144,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
     // A claim whose answer was lost stays noted: the sale waits for the
     // fuel database with it, the cashier already told; or, settled, gave
     // the sale up.
-    if (Venda.Origem.Tipo == toAbastecimento || !bVenda) return;
+    if (Venda.Origem.Posto() || !bVenda) return;
     // Nothing of it is in the sale just opened for it.
     Cancela_cupom_aberto();
     PN_POSTO->Vendido(a->Registro);

@@ -60,6 +60,7 @@ void LigaVenda() {
     if (frmPrincipal) frmPrincipal->lblAlertaContingencia->setText(QString::fromStdString(texto));
   };
   xBlockInput = BlockInput;
+  Dialogos::DefinirAntesDeMostrar(DescartaAntesDeMostrar);
   ECFImpressoraFiscal = [] { return TipoImpressora == Fiscal; };
   // The main window's toolbar screens.
   Ganchos.NotasConsumidor = [] {

@@ -20,6 +20,7 @@
 #include "app/tests/EsperaNaTela.h"
 #include "platform/IniFiles.h"
 #include "sale/Balanca.h"
+#include "sale/BloqueioEntrada.h"
 #include "sale/UImpressao.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -43,6 +44,9 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
   TIniFile(Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", Pasta + "sem-servidor.sock");
   // A test's printer device takes the lines at once.
   TIniFile(Pasta + "cfg/cfg.ini").WriteString("Impressora", "Pausa", "0");
+  // As the program's wiring does: nothing modal is answered or followed by
+  // a key typed before it showed.
+  Dialogos::DefinirAntesDeMostrar(DescartaAntesDeMostrar);
   Dialogos::DefinirRespondedores(
       [this](const TMensagem& m) {
         Mensagens.push_back(m);

@@ -22,6 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/Dialogos.h"
+#include "sale/BloqueioEntrada.h"
+
 int VendaInterrompida(const char* pasta);
 int VendaComFalha(const char* pasta, const char* passo);
 int VendaReiniciada(const char* pasta);
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
   const bool teclasReais = argc == 3 && std::strcmp(argv[1], "--teclas-reais") == 0;
   setenv("QT_QPA_PLATFORM", teclasReais ? "xcb" : "offscreen", 1);
   QApplication aplicacao(argc, argv);
+  // As the program's wiring does (LigaGanchos): nothing modal is answered
+  // or followed by a key typed before it showed.
+  Dialogos::DefinirAntesDeMostrar(DescartaAntesDeMostrar);
   if (teclasReais) return TeclasReais(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--venda-interrompida") == 0) return VendaInterrompida(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--venda-falha") == 0) return VendaComFalha(argv[2], argv[3]);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/main/Ligacoes.h"
@@ -35,6 +36,7 @@ struct Ligado {
     Ganchos = {};
     GanchosCaixa = {};
     xBlockInput = nullptr;
+    Dialogos::DefinirAntesDeMostrar({});
     ECFImpressoraFiscal = nullptr;
   }
 };
@@ -42,6 +44,7 @@ struct Ligado {
 TEST(Ligacoes, EveryHookIsFilled) {
   Ganchos = {};
   GanchosCaixa = {};
+  Dialogos::DefinirAntesDeMostrar({});
   Ligado ligado;
   const TGanchos& g = Ganchos;
   const TGanchosCaixa& c = GanchosCaixa;
@@ -95,10 +98,11 @@ TEST(Ligacoes, EveryHookIsFilled) {
       {"GanchosCaixa.Imp_Abre_Gerencial", bool(c.Imp_Abre_Gerencial)},
       {"GanchosCaixa.Imp_Fecha_Gerencial", bool(c.Imp_Fecha_Gerencial)},
       {"xBlockInput", bool(xBlockInput)},
+      {"Dialogos::AntesDeMostrar", Dialogos::AntesDeMostrarDefinido()},
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 15, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 16, sizeof(TGanchos) / sizeof(std::function<void()>));
   EXPECT_EQ(13u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) EXPECT_TRUE(ligado) << nome;
 }

@@ -28,6 +28,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
@@ -174,6 +175,7 @@ struct LigadoSemLogin {
     Ganchos = {};
     GanchosCaixa = {};
     xBlockInput = nullptr;
+    Dialogos::DefinirAntesDeMostrar({});
     ECFImpressoraFiscal = nullptr;
   }
 };
