@@ -165,7 +165,7 @@ bool TConfirmacaoVenda::ConfereConvenio() {
     FTela.Exige(AnsiUpperCase(MotivoRetaguarda(e, "o cadastro do cliente")) + "! CONFIRME NOVAMENTE.");
     return false;
   }
-  // In cents: a sale that reaches the limit exactly is within it.
+  // Exactly, as money: a sale that reaches the limit is within it.
   if (aberto + FVenda.rTotal_Venda <= limite) return true;
   BlockInput(false);
   FTela.Informa("O cliente " + FVenda.Cliente.Nome + " atingiu o limite de compras em convênio.");
