@@ -144,6 +144,23 @@ protected:
     GravaPagamento(frmmodulo->Conexao_pdv, venda.Pagamento);
     frmmodulo->ReaplicarNFCe();
   }
+  // That sale stopped at CONFIRMAR once its NFC-e was authorised and noted,
+  // before printing it, as a till killed there; the opening's date and time
+  // set, as a restart reads them back.
+  void ParaAposODocumento() {
+    AbreVendaEmDinheiro();
+    caixa.Executa("update cupom_temp set data = :d, hora = :h",
+                  {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+    struct TParada {};
+    ObservadorPassos = [](const std::string& passo) {
+      if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
+    };
+    TDocumentoDaVenda documento(venda, tela, status);
+    TOrigemDaVenda origem(venda, tela);
+    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    EXPECT_THROW(confirmacao.Confirma(), TParada);
+    ObservadorPassos = nullptr;
+  }
   // The steps of the confirmation reached, in order, as they are logged.
   std::vector<std::string> PassosDaConfirmacao() {
     std::vector<std::string> r;
@@ -487,20 +504,7 @@ TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
 // restores the payment the document was issued with, prints the document
 // from its file and records the sale with it, asking the authority nothing.
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
-  AbreVendaEmDinheiro();
-  // The opening's date and time, as a restart reads them back.
-  caixa.Executa("update cupom_temp set data = :d, hora = :h",
-                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
-  struct TParada {};
-  ObservadorPassos = [](const std::string& passo) {
-    if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
-  };
-  {
-    TDocumentoDaVenda documento(venda, tela, status);
-    TOrigemDaVenda origem(venda, tela);
-    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
-    EXPECT_THROW(confirmacao.Confirma(), TParada);
-  }
+  ParaAposODocumento();
   ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
   const TDocumentoVenda emitido = DocumentoVenda::Ler();
   ASSERT_EQ(emitido.Etapa, 2);
@@ -708,20 +712,7 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
 // rebuilt from its rows, its payment restored and the cashier told it is
 // finished with its document, nothing asked; the finish records it.
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
-  AbreVendaEmDinheiro();
-  caixa.Executa("update cupom_temp set data = :d, hora = :h",
-                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
-  struct TParada {};
-  ObservadorPassos = [](const std::string& passo) {
-    if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
-  };
-  {
-    TDocumentoDaVenda documento(venda, tela, status);
-    TOrigemDaVenda origem(venda, tela);
-    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
-    EXPECT_THROW(confirmacao.Confirma(), TParada);
-  }
-  ObservadorPassos = nullptr;
+  ParaAposODocumento();
   ASSERT_EQ(DocumentoVenda::Ler().Etapa, 2);
   sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "";
   bVenda = false;
