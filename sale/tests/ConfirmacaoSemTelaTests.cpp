@@ -508,6 +508,9 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   EXPECT_TRUE(tela.Impressos.empty());
 
   TVendaAberta recuperada;
+  // The stopped sale's number goes on, as its recovery row keeps it.
+  recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
+  recuperada.Aberta = true;
   const TItensRecuperados itens = RecuperaItens(frmmodulo->Conexao_pdv, recuperada.Itens);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
