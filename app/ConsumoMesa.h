@@ -36,7 +36,7 @@ struct TRegistroMesa {
 struct TConsumoMesa {
   bool Comanda = false;    // a tab (bLanca_Comanda), else a table (bLanca_Mesa)
   int Numero = 0;          // iMesa_codigo
-  std::string Descricao;   // sMesa_Numero, printed with the sale
+  std::string Descricao;   // the sale's table footer (TVendaAberta::RodapeMesa)
   std::vector<TLinhaMesa> Linhas;  // in their order; cancelled lines included
   std::optional<TRegistroMesa> Registro;  // the table's row, when it had one
 };

@@ -176,15 +176,11 @@ inline double rProd_aliquota = 0, rProd_Estoque = 0, rProd_qtde = 0, rProd_desco
 inline Currency rProd_preco, rProd_total, rProd_custo, rProd_desconto, rProd_acrescimo;
 
 // ------------------------------------------------------------ current sale document
-inline TDateTime hHora_Cupom = 0;
-inline std::string sNumero_Cupom, sNumero_Venda, sNumero_contador_cupom, sGNF, sGRG, sCER;
+inline std::string sGNF, sGRG, sCER;
 inline int iPesquisa_produto = 0;
-inline bool bPlaca = false, bCadastra_Placa = false, bDelivery = false;
-inline Currency dValorDelivery;  // the delivery fee
-inline std::string sPosto_rodape;
+inline bool bPlaca = false, bCadastra_Placa = false;
 inline int iCodigo_abastecimento = 0;
 inline int ilinha_abastecimento = 0;
-inline std::string sMesa_Numero;
 inline int iMesa_codigo = 0;
 inline std::string Tef_Bandeira_escolhida;
 inline bool bContinua = false;

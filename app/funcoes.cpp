@@ -135,10 +135,16 @@ void GravarParametro(const std::string& psNome, const std::string& psTipo, const
 
 // ============================================================ sale record keys
 
-std::string codifica_cupom() { return Zerar(sECF_Serial, 20) + "001" + Zerar(sNumero_Cupom, 12); }
-std::string codifica_item(int item) { return codifica_cupom() + Zerar(IntToStr(item), 3); }
-std::string codifica_forma(int idForma) { return codifica_cupom() + Zerar(IntToStr(idForma), 3); }
-std::string codifica_crediario(int idPrestacao) { return codifica_cupom() + Zerar(IntToStr(idPrestacao), 3); }
+std::string codifica_cupom(const std::string& numero) { return Zerar(sECF_Serial, 20) + "001" + Zerar(numero, 12); }
+std::string codifica_item(const std::string& numero, int item) {
+  return codifica_cupom(numero) + Zerar(IntToStr(item), 3);
+}
+std::string codifica_forma(const std::string& numero, int idForma) {
+  return codifica_cupom(numero) + Zerar(IntToStr(idForma), 3);
+}
+std::string codifica_crediario(const std::string& numero, int idPrestacao) {
+  return codifica_cupom(numero) + Zerar(IntToStr(idPrestacao), 3);
+}
 
 // ============================================================ codes, numbers and files
 

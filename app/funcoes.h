@@ -36,12 +36,13 @@ void GravarParametro(const std::string& psNome, const std::string& psTipo, const
 std::string RetornarParametroString(const std::string& psTipo, const Variant& pvValor);
 
 // ------------------------------------------------------------ sale record keys
-// Zerar(sECF_Serial, 20) + "001" + Zerar(sNumero_Cupom, 12), then the number
-// of the item, payment or instalment in 3 digits.
-std::string codifica_cupom();
-std::string codifica_item(int item);
-std::string codifica_forma(int idForma);
-std::string codifica_crediario(int idPrestacao);
+// Zerar(sECF_Serial, 20) + "001" + Zerar(numero, 12), numero the
+// document's (a sale's, a report's), then the number of the item, payment or
+// instalment in 3 digits.
+std::string codifica_cupom(const std::string& numero);
+std::string codifica_item(const std::string& numero, int item);
+std::string codifica_forma(const std::string& numero, int idForma);
+std::string codifica_crediario(const std::string& numero, int idPrestacao);
 
 // The next number of the document sequence (SEQUENCIA.NUMERO) that every
 // document of the till takes, a sale's and a management report's alike:

@@ -15,7 +15,7 @@
 struct TGanchosCaixa {
   // The sale screen (TfrmVenda): its message line and the text it showed
   // before (Imprime_display, Imprime_display_anterior); whether a sale is
-  // open (bVenda); the consumer label (lblconsumidor); and closing it.
+  // open (TVendaAberta::Aberta); the consumer label (lblconsumidor); and closing it.
   std::function<void(const std::string& texto, const QColor& cor)> Imprime_display;
   std::function<void()> Imprime_display_anterior;
   std::function<bool()> VendaAberta;

@@ -120,14 +120,14 @@ void TfrmCaixa_Abertura::bt_okClick() {
             "QuorSys", tdtErro, true, 0);
     return;
   }
-  sNumero_Cupom = Zerar(IntToStr(numero), 5);
+  const std::string coo = Zerar(IntToStr(numero), 5);
   if (frmMsg_Operador) frmMsg_Operador->hide();
 
   TQuery& q = frmmodulo->query;
   q.SetSQL("update config set caixa_data_movto = :data, caixa_situacao = 'ABERTO',\n"
            "CAIXA_COO_INICIAL = :coo");
   q.ParamByName("data").SetDateTime(Now());
-  q.ParamByName("coo").SetString(sNumero_Cupom);
+  q.ParamByName("coo").SetString(coo);
   q.ExecSQL();
 
   if (KDialog("Deseja lançar algum suprimento?", "QuorSys", tdtPergunta, true, 0)) TfrmSuprimento::Executar(this);

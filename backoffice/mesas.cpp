@@ -288,7 +288,7 @@ void TfrmMesas::Conferencia() {
 void TfrmMesas::ImprimeConferencia(int numero, const std::optional<TRegistroMesa>& registro,
                                    const std::vector<TLinhaMesa>& linhas) {
   // Two numbers of the document sequence: the check's and its report's.
-  sNumero_Cupom = NumeroDocumento();
+  const std::string coo = NumeroDocumento();
   Repete([] { return AbreGerencial(sPortaNaoFiscal, "CONFERÊNCIA DE MESA"); }, ERRO_ECF);
   if (sMsg == "OK") {
     sGNF = NumeroDocumento();
@@ -306,7 +306,7 @@ void TfrmMesas::ImprimeConferencia(int numero, const std::optional<TRegistroMesa
   Repete([] { return FechaGerencial(sPortaNaoFiscal); }, ERRO_ECF);
   if (sMsg != "OK") return;
   sCER = "-1";
-  LeNaRetaguarda([numero, coo = sNumero_Cupom, cer = sCER](TConnection& servidor) {
+  LeNaRetaguarda([numero, coo, cer = sCER](TConnection& servidor) {
     TQuery q(&servidor, "update r000001 set COO = :coo, CER = :cer, ecf = '01' where codigo = :codigo");
     q.ParamByName("coo").SetString(coo);
     q.ParamByName("cer").SetString(cer);

@@ -84,11 +84,12 @@ class TRelatorioGerencial {
 public:
   explicit TRelatorioGerencial(int modelo) : FModelo(modelo) {}
   bool Ok() const { return sMsg == "OK"; }
-  // Opening: the report's number in sNumero_Cupom.
+  // The report's number (its COO), read as it opens.
+  const std::string& Numero() const { return FNumero; }
   bool Abre(const std::string& titulo) {
     do {
       sMsg = cECF_Abre_Gerencial(FModelo, titulo);
-      sNumero_Cupom = cECF_Numero_Cupom(FModelo);
+      FNumero = cECF_Numero_Cupom(FModelo);
     } while (!Ok() && Pergunta(ERRO_ECF));
     return Ok();
   }
@@ -111,7 +112,7 @@ private:
                       TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
   }
   int FModelo;
-  std::string sMsg;
+  std::string sMsg, FNumero;
 };
 
 // A service of the order as its DAV prints it.
@@ -546,12 +547,6 @@ void TfrmOS::Imprimir() {
 // The DAV as a management report: the window's answers, the report's
 // records once it closed whole.
 bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
-  // The report's number stands in sNumero_Cupom while it prints; the last
-  // sale's number (its reprint and cancellation read it) comes back after.
-  struct TNumeroDaVenda {
-    const std::string Numero = sNumero_Cupom;
-    ~TNumeroDaVenda() { sNumero_Cupom = Numero; }
-  } numeroDaVenda;
   TRelatorioGerencial relatorio(ModeloECF);
   if (!relatorio.Abre("DOCUMENTO AUXILIAR DE VENDA - ORDEM DE SERVIÇO")) return false;
   sGNF = cECF_Numero_Contador_Operacao_NF(ModeloECF);
@@ -577,16 +572,17 @@ bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
   }
   const std::string& numero = corpo.Numero;
   if (!relatorio.Ok() || !relatorio.Fecha()) return false;
-  GravaImpressao(o, numero, reimpressao);
+  GravaImpressao(o, relatorio.Numero(), numero, reimpressao);
   ShowMessage("Número do DAV: " + numero);
   return true;
 }
 
 // The report's records at the till (NAO_FISCAL, DAV) together, then the
 // order's DAV in the back office.
-void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& numero, bool reimpressao) {
+void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& coo, const std::string& numero,
+                            bool reimpressao) {
   TConnection& pdv = frmmodulo->Conexao_pdv;
-  const std::string codigo = codifica_cupom();
+  const std::string codigo = codifica_cupom(coo);
   pdv.StartTransaction();
   try {
     TQuery q(&pdv,
@@ -597,14 +593,14 @@ void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& numero, b
     q.ParamByName("ecf").SetString(CabeNaColuna("NAO_FISCAL", "ECF", sECF_Serial));
     q.ParamByName("data").SetDateTime(dData_Sistema);
     q.ParamByName("hora").SetDateTime(HoraDoRelogio(ModeloECF));
-    q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", sNumero_Cupom));
+    q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", coo));
     q.ParamByName("gnf").SetString(CabeNaColuna("NAO_FISCAL", "GNF", sGNF));
     q.ParamByName("grg").SetString(CabeNaColuna("NAO_FISCAL", "GRG", sGRG));
     q.ExecSQL();
     q.SetSQL("update DAV set COO = :coo where NUMERO = :numero");
-    q.ParamByName("coo").SetString(CabeNaColuna("DAV", "COO", sNumero_Cupom));
+    q.ParamByName("coo").SetString(CabeNaColuna("DAV", "COO", coo));
     q.ParamByName("numero").SetString(numero);
-    if (q.ExecSQL() == 0) GravaDAV(pdv, codigo, sNumero_Cupom, numero, "OS", o.Valor);
+    if (q.ExecSQL() == 0) GravaDAV(pdv, codigo, coo, numero, "OS", o.Valor);
     pdv.Commit();
   } catch (...) {
     if (pdv.InTransaction()) pdv.Rollback();

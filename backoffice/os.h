@@ -97,7 +97,8 @@ private:
   bool AindaAberta(const TOrdemServico& ordem);
   void CancelaOrdem(const TOrdemServico& ordem);
   bool ImprimeDAV(const TOrdemServico& ordem);
-  void GravaImpressao(const TOrdemServico& ordem, const std::string& numero, bool reimpressao);
+  // coo: the report's number; numero: the DAV's.
+  void GravaImpressao(const TOrdemServico& ordem, const std::string& coo, const std::string& numero, bool reimpressao);
 
   std::vector<TOrdemServico> FOrdens;
   std::optional<TOrdemServicoEntregue> FEntregue;

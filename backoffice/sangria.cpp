@@ -9,18 +9,19 @@
 #include "backoffice/UCaixa.h"
 #include "platform/db/Database.h"
 
-TfrmSangria::TfrmSangria(QWidget* dono)
+TfrmSangria::TfrmSangria(const std::string& coo, QWidget* dono)
     : TfrmMovimentoCaixa({"frmSangria", "Retirada", "Sangria de Caixa", "Motivo da Retirada:", "SANGRIA", "SANGRIA",
                           "SAN", "Sangria.fr3"},
-                         dono) {}
+                         dono),
+      FCOO(coo) {}
 
-void TfrmSangria::Executar(QWidget* dono) {
-  TfrmSangria form(dono);
+void TfrmSangria::Executar(const std::string& coo, QWidget* dono) {
+  TfrmSangria form(coo, dono);
   ShowModal(form);
 }
 
-bool TfrmSangria::ComandoModulo(const std::string& texto, QWidget* dono) {
-  TfrmSangria form(dono);
+bool TfrmSangria::ComandoModulo(const std::string& texto, const std::string& coo, QWidget* dono) {
+  TfrmSangria form(coo, dono);
   return Comando(form, texto);
 }
 
@@ -35,7 +36,7 @@ void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, Currency 
   q.ParamByName("indice").SetString(sIndice_Sangria);
   q.ParamByName("valor").SetCurrency(valor);
   q.ParamByName("hora").SetDateTime(Time());
-  q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", sNumero_Cupom));
+  q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", FCOO));
   q.ParamByName("gnf").SetString(CabeNaColuna("NAO_FISCAL", "GNF", sGNF));
   q.ParamByName("motivo").SetString(CabeNaColuna("NAO_FISCAL", "MOTIVO", edt_retirada->text().toStdString()));
   q.ParamByName("sup").SetInteger(iCodSuper);

@@ -259,7 +259,7 @@ void Medir(benchmark::State& state, const TOpcoes& opcoes, int itens) {
     state.PauseTiming();
     apos.push_back(DepoisDaTecla(opcoes.Ritmo));
     total.push_back(tempos.back() + apos.back());
-    if (bVenda || (opcoes.NFCe && v.Venda.Documento.Contingencia)) {
+    if (v.Venda.Aberta || (opcoes.NFCe && v.Venda.Documento.Contingencia)) {
       state.SkipWithError(Falha(till, v, "venda não concluída").c_str());
       break;
     }
@@ -311,7 +311,7 @@ void MedirItem(benchmark::State& state, TPorta porta, bool primeiro, bool ritmoD
     if (ritmoDoCaixa) tempo += OcupadoDurante(RITMO_DO_CAIXA);
     tempos.push_back(tempo);
     ++itens;
-    if (!bVenda || v.Venda.iTotal_Itens != itens) {
+    if (!v.Venda.Aberta || v.Venda.iTotal_Itens != itens) {
       state.SkipWithError(Falha(till, v, "item não registrado").c_str());
       break;
     }
@@ -381,7 +381,7 @@ void MedirCancelamento(benchmark::State& state, TPorta porta, TCancela oque, boo
     state.PauseTiming();
     tempos.push_back(tempo + DepoisDaTecla(ritmo));
     const bool cancelado =
-        oque == TCancela::Item ? bVenda && v.Venda.iTotal_Itens == ITENS - 1 : !bVenda;
+        oque == TCancela::Item ? v.Venda.Aberta && v.Venda.iTotal_Itens == ITENS - 1 : !v.Venda.Aberta;
     if (!cancelado) {
       state.SkipWithError(Falha(till, v, "cancelamento não feito").c_str());
       break;

@@ -22,8 +22,6 @@
 
 namespace {
 
-void Passo(const char* passo) { PassoDaVenda(passo); }
-
 // The card approvals an attempt of the sale left pending are undone.
 void DesfazCartoesPendentes() {
   try {
@@ -89,7 +87,7 @@ void TConfirmacaoVenda::Etapas() {
     case TAcertoOrigem::Desistida: FDesfecho = TDesfechoConfirmacao::Desistida; return;
     case TAcertoOrigem::SemResposta:
       FDesfecho = TDesfechoConfirmacao::Recusada;
-      if (bVenda) FTela.Exige("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.");
+      if (FVenda.Aberta) FTela.Exige("RETAGUARDA NÃO RESPONDE! CONFIRME NOVAMENTE.");
       return;
   }
   FDesfecho = TDesfechoConfirmacao::Recusada;
@@ -102,13 +100,13 @@ void TConfirmacaoVenda::Etapas() {
     if (!ConfereConvenio()) return;
     if (!FOrigem.TomaMesaDaVenda()) {
       // Sold or changed at another till: the sale was given up.
-      if (!bVenda) FDesfecho = TDesfechoConfirmacao::Desistida;
+      if (!FVenda.Aberta) FDesfecho = TDesfechoConfirmacao::Desistida;
       return;
     }
     if (!PagaCartoes()) return;
   } catch (const std::exception& e) {
     // The card routine's approved transactions are undone with the sale's.
-    RegistraNoLog("Pagamento da venda " + sNumero_Venda + " desfeito: " + e.what());
+    RegistraNoLog("Pagamento da venda " + FVenda.NumeroVenda + " desfeito: " + e.what());
     DesfazCartoesPendentes();
     FTela.LiberaConfirmar(true);
     BlockInput(false);
@@ -117,7 +115,7 @@ void TConfirmacaoVenda::Etapas() {
     return;
   }
   std::string causa;
-  if (!TentaNoBanco("Pagamento da venda " + sNumero_Venda, [this] { GravaPagamento(); }, causa)) {
+  if (!TentaNoBanco("Pagamento da venda " + FVenda.NumeroVenda, [this] { GravaPagamento(); }, causa)) {
     // Nothing of this attempt was kept: its cards are undone, and the sale
     // stays open on the payment panel.
     FDesfecho = TDesfechoConfirmacao::Desfeita;
@@ -134,7 +132,7 @@ std::string TConfirmacaoVenda::ConfereValores() const {
   // The voucher of the TROCA is still this sale's on the till's records.
   const std::string ident = FVenda.Pagamento.VoucherDaForma1();
   if (ident.empty()) return "";
-  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom());
+  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom(FVenda.Numero));
   return tomado && tomado->Ident == ident ? "" : "Voucher não encontrado ou já resgatado.";
 }
 
@@ -193,7 +191,7 @@ bool TConfirmacaoVenda::PagaCartoes() {
   if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
   BlockInput(false);
   FTela.PagaComCartoes(cartoes);
-  Passo(PASSO_CARTOES_APROVADOS);
+  PassoDaVenda(FVenda.NumeroVenda, PASSO_CARTOES_APROVADOS);
   return true;
 }
 
@@ -202,14 +200,14 @@ void TConfirmacaoVenda::RestauraPagamento() {
   temp.Open();
   if (temp.IsEmpty()) return;
   TEF = temp.FieldByName("TEF").AsInteger() == 1;
-  FVenda.RestauraPagamento(LePagamento(frmmodulo->Conexao_pdv));
+  FVenda.RestauraPagamento(LePagamento(frmmodulo->Conexao_pdv, FVenda.Numero));
   LeClienteTemp(temp, FVenda.Cliente);
   FTela.PagamentoRestaurado();
 }
 
 bool TConfirmacaoVenda::VerificaDuplicidadeCupom() const {
   TQuery q(&frmmodulo->Conexao_pdv, "select numero from cupom where numero = :numero");
-  q.ParamByName("numero").SetString(sNumero_Cupom);
+  q.ParamByName("numero").SetString(FVenda.Numero);
   q.Open();
   return q.IsEmpty();
 }
@@ -282,7 +280,7 @@ bool TConfirmacaoVenda::ImprimeDocumentoEmitido(bool carregar) {
   try {
     FTela.ImprimeDocumento(doc, carregar);
   } catch (const std::exception& e) {
-    RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+    RegistraNoLog("Impressão do documento da venda " + FVenda.NumeroVenda + ": " + e.what());
     FTela.AvisaDocumentoNaoImpresso(e.what());
   }
   if (!DocumentoImpresso()) return false;
@@ -301,7 +299,7 @@ bool TConfirmacaoVenda::EmiteNFCe() {
     // query recorded it.
     FTela.MostraModoDoDocumento();
     FDocumentoRecuperado = true;
-    Passo(PASSO_DOCUMENTO_EMITIDO);
+    PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_EMITIDO);
     return true;
   }
   if (!ok) {
@@ -344,7 +342,7 @@ bool TConfirmacaoVenda::EmiteCFe() {
         enviado.Etapa == 1 && enviado.Tipo == "S" ? FDocumento.RecuperaDocumentoPendente() : ddNaoEmitido;
     if (desfecho == ddEmitido) {
       FDocumentoRecuperado = true;
-      Passo(PASSO_DOCUMENTO_EMITIDO);
+      PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_EMITIDO);
       return true;
     }
     FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;
@@ -387,21 +385,21 @@ void TConfirmacaoVenda::Conclui() {
     if (!FTela.ImprimeFechamento()) return;
   } catch (const std::exception& e) {
     causa = e.what();
-    RegistraNoLog("Fechamento da venda " + sNumero_Venda + ": " + causa);
+    RegistraNoLog("Fechamento da venda " + FVenda.NumeroVenda + ": " + causa);
     FTela.AvisaVendaNaoGravada(causa);
     return;
   }
   // The records, tried a few times within a few seconds.
   bool gravado = false;
   if (FVenda.bFinalizado)
-    gravado = TentaNoBanco("Erro na venda " + sNumero_Venda,
+    gravado = TentaNoBanco("Erro na venda " + FVenda.NumeroVenda,
                            [this] {
                              FTela.Mensagem("Aguarde!Finalizando Venda!", TTomMensagem::Normal);
                              GravaVenda(frmmodulo->Conexao_pdv, FVenda);
                            },
                            causa);
   if (gravado) {
-    Passo(PASSO_REGISTROS_GRAVADOS);
+    PassoDaVenda(FVenda.NumeroVenda, PASSO_REGISTROS_GRAVADOS);
     // Only a fuel station's dispensings have anything to mark again.
     ConcluiDocumento(FTela, FVenda.Origem, bHabilita_posto ? FOrigem.Abastecimentos() : std::vector<int64_t>());
   }
@@ -420,7 +418,7 @@ void TConfirmacaoVenda::Conclui() {
     if (PagamentosCartaoPendentes())
       AvisaCartaoNaoConfirmado();
     else
-      Passo(PASSO_CARTOES_CONFIRMADOS);
+      PassoDaVenda(FVenda.NumeroVenda, PASSO_CARTOES_CONFIRMADOS);
   }
   if (::FVenda()) ::FVenda()->Clear();
   FTela.VendaConcluida();
@@ -431,7 +429,7 @@ void TConfirmacaoVenda::Conclui() {
 // A recorded sale whose card the host did not confirm: the card's record
 // stays with the sale finished, and the next start confirms it.
 void TConfirmacaoVenda::AvisaCartaoNaoConfirmado() {
-  const std::string texto = "A venda " + sNumero_Venda +
+  const std::string texto = "A venda " + FVenda.NumeroVenda +
                             " foi gravada, mas o pagamento em cartão não foi confirmado com a operadora.\r"
                             "Feche e abra o sistema: ao iniciar ele confirma o cartão desta venda (responda \"Sim\").";
   RegistraNoLog(texto);
@@ -445,7 +443,7 @@ TDesfechoConfirmacao TConfirmacaoVenda::ConcluiVendaRecuperada() {
     try {
       FTela.ImprimeDocumento(doc, true);
     } catch (const std::exception& e) {
-      RegistraNoLog("Impressão do documento da venda " + sNumero_Venda + ": " + e.what());
+      RegistraNoLog("Impressão do documento da venda " + FVenda.NumeroVenda + ": " + e.what());
     }
     if (!DocumentoImpresso()) return TDesfechoConfirmacao::NaoGravada;
   }
@@ -480,7 +478,7 @@ bool TConfirmacaoVenda::DocumentoEmitido(const TDocumentoPorAnotar& emitido) {
 bool TConfirmacaoVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
   FDocumento.PorAnotar = emitido;
   std::string causa;
-  if (!TentaNoBanco("Documento da venda " + sNumero_Venda,
+  if (!TentaNoBanco("Documento da venda " + FVenda.NumeroVenda,
                     [&emitido] { DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente); },
                     causa)) {
     FTela.AvisaVendaNaoGravada(causa);
@@ -488,7 +486,7 @@ bool TConfirmacaoVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
   }
   FDocumento.PorAnotar.reset();
   if (TEF) SetStatusVenda(stsFinalizada);
-  PassoDaVenda(PASSO_DOCUMENTO_EMITIDO);
+  PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_EMITIDO);
   return true;
 }
 
@@ -526,7 +524,7 @@ bool TConfirmacaoVenda::ComprovanteEmitido() {
   TDocumentoVenda doc;
   doc.Tipo = "C";
   doc.NFCeNum = 0;
-  doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + sNumero_Cupom + ".xml";
+  doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + FVenda.Numero + ".xml";
   doc.Offline = 2;
   return DocumentoEmitido({doc, 0, ""});
 }
@@ -536,7 +534,7 @@ bool TConfirmacaoVenda::DocumentoImpresso() {
   Impresso = true;
   std::string causa;
   // What the spool holds of it is on disk before the stage is.
-  if (!TentaNoBanco("Impressão do documento da venda " + sNumero_Venda,
+  if (!TentaNoBanco("Impressão do documento da venda " + FVenda.NumeroVenda,
                     [] {
                       SincronizaImpressaoPendente();
                       DocumentoVenda::Impresso();
@@ -545,7 +543,7 @@ bool TConfirmacaoVenda::DocumentoImpresso() {
     FTela.AvisaVendaNaoGravada(causa);
     return false;
   }
-  PassoDaVenda(PASSO_DOCUMENTO_IMPRESSO);
+  PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_IMPRESSO);
   return true;
 }
 
@@ -554,7 +552,7 @@ bool TConfirmacaoVenda::DesfazDocumentoNaoEmitido() {
   const bool guardado = doc.Etapa >= 2 || (doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"));
   if (!guardado) {
     std::string causa;
-    TentaNoBanco("Desfazendo o documento da venda " + sNumero_Venda, [] {
+    TentaNoBanco("Desfazendo o documento da venda " + FVenda.NumeroVenda, [] {
       DeletaFormaTemp(frmmodulo->Conexao_pdv);
       DocumentoVenda::Desfeito();
     }, causa);

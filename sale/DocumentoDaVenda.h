@@ -23,7 +23,7 @@ class TVexoSAT;
 
 // The authorisation's status; the contingency window, which lives as long as
 // the program; whether the till issues CF-e through the SAT; whether the
-// receipt and the delivery note are printed.
+// delivery note is printed (the receipt: the sale's own choice).
 inline int cStatus = 0;
 inline std::string vNumLote, vSincrono;
 inline bool Sincrono = false;
@@ -31,7 +31,7 @@ inline bool bforca_contingencia = false;
 inline TDateTime dt_tempo_contingencia = 0;
 inline int i_tempo_contingencia = 5;
 inline bool e_sat = false;
-inline bool bImprimirCupom = true, bImprimirDelivery = true;
+inline bool bImprimirDelivery = true;
 
 // The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
 // the instance's mode), not only non-fiscal receipts.

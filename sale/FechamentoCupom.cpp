@@ -34,7 +34,7 @@ bool TentaOutraVez(const std::string& texto) {
 // (empty) is the paper's spacing.
 std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
   const TClienteVenda& cli = venda.Cliente;
-  const std::string origem = venda.Origem.Rodape() + sPosto_rodape + sMesa_Numero;
+  const std::string origem = venda.Origem.Rodape() + venda.RodapePosto + venda.RodapeMesa;
   // A consumer identified apart (CPF and name) leaves the customer's block
   // out. The customer an imported document (a pre-sale...) brought is no
   // such consumer, though its CPF and name are the consumer's too: the
@@ -165,8 +165,8 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   for (const std::string& l : rodape)
     if (!l.empty()) linha(QString::fromStdString(l).toHtmlEscaped().toStdString());
   if (!venda.Cliente.Nome.empty()) {
-    sPosto_rodape.clear();
-    sMesa_Numero.clear();
+    venda.RodapePosto.clear();
+    venda.RodapeMesa.clear();
   }
   linha("              Obrigado!!! Volte Sempre!!!               ");
 
@@ -186,7 +186,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     std::string resposta;
     for (;;) {
       resposta = Imp_Abre_Gerencial(porta, PadRight("CREDIÁRIO", 48));
-      comprovante.COO = sNumero_Cupom;
+      comprovante.COO = venda.Numero;
       comprovante.GNF = sGNF;
       comprovante.GRG = sGRG;
       if (resposta != "ERRO") break;
@@ -197,7 +197,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
       auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(porta, texto); };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
-      usa(PadCenter("No: " + sNumero_Cupom + " Data:" + FormatDateTime("dd/mm/yyyy", dData_Sistema) +
+      usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", dData_Sistema) +
                         " Hora:" + FormatDateTime("hh:nn:ss", Now()),
                     48));
       usa(std::string(48, '-'));

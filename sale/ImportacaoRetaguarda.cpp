@@ -257,7 +257,7 @@ std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& vend
       RegistraNoLog("Item " + IntToStr(i.Item.Codigo) + " - " + i.Item.Nome + " não registrado na venda " + cupom + ": " +
                recusa);
     }
-    if (r.Adicionado()) PassoDaVenda(PASSO_ITEM_IMPORTADO);
+    if (r.Adicionado()) PassoDaVenda(venda.NumeroVenda, PASSO_ITEM_IMPORTADO);
   }
   // Its items are in the sale: the document is the sale's, a table's
   // consumption the lines the sale holds.
@@ -514,22 +514,22 @@ namespace {
 // till's database refuses it; still refused, the till's own failure,
 // `feito` saying whether the change the note is about was made on its
 // database.
-void AnotaOrigem(TConnection& pdv, const TOrigemVenda& origem, bool feito) {
+void AnotaOrigem(TConnection& pdv, const std::string& venda, const TOrigemVenda& origem, bool feito) {
   std::string causa;
-  if (!TentaNoBanco("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) + " não anotado",
+  if (!TentaNoBanco("Venda " + venda + ": " + NomeDocumento(origem) + " não anotado",
                     [&] { GravaOrigem(pdv, origem); }, causa))
     throw ENaoAnotado(causa, feito);
 }
 
 // The same, the step of the change at `estado`.
-void Anota(TConnection& pdv, TOrigemVenda& origem, TEstadoOrigem estado, bool feito) {
+void Anota(TConnection& pdv, const std::string& venda, TOrigemVenda& origem, TEstadoOrigem estado, bool feito) {
   origem.Estado = estado;
-  AnotaOrigem(pdv, origem, feito);
+  AnotaOrigem(pdv, venda, origem, feito);
 }
 
 }  // namespace
 
-TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
+TPosse PosseDoCommit(TConnection& pdv, const std::string& venda, TOrigemVenda& origem) {
   const std::string oque = (origem.Posto() ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
   const bool feito = ForaDaTela([&, commit = origem.Commit, oque, posto = origem.Posto()](
                                     const TTrabalhoDoPasso& passo) {
@@ -537,7 +537,7 @@ TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
     const auto notaPreparada = [&] {
       passo.NaTela([&] {
         origem.Commit.Preparada = true;
-        AnotaOrigem(pdv, origem, false);
+        AnotaOrigem(pdv, venda, origem, false);
       });
     };
     bool feito = false;
@@ -550,7 +550,7 @@ TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem) {
   // Noted at once: a transaction the asking committed is no longer listed,
   // and asked again it must still count as made.
   origem.Commit.Preparada = feito;
-  AnotaOrigem(pdv, origem, feito);
+  AnotaOrigem(pdv, venda, origem, feito);
   return feito == (origem.Estado == eoTomandoCommit) ? TPosse::Sim : TPosse::Nao;
 }
 
@@ -559,12 +559,12 @@ bool NaoFeito(const std::exception& e) {
   return d && d->Failure != TDbFailure::dfUnconfirmed;
 }
 
-bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
+bool PassoNaRetaguarda(TConnection& pdv, const std::string& venda, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const TMudancaNaBase& mudanca) {
   const TOrigemVenda inicial = origem;
   origem.Commit = {};
   try {
-    Anota(pdv, origem, estados.Inicio, false);
+    Anota(pdv, venda, origem, estados.Inicio, false);
   } catch (const ENaoAnotado&) {
     // Nothing was done anywhere: the sale as it was.
     origem = inicial;
@@ -583,15 +583,15 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
         passo.NaTela([&] {
           origem.Anterior = copia.Anterior;
           origem.Commit = c.Commit;
-          Anota(pdv, origem, estados.Commit, false);
+          Anota(pdv, venda, origem, estados.Commit, false);
           commit = true;
-          PassoDaVenda(PASSO_DOCUMENTO_CONFIRMANDO);
+          PassoDaVenda(venda, PASSO_DOCUMENTO_CONFIRMANDO);
         });
         c.AoPreparar = [&] {
           passo.NaTela([&] {
             origem.Commit.Preparada = true;
             GravaOrigem(pdv, origem);
-            PassoDaVenda(PASSO_DOCUMENTO_PREPARADO);
+            PassoDaVenda(venda, PASSO_DOCUMENTO_PREPARADO);
           });
         };
       });
@@ -606,7 +606,7 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
     try {
       GravaOrigem(pdv, origem);
     } catch (const std::exception& falha) {
-      RegistraNoLog("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) + " não anotado: " + falha.what());
+      RegistraNoLog("Venda " + venda + ": " + NomeDocumento(origem) + " não anotado: " + falha.what());
     }
     throw;
   }
@@ -615,16 +615,16 @@ bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPas
     // longer as this sale left it (the back office or another till changed
     // it); the sale goes on without it, and the log says so.
     if (estados.Inicio != eoTomando)
-      RegistraNoLog("Venda " + sNumero_Venda + ": " + NomeDocumento(origem) +
+      RegistraNoLog("Venda " + venda + ": " + NomeDocumento(origem) +
                     " já não estava com esta venda; nada foi devolvido.");
-    Anota(pdv, origem, estados.NaoFeito, false);
+    Anota(pdv, venda, origem, estados.NaoFeito, false);
     return false;
   }
-  PassoDaVenda(estados.Inicio == eoTomando ? PASSO_DOCUMENTO_TOMADO : PASSO_DOCUMENTO_DEVOLVIDO);
+  PassoDaVenda(venda, estados.Inicio == eoTomando ? PASSO_DOCUMENTO_TOMADO : PASSO_DOCUMENTO_DEVOLVIDO);
   const TCommitNaBase feitoNaBase = origem.Commit;
   origem.Commit = {};
   try {
-    Anota(pdv, origem, estados.Feito, true);
+    Anota(pdv, venda, origem, estados.Feito, true);
   } catch (const ENaoAnotado&) {
     // Made there, the recovery row still noting its commit by name: so does
     // the origin, for whoever settles the sale to ask the server.

@@ -177,10 +177,11 @@ std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao)
 enum class TPosse { Sim, Nao, Incerta };
 TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao);
 // The same after a step noted committing with its transaction's name: the
-// server asked (ResolveNaBase), its answer noted in the recovery row.
+// server asked (ResolveNaBase), its answer noted in the recovery row (the
+// log naming the sale `venda`).
 // Raises when the server cannot be reached, and ENaoAnotado when the till's
 // database refuses the note.
-TPosse PosseDoCommit(TConnection& pdv, TOrigemVenda& origem);
+TPosse PosseDoCommit(TConnection& pdv, const std::string& venda, TOrigemVenda& origem);
 
 // The commit of a change went unanswered and its server could not be asked
 // what it did: the recovery row notes it committing, with its transaction's
@@ -234,8 +235,8 @@ using TMudancaNaBase =
 // step gave up waiting for) leaves `Commit` noted, with the transaction's
 // name and whether it was prepared, and raises EPassoIncerto. Each note is
 // tried again for a moment when the till's database refuses it; still
-// refused, ENaoAnotado is raised.
-bool PassoNaRetaguarda(TConnection& pdv, TOrigemVenda& origem, const TEstadosPasso& estados,
+// refused, ENaoAnotado is raised. The log names the sale `venda`.
+bool PassoNaRetaguarda(TConnection& pdv, const std::string& venda, TOrigemVenda& origem, const TEstadosPasso& estados,
                        const TMudancaNaBase& mudanca);
 
 // The sale recorded: the table or tab it took concluded on the back office

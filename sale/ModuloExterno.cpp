@@ -422,7 +422,7 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
     case 3:
       return IntToStr(frmmodulo->NumeroBatidosModulo());
     case 4:
-      if (bVenda) throw Exception("Há uma venda aberta no caixa");
+      if (FTela.VendaAberta()) throw Exception("Há uma venda aberta no caixa");
       if (!FTela.Cancela_cupom_fechado(""))
         throw Exception(Format("Erro de cancelamento de cupom : '%s'", "SEFAZ OFFLINE"));
       return "";
@@ -448,7 +448,7 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
     }
     case 11:
     case 12: {
-      if (bVenda) throw Exception("Há uma venda aberta no caixa");
+      if (FTela.VendaAberta()) throw Exception("Há uma venda aberta no caixa");
       const std::string codigo = PedidoDoModulo(texto, tipo == 11 ? 0 : 1);
       if (tipo == 11 && !FTela.CancelaVendaGravada(codigo))
         throw Exception(Format("Erro de cancelamento de cupom : '%s'", "SEFAZ OFFLINE"));

@@ -57,6 +57,9 @@ void ImprimeDadosCliente(int codigo);
 class TTelaDoModulo {
 public:
   virtual ~TTelaDoModulo() = default;
+  // A sale is open on the screen (the cashier's): commands that need the
+  // till free refuse.
+  virtual bool VendaAberta() const = 0;
   virtual bool Cancela_cupom_fechado(const std::string& numcup) = 0;
   virtual bool CancelaVendaGravada(const std::string& codigo) = 0;
   virtual bool reimprime_cupom_fechado(const std::string& numcup) = 0;

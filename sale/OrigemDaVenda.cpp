@@ -28,9 +28,11 @@ bool EmCommit(TEstadoOrigem estado) {
 // Whether the sale holds its document, as the back office shows it
 // (`situacao`); after a step noted committing with its transaction's name,
 // as the server says of that transaction. Only a step noted before the till
-// named them can be one no till can know: `pergunta` answers it.
-TPosse PosseDaVenda(TOrigemVenda& o, TNaRetaguarda situacao, const std::function<bool()>& pergunta) {
-  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(Pdv(), o);
+// named them can be one no till can know: `pergunta` answers it. The log
+// names the sale `venda`.
+TPosse PosseDaVenda(const std::string& venda, TOrigemVenda& o, TNaRetaguarda situacao,
+                    const std::function<bool()>& pergunta) {
+  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(Pdv(), venda, o);
   const TPosse posse = Posse(o, situacao);
   if (posse != TPosse::Incerta) return posse;
   return pergunta() ? TPosse::Sim : TPosse::Nao;
@@ -58,7 +60,7 @@ std::string NomeDaMesa(const TConsumoMesa& consumo) {
 
 // ============================================================ the sale's marks
 
-std::string TOrigemDaVenda::Marca() const { return MarcaDaVenda(sNumero_Venda); }
+std::string TOrigemDaVenda::Marca() const { return MarcaDaVenda(FVenda.NumeroVenda); }
 
 std::vector<int64_t> TOrigemDaVenda::Abastecimentos() const {
   std::vector<int64_t> registros;
@@ -74,13 +76,13 @@ void TOrigemDaVenda::Avisa(const std::string& texto) {
 
 bool TOrigemDaVenda::PerguntaPosse(const TOrigemVenda& origem, TNaRetaguarda situacao) {
   const std::string nome = NomeDocumento(origem);
-  const std::string texto = "A venda nº " + sNumero_Venda + " parou no meio da " +
+  const std::string texto = "A venda nº " + FVenda.NumeroVenda + " parou no meio da " +
                             (origem.Desistindo() ? "devolução" : "tomada") + " do documento " + nome +
                             ", e ele " + DescreveSituacao(origem, situacao) +
                             ": nada ali diz se foi esta venda ou a de outro caixa.\rConfira nos outros caixas e na "
                             "retaguarda.\rO documento " + nome + " está com esta venda?";
   const bool sim = FTela.Pergunta(texto);
-  LogPDV("Venda " + sNumero_Venda + ": " + nome + " " + DescreveSituacao(origem, situacao) + "; o supervisor disse que " +
+  LogPDV("Venda " + FVenda.NumeroVenda + ": " + nome + " " + DescreveSituacao(origem, situacao) + "; o supervisor disse que " +
          (sim ? "está" : "não está") + " com esta venda");
   return sim;
 }
@@ -94,7 +96,7 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   std::string recusa;
   try {
     FVenda.Origem = origem;
-    if (!PassoNaRetaguarda(Pdv(), FVenda.Origem, kPassoToma,
+    if (!PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, FVenda.Origem, kPassoToma,
                            [marca = Marca(), daConciliacao](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
                                                             const TAntesDoCommit& antes) {
                              return TomaDocumento(Retaguarda(passo), o, marca, daConciliacao, antes);
@@ -104,7 +106,7 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
     // Whether it is this sale's only the back office can say: settled as at
     // a restart, once it answers.
     // The check tells the cashier what it found, or that it could not ask.
-    LogPDV("Retaguarda: " + nome + " tomada para a venda " + sNumero_Cupom + " sem resposta do commit: " + e.what());
+    LogPDV("Retaguarda: " + nome + " tomada para a venda " + FVenda.Numero + " sem resposta do commit: " + e.what());
     Acerta(true);
     return false;
   } catch (const ENaoAnotado& e) {
@@ -112,18 +114,18 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
       // Taken there, the recovery row noting its commit by name: the sale
       // stays so, for the restart to learn from the back office that it was
       // made and give it back.
-      LogPDV("Retaguarda: " + nome + " tomada para a venda " + sNumero_Cupom + ", mas não anotada no caixa: " + e.what());
-      Avisa("O documento " + nome + " foi tomado na retaguarda para a venda nº " + sNumero_Venda +
+      LogPDV("Retaguarda: " + nome + " tomada para a venda " + FVenda.Numero + ", mas não anotada no caixa: " + e.what());
+      Avisa("O documento " + nome + " foi tomado na retaguarda para a venda nº " + FVenda.NumeroVenda +
             ", mas o caixa não conseguiu gravar isso.\r" + FalhaDoBancoDoCaixa(e.what()) +
             "\rResolva isso e feche e abra o caixa de novo: a venda será cancelada e o documento ficará na retaguarda "
             "como estava.");
       return false;
     }
-    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
+    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + FVenda.Numero + ": " + e.what());
     recusa = "O caixa não conseguiu gravar a importação e nada foi importado (" + nome + ").\r" +
              FalhaDoBancoDoCaixa(e.what()) + "\rTente outra vez.";
   } catch (const std::exception& e) {
-    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + sNumero_Cupom + ": " + e.what());
+    LogPDV("Retaguarda: " + nome + " não tomada para a venda " + FVenda.Numero + ": " + e.what());
     recusa = MotivoRetaguarda(e, "o documento") + " e nada foi importado (" + nome + "). Tente outra vez.";
   }
   if (!recusa.empty()) {
@@ -150,7 +152,7 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
   const auto estado = std::make_shared<TEstadoConsumo>(TEstadoConsumo::Intacto);
   bool tomada = false;
   try {
-    tomada = PassoNaRetaguarda(Pdv(), origem, kPassoTomaMesa,
+    tomada = PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, origem, kPassoTomaMesa,
                                [marca = Marca(), estado](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
                                                           const TAntesDoCommit& antes) {
                                  return MudaOrigem(passo, o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
@@ -192,10 +194,10 @@ bool TOrigemDaVenda::ConfereMesaTomada(const std::string& mesa, bool feita, cons
   try {
     acerto = Acerta(true);
   } catch (const std::exception& e) {
-    RegistraNoLog("A " + mesa + " da venda " + sNumero_Venda + " não foi conferida: " + e.what());
+    RegistraNoLog("A " + mesa + " da venda " + FVenda.NumeroVenda + " não foi conferida: " + e.what());
   }
   if (acerto == TAcertoOrigem::Segue && origem.Tomada()) return true;
-  if (!bVenda) return false;
+  if (!FVenda.Aberta) return false;
   const std::string nome = AnsiUpperCase(mesa);
   if (acerto == TAcertoOrigem::Segue)
     FTela.Exige("A " + nome + " NÃO FOI TOMADA! CONFIRME NOVAMENTE.");
@@ -220,7 +222,7 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   const bool posto = o.Posto();
   const TPassoDaVenda passo(FTela, posto ? TBaseRemota::Posto : TBaseRemota::Retaguarda);
   auto semResposta = [&](const std::exception& e) {
-    RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + sNumero_Cupom +
+    RegistraNoLog((posto ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(o) + " da venda " + FVenda.Numero +
                   " não devolvido: " + e.what());
     FTela.Recusa(AnsiUpperCase(MotivoDoPasso(
                      e, posto ? MotivoPosto(e, "o abastecimento") : MotivoRetaguarda(e, "o documento"))) +
@@ -233,7 +235,7 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
     // A step whose commit did not answer: the back office tells.
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
-      posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      posse = PosseDaVenda(FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       return semResposta(e);
     }
@@ -249,7 +251,7 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   const TEstadoOrigem tomada = o.Estado == eoTomadaSemItens ? eoTomadaSemItens : eoTomada;
   const std::vector<int64_t> abastecimentos = Abastecimentos();
   try {
-    PassoNaRetaguarda(Pdv(), o, PassoDevolve(cancela, tomada),
+    PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, o, PassoDevolve(cancela, tomada),
                       [cancela, marca = Marca(), abastecimentos](TOrigemVenda& origem, const TTrabalhoDoPasso& passo,
                                                                  const TAntesDoCommit& antes) {
                         return MudaOrigem(passo, origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve,
@@ -271,7 +273,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
     return TAcertoOrigem::Segue;
   }
   const std::string nome = NomeDocumento(o);
-  const std::string numero = sNumero_Venda;
+  const std::string numero = FVenda.NumeroVenda;
   // A dispensing being taken or given back for one of the sale's items.
   if (o.Posto() && !o.Codigo.empty()) return AcertaAbastecimento(reinicio);
   // A give-up a stop cut off is finished.
@@ -297,7 +299,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
   if (!Tomando(o.Estado)) {
     try {
       situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
-      posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      posse = PosseDaVenda(FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
       FConferida = false;
@@ -352,8 +354,8 @@ TAcertoOrigem TOrigemDaVenda::AcertaAbastecimento(bool reinicio) {
   // A sale opened for it that never got its item: nothing to go on with.
   if (FVenda.Itens.Tamanho() > 0) return TAcertoOrigem::Segue;
   if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
-  Avisa((reinicio ? "A venda nº " + sNumero_Venda + " foi interrompida enquanto cobrava o " + nome + "."
-                  : "O " + nome + " não entrou na venda nº " + sNumero_Venda + ", aberta para ele.") +
+  Avisa((reinicio ? "A venda nº " + FVenda.NumeroVenda + " foi interrompida enquanto cobrava o " + nome + "."
+                  : "O " + nome + " não entrou na venda nº " + FVenda.NumeroVenda + ", aberta para ele.") +
         "\rA venda, sem itens, foi cancelada; o abastecimento " +
         (*devolvido ? "voltou a ficar pendente na base do posto." : "ficou como está na base do posto."));
   return TAcertoOrigem::Desistida;
@@ -371,17 +373,17 @@ std::optional<bool> TOrigemDaVenda::AcertaCobranca() {
     const TPassoDaVenda passo(FTela, TBaseRemota::Posto);
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
-      const TPosse posse = PosseDaVenda(o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      const TPosse posse = PosseDaVenda(FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
-        devolvido = PassoNaRetaguarda(Pdv(), o, PassoDevolve(false, eoTomadaSemItens),
+        devolvido = PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, o, PassoDevolve(false, eoTomadaSemItens),
                                       [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo,
                                                  const TAntesDoCommit& antes) {
                                         return DevolveAbastecimentos(passo, {registro}, antes);
                                       });
     } catch (const std::exception& e) {
-      LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + sNumero_Venda + " não conferido: " + e.what());
+      LogPDV("Base do posto: abastecimento " + o.Codigo + " da venda " + FVenda.NumeroVenda + " não conferido: " + e.what());
       Avisa(MotivoDoPasso(e, "A base do posto não respondeu") + ": o abastecimento " + o.Codigo + " da venda nº " +
-            sNumero_Venda + " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
+            FVenda.NumeroVenda + " não pôde ser conferido.\rEle será conferido quando a venda for confirmada ou cancelada.");
       return std::nullopt;
     }
   }

@@ -268,7 +268,7 @@ void TPDFsDaVenda::Recolhe(std::deque<TPDF> escritos) {
       NaoImpressas(pdf, pdf.ErroCopias);
     else if (pdf.Copias.Quantas > 0) {
       RegistraNoLog("Cópias de " + pdf.Copias.Titulo + " enviadas à impressora " + pdf.Copias.Fila);
-      PassoDaVenda(PASSO_COPIAS_IMPRESSAS);
+      PassoDaImpressao(PASSO_COPIAS_IMPRESSAS);
     }
     pdf.Copias.Quantas = 0;
     if (pdf.Destino.Arquivo.empty() || pdf.Erro.empty()) {

@@ -1,9 +1,12 @@
 #include "sale/PassosDaVenda.h"
 
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
 
-void PassoDaVenda(const char* passo) {
-  RegistraNoLog("Venda " + sNumero_Venda + ": " + passo);
+void PassoDaVenda(const std::string& venda, const char* passo) {
+  RegistraNoLog("Venda " + venda + ": " + passo);
+  PassoDaImpressao(passo);
+}
+
+void PassoDaImpressao(const char* passo) {
   if (ObservadorPassos) ObservadorPassos(passo);
 }

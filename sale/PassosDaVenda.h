@@ -34,5 +34,9 @@ inline const char* const PASSO_DOCUMENTO_TOMADO = "documento_tomado";
 inline const char* const PASSO_DOCUMENTO_DEVOLVIDO = "documento_devolvido";
 inline const char* const PASSO_VENDA_DESISTIDA = "venda_desistida";
 inline std::function<void(const std::string& passo)> ObservadorPassos;
-// A step reached: logged, and told to the observer.
-void PassoDaVenda(const char* passo);
+// A step of the sale of that number reached: logged, and told to the
+// observer.
+void PassoDaVenda(const std::string& venda, const char* passo);
+// A step of the printing worker (a sale's copies), which logs its own line:
+// told to the observer.
+void PassoDaImpressao(const char* passo);

@@ -12,17 +12,17 @@
 
 // ============================================================ the row
 
-void AbreRecuperacao(TConnection& c, const TClienteVenda& cliente) {
+void AbreRecuperacao(TConnection& c, const TVendaAberta& venda) {
   TQuery temp(&c,
               "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
               "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
               ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
-  temp.ParamByName("numero").SetString(sNumero_Cupom);
-  temp.ParamByName("ccf").SetString(sNumero_contador_cupom);
+  temp.ParamByName("numero").SetString(venda.Numero);
+  temp.ParamByName("ccf").SetString(venda.Contador);
   temp.ParamByName("ecf").SetString(sECF_Serial);
   temp.ParamByName("data").SetDateTime(dData_Sistema);
-  temp.ParamByName("hora").SetDateTime(hHora_Cupom);
-  ParametrosClienteTemp(temp, cliente);
+  temp.ParamByName("hora").SetDateTime(venda.Hora);
+  ParametrosClienteTemp(temp, venda.Cliente);
   temp.ExecSQL();
 }
 
@@ -78,7 +78,7 @@ void GravaPagamento(TConnection& c, const TPagamentoVenda& p) {
   q.ExecSQL();
 }
 
-TPagamentoVenda LePagamento(TConnection& c) {
+TPagamentoVenda LePagamento(TConnection& c, const std::string& numero) {
   TPagamentoVenda p;
   p.Regras = RegrasDoCaixa();
   TQuery temp(&c,
@@ -99,7 +99,7 @@ TPagamentoVenda LePagamento(TConnection& c) {
     p.Formas[f.Prestacao - 1] = {f.Forma, f.Valor, f.Parcelas > 1 ? f.Parcelas : 0, true};
   }
   // The voucher the open sale took is its TROCA's.
-  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom()))
+  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom(numero)))
     p.Voucher = {voucher->Ident, voucher->Valor};
   return p;
 }

@@ -13,7 +13,7 @@
 
 // The row of the sale just opened (its number, counter, the till's serial,
 // the day and time, its customer), in the caller's transaction.
-void AbreRecuperacao(TConnection& c, const TClienteVenda& cliente);
+void AbreRecuperacao(TConnection& c, const TVendaAberta& venda);
 // A step of the closing on paper (TOTALIZADO, PAGO1..PAGO3, FINALIZADO)
 // marked; any other name marks nothing.
 void MarcaNoPapel(TConnection& c, const std::string& marca);
@@ -26,5 +26,5 @@ void ApagaRecuperacao(TConnection& c);
 // form 1's TROCA with the voucher the open sale holds. The temporary
 // payment rows read.
 void GravaPagamento(TConnection& c, const TPagamentoVenda& pagamento);
-TPagamentoVenda LePagamento(TConnection& c);
+TPagamentoVenda LePagamento(TConnection& c, const std::string& numero);
 std::vector<TFormaVenda> FormasTemp(TConnection& c);

@@ -50,10 +50,10 @@ bool CupomExiste(const std::string& codigo) {
 
 TCupomVenda CupomDaVenda(const TVendaAberta& venda) {
   TCupomVenda cupom;
-  cupom.Codigo = codifica_cupom();
-  cupom.Numero = sNumero_Cupom;
-  cupom.CCF = sNumero_contador_cupom;
-  cupom.Hora = hHora_Cupom;
+  cupom.Codigo = codifica_cupom(venda.Numero);
+  cupom.Numero = venda.Numero;
+  cupom.CCF = venda.Contador;
+  cupom.Hora = venda.Hora;
   cupom.QtdeItem = venda.iTotal_Itens;
   cupom.ValorProduto = venda.rTotal_Venda;
   cupom.Desconto = venda.rTotal_Desconto;
@@ -157,7 +157,7 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
            ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, "
            ":valor_acrescimo, :valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, :grade, :grade_codbarras, "
            ":cod_totalizador, :NUMABAST, :PRODUTO)");
-  q.ParamByName("codigo").SetString(codifica_item(item) + sufixo);
+  q.ParamByName("codigo").SetString(codifica_item(cupom, item) + sufixo);
   q.ParamByName("cod_cupom").SetString(cupom);
   q.ParamByName("item").SetInteger(item);
   q.ParamByName("cancelado").SetInteger(cancelado);
@@ -183,7 +183,7 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
     const int numero = IsInteger(l.Item);
     if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
     gravados.push_back(numero);
-    item.ParamByName("codigo").SetString(codifica_item(numero));
+    item.ParamByName("codigo").SetString(K + Zerar(IntToStr(numero), 3));
     item.ParamByName("cod_cupom").SetString(K);
     item.ParamByName("item").SetInteger(numero);
     item.ParamByName("cancelado").SetInteger(vendaCancelada ? 1 : l.Cancelado);
@@ -193,25 +193,25 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
   }
 }
 
-void GravaVenda(TConnection& c, const TVendaAberta& venda) {
+void GravaVenda(TConnection& c, TVendaAberta& venda) {
   const TDocumentoVenda doc = DocumentoVenda::Ler();
   // The key the open sale took its voucher under.
-  const std::string reserva = codifica_cupom();
-  sNumero_Cupom = sNumero_Venda;
+  const std::string reserva = codifica_cupom(venda.Numero);
+  venda.Numero = venda.NumeroVenda;
   c.StartTransaction();
   try {
     // A number another sale already took: the sequence's next number.
-    for (int tentativa = 0; CupomExiste(codifica_cupom()); ++tentativa) {
+    for (int tentativa = 0; CupomExiste(codifica_cupom(venda.Numero)); ++tentativa) {
       const double n = Max("");
       if (n < 1 || tentativa >= 10) throw Exception("Não foi possível obter um número livre para a venda");
       std::string numero = Zerar(FormatFloat("0", n), 5), contador = numero;
       if (LengthNativeString(numero) == 5) numero = "9" + numero;
       if (LengthNativeString(contador) == 5) contador = "9" + contador;
-      RegistraNoLog("Venda " + sNumero_Venda + ": número já usado por outra venda, gravada como " + numero);
-      sNumero_Cupom = sNumero_Venda = numero;
-      sNumero_contador_cupom = contador;
+      RegistraNoLog("Venda " + venda.NumeroVenda + ": número já usado por outra venda, gravada como " + numero);
+      venda.Numero = venda.NumeroVenda = numero;
+      venda.Contador = contador;
     }
-    const std::string K = codifica_cupom();
+    const std::string K = codifica_cupom(venda.Numero);
 
     TCupomVenda cupom = CupomDaVenda(venda);
     cupom.Total = venda.Pagamento.TotalPagar;
@@ -236,13 +236,13 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
 
     // The credit-sale voucher's management report.
     if (venda.Crediario.Fechado) {
-      sNumero_Cupom = Zerar(somenteNumero(venda.Crediario.COO), 6);
-      if (sNumero_Cupom != "000000") {
+      venda.Numero = Zerar(somenteNumero(venda.Crediario.COO), 6);
+      if (venda.Numero != "000000") {
         TQuery nf(&c,
                   "insert into NAO_FISCAL (codigo, ecf, data, hora, indice, descricao, valor, COO, GNF, GRG, CDC, "
                   "DENOMINACAO) values (:codigo, :ecf, :data, :hora, 'RG', 'RELATÓRIO GERENCIAL', 0, :COO, :GNF, :GRG, "
                   "null, 'RG')");
-        nf.ParamByName("codigo").SetString(codifica_cupom());
+        nf.ParamByName("codigo").SetString(codifica_cupom(venda.Numero));
         nf.ParamByName("ecf").SetString(sECF_Serial);
         nf.ParamByName("data").SetDateTime(dData_Sistema);
         nf.ParamByName("hora").SetDateTime(Time());
@@ -286,7 +286,7 @@ void GravaVenda(TConnection& c, const TVendaAberta& venda) {
   if (bWeb && (doc.Offline == 1 || doc.Offline == 2)) try {
       SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, venda.Cliente.Codigo);
     } catch (const std::exception& e) {
-      RegistraNoLog("Cópia para a web da venda " + sNumero_Venda + ": " + e.what());
+      RegistraNoLog("Cópia para a web da venda " + venda.NumeroVenda + ": " + e.what());
     }
 }
 
@@ -305,7 +305,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
     ApagaRecuperacao(frmmodulo->Conexao_pdv);
     // The record a confirmation already wrote for this number, cancelled.
     TQuery existe(&c, "select codigo from cupom where numero = :numero");
-    existe.ParamByName("numero").SetString(sNumero_Cupom);
+    existe.ParamByName("numero").SetString(venda.Numero);
     existe.Open();
     std::string codigo = existe.IsEmpty() ? "" : existe.FieldByName("codigo").AsString();
     if (!codigo.empty()) {

@@ -53,7 +53,7 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda);
 // The closed sale's records, in one transaction, with its payment, its
 // credit-sale voucher and its document as the recovery row keeps it; then
 // what other databases and folders keep of it (failures there only logged).
-void GravaVenda(TConnection& c, const TVendaAberta& venda);
+void GravaVenda(TConnection& c, TVendaAberta& venda);
 // The open sale given up, in one transaction: its recovery rows deleted, no
 // sale open on the till, and the record a confirmation already wrote for its
 // number cancelled with its items, else a record written cancelled: a sale

@@ -24,13 +24,13 @@ bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
   TQuery temp(&c, "select * from cupom_temp");
   temp.Open();
   if (temp.IsEmpty()) return false;
-  sNumero_Cupom = temp.FieldByName("numero").AsString();
-  sNumero_Venda = sNumero_Cupom;
-  hHora_Cupom = temp.FieldByName("hora").AsDateTime();
-  hHora_Cupom -= std::trunc(hHora_Cupom);
-  sNumero_contador_cupom = temp.FieldByName("ccf").AsString();
+  venda.Numero = temp.FieldByName("numero").AsString();
+  venda.NumeroVenda = venda.Numero;
+  venda.Hora = temp.FieldByName("hora").AsDateTime();
+  venda.Hora -= std::trunc(venda.Hora);
+  venda.Contador = temp.FieldByName("ccf").AsString();
   LeClienteTemp(temp, venda.Cliente);
-  bVenda = true;
+  venda.Aberta = true;
   venda.bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
   venda.bPago1 = temp.FieldByName("pago1").AsInteger() != 0;
   venda.bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
@@ -42,7 +42,7 @@ bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
   venda.iItem = recuperados.ProximoItem;
   // What the sale was imported from, and took, as its recovery rows keep it.
   venda.Origem = LeOrigem(c);
-  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom()))
+  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom(venda.Numero)))
     venda.Pagamento.Voucher = {voucher->Ident, voucher->Valor};
   AtualizarTotaisDesc_Acres(venda);
   return true;
@@ -51,9 +51,9 @@ bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
 TRetomadaVenda TRecuperacaoVenda::Retoma(TConnection& c) {
   if (!LeVendaAberta(c, FVenda)) {
     FTela.VendaRecuperada(false);
-    sNumero_Cupom = Zerar(FloatToStr(Max("")), 5);
-    sNumero_contador_cupom = sNumero_Cupom;
-    FTela.Avisa("Existe um cupom que não foi finalizado!\rNúmero: " + sNumero_Cupom + "\r" +
+    FVenda.Numero = Zerar(FloatToStr(Max("")), 5);
+    FVenda.Contador = FVenda.Numero;
+    FTela.Avisa("Existe um cupom que não foi finalizado!\rNúmero: " + FVenda.Numero + "\r" +
                 "O cupom será cancelado automaticamente!");
     return TRetomadaVenda::SemRegistro;
   }
@@ -62,7 +62,7 @@ TRetomadaVenda TRecuperacaoVenda::Retoma(TConnection& c) {
   // settled with the TEF host as the till started.
   if (DocumentoVenda::Ler().Etapa >= 2) {
     FConfirmacao.RestauraPagamento();
-    FTela.Avisa("Existe uma venda com o documento já emitido!\rNúmero: " + sNumero_Venda + "\r" +
+    FTela.Avisa("Existe uma venda com o documento já emitido!\rNúmero: " + FVenda.NumeroVenda + "\r" +
                 "A venda será concluída com o seu documento.");
     return TRetomadaVenda::DocumentoEmitido;
   }

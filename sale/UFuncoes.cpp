@@ -45,8 +45,8 @@ void InicializaVariaveis() {
   if (!Imp) Imp = new TImpressao;
 }
 
-std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& CPF, const std::string& Nome,
-                           const std::string& Endereco, bool pbImprimirNoCabecalho) {
+std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& numero, const std::string& CPF,
+                           const std::string& Nome, const std::string& Endereco, bool pbImprimirNoCabecalho) {
   if (!Prepara(sPorta)) return "OK";
   TQuery& q = frmmodulo->query;
   q.SetSQL("select FANTASIA, ENDERECO, CIDADE, CEP, TELEFONE from EMITENTE where COD_EMP = 1");
@@ -61,7 +61,7 @@ std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& CPF, co
   Imp->Imprime("Telefone: " + telefone, {Centraliza});
   Imp->Imprime(REGUA, {Centraliza});
   const std::string hora = FormatDateTime(FormatSettings.LongTimeFormat, Now()).substr(0, 5);
-  Imp->Imprime("No. " + Zerar(sNumero_Cupom, 6) + "  Emis: " + FormatDateTime(FormatSettings.ShortDateFormat, dData_Sistema) +
+  Imp->Imprime("No. " + Zerar(numero, 6) + "  Emis: " + FormatDateTime(FormatSettings.ShortDateFormat, dData_Sistema) +
                    " " + hora + " Caixa: " + "000001",
                {Centraliza});
   Imp->Imprime(REGUA, {Centraliza});

@@ -29,8 +29,9 @@
 inline TImpressao* Imp = nullptr;
 void InicializaVariaveis();
 
-std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& CPF, const std::string& Nome,
-                           const std::string& Endereco, bool pbImprimirNoCabecalho);
+// The receipt's header, numero the sale's.
+std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& numero, const std::string& CPF,
+                           const std::string& Nome, const std::string& Endereco, bool pbImprimirNoCabecalho);
 std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo, const std::string& produto,
                            const std::string& unidade, const std::string& aliquota, double quantidade,
                            Currency valor_unitario, Currency valor_desconto, Currency valor_acrescimo,

@@ -25,6 +25,16 @@ void TVendaAberta::Inicia() {
   bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
   Pagamento = TPagamentoVenda();
   Origem = TOrigemVenda();
+  Delivery = false;
+  ImprimeDocumento = true;
+  TaxaEntrega = Currency();
+}
+
+void TVendaAberta::Encerra() {
+  Aberta = false;
+  Delivery = false;
+  ImprimeDocumento = true;
+  TaxaEntrega = Currency();
 }
 
 TItensPagamento TVendaAberta::ItensDoPagamento() const {

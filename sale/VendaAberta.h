@@ -16,9 +16,7 @@
 #include "sale/PagamentoVenda.h"
 #include "sale/TiposOrigem.h"
 
-// A sale is open on the till; the sale's seller (a pre-sale's, or the one
-// identified).
-inline bool bVenda = false;
+// The sale's seller (a pre-sale's, or the one identified).
 inline int iVendedorCodigo = 0;
 inline std::string sVendedorNome;
 
@@ -125,6 +123,23 @@ struct TComprovanteCrediario {
 };
 
 struct TVendaAberta {
+  // A sale is open on the till.
+  bool Aberta = false;
+  // The number the sale goes by (its receipt's; once recorded as a credit
+  // sale, its voucher's), the number its records and log lines name, its
+  // document counter, and the time it was opened (whole seconds, no date).
+  // With no sale open, the last sale's number: what its reprint and
+  // cancellation and the withdrawal's record read.
+  std::string Numero, NumeroVenda, Contador;
+  TDateTime Hora = 0;
+  // An order module's delivery and its fee; whether the sale's document is
+  // printed (an order may say not). Each sale starts with none and printed.
+  bool Delivery = false, ImprimeDocumento = true;
+  Currency TaxaEntrega;
+  // What the receipt's footer says of the table and of the fuel dispensing
+  // the sale was rung up for: set before the sale opens, cleared once its
+  // closing is printed or it is cancelled.
+  std::string RodapeMesa, RodapePosto;
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
   // and clears it once the sale is done.
@@ -148,6 +163,9 @@ struct TVendaAberta {
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();
+  // The sale is over (recorded or given up): no sale open, and the order
+  // module's choices do not reach the next one.
+  void Encerra();
   // The items as the payment takes them.
   TItensPagamento ItensDoPagamento() const;
   // The payment opened with the till's rules (the field that takes the

@@ -620,8 +620,8 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 }
 
 TVendaDocumento TDocumentoDaVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
-  return {FVenda.Itens, FVenda.rTotal_Desconto, FVenda.rTotal_Acrescimo, bDelivery,
-          dValorDelivery, std::move(formas), FVenda.Pagamento.Troco, cliente};
+  return {FVenda.Itens, FVenda.rTotal_Desconto, FVenda.rTotal_Acrescimo, FVenda.Delivery,
+          FVenda.TaxaEntrega, std::move(formas), FVenda.Pagamento.Troco, cliente};
 }
 
 bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
@@ -795,10 +795,10 @@ bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
       DocumentoVenda::EmEmissao("S", numero, "", "", sessao);
       anotada = true;
     };
-    sat.OnAguardandoRespostaChange = [&respondida](TVexoSAT* s) {
+    sat.OnAguardandoRespostaChange = [&respondida, venda = FVenda.NumeroVenda](TVexoSAT* s) {
       if (s->AguardandoResposta() || respondida) return;
       respondida = true;
-      PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
+      PassoDaVenda(venda, PASSO_DOCUMENTO_ENVIADO);
     };
     // Raises unless the SAT authorised the sale and its CF-e was read and
     // filed.
@@ -895,7 +895,7 @@ void DocumentoContingencia(NotaFiscal& nota) {
 
 void TDocumentoDaVenda::NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido) {
   std::string causa;
-  if (TentaNoBanco("Documento recuperado da venda " + sNumero_Venda,
+  if (TentaNoBanco("Documento recuperado da venda " + FVenda.NumeroVenda,
                    [&emitido] {
                      DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente);
                    },
@@ -973,7 +973,7 @@ TDesfechoDocumento TDocumentoDaVenda::RecuperaNFCePendente(const TDocumentoVenda
   pendente.Arquivo = arquivo;
   TQuery venda(&frmmodulo->Conexao_pdv, "select numero from cupom_temp");
   venda.Open();
-  pendente.NumeroVenda = venda.IsEmpty() ? sNumero_Venda : venda.FieldByName("numero").AsString();
+  pendente.NumeroVenda = venda.IsEmpty() ? FVenda.NumeroVenda : venda.FieldByName("numero").AsString();
   pendente.Mensagem = motivo;
   NFCePendente::Registra(frmmodulo->Conexao_pdv, pendente);
   try {
@@ -1117,7 +1117,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
             enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
           } catch (const EVexoNFeSituacaoIndefinida&) {
             FStatusSefaz.Esquece();
-            PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
+            PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_ENVIADO);
             throw;
           } catch (const std::exception& e) {
             // The authority answered (a refusal) or never got it: no
@@ -1133,7 +1133,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
             semConexao = true;
             continue;
           }
-          PassoDaVenda(PASSO_DOCUMENTO_ENVIADO);
+          PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_ENVIADO);
           if (enviado && nota.Confirmada() && nfe.WebServices().Enviar.cStat == 100) {
             cStatus = 100;
             FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
@@ -1273,7 +1273,7 @@ bool TDocumentoDaVenda::PrepararCFE() {
 bool TDocumentoDaVenda::PreparaComprovante() {
   try {
     FVenda.Documento.Autorizada = false;
-    FVenda.Documento.Numero = IsInteger(sNumero_Cupom);
+    FVenda.Documento.Numero = IsInteger(FVenda.Numero);
     vSincrono = vNumLote = "1";
     Sincrono = true;
     FVenda.Documento.Contingencia = true;
@@ -1298,10 +1298,10 @@ bool TDocumentoDaVenda::PreparaComprovante() {
       DocumentoVenda::EmEmissao("C", FVenda.Documento.Numero, "");
     }
     nota.GerarXML();
-    if (!nota.GravarXML("CP" + sNumero_Cupom + ".xml", pasta))
-      throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml");
+    if (!nota.GravarXML("CP" + FVenda.Numero + ".xml", pasta))
+      throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + FVenda.Numero + ".xml");
     if (bWeb)
-      SubirCupomWeb(PathWithDelim(pasta) + "CP" + sNumero_Cupom + ".xml", false, FVenda.Cliente.Codigo);
+      SubirCupomWeb(PathWithDelim(pasta) + "CP" + FVenda.Numero + ".xml", false, FVenda.Cliente.Codigo);
     FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
     FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
     FVenda.Documento.Contingencia = true;

@@ -313,8 +313,8 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
     return;
   }
   const bool cancelada = FVenda.CancelaNaVenda(origem, itens, tomada);
-  if (!cancelada && bVenda) {
-    LogPDV("Pré-venda " + p.Codigo + ": a venda " + sNumero_Cupom + " aberta para o cancelamento não foi cancelada");
+  if (!cancelada && FVenda.VendaAberta()) {
+    LogPDV("Pré-venda " + p.Codigo + ": a venda " + FVenda.NumeroDaVendaAberta() + " aberta para o cancelamento não foi cancelada");
     MessageBox("A venda da pré-venda nº " + p.Codigo + " não pôde ser cancelada e ficou aberta no caixa!", "Erro",
                TBotoesMensagem::bmOk, TIconeMensagem::imErro);
   } else if (cancelada) {

@@ -25,6 +25,9 @@ class QTimer;
 class TVendaDaFila {
 public:
   virtual ~TVendaDaFila() = default;
+  // The open sale's (or the last sale's) number, and whether one is open.
+  virtual const std::string& NumeroDaVendaAberta() const = 0;
+  virtual bool VendaAberta() const = 0;
   virtual void Imprime_display_anterior() = 0;
   virtual bool Abre_Venda(const TOrigemVenda& origem = {}) = 0;
   virtual bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens,

@@ -931,13 +931,15 @@ void TfrmVenda::FormShow() {
     MostraRetomada(FRecuperacao.Retoma(frmmodulo->Conexao_pdv));
   }
 
-  // The number of the newest stored sale, unless a restored sale goes on
-  // under its own.
-  if (!bVenda) {
+  // The number of the newest stored sale (before any, the period's first,
+  // which the till's opening keeps), unless a restored sale goes on under
+  // its own.
+  if (!Venda.Aberta) {
     TQuery q(&frmmodulo->Conexao_pdv, usa_firebird ? "select first 1 NUMERO from cupom order by numero desc"
                                                    : "select NUMERO from cupom order by numero desc limit 1");
     q.Open();
-    if (!q.IsEmpty()) sNumero_Cupom = q.FieldByName("numero").AsString();
+    if (q.IsEmpty()) q.SetSQL("select CAIXA_COO_INICIAL as NUMERO from config"), q.Open();
+    if (!q.IsEmpty()) Venda.Numero = q.FieldByName("numero").AsString();
   }
   if (frmMsg_Operador) frmMsg_Operador->hide();
 
@@ -945,7 +947,7 @@ void TfrmVenda::FormShow() {
   // payment (its receipt printed once it is found made; with a sale taken
   // back open, whose receipt the printer holds, the receivables settle it
   // as they open) and a merge of pre-sales.
-  if (!bVenda) {
+  if (!Venda.Aberta) {
     if (Ganchos.AcertaRecebimento)
       Ganchos.AcertaRecebimento();
     else
@@ -982,9 +984,9 @@ void TfrmVenda::FormShow() {
     tmr_consumo_mesa->start();
   frmmodulo->query.SetSQL("update estoque set sem_gtin = 1 where sem_gtin is null");
   frmmodulo->query.ExecSQL();
-  if (!bVenda) Imprime_display("             C A I X A    L I V R E", clWhite);
+  if (!Venda.Aberta) Imprime_display("             C A I X A    L I V R E", clWhite);
   FocoCodigo();
-  if (!bVenda) IniciaPosto();
+  if (!Venda.Aberta) IniciaPosto();
 }
 
 // ============================================================ recovery
@@ -1013,7 +1015,7 @@ void TfrmVenda::VendaRecuperada(bool achada) {
     lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
     lb_item->setText("000");
     lb_total->setText("R$ 0,00");
-    Cabecalho(sNumero_Cupom, hHora_Cupom);
+    Cabecalho(Venda.Numero, Venda.Hora);
     grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
     AtualizaTotais();
     grid->SelecionaUltima();
@@ -1041,7 +1043,7 @@ void TfrmVenda::CancelaVendaAberta() { Cancela_cupom_aberto(); }
 // ============================================================ closing
 
 bool TfrmVenda::FormClose() {
-  if (bVenda) {
+  if (Venda.Aberta) {
     Imprime_display("CUPOM ABERTO!", clYellow);
     Pausa(1500);
     Imprime_display("INFORME O PRODUTO...", clWhite);

@@ -118,6 +118,10 @@ public:
   // False when the form must stay (a sale is open).
   bool FormClose();
 
+  // The sale it shows (Venda): open, and its number.
+  bool VendaAberta() const override { return Venda.Aberta; }
+  const std::string& NumeroDaVendaAberta() const override { return Venda.Numero; }
+
   // Message line and screen.
   void Imprime_display(const std::string& texto, const QColor& cor);
   // The same message, painted with the rest of the screen once the event

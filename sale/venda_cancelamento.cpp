@@ -37,7 +37,7 @@ void TfrmVenda::FechaPainel(QFrame* painel) {
 // ============================================================ cancel-item panel
 
 void TfrmVenda::CancelarItem1Click() {
-  if (!bVenda) return;
+  if (!Venda.Aberta) return;
   if (Venda.iTotal_Itens <= 0) {
     Imprime_display("NÃO EXISTEM ITENS LANÇADOS!", clRed);
     return;
@@ -128,7 +128,7 @@ void TfrmVenda::CancelaItemMostrado() {
 void TfrmVenda::Cancela_Item(const std::string& sItem) {
   const int r = LinhaSelecionada();
   const TItemVenda item = Venda.Itens[r];
-  const std::string recusa = CancelaItem(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, r);
+  const std::string recusa = CancelaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, r);
   if (!recusa.empty()) {
     Imprime_display(recusa, clRed);
     Pausa(1000);
@@ -154,7 +154,7 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
 // ============================================================ item discount panel
 
 void TfrmVenda::DescAcresItemClick() {
-  if (!bVenda) return;
+  if (!Venda.Aberta) return;
   if (Venda.iTotal_Itens <= 0) {
     Imprime_display("NÃO EXISTEM ITENS LANÇADOS!", clRed);
     return;
@@ -281,7 +281,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
     q.ExecSQL();
     // The discount line of its own, so that a recovered sale shows and
     // totals it as this one does.
-    GravaItemTemp(frmmodulo->Conexao_pdv, sNumero_Cupom, linha, "D");
+    GravaItemTemp(frmmodulo->Conexao_pdv, Venda.Numero, linha, "D");
     frmmodulo->Conexao_pdv.Commit();
   } catch (...) {
     if (frmmodulo->Conexao_pdv.InTransaction()) frmmodulo->Conexao_pdv.Rollback();
@@ -331,7 +331,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     if (titulo == "Cancelar Item") {
       CancelaItemMostrado();
     } else if (titulo == "Cancelar Cupom") {
-      if (bVenda)
+      if (Venda.Aberta)
         Cancela_cupom_aberto();
       else
         Cancela_cupom_fechado("");

@@ -79,7 +79,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
     return;
   }
 
-  Imprime_display("Aguarde! Cancelando cupom " + sNumero_Cupom + "!", clYellow);
+  Imprime_display("Aguarde! Cancelando cupom " + Venda.Numero + "!", clYellow);
   // Cards an attempt of this sale left approved are undone with it.
   try {
     if (PagamentosCartaoPendentes()) IntegracaoTEF().CancelarVendaTef();
@@ -111,7 +111,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   if (!FOrigem.Devolve(cancela)) return;
   const std::string codigo =
       GravaVendaDesistida(c, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
-  const std::string numero = sNumero_Cupom;
+  const std::string numero = Venda.Numero;
   // Recorded given up: a slip the printer did not take is told once the
   // screen is ready for the next sale.
   std::string naoImpresso;
@@ -122,19 +122,19 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
       naoImpresso = resposta;
     }
   }
-  PassoDaVenda(PASSO_VENDA_DESISTIDA);
+  PassoDaVenda(Venda.NumeroVenda, PASSO_VENDA_DESISTIDA);
   if (importada) ImprimeVendaDesistida(codigo);
   bLanca_Abastecimento = false;
-  bVenda = false;
+  Venda.Encerra();
   Limpa_controles();
   if (bHabilita_posto) {
     ilinha_abastecimento = 0;
     iCodigo_abastecimento = 0;
-    sPosto_rodape.clear();
+    Venda.RodapePosto.clear();
   }
   TQuery sup(&c, "UPDATE CUPOM SET COD_SUP_AUT=:COD WHERE NUMERO=:NUMERO");
   sup.ParamByName("COD").SetInteger(iCodSuper);
-  sup.ParamByName("NUMERO").SetString(sNumero_Cupom);
+  sup.ParamByName("NUMERO").SetString(Venda.Numero);
   sup.ExecSQL();
   pn_fechamento->hide();
   pn_principal->setEnabled(true);
@@ -163,7 +163,7 @@ void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
 
 bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
   const std::string numero = NumeroDaVenda(frmmodulo->Conexao_pdv, numcup);
-  sNumero_Cupom = numero;
+  Venda.Numero = numero;
   TQuery venda(&frmmodulo->Conexao_pdv, numcup.empty()
                                             ? "select * from cupom where numero = :numcup"
                                             : "select * from cupom where numero = :numcup or NFCE_NUM = :numnfce");
@@ -308,7 +308,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   // A receipt is cancelled here as a whole: its document with it, as the
   // receipts manager flags it.
   if (!gravado) CancelaVendaRegistrada(c, {codigo, codSupervisor, offline == 2});
-  bVenda = false;
+  Venda.Encerra();
   Limpa_controles();
   DefineSitPDV();
   return true;
@@ -321,7 +321,7 @@ bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
 }
 
 void TfrmVenda::ReimprimirCupom1Click() {
-  if (bVenda) {
+  if (Venda.Aberta) {
     Imprime_display("CUPOM ABERTO!", clRed);
     return;
   }

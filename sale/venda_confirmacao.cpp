@@ -85,8 +85,8 @@ void CarregaDocumento(const std::string& arquivo) {
 }
 
 // The number the receipt's printouts and messages give it.
-std::string NumeroDoRecibo(const TDocumentoVenda& doc) {
-  return doc.Tipo == "C" ? sNumero_Venda : IntToStr(doc.NFCeNum);
+std::string NumeroDoRecibo(const TDocumentoVenda& doc, const std::string& venda) {
+  return doc.Tipo == "C" ? venda : IntToStr(doc.NFCeNum);
 }
 
 // The receipt printer set for the document, with the sale's change while
@@ -260,7 +260,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
     return;
   }
   preview = false;
-  if (bImprimirCupom) {
+  if (Venda.ImprimeDocumento) {
     if (ParametrosCaixa.PERGUNTA_IMPRESSAO != 0) {
       imprime();
     } else {
@@ -297,8 +297,8 @@ void TfrmVenda::ImprimeDelivery() {
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarDialogo = false;
   opcoes.Silencioso = true;
-  opcoes.NomeDocumento = "Delivery " + sNumero_Venda;
-  const std::string pdf = ImprimeRelatorio(Impressao.Documento(), opcoes, "Delivery", sNumero_Venda);
+  opcoes.NomeDocumento = "Delivery " + Venda.NumeroVenda;
+  const std::string pdf = ImprimeRelatorio(Impressao.Documento(), opcoes, "Delivery", Venda.NumeroVenda);
   if (!pdf.empty()) FPDFsGravados.emplace_back(opcoes.NomeDocumento, pdf);
 }
 
@@ -321,7 +321,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     ImprimeCopias(extrato.MostraPreview, [&] { imprime(false); }, [&] { imprime(true); });
     if (copias.Quantas > 0) {
       TDocumentoAImprimir registro;
-      registro.Venda = sNumero_Venda;
+      registro.Venda = Venda.NumeroVenda;
       registro.Tipo = doc.Tipo;
       registro.Arquivo = doc.Chave;
       registro.Resumido = resumido;
@@ -339,7 +339,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   // screen is free.
   TRelDocumento* preparado = nullptr;
   const bool comprovante = doc.Tipo == "C";
-  const std::string numero = NumeroDoRecibo(doc);
+  const std::string numero = NumeroDoRecibo(doc, Venda.NumeroVenda);
   const std::string titulo = (comprovante ? "Comprovante " : "NFC-e ") + numero;
   // A file port (or a device) gets the receipt as a PDF in the till's PDF
   // folder, as every other printout; a print queue gets its copies once the
@@ -364,7 +364,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   // printer that fails still leaves them.
   auto agenda = [&] {
     TDocumentoAImprimir registro;
-    registro.Venda = sNumero_Venda;
+    registro.Venda = Venda.NumeroVenda;
     registro.Tipo = doc.Tipo;
     registro.Arquivo = arquivo;
     registro.Numero = numero;
@@ -495,7 +495,7 @@ void TfrmVenda::ReiniciaTela() {
   pn_fechamento->hide();
   SetMenuAtivo(pop_principal);
   pn_principal->setEnabled(true);
-  bVenda = false;
+  Venda.Encerra();
   const Currency pago = Venda.Pagamento.Totalizador, troco = Venda.Pagamento.Troco;
   Limpa_controles();
   if (troco <= 0)
@@ -535,7 +535,7 @@ void TfrmVenda::OfereceEmail() {
     scliemail = Trim(email);
   }
   TQuery q(&frmmodulo->Conexao_pdv, "Select chave_NFCE, data, offline from cupom where numero=:numero");
-  q.ParamByName("numero").SetString(sNumero_Cupom);
+  q.ParamByName("numero").SetString(Venda.Numero);
   q.Open();
   if (q.IsEmpty()) return;
   // The XML in the transmitted documents' folder of the sale's own date.
@@ -543,7 +543,7 @@ void TfrmVenda::OfereceEmail() {
   const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
   const std::string anexo =
       q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(chave, q.FieldByName("data").AsDateTime());
-  frmmodulo->EnviarFEmail(emitente_nome + " - NFCE: " + sNumero_Cupom, "Segue sua solicitação de NFCE por E-Mail", anexo,
+  frmmodulo->EnviarFEmail(emitente_nome + " - NFCE: " + Venda.Numero, "Segue sua solicitação de NFCE por E-Mail", anexo,
                           scliemail);
 }
 

@@ -257,7 +257,7 @@ void TfrmVenda::MostraTroco() {
 // ============================================================ opening
 
 void TfrmVenda::FecharCupom1Click() {
-  if (!bVenda) {
+  if (!Venda.Aberta) {
     Imprime_display("Não há cupom aberto!", clYellow);
     Pausa(1000);
     Imprime_display_anterior();

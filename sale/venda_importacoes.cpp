@@ -60,8 +60,8 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   std::vector<TItemImportado> importados;
   for (const TItemOrdemServico& item : itens) importados.push_back({item});
   if (!ImportaNaVenda(origem, importados, true)) return;
-  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, sNumero_Cupom, sNumero_contador_cupom);
-  LogPDV("O.S. " + ordem.Codigo + " importada na venda " + sNumero_Cupom);
+  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, Venda.Numero, Venda.Contador);
+  LogPDV("O.S. " + ordem.Codigo + " importada na venda " + Venda.Numero);
   FecharCupom1Click();
 }
 
@@ -84,8 +84,8 @@ void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
   std::vector<TItemImportado> itens;
   for (const TItemOrdemServico& item : escolhido.Itens) itens.push_back({item});
   if (!ImportaNaVenda(origem, itens, true)) return;
-  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, sNumero_Cupom, sNumero_contador_cupom);
-  LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + sNumero_Cupom);
+  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, Venda.Numero, Venda.Contador);
+  LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + Venda.Numero);
   FecharCupom1Click();
 }
 

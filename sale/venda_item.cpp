@@ -46,12 +46,12 @@ bool ContemPrefixo(const std::string& texto) {
 
 void TfrmVenda::DefineSitPDV() {
   TQuery q(&frmmodulo->Conexao_pdv, "update parametros set PDV_ABERTO = :SIT");
-  q.ParamByName("SIT").SetString(bVenda ? "SIM" : "NAO");
+  q.ParamByName("SIT").SetString(Venda.Aberta ? "SIM" : "NAO");
   q.ExecSQL();
 }
 
 bool TfrmVenda::RecusaSeVendaAberta() {
-  if (!bVenda) return false;
+  if (!Venda.Aberta) return false;
   Imprime_display("Venda Aberta!", clRed);
   Pausa(1500);
   Imprime_display_anterior();
@@ -84,9 +84,9 @@ bool TfrmVenda::CancelaNaVenda(const TOrigemVenda& documento, const std::vector<
                                bool daConciliacao) {
   TOrigemVenda origem = documento;
   if (!FOrigem.Toma(origem, daConciliacao)) return false;
-  ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, origem, itens);
+  ImportaDocumento(frmmodulo->Conexao_pdv, Venda, Venda.Numero, origem, itens);
   Cancela_cupom_aberto();
-  return !bVenda;
+  return !Venda.Aberta;
 }
 
 bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<TItemImportado>& itens,
@@ -95,7 +95,7 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
   if (!FOrigem.Toma(origem)) return false;
   const std::string nome = NomeDocumento(origem);
   const std::vector<TItemRecusado> recusados =
-      ImportaDocumento(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, origem, itens);
+      ImportaDocumento(frmmodulo->Conexao_pdv, Venda, Venda.Numero, origem, itens);
   grid->SelecionaUltima();
   AtualizaTotais();
   if (Venda.iTotal_Itens > 0) Imprime_display(Venda.Itens[Venda.Itens.Tamanho() - 1].Produto, clWhite);
@@ -111,7 +111,7 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
   }
   LogPDV(texto + " A venda foi cancelada.");
   DesistirDaVenda(false);
-  if (bVenda) return false;  // the back office kept the sale open: the cashier was told
+  if (Venda.Aberta) return false;  // the back office kept the sale open: the cashier was told
   if (!sMesa_Consumir.empty()) return false;  // a table closed with no one at the till
   MessageBox(texto + "\rA venda foi cancelada e o documento continua em aberto na retaguarda.", "Atenção",
              TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
@@ -176,16 +176,17 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     // The number of the document; no sale opens without one.
     const double n = Max("");
     if (n < 1) return desiste("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!", true);
-    sNumero_Cupom = Zerar(FormatFloat("0", n), 5);
-    sNumero_contador_cupom = sNumero_Cupom;
-    if (LengthNativeString(sNumero_Cupom) == 5) sNumero_Cupom = "0" + sNumero_Cupom;
-    if (LengthNativeString(sNumero_contador_cupom) == 5) sNumero_contador_cupom = "0" + sNumero_contador_cupom;
+    Venda.Numero = Zerar(FormatFloat("0", n), 5);
+    Venda.Contador = Venda.Numero;
+    if (LengthNativeString(Venda.Numero) == 5) Venda.Numero = "0" + Venda.Numero;
+    if (LengthNativeString(Venda.Contador) == 5) Venda.Contador = "0" + Venda.Contador;
 
     std::string resposta;
     try {
       const TClienteVenda& cli = Venda.Cliente;
       resposta =
-          Imp_Abre_Cupom(sPortaNaoFiscal, cli.ConsumidorCPF, cli.Nome, cli.ConsumidorEndereco, bIdentifica_consumidor);
+          Imp_Abre_Cupom(sPortaNaoFiscal, Venda.Numero, cli.ConsumidorCPF, cli.Nome, cli.ConsumidorEndereco,
+                         bIdentifica_consumidor);
     } catch (const std::exception& e) {
       resposta = e.what();
     }
@@ -196,19 +197,19 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
       return false;
     }
 
-    for (const std::string* numero : {&sNumero_Cupom, &sNumero_contador_cupom})
+    for (const std::string* numero : {&Venda.Numero, &Venda.Contador})
       if (LengthNativeString(*numero) != 6) return desiste(*numero, false);
-    sNumero_Venda = sNumero_Cupom;
+    Venda.NumeroVenda = Venda.Numero;
 
     // The time of the document, whole seconds.
-    hHora_Cupom = std::floor(Time() * SecsPerDay) / SecsPerDay;
+    Venda.Hora = std::floor(Time() * SecsPerDay) / SecsPerDay;
 
-    AbreRecuperacao(pdv, Venda.Cliente);
-    bVenda = true;
+    AbreRecuperacao(pdv, Venda);
+    Venda.Aberta = true;
     DefineSitPDV();
     pdv.Commit();
   } catch (...) {
-    bVenda = false;
+    Venda.Aberta = false;
     if (pdv.InTransaction()) pdv.Rollback();
     throw;
   }
@@ -216,8 +217,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   MostraDisplay("ABRINDO O CUPOM...", clWhite);
   lb_item->setText("000");
   lb_total->setText("R$ 0,00");
-  Cabecalho(sNumero_Cupom, hHora_Cupom);
-  PassoDaVenda(PASSO_VENDA_ABERTA);
+  Cabecalho(Venda.Numero, Venda.Hora);
+  PassoDaVenda(Venda.NumeroVenda, PASSO_VENDA_ABERTA);
   Venda.Inicia();
   // The paper document's number is asked once the first item is in.
   if (bIdentificaCodCupom == 0)
@@ -416,7 +417,7 @@ void TfrmVenda::EntradaItem() {
     return;
   }
 
-  if (!bVenda) {
+  if (!Venda.Aberta) {
     if (!AbreVendaBloqueada()) {
       bLanca_Mesa = bLanca_Abastecimento = false;
       Imprime_display("ERRO AO ABRIR O CUPOM! ", clRed);
@@ -576,7 +577,7 @@ TProduto ProdutoDoBuffer() {
 
 void TfrmVenda::Registra_Item() {
   MostraLogo();
-  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, sNumero_Cupom, ProdutoDoBuffer(),
+  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, ProdutoDoBuffer(),
                                          {rProd_qtde, rProd_preco, rProd_total});
   if (!r.Adicionado()) {
     Imprime_display(r.Recusa, clRed);

@@ -76,7 +76,7 @@ void TfrmVenda::CancelarCupom1Click() {
     AbreSenha("Cancelar Cupom");
     return;
   }
-  if (bVenda)
+  if (Venda.Aberta)
     Cancela_cupom_aberto();
   else
     Cancela_cupom_fechado("");
@@ -95,7 +95,7 @@ void TfrmVenda::ConsultadeClientes1Click() {
 }
 
 void TfrmVenda::MenuFiscal2Click() {
-  if (bVenda) {
+  if (Venda.Aberta) {
     Imprime_display("DOCUMENTO SENDO EMITIDO!", clYellow);
     Pausa(1000);
     Imprime_display("INFORME O PRODUTO...", clWhite);
@@ -138,7 +138,7 @@ void TfrmVenda::Assinararquivo1Click() {
 void TfrmVenda::CaixaIndisponvel1Click() {
   Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente");
   ClienteLocalizado(Venda.Cliente);
-  if (bVenda) GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
+  if (Venda.Aberta) GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
 }
 
 void TfrmVenda::ImprimirdadosclienteClick() {
@@ -150,7 +150,7 @@ void TfrmVenda::ImprimirdadosclienteClick() {
 void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }
 
 void TfrmVenda::alterar_num_cupomClick() {
-  if (!bVenda) {
+  if (!Venda.Aberta) {
     Imprime_display("CUPOM NÃO ABERTO!", clRed);
     return;
   }
@@ -170,7 +170,7 @@ void TfrmVenda::Recebimento1Click() {
 }
 
 void TfrmVenda::FecharCaixa1Click() {
-  if (bVenda) return;
+  if (Venda.Aberta) return;
   SobOutraTela([this] {
     // The supervisor who authorises here authorises the whole closing.
     if (bSenha_Fechamento) {
@@ -217,14 +217,14 @@ void TfrmVenda::Minimiza() {
 }
 
 void TfrmVenda::Suprimento1Click() {
-  if (bVenda) return;
+  if (Venda.Aberta) return;
   TfrmSenha_Supervisor supervisor(this);
   ShowModal(supervisor);
   if (bSupervisor_autenticado) Tela(Ganchos.Suprimento, "TfrmSuprimento");
 }
 
 void TfrmVenda::Sangria1Click() {
-  if (bVenda) return;
+  if (Venda.Aberta) return;
   TfrmSenha_Supervisor supervisor(this);
   ShowModal(supervisor);
   if (bSupervisor_autenticado) Tela(Ganchos.Sangria, "TfrmSangria");
@@ -297,8 +297,8 @@ void TfrmVenda::ed_numero_cupomKeyPress(int key) {
   const std::string numero = digitado == "0000" ? "" : digitado;
   const std::string modo = lb_produto->text().toStdString();
   if (modo == "ALTERAR NUMERO DO CUPOM...") {
-    sNumero_Venda = numero;
-    Imprime_display("NUMERO DO CUPOM: " + sNumero_Cupom, clWhite);
+    Venda.NumeroVenda = numero;
+    Imprime_display("NUMERO DO CUPOM: " + Venda.Numero, clWhite);
     Imprime_display("INFORME O PRODUTO...", clWhite);
   } else if (modo == "DIGITE O NUMERO DO CUPOM...") {
     TrocaDaVenda(numero);

@@ -75,7 +75,7 @@ void TfrmVenda::menu_mesaClick() {
 
 void TfrmVenda::Comandas1Click() {
   const QAction* comando = Comando("Comandas");
-  if (comando == nullptr || !comando->isVisible() || bVenda) return;
+  if (comando == nullptr || !comando->isVisible() || Venda.Aberta) return;
   if (!Ganchos.Comandas) {
     LogGancho("TFComanda");
     return;
@@ -92,7 +92,7 @@ void TfrmVenda::Comandas1Click() {
 void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   (consumo.Comanda ? bLanca_Comanda : bLanca_Mesa) = true;
   iMesa_codigo = consumo.Numero;
-  sMesa_Numero = consumo.Descricao;
+  Venda.RodapeMesa = consumo.Descricao;
   // The table's lines show where the fuel panel was.
   if (PN_POSTO) PN_POSTO->hide();
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
@@ -121,7 +121,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
     Venda.Origem = TOrigemVenda();
     GravaOrigem(frmmodulo->Conexao_pdv, Venda.Origem);
     Cancela_cupom_aberto();
-    if (!bVenda) {
+    if (!Venda.Aberta) {
       ConcluiDocumento(*this, origem);
     } else {
       // The sale stays open: the table stays taken with it.
@@ -182,7 +182,7 @@ bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
 void TfrmVenda::tmr_consumo_mesaTimer() {
   // Nothing while a sale is open; otherwise the poll goes on, whatever this
   // tick finds, and a read under way answers by itself.
-  if (bVenda) return;
+  if (Venda.Aberta) return;
   tmr_consumo_mesa->start();
   if (FLeituraCozinha.Ocupado()) return;
   const auto agora = std::chrono::steady_clock::now();
@@ -228,7 +228,7 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
     for (const TConsumoCozinha& linha : linhas) {
       // The ticket first, so that the table closed at once has its ticket;
       // a line whose ticket failed closes its table on a later tick.
-      if (ImprimeTicket(linha) && linha.NaoAguarda && !bVenda) {
+      if (ImprimeTicket(linha) && linha.NaoAguarda && !Venda.Aberta) {
         // The table is closed from the screen: its tickets are marked
         // first, while its lines are there, in a step of the sale's.
         std::vector<int> marcar;

@@ -30,24 +30,6 @@ namespace {
 
 Exception ErroNaVenda(const std::string& texto) { return Exception(Format("Erro na venda : '%s'", texto)); }
 
-// What the order changes of the till's state for its own sale, back as it
-// was once the command ends (the document mode stays, as the module chose).
-class TEstadoDaVenda {
-public:
-  TEstadoDaVenda() : FImprimir(bImprimirCupom), FDelivery(bDelivery), FTaxa(dValorDelivery) {}
-  ~TEstadoDaVenda() {
-    bImprimirCupom = FImprimir;
-    bDelivery = FDelivery;
-    dValorDelivery = FTaxa;
-  }
-  TEstadoDaVenda(const TEstadoDaVenda&) = delete;
-  TEstadoDaVenda& operator=(const TEstadoDaVenda&) = delete;
-
-private:
-  bool FImprimir, FDelivery;
-  Currency FTaxa;
-};
-
 // One order rung up and confirmed on the sale screen.
 class TVendaModulo {
 public:
@@ -161,7 +143,7 @@ private:
   void Paga() {
     V.FecharCupom1Click();
     if (!V.pn_fechamento->isVisible()) throw ErroNaVenda(Mensagem());
-    bImprimirCupom = P.ImprimirCupom;
+    V.Venda.ImprimeDocumento = P.ImprimirCupom;
     // The focus leaves the discount field first: leaving it later would
     // work the panel's figures out anew over the payments.
     V.bt_confirmar_fechamento->setFocus();
@@ -180,8 +162,8 @@ private:
       sCli_CPF = P.Documento;
       ClienteLocalizado(V.Venda.Cliente);
     }
-    bDelivery = P.Delivery;
-    dValorDelivery = P.Delivery ? P.TaxaEntrega : Currency();
+    V.Venda.Delivery = P.Delivery;
+    V.Venda.TaxaEntrega = P.Delivery ? P.TaxaEntrega : Currency();
 
     TPagamentoVenda& pagamento = V.Venda.Pagamento;
     std::vector<std::pair<std::string, Currency>> formas;
@@ -189,7 +171,7 @@ private:
       formas.push_back({pagamento.Regras.Formas.Nomes[p.Forma - 1], p.Valor});
     nfce_ou_comprovante = P.Fiscal ? 1 : 0;
     // The payments include the delivery fee; the sale's total does not.
-    pagamento.PagaCom(formas, dValorDelivery);
+    pagamento.PagaCom(formas, V.Venda.TaxaEntrega);
     V.MostraPagamento();
     if (const std::string recusa = V.ConfereValores(); !recusa.empty()) throw ErroNaVenda(recusa);
   }
@@ -203,7 +185,7 @@ private:
     }
     if (!sErroModulo.empty()) throw ErroNaVenda(sErroModulo);
     // Finished: the sale closed and the screen free for the next one.
-    if (bVenda || V.pn_fechamento->isVisible()) throw ErroNaVenda("FAVOR VERIFICAR O PDV");
+    if (V.Venda.Aberta || V.pn_fechamento->isVisible()) throw ErroNaVenda("FAVOR VERIFICAR O PDV");
   }
 
   // The sale this order opened given up as the cashier does; one whose
@@ -211,11 +193,11 @@ private:
   void Desiste() {
     try {
       if (V.pn_fechamento->isVisible()) V.bt_cancelar_fechamentoClick();
-      if (bVenda) V.Cancela_cupom_aberto();
+      if (V.Venda.Aberta) V.Cancela_cupom_aberto();
     } catch (const std::exception& e) {
       RegistraNoLog("Venda do pedido " + IntToStr(FNumero) + " não cancelada: " + e.what());
     }
-    if (bVenda)
+    if (V.Venda.Aberta)
       RegistraNoLog("Venda do pedido " + IntToStr(FNumero) + " ficou aberta no caixa: " + Mensagem());
   }
 
@@ -260,9 +242,8 @@ void TfrmVenda::VendaDoModulo(TModuloExterno& modulo, const std::string& texto, 
     tipo = -1;
     return;
   }
-  if (bVenda) throw Exception("Há uma venda aberta no caixa");
+  if (Venda.Aberta) throw Exception("Há uma venda aberta no caixa");
   const TPedidoModulo pedido = LePedidoModulo(arquivo);
-  const TEstadoDaVenda estado;
   const int numero = TVendaModulo(*this, pedido).Realiza();
   // Answered before the command file goes: a command already answered is
   // never carried out again.

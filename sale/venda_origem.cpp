@@ -43,7 +43,7 @@ bool TfrmVenda::PerguntaObrigatoria(const std::string& texto) {
 
 bool TfrmVenda::Desiste(bool cancela) {
   DesistirDaVenda(cancela);
-  return !bVenda;
+  return !Venda.Aberta;
 }
 
 void TfrmVenda::RetaguardaSilenciosa(const std::string& causa) { CozinhaSemRetaguarda(causa); }

@@ -102,7 +102,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   if (RecusaTeclaRetida()) return;
   const std::optional<TAbastecimentoPosto> a = PN_POSTO->Selecionado();
   if (!a) return;
-  if (bVenda) {
+  if (Venda.Aberta) {
     Imprime_display("DOCUMENTO SENDO EMITIDO! FINALIZE A VENDA ANTES.", clYellow);
     Pausa(1500);
     return;
@@ -144,7 +144,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
     // A claim whose answer was lost stays noted: the sale waits for the
     // fuel database with it, the cashier already told; or, settled, gave
     // the sale up.
-    if (Venda.Origem.Posto() || !bVenda) return;
+    if (Venda.Origem.Posto() || !Venda.Aberta) return;
     // Nothing of it is in the sale just opened for it.
     Cancela_cupom_aberto();
     PN_POSTO->Vendido(a->Registro);
@@ -152,7 +152,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   }
   iCodigo_abastecimento = static_cast<int>(a->Registro);
   // A fuel database that gives no pump numbers leaves the nozzle's channel in its place.
-  sPosto_rodape = RodapePosto(a->Bomba.empty() ? a->Canal : a->Bomba, a->Bico, a->EI, a->EF);
+  Venda.RodapePosto = RodapePosto(a->Bomba.empty() ? a->Canal : a->Bomba, a->Bico, a->EI, a->EF);
   FecharCupom1Click();
 }
 
@@ -164,7 +164,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
   Venda.Origem = TOrigemVenda{toAbastecimento, IntToStr(item.Registro)};
   const TPassoDaVenda passo(*this, TBaseRemota::Posto);
   try {
-    if (!PassoNaRetaguarda(pdv, Venda.Origem, kPassoToma,
+    if (!PassoNaRetaguarda(pdv, Venda.NumeroVenda, Venda.Origem, kPassoToma,
                            [registro = item.Registro](TOrigemVenda&, const TTrabalhoDoPasso& passo,
                                                       const TAntesDoCommit& antes) {
                              return CobraAbastecimento(passo, registro, antes);
@@ -202,7 +202,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
     return arPostoSemResposta;
   }
   const std::vector<TItemRecusado> recusados =
-      ImportaDocumento(pdv, Venda, sNumero_Cupom, Venda.Origem,
+      ImportaDocumento(pdv, Venda, Venda.Numero, Venda.Origem,
                        {{{StrToIntDef(item.Codigo, 0), item.Nome, item.Unidade, item.CST, item.CodBarra, item.Aliquota,
                           item.Qtde, item.Preco, item.Total, 0, 0},
                          item.Registro}});
@@ -227,7 +227,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
 
 void TfrmVenda::abastClick() {
   bLanca_Abastecimento = false;
-  if (bVenda) {
+  if (Venda.Aberta) {
     Imprime_display("DOCUMENTO SENDO EMITIDO! FINALIZE A VENDA ANTES.", clYellow);
     Pausa(1500);
     return;
@@ -250,7 +250,7 @@ void TfrmVenda::abastClick() {
 
 bool TfrmVenda::AbastecimentoVendido() {
   // The meter line was the sale's: the next one prints none.
-  sPosto_rodape.clear();
+  Venda.RodapePosto.clear();
   if (iCodigo_abastecimento > 0) {
     PN_POSTO->timer_abastecimento->stop();
     PN_POSTO->Vendido(iCodigo_abastecimento);
@@ -270,5 +270,5 @@ void TfrmVenda::AbastecimentoCancelado(int64_t registro) {
   Devolve(*this, registro);
   if (iCodigo_abastecimento != registro) return;
   iCodigo_abastecimento = ilinha_abastecimento = 0;
-  sPosto_rodape.clear();
+  Venda.RodapePosto.clear();
 }

@@ -240,7 +240,7 @@ void Tfrmvenda_troca::paintEvent(QPaintEvent* event) {
 // ============================================================ the sale screen's commands
 
 void TfrmVenda::troca_produtoClick() {
-  if (bVenda) {
+  if (Venda.Aberta) {
     Imprime_display("CUPOM ABERTO!", clRed);
     return;
   }
@@ -269,7 +269,7 @@ void TfrmVenda::TrocaDaVenda(const std::string& numero) {
     Tfrmvenda_troca troca(*venda, this);
     ShowModal(troca);
   }
-  Imprime_display("NUMERO DO CUPOM: " + sNumero_Cupom, clWhite);
+  Imprime_display("NUMERO DO CUPOM: " + Venda.Numero, clWhite);
   Imprime_display("INFORME O PRODUTO...", clWhite);
 }
 
@@ -292,7 +292,7 @@ void TfrmVenda::MontaVoucherTroca() {
 }
 
 void TfrmVenda::I1Click() {
-  if (!bVenda) {
+  if (!Venda.Aberta) {
     Imprime_display("Sem venda Aberta", clRed);
     return;
   }
@@ -341,8 +341,8 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   bool tomado = false;
   c.StartTransaction();
   try {
-    ReabreVouchers(c, codifica_cupom());
-    tomado = TomaVoucher(c, voucher->Ident, codifica_cupom(), Venda.rTotal_Venda, icodigo_Usuario);
+    ReabreVouchers(c, codifica_cupom(Venda.Numero));
+    tomado = TomaVoucher(c, voucher->Ident, codifica_cupom(Venda.Numero), Venda.rTotal_Venda, icodigo_Usuario);
     c.Commit();
   } catch (...) {
     if (c.InTransaction()) c.Rollback();

@@ -111,9 +111,12 @@ void LigaVendaECaixa() {
   Ganchos.ClienteConsulta = [] { TfrmCliente_consulta::Executar("", frmVenda); };
   Ganchos.LocalizaCliente = [] { Tfrmxloc_cliente::Executar(frmVenda); };
   Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
-  Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda); };
+  // The withdrawal's row keeps the number of the till's last document.
+  Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda ? frmVenda->Venda.Numero : "", frmVenda); };
   Ganchos.SuprimentoModulo = [](const std::string& texto) { return TfrmSuprimento::ComandoModulo(texto, frmVenda); };
-  Ganchos.SangriaModulo = [](const std::string& texto) { return TfrmSangria::ComandoModulo(texto, frmVenda); };
+  Ganchos.SangriaModulo = [](const std::string& texto) {
+    return TfrmSangria::ComandoModulo(texto, frmVenda ? frmVenda->Venda.Numero : "", frmVenda);
+  };
   Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
   Ganchos.Abastecimentos = [](const std::function<bool()>& abreVenda) {
     return Tfrm_abastecimento::Executar(abreVenda, frmVenda);
@@ -151,7 +154,7 @@ void LigaVendaECaixa() {
   GanchosCaixa.Imprime_display_anterior = [] {
     if (frmVenda) frmVenda->Imprime_display_anterior();
   };
-  GanchosCaixa.VendaAberta = [] { return bVenda; };
+  GanchosCaixa.VendaAberta = [] { return frmVenda != nullptr && frmVenda->Venda.Aberta; };
   GanchosCaixa.MostraConsumidor = [](const std::string& texto) {
     if (frmVenda) frmVenda->lblconsumidor->setText(QString::fromStdString(texto));
   };

@@ -102,11 +102,10 @@ TEST(Textos, ZerosDigitsAndRecordKeys) {
   EXPECT_EQ(somenteNumero("12.345-6"), "123456");
   EXPECT_EQ(somenteNumero("abc"), "");
   sECF_Serial = "CX007";
-  sNumero_Cupom = "123";
-  EXPECT_EQ(codifica_cupom(), "000000000000000CX007001000000000123");
-  EXPECT_EQ(codifica_item(4), codifica_cupom() + "004");
-  EXPECT_EQ(codifica_forma(12), codifica_cupom() + "012");
-  EXPECT_EQ(codifica_crediario(1), codifica_cupom() + "001");
+  EXPECT_EQ(codifica_cupom("123"), "000000000000000CX007001000000000123");
+  EXPECT_EQ(codifica_item("123", 4), codifica_cupom("123") + "004");
+  EXPECT_EQ(codifica_forma("123", 12), codifica_cupom("123") + "012");
+  EXPECT_EQ(codifica_crediario("123", 1), codifica_cupom("123") + "001");
 }
 
 TEST(Textos, ReceiptTextIsFilledAndCutInPrinterCharacters) {

@@ -105,7 +105,6 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   };
   EXPECT_TRUE(TfrmCaixa_Abertura::Executar());
   EXPECT_TRUE(bCaixa_aberto);
-  EXPECT_EQ(sNumero_Cupom, "00124");
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
   EXPECT_EQ(caixa.Valor("select CAIXA_COO_INICIAL from CONFIG").AsString(), "00124");
   // The period's first number is the first sale's: the opening takes none.
@@ -119,7 +118,7 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
     s.edt_retirada->setText("TROCO");
     s.bt_ok->click();
   };
-  TfrmSangria::Executar();
+  TfrmSangria::Executar("00124");
   EXPECT_EQ(cups.JobsTaken("Bobina"), 3);
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
   EXPECT_EQ(caixa.Valor("select CODIGO from NAO_FISCAL where DESCRICAO = 'SANGRIA'").AsString(), "CX001SAN0");

@@ -1270,7 +1270,6 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
   sGNF = "1234567890";
   const std::string numero = caixa->Valor("select NUMERO from SEQUENCIA").AsString();
-  const std::string numeroCupom = sNumero_Cupom;
   auto tela = Navegador();
   tela->Seleciona(0);
   Paga(*caixa, {{110, 0, 0, 0, 0}, 0, false});
@@ -1334,8 +1333,6 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   EXPECT_NE(comprovante.find("COMPROVANTE DE RECEBIMENTO"), std::string::npos) << comprovante;
   EXPECT_NE(comprovante.find("Valor Recebido: R$ 110,00"), std::string::npos) << comprovante;
   EXPECT_EQ(caixa->Valor("select NUMERO from SEQUENCIA").AsString(), IntToStr(n));
-  // An open sale's number is left alone: the receipt may be made during one.
-  EXPECT_EQ(sNumero_Cupom, numeroCupom);
 }
 
 TEST_F(ContasReceber, AReceiptThatCannotBeBookedIsShownAndThePaymentStays) {

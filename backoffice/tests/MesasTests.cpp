@@ -218,7 +218,6 @@ public:
   void TearDown() override {
     TipoImpressora = SemImpressora;
     GanchosCaixa = {};
-    sNumero_Cupom.clear();
     sGNF.clear();
     sGRG.clear();
     sCER.clear();
@@ -520,7 +519,6 @@ TEST_F(Mesas, TheTableCheckOnTheReceiptPrinterThenTheTableInTheSale) {
   }
   // Two numbers from the document sequence: the check's and the report's;
   // a till's column GERENCIAL is left as it was.
-  EXPECT_EQ(sNumero_Cupom, "123");
   EXPECT_EQ(sGNF, "124");
   EXPECT_EQ(sGRG, "124");
   EXPECT_EQ(sCER, "-1");

@@ -54,7 +54,6 @@ TEST_F(MovimentoCaixa, OpeningTakesTheNextDocumentNumber) {
     caixa.Formularios["frmCaixa_Abertura"] = [](QDialog& f) { static_cast<TfrmCaixa_Abertura&>(f).bt_ok->click(); };
     caixa.Formularios["frmSuprimento"] = Confirma(50, "Fundo de Caixa");
     EXPECT_TRUE(TfrmCaixa_Abertura::Executar()) << caso.numero;
-    EXPECT_EQ(sNumero_Cupom, caso.coo);
     EXPECT_EQ(caixa.Valor("select CAIXA_COO_INICIAL from CONFIG").AsString(), caso.coo);
     EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
     EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), caso.suprimento ? 1 : 0);
@@ -100,11 +99,10 @@ TEST_F(MovimentoCaixa, CancellingTheOpeningEndsTheProgram) {
 TEST_F(MovimentoCaixa, WithdrawalRowCounterAndReceipts) {
   TCaixa caixa({{"COD_CAIXA", 12}});
   caixa.Inicia(Now());
-  sNumero_Cupom = "00124";
   sGNF = "000007";
   iCodSuper = 9;
   caixa.Formularios["frmSangria"] = Confirma(30, "TROCO PARA O CAIXA 2");
-  TfrmSangria::Executar();
+  TfrmSangria::Executar("00124");
   EXPECT_EQ(cups->JobsTaken("Bobina"), 1);
   TQuery q(&caixa.Banco(), "select * from NAO_FISCAL");
   q.Open();
@@ -127,7 +125,7 @@ TEST_F(MovimentoCaixa, WithdrawalRowCounterAndReceipts) {
   EXPECT_EQ(caixa.KDialogs, std::vector<std::string>{"Procedimento concluído com sucesso!"});
 
   // The next one takes the next code.
-  TfrmSangria::Executar();
+  TfrmSangria::Executar("00124");
   EXPECT_EQ(caixa.Valor("select max(CODIGO) from NAO_FISCAL").AsString(), "CX012SAN1");
 }
 
@@ -139,7 +137,7 @@ TEST_F(MovimentoCaixa, EnterGoesFromTheValueToTheReasonWhichConfirms) {
     std::function<void()> executa;
     const char* arquivo;
     const char* linha;
-  } casos[] = {{"frmSangria", [] { TfrmSangria::Executar(); }, "PDF/Sangria-CX001SAN0.pdf", "Retirada TROCO DO CAIXA 2"},
+  } casos[] = {{"frmSangria", [] { TfrmSangria::Executar("00124"); }, "PDF/Sangria-CX001SAN0.pdf", "Retirada TROCO DO CAIXA 2"},
                {"frmSuprimento", [] { TfrmSuprimento::Executar(); }, "PDF/Suprimento-CX001SUP0.pdf",
                 "Entrada TROCO DO CAIXA 2"}};
   for (const auto& caso : casos) {
@@ -174,7 +172,7 @@ TEST_F(MovimentoCaixa, NothingIsRecordedWithoutAValue) {
     Confirma(0, "X")(f);
     EXPECT_TRUE(f.isVisible());
   };
-  TfrmSangria::Executar();
+  TfrmSangria::Executar("00124");
   ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Ambiente.Mensagens[0].Texto, "Favor informar um valor MAIOR que ZERO!");
   EXPECT_EQ(caixa.Ambiente.Mensagens[0].Titulo, "Erro");
@@ -193,7 +191,7 @@ TEST_F(MovimentoCaixa, ARowThatCannotBeWrittenLeavesTheCounterAlone) {
     Confirma(30, "X")(f);
     EXPECT_TRUE(f.isVisible());
   };
-  TfrmSangria::Executar();
+  TfrmSangria::Executar("00124");
   EXPECT_EQ(caixa.Valor("select SANGRIA from SEQUENCIA").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
   ASSERT_EQ(caixa.Ambiente.Mensagens.size(), 1u);
@@ -204,7 +202,6 @@ TEST_F(MovimentoCaixa, ARowThatCannotBeWrittenLeavesTheCounterAlone) {
 TEST_F(MovimentoCaixa, SupplyRowsItsCashLineAndOneReceipt) {
   TCaixa caixa({{"HAB_2V_SANGRIA", 0}});
   caixa.Inicia(Now());
-  sNumero_Cupom = "00124";
   TfrmSuprimento::ComandoModulo("150,75;TROCO INICIAL");
   EXPECT_EQ(cups->JobsTaken("Bobina"), 1);
   TQuery q(&caixa.Banco(), "select * from NAO_FISCAL");
@@ -246,11 +243,11 @@ TEST(HoraDoRelogio, TheComputersWhenThePrinterGivesNone) {
 TEST_F(MovimentoCaixa, ModuleCommandsTakeValueAndReason) {
   TCaixa caixa;
   caixa.Inicia(Now());
-  TfrmSangria::ComandoModulo("50,00;TROCO");
+  TfrmSangria::ComandoModulo("50,00;TROCO", "00124");
   EXPECT_DOUBLE_EQ(caixa.Valor("select VALOR from NAO_FISCAL").AsFloat(), 50);
   EXPECT_EQ(caixa.Valor("select MOTIVO from NAO_FISCAL").AsString(), "TROCO");
   // A value of 0 is refused, and the form is closed all the same.
-  TfrmSangria::ComandoModulo("0;NADA");
+  TfrmSangria::ComandoModulo("0;NADA", "00124");
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
   EXPECT_TRUE(caixa.Ambiente.Mostrou("Favor informar um valor MAIOR que ZERO!"));
 }
@@ -262,8 +259,8 @@ TEST_F(MovimentoCaixa, ModuleCommandsTellWhetherTheyRecorded) {
   caixa.Inicia(Now());
   EXPECT_TRUE(TfrmSuprimento::ComandoModulo("20,00;TROCO;PEDIDO 12"));
   EXPECT_EQ(caixa.Valor("select MOTIVO from NAO_FISCAL").AsString(), "TROCO");
-  EXPECT_FALSE(TfrmSangria::ComandoModulo("0;NADA"));
-  EXPECT_TRUE(TfrmSangria::ComandoModulo("5"));
+  EXPECT_FALSE(TfrmSangria::ComandoModulo("0;NADA", "00124"));
+  EXPECT_TRUE(TfrmSangria::ComandoModulo("5", "00124"));
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 2);
   EXPECT_EQ(caixa.Valor("select MOTIVO from NAO_FISCAL where DESCRICAO = 'SANGRIA'").AsString(), "");
 }
@@ -282,7 +279,7 @@ TEST_F(MovimentoCaixa, AReceiptThatDoesNotPrintIsAskedAgain) {
     }
     driver(f);
   };
-  TfrmSangria::Executar();
+  TfrmSangria::Executar("00124");
   // Recorded all the same; the receipt was given up.
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 1);
   EXPECT_GE(perguntas, 2);
@@ -300,7 +297,7 @@ TEST_P(MovimentoNosBancos, AmountsAreRecordedToTheCent) {
   caixa.Inicia(Now());
   const std::vector<std::string> valores = {"0,29", "19,99", "1.234,56", "0,30", "0.07"};
   for (const std::string& valor : valores) {
-    EXPECT_TRUE(TfrmSangria::ComandoModulo(valor + ";RETIRADA")) << valor;
+    EXPECT_TRUE(TfrmSangria::ComandoModulo(valor + ";RETIRADA", "00124")) << valor;
     EXPECT_TRUE(TfrmSuprimento::ComandoModulo(valor + ";ENTRADA")) << valor;
   }
   for (const char* descricao : {"SANGRIA", "SUPRIMENTO"}) {
@@ -318,7 +315,7 @@ TEST_P(MovimentoNosBancos, AmountsAreRecordedToTheCent) {
   formas.Open();
   EXPECT_EQ(formas.Fields(0).AsCurrency(), Currency::FromString("1255.21"));
   // A value that is not reais and cents records nothing.
-  EXPECT_THROW(TfrmSangria::ComandoModulo("12,345;X"), EConvertError);
+  EXPECT_THROW(TfrmSangria::ComandoModulo("12,345;X", "00124"), EConvertError);
   EXPECT_EQ(caixa.Valor("select count(*) from NAO_FISCAL").AsInteger(), 10);
 }
 

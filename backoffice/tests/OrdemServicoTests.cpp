@@ -115,7 +115,6 @@ public:
             " '7890000000011', '060', 0)");
   }
   void TearDown() override {
-    sNumero_Cupom.clear();
     sGNF.clear();
     sGRG.clear();
   }
@@ -593,9 +592,7 @@ public:
 
 TEST_P(ImpressaoDAV, TheDavIsPrintedAndRecorded) {
   auto tela = Tela(1);
-  sNumero_Cupom = "000123";  // the last sale's
   tela->Imprimir();
-  EXPECT_EQ(sNumero_Cupom, "000123");
   const std::vector<std::string> linhas = ecf.Linhas();
   const std::string traco(48, '-');
   const std::vector<std::string> esperadas = {
@@ -722,9 +719,7 @@ TEST_P(ImpressaoDAV, AReprintTakesANewNumberAndKeepsTheEarlierOnes) {
 TEST_P(ImpressaoDAV, WithoutAFiscalPrinterTheCashierIsAskedAndNothingIsRecorded) {
   auto tela = Tela(0);
   caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
-  sNumero_Cupom = "000123";  // the last sale's, not the printer's "ERRO"
   tela->Imprimir();
-  EXPECT_EQ(sNumero_Cupom, "000123");
   const std::string pergunta = "Erro no ECF!\rMensagem: ERRO\rDeseja tentar outra vez?";
   ASSERT_EQ(caixa->Ambiente.Mensagens.size(), 2u);
   for (const TMensagem& m : caixa->Ambiente.Mensagens) {

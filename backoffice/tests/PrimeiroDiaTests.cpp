@@ -81,7 +81,7 @@ TEST(PrimeiroDia, WithAFilePortEveryPrintoutIsAPDFInTheTillFolder) {
 
   // A withdrawal of 30,00: two copies asked, one file.
   caixa.Formularios["frmSangria"] = Digita("30", "TROCO");
-  TfrmSangria::Executar();
+  TfrmSangria::Executar("00124");
   ASSERT_EQ(PDFs(pasta, "Sangria"), std::vector<std::string>{pasta + "PDF/Sangria-CX001SAN0.pdf"});
   const std::string textoSangria = TextoPDF(pasta + "PDF/Sangria-CX001SAN0.pdf");
   EXPECT_NE(textoSangria.find("SANGRIA"), std::string::npos) << textoSangria;

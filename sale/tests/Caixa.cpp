@@ -186,7 +186,6 @@ void TCaixa::Inicia() {
   bCaixa_aberto = true;
   dData_Sistema = Date();
   dData_Abertura_Caixa = 0;
-  bVenda = false;
   sCli_CPF.clear();
 }
 
@@ -207,7 +206,6 @@ TfrmVenda& TCaixa::Venda() {
 
 void TCaixa::Encerra() {
   if (FVenda) {
-    bVenda = false;  // the form closes whatever the sale's state
     FVenda.reset();
   }
   FModulo.reset();

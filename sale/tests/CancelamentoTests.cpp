@@ -79,7 +79,7 @@ TEST_F(Cancelamento, VendaAbertaFicaGravadaCanceladaComItensEFormas) {
   Registra(v, {"6", "1"});
   iCodSuper = 7;
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Campo("select numero from cupom"), "000123");
   EXPECT_EQ(Conta("select cancelado from cupom"), 1);
@@ -142,7 +142,7 @@ TEST_P(AbastecimentoDoItem, FicaNaLinhaDaVenda) {
   item.CST = "000";
   item.Qtde = 1;
   item.Preco = item.Total = Currency(15.0);
-  ASSERT_TRUE(ImportaDocumento(frmmodulo->Conexao_pdv, v.Venda, sNumero_Cupom, v.Venda.Origem, {{item, 4711}}).empty());
+  ASSERT_TRUE(ImportaDocumento(frmmodulo->Conexao_pdv, v.Venda, v.Venda.Numero, v.Venda.Origem, {{item, 4711}}).empty());
   if (cancelada)
     v.Cancela_cupom_aberto();
   else
@@ -170,7 +170,7 @@ TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
   ASSERT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
   caixa.Executa("update cupom set data = :d", {{"d", Variant::FromDateTime(dData_Sistema + 1)}});
   Registra(v, {"6"});
-  ASSERT_EQ(sNumero_Cupom, "000124");
+  ASSERT_EQ(v.Venda.Numero, "000124");
   if (GetParam())
     caixa.Executa("insert into cupom (codigo, numero, cancelado, cod_caixa, data, hora) values "
                   "('ANTERIOR', '000124', 0, 1, :d, :d)",
@@ -178,7 +178,7 @@ TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
   // The open sale holds the pre-sale it took.
   v.Venda.Origem = {toPreVenda, "000055", std::nullopt, eoTomada};
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(retaguarda.Valor("select situacao from c000074").AsInteger(), 3);
   EXPECT_EQ(Conta("select cancelado from cupom where numero = '000123'"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom where numero = '000124' and cancelado = 0"), 0);
@@ -259,7 +259,7 @@ TEST_F(Cancelamento, DevolucaoSemNadaADevolverFicaNoLog) {
   Inicia();
   for (const bool cancela : {false, true}) {
     TOrigemVenda origem{toPreVenda, "000055", std::nullopt, eoTomada};
-    EXPECT_FALSE(PassoNaRetaguarda(frmmodulo->Conexao_pdv, origem, PassoDevolve(cancela, eoTomada),
+    EXPECT_FALSE(PassoNaRetaguarda(frmmodulo->Conexao_pdv, "000001", origem, PassoDevolve(cancela, eoTomada),
                                    [](TOrigemVenda&, const TTrabalhoDoPasso&, const TAntesDoCommit&) { return false; }));
     EXPECT_EQ(origem.Estado, eoDevolvida);
   }
@@ -630,7 +630,7 @@ TEST_F(CancelamentoNFCe, F4GravaOSupervisorQueAutorizou) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   iCodSuper = 0;
   v.CancelarCupom1Click();  // F4
   ASSERT_TRUE(v.pn_senha_cancelar->isVisible());

@@ -52,11 +52,11 @@ TEST(CatalogoWeb, TheReadmesExampleFileAddsAProductAndAFormThatASaleUses) {
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"7896004000015"});
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   const int pix = v.cb_forma1->findText("PIX");
   ASSERT_GE(pix, 0);
   Paga(v, pix, 6.49);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(caixa.Valor("select cod_produto from cupom_item").AsString(), codigo);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where forma = 'PIX'").AsInteger(), 1);
   caixa.Encerra();

@@ -126,7 +126,7 @@ protected:
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
   void AbreVendaEmDinheiro(const std::string& numero = "000123") {
-    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = numero;
+    venda.Numero = venda.NumeroVenda = venda.Contador = numero;
     caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                   "values (:numero, :numero, 'X', 0, 0, 1, 1, 0, 0, 1)",
                   {{"numero", Variant(numero)}});
@@ -135,7 +135,7 @@ protected:
     p.Nome = "PRODUTO DE QUINZE";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(frmmodulo->Conexao_pdv, venda, sNumero_Cupom, p, {1, 15, 15, 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
     venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
@@ -260,11 +260,11 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
        "O abastecimento 7 não entrou na venda nº 000124, aberta para ele."},
       {"desistência que não termina", cobrando, true, false, TAcertoOrigem::SemResposta, 1, 0, ""},
   };
-  sNumero_Cupom = sNumero_Venda = "000124";
   caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                 "values ('000124', '000124', 'X', 0, 0, 0, 0, 0, 0, 0)");
   for (const auto& c : casos) {
     TVendaAberta aberta;
+    aberta.Numero = aberta.NumeroVenda = "000124";
     aberta.Origem = c.Origem;
     GravaOrigem(frmmodulo->Conexao_pdv, aberta.Origem);
     TTelaDeTeste t;
@@ -299,9 +299,6 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
                 {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
   for (const bool segue : {true, false}) {
     SCOPED_TRACE(segue);
-    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "";
-    hHora_Cupom = 0;
-    bVenda = false;
     TVendaAberta recuperada;
     TTelaDeTeste t;
     t.Respostas = {segue};
@@ -311,12 +308,12 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
     TRecuperacaoVenda recuperacao(recuperada, t, origem, confirmacao);
     EXPECT_EQ(recuperacao.Retoma(frmmodulo->Conexao_pdv), segue ? TRetomadaVenda::Segue : TRetomadaVenda::Cancelar);
     EXPECT_EQ(t.Recuperadas, std::vector<bool>{true});
-    EXPECT_TRUE(bVenda);
-    EXPECT_EQ(sNumero_Cupom, "000123");
-    EXPECT_EQ(sNumero_Venda, "000123");
-    EXPECT_EQ(sNumero_contador_cupom, "000123");
-    EXPECT_EQ(FormatDateTime("hh:nn:ss", hHora_Cupom), "10:00:00");
-    EXPECT_LT(hHora_Cupom, 1.0);
+    EXPECT_TRUE(recuperada.Aberta);
+    EXPECT_EQ(recuperada.Numero, "000123");
+    EXPECT_EQ(recuperada.NumeroVenda, "000123");
+    EXPECT_EQ(recuperada.Contador, "000123");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss", recuperada.Hora), "10:00:00");
+    EXPECT_LT(recuperada.Hora, 1.0);
     ASSERT_EQ(recuperada.Itens.Tamanho(), 1);
     EXPECT_EQ(recuperada.Itens[0].Codigo, 6);
     EXPECT_EQ(recuperada.rTotal_Venda, Currency(15));
@@ -335,7 +332,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
     EXPECT_TRUE(t.Avisos.empty());
     EXPECT_TRUE(t.Desistencias.empty());
     // The payment stays in its rows for CONFIRMAR to restore.
-    EXPECT_EQ(LePagamento(frmmodulo->Conexao_pdv).Totalizador, Currency(20));
+    EXPECT_EQ(LePagamento(frmmodulo->Conexao_pdv, recuperada.Numero).Totalizador, Currency(20));
     EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
   }
 
@@ -353,7 +350,6 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
   EXPECT_NE(t.Avisos[0].find("O cupom será cancelado automaticamente!"), std::string::npos);
   EXPECT_TRUE(t.Obrigatorias.empty());
   EXPECT_EQ(perdida.Itens.Tamanho(), 0);
-  bVenda = false;
 }
 
 // A whole confirmation of a sale paid in cash with an NFC-e, through the
@@ -512,6 +508,9 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   EXPECT_TRUE(tela.Impressos.empty());
 
   TVendaAberta recuperada;
+  // The stopped sale's number goes on, as its recovery row keeps it.
+  recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
+  recuperada.Aberta = true;
   const TItensRecuperados itens = RecuperaItens(frmmodulo->Conexao_pdv, recuperada.Itens);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
@@ -714,8 +713,6 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   ParaAposODocumento();
   ASSERT_EQ(DocumentoVenda::Ler().Etapa, 2);
-  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "";
-  bVenda = false;
 
   TVendaAberta recuperada;
   TTelaDeTeste outra;
@@ -740,7 +737,6 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   EXPECT_TRUE(caixa.Mensagens.empty());
-  bVenda = false;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(Confirmacao, ConvenioQueAtingeOLimiteExatoPassa) {
   ASSERT_GE(convenio, 0);
   Paga(v, convenio, 0.01);
   for (const std::string& d : caixa.Dialogos) EXPECT_EQ(d.find("atingiu o limite"), std::string::npos) << d;
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   // The sale screen says which document the till gives.
   EXPECT_NE(v.grid_topo->item(2, 0)->text().toStdString().find("CUPOM NÃO FISCAL"), std::string::npos);
   Paga(v, 0, 20);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Mensagem(v), "Pago: R$ 20,00            Troco: R$ 5,00");
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Campo("select numero from cupom"), "000123");
@@ -154,7 +154,7 @@ TEST_F(Confirmacao, ReciboNaoFiscalEmDinheiroComTroco) {
   EXPECT_NE(impresso.find("DINHEIRO"), std::string::npos);
   // The next sale takes the next number.
   Registra(v, {"6"});
-  EXPECT_EQ(sNumero_Cupom, "000124");
+  EXPECT_EQ(v.Venda.Numero, "000124");
 }
 
 // The customer's CPF, which the document carries, is the sale record's
@@ -186,11 +186,11 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
 
   caixa.Respostas = {TRespostaMensagem::rmSim};
   TfrmVenda& w = Inicia();
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(w.Venda.Aberta);
   EXPECT_EQ(w.Venda.Cliente.Nome, "JOANA D'ARC");
   EXPECT_EQ(w.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   Paga(w, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(w);
+  ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
   EXPECT_EQ(Campo("select cod_cliente from cupom"), "2");
   EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "529.982.247-25");
   EXPECT_NE(Texto(caixa.Pasta + "Comprovantes/CP000123.xml").find("<CPF>52998224725</CPF>"), std::string::npos);
@@ -219,10 +219,10 @@ TEST_F(Confirmacao, QuantidadePesadaComoVendidaNaGradeENaReimpressao) {
   EXPECT_NE(v.Venda.Itens[0].Texto.find(" 0,437"), std::string::npos) << v.Venda.Itens[0].Texto;
   EXPECT_NE(v.Venda.Itens[1].Texto.find(" 1,235"), std::string::npos) << v.Venda.Itens[1].Texto;
   Paga(v, 0, 10);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_TRUE(v.reimprime_cupom_fechado("000123"));
   const std::string texto = TextoDoPDF(caixa.Pasta + "PDF/Reimpressao-000123.pdf");
   EXPECT_NE(texto.find("0,437 KG"), std::string::npos) << texto;
@@ -249,7 +249,7 @@ TEST_F(ConfirmacaoNFCe, DinheiroAutorizadaComQRCodeNoPDF) {
   Registra(v, {"6"});
   EXPECT_NE(v.grid_topo->item(2, 0)->text().toStdString().find(">             CUPOM FISCAL<"), std::string::npos);
   Paga(v, 0, 20);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
@@ -286,7 +286,7 @@ TEST_F(ConfirmacaoNFCe, PortaDeArquivoGanhaOCupomEmPDF) {
     if (texto.find("gravado em PDF") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
   };
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(caixa.Mostrou("não foi impresso"));
   const std::string pdf = caixa.Pasta + "PDF/NFCe-41.pdf";
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf"), std::vector<std::string>{pdf});
@@ -301,7 +301,7 @@ TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepo
   EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ OFFLINE");
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
   EXPECT_NE(v.lbModo->styleSheet().toStdString().find("red"), std::string::npos);
   EXPECT_GT(dt_tempo_contingencia, Now());
@@ -366,7 +366,7 @@ TEST_F(ConfirmacaoNFCe, GerenciadorQueEnviaAUltimaContingenciaVoltaAoModoNormal)
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
   sefaz.SetStatus(107);
   bool envia = false;
@@ -391,7 +391,7 @@ TEST_F(ConfirmacaoNFCe, GerenciadorQueEnviaAUltimaContingenciaVoltaAoModoNormal)
   EXPECT_FALSE(bforca_contingencia);
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select offline from cupom where nfce_num = 42"), 0);
   EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
 }
@@ -413,7 +413,7 @@ TEST_F(ConfirmacaoNFCe, RecusaHTTPDaSefazMostradaNaTela) {
   caixa.Dialogos.clear();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_TRUE(caixa.Mostrou(aviso));
   EXPECT_EQ(Conta("select offline from cupom"), 1);
   EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
@@ -428,7 +428,7 @@ TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"6"});
   Paga(v, 2, 15);  // CARTAO DEBITO
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(passos, (std::vector<std::string>{PASSO_VENDA_ABERTA, PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO,
                                               PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
                                               PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS}));
@@ -472,7 +472,7 @@ TEST_F(ConfirmacaoNFCe, DiscoCheioComOsRegistrosGravadosConfirmaOCartaoUmaVez) {
   Paga(v, 2, 15);  // CARTAO DEBITO
   ObservadorPassos = nullptr;
   DiscoCheio::Enche(false);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(passos.back(), PASSO_CARTOES_CONFIRMADOS);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
@@ -503,14 +503,14 @@ TEST_F(ConfirmacaoSAT, SATQueRecusaNaoRegistraAVenda) {
   ConfiguraEmuladorSAT("modo", "rejeitar");
   Paga(v, 0, 15);
   Processa();
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0);
   EXPECT_TRUE(caixa.Mostrou("Rejeição: CNPJ da Software House difere do vinculado."));
   ConfiguraEmuladorSAT("modo", "normal");
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 2);
 }
@@ -545,7 +545,7 @@ TEST_F(ConfirmacaoSAT, CFeEmitidoComRespostaIlegivelOuFalhaDepoisEConcluidoComAS
     Paga(v, 2, 15);  // CARTAO DEBITO
     ObservadorPassos = nullptr;
     ++vendas;
-    ASSERT_FALSE(bVenda) << c.Caso << ": " << Mensagem(v);
+    ASSERT_FALSE(v.Venda.Aberta) << c.Caso << ": " << Mensagem(v);
     const std::string diario = DiarioEmuladorSAT();
     EXPECT_EQ(Chamadas(diario, "EnviarDadosVenda"), vendas) << c.Caso << "\n" << diario;
     EXPECT_EQ(Chamadas(diario, "ConsultarNumeroSessao"), vendas) << c.Caso << "\n" << diario;
@@ -582,13 +582,13 @@ TEST_F(ConfirmacaoSAT, FalhaDepoisDoCFeEmitidoNaoDesfazAVenda) {
   };
   Registra(v, {"6"});
   Paga(v, 2, 15);  // CARTAO DEBITO
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou("falha depois do CF-e"));
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 2);
   EXPECT_TRUE(falsa.Chamadas("PW_iConfirmation|").empty());
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 1);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
@@ -607,18 +607,18 @@ TEST_F(ConfirmacaoSAT, SemRespostaDoSATNenhumaOutraVendaEEnviada) {
   Registra(v, {"6"});
   ConfiguraEmuladorSAT("modo", "sessao-errada-sempre");
   Paga(v, 0, 15);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 1);
   EXPECT_TRUE(caixa.Mostrou("O SAT não confirmou se emitiu o CF-e desta venda."));
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 1);
   ConfiguraEmuladorSAT("modo", "normal");
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Chamadas(DiarioEmuladorSAT(), "EnviarDadosVenda"), 1);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(FileExists(Campo("select chave_nfce from cupom")));
@@ -630,7 +630,7 @@ TEST_F(ConfirmacaoSAT, DinheiroComCFeDoSAT) {
   EXPECT_EQ(v.lbModo->text().toStdString(), "S@T ONLINE");
   Registra(v, {"6"});
   Paga(v, 0, 20);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select offline from cupom"), 0);
   EXPECT_GT(Conta("select nfce_num from cupom"), 0);
@@ -648,7 +648,7 @@ TEST_F(ConfirmacaoSAT, OSATRecebeOLeiaute008ComOCEST) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   // The request goes indented: from its call to the end of its CF-e.
   const std::string diario = DiarioEmuladorSAT();
   const size_t inicio = diario.rfind("EnviarDadosVenda|");
@@ -675,13 +675,13 @@ TEST_F(Confirmacao, OFlagTEFEDaVendaNaoDoResto) {
   ASSERT_FALSE(bTEF);
   Registra(v, {"6"});
   Paga(v, 3, 15);  // "TEF"
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 1u);
   EXPECT_EQ(falsa.Chamadas("PW_iConfirmation|").size(), 1u);
   // The next sale's debit card is not taken through TEF.
   Registra(v, {"6"});
   Paga(v, 2, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(bTEF);
   EXPECT_EQ(falsa.Chamadas("PW_iNewTransac|33").size(), 1u);  // 33: a sale
   EXPECT_EQ(Conta("select count(*) from cupom"), 2);
@@ -693,7 +693,7 @@ TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom = 'temp'"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 0);
@@ -703,7 +703,7 @@ TEST_F(Confirmacao, ReciboQueNaoFoiGravadoNaoFicaComoEmitido) {
   caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.Pasta + "Comprovantes");
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
 }
 
@@ -717,7 +717,7 @@ TEST_F(Confirmacao, DocumentoQueFalhaDesfazOCartaoEONovoConfirmarCobraUmaVezSo) 
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"6"});
   Paga(v, 2, 15);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_FALSE(PagamentosCartaoPendentes());
   ASSERT_EQ(falsa.Chamadas("PW_iConfirmation|").size(), 1u);
@@ -725,7 +725,7 @@ TEST_F(Confirmacao, DocumentoQueFalhaDesfazOCartaoEONovoConfirmarCobraUmaVezSo) 
   caixa.Parametro("PASTA_XML_COMPROVANTES", caixa.Pasta + "Comprovantes");
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(falsa.Chamadas("Resultado|aprovada|").size(), 2u);
   const auto confirmacoes = falsa.Chamadas("PW_iConfirmation|");
@@ -747,7 +747,7 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   scliemail = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   const std::string chave = Campo("select chave_nfce from cupom");
   const auto mensagens = smtp.Messages();
   ASSERT_EQ(mensagens.size(), 1u);
@@ -764,7 +764,7 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNaoDesfazAVendaEmitida) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso"));
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 1u);
@@ -775,9 +775,9 @@ TEST_F(Confirmacao, NumeroJaUsadoPorOutraVendaGravaComONumeroSeguinte) {
                 {{"codigo", std::string("000000000000000CX001001000000000123")}});
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
-  ASSERT_EQ(sNumero_Cupom, "000123");
+  ASSERT_EQ(v.Venda.Numero, "000123");
   Paga(v, 0, 15);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   ASSERT_EQ(Conta("select count(*) from cupom"), 2);
   EXPECT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
   EXPECT_EQ(Campo("select numero from cupom where offline = 2"), "900124");
@@ -792,13 +792,13 @@ TEST_F(Confirmacao, VendaQueNaoAbreDeixaONumeroParaAProxima) {
   TfrmVenda& v = Inicia();
   const std::string numero = Campo("select numero from sequencia");
   Registra(v, {"6"});
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
   EXPECT_EQ(Campo("select numero from sequencia"), numero);
   sPortaNaoFiscal = caixa.PortaImpressora();
   Registra(v, {"6"});
-  ASSERT_TRUE(bVenda) << Mensagem(v);
-  EXPECT_EQ(sNumero_Cupom, "000123");
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
+  EXPECT_EQ(v.Venda.Numero, "000123");
   EXPECT_EQ(Campo("select numero from cupom_temp"), "000123");
 }
 
@@ -816,7 +816,7 @@ TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
   v.Venda.Cliente.Codigo = "000001";
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou("É Delivery?"));
   fake::TempDir pasta;
   fake::WriteBinaryFile(pasta.File("entrega.pdf"), cups.WaitForJob("Entrega").Bytes);
@@ -831,7 +831,7 @@ TEST_F(Confirmacao, EmailRecusadoEsqueceOEnderecoDoCliente) {
   scliemail = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
   EXPECT_TRUE(scliemail.empty());
 }
@@ -843,7 +843,7 @@ TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDe
   const std::string porta = sPortaNaoFiscal;
   sPortaNaoFiscal = caixa.Pasta;
   Paga(v, 0, 15);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Mensagem(v), "VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.");
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 3);
@@ -851,7 +851,7 @@ TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDe
   sPortaNaoFiscal = porta;
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
@@ -870,12 +870,12 @@ TEST_F(ConfirmacaoNFCe, JanelaDeContingenciaDispensaAConsultaDoStatus) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   const int antes = consultas();
   sefaz.SetStatus(107);
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(consultas(), antes);
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 1"), 2);
   EXPECT_EQ(Conta("select max(nfce_num) from cupom"), 42);
@@ -904,7 +904,7 @@ TEST_F(ConfirmacaoNFCe, EnvioSemConexaoEmiteEmContingencia) {
   EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select offline from cupom where nfce_num = 41"), 1);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
   EXPECT_FALSE(caixa.Mostrou("Essa Ação gerou erros!"));
@@ -923,7 +923,7 @@ TEST_F(ConfirmacaoNFCe, NumeroJaAutorizadoComEstaChaveCorrigeANumeracao) {
   caixa.Executa("update parametros set nfce_numero = 41");
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 41"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 42"), 1);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 43);
@@ -937,7 +937,7 @@ TEST_F(ConfirmacaoNFCe, AutorizacaoSemRespostaEncontradaPelaConsultaConcluiAVend
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
   EXPECT_EQ(Conta("select offline from cupom"), 0);
@@ -978,7 +978,7 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", true);
   Registra(v, {"6"});
   Paga(v, 2, 15);  // CARTAO DEBITO
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select nfce_num from cupom"), 42);
   EXPECT_EQ(Conta("select offline from cupom"), 1);
@@ -1048,7 +1048,7 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 1);
   ASSERT_EQ(Conta("select count(*) from nfce_pendente"), 1);
@@ -1057,7 +1057,7 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   EXPECT_EQ(sefaz.DocumentStatus(pendente), 100);
   // Still unanswered: the open sale is cancelled all the same.
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
   const std::string arquivo = Campo("select arquivo from nfce_pendente");
@@ -1069,7 +1069,7 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   dt_tempo_contingencia = 0;
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select nfce_num from cupom where cancelado = 0"), 42);
   const std::string seguinte = Campo("select chave_nfce from cupom where cancelado = 0");
   ASSERT_EQ(sefaz.DocumentStatus(seguinte), 100);
@@ -1095,7 +1095,7 @@ TEST_F(ConfirmacaoNFCe, NFCeAssinadaGuardadaComASuaChaveAntesDeSair) {
   for (int venda = 0; venda < 2; ++venda) {
     Registra(v, {"6"});
     Paga(v, 0, 15);
-    ASSERT_FALSE(bVenda) << Mensagem(v);
+    ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
     const std::string chave = Campo("select chave_nfce from cupom where nfce_num = " + IntToStr(41 + venda));
     ASSERT_EQ(chave.size(), 44u);
     EXPECT_EQ(arquivo, PastaNFCe(caixa) + "Validadas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml");
@@ -1113,7 +1113,7 @@ TEST_F(ConfirmacaoNFCe, OQueORecomecoLeGravadoAntesDeCONFIRMARVoltarEAsTrocasDep
   Registra(v, {"6"});
   AbrePagamento(v, 0, 15);
   v.bt_confirmar_fechamento->click();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   const std::string chave = Campo("select chave_nfce from cupom");
   ASSERT_EQ(chave.size(), 44u);
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
@@ -1197,12 +1197,12 @@ TEST_P(PrecoDigitadoNFCe, NaNotaENosRegistros) {
   TfrmVenda& v = Inicia();
   PrecoDigitavel digitavel;
   RegistraAPreco(v, c.Texto, c.Preco);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(c.Pago));
   EXPECT_EQ(v.Venda.Itens[0].Desconto, Currency(c.Desconto));
   EXPECT_EQ(v.Venda.Itens[0].Acrescimo, Currency(c.Acrescimo));
   Paga(v, 0, c.Pago);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), c.Pago);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), c.Desconto);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_acrescimo from cupom").AsFloat(), c.Acrescimo);
@@ -1271,7 +1271,7 @@ TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
   caixa.Encerra();
   caixa.Respostas = {TRespostaMensagem::rmSim};
   TfrmVenda& w = Inicia();
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(w.Venda.Aberta);
   ASSERT_EQ(w.Venda.Itens.Tamanho(), 2);
   EXPECT_EQ(w.Venda.Itens[0].Texto, item);
   EXPECT_EQ(w.Venda.Itens[1].Texto, desconto);
@@ -1279,7 +1279,7 @@ TEST_F(Confirmacao, PrecoDigitadoVoltaIgualDepoisDeReiniciar) {
   EXPECT_EQ(frmVenda->Venda.rTotal_Venda, Currency(36));
   EXPECT_EQ(frmVenda->Venda.rTotal_Desconto, Currency(9));
   Paga(w, 0, 36);
-  ASSERT_FALSE(bVenda) << Mensagem(w);
+  ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 9);
 }
@@ -1290,7 +1290,7 @@ TEST_F(ConfirmacaoSAT, PrecoDigitadoAbaixoDoProdutoNoCFe) {
   PrecoDigitavel digitavel;
   RegistraAPreco(v, "3X7891000100103", "12,00");
   Paga(v, 0, 36);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   const std::string xml = Texto(Campo("select chave_nfce from cupom"));
   EXPECT_NE(xml.find("<vDesc>9.00</vDesc>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<vCFe>36.00</vCFe>"), std::string::npos) << xml;
@@ -1314,7 +1314,7 @@ TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
   Processa();
   ASSERT_EQ(frmVenda->Venda.rTotal_Venda, Currency(48.5));
   Paga(v, 0, 50);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 48.5);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_produto from cupom").AsFloat(), 48.5);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 11.5);
@@ -1348,7 +1348,7 @@ TEST_F(Confirmacao, ComprovanteDeCrediarioSoma) {
   lFormas[tpCrediario] = crediario;
   bCadastra_Crediario = false;
   iComprovente_Crediario = iComprovante_Crediario_produto = 0;
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   const std::string papel = Texto(caixa.PortaImpressora());
   EXPECT_NE(papel.find("Subtotal do Cupom:      45,00"), std::string::npos) << papel;
   EXPECT_NE(papel.find("Desconto:       9,00"), std::string::npos) << papel;
@@ -1388,7 +1388,7 @@ TEST_F(Confirmacao, PainelMostraOQueFaltaEVoltaComF11) {
   EXPECT_EQ(Mensagem(v), "Troco: R$ 5,00  - [ENTER] Confirmar");
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_pago from cupom").AsFloat(), 20);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 5);
   EXPECT_EQ(Conta("select count(*) from cupom_forma"), 1);
@@ -1430,7 +1430,7 @@ TEST_F(Confirmacao, DescontoDaVendaComSenhaDoSupervisorPeloTeclado) {
     if (passo == PASSO_DOCUMENTO_EMITIDO) naRecuperacao = Conta("select cod_sup_aut from cupom_temp");
   };
   Tecla(v.cb_forma1, Qt::Key_F1);  // form 1 for the whole amount, confirmed
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(naRecuperacao, 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 1.5);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 13.5);
@@ -1444,7 +1444,7 @@ TEST_F(Confirmacao, DescontoDaVendaComSenhaDoSupervisorPeloTeclado) {
   EXPECT_EQ(v.MenuAtivo(), v.pop_fechamento);
   Tecla(v.cb_forma1, Qt::Key_Escape);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
 }
 
 // A percentage discount that lands on half a cent is rounded once, when it
@@ -1468,7 +1468,7 @@ TEST_F(ConfirmacaoNFCe, DescontoPercentualArredondadoUmaVezSo) {
   EXPECT_EQ(v.ed_troco->text().toStdString(), "3,08");
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 36.92);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 5.28);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_troco from cupom").AsFloat(), 3.08);
@@ -1491,12 +1491,12 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
   const std::string pasta = caixa.Pasta + "bobina/";
   sPortaNaoFiscal = pasta + "impressora.txt";
   Paga(v, 0, 20);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   ASSERT_EQ(Conta("select count(*) from cupom"), 0);
   ForceDirectories(pasta);
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   const std::string papel = Texto(sPortaNaoFiscal);
   auto vezes = [&papel](const std::string& texto) {
     size_t n = 0;
@@ -1556,7 +1556,7 @@ TEST_F(Confirmacao, OsPassosNaLinhaDeMensagemEAGradePintadaUmaVez) {
   TPinturas grade(v.grid->viewport()), mensagem(v.lb_produto), total(v.lb_total), codigo(v.ed_barra),
       confirmar(v.bt_confirmar_fechamento);
   v.bt_confirmar_fechamento->click();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
   for (const TPinturas* p : {&grade, &total, &codigo, &confirmar}) EXPECT_EQ(p->Vezes, 0);
@@ -1579,7 +1579,7 @@ TEST_F(Confirmacao, PDFQueNaoPodeSerGravadoFicaParaDepois) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(v.PDFsDaVenda.Pendentes(), 1u);
   const std::string log = Texto(caixa.Pasta + "logPDV.txt");
@@ -1618,7 +1618,7 @@ TEST_F(ConfirmacaoNFCe, ReciboSoDoPDFDiagramadoDepoisDaEspera) {
     Registra(v, {"6"});
     AbrePagamento(v, 0, 15);
     v.bt_confirmar_fechamento->click();
-    ASSERT_FALSE(bVenda) << Mensagem(v);
+    ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
     EXPECT_EQ(diagramacoes.Vezes, venda - 1);
     // A reprint, say, before the screen is free.
     if (venda == 2) frmmodulo->VEXONFCe->NotasFiscais().Clear();
@@ -1644,7 +1644,7 @@ TEST_F(ConfirmacaoNFCe, ReciboDiagramadoUmaVezParaOPDFEACopia) {
   ContaDiagramacoes diagramacoes;
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(diagramacoes.Vezes, 1);
   // The kept PDF and the printed copy (a PDF on this file port).
   EXPECT_EQ(Arquivos(caixa.Pasta + "PDF", ".pdf").size(), 2u);
@@ -1666,7 +1666,7 @@ protected:
   void Vende(TfrmVenda& v) {
     Registra(v, {"6"});
     Paga(v, 0, 15);
-    ASSERT_FALSE(bVenda) << Mensagem(v);
+    ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   }
   // The print system's lists of queues asked for so far.
   int Buscas() const { return cups->Requests("CUPS-Get-Printers"); }
@@ -1682,7 +1682,7 @@ TEST_F(CopiaNaFila, ImpressaDepoisDaEsperaInteira) {
   Registra(v, {"6"});
   AbrePagamento(v, 0, 15);
   v.bt_confirmar_fechamento->click();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(diagramacoes.Vezes, 0);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
@@ -1760,7 +1760,7 @@ TEST_F(ExtratoSATNaFila, ImpressoDepoisDaEspera) {
   Registra(v, {"6"});
   AbrePagamento(v, 0, 15);
   v.bt_confirmar_fechamento->click();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(cups->JobsTaken("Extratos"), 0);
   Processa();
@@ -1791,7 +1791,7 @@ TEST_F(ExtratoSATNaFila, SemImpressoraAvisadoDepoisDaVendaGravada) {
   };
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   Processa();
   EXPECT_TRUE(caixa.Mostrou("O documento da venda foi emitido, mas não foi impresso:\r\n"
                             "Nenhuma impressora padrão definida no sistema de impressão (CUPS)\r\n"
@@ -1831,7 +1831,7 @@ void ConfirmaDeNovo(TCaixa& caixa, TfrmVenda& v) {
   caixa.Mensagens.clear();
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom <> 'temp'").AsInteger(), 1);
 }
@@ -1848,7 +1848,7 @@ protected:
     return n;
   }
   void ConfereFalha(const std::string& trecho, const std::string& causa) {
-    ASSERT_TRUE(bVenda);
+    ASSERT_TRUE(caixa.Venda().Venda.Aberta);
     EXPECT_EQ(AvisosDeVendaNaoGravada(), 1u);
     EXPECT_TRUE(caixa.Mostrou(trecho));
     for (const TMensagem& m : caixa.Mensagens) EXPECT_EQ(LowerCase(m.Texto).find("sqlite"), std::string::npos) << m.Texto;
@@ -1901,7 +1901,7 @@ TEST_F(BancoIndisponivel, TravadoComOsCartoesAprovados) {
   };
   Paga(v, 2, 15);  // CARTAO DEBITO
   ObservadorPassos = nullptr;
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   size_t avisos = 0;
   for (const TMensagem& m : caixa.Mensagens) {
@@ -1958,7 +1958,7 @@ TEST_P(BancoIndisponivelNFCe, UmaMensagemEmSegundosEUmaVendaDepois) {
   ObservadorPassos = nullptr;
   DiscoCheio::Enche(false);
   if (outro.InTransaction()) outro.Rollback();
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_LT(segundos, 9);
   size_t avisos = 0;
   for (const TMensagem& m : caixa.Mensagens) {

@@ -45,8 +45,8 @@ protected:
     caixa.Inicia();
     TfrmVenda& v = caixa.Venda();
     v.Venda.rTotal_Desconto = v.Venda.rTotal_Acrescimo = 0;
-    bDelivery = false;
-    dValorDelivery = 0;
+    v.Venda.Delivery = false;
+    v.Venda.TaxaEntrega = 0;
     return v;
   }
   TNFe& Gera(TfrmVenda& v, const std::string& numero = "123") {
@@ -93,8 +93,8 @@ TEST_F(Documento, TaxaDeEntregaSoNosItensAtivosSomaOTotal) {
     l.Cancelado = 1;
     l.Tipo = tlCancelado;
   });
-  bDelivery = true;
-  dValorDelivery = 10;
+  v.Venda.Delivery = true;
+  v.Venda.TaxaEntrega = 10;
   TNFe& nfe = Gera(v);
   ASSERT_EQ(nfe.Det.Count(), 3);
   double soma = 0;

@@ -55,7 +55,7 @@ TEST_F(EmissaoNFCe, AssinadaUmaVezEEnviadaComoFoiValidada) {
                                                const std::string&) { ++assinaturas; });
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(Conta("select count(*) from cupom where nfce_num = 41 and offline = 0"), 1);
   EXPECT_EQ(assinaturas, 1);
   std::string corpo;
@@ -97,7 +97,7 @@ TEST_F(EmissaoNFCe, EmitenteDaRetaguardaNumaCidadeNovaEmiteNFCe) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 41 and offline = 0"), 1);
   std::string corpo;
   for (const fake::SefazRequest& pedido : sefaz.Server().Journal())
@@ -114,7 +114,7 @@ TEST_F(EmissaoNFCe, StatusEmOperacaoServeAsVendasDeUmMinuto) {
   for (int venda = 0; venda < 2; ++venda) {
     Registra(v, {"6"});
     Paga(v, 0, 15);
-    ASSERT_FALSE(bVenda) << Mensagem(v);
+    ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   }
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 0 and nfce_protocolo <> ''"), 2);
   EXPECT_EQ(Pedidos("NFeStatusServico4"), 1);
@@ -123,7 +123,7 @@ TEST_F(EmissaoNFCe, StatusEmOperacaoServeAsVendasDeUmMinuto) {
   v.StatusSefaz.ConfirmadoEm -= TStatusSefaz::Validade;
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Pedidos("NFeStatusServico4"), 2);
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 0"), 3);
 }
@@ -137,14 +137,14 @@ TEST_F(EmissaoNFCe, EnvioRecusadoOuServicoParadoPerguntaDeNovo) {
   sefaz.QueueBatch(225);
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("NFC-e 41 n"), std::string::npos) << log;
   EXPECT_NE(log.find("Rejeicao: Falha no Schema XML do lote de NFe"), std::string::npos) << log;
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Pedidos("NFeStatusServico4"), 2);
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 0"), 1);
 
@@ -156,7 +156,7 @@ TEST_F(EmissaoNFCe, EnvioRecusadoOuServicoParadoPerguntaDeNovo) {
   const int antes = Pedidos("NFeStatusServico4");
   Registra(outra, {"6"});
   Paga(outra, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(outra);
+  ASSERT_FALSE(outra.Venda.Aberta) << Mensagem(outra);
   EXPECT_EQ(Pedidos("NFeStatusServico4"), antes + 1);
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 1"), 1);
 }

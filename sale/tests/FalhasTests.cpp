@@ -76,11 +76,11 @@ int VendaReiniciada(const char* pasta) {
   TCaixa caixa(pasta, false);
   RespondeSim(caixa);
   TfrmVenda& v = AbreCaixa(caixa);
-  if (bVenda) {
+  if (v.Venda.Aberta) {
     std::cout << "VENDA CONTINUADA" << std::endl;
     Paga(v, 2, 15);
   }
-  std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  std::cout << (v.Venda.Aberta ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
   // What waits for the printer goes, as the program does when it ends.
@@ -337,7 +337,6 @@ const char* const CPassosNFCe[] = {PASSO_DOCUMENTO_ENVIADO, PASSO_DOCUMENTO_EMIT
 
 class FalhasImportacao : public ::testing::TestWithParam<std::tuple<TTipoImportacao, const char*>> {
 protected:
-  void TearDown() override { bVenda = false; }
 };
 
 TEST_P(FalhasImportacao, MortaNoPassoTerminaNaVoltaECobraODocumentoUmaVez) {
@@ -384,7 +383,7 @@ TEST_P(FalhasImportacao, MortaNoPassoTerminaNaVoltaECobraODocumentoUmaVez) {
   if (tipo == tiVoucher)
     EXPECT_EQ(Mensagem(v), "Voucher não encontrado ou já resgatado.");
   else
-    EXPECT_FALSE(bVenda) << Mensagem(v);
+    EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(EstadoDocumento(caixa, loja, tipo), depois);
 }
 

@@ -40,7 +40,6 @@ protected:
     // This till's fiscal printer answers with its serial number.
     Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   }
-  void TearDown() override { bVenda = false; }
 
   void Ordem(const std::string& codigo, const std::vector<double>& servicos,
              const std::vector<std::tuple<std::string, double, double>>& produtos) {
@@ -98,7 +97,7 @@ TEST_P(ImportaOS, LinhasDaOrdem) {
   for (const Caso& caso : casos) {
     entregue = caso.Ordem;
     v.Menu_os->trigger();
-    ASSERT_TRUE(bVenda) << caso.Nome;
+    ASSERT_TRUE(v.Venda.Aberta) << caso.Nome;
     // The sale holds the order, taken for it: closed or cancelled with the sale.
     EXPECT_EQ(v.Venda.Origem.Tipo, toOrdemServico) << caso.Nome;
     EXPECT_EQ(v.Venda.Origem.Codigo, caso.Ordem) << caso.Nome;
@@ -118,12 +117,12 @@ TEST_P(ImportaOS, LinhasDaOrdem) {
     }
     EXPECT_TRUE(v.pn_fechamento->isVisible()) << caso.Nome;
     const std::string dav = "9000000" + caso.Ordem.substr(3);
-    EXPECT_EQ(caixa.Valor("select COO_CUPOM_FISCAL from DAV where NUMERO = '" + dav + "'").AsString(), sNumero_Cupom)
+    EXPECT_EQ(caixa.Valor("select COO_CUPOM_FISCAL from DAV where NUMERO = '" + dav + "'").AsString(), v.Venda.Numero)
         << caso.Nome;
     // Given up: the order is cancelled in the back office, and the next one comes.
     Tecla(v.ED_DESC_ACRE, Qt::Key_Escape);
     v.Cancela_cupom_aberto();
-    EXPECT_FALSE(bVenda) << caso.Nome;
+    EXPECT_FALSE(v.Venda.Aberta) << caso.Nome;
     EXPECT_EQ(retaguarda->Valor("select situacao from c000051 where codigo = :c", {{"c", caso.Ordem}}).AsString(),
               "CANCELADA")
         << caso.Nome;
@@ -138,7 +137,7 @@ TEST_P(ImportaOS, SemImpressoraFiscalNadaEImportado) {
   entregue = "000031";
   caixa.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
   v.Menu_os->trigger();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(v.Venda.Itens.Vazio());
   ASSERT_EQ(caixa.Mensagens.size(), 2u);
   EXPECT_EQ(caixa.Mensagens[1].Texto, "Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?");
@@ -148,7 +147,7 @@ TEST_P(ImportaOS, SemImpressoraFiscalNadaEImportado) {
   caixa.Mensagens.clear();
   Ganchos.ECF_Numero_Serie = [](int) { return std::string("OUTRO"); };
   v.Menu_os->trigger();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
 }
 
@@ -157,7 +156,7 @@ TEST_P(ImportaOS, NadaEntregueNadaAbre) {
   entregue.clear();
   v.Menu_os->trigger();
   EXPECT_EQ(listas, 1);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   // With a sale open the list does not come.
   Registra(v, {"1"});

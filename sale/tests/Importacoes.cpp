@@ -122,7 +122,7 @@ void Voucher(TCaixa& caixa) {
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"1"});
   Paga(v, 0, 21.99);
-  const std::optional<TVendaTroca> venda = VendaParaTroca(frmmodulo->Conexao_pdv, sNumero_Cupom, false);
+  const std::optional<TVendaTroca> venda = VendaParaTroca(frmmodulo->Conexao_pdv, v.Venda.Numero, false);
   ASSERT_TRUE(venda && venda->Itens.size() == 1u);
   EmiteVoucherTroca(frmmodulo->Conexao_pdv, *venda, {venda->Itens[0].Codigo});
 }
@@ -677,7 +677,7 @@ bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo, unsigned 
   caixa.Formulario = nullptr;
   caixa.Respostas.clear();
   Processa();
-  return bVenda;
+  return v.Venda.Aberta;
 }
 
 void CancelaNoEscritorio(const TLojaImportacao& loja, TTipoImportacao tipo) {

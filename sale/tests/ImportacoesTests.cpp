@@ -78,7 +78,6 @@ protected:
     PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, Tipo());
   }
   void TearDown() override {
-    bVenda = false;
     ObservadorPassos = nullptr;
   }
   TTipoImportacao Tipo() const { return GetParam(); }
@@ -99,8 +98,8 @@ protected:
            " itens=" + IntToStr(ItensDoDocumento(Tipo()));
   }
   // Nothing left to recover.
-  void SemVendaAberta() {
-    EXPECT_FALSE(bVenda);
+  void SemVendaAberta(const TfrmVenda& v) {
+    EXPECT_FALSE(v.Venda.Aberta);
     EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
     EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
   }
@@ -111,9 +110,9 @@ protected:
       EXPECT_EQ(Mensagem(v), "Voucher não encontrado ou já resgatado.");
       EXPECT_FALSE(v.pn_fechamento->isVisible());
     } else {
-      EXPECT_FALSE(bVenda) << Estado();
+      EXPECT_FALSE(v.Venda.Aberta) << Estado();
     }
-    if (bVenda) DesisteDaVenda(v);
+    if (v.Venda.Aberta) DesisteDaVenda(v);
     // A sold quote is no pre-sale either.
     const std::vector<std::string> fila = FilaDePreVendas(caixa, v);
     EXPECT_EQ(std::count(fila.begin(), fila.end(), CodigoDocumento(Tipo())), 0);
@@ -130,12 +129,12 @@ TEST_P(Importacoes, VendaGravadaConcluiODocumento) {
   CriaDocumento(caixa, Tipo());
   ASSERT_EQ(Estado(), Esperados(Tipo()).Antes);
   Importa(caixa, v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_TRUE(v.pn_fechamento->isVisible()) << Mensagem(v);
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(TotalImportado(Tipo())));
   ConfirmaImportada(v);
-  ASSERT_FALSE(bVenda) << Mensagem(v) << fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
-  SemVendaAberta();
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v) << fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  SemVendaAberta(v);
   EXPECT_EQ(UltimaVenda(), Gravada());
   EXPECT_EQ(Estado(), Esperados(Tipo()).Gravada);
   NaoImportaDeNovo(v);
@@ -149,9 +148,9 @@ TEST_P(Importacoes, VendaDesistidaDevolveODocumento) {
   TfrmVenda& v = Inicia();
   CriaDocumento(caixa, Tipo());
   Importa(caixa, v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   DesisteDaVenda(v);
-  SemVendaAberta();
+  SemVendaAberta(v);
   EXPECT_EQ(UltimaVenda().substr(0, 11), "cancelado=1");
   EXPECT_EQ(Estado(), Esperados(Tipo()).Desistida);
 }
@@ -168,8 +167,8 @@ TEST_P(DesistidaSemImpressora, GravaDepoisImprimeEDizQueNaoImprimiu) {
   TfrmVenda& v = Inicia();
   CriaDocumento(caixa, Tipo());
   Importa(caixa, v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(v);
-  const std::string numero = sNumero_Venda;
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
+  const std::string numero = v.Venda.NumeroVenda;
   sPortaNaoFiscal = caixa.Pasta + "sem-pasta/impressora.txt";
   std::string venda, documento;
   caixa.Responde = [&](const TMensagem& m) -> std::optional<TRespostaMensagem> {
@@ -179,7 +178,7 @@ TEST_P(DesistidaSemImpressora, GravaDepoisImprimeEDizQueNaoImprimiu) {
     return std::nullopt;
   };
   DesisteDaVenda(v);
-  SemVendaAberta();
+  SemVendaAberta(v);
   EXPECT_TRUE(caixa.Mostrou("A venda " + numero + " foi cancelada, mas o cancelamento não foi impresso:\r" +
                             "Erro de E/S: não foi possível abrir a porta " + sPortaNaoFiscal));
   EXPECT_EQ(venda, "cancelado=1");
@@ -231,7 +230,7 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
     raise(SIGKILL);
   };
   Importa(caixa, v, static_cast<TTipoImportacao>(std::stoi(tipo)));
-  if (!bVenda) {
+  if (!v.Venda.Aberta) {
     std::cout << "NAO IMPORTADA " << Mensagem(v) << std::endl;
     return 4;
   }
@@ -272,8 +271,8 @@ int ImportacaoReiniciada(const char* pasta, const char* posto, const char* respo
     return std::nullopt;
   };
   TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
-  if (bVenda && continua) ConfirmaImportada(v);
-  std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  if (v.Venda.Aberta && continua) ConfirmaImportada(v);
+  std::cout << (v.Venda.Aberta ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
   return 0;
 }
@@ -317,24 +316,24 @@ int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, cons
     };
   TfrmVenda& v = IniciaCaixaImportacao(caixa, posto);
   std::cout << "INICIADO" << std::endl;
-  if (bVenda && !acerta) ConfirmaImportada(v);
-  if (bVenda) DesisteDaVenda(v);
-  std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  if (v.Venda.Aberta && !acerta) ConfirmaImportada(v);
+  if (v.Venda.Aberta) DesisteDaVenda(v);
+  std::cout << (v.Venda.Aberta ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (int volta = 0; !acerta && volta < 1000; ++volta) {
     // A sale the back office left open (it did not answer) is gone on with.
-    if (!bVenda) {
+    if (!v.Venda.Aberta) {
       const TTipoImportacao tipo = std::array{tiPreVenda, tiOrcamento, tiMesa}[acaso() % 3];
       if (!ImportaAoAcaso(caixa, v, tipo, static_cast<unsigned>(acaso()))) {
         std::cout << "NADA IMPORTADO " << NomeImportacao(tipo) << std::endl;
         continue;
       }
-      std::cout << "IMPORTADA " << sNumero_Venda << std::endl;
+      std::cout << "IMPORTADA " << v.Venda.NumeroVenda << std::endl;
     }
     if (acaso() % 3)
       ConfirmaImportada(v);
     else
       DesisteDaVenda(v);
-    std::cout << (bVenda ? "VENDA ABERTA " : "VENDA FECHADA ") << Mensagem(v) << std::endl;
+    std::cout << (v.Venda.Aberta ? "VENDA ABERTA " : "VENDA FECHADA ") << Mensagem(v) << std::endl;
   }
   return 0;
 }
@@ -370,7 +369,7 @@ TEST_P(Importacoes, ItemRecusadoSemVenderDevolveODocumento) {
   CriaDocumento(caixa, Tipo(), true);
   Importa(caixa, v, Tipo());
   EXPECT_TRUE(caixa.Mostrou("FEIJÃO PRETO 1KG")) << Mensagem(v);
-  SemVendaAberta();
+  SemVendaAberta(v);
   EXPECT_EQ(Estado(), Esperados(Tipo()).Recusada);
 }
 
@@ -403,10 +402,10 @@ TEST_P(Importacoes, SegundoCaixaNaoCobraODocumentoDeNovo) {
     TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
     Importa(segundo, v2, Tipo());
     if (v2.pn_fechamento->isVisible()) ConfirmaImportada(v2);
-    EXPECT_FALSE(bVenda) << Mensagem(v2);
+    EXPECT_FALSE(v2.Venda.Aberta) << Mensagem(v2);
     EXPECT_EQ(segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0) << Mensagem(v2);
     EXPECT_TRUE(Arquivos(segundo.Pasta + "Comprovantes", ".xml").empty());
-    if (bVenda) DesisteDaVenda(v2);
+    if (v2.Venda.Aberta) DesisteDaVenda(v2);
     segundo.Encerra();
   }
 
@@ -442,7 +441,6 @@ struct TFalhaRetaguarda {
 
 class FalhasRetaguarda : public ::testing::TestWithParam<TFalhaRetaguarda> {
 protected:
-  void TearDown() override { bVenda = false; }
 };
 
 TEST_P(FalhasRetaguarda, DocumentoVendidoUmaVezOuComoEstava) {
@@ -473,9 +471,9 @@ TEST_P(FalhasRetaguarda, DocumentoVendidoUmaVezOuComoEstava) {
     segundo.Parametro("COD_CAIXA", 2);
     TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
     Importa(segundo, v2, f.Tipo);
-    if (bVenda) ConfirmaImportada(v2);
-    if (bVenda) DesisteDaVenda(v2);
-    EXPECT_FALSE(bVenda) << Mensagem(v2);
+    if (v2.Venda.Aberta) ConfirmaImportada(v2);
+    if (v2.Venda.Aberta) DesisteDaVenda(v2);
+    EXPECT_FALSE(v2.Venda.Aberta) << Mensagem(v2);
     vendasSegundo = segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger();
     segundo.Encerra();
   }
@@ -575,7 +573,6 @@ std::string NomePreparada(const ::testing::TestParamInfo<TPreparada>& i) {
 // the same holds.
 class PreparadaSemCaixa : public ::testing::TestWithParam<TPreparada> {
 protected:
-  void TearDown() override { bVenda = false; }
 };
 
 // The commit the first till noted for its document, read from its
@@ -626,7 +623,7 @@ TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
   const bool mesaNaVenda = c.Tipo == tiMesa && !c.Devolucao;
   if (mesaNaVenda) {
     Importa(segundo, v2, c.Tipo);
-    ASSERT_TRUE(bVenda) << Mensagem(v2);
+    ASSERT_TRUE(v2.Venda.Aberta) << Mensagem(v2);
   }
 
   std::string saida;
@@ -664,9 +661,9 @@ TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
   }
 
   if (!mesaNaVenda) Importa(segundo, v2, c.Tipo);
-  if (bVenda) ConfirmaImportada(v2);
-  if (bVenda) DesisteDaVenda(v2);
-  EXPECT_FALSE(bVenda) << Mensagem(v2);
+  if (v2.Venda.Aberta) ConfirmaImportada(v2);
+  if (v2.Venda.Aberta) DesisteDaVenda(v2);
+  EXPECT_FALSE(v2.Venda.Aberta) << Mensagem(v2);
   EXPECT_EQ(AvisoDeEspera(segundo), "");
   // Given back, the second till sells it; cancelled with the sale given
   // up, or taken, it is not sold again.
@@ -708,7 +705,6 @@ INSTANTIATE_TEST_SUITE_P(FirebirdSemCaminho, PreparadaSemCaixa,
 // made, and sells nothing. Nothing is left prepared.
 class CaixaCalado : public ::testing::TestWithParam<bool> {
 protected:
-  void TearDown() override { bVenda = false; }
 };
 
 TEST_P(CaixaCalado, OutroCaixaVendeODocumentoPassadoOLimite) {
@@ -761,9 +757,9 @@ TEST_P(CaixaCalado, OutroCaixaVendeODocumentoPassadoOLimite) {
   ASSERT_TRUE(passou) << "o servidor não mostrou o caixa calado além do limite";
 
   Importa(segundo, v2, tiPreVenda);
-  ASSERT_TRUE(bVenda) << Mensagem(v2) << fake::ReadBinaryFile(segundo.Pasta + "logPDV.txt");
+  ASSERT_TRUE(v2.Venda.Aberta) << Mensagem(v2) << fake::ReadBinaryFile(segundo.Pasta + "logPDV.txt");
   ConfirmaImportada(v2);
-  EXPECT_FALSE(bVenda) << Mensagem(v2);
+  EXPECT_FALSE(v2.Venda.Aberta) << Mensagem(v2);
   EXPECT_EQ(AvisoDeEspera(segundo), "");
   EXPECT_EQ(segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
   EXPECT_EQ(EstadoDocumento(segundo, loja, tiPreVenda), Esperados(tiPreVenda).Gravada);
@@ -798,7 +794,6 @@ INSTANTIATE_TEST_SUITE_P(Servidores, CaixaCalado, ::testing::Bool(),
 // till's sale, never given back), and no one is asked.
 class PreparadaDesfeita : public ::testing::TestWithParam<std::tuple<TTipoImportacao, bool>> {
 protected:
-  void TearDown() override { bVenda = false; }
 };
 
 TEST_P(PreparadaDesfeita, NenhumCaixaVendeDuasVezesNemDevolveOQueOOutroVendeu) {
@@ -833,8 +828,8 @@ TEST_P(PreparadaDesfeita, NenhumCaixaVendeDuasVezesNemDevolveOQueOOutroVendeu) {
     segundo.Parametro("COD_CAIXA", 2);
     TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
     Importa(segundo, v2, tipo);
-    if (bVenda) ConfirmaImportada(v2);
-    EXPECT_FALSE(bVenda) << Mensagem(v2);
+    if (v2.Venda.Aberta) ConfirmaImportada(v2);
+    EXPECT_FALSE(v2.Venda.Aberta) << Mensagem(v2);
     vendasSegundo = segundo.Valor("select count(*) from cupom where cancelado = 0").AsInteger();
     segundo.Encerra();
   }
@@ -867,7 +862,6 @@ INSTANTIATE_TEST_SUITE_P(Firebird, PreparadaDesfeita,
 // records the sale given up; the document stays cancelled.
 class CanceladoNaRetaguarda : public ::testing::TestWithParam<TTipoImportacao> {
 protected:
-  void TearDown() override { bVenda = false; }
 };
 
 TEST_P(CanceladoNaRetaguarda, ReinicioNaoVendeEDizPorque) {
@@ -902,7 +896,6 @@ TEST_P(CanceladoNaRetaguarda, ReinicioNaoVendeEDizPorque) {
 // its row, none recorded as freed), and no sale charges part of it.
 class ImportacaoCortada : public ::testing::TestWithParam<TTipoImportacao> {
 protected:
-  void TearDown() override { bVenda = false; }
 };
 
 TEST_P(ImportacaoCortada, EntreOsItensNuncaVendeParteDoDocumento) {

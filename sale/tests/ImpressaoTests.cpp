@@ -53,10 +53,9 @@ const std::string FIM = "\x1B\x48\x14\x1B\x35\r\n";
 
 // The receipt of the reference file, from its header to its end.
 void ImprimeReciboDeReferencia(const std::string& porta) {
-  sNumero_Cupom = "000123";
   dData_Sistema = EncodeDate(2026, 3, 14);
   iQtdLinhasFinal = 2;
-  ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(porta, "000123", "", "Consumidor Final", "", false), "OK");
   ASSERT_EQ(
       Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
       "OK");
@@ -110,7 +109,7 @@ TEST_F(ImpressaoTest, ItemEmDuasLinhas) {
 
 TEST_F(ImpressaoTest, OutraImpressoraNaoImprimeNada) {
   TipoImpressora = SemImpressora;
-  EXPECT_EQ(Imp_Abre_Cupom(porta, "", "", "", false), "OK");
+  EXPECT_EQ(Imp_Abre_Cupom(porta, "000123", "", "", "", false), "OK");
   EXPECT_EQ(Imp_Cancela_Cupom(porta), "OK");
   EXPECT_FALSE(FileExists(porta));
 }
@@ -252,7 +251,7 @@ private:
 // whole.
 void ImprimeCancelamentos(const std::string& porta) {
   ImprimeReciboDeReferencia(porta);
-  ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(porta, "000123", "", "Consumidor Final", "", false), "OK");
   for (int i = 1; i <= 10; ++i)
     ASSERT_EQ(Imp_Vende_item(porta, IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
   ASSERT_EQ(Imp_Cancela_Item(porta, "005"), "OK");
@@ -290,7 +289,7 @@ TEST_F(ImpressaoNaSerial, VendaComItemCanceladoECanceladaAtrasDosItens) {
     Processa();
     EXPECT_EQ(v.Venda.iTotal_Itens, 3);
     Tecla(v.ed_barra, Qt::Key_F4);
-    EXPECT_FALSE(bVenda);
+    EXPECT_FALSE(v.Venda.Aberta);
     EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 1").AsInteger(), 1);
     EXPECT_FALSE(retida.Tarde()) << "os cancelamentos esperaram a impressora";
     EXPECT_EQ(serial.Received().find("VENDA CANCELADA"), std::string::npos);
@@ -366,10 +365,9 @@ TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   const std::string porta = serial.Port();
-  sNumero_Cupom = "000123";
   dData_Sistema = EncodeDate(2026, 3, 14);
   iQtdLinhasFinal = 2;
-  ASSERT_EQ(Imp_Abre_Cupom(porta, "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(porta, "000123", "", "Consumidor Final", "", false), "OK");
   ASSERT_EQ(
       Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
       "OK");
@@ -529,7 +527,7 @@ TEST_F(ImpressaoNaFila, CancelamentoDoItemNoTrabalhoDoReciboEODaVendaEncerraO) {
   const std::string arquivo = Bytes();
   ImprimeReciboDeReferencia("Recibos");
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
-  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "000123", "", "Consumidor Final", "", false), "OK");
   for (int i = 1; i <= 10; ++i)
     ASSERT_EQ(Imp_Vende_item("Recibos", IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
   ASSERT_EQ(Imp_Cancela_Item("Recibos", "005"), "OK");
@@ -654,7 +652,7 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   cups->RemoveQueue("Recibos");
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
-  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "000123", "", "Consumidor Final", "", false), "OK");
   try {
     Imp_Cancela_Cupom("Recibos");
     ADD_FAILURE() << "o cancelamento passou sem a fila";

@@ -69,7 +69,6 @@ protected:
   void TearDown() override {
     if (proxy) proxy->Continua();
     caixa.Formulario = nullptr;
-    bVenda = false;
   }
   TTipoImportacao Tipo() const { return GetParam().Tipo; }
 
@@ -111,9 +110,9 @@ protected:
   int Vendas() { return static_cast<int>(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger()); }
   // The document sold once, as the cashier confirms its sale.
   void VendidoUmaVez() {
-    ASSERT_TRUE(bVenda) << Mensagem(*v);
+    ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
     ConfirmaImportada(*v);
-    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
     EXPECT_EQ(Estado(), Tipo() == tiMesa ? "mesa=0 linhas=0" : "situacao=FECHADA");
     EXPECT_EQ(Vendas(), 1);
   }

@@ -238,7 +238,7 @@ TEST_F(Listas, ReimpressaoComOsValoresDaPropriaVenda) {
   Paga(v, 0, 15);  // 000123, no change
   Registra(v, {"1"});
   Paga(v, 0, 24.62);  // 000124: 21,99, change 2,63
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   for (const auto& [numero, produto, troco] : {std::tuple<std::string, std::string, std::string>{"000123", "PRODUTO DE QUINZE", ""},
                                              {"000124", "ARROZ TIPO 1 5KG", "2,63"}}) {
     const std::string xml = fake::ReadBinaryFile(caixa.Pasta + "Comprovantes/CP" + numero + ".xml");
@@ -268,7 +268,7 @@ TEST_F(Listas, ReimpressaoComODescontoDaVenda) {
   Processa();
   ASSERT_FALSE(v.pn_senha_cancelar->isVisible());
   Tecla(v.cb_forma1, Qt::Key_F1);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_DOUBLE_EQ(caixa.Valor("select valor_desconto from cupom").AsFloat(), 4.5);
   ASSERT_DOUBLE_EQ(caixa.Valor("select sum(valor_desconto) from cupom_item").AsFloat(), 0);
   const std::string papel = LeArquivoImpressora(caixa.PortaImpressora());

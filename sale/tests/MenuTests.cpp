@@ -63,7 +63,7 @@ TEST_F(Menu, PainelDoNumeroDoCupom) {
   EXPECT_EQ(Mensagem(v), "ALTERAR NUMERO DO CUPOM...");
   Digita(v.ed_numero_cupom, "77");
   Enter(v.ed_numero_cupom);
-  EXPECT_EQ(sNumero_Venda, "0077");
+  EXPECT_EQ(v.Venda.NumeroVenda, "0077");
   EXPECT_FALSE(v.pn_numero_cupom->isVisible());
   EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
   // A reprint is refused while a sale is open.
@@ -261,7 +261,7 @@ TEST_F(Menu, NumeroDoCupomDePapelPedidoNaAbertura) {
   EXPECT_EQ(Mensagem(v), "ALTERAR NUMERO DO CUPOM...");
   Digita(v.ed_numero_cupom, "77");
   Enter(v.ed_numero_cupom);
-  EXPECT_EQ(sNumero_Venda, "0077");
+  EXPECT_EQ(v.Venda.NumeroVenda, "0077");
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_FALSE(v.pn_numero_cupom->isVisible());
   EXPECT_TRUE(v.ed_barra->hasFocus());
@@ -317,7 +317,7 @@ TEST_F(Menu, PainelDePagamentoPeloTeclado) {
   Tecla(v.cb_forma1, Qt::Key_F11);
   EXPECT_TRUE(v.ED_DESC_ACRE->hasFocus());
   focoVisivel("F11 na forma");
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
 }
 
 // Every key of the item screen is on its bottom bar, F5 and Ctrl+F5 too.
@@ -382,7 +382,7 @@ TEST_F(Menu, ReimpressaoDoComprovantePeloNumero) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   sPortaNaoFiscal.clear();  // the default queue
   Tecla(v.ed_barra, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
   ASSERT_TRUE(v.pn_numero_cupom->isVisible());
@@ -407,7 +407,7 @@ TEST_F(Menu, ReimpressaoSegueAImpressoraDoCaixa) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   caixa.Dialogos.clear();
   Tecla(v.ed_barra, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
   Digita(v.ed_numero_cupom, "123");

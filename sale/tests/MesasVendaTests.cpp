@@ -79,7 +79,6 @@ protected:
     sMesa_Consumir.clear();
     bLanca_Mesa = bLanca_Comanda = false;
     iMesa_codigo = 0;
-    sMesa_Numero.clear();
     sPortaImpressoraCozinha.clear();
     GanchosCaixa = {};
   }
@@ -194,7 +193,7 @@ TEST_F(MesasVenda, ATableClosedByTheCashier) {
   EscolheMesa(5);
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
 
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(51.48));
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
@@ -214,7 +213,7 @@ TEST_F(MesasVenda, ATableClosedByTheCashier) {
   Processa();
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(bLanca_Mesa);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 51.48);
@@ -232,7 +231,7 @@ TEST_F(MesasVenda, ATableClosedByTheCashier) {
   Linha({4, 8, "000001", 1, 21.99});
   Registra(v, {"2"});
   Paga(v, 0, 8.49);
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 8"), 1);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 8"), 1);
 }
@@ -246,7 +245,7 @@ TEST_F(MesasVenda, ATableWithALineTheSaleRefusesIsNotCharged) {
   Linha({2, 5, "000005", 1, 0});
   EscolheMesa(5);
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   EXPECT_FALSE(bLanca_Mesa);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
@@ -288,7 +287,7 @@ TEST_F(MesasVenda, ALineTheSaleDoesNotHoldStaysOnTheTable) {
   EXPECT_EQ(gravada.Consumo->Linhas.size(), 1u);
 
   Paga(v, 0, 21.99);
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where codigo = 1"), 0);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where codigo = 2"), 1);
@@ -305,7 +304,7 @@ TEST_F(MesasVenda, ATableWithEveryLineCancelledEndsAsACancelledSale) {
   Linha({2, 7, "000005", 2, 2.5, 1});
   EscolheMesa(7);
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
@@ -326,7 +325,7 @@ TEST_F(MesasVenda, ATabIsRungUpAndWaitsForTheCashier) {
   DigitaComanda({"0", "1234"});
   caixa.Respostas = {R::rmSim};
   Tecla(v.ed_barra, Qt::Key_C, Qt::ControlModifier);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_TRUE(bLanca_Comanda);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(5));
@@ -338,7 +337,7 @@ TEST_F(MesasVenda, ATabIsRungUpAndWaitsForTheCashier) {
   v.bt_cancelar_fechamento->click();
   Processa();
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_FALSE(bLanca_Comanda);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 1234"), 1);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 1234"), 1);
@@ -349,7 +348,7 @@ TEST_F(MesasVenda, TheListIsNotOpenedOverAnOpenSale) {
   Mesa(5);
   Linha({1, 5, "000001", 1, 21.99});
   Registra(v, {"2"});
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   bool mostrou = false;
   caixa.Formulario = [&mostrou](QDialog&) { mostrou = true; };
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
@@ -393,7 +392,7 @@ TEST_F(MesasVenda, ATableSoldOrChangedElsewhereIsNotChargedAgain) {
     const int64_t vendas = Conta("select count(*) from cupom where cancelado = 0");
     v.bt_confirmar_fechamento->click();
     Processa();
-    EXPECT_FALSE(bVenda) << c.Nome;
+    EXPECT_FALSE(v.Venda.Aberta) << c.Nome;
     EXPECT_FALSE(bLanca_Mesa) << c.Nome;
     ASSERT_EQ(caixa.Mensagens.size(), 1u) << c.Nome;
     EXPECT_EQ(caixa.Mensagens[0].Texto, std::string(c.Aviso) + "\rA venda foi cancelada.") << c.Nome;
@@ -416,7 +415,7 @@ TEST_F(MesasVenda, NoTableIsChargedWhileTheBackOfficeIsOutOfReach) {
   frmmodulo->Conexao_server.Close();
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_NE(Log().find("A mesa 5 não foi tomada na retaguarda"), std::string::npos) << Log();
@@ -424,7 +423,7 @@ TEST_F(MesasVenda, NoTableIsChargedWhileTheBackOfficeIsOutOfReach) {
   caixa.Parametro("BANCO_CAMINHO_BASE", banco->Nome);
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 5"), 0);
 }
@@ -445,7 +444,7 @@ TEST_F(MesasVenda, ATableClosedIntoAnNFCe) {
   ASSERT_TRUE(v.pn_fechamento->isVisible()) << Mensagem(v);
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where nfce_num = 41 and offline = 0 and cancelado = 0"), 1);
   const std::vector<std::string> autorizadas = Arquivos(PastaNFCe(caixa) + "Transmitidas", "-nfe.xml");
   ASSERT_EQ(autorizadas.size(), 1u);
@@ -530,7 +529,7 @@ TEST_F(CozinhaMesas, EachNewLinePrintsOnceWhereItsProductSays) {
   // Nothing while a sale is open.
   Linha({6, 5, "000001", 1, 21.99, 0, 0, 0});
   Registra(v, {"2"});
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   Tique(v);
   EXPECT_EQ(cups->JobsTaken("cozinha"), 2);
   EXPECT_EQ(Impresso(6), 0);
@@ -590,7 +589,7 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
   Linha({1, 6, "000001", 1, 21.99, 0, 2, 0});
   Linha({2, 6, "000005", 2, 2.5, 0, 0, 0, 1});
   Tique(v);
-  EXPECT_FALSE(bVenda) << Mensagem(v);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_TRUE(caixa.Mensagens.empty());
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 26.99);
@@ -612,7 +611,7 @@ TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
   Registra(v, {"2"});
   Paga(v, 0, 8.49);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
 
   Mesa(5);
   Linha({1, 5, "000001", 2, 21.99, 0, 0, 0});
@@ -635,10 +634,10 @@ TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   Processa();
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   Registra(v, {"2"});
   Paga(v, 0, 8.49);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
 
   TQuery q(&caixa.Banco(), "select NUMERO from CUPOM order by CODIGO");
   std::vector<int> numeros;

@@ -210,7 +210,7 @@ protected:
   }
   // An open sale of that number, with its recovery row.
   TConnection& AbreVenda(const std::string& numero) {
-    sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = numero;
+    venda.Numero = venda.NumeroVenda = venda.Contador = numero;
     caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                   "values (:n, :n, 'X', 0, 0, 0, 0, 0, 0, 0)",
                   {{"n", numero}});
@@ -239,6 +239,8 @@ protected:
   // A build's failure is told in the till's log.
   std::string Log() const { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
   TCaixa caixa;
+  // The open sale the model's routines take.
+  TVendaAberta venda;
 };
 
 TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
@@ -311,7 +313,7 @@ TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
 // the same lines and figures.
 TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   ASSERT_EQ(frmVenda, nullptr);
-  sNumero_Cupom = "000321";
+  venda.Numero = "000321";
   TConnection& c = frmmodulo->Conexao_pdv;
   TItemVenda pesado = Item("001", 21, 1.235, 7.99);  // 9,87, then an item discount of 1,00
   pesado.Desconto = 1;
@@ -327,11 +329,11 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   TItemVenda cancelamento = cancelado;
   cancelamento.Tipo = tlCancelado;
   cancelamento.Cancelado = 1;
-  GravaItemTemp(c, sNumero_Cupom, pesado, "");
-  GravaItemTemp(c, sNumero_Cupom, descontoDoItem, "D");
-  GravaItemTemp(c, sNumero_Cupom, abaixo, "");
-  GravaItemTemp(c, sNumero_Cupom, cancelado, "");
-  GravaItemTemp(c, sNumero_Cupom, cancelamento, "C");
+  GravaItemTemp(c, venda.Numero, pesado, "");
+  GravaItemTemp(c, venda.Numero, descontoDoItem, "D");
+  GravaItemTemp(c, venda.Numero, abaixo, "");
+  GravaItemTemp(c, venda.Numero, cancelado, "");
+  GravaItemTemp(c, venda.Numero, cancelamento, "C");
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%D'").AsInteger(), 2);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%C'").AsInteger(), 1);
 
@@ -414,7 +416,7 @@ TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
 // fuel dispensing's number becomes in the sale's record.
 TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   ASSERT_EQ(frmVenda, nullptr);
-  sNumero_Cupom = "000322";
+  venda.Numero = "000322";
   TConnection& c = frmmodulo->Conexao_pdv;
   const struct {
     int Codigo;
@@ -431,7 +433,6 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
       {24, "CAFE 500G", "KG", 1, 29.9, 31, 0, 0, 1.1, tlAcrescimo},      // paid above it
       {22, "GASOLINA COMUM", "LT", 10.512, 5.99, 62.97, 4711, 0, 0, 0},  // a fuel dispensing
   };
-  TVendaAberta venda;
   const TItensVenda& itens = venda.Itens;
   int numero = 0;
   for (const auto& k : casos) {
@@ -444,7 +445,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
     p.Aliquota = 18;
     p.Barra = "7891000100103";
     p.Grupo = "000002";
-    const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, p, {k.Qtde, Currency(k.Preco), Currency(k.Total), k.Abastecimento});
+    const TItemAdicionado r = AdicionaItem(c, venda, venda.Numero, p, {k.Qtde, Currency(k.Preco), Currency(k.Total), k.Abastecimento});
     ASSERT_TRUE(r.Adicionado()) << r.Recusa;
     ++numero;
     ASSERT_EQ(r.Linhas, k.TipoSegunda ? 2 : 1);
@@ -483,7 +484,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   nada.Nome = "REFRIGERANTE 2L";
   const TEntradaItem recusadas[] = {{0, Currency(4.75), 0, 0}, {1, 0, 0, 0}, {-1, Currency(4.75), Currency(-4.75), 0}};
   for (const TEntradaItem& e : recusadas) {
-    const TItemAdicionado r = AdicionaItem(c, venda, sNumero_Cupom, nada, e);
+    const TItemAdicionado r = AdicionaItem(c, venda, venda.Numero, nada, e);
     EXPECT_EQ(r.Recusa, "TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
     EXPECT_EQ(r.Linhas, 0);
   }
@@ -506,7 +507,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   // The sale's record keeps the fuel dispensing's number.
   TCupomVenda cupom;
   cupom.Codigo = "K322";
-  cupom.Numero = cupom.CCF = sNumero_Cupom;
+  cupom.Numero = cupom.CCF = venda.Numero;
   cupom.QtdeItem = venda.iTotal_Itens;
   cupom.Total = cupom.Pago = venda.rTotal_Venda;
   c.StartTransaction();
@@ -531,21 +532,20 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
 // gone, no sale open on the till.
 TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   ASSERT_EQ(frmVenda, nullptr);
-  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000323";
+  venda.Numero = venda.NumeroVenda = venda.Contador = "000323";
   TConnection& c = frmmodulo->Conexao_pdv;
   caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                 "values ('000323', '000323', 'X', 0, 0, 1, 1, 1, 0, 1)");
-  TVendaAberta venda;
   TProduto p;
   p.Codigo = "23";
   p.Nome = "REFRIGERANTE 2L";
   p.Unidade = "UN";
   p.CST = "000";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {3, Currency(4.75), Currency(14.25), 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {3, Currency(4.75), Currency(14.25), 0}).Adicionado());
   p.Codigo = "21";
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.235, Currency(7.99), Currency(9.5), 0}).Adicionado());  // 9,87 paid 9,50
+  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1.235, Currency(7.99), Currency(9.5), 0}).Adicionado());  // 9,87 paid 9,50
   venda.Pagamento.Formas = {{{"DINHEIRO", 10, 0, true}, {"CARTAO CREDITO", 15, 0, true}, {}}};
   venda.Pagamento.TotalPagar = Currency(23.75);
   venda.Pagamento.Totalizador = 25;
@@ -557,7 +557,7 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   venda.Cliente.ConsumidorNome = "JOSE DA SILVA";
   GravaVenda(c, venda);
 
-  const std::string K = codifica_cupom();
+  const std::string K = codifica_cupom(venda.Numero);
   auto valor = [&](const std::string& sql) { return caixa.Valor(sql).AsFloat(); };
   EXPECT_DOUBLE_EQ(valor("select valor_total from cupom where codigo = '" + K + "'"), 23.75);
   EXPECT_DOUBLE_EQ(valor("select valor_pago from cupom where codigo = '" + K + "'"), 25);
@@ -605,17 +605,16 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
 TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
   ASSERT_EQ(frmVenda, nullptr);
   TConnection& c = AbreVenda("000406");
-  TVendaAberta venda;
   TProduto p;
   p.Codigo = "24";
   p.Nome = "CAFE 500G";
   p.Unidade = "UN";
   p.CST = "000";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {2, 25, 50, 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, 25, 50, 0}).Adicionado());
   venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {"CARTAO CREDITO", 30, 3, true}, {}}};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 50;
   GravaVenda(c, venda);
-  const std::string forma = " from cupom_forma where cod_cupom = '" + codifica_cupom() + "' and prestacao = ";
+  const std::string forma = " from cupom_forma where cod_cupom = '" + codifica_cupom(venda.Numero) + "' and prestacao = ";
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "2").AsInteger(), 3);
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "1").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select forma_tipo" + forma + "2").AsInteger(),
@@ -631,7 +630,7 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   caixa.Executa("insert into troca (codigo, ident, cod_cupom, data_aberto, valor) values (1, '000000000123', '000100', "
                 ":aberto, 10)",
                 {{"aberto", Variant::FromDateTime(Now())}});
-  ASSERT_TRUE(TomaVoucher(c, "000000000123", codifica_cupom(), 50, 1));
+  ASSERT_TRUE(TomaVoucher(c, "000000000123", codifica_cupom(venda.Numero), 50, 1));
   TPagamentoVenda p;
   p.Modo = 1;
   p.DescAcre = 5;
@@ -644,7 +643,7 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   p.Acrescimo = Currency(0.25);
   p.Autorizacao = {1, 5, 9};
   GravaPagamento(c, p);
-  const TPagamentoVenda lido = LePagamento(c);
+  const TPagamentoVenda lido = LePagamento(c, venda.Numero);
   EXPECT_EQ(lido.Modo, 1);
   EXPECT_EQ(lido.DescAcre, Currency(5));
   for (int f = 1; f <= 3; ++f) {
@@ -702,21 +701,21 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
                {vdAbastecimento, "000403", 1, 0, 0, true}};
   for (const auto& k : casos) {
     SCOPED_TRACE(k.Numero);
-    sNumero_Cupom = sNumero_contador_cupom = k.Numero;
     caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                   "values ('" + std::string(k.Numero) + "', '1', 'X', 0, 0, 0, 0, 0, 0, 0)");
     TVendaAberta venda;
+    venda.Numero = venda.Contador = k.Numero;
     venda.Cliente.ConsumidorCPF = "12345678909";
     TProduto p;
     p.Codigo = "23";
     p.Nome = "REFRIGERANTE 2L";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {2, Currency(4.75), Currency(9.5), 0}).Adicionado());
-    ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, Currency(4.75), Currency(9.5), 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
     venda.Pagamento.Formas[0] = {"DINHEIRO", 20, 0, true};
     const std::string K = GravaVendaDesistida(c, venda, k.Tipo);
-    EXPECT_EQ(K, codifica_cupom());
+    EXPECT_EQ(K, codifica_cupom(venda.Numero));
     const std::string onde = " where cod_cupom = '" + K + "'";
     EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), k.Cancelado);
     EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom where codigo = '" + K + "'").AsFloat(), 14.25);
@@ -729,17 +728,16 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   }
 
   // A record the confirmation wrote is cancelled with its items; no other is written.
-  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000404";
-  TVendaAberta venda;
+  venda.Numero = venda.NumeroVenda = venda.Contador = "000404";
   TProduto p;
   p.Codigo = "21";
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1.5, Currency(7.99), Currency(11.99), 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1.5, Currency(7.99), Currency(11.99), 0}).Adicionado());
   venda.Pagamento.Formas[0] = {"DINHEIRO", Currency(11.99), 0, true};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(11.99);
   GravaVenda(c, venda);
-  const std::string K = codifica_cupom();
+  const std::string K = codifica_cupom(venda.Numero);
   EXPECT_EQ(GravaVendaDesistida(c, venda, vdComum), K);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000404'").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), 1);
@@ -753,13 +751,12 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_EQ(frmVenda, nullptr);
   TConnection& c = frmmodulo->Conexao_pdv;
   EXPECT_FALSE(ReimprimeVenda(c, "999999"));
-  sNumero_Cupom = sNumero_Venda = sNumero_contador_cupom = "000405";
-  TVendaAberta venda;
+  venda.Numero = venda.NumeroVenda = venda.Contador = "000405";
   TProduto p;
   p.Codigo = "23";
   p.Nome = "REFRIGERANTE 2L";
   p.Unidade = "UN";
-  ASSERT_TRUE(AdicionaItem(c, venda, sNumero_Cupom, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
   GravaVenda(c, venda);
   EXPECT_FALSE(ReimprimeVenda(c, "000405"));

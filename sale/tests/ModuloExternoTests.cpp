@@ -391,11 +391,11 @@ TEST_F(ModuloExterno_, VendaAbertaNaoECancelada) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   Registra(v, {"6"});
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   Comando("1", "4");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("1"), Resposta(4, "ERRO", "Há uma venda aberta no caixa"));
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 0);
 }
 
@@ -968,7 +968,7 @@ protected:
   std::vector<std::string> PDFs() { return Arquivos(caixa.Pasta + "PDF", ".pdf"); }
   std::string PDF(const std::string& nome) { return TextoDoPDF(caixa.Pasta + "PDF/" + nome); }
   void NadaGravado() {
-    EXPECT_FALSE(bVenda);
+    EXPECT_FALSE(caixa.Venda().Venda.Aberta);
     EXPECT_EQ(Conta("select count(*) from cupom"), 0);
     EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
     EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
@@ -997,7 +997,7 @@ TEST_F(VendaDoModulo_, VendaInteiraComDescontoEDoisPagamentos) {
   EXPECT_EQ(Lido("31"), Resposta(99, "REALIZADA", "7"));
   EXPECT_FALSE(Existe(Comandos() + "COMANDO31.xml"));
   EXPECT_FALSE(Existe(Env("31")));
-  EXPECT_FALSE(bVenda) << Mensagem(caixa.Venda());
+  EXPECT_FALSE(caixa.Venda().Venda.Aberta) << Mensagem(caixa.Venda());
   EXPECT_EQ(Log().find("Erro Modulo"), std::string::npos) << Log();
 
   TQuery cupom(&caixa.Banco(), "select * from cupom");
@@ -1044,8 +1044,8 @@ TEST_F(VendaDoModulo_, VendaInteiraComDescontoEDoisPagamentos) {
     EXPECT_NE(senha.find(esperado), std::string::npos) << esperado << "\n" << senha;
   // The order's choices were its own: the next sale at the till prints and
   // is no delivery.
-  EXPECT_TRUE(bImprimirCupom);
-  EXPECT_FALSE(bDelivery);
+  EXPECT_TRUE(caixa.Venda().Venda.ImprimeDocumento);
+  EXPECT_FALSE(caixa.Venda().Venda.Delivery);
 }
 
 // The same order issued as an NFC-e at the fake authority: authorised, its
@@ -1093,7 +1093,7 @@ TEST_F(VendaDoModulo_, AutoridadeForaDoArVendeEmContingencia) {
   Comando("45", "99", "REALIZAR");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("45"), Resposta(99, "REALIZADA", "7"));
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(caixa.Venda().Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 1 and cancelado = 0 and numped = 7"), 1);
   EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 8);
 }
@@ -1166,7 +1166,7 @@ TEST_F(VendaDoModulo_, PagamentoMenorQueOTotalDesisteDaVenda) {
   Comando("33", "99", "REALIZAR");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("33"), Resposta(99, "ERRO", "Erro na venda : 'Troco não pode ser negativo!'"));
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(caixa.Venda().Venda.Aberta);
   TfrmVenda& v = caixa.Venda();
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   EXPECT_EQ(v.Venda.Itens.Tamanho(), 0);
@@ -1190,7 +1190,7 @@ TEST_F(VendaDoModulo_, DescontoMaiorQueAVendaRespondeERRO) {
   Comando("34", "99", "REALIZAR");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("34"), Resposta(99, "ERRO", "Erro na venda : 'DESCONTO MAIOR QUE O TOTAL DO CUPOM!'"));
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(caixa.Venda().Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
 }
 
@@ -1237,7 +1237,7 @@ TEST_F(VendaDoModulo_, VendaAbertaNaTelaRecusaOPedido) {
   TModuloExterno& m = Inicia();
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"6"});
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   for (const char* texto : {"REALIZAR", "CONTINUA"}) {
     PedidoComum("38");
     Comando("38", "99", texto);
@@ -1251,7 +1251,7 @@ TEST_F(VendaDoModulo_, VendaAbertaNaTelaRecusaOPedido) {
   EXPECT_EQ(Lido("38"), Resposta(99, "CANCELA"));
   EXPECT_FALSE(Existe(Env("38")));
   EXPECT_FALSE(Existe(Comandos() + "COMANDO38.xml"));
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
   // Without an order file "CANCELA" still answers.
   Comando("39", "99", "CANCELA");
@@ -1282,8 +1282,8 @@ TEST_F(VendaDoModulo_, DeliveryComNomeNosTickets) {
   for (const char* esperado : {"ANA", "Extras: É Delivery, PAÇOCA,"})
     EXPECT_NE(cozinha.find(esperado), std::string::npos) << esperado << "\n" << cozinha;
   EXPECT_NE(PDF("Senha-7.pdf").find("ANA"), std::string::npos);
-  EXPECT_FALSE(bDelivery);
-  EXPECT_EQ(dValorDelivery, Currency());
+  EXPECT_FALSE(caixa.Venda().Venda.Delivery);
+  EXPECT_EQ(caixa.Venda().Venda.TaxaEntrega, Currency());
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 5);
 }
 
@@ -1322,7 +1322,7 @@ TEST_F(VendaDoModulo_, CancelamentoBaixaOsItensDoModulo) {
 
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   Comando("44", "4");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("44"), Resposta(4, "OK"));

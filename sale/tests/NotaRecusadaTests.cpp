@@ -33,7 +33,6 @@ protected:
   void TearDown() override {
     ObservadorPassos = nullptr;
     DiscoCheio::Enche(false);
-    bVenda = false;
   }
   // The pre-sale imported, the till's database refusing writes from the
   // moment the back office committed its claim: the next `escritas` of
@@ -70,20 +69,20 @@ protected:
 
 TEST_P(NotaRecusada, RefusedOnceTheNoteIsTriedAgainAndTheDocumentSoldOnce) {
   ImportaRecusando(1);
-  ASSERT_TRUE(bVenda) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
   EXPECT_EQ(v->Venda.iTotal_Itens, 2);
   NadaCulpaARetaguarda();
   EXPECT_NE(Log().find("database or disk is full"), std::string::npos) << Log();
-  const std::string marca = "001-" + sNumero_Venda;
+  const std::string marca = "001-" + v->Venda.NumeroVenda;
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), "tipo=0 situacao=2 " + marca);
   EXPECT_EQ(Vendas(), 1);
 }
 
 TEST_P(NotaRecusada, RefusedUntilTheRestartTheCashierIsToldAndTheRestartGivesItBack) {
   ImportaRecusando(0);
-  const std::string numero = sNumero_Venda;
+  const std::string numero = v->Venda.NumeroVenda;
   EXPECT_TRUE(caixa.Mostrou("O documento pré-venda nº " + CodigoDocumento(tiPreVenda) +
                             " foi tomado na retaguarda para a venda nº " + numero +
                             ", mas o caixa não conseguiu gravar isso.\rO disco do caixa está cheio.\r"))
@@ -91,21 +90,21 @@ TEST_P(NotaRecusada, RefusedUntilTheRestartTheCashierIsToldAndTheRestartGivesItB
   NadaCulpaARetaguarda();
   // Held for the sale, which waits for the restart.
   EXPECT_EQ(Estado(), "tipo=0 situacao=2 001-" + numero);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v->Venda.Aberta);
 
   caixa.Encerra();
   caixa.Mensagens.clear();
   v = &IniciaCaixaImportacao(caixa, loja.Posto);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_TRUE(caixa.Mostrou("importe-o de novo")) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto);
   EXPECT_EQ(Estado(), "tipo=0 situacao=1 null");
   EXPECT_EQ(Vendas(), 0);
 
   Importa(caixa, *v, tiPreVenda);
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
-  EXPECT_EQ(Estado(), "tipo=0 situacao=2 001-" + sNumero_Venda);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
+  EXPECT_EQ(Estado(), "tipo=0 situacao=2 001-" + v->Venda.NumeroVenda);
   EXPECT_EQ(Vendas(), 1);
 }
 

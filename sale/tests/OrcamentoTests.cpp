@@ -45,7 +45,6 @@ protected:
     retaguarda->Cadastros();
   }
   void TearDown() override {
-    bVenda = false;
     bPermite_DAV_ECF = false;
   }
 
@@ -191,7 +190,7 @@ TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());  // closed after the import
   EXPECT_EQ(listados, std::vector<std::string>{"000007"});
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   // The quote handed to the sale: its code, customer and DAV.
   EXPECT_EQ(v.Venda.Origem.Codigo, "000007");
   EXPECT_EQ(v.Venda.Origem.Cliente, 1);
@@ -211,8 +210,8 @@ TEST_P(Orcamentos, ImportadoNaVendaENaoMaisListado) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 2);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(Tipo("000007"), 10);
-  EXPECT_EQ(caixa.Valor("select COO_CUPOM_FISCAL from DAV where NUMERO = '9000000015'").AsString(), sNumero_Cupom);
-  EXPECT_EQ(caixa.Valor("select CCF from DAV where NUMERO = '9000000015'").AsString(), sNumero_contador_cupom);
+  EXPECT_EQ(caixa.Valor("select COO_CUPOM_FISCAL from DAV where NUMERO = '9000000015'").AsString(), v.Venda.Numero);
+  EXPECT_EQ(caixa.Valor("select CCF from DAV where NUMERO = '9000000015'").AsString(), v.Venda.Contador);
   EXPECT_TRUE(caixa.Mensagens.size() == 1 &&
               caixa.Mensagens[0].Texto == "Confirma a impressão do cupom para este orçamento?");
   EXPECT_TRUE(Codigos({HOJE, HOJE, "", ""}).empty());
@@ -229,7 +228,7 @@ TEST_P(Orcamentos, ClienteDoOrcamentoNaVenda) {
   caixa.Respostas = {TRespostaMensagem::rmSim};
   Escolhe("000012");
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: PEDRO ÁLVARES");
   // The sale's customer, which its records and document take.
   EXPECT_EQ(v.Venda.Cliente.Codigo, "2");
@@ -244,7 +243,7 @@ TEST_P(Orcamentos, DoisCaixasUmaVenda) {
   // Listed here, then taken by another till before this one confirms.
   Escolhe("000008", [this] { retaguarda->Executa("update c000074 set tipo = 10 where codigo = '000008'"); });
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(v.Venda.Itens.Vazio());
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp").AsInteger(), 0);
   EXPECT_TRUE(caixa.Mostrou("Documento já importado, concluído ou cancelado em outro caixa: orçamento nº 000008."));
@@ -271,7 +270,7 @@ TEST_P(Orcamentos, EscolhasRecusadas) {
     caixa.Respostas = caso.Respostas;
     Escolhe(caso.Linha);
     Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_FALSE(bVenda) << caso.Nome;
+    EXPECT_FALSE(v.Venda.Aberta) << caso.Nome;
       ASSERT_EQ(caixa.Mensagens.size(), 1u) << caso.Nome;
     EXPECT_EQ(caixa.Mensagens[0].Texto, caso.Mensagem) << caso.Nome;
   }
@@ -350,7 +349,7 @@ TEST_P(Orcamentos, ListaPelasTeclas) {
   const std::vector<std::vector<std::string>> esperados = {
       {"000011", "000012"}, {"000013", "000012"}, {"000011"}, {"000013", "000012"}};
   EXPECT_EQ(vistos, esperados);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(v.Venda.Origem.Codigo, "000012");
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(20));
@@ -376,7 +375,7 @@ TEST_P(Orcamentos, EscSaiSemImportar) {
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
   EXPECT_EQ(menus, 1);
   EXPECT_TRUE(caixa.Mensagens.empty());
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Tipo("000014"), 9);
 }
 
@@ -388,7 +387,7 @@ TEST_P(Orcamentos, VendaQueNaoAbreDevolveOOrcamento) {
   caixa.Respostas = {TRespostaMensagem::rmSim};
   Escolhe("000015");
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
   EXPECT_EQ(Tipo("000015"), 9);
   EXPECT_EQ(Codigos({HOJE, HOJE, "15", ""}), std::vector<std::string>{"000015"});
@@ -425,7 +424,7 @@ TEST_P(Orcamentos, DAVImpressoOndeVaoOsRelatorios) {
     Tecla(lista->grid, Qt::Key_Escape);
   };
   for (int vez = 0; vez < 3; ++vez) Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   const std::string prefixo = "Nº do(s) Documento(s) Anterior(es): ";
   EXPECT_EQ(anteriores, (std::vector<std::string>{"", prefixo + "9000000015", prefixo + "9000000016, 9000000015"}));
   std::vector<std::string> mensagens;
@@ -539,7 +538,7 @@ TEST(OrcamentoSemRetaguarda, PerguntaAteOCaixaDesistirComLimite) {
   EXPECT_EQ(caixa.Mensagens.back().Texto,
             "Não foi possível se conectar ao servidor!\rVerifique a rede e a retaguarda e tente mais tarde.");
   EXPECT_TRUE(telas.empty());
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
 }
 
 }  // namespace

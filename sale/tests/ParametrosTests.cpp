@@ -41,11 +41,11 @@ TEST_F(Parametros, ASettingChangedBehindTheTillWaitsForTheSettingsToBeReadAgain)
   caixa.Executa("update parametros set nfce_serie = 9");
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   frmmodulo->LerParametrosTelas();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Series(), (std::vector<int64_t>{3, 9}));
 }
 

@@ -84,7 +84,6 @@ protected:
   }
   // Whether the back office is on a Firebird server (else on MariaDB).
   virtual bool Firebird() const { return false; }
-  void TearDown() override { bVenda = false; }
 
   void Prepara(TTipoImportacao tipo) {
     FTipo = tipo;
@@ -141,15 +140,15 @@ protected:
   // its row: nothing imported, the pre-sale open; imported again at once,
   // and sold once.
   void ImportaDepoisDoCaminhoMorto() {
-    EXPECT_FALSE(bVenda);
+    EXPECT_FALSE(v->Venda.Aberta);
     EXPECT_TRUE(caixa.Mostrou("A retaguarda não respondeu e nada foi importado (pré-venda nº "));
     EXPECT_EQ(Estado(), "tipo=0 situacao=1");
 
     caixa.Mensagens.clear();
     Importa(caixa, *v, tiPreVenda);
-    ASSERT_TRUE(bVenda) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto) << Log();
+    ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v) << (caixa.Mensagens.empty() ? "" : caixa.Mensagens.back().Texto) << Log();
     ConfirmaImportada(*v);
-    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
     EXPECT_EQ(Estado(), "tipo=0 situacao=2");
     EXPECT_EQ(Vendas(), 1);
   }
@@ -242,15 +241,15 @@ TEST_F(PassoLimitado, APreSaleImportFromASlowBackOfficeEndsWithinTheTimeOut) {
   }
   EXPECT_EQ(avisos, 1) << textos;
   EXPECT_NE(Log().find("Retaguarda: sem resposta em 2 segundos"), std::string::npos) << Log();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v->Venda.Aberta);
   EXPECT_EQ(Estado(), "tipo=0 situacao=1");
 
   VoltaAoNormal();
   EXPECT_NE(Log().find("Retaguarda: o passo interrompido terminou: "), std::string::npos) << Log();
   Importa(caixa, *v, tiPreVenda);
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), "tipo=0 situacao=2");
   EXPECT_EQ(Vendas(), 1);
 }
@@ -303,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Servidores, CaminhoMorto, ::testing::Bool(),
 TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeOut) {
   Prepara(tiMesa);
   Importa(caixa, *v, tiMesa);
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   RetaguardaLenta();
   const TTela tela(*v);
   const Relogio::time_point inicio = Relogio::now();
@@ -313,7 +312,7 @@ TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeO
   EXPECT_EQ(Exibicoes("NÃO RESPONDEU"), 1u);
   EXPECT_EQ(Exibicoes("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."), 1u);
   EXPECT_FALSE(CaixaDeMensagem());
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v->Venda.Aberta);
   EXPECT_EQ(Estado(), "mesa=1 linhas=2");
   // What the cashier must do stays on the line until the next key.
   Processa();
@@ -324,7 +323,7 @@ TEST_F(PassoLimitado, ATablesClaimAtConfirmarOnASlowBackOfficeEndsWithinTheTimeO
 
   VoltaAoNormal();
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), "mesa=0 linhas=0");
   EXPECT_EQ(Vendas(), 1);
 }
@@ -340,7 +339,7 @@ TEST_F(PassoLimitado, ATablesReleaseOnAStoppedBackOfficeLeavesTheScreenLiveAndTh
   TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "Socket", caminho.Socket());
   frmmodulo->Conexao_server.Close();
   Importa(caixa, *v, tiMesa);
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   caminho.ParaEm("insert into r000003");
   int esperando = 0;
   QTimer tela;
@@ -355,7 +354,7 @@ TEST_F(PassoLimitado, ATablesReleaseOnAStoppedBackOfficeLeavesTheScreenLiveAndTh
   EXPECT_TRUE(caminho.Parado());
   EXPECT_LT(Desde(inicio), LIMITE);
   EXPECT_GT(esperando, 0);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Vendas(), 1);
   EXPECT_FALSE(CaixaDeMensagem());
   EXPECT_TRUE(caixa.Dialogos.empty());
@@ -401,14 +400,14 @@ TEST_F(PassoLimitado, TheAgreementLimitOnAStoppedBackOfficeIsToldOnceWithinTheTi
   EXPECT_EQ(Exibicoes("A RETAGUARDA NÃO RESPONDEU! CONFIRME NOVAMENTE."), 1u);
   EXPECT_FALSE(CaixaDeMensagem());
   EXPECT_TRUE(caixa.Dialogos.empty());
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v->Venda.Aberta);
   EXPECT_EQ(Vendas(), 0);
 
   caminho.Continua();
   VoltaAoNormal();
   v->bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Vendas(), 1);
 }
 
@@ -419,7 +418,7 @@ TEST_F(PassoLimitado, TheAgreementLimitOnAStoppedBackOfficeIsToldOnceWithinTheTi
 TEST_F(PassoLimitado, ADispensingsGiveBackWithTheFuelDatabaseStoppedIsToldWithinTheTimeOut) {
   Prepara(tiAbastecimento);
   Importa(caixa, *v, tiAbastecimento);
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ASSERT_EQ(Estado(), "ex=1");
   PostoLento(true);
   const TTela tela(*v);
@@ -428,12 +427,12 @@ TEST_F(PassoLimitado, ADispensingsGiveBackWithTheFuelDatabaseStoppedIsToldWithin
   EXPECT_LT(tela.AvisoAte(), TEMPO_LIMITE + 1);
   EXPECT_EQ(Exibicoes("A BASE DO POSTO NÃO RESPONDEU! A VENDA CONTINUA ABERTA."), 1u);
   EXPECT_FALSE(CaixaDeMensagem());
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v->Venda.Aberta);
   EXPECT_EQ(Estado(), "ex=1");
 
   VoltaAoNormal();
   DesisteDaVenda(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), "ex=0");
   EXPECT_EQ(Vendas(), 0);
 }
@@ -462,14 +461,14 @@ TEST_F(PassoLimitado, ADispensingsSaleOnASlowFuelDatabaseIsToldWithinTheTimeOut)
   EXPECT_GT(tela.Esperando, 0);
   EXPECT_EQ(Exibicoes("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ."), 1u);
   EXPECT_FALSE(CaixaDeMensagem());
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v->Venda.Aberta);
   EXPECT_EQ(Estado(), "ex=0");
 
   VoltaAoNormal();
   Importa(caixa, *v, tiAbastecimento);
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), "ex=1");
   EXPECT_EQ(Vendas(), 1);
 }

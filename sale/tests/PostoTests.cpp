@@ -105,7 +105,6 @@ protected:
     sRamo_Tipo.clear();
     bHabilita_posto = false;
     iCodigo_abastecimento = ilinha_abastecimento = 0;
-    sPosto_rodape.clear();
   }
 
   TConnectionParams Parametros() const {
@@ -332,7 +331,7 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   // Claimed in the fuel database, one item in the open sale, the payment panel.
   EXPECT_EQ(Ex(103), 1);
   EXPECT_EQ(Ex(102), 0);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   ASSERT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "103");
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Codigo, 10);
@@ -342,11 +341,11 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   EXPECT_EQ(iCodigo_abastecimento, 103);
   EXPECT_EQ(ilinha_abastecimento, 2);
   // The nozzle's pump; a short meter is padded to six digits.
-  EXPECT_EQ(sPosto_rodape, "Bomba1Bico1EI000980EF000985");
+  EXPECT_EQ(v.Venda.RodapePosto, "Bomba1Bico1EI000980EF000985");
 
   // Paid: the sale's item keeps the dispensing; the panel comes back without it.
   Paga(v, 30.45);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 103);
   EXPECT_EQ(Ex(103), 1);
   EXPECT_EQ(iCodigo_abastecimento, 0);
@@ -367,18 +366,18 @@ TEST_F(Posto, OnlyADispensingsLineTouchesTheFuelDatabaseWhenRecorded) {
   frmmodulo->conexao_posto.Close();
   Registra(v, {"6", "6"});
   ::Paga(v, 0, 30);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(frmmodulo->conexao_posto.Connected());
 
   v.Abastecimento1Click();
   Vende(v, 103);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   // Given back behind the till's back, and the connection closed: the
   // record marks it charged again.
   base.ExecSQL("update abastecimentos set ex = 0 where registro = 103");
   frmmodulo->conexao_posto.Close();
   Paga(v, 30.45);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Ex(103), 1);
   EXPECT_EQ(Log().find("Posto: "), std::string::npos) << Log();
   EXPECT_EQ(Log().find("não está aberta"), std::string::npos) << Log();
@@ -390,7 +389,7 @@ TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
   // The other till charged 103 after this panel listed it.
   OutroCaixaCobra(103);
   Vende(v, 103);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Mensagem(v), "ABASTECIMENTO JÁ COBRADO EM OUTRO CAIXA!");
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
@@ -399,7 +398,7 @@ TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
 
   // This till sells 102 first: the other till's claim is refused.
   Vende(v, 102);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   EXPECT_FALSE(CobraAbastecimento(TTrabalhoDoPasso(), 102));
   Paga(v, 115.80);
   EXPECT_EQ(Conta("select count(*) from cupom_item where NUMABAST = 102"), 1);
@@ -417,7 +416,7 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
                {203, "ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!"}};
   for (const auto& c : casos) {
     Vende(v, c.registro);
-    EXPECT_FALSE(bVenda) << c.registro;
+    EXPECT_FALSE(v.Venda.Aberta) << c.registro;
     EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0) << c.registro;
     EXPECT_EQ(Mensagem(v), c.mensagem);
     EXPECT_NE(Log().find("Abastecimento " + IntToStr(c.registro) + " não vendido: " + c.mensagem), std::string::npos)
@@ -431,7 +430,7 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
   g->setCurrentCell(-1, -1);
   Tecla(g, Qt::Key_Return);
   Processa();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
 
   // On a till with a fiscal printer its serial number is checked first: a
@@ -445,13 +444,13 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
   Vende(v, 204);
   EXPECT_TRUE(caixa.Mostrou("Erro ao verificar número de série no ECF!\rDeseja tentar outra vez?"));
   EXPECT_EQ(Mensagem(v), "IMPRESSORA FISCAL NÃO CONFERE!");
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Ex(204), 0);
   Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
   caixa.Mensagens.clear();
   Vende(v, 204);
   EXPECT_TRUE(caixa.Mensagens.empty());
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Ex(204), 1);
   caixa.Parametro("IMPRESSORA_TIPO", static_cast<int>(NaoFiscal));
   v.Cancelar1Click();
@@ -466,7 +465,7 @@ TEST_F(Posto, AnOpenSaleCancelledGivesItsDispensingBackAfterItIsStored) {
   ASSERT_EQ(Ex(102), 1);
   v.Cancelar1Click();
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select cancelado from cupom"), 1);
   EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 102);
   EXPECT_EQ(Ex(102), 0);
@@ -487,11 +486,11 @@ TEST_F(Posto, AnItemCancelledGivesItsDispensingBack) {
   EXPECT_EQ(v.Venda.iTotal_Itens, 0);
   EXPECT_EQ(Ex(103), 0);
   EXPECT_EQ(iCodigo_abastecimento, 0);
-  EXPECT_EQ(sPosto_rodape, "");
+  EXPECT_EQ(v.Venda.RodapePosto, "");
   // The sale given up afterwards gives nothing back a second time.
   OutroCaixaCobra(103);
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Ex(103), 1);
 }
 
@@ -515,7 +514,7 @@ TEST_F(Posto, TheListsDispensingsJoinTheSaleOnlyWhenClaimed) {
   };
   v.abastClick();
   EXPECT_EQ(aberturas, 1);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   ASSERT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "101");
   EXPECT_EQ(Mensagem(v), "O ABASTECIMENTO 102 JÁ FOI COBRADO EM OUTRO CAIXA!");
@@ -648,7 +647,7 @@ TEST_F(Posto, ThePanelsStatusStaysTrueAfterASale) {
   for (int registro : {103, 102}) {
     Vende(v, registro);
     Paga(v, registro == 103 ? 30.45 : 115.80);
-    ASSERT_FALSE(bVenda) << Mensagem(v);
+    ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
     p.timer_bicoTimer();
     p.timer_abastecimentoTimer();
     // Before the wait: the panel's own timers may tick during it.
@@ -678,7 +677,7 @@ TEST_F(Posto, KeysTypedDuringConfirmGoToTheNextSaleNotToADispensing) {
   EXPECT_EQ(Ex(102), 0);
   EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102"}));
   EXPECT_EQ(iCodigo_abastecimento, 0);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Codigo, 6);
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "0");
@@ -829,7 +828,7 @@ TEST_F(PostoNFCe, ADispensingSoldAsAnNFCeIsAuthorisedWithItsFuelItem) {
   TfrmVenda& v = Inicia();
   Vende(v, 102);
   Paga(v, 115.80);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select offline from cupom"), 0);
   const std::string chave = caixa.Valor("select chave_nfce from cupom").AsString();
   ASSERT_EQ(chave.size(), 44u);

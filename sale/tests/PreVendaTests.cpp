@@ -264,7 +264,7 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   });
   EXPECT_EQ(linhas, 2);
   EXPECT_TRUE(caixa.Mostrou("Confirma a impressão do cupom desta pré-venda?"));
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   Captura(v, "prevenda_venda");
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
@@ -284,7 +284,7 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   Enter(v.ed_forma1);
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   // The receipt's footer names the pre-sale.
   EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("PV0000000011"), std::string::npos);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
@@ -305,10 +305,10 @@ TEST_F(PreVendas, ReciboNomeiaOClienteComoOPDF) {
     caixa.Respostas = {TRespostaMensagem::rmSim};
     QTest::keyClick(fila.grid_venda, Qt::Key_F2);
   });
-  ASSERT_TRUE(bVenda) << Mensagem(v);
-  const std::string numero = sNumero_Venda;
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
+  const std::string numero = v.Venda.NumeroVenda;
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   const std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora());
   for (const char* linha : {"Cliente: JOANA D'ARC", "Enderec: RUA A, 1", "Cida/UF: SAO PAULO SP",
                             "CPF....: 123.456.789-09"})
@@ -325,16 +325,16 @@ TEST_F(PreVendas, ClienteDaPreVendaVoltaComAVendaRecuperada) {
     caixa.Respostas = {TRespostaMensagem::rmSim};
     QTest::keyClick(fila.grid_venda, Qt::Key_F2);
   });
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(caixa.Venda().Venda.Aberta);
   caixa.Encerra();
   caixa.Respostas = {TRespostaMensagem::rmSim};
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(v.Venda.Cliente.Nome, "JOANA D'ARC");
   EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   Paga(v, 0, 50.98);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select cod_cliente from cupom"), 2);
   EXPECT_EQ(caixa.Valor("select nome from cupom_consumidor").AsString(), "JOANA D'ARC");
   EXPECT_EQ(Situacao("000011"), 2);
@@ -357,7 +357,7 @@ TEST_F(PreVendas, ConcluidaPorOutroCaixaNaoAbreVenda) {
   });
   EXPECT_TRUE(caixa.Mostrou("A pré-venda nº 000010 já foi concluída ou cancelada em outro caixa!"));
   EXPECT_EQ(depois, 1);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
 }
@@ -371,9 +371,9 @@ TEST_F(PreVendas, DoisCaixasUmaPreVendaUmaVenda) {
     caixa.Respostas = {TRespostaMensagem::rmSim};
     QTest::keyClick(fila.grid_venda, Qt::Key_F2);
   });
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   Paga(v, 0, 15);
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   // The other till's cashier concludes the same pre-sale from a queue that
   // still lists it.
   EXPECT_FALSE(TomaParaConciliacao(OutroCaixa(), "000010"));
@@ -387,7 +387,7 @@ TEST_F(PreVendas, ComVendaAbertaF9Recusa) {
   PreVenda("000010", "000001", {{"000006", 1, 15, 0}});
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"6"});
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   bool mostrada = false;
   Fila(v, [&](TfrmPre_Venda&) { mostrada = true; });
   EXPECT_FALSE(mostrada);
@@ -403,7 +403,7 @@ TEST_F(PreVendas, DesligadaNoCaixaSemF9) {
   bool mostrada = false;
   Fila(v, [&](TfrmPre_Venda&) { mostrada = true; });
   EXPECT_FALSE(mostrada);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Situacao("000010"), 1);
 }
 
@@ -416,10 +416,10 @@ TEST_F(PreVendas, VendaAbertaCanceladaCancelaAPreVenda) {
     caixa.Respostas = {TRespostaMensagem::rmSim};
     QTest::keyClick(fila.grid_venda, Qt::Key_F2);
   });
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   Tecla(v.ed_forma1, Qt::Key_Escape);
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
   EXPECT_EQ(Situacao("000010"), 3);
@@ -445,7 +445,7 @@ TEST_F(PreVendas, CanceladaNaFilaComSupervisor) {
   });
   EXPECT_TRUE(caixa.Mostrou("Confirma o cancelamento desta pré-venda?"));
   EXPECT_EQ(depois, 0);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Situacao("000010"), 3);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 1);
   EXPECT_EQ(Conta("select qtde_item from cupom"), 2);
@@ -463,11 +463,11 @@ TEST_F(PreVendas, CanceladaNaoVaiParaOCupomSeguinte) {
     QTest::keyClick(fila.grid_venda, Qt::Key_F4);
   });
   ASSERT_EQ(Situacao("000010"), 3);
-  ASSERT_FALSE(bVenda);
+  ASSERT_FALSE(v.Venda.Aberta);
   Registra(v, {"6"});
   Tecla(v.ed_barra, Qt::Key_F3);
   v.F1Click();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_EQ(fake::ReadBinaryFile(caixa.PortaImpressora()).find("PV0000000010"), std::string::npos);
 }
@@ -483,13 +483,13 @@ TEST_F(PreVendas, SemItensOfereceOCancelamento) {
   });
   EXPECT_TRUE(caixa.Mostrou("Não itens lançados para esta pré-venda! Deseja fazer o cancelamento?"));
   EXPECT_EQ(Situacao("000010"), 1);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   Fila(v, [&](TfrmPre_Venda& fila) {
     caixa.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmSim};
     QTest::keyClick(fila.grid_venda, Qt::Key_F2);
   });
   EXPECT_EQ(Situacao("000010"), 3);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
 }
 
 // The queue's refresh appends new pre-sales and leaves the listed ones as
@@ -588,7 +588,7 @@ TEST_F(PreVendas, ConciliacaoDeDoisClientes) {
   EXPECT_EQ(Situacao("000010"), 3);
   EXPECT_EQ(Situacao("000011"), 3);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 1"), 2);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(Situacao("000500"), 2);
   EXPECT_EQ(v.Venda.Origem.Rodape(), "PV0000000500");
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
@@ -666,7 +666,7 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
     caixa.Respostas = {TRespostaMensagem::rmSim};
     QTest::keyClick(fila.grid_venda, Qt::Key_F2);
   });
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_TRUE(v.pn_fechamento->isVisible());
   v.cb_forma1->setCurrentIndex(0);
   v.ed_forma1->setFocus();
@@ -675,7 +675,7 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
   Enter(v.ed_forma1);
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   const std::string chave = caixa.Valor("select chave_nfce from cupom").AsString();
   ASSERT_EQ(sefaz.DocumentStatus(chave), 100);
   const std::string xml = fake::ReadBinaryFile(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) +
@@ -725,7 +725,7 @@ TEST_F(PreVendasNFCe, SoOClienteIdentificadoPeloCaixaEODestinatario) {
       caixa.Respostas = {TRespostaMensagem::rmSim};
       QTest::keyClick(fila.grid_venda, Qt::Key_F2);
     });
-    ASSERT_TRUE(bVenda) << Mensagem(v);
+    ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
     if (identifica) {
       ::Tecla(v.ed_forma1, Qt::Key_Escape);
       ASSERT_FALSE(v.pn_fechamento->isVisible());
@@ -735,10 +735,10 @@ TEST_F(PreVendasNFCe, SoOClienteIdentificadoPeloCaixaEODestinatario) {
     caixa.Respostas = {TRespostaMensagem::rmSim};
     caixa.Inicia();
     TfrmVenda& w = caixa.Venda();
-    ASSERT_TRUE(bVenda);
+    ASSERT_TRUE(w.Venda.Aberta);
     EXPECT_EQ(w.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
     Paga(w, 0, 15);
-    ASSERT_FALSE(bVenda) << Mensagem(w);
+    ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
     const std::string chave = caixa.Valor("select chave_nfce from cupom order by codigo desc").AsString();
     ASSERT_EQ(sefaz.DocumentStatus(chave), 100);
     const std::string xml = fake::ReadBinaryFile(PastaNFCe(caixa) + "Transmitidas/" +
@@ -785,7 +785,7 @@ TEST(ImportacoesSemRetaguarda, PerguntamComoAPreVenda) {
     EXPECT_EQ(caixa.Mensagens[0].Titulo, "Erro") << nome;
   }
   EXPECT_EQ(listas, 0);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   bPermite_OS = false;
 }
 

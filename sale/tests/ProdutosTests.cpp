@@ -114,7 +114,7 @@ TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {
   caixa.Executa("delete from sequencia");
   Digita(venda->ed_barra, "789700");
   Enter(venda->ed_barra);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(venda->Venda.Aberta);
   EXPECT_EQ(Mensagem(*venda), "ERRO AO ABRIR O CUPOM! ");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
 }
@@ -125,14 +125,14 @@ TEST_F(ProdutosTest, CodigoDesconhecidoNaoAbreVenda) {
   Digita(venda->ed_barra, "4242424242");
   Enter(venda->ed_barra);
   EXPECT_EQ(Mensagem(*venda), "PRODUTO NÃO ENCONTRADO!");
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(venda->Venda.Aberta);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
   EXPECT_TRUE(venda->ed_barra->hasFocus());
 
   venda->ed_barra->selectAll();
   Digita(venda->ed_barra, "sabao em po");
   Enter(venda->ed_barra);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(venda->Venda.Aberta);
   EXPECT_EQ(venda->Venda.iTotal_Itens, 1);
   EXPECT_EQ(iProd_codigo, 7);
 }
@@ -143,7 +143,7 @@ TEST_F(ProdutosTest, QuantidadesNegativasEAltas) {
   Digita(venda->ed_barra, "-2X789700");
   Enter(venda->ed_barra);
   EXPECT_EQ(Mensagem(*venda), "QUANTIDADE NÃO PODE SER NEGATIVA!");
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(venda->Venda.Aberta);
   EXPECT_TRUE(venda->ed_barra->hasFocus());
 
   venda->ed_barra->selectAll();
@@ -151,13 +151,13 @@ TEST_F(ProdutosTest, QuantidadesNegativasEAltas) {
   Enter(venda->ed_barra);
   EXPECT_TRUE(caixa.Mostrou("Quantidade de 99.999,000 em um só item.\rConfirma a quantidade?"));
   EXPECT_EQ(Mensagem(*venda), "QUANTIDADE NÃO CONFIRMADA!");
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(venda->Venda.Aberta);
 
   caixa.RespostasDialogo = {true};
   venda->ed_barra->selectAll();
   Digita(venda->ed_barra, "99999X789700");
   Enter(venda->ed_barra);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(venda->Venda.Aberta);
   EXPECT_EQ(venda->Venda.iTotal_Itens, 1);
 
   const QStringList colunas =

@@ -49,7 +49,7 @@ int ReciboInterrompido(const char* pasta, const char* linhas) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   for (const std::string& m : caixa.Dialogos) std::cout << "DIALOGO " << m << std::endl;
-  std::cout << (bVenda ? "VENDA ABERTA " + Mensagem(v) : std::string("VENDA GRAVADA")) << std::endl;
+  std::cout << (v.Venda.Aberta ? "VENDA ABERTA " + Mensagem(v) : std::string("VENDA GRAVADA")) << std::endl;
   for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
   Imp->Esvazia();
   std::cout << "NAO MORREU" << std::endl;
@@ -64,7 +64,7 @@ int ReciboRetomado(const char* pasta) {
   caixa.Venda();
   Processa();
   Imp->Esvazia();
-  std::cout << (bVenda ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  std::cout << (caixa.Venda().Venda.Aberta ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   for (const std::string& aviso : caixa.Avisos) std::cout << "AVISO " << aviso << std::endl;
   return 0;
 }
@@ -212,7 +212,7 @@ TEST_F(ReciboNaImpressora, SpoolNoDiscoAntesDaEtapaImpressa) {
   ObservadorPassos = nullptr;
   impressora.Release();
   Imp->Esvazia();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   if (semSistema) GTEST_SKIP() << "o sistema não diz o que está no disco (cachestat)";
   ASSERT_FALSE(arquivos.empty()) << "o recibo não estava no spool";
   for (size_t i = 0; i < arquivos.size(); ++i) EXPECT_EQ(naoGravadas[i], 0) << arquivos[i];

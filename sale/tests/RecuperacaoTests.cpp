@@ -100,7 +100,7 @@ TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto.find("Existe um cupom que não foi finalizado!\rNúmero: 000123\rData: "), 0u);
   EXPECT_NE(caixa.Mensagens[0].Texto.find("Deseja prosseguir com o seu fechamento?"), std::string::npos);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Retrato(v), antes);
   EXPECT_EQ(v.grid_topo->rowCount(), 5);
   EXPECT_TRUE(v.ed_barra->hasFocus());
@@ -108,7 +108,7 @@ TEST(Recuperacao, VendaMortaComSigkillVoltaIgualEContinua) {
   Digita(v.ed_barra, "1");
   Enter(v.ed_barra);
   EXPECT_EQ(v.Venda.Itens[v.Venda.Itens.Tamanho() - 1].Item, "005");
-  EXPECT_EQ(sNumero_Cupom, "000123");
+  EXPECT_EQ(v.Venda.Numero, "000123");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item_temp where cod_cupom = '000123'").AsInteger(), 7);
 }
 
@@ -121,21 +121,21 @@ TEST(Recuperacao, DesistirDaVendaRecuperadaPedeOSupervisor) {
   TfrmVenda& v = caixa.Venda();
   Digita(v.ed_barra, "1");
   Enter(v.ed_barra);
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   caixa.Encerra();
   caixa.Respostas = {TRespostaMensagem::rmNao};
   caixa.Inicia();
   TfrmVenda& outra = caixa.Venda();
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Botoes, TBotoesMensagem::bmSimOuNao);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(outra.Venda.Aberta);
   ASSERT_TRUE(outra.pn_senha_cancelar->isVisible());
   EXPECT_EQ(outra.lb_cancelar->text().toStdString(), "Cancelar Cupom");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
   iCodSuper = 0;
   Digita(outra.ed_senha, "4321");
   Enter(outra.ed_senha);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(outra.Venda.Aberta);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select cod_sup_aut from cupom").AsInteger(), 1);
 }

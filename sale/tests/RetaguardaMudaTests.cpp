@@ -51,7 +51,6 @@ public:
   explicit TCaixaMudo(TMudez mudez) : Mudez(mudez), loja(mudez != TMudez::MariaDBMuda) {}
   ~TCaixaMudo() {
     if (Mudez == TMudez::FirebirdParado) fake::ServidorFirebirdDoPrograma().Continua();
-    bVenda = false;
   }
   bool Disponivel() const { return loja.Disponivel(); }
   void Prepara() {
@@ -116,7 +115,7 @@ TEST_P(RetaguardaMuda, TheTableListTellsOnceInPortuguese) {
   EXPECT_LT(tempo, LIMITE_CONEXAO);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto, "Não foi possível se conectar ao servidor!\rA retaguarda não respondeu.");
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v->Venda.Aberta);
   EXPECT_NE(Log().find("Mesas: retaguarda fora do ar: "), std::string::npos) << Log();
 }
 
@@ -164,7 +163,7 @@ TEST_P(ListaMuda, TheScreenPaintsWhileTheListWaitsForItsBackOffice) {
   EXPECT_GT(esperando, 0);
   ASSERT_EQ(caixa.Mensagens.size(), 1u);
   EXPECT_EQ(caixa.Mensagens[0].Texto, Abertura().Mensagem);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v->Venda.Aberta);
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
 }
 

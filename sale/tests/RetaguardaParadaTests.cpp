@@ -136,7 +136,6 @@ protected:
   void TearDown() override {
     if (retaguarda) retaguarda->Continua();
     if (posto) posto->Continua();
-    bVenda = false;
   }
   // From here on the till's steps wait longer than a loaded machine takes
   // for any of them: where a test needs the till to meet a cut, or a step
@@ -208,7 +207,7 @@ protected:
   double Toma() {
     if (TomadaNaConfirmacao(Tipo())) {
       Importa(caixa, *v, Tipo());
-      EXPECT_TRUE(bVenda) << Mensagem(*v);
+      EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
       return Segundos([&] { ConfirmaImportada(*v); });
     }
     return Segundos([&] { Importa(caixa, *v, Tipo()); });
@@ -231,15 +230,15 @@ TEST_P(RetaguardaParada, AClaimNeverAnsweredTakesNothing) {
   EXPECT_TRUE(Proxy().Parado());
   EXPECT_LT(tempo, LIMITE);
   EXPECT_TRUE(Exibiu(c.AvisoTomada)) << Mensagem(*v);
-  EXPECT_EQ(bVenda, TomadaNaConfirmacao(Tipo()));
+  EXPECT_EQ(v->Venda.Aberta, TomadaNaConfirmacao(Tipo()));
   Proxy().Continua();
   EXPECT_EQ(Estado(), c.Antes);
   SemPressa();
 
   if (!TomadaNaConfirmacao(Tipo())) Importa(caixa, *v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), c.Tomado);
 }
 
@@ -306,7 +305,7 @@ TEST_P(CozinhaCortada, TheKitchensLostReadLeavesTheOpenListsConnectionAlone) {
     QTest::keyClick(lista->grid, Qt::Key_F2);
   };
   v->Menu_os->trigger();
-  EXPECT_TRUE(bVenda) << Mensagem(*v);
+  EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
 }
 
@@ -321,7 +320,7 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   Proxy().ParaEm(Fase(true), c.Tomada);
   Toma();
   EXPECT_TRUE(Proxy().Parado());
-  EXPECT_TRUE(bVenda) << Mensagem(*v);
+  EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
   // Told once: an import's own message, not also the check's that follows.
   if (!TomadaNaConfirmacao(Tipo())) {
@@ -338,7 +337,7 @@ TEST_P(RetaguardaParada, AClaimWhoseCommitWentUnansweredWaitsForTheServer) {
   EXPECT_EQ(Estado(), c.Tomado);
   SemPressa();
   DesisteDaVenda(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), TomadaNaConfirmacao(Tipo()) ? c.Antes : c.Desistido);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 0);
 }
@@ -371,13 +370,13 @@ TEST_P(MesaSemResposta, AClaimUnansweredPastTheStepIsToldAsTakenAndTheNextConfir
     Proxy().ParaEm(Fase(caso.Commit), c.Tomada, !caso.Commit);
     Toma();
     EXPECT_TRUE(Proxy().Parado());
-    EXPECT_TRUE(bVenda) << Mensagem(*v);
+    EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
     EXPECT_TRUE(Exibiu(caso.Aviso)) << Mensagem(*v);
     Proxy().Continua();
     ASSERT_TRUE(TerminouOPassoInterrompido()) << Log();
     SemPressa();
     ConfirmaImportada(*v);
-    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
     EXPECT_EQ(Estado(), c.Tomado);
     EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
     caixa.Executa("update cupom set cancelado = 1");
@@ -449,12 +448,12 @@ TEST_P(RetaguardaParada, AClaimCutAtItsCommitIsKnownForCertain) {
     Proxy().CortaEm(Fase(corte.Commit), corte.Quando, c.Tomada);
     EXPECT_LT(Toma(), LIMITE);
     EXPECT_TRUE(Proxy().Cortou());
-    const bool detem = TomadaNaConfirmacao(Tipo()) ? !bVenda : bVenda && v->Venda.Itens.Tamanho() > 0;
+    const bool detem = TomadaNaConfirmacao(Tipo()) ? !v->Venda.Aberta : v->Venda.Aberta && v->Venda.Itens.Tamanho() > 0;
     EXPECT_EQ(detem, corte.Feito) << Mensagem(*v);
     EXPECT_EQ(OutroCaixaToma(loja, Tipo()), !corte.Feito);
-    if (bVenda && !TomadaNaConfirmacao(Tipo()) && detem) ConfirmaImportada(*v);
-    if (bVenda) DesisteDaVenda(*v);
-    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    if (v->Venda.Aberta && !TomadaNaConfirmacao(Tipo()) && detem) ConfirmaImportada(*v);
+    if (v->Venda.Aberta) DesisteDaVenda(*v);
+    EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
     EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), corte.Feito ? 1 : 0);
     EXPECT_EQ(Estado(), c.Tomado);
   }
@@ -468,7 +467,7 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   const TCasoParada c = Caso(Tipo(), NoFirebird());
   SemPressa();
   Importa(caixa, *v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ComPressa();
   Proxy().ParaEm(c.Devolucao);
   const double tempo = Segundos([&] { DesisteDaVenda(*v); });
@@ -477,10 +476,10 @@ TEST_P(DevolucaoParada, AGiveBackNeverAnsweredKeepsTheDocumentWithTheSale) {
   EXPECT_TRUE(Exibiu(c.AvisoDevolucao)) << Mensagem(*v);
   Proxy().Continua();
   EXPECT_EQ(Estado(), c.Tomado);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v->Venda.Aberta);
   SemPressa();
   DesisteDaVenda(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), c.Desistido);
 }
 
@@ -493,19 +492,19 @@ TEST_P(DevolucaoParada, AGiveBackWhoseCommitWentUnansweredIsToldAsNotAnswered) {
   const TCasoParada c = Caso(Tipo(), NoFirebird());
   SemPressa();
   Importa(caixa, *v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ComPressa();
   Proxy().ParaEm(Fase(true), c.Devolucao);
   DesisteDaVenda(*v);
   EXPECT_TRUE(Proxy().Parado());
   EXPECT_TRUE(Exibiu(c.AvisoDevolucao)) << Mensagem(*v);
   EXPECT_FALSE(Exibiu("RECUSOU")) << Mensagem(*v);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v->Venda.Aberta);
   Proxy().Continua();
   ASSERT_TRUE(TerminouOPassoInterrompido());
   SemPressa();
   DesisteDaVenda(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), c.Desistido);
 }
 
@@ -523,16 +522,16 @@ TEST_P(DevolucaoCortada, AGiveBackCutAtItsCommitIsKnownForCertain) {
     if (!primeiro) RecriaDocumento();
     primeiro = false;
     Importa(caixa, *v, Tipo());
-    ASSERT_TRUE(bVenda) << Mensagem(*v);
+    ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
     Proxy().CortaEm(Fase(corte.Commit), corte.Quando, c.Devolucao);
     EXPECT_LT(Segundos([&] { DesisteDaVenda(*v); }), LIMITE);
     EXPECT_TRUE(Proxy().Cortou());
-    EXPECT_EQ(bVenda, !corte.Feito) << Mensagem(*v);
+    EXPECT_EQ(v->Venda.Aberta, !corte.Feito) << Mensagem(*v);
     EXPECT_EQ(Estado(), corte.Feito ? c.Desistido : c.Tomado);
     if (!corte.Feito) {
       EXPECT_FALSE(OutroCaixaToma(loja, Tipo()));
       DesisteDaVenda(*v);
-      EXPECT_FALSE(bVenda) << Mensagem(*v);
+      EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
       EXPECT_EQ(Estado(), c.Desistido);
     }
   }
@@ -652,7 +651,7 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
     bool matou = false;
     if (morte.Devolucao) {
       Importa(caixa, *v, Tipo());
-      ASSERT_TRUE(bVenda) << Mensagem(*v);
+      ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
       Proxy().ParaEm(Fase(morte.Commit), c.Devolucao);
       matou = MorreDurante([&] { DesisteDaVenda(*v); });
     } else {
@@ -660,7 +659,7 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
       matou = MorreDurante([&] { Toma(); });
     }
     EXPECT_TRUE(matou) << "o caminho não reteve " << Fase(morte.Commit) << " enquanto o caixa esperava";
-    EXPECT_TRUE(bVenda) << Mensagem(*v);
+    EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
     EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
     IniciaServidor();
 
@@ -671,7 +670,7 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
       ConfirmaImportada(*v);
     else
       DesisteDaVenda(*v);
-    EXPECT_FALSE(bVenda) << Mensagem(*v);
+    EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
     const bool vendido = TomadaNaConfirmacao(Tipo());
     EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), vendido ? 1 : 0);
     const bool nadaTomado = !morte.Devolucao && !morte.Feita;
@@ -718,7 +717,7 @@ TEST_P(PostoMorto, AClaimMadeWhoseAnswerWasLostEndsWithTheEmptySaleGivenUp) {
   fim = true;
   morte.join();
   ASSERT_TRUE(preparada);
-  EXPECT_TRUE(bVenda) << Mensagem(*v);
+  EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(v->Venda.Itens.Tamanho(), 0);
   EXPECT_TRUE(caixa.Mostrou("A base do posto não respondeu: o abastecimento " + CodigoDocumento(Tipo())))
       << Mensagem(*v);
@@ -728,7 +727,7 @@ TEST_P(PostoMorto, AClaimMadeWhoseAnswerWasLostEndsWithTheEmptySaleGivenUp) {
   caixa.Mensagens.clear();
   Tecla(v->ed_barra, Qt::Key_F3);
   Processa();
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_NE(Log().find("abastecimento " + CodigoDocumento(Tipo()) + ": o servidor confirmou que foi feita"),
             std::string::npos)
       << Log();
@@ -741,9 +740,9 @@ TEST_P(PostoMorto, AClaimMadeWhoseAnswerWasLostEndsWithTheEmptySaleGivenUp) {
   EXPECT_EQ(Estado(), c.Antes);
 
   Importa(caixa, *v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), c.Tomado);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(), 1);
 }
@@ -759,7 +758,7 @@ TEST_P(MesaEmUso, ATableAnotherTerminalHoldsIsToldAsInUse) {
   cfg.WriteString("Retaguarda", "EsperaBloqueio", "1");
   frmmodulo->ConectaRetaguarda();
   Importa(caixa, *v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   TConnection terminal;
   terminal.Open(frmmodulo->Conexao_server.Params());
   terminal.StartTransaction();
@@ -771,11 +770,11 @@ TEST_P(MesaEmUso, ATableAnotherTerminalHoldsIsToldAsInUse) {
   EXPECT_TRUE(Exibiu("OUTRO CAIXA OU TERMINAL ESTÁ USANDO A " + std::string(Tipo() == tiMesa ? "MESA " : "COMANDA ") +
                      numero + "! CONFIRME NOVAMENTE."))
       << Mensagem(*v);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v->Venda.Aberta);
   terminal.Rollback();
   EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
 }
 
@@ -801,13 +800,13 @@ TEST_P(AbastecimentoEmUso, ADispensingAnotherTillHoldsIsToldAsInUse) {
                      "! TENTE OUTRA VEZ."))
       << Mensagem(*v);
   EXPECT_FALSE(Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v->Venda.Aberta);
   terminal.Rollback();
   EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
   Importa(caixa, *v, Tipo());
-  ASSERT_TRUE(bVenda) << Mensagem(*v);
+  ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
   ConfirmaImportada(*v);
-  EXPECT_FALSE(bVenda) << Mensagem(*v);
+  EXPECT_FALSE(v->Venda.Aberta) << Mensagem(*v);
   EXPECT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Tomado);
 }
 

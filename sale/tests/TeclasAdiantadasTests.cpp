@@ -63,7 +63,7 @@ TEST_F(TeclasAdiantadas, F3LogoAposOEnterDoItemAbreOPagamento) {
   Digita(v.ed_barra, "6");
   TeclasQueChegam(v, {Qt::Key_F3, Qt::Key_Return, Qt::Key_Return, Qt::Key_5, Qt::Key_0, Qt::Key_Return});
   Enter(v.ed_barra);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(v.Venda.Itens.Tamanho(), 1);
   ASSERT_TRUE(v.pn_fechamento->isVisible()) << Mensagem(v);
   EXPECT_EQ(v.MenuAtivo(), v.pop_fechamento);
@@ -86,7 +86,7 @@ TEST_F(TeclasAdiantadas, CodigoLidoDuranteAConfirmacaoAbreAProximaVenda) {
   Processa();
   v.PDFsDaVenda.AguardaGravacao();
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 1);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   ASSERT_EQ(v.Venda.Itens.Tamanho(), 1);
   EXPECT_EQ(v.Venda.Itens[0].Codigo, 6);
@@ -227,7 +227,7 @@ TEST_P(CodigosNaConfirmacao, ChegamInteirosAProximaVenda) {
   EXPECT_GE(pontos, 4);
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select cod_produto from cupom_item"), 6);
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(ItensVivos(v), (std::vector<std::string>{"16 x 1", "15 x 3", "17 x 1"}));
   EXPECT_EQ(v.ed_barra->text().toStdString(), "");
   EXPECT_EQ(v.focusWidget(), v.ed_barra);
@@ -297,7 +297,7 @@ TEST_P(RecusaNaConfirmacao, DeixaAVendaAbertaEDescartaAsTeclas) {
   AoPasso = nullptr;
   Processa();
   EXPECT_TRUE(Avisado(caso.Mensagem)) << caso.Mensagem;
-  ASSERT_TRUE(bVenda) << Mensagem(v);
+  ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_forma where cod_cupom <> 'temp'"), 0);
@@ -353,7 +353,7 @@ TEST_F(TeclasNaConfirmacao, PerguntaDepoisDaVendaGravadaDescartaAsTeclas) {
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
   EXPECT_TRUE(scliemail.empty());  // answered No by the test, not by the keys
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou(DESCARTADAS + "16 [ENTER]"));
 }
 
@@ -368,7 +368,7 @@ TEST_F(TeclasNaConfirmacao, EnterAdiantadoNaoConfirma) {
   TeclasChegam(v, Teclas("\r\r20\r\r"));
   Enter(v.ed_barra);
   Processa();
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   ASSERT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_DOUBLE_EQ(v.ed_forma1->Value(), 20);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);

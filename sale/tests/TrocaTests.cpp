@@ -66,8 +66,8 @@ protected:
   std::string Vende(TfrmVenda& v, const std::vector<QString>& codigos, double pago) {
     Registra(v, codigos);
     Paga(v, 0, pago);
-    EXPECT_FALSE(bVenda);
-    return sNumero_Cupom;
+    EXPECT_FALSE(v.Venda.Aberta);
+    return v.Venda.Numero;
   }
   // Shift+Ctrl+T, the sale's number, Enter; in the exchange form these rows
   // ticked and F2, the supervisor's password `senha` typed (Escape when
@@ -298,8 +298,8 @@ TEST_P(TrocaValores, VoucherValeOQueFoiPago) {
   Enter(v.ed_forma1);
   v.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(v);
-  const std::string numero = sNumero_Cupom;
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  const std::string numero = v.Venda.Numero;
   double soma = 0;
   for (size_t i = 0; i < caso.Trocas.size(); ++i) {
     ASSERT_TRUE(Troca_(v, numero, caso.Trocas[i]));
@@ -375,12 +375,12 @@ TEST_F(Troca, VoucherPagaAVendaComTrocoEResgataNaGravacao) {
   EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 6.99);
   EXPECT_FALSE(v.cb_forma2->isVisible());
   // Taken for this sale as it was typed: no other sale takes it meanwhile.
-  EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom());
+  EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom(v.Venda.Numero));
   EXPECT_FALSE(VoucherAberto(caixa.Banco(), ident));
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_FALSE(bVenda);
-  const std::string cupom = Campo("select codigo from cupom where numero = '" + sNumero_Cupom + "'");
+  EXPECT_FALSE(v.Venda.Aberta);
+  const std::string cupom = Campo("select codigo from cupom where numero = '" + v.Venda.Numero + "'");
   EXPECT_FALSE(caixa.Valor("select data_resgate from troca").IsNull());
   EXPECT_EQ(Campo("select cupom_resgate from troca"), cupom);
   EXPECT_NEAR(Numero("select valor_final from troca"), 15, 0.001);
@@ -409,7 +409,7 @@ TEST_F(Troca, VoucherDaVendaRecuperadaContinuaNoPagamento) {
   caixa.Encerra();
   caixa.Respostas = {TRespostaMensagem::rmSim};
   TfrmVenda& r = Inicia();
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(r.Venda.Aberta);
   Tecla(r.ed_barra, Qt::Key_F3);
   ASSERT_TRUE(r.pn_fechamento->isVisible());
   EXPECT_EQ(r.cb_forma1->currentText().toStdString(), "TROCA");
@@ -429,8 +429,8 @@ TEST_F(Troca, VoucherDaVendaRecuperadaContinuaNoPagamento) {
   Enter(r.ed_forma2);
   r.bt_confirmar_fechamento->click();
   Processa();
-  ASSERT_FALSE(bVenda) << Mensagem(r);
-  const std::string cupom = Campo("select codigo from cupom where numero = '" + sNumero_Cupom + "'");
+  ASSERT_FALSE(r.Venda.Aberta) << Mensagem(r);
+  const std::string cupom = Campo("select codigo from cupom where numero = '" + r.Venda.Numero + "'");
   EXPECT_EQ(Campo("select cupom_resgate from troca"), cupom);
   EXPECT_FALSE(caixa.Valor("select data_resgate from troca").IsNull());
   EXPECT_NEAR(Numero("select valor from cupom_forma where forma = 'TROCA' and cod_cupom = '" + cupom + "'"), 4.79,
@@ -454,7 +454,7 @@ TEST_F(Troca, VoucherMenorQueAVendaAbreASegundaForma) {
   EXPECT_DOUBLE_EQ(v.ed_forma2->Value(), 15 - 4.79);
   v.bt_cancelar_fechamentoClick();
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bVenda);
+  EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Valor("select data_resgate from troca").IsNull());
 }
 
@@ -502,7 +502,7 @@ TEST_F(Troca, VendaZeradaNaoResgata) {
   const std::string numero = Vende(v, {"2"}, 10);
   ASSERT_TRUE(Troca_(v, numero, {0}));
   Registra(v, {"8"});
-  ASSERT_TRUE(bVenda);
+  ASSERT_TRUE(v.Venda.Aberta);
   ASSERT_EQ(v.Venda.rTotal_Venda, Currency(0));
   Voucher(v, UltimoVoucher());
   EXPECT_TRUE(Exibiu("CUPOM ESTÁ ZERADO!"));
@@ -601,11 +601,11 @@ TEST_F(Troca, ValorDaTrocaEODoVoucher) {
     v.ed_forma1->SetValue(outro);
     v.bt_confirmar_fechamento->click();
     Processa();
-    EXPECT_TRUE(bVenda);
+    EXPECT_TRUE(v.Venda.Aberta);
     EXPECT_TRUE(Exibiu("Valor da TROCA diferente do voucher!"));
     // Held by the open sale only: no sale record redeemed it.
-    EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom());
-    EXPECT_EQ(Conta("select count(*) from cupom where codigo = '" + codifica_cupom() + "'"), 0);
+    EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom(v.Venda.Numero));
+    EXPECT_EQ(Conta("select count(*) from cupom where codigo = '" + codifica_cupom(v.Venda.Numero) + "'"), 0);
   }
   // Form 1 changed to cash and back: TROCA is the voucher's value again.
   v.cb_forma1->setCurrentIndex(0);
@@ -638,7 +638,7 @@ TEST_F(Troca, TrocaSemVoucherRecusada) {
   EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 47.50);
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   // The rest of a payment whose form comes before TROCA goes to the first
   // form of the list; TROCA put there all the same is refused.
   v.cb_forma1->setCurrentIndex(troca - 1);
@@ -652,10 +652,10 @@ TEST_F(Troca, TrocaSemVoucherRecusada) {
   v.ed_forma2->SetValue(1.50);
   v.bt_confirmar_fechamento->click();
   Processa();
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   // Quick payment with TROCA's position.
   Tecla(v.ed_forma1, Qt::Key_F1 + troca);
-  EXPECT_TRUE(bVenda);
+  EXPECT_TRUE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select count(*) from cupom_forma"), 0);
 }

@@ -44,8 +44,8 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
 
   // "3X<barcode>": one row with quantity 3 and the rounded total.
   Item(v, "3X7891234567895");
-  ASSERT_TRUE(bVenda);
-  EXPECT_EQ(sNumero_Cupom, "000123");
+  ASSERT_TRUE(v.Venda.Aberta);
+  EXPECT_EQ(v.Venda.Numero, "000123");
   EXPECT_EQ(caixa.Valor("select numero from cupom_temp").AsString(), "000123");
   EXPECT_EQ(caixa.Valor("select PDV_ABERTO from parametros").AsString(), "SIM");
   ASSERT_EQ(v.Venda.Itens.Tamanho(), 1);

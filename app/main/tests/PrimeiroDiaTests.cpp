@@ -435,8 +435,8 @@ TEST(PrimeiroDia, EveryFigureOfAWholeDayAgreesWithTheDrawer) {
       IntegracaoTEF().VexoTEFD1.EsperaMensagemRelatorio = 0;
       IntegracaoTEF().VexoTEFD1.EsperaMinimaMensagemFinal = 0;
       auto vendida = [&] {
-        EXPECT_FALSE(bVenda) << v->lb_produto->text().toStdString();
-        numeros.push_back(sNumero_Cupom);
+        EXPECT_FALSE(v->Venda.Aberta) << v->lb_produto->text().toStdString();
+        numeros.push_back(v->Venda.Numero);
       };
       Vende(*v, {"1", "2X4"}, "100");  // 1: 24,90 + 2 × 17,90 = 60,70, 39,30 back
       vendida();
