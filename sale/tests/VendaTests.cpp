@@ -36,6 +36,16 @@ protected:
   }
 };
 
+// Before the period's first sale the screen's last number is the period's
+// first, which the till's opening kept: what the withdrawal's row names.
+TEST_F(VendaTest, NumeroDoPeriodoAntesDaPrimeiraVenda) {
+  caixa.Inicia();
+  caixa.Executa("update config set CAIXA_COO_INICIAL = '00124'");
+  TfrmVenda& v = caixa.Venda();
+  EXPECT_FALSE(v.Venda.Aberta);
+  EXPECT_EQ(v.Venda.Numero, "00124");
+}
+
 TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   caixa.Parametro("AUTORIZA_DESC_ACRES", 0);  // item discounts need a supervisor
   TfrmVenda& v = Inicia();
