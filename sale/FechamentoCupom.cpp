@@ -164,10 +164,6 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   // 5. The footer's lines on the screen's copy, as printed.
   for (const std::string& l : rodape)
     if (!l.empty()) linha(QString::fromStdString(l).toHtmlEscaped().toStdString());
-  if (!venda.Cliente.Nome.empty()) {
-    venda.RodapePosto.clear();
-    venda.RodapeMesa.clear();
-  }
   linha("              Obrigado!!! Volte Sempre!!!               ");
 
   // 6.

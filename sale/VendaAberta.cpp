@@ -35,6 +35,8 @@ void TVendaAberta::Encerra() {
   Delivery = false;
   ImprimeDocumento = true;
   TaxaEntrega = Currency();
+  RodapeMesa.clear();
+  RodapePosto.clear();
 }
 
 TItensPagamento TVendaAberta::ItensDoPagamento() const {

@@ -137,8 +137,7 @@ struct TVendaAberta {
   bool Delivery = false, ImprimeDocumento = true;
   Currency TaxaEntrega;
   // What the receipt's footer says of the table and of the fuel dispensing
-  // the sale was rung up for: set before the sale opens, cleared once its
-  // closing is printed or it is cancelled.
+  // the sale was rung up for (a table's set before the sale opens).
   std::string RodapeMesa, RodapePosto;
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
@@ -163,8 +162,9 @@ struct TVendaAberta {
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();
-  // The sale is over (recorded or given up): no sale open, and the order
-  // module's choices do not reach the next one.
+  // The sale is over (recorded or given up): no sale open, and neither the
+  // order module's choices nor the table's or dispensing's footer reach the
+  // next one.
   void Encerra();
   // The items as the payment takes them.
   TItensPagamento ItensDoPagamento() const;

@@ -130,7 +130,6 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   if (bHabilita_posto) {
     ilinha_abastecimento = 0;
     iCodigo_abastecimento = 0;
-    Venda.RodapePosto.clear();
   }
   TQuery sup(&c, "UPDATE CUPOM SET COD_SUP_AUT=:COD WHERE NUMERO=:NUMERO");
   sup.ParamByName("COD").SetInteger(iCodSuper);

@@ -249,8 +249,6 @@ void TfrmVenda::abastClick() {
 }
 
 bool TfrmVenda::AbastecimentoVendido() {
-  // The meter line was the sale's: the next one prints none.
-  Venda.RodapePosto.clear();
   if (iCodigo_abastecimento > 0) {
     PN_POSTO->timer_abastecimento->stop();
     PN_POSTO->Vendido(iCodigo_abastecimento);

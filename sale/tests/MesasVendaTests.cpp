@@ -313,6 +313,14 @@ TEST_F(MesasVenda, ATableWithEveryLineCancelledEndsAsACancelledSale) {
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 7"), 0);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000003 where mesa = 7"), 1);
   EXPECT_FALSE(bLanca_Mesa);
+  // The next sale is the counter's: its receipt names no table.
+  const size_t antes = LeArquivoImpressora(caixa.PortaImpressora()).size();
+  Registra(v, {"2"});
+  Paga(v, 0, 8.49);
+  EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  const std::string recibo = LeArquivoImpressora(caixa.PortaImpressora()).substr(antes);
+  EXPECT_NE(recibo.find("FEIJAO"), std::string::npos) << recibo;
+  EXPECT_EQ(recibo.find("Mesa: "), std::string::npos) << recibo;
 }
 
 // Ctrl+C: a tab number 0 does nothing; the tab typed next is rung up and
