@@ -93,6 +93,16 @@ namespace {
 const char* const CPassos[] = {PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO, PASSO_DOCUMENTO_EMITIDO,
                                PASSO_DOCUMENTO_IMPRESSO, PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS};
 
+// What the print spool still holds: each file's name and first line.
+std::string NoSpool(const std::string& pasta) {
+  std::string r;
+  for (const auto& e : std::filesystem::directory_iterator(pasta + "Impressao")) {
+    const std::string conteudo = fake::ReadBinaryFile(e.path().string());
+    r += e.path().filename().string() + ": " + conteudo.substr(0, conteudo.find('\n')) + "\n";
+  }
+  return r;
+}
+
 // The till killed at the step and started again; what the restart wrote.
 std::string MorreEReinicia(const std::string& pasta, const char* passo) {
   std::string saida;
@@ -296,7 +306,7 @@ TEST_P(FalhasNaFila, NFCeImpressaUmaVezNoReinicio) {
   const TImpresso impresso = Impresso(*cups, fila, "NFC-e 41");
   EXPECT_EQ(impresso.Copias, 1) << reinicio;
   ReciboUmaVez(impresso.Recibo, reinicio);
-  EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao"));
+  EXPECT_EQ(NoSpool(pasta), "") << reinicio;
 }
 
 TEST_P(FalhasNaFila, CFeImpressoUmaVezNoReinicio) {
@@ -322,7 +332,7 @@ TEST_P(FalhasNaFila, CFeImpressoUmaVezNoReinicio) {
   const TImpresso impresso = Impresso(*cups, fila, TVexoSATExtratoFortes::TituloExtrato(cfe));
   EXPECT_EQ(impresso.Copias, 1) << reinicio;
   ReciboUmaVez(impresso.Recibo, reinicio);
-  EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao"));
+  EXPECT_EQ(NoSpool(pasta), "") << reinicio;
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, FalhasNaFila, ::testing::ValuesIn(CPassosFila),
