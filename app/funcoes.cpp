@@ -136,14 +136,13 @@ void GravarParametro(const std::string& psNome, const std::string& psTipo, const
 // ============================================================ sale record keys
 
 std::string codifica_cupom(const std::string& numero) { return Zerar(sECF_Serial, 20) + "001" + Zerar(numero, 12); }
-std::string codifica_item(const std::string& numero, int item) {
-  return codifica_cupom(numero) + Zerar(IntToStr(item), 3);
-}
+std::string codifica_linha(const std::string& cupom, int linha) { return cupom + Zerar(IntToStr(linha), 3); }
+std::string codifica_item(const std::string& numero, int item) { return codifica_linha(codifica_cupom(numero), item); }
 std::string codifica_forma(const std::string& numero, int idForma) {
-  return codifica_cupom(numero) + Zerar(IntToStr(idForma), 3);
+  return codifica_linha(codifica_cupom(numero), idForma);
 }
 std::string codifica_crediario(const std::string& numero, int idPrestacao) {
-  return codifica_cupom(numero) + Zerar(IntToStr(idPrestacao), 3);
+  return codifica_linha(codifica_cupom(numero), idPrestacao);
 }
 
 // ============================================================ codes, numbers and files

@@ -38,8 +38,9 @@ std::string RetornarParametroString(const std::string& psTipo, const Variant& pv
 // ------------------------------------------------------------ sale record keys
 // Zerar(sECF_Serial, 20) + "001" + Zerar(numero, 12), numero the
 // document's (a sale's, a report's), then the number of the item, payment or
-// instalment in 3 digits.
+// instalment in 3 digits (codifica_linha: after the document's key).
 std::string codifica_cupom(const std::string& numero);
+std::string codifica_linha(const std::string& cupom, int linha);
 std::string codifica_item(const std::string& numero, int item);
 std::string codifica_forma(const std::string& numero, int idForma);
 std::string codifica_crediario(const std::string& numero, int idPrestacao);

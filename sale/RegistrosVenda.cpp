@@ -183,7 +183,7 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
     const int numero = IsInteger(l.Item);
     if (std::find(gravados.begin(), gravados.end(), numero) != gravados.end()) continue;
     gravados.push_back(numero);
-    item.ParamByName("codigo").SetString(K + Zerar(IntToStr(numero), 3));
+    item.ParamByName("codigo").SetString(codifica_linha(K, numero));
     item.ParamByName("cod_cupom").SetString(K);
     item.ParamByName("item").SetInteger(numero);
     item.ParamByName("cancelado").SetInteger(vendaCancelada ? 1 : l.Cancelado);

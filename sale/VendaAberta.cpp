@@ -25,18 +25,20 @@ void TVendaAberta::Inicia() {
   bTotalizado = bPago1 = bPago2 = bPago3 = bFinalizado = false;
   Pagamento = TPagamentoVenda();
   Origem = TOrigemVenda();
-  Delivery = false;
-  ImprimeDocumento = true;
-  TaxaEntrega = Currency();
+  EsqueceEscolhasDoPedido();
 }
 
 void TVendaAberta::Encerra() {
   Aberta = false;
+  EsqueceEscolhasDoPedido();
+  RodapeMesa.clear();
+  RodapePosto.clear();
+}
+
+void TVendaAberta::EsqueceEscolhasDoPedido() {
   Delivery = false;
   ImprimeDocumento = true;
   TaxaEntrega = Currency();
-  RodapeMesa.clear();
-  RodapePosto.clear();
 }
 
 TItensPagamento TVendaAberta::ItensDoPagamento() const {

@@ -179,4 +179,6 @@ struct TVendaAberta {
 
 private:
   void TotaisDoPagamento();
+  // No delivery, and the document printed.
+  void EsqueceEscolhasDoPedido();
 };

@@ -938,7 +938,10 @@ void TfrmVenda::FormShow() {
     TQuery q(&frmmodulo->Conexao_pdv, usa_firebird ? "select first 1 NUMERO from cupom order by numero desc"
                                                    : "select NUMERO from cupom order by numero desc limit 1");
     q.Open();
-    if (q.IsEmpty()) q.SetSQL("select CAIXA_COO_INICIAL as NUMERO from config"), q.Open();
+    if (q.IsEmpty()) {
+      q.SetSQL("select CAIXA_COO_INICIAL as NUMERO from config");
+      q.Open();
+    }
     if (!q.IsEmpty()) Venda.Numero = q.FieldByName("numero").AsString();
   }
   if (frmMsg_Operador) frmMsg_Operador->hide();

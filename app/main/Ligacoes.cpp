@@ -46,6 +46,9 @@
 
 namespace {
 
+// The sale screen's last (or open) sale's number; none without the screen.
+std::string NumeroDoUltimoDocumento() { return frmVenda ? frmVenda->Venda.Numero : ""; }
+
 // The sale and the devices in the shell's hooks.
 void LigaVenda() {
   Ganchos.CriarVenda = [] {
@@ -112,10 +115,10 @@ void LigaVendaECaixa() {
   Ganchos.LocalizaCliente = [] { Tfrmxloc_cliente::Executar(frmVenda); };
   Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
   // The withdrawal's row keeps the number of the till's last document.
-  Ganchos.Sangria = [] { TfrmSangria::Executar(frmVenda ? frmVenda->Venda.Numero : "", frmVenda); };
+  Ganchos.Sangria = [] { TfrmSangria::Executar(NumeroDoUltimoDocumento(), frmVenda); };
   Ganchos.SuprimentoModulo = [](const std::string& texto) { return TfrmSuprimento::ComandoModulo(texto, frmVenda); };
   Ganchos.SangriaModulo = [](const std::string& texto) {
-    return TfrmSangria::ComandoModulo(texto, frmVenda ? frmVenda->Venda.Numero : "", frmVenda);
+    return TfrmSangria::ComandoModulo(texto, NumeroDoUltimoDocumento(), frmVenda);
   };
   Ganchos.MenuFiscal = [] { MostraMenuFiscal(frmVenda); };
   Ganchos.Abastecimentos = [](const std::function<bool()>& abreVenda) {
