@@ -4,11 +4,14 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QPointer>
 #include <QShortcutEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -21,6 +24,7 @@ namespace {
 struct TTeclaRetida {
   QPointer<QWidget> Janela;
   std::unique_ptr<QKeyEvent> Tecla;
+  uint64_t Digitacao;  // the typing it belongs to (0: none)
 };
 
 // What becomes of the keys held once the till is free.
@@ -31,14 +35,20 @@ bool Modificador(int tecla) {
          tecla == Qt::Key_AltGr;
 }
 
+// A key that types a character into a field (not Enter, nor a space).
+bool Digita(const QKeyEvent& tecla) {
+  const int k = tecla.key();
+  const QString digitado = tecla.text();
+  return k != Qt::Key_Return && k != Qt::Key_Enter && !digitado.isEmpty() && digitado[0].isPrint() &&
+         !digitado[0].isSpace();
+}
+
 // The key as the cashier reads it back: what it typed, or its name.
 void AcrescentaTecla(QString& texto, const QKeyEvent& tecla) {
   const int k = tecla.key();
   if (Modificador(k)) return;
-  const QString digitado = tecla.text();
-  if (k != Qt::Key_Return && k != Qt::Key_Enter && !digitado.isEmpty() && digitado[0].isPrint() &&
-      !digitado[0].isSpace()) {
-    texto += digitado;
+  if (Digita(tecla)) {
+    texto += tecla.text();
     return;
   }
   const QString nome = k == Qt::Key_Return || k == Qt::Key_Enter
@@ -55,7 +65,14 @@ void AcrescentaTecla(QString& texto, const QKeyEvent& tecla) {
 // sends them.
 class TEntradaRetida : public QObject {
 public:
-  explicit TEntradaRetida(QObject* dono) : QObject(dono) {}
+  explicit TEntradaRetida(QObject* dono) : QObject(dono) {
+    // The rest of a cut typing can no longer come: what was dropped is told.
+    FFimDoCorte.setSingleShot(true);
+    FFimDoCorte.setInterval(static_cast<int>(kDigitacaoContinua));
+    connect(&FFimDoCorte, &QTimer::timeout, this, [this] {
+      if (Livre()) Avisa();
+    });
+  }
 
   bool Bloqueada = false;
   int Trabalhos = 0;
@@ -78,6 +95,8 @@ public:
     FDestino = TDestino::Descarta;
     FCampo = nullptr;
     DescartaFila();
+    // The typing under way was aimed at what is now refused or asked.
+    Corta();
     if (Livre()) Liberta();
   }
 
@@ -108,7 +127,12 @@ public:
     switch (event->type()) {
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
-      case QEvent::KeyRelease: return Retem(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::KeyRelease: {
+        auto* tecla = static_cast<QKeyEvent*>(event);
+        if (RestoDoCorte(tecla) || Retem(watched, tecla)) return true;
+        NotaInicio(watched, *tecla);
+        return false;
+      }
       case QEvent::Shortcut: {
         QWidget* janela = JanelaDe(watched);
         const QKeySequence atalho = static_cast<QShortcutEvent*>(event)->key();
@@ -187,10 +211,11 @@ private:
       tecla->accept();
       return true;
     }
-    FTeclas.push_back({janela, std::make_unique<QKeyEvent>(tecla->type(), tecla->key(), tecla->modifiers(),
-                                                           tecla->nativeScanCode(), tecla->nativeVirtualKey(),
-                                                           tecla->nativeModifiers(), tecla->text(),
-                                                           tecla->isAutoRepeat(), tecla->count())});
+    auto copia = std::make_unique<QKeyEvent>(tecla->type(), tecla->key(), tecla->modifiers(), tecla->nativeScanCode(),
+                                             tecla->nativeVirtualKey(), tecla->nativeModifiers(), tecla->text(),
+                                             tecla->isAutoRepeat(), tecla->count());
+    copia->setTimestamp(tecla->timestamp());
+    FTeclas.push_back({janela, std::move(copia), tecla->type() == QEvent::KeyRelease ? 0 : Digitacao(*tecla)});
     // Dropped from the start when the work already ended otherwise.
     if (FDestino == TDestino::Descarta) DescartaFila();
     return true;
@@ -208,7 +233,102 @@ private:
     FCampo = nullptr;
     FOcupada = false;
     ReproduzDepois();
-    Avisa();
+    AvisaNoFimDoCorte();
+  }
+
+  // ---- the typings
+
+  // The typing a key belongs to: the one under way when it comes within
+  // kDigitacaoContinua of the last key, else a new one (a press and the
+  // check for a command before it share their time). None for a key with no
+  // time of its own.
+  uint64_t Digitacao(const QKeyEvent& tecla) {
+    const unsigned long instante = tecla.timestamp();
+    if (instante == 0) return FDigitacao = 0;
+    // The window system's clock is 32 bits of milliseconds: it wraps.
+    const auto intervalo = static_cast<uint32_t>(instante - FUltimoInstante);
+    if (FDigitacao == 0 || intervalo >= kDigitacaoContinua) {
+      FDigitacao = ++FDigitacoes;
+      // A new typing: the cut one has ended.
+      if (FFimDoCorte.isActive()) {
+        FFimDoCorte.stop();
+        if (Livre()) Avisa();
+      }
+    }
+    FUltimoInstante = instante;
+    return FDigitacao;
+  }
+
+  // A drop cuts the typing under way: the rest of it goes too.
+  void Corta() {
+    if (FDigitacao != 0) FCortada = FDigitacao;
+  }
+
+  // A key of a cut typing that comes after the drop is dropped, whatever
+  // window it reaches, and so is the release of every key so dropped.
+  bool RestoDoCorte(QKeyEvent* tecla) {
+    if (tecla == FEntregando || tecla == FVerificacao) return false;
+    if (tecla->type() == QEvent::KeyRelease) {
+      const auto solta = std::find(FSoltas.begin(), FSoltas.end(), tecla->key());
+      if (solta == FSoltas.end()) return false;
+      FSoltas.erase(solta);
+      return true;
+    }
+    const uint64_t digitacao = Digitacao(*tecla);
+    if (digitacao == 0 || digitacao != FCortada) return false;
+    if (tecla->type() == QEvent::ShortcutOverride) {
+      // Claimed, so that no command runs: the key itself follows.
+      tecla->accept();
+      return true;
+    }
+    DescartaInicio(digitacao);
+    Anota(*tecla);
+    FSoltas.push_back(tecla->key());
+    AvisaNoFimDoCorte();
+    return true;
+  }
+
+  // What the typing under way put into a field: the characters a field
+  // took of it since its last other key. A modifier changes nothing, and
+  // only a widget counts (a key reaches its window first).
+  void NotaInicio(QObject* watched, const QKeyEvent& tecla) {
+    if (tecla.type() == QEvent::KeyRelease || Modificador(tecla.key()) || !watched->isWidgetType()) return;
+    const uint64_t digitacao = &tecla == FEntregando ? FDigitacaoEntregando : Digitacao(tecla);
+    auto* campo = qobject_cast<QLineEdit*>(watched);
+    if (digitacao != 0 && campo && Digita(tecla)) {
+      // The check for a command comes first: the key itself follows.
+      if (tecla.type() == QEvent::ShortcutOverride) return;
+      if (FInicio.Campo == campo && FInicio.Digitacao == digitacao)
+        FInicio.Texto += tecla.text();
+      else
+        FInicio = {campo, tecla.text(), digitacao};
+      return;
+    }
+    FInicio = {};
+  }
+
+  // A key of the typing whose start a field took is dropped: that start is
+  // taken out of the field, and told first.
+  void DescartaInicio(uint64_t digitacao) {
+    if (digitacao == 0 || FInicio.Digitacao != digitacao) return;
+    const QPointer<QLineEdit> campo = FInicio.Campo;
+    const QString texto = FInicio.Texto;
+    FInicio = {};
+    if (!campo || !campo->text().endsWith(texto)) return;
+    campo->setText(campo->text().chopped(static_cast<int>(texto.size())));
+    FDescartadas += texto;
+    if (!FBipou) QApplication::beep();
+    FBipou = true;
+  }
+
+  // What was dropped is told once the till is free and the typing a drop
+  // cut can no longer go on.
+  void AvisaNoFimDoCorte() {
+    if (!FBipou) return;
+    if (FCortada != 0 && FCortada == FDigitacao)
+      FFimDoCorte.start();
+    else
+      Avisa();
   }
 
   // Outside the event being handled now: the keys come after it, as they
@@ -226,12 +346,18 @@ private:
   }
 
   void DescartaFila() {
-    for (const TTeclaRetida& t : FTeclas) Anota(*t.Tecla);
+    if (FTeclas.empty()) return;
+    for (const TTeclaRetida& t : FTeclas) {
+      DescartaInicio(t.Digitacao);
+      Anota(*t.Tecla);
+    }
     FTeclas.clear();
+    Corta();
   }
 
   // What was dropped, told once the till is free.
   void Avisa() {
+    FFimDoCorte.stop();
     if (!FBipou) return;
     const QString teclas = FDescartadas.trimmed();
     FDescartadas.clear();
@@ -263,6 +389,7 @@ private:
       QWidget* modal = QApplication::activeModalWidget();
       if (modal && modal != janela) break;
       const std::unique_ptr<QKeyEvent> tecla = std::move(FTeclas.front().Tecla);
+      FDigitacaoEntregando = FTeclas.front().Digitacao;
       FTeclas.pop_front();
       QWidget* foco = QApplication::focusWidget();
       if (!foco || foco->window() != janela) foco = janela->focusWidget() ? janela->focusWidget() : janela.data();
@@ -293,7 +420,20 @@ private:
   const QKeyEvent* FEntregando = nullptr;
   bool FSobreposicao = false;
   const QKeyEvent* FVerificacao = nullptr;
+  uint64_t FDigitacaoEntregando = 0;
   bool FReproduzindo = false;
+  // The typings: the last key's, and when it came (the window system's
+  // clock); the one a drop cut; the keys whose press was dropped as the
+  // rest of it; what a field took of the typing under way.
+  uint64_t FDigitacao = 0, FDigitacoes = 0, FCortada = 0;
+  unsigned long FUltimoInstante = 0;
+  std::vector<int> FSoltas;
+  struct TInicio {
+    QPointer<QLineEdit> Campo;
+    QString Texto;
+    uint64_t Digitacao = 0;
+  } FInicio;
+  QTimer FFimDoCorte;
 };
 
 QPointer<TEntradaRetida> entrada;

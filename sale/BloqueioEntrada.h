@@ -24,11 +24,25 @@
 // of a dispensing acted on by one is refused (RecusaTeclaRetida), and drops
 // the keys held. A click is dropped: it aims at a place of the screen as it
 // was.
+//
+// Keys are dropped whole: keys typed one after another, each within
+// kDigitacaoContinua of the one before by the window system's clock, are
+// one typing (a scanner's code, a cashier's typing without looking up),
+// and a drop that takes some of them takes all of them. What of it is still
+// to come is dropped as it comes, whatever window it reaches (a message
+// shown meanwhile is never answered by it), and what of it a field already
+// took is taken out of the field; the cashier's next typing, after a pause,
+// is acted on. The notice tells every key dropped, once the typing ended.
+// A key with no time of its own (made by the program) is a typing of its
+// own.
 #pragma once
 
 #include <initializer_list>
 
 class QWidget;
+
+// The longest pause between two keys of one typing, in milliseconds.
+inline constexpr unsigned long kDigitacaoContinua = 500;
 
 // True blocks, false releases; always true. Installed as xBlockInput.
 bool BlockInput(bool bloquear);
@@ -52,9 +66,10 @@ private:
 
 // A refusal, an error, a question or a message is about to show: the keys
 // held are dropped, and so is every key held from now until the till is
-// free (unless the work aims them afterwards). The dialog service calls it
-// before anything modal shows; the sale screen before a refusal on its
-// message line.
+// free (unless the work aims them afterwards), and the rest of the typing
+// under way. The dialog service calls it before anything modal shows; the
+// sale screen before a refusal on its message line (never for a notice
+// that refuses nothing the cashier typed, as a printer's failure).
 void DescartaTeclasRetidas();
 // The same before anything modal shows, the keys already typed taken in
 // first, so that none answers or follows what the cashier has not seen:

@@ -212,3 +212,96 @@ TEST_F(BloqueioComMensagens, SoAsTeclasLivresPassamDuranteOTrabalho) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys as the window system hands them over, each with its time on the
+// window system's clock: the text typed into `alvo` (what has the focus
+// when none), one key `passo` ms after the other from `instante`, which is
+// left at the time of the next key ("\r" is Enter).
+void DigitaNoInstante(QWidget* alvo, const QString& texto, unsigned long& instante, unsigned long passo = 30) {
+  for (const QChar c : texto) {
+    QWidget* destino = alvo ? alvo : QApplication::focusWidget();
+    const int codigo = c == '\r' ? Qt::Key_Return : c.toUpper().unicode();
+    for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent tecla(tipo, codigo, Qt::NoModifier, QString(c));
+      tecla.setTimestamp(instante);
+      QApplication::sendEvent(destino, &tecla);
+    }
+    instante += passo;
+  }
+}
+
+const std::string DESCARTADAS = "As teclas digitadas enquanto o caixa trabalhava foram descartadas: ";
+
+// A typing cut by a refusal is dropped whole: what of it comes after the
+// till is free is dropped too, and told with the rest once the typing
+// ended; the cashier's next typing, after a pause, goes in.
+TEST_F(BloqueioComMensagens, ARecusaDescartaADigitacaoInteira) {
+  unsigned long instante = 1000;
+  {
+    const TTrabalhoCaixa trabalho;
+    DigitaNoInstante(nullptr, "16\r3X", instante);
+    DescartaTeclasRetidas();
+  }
+  Processa();
+  DigitaNoInstante(nullptr, "15\r", instante);
+  EXPECT_EQ(codigo->text().toStdString(), "");
+  instante += kDigitacaoContinua;
+  DigitaNoInstante(nullptr, "17", instante);
+  EsperaNaTela([&] { return !avisos.empty(); }, "o aviso das teclas descartadas");
+  EXPECT_EQ(codigo->text().toStdString(), "17");
+  EXPECT_EQ(avisos, std::vector<std::string>{DESCARTADAS + "16 [ENTER] 3X15 [ENTER]"});
+}
+
+// A message shown while the till works drops the keys held: the start of
+// their typing, which the field took before the till began to work, goes
+// out of the field with them, and the cashier is told the whole typing.
+TEST_F(BloqueioComMensagens, OInicioDaDigitacaoSaiDoCampoComORestoDela) {
+  unsigned long instante = 1000;
+  DigitaNoInstante(nullptr, "1", instante);
+  ASSERT_EQ(codigo->text().toStdString(), "1");
+  {
+    const TTrabalhoCaixa trabalho;
+    DigitaNoInstante(nullptr, "6\r", instante);
+    MessageBox("Recusado", "Erro");
+  }
+  Processa();
+  EXPECT_EQ(codigo->text().toStdString(), "");
+  EsperaNaTela([&] { return !avisos.empty(); }, "o aviso das teclas descartadas");
+  EXPECT_EQ(avisos, std::vector<std::string>{DESCARTADAS + "16 [ENTER]"});
+  // Typed with no break since: still that typing, dropped.
+  DigitaNoInstante(nullptr, "2", instante);
+  EXPECT_EQ(codigo->text().toStdString(), "");
+  instante += kDigitacaoContinua;
+  DigitaNoInstante(nullptr, "3", instante);
+  EXPECT_EQ(codigo->text().toStdString(), "3");
+}
+
+// A window shown after the drop (a message, a question) is not answered by
+// the rest of the typing it cut, whichever window the keys reach: only a
+// key after a pause, the cashier's, acts on it.
+TEST_F(BloqueioComMensagens, ORestoDaDigitacaoNaoRespondeAJanelaMostradaDepois) {
+  QLineEdit pergunta;
+  int respostas = 0;
+  QObject::connect(&pergunta, &QLineEdit::returnPressed, [&respostas] { ++respostas; });
+  unsigned long instante = 1000;
+  {
+    const TTrabalhoCaixa trabalho;
+    DigitaNoInstante(nullptr, "16", instante);
+    DescartaTeclasRetidas();
+    pergunta.show();
+    Processa();
+    DigitaNoInstante(&pergunta, "\r3\r", instante);
+  }
+  Processa();
+  EXPECT_EQ(respostas, 0);
+  EXPECT_EQ(pergunta.text().toStdString(), "");
+  instante += kDigitacaoContinua;
+  DigitaNoInstante(&pergunta, "\r", instante);
+  EXPECT_EQ(respostas, 1);
+  EsperaNaTela([&] { return !avisos.empty(); }, "o aviso das teclas descartadas");
+  EXPECT_EQ(avisos, std::vector<std::string>{DESCARTADAS + "16 [ENTER] 3 [ENTER]"});
+}
+
+}  // namespace
