@@ -15,6 +15,36 @@ void FilasDeImpressao(TStringList& AFilas, std::string& APadrao) {
   cupsFreeDests(quantidade, destinos);
 }
 
+namespace {
+
+// The position among `filas` of the queue `nome` names ("*": the default
+// one, else the first); -1 when none.
+int IndiceDaFila(TStringList& filas, const std::string& padrao, const std::string& nome) {
+  filas.CaseSensitive = true;
+  if (nome == "*") return filas.Count() == 0 ? -1 : padrao.empty() ? 0 : filas.IndexOf(padrao);
+  int indice = filas.IndexOf(nome);
+  // A shared printer named \\server\share answers to its share name.
+  for (int i = 0; indice < 0 && i < filas.Count(); ++i) {
+    const std::string& fila = filas[i];
+    const size_t barra = fila.find('\\', 2);
+    if (StartsStr("\\\\", fila) && barra != std::string::npos && SameText(fila.substr(barra + 1), nome)) indice = i;
+  }
+  return indice;
+}
+
+}  // namespace
+
+bool FilaInexistente(const std::string& AFila) {
+  const std::string nome = UpperCase(AFila.substr(0, 4)) == "RAW:" ? AFila.substr(4) : AFila;
+  TStringList filas;
+  std::string padrao;
+  FilasDeImpressao(filas, padrao);
+  // No queue listed is also what a print system that did not answer gives.
+  const ipp_status_t resposta = cupsLastError();
+  if (filas.Count() == 0 && resposta != IPP_STATUS_OK && resposta != IPP_STATUS_ERROR_NOT_FOUND) return false;
+  return IndiceDaFila(filas, padrao, nome) < 0;
+}
+
 void TVexoDeviceRaw::AcharPortasRAW(TStringList& AStringList) {
   TStringList filas;
   std::string padrao;
@@ -42,20 +72,9 @@ int TVexoDeviceRaw::LocalizarFila(std::string& ANome) {
   TStringList filas;
   std::string padrao;
   FilasDeImpressao(filas, padrao);
-  filas.CaseSensitive = true;
-  int indice = -1;
-  if (nome == "*") {
-    if (padrao.empty() && filas.Count() == 0) DoException(EVexoException("Erro Nenhuma impressora Padrão foi detectada"));
-    indice = padrao.empty() ? 0 : filas.IndexOf(padrao);
-  } else {
-    indice = filas.IndexOf(nome);
-    // A shared printer named \\server\share answers to its share name.
-    for (int i = 0; indice < 0 && i < filas.Count(); ++i) {
-      const std::string& fila = filas[i];
-      const size_t barra = fila.find('\\', 2);
-      if (StartsStr("\\\\", fila) && barra != std::string::npos && SameText(fila.substr(barra + 1), nome)) indice = i;
-    }
-  }
+  if (nome == "*" && padrao.empty() && filas.Count() == 0)
+    DoException(EVexoException("Erro Nenhuma impressora Padrão foi detectada"));
+  const int indice = IndiceDaFila(filas, padrao, nome);
   if (indice < 0) DoException(EVexoException(Format("Impressora não encontrada [%s]", nome)));
   GravaLog("  " + IntToStr(indice));
   ANome = filas[indice];

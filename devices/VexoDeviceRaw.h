@@ -46,3 +46,7 @@ private:
 // The queues of the print system, in its order, and the default one (empty
 // when there is none).
 void FilasDeImpressao(TStringList& AFilas, std::string& APadrao);
+// True when the print system answered and has no queue of that name (a
+// port "RAW:queue" or the queue's name); false when it has one, or did not
+// answer.
+bool FilaInexistente(const std::string& AFila);

@@ -92,6 +92,8 @@ void SincronizaImpressaoPendente() {
 
 std::string PastaImpressaoPendente() { return Application::Folder() + "Impressao/"; }
 
+std::string PastaImpressoesSeparadas() { return PastaImpressaoPendente() + "Separadas/"; }
+
 std::unique_ptr<TArquivoPendente> TArquivoPendente::Novo(const std::string& extensao) {
   const std::string pasta = PastaImpressaoPendente();
   std::error_code erro;
@@ -195,4 +197,19 @@ void TArquivoPendente::Apaga() {
   const std::lock_guard<std::mutex> trava(Registro().Trava);
   ::close(FFd);
   FFd = -1;
+}
+
+std::string TArquivoPendente::Separa() {
+  const std::string pasta = PastaImpressoesSeparadas();
+  std::error_code erro;
+  fs::create_directories(pasta, erro);
+  if (erro) throw EInOutError("Erro de E/S na pasta " + pasta + ": " + erro.message());
+  const std::string novo = pasta + fs::path(FCaminho).filename().string();
+  if (::rename(FCaminho.c_str(), novo.c_str()) != 0) Falha(FCaminho, errno);
+  PastaMudou();
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
+  ::close(FFd);
+  FFd = -1;
+  FCaminho = novo;
+  return novo;
 }

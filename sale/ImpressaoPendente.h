@@ -43,6 +43,11 @@ public:
   void MudaExtensao(const std::string& extensao);
   // The queue took it: the file goes.
   void Apaga();
+  // It cannot go where it was meant to: moved, whole and under its name,
+  // to the folder of printouts set aside (PastaImpressoesSeparadas), which
+  // no start sends again, for the shop to print or delete. Its new path;
+  // raises EInOutError when it cannot be moved.
+  std::string Separa();
 
 private:
   TArquivoPendente(int fd, std::string caminho);
@@ -54,6 +59,8 @@ private:
 
 // The spool's folder of this till ("Impressao/" in the till folder).
 std::string PastaImpressaoPendente();
+// The printouts set aside ("Impressao/Separadas/").
+std::string PastaImpressoesSeparadas();
 
 // Every file of the spool this program holds, and the folder, on disk as
 // they stand (what was written since the last time only): before a step

@@ -83,7 +83,7 @@ struct TTelaDaVenda {
   virtual void MostraModoDoDocumento() = 0;
   // The sale's document printed (loaded again from its file when
   // `carregar`); raises when the printer fails. And the cashier told it
-  // was issued but not printed.
+  // was issued but not printed, in a notice that takes no key.
   virtual void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) = 0;
   virtual void AvisaDocumentoNaoImpresso(const std::string& causa) = 0;
   // The rest of the non-fiscal receipt and the credit-sale voucher; false

@@ -21,6 +21,7 @@
 #include "app/ArquivoLog.h"
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
+#include "devices/VexoDeviceRaw.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/ImpressaoPendente.h"
 
@@ -42,11 +43,27 @@ std::string Arquivo(const std::string& porta) {
   return porta.find('/') != std::string::npos ? porta : "";
 }
 
+// Where a port's printouts go: "RAW:" and the queue, or the file or device.
+std::string DestinoDaPorta(const std::string& porta) {
+  if (const std::string arquivo = Arquivo(porta); !arquivo.empty()) return arquivo;
+  return StartsStr("RAW:", UpperCase(porta)) ? "RAW:" + porta.substr(4) : "RAW:" + porta;
+}
+
+// What a printout set aside says to the cashier and the log: where it was
+// meant to go, why it did not, and where it is now.
+std::string AvisoDeSeparada(const std::string& porta, const std::string& motivo, const std::string& onde) {
+  return "Uma impressão para a porta " + porta + " não foi impressa: " + motivo + ". Ela foi separada em " + onde +
+         ", para ser impressa ou apagada.";
+}
+
 // A device (a port's character device), not a file (nor a folder, which
-// fails as a file does).
+// fails as a file does). A port of /dev/ that is not there is a device
+// unplugged, which fails as a device does: never a file made in its place.
 bool Dispositivo(const std::string& arquivo) {
+  if (arquivo.empty()) return false;
   struct stat st {};
-  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  if (::stat(arquivo.c_str(), &st) == 0) return S_ISCHR(st.st_mode);
+  return StartsStr("/dev/", arquivo);
 }
 
 using TTela = std::shared_ptr<TTelaQueImprime::TDestino>;
@@ -74,6 +91,14 @@ std::string CabecalhoDispositivo(const std::string& destino, const std::string& 
 std::string TextoImpresso(size_t bytes) {
   std::string texto = std::to_string(bytes);
   return std::string(kLarguraImpresso - std::min(kLarguraImpresso, texto.size()), '0') + texto;
+}
+
+// A device's printout of `tamanho` bytes whose first line's fields say the
+// printer had it all: only its note was left.
+bool ImpressaInteira(const std::vector<std::string>& cabecalho, size_t tamanho) {
+  int64_t impresso = 0;
+  TryStrToInt64(cabecalho[4], impresso);
+  return impresso >= static_cast<int64_t>(tamanho);
 }
 
 // The first line's fields.
@@ -119,7 +144,11 @@ TTelaQueImprime::~TTelaQueImprime() {
 // printouts, in the order they were handed over, on a thread of its own.
 // What fails is logged and kept for the screen that printed it (told
 // through the screen's thread), unless a caller waiting for the answer
-// takes it first; until a line or a job goes again, the printer is failing.
+// takes it first; until a line or a job goes again, the printer is failing,
+// and what fails meanwhile is only logged: a printer that fails is told
+// once, however many lines and printouts fail after. A printout that cannot
+// go where it was meant to (a port that is no longer the till's, or that
+// fails for good at the start that found it left) is set aside and told.
 class TImpressao::TEnvio {
 public:
   enum class TAcao {
@@ -150,6 +179,7 @@ public:
   struct TFalha {
     std::string Mensagem;
     TTela Tela;
+    bool Avisar = true;  // false: the printer was failing already
   };
 
   TEnvio() : FContexto(std::make_unique<QObject>()), FThread([this] { Laco(); }) {}
@@ -217,15 +247,41 @@ public:
   }
 
   // Tells each screen its failures (on the screens' thread), unless a
-  // caller waits for the printer's answer: it takes them.
+  // caller waits for the printer's answer: it takes them. The printouts set
+  // aside are no failure of the printer: told whatever waits.
   void Avisa() {
-    if (Conferindo > 0) return;
-    for (const TFalha& f : Falhas())
-      if (f.Tela && f.Tela->Vivo) try {
+    std::vector<TFalha> avisos;
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      avisos = std::exchange(FSeparadas, {});
+    }
+    if (Conferindo == 0)
+      for (TFalha& f : Falhas()) avisos.push_back(std::move(f));
+    for (const TFalha& f : avisos)
+      if (f.Avisar && f.Tela && f.Tela->Vivo) try {
           f.Tela->Avisa(f.Mensagem);
         } catch (const std::exception& e) {
           RegistraNoLog(std::string("Aviso de falha da impressora: ") + e.what());
         }
+  }
+
+  // A printout that cannot go where it was meant to, set aside for the shop
+  // and told once (from any thread).
+  void Separa(TArquivoPendente& arquivo, const std::string& porta, const std::string& motivo, const TTela& tela) {
+    std::string onde;
+    try {
+      onde = arquivo.Separa();
+    } catch (const std::exception& e) {
+      RegistraNoLog(std::string("Impressão não separada: ") + e.what());
+      onde = arquivo.Caminho();
+    }
+    const std::string aviso = AvisoDeSeparada(porta, motivo, onde);
+    RegistraNoLog(aviso);
+    {
+      const std::lock_guard<std::mutex> trava(FTrava);
+      FSeparadas.push_back({aviso, tela});
+    }
+    QMetaObject::invokeMethod(FContexto.get(), [this] { Avisa(); }, Qt::QueuedConnection);
   }
 
 private:
@@ -240,6 +296,9 @@ private:
     // till that stopped): the queue is asked first.
     bool Perguntar = false;
     std::function<void()> Comando = {};
+    // Left by a till that stopped, not tried yet: a queue that does not
+    // exist then sets it aside.
+    bool Deixada = false;
   };
 
   void Laco() {
@@ -311,7 +370,7 @@ private:
       case TAcao::Reenvia:
         if (!Segura()) EnviaFalhados();
         return;
-      case TAcao::Retoma: Retoma(t.Tela); return;
+      case TAcao::Retoma: Retoma(t.Destino, t.Tela); return;
       case TAcao::Comando:
         // After the printouts held before it.
         if (!FProntos.empty()) {
@@ -381,8 +440,13 @@ private:
       Foi();
       Observa();
     } catch (const std::exception& e) {
+      const std::string falha = std::string("Erro de E/S na porta ") + t.Porta + ": " + e.what();
+      if (std::exchange(t.Deixada, false) && FilaInexistente(t.Fila)) {
+        Separa(*t.Arquivo, t.Porta, falha, t.Tela);
+        return true;
+      }
       t.Perguntar = true;
-      Falha(std::string("Erro de E/S na porta ") + t.Porta + ": " + e.what(), t.Tela);
+      Falha(falha, t.Tela);
       return false;
     }
     try {
@@ -401,11 +465,15 @@ private:
   }
 
   // The jobs that failed, again, in order; a queue that fails keeps its
-  // later ones.
+  // later ones. One whose file the shop took out of the spool is let go.
   void EnviaFalhados() {
     std::deque<TTrabalho> restam;
     std::vector<std::string> falharam;
     for (TTrabalho& t : FFalhados) {
+      if (!t.Comando && !FileExists(t.Arquivo->Caminho())) {
+        RegistraNoLog("Impressão tirada da pasta, não enviada: " + t.Arquivo->Caminho());
+        continue;
+      }
       if (std::find(falharam.begin(), falharam.end(), t.Fila) == falharam.end() && EnviaTrabalho(t)) continue;
       falharam.push_back(t.Fila);
       restam.push_back(std::move(t));
@@ -442,8 +510,9 @@ private:
   }
 
   // What a till that stopped left: a printout it had not ended goes as it
-  // stands.
-  void Retoma(const TTela& tela) {
+  // stands; one for a queue that is not the till's port (`destino`) now is
+  // set aside.
+  void Retoma(const std::string& destino, const TTela& tela) {
     for (std::unique_ptr<TArquivoPendente>& aberto : TArquivoPendente::Abandonados(".aberta")) try {
         aberto->MudaExtensao(".prn");
       } catch (const std::exception& e) {
@@ -462,6 +531,11 @@ private:
       if (cabecalho.size() >= 5) continue;
       TTrabalho t{std::move(arquivo), cabecalho[0], cabecalho.size() > 1 ? cabecalho[1] : "", tela, true};
       RegistraNoLog("Impressão deixada por um caixa parado: " + t.Arquivo->Caminho());
+      if (t.Fila != destino) {
+        Separa(*t.Arquivo, t.Porta, "ela não é mais a porta deste caixa", tela);
+        continue;
+      }
+      t.Deixada = true;
       if (Segura())
         FProntos.push_back(std::move(t));
       else
@@ -479,7 +553,7 @@ private:
     RegistraNoLog(mensagem);
     {
       const std::lock_guard<std::mutex> trava(FTrava);
-      FFalhas.push_back({mensagem, tela});
+      FFalhas.push_back({mensagem, tela, !FFalhando});
       FFalhando = true;
     }
     QMetaObject::invokeMethod(FContexto.get(), [this] { Avisa(); }, Qt::QueuedConnection);
@@ -502,6 +576,7 @@ private:
   bool FSegura = false;
   bool FFalhando = false;
   std::vector<TFalha> FFalhas;
+  std::vector<TFalha> FSeparadas;  // the printouts set aside, to be told
   // Failures are told through it, on the thread that made the worker.
   std::unique_ptr<QObject> FContexto;
   std::thread FThread;
@@ -534,7 +609,7 @@ bool TImpressao::AbreImpressao() {
   FDispositivo = false;
   const std::string arquivo = Arquivo(FPorta);
   if (arquivo.empty()) {
-    FDestino = StartsStr("RAW:", UpperCase(FPorta)) ? "RAW:" + FPorta.substr(4) : "RAW:" + FPorta;
+    FDestino = DestinoDaPorta(FPorta);
   } else if (Dispositivo(arquivo)) {
     FDestino = arquivo;
     FDispositivo = true;
@@ -699,10 +774,24 @@ int TImpressao::Retoma() {
       } catch (const std::exception& e) {
         RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
       }
-  Envio().Poe(TEnvio::TAcao::Retoma, TelaAtual());
+  // Only what was meant for the printer's port goes, on a device that is
+  // there: the rest is set aside.
+  const std::string destino = DestinoDaPorta(FPorta);
+  TEnvio::TTarefa retoma;
+  retoma.Acao = TEnvio::TAcao::Retoma;
+  retoma.Destino = destino;
+  retoma.Tela = TelaAtual();
+  Envio().Poe(std::move(retoma));
   int reimpressas = 0;
   for (TDeixada& d : deixadas) try {
-      if (ReimprimeNoDispositivo(std::move(d.Arquivo), d.Cabecalho, d.Inicio, d.Conteudo)) ++reimpressas;
+      const bool nestaPorta = d.Cabecalho[0] == destino && ::access(destino.c_str(), F_OK) == 0;
+      if (nestaPorta || ImpressaInteira(d.Cabecalho, d.Conteudo.size()))
+        reimpressas += ReimprimeNoDispositivo(std::move(d.Arquivo), d.Cabecalho, d.Inicio, d.Conteudo) ? 1 : 0;
+      else
+        Envio().Separa(*d.Arquivo, d.Cabecalho[1],
+                       d.Cabecalho[0] != destino ? "ela não é mais a porta deste caixa"
+                                                 : "Erro de E/S: não foi possível abrir a porta " + d.Cabecalho[1],
+                       TelaAtual());
     } catch (const std::exception& e) {
       RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
     }
@@ -718,9 +807,7 @@ bool TImpressao::ReimprimeNoDispositivo(std::unique_ptr<TArquivoPendente> arquiv
   impressao->Tamanho = conteudo.size();
   impressao->Arquivo = std::move(arquivo);
   const std::string& porta = cabecalho[1];
-  int64_t impresso = 0;
-  TryStrToInt64(cabecalho[4], impresso);
-  if (impresso >= static_cast<int64_t>(conteudo.size())) {
+  if (ImpressaInteira(cabecalho, conteudo.size())) {
     // The printer had it all: only its note was left.
     impressao->Arquivo->Apaga();
     return false;

@@ -18,7 +18,9 @@
 // ends (Conclui), sent by the worker, so that another till's jobs never
 // fall within it; one a stopped till left goes at the next start. A line or a job that fails there is
 // told, in the words the line itself would have raised, to the screen that
-// printed it (TTelaQueImprime), on the screen's thread. Where the caller
+// printed it (TTelaQueImprime), on the screen's thread, once for each
+// printout: a job kept after its queue refused it goes again first with
+// the next printout, and is not told again. Where the caller
 // acts on the printer's answer, a cancellation takes a printer that prints
 // at its word (Confere) and waits only for one whose last line or job
 // failed; the end of a management report, whose answer its caller records,
@@ -143,8 +145,11 @@ public:
   // The printouts a till that stopped left in the spool (ended or not) go to
   // their queue, each once: a job the queue already has is not sent again;
   // one a device had not printed to its last byte goes to it again, whole,
-  // and one it had is let go. At the sale screen's start: how many went
-  // again to a device.
+  // and one it had is let go. At the sale screen's start, the port set to
+  // the till's: a printout meant for another port, for a device that is not
+  // there, or for a queue the print system does not have, is set aside
+  // (TArquivoPendente::Separa) and told once, never sent again. How many
+  // went again to a device.
   int Retoma();
   // The pause after each line on this port, in milliseconds: the one set
   // for a device (its buffer is small; 50 unless set), none for a file or a

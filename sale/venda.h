@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/DateUtils.h"
+#include "app/Dialogos.h"
 #include "app/PassoRemoto.h"
 #include "app/TrabalhoRemoto.h"
 #include "platform/db/Database.h"
@@ -555,11 +556,13 @@ private:
   // The message line says what the cashier must act on until the next key
   // (Exige).
   bool FMensagemAteATecla = false;
-  // A receipt line that fails on the printer's worker, told on the message
-  // line as the line's routine would have told it; and a wait for a failing
-  // printer's answer told while it lasts.
+  // A receipt line or job that fails on the printer's worker, told in a
+  // notice in the words the line's routine would have used: it refuses
+  // nothing the cashier typed, so it neither takes the keyboard nor drops
+  // the keys typed ahead; and a wait for a failing printer's answer told
+  // while it lasts.
   TTelaQueImprime FTelaQueImprime{
-      [this](const std::string& mensagem) { Imprime_display(mensagem, clRed); },
+      [](const std::string& mensagem) { Notifica(mensagem, "Impressora"); },
       [this](bool esperando) {
         if (esperando)
           Mensagem("AGUARDE... IMPRIMINDO", TTomMensagem::Espera);

@@ -219,11 +219,13 @@ void TfrmVenda::PagaComCartoes(const TCartoesPagamento& cartoes) {
 
 // ============================================================ the document
 
+// A printout that failed refuses nothing the cashier typed: told in a
+// notice, which neither takes the keyboard from the next sale nor drops
+// what was typed for it.
 void TfrmVenda::AvisaDocumentoNaoImpresso(const std::string& causa) {
-  BlockInput(false);
-  MessageBox("O documento da venda foi emitido, mas não foi impresso:\r\n" + causa +
-                 "\r\nReimprima-o depois pelo gerenciador de notas.",
-             "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
+  Notifica("O documento da venda foi emitido, mas não foi impresso:\r\n" + causa +
+               "\r\nReimprima-o depois pelo gerenciador de notas.",
+           "Impressora");
 }
 
 // The mode label says how the last NFC-e was issued.
@@ -427,6 +429,8 @@ void TfrmVenda::AgendaExtrato(TDocumentoAImprimir registro, const std::string& i
 
 void TfrmVenda::RetomaImpressoes() {
   InicializaVariaveis();
+  // What a stopped till left goes to the till's port as it is set today.
+  Imp->SetPorta(sPortaNaoFiscal);
   // A receipt the printer had not printed whole when the till stopped goes
   // again, whole: the cashier hands the customer that one.
   if (const int reimpressas = Imp->Retoma(); reimpressas > 0) {

@@ -206,6 +206,10 @@ int CupsServer::Requests(const std::string& operation) const {
 
 void CupsServer::RemoveQueue(const std::string& name) { Lp("lpadmin -x " + ShellQuote(name)); }
 
+void CupsServer::RejectJobs(const std::string& name) { Lp("cupsreject " + ShellQuote(name)); }
+
+void CupsServer::AcceptJobs(const std::string& name) { Lp("cupsaccept " + ShellQuote(name)); }
+
 std::string CupsServer::Log() const {
   try {
     return ReadBinaryFile(dir_.File("log/error_log"));

@@ -53,6 +53,9 @@ public:
   int Requests(const std::string& operation) const;
   // Removes the queue (its jobs with it).
   void RemoveQueue(const std::string& name);
+  // The queue refuses every new job (cupsreject), or takes them again.
+  void RejectJobs(const std::string& name);
+  void AcceptJobs(const std::string& name);
   // The log of the server, for failure messages.
   std::string Log() const;
 

@@ -7,6 +7,7 @@
 using namespace std::string_literals;
 
 #include "devices/VexoDevice.h"
+#include "devices/VexoDeviceRaw.h"
 #include "fiscal/dfe/tests/MensagemTeste.h"
 #include "testing/CupsServer.h"
 
@@ -62,6 +63,17 @@ TEST_F(Spooler, FilaQueNaoExiste) {
   d.SetPorta("RAW:Nenhuma");
   EXPECT_EQ(teste::Mensagem([&] { d.Ativar(); }), "Impressora não encontrada [Nenhuma]");
   EXPECT_FALSE(d.Ativo());
+}
+
+// A queue is known not to exist only from a print system that answered:
+// one that does not answer says nothing of it.
+TEST_F(Spooler, FilaInexistenteSoQuandoOSistemaResponde) {
+  servidor->AddQueue("Existe");
+  for (const char* fila : {"Existe", "RAW:Existe"}) EXPECT_FALSE(FilaInexistente(fila)) << fila;
+  for (const char* fila : {"Nenhuma", "RAW:Nenhuma"}) EXPECT_TRUE(FilaInexistente(fila)) << fila;
+  fake::TempDir calado;
+  cupsSetServer(calado.File("cups.sock").c_str());
+  EXPECT_FALSE(FilaInexistente("Nenhuma"));
 }
 
 }  // namespace

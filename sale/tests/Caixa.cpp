@@ -263,10 +263,13 @@ void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod) {
 bool TCaixa::Mostrou(const std::string& texto) const {
   for (const TMensagem& m : Mensagens)
     if (m.Texto.find(texto) != std::string::npos) return true;
+  // The screen's texts break lines with LF, whichever breaks the text
+  // looked for has.
+  const std::string naTela = TextoNaTela(texto).toStdString();
   for (const std::vector<std::string>* telas : {&Dialogos, &Avisos})
     for (const std::string& d : *telas)
       if (QString::fromStdString(d).replace('\n', '\r').toStdString().find(texto) != std::string::npos ||
-          d.find(texto) != std::string::npos)
+          d.find(texto) != std::string::npos || d.find(naTela) != std::string::npos)
         return true;
   return false;
 }

@@ -1716,9 +1716,8 @@ TEST_F(CopiaNaFila, FilaQueSumiuAvisadaEProcuradaDeNovo) {
 
   cups->RemoveQueue("Recibos");
   int64_t vendasNoAviso = -1;
-  caixa.Responde = [&](const TMensagem& m) -> std::optional<TRespostaMensagem> {
-    if (m.Texto.find("não foi impresso") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
-    return std::nullopt;
+  caixa.AoAviso = [&](const std::string& aviso) {
+    if (aviso.find("não foi impresso") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
   };
   Vende(v);
   Processa();
@@ -1730,6 +1729,7 @@ TEST_F(CopiaNaFila, FilaQueSumiuAvisadaEProcuradaDeNovo) {
 
   cups->AddQueue("Recibos");
   caixa.Mensagens.clear();
+  caixa.Avisos.clear();
   const int depois = Buscas();
   Vende(v);
   const fake::CupsServer::Job copia = cups->WaitForJob("Recibos");
@@ -1785,9 +1785,8 @@ TEST_F(ExtratoSATNaFila, SemImpressoraAvisadoDepoisDaVendaGravada) {
   TfrmVenda& v = Inicia();
   cups->RemoveQueue("Extratos");
   int64_t vendasNoAviso = -1;
-  caixa.Responde = [&](const TMensagem& m) -> std::optional<TRespostaMensagem> {
-    if (m.Texto.find("não foi impresso") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
-    return std::nullopt;
+  caixa.AoAviso = [&](const std::string& aviso) {
+    if (aviso.find("não foi impresso") != std::string::npos) vendasNoAviso = Conta("select count(*) from cupom");
   };
   Registra(v, {"6"});
   Paga(v, 0, 15);

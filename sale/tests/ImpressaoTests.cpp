@@ -312,9 +312,9 @@ TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"1", "2"});
   // A line its printer did not take (a management report's, on a port
-  // that fails), told on the screen.
+  // that fails), told on the screen in a notice.
   ASSERT_EQ(Imp_Usa_Gerencial("/dev/full", "X"), "OK");
-  EsperaNaTela([&] { return Mensagem(v).rfind("Erro de E/S", 0) == 0; }, "a falha da impressora na linha de mensagem",
+  EsperaNaTela([&] { return caixa.Mostrou("Erro de E/S na porta /dev/full"); }, "o aviso da falha da impressora",
                [&] { return "mensagem: " + Mensagem(v); });
   Tecla(v.ed_barra, Qt::Key_F5);
   Digita(v.ed_cancelar_item, "1");
@@ -686,6 +686,7 @@ TEST_F(ImpressaoNaFila, ImpressoesDeixadasVaoUmaVezAoIniciar) {
   }
   ASSERT_EQ(cups->WaitForJob("Recibos").Bytes, "JA IMPRESSA" + FIM);
   InicializaVariaveis();
+  Imp->SetPorta("Recibos");
   Imp->Retoma();
   Imp->Esvazia();
   std::vector<std::string> trabalhos;
@@ -696,5 +697,129 @@ TEST_F(ImpressaoNaFila, ImpressoesDeixadasVaoUmaVezAoIniciar) {
   EXPECT_EQ(cups->JobsTaken("Recibos"), 3);
   EXPECT_TRUE(std::filesystem::is_empty(pasta));
 }
+
+// A printer that fails is told once, however many of its lines and
+// printouts fail after it; once it prints again, its next failure is told
+// again. A port of /dev/ that is not there (a printer unplugged) fails as a
+// device does, on the printer's worker: its lines are not refused, and no
+// file is made in its place.
+TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
+  std::vector<std::string> avisos;
+  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
+  const std::string desligada = "/dev/quorsys-impressora-desligada";
+  for (int recibo = 1; recibo <= 2; ++recibo) {
+    ASSERT_EQ(Imp_Vende_item(desligada, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
+                             Currency(21.99)),
+              "OK");
+    ASSERT_EQ(Imp_Termina_Fechamento(desligada, "FIM", Currency(21.99), 0), "OK");
+  }
+  Imp->Esvazia();
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], "Erro de E/S: não foi possível abrir a porta " + desligada);
+  EXPECT_FALSE(FileExists(desligada));
+  ASSERT_EQ(Imp_Usa_Gerencial("/dev/null", "LINHA"), "OK");
+  Imp->Esvazia();
+  EXPECT_EQ(avisos.size(), 1u);
+  ASSERT_EQ(Imp_Usa_Gerencial("/dev/full", "LINHA"), "OK");
+  Imp->Esvazia();
+  ASSERT_EQ(avisos.size(), 2u);
+  EXPECT_EQ(avisos[1].rfind("Erro de E/S na porta /dev/full", 0), 0u) << avisos[1];
+}
+
+// A queue that refuses the receipts: the first one's failure is told, and
+// the job is kept; the next printouts, which send it again first, fail
+// without a word more; once the queue takes jobs again, every receipt goes,
+// in order.
+TEST_F(ImpressaoNaFila, FilaQueRecusaAvisadaUmaVez) {
+  std::vector<std::string> avisos;
+  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
+  cups->RejectJobs("Recibos");
+  for (const char* recibo : {"PRIMEIRO", "SEGUNDO", "TERCEIRO"}) {
+    ASSERT_EQ(Imp_Vende_item("Recibos", "000001", recibo, "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
+    ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 1, 0), "OK");
+    Imp->Esvazia();
+  }
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
+  cups->AcceptJobs("Recibos");
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  std::vector<std::string> trabalhos;
+  for (const fake::CupsServer::Job& j : cups->WaitForJobs("Recibos", 4))
+    for (const char* marca : {"PRIMEIRO", "SEGUNDO", "TERCEIRO", "LEITURA X"})
+      if (j.Bytes.find(marca) != std::string::npos) trabalhos.push_back(marca);
+  EXPECT_EQ(trabalhos, (std::vector<std::string>{"PRIMEIRO", "SEGUNDO", "TERCEIRO", "LEITURA X"}));
+  EXPECT_EQ(avisos.size(), 1u);
+}
+
+// A printout a stopped till left that cannot go where it was meant to.
+struct TImpressaoPerdida {
+  const char* Nome;
+  std::string Cabecalho;  // its first line in the spool
+  std::string Porta;      // the till's port as it starts
+  bool FilaRemovida;      // the print system has no "Recibos" as it starts
+  std::string Motivo;     // what the cashier is told, after where it was meant to go
+};
+
+void PrintTo(const TImpressaoPerdida& c, std::ostream* os) { *os << c.Nome; }
+
+class ImpressaoPerdidaAoIniciar : public ImpressaoNaFila, public ::testing::WithParamInterface<TImpressaoPerdida> {};
+
+// It is set aside at the start, whole and under its name, in
+// Impressao/Separadas/, and told once, saying where it was meant to go and
+// where it is now; it is never sent again, however many printouts follow
+// on the till's queue. One for the till's queue goes as before.
+TEST_P(ImpressaoPerdidaAoIniciar, SeparadaEAvisadaUmaVez) {
+  const TImpressaoPerdida& caso = GetParam();
+  std::vector<std::string> avisos;
+  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
+  const std::string pasta = caixa.Pasta + "Impressao/";
+  ForceDirectories(pasta);
+  const std::string perdida = caso.Cabecalho + "PERDIDA" + FIM;
+  fake::WriteBinaryFile(pasta + "20260314103000000-1-0001.prn", perdida);
+  // One for the till's queue, when there is one.
+  const bool deHoje = caso.Porta == "Recibos" && !caso.FilaRemovida;
+  if (deHoje) fake::WriteBinaryFile(pasta + "20260314103001000-1-0002.prn", "RAW:Recibos\tRecibos\nDE HOJE" + FIM);
+  if (caso.FilaRemovida) cups->RemoveQueue("Recibos");
+  InicializaVariaveis();
+  Imp->SetPorta(caso.Porta);
+  EXPECT_EQ(Imp->Retoma(), 0);
+  Imp->Esvazia();
+  QCoreApplication::processEvents();
+  const std::string separada = caixa.Pasta + "Impressao/Separadas/20260314103000000-1-0001.prn";
+  EXPECT_EQ(fake::ReadBinaryFile(separada), perdida);
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], "Uma impressão para a porta " + caso.Motivo + ". Ela foi separada em " + separada +
+                           ", para ser impressa ou apagada.");
+  if (caso.FilaRemovida) cups->AddQueue("Recibos");
+  int enviados = deHoje ? 1 : 0;
+  if (deHoje) EXPECT_EQ(cups->WaitForJob("Recibos").Bytes, "DE HOJE" + FIM);
+  for (int relatorio = 0; relatorio < 2; ++relatorio, ++enviados) {
+    ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
+    ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+    EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
+  }
+  EXPECT_EQ(cups->JobsTaken("Recibos"), enviados);
+  EXPECT_EQ(avisos.size(), 1u);
+  // Nothing left for the next start.
+  for (const auto& e : std::filesystem::directory_iterator(pasta)) EXPECT_TRUE(e.is_directory()) << e.path();
+}
+
+const TImpressaoPerdida PERDIDAS[] = {
+    {"FilaDaPrimeiraConfiguracao", "RAW:impressora.txt\timpressora.txt\n", "Recibos", false,
+     "impressora.txt não foi impressa: ela não é mais a porta deste caixa"},
+    {"DispositivoAntigo", "/dev/quorsys-antiga\t/dev/quorsys-antiga\t\t50\t000000000000\n", "Recibos", false,
+     "/dev/quorsys-antiga não foi impressa: ela não é mais a porta deste caixa"},
+    {"FilaQueNaoExisteMais", "RAW:Recibos\tRecibos\n", "Recibos", true,
+     "Recibos não foi impressa: Erro de E/S na porta Recibos: Impressora não encontrada [Recibos]"},
+    {"DispositivoDesligado", "/dev/quorsys-desligada\t/dev/quorsys-desligada\t\t50\t000000000000\n",
+     "/dev/quorsys-desligada", false,
+     "/dev/quorsys-desligada não foi impressa: Erro de E/S: não foi possível abrir a porta /dev/quorsys-desligada"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, ImpressaoPerdidaAoIniciar, ::testing::ValuesIn(PERDIDAS),
+                         [](const ::testing::TestParamInfo<TImpressaoPerdida>& i) { return i.param.Nome; });
+
 
 }  // namespace
