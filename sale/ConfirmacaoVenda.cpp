@@ -80,6 +80,15 @@ void TConfirmacaoVenda::Etapas() {
     return;
   }
 
+  // No document is made of a sale with no item: the cashier is told why,
+  // back at the item's code.
+  if (!FVenda.Itens.TemItemAtivo()) {
+    FDesfecho = TDesfechoConfirmacao::Recusada;
+    FTela.VoltaAosItens();
+    FTela.Recusa(kVendaSemItens);
+    return;
+  }
+
   // What the sale holds on the back office, settled when a stop or a back
   // office that did not answer left it unsettled.
   switch (FOrigem.Acerta(false)) {
@@ -223,6 +232,10 @@ void TConfirmacaoVenda::DesfazConfirmacao(const std::string& motivo, bool desfaz
   BlockInput(false);
 }
 
+void TConfirmacaoVenda::AvisaDocumentoNaoGerado() {
+  if (!FDocumento.ErroGeracao.empty()) FTela.Recusa("O DOCUMENTO DA VENDA NÃO FOI GERADO: " + FDocumento.ErroGeracao, true);
+}
+
 void TConfirmacaoVenda::ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes) {
   BlockInput(false);
   // A document that exists, or may exist, stays noted with the sale and
@@ -320,6 +333,7 @@ bool TConfirmacaoVenda::EmiteNFCe() {
       }
     } else {
       DesfazConfirmacao("Erro na Sefaz, Favor tentar novamente");
+      AvisaDocumentoNaoGerado();
       return false;
     }
   }
@@ -353,6 +367,7 @@ bool TConfirmacaoVenda::EmiteCFe() {
       DesfazConfirmacao("", false);
     } else {
       DesfazConfirmacao("");
+      AvisaDocumentoNaoGerado();
     }
     return false;
   }
@@ -366,6 +381,7 @@ bool TConfirmacaoVenda::EmiteComprovante() {
     FVenda.Documento.Autorizada = false;
     FVenda.Documento.Contingencia = true;
     DesfazConfirmacao(bModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : "");
+    AvisaDocumentoNaoGerado();
     return false;
   }
   FTela.Mensagem("          AGUARDE...  GRAVANDO COMPROVANTE NO BANCO", TTomMensagem::Normal);

@@ -35,6 +35,11 @@ enum class TDesfechoConfirmacao {
   Desistida    // the sale given up: what it held on the back office was sold or gone
 };
 
+// What the cashier is told of a sale with no item sold left (one found open
+// at a start after its items were cancelled, or with none recorded): it has
+// nothing to issue, and what to do.
+inline const std::string kVendaSemItens = "VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4).";
+
 class TConfirmacaoVenda {
 public:
   TConfirmacaoVenda(TVendaAberta& venda, TTelaDaVenda& tela, TDocumentoDaVenda& documento, TOrigemDaVenda& origem)
@@ -103,6 +108,9 @@ private:
   // when `desfazCartoes`, the sale left open on the payment panel; the
   // screen told why when there is a `motivo` (ConfirmacaoDesfeita).
   void DesfazConfirmacao(const std::string& motivo, bool desfazCartoes = true);
+  // A document that could not be built: the cashier told why, on the
+  // message line until the next key.
+  void AvisaDocumentoNaoGerado();
   // A document that raised: told, undone as above, and the cashier back at
   // the items unless the document may exist.
   void ExcecaoDocumento(const std::string& mensagem, bool cancelaCartoes);

@@ -52,9 +52,9 @@ struct TVendaDocumento {
 
 // The NFC-e of the sale, added to the component's list; the CF-e of the sale
 // in the SAT component, with its approximate taxes; none when building
-// failed (logged with the step reached).
+// failed (logged with the step reached, and its cause left in `falha`).
 std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
-                                              const std::string& numero);
+                                              const std::string& numero, std::string* falha = nullptr);
 std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero);
 
 // True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
@@ -109,6 +109,8 @@ public:
   // The key of the undecided NFC-e the contingency document being issued
   // takes the place of.
   std::string ChavePendente;
+  // Why the last document could not be built (empty when it was).
+  std::string ErroGeracao;
 
 private:
   TDesfechoDocumento RecuperaNFCePendente(const TDocumentoVenda& doc);

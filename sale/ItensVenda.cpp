@@ -1,5 +1,7 @@
 #include "sale/ItensVenda.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include "platform/SysUtils.h"
@@ -53,4 +55,8 @@ int TItensVenda::Encontra(const std::string& item, bool& segundaLinha) const {
   for (int i = 1; i < n && !segundaLinha; ++i)
     segundaLinha = UpperCase(FLinhas[(primeira + i) % n].Item) == procura;
   return primeira;
+}
+
+bool TItensVenda::TemItemAtivo() const {
+  return std::any_of(FLinhas.begin(), FLinhas.end(), [](const TItemVenda& l) { return l.Ativo(); });
 }

@@ -71,6 +71,8 @@ public:
   // whether another line of that number follows it (its cancellation or
   // discount line).
   int Encontra(const std::string& item, bool& segundaLinha) const;
+  // Whether a line is an item sold (not cancelled).
+  bool TemItemAtivo() const;
 
   void SetObservador(TObservadorItensVenda* observador) { FObservador = observador; }
 

@@ -338,7 +338,7 @@ bool ValidaGTIN(const std::string& code) {
 // ============================================================ NFC-e built from the sale
 
 std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
-                                              const std::string& numero) {
+                                              const std::string& numero, std::string* falha) {
   int passo = 0;
   try {
     TTributosAproximados tributos;
@@ -615,6 +615,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
   } catch (const std::exception& e) {
     BlockInput(true);
     LogGeracao("NFCE", e.what(), passo);
+    if (falha) *falha = e.what();
     return std::nullopt;
   }
 }
@@ -625,18 +626,20 @@ TVendaDocumento TDocumentoDaVenda::VendaDocumento(std::vector<TFormaVenda> forma
 }
 
 bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
+  ErroGeracao.clear();
   std::vector<TFormaVenda> formas;
   try {
     formas = FormasTemp(frmmodulo->Conexao_pdv);
   } catch (const std::exception& e) {
     BlockInput(true);
     LogGeracao("NFCE", e.what(), 10);
+    ErroGeracao = e.what();
     return false;
   }
   // A receipt goes to no authority: it names the sale's customer.
   const TClienteVenda cliente = comprovante ? FVenda.Cliente : FVenda.Cliente.Destinatario();
   const std::optional<TTributosAproximados> tributos =
-      ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas), cliente), numero);
+      ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas), cliente), numero, &ErroGeracao);
   if (tributos) FVenda.Documento.Tributos = *tributos;
   return tributos.has_value();
 }
@@ -762,6 +765,7 @@ std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocument
 }
 
 bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
+  ErroGeracao.clear();
   int passo = 0;
   TVexoSAT& sat = *frmmodulo->VexoSAT;
   bool anotada = false;  // the sale's session is noted: the SAT may have it
@@ -819,6 +823,7 @@ bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
     return false;
   } catch (const std::exception& e) {
     LogGeracao("CFE", e.what(), passo);
+    ErroGeracao = e.what();
     return false;
   }
 }

@@ -627,9 +627,7 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         ed_total_item->setFocus();
         tratada = true;
       } else if (watched == ed_unitario && bProd_promocao && !tecla->text().isEmpty() && tecla->text()[0].isDigit()) {
-        Imprime_display("PRODUTO EM PROMOÇÃO!", clRed);
-        Pausa(1500);
-        Imprime_display_anterior();
+        MostraRecusa("PRODUTO EM PROMOÇÃO!");
       } else if (watched == ed_total_item && enter) {
         ed_total_itemKeyPress();
         tratada = true;
@@ -696,7 +694,9 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 
 void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
   FMensagemAteATecla = false;
-  // A refusal or an error: what was typed ahead is not acted on after it.
+  // A refusal or an error of what the cashier asked: what was typed ahead
+  // is not acted on after it. (What fails on its own, a printer's worker,
+  // says so in a notice.)
   if (cor == clRed) DescartaTeclasRetidas();
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
@@ -717,6 +717,20 @@ void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
     f.setPointSize(f.pointSize() - 1);
   if (lb_produto->font().pointSize() != f.pointSize()) lb_produto->setFont(f);
   Imprime_display_teclado(Trim(Utf32ToUtf8(Utf8ToUtf32(texto).substr(0, 40))), "");
+}
+
+void TfrmVenda::MostraRecusa(const std::string& texto) {
+  Imprime_display(texto, clRed);
+  FMensagemAteATecla = true;
+}
+
+void TfrmVenda::RecusaEm(QWidget* campo, const std::string& texto) {
+  // What was typed ahead is dropped now, before anything acts on it.
+  DescartaTeclasRetidas();
+  QTimer::singleShot(0, campo, [this, campo, texto] {
+    if (campo->isVisible()) campo->setFocus();
+    MostraRecusa(texto);
+  });
 }
 
 void TfrmVenda::Imprime_display_anterior() {

@@ -128,6 +128,12 @@ public:
   // The same message, painted with the rest of the screen once the event
   // being handled returns: for a step that does not hold the screen.
   void MostraDisplay(const std::string& texto, const QColor& cor);
+  // A refusal: in red until the cashier's next key, what was typed ahead
+  // dropped.
+  void MostraRecusa(const std::string& texto);
+  // The same once the focus moves to `campo` after the focus change under
+  // way (whose own prompt it would cover).
+  void RecusaEm(QWidget* campo, const std::string& texto);
   void Imprime_display_anterior() override;
   void Limpa_controles();
   void AtualizaFormatoCasasDecimais();
@@ -553,8 +559,8 @@ private:
   // Cancels the sale the query stands on (none: "Cupom não encontrado!").
   bool CancelaVenda(TQuery& venda);
   bool FConfirmando = false;
-  // The message line says what the cashier must act on until the next key
-  // (Exige).
+  // The message line says what the cashier must act on, or what was
+  // refused, until the next key (MostraRecusa).
   bool FMensagemAteATecla = false;
   // A receipt line or job that fails on the printer's worker, told in a
   // notice in the words the line's routine would have used: it refuses

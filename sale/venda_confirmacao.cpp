@@ -116,10 +116,10 @@ struct TDANFEDaVenda {
 // ============================================================ CONFIRMAR
 
 void TfrmVenda::Recusa(const std::string& mensagem, bool foca) {
-  Imprime_display(mensagem, clRed);
-  Pausa(1500);
-  Imprime_display_anterior();
+  // CONFIRMAR focused first: its own prompt does not cover the refusal,
+  // which stays until the cashier's next key.
   LiberaConfirmar(foca);
+  MostraRecusa(mensagem);
   BlockInput(false);
 }
 
@@ -151,14 +151,17 @@ void TfrmVenda::ConfirmacaoDesfeita(const std::string& motivo) { sErroModulo = m
 void TfrmVenda::Exige(const std::string& mensagem) {
   // CONFIRMAR focused first: its own prompt does not cover the message.
   LiberaConfirmar(true);
-  Imprime_display(mensagem, clRed);
-  FMensagemAteATecla = true;
+  MostraRecusa(mensagem);
   BlockInput(false);
 }
 
 void TfrmVenda::LiberaConfirmar(bool foca) {
   bt_confirmar_fechamento->setEnabled(true);
-  if (foca) bt_confirmar_fechamento->setFocus();
+  if (!foca) return;
+  bt_confirmar_fechamento->setFocus();
+  // Its prompt, whether or not the focus moved: what a refusal shown now
+  // gives back at the cashier's next key.
+  bt_confirmar_fechamentoEnter();
 }
 
 bool TfrmVenda::ImprimeFechamento() {
@@ -573,9 +576,7 @@ void TfrmVenda::btnmodocontingenciaClick() {
   // Only an NFC-e is issued in contingency: a till of receipts or of the
   // SAT has nothing to switch, and its label would say what is not so.
   if (!EmiteDocumentoFiscal() || ParametrosCaixa.NFCE_SAT == 1) {
-    Imprime_display("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!", clRed);
-    Pausa(1500);
-    Imprime_display_anterior();
+    MostraRecusa("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!");
     return;
   }
   bforca_contingencia = true;

@@ -268,9 +268,7 @@ void TfrmVenda::FecharCupom1Click() {
     // the fuel database did not answer) left unsettled is settled first: it
     // is given up, the cashier told, when the document never came in.
     if (Venda.Origem.Tipo != toNenhuma && FOrigem.Acerta(false) != TAcertoOrigem::Segue) return;
-    Imprime_display("CUPOM ESTÁ ZERADO!", clRed);
-    Pausa(1000);
-    Imprime_display_anterior();
+    MostraRecusa(Venda.Itens.TemItemAtivo() ? "CUPOM ESTÁ ZERADO!" : kVendaSemItens);
     return;
   }
   // The promotions over the items as they now stand.
@@ -324,18 +322,10 @@ void TfrmVenda::CalculoDescontoPainel() {
 void TfrmVenda::MostraRecusaDesconto(const TRecusaDesconto& recusa) {
   switch (recusa.Motivo) {
     case TRecusaDesconto::rdNenhuma: break;
-    case TRecusaDesconto::rdNegativo:
-      Imprime_display(recusa.Mensagem, clRed);
-      Pausa(2000);
-      Foca(ED_DESC_ACRE);
-      Imprime_display_anterior();
-      break;
+    case TRecusaDesconto::rdNegativo: RecusaEm(ED_DESC_ACRE, recusa.Mensagem); break;
     case TRecusaDesconto::rdSupervisor: AbreSenha("Desc/Acresc Cupom"); break;
     case TRecusaDesconto::rdModo: KDialog(recusa.Mensagem, "DoriReduru", tdtErro, false, 0); break;
-    case TRecusaDesconto::rdMaiorQueTotal:
-      Imprime_display(recusa.Mensagem, clRed);
-      Pausa(2000);
-      break;
+    case TRecusaDesconto::rdMaiorQueTotal: MostraRecusa(recusa.Mensagem); break;
   }
 }
 
@@ -374,9 +364,7 @@ void TfrmVenda::cb_formaEnter(int forma) {
 void TfrmVenda::cb_formaKeyPress(int forma) {
   PagamentoDigitado(CbForma(forma));
   if (const std::string recusa = Venda.Pagamento.RecusaTroca(forma); !recusa.empty()) {
-    Imprime_display(recusa, clRed);
-    Pausa(1500);
-    Imprime_display_anterior();
+    MostraRecusa(recusa);
     return;
   }
   const TCampoPagamento campo = Venda.Pagamento.FormaEscolhida(forma);
@@ -390,10 +378,7 @@ bool TfrmVenda::cb_formaExit(int forma) {
   if (!pn_fechamento->isVisible()) return true;
   const std::string recusa = Venda.Pagamento.RecusaRepetida(forma);
   if (recusa.empty()) return true;
-  Imprime_display(recusa, clRed);
-  Pausa(1000);
-  Imprime_display_anterior();
-  Foca(CbForma(forma));
+  RecusaEm(CbForma(forma), recusa);
   return false;
 }
 

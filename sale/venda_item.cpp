@@ -52,9 +52,7 @@ void TfrmVenda::DefineSitPDV() {
 
 bool TfrmVenda::RecusaSeVendaAberta() {
   if (!Venda.Aberta) return false;
-  Imprime_display("Venda Aberta!", clRed);
-  Pausa(1500);
-  Imprime_display_anterior();
+  MostraRecusa("Venda Aberta!");
   return true;
 }
 

@@ -22,9 +22,8 @@ void TfrmVenda::Mensagem(const std::string& texto, TTomMensagem tom) { Imprime_d
 void TfrmVenda::MensagemAnterior() { Imprime_display_anterior(); }
 
 void TfrmVenda::Recusa(const std::string& texto) {
-  Imprime_display(texto, clRed);
-  Pausa(1500);
   FocoCodigo();
+  MostraRecusa(texto);
 }
 
 void TfrmVenda::Avisa(const std::string& texto) {

@@ -352,6 +352,34 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
   EXPECT_EQ(perdida.Itens.Tamanho(), 0);
 }
 
+// A sale found open at a start with its only item cancelled, and gone on
+// with: CONFIRMAR issues nothing and tells the cashier why and what to do
+// (register an item or cancel the sale), back at the item's code; the sale
+// stays open with its recovery row.
+TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
+  AbreVendaEmDinheiro();
+  caixa.Executa("update cupom_temp set data = :d, hora = :h",
+                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  ASSERT_EQ(CancelaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, 0), "");
+  TVendaAberta recuperada;
+  TTelaDeTeste t;
+  t.Respostas = {true};
+  TDocumentoDaVenda documento(recuperada, t, status);
+  TOrigemDaVenda origem(recuperada, t);
+  TConfirmacaoVenda confirmacao(recuperada, t, documento, origem);
+  ASSERT_EQ(TRecuperacaoVenda(recuperada, t, origem, confirmacao).Retoma(frmmodulo->Conexao_pdv),
+            TRetomadaVenda::Segue);
+  recuperada.Pagamento = venda.Pagamento;
+  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Recusada);
+  EXPECT_EQ(t.Recusas, std::vector<std::string>{"VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4)."});
+  EXPECT_EQ(t.VoltasAosItens, 1);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 0);
+  EXPECT_EQ(DocumentoVenda::Ler().Etapa, 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
+  EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
+  EXPECT_EQ(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro na geração"), std::string::npos);
+}
+
 // A whole confirmation of a sale paid in cash with an NFC-e, through the
 // model alone: the payment kept, the NFC-e authorised and noted with the
 // next number, its printing noted and the sale recorded with it; each step

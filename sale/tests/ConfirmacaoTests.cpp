@@ -755,6 +755,50 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
 }
 
+// A CONFIRMAR refused, its cause on the message line.
+struct TRecusaNaLinha {
+  const char* Nome;
+  const char* Produto;
+  int Forma;
+  double Valor;
+  std::string Recusa;
+  std::string Convite;  // what the line says once the cashier presses a key
+};
+
+void PrintTo(const TRecusaNaLinha& r, std::ostream* os) { *os << r.Nome; }
+
+class RecusaAteATecla : public Confirmacao, public ::testing::WithParamInterface<TRecusaNaLinha> {};
+
+// The refusal stays on the message line until the cashier's next key, not
+// replaced meanwhile by CONFIRMAR's invitation to the Enter it refused; the
+// sale stays open on the payment panel, nothing recorded. A document that
+// cannot be built says why.
+TEST_P(RecusaAteATecla, FicaNaLinhaAteATeclaDoCaixa) {
+  const TRecusaNaLinha& caso = GetParam();
+  caixa.Produto("14", "SEM ALIQUOTA", "", "UN", 5.0, {{"NCM", "22021000"}});
+  caixa.Executa("update estoque set aliqnacional = null where codigo = '14'");
+  TfrmVenda& v = Inicia();
+  Registra(v, {caso.Produto});
+  Paga(v, caso.Forma, caso.Valor);
+  ASSERT_TRUE(v.Venda.Aberta);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Mensagem(v), caso.Recusa);
+  Processa();
+  EXPECT_EQ(Mensagem(v), caso.Recusa);
+  Tecla(v.bt_confirmar_fechamento, Qt::Key_Shift);
+  EXPECT_EQ(Mensagem(v), caso.Convite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RecusaAteATecla,
+    ::testing::Values(TRecusaNaLinha{"TrocoSemDinheiro", "6", 2, 20, "Troco somente com formas em dinheiro",
+                                     "Troco: R$ 5,00  - [ENTER] Confirmar"},
+                      TRecusaNaLinha{"DocumentoNaoGerado", "14", 0, 5,
+                                     "O DOCUMENTO DA VENDA NÃO FOI GERADO: Produto 14 sem alíquota nacional (ALIQNACIONAL)",
+                                     "[ENTER] Confirma o fechamento..."}),
+    [](const ::testing::TestParamInfo<TRecusaNaLinha>& i) { return std::string(i.param.Nome); });
+
 // The receipt's printer is a queue the system does not have: the sale is
 // recorded all the same, and the receipt's PDF written.
 TEST_F(Confirmacao, ImpressoraQueFalhaNaoDesfazAVendaEmitida) {

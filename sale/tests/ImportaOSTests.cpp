@@ -163,6 +163,9 @@ TEST_P(ImportaOS, NadaEntregueNadaAbre) {
   const std::string antes = Mensagem(v);
   v.Menu_os->trigger();
   EXPECT_EQ(listas, 1);
+  // Refused on the message line until the cashier's next key.
+  EXPECT_EQ(Mensagem(v), "Venda Aberta!");
+  Tecla(v.ed_barra, Qt::Key_Shift);
   EXPECT_EQ(Mensagem(v), antes);
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
 }

@@ -156,3 +156,33 @@ TEST(Recuperacao, AVendaAbertaEVistaEmTodoTipoDeImpressora) {
     EXPECT_EQ(caixa.Valor("select PDV_ABERTO from PARAMETROS").AsString(), "NAO") << tipo;
   }
 }
+
+// A sale found open at the start with its only item cancelled, gone on
+// with: F3 says it has no item and what the cashier can do, until the
+// cashier's next key, and opens no payment.
+TEST(Recuperacao, VendaRecuperadaSemItensDizOQueFazer) {
+  TCaixa caixa;
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Digita(v.ed_barra, "1");
+  Enter(v.ed_barra);
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "1");
+  Enter(v.ed_cancelar_item);
+  v.bt_cancelar_item_sim->click();
+  Processa();
+  ASSERT_TRUE(v.Venda.Aberta);
+  ASSERT_EQ(v.Venda.iTotal_Itens, 0);
+  caixa.Encerra();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Inicia();
+  TfrmVenda& outra = caixa.Venda();
+  ASSERT_TRUE(outra.Venda.Aberta);
+  Tecla(outra.ed_barra, Qt::Key_F3);
+  EXPECT_FALSE(outra.pn_fechamento->isVisible());
+  EXPECT_EQ(Mensagem(outra), "VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4).");
+  Processa();
+  EXPECT_EQ(Mensagem(outra), "VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4).");
+  Tecla(outra.ed_barra, Qt::Key_Shift);
+  EXPECT_EQ(Mensagem(outra), "INFORME O PRODUTO...");
+}
