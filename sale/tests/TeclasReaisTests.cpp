@@ -3,7 +3,10 @@
 // and the keys are typed there by xdotool at a scanner's pace. Keys posted
 // into the program's queue skip what only the window system does (which
 // window has the keyboard while a status window or a notice shows, a
-// window blocked by a modal one); these go through all of it.
+// window blocked by a modal one); these go through all of it. The receipt
+// printer fails meanwhile in some cases (a queue that refuses, a device
+// unplugged), and the till may have kept a printout for a port it no longer
+// has: neither refuses anything the cashier typed.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -15,7 +18,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -28,7 +33,10 @@
 #include "sale/BloqueioEntrada.h"
 #include "sale/DocumentoDaVenda.h"
 #include "sale/venda.h"
+#include "sale/UFuncoes.h"
+#include "sale/UImpressao.h"
 #include "testing/CupsServer.h"
+#include "testing/DevicePeers.h"
 #include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
 #include "testing/TelaVirtual.h"
@@ -63,11 +71,26 @@ bool LeuFim() {
 
 }  // namespace
 
+// How many of the notices say that, and not the other.
+long Avisados(const TCaixa& caixa, const std::string& texto, const std::string& salvo = "\x01") {
+  return std::count_if(caixa.Avisos.begin(), caixa.Avisos.end(), [&](const std::string& a) {
+    return a.find(texto) != std::string::npos && a.find(salvo) == std::string::npos;
+  });
+}
+
 // The till of the test below, in a process of its own on the display that
 // DISPLAY names: an NFC-e sale on the payment panel, CONFIRMAR with the
-// keyboard. It says PRONTO, takes what the window system brings until it
-// reads FIM, then says what the next sale holds.
-int TeclasReais(const char* saida) {
+// keyboard. Its scenario: "arquivo" (the receipt's copy a PDF), "fila" (the
+// copy on a print queue) or, with the non-fiscal receipt printed too,
+// "recibo-fila" or "recibo-serial" (a printer device); "+falha" makes the
+// printer fail before CONFIRMAR (the queue refuses jobs, the device is
+// unplugged), "+velha" leaves in the print spool a printout for the port
+// the shop first set. It says PRONTO, takes what the window system brings
+// until it reads FIM, then says what the next sale holds and what the
+// cashier was told.
+int TeclasReais(const char* cenario) {
+  const std::string c = cenario;
+  auto tem = [&c](const char* parte) { return c.find(parte) != std::string::npos; };
   TCaixa caixa;
   PreparaLoja(caixa);
   caixa.Produto("15", "PRODUTO QUINZE", "7890000000150", "UN", 1.5);
@@ -78,11 +101,21 @@ int TeclasReais(const char* saida) {
   caixa.Parametro("DANFE_COPIAS", 1);
   caixa.Parametro("NFCE_GERAR_PDF", 1);
   std::unique_ptr<fake::CupsServer> cups;
-  if (std::strcmp(saida, FILA) == 0) {
+  std::unique_ptr<fake::PtyPeer> impressora;
+  if (tem(FILA)) {
     cups = std::make_unique<fake::CupsServer>();
     cups->AddQueue("Recibos");
-    caixa.Parametro("IMPRESSORA_TIPO", 0);
+    caixa.Parametro("IMPRESSORA_TIPO", tem("recibo") ? 1 : 0);
     caixa.Parametro("IMPRESSORA_PORTA", "Recibos");
+  } else if (tem("serial")) {
+    impressora = std::make_unique<fake::PtyPeer>();
+    caixa.Parametro("IMPRESSORA_TIPO", 1);
+    caixa.Parametro("IMPRESSORA_PORTA", impressora->Port());
+  }
+  if (tem("velha")) {
+    ForceDirectories(caixa.Pasta + "Impressao");
+    fake::WriteBinaryFile(caixa.Pasta + "Impressao/20260101080000000-1-0001.prn",
+                          "RAW:impressora.txt\timpressora.txt\nIMPRESSAO VELHA\r\n");
   }
   bforca_contingencia = false;
   (void)IntegracaoTEF();
@@ -91,6 +124,8 @@ int TeclasReais(const char* saida) {
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"6"});
   AbrePagamento(v, 0, 20);
+  if (tem("falha") && cups) cups->RejectJobs("Recibos");
+  if (tem("falha") && impressora) impressora->Vanish();
   if (const std::string falha = AtivaJanela(v); !falha.empty() || !v.bt_confirmar_fechamento->hasFocus()) {
     std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está em CONFIRMAR" : falha)
               << std::endl;
@@ -104,6 +139,9 @@ int TeclasReais(const char* saida) {
   AteFicarLivre();
   v.PDFsDaVenda.AguardaGravacao();
   AteFicarLivre();
+  // What the printer still has to take, taken or failed, and told.
+  if (Imp) Imp->Esvazia();
+  AteFicarLivre();
 
   std::cout << "CUPONS " << caixa.Valor("select count(*) from cupom").AsInteger() << "\n";
   std::cout << "ITENS";
@@ -113,48 +151,101 @@ int TeclasReais(const char* saida) {
   const std::string display = fake::ReadBinaryFile(caixa.Pasta + "logDisplay.txt");
   std::cout << "NAO_ENCONTRADO " << (display.find("NÃO ENCONTRADO") != std::string::npos) << "\n";
   std::cout << "DESCARTADAS " << (fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("foram descartadas") != std::string::npos)
+            << "\n";
+  std::cout << "FALHAS_AVISADAS " << Avisados(caixa, "Erro de E/S", "foi separada") << "\n";
+  std::cout << "SEPARADAS_AVISADAS " << Avisados(caixa, "foi separada") << "\n";
+  std::cout << "SEPARADAS "
+            << (DirectoryExists(caixa.Pasta + "Impressao/Separadas")
+                    ? std::distance(std::filesystem::directory_iterator(caixa.Pasta + "Impressao/Separadas"),
+                                    std::filesystem::directory_iterator())
+                    : 0)
             << std::endl;
   return 0;
 }
 
 namespace {
 
-class TeclasReais_ : public ::testing::TestWithParam<const char*> {};
+// A case: the till's scenario (above), the keys typed after the Enter that
+// confirms (xdotool's names) and the next sale's items they make; how many
+// printer failures and printouts set aside the cashier is told of.
+struct TCasoTeclasReais {
+  const char* Nome;
+  const char* Cenario;
+  std::string Teclas;
+  std::string Itens;
+  int Falhas, Separadas;
+};
 
-// "16⏎ 3X15⏎ 17⏎" from 50 ms after the Enter that confirms, 30 ms apart:
-// the sale is recorded and the next one holds the three items, whole and
-// in order, its code field empty and with the keyboard; nothing dropped,
-// no code cut.
+void PrintTo(const TCasoTeclasReais& c, std::ostream* os) { *os << c.Nome; }
+
+// "16⏎ 3X15⏎ 17⏎".
+const std::string TRES_CODIGOS = "1 6 Return 3 X 1 5 Return 1 7 Return";
+const std::string TRES_ITENS = " | 16 x 1 | 15 x 3 | 17 x 1";
+
+// Fifty codes, 15 to 17 in turn, every fifth with a quantity: the keys and
+// the items.
+std::pair<std::string, std::string> CinquentaCodigos() {
+  std::string teclas, itens;
+  for (int i = 0; i < 50; ++i) {
+    const std::string codigo = std::to_string(15 + i % 3);
+    const int quantidade = i % 5 == 4 ? 2 : 1;
+    if (quantidade > 1) teclas += std::to_string(quantidade) + " X ";
+    teclas += std::string(1, codigo[0]) + " " + codigo[1] + " Return ";
+    itens += " | " + codigo + " x " + std::to_string(quantidade);
+  }
+  return {teclas, itens};
+}
+
+class TeclasReais_ : public ::testing::TestWithParam<TCasoTeclasReais> {};
+
+// The codes from 50 ms after the Enter that confirms, 30 ms apart: the sale
+// is recorded and the next one holds the items, whole and in order, its
+// code field empty and with the keyboard; nothing dropped, no code cut,
+// whatever the printer does; a printer that fails is told once, and so is
+// a printout set aside.
 TEST_P(TeclasReais_, CodigosLidosDuranteAConfirmacaoChegamAProximaVenda) {
+  const TCasoTeclasReais& caso = GetParam();
   if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
   if (fake::RunTool("command -v xdotool").ExitCode != 0) GTEST_SKIP() << "xdotool não está instalado";
-  if (std::strcmp(GetParam(), FILA) == 0 && !fake::CupsServer::Available()) GTEST_SKIP() << "cupsd não está instalado";
+  if (std::string(caso.Cenario).find(FILA) != std::string::npos && !fake::CupsServer::Available())
+    GTEST_SKIP() << "cupsd não está instalado";
   fake::TelaVirtual tela(true);
 
-  TProgramaFilho filho({"--teclas-reais", GetParam()});
+  TProgramaFilho filho({"--teclas-reais", caso.Cenario});
   std::string antes;
   ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
   EsperaNaFrente(tela, "Frente de Caixa");
 
-  const fake::ToolResult teclas = fake::RunTool(
-      "xdotool key Return sleep 0.05 key --delay 30 1 6 Return 3 X 1 5 Return 1 7 Return getactivewindow");
+  const fake::ToolResult teclas =
+      fake::RunTool("xdotool key Return sleep 0.05 key --delay 30 " + caso.Teclas + " getactivewindow");
   ASSERT_EQ(teclas.ExitCode, 0) << teclas.Errors;
   ASSERT_TRUE(filho.Escreve("FIM\n"));
   std::string relato;
   ASSERT_EQ(filho.Espera(relato), 0) << relato;
-  EXPECT_EQ(relato,
-            "CUPONS 1\n"
-            "ITENS | 16 x 1 | 15 x 3 | 17 x 1\n"
-            "CAMPO []\n"
-            "TECLADO ed_barra\n"
-            "NAO_ENCONTRADO 0\n"
-            "DESCARTADAS 0\n");
+  EXPECT_EQ(relato, "CUPONS 1\n"
+                    "ITENS" + caso.Itens + "\n"
+                    "CAMPO []\n"
+                    "TECLADO ed_barra\n"
+                    "NAO_ENCONTRADO 0\n"
+                    "DESCARTADAS 0\n"
+                    "FALHAS_AVISADAS " + std::to_string(caso.Falhas) + "\n"
+                    "SEPARADAS_AVISADAS " + std::to_string(caso.Separadas) + "\n"
+                    "SEPARADAS " + std::to_string(caso.Separadas) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(PortaOuFila, TeclasReais_, ::testing::Values("arquivo", FILA),
-                         [](const ::testing::TestParamInfo<const char*>& i) {
-                           return std::strcmp(i.param, FILA) == 0 ? std::string("FilaDeImpressao")
-                                                                  : std::string("PortaDeArquivo");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PortaOuFila, TeclasReais_,
+    ::testing::Values(TCasoTeclasReais{"PortaDeArquivo", "arquivo", TRES_CODIGOS, TRES_ITENS, 0, 0},
+                      TCasoTeclasReais{"FilaDeImpressao", FILA, TRES_CODIGOS, TRES_ITENS, 0, 0},
+                      TCasoTeclasReais{"FilaComImpressaoVelha", "recibo-fila+velha", TRES_CODIGOS, TRES_ITENS, 0, 1},
+                      TCasoTeclasReais{"FilaQueRecusa", "recibo-fila+falha", TRES_CODIGOS, TRES_ITENS, 1, 0},
+                      TCasoTeclasReais{"FilaQueRecusaComImpressaoVelha50Itens", "recibo-fila+falha+velha",
+                                       CinquentaCodigos().first, CinquentaCodigos().second, 1, 1},
+                      TCasoTeclasReais{"DispositivoComImpressaoVelha", "recibo-serial+velha", TRES_CODIGOS,
+                                       TRES_ITENS, 0, 1},
+                      TCasoTeclasReais{"DispositivoDesligado", "recibo-serial+falha", TRES_CODIGOS, TRES_ITENS, 1, 0},
+                      TCasoTeclasReais{"DispositivoDesligadoComImpressaoVelha50Itens", "recibo-serial+falha+velha",
+                                       CinquentaCodigos().first, CinquentaCodigos().second, 1, 1}),
+    [](const ::testing::TestParamInfo<TCasoTeclasReais>& i) { return std::string(i.param.Nome); });
 
 }  // namespace

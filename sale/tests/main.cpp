@@ -11,8 +11,8 @@
 // up (and the supervisor's answer where no till can tell); with
 // "--caixa-ao-acaso <folder> <fuel database> <seed> <voltas|acerta>" one of
 // several tills importing and killed at random; with "--teclas-reais
-// <arquivo|fila>" a till on a real display taking the keys a test types
-// there; with "--recibo-interrompido <folder> <lines>" a till that sells in
+// <scenario>" a till on a real display taking the keys a test types there
+// (TeclasReaisTests.cpp says the scenarios); with "--recibo-interrompido <folder> <lines>" a till that sells in
 // cash and dies once its printer took that many lines, and with
 // "--recibo-retomado <folder>" that till started again.
 #include <QApplication>
