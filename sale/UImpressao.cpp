@@ -57,13 +57,12 @@ std::string AvisoDeSeparada(const std::string& porta, const std::string& motivo,
 }
 
 // A device (a port's character device), not a file (nor a folder, which
-// fails as a file does). A port of /dev/ that is not there is a device
-// unplugged, which fails as a device does: never a file made in its place.
+// fails as a file does). A port of /dev/ is a device whatever is there: one
+// unplugged fails as a device does, and no file is ever made in its place.
 bool Dispositivo(const std::string& arquivo) {
-  if (arquivo.empty()) return false;
+  if (StartsStr("/dev/", arquivo)) return true;
   struct stat st {};
-  if (::stat(arquivo.c_str(), &st) == 0) return S_ISCHR(st.st_mode);
-  return StartsStr("/dev/", arquivo);
+  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 using TTela = std::shared_ptr<TTelaQueImprime::TDestino>;

@@ -704,6 +704,9 @@ TEST_F(ImpressaoNaFila, ImpressoesDeixadasVaoUmaVezAoIniciar) {
 // device does, on the printer's worker: its lines are not refused, and no
 // file is made in its place.
 TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
+  // The printer of a till that starts: printing, as far as it knows.
+  delete Imp;
+  Imp = nullptr;
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   const std::string desligada = "/dev/quorsys-impressora-desligada";
