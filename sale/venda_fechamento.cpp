@@ -268,7 +268,7 @@ void TfrmVenda::FecharCupom1Click() {
     // the fuel database did not answer) left unsettled is settled first: it
     // is given up, the cashier told, when the document never came in.
     if (Venda.Origem.Tipo != toNenhuma && FOrigem.Acerta(false) != TAcertoOrigem::Segue) return;
-    MostraRecusa(Venda.Itens.TemItemAtivo() ? "CUPOM ESTÁ ZERADO!" : kVendaSemItens);
+    MostraRecusa("CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).");
     return;
   }
   // The promotions over the items as they now stand.

@@ -158,7 +158,7 @@ TEST(Recuperacao, AVendaAbertaEVistaEmTodoTipoDeImpressora) {
 }
 
 // A sale found open at the start with its only item cancelled, gone on
-// with: F3 says it has no item and what the cashier can do, until the
+// with: F3 says it is empty and what the cashier can do, until the
 // cashier's next key, and opens no payment.
 TEST(Recuperacao, VendaRecuperadaSemItensDizOQueFazer) {
   TCaixa caixa;
@@ -180,9 +180,9 @@ TEST(Recuperacao, VendaRecuperadaSemItensDizOQueFazer) {
   ASSERT_TRUE(outra.Venda.Aberta);
   Tecla(outra.ed_barra, Qt::Key_F3);
   EXPECT_FALSE(outra.pn_fechamento->isVisible());
-  EXPECT_EQ(Mensagem(outra), "VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4).");
+  EXPECT_EQ(Mensagem(outra), "CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).");
   Processa();
-  EXPECT_EQ(Mensagem(outra), "VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4).");
+  EXPECT_EQ(Mensagem(outra), "CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).");
   Tecla(outra.ed_barra, Qt::Key_Shift);
   EXPECT_EQ(Mensagem(outra), "INFORME O PRODUTO...");
 }
