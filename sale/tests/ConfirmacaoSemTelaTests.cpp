@@ -144,13 +144,31 @@ protected:
     GravaPagamento(frmmodulo->Conexao_pdv, venda.Pagamento);
     frmmodulo->ReaplicarNFCe();
   }
+  // The open sale's opening today at 10:00, as a restart reads it back.
+  void AbertaAsDez() {
+    caixa.Executa("update cupom_temp set data = :d, hora = :h",
+                  {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  }
+  // A restart: a sale, a screen and the sale's rooms of their own, nothing
+  // of the run before but the recovery rows.
+  struct TReinicio {
+    explicit TReinicio(TStatusSefaz& status)
+        : Documento(Venda, Tela, status), Origem(Venda, Tela), Confirmacao(Venda, Tela, Documento, Origem) {}
+    TRetomadaVenda Retoma() {
+      return TRecuperacaoVenda(Venda, Tela, Origem, Confirmacao).Retoma(frmmodulo->Conexao_pdv);
+    }
+    TVendaAberta Venda;
+    TTelaDeTeste Tela;
+    TDocumentoDaVenda Documento;
+    TOrigemDaVenda Origem;
+    TConfirmacaoVenda Confirmacao;
+  };
   // That sale stopped at CONFIRMAR once its NFC-e was authorised and noted,
   // before printing it, as a till killed there; the opening's date and time
   // set, as a restart reads them back.
   void ParaAposODocumento() {
     AbreVendaEmDinheiro();
-    caixa.Executa("update cupom_temp set data = :d, hora = :h",
-                  {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+    AbertaAsDez();
     struct TParada {};
     ObservadorPassos = [](const std::string& passo) {
       if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
@@ -295,18 +313,14 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
 TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
   ASSERT_EQ(frmVenda, nullptr);
   AbreVendaEmDinheiro();
-  caixa.Executa("update cupom_temp set data = :d, hora = :h",
-                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  AbertaAsDez();
   for (const bool segue : {true, false}) {
     SCOPED_TRACE(segue);
-    TVendaAberta recuperada;
-    TTelaDeTeste t;
+    TReinicio reinicio(status);
+    TVendaAberta& recuperada = reinicio.Venda;
+    TTelaDeTeste& t = reinicio.Tela;
     t.Respostas = {segue};
-    TDocumentoDaVenda documento(recuperada, t, status);
-    TOrigemDaVenda origem(recuperada, t);
-    TConfirmacaoVenda confirmacao(recuperada, t, documento, origem);
-    TRecuperacaoVenda recuperacao(recuperada, t, origem, confirmacao);
-    EXPECT_EQ(recuperacao.Retoma(frmmodulo->Conexao_pdv), segue ? TRetomadaVenda::Segue : TRetomadaVenda::Cancelar);
+    EXPECT_EQ(reinicio.Retoma(), segue ? TRetomadaVenda::Segue : TRetomadaVenda::Cancelar);
     EXPECT_EQ(t.Recuperadas, std::vector<bool>{true});
     EXPECT_TRUE(recuperada.Aberta);
     EXPECT_EQ(recuperada.Numero, "000123");
@@ -337,13 +351,10 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
   }
 
   caixa.Executa("delete from cupom_temp");
-  TVendaAberta perdida;
-  TTelaDeTeste t;
-  TDocumentoDaVenda documento(perdida, t, status);
-  TOrigemDaVenda origem(perdida, t);
-  TConfirmacaoVenda confirmacao(perdida, t, documento, origem);
-  EXPECT_EQ(TRecuperacaoVenda(perdida, t, origem, confirmacao).Retoma(frmmodulo->Conexao_pdv),
-            TRetomadaVenda::SemRegistro);
+  TReinicio reinicio(status);
+  TVendaAberta& perdida = reinicio.Venda;
+  TTelaDeTeste& t = reinicio.Tela;
+  EXPECT_EQ(reinicio.Retoma(), TRetomadaVenda::SemRegistro);
   EXPECT_EQ(t.Recuperadas, std::vector<bool>{false});
   ASSERT_EQ(t.Avisos.size(), 1u);
   EXPECT_EQ(t.Avisos[0].find("Existe um cupom que não foi finalizado!\rNúmero: "), 0u) << t.Avisos[0];
@@ -358,21 +369,16 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
 // stays open with its recovery row.
 TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   AbreVendaEmDinheiro();
-  caixa.Executa("update cupom_temp set data = :d, hora = :h",
-                {{"d", Variant::FromDateTime(Date())}, {"h", Variant::FromDateTime(EncodeTime(10, 0, 0, 0))}});
+  AbertaAsDez();
   ASSERT_EQ(CancelaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, 0), "");
-  TVendaAberta recuperada;
-  TTelaDeTeste t;
-  t.Respostas = {true};
-  TDocumentoDaVenda documento(recuperada, t, status);
-  TOrigemDaVenda origem(recuperada, t);
-  TConfirmacaoVenda confirmacao(recuperada, t, documento, origem);
-  ASSERT_EQ(TRecuperacaoVenda(recuperada, t, origem, confirmacao).Retoma(frmmodulo->Conexao_pdv),
-            TRetomadaVenda::Segue);
-  recuperada.Pagamento = venda.Pagamento;
-  EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Recusada);
-  EXPECT_EQ(t.Recusas, std::vector<std::string>{"VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4)."});
-  EXPECT_EQ(t.VoltasAosItens, 1);
+  TReinicio reinicio(status);
+  reinicio.Tela.Respostas = {true};
+  ASSERT_EQ(reinicio.Retoma(), TRetomadaVenda::Segue);
+  reinicio.Venda.Pagamento = venda.Pagamento;
+  EXPECT_EQ(reinicio.Confirmacao.Confirma(), TDesfechoConfirmacao::Recusada);
+  EXPECT_EQ(reinicio.Tela.Recusas,
+            std::vector<std::string>{"VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4)."});
+  EXPECT_EQ(reinicio.Tela.VoltasAosItens, 1);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 0);
   EXPECT_EQ(DocumentoVenda::Ler().Etapa, 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
