@@ -469,7 +469,7 @@ private:
     std::deque<TTrabalho> restam;
     std::vector<std::string> falharam;
     for (TTrabalho& t : FFalhados) {
-      if (!t.Comando && !FileExists(t.Arquivo->Caminho())) {
+      if (!FileExists(t.Arquivo->Caminho())) {
         RegistraNoLog("Impressão tirada da pasta, não enviada: " + t.Arquivo->Caminho());
         continue;
       }

@@ -756,6 +756,26 @@ TEST_F(ImpressaoNaFila, FilaQueRecusaAvisadaUmaVez) {
   EXPECT_EQ(avisos.size(), 1u);
 }
 
+// A job kept after its queue refused it, whose file the shop took out of
+// the print spool meanwhile (to print it by hand, or to drop it), is not
+// sent again: the next printout goes alone.
+TEST_F(ImpressaoNaFila, TrabalhoTiradoDaPastaNaoVaiMais) {
+  cups->RejectJobs("Recibos");
+  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "TIRADO", "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 1, 0), "OK");
+  Imp->Esvazia();
+  std::vector<std::filesystem::path> guardados;
+  for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "Impressao"))
+    if (e.path().extension() == ".prn") guardados.push_back(e.path());
+  ASSERT_EQ(guardados.size(), 1u);
+  std::filesystem::rename(guardados[0], caixa.Pasta + "tirado.prn");
+  cups->AcceptJobs("Recibos");
+  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
+  EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
+}
+
 // A printout a stopped till left that cannot go where it was meant to.
 struct TImpressaoPerdida {
   const char* Nome;
