@@ -724,6 +724,12 @@ void TfrmVenda::MostraRecusa(const std::string& texto) {
   FMensagemAteATecla = true;
 }
 
+void TfrmVenda::MostraRecusa(const std::string& texto, const std::string& depois) {
+  MostraRecusa(texto);
+  sTexto_anterior = depois;
+  clCor_anterior = clWhite;
+}
+
 void TfrmVenda::RecusaEm(QWidget* campo, const std::string& texto) {
   // What was typed ahead is dropped now, before anything acts on it.
   DescartaTeclasRetidas();

@@ -131,6 +131,9 @@ public:
   // A refusal: in red until the cashier's next key, what was typed ahead
   // dropped.
   void MostraRecusa(const std::string& texto);
+  // The same, and the next key brings back `depois` (the prompt the screen
+  // now waits on) rather than the line shown before the refusal.
+  void MostraRecusa(const std::string& texto, const std::string& depois);
   // The same once the focus moves to `campo` after the focus change under
   // way (whose own prompt it would cover).
   void RecusaEm(QWidget* campo, const std::string& texto);

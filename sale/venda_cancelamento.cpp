@@ -68,11 +68,9 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
   bool segunda = false;
   // A refusal stays on the line while the number is typed again.
   if (!EncontraItem(numero, segunda)) {
-    Imprime_display("ITEM NÃO ENCONTRADO!", clRed);
-    Pausa(1000);
+    MostraRecusa("ITEM NÃO ENCONTRADO!");
   } else if (segunda) {
-    Imprime_display("ITEM JÁ CANCELADO!", clRed);
-    Pausa(1000);
+    MostraRecusa("ITEM JÁ CANCELADO!");
     grid->SelecionaUltima();
   } else {
     const TItemVenda& l = Venda.Itens[LinhaSelecionada()];
@@ -113,9 +111,7 @@ bool TfrmVenda::SelecionaItemMostrado(const std::string& numero, QFrame* painel,
   if (!numero.empty() && EncontraItem(numero, segunda) && !segunda) return true;
   FechaPainel(painel);
   grid->SelecionaUltima();
-  Imprime_display(recusa, clRed);
-  Pausa(1000);
-  Imprime_display("INFORME O PRODUTO...", clWhite);
+  MostraRecusa(recusa, "INFORME O PRODUTO...");
   FocoCodigo();
   return false;
 }
@@ -130,9 +126,7 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
   const TItemVenda item = Venda.Itens[r];
   const std::string recusa = CancelaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, r);
   if (!recusa.empty()) {
-    Imprime_display(recusa, clRed);
-    Pausa(1000);
-    Imprime_display("INFORME O PRODUTO...", clWhite);
+    MostraRecusa(recusa, "INFORME O PRODUTO...");
     FocoCodigo();
     return;
   }
@@ -195,11 +189,9 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     bool segunda = false;
     // A refusal stays on the line while the number is typed again.
     if (!EncontraItem(numero, segunda)) {
-      Imprime_display("ITEM NÃO ENCONTRADO!", clRed);
-      Pausa(1000);
+      MostraRecusa("ITEM NÃO ENCONTRADO!");
     } else if (segunda) {
-      Imprime_display("ITEM JÁ COM DESCONTO!", clRed);
-      Pausa(1000);
+      MostraRecusa("ITEM JÁ COM DESCONTO!");
       grid->SelecionaUltima();
     } else {
       Imprime_display("Desconto: " + Zerar(numero, 3) + " " +
@@ -228,8 +220,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   const Currency desconto = percentual ? Percentual(total, valor) : Arredonda(valor);
   // No line ever goes negative: the discount stays below the item's total.
   if (desconto < 0 || Arredonda(desconto) >= Arredonda(total)) {
-    Imprime_display("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!", clRed);
-    Pausa(1500);
+    MostraRecusa("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!");
     ed_desc_acres_item->setFocus();
     ed_desc_acres_item->selectAll();
     return;
@@ -354,8 +345,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
   }
   // Refused: the password is asked again (a discount of the sale stays
   // waiting for it; Esc gives it up), and the refusal stays on the line.
-  Imprime_display("NÃO AUTORIZADO!", clRed);
-  Pausa(1500);
+  MostraRecusa("NÃO AUTORIZADO!");
   ed_senha->clear();
   ed_senha->setFocus();
 }

@@ -65,16 +65,14 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
     // An NFC-e whose outcome stays unknown is left to the NFC-e manager,
     // which cancels or voids it; a CF-e may not be left behind.
     if (Documento.RecuperaDocumentoPendente() == ddIndefinido && doc.Tipo == "S") {
-      Imprime_display("CF-E DA VENDA EM VERIFICAÇÃO NO SAT! TENTE NOVAMENTE.", clRed);
-      Pausa(1500);
+      MostraRecusa("CF-E DA VENDA EM VERIFICAÇÃO NO SAT! TENTE NOVAMENTE.");
       FocoCodigo();
       return;
     }
     doc = DocumentoVenda::Ler();
   }
   if (doc.Etapa >= 2 || Documento.PorAnotar) {
-    Imprime_display("DOCUMENTO JÁ EMITIDO! CONFIRME A VENDA E CANCELE-A DEPOIS.", clRed);
-    Pausa(1500);
+    MostraRecusa("DOCUMENTO JÁ EMITIDO! CONFIRME A VENDA E CANCELE-A DEPOIS.");
     FocoCodigo();
     return;
   }
@@ -99,8 +97,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   if (imprime && !imprimeDepois) {
     const std::string resposta = CancelamentoNaImpressora();
     if (resposta != "OK") {
-      Imprime_display(resposta, clRed);
-      Pausa(1500);
+      MostraRecusa(resposta);
       FocoCodigo();
       return;
     }
@@ -182,8 +179,7 @@ bool TfrmVenda::CancelaVendaGravada(const std::string& codigo) {
 bool TfrmVenda::CancelaVenda(TQuery& venda) {
   TConnection& c = frmmodulo->Conexao_pdv;
   if (venda.IsEmpty()) {
-    Imprime_display("Cupom não encontrado!", clRed);
-    Pausa(1500);
+    MostraRecusa("Cupom não encontrado!");
     FocoCodigo();
     return false;
   }
@@ -198,8 +194,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   // A sale already cancelled here (a receipt, a sale given up, a CF-e) is
   // not cancelled again; an authorised NFC-e is answered by its own state.
   if (venda.FieldByName("cancelado").AsInteger() == 1 && protocolo.empty()) {
-    Imprime_display("Cupom já cancelado!", clRed);
-    Pausa(1500);
+    MostraRecusa("Cupom já cancelado!");
     FocoCodigo();
     return false;
   }
@@ -208,8 +203,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   Pausa(1000);
   const std::string resposta = CancelamentoNaImpressora();
   if (resposta != "OK") {
-    Imprime_display(resposta, clRed);
-    Pausa(1500);
+    MostraRecusa(resposta);
     FocoCodigo();
     DefineSitPDV();
     return false;

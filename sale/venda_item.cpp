@@ -166,8 +166,10 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   pdv.StartTransaction();
   auto desiste = [&](const std::string& mensagem, bool pausa) {
     pdv.Rollback();
-    Imprime_display(mensagem, clRed);
-    if (pausa) Pausa(1500);
+    if (pausa)
+      MostraRecusa(mensagem);
+    else
+      Imprime_display(mensagem, clRed);
     return false;
   };
   try {
@@ -377,8 +379,7 @@ bool TfrmVenda::QuantidadeAceita(const std::string& texto) {
 }
 
 void TfrmVenda::RecusaItem(const std::string& mensagem) {
-  Imprime_display(mensagem, clRed);
-  Pausa(2000);
+  MostraRecusa(mensagem);
 }
 
 void TfrmVenda::EntradaItem() {
@@ -578,8 +579,7 @@ void TfrmVenda::Registra_Item() {
   const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, ProdutoDoBuffer(),
                                          {rProd_qtde, rProd_preco, rProd_total});
   if (!r.Adicionado()) {
-    Imprime_display(r.Recusa, clRed);
-    Pausa(1500);
+    MostraRecusa(r.Recusa);
     return;
   }
   grid->SelecionaUltima();

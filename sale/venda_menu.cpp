@@ -309,8 +309,7 @@ void TfrmVenda::ed_numero_cupomKeyPress(int key) {
     FocoCodigo();
     try {
       if (!reimprime_cupom_fechado(numero)) {
-        Imprime_display("CUPOM " + numero + " NÃO PODE SER REIMPRESSO!", clRed);
-        Pausa(1500);
+        MostraRecusa("CUPOM " + numero + " NÃO PODE SER REIMPRESSO!");
       }
     } catch (const std::exception& e) {
       LogPDV("Reimpressão do cupom " + numero + ": " + e.what());

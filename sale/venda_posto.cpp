@@ -35,9 +35,7 @@ void Devolve(TfrmVenda& v, int64_t registro) {
   try {
     ForaDaTela([registro](const TTrabalhoDoPasso& passo) { DevolveAbastecimento(passo, registro); });
   } catch (const EPostoSemResposta&) {
-    v.Imprime_display("O ABASTECIMENTO " + IntToStr(registro) + " FICOU COBRADO: A BASE DO POSTO NÃO RESPONDEU!",
-                      clRed);
-    Pausa(2000);
+    v.MostraRecusa("O ABASTECIMENTO " + IntToStr(registro) + " FICOU COBRADO: A BASE DO POSTO NÃO RESPONDEU!");
   }
 }
 
@@ -112,8 +110,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   Imprime_display("Iniciando impressão do Abastecimento!", clWhite);
   auto recusa = [&](const std::string& mensagem) {
     LogPDV("Abastecimento " + IntToStr(a->Registro) + " não vendido: " + mensagem);
-    Imprime_display(mensagem, clRed);
-    Pausa(1500);
+    MostraRecusa(mensagem);
     PN_POSTO->show();
     PN_POSTO->FocaPendentes();
   };
@@ -171,8 +168,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
                            })) {
       Venda.Origem = TOrigemVenda();
       GravaOrigem(pdv, Venda.Origem);
-      Imprime_display("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!", clRed);
-      Pausa(1500);
+      MostraRecusa("O ABASTECIMENTO " + IntToStr(item.Registro) + " JÁ FOI COBRADO EM OUTRO CAIXA!");
       return arRecusado;
     }
   } catch (const EPassoIncerto& e) {
@@ -190,15 +186,12 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
     }
     RegistraNoLog("Abastecimento " + IntToStr(item.Registro) + " não cobrado: " + e.what());
     Venda.Origem = TOrigemVenda();
-    Imprime_display(AnsiUpperCase(FalhaDoBancoDoCaixa(e.what())) + " TENTE OUTRA VEZ.", clRed);
-    Pausa(1500);
+    MostraRecusa(AnsiUpperCase(FalhaDoBancoDoCaixa(e.what())) + " TENTE OUTRA VEZ.");
     return arRecusado;
   } catch (const EPostoSemResposta& e) {
     Venda.Origem = TOrigemVenda();
     GravaOrigem(pdv, Venda.Origem);
-    Imprime_display(AnsiUpperCase(MotivoPosto(e, "o abastecimento " + IntToStr(item.Registro))) + "! TENTE OUTRA VEZ.",
-                    clRed);
-    Pausa(1500);
+    MostraRecusa(AnsiUpperCase(MotivoPosto(e, "o abastecimento " + IntToStr(item.Registro))) + "! TENTE OUTRA VEZ.");
     return arPostoSemResposta;
   }
   const std::vector<TItemRecusado> recusados =
@@ -217,8 +210,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
     return arRegistrado;
   }
   // Refused: the dispensing is pending again.
-  Imprime_display(recusados[0].Motivo, clRed);
-  Pausa(1500);
+  MostraRecusa(recusados[0].Motivo);
   Devolve(*this, item.Registro);
   Venda.Origem = TOrigemVenda();
   GravaOrigem(pdv, Venda.Origem);

@@ -256,11 +256,9 @@ void TfrmVenda::TrocaDaVenda(const std::string& numero) {
   const bool porNFCe = ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante;
   const std::optional<TVendaTroca> venda = VendaParaTroca(frmmodulo->Conexao_pdv, numero, porNFCe);
   if (!venda) {
-    Imprime_display("CUPOM NÃO ENCONTRADO!", clRed);
-    Pausa(1500);
+    MostraRecusa("CUPOM NÃO ENCONTRADO!");
   } else if (venda->Cancelada) {
-    Imprime_display("CUPOM CANCELADO NÃO PODE SER TROCADO!", clRed);
-    Pausa(1500);
+    MostraRecusa("CUPOM CANCELADO NÃO PODE SER TROCADO!");
   } else {
     pn_numero_cupom->hide();
     BlockInput(false);
@@ -319,8 +317,7 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   }
   const std::optional<TVoucherTroca> voucher = VoucherAberto(frmmodulo->Conexao_pdv, digitado);
   if (!voucher) {
-    Imprime_display("Voucher não encontrado ou já resgatado.", clRed);
-    Pausa(1500);
+    MostraRecusa("Voucher não encontrado ou já resgatado.");
     FocoCodigo();
     return;
   }
@@ -329,9 +326,8 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   const std::vector<std::string>& formas = Venda.Pagamento.Regras.Formas.Nomes;
   const auto troca = std::find_if(formas.begin(), formas.end(), FormaTroca);
   if (troca == formas.end()) {
-    Imprime_display("Forma de pagamento TROCA não encontrada.", clRed);
-    Pausa(2000);
     bt_cancelar_fechamentoClick();
+    MostraRecusa("Forma de pagamento TROCA não encontrada.");
     return;
   }
   // The voucher pays the sale as form 1, taken for this sale from now on
@@ -351,9 +347,8 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   if (!tomado) {
     // Taken by another sale since it was read.
     Venda.Pagamento.Voucher = {};
-    Imprime_display("Voucher não encontrado ou já resgatado.", clRed);
-    Pausa(1500);
     bt_cancelar_fechamentoClick();
+    MostraRecusa("Voucher não encontrado ou já resgatado.");
     return;
   }
   // Leaving the discount field works the sale's figures out before.

@@ -145,9 +145,13 @@ TEST_F(ProdutosTest, QuantidadesNegativasEAltas) {
   EXPECT_EQ(Mensagem(*venda), "QUANTIDADE NÃO PODE SER NEGATIVA!");
   EXPECT_FALSE(venda->Venda.Aberta);
   EXPECT_TRUE(venda->ed_barra->hasFocus());
+  // The refusal stays until the cashier's next key, and goes with it.
+  Processa();
+  EXPECT_EQ(Mensagem(*venda), "QUANTIDADE NÃO PODE SER NEGATIVA!");
 
   venda->ed_barra->selectAll();
   Digita(venda->ed_barra, "99999X789700");
+  EXPECT_NE(Mensagem(*venda), "QUANTIDADE NÃO PODE SER NEGATIVA!");
   Enter(venda->ed_barra);
   EXPECT_TRUE(caixa.Mostrou("Quantidade de 99.999,000 em um só item.\rConfirma a quantidade?"));
   EXPECT_EQ(Mensagem(*venda), "QUANTIDADE NÃO CONFIRMADA!");

@@ -488,6 +488,9 @@ TEST_F(Troca, SemFormaTrocaOPainelFecha) {
   Registra(v, {"6"});
   Voucher(v, UltimoVoucher());
   EXPECT_TRUE(Exibiu("Forma de pagamento TROCA não encontrada."));
+  // The refusal stays on the line until the cashier's next key.
+  EXPECT_EQ(Mensagem(v), "Forma de pagamento TROCA não encontrada.");
+  Tecla(v.ed_barra, Qt::Key_Shift);
   EXPECT_EQ(Mensagem(v), "INFORME O PRODUTO...");
   EXPECT_FALSE(v.pn_fechamento->isVisible());
   EXPECT_TRUE(v.Venda.Pagamento.Voucher.Ident.empty());

@@ -112,6 +112,8 @@ TEST_F(VendaTest, CenarioDoPrimeiroItemAoPainelDePagamento) {
   Enter(v.ed_cancelar_item);
   EXPECT_EQ(Mensagem(v), "ITEM JÁ CANCELADO!");
   EXPECT_TRUE(v.ed_cancelar_item->isVisible());
+  Processa();
+  EXPECT_EQ(Mensagem(v), "ITEM JÁ CANCELADO!");
   v.ed_cancelar_item->selectAll();
   Digita(v.ed_cancelar_item, "9");
   Enter(v.ed_cancelar_item);
