@@ -29,6 +29,23 @@ bool Prende(int fd) {
   return ::fcntl(fd, F_OFD_SETLK, &trava) == 0;
 }
 
+// The file held is still the one of that name: its holder may have deleted
+// it, or moved it out of the spool, and let it go between the listing of the
+// folder and the lock.
+bool AindaNaPasta(int fd, const std::string& caminho) {
+  struct stat aberto {}, nome {};
+  return ::fstat(fd, &aberto) == 0 && aberto.st_nlink > 0 && ::stat(caminho.c_str(), &nome) == 0 &&
+         nome.st_dev == aberto.st_dev && nome.st_ino == aberto.st_ino;
+}
+
+// `de` named `para`, unless a file has that name already; a filesystem
+// that cannot tell (some network shares) gets a plain rename: the name is
+// unique by itself (NomeUnico).
+bool Renomeia(const std::string& de, const std::string& para) {
+  if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return true;
+  return errno == EINVAL && ::rename(de.c_str(), para.c_str()) == 0;
+}
+
 [[noreturn]] void Falha(const std::string& arquivo, int erro) {
   throw EInOutError("Erro de E/S no arquivo " + arquivo + ": " + std::strerror(erro));
 }
@@ -99,10 +116,18 @@ std::unique_ptr<TArquivoPendente> TArquivoPendente::Novo(const std::string& exte
   std::error_code erro;
   fs::create_directories(pasta, erro);
   if (erro) throw EInOutError("Erro de E/S na pasta " + pasta + ": " + erro.message());
+  // Made under a name no start takes over, and given its own once held: a
+  // start that looks at the folder meanwhile never finds it free.
   const std::string caminho = pasta + NomeUnico() + extensao;
-  const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) Falha(caminho, errno);
-  Prende(fd);
+  const std::string feito = caminho + "~";
+  const int fd = ::open(feito.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) Falha(feito, errno);
+  if (!Prende(fd) || !Renomeia(feito, caminho)) {
+    const int erro = errno;
+    ::close(fd);
+    ::unlink(feito.c_str());
+    Falha(caminho, erro);
+  }
   PastaMudou();
   return std::unique_ptr<TArquivoPendente>(new TArquivoPendente(fd, caminho));
 }
@@ -118,7 +143,7 @@ std::vector<std::unique_ptr<TArquivoPendente>> TArquivoPendente::Abandonados(con
   for (const std::string& caminho : caminhos) {
     const int fd = ::open(caminho.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) continue;
-    if (!Prende(fd)) {
+    if (!Prende(fd) || !AindaNaPasta(fd, caminho)) {
       ::close(fd);
       continue;
     }

@@ -6,9 +6,10 @@
 // stage is written once the spool is synced (SincronizaImpressaoPendente).
 //
 // The program that keeps a file holds it with a lock that ends with the
-// program, so that another instance of the till, running on the same
-// folder, never takes it; a program that starts takes over the files no
-// running one holds. A job whose answer was lost is asked of the queue by
+// program, from the moment the file has its name, so that another instance
+// of the till, running on the same folder, never takes it; a program that
+// starts takes over the files no running one holds (not one deleted or set
+// aside by its holder meanwhile). A job whose answer was lost is asked of the queue by
 // its title before it is sent again (TVexoDevice::TrabalhosRecebidos).
 #pragma once
 

@@ -36,6 +36,8 @@ PACKAGES=(
   # an X server and window manager of the tests' own (window activation),
   # and the keys typed there as a cashier or a scanner types them
   xvfb openbox xdotool
+  # the other cores kept busy while tests run on two (scripts/sob-carga)
+  stress-ng
   locales tzdata
 )
 

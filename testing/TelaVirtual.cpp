@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -204,6 +205,11 @@ uint32_t TelaVirtual::Ativa() const { return Conexao().Foco(); }
 uint32_t TelaVirtual::NoTopo() const {
   const std::vector<uint32_t> pilha = Conexao().Pilha();
   return pilha.empty() ? 0 : pilha.back();
+}
+
+bool TelaVirtual::NaPilha(uint32_t janela) const {
+  const std::vector<uint32_t> pilha = Conexao().Pilha();
+  return std::find(pilha.begin(), pilha.end(), janela) != pilha.end();
 }
 
 bool TelaVirtual::EsperaNaFrente(const std::string& titulo) const {

@@ -46,6 +46,10 @@ public:
   uint32_t Ativa() const;
   // The top-level window above all others.
   uint32_t NoTopo() const;
+  // Whether that window is among the top-level ones: with a manager, those
+  // it manages, where a window that is gone stays until the manager has
+  // dealt with its end (what is on top is only known then).
+  bool NaPilha(uint32_t janela) const;
 
   // Waits up to 10 s for the window of that title to be active and on top.
   bool EsperaNaFrente(const std::string& titulo) const;

@@ -891,10 +891,14 @@ TEST_F(ModuloExterno_, JanelaDoModuloTrazidaAFrente) {
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("2"), Resposta(7, "ERRO", "'abc' não é um número inteiro"));
   // The manager deals with what the till asked of it before it shows a
-  // window opened after that in front; once that one is gone, the window
-  // under it is the one that was on top before it came.
-  ::kill(tela.AbreJanela("Quinto programa"), SIGKILL);
-  fake::EsperaAte([&] { return tela.Janela("Quinto programa") == 0; }, "a janela \"Quinto programa\" fechada");
+  // window opened after that in front; once that one is gone, and the
+  // manager has dealt with its end, the window under it is the one that was
+  // on top before it came.
+  const pid_t quinto = tela.AbreJanela("Quinto programa");
+  const uint32_t janela = tela.Janela("Quinto programa");
+  ::kill(quinto, SIGKILL);
+  fake::EsperaAte([&] { return !tela.NaPilha(janela); },
+                  "a janela \"Quinto programa\" fechada e tirada da pilha pelo gerenciador");
   EXPECT_EQ(tela.NoTopo(), tela.Janela("Quarto programa"));
   EXPECT_EQ(Log().find("Janela do módulo não trazida à frente"), std::string::npos) << Log();
 }

@@ -147,6 +147,7 @@ protected:
   void ComPressa() { Limita(1); }
   // The till's steps on both databases bounded by `segundos`.
   void Limita(int segundos) {
+    limite = segundos;
     TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
     cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(segundos));
     frmmodulo->ConectaRetaguarda();
@@ -203,17 +204,22 @@ protected:
            caixa.Mostrou(texto);
   }
   // The step that takes the document, timed: the import, or for a table the
-  // confirmation of the sale it was imported into.
+  // confirmation of the sale it was imported into (the import before it
+  // made without haste: only the confirmation meets the stop or the cut).
   double Toma() {
     if (TomadaNaConfirmacao(Tipo())) {
+      const int comPressa = limite;
+      SemPressa();
       Importa(caixa, *v, Tipo());
       EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
+      Limita(comPressa);
       return Segundos([&] { ConfirmaImportada(*v); });
     }
     return Segundos([&] { Importa(caixa, *v, Tipo()); });
   }
 
   static constexpr int TEMPO_FOLGADO = 30;
+  int limite = 1;  // the till's steps' bound now, in seconds
   TLojaImportacao loja{Firebird()};
   TCaixa caixa;
   TfrmVenda* v = nullptr;
