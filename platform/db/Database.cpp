@@ -450,10 +450,14 @@ void TConnection::StartTransaction(const std::string& xid) {
   try {
     // Firebird shows no other session's work: the name goes into the
     // transaction's own context, where another session finds it
-    // (UnpreparedPastLimit).
+    // (UnpreparedPastLimit), with this client's limit, which another
+    // session judges it by whatever its own.
     if (Dialect() == TSqlDialect::sdFirebird) {
-      TQuery nome(this, "select rdb$set_context('USER_TRANSACTION', 'QUORSYS_XID', :xid) from rdb$database");
+      TQuery nome(this,
+                  "select rdb$set_context('USER_TRANSACTION', 'QUORSYS_XID', :xid),"
+                  " rdb$set_context('USER_TRANSACTION', 'QUORSYS_LIMITE', :limite) from rdb$database");
       nome.ParamByName("xid").SetString(xid);
+      nome.ParamByName("limite").SetString(IntToStr(int64_t{NamedLimit()} * 1000));
       nome.Open();
     }
     TQuery q(this, "insert into quorsys_transacoes (xid, momento) values (:xid, current_timestamp)");
@@ -612,16 +616,26 @@ bool TConnection::IsPrepared(const std::string& xid) {
   return std::find(prepared.begin(), prepared.end(), xid) != prepared.end();
 }
 
+namespace {
+
+// A Firebird transaction `t`'s limit in milliseconds, as its client noted
+// it (none of a client that had none); the observer's (`:limite`) for a
+// transaction that noted none.
+const std::string kLimiteFirebird =
+    "coalesce((select cast(l.mon$variable_value as bigint) from mon$context_variables l"
+    " where l.mon$transaction_id = t.mon$transaction_id and l.mon$variable_name = 'QUORSYS_LIMITE'), :limite)";
+
+}  // namespace
+
 bool TConnection::PreparedPastLimit(const std::string& xid) {
   CheckXid(xid);
-  if (Dialect() != TSqlDialect::sdFirebird || NamedLimit() == 0) return false;
+  if (Dialect() != TSqlDialect::sdFirebird) return false;
   const int64_t id = FirebirdLimbo(*this, xid);
   if (id == 0) return false;
   // Listed for as long as its session lives, with the moment it started,
   // both by the server's clock.
-  TQuery q(this,
-           "select count(*) from mon$transactions where mon$transaction_id = :id"
-           " and datediff(millisecond from mon$timestamp to current_timestamp) > :limite");
+  TQuery q(this, "select count(*) from mon$transactions t where t.mon$transaction_id = :id and " + kLimiteFirebird +
+                     " > 0 and datediff(millisecond from t.mon$timestamp to current_timestamp) > " + kLimiteFirebird);
   q.ParamByName("id").SetInteger(id);
   q.ParamByName("limite").SetInteger(int64_t{NamedLimit()} * 1000);
   q.Open();
@@ -630,14 +644,15 @@ bool TConnection::PreparedPastLimit(const std::string& xid) {
 
 std::vector<std::pair<int64_t, std::string>> TConnection::UnpreparedPastLimit() {
   std::vector<std::pair<int64_t, std::string>> found;
-  if (Dialect() != TSqlDialect::sdFirebird || NamedLimit() == 0) return found;
+  if (Dialect() != TSqlDialect::sdFirebird) return found;
   // Its name is a variable of its transaction, whose session and start the
   // server lists for as long as it runs, by the server's clock.
   TQuery q(this,
            "select t.mon$attachment_id, v.mon$variable_value from mon$context_variables v"
            " join mon$transactions t on t.mon$transaction_id = v.mon$transaction_id"
-           " where v.mon$variable_name = 'QUORSYS_XID' and t.mon$attachment_id <> current_connection"
-           " and datediff(millisecond from t.mon$timestamp to current_timestamp) > :limite");
+           " where v.mon$variable_name = 'QUORSYS_XID' and t.mon$attachment_id <> current_connection and " +
+               kLimiteFirebird + " > 0 and datediff(millisecond from t.mon$timestamp to current_timestamp) > " +
+               kLimiteFirebird);
   q.ParamByName("limite").SetInteger(int64_t{NamedLimit()} * 1000);
   for (q.Open(); !q.Eof(); q.Next()) found.emplace_back(q.Fields(0).AsInteger(), q.Fields(1).AsString());
   if (found.empty()) return found;

@@ -174,17 +174,18 @@ public:
   // Whether the server holds a prepared transaction of that name.
   bool IsPrepared(const std::string& xid);
   // Whether the prepared transaction `xid`, the session that runs it still
-  // there, has lived past the limit of a named transaction (twice this
-  // connection's AnswerTimeout since it started; none without one) on a
-  // server that lets another session end it meanwhile (Firebird). Never on
+  // there, has lived past the limit of a named transaction (twice its own
+  // client's AnswerTimeout since it started, as it noted it; none without
+  // one; this connection's for a transaction that noted none) on a server
+  // that lets another session end it meanwhile (Firebird). Never on
   // MariaDB, which ends that session itself once it is idle that long.
   bool PreparedPastLimit(const std::string& xid);
   // The named transactions not prepared, of sessions other than this one,
-  // that have lived past the limit of a named transaction (twice this
-  // connection's AnswerTimeout since they started, by the server's clock;
-  // none without one) on a server that keeps the session of a client gone
-  // silent (Firebird): each one's session and name. None on MariaDB, which
-  // ends such a session itself once its client is silent that long.
+  // that have lived past the limit of a named transaction (as for
+  // PreparedPastLimit, by the server's clock) on a server that keeps the
+  // session of a client gone silent (Firebird): each one's session and
+  // name. None on MariaDB, which ends such a session itself once its
+  // client is silent that long.
   std::vector<std::pair<int64_t, std::string>> UnpreparedPastLimit();
   // The names of every transaction the server holds prepared.
   std::vector<std::string> PreparedTransactions();
@@ -228,8 +229,8 @@ private:
   // Whether this database has quorsys_transacoes; made when it has not.
   bool HasLedger();
   void MakeLedger();
-  // The seconds a named transaction may live with its client silent: twice
-  // the answer's time (0: no limit).
+  // The seconds a named transaction of this client may live with it
+  // silent: twice the answer's time (0: no limit).
   int NamedLimit() const { return std::max(FParams.AnswerTimeout, 0) * 2; }
   // MariaDB's idle limit of the session shortened while a named transaction
   // is under way, and put back.

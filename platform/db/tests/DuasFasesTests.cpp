@@ -12,6 +12,8 @@
 // committed from another connection within a bounded time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <unistd.h>
 
@@ -211,13 +213,14 @@ class DuasFasesFirebird : public DuasFases {};
 // A client gone with its route once it prepared (the proxy stopped, the
 // server never told): Firebird keeps its session, and its tag, for as long
 // as its system's keepalive takes, but the transaction is past its limit
-// (for a client whose answer's time is a second, two seconds after it
-// started; a client that gives the server longer sees it within its limit)
-// and is then committed from another connection, its change made once. The
-// client, its way back, commits it too: the server answers that it did,
-// and the client goes on.
+// (its client's answer's time is a second: two seconds after it started,
+// never before, whatever the limit of the session that looks: one that
+// gives the server longer sees it then too) and is then committed from
+// another connection, its change made once. The client, its way back,
+// commits it too: the server answers that it did, and the client goes on.
 TEST_P(DuasFasesFirebird, AClientGoneWithItsRouteLeavesWhatItPreparedPastItsLimitWithinTheBound) {
   conn.TagSession("qs001-0123456789abcdef");
+  const auto inicio = std::chrono::steady_clock::now();
   MudaNaTransacao(conn, "qs-rota-1", "b");
   conn.Prepare();
   Proxy().Para();
@@ -225,13 +228,14 @@ TEST_P(DuasFasesFirebird, AClientGoneWithItsRouteLeavesWhatItPreparedPastItsLimi
   paciente.AnswerTimeout = 600;
   TConnection longe;
   longe.Open(paciente);
-  EXPECT_FALSE(longe.PreparedPastLimit("qs-rota-1"));
+  fake::EsperaAte([&] { return longe.PreparedPastLimit("qs-rota-1"); },
+                  "a transação qs-rota-1 passada do limite do seu cliente, vista de uma sessão de limite maior");
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2 * parametros.AnswerTimeout));
   TConnectionParams rapido = direta.Params();
   rapido.AnswerTimeout = 1;
   TConnection outra;
   outra.Open(rapido);
-  fake::EsperaAte([&] { return outra.PreparedPastLimit("qs-rota-1"); },
-                  "a transação qs-rota-1 passada do seu limite, vista de outra sessão");
+  EXPECT_TRUE(outra.PreparedPastLimit("qs-rota-1"));
   EXPECT_EQ(outra.TaggedSession("qs001-0123456789abcdef"), conn.SessionId());
   EXPECT_TRUE(outra.IsPrepared("qs-rota-1"));
   outra.CommitPrepared("qs-rota-1");
@@ -253,13 +257,15 @@ TEST_P(DuasFasesFirebird, AClientGoneWithItsRouteLeavesWhatItPreparedPastItsLimi
 // stopped by SIGSTOP, or a power cut): within the bound its row is free and
 // nothing of it was made. MariaDB ends its session itself once it has been
 // silent for twice the answer's time. Firebird keeps the session, but shows
-// the transaction past its limit to a client whose answer's time is a
-// second (not to one that gives the server longer), which ends the session
-// (the server shows it holds the client's tag): the server rolls it back.
+// the transaction past its client's limit (twice its answer's time, a
+// second: never before, whatever the limit of the session that looks) to
+// another client, which ends the session (the server shows it holds the
+// client's tag): the server rolls it back.
 // The client, its way back, has its commit refused or unanswered, and the
 // server says the name was not committed.
 TEST_P(DuasFases, ASilentClientsTransactionHoldsItsRowNoLongerThanTheBound) {
   conn.TagSession("qs001-0123456789abcdef");
+  const auto inicio = std::chrono::steady_clock::now();
   MudaNaTransacao(conn, "qs-calado-1", "b");
   const int64_t sessao = conn.SessionId();
   Proxy().Para();
@@ -268,17 +274,18 @@ TEST_P(DuasFases, ASilentClientsTransactionHoldsItsRowNoLongerThanTheBound) {
     paciente.AnswerTimeout = 600;
     TConnection longe;
     longe.Open(paciente);
-    EXPECT_TRUE(longe.UnpreparedPastLimit().empty());
     TConnectionParams rapido = direta.Params();
     rapido.AnswerTimeout = 1;
     TConnection outra;
     outra.Open(rapido);
     std::vector<std::pair<int64_t, std::string>> passadas;
     for (int i = 0; i < 1200 && passadas.empty(); ++i) {
-      passadas = outra.UnpreparedPastLimit();
+      passadas = longe.UnpreparedPastLimit();
       if (passadas.empty()) usleep(50000);
     }
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2 * parametros.AnswerTimeout));
     ASSERT_EQ(passadas, (std::vector<std::pair<int64_t, std::string>>{{sessao, "qs-calado-1"}}));
+    EXPECT_EQ(outra.UnpreparedPastLimit(), passadas);
     EXPECT_FALSE(outra.IsPrepared("qs-calado-1"));
     EXPECT_EQ(outra.TaggedSession("qs001-0123456789abcdef"), sessao);
     outra.EndSession(sessao);
