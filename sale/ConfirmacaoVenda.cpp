@@ -36,7 +36,6 @@ void DesfazCartoesPendentes() {
 // ============================================================ CONFIRMAR
 
 TDesfechoConfirmacao TConfirmacaoVenda::Confirma() {
-  FVenda.bFinalizado = false;
   FDesfecho = TDesfechoConfirmacao::NaoGravada;
   try {
     Etapas();
@@ -463,7 +462,6 @@ TDesfechoConfirmacao TConfirmacaoVenda::ConcluiVendaRecuperada() {
     }
     if (!DocumentoImpresso()) return TDesfechoConfirmacao::NaoGravada;
   }
-  FVenda.bFinalizado = false;
   Conclui();
   return FDesfecho;
 }

@@ -12,6 +12,7 @@
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/PassosDaVenda.h"
 #include "sale/RecuperacaoVenda.h"
 #include "sale/TotaisVenda.h"
 #include "sale/UFuncoes.h"
@@ -20,6 +21,16 @@ namespace {
 
 // A money value right-aligned to `n` characters.
 std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
+
+// A step of the closing on paper: noted with the receipt's printout (the
+// receipt of a till stopped after it goes on from there), then with the
+// sale's recovery row.
+void NoPapel(const TVendaAberta& venda, bool& feito, const std::string& passo) {
+  feito = true;
+  Imp_Marca(passo);
+  PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
+  MarcaNoPapel(frmmodulo->Conexao_pdv, passo);
+}
 
 // After a printer's failure: whether to try again.
 bool TentaOutraVez(const std::string& texto) {
@@ -93,13 +104,15 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
 
   // 1. Totals.
   if (!venda.bTotalizado) {
+    // The receipt up to here is the items': a stop within the block prints
+    // it again from its start.
+    Imp_Marca("ITENS");
     const std::string resposta =
         Imp_Inicia_Fechamento(porta, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
-    venda.bTotalizado = true;
-    MarcaNoPapel(frmmodulo->Conexao_pdv, "TOTALIZADO");
+    NoPapel(venda, venda.bTotalizado, "TOTALIZADO");
     if (mostra.Totalizado) mostra.Totalizado();
     tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
     linha(regua);
@@ -129,8 +142,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       const std::string resposta = Imp_Forma_Pgto(porta, nome, valor);
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
-        *pagos[f - 1] = true;
-        MarcaNoPapel(frmmodulo->Conexao_pdv, "PAGO" + IntToStr(f));
+        NoPapel(venda, *pagos[f - 1], "PAGO" + IntToStr(f));
         Application::ProcessMessages();
         break;
       }
@@ -146,20 +158,23 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     Application::ProcessMessages();
   }
 
-  // 4. The footer.
+  // 4. The footer, which ends the receipt: once (a sale finished again,
+  // after a stop or a record that failed, has it on paper already).
   const std::vector<std::string> rodape = RodapeDoFechamento(venda);
   std::string mensagem;
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
-  for (;;) {
+  while (!venda.bFinalizado) {
     const std::string resposta =
         Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, troco, crediario > Currency());
     if (resposta == "OK") {
-      venda.bFinalizado = true;
-      MarcaNoPapel(frmmodulo->Conexao_pdv, "FINALIZADO");
+      NoPapel(venda, venda.bFinalizado, "FINALIZADO");
       break;
     }
     if (!TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);
   }
+  // Ended once its end is noted: a receipt a stopped till left at its end
+  // (whose footer is not printed again) ends here too.
+  Imp_Fecha_Cupom(porta);
 
   // 5. The footer's lines on the screen's copy, as printed.
   for (const std::string& l : rodape)

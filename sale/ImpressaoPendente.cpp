@@ -189,11 +189,19 @@ void TArquivoPendente::Escreve(size_t posicao, const std::string& bytes) {
     if (n <= 0) Falha(FCaminho, n < 0 ? errno : ENOSPC);
     feito += static_cast<size_t>(n);
   }
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
+  FSujo = true;
 }
 
 void TArquivoPendente::Regrava(const std::string& conteudo) {
-  if (::ftruncate(FFd, 0) != 0) Falha(FCaminho, errno);
+  Corta(0);
   Acrescenta(conteudo);
+}
+
+void TArquivoPendente::Corta(size_t tamanho) {
+  if (::ftruncate(FFd, static_cast<off_t>(tamanho)) != 0) Falha(FCaminho, errno);
+  const std::lock_guard<std::mutex> trava(Registro().Trava);
+  FSujo = true;
 }
 
 std::string TArquivoPendente::Conteudo() const {

@@ -36,6 +36,8 @@ public:
   // Raise EInOutError with the cause when the disk does not take them.
   void Acrescenta(const std::string& bytes);
   void Regrava(const std::string& conteudo);
+  // Its bytes from `tamanho` on dropped.
+  void Corta(size_t tamanho);
   // Bytes written over the file's own at `posicao`, from any thread (what
   // another appends meanwhile is not touched).
   void Escreve(size_t posicao, const std::string& bytes);

@@ -18,6 +18,11 @@ inline const char* const PASSO_DOCUMENTO_EMITIDO = "documento_emitido";
 inline const char* const PASSO_DOCUMENTO_IMPRESSO = "documento_impresso";
 inline const char* const PASSO_REGISTROS_GRAVADOS = "registros_gravados";
 inline const char* const PASSO_CARTOES_CONFIRMADOS = "cartoes_confirmados";
+// Within the closing printout, between the document printed and the
+// records: a step of it on paper (TOTALIZADO, PAGO1..PAGO3, FINALIZADO)
+// noted with the receipt's printout and not yet with the recovery row, told
+// as this prefix and the step's name.
+inline const char* const PASSO_NO_PAPEL = "papel_";
 // Once the screen is free: the document's copies taken by the print queue,
 // before the till's print spool lets go of them.
 inline const char* const PASSO_COPIAS_IMPRESSAS = "copias_impressas";

@@ -26,17 +26,30 @@ void AbreRecuperacao(TConnection& c, const TVendaAberta& venda) {
   temp.ExecSQL();
 }
 
+namespace {
+
+// The closing's steps, in their order on paper.
+const char* const kPassosNoPapel[][2] = {{"TOTALIZADO", "update cupom_temp set totalizado = 1"},
+                                         {"PAGO1", "update cupom_temp set PAGO1 = 1"},
+                                         {"PAGO2", "update cupom_temp set PAGO2 = 1"},
+                                         {"PAGO3", "update cupom_temp set PAGO3 = 1"},
+                                         {"FINALIZADO", "update cupom_temp set FINALIZADO = 1"}};
+
+}  // namespace
+
 void MarcaNoPapel(TConnection& c, const std::string& marca) {
-  static const char* const passos[][2] = {{"TOTALIZADO", "update cupom_temp set totalizado = 1"},
-                                          {"PAGO1", "update cupom_temp set PAGO1 = 1"},
-                                          {"PAGO2", "update cupom_temp set PAGO2 = 1"},
-                                          {"PAGO3", "update cupom_temp set PAGO3 = 1"},
-                                          {"FINALIZADO", "update cupom_temp set FINALIZADO = 1"}};
-  for (const auto& [nome, sql] : passos)
+  for (const auto& [nome, sql] : kPassosNoPapel)
     if (marca == nome) {
       TQuery q(&c, sql);
       q.ExecSQL();
     }
+}
+
+void MarcaNoPapelAte(TConnection& c, const std::string& marca) {
+  const auto ate = std::find_if(std::begin(kPassosNoPapel), std::end(kPassosNoPapel),
+                                [&marca](const auto& passo) { return marca == passo[0]; });
+  if (ate == std::end(kPassosNoPapel)) return;
+  for (auto passo = std::begin(kPassosNoPapel); passo <= ate; ++passo) MarcaNoPapel(c, (*passo)[0]);
 }
 
 void ApagaRecuperacao(TConnection& c) {

@@ -17,6 +17,9 @@ void AbreRecuperacao(TConnection& c, const TVendaAberta& venda);
 // A step of the closing on paper (TOTALIZADO, PAGO1..PAGO3, FINALIZADO)
 // marked; any other name marks nothing.
 void MarcaNoPapel(TConnection& c, const std::string& marca);
+// That step and every one before it marked (a receipt's printout a
+// stopped till left had reached it); any other name marks nothing.
+void MarcaNoPapelAte(TConnection& c, const std::string& marca);
 // The recovery rows of the sale and its lines cleared.
 void ApagaRecuperacao(TConnection& c);
 

@@ -45,9 +45,12 @@ void InicializaVariaveis() {
   if (!Imp) Imp = new TImpressao;
 }
 
+std::string ReciboDaVenda(const std::string& numero) { return "venda " + Zerar(numero, 6); }
+
 std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& numero, const std::string& CPF,
                            const std::string& Nome, const std::string& Endereco, bool pbImprimirNoCabecalho) {
   if (!Prepara(sPorta)) return "OK";
+  Imp->Identifica(ReciboDaVenda(numero));
   TQuery& q = frmmodulo->query;
   q.SetSQL("select FANTASIA, ENDERECO, CIDADE, CEP, TELEFONE from EMITENTE where COD_EMP = 1");
   q.Open();
@@ -134,8 +137,17 @@ std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string&
   }
   Imp->Imprime("QuorSys", {t17cpi, Direita});
   for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime("", {});
+  return "OK";
+}
+
+std::string Imp_Fecha_Cupom(const std::string& sPorta) {
+  if (!Prepara(sPorta)) return "OK";
   Imp->Conclui();
   return "OK";
+}
+
+void Imp_Marca(const std::string& passo) {
+  if (Imp && TipoImpressora == NaoFiscal) Imp->Marca(passo);
 }
 
 std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto) {

@@ -15,7 +15,7 @@
 // of a printout closed inside CONFIRMAR (the credit-sale voucher), which
 // goes behind the receipt. The end of a management report, whose answer its
 // caller records, waits for the printer with the screen live and raises
-// (Imp->Aguarda). The receipt's end, the
+// (Imp->Aguarda). The receipt's end (Imp_Fecha_Cupom), the
 // cancellation and the end of a management report end a printout: on a
 // print queue, that is when its lines go as one job (Imp->Conclui).
 #pragma once
@@ -29,6 +29,9 @@
 inline TImpressao* Imp = nullptr;
 void InicializaVariaveis();
 
+// The owner's name of the receipt of the sale of that number in the print
+// spool (TImpressao::Identifica).
+std::string ReciboDaVenda(const std::string& numero);
 // The receipt's header, numero the sale's.
 std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& numero, const std::string& CPF,
                            const std::string& Nome, const std::string& Endereco, bool pbImprimirNoCabecalho);
@@ -44,10 +47,16 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta);
 std::string Imp_Inicia_Fechamento(const std::string& sPorta, Currency subtotal, Currency desconto, Currency acrescimo,
                                   Currency total);
 std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, Currency valor);
-// The end of the receipt: what was paid, the change, the message, and a
-// line for the customer's signature when store credit pays part of it.
+// The end of the receipt: what was paid, the change, the message, a line
+// for the customer's signature when store credit pays part of it, and the
+// paper's feed.
 std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, Currency ValorPago,
                                    Currency Troco, bool assinatura = false);
+// The receipt ended (its printout: Imp->Conclui), once its end is noted
+// with the sale; nothing when no receipt is being printed.
+std::string Imp_Fecha_Cupom(const std::string& sPorta);
+// A step of the receipt's closing reached on paper (TImpressao::Marca).
+void Imp_Marca(const std::string& passo);
 std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Texto);
 std::string Imp_Fecha_Gerencial(const std::string& sPorta);

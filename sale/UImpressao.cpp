@@ -56,13 +56,14 @@ std::string AvisoDeSeparada(const std::string& porta, const std::string& motivo,
          ", para ser impressa ou apagada.";
 }
 
-// A device (a port's character device), not a file (nor a folder, which
-// fails as a file does). A port of /dev/ is a device whatever is there: one
-// unplugged fails as a device does, and no file is ever made in its place.
+// A device (a port's character device, or a FIFO a spooler reads; a link
+// is taken for where it leads), not a file (nor a folder, which fails as a
+// file does). A port of /dev/ is a device whatever is there: one unplugged
+// fails as a device does, and no file is ever made in its place.
 bool Dispositivo(const std::string& arquivo) {
   if (StartsStr("/dev/", arquivo)) return true;
   struct stat st {};
-  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  return !arquivo.empty() && ::stat(arquivo.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
 using TTela = std::shared_ptr<TTelaQueImprime::TDestino>;
@@ -77,27 +78,56 @@ TTela TelaAtual() { return Telas().empty() ? nullptr : Telas().back(); }
 
 // A device's printout in the spool begins with its own line: the device,
 // the port as the settings name it, the serial settings, the pause after a
-// line and, last and of a fixed width, how many of its bytes the printer
-// has (a queue's has the first two only).
+// line, then fields of a fixed width, written over in place: how many of
+// its bytes the printer has, its owner (Identifica), and the last point it
+// reached (Marca) with its content's size there (a queue's has the first
+// two only; one an older till left ends with the bytes printed).
 constexpr size_t kLarguraImpresso = 12;
+constexpr size_t kLarguraDono = 24;
+constexpr size_t kLarguraPonto = 16;
+// The fields of the owner and of the point, from the first fixed one.
+constexpr size_t kCampoDono = kLarguraImpresso + 1;
+constexpr size_t kCampoPonto = kCampoDono + kLarguraDono + 1;
 
-std::string CabecalhoDispositivo(const std::string& destino, const std::string& porta, const std::string& serial,
-                                 int pausa) {
-  return destino + "\t" + porta + "\t" + serial + "\t" + std::to_string(pausa) + "\t" +
-         std::string(kLarguraImpresso, '0') + "\n";
-}
-
-std::string TextoImpresso(size_t bytes) {
-  std::string texto = std::to_string(bytes);
+std::string Numero(size_t valor) {
+  std::string texto = std::to_string(valor);
   return std::string(kLarguraImpresso - std::min(kLarguraImpresso, texto.size()), '0') + texto;
 }
 
-// A device's printout of `tamanho` bytes whose first line's fields say the
-// printer had it all: only its note was left.
-bool ImpressaInteira(const std::vector<std::string>& cabecalho, size_t tamanho) {
-  int64_t impresso = 0;
-  TryStrToInt64(cabecalho[4], impresso);
-  return impresso >= static_cast<int64_t>(tamanho);
+std::string Ajusta(const std::string& texto, size_t largura) {
+  return texto.substr(0, largura) + std::string(largura - std::min(largura, texto.size()), ' ');
+}
+
+std::string TextoImpresso(size_t bytes) { return Numero(bytes); }
+
+std::string TextoPonto(const std::string& ponto, size_t tamanho) {
+  return Ajusta(ponto, kLarguraPonto) + "\t" + Numero(tamanho);
+}
+
+// The first line's fields before the fixed ones.
+std::string InicioDoCabecalho(const std::string& destino, const std::string& porta, const std::string& serial,
+                              int pausa) {
+  return destino + "\t" + porta + "\t" + serial + "\t" + std::to_string(pausa) + "\t";
+}
+
+std::string CabecalhoDispositivo(const std::string& inicio, const std::string& dono) {
+  return inicio + TextoImpresso(0) + "\t" + Ajusta(dono, kLarguraDono) + "\t" + TextoPonto("", 0) + "\n";
+}
+
+// A printout's lines from `de` hold no text: only what feeds the paper
+// (blank lines, form feeds) and the printer's font bytes.
+bool SoAvanco(const std::string& bytes, size_t de) {
+  for (size_t i = de; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1B) {
+      // An escape takes the byte after it; justification one more.
+      if (i + 1 < bytes.size() && bytes[i + 1] == 'a') ++i;
+      ++i;
+      continue;
+    }
+    if (c > ' ') return false;
+  }
+  return true;
 }
 
 // The first line's fields.
@@ -119,11 +149,49 @@ std::vector<std::string> Campos(const std::string& cabecalho) {
 struct TImpressao::TNoDispositivo {
   std::shared_ptr<TArquivoPendente> Arquivo;
   std::string Destino;
+  std::string Dono;
   size_t Conteudo = 0;  // the first line's size
+  size_t Campos = 0;    // where its fixed fields begin
+  bool TemPonto = false;  // an older till's has no owner nor point
   size_t Tamanho = 0;
   bool Falhou = false;
   // How much of it the printer has, noted in its first line.
-  void Anota(size_t impresso) { Arquivo->Escreve(Conteudo - 1 - kLarguraImpresso, TextoImpresso(impresso)); }
+  void Anota(size_t impresso) { Arquivo->Escreve(Campos, TextoImpresso(impresso)); }
+};
+
+// A device's printout a stopped till left: its file, its first line's
+// fields and where they are, its content, and whether it had ended.
+struct TImpressao::TDeixada {
+  std::unique_ptr<TArquivoPendente> Arquivo;
+  std::vector<std::string> Cabecalho;
+  size_t Campos = 0;
+  size_t Inicio = 0;
+  std::string Conteudo;
+  bool Concluida = false;
+
+  bool TemPonto() const { return Cabecalho.size() >= 8; }
+  size_t Campo(size_t i) const {
+    int64_t valor = 0;
+    TryStrToInt64(Cabecalho[i], valor);
+    return valor > 0 ? static_cast<size_t>(valor) : 0;
+  }
+  size_t Impresso() const { return Campo(4); }
+  std::string Dono() const { return TemPonto() ? Trim(Cabecalho[5]) : ""; }
+  std::string Ponto() const { return TemPonto() ? Trim(Cabecalho[6]) : ""; }
+  // Its content up to its last point, or whole without one.
+  size_t AtePonto() const { return Ponto().empty() ? Conteudo.size() : std::min(Campo(7), Conteudo.size()); }
+  // Taken back as a printout of this till's.
+  std::shared_ptr<TNoDispositivo> Impressao(size_t tamanho) {
+    auto impressao = std::make_shared<TNoDispositivo>();
+    impressao->Destino = Cabecalho[0];
+    impressao->Dono = Dono();
+    impressao->Conteudo = Inicio;
+    impressao->Campos = Campos;
+    impressao->TemPonto = TemPonto();
+    impressao->Tamanho = tamanho;
+    impressao->Arquivo = std::move(Arquivo);
+    return impressao;
+  }
 };
 
 TTelaQueImprime::TTelaQueImprime(TAviso avisa, TEspera espera) : FDestino(std::make_shared<TDestino>()) {
@@ -630,11 +698,12 @@ void TImpressao::FechaImpressao() {
 void TImpressao::Escreve(const AnsiString& bytes) {
   if (!FImpressaoAberta) throw EInOutError("Erro de E/S: não foi possível abrir a porta " + FPorta);
   if (FArquivo < 0 && !FDispositivo) {
+    FDono.clear();
     EscreveNaFila(bytes);
     return;
   }
   if (FArquivo < 0) {
-    TNoDispositivo& impressao = NoDispositivo();
+    TNoDispositivo& impressao = NoDispositivo(std::exchange(FDono, {}));
     impressao.Arquivo->Acrescenta(bytes);
     impressao.Tamanho += bytes.size();
     TEnvio::TTarefa linha;
@@ -657,21 +726,37 @@ void TImpressao::Escreve(const AnsiString& bytes) {
     if (n <= 0) throw EInOutError("Erro de E/S na porta " + FPorta + ": " + std::strerror(errno));
     feito += static_cast<size_t>(n);
   }
+  FDono.clear();
 }
 
-TImpressao::TNoDispositivo& TImpressao::NoDispositivo() {
+TImpressao::TNoDispositivo& TImpressao::NoDispositivo(const std::string& dono) {
   // A printout for another device ends the one open.
   if (FNoDispositivo && FNoDispositivo->Destino != FDestino) Conclui();
   if (!FNoDispositivo) {
     auto impressao = std::make_shared<TNoDispositivo>();
-    const std::string cabecalho = CabecalhoDispositivo(FDestino, FPorta, FSerialTexto, FPausa);
+    const std::string inicio = InicioDoCabecalho(FDestino, FPorta, FSerialTexto, FPausa);
+    const std::string cabecalho = CabecalhoDispositivo(inicio, dono);
     impressao->Arquivo = TArquivoPendente::Novo(".aberta");
     impressao->Arquivo->Acrescenta(cabecalho);
     impressao->Destino = FDestino;
+    impressao->Dono = dono;
     impressao->Conteudo = cabecalho.size();
+    impressao->Campos = inicio.size();
+    impressao->TemPonto = true;
     FNoDispositivo = std::move(impressao);
   }
   return *FNoDispositivo;
+}
+
+void TImpressao::Identifica(const std::string& dono) {
+  if (FNoDispositivo && FNoDispositivo->Dono != dono) Conclui();
+  FDono = dono;
+}
+
+void TImpressao::Marca(const std::string& ponto) {
+  if (!FNoDispositivo || !FNoDispositivo->TemPonto) return;
+  FNoDispositivo->Arquivo->Escreve(FNoDispositivo->Campos + kCampoPonto, TextoPonto(ponto, FNoDispositivo->Tamanho));
+  SincronizaImpressaoPendente();
 }
 
 void TImpressao::EscreveNaFila(const AnsiString& bytes) {
@@ -722,6 +807,12 @@ bool TImpressao::Imprime(const std::string& sTexto, const TFonte& Fonte) {
 
 void TImpressao::Conclui() {
   if (FNoDispositivo) {
+    // Ended: a start that finds it left knows its owner handed it all over.
+    try {
+      FNoDispositivo->Arquivo->MudaExtensao(".prn");
+    } catch (const std::exception& e) {
+      RegistraNoLog(e.what());
+    }
     TEnvio::TTarefa fim;
     fim.Acao = TEnvio::TAcao::Fim;
     fim.Porta = FPorta;
@@ -752,16 +843,11 @@ void TImpressao::SetSerial(const std::string& parametros) {
   FSerialTexto = parametros;
 }
 
-int TImpressao::Retoma() {
-  if (!DirectoryExists(PastaImpressaoPendente())) return 0;
+TImpressao::TRetomada TImpressao::Retoma(const std::string& dono) {
+  TRetomada retomada;
+  if (!DirectoryExists(PastaImpressaoPendente())) return retomada;
   // A device's printouts are taken here; a queue's are let go, for the
   // worker, which looks for them before the devices' go again.
-  struct TDeixada {
-    std::unique_ptr<TArquivoPendente> Arquivo;
-    std::vector<std::string> Cabecalho;
-    size_t Inicio;
-    std::string Conteudo;
-  };
   std::vector<TDeixada> deixadas;
   for (const char* extensao : {".aberta", ".prn"})
     for (std::unique_ptr<TArquivoPendente>& arquivo : TArquivoPendente::Abandonados(extensao)) try {
@@ -769,7 +855,9 @@ int TImpressao::Retoma() {
         const size_t quebra = conteudo.find('\n');
         std::vector<std::string> cabecalho = Campos(conteudo.substr(0, quebra));
         if (cabecalho.size() < 5 || quebra == std::string::npos) continue;
-        deixadas.push_back({std::move(arquivo), std::move(cabecalho), quebra + 1, conteudo.substr(quebra + 1)});
+        const size_t campos = cabecalho[0].size() + cabecalho[1].size() + cabecalho[2].size() + cabecalho[3].size() + 4;
+        deixadas.push_back({std::move(arquivo), std::move(cabecalho), campos, quebra + 1, conteudo.substr(quebra + 1),
+                            std::string(extensao) == ".prn"});
       } catch (const std::exception& e) {
         RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
       }
@@ -781,11 +869,13 @@ int TImpressao::Retoma() {
   retoma.Destino = destino;
   retoma.Tela = TelaAtual();
   Envio().Poe(std::move(retoma));
-  int reimpressas = 0;
   for (TDeixada& d : deixadas) try {
+      const bool doDono = !dono.empty() && d.Dono() == Trim(dono.substr(0, kLarguraDono));
       const bool nestaPorta = d.Cabecalho[0] == destino && ::access(destino.c_str(), F_OK) == 0;
-      if (nestaPorta || ImpressaInteira(d.Cabecalho, d.Conteudo.size()))
-        reimpressas += ReimprimeNoDispositivo(std::move(d.Arquivo), d.Cabecalho, d.Inicio, d.Conteudo) ? 1 : 0;
+      if (nestaPorta && doDono && !d.Concluida && !retomada.Continua)
+        ContinuaNoDispositivo(d, retomada);
+      else if (nestaPorta || d.Impresso() >= d.Conteudo.size())
+        retomada.Reimpressas += ReimprimeNoDispositivo(d) ? 1 : 0;
       else
         Envio().Separa(*d.Arquivo, d.Cabecalho[1],
                        d.Cabecalho[0] != destino ? "ela não é mais a porta deste caixa"
@@ -794,36 +884,73 @@ int TImpressao::Retoma() {
     } catch (const std::exception& e) {
       RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
     }
-  return reimpressas;
+  return retomada;
 }
 
-bool TImpressao::ReimprimeNoDispositivo(std::unique_ptr<TArquivoPendente> arquivo,
-                                        const std::vector<std::string>& cabecalho, size_t inicio,
-                                        const std::string& conteudo) {
-  auto impressao = std::make_shared<TNoDispositivo>();
-  impressao->Destino = cabecalho[0];
-  impressao->Conteudo = inicio;
-  impressao->Tamanho = conteudo.size();
-  impressao->Arquivo = std::move(arquivo);
-  const std::string& porta = cabecalho[1];
-  if (ImpressaInteira(cabecalho, conteudo.size())) {
+bool TImpressao::ReimprimeNoDispositivo(TDeixada& deixada) {
+  const size_t impresso = deixada.Impresso();
+  const std::string& porta = deixada.Cabecalho[1];
+  std::shared_ptr<TNoDispositivo> impressao = deixada.Impressao(deixada.Conteudo.size());
+  if (impresso >= deixada.Conteudo.size()) {
     // The printer had it all: only its note was left.
     impressao->Arquivo->Apaga();
+    return false;
+  }
+  if (SoAvanco(deixada.Conteudo, impresso)) {
+    // Its text is on the paper: what feeds it out is all it lacks.
+    RegistraNoLog("Impressão interrompida por um caixa parado com todo o texto impresso na porta " + porta +
+                  ": enviado só o avanço do papel que faltava (" + impressao->Arquivo->Caminho() + ")");
+    ReenviaLinhas(impressao, deixada, impresso, true);
     return false;
   }
   RegistraNoLog("Impressão interrompida por um caixa parado, impressa de novo na porta " + porta + ": " +
                 impressao->Arquivo->Caminho());
   impressao->Anota(0);
+  ReenviaLinhas(impressao, deixada, 0, true);
+  return true;
+}
+
+void TImpressao::ContinuaNoDispositivo(TDeixada& deixada, TRetomada& retomada) {
+  // What was handed over after the last point is its owner's to hand over
+  // again.
+  const size_t ate = deixada.AtePonto();
+  deixada.Arquivo->Corta(deixada.Inicio + ate);
+  deixada.Conteudo.resize(ate);
+  const size_t impresso = deixada.Impresso();
+  const std::string& porta = deixada.Cabecalho[1];
+  retomada.Continua = true;
+  retomada.Ponto = deixada.Ponto();
+  FNoDispositivo = deixada.Impressao(ate);
+  if (impresso <= ate && SoAvanco(deixada.Conteudo, impresso)) {
+    // Its text up to there is on the paper, whose feed may lack.
+    RegistraNoLog("Impressão de " + FNoDispositivo->Dono + " deixada por um caixa parado continua na porta " + porta +
+                  ": " + FNoDispositivo->Arquivo->Caminho());
+    ReenviaLinhas(FNoDispositivo, deixada, impresso, false);
+    return;
+  }
+  // The paper lacks some of it, or holds what is handed over again: it
+  // goes again from its first line.
+  RegistraNoLog("Impressão de " + FNoDispositivo->Dono + " interrompida por um caixa parado, impressa de novo na porta " +
+                porta + ": " + FNoDispositivo->Arquivo->Caminho());
+  FNoDispositivo->Anota(0);
+  ReenviaLinhas(FNoDispositivo, deixada, 0, false);
+  ++retomada.Reimpressas;
+}
+
+void TImpressao::ReenviaLinhas(const std::shared_ptr<TNoDispositivo>& impressao, const TDeixada& deixada, size_t de,
+                               bool conclui) {
+  const std::string& porta = deixada.Cabecalho[1];
   TParametrosSerial serial;
   try {
-    serial = LeParametrosSerial(cabecalho[2]);
+    serial = LeParametrosSerial(deixada.Cabecalho[2]);
   } catch (const std::exception& e) {
     RegistraNoLog("Impressão na porta " + porta + ": " + e.what());
   }
   int pausa = kPausaImpressoraPadrao;
-  TryStrToInt(cabecalho[3], pausa);
+  TryStrToInt(deixada.Cabecalho[3], pausa);
   // Line by line, as it was first written.
-  for (size_t de = 0; de < conteudo.size();) {
+  const std::string& conteudo = deixada.Conteudo;
+  while (de < conteudo.size()) {
     const size_t quebra = conteudo.find('\n', de);
     const size_t ate = quebra == std::string::npos ? conteudo.size() : quebra + 1;
     TEnvio::TTarefa linha;
@@ -839,12 +966,12 @@ bool TImpressao::ReimprimeNoDispositivo(std::unique_ptr<TArquivoPendente> arquiv
     Envio().Poe(std::move(linha));
     de = ate;
   }
+  if (!conclui) return;
   TEnvio::TTarefa fim;
   fim.Acao = TEnvio::TAcao::Fim;
   fim.Porta = porta;
-  fim.Impressao = std::move(impressao);
+  fim.Impressao = impressao;
   Envio().Poe(std::move(fim));
-  return true;
 }
 
 void TImpressao::Retem() {

@@ -1,19 +1,22 @@
 // TImpressao: the line printer of the non-fiscal receipt. Each line is
 // plain text between the printer's font bytes, sent to the port the till's
 // settings name: a file path (the file grows line by line; "FILE:" before
-// it is taken off), a device ("/dev/usb/lp0", "/dev/ttyUSB0"; "LPT1" is
-// /dev/lp0 and "COM1" /dev/ttyS0), or a CUPS raw queue by its name or as
-// "RAW:queue". There is no status read-back.
+// it is taken off), a device ("/dev/usb/lp0", "/dev/ttyUSB0", any path of
+// /dev/, a character device or a FIFO a spooler reads, links followed;
+// "LPT1" is /dev/lp0 and "COM1" /dev/ttyS0), or a CUPS raw queue by its
+// name or as "RAW:queue". There is no status read-back.
 //
-// A file is written at once. A device is written by the printer's own
-// worker thread, in the order the lines were given, so that the screen goes
-// on meanwhile: paced (its buffer is small), and a serial one set first as
-// the till's settings say (SetSerial). Its printout (a receipt from its
-// header to its end, a report) is kept in the till's print spool
-// (ImpressaoPendente.h) from its first line until its last one has been
-// written and the port has drained, the spool noting how much of it the
-// printer has; one a stopped till left unprinted goes again, whole, at the
-// next start (Retoma). A queue gets one job per printout: its lines are
+// A regular file is written at once. A device is written by the printer's
+// own worker thread, in the order the lines were given, so that the screen
+// goes on meanwhile: paced (its buffer is small), and a serial one (a
+// terminal) set first as the till's settings say (SetSerial). Its printout
+// (a receipt from its header to its end, a report) is kept in the till's
+// print spool (ImpressaoPendente.h) from its first line until its last one
+// has been written and the port has drained, the spool noting how much of
+// it the printer has: drained onto the wire on a serial port; taken by the
+// system (write returned) on a printer device or a FIFO, which cannot be
+// asked more. One a stopped till left unprinted goes again, whole, at the
+// next start, and the open sale's receipt goes on with the sale (Retoma). A queue gets one job per printout: its lines are
 // kept in the spool as they come, and the printout goes as one job when it
 // ends (Conclui), sent by the worker, so that another till's jobs never
 // fall within it; one a stopped till left goes at the next start. A line or a job that fails there is
@@ -142,15 +145,38 @@ public:
   // worker: raw bytes for a port (the drawer's pulse) that never fall
   // inside a line.
   void EmOrdem(std::function<void()> comando);
+  // The printout that begins next (on a device) belongs to `dono` (a sale's
+  // receipt): a start that finds it left while its owner is still open goes
+  // on with it (Retoma). A printout of another owner still open is ended
+  // first.
+  void Identifica(const std::string& dono);
+  // The device's printout being written is whole up to here, at a point the
+  // caller names and is about to note elsewhere (a step of a receipt's
+  // closing): noted in the printout and on disk first, so that a start
+  // that finds it left goes on from the last point, and what was handed
+  // over after it is handed over again by its owner. Raises EInOutError
+  // when the disk does not take it; nothing without a device's printout.
+  void Marca(const std::string& ponto);
+  // What a start did with the printouts a stopped till left.
+  struct TRetomada {
+    int Reimpressas = 0;      // printed again whole from their first line
+    bool Continua = false;    // the owner's printout goes on with its next line
+    std::string Ponto;        // the last point the owner's printout reached (Marca)
+  };
   // The printouts a till that stopped left in the spool (ended or not) go to
-  // their queue, each once: a job the queue already has is not sent again;
-  // one a device had not printed to its last byte goes to it again, whole,
-  // and one it had is let go. At the sale screen's start, the port set to
-  // the till's: a printout meant for another port, for a device that is not
-  // there, or for a queue the print system does not have, is set aside
-  // (TArquivoPendente::Separa) and told once, never sent again. How many
-  // went again to a device.
-  int Retoma();
+  // their queue, each once: a job the queue already has is not sent again.
+  // One a device had printed whole is let go; one whose every line of text
+  // it had, only the paper's feed missing, gets what was missing (logged,
+  // no reprint); any other goes to it again, whole, from its first line.
+  // The printout of `dono`, not ended (its owner goes on), is cut back to
+  // its last point and stays the printout being written: printed again
+  // whole up to there unless the printer had all its text up to there (it
+  // then gets the feed it lacked, if any), so that the owner's next lines
+  // make it whole once. At the sale screen's start, the
+  // port set to the till's: a printout meant for another port, for a device
+  // that is not there, or for a queue the print system does not have, is set
+  // aside (TArquivoPendente::Separa) and told once, never sent again.
+  TRetomada Retoma(const std::string& dono = "");
   // The pause after each line on this port, in milliseconds: the one set
   // for a device (its buffer is small; 50 unless set), none for a file or a
   // queue.
@@ -181,13 +207,20 @@ private:
   class TEnvio;
   struct TNoDispositivo;
   void Escreve(const AnsiString& bytes);
-  // The device's printout being written, begun with its first line.
-  TNoDispositivo& NoDispositivo();
-  // A device's printout a stopped till left (its first line's fields, its
-  // content from `inicio`), printed again whole unless the printer had it
-  // all: true when it goes again.
-  bool ReimprimeNoDispositivo(std::unique_ptr<TArquivoPendente> arquivo, const std::vector<std::string>& cabecalho,
-                              size_t inicio, const std::string& conteudo);
+  // The device's printout being written, begun with its first line (of
+  // `dono`'s).
+  TNoDispositivo& NoDispositivo(const std::string& dono);
+  struct TDeixada;
+  // A device's printout a stopped till left, printed again whole unless the
+  // printer had its every line of text: true when it goes again.
+  bool ReimprimeNoDispositivo(TDeixada& deixada);
+  // The owner's printout left open, taken back as the printout being
+  // written (Retoma).
+  void ContinuaNoDispositivo(TDeixada& deixada, TRetomada& retomada);
+  // A device's printout's lines from byte `de` of its content, handed to
+  // the worker as they were first written, then its end when `conclui`.
+  void ReenviaLinhas(const std::shared_ptr<TNoDispositivo>& impressao, const TDeixada& deixada, size_t de,
+                     bool conclui);
   // The worker, started with the first line it gets.
   TEnvio& Envio();
 
@@ -206,6 +239,7 @@ private:
   TParametrosSerial FSerial;
   std::shared_ptr<TArquivoPendente> FAberta;  // a queue's printout not ended
   std::shared_ptr<TNoDispositivo> FNoDispositivo;  // a device's printout not ended
+  std::string FDono;                // the owner of the device's printout that begins next
   std::string FAbertaDestino, FAbertaPorta;
   std::unique_ptr<TEnvio> FEnvio;   // writes a device, sends a queue's jobs
 };

@@ -30,6 +30,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/GradeVenda.h"
 #include "sale/ImpressaoPendente.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
@@ -432,11 +433,22 @@ void TfrmVenda::AgendaExtrato(TDocumentoAImprimir registro, const std::string& i
 
 void TfrmVenda::RetomaImpressoes() {
   InicializaVariaveis();
+  std::string numero, aberta;
+  {
+    TQuery temp(&frmmodulo->Conexao_pdv, "select numero, doc_etapa from cupom_temp");
+    temp.Open();
+    if (!temp.IsEmpty()) numero = temp.FieldByName("numero").AsString();
+    // The open sale's document not yet noted printed is printed again as
+    // the sale is finished: what an earlier attempt queued of it goes.
+    if (!temp.IsEmpty() && temp.FieldByName("doc_etapa").AsInteger() == 2) aberta = numero;
+  }
   // What a stopped till left goes to the till's port as it is set today.
   Imp->SetPorta(sPortaNaoFiscal);
   // A receipt the printer had not printed whole when the till stopped goes
-  // again, whole: the cashier hands the customer that one.
-  if (const int reimpressas = Imp->Retoma(); reimpressas > 0) {
+  // again, whole: the cashier hands the customer that one. The open sale's
+  // goes on as the sale does, from the last step of its closing it reached.
+  const TImpressao::TRetomada retomada = Imp->Retoma(numero.empty() ? "" : ReciboDaVenda(numero));
+  if (const int reimpressas = retomada.Reimpressas; reimpressas > 0) {
     const std::string aviso = reimpressas == 1 ? "Um recibo interrompido quando o caixa parou foi impresso novamente, inteiro."
                                                : IntToStr(reimpressas) +
                                                      " impressões interrompidas quando o caixa parou foram impressas "
@@ -444,14 +456,13 @@ void TfrmVenda::RetomaImpressoes() {
     LogPDV(aviso);
     Notifica(aviso, "Impressora");
   }
-  // The open sale's document not yet noted printed is printed again as the
-  // sale is finished: what an earlier attempt queued of it goes.
-  std::string aberta;
-  {
-    TQuery temp(&frmmodulo->Conexao_pdv, "select numero, doc_etapa from cupom_temp");
-    temp.Open();
-    if (!temp.IsEmpty() && temp.FieldByName("doc_etapa").AsInteger() == 2) aberta = temp.FieldByName("numero").AsString();
-  }
+  // The open sale's receipt had reached a step of its closing: the sale,
+  // finished, prints only what follows.
+  if (!retomada.Ponto.empty()) try {
+      MarcaNoPapelAte(frmmodulo->Conexao_pdv, retomada.Ponto);
+    } catch (const std::exception& e) {
+      RegistraNoLog("Fechamento da venda " + numero + " retomado em " + retomada.Ponto + ": " + e.what());
+    }
   for (std::unique_ptr<TArquivoPendente>& pendente : TArquivoPendente::Abandonados(".doc")) {
     const std::string nota = pendente->Caminho();
     try {

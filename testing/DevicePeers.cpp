@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -114,6 +116,83 @@ termios PtyPeer::Settings() const {
   termios t{};
   tcgetattr(slave_, &t);
   return t;
+}
+
+// ------------------------------------------------------------ FIFO
+
+FifoPeer::FifoPeer() {
+  char dir[] = "/tmp/fifo-peer-XXXXXX";
+  if (!mkdtemp(dir)) throw std::runtime_error("fake FIFO: mkdtemp failed");
+  dir_ = dir;
+  port_ = dir_ + "/impressora";
+  if (mkfifo(port_.c_str(), 0600) != 0) throw std::runtime_error("fake FIFO: mkfifo failed");
+  read_ = open(port_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  write_ = open(port_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (read_ < 0 || write_ < 0) throw std::runtime_error("fake FIFO: open failed");
+  reader_ = std::thread(&FifoPeer::ReadLoop, this);
+}
+
+FifoPeer::~FifoPeer() {
+  stop_ = true;
+  if (reader_.joinable()) reader_.join();
+  close(read_);
+  close(write_);
+  unlink(port_.c_str());
+  rmdir(dir_.c_str());
+}
+
+void FifoPeer::ReadAvailable() {
+  char chunk[4096];
+  for (;;) {
+    busy_ = true;
+    const ssize_t n = read(read_, chunk, sizeof chunk);
+    if (n <= 0) {
+      busy_ = false;
+      return;
+    }
+    std::string_view bytes(chunk, static_cast<size_t>(n));
+    const size_t dropped = std::min(filling_, bytes.size());
+    filling_ -= dropped;
+    bytes.remove_prefix(dropped);
+    if (!bytes.empty()) Record(bytes);
+    busy_ = false;
+  }
+}
+
+void FifoPeer::ReadLoop() {
+  while (!stop_) {
+    // Held, the FIFO stays full: nothing to wait on but the release.
+    if (held_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    pollfd p{read_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+    std::lock_guard<std::mutex> guard(reading_);
+    if (!held_) ReadAvailable();
+  }
+}
+
+void FifoPeer::Hold() {
+  std::lock_guard<std::mutex> guard(reading_);
+  held_ = true;
+  ReadAvailable();
+  // Full to the last byte.
+  const std::string block(4096, '#');
+  while (write(write_, block.data(), block.size()) > 0) filling_ += block.size();
+  while (write(write_, block.data(), 1) > 0) ++filling_;
+}
+
+void FifoPeer::Release() { held_ = false; }
+
+bool FifoPeer::WaitDrained(int timeoutMs) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int waiting = 0;
+    if (!held_ && ioctl(read_, FIONREAD, &waiting) == 0 && waiting == 0 && !busy_) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 // ------------------------------------------------------------ scale

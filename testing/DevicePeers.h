@@ -78,6 +78,42 @@ private:
   std::thread reader_;
 };
 
+// A FIFO a spooler reads, which the program takes for a printer device
+// (Port(), a path in a folder of its own). The peer reads it on a thread of
+// its own and keeps a writing end of its own, so that a program that
+// closes the FIFO after each line never ends the reading.
+class FifoPeer : public Recorder {
+public:
+  FifoPeer();
+  ~FifoPeer();
+  FifoPeer(const FifoPeer&) = delete;
+  FifoPeer& operator=(const FifoPeer&) = delete;
+
+  const std::string& Port() const { return port_; }
+  // The spooler stops taking bytes: what the FIFO held is recorded and the
+  // FIFO filled up, so that the program's next write waits (a write the
+  // size of a line goes whole or not at all). Released, the filling is
+  // dropped unrecorded and the reading goes on.
+  void Hold();
+  void Release();
+  // True once every byte written to the FIFO so far was read and recorded
+  // (within `timeoutMs`).
+  bool WaitDrained(int timeoutMs) const;
+
+private:
+  void ReadLoop();
+  // What the FIFO has now, read and recorded (less any filling left).
+  void ReadAvailable();
+  std::string dir_, port_;
+  int read_ = -1, write_ = -1;
+  std::mutex reading_;   // held by whoever reads
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> held_{false};
+  std::atomic<bool> busy_{false};  // a read taken and not yet recorded
+  size_t filling_ = 0;   // bytes of filling still to drop (under reading_)
+  std::thread reader_;
+};
+
 // A scale on a pseudo-terminal. Each time the request bytes arrive it
 // answers with the next entry of its table (an entry may hold several
 // frames); an entry "" answers nothing (the scale stays silent). A scale

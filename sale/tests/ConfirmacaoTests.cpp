@@ -429,9 +429,13 @@ TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
   Registra(v, {"6"});
   Paga(v, 2, 15);  // CARTAO DEBITO
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  // The closing's steps on paper come between the document printed and the
+  // records.
+  const std::string papel = PASSO_NO_PAPEL;
   EXPECT_EQ(passos, (std::vector<std::string>{PASSO_VENDA_ABERTA, PASSO_CARTOES_APROVADOS, PASSO_DOCUMENTO_ENVIADO,
-                                              PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
-                                              PASSO_REGISTROS_GRAVADOS, PASSO_CARTOES_CONFIRMADOS}));
+                                              PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO, papel + "TOTALIZADO",
+                                              papel + "PAGO1", papel + "FINALIZADO", PASSO_REGISTROS_GRAVADOS,
+                                              PASSO_CARTOES_CONFIRMADOS}));
   const std::string chave = Campo("select chave_nfce from cupom");
   EXPECT_EQ(sefaz.DocumentStatus(chave), 100);
   EXPECT_NE(Texto(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) + "/" + chave + "-nfe.xml")

@@ -69,6 +69,7 @@ void ImprimeReciboDeReferencia(const std::string& porta) {
   ASSERT_EQ(Imp_Inicia_Fechamento(porta, Currency(38.97), 0, 0, Currency(38.97)), "OK");
   ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
   ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(porta), "OK");
 }
 
 // The receipt's bytes with the header's time of the reference file (10:30,
@@ -384,6 +385,7 @@ TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   ASSERT_EQ(Imp_Inicia_Fechamento(porta, Currency(38.97), 0, 0, Currency(38.97)), "OK");
   ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
   ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(porta), "OK");
   ComparaComAReferencia(Recebido());
 }
 
@@ -552,6 +554,7 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   InicializaVariaveis();
   Imp->Retem();
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "RETIDO", 10, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
   // A line for another printer, handed over after the printout's end: once
   // it is out, the end was dealt with.
   ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
@@ -579,6 +582,7 @@ TEST_F(ImpressaoNaFila, GavetaDepoisDoReciboRetido) {
   InicializaVariaveis();
   Imp->Retem();
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "RETIDO", 10, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
   AcionaGavetaNaoFiscal(porta);
   // A line for another printer, handed over after the pulse: once it is
   // out, the pulse was dealt with.
@@ -633,6 +637,7 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
                            Currency(21.99)),
             "OK");
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   cups->AddQueue("Recibos");
@@ -651,6 +656,7 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   ASSERT_EQ(Imp_Abre_Cupom("Recibos", "000123", "", "Consumidor Final", "", false), "OK");
   try {
@@ -715,6 +721,7 @@ TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
                              Currency(21.99)),
               "OK");
     ASSERT_EQ(Imp_Termina_Fechamento(desligada, "FIM", Currency(21.99), 0), "OK");
+    ASSERT_EQ(Imp_Fecha_Cupom(desligada), "OK");
   }
   Imp->Esvazia();
   ASSERT_EQ(avisos.size(), 1u);
@@ -740,6 +747,7 @@ TEST_F(ImpressaoNaFila, FilaQueRecusaAvisadaUmaVez) {
   for (const char* recibo : {"PRIMEIRO", "SEGUNDO", "TERCEIRO"}) {
     ASSERT_EQ(Imp_Vende_item("Recibos", "000001", recibo, "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
     ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 1, 0), "OK");
+    ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
     Imp->Esvazia();
   }
   ASSERT_EQ(avisos.size(), 1u);
@@ -763,6 +771,7 @@ TEST_F(ImpressaoNaFila, TrabalhoTiradoDaPastaNaoVaiMais) {
   cups->RejectJobs("Recibos");
   ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "TIRADO", "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 1, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
   Imp->Esvazia();
   std::vector<std::filesystem::path> guardados;
   for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "Impressao"))
@@ -807,7 +816,7 @@ TEST_P(ImpressaoPerdidaAoIniciar, SeparadaEAvisadaUmaVez) {
   if (caso.FilaRemovida) cups->RemoveQueue("Recibos");
   InicializaVariaveis();
   Imp->SetPorta(caso.Porta);
-  EXPECT_EQ(Imp->Retoma(), 0);
+  EXPECT_EQ(Imp->Retoma().Reimpressas, 0);
   Imp->Esvazia();
   QCoreApplication::processEvents();
   const std::string separada = caixa.Pasta + "Impressao/Separadas/20260314103000000-1-0001.prn";

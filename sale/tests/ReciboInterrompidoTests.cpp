@@ -3,9 +3,15 @@
 // (the tests' pseudo-terminal) is killed (SIGKILL) after each line the
 // printer took, then started again; the paper holds the first copy cut
 // where it was cut and then the receipt whole, once, and the cashier is
-// told it was printed again. The same on a print queue, killed once the
-// queue took the receipt's job. And what the print spool holds of a sale is
-// on disk before the sale's stage that counts it as printed is.
+// told it was printed again; a copy whose text was all on paper only gets
+// the feed it lacked. The same at each step of the sale, before its record
+// and after, on a serial printer and on a FIFO a spooler reads, with the
+// printer caught up or cut at an earlier step: the sale is finished at the
+// restart and recorded once, its receipt whole once after the cut, no line
+// of it printed again but in that one whole copy. The same on a print
+// queue, killed once the queue took the receipt's job. And what the print
+// spool holds of a sale is on disk before the sale's stage that counts it
+// as printed is.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +31,7 @@
 #include "Documentos.h"
 #include "Importacoes.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "sale/ImpressaoPendente.h"
 #include "sale/PassosDaVenda.h"
 #include "sale/UFuncoes.h"
@@ -56,7 +63,33 @@ int ReciboInterrompido(const char* pasta, const char* linhas) {
   return 3;
 }
 
-// The same till started again: what its printer is given; the notices.
+// The till that dies at the step `morte` of its sale. At the step
+// `impresso` (none: "-") its printer has printed what it was given, and the
+// test holds it then, once told ("SEGURE") and answering a line.
+int ReciboParado(const char* pasta, const char* impresso, const char* morte) {
+  TCaixa caixa(pasta, false);
+  nfce_ou_comprovante = 1;
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  ObservadorPassos = [impresso = std::string(impresso), morte = std::string(morte)](const std::string& passo) {
+    if (passo == impresso) Imp->Esvazia();
+    if (passo == impresso && passo != morte) {
+      std::cout << "SEGURE" << std::endl;
+      std::string segue;
+      std::getline(std::cin, segue);
+    }
+    if (passo != morte) return;
+    std::cout << "MORTO " << passo << std::endl;
+    raise(SIGKILL);
+  };
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  std::cout << "NAO MORREU" << std::endl;
+  return 3;
+}
+
+// The same till started again: what its printer is given; the sales
+// recorded; the notices.
 int ReciboRetomado(const char* pasta) {
   TCaixa caixa(pasta, false);
   nfce_ou_comprovante = 1;
@@ -65,6 +98,9 @@ int ReciboRetomado(const char* pasta) {
   Processa();
   Imp->Esvazia();
   std::cout << (caixa.Venda().Venda.Aberta ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
+  TQuery vendas(&frmmodulo->Conexao_pdv, "select count(*) as n from cupom");
+  vendas.Open();
+  std::cout << "VENDAS " << vendas.FieldByName("n").AsInteger() << std::endl;
   for (const std::string& aviso : caixa.Avisos) std::cout << "AVISO " << aviso << std::endl;
   return 0;
 }
@@ -89,7 +125,41 @@ std::vector<std::string> Linhas(const std::string& recibo) {
   return linhas;
 }
 
-class ReciboNaImpressora : public ::testing::Test {
+// A line that only feeds the paper: nothing but blanks and the printer's
+// font bytes (an escape and the byte after it).
+bool SoAvanco(const std::string& linha) {
+  for (size_t i = 0; i < linha.size(); ++i) {
+    if (linha[i] == '\x1B') {
+      ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(linha[i]) > ' ') return false;
+  }
+  return true;
+}
+
+const char* const kImpressoNovamente = "AVISO Um recibo interrompido quando o caixa parou foi impresso novamente, inteiro.";
+
+// The paper a till that stopped left, once started again: the receipt
+// whole and untouched, nothing told; or a part of it, cut where the till
+// stopped, then the whole receipt once, told. Whether it was cut.
+bool UmaVezInteiro(const std::string& papel, const std::string& recibo, const std::string& reinicio) {
+  if (papel == recibo) {
+    EXPECT_EQ(reinicio.find(kImpressoNovamente), std::string::npos) << reinicio;
+    return false;
+  }
+  EXPECT_GT(papel.size(), recibo.size()) << papel;
+  const size_t corte = papel.size() - std::min(papel.size(), recibo.size());
+  EXPECT_GT(corte, 0u) << papel;
+  EXPECT_LT(corte, recibo.size()) << papel;
+  EXPECT_EQ(papel.substr(corte), recibo) << papel;
+  EXPECT_EQ(recibo.substr(0, corte), papel.substr(0, corte)) << papel;
+  EXPECT_NE(reinicio.find(kImpressoNovamente), std::string::npos) << reinicio;
+  return true;
+}
+
+template <class Impressora>
+class ReciboNaPorta : public ::testing::Test {
 protected:
   // A till of its own (its sales issue non-fiscal receipts), its receipt
   // printer on the port.
@@ -104,7 +174,7 @@ protected:
   // The till's sale, killed once its printer took `linhas` lines (none:
   // never), the printer holding everything until the sale is recorded;
   // what the restart wrote.
-  std::string Interrompe(const std::string& pasta, fake::PtyPeer* impressora, int linhas) {
+  std::string Interrompe(const std::string& pasta, Impressora* impressora, int linhas) {
     if (impressora) impressora->Hold();
     std::string saida, resto;
     {
@@ -114,29 +184,70 @@ protected:
         impressora->Release();
       }
       EXPECT_EQ(filho.Espera(resto), linhas > 0 ? -2 : 3) << saida << resto;
-      if (linhas > 0) EXPECT_NE((saida + resto).find("MORTO"), std::string::npos) << saida << resto;
+      if (linhas > 0) {
+        EXPECT_NE((saida + resto).find("MORTO"), std::string::npos) << saida << resto;
+      }
     }
+    return Retoma(pasta, impressora);
+  }
+  // The till's sale, dead at the step `morte`, its printer having printed
+  // what it was given at the step `impresso` and held from there (none:
+  // "-"; the same step: not held); what the restart wrote.
+  std::string Para(const std::string& pasta, Impressora& impressora, const std::string& impresso,
+                   const std::string& morte) {
+    std::string saida, resto;
+    bool segura = false;
+    {
+      TProgramaFilho filho({"--recibo-parado", pasta, impresso, morte});
+      if (impresso != "-" && impresso != morte) {
+        segura = filho.LeAte("SEGURE\n", saida);
+        EXPECT_TRUE(segura) << saida;
+        impressora.Hold();
+        filho.Escreve("\n");
+      }
+      EXPECT_EQ(filho.Espera(resto), -2) << saida << resto;
+      EXPECT_NE((saida + resto).find("MORTO " + morte), std::string::npos) << saida << resto;
+    }
+    if (segura) impressora.Release();
+    return Retoma(pasta, &impressora);
+  }
+  // The till started again: it finished the sale, recorded once, and its
+  // printer printed what the spool held.
+  std::string Retoma(const std::string& pasta, Impressora* impressora) {
     std::string reinicio;
     EXPECT_EQ(ProgramaFilho({"--recibo-retomado", pasta}, reinicio), 0) << reinicio;
     EXPECT_NE(reinicio.find("VENDA FECHADA"), std::string::npos) << reinicio;
+    EXPECT_NE(reinicio.find("VENDAS 1\n"), std::string::npos) << reinicio;
     EXPECT_TRUE(std::filesystem::is_empty(pasta + "Impressao")) << reinicio;
-    if (impressora) EXPECT_TRUE(impressora->WaitDrained(30000));
+    if (impressora) {
+      EXPECT_TRUE(impressora->WaitDrained(30000)) << "a impressora não recebeu tudo";
+    }
     return reinicio;
+  }
+  // The receipt as a till that is not stopped prints it, on its own till.
+  std::string Recibo(Impressora& impressora) {
+    Interrompe(Caixa(impressora.Port()), &impressora, 0);
+    const std::string recibo = SemAHora(impressora.Received());
+    EXPECT_NE(recibo.find("P R O D U T O"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("VL. PAGO"), std::string::npos) << recibo;
+    impressora.ClearReceived();
+    return recibo;
   }
   std::vector<std::unique_ptr<fake::TempDir>> pastas;
 };
 
-const char* const kImpressoNovamente = "AVISO Um recibo interrompido quando o caixa parou foi impresso novamente, inteiro.";
+using ReciboNaImpressora = ReciboNaPorta<fake::PtyPeer>;
 
 TEST_F(ReciboNaImpressora, NaSerialMortoDepoisDeCadaLinhaSaiInteiroUmaVez) {
   fake::PtyPeer impressora;
-  // The receipt as a till that is not stopped prints it.
-  Interrompe(Caixa(impressora.Port()), &impressora, 0);
-  const std::string recibo = SemAHora(impressora.Received());
+  const std::string recibo = Recibo(impressora);
   const std::vector<std::string> linhas = Linhas(recibo);
   ASSERT_GT(linhas.size(), 20u) << recibo;
-  ASSERT_NE(recibo.find("P R O D U T O"), std::string::npos) << recibo;
-  ASSERT_NE(recibo.find("VL. PAGO"), std::string::npos) << recibo;
+  ASSERT_FALSE(SoAvanco(linhas.front()));
+  // From the line after the last one with text, only the paper's feed.
+  size_t texto = linhas.size();
+  while (SoAvanco(linhas[texto - 1])) --texto;
+  ASSERT_LT(texto, linhas.size()) << "o recibo termina sem avanço do papel";
   std::string cortado;
   for (size_t k = 1; k <= linhas.size(); ++k) {
     SCOPED_TRACE("morto depois da linha " + std::to_string(k) + " de " + std::to_string(linhas.size()));
@@ -144,13 +255,58 @@ TEST_F(ReciboNaImpressora, NaSerialMortoDepoisDeCadaLinhaSaiInteiroUmaVez) {
     impressora.ClearReceived();
     const std::string reinicio = Interrompe(Caixa(impressora.Port()), &impressora, static_cast<int>(k));
     const std::string papel = SemAHora(impressora.Received());
-    if (k < linhas.size()) {
+    if (k < texto) {
       EXPECT_EQ(papel, cortado + recibo);
       EXPECT_NE(reinicio.find(kImpressoNovamente), std::string::npos) << reinicio;
     } else {
+      // Its text all on paper: what it lacked of the feed, untold.
       EXPECT_EQ(papel, recibo);
       EXPECT_EQ(reinicio.find("AVISO"), std::string::npos) << reinicio;
     }
+  }
+}
+
+// Where the till dies: the step of its sale, and the step at which its
+// printer had printed what it was given (then held; the same step: caught
+// up at the death; "-": wherever the printer was). Before the record:
+// the document printed (the receipt's items on paper), a step of the
+// closing noted with the receipt and not yet with the sale; after it.
+struct TParada {
+  const char* Impresso;
+  const char* Morte;
+  int Cortado;  // 1: a cut copy and the whole one; 0: whole, untouched; -1: either
+};
+
+const TParada kParadas[] = {
+    {"documento_impresso", "documento_impresso", 0},
+    {"papel_TOTALIZADO", "papel_TOTALIZADO", 0},
+    {"papel_PAGO1", "papel_PAGO1", 0},
+    {"papel_FINALIZADO", "papel_FINALIZADO", 0},
+    {"registros_gravados", "registros_gravados", 0},
+    {"documento_impresso", "papel_TOTALIZADO", 1},
+    {"documento_impresso", "papel_FINALIZADO", 1},
+    {"papel_TOTALIZADO", "papel_PAGO1", 1},
+    {"papel_PAGO1", "papel_FINALIZADO", 1},
+    {"papel_TOTALIZADO", "registros_gravados", 1},
+    {"-", "papel_TOTALIZADO", -1},
+    {"-", "papel_FINALIZADO", -1},
+    {"-", "registros_gravados", -1},
+};
+
+using Portas = ::testing::Types<fake::PtyPeer, fake::FifoPeer>;
+TYPED_TEST_SUITE(ReciboNaPorta, Portas);
+
+TYPED_TEST(ReciboNaPorta, MortoEmCadaPassoDaVendaSaiInteiroUmaVez) {
+  TypeParam impressora;
+  const std::string recibo = this->Recibo(impressora);
+  for (const TParada& p : kParadas) {
+    SCOPED_TRACE(std::string("impresso em ") + p.Impresso + ", morto em " + p.Morte);
+    const std::string reinicio = this->Para(this->Caixa(impressora.Port()), impressora, p.Impresso, p.Morte);
+    const bool cortado = UmaVezInteiro(SemAHora(impressora.Received()), recibo, reinicio);
+    if (p.Cortado >= 0) {
+      EXPECT_EQ(cortado, p.Cortado == 1);
+    }
+    impressora.ClearReceived();
   }
 }
 
@@ -217,5 +373,6 @@ TEST_F(ReciboNaImpressora, SpoolNoDiscoAntesDaEtapaImpressa) {
   ASSERT_FALSE(arquivos.empty()) << "o recibo não estava no spool";
   for (size_t i = 0; i < arquivos.size(); ++i) EXPECT_EQ(naoGravadas[i], 0) << arquivos[i];
 }
+
 
 }  // namespace

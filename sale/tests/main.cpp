@@ -13,8 +13,11 @@
 // several tills importing and killed at random; with "--teclas-reais
 // <scenario>" a till on a real display taking the keys a test types there
 // (TeclasReaisTests.cpp says the scenarios); with "--recibo-interrompido <folder> <lines>" a till that sells in
-// cash and dies once its printer took that many lines, and with
-// "--recibo-retomado <folder>" that till started again.
+// cash and dies once its printer took that many lines, with
+// "--recibo-parado <folder> <step printed> <step of death>" one that dies at
+// a step of its sale, its printer having printed what it was given at the
+// first (then held by the test), and with "--recibo-retomado <folder>" that
+// till started again.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,7 @@ int ImportacaoReiniciada(const char* pasta, const char* posto, const char* respo
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo);
 int TeclasReais(const char* saida);
 int ReciboInterrompido(const char* pasta, const char* linhas);
+int ReciboParado(const char* pasta, const char* impresso, const char* morte);
 int ReciboRetomado(const char* pasta);
 
 int main(int argc, char** argv) {
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     return ImportacaoReiniciada(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
   if (argc == 6 && std::strcmp(argv[1], "--caixa-ao-acaso") == 0) return CaixaAoAcaso(argv[2], argv[3], argv[4], argv[5]);
   if (argc == 4 && std::strcmp(argv[1], "--recibo-interrompido") == 0) return ReciboInterrompido(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "--recibo-parado") == 0) return ReciboParado(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "--recibo-retomado") == 0) return ReciboRetomado(argv[2]);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
