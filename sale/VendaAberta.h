@@ -137,7 +137,7 @@ struct TVendaAberta {
   bool Delivery = false, ImprimeDocumento = true;
   Currency TaxaEntrega;
   // What the receipt's footer says of the table and of the fuel dispensing
-  // the sale was rung up for (a table's set before the sale opens).
+  // the sale was rung up for (each set once the sale is open).
   std::string RodapeMesa, RodapePosto;
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item

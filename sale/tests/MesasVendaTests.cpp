@@ -257,6 +257,31 @@ TEST_F(MesasVenda, ATableWithALineTheSaleRefusesIsNotCharged) {
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000003"), 0);
 }
 
+// A table whose sale cannot open (no document number) is left as it was,
+// and its check's line is not on the receipt of the next sale at the till.
+TEST_F(MesasVenda, ATableWhoseSaleDoesNotOpenLeavesNothingToTheNextSale) {
+  TfrmVenda& v = Inicia();
+  Mesa(5, "01", "-1", "123");
+  Linha({1, 5, "000001", 1, 21.99});
+  caixa.Executa("delete from sequencia");
+  EscolheMesa(5);
+  Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_FALSE(v.Venda.Aberta);
+  EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
+  EXPECT_FALSE(bLanca_Mesa);
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 1);
+
+  caixa.Executa("insert into sequencia (numero) values ('122')");
+  Registra(v, {"2"});
+  Paga(v, 0, 8.49);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
+  const std::string recibo = LeArquivoImpressora(caixa.PortaImpressora());
+  EXPECT_NE(recibo.find("8,49"), std::string::npos) << recibo;
+  EXPECT_EQ(recibo.find("Conferência de Mesa"), std::string::npos) << recibo;
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 1);
+}
+
 // A table's line the sale does not hold (refused, and the rest sold): the
 // sale's recovery row keeps only the lines it holds, and its claim takes
 // those; the refused line stays on the open table.
