@@ -636,12 +636,14 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
 
 // Every document of the till takes its number from one sequence: kitchen
 // tickets take none, a table check two (its own and its report's), and the
-// sales around them follow on.
+// sales around them follow on. The check is the till's last document until
+// the next sale.
 TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   TfrmVenda& v = Inicia();
   GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
   GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+  GanchosCaixa.UltimoDocumento = [&v](const std::string& numero) { v.Venda.DocumentoImpresso(numero); };
   Registra(v, {"2"});
   Paga(v, 0, 8.49);
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
@@ -658,6 +660,7 @@ TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
     lista.Conferencia();
   }
   EXPECT_EQ(Campo("select GERENCIAL from SEQUENCIA"), "");
+  const std::string conferencia = v.Venda.Numero;
   EscolheMesa(5);
   v.activateWindow();
   Processa();
@@ -676,6 +679,8 @@ TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   std::vector<int> numeros;
   for (q.Open(); !q.Eof(); q.Next()) numeros.push_back(IsInteger(q.Fields(0).AsString()));
   ASSERT_EQ(numeros.size(), 3u);
+  EXPECT_EQ(IsInteger(conferencia), numeros[0] + 1);
+  EXPECT_EQ(IsInteger(v.Venda.Numero), numeros[2]);
   EXPECT_EQ(IsInteger(sGNF), numeros[0] + 2);
   EXPECT_EQ(numeros[1], numeros[0] + 3);
   EXPECT_EQ(numeros[2], numeros[1] + 1);
