@@ -203,6 +203,9 @@ inline int iModuloNumeroPedido = 1;
 inline int iColunaCOnsultaProdutos = 0;
 inline int iFechamentoVias = 1;
 inline std::string sMsg;  // last answer of the fiscal-printer bridge
-// Kept at their start value: no operation sets them.
-inline bool bPermite_DAV_ECF = false, bPermite_OS = false, bHabilita_msg = false, bcupom_aberto = false;
-inline std::string sCarga_data, scarga_hora, sRamo_Tipo;
+// What the local settings file allows, read by the sale screen as it starts:
+// service orders charged at the till ([Retaguarda] OrdensServico), the
+// quotes' DAV printed from their list ([Retaguarda] ImprimeDAV), the shop's
+// line of business ([Posto] Ramo; "3" a fuel station with its panel).
+inline bool bPermite_DAV_ECF = false, bPermite_OS = false;
+inline std::string sRamo_Tipo;

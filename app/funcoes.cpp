@@ -178,6 +178,13 @@ std::string codifica(const std::string& Tabela, int qtde_digitos) {
   return codigo;
 }
 
+std::string UltimaCarga(TConnection& conexao) {
+  TQuery q(&conexao, "select carga_data, carga_hora from config order by codigo");
+  q.Open();
+  if (q.IsEmpty() || Trim(q.FieldByName("carga_data").AsString()).empty()) return "";
+  return q.FieldByName("carga_data").AsString() + " às " + q.FieldByName("carga_hora").AsString();
+}
+
 std::vector<std::string> CodigosDaSequencia(TConnection& conexao, const std::string& Tabela, int qtde_digitos,
                                             size_t n) {
   if (n == 0) return {};

@@ -65,6 +65,9 @@ std::string codifica(const std::string& Tabela, int qtde_digitos);
 // not commit.
 std::vector<std::string> CodigosDaSequencia(TConnection& conexao, const std::string& Tabela, int qtde_digitos,
                                             size_t n);
+// When the last data load reached the till (CONFIG's carga_data and
+// carga_hora, as "date às time"); empty before any.
+std::string UltimaCarga(TConnection& conexao);
 // The integer value of s; 0 when s is not an integer.
 int IsInteger(const std::string& s);
 // True when the file exists and another process holds a lock on it, or it

@@ -36,6 +36,9 @@ inline std::string sTEFPath = "/TEF_DIAL/";
 inline std::string sTEFTemp_Path = "./TEF_DIAL/";
 inline std::string sTEFRetorno;
 inline std::string texto_msg;  // the last warning shown
+// The layer's debug trace: a one-letter message box at each failure point
+// ("a" to "t"). Off; whoever debugs the layer turns it on.
+inline bool bHabilita_msg = false;
 
 // The request data and the answer read back (their field in brackets).
 inline std::string sTEFDoctoVinculado;  // 002

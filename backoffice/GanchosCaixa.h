@@ -21,6 +21,10 @@ struct TGanchosCaixa {
   std::function<bool()> VendaAberta;
   std::function<void(const std::string& texto)> MostraConsumidor;
   std::function<void()> FecharVenda;
+  // A document printed outside a sale (a table's check) is the till's last
+  // one: the sale screen keeps its number while no sale is open
+  // (TVendaAberta::Numero), and the withdrawal's record names it.
+  std::function<void(const std::string& numero)> UltimoDocumento;
   // The sale screen's operations a service order is cancelled with: open a
   // sale for the order (true when open; the order's customer is the
   // sale's), and the order of that code taken for the sale just opened, its

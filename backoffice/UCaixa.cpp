@@ -75,6 +75,14 @@ void Imprime_display_anterior() {
 
 bool VendaAberta() { return GanchosCaixa.VendaAberta && GanchosCaixa.VendaAberta(); }
 
+void UltimoDocumento(const std::string& numero) {
+  if (!GanchosCaixa.UltimoDocumento) {
+    SemGancho("número do último documento " + numero);
+    return;
+  }
+  GanchosCaixa.UltimoDocumento(numero);
+}
+
 std::string EnviarFEmail(const std::string& titulo, const std::string& corpo, const std::string& anexo,
                          const std::string& email) {
   if (!GanchosCaixa.EnviarFEmail) {

@@ -52,6 +52,8 @@ void MostraMenuFiscal(QWidget* dono);
 void Imprime_display(const std::string& texto, const QColor& cor);
 void Imprime_display_anterior();
 bool VendaAberta();
+// The number of a document printed outside a sale, the till's last.
+void UltimoDocumento(const std::string& numero);
 // A line of a management report on the receipt printer at the port.
 std::string LinhaGerencial(const std::string& porta, const std::string& linha);
 // The management report opened with its title, and closed.

@@ -8,6 +8,7 @@
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/funcoes.h"
 #include "app/modulo.h"
 
 TfrmConsulta_Estoque::TfrmConsulta_Estoque(const TProduto& produto, QWidget* dono)
@@ -54,5 +55,6 @@ void TfrmConsulta_Estoque::FormShow() {
   const double estoque =
       FProduto.Estoque - q.FieldByName("total_vendido").AsFloat() + q.FieldByName("total_cancelado").AsFloat();
   lbEstoque->setText(QString::fromStdString(FormatFloat("###,###,##0.00", estoque) + " " + FProduto.Unidade));
-  lbStatus->setText(QString::fromStdString("Atualizado em: " + sCarga_data + " às " + scarga_hora));
+  const std::string carga = UltimaCarga(frmmodulo->Conexao_pdv);
+  lbStatus->setText(carga.empty() ? "" : QString::fromStdString("Atualizado em: " + carga));
 }

@@ -287,8 +287,10 @@ void TfrmMesas::Conferencia() {
 
 void TfrmMesas::ImprimeConferencia(int numero, const std::optional<TRegistroMesa>& registro,
                                    const std::vector<TLinhaMesa>& linhas) {
-  // Two numbers of the document sequence: the check's and its report's.
+  // Two numbers of the document sequence: the check's, which is the till's
+  // last document's as any printed document's is, and its report's.
   const std::string coo = NumeroDocumento();
+  UltimoDocumento(coo);
   Repete([] { return AbreGerencial(sPortaNaoFiscal, "CONFERÊNCIA DE MESA"); }, ERRO_ECF);
   if (sMsg == "OK") {
     sGNF = NumeroDocumento();

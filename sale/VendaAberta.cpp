@@ -35,6 +35,10 @@ void TVendaAberta::Encerra() {
   RodapePosto.clear();
 }
 
+void TVendaAberta::DocumentoImpresso(const std::string& numero) {
+  if (!Aberta) Numero = numero;
+}
+
 void TVendaAberta::EsqueceEscolhasDoPedido() {
   Delivery = false;
   ImprimeDocumento = true;

@@ -128,8 +128,10 @@ struct TVendaAberta {
   // The number the sale goes by (its receipt's; once recorded as a credit
   // sale, its voucher's), the number its records and log lines name, its
   // document counter, and the time it was opened (whole seconds, no date).
-  // With no sale open, the last sale's number: what its reprint and
-  // cancellation and the withdrawal's record read.
+  // With no sale open, the till's last document's number (the newest sale's,
+  // or a table's check printed since): what the withdrawal's record names.
+  // The reprint and the cancellation of the last sale read the newest sale
+  // recorded instead.
   std::string Numero, NumeroVenda, Contador;
   TDateTime Hora = 0;
   // An order module's delivery and its fee; whether the sale's document is
@@ -137,7 +139,7 @@ struct TVendaAberta {
   bool Delivery = false, ImprimeDocumento = true;
   Currency TaxaEntrega;
   // What the receipt's footer says of the table and of the fuel dispensing
-  // the sale was rung up for (a table's set before the sale opens).
+  // the sale was rung up for (each set once the sale is open).
   std::string RodapeMesa, RodapePosto;
   TItensVenda Itens;
   // Kept across Inicia: the screen sets the customer before the first item
@@ -166,6 +168,9 @@ struct TVendaAberta {
   // order module's choices nor the table's or dispensing's footer reach the
   // next one.
   void Encerra();
+  // A document printed outside a sale (a table's check) is the till's last:
+  // with no sale open, the till goes by its number.
+  void DocumentoImpresso(const std::string& numero);
   // The items as the payment takes them.
   TItensPagamento ItensDoPagamento() const;
   // The payment opened with the till's rules (the field that takes the

@@ -498,11 +498,8 @@ void TfrmVenda::Opcoes1Click() { pop_principal->popup(mapToGlobal(QPoint(0, 0)))
 
 void TfrmVenda::AtualizaCarga() {
   try {
-    TQuery q(&frmmodulo->Conexao_pdv, "select carga_data, carga_hora from config");
-    q.Open();
-    if (!q.IsEmpty() && !q.FieldByName("carga_data").IsNull())
-      lb_carga->setText(QString::fromStdString("Carga: " + q.FieldByName("carga_data").AsString() + " às " +
-                                               q.FieldByName("carga_hora").AsString()));
+    if (const std::string carga = UltimaCarga(frmmodulo->Conexao_pdv); !carga.empty())
+      lb_carga->setText(QString::fromStdString("Carga: " + carga));
   } catch (const std::exception&) {
   }
 }
@@ -805,8 +802,6 @@ void TfrmVenda::FormCreate() {
   imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[iImpressora >= 0 && iImpressora <= 2 ? iImpressora : 0]));
   imgImpressora->setToolTip(iImpressora == 1 ? "Impressora não fiscal" : iImpressora == 2 ? "Impressora fiscal" : "Sem impressora");
 
-  lb_carga->setText(sCarga_data.empty() ? "" : QString::fromStdString("Carga: " + sCarga_data + " às " + scarga_hora));
-
   if (bModuloExterno) new TModuloExterno(*this, *this);
   bPermite_Prevenda = ParametrosCaixa.ATIVA_PRE_VENDA != 1;
   // Service orders are charged only on the tills the settings allow.
@@ -942,7 +937,7 @@ void TfrmVenda::FormShow() {
   // The till's own flag tells of a sale left open whatever the printer
   // kind: the fiscal printer's bridge is given no model to ask here, and
   // never answers, so its till would lose the sale.
-  if (frmmodulo->SituacaoPDV() == "SIM" || bcupom_aberto) {
+  if (frmmodulo->SituacaoPDV() == "SIM") {
     if (frmMsg_Operador) {
       frmMsg_Operador->lb_msg->setText("Aguarde! Recuperando dados do cupom em aberto...");
       frmMsg_Operador->show();

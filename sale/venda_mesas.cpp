@@ -92,11 +92,13 @@ void TfrmVenda::Comandas1Click() {
 void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   (consumo.Comanda ? bLanca_Comanda : bLanca_Mesa) = true;
   iMesa_codigo = consumo.Numero;
-  Venda.RodapeMesa = consumo.Descricao;
   // The table's lines show where the fuel panel was.
   if (PN_POSTO) PN_POSTO->hide();
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
   if (!AbreVendaImportada({}, [this] { LiberaMesa(); })) return;
+  // The footer is the open sale's, which drops it as it ends: set before
+  // the opening, a sale that did not open would leave it to the next.
+  Venda.RodapeMesa = consumo.Descricao;
 
   std::vector<TItemImportado> itens;
   int forma = 0;

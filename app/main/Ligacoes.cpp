@@ -46,7 +46,8 @@
 
 namespace {
 
-// The sale screen's last (or open) sale's number; none without the screen.
+// The till's last document's number (the open sale's while one is); none
+// without the sale screen.
 std::string NumeroDoUltimoDocumento() { return frmVenda ? frmVenda->Venda.Numero : ""; }
 
 // The sale and the devices in the shell's hooks.
@@ -158,6 +159,9 @@ void LigaVendaECaixa() {
     if (frmVenda) frmVenda->Imprime_display_anterior();
   };
   GanchosCaixa.VendaAberta = [] { return frmVenda != nullptr && frmVenda->Venda.Aberta; };
+  GanchosCaixa.UltimoDocumento = [](const std::string& numero) {
+    if (frmVenda) frmVenda->Venda.DocumentoImpresso(numero);
+  };
   GanchosCaixa.MostraConsumidor = [](const std::string& texto) {
     if (frmVenda) frmVenda->lblconsumidor->setText(QString::fromStdString(texto));
   };

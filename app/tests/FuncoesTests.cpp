@@ -47,6 +47,15 @@ TEST_F(ParametroTest, AMissingKeyIsStoredWithItsDefaultInARowOfItsOwn) {
   EXPECT_TRUE(q.FieldByName("parnom").IsNull());
 }
 
+// The last data load is the shop's row's: none before any, whatever key
+// rows follow it; then its date and time.
+TEST_F(ParametroTest, TheLastDataLoadIsTheShopsRows) {
+  EXPECT_EQ(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger(), 0);
+  EXPECT_EQ(UltimaCarga(frmmodulo->Conexao_pdv), "");
+  ambiente.Executa("update config set carga_data = '10/03/2026', carga_hora = '07:00' where codigo = 1");
+  EXPECT_EQ(UltimaCarga(frmmodulo->Conexao_pdv), "10/03/2026 às 07:00");
+}
+
 TEST_F(ParametroTest, ValuesKeepTheirTypeThroughTheStore) {
   GravarParametro("TAXA", "N", 1.5);
   GravarParametro("DIA", "D", Variant::FromDateTime(EncodeDate(2024, 2, 29)));

@@ -225,8 +225,7 @@ TEST_F(Consultas, PriceLookupAndStock) {
                          " '000', 0, 'T', 1, 'S1')");
   GravaVenda(caixa.Banco(), {"S2", Date(), Time(), 1, 1, 0, 0, 15, 0, 0, {}, {{123, 1, 15}}});
   caixa.Ambiente.Executa("update CUPOM set EX = 1 where CODIGO = 'S2'");
-  sCarga_data = "10/03/2026";
-  scarga_hora = "07:00";
+  caixa.Ambiente.Executa("update CONFIG set CARGA_DATA = '10/03/2026', CARGA_HORA = '07:00'");
   std::string estoque, status;
   caixa.Formularios["frmConsulta_Estoque"] = [&](QDialog& d) {
     estoque = static_cast<TfrmConsulta_Estoque&>(d).lbEstoque->text().toStdString();

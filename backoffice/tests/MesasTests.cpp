@@ -487,6 +487,8 @@ TEST_F(Mesas, TheTableCheckOnTheReceiptPrinterThenTheTableInTheSale) {
   const std::string impressora = Impressora();
   Sequencia(122);
   caixa->Ambiente.Executa("update SEQUENCIA set GERENCIAL = 7");
+  std::vector<std::string> ultimos;
+  GanchosCaixa.UltimoDocumento = [&ultimos](const std::string& numero) { ultimos.push_back(numero); };
   auto tela = Lista();
   QTest::keyClick(tela->grid, Qt::Key_F5);
   EXPECT_TRUE(caixa->Ambiente.Mensagens.empty());
@@ -518,7 +520,9 @@ TEST_F(Mesas, TheTableCheckOnTheReceiptPrinterThenTheTableInTheSale) {
     depois = achada + linha.size();
   }
   // Two numbers from the document sequence: the check's and the report's;
-  // a till's column GERENCIAL is left as it was.
+  // a till's column GERENCIAL is left as it was. The check's is the till's
+  // last document's.
+  EXPECT_EQ(ultimos, std::vector<std::string>{"123"});
   EXPECT_EQ(sGNF, "124");
   EXPECT_EQ(sGRG, "124");
   EXPECT_EQ(sCER, "-1");

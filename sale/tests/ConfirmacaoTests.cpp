@@ -25,6 +25,7 @@
 #include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
+#include "app/ImportacaoWeb.h"
 #include "app/IntegracaoTEF.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
@@ -1381,6 +1382,52 @@ TEST_F(Confirmacao, ReciboSomaComPrecoDigitadoEDescontoNoItem) {
   EXPECT_EQ(pdf.find("12,50"), std::string::npos) << pdf;
   EXPECT_NE(pdf.find("-11,50"), std::string::npos) << pdf;
   EXPECT_NE(pdf.find("48,50"), std::string::npos) << pdf;
+}
+
+// A shop selling on store credit: the form the web import brings (its kind
+// 5 there) is offered on each payment line as the main window reloads the
+// forms after an import; paid with it, the receipt keeps the customer's
+// signature line, the voucher follows with the sale's copy, and the sale is
+// recorded with a form of that kind and the voucher under its own number.
+TEST_F(Confirmacao, VendaNoCrediarioDaFormaImportada) {
+  caixa.Parametro("CADASTRA_CRED", 0);
+  caixa.Executa("insert into config (codigo, comprovante_crediario, comprovante_crediario_produto) values (1, 1, 1)");
+  TfrmVenda& v = Inicia();
+  ASSERT_TRUE(bCadastra_Crediario);
+  ASSERT_EQ(iComprovente_Crediario, 1);
+  const std::string arquivo = caixa.Pasta + "RECV1.xml";
+  fake::WriteBinaryFile(arquivo,
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sync><produtos/><promocoes/><clientes/>"
+                        "<funcionarios/><formas><item><id>5</id><forma>5</forma><finalizadora>CREDIARIO"
+                        "</finalizadora></item></formas><emitente><id>0</id></emitente></sync>");
+  ImportaArquivoWeb(frmmodulo->Conexao_pdv, arquivo);
+  frmmodulo->CarregaFormas();
+
+  Registra(v, {"2"});
+  Tecla(v.ed_barra, Qt::Key_F3);
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  for (QComboBox* cb : {v.cb_forma1, v.cb_forma2, v.cb_forma3})
+    EXPECT_GE(cb->findText("CREDIARIO"), 0) << cb->objectName().toStdString();
+  v.cb_forma1->setCurrentIndex(v.cb_forma1->findText("CREDIARIO"));
+  v.ed_forma1->setFocus();
+  Processa();
+  Enter(v.ed_forma1);
+  v.bt_confirmar_fechamento->click();
+  Processa();
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  bCadastra_Crediario = false;
+  iComprovente_Crediario = iComprovante_Crediario_produto = 0;
+
+  EXPECT_EQ(Campo("select forma || '/' || forma_tipo from cupom_forma"), "CREDIARIO/4");
+  const std::string numero = Campo("select numero from cupom");
+  EXPECT_EQ(Campo("select coo || '/' || indice from nao_fiscal"), numero + "/RG");
+  const std::string papel = Texto(caixa.PortaImpressora());
+  const size_t assinatura = papel.find("assinatura");
+  const size_t voucher = papel.find("S E G U N D A   V I A    D O    C U P O M");
+  EXPECT_NE(assinatura, std::string::npos) << papel;
+  ASSERT_NE(voucher, std::string::npos) << papel;
+  EXPECT_LT(assinatura, voucher) << papel;
+  EXPECT_NE(papel.find("CREDIARIO:", voucher), std::string::npos) << papel;
 }
 
 // The credit-sale voucher's copy of the sale adds up too.

@@ -257,6 +257,31 @@ TEST_F(MesasVenda, ATableWithALineTheSaleRefusesIsNotCharged) {
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000003"), 0);
 }
 
+// A table whose sale cannot open (no document number) is left as it was,
+// and its check's line is not on the receipt of the next sale at the till.
+TEST_F(MesasVenda, ATableWhoseSaleDoesNotOpenLeavesNothingToTheNextSale) {
+  TfrmVenda& v = Inicia();
+  Mesa(5, "01", "-1", "123");
+  Linha({1, 5, "000001", 1, 21.99});
+  caixa.Executa("delete from sequencia");
+  EscolheMesa(5);
+  Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_FALSE(v.Venda.Aberta);
+  EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
+  EXPECT_FALSE(bLanca_Mesa);
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 1);
+
+  caixa.Executa("insert into sequencia (numero) values ('122')");
+  Registra(v, {"2"});
+  Paga(v, 0, 8.49);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
+  const std::string recibo = LeArquivoImpressora(caixa.PortaImpressora());
+  EXPECT_NE(recibo.find("8,49"), std::string::npos) << recibo;
+  EXPECT_EQ(recibo.find("Conferência de Mesa"), std::string::npos) << recibo;
+  EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 1);
+}
+
 // A table's line the sale does not hold (refused, and the rest sold): the
 // sale's recovery row keeps only the lines it holds, and its claim takes
 // those; the refused line stays on the open table.
@@ -611,12 +636,14 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
 
 // Every document of the till takes its number from one sequence: kitchen
 // tickets take none, a table check two (its own and its report's), and the
-// sales around them follow on.
+// sales around them follow on. The check is the till's last document until
+// the next sale.
 TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   TfrmVenda& v = Inicia();
   GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
   GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
   GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+  GanchosCaixa.UltimoDocumento = [&v](const std::string& numero) { v.Venda.DocumentoImpresso(numero); };
   Registra(v, {"2"});
   Paga(v, 0, 8.49);
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
@@ -633,6 +660,7 @@ TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
     lista.Conferencia();
   }
   EXPECT_EQ(Campo("select GERENCIAL from SEQUENCIA"), "");
+  const std::string conferencia = v.Venda.Numero;
   EscolheMesa(5);
   v.activateWindow();
   Processa();
@@ -651,6 +679,8 @@ TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   std::vector<int> numeros;
   for (q.Open(); !q.Eof(); q.Next()) numeros.push_back(IsInteger(q.Fields(0).AsString()));
   ASSERT_EQ(numeros.size(), 3u);
+  EXPECT_EQ(IsInteger(conferencia), numeros[0] + 1);
+  EXPECT_EQ(IsInteger(v.Venda.Numero), numeros[2]);
   EXPECT_EQ(IsInteger(sGNF), numeros[0] + 2);
   EXPECT_EQ(numeros[1], numeros[0] + 3);
   EXPECT_EQ(numeros[2], numeros[1] + 1);

@@ -59,6 +59,19 @@ TEST(ItensVenda, EncontraOItemEUmaSegundaLinhaDoMesmoNumero) {
   EXPECT_EQ(a.Subtotal, Currency(20));
 }
 
+// A document printed outside a sale (a table's check) gives the till its
+// number only while no sale is open: an open sale keeps its own.
+TEST(VendaAberta, UmDocumentoForaDaVendaEOUltimoSoSemVendaAberta) {
+  TVendaAberta venda;
+  venda.Numero = "000130";
+  venda.Aberta = true;
+  venda.DocumentoImpresso("131");
+  EXPECT_EQ(venda.Numero, "000130");
+  venda.Encerra();
+  venda.DocumentoImpresso("131");
+  EXPECT_EQ(venda.Numero, "131");
+}
+
 TEST(ItensVenda, AGradeMostraAs22ColunasEAcompanhaCadaMudanca) {
   TItensVenda itens;
   TModeloGradeVenda modelo(itens, nullptr);
