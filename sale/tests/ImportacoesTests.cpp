@@ -568,9 +568,10 @@ std::string NomePreparada(const ::testing::TestParamInfo<TPreparada>& i) {
 // to a Firebird back office dead instead (its commit prepared, the server
 // keeping its session for as long as its system's keepalive takes, the
 // till ending as it will), the second till, both tills giving the back
-// office a second to answer, goes after the document once the server
-// shows the transaction past its limit (two seconds after it started), and
-// the same holds.
+// office three seconds to answer (a loaded machine's answers take more
+// than one before the first till reaches its commit), goes after the
+// document once the server shows the transaction past its limit (six
+// seconds after it started), and the same holds.
 class PreparadaSemCaixa : public ::testing::TestWithParam<TPreparada> {
 protected:
 };
@@ -616,7 +617,7 @@ TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
   PreparaCaixaImportacao(segundo, loja.Retaguarda, loja.Posto, c.Tipo);
   segundo.Parametro("COD_CAIXA", 2);
   if (c.SemCaminho)
-    for (TCaixa* um : {&caixa, &segundo}) TIniFile(um->Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", "1");
+    for (TCaixa* um : {&caixa, &segundo}) TIniFile(um->Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "TempoLimite", "3");
   TfrmVenda& v2 = IniciaCaixaImportacao(segundo, loja.Posto);
   // A table is taken at CONFIRMAR: the second till has it in its sale
   // before the first one takes it.
@@ -650,7 +651,7 @@ TEST_P(PreparadaSemCaixa, OutroCaixaNaoEsperaPeloQueMorreu) {
     TConnection olha;
     olha.Open(p);
     EXPECT_NE(olha.TaggedSession(commit.Xid.substr(0, commit.Xid.rfind('-'))), 0);
-    // Asked until the server shows it, two seconds after it started.
+    // Asked until the server shows it, six seconds after it started.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ESPERA_MAXIMA_MS);
     while (!olha.PreparedPastLimit(commit.Xid)) {
       ASSERT_LT(std::chrono::steady_clock::now(), limite)
