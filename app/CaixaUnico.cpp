@@ -273,6 +273,9 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa) {
   std::map<int64_t, int64_t> primeiros;
   const Relogio::time_point inicio = Relogio::now();
   for (;;) {
+    // The moment of the look, not of its answer: a slow answer must not
+    // make a look taken within the bound count as one past it.
+    const Relogio::time_point olhada = Relogio::now();
     const std::vector<TOutraSessao> outras = PedeNumero(retaguarda, caixa);
     if (outras.empty()) return;
     bool encerrou = false;
@@ -294,8 +297,9 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa) {
     if (encerrou) continue;
     // The server showed the other session neither renewing nor silent for
     // that long (a statement of it under way all along, or no sign at all):
-    // not shown gone, it is taken as running.
-    if (Relogio::now() - inicio > limite) {
+    // not shown gone, it is taken as running. A silent one would have shown
+    // its silence past the bound in a look taken after the bound.
+    if (olhada - inicio > limite) {
       int64_t id = 0;
       for (const TOutraSessao& o : outras) id = std::max(id, o.Id);
       throw ECaixaEmUso("número reservado pela sessão " + IntToStr(id) +
