@@ -32,6 +32,7 @@
 #include "platform/Process.h"
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
+#include "sale/ArquivosModulo.h"
 #include "sale/ModuloExterno.h"
 #include "sale/VendaModulo.h"
 #include "sale/UFuncoes.h"
@@ -45,9 +46,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Resposta(int tipo, const std::string& resposta, const std::string& mensagem = "") {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS>\n  <tipo>" + IntToStr(tipo) + "</tipo>\n  <resposta>" +
-         resposta + "</resposta>\n  " + "<mensagem>" + mensagem + "</mensagem>" +
-         "\n</QUORSYS>\n";
+  const std::string raiz = ArquivosModulo::NomeRaiz();
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + raiz + ">\n  <tipo>" + IntToStr(tipo) + "</tipo>\n  <resposta>" +
+         resposta + "</resposta>\n  " + "<mensagem>" + mensagem + "</mensagem>" + "\n</" + raiz + ">\n";
 }
 
 // The processes of that name this test started itself (its children, not
@@ -96,15 +97,16 @@ protected:
     modulo->tmrModulo->stop();
     return *modulo;
   }
-  std::string Comandos() const { return caixa.Pasta + "quorsys_module/Comandos/"; }
-  std::string Modulo() const { return caixa.Pasta + "quorsys_module/"; }
+  std::string Comandos() const { return Modulo() + "Comandos/"; }
+  std::string Modulo() const { return caixa.Pasta + sNomeModulo + "_module/"; }
   void Arquivo(const std::string& caminho, const std::string& texto) {
     fs::create_directories(fs::path(caminho).parent_path());
     fake::WriteBinaryFile(caminho, texto);
   }
   void Comando(const std::string& id, const std::string& tipo, const std::string& texto = "") {
-    Arquivo(Comandos() + "COMANDO" + id + ".xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QUORSYS><tipo>" + tipo +
-                                                      "</tipo><texto>" + texto + "</texto></QUORSYS>\n");
+    const std::string raiz = ArquivosModulo::NomeRaiz();
+    Arquivo(Comandos() + "COMANDO" + id + ".xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + raiz + "><tipo>" + tipo +
+                                                      "</tipo><texto>" + texto + "</texto></" + raiz + ">\n");
   }
   std::string Lido(const std::string& id) {
     const std::string arquivo = Comandos() + "RESPOSTA" + id + ".xml";
@@ -872,10 +874,13 @@ TEST_F(ModuloExterno_, SemTelaGraficaAJanelaDoModuloFicaNoLog) {
 TEST_F(ModuloExterno_, JanelaDoModuloTrazidaAFrente) {
   if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
   fake::TelaVirtual tela(true);
-  const std::string modulo = "Principal - quorsys Module";
+  // A module's name of its own: a sale screen closed meanwhile by another
+  // test program ends every module program of its name on the machine.
+  sNomeModulo = "qmjanela";
+  const std::string modulo = "Principal - qmjanela Module";
   fs::create_directories(Modulo());
-  fs::create_symlink(fake::TelaVirtual::ProgramaJanela(), Modulo() + "quorsys_module");
-  tela.AbreJanela(modulo, true, Modulo() + "quorsys_module");
+  fs::create_symlink(fake::TelaVirtual::ProgramaJanela(), Modulo() + "qmjanela_module");
+  tela.AbreJanela(modulo, true, Modulo() + "qmjanela_module");
   tela.AbreJanela("Outro programa");
   TModuloExterno& m = Inicia();
   EsperaNaFrente(tela, modulo);
