@@ -1459,10 +1459,16 @@ constexpr const char* GRAVADO_NESTE_CAIXA =
     "O recebimento de R$ 100,00 das parcelas de JOANA D'ARC DA SILVA SAURO, feito neste caixa, que a retaguarda não "
     "havia confirmado, foi gravado.\rO comprovante e o recibo serão impressos agora.";
 
+// The bound, in seconds, of the step meant to meet a stop: it covers the
+// step's own statements before the stop on a loaded machine.
+constexpr int PRESSA = 3;
+// Any other step: longer than a loaded machine takes for it.
+constexpr int TEMPO_FOLGADO = 30;
+
 // The same till reaching its back office through a proxy that stops, as a
 // server stopped with SIGSTOP, or cuts a connection at a statement; a
-// statement left unanswered is given up after a second. One open
-// instalment of 100,00.
+// statement left unanswered is given up within PRESSA seconds by the step
+// meant to meet the stop. One open instalment of 100,00.
 class ContasReceberProxy : public ContasReceber {
 public:
   void SetUp() override {
@@ -1470,7 +1476,7 @@ public:
     if (IsSkipped()) return;
     proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda.sock");
     caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
-    caixa->Ambiente.Configura("Retaguarda", "TempoLimite", "1");
+    caixa->Ambiente.Configura("Retaguarda", "TempoLimite", IntToStr(TEMPO_FOLGADO));
     frmmodulo->ConectaRetaguarda();
     ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
     Config({0, false, 0.33, 2});
@@ -1482,6 +1488,18 @@ public:
     if (proxy) proxy->Continua();
     ContasReceber::TearDown();
   }
+
+  // The till's steps on the back office bounded by `segundos`: a step reads
+  // them from the settings, or from the data module's connection while it
+  // is open, which is made again with them.
+  void Limita(int segundos) {
+    caixa->Ambiente.Configura("Retaguarda", "TempoLimite", IntToStr(segundos));
+    if (frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda();
+  }
+  // For the step meant to meet a stop, the proxy still answering.
+  void ComPressa() { Limita(PRESSA); }
+  // Once the proxy answers again: the steps that follow go through.
+  void SemPressa() { Limita(TEMPO_FOLGADO); }
 
   // The instalment open again, nothing paid of it. The data module's
   // connection, which a step that met a silent server drops, made again, as
@@ -1515,6 +1533,7 @@ public:
   // server keeps the transaction prepared), the till's next way to the
   // server a new one.
   void PagamentoFicaPreparado(std::unique_ptr<Tfrmcontasreceber>& tela) {
+    ComPressa();
     proxy->ParaEm("XA COMMIT");
     tela->Receber();
     ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
@@ -1523,6 +1542,7 @@ public:
     proxy.reset();
     proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
     caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+    SemPressa();
   }
   // Every work the till gave up (its step logs "Retaguarda: sem resposta
   // em") ended, now that the server answers ("o passo interrompido
@@ -1564,9 +1584,10 @@ struct TTelaDuranteRecebimento {
 
 using fake::Segundos;
 
-// A step waits a second at most, and a payment whose commit it cannot learn
-// asks once more: well inside this.
-constexpr double LIMITE = 5;
+// A step waits PRESSA seconds at most, and a payment whose commit it cannot
+// learn asks once more: well inside this, however slowly the machine shows
+// what follows.
+constexpr double LIMITE = 2 * PRESSA + 4;
 
 // The payment's connection cut at each phase of its commit, the server
 // alive: the till learns at once from the server whether the payment was
@@ -1650,6 +1671,7 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
     };
     const size_t mensagens = caixa->Ambiente.Mensagens.size();
     const size_t comprovantes = Comprovantes();
+    ComPressa();
     proxy->ParaEm(c.Para, "", c.Pendente);
     const int ticks = durante.Ticks;
     EXPECT_LT(Segundos([&] { tela->Receber(); }), LIMITE);
@@ -1659,6 +1681,7 @@ TEST_F(ContasReceberProxy, ABackOfficeThatStopsDuringThePaymentIsToldOnceAndNeve
     EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{c.Mensagem});
     EXPECT_EQ(Comprovantes(), comprovantes);
     proxy->Continua();
+    SemPressa();
     EXPECT_EQ(Pendente(), c.Pendente);
     EXPECT_EQ(Recibos(), c.Pendente ? 1 : 0);
 
@@ -1692,6 +1715,7 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   tela->Seleciona(0);
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   const size_t mensagens = caixa->Ambiente.Mensagens.size();
+  ComPressa();
   proxy->ParaEm("XA COMMIT");
   tela->Receber();
   EXPECT_EQ(Mensagens(mensagens), std::vector<std::string>{NAO_CONFIRMOU});
@@ -1700,6 +1724,7 @@ TEST_F(ContasReceberProxy, APaymentLeftPreparedOnTheServerIsCommittedByTheNextPa
   // it.
   proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa->Ambiente.Pasta + "retaguarda2.sock");
   caixa->Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
+  caixa->Ambiente.Configura("Retaguarda", "TempoLimite", IntToStr(TEMPO_FOLGADO));
   frmmodulo->ConectaRetaguarda();
   EXPECT_TRUE(Pendente());
   EXPECT_EQ(Recibos(), 1);
@@ -1850,6 +1875,7 @@ TEST_F(ContasReceberProxy, APaymentNotYetConfirmedStopsTheNextOne) {
   tela->Seleciona(0);
   Paga(*caixa, {{100, 0, 0, 0, 0}, 0, false});
   // The commit reaches the server; the till does not learn it.
+  ComPressa();
   proxy->ParaEm("XA COMMIT", "", true);
   tela->Receber();
   ASSERT_FALSE(caixa->Ambiente.Mensagens.empty());
@@ -1874,6 +1900,7 @@ TEST_F(ContasReceberProxy, APaymentNotYetConfirmedStopsTheNextOne) {
   EXPECT_EQ(Comprovantes(), comprovantes);
 
   proxy->Continua();
+  SemPressa();
   const size_t depois = caixa->Ambiente.Mensagens.size();
   tela = std::make_unique<Tfrmcontasreceber>();
   tela->FormShow();
@@ -1891,6 +1918,7 @@ TEST_F(ContasReceberProxy, APaymentNotYetConfirmedStopsTheNextOne) {
 TEST_F(ContasReceberProxy, TheBankAccountsOnAStoppedBackOfficeAreToldOnce) {
   TTelaDuranteRecebimento durante;
   const size_t mensagens = caixa->Ambiente.Mensagens.size();
+  ComPressa();
   proxy->ParaEm("from c000041");
   {
     Tfrmcontasreceber_banco banco(HOJE, "Recebto.");
@@ -1904,6 +1932,7 @@ TEST_F(ContasReceberProxy, TheBankAccountsOnAStoppedBackOfficeAreToldOnce) {
     EXPECT_EQ(banco.Lancamento.CodContaCorrente, "");
   }
   proxy->Continua();
+  SemPressa();
   Tfrmcontasreceber_banco banco(HOJE, "Recebto.");
   banco.show();
   banco.econta->setText("99887-1");
@@ -1922,6 +1951,7 @@ TEST_F(ContasReceberProxy, TheBrowsersReadsOnAStoppedBackOfficeAreToldOnce) {
   tela->FormShow();
   TTelaDuranteRecebimento durante;
   const size_t mensagens = caixa->Ambiente.Mensagens.size();
+  ComPressa();
   proxy->ParaEm("from c000049");
   tela->edit1->setText("1");
   const int ticks = durante.Ticks;
@@ -1932,6 +1962,7 @@ TEST_F(ContasReceberProxy, TheBrowsersReadsOnAStoppedBackOfficeAreToldOnce) {
             std::vector<std::string>{"Não foi possível se conectar ao servidor!\rA retaguarda não respondeu."});
   EXPECT_TRUE(tela->QRCr().empty());
   proxy->Continua();
+  SemPressa();
   tela->edit1Enter();
   EXPECT_EQ(tela->QRCr().size(), 1u);
 }

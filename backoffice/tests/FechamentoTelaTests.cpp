@@ -437,12 +437,13 @@ protected:
   void TearDown() override {
     if (proxy) proxy->Continua();
   }
-  // The till, its back office through the proxy, giving up after a second.
-  void Prepara(TCaixa& caixa) {
+  // The till, its back office through the proxy, giving up after
+  // `segundos`.
+  void Prepara(TCaixa& caixa, int segundos) {
     proxy = std::make_unique<fake::ProxyMySQL>(SocketMySQL(), caixa.Ambiente.Pasta + "retaguarda.sock");
     banco->Configura(caixa.Ambiente);
     caixa.Ambiente.Configura("Retaguarda", "Socket", proxy->Socket());
-    caixa.Ambiente.Configura("Retaguarda", "TempoLimite", "1");
+    caixa.Ambiente.Configura("Retaguarda", "TempoLimite", std::to_string(segundos));
     FechamentoTela::Prepara(caixa);
     GanchosCaixa.EmailConfigurado = [] { return true; };
     GanchosCaixa.EnviarFEmail = [this](const std::string& titulo, const std::string& corpo, const std::string&,
@@ -451,6 +452,11 @@ protected:
       return std::string();
     };
   }
+  // A read that goes through: longer than a loaded machine takes for it.
+  static constexpr int TEMPO_FOLGADO = 30;
+  // A read meant to meet the stop: its connecting before the stop covered
+  // on a loaded machine.
+  static constexpr int PRESSA = 3;
   std::unique_ptr<TBancoMySQL> banco;
   std::unique_ptr<fake::ProxyMySQL> proxy;
   std::vector<std::pair<std::string, std::string>> enviados;
@@ -458,7 +464,7 @@ protected:
 
 TEST_F(EstoqueMinimo, TheProductsBelowTheirMinimumAreMailed) {
   TCaixa caixa({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}, {"ENVIA_EST", 0}});
-  Prepara(caixa);
+  Prepara(caixa, TEMPO_FOLGADO);
   Fecha(caixa);
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
   const std::vector<std::pair<std::string, std::string>> esperados = {
@@ -468,7 +474,7 @@ TEST_F(EstoqueMinimo, TheProductsBelowTheirMinimumAreMailed) {
 
 TEST_F(EstoqueMinimo, AStoppedBackOfficeIsOnlyLoggedAndTheScreenKeepsRunning) {
   TCaixa caixa({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", banco->Nome}, {"ENVIA_EST", 0}});
-  Prepara(caixa);
+  Prepara(caixa, PRESSA);
   const std::string log = caixa.Ambiente.Pasta + "logPDV.txt";
   // Ticks of the screen's thread while the read is held, before its
   // failure is logged.

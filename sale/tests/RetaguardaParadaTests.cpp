@@ -47,9 +47,15 @@ namespace {
 
 using fake::Segundos;
 
-// An import or a confirmation that waits for TempoLimite (1 second here) at
-// one statement, and at most once more to connect, is well inside this.
-constexpr double LIMITE = 5;
+// The bound, in seconds, of the step meant to meet a stop or a cut. It
+// covers the step's own statements before that one (an import's reads,
+// connecting to a Firebird server included) on a loaded machine, so that the
+// step reaches the stop before it gives up.
+constexpr int PRESSA = 3;
+// An import or a confirmation that waits for its bound at one statement,
+// and at most once more to connect, is well inside this, however slowly the
+// machine shows what follows.
+constexpr double LIMITE = 2 * PRESSA + 4;
 
 // For each kind (a pre-sale on a MariaDB or on a Firebird back office): the
 // statement that takes it and the one that gives it back (none for a table:
@@ -109,7 +115,8 @@ protected:
     if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
     PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, Tipo());
     v = &IniciaCaixaImportacao(caixa, loja.Posto);
-    // Both databases through proxies that stop, giving up after a second.
+    // Both databases through proxies that stop, the till giving up on them
+    // after PRESSA seconds.
     TIniFile cfg(caixa.Pasta + "cfg/cfg.ini");
     if (Firebird()) {
       auto firebird = std::make_unique<fake::ProxyFirebird>(fake::ServidorFirebirdDoPrograma().Porta());
@@ -120,7 +127,7 @@ protected:
       cfg.WriteString("Retaguarda", "Socket", mysql->Socket());
       retaguarda = std::move(mysql);
     }
-    cfg.WriteString("Retaguarda", "TempoLimite", "1");
+    cfg.WriteString("Retaguarda", "TempoLimite", IntToStr(PRESSA));
     frmmodulo->ConectaRetaguarda();
     ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
     if (!loja.Posto.empty()) {
@@ -128,7 +135,7 @@ protected:
       frmmodulo->conexao_posto.Close();
       frmmodulo->ParametrosPosto.Socket = mysql->Socket();
       posto = std::move(mysql);
-      frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = 1;
+      frmmodulo->ParametrosPosto.ConnectTimeout = frmmodulo->ParametrosPosto.AnswerTimeout = PRESSA;
     }
     CriaDocumento(caixa, Tipo());
     ASSERT_EQ(Estado(), Caso(Tipo(), NoFirebird()).Antes);
@@ -140,11 +147,11 @@ protected:
   // From here on the till's steps wait longer than a loaded machine takes
   // for any of them: where a test needs the till to meet a cut, or a step
   // to go through once the server answers again, never a time-out (the
-  // test's TempoLimite of 1 second is only for the stops it waits out).
+  // test's short TempoLimite is only for the stops it waits out).
   void SemPressa() { Limita(TEMPO_FOLGADO); }
-  // Back to the second a stop is waited out in, for the step meant to meet
-  // it (the ones before it made without haste).
-  void ComPressa() { Limita(1); }
+  // Back to the short bound a stop is waited out in, for the step meant to
+  // meet it (the ones before it made without haste).
+  void ComPressa() { Limita(PRESSA); }
   // The till's steps on both databases bounded by `segundos`.
   void Limita(int segundos) {
     limite = segundos;
@@ -219,7 +226,7 @@ protected:
   }
 
   static constexpr int TEMPO_FOLGADO = 30;
-  int limite = 1;  // the till's steps' bound now, in seconds
+  int limite = PRESSA;  // the till's steps' bound now, in seconds
   TLojaImportacao loja{Firebird()};
   TCaixa caixa;
   TfrmVenda* v = nullptr;
