@@ -54,6 +54,14 @@ set(QUORSYS_SANITIZE_SEM_TESTES report fiscal/nfe/danfe tef/telas sat/extrato)
 # (test_sale alone takes a third of the pass): QUORSYS_SANITIZE_PARTES_<program>.
 set(QUORSYS_SANITIZE_PARTES_test_sale 6)
 set(QUORSYS_SANITIZE_PARTES_test_app 2)
+# And they start first: ctest, with no times of an earlier run (a fresh
+# clone), starts the tests in the order they were added, which puts these,
+# of the last folders, at the end, where the last of them run alone on cores
+# the others have left. Seconds a part took on the last CI run:
+# QUORSYS_SANITIZE_SEGUNDOS_<program>, ctest's COST.
+set(QUORSYS_SANITIZE_SEGUNDOS_test_sale 600)
+set(QUORSYS_SANITIZE_SEGUNDOS_test_backoffice 374)
+set(QUORSYS_SANITIZE_SEGUNDOS_test_app 300)
 
 # Optimised lightly, with line tables for the reports' stack traces.
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only")
