@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "platform/DateUtils.h"
-#include "sale/UImpressao.h"
 
 namespace {
 
@@ -76,6 +76,43 @@ TRegistro& Registro() {
 void PastaMudou() {
   const std::lock_guard<std::mutex> trava(Registro().Trava);
   Registro().PastaMudou = true;
+}
+
+// The fixed fields of a device's printout's first line.
+constexpr size_t kLarguraImpresso = 12;
+constexpr size_t kLarguraDono = 24;
+constexpr size_t kLarguraPonto = 16;
+// The fields of the owner and of the point, from the first fixed one.
+constexpr size_t kCampoDono = kLarguraImpresso + 1;
+constexpr size_t kCampoPonto = kCampoDono + kLarguraDono + 1;
+
+std::string Numero(size_t valor) {
+  std::string texto = std::to_string(valor);
+  return std::string(kLarguraImpresso - std::min(kLarguraImpresso, texto.size()), '0') + texto;
+}
+
+std::string Ajusta(const std::string& texto, size_t largura) {
+  return texto.substr(0, largura) + std::string(largura - std::min(largura, texto.size()), ' ');
+}
+
+std::string TextoPonto(const std::string& ponto, size_t tamanho) {
+  return Ajusta(ponto, kLarguraPonto) + "\t" + Numero(tamanho);
+}
+
+// A printout's lines from `de` hold no text: only what feeds the paper
+// (blank lines, form feeds) and the printer's font bytes.
+bool SoAvanco(const std::string& bytes, size_t de) {
+  for (size_t i = de; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1B) {
+      // An escape takes the byte after it; justification one more.
+      if (i + 1 < bytes.size() && bytes[i + 1] == 'a') ++i;
+      ++i;
+      continue;
+    }
+    if (c > ' ') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -245,4 +282,105 @@ std::string TArquivoPendente::Separa() {
   FFd = -1;
   FCaminho = novo;
   return novo;
+}
+
+// ============================================================ a device's printout
+
+std::string CabecalhoDispositivo(const std::string& destino, const std::string& porta, const std::string& serial,
+                                 int pausa, const std::string& dono, size_t& campos) {
+  const std::string inicio = destino + "\t" + porta + "\t" + serial + "\t" + std::to_string(pausa) + "\t";
+  campos = inicio.size();
+  return inicio + Numero(0) + "\t" + Ajusta(dono, kLarguraDono) + "\t" + TextoPonto("", 0) + "\n";
+}
+
+std::vector<std::string> CamposDoCabecalho(const std::string& cabecalho) {
+  std::vector<std::string> campos;
+  for (size_t inicio = 0;;) {
+    const size_t tab = cabecalho.find('\t', inicio);
+    campos.push_back(cabecalho.substr(inicio, tab == std::string::npos ? std::string::npos : tab - inicio));
+    if (tab == std::string::npos) return campos;
+    inicio = tab + 1;
+  }
+}
+
+void AnotaImpresso(TArquivoPendente& arquivo, size_t campos, size_t impresso) {
+  arquivo.Escreve(campos, Numero(impresso));
+}
+
+void AnotaPonto(TArquivoPendente& arquivo, size_t campos, const std::string& ponto, size_t tamanho) {
+  arquivo.Escreve(campos + kCampoPonto, TextoPonto(ponto, tamanho));
+}
+
+size_t TImpressaoDeixada::Campo(size_t i) const {
+  int64_t valor = 0;
+  TryStrToInt64(Cabecalho[i], valor);
+  return valor > 0 ? static_cast<size_t>(valor) : 0;
+}
+
+std::string TImpressaoDeixada::Dono() const { return TemPonto() ? Trim(Cabecalho[5]) : ""; }
+
+std::string TImpressaoDeixada::Ponto() const { return TemPonto() ? Trim(Cabecalho[6]) : ""; }
+
+bool TImpressaoDeixada::DoDono(const std::string& dono) const {
+  return !dono.empty() && Dono() == Trim(dono.substr(0, kLarguraDono));
+}
+
+size_t TImpressaoDeixada::AtePonto() const {
+  return Ponto().empty() ? Conteudo.size() : std::min(Campo(7), Conteudo.size());
+}
+
+std::optional<TImpressaoDeixada::TReenvio> TImpressaoDeixada::Reimpressao() {
+  const size_t impresso = Impresso();
+  if (impresso >= Conteudo.size()) {
+    // The printer had it all: only its note was left.
+    Arquivo->Apaga();
+    return std::nullopt;
+  }
+  if (SoAvanco(Conteudo, impresso)) {
+    // Its text is on the paper: what feeds it out is all it lacks.
+    RegistraNoLog("Impressão interrompida por um caixa parado com todo o texto impresso na porta " + Porta() +
+                  ": enviado só o avanço do papel que faltava (" + Arquivo->Caminho() + ")");
+    return TReenvio{impresso, false};
+  }
+  RegistraNoLog("Impressão interrompida por um caixa parado, impressa de novo na porta " + Porta() + ": " +
+                Arquivo->Caminho());
+  AnotaImpresso(*Arquivo, Campos, 0);
+  return TReenvio{0, true};
+}
+
+TImpressaoDeixada::TReenvio TImpressaoDeixada::Continuacao() {
+  const size_t ate = AtePonto();
+  Arquivo->Corta(Inicio + ate);
+  Conteudo.resize(ate);
+  const size_t impresso = Impresso();
+  if (impresso <= ate && SoAvanco(Conteudo, impresso)) {
+    // Its text up to there is on the paper, whose feed may lack.
+    RegistraNoLog("Impressão de " + Dono() + " deixada por um caixa parado continua na porta " + Porta() + ": " +
+                  Arquivo->Caminho());
+    return {impresso, false};
+  }
+  // The paper lacks some of it, or holds what is handed over again: it
+  // goes again from its first line.
+  RegistraNoLog("Impressão de " + Dono() + " interrompida por um caixa parado, impressa de novo na porta " + Porta() +
+                ": " + Arquivo->Caminho());
+  AnotaImpresso(*Arquivo, Campos, 0);
+  return {0, true};
+}
+
+std::vector<TImpressaoDeixada> ImpressoesDeixadas() {
+  std::vector<TImpressaoDeixada> deixadas;
+  for (const char* extensao : {".aberta", ".prn"})
+    for (std::unique_ptr<TArquivoPendente>& arquivo : TArquivoPendente::Abandonados(extensao)) try {
+        std::string conteudo = arquivo->Conteudo();
+        const size_t quebra = conteudo.find('\n');
+        std::vector<std::string> cabecalho = CamposDoCabecalho(conteudo.substr(0, quebra));
+        // A queue's is its worker's.
+        if (cabecalho.size() < 5 || quebra == std::string::npos) continue;
+        const size_t campos = cabecalho[0].size() + cabecalho[1].size() + cabecalho[2].size() + cabecalho[3].size() + 4;
+        deixadas.push_back({std::move(arquivo), std::move(cabecalho), campos, quebra + 1, conteudo.substr(quebra + 1),
+                            std::string(extensao) == ".prn"});
+      } catch (const std::exception& e) {
+        RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
+      }
+  return deixadas;
 }

@@ -14,8 +14,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/SysUtils.h"
+
+// A file of the spool, its folder, or a printer's port that cannot be
+// opened or written.
+class EInOutError : public Exception {
+  using Exception::Exception;
+};
 
 class TArquivoPendente {
 public:
@@ -70,3 +79,70 @@ std::string PastaImpressoesSeparadas();
 // that counts a printout as printed is noted. Raises EInOutError when the
 // disk does not take them.
 void SincronizaImpressaoPendente();
+
+// ---- A device's printout in the spool begins with its own line: the
+// device, the port as the settings name it, the serial settings, the pause
+// after a line, then fields of a fixed width, written over in place: how
+// many of its bytes the printer has, its owner, and the last point it
+// reached with its content's size there (a queue's has the destination and
+// the port only; one an older till left ends with the bytes printed).
+
+// The first line of a device's printout of `dono`, nothing printed yet;
+// `campos`: where its fixed fields begin.
+std::string CabecalhoDispositivo(const std::string& destino, const std::string& porta, const std::string& serial,
+                                 int pausa, const std::string& dono, size_t& campos);
+// A first line's fields.
+std::vector<std::string> CamposDoCabecalho(const std::string& cabecalho);
+// How much of the printout the printer has, noted in its first line.
+void AnotaImpresso(TArquivoPendente& arquivo, size_t campos, size_t impresso);
+// The last point the printout reached, with its content's size there.
+void AnotaPonto(TArquivoPendente& arquivo, size_t campos, const std::string& ponto, size_t tamanho);
+
+// A device's printout a stopped till left: its file, its first line's
+// fields and where they are, its content, and whether it had ended. What
+// of it goes to the printer again is decided here, from what the printer
+// had of it; the printer sends it.
+struct TImpressaoDeixada {
+  std::unique_ptr<TArquivoPendente> Arquivo;
+  std::vector<std::string> Cabecalho;
+  size_t Campos = 0;
+  size_t Inicio = 0;
+  std::string Conteudo;
+  bool Concluida = false;
+
+  const std::string& Destino() const { return Cabecalho[0]; }
+  const std::string& Porta() const { return Cabecalho[1]; }
+  const std::string& Serial() const { return Cabecalho[2]; }
+  const std::string& Pausa() const { return Cabecalho[3]; }
+  bool TemPonto() const { return Cabecalho.size() >= 8; }
+  size_t Impresso() const { return Campo(4); }
+  std::string Dono() const;
+  std::string Ponto() const;
+  // It is the printout of `dono` (as its first line could keep the name).
+  bool DoDono(const std::string& dono) const;
+
+  // What goes to the printer again: its content from byte `De`, counted
+  // as printed again whole (`Inteira`) when it goes from its first line.
+  struct TReenvio {
+    size_t De = 0;
+    bool Inteira = false;
+  };
+  // An ended printout, or another owner's: nothing when the printer had
+  // it all (its file deleted); what feeds the paper out when its text is
+  // on the paper; else the whole of it. Logged.
+  std::optional<TReenvio> Reimpressao();
+  // The owner's printout, which goes on with its owner: cut back to its
+  // last point, what was handed over after it being its owner's to hand
+  // over again; then the paper's feed it lacked when its text up to there
+  // is on the paper, else the whole of it again. Logged.
+  TReenvio Continuacao();
+
+private:
+  size_t Campo(size_t i) const;
+  // Its content up to its last point, or whole without one.
+  size_t AtePonto() const;
+};
+
+// The devices' printouts that a stopped till left (ended or not), taken
+// over; a file that cannot be read is logged and left.
+std::vector<TImpressaoDeixada> ImpressoesDeixadas();

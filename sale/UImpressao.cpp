@@ -76,71 +76,6 @@ std::vector<TTela>& Telas() {
 
 TTela TelaAtual() { return Telas().empty() ? nullptr : Telas().back(); }
 
-// A device's printout in the spool begins with its own line: the device,
-// the port as the settings name it, the serial settings, the pause after a
-// line, then fields of a fixed width, written over in place: how many of
-// its bytes the printer has, its owner (Identifica), and the last point it
-// reached (Marca) with its content's size there (a queue's has the first
-// two only; one an older till left ends with the bytes printed).
-constexpr size_t kLarguraImpresso = 12;
-constexpr size_t kLarguraDono = 24;
-constexpr size_t kLarguraPonto = 16;
-// The fields of the owner and of the point, from the first fixed one.
-constexpr size_t kCampoDono = kLarguraImpresso + 1;
-constexpr size_t kCampoPonto = kCampoDono + kLarguraDono + 1;
-
-std::string Numero(size_t valor) {
-  std::string texto = std::to_string(valor);
-  return std::string(kLarguraImpresso - std::min(kLarguraImpresso, texto.size()), '0') + texto;
-}
-
-std::string Ajusta(const std::string& texto, size_t largura) {
-  return texto.substr(0, largura) + std::string(largura - std::min(largura, texto.size()), ' ');
-}
-
-std::string TextoImpresso(size_t bytes) { return Numero(bytes); }
-
-std::string TextoPonto(const std::string& ponto, size_t tamanho) {
-  return Ajusta(ponto, kLarguraPonto) + "\t" + Numero(tamanho);
-}
-
-// The first line's fields before the fixed ones.
-std::string InicioDoCabecalho(const std::string& destino, const std::string& porta, const std::string& serial,
-                              int pausa) {
-  return destino + "\t" + porta + "\t" + serial + "\t" + std::to_string(pausa) + "\t";
-}
-
-std::string CabecalhoDispositivo(const std::string& inicio, const std::string& dono) {
-  return inicio + TextoImpresso(0) + "\t" + Ajusta(dono, kLarguraDono) + "\t" + TextoPonto("", 0) + "\n";
-}
-
-// A printout's lines from `de` hold no text: only what feeds the paper
-// (blank lines, form feeds) and the printer's font bytes.
-bool SoAvanco(const std::string& bytes, size_t de) {
-  for (size_t i = de; i < bytes.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c == 0x1B) {
-      // An escape takes the byte after it; justification one more.
-      if (i + 1 < bytes.size() && bytes[i + 1] == 'a') ++i;
-      ++i;
-      continue;
-    }
-    if (c > ' ') return false;
-  }
-  return true;
-}
-
-// The first line's fields.
-std::vector<std::string> Campos(const std::string& cabecalho) {
-  std::vector<std::string> campos;
-  for (size_t inicio = 0;;) {
-    const size_t tab = cabecalho.find('\t', inicio);
-    campos.push_back(cabecalho.substr(inicio, tab == std::string::npos ? std::string::npos : tab - inicio));
-    if (tab == std::string::npos) return campos;
-    inicio = tab + 1;
-  }
-}
-
 }  // namespace
 
 // A device's printout in the spool: its file, where its content begins and
@@ -156,42 +91,7 @@ struct TImpressao::TNoDispositivo {
   size_t Tamanho = 0;
   bool Falhou = false;
   // How much of it the printer has, noted in its first line.
-  void Anota(size_t impresso) { Arquivo->Escreve(Campos, TextoImpresso(impresso)); }
-};
-
-// A device's printout a stopped till left: its file, its first line's
-// fields and where they are, its content, and whether it had ended.
-struct TImpressao::TDeixada {
-  std::unique_ptr<TArquivoPendente> Arquivo;
-  std::vector<std::string> Cabecalho;
-  size_t Campos = 0;
-  size_t Inicio = 0;
-  std::string Conteudo;
-  bool Concluida = false;
-
-  bool TemPonto() const { return Cabecalho.size() >= 8; }
-  size_t Campo(size_t i) const {
-    int64_t valor = 0;
-    TryStrToInt64(Cabecalho[i], valor);
-    return valor > 0 ? static_cast<size_t>(valor) : 0;
-  }
-  size_t Impresso() const { return Campo(4); }
-  std::string Dono() const { return TemPonto() ? Trim(Cabecalho[5]) : ""; }
-  std::string Ponto() const { return TemPonto() ? Trim(Cabecalho[6]) : ""; }
-  // Its content up to its last point, or whole without one.
-  size_t AtePonto() const { return Ponto().empty() ? Conteudo.size() : std::min(Campo(7), Conteudo.size()); }
-  // Taken back as a printout of this till's.
-  std::shared_ptr<TNoDispositivo> Impressao(size_t tamanho) {
-    auto impressao = std::make_shared<TNoDispositivo>();
-    impressao->Destino = Cabecalho[0];
-    impressao->Dono = Dono();
-    impressao->Conteudo = Inicio;
-    impressao->Campos = Campos;
-    impressao->TemPonto = TemPonto();
-    impressao->Tamanho = tamanho;
-    impressao->Arquivo = std::move(Arquivo);
-    return impressao;
-  }
+  void Anota(size_t impresso) { AnotaImpresso(*Arquivo, Campos, impresso); }
 };
 
 TTelaQueImprime::TTelaQueImprime(TAviso avisa, TEspera espera) : FDestino(std::make_shared<TDestino>()) {
@@ -589,7 +489,7 @@ private:
       std::vector<std::string> cabecalho;
       try {
         const std::string conteudo = arquivo->Conteudo();
-        cabecalho = Campos(conteudo.substr(0, conteudo.find('\n')));
+        cabecalho = CamposDoCabecalho(conteudo.substr(0, conteudo.find('\n')));
       } catch (const std::exception& e) {
         RegistraNoLog(std::string("Impressão deixada: ") + e.what());
         continue;
@@ -734,14 +634,12 @@ TImpressao::TNoDispositivo& TImpressao::NoDispositivo(const std::string& dono) {
   if (FNoDispositivo && FNoDispositivo->Destino != FDestino) Conclui();
   if (!FNoDispositivo) {
     auto impressao = std::make_shared<TNoDispositivo>();
-    const std::string inicio = InicioDoCabecalho(FDestino, FPorta, FSerialTexto, FPausa);
-    const std::string cabecalho = CabecalhoDispositivo(inicio, dono);
+    const std::string cabecalho = CabecalhoDispositivo(FDestino, FPorta, FSerialTexto, FPausa, dono, impressao->Campos);
     impressao->Arquivo = TArquivoPendente::Novo(".aberta");
     impressao->Arquivo->Acrescenta(cabecalho);
     impressao->Destino = FDestino;
     impressao->Dono = dono;
     impressao->Conteudo = cabecalho.size();
-    impressao->Campos = inicio.size();
     impressao->TemPonto = true;
     FNoDispositivo = std::move(impressao);
   }
@@ -755,7 +653,7 @@ void TImpressao::Identifica(const std::string& dono) {
 
 void TImpressao::Marca(const std::string& ponto) {
   if (!FNoDispositivo || !FNoDispositivo->TemPonto) return;
-  FNoDispositivo->Arquivo->Escreve(FNoDispositivo->Campos + kCampoPonto, TextoPonto(ponto, FNoDispositivo->Tamanho));
+  AnotaPonto(*FNoDispositivo->Arquivo, FNoDispositivo->Campos, ponto, FNoDispositivo->Tamanho);
   SincronizaImpressaoPendente();
 }
 
@@ -848,19 +746,7 @@ TImpressao::TRetomada TImpressao::Retoma(const std::string& dono) {
   if (!DirectoryExists(PastaImpressaoPendente())) return retomada;
   // A device's printouts are taken here; a queue's are let go, for the
   // worker, which looks for them before the devices' go again.
-  std::vector<TDeixada> deixadas;
-  for (const char* extensao : {".aberta", ".prn"})
-    for (std::unique_ptr<TArquivoPendente>& arquivo : TArquivoPendente::Abandonados(extensao)) try {
-        std::string conteudo = arquivo->Conteudo();
-        const size_t quebra = conteudo.find('\n');
-        std::vector<std::string> cabecalho = Campos(conteudo.substr(0, quebra));
-        if (cabecalho.size() < 5 || quebra == std::string::npos) continue;
-        const size_t campos = cabecalho[0].size() + cabecalho[1].size() + cabecalho[2].size() + cabecalho[3].size() + 4;
-        deixadas.push_back({std::move(arquivo), std::move(cabecalho), campos, quebra + 1, conteudo.substr(quebra + 1),
-                            std::string(extensao) == ".prn"});
-      } catch (const std::exception& e) {
-        RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
-      }
+  std::vector<TImpressaoDeixada> deixadas = ImpressoesDeixadas();
   // Only what was meant for the printer's port goes, on a device that is
   // there: the rest is set aside.
   const std::string destino = DestinoDaPorta(FPorta);
@@ -869,85 +755,56 @@ TImpressao::TRetomada TImpressao::Retoma(const std::string& dono) {
   retoma.Destino = destino;
   retoma.Tela = TelaAtual();
   Envio().Poe(std::move(retoma));
-  for (TDeixada& d : deixadas) try {
-      const bool doDono = !dono.empty() && d.Dono() == Trim(dono.substr(0, kLarguraDono));
-      const bool nestaPorta = d.Cabecalho[0] == destino && ::access(destino.c_str(), F_OK) == 0;
-      if (nestaPorta && doDono && !d.Concluida && !retomada.Continua)
-        ContinuaNoDispositivo(d, retomada);
-      else if (nestaPorta || d.Impresso() >= d.Conteudo.size())
-        retomada.Reimpressas += ReimprimeNoDispositivo(d) ? 1 : 0;
-      else
-        Envio().Separa(*d.Arquivo, d.Cabecalho[1],
-                       d.Cabecalho[0] != destino ? "ela não é mais a porta deste caixa"
-                                                 : "Erro de E/S: não foi possível abrir a porta " + d.Cabecalho[1],
+  for (TImpressaoDeixada& d : deixadas) try {
+      const bool nestaPorta = d.Destino() == destino && ::access(destino.c_str(), F_OK) == 0;
+      if (nestaPorta && d.DoDono(dono) && !d.Concluida && !retomada.Continua) {
+        // The owner's, which goes on with its next lines.
+        const TImpressaoDeixada::TReenvio reenvio = d.Continuacao();
+        retomada.Continua = true;
+        retomada.Ponto = d.Ponto();
+        FNoDispositivo = TomaDeixada(d);
+        ReenviaLinhas(FNoDispositivo, d, reenvio.De, false);
+        retomada.Reimpressas += reenvio.Inteira ? 1 : 0;
+      } else if (nestaPorta || d.Impresso() >= d.Conteudo.size()) {
+        if (const auto reenvio = d.Reimpressao()) {
+          ReenviaLinhas(TomaDeixada(d), d, reenvio->De, true);
+          retomada.Reimpressas += reenvio->Inteira ? 1 : 0;
+        }
+      } else {
+        Envio().Separa(*d.Arquivo, d.Porta(),
+                       d.Destino() != destino ? "ela não é mais a porta deste caixa"
+                                              : "Erro de E/S: não foi possível abrir a porta " + d.Porta(),
                        TelaAtual());
+      }
     } catch (const std::exception& e) {
       RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
     }
   return retomada;
 }
 
-bool TImpressao::ReimprimeNoDispositivo(TDeixada& deixada) {
-  const size_t impresso = deixada.Impresso();
-  const std::string& porta = deixada.Cabecalho[1];
-  std::shared_ptr<TNoDispositivo> impressao = deixada.Impressao(deixada.Conteudo.size());
-  if (impresso >= deixada.Conteudo.size()) {
-    // The printer had it all: only its note was left.
-    impressao->Arquivo->Apaga();
-    return false;
-  }
-  if (SoAvanco(deixada.Conteudo, impresso)) {
-    // Its text is on the paper: what feeds it out is all it lacks.
-    RegistraNoLog("Impressão interrompida por um caixa parado com todo o texto impresso na porta " + porta +
-                  ": enviado só o avanço do papel que faltava (" + impressao->Arquivo->Caminho() + ")");
-    ReenviaLinhas(impressao, deixada, impresso, true);
-    return false;
-  }
-  RegistraNoLog("Impressão interrompida por um caixa parado, impressa de novo na porta " + porta + ": " +
-                impressao->Arquivo->Caminho());
-  impressao->Anota(0);
-  ReenviaLinhas(impressao, deixada, 0, true);
-  return true;
+std::shared_ptr<TImpressao::TNoDispositivo> TImpressao::TomaDeixada(TImpressaoDeixada& deixada) {
+  auto impressao = std::make_shared<TNoDispositivo>();
+  impressao->Destino = deixada.Destino();
+  impressao->Dono = deixada.Dono();
+  impressao->Conteudo = deixada.Inicio;
+  impressao->Campos = deixada.Campos;
+  impressao->TemPonto = deixada.TemPonto();
+  impressao->Tamanho = deixada.Conteudo.size();
+  impressao->Arquivo = std::move(deixada.Arquivo);
+  return impressao;
 }
 
-void TImpressao::ContinuaNoDispositivo(TDeixada& deixada, TRetomada& retomada) {
-  // What was handed over after the last point is its owner's to hand over
-  // again.
-  const size_t ate = deixada.AtePonto();
-  deixada.Arquivo->Corta(deixada.Inicio + ate);
-  deixada.Conteudo.resize(ate);
-  const size_t impresso = deixada.Impresso();
-  const std::string& porta = deixada.Cabecalho[1];
-  retomada.Continua = true;
-  retomada.Ponto = deixada.Ponto();
-  FNoDispositivo = deixada.Impressao(ate);
-  if (impresso <= ate && SoAvanco(deixada.Conteudo, impresso)) {
-    // Its text up to there is on the paper, whose feed may lack.
-    RegistraNoLog("Impressão de " + FNoDispositivo->Dono + " deixada por um caixa parado continua na porta " + porta +
-                  ": " + FNoDispositivo->Arquivo->Caminho());
-    ReenviaLinhas(FNoDispositivo, deixada, impresso, false);
-    return;
-  }
-  // The paper lacks some of it, or holds what is handed over again: it
-  // goes again from its first line.
-  RegistraNoLog("Impressão de " + FNoDispositivo->Dono + " interrompida por um caixa parado, impressa de novo na porta " +
-                porta + ": " + FNoDispositivo->Arquivo->Caminho());
-  FNoDispositivo->Anota(0);
-  ReenviaLinhas(FNoDispositivo, deixada, 0, false);
-  ++retomada.Reimpressas;
-}
-
-void TImpressao::ReenviaLinhas(const std::shared_ptr<TNoDispositivo>& impressao, const TDeixada& deixada, size_t de,
-                               bool conclui) {
-  const std::string& porta = deixada.Cabecalho[1];
+void TImpressao::ReenviaLinhas(const std::shared_ptr<TNoDispositivo>& impressao, const TImpressaoDeixada& deixada,
+                               size_t de, bool conclui) {
+  const std::string& porta = deixada.Porta();
   TParametrosSerial serial;
   try {
-    serial = LeParametrosSerial(deixada.Cabecalho[2]);
+    serial = LeParametrosSerial(deixada.Serial());
   } catch (const std::exception& e) {
     RegistraNoLog("Impressão na porta " + porta + ": " + e.what());
   }
   int pausa = kPausaImpressoraPadrao;
-  TryStrToInt(deixada.Cabecalho[3], pausa);
+  TryStrToInt(deixada.Pausa(), pausa);
   // Line by line, as it was first written.
   const std::string& conteudo = deixada.Conteudo;
   while (de < conteudo.size()) {

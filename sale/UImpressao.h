@@ -39,19 +39,14 @@
 #include "app/Estado.h"
 #include "devices/VexoDeviceSerial.h"
 #include "platform/SysUtils.h"
+#include "sale/ImpressaoPendente.h"
 
 class QObject;
-class TArquivoPendente;
 
 // Told by the printer's worker each time a printer took what it was given:
 // a device one line (the spool noting it), a queue one job (before the spool
 // lets go of it). Tests stop the program there.
 inline std::function<void()> ObservadorImpressora;
-
-// A port that cannot be opened or written.
-class EInOutError : public Exception {
-  using Exception::Exception;
-};
 
 enum TFonteItem { fNegrito, fItalico, t10cpi, t12cpi, t17cpi, tExp, Justif, Esquerda, Centraliza, Direita };
 
@@ -210,16 +205,12 @@ private:
   // The device's printout being written, begun with its first line (of
   // `dono`'s).
   TNoDispositivo& NoDispositivo(const std::string& dono);
-  struct TDeixada;
-  // A device's printout a stopped till left, printed again whole unless the
-  // printer had its every line of text: true when it goes again.
-  bool ReimprimeNoDispositivo(TDeixada& deixada);
-  // The owner's printout left open, taken back as the printout being
-  // written (Retoma).
-  void ContinuaNoDispositivo(TDeixada& deixada, TRetomada& retomada);
+  // A device's printout a stopped till left, taken back as one of this
+  // till's.
+  static std::shared_ptr<TNoDispositivo> TomaDeixada(TImpressaoDeixada& deixada);
   // A device's printout's lines from byte `de` of its content, handed to
   // the worker as they were first written, then its end when `conclui`.
-  void ReenviaLinhas(const std::shared_ptr<TNoDispositivo>& impressao, const TDeixada& deixada, size_t de,
+  void ReenviaLinhas(const std::shared_ptr<TNoDispositivo>& impressao, const TImpressaoDeixada& deixada, size_t de,
                      bool conclui);
   // The worker, started with the first line it gets.
   TEnvio& Envio();
