@@ -1,17 +1,14 @@
 #include "sale/FechamentoCupom.h"
 
-#include <QString>
-
 #include <string>
 #include <vector>
 
-#include "app/Aplicacao.h"
-#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
+#include "sale/LinhasDoCupom.h"
 #include "sale/PassosDaVenda.h"
 #include "sale/RecuperacaoVenda.h"
 #include "sale/TotaisVenda.h"
@@ -30,12 +27,6 @@ void NoPapel(const TVendaAberta& venda, bool& feito, const std::string& passo) {
   Imp_Marca(passo);
   PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
   MarcaNoPapel(frmmodulo->Conexao_pdv, passo);
-}
-
-// After a printer's failure: whether to try again.
-bool TentaOutraVez(const std::string& texto) {
-  BlockInput(false);
-  return MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
 }
 
 // The receipt's footer, below the payment, as the paper prints it and the
@@ -92,6 +83,9 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   auto rolaGrade = [&mostra] {
     if (mostra.UltimaLinha) mostra.UltimaLinha();
   };
+  auto avanca = [&mostra] {
+    if (mostra.Avanca) mostra.Avanca();
+  };
   const std::string regua(62, '-');
   // Every figure from the sale's rounded totals: the items at their prices,
   // all discounts and surcharges, what is to pay.
@@ -129,7 +123,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     }
     linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(pagar, 10) + "</b>");
     rolaGrade();
-    Application::ProcessMessages();
+    avanca();
   }
 
   // 2. One line per payment form.
@@ -143,10 +137,10 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
         NoPapel(venda, *pagos[f - 1], "PAGO" + IntToStr(f));
-        Application::ProcessMessages();
+        avanca();
         break;
       }
-      if (!TentaOutraVez("Erro ao lançar o " + nome + "!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
+      if (!tela.TentaOutraVez("Erro ao lançar o " + nome + "!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
         return desiste(resposta);
     }
   }
@@ -155,7 +149,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
   const Currency troco = pagamento.Troco;
   if (troco > 0) {
     linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(troco, 10) + "</b></i></FONT>");
-    Application::ProcessMessages();
+    avanca();
   }
 
   // 4. The footer, which ends the receipt: once (a sale finished again,
@@ -170,7 +164,8 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       NoPapel(venda, venda.bFinalizado, "FINALIZADO");
       break;
     }
-    if (!TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?")) return desiste(resposta);
+    if (!tela.TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
+      return desiste(resposta);
   }
   // Ended once its end is noted: a receipt a stopped till left at its end
   // (whose footer is not printed again) ends here too.
@@ -178,7 +173,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
 
   // 5. The footer's lines on the screen's copy, as printed.
   for (const std::string& l : rodape)
-    if (!l.empty()) linha(QString::fromStdString(l).toHtmlEscaped().toStdString());
+    if (!l.empty()) linha(LinhaSimples(l));
   linha("              Obrigado!!! Volte Sempre!!!               ");
 
   // 6.
@@ -186,7 +181,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     rolaGrade();
   } catch (const std::exception&) {
   }
-  Application::ProcessMessages();
+  avanca();
   venda.bFinalizado = true;
 
   // 7. The credit-sale voucher.
@@ -201,8 +196,8 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       comprovante.GNF = sGNF;
       comprovante.GRG = sGRG;
       if (resposta != "ERRO") break;
-      if (!TentaOutraVez("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
-                    "\rDeseja tentar outra vez?"))
+      if (!tela.TentaOutraVez("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
+                              "\rDeseja tentar outra vez?"))
         break;
     }
     if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
@@ -242,8 +237,8 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
         resposta = Imp_Fecha_Comprovante(porta);
         if (resposta != "ERRO") comprovante.Fechado = true;
         if (resposta == "OK") break;
-        if (!TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +
-                      "\rDeseja tentar outra vez?"))
+        if (!tela.TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +
+                                "\rDeseja tentar outra vez?"))
           break;
       }
     }

@@ -13,10 +13,12 @@
 #include "sale/VendaAberta.h"
 
 // What the screen shows as the printout goes on: the item screen again once
-// the totals are on paper, and the copy of the receipt at its last line.
+// the totals are on paper, the copy of the receipt at its last line, and
+// the screen drawn as each block reaches the paper.
 struct TFechamentoNaTela {
   std::function<void()> Totalizado;
   std::function<void()> UltimaLinha;
+  std::function<void()> Avanca;
 };
 
 // The rest of the receipt and the credit-sale voucher; false when the

@@ -11,8 +11,7 @@ namespace {
 // A text padded or cut to the width, accents stripped, safe inside the
 // grid's HTML.
 std::string Coluna(const std::string& texto, int largura) {
-  const std::string t = PadRight(Tiraacento_display(texto), largura);
-  return QString::fromStdString(t).toHtmlEscaped().toStdString();
+  return LinhaSimples(PadRight(Tiraacento_display(texto), largura));
 }
 
 // A number (quantity, price, total) of an item's line, never run into the
@@ -22,6 +21,10 @@ std::string ColunaNumero(const std::string& texto, size_t largura) {
 }
 
 }  // namespace
+
+std::string LinhaSimples(const std::string& texto) {
+  return QString::fromStdString(texto).toHtmlEscaped().toStdString();
+}
 
 std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
                       const std::string& unidade, double qtde, Currency unitario, Currency total,

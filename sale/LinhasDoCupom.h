@@ -16,3 +16,6 @@ std::string LinhaDescontoRegistro(Currency desconto);
 std::string LinhaAcrescimoRegistro(Currency acrescimo);
 std::string LinhaCancelamento(const std::string& item, double qtde, Currency unitario, Currency total);
 std::string LinhaDescontoItem(const std::string& item, double qtde, Currency desconto, Currency unitario);
+// A line of plain text (the closing's footer as the paper printed it),
+// shown as it is: safe inside the grid's HTML.
+std::string LinhaSimples(const std::string& texto);

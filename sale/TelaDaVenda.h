@@ -89,6 +89,9 @@ struct TTelaDaVenda {
   // The rest of the non-fiscal receipt and the credit-sale voucher; false
   // when the cashier gave up after a printer failure.
   virtual bool ImprimeFechamento() = 0;
+  // The printer failed within that printout: whether the cashier tries the
+  // step again (a yes-or-no box of an error).
+  virtual bool TentaOutraVez(const std::string& texto) = 0;
   // The payment panel closed, the cashier back at the item's code, the
   // sale still open.
   virtual void VoltaAosItens() = 0;

@@ -241,6 +241,7 @@ public:
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<Currency>& CartoesValor);
   // The closing printout (FechamentoCupom.h), drawn on this screen.
   bool ImprimeFechamento() override;
+  bool TentaOutraVez(const std::string& texto) override;
 
   // ---- the document's contingency forced (venda_confirmacao.cpp)
   void btnmodocontingenciaClick();

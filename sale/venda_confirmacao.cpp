@@ -171,7 +171,13 @@ bool TfrmVenda::ImprimeFechamento() {
                               [this] {
                                 grid->SelecionaUltima();
                                 grid->setFocus();
-                              }});
+                              },
+                              [] { Application::ProcessMessages(); }});
+}
+
+bool TfrmVenda::TentaOutraVez(const std::string& texto) {
+  BlockInput(false);
+  return MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
 }
 
 void TfrmVenda::bt_confirmar_fechamentoClick() {

@@ -95,6 +95,7 @@ public:
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
   }
+  bool TentaOutraVez(const std::string& texto) override { return Pergunta(texto); }
   void VoltaAosItens() override { ++VoltasAosItens; }
   void VendaConcluida() override { ++Concluidas; }
   void VendaRecuperada(bool achada) override { Recuperadas.push_back(achada); }
