@@ -259,7 +259,7 @@ bool TConfirmacaoVenda::EmiteDocumento() {
   // 8. One document per sale: the receipt when the till's mode or the
   // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
   bool comprovante = !EmiteDocumentoFiscal();
-  if (ParametrosCaixa.NFCE_SAT == 1) e_sat = true;
+  if (ParametrosCaixa.NFCE_SAT == 1) FDocumento.Sat = true;
   if (ParametrosCaixa.PERGUNTAR_NFCE == 0) {
     BlockInput(false);
     comprovante = FTela.PerguntaAoCaixa("Cancelar impressão de Nota Fiscal?");
@@ -270,7 +270,7 @@ bool TConfirmacaoVenda::EmiteDocumento() {
   try {
     if (comprovante)
       emitido = EmiteComprovante();
-    else if (e_sat)
+    else if (FDocumento.Sat)
       emitido = EmiteCFe();
     else
       emitido = EmiteNFCe();

@@ -21,17 +21,12 @@
 class TVexoNFe;
 class TVexoSAT;
 
-// The authorisation's status; the contingency window, which lives as long as
-// the program; whether the till issues CF-e through the SAT; whether the
-// delivery note is printed (the receipt: the sale's own choice).
-inline int cStatus = 0;
-inline std::string vNumLote, vSincrono;
-inline bool Sincrono = false;
+// The contingency window, which lives as long as the program: forced by
+// the cashier or by the authority's failures, until when, and how many
+// minutes the next window of failures lasts.
 inline bool bforca_contingencia = false;
 inline TDateTime dt_tempo_contingencia = 0;
 inline int i_tempo_contingencia = 5;
-inline bool e_sat = false;
-inline bool bImprimirDelivery = true;
 
 // The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
 // the instance's mode), not only non-fiscal receipts.
@@ -111,6 +106,9 @@ public:
   std::string ChavePendente;
   // Why the last document could not be built (empty when it was).
   std::string ErroGeracao;
+  // The till issues CF-e through the SAT (its mode shown by the screen, or
+  // a confirmation on a SAT till): a cancellation cancels with the SAT.
+  bool Sat = false;
 
 private:
   TDesfechoDocumento RecuperaNFCePendente(const TDocumentoVenda& doc);

@@ -305,6 +305,9 @@ bool SemICMSNoTotal(TvuzCSOSNIcms c) {
 
 TVexoNFe& NFCe() { return *frmmodulo->VEXONFCe; }
 
+// Each NFC-e goes alone, in a lot of its own, answered in the same call.
+constexpr const char* kLote = "1";
+
 // The window of a contingency forced after a failed status query.
 void AbreJanelaContingencia() {
   dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
@@ -956,7 +959,6 @@ TDesfechoDocumento TDocumentoDaVenda::RecuperaNFCePendente(const TDocumentoVenda
       NotaDocumentoRecuperado({emitido, doc.NFCeNum + 1, ""});
       FVenda.Documento.Autorizada = true;
       FVenda.Documento.Contingencia = false;
-      cStatus = 100;
       FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
       FVenda.Documento.NumeroEmitido = doc.NFCeNum;
       LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " autorizada antes da falha: recuperada da SEFAZ");
@@ -1048,8 +1050,6 @@ bool TDocumentoDaVenda::PrepararNFCE() {
                            ? anterior.Chave
                            : "";
       if (!ChavePendente.empty()) FVenda.Documento.Numero = anterior.NFCeNum + 1;
-      vSincrono = vNumLote = "1";
-      Sincrono = true;
       FVenda.Documento.Contingencia = false;
       nfe.NotasFiscais().Clear();
       FTela.Mensagem("          AGUARDE...  GERANDO NFC-E", TTomMensagem::Normal);
@@ -1118,8 +1118,8 @@ bool TDocumentoDaVenda::PrepararNFCE() {
           bool enviado = false;
           try {
             const TSoArquivosDaVenda soDaVenda(nfe);
-            const TArquivosDoEnvio arquivos(nfe, vNumLote, nota.NumID());
-            enviado = nfe.Enviar(vNumLote, false, Sincrono, false);
+            const TArquivosDoEnvio arquivos(nfe, kLote, nota.NumID());
+            enviado = nfe.Enviar(kLote, false, true, false);
           } catch (const EVexoNFeSituacaoIndefinida&) {
             FStatusSefaz.Esquece();
             PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_ENVIADO);
@@ -1140,7 +1140,6 @@ bool TDocumentoDaVenda::PrepararNFCE() {
           }
           PassoDaVenda(FVenda.NumeroVenda, PASSO_DOCUMENTO_ENVIADO);
           if (enviado && nota.Confirmada() && nfe.WebServices().Enviar.cStat == 100) {
-            cStatus = 100;
             FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
             FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
             FVenda.Documento.Autorizada = true;
@@ -1256,8 +1255,6 @@ bool TDocumentoDaVenda::PrepararCFE() {
     FVenda.Documento.FalhaGeracao = false;
     FVenda.Documento.Autorizada = false;
     FVenda.Documento.Numero = frmmodulo->NumeroNFCe();
-    vSincrono = vNumLote = "1";
-    Sincrono = true;
     FVenda.Documento.Contingencia = false;
     frmmodulo->VexoSAT->CFe.Clear();
     FTela.Mensagem("          AGUARDE...  GERANDO CF-E", TTomMensagem::Normal);
@@ -1279,8 +1276,6 @@ bool TDocumentoDaVenda::PreparaComprovante() {
   try {
     FVenda.Documento.Autorizada = false;
     FVenda.Documento.Numero = IsInteger(FVenda.Numero);
-    vSincrono = vNumLote = "1";
-    Sincrono = true;
     FVenda.Documento.Contingencia = true;
     NFCe().NotasFiscais().Clear();
     FTela.Mensagem("          AGUARDE...  GERANDO COMPROVANTE", TTomMensagem::Normal);

@@ -856,7 +856,7 @@ void TfrmVenda::ModoDocumento() {
   }
   try {
     if (ParametrosCaixa.NFCE_SAT == 1) {
-      e_sat = true;
+      Documento.Sat = true;
       frmmodulo->ConfigurarSat();
       // The SAT's session opened (a second opening of the screen keeps it).
       if (!frmmodulo->VexoSAT->Inicializado()) frmmodulo->VexoSAT->SetInicializado(true);

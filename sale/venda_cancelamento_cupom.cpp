@@ -220,7 +220,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       }
     Relatorio(TITULO_CUPOM_NAO_FISCAL_CANCELADO, numeroVenda, "Sem Chave", "Sem Protocolo", valor);
     cancelado = true;
-  } else if (e_sat) {
+  } else if (Documento.Sat) {
     TVexoSAT& sat = *frmmodulo->VexoSAT;
     try {
       sat.CFe.LoadFromFile(chave);

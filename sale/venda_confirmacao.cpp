@@ -283,7 +283,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
         AcionaGavetaNaoFiscal(sPortaGaveta);
     }
   }
-  if (bImprimirDelivery && ParametrosCaixa.PERGUNTA_DELIVERY == 0) {
+  if (ParametrosCaixa.PERGUNTA_DELIVERY == 0) {
     BlockInput(false);
     if (KDialog("É Delivery?", "DoriReduru", tdtPergunta, true, 0)) ImprimeDelivery();
   }

@@ -82,7 +82,6 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
   FatorPausa = 0;
   // The document state the program keeps for its whole run starts anew (the
   // sale's own document progress starts with its window).
-  e_sat = false;
   bforca_contingencia = false;
   dt_tempo_contingencia = 0;
   i_tempo_contingencia = 5;
