@@ -164,17 +164,6 @@ inline bool hab_touch = false;  // the touch-screen login form and keypads
 // Indexed by the kind (app/TiposPagamento.h).
 inline std::array<TStringList, TIPOS_PAGAMENTO> lFormas;
 
-// ------------------------------------------------------------ current item
-inline int iProd_codigo = 0;
-inline std::string sProd_nome, sProd_barra, sProd_unidade, sProd_CST, sProd_CSOSN, sProd_Grupo, sProd_subGrupo,
-    sProd_Tamanho, sProd_Cor;
-inline bool bProd_GRADE = false;
-inline bool bProd_promocao = false;
-// The tax rate and the maximum discount are percents; the quantity and the
-// stock are not money.
-inline double rProd_aliquota = 0, rProd_Estoque = 0, rProd_qtde = 0, rProd_desconto_maximo = 0;
-inline Currency rProd_preco, rProd_total, rProd_custo, rProd_desconto, rProd_acrescimo;
-
 // ------------------------------------------------------------ current sale document
 inline std::string sGNF, sGRG, sCER;
 inline int iPesquisa_produto = 0;

@@ -52,13 +52,14 @@ struct TGanchos {
   // name, when one was confirmed); the product search TfrmProduto_consulta
   // with the text typed (the code chosen, 0 for none); the price table
   // Tfrmtabela_preco of a product (the price chosen with F1 to F10, 0 for
-  // Esc); the vehicle plate Tfrm_placa (stores sCli_Placa, sCli_Km and
+  // Esc, none when closed by its exit picture: the price stays); the
+  // vehicle plate Tfrm_placa (stores sCli_Placa, sCli_Km and
   // sCli_motorista; true when stored).
   std::function<void()> MostrarCaixaAbertura;
   std::function<void(bool bFecharCaixa, bool bAutorizado)> MostrarCaixaFechamento;
   std::function<bool(int& codigo, std::string& nome)> Vendedor;
   std::function<int(const std::string& texto)> ProdutoConsulta;
-  std::function<Currency(const std::string& codigo, const std::string& nome)> TabelaPreco;
+  std::function<std::optional<Currency>(const std::string& codigo, const std::string& nome)> TabelaPreco;
   std::function<bool()> Placa;
   // Screens of the sale form's commands: the price lookup
   // TfrmPreco_consulta, the customer search TfrmCliente_consulta, the

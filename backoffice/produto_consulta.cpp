@@ -130,7 +130,7 @@ TfrmProduto_consulta::TfrmProduto_consulta(QWidget* dono) : QDialog(dono) {
     Application::Protect([this, item] { lvGruposClick(item->data(Qt::UserRole).toInt()); });
   });
   connect(lvProdutos, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    iProd_codigo = item->data(Qt::UserRole).toInt();
+    FCodigo = item->data(Qt::UserRole).toInt();
     accept();
   });
   if (hab_touch) {
@@ -156,14 +156,13 @@ TfrmProduto_consulta::TfrmProduto_consulta(QWidget* dono) : QDialog(dono) {
   layout->addWidget(lbEstoque);
   setWindowState(Qt::WindowFullScreen);
   resize(1024, 700);
-  iProd_codigo = 0;
 }
 
 int TfrmProduto_consulta::Executar(const std::string& texto, QWidget* dono) {
   TfrmProduto_consulta form(dono);
   form.ed_pesquisa->setText(QString::fromStdString(texto));
   ShowModal(form);
-  return iProd_codigo;
+  return form.Codigo();
 }
 
 void TfrmProduto_consulta::showEvent(QShowEvent* event) {
@@ -215,7 +214,7 @@ bool TfrmProduto_consulta::eventFilter(QObject* objeto, QEvent* evento) {
       const int linha = grid->currentRow();
       const int codigo = linha >= 0 ? grid->item(linha, 0)->data(Qt::UserRole + 1).toInt() : 0;
       if (grid->rowCount() > 0 && codigo > 0) {
-        iProd_codigo = codigo;
+        FCodigo = codigo;
         accept();
       }
       return true;

@@ -1,8 +1,8 @@
 // TfrmProduto_consulta: the product search of the sale screen. A typed
 // code, barcode, reference or name lists the active products that match
 // (names and references from their beginning, without regard to case or
-// accents, and in that order), a page at a time; Enter on one hands its
-// code back in iProd_codigo. With the till's touch screen, the products can
+// accents, and in that order), a page at a time; Enter on one chooses it
+// and the search hands its code back. With the till's touch screen, the products can
 // also be chosen by group.
 #pragma once
 
@@ -22,7 +22,7 @@ public:
   explicit TfrmProduto_consulta(QWidget* dono = nullptr);
 
   // The sale screen's entry: the search, modal, with the text preset (empty:
-  // none); the code chosen, 0 when none (also left in iProd_codigo).
+  // none); the code chosen, 0 when none.
   static int Executar(const std::string& texto = "", QWidget* dono = nullptr);
 
   // Lists the products of the text: the first page of them, the next ones
@@ -31,6 +31,8 @@ public:
   void ProximaPagina();
   void AtualizaEstoque(bool tecla_solta);
   void lvGruposClick(int grupo);
+  // The product chosen (Enter on it, or its picture touched); 0 when none.
+  int Codigo() const { return FCodigo; }
 
   QLabel* lbTitulo;
   QLineEdit* ed_pesquisa;
@@ -47,6 +49,7 @@ protected:
 
 private:
   void NaoEncontrado();
+  int FCodigo = 0;  // the product chosen
   bool FMostraEstoque = false;
   // Adds the search's next page to the grid; false when it was the last.
   std::function<bool()> FProximaPagina;

@@ -523,7 +523,7 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ed_barra || watched == grid) {
       SetMenuAtivo(pop_principal);
       ed_barra->selectAll();
-      sProd_barra.clear();
+      ItemDigitado.Barra.clear();
       blimpa_edit_display = true;
     } else if (watched == ed_qtde || watched == ed_unitario || watched == ed_total_item) {
       SetMenuAtivo(pop_principal);
@@ -623,7 +623,8 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
       } else if (watched == ed_unitario && enter) {
         ed_total_item->setFocus();
         tratada = true;
-      } else if (watched == ed_unitario && bProd_promocao && !tecla->text().isEmpty() && tecla->text()[0].isDigit()) {
+      } else if (watched == ed_unitario && ItemDigitado.Promocao && !tecla->text().isEmpty() &&
+                 tecla->text()[0].isDigit()) {
         MostraRecusa("PRODUTO EM PROMOÇÃO!");
       } else if (watched == ed_total_item && enter) {
         ed_total_itemKeyPress();

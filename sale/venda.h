@@ -75,6 +75,19 @@ inline std::string nItemAux;
 // ordering); empty otherwise.
 inline std::string sMesa_Consumir;
 
+// The item being typed: the product the lookup found (code -1: none
+// looked up; 0: several of the name) and its quantity, price and total as
+// the entry changes them, until it is registered. The tax rate is a
+// percent; the quantity and the stock are not money.
+struct TItemDigitado {
+  int Codigo = -1;
+  std::string Nome, Barra, Unidade, CST, Grupo, SubGrupo, Tamanho, Cor;
+  bool Grade = false;
+  bool Promocao = false;
+  double Aliquota = -1, Estoque = 0, Qtde = 1;
+  Currency Preco, Total, Custo, Desconto, Acrescimo;
+};
+
 // Colours of the message line.
 inline const QColor clWhite{0xFF, 0xFF, 0xFF};
 inline const QColor clRed{0xFF, 0x00, 0x00};
@@ -169,6 +182,7 @@ public:
   // cancelled, which cancels the document. True when the sale was cancelled.
   bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool daConciliacao) override;
   bool Localizar_Produto(std::string referencia);
+  TItemDigitado ItemDigitado;
 
   // Item entry and registration.
   void ed_barraKeyPress(QKeyEvent* key, bool& tratada);

@@ -131,11 +131,11 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
     return;
   }
   FechaPainel(pn_cancelar_item);
-  iProd_codigo = item.Codigo;
-  sProd_nome = item.Produto;
-  rProd_qtde = item.Qtde;
-  rProd_preco = item.Preco;
-  rProd_total = item.Total;
+  ItemDigitado.Codigo = item.Codigo;
+  ItemDigitado.Nome = item.Produto;
+  ItemDigitado.Qtde = item.Qtde;
+  ItemDigitado.Preco = item.Preco;
+  ItemDigitado.Total = item.Total;
   grid->SelecionaUltima();
   AtualizaTotais();
   Imprime_display("ITEM " + Zerar(sItem, 4) + " CANCELADO!", clWhite);
@@ -280,7 +280,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   }
   Venda.Itens.Adiciona(linha);
   Venda.Itens.Altera(r, [descontoDaLinha](TItemVenda& l) { l.Desconto = descontoDaLinha; });
-  rProd_total = total - desconto;
+  ItemDigitado.Total = total - desconto;
   Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto);
   grid->SelecionaUltima();
   AtualizaTotais();

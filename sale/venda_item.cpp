@@ -229,23 +229,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
 // ============================================================ product lookup
 
 bool TfrmVenda::Localizar_Produto(std::string t) {
-  iProd_codigo = -1;
-  sProd_nome.clear();
-  sProd_barra.clear();
-  sProd_Grupo.clear();
-  sProd_subGrupo.clear();
-  sProd_unidade.clear();
-  sProd_CST.clear();
-  rProd_aliquota = -1;
-  rProd_Estoque = 0;
-  rProd_preco = 0;
-  rProd_custo = 0;
-  rProd_qtde = 1;
-  rProd_total = 0;
-  bProd_promocao = false;
-  sProd_Tamanho.clear();
-  sProd_Cor.clear();
-  bProd_GRADE = false;
+  ItemDigitado = {};
 
   const TProdutoLocalizado achado = LocalizaProduto(
       frmmodulo->Conexao_pdv, t, iTamanho_codigo_balanca,
@@ -255,62 +239,63 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
         return 0;
       },
       iPesquisa_produto == 1);
-  rProd_qtde = achado.Qtde;
-  if (achado.VariosNomes) iProd_codigo = 0;
+  ItemDigitado.Qtde = achado.Qtde;
+  if (achado.VariosNomes) ItemDigitado.Codigo = 0;
   if (!achado.Produto) return false;
   const TProduto& p = *achado.Produto;
-  rProd_total = Currency(achado.Total);
+  ItemDigitado.Total = Currency(achado.Total);
 
   bool resultado = true;
   if (p.PromocaoRelampagoVencida(Now())) {
     Imprime_display("PRODUTO FORA DE DATA DE PROMOÇÃO", clRed);
     resultado = false;
   }
-  sProd_nome = p.Nome;
-  sProd_barra = p.Barra;
-  rProd_preco = p.Preco;
-  sProd_Cor = p.Cor;
-  sProd_Tamanho = p.Tamanho;
-  sProd_Grupo = p.Grupo;
-  sProd_subGrupo = p.SubGrupo;
-  sProd_unidade = p.Unidade;
-  iProd_codigo = p.CodigoNumero();
-  sProd_CST = p.CST;
-  rProd_aliquota = p.Aliquota;
-  rProd_Estoque = p.Estoque;
-  rProd_custo = p.Custo;
-  rProd_desconto_maximo = p.DescontoMaximo;
-  bProd_GRADE = p.Grade;
-  bProd_promocao = false;
-  rProd_desconto = 0;
-  rProd_acrescimo = 0;
+  ItemDigitado.Nome = p.Nome;
+  ItemDigitado.Barra = p.Barra;
+  ItemDigitado.Preco = p.Preco;
+  ItemDigitado.Cor = p.Cor;
+  ItemDigitado.Tamanho = p.Tamanho;
+  ItemDigitado.Grupo = p.Grupo;
+  ItemDigitado.SubGrupo = p.SubGrupo;
+  ItemDigitado.Unidade = p.Unidade;
+  ItemDigitado.Codigo = p.CodigoNumero();
+  ItemDigitado.CST = p.CST;
+  ItemDigitado.Aliquota = p.Aliquota;
+  ItemDigitado.Estoque = p.Estoque;
+  ItemDigitado.Custo = p.Custo;
+  ItemDigitado.Grade = p.Grade;
+  ItemDigitado.Promocao = false;
+  ItemDigitado.Desconto = 0;
+  ItemDigitado.Acrescimo = 0;
 
   if (p.UsaTabelaPreco) {
-    if (Ganchos.TabelaPreco)
-      rProd_preco = Ganchos.TabelaPreco(p.Codigo, sProd_nome);
-    else
+    if (Ganchos.TabelaPreco) {
+      // Closed by its exit picture, the price table leaves the price as it was.
+      if (const std::optional<Currency> preco = Ganchos.TabelaPreco(p.Codigo, ItemDigitado.Nome))
+        ItemDigitado.Preco = *preco;
+    } else
       LogGancho("Tfrmtabela_preco");
   }
 
-  sProd_CSOSN = p.CSOSN;
   if (p.SemDadosFiscais()) resultado = false;
 
   if (p.EmPromocao(dData_Sistema)) {
-    rProd_preco = p.PrecoPromocao;
-    bProd_promocao = true;
+    ItemDigitado.Preco = p.PrecoPromocao;
+    ItemDigitado.Promocao = true;
   }
 
   // A price of 0 gives no quantity (item entry then refuses the item).
-  if (rProd_total > 0) rProd_qtde = rProd_preco > 0 ? rProd_total.ToDouble() / rProd_preco.ToDouble() : 0;
-  if (rProd_total == 0) rProd_total = ValorBrutoItem(rProd_preco, rProd_qtde);
+  if (ItemDigitado.Total > 0)
+    ItemDigitado.Qtde = ItemDigitado.Preco > 0 ? ItemDigitado.Total.ToDouble() / ItemDigitado.Preco.ToDouble() : 0;
+  if (ItemDigitado.Total == 0) ItemDigitado.Total = ValorBrutoItem(ItemDigitado.Preco, ItemDigitado.Qtde);
   if (p.InvertePrecoQtd) {
-    rProd_total = Currency(Arredonda(rProd_qtde));
-    rProd_qtde = rProd_preco > 0 ? RoundABNT(rProd_qtde / rProd_preco.ToDouble(), 3) : 0;
+    ItemDigitado.Total = Currency(Arredonda(ItemDigitado.Qtde));
+    ItemDigitado.Qtde = ItemDigitado.Preco > 0 ? RoundABNT(ItemDigitado.Qtde / ItemDigitado.Preco.ToDouble(), 3) : 0;
   }
 
   bool tresCasas = false;
   if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 1) {
-    const std::string total = FloatToStr(rProd_total.ToDouble(), TFormatSettings::Brazilian());
+    const std::string total = FloatToStr(ItemDigitado.Total.ToDouble(), TFormatSettings::Brazilian());
     double casas = 0;
     tresCasas = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
   }
@@ -406,7 +391,7 @@ void TfrmVenda::EntradaItem() {
 
   // The product first: a code that finds nothing opens no sale.
   iPesquisa_produto = 1;
-  sProd_barra = texto;
+  ItemDigitado.Barra = texto;
   if (!Localizar_Produto(texto)) {
     Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
     if (ParametrosCaixa.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
@@ -425,7 +410,7 @@ void TfrmVenda::EntradaItem() {
   }
 
   if (!ContemPrefixo(texto) && texto[0] != '2' && Utf8ToUtf32(texto).size() <= 13 &&
-      ParametrosCaixa.BALANCA_PUXA_PESO == 0 && AnsiUpperCase(sProd_unidade) == "KG") {
+      ParametrosCaixa.BALANCA_PUXA_PESO == 0 && AnsiUpperCase(ItemDigitado.Unidade) == "KG") {
     try {
       balanca().SetAtivo(true);
       balanca().LePeso(iBal_time);
@@ -450,28 +435,29 @@ void TfrmVenda::EntradaItem() {
   }
 
   const int limite = ParametrosCaixa.LIMITE_PRECO;
-  if (limite >= 0 && rProd_total > limite) return RecusaItem("VALOR MÁXIMO DE ITEM ATINGIDO!");
-  if (rProd_qtde != std::trunc(rProd_qtde) && sProd_unidade == "UN")
+  if (limite >= 0 && ItemDigitado.Total > limite) return RecusaItem("VALOR MÁXIMO DE ITEM ATINGIDO!");
+  if (ItemDigitado.Qtde != std::trunc(ItemDigitado.Qtde) && ItemDigitado.Unidade == "UN")
     return RecusaItem("PRODUTO UN NÃO PODE SER FRACIONADO.");
-  if (bBlockEstoqueNegativo && rProd_Estoque - rProd_qtde < 0)
+  if (bBlockEstoqueNegativo && ItemDigitado.Estoque - ItemDigitado.Qtde < 0)
     return RecusaItem("PRODUTO NãO PODE VENDER COM ESTOQUE NEGATIVO.");
   if (FPesoDaBalanca) {
-    rProd_qtde = Arredonda(rBal_peso);
-    rProd_total = ValorBrutoItem(rProd_preco, rProd_qtde);
+    ItemDigitado.Qtde = Arredonda(rBal_peso);
+    ItemDigitado.Total = ValorBrutoItem(ItemDigitado.Preco, ItemDigitado.Qtde);
   }
-  ed_qtde->SetValue(rProd_qtde);
-  ed_unitario->SetValue(rProd_preco);
-  ed_total_item->SetValue(rProd_total);
+  ed_qtde->SetValue(ItemDigitado.Qtde);
+  ed_unitario->SetValue(ItemDigitado.Preco);
+  ed_total_item->SetValue(ItemDigitado.Total);
 
   if (bMuda_qtde || bMuda_unitario || bMuda_total) {
-    Imprime_display(sProd_nome, clWhite);
+    Imprime_display(ItemDigitado.Nome, clWhite);
     ed_qtde->setReadOnly(!bMuda_qtde);
-    ed_unitario->setReadOnly(!bMuda_unitario || bProd_promocao);
-    ed_total_item->setReadOnly(!bMuda_total || bProd_promocao);
+    ed_unitario->setReadOnly(!bMuda_unitario || ItemDigitado.Promocao);
+    ed_total_item->setReadOnly(!bMuda_total || ItemDigitado.Promocao);
     ed_qtde->setFocus();
     return;
   }
-  if (rProd_total <= 0 || rProd_qtde <= 0 || rProd_preco <= 0) return RecusaItem("TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
+  if (ItemDigitado.Total <= 0 || ItemDigitado.Qtde <= 0 || ItemDigitado.Preco <= 0)
+    return RecusaItem("TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
 
   ed_barra->clear();
   Registra_Item();
@@ -502,7 +488,7 @@ void TfrmVenda::ed_qtdeExit() {
 void TfrmVenda::ed_unitarioExit() { ed_qtdeExit(); }
 
 void TfrmVenda::ed_total_itemKeyPress() {
-  if (sProd_barra.empty()) return RecusaItem("ERRO! CÓDIGO EM BRANCO!");
+  if (ItemDigitado.Barra.empty()) return RecusaItem("ERRO! CÓDIGO EM BRANCO!");
   const Currency unitario = ed_unitario->Dinheiro(), digitado = ed_total_item->Dinheiro();
   if (unitario <= 0 || ed_qtde->Value() <= 0 || digitado <= 0)
     return RecusaItem("TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
@@ -521,25 +507,26 @@ void TfrmVenda::ed_total_itemKeyPress() {
         if (sobe ? total >= digitado : total <= digitado) break;
       }
     }
-    rProd_qtde = qtde;
-    rProd_total = total;
+    ItemDigitado.Qtde = qtde;
+    ItemDigitado.Total = total;
     ed_qtde->SetValue(qtde);
   } else {
-    rProd_qtde = ed_qtde->Value();
-    rProd_total = digitado;
+    ItemDigitado.Qtde = ed_qtde->Value();
+    ItemDigitado.Total = digitado;
   }
-  rProd_desconto = 0;
-  rProd_acrescimo = 0;
+  ItemDigitado.Desconto = 0;
+  ItemDigitado.Acrescimo = 0;
   // Set against the product's price to the cent, as the cashier sees both.
-  if (bMuda_unitario && unitario.Rounded(2) != rProd_preco.Rounded(2)) {
+  if (bMuda_unitario && unitario.Rounded(2) != ItemDigitado.Preco.Rounded(2)) {
     const Currency preco = unitario;
-    if (preco > rProd_preco) {
-      rProd_acrescimo = preco - rProd_preco;
+    if (preco > ItemDigitado.Preco) {
+      ItemDigitado.Acrescimo = preco - ItemDigitado.Preco;
     } else {
-      rProd_desconto = rProd_preco - preco;
+      ItemDigitado.Desconto = ItemDigitado.Preco - preco;
       // Only a discount past the maximum waits for the supervisor.
-      if (isenha_desconto == 1 && rProd_desconto > 0 &&
-          (rDesconto_maximo <= 0 || DescontoAcimaDoMaximo(rProd_desconto, rProd_preco, rDesconto_maximo))) {
+      if (isenha_desconto == 1 && ItemDigitado.Desconto > 0 &&
+          (rDesconto_maximo <= 0 ||
+           DescontoAcimaDoMaximo(ItemDigitado.Desconto, ItemDigitado.Preco, rDesconto_maximo))) {
         TfrmSenha_Supervisor senha(this);
         ShowModal(senha);
         if (!bSupervisor_autenticado) return;
@@ -553,22 +540,22 @@ void TfrmVenda::ed_total_itemKeyPress() {
 
 namespace {
 
-// The product the lookup left in the item buffer.
-TProduto ProdutoDoBuffer() {
+// The product the lookup left in the item being typed.
+TProduto ProdutoDoItem(const TItemDigitado& item) {
   TProduto p;
-  p.Codigo = IntToStr(iProd_codigo);
-  p.Nome = sProd_nome;
-  p.Barra = sProd_barra;
-  p.Unidade = sProd_unidade;
-  p.CST = sProd_CST;
-  p.Grupo = sProd_Grupo;
-  p.SubGrupo = sProd_subGrupo;
-  p.Tamanho = sProd_Tamanho;
-  p.Cor = sProd_Cor;
-  p.Aliquota = rProd_aliquota;
-  p.Custo = rProd_custo;
-  p.Estoque = rProd_Estoque;
-  p.Grade = bProd_GRADE;
+  p.Codigo = IntToStr(item.Codigo);
+  p.Nome = item.Nome;
+  p.Barra = item.Barra;
+  p.Unidade = item.Unidade;
+  p.CST = item.CST;
+  p.Grupo = item.Grupo;
+  p.SubGrupo = item.SubGrupo;
+  p.Tamanho = item.Tamanho;
+  p.Cor = item.Cor;
+  p.Aliquota = item.Aliquota;
+  p.Custo = item.Custo;
+  p.Estoque = item.Estoque;
+  p.Grade = item.Grade;
   return p;
 }
 
@@ -576,8 +563,8 @@ TProduto ProdutoDoBuffer() {
 
 void TfrmVenda::Registra_Item() {
   MostraLogo();
-  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, ProdutoDoBuffer(),
-                                         {rProd_qtde, rProd_preco, rProd_total});
+  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, ProdutoDoItem(ItemDigitado),
+                                         {ItemDigitado.Qtde, ItemDigitado.Preco, ItemDigitado.Total});
   if (!r.Adicionado()) {
     MostraRecusa(r.Recusa);
     return;
@@ -586,11 +573,11 @@ void TfrmVenda::Registra_Item() {
   FocoCodigo();
   // The item is painted whole once its key returns, not once here and again
   // for its totals.
-  MostraDisplay(sProd_nome, clWhite);
+  MostraDisplay(ItemDigitado.Nome, clWhite);
   Imprime_display_teclado(lb_produto->text().toStdString(),
-                          FormatFloat("###,###,##0.000", rProd_qtde) + " x R$ " +
-                              FormatFloat("###,###,##0.000", rProd_preco) + " = R$ " +
-                              formatfloat(fCasasDecimais, rProd_total));
+                          FormatFloat("###,###,##0.000", ItemDigitado.Qtde) + " x R$ " +
+                              FormatFloat("###,###,##0.000", ItemDigitado.Preco) + " = R$ " +
+                              formatfloat(fCasasDecimais, ItemDigitado.Total));
   AtualizaTotais();
   ed_barra->clear();
 }

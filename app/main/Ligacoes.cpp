@@ -106,9 +106,8 @@ void LigaVendaECaixa() {
     return true;
   };
   Ganchos.ProdutoConsulta = [](const std::string& texto) { return TfrmProduto_consulta::Executar(texto, frmVenda); };
-  // Closed by its exit picture, the price table leaves the price as it was.
   Ganchos.TabelaPreco = [](const std::string& codigo, const std::string& nome) {
-    return Tfrmtabela_preco::Executar(StrToIntDef(codigo, 0), nome, frmVenda).value_or(rProd_preco);
+    return Tfrmtabela_preco::Executar(StrToIntDef(codigo, 0), nome, frmVenda);
   };
   Ganchos.Placa = [] { return Tfrm_placa::Executar(frmVenda); };
   Ganchos.PrecoConsulta = [] { TfrmPreco_consulta::Executar(frmVenda); };

@@ -101,9 +101,9 @@ TEST_F(Consultas, TheProductSearchFindsByCodeBarcodeReferenceAndName) {
     EXPECT_EQ(f.grid->item(0, 1)->text().toStdString(), "4321");
     // Enter on the product chooses it.
     QTest::keyClick(f.grid, Qt::Key_Return);
+    EXPECT_EQ(f.Codigo(), 123);
   };
   EXPECT_EQ(TfrmProduto_consulta::Executar(), 123);
-  EXPECT_EQ(iProd_codigo, 123);
   EXPECT_EQ(iPesquisa_produto, 0);
 }
 

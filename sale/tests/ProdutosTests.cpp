@@ -66,16 +66,16 @@ TEST_F(ProdutosTest, BuscasEmOrdem) {
     SCOPED_TRACE(c.texto);
     EXPECT_EQ(venda->Localizar_Produto(c.texto), c.achou);
     if (!c.achou) continue;
-    EXPECT_EQ(iProd_codigo, c.codigo);
-    EXPECT_NEAR(rProd_qtde, c.qtde, 0.0001);
-    EXPECT_EQ(rProd_total, Currency(c.total));
+    EXPECT_EQ(venda->ItemDigitado.Codigo, c.codigo);
+    EXPECT_NEAR(venda->ItemDigitado.Qtde, c.qtde, 0.0001);
+    EXPECT_EQ(venda->ItemDigitado.Total, Currency(c.total));
   }
 }
 
 TEST_F(ProdutosTest, NomesRepetidosERecusas) {
   // "cafe" matches two names: the first in name order when the search mode is not 1.
   EXPECT_TRUE(venda->Localizar_Produto("cafe"));
-  EXPECT_EQ(iProd_codigo, 15);
+  EXPECT_EQ(venda->ItemDigitado.Codigo, 15);
   // Mode 1 asks the product search, which here chooses product 8.
   iPesquisa_produto = 1;
   std::string pesquisado;
@@ -85,7 +85,7 @@ TEST_F(ProdutosTest, NomesRepetidosERecusas) {
   };
   EXPECT_TRUE(venda->Localizar_Produto("cafe"));
   EXPECT_EQ(pesquisado, "cafe");
-  EXPECT_EQ(iProd_codigo, 14);
+  EXPECT_EQ(venda->ItemDigitado.Codigo, 14);
   // Without CFOP, or past its flash promotion, a product is refused.
   EXPECT_FALSE(venda->Localizar_Produto("789010"));
   EXPECT_FALSE(venda->Localizar_Produto("789013"));
@@ -103,11 +103,11 @@ TEST_F(ProdutosTest, CodigoComZerosAEsquerda) {
                 " 4.5, '000', 18, 'A', 'T', 0, '102', '5102', 0, 0)");
   Ganchos.ProdutoConsulta = [](const std::string&) { return 321; };
   EXPECT_TRUE(venda->Localizar_Produto(""));
-  EXPECT_EQ(iProd_codigo, 321);
-  EXPECT_EQ(sProd_nome, "BOLACHA MARIA");
+  EXPECT_EQ(venda->ItemDigitado.Codigo, 321);
+  EXPECT_EQ(venda->ItemDigitado.Nome, "BOLACHA MARIA");
   EXPECT_TRUE(venda->Localizar_Produto("2X321"));
-  EXPECT_EQ(iProd_codigo, 321);
-  EXPECT_EQ(rProd_total, Currency(9));
+  EXPECT_EQ(venda->ItemDigitado.Codigo, 321);
+  EXPECT_EQ(venda->ItemDigitado.Total, Currency(9));
 }
 
 TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {
@@ -134,7 +134,7 @@ TEST_F(ProdutosTest, CodigoDesconhecidoNaoAbreVenda) {
   Enter(venda->ed_barra);
   EXPECT_TRUE(venda->Venda.Aberta);
   EXPECT_EQ(venda->Venda.iTotal_Itens, 1);
-  EXPECT_EQ(iProd_codigo, 7);
+  EXPECT_EQ(venda->ItemDigitado.Codigo, 7);
 }
 
 // A negative quantity is told as such and opens no sale; a very high one is
