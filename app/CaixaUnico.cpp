@@ -1,13 +1,16 @@
 #include "app/CaixaUnico.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <map>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
-#include <vector>
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
@@ -25,150 +28,289 @@ using std::chrono::milliseconds;
 std::string NumeroCaixa(int caixa) { return Zerar(IntToStr(caixa), 3); }
 
 // The holder renews its hold this often, whatever its TempoLimite: a till
-// that watches it (with its own) sees it renewed well within its bound.
+// that watches it sees it renewed well within any bound.
 constexpr milliseconds kRenovacao{500};
 // A look at the holder while a till watches it.
 constexpr milliseconds kOlhada{100};
+// How long a holder whose session the server no longer has (its program
+// ended, or the server started again, however long ago) is given, from
+// the first look at it, to come back on a new one and renew, as a living
+// holder does within a renewal or two.
+constexpr milliseconds kRetorno{5000};
 
-// How long the holder of a number may be silent before a till takes it for
-// gone: twice the TempoLimite of the back office (5 seconds where the
-// connection has none).
+// How long a holder of a number may be silent before another till takes
+// it for gone: twice its own TempoLimite (5 seconds where its connection
+// has none), noted with its hold.
 milliseconds Limite(const TConnection& c) {
   const int tempoLimite = c.Params().AnswerTimeout > 0 ? c.Params().AnswerTimeout : 5;
   return std::chrono::seconds(2 * tempoLimite);
 }
 
-// Another session of the back office that holds the number, or asks for it
-// (Firebird), as the server shows it: its id and, when the server shows when
-// it last gave a sign of life (ended a statement, on MariaDB; renewed its
-// note, on Firebird), that moment and how long ago it was, in milliseconds
-// by the server's clock. No sign: the server shows none (a statement of it
-// under way, a session that went meanwhile).
-struct TOutraSessao {
-  int64_t Id = 0;
-  std::optional<int64_t> Sinal, Silencio;
+// The session holding or asking for the number, tagged: a session of a
+// server as any of this program's (app/BaseRemota.h); one of a local
+// Firebird file, which other tills may open too, with a tag of its own.
+TSessaoNoServidor SessaoDoCaixa(TConnection& c) {
+  TSessaoNoServidor sessao = SessaoNoServidor(c);
+  if (!sessao.Marca.empty()) return sessao;
+  if (c.SessionTag().empty()) {
+    static std::mutex trava;
+    static std::mt19937_64 acaso{std::random_device{}()};
+    uint64_t n;
+    {
+      const std::lock_guard guarda(trava);
+      n = acaso();
+    }
+    char marca[24];
+    std::snprintf(marca, sizeof marca, "qn%016llx", static_cast<unsigned long long>(n));
+    c.TagSession(marca);
+  }
+  return {c.SessionId(), c.SessionTag()};
+}
+
+// The holds are rows of the back office, so that a hold outlives the
+// server's sessions (a server started again, a route that came back): each
+// number's holder (the tag of the session that first took it, kept for the
+// holder's life), the session holding it now and that session's tag, the
+// holder's bound, its last renewal by the server's clock and a count of
+// its renewals.
+void CriaTabela(TConnection& c) {
+  if (c.Dialect() == TSqlDialect::sdMySQL) {
+    c.ExecSQL("create table if not exists quorsys_caixas (caixa varchar(3) not null primary key,"
+              " dono varchar(64) not null, marca varchar(64) not null, sessao bigint not null,"
+              " limite integer not null, renovado datetime(3) not null, vez bigint not null) engine=InnoDB");
+    return;
+  }
+  TQuery existe(&c, "select count(*) from rdb$relations where rdb$relation_name = 'QUORSYS_CAIXAS'");
+  existe.Open();
+  if (existe.Fields(0).AsInteger() > 0) return;
+  try {
+    c.ExecSQL("create table quorsys_caixas (caixa varchar(3) not null primary key, dono varchar(64) not null,"
+              " marca varchar(64) not null, sessao bigint not null, limite integer not null,"
+              " renovado timestamp not null, vez bigint not null)");
+  } catch (const EDatabaseError&) {
+    // Another till made it meanwhile.
+    existe.Open();
+    if (existe.Fields(0).AsInteger() == 0) throw;
+  }
+}
+
+std::string Agora(const TConnection& c) {
+  return c.Dialect() == TSqlDialect::sdMySQL ? "now(3)" : "current_timestamp";
+}
+
+// A number's hold as the server shows it: its holder, the session holding
+// it and that session's tag, the holder's bound, its renewals and how long
+// since the last one by the server's clock, in milliseconds.
+struct TReserva {
+  std::string Dono, Marca;
+  int64_t Sessao = 0, Limite = 0, Vez = 0, Silencio = 0;
 };
 
-// A MariaDB lock is of the server: its name carries the database, so that
-// two shops' back offices on one server do not meet. Names are at most 64
-// characters; the number comes first, so it is never cut.
-const std::string kTravaMySQL = "LEFT(CONCAT('quorsys caixa ', :caixa, ' ', IFNULL(DATABASE(), '')), 64)";
-
-// The number held by this session (renewed: the statement is its sign of
-// life), or taken when free; otherwise the session that holds it. A
-// session's sign is the end of its last statement: an idle session's
-// PROCESSLIST time.
-std::vector<TOutraSessao> PedeMySQL(TConnection& c, int caixa) {
-  TQuery q(&c, "SELECT CASE WHEN IS_USED_LOCK(" + kTravaMySQL + ") = CONNECTION_ID() THEN 1 ELSE GET_LOCK(" +
-                   kTravaMySQL + ", 0) END AS TOMADO, IS_USED_LOCK(" + kTravaMySQL + ") AS SESSAO");
+std::optional<TReserva> LeReserva(TConnection& c, int caixa) {
+  TQuery q(&c, std::string("select dono, marca, sessao, limite, vez, ") +
+                   (c.Dialect() == TSqlDialect::sdMySQL
+                        ? "timestampdiff(microsecond, renovado, now(3)) div 1000"
+                        : "datediff(millisecond from renovado to current_timestamp)") +
+                   " as silencio from quorsys_caixas where caixa = :caixa");
   q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
   q.Open();
-  if (q.FieldByName("TOMADO").IsNull())
-    throw EDatabaseError("a retaguarda não reservou o número do caixa (GET_LOCK sem resposta)");
-  if (q.FieldByName("TOMADO").AsInteger() == 1) return {};
-  TOutraSessao outra;
-  if (q.FieldByName("SESSAO").IsNull()) return {outra};  // let go meanwhile
-  outra.Id = q.FieldByName("SESSAO").AsInteger();
-  TQuery dono(&c,
-              "SELECT COMMAND, TIME_MS, UNIX_TIMESTAMP(SYSDATE(3)) * 1000 - TIME_MS AS SINAL"
-              " FROM INFORMATION_SCHEMA.PROCESSLIST WHERE ID = :id");
-  dono.ParamByName("id").SetInteger(outra.Id);
-  dono.Open();
-  if (!dono.IsEmpty() && dono.FieldByName("COMMAND").AsString() == "Sleep") {
-    outra.Sinal = static_cast<int64_t>(dono.FieldByName("SINAL").AsFloat());
-    outra.Silencio = static_cast<int64_t>(dono.FieldByName("TIME_MS").AsFloat());
-  }
-  return {outra};
+  if (q.IsEmpty()) return std::nullopt;
+  return TReserva{q.FieldByName("DONO").AsString(),    q.FieldByName("MARCA").AsString(),
+                  q.FieldByName("SESSAO").AsInteger(), q.FieldByName("LIMITE").AsInteger(),
+                  q.FieldByName("VEZ").AsInteger(),    q.FieldByName("SILENCIO").AsInteger()};
 }
 
-// Firebird has no lock of a session: a session asks for the number by
-// noting it in its context (QUORSYS_PEDIDO), with the server's time as its
-// sign of life (QUORSYS_VIVO), and looks after for the others that noted it
-// (MON$CONTEXT_VARIABLES; the tills connect as one user, who sees the
-// sessions of that user): with none, it holds the number (QUORSYS_CAIXA).
-// Two sessions asking at once both see the other, never neither. A session
-// that holds it renews its sign and looks no more: it is never refused by
-// one that asks.
-std::vector<TOutraSessao> PedeFirebird(TConnection& c, int caixa) {
-  TQuery nota(&c,
-              "SELECT RDB$GET_CONTEXT('USER_SESSION', 'QUORSYS_CAIXA') AS TOMADO,"
-              " RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_PEDIDO', :caixa) AS PEDIDO,"
-              " RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_VIVO', CAST(CURRENT_TIMESTAMP AS VARCHAR(24))) AS VIVO"
-              " FROM RDB$DATABASE");
-  nota.ParamByName("caixa").SetString(NumeroCaixa(caixa));
-  nota.Open();
-  if (nota.FieldByName("TOMADO").AsString() == NumeroCaixa(caixa)) return {};
-  TQuery outras(&c,
-                "SELECT N.MON$ATTACHMENT_ID AS SESSAO,"
-                " DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01 00:00:00' TO CAST(V.MON$VARIABLE_VALUE AS"
-                " TIMESTAMP)) AS SINAL,"
-                " DATEDIFF(MILLISECOND FROM CAST(V.MON$VARIABLE_VALUE AS TIMESTAMP) TO CURRENT_TIMESTAMP) AS SILENCIO"
-                " FROM MON$CONTEXT_VARIABLES N LEFT JOIN MON$CONTEXT_VARIABLES V"
-                " ON V.MON$ATTACHMENT_ID = N.MON$ATTACHMENT_ID AND V.MON$VARIABLE_NAME = 'QUORSYS_VIVO'"
-                " WHERE N.MON$VARIABLE_NAME IN ('QUORSYS_CAIXA', 'QUORSYS_PEDIDO') AND N.MON$VARIABLE_VALUE = :caixa"
-                " AND N.MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-  outras.ParamByName("caixa").SetString(NumeroCaixa(caixa));
-  std::map<int64_t, TOutraSessao> porSessao;
-  for (outras.Open(); !outras.Eof(); outras.Next()) {
-    TOutraSessao& o = porSessao[outras.FieldByName("SESSAO").AsInteger()];
-    o.Id = outras.FieldByName("SESSAO").AsInteger();
-    if (!outras.FieldByName("SINAL").IsNull()) {
-      o.Sinal = outras.FieldByName("SINAL").AsInteger();
-      o.Silencio = outras.FieldByName("SILENCIO").AsInteger();
+// The hold of `dono` renewed, on this session and with this connection's
+// bound; or, with `deQuem` (the holder and renewals another till's hold was
+// seen with), taken over from that holder as long as it has not renewed
+// since. Whether the row was changed.
+bool GravaReserva(TConnection& c, int caixa, const std::string& dono, const TReserva* deQuem = nullptr) {
+  const TSessaoNoServidor sessao = SessaoDoCaixa(c);
+  TQuery q(&c, "update quorsys_caixas set dono = :dono, marca = :marca, sessao = :sessao, limite = :limite,"
+               " renovado = " + Agora(c) + ", vez = vez + 1 where caixa = :caixa and dono = :antes" +
+                   (deQuem ? " and vez = :vez" : ""));
+  q.ParamByName("dono").SetString(dono);
+  q.ParamByName("marca").SetString(sessao.Marca);
+  q.ParamByName("sessao").SetInteger(sessao.Id);
+  q.ParamByName("limite").SetInteger(Limite(c).count());
+  q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
+  q.ParamByName("antes").SetString(deQuem ? deQuem->Dono : dono);
+  if (deQuem) q.ParamByName("vez").SetInteger(deQuem->Vez);
+  return q.ExecSQL() == 1;
+}
+
+// The number taken where nobody holds it; false when another till took it
+// first.
+bool InsereReserva(TConnection& c, int caixa, const std::string& dono) {
+  const TSessaoNoServidor sessao = SessaoDoCaixa(c);
+  TQuery q(&c, "insert into quorsys_caixas (caixa, dono, marca, sessao, limite, renovado, vez)"
+               " values (:caixa, :dono, :marca, :sessao, :limite, " + Agora(c) + ", 1)");
+  q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
+  q.ParamByName("dono").SetString(dono);
+  q.ParamByName("marca").SetString(sessao.Marca);
+  q.ParamByName("sessao").SetInteger(sessao.Id);
+  q.ParamByName("limite").SetInteger(Limite(c).count());
+  try {
+    q.ExecSQL();
+    return true;
+  } catch (const EDatabaseError&) {
+    if (!c.Connected() || !LeReserva(c, caixa)) throw;
+    return false;
+  }
+}
+
+std::string DonoPadrao(TConnection& c, const std::string& dono) {
+  return dono.empty() ? SessaoDoCaixa(c).Marca : dono;
+}
+
+// The holder's renewal: its hold renewed, or taken again where nobody
+// holds the number (its row given back); raises ECaixaEmUso when another
+// till took it while this one was silent past its bound.
+void RenovaNumero(TConnection& c, int caixa, const std::string& dono) {
+  for (;;) {
+    if (GravaReserva(c, caixa, dono)) return;
+    const std::optional<TReserva> outra = LeReserva(c, caixa);
+    if (!outra) {
+      if (InsereReserva(c, caixa, dono)) return;
+      continue;
     }
+    if (outra->Dono == dono) continue;
+    throw ECaixaEmUso("número tomado pela sessão " + IntToStr(outra->Sessao) +
+                      " do servidor da retaguarda enquanto este caixa estava sem sinal além do seu limite");
   }
-  if (porSessao.empty()) {
-    TQuery toma(&c, "SELECT RDB$SET_CONTEXT('USER_SESSION', 'QUORSYS_CAIXA', :caixa) FROM RDB$DATABASE");
-    toma.ParamByName("caixa").SetString(NumeroCaixa(caixa));
-    toma.Open();
-    return {};
-  }
-  std::vector<TOutraSessao> lista;
-  for (auto& [id, o] : porSessao) lista.push_back(o);
-  return lista;
 }
 
-std::vector<TOutraSessao> PedeNumero(TConnection& c, int caixa) {
-  switch (c.Dialect()) {
-    case TSqlDialect::sdMySQL: return PedeMySQL(c, caixa);
-    case TSqlDialect::sdFirebird: return PedeFirebird(c, caixa);
-    case TSqlDialect::sdSQLite: break;  // a file of this till alone
-  }
-  return {};
-}
-
-// Whether the server still shows the session `id` holding (or asking for)
-// the number: the only session a till ends for its number.
-bool MostraComONumero(TConnection& c, int caixa, int64_t id) {
-  TQuery q(&c, c.Dialect() == TSqlDialect::sdMySQL
-                   ? "SELECT IS_USED_LOCK(" + kTravaMySQL + ") = :id AS DELE"
-                   : std::string("SELECT COUNT(*) AS DELE FROM MON$CONTEXT_VARIABLES WHERE MON$ATTACHMENT_ID = :id"
-                                 " AND MON$VARIABLE_NAME IN ('QUORSYS_CAIXA', 'QUORSYS_PEDIDO')"
-                                 " AND MON$VARIABLE_VALUE = :caixa"));
-  q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
-  q.ParamByName("id").SetInteger(id);
-  q.Open();
-  return !q.FieldByName("DELE").IsNull() && q.FieldByName("DELE").AsInteger() > 0;
+bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
+  return a.Dialect == b.Dialect && a.Database == b.Database && a.Server == b.Server && a.Port == b.Port &&
+         a.Socket == b.Socket && a.UserName == b.UserName;
 }
 
 // The screens close the back-office connection after each use: the number
 // is held by a connection of its own to the same database, kept open for
 // the life of the program, and renewed there from a thread of its own
-// (kRenovacao), so that another till that finds it held sees it live.
+// (kRenovacao), which connects again by itself when the connection is lost
+// (the server started again, a route that came back), so that the holder
+// renews before any other till can take the number.
 struct TGuarda {
   std::mutex Trava;
-  TConnection Conexao;
+  std::unique_ptr<TConnection> Conexao = std::make_unique<TConnection>();
+  TConnectionParams Base;
   int Caixa = 0;
+  // The holder this program is, kept for its life: the tag of its first
+  // session that held the number.
+  std::string Dono;
   // This program's own session that held it before, as it noted it: one
   // whose connection was lost (a route that died) may live on at the
   // server, which shows it is this program's by the tag given to it.
   TSessaoNoServidor Anterior;
+  // Another till took the number while this one was silent: nothing more
+  // is done with it.
+  std::optional<ECaixaEmUso> Perdido;
+  // Why the last renewal failed (logged once for each failure in a row).
+  std::string Falha;
   // The renewal (under Trava).
   std::thread Renovacao;
   std::condition_variable Acorda;
   bool Fim = false;
 
   ~TGuarda() { Para(); }
+
+  // Under Trava: the number taken on a new session. This program's own
+  // session that held it before is ended first, when the server shows it
+  // is still that session (it holds the tag given to it), so that nothing
+  // it held waits for the server to see it gone.
+  void Reconecta() {
+    if (!Conexao->Connected()) Conexao->Open(Base);
+    try {
+      if (Anterior.Id != 0) EncerraSessao(*Conexao, Anterior);
+      RenovaNumero(*Conexao, Caixa, Dono);
+      Anterior = SessaoDoCaixa(*Conexao);
+    } catch (...) {
+      Conexao->Close();
+      throw;
+    }
+  }
+
+  // Under Trava: the hold renewed; on a new session, at once, when the
+  // last was lost (a holder woken after a long silence learns at once
+  // whether its number was taken meanwhile). Whether it took a new one.
+  // `aberta`: a new connection just opened for it, not yet holding;
+  // `reconecta`: a lost one opened again here.
+  bool RenovaOuReconecta(bool aberta = false, bool reconecta = true) {
+    std::string perdida;
+    if (Conexao->Connected() && !aberta) try {
+        RenovaNumero(*Conexao, Caixa, Dono);
+        return false;
+      } catch (const ECaixaEmUso&) {
+        throw;
+      } catch (const std::exception& e) {
+        if (Conexao->Connected() || !reconecta) throw;
+        perdida = e.what();
+      }
+    Reconecta();
+    RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) +
+                  " na retaguarda renovada de novo, numa sessão nova" +
+                  (perdida.empty() ? std::string(".") : " (a anterior foi perdida: " + perdida + ")."));
+    return true;
+  }
+
+  // Under Trava: one renewal.
+  void RenovaUmaVez(bool aberta) {
+    try {
+      if (!RenovaOuReconecta(aberta, false) && !Falha.empty())
+        RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda renovada de novo.");
+      Falha.clear();
+    } catch (const ECaixaEmUso& e) {
+      Perdido = e;
+      Conexao->Close();
+      // The screen stops the till as it would refuse one at its start
+      // (unless the number was given back meanwhile: the program ending).
+      const int caixa = Caixa;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this, caixa, e] {
+            {
+              const std::lock_guard trava(Trava);
+              if (!Perdido) return;
+            }
+            RecusaCaixa(caixa, e);
+          },
+          Qt::QueuedConnection);
+    } catch (const std::exception& e) {
+      if (Falha.empty())
+        RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " +
+                      e.what() + "; tentando de novo a cada meio segundo.");
+      Falha = e.what();
+    }
+  }
+
+  // Under Trava, held again on return: a new connection for the renewal,
+  // opened with Trava free, so that a way to the server that does not
+  // answer holds no step of the screen meanwhile; kept when the guard has
+  // none by then (a step may have opened one), its failure logged once.
+  // Whether it is the guard's now.
+  bool AbreSemTrava(std::unique_lock<std::mutex>& trava) {
+    const TConnectionParams base = Base;
+    auto nova = std::make_unique<TConnection>();
+    trava.unlock();
+    std::string falha;
+    try {
+      nova->Open(base);
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+    trava.lock();
+    if (!falha.empty()) {
+      if (Falha.empty())
+        RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " + falha +
+                      "; tentando de novo a cada meio segundo.");
+      Falha = falha;
+      return false;
+    }
+    if (Conexao->Connected() || !MesmaBase(Base, base)) return false;
+    Conexao.swap(nova);
+    return true;
+  }
 
   // The renewal running, from the first number taken until Para.
   void Renova() {
@@ -177,18 +319,28 @@ struct TGuarda {
     Renovacao = std::thread([this] {
       std::unique_lock trava(Trava);
       while (!Acorda.wait_for(trava, kRenovacao, [this] { return Fim; })) {
-        if (!Conexao.Connected() || Caixa == 0) continue;
-        try {
-          ReservaNumeroCaixa(Conexao, Caixa);
-        } catch (const std::exception& e) {
-          // Not renewed, the hold is let go of with its session: the next
-          // opening of the back office takes the number again
-          // (ReservaNaGuarda), and the log says it once.
-          RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " + e.what());
-          Conexao.Close();
-        }
+        if (Caixa == 0 || Perdido) continue;
+        if (Conexao->Connected()) RenovaUmaVez(false);
+        // A session lost is replaced at once (a holder woken after a long
+        // silence learns at once whether its number was taken meanwhile).
+        if (!Conexao->Connected() && !Perdido && AbreSemTrava(trava) && Caixa != 0 && !Perdido && !Fim)
+          RenovaUmaVez(true);
       }
     });
+  }
+
+  // Under Trava: the number given back (the row of this holder deleted),
+  // when this till holds it on a connection still open.
+  void Devolve() {
+    if (!Conexao->Connected() || Caixa == 0 || Perdido) return;
+    try {
+      TQuery q(Conexao.get(), "delete from quorsys_caixas where caixa = :caixa and dono = :dono");
+      q.ParamByName("caixa").SetString(NumeroCaixa(Caixa));
+      q.ParamByName("dono").SetString(Dono);
+      q.ExecSQL();
+    } catch (const std::exception& e) {
+      RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " não devolvida à retaguarda: " + e.what());
+    }
   }
 
   // Called with Trava free.
@@ -207,50 +359,43 @@ TGuarda& Guarda() {
   return guarda;
 }
 
-bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
-  return a.Dialect == b.Dialect && a.Database == b.Database && a.Server == b.Server && a.Port == b.Port &&
-         a.Socket == b.Socket && a.UserName == b.UserName;
-}
-
-// The number taken on a new session. This program's own session that held
-// it before is ended first, when the server shows it is still that session
-// (it holds the tag given to it), so that the number is not waited for;
-// another till's session is ended only as ReservaNumeroCaixa says.
-void TomaNumero(TGuarda& guarda, int caixa) {
-  if (guarda.Anterior.Id != 0) EncerraSessao(guarda.Conexao, guarda.Anterior);
-  ReservaNumeroCaixa(guarda.Conexao, caixa);
-  guarda.Anterior = SessaoNoServidor(guarda.Conexao);
-}
-
-// Asked again at every opening of the back office: a guard whose session
-// was lost (the server restarted, the network failed) lost the number with
-// it, and takes it again on a new session.
-void ReservaNaGuarda(const TConnectionParams& base, int caixa) {
+// Asked again at every opening of the back office: the hold renewed, or
+// taken on a new session when the guard has none.
+void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar& aoEsperar) {
   TGuarda& guarda = Guarda();
-  if (guarda.Conexao.Connected() && (!MesmaBase(guarda.Conexao.Params(), base) || guarda.Caixa != caixa)) {
-    guarda.Conexao.Close();
+  if (guarda.Perdido) throw *guarda.Perdido;
+  // Another back office, or another way to it, or another number: the
+  // number held given back there, and asked for here by the same holder
+  // (at once, on the same database by another way).
+  if (guarda.Caixa != 0 && (!MesmaBase(guarda.Base, base) || guarda.Caixa != caixa)) {
+    guarda.Devolve();
+    guarda.Conexao->Close();
+    guarda.Caixa = 0;
     guarda.Anterior = {};
   }
-  if (guarda.Conexao.Connected()) {
+  guarda.Base = base;
+  if (guarda.Caixa != 0) {
     try {
-      ReservaNumeroCaixa(guarda.Conexao, caixa);
+      guarda.RenovaOuReconecta();
       return;
-    } catch (const ECaixaEmUso&) {
+    } catch (const ECaixaEmUso& e) {
+      guarda.Perdido = e;
+      guarda.Conexao->Close();
       throw;
-    } catch (const std::exception& e) {
-      RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(caixa) + " na retaguarda perdida: " + e.what());
-      guarda.Conexao.Close();
     }
   }
-  guarda.Caixa = 0;
-  guarda.Conexao.Open(base);
+  guarda.Conexao->Open(base);
   try {
-    TomaNumero(guarda, caixa);
+    ReservaNumeroCaixa(*guarda.Conexao, caixa, guarda.Dono, aoEsperar);
   } catch (...) {
     // Not held: nothing of this till's asking stays at the server.
-    guarda.Conexao.Close();
+    guarda.Conexao->Close();
     throw;
   }
+  // Held from here (the session tagged as its holder): renewed, on a new
+  // session when this one is lost, whatever fails next.
+  guarda.Anterior = {guarda.Conexao->SessionId(), guarda.Conexao->SessionTag()};
+  if (guarda.Dono.empty()) guarda.Dono = guarda.Anterior.Marca;
   guarda.Caixa = caixa;
   guarda.Renova();
 }
@@ -264,46 +409,56 @@ std::string MensagemCaixaEmUso(int caixa) {
          "caixa ou mude o número deste nas configurações.\r\n O sistema será finalizado!";
 }
 
-void ReservaNumeroCaixa(TConnection& retaguarda, int caixa) {
+void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& dono, const TAoEsperar& aoEsperar) {
   if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
-  const milliseconds limite = Limite(retaguarda);
-  // The first sign of life seen of each other session: a later one is its
-  // till renewing its hold. A sign read on MariaDB may differ from the one
-  // before by a little without a statement between: half a renewal is none.
-  std::map<int64_t, int64_t> primeiros;
-  const Relogio::time_point inicio = Relogio::now();
+  CriaTabela(retaguarda);
+  const std::string eu = DonoPadrao(retaguarda, dono);
+  // The other holder as first seen, and when: a change of it is a sign of
+  // life (its renewal, or another till that took it first).
+  std::optional<TReserva> visto;
+  Relogio::time_point desde;
+  bool avisou = false;
   for (;;) {
-    // The moment of the look, not of its answer: a slow answer must not
-    // make a look taken within the bound count as one past it.
-    const Relogio::time_point olhada = Relogio::now();
-    const std::vector<TOutraSessao> outras = PedeNumero(retaguarda, caixa);
-    if (outras.empty()) return;
-    bool encerrou = false;
-    for (const TOutraSessao& o : outras) {
-      if (o.Id == 0 || !o.Sinal) continue;
-      const auto [primeiro, novo] = primeiros.emplace(o.Id, *o.Sinal);
-      if (!novo && *o.Sinal > primeiro->second + kRenovacao.count() / 2)
-        throw ECaixaEmUso("número reservado pela sessão " + IntToStr(o.Id) +
-                          " do servidor da retaguarda, que segue renovando a reserva");
-      if (*o.Silencio < limite.count() || !MostraComONumero(retaguarda, caixa, o.Id)) continue;
-      // Its till is gone (a power cut, a route that died): the server
-      // kept its session, which holds the number for nothing.
-      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + ": a sessão " + IntToStr(o.Id) +
-               " do servidor da retaguarda, que o reservava, estava sem sinal havia " + IntToStr(*o.Silencio / 1000) +
-               " segundos; encerrada.");
-      retaguarda.EndSession(o.Id);
-      encerrou = true;
+    if (GravaReserva(retaguarda, caixa, eu)) return;
+    const std::optional<TReserva> outra = LeReserva(retaguarda, caixa);
+    if (!outra) {
+      if (InsereReserva(retaguarda, caixa, eu)) return;
+      continue;
     }
-    if (encerrou) continue;
-    // The server showed the other session neither renewing nor silent for
-    // that long (a statement of it under way all along, or no sign at all):
-    // not shown gone, it is taken as running. A silent one would have shown
-    // its silence past the bound in a look taken after the bound.
-    if (olhada - inicio > limite) {
-      int64_t id = 0;
-      for (const TOutraSessao& o : outras) id = std::max(id, o.Id);
-      throw ECaixaEmUso("número reservado pela sessão " + IntToStr(id) +
-                        " do servidor da retaguarda, que não se mostrou parada");
+    if (outra->Dono == eu) continue;
+    if (!visto) {
+      visto = outra;
+      desde = Relogio::now();
+    } else if (outra->Dono != visto->Dono || outra->Vez != visto->Vez) {
+      throw ECaixaEmUso("número reservado pela sessão " + IntToStr(outra->Sessao) +
+                        " do servidor da retaguarda, que segue renovando a reserva");
+    }
+    // Its session gone (its program ended, or the server started again), a
+    // holder that lives comes back within kRetorno (or its bound, when
+    // shorter), whatever its silence while the server was away; its
+    // session there, silent past its own bound (stopped, or gone with its
+    // route: the server kept its session), it is taken for gone.
+    const bool semSessao = outra->Marca.empty() || retaguarda.TaggedSession(outra->Marca) != outra->Sessao;
+    const milliseconds retorno = std::min(kRetorno, milliseconds(outra->Limite));
+    if (semSessao ? Relogio::now() - desde >= retorno : outra->Silencio > outra->Limite) {
+      if (!GravaReserva(retaguarda, caixa, eu, &*outra)) continue;
+      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + ": a sessão " + IntToStr(outra->Sessao) +
+                    " do servidor da retaguarda, que o reservava, estava sem sinal havia " +
+                    IntToStr(outra->Silencio / 1000) + " segundos (limite do seu caixa: " +
+                    IntToStr(outra->Limite / 1000) + " segundos); número tomado.");
+      // A session the server kept for a till gone holds nothing more.
+      EncerraSessao(retaguarda, {outra->Sessao, outra->Marca});
+      return;
+    }
+    if (!avisou) {
+      avisou = true;
+      const milliseconds resta =
+          semSessao ? retorno : milliseconds(std::max<int64_t>(outra->Limite - outra->Silencio, 0));
+      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + " reservado pela sessão " + IntToStr(outra->Sessao) +
+                    " do servidor da retaguarda, sem sinal havia " + IntToStr(outra->Silencio) +
+                    " ms (limite do seu caixa: " + IntToStr(outra->Limite / 1000) +
+                    " segundos): aguardando se ele renova a reserva.");
+      if (aoEsperar) aoEsperar(resta + kRenovacao);
     }
     std::this_thread::sleep_for(kOlhada);
   }
@@ -313,23 +468,34 @@ void LiberaNumeroCaixa() {
   TGuarda& guarda = Guarda();
   guarda.Para();
   const std::lock_guard trava(guarda.Trava);
-  guarda.Conexao.Close();
+  // Given back, the number is free at once for the next till that asks.
+  guarda.Devolve();
+  guarda.Conexao->Close();
   guarda.Caixa = 0;
+  guarda.Dono.clear();
   guarda.Anterior = {};
+  guarda.Perdido.reset();
+  guarda.Falha.clear();
 }
 
-void ReservaNaRetaguarda(TConnection& retaguarda, int caixa) {
+void ReservaNaRetaguarda(TConnection& retaguarda, int caixa, const TAoEsperar& aoEsperar) {
   if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
   const std::lock_guard trava(Guarda().Trava);
-  ReservaNaGuarda(retaguarda.Params(), caixa);
+  ReservaNaGuarda(retaguarda.Params(), caixa, aoEsperar);
   // What tills that are gone left prepared holds no document past here.
-  ConcluiSemDono(Guarda().Conexao);
+  ConcluiSemDono(*Guarda().Conexao);
 }
 
 void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
+  // Refused once: a work that met the refusal too, meanwhile or while the
+  // message is shown, ends with it.
+  static bool recusando = false;
+  if (Application::Terminated() || recusando) return;
+  recusando = true;
   LiberaNumeroCaixa();
   RegistraNoLog(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
   KDialog(MensagemCaixaEmUso(caixa), "QuorSys", tdtErro, false, 0);
+  recusando = false;
   Application::SetExitCode(1);
   Application::Terminate();
 }

@@ -4,6 +4,8 @@
 // another running till already holds must not work with that back office.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/SysUtils.h"
@@ -15,37 +17,43 @@ class ECaixaEmUso : public Exception {
   using Exception::Exception;
 };
 
-// The till number held by the connection's session for as long as the
-// session lasts: a till that ends, or dies, frees its number with its
-// session, and a connection opened again takes it again. MariaDB holds it
-// as a named lock (GET_LOCK) of the database and the number; Firebird
-// notes the number in the session (USER_SESSION context variables) and
-// looks for another session of the database that noted the same
-// (MON$CONTEXT_VARIABLES; the tills connect as one user, who sees the
-// sessions of that user). Nothing is written to the back office's tables.
-// Called again on the session that holds it, the hold is renewed: the
-// server shows the session's last sign of life (MariaDB: the end of its
-// last statement, PROCESSLIST's time; Firebird: the server's time noted in
-// the session, QUORSYS_VIVO). A number another session holds (or asks for)
-// is taken only once the server shows that session gone: the other session
-// is watched for twice TempoLimite at most (the connection's AnswerTimeout;
-// 5 seconds without one), and raises ECaixaEmUso as soon as it renews, or
-// shows no silence in that time; silent for that long by the server's
-// clock (its till gone with its route, a power cut: the server kept its
-// session), it is ended, and the number taken. No identity of a machine,
-// a folder or a process counts: a clone of a computer, a copied folder or a
-// second start on the same computer is refused while the first runs. Raises
-// the database's error when the server cannot be asked.
-void ReservaNumeroCaixa(TConnection& retaguarda, int caixa);
+// Told, once, that the number is held by another till that has been
+// silent for a while, with how much longer the wait may take at most.
+using TAoEsperar = std::function<void(std::chrono::milliseconds resta)>;
+
+// The till number held by `dono` (empty: the connection's session, tagged
+// for it), on the back office of the connection. The holds are rows of the
+// back office (quorsys_caixas, made when missing), so a hold outlives the
+// server's sessions: each with its holder, the session holding it now, the
+// holder's own bound (twice its TempoLimite, the connection's
+// AnswerTimeout; 5 seconds without one) and its last renewal by the
+// server's clock. Called again by the holder, the hold is renewed. A number
+// another holder holds is watched: ECaixaEmUso as soon as that holder
+// renews; taken once the server shows it silent past its own bound,
+// whatever this till's (its till stopped, or gone with its route: the
+// server kept its session, which is ended); or, its session gone from the
+// server (its program ended, the server started again), once it has not
+// come back to renew within 5 seconds (its bound, when shorter). A holder
+// that ends gives its number back (LiberaNumeroCaixa). No identity of a
+// machine, a folder or a process counts: a clone of a computer, a copied
+// folder or a second start on the same computer is refused while the
+// first runs. Raises the database's error when the server cannot be asked.
+void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& dono = {},
+                        const TAoEsperar& aoEsperar = {});
 
 // What the till does with its back office just opened: its number held
 // (on a connection of its own to that database, for the program's life,
-// the hold renewed there from a thread of its own every half second), or
-// the connection closed and the failure raised. A session of this program
-// that held it before, lost on its side (a route that died), is ended at
-// once when the server shows it still holds the tag this program gave it.
+// the hold renewed there from a thread of its own every half second, on a
+// new session when the last was lost, so that after the server starts
+// again the holder has its number back before another till can take it),
+// or the connection closed and the failure raised. A session of this
+// program that held it before, lost on its side (a route that died), is
+// ended when the server shows it still holds the tag this program gave it.
 // A number held by another till is one message, logged, and the end of the
 // program with a failure status (ECaixaEmUso is raised to the caller too).
+// A number another till took while this one was silent past its bound is
+// found at the next renewal and refused the same way, the till's open sale
+// kept for its next start; no more is done with it.
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 
 // The same holding with no message, for a work off the screen's thread
@@ -55,8 +63,9 @@ void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 // (ECaixaEmUso) for the screen to refuse the till (RecusaCaixa). Held, the
 // transactions that tills that are gone left prepared on that server are
 // committed, and those of silent tills not prepared past their limit ended
-// (ConcluiSemDono): so at every start and list opening.
-void ReservaNaRetaguarda(TConnection& retaguarda, int caixa);
+// (ConcluiSemDono): so at every start and list opening. `aoEsperar` as for
+// ReservaNumeroCaixa.
+void ReservaNaRetaguarda(TConnection& retaguarda, int caixa, const TAoEsperar& aoEsperar = {});
 
 // On the screen: the till refused, its number held by another till (the
 // message, logged, and the end of the program with a failure status).

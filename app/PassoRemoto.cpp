@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -58,6 +59,7 @@ struct TPassoRemoto::TEstado {
   std::mutex Trava;
   std::condition_variable Sinal;
   bool Desistido = false;  // under Trava
+  Relogio::time_point Prazo;  // under Trava while a work runs
   // The screen's thread only.
   bool EmCurso = false;
   std::optional<std::string> Silencio;
@@ -264,13 +266,16 @@ void ExecutaForaDaTela(std::function<void(const TTrabalhoDoPasso&)> trabalho) {
   });
   e->EmCurso = true;
   const Relogio::time_point inicio = Relogio::now();
-  const Relogio::time_point prazo = inicio + e->Restante;
+  {
+    const std::lock_guard trava(e->Trava);
+    e->Prazo = inicio + e->Restante;
+  }
   bool avisado = false, desistido = false;
   for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::unique_lock trava(e->Trava);
     if (fim->Feito) break;
-    if (Relogio::now() >= prazo) {
+    if (Relogio::now() >= e->Prazo) {
       desistido = e->Desistido = true;
       AbandonaSessoes(*e);
       trava.unlock();
@@ -286,7 +291,10 @@ void ExecutaForaDaTela(std::function<void(const TTrabalhoDoPasso&)> trabalho) {
     }
   }
   e->EmCurso = false;
-  e->Restante -= Relogio::now() - inicio;
+  {
+    const std::lock_guard trava(e->Trava);
+    e->Restante = e->Prazo - Relogio::now();
+  }
   if (avisado) e->Aviso(false);
   const bool retaguarda = e->Base == TBaseRemota::Retaguarda;
   if (desistido) {
@@ -351,6 +359,15 @@ void TTrabalhoDoPasso::NaTela(const std::function<void()>& f) const {
     throw EDatabaseError(NomeDaBase(e->Base) + ": o caixa desistiu de esperar; nada mais foi anotado",
                          TDbFailure::dfNoAnswer);
   if (pedido->Erro) std::rethrow_exception(pedido->Erro);
+}
+
+void TTrabalhoDoPasso::Prolonga(std::chrono::milliseconds tempo) const {
+  if (!FEstado) return;
+  const std::lock_guard trava(FEstado->Trava);
+  if (FEstado->Desistido)
+    throw EDatabaseError(NomeDaBase(FEstado->Base) + ": o caixa desistiu de esperar; nada mais foi anotado",
+                         TDbFailure::dfNoAnswer);
+  FEstado->Prazo = std::max(FEstado->Prazo, Relogio::now() + tempo + std::chrono::seconds(FEstado->Segundos));
 }
 
 TConnection& TTrabalhoDoPasso::Conexao(TConnection& principal) const {

@@ -19,6 +19,7 @@
 // it and what NaTela runs.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,13 @@ public:
   // EDatabaseError (dfNoAnswer), `f` not run, once the screen gave the work
   // up. With no step `f` runs here and now.
   void NaTela(const std::function<void()>& f) const;
+
+  // The step's time made to last `tempo` more from now at least, and its
+  // own TempoLimite after that, for a work that learnt it must wait that
+  // long for an answer that a shorter wait would lose (a till that must know whether its number's holder
+  // lives); raises as NaTela once the screen gave the work up. With no step
+  // nothing is bound.
+  void Prolonga(std::chrono::milliseconds tempo) const;
 
 private:
   friend void ExecutaForaDaTela(std::function<void(const TTrabalhoDoPasso&)> trabalho);

@@ -315,19 +315,31 @@ void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
 void Tfrmmodulo::IniciaRetaguarda() {
   if (!ParametrosRetaguarda()) return;
   std::unique_ptr<TfrmMsg_Operador> aviso;
+  std::string texto = "Aguarde! Conectando à retaguarda...";
   try {
-    TPassoRemoto passo(TBaseRemota::Retaguarda, [&aviso](bool esperando) {
+    TPassoRemoto passo(TBaseRemota::Retaguarda, [&aviso, &texto](bool esperando) {
       if (!esperando) {
         aviso->hide();
         aviso.reset();
         return;
       }
       aviso = std::make_unique<TfrmMsg_Operador>();
-      aviso->lb_msg->setText("Aguarde! Conectando à retaguarda...");
+      aviso->lb_msg->setText(QString::fromStdString(texto));
       aviso->show();
     });
-    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa](const TTrabalhoDoPasso& passo) {
-      ReservaNaRetaguarda(passo.Conexao(*servidor), caixa);
+    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa, &aviso, &texto](const TTrabalhoDoPasso& passo) {
+      // A holder of the number that has been silent a while is waited for
+      // up to its own bound, whatever this till's TempoLimite: only its
+      // answer tells whether it lives.
+      ReservaNaRetaguarda(passo.Conexao(*servidor), caixa, [&](std::chrono::milliseconds resta) {
+        passo.Prolonga(resta);
+        passo.NaTela([&] {
+          texto = "Aguarde! O caixa número " + Zerar(IntToStr(caixa), 3) +
+                  " consta aberto em outro computador que não responde. Aguardando a retaguarda dizer se ele "
+                  "ainda está ligado (até " + IntToStr((resta.count() + 999) / 1000) + " segundos)...";
+          if (aviso) aviso->lb_msg->setText(QString::fromStdString(texto));
+        });
+      });
     });
   } catch (const ECaixaEmUso& e) {
     RecusaCaixa(iNumCaixa, e);

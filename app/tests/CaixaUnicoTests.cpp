@@ -7,12 +7,14 @@
 
 #include <QLabel>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -44,14 +46,15 @@ void CapturaDialogos(TAmbiente& ambiente, std::vector<std::string>& textos) {
 // own and renews the hold, as a running till does, until it ends.
 class TOutroCaixa {
 public:
-  TOutroCaixa(const TConnectionParams& base, int caixa) {
+  // `dono`: the holder it renews as (empty: its session).
+  TOutroCaixa(const TConnectionParams& base, int caixa, const std::string& dono = {}) {
     FConexao.Open(base);
     FSessao = FConexao.SessionId();
-    ReservaNumeroCaixa(FConexao, caixa);
-    FRenova = std::thread([this, caixa] {
+    ReservaNumeroCaixa(FConexao, caixa, dono);
+    FRenova = std::thread([this, caixa, dono] {
       std::unique_lock trava(FTrava);
       while (!FMudou.wait_for(trava, std::chrono::milliseconds(100), [this] { return FFim; })) try {
-          ReservaNumeroCaixa(FConexao, caixa);
+          ReservaNumeroCaixa(FConexao, caixa, dono);
         } catch (const std::exception& e) {
           ADD_FAILURE() << "o outro caixa não renovou a reserva: " << e.what();
           return;
@@ -157,20 +160,35 @@ TEST_P(CaixaUnico, DoisCaixasAoMesmoTempoNuncaAmbos) {
 }
 
 // A session that holds the number and gives no sign of life (its till gone
-// with its route: the server keeps it) is watched for the bound (twice the
-// watcher's answer time: two seconds here), then ended, and the number is
-// taken.
+// with its route: the server keeps it) is watched for the bound of the
+// till that holds it (twice that till's answer time, noted with its hold),
+// whatever the watcher's own, then ended, and the number is taken: never
+// before that bound, even by a watcher with a shorter one.
 TEST_P(CaixaUnico, UmaSessaoSemSinalAlemDoLimiteEhEncerradaEONumeroTomado) {
-  TConnection calada;
-  calada.Open(Base);
-  ReservaNumeroCaixa(calada, 1);
-  TConnectionParams rapido = Base;
-  rapido.AnswerTimeout = 1;
-  TConnection nova;
-  nova.Open(rapido);
-  EXPECT_NO_THROW(ReservaNumeroCaixa(nova, 1));
-  TQuery q(&calada, Firebird() ? "select 1 from rdb$database" : "select 1");
-  EXPECT_THROW(q.Open(), EDatabaseError);
+  struct TLimites {
+    int Calada, Nova;
+  };
+  for (const TLimites limites : {TLimites{1, 5}, TLimites{3, 1}}) {
+    SCOPED_TRACE("TempoLimite da sessão calada " + std::to_string(limites.Calada) + " s, da nova " +
+                 std::to_string(limites.Nova) + " s");
+    TConnectionParams daCalada = Base;
+    daCalada.AnswerTimeout = limites.Calada;
+    TConnection calada;
+    calada.Open(daCalada);
+    ReservaNumeroCaixa(calada, 1);
+    const auto renovou = std::chrono::steady_clock::now();
+    TConnectionParams daNova = Base;
+    daNova.AnswerTimeout = limites.Nova;
+    TConnection nova;
+    nova.Open(daNova);
+    EXPECT_NO_THROW(ReservaNumeroCaixa(nova, 1));
+    EXPECT_GE(std::chrono::steady_clock::now() - renovou, std::chrono::seconds(2 * limites.Calada));
+    TQuery q(&calada, Firebird() ? "select 1 from rdb$database" : "select 1");
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    // The next case's silent holder finds the number held by a till that
+    // is gone.
+    nova.Close();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Retaguardas, CaixaUnico, ::testing::Values(false, true),
@@ -193,18 +211,42 @@ protected:
   std::vector<std::string> dialogos;
 };
 
-// The number's session as the server shows it: the session that holds the
-// number's lock (0: none).
-int64_t SessaoDoNumero(TConnection& raiz, const std::string& banco) {
-  TQuery q(&raiz, "SELECT IS_USED_LOCK(CONCAT('quorsys caixa 001 ', :banco)) AS SESSAO");
-  q.ParamByName("banco").SetString(banco);
+// Whether the back office has the table of the numbers' holds yet.
+bool TemReservas(TConnection& raiz, const std::string& banco) {
+  TQuery q(&raiz, banco.empty() ? "select count(*) from rdb$relations where rdb$relation_name = 'QUORSYS_CAIXAS'"
+                                : "select count(*) from information_schema.tables where table_schema = :banco"
+                                  " and table_name = 'quorsys_caixas'");
+  if (!banco.empty()) q.ParamByName("banco").SetString(banco);
   q.Open();
-  return q.FieldByName("SESSAO").IsNull() ? 0 : q.FieldByName("SESSAO").AsInteger();
+  return q.Fields(0).AsInteger() > 0;
 }
 
-// The session that held the number lost (the server ended it): the next
-// opening of the back office takes the number again; when another till took
-// it meanwhile, this one stops with the message.
+// The number's session as the server shows it: the session that holds the
+// number 001 and lives, holding the tag it was noted with (0: none). On
+// MariaDB `banco` is the back office's database; on Firebird, empty.
+int64_t SessaoDoNumero(TConnection& raiz, const std::string& banco) {
+  if (!TemReservas(raiz, banco)) return 0;
+  TQuery q(&raiz, banco.empty() ? "select c.sessao from quorsys_caixas c where c.caixa = '001' and exists (select 1"
+                                  " from mon$context_variables v where v.mon$attachment_id = c.sessao"
+                                  " and v.mon$variable_name = 'QUORSYS_SESSAO' and v.mon$variable_value = c.marca)"
+                                : "select sessao from `" + banco + "`.quorsys_caixas where caixa = '001'"
+                                  " and is_used_lock(marca) = sessao");
+  q.Open();
+  return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+}
+
+// The number 001 handed to the holder `dono` as a till that took it while
+// its holder was silent past its bound leaves it.
+void PassaONumero(TConnection& raiz, const std::string& banco, const std::string& dono) {
+  TQuery q(&raiz, "update `" + banco + "`.quorsys_caixas set dono = :dono, vez = vez + 1 where caixa = '001'");
+  q.ParamByName("dono").SetString(dono);
+  EXPECT_EQ(q.ExecSQL(), 1);
+}
+
+// The session that held the number lost (the server ended it): the till
+// holds its number again on a new session; when another till took it
+// meanwhile (this one silent past its bound), this one stops with the
+// message at its next opening of the back office.
 TEST_F(CaixaUnicoMariaDB, ASessaoPerdidaRetomaONumeroOuParaOCaixa) {
   ambiente.Inicia();
   ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
@@ -224,7 +266,8 @@ TEST_F(CaixaUnicoMariaDB, ASessaoPerdidaRetomaONumeroOuParaOCaixa) {
   EXPECT_FALSE(Application::Terminated());
 
   terminaSessaoDoNumero();
-  TOutroCaixa outroCaixa(base, 1);
+  PassaONumero(banco->Raiz, banco->Nome, "outro-caixa");
+  TOutroCaixa outroCaixa(base, 1, "outro-caixa");
   EXPECT_THROW(frmmodulo->AbreRetaguarda(), ECaixaEmUso);
   ASSERT_EQ(dialogos.size(), 1u);
   EXPECT_EQ(dialogos[0].find(EM_USO), 0u) << dialogos[0];
@@ -299,10 +342,12 @@ TEST_F(CaixaUnicoServidorProprio, OServidorReiniciadoNaoTemMaisASessaoDoNumero) 
 class CaixaNoServidor {
 protected:
   // Skips the case where there is no such server.
-  void PreparaRetaguarda(bool firebird) {
+  // `proprio`: a Firebird server of the test's own, instead of the
+  // program's.
+  void PreparaRetaguarda(bool firebird, const fake::ServidorFirebird* proprio = nullptr) {
     Firebird = firebird;
     if (firebird) {
-      const fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
+      const fake::ServidorFirebird& servidor = proprio ? *proprio : fake::ServidorFirebirdDoPrograma();
       static int bases = 0;
       Base.Dialect = TSqlDialect::sdFirebird;
       Base.Server = servidor.Servidor();
@@ -338,14 +383,7 @@ protected:
       ambiente.Configura("Retaguarda", "Socket", rota.empty() ? std::string(SocketMySQL()) : rota);
   }
   // The session that the server shows holding the number 001 (0: none).
-  int64_t SessaoDoNumero() {
-    if (!Firebird) return ::SessaoDoNumero(Raiz, Base.Database);
-    TQuery q(&Raiz,
-             "select min(mon$attachment_id) from mon$context_variables"
-             " where mon$variable_name = 'QUORSYS_CAIXA' and mon$variable_value = '001'");
-    q.Open();
-    return q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
-  }
+  int64_t SessaoDoNumero() { return ::SessaoDoNumero(Raiz, Firebird ? "" : Base.Database); }
   bool SessaoExiste(int64_t sessao) {
     TQuery q(&Raiz, Firebird ? "select count(*) from mon$attachments where mon$attachment_id = :id"
                              : "select count(*) from information_schema.processlist where id = :id");
@@ -492,6 +530,228 @@ INSTANTIATE_TEST_SUITE_P(Casos, CaixaQueCaiu,
                          [](const auto& info) {
                            return std::string(info.param.Firebird ? "Firebird" : "MariaDB") +
                                   (info.param.OutroComputador ? "_OutroComputador" : "_MesmoComputador");
+                         });
+
+// A back office on a server of the test's own, which it kills and starts
+// again, and a till holding the number 001 there: the program itself in a
+// folder of its own (TempoLimite 5 s: its bound is 10 s), showing its login.
+class CaixaVivo : public CaixaNoServidor {
+protected:
+  void PreparaServidor(bool firebird) {
+    if (firebird) {
+      firebird_ = std::make_unique<fake::ServidorFirebird>(pasta_.File("firebird"));
+      PreparaRetaguarda(true, firebird_.get());
+      return;
+    }
+    if (!SocketMySQL()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
+    compartilhado_ = SocketMySQL();
+    mariadb_ = std::make_unique<fake::ServidorMariaDB>(pasta_.File("mariadb"));
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", mariadb_->Socket().c_str(), 1);
+    PreparaRetaguarda(false);
+  }
+  // The holding till ended, and the test's database with the server.
+  void Restaura() {
+    if (dono_ > 0) Encerra(dono_);
+    if (compartilhado_.empty()) return;
+    Raiz.Close();
+    banco.reset();
+    setenv("QUORSYS_TEST_MYSQL_SOCKET", compartilhado_.c_str(), 1);
+  }
+  // The server killed (a crash, a power cut of its own) and started again
+  // on its files; the test's own connection with it.
+  void ReiniciaServidor() {
+    Raiz.Close();
+    if (firebird_) {
+      firebird_->Mata();
+      firebird_->Inicia();
+    } else {
+      mariadb_->Mata();
+      mariadb_->Inicia();
+    }
+    Raiz.Open(Base);
+  }
+  // The holding till started; the session holding its number.
+  int64_t IniciaDono() {
+    Liga(dono, {{"CAIXA_ALOGIN", 0}, {"LOCKUM_APP", 0}});
+    dono.Configura("Retaguarda", "TempoLimite", "5");
+    dono.Usuario(1, "ANA", "1", "1");
+    dono.Encerra();
+    dono_ = Inicia(Programa(dono.Pasta), std::vector<std::string>{});
+    int64_t sessao = 0;
+    fake::EsperaAte(
+        [&] {
+          EXPECT_EQ(waitpid(dono_, nullptr, WNOHANG), 0) << LeArquivoTexto(dono.Pasta + "saida.txt");
+          return (sessao = SessaoDoNumero()) != 0 || ::testing::Test::HasFailure();
+        },
+        "o caixa iniciado reservar o número 001", [&] { return LogDoDono(); });
+    return sessao;
+  }
+  void ParaODono() { ASSERT_EQ(kill(dono_, SIGSTOP), 0); }
+  void ContinuaODono() { ASSERT_EQ(kill(dono_, SIGCONT), 0); }
+  bool DonoRodando() { return waitpid(dono_, nullptr, WNOHANG) == 0; }
+  std::string LogDoDono() { return LeArquivoTexto(dono.Pasta + "logPDV.txt"); }
+  // Another till with the same number started here (its own TempoLimite:
+  // `tempoLimite` seconds), its messages captured.
+  void IniciaClone(TAmbiente& clone, std::vector<std::string>& dialogos, int tempoLimite) {
+    CapturaDialogos(clone, dialogos);
+    Liga(clone);
+    clone.Configura("Retaguarda", "TempoLimite", IntToStr(tempoLimite));
+    clone.Inicia();
+  }
+  // The till with the same number refused: one message, the end of the
+  // program with a failure status.
+  static void ConfereRecusa(const TAmbiente& clone, const std::vector<std::string>& dialogos) {
+    ASSERT_EQ(dialogos.size(), 1u) << LeArquivoTexto(clone.Pasta + "logPDV.txt");
+    EXPECT_EQ(dialogos[0].find(EM_USO), 0u) << dialogos[0];
+    EXPECT_TRUE(Application::Terminated());
+    EXPECT_EQ(Application::ExitCode(), 1);
+  }
+
+  TAmbiente dono;
+
+private:
+  fake::TempDir pasta_;
+  std::unique_ptr<fake::ServidorFirebird> firebird_;
+  std::unique_ptr<fake::ServidorMariaDB> mariadb_;
+  std::string compartilhado_;
+  pid_t dono_ = -1;
+};
+
+using Relogio = std::chrono::steady_clock;
+
+double SegundosDesde(Relogio::time_point t) {
+  return std::chrono::duration<double>(Relogio::now() - t).count();
+}
+
+class CaixaParado : public CaixaVivo, public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override { PreparaServidor(GetParam()); }
+  void TearDown() override { Restaura(); }
+};
+
+// The holder stopped (SIGSTOP) below its bound, a till with its number
+// started meanwhile, whose own TempoLimite (1 s) is far shorter than that
+// bound: the new till waits for the holder's answer, saying so, and is
+// refused as soon as the holder, woken, renews its hold.
+TEST_P(CaixaParado, UmCloneDuranteAParadaDoDonoAbaixoDoLimiteEhRecusado) {
+  const int64_t sessao = IniciaDono();
+  ASSERT_NE(sessao, 0);
+  ParaODono();
+  const Relogio::time_point parado = Relogio::now();
+  double aguardando = -1, acordado = -1;
+  TAmbiente clone;
+  std::thread acorda([&] {
+    // Woken once the clone tells that it waits for the holder.
+    const std::string falha = fake::FalhaDaEspera(
+        [&] {
+          return LeArquivoTexto(clone.Pasta + "logPDV.txt").find("aguardando se ele renova a reserva") !=
+                 std::string::npos;
+        },
+        "o novo caixa aguardar o caixa parado");
+    aguardando = SegundosDesde(parado);
+    EXPECT_EQ(falha, "");
+    ContinuaODono();
+    acordado = SegundosDesde(parado);
+  });
+  std::vector<std::string> dialogos;
+  IniciaClone(clone, dialogos, 1);
+  const double recusado = SegundosDesde(parado);
+  acorda.join();
+  ConfereRecusa(clone, dialogos);
+  EXPECT_EQ(SessaoDoNumero(), sessao);
+  EXPECT_TRUE(DonoRodando());
+  EXPECT_EQ(LogDoDono().find(EM_USO), std::string::npos) << LogDoDono();
+  std::cout << "[          ] dono parado; novo caixa aguardando em " << aguardando << " s; dono acordado em "
+            << acordado << " s; novo caixa recusado em " << recusado << " s" << std::endl;
+}
+
+// The holder stopped past its bound (10 s): a till with its number
+// started meanwhile waits for that bound, not its own, and takes the
+// number. The holder, woken, finds at its first renewal that the number
+// is another's and stops with the message, the new till keeping it.
+TEST_P(CaixaParado, ODonoAcordadoDepoisDePerderONumeroParaComAMensagem) {
+  const int64_t sessao = IniciaDono();
+  ASSERT_NE(sessao, 0);
+  ParaODono();
+  const Relogio::time_point parado = Relogio::now();
+  TAmbiente clone;
+  std::vector<std::string> dialogos;
+  IniciaClone(clone, dialogos, 1);
+  const double tomado = SegundosDesde(parado);
+  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
+  EXPECT_FALSE(Application::Terminated());
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected()) << LeArquivoTexto(clone.Pasta + "logPDV.txt");
+  EXPECT_GE(tomado, 9.5);
+  const int64_t novo = SessaoDoNumero();
+  EXPECT_NE(novo, 0);
+  EXPECT_NE(novo, sessao);
+
+  ContinuaODono();
+  const Relogio::time_point acordado = Relogio::now();
+  fake::EsperaAte([&] { return LogDoDono().find(EM_USO) != std::string::npos; },
+                  "o caixa acordado dizer que o número é de outro caixa", [&] { return LogDoDono(); });
+  const double parou = SegundosDesde(acordado);
+  EXPECT_NE(LogDoDono().find("número tomado pela sessão"), std::string::npos) << LogDoDono();
+  EXPECT_EQ(SessaoDoNumero(), novo);
+  std::cout << "[          ] número tomado pelo novo caixa " << tomado << " s depois da parada; dono acordado "
+            << "parou com a mensagem em " << parou << " s" << std::endl;
+  clone.Encerra();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, CaixaParado, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
+
+// When a till with the same number starts after the back office's server
+// started again: at once, or 15 s later.
+struct TReinicio {
+  bool Firebird;
+  int Segundos;
+};
+
+class ServidorReiniciado : public CaixaVivo, public ::testing::TestWithParam<TReinicio> {
+protected:
+  void SetUp() override { PreparaServidor(GetParam().Firebird); }
+  void TearDown() override { Restaura(); }
+};
+
+// The back office's server killed and started again while the holder
+// runs: the holder has its number again by itself, and a till with the
+// same number started at once or later is refused while the holder lives.
+TEST_P(ServidorReiniciado, ODonoTemONumeroDeVoltaEUmCloneEhRecusado) {
+  ASSERT_NE(IniciaDono(), 0);
+  const Relogio::time_point inicio = Relogio::now();
+  ReiniciaServidor();
+  const double reiniciado = SegundosDesde(inicio);
+  const Relogio::time_point volta = Relogio::now();
+  double deVolta = -1;
+  if (GetParam().Segundos > 0) {
+    fake::EsperaAte([&] { return SessaoDoNumero() != 0; }, "o caixa reservar de novo o seu número",
+                    [&] { return LogDoDono(); });
+    deVolta = SegundosDesde(volta);
+    std::this_thread::sleep_for(std::chrono::seconds(GetParam().Segundos) - (Relogio::now() - volta));
+  }
+  TAmbiente clone;
+  std::vector<std::string> dialogos;
+  const double cloneInicia = SegundosDesde(volta);
+  IniciaClone(clone, dialogos, 5);
+  const double recusado = SegundosDesde(volta);
+  ConfereRecusa(clone, dialogos);
+  const int64_t sessao = SessaoDoNumero();
+  EXPECT_NE(sessao, 0);
+  EXPECT_TRUE(DonoRodando());
+  EXPECT_EQ(LogDoDono().find(EM_USO), std::string::npos) << LogDoDono();
+  EXPECT_NE(LogDoDono().find("renovada de novo"), std::string::npos) << LogDoDono();
+  std::cout << "[          ] servidor reiniciado em " << reiniciado << " s; dono com o número de volta em "
+            << deVolta << " s; novo caixa iniciado em " << cloneInicia << " s e recusado em " << recusado
+            << " s depois do reinício" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ServidorReiniciado,
+                         ::testing::Values(TReinicio{false, 0}, TReinicio{false, 15}, TReinicio{true, 0},
+                                           TReinicio{true, 15}),
+                         [](const auto& info) {
+                           return std::string(info.param.Firebird ? "Firebird" : "MariaDB") +
+                                  (info.param.Segundos ? "_Depois" : "_Logo");
                          });
 
 }  // namespace

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Listas, ListaRetaguarda,
                          Nome);
 
 // The session that held the till's number lost (the server ended it):
-// opening a list takes the number again, on the number's own connection, so
+// opening a list holds the number again, on the number's own connection, so
 // another till with the same number is refused.
 TEST(ListaCaixaUnico, OpeningAListTakesTheTillsNumberAgain) {
   TLojaImportacao loja;
@@ -206,7 +206,7 @@ TEST(ListaCaixaUnico, OpeningAListTakesTheTillsNumberAgain) {
   frmmodulo->Conexao_server.Close();
   TConnection outro;
   outro.Open(base);
-  TQuery q(&outro, "SELECT IS_USED_LOCK(CONCAT('quorsys caixa 001 ', DATABASE())) AS SESSAO");
+  TQuery q(&outro, "SELECT sessao FROM quorsys_caixas WHERE caixa = '001' AND IS_USED_LOCK(marca) = sessao");
   q.Open();
   ASSERT_FALSE(q.FieldByName("SESSAO").IsNull());
   outro.EndSession(q.FieldByName("SESSAO").AsInteger());
