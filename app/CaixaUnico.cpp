@@ -197,7 +197,7 @@ struct TGuarda {
   TConnectionParams Base;
   int Caixa = 0;
   // The holder this program is, kept for its life: the tag of its first
-  // session that held the number.
+  // session that asked for the number.
   std::string Dono;
   // This program's own session that held it before, as it noted it: one
   // whose connection was lost (a route that died) may live on at the
@@ -386,6 +386,10 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
   }
   guarda.Conexao->Open(base);
   try {
+    // The holder this program is, named before its first write: a write
+    // whose answer was lost (the server gone meanwhile) leaves a row that
+    // the next try takes as its own at once.
+    if (guarda.Dono.empty()) guarda.Dono = DonoPadrao(*guarda.Conexao, {});
     ReservaNumeroCaixa(*guarda.Conexao, caixa, guarda.Dono, aoEsperar);
   } catch (...) {
     // Not held: nothing of this till's asking stays at the server.
@@ -395,7 +399,6 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
   // Held from here (the session tagged as its holder): renewed, on a new
   // session when this one is lost, whatever fails next.
   guarda.Anterior = {guarda.Conexao->SessionId(), guarda.Conexao->SessionTag()};
-  if (guarda.Dono.empty()) guarda.Dono = guarda.Anterior.Marca;
   guarda.Caixa = caixa;
   guarda.Renova();
 }

@@ -235,6 +235,15 @@ int64_t SessaoDoNumero(TConnection& raiz, const std::string& banco) {
   return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
+// The session the hold of the number 001 was written with, living or not
+// (0: none written).
+int64_t SessaoDoNumeroGravada(TConnection& raiz, const std::string& banco) {
+  if (!TemReservas(raiz, banco)) return 0;
+  TQuery q(&raiz, "select sessao from `" + banco + "`.quorsys_caixas where caixa = '001'");
+  q.Open();
+  return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+}
+
 // The number 001 handed to the holder `dono` as a till that took it while
 // its holder was silent past its bound leaves it.
 void PassaONumero(TConnection& raiz, const std::string& banco, const std::string& dono) {
@@ -275,6 +284,32 @@ TEST_F(CaixaUnicoMariaDB, ASessaoPerdidaRetomaONumeroOuParaOCaixa) {
   EXPECT_TRUE(Application::Terminated());
   EXPECT_EQ(Application::ExitCode(), 1);
   EXPECT_EQ(SessaoDoNumero(banco->Raiz, banco->Nome), outroCaixa.Sessao());
+}
+
+// The answer of the till's first write of its hold lost on the way (the
+// way to the server cut once the server wrote it): the till, not knowing it
+// holds its number, works without the back office; its next opening of the
+// back office finds the hold its own and holds the number at once, with no
+// wait for a holder.
+TEST_F(CaixaUnicoMariaDB, UmaReservaCujaRespostaSePerdeuEhRetomadaSemEspera) {
+  fake::ProxyMySQL rota(SocketMySQL(), ambiente.Pasta + "rota.sock");
+  ambiente.Configura("Retaguarda", "Socket", rota.Socket());
+  rota.CortaEm("commit", fake::Proxy::Corte::DepoisDoServidor, "insert into quorsys_caixas");
+  ambiente.Inicia();
+  ASSERT_TRUE(rota.Cortou());
+  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
+  EXPECT_FALSE(Application::Terminated());
+  EXPECT_NE(SessaoDoNumeroGravada(banco->Raiz, banco->Nome), 0);
+
+  frmmodulo->AbreRetaguarda();
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
+  const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
+  EXPECT_EQ(log.find("aguardando se ele renova a reserva"), std::string::npos) << log;
+  EXPECT_NE(SessaoDoNumero(banco->Raiz, banco->Nome), 0);
+  TConnection outro;
+  outro.Open(frmmodulo->Conexao_server.Params());
+  EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
+  EXPECT_FALSE(Application::Terminated());
 }
 
 // A till as above on a server of the test's own, which it kills and starts
@@ -384,6 +419,13 @@ protected:
   }
   // The session that the server shows holding the number 001 (0: none).
   int64_t SessaoDoNumero() { return ::SessaoDoNumero(Raiz, Firebird ? "" : Base.Database); }
+  // How many times the hold of the number 001 was written (0: never).
+  int64_t VezesDoNumero() {
+    if (!TemReservas(Raiz, Firebird ? "" : Base.Database)) return 0;
+    TQuery q(&Raiz, "select vez from quorsys_caixas where caixa = '001'");
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+  }
   bool SessaoExiste(int64_t sessao) {
     TQuery q(&Raiz, Firebird ? "select count(*) from mon$attachments where mon$attachment_id = :id"
                              : "select count(*) from information_schema.processlist where id = :id");
@@ -570,7 +612,11 @@ protected:
     }
     Raiz.Open(Base);
   }
-  // The holding till started; the session holding its number.
+  // The holding till started and holding its number as it knows it: the
+  // server shows the hold renewed after its first write (a server killed
+  // before that write's answer came back would leave a till that does not
+  // know it holds the number, and so never renews it); the session holding
+  // it.
   int64_t IniciaDono() {
     Liga(dono, {{"CAIXA_ALOGIN", 0}, {"LOCKUM_APP", 0}});
     dono.Configura("Retaguarda", "TempoLimite", "5");
@@ -581,9 +627,9 @@ protected:
     fake::EsperaAte(
         [&] {
           EXPECT_EQ(waitpid(dono_, nullptr, WNOHANG), 0) << LeArquivoTexto(dono.Pasta + "saida.txt");
-          return (sessao = SessaoDoNumero()) != 0 || ::testing::Test::HasFailure();
+          return ((sessao = SessaoDoNumero()) != 0 && VezesDoNumero() >= 2) || ::testing::Test::HasFailure();
         },
-        "o caixa iniciado reservar o número 001", [&] { return LogDoDono(); });
+        "o caixa iniciado reservar o número 001 e renovar a reserva", [&] { return LogDoDono(); });
     return sessao;
   }
   void ParaODono() { ASSERT_EQ(kill(dono_, SIGSTOP), 0); }
@@ -667,8 +713,9 @@ TEST_P(CaixaParado, UmCloneDuranteAParadaDoDonoAbaixoDoLimiteEhRecusado) {
 
 // The holder stopped past its bound (10 s): a till with its number
 // started meanwhile waits for that bound, not its own, and takes the
-// number. The holder, woken, finds at its first renewal that the number
-// is another's and stops with the message, the new till keeping it.
+// number. The holder, kept stopped far past its bound (twice it), then
+// woken, finds at its first renewal that the number is another's and stops
+// with the message, the new till keeping it.
 TEST_P(CaixaParado, ODonoAcordadoDepoisDePerderONumeroParaComAMensagem) {
   const int64_t sessao = IniciaDono();
   ASSERT_NE(sessao, 0);
@@ -685,6 +732,9 @@ TEST_P(CaixaParado, ODonoAcordadoDepoisDePerderONumeroParaComAMensagem) {
   const int64_t novo = SessaoDoNumero();
   EXPECT_NE(novo, 0);
   EXPECT_NE(novo, sessao);
+  std::this_thread::sleep_for(std::chrono::seconds(20) - (Relogio::now() - parado));
+  EXPECT_EQ(SessaoDoNumero(), novo);
+  EXPECT_EQ(LogDoDono().find(EM_USO), std::string::npos) << LogDoDono();
 
   ContinuaODono();
   const Relogio::time_point acordado = Relogio::now();
