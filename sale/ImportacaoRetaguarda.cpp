@@ -183,7 +183,12 @@ std::string RetaguardaResponde(const std::string& registro, const std::string& d
   if (!frmmodulo->ParametrosRetaguarda()) return "Retaguarda não configurada neste caixa";
   try {
     // The step's connection opens as the work asks for it.
-    LeNaRetaguarda([caixa = iNumCaixa](TConnection& servidor) { ReservaNaRetaguarda(servidor, caixa); });
+    // A holder of the number silent a while (this till's own last run, gone
+    // without giving it back) is waited for up to its own bound, whatever
+    // this till's TempoLimite: only its answer tells whether it lives.
+    LeNaRetaguarda([caixa = iNumCaixa](TConnection& servidor, const TTrabalhoDoPasso& passo) {
+      ReservaNaRetaguarda(servidor, caixa, [&passo](std::chrono::milliseconds resta) { passo.Prolonga(resta); });
+    });
   } catch (const ECaixaEmUso& e) {
     RecusaCaixa(iNumCaixa, e);
     throw;
