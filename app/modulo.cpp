@@ -29,8 +29,9 @@ namespace {
 // as 0 or empty.
 class TLinhaCaixa {
 public:
-  explicit TLinhaCaixa(TConnection& conexao) : FQuery(&conexao, "SELECT * FROM PARAMETROS WHERE COD_CAIXA = :cod") {
-    FQuery.ParamByName("cod").SetInteger(iNumCaixa);
+  explicit TLinhaCaixa(TConnection& conexao, int caixa = iNumCaixa)
+      : FQuery(&conexao, "SELECT * FROM PARAMETROS WHERE COD_CAIXA = :cod") {
+    FQuery.ParamByName("cod").SetInteger(caixa);
     FQuery.Open();
   }
   int Inteiro(const std::string& coluna) const { return static_cast<int>(Valor(coluna).AsInteger()); }
@@ -87,13 +88,22 @@ TParametrosCaixa ParametrosDaLinha(const TLinhaCaixa& caixa) {
 
 }  // namespace
 
+TParametrosCaixa LeParametrosCaixa(TConnection& banco, int caixa) { return ParametrosDaLinha(TLinhaCaixa(banco, caixa)); }
+
+TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
+  TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, AjustesDoPrograma, tbForma_Pgto);
+  caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); }};
+  caixa.Posto = &ParametrosPosto;
+  return caixa;
+}
+
 bool RetaguardaFirebird(const std::string& caminho) {
   return UpperCase(caminho.substr(0, 2)) == "C:" || (StartsStr("/", caminho) && SameText(ExtractFileExt(caminho), ".fdb"));
 }
 
 Tfrmmodulo::Tfrmmodulo() {
   frmmodulo = this;
-  CriaComponentesFiscais();
+  LigaComponentesFiscais();
   // Nothing more can be read after these fail: the program ends.
   try {
     ConectaBancoLocal();
@@ -398,12 +408,7 @@ bool Tfrmmodulo::LerFormasPagto() {
   }
 }
 
-int Tfrmmodulo::tbeFormaparaIntTipo(const std::string& forma) const {
-  int tipo = -1;
-  for (const TFormaPgto& f : tbForma_Pgto)
-    if (f.Nome == forma) tipo = f.forma_tipo;
-  return tipo;
-}
+int Tfrmmodulo::tbeFormaparaIntTipo(const std::string& forma) const { return TipoDaForma(tbForma_Pgto, forma); }
 
 // The shop's row comes first: key-value rows never take its code.
 void Tfrmmodulo::LerConfig() {
@@ -450,15 +455,13 @@ void Tfrmmodulo::LerParametrosRestantes() {
 }
 
 void Tfrmmodulo::LerParametrosTelas() {
-  ParametrosCaixa = ParametrosDaLinha(TLinhaCaixa(Conexao_pdv));
-  FConfiguracaoNFCe.reset();  // the NF-e component's settings are read again at their next use
+  ParametrosCaixa = LeParametrosCaixa(Conexao_pdv, iNumCaixa);
+  FConfiguracaoNFCe.Esquece();  // the NF-e component's settings are read again at their next use
 }
 
-int Tfrmmodulo::NumeroNFCe() { return RetornaIntegerTabela("NFCE_NUMERO", "PARAMETROS", iNumCaixa, "COD_CAIXA"); }
+int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, iNumCaixa); }
 
-int Tfrmmodulo::NumeroPedidoModulo() {
-  return RetornaIntegerTabela("MODULO_NUMPED", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
+int Tfrmmodulo::NumeroPedidoModulo() { return NumeroPedidoDoCaixa(Conexao_pdv, iNumCaixa); }
 
 int Tfrmmodulo::NumeroBatidosModulo() {
   return RetornaIntegerTabela("MODULO_LAVRENCA_NUMBAT", "PARAMETROS", iNumCaixa, "COD_CAIXA");
@@ -512,18 +515,16 @@ bool Tfrmmodulo::GerenteLiberou(const std::string& senha, const std::string& niv
 }
 
 bool Tfrmmodulo::CarregaDadosEmitente() {
-  Qremitente.Open();
-  const bool achou = !Qremitente.IsEmpty();
-  if (achou) {
-    emitente_nome = Qremitente.FieldByName("filial").AsString();
-    emitente_fantasia = Qremitente.FieldByName("fantasia").AsString();
-    emitente_cep = Qremitente.FieldByName("cep").AsString();
-    emitente_telefone = Qremitente.FieldByName("telefone").AsString();
-    emitente_cnpj = Qremitente.FieldByName("cnpj").AsString();
-    emitente_ie = Qremitente.FieldByName("ie").AsString();
-    emitente_cnae = Qremitente.FieldByName("cnae").AsString();
-    emitente_im = Qremitente.FieldByName("im").AsString();
+  const std::optional<TEmitenteCaixa> e = LeEmitente(Conexao_pdv);
+  if (e) {
+    emitente_nome = e->Nome;
+    emitente_fantasia = e->Fantasia;
+    emitente_cep = e->CEP;
+    emitente_telefone = e->Telefone;
+    emitente_cnpj = e->CNPJ;
+    emitente_ie = e->IE;
+    emitente_cnae = e->CNAE;
+    emitente_im = e->IM;
   }
-  Qremitente.Close();
-  return achou;
+  return e.has_value();
 }

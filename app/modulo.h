@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include "app/CaixaDaVenda.h"
+#include "app/ComponentesFiscais.h"
 #include "fiscal/base/VexoValidador.h"
 #include "platform/db/Database.h"
 #include "platform/Variants.h"
@@ -22,14 +24,6 @@ class TVexoNFeDANFCEFR;
 class TVexoSAT;
 class TVexoSATExtratoFortes;
 class TVexoMail;
-
-struct TFormaPgto {
-  std::string Nome;
-  double Valor_Acumulado = 0;
-  double Valor_Ultimo_Cupom = 0;
-  int id = 0;
-  int forma_tipo = 0;
-};
 
 struct TAliquota {
   std::string Codigo;
@@ -94,7 +88,6 @@ public:
   TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};
   TQuery qr_NAO_FISCAL{&Conexao_pdv, "select * from NAO_FISCAL;"};
   TQuery qr_Cupom_Item_Temp_Desconto{&Conexao_pdv, "update cupom_item_temp set valor_desconto = :desconto where item = :item_p"};
-  TQuery Qremitente{&Conexao_pdv, "select * from emitente, parametros where emitente.codigo=ID_emitente OR emitente.codigo='000001'"};
   TQuery QConsulta{&Conexao_pdv};
   TQuery query{&Conexao_pdv};
   // Shared queries on the back office, each on one of its tables.
@@ -116,13 +109,15 @@ public:
   // The document validator of the screens (ignores "./-").
   TVexoValidador docValidador;
 
-  // ---- the fiscal components (moduloFiscal.cpp): the NF-e component with
-  // its NFC-e receipt printer, the SAT component with its receipt, made with
-  // their fixed settings when the module is created.
-  std::unique_ptr<TVexoNFe> VEXONFCe;
-  std::unique_ptr<TVexoNFeDANFCEFR> VEXODANFENFCe;
-  std::unique_ptr<TVexoSAT> VexoSAT;
-  std::unique_ptr<TVexoSATExtratoFortes> VexoSATExtratoFortes;
+  // ---- the fiscal components (app/ComponentesFiscais.h, hooked to the
+  // screen in moduloFiscal.cpp): the NF-e component with its NFC-e receipt
+  // printer, the SAT component with its receipt, made with their fixed
+  // settings when the module is created; below by the names the screens use.
+  TComponentesFiscais Fiscais{Conexao_pdv};
+  TVexoNFe* const VEXONFCe = Fiscais.NFCe.get();
+  TVexoNFeDANFCEFR* const VEXODANFENFCe = Fiscais.DANFE.get();
+  TVexoSAT* const VexoSAT = Fiscais.SAT.get();
+  TVexoSATExtratoFortes* const VexoSATExtratoFortes = Fiscais.Extrato.get();
   // The NFC-e settings of the first PARAMETROS row and of cfg/cfg.ini [NFCe]
   // read and applied to VEXONFCe (before every use of the component).
   void ConfigurarNFCe();
@@ -134,8 +129,6 @@ public:
   void ConfigurarSat();
   // The component's activity shown in the status window.
   void VEXONFCeStatusChange();
-  void VexoSATGetcodigoDeAtivacao(AnsiString& Chave);
-  void VexoSATGetsignAC(AnsiString& Chave);
   void VexoSATMensagemSEFAZ(int ACod, const std::string& AMensagem);
   // An e-mail through the account of cfg/cfg.ini [Email]; to `email`, or to
   // femail_strDest when empty; the attachment when the file exists. A
@@ -144,6 +137,12 @@ public:
                            const std::string& email);
   // Whether cfg/cfg.ini names an e-mail server to send through.
   static bool EmailConfigurado();
+
+  // The till the sale runs on: the local database, the fiscal components
+  // with their NFC-e settings, the payment names, the back office and the
+  // fuel station of this module; its settings read from the program's state
+  // each time asked.
+  TCaixaDaVenda CaixaDaVenda();
 
   // In-memory tables: payment names of this till (by id) and tax rates.
   std::vector<TFormaPgto> tbForma_Pgto;
@@ -164,16 +163,10 @@ private:
   void LerFormas();
   void LerConfig();
   void LerParametrosRestantes();
-  void CriaComponentesFiscais();
-  // The NFC-e settings as ConfigurarNFCe reads them.
-  struct TConfiguracaoNFCe {
-    int FormaEmissao = 0, Ambiente = 0, TempoLimite = 0;
-    std::string PathSalvar, NumeroSerie, UF, PastaTransmitidas, PastaCanceladas, PastaInutilizadas, IdToken, Token;
-    std::string PastaCertificados, SenhaCertificado, ArquivoCA, TabelaServicos;
-  };
-  void LerConfiguracaoNFCe();
-  void AplicarConfiguracaoNFCe();
-  std::unique_ptr<TConfiguracaoNFCe> FConfiguracaoNFCe;  // null: to be read
+  // What the components show on the screen: their activity and the SAT's
+  // messages.
+  void LigaComponentesFiscais();
+  TConfiguracaoNFCe FConfiguracaoNFCe{Conexao_pdv, *VEXONFCe, *VEXODANFENFCe};
 };
 
 // The row of a new till in an empty PARAMETROS: every setting 1 ("1" for a

@@ -1,0 +1,66 @@
+#include "app/CaixaDaVenda.h"
+
+#include "app/modulo.h"
+
+namespace {
+
+Variant ValorDoCaixa(TConnection& banco, int caixa, const std::string& coluna) {
+  TQuery q(&banco, "SELECT " + CheckIdentifier(coluna) + " FROM PARAMETROS WHERE COD_CAIXA = :cod");
+  q.ParamByName("cod").SetInteger(caixa);
+  q.Open();
+  return q.IsEmpty() ? Variant() : q.Fields(0).Value();
+}
+
+}  // namespace
+
+std::optional<TEmitenteCaixa> LeEmitente(TConnection& banco) {
+  TQuery q(&banco, "select * from emitente, parametros where emitente.codigo=ID_emitente OR emitente.codigo='000001'");
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  auto texto = [&q](const char* coluna) { return q.FieldByName(coluna).AsString(); };
+  return TEmitenteCaixa{texto("filial"), texto("fantasia"), texto("cep"), texto("telefone"),
+                        texto("cnpj"),   texto("ie"),       texto("cnae"), texto("im")};
+}
+
+int NumeroNFCeDoCaixa(TConnection& banco, int caixa) {
+  return static_cast<int>(ValorDoCaixa(banco, caixa, "NFCE_NUMERO").AsInteger());
+}
+
+int NumeroPedidoDoCaixa(TConnection& banco, int caixa) {
+  return static_cast<int>(ValorDoCaixa(banco, caixa, "MODULO_NUMPED").AsInteger());
+}
+
+int TipoDaForma(const std::vector<TFormaPgto>& formas, const std::string& forma) {
+  int tipo = -1;
+  for (const TFormaPgto& f : formas)
+    if (f.Nome == forma) tipo = f.forma_tipo;
+  return tipo;
+}
+
+TAjustesVenda AjustesDoPrograma() {
+  TAjustesVenda a;
+  a.Caixa = iNumCaixa;
+  a.Serie = sECF_Serial;
+  a.Fiscal = nfce_ou_comprovante;
+  a.Firebird = usa_firebird;
+  a.Operador = icodigo_Usuario;
+  a.Supervisor = iCodSuper;
+  a.Data = dData_Sistema;
+  a.Parametros = ParametrosCaixa;
+  a.IdentificarVendedor = bIdentificarVendedor;
+  a.Posto = bHabilita_posto;
+  a.Web = bWeb;
+  a.TEF = bTEF;
+  a.ModuloExterno = bModuloExterno;
+  a.SenhaDescontoAcrescimo = bSenha_Desc_acres;
+  a.DescontoAcrescimo = sDesc_Acres;
+  a.CasasDecimais = iCasasDecimais;
+  a.TipoDanfe = sTipoDanfe;
+  a.ServidorConexao = bServidor_Conexao;
+  a.PermiteDAV = bPermite_DAV_ECF;
+  a.Impressora = {TipoImpressora, sPortaNaoFiscal, sSerialImpressora, iPausaImpressora, iQtdLinhasFinal};
+  a.Emitente = {emitente_nome, emitente_fantasia, emitente_cep, emitente_telefone,
+                emitente_cnpj, emitente_ie,   emitente_cnae,  emitente_im};
+  a.Formas = lFormas;
+  return a;
+}

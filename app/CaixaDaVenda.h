@@ -1,0 +1,139 @@
+// The till a sale runs on, as the sale's model sees it: the till's local
+// database, its settings and the operator at it, the receipt printer, the
+// fiscal components with their NFC-e settings, the payment names it shows
+// and where its back office and fuel station are. The models of the sale
+// are handed one and reach nothing of the data module: in the program the
+// data module builds it (Tfrmmodulo::CaixaDaVenda), a test builds it from a
+// connection and the components.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ComponentesFiscais.h"
+#include "app/Estado.h"
+#include "platform/db/Database.h"
+
+struct TFormaPgto {
+  std::string Nome;
+  double Valor_Acumulado = 0;
+  double Valor_Ultimo_Cupom = 0;
+  int id = 0;
+  int forma_tipo = 0;
+};
+
+// The receipt printer the sale prints on: its kind, its port, its serial
+// settings, the pause after every line (milliseconds) and the blank lines
+// that end a printout.
+struct TImpressoraCaixa {
+  TImpressora Tipo = SemImpressora;
+  std::string Porta;
+  std::string Serial;
+  int Pausa = kPausaImpressoraPadrao;
+  int LinhasFinal = 0;
+};
+
+// The issuer of the till's documents (the first EMITENTE row).
+struct TEmitenteCaixa {
+  std::string Nome, Fantasia, CEP, Telefone, CNPJ, IE, CNAE, IM;
+};
+
+// What the till is set to, and who works at it, at the moment asked.
+struct TAjustesVenda {
+  // The till: its number, its series, 1 when it issues fiscal documents
+  // (NFC-e or CF-e), 0 for receipts only; whether its local database is
+  // Firebird.
+  int Caixa = 0;
+  std::string Serie;
+  int Fiscal = 0;
+  bool Firebird = false;
+  // The operator, the supervisor who authorised last, and the till's date.
+  int Operador = 0;
+  int Supervisor = 0;
+  TDateTime Data = 0;
+  // PARAMETROS of the till, yes/no columns 0 for yes where they stay ints.
+  TParametrosCaixa Parametros;
+  int IdentificarVendedor = 0;
+  bool Posto = false;
+  bool Web = false;
+  bool TEF = false;
+  bool ModuloExterno = false;
+  bool SenhaDescontoAcrescimo = false;
+  std::string DescontoAcrescimo;
+  int CasasDecimais = 2;
+  std::string TipoDanfe;
+  // Whether the back office answered at start; whether the quotes' DAV is
+  // printed from their list.
+  bool ServidorConexao = false;
+  bool PermiteDAV = false;
+  TImpressoraCaixa Impressora;
+  TEmitenteCaixa Emitente;
+  // The payment names by kind (app/TiposPagamento.h).
+  std::array<TStringList, TIPOS_PAGAMENTO> Formas;
+};
+
+// The issuer of the first EMITENTE row the till names; none when there is none.
+std::optional<TEmitenteCaixa> LeEmitente(TConnection& banco);
+// This till's settings of PARAMETROS as stored (the row of `caixa`).
+TParametrosCaixa LeParametrosCaixa(TConnection& banco, int caixa);
+// The number the till's next NFC-e takes, and the order module's order
+// number, as PARAMETROS holds them now (0 when no row or null).
+int NumeroNFCeDoCaixa(TConnection& banco, int caixa);
+int NumeroPedidoDoCaixa(TConnection& banco, int caixa);
+// The forma_tipo of the payment name (exact; the last in id order); -1
+// when none.
+int TipoDaForma(const std::vector<TFormaPgto>& formas, const std::string& forma);
+
+// The back office of the till: its shared connection, where it is (none:
+// the till has none), and the connection opened again from the settings
+// (raising its failure; a till without one left unconnected).
+struct TRetaguardaCaixa {
+  TConnection* Conexao = nullptr;
+  std::function<std::optional<TConnectionParams>()> Onde = [] { return std::optional<TConnectionParams>(); };
+  std::function<void()> Abre = [] {};
+};
+
+class TCaixaDaVenda {
+public:
+  // `ajustes` answers what the till is set to each time asked; `formas` are
+  // the payment names the till shows, in their order.
+  TCaixaDaVenda(TConnection& banco, TComponentesFiscais& fiscais, TConfiguracaoNFCe& configuracao,
+                std::function<TAjustesVenda()> ajustes, const std::vector<TFormaPgto>& formas)
+      : FBanco(banco), FFiscais(fiscais), FConfiguracao(configuracao), FAjustes(std::move(ajustes)), FFormas(formas) {}
+
+  TConnection& Banco() const { return FBanco; }
+  TAjustesVenda Ajustes() const { return FAjustes(); }
+
+  TVexoNFe& NFCe() const { return *FFiscais.NFCe; }
+  TVexoNFeDANFCEFR& DANFE() const { return *FFiscais.DANFE; }
+  TVexoSAT& SAT() const { return *FFiscais.SAT; }
+  // The NFC-e settings read now and applied; the last read applied again.
+  void ConfigurarNFCe() const { FConfiguracao.Configura(); }
+  void ReaplicarNFCe() const { FConfiguracao.Reaplica(); }
+
+  const std::vector<TFormaPgto>& FormasPagamento() const { return FFormas; }
+  int TipoDaForma(const std::string& forma) const { return ::TipoDaForma(FFormas, forma); }
+
+  // What the sale moves in the till's PARAMETROS, read as it is used: the
+  // number the next NFC-e takes, the order module's order number.
+  int NumeroNFCe() const { return NumeroNFCeDoCaixa(FBanco, Ajustes().Caixa); }
+  int NumeroPedidoModulo() const { return NumeroPedidoDoCaixa(FBanco, Ajustes().Caixa); }
+
+  TRetaguardaCaixa Retaguarda;
+  // Where the fuel station's database is (null: nowhere set).
+  const TConnectionParams* Posto = nullptr;
+
+private:
+  TConnection& FBanco;
+  TComponentesFiscais& FFiscais;
+  TConfiguracaoNFCe& FConfiguracao;
+  std::function<TAjustesVenda()> FAjustes;
+  const std::vector<TFormaPgto>& FFormas;
+};
+
+// What the program's state says now: the settings the data module read at
+// start and the operator's login left.
+TAjustesVenda AjustesDoPrograma();

@@ -1,0 +1,61 @@
+// The till the sale's model is handed: built for a test from a connection
+// and fiscal components of its own, with no data module; built by the data
+// module in the program, its settings those of the program's state at the
+// moment asked.
+#include <gtest/gtest.h>
+
+#include "Caixa.h"
+#include "CaixaDoModelo.h"
+#include "app/Estado.h"
+#include "app/modulo.h"
+#include "fiscal/nfe/VexoNFe.h"
+
+TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
+  TCaixa caixa;
+  caixa.Parametro("NFCE_NUMERO", 41);
+  caixa.Parametro("MODULO_NUMPED", 7);
+  caixa.Parametro("TEXTO_RODAPE", "VOLTE SEMPRE");
+  caixa.Parametro("NFCE_UF", "RJ");
+  TCaixaDoModelo modelo(caixa.Banco());
+  ASSERT_EQ(frmmodulo, nullptr);
+  const TCaixaDaVenda& till = modelo.Caixa;
+
+  EXPECT_EQ(&till.Banco(), &caixa.Banco());
+  EXPECT_EQ(till.NumeroNFCe(), 41);
+  EXPECT_EQ(till.NumeroPedidoModulo(), 7);
+  EXPECT_EQ(till.Ajustes().Parametros.TEXTO_RODAPE, "VOLTE SEMPRE");
+  EXPECT_EQ(till.Ajustes().Emitente.CNPJ, "11222333000181");
+  EXPECT_EQ(till.Ajustes().Emitente.Fantasia, "MERCADO BOM PREÇO");
+  EXPECT_EQ(&till.NFCe(), modelo.Fiscais.NFCe.get());
+
+  // The NFC-e settings of the till's row applied to its own component.
+  till.ConfigurarNFCe();
+  EXPECT_EQ(till.NFCe().Configuracoes().WebServices().UF(), "RJ");
+
+  // What the test sets is what the model reads next.
+  modelo.Ajustes.TEF = true;
+  modelo.Formas = {{"DINHEIRO", 0, 0, 1, 0}, {"CARTAO CREDITO", 0, 0, 2, 2}};
+  EXPECT_TRUE(till.Ajustes().TEF);
+  EXPECT_EQ(till.TipoDaForma("CARTAO CREDITO"), 2);
+  EXPECT_EQ(till.TipoDaForma("CHEQUE"), -1);
+}
+
+TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
+  TCaixa caixa;
+  caixa.Inicia();
+  const TCaixaDaVenda till = frmmodulo->CaixaDaVenda();
+  EXPECT_EQ(&till.Banco(), &frmmodulo->Conexao_pdv);
+  EXPECT_EQ(&till.NFCe(), frmmodulo->VEXONFCe);
+  EXPECT_EQ(till.Retaguarda.Conexao, &frmmodulo->Conexao_server);
+  EXPECT_EQ(till.Posto, &frmmodulo->ParametrosPosto);
+  EXPECT_EQ(&till.FormasPagamento(), &frmmodulo->tbForma_Pgto);
+
+  const bool tef = bTEF;
+  bTEF = !tef;
+  EXPECT_EQ(till.Ajustes().TEF, !tef);
+  bTEF = tef;
+  caixa.Parametro("TEXTO_RODAPE", "ATE LOGO");
+  EXPECT_EQ(till.Ajustes().Parametros.TEXTO_RODAPE, "ATE LOGO");
+  caixa.Parametro("NFCE_NUMERO", 88);
+  EXPECT_EQ(till.NumeroNFCe(), 88);
+}
