@@ -30,6 +30,17 @@ int NumeroPedidoDoCaixa(TConnection& banco, int caixa) {
   return static_cast<int>(ValorDoCaixa(banco, caixa, "MODULO_NUMPED").AsInteger());
 }
 
+int NumeroBatidosDoCaixa(TConnection& banco, int caixa) {
+  return static_cast<int>(ValorDoCaixa(banco, caixa, "MODULO_LAVRENCA_NUMBAT").AsInteger());
+}
+
+std::string NomeDoUsuario(TConnection& banco, int codigo) {
+  TQuery q(&banco, "SELECT INFO1 FROM ADM WHERE CODIGO = :cod");
+  q.ParamByName("cod").SetInteger(codigo);
+  q.Open();
+  return q.IsEmpty() ? "" : q.Fields(0).AsString();
+}
+
 int TipoDaForma(const std::vector<TFormaPgto>& formas, const std::string& forma) {
   int tipo = -1;
   for (const TFormaPgto& f : formas)
@@ -43,6 +54,8 @@ TAjustesVenda AjustesDoPrograma() {
   a.Serie = sECF_Serial;
   a.Fiscal = nfce_ou_comprovante;
   a.Firebird = usa_firebird;
+  a.CaixaAberto = bCaixa_aberto;
+  a.AberturaCaixa = dData_Abertura_Caixa;
   a.Operador = icodigo_Usuario;
   a.Supervisor = iCodSuper;
   a.Data = dData_Sistema;
@@ -52,6 +65,7 @@ TAjustesVenda AjustesDoPrograma() {
   a.Web = bWeb;
   a.TEF = bTEF;
   a.ModuloExterno = bModuloExterno;
+  a.NomeModulo = sNomeModulo;
   a.SenhaDescontoAcrescimo = bSenha_Desc_acres;
   a.DescontoAcrescimo = sDesc_Acres;
   a.CasasDecimais = iCasasDecimais;
@@ -59,6 +73,9 @@ TAjustesVenda AjustesDoPrograma() {
   a.ServidorConexao = bServidor_Conexao;
   a.PermiteDAV = bPermite_DAV_ECF;
   a.Impressora = {TipoImpressora, sPortaNaoFiscal, sSerialImpressora, iPausaImpressora, iQtdLinhasFinal};
+  a.PortaGaveta = sPortaGaveta;
+  a.PortaCozinha = sPortaImpressoraCozinha;
+  a.ExibirEstoque = bExibir_Estoque_Venda;
   a.Emitente = {emitente_nome, emitente_fantasia, emitente_cep, emitente_telefone,
                 emitente_cnpj, emitente_ie,   emitente_cnae,  emitente_im};
   a.Formas = lFormas;

@@ -50,6 +50,9 @@ struct TAjustesVenda {
   std::string Serie;
   int Fiscal = 0;
   bool Firebird = false;
+  // Whether the till is open, and since when (date and time).
+  bool CaixaAberto = false;
+  TDateTime AberturaCaixa = 0;
   // The operator, the supervisor who authorised last, and the till's date.
   int Operador = 0;
   int Supervisor = 0;
@@ -61,6 +64,9 @@ struct TAjustesVenda {
   bool Web = false;
   bool TEF = false;
   bool ModuloExterno = false;
+  // The external order module's name: its folder and program are named
+  // after it.
+  std::string NomeModulo;
   bool SenhaDescontoAcrescimo = false;
   std::string DescontoAcrescimo;
   int CasasDecimais = 2;
@@ -70,6 +76,12 @@ struct TAjustesVenda {
   bool ServidorConexao = false;
   bool PermiteDAV = false;
   TImpressoraCaixa Impressora;
+  // The port of the cash drawer and of the kitchen printer (empty: none of
+  // its own).
+  std::string PortaGaveta;
+  std::string PortaCozinha;
+  // Whether the product's stock shows as an item is sold.
+  bool ExibirEstoque = false;
   TEmitenteCaixa Emitente;
   // The payment names by kind (app/TiposPagamento.h).
   std::array<TStringList, TIPOS_PAGAMENTO> Formas;
@@ -83,6 +95,10 @@ TParametrosCaixa LeParametrosCaixa(TConnection& banco, int caixa);
 // number, as PARAMETROS holds them now (0 when no row or null).
 int NumeroNFCeDoCaixa(TConnection& banco, int caixa);
 int NumeroPedidoDoCaixa(TConnection& banco, int caixa);
+// The module's count of items made through it, as PARAMETROS holds it now.
+int NumeroBatidosDoCaixa(TConnection& banco, int caixa);
+// The name of the user of that code (ADM); empty when there is none.
+std::string NomeDoUsuario(TConnection& banco, int codigo);
 // The forma_tipo of the payment name (exact; the last in id order); -1
 // when none.
 int TipoDaForma(const std::vector<TFormaPgto>& formas, const std::string& forma);
@@ -118,9 +134,12 @@ public:
   int TipoDaForma(const std::string& forma) const { return ::TipoDaForma(FFormas, forma); }
 
   // What the sale moves in the till's PARAMETROS, read as it is used: the
-  // number the next NFC-e takes, the order module's order number.
+  // number the next NFC-e takes, the order module's order number and its
+  // count of items made.
   int NumeroNFCe() const { return NumeroNFCeDoCaixa(FBanco, Ajustes().Caixa); }
   int NumeroPedidoModulo() const { return NumeroPedidoDoCaixa(FBanco, Ajustes().Caixa); }
+  int NumeroBatidosModulo() const { return NumeroBatidosDoCaixa(FBanco, Ajustes().Caixa); }
+  std::string NomeDoUsuario(int codigo) const { return ::NomeDoUsuario(FBanco, codigo); }
 
   TRetaguardaCaixa Retaguarda;
   // Where the fuel station's database is (null: nowhere set).

@@ -463,9 +463,7 @@ int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, iNumCaixa);
 
 int Tfrmmodulo::NumeroPedidoModulo() { return NumeroPedidoDoCaixa(Conexao_pdv, iNumCaixa); }
 
-int Tfrmmodulo::NumeroBatidosModulo() {
-  return RetornaIntegerTabela("MODULO_LAVRENCA_NUMBAT", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-}
+int Tfrmmodulo::NumeroBatidosModulo() { return NumeroBatidosDoCaixa(Conexao_pdv, iNumCaixa); }
 
 std::string Tfrmmodulo::SituacaoPDV() {
   return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");

@@ -14,6 +14,7 @@ TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   TCaixa caixa;
   caixa.Parametro("NFCE_NUMERO", 41);
   caixa.Parametro("MODULO_NUMPED", 7);
+  caixa.Parametro("MODULO_LAVRENCA_NUMBAT", 12);
   caixa.Parametro("TEXTO_RODAPE", "VOLTE SEMPRE");
   caixa.Parametro("NFCE_UF", "RJ");
   TCaixaDoModelo modelo(caixa.Banco());
@@ -23,6 +24,9 @@ TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   EXPECT_EQ(&till.Banco(), &caixa.Banco());
   EXPECT_EQ(till.NumeroNFCe(), 41);
   EXPECT_EQ(till.NumeroPedidoModulo(), 7);
+  EXPECT_EQ(till.NumeroBatidosModulo(), 12);
+  EXPECT_EQ(till.NomeDoUsuario(1), "GERENTE");
+  EXPECT_EQ(till.NomeDoUsuario(99), "");
   EXPECT_EQ(till.Ajustes().Parametros.TEXTO_RODAPE, "VOLTE SEMPRE");
   EXPECT_EQ(till.Ajustes().Emitente.CNPJ, "11222333000181");
   EXPECT_EQ(till.Ajustes().Emitente.Fantasia, "MERCADO BOM PREÇO");
@@ -54,6 +58,10 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
   bTEF = !tef;
   EXPECT_EQ(till.Ajustes().TEF, !tef);
   bTEF = tef;
+  const std::string gaveta = sPortaGaveta;
+  sPortaGaveta = "/dev/gaveta-teste";
+  EXPECT_EQ(till.Ajustes().PortaGaveta, "/dev/gaveta-teste");
+  sPortaGaveta = gaveta;
   caixa.Parametro("TEXTO_RODAPE", "ATE LOGO");
   EXPECT_EQ(till.Ajustes().Parametros.TEXTO_RODAPE, "ATE LOGO");
   caixa.Parametro("NFCE_NUMERO", 88);
