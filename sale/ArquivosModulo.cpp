@@ -10,7 +10,6 @@
 #include "platform/SysUtils.h"
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
-#include "sale/Cozinha.h"
 
 namespace fs = std::filesystem;
 
@@ -131,13 +130,14 @@ void Imprime(TRelatorio& relatorio, const std::string& porta, const std::string&
   ImprimeRelatorioNaPorta(relatorio.Documento(), opcoes, porta, tipo, numero);
 }
 
-std::string ModeloTicket(const std::string& nome) {
+std::string ModeloTicket(const std::string& nome, const std::string& tipoDanfe) {
   const std::string pasta = Application::Folder() + "Report/";
-  const std::string doLayout = pasta + nome + sTipoDanfe + ".fr3";
+  const std::string doLayout = pasta + nome + tipoDanfe + ".fr3";
   return FileExists(doLayout) ? doLayout : pasta + nome + ".fr3";
 }
 
-void ImprimeTicketCozinha(const std::string& modelo, const TTicketCozinha& ticket, const std::string& numero) {
+void ImprimeTicketCozinha(const std::string& modelo, const TTicketCozinha& ticket, const std::string& numero,
+                          const std::string& porta) {
   TRelatorio Impressao;
   Impressao.CarregarModelo(modelo);
   Impressao.SetVariavel("classebatido", TextoCitado(ticket.Classe));
@@ -146,8 +146,7 @@ void ImprimeTicketCozinha(const std::string& modelo, const TTicketCozinha& ticke
   Impressao.SetVariavel("listaextras", TextoCitado(ticket.Extras));
   Impressao.SetVariavel("numbatido", TextoCitado(ticket.Pedido));
   Impressao.SetVariavel("nomecli", TextoCitado(ticket.Cliente));
-  Imprime(Impressao, PortaCozinha(), "Pedido", numero,
-          "Pedido " + ticket.Pedido);
+  Imprime(Impressao, porta, "Pedido", numero, "Pedido " + ticket.Pedido);
 }
 
 }  // namespace ArquivosModulo

@@ -51,15 +51,16 @@ void Imprime(TRelatorio& relatorio, const std::string& porta, const std::string&
              const std::string& titulo);
 
 // A ticket template of the till's "Report" folder in the receipt layout of
-// the till (sTipoDanfe), or the plain one when that layout has none.
-std::string ModeloTicket(const std::string& nome);
+// the till (`tipoDanfe`), or the plain one when that layout has none.
+std::string ModeloTicket(const std::string& nome, const std::string& tipoDanfe);
 
-// The kitchen ticket of one ordered item, on the kitchen's printer (the
-// till's when it has none); `numero` names its PDF on a till without a
-// printer queue.
+// The kitchen ticket of one ordered item, on the kitchen's printer `porta`
+// (PortaCozinha, sale/Cozinha.h); `numero` names its PDF on a till without
+// a printer queue.
 struct TTicketCozinha {
   std::string Classe, Tamanho, Frutas, Extras, Pedido, Cliente;
 };
-void ImprimeTicketCozinha(const std::string& modelo, const TTicketCozinha& ticket, const std::string& numero);
+void ImprimeTicketCozinha(const std::string& modelo, const TTicketCozinha& ticket, const std::string& numero,
+                          const std::string& porta);
 
 }  // namespace ArquivosModulo

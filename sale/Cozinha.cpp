@@ -1,7 +1,7 @@
 #include "sale/Cozinha.h"
 
 #include "app/Aplicacao.h"
-#include "app/Estado.h"
+#include "app/CaixaDaVenda.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
@@ -43,11 +43,13 @@ std::optional<TProdutoCozinha> ProdutoCozinha(TConnection& local, int codigo) {
   return TProdutoCozinha{IsInteger(CampoAparado(q, "IMP_ALVO")) == 1, CampoAparado(q, "NOME")};
 }
 
-std::string PortaCozinha() { return sPortaImpressoraCozinha.empty() ? sPortaNaoFiscal : sPortaImpressoraCozinha; }
+std::string PortaCozinha(const TAjustesVenda& ajustes) {
+  return ajustes.PortaCozinha.empty() ? ajustes.Impressora.Porta : ajustes.PortaCozinha;
+}
 
-void ImprimeConsumoMesa(const TConsumoCozinha& linha, const std::string& porta) {
+void ImprimeConsumoMesa(const TConsumoCozinha& linha, const std::string& porta, const std::string& tipoDanfe) {
   TRelatorio impressao_mesa;
-  impressao_mesa.CarregarModelo(ArquivosModulo::ModeloTicket("impConsumoMesa"));
+  impressao_mesa.CarregarModelo(ArquivosModulo::ModeloTicket("impConsumoMesa", tipoDanfe));
   impressao_mesa.SetVariavel("mesa", TextoCitado(linha.Mesa));
   impressao_mesa.SetVariavel("produtos", TextoCitado(linha.Qtde + " x " + linha.Produto));
   ArquivosModulo::Imprime(impressao_mesa, porta, "Cozinha", linha.Mesa + "-" + IntToStr(linha.Codigo),

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct TAjustesVenda;
+
 class TConnection;
 
 // A consumption line still without its kitchen ticket, its texts as stored.
@@ -36,11 +38,11 @@ std::optional<TProdutoCozinha> ProdutoCozinha(TConnection& local, int codigo);
 
 // The kitchen's printer (PARAMETROS.IMPRESSORA_COZINHA_PORTA), or the
 // till's own while the shop names none.
-std::string PortaCozinha();
+std::string PortaCozinha(const TAjustesVenda& ajustes);
 
-// The ticket of the line printed on that port with no dialog; raises when
-// it could not be printed.
-void ImprimeConsumoMesa(const TConsumoCozinha& linha, const std::string& porta);
+// The ticket of the line, in the till's receipt layout (`tipoDanfe`),
+// printed on that port with no dialog; raises when it could not be printed.
+void ImprimeConsumoMesa(const TConsumoCozinha& linha, const std::string& porta, const std::string& tipoDanfe);
 // The line marked printed (impresso 1) while still unprinted; false when it
 // was not there any more.
 bool MarcaImpresso(TConnection& retaguarda, int codigo);

@@ -19,7 +19,6 @@
 #include "app/Ganchos.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/StrUtilsEx.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -32,6 +31,7 @@
 #include "report/Relatorio.h"
 #include "sale/ArquivosEnvio.h"
 #include "sale/ArquivosModulo.h"
+#include "sale/Cozinha.h"
 #include "sale/UFuncoes.h"
 #include "sale/VendaAberta.h"
 
@@ -42,7 +42,7 @@ namespace {
 
 // The module's program, in its own folder: beside it, under the folder's
 // name, it could not be.
-std::string ProgramaModulo() { return PastaModulo() + sNomeModulo + "_module"; }
+std::string ProgramaModulo(const std::string& nome) { return PastaModulo() + nome + "_module"; }
 
 bool Modificado(const std::string& arquivo, fs::file_time_type& quando) {
   std::error_code erro;
@@ -154,9 +154,9 @@ void EmTransacao(TConnection& c, F&& trabalho) {
 
 // ------------------------------------------------------------ counters
 
-void AtualizaContador(const char* sql, int num) {
+void AtualizaContador(TConnection& c, const char* sql, int num) {
   try {
-    TQuery q(&frmmodulo->Conexao_pdv, sql);
+    TQuery q(&c, sql);
     q.ParamByName("num").SetInteger(num);
     q.ExecSQL();
   } catch (const std::exception& e) {
@@ -170,13 +170,13 @@ void AtualizaContador(const char* sql, int num) {
 
 std::string PastaComandosModulo() { return PastaModulo() + "Comandos/"; }
 
-void IncNumPedido_modulo(int num) {
-  AtualizaContador("update parametros set MODULO_NUMPED = MODULO_NUMPED + :num + 1", num);
+void IncNumPedido_modulo(TConnection& c, int num) {
+  AtualizaContador(c, "update parametros set MODULO_NUMPED = MODULO_NUMPED + :num + 1", num);
   iModuloNumeroPedido += num + 1;
 }
 
-void IncNumBatido_modulo(int num) {
-  AtualizaContador("update parametros set MODULO_LAVRENCA_NUMBAT = MODULO_LAVRENCA_NUMBAT + :num", num);
+void IncNumBatido_modulo(TConnection& c, int num) {
+  AtualizaContador(c, "update parametros set MODULO_LAVRENCA_NUMBAT = MODULO_LAVRENCA_NUMBAT + :num", num);
 }
 
 int BatidosDaVenda(TConnection& c, const std::string& codigo) {
@@ -192,9 +192,9 @@ std::string codgrupotolavrencagrupo(const std::string& s) { return IntToStr(Inte
 
 // ============================================================ exports and stock
 
-void ExportaClientesModulo() {
+void ExportaClientesModulo(TConnection& c) {
   std::string clientes;
-  TQuery q(&frmmodulo->Conexao_pdv, "select * from cliente");
+  TQuery q(&c, "select * from cliente");
   for (q.Open(); !q.Eof(); q.Next()) {
     std::vector<std::string> campos;
     for (const char* nome : {"codigo", "nome", "cpf", "endereco", "end_num", "complemento", "bairro", "cidade", "cep",
@@ -205,16 +205,15 @@ void ExportaClientesModulo() {
   Exporta("Clientes.txt", clientes);
 }
 
-void ExportaCatalogoModulo() {
-  TConnection& c = frmmodulo->Conexao_pdv;
-  ExportaClientesModulo();
+void ExportaCatalogoModulo(TConnection& c) {
+  ExportaClientesModulo(c);
   ExportaGrupos(c);
   ExportaProdutos(c);
   ExportaFormas(c);
 }
 
-void ImprimeDadosCliente(int codigo) {
-  TQuery q(&frmmodulo->Conexao_pdv, "select * from cliente where codigo = :codigo");
+void ImprimeDadosCliente(const TCaixaDaVenda& caixa, int codigo) {
+  TQuery q(&caixa.Banco(), "select * from cliente where codigo = :codigo");
   q.ParamByName("codigo").SetInteger(codigo);
   q.Open();
   TRelatorio Impressao;
@@ -224,7 +223,7 @@ void ImprimeDadosCliente(int codigo) {
            {"complemento", "complemento"}, {"bairro", "bairro"}, {"cidade", "cidade"}, {"cep", "cep"},
            {"telefone1", "telefone1"}, {"telefone2", "telefone2"}, {"telefone3", "telefone3"}})
     Impressao.SetVariavel(nome, TextoCitado(q.IsEmpty() ? "" : Campo(q, coluna)));
-  Imprime(Impressao, sPortaNaoFiscal, "Cliente", Zerar(IntToStr(codigo), 6), "Informações do cliente");
+  Imprime(Impressao, caixa.Ajustes().Impressora.Porta, "Cliente", Zerar(IntToStr(codigo), 6), "Informações do cliente");
 }
 
 // ============================================================ the bridge
@@ -235,7 +234,8 @@ struct TModuloExterno::TComando {
   std::string Erro;  // not empty: the file is not a command
 };
 
-TModuloExterno::TModuloExterno(QObject& dono, TTelaDoModulo& tela) : QObject(&dono), FTela(tela) {
+TModuloExterno::TModuloExterno(QObject& dono, TTelaDoModulo& tela, const TCaixaDaVenda& caixa)
+    : QObject(&dono), FTela(tela), FCaixa(caixa) {
   setObjectName("ModuloExterno");
   tmrModulo = new QTimer(this);
   tmrModulo->setObjectName("tmrModulo");
@@ -249,21 +249,22 @@ TModuloExterno* ModuloExterno(QObject& venda) {
 }
 
 void TModuloExterno::Inicia() {
-  if (!bCaixa_aberto) return;
+  const TAjustesVenda ajustes = FCaixa.Ajustes();
+  if (!ajustes.CaixaAberto) return;
   FAtivo = true;
   tmrModulo->start();
-  if (!ProcessRunning(sNomeModulo + "_module")) {
+  if (!ProcessRunning(ajustes.NomeModulo + "_module")) {
     const std::vector<std::string> parametros =
-        nfce_ou_comprovante == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
-    if (RunProgram(ProgramaModulo(), parametros, false) != 0)
-      RegistraNoLog("Programa do módulo não iniciado: " + ProgramaModulo());
+        ajustes.Fiscal == 1 ? std::vector<std::string>{} : std::vector<std::string>{"-nf"};
+    const std::string programa = ProgramaModulo(ajustes.NomeModulo);
+    if (RunProgram(programa, parametros, false) != 0) RegistraNoLog("Programa do módulo não iniciado: " + programa);
   }
   TrazParaFrente();
 }
 
 void TModuloExterno::TrazParaFrente() {
-  const WindowActivation r =
-      ActivateProcessWindow(FindProcesses(sNomeModulo + "_module"), "Principal - " + sNomeModulo + " Module");
+  const std::string nome = FCaixa.Ajustes().NomeModulo;
+  const WindowActivation r = ActivateProcessWindow(FindProcesses(nome + "_module"), "Principal - " + nome + " Module");
   // Logged once while the reason stays the same: on a desktop that never
   // allows it, not after every command.
   if (!r.Done && r.Reason != FSemFrente) RegistraNoLog("Janela do módulo não trazida à frente: " + r.Reason);
@@ -273,7 +274,7 @@ void TModuloExterno::TrazParaFrente() {
 void TModuloExterno::Encerra() {
   FAtivo = false;
   tmrModulo->stop();
-  KillProcesses(sNomeModulo + "_module", 1000);
+  KillProcesses(FCaixa.Ajustes().NomeModulo + "_module", 1000);
 }
 
 void TModuloExterno::EnviarRespostaModulo(int tipo, const std::string& resposta, const std::string& mensagem,
@@ -409,18 +410,18 @@ void TModuloExterno::Cumpre(const TComando& comando) {
 std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const std::string& id) {
   switch (tipo) {
     case 0:
-      if (ParametrosCaixa.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(sPortaGaveta);
+      if (const TAjustesVenda a = FCaixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(a.PortaGaveta);
       return "";
     case 1: {
-      frmmodulo->ConfigurarNFCe();
-      if (StatusGuardado(*frmmodulo->VEXONFCe).cStat != 107) throw Exception(Format("Erro de status : '%s'", "SEFAZ OFFLINE"));
+      FCaixa.ConfigurarNFCe();
+      if (StatusGuardado(FCaixa.NFCe()).cStat != 107) throw Exception(Format("Erro de status : '%s'", "SEFAZ OFFLINE"));
       return "";
     }
     case 2:
-      iModuloNumeroPedido = frmmodulo->NumeroPedidoModulo();
+      iModuloNumeroPedido = FCaixa.NumeroPedidoModulo();
       return IntToStr(iModuloNumeroPedido);
     case 3:
-      return IntToStr(frmmodulo->NumeroBatidosModulo());
+      return IntToStr(FCaixa.NumeroBatidosModulo());
     case 4:
       if (FTela.VendaAberta()) throw Exception("Há uma venda aberta no caixa");
       if (!FTela.Cancela_cupom_fechado(""))
@@ -433,7 +434,7 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       CadastraCliente(id, tipo);
       return "";
     case 7:
-      ImprimeDadosCliente(Inteiro(texto));
+      ImprimeDadosCliente(FCaixa, Inteiro(texto));
       return "";
     case 8:
       Fechamento(true);
@@ -453,7 +454,7 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       if (tipo == 11 && !FTela.CancelaVendaGravada(codigo))
         throw Exception(Format("Erro de cancelamento de cupom : '%s'", "SEFAZ OFFLINE"));
       if (tipo == 12) {
-        TQuery q(&frmmodulo->Conexao_pdv, "select numero from cupom where codigo = :codigo");
+        TQuery q(&FCaixa.Banco(), "select numero from cupom where codigo = :codigo");
         q.ParamByName("codigo").SetString(codigo);
         q.Open();
         if (!FTela.reimprime_cupom_fechado(q.FieldByName("numero").AsString()))
@@ -474,10 +475,10 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       FTela.VendaDoModulo(*this, texto, id, tipo);
       return "";
     case 100:
-      ExportaCatalogoModulo();
+      ExportaCatalogoModulo(FCaixa.Banco());
       return "";
     case 101:
-      ExportaClientesModulo();
+      ExportaClientesModulo(FCaixa.Banco());
       return "";
     default:
       return "";
@@ -489,16 +490,17 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
 std::string TModuloExterno::PedidoDoModulo(const std::string& texto, int incremento) {
   const int pedido = Inteiro(texto) + incremento;
   const TDateTime agora = Now();
-  TQuery q(&frmmodulo->Conexao_pdv,
+  const TDateTime abertura = FCaixa.Ajustes().AberturaCaixa;
+  TQuery q(&FCaixa.Banco(),
            "select codigo, numero, data, hora from cupom where data between :datai and :dataf and numped = :num");
-  q.ParamByName("datai").SetDateTime(DateOf(dData_Abertura_Caixa));
+  q.ParamByName("datai").SetDateTime(DateOf(abertura));
   q.ParamByName("dataf").SetDateTime(DateOf(agora));
   q.ParamByName("num").SetInteger(pedido);
   std::string codigo, numero;
   TDateTime achada = 0;
   for (q.Open(); !q.Eof(); q.Next()) {
     const TDateTime quando = DateOf(q.FieldByName("data").AsDateTime()) + TimeOf(q.FieldByName("hora").AsDateTime());
-    if (quando < dData_Abertura_Caixa || quando > agora || quando < achada) continue;
+    if (quando < abertura || quando > agora || quando < achada) continue;
     achada = quando;
     codigo = q.FieldByName("codigo").AsString();
     numero = q.FieldByName("numero").AsString();
@@ -526,9 +528,9 @@ void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {
   const std::string frutas = Lista(FilhoObrigatorio(item, "Frutas"), "nome");
   const std::string extras = Lista(FilhoObrigatorio(item, "extras"), "descricao");
   if (tamanho == "X") return;
-  const std::string pedido = IntToStr(frmmodulo->NumeroPedidoModulo());
+  const std::string pedido = IntToStr(FCaixa.NumeroPedidoModulo());
   ImprimeTicketCozinha(Application::Folder() + "Report/implavrencaBatido.fr3", {classe, tamanho, frutas, extras, pedido, ""},
-                       pedido + "-" + id);
+                       pedido + "-" + id, PortaCozinha(FCaixa.Ajustes()));
   DeleteFile(arquivo);
   EnviarRespostaModulo(5, "REALIZAR", "", id);
 }
@@ -548,7 +550,7 @@ void TModuloExterno::CadastraCliente(const std::string& id, int& tipo) {
     colunas += std::string(", ") + coluna;
     valores += std::string(", :") + coluna;
   }
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = FCaixa.Banco();
   TQuery insere(&c, "insert into cliente (" + colunas + ") values (" + valores + ")");
   for (const auto& [elemento, coluna] : campos) insere.ParamByName(coluna).SetString(TextoDe(raiz, elemento));
   EmTransacao(c, [&] {
@@ -578,7 +580,7 @@ void TModuloExterno::MovimentaEstoque(const std::string& id, int& tipo) {
     if (campos.size() < 2) throw Exception("Movimento de estoque sem produto e quantidade");
     movimentos.emplace_back(Inteiro(Texto(campos[0])), Decimal(Texto(campos[1])));
   }
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = FCaixa.Banco();
   EmTransacao(c, [&] {
     if (BaixaDoComandoGravada(c, comando)) {
       RegistraNoLog("Movimentos de estoque do comando " + id + " do módulo já gravados; não foram gravados de novo");

@@ -12,19 +12,21 @@
 #include <functional>
 #include <string>
 
+#include "app/CaixaDaVenda.h"
+
 class QTimer;
-class TConnection;
 class TModuloExterno;
 
 // The module's exchange folder: "Comandos/" in its folder (PastaModulo,
 // app/funcoes.h).
 std::string PastaComandosModulo();
 
-// The order counters of every till row: an order done (the module's order
-// number moves on by num + 1, and so does iModuloNumeroPedido), items made
-// through the module. A failure is logged and the caller goes on.
-void IncNumPedido_modulo(int num);
-void IncNumBatido_modulo(int num);
+// The order counters of every till row of the till's database: an order
+// done (the module's order number moves on by num + 1, and so does
+// iModuloNumeroPedido), items made through the module. A failure is logged
+// and the caller goes on.
+void IncNumPedido_modulo(TConnection& c, int num);
+void IncNumBatido_modulo(TConnection& c, int num);
 // The items of a finished sale (its record's key) that count as made
 // through the module: live ones whose barcode begins with "CSB". Its
 // cancellation takes them off the items counter.
@@ -35,13 +37,14 @@ int BatidosDaVenda(TConnection& c, const std::string& codigo);
 std::string codgrupotolavrencagrupo(const std::string& s);
 
 // The catalogue files of the module (Windows-1252, ";" after every field,
-// CR LF): all of them (command 100), or the customers alone (command 101).
-void ExportaCatalogoModulo();
-void ExportaClientesModulo();
+// CR LF) from the till's database: all of them (command 100), or the
+// customers alone (command 101).
+void ExportaCatalogoModulo(TConnection& c);
+void ExportaClientesModulo(TConnection& c);
 
 // The customer information report of that customer (empty fields when there
 // is none), on the till's printer.
-void ImprimeDadosCliente(int codigo);
+void ImprimeDadosCliente(const TCaixaDaVenda& caixa, int codigo);
 
 // What the bridge asks of the sale screen it lives with: a finished sale
 // cancelled (the most recent one when `numcup` is empty) or a recorded one
@@ -70,9 +73,9 @@ public:
 
 class TModuloExterno : public QObject {
 public:
-  // Made with the sale form (`dono`), whose child it is: the commands left
-  // from an earlier run are dropped.
-  TModuloExterno(QObject& dono, TTelaDoModulo& tela);
+  // Made with the sale form (`dono`), whose child it is, on the form's till:
+  // the commands left from an earlier run are dropped.
+  TModuloExterno(QObject& dono, TTelaDoModulo& tela, const TCaixaDaVenda& caixa);
 
   // The sale screen shown with the till open: the poll starts, and so does
   // the module's program unless it runs already; its window comes to the
@@ -113,6 +116,7 @@ private:
   void TrazParaFrente();
 
   TTelaDoModulo& FTela;
+  const TCaixaDaVenda FCaixa;
   bool FOcupado = false;  // a command under way: no tick starts another
   bool FAtivo = false;    // the sale screen shown with the till open
   std::string FSemFrente;  // why the window last stayed behind (logged)

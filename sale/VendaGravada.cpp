@@ -57,7 +57,7 @@ void CancelaVendaRegistrada(TConnection& c, const TVendaCancelada& venda) {
     if (c.InTransaction()) c.Rollback();
     throw;
   }
-  if (batidos > 0) IncNumBatido_modulo(-batidos);
+  if (batidos > 0) IncNumBatido_modulo(c, -batidos);
   LiberaAbastecimentos(venda.Codigo);
 }
 

@@ -13,11 +13,11 @@
 #include <algorithm>
 
 #include "app/Aplicacao.h"
+#include "app/CaixaDaVenda.h"
 #include "app/DatasQt.h"
 #include "app/Dialogos.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "report/Relatorio.h"
 #include "sale/TelaLista.h"
@@ -31,7 +31,7 @@ bool Cancelada(const TfrmCupom_Menu::TLinha& l) { return l.CANCELADO == 1; }
 
 }  // namespace
 
-TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
+TfrmCupom_Menu::TfrmCupom_Menu(TConnection& banco, QWidget* parent) : QDialog(parent), FBanco(banco) {
   setObjectName("frmCupom_Menu");
   setWindowTitle("Cupons Fiscais");
   auto* layout = new QVBoxLayout(this);
@@ -100,8 +100,8 @@ TfrmCupom_Menu::TfrmCupom_Menu(QWidget* parent) : QDialog(parent) {
           Application::Protegido(this, &TfrmCupom_Menu::ds_VendasDataChange));
 }
 
-void TfrmCupom_Menu::Executar(QWidget* owner) {
-  TfrmCupom_Menu lista(owner);
+void TfrmCupom_Menu::Executar(TConnection& banco, QWidget* owner) {
+  TfrmCupom_Menu lista(banco, owner);
   ShowModal(lista);
 }
 
@@ -116,7 +116,7 @@ void TfrmCupom_Menu::FormShow() {
   // The operators by name; each keeps its code, which the filter uses.
   CBOperador->clear();
   CBOperador->addItem("Todos", 0);
-  TQuery q(&frmmodulo->Conexao_pdv, "select CODIGO, INFO1 from ADM order by CODIGO");
+  TQuery q(&FBanco, "select CODIGO, INFO1 from ADM order by CODIGO");
   q.Open();
   for (; !q.Eof(); q.Next())
     CBOperador->addItem(QString::fromStdString(q.FieldByName("INFO1").AsString()),
@@ -144,7 +144,7 @@ void TfrmCupom_Menu::ParametrosDoFiltro(TQuery& q) const {
 }
 
 int64_t TfrmCupom_Menu::ComprovantesDoFiltro() const {
-  TQuery q(&frmmodulo->Conexao_pdv, "SELECT count(*) FROM CUPOM V WHERE " + Filtro() + " AND V.OFFLINE = 2");
+  TQuery q(&FBanco, "SELECT count(*) FROM CUPOM V WHERE " + Filtro() + " AND V.OFFLINE = 2");
   ParametrosDoFiltro(q);
   q.Open();
   return q.Fields(0).AsInteger();
@@ -153,7 +153,7 @@ int64_t TfrmCupom_Menu::ComprovantesDoFiltro() const {
 void TfrmCupom_Menu::btnOKClick() {
   // Every fiscal sale of the period: also one without a customer (most of
   // them), or whose customer or operator is no longer registered.
-  TQuery QVendas(&frmmodulo->Conexao_pdv,
+  TQuery QVendas(&FBanco,
                  "SELECT V.DATA, V.CODIGO, V.CANCELADO,V.NUMERO,v.nfce_num, v.nfce_serie, V.COD_CLIENTE, C.NOME,\n"
                  "COALESCE (V.VALOR_TOTAL,0) VALOR_TOTAL,V.COD_SUP_AUT,\n"
                  "COALESCE (V.VALOR_PRODUTO,0) VALOR_PRODUTO,\n"
@@ -225,7 +225,7 @@ void TfrmCupom_Menu::ds_VendasDataChange() {
   const TLinha* l = LinhaAtual();
   if (l && Cancelada(*l))
     pnMen->setText(QString::fromStdString("Cancelamento autorizado por: " +
-                                          frmmodulo->RetornaStringTabela("INFO1", "ADM", l->COD_SUP_AUT, "CODIGO")));
+                                          NomeDoUsuario(FBanco, l->COD_SUP_AUT)));
   else
     pnMen->clear();
 }

@@ -20,12 +20,14 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TConnection;
 class TQuery;
 
 class TfrmCupom_Menu : public QDialog {
 public:
-  explicit TfrmCupom_Menu(QWidget* parent = nullptr);
-  static void Executar(QWidget* owner);
+  // The sales on the till's database.
+  explicit TfrmCupom_Menu(TConnection& banco, QWidget* parent = nullptr);
+  static void Executar(TConnection& banco, QWidget* owner);
 
   void FormShow();
   void btnOKClick();
@@ -88,6 +90,7 @@ private:
   // How many receipt sales the filter finds, which this list leaves to the
   // receipts manager.
   int64_t ComprovantesDoFiltro() const;
+  TConnection& FBanco;
   std::vector<TLinha> FLinhas;
   int64_t FComprovantes = 0;
 };

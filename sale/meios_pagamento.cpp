@@ -15,11 +15,9 @@
 #include "app/Aplicacao.h"
 #include "app/DatasQt.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
 #include "app/MovimentoNaoFiscal.h"
-#include "app/modulo.h"
 #include "report/Relatorio.h"
 
 namespace {
@@ -28,7 +26,8 @@ std::string ValorDoRelatorio(Currency v) { return FormatFloat("###,###,##0.00", 
 
 }  // namespace
 
-TfrmMeios_Pagamento::TfrmMeios_Pagamento(QWidget* parent) : QDialog(parent) {
+TfrmMeios_Pagamento::TfrmMeios_Pagamento(const TCaixaDaVenda& caixa, QWidget* parent)
+    : QDialog(parent), FCaixa(caixa) {
   setObjectName("frmMeios_Pagamento");
   setWindowTitle("Meios de Pagamento");
   auto* layout = new QGridLayout(this);
@@ -62,8 +61,8 @@ TfrmMeios_Pagamento::TfrmMeios_Pagamento(QWidget* parent) : QDialog(parent) {
   connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmMeios_Pagamento::Executar(QWidget* owner) {
-  TfrmMeios_Pagamento meios(owner);
+void TfrmMeios_Pagamento::Executar(const TCaixaDaVenda& caixa, QWidget* owner) {
+  TfrmMeios_Pagamento meios(caixa, owner);
   ShowModal(meios);
 }
 
@@ -127,14 +126,15 @@ void SomaVenda(TVendaMeios& venda, std::map<TChave, TfrmMeios_Pagamento::TLinha>
 
 }  // namespace
 
-std::vector<TfrmMeios_Pagamento::TLinha> TfrmMeios_Pagamento::Totais(TDateTime inicio, TDateTime fim) {
+std::vector<TfrmMeios_Pagamento::TLinha> TfrmMeios_Pagamento::Totais(TConnection& banco, const std::string& serie,
+                                                                     TDateTime inicio, TDateTime fim) {
   std::map<TChave, TLinha> totais;
-  TQuery q(&frmmodulo->Conexao_pdv,
+  TQuery q(&banco,
            "select c.CODIGO as cupom, c.DATA as data, c.VALOR_TROCO as troco, f.FORMA as forma, f.TIPO as tipo,"
            " f.FORMA_TIPO as forma_tipo, f.VALOR as valor from CUPOM_FORMA f inner join CUPOM c on f.COD_CUPOM ="
            " c.CODIGO where c.ECF = :ecf and c.DATA between :datai and :dataf and c.CANCELADO = 0 order by c.CODIGO,"
            " f.CODIGO");
-  q.ParamByName("ecf").SetString(sECF_Serial);
+  q.ParamByName("ecf").SetString(serie);
   q.ParamByName("datai").SetDateTime(inicio);
   q.ParamByName("dataf").SetDateTime(fim);
   TVendaMeios venda;
@@ -153,9 +153,9 @@ std::vector<TfrmMeios_Pagamento::TLinha> TfrmMeios_Pagamento::Totais(TDateTime i
 
   // The till's non-fiscal documents: its own, and the receipts it booked.
   for (const TMovimentoNaoFiscal& m : MovimentosNaoFiscais(
-           frmmodulo->Conexao_pdv, "n.ECF in (:ecf, 'NAO FISCAL') and n.DATA between :datai and :dataf",
+           banco, "n.ECF in (:ecf, 'NAO FISCAL') and n.DATA between :datai and :dataf",
            [&](TQuery& n) {
-             n.ParamByName("ecf").SetString(sECF_Serial);
+             n.ParamByName("ecf").SetString(serie);
              n.ParamByName("datai").SetDateTime(inicio);
              n.ParamByName("dataf").SetDateTime(fim);
            },
@@ -180,7 +180,8 @@ Currency TfrmMeios_Pagamento::DinheiroEmCaixa(const std::vector<TLinha>& linhas)
   return dinheiro;
 }
 
-std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, TDateTime inicio, TDateTime fim) {
+std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, const std::string& serie, TDateTime inicio,
+                                         TDateTime fim) {
   TRelDataSet Meios("MeiosPagamento");
   Meios.DefinirCampos({{"Forma", TRelTipoCampo::Texto, 30},
                        {"Tipo", TRelTipoCampo::Texto, 30},
@@ -208,7 +209,7 @@ std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, TDat
   relatorio.RegistrarDataSet(Meios);
   relatorio.SetVariavelTexto("periodo", "Periodo: " + FormatDateTime("dd/mm/yyyy", inicio) + " a " +
                                             FormatDateTime("dd/mm/yyyy", fim));
-  relatorio.SetVariavelTexto("caixa", "Caixa: " + sECF_Serial);
+  relatorio.SetVariavelTexto("caixa", "Caixa: " + serie);
   relatorio.SetVariavelTexto("dinheiro", "R$ " + ValorDoRelatorio(DinheiroEmCaixa(linhas)));
   if (!relatorio.Preparar()) return {};
   TRelOpcoesImpressao opcoes;
@@ -221,11 +222,12 @@ std::string TfrmMeios_Pagamento::Imprime(const std::vector<TLinha>& linhas, TDat
 
 void TfrmMeios_Pagamento::bt_okClick() {
   const TDateTime inicio = DataDe(ed_data_ini->date()), fim = DataDe(ed_data_fim->date());
-  const std::vector<TLinha> linhas = Totais(inicio, fim);
+  const std::string serie = FCaixa.Ajustes().Serie;
+  const std::vector<TLinha> linhas = Totais(FCaixa.Banco(), serie, inicio, fim);
   if (linhas.empty()) {
     KDialog("Nenhum pagamento deste caixa no período.", "Meios de Pagamento", tdtInfo, false, 0);
     return;
   }
-  Imprime(linhas, inicio, fim);
+  Imprime(linhas, serie, inicio, fim);
   accept();
 }

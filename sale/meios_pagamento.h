@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
@@ -19,8 +20,9 @@ class QPushButton;
 
 class TfrmMeios_Pagamento : public QDialog {
 public:
-  explicit TfrmMeios_Pagamento(QWidget* parent = nullptr);
-  static void Executar(QWidget* owner);
+  // The report of that till.
+  explicit TfrmMeios_Pagamento(const TCaixaDaVenda& caixa, QWidget* parent = nullptr);
+  static void Executar(const TCaixaDaVenda& caixa, QWidget* owner);
 
   void FormShow();
   void bt_okClick();
@@ -32,14 +34,15 @@ public:
     Currency Total;
     bool Dinheiro = false;  // the drawer's cash
   };
-  // The totals of the till (sECF_Serial) between the two days, by form,
-  // type and day, in that order.
-  static std::vector<TLinha> Totais(TDateTime inicio, TDateTime fim);
+  // The totals of the till of that series on its database between the two
+  // days, by form, type and day, in that order.
+  static std::vector<TLinha> Totais(TConnection& banco, const std::string& serie, TDateTime inicio, TDateTime fim);
   // The cash in the drawer of those totals.
   static Currency DinheiroEmCaixa(const std::vector<TLinha>& linhas);
   // The report printed; the PDF file written, empty when it went to a
   // printer.
-  static std::string Imprime(const std::vector<TLinha>& linhas, TDateTime inicio, TDateTime fim);
+  static std::string Imprime(const std::vector<TLinha>& linhas, const std::string& serie, TDateTime inicio,
+                             TDateTime fim);
 
   QDateEdit* ed_data_ini;
   QDateEdit* ed_data_fim;
@@ -49,4 +52,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  const TCaixaDaVenda FCaixa;
 };

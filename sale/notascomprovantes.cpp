@@ -15,13 +15,13 @@
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
-#include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
 #include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
 
-TfrmNotasComprovantes::TfrmNotasComprovantes(QWidget* parent) : QDialog(parent) {
+TfrmNotasComprovantes::TfrmNotasComprovantes(TConnection& banco, QWidget* parent) : QDialog(parent), FBanco(banco) {
   setObjectName("frmNotasComprovantes");
   setWindowTitle("Notas Fiscais de Comprovante");
   auto* layout = new QVBoxLayout(this);
@@ -103,7 +103,7 @@ QColor TfrmNotasComprovantes::CorDaLinha(const TLinha& l) {
 void TfrmNotasComprovantes::btnOKClick() {
   // Every receipt sale of the period, also one without a customer (most of
   // them) or whose customer is no longer in the customers table.
-  TQuery QComprovante(&frmmodulo->Conexao_pdv,
+  TQuery QComprovante(&FBanco,
                       "select v.codigo,v.data , v.numero, v.nfce_serie,\n"
                       "v.nfce_num, c.nome, v.valor_total,V.COD_SUP_AUT,\n"
                       "v.cancelado, v.chave_nfce, v.offline,\n"

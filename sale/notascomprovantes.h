@@ -18,10 +18,12 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TConnection;
 
 class TfrmNotasComprovantes : public QDialog {
 public:
-  explicit TfrmNotasComprovantes(QWidget* parent = nullptr);
+  // The receipts of the sales on the till's database.
+  explicit TfrmNotasComprovantes(TConnection& banco, QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
@@ -62,5 +64,6 @@ protected:
 private:
   const TLinha* LinhaAtual() const;
   void VoltaParaLinha(int linha);
+  TConnection& FBanco;
   std::vector<TLinha> FLinhas;
 };

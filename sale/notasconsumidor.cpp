@@ -17,7 +17,6 @@
 #include "app/Estado.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -26,7 +25,6 @@
 #include "sale/CancelamentoNFCe.h"
 #include "sale/NFCePendente.h"
 #include "sale/TelaLista.h"
-#include "sale/VendaGravada.h"
 #include "sale/VendaGravada.h"
 
 namespace {
@@ -43,13 +41,13 @@ void LogNotasOffline(const std::string& texto) {
   }
 }
 
-int64_t NFCeEmContingenciaPorEnviar() {
-  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) as contagem from cupom where offline = 1");
+int64_t NFCeEmContingenciaPorEnviar(TConnection& c) {
+  TQuery q(&c, "select count(*) as contagem from cupom where offline = 1");
   q.Open();
   return q.FieldByName("contagem").AsInteger();
 }
 
-TfrmNotasconsumidor::TfrmNotasconsumidor(QWidget* parent) : QDialog(parent) {
+TfrmNotasconsumidor::TfrmNotasconsumidor(const TCaixaDaVenda& caixa, QWidget* parent) : QDialog(parent), FCaixa(caixa) {
   setObjectName("frmNotasconsumidor");
   setWindowTitle("NFC-e");
   auto* layout = new QVBoxLayout(this);
@@ -172,7 +170,7 @@ QColor TfrmNotasconsumidor::CorDaLinha(const TLinha& l) {
 void TfrmNotasconsumidor::btnOKClick() {
   // Every sale of the period with its document, also one whose customer is
   // no longer in the customers table.
-  TQuery QNFCe(&frmmodulo->Conexao_pdv,
+  TQuery QNFCe(&FCaixa.Banco(),
                "select v.codigo,v.data , v.numero, v.nfce_serie,\n"
                "v.nfce_num, c.nome, v.valor_total,V.COD_SUP_AUT,\n"
                "v.nfce_cancelada, v.chave_nfce, v.offline,\n"
@@ -252,7 +250,7 @@ void TfrmNotasconsumidor::ds_nfceDataChange() {
   const TLinha* l = LinhaAtual();
   if (l && l->NFCE_CANCELADA == "S")
     MenCaption("Cancelamento autorizado por: " +
-               frmmodulo->RetornaStringTabela("INFO1", "ADM", l->COD_SUP_AUT, "CODIGO"));
+               FCaixa.NomeDoUsuario(l->COD_SUP_AUT));
   else
     MenCaption("");
 }
@@ -275,7 +273,8 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     return;
   }
 
-  frmmodulo->ConfigurarNFCe();
+  FCaixa.ConfigurarNFCe();
+  const TAjustesVenda ajustes = FCaixa.Ajustes();
   if (Trim(l.NFCE_PROTOCOLO).empty()) {
     KDialog("NFCe sem protocolo", "Gerenciamento de NFCe", tdtInfo, false, 0);
     return;
@@ -284,7 +283,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     KDialog("NFCe já Cancelada", "Gerenciamento de NFCe", tdtInfo, false, 0);
     return;
   }
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+  FCaixa.NFCe().Configuracoes().Arquivos().PathNFe = ajustes.Parametros.NFCE_PASTA_TRANSMITIDAS;
   const std::string arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
   std::string justificativa;
   if (!InputQuery("WebServices Cancelamento", "Justificativa", "", false, justificativa)) return;
@@ -304,11 +303,11 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     if (r.cStatLote != 128) return;
   } else {
     // Its fuel dispensings go back to the pumps with it.
-    CancelaVendaRegistrada(frmmodulo->Conexao_pdv, {l.CODIGO, autorizou, true});
+    CancelaVendaRegistrada(FCaixa.Banco(), {l.CODIGO, autorizou, true});
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
-    if (bWeb) try {
-        TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
-        arquivos.PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
+    if (ajustes.Web) try {
+        TArquivosConfNFe& arquivos = FCaixa.NFCe().Configuracoes().Arquivos();
+        arquivos.PathNFe = ajustes.Parametros.NFCE_PASTA_CANCELADAS;
         SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
       } catch (const std::exception& e) {
         LogPDV("Cópia para a web: " + std::string(e.what()));
@@ -333,9 +332,9 @@ void TfrmNotasconsumidor::btnImprimirClick() {
     VoltaParaLinha(linha);
     return;
   }
-  frmmodulo->ConfigurarNFCe();
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+  FCaixa.ConfigurarNFCe();
+  TVexoNFe& nfe = FCaixa.NFCe();
+  nfe.Configuracoes().Arquivos().PathNFe = FCaixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
   std::string arquivo = l.CHAVE_NFCE_OFF;
   if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
   if (!FileExists(arquivo)) {
@@ -346,8 +345,8 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   nfe.NotasFiscais().LoadFromFile(arquivo);
   // A document still in contingency is printed as one.
   if (l.OFFLINE == 1) nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
-  CasasDecimaisDoRecibo(*frmmodulo->VEXODANFENFCe);
-  frmmodulo->VEXODANFENFCe->ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
+  CasasDecimaisDoRecibo(FCaixa.DANFE());
+  FCaixa.DANFE().ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
   VoltaParaLinha(linha);
 }
 
@@ -361,15 +360,15 @@ void TfrmNotasconsumidor::btnConsultarClick() {
     KDialog("Venda ainda não enviada para a sefaz!!!", "NFC-e", tdtInfo, false, 0);
     return;
   }
-  frmmodulo->ConfigurarNFCe();
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  FCaixa.ConfigurarNFCe();
+  TVexoNFe& nfe = FCaixa.NFCe();
   nfe.NotasFiscais().Clear();
   const int cStat = ConsultaGuardada(nfe, Trim(l.CHAVE_NFCE)).cStat;
-  TQuery& q = frmmodulo->QConsulta;
+  TQuery q(&FCaixa.Banco());
   if (cStat == 101) {
     // Cancelled at the authority (from another program, or an answer this
     // till never got): the sale is cancelled here as from the manager.
-    CancelaVendaRegistrada(frmmodulo->Conexao_pdv, {l.CODIGO, 0, true});
+    CancelaVendaRegistrada(FCaixa.Banco(), {l.CODIGO, 0, true});
   } else if (cStat == 100) {
     q.SetSQL("update CUPOM SET OFFLINE=:OFFLINE, NFCE_PROTOCOLO=:PROT Where CODIGO=:CODIGO");
     q.ParamByName("OFFLINE").SetInteger(l.OFFLINE == 1 || l.OFFLINE == 3 ? 3 : 0);
@@ -408,7 +407,7 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
   int enviadas = 0, falhas = 0;
   std::string erros;
   const TLinha* atual = LinhaAtual();
-  TQuery QVendasOFFLINE(&frmmodulo->Conexao_pdv, "SELECT * FROM CUPOM WHERE CODIGO = :CODIGO");
+  TQuery QVendasOFFLINE(&FCaixa.Banco(), "SELECT * FROM CUPOM WHERE CODIGO = :CODIGO");
   QVendasOFFLINE.ParamByName("CODIGO").SetString(atual ? atual->CODIGO : "");
   QVendasOFFLINE.Open();
   if (QVendasOFFLINE.IsEmpty()) {
@@ -417,9 +416,9 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
     const std::string codigo = QVendasOFFLINE.FieldByName("CODIGO").AsString();
     const std::string numero = QVendasOFFLINE.FieldByName("NFCE_NUM").AsString();
     try {
-      TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+      TVexoNFe& nfe = FCaixa.NFCe();
       try {
-        frmmodulo->ConfigurarNFCe();
+        FCaixa.ConfigurarNFCe();
         nfe.NotasFiscais().Clear();
         nfe.NotasFiscais().LoadFromFile(QVendasOFFLINE.FieldByName("CHAVE_NFCE_OFF").AsString());
         nfe.NotasFiscais().Assinar();
@@ -435,18 +434,19 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
         }
         NotaFiscal& nota = *nfe.NotasFiscais()[0];
         if (ConsultaGuardada(nfe, nota.NFe.infNFe.ID.substr(3, 44)).cStat == 100) {
-          nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
+          const TParametrosCaixa parametros = FCaixa.Ajustes().Parametros;
+          nfe.Configuracoes().Arquivos().PathNFe = parametros.NFCE_PASTA_VALIDADAS;
           nota.GravarXML();
           // Also where the cancellation and the reprint look for it.
-          nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+          nfe.Configuracoes().Arquivos().PathNFe = parametros.NFCE_PASTA_TRANSMITIDAS;
           nota.GravarXML(nota.CalcularNomeArquivo(), PastaNFCeDaVenda(QVendasOFFLINE.FieldByName("DATA").AsDateTime()));
-          TQuery q(&frmmodulo->Conexao_pdv,
+          TQuery q(&FCaixa.Banco(),
                    "update cupom set OFFLINE = 3, NFCE_PROTOCOLO = :prot where CODIGO = :CODIGO");
           q.ParamByName("prot").SetString(nota.NFe.procNFe.nProt);
           q.ParamByName("CODIGO").SetString(codigo);
           q.ExecSQL();
-          if (ParametrosCaixa.NFCE_GERAR_PDF == 0) {
-            frmmodulo->VEXODANFENFCe->SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
+          if (parametros.NFCE_GERAR_PDF == 0) {
+            FCaixa.DANFE().SetPathPDF(parametros.NFCE_PASTA_PDF);
             nfe.NotasFiscais().ImprimirPDF();
           }
           LogNotasOffline("Nota Fiscal: OK");

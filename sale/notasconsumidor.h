@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
@@ -22,7 +23,8 @@ class QTableWidget;
 
 class TfrmNotasconsumidor : public QDialog {
 public:
-  explicit TfrmNotasconsumidor(QWidget* parent = nullptr);
+  // The documents of the sales of that till.
+  explicit TfrmNotasconsumidor(const TCaixaDaVenda& caixa, QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
@@ -83,10 +85,12 @@ private:
   // The number of NFC-e waiting to be settled, on their button.
   void MostraPendentes();
   void VoltaParaLinha(int linha);
+  const TCaixaDaVenda FCaixa;
   std::vector<TLinha> FLinhas;
 };
 
 // logNotasOffline.txt in the till folder.
 void LogNotasOffline(const std::string& texto);
-// How many of the till's NFC-e issued in contingency are not sent yet.
-int64_t NFCeEmContingenciaPorEnviar();
+// How many of the till's NFC-e issued in contingency are not sent yet (on
+// the till's database).
+int64_t NFCeEmContingenciaPorEnviar(TConnection& c);

@@ -21,7 +21,6 @@
 #include "app/Ganchos.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "app/msg_operador.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
@@ -321,7 +320,8 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
     LogPDV("Pré-venda " + p.Codigo + " cancelada");
   }
   if (!bConcilia) LimpaGrade();
-  bIdentificarVendedor = static_cast<int>(frmmodulo->RetornaCampoTabela("IDENTIFICA_VENDEDOR", "PARAMETROS").AsInteger());
+  // The pre-sale's seller was the sale's: the till's own rule again.
+  bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
   BlockInput(false);
 }
 

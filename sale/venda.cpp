@@ -803,7 +803,7 @@ void TfrmVenda::FormCreate() {
   imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[iImpressora >= 0 && iImpressora <= 2 ? iImpressora : 0]));
   imgImpressora->setToolTip(iImpressora == 1 ? "Impressora não fiscal" : iImpressora == 2 ? "Impressora fiscal" : "Sem impressora");
 
-  if (bModuloExterno) new TModuloExterno(*this, *this);
+  if (bModuloExterno) new TModuloExterno(*this, *this, frmmodulo->CaixaDaVenda());
   bPermite_Prevenda = ParametrosCaixa.ATIVA_PRE_VENDA != 1;
   // Service orders are charged only on the tills the settings allow.
   bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
@@ -1070,7 +1070,7 @@ bool TfrmVenda::FormClose() {
     return false;
   }
   Imprime_display_teclado("QuorSys Sistemas", "Sistema QuorSys");
-  const int64_t contagem = NFCeEmContingenciaPorEnviar();
+  const int64_t contagem = NFCeEmContingenciaPorEnviar(frmmodulo->Conexao_pdv);
   if (contagem > 0 && Ganchos.AlertaContingencia)
     Ganchos.AlertaContingencia("Atenção! " + IntToStr(contagem) + " notas estão em contingencia e sem enviar!");
   timer_balanca->stop();

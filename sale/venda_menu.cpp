@@ -106,13 +106,13 @@ void TfrmVenda::MenuFiscal2Click() {
 
 void TfrmVenda::N4Click() {
   if (ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante) {
-    TfrmNotasconsumidor notas(this);
+    TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda(), this);
     ShowModal(notas);
     // The manager sent the last NFC-e issued in contingency: the authority
     // takes documents again, so the window the failures opened ends and the
     // label says so (a window the cashier chose lasts the whole run).
     const bool janelaDeFalhas = dt_tempo_contingencia < Now() + 1;
-    if (lbModo->text() == "MODO CONTINGENCIA" && janelaDeFalhas && NFCeEmContingenciaPorEnviar() == 0) {
+    if (lbModo->text() == "MODO CONTINGENCIA" && janelaDeFalhas && NFCeEmContingenciaPorEnviar(frmmodulo->Conexao_pdv) == 0) {
       bforca_contingencia = false;
       MostraStatusSefaz(true);
     }
@@ -121,9 +121,9 @@ void TfrmVenda::N4Click() {
   }
 }
 
-void TfrmVenda::Cupons1Click() { TfrmCupom_Menu::Executar(this); }
+void TfrmVenda::Cupons1Click() { TfrmCupom_Menu::Executar(frmmodulo->Conexao_pdv, this); }
 
-void TfrmVenda::MeiosdePagamento1Click() { TfrmMeios_Pagamento::Executar(this); }
+void TfrmVenda::MeiosdePagamento1Click() { TfrmMeios_Pagamento::Executar(frmmodulo->CaixaDaVenda(), this); }
 
 void TfrmVenda::Assinararquivo1Click() {
   QFileDialog dialogo(this, "Assinar arquivo");
@@ -144,7 +144,7 @@ void TfrmVenda::CaixaIndisponvel1Click() {
 void TfrmVenda::ImprimirdadosclienteClick() {
   if (Venda.Cliente.CPF.empty()) CaixaIndisponvel1Click();
   if (resultado_pesquisa1.empty()) return;
-  ImprimeDadosCliente(IsInteger(Venda.Cliente.Codigo));
+  ImprimeDadosCliente(frmmodulo->CaixaDaVenda(), IsInteger(Venda.Cliente.Codigo));
 }
 
 void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }

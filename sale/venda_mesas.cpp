@@ -166,9 +166,9 @@ bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
   }
   TConsumoCozinha ticket = linha;
   if (ticket.Produto.empty()) ticket.Produto = produto->Nome;
-  const std::string porta = produto->Cozinha ? PortaCozinha() : sPortaNaoFiscal;
+  const std::string porta = produto->Cozinha ? PortaCozinha(AjustesDoPrograma()) : sPortaNaoFiscal;
   try {
-    ImprimeConsumoMesa(ticket, porta);
+    ImprimeConsumoMesa(ticket, porta, sTipoDanfe);
   } catch (const std::exception& e) {
     // Left unprinted for the next tick; the other lines go on.
     std::string& falha = FCozinha.FalhaImpressora[porta];

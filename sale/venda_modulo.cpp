@@ -18,6 +18,7 @@
 #include "platform/db/Database.h"
 #include "report/Relatorio.h"
 #include "sale/ArquivosModulo.h"
+#include "sale/Cozinha.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/GradeVenda.h"
 #include "sale/ModuloExterno.h"
@@ -51,8 +52,8 @@ public:
       throw;
     }
     ImprimeSenha();
-    IncNumPedido_modulo(0);
-    IncNumBatido_modulo(static_cast<int>(P.Itens.size()));
+    IncNumPedido_modulo(frmmodulo->Conexao_pdv, 0);
+    IncNumBatido_modulo(frmmodulo->Conexao_pdv, static_cast<int>(P.Itens.size()));
     return FNumero;
   }
 
@@ -131,9 +132,9 @@ private:
       Registra(item.Codigo, "Produto não encontrado : '%s'");
       for (const std::string& extra : item.ExtrasVendidos) Registra(extra, "EXTRA não encontrado : '%s'");
       if (item.Tamanho != "X")
-        ImprimeTicketCozinha(ModeloTicket("implavrencaBatido"),
+        ImprimeTicketCozinha(ModeloTicket("implavrencaBatido", sTipoDanfe),
                              {item.Classe, item.Tamanho, item.Frutas, item.Extras, numero, P.NomeTicket()},
-                             numero + "-" + IntToStr(static_cast<int>(i) + 1));
+                             numero + "-" + IntToStr(static_cast<int>(i) + 1), PortaCozinha(AjustesDoPrograma()));
     }
   }
 
@@ -208,7 +209,7 @@ private:
       std::string itens;
       for (const TItemPedidoModulo& item : P.Itens) itens += item.Classe + " " + item.Tamanho + "\r\n";
       TRelatorio Impressao;
-      Impressao.CarregarModelo(ModeloTicket("implavrencaSenha"));
+      Impressao.CarregarModelo(ModeloTicket("implavrencaSenha", sTipoDanfe));
       Impressao.SetVariavel("classebatido", TextoCitado(itens));
       Impressao.SetVariavel("numbatido", TextoCitado("Pedido: " + numero));
       Impressao.SetVariavel("nomecli", TextoCitado(P.NomeTicket()));

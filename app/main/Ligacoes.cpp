@@ -68,10 +68,10 @@ void LigaVenda() {
   ECFImpressoraFiscal = [] { return TipoImpressora == Fiscal; };
   // The main window's toolbar screens.
   Ganchos.NotasConsumidor = [] {
-    TfrmNotasconsumidor notas(frmPrincipal);
+    TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda(), frmPrincipal);
     ShowModal(notas);
   };
-  Ganchos.CupomMenu = [] { TfrmCupom_Menu::Executar(frmPrincipal); };
+  Ganchos.CupomMenu = [] { TfrmCupom_Menu::Executar(frmmodulo->Conexao_pdv, frmPrincipal); };
   Ganchos.BaixaEstoque = [] { TFrm_Baixa::Executar(frmPrincipal); };
 }
 
@@ -125,7 +125,7 @@ void LigaVendaECaixa() {
     return Tfrm_abastecimento::Executar(abreVenda, frmVenda);
   };
   Ganchos.NotasComprovantes = [] {
-    TfrmNotasComprovantes comprovantes(frmVenda);
+    TfrmNotasComprovantes comprovantes(frmmodulo->Conexao_pdv, frmVenda);
     ShowModal(comprovantes);
   };
   // The receivables print their receipt through the sale's receipt printer.

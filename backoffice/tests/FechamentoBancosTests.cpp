@@ -351,7 +351,7 @@ TEST(FechamentoTroco, TheChangeOfAVoucherComesOffTheCash) {
     EXPECT_NE(std::find(grade.begin(), grade.end(), linha), grade.end()) << linha;
   EXPECT_DOUBLE_EQ(c.Total(tpDinheiro).ToDouble(), 20);
   EXPECT_DOUBLE_EQ(c.Total(tpOutros).ToDouble(), 50);
-  EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(TfrmMeios_Pagamento::Totais(hoje, hoje)), Currency(20));
+  EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, hoje, hoje)), Currency(20));
   // The payment forms' page too: its rows add up to the sales.
   std::vector<std::string> formas;
   for (const TLinhaGrade& l : c.grid_forma) formas.push_back(l.Descricao + "|" + ValorFechamento(l.Valor));

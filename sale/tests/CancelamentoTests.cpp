@@ -352,7 +352,7 @@ TEST_F(CancelamentoNFCe, PeloGerenciadorComSupervisor) {
       s->ed_senhaKeyPress(&enter);
     }
   };
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   notas.btnOKClick();
   ASSERT_EQ(notas.Linhas().size(), 1u);
@@ -465,7 +465,7 @@ protected:
 };
 
 TEST_F(GerenciadorNFCe, JustificativaCurtaRecusadaAntesDoEnvio) {
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   const std::string chave = VendeEAbre(notas);
   caixa.Entradas = {"desistiu"};
   notas.btnCancelarClick();
@@ -477,7 +477,7 @@ TEST_F(GerenciadorNFCe, JustificativaCurtaRecusadaAntesDoEnvio) {
 
 // A failure shows the document's own number, and the cause in the message.
 TEST_F(GerenciadorNFCe, FalhaDoEventoMostraONumeroEACausa) {
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   const std::string chave = VendeEAbre(notas);
   sefaz.Server().Queue("http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4",
                        fake::SefazAnswer::HttpError(503, "<html><body>Em manutencao</body></html>"));
@@ -498,7 +498,7 @@ TEST_F(GerenciadorNFCe, FalhaDoEventoMostraONumeroEACausa) {
 // "Registered but not linked" (136) and "registered out of time" (155)
 // cancel the sale as 135 does, with the event's protocol.
 TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   const std::string chave = VendeEAbre(notas);
   sefaz.QueueEvent(136);
   caixa.Entradas = {CJustificativa};
@@ -517,7 +517,7 @@ TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
 // here whole, its items with it, and its cancellation goes to the back
 // office and the web.
 TEST_F(GerenciadorNFCe, ConsultaCanceladaNaSefazCancelaAVendaInteira) {
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   VendeEAbre(notas);
   caixa.Executa("update cupom set canc_ex = 1, web_ex = 1");
   sefaz.QueueSituation(101);
@@ -573,7 +573,7 @@ TEST_F(CancelamentoNFCe, CadaTrocaComASefazFicaGuardada) {
 // Two protocol queries of one NFC-e (the manager's "Consultar Entrega"
 // twice) keep both exchanges, each request with its answer.
 TEST_F(GerenciadorNFCe, DuasConsultasDaMesmaChaveFicamGuardadas) {
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   const std::string chave = VendeEAbre(notas);
   notas.btnConsultarClick();
   notas.btnConsultarClick();

@@ -329,7 +329,7 @@ TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepo
 
   // The authority is back: the manager sends it.
   sefaz.SetStatus(107);
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   notas.Combo->setCurrentIndex(2);
   notas.btnOKClick();
@@ -1058,7 +1058,7 @@ TEST_P(ConfirmacaoNFCeSemResposta, VendaEmContingenciaEONumeroResolvidoNoGerenci
   // The authority answers again.
   sefaz.SetOutOfReach("NFeAutorizacao4", false);
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", false);
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   EXPECT_EQ(notas.btnPendentes->text().toStdString(), "NFC-e pendentes (1)");
   if (autorizada) {
@@ -1125,7 +1125,7 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   EXPECT_NE(Texto(arquivo).find("Id=\"NFe" + pendente + "\""), std::string::npos);
   // The authority answers again: the document of the cancelled sale is cancelled.
   sefaz.SetOutOfReach("NFeConsultaProtocolo4", false);
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   notas.btnPendentesClick();
   EXPECT_EQ(Conta("select situacao from nfce_pendente"), 3) << caixa.Dialogos.back();

@@ -22,6 +22,7 @@
 #include "Caixa.h"
 #include "Documentos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "app/tests/Ambiente.h"
 #include "fiscal/base/VexoUtil.h"
@@ -117,7 +118,7 @@ TEST_F(Listas, ComprovantesDoDiaComSuasCores) {
   Grava({"000012", 0, 0, 2, 5, 0, 30, 0, 0, 30});
   Grava({"000013", 0, 0, 0, 5, 0, 40, 0, 0, 40});  // an NFC-e
   Grava({"000009", 1, 0, 2, 5, 0, 50, 0, 0, 50});  // yesterday's
-  TfrmNotasComprovantes notas;
+  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
   notas.FormShow();  // today, all situations, highest number first
   EXPECT_EQ(notas.Combo->currentText(), "Todas");
   EXPECT_EQ(notas.pnMen->text(), "");
@@ -162,7 +163,7 @@ TEST_F(Listas, CancelamentoDoComprovanteComSupervisor) {
   ASSERT_EQ(Conta("select offline from cupom where numero = '000123'"), 2);
   Grava({"000123", 3, 0, 0, 5, 0, 15, 0, 0, 15});  // the same number, days ago
   bWeb = true;
-  TfrmNotasComprovantes notas;
+  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
   notas.FormShow();
   ASSERT_EQ(Numeros(notas), std::vector<std::string>{"000123"});
   notas.DBGrid1->selectRow(0);
@@ -204,7 +205,7 @@ TEST_F(Listas, ReimpressaoDoComprovantePeloXML) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  TfrmNotasComprovantes notas;
+  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
   notas.FormShow();
   ASSERT_EQ(Numeros(notas), std::vector<std::string>{"000123"});
   notas.DBGrid1->selectRow(0);
@@ -285,7 +286,7 @@ TEST_F(Listas, ComprovanteCanceladoNaoEReimpresso) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   caixa.Executa("update cupom set cancelado = 1");
-  TfrmNotasComprovantes notas;
+  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
   notas.FormShow();
   notas.DBGrid1->selectRow(0);
   notas.btnImprimirClick();
@@ -302,7 +303,7 @@ TEST_F(Listas, GerenciadorNFCeReimprimeECancelaOComprovante) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  TfrmNotasconsumidor notas;
+  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   notas.btnOKClick();
   ASSERT_EQ(notas.Linhas().size(), 1u);
@@ -339,7 +340,7 @@ protected:
 };
 
 TEST_F(ListaDeVendas, FiltraPorPeriodoSituacaoEOperador) {
-  TfrmCupom_Menu lista;
+  TfrmCupom_Menu lista(frmmodulo->Conexao_pdv);
   lista.FormShow();
   EXPECT_TRUE(lista.Linhas().empty());  // until "Filtrar"
   std::vector<std::string> operadores;
@@ -372,7 +373,7 @@ TEST_F(ListaDeVendas, FiltraPorPeriodoSituacaoEOperador) {
 }
 
 TEST_F(ListaDeVendas, LinhasComCoresEQuemAutorizouOCancelamento) {
-  TfrmCupom_Menu lista;
+  TfrmCupom_Menu lista(frmmodulo->Conexao_pdv);
   lista.FormShow();
   lista.btnOKClick();
   ASSERT_EQ(Numeros(lista), (std::vector<std::string>{"000024", "000022", "000021", "000020"}));
@@ -395,7 +396,7 @@ TEST_F(ListaDeVendas, LinhasComCoresEQuemAutorizouOCancelamento) {
 // day with its own total and count. It is previewed first and printed from
 // the preview where the till's reports go (a PDF on this till's file port).
 TEST_F(ListaDeVendas, RelatorioComOsTotaisDaLista) {
-  TfrmCupom_Menu lista;
+  TfrmCupom_Menu lista(frmmodulo->Conexao_pdv);
   lista.FormShow();
   lista.dataini->setDate(QDate::currentDate().addDays(-1));
   lista.btnOKClick();
@@ -445,7 +446,7 @@ TEST_F(ListaDeVendas, RelatorioComOsTotaisDaLista) {
 }
 
 TEST_F(ListaDeVendas, ListaVaziaNaoImprime) {
-  TfrmCupom_Menu lista;
+  TfrmCupom_Menu lista(frmmodulo->Conexao_pdv);
   lista.FormShow();
   lista.btnImprimirClick();
   EXPECT_TRUE(caixa.Mostrou("Nenhuma venda na lista"));
@@ -458,7 +459,7 @@ TEST_F(Listas, VendasEmComprovantesSaoIndicadasNoLugarDeUmRelatorioVazio) {
   Grava({"000030", 0, 0, 2, 5, 0, 70, 0, 0, 70});
   Grava({"000031", 0, 1, 2, 5, 0, 10, 0, 0, 10});
   Inicia();
-  TfrmCupom_Menu lista;
+  TfrmCupom_Menu lista(frmmodulo->Conexao_pdv);
   lista.FormShow();
   lista.btnOKClick();
   EXPECT_TRUE(lista.Linhas().empty());
@@ -491,14 +492,14 @@ TEST_F(Listas, MeiosDePagamentoSomamCadaPagamento) {
   Registra(v, {"6", "6"});
   Paga(v, 1, 30);
   caixa.Executa("update cupom set ecf = 'OUTRO' where numero = '000126'");
-  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(Date(), Date());
+  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, Date(), Date());
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_EQ(linhas[0].Forma, "DINHEIRO");
   EXPECT_EQ(linhas[0].Tipo, "CUPOM NAO FISCAL");
   EXPECT_EQ(linhas[0].Total, Currency(30));
-  EXPECT_TRUE(TfrmMeios_Pagamento::Totais(Date() - 2, Date() - 1).empty());
+  EXPECT_TRUE(TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, Date() - 2, Date() - 1).empty());
 
-  const std::string pdf = TfrmMeios_Pagamento::Imprime(linhas, Date(), Date());
+  const std::string pdf = TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date(), Date());
   ASSERT_FALSE(pdf.empty());
   const std::string texto = Compacto(TextoDoPDF(pdf));
   EXPECT_NE(texto.find("MEIOS DE PAGAMENTO"), std::string::npos) << texto;
@@ -553,7 +554,7 @@ TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
                   {{"codigo", sECF_Serial + "REC1" + IntToStr(++n)}, {"cupom", sECF_Serial + "REC1"}, {"forma", forma},
                    {"valor", valor}, {"n", n}, {"tipo", tipo}});
 
-  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(Date(), Date());
+  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, Date(), Date());
   std::vector<std::string> vistas;
   for (const auto& l : linhas)
     vistas.push_back(l.Forma + "|" + l.Tipo + "|" + l.Total.ToString(2) + (l.Dinheiro ? "|em dinheiro" : ""));
@@ -568,7 +569,7 @@ TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
   // 15 + (25 - 5) in the sales' cash, 40 received, 100 in, 30 out, 2,50 of
   // change given on the voucher.
   EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(linhas), Currency(142.5));
-  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, Date(), Date())));
+  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date(), Date())));
   EXPECT_NE(texto.find("DINHEIRO NO CAIXA...............: R$ 142,50"), std::string::npos) << texto;
 }
 
@@ -578,7 +579,7 @@ TEST_F(Listas, MeiosDePagamentoPorFormaComTotalDeCadaUma) {
       {"CARTAO CREDITO", "CUPOM NAO FISCAL", Date(), Currency(25.5)},
       {"DINHEIRO", "CUPOM NAO FISCAL", Date(), Currency(1234.5)}};
   Inicia();
-  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, Date() - 1, Date())));
+  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date() - 1, Date())));
   const size_t credito = texto.find("Total do Periodo................: R$ 35,50");
   const size_t dinheiro = texto.find("Total do Periodo................: R$ 1.234,50");
   ASSERT_NE(credito, std::string::npos) << texto;
@@ -596,7 +597,7 @@ TEST_F(Listas, MeiosDePagamentoDasMesmasDatasGuardaOsDois) {
   for (const double dinheiro : {15.0, 30.0}) {
     const std::vector<TfrmMeios_Pagamento::TLinha> linhas = {
         {"DINHEIRO", "CUPOM NAO FISCAL", Date(), Currency(dinheiro)}};
-    arquivos.push_back(TfrmMeios_Pagamento::Imprime(linhas, Date(), Date()));
+    arquivos.push_back(TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date(), Date()));
   }
   const std::string nome = caixa.Pasta + "PDF/MeiosPagamento-" + FormatDateTime("yyyymmdd", Date()) + "-" +
                            FormatDateTime("yyyymmdd", Date());
@@ -624,7 +625,7 @@ TEST_F(Listas, MeiosDePagamentoPeloTeclado) {
     avisou = caixa.Mostrou("Nenhum pagamento deste caixa no período.");
     form.reject();
   };
-  TfrmMeios_Pagamento::Executar(nullptr);
+  TfrmMeios_Pagamento::Executar(frmmodulo->CaixaDaVenda(), nullptr);
   EXPECT_TRUE(naData);
   EXPECT_TRUE(avisou);
   EXPECT_TRUE(Arquivos(caixa.Pasta + "PDF", ".pdf").empty());
@@ -640,7 +641,7 @@ TEST_F(Listas, MeiosDePagamentoPeloTeclado) {
     resultado = form.result();
     if (resultado != QDialog::Accepted) form.reject();
   };
-  TfrmMeios_Pagamento::Executar(nullptr);
+  TfrmMeios_Pagamento::Executar(frmmodulo->CaixaDaVenda(), nullptr);
   EXPECT_EQ(resultado, QDialog::Accepted);
   const std::vector<std::string> pdfs = Arquivos(caixa.Pasta + "PDF", ".pdf");
   EXPECT_EQ(std::count_if(pdfs.begin(), pdfs.end(),

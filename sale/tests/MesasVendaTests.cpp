@@ -497,6 +497,16 @@ TEST_F(MesasVenda, ATableClosedIntoAnNFCe) {
 
 // ------------------------------------------------------------ the kitchen
 
+// The kitchen's tickets go to its own printer, or to the till's while the
+// shop names none.
+TEST(PortaCozinha, ThatOfTheKitchenOrTheTillsOwn) {
+  TAjustesVenda ajustes;
+  ajustes.Impressora.Porta = "/dev/usb/lp0";
+  EXPECT_EQ(PortaCozinha(ajustes), "/dev/usb/lp0");
+  ajustes.PortaCozinha = "cozinha";
+  EXPECT_EQ(PortaCozinha(ajustes), "cozinha");
+}
+
 // The kitchen's printer as a queue of the test's print server, the till's
 // own printer a file (its tickets become PDFs).
 class CozinhaMesas : public MesasVenda {

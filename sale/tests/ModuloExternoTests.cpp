@@ -779,9 +779,9 @@ TEST_F(ModuloExterno_, ContadoresDeTodosOsCaixas) {
   caixa.Executa("insert into parametros (" + colunas + ") select " + valores + " from parametros where cod_caixa = 1");
   Inicia();
   iModuloNumeroPedido = 7;
-  IncNumPedido_modulo(0);
-  IncNumBatido_modulo(3);
-  IncNumBatido_modulo(-1);
+  IncNumPedido_modulo(caixa.Banco(), 0);
+  IncNumBatido_modulo(caixa.Banco(), 3);
+  IncNumBatido_modulo(caixa.Banco(), -1);
   EXPECT_EQ(iModuloNumeroPedido, 8);
   EXPECT_EQ(Conta("select modulo_numped from parametros where cod_caixa = 1"), 8);
   EXPECT_EQ(Conta("select modulo_numped from parametros where cod_caixa = 2"), 21);
