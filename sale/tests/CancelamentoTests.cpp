@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -446,27 +447,31 @@ protected:
       }
     };
   }
-  // One authorised sale; the manager opened on it.
-  std::string VendeEAbre(TfrmNotasconsumidor& notas) {
+  // One authorised sale; the manager of the till opened on it.
+  TfrmNotasconsumidor& VendeEAbre() {
     TfrmVenda& v = Inicia();
     Registra(v, {"6"});
     Paga(v, 0, 15);
+    gerenciador = std::make_unique<TfrmNotasconsumidor>(frmmodulo->CaixaDaVenda());
+    TfrmNotasconsumidor& notas = *gerenciador;
     notas.FormShow();
     notas.btnOKClick();
     EXPECT_EQ(notas.Linhas().size(), 1u);
     notas.DBGrid1->selectRow(0);
-    return Campo("select chave_nfce from cupom");
+    return notas;
   }
+  std::string Chave() { return Campo("select chave_nfce from cupom"); }
   size_t PedidosDeEvento() {
     size_t n = 0;
     for (const auto& pedido : sefaz.Server().Journal()) n += pedido.Body.find("<envEvento") != std::string::npos;
     return n;
   }
+  std::unique_ptr<TfrmNotasconsumidor> gerenciador;
 };
 
 TEST_F(GerenciadorNFCe, JustificativaCurtaRecusadaAntesDoEnvio) {
-  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
-  const std::string chave = VendeEAbre(notas);
+  TfrmNotasconsumidor& notas = VendeEAbre();
+  const std::string chave = Chave();
   caixa.Entradas = {"desistiu"};
   notas.btnCancelarClick();
   EXPECT_TRUE(caixa.Mostrou("A justificativa do cancelamento deve ter de 15 a 255 caracteres (informados: 8)."));
@@ -477,8 +482,8 @@ TEST_F(GerenciadorNFCe, JustificativaCurtaRecusadaAntesDoEnvio) {
 
 // A failure shows the document's own number, and the cause in the message.
 TEST_F(GerenciadorNFCe, FalhaDoEventoMostraONumeroEACausa) {
-  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
-  const std::string chave = VendeEAbre(notas);
+  TfrmNotasconsumidor& notas = VendeEAbre();
+  const std::string chave = Chave();
   sefaz.Server().Queue("http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4",
                        fake::SefazAnswer::HttpError(503, "<html><body>Em manutencao</body></html>"));
   caixa.Entradas = {CJustificativa};
@@ -498,8 +503,8 @@ TEST_F(GerenciadorNFCe, FalhaDoEventoMostraONumeroEACausa) {
 // "Registered but not linked" (136) and "registered out of time" (155)
 // cancel the sale as 135 does, with the event's protocol.
 TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
-  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
-  const std::string chave = VendeEAbre(notas);
+  TfrmNotasconsumidor& notas = VendeEAbre();
+  const std::string chave = Chave();
   sefaz.QueueEvent(136);
   caixa.Entradas = {CJustificativa};
   notas.btnCancelarClick();
@@ -517,8 +522,7 @@ TEST_F(GerenciadorNFCe, EventoRegistrado136CancelaAVenda) {
 // here whole, its items with it, and its cancellation goes to the back
 // office and the web.
 TEST_F(GerenciadorNFCe, ConsultaCanceladaNaSefazCancelaAVendaInteira) {
-  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
-  VendeEAbre(notas);
+  TfrmNotasconsumidor& notas = VendeEAbre();
   caixa.Executa("update cupom set canc_ex = 1, web_ex = 1");
   sefaz.QueueSituation(101);
   notas.btnConsultarClick();
@@ -573,8 +577,8 @@ TEST_F(CancelamentoNFCe, CadaTrocaComASefazFicaGuardada) {
 // Two protocol queries of one NFC-e (the manager's "Consultar Entrega"
 // twice) keep both exchanges, each request with its answer.
 TEST_F(GerenciadorNFCe, DuasConsultasDaMesmaChaveFicamGuardadas) {
-  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
-  const std::string chave = VendeEAbre(notas);
+  TfrmNotasconsumidor& notas = VendeEAbre();
+  const std::string chave = Chave();
   notas.btnConsultarClick();
   notas.btnConsultarClick();
   int consultas = 0;
