@@ -163,21 +163,26 @@ std::string DonoPadrao(TConnection& c, const std::string& dono) {
   return dono.empty() ? SessaoDoCaixa(c).Marca : dono;
 }
 
-// The holder's renewal: its hold renewed, or taken again where nobody
-// holds the number (its row given back); raises ECaixaEmUso when another
-// till took it while this one was silent past its bound.
-void RenovaNumero(TConnection& c, int caixa, const std::string& dono) {
+// `dono`'s hold written: renewed, or made where nobody holds the number
+// (its row given back meanwhile); otherwise the other till's hold.
+std::optional<TReserva> GravaOuLeReserva(TConnection& c, int caixa, const std::string& dono) {
   for (;;) {
-    if (GravaReserva(c, caixa, dono)) return;
-    const std::optional<TReserva> outra = LeReserva(c, caixa);
+    if (GravaReserva(c, caixa, dono)) return std::nullopt;
+    std::optional<TReserva> outra = LeReserva(c, caixa);
     if (!outra) {
-      if (InsereReserva(c, caixa, dono)) return;
+      if (InsereReserva(c, caixa, dono)) return std::nullopt;
       continue;
     }
-    if (outra->Dono == dono) continue;
+    if (outra->Dono != dono) return outra;
+  }
+}
+
+// The holder's renewal; raises ECaixaEmUso when another till took the
+// number while this one was silent past its bound.
+void RenovaNumero(TConnection& c, int caixa, const std::string& dono) {
+  if (const std::optional<TReserva> outra = GravaOuLeReserva(c, caixa, dono))
     throw ECaixaEmUso("número tomado pela sessão " + IntToStr(outra->Sessao) +
                       " do servidor da retaguarda enquanto este caixa estava sem sinal além do seu limite");
-  }
 }
 
 bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
@@ -422,13 +427,8 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& d
   Relogio::time_point desde;
   bool avisou = false;
   for (;;) {
-    if (GravaReserva(retaguarda, caixa, eu)) return;
-    const std::optional<TReserva> outra = LeReserva(retaguarda, caixa);
-    if (!outra) {
-      if (InsereReserva(retaguarda, caixa, eu)) return;
-      continue;
-    }
-    if (outra->Dono == eu) continue;
+    const std::optional<TReserva> outra = GravaOuLeReserva(retaguarda, caixa, eu);
+    if (!outra) return;
     if (!visto) {
       visto = outra;
       desde = Relogio::now();
