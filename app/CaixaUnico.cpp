@@ -286,6 +286,12 @@ struct TGuarda {
         RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " +
                       e.what() + "; tentando de novo a cada meio segundo.");
       Falha = e.what();
+      // The next try is on a new session, never on this one: a failure the
+      // database layer does not take for a lost answer leaves the session
+      // open here, though the server may have ended it (another till took
+      // the number while this one was silent), and only a new session
+      // learns what the server holds now.
+      Conexao->Close();
     }
   }
 
