@@ -19,6 +19,44 @@ endif()
 # hold any character).
 string(REGEX REPLACE "\n [^\n]*" "" lista "${lista}")
 string(REPLACE "\n" ";" linhas "${lista}")
+# The suites that take longest start first: ctest starts the tests of a
+# fresh build (no times of an earlier run) in the order they were added,
+# which leaves the longest of the last programs to run alone at the end on
+# cores the others have left. Seconds each took on a quiet two-core CI run
+# (those over 20 s), ctest's COST.
+set(segundos
+  "test_sale:Instantes/FalhasRetaguarda=235"
+  "test_sale:Passos/FalhasImportacao=184"
+  "test_sale:Tipos/Importacoes=99"
+  "test_sale:CaixasConcorrentes=79"
+  "test_backoffice:ContasReceberProxy=58"
+  "test_app:Servidores/CaixaParado=55"
+  "test_app:Casos/ServidorReiniciado=49"
+  "test_sale:Tipos/RetaguardaParada=49"
+  "test_app:Retaguardas/CaixaUnico=47"
+  "test_sale:Acertos/ConciliacaoPendente=45"
+  "test_sale:ReciboNaImpressora=41"
+  "test_sale:PortaOuFila/TeclasReais_=41"
+  "test_sale:Tipos/CozinhaParada=38"
+  "test_sale:Tipos/RetaguardaMorta=37"
+  "test_sale:Tipos/PreparadaDesfeita=35"
+  "test_sale:Firebird/PreparadaDesfeita=34"
+  "test_sale:Retaguardas/Orcamentos=31"
+  "test_app:AtualizadorTest=31"
+  "test_sale:Tipos/ImportacaoCortada=30"
+  "test_sale:Tipos/DevolucaoParada=29"
+  "test_app:Casos/CaixaQueCaiu=28"
+  "test_app:CamadaTEF=26"
+  "test_sale:ReciboNaPorta/1=25"
+  "test_sale:ReciboNaPorta/0=25"
+  "test_sale:Passos/FalhasNaFila=24"
+  "test_platform_db:Servidores/ServidorParado=24"
+  "test_app:FormAtualizadorTest=22"
+  "test_sale:Listas/ListaMuda=22"
+  "test_sale:FirebirdSemCaminho/PreparadaSemCaixa=21"
+  "test_sale:PassoLimitado=20"
+  "test_tef:ClienteBanese=20"
+)
 foreach(linha IN LISTS linhas)
   if(NOT linha MATCHES "^([^ ]+)\\.( +#.*)?$")
     continue()
@@ -27,5 +65,10 @@ foreach(linha IN LISTS linhas)
   if(NOT suite MATCHES "(^|/)DISABLED_")
     add_test("${ALVO}:${suite}" "${PROGRAMA}" "--gtest_filter=${suite}.*")
     set_tests_properties("${ALVO}:${suite}" PROPERTIES WORKING_DIRECTORY "${PASTA}" LABELS "${ROTULO}" TIMEOUT 900)
+    foreach(custo IN LISTS segundos)
+      if(custo MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL "${ALVO}:${suite}")
+        set_tests_properties("${ALVO}:${suite}" PROPERTIES COST ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
   endif()
 endforeach()
