@@ -107,6 +107,18 @@ protected:
     Base.Database = banco->Nome;
   }
   bool Firebird() const { return GetParam(); }
+  // When the hold of the number 001 was last renewed, by the server's
+  // clock, in milliseconds.
+  int64_t RenovadoNoServidor() {
+    TConnection olhos;
+    olhos.Open(Base);
+    TQuery q(&olhos, Firebird() ? "select datediff(millisecond from timestamp '2000-01-01 00:00:00' to renovado)"
+                                  " from quorsys_caixas where caixa = '001'"
+                                : "select timestampdiff(microsecond, '2000-01-01', renovado) div 1000"
+                                  " from quorsys_caixas where caixa = '001'");
+    q.Open();
+    return q.Fields(0).AsInteger();
+  }
   // The refusal of this till: one message, logged, the back office closed,
   // the program ending with a failure status.
   void ConfereRecusa() {
@@ -176,13 +188,15 @@ TEST_P(CaixaUnico, UmaSessaoSemSinalAlemDoLimiteEhEncerradaEONumeroTomado) {
     TConnection calada;
     calada.Open(daCalada);
     ReservaNumeroCaixa(calada, 1);
-    const auto renovou = std::chrono::steady_clock::now();
+    const int64_t renovou = RenovadoNoServidor();
     TConnectionParams daNova = Base;
     daNova.AnswerTimeout = limites.Nova;
     TConnection nova;
     nova.Open(daNova);
     EXPECT_NO_THROW(ReservaNumeroCaixa(nova, 1));
-    EXPECT_GE(std::chrono::steady_clock::now() - renovou, std::chrono::seconds(2 * limites.Calada));
+    // Judged by the server's clock, as the tills judge it: the silent
+    // one's last renewal, and the new one's taking.
+    EXPECT_GE(RenovadoNoServidor() - renovou, 2000 * limites.Calada);
     TQuery q(&calada, Firebird() ? "select 1 from rdb$database" : "select 1");
     EXPECT_THROW(q.Open(), EDatabaseError);
     // The next case's silent holder finds the number held by a till that
