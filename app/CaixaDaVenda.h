@@ -57,6 +57,8 @@ struct TAjustesVenda {
   int Operador = 0;
   int Supervisor = 0;
   TDateTime Data = 0;
+  // The order of the external order module the sale is made for.
+  int PedidoDoModulo = 0;
   // PARAMETROS of the till, yes/no columns 0 for yes where they stay ints.
   TParametrosCaixa Parametros;
   int IdentificarVendedor = 0;
@@ -107,6 +109,11 @@ int TipoDaForma(const std::vector<TFormaPgto>& formas, const std::string& forma)
 // the till has none), and the connection opened again from the settings
 // (raising its failure; a till without one left unconnected).
 struct TRetaguardaCaixa {
+  // The shared connection closed, so that the next use opens it anew.
+  void Fecha() const {
+    if (Conexao) Conexao->Close();
+  }
+
   TConnection* Conexao = nullptr;
   std::function<std::optional<TConnectionParams>()> Onde = [] { return std::optional<TConnectionParams>(); };
   std::function<void()> Abre = [] {};
@@ -152,7 +159,3 @@ private:
   std::function<TAjustesVenda()> FAjustes;
   const std::vector<TFormaPgto>& FFormas;
 };
-
-// What the program's state says now: the settings the data module read at
-// start and the operator's login left.
-TAjustesVenda AjustesDoPrograma();

@@ -90,6 +90,47 @@ TParametrosCaixa ParametrosDaLinha(const TLinhaCaixa& caixa) {
 
 TParametrosCaixa LeParametrosCaixa(TConnection& banco, int caixa) { return ParametrosDaLinha(TLinhaCaixa(banco, caixa)); }
 
+namespace {
+
+// What the program's state says now: the settings read at start, the
+// operator's login and what the screens changed since.
+TAjustesVenda AjustesDoPrograma() {
+  TAjustesVenda a;
+  a.Caixa = iNumCaixa;
+  a.Serie = sECF_Serial;
+  a.Fiscal = nfce_ou_comprovante;
+  a.Firebird = usa_firebird;
+  a.CaixaAberto = bCaixa_aberto;
+  a.AberturaCaixa = dData_Abertura_Caixa;
+  a.Operador = icodigo_Usuario;
+  a.Supervisor = iCodSuper;
+  a.Data = dData_Sistema;
+  a.PedidoDoModulo = iModuloNumeroPedido;
+  a.Parametros = ParametrosCaixa;
+  a.IdentificarVendedor = bIdentificarVendedor;
+  a.Posto = bHabilita_posto;
+  a.Web = bWeb;
+  a.TEF = bTEF;
+  a.ModuloExterno = bModuloExterno;
+  a.NomeModulo = sNomeModulo;
+  a.SenhaDescontoAcrescimo = bSenha_Desc_acres;
+  a.DescontoAcrescimo = sDesc_Acres;
+  a.CasasDecimais = iCasasDecimais;
+  a.TipoDanfe = sTipoDanfe;
+  a.ServidorConexao = bServidor_Conexao;
+  a.PermiteDAV = bPermite_DAV_ECF;
+  a.Impressora = {TipoImpressora, sPortaNaoFiscal, sSerialImpressora, iPausaImpressora, iQtdLinhasFinal};
+  a.PortaGaveta = sPortaGaveta;
+  a.PortaCozinha = sPortaImpressoraCozinha;
+  a.ExibirEstoque = bExibir_Estoque_Venda;
+  a.Emitente = {emitente_nome, emitente_fantasia, emitente_cep, emitente_telefone,
+                emitente_cnpj, emitente_ie,   emitente_cnae,  emitente_im};
+  a.Formas = lFormas;
+  return a;
+}
+
+}  // namespace
+
 TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, AjustesDoPrograma, tbForma_Pgto);
   caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); }};

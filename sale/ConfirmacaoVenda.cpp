@@ -5,7 +5,6 @@
 #include "app/Estado.h"
 #include "app/IntegracaoTEF.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/DocumentoVenda.h"
@@ -50,7 +49,7 @@ void TConfirmacaoVenda::Etapas() {
   // A document the last attempt issued and could not note is noted first:
   // the sale is finished with it.
   if (FDocumento.PorAnotar && !AnotaDocumento(*FDocumento.PorAnotar)) return;
-  TDocumentoVenda doc = DocumentoVenda::Ler();
+  TDocumentoVenda doc = DocumentoVenda::Ler(FCaixa.Banco());
   if (doc.Etapa == 1) {
     // The last attempt handed a document over and its fate is not known:
     // the authority (or the SAT) is asked before anything else is issued.
@@ -123,7 +122,7 @@ void TConfirmacaoVenda::Etapas() {
     return;
   }
   std::string causa;
-  if (!TentaNoBanco("Pagamento da venda " + FVenda.NumeroVenda, [this] { GravaPagamento(); }, causa)) {
+  if (!TentaNoBanco(FCaixa.Banco(), "Pagamento da venda " + FVenda.NumeroVenda, [this] { GravaPagamento(); }, causa)) {
     // Nothing of this attempt was kept: its cards are undone, and the sale
     // stays open on the payment panel.
     FDesfecho = TDesfechoConfirmacao::Desfeita;
@@ -140,14 +139,14 @@ std::string TConfirmacaoVenda::ConfereValores() const {
   // The voucher of the TROCA is still this sale's on the till's records.
   const std::string ident = FVenda.Pagamento.VoucherDaForma1();
   if (ident.empty()) return "";
-  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(frmmodulo->Conexao_pdv, codifica_cupom(FVenda.Numero));
+  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(FCaixa.Banco(), codifica_cupom(FVenda.Numero));
   return tomado && tomado->Ident == ident ? "" : "Voucher não encontrado ou já resgatado.";
 }
 
 bool TConfirmacaoVenda::ConfereConvenio() {
   const TPagamentoVenda& p = FVenda.Pagamento;
   if (p.Soma(p.Regras.Formas.Tipos[tpConvenio]) <= Currency() || FVenda.Cliente.Codigo.empty()) return true;
-  TQuery cliente(&frmmodulo->Conexao_pdv, "select limite from cliente where codigo = :codigo");
+  TQuery cliente(&FCaixa.Banco(), "select limite from cliente where codigo = :codigo");
   cliente.ParamByName("codigo").SetInteger(IsInteger(FVenda.Cliente.Codigo));
   cliente.Open();
   if (cliente.IsEmpty()) return true;
@@ -187,12 +186,12 @@ bool TConfirmacaoVenda::PagaCartoes() {
     return false;
   }
   // TEF for this sale: the till's setting, or a form named "TEF".
-  TEF = bTEF || FVenda.Pagamento.FormaTEF();
+  TEF = FCaixa.Ajustes().TEF || FVenda.Pagamento.FormaTEF();
   if (!TEF || cartoes.Tipos.empty()) {
     TEF = false;
     return true;
   }
-  if (!bTEF && !TEFConfigurado) IntegracaoTEF().ConfigurarTEF();
+  if (!FCaixa.Ajustes().TEF && !TEFConfigurado) IntegracaoTEF().ConfigurarTEF();
   TEFConfigurado = true;
   // Transactions an earlier attempt of this sale left pending are undone
   // first: a card is never charged twice for one sale.
@@ -204,17 +203,17 @@ bool TConfirmacaoVenda::PagaCartoes() {
 }
 
 void TConfirmacaoVenda::RestauraPagamento() {
-  TQuery temp(&frmmodulo->Conexao_pdv, "select * from cupom_temp");
+  TQuery temp(&FCaixa.Banco(), "select * from cupom_temp");
   temp.Open();
   if (temp.IsEmpty()) return;
   TEF = temp.FieldByName("TEF").AsInteger() == 1;
-  FVenda.RestauraPagamento(LePagamento(frmmodulo->Conexao_pdv, FVenda.Numero));
+  FVenda.RestauraPagamento(LePagamento(FCaixa.Banco(), FVenda.Numero));
   LeClienteTemp(temp, FVenda.Cliente);
   FTela.PagamentoRestaurado();
 }
 
 bool TConfirmacaoVenda::VerificaDuplicidadeCupom() const {
-  TQuery q(&frmmodulo->Conexao_pdv, "select numero from cupom where numero = :numero");
+  TQuery q(&FCaixa.Banco(), "select numero from cupom where numero = :numero");
   q.ParamByName("numero").SetString(FVenda.Numero);
   q.Open();
   return q.IsEmpty();
@@ -259,8 +258,8 @@ bool TConfirmacaoVenda::EmiteDocumento() {
   // 8. One document per sale: the receipt when the till's mode or the
   // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
   bool comprovante = !EmiteDocumentoFiscal();
-  if (ParametrosCaixa.NFCE_SAT == 1) FDocumento.Sat = true;
-  if (ParametrosCaixa.PERGUNTAR_NFCE == 0) {
+  if (FCaixa.Ajustes().Parametros.NFCE_SAT == 1) FDocumento.Sat = true;
+  if (FCaixa.Ajustes().Parametros.PERGUNTAR_NFCE == 0) {
     BlockInput(false);
     comprovante = FTela.PerguntaAoCaixa("Cancelar impressão de Nota Fiscal?");
   }
@@ -288,7 +287,7 @@ bool TConfirmacaoVenda::EmiteDocumento() {
 bool TConfirmacaoVenda::ImprimeDocumentoEmitido(bool carregar) {
   FDesfecho = TDesfechoConfirmacao::NaoGravada;
   if (TEF) SetStatusVenda(stsFinalizada);
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(FCaixa.Banco());
   try {
     FTela.ImprimeDocumento(doc, carregar);
   } catch (const std::exception& e) {
@@ -303,10 +302,10 @@ bool TConfirmacaoVenda::ImprimeDocumentoEmitido(bool carregar) {
 bool TConfirmacaoVenda::EmiteNFCe() {
   FDocumentoRecuperado = false;
   FTela.Mensagem("          AGUARDE...  CONFIGURANDO NFC-E", TTomMensagem::Normal);
-  frmmodulo->ReaplicarNFCe();
+  FCaixa.ReaplicarNFCe();
   FTela.Mensagem("          AGUARDE...  PREPARANDO NFC-E", TTomMensagem::Normal);
   bool ok = FDocumento.PrepararNFCE();
-  if (ok && DocumentoVenda::Ler().Etapa >= 2) {
+  if (ok && DocumentoVenda::Ler(FCaixa.Banco()).Etapa >= 2) {
     // The authority had authorised it although its answer never came: the
     // query recorded it.
     FTela.MostraModoDoDocumento();
@@ -316,11 +315,11 @@ bool TConfirmacaoVenda::EmiteNFCe() {
   }
   if (!ok) {
     FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;
-    if (bModuloExterno && FVenda.Documento.FalhaGeracao) {
+    if (FCaixa.Ajustes().ModuloExterno && FVenda.Documento.FalhaGeracao) {
       DesfazConfirmacao("Erro na Geração de nota, Favor tentar novamente");
       return false;
     }
-    if (bModuloExterno) {
+    if (FCaixa.Ajustes().ModuloExterno) {
       bforca_contingencia = true;
       dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
       i_tempo_contingencia += 5;
@@ -346,11 +345,11 @@ bool TConfirmacaoVenda::EmiteCFe() {
   FDocumentoRecuperado = false;
   FTela.Mensagem("          AGUARDE...  GRAVANDO CF-E NO BANCO", TTomMensagem::Normal);
   const bool ok = FDocumento.PrepararCFE();
-  TCFe& cfe = frmmodulo->VexoSAT->CFe;
+  TCFe& cfe = FCaixa.SAT().CFe;
   if (!ok || cfe.NomeArquivo.empty() || !FileExists(cfe.NomeArquivo)) {
     // Whatever failed once the SAT had the sale, the answer of its session
     // says whether a CF-e exists: a second sale is never sent meanwhile.
-    const TDocumentoVenda enviado = DocumentoVenda::Ler();
+    const TDocumentoVenda enviado = DocumentoVenda::Ler(FCaixa.Banco());
     const TDesfechoDocumento desfecho =
         enviado.Etapa == 1 && enviado.Tipo == "S" ? FDocumento.RecuperaDocumentoPendente() : ddNaoEmitido;
     if (desfecho == ddEmitido) {
@@ -379,7 +378,7 @@ bool TConfirmacaoVenda::EmiteComprovante() {
     // A receipt that could not be made is no document of the sale.
     FVenda.Documento.Autorizada = false;
     FVenda.Documento.Contingencia = true;
-    DesfazConfirmacao(bModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : "");
+    DesfazConfirmacao(FCaixa.Ajustes().ModuloExterno ? "Erro na Geração de nota, Favor tentar novamente" : "");
     AvisaDocumentoNaoGerado();
     return false;
   }
@@ -396,7 +395,7 @@ void TConfirmacaoVenda::Conclui() {
   // printer. Its marks on paper are noted with the recovery row as it goes,
   // so that the next CONFIRMAR or start prints only what is left.
   try {
-    const TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+    const TEsperaCurtaBanco espera(FCaixa.Banco());
     if (!FTela.ImprimeFechamento()) return;
   } catch (const std::exception& e) {
     causa = e.what();
@@ -407,16 +406,16 @@ void TConfirmacaoVenda::Conclui() {
   // The records, tried a few times within a few seconds.
   bool gravado = false;
   if (FVenda.bFinalizado)
-    gravado = TentaNoBanco("Erro na venda " + FVenda.NumeroVenda,
+    gravado = TentaNoBanco(FCaixa.Banco(), "Erro na venda " + FVenda.NumeroVenda,
                            [this] {
                              FTela.Mensagem("Aguarde!Finalizando Venda!", TTomMensagem::Normal);
-                             GravaVenda(frmmodulo->Conexao_pdv, FVenda);
+                             GravaVenda(FCaixa, FVenda);
                            },
                            causa);
   if (gravado) {
     PassoDaVenda(FVenda.NumeroVenda, PASSO_REGISTROS_GRAVADOS);
     // Only a fuel station's dispensings have anything to mark again.
-    ConcluiDocumento(FTela, FVenda.Origem, bHabilita_posto ? FOrigem.Abastecimentos() : std::vector<int64_t>());
+    ConcluiDocumento(FTela, FVenda.Origem, FCaixa.Ajustes().Posto ? FOrigem.Abastecimentos() : std::vector<int64_t>());
   }
   if (!gravado) {
     // The sale stays open with its document: CONFIRMAR or the next start
@@ -453,7 +452,7 @@ void TConfirmacaoVenda::AvisaCartaoNaoConfirmado() {
 }
 
 TDesfechoConfirmacao TConfirmacaoVenda::ConcluiVendaRecuperada() {
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(FCaixa.Banco());
   if (doc.Etapa == 2) {
     try {
       FTela.ImprimeDocumento(doc, true);
@@ -469,7 +468,7 @@ TDesfechoConfirmacao TConfirmacaoVenda::ConcluiVendaRecuperada() {
 // ============================================================ the records
 
 void TConfirmacaoVenda::GravaPagamento() {
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = FCaixa.Banco();
   c.StartTransaction();
   try {
     ::GravaPagamento(c, FVenda.Pagamento);
@@ -492,8 +491,10 @@ bool TConfirmacaoVenda::DocumentoEmitido(const TDocumentoPorAnotar& emitido) {
 bool TConfirmacaoVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
   FDocumento.PorAnotar = emitido;
   std::string causa;
-  if (!TentaNoBanco("Documento da venda " + FVenda.NumeroVenda,
-                    [&emitido] { DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente); },
+  if (!TentaNoBanco(FCaixa.Banco(), "Documento da venda " + FVenda.NumeroVenda,
+                    [this, &emitido] {
+                      DocumentoVenda::Emitido(FCaixa.Banco(), emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente);
+                    },
                     causa)) {
     FTela.AvisaVendaNaoGravada(causa);
     return false;
@@ -506,7 +507,7 @@ bool TConfirmacaoVenda::AnotaDocumento(const TDocumentoPorAnotar& emitido) {
 
 bool TConfirmacaoVenda::NFCeEmitida() {
   FVenda.Documento.Numero += 1;
-  NotaFiscal& nota = *frmmodulo->VEXONFCe->NotasFiscais()[0];
+  NotaFiscal& nota = *FCaixa.NFCe().NotasFiscais()[0];
   TDocumentoVenda doc;
   doc.Tipo = "N";
   doc.NFCeNum = FVenda.Documento.Numero - 1;
@@ -524,7 +525,7 @@ bool TConfirmacaoVenda::NFCeEmitida() {
 }
 
 bool TConfirmacaoVenda::CFeEmitido() {
-  const TCFe& cfe = frmmodulo->VexoSAT->CFe;
+  const TCFe& cfe = FCaixa.SAT().CFe;
   TDocumentoVenda doc;
   doc.Tipo = "S";
   doc.NFCeNum = cfe.ide.nCFe;
@@ -538,7 +539,7 @@ bool TConfirmacaoVenda::ComprovanteEmitido() {
   TDocumentoVenda doc;
   doc.Tipo = "C";
   doc.NFCeNum = 0;
-  doc.Chave = PathWithDelim(ParametrosCaixa.PASTA_XML_COMPROVANTES) + "CP" + FVenda.Numero + ".xml";
+  doc.Chave = PathWithDelim(FCaixa.Ajustes().Parametros.PASTA_XML_COMPROVANTES) + "CP" + FVenda.Numero + ".xml";
   doc.Offline = 2;
   return DocumentoEmitido({doc, 0, ""});
 }
@@ -548,10 +549,10 @@ bool TConfirmacaoVenda::DocumentoImpresso() {
   Impresso = true;
   std::string causa;
   // What the spool holds of it is on disk before the stage is.
-  if (!TentaNoBanco("Impressão do documento da venda " + FVenda.NumeroVenda,
-                    [] {
+  if (!TentaNoBanco(FCaixa.Banco(), "Impressão do documento da venda " + FVenda.NumeroVenda,
+                    [this] {
                       SincronizaImpressaoPendente();
-                      DocumentoVenda::Impresso();
+                      DocumentoVenda::Impresso(FCaixa.Banco());
                     },
                     causa)) {
     FTela.AvisaVendaNaoGravada(causa);
@@ -562,13 +563,13 @@ bool TConfirmacaoVenda::DocumentoImpresso() {
 }
 
 bool TConfirmacaoVenda::DesfazDocumentoNaoEmitido() {
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(FCaixa.Banco());
   const bool guardado = doc.Etapa >= 2 || (doc.Etapa == 1 && (doc.Tipo == "N" || doc.Tipo == "S"));
   if (!guardado) {
     std::string causa;
-    TentaNoBanco("Desfazendo o documento da venda " + FVenda.NumeroVenda, [] {
-      DeletaFormaTemp(frmmodulo->Conexao_pdv);
-      DocumentoVenda::Desfeito();
+    TentaNoBanco(FCaixa.Banco(), "Desfazendo o documento da venda " + FVenda.NumeroVenda, [this] {
+      DeletaFormaTemp(FCaixa.Banco());
+      DocumentoVenda::Desfeito(FCaixa.Banco());
     }, causa);
   }
   return guardado;

@@ -42,8 +42,9 @@ inline const std::string kVendaSemItens = "VENDA SEM ITENS! REGISTRE UM ITEM OU 
 
 class TConfirmacaoVenda {
 public:
-  TConfirmacaoVenda(TVendaAberta& venda, TTelaDaVenda& tela, TDocumentoDaVenda& documento, TOrigemDaVenda& origem)
-      : FVenda(venda), FTela(tela), FDocumento(documento), FOrigem(origem) {}
+  TConfirmacaoVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela, TDocumentoDaVenda& documento,
+                    TOrigemDaVenda& origem)
+      : FCaixa(caixa), FVenda(venda), FTela(tela), FDocumento(documento), FOrigem(origem) {}
 
   // One CONFIRMAR of the payment panel.
   TDesfechoConfirmacao Confirma();
@@ -119,6 +120,7 @@ private:
   void Conclui();
   void AvisaCartaoNaoConfirmado();
 
+  const TCaixaDaVenda& FCaixa;
   TVendaAberta& FVenda;
   TTelaDaVenda& FTela;
   TDocumentoDaVenda& FDocumento;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "sale/DocumentoVenda.h"
@@ -79,8 +80,8 @@ class TDocumentoDaVenda {
 public:
   // `status`: the authority's last answer "in operation", which the screen
   // also keeps up to date.
-  TDocumentoDaVenda(TVendaAberta& venda, TTelaDaVenda& tela, TStatusSefaz& status)
-      : FVenda(venda), FTela(tela), FStatusSefaz(status) {}
+  TDocumentoDaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela, TStatusSefaz& status)
+      : FCaixa(caixa), FVenda(venda), FTela(tela), FStatusSefaz(status) {}
 
   // The open sale as the documents take it, with these payments, naming
   // `cliente` as its recipient.
@@ -119,6 +120,7 @@ private:
   bool ConfereDuplicidadeChave();
   void MoverXMLparaValidadas();
 
+  const TCaixaDaVenda& FCaixa;
   TVendaAberta& FVenda;
   TTelaDaVenda& FTela;
   TStatusSefaz& FStatusSefaz;

@@ -1,19 +1,12 @@
 #include "sale/DocumentoVenda.h"
 
-#include "app/modulo.h"
 #include "sale/NFCePendente.h"
 
 namespace DocumentoVenda {
 
-namespace {
-
-TConnection& Banco() { return frmmodulo->Conexao_pdv; }
-
-}  // namespace
-
-TDocumentoVenda Ler() {
+TDocumentoVenda Ler(TConnection& c) {
   TDocumentoVenda d;
-  TQuery q(&Banco(),
+  TQuery q(&c,
            "select DOC_ETAPA, DOC_TIPO, NFCE_NUM, CHAVE_NFCE, CHAVE_NFCE_OFF, NFCE_PROTOCOLO, OFFLINE, SESSAO_SAT "
            "from cupom_temp");
   q.Open();
@@ -29,8 +22,8 @@ TDocumentoVenda Ler() {
   return d;
 }
 
-void EmEmissao(const std::string& tipo, int numero, const std::string& chave, const std::string& arquivo, int sessao) {
-  TQuery q(&Banco(),
+void EmEmissao(TConnection& c, const std::string& tipo, int numero, const std::string& chave, const std::string& arquivo, int sessao) {
+  TQuery q(&c,
            "update cupom_temp set DOC_ETAPA = 1, DOC_TIPO = :tipo, NFCE_NUM = :num, CHAVE_NFCE = :chave, "
            "CHAVE_NFCE_OFF = :arquivo, NFCE_PROTOCOLO = null, OFFLINE = null, SESSAO_SAT = :sessao");
   q.ParamByName("tipo").SetString(tipo);
@@ -41,8 +34,7 @@ void EmEmissao(const std::string& tipo, int numero, const std::string& chave, co
   q.ExecSQL();
 }
 
-void Emitido(const TDocumentoVenda& documento, int proximoNumero, const std::string& chavePendente) {
-  TConnection& c = Banco();
+void Emitido(TConnection& c, const TDocumentoVenda& documento, int proximoNumero, const std::string& chavePendente) {
   c.StartTransaction();
   try {
     TQuery q(&c,
@@ -69,13 +61,13 @@ void Emitido(const TDocumentoVenda& documento, int proximoNumero, const std::str
   }
 }
 
-void Impresso() {
-  TQuery q(&Banco(), "update cupom_temp set DOC_ETAPA = 3 where DOC_ETAPA = 2");
+void Impresso(TConnection& c) {
+  TQuery q(&c, "update cupom_temp set DOC_ETAPA = 3 where DOC_ETAPA = 2");
   q.ExecSQL();
 }
 
-void Desfeito() {
-  TQuery q(&Banco(),
+void Desfeito(TConnection& c) {
+  TQuery q(&c,
            "update cupom_temp set DOC_ETAPA = 0, DOC_TIPO = null, NFCE_NUM = null, CHAVE_NFCE = null, "
            "CHAVE_NFCE_OFF = null, NFCE_PROTOCOLO = null, OFFLINE = null, SESSAO_SAT = null");
   q.ExecSQL();

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "platform/db/Database.h"
+
 struct TDocumentoVenda {
   int Etapa = 0;
   std::string Tipo;  // "N" NFC-e, "S" SAT CF-e, "C" non-fiscal receipt
@@ -29,17 +31,17 @@ struct TDocumentoVenda {
 namespace DocumentoVenda {
 
 // The document of the open sale (stage 0 when there is no recovery row).
-TDocumentoVenda Ler();
+TDocumentoVenda Ler(TConnection& c);
 // Before the document leaves: its kind, number, key, file and SAT session.
-void EmEmissao(const std::string& tipo, int numero, const std::string& chave, const std::string& arquivo = "",
+void EmEmissao(TConnection& c, const std::string& tipo, int numero, const std::string& chave, const std::string& arquivo = "",
                int sessao = 0);
 // The document exists; for an NFC-e `proximoNumero` is stored as the next
 // number (PARAMETROS.NFCE_NUMERO) in the same transaction, and a
 // contingency NFC-e issued in place of the undecided `chavePendente` is
 // named as its substitute.
-void Emitido(const TDocumentoVenda& documento, int proximoNumero, const std::string& chavePendente = "");
-void Impresso();
+void Emitido(TConnection& c, const TDocumentoVenda& documento, int proximoNumero, const std::string& chavePendente = "");
+void Impresso(TConnection& c);
 // Back to stage 0 (the document was not issued).
-void Desfeito();
+void Desfeito(TConnection& c);
 
 }  // namespace DocumentoVenda

@@ -521,7 +521,7 @@ namespace {
 // database.
 void AnotaOrigem(TConnection& pdv, const std::string& venda, const TOrigemVenda& origem, bool feito) {
   std::string causa;
-  if (!TentaNoBanco("Venda " + venda + ": " + NomeDocumento(origem) + " não anotado",
+  if (!TentaNoBanco(pdv, "Venda " + venda + ": " + NomeDocumento(origem) + " não anotado",
                     [&] { GravaOrigem(pdv, origem); }, causa))
     throw ENaoAnotado(causa, feito);
 }

@@ -1,8 +1,6 @@
 #include "sale/NFCePendente.h"
 
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/ArquivosEnvio.h"
@@ -12,10 +10,8 @@ namespace NFCePendente {
 
 namespace {
 
-TConnection& Banco() { return frmmodulo->Conexao_pdv; }
-
-void Grava(const TNFCePendente& p) {
-  TQuery q(&Banco(),
+void Grava(TConnection& c, const TNFCePendente& p) {
+  TQuery q(&c,
            "update NFCE_PENDENTE set SITUACAO = :situacao, PROTOCOLO = :protocolo, MENSAGEM = :mensagem "
            "where CHAVE = :chave");
   q.ParamByName("situacao").SetInteger(p.Situacao);
@@ -32,13 +28,13 @@ bool Cancelada(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155;
 const char* const CJustificativa = "Venda concluida com a NFC-e emitida em contingencia off-line";
 
 // The event 110112 naming the contingency NFC-e; true once registered.
-bool CancelaPorSubstituicao(TNFCePendente& p, const std::string& protocolo) {
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+bool CancelaPorSubstituicao(const TCaixaDaVenda& caixa, TNFCePendente& p, const std::string& protocolo) {
+  TVexoNFe& nfe = caixa.NFCe();
   nfe.NotasFiscais().Clear();
   TInfEventoCollection& eventos = nfe.EventoNFe().Evento;
   eventos.Clear();
   TInfEvento& evento = eventos.New()->InfEvento;
-  evento.CNPJ = OnlyNumber(emitente_cnpj);
+  evento.CNPJ = OnlyNumber(caixa.Ajustes().Emitente.CNPJ);
   evento.chNFe = p.Chave;
   evento.dhEvento = Now();
   evento.tpEvento = teCancSubst;
@@ -47,7 +43,7 @@ bool CancelaPorSubstituicao(TNFCePendente& p, const std::string& protocolo) {
   evento.detEvento.nProt = protocolo;
   evento.detEvento.xJust = CJustificativa;
   evento.detEvento.chNFeRef = p.ChaveSubstituta;
-  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PATHSALVAR;
+  nfe.Configuracoes().Arquivos().PathNFe = caixa.Ajustes().Parametros.NFCE_PATHSALVAR;
   {
     const TArquivosDoEnvio arquivos(nfe, "1", p.Chave);
     nfe.EnviarEvento(1);
@@ -70,8 +66,8 @@ bool CancelaPorSubstituicao(TNFCePendente& p, const std::string& protocolo) {
 
 // The sale's contingency NFC-e is authorised (the substitution names an
 // authorised document).
-bool SubstitutaAutorizada(const std::string& chave) {
-  TQuery q(&Banco(), "select OFFLINE, NFCE_NUM from CUPOM where CHAVE_NFCE = :chave");
+bool SubstitutaAutorizada(TConnection& c, const std::string& chave) {
+  TQuery q(&c, "select OFFLINE, NFCE_NUM from CUPOM where CHAVE_NFCE = :chave");
   q.ParamByName("chave").SetString(chave);
   q.Open();
   return !q.IsEmpty() && q.FieldByName("OFFLINE").AsInteger() != 1;
@@ -115,8 +111,8 @@ void Registra(TConnection& c, const TNFCePendente& p) {
   }
 }
 
-bool Existe(const std::string& chave) {
-  TQuery q(&Banco(), "select count(*) as n from NFCE_PENDENTE where CHAVE = :chave");
+bool Existe(TConnection& c, const std::string& chave) {
+  TQuery q(&c, "select count(*) as n from NFCE_PENDENTE where CHAVE = :chave");
   q.ParamByName("chave").SetString(chave);
   q.Open();
   return q.FieldByName("n").AsInteger() > 0;
@@ -129,8 +125,8 @@ void DefineSubstituta(TConnection& c, const std::string& chave, const std::strin
   q.ExecSQL();
 }
 
-std::vector<TNFCePendente> Pendentes() {
-  TQuery q(&Banco(), "select * from NFCE_PENDENTE where SITUACAO = 0 order by NFCE_NUM");
+std::vector<TNFCePendente> Pendentes(TConnection& c) {
+  TQuery q(&c, "select * from NFCE_PENDENTE where SITUACAO = 0 order by NFCE_NUM");
   q.Open();
   std::vector<TNFCePendente> lista;
   for (; !q.Eof(); q.Next()) {
@@ -150,15 +146,15 @@ std::vector<TNFCePendente> Pendentes() {
   return lista;
 }
 
-std::string Resolve(TNFCePendente& p) {
-  frmmodulo->ConfigurarNFCe();
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+std::string Resolve(const TCaixaDaVenda& caixa, TNFCePendente& p) {
+  caixa.ConfigurarNFCe();
+  TVexoNFe& nfe = caixa.NFCe();
   try {
     nfe.NotasFiscais().Clear();
     const int cStat = ConsultaGuardada(nfe, p.Chave).cStat;
     if (cStat == 217) {
       // Never taken by the authority: the number is voided.
-      nfe.Inutilizar(OnlyNumber(emitente_cnpj), "Numero sem NFC-e: sem resposta da SEFAZ na emissao",
+      nfe.Inutilizar(OnlyNumber(caixa.Ajustes().Emitente.CNPJ), "Numero sem NFC-e: sem resposta da SEFAZ na emissao",
                      2000 + StrToIntDef(p.Chave.substr(2, 2), 0), p.Serie, p.Numero, p.Numero);
       p.Situacao = spInutilizada;
       p.Protocolo = nfe.WebServices().Inutilizacao.Protocolo;
@@ -175,10 +171,10 @@ std::string Resolve(TNFCePendente& p) {
       } else {
         p.Mensagem = "Cancelamento recusado: " + IntToStr(r.cStatEvento) + " - " + r.xMotivo;
       }
-    } else if (Autorizada(cStat) && !SubstitutaAutorizada(p.ChaveSubstituta)) {
+    } else if (Autorizada(cStat) && !SubstitutaAutorizada(caixa.Banco(), p.ChaveSubstituta)) {
       p.Mensagem = "Autorizada; envie antes a NFC-e de contingência " + p.ChaveSubstituta;
     } else if (Autorizada(cStat)) {
-      CancelaPorSubstituicao(p, nfe.WebServices().Consulta.Protocolo);
+      CancelaPorSubstituicao(caixa, p, nfe.WebServices().Consulta.Protocolo);
     } else if (Cancelada(cStat) || Denegada(cStat)) {
       p.Situacao = spSemEfeito;
       p.Mensagem = IntToStr(cStat) + " - " + nfe.WebServices().Consulta.XMotivo;
@@ -189,10 +185,10 @@ std::string Resolve(TNFCePendente& p) {
     p.Mensagem = std::string("Não resolvida: ") + e.what();
   }
   try {
-    frmmodulo->ConfigurarNFCe();
+    caixa.ConfigurarNFCe();
   } catch (const std::exception&) {
   }
-  Grava(p);
+  Grava(caixa.Banco(), p);
   try {
     LogPDV("NFC-e pendente " + IntToStr(p.Numero) + " (" + p.Chave + "): " + p.Mensagem);
   } catch (const std::exception&) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
 
@@ -42,13 +43,13 @@ namespace NFCePendente {
 // Kept (once: a second call for the same key changes nothing); its number
 // is spent: the till's next NFC-e number passes it.
 void Registra(TConnection& c, const TNFCePendente& pendente);
-bool Existe(const std::string& chave);
+bool Existe(TConnection& c, const std::string& chave);
 // The contingency NFC-e that took the sale of the pending document.
 void DefineSubstituta(TConnection& c, const std::string& chave, const std::string& substituta);
 // Those not settled yet, oldest number first.
-std::vector<TNFCePendente> Pendentes();
+std::vector<TNFCePendente> Pendentes(TConnection& c);
 // Settles it at the authority as far as the authority allows, records the
 // outcome and returns a line that says what happened.
-std::string Resolve(TNFCePendente& pendente);
+std::string Resolve(const TCaixaDaVenda& caixa, TNFCePendente& pendente);
 
 }  // namespace NFCePendente

@@ -10,13 +10,10 @@
 #include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/RegistrosVenda.h"
 
 namespace {
-
-TConnection& Pdv() { return frmmodulo->Conexao_pdv; }
 
 // Nothing of the document taken yet (a table's lines may be going in).
 bool Tomando(TEstadoOrigem estado) { return estado == eoLivre || estado == eoTomando || estado == eoLivreSemItens; }
@@ -30,9 +27,9 @@ bool EmCommit(TEstadoOrigem estado) {
 // as the server says of that transaction. Only a step noted before the till
 // named them can be one no till can know: `pergunta` answers it. The log
 // names the sale `venda`.
-TPosse PosseDaVenda(const std::string& venda, TOrigemVenda& o, TNaRetaguarda situacao,
+TPosse PosseDaVenda(TConnection& pdv, const std::string& venda, TOrigemVenda& o, TNaRetaguarda situacao,
                     const std::function<bool()>& pergunta) {
-  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(Pdv(), venda, o);
+  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(pdv, venda, o);
   const TPosse posse = Posse(o, situacao);
   if (posse != TPosse::Incerta) return posse;
   return pergunta() ? TPosse::Sim : TPosse::Nao;
@@ -96,7 +93,7 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   std::string recusa;
   try {
     FVenda.Origem = origem;
-    if (!PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, FVenda.Origem, kPassoToma,
+    if (!PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, FVenda.Origem, kPassoToma,
                            [marca = Marca(), daConciliacao](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
                                                             const TAntesDoCommit& antes) {
                              return TomaDocumento(Retaguarda(passo), o, marca, daConciliacao, antes);
@@ -133,7 +130,7 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
     // sale holds nothing of the back office.
     LogPDV(recusa);
     FVenda.Origem = TOrigemVenda();
-    GravaOrigem(Pdv(), FVenda.Origem);
+    GravaOrigem(FCaixa.Banco(), FVenda.Origem);
     FTela.Desiste(true);
     FTela.Avisa(recusa);
     return false;
@@ -152,7 +149,7 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
   const auto estado = std::make_shared<TEstadoConsumo>(TEstadoConsumo::Intacto);
   bool tomada = false;
   try {
-    tomada = PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, origem, kPassoTomaMesa,
+    tomada = PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, origem, kPassoTomaMesa,
                                [marca = Marca(), estado](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
                                                           const TAntesDoCommit& antes) {
                                  return MudaOrigem(passo, o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
@@ -161,7 +158,7 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
     // Whether it was taken only the back office can say: settled as at a
     // restart, once it answers. A commit prepared is made.
     RegistraNoLog("A " + mesa + " foi tomada na retaguarda sem resposta do commit: " + e.what());
-    frmmodulo->Conexao_server.Close();
+    FCaixa.Retaguarda.Fecha();
     return ConfereMesaTomada(mesa, origem.Commit.Preparada, "A RETAGUARDA NÃO RESPONDEU");
   } catch (const ENaoAnotado& e) {
     const std::string falha = AnsiUpperCase(MotivoDoPasso(e, ""));
@@ -175,7 +172,7 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
   } catch (const std::exception& e) {
     // Not taken: not charged until it is.
     RegistraNoLog("A " + mesa + " não foi tomada na retaguarda: " + e.what());
-    frmmodulo->Conexao_server.Close();
+    FCaixa.Retaguarda.Fecha();
     FTela.Exige(AnsiUpperCase(MotivoRetaguarda(e, "a " + mesa)) + "! CONFIRME NOVAMENTE.");
     return false;
   }
@@ -216,7 +213,7 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   if (o.Posto() && !o.Codigo.empty() && !AcertaCobranca()) return false;
   // A fuel station's sale: its dispensings go back together.
   if (o.Tipo == toNenhuma) {
-    if (!bHabilita_posto || Abastecimentos().empty()) return true;
+    if (!FCaixa.Ajustes().Posto || Abastecimentos().empty()) return true;
     o = TOrigemVenda{toAbastecimento, "", std::nullopt, eoTomada};
   }
   const bool posto = o.Posto();
@@ -235,14 +232,14 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
     // A step whose commit did not answer: the back office tells.
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
-      posse = PosseDaVenda(FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      posse = PosseDaVenda(FCaixa.Banco(), FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       return semResposta(e);
     }
   }
   if (posse == TPosse::Nao) {
     o.Estado = eoDevolvida;
-    GravaOrigem(Pdv(), o);
+    GravaOrigem(FCaixa.Banco(), o);
     return true;
   }
   // A give-up a stop cut off goes on as it was noted.
@@ -251,7 +248,7 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   const TEstadoOrigem tomada = o.Estado == eoTomadaSemItens ? eoTomadaSemItens : eoTomada;
   const std::vector<int64_t> abastecimentos = Abastecimentos();
   try {
-    PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, o, PassoDevolve(cancela, tomada),
+    PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, o, PassoDevolve(cancela, tomada),
                       [cancela, marca = Marca(), abastecimentos](TOrigemVenda& origem, const TTrabalhoDoPasso& passo,
                                                                  const TAntesDoCommit& antes) {
                         return MudaOrigem(passo, origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve,
@@ -289,7 +286,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
     // Nothing committed, every line in: the confirmation takes the table.
     if (o.Estado != eoLivre) {
       o.Estado = eoLivre;
-      GravaOrigem(Pdv(), o);
+      GravaOrigem(FCaixa.Banco(), o);
     }
     return TAcertoOrigem::Segue;
   }
@@ -299,7 +296,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
   if (!Tomando(o.Estado)) {
     try {
       situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
-      posse = PosseDaVenda(FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      posse = PosseDaVenda(FCaixa.Banco(), FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
       FConferida = false;
@@ -313,7 +310,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
     // Its lines are in the sale: held, it is the sale's; not held, the
     // confirmation takes it again (or is told it went elsewhere).
     o.Estado = posse == TPosse::Sim ? eoTomada : eoLivre;
-    GravaOrigem(Pdv(), o);
+    GravaOrigem(FCaixa.Banco(), o);
     return TAcertoOrigem::Segue;
   }
   if (!importando) {
@@ -322,7 +319,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
     // was down: never sold by this sale, which goes as a plain one.
     const std::string descricao = DescreveSituacao(o, situacao);
     o = TOrigemVenda();
-    GravaOrigem(Pdv(), o);
+    GravaOrigem(FCaixa.Banco(), o);
     if (!FTela.Desiste(true)) return TAcertoOrigem::SemResposta;
     Avisa("O documento da venda nº " + numero + " (" + nome + ") " + descricao +
           ".\rA venda não pode vendê-lo e foi cancelada; o documento ficou como está na retaguarda.");
@@ -339,7 +336,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
     o.Estado = eoTomada;
   else
     o = TOrigemVenda();
-  GravaOrigem(Pdv(), o);
+  GravaOrigem(FCaixa.Banco(), o);
   if (!FTela.Desiste(false)) return TAcertoOrigem::SemResposta;
   Avisa("A venda nº " + numero + " foi interrompida enquanto importava o documento " + nome + ".\rA venda foi cancelada" +
         (devolvido ? " e o documento ficou na retaguarda como estava: importe-o de novo."
@@ -373,9 +370,9 @@ std::optional<bool> TOrigemDaVenda::AcertaCobranca() {
     const TPassoDaVenda passo(FTela, TBaseRemota::Posto);
     try {
       const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
-      const TPosse posse = PosseDaVenda(FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      const TPosse posse = PosseDaVenda(FCaixa.Banco(), FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
-        devolvido = PassoNaRetaguarda(Pdv(), FVenda.NumeroVenda, o, PassoDevolve(false, eoTomadaSemItens),
+        devolvido = PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, o, PassoDevolve(false, eoTomadaSemItens),
                                       [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo,
                                                  const TAntesDoCommit& antes) {
                                         return DevolveAbastecimentos(passo, {registro}, antes);
@@ -388,6 +385,6 @@ std::optional<bool> TOrigemDaVenda::AcertaCobranca() {
     }
   }
   o = TOrigemVenda();
-  GravaOrigem(Pdv(), o);
+  GravaOrigem(FCaixa.Banco(), o);
   return devolvido;
 }

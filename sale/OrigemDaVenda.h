@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/TelaDaVenda.h"
 #include "sale/VendaAberta.h"
@@ -23,7 +24,8 @@ enum class TAcertoOrigem { Segue, Desistida, SemResposta };
 
 class TOrigemDaVenda {
 public:
-  TOrigemDaVenda(TVendaAberta& venda, TTelaDaVenda& tela) : FVenda(venda), FTela(tela) {}
+  TOrigemDaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela)
+      : FCaixa(caixa), FVenda(venda), FTela(tela) {}
 
   // The document taken for the sale just opened for it (from this till's
   // merge when `daConciliacao`); false, the cashier told and the sale given
@@ -73,6 +75,7 @@ private:
   // The cashier told (and the log).
   void Avisa(const std::string& texto);
 
+  const TCaixaDaVenda& FCaixa;
   TVendaAberta& FVenda;
   TTelaDaVenda& FTela;
   // What the sale holds was checked on the back office (false after a

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
@@ -12,15 +11,16 @@
 
 // ============================================================ the row
 
-void AbreRecuperacao(TConnection& c, const TVendaAberta& venda) {
-  TQuery temp(&c,
+void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda) {
+  const TAjustesVenda ajustes = caixa.Ajustes();
+  TQuery temp(&caixa.Banco(),
               "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
               "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
               ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
   temp.ParamByName("numero").SetString(venda.Numero);
   temp.ParamByName("ccf").SetString(venda.Contador);
-  temp.ParamByName("ecf").SetString(sECF_Serial);
-  temp.ParamByName("data").SetDateTime(dData_Sistema);
+  temp.ParamByName("ecf").SetString(ajustes.Serie);
+  temp.ParamByName("data").SetDateTime(ajustes.Data);
   temp.ParamByName("hora").SetDateTime(venda.Hora);
   ParametrosClienteTemp(temp, venda.Cliente);
   temp.ExecSQL();

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/db/Database.h"
 #include "sale/PagamentoVenda.h"
 #include "sale/VendaAberta.h"
 
 // The row of the sale just opened (its number, counter, the till's serial,
 // the day and time, its customer), in the caller's transaction.
-void AbreRecuperacao(TConnection& c, const TVendaAberta& venda);
+void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda);
 // A step of the closing on paper (TOTALIZADO, PAGO1..PAGO3, FINALIZADO)
 // marked; any other name marks nothing.
 void MarcaNoPapel(TConnection& c, const std::string& marca);

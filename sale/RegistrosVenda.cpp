@@ -23,12 +23,12 @@ namespace {
 
 // The customer code of a record: null for none, or for a code the local
 // customers table does not have (its record is never lost for it).
-void ClienteOuNulo(TParam& p, const std::string& codigo) {
+void ClienteOuNulo(TConnection& c, TParam& p, const std::string& codigo) {
   if (Trim(codigo).empty()) {
     p.SetNull();
     return;
   }
-  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) from cliente where codigo = :codigo");
+  TQuery q(&c, "select count(*) from cliente where codigo = :codigo");
   q.ParamByName("codigo").SetInteger(IsInteger(codigo));
   q.Open();
   if (q.Fields(0).AsInteger() > 0)
@@ -39,8 +39,8 @@ void ClienteOuNulo(TParam& p, const std::string& codigo) {
 
 // Whether a sale header with this key already exists (another sale with the
 // same number: the recovery row would be gone with this sale's own).
-bool CupomExiste(const std::string& codigo) {
-  TQuery q(&frmmodulo->Conexao_pdv, "select count(*) from cupom where codigo = :codigo");
+bool CupomExiste(TConnection& c, const std::string& codigo) {
+  TQuery q(&c, "select count(*) from cupom where codigo = :codigo");
   q.ParamByName("codigo").SetString(codigo);
   q.Open();
   return q.Fields(0).AsInteger() > 0;
@@ -63,7 +63,8 @@ TCupomVenda CupomDaVenda(const TVendaAberta& venda) {
   return cupom;
 }
 
-void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
+void GravaCupom(const TCaixaDaVenda& caixa, const TCupomVenda& cupom) {
+  TConnection& c = caixa.Banco();
   TQuery q(&c,
            "insert into cupom (codigo, numero, ccf, ECF, data, hora, qtde_item, valor_produto, Valor_Desconto, "
            "Valor_Acrescimo, valor_total, valor_pago, valor_troco, cod_cliente, cancelado, cpf_consumidor, "
@@ -76,8 +77,8 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
   q.ParamByName("codigo").SetString(cupom.Codigo);
   q.ParamByName("numero").SetString(cupom.Numero);
   q.ParamByName("ccf").SetString(cupom.CCF);
-  q.ParamByName("ECF").SetString(sECF_Serial);
-  q.ParamByName("data").SetDateTime(dData_Sistema);
+  q.ParamByName("ECF").SetString(caixa.Ajustes().Serie);
+  q.ParamByName("data").SetDateTime(caixa.Ajustes().Data);
   q.ParamByName("hora").SetDateTime(cupom.Hora);
   q.ParamByName("qtde_item").SetInteger(cupom.QtdeItem);
   q.ParamByName("valor_produto").SetCurrency(cupom.ValorProduto);
@@ -86,7 +87,7 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
   q.ParamByName("valor_total").SetCurrency(cupom.Total);
   q.ParamByName("valor_pago").SetCurrency(cupom.Pago);
   q.ParamByName("valor_troco").SetCurrency(cupom.Troco);
-  ClienteOuNulo(q.ParamByName("cod_cliente"), cupom.Cliente.Codigo);
+  ClienteOuNulo(c, q.ParamByName("cod_cliente"), cupom.Cliente.Codigo);
   q.ParamByName("cancelado").SetInteger(cupom.Cancelado);
   if (cupom.ComConsumidor) {
     q.ParamByName("cpf_consumidor").SetString(CPFConsumidorVenda(cupom.Cliente));
@@ -95,9 +96,9 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
     q.ParamByName("cpf_consumidor").SetNull();
     q.ParamByName("nome_consumidor").SetNull();
   }
-  q.ParamByName("cod_caixa").SetInteger(iNumCaixa);
+  q.ParamByName("cod_caixa").SetInteger(caixa.Ajustes().Caixa);
   q.ParamByName("cod_vendedor").SetInteger(cupom.Vendedor);
-  q.ParamByName("cod_operador").SetInteger(icodigo_Usuario);
+  q.ParamByName("cod_operador").SetInteger(caixa.Ajustes().Operador);
   auto inteiroOuNulo = [&q](const char* campo, const std::optional<int>& valor) {
     if (valor)
       q.ParamByName(campo).SetInteger(*valor);
@@ -118,7 +119,7 @@ void GravaCupom(TConnection& c, const TCupomVenda& cupom) {
     q.ParamByName("OFFLINE").SetInteger(doc.Offline);
     q.ParamByName("CHAVE_NFCE_OFF").SetString(doc.ChaveOff);
   }
-  q.ParamByName("NUMPED").SetInteger(iModuloNumeroPedido);
+  q.ParamByName("NUMPED").SetInteger(caixa.Ajustes().PedidoDoModulo);
   q.ExecSQL();
 }
 
@@ -193,15 +194,16 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
   }
 }
 
-void GravaVenda(TConnection& c, TVendaAberta& venda) {
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
+  TConnection& c = caixa.Banco();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(c);
   // The key the open sale took its voucher under.
   const std::string reserva = codifica_cupom(venda.Numero);
   venda.Numero = venda.NumeroVenda;
   c.StartTransaction();
   try {
     // A number another sale already took: the sequence's next number.
-    for (int tentativa = 0; CupomExiste(codifica_cupom(venda.Numero)); ++tentativa) {
+    for (int tentativa = 0; CupomExiste(c, codifica_cupom(venda.Numero)); ++tentativa) {
       const double n = Max("");
       if (n < 1 || tentativa >= 10) throw Exception("Não foi possível obter um número livre para a venda");
       std::string numero = Zerar(FormatFloat("0", n), 5), contador = numero;
@@ -217,22 +219,22 @@ void GravaVenda(TConnection& c, TVendaAberta& venda) {
     cupom.Total = venda.Pagamento.TotalPagar;
     cupom.Pago = venda.Pagamento.Totalizador;
     cupom.Troco = venda.Pagamento.Troco;
-    cupom.Vendedor = bIdentificarVendedor == 0 ? iVendedorCodigo : icodigo_Usuario;
-    if (iVendedorCodigo == 0) cupom.Vendedor = icodigo_Usuario;
+    cupom.Vendedor = caixa.Ajustes().IdentificarVendedor == 0 ? iVendedorCodigo : caixa.Ajustes().Operador;
+    if (iVendedorCodigo == 0) cupom.Vendedor = caixa.Ajustes().Operador;
     // The document of the sale, as it was noted when it was issued.
     cupom.NFCeNum = doc.NFCeNum;
-    cupom.NFCeSerie = ParametrosCaixa.NFCE_SERIE;
+    cupom.NFCeSerie = caixa.Ajustes().Parametros.NFCE_SERIE;
     cupom.Documento = doc;
-    GravaCupom(c, cupom);
+    GravaCupom(caixa, cupom);
 
-    ApagaRecuperacao(frmmodulo->Conexao_pdv);
+    ApagaRecuperacao(c);
 
     GravaItens(c, venda.Itens, K, false);
 
     DeletaFormaTemp(c);
     const std::vector<TFormaVenda> formas = venda.Pagamento.FormasPagas();
     GravaFormas(c, formas, K);
-    ResgataVouchers(c, formas, reserva, K, venda.rTotal_Venda, icodigo_Usuario);
+    ResgataVouchers(c, formas, reserva, K, venda.rTotal_Venda, caixa.Ajustes().Operador);
 
     // The credit-sale voucher's management report.
     if (venda.Crediario.Fechado) {
@@ -243,8 +245,8 @@ void GravaVenda(TConnection& c, TVendaAberta& venda) {
                   "DENOMINACAO) values (:codigo, :ecf, :data, :hora, 'RG', 'RELATÓRIO GERENCIAL', 0, :COO, :GNF, :GRG, "
                   "null, 'RG')");
         nf.ParamByName("codigo").SetString(codifica_cupom(venda.Numero));
-        nf.ParamByName("ecf").SetString(sECF_Serial);
-        nf.ParamByName("data").SetDateTime(dData_Sistema);
+        nf.ParamByName("ecf").SetString(caixa.Ajustes().Serie);
+        nf.ParamByName("data").SetDateTime(caixa.Ajustes().Data);
         nf.ParamByName("hora").SetDateTime(Time());
         nf.ParamByName("COO").SetString(venda.Crediario.COO);
         nf.ParamByName("GNF").SetString(venda.Crediario.GNF);
@@ -259,7 +261,7 @@ void GravaVenda(TConnection& c, TVendaAberta& venda) {
                       ":cpf, :placa, :km, :vendedor)");
     consumidor.ParamByName("codigo").SetString(K);
     const TClienteVenda& cli = venda.Cliente;
-    ClienteOuNulo(consumidor.ParamByName("cod_cliente"), cli.Codigo);
+    ClienteOuNulo(c, consumidor.ParamByName("cod_cliente"), cli.Codigo);
     consumidor.ParamByName("nome").SetString(LeftStrNativeString(cli.Nome, 80));
     consumidor.ParamByName("endereco").SetString(LeftStrNativeString(cli.Endereco, 80));
     consumidor.ParamByName("cidade").SetString(LeftStrNativeString(cli.Cidade, 50));
@@ -282,8 +284,8 @@ void GravaVenda(TConnection& c, TVendaAberta& venda) {
   }
 
   // Outside the local transaction: what other databases and folders keep.
-  frmmodulo->VEXONFCe->NotasFiscais().Clear();
-  if (bWeb && (doc.Offline == 1 || doc.Offline == 2)) try {
+  caixa.NFCe().NotasFiscais().Clear();
+  if (caixa.Ajustes().Web && (doc.Offline == 1 || doc.Offline == 2)) try {
       SubirCupomWeb(doc.Offline == 1 ? doc.ChaveOff : doc.Chave, false, venda.Cliente.Codigo);
     } catch (const std::exception& e) {
       RegistraNoLog("Cópia para a web da venda " + venda.NumeroVenda + ": " + e.what());
@@ -298,18 +300,19 @@ std::string CodTotalizador(const std::string& cst, double aliquota) {
   return retorna_codigo_aliquota(aliquota);
 }
 
-std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVendaDesistida tipo) {
+std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& venda, TVendaDesistida tipo) {
+  TConnection& c = caixa.Banco();
   const bool comum = tipo == vdComum;
   c.StartTransaction();
   try {
-    ApagaRecuperacao(frmmodulo->Conexao_pdv);
+    ApagaRecuperacao(c);
     // The record a confirmation already wrote for this number, cancelled.
     TQuery existe(&c, "select codigo from cupom where numero = :numero");
     existe.ParamByName("numero").SetString(venda.Numero);
     existe.Open();
     std::string codigo = existe.IsEmpty() ? "" : existe.FieldByName("codigo").AsString();
     if (!codigo.empty()) {
-      CancelaRegistrosDaVenda(c, {codigo, comum ? 0 : iCodSuper, false});
+      CancelaRegistrosDaVenda(c, {codigo, comum ? 0 : caixa.Ajustes().Supervisor, false});
     } else {
       // The sale with its figures as they stand, cancelled as it is
       // recorded: a stop never leaves it live.
@@ -317,8 +320,8 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       cupom.Total = cupom.Pago = venda.rTotal_Venda;
       cupom.Cancelado = 1;
       cupom.ComConsumidor = !comum;
-      cupom.Vendedor = icodigo_Usuario;
-      GravaCupom(c, cupom);
+      cupom.Vendedor = caixa.Ajustes().Operador;
+      GravaCupom(caixa, cupom);
       codigo = cupom.Codigo;
       if (comum) {
         GravaItens(c, venda.Itens, codigo, true);
@@ -328,7 +331,7 @@ std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVend
       // leaves it.
       if (tipo == vdImportada) {
         TQuery q(&c, "update cupom set CANC_EX = 0, COD_SUP_AUT = :cod where codigo = :codigo");
-        q.ParamByName("cod").SetInteger(iCodSuper);
+        q.ParamByName("cod").SetInteger(caixa.Ajustes().Supervisor);
         q.ParamByName("codigo").SetString(codigo);
         q.ExecSQL();
       }
@@ -466,8 +469,8 @@ TFalhaBanco FalhaBanco(const std::string& causa) {
 
 }  // namespace
 
-bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa) {
-  TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
+bool TentaNoBanco(TConnection& c, const std::string& oque, const std::function<void()>& passo, std::string& causa) {
+  TEsperaCurtaBanco espera(c);
   for (int tentativa = 1; tentativa <= 3; ++tentativa) {
     try {
       passo();

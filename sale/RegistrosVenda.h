@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
@@ -46,14 +47,14 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
 // open sale given up).
 void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
 // The sale's header row, in the caller's transaction.
-void GravaCupom(TConnection& c, const TCupomVenda& cupom);
+void GravaCupom(const TCaixaDaVenda& caixa, const TCupomVenda& cupom);
 // The header of the open sale with its items' figures (the amounts paid and
 // the document are the caller's).
 TCupomVenda CupomDaVenda(const TVendaAberta& venda);
 // The closed sale's records, in one transaction, with its payment, its
 // credit-sale voucher and its document as the recovery row keeps it; then
 // what other databases and folders keep of it (failures there only logged).
-void GravaVenda(TConnection& c, TVendaAberta& venda);
+void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda);
 // The open sale given up, in one transaction: its recovery rows deleted, no
 // sale open on the till, and the record a confirmation already wrote for its
 // number cancelled with its items, else a record written cancelled: a sale
@@ -61,7 +62,7 @@ void GravaVenda(TConnection& c, TVendaAberta& venda);
 // pre-sale or a service order, or a fuel dispensings' sale, with its header
 // only. The record's key.
 enum TVendaDesistida { vdComum, vdImportada, vdAbastecimento };
-std::string GravaVendaDesistida(TConnection& c, const TVendaAberta& venda, TVendaDesistida tipo);
+std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& venda, TVendaDesistida tipo);
 
 // The lines of an unfinished sale rebuilt from its recovery rows
 // (cupom_item_temp), and its figures: the item total, the live items and the
@@ -76,7 +77,7 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
 // A step on the till's database, tried three times within a few seconds (a
 // database another program holds is waited for briefly); false, with the
 // last failure's cause (logged with `oque`), when no try succeeded.
-bool TentaNoBanco(const std::string& oque, const std::function<void()>& passo, std::string& causa);
+bool TentaNoBanco(TConnection& c, const std::string& oque, const std::function<void()>& passo, std::string& causa);
 // What failed on the till's database, for the cashier, from the failure's
 // own text ("O disco do caixa está cheio.").
 std::string FalhaDoBancoDoCaixa(const std::string& causa);

@@ -48,7 +48,8 @@ bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
   return true;
 }
 
-TRetomadaVenda TRecuperacaoVenda::Retoma(TConnection& c) {
+TRetomadaVenda TRecuperacaoVenda::Retoma() {
+  TConnection& c = FCaixa.Banco();
   if (!LeVendaAberta(c, FVenda)) {
     FTela.VendaRecuperada(false);
     FVenda.Numero = Zerar(FloatToStr(Max("")), 5);
@@ -60,7 +61,7 @@ TRetomadaVenda TRecuperacaoVenda::Retoma(TConnection& c) {
   FTela.VendaRecuperada(true);
   // A sale whose document was issued is finished with it; its cards were
   // settled with the TEF host as the till started.
-  if (DocumentoVenda::Ler().Etapa >= 2) {
+  if (DocumentoVenda::Ler(c).Etapa >= 2) {
     FConfirmacao.RestauraPagamento();
     FTela.Avisa("Existe uma venda com o documento já emitido!\rNúmero: " + FVenda.NumeroVenda + "\r" +
                 "A venda será concluída com o seu documento.");

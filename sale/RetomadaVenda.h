@@ -4,6 +4,7 @@
 // (TTelaDaVenda).
 #pragma once
 
+#include "app/CaixaDaVenda.h"
 #include "platform/db/Database.h"
 #include "sale/VendaAberta.h"
 
@@ -25,14 +26,16 @@ enum class TRetomadaVenda { Segue, Desistida, SemRegistro, DocumentoEmitido, Can
 // The restart of a sale the till left open.
 class TRecuperacaoVenda {
 public:
-  TRecuperacaoVenda(TVendaAberta& venda, TTelaDaVenda& tela, TOrigemDaVenda& origem, TConfirmacaoVenda& confirmacao)
-      : FVenda(venda), FTela(tela), FOrigem(origem), FConfirmacao(confirmacao) {}
+  TRecuperacaoVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela, TOrigemDaVenda& origem,
+                    TConfirmacaoVenda& confirmacao)
+      : FCaixa(caixa), FVenda(venda), FTela(tela), FOrigem(origem), FConfirmacao(confirmacao) {}
   // The sale rebuilt and drawn; a sale with its document has its payment
   // restored, the cashier told; otherwise what it holds is settled and the
   // cashier asked whether to go on.
-  TRetomadaVenda Retoma(TConnection& c);
+  TRetomadaVenda Retoma();
 
 private:
+  const TCaixaDaVenda& FCaixa;
   TVendaAberta& FVenda;
   TTelaDaVenda& FTela;
   TOrigemDaVenda& FOrigem;

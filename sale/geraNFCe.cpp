@@ -303,8 +303,6 @@ bool SemICMSNoTotal(TvuzCSOSNIcms c) {
          c == csosn500;
 }
 
-TVexoNFe& NFCe() { return *frmmodulo->VEXONFCe; }
-
 // Each NFC-e goes alone, in a lot of its own, answered in the same call.
 constexpr const char* kLote = "1";
 
@@ -632,7 +630,7 @@ bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
   ErroGeracao.clear();
   std::vector<TFormaVenda> formas;
   try {
-    formas = FormasTemp(frmmodulo->Conexao_pdv);
+    formas = FormasTemp(FCaixa.Banco());
   } catch (const std::exception& e) {
     BlockInput(true);
     LogGeracao("NFCE", e.what(), 10);
@@ -642,7 +640,7 @@ bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
   // A receipt goes to no authority: it names the sale's customer.
   const TClienteVenda cliente = comprovante ? FVenda.Cliente : FVenda.Cliente.Destinatario();
   const std::optional<TTributosAproximados> tributos =
-      ::GerarNFCe(NFCe(), VendaDocumento(std::move(formas), cliente), numero, &ErroGeracao);
+      ::GerarNFCe(FCaixa.NFCe(), VendaDocumento(std::move(formas), cliente), numero, &ErroGeracao);
   if (tributos) FVenda.Documento.Tributos = *tributos;
   return tributos.has_value();
 }
@@ -770,12 +768,12 @@ std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocument
 bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
   ErroGeracao.clear();
   int passo = 0;
-  TVexoSAT& sat = *frmmodulo->VexoSAT;
+  TVexoSAT& sat = FCaixa.SAT();
   bool anotada = false;  // the sale's session is noted: the SAT may have it
   try {
     // The payments first (a failure to read them is the payments' step).
     passo = 10;
-    std::vector<TFormaVenda> formas = FormasTemp(frmmodulo->Conexao_pdv);
+    std::vector<TFormaVenda> formas = FormasTemp(FCaixa.Banco());
     passo = 0;
     const TClienteVenda destinatario = FVenda.Cliente.Destinatario();
     FVenda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas), destinatario), numero, passo);
@@ -796,10 +794,10 @@ bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
     // makes on its own inside it draws a session of its own.
     const int numero = FVenda.Documento.Numero;
     bool respondida = false;
-    sat.OnGetNumeroSessao = [numero, &anotada](int& sessao) {
+    sat.OnGetNumeroSessao = [this, numero, &anotada](int& sessao) {
       if (anotada) return;
-      TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-      DocumentoVenda::EmEmissao("S", numero, "", "", sessao);
+      TEsperaCurtaBanco espera(FCaixa.Banco());
+      DocumentoVenda::EmEmissao(FCaixa.Banco(), "S", numero, "", "", sessao);
       anotada = true;
     };
     sat.OnAguardandoRespostaChange = [&respondida, venda = FVenda.NumeroVenda](TVexoSAT* s) {
@@ -834,21 +832,21 @@ bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
 // ============================================================ issuing the NFC-e
 
 void TDocumentoDaVenda::MoverXMLparaValidadas() {
-  NotaFiscal& nota = *NFCe().NotasFiscais()[0];
-  const std::string arquivo = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
+  NotaFiscal& nota = *FCaixa.NFCe().NotasFiscais()[0];
+  const std::string arquivo = ArquivoNFCe(FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, nota.NumID());
   nota.GravarXML(ExtractFileName(arquivo), ExtractFilePath(arquivo));
 }
 
 bool TDocumentoDaVenda::ConfereDuplicidadeChave() {
-  const std::string id = NFCe().NotasFiscais()[0]->NFe.infNFe.ID;
+  const std::string id = FCaixa.NFCe().NotasFiscais()[0]->NFe.infNFe.ID;
   const std::string chave = id.size() > 3 ? id.substr(3, 44) : "";
-  const std::string arquivo = PathWithDelim(ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS) + FormatDateTime("yyyymm", Now()) +
+  const std::string arquivo = PathWithDelim(FCaixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS) + FormatDateTime("yyyymm", Now()) +
                               "/" + chave + "-nfe.xml";
   if (!FileExists(arquivo)) return false;
   try {
-    NFCe().NotasFiscais().Clear();
-    NFCe().NotasFiscais().LoadFromFile(arquivo);
-    if (ConsultaGuardada(NFCe(), chave).cStat == 100)
+    FCaixa.NFCe().NotasFiscais().Clear();
+    FCaixa.NFCe().NotasFiscais().LoadFromFile(arquivo);
+    if (ConsultaGuardada(FCaixa.NFCe(), chave).cStat == 100)
       MoverXMLparaValidadas();
     else
       DeleteFile(arquivo);
@@ -886,13 +884,13 @@ private:
 
 // The contingency document of the note built: signed and saved in the
 // contingency folder.
-void DocumentoContingencia(NotaFiscal& nota) {
+void DocumentoContingencia(const TCaixaDaVenda& caixa, NotaFiscal& nota) {
   nota.NFe.Ide.tpEmis = teOffLine;
   nota.NFe.Ide.dhCont = Now();
   nota.NFe.Ide.xJust = "Falha na Conexao com a Internet";
-  NFCe().Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CONTINGENCIAS;
+  caixa.NFCe().Configuracoes().Arquivos().PathNFe = caixa.Ajustes().Parametros.NFCE_PASTA_CONTINGENCIAS;
   {
-    const TSoArquivosDaVenda soDaVenda(NFCe());
+    const TSoArquivosDaVenda soDaVenda(caixa.NFCe());
     nota.Assinar();  // writes the document, then signs it
     nota.Validar();
   }
@@ -903,9 +901,9 @@ void DocumentoContingencia(NotaFiscal& nota) {
 
 void TDocumentoDaVenda::NotaDocumentoRecuperado(const TDocumentoPorAnotar& emitido) {
   std::string causa;
-  if (TentaNoBanco("Documento recuperado da venda " + FVenda.NumeroVenda,
-                   [&emitido] {
-                     DocumentoVenda::Emitido(emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente);
+  if (TentaNoBanco(FCaixa.Banco(), "Documento recuperado da venda " + FVenda.NumeroVenda,
+                   [this, &emitido] {
+                     DocumentoVenda::Emitido(FCaixa.Banco(), emitido.Documento, emitido.ProximoNumero, emitido.ChavePendente);
                    },
                    causa))
     return;
@@ -915,39 +913,39 @@ void TDocumentoDaVenda::NotaDocumentoRecuperado(const TDocumentoPorAnotar& emiti
 }
 
 TDesfechoDocumento TDocumentoDaVenda::RecuperaDocumentoPendente() {
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(FCaixa.Banco());
   if (doc.Etapa != 1) return doc.Etapa >= 2 ? ddEmitido : ddNaoEmitido;
   if (doc.Tipo == "N") return RecuperaNFCePendente(doc);
   if (doc.Tipo == "S") return RecuperaCFePendente(doc);
   // A receipt is written again under the same number.
-  DocumentoVenda::Desfeito();
+  DocumentoVenda::Desfeito(FCaixa.Banco());
   return ddNaoEmitido;
 }
 
 TDesfechoDocumento TDocumentoDaVenda::RecuperaNFCePendente(const TDocumentoVenda& doc) {
   // Already left to the NFC-e manager: the sale goes on in contingency.
-  if (NFCePendente::Existe(doc.Chave)) return ddIndefinido;
+  if (NFCePendente::Existe(FCaixa.Banco(), doc.Chave)) return ddIndefinido;
   FTela.Mensagem("          AGUARDE...  CONSULTANDO NFC-E " + IntToStr(doc.NFCeNum), TTomMensagem::Normal);
   const std::string arquivo =
-      doc.ChaveOff.empty() ? ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, doc.Chave) : doc.ChaveOff;
+      doc.ChaveOff.empty() ? ArquivoNFCe(FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, doc.Chave) : doc.ChaveOff;
   std::string motivo;
   try {
-    frmmodulo->ConfigurarNFCe();
-    TVexoNFe& nfe = NFCe();
+    FCaixa.ConfigurarNFCe();
+    TVexoNFe& nfe = FCaixa.NFCe();
     nfe.NotasFiscais().Clear();
     // Loaded first: the query merges the protocol into it.
     if (FileExists(arquivo)) nfe.NotasFiscais().LoadFromFile(arquivo);
     const int cStat = ConsultaGuardada(nfe, doc.Chave).cStat;
     if (cStat == 217) {
       // The authority never took it: its number is free again.
-      DocumentoVenda::Desfeito();
+      DocumentoVenda::Desfeito(FCaixa.Banco());
       LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " não consta na SEFAZ: o número será emitido de novo");
       return ddNaoEmitido;
     }
     if ((cStat == 100 || cStat == 150) && nfe.NotasFiscais().Count() > 0 && nfe.NotasFiscais()[0]->Confirmada()) {
       // The document the authority took before the program could record it.
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
-      nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+      nfe.Configuracoes().Arquivos().PathNFe = FCaixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
       nota.GravarXML();
       MoverXMLparaValidadas();
       TDocumentoVenda emitido = doc;
@@ -975,14 +973,14 @@ TDesfechoDocumento TDocumentoDaVenda::RecuperaNFCePendente(const TDocumentoVenda
   TNFCePendente pendente;
   pendente.Chave = doc.Chave;
   pendente.Numero = doc.NFCeNum;
-  pendente.Serie = ParametrosCaixa.NFCE_SERIE;
+  pendente.Serie = FCaixa.Ajustes().Parametros.NFCE_SERIE;
   pendente.Data = Now();
   pendente.Arquivo = arquivo;
-  TQuery venda(&frmmodulo->Conexao_pdv, "select numero from cupom_temp");
+  TQuery venda(&FCaixa.Banco(), "select numero from cupom_temp");
   venda.Open();
   pendente.NumeroVenda = venda.IsEmpty() ? FVenda.NumeroVenda : venda.FieldByName("numero").AsString();
   pendente.Mensagem = motivo;
-  NFCePendente::Registra(frmmodulo->Conexao_pdv, pendente);
+  NFCePendente::Registra(FCaixa.Banco(), pendente);
   try {
     LogPDV("NFC-e " + IntToStr(doc.NFCeNum) + " (" + doc.Chave + ") " + motivo +
            ": pendente no gerenciador de NFC-e; a venda segue em contingência");
@@ -993,7 +991,7 @@ TDesfechoDocumento TDocumentoDaVenda::RecuperaNFCePendente(const TDocumentoVenda
 
 TDesfechoDocumento TDocumentoDaVenda::RecuperaCFePendente(const TDocumentoVenda& doc) {
   FTela.Mensagem("          AGUARDE...  CONSULTANDO CF-E NO SAT", TTomMensagem::Normal);
-  TVexoSAT& sat = *frmmodulo->VexoSAT;
+  TVexoSAT& sat = FCaixa.SAT();
   try {
     sat.CFe.Clear();
     // The SAT's answer to the sale's session, decoded and filed again.
@@ -1012,7 +1010,7 @@ TDesfechoDocumento TDocumentoDaVenda::RecuperaCFePendente(const TDocumentoVenda&
     }
     if (codigo == 11003 || (codigo > 6000 && codigo < 7000)) {
       // The SAT never got the sale, or refused it: nothing was issued.
-      DocumentoVenda::Desfeito();
+      DocumentoVenda::Desfeito(FCaixa.Banco());
       return ddNaoEmitido;
     }
     LogPDV("Sessão " + IntToStr(doc.Sessao) + " do SAT: " + sat.RespostaComando());
@@ -1028,7 +1026,7 @@ TDesfechoDocumento TDocumentoDaVenda::RecuperaCFePendente(const TDocumentoVenda&
 bool TDocumentoDaVenda::PrepararNFCE() {
   bool resultado = false;
   bool repete = true;
-  TVexoNFe& nfe = NFCe();
+  TVexoNFe& nfe = FCaixa.NFCe();
   // The last sale's exchanges are on disk (a record that failed logged).
   nfe.AguardarRegistros();
   ChavePendente.clear();
@@ -1041,12 +1039,12 @@ bool TDocumentoDaVenda::PrepararNFCE() {
     try {
       FVenda.Documento.FalhaGeracao = false;
       FVenda.Documento.Autorizada = false;
-      FVenda.Documento.Numero = frmmodulo->NumeroNFCe();
+      FVenda.Documento.Numero = FCaixa.NumeroNFCe();
       // An NFC-e whose outcome the authority never told keeps its number
       // and waits in the NFC-e manager; the sale takes the next number, in
       // contingency.
-      const TDocumentoVenda anterior = DocumentoVenda::Ler();
-      ChavePendente = anterior.Etapa == 1 && anterior.Tipo == "N" && NFCePendente::Existe(anterior.Chave)
+      const TDocumentoVenda anterior = DocumentoVenda::Ler(FCaixa.Banco());
+      ChavePendente = anterior.Etapa == 1 && anterior.Tipo == "N" && NFCePendente::Existe(FCaixa.Banco(), anterior.Chave)
                            ? anterior.Chave
                            : "";
       if (!ChavePendente.empty()) FVenda.Documento.Numero = anterior.NFCeNum + 1;
@@ -1076,10 +1074,10 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         FStatusSefaz.Esquece();
         FVenda.Documento.Contingencia = true;
         FVenda.Documento.Autorizada = false;
-        const bool janela = !bModuloExterno && !bforca_contingencia;
+        const bool janela = !FCaixa.Ajustes().ModuloExterno && !bforca_contingencia;
         if (janela) BlockInput(false);
         try {
-          DocumentoContingencia(nota);
+          DocumentoContingencia(FCaixa, nota);
         } catch (const std::exception& e) {
           BlockInput(false);
           FVenda.Documento.FalhaGeracao = true;
@@ -1095,14 +1093,14 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         bforca_contingencia = true;
         if (janela) AbreJanelaContingencia();
       } else {
-        nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_VALIDADAS;
+        nfe.Configuracoes().Arquivos().PathNFe = FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS;
         {
           const TSoArquivosDaVenda soDaVenda(nfe);
           nota.Assinar();  // writes the document, then signs it
           nota.Validar();
         }
         // Named by its key, which the document has once it is built.
-        const std::string validada = ArquivoNFCe(ParametrosCaixa.NFCE_PASTA_VALIDADAS, nota.NumID());
+        const std::string validada = ArquivoNFCe(FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, nota.NumID());
         if (ConfereDuplicidadeChave()) {
           if (nfe.WebServices().Consulta.cStat == 100)
             throw EDuplicidadeNFCe("Duplicidade de NFC-e com Correção: '" + nfe.WebServices().Consulta.NFeChave() + "'");
@@ -1111,10 +1109,10 @@ bool TDocumentoDaVenda::PrepararNFCE() {
           // signed file are kept with the sale before it leaves.
           nota.GravarXML(ExtractFileName(validada), ExtractFilePath(validada));
           {
-            TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-            DocumentoVenda::EmEmissao("N", FVenda.Documento.Numero, nota.NumID(), validada);
+            TEsperaCurtaBanco espera(FCaixa.Banco());
+            DocumentoVenda::EmEmissao(FCaixa.Banco(), "N", FVenda.Documento.Numero, nota.NumID(), validada);
           }
-          nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+          nfe.Configuracoes().Arquivos().PathNFe = FCaixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
           bool enviado = false;
           try {
             const TSoArquivosDaVenda soDaVenda(nfe);
@@ -1128,7 +1126,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
             // The authority answered (a refusal) or never got it: no
             // document of this number exists.
             FStatusSefaz.Esquece();
-            DocumentoVenda::Desfeito();
+            DocumentoVenda::Desfeito(FCaixa.Banco());
             if (nfe.WebServices().Enviar.PedidoEnviado()) throw;
             try {
               LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) +
@@ -1149,7 +1147,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
             i_tempo_contingencia = 5;
           } else {
             FStatusSefaz.Esquece();
-            DocumentoVenda::Desfeito();
+            DocumentoVenda::Desfeito(FCaixa.Banco());
           }
         }
       }
@@ -1172,7 +1170,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         case ddIndefinido:
           // The next pass issues the sale in contingency; the service is
           // left alone for a while, as after a failed status query.
-          if (!bModuloExterno && !bforca_contingencia) AbreJanelaContingencia();
+          if (!FCaixa.Ajustes().ModuloExterno && !bforca_contingencia) AbreJanelaContingencia();
           bforca_contingencia = true;
           break;
       }
@@ -1180,14 +1178,14 @@ bool TDocumentoDaVenda::PrepararNFCE() {
       // The number was already authorised with this key: the sale record of
       // the previous number without key and protocol takes it over, and the
       // next pass issues the next number.
-      TVexoNFe& n = NFCe();
+      TVexoNFe& n = FCaixa.NFCe();
       try {
         n.WebServices().Consulta.protNFe().GerarXML();
-        TQuery q(&frmmodulo->Conexao_pdv,
+        TQuery q(&FCaixa.Banco(),
                  "update cupom set cancelado = 0, nfce_num = :num, nfce_protocolo = :prot, chave_nfce = :chave "
                  "where nfce_num = :anterior and cod_caixa = :caixa and (chave_nfce is null or chave_nfce = '') and "
                  "(nfce_protocolo is null or nfce_protocolo = '')");
-        q.ParamByName("caixa").SetInteger(iNumCaixa);
+        q.ParamByName("caixa").SetInteger(FCaixa.Ajustes().Caixa);
         q.ParamByName("num").SetInteger(FVenda.Documento.Numero);
         q.ParamByName("prot").SetString(n.WebServices().Consulta.Protocolo);
         q.ParamByName("chave").SetString(n.WebServices().Consulta.NFeChave());
@@ -1199,7 +1197,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
       } catch (const std::exception&) {
       }
       try {
-        TQuery q(&frmmodulo->Conexao_pdv, "update parametros set nfce_numero = :numero");
+        TQuery q(&FCaixa.Banco(), "update parametros set nfce_numero = :numero");
         q.ParamByName("numero").SetInteger(FVenda.Documento.Numero + 1);
         q.ExecSQL();
       } catch (const std::exception&) {
@@ -1214,7 +1212,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) + " não emitida: " + e.what());
       } catch (const std::exception&) {
       }
-      if (!bModuloExterno)
+      if (!FCaixa.Ajustes().ModuloExterno)
         MessageBox(MensagemVendaNaoConcluida(e.what()), "Venda não concluída", TBotoesMensagem::bmOk,
                    TIconeMensagem::imErro);
       return false;
@@ -1226,7 +1224,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) + " não emitida: " + e.what());
       } catch (const std::exception&) {
       }
-      if (!bModuloExterno)
+      if (!FCaixa.Ajustes().ModuloExterno)
         MessageBox("Essa Ação gerou erros!\r\n" + std::string(e.what()), "Aviso", TBotoesMensagem::bmOk,
                    TIconeMensagem::imErro);
       LogDisplay("Operação abortada");
@@ -1241,7 +1239,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
       LogPDV(recusa);
     } catch (const std::exception&) {
     }
-    if (!bModuloExterno)
+    if (!FCaixa.Ajustes().ModuloExterno)
       MessageBox("Essa Ação gerou erros!\r\n" + recusa, "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return false;
   }
@@ -1254,9 +1252,9 @@ bool TDocumentoDaVenda::PrepararCFE() {
   try {
     FVenda.Documento.FalhaGeracao = false;
     FVenda.Documento.Autorizada = false;
-    FVenda.Documento.Numero = frmmodulo->NumeroNFCe();
+    FVenda.Documento.Numero = FCaixa.NumeroNFCe();
     FVenda.Documento.Contingencia = false;
-    frmmodulo->VexoSAT->CFe.Clear();
+    FCaixa.SAT().CFe.Clear();
     FTela.Mensagem("          AGUARDE...  GERANDO CF-E", TTomMensagem::Normal);
     if (!GerarCFE(IntToStr(FVenda.Documento.Numero))) {
       FVenda.Documento.FalhaGeracao = true;
@@ -1277,13 +1275,13 @@ bool TDocumentoDaVenda::PreparaComprovante() {
     FVenda.Documento.Autorizada = false;
     FVenda.Documento.Numero = IsInteger(FVenda.Numero);
     FVenda.Documento.Contingencia = true;
-    NFCe().NotasFiscais().Clear();
+    FCaixa.NFCe().NotasFiscais().Clear();
     FTela.Mensagem("          AGUARDE...  GERANDO COMPROVANTE", TTomMensagem::Normal);
     if (!GerarNFCe(IntToStr(FVenda.Documento.Numero), true)) return false;
-    const std::string pasta = ParametrosCaixa.PASTA_XML_COMPROVANTES;
+    const std::string pasta = FCaixa.Ajustes().Parametros.PASTA_XML_COMPROVANTES;
     ForceDirectories(pasta);
     FTela.Mensagem("          AGUARDE... SALVANDO COMPROVANTE...", TTomMensagem::Normal);
-    NotaFiscal& nota = *NFCe().NotasFiscais()[0];
+    NotaFiscal& nota = *FCaixa.NFCe().NotasFiscais()[0];
     FVenda.Documento.Contingencia = true;
     FVenda.Documento.Autorizada = false;
     nota.NFe.Ide.tpEmis = teNormal;
@@ -1292,15 +1290,15 @@ bool TDocumentoDaVenda::PreparaComprovante() {
     // A receipt goes to no authority: its items and customer stay as sold,
     // whatever environment the NFC-e is set to.
     nota.NFeW.Opcoes.TextosHomologacao = false;
-    NFCe().Configuracoes().Arquivos().PathNFe = pasta;
+    FCaixa.NFCe().Configuracoes().Arquivos().PathNFe = pasta;
     {
-      TEsperaCurtaBanco espera(frmmodulo->Conexao_pdv);
-      DocumentoVenda::EmEmissao("C", FVenda.Documento.Numero, "");
+      TEsperaCurtaBanco espera(FCaixa.Banco());
+      DocumentoVenda::EmEmissao(FCaixa.Banco(), "C", FVenda.Documento.Numero, "");
     }
     nota.GerarXML();
     if (!nota.GravarXML("CP" + FVenda.Numero + ".xml", pasta))
       throw Exception("Não foi possível gravar o comprovante " + PathWithDelim(pasta) + "CP" + FVenda.Numero + ".xml");
-    if (bWeb)
+    if (FCaixa.Ajustes().Web)
       SubirCupomWeb(PathWithDelim(pasta) + "CP" + FVenda.Numero + ".xml", false, FVenda.Cliente.Codigo);
     FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
     FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
@@ -1313,7 +1311,7 @@ bool TDocumentoDaVenda::PreparaComprovante() {
     } catch (const std::exception&) {
     }
     // The till's database's own words stay in the log.
-    if (!bModuloExterno)
+    if (!FCaixa.Ajustes().ModuloExterno)
       ShowMessage(dynamic_cast<const EDatabaseError*>(&e) ? MensagemVendaNaoConcluida(e.what()) : std::string(e.what()));
     return false;
   }

@@ -232,7 +232,7 @@ void TfrmNotasconsumidor::btnOKClick() {
 }
 
 void TfrmNotasconsumidor::MostraPendentes() {
-  const size_t n = NFCePendente::Pendentes().size();
+  const size_t n = NFCePendente::Pendentes(FCaixa.Banco()).size();
   btnPendentes->setText(QString::fromUtf8("NFC-e pendentes") + (n ? QString(" (%1)").arg(n) : QString()));
 }
 
@@ -469,7 +469,7 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
 }
 
 void TfrmNotasconsumidor::btnPendentesClick() {
-  std::vector<TNFCePendente> pendentes = NFCePendente::Pendentes();
+  std::vector<TNFCePendente> pendentes = NFCePendente::Pendentes(FCaixa.Banco());
   if (pendentes.empty()) {
     KDialog("Nenhuma NFC-e pendente.", "NFC-e", tdtInfo, false, 0);
     return;
@@ -477,7 +477,7 @@ void TfrmNotasconsumidor::btnPendentesClick() {
   std::string resultado;
   for (TNFCePendente& p : pendentes) {
     MenCaption("Aguarde consultando a NFC-e pendente " + IntToStr(p.Numero));
-    resultado += NFCePendente::Resolve(p) + "\r";
+    resultado += NFCePendente::Resolve(FCaixa, p) + "\r";
   }
   MenCaption("");
   KDialog(resultado, "NFC-e pendentes", tdtInfo, false, 0);

@@ -166,7 +166,8 @@ QFont Monoespacada(int pontos) {
 
 }  // namespace
 
-TfrmVenda::TfrmVenda(QWidget* owner) : QDialog(owner), query(&frmmodulo->Conexao_pdv) {
+TfrmVenda::TfrmVenda(QWidget* owner)
+    : QDialog(owner), Caixa(frmmodulo->CaixaDaVenda()), query(&frmmodulo->Conexao_pdv) {
   frmVenda = this;
   setObjectName("frmVenda");
   setWindowTitle("Frente de Caixa");
@@ -898,7 +899,7 @@ void TfrmVenda::FormShow() {
   // A document a stopped run handed to the authority or the SAT is settled
   // first, by their answer: the card host is then told whether the sale has
   // its document.
-  if (DocumentoVenda::Ler().Etapa == 1) try {
+  if (DocumentoVenda::Ler(Caixa.Banco()).Etapa == 1) try {
       Documento.RecuperaDocumentoPendente();
     } catch (const std::exception& e) {
       LogDisplay(e.what());
@@ -909,7 +910,7 @@ void TfrmVenda::FormShow() {
     // document, undone otherwise.
     if (FVenda()) {
       FVenda()->Ler();
-      if (DocumentoVenda::Ler().Etapa >= 2 && PagamentosCartaoPendentes()) SetStatusVenda(stsFinalizada);
+      if (DocumentoVenda::Ler(Caixa.Banco()).Etapa >= 2 && PagamentosCartaoPendentes()) SetStatusVenda(stsFinalizada);
     }
     IntegracaoTEF().ConfigurarTEF();
     FConfirmacao.TEFConfigurado = true;
@@ -944,7 +945,7 @@ void TfrmVenda::FormShow() {
       frmMsg_Operador->show();
       Application::ProcessMessages();
     }
-    MostraRetomada(FRecuperacao.Retoma(frmmodulo->Conexao_pdv));
+    MostraRetomada(FRecuperacao.Retoma());
   }
 
   // The number of the newest stored sale (before any, the period's first,

@@ -383,8 +383,11 @@ public:
   TGradeVenda* grid;
   // The authority's last answer "in operation", reused by the next NFC-e.
   TStatusSefaz StatusSefaz;
+  // The till the sale runs on, handed to the sale's models (built by the
+  // data module).
+  TCaixaDaVenda Caixa;
   // The sale's document (DocumentoDaVenda.h).
-  TDocumentoDaVenda Documento{Venda, *this, StatusSefaz};
+  TDocumentoDaVenda Documento{Caixa, Venda, *this, StatusSefaz};
   // The receipts' PDF files and copies waiting to be made once the screen
   // is free.
   TPDFsDaVenda PDFsDaVenda{[this](const std::string& causa) { AvisaDocumentoNaoImpresso(causa); }};
@@ -499,7 +502,7 @@ private:
   // The hand-over flags of a table cleared.
   void LiberaMesa();
   // ---- what the sale holds on the back office (OrigemDaVenda.h)
-  TOrigemDaVenda FOrigem{Venda, *this};
+  TOrigemDaVenda FOrigem{Caixa, Venda, *this};
   // ---- the screen as the sale's model sees it (venda_origem.cpp)
   void Mensagem(const std::string& texto, TTomMensagem tom) override;
   void MensagemAnterior() override;
@@ -522,7 +525,7 @@ private:
   // The kitchen poll's reads of the back office, off the screen's thread.
   TTrabalhoRemoto FLeituraCozinha{this};
   // The confirmation's steps (ConfirmacaoVenda.h).
-  TConfirmacaoVenda FConfirmacao{Venda, *this, Documento, FOrigem};
+  TConfirmacaoVenda FConfirmacao{Caixa, Venda, *this, Documento, FOrigem};
   // What the confirmation asks of the screen (venda_confirmacao.cpp).
   void AvisaVendaNaoGravada(const std::string& causa) override;
   void Recusa(const std::string& mensagem, bool foca) override;
@@ -544,7 +547,7 @@ private:
   void VendaRecuperada(bool achada) override;
   bool PerguntaObrigatoria(const std::string& texto) override;
   // The restart of a sale left open (RetomadaVenda.h).
-  TRecuperacaoVenda FRecuperacao{Venda, *this, FOrigem, FConfirmacao};
+  TRecuperacaoVenda FRecuperacao{Caixa, Venda, *this, FOrigem, FConfirmacao};
   void ReiniciaTela();
   void OfereceEmail();
   // At the start: the sale whose document exists finished with it.

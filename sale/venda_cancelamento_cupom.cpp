@@ -60,7 +60,7 @@ void TfrmVenda::Cancela_cupom_aberto() { DesistirDaVenda(true); }
 void TfrmVenda::DesistirDaVenda(bool cancela) {
   // A sale whose document may exist is finished, then cancelled as a
   // finished sale: its document is never left behind.
-  TDocumentoVenda doc = DocumentoVenda::Ler();
+  TDocumentoVenda doc = DocumentoVenda::Ler(Caixa.Banco());
   if (doc.Etapa == 1) {
     // An NFC-e whose outcome stays unknown is left to the NFC-e manager,
     // which cancels or voids it; a CF-e may not be left behind.
@@ -69,7 +69,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
       FocoCodigo();
       return;
     }
-    doc = DocumentoVenda::Ler();
+    doc = DocumentoVenda::Ler(Caixa.Banco());
   }
   if (doc.Etapa >= 2 || Documento.PorAnotar) {
     MostraRecusa("DOCUMENTO JÁ EMITIDO! CONFIRME A VENDA E CANCELE-A DEPOIS.");
@@ -107,7 +107,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   // does not answer keeps the sale open.
   if (!FOrigem.Devolve(cancela)) return;
   const std::string codigo =
-      GravaVendaDesistida(c, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
+      GravaVendaDesistida(Caixa, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
   const std::string numero = Venda.Numero;
   // Recorded given up: a slip the printer did not take is told once the
   // screen is ready for the next sale.

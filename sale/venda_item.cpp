@@ -204,7 +204,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     // The time of the document, whole seconds.
     Venda.Hora = std::floor(Time() * SecsPerDay) / SecsPerDay;
 
-    AbreRecuperacao(pdv, Venda);
+    AbreRecuperacao(Caixa, Venda);
     Venda.Aberta = true;
     DefineSitPDV();
     pdv.Commit();

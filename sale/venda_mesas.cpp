@@ -166,7 +166,7 @@ bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
   }
   TConsumoCozinha ticket = linha;
   if (ticket.Produto.empty()) ticket.Produto = produto->Nome;
-  const std::string porta = produto->Cozinha ? PortaCozinha(AjustesDoPrograma()) : sPortaNaoFiscal;
+  const std::string porta = produto->Cozinha ? PortaCozinha(Caixa.Ajustes()) : sPortaNaoFiscal;
   try {
     ImprimeConsumoMesa(ticket, porta, sTipoDanfe);
   } catch (const std::exception& e) {

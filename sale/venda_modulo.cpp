@@ -134,7 +134,7 @@ private:
       if (item.Tamanho != "X")
         ImprimeTicketCozinha(ModeloTicket("implavrencaBatido", sTipoDanfe),
                              {item.Classe, item.Tamanho, item.Frutas, item.Extras, numero, P.NomeTicket()},
-                             numero + "-" + IntToStr(static_cast<int>(i) + 1), PortaCozinha(AjustesDoPrograma()));
+                             numero + "-" + IntToStr(static_cast<int>(i) + 1), PortaCozinha(V.Caixa.Ajustes()));
     }
   }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,7 @@ protected:
     caixa.Inicia();
     ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
     iCasasDecimais = 2;
+    caixaDaVenda.emplace(frmmodulo->CaixaDaVenda());
     tela.Venda = &venda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
@@ -153,11 +155,13 @@ protected:
   // A restart: a sale, a screen and the sale's rooms of their own, nothing
   // of the run before but the recovery rows.
   struct TReinicio {
-    explicit TReinicio(TStatusSefaz& status)
-        : Documento(Venda, Tela, status), Origem(Venda, Tela), Confirmacao(Venda, Tela, Documento, Origem) {}
-    TRetomadaVenda Retoma() {
-      return TRecuperacaoVenda(Venda, Tela, Origem, Confirmacao).Retoma(frmmodulo->Conexao_pdv);
-    }
+    TReinicio(const TCaixaDaVenda& caixa, TStatusSefaz& status)
+        : Caixa(caixa),
+          Documento(caixa, Venda, Tela, status),
+          Origem(caixa, Venda, Tela),
+          Confirmacao(caixa, Venda, Tela, Documento, Origem) {}
+    TRetomadaVenda Retoma() { return TRecuperacaoVenda(Caixa, Venda, Tela, Origem, Confirmacao).Retoma(); }
+    const TCaixaDaVenda& Caixa;
     TVendaAberta Venda;
     TTelaDeTeste Tela;
     TDocumentoDaVenda Documento;
@@ -174,9 +178,9 @@ protected:
     ObservadorPassos = [](const std::string& passo) {
       if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
     };
-    TDocumentoDaVenda documento(venda, tela, status);
-    TOrigemDaVenda origem(venda, tela);
-    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+    TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+    TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, tela, documento, origem);
     EXPECT_THROW(confirmacao.Confirma(), TParada);
     ObservadorPassos = nullptr;
   }
@@ -190,6 +194,8 @@ protected:
   void TearDown() override { ObservadorPassos = nullptr; }
   std::vector<std::string> passos;
   TCaixa caixa;
+  // The till the models are handed.
+  std::optional<TCaixaDaVenda> caixaDaVenda;
   fake::SefazNFe sefaz;
   TVendaAberta venda;
   TTelaDeTeste tela;
@@ -202,12 +208,12 @@ protected:
 TEST_F(ConfirmacaoSemTela, NFCeEmDinheiroAutorizada) {
   ASSERT_EQ(frmVenda, nullptr);
   AbreVendaEmDinheiro();
-  TDocumentoDaVenda documento(venda, tela, status);
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
   ASSERT_TRUE(documento.PrepararNFCE());
   EXPECT_TRUE(venda.Documento.Autorizada);
   EXPECT_FALSE(venda.Documento.Contingencia);
   EXPECT_EQ(venda.Documento.NumeroEmitido, 41);
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(caixa.Banco());
   EXPECT_EQ(doc.Etapa, 1);  // handed over: the confirmation notes it issued
   EXPECT_EQ(doc.Tipo, "N");
   EXPECT_EQ(doc.NFCeNum, 41);
@@ -231,18 +237,18 @@ TEST_F(ConfirmacaoSemTela, NFCeAutorizadaAntesDaParadaRecuperadaNoReinicio) {
   AbreVendaEmDinheiro();
   std::string chave;
   {
-    TDocumentoDaVenda documento(venda, tela, status);
+    TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
     ASSERT_TRUE(documento.PrepararNFCE());
-    chave = DocumentoVenda::Ler().Chave;
+    chave = DocumentoVenda::Ler(caixa.Banco()).Chave;
   }
   // The restart: a sale and a document of its own, nothing of the run
   // before but the recovery row.
   TVendaAberta recuperada;
   TTelaDeTeste outra;
   TStatusSefaz novo;
-  TDocumentoDaVenda documento(recuperada, outra, novo);
+  TDocumentoDaVenda documento(*caixaDaVenda, recuperada, outra, novo);
   EXPECT_EQ(documento.RecuperaDocumentoPendente(), ddEmitido);
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(caixa.Banco());
   EXPECT_EQ(doc.Etapa, 2);
   EXPECT_EQ(doc.Chave, chave);
   EXPECT_FALSE(doc.Protocolo.empty());
@@ -288,7 +294,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     GravaOrigem(frmmodulo->Conexao_pdv, aberta.Origem);
     TTelaDeTeste t;
     t.DesisteResponde = c.DesisteResponde;
-    TOrigemDaVenda origem(aberta, t);
+    TOrigemDaVenda origem(*caixaDaVenda, aberta, t);
     EXPECT_EQ(c.Reinicio ? origem.Acerta(true, false) : origem.Acerta(false), c.Acerto) << c.Nome;
     EXPECT_EQ(t.Desistencias, std::vector<bool>(c.Desistencias, true)) << c.Nome;
     ASSERT_EQ(t.Avisos.size(), c.Avisos) << c.Nome;
@@ -317,7 +323,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
   AbertaAsDez();
   for (const bool segue : {true, false}) {
     SCOPED_TRACE(segue);
-    TReinicio reinicio(status);
+    TReinicio reinicio(*caixaDaVenda, status);
     TVendaAberta& recuperada = reinicio.Venda;
     TTelaDeTeste& t = reinicio.Tela;
     t.Respostas = {segue};
@@ -352,7 +358,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
   }
 
   caixa.Executa("delete from cupom_temp");
-  TReinicio reinicio(status);
+  TReinicio reinicio(*caixaDaVenda, status);
   TVendaAberta& perdida = reinicio.Venda;
   TTelaDeTeste& t = reinicio.Tela;
   EXPECT_EQ(reinicio.Retoma(), TRetomadaVenda::SemRegistro);
@@ -372,7 +378,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   AbreVendaEmDinheiro();
   AbertaAsDez();
   ASSERT_EQ(CancelaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, 0), "");
-  TReinicio reinicio(status);
+  TReinicio reinicio(*caixaDaVenda, status);
   reinicio.Tela.Respostas = {true};
   ASSERT_EQ(reinicio.Retoma(), TRetomadaVenda::Segue);
   reinicio.Venda.Pagamento = venda.Pagamento;
@@ -381,7 +387,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
             std::vector<std::string>{"VENDA SEM ITENS! REGISTRE UM ITEM OU CANCELE A VENDA (F4)."});
   EXPECT_EQ(reinicio.Tela.VoltasAosItens, 1);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 0);
-  EXPECT_EQ(DocumentoVenda::Ler().Etapa, 0);
+  EXPECT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
   EXPECT_EQ(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro na geração"), std::string::npos);
@@ -397,22 +403,22 @@ TEST_F(ConfirmacaoSemTela, ConfirmacaoEmDinheiroComNFCe) {
   AbreVendaEmDinheiro();
   std::vector<std::string> passos;
   ObservadorPassos = [&passos](const std::string& passo) { passos.push_back(passo); };
-  TDocumentoDaVenda documento(venda, tela, status);
-  TOrigemDaVenda origem(venda, tela);
-  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+  TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+  TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, tela, documento, origem);
   confirmacao.GravaPagamento();
   EXPECT_EQ(caixa.Valor("select tef from cupom_temp").AsInteger(), 0);
   ASSERT_TRUE(documento.PrepararNFCE());
-  ASSERT_EQ(DocumentoVenda::Ler().Etapa, 1);
+  ASSERT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 1);
   ASSERT_TRUE(confirmacao.NFCeEmitida());
   EXPECT_FALSE(documento.PorAnotar);
-  const TDocumentoVenda doc = DocumentoVenda::Ler();
+  const TDocumentoVenda doc = DocumentoVenda::Ler(caixa.Banco());
   EXPECT_EQ(doc.Etapa, 2);
   EXPECT_FALSE(doc.Protocolo.empty());
   EXPECT_EQ(caixa.Valor("select nfce_numero from parametros").AsInteger(), 42);
   ASSERT_TRUE(confirmacao.DocumentoImpresso());
   EXPECT_TRUE(confirmacao.Impresso);
-  GravaVenda(frmmodulo->Conexao_pdv, venda);
+  GravaVenda(*caixaDaVenda, venda);
   ObservadorPassos = nullptr;
 
   EXPECT_EQ(caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString(), doc.Chave);
@@ -445,13 +451,13 @@ TEST_F(ConfirmacaoSemTela, ConfirmacaoDesistidaAntesDoDocumento) {
     caixa.Executa("delete from cupom_item_temp");
     venda = {};
     AbreVendaEmDinheiro();
-    TDocumentoDaVenda documento(venda, tela, status);
-    TOrigemDaVenda origem(venda, tela);
-    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+    TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+    TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, tela, documento, origem);
     confirmacao.GravaPagamento();
-    if (c.Entregue) DocumentoVenda::EmEmissao("N", 41, "CHAVE41");
+    if (c.Entregue) DocumentoVenda::EmEmissao(caixa.Banco(), "N", 41, "CHAVE41");
     EXPECT_EQ(confirmacao.DesfazDocumentoNaoEmitido(), c.Guardado) << c.Nome;
-    EXPECT_EQ(DocumentoVenda::Ler().Etapa, c.Entregue ? 1 : 0) << c.Nome;
+    EXPECT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, c.Entregue ? 1 : 0) << c.Nome;
     EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma").AsInteger() > 0, c.Guardado) << c.Nome;
     EXPECT_TRUE(tela.NaoGravadas.empty()) << c.Nome;
   }
@@ -466,9 +472,9 @@ TEST_F(ConfirmacaoSemTela, CONFIRMARInteiroEmDinheiroComNFCe) {
   ASSERT_EQ(frmVenda, nullptr);
   AbreVendaEmDinheiro();
   ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
-  TDocumentoDaVenda documento(venda, tela, status);
-  TOrigemDaVenda origem(venda, tela);
-  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+  TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+  TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, tela, documento, origem);
   EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
 
   const std::string chave = caixa.Valor("select chave_nfce from cupom where numero = '000123'").AsString();
@@ -498,9 +504,9 @@ TEST_F(ConfirmacaoSemTela, CONFIRMARInteiroEmDinheiroComNFCe) {
 // second CONFIRMAR issues and records it.
 TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
   AbreVendaEmDinheiro();
-  TDocumentoDaVenda documento(venda, tela, status);
-  TOrigemDaVenda origem(venda, tela);
-  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+  TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+  TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, tela, documento, origem);
 
   venda.Pagamento.Formas = {{{"DINHEIRO", 10, 0, true}, {}, {}}};
   venda.Pagamento.Totalizador = 10;
@@ -508,7 +514,7 @@ TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
   EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Recusada);
   EXPECT_EQ(tela.Recusas, std::vector<std::string>{"Valor lançado é inferior ao total do cupom!"});
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 0);
-  EXPECT_EQ(DocumentoVenda::Ler().Etapa, 0);
+  EXPECT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 0);
   EXPECT_TRUE(tela.Impressos.empty());
 
   venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
@@ -537,7 +543,7 @@ TEST_F(ConfirmacaoSemTela, CONFIRMARDesistido) {
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   ParaAposODocumento();
   ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
-  const TDocumentoVenda emitido = DocumentoVenda::Ler();
+  const TDocumentoVenda emitido = DocumentoVenda::Ler(caixa.Banco());
   ASSERT_EQ(emitido.Etapa, 2);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
   EXPECT_TRUE(tela.Impressos.empty());
@@ -554,9 +560,9 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   TTelaDeTeste outra;
   outra.Venda = &recuperada;
   TStatusSefaz novo;
-  TDocumentoDaVenda documento(recuperada, outra, novo);
-  TOrigemDaVenda origem(recuperada, outra);
-  TConfirmacaoVenda confirmacao(recuperada, outra, documento, origem);
+  TDocumentoDaVenda documento(*caixaDaVenda, recuperada, outra, novo);
+  TOrigemDaVenda origem(*caixaDaVenda, recuperada, outra);
+  TConfirmacaoVenda confirmacao(*caixaDaVenda, recuperada, outra, documento, origem);
   confirmacao.RestauraPagamento();
   EXPECT_EQ(outra.Restauracoes, 1);
   EXPECT_EQ(recuperada.Pagamento.Troco, Currency(5));
@@ -605,9 +611,9 @@ TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
     AbreVendaEmDinheiro(c.Numero);
     tela.Respostas = {c.Resposta};
     const int antes = AutorizacoesPedidas(sefaz);
-    TDocumentoDaVenda documento(venda, tela, status);
-    TOrigemDaVenda origem(venda, tela);
-    TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+    TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+    TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+    TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, tela, documento, origem);
     EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada) << c.Nome;
     EXPECT_EQ(tela.Perguntas, std::vector<std::string>{"Cancelar impressão de Nota Fiscal?"}) << c.Nome;
     EXPECT_EQ(tela.Impressos, std::vector<std::string>{c.Documento}) << c.Nome;
@@ -640,9 +646,9 @@ TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) 
       outro.Rollback();
     }
   };
-  TDocumentoDaVenda documento(venda, tela, status);
-  TOrigemDaVenda origem(venda, tela);
-  TConfirmacaoVenda confirmacao(venda, tela, documento, origem);
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+  TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+  TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, tela, documento, origem);
   EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
   tela.AoMensagem = nullptr;
   if (outro.InTransaction()) outro.Rollback();
@@ -747,17 +753,17 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
 // finished with its document, nothing asked; the finish records it.
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   ParaAposODocumento();
-  ASSERT_EQ(DocumentoVenda::Ler().Etapa, 2);
+  ASSERT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
 
   TVendaAberta recuperada;
   TTelaDeTeste outra;
   outra.Venda = &recuperada;
   TStatusSefaz novo;
-  TDocumentoDaVenda documento(recuperada, outra, novo);
-  TOrigemDaVenda origem(recuperada, outra);
-  TConfirmacaoVenda confirmacao(recuperada, outra, documento, origem);
-  TRecuperacaoVenda recuperacao(recuperada, outra, origem, confirmacao);
-  EXPECT_EQ(recuperacao.Retoma(frmmodulo->Conexao_pdv), TRetomadaVenda::DocumentoEmitido);
+  TDocumentoDaVenda documento(*caixaDaVenda, recuperada, outra, novo);
+  TOrigemDaVenda origem(*caixaDaVenda, recuperada, outra);
+  TConfirmacaoVenda confirmacao(*caixaDaVenda, recuperada, outra, documento, origem);
+  TRecuperacaoVenda recuperacao(*caixaDaVenda, recuperada, outra, origem, confirmacao);
+  EXPECT_EQ(recuperacao.Retoma(), TRetomadaVenda::DocumentoEmitido);
   EXPECT_EQ(outra.Recuperadas, std::vector<bool>{true});
   EXPECT_EQ(outra.Restauracoes, 1);
   EXPECT_EQ(recuperada.rTotal_Venda, Currency(15));

@@ -524,7 +524,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   cupom.QtdeItem = venda.iTotal_Itens;
   cupom.Total = cupom.Pago = venda.rTotal_Venda;
   c.StartTransaction();
-  GravaCupom(c, cupom);
+  GravaCupom(frmmodulo->CaixaDaVenda(), cupom);
   GravaItens(c, itens, "K322", false);
   c.Commit();
   EXPECT_EQ(caixa.Valor("select NUMABAST from cupom_item where cod_cupom = 'K322' and item = 5").AsInteger(), 4711);
@@ -568,7 +568,7 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   venda.Cliente.Placa = "ABC1D23";
   venda.Cliente.Km = "120500";
   venda.Cliente.ConsumidorNome = "JOSE DA SILVA";
-  GravaVenda(c, venda);
+  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
 
   const std::string K = codifica_cupom(venda.Numero);
   auto valor = [&](const std::string& sql) { return caixa.Valor(sql).AsFloat(); };
@@ -626,7 +626,7 @@ TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
   ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, 25, 50, 0}).Adicionado());
   venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {"CARTAO CREDITO", 30, 3, true}, {}}};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 50;
-  GravaVenda(c, venda);
+  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
   const std::string forma = " from cupom_forma where cod_cupom = '" + codifica_cupom(venda.Numero) + "' and prestacao = ";
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "2").AsInteger(), 3);
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "1").AsInteger(), 1);
@@ -727,7 +727,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
     ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, Currency(4.75), Currency(9.5), 0}).Adicionado());
     ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
     venda.Pagamento.Formas[0] = {"DINHEIRO", 20, 0, true};
-    const std::string K = GravaVendaDesistida(c, venda, k.Tipo);
+    const std::string K = GravaVendaDesistida(frmmodulo->CaixaDaVenda(), venda, k.Tipo);
     EXPECT_EQ(K, codifica_cupom(venda.Numero));
     const std::string onde = " where cod_cupom = '" + K + "'";
     EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), k.Cancelado);
@@ -749,9 +749,9 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1.5, Currency(7.99), Currency(11.99), 0}).Adicionado());
   venda.Pagamento.Formas[0] = {"DINHEIRO", Currency(11.99), 0, true};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(11.99);
-  GravaVenda(c, venda);
+  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
   const std::string K = codifica_cupom(venda.Numero);
-  EXPECT_EQ(GravaVendaDesistida(c, venda, vdComum), K);
+  EXPECT_EQ(GravaVendaDesistida(frmmodulo->CaixaDaVenda(), venda, vdComum), K);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000404'").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item where cod_cupom = '" + K + "'").AsInteger(), 1);
@@ -771,7 +771,7 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   p.Unidade = "UN";
   ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
-  GravaVenda(c, venda);
+  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
   EXPECT_FALSE(ReimprimeVenda(c, "000405"));
   EXPECT_FALSE(ReimprimeVenda(c, ""));  // the most recent: the same sale
 }
