@@ -167,7 +167,7 @@ inline std::array<TStringList, TIPOS_PAGAMENTO> lFormas;
 // ------------------------------------------------------------ current sale document
 inline std::string sGNF, sGRG, sCER;
 inline int iPesquisa_produto = 0;
-inline bool bPlaca = false, bCadastra_Placa = false;
+inline bool bCadastra_Placa = false;
 inline int iCodigo_abastecimento = 0;
 inline int ilinha_abastecimento = 0;
 inline int iMesa_codigo = 0;

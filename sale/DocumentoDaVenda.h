@@ -31,11 +31,12 @@ inline int i_tempo_contingencia = 5;
 
 // The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
 // the instance's mode), not only non-fiscal receipts.
-bool EmiteDocumentoFiscal();
+bool EmiteDocumentoFiscal(const TAjustesVenda& ajustes);
 
 // What the NFC-e and the CF-e are built from: the sale's lines, its whole
 // discount and surcharge (the items' and the sale's), the delivery fee, the
-// payments in order, the change and the customer.
+// payments in order, the change, the customer and whether the vehicle of
+// the plate the cashier gave goes in its footer.
 struct TVendaDocumento {
   const TItensVenda& Itens;
   Currency Desconto, Acrescimo;
@@ -44,21 +45,26 @@ struct TVendaDocumento {
   std::vector<TFormaVenda> Formas;
   Currency Troco;
   const TClienteVenda& Cliente;
+  bool Placa = false;
 };
 
-// The NFC-e of the sale, added to the component's list; the CF-e of the sale
-// in the SAT component, with its approximate taxes; none when building
-// failed (logged with the step reached, and its cause left in `falha`).
-std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
+// The NFC-e of the sale, added to the list of the till's NFC-e component;
+// the CF-e of the sale in the till's SAT component, with its approximate
+// taxes; none when building failed (logged with the step reached, and its
+// cause left in `falha`). The issuer, the series, the decimal places, the
+// payment kinds and the footer are the till's.
+std::optional<TTributosAproximados> GerarNFCe(const TCaixaDaVenda& caixa, const TVendaDocumento& venda,
                                               const std::string& numero, std::string* falha = nullptr);
-std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero);
+std::optional<TTributosAproximados> GerarCFe(const TCaixaDaVenda& caixa, const TVendaDocumento& venda,
+                                             const std::string& numero);
 
 // True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
 bool ValidaGTIN(const std::string& code);
 // The status query failed: when the authority answered with an HTTP error,
 // the operator is told its status and the fault's text (the sales go on in
-// contingency); other failures are only logged by the caller.
-void AvisaRecusaDaSefaz(const std::string& erro);
+// contingency; not on a till the order module drives); other failures are
+// only logged by the caller.
+void AvisaRecusaDaSefaz(const TAjustesVenda& ajustes, const std::string& erro);
 
 // What became of a document handed to the authority or the SAT.
 enum TDesfechoDocumento {

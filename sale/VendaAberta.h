@@ -138,6 +138,10 @@ struct TVendaAberta {
   // printed (an order may say not). Each sale starts with none and printed.
   bool Delivery = false, ImprimeDocumento = true;
   Currency TaxaEntrega;
+  // Whether the vehicle (plate, km, driver) goes in the fiscal documents'
+  // footer: the cashier's last answer to the closing's question, which
+  // stands until the next answer.
+  bool PlacaNoDocumento = false;
   // What the receipt's footer says of the table and of the fuel dispensing
   // the sale was rung up for (each set once the sale is open).
   std::string RodapeMesa, RodapePosto;

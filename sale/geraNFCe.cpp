@@ -13,10 +13,8 @@
 #include "app/ArquivoLog.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
 #include "fiscal/dfe/vuzConversao.h"
@@ -42,15 +40,22 @@
 
 namespace {
 
-// The shop's row (COD_EMP 1).
-std::string Emitente(const char* coluna) { return frmmodulo->RetornaStringTabela(coluna, "EMITENTE", 1, "COD_EMP"); }
+// A column of the shop's row (COD_EMP 1); empty when there is none.
+std::string Emitente(TConnection& banco, const char* coluna) {
+  TQuery q(&banco, "SELECT " + CheckIdentifier(coluna) + " FROM EMITENTE WHERE COD_EMP = :cod");
+  q.ParamByName("cod").SetInteger(1);
+  q.Open();
+  return q.IsEmpty() ? std::string() : q.Fields(0).Value().AsString();
+}
 
-double Arred(double v) { return RoundABNT(v, iCasasDecimais); }
+double Arred(double v, int casas) { return RoundABNT(v, casas); }
 
 // An amount's share over `partes` items, rounded once to the sale's places:
 // the quotient is not rounded to ten-thousandths first, where an ABNT half
 // would be made.
-Currency Cota(Currency valor, size_t partes) { return Currency(Arred(valor.ToDouble() / static_cast<double>(partes))); }
+Currency Cota(Currency valor, size_t partes, int casas) {
+  return Currency(Arred(valor.ToDouble() / static_cast<double>(partes), casas));
+}
 
 // A failure of a document's build, in the application's log.
 void LogGeracao(const std::string& documento, const std::string& mensagem, int passo) {
@@ -120,13 +125,13 @@ struct TProdutoNota {
 // The rows a query gives for a list of keys, bound as parameters, a few
 // hundred keys per statement (the databases' limits on parameters).
 template <class Linha>
-void ConsultaPorChaves(const std::string& sql, const std::vector<std::string>& chaves, Linha linha) {
+void ConsultaPorChaves(TConnection& banco, const std::string& sql, const std::vector<std::string>& chaves, Linha linha) {
   constexpr size_t CPorConsulta = 500;
   for (size_t inicio = 0; inicio < chaves.size(); inicio += CPorConsulta) {
     const size_t fim = std::min(chaves.size(), inicio + CPorConsulta);
     std::string marcas;
     for (size_t i = inicio; i < fim; ++i) marcas += (i > inicio ? ", :k" : ":k") + std::to_string(i - inicio);
-    TQuery q(&frmmodulo->Conexao_pdv, sql + " (" + marcas + ")");
+    TQuery q(&banco, sql + " (" + marcas + ")");
     for (size_t i = inicio; i < fim; ++i) q.ParamByName("k" + std::to_string(i - inicio)).SetString(chaves[i]);
     for (q.Open(); !q.Eof(); q.Next()) linha(q);
   }
@@ -143,12 +148,12 @@ std::vector<std::string> Distintos(const std::vector<std::string>& chaves) {
 // The products of the lines, in their order: every product's row in one
 // query, and the rates of their NCMs in another (keyed by the NCM's digits,
 // which the product's column may hold with dots).
-std::vector<TProdutoNota> LerProdutos(const std::vector<TLinhaDocumento>& linhas) {
+std::vector<TProdutoNota> LerProdutos(TConnection& banco, const std::vector<TLinhaDocumento>& linhas) {
   std::vector<std::string> codigos;
   for (const TLinhaDocumento& l : linhas) codigos.push_back(l.Codigo);
   std::map<std::string, TProdutoNota> porCodigo;
   ConsultaPorChaves(
-      "select CODIGO, NOME,COD_BARRA,NCM,CST,ALIQNACIONAL,CSOSN,CEST,CFOP,UNIDADE,FCP_PERCENT,C_BENEF, SEM_GTIN, "
+      banco, "select CODIGO, NOME,COD_BARRA,NCM,CST,ALIQNACIONAL,CSOSN,CEST,CFOP,UNIDADE,FCP_PERCENT,C_BENEF, SEM_GTIN, "
       "PRED_BC from ESTOQUE where CODIGO in",
       Distintos(codigos), [&](TQuery& q) {
         TProdutoNota p;
@@ -176,8 +181,8 @@ std::vector<TProdutoNota> LerProdutos(const std::vector<TLinhaDocumento>& linhas
     ncms.push_back(achado->second.NCM);
   }
   std::map<std::string, std::array<double, 3>> aliquotas;
-  ConsultaPorChaves("select ncm, ALIQNAC, ALIQESTADUAL, ALIQMUNICIPAL from IBPT_ALIQUOTAS where ncm in", Distintos(ncms),
-                    [&](TQuery& q) {
+  ConsultaPorChaves(banco, "select ncm, ALIQNAC, ALIQESTADUAL, ALIQMUNICIPAL from IBPT_ALIQUOTAS where ncm in",
+                    Distintos(ncms), [&](TQuery& q) {
                       aliquotas.emplace(q.FieldByName("ncm").AsString(),
                                         std::array<double, 3>{q.FieldByName("ALIQNAC").AsFloat(),
                                                               q.FieldByName("ALIQESTADUAL").AsFloat(),
@@ -198,8 +203,8 @@ struct TPisCofins {
   int CSTPis = 0, CSTCofins = 0;
   double Pis = 0, Cofins = 0;
 };
-TPisCofins LerPisCofins() {
-  TQuery q(&frmmodulo->Conexao_pdv, "select CSTPIS, CSTCOFINS, PIS, COFINS from EMITENTE");
+TPisCofins LerPisCofins(TConnection& banco) {
+  TQuery q(&banco, "select CSTPIS, CSTCOFINS, PIS, COFINS from EMITENTE");
   q.Open();
   TPisCofins t;
   if (q.IsEmpty()) return t;
@@ -222,14 +227,14 @@ void SomaTributos(TTributosAproximados& t, const TProdutoNota& p, double vProd) 
 // the sale had one, its own surcharge when it has one), the first item the
 // remainder, and a negative value is carried on to the next item. False
 // (with the step) when a negative value is left on the last item.
-bool Rateia(const std::vector<TLinhaDocumento>& linhas, Currency desconto, Currency acrescimo,
+bool Rateia(const std::vector<TLinhaDocumento>& linhas, Currency desconto, Currency acrescimo, int casas,
             const std::vector<Currency>& vProd, std::vector<Currency>& vDesc, std::vector<Currency>& vOutro,
             int& passo) {
   const size_t q = linhas.size();
   vDesc.assign(q, Currency());
   vOutro.assign(q, Currency());
-  const Currency cotaDesc = q ? Cota(desconto, q) : Currency();
-  const Currency cotaOutro = q ? Cota(acrescimo, q) : Currency();
+  const Currency cotaDesc = q ? Cota(desconto, q, casas) : Currency();
+  const Currency cotaOutro = q ? Cota(acrescimo, q, casas) : Currency();
   const Currency centavo = Currency::FromRaw(Currency::Scale / 100);
   bool descontoNoItem = false;
   Currency somaDesc, somaOutro;
@@ -261,27 +266,31 @@ bool Rateia(const std::vector<TLinhaDocumento>& linhas, Currency desconto, Curre
 // The kind the fiscal documents give a payment name: of the kinds whose
 // lists hold it (exact names), the last in the table's fiscal order; none
 // when no list does.
-std::optional<TTipoPagamento> TipoFiscal(const std::string& forma) {
+std::optional<TTipoPagamento> TipoFiscal(const std::array<TStringList, TIPOS_PAGAMENTO>& formas,
+                                         const std::string& forma) {
   std::optional<TTipoPagamento> tipo;
   for (const TTipoPagamento t : TiposNaOrdem(&TDadosTipoPagamento::OrdemFiscal))
-    for (const std::string& nome : lFormas[t])
+    for (const std::string& nome : formas[t])
       if (nome == forma) tipo = t;
   return tipo;
 }
 
 // The additional text both documents end with.
-std::string TextoAdicional(const TTributosAproximados& t) {
-  return "Tributos Aproximados\r\nFederal R$: " + FormatFloat("#,##0.00", Arred(t.Federal)) +
-         " - Estadual R$: " + FormatFloat("#,##0.00", Arred(t.Estadual)) +
-         " - Municipal R$: " + FormatFloat("#,##0.00", Arred(t.Municipal)) + "\r\n\r\n";
+std::string TextoAdicional(const TTributosAproximados& t, int casas) {
+  return "Tributos Aproximados\r\nFederal R$: " + FormatFloat("#,##0.00", Arred(t.Federal, casas)) +
+         " - Estadual R$: " + FormatFloat("#,##0.00", Arred(t.Estadual, casas)) +
+         " - Municipal R$: " + FormatFloat("#,##0.00", Arred(t.Municipal, casas)) + "\r\n\r\n";
 }
-std::string RodapeDocumento(const TClienteVenda& cliente) {
+// The text both documents end with: the vehicle of a sale whose plate the
+// cashier gave, the till's footer, the order module's order, the maker's site.
+std::string RodapeDocumento(const TCaixaDaVenda& caixa, const TAjustesVenda& ajustes, const TVendaDocumento& venda) {
+  const TClienteVenda& cliente = venda.Cliente;
   std::string texto;
-  if (bPlaca)
+  if (venda.Placa)
     texto += "Placa do Veiculo: " + cliente.Placa + "\r\nKm Atual: " + cliente.Km +
              "\r\nMotorista Atual: " + cliente.Motorista + "\r\n\r\n";
-  texto += ParametrosCaixa.TEXTO_RODAPE + "\r\n";
-  if (bModuloExterno) texto += "Número do Pedido: " + IntToStr(frmmodulo->NumeroPedidoModulo());
+  texto += ajustes.Parametros.TEXTO_RODAPE + "\r\n";
+  if (ajustes.ModuloExterno) texto += "Número do Pedido: " + IntToStr(caixa.NumeroPedidoModulo());
   texto += "\r\n" + Fabricante("Site");
   return texto;
 }
@@ -314,9 +323,9 @@ void AbreJanelaContingencia() {
 
 }  // namespace
 
-void AvisaRecusaDaSefaz(const std::string& erro) {
+void AvisaRecusaDaSefaz(const TAjustesVenda& ajustes, const std::string& erro) {
   const std::string falha = DescricaoFalhaHTTP(erro);
-  if (falha.empty() || bModuloExterno) return;
+  if (falha.empty() || ajustes.ModuloExterno) return;
   BlockInput(false);
   KDialog("A SEFAZ recusou a consulta do status do serviço (" + falha + ").\rAs vendas seguem em contingência.",
           "SEFAZ OFFLINE", tdtErro, false, 0);
@@ -338,14 +347,19 @@ bool ValidaGTIN(const std::string& code) {
 
 // ============================================================ NFC-e built from the sale
 
-std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVendaDocumento& venda,
+std::optional<TTributosAproximados> GerarNFCe(const TCaixaDaVenda& caixa, const TVendaDocumento& venda,
                                               const std::string& numero, std::string* falha) {
   int passo = 0;
   try {
     TTributosAproximados tributos;
+    TVexoNFe& componente = caixa.NFCe();
+    TConnection& banco = caixa.Banco();
+    const TAjustesVenda ajustes = caixa.Ajustes();
+    const int casas = ajustes.CasasDecimais;
+    const TEmitenteCaixa& emitente = ajustes.Emitente;
     NotaFiscal& nota = *componente.NotasFiscais().Add();
     TNFe& nfe = nota.NFe;
-    const std::string uf = Emitente("UF");
+    const std::string uf = Emitente(banco, "UF");
     const int64_t nNF = StrToInt64(numero);
 
     TIde& ide = nfe.Ide;
@@ -353,7 +367,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     ide.natOp = "VENDA AO CONSUMIDOR FINAL";
     ide.indPag = ipVista;
     ide.modelo = 65;
-    ide.serie = ParametrosCaixa.NFCE_SERIE;
+    ide.serie = ajustes.Parametros.NFCE_SERIE;
     ide.nNF = static_cast<int>(nNF);
     ide.dEmi = Now();
     ide.dSaiEnt = ide.dEmi;
@@ -362,7 +376,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     ide.tpEmis = teNormal;
     ide.tpAmb = componente.Configuracoes().WebServices().Ambiente;
     ide.cUF = UFtoCUF(uf);
-    ide.cMunFG = static_cast<int>(StrToInt64(Emitente("COD_MUNICIPIO_IBGE")));
+    ide.cMunFG = static_cast<int>(StrToInt64(Emitente(banco, "COD_MUNICIPIO_IBGE")));
     ide.finNFe = fnNormal;
     ide.tpImp = tiNFCe;
     ide.indFinal = cfConsumidorFinal;
@@ -372,22 +386,22 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     passo = 1;
 
     TEmit& emt = nfe.Emit;
-    emt.CNPJCPF = emitente_cnpj;
-    emt.IE = emitente_ie;
-    emt.xNome = emitente_nome;
-    emt.xFant = emitente_fantasia;
-    emt.IM = somenteNumero(emitente_im);
-    emt.CNAE = somenteNumero(emitente_cnae);
+    emt.CNPJCPF = emitente.CNPJ;
+    emt.IE = emitente.IE;
+    emt.xNome = emitente.Nome;
+    emt.xFant = emitente.Fantasia;
+    emt.IM = somenteNumero(emitente.IM);
+    emt.CNAE = somenteNumero(emitente.CNAE);
     emt.IEST.clear();
     passo = 2;
-    emt.EnderEmit.fone = somenteNumero(emitente_telefone);
-    emt.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente_cep)));
-    emt.EnderEmit.xLgr = Emitente("ENDERECO");
-    emt.EnderEmit.nro = Emitente("ENDERECO_NUMERO");
-    emt.EnderEmit.xCpl = Emitente("COMPLEMENTO");
-    emt.EnderEmit.xBairro = Emitente("BAIRRO");
-    emt.EnderEmit.cMun = static_cast<int>(StrToInt64(Emitente("COD_MUNICIPIO_IBGE")));
-    emt.EnderEmit.xMun = Emitente("CIDADE");
+    emt.EnderEmit.fone = somenteNumero(emitente.Telefone);
+    emt.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente.CEP)));
+    emt.EnderEmit.xLgr = Emitente(banco, "ENDERECO");
+    emt.EnderEmit.nro = Emitente(banco, "ENDERECO_NUMERO");
+    emt.EnderEmit.xCpl = Emitente(banco, "COMPLEMENTO");
+    emt.EnderEmit.xBairro = Emitente(banco, "BAIRRO");
+    emt.EnderEmit.cMun = static_cast<int>(StrToInt64(Emitente(banco, "COD_MUNICIPIO_IBGE")));
+    emt.EnderEmit.xMun = Emitente(banco, "CIDADE");
     emt.EnderEmit.UF = uf;
     emt.EnderEmit.cPais = 1058;
     emt.EnderEmit.xPais = "BRASIL";
@@ -398,7 +412,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     nfe.infRespTec.fone = OnlyNumber(Fabricante("Fone"));
     passo = 3;
 
-    const int crt = IsInteger(Emitente("CRT"));
+    const int crt = IsInteger(Emitente(banco, "CRT"));
     emt.CRT = crt == 1 ? crtSimplesNacional : crt == 2 ? crtSimplesExcessoReceita : crtRegimeNormal;
     passo = 4;
 
@@ -434,16 +448,16 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 
     const size_t q = linhas.size();
     std::vector<Currency> vProd(q), vDesc, vOutro;
-    const std::vector<TProdutoNota> produtos = LerProdutos(linhas);
+    const std::vector<TProdutoNota> produtos = LerProdutos(banco, linhas);
     for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
-    if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
+    if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, casas, vProd, vDesc, vOutro, passo))
       throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
     // the first, so that the items' shares make the whole fee.
     std::vector<Currency> vFrete(q);
     if (venda.Delivery && q > 0) {
       Currency soma;
-      for (size_t i = 0; i < q; ++i) soma += vFrete[i] = Cota(venda.Frete, q);
+      for (size_t i = 0; i < q; ++i) soma += vFrete[i] = Cota(venda.Frete, q, casas);
       vFrete[0] += venda.Frete - soma;
     }
 
@@ -452,7 +466,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     double somaBC = 0, somaICMS = 0, somaDeson = 0, somaFCP = 0, somaPIS = 0, somaCOFINS = 0,
            totalTributos = 0;
     const bool regimeNormal = crt >= 3;
-    const TPisCofins pisCofins = regimeNormal ? LerPisCofins() : TPisCofins{};
+    const TPisCofins pisCofins = regimeNormal ? LerPisCofins(banco) : TPisCofins{};
     for (size_t i = 0; i < q; ++i) {
       passo = 6;
       const TLinhaDocumento& l = linhas[i];
@@ -470,7 +484,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
       prod.CEST = p.CEST;
       prod.cEAN = prod.cEANTrib = p.SemGTIN != 1 && ValidaGTIN(p.Barra) ? p.Barra : "SEM GTIN";
       prod.qCom = prod.qTrib = Currency(RoundABNT(l.Qtde, 3));
-      prod.vUnCom = prod.vUnTrib = Arred(l.Preco.ToDouble());
+      prod.vUnCom = prod.vUnTrib = Arred(l.Preco.ToDouble(), casas);
       prod.vProd = vProd[i];
       prod.vDesc = vDesc[i];
       prod.vOutro = vOutro[i];
@@ -484,8 +498,8 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
       somaProd += vProd[i];
 
       if (p.AliqNula) throw Exception("Produto " + p.Codigo + " sem alíquota nacional (ALIQNACIONAL)");
-      det.Imposto.vTotTrib = Currency(Arred(valorProd * p.AliqNacional / 100));
-      totalTributos = Arred(totalTributos + det.Imposto.vTotTrib.ToDouble());
+      det.Imposto.vTotTrib = Currency(Arred(valorProd * p.AliqNacional / 100, casas));
+      totalTributos = Arred(totalTributos + det.Imposto.vTotTrib.ToDouble(), casas);
 
       TICMS& icms = det.Imposto.ICMS;
       double vBC = (vProd[i] - vDesc[i] + vOutro[i] + vFrete[i]).ToDouble();
@@ -561,7 +575,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     tot.vPIS = Currency(somaPIS);
     tot.vCOFINS = Currency(somaCOFINS);
     tot.vNF = Arredonda(tot.vProd - tot.vDesc + tot.vOutro + tot.vFrete);
-    tot.vTotTrib = Currency(Arred(totalTributos));
+    tot.vTotTrib = Currency(Arred(totalTributos, casas));
     TISSQNtot& iss = nfe.Total.ISSQNtot;
     iss.vServ = iss.vBC = iss.vISS = iss.vPIS = iss.vCOFINS = Currency();
 
@@ -588,7 +602,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
       passo = 12;
       TpagCollectionItem& pag = *nfe.pag.Add();
       pag.tpIntegra = tiPagNaoIntegrado;
-      const std::optional<TTipoPagamento> tipo = TipoFiscal(forma.Forma);
+      const std::optional<TTipoPagamento> tipo = TipoFiscal(ajustes.Formas, forma.Forma);
       bool ok = false;
       pag.tPag = tipo ? StrToFormaPagamento(ok, DadosDoTipo(*tipo).TPag) : fpDinheiro;
       passo = 13;
@@ -602,7 +616,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     passo = 16;
     // The approximate-tax line stays only for a shop of Rio de Janeiro in
     // the normal regime, followed by its consumer-protection text.
-    nfe.InfAdic.infCpl = TextoAdicional(tributos);
+    nfe.InfAdic.infCpl = TextoAdicional(tributos, casas);
     if (uf == "RJ" && emt.CRT == crtRegimeNormal)
       nfe.InfAdic.infCpl +=
           "PROCON RJ: TEL 151 (Av. Rio Branco 25, 5o Andar, Centro). ALERJ: TEL 0800-0220008 (Rua 1o de Marco s/n, "
@@ -610,7 +624,7 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
     else
       nfe.InfAdic.infCpl.clear();
     nfe.InfAdic.infAdFisco.clear();
-    nfe.InfAdic.infCpl += RodapeDocumento(venda.Cliente);
+    nfe.InfAdic.infCpl += RodapeDocumento(caixa, ajustes, venda);
     passo = 17;
     return tributos;
   } catch (const std::exception& e) {
@@ -622,8 +636,9 @@ std::optional<TTributosAproximados> GerarNFCe(TVexoNFe& componente, const TVenda
 }
 
 TVendaDocumento TDocumentoDaVenda::VendaDocumento(std::vector<TFormaVenda> formas, const TClienteVenda& cliente) const {
-  return {FVenda.Itens, FVenda.rTotal_Desconto, FVenda.rTotal_Acrescimo, FVenda.Delivery,
-          FVenda.TaxaEntrega, std::move(formas), FVenda.Pagamento.Troco, cliente};
+  return {FVenda.Itens,        FVenda.rTotal_Desconto, FVenda.rTotal_Acrescimo,
+          FVenda.Delivery,     FVenda.TaxaEntrega,     std::move(formas),
+          FVenda.Pagamento.Troco, cliente,             FVenda.PlacaNoDocumento};
 }
 
 bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
@@ -640,7 +655,7 @@ bool TDocumentoDaVenda::GerarNFCe(const std::string& numero, bool comprovante) {
   // A receipt goes to no authority: it names the sale's customer.
   const TClienteVenda cliente = comprovante ? FVenda.Cliente : FVenda.Cliente.Destinatario();
   const std::optional<TTributosAproximados> tributos =
-      ::GerarNFCe(FCaixa.NFCe(), VendaDocumento(std::move(formas), cliente), numero, &ErroGeracao);
+      ::GerarNFCe(FCaixa, VendaDocumento(std::move(formas), cliente), numero, &ErroGeracao);
   if (tributos) FVenda.Documento.Tributos = *tributos;
   return tributos.has_value();
 }
@@ -651,32 +666,37 @@ namespace {
 
 // The CF-e of the sale in the SAT component, its approximate taxes; raises at
 // the step it reached.
-TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero,
+TTributosAproximados PreencheCFe(const TCaixaDaVenda& caixa, const TVendaDocumento& venda, const std::string& numero,
                                  int& passo) {
   TTributosAproximados tributos;
+  TVexoSAT& sat = caixa.SAT();
+  TConnection& banco = caixa.Banco();
+  const TAjustesVenda ajustes = caixa.Ajustes();
+  const int casas = ajustes.CasasDecimais;
+  const TEmitenteCaixa& emitente = ajustes.Emitente;
   sat.InicializaCFe();
   TCFe& cfe = sat.CFe;
-  const std::string uf = Emitente("UF");
+  const std::string uf = Emitente(banco, "UF");
   cfe.ide.cNF = CodigoAleatorio();
   cfe.ide.nCFe = static_cast<int>(StrToInt64(numero));
   cfe.ide.SetdEmi(Now());
   cfe.ide.SethEmi(Now());
   cfe.ide.cUF = UFtoCUF(uf);
-  cfe.Emit.CNPJ = emitente_cnpj;
-  cfe.Emit.IE = emitente_ie;
-  cfe.Emit.xNome = emitente_nome;
-  cfe.Emit.xFant = emitente_fantasia;
+  cfe.Emit.CNPJ = emitente.CNPJ;
+  cfe.Emit.IE = emitente.IE;
+  cfe.Emit.xNome = emitente.Nome;
+  cfe.Emit.xFant = emitente.Fantasia;
   passo = 1;
-  cfe.Emit.IM = somenteNumero(emitente_im);
+  cfe.Emit.IM = somenteNumero(emitente.IM);
   passo = 2;
-  cfe.Emit.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente_cep)));
-  cfe.Emit.EnderEmit.xLgr = Emitente("ENDERECO");
-  cfe.Emit.EnderEmit.nro = Emitente("ENDERECO_NUMERO");
-  cfe.Emit.EnderEmit.xCpl = Emitente("COMPLEMENTO");
-  cfe.Emit.EnderEmit.xBairro = Emitente("BAIRRO");
-  cfe.Emit.EnderEmit.xMun = Emitente("CIDADE");
+  cfe.Emit.EnderEmit.CEP = static_cast<int>(StrToInt64(somenteNumero(emitente.CEP)));
+  cfe.Emit.EnderEmit.xLgr = Emitente(banco, "ENDERECO");
+  cfe.Emit.EnderEmit.nro = Emitente(banco, "ENDERECO_NUMERO");
+  cfe.Emit.EnderEmit.xCpl = Emitente(banco, "COMPLEMENTO");
+  cfe.Emit.EnderEmit.xBairro = Emitente(banco, "BAIRRO");
+  cfe.Emit.EnderEmit.xMun = Emitente(banco, "CIDADE");
   passo = 3;
-  cfe.Emit.cRegTrib = IsInteger(Emitente("CRT")) == 1 ? RTSimplesNacional : RTRegimeNormal;
+  cfe.Emit.cRegTrib = IsInteger(Emitente(banco, "CRT")) == 1 ? RTSimplesNacional : RTRegimeNormal;
   passo = 4;
   cfe.Dest.CNPJCPF = OnlyNumber(venda.Cliente.CPF);
   cfe.Dest.xNome = venda.Cliente.Nome;
@@ -685,9 +705,9 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
   const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
   const size_t q = linhas.size();
   std::vector<Currency> vProd(q), vDesc, vOutro;
-  const std::vector<TProdutoNota> produtos = LerProdutos(linhas);
+  const std::vector<TProdutoNota> produtos = LerProdutos(banco, linhas);
   for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
-  if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, vProd, vDesc, vOutro, passo))
+  if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, casas, vProd, vDesc, vOutro, passo))
     throw Exception("Desconto ou acréscimo maior que os itens da venda");
   Currency somaProd;
   for (size_t i = 0; i < q; ++i) {
@@ -705,7 +725,7 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
     prod.CFOP = p.CFOP;
     prod.CEST = p.CEST;
     prod.qCom = Currency(RoundABNT(l.Qtde, 3));
-    prod.vUnCom = Arred(l.Preco.ToDouble());
+    prod.vUnCom = Arred(l.Preco.ToDouble(), casas);
     prod.vProd = vProd[i];
     prod.vDesc = vDesc[i];
     prod.vOutro = vOutro[i];
@@ -736,7 +756,7 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
   for (const TFormaVenda& forma : venda.Formas) {
     passo = 11;
     vuzCFe::TMPCollectionItem& mp = *cfe.Pagto.New();
-    const std::optional<TTipoPagamento> tipo = TipoFiscal(forma.Forma);
+    const std::optional<TTipoPagamento> tipo = TipoFiscal(ajustes.Formas, forma.Forma);
     bool ok = false;
     mp.cMP = tipo ? StrToCodigoMP(ok, DadosDoTipo(*tipo).TPag) : mpDinheiro;
     mp.vMP = Currency(forma.Valor);
@@ -744,21 +764,22 @@ TTributosAproximados PreencheCFe(TVexoSAT& sat, const TVendaDocumento& venda, co
   }
 
   passo = 16;
-  cfe.InfAdic.infCpl = TextoAdicional(tributos);
+  cfe.InfAdic.infCpl = TextoAdicional(tributos, casas);
   if (uf == "RJ")
     cfe.InfAdic.infCpl += "...";
   else
     cfe.InfAdic.infCpl.clear();
-  cfe.InfAdic.infCpl += RodapeDocumento(venda.Cliente);
+  cfe.InfAdic.infCpl += RodapeDocumento(caixa, ajustes, venda);
   return tributos;
 }
 
 }  // namespace
 
-std::optional<TTributosAproximados> GerarCFe(TVexoSAT& sat, const TVendaDocumento& venda, const std::string& numero) {
+std::optional<TTributosAproximados> GerarCFe(const TCaixaDaVenda& caixa, const TVendaDocumento& venda,
+                                             const std::string& numero) {
   int passo = 0;
   try {
-    return PreencheCFe(sat, venda, numero, passo);
+    return PreencheCFe(caixa, venda, numero, passo);
   } catch (const std::exception& e) {
     LogGeracao("CFE", e.what(), passo);
     return std::nullopt;
@@ -776,7 +797,7 @@ bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
     std::vector<TFormaVenda> formas = FormasTemp(FCaixa.Banco());
     passo = 0;
     const TClienteVenda destinatario = FVenda.Cliente.Destinatario();
-    FVenda.Documento.Tributos = PreencheCFe(sat, VendaDocumento(std::move(formas), destinatario), numero, passo);
+    FVenda.Documento.Tributos = PreencheCFe(FCaixa, VendaDocumento(std::move(formas), destinatario), numero, passo);
     TCFe& cfe = sat.CFe;
     passo = 17;
     const AnsiString dados = cfe.GerarXML(true);
@@ -1065,7 +1086,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         } catch (const std::exception& e) {
           offline = true;
           LogDisplay(e.what());
-          AvisaRecusaDaSefaz(e.what());
+          AvisaRecusaDaSefaz(FCaixa.Ajustes(), e.what());
         }
         FTela.MostraStatusSefaz(!offline);
       }
@@ -1317,4 +1338,4 @@ bool TDocumentoDaVenda::PreparaComprovante() {
   }
 }
 
-bool EmiteDocumentoFiscal() { return ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante; }
+bool EmiteDocumentoFiscal(const TAjustesVenda& ajustes) { return ajustes.Parametros.ATIVA_N_FISCAL == ajustes.Fiscal; }

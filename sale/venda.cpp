@@ -850,7 +850,7 @@ void TfrmVenda::MostraStatusSefaz(bool emOperacao) {
 }
 
 void TfrmVenda::ModoDocumento() {
-  if (!EmiteDocumentoFiscal()) {
+  if (!EmiteDocumentoFiscal(Caixa.Ajustes())) {
     Venda.Documento.Contingencia = true;
     frmmodulo->ConfigurarNFCe();
     lbModo->clear();
@@ -882,7 +882,7 @@ void TfrmVenda::ModoDocumento() {
     Venda.Documento.Autorizada = false;
     MostraStatusSefaz(false);
     LogDisplay(e.what());
-    AvisaRecusaDaSefaz(e.what());
+    AvisaRecusaDaSefaz(Caixa.Ajustes(), e.what());
   }
 }
 
@@ -982,7 +982,7 @@ void TfrmVenda::FormShow() {
       const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
       if (validade < Now())
         KDialog("ATENÇÃO! O Certificado Digital EXPIROU. Favor renovar.", "Aviso", tdtInfo, false, 8);
-      else if (EmiteDocumentoFiscal() && dias <= 15)
+      else if (EmiteDocumentoFiscal(Caixa.Ajustes()) && dias <= 15)
         KDialog("ATENÇÃO! O Certificado Digital irá expirar em " + IntToStr(dias) + " dias. Favor renovar.", "Aviso",
                 tdtInfo, false, 8);
     }
@@ -1017,7 +1017,7 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
       FormatDateTime("dd/mm/yyyy", dData_Sistema) + "  " + FormatDateTime("hh:nn:ss", hora) +
           "                         COO: " + Zerar(numero, 6),
       std::string(62, '-'),
-      EmiteDocumentoFiscal() ? "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>"
+      EmiteDocumentoFiscal(Caixa.Ajustes()) ? "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>"
                              : "<B><FONT size=\"12\">           CUPOM NÃO FISCAL</FONT></B>",
       bExibir_Estoque_Venda ? "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ESTQ"
                             : "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ",

@@ -592,7 +592,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
 void TfrmVenda::btnmodocontingenciaClick() {
   // Only an NFC-e is issued in contingency: a till of receipts or of the
   // SAT has nothing to switch, and its label would say what is not so.
-  if (!EmiteDocumentoFiscal() || ParametrosCaixa.NFCE_SAT == 1) {
+  if (!EmiteDocumentoFiscal(Caixa.Ajustes()) || ParametrosCaixa.NFCE_SAT == 1) {
     MostraRecusa("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!");
     return;
   }

@@ -289,12 +289,12 @@ void TfrmVenda::FecharCupom1Click() {
   if (ParametrosCaixa.PERGUNTA_PLACA == 0) {
     if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {
       if (Ganchos.Placa) {
-        bPlaca = Ganchos.Placa();
+        Venda.PlacaNoDocumento = Ganchos.Placa();
         PlacaInformada(Venda.Cliente);
       } else
         LogGancho("Tfrm_placa");
     } else {
-      bPlaca = false;
+      Venda.PlacaNoDocumento = false;
     }
   }
 }

@@ -216,7 +216,8 @@ TEST_F(Documento, VendaDeQuinhentosProdutosDiferentes) {
   const TClienteVenda cliente;
   TVexoNFe& nfe = *frmmodulo->VEXONFCe;
   nfe.NotasFiscais().Clear();
-  const auto tributos = GerarNFCe(nfe, {itens, 0, 0, false, 0, {{"DINHEIRO", CProdutos, 1}}, 0, cliente}, "123");
+  const auto tributos =
+      GerarNFCe(frmmodulo->CaixaDaVenda(), {itens, 0, 0, false, 0, {{"DINHEIRO", CProdutos, 1}}, 0, cliente}, "123");
   ASSERT_TRUE(tributos.has_value());
   const TNFe& nota = nfe.NotasFiscais()[0]->NFe;
   ASSERT_EQ(nota.Det.Count(), CProdutos);

@@ -266,7 +266,7 @@ TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
     const TItensVenda itens = Linhas(c);
     TVexoNFe& componente = *frmmodulo->VEXONFCe;
     componente.NotasFiscais().Clear();
-    ASSERT_TRUE(GerarNFCe(componente, Venda(itens, c, troco), "321")) << Log();
+    ASSERT_TRUE(GerarNFCe(frmmodulo->CaixaDaVenda(), Venda(itens, c, troco), "321")) << Log();
     const TNFe& nfe = componente.NotasFiscais()[0]->NFe;
     const TICMSTot& tot = nfe.Total.ICMSTot;
     EXPECT_NEAR(tot.vProd.ToDouble(), e.vProd, 0.00001);
@@ -393,7 +393,7 @@ TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
     const double vCFe = Centavos(e.vProd - e.vDesc + c.Acrescimo);
     const TItensVenda itens = Linhas(c);
     TVexoSAT& sat = *frmmodulo->VexoSAT;
-    ASSERT_TRUE(GerarCFe(sat, Venda(itens, c, 0), "7")) << Log();
+    ASSERT_TRUE(GerarCFe(frmmodulo->CaixaDaVenda(), Venda(itens, c, 0), "7")) << Log();
     const TCFe& cfe = sat.CFe;
     EXPECT_NEAR(cfe.Total.ICMSTot.vProd.ToDouble(), e.vProd, 0.00001);
     EXPECT_NEAR(cfe.Total.ICMSTot.vDesc.ToDouble(), e.vDesc, 0.00001);
