@@ -9,12 +9,10 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/funcoes.h"
 #include "app/UDialog.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
@@ -45,12 +43,13 @@ void CancelaRegistrosDaVenda(TConnection& c, const TVendaCancelada& venda) {
   ReabreVouchers(c, venda.Codigo);
 }
 
-void CancelaVendaRegistrada(TConnection& c, const TVendaCancelada& venda) {
+void CancelaVendaRegistrada(const TCaixaDaVenda& caixa, const TVendaCancelada& venda) {
+  TConnection& c = caixa.Banco();
   int batidos = 0;
   c.StartTransaction();
   try {
     // Counted before its lines are flagged.
-    if (bModuloExterno) batidos = BatidosDaVenda(c, venda.Codigo);
+    if (caixa.Ajustes().ModuloExterno) batidos = BatidosDaVenda(c, venda.Codigo);
     CancelaRegistrosDaVenda(c, venda);
     c.Commit();
   } catch (...) {
@@ -58,12 +57,12 @@ void CancelaVendaRegistrada(TConnection& c, const TVendaCancelada& venda) {
     throw;
   }
   if (batidos > 0) IncNumBatido_modulo(c, -batidos);
-  LiberaAbastecimentos(venda.Codigo);
+  LiberaAbastecimentos(caixa, venda.Codigo);
 }
 
-void LiberaAbastecimentos(const std::string& codigo) {
-  if (!bHabilita_posto) return;
-  TQuery itens(&frmmodulo->Conexao_pdv, "Select NUMABAST from cupom_item where cod_cupom = :cupom");
+void LiberaAbastecimentos(const TCaixaDaVenda& caixa, const std::string& codigo) {
+  if (!caixa.Ajustes().Posto) return;
+  TQuery itens(&caixa.Banco(), "Select NUMABAST from cupom_item where cod_cupom = :cupom");
   itens.ParamByName("cupom").SetString(codigo);
   itens.Open();
   std::string presos;
@@ -83,14 +82,14 @@ void LiberaAbastecimentos(const std::string& codigo) {
             "Posto", tdtErro, false, 0);
 }
 
-bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {
+bool CancelaComprovante(const TCaixaDaVenda& caixa, const TComprovanteGravado& venda, int supervisor) {
   // Cancelling again would only overwrite who authorised it.
   if (venda.Cancelado) {
     KDialog("A venda " + venda.Numero + " já está cancelada.", "Comprovantes", tdtInfo, false, 0);
     return false;
   }
-  CancelaVendaRegistrada(frmmodulo->Conexao_pdv, {venda.Codigo, supervisor, true});
-  if (bWeb) try {
+  CancelaVendaRegistrada(caixa, {venda.Codigo, supervisor, true});
+  if (caixa.Ajustes().Web) try {
       SubirCupomWeb(venda.Chave, true, venda.CodCliente);
     } catch (const std::exception& e) {
       LogPDV("Cópia para a web: " + std::string(e.what()));
@@ -99,9 +98,9 @@ bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor) {
   return true;
 }
 
-void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::string& titulo,
-                  const std::string& numero) {
-  ImprimeDANFE(DANFEPreparado(danfe, numero), tipo, titulo, numero);
+void ImprimeDANFE(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danfe, const std::string& tipo,
+                  const std::string& titulo, const std::string& numero) {
+  ImprimeDANFE(DANFEPreparado(caixa, danfe, numero), tipo, titulo, numero);
 }
 
 namespace {
@@ -117,12 +116,12 @@ bool QuantidadesComTresCasas(const TNotasFiscais& notas) {
 
 }  // namespace
 
-void CasasDecimaisDoRecibo(TVexoNFeDANFCEFR& danfe) {
+void CasasDecimaisDoRecibo(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danfe) {
   TCasasDecimais& casas = danfe.CasasDecimais();
-  if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 0) {
+  if (caixa.Ajustes().Parametros.CONFERE_CASA_DECIMAL == 0) {
     casas.Formato = tdetInteger;
     casas.MaskqCom = casas.MaskvUnCom = "###,###,###,##0.00";
-    casas.SetqCom(QuantidadesComTresCasas(frmmodulo->VEXONFCe->NotasFiscais()) ? 3 : 2);
+    casas.SetqCom(QuantidadesComTresCasas(caixa.NFCe().NotasFiscais()) ? 3 : 2);
     casas.SetvUnCom(2);
   } else {
     casas.Formato = tdetMascara;
@@ -132,8 +131,8 @@ void CasasDecimaisDoRecibo(TVexoNFeDANFCEFR& danfe) {
   }
 }
 
-TRelDocumento& DANFEPreparado(TVexoNFeDANFCEFR& danfe, const std::string& numero) {
-  CasasDecimaisDoRecibo(danfe);
+TRelDocumento& DANFEPreparado(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danfe, const std::string& numero) {
+  CasasDecimaisDoRecibo(caixa, danfe);
   TRelDocumento* documento = danfe.PreparedReport();
   if (!documento) throw ERelatorio("O cupom " + numero + " não tem o que imprimir");
   return *documento;
@@ -155,8 +154,8 @@ namespace {
 // item with its own, as the sale had them and its paper receipt showed
 // them, the sale's whole in the totals. A sale whose records hold other
 // items keeps its document as it stands.
-void ItensComoVendidos(TNFe& nota, const std::string& numero) {
-  TQuery q(&frmmodulo->Conexao_pdv,
+void ItensComoVendidos(TConnection& banco, TNFe& nota, const std::string& numero) {
+  TQuery q(&banco,
            "select ci.valor_desconto, ci.valor_acrescimo from cupom_item ci, cupom c where ci.cod_cupom = c.codigo "
            "and c.numero = :numero and c.offline = 2 and ci.cancelado = 0 order by ci.item");
   q.ParamByName("numero").SetString(numero);
@@ -174,10 +173,12 @@ void ItensComoVendidos(TNFe& nota, const std::string& numero) {
 
 }  // namespace
 
-bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero) {
-  frmmodulo->ConfigurarNFCe();
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.PASTA_XML_COMPROVANTES;
+bool ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, double data,
+                          const std::string& numero) {
+  caixa.ConfigurarNFCe();
+  TVexoNFe& nfe = caixa.NFCe();
+  const TAjustesVenda ajustes = caixa.Ajustes();
+  nfe.Configuracoes().Arquivos().PathNFe = ajustes.Parametros.PASTA_XML_COMPROVANTES;
   std::string arquivo = Trim(chave);
   if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(Trim(chave), data);
   if (!FileExists(arquivo)) {
@@ -188,39 +189,39 @@ bool ReimprimeComprovante(const std::string& chave, double data, const std::stri
   nfe.NotasFiscais().Clear();
   nfe.NotasFiscais().LoadFromFile(arquivo);
   nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
-  ItensComoVendidos(nfe.NotasFiscais()[0]->NFe, Zerar(numero, 6));
-  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  ItensComoVendidos(caixa.Banco(), nfe.NotasFiscais()[0]->NFe, Zerar(numero, 6));
+  TVexoNFeDANFCEFR& danfe = caixa.DANFE();
   danfe.MostraPreview = false;
-  danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + sTipoDanfe + ".fr3");
-  ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
+  danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + ajustes.TipoDanfe + ".fr3");
+  ImprimeDANFE(caixa, danfe, "Reimpressao", "Reimpressão " + numero, numero);
   return true;
 }
 
-std::string NumeroDaVenda(TConnection& c, const std::string& numcup) {
+std::string NumeroDaVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
   if (!numcup.empty()) return Zerar(numcup, 6);
-  TQuery q(&c, usa_firebird ? "select first 1 numero from cupom order by data desc, hora desc"
+  TQuery q(&caixa.Banco(), caixa.Ajustes().Firebird ? "select first 1 numero from cupom order by data desc, hora desc"
                                                  : "select numero from cupom order by data desc, hora desc limit 1");
   q.Open();
   return q.IsEmpty() ? "" : Zerar(q.FieldByName("numero").AsString(), 6);
 }
 
-bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
-  const std::string numero = NumeroDaVenda(c, numcup);
-  TQuery venda(&c, "select * from cupom where numero = :numero");
+bool ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
+  const std::string numero = NumeroDaVenda(caixa, numcup);
+  TQuery venda(&caixa.Banco(), "select * from cupom where numero = :numero");
   venda.ParamByName("numero").SetString(numero);
   venda.Open();
   if (venda.IsEmpty()) return false;
   const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
   const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
   const TDateTime data = venda.FieldByName("data").AsDateTime();
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
+  TVexoNFe& nfe = caixa.NFCe();
+  TVexoNFeDANFCEFR& danfe = caixa.DANFE();
   if (offline == 0) {
     if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S" ||
         Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString()).empty())
       return false;
-    frmmodulo->ConfigurarNFCe();
-    nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+    caixa.ConfigurarNFCe();
+    nfe.Configuracoes().Arquivos().PathNFe = caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
     const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
     if (!FileExists(arquivo)) {
       RegistraNoLog("Arquivo XML não encontrado\r" + arquivo);
@@ -231,7 +232,7 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
     danfe.MostraPreview = false;
     danfe.ImprimeItens = false;
     try {
-      ImprimeDANFE(danfe, "Reimpressao", "Reimpressão " + numero, numero);
+      ImprimeDANFE(caixa, danfe, "Reimpressao", "Reimpressão " + numero, numero);
     } catch (...) {
       danfe.ImprimeItens = true;
       throw;
@@ -243,7 +244,7 @@ bool ReimprimeVenda(TConnection& c, const std::string& numcup) {
     // A cancelled receipt is not handed out again.
     if (venda.FieldByName("cancelado").AsInteger() != 0 || Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S")
       return false;
-    return ReimprimeComprovante(chave, data, numero);
+    return ReimprimeComprovante(caixa, chave, data, numero);
   }
   // Contingency documents are printed from the NFC-e manager.
   return false;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/CaixaDaVenda.h"
+
 class TRelDocumento;
 class TVexoNFeDANFCEFR;
 
@@ -30,11 +32,11 @@ void CancelaRegistrosDaVenda(TConnection& c, const TVendaCancelada& venda);
 // CancelaRegistrosDaVenda in a transaction of its own, then what the sale
 // took from outside the till given back: its lines off the order module's
 // count (on a module till) and its fuel dispensings pending again.
-void CancelaVendaRegistrada(TConnection& c, const TVendaCancelada& venda);
+void CancelaVendaRegistrada(const TCaixaDaVenda& caixa, const TVendaCancelada& venda);
 
 // On a fuel-station till, the dispensings of the sale's items can be sold
 // again; those the fuel database did not release are told to the cashier.
-void LiberaAbastecimentos(const std::string& codigo);
+void LiberaAbastecimentos(const TCaixaDaVenda& caixa, const std::string& codigo);
 
 // A receipt sale (OFFLINE 2) of the managers.
 struct TComprovanteGravado {
@@ -49,20 +51,20 @@ struct TComprovanteGravado {
 // its XML for the web when the till is synchronised, its dispensings, and
 // "Cupom Cancelado" for the operator. One already cancelled is refused with
 // a message, keeping who authorised it. True when it was cancelled now.
-bool CancelaComprovante(const TComprovanteGravado& venda, int supervisor);
+bool CancelaComprovante(const TCaixaDaVenda& caixa, const TComprovanteGravado& venda, int supervisor);
 
 // Prints the DANFE of the loaded document where the till's reports go (a
 // queue, or a PDF in the till's folder named by the kind and number).
-void ImprimeDANFE(TVexoNFeDANFCEFR& danfe, const std::string& tipo, const std::string& titulo,
-                  const std::string& numero);
-// The receipt printer's decimals for the documents loaded in the NF-e
+void ImprimeDANFE(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danfe, const std::string& tipo,
+                  const std::string& titulo, const std::string& numero);
+// The receipt printer's decimals for the documents loaded in the till's NF-e
 // component: three places on a till set to them (CONFERE_CASA_DECIMAL),
 // else two, with three for the quantities when a line is weighed or a
 // fraction of a unit: a receipt and its reprints show what was sold.
-void CasasDecimaisDoRecibo(TVexoNFeDANFCEFR& danfe);
+void CasasDecimaisDoRecibo(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danfe);
 // The DANFE of the loaded document laid out, with its decimals; raises when
 // it has nothing to print.
-TRelDocumento& DANFEPreparado(TVexoNFeDANFCEFR& danfe, const std::string& numero);
+TRelDocumento& DANFEPreparado(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danfe, const std::string& numero);
 // ImprimeDANFE with the DANFE laid out already; the PDF file written (empty
 // when printed), which `silencioso` leaves to the caller to tell.
 std::string ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
@@ -72,16 +74,17 @@ std::string ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo
 // the receipts folder's file of that key under the sale's date) with the
 // receipt template. A missing file is told to the operator with the path
 // tried ("Arquivo XML não encontrado"); false then.
-bool ReimprimeComprovante(const std::string& chave, double data, const std::string& numero);
+bool ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, double data,
+                          const std::string& numero);
 
 // The copy of a finished sale's document file for the web upload, in the
 // "snd" folder beside the program, with its companion naming the customer.
 void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli);
 
 // The number of the most recent sale (the one given, when given), six digits.
-std::string NumeroDaVenda(TConnection& c, const std::string& numcup);
+std::string NumeroDaVenda(const TCaixaDaVenda& caixa, const std::string& numcup);
 // A finished sale's document printed again: the sale of that number (empty:
 // the most recent one). False when there is none, or its document is
 // cancelled, unauthorised, missing or a contingency one (printed from the
 // NFC-e manager).
-bool ReimprimeVenda(TConnection& c, const std::string& numcup);
+bool ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup);

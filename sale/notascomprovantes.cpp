@@ -21,7 +21,8 @@
 #include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
 
-TfrmNotasComprovantes::TfrmNotasComprovantes(TConnection& banco, QWidget* parent) : QDialog(parent), FBanco(banco) {
+TfrmNotasComprovantes::TfrmNotasComprovantes(const TCaixaDaVenda& caixa, QWidget* parent)
+    : QDialog(parent), FCaixa(caixa) {
   setObjectName("frmNotasComprovantes");
   setWindowTitle("Notas Fiscais de Comprovante");
   auto* layout = new QVBoxLayout(this);
@@ -103,7 +104,7 @@ QColor TfrmNotasComprovantes::CorDaLinha(const TLinha& l) {
 void TfrmNotasComprovantes::btnOKClick() {
   // Every receipt sale of the period, also one without a customer (most of
   // them) or whose customer is no longer in the customers table.
-  TQuery QComprovante(&FBanco,
+  TQuery QComprovante(&FCaixa.Banco(),
                       "select v.codigo,v.data , v.numero, v.nfce_serie,\n"
                       "v.nfce_num, c.nome, v.valor_total,V.COD_SUP_AUT,\n"
                       "v.cancelado, v.chave_nfce, v.offline,\n"
@@ -174,7 +175,7 @@ void TfrmNotasComprovantes::btnCancelarClick() {
   if (!bSupervisor_autenticado) return;
   const int linha = DBGrid1->currentRow();
   // iCodSuper: the supervisor the password authenticated.
-  if (CancelaComprovante({l.CODIGO, l.NUMERO, l.CHAVE_NFCE, l.COD_CLIENTE, !l.CanceladoNulo && l.CANCELADO == 1},
+  if (CancelaComprovante(FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, l.COD_CLIENTE, !l.CanceladoNulo && l.CANCELADO == 1},
                          iCodSuper))
     VoltaParaLinha(linha);
 }
@@ -190,6 +191,6 @@ void TfrmNotasComprovantes::btnImprimirClick() {
     return;
   }
   const int linha = DBGrid1->currentRow();
-  ReimprimeComprovante(l.CHAVE_NFCE, l.DATA, l.NUMERO);
+  ReimprimeComprovante(FCaixa, l.CHAVE_NFCE, l.DATA, l.NUMERO);
   VoltaParaLinha(linha);
 }

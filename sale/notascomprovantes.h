@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
 
@@ -23,7 +24,7 @@ class TConnection;
 class TfrmNotasComprovantes : public QDialog {
 public:
   // The receipts of the sales on the till's database.
-  explicit TfrmNotasComprovantes(TConnection& banco, QWidget* parent = nullptr);
+  explicit TfrmNotasComprovantes(const TCaixaDaVenda& caixa, QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
@@ -64,6 +65,6 @@ protected:
 private:
   const TLinha* LinhaAtual() const;
   void VoltaParaLinha(int linha);
-  TConnection& FBanco;
+  const TCaixaDaVenda FCaixa;
   std::vector<TLinha> FLinhas;
 };

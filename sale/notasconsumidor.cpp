@@ -268,7 +268,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
   const int linha = DBGrid1->currentRow();
 
   if (l.OFFLINE == 2) {
-    CancelaComprovante({l.CODIGO, l.NUMERO, l.CHAVE_NFCE, IntToStr(l.COD_CLIENTE), l.NFCE_CANCELADA == "S"},
+    CancelaComprovante(FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, IntToStr(l.COD_CLIENTE), l.NFCE_CANCELADA == "S"},
                        autorizou);
     return;
   }
@@ -303,7 +303,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     if (r.cStatLote != 128) return;
   } else {
     // Its fuel dispensings go back to the pumps with it.
-    CancelaVendaRegistrada(FCaixa.Banco(), {l.CODIGO, autorizou, true});
+    CancelaVendaRegistrada(FCaixa, {l.CODIGO, autorizou, true});
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (ajustes.Web) try {
         TArquivosConfNFe& arquivos = FCaixa.NFCe().Configuracoes().Arquivos();
@@ -328,7 +328,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   const TLinha l = *atual;
   const int linha = DBGrid1->currentRow();
   if (l.OFFLINE == 2) {
-    ReimprimeComprovante(l.CHAVE_NFCE, l.DATA, l.NUMERO);
+    ReimprimeComprovante(FCaixa, l.CHAVE_NFCE, l.DATA, l.NUMERO);
     VoltaParaLinha(linha);
     return;
   }
@@ -345,7 +345,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   nfe.NotasFiscais().LoadFromFile(arquivo);
   // A document still in contingency is printed as one.
   if (l.OFFLINE == 1) nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
-  CasasDecimaisDoRecibo(FCaixa.DANFE());
+  CasasDecimaisDoRecibo(FCaixa, FCaixa.DANFE());
   FCaixa.DANFE().ImprimirDANFE(&nfe.NotasFiscais()[0]->NFe);
   VoltaParaLinha(linha);
 }
@@ -368,7 +368,7 @@ void TfrmNotasconsumidor::btnConsultarClick() {
   if (cStat == 101) {
     // Cancelled at the authority (from another program, or an answer this
     // till never got): the sale is cancelled here as from the manager.
-    CancelaVendaRegistrada(FCaixa.Banco(), {l.CODIGO, 0, true});
+    CancelaVendaRegistrada(FCaixa, {l.CODIGO, 0, true});
   } else if (cStat == 100) {
     q.SetSQL("update CUPOM SET OFFLINE=:OFFLINE, NFCE_PROTOCOLO=:PROT Where CODIGO=:CODIGO");
     q.ParamByName("OFFLINE").SetInteger(l.OFFLINE == 1 || l.OFFLINE == 3 ? 3 : 0);

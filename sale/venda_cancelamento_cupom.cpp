@@ -158,7 +158,7 @@ void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
 // ============================================================ a finished sale
 
 bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
-  const std::string numero = NumeroDaVenda(frmmodulo->Conexao_pdv, numcup);
+  const std::string numero = NumeroDaVenda(Caixa, numcup);
   Venda.Numero = numero;
   TQuery venda(&frmmodulo->Conexao_pdv, numcup.empty()
                                             ? "select * from cupom where numero = :numcup"
@@ -276,7 +276,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     } else {
       // Registered by the authority: the sale is cancelled at once, whatever
       // a lagging query said (CancelaNFCe logged it), with who authorised it.
-      CancelaVendaRegistrada(c, {codigo, codSupervisor, true});
+      CancelaVendaRegistrada(Caixa, {codigo, codSupervisor, true});
       gravado = true;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (bWeb) try {
@@ -300,7 +300,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   }
   // A receipt is cancelled here as a whole: its document with it, as the
   // receipts manager flags it.
-  if (!gravado) CancelaVendaRegistrada(c, {codigo, codSupervisor, offline == 2});
+  if (!gravado) CancelaVendaRegistrada(Caixa, {codigo, codSupervisor, offline == 2});
   Venda.Encerra();
   Limpa_controles();
   DefineSitPDV();
@@ -310,7 +310,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
 // ============================================================ reprint
 
 bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
-  return ReimprimeVenda(frmmodulo->Conexao_pdv, numcup);
+  return ReimprimeVenda(Caixa, numcup);
 }
 
 void TfrmVenda::ReimprimirCupom1Click() {

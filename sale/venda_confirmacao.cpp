@@ -363,7 +363,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
       ++copias.Quantas;
       return;
     }
-    if (!preparado) preparado = &DANFEPreparado(danfe, numero);
+    if (!preparado) preparado = &DANFEPreparado(Caixa, danfe, numero);
     if (danfe.MostraPreview) {
       danfe.dmDanfe().ImprimirPreparado();
     } else if (!emPDF) {
@@ -417,11 +417,11 @@ void TfrmVenda::AgendaPDFDocumento(TDocumentoAImprimir registro, const TRelDocum
   // Laid out when written, of this document: by then the component may
   // hold another (a reprint, the next sale), and it is loaded again.
   auto diagrama = [arquivo = registro.Arquivo, tipo = registro.Tipo, id = nota.infNFe.ID, troco = registro.Troco,
-                   numero = registro.Numero] {
-    TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+                   numero = registro.Numero, caixa = Caixa] {
+    TVexoNFe& nfe = caixa.NFCe();
     if (nfe.NotasFiscais().Count() == 0 || nfe.NotasFiscais()[0]->NFe.infNFe.ID != id) CarregaDocumento(arquivo);
     const TDANFEDaVenda danfe(tipo, troco);
-    return DANFEPreparado(danfe.Danfe, numero);
+    return DANFEPreparado(caixa, danfe.Danfe, numero);
   };
   PDFsDaVenda.Agenda(std::move(diagrama), std::move(destino), copias, std::move(registro), std::move(pendente));
 }

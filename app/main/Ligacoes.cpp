@@ -125,7 +125,7 @@ void LigaVendaECaixa() {
     return Tfrm_abastecimento::Executar(abreVenda, frmVenda);
   };
   Ganchos.NotasComprovantes = [] {
-    TfrmNotasComprovantes comprovantes(frmmodulo->Conexao_pdv, frmVenda);
+    TfrmNotasComprovantes comprovantes(frmmodulo->CaixaDaVenda(), frmVenda);
     ShowModal(comprovantes);
   };
   // The receivables print their receipt through the sale's receipt printer.

@@ -544,13 +544,13 @@ TEST_F(Abastecimentos, ACancelledSaleGivesItsDispensingsBack) {
   caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 101 where CODIGO = 'V1I1'");
   caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 102 where CODIGO = 'V2I1'");
   bHabilita_posto = true;
-  EXPECT_TRUE(CancelaComprovante({"V1", "000001", "", "", false}, 9));
+  EXPECT_TRUE(CancelaComprovante(frmmodulo->CaixaDaVenda(), {"V1", "000001", "", "", false}, 9));
   EXPECT_EQ(Ex(101), 0);
   EXPECT_EQ(Ex(102), 1);
 
   frmmodulo->ParametrosPosto.Socket = caixa->Ambiente.Pasta + "ninguem.sock";
   frmmodulo->conexao_posto.Close();
-  EXPECT_TRUE(CancelaComprovante({"V2", "000002", "", "", false}, 9));
+  EXPECT_TRUE(CancelaComprovante(frmmodulo->CaixaDaVenda(), {"V2", "000002", "", "", false}, 9));
   bHabilita_posto = false;
   EXPECT_EQ(caixa->Valor("select CANCELADO from CUPOM where CODIGO = 'V2'").AsInteger(), 1);
   EXPECT_EQ(Ex(102), 1);

@@ -118,7 +118,7 @@ TEST_F(Listas, ComprovantesDoDiaComSuasCores) {
   Grava({"000012", 0, 0, 2, 5, 0, 30, 0, 0, 30});
   Grava({"000013", 0, 0, 0, 5, 0, 40, 0, 0, 40});  // an NFC-e
   Grava({"000009", 1, 0, 2, 5, 0, 50, 0, 0, 50});  // yesterday's
-  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
+  TfrmNotasComprovantes notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();  // today, all situations, highest number first
   EXPECT_EQ(notas.Combo->currentText(), "Todas");
   EXPECT_EQ(notas.pnMen->text(), "");
@@ -163,7 +163,7 @@ TEST_F(Listas, CancelamentoDoComprovanteComSupervisor) {
   ASSERT_EQ(Conta("select offline from cupom where numero = '000123'"), 2);
   Grava({"000123", 3, 0, 0, 5, 0, 15, 0, 0, 15});  // the same number, days ago
   bWeb = true;
-  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
+  TfrmNotasComprovantes notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   ASSERT_EQ(Numeros(notas), std::vector<std::string>{"000123"});
   notas.DBGrid1->selectRow(0);
@@ -205,7 +205,7 @@ TEST_F(Listas, ReimpressaoDoComprovantePeloXML) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
+  TfrmNotasComprovantes notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   ASSERT_EQ(Numeros(notas), std::vector<std::string>{"000123"});
   notas.DBGrid1->selectRow(0);
@@ -286,7 +286,7 @@ TEST_F(Listas, ComprovanteCanceladoNaoEReimpresso) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   caixa.Executa("update cupom set cancelado = 1");
-  TfrmNotasComprovantes notas(frmmodulo->Conexao_pdv);
+  TfrmNotasComprovantes notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   notas.DBGrid1->selectRow(0);
   notas.btnImprimirClick();

@@ -763,7 +763,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
 TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_EQ(frmVenda, nullptr);
   TConnection& c = frmmodulo->Conexao_pdv;
-  EXPECT_FALSE(ReimprimeVenda(c, "999999"));
+  EXPECT_FALSE(ReimprimeVenda(frmmodulo->CaixaDaVenda(), "999999"));
   venda.Numero = venda.NumeroVenda = venda.Contador = "000405";
   TProduto p;
   p.Codigo = "23";
@@ -772,6 +772,6 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
   GravaVenda(frmmodulo->CaixaDaVenda(), venda);
-  EXPECT_FALSE(ReimprimeVenda(c, "000405"));
-  EXPECT_FALSE(ReimprimeVenda(c, ""));  // the most recent: the same sale
+  EXPECT_FALSE(ReimprimeVenda(frmmodulo->CaixaDaVenda(), "000405"));
+  EXPECT_FALSE(ReimprimeVenda(frmmodulo->CaixaDaVenda(), ""));  // the most recent: the same sale
 }
