@@ -2,26 +2,26 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "platform/SysUtils.h"
 #include "report/Relatorio.h"
 #include "sale/ArquivosEnvio.h"
 
-std::string PastaNFCeDaVenda(double data) {
-  TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
-  return PathWithDelim(arquivos.GetPathNFe(data, OnlyNumber(emitente_cnpj), OnlyNumber(emitente_ie), 55));
+std::string PastaNFCeDaVenda(const TCaixaDaVenda& caixa, double data) {
+  TArquivosConfNFe& arquivos = caixa.NFCe().Configuracoes().Arquivos();
+  const TEmitenteCaixa emitente = caixa.Ajustes().Emitente;
+  return PathWithDelim(arquivos.GetPathNFe(data, OnlyNumber(emitente.CNPJ), OnlyNumber(emitente.IE), 55));
 }
 
-std::string ArquivoNFCeDaVenda(const std::string& chave, double data) {
-  return PastaNFCeDaVenda(data) + Trim(chave) + "-nfe.xml";
+std::string ArquivoNFCeDaVenda(const TCaixaDaVenda& caixa, const std::string& chave, double data) {
+  return PastaNFCeDaVenda(caixa, data) + Trim(chave) + "-nfe.xml";
 }
 
-std::string ArquivoNFCe(const std::string& pasta, const std::string& chave) {
-  TArquivosConfNFe& arquivos = frmmodulo->VEXONFCe->Configuracoes().Arquivos();
+std::string ArquivoNFCe(const TCaixaDaVenda& caixa, const std::string& pasta, const std::string& chave) {
+  TArquivosConfNFe& arquivos = caixa.NFCe().Configuracoes().Arquivos();
+  const TEmitenteCaixa emitente = caixa.Ajustes().Emitente;
   const std::string anterior = arquivos.PathNFe;
   // The key's year and month (digits 3 to 6, "AAMM").
   const std::string digitos = OnlyNumber(chave);
@@ -30,7 +30,7 @@ std::string ArquivoNFCe(const std::string& pasta, const std::string& chave) {
                                              : Now();
   arquivos.PathNFe = pasta;
   const std::string arquivo =
-      PathWithDelim(arquivos.GetPathNFe(mes, OnlyNumber(emitente_cnpj), OnlyNumber(emitente_ie), 55)) + digitos +
+      PathWithDelim(arquivos.GetPathNFe(mes, OnlyNumber(emitente.CNPJ), OnlyNumber(emitente.IE), 55)) + digitos +
       "-nfe.xml";
   arquivos.PathNFe = anterior;
   return arquivo;
@@ -63,8 +63,8 @@ void ComOCancelamento(NotaFiscal& nota, const TRetInfEvento& evento) {
 // authority's answer and `registrado` the event's. A batch the authority
 // answered (refused or processed) is its answer; a failure on the way raises
 // unless the event was registered all the same.
-void EnviaEvento(TVexoNFe& nfe, NotaFiscal& nota, const std::string& justificativa, TCancelamentoNFCe& r,
-                 TRetInfEvento& registrado) {
+void EnviaEvento(TVexoNFe& nfe, const TParametrosCaixa& parametros, NotaFiscal& nota,
+                 const std::string& justificativa, TCancelamentoNFCe& r, TRetInfEvento& registrado) {
   TInfEventoCollection& eventos = nfe.EventoNFe().Evento;
   eventos.Clear();
   TInfEvento& evento = eventos.New()->InfEvento;
@@ -72,7 +72,7 @@ void EnviaEvento(TVexoNFe& nfe, NotaFiscal& nota, const std::string& justificati
   evento.dhEvento = Now();
   evento.tpEvento = teCancelamento;
   evento.detEvento.xJust = justificativa;
-  nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PATHSALVAR;
+  nfe.Configuracoes().Arquivos().PathNFe = parametros.NFCE_PATHSALVAR;
   std::string falha;
   try {
     const TArquivosDoEnvio arquivos(nfe, "1", nota.NumID());
@@ -98,8 +98,8 @@ void EnviaEvento(TVexoNFe& nfe, NotaFiscal& nota, const std::string& justificati
 // The registered cancellation's document goes from the transmitted folder
 // to the cancelled one: as the authority's query rewrote it, or, when the
 // query fails or still says authorised, carrying the event's protocol.
-void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEvento& registrado,
-                     TCancelamentoNFCe& r) {
+void GuardaCancelada(TVexoNFe& nfe, const TParametrosCaixa& parametros, const std::string& arquivo,
+                     const TRetInfEvento& registrado, TCancelamentoNFCe& r) {
   const std::string quem = "NFC-e " + IntToStr(r.nNF) + " (" + r.Chave + ")";
   try {
     nfe.EventoNFe().Evento.Clear();
@@ -122,7 +122,7 @@ void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEve
                IntToStr(r.cStatConsulta) + " - " + consulta.XMotivo);
       ComOCancelamento(nota, registrado);
     }
-    nfe.Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
+    nfe.Configuracoes().Arquivos().PathNFe = parametros.NFCE_PASTA_CANCELADAS;
     if (!nota.GravarXML()) throw Exception("não foi possível gravar o XML cancelado");
     DeleteFile(arquivo);
   } catch (const std::exception& e) {
@@ -134,18 +134,21 @@ void GuardaCancelada(TVexoNFe& nfe, const std::string& arquivo, const TRetInfEve
 
 }  // namespace
 
-TCancelamentoNFCe CancelaNFCe(const std::string& chave, const std::string& arquivo, const std::string& justificativa) {
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+TCancelamentoNFCe CancelaNFCe(const TCaixaDaVenda& caixa, const std::string& chave, const std::string& arquivo,
+                              const std::string& justificativa) {
+  TVexoNFe& nfe = caixa.NFCe();
+  const TParametrosCaixa parametros = caixa.Ajustes().Parametros;
   TCancelamentoNFCe r;
   // Configured again whatever the outcome.
   struct TReconfigura {
+    const TCaixaDaVenda& caixa;
     ~TReconfigura() {
       try {
-        frmmodulo->ConfigurarNFCe();
+        caixa.ConfigurarNFCe();
       } catch (const std::exception&) {
       }
     }
-  } reconfigura;
+  } reconfigura{caixa};
 
   TRetInfEvento registrado;
   try {
@@ -158,14 +161,14 @@ TCancelamentoNFCe CancelaNFCe(const std::string& chave, const std::string& arqui
     if (OnlyNumber(r.Chave) != OnlyNumber(chave))
       throw Exception("o arquivo " + arquivo + " guarda a NFC-e " + OnlyNumber(r.Chave) + ", não a " +
                       OnlyNumber(chave));
-    EnviaEvento(nfe, nota, justificativa, r, registrado);
+    EnviaEvento(nfe, parametros, nota, justificativa, r, registrado);
   } catch (const std::exception& e) {
     r.Erro = e.what();
     return r;
   }
   if (!r.Cancelada()) return r;
   r.Protocolo = registrado.nProt;
-  GuardaCancelada(nfe, arquivo, registrado, r);
+  GuardaCancelada(nfe, parametros, arquivo, registrado, r);
   return r;
 }
 

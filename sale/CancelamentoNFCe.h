@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 
 struct TCancelamentoNFCe {
@@ -35,7 +36,8 @@ std::string ConfereJustificativaCancelamento(const std::string& justificativa);
 // word on the document; one that fails or still answers it authorised (an
 // authority lags) is logged and changes nothing. A failure before the
 // registration is returned in Erro, with what was known by then.
-TCancelamentoNFCe CancelaNFCe(const std::string& chave, const std::string& arquivo, const std::string& justificativa);
+TCancelamentoNFCe CancelaNFCe(const TCaixaDaVenda& caixa, const std::string& chave, const std::string& arquivo,
+                              const std::string& justificativa);
 
 // What the operator is shown: the authority's answer ("Informação do
 // Evento", its status, the document's number and the message), or the
@@ -46,12 +48,12 @@ std::string TextoDaFalha(const TCancelamentoNFCe& r);
 
 // The file of a sale's NFC-e from its key: in the component's document
 // folder (PathNFe), under the sale's date.
-std::string PastaNFCeDaVenda(double data);
-std::string ArquivoNFCeDaVenda(const std::string& chave, double data);
+std::string PastaNFCeDaVenda(const TCaixaDaVenda& caixa, double data);
+std::string ArquivoNFCeDaVenda(const TCaixaDaVenda& caixa, const std::string& chave, double data);
 // The file of the NFC-e of that key in one of the till's document folders,
 // under the month its key was issued in: where the signed document is
 // saved before it is sent, and where it is looked for afterwards.
-std::string ArquivoNFCe(const std::string& pasta, const std::string& chave);
+std::string ArquivoNFCe(const TCaixaDaVenda& caixa, const std::string& pasta, const std::string& chave);
 
 // The cancellation report on the till's printer ("Report/ImpCancelamento.fr3"),
 // headed with the title of the document cancelled.

@@ -161,7 +161,7 @@ std::string Resolve(const TCaixaDaVenda& caixa, TNFCePendente& p) {
       p.Mensagem = "Número " + IntToStr(p.Numero) + " inutilizado";
     } else if (Autorizada(cStat) && p.ChaveSubstituta.empty()) {
       // Its sale was cancelled while open: the document is cancelled.
-      const TCancelamentoNFCe r = CancelaNFCe(p.Chave, p.Arquivo, CJustificativa);
+      const TCancelamentoNFCe r = CancelaNFCe(caixa, p.Chave, p.Arquivo, CJustificativa);
       if (r.Cancelada()) {
         p.Situacao = spCancelada;
         p.Protocolo = r.Protocolo;

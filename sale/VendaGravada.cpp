@@ -180,7 +180,7 @@ bool ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, 
   const TAjustesVenda ajustes = caixa.Ajustes();
   nfe.Configuracoes().Arquivos().PathNFe = ajustes.Parametros.PASTA_XML_COMPROVANTES;
   std::string arquivo = Trim(chave);
-  if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(Trim(chave), data);
+  if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(caixa, Trim(chave), data);
   if (!FileExists(arquivo)) {
     BlockInput(false);
     KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
@@ -222,7 +222,7 @@ bool ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
       return false;
     caixa.ConfigurarNFCe();
     nfe.Configuracoes().Arquivos().PathNFe = caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
-    const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
+    const std::string arquivo = ArquivoNFCeDaVenda(caixa, chave, data);
     if (!FileExists(arquivo)) {
       RegistraNoLog("Arquivo XML não encontrado\r" + arquivo);
       return false;

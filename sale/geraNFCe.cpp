@@ -854,7 +854,7 @@ bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
 
 void TDocumentoDaVenda::MoverXMLparaValidadas() {
   NotaFiscal& nota = *FCaixa.NFCe().NotasFiscais()[0];
-  const std::string arquivo = ArquivoNFCe(FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, nota.NumID());
+  const std::string arquivo = ArquivoNFCe(FCaixa, FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, nota.NumID());
   nota.GravarXML(ExtractFileName(arquivo), ExtractFilePath(arquivo));
 }
 
@@ -948,7 +948,7 @@ TDesfechoDocumento TDocumentoDaVenda::RecuperaNFCePendente(const TDocumentoVenda
   if (NFCePendente::Existe(FCaixa.Banco(), doc.Chave)) return ddIndefinido;
   FTela.Mensagem("          AGUARDE...  CONSULTANDO NFC-E " + IntToStr(doc.NFCeNum), TTomMensagem::Normal);
   const std::string arquivo =
-      doc.ChaveOff.empty() ? ArquivoNFCe(FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, doc.Chave) : doc.ChaveOff;
+      doc.ChaveOff.empty() ? ArquivoNFCe(FCaixa, FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, doc.Chave) : doc.ChaveOff;
   std::string motivo;
   try {
     FCaixa.ConfigurarNFCe();
@@ -1121,7 +1121,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
           nota.Validar();
         }
         // Named by its key, which the document has once it is built.
-        const std::string validada = ArquivoNFCe(FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, nota.NumID());
+        const std::string validada = ArquivoNFCe(FCaixa, FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS, nota.NumID());
         if (ConfereDuplicidadeChave()) {
           if (nfe.WebServices().Consulta.cStat == 100)
             throw EDuplicidadeNFCe("Duplicidade de NFC-e com Correção: '" + nfe.WebServices().Consulta.NFeChave() + "'");

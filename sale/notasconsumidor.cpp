@@ -284,7 +284,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     return;
   }
   FCaixa.NFCe().Configuracoes().Arquivos().PathNFe = ajustes.Parametros.NFCE_PASTA_TRANSMITIDAS;
-  const std::string arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
+  const std::string arquivo = ArquivoNFCeDaVenda(FCaixa, l.CHAVE_NFCE, l.DATA);
   std::string justificativa;
   if (!InputQuery("WebServices Cancelamento", "Justificativa", "", false, justificativa)) return;
   if (const std::string erro = ConfereJustificativaCancelamento(justificativa); !erro.empty()) {
@@ -292,7 +292,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     return;
   }
   MenCaption("Aguarde tentando cancelamento da NFCe");
-  const TCancelamentoNFCe r = CancelaNFCe(l.CHAVE_NFCE, arquivo, justificativa);
+  const TCancelamentoNFCe r = CancelaNFCe(FCaixa, l.CHAVE_NFCE, arquivo, justificativa);
   if (!r.Erro.empty()) {
     KDialog(TextoDaFalha(r), "NFCe - Código Erro: 000005", tdtErro, false, 0);
     MenCaption("");
@@ -308,7 +308,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     if (ajustes.Web) try {
         TArquivosConfNFe& arquivos = FCaixa.NFCe().Configuracoes().Arquivos();
         arquivos.PathNFe = ajustes.Parametros.NFCE_PASTA_CANCELADAS;
-        SubirCupomWeb(ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
+        SubirCupomWeb(ArquivoNFCeDaVenda(FCaixa, l.CHAVE_NFCE, l.DATA), false, IntToStr(l.COD_CLIENTE));
       } catch (const std::exception& e) {
         LogPDV("Cópia para a web: " + std::string(e.what()));
       }
@@ -336,7 +336,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   TVexoNFe& nfe = FCaixa.NFCe();
   nfe.Configuracoes().Arquivos().PathNFe = FCaixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
   std::string arquivo = l.CHAVE_NFCE_OFF;
-  if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(l.CHAVE_NFCE, l.DATA);
+  if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(FCaixa, l.CHAVE_NFCE, l.DATA);
   if (!FileExists(arquivo)) {
     KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
     return;
@@ -439,7 +439,7 @@ void TfrmNotasconsumidor::btnEnviaOFFClick() {
           nota.GravarXML();
           // Also where the cancellation and the reprint look for it.
           nfe.Configuracoes().Arquivos().PathNFe = parametros.NFCE_PASTA_TRANSMITIDAS;
-          nota.GravarXML(nota.CalcularNomeArquivo(), PastaNFCeDaVenda(QVendasOFFLINE.FieldByName("DATA").AsDateTime()));
+          nota.GravarXML(nota.CalcularNomeArquivo(), PastaNFCeDaVenda(FCaixa, QVendasOFFLINE.FieldByName("DATA").AsDateTime()));
           TQuery q(&FCaixa.Banco(),
                    "update cupom set OFFLINE = 3, NFCE_PROTOCOLO = :prot where CODIGO = :CODIGO");
           q.ParamByName("prot").SetString(nota.NFe.procNFe.nProt);

@@ -250,7 +250,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   } else {
     frmmodulo->ConfigurarNFCe();
     frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
-    const std::string arquivo = ArquivoNFCeDaVenda(chave, data);
+    const std::string arquivo = ArquivoNFCeDaVenda(Caixa, chave, data);
     std::string justificativa;
     if (bModuloExterno)
       justificativa = "Cancelamento realizado pelo frentista de loja.";
@@ -267,7 +267,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       return false;
     }
     Imprime_display("Aguarde tentando cancelamento da NFCe", clYellow);
-    const TCancelamentoNFCe r = CancelaNFCe(chave, arquivo, justificativa);
+    const TCancelamentoNFCe r = CancelaNFCe(Caixa, chave, arquivo, justificativa);
     if (!r.Erro.empty()) {
       KDialog(TextoDaFalha(r), "NFCe", tdtErro, false, 0);
       Imprime_display("Erro no cancelamento da NFCe", clRed);
@@ -281,7 +281,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (bWeb) try {
           frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
-          SubirCupomWeb(ArquivoNFCeDaVenda(chave, data), false, codCliente);
+          SubirCupomWeb(ArquivoNFCeDaVenda(Caixa, chave, data), false, codCliente);
         } catch (const std::exception& e) {
           RegistraNoLog("Cópia para a web: " + std::string(e.what()));
         }

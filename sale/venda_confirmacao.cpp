@@ -74,7 +74,7 @@ std::string ArquivoDocumento(const TDocumentoVenda& doc) {
   if (doc.Tipo == "C" || doc.Tipo == "S") return doc.Chave;
   if (doc.Offline == 1) return doc.ChaveOff;
   frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
-  return ArquivoNFCeDaVenda(doc.Chave, dData_Sistema);
+  return ArquivoNFCeDaVenda(frmmodulo->CaixaDaVenda(), doc.Chave, dData_Sistema);
 }
 
 // The document loaded again into the NF-e component from its XML file.
@@ -566,7 +566,7 @@ void TfrmVenda::OfereceEmail() {
   frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
   const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
   const std::string anexo =
-      q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(chave, q.FieldByName("data").AsDateTime());
+      q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(Caixa, chave, q.FieldByName("data").AsDateTime());
   frmmodulo->EnviarFEmail(emitente_nome + " - NFCE: " + Venda.Numero, "Segue sua solicitação de NFCE por E-Mail", anexo,
                           scliemail);
 }

@@ -619,7 +619,8 @@ TEST_F(CancelamentoNFCe, ArquivoDeOutraNFCeNaoCancelaNada) {
   const std::string primeira = Campo("select chave_nfce from cupom where nfce_num = 41");
   const std::string segunda = Campo("select chave_nfce from cupom where nfce_num = 42");
   frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
-  const TCancelamentoNFCe r = CancelaNFCe(primeira, ArquivoNFCeDaVenda(segunda, Date()), CJustificativa);
+  const TCancelamentoNFCe r = CancelaNFCe(frmmodulo->CaixaDaVenda(), primeira,
+                                            ArquivoNFCeDaVenda(frmmodulo->CaixaDaVenda(), segunda, Date()), CJustificativa);
   EXPECT_NE(r.Erro.find("guarda a NFC-e " + segunda + ", não a " + primeira), std::string::npos) << r.Erro;
   EXPECT_FALSE(r.Cancelada());
   EXPECT_EQ(sefaz.DocumentStatus(primeira), 100);
