@@ -207,7 +207,7 @@ void TConfirmacaoVenda::RestauraPagamento() {
   temp.Open();
   if (temp.IsEmpty()) return;
   TEF = temp.FieldByName("TEF").AsInteger() == 1;
-  FVenda.RestauraPagamento(LePagamento(FCaixa.Banco(), FVenda.Numero));
+  FVenda.RestauraPagamento(LePagamento(FCaixa, FVenda.Numero));
   LeClienteTemp(temp, FVenda.Cliente);
   FTela.PagamentoRestaurado();
 }
@@ -471,7 +471,7 @@ void TConfirmacaoVenda::GravaPagamento() {
   TConnection& c = FCaixa.Banco();
   c.StartTransaction();
   try {
-    ::GravaPagamento(c, FVenda.Pagamento);
+    ::GravaPagamento(FCaixa, FVenda.Pagamento);
     TQuery etapa(&c, "update cupom_temp set DOC_ETAPA = 0, TEF = :tef");
     etapa.ParamByName("tef").SetInteger(TEF ? 1 : 0);
     etapa.ExecSQL();

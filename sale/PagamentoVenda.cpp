@@ -5,7 +5,7 @@
 
 #include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
+#include "app/CaixaDaVenda.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
@@ -54,19 +54,23 @@ bool TRegrasPagamento::ModoPermitido(int modo) const {
   return modo >= 0 && static_cast<size_t>(modo) < DescAcre.size() && DescAcre[modo] == '1';
 }
 
-TFormasCaixa FormasDoCaixa() {
+TFormasCaixa FormasDoCaixa(const TCaixaDaVenda& caixa) {
   TFormasCaixa formas;
-  for (const TFormaPgto& f : frmmodulo->tbForma_Pgto) {
+  for (const TFormaPgto& f : caixa.FormasPagamento()) {
     const std::string nome = Trim(f.Nome);
     const std::string maiuscula = AnsiUpperCase(nome);
     if (nome.empty() || maiuscula == "VALOR RECEBIDO" || maiuscula == "TROCO") continue;
     formas.Nomes.push_back(nome);
   }
-  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) formas.Tipos[tipo] = Nomes(lFormas[tipo]);
+  const TAjustesVenda ajustes = caixa.Ajustes();
+  for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) formas.Tipos[tipo] = Nomes(ajustes.Formas[tipo]);
   return formas;
 }
 
-TRegrasPagamento RegrasDoCaixa() { return {FormasDoCaixa(), sDesc_Acres, bSenha_Desc_acres, bModuloExterno, bTEF}; }
+TRegrasPagamento RegrasDoCaixa(const TCaixaDaVenda& caixa) {
+  const TAjustesVenda a = caixa.Ajustes();
+  return {FormasDoCaixa(caixa), a.DescontoAcrescimo, a.SenhaDescontoAcrescimo, a.ModuloExterno, a.TEF};
+}
 
 Currency ArredondaValor(Currency valor) { return RoundABNT(valor, iCasasDecimais); }
 
@@ -387,9 +391,9 @@ Currency TPagamentoVenda::Soma(const std::vector<std::string>& nomes) const {
 
 // ============================================================ its rows
 
-void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom) {
+void GravaFormas(const TCaixaDaVenda& caixa, const std::vector<TFormaVenda>& formas, const std::string& cupom) {
   const bool temporaria = cupom == kCupomTemp;
-  TQuery q(&c,
+  TQuery q(&caixa.Banco(),
            "insert into CUPOM_FORMA (ex, codigo, cod_cupom, forma, valor, prestacao, tipo, parcelas, forma_tipo) "
            "values (0, :codigo, :cod_cupom, :forma, :valor, :prestacao, 'CUPOM NAO FISCAL', :parcelas, :forma_tipo)");
   for (const TFormaVenda& f : formas) {
@@ -401,7 +405,7 @@ void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const s
     q.ParamByName("valor").SetCurrency(f.Valor);
     q.ParamByName("prestacao").SetInteger(f.Prestacao);
     q.ParamByName("parcelas").SetInteger(f.Parcelas);
-    q.ParamByName("forma_tipo").SetInteger(frmmodulo->tbeFormaparaIntTipo(nome));
+    q.ParamByName("forma_tipo").SetInteger(caixa.TipoDaForma(nome));
     q.ExecSQL();
   }
 }

@@ -46,9 +46,11 @@ struct TRegrasPagamento {
   bool ModoPermitido(int modo) const;
 };
 
+class TCaixaDaVenda;
+
 // The till's forms and rules as its settings hold them now.
-TFormasCaixa FormasDoCaixa();
-TRegrasPagamento RegrasDoCaixa();
+TFormasCaixa FormasDoCaixa(const TCaixaDaVenda& caixa);
+TRegrasPagamento RegrasDoCaixa(const TCaixaDaVenda& caixa);
 
 // The kinds of the sale's discount or surcharge, in the panel's order.
 inline const char* const MODOS_DESC_ACRE[] = {"Desconto - %:", "Desconto - R$:", "Acréscimo - %:", "Acréscimo - R$:"};
@@ -244,7 +246,7 @@ private:
 // written again whole each time) or the recorded sale's. The one writer of
 // the sale's payment rows.
 inline constexpr const char* kCupomTemp = "temp";
-void GravaFormas(TConnection& c, const std::vector<TFormaVenda>& formas, const std::string& cupom);
+void GravaFormas(const TCaixaDaVenda& caixa, const std::vector<TFormaVenda>& formas, const std::string& cupom);
 // The open sale's temporary payment rows deleted (written and read with
 // the recovery row: RecuperacaoVenda.h).
 void DeletaFormaTemp(TConnection& c);

@@ -73,9 +73,10 @@ std::vector<TFormaVenda> FormasTemp(TConnection& c) {
   return formas;
 }
 
-void GravaPagamento(TConnection& c, const TPagamentoVenda& p) {
+void GravaPagamento(const TCaixaDaVenda& caixa, const TPagamentoVenda& p) {
+  TConnection& c = caixa.Banco();
   DeletaFormaTemp(c);
-  GravaFormas(c, p.FormasPagas(), kCupomTemp);
+  GravaFormas(caixa, p.FormasPagas(), kCupomTemp);
   TQuery q(&c,
            "update cupom_temp set DESC_ACRE = :desc_acre, TIPO_DESC_ACRE = :tipo, VALOR_DESCONTO = :desconto, "
            "VALOR_ACRESCIMO = :acrescimo, VALOR_TOTAL = :total, VALOR_PAGO = :pago, VALOR_TROCO = :troco, "
@@ -91,9 +92,10 @@ void GravaPagamento(TConnection& c, const TPagamentoVenda& p) {
   q.ExecSQL();
 }
 
-TPagamentoVenda LePagamento(TConnection& c, const std::string& numero) {
+TPagamentoVenda LePagamento(const TCaixaDaVenda& caixa, const std::string& numero) {
+  TConnection& c = caixa.Banco();
   TPagamentoVenda p;
-  p.Regras = RegrasDoCaixa();
+  p.Regras = RegrasDoCaixa(caixa);
   TQuery temp(&c,
               "select DESC_ACRE, TIPO_DESC_ACRE, VALOR_DESCONTO, VALOR_ACRESCIMO, VALOR_TOTAL, VALOR_PAGO, "
               "VALOR_TROCO, COD_SUP_AUT from cupom_temp");

@@ -29,6 +29,6 @@ void ApagaRecuperacao(TConnection& c);
 // transaction; and read back (a payment of nothing when there is no row),
 // form 1's TROCA with the voucher the open sale holds. The temporary
 // payment rows read.
-void GravaPagamento(TConnection& c, const TPagamentoVenda& pagamento);
-TPagamentoVenda LePagamento(TConnection& c, const std::string& numero);
+void GravaPagamento(const TCaixaDaVenda& caixa, const TPagamentoVenda& pagamento);
+TPagamentoVenda LePagamento(const TCaixaDaVenda& caixa, const std::string& numero);
 std::vector<TFormaVenda> FormasTemp(TConnection& c);

@@ -233,7 +233,7 @@ void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
 
     DeletaFormaTemp(c);
     const std::vector<TFormaVenda> formas = venda.Pagamento.FormasPagas();
-    GravaFormas(c, formas, K);
+    GravaFormas(caixa, formas, K);
     ResgataVouchers(c, formas, reserva, K, venda.rTotal_Venda, caixa.Ajustes().Operador);
 
     // The credit-sale voucher's management report.
@@ -325,7 +325,7 @@ std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& 
       codigo = cupom.Codigo;
       if (comum) {
         GravaItens(c, venda.Itens, codigo, true);
-        GravaFormas(c, venda.Pagamento.FormasPagas(), codigo);
+        GravaFormas(caixa, venda.Pagamento.FormasPagas(), codigo);
       }
       // An imported sale's record as its cancellation as a finished sale
       // leaves it.

@@ -814,7 +814,7 @@ void TfrmVenda::FormCreate() {
   if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();
-  CarregaListas(FormasDoCaixa().Nomes);
+  CarregaListas(FormasDoCaixa(Caixa).Nomes);
 
   MostraLogo();
   pn_senha_cancelar->move(300, 300);

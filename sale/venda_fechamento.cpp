@@ -275,7 +275,7 @@ void TfrmVenda::FecharCupom1Click() {
   AtualizarDescontoTotal(Venda);
   pn_fechamento->move(grid_topo->pos());
   TRecusaDesconto recusa;
-  const TCampoPagamento campo = Venda.AbrePagamento(RegrasDoCaixa(), recusa);
+  const TCampoPagamento campo = Venda.AbrePagamento(RegrasDoCaixa(Caixa), recusa);
   pn_principal->setEnabled(false);
   pn_fechamento->show();
   pn_fechamento->raise();

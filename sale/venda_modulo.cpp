@@ -63,7 +63,7 @@ private:
   // Everything the sale needs is there before anything is rung up: a bad
   // order leaves nothing behind.
   void Confere() {
-    const std::vector<std::string> formas = FormasDoCaixa().Nomes;
+    const std::vector<std::string> formas = FormasDoCaixa(V.Caixa).Nomes;
     for (size_t i = 0; i < P.Pagamentos.size(); ++i) {
       const int forma = P.Pagamentos[i].Forma;
       if (forma < 1 || forma > static_cast<int>(formas.size()))
@@ -72,7 +72,7 @@ private:
         if (P.Pagamentos[j].Forma == forma)
           throw Exception("Forma de pagamento repetida no pedido: " + formas[forma - 1]);
     }
-    const TRegrasPagamento regras = RegrasDoCaixa();
+    const TRegrasPagamento regras = RegrasDoCaixa(V.Caixa);
     if (P.Desconto > 0 && !regras.ModoPermitido(1)) throw Exception("Desconto em R$ não permitido neste caixa");
     if (P.Desconto <= 0 && P.Acrescimo > 0 && !regras.ModoPermitido(3))
       throw Exception("Acréscimo em R$ não permitido neste caixa");

@@ -143,8 +143,8 @@ protected:
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
     venda.Pagamento.Troco = 5;
-    venda.Pagamento.Regras = RegrasDoCaixa();
-    GravaPagamento(frmmodulo->Conexao_pdv, venda.Pagamento);
+    venda.Pagamento.Regras = RegrasDoCaixa(*caixaDaVenda);
+    GravaPagamento(*caixaDaVenda, venda.Pagamento);
     frmmodulo->ReaplicarNFCe();
   }
   // The open sale's opening today at 10:00, as a restart reads it back.
@@ -353,7 +353,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
     EXPECT_TRUE(t.Avisos.empty());
     EXPECT_TRUE(t.Desistencias.empty());
     // The payment stays in its rows for CONFIRMAR to restore.
-    EXPECT_EQ(LePagamento(frmmodulo->Conexao_pdv, recuperada.Numero).Totalizador, Currency(20));
+    EXPECT_EQ(LePagamento(*caixaDaVenda, recuperada.Numero).Totalizador, Currency(20));
     EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
   }
 
@@ -556,7 +556,7 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;
-  recuperada.Pagamento.Regras = RegrasDoCaixa();
+  recuperada.Pagamento.Regras = RegrasDoCaixa(*caixaDaVenda);
   TTelaDeTeste outra;
   outra.Venda = &recuperada;
   TStatusSefaz novo;

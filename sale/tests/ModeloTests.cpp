@@ -655,8 +655,8 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   p.Desconto = Currency(5.37);
   p.Acrescimo = Currency(0.25);
   p.Autorizacao = {1, 5, 9};
-  GravaPagamento(c, p);
-  const TPagamentoVenda lido = LePagamento(c, venda.Numero);
+  GravaPagamento(frmmodulo->CaixaDaVenda(), p);
+  const TPagamentoVenda lido = LePagamento(frmmodulo->CaixaDaVenda(), venda.Numero);
   EXPECT_EQ(lido.Modo, 1);
   EXPECT_EQ(lido.DescAcre, Currency(5));
   for (int f = 1; f <= 3; ++f) {
@@ -676,7 +676,7 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   EXPECT_EQ(lido.Voucher.Valor, Currency(10));
   EXPECT_EQ(lido.Confere(), "");
   p.Formas[1] = {};
-  GravaPagamento(c, p);
+  GravaPagamento(frmmodulo->CaixaDaVenda(), p);
   EXPECT_EQ(FormasTemp(c).size(), 1u);
 }
 
