@@ -117,6 +117,6 @@ std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& 
   venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total);
   AtualizarTotaisDesc_Acres(venda);
   // The promotions follow the items that are left.
-  AtualizarDescontoTotal(venda);
+  AtualizarDescontoTotal(c, venda);
   return "";
 }

@@ -6,8 +6,8 @@
 
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/db/Database.h"
 
 double Arredonda(double valor) { return RoundABNT(valor, iCasasDecimais, 0.00001); }
 Currency Arredonda(Currency valor) { return RoundABNT(valor, iCasasDecimais); }
@@ -150,14 +150,14 @@ double DescontoPromocao(const TQuery& p, const std::vector<TLinhaPromo>& itens) 
 
 }  // namespace
 
-Currency DescontoPromocoes(const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado) {
+Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado) {
   std::vector<TLinhaPromo> linhas;
   for (const TItemVenda& i : itens.Linhas())
     if (i.Tipo == tlItem)
       linhas.push_back({i.Codigo, i.Grupo, i.SubGrupo, i.Qtde, i.Preco.ToDouble(), i.Total.ToDouble()});
 
   double total = 0;
-  TQuery p(&frmmodulo->Conexao_pdv, "select * from promocao where ativo = 1 and data_inicio <= :dt and data_fim >= :dt");
+  TQuery p(&banco, "select * from promocao where ativo = 1 and data_inicio <= :dt and data_fim >= :dt");
   p.ParamByName("dt").SetDateTime(Now());
   p.Open();
   for (; !p.Eof(); p.Next()) {
@@ -179,6 +179,6 @@ Currency DescontoPromocoes(const TItensVenda& itens, Currency totalVenda, bool c
   return Currency(total);
 }
 
-void AtualizarDescontoTotal(TVendaAberta& venda) {
-  venda.rTotal_Desconto_Promo = DescontoPromocoes(venda.Itens, venda.rTotal_Venda, !venda.Cliente.CPF.empty());
+void AtualizarDescontoTotal(TConnection& banco, TVendaAberta& venda) {
+  venda.rTotal_Desconto_Promo = DescontoPromocoes(banco, venda.Itens, venda.rTotal_Venda, !venda.Cliente.CPF.empty());
 }

@@ -9,6 +9,8 @@
 #include "sale/ItensVenda.h"
 #include "sale/VendaAberta.h"
 
+class TConnection;
+
 // The display formats of money on the screen and in the grid's lines.
 inline std::string fCasasDecimais = "###,###,##0.00";
 inline std::string fGridCasasDecimais = "########0.00";
@@ -29,9 +31,10 @@ Currency Arredonda(Currency valor);
 
 // The promotion discount of these lines: the active promotions of the till
 // whose conditions the sale meets (its item total, a customer identified).
-Currency DescontoPromocoes(const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado);
-// The sale's promotion discount (rTotal_Desconto_Promo) from its lines.
-void AtualizarDescontoTotal(TVendaAberta& venda);
+Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado);
+// The sale's promotion discount (rTotal_Desconto_Promo) from its lines and
+// the promotions of the till's database.
+void AtualizarDescontoTotal(TConnection& banco, TVendaAberta& venda);
 // The sale's rTotal_Desconto and rTotal_Acrescimo: those of its live items.
 void AtualizarTotaisDesc_Acres(TVendaAberta& venda);
 // Whether a unit discount is more than `maximo` percent of the unit price,

@@ -285,7 +285,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   grid->SelecionaUltima();
   AtualizaTotais();
   AtualizarTotaisDesc_Acres(Venda);
-  AtualizarDescontoTotal(Venda);
+  AtualizarDescontoTotal(Caixa.Banco(), Venda);
   Imprime_display("DESCONTO DE " + formatfloat(fCasasDecimais, desconto) + " EM " + Zerar(sItem, 4), clWhite);
   Imprime_display("INFORME O PRODUTO...", clWhite);
   FocoCodigo();

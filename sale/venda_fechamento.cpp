@@ -272,7 +272,7 @@ void TfrmVenda::FecharCupom1Click() {
     return;
   }
   // The promotions over the items as they now stand.
-  AtualizarDescontoTotal(Venda);
+  AtualizarDescontoTotal(Caixa.Banco(), Venda);
   pn_fechamento->move(grid_topo->pos());
   TRecusaDesconto recusa;
   const TCampoPagamento campo = Venda.AbrePagamento(RegrasDoCaixa(Caixa), recusa);

@@ -461,7 +461,7 @@ void TfrmVenda::EntradaItem() {
 
   ed_barra->clear();
   Registra_Item();
-  AtualizarDescontoTotal(Venda);
+  AtualizarDescontoTotal(Caixa.Banco(), Venda);
   PassoFinal();
 }
 

@@ -114,7 +114,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   // up and the table stays open.
   const TTipoOrigem tipo = consumo.Comanda ? toComanda : toMesa;
   if (!ImportaNaVenda({tipo, IntToStr(consumo.Numero), consumo}, itens, false)) return;
-  AtualizarDescontoTotal(Venda);
+  AtualizarDescontoTotal(Caixa.Banco(), Venda);
 
   if (Venda.rTotal_Venda <= 0) {
     // Nothing to charge: the table taken and concluded, the sale cancelled.

@@ -121,7 +121,7 @@ private:
     V.Registra_Item();
     if (V.Venda.iTotal_Itens == antes)
       throw Exception(Format("Produto não registrado : '%s'", codigo + " - " + Mensagem()));
-    AtualizarDescontoTotal(V.Venda);
+    AtualizarDescontoTotal(V.Caixa.Banco(), V.Venda);
     V.grid->viewport()->update();
   }
 
