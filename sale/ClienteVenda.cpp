@@ -2,7 +2,7 @@
 
 #include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
+#include "platform/db/Database.h"
 #include "fiscal/base/VexoUtil.h"
 
 void ClienteLocalizado(TClienteVenda& cliente) {
@@ -32,8 +32,8 @@ void ConsumidorIdentificado(TClienteVenda& cliente) {
   cliente.ConsumidorEndereco = sConsumidor_Endereco;
 }
 
-std::optional<TClienteVenda> ClienteCadastrado(int codigo) {
-  TQuery q(&frmmodulo->Conexao_pdv,
+std::optional<TClienteVenda> ClienteCadastrado(TConnection& banco, int codigo) {
+  TQuery q(&banco,
            "SELECT C.*, M.CODIGO_MUNICIPIO FROM CLIENTE C LEFT JOIN MUNICIPIOS M ON (C.CIDADE = M.DESCRICAO) "
            "where C.codigo = :codigo");
   q.ParamByName("codigo").SetInteger(codigo);
@@ -100,7 +100,8 @@ void LeClienteTemp(TQuery& temp, TClienteVenda& cli) {
   if (!temp.FieldByName("COD_CLIENTE").IsNull()) {
     const std::string codigo = temp.FieldByName("COD_CLIENTE").AsString();
     if (IsInteger(codigo) != IsInteger(cli.Codigo))
-      if (const std::optional<TClienteVenda> c = ClienteCadastrado(IsInteger(codigo))) ClienteEscolhido(*c, cli);
+      if (const std::optional<TClienteVenda> c = ClienteCadastrado(*temp.Connection, IsInteger(codigo)))
+        ClienteEscolhido(*c, cli);
     cli.Codigo = codigo;
   }
   cli.Importado = temp.FieldByName("CLIENTE_IMPORTADO").AsInteger() == 1;

@@ -18,7 +18,7 @@ TClienteVenda ClienteDoCaixa();
 
 // A customer of the till's register (CLIENTE, with its city's code) as the
 // sale takes it; none when the till has no customer of that code.
-std::optional<TClienteVenda> ClienteCadastrado(int codigo);
+std::optional<TClienteVenda> ClienteCadastrado(TConnection& banco, int codigo);
 // A customer chosen without the locator (the order module's, an imported
 // document's) left where the locator leaves its choice, and taken by the
 // sale's customer as the locator's is.

@@ -141,7 +141,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     // The document's customer is the sale's: shown, printed on the receipt
     // and recorded with the sale; the fiscal document names it only once the
     // cashier identifies it.
-    if (const std::optional<TClienteVenda> c = ClienteCadastrado(origem.Cliente)) {
+    if (const std::optional<TClienteVenda> c = ClienteCadastrado(Caixa.Banco(), origem.Cliente)) {
       ClienteEscolhido(*c, Venda.Cliente);
       Venda.Cliente.Importado = true;
       Venda.Cliente.ConsumidorCPF = c->CPF;

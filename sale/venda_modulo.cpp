@@ -93,7 +93,7 @@ private:
   TClienteVenda Cliente() const {
     int codigo = 0;
     std::optional<TClienteVenda> cliente;
-    if (TryStrToInt(P.Cliente, codigo)) cliente = ClienteCadastrado(codigo);
+    if (TryStrToInt(P.Cliente, codigo)) cliente = ClienteCadastrado(V.Caixa.Banco(), codigo);
     if (!cliente) throw Exception(Format("Cliente não encontrado : '%s'", P.Cliente));
     return *cliente;
   }

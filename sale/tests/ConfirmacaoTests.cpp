@@ -179,7 +179,7 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
   Registra(v, {"6"});
   Ganchos.LocalizaCliente = [] {
     TClienteVenda escolhido;
-    ClienteEscolhido(*ClienteCadastrado(2), escolhido);
+    ClienteEscolhido(*ClienteCadastrado(frmmodulo->Conexao_pdv, 2), escolhido);
   };
   v.CaixaIndisponvel1Click();
   Ganchos.LocalizaCliente = nullptr;

@@ -710,7 +710,7 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
 TEST_F(PreVendasNFCe, SoOClienteIdentificadoPeloCaixaEODestinatario) {
   Ganchos.LocalizaCliente = [] {
     TClienteVenda escolhido;
-    ClienteEscolhido(*ClienteCadastrado(2), escolhido);
+    ClienteEscolhido(*ClienteCadastrado(frmmodulo->Conexao_pdv, 2), escolhido);
   };
   struct TDesliga {
     ~TDesliga() { Ganchos.LocalizaCliente = nullptr; }
