@@ -38,6 +38,8 @@ PACKAGES=(
   xvfb openbox xdotool
   # the other cores kept busy while tests run on two (scripts/sob-carga)
   stress-ng
+  # where a test's child program stood when it never ended
+  gdb
   locales tzdata
 )
 

@@ -1,6 +1,7 @@
 #include "Importacoes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <random>
 
@@ -768,6 +771,9 @@ TProgramaFilho::TProgramaFilho(const std::vector<std::string>& argumentos, bool 
   close(saida[1]);
   FEntrada = entrada[1];
   FSaida = fdopen(saida[0], "r");
+  // Read line by line and then whole (Espera reads its descriptor): no
+  // buffer of the stream may hold what comes after a line.
+  if (FSaida) setvbuf(FSaida, nullptr, _IONBF, 0);
 }
 
 TProgramaFilho::~TProgramaFilho() {
@@ -789,11 +795,47 @@ bool TProgramaFilho::Escreve(const std::string& texto) {
   return FEntrada >= 0 && write(FEntrada, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
 }
 
+namespace {
+
+// Where each thread of a process that does not end stands, as gdb shows
+// it (empty where gdb is not installed).
+std::string PilhasDoProcesso(pid_t pid) {
+  std::string pilhas;
+  const std::string comando = "gdb -p " + std::to_string(pid) +
+                              " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null | grep -E '^(Thread|#)'";
+  if (FILE* gdb = popen(comando.c_str(), "r")) {
+    char linha[1024];
+    while (fgets(linha, sizeof linha, gdb)) pilhas += linha;
+    pclose(gdb);
+  }
+  return pilhas;
+}
+
+}  // namespace
+
 int TProgramaFilho::Espera(std::string& resto) {
   if (FEntrada >= 0) close(FEntrada);
   FEntrada = -1;
+  // Its output until it ends, for as long as a loaded machine could take:
+  // one that never ends fails the test with where it stood.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ESPERA_MAXIMA_MS);
   char buffer[4096];
-  for (size_t n; FSaida && (n = fread(buffer, 1, sizeof buffer, FSaida)) > 0;) resto.append(buffer, n);
+  while (FSaida) {
+    const auto resta =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now()).count();
+    pollfd fd{fileno(FSaida), POLLIN, 0};
+    if (resta <= 0 || poll(&fd, 1, static_cast<int>(resta)) == 0) {
+      ADD_FAILURE() << "o programa filho não terminou em " << ESPERA_MAXIMA_MS / 1000 << " s; escreveu:\n"
+                    << resto << "\nonde estava:\n"
+                    << PilhasDoProcesso(FPid);
+      Mata(SIGKILL);
+      return -3;
+    }
+    const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    resto.append(buffer, static_cast<size_t>(n));
+  }
   const int estado = FPid > 0 ? Estado(FPid) : -1;
   FPid = -1;
   return estado;

@@ -160,7 +160,8 @@ public:
   // Writes to its input.
   bool Escreve(const std::string& texto);
   // The rest of its output, once it ended; its exit status (-2 when killed
-  // by a signal).
+  // by a signal). One still running after ESPERA_MAXIMA_MS fails the test
+  // with where its threads stood, and is killed (-3).
   int Espera(std::string& resto);
   int Mata(int sinal);
   // Waits until it stops (SIGSTOP): false when it ended instead.
