@@ -605,11 +605,13 @@ protected:
     setenv("QUORSYS_TEST_MYSQL_SOCKET", mariadb_->Socket().c_str(), 1);
     PreparaRetaguarda(false);
   }
-  // The holding till ended, and the test's database with the server.
+  // The holding till ended, and the test's database with the server: the
+  // test's own connection closed while its server still runs (a Firebird
+  // server goes with the fixture).
   void Restaura() {
     if (dono_ > 0) Encerra(dono_);
-    if (compartilhado_.empty()) return;
     Raiz.Close();
+    if (compartilhado_.empty()) return;
     banco.reset();
     setenv("QUORSYS_TEST_MYSQL_SOCKET", compartilhado_.c_str(), 1);
   }
