@@ -104,7 +104,7 @@ function(quorsys_tests target label)
       add_test(NAME ${nome} COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/Sanitizado.sh $<TARGET_FILE:${target}>
                --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${nome} PROPERTIES LABELS ${label} TIMEOUT 1800 ENVIRONMENT
-        "${QUORSYS_LSAN_OPTIONS};GTEST_TOTAL_SHARDS=${partes};GTEST_SHARD_INDEX=${parte}")
+        "${QUORSYS_SANITIZER_OPTIONS};GTEST_TOTAL_SHARDS=${partes};GTEST_SHARD_INDEX=${parte}")
       if(QUORSYS_SANITIZE_SEGUNDOS_${target})
         set_tests_properties(${nome} PROPERTIES COST ${QUORSYS_SANITIZE_SEGUNDOS_${target}})
       endif()

@@ -87,4 +87,8 @@ endif()
 
 # Leaks reported inside third-party libraries' caches are suppressed by the
 # commented list in this file; every test runs with it.
-set(QUORSYS_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+set(QUORSYS_SANITIZER_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+# An abort (an exception no one caught: "terminate called after throwing")
+# is reported with the stack where it fell, as a sanitizer's finding is; the
+# programs the tests start inherit it.
+string(APPEND QUORSYS_SANITIZER_OPTIONS ";ASAN_OPTIONS=handle_abort=1")

@@ -99,7 +99,9 @@ TEST(ProgramaQueIniciaServidores, EndsThemHoweverItEnds) {
     ASSERT_EQ(pipe2(saida, O_CLOEXEC), 0);
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=ProgramaQueIniciaServidores.Filho"},
                              ambiente = fake::AmbienteCom({std::string(kFilho) + "=1", "TMPDIR=" + pasta.Path(),
-                                                           "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"});
+                                                           "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
+                                                           // aborted as any program is, not reported as a finding
+                                                           "ASAN_OPTIONS"});
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
