@@ -2,15 +2,20 @@
 # finding ends the program) over the libraries that read outside input
 # (fiscal documents, the tax authority's and the devices' answers, INI and
 # compressed files, typed numbers and dates, other programs' window
-# properties) and their tests, the
+# properties) and their tests, and the
 # platform's database layer, whose Firebird back end must stay reachable
-# with the dynamic type check on (its tests take seconds), and the Qt test
-# programs of the application, the sale and the back office, which drive
-# the real forms over all of it (each in one process: about three times
-# their plain run). The benchmarks are left out.
+# with the dynamic type check on (its tests take seconds). The benchmarks
+# are left out.
+# With QUORSYS_SANITIZE_TELAS also the Qt test programs of the application,
+# the sale and the back office, which drive the real forms over all of it
+# (each in one process): they take nearly half the pass's build and
+# nine tenths of its tests, which CI's two cores cannot spend, so they run
+# there only in the plain pass, and under the sanitizers when asked
+# (scripts/sanitize, README).
 # The fiscal libraries that do not exist yet are taken as soon as their
 # folder has a CMakeLists.txt. With clang the code is also instrumented for
 # libFuzzer and the fuzz targets of fuzz/ are built.
+option(QUORSYS_SANITIZE_TELAS "In the sanitizer build, also the Qt programs of the application, the sale and the back office" OFF)
 set(QUORSYS_SANITIZE_FOLDERS
   platform
   platform/db
@@ -31,6 +36,10 @@ set(QUORSYS_SANITIZE_FOLDERS
   sale
   backoffice
 )
+# The Qt folders (the screens' libraries serve only those programs here).
+if(NOT QUORSYS_SANITIZE_TELAS)
+  list(REMOVE_ITEM QUORSYS_SANITIZE_FOLDERS report fiscal/nfe/danfe tef/telas sat/extrato app sale backoffice)
+endif()
 
 # The Qt screens' code spends most of its compile time parsing Qt's
 # headers: in these folders each library and test program parses them once
@@ -50,7 +59,7 @@ endif()
 # in the plain run: here these folders serve the programs above.
 set(QUORSYS_SANITIZE_SEM_TESTES report fiscal/nfe/danfe tef/telas sat/extrato)
 
-# The longest test programs run in parts, so that CI's two cores share them
+# The longest test programs run in parts, so that two cores share them
 # (test_sale alone takes a third of the pass): QUORSYS_SANITIZE_PARTES_<program>.
 set(QUORSYS_SANITIZE_PARTES_test_sale 6)
 set(QUORSYS_SANITIZE_PARTES_test_app 2)
