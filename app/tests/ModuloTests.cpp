@@ -285,12 +285,14 @@ TEST(Conexoes, AnUnreachableBackOfficeIsLoggedAndStartUpGoesOn) {
 // A back office that takes the connection and never answers: the start
 // waits for it off the screen's thread, the screen live and a notice telling
 // the cashier that the till waits, within its time-out; then it goes on
-// without it, the cause logged.
+// without it, the cause logged. The time-out leaves the notice, shown a
+// quarter of a second into the wait, seconds on the screen, which a loaded
+// machine's slow ticks still see.
 TEST(Conexoes, AStartWithASilentBackOfficeTellsTheCashierItWaits) {
   TAmbiente ambiente;
   fake::ServidorMudo muda(ambiente.Pasta + "muda.sock");
   ambiente.Configura("Retaguarda", "Socket", muda.Socket());
-  ambiente.Configura("Retaguarda", "TempoLimite", "1");
+  ambiente.Configura("Retaguarda", "TempoLimite", "3");
   ambiente.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", "retaguarda"}});
   int ticks = 0, avisando = 0;
   QTimer tela;

@@ -263,7 +263,9 @@ TEST_P(CozinhaParada, TheKitchensPollWaitsItsTurnAfterAClaimFoundTheBackOfficeSi
   Proxy().ParaEm(Caso(Tipo(), NoFirebird()).Tomada);
   Toma();
   ASSERT_TRUE(Proxy().Parado());
-  EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), 0.5);
+  // Trying the silent server again would hold the screen for the step's
+  // whole bound; half of it is far more than a loaded machine adds to a tick.
+  EXPECT_LT(Segundos([&] { v->tmr_consumo_mesaTimer(); }), PRESSA / 2.0);
   EXPECT_NE(Log().find("Impressão de mesa: a retaguarda não responde à cozinha: "), std::string::npos);
   EXPECT_TRUE(v->tmr_consumo_mesa->isActive());
 }
@@ -663,11 +665,14 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
     primeiro = false;
     bool matou = false;
     if (morte.Devolucao) {
+      SemPressa();
       Importa(caixa, *v, Tipo());
       ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v);
+      ComPressa();
       Proxy().ParaEm(Fase(morte.Commit), c.Devolucao);
       matou = MorreDurante([&] { DesisteDaVenda(*v); });
     } else {
+      ComPressa();
       Proxy().ParaEm(Fase(morte.Commit), c.Tomada);
       matou = MorreDurante([&] { Toma(); });
     }
@@ -675,6 +680,9 @@ TEST_P(RetaguardaMorta, AServerKilledAtACommitLeavesTheDocumentSoldOnceOrAsAGive
     EXPECT_TRUE(v->Venda.Aberta) << Mensagem(*v);
     EXPECT_TRUE(Exibiu("não respondeu") || Exibiu("NÃO RESPONDEU")) << Mensagem(*v);
     IniciaServidor();
+    // What follows goes through once the server answers again, however long
+    // a loaded machine takes to recover its prepared transactions.
+    SemPressa();
 
     // A table is confirmed again (taken again when its claim was not made);
     // the others given up (given back when the claim was made or the

@@ -121,15 +121,17 @@ TEST_F(ClientePayGoWeb, CardDataNeverReachesTheBackupOrTheLog) {
   Falsa.Cenario("transacao\ncartao|entrada=1|vencimento=0\nresultado|aprovada\n");
   Inicializar();
   Venda(50);
-  Digitados = {"4111111111111111", "1228"};
+  // An expiry that no date or time stamped on the exchange can hold (a stamp
+  // taken at 15:12:28 holds "1228").
+  Digitados = {"4111111111111111", "1299"};
   ASSERT_TRUE(TEF.CRT(50, "03"));
   ASSERT_EQ(Backups().Count(), 1);
   const std::string backup = ReadFileBytes(Backups()[0]);
   EXPECT_EQ(backup.find("4111111111111111"), std::string::npos);
-  EXPECT_EQ(backup.find("1228"), std::string::npos);
+  EXPECT_EQ(backup.find("1299"), std::string::npos);
   EXPECT_NE(backup.find("193-000 = 411111******1111"), std::string::npos);
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
-  EXPECT_EQ(Log().find("1228"), std::string::npos);
+  EXPECT_EQ(Log().find("1299"), std::string::npos);
   const TVexoTEFDResp& r = *TEF.RespostasPendentes().Resposta(0);
   EXPECT_EQ(r.BIN, "411111");
   EXPECT_EQ(r.NFCeSAT.UltimosQuatroDigitos, "1111");

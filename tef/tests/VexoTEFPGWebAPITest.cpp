@@ -426,7 +426,8 @@ TEST_F(CapturaTeste, ATypedCardAsksItsExpiryAsMonthAndYearAndNeitherReachesTheLo
   TPW_GetData r = Registro(PWDAT_CARDINF, 0);
   r.ulTipoEntradaCartao = 1;
   r.bCapturarDataVencCartao = 0;
-  Digitados = {"4111111111111111", "1328", "1228"};
+  // An expiry that no time stamped on a log line can hold.
+  Digitados = {"4111111111111111", "1328", "1299"};
   EXPECT_EQ(API.ObterDados(&r, 1), PWRET_OK);
   ASSERT_EQ(Campos.size(), 3u);
   EXPECT_EQ(Campos[0].TiposEntradaPermitidos, pgtNumerico);
@@ -434,9 +435,9 @@ TEST_F(CapturaTeste, ATypedCardAsksItsExpiryAsMonthAndYearAndNeitherReachesTheLo
   EXPECT_EQ(Campos[1].MascaraDeCaptura, "@@/@@");
   EXPECT_EQ(Campos[1].ValidacaoDado, pgvMMAA);
   EXPECT_EQ(Parametros(PWINFO_CARDFULLPAN).back(), "4111111111111111");
-  EXPECT_EQ(Parametros(PWINFO_CARDEXPDATE).back(), "1228");  // month 13 refused
+  EXPECT_EQ(Parametros(PWINFO_CARDEXPDATE).back(), "1299");  // month 13 refused
   EXPECT_EQ(Log.find("4111111111111111"), std::string::npos);
-  EXPECT_EQ(Log.find("1228"), std::string::npos);
+  EXPECT_EQ(Log.find("1299"), std::string::npos);
   EXPECT_NE(Log.find("411111******1111"), std::string::npos);
   // With the expiry not asked, only the number.
   r.bCapturarDataVencCartao = 1;
