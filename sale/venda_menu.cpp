@@ -136,8 +136,16 @@ void TfrmVenda::Assinararquivo1Click() {
 }
 
 void TfrmVenda::CaixaIndisponvel1Click() {
-  Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente");
-  ClienteLocalizado(Venda.Cliente);
+  std::optional<TCliente> localizado;
+  if (Ganchos.LocalizaCliente)
+    localizado = Ganchos.LocalizaCliente();
+  else
+    LogGancho("Tfrmxloc_cliente");
+  if (localizado)
+    ClienteLocalizado(*localizado, Venda.Cliente);
+  else  // left without a choice: the customer stays, now seen by the cashier
+    Venda.Cliente.Importado = false;
+  lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
   if (Venda.Aberta) GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
 }
 

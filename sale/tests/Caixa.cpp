@@ -185,7 +185,6 @@ void TCaixa::Inicia() {
   bCaixa_aberto = true;
   dData_Sistema = Date();
   dData_Abertura_Caixa = 0;
-  sCli_CPF.clear();
 }
 
 TfrmVenda& TCaixa::Venda() {

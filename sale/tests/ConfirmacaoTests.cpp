@@ -170,6 +170,34 @@ TEST_F(Confirmacao, CPFDoClienteNoDocumentoENoRegistroDaVenda) {
   EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "529.982.247-25");
 }
 
+// The vehicle the plate dialog returns is the sale customer's; the dialog
+// cancelled leaves the vehicle given before.
+TEST_F(Confirmacao, PlacaInformadaFicaComOCliente) {
+  caixa.Parametro("PERGUNTA_PLACA", 0);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  std::optional<TVeiculo> veiculo = TVeiculo{"ABC1D23", "120500", "JOSE"};
+  Ganchos.Placa = [&] { return veiculo; };
+  struct TDesliga {
+    ~TDesliga() { Ganchos.Placa = nullptr; }
+  } desliga;
+  caixa.RespostasDialogo = {true};
+  v.FecharCupom1Click();
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_TRUE(v.Venda.PlacaNoDocumento);
+  EXPECT_EQ(v.Venda.Cliente.Placa, "ABC1D23");
+  EXPECT_EQ(v.Venda.Cliente.Km, "120500");
+  EXPECT_EQ(v.Venda.Cliente.Motorista, "JOSE");
+
+  v.bt_cancelar_fechamentoClick();
+  ASSERT_FALSE(v.pn_fechamento->isVisible());
+  veiculo.reset();
+  caixa.RespostasDialogo = {true};
+  v.FecharCupom1Click();
+  EXPECT_FALSE(v.Venda.PlacaNoDocumento);
+  EXPECT_EQ(v.Venda.Cliente.Placa, "ABC1D23");
+}
+
 // A customer identified during the sale (Ctrl+I) comes back with the sale
 // when the till starts again, and is recorded with it.
 TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
@@ -177,12 +205,10 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
                 "'529.982.247-25', 'RUA A, 1', 'CENTRO', 'SAO PAULO', 'SP')");
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
-  Ganchos.LocalizaCliente = [] {
-    TClienteVenda escolhido;
-    ClienteEscolhido(*ClienteCadastrado(frmmodulo->Conexao_pdv, 2), escolhido);
-  };
+  Ganchos.LocalizaCliente = [] { return ClientePorCodigo(frmmodulo->Conexao_pdv, 2); };
   v.CaixaIndisponvel1Click();
   Ganchos.LocalizaCliente = nullptr;
+  EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   caixa.Encerra();
 
   caixa.Respostas = {TRespostaMensagem::rmSim};
