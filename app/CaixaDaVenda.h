@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,21 @@ struct TRetaguardaCaixa {
   std::function<void()> Abre = [] {};
 };
 
+// The contingency window of the till's NFC-e, which lives as long as the
+// program: whether contingency is forced (by the cashier, or by the
+// authority's failures), until when, and how many minutes the next window
+// of failures lasts.
+struct TJanelaContingencia {
+  bool Forcada = false;
+  TDateTime Ate = 0;
+  int Minutos = 5;
+  // A window of failures opened now; the next one lasts five minutes more.
+  void Abre() {
+    Ate = Now() + Minutos / 1440.0;
+    Minutos += 5;
+  }
+};
+
 class TCaixaDaVenda {
 public:
   // `ajustes` answers what the till is set to each time asked; `formas` are
@@ -149,6 +165,9 @@ public:
   std::string NomeDoUsuario(int codigo) const { return ::NomeDoUsuario(FBanco, codigo); }
 
   TRetaguardaCaixa Retaguarda;
+  // The till's contingency window, shared by the copies of the till: the
+  // program's is the data module's; a till built apart has one of its own.
+  std::shared_ptr<TJanelaContingencia> Contingencia = std::make_shared<TJanelaContingencia>();
   // Where the fuel station's database is (null: nowhere set).
   const TConnectionParams* Posto = nullptr;
 

@@ -23,6 +23,17 @@ struct TCliente {
   std::string CodigoMunicipio;  // MUNICIPIOS.CODIGO_MUNICIPIO of its city, empty when the city is unknown
 };
 
+// The vehicle of the sale's customer, as the plate dialog takes it.
+struct TVeiculo {
+  std::string Placa, Km, Motorista;
+};
+
+// The consumer the sale's document names apart from the register: a CPF or
+// CNPJ (formatted), a name and an address, as the identification takes it.
+struct TConsumidor {
+  std::string CPF, Nome, Endereco;
+};
+
 std::optional<TCliente> ClientePorCodigo(TConnection& conexao, int64_t codigo);
 
 // The customer search: the customers whose name begins with the text, else

@@ -174,10 +174,8 @@ inline int iMesa_codigo = 0;
 inline std::string Tef_Bandeira_escolhida;
 inline bool bContinua = false;
 
-// ------------------------------------------------------------ customer and consumer of the sale
-inline std::string sCli_codigo, sCli_Nome, sCli_Endereco, sCli_End_num, sCli_Complemento, sCli_Bairro, sCli_Cidade,
-    sCli_Cmun, sCli_uf, scli_cep, sCli_CPF, sCli_Placa, sCli_Km, sCli_motorista, scli_vendedor, scliemail;
-inline std::string sConsumidor_CPF, sConsumidor_Nome, sConsumidor_Endereco;
+// ------------------------------------------------------------ the sale customer's e-mail address
+inline std::string scliemail;
 
 // ------------------------------------------------------------ imports into the next sale
 inline bool bLanca_Abastecimento = false, bLanca_Mesa = false, bLanca_Comanda = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Clientes.h"
 #include "app/ConsumoMesa.h"
 #include "app/OrdemServico.h"
 #include "app/Posto.h"
@@ -53,23 +54,22 @@ struct TGanchos {
   // with the text typed (the code chosen, 0 for none); the price table
   // Tfrmtabela_preco of a product (the price chosen with F1 to F10, 0 for
   // Esc, none when closed by its exit picture: the price stays); the
-  // vehicle plate Tfrm_placa (stores sCli_Placa, sCli_Km and
-  // sCli_motorista; true when stored).
+  // vehicle plate Tfrm_placa (the vehicle stored, none when cancelled).
   std::function<void()> MostrarCaixaAbertura;
   std::function<void(bool bFecharCaixa, bool bAutorizado)> MostrarCaixaFechamento;
   std::function<bool(int& codigo, std::string& nome)> Vendedor;
   std::function<int(const std::string& texto)> ProdutoConsulta;
   std::function<std::optional<Currency>(const std::string& codigo, const std::string& nome)> TabelaPreco;
-  std::function<bool()> Placa;
+  std::function<std::optional<TVeiculo>()> Placa;
   // Screens of the sale form's commands: the price lookup
   // TfrmPreco_consulta, the customer search TfrmCliente_consulta, the
-  // customer locator Tfrmxloc_cliente (leaves the code in
-  // resultado_pesquisa1), the receivables Tfrmcontasreceber, the cash supply
+  // customer locator Tfrmxloc_cliente (the customer chosen, none when left
+  // with Esc), the receivables Tfrmcontasreceber, the cash supply
   // TfrmSuprimento and withdrawal TfrmSangria, the empty fiscal menu
   // TfrmMenu_Fiscal and the receipts manager TfrmNotasComprovantes.
   std::function<void()> PrecoConsulta;
   std::function<void()> ClienteConsulta;
-  std::function<void()> LocalizaCliente;
+  std::function<std::optional<TCliente>()> LocalizaCliente;
   std::function<void()> ContasReceber;
   std::function<void()> Suprimento;
   std::function<void()> Sangria;

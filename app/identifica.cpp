@@ -9,7 +9,6 @@
 
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
@@ -24,6 +23,10 @@ std::string FormataDocumento(const std::string& digitos, const std::string& masc
       r += c;
   }
   return r;
+}
+
+std::string DocumentoFormatado(const std::string& digitos) {
+  return FormataDocumento(digitos, LengthNativeString(digitos) <= 11 ? "999.999.999-99" : "99.999.999/9999-99");
 }
 
 TfrmIdentifica::TfrmIdentifica(QWidget* owner) : QDialog(owner) {
@@ -65,9 +68,7 @@ void TfrmIdentifica::showEvent(QShowEvent* event) {
 
 void TfrmIdentifica::FormShow() {
   if (xBlockInput) xBlockInput(false);
-  sConsumidor_CPF.clear();
-  sConsumidor_Nome.clear();
-  sConsumidor_Endereco.clear();
+  FConsumidor = {};
   ed_cpf->setFocus();
 }
 
@@ -129,9 +130,9 @@ void TfrmIdentifica::bt_okClick() {
     accept();
     return;
   }
-  sConsumidor_CPF = FormataDocumento(digitos, digitos.size() <= 11 ? "999.999.999-99" : "99.999.999/9999-99");
+  const std::string documento = DocumentoFormatado(digitos);
   TVexoValidador& validador = frmmodulo->docValidador;
-  validador.SetDocumento(sConsumidor_CPF);
+  validador.SetDocumento(documento);
   validador.TipoDocto = docCPF;
   bool valido = validador.Validar();
   if (!valido) {
@@ -143,8 +144,7 @@ void TfrmIdentifica::bt_okClick() {
     ed_cpf->setFocus();
     return;
   }
-  sConsumidor_Nome = ed_nome->text().toStdString();
-  sConsumidor_Endereco = ed_endereco->text().toStdString();
+  FConsumidor = {documento, ed_nome->text().toStdString(), ed_endereco->text().toStdString()};
   accept();
 }
 

@@ -135,6 +135,7 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, AjustesDoPrograma, tbForma_Pgto);
   caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); }};
   caixa.Posto = &ParametrosPosto;
+  caixa.Contingencia = JanelaContingencia;
   return caixa;
 }
 

@@ -83,6 +83,9 @@ public:
   TConnection conexao_posto;
   // Parameters of the fuel-station connection, opened by the fuel screens.
   TConnectionParams ParametrosPosto;
+  // The NFC-e's contingency window, for the program's whole run: every till
+  // the data module builds shares it.
+  std::shared_ptr<TJanelaContingencia> JanelaContingencia = std::make_shared<TJanelaContingencia>();
 
   // Shared queries on the local connection.
   TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};

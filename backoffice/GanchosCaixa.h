@@ -15,11 +15,10 @@
 struct TGanchosCaixa {
   // The sale screen (TfrmVenda): its message line and the text it showed
   // before (Imprime_display, Imprime_display_anterior); whether a sale is
-  // open (TVendaAberta::Aberta); the consumer label (lblconsumidor); and closing it.
+  // open (TVendaAberta::Aberta); and closing it.
   std::function<void(const std::string& texto, const QColor& cor)> Imprime_display;
   std::function<void()> Imprime_display_anterior;
   std::function<bool()> VendaAberta;
-  std::function<void(const std::string& texto)> MostraConsumidor;
   std::function<void()> FecharVenda;
   // A document printed outside a sale (a table's check) is the till's last
   // one: the sale screen keeps its number while no sale is open

@@ -70,15 +70,14 @@ Tfrm_placa::Tfrm_placa(QWidget* dono) : QDialog(dono) {
   setMinimumWidth(400);
 }
 
-bool Tfrm_placa::Executar(QWidget* dono) {
+std::optional<TVeiculo> Tfrm_placa::Executar(QWidget* dono) {
   Tfrm_placa form(dono);
-  return ShowModal(form) == QDialog::Accepted;
+  if (ShowModal(form) != QDialog::Accepted) return std::nullopt;
+  return form.Veiculo();
 }
 
 void Tfrm_placa::bt_gravarClick() {
-  sCli_Placa = ed_placa->text().toStdString();
-  sCli_Km = ed_km->text().toStdString();
-  sCli_motorista = ed_motorista->text().toStdString();
+  FVeiculo = {ed_placa->text().toStdString(), ed_km->text().toStdString(), ed_motorista->text().toStdString()};
   accept();
 }
 

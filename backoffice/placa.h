@@ -4,16 +4,21 @@
 
 #include <QDialog>
 
+#include <optional>
+
+#include "app/Clientes.h"
+
 class QLineEdit;
 class QPushButton;
 
 class Tfrm_placa : public QDialog {
 public:
   explicit Tfrm_placa(QWidget* dono = nullptr);
-  // True when the fields were stored in sCli_Placa, sCli_Km and sCli_motorista.
-  static bool Executar(QWidget* dono = nullptr);
+  // The vehicle stored; none when cancelled.
+  static std::optional<TVeiculo> Executar(QWidget* dono = nullptr);
 
   void bt_gravarClick();
+  const TVeiculo& Veiculo() const { return FVeiculo; }
 
   QLineEdit* ed_placa;
   QLineEdit* ed_km;
@@ -23,6 +28,9 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+  TVeiculo FVeiculo;
 };
 
 class Tfrm_email : public QDialog {

@@ -17,7 +17,6 @@
 #include "app/UDialog.h"
 #include "app/identifica.h"
 #include "app/modulo.h"
-#include "backoffice/GanchosCaixa.h"
 #include "backoffice/UCaixa.h"
 #include "backoffice/cliente.h"
 #include "fiscal/base/VexoUtil.h"
@@ -141,9 +140,10 @@ Tfrmxloc_cliente::Tfrmxloc_cliente(QWidget* dono) : QDialog(dono) {
   });
 }
 
-void Tfrmxloc_cliente::Executar(QWidget* dono) {
+std::optional<TCliente> Tfrmxloc_cliente::Executar(QWidget* dono) {
   Tfrmxloc_cliente form(dono);
   ShowModal(form);
+  return form.Escolhido();
 }
 
 void Tfrmxloc_cliente::showEvent(QShowEvent* event) {
@@ -198,16 +198,7 @@ void Tfrmxloc_cliente::Escolhe() {
   resultado_pesquisa4 = c.Cidade;
   resultado_pesquisa5 = c.UF;
   resultado_pesquisa6 = c.CPF;
-  sCli_codigo = IntToStr(c.Codigo);
-  sCli_Nome = c.Nome;
-  sCli_Endereco = c.Endereco;
-  sCli_End_num = c.EndNum;
-  sCli_Complemento = c.Complemento;
-  sCli_Bairro = c.Bairro;
-  sCli_Cidade = c.Cidade;
-  sCli_uf = c.UF;
-  sCli_CPF = c.CPF;
-  sCli_Cmun = c.CodigoMunicipio;
+  FEscolhido = c;
   scliemail = c.Email;
   accept();
 }
@@ -217,14 +208,12 @@ void Tfrmxloc_cliente::bt_cadastrarClick() { Tfrm_cliente::Executar(this); }
 void Tfrmxloc_cliente::bt_cpfClick() {
   const std::string documento = ed_localizar->text().toStdString();
   if (documento.empty()) {
-    sCli_Nome.clear();
-    sCli_CPF.clear();
+    FEscolhido = TCliente();
     accept();
     return;
   }
-  sCli_CPF = FormataDocumento(documento, LengthNativeString(documento) <= 11 ? "999.999.999-99" : "99.999.999/9999-99");
   TVexoValidador& validador = frmmodulo->docValidador;
-  validador.SetDocumento(sCli_CPF);
+  validador.SetDocumento(DocumentoFormatado(documento));
   validador.TipoDocto = docCPF;
   bool valido = validador.Validar();
   if (!valido) {
@@ -233,14 +222,14 @@ void Tfrmxloc_cliente::bt_cpfClick() {
   }
   if (!valido) {
     // A document that is not one never reaches the sale.
-    sCli_CPF.clear();
     KDialog("Documento inválido", "DoriReduru", tdtErro, false, 0);
     ed_localizar->clear();
     ed_localizar->setFocus();
     return;
   }
-  sCli_Nome = "Consumidor Final";
-  sCli_CPF = documento;
+  FEscolhido = TCliente();
+  FEscolhido->Nome = "Consumidor Final";
+  FEscolhido->CPF = documento;
   accept();
 }
 
@@ -287,6 +276,5 @@ bool Tfrmxloc_cliente::eventFilter(QObject* objeto, QEvent* evento) {
 
 void Tfrmxloc_cliente::done(int resultado) {
   parametro_pesquisa.clear();
-  if (GanchosCaixa.MostraConsumidor) GanchosCaixa.MostraConsumidor("Consumidor: " + sCli_Nome);
   QDialog::done(resultado);
 }

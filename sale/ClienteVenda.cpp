@@ -1,35 +1,43 @@
 #include "sale/ClienteVenda.h"
 
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "platform/db/Database.h"
 #include "fiscal/base/VexoUtil.h"
 
-void ClienteLocalizado(TClienteVenda& cliente) {
-  cliente.Importado = false;
-  cliente.Codigo = sCli_codigo;
-  cliente.Nome = sCli_Nome;
-  cliente.Endereco = sCli_Endereco;
-  cliente.EndNum = sCli_End_num;
-  cliente.Complemento = sCli_Complemento;
-  cliente.Bairro = sCli_Bairro;
-  cliente.Cidade = sCli_Cidade;
-  cliente.CodigoMunicipio = sCli_Cmun;
-  cliente.UF = sCli_uf;
-  cliente.CEP = scli_cep;
-  cliente.CPF = sCli_CPF;
+void ClienteLocalizado(const TCliente& localizado, TClienteVenda& cliente) {
+  TClienteVenda escolhido = ClienteSemCadastro(localizado.Nome);
+  if (localizado.Codigo != 0) {
+    escolhido.Codigo = IntToStr(localizado.Codigo);
+    escolhido.Endereco = localizado.Endereco;
+    escolhido.EndNum = localizado.EndNum;
+    escolhido.Complemento = localizado.Complemento;
+    escolhido.Bairro = localizado.Bairro;
+    escolhido.Cidade = localizado.Cidade;
+    escolhido.CodigoMunicipio = localizado.CodigoMunicipio;
+    escolhido.UF = localizado.UF;
+    escolhido.CEP = localizado.CEP;
+  }
+  escolhido.CPF = localizado.CPF;
+  ClienteEscolhido(escolhido, cliente);
 }
 
-void PlacaInformada(TClienteVenda& cliente) {
-  cliente.Placa = sCli_Placa;
-  cliente.Km = sCli_Km;
-  cliente.Motorista = sCli_motorista;
+void PlacaInformada(const TVeiculo& veiculo, TClienteVenda& cliente) {
+  cliente.Placa = veiculo.Placa;
+  cliente.Km = veiculo.Km;
+  cliente.Motorista = veiculo.Motorista;
 }
 
-void ConsumidorIdentificado(TClienteVenda& cliente) {
-  cliente.ConsumidorCPF = sConsumidor_CPF;
-  cliente.ConsumidorNome = sConsumidor_Nome;
-  cliente.ConsumidorEndereco = sConsumidor_Endereco;
+void ConsumidorIdentificado(const TConsumidor& consumidor, TClienteVenda& cliente) {
+  cliente.ConsumidorCPF = consumidor.CPF;
+  cliente.ConsumidorNome = consumidor.Nome;
+  cliente.ConsumidorEndereco = consumidor.Endereco;
+}
+
+TClienteVenda ClienteSemCadastro(const std::string& nome) {
+  TClienteVenda cliente;
+  cliente.Codigo = "000001";
+  cliente.Nome = nome;
+  return cliente;
 }
 
 std::optional<TClienteVenda> ClienteCadastrado(TConnection& banco, int codigo) {
@@ -58,27 +66,18 @@ std::optional<TClienteVenda> ClienteCadastrado(TConnection& banco, int codigo) {
 }
 
 void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente) {
-  sCli_codigo = escolhido.Codigo;
-  sCli_Nome = escolhido.Nome;
-  sCli_Endereco = escolhido.Endereco;
-  sCli_CPF = escolhido.CPF;
-  sCli_Cidade = escolhido.Cidade;
-  sCli_uf = escolhido.UF;
-  sCli_Bairro = escolhido.Bairro;
-  sCli_End_num = escolhido.EndNum;
-  sCli_Complemento = escolhido.Complemento;
-  sCli_Cmun = escolhido.CodigoMunicipio;
-  scli_cep = escolhido.CEP;
-  ClienteLocalizado(cliente);
-}
-
-TClienteVenda ClienteDoCaixa() {
-  TClienteVenda cliente;
-  ClienteLocalizado(cliente);
-  PlacaInformada(cliente);
-  ConsumidorIdentificado(cliente);
-  cliente.Vendedor = scli_vendedor;
-  return cliente;
+  cliente.Importado = false;
+  cliente.Codigo = escolhido.Codigo;
+  cliente.Nome = escolhido.Nome;
+  cliente.Endereco = escolhido.Endereco;
+  cliente.EndNum = escolhido.EndNum;
+  cliente.Complemento = escolhido.Complemento;
+  cliente.Bairro = escolhido.Bairro;
+  cliente.Cidade = escolhido.Cidade;
+  cliente.CodigoMunicipio = escolhido.CodigoMunicipio;
+  cliente.UF = escolhido.UF;
+  cliente.CEP = escolhido.CEP;
+  cliente.CPF = escolhido.CPF;
 }
 
 void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {

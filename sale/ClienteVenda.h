@@ -1,27 +1,32 @@
-// The sale's customer as the till's screens leave it and as the sale's
-// records keep it: the customer locator, the vehicle plate and the
-// consumer's identification leave it in the till's sCli_ and sConsumidor_
-// fields, and the sale takes into its customer the part each one sets as it
-// returns, and the whole of it when it clears them.
+// The sale's customer as the till's screens return it and as the sale's
+// records keep it: the customer locator returns a customer, the vehicle
+// plate a vehicle and the consumer's identification a consumer, and the
+// sale takes each into the part of its customer it sets.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "app/Clientes.h"
 #include "platform/db/Database.h"
 #include "sale/VendaAberta.h"
 
-void ClienteLocalizado(TClienteVenda& cliente);
-void PlacaInformada(TClienteVenda& cliente);
-void ConsumidorIdentificado(TClienteVenda& cliente);
-TClienteVenda ClienteDoCaixa();
+// The customer the locator returned: a registered one with its register's
+// data; one of no register (code 0: a consumer by document alone) as the
+// till's consumer of that name and document.
+void ClienteLocalizado(const TCliente& localizado, TClienteVenda& cliente);
+void PlacaInformada(const TVeiculo& veiculo, TClienteVenda& cliente);
+void ConsumidorIdentificado(const TConsumidor& consumidor, TClienteVenda& cliente);
+// The till's consumer of no register (code "000001") of that name, with no
+// address, vehicle or consumer identified.
+TClienteVenda ClienteSemCadastro(const std::string& nome);
 
 // A customer of the till's register (CLIENTE, with its city's code) as the
 // sale takes it; none when the till has no customer of that code.
 std::optional<TClienteVenda> ClienteCadastrado(TConnection& banco, int codigo);
-// A customer chosen without the locator (the order module's, an imported
-// document's) left where the locator leaves its choice, and taken by the
-// sale's customer as the locator's is.
+// A customer chosen (the locator's, the order module's, an imported
+// document's) taken by the sale's customer in place of the one before, as
+// one the cashier identified; the vehicle and the consumer identified stay.
 void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente);
 // The sale's customer kept in its recovery row: the parameters :cliente,
 // :cpf and :nome of a statement on cupom_temp, and the row updated.

@@ -320,9 +320,8 @@ bool TConfirmacaoVenda::EmiteNFCe() {
       return false;
     }
     if (FCaixa.Ajustes().ModuloExterno) {
-      bforca_contingencia = true;
-      dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
-      i_tempo_contingencia += 5;
+      FCaixa.Contingencia->Forcada = true;
+      FCaixa.Contingencia->Abre();
       ok = FDocumento.PrepararNFCE();
       if (!ok) {
         FVenda.Documento.Autorizada = FVenda.Documento.Contingencia = false;

@@ -22,13 +22,6 @@
 class TVexoNFe;
 class TVexoSAT;
 
-// The contingency window, which lives as long as the program: forced by
-// the cashier or by the authority's failures, until when, and how many
-// minutes the next window of failures lasts.
-inline bool bforca_contingencia = false;
-inline TDateTime dt_tempo_contingencia = 0;
-inline int i_tempo_contingencia = 5;
-
 // The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
 // the instance's mode), not only non-fiscal receipts.
 bool EmiteDocumentoFiscal(const TAjustesVenda& ajustes);

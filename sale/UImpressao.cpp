@@ -305,11 +305,15 @@ private:
           return;
         }
         Foi();
+        // Noted as soon as the printer has it, before the pause after it: a
+        // till stopped during that pause does not send it again.
         if (t.Impressao) try {
             t.Impressao->Anota(t.Fim);
           } catch (const std::exception& e) {
             RegistraNoLog(std::string("Impressão na porta ") + t.Porta + ": " + e.what());
           }
+        if (t.Pausa > 0) Sleep(t.Pausa);
+        if (t.Fecha) FechaDispositivo();
         Observa();
         return;
       case TAcao::Fim:
@@ -378,8 +382,6 @@ private:
     }
     // On the line, not only in the port's buffer.
     if (::isatty(FArquivo)) ::tcdrain(FArquivo);
-    if (t.Pausa > 0) Sleep(t.Pausa);
-    if (t.Fecha) FechaDispositivo();
   }
 
   void FechaDispositivo() {

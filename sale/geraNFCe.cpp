@@ -315,12 +315,6 @@ bool SemICMSNoTotal(TvuzCSOSNIcms c) {
 // Each NFC-e goes alone, in a lot of its own, answered in the same call.
 constexpr const char* kLote = "1";
 
-// The window of a contingency forced after a failed status query.
-void AbreJanelaContingencia() {
-  dt_tempo_contingencia = Now() + i_tempo_contingencia / 1440.0;
-  i_tempo_contingencia += 5;
-}
-
 }  // namespace
 
 void AvisaRecusaDaSefaz(const TAjustesVenda& ajustes, const std::string& erro) {
@@ -1054,6 +1048,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
   // A send that could not reach the authority: the next pass issues the
   // same number in contingency, as after a failed status query.
   bool semConexao = false;
+  TJanelaContingencia& contingencia = *FCaixa.Contingencia;
   // A send that ends without an authorisation is tried again with the same
   // number, a few times only.
   for (int passe = 0; repete && passe < 4; ++passe) {
@@ -1077,9 +1072,9 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         return false;
       }
       FTela.Mensagem("          AGUARDE...  ENVIANDO NFC-E", TTomMensagem::Normal);
-      if (Now() >= dt_tempo_contingencia) bforca_contingencia = false;
+      if (Now() >= contingencia.Ate) contingencia.Forcada = false;
 
-      bool offline = bforca_contingencia || !ChavePendente.empty() || semConexao;
+      bool offline = contingencia.Forcada || !ChavePendente.empty() || semConexao;
       if (!offline) {
         try {
           offline = !FStatusSefaz.EmOperacao(nfe);
@@ -1095,7 +1090,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         FStatusSefaz.Esquece();
         FVenda.Documento.Contingencia = true;
         FVenda.Documento.Autorizada = false;
-        const bool janela = !FCaixa.Ajustes().ModuloExterno && !bforca_contingencia;
+        const bool janela = !FCaixa.Ajustes().ModuloExterno && !contingencia.Forcada;
         if (janela) BlockInput(false);
         try {
           DocumentoContingencia(FCaixa, nota);
@@ -1111,8 +1106,8 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         FVenda.Documento.Contingencia = true;
         FVenda.Documento.Autorizada = false;
         repete = false;
-        bforca_contingencia = true;
-        if (janela) AbreJanelaContingencia();
+        contingencia.Forcada = true;
+        if (janela) contingencia.Abre();
       } else {
         nfe.Configuracoes().Arquivos().PathNFe = FCaixa.Ajustes().Parametros.NFCE_PASTA_VALIDADAS;
         {
@@ -1165,7 +1160,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
             nota.GravarXML();
             MoverXMLparaValidadas();
             repete = false;
-            i_tempo_contingencia = 5;
+            contingencia.Minutos = 5;
           } else {
             FStatusSefaz.Esquece();
             DocumentoVenda::Desfeito(FCaixa.Banco());
@@ -1183,7 +1178,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         case ddEmitido:
           repete = false;
           resultado = true;
-          i_tempo_contingencia = 5;
+          contingencia.Minutos = 5;
           break;
         case ddNaoEmitido:
           // Never taken: the same number once more.
@@ -1191,8 +1186,8 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         case ddIndefinido:
           // The next pass issues the sale in contingency; the service is
           // left alone for a while, as after a failed status query.
-          if (!FCaixa.Ajustes().ModuloExterno && !bforca_contingencia) AbreJanelaContingencia();
-          bforca_contingencia = true;
+          if (!FCaixa.Ajustes().ModuloExterno && !contingencia.Forcada) contingencia.Abre();
+          contingencia.Forcada = true;
           break;
       }
     } catch (const EDuplicidadeNFCe&) {

@@ -746,15 +746,8 @@ void TfrmVenda::Imprime_display_anterior() {
 }
 
 void TfrmVenda::Limpa_controles() {
-  sCli_Nome = "CONSUMIDOR FINAL";
-  sCli_codigo = "000001";
-  for (std::string* s : {&sCli_Endereco, &sCli_Cidade, &sCli_uf, &sCli_Bairro, &scli_cep, &sCli_CPF, &sCli_Placa,
-                         &sCli_Km, &scli_vendedor, &sCli_End_num, &sCli_Complemento, &sCli_Cmun})
-    s->clear();
-  sConsumidor_CPF.clear();
-  sConsumidor_Nome = "CONSUMIDOR FINAL";
-  sConsumidor_Endereco.clear();
-  Venda.Cliente = ClienteDoCaixa();
+  Venda.Cliente = ClienteSemCadastro("CONSUMIDOR FINAL");
+  Venda.Cliente.ConsumidorNome = "CONSUMIDOR FINAL";
   Venda.Itens.Limpa();
   grid_topo->setRowCount(0);
   ed_barra->clear();
@@ -826,12 +819,7 @@ void TfrmVenda::FormCreate() {
   Imprime_display_teclado("DORIREDURU", "Terminal iniciado com sucesso!");
 
   // The consumer with no address, as after every sale (Limpa_controles).
-  sCli_Nome = "Consumidor Final";
-  sCli_codigo = "000001";
-  for (std::string* s : {&sCli_Endereco, &sCli_CPF, &sCli_Cidade, &sCli_uf, &sCli_Bairro, &sCli_End_num,
-                         &sCli_Complemento, &sCli_Cmun})
-    s->clear();
-  Venda.Cliente = ClienteDoCaixa();
+  Venda.Cliente = ClienteSemCadastro("Consumidor Final");
 
   PreparaBuscaProdutos(frmmodulo->Conexao_pdv);
   ModoDocumento();

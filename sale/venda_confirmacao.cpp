@@ -596,7 +596,7 @@ void TfrmVenda::btnmodocontingenciaClick() {
     MostraRecusa("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!");
     return;
   }
-  bforca_contingencia = true;
+  Caixa.Contingencia->Forcada = true;
   MostraModo("EM CONTINGENCIA", "red");
-  dt_tempo_contingencia = Now() + 999999999999.0 / 1440.0;
+  Caixa.Contingencia->Ate = Now() + 999999999999.0 / 1440.0;
 }

@@ -289,8 +289,9 @@ void TfrmVenda::FecharCupom1Click() {
   if (ParametrosCaixa.PERGUNTA_PLACA == 0) {
     if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {
       if (Ganchos.Placa) {
-        Venda.PlacaNoDocumento = Ganchos.Placa();
-        PlacaInformada(Venda.Cliente);
+        const std::optional<TVeiculo> veiculo = Ganchos.Placa();
+        Venda.PlacaNoDocumento = veiculo.has_value();
+        if (veiculo) PlacaInformada(*veiculo, Venda.Cliente);
       } else
         LogGancho("Tfrm_placa");
     } else {

@@ -155,7 +155,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   } else if (bIdentifica_consumidor) {
     TfrmIdentifica identifica(this);
     ShowModal(identifica);
-    ConsumidorIdentificado(Venda.Cliente);
+    ConsumidorIdentificado(identifica.Consumidor(), Venda.Cliente);
   }
 
   // The sale's number, the recovery row and the till's mark of a sale open

@@ -111,9 +111,9 @@ void TfrmVenda::N4Click() {
     // The manager sent the last NFC-e issued in contingency: the authority
     // takes documents again, so the window the failures opened ends and the
     // label says so (a window the cashier chose lasts the whole run).
-    const bool janelaDeFalhas = dt_tempo_contingencia < Now() + 1;
+    const bool janelaDeFalhas = Caixa.Contingencia->Ate < Now() + 1;
     if (lbModo->text() == "MODO CONTINGENCIA" && janelaDeFalhas && NFCeEmContingenciaPorEnviar(frmmodulo->Conexao_pdv) == 0) {
-      bforca_contingencia = false;
+      Caixa.Contingencia->Forcada = false;
       MostraStatusSefaz(true);
     }
   } else {
@@ -136,8 +136,16 @@ void TfrmVenda::Assinararquivo1Click() {
 }
 
 void TfrmVenda::CaixaIndisponvel1Click() {
-  Tela(Ganchos.LocalizaCliente, "Tfrmxloc_cliente");
-  ClienteLocalizado(Venda.Cliente);
+  std::optional<TCliente> localizado;
+  if (Ganchos.LocalizaCliente)
+    localizado = Ganchos.LocalizaCliente();
+  else
+    LogGancho("Tfrmxloc_cliente");
+  if (localizado)
+    ClienteLocalizado(*localizado, Venda.Cliente);
+  else  // left without a choice: the customer stays, now seen by the cashier
+    Venda.Cliente.Importado = false;
+  lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
   if (Venda.Aberta) GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
 }
 

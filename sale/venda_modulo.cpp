@@ -159,9 +159,10 @@ private:
     if (FCliente) {
       ClienteEscolhido(*FCliente, V.Venda.Cliente);
     } else if (P.Documento != "SEMCPF" && !P.NomeNoTicket) {
-      sCli_Nome = "Consumidor Final";
-      sCli_CPF = P.Documento;
-      ClienteLocalizado(V.Venda.Cliente);
+      TCliente consumidor;
+      consumidor.Nome = "Consumidor Final";
+      consumidor.CPF = P.Documento;
+      ClienteLocalizado(consumidor, V.Venda.Cliente);
     }
     V.Venda.Delivery = P.Delivery;
     V.Venda.TaxaEntrega = P.Delivery ? P.TaxaEntrega : Currency();

@@ -112,7 +112,7 @@ void LigaVendaECaixa() {
   Ganchos.Placa = [] { return Tfrm_placa::Executar(frmVenda); };
   Ganchos.PrecoConsulta = [] { TfrmPreco_consulta::Executar(frmVenda); };
   Ganchos.ClienteConsulta = [] { TfrmCliente_consulta::Executar("", frmVenda); };
-  Ganchos.LocalizaCliente = [] { Tfrmxloc_cliente::Executar(frmVenda); };
+  Ganchos.LocalizaCliente = [] { return Tfrmxloc_cliente::Executar(frmVenda); };
   Ganchos.Suprimento = [] { TfrmSuprimento::Executar(frmVenda); };
   // The withdrawal's row keeps the number of the till's last document.
   Ganchos.Sangria = [] { TfrmSangria::Executar(NumeroDoUltimoDocumento(), frmVenda); };
@@ -160,9 +160,6 @@ void LigaVendaECaixa() {
   GanchosCaixa.VendaAberta = [] { return frmVenda != nullptr && frmVenda->Venda.Aberta; };
   GanchosCaixa.UltimoDocumento = [](const std::string& numero) {
     if (frmVenda) frmVenda->Venda.DocumentoImpresso(numero);
-  };
-  GanchosCaixa.MostraConsumidor = [](const std::string& texto) {
-    if (frmVenda) frmVenda->lblconsumidor->setText(QString::fromStdString(texto));
   };
   GanchosCaixa.FecharVenda = [] {
     if (frmVenda) frmVenda->close();

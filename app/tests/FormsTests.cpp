@@ -622,9 +622,12 @@ TEST(Identificacao, TheDocumentIsFormattedAndValidated) {
     };
     TfrmIdentifica form;
     ShowModal(form);
-    EXPECT_EQ(sConsumidor_CPF, caso.cpf.toStdString());
+    // The document is checked formatted; one refused is never held.
+    if (!caso.digitado.isEmpty())
+      EXPECT_EQ(DocumentoFormatado(form.ed_cpf->text().toStdString()), caso.cpf.toStdString());
+    EXPECT_EQ(form.Consumidor().CPF, caso.aceito ? caso.cpf.toStdString() : "");
     EXPECT_EQ(ambiente.Mostrou("Documento inválido!"), !caso.aceito);
-    EXPECT_EQ(sConsumidor_Nome, caso.aceito && !caso.digitado.isEmpty() ? "Fulano" : "");
+    EXPECT_EQ(form.Consumidor().Nome, caso.aceito && !caso.digitado.isEmpty() ? "Fulano" : "");
   }
 }
 

@@ -279,8 +279,6 @@ TEST_F(Consultas, CustomerSearchByNameCodeAndDocument) {
 }
 
 TEST_F(Consultas, TheLocatorHandsTheCustomerBack) {
-  std::string consumidor;
-  GanchosCaixa.MostraConsumidor = [&](const std::string& texto) { consumidor = texto; };
   parametro_pesquisa = "niter";
   caixa.Formularios["frmxloc_cliente"] = [](QDialog& d) {
     auto& f = static_cast<Tfrmxloc_cliente&>(d);
@@ -292,15 +290,17 @@ TEST_F(Consultas, TheLocatorHandsTheCustomerBack) {
     QTest::keyClick(f.ed_localizar, Qt::Key_Down);
     QTest::keyClick(f.lista, Qt::Key_Return);
   };
-  Tfrmxloc_cliente::Executar();
+  std::optional<TCliente> escolhido = Tfrmxloc_cliente::Executar();
   EXPECT_EQ(resultado_pesquisa1, "2");
   EXPECT_EQ(resultado_pesquisa2, "12 IRMÃOS LTDA");
   EXPECT_EQ(resultado_pesquisa3, "RUA A, 10  CENTRO");
   EXPECT_EQ(resultado_pesquisa4, "NITEROI");
-  EXPECT_EQ(sCli_CPF, "11.222.333/0001-81");
-  EXPECT_EQ(sCli_Cmun, "");
+  ASSERT_TRUE(escolhido);
+  EXPECT_EQ(escolhido->Codigo, 2);
+  EXPECT_EQ(escolhido->Nome, "12 IRMÃOS LTDA");
+  EXPECT_EQ(escolhido->CPF, "11.222.333/0001-81");
+  EXPECT_EQ(escolhido->CodigoMunicipio, "");
   EXPECT_EQ(scliemail, "CLI@EX.COM");
-  EXPECT_EQ(consumidor, "Consumidor: 12 IRMÃOS LTDA");
   EXPECT_TRUE(parametro_pesquisa.empty());
 
   // By name, accents aside, with the city's code.
@@ -312,13 +312,14 @@ TEST_F(Consultas, TheLocatorHandsTheCustomerBack) {
     QTest::keyClick(f.ed_localizar, Qt::Key_Return);
     QTest::keyClick(f.lista, Qt::Key_Return);
   };
-  Tfrmxloc_cliente::Executar();
+  escolhido = Tfrmxloc_cliente::Executar();
   EXPECT_EQ(resultado_pesquisa1, "1");
-  EXPECT_EQ(sCli_Cmun, "3304557");
+  ASSERT_TRUE(escolhido);
+  EXPECT_EQ(escolhido->CodigoMunicipio, "3304557");
 
   // Esc without a choice.
   caixa.Formularios["frmxloc_cliente"] = [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); };
-  Tfrmxloc_cliente::Executar();
+  EXPECT_FALSE(Tfrmxloc_cliente::Executar());
   EXPECT_TRUE(resultado_pesquisa1.empty());
 }
 
@@ -372,7 +373,6 @@ TEST_F(Consultas, AConsumerByDocumentAlone) {
     bool valido;
   };
   for (const Caso& c : {Caso{"52998224725", true}, Caso{"11222333000181", true}, Caso{"12345678901", false}}) {
-    sCli_Nome = "ANTES";
     bool aberta = false;
     caixa.Formularios["frmxloc_cliente"] = [&](QDialog& d) {
       auto& f = static_cast<Tfrmxloc_cliente&>(d);
@@ -381,21 +381,23 @@ TEST_F(Consultas, AConsumerByDocumentAlone) {
       aberta = f.isVisible();
     };
     caixa.KDialogs.clear();
-    Tfrmxloc_cliente::Executar();
+    const std::optional<TCliente> escolhido = Tfrmxloc_cliente::Executar();
     EXPECT_EQ(aberta, !c.valido) << c.documento;
     if (c.valido) {
-      EXPECT_EQ(sCli_Nome, "Consumidor Final");
-      EXPECT_EQ(sCli_CPF, c.documento);
+      ASSERT_TRUE(escolhido) << c.documento;
+      EXPECT_EQ(escolhido->Codigo, 0);  // no register
+      EXPECT_EQ(escolhido->Nome, "Consumidor Final");
+      EXPECT_EQ(escolhido->CPF, c.documento);
     } else {
       EXPECT_EQ(caixa.KDialogs, std::vector<std::string>{"Documento inválido"});
-      EXPECT_EQ(sCli_Nome, "ANTES");
-      EXPECT_TRUE(sCli_CPF.empty());
+      EXPECT_FALSE(escolhido) << c.documento;  // nothing reaches the sale
     }
   }
   caixa.Formularios["frmxloc_cliente"] = [](QDialog& d) { QTest::keyClick(&d, Qt::Key_F3); };
-  Tfrmxloc_cliente::Executar();
-  EXPECT_TRUE(sCli_Nome.empty());
-  EXPECT_TRUE(sCli_CPF.empty());
+  const std::optional<TCliente> ninguem = Tfrmxloc_cliente::Executar();
+  ASSERT_TRUE(ninguem);
+  EXPECT_TRUE(ninguem->Nome.empty());
+  EXPECT_TRUE(ninguem->CPF.empty());
 }
 
 TEST_F(Consultas, QuickRegistrationTakesTheNextCode) {
@@ -478,24 +480,23 @@ TEST_F(Consultas, TheSellerByNameOrCode) {
 }
 
 TEST_F(Consultas, PlateAndEmailDialogs) {
-  sCli_Placa = "ANTES";
   caixa.Formularios["frm_placa"] = [](QDialog& d) {
     auto& f = static_cast<Tfrm_placa&>(d);
     QTest::keyClicks(f.ed_placa, "abc1d23");
     f.bt_cancelar->click();
   };
-  EXPECT_FALSE(Tfrm_placa::Executar());
-  EXPECT_EQ(sCli_Placa, "ANTES");
+  EXPECT_FALSE(Tfrm_placa::Executar());  // cancelled: no vehicle
   caixa.Formularios["frm_placa"] = [](QDialog& d) {
     auto& f = static_cast<Tfrm_placa&>(d);
     QTest::keyClicks(f.ed_placa, "abc1d23");
     QTest::keyClicks(f.ed_km, "120500");
     QTest::keyClick(&d, Qt::Key_F2);
   };
-  EXPECT_TRUE(Tfrm_placa::Executar());
-  EXPECT_EQ(sCli_Placa, "ABC1D23");
-  EXPECT_EQ(sCli_Km, "120500");
-  EXPECT_EQ(sCli_motorista, "");
+  const std::optional<TVeiculo> veiculo = Tfrm_placa::Executar();
+  ASSERT_TRUE(veiculo);
+  EXPECT_EQ(veiculo->Placa, "ABC1D23");
+  EXPECT_EQ(veiculo->Km, "120500");
+  EXPECT_EQ(veiculo->Motorista, "");
 
   caixa.Formularios["frm_email"] = [](QDialog& d) {
     auto& f = static_cast<Tfrm_email&>(d);

@@ -80,11 +80,6 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
         if (AoAviso) AoAviso(Avisos.back());
       });
   FatorPausa = 0;
-  // The document state the program keeps for its whole run starts anew (the
-  // sale's own document progress starts with its window).
-  bforca_contingencia = false;
-  dt_tempo_contingencia = 0;
-  i_tempo_contingencia = 5;
   AcertaPadraoData();
   if (!novo) return;
 
@@ -185,7 +180,6 @@ void TCaixa::Inicia() {
   bCaixa_aberto = true;
   dData_Sistema = Date();
   dData_Abertura_Caixa = 0;
-  sCli_CPF.clear();
 }
 
 TfrmVenda& TCaixa::Venda() {

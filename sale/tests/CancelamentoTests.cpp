@@ -62,9 +62,6 @@ class Cancelamento : public ::testing::Test {
 protected:
   void SetUp() override {
     PreparaLoja(caixa);
-    bforca_contingencia = false;
-    dt_tempo_contingencia = 0;
-    i_tempo_contingencia = 5;
   }
   TfrmVenda& Inicia() {
     caixa.Inicia();

@@ -117,9 +117,6 @@ protected:
   void SetUp() override {
     PreparaLoja(caixa);
     PreparaNFCe(caixa, sefaz);
-    bforca_contingencia = false;
-    dt_tempo_contingencia = 0;
-    i_tempo_contingencia = 5;
     caixa.Inicia();
     ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
     iCasasDecimais = 2;

@@ -66,10 +66,6 @@ class Confirmacao : public ::testing::Test {
 protected:
   void SetUp() override {
     PreparaLoja(caixa);
-    // The contingency window lives as long as the program: each test starts online.
-    bforca_contingencia = false;
-    dt_tempo_contingencia = 0;
-    i_tempo_contingencia = 5;
     ObservadorPassos = [this](const std::string& passo) { passos.push_back(passo); };
   }
   void TearDown() override { ObservadorPassos = nullptr; }
@@ -170,6 +166,34 @@ TEST_F(Confirmacao, CPFDoClienteNoDocumentoENoRegistroDaVenda) {
   EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "529.982.247-25");
 }
 
+// The vehicle the plate dialog returns is the sale customer's; the dialog
+// cancelled leaves the vehicle given before.
+TEST_F(Confirmacao, PlacaInformadaFicaComOCliente) {
+  caixa.Parametro("PERGUNTA_PLACA", 0);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  std::optional<TVeiculo> veiculo = TVeiculo{"ABC1D23", "120500", "JOSE"};
+  Ganchos.Placa = [&] { return veiculo; };
+  struct TDesliga {
+    ~TDesliga() { Ganchos.Placa = nullptr; }
+  } desliga;
+  caixa.RespostasDialogo = {true};
+  v.FecharCupom1Click();
+  ASSERT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_TRUE(v.Venda.PlacaNoDocumento);
+  EXPECT_EQ(v.Venda.Cliente.Placa, "ABC1D23");
+  EXPECT_EQ(v.Venda.Cliente.Km, "120500");
+  EXPECT_EQ(v.Venda.Cliente.Motorista, "JOSE");
+
+  v.bt_cancelar_fechamentoClick();
+  ASSERT_FALSE(v.pn_fechamento->isVisible());
+  veiculo.reset();
+  caixa.RespostasDialogo = {true};
+  v.FecharCupom1Click();
+  EXPECT_FALSE(v.Venda.PlacaNoDocumento);
+  EXPECT_EQ(v.Venda.Cliente.Placa, "ABC1D23");
+}
+
 // A customer identified during the sale (Ctrl+I) comes back with the sale
 // when the till starts again, and is recorded with it.
 TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
@@ -177,12 +201,10 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
                 "'529.982.247-25', 'RUA A, 1', 'CENTRO', 'SAO PAULO', 'SP')");
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
-  Ganchos.LocalizaCliente = [] {
-    TClienteVenda escolhido;
-    ClienteEscolhido(*ClienteCadastrado(frmmodulo->Conexao_pdv, 2), escolhido);
-  };
+  Ganchos.LocalizaCliente = [] { return ClientePorCodigo(frmmodulo->Conexao_pdv, 2); };
   v.CaixaIndisponvel1Click();
   Ganchos.LocalizaCliente = nullptr;
+  EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   caixa.Encerra();
 
   caixa.Respostas = {TRespostaMensagem::rmSim};
@@ -305,8 +327,8 @@ TEST_F(ConfirmacaoNFCe, SefazForaDoArEmiteEmContingenciaQueOGerenciadorEnviaDepo
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
   EXPECT_NE(v.lbModo->styleSheet().toStdString().find("red"), std::string::npos);
-  EXPECT_GT(dt_tempo_contingencia, Now());
-  EXPECT_EQ(i_tempo_contingencia, 10);
+  EXPECT_GT(frmmodulo->JanelaContingencia->Ate, Now());
+  EXPECT_EQ(frmmodulo->JanelaContingencia->Minutos, 10);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select offline from cupom"), 1);
   EXPECT_EQ(Conta("select nfce_num from cupom"), 41);
@@ -384,12 +406,12 @@ TEST_F(ConfirmacaoNFCe, GerenciadorQueEnviaAUltimaContingenciaVoltaAoModoNormal)
   };
   v.N4Click();
   EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
-  EXPECT_TRUE(bforca_contingencia);
+  EXPECT_TRUE(frmmodulo->JanelaContingencia->Forcada);
   envia = true;
   v.N4Click();
   EXPECT_EQ(Conta("select offline from cupom"), 3);
   EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
-  EXPECT_FALSE(bforca_contingencia);
+  EXPECT_FALSE(frmmodulo->JanelaContingencia->Forcada);
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
@@ -929,12 +951,12 @@ TEST_F(ConfirmacaoNFCe, JanelaDeContingenciaDispensaAConsultaDoStatus) {
   EXPECT_EQ(Conta("select count(*) from cupom where offline = 1"), 2);
   EXPECT_EQ(Conta("select max(nfce_num) from cupom"), 42);
   // Once the window is over the status is asked again.
-  dt_tempo_contingencia = Now() - 1.0 / 1440;
+  frmmodulo->JanelaContingencia->Ate = Now() - 1.0 / 1440;
   Registra(v, {"6"});
   Paga(v, 0, 15);
   EXPECT_EQ(consultas(), antes + 1);
   EXPECT_EQ(Conta("select offline from cupom where nfce_num = 43"), 0);
-  EXPECT_EQ(i_tempo_contingencia, 5);
+  EXPECT_EQ(frmmodulo->JanelaContingencia->Minutos, 5);
   // The mode label follows the last document.
   EXPECT_EQ(v.lbModo->text().toStdString(), "SEFAZ ONLINE");
 }
@@ -958,8 +980,8 @@ TEST_F(ConfirmacaoNFCe, EnvioSemConexaoEmiteEmContingencia) {
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
   EXPECT_FALSE(caixa.Mostrou("Essa Ação gerou erros!"));
   EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
-  EXPECT_GT(dt_tempo_contingencia, Now());
-  EXPECT_EQ(i_tempo_contingencia, 10);
+  EXPECT_GT(frmmodulo->JanelaContingencia->Ate, Now());
+  EXPECT_EQ(frmmodulo->JanelaContingencia->Minutos, 10);
   SemResiduos();
 }
 
@@ -1114,8 +1136,8 @@ TEST_F(ConfirmacaoNFCe, VendaComNFCeIndefinidaPodeSerCanceladaEOGerenciadorCance
   // Its number is spent.
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
   // The next sale is authorised online, once the contingency window is over.
-  bforca_contingencia = false;
-  dt_tempo_contingencia = 0;
+  frmmodulo->JanelaContingencia->Forcada = false;
+  frmmodulo->JanelaContingencia->Ate = 0;
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);

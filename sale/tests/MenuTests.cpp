@@ -366,13 +366,12 @@ TEST_F(Menu, ModoContingenciaSoNumCaixaDeNFCe) {
     modo();
     EXPECT_NE(Display().find("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!"), std::string::npos);
     EXPECT_EQ(v.lbModo->text(), rotulo);
-    EXPECT_FALSE(bforca_contingencia);
+    EXPECT_FALSE(v.Caixa.Contingencia->Forcada);
   }
   caixa.Parametro("NFCE_SAT", 0);
   modo();
   EXPECT_EQ(v.lbModo->text().toStdString(), "EM CONTINGENCIA");
-  EXPECT_TRUE(bforca_contingencia);
-  bforca_contingencia = false;
+  EXPECT_TRUE(v.Caixa.Contingencia->Forcada);
 }
 
 TEST_F(Menu, ReimpressaoDoComprovantePeloNumero) {

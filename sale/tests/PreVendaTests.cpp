@@ -708,10 +708,7 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
 // The NFC-e names as its recipient the customer the cashier identifies
 // (Ctrl+I), not the one a pre-sale brings; a restart keeps which it is.
 TEST_F(PreVendasNFCe, SoOClienteIdentificadoPeloCaixaEODestinatario) {
-  Ganchos.LocalizaCliente = [] {
-    TClienteVenda escolhido;
-    ClienteEscolhido(*ClienteCadastrado(frmmodulo->Conexao_pdv, 2), escolhido);
-  };
+  Ganchos.LocalizaCliente = [] { return ClientePorCodigo(frmmodulo->Conexao_pdv, 2); };
   struct TDesliga {
     ~TDesliga() { Ganchos.LocalizaCliente = nullptr; }
   } desliga;

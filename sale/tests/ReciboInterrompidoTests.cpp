@@ -9,9 +9,10 @@
 // printer caught up or cut at an earlier step: the sale is finished at the
 // restart and recorded once, its receipt whole once after the cut, no line
 // of it printed again but in that one whole copy. The same on a print
-// queue, killed once the queue took the receipt's job. And what the print
-// spool holds of a sale is on disk before the sale's stage that counts it
-// as printed is.
+// queue, killed once the queue took the receipt's job. A line the printer
+// has counts as printed in the spool before the pause after it. And what
+// the print spool holds of a sale is on disk before the sale's stage that
+// counts it as printed is.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <regex>
 
 #include "Caixa.h"
@@ -32,6 +34,7 @@
 #include "Importacoes.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
+#include "platform/IniFiles.h"
 #include "sale/ImpressaoPendente.h"
 #include "sale/PassosDaVenda.h"
 #include "sale/UFuncoes.h"
@@ -41,8 +44,11 @@
 
 // The till that dies: one item sold in cash, recorded; then it waits for
 // its printer, and dies once the printer took `linhas` lines (or jobs).
-int ReciboInterrompido(const char* pasta, const char* linhas) {
+// Given a `pausa`, its printer pauses that long (milliseconds) after each
+// line, as a shop's does, instead of not at all as the tests' till.
+int ReciboInterrompido(const char* pasta, const char* linhas, const char* pausa) {
   TCaixa caixa(pasta, false);
+  if (pausa) TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Impressora", "Pausa", pausa);
   nfce_ou_comprovante = 1;  // the program's fiscal instance: the till's setting issues receipts
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
@@ -264,6 +270,48 @@ TEST_F(ReciboNaImpressora, NaSerialMortoDepoisDeCadaLinhaSaiInteiroUmaVez) {
       EXPECT_EQ(reinicio.find("AVISO"), std::string::npos) << reinicio;
     }
   }
+}
+
+// How many bytes of its printout the till's spool notes its printer has:
+// the count in the first line of its one device printout; none before
+// there is one.
+std::optional<size_t> ImpressoNoSpool(const std::string& pasta) {
+  const std::string spool = pasta + "Impressao";
+  if (!std::filesystem::is_directory(spool)) return std::nullopt;
+  for (const auto& e : std::filesystem::directory_iterator(spool)) {
+    if (!e.is_regular_file()) continue;
+    const std::string conteudo = fake::ReadBinaryFile(e.path().string());
+    const size_t quebra = conteudo.find('\n');
+    if (quebra == std::string::npos) continue;
+    const std::vector<std::string> campos = CamposDoCabecalho(conteudo.substr(0, quebra));
+    int64_t impresso = 0;
+    if (campos.size() >= 5 && TryStrToInt64(campos[4], impresso)) return static_cast<size_t>(impresso);
+  }
+  return std::nullopt;
+}
+
+// A line counts as printed once the printer has it, not once the pause
+// after it is over: the spool notes it while the till still pauses after
+// its first line (a pause longer than any wait of the tests), so a till
+// stopped then does not send it again.
+TEST_F(ReciboNaImpressora, LinhaContadaComoImpressaAntesDaPausaDepoisDela) {
+  fake::PtyPeer impressora;
+  const std::string pasta = Caixa(impressora.Port());
+  TProgramaFilho filho({"--recibo-interrompido", pasta, "0", "3600000"});
+  std::string recebido;
+  fake::EsperaAte(
+      [&] {
+        recebido = impressora.Received();
+        return !recebido.empty() && ImpressoNoSpool(pasta) == recebido.size();
+      },
+      "o spool anotar como impresso o que a impressora recebeu",
+      [&] {
+        const std::optional<size_t> anotado = ImpressoNoSpool(pasta);
+        return "recebido: " + std::to_string(recebido.size()) + " bytes; anotado: " +
+               (anotado ? std::to_string(*anotado) : std::string("nada"));
+      });
+  EXPECT_EQ(recebido.find("\r\n"), recebido.size() - 2) << "a impressora recebeu mais que a primeira linha: " << recebido;
+  EXPECT_EQ(filho.Mata(SIGKILL), -2);
 }
 
 // Where the till dies: the step of its sale, and the step at which its

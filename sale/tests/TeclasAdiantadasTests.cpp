@@ -112,10 +112,6 @@ public:
     caixa.Produto("15", "PRODUTO QUINZE", "7890000000150", "UN", 1.5);
     caixa.Produto("16", "PRODUTO DEZESSEIS", "7890000000167", "UN", 1.6);
     caixa.Produto("17", "PRODUTO DEZESSETE", "7890000000174", "UN", 1.7);
-    // Each test starts online.
-    bforca_contingencia = false;
-    dt_tempo_contingencia = 0;
-    i_tempo_contingencia = 5;
     (void)IntegracaoTEF();
     bloqueioAntes = xBlockInput;
     xBlockInput = BlockInput;

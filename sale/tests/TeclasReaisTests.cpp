@@ -117,7 +117,6 @@ int TeclasReais(const char* cenario) {
     fake::WriteBinaryFile(caixa.Pasta + "Impressao/20260101080000000-1-0001.prn",
                           "RAW:impressora.txt\timpressora.txt\nIMPRESSAO VELHA\r\n");
   }
-  bforca_contingencia = false;
   (void)IntegracaoTEF();
   xBlockInput = BlockInput;
   caixa.Inicia();

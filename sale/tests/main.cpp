@@ -12,8 +12,9 @@
 // "--caixa-ao-acaso <folder> <fuel database> <seed> <voltas|acerta>" one of
 // several tills importing and killed at random; with "--teclas-reais
 // <scenario>" a till on a real display taking the keys a test types there
-// (TeclasReaisTests.cpp says the scenarios); with "--recibo-interrompido <folder> <lines>" a till that sells in
-// cash and dies once its printer took that many lines, with
+// (TeclasReaisTests.cpp says the scenarios); with "--recibo-interrompido <folder> <lines> [<pause>]" a till that
+// sells in cash and dies once its printer (pausing that many milliseconds
+// after each line) took that many lines, with
 // "--recibo-parado <folder> <step printed> <step of death>" one that dies at
 // a step of its sale, its printer having printed what it was given at the
 // first (then held by the test), and with "--recibo-retomado <folder>" that
@@ -35,7 +36,7 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
 int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta, const char* supervisor);
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo);
 int TeclasReais(const char* saida);
-int ReciboInterrompido(const char* pasta, const char* linhas);
+int ReciboInterrompido(const char* pasta, const char* linhas, const char* pausa);
 int ReciboParado(const char* pasta, const char* impresso, const char* morte);
 int ReciboRetomado(const char* pasta);
 
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--importacao-reiniciada") == 0)
     return ImportacaoReiniciada(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
   if (argc == 6 && std::strcmp(argv[1], "--caixa-ao-acaso") == 0) return CaixaAoAcaso(argv[2], argv[3], argv[4], argv[5]);
-  if (argc == 4 && std::strcmp(argv[1], "--recibo-interrompido") == 0) return ReciboInterrompido(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--recibo-interrompido") == 0)
+    return ReciboInterrompido(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (argc == 5 && std::strcmp(argv[1], "--recibo-parado") == 0) return ReciboParado(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "--recibo-retomado") == 0) return ReciboRetomado(argv[2]);
   ::testing::InitGoogleTest(&argc, argv);

@@ -88,7 +88,6 @@ TEST(Ligacoes, EveryHookIsFilled) {
       {"GanchosCaixa.Imprime_display_anterior", bool(c.Imprime_display_anterior)},
       {"GanchosCaixa.VendaAberta", bool(c.VendaAberta)},
       {"GanchosCaixa.UltimoDocumento", bool(c.UltimoDocumento)},
-      {"GanchosCaixa.MostraConsumidor", bool(c.MostraConsumidor)},
       {"GanchosCaixa.FecharVenda", bool(c.FecharVenda)},
       {"GanchosCaixa.Abre_Venda", bool(c.Abre_Venda)},
       {"GanchosCaixa.CancelaOrdemServico", bool(c.CancelaOrdemServico)},
@@ -103,8 +102,8 @@ TEST(Ligacoes, EveryHookIsFilled) {
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 17, sizeof(TGanchos) / sizeof(std::function<void()>));
-  EXPECT_EQ(14u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 16, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(13u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) EXPECT_TRUE(ligado) << nome;
 }
 
