@@ -71,7 +71,7 @@ void TfrmVenda::Oramento1Click() {
   // A second sale over an open one would mix them.
   if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando()) return;
-  const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(this);
+  const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(Caixa.Banco(), this);
   if (escolhido) ImportaOrcamento(*escolhido);
   DesconectaBaseServidor();
 }

@@ -184,9 +184,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     std::string resposta;
     try {
       const TClienteVenda& cli = Venda.Cliente;
-      resposta =
-          Imp_Abre_Cupom(sPortaNaoFiscal, Venda.Numero, cli.ConsumidorCPF, cli.Nome, cli.ConsumidorEndereco,
-                         bIdentifica_consumidor);
+      resposta = Imp_Abre_Cupom(Caixa.Banco(), sPortaNaoFiscal, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
+                                cli.ConsumidorEndereco, bIdentifica_consumidor);
     } catch (const std::exception& e) {
       resposta = e.what();
     }

@@ -51,6 +51,7 @@ public:
   bool FechamentoImpresso = true;  // the closing printout's answer
   bool FechamentoNoPapel = false;  // the closing printed for real, on the till's printer
   TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
+  const TCaixaDaVenda* Caixa = nullptr;  // and the till it notes it in
   std::function<void(const std::string&)> AoMensagem;  // told each text of the message line
 
   void Mensagem(const std::string& texto, TTomMensagem) override {
@@ -91,7 +92,7 @@ public:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
   bool ImprimeFechamento() override {
     Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Venda, *this, {});
+    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
     // The closing printout, when it ends, is what lets the records go.
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
@@ -125,6 +126,7 @@ protected:
     iCasasDecimais = 2;
     caixaDaVenda.emplace(frmmodulo->CaixaDaVenda());
     tela.Venda = &venda;
+    tela.Caixa = &*caixaDaVenda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
@@ -720,7 +722,7 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     iVendedorCodigo = 7;
     sVendedorNome = "BIA";
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(venda, tela, {})) << c.Nome;
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;

@@ -124,7 +124,7 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
   // A number the back office already holds for a service order is passed over.
   retaguarda->Executa("insert into c000051 (codigo, situacao, dav_atual) values ('0000001', 'FECHADA', '9000000015')");
   for (int vez = 0; vez < 2; ++vez) {
-    TfrmOrcamento_Abrir lista;
+    TfrmOrcamento_Abrir lista(caixa.Banco());
     lista.FormShow();
     ASSERT_EQ(lista.grid->rowCount(), 3);
     EXPECT_EQ(lista.grid->item(0, 1)->text().toStdString(), "9000000016");
