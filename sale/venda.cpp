@@ -849,6 +849,11 @@ void TfrmVenda::MostraStatusSefaz(bool emOperacao) {
     MostraModo("SEFAZ OFFLINE", "red");
 }
 
+void TfrmVenda::AvisaSefazOffline(const std::string& texto) {
+  BlockInput(false);
+  KDialog(texto, "SEFAZ OFFLINE", tdtErro, false, 0);
+}
+
 void TfrmVenda::ModoDocumento() {
   if (!EmiteDocumentoFiscal(Caixa.Ajustes())) {
     Venda.Documento.Contingencia = true;
@@ -882,7 +887,7 @@ void TfrmVenda::ModoDocumento() {
     Venda.Documento.Autorizada = false;
     MostraStatusSefaz(false);
     LogDisplay(e.what());
-    AvisaRecusaDaSefaz(Caixa.Ajustes(), e.what());
+    AvisaRecusaDaSefaz(Caixa.Ajustes(), *this, e.what());
   }
 }
 

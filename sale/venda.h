@@ -492,6 +492,7 @@ private:
   // the last NFC-e was issued.
   void MostraModo(const char* texto, const char* cor);
   void MostraStatusSefaz(bool emOperacao) override;
+  void AvisaSefazOffline(const std::string& texto) override;
   void MostraModoDoDocumento() override;
   void CancelaVendaAberta();
   void MontaNumeroCupom();

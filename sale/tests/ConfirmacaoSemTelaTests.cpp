@@ -40,6 +40,7 @@ public:
   std::vector<std::string> Linha, Avisos, Perguntas, Recusas;
   std::vector<bool> Desistencias;  // each give-up asked: cancelling the document or giving it back
   std::vector<bool> Status;        // the authority's status shown
+  std::vector<std::string> SefazOffline;  // the authority's refusals of the status query told
   std::vector<std::string> NaoGravadas, NaoConcluidas;
   std::vector<std::string> Desfeitas;  // why each undone attempt was undone
   bool DesisteResponde = true;
@@ -73,6 +74,7 @@ public:
   }
   void RetaguardaSilenciosa(const std::string&) override {}
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
+  void AvisaSefazOffline(const std::string& texto) override { SefazOffline.push_back(texto); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
   void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
   void Informa(const std::string& texto) override { Avisos.push_back(texto); }
@@ -230,6 +232,25 @@ TEST_F(ConfirmacaoSemTela, NFCeEmDinheiroAutorizada) {
                                                doc.Chave + "-nfe.xml");
   EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos);
   EXPECT_NE(xml.find("<nProt>"), std::string::npos);
+}
+
+// The authority refuses the status query with an HTTP error: the model has
+// the screen tell the cashier its status and the fault's text, and opens
+// no box of its own.
+TEST_F(ConfirmacaoSemTela, RecusaHTTPDaSefazAvisadaPelaTela) {
+  const fake::HttpResponse falha = fake::HttpResponse::Text(
+      500, "application/soap+xml; charset=utf-8",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+      "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason><soap:Text "
+      "xml:lang=\"pt\">Servico em manutencao</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>");
+  sefaz.Server().Queue("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4", fake::SefazAnswer::Reply(falha));
+  AbreVendaEmDinheiro();
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+  documento.PrepararNFCE();
+  EXPECT_EQ(tela.SefazOffline, std::vector<std::string>{"A SEFAZ recusou a consulta do status do serviço (HTTP 500: "
+                                                        "Servico em manutencao).\rAs vendas seguem em contingência."});
+  EXPECT_EQ(tela.Status, std::vector<bool>{false});
+  EXPECT_TRUE(caixa.Dialogos.empty());
 }
 
 // A run stopped once the authority authorised the sale's NFC-e, before the
