@@ -25,11 +25,6 @@ class TVexoSAT;
 class TVexoSATExtratoFortes;
 class TVexoMail;
 
-struct TAliquota {
-  std::string Codigo;
-  double Aliquota = 0;
-};
-
 class Tfrmmodulo {
 public:
   // DataModuleCreate.
@@ -144,9 +139,8 @@ public:
   // each time asked.
   TCaixaDaVenda CaixaDaVenda();
 
-  // In-memory tables: payment names of this till (by id) and tax rates.
+  // In-memory table: payment names of this till (by id).
   std::vector<TFormaPgto> tbForma_Pgto;
-  std::vector<TAliquota> tbAliquota;
 
 private:
   void ConectaBancoLocal();

@@ -71,7 +71,8 @@ std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
 
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
                        const TFechamentoNaTela& mostra) {
-  const std::string porta = sPortaNaoFiscal;
+  const TAjustesVenda ajustes = caixa.Ajustes();
+  const std::string porta = ajustes.Impressora.Porta;
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
@@ -203,7 +204,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
       auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(porta, texto); };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
-      usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", dData_Sistema) +
+      usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +
                         " Hora:" + FormatDateTime("hh:nn:ss", Now()),
                     48));
       usa(std::string(48, '-'));

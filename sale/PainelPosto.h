@@ -203,7 +203,7 @@ private:
   void MostraLigacao();
   // The poll's read of the fuel database, off the screen's thread.
   void LeBase();
-  const TCaixaDaVenda& FCaixa;
+  const TCaixaDaVenda FCaixa;
   std::unique_ptr<IAreaTransferencia> FArea;
   TTrabalhoRemoto FLeitura{this};
   // Dispensings sold so far: a read begun before a sale may still list its

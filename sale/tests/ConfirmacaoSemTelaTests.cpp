@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Caixa.h"
+#include "CaixaDoModelo.h"
 #include "Documentos.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
@@ -123,12 +124,24 @@ protected:
     bforca_contingencia = false;
     dt_tempo_contingencia = 0;
     i_tempo_contingencia = 5;
-    caixa.Inicia();
-    ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
+    modelo.emplace(caixa.Banco());
+    ASSERT_EQ(frmmodulo, nullptr);
+    ASSERT_FALSE(modelo->Ajustes.Emitente.CNPJ.empty());
+    // A till that issues NFC-e, open today, its receipt printer the test's
+    // file (the printer's routines print only on a non-fiscal printer).
+    TAjustesVenda& ajustes = modelo->Ajustes;
+    ajustes.Fiscal = 1;
+    ajustes.Serie = "CX001";
+    ajustes.CaixaAberto = true;
+    ajustes.Data = Date();
+    ajustes.Impressora.Tipo = TipoImpressora = NaoFiscal;
+    ajustes.Impressora.Porta = caixa.PortaImpressora();
+    // The item entry still prints on the port the program's state names.
+    sPortaNaoFiscal = caixa.PortaImpressora();
     iCasasDecimais = 2;
-    caixaDaVenda.emplace(frmmodulo->CaixaDaVenda());
+    caixaDaVenda = &modelo->Caixa;
     tela.Venda = &venda;
-    tela.Caixa = &*caixaDaVenda;
+    tela.Caixa = caixaDaVenda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
@@ -142,14 +155,14 @@ protected:
     p.Nome = "PRODUTO DE QUINZE";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(caixa.Banco(), venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
     venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
     venda.Pagamento.Troco = 5;
     venda.Pagamento.Regras = RegrasDoCaixa(*caixaDaVenda);
     GravaPagamento(*caixaDaVenda, venda.Pagamento);
-    frmmodulo->ReaplicarNFCe();
+    caixaDaVenda->ReaplicarNFCe();
   }
   // The open sale's opening today at 10:00, as a restart reads it back.
   void AbertaAsDez() {
@@ -198,8 +211,9 @@ protected:
   void TearDown() override { ObservadorPassos = nullptr; }
   std::vector<std::string> passos;
   TCaixa caixa;
-  // The till the models are handed.
-  std::optional<TCaixaDaVenda> caixaDaVenda;
+  // The till the models are handed: the test's own, no data module.
+  std::optional<TCaixaDoModelo> modelo;
+  const TCaixaDaVenda* caixaDaVenda = nullptr;
   fake::SefazNFe sefaz;
   TVendaAberta venda;
   TTelaDeTeste tela;
@@ -314,7 +328,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     TVendaAberta aberta;
     aberta.Numero = aberta.NumeroVenda = "000124";
     aberta.Origem = c.Origem;
-    GravaOrigem(frmmodulo->Conexao_pdv, aberta.Origem);
+    GravaOrigem(caixa.Banco(), aberta.Origem);
     TTelaDeTeste t;
     t.DesisteResponde = c.DesisteResponde;
     TOrigemDaVenda origem(*caixaDaVenda, aberta, t);
@@ -328,7 +342,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
           << t.Avisos[0];
     }
     // What the recovery row keeps of the origin is settled: nothing held.
-    EXPECT_EQ(LeOrigem(frmmodulo->Conexao_pdv).Tipo, toNenhuma) << c.Nome;
+    EXPECT_EQ(LeOrigem(caixa.Banco()).Tipo, toNenhuma) << c.Nome;
     EXPECT_TRUE(t.Perguntas.empty()) << c.Nome;
   }
 }
@@ -400,7 +414,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
 TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   AbreVendaEmDinheiro();
   AbertaAsDez();
-  ASSERT_EQ(CancelaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, 0), "");
+  ASSERT_EQ(CancelaItem(caixa.Banco(), venda, venda.Numero, 0), "");
   TReinicio reinicio(*caixaDaVenda, status);
   reinicio.Tela.Respostas = {true};
   ASSERT_EQ(reinicio.Retoma(), TRetomadaVenda::Segue);
@@ -413,7 +427,9 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   EXPECT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
-  EXPECT_EQ(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro na geração"), std::string::npos);
+  // Nothing logged at all, with no data module's start to log: no log file.
+  const std::string log = caixa.Pasta + "logPDV.txt";
+  EXPECT_EQ((FileExists(log) ? fake::ReadBinaryFile(log) : std::string()).find("Erro na geração"), std::string::npos);
 }
 
 // A whole confirmation of a sale paid in cash with an NFC-e, through the
@@ -575,7 +591,7 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   // The stopped sale's number goes on, as its recovery row keeps it.
   recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
   recuperada.Aberta = true;
-  const TItensRecuperados itens = RecuperaItens(frmmodulo->Conexao_pdv, recuperada.Itens);
+  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;
@@ -620,6 +636,7 @@ size_t VezesNoPapel(const std::string& texto, const std::string& trecho) {
 // nothing; No, its NFC-e. No window shows.
 TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
   caixa.Parametro("PERGUNTAR_NFCE", 0);
+  modelo->LeParametros();
   const struct {
     const char* Nome;
     const char* Numero;

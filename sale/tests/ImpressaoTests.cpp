@@ -446,11 +446,11 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
 }
 
 TEST_F(ImpressaoTest, ContadorDeDocumentos) {
-  EXPECT_DOUBLE_EQ(Max(""), 123);
-  EXPECT_DOUBLE_EQ(Max(""), 124);
+  EXPECT_DOUBLE_EQ(Max(caixa.Banco()), 123);
+  EXPECT_DOUBLE_EQ(Max(caixa.Banco()), 124);
   EXPECT_EQ(caixa.Valor("select numero from sequencia").AsString(), "124");
   caixa.Executa("delete from sequencia");
-  EXPECT_DOUBLE_EQ(Max(""), 0);
+  EXPECT_DOUBLE_EQ(Max(caixa.Banco()), 0);
 }
 
 // The receipt on a CUPS queue: one job per printout (the lines wait until
