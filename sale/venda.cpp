@@ -978,7 +978,7 @@ void TfrmVenda::FormShow() {
     else
       LogGancho("AcertaRecebimento");
   }
-  AcertaConciliacao();
+  AcertaConciliacao(Caixa.Retaguarda);
 
   frmmodulo->ConfigurarNFCe();
   try {

@@ -181,6 +181,7 @@ public:
   // pre-sales when `daConciliacao`), its items joined, and the sale
   // cancelled, which cancels the document. True when the sale was cancelled.
   bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool daConciliacao) override;
+  const TCaixaDaVenda& CaixaDaFila() const override { return Caixa; }
   bool Localizar_Produto(std::string referencia);
   TItemDigitado ItemDigitado;
 
