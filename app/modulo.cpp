@@ -486,8 +486,6 @@ int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, iNumCaixa);
 
 int Tfrmmodulo::NumeroPedidoModulo() { return NumeroPedidoDoCaixa(Conexao_pdv, iNumCaixa); }
 
-int Tfrmmodulo::NumeroBatidosModulo() { return NumeroBatidosDoCaixa(Conexao_pdv, iNumCaixa); }
-
 std::string Tfrmmodulo::SituacaoPDV() {
   return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
 }
