@@ -1,5 +1,7 @@
 #include "app/CaixaDaVenda.h"
 
+#include "app/TiposPagamento.h"
+
 namespace {
 
 Variant ValorDoCaixa(TConnection& banco, int caixa, const std::string& coluna) {
@@ -44,4 +46,30 @@ int TipoDaForma(const std::vector<TFormaPgto>& formas, const std::string& forma)
   for (const TFormaPgto& f : formas)
     if (f.Nome == forma) tipo = f.forma_tipo;
   return tipo;
+}
+
+std::array<TStringList, TIPOS_PAGAMENTO> LeFormasPorTipo(TConnection& banco) {
+  std::array<TStringList, TIPOS_PAGAMENTO> formas;
+  TQuery q(&banco, "select * from formas order by codigo asc");
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const int64_t tipo = q.FieldByName("TIPO").AsInteger();
+    if (!q.FieldByName("TIPO").IsNull() && tipo >= 0 && tipo < TIPOS_PAGAMENTO)
+      formas[tipo].Add(q.FieldByName("FORMA_PGTO").AsString());
+  }
+  return formas;
+}
+
+std::vector<TFormaPgto> FormasMostradas(const std::array<TStringList, TIPOS_PAGAMENTO>& formas, TConnection& banco,
+                                        int caixa) {
+  std::vector<TFormaPgto> mostradas;
+  const std::string flags = ValorDoCaixa(banco, caixa, "FORMAS_PGTO").AsString();
+  // The names in the order the flags follow, each with its kind's forma_tipo.
+  size_t n = 0;
+  for (const TTipoPagamento tipo : TiposNaOrdem(&TDadosTipoPagamento::OrdemNoCaixa))
+    for (const std::string& nome : formas[tipo]) {
+      const bool oculta = n < flags.size() && flags[n] == '0';
+      ++n;
+      if (!oculta) mostradas.push_back({nome, 0, 0, static_cast<int>(mostradas.size()) + 1, DadosDoTipo(tipo).Caixa});
+    }
+  return mostradas;
 }

@@ -100,6 +100,13 @@ int NumeroNFCeDoCaixa(TConnection& banco, int caixa);
 int NumeroPedidoDoCaixa(TConnection& banco, int caixa);
 // The module's count of items made through it, as PARAMETROS holds it now.
 int NumeroBatidosDoCaixa(TConnection& banco, int caixa);
+// The till's payment names by kind, as FORMAS holds them (in code order).
+std::array<TStringList, TIPOS_PAGAMENTO> LeFormasPorTipo(TConnection& banco);
+// The payment names the till shows, in the till's order of kinds, each with
+// its kind's forma_tipo; those this till's FORMAS_PGTO flags ("0" at their
+// place) hide left out.
+std::vector<TFormaPgto> FormasMostradas(const std::array<TStringList, TIPOS_PAGAMENTO>& formas, TConnection& banco,
+                                        int caixa);
 // The name of the user of that code (ADM); empty when there is none.
 std::string NomeDoUsuario(TConnection& banco, int codigo);
 // The forma_tipo of the payment name (exact; the last in id order); -1

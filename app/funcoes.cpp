@@ -218,11 +218,9 @@ std::vector<std::string> CodigosDaSequencia(TConnection& conexao, const std::str
   return codigos;
 }
 
-double Max(const std::string& sCondicao) {
+double Max(TConnection& banco) {
   try {
-    TQuery& q = frmmodulo->query;
-    q.SetSQL("Select Max(NUMERO) as Maior from SEQUENCIA");
-    if (!sCondicao.empty()) q.AddSQL(sCondicao);
+    TQuery q(&banco, "Select Max(NUMERO) as Maior from SEQUENCIA");
     q.Open();
     double maior = 0;
     if (!TryStrToFloat(q.FieldByName("Maior").AsString(), maior)) maior = 0;
@@ -347,12 +345,6 @@ std::string Retorna_aliquota(const std::string& cst, double aliquota, int COD_EC
   if (cst == "040" || cst == "030") return letra ? "I" : "II";
   if (cst == "041" || cst == "050" || cst == "051" || cst == "090") return letra ? "N" : "NN";
   return somenteNumero(FormatFloat("00.00", aliquota, TFormatSettings::Brazilian()));
-}
-
-std::string retorna_codigo_aliquota(double aliquota) {
-  for (const TAliquota& a : frmmodulo->tbAliquota)
-    if (a.Aliquota == aliquota) return a.Codigo;
-  return "N1";
 }
 
 bool verifica_ecf() {

@@ -47,10 +47,9 @@ std::string codifica_crediario(const std::string& numero, int idPrestacao);
 
 // The next number of the document sequence (SEQUENCIA.NUMERO) that every
 // document of the till takes, a sale's and a management report's alike:
-// the largest plus 1, stored back and returned; 0 (the cause logged) when
-// it cannot be read or stored. sCondicao, when given, is a second line of
-// the reading statement.
-double Max(const std::string& sCondicao);
+// the largest plus 1, stored back in the till's database `banco` and
+// returned; 0 (the cause logged) when it cannot be read or stored.
+double Max(TConnection& banco);
 
 // ------------------------------------------------------------ codes, numbers and files
 // The next code of a back-office sequence (table c000000), zero-padded to
@@ -114,8 +113,6 @@ std::string Tiraacento_display(const std::string& Str);
 // The tax code of an item: "FF", "II", "NN" (single letters for printer
 // model 4) or the rate's digits ("1800" for 18%).
 std::string Retorna_aliquota(const std::string& cst, double aliquota, int COD_ECF);
-// The code of a rate in tbAliquota; "N1" when absent.
-std::string retorna_codigo_aliquota(double aliquota);
 // The fiscal printer's serial number matches this till (asks to retry when
 // the printer bridge answers "ERRO").
 bool verifica_ecf();

@@ -415,15 +415,7 @@ void Tfrmmodulo::PreparaPosto() {
   }
 }
 
-void Tfrmmodulo::LerFormas() {
-  for (TStringList& lista : lFormas) lista.Clear();
-  TQuery q(&Conexao_pdv, "select * from formas order by codigo asc");
-  for (q.Open(); !q.Eof(); q.Next()) {
-    const int64_t tipo = q.FieldByName("TIPO").AsInteger();
-    if (!q.FieldByName("TIPO").IsNull() && tipo >= 0 && tipo < TIPOS_PAGAMENTO)
-      lFormas[tipo].Add(q.FieldByName("FORMA_PGTO").AsString());
-  }
-}
+void Tfrmmodulo::LerFormas() { lFormas = LeFormasPorTipo(Conexao_pdv); }
 
 void Tfrmmodulo::CarregaFormas() {
   LerFormas();
@@ -432,17 +424,7 @@ void Tfrmmodulo::CarregaFormas() {
 
 bool Tfrmmodulo::LerFormasPagto() {
   try {
-    tbForma_Pgto.clear();
-    const std::string flags = RetornaStringTabela("FORMAS_PGTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-    // The names in the order the flags follow, each with its kind's forma_tipo.
-    size_t n = 0;
-    for (const TTipoPagamento tipo : TiposNaOrdem(&TDadosTipoPagamento::OrdemNoCaixa))
-      for (const std::string& nome : lFormas[tipo]) {
-        const bool oculta = n < flags.size() && flags[n] == '0';
-        ++n;
-        if (!oculta)
-          tbForma_Pgto.push_back({nome, 0, 0, static_cast<int>(tbForma_Pgto.size()) + 1, DadosDoTipo(tipo).Caixa});
-      }
+    tbForma_Pgto = FormasMostradas(lFormas, Conexao_pdv, iNumCaixa);
     return true;
   } catch (const std::exception&) {
     ShowMessage("Erro ao carregar formas de pagamento");
@@ -504,8 +486,6 @@ void Tfrmmodulo::LerParametrosTelas() {
 int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, iNumCaixa); }
 
 int Tfrmmodulo::NumeroPedidoModulo() { return NumeroPedidoDoCaixa(Conexao_pdv, iNumCaixa); }
-
-int Tfrmmodulo::NumeroBatidosModulo() { return NumeroBatidosDoCaixa(Conexao_pdv, iNumCaixa); }
 
 std::string Tfrmmodulo::SituacaoPDV() {
   return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");

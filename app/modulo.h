@@ -25,11 +25,6 @@ class TVexoSAT;
 class TVexoSATExtratoFortes;
 class TVexoMail;
 
-struct TAliquota {
-  std::string Codigo;
-  double Aliquota = 0;
-};
-
 class Tfrmmodulo {
 public:
   // DataModuleCreate.
@@ -53,11 +48,10 @@ public:
   void LerParametrosTelas();
   // What the sale moves in PARAMETROS, read at the moment it is used: the
   // number the next NFC-e takes (NFCE_NUMERO), the external order module's
-  // order number (MODULO_NUMPED) and count of items made through it
-  // (MODULO_LAVRENCA_NUMBAT), and "SIM" while a sale is open (PDV_ABERTO).
+  // order number (MODULO_NUMPED), and "SIM" while a sale is open
+  // (PDV_ABERTO).
   int NumeroNFCe();
   int NumeroPedidoModulo();
-  int NumeroBatidosModulo();
   std::string SituacaoPDV();
 
   // The issuer's data of the receipts (emitente_ globals) from the first
@@ -147,9 +141,8 @@ public:
   // each time asked.
   TCaixaDaVenda CaixaDaVenda();
 
-  // In-memory tables: payment names of this till (by id) and tax rates.
+  // In-memory table: payment names of this till (by id).
   std::vector<TFormaPgto> tbForma_Pgto;
-  std::vector<TAliquota> tbAliquota;
 
 private:
   void ConectaBancoLocal();

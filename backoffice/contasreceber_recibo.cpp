@@ -166,7 +166,7 @@ std::string Recibo(const TDadosRecibo& dados) {
   local.StartTransaction();
   std::string codigo, numero;
   try {
-    const int64_t n = static_cast<int64_t>(Max(""));
+    const int64_t n = static_cast<int64_t>(Max(local));
     if (n < 1) throw EDatabaseError("Não foi possível ler o contador de documentos (SEQUENCIA)");
     numero = Zerar(IntToStr(n), 5);
     codigo = sECF_Serial + "REC" + IntToStr(n);

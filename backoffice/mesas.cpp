@@ -22,6 +22,7 @@
 #include "app/LeituraRetaguarda.h"
 #include "app/Mesa.h"
 #include "app/funcoes.h"
+#include "app/modulo.h"
 #include "backoffice/UCaixa.h"
 #include "platform/db/Database.h"
 
@@ -66,7 +67,7 @@ void ImprimeGrupo(const std::vector<std::string>& linhas, const std::string& err
 // The next number of the document sequence, as text; "1" when it cannot be
 // taken.
 std::string NumeroDocumento() {
-  const double n = Max("");
+  const double n = Max(frmmodulo->Conexao_pdv);
   return n < 1 ? "1" : FormatFloat("0", n);
 }
 

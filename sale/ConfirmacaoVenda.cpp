@@ -157,8 +157,9 @@ bool TConfirmacaoVenda::ConfereConvenio() {
   Currency aberto;
   try {
     const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
-    aberto = ForaDaTela([codigo = Zerar(FVenda.Cliente.Codigo, 6)](const TTrabalhoDoPasso& passo) {
-      TQuery q(&Retaguarda(passo),
+    aberto = ForaDaTela([retaguarda = FCaixa.Retaguarda,
+                         codigo = Zerar(FVenda.Cliente.Codigo, 6)](const TTrabalhoDoPasso& passo) {
+      TQuery q(&Retaguarda(retaguarda, passo),
                "select sum(valor_atual) as Total from c000049 where codcliente = :codcli AND SITUACAO = 1");
       q.ParamByName("codcli").SetString(codigo);
       q.Open();
@@ -414,7 +415,8 @@ void TConfirmacaoVenda::Conclui() {
   if (gravado) {
     PassoDaVenda(FVenda.NumeroVenda, PASSO_REGISTROS_GRAVADOS);
     // Only a fuel station's dispensings have anything to mark again.
-    ConcluiDocumento(FTela, FVenda.Origem, FCaixa.Ajustes().Posto ? FOrigem.Abastecimentos() : std::vector<int64_t>());
+    ConcluiDocumento(FCaixa.Retaguarda, FTela, FVenda.Origem,
+                     FCaixa.Ajustes().Posto ? FOrigem.Abastecimentos() : std::vector<int64_t>());
   }
   if (!gravado) {
     // The sale stays open with its document: CONFIRMAR or the next start

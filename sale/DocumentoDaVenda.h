@@ -54,10 +54,10 @@ std::optional<TTributosAproximados> GerarCFe(const TCaixaDaVenda& caixa, const T
 // True when the code is a valid GTIN-8, GTIN-12, GTIN-13 or GTIN-14.
 bool ValidaGTIN(const std::string& code);
 // The status query failed: when the authority answered with an HTTP error,
-// the operator is told its status and the fault's text (the sales go on in
-// contingency; not on a till the order module drives); other failures are
-// only logged by the caller.
-void AvisaRecusaDaSefaz(const TAjustesVenda& ajustes, const std::string& erro);
+// the operator is told through the screen its status and the fault's text
+// (the sales go on in contingency; not on a till the order module drives);
+// other failures are only logged by the caller.
+void AvisaRecusaDaSefaz(const TAjustesVenda& ajustes, TTelaDaVenda& tela, const std::string& erro);
 
 // What became of a document handed to the authority or the SAT.
 enum TDesfechoDocumento {

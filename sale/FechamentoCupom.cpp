@@ -5,7 +5,6 @@
 
 #include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/LinhasDoCupom.h"
@@ -22,11 +21,11 @@ std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais
 // A step of the closing on paper: noted with the receipt's printout (the
 // receipt of a till stopped after it goes on from there), then with the
 // sale's recovery row.
-void NoPapel(const TVendaAberta& venda, bool& feito, const std::string& passo) {
+void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito, const std::string& passo) {
   feito = true;
   Imp_Marca(passo);
   PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
-  MarcaNoPapel(frmmodulo->Conexao_pdv, passo);
+  MarcaNoPapel(caixa.Banco(), passo);
 }
 
 // The receipt's footer, below the payment, as the paper prints it and the
@@ -70,8 +69,10 @@ std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
 
 }  // namespace
 
-bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechamentoNaTela& mostra) {
-  const std::string porta = sPortaNaoFiscal;
+bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
+                       const TFechamentoNaTela& mostra) {
+  const TAjustesVenda ajustes = caixa.Ajustes();
+  const std::string porta = ajustes.Impressora.Porta;
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
@@ -106,7 +107,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
-    NoPapel(venda, venda.bTotalizado, "TOTALIZADO");
+    NoPapel(caixa, venda, venda.bTotalizado, "TOTALIZADO");
     if (mostra.Totalizado) mostra.Totalizado();
     tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
     linha(regua);
@@ -136,7 +137,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
       const std::string resposta = Imp_Forma_Pgto(porta, nome, valor);
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
-        NoPapel(venda, *pagos[f - 1], "PAGO" + IntToStr(f));
+        NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
         avanca();
         break;
       }
@@ -161,7 +162,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     const std::string resposta =
         Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, troco, crediario > Currency());
     if (resposta == "OK") {
-      NoPapel(venda, venda.bFinalizado, "FINALIZADO");
+      NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
       break;
     }
     if (!tela.TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
@@ -203,7 +204,7 @@ bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechament
     if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
       auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(porta, texto); };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
-      usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", dData_Sistema) +
+      usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +
                         " Hora:" + FormatDateTime("hh:nn:ss", Now()),
                     48));
       usa(std::string(48, '-'));

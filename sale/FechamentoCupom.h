@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/CaixaDaVenda.h"
 #include "sale/TelaDaVenda.h"
 #include "sale/VendaAberta.h"
 
@@ -21,7 +22,9 @@ struct TFechamentoNaTela {
   std::function<void()> Avanca;
 };
 
-// The rest of the receipt and the credit-sale voucher; false when the
-// cashier gave up after a printer failure (CONFIRMAR pressable again, the
-// printer's answer on the message line).
-bool ImprimeFechamento(TVendaAberta& venda, TTelaDaVenda& tela, const TFechamentoNaTela& mostra);
+// The rest of the receipt and the credit-sale voucher, each step noted in
+// the till's database; false when the cashier gave up after a printer
+// failure (CONFIRMAR pressable again, the printer's answer on the message
+// line).
+bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
+                       const TFechamentoNaTela& mostra);

@@ -14,7 +14,6 @@
 #include "app/PassoRemoto.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 #include "sale/EntradaItem.h"
@@ -178,19 +177,20 @@ bool EmTransacao(TConnection& servidor, const std::string& oque, const std::func
   return RepeteSeLiberou(servidor, [&] { return TentaEmTransacao(servidor, oque, muda, antes); });
 }
 
-std::string RetaguardaResponde(const std::string& registro, const std::string& documento) {
+std::string RetaguardaResponde(const TCaixaDaVenda& caixa, const std::string& registro, const std::string& documento) {
   // A till without a back office tries no connection.
-  if (!frmmodulo->ParametrosRetaguarda()) return "Retaguarda não configurada neste caixa";
+  if (!caixa.Retaguarda.Onde()) return "Retaguarda não configurada neste caixa";
+  const int numero = caixa.Ajustes().Caixa;
   try {
     // The step's connection opens as the work asks for it.
     // A holder of the number silent a while (this till's own last run, gone
     // without giving it back) is waited for up to its own bound, whatever
     // this till's TempoLimite: only its answer tells whether it lives.
-    LeNaRetaguarda([caixa = iNumCaixa](TConnection& servidor, const TTrabalhoDoPasso& passo) {
-      ReservaNaRetaguarda(servidor, caixa, [&passo](std::chrono::milliseconds resta) { passo.Prolonga(resta); });
+    LeNaRetaguarda([numero](TConnection& servidor, const TTrabalhoDoPasso& passo) {
+      ReservaNaRetaguarda(servidor, numero, [&passo](std::chrono::milliseconds resta) { passo.Prolonga(resta); });
     });
   } catch (const ECaixaEmUso& e) {
-    RecusaCaixa(iNumCaixa, e);
+    RecusaCaixa(numero, e);
     throw;
   } catch (const std::exception& e) {
     // The cashier reads why in Portuguese; the driver's words go to the log.
@@ -200,12 +200,13 @@ std::string RetaguardaResponde(const std::string& registro, const std::string& d
   return "";
 }
 
-bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta) {
+bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa,
+                                  const std::function<std::string(const std::string& erro)>& pergunta) {
   const int TENTATIVAS = 10;
   for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
     std::string erro;
     try {
-      erro = RetaguardaResponde("Não consegui conectar na base do servidor. ", "a retaguarda");
+      erro = RetaguardaResponde(caixa, "Não consegui conectar na base do servidor. ", "a retaguarda");
     } catch (const ECaixaEmUso&) {
       return false;  // the program ends: nothing more is asked
     }
@@ -226,14 +227,17 @@ std::string PerguntaConexaoPreVenda(const std::string& erro) {
   return "Erro na conexão com o banco de dados do servidor!\r" + erro + ".\rDeseja tentar outra vez?";
 }
 
-TConnection& Retaguarda(const TTrabalhoDoPasso& passo) {
-  TConnection& servidor = frmmodulo->Conexao_server;
+TConnection& Retaguarda(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& passo) {
+  const auto semConexao = [] {
+    return EDatabaseError("Sem conexão com a retaguarda: retaguarda não configurada neste caixa");
+  };
+  if (!retaguarda.Conexao) throw semConexao();
+  TConnection& servidor = *retaguarda.Conexao;
   // A step's work has a connection of its own (opened already).
   if (TConnection& doPasso = passo.Conexao(servidor); &doPasso != &servidor) return doPasso;
   if (!servidor.Connected()) {
-    frmmodulo->AbreRetaguarda();
-    if (!servidor.Connected())
-      throw EDatabaseError("Sem conexão com a retaguarda: retaguarda não configurada neste caixa");
+    retaguarda.Abre();
+    if (!servidor.Connected()) throw semConexao();
   }
   return servidor;
 }
@@ -384,21 +388,22 @@ bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const s
   }
 }
 
-bool MudaOrigem(const TTrabalhoDoPasso& passo, TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
-                const std::vector<int64_t>& abastecimentos, const TAntesDoCommit& antes, TEstadoConsumo* mesa) {
+bool MudaOrigem(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& passo, TOrigemVenda& origem,
+                TMudancaOrigem mudanca, const std::string& marca, const std::vector<int64_t>& abastecimentos,
+                const TAntesDoCommit& antes, TEstadoConsumo* mesa) {
   if (origem.Posto()) {
     if (mudanca == TMudancaOrigem::Toma) return CobraAbastecimento(passo, IsInteger(origem.Codigo), antes);
     return DevolveAbastecimentos(passo, abastecimentos, antes);
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return false;
-    TConnection& servidor = Retaguarda(passo);
+    TConnection& servidor = Retaguarda(retaguarda, passo);
     if (mudanca != TMudancaOrigem::Toma) return DevolveMesa(servidor, *origem.Consumo, antes);
     const TEstadoConsumo estado = TomaMesa(servidor, *origem.Consumo, antes);
     if (mesa) *mesa = estado;
     return estado == TEstadoConsumo::Intacto;
   }
-  TConnection& servidor = Retaguarda(passo);
+  TConnection& servidor = Retaguarda(retaguarda, passo);
   switch (mudanca) {
     case TMudancaOrigem::Toma: return TomaDocumento(servidor, origem, marca, false, antes);
     case TMudancaOrigem::Devolve: return DevolveDocumento(servidor, origem, marca, antes);
@@ -409,7 +414,8 @@ bool MudaOrigem(const TTrabalhoDoPasso& passo, TOrigemVenda& origem, TMudancaOri
 
 namespace {
 
-TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& origem, const std::string& marca,
+TNaRetaguarda SituacaoNaBase(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& passo,
+                             const TOrigemVenda& origem, const std::string& marca,
                              const std::vector<int64_t>& abastecimentos) {
   if (origem.Posto()) {
     const std::vector<int64_t> registros =
@@ -425,13 +431,13 @@ TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& 
   }
   if (origem.Mesa()) {
     if (!origem.Consumo) return TNaRetaguarda::Ausente;
-    switch (ConfereConsumo(Retaguarda(passo), *origem.Consumo)) {
+    switch (ConfereConsumo(Retaguarda(retaguarda, passo), *origem.Consumo)) {
       case TEstadoConsumo::Intacto: return TNaRetaguarda::Aberto;
       case TEstadoConsumo::JaConcluido: return TNaRetaguarda::Tomado;
       case TEstadoConsumo::Alterado: return TNaRetaguarda::DeOutro;
     }
   }
-  TConnection& servidor = Retaguarda(passo);
+  TConnection& servidor = Retaguarda(retaguarda, passo);
   const TDadosTipoOrigem& d = DadosDaOrigem(origem.Tipo);
   if (d.Base == TBaseOrigem::OrdemServico) {
     const std::optional<Variant> v =
@@ -466,10 +472,10 @@ TNaRetaguarda SituacaoNaBase(const TTrabalhoDoPasso& passo, const TOrigemVenda& 
 
 }  // namespace
 
-TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& marca,
-                               const std::vector<int64_t>& abastecimentos) {
-  return ForaDaTela([origem, marca, abastecimentos](const TTrabalhoDoPasso& passo) {
-    return SituacaoNaBase(passo, origem, marca, abastecimentos);
+TNaRetaguarda SituacaoDaOrigem(const TRetaguardaCaixa& retaguarda, const TOrigemVenda& origem,
+                               const std::string& marca, const std::vector<int64_t>& abastecimentos) {
+  return ForaDaTela([retaguarda, origem, marca, abastecimentos](const TTrabalhoDoPasso& passo) {
+    return SituacaoNaBase(retaguarda, passo, origem, marca, abastecimentos);
   });
 }
 
@@ -534,10 +540,11 @@ void Anota(TConnection& pdv, const std::string& venda, TOrigemVenda& origem, TEs
 
 }  // namespace
 
-TPosse PosseDoCommit(TConnection& pdv, const std::string& venda, TOrigemVenda& origem) {
+TPosse PosseDoCommit(const TCaixaDaVenda& caixa, const std::string& venda, TOrigemVenda& origem) {
+  TConnection& pdv = caixa.Banco();
   const std::string oque = (origem.Posto() ? "Base do posto: " : "Retaguarda: ") + NomeDocumento(origem);
-  const bool feito = ForaDaTela([&, commit = origem.Commit, oque, posto = origem.Posto()](
-                                    const TTrabalhoDoPasso& passo) {
+  const bool feito = ForaDaTela([&, retaguarda = caixa.Retaguarda, commit = origem.Commit, oque,
+                                 posto = origem.Posto()](const TTrabalhoDoPasso& passo) {
     // A transaction found prepared is noted so before it is committed.
     const auto notaPreparada = [&] {
       passo.NaTela([&] {
@@ -549,7 +556,7 @@ TPosse PosseDoCommit(TConnection& pdv, const std::string& venda, TOrigemVenda& o
     if (posto)
       NaBasePosto(passo, [&](TConnection& c) { feito = ResolveNaBase(c, commit, oque, notaPreparada); });
     else
-      feito = ResolveNaBase(Retaguarda(passo), commit, oque, notaPreparada);
+      feito = ResolveNaBase(Retaguarda(retaguarda, passo), commit, oque, notaPreparada);
     return feito;
   });
   // Noted at once: a transaction the asking committed is no longer listed,
@@ -640,11 +647,14 @@ bool PassoNaRetaguarda(TConnection& pdv, const std::string& venda, TOrigemVenda&
   return true;
 }
 
-void ConcluiDocumento(TTelaDaVenda& tela, const TOrigemVenda& origem, const std::vector<int64_t>& abastecimentos) {
+void ConcluiDocumento(const TRetaguardaCaixa& retaguarda, TTelaDaVenda& tela, const TOrigemVenda& origem,
+                      const std::vector<int64_t>& abastecimentos) {
   if (origem.Mesa() && origem.Tomada() && origem.Consumo) try {
       const TPassoDaVenda passo(tela, TBaseRemota::Retaguarda);
       ForaDaTela(
-          [consumo = *origem.Consumo](const TTrabalhoDoPasso& passo) { ConcluiMesa(Retaguarda(passo), consumo); });
+          [retaguarda, consumo = *origem.Consumo](const TTrabalhoDoPasso& passo) {
+            ConcluiMesa(Retaguarda(retaguarda, passo), consumo);
+          });
     } catch (const std::exception& e) {
       RegistraNoLog("A " + NomeDocumento(origem) + " foi vendida mas não foi registrada como liberada: " + e.what());
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "app/OrdemServico.h"
 #include "app/PassoRemoto.h"
 #include "platform/db/Database.h"
@@ -38,8 +39,8 @@ using TItemRetaguarda = TItemOrdemServico;
 // respondeu", "Retaguarda não configurada neste caixa"...), the cause
 // logged after `registro`; `documento` as MotivoRetaguarda names it. A
 // number another till holds refuses this till (RecusaCaixa) and is raised
-// (ECaixaEmUso).
-std::string RetaguardaResponde(const std::string& registro, const std::string& documento);
+// (ECaixaEmUso). `caixa`: the till whose back office and number they are.
+std::string RetaguardaResponde(const TCaixaDaVenda& caixa, const std::string& registro, const std::string& documento);
 
 // The same, asking the cashier after each failure whether to try
 // again: `pergunta(erro)` (`erro` the cashier's reason, "A retaguarda não
@@ -48,16 +49,17 @@ std::string RetaguardaResponde(const std::string& registro, const std::string& d
 // "Erro", stop icon), on the screen once the step ended; No gives up, and a
 // back office that keeps failing stops asking after a few tries. True when
 // it answered; false, with nothing asked, for a till refused.
-bool ConectaRetaguardaPerguntando(const std::function<std::string(const std::string& erro)>& pergunta = {});
+bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa,
+                                  const std::function<std::string(const std::string& erro)>& pergunta = {});
 
 // The question of the pre-sale import, with the connection's reason, which
 // the service-order and tab imports ask too.
 std::string PerguntaConexaoPreVenda(const std::string& erro);
 
 // The back-office connection `passo` has (a step's work: the step's own);
-// with no step, the data module's, opened again from the till's settings
-// when it was closed (raises when it cannot be opened).
-TConnection& Retaguarda(const TTrabalhoDoPasso& passo);
+// with no step, the till's shared one (`retaguarda`), opened again from the
+// till's settings when it was closed (raises when it cannot be opened).
+TConnection& Retaguarda(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& passo);
 
 // ------------------------------------------------------------ the items
 
@@ -159,15 +161,16 @@ bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const s
 // database), for this sale: taken (a table's claim leaves what it found in
 // `mesa`), given back, or cancelled with the sale.
 enum class TMudancaOrigem { Toma, Devolve, Cancela };
-bool MudaOrigem(const TTrabalhoDoPasso& passo, TOrigemVenda& origem, TMudancaOrigem mudanca, const std::string& marca,
-                const std::vector<int64_t>& abastecimentos, const TAntesDoCommit& antes, TEstadoConsumo* mesa = nullptr);
+bool MudaOrigem(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& passo, TOrigemVenda& origem,
+                TMudancaOrigem mudanca, const std::string& marca, const std::vector<int64_t>& abastecimentos,
+                const TAntesDoCommit& antes, TEstadoConsumo* mesa = nullptr);
 
 // What the back office shows of the origin's document: open, held by this
 // sale (its mark), taken (by a sale the row does not name), taken by
 // another sale, cancelled, or gone.
 enum class TNaRetaguarda { Aberto, DestaVenda, Tomado, DeOutro, Cancelado, Ausente };
-TNaRetaguarda SituacaoDaOrigem(const TOrigemVenda& origem, const std::string& marca,
-                               const std::vector<int64_t>& abastecimentos);
+TNaRetaguarda SituacaoDaOrigem(const TRetaguardaCaixa& retaguarda, const TOrigemVenda& origem,
+                               const std::string& marca, const std::vector<int64_t>& abastecimentos);
 // The same as the cashier reads it ("está FECHADA na retaguarda").
 std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao);
 
@@ -181,7 +184,7 @@ TPosse Posse(const TOrigemVenda& origem, TNaRetaguarda situacao);
 // log naming the sale `venda`).
 // Raises when the server cannot be reached, and ENaoAnotado when the till's
 // database refuses the note.
-TPosse PosseDoCommit(TConnection& pdv, const std::string& venda, TOrigemVenda& origem);
+TPosse PosseDoCommit(const TCaixaDaVenda& caixa, const std::string& venda, TOrigemVenda& origem);
 
 // The commit of a change went unanswered and its server could not be asked
 // what it did: the recovery row notes it committing, with its transaction's
@@ -245,7 +248,8 @@ bool PassoNaRetaguarda(TConnection& pdv, const std::string& venda, TOrigemVenda&
 // (TPassoDaVenda: off the screen's thread, bounded by its time-out, the
 // cashier told that the till waits). Failures are logged: the sale stays
 // recorded, and the claims marked what they took already.
-void ConcluiDocumento(TTelaDaVenda& tela, const TOrigemVenda& origem, const std::vector<int64_t>& abastecimentos = {});
+void ConcluiDocumento(const TRetaguardaCaixa& retaguarda, TTelaDaVenda& tela, const TOrigemVenda& origem,
+                      const std::vector<int64_t>& abastecimentos = {});
 // The document's name for the cashier ("pré-venda nº 000050", "mesa 7",
 // "abastecimento 501").
 std::string NomeDocumento(const TOrigemVenda& origem);

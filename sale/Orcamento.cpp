@@ -20,7 +20,6 @@
 #include "app/LeituraRetaguarda.h"
 #include "app/PassoRemoto.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
@@ -165,7 +164,7 @@ TOrigemVenda OrigemOrcamento(const TOrcamento& orcamento) {
 
 // ============================================================ the list
 
-TfrmOrcamento_Abrir::TfrmOrcamento_Abrir(QWidget* dono) : QDialog(dono) {
+TfrmOrcamento_Abrir::TfrmOrcamento_Abrir(TConnection& pdv, QWidget* dono) : QDialog(dono), FPdv(pdv) {
   setObjectName("frmOrcamento_Abrir");
   setWindowTitle("Orçamentos");
   resize(960, 600);
@@ -260,8 +259,8 @@ TfrmOrcamento_Abrir::TfrmOrcamento_Abrir(QWidget* dono) : QDialog(dono) {
   layout->addLayout(botoes);
 }
 
-std::optional<TOrcamentoEscolhido> TfrmOrcamento_Abrir::Executar(QWidget* dono) {
-  TfrmOrcamento_Abrir form(dono);
+std::optional<TOrcamentoEscolhido> TfrmOrcamento_Abrir::Executar(TConnection& pdv, QWidget* dono) {
+  TfrmOrcamento_Abrir form(pdv, dono);
   ShowModal(form);
   return form.Escolhido();
 }
@@ -292,7 +291,7 @@ TFiltroOrcamento TfrmOrcamento_Abrir::Filtro() const {
 
 void TfrmOrcamento_Abrir::bt_filtrarClick() {
   std::optional<std::vector<TOrcamento>> orcamentos =
-      LeOuAvisa("Orçamentos", [filtro = Filtro(), pdv = &frmmodulo->Conexao_pdv](TConnection& servidor,
+      LeOuAvisa("Orçamentos", [filtro = Filtro(), pdv = &FPdv](TConnection& servidor,
                                                                                 const TTrabalhoDoPasso& passo) {
         std::vector<TOrcamento> lidos = OrcamentosAbertos(servidor, filtro);
         for (TOrcamento& o : lidos)
@@ -353,7 +352,7 @@ void TfrmOrcamento_Abrir::bt_imprimirClick() {
     MessageBox("Favor selecionar um orçamento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
   }
-  ImprimeDAVOrcamento(frmmodulo->Conexao_pdv, FOrcamentos[linha]);
+  ImprimeDAVOrcamento(FPdv, FOrcamentos[linha]);
   bt_filtrarClick();
 }
 

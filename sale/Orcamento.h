@@ -83,10 +83,11 @@ TOrigemVenda OrigemOrcamento(const TOrcamento& orcamento);
 
 class TfrmOrcamento_Abrir : public QDialog {
 public:
-  explicit TfrmOrcamento_Abrir(QWidget* dono = nullptr);
+  // The quotes' DAV numbers are kept in the till's database `pdv`.
+  explicit TfrmOrcamento_Abrir(TConnection& pdv, QWidget* dono = nullptr);
 
   // The list, modal; the quote confirmed with F3, none when left.
-  static std::optional<TOrcamentoEscolhido> Executar(QWidget* dono = nullptr);
+  static std::optional<TOrcamentoEscolhido> Executar(TConnection& pdv, QWidget* dono = nullptr);
 
   void FormShow();
   void bt_filtrarClick();
@@ -118,6 +119,7 @@ protected:
 
 private:
   TFiltroOrcamento Filtro() const;
+  TConnection& FPdv;
   std::vector<TOrcamento> FOrcamentos;
   std::optional<TOrcamentoEscolhido> FEscolhido;
   bool FMostrado = false;

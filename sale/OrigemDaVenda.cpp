@@ -27,9 +27,9 @@ bool EmCommit(TEstadoOrigem estado) {
 // as the server says of that transaction. Only a step noted before the till
 // named them can be one no till can know: `pergunta` answers it. The log
 // names the sale `venda`.
-TPosse PosseDaVenda(TConnection& pdv, const std::string& venda, TOrigemVenda& o, TNaRetaguarda situacao,
+TPosse PosseDaVenda(const TCaixaDaVenda& caixa, const std::string& venda, TOrigemVenda& o, TNaRetaguarda situacao,
                     const std::function<bool()>& pergunta) {
-  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(pdv, venda, o);
+  if (EmCommit(o.Estado) && !o.Commit.Xid.empty()) return PosseDoCommit(caixa, venda, o);
   const TPosse posse = Posse(o, situacao);
   if (posse != TPosse::Incerta) return posse;
   return pergunta() ? TPosse::Sim : TPosse::Nao;
@@ -94,9 +94,9 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   try {
     FVenda.Origem = origem;
     if (!PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, FVenda.Origem, kPassoToma,
-                           [marca = Marca(), daConciliacao](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
-                                                            const TAntesDoCommit& antes) {
-                             return TomaDocumento(Retaguarda(passo), o, marca, daConciliacao, antes);
+                           [retaguarda = FCaixa.Retaguarda, marca = Marca(), daConciliacao](
+                               TOrigemVenda& o, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes) {
+                             return TomaDocumento(Retaguarda(retaguarda, passo), o, marca, daConciliacao, antes);
                            }))
       recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
   } catch (const EPassoIncerto& e) {
@@ -150,9 +150,10 @@ bool TOrigemDaVenda::TomaMesaDaVenda() {
   bool tomada = false;
   try {
     tomada = PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, origem, kPassoTomaMesa,
-                               [marca = Marca(), estado](TOrigemVenda& o, const TTrabalhoDoPasso& passo,
-                                                          const TAntesDoCommit& antes) {
-                                 return MudaOrigem(passo, o, TMudancaOrigem::Toma, marca, {}, antes, estado.get());
+                               [retaguarda = FCaixa.Retaguarda, marca = Marca(), estado](
+                                   TOrigemVenda& o, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes) {
+                                 return MudaOrigem(retaguarda, passo, o, TMudancaOrigem::Toma, marca, {}, antes,
+                                                   estado.get());
                                });
   } catch (const EPassoIncerto& e) {
     // Whether it was taken only the back office can say: settled as at a
@@ -231,8 +232,8 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   if (EmCommit(o.Estado)) {
     // A step whose commit did not answer: the back office tells.
     try {
-      const TNaRetaguarda situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
-      posse = PosseDaVenda(FCaixa.Banco(), FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      const TNaRetaguarda situacao = SituacaoDaOrigem(FCaixa.Retaguarda, o, Marca(), Abastecimentos());
+      posse = PosseDaVenda(FCaixa, FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       return semResposta(e);
     }
@@ -249,10 +250,11 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   const std::vector<int64_t> abastecimentos = Abastecimentos();
   try {
     PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, o, PassoDevolve(cancela, tomada),
-                      [cancela, marca = Marca(), abastecimentos](TOrigemVenda& origem, const TTrabalhoDoPasso& passo,
-                                                                 const TAntesDoCommit& antes) {
-                        return MudaOrigem(passo, origem, cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve,
-                                          marca, abastecimentos, antes);
+                      [retaguarda = FCaixa.Retaguarda, cancela, marca = Marca(), abastecimentos](
+                          TOrigemVenda& origem, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes) {
+                        return MudaOrigem(retaguarda, passo, origem,
+                                          cancela ? TMudancaOrigem::Cancela : TMudancaOrigem::Devolve, marca,
+                                          abastecimentos, antes);
                       });
   } catch (const std::exception& e) {
     return semResposta(e);
@@ -295,8 +297,8 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
   TPosse posse = TPosse::Nao;
   if (!Tomando(o.Estado)) {
     try {
-      situacao = SituacaoDaOrigem(o, Marca(), Abastecimentos());
-      posse = PosseDaVenda(FCaixa.Banco(), FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      situacao = SituacaoDaOrigem(FCaixa.Retaguarda, o, Marca(), Abastecimentos());
+      posse = PosseDaVenda(FCaixa, FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
       FConferida = false;
@@ -369,8 +371,9 @@ std::optional<bool> TOrigemDaVenda::AcertaCobranca() {
   if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
     const TPassoDaVenda passo(FTela, TBaseRemota::Posto);
     try {
-      const TNaRetaguarda situacao = SituacaoDaOrigem(o, "", {});
-      const TPosse posse = PosseDaVenda(FCaixa.Banco(), FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
+      const TNaRetaguarda situacao = SituacaoDaOrigem(FCaixa.Retaguarda, o, "", {});
+      const TPosse posse =
+          PosseDaVenda(FCaixa, FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)
         devolvido = PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, o, PassoDevolve(false, eoTomadaSemItens),
                                       [registro](TOrigemVenda&, const TTrabalhoDoPasso& passo,

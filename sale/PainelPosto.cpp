@@ -17,7 +17,6 @@
 #include "app/BaseRemota.h"
 #include "app/Estado.h"
 #include "app/Posto.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
 #include "platform/db/Database.h"
@@ -282,8 +281,8 @@ const TAbastecimentoPosto* TModeloPosto::Pendente(int64_t registro) const {
 
 // ============================================================ the panel
 
-TPainelPosto::TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> area)
-    : QFrame(dono), FArea(area ? std::move(area) : AreaTransferenciaDoSistema()) {
+TPainelPosto::TPainelPosto(const TCaixaDaVenda& caixa, QWidget* dono, std::unique_ptr<IAreaTransferencia> area)
+    : QFrame(dono), FCaixa(caixa), FArea(area ? std::move(area) : AreaTransferenciaDoSistema()) {
   setObjectName("PN_POSTO");
   setStyleSheet("QFrame#PN_POSTO { background: #e8edf3; border: 3px solid #f0a000; }");
   setGeometry(27, 103, 990, 520);
@@ -344,7 +343,7 @@ bool TPainelPosto::Inicia() {
     Mostra();
     return false;
   }
-  AbreMovimentoDoDia(frmmodulo->Conexao_pdv, Modelo.Bicos, dData_Sistema);
+  AbreMovimentoDoDia(FCaixa.Banco(), Modelo.Bicos, FCaixa.Ajustes().Data);
   Modelo.Liga();
   Mostra();
   timer_bico->start();
@@ -442,7 +441,7 @@ void TPainelPosto::LeBase() {
   // A read still under way (a slow database) is not doubled.
   const int vendidos = FVendidos;
   FLeitura.Inicia(
-      frmmodulo->ParametrosPosto,
+      FCaixa.Posto ? *FCaixa.Posto : TConnectionParams(),
       [this, vendidos](TConnection& posto) -> TTrabalhoRemoto::TResposta {
         auto lido = std::make_shared<TLeituraPosto>(LePosto(posto));
         return [this, vendidos, lido] {

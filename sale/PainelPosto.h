@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CaixaDaVenda.h"
 #include "app/TrabalhoRemoto.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
@@ -143,8 +144,10 @@ private:
 
 class TPainelPosto : public QFrame {
 public:
-  // `area`: where the link's state is read (the system clipboard when null).
-  explicit TPainelPosto(QWidget* dono, std::unique_ptr<IAreaTransferencia> area = nullptr);
+  // `caixa`: the till whose day-meter rows it writes and whose fuel
+  // database it reads; `area`: where the link's state is read (the system
+  // clipboard when null).
+  TPainelPosto(const TCaixaDaVenda& caixa, QWidget* dono, std::unique_ptr<IAreaTransferencia> area = nullptr);
 
   TModeloPosto Modelo;
 
@@ -200,6 +203,7 @@ private:
   void MostraLigacao();
   // The poll's read of the fuel database, off the screen's thread.
   void LeBase();
+  const TCaixaDaVenda FCaixa;
   std::unique_ptr<IAreaTransferencia> FArea;
   TTrabalhoRemoto FLeitura{this};
   // Dispensings sold so far: a read begun before a sale may still list its

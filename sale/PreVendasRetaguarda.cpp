@@ -241,9 +241,10 @@ bool ResolveConciliacao(const TTrabalhoDoPasso& passo, TConnection& servidor, co
 // one is not tried); then this one, its commit noted before it is prepared
 // and noted prepared before it is committed, so that the back office can
 // always tell.
-TDesfechoConciliacao ConciliaNaBase(const TTrabalhoDoPasso& passo, const TConciliacao& c,
-                                    const std::optional<TConciliacaoPendente>& pendente, TNotasConciliacao& notas) {
-  TConnection& servidor = Retaguarda(passo);
+TDesfechoConciliacao ConciliaNaBase(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& passo,
+                                    const TConciliacao& c, const std::optional<TConciliacaoPendente>& pendente,
+                                    TNotasConciliacao& notas) {
+  TConnection& servidor = Retaguarda(retaguarda, passo);
   if (pendente) {
     const bool feita = ResolveConciliacao(passo, servidor, *pendente, [&] { notas.Resolvida = true; });
     if (feita) return {TDesfechoConciliacao::AnteriorFeita, pendente->Conciliada, ""};
@@ -281,15 +282,15 @@ TDesfechoConciliacao ConciliaNaBase(const TTrabalhoDoPasso& passo, const TConcil
 
 }  // namespace
 
-TDesfechoConciliacao Concilia(const TConciliacao& conciliacao) {
+TDesfechoConciliacao Concilia(const TRetaguardaCaixa& retaguarda, const TConciliacao& conciliacao) {
   const std::optional<TConciliacaoPendente> pendente = ConciliacaoPendente();
   TNotasConciliacao notas;
   TDesfechoConciliacao desfecho;
   try {
     // The merge waits as the queue's reads do.
     const std::shared_ptr<void> espera = EsperaDaLista();
-    desfecho = ForaDaTela([conciliacao, pendente, &notas](const TTrabalhoDoPasso& passo) {
-      return ConciliaNaBase(passo, conciliacao, pendente, notas);
+    desfecho = ForaDaTela([retaguarda, conciliacao, pendente, &notas](const TTrabalhoDoPasso& passo) {
+      return ConciliaNaBase(retaguarda, passo, conciliacao, pendente, notas);
     });
   } catch (const std::exception& e) {
     // Unknown while an earlier merge's outcome, or this one's commit, is.
@@ -311,7 +312,7 @@ std::string MensagemConciliacaoAnterior(bool feita, const std::string& codigo) {
          "aberto.";
 }
 
-void AcertaConciliacao() {
+void AcertaConciliacao(const TRetaguardaCaixa& retaguarda) {
   std::optional<TConciliacaoPendente> pendente;
   bool feita = false;
   try {
@@ -319,8 +320,9 @@ void AcertaConciliacao() {
     if (!pendente) return;
     // Waited for as the queue's reads are.
     const std::shared_ptr<void> espera = EsperaDaLista();
-    feita = ForaDaTela(
-        [p = *pendente](const TTrabalhoDoPasso& passo) { return ResolveConciliacao(passo, Retaguarda(passo), p); });
+    feita = ForaDaTela([retaguarda, p = *pendente](const TTrabalhoDoPasso& passo) {
+      return ResolveConciliacao(passo, Retaguarda(retaguarda, passo), p);
+    });
   } catch (const std::exception& e) {
     RegistraNoLog("Conciliação não confirmada pela retaguarda: " + std::string(e.what()));
     return;

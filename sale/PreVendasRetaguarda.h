@@ -90,14 +90,14 @@ struct TDesfechoConciliacao {
 // lost is resolved at once, by the transaction's name; where the back
 // office cannot be asked, the merge stays noted in the local database
 // (CONFIG) and the next merge learns what it did first, on the same
-// connection, before it tries its own.
-TDesfechoConciliacao Concilia(const TConciliacao& conciliacao);
+// connection, before it tries its own. `retaguarda`: the till's back office.
+TDesfechoConciliacao Concilia(const TRetaguardaCaixa& retaguarda, const TConciliacao& conciliacao);
 
 // A merge this till noted pending (its commit unanswered), asked of the back
 // office as the till starts and as the queue opens, in a step shown as the
 // queue's reads are: made, or not made, the cashier is told where its
 // pre-sales are; not known, it is only logged and stays noted.
-void AcertaConciliacao();
+void AcertaConciliacao(const TRetaguardaCaixa& retaguarda);
 // The cashier's words for a merge that could not be confirmed, found made
 // (its pre-sales in the pre-sale `codigo`) or not made.
 std::string MensagemConciliacaoAnterior(bool feita, const std::string& codigo);

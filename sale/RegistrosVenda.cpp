@@ -6,7 +6,6 @@
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/ClienteVenda.h"
@@ -204,7 +203,7 @@ void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
   try {
     // A number another sale already took: the sequence's next number.
     for (int tentativa = 0; CupomExiste(c, codifica_cupom(venda.Numero)); ++tentativa) {
-      const double n = Max("");
+      const double n = Max(c);
       if (n < 1 || tentativa >= 10) throw Exception("Não foi possível obter um número livre para a venda");
       std::string numero = Zerar(FormatFloat("0", n), 5), contador = numero;
       if (LengthNativeString(numero) == 5) numero = "9" + numero;
@@ -297,7 +296,9 @@ std::string CodTotalizador(const std::string& cst, double aliquota) {
   if (cst == "040" || cst == "030") return "I1";
   if (cst == "041" || cst == "050" || cst == "051" || cst == "090") return "N1";
   if (cst == "ISS") return "01S" + Retorna_aliquota(cst, aliquota, 0);
-  return retorna_codigo_aliquota(aliquota);
+  // The till keeps no table of a fiscal printer's rates: a taxed item is
+  // totalled under N1, whatever its rate.
+  return "N1";
 }
 
 std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& venda, TVendaDesistida tipo) {

@@ -52,7 +52,7 @@ TRetomadaVenda TRecuperacaoVenda::Retoma() {
   TConnection& c = FCaixa.Banco();
   if (!LeVendaAberta(c, FVenda)) {
     FTela.VendaRecuperada(false);
-    FVenda.Numero = Zerar(FloatToStr(Max("")), 5);
+    FVenda.Numero = Zerar(FloatToStr(Max(c)), 5);
     FVenda.Contador = FVenda.Numero;
     FTela.Avisa("Existe um cupom que não foi finalizado!\rNúmero: " + FVenda.Numero + "\r" +
                 "O cupom será cancelado automaticamente!");

@@ -41,6 +41,10 @@ struct TTelaDaVenda {
   virtual void RetaguardaSilenciosa(const std::string& causa) = 0;
   // The authority's status as the last answer gave it (in operation or not).
   virtual void MostraStatusSefaz(bool emOperacao) = 0;
+  // The authority refused the status query (AvisaRecusaDaSefaz): the
+  // cashier told, in a box the cashier closes, that the sales go on in
+  // contingency.
+  virtual void AvisaSefazOffline(const std::string& texto) = 0;
   // The sale not recorded, its document kept: the cashier told (once,
   // within seconds) to confirm again, CONFIRMAR enabled.
   virtual void AvisaVendaNaoGravada(const std::string& causa) = 0;

@@ -4,7 +4,6 @@
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "devices/VexoDevice.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
@@ -47,12 +46,12 @@ void InicializaVariaveis() {
 
 std::string ReciboDaVenda(const std::string& numero) { return "venda " + Zerar(numero, 6); }
 
-std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& numero, const std::string& CPF,
-                           const std::string& Nome, const std::string& Endereco, bool pbImprimirNoCabecalho) {
+std::string Imp_Abre_Cupom(TConnection& banco, const std::string& sPorta, const std::string& numero,
+                           const std::string& CPF, const std::string& Nome, const std::string& Endereco,
+                           bool pbImprimirNoCabecalho) {
   if (!Prepara(sPorta)) return "OK";
   Imp->Identifica(ReciboDaVenda(numero));
-  TQuery& q = frmmodulo->query;
-  q.SetSQL("select FANTASIA, ENDERECO, CIDADE, CEP, TELEFONE from EMITENTE where COD_EMP = 1");
+  TQuery q(&banco, "select FANTASIA, ENDERECO, CIDADE, CEP, TELEFONE from EMITENTE where COD_EMP = 1");
   q.Open();
   auto campo = [&](const char* nome) { return q.IsEmpty() ? std::string() : q.FieldByName(nome).AsString(); };
   const std::string fantasia = campo("FANTASIA"), endereco = campo("ENDERECO"), cidade = campo("CIDADE"),
@@ -201,15 +200,6 @@ std::string SystemDrive() { return "/"; }
 double IsFloat(const std::string& s) {
   double v = 0;
   return TryStrToFloat(s, v) ? v : 0;
-}
-
-std::string Repl(const std::string& Conteudo, int Contar) {
-  std::string r;
-  for (int i = 0; i < Contar; ++i) {
-    r += Conteudo;
-    Application::ProcessMessages();
-  }
-  return r;
 }
 
 std::string CompletaStr(const std::string& texto, const std::string& Caractere, int largura) {

@@ -24,6 +24,7 @@
 
 #include "platform/Classes.h"
 #include "platform/Currency.h"
+#include "platform/db/Database.h"
 #include "sale/UImpressao.h"
 
 inline TImpressao* Imp = nullptr;
@@ -32,9 +33,11 @@ void InicializaVariaveis();
 // The owner's name of the receipt of the sale of that number in the print
 // spool (TImpressao::Identifica).
 std::string ReciboDaVenda(const std::string& numero);
-// The receipt's header, numero the sale's.
-std::string Imp_Abre_Cupom(const std::string& sPorta, const std::string& numero, const std::string& CPF,
-                           const std::string& Nome, const std::string& Endereco, bool pbImprimirNoCabecalho);
+// The receipt's header, numero the sale's, the shop's name and address as
+// the till's database `banco` holds them.
+std::string Imp_Abre_Cupom(TConnection& banco, const std::string& sPorta, const std::string& numero,
+                           const std::string& CPF, const std::string& Nome, const std::string& Endereco,
+                           bool pbImprimirNoCabecalho);
 std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo, const std::string& produto,
                            const std::string& unidade, const std::string& aliquota, double quantidade,
                            Currency valor_unitario, Currency valor_desconto, Currency valor_acrescimo,
@@ -75,6 +78,5 @@ void AcionaGavetaNaoFiscal(const std::string& sPorta);
 std::string SystemDrive();
 // The number of the text in the system's format; 0 when it is not one.
 double IsFloat(const std::string& s);
-std::string Repl(const std::string& Conteudo, int Contar);
 // The first `largura` characters of the text, filled with Caractere.
 std::string CompletaStr(const std::string& texto, const std::string& Caractere, int largura);

@@ -43,7 +43,7 @@ void CancelaRegistrosDaVenda(TConnection& c, const TVendaCancelada& venda) {
   ReabreVouchers(c, venda.Codigo);
 }
 
-void CancelaVendaRegistrada(const TCaixaDaVenda& caixa, const TVendaCancelada& venda) {
+std::string CancelaVendaRegistrada(const TCaixaDaVenda& caixa, const TVendaCancelada& venda) {
   TConnection& c = caixa.Banco();
   int batidos = 0;
   c.StartTransaction();
@@ -57,11 +57,11 @@ void CancelaVendaRegistrada(const TCaixaDaVenda& caixa, const TVendaCancelada& v
     throw;
   }
   if (batidos > 0) IncNumBatido_modulo(c, -batidos);
-  LiberaAbastecimentos(caixa, venda.Codigo);
+  return LiberaAbastecimentos(caixa, venda.Codigo);
 }
 
-void LiberaAbastecimentos(const TCaixaDaVenda& caixa, const std::string& codigo) {
-  if (!caixa.Ajustes().Posto) return;
+std::string LiberaAbastecimentos(const TCaixaDaVenda& caixa, const std::string& codigo) {
+  if (!caixa.Ajustes().Posto) return "";
   TQuery itens(&caixa.Banco(), "Select NUMABAST from cupom_item where cod_cupom = :cupom");
   itens.ParamByName("cupom").SetString(codigo);
   itens.Open();
@@ -76,26 +76,21 @@ void LiberaAbastecimentos(const TCaixaDaVenda& caixa, const std::string& codigo)
     }
   }
   // The sale stays cancelled; the cashier knows which dispensings to free.
-  if (!presos.empty())
-    KDialog("A venda foi cancelada, mas a base do posto não respondeu: os abastecimentos " + presos +
-                " continuam cobrados.",
-            "Posto", tdtErro, false, 0);
+  if (presos.empty()) return "";
+  return "A venda foi cancelada, mas a base do posto não respondeu: os abastecimentos " + presos +
+         " continuam cobrados.";
 }
 
-bool CancelaComprovante(const TCaixaDaVenda& caixa, const TComprovanteGravado& venda, int supervisor) {
+TComprovanteCancelado CancelaComprovante(const TCaixaDaVenda& caixa, const TComprovanteGravado& venda, int supervisor) {
   // Cancelling again would only overwrite who authorised it.
-  if (venda.Cancelado) {
-    KDialog("A venda " + venda.Numero + " já está cancelada.", "Comprovantes", tdtInfo, false, 0);
-    return false;
-  }
-  CancelaVendaRegistrada(caixa, {venda.Codigo, supervisor, true});
+  if (venda.Cancelado) return {false, "A venda " + venda.Numero + " já está cancelada.", ""};
+  TComprovanteCancelado r{true, "Cupom Cancelado", CancelaVendaRegistrada(caixa, {venda.Codigo, supervisor, true})};
   if (caixa.Ajustes().Web) try {
       SubirCupomWeb(venda.Chave, true, venda.CodCliente);
     } catch (const std::exception& e) {
       LogPDV("Cópia para a web: " + std::string(e.what()));
     }
-  ShowMessage("Cupom Cancelado");
-  return true;
+  return r;
 }
 
 void ImprimeDANFE(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danfe, const std::string& tipo,

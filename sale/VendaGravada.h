@@ -31,12 +31,16 @@ void CancelaRegistrosDaVenda(TConnection& c, const TVendaCancelada& venda);
 
 // CancelaRegistrosDaVenda in a transaction of its own, then what the sale
 // took from outside the till given back: its lines off the order module's
-// count (on a module till) and its fuel dispensings pending again.
-void CancelaVendaRegistrada(const TCaixaDaVenda& caixa, const TVendaCancelada& venda);
+// count (on a module till) and its fuel dispensings pending again. What the
+// cashier must be told of them (LiberaAbastecimentos), for the screen that
+// cancelled it to show; empty when nothing.
+[[nodiscard]] std::string CancelaVendaRegistrada(const TCaixaDaVenda& caixa, const TVendaCancelada& venda);
 
 // On a fuel-station till, the dispensings of the sale's items can be sold
-// again; those the fuel database did not release are told to the cashier.
-void LiberaAbastecimentos(const TCaixaDaVenda& caixa, const std::string& codigo);
+// again. Those the fuel database did not release, in the words the cashier
+// is told them ("A venda foi cancelada, mas a base do posto não
+// respondeu..."); empty when all were released.
+[[nodiscard]] std::string LiberaAbastecimentos(const TCaixaDaVenda& caixa, const std::string& codigo);
 
 // A receipt sale (OFFLINE 2) of the managers.
 struct TComprovanteGravado {
@@ -47,11 +51,19 @@ struct TComprovanteGravado {
   bool Cancelado = false;
 };
 
+// What cancelling a receipt sale tells the operator (the screen that asked
+// shows it): whether it was cancelled now, "Cupom Cancelado" or why not,
+// and the dispensings the fuel database kept (LiberaAbastecimentos).
+struct TComprovanteCancelado {
+  bool Cancelado = false;
+  std::string Aviso;
+  std::string AvisoPosto;
+};
+
 // Cancels a receipt sale: its records (CancelaRegistrosDaVenda), a copy of
-// its XML for the web when the till is synchronised, its dispensings, and
-// "Cupom Cancelado" for the operator. One already cancelled is refused with
-// a message, keeping who authorised it. True when it was cancelled now.
-bool CancelaComprovante(const TCaixaDaVenda& caixa, const TComprovanteGravado& venda, int supervisor);
+// its XML for the web when the till is synchronised, its dispensings. One
+// already cancelled is refused, keeping who authorised it.
+TComprovanteCancelado CancelaComprovante(const TCaixaDaVenda& caixa, const TComprovanteGravado& venda, int supervisor);
 
 // Prints the DANFE of the loaded document where the till's reports go (a
 // queue, or a PDF in the till's folder named by the kind and number).

@@ -317,12 +317,11 @@ constexpr const char* kLote = "1";
 
 }  // namespace
 
-void AvisaRecusaDaSefaz(const TAjustesVenda& ajustes, const std::string& erro) {
+void AvisaRecusaDaSefaz(const TAjustesVenda& ajustes, TTelaDaVenda& tela, const std::string& erro) {
   const std::string falha = DescricaoFalhaHTTP(erro);
   if (falha.empty() || ajustes.ModuloExterno) return;
-  BlockInput(false);
-  KDialog("A SEFAZ recusou a consulta do status do serviço (" + falha + ").\rAs vendas seguem em contingência.",
-          "SEFAZ OFFLINE", tdtErro, false, 0);
+  tela.AvisaSefazOffline("A SEFAZ recusou a consulta do status do serviço (" + falha +
+                         ").\rAs vendas seguem em contingência.");
 }
 
 bool ValidaGTIN(const std::string& code) {
@@ -1081,7 +1080,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         } catch (const std::exception& e) {
           offline = true;
           LogDisplay(e.what());
-          AvisaRecusaDaSefaz(FCaixa.Ajustes(), e.what());
+          AvisaRecusaDaSefaz(FCaixa.Ajustes(), FTela, e.what());
         }
         FTela.MostraStatusSefaz(!offline);
       }

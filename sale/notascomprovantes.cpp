@@ -166,6 +166,20 @@ void TfrmNotasComprovantes::VoltaParaLinha(int linha) {
   if (linha >= 0 && linha < DBGrid1->rowCount()) DBGrid1->selectRow(linha);
 }
 
+void AvisaAbastecimentosPresos(const std::string& aviso) {
+  if (!aviso.empty()) KDialog(aviso, "Posto", tdtErro, false, 0);
+}
+
+bool MostraComprovanteCancelado(const TComprovanteCancelado& cancelamento) {
+  if (!cancelamento.Cancelado) {
+    KDialog(cancelamento.Aviso, "Comprovantes", tdtInfo, false, 0);
+    return false;
+  }
+  AvisaAbastecimentosPresos(cancelamento.AvisoPosto);
+  ShowMessage(cancelamento.Aviso);
+  return true;
+}
+
 void TfrmNotasComprovantes::btnCancelarClick() {
   const TLinha* atual = LinhaAtual();
   if (!atual) return;
@@ -175,8 +189,8 @@ void TfrmNotasComprovantes::btnCancelarClick() {
   if (!bSupervisor_autenticado) return;
   const int linha = DBGrid1->currentRow();
   // iCodSuper: the supervisor the password authenticated.
-  if (CancelaComprovante(FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, l.COD_CLIENTE, !l.CanceladoNulo && l.CANCELADO == 1},
-                         iCodSuper))
+  if (MostraComprovanteCancelado(CancelaComprovante(
+          FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, l.COD_CLIENTE, !l.CanceladoNulo && l.CANCELADO == 1}, iCodSuper)))
     VoltaParaLinha(linha);
 }
 

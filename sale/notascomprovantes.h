@@ -21,6 +21,16 @@ class QPushButton;
 class QTableWidget;
 class TConnection;
 
+struct TComprovanteCancelado;
+
+// What a sale's cancellation tells the cashier of the dispensings the fuel
+// database kept charged (LiberaAbastecimentos), in a box the cashier
+// closes; nothing when it released them all.
+void AvisaAbastecimentosPresos(const std::string& aviso);
+// What a receipt's cancellation tells the operator, in the boxes the
+// operator closes; true when the receipt was cancelled now.
+bool MostraComprovanteCancelado(const TComprovanteCancelado& cancelamento);
+
 class TfrmNotasComprovantes : public QDialog {
 public:
   // The receipts of the sales on the till's database.

@@ -26,6 +26,7 @@
 #include "sale/NFCePendente.h"
 #include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
+#include "sale/notascomprovantes.h"
 
 namespace {
 
@@ -268,8 +269,8 @@ void TfrmNotasconsumidor::btnCancelarClick() {
   const int linha = DBGrid1->currentRow();
 
   if (l.OFFLINE == 2) {
-    CancelaComprovante(FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, IntToStr(l.COD_CLIENTE), l.NFCE_CANCELADA == "S"},
-                       autorizou);
+    MostraComprovanteCancelado(CancelaComprovante(
+        FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, IntToStr(l.COD_CLIENTE), l.NFCE_CANCELADA == "S"}, autorizou));
     return;
   }
 
@@ -303,7 +304,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
     if (r.cStatLote != 128) return;
   } else {
     // Its fuel dispensings go back to the pumps with it.
-    CancelaVendaRegistrada(FCaixa, {l.CODIGO, autorizou, true});
+    AvisaAbastecimentosPresos(CancelaVendaRegistrada(FCaixa, {l.CODIGO, autorizou, true}));
     KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     if (ajustes.Web) try {
         TArquivosConfNFe& arquivos = FCaixa.NFCe().Configuracoes().Arquivos();
@@ -368,7 +369,7 @@ void TfrmNotasconsumidor::btnConsultarClick() {
   if (cStat == 101) {
     // Cancelled at the authority (from another program, or an answer this
     // till never got): the sale is cancelled here as from the manager.
-    CancelaVendaRegistrada(FCaixa, {l.CODIGO, 0, true});
+    AvisaAbastecimentosPresos(CancelaVendaRegistrada(FCaixa, {l.CODIGO, 0, true}));
   } else if (cStat == 100) {
     q.SetSQL("update CUPOM SET OFFLINE=:OFFLINE, NFCE_PROTOCOLO=:PROT Where CODIGO=:CODIGO");
     q.ParamByName("OFFLINE").SetInteger(l.OFFLINE == 1 || l.OFFLINE == 3 ? 3 : 0);

@@ -167,7 +167,7 @@ void TfrmPre_Venda::FormShow() {
   bConcilia = false;
   // A merge of this till the back office had not confirmed, settled before
   // the queue lists its pre-sales.
-  AcertaConciliacao();
+  AcertaConciliacao(FVenda.CaixaDaFila().Retaguarda);
   tm_AtualizaTimer();
 }
 
@@ -349,7 +349,7 @@ void TfrmPre_Venda::Conciliar1Click() {
     MessageBox("Favor selecionar mais de uma pré-venda!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  TfrmPrevenda_conciliar conciliar(this);
+  TfrmPrevenda_conciliar conciliar(FVenda.CaixaDaFila().Retaguarda, this);
   for (const TPreVenda& p : marcadas) {
     const std::optional<std::vector<TItemRetaguarda>> itens = LeOuAvisa(
         "Pré-vendas", [codigo = p.Codigo, data = p.Data](TConnection& servidor) { return ItensPreVenda(servidor, codigo, data); });

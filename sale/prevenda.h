@@ -32,6 +32,9 @@ public:
   virtual bool Abre_Venda(const TOrigemVenda& origem = {}) = 0;
   virtual bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens,
                               bool daConciliacao) = 0;
+  // The till the sale runs on: its back office is where the queue's merges
+  // are made and settled.
+  virtual const TCaixaDaVenda& CaixaDaFila() const = 0;
 };
 
 class TfrmPre_Venda : public QDialog {

@@ -65,7 +65,8 @@ QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos)
 
 }  // namespace
 
-TfrmPrevenda_conciliar::TfrmPrevenda_conciliar(QWidget* dono) : QDialog(dono) {
+TfrmPrevenda_conciliar::TfrmPrevenda_conciliar(const TRetaguardaCaixa& retaguarda, QWidget* dono)
+    : QDialog(dono), FRetaguarda(retaguarda) {
   setObjectName("frmPrevenda_conciliar");
   setWindowTitle("Pre-Venda - Conciliação");
   resize(900, 600);
@@ -230,7 +231,7 @@ void TfrmPrevenda_conciliar::bt_okClick() {
   // another till concluded or cancelled meanwhile stops the merge.
   TConciliacao conciliacao{{}, cliente, itens, dData_Sistema};
   for (const TPreVenda& p : FPreVendas) conciliacao.PreVendas.push_back(p.Codigo);
-  const TDesfechoConciliacao desfecho = Concilia(conciliacao);
+  const TDesfechoConciliacao desfecho = Concilia(FRetaguarda, conciliacao);
   switch (desfecho.Tipo) {
     case TDesfechoConciliacao::Feita:
       scod_conciliada = desfecho.Codigo;

@@ -837,6 +837,11 @@ void TfrmVenda::MostraStatusSefaz(bool emOperacao) {
     MostraModo("SEFAZ OFFLINE", "red");
 }
 
+void TfrmVenda::AvisaSefazOffline(const std::string& texto) {
+  BlockInput(false);
+  KDialog(texto, "SEFAZ OFFLINE", tdtErro, false, 0);
+}
+
 void TfrmVenda::ModoDocumento() {
   if (!EmiteDocumentoFiscal(Caixa.Ajustes())) {
     Venda.Documento.Contingencia = true;
@@ -870,7 +875,7 @@ void TfrmVenda::ModoDocumento() {
     Venda.Documento.Autorizada = false;
     MostraStatusSefaz(false);
     LogDisplay(e.what());
-    AvisaRecusaDaSefaz(Caixa.Ajustes(), e.what());
+    AvisaRecusaDaSefaz(Caixa.Ajustes(), *this, e.what());
   }
 }
 
@@ -961,7 +966,7 @@ void TfrmVenda::FormShow() {
     else
       LogGancho("AcertaRecebimento");
   }
-  AcertaConciliacao();
+  AcertaConciliacao(Caixa.Retaguarda);
 
   frmmodulo->ConfigurarNFCe();
   try {

@@ -181,6 +181,7 @@ public:
   // pre-sales when `daConciliacao`), its items joined, and the sale
   // cancelled, which cancels the document. True when the sale was cancelled.
   bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool daConciliacao) override;
+  const TCaixaDaVenda& CaixaDaFila() const override { return Caixa; }
   bool Localizar_Produto(std::string referencia);
   TItemDigitado ItemDigitado;
 
@@ -492,6 +493,7 @@ private:
   // the last NFC-e was issued.
   void MostraModo(const char* texto, const char* cor);
   void MostraStatusSefaz(bool emOperacao) override;
+  void AvisaSefazOffline(const std::string& texto) override;
   void MostraModoDoDocumento() override;
   void CancelaVendaAberta();
   void MontaNumeroCupom();

@@ -25,6 +25,7 @@
 #include "sale/Troca.h"
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/venda.h"
+#include "sale/notascomprovantes.h"
 #include "sat/VexoSAT.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
 
@@ -276,7 +277,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     } else {
       // Registered by the authority: the sale is cancelled at once, whatever
       // a lagging query said (CancelaNFCe logged it), with who authorised it.
-      CancelaVendaRegistrada(Caixa, {codigo, codSupervisor, true});
+      AvisaAbastecimentosPresos(CancelaVendaRegistrada(Caixa, {codigo, codSupervisor, true}));
       gravado = true;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (bWeb) try {
@@ -300,7 +301,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   }
   // A receipt is cancelled here as a whole: its document with it, as the
   // receipts manager flags it.
-  if (!gravado) CancelaVendaRegistrada(Caixa, {codigo, codSupervisor, offline == 2});
+  if (!gravado) AvisaAbastecimentosPresos(CancelaVendaRegistrada(Caixa, {codigo, codSupervisor, offline == 2}));
   Venda.Encerra();
   Limpa_controles();
   DefineSitPDV();

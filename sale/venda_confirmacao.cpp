@@ -166,7 +166,7 @@ void TfrmVenda::LiberaConfirmar(bool foca) {
 }
 
 bool TfrmVenda::ImprimeFechamento() {
-  return ::ImprimeFechamento(Venda, *this,
+  return ::ImprimeFechamento(Caixa, Venda, *this,
                              {[this] { pn_principal->setEnabled(true); },
                               [this] {
                                 grid->SelecionaUltima();

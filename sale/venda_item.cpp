@@ -174,7 +174,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   };
   try {
     // The number of the document; no sale opens without one.
-    const double n = Max("");
+    const double n = Max(Caixa.Banco());
     if (n < 1) return desiste("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!", true);
     Venda.Numero = Zerar(FormatFloat("0", n), 5);
     Venda.Contador = Venda.Numero;
@@ -184,9 +184,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     std::string resposta;
     try {
       const TClienteVenda& cli = Venda.Cliente;
-      resposta =
-          Imp_Abre_Cupom(sPortaNaoFiscal, Venda.Numero, cli.ConsumidorCPF, cli.Nome, cli.ConsumidorEndereco,
-                         bIdentifica_consumidor);
+      resposta = Imp_Abre_Cupom(Caixa.Banco(), sPortaNaoFiscal, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
+                                cli.ConsumidorEndereco, bIdentifica_consumidor);
     } catch (const std::exception& e) {
       resposta = e.what();
     }

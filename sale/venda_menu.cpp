@@ -172,7 +172,7 @@ void TfrmVenda::alterar_num_cupomClick() {
 
 void TfrmVenda::Recebimento1Click() {
   // The receivables read and write as steps of their own connections.
-  if (!ConectaRetaguardaPerguntando()) return;
+  if (!ConectaRetaguardaPerguntando(Caixa)) return;
   Tela(Ganchos.ContasReceber, "Tfrmcontasreceber");
   DesconectaBaseServidor();
 }

@@ -43,7 +43,9 @@ void Aviso(const std::string& texto) {
 
 // Whether the back office answers the table list (app/LeituraRetaguarda.h):
 // empty when it does; otherwise why not, for the cashier.
-std::string ConectaRetaguarda() { return RetaguardaResponde("Mesas: retaguarda fora do ar: ", "a mesa"); }
+std::string ConectaRetaguarda(const TCaixaDaVenda& caixa) {
+  return RetaguardaResponde(caixa, "Mesas: retaguarda fora do ar: ", "a mesa");
+}
 
 }  // namespace
 
@@ -61,7 +63,7 @@ void TfrmVenda::menu_mesaClick() {
     return;
   }
   try {
-    if (const std::string falha = ConectaRetaguarda(); !falha.empty()) {
+    if (const std::string falha = ConectaRetaguarda(Caixa); !falha.empty()) {
       if (!automatico) Aviso("Não foi possível se conectar ao servidor!\r" + falha + ".");
       return;
     }
@@ -81,7 +83,7 @@ void TfrmVenda::Comandas1Click() {
     return;
   }
   bServidor_Conexao = false;
-  if (!ConectaRetaguardaPerguntando(PerguntaConexaoPreVenda)) return;
+  if (!ConectaRetaguardaPerguntando(Caixa, PerguntaConexaoPreVenda)) return;
   bLanca_Comanda = false;
   if (const std::optional<TConsumoMesa> consumo = Ganchos.Comandas()) LancaConsumo(*consumo, false);
   DesconectaBaseServidor();
@@ -124,7 +126,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
     GravaOrigem(frmmodulo->Conexao_pdv, Venda.Origem);
     Cancela_cupom_aberto();
     if (!Venda.Aberta) {
-      ConcluiDocumento(*this, origem);
+      ConcluiDocumento(Caixa.Retaguarda, *this, origem);
     } else {
       // The sale stays open: the table stays taken with it.
       Venda.Origem = origem;
@@ -238,8 +240,8 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
           if (outra.Mesa == linha.Mesa && FCozinha.AMarcar.contains(outra.Codigo)) marcar.push_back(outra.Codigo);
         {
           const TPassoDaVenda passo(*this, TBaseRemota::Retaguarda);
-          ForaDaTela([marcar](const TTrabalhoDoPasso& passo) {
-            for (const int codigo : marcar) MarcaImpresso(Retaguarda(passo), codigo);
+          ForaDaTela([retaguarda = Caixa.Retaguarda, marcar](const TTrabalhoDoPasso& passo) {
+            for (const int codigo : marcar) MarcaImpresso(Retaguarda(retaguarda, passo), codigo);
           });
         }
         for (const int codigo : marcar) FCozinha.AMarcar.erase(codigo);

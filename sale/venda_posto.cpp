@@ -42,7 +42,7 @@ void Devolve(TfrmVenda& v, int64_t registro) {
 }  // namespace
 
 void TfrmVenda::MontaPosto() {
-  PN_POSTO = new TPainelPosto(FConteudo);
+  PN_POSTO = new TPainelPosto(Caixa, FConteudo);
   PN_POSTO->AoVender = [this] { grid_abastecimentoKeyPress(); };
   PN_POSTO->AoFechar = [this] { Button2Click(); };
   PN_POSTO->AoEntrar = [this] { grid_abastecimentoEnter(); };

@@ -184,7 +184,6 @@ TEST(Principal, FiscalPrinterCheckRetriesUntilTheOperatorGivesUp) {
   EXPECT_EQ(ambiente.Mensagens[0].Texto,
             "O número de sério do ECF não confere com o registrado no PAF!\rA função não será executada!\r"
             "Mensagem Retornada do ECF: BE0912");
-  EXPECT_EQ(retorna_codigo_aliquota(18), "N1");
 }
 
 TEST(Codigos, IntegersAndFilesInUse) {

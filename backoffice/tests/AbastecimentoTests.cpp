@@ -20,6 +20,7 @@
 #include "backoffice/abastecimento.h"
 #include "devices/unECF.h"
 #include "sale/VendaGravada.h"
+#include "sale/notascomprovantes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "testing/CupsServer.h"
 #include "testing/TestTools.h"
@@ -544,13 +545,18 @@ TEST_F(Abastecimentos, ACancelledSaleGivesItsDispensingsBack) {
   caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 101 where CODIGO = 'V1I1'");
   caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 102 where CODIGO = 'V2I1'");
   bHabilita_posto = true;
-  EXPECT_TRUE(CancelaComprovante(frmmodulo->CaixaDaVenda(), {"V1", "000001", "", "", false}, 9));
+  EXPECT_TRUE(
+      MostraComprovanteCancelado(CancelaComprovante(frmmodulo->CaixaDaVenda(), {"V1", "000001", "", "", false}, 9)));
   EXPECT_EQ(Ex(101), 0);
   EXPECT_EQ(Ex(102), 1);
 
   frmmodulo->ParametrosPosto.Socket = caixa->Ambiente.Pasta + "ninguem.sock";
   frmmodulo->conexao_posto.Close();
-  EXPECT_TRUE(CancelaComprovante(frmmodulo->CaixaDaVenda(), {"V2", "000002", "", "", false}, 9));
+  const TComprovanteCancelado segunda =
+      CancelaComprovante(frmmodulo->CaixaDaVenda(), {"V2", "000002", "", "", false}, 9);
+  EXPECT_EQ(segunda.AvisoPosto,
+            "A venda foi cancelada, mas a base do posto não respondeu: os abastecimentos 102 continuam cobrados.");
+  EXPECT_TRUE(MostraComprovanteCancelado(segunda));
   bHabilita_posto = false;
   EXPECT_EQ(caixa->Valor("select CANCELADO from CUPOM where CODIGO = 'V2'").AsInteger(), 1);
   EXPECT_EQ(Ex(102), 1);

@@ -7,6 +7,7 @@ TAjustesVenda AjustesDoBanco(TConnection& banco, int caixa) {
   a.Caixa = caixa;
   a.Parametros = LeParametrosCaixa(banco, caixa);
   if (const std::optional<TEmitenteCaixa> e = LeEmitente(banco)) a.Emitente = *e;
+  a.Formas = LeFormasPorTipo(banco);
   return a;
 }
 
@@ -14,9 +15,15 @@ TAjustesVenda AjustesDoBanco(TConnection& banco, int caixa) {
 
 TCaixaDoModelo::TCaixaDoModelo(TConnection& banco, int caixa)
     : Ajustes(AjustesDoBanco(banco, caixa)),
+      Formas(FormasMostradas(Ajustes.Formas, banco, caixa)),
       Fiscais(banco),
       Configuracao(banco, *Fiscais.NFCe, *Fiscais.DANFE),
       Caixa(banco, Fiscais, Configuracao, [this] { return Ajustes; }, Formas) {
   Caixa.Retaguarda.Conexao = &Retaguarda;
   Caixa.Posto = &Posto;
+}
+
+void TCaixaDoModelo::LeParametros() {
+  Ajustes.Parametros = LeParametrosCaixa(Caixa.Banco(), Ajustes.Caixa);
+  Configuracao.Esquece();
 }

@@ -1,7 +1,8 @@
 // The till a model test hands the sale's model: built from the test's
 // database connection and fiscal components of its own, nothing of the data
 // module. Its settings are what the test sets in Ajustes (the till's
-// PARAMETROS row and issuer read from the database to begin with).
+// PARAMETROS row, issuer and payment names read from the database to begin
+// with), and so are the payment names it shows (Formas).
 #pragma once
 
 #include <vector>
@@ -12,6 +13,10 @@
 
 struct TCaixaDoModelo {
   explicit TCaixaDoModelo(TConnection& banco, int caixa = 1);
+
+  // The till's PARAMETROS row read again, and its NFC-e settings at their
+  // next use, as the program does once a screen changed a setting.
+  void LeParametros();
 
   TAjustesVenda Ajustes;
   std::vector<TFormaPgto> Formas;

@@ -140,7 +140,7 @@ TEST_P(AbastecimentoDoItem, FicaNaLinhaDaVenda) {
   item.CST = "000";
   item.Qtde = 1;
   item.Preco = item.Total = Currency(15.0);
-  ASSERT_TRUE(ImportaDocumento(frmmodulo->Conexao_pdv, v.Venda, v.Venda.Numero, v.Venda.Origem, {{item, 4711}}).empty());
+  ASSERT_TRUE(ImportaDocumento(v.Caixa.Banco(), v.Venda, v.Venda.Numero, v.Venda.Origem, {{item, 4711}}).empty());
   if (cancelada)
     v.Cancela_cupom_aberto();
   else
@@ -257,7 +257,7 @@ TEST_F(Cancelamento, DevolucaoSemNadaADevolverFicaNoLog) {
   Inicia();
   for (const bool cancela : {false, true}) {
     TOrigemVenda origem{toPreVenda, "000055", std::nullopt, eoTomada};
-    EXPECT_FALSE(PassoNaRetaguarda(frmmodulo->Conexao_pdv, "000001", origem, PassoDevolve(cancela, eoTomada),
+    EXPECT_FALSE(PassoNaRetaguarda(caixa.Banco(), "000001", origem, PassoDevolve(cancela, eoTomada),
                                    [](TOrigemVenda&, const TTrabalhoDoPasso&, const TAntesDoCommit&) { return false; }));
     EXPECT_EQ(origem.Estado, eoDevolvida);
   }
@@ -350,7 +350,7 @@ TEST_F(CancelamentoNFCe, PeloGerenciadorComSupervisor) {
       s->ed_senhaKeyPress(&enter);
     }
   };
-  TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda());
+  TfrmNotasconsumidor notas(v.Caixa);
   notas.FormShow();
   notas.btnOKClick();
   ASSERT_EQ(notas.Linhas().size(), 1u);
@@ -449,7 +449,7 @@ protected:
     TfrmVenda& v = Inicia();
     Registra(v, {"6"});
     Paga(v, 0, 15);
-    gerenciador = std::make_unique<TfrmNotasconsumidor>(frmmodulo->CaixaDaVenda());
+    gerenciador = std::make_unique<TfrmNotasconsumidor>(v.Caixa);
     TfrmNotasconsumidor& notas = *gerenciador;
     notas.FormShow();
     notas.btnOKClick();
@@ -615,9 +615,9 @@ TEST_F(CancelamentoNFCe, ArquivoDeOutraNFCeNaoCancelaNada) {
   }
   const std::string primeira = Campo("select chave_nfce from cupom where nfce_num = 41");
   const std::string segunda = Campo("select chave_nfce from cupom where nfce_num = 42");
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
-  const TCancelamentoNFCe r = CancelaNFCe(frmmodulo->CaixaDaVenda(), primeira,
-                                            ArquivoNFCeDaVenda(frmmodulo->CaixaDaVenda(), segunda, Date()), CJustificativa);
+  v.Caixa.NFCe().Configuracoes().Arquivos().PathNFe = v.Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
+  const TCancelamentoNFCe r =
+      CancelaNFCe(v.Caixa, primeira, ArquivoNFCeDaVenda(v.Caixa, segunda, Date()), CJustificativa);
   EXPECT_NE(r.Erro.find("guarda a NFC-e " + segunda + ", não a " + primeira), std::string::npos) << r.Erro;
   EXPECT_FALSE(r.Cancelada());
   EXPECT_EQ(sefaz.DocumentStatus(primeira), 100);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Caixa.h"
+#include "CaixaDoModelo.h"
 #include "Documentos.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
@@ -40,6 +41,7 @@ public:
   std::vector<std::string> Linha, Avisos, Perguntas, Recusas;
   std::vector<bool> Desistencias;  // each give-up asked: cancelling the document or giving it back
   std::vector<bool> Status;        // the authority's status shown
+  std::vector<std::string> SefazOffline;  // the authority's refusals of the status query told
   std::vector<std::string> NaoGravadas, NaoConcluidas;
   std::vector<std::string> Desfeitas;  // why each undone attempt was undone
   bool DesisteResponde = true;
@@ -51,6 +53,7 @@ public:
   bool FechamentoImpresso = true;  // the closing printout's answer
   bool FechamentoNoPapel = false;  // the closing printed for real, on the till's printer
   TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
+  const TCaixaDaVenda* Caixa = nullptr;  // and the till it notes it in
   std::function<void(const std::string&)> AoMensagem;  // told each text of the message line
 
   void Mensagem(const std::string& texto, TTomMensagem) override {
@@ -72,6 +75,7 @@ public:
   }
   void RetaguardaSilenciosa(const std::string&) override {}
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
+  void AvisaSefazOffline(const std::string& texto) override { SefazOffline.push_back(texto); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
   void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
   void Informa(const std::string& texto) override { Avisos.push_back(texto); }
@@ -91,7 +95,7 @@ public:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
   bool ImprimeFechamento() override {
     Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Venda, *this, {});
+    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
     // The closing printout, when it ends, is what lets the records go.
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
@@ -117,11 +121,24 @@ protected:
   void SetUp() override {
     PreparaLoja(caixa);
     PreparaNFCe(caixa, sefaz);
-    caixa.Inicia();
-    ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
+    modelo.emplace(caixa.Banco());
+    ASSERT_EQ(frmmodulo, nullptr);
+    ASSERT_FALSE(modelo->Ajustes.Emitente.CNPJ.empty());
+    // A till that issues NFC-e, open today, its receipt printer the test's
+    // file (the printer's routines print only on a non-fiscal printer).
+    TAjustesVenda& ajustes = modelo->Ajustes;
+    ajustes.Fiscal = 1;
+    ajustes.Serie = "CX001";
+    ajustes.CaixaAberto = true;
+    ajustes.Data = Date();
+    ajustes.Impressora.Tipo = TipoImpressora = NaoFiscal;
+    ajustes.Impressora.Porta = caixa.PortaImpressora();
+    // The item entry still prints on the port the program's state names.
+    sPortaNaoFiscal = caixa.PortaImpressora();
     iCasasDecimais = 2;
-    caixaDaVenda.emplace(frmmodulo->CaixaDaVenda());
+    caixaDaVenda = &modelo->Caixa;
     tela.Venda = &venda;
+    tela.Caixa = caixaDaVenda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
@@ -135,14 +152,14 @@ protected:
     p.Nome = "PRODUTO DE QUINZE";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(caixa.Banco(), venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
     venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
     venda.Pagamento.Troco = 5;
     venda.Pagamento.Regras = RegrasDoCaixa(*caixaDaVenda);
     GravaPagamento(*caixaDaVenda, venda.Pagamento);
-    frmmodulo->ReaplicarNFCe();
+    caixaDaVenda->ReaplicarNFCe();
   }
   // The open sale's opening today at 10:00, as a restart reads it back.
   void AbertaAsDez() {
@@ -191,8 +208,9 @@ protected:
   void TearDown() override { ObservadorPassos = nullptr; }
   std::vector<std::string> passos;
   TCaixa caixa;
-  // The till the models are handed.
-  std::optional<TCaixaDaVenda> caixaDaVenda;
+  // The till the models are handed: the test's own, no data module.
+  std::optional<TCaixaDoModelo> modelo;
+  const TCaixaDaVenda* caixaDaVenda = nullptr;
   fake::SefazNFe sefaz;
   TVendaAberta venda;
   TTelaDeTeste tela;
@@ -225,6 +243,25 @@ TEST_F(ConfirmacaoSemTela, NFCeEmDinheiroAutorizada) {
                                                doc.Chave + "-nfe.xml");
   EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos);
   EXPECT_NE(xml.find("<nProt>"), std::string::npos);
+}
+
+// The authority refuses the status query with an HTTP error: the model has
+// the screen tell the cashier its status and the fault's text, and opens
+// no box of its own.
+TEST_F(ConfirmacaoSemTela, RecusaHTTPDaSefazAvisadaPelaTela) {
+  const fake::HttpResponse falha = fake::HttpResponse::Text(
+      500, "application/soap+xml; charset=utf-8",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+      "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason><soap:Text "
+      "xml:lang=\"pt\">Servico em manutencao</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>");
+  sefaz.Server().Queue("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4", fake::SefazAnswer::Reply(falha));
+  AbreVendaEmDinheiro();
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+  documento.PrepararNFCE();
+  EXPECT_EQ(tela.SefazOffline, std::vector<std::string>{"A SEFAZ recusou a consulta do status do serviço (HTTP 500: "
+                                                        "Servico em manutencao).\rAs vendas seguem em contingência."});
+  EXPECT_EQ(tela.Status, std::vector<bool>{false});
+  EXPECT_TRUE(caixa.Dialogos.empty());
 }
 
 // A run stopped once the authority authorised the sale's NFC-e, before the
@@ -288,7 +325,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
     TVendaAberta aberta;
     aberta.Numero = aberta.NumeroVenda = "000124";
     aberta.Origem = c.Origem;
-    GravaOrigem(frmmodulo->Conexao_pdv, aberta.Origem);
+    GravaOrigem(caixa.Banco(), aberta.Origem);
     TTelaDeTeste t;
     t.DesisteResponde = c.DesisteResponde;
     TOrigemDaVenda origem(*caixaDaVenda, aberta, t);
@@ -302,7 +339,7 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaDesistidaPeloModelo) {
           << t.Avisos[0];
     }
     // What the recovery row keeps of the origin is settled: nothing held.
-    EXPECT_EQ(LeOrigem(frmmodulo->Conexao_pdv).Tipo, toNenhuma) << c.Nome;
+    EXPECT_EQ(LeOrigem(caixa.Banco()).Tipo, toNenhuma) << c.Nome;
     EXPECT_TRUE(t.Perguntas.empty()) << c.Nome;
   }
 }
@@ -374,7 +411,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
 TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   AbreVendaEmDinheiro();
   AbertaAsDez();
-  ASSERT_EQ(CancelaItem(frmmodulo->Conexao_pdv, venda, venda.Numero, 0), "");
+  ASSERT_EQ(CancelaItem(caixa.Banco(), venda, venda.Numero, 0), "");
   TReinicio reinicio(*caixaDaVenda, status);
   reinicio.Tela.Respostas = {true};
   ASSERT_EQ(reinicio.Retoma(), TRetomadaVenda::Segue);
@@ -387,7 +424,9 @@ TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   EXPECT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
-  EXPECT_EQ(fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt").find("Erro na geração"), std::string::npos);
+  // Nothing logged at all, with no data module's start to log: no log file.
+  const std::string log = caixa.Pasta + "logPDV.txt";
+  EXPECT_EQ((FileExists(log) ? fake::ReadBinaryFile(log) : std::string()).find("Erro na geração"), std::string::npos);
 }
 
 // A whole confirmation of a sale paid in cash with an NFC-e, through the
@@ -549,7 +588,7 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   // The stopped sale's number goes on, as its recovery row keeps it.
   recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
   recuperada.Aberta = true;
-  const TItensRecuperados itens = RecuperaItens(frmmodulo->Conexao_pdv, recuperada.Itens);
+  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;
@@ -594,6 +633,7 @@ size_t VezesNoPapel(const std::string& texto, const std::string& trecho) {
 // nothing; No, its NFC-e. No window shows.
 TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
   caixa.Parametro("PERGUNTAR_NFCE", 0);
+  modelo->LeParametros();
   const struct {
     const char* Nome;
     const char* Numero;
@@ -717,7 +757,7 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     iVendedorCodigo = 7;
     sVendedorNome = "BIA";
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(venda, tela, {})) << c.Nome;
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;

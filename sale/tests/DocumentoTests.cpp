@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "Caixa.h"
+#include "CaixaDoModelo.h"
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
@@ -199,7 +200,8 @@ TEST_F(Documento, ProdutosEAliquotasDosItensNaOrdemDaVenda) {
 
 TEST_F(Documento, VendaDeQuinhentosProdutosDiferentes) {
   constexpr int CProdutos = 501;
-  Inicia();
+  TCaixaDoModelo modelo(caixa.Banco());
+  ASSERT_EQ(frmmodulo, nullptr);
   TItensVenda itens;
   for (int i = 0; i < CProdutos; ++i) {
     const std::string codigo = std::to_string(1000 + i);
@@ -214,10 +216,10 @@ TEST_F(Documento, VendaDeQuinhentosProdutosDiferentes) {
     itens.Adiciona(item);
   }
   const TClienteVenda cliente;
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+  TVexoNFe& nfe = modelo.Caixa.NFCe();
   nfe.NotasFiscais().Clear();
   const auto tributos =
-      GerarNFCe(frmmodulo->CaixaDaVenda(), {itens, 0, 0, false, 0, {{"DINHEIRO", CProdutos, 1}}, 0, cliente}, "123");
+      GerarNFCe(modelo.Caixa, {itens, 0, 0, false, 0, {{"DINHEIRO", CProdutos, 1}}, 0, cliente}, "123");
   ASSERT_TRUE(tributos.has_value());
   const TNFe& nota = nfe.NotasFiscais()[0]->NFe;
   ASSERT_EQ(nota.Det.Count(), CProdutos);
@@ -278,9 +280,11 @@ TEST_F(Documento, ConfiguracaoDaNFCeVemDoPrimeiroCaixa) {
   } casos[] = {{0, taProducao}, {1, taHomologacao}};
   for (const auto& c : casos) {
     caixa.Parametro("NFCE_AMBIENTE", c.Ambiente);
-    caixa.Inicia();
-    frmmodulo->ConfigurarNFCe();
-    TConfiguracoesNFe& cfg = frmmodulo->VEXONFCe->Configuracoes();
+    TCaixaDoModelo modelo(caixa.Banco());
+    ASSERT_EQ(frmmodulo, nullptr);
+    const TCaixaDaVenda& till = modelo.Caixa;
+    till.ConfigurarNFCe();
+    TConfiguracoesNFe& cfg = till.NFCe().Configuracoes();
     EXPECT_EQ(cfg.WebServices().Ambiente, c.Esperado);
     EXPECT_EQ(cfg.WebServices().UF(), "SP");
     EXPECT_EQ(cfg.Geral().IdCSC(), "000002");
@@ -290,10 +294,9 @@ TEST_F(Documento, ConfiguracaoDaNFCeVemDoPrimeiroCaixa) {
     EXPECT_EQ(cfg.Arquivos().PathSchemas(), caixa.Pasta + "Schemas/");
     // An empty CSC id leaves the CSC as it was.
     caixa.Parametro("NFCE_ID_TOKEN", " ");
-    frmmodulo->ConfigurarNFCe();
+    till.ConfigurarNFCe();
     EXPECT_EQ(cfg.Geral().CSC(), "SEGREDO");
     caixa.Parametro("NFCE_ID_TOKEN", "000002");
-    caixa.Encerra();
   }
 }
 

@@ -52,10 +52,10 @@ protected:
 const std::string FIM = "\x1B\x48\x14\x1B\x35\r\n";
 
 // The receipt of the reference file, from its header to its end.
-void ImprimeReciboDeReferencia(const std::string& porta) {
+void ImprimeReciboDeReferencia(TConnection& banco, const std::string& porta) {
   dData_Sistema = EncodeDate(2026, 3, 14);
   iQtdLinhasFinal = 2;
-  ASSERT_EQ(Imp_Abre_Cupom(porta, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(banco, porta, "000123", "", "Consumidor Final", "", false), "OK");
   ASSERT_EQ(
       Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
       "OK");
@@ -83,7 +83,7 @@ void ComparaComAReferencia(const std::string& bytes) {
 }
 
 TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
-  ImprimeReciboDeReferencia(porta);
+  ImprimeReciboDeReferencia(caixa.Banco(), porta);
   ComparaComAReferencia(Bytes());
 }
 
@@ -110,7 +110,7 @@ TEST_F(ImpressaoTest, ItemEmDuasLinhas) {
 
 TEST_F(ImpressaoTest, OutraImpressoraNaoImprimeNada) {
   TipoImpressora = SemImpressora;
-  EXPECT_EQ(Imp_Abre_Cupom(porta, "000123", "", "", "", false), "OK");
+  EXPECT_EQ(Imp_Abre_Cupom(caixa.Banco(), porta, "000123", "", "", "", false), "OK");
   EXPECT_EQ(Imp_Cancela_Cupom(porta), "OK");
   EXPECT_FALSE(FileExists(porta));
 }
@@ -207,7 +207,7 @@ protected:
 };
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemComAImpressoraMaisLenta) {
-  ImprimeReciboDeReferencia(serial.Port());
+  ImprimeReciboDeReferencia(caixa.Banco(), serial.Port());
   ComparaComAReferencia(Recebido());
 }
 
@@ -250,9 +250,9 @@ private:
 
 // A receipt, its item cancelled, and a second sale of ten items cancelled
 // whole.
-void ImprimeCancelamentos(const std::string& porta) {
-  ImprimeReciboDeReferencia(porta);
-  ASSERT_EQ(Imp_Abre_Cupom(porta, "000123", "", "Consumidor Final", "", false), "OK");
+void ImprimeCancelamentos(TConnection& banco, const std::string& porta) {
+  ImprimeReciboDeReferencia(banco, porta);
+  ASSERT_EQ(Imp_Abre_Cupom(banco, porta, "000123", "", "Consumidor Final", "", false), "OK");
   for (int i = 1; i <= 10; ++i)
     ASSERT_EQ(Imp_Vende_item(porta, IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
   ASSERT_EQ(Imp_Cancela_Item(porta, "005"), "OK");
@@ -263,11 +263,11 @@ void ImprimeCancelamentos(const std::string& porta) {
 // yet; once it goes on it gets everything whole and in order, as a file
 // gets it.
 TEST_F(ImpressaoNaSerial, CancelamentosNaoEsperamAsLinhasAntesDelesESaemEmOrdem) {
-  ImprimeCancelamentos(porta);
+  ImprimeCancelamentos(caixa.Banco(), porta);
   const std::string esperado = Bytes();
   {
     TImpressoraRetida retida(serial);
-    ImprimeCancelamentos(serial.Port());
+    ImprimeCancelamentos(caixa.Banco(), serial.Port());
     EXPECT_FALSE(retida.Tarde()) << "os cancelamentos esperaram a impressora";
     EXPECT_EQ(serial.Received().find("VENDA CANCELADA"), std::string::npos);
   }
@@ -368,7 +368,7 @@ TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   const std::string porta = serial.Port();
   dData_Sistema = EncodeDate(2026, 3, 14);
   iQtdLinhasFinal = 2;
-  ASSERT_EQ(Imp_Abre_Cupom(porta, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), porta, "000123", "", "Consumidor Final", "", false), "OK");
   ASSERT_EQ(
       Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
       "OK");
@@ -446,11 +446,11 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
 }
 
 TEST_F(ImpressaoTest, ContadorDeDocumentos) {
-  EXPECT_DOUBLE_EQ(Max(""), 123);
-  EXPECT_DOUBLE_EQ(Max(""), 124);
+  EXPECT_DOUBLE_EQ(Max(caixa.Banco()), 123);
+  EXPECT_DOUBLE_EQ(Max(caixa.Banco()), 124);
   EXPECT_EQ(caixa.Valor("select numero from sequencia").AsString(), "124");
   caixa.Executa("delete from sequencia");
-  EXPECT_DOUBLE_EQ(Max(""), 0);
+  EXPECT_DOUBLE_EQ(Max(caixa.Banco()), 0);
 }
 
 // The receipt on a CUPS queue: one job per printout (the lines wait until
@@ -473,7 +473,7 @@ protected:
 
 TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   const int antes = Buscas();
-  ImprimeReciboDeReferencia("Recibos");
+  ImprimeReciboDeReferencia(caixa.Banco(), "Recibos");
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
   const int buscas = Buscas();
@@ -525,11 +525,11 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorReciboComOutroCaixaNaMesmaFila) {
 // with the rest when the receipt ends; the sale's cancellation ends it.
 // The two printouts come out as a file gets them.
 TEST_F(ImpressaoNaFila, CancelamentoDoItemNoTrabalhoDoReciboEODaVendaEncerraO) {
-  ImprimeCancelamentos(porta);
+  ImprimeCancelamentos(caixa.Banco(), porta);
   const std::string arquivo = Bytes();
-  ImprimeReciboDeReferencia("Recibos");
+  ImprimeReciboDeReferencia(caixa.Banco(), "Recibos");
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
-  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), "Recibos", "000123", "", "Consumidor Final", "", false), "OK");
   for (int i = 1; i <= 10; ++i)
     ASSERT_EQ(Imp_Vende_item("Recibos", IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
   ASSERT_EQ(Imp_Cancela_Item("Recibos", "005"), "OK");
@@ -658,7 +658,7 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
   ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
-  ASSERT_EQ(Imp_Abre_Cupom("Recibos", "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), "Recibos", "000123", "", "Consumidor Final", "", false), "OK");
   try {
     Imp_Cancela_Cupom("Recibos");
     ADD_FAILURE() << "o cancelamento passou sem a fila";

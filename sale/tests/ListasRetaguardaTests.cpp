@@ -212,7 +212,7 @@ TEST(ListaCaixaUnico, OpeningAListTakesTheTillsNumberAgain) {
   outro.EndSession(q.FieldByName("SESSAO").AsInteger());
   q.Close();
 
-  EXPECT_TRUE(ConectaRetaguardaPerguntando());
+  EXPECT_TRUE(ConectaRetaguardaPerguntando(frmmodulo->CaixaDaVenda()));
   EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
   EXPECT_TRUE(caixa.Mensagens.empty());
   EXPECT_TRUE(caixa.Dialogos.empty());

@@ -6,8 +6,10 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <optional>
 
 #include "Caixa.h"
+#include "CaixaDoModelo.h"
 #include "Documentos.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
@@ -15,6 +17,7 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
+#include "sale/RegistrosVenda.h"
 #include "sale/Troca.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
@@ -208,6 +211,20 @@ const TVendaCaso CASOS[] = {
     {"cliente com endereço incompleto", {{23, 1, 4.75, 0, false}}, 0, 0, 0, 5, 1, ClienteSemNumero()},
 };
 
+// The fiscal totaliser of a line by its tax situation: substituted, exempt,
+// not taxed, a service by its rate, and a taxed item under N1 whatever its
+// rate.
+TEST(CodTotalizador, PelaSituacaoTributaria) {
+  const struct {
+    const char* CST;
+    double Aliquota;
+    const char* Codigo;
+  } casos[] = {{"060", 18, "F1"}, {"010", 0, "F1"},  {"070", 12, "F1"},     {"040", 0, "I1"},
+               {"030", 7, "I1"},  {"041", 0, "N1"},  {"050", 0, "N1"},      {"051", 0, "N1"},
+               {"090", 0, "N1"},  {"000", 18, "N1"}, {"ISS", 5, "01S0500"}, {"000", 0, "N1"}};
+  for (const auto& c : casos) EXPECT_EQ(CodTotalizador(c.CST, c.Aliquota), c.Codigo) << c.CST << " " << c.Aliquota;
+}
+
 class VendaSemTela : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -217,8 +234,9 @@ protected:
     caixa.Produto("22", "PRESUNTO KG", "7891000100103", "KG", 12.49, fiscais);
     caixa.Produto("23", "REFRIGERANTE 2L", "7891000100103", "UN", 4.75, fiscais);
     caixa.Produto("24", "CAFE 500G", "7891000100103", "KG", 29.9, fiscais);
-    caixa.Inicia();
-    ASSERT_TRUE(frmmodulo->CarregaDadosEmitente());
+    modelo.emplace(caixa.Banco());
+    ASSERT_EQ(frmmodulo, nullptr);
+    ASSERT_FALSE(modelo->Ajustes.Emitente.CNPJ.empty());
     iCasasDecimais = 2;
   }
   // An open sale of that number, with its recovery row.
@@ -227,7 +245,7 @@ protected:
     caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                   "values (:n, :n, 'X', 0, 0, 0, 0, 0, 0, 0)",
                   {{"n", numero}});
-    return frmmodulo->Conexao_pdv;
+    return caixa.Banco();
   }
   // What the test expects of a case: the sums of the live items.
   struct TEsperado {
@@ -252,6 +270,8 @@ protected:
   // A build's failure is told in the till's log.
   std::string Log() const { return fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt"); }
   TCaixa caixa;
+  // The till the model's routines are handed.
+  std::optional<TCaixaDoModelo> modelo;
   // The open sale the model's routines take.
   TVendaAberta venda;
 };
@@ -264,9 +284,9 @@ TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
     const double vNF = Centavos(e.vProd - e.vDesc + c.Acrescimo + c.Frete);
     const double troco = Centavos(e.Pago - vNF);
     const TItensVenda itens = Linhas(c);
-    TVexoNFe& componente = *frmmodulo->VEXONFCe;
+    TVexoNFe& componente = modelo->Caixa.NFCe();
     componente.NotasFiscais().Clear();
-    ASSERT_TRUE(GerarNFCe(frmmodulo->CaixaDaVenda(), Venda(itens, c, troco), "321")) << Log();
+    ASSERT_TRUE(GerarNFCe(modelo->Caixa, Venda(itens, c, troco), "321")) << Log();
     const TNFe& nfe = componente.NotasFiscais()[0]->NFe;
     const TICMSTot& tot = nfe.Total.ICMSTot;
     EXPECT_NEAR(tot.vProd.ToDouble(), e.vProd, 0.00001);
@@ -327,7 +347,7 @@ TEST_F(VendaSemTela, NFCeDaTabelaDeVendas) {
 TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   ASSERT_EQ(frmVenda, nullptr);
   venda.Numero = "000321";
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = caixa.Banco();
   TItemVenda pesado = Item("001", 21, 1.235, 7.99);  // 9,87, then an item discount of 1,00
   pesado.Desconto = 1;
   TItemVenda descontoDoItem = pesado;
@@ -392,8 +412,8 @@ TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
     const TEsperado e = Espera(c);
     const double vCFe = Centavos(e.vProd - e.vDesc + c.Acrescimo);
     const TItensVenda itens = Linhas(c);
-    TVexoSAT& sat = *frmmodulo->VexoSAT;
-    ASSERT_TRUE(GerarCFe(frmmodulo->CaixaDaVenda(), Venda(itens, c, 0), "7")) << Log();
+    TVexoSAT& sat = modelo->Caixa.SAT();
+    ASSERT_TRUE(GerarCFe(modelo->Caixa, Venda(itens, c, 0), "7")) << Log();
     const TCFe& cfe = sat.CFe;
     EXPECT_NEAR(cfe.Total.ICMSTot.vProd.ToDouble(), e.vProd, 0.00001);
     EXPECT_NEAR(cfe.Total.ICMSTot.vDesc.ToDouble(), e.vDesc, 0.00001);
@@ -430,7 +450,7 @@ TEST_F(VendaSemTela, CFeDaTabelaDeVendas) {
 TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   ASSERT_EQ(frmVenda, nullptr);
   venda.Numero = "000322";
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = caixa.Banco();
   const struct {
     int Codigo;
     const char* Nome;
@@ -524,7 +544,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   cupom.QtdeItem = venda.iTotal_Itens;
   cupom.Total = cupom.Pago = venda.rTotal_Venda;
   c.StartTransaction();
-  GravaCupom(frmmodulo->CaixaDaVenda(), cupom);
+  GravaCupom(modelo->Caixa, cupom);
   GravaItens(c, itens, "K322", false);
   c.Commit();
   EXPECT_EQ(caixa.Valor("select NUMABAST from cupom_item where cod_cupom = 'K322' and item = 5").AsInteger(), 4711);
@@ -546,7 +566,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
 TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   ASSERT_EQ(frmVenda, nullptr);
   venda.Numero = venda.NumeroVenda = venda.Contador = "000323";
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = caixa.Banco();
   caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                 "values ('000323', '000323', 'X', 0, 0, 1, 1, 1, 0, 1)");
   TProduto p;
@@ -568,7 +588,7 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   venda.Cliente.Placa = "ABC1D23";
   venda.Cliente.Km = "120500";
   venda.Cliente.ConsumidorNome = "JOSE DA SILVA";
-  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
+  GravaVenda(modelo->Caixa, venda);
 
   const std::string K = codifica_cupom(venda.Numero);
   auto valor = [&](const std::string& sql) { return caixa.Valor(sql).AsFloat(); };
@@ -626,12 +646,12 @@ TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
   ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, 25, 50, 0}).Adicionado());
   venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {"CARTAO CREDITO", 30, 3, true}, {}}};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 50;
-  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
+  GravaVenda(modelo->Caixa, venda);
   const std::string forma = " from cupom_forma where cod_cupom = '" + codifica_cupom(venda.Numero) + "' and prestacao = ";
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "2").AsInteger(), 3);
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "1").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select forma_tipo" + forma + "2").AsInteger(),
-            frmmodulo->tbeFormaparaIntTipo("CARTAO CREDITO"));
+            modelo->Caixa.TipoDaForma("CARTAO CREDITO"));
 }
 
 // The payment kept with the open sale's recovery rows comes back whole:
@@ -655,8 +675,8 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   p.Desconto = Currency(5.37);
   p.Acrescimo = Currency(0.25);
   p.Autorizacao = {1, 5, 9};
-  GravaPagamento(frmmodulo->CaixaDaVenda(), p);
-  const TPagamentoVenda lido = LePagamento(frmmodulo->CaixaDaVenda(), venda.Numero);
+  GravaPagamento(modelo->Caixa, p);
+  const TPagamentoVenda lido = LePagamento(modelo->Caixa, venda.Numero);
   EXPECT_EQ(lido.Modo, 1);
   EXPECT_EQ(lido.DescAcre, Currency(5));
   for (int f = 1; f <= 3; ++f) {
@@ -676,7 +696,7 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   EXPECT_EQ(lido.Voucher.Valor, Currency(10));
   EXPECT_EQ(lido.Confere(), "");
   p.Formas[1] = {};
-  GravaPagamento(frmmodulo->CaixaDaVenda(), p);
+  GravaPagamento(modelo->Caixa, p);
   EXPECT_EQ(FormasTemp(c).size(), 1u);
 }
 
@@ -703,7 +723,7 @@ TEST_F(VendaSemTela, MarcasNoPapelDaRecuperacao) {
 // confirmation already wrote.
 TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   ASSERT_EQ(frmVenda, nullptr);
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = caixa.Banco();
   const struct {
     TVendaDesistida Tipo;
     const char* Numero;
@@ -727,7 +747,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
     ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, Currency(4.75), Currency(9.5), 0}).Adicionado());
     ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
     venda.Pagamento.Formas[0] = {"DINHEIRO", 20, 0, true};
-    const std::string K = GravaVendaDesistida(frmmodulo->CaixaDaVenda(), venda, k.Tipo);
+    const std::string K = GravaVendaDesistida(modelo->Caixa, venda, k.Tipo);
     EXPECT_EQ(K, codifica_cupom(venda.Numero));
     const std::string onde = " where cod_cupom = '" + K + "'";
     EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), k.Cancelado);
@@ -749,9 +769,9 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1.5, Currency(7.99), Currency(11.99), 0}).Adicionado());
   venda.Pagamento.Formas[0] = {"DINHEIRO", Currency(11.99), 0, true};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(11.99);
-  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
+  GravaVenda(modelo->Caixa, venda);
   const std::string K = codifica_cupom(venda.Numero);
-  EXPECT_EQ(GravaVendaDesistida(frmmodulo->CaixaDaVenda(), venda, vdComum), K);
+  EXPECT_EQ(GravaVendaDesistida(modelo->Caixa, venda, vdComum), K);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000404'").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item where cod_cupom = '" + K + "'").AsInteger(), 1);
@@ -762,8 +782,8 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
 // sale has, nor for an NFC-e never authorised.
 TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_EQ(frmVenda, nullptr);
-  TConnection& c = frmmodulo->Conexao_pdv;
-  EXPECT_FALSE(ReimprimeVenda(frmmodulo->CaixaDaVenda(), "999999"));
+  TConnection& c = caixa.Banco();
+  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "999999"));
   venda.Numero = venda.NumeroVenda = venda.Contador = "000405";
   TProduto p;
   p.Codigo = "23";
@@ -771,7 +791,7 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   p.Unidade = "UN";
   ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
-  GravaVenda(frmmodulo->CaixaDaVenda(), venda);
-  EXPECT_FALSE(ReimprimeVenda(frmmodulo->CaixaDaVenda(), "000405"));
-  EXPECT_FALSE(ReimprimeVenda(frmmodulo->CaixaDaVenda(), ""));  // the most recent: the same sale
+  GravaVenda(modelo->Caixa, venda);
+  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "000405"));
+  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, ""));  // the most recent: the same sale
 }

@@ -124,7 +124,7 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
   // A number the back office already holds for a service order is passed over.
   retaguarda->Executa("insert into c000051 (codigo, situacao, dav_atual) values ('0000001', 'FECHADA', '9000000015')");
   for (int vez = 0; vez < 2; ++vez) {
-    TfrmOrcamento_Abrir lista;
+    TfrmOrcamento_Abrir lista(caixa.Banco());
     lista.FormShow();
     ASSERT_EQ(lista.grid->rowCount(), 3);
     EXPECT_EQ(lista.grid->item(0, 1)->text().toStdString(), "9000000016");
@@ -161,14 +161,15 @@ TEST_P(Orcamentos, OrcamentoTomadoSoEnquantoOrcamento) {
   EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), outraVenda, MarcaDaVenda("000124")));
   EXPECT_EQ(Tipo("000001"), 10);
   EXPECT_EQ(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").AsString(), marca);
-  EXPECT_EQ(SituacaoDaOrigem(orcamento, marca, {}), TNaRetaguarda::DestaVenda);
-  EXPECT_EQ(SituacaoDaOrigem(orcamento, MarcaDaVenda("000124"), {}), TNaRetaguarda::DeOutro);
+  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda().Retaguarda, orcamento, marca, {}), TNaRetaguarda::DestaVenda);
+  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda().Retaguarda, orcamento, MarcaDaVenda("000124"), {}),
+            TNaRetaguarda::DeOutro);
   // Another sale's mark gives nothing back.
   EXPECT_FALSE(DevolveDocumento(retaguarda->Conexao(), orcamento, MarcaDaVenda("000124")));
   EXPECT_TRUE(DevolveDocumento(retaguarda->Conexao(), orcamento, marca));
   EXPECT_EQ(Tipo("000001"), 9);
   EXPECT_TRUE(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").IsNull());
-  EXPECT_EQ(SituacaoDaOrigem(orcamento, marca, {}), TNaRetaguarda::Aberto);
+  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda().Retaguarda, orcamento, marca, {}), TNaRetaguarda::Aberto);
   EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento, marca));
   TOrigemVenda ausente{toOrcamento, "000999"};
   EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), ausente, marca));

@@ -42,6 +42,10 @@
 
 namespace {
 
+// The back office of the till the test started, as the pre-sale queue
+// reaches it with no step under way.
+TConnection& ConexaoDaFila() { return Retaguarda(frmmodulo->CaixaDaVenda().Retaguarda, TTrabalhoDoPasso()); }
+
 // The pre-sale taken on that connection as a till takes it for a merge.
 bool TomaParaConciliacao(TConnection& servidor, const std::string& codigo) { return TomaPreVenda(servidor, codigo); }
 
@@ -98,17 +102,17 @@ protected:
   virtual void AntesDeIniciar() {}
 
   void Servidor(const std::string& sql, const std::map<std::string, Variant>& parametros = {}) {
-    TQuery q(&Retaguarda(TTrabalhoDoPasso()), sql);
+    TQuery q(&ConexaoDaFila(), sql);
     for (const auto& [nome, valor] : parametros) q.ParamByName(nome) = valor;
     q.ExecSQL();
   }
   Variant ValorServidor(const std::string& sql) {
-    TQuery q(&Retaguarda(TTrabalhoDoPasso()), sql);
+    TQuery q(&ConexaoDaFila(), sql);
     q.Open();
     return q.IsEmpty() ? Variant() : q.Fields(0).Value();
   }
   int Situacao(const std::string& codigo) {
-    TQuery q(&Retaguarda(TTrabalhoDoPasso()), "select situacao from c000074 where codigo = :c");
+    TQuery q(&ConexaoDaFila(), "select situacao from c000074 where codigo = :c");
     q.ParamByName("c").SetString(codigo);
     q.Open();
     return q.IsEmpty() ? -1 : static_cast<int>(q.Fields(0).AsInteger());
@@ -184,7 +188,7 @@ TEST_F(PreVendas, AFilaListaSoPreVendasAbertas) {
   PreVenda("000012", "000001", {{"000002", 1, 8.49, 0}}, 0, 2);
   PreVenda("000013", "000001", {{"000002", 1, 8.49, 0}}, 0, 3);
   PreVenda("000014", "000001", {{"000006", 1, 15, 0}}, 0, 1, "000004");
-  const std::vector<TPreVenda> fila = PreVendasAbertas(Retaguarda(TTrabalhoDoPasso()));
+  const std::vector<TPreVenda> fila = PreVendasAbertas(ConexaoDaFila());
   ASSERT_EQ(fila.size(), 2u);
   EXPECT_EQ(fila[0].Codigo, "000010");
   EXPECT_EQ(fila[0].Cliente, "JOANA D'ARC");
@@ -193,7 +197,7 @@ TEST_F(PreVendas, AFilaListaSoPreVendasAbertas) {
   EXPECT_EQ(fila[1].Codigo, "000014");
   EXPECT_EQ(fila[1].Vendedor, "BIA VENDEDORA");
 
-  const std::vector<TItemRetaguarda> itens = ItensPreVenda(Retaguarda(TTrabalhoDoPasso()), "000010");
+  const std::vector<TItemRetaguarda> itens = ItensPreVenda(ConexaoDaFila(), "000010");
   ASSERT_EQ(itens.size(), 2u);
   EXPECT_EQ(itens[1].Codigo, 5);
   EXPECT_EQ(itens[1].Nome, "ÁGUA MINERAL 500ML");
@@ -202,8 +206,8 @@ TEST_F(PreVendas, AFilaListaSoPreVendasAbertas) {
   EXPECT_DOUBLE_EQ(itens[1].Qtde, 3);
   EXPECT_DOUBLE_EQ(itens[1].Total.ToDouble(), 7);
   EXPECT_DOUBLE_EQ(itens[1].Desconto.ToDouble(), 0.5);
-  EXPECT_EQ(ItensPreVenda(Retaguarda(TTrabalhoDoPasso()), "000010", Date()).size(), 2u);
-  EXPECT_TRUE(ItensPreVenda(Retaguarda(TTrabalhoDoPasso()), "000010", Date() - 1).empty());
+  EXPECT_EQ(ItensPreVenda(ConexaoDaFila(), "000010", Date()).size(), 2u);
+  EXPECT_TRUE(ItensPreVenda(ConexaoDaFila(), "000010", Date() - 1).empty());
 }
 
 // An open pre-sale is listed whatever the back office left out of it: one
@@ -214,7 +218,7 @@ TEST_F(PreVendas, AFilaListaPreVendaSemVendedorClienteOuTipo) {
   PreVenda("000021", "000099", {{"000002", 1, 8.49, 0}});
   PreVenda("000022", "000001", {{"000002", 1, 8.49, 0}});
   Servidor("update c000074 set tipo = null where codigo = '000022'");
-  const std::vector<TPreVenda> fila = PreVendasAbertas(Retaguarda(TTrabalhoDoPasso()));
+  const std::vector<TPreVenda> fila = PreVendasAbertas(ConexaoDaFila());
   ASSERT_EQ(fila.size(), 3u);
   EXPECT_EQ(fila[0].Cliente, "JOANA D'ARC");
   EXPECT_EQ(fila[0].Vendedor, "");
@@ -222,8 +226,8 @@ TEST_F(PreVendas, AFilaListaPreVendaSemVendedorClienteOuTipo) {
   EXPECT_EQ(fila[1].Vendedor, "CARLOS VENDEDOR");
   EXPECT_EQ(fila[2].Codigo, "000022");
   // Listed, it can be sold: one with no kind is taken as any pre-sale.
-  EXPECT_TRUE(PreVendaEmAberto(Retaguarda(TTrabalhoDoPasso()), "000022"));
-  EXPECT_TRUE(TomaParaConciliacao(Retaguarda(TTrabalhoDoPasso()), "000022"));
+  EXPECT_TRUE(PreVendaEmAberto(ConexaoDaFila(), "000022"));
+  EXPECT_TRUE(TomaParaConciliacao(ConexaoDaFila(), "000022"));
   EXPECT_EQ(Situacao("000022"), 2);
 }
 
@@ -606,8 +610,8 @@ TEST_F(PreVendas, ConciliacaoRecusas) {
   });
   EXPECT_TRUE(caixa.Mostrou("Favor selecionar mais de uma pré-venda!"));
 
-  TfrmPrevenda_conciliar c;
-  c.Adiciona(PreVendasAbertas(Retaguarda(TTrabalhoDoPasso()))[0], ItensPreVenda(Retaguarda(TTrabalhoDoPasso()), "000010"));
+  TfrmPrevenda_conciliar c(v.Caixa.Retaguarda);
+  c.Adiciona(PreVendasAbertas(ConexaoDaFila())[0], ItensPreVenda(ConexaoDaFila(), "000010"));
   c.grid_produto->item(0, 0)->setCheckState(Qt::Unchecked);
   c.bt_okClick();
   EXPECT_TRUE(caixa.Mostrou("Total está ZERADO!"));
@@ -680,7 +684,7 @@ TEST_F(PreVendasNFCe, ConcluidaNumaNFCeAutorizada) {
   ASSERT_EQ(sefaz.DocumentStatus(chave), 100);
   const std::string xml = fake::ReadBinaryFile(PastaNFCe(caixa) + "Transmitidas/" + FormatDateTime("yyyymm", Now()) +
                                                "/" + chave + "-nfe.xml");
-  const std::vector<TItemRetaguarda> itens = ItensPreVenda(Retaguarda(TTrabalhoDoPasso()), "000010");
+  const std::vector<TItemRetaguarda> itens = ItensPreVenda(ConexaoDaFila(), "000010");
   const std::vector<std::string> Codigos = Tags(xml, "cProd"), qtdes = Tags(xml, "qCom"), precos = Tags(xml, "vUnCom");
   ASSERT_EQ(Codigos.size(), itens.size()) << xml;
   ASSERT_EQ(qtdes.size(), itens.size()) << xml;
