@@ -238,6 +238,10 @@ protected:
     ASSERT_EQ(frmmodulo, nullptr);
     ASSERT_FALSE(modelo->Ajustes.Emitente.CNPJ.empty());
     iCasasDecimais = 2;
+    // The item entry still prints on the printer the program's state names:
+    // the till's own, not one an earlier test of this process left there.
+    TipoImpressora = NaoFiscal;
+    sPortaNaoFiscal = caixa.PortaImpressora();
   }
   // An open sale of that number, with its recovery row.
   TConnection& AbreVenda(const std::string& numero) {
