@@ -450,13 +450,15 @@ void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& d
     const bool semSessao = outra->Marca.empty() || retaguarda.TaggedSession(outra->Marca) != outra->Sessao;
     const milliseconds retorno = std::min(kRetorno, milliseconds(outra->Limite));
     if (semSessao ? Relogio::now() - desde >= retorno : outra->Silencio > outra->Limite) {
+      // A session the server kept for a till gone holds nothing more; ended
+      // before the number is written, since a till whose route died between
+      // its renewal's write and its commit left that write holding the row.
+      EncerraSessao(retaguarda, {outra->Sessao, outra->Marca});
       if (!GravaReserva(retaguarda, caixa, eu, &*outra)) continue;
       RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + ": a sessão " + IntToStr(outra->Sessao) +
                     " do servidor da retaguarda, que o reservava, estava sem sinal havia " +
                     IntToStr(outra->Silencio / 1000) + " segundos (limite do seu caixa: " +
                     IntToStr(outra->Limite / 1000) + " segundos); número tomado.");
-      // A session the server kept for a till gone holds nothing more.
-      EncerraSessao(retaguarda, {outra->Sessao, outra->Marca});
       return;
     }
     if (!avisou) {

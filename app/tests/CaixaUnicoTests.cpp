@@ -205,6 +205,30 @@ TEST_P(CaixaUnico, UmaSessaoSemSinalAlemDoLimiteEhEncerradaEONumeroTomado) {
   }
 }
 
+// A till whose route died between its renewal's write and that write's
+// commit (Firebird's, a request of its own) leaves at the server a session holding the number's row changed
+// and not committed. Silent past its bound, that session is ended and the
+// number taken all the same: its uncommitted write holds the row no more.
+TEST_P(CaixaUnico, UmaSessaoCaladaNoMeioDaRenovacaoEhEncerradaEONumeroTomado) {
+  if (!Firebird()) GTEST_SKIP() << "o MariaDB grava cada renovação junto com o seu commit";
+  TConnectionParams daCalada = Base;
+  daCalada.AnswerTimeout = 1;
+  TConnection calada;
+  calada.Open(daCalada);
+  ReservaNumeroCaixa(calada, 1);
+  calada.StartTransaction();
+  TQuery renovacao(&calada, "update quorsys_caixas set vez = vez + 1 where caixa = '001'");
+  ASSERT_EQ(renovacao.ExecSQL(), 1);
+  TConnection nova;
+  nova.Open(Base);
+  EXPECT_NO_THROW(ReservaNumeroCaixa(nova, 1));
+  TQuery q(&calada, Firebird() ? "select 1 from rdb$database" : "select 1");
+  EXPECT_THROW(q.Open(), EDatabaseError);
+  TQuery dono(&nova, "select sessao from quorsys_caixas where caixa = '001'");
+  dono.Open();
+  EXPECT_EQ(dono.Fields(0).AsInteger(), nova.SessionId());
+}
+
 INSTANTIATE_TEST_SUITE_P(Retaguardas, CaixaUnico, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
 
