@@ -8,7 +8,8 @@
 // and after, on a serial printer and on a FIFO a spooler reads, with the
 // printer caught up or cut at an earlier step: the sale is finished at the
 // restart and recorded once, its receipt whole once after the cut, no line
-// of it printed again but in that one whole copy. The same on a print
+// of it printed again but in that one whole copy (or, killed wherever the
+// printer was, a feed line it took and had not noted yet). The same on a print
 // queue, killed once the queue took the receipt's job. A line the printer
 // has counts as printed in the spool before the pause after it. And what
 // the print spool holds of a sale is on disk before the sale's stage that
@@ -162,6 +163,18 @@ bool UmaVezInteiro(const std::string& papel, const std::string& recibo, const st
   EXPECT_EQ(recibo.substr(0, corte), papel.substr(0, corte)) << papel;
   EXPECT_NE(reinicio.find(kImpressoNovamente), std::string::npos) << reinicio;
   return true;
+}
+
+// The paper of a till killed after its printer took a line that only
+// feeds the paper and before its spool noted it (a write to the printer and
+// its note cannot be one step): the receipt whole, that line twice.
+bool AvancoRepetido(const std::string& papel, const std::string& recibo) {
+  std::string ate;
+  for (const std::string& linha : Linhas(recibo)) {
+    ate += linha;
+    if (SoAvanco(linha) && papel == ate + linha + recibo.substr(ate.size())) return true;
+  }
+  return false;
 }
 
 template <class Impressora>
@@ -350,11 +363,18 @@ TYPED_TEST(ReciboNaPorta, MortoEmCadaPassoDaVendaSaiInteiroUmaVez) {
   for (const TParada& p : kParadas) {
     SCOPED_TRACE(std::string("impresso em ") + p.Impresso + ", morto em " + p.Morte);
     const std::string reinicio = this->Para(this->Caixa(impressora.Port()), impressora, p.Impresso, p.Morte);
-    const bool cortado = UmaVezInteiro(SemAHora(impressora.Received()), recibo, reinicio);
+    const std::string papel = SemAHora(impressora.Received());
+    impressora.ClearReceived();
+    // Wherever the printer was, the kill may fall between a feed line
+    // taken and its note: that line once more, nothing told.
+    if (p.Cortado < 0 && AvancoRepetido(papel, recibo)) {
+      EXPECT_EQ(reinicio.find("AVISO"), std::string::npos) << reinicio;
+      continue;
+    }
+    const bool cortado = UmaVezInteiro(papel, recibo, reinicio);
     if (p.Cortado >= 0) {
       EXPECT_EQ(cortado, p.Cortado == 1);
     }
-    impressora.ClearReceived();
   }
 }
 
