@@ -23,7 +23,7 @@ std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais
 // sale's recovery row.
 void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito, const std::string& passo) {
   feito = true;
-  Imp_Marca(passo);
+  Imp_Marca(caixa.Ajustes().Impressora, passo);
   PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
   MarcaNoPapel(caixa.Banco(), passo);
 }
@@ -72,7 +72,7 @@ std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
                        const TFechamentoNaTela& mostra) {
   const TAjustesVenda ajustes = caixa.Ajustes();
-  const std::string porta = ajustes.Impressora.Porta;
+  const TImpressoraCaixa& impressora = ajustes.Impressora;
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
@@ -101,9 +101,9 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   if (!venda.bTotalizado) {
     // The receipt up to here is the items': a stop within the block prints
     // it again from its start.
-    Imp_Marca("ITENS");
+    Imp_Marca(impressora, "ITENS");
     const std::string resposta =
-        Imp_Inicia_Fechamento(porta, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+        Imp_Inicia_Fechamento(impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
@@ -134,7 +134,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     const Currency valor = pagamento.Valor(f);
     if (*pagos[f - 1] || valor <= 0) continue;
     for (;;) {
-      const std::string resposta = Imp_Forma_Pgto(porta, nome, valor);
+      const std::string resposta = Imp_Forma_Pgto(impressora, nome, valor);
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
         NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
@@ -160,7 +160,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   while (!venda.bFinalizado) {
     const std::string resposta =
-        Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, troco, crediario > Currency());
+        Imp_Termina_Fechamento(impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency());
     if (resposta == "OK") {
       NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
       break;
@@ -170,7 +170,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   }
   // Ended once its end is noted: a receipt a stopped till left at its end
   // (whose footer is not printed again) ends here too.
-  Imp_Fecha_Cupom(porta);
+  Imp_Fecha_Cupom(impressora);
 
   // 5. The footer's lines on the screen's copy, as printed.
   for (const std::string& l : rodape)
@@ -192,7 +192,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     tela.Mensagem("Aguarde! Imprimindo Comprovante...", TTomMensagem::Normal);
     std::string resposta;
     for (;;) {
-      resposta = Imp_Abre_Gerencial(porta, PadRight("CREDIÁRIO", 48));
+      resposta = Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48));
       comprovante.COO = venda.Numero;
       comprovante.GNF = sGNF;
       comprovante.GRG = sGRG;
@@ -202,7 +202,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
         break;
     }
     if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
-      auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(porta, texto); };
+      auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(impressora, texto); };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
       usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +
                         " Hora:" + FormatDateTime("hh:nn:ss", Now()),
@@ -235,7 +235,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
       tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
     } else {
       for (;;) {
-        resposta = Imp_Fecha_Comprovante(porta);
+        resposta = Imp_Fecha_Comprovante(impressora);
         if (resposta != "ERRO") comprovante.Fechado = true;
         if (resposta == "OK") break;
         if (!tela.TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +

@@ -280,7 +280,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
       if (KDialog("Deseja imprimir o cupom?", "DoriReduru", tdtPergunta, false, 0))
         imprime();
       else if (GavetaImpressora == GavImpNaoFiscal)
-        AcionaGavetaNaoFiscal(sPortaGaveta);
+        AcionaGavetaNaoFiscal(Caixa.Ajustes());
     }
   }
   if (ParametrosCaixa.PERGUNTA_DELIVERY == 0) {

@@ -131,10 +131,8 @@ protected:
     ajustes.Serie = "CX001";
     ajustes.CaixaAberto = true;
     ajustes.Data = Date();
-    ajustes.Impressora.Tipo = TipoImpressora = NaoFiscal;
+    ajustes.Impressora.Tipo = NaoFiscal;
     ajustes.Impressora.Porta = caixa.PortaImpressora();
-    // The item entry still prints on the port the program's state names.
-    sPortaNaoFiscal = caixa.PortaImpressora();
     iCasasDecimais = 2;
     caixaDaVenda = &modelo->Caixa;
     tela.Venda = &venda;
@@ -152,7 +150,7 @@ protected:
     p.Nome = "PRODUTO DE QUINZE";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(caixa.Banco(), venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(*caixaDaVenda, venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
     venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
@@ -411,7 +409,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
 TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   AbreVendaEmDinheiro();
   AbertaAsDez();
-  ASSERT_EQ(CancelaItem(caixa.Banco(), venda, venda.Numero, 0), "");
+  ASSERT_EQ(CancelaItem(*caixaDaVenda, venda, venda.Numero, 0), "");
   TReinicio reinicio(*caixaDaVenda, status);
   reinicio.Tela.Respostas = {true};
   ASSERT_EQ(reinicio.Retoma(), TRetomadaVenda::Segue);
