@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
@@ -33,7 +32,7 @@ void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito,
 // the fuel dispensing, the table), a rule, the seller, the customer and the
 // vehicle, as the till's settings and the sale's customer ask. A blank line
 // (empty) is the paper's spacing.
-std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
+std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const TVendaAberta& venda) {
   const TClienteVenda& cli = venda.Cliente;
   const std::string origem = venda.Origem.Rodape() + venda.RodapePosto + venda.RodapeMesa;
   // A consumer identified apart (CPF and name) leaves the customer's block
@@ -43,15 +42,15 @@ std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
   const bool consumidorAParte = !cli.ConsumidorCPF.empty() && !cli.Importado;
   const bool cliente = !cli.Nome.empty() && (!consumidorAParte || cli.ConsumidorNome.empty());
   // A consumer's CPF taken apart gives way to the vehicle.
-  const bool cpf = cliente && (!consumidorAParte || !bCadastra_Placa);
-  const bool veiculo = bCadastra_Placa;
+  const bool cpf = cliente && (!consumidorAParte || !ajustes.CadastraPlaca);
+  const bool veiculo = ajustes.CadastraPlaca;
 
   std::vector<std::string> linhas;
   // The origin's line, blank when there is none, above the rule; a footer
   // of nobody's sale keeps no blank line there.
   if (!origem.empty() || !cli.Nome.empty() || veiculo) linhas.push_back(origem);
   linhas.push_back(std::string(48, '-'));
-  if (bIdentificarVendedor == 0)
+  if (ajustes.IdentificarVendedor == 0)
     linhas.push_back("Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37));
   if (cliente) {
     linhas.push_back("Cliente: " + PadRight(cli.Nome, 37));
@@ -70,7 +69,7 @@ std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
 }  // namespace
 
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra) {
+                       const TFechamentoNaTela& mostra, const TContadoresNaoFiscais& contadores) {
   const TAjustesVenda ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
   auto desiste = [&tela](const std::string& resposta) {
@@ -155,7 +154,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
 
   // 4. The footer, which ends the receipt: once (a sale finished again,
   // after a stop or a record that failed, has it on paper already).
-  const std::vector<std::string> rodape = RodapeDoFechamento(venda);
+  const std::vector<std::string> rodape = RodapeDoFechamento(ajustes, venda);
   std::string mensagem;
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   while (!venda.bFinalizado) {
@@ -188,20 +187,20 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   // 7. The credit-sale voucher.
   TComprovanteCrediario& comprovante = venda.Crediario;
   comprovante = TComprovanteCrediario();
-  if (bCadastra_Crediario && crediario > Currency() && iComprovente_Crediario == 1) {
+  if (ajustes.CadastraCrediario && crediario > Currency() && ajustes.ComprovanteCrediario == 1) {
     tela.Mensagem("Aguarde! Imprimindo Comprovante...", TTomMensagem::Normal);
     std::string resposta;
     for (;;) {
       resposta = Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48));
       comprovante.COO = venda.Numero;
-      comprovante.GNF = sGNF;
-      comprovante.GRG = sGRG;
+      comprovante.GNF = contadores.GNF;
+      comprovante.GRG = contadores.GRG;
       if (resposta != "ERRO") break;
       if (!tela.TentaOutraVez("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
                               "\rDeseja tentar outra vez?"))
         break;
     }
-    if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
+    if (resposta == "OK" && ajustes.ComprovanteCrediarioProduto == 1) {
       auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(impressora, texto); };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
       usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +

@@ -172,7 +172,8 @@ bool TfrmVenda::ImprimeFechamento() {
                                 grid->SelecionaUltima();
                                 grid->setFocus();
                               },
-                              [] { Application::ProcessMessages(); }});
+                              [] { Application::ProcessMessages(); }},
+                             {sGNF, sGRG});
 }
 
 bool TfrmVenda::TentaOutraVez(const std::string& texto) {

@@ -95,7 +95,7 @@ public:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
   bool ImprimeFechamento() override {
     Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
+    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {}, {});
     // The closing printout, when it ends, is what lets the records go.
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
@@ -750,12 +750,12 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     venda.Cliente = c.Cliente;
     venda.Cliente.Placa = "ABC1234";
     venda.Origem = c.Origem;
-    bCadastra_Placa = c.Placa;
-    bIdentificarVendedor = c.Vendedor ? 0 : 1;
+    modelo->Ajustes.CadastraPlaca = c.Placa;
+    modelo->Ajustes.IdentificarVendedor = c.Vendedor ? 0 : 1;
     iVendedorCodigo = 7;
     sVendedorNome = "BIA";
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {}, {})) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
@@ -779,8 +779,6 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
           << c.Nome << ": " << t;
     }
   }
-  bCadastra_Placa = false;
-  bIdentificarVendedor = 1;
 }
 
 // The same stop, the next start driven whole by the restart: the sale
